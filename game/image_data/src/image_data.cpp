@@ -1,0 +1,24 @@
+#include "game/image_data/image_data.h"
+
+#include <array>
+
+#include "rex/memory.h"
+
+namespace game {
+namespace {
+
+using SectionWriter = void (*)();
+
+// One writer per subsystem whose data lives in the image, in image order.
+constexpr std::array<SectionWriter, 0> kSections{};
+
+}  // namespace
+
+void WriteImageData() {
+  rex::InitializeGuestMemory();
+  for (SectionWriter write : kSections) {
+    write();
+  }
+}
+
+}  // namespace game

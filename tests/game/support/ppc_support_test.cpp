@@ -1,0 +1,173 @@
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "game/support/ppc_support.h"
+#include "guest_test.h"
+#include "rex/logging.h"
+
+namespace {
+
+using vk8test::GuestMemoryTest;
+using vk8test::LogCapture;
+
+class Trap : public GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    rex::GetLogger("cpu")->set_level(spdlog::level::debug);
+  }
+  void TearDown() override {
+    rex::GetLogger("cpu")->set_level(spdlog::level::info);
+    GuestMemoryTest::TearDown();
+  }
+};
+
+TEST_F(Trap, EachTypeLogsItsLine) {
+  struct Case {
+    uint16_t type;
+    const char* line;  // null: nothing is logged
+  };
+  const Case cases[] = {
+      {0, "cpu|warning|tw/td trap hit (type 0)"},
+      {22, "cpu|warning|tw/td trap hit (type 22)"},
+      {25, nullptr},
+      {1, "cpu|warning|Unknown trap type 1"},
+      {19, "cpu|warning|Unknown trap type 19"},
+      {21, "cpu|warning|Unknown trap type 21"},
+      {27, "cpu|warning|Unknown trap type 27"},
+      {0xFFFF, "cpu|warning|Unknown trap type 65535"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    game::ppc_trap(ctx_, base(), c.type);
+    auto lines = log.Lines();
+    if (c.line) {
+      ASSERT_EQ(lines.size(), 1u) << c.type;
+      EXPECT_EQ(lines[0], c.line);
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.type;
+    }
+  }
+}
+
+TEST_F(Trap, ServiceTrapsLogTheGuestTextAtDebugLevel) {
+  WriteString(0x40010000, "hello from the guest!");
+  for (uint16_t type : {20, 26}) {
+    LogCapture log;
+    ctx_.r3.u64 = 0xFFFFFFFF40010000ull;  // only the low word is the address
+    ctx_.r4.u64 = 0x10005;                // only the low 16 bits are the length
+    game::ppc_trap(ctx_, base(), type);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "cpu|debug|(service trap) hello");
+  }
+  LogCapture log;
+  ctx_.r4.u64 = 0;
+  game::ppc_trap(ctx_, base(), 20);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], "cpu|debug|(service trap) ");
+
+  rex::GetLogger("cpu")->set_level(spdlog::level::info);
+  log.Clear();
+  game::ppc_trap(ctx_, base(), 26);
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+// A translated routine with a guest setjmp site, and a deeper routine that
+// longjmps back to it.
+constexpr uint32_t kJmpBuf = 0x40020000;
+
+void LongjmpBack(rex::PPCContext& ctx) {
+  ctx.r14.u64 = 999;  // clobbered below the setjmp site
+  ctx.f14.f64 = -1.0;
+  game::GuestLongjmp(kJmpBuf, int32_t(ctx.r5.u32));
+}
+
+// Returns the r3 seen after the setjmp site, for both returns.
+std::vector<int64_t> RunSetjmpSite(rex::PPCContext& ctx, uint32_t jump_value) {
+  std::vector<int64_t> seen;
+  rex::PPCContext saved;
+  ctx.r14.u64 = 14;
+  ctx.f14.f64 = 1.5;
+  GUEST_SETJMP(ctx, saved, kJmpBuf);
+  seen.push_back(ctx.r3.s64);
+  if (ctx.r3.s64 == 0) {
+    EXPECT_EQ(ctx.r14.u64, 14u);
+    ctx.r5.u64 = jump_value;
+    LongjmpBack(ctx);
+  }
+  EXPECT_EQ(ctx.r14.u64, 14u);    // restored from the saved copy
+  EXPECT_EQ(ctx.f14.f64, 1.5);
+  return seen;
+}
+
+TEST(GuestSetjmp, LongjmpReturnsToTheSiteWithRestoredRegisters) {
+  rex::PPCContext ctx{};
+  auto seen = RunSetjmpSite(ctx, 7);
+  EXPECT_EQ(seen, (std::vector<int64_t>{0, 7}));
+  // A negative value is sign-extended into r3.
+  seen = RunSetjmpSite(ctx, 0xFFFFFFFEu);
+  EXPECT_EQ(seen, (std::vector<int64_t>{0, -2}));
+}
+
+TEST(GuestSetjmp, ReusingOneBufferKeepsOneEntry) {
+  rex::PPCContext ctx{};
+  RunSetjmpSite(ctx, 1);
+  auto& registry = game::ThreadGuestSetjmpRegistry();
+  std::size_t size = registry.size;
+  RunSetjmpSite(ctx, 2);
+  RunSetjmpSite(ctx, 3);
+  EXPECT_EQ(registry.size, size);
+  EXPECT_NE(game::FindGuestJmpBuf(registry, kJmpBuf), nullptr);
+}
+
+TEST(GuestSetjmp, ThreadsHaveIndependentEntriesForOneAddress) {
+  rex::PPCContext ctx{};
+  RunSetjmpSite(ctx, 1);
+  bool other_saw_entry = true;
+  std::vector<int64_t> other_seen;
+  std::thread([&] {
+    other_saw_entry = game::FindGuestJmpBuf(game::ThreadGuestSetjmpRegistry(), kJmpBuf) != nullptr;
+    rex::PPCContext other_ctx{};
+    other_seen = RunSetjmpSite(other_ctx, 5);
+  }).join();
+  EXPECT_FALSE(other_saw_entry);
+  EXPECT_EQ(other_seen, (std::vector<int64_t>{0, 5}));
+  EXPECT_NE(game::FindGuestJmpBuf(game::ThreadGuestSetjmpRegistry(), kJmpBuf), nullptr);
+}
+
+TEST(GuestSetjmp, RegistryGrowsPastEightBucketsAndFindsEveryKey) {
+  game::GuestSetjmpRegistry registry;
+  game::InitGuestSetjmpRegistry(registry);
+  EXPECT_EQ(registry.bucket_count, 8u);
+  for (uint32_t i = 0; i < 100; ++i) game::EmplaceGuestJmpBuf(registry, 0x40030000 + i * 16);
+  EXPECT_EQ(registry.size, 100u);
+  EXPECT_GE(registry.bucket_count, 100u);  // load factor at most 1.0
+  EXPECT_EQ(registry.bucket_count & (registry.bucket_count - 1), 0u);
+  for (uint32_t i = 0; i < 100; ++i) {
+    auto* node = game::FindGuestJmpBuf(registry, 0x40030000 + i * 16);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->guest_address, 0x40030000 + i * 16);
+  }
+  EXPECT_EQ(game::FindGuestJmpBuf(registry, 0x40030008), nullptr);
+  game::ClearGuestSetjmpRegistry(registry);
+  EXPECT_EQ(registry.buckets, nullptr);
+}
+
+TEST(GuestSetjmp, HashIsFnv1aOverLittleEndianBytes) {
+  // The address bytes go in least significant first.
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : {0x78, 0x56, 0x34, 0x12}) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  EXPECT_EQ(game::HashGuestJmpAddress(0x12345678), h);
+  EXPECT_NE(game::HashGuestJmpAddress(0x12345678), game::HashGuestJmpAddress(0x78563412));
+}
+
+TEST(GuestSetjmpDeathTest, LongjmpToUnknownBufferAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(game::GuestLongjmp(0x40040000, 1), "");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "guest_test.h"
+
+#include <sys/mman.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "rex/logging.h"
+
+namespace vk8test {
+
+namespace {
+
+// Host routines for fakes: a fixed pool of trampolines, each forwarding to a
+// slot holding a std::function.
+constexpr int kFakeSlots = 256;
+std::array<FakeRoutine, kFakeSlots> g_fake_slots;
+std::array<bool, kFakeSlots> g_fake_used{};
+std::mutex g_fake_mutex;
+
+template <int N> void Trampoline(rex::PPCContext& ctx, uint8_t* base) { g_fake_slots[N](ctx, base); }
+
+template <int... N> constexpr std::array<rex::PPCFunc*, kFakeSlots> MakeTrampolines(std::integer_sequence<int, N...>) {
+  return {&Trampoline<N>...};
+}
+constexpr auto kTrampolines = MakeTrampolines(std::make_integer_sequence<int, kFakeSlots>{});
+
+int TakeSlot(FakeRoutine routine) {
+  std::lock_guard lock(g_fake_mutex);
+  for (int i = 0; i < kFakeSlots; ++i) {
+    if (!g_fake_used[i]) {
+      g_fake_used[i] = true;
+      g_fake_slots[i] = std::move(routine);
+      return i;
+    }
+  }
+  ADD_FAILURE() << "out of fake routine slots";
+  return -1;
+}
+
+void FreeSlot(int slot) {
+  std::lock_guard lock(g_fake_mutex);
+  g_fake_slots[slot] = nullptr;
+  g_fake_used[slot] = false;
+}
+
+}  // namespace
+
+FakeRoutines::~FakeRoutines() { Clear(); }
+
+uint32_t FakeRoutines::Add(uint32_t guest_address, FakeRoutine routine) {
+  int slot = TakeSlot(std::move(routine));
+  if (slot < 0) return 0;
+  rex::PPCFunc* previous = rex::LookupGuestFunction(guest_address);
+  if (!rex::SetGuestFunction(guest_address, kTrampolines[slot])) {
+    ADD_FAILURE() << "cannot register a fake routine at " << std::hex << guest_address;
+    FreeSlot(slot);
+    return 0;
+  }
+  entries_.push_back({guest_address, previous, slot});
+  return guest_address;
+}
+
+uint32_t FakeRoutines::AddAnywhere(FakeRoutine routine) {
+  return Add(rex::AllocateHostRoutineAddress(), std::move(routine));
+}
+
+void FakeRoutines::Clear() {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    rex::SetGuestFunction(it->address, it->previous);
+    FreeSlot(it->slot);
+  }
+  entries_.clear();
+}
+
+void GuestMemoryTest::SetUp() {
+  base_ = rex::InitializeGuestMemory();
+  ctx_ = rex::PPCContext{};
+  ctx_.fpscr.InitHost();
+}
+
+void GuestMemoryTest::TearDown() {
+  fakes_.Clear();
+  for (auto [address, size] : claimed_) {
+    std::memset(rex::GuestToHost(base_, address), 0, size);
+  }
+  claimed_.clear();
+}
+
+void GuestMemoryTest::Claim(uint32_t address, std::size_t size) { claimed_.emplace_back(address, size); }
+
+void GuestMemoryTest::WriteBytes(uint32_t address, const void* data, std::size_t size) {
+  Claim(address, size);
+  std::memcpy(rex::GuestToHost(base_, address), data, size);
+}
+
+void GuestMemoryTest::WriteString(uint32_t address, std::string_view text) {
+  Claim(address, text.size() + 1);
+  rex::WriteGuestString(address, text);
+}
+
+TestClock::TestClock(uint64_t frequency, uint64_t start) : frequency_(frequency), counter_(start) {
+  rex::clock::SetClockSourceForTesting(this);
+}
+
+TestClock::~TestClock() { rex::clock::SetClockSourceForTesting(nullptr); }
+
+namespace {
+class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    std::string line(msg.logger_name.begin(), msg.logger_name.end());
+    line += '|';
+    auto level = spdlog::level::to_string_view(msg.level);
+    line.append(level.begin(), level.end());
+    line += '|';
+    line.append(msg.payload.begin(), msg.payload.end());
+    lines_.push_back(std::move(line));
+  }
+  void flush_() override {}
+
+ private:
+  std::vector<std::string> lines_;
+};
+}  // namespace
+
+LogCapture::LogCapture() : sink_(std::make_shared<CaptureSink>()) { rex::AddSink(sink_); }
+LogCapture::~LogCapture() { rex::RemoveSink(sink_); }
+std::vector<std::string> LogCapture::Lines() const { return static_cast<CaptureSink&>(*sink_).Lines(); }
+void LogCapture::Clear() { static_cast<CaptureSink&>(*sink_).Clear(); }
+bool LogCapture::Contains(std::string_view fragment) const {
+  for (auto& line : Lines()) {
+    if (line.find(fragment) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace vk8test

@@ -1,0 +1,114 @@
+// Shared test support: guest memory fixture, big-endian writers, fake
+// routines at guest addresses, calls through the function table, a
+// controllable clock and log capture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rex/clock.h"
+#include "rex/memory.h"
+#include "rex/ppc/context.h"
+#include "rex/ppc/function_table.h"
+#include "rex/ppc/guest_call.h"
+
+namespace spdlog::sinks {
+class sink;
+}
+
+namespace vk8test {
+
+using FakeRoutine = std::function<void(rex::PPCContext&, uint8_t*)>;
+
+// Registers host lambdas as routines at guest addresses. Every registration
+// is undone (the earlier routine restored) when the object goes away.
+class FakeRoutines {
+ public:
+  FakeRoutines() = default;
+  FakeRoutines(const FakeRoutines&) = delete;
+  FakeRoutines& operator=(const FakeRoutines&) = delete;
+  ~FakeRoutines();
+
+  // Registers the routine at an address; returns the address.
+  uint32_t Add(uint32_t guest_address, FakeRoutine routine);
+  // Registers the routine at a fresh address of the host routine range.
+  uint32_t AddAnywhere(FakeRoutine routine);
+  void Clear();
+
+ private:
+  struct Entry {
+    uint32_t address;
+    rex::PPCFunc* previous;
+    int slot;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Guest memory fixture: the process's one guest space, with every range the
+// test writes through it zeroed again afterwards.
+class GuestMemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  uint8_t* base() const { return base_; }
+
+  template <typename T> void WriteBE(uint32_t address, T value) {
+    Claim(address, sizeof(T));
+    rex::Store<T>(base_, address, value);
+  }
+  template <typename T> T ReadBE(uint32_t address) const { return rex::Load<T>(base_, address); }
+  void WriteBytes(uint32_t address, const void* data, std::size_t size);
+  void WriteString(uint32_t address, std::string_view text);
+  // Marks a range as used by the test so that it is zeroed at tear-down.
+  void Claim(uint32_t address, std::size_t size);
+  template <typename T> rex::GuestRef<T> Record(uint32_t address) {
+    Claim(address, sizeof(T));
+    return rex::GuestRef<T>(address);
+  }
+
+  FakeRoutines fakes_;
+  rex::PPCContext ctx_{};
+
+ private:
+  uint8_t* base_ = nullptr;
+  std::vector<std::pair<uint32_t, std::size_t>> claimed_;
+};
+
+// A clock that moves only when told to. Installed for its lifetime.
+class TestClock : public rex::clock::ClockSource {
+ public:
+  explicit TestClock(uint64_t frequency = 50'000'000, uint64_t start = 1'000'000);
+  ~TestClock() override;
+  uint64_t Counter() override { return counter_; }
+  uint64_t Frequency() override { return frequency_; }
+  void Advance(uint64_t ticks) { counter_ += ticks; }
+  void Set(uint64_t counter) { counter_ = counter; }
+
+ private:
+  uint64_t frequency_;
+  uint64_t counter_;
+};
+
+// Captures formatted log lines of every category for its lifetime.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  // Lines as "category|level|message".
+  std::vector<std::string> Lines() const;
+  bool Contains(std::string_view fragment) const;
+  void Clear();
+
+ private:
+  std::shared_ptr<spdlog::sinks::sink> sink_;
+};
+
+}  // namespace vk8test
