@@ -1,0 +1,19 @@
+#include "game/routines/routines.h"
+
+namespace game {
+
+void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
+  // Each subsystem adds its routines here, in subsystem order.
+  (void)builder;
+}
+
+const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {
+  static const std::vector<rex::PPCFuncMapping> table = [] {
+    rex::FunctionTableBuilder builder;
+    RegisterGameRoutines(builder);
+    return builder.Build();
+  }();
+  return table;
+}
+
+}  // namespace game
