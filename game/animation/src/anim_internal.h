@@ -1,0 +1,42 @@
+// Shared by the clip routines: host views of the records a clip view names and
+// reads of the little-endian key data.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "game/animation/anim_clip.h"
+
+namespace game::anim_detail {
+
+inline const AnimClipHeader& ClipHeader(const AnimClipView& view) {
+  return *GuestRef<AnimClipHeader>(view.header);
+}
+inline const AnimClipSections& ClipSections(const AnimClipView& view) {
+  return *GuestRef<AnimClipSections>(view.sections);
+}
+// The key spacing nibble: bits 28-31 of the header's key spacing word.
+inline uint32_t KeySpacing(const AnimClipHeader& header) { return header.key_spacing >> 28; }
+
+// Little-endian values of the key data, read in place.
+template <typename T> T ReadKeyValue(uint32_t address) {
+  typename rex::detail::UIntOfSize<sizeof(T)>::type bits;
+  std::memcpy(&bits, GuestToHost(address), sizeof(bits));
+  if constexpr (std::endian::native == std::endian::big) bits = rex::ByteSwap(bits);
+  return std::bit_cast<T>(bits);
+}
+inline uint32_t ReadKeyWord(uint32_t address) { return ReadKeyValue<uint32_t>(address); }
+
+// Bytes a key of this track type occupies at its address; 0 for the types
+// that decode to the defaults without reading.
+inline uint32_t KeyEncodingSize(uint8_t type, bool packed_angles) {
+  constexpr uint8_t kSizes[12] = {4, 4, 4, 12, 2, 2, 2, 6, 4, 4, 4, 12};
+  if (type >= 12) return 0;
+  return type == 7 && packed_angles ? 4 : kSizes[type];
+}
+
+// Decodes the key of `track` at the view's key index into `out`.
+void DecodeKey(AnimKey& out, const AnimClipView& view, uint32_t track);
+
+}  // namespace game::anim_detail

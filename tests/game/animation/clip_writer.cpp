@@ -1,0 +1,134 @@
+#include "clip_writer.h"
+
+#include <bit>
+#include <cstring>
+
+namespace animtest {
+
+LittleEndianBytes& LittleEndianBytes::U8(uint8_t v) {
+  bytes.push_back(v);
+  return *this;
+}
+LittleEndianBytes& LittleEndianBytes::U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+LittleEndianBytes& LittleEndianBytes::U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
+LittleEndianBytes& LittleEndianBytes::F32(float v) { return U32(std::bit_cast<uint32_t>(v)); }
+LittleEndianBytes& LittleEndianBytes::Zeros(std::size_t count) {
+  bytes.insert(bytes.end(), count, 0);
+  return *this;
+}
+
+void PutLE16(std::vector<uint8_t>& block, std::size_t offset, uint16_t v) {
+  block.at(offset) = uint8_t(v);
+  block.at(offset + 1) = uint8_t(v >> 8);
+}
+void PutLE32(std::vector<uint8_t>& block, std::size_t offset, uint32_t v) {
+  PutLE16(block, offset, uint16_t(v));
+  PutLE16(block, offset + 2, uint16_t(v >> 16));
+}
+
+std::vector<uint8_t> WriteClip(const ClipSpec& spec, ClipLayout* layout_out) {
+  ClipLayout layout;
+  layout.tracks = 60;
+  uint32_t next = layout.tracks + 16 * uint32_t(spec.tracks.size());
+  if (spec.key_times) {
+    layout.key_times = next;
+    next += 130;
+  }
+  layout.auxiliary = next;
+  next += uint32_t(spec.auxiliary.size());
+  layout.keys = (next + 3) & ~3u;
+  layout.size = layout.keys + uint32_t(spec.keys.size());
+
+  LittleEndianBytes out;
+  out.U16(spec.flags).U16(uint16_t(spec.tracks.size())).U16(spec.frame_count).U16(spec.compact_frame_size);
+  out.U16(spec.marker).U8(spec.header_spare[0]).U8(spec.header_spare[1]).U32(spec.key_spacing);
+  for (uint32_t word : spec.owner_words) out.U32(word);
+  out.U32(layout.tracks).U32(layout.auxiliary).U32(layout.keys).U32(spec.frame_size);
+  out.U16(spec.section_halves[0]).U16(spec.section_halves[1]).U32(spec.section_word).U32(layout.key_times);
+  for (const TrackSpec& track : spec.tracks) {
+    out.U16(track.owner_halves[0]).U16(track.owner_halves[1]);
+    out.U8(track.type).U8(track.spare[0]).U8(track.spare[1]).U8(track.flags);
+    out.U32(track.compact_offset).U32(track.full_offset);
+  }
+  if (spec.key_times) {
+    for (std::size_t n = 0; n < 32; ++n) {
+      out.U16(n < spec.key_times->boundaries.size() ? spec.key_times->boundaries[n] : 0);
+    }
+    for (std::size_t n = 0; n < 32; ++n) {
+      out.U16(n < spec.key_times->extra_keys.size() ? spec.key_times->extra_keys[n] : 0);
+    }
+    out.U16(spec.key_times->entry_count);
+  }
+  out.bytes.insert(out.bytes.end(), spec.auxiliary.begin(), spec.auxiliary.end());
+  out.Zeros(layout.keys - out.size());
+  out.bytes.insert(out.bytes.end(), spec.keys.begin(), spec.keys.end());
+  if (layout_out) *layout_out = layout;
+  return out.bytes;
+}
+
+std::vector<uint8_t> SegmentedKeys(uint32_t segments, uint32_t keys_per_segment,
+                                   const std::vector<uint32_t>& descriptors, const std::vector<uint8_t>& payload) {
+  LittleEndianBytes out;
+  out.Zeros(12).U32(segments).U32(keys_per_segment).Zeros(44);
+  for (uint32_t descriptor : descriptors) out.U32(descriptor);
+  out.bytes.insert(out.bytes.end(), payload.begin(), payload.end());
+  return out.bytes;
+}
+
+std::ostream& operator<<(std::ostream& out, const KeyValues& key) {
+  return out << "{t " << key.translation[0] << ' ' << key.translation[1] << ' ' << key.translation[2] << ", s "
+             << key.scale[0] << ' ' << key.scale[1] << ' ' << key.scale[2] << ", a " << std::hex << key.angle[0]
+             << ' ' << key.angle[1] << ' ' << key.angle[2] << std::dec << '}';
+}
+
+KeyValues ReadKey(uint32_t address) {
+  const game::AnimKey& key = *rex::GuestRef<game::AnimKey>(address);
+  KeyValues values;
+  for (int i = 0; i < 3; ++i) {
+    values.translation[i] = key.translation[i];
+    values.scale[i] = key.scale[i];
+    values.angle[i] = key.angle[i];
+  }
+  return values;
+}
+
+void ClipTest::WriteKey(uint32_t address, const KeyValues& values) {
+  Claim(address, sizeof(game::AnimKey));
+  game::AnimKey& key = *rex::GuestRef<game::AnimKey>(address);
+  for (int i = 0; i < 3; ++i) {
+    key.translation[i] = values.translation[i];
+    key.scale[i] = values.scale[i];
+    key.angle[i] = values.angle[i];
+  }
+}
+
+void ClipTest::SetUp() {
+  GuestMemoryTest::SetUp();
+  Claim(kView, sizeof(game::AnimClipView));
+  Claim(kOut, sizeof(game::AnimKey));
+}
+
+bool ClipTest::Load(const std::vector<uint8_t>& block) {
+  WriteBytes(kBlock, block.data(), block.size());
+  std::memset(View().get(), 0, sizeof(game::AnimClipView));
+  return game::PrepareAnimClip(kView, kBlock, uint32_t(block.size()));
+}
+
+std::vector<uint8_t> ClipTest::BlockBytes(uint32_t address, std::size_t size) const {
+  const uint8_t* p = rex::GuestToHost(base(), address);
+  return {p, p + size};
+}
+
+KeyValues ClipTest::Decode(uint32_t key_index, uint32_t track) {
+  View()->key_index = key_index;
+  game::DecodeAnimKey(kOut, kView, track);
+  return ReadKey(kOut);
+}
+
+KeyValues ClipTest::Sample(float t, uint32_t track) {
+  View()->time = t;
+  game::SampleAnimTrack(kOut, kView, track);
+  return ReadKey(kOut);
+}
+
+}  // namespace animtest
