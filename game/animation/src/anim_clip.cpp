@@ -11,8 +11,7 @@
 namespace game {
 namespace {
 
-using anim_detail::KeyEncodingSize;
-using anim_detail::ReadKeyWord;
+using namespace anim_detail;
 
 // A field's value whether the block is still in file order or already
 // prepared.
@@ -30,14 +29,13 @@ bool Overlap(uint64_t a, uint64_t a_size, uint64_t b, uint64_t b_size) {
 // inside the key data.
 std::string CheckSegments(const AnimClip& clip, uint32_t block, uint32_t key_data, uint64_t key_size,
                           bool little) {
-  constexpr uint64_t kSegmentHeaderSize = 64;
-  if (key_size < kSegmentHeaderSize) return "key data cannot hold the segment header";
-  const uint64_t segments = ReadKeyWord(key_data + 12);
-  const uint64_t keys_per_segment = ReadKeyWord(key_data + 16);
+  if (key_size < kSegmentTableOffset) return "key data cannot hold the segment header";
+  const uint64_t segments = ReadKeyWord(key_data + kSegmentCountOffset);
+  const uint64_t keys_per_segment = ReadKeyWord(key_data + kKeysPerSegmentOffset);
   const uint16_t flags = FieldValue(clip.header.flags, little);
   const uint32_t track_count = FieldValue(clip.header.track_count, little);
   const bool packed = (FieldValue(clip.header.key_spacing, little) >> 28) >= kPackedAngleSpacing;
-  if (kSegmentHeaderSize + 4 * segments * track_count > key_size) {
+  if (kSegmentTableOffset + 4 * segments * track_count > key_size) {
     return fmt::format("segment table of {} segments per track does not fit", segments);
   }
   const uint64_t last_key = keys_per_segment ? keys_per_segment - 1 : 0;
@@ -49,7 +47,7 @@ std::string CheckSegments(const AnimClip& clip, uint32_t block, uint32_t key_dat
     if (size == 0 || ((flags & kAnimClipTracksMayLackKeys) && (track.flags & kAnimTrackHasNoKeys))) continue;
     const uint32_t stride = KeySizeTable[track.type];
     for (uint64_t i = segments * j; i < segments * (j + 1); ++i) {
-      const uint32_t descriptor = ReadKeyWord(key_data + uint32_t(kSegmentHeaderSize + 4 * i));
+      const uint32_t descriptor = ReadKeyWord(key_data + uint32_t(kSegmentTableOffset + 4 * i));
       const uint64_t end = (descriptor >> 24) ? (descriptor & 0xFFFFFF) + stride * last_key + size
                                               : uint64_t{descriptor} + size;
       if (end > key_size) {

@@ -19,6 +19,12 @@ inline const AnimClipSections& ClipSections(const AnimClipView& view) {
 // The key spacing nibble: bits 28-31 of the header's key spacing word.
 inline uint32_t KeySpacing(const AnimClipHeader& header) { return header.key_spacing >> 28; }
 
+// The segment header of segmented key data: segments per track at +12, keys
+// per segment at +16, the descriptors from +64.
+inline constexpr uint32_t kSegmentCountOffset = 12;
+inline constexpr uint32_t kKeysPerSegmentOffset = 16;
+inline constexpr uint32_t kSegmentTableOffset = 64;
+
 // Little-endian values of the key data, read in place.
 template <typename T> T ReadKeyValue(uint32_t address) {
   typename rex::detail::UIntOfSize<sizeof(T)>::type bits;
@@ -30,11 +36,22 @@ inline uint32_t ReadKeyWord(uint32_t address) { return ReadKeyValue<uint32_t>(ad
 
 // Bytes a key of this track type occupies at its address; 0 for the types
 // that decode to the defaults without reading.
-inline uint32_t KeyEncodingSize(uint8_t type, bool packed_angles) {
+constexpr uint32_t KeyEncodingSize(uint8_t type, bool packed_angles) {
   constexpr uint8_t kSizes[12] = {4, 4, 4, 12, 2, 2, 2, 6, 4, 4, 4, 12};
   if (type >= 12) return 0;
   return type == 7 && packed_angles ? 4 : kSizes[type];
 }
+
+// Animated segments store keys back to back with the stride of KeySizeTable,
+// so no stride may be shorter than its type's key.
+static_assert([] {
+  for (uint8_t type = 0; type < KeySizeTable.size(); ++type) {
+    if (KeySizeTable[type] < KeyEncodingSize(type, false) || KeySizeTable[type] < KeyEncodingSize(type, true)) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // Decodes the key of `track` at the view's key index into `out`.
 void DecodeKey(AnimKey& out, const AnimClipView& view, uint32_t track);

@@ -12,12 +12,6 @@ using namespace anim_detail;
 
 namespace {
 
-// The segment header: segments per track at +12, keys per segment at +16,
-// the descriptors from +64.
-constexpr uint32_t kSegmentCountOffset = 12;
-constexpr uint32_t kKeysPerSegmentOffset = 16;
-constexpr uint32_t kSegmentTableOffset = 64;
-
 bool PackedAngles(const AnimClipHeader& header) { return KeySpacing(header) >= kPackedAngleSpacing; }
 
 // Track j's record, or null when the view holds no clip or j is past the

@@ -6,28 +6,6 @@
 namespace animtest {
 namespace {
 
-KeyValues Scale(float x, float y, float z) {
-  KeyValues key;
-  key.scale[0] = x;
-  key.scale[1] = y;
-  key.scale[2] = z;
-  return key;
-}
-KeyValues Translation(float x, float y, float z) {
-  KeyValues key;
-  key.translation[0] = x;
-  key.translation[1] = y;
-  key.translation[2] = z;
-  return key;
-}
-KeyValues Angles(uint16_t x, uint16_t y, uint16_t z) {
-  KeyValues key;
-  key.angle[0] = x;
-  key.angle[1] = y;
-  key.angle[2] = z;
-  return key;
-}
-
 TEST_F(ClipTest, EachTrackTypeDecodesItsEncoding) {
   const std::vector<uint8_t> angle_triple = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12};
   struct Case {
@@ -85,8 +63,28 @@ TEST_F(ClipTest, UnpackRotationKeyStoresEachAngleWhereAsked) {
   EXPECT_EQ(ReadBE<uint16_t>(kAngles + 4), 0x9E00);
 }
 
+class KeyAddressTest : public ClipTest {
+ protected:
+  struct KeyCase {
+    uint32_t k, j, address;  // address 0: no key
+    KeyValues key;
+  };
+  // Checks the address and the decoded key of each case; for a segmented clip
+  // also the address that GetSegmentedKeyAddress gives.
+  void ExpectKeys(std::initializer_list<KeyCase> cases, bool segmented = false) {
+    for (const KeyCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << "key " << c.k << ", track " << c.j);
+      EXPECT_EQ(game::GetAnimKeyAddress(kView, c.k, c.j), c.address);
+      if (segmented) {
+        EXPECT_EQ(game::GetSegmentedKeyAddress(kView, c.k, c.j), c.address);
+      }
+      EXPECT_EQ(Decode(c.k, c.j), c.key);
+    }
+  }
+};
+
 // Translation tracks whose key k of track j holds 10 k + j.
-TEST_F(ClipTest, FullFramesPlaceKeysFrameByFrame) {
+TEST_F(KeyAddressTest, FullFramesPlaceKeysFrameByFrame) {
   ClipSpec spec;
   spec.frame_count = 3;
   spec.frame_size = 12;
@@ -98,21 +96,15 @@ TEST_F(ClipTest, FullFramesPlaceKeysFrameByFrame) {
   ASSERT_TRUE(Load(WriteClip(spec, &layout)));
   const uint32_t K = kBlock + layout.keys;
 
-  struct Case {
-    uint32_t k, j, address;
-    float value;
-  };
-  const Case cases[] = {
-      {0, 0, K, 0.0f},       {0, 1, K + 8, 1.0f},  {1, 0, K + 12, 10.0f}, {2, 1, K + 32, 21.0f},
-      {3, 0, 0, 0.0f},       // past the last frame
-      {0xFFFFFFFF, 1, 0, 0.0f},
-      {0, 2, 0, 0.0f},       // not a track of the clip
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << c.k << ", track " << c.j);
-    EXPECT_EQ(game::GetAnimKeyAddress(kView, c.k, c.j), c.address);
-    EXPECT_EQ(Decode(c.k, c.j), Translation(c.value, 0, 0));
-  }
+  ExpectKeys({
+      {0, 0, K, Translation(0)},
+      {0, 1, K + 8, Translation(1)},
+      {1, 0, K + 12, Translation(10)},
+      {2, 1, K + 32, Translation(21)},
+      {3, 0, 0, KeyValues{}},  // past the last frame
+      {0xFFFFFFFF, 1, 0, KeyValues{}},
+      {0, 2, 0, KeyValues{}},  // not a track of the clip
+  });
 
   // A view that holds no clip names no key.
   std::memset(View().get(), 0, sizeof(game::AnimClipView));
@@ -120,7 +112,7 @@ TEST_F(ClipTest, FullFramesPlaceKeysFrameByFrame) {
   EXPECT_EQ(Decode(0, 0), KeyValues{});
 }
 
-TEST_F(ClipTest, CompactFramesStoreOnlyTheAnimatedTracksAfterFrameZero) {
+TEST_F(KeyAddressTest, CompactFramesStoreOnlyTheAnimatedTracksAfterFrameZero) {
   // Frame 0: tracks 0, 1, 2 at 0, 4, 8. Compact frames of 8 bytes: track 0
   // at 0, track 2 at 4; track 1 is constant.
   ClipSpec spec;
@@ -139,20 +131,19 @@ TEST_F(ClipTest, CompactFramesStoreOnlyTheAnimatedTracksAfterFrameZero) {
   ASSERT_TRUE(Load(WriteClip(spec, &layout)));
   const uint32_t K = kBlock + layout.keys;
 
-  struct Case {
-    uint32_t k, j, address;
-    float value;
-  };
-  const Case cases[] = {
-      {0, 0, K, 0.0f},       {1, 0, K + 12, 10.0f}, {3, 0, K + 28, 30.0f}, {0, 2, K + 8, 2.0f},
-      {1, 2, K + 16, 12.0f}, {3, 2, K + 32, 32.0f}, {0, 1, K + 4, 1.0f},   {1, 1, K + 4, 1.0f},
-      {3, 1, K + 4, 1.0f},   {4, 0, 0, 0.0f},       {0xFFFFFFFF, 2, 0, 0.0f},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << c.k << ", track " << c.j);
-    EXPECT_EQ(game::GetAnimKeyAddress(kView, c.k, c.j), c.address);
-    EXPECT_EQ(Decode(c.k, c.j), Translation(c.value, 0, 0));
-  }
+  ExpectKeys({
+      {0, 0, K, Translation(0)},
+      {1, 0, K + 12, Translation(10)},
+      {3, 0, K + 28, Translation(30)},
+      {0, 2, K + 8, Translation(2)},
+      {1, 2, K + 16, Translation(12)},
+      {3, 2, K + 32, Translation(32)},
+      {0, 1, K + 4, Translation(1)},  // the constant track keeps frame 0's key
+      {1, 1, K + 4, Translation(1)},
+      {3, 1, K + 4, Translation(1)},
+      {4, 0, 0, KeyValues{}},
+      {0xFFFFFFFF, 2, 0, KeyValues{}},
+  });
 }
 
 TEST_F(ClipTest, TrackFlagNoKeysCountsOnlyUnderTheHeaderFlag) {
@@ -176,7 +167,7 @@ TEST_F(ClipTest, TrackFlagNoKeysCountsOnlyUnderTheHeaderFlag) {
 // Two tracks of two segments of three keys; payload P holds track 0's
 // animated segment (floats 100, 101, 102) and constant segment (200), then
 // track 1's constant segment (one triple) and animated segment (three).
-class SegmentedKeysTest : public ClipTest {
+class SegmentedKeysTest : public KeyAddressTest {
  protected:
   static constexpr uint32_t kPayload = SegmentPayloadOffset(4);
 
@@ -201,28 +192,19 @@ class SegmentedKeysTest : public ClipTest {
 
 TEST_F(SegmentedKeysTest, DescriptorsNameAnimatedOrConstantSegments) {
   const uint32_t K = kBlock + LoadSegmented(3).keys + kPayload;
-  struct Case {
-    uint32_t k, j, address;
-    KeyValues key;
-  };
-  const Case cases[] = {
-      {0, 0, K, Scale(100, 1, 1)},
-      {2, 0, K + 8, Scale(102, 1, 1)},
-      {3, 0, K + 12, Scale(200, 1, 1)},
-      {5, 0, K + 12, Scale(200, 1, 1)},
-      {0, 1, K + 16, Translation(1, 2, 3)},
-      {2, 1, K + 16, Translation(1, 2, 3)},
-      {3, 1, K + 28, Translation(0, 1, 2)},
-      {5, 1, K + 52, Translation(20, 21, 22)},
-      {6, 0, 0, KeyValues{}},  // past the track's last segment
-      {6, 1, 0, KeyValues{}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << c.k << ", track " << c.j);
-    EXPECT_EQ(game::GetAnimKeyAddress(kView, c.k, c.j), c.address);
-    EXPECT_EQ(game::GetSegmentedKeyAddress(kView, c.k, c.j), c.address);
-    EXPECT_EQ(Decode(c.k, c.j), c.key);
-  }
+  ExpectKeys({
+                 {0, 0, K, Scale(100, 1, 1)},
+                 {2, 0, K + 8, Scale(102, 1, 1)},
+                 {3, 0, K + 12, Scale(200, 1, 1)},
+                 {5, 0, K + 12, Scale(200, 1, 1)},
+                 {0, 1, K + 16, Translation(1, 2, 3)},
+                 {2, 1, K + 16, Translation(1, 2, 3)},
+                 {3, 1, K + 28, Translation(0, 1, 2)},
+                 {5, 1, K + 52, Translation(20, 21, 22)},
+                 {6, 0, 0, KeyValues{}},  // past the track's last segment
+                 {6, 1, 0, KeyValues{}},
+             },
+             /*segmented=*/true);
 }
 
 TEST_F(SegmentedKeysTest, NoKeysPerSegmentTrapsOnceAndTakesTheFirstSegment) {

@@ -36,11 +36,6 @@ class SampleTest : public ClipTest {
       EXPECT_EQ(View()->key_index, c.last_key);
     }
   }
-  static KeyValues Translation(float x) {
-    KeyValues key;
-    key.translation[0] = x;
-    return key;
-  }
 };
 
 TEST_F(SampleTest, KeyEveryFrame) {
@@ -171,18 +166,11 @@ TEST_F(BlendTest, AnglesTakeTheShortWay) {
     float f;
     KeyValues expected;
   };
-  auto angles = [](uint16_t x, uint16_t y, uint16_t z) {
-    KeyValues key;
-    key.angle[0] = x;
-    key.angle[1] = y;
-    key.angle[2] = z;
-    return key;
-  };
   const Case cases[] = {
-      {angles(0xF000, 0, 0), angles(0x1000, 0, 0), 0.25f, angles(0xF800, 0, 0)},
-      {angles(0x0100, 0, 0), angles(0xFF00, 0, 0), 0.25f, angles(0x0080, 0, 0)},
-      {angles(0, 0x7FFF, 0x8001), angles(0x8000, 0, 0), 0.5f, angles(0, 0x7FFF, 0x8000)},
-      {angles(0x0010, 0x0010, 0x0010), angles(0xFFF0, 0x0030, 0x0010), 1.0f, angles(0xFFF0, 0x0030, 0x0010)},
+      {Angles(0xF000, 0, 0), Angles(0x1000, 0, 0), 0.25f, Angles(0xF800, 0, 0)},
+      {Angles(0x0100, 0, 0), Angles(0xFF00, 0, 0), 0.25f, Angles(0x0080, 0, 0)},
+      {Angles(0, 0x7FFF, 0x8001), Angles(0x8000, 0, 0), 0.5f, Angles(0, 0x7FFF, 0x8000)},
+      {Angles(0x0010, 0x0010, 0x0010), Angles(0xFFF0, 0x0030, 0x0010), 1.0f, Angles(0xFFF0, 0x0030, 0x0010)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " to " << c.b);

@@ -81,6 +81,28 @@ std::ostream& operator<<(std::ostream& out, const KeyValues& key) {
              << ' ' << key.angle[1] << ' ' << key.angle[2] << std::dec << '}';
 }
 
+KeyValues Scale(float x, float y, float z) {
+  KeyValues key;
+  key.scale[0] = x;
+  key.scale[1] = y;
+  key.scale[2] = z;
+  return key;
+}
+KeyValues Translation(float x, float y, float z) {
+  KeyValues key;
+  key.translation[0] = x;
+  key.translation[1] = y;
+  key.translation[2] = z;
+  return key;
+}
+KeyValues Angles(uint16_t x, uint16_t y, uint16_t z) {
+  KeyValues key;
+  key.angle[0] = x;
+  key.angle[1] = y;
+  key.angle[2] = z;
+  return key;
+}
+
 KeyValues ReadKey(uint32_t address) {
   const game::AnimKey& key = *rex::GuestRef<game::AnimKey>(address);
   KeyValues values;

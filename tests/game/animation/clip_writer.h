@@ -89,6 +89,10 @@ struct KeyValues {
   friend bool operator==(const KeyValues&, const KeyValues&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const KeyValues& key);
+// Defaults but for the given fields.
+KeyValues Scale(float x, float y, float z);
+KeyValues Translation(float x, float y = game::AnimBaseValue, float z = game::AnimBaseValue);
+KeyValues Angles(uint16_t x, uint16_t y, uint16_t z);
 KeyValues ReadKey(uint32_t address);
 
 class ClipTest : public vk8test::GuestMemoryTest {
