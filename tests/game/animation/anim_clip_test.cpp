@@ -230,7 +230,6 @@ TEST_F(ClipTest, CorruptClipsAreRefusedUntouched) {
     EXPECT_EQ(BlockBytes(kView, 24), std::vector<uint8_t>(24, 0));
 
     // The refused view samples to the defaults.
-    View()->time = 0.0f;
     EXPECT_EQ(Sample(0.0f, 0), KeyValues{});
   }
 }

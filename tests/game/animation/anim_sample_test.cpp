@@ -23,8 +23,8 @@ ClipSpec CountingClip(uint32_t spacing, uint16_t frame_count) {
 
 struct SampleCase {
   float t;
-  float value;          // translation x: 100 + the blended key index
-  uint32_t last_key;    // view word 6 afterwards: the last key decoded
+  float value;        // translation x: 100 + the blended key index
+  uint32_t last_key;  // the view's key index afterwards: the last key decoded
 };
 
 class SampleTest : public ClipTest {
