@@ -7,15 +7,16 @@
 #include <cstdint>
 
 #include "rex/byte_order.h"
+#include "rex/input/gamepad.h"
 
 namespace console {
 
-inline constexpr uint32_t kXInputSuccess = 0;
-inline constexpr uint32_t kXInputBadArguments = 160;
-inline constexpr uint32_t kXInputDeviceNotConnected = 1167;
+inline constexpr uint32_t kXInputSuccess = rex::input::kStatusSuccess;
+inline constexpr uint32_t kXInputBadArguments = rex::input::kStatusBadArguments;
+inline constexpr uint32_t kXInputDeviceNotConnected = rex::input::kStatusDeviceNotConnected;
 
 // Capabilities flag: gamepads only.
-inline constexpr uint32_t kXInputFlagGamepad = 1;
+inline constexpr uint32_t kXInputFlagGamepad = rex::input::kCapabilityFlagGamepad;
 
 // The gamepad record (12 bytes, big-endian).
 struct XInputGamepad {

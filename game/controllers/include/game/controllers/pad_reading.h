@@ -9,26 +9,12 @@
 
 #include "game/controllers/controller_globals.h"
 #include "game/support/guest.h"
+#include "rex/input/gamepad.h"
 
 namespace game {
 
 // Console button bits of the gamepad record.
-namespace pad_button {
-inline constexpr uint16_t kDpadUp = 0x0001;
-inline constexpr uint16_t kDpadDown = 0x0002;
-inline constexpr uint16_t kDpadLeft = 0x0004;
-inline constexpr uint16_t kDpadRight = 0x0008;
-inline constexpr uint16_t kStart = 0x0010;
-inline constexpr uint16_t kBack = 0x0020;
-inline constexpr uint16_t kLeftThumb = 0x0040;
-inline constexpr uint16_t kRightThumb = 0x0080;
-inline constexpr uint16_t kLeftShoulder = 0x0100;
-inline constexpr uint16_t kRightShoulder = 0x0200;
-inline constexpr uint16_t kA = 0x1000;
-inline constexpr uint16_t kB = 0x2000;
-inline constexpr uint16_t kX = 0x4000;
-inline constexpr uint16_t kY = 0x8000;
-}  // namespace pad_button
+namespace pad_button = rex::input::button;
 
 inline constexpr int kPadCount = 4;
 inline constexpr uint32_t kPadCapabilitiesSize = 20;
