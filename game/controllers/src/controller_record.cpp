@@ -31,26 +31,12 @@ void ClearButtonWords(PadChannel& c) {
   for (auto& a : c.analog) a = 0;
 }
 
-// Console bit -> RecordButtons bit; table order is button index order.
-struct ButtonBit {
-  uint16_t pad;
-  uint32_t record;
-};
-constexpr ButtonBit kButtonBits[] = {
-    {pad_button::kBack, record_button::kBack},
-    {pad_button::kStart, record_button::kStart},
-    {pad_button::kDpadUp, record_button::kDpadUp},
-    {pad_button::kDpadRight, record_button::kDpadRight},
-    {pad_button::kDpadDown, record_button::kDpadDown},
-    {pad_button::kDpadLeft, record_button::kDpadLeft},
-    {pad_button::kLeftShoulder, record_button::kLeftShoulder},
-    {pad_button::kRightShoulder, record_button::kRightShoulder},
-    {pad_button::kLeftThumb, record_button::kLeftThumb},
-    {pad_button::kRightThumb, record_button::kRightThumb},
-    {pad_button::kY, record_button::kY},
-    {pad_button::kB, record_button::kB},
-    {pad_button::kA, record_button::kA},
-    {pad_button::kX, record_button::kX},
+// The console bit of button indices 0..13; 14..21 are stick half-axes.
+constexpr uint16_t kPadButtonOfIndex[] = {
+    pad_button::kBack,      pad_button::kStart,      pad_button::kDpadUp,       pad_button::kDpadRight,
+    pad_button::kDpadDown,  pad_button::kDpadLeft,   pad_button::kLeftShoulder, pad_button::kRightShoulder,
+    pad_button::kLeftThumb, pad_button::kRightThumb, pad_button::kY,            pad_button::kB,
+    pad_button::kA,         pad_button::kX,
 };
 constexpr int kStickButtonFirstIndex = 14;
 
@@ -162,29 +148,26 @@ void UpdateRecordButtons(uint32_t channel) {
   c.pulses = 0;
   uint16_t down = p.buttons;
   uint16_t went_down = p.pressedButtons;
-  for (const ButtonBit& b : kButtonBits) {
-    if (down & b.pad) c.held |= b.record;
-    if (went_down & b.pad) c.pressed |= b.record;
-  }
-
   for (int index = 0; index < kStickButtonFirstIndex; ++index) {
+    // A button's repeat reads only its own bit, so one pass does both steps.
+    if (down & kPadButtonOfIndex[index]) c.held |= kRecordButtonOfIndex[index];
+    if (went_down & kPadButtonOfIndex[index]) c.pressed |= kRecordButtonOfIndex[index];
     uint32_t value = index == 8 ? p.leftTriggerValue : index == 9 ? p.rightTriggerValue : 0;
-    StepButtonRepeat(channel, kButtonBits[index].record, index, value);
+    StepButtonRepeat(channel, kRecordButtonOfIndex[index], index, value);
   }
 
+  // Indices 14..21: each stick axis's negative or positive half.
   const struct {
-    uint32_t mask;
     int16_t value;
     int32_t direction;
   } sticks[] = {
-      {record_button::kLeftStickLeft, p.stickLX, -1},   {record_button::kLeftStickRight, p.stickLX, +1},
-      {record_button::kLeftStickUp, p.stickLY, +1},     {record_button::kLeftStickDown, p.stickLY, -1},
-      {record_button::kRightStickLeft, p.stickRX, -1},  {record_button::kRightStickRight, p.stickRX, +1},
-      {record_button::kRightStickUp, p.stickRY, +1},    {record_button::kRightStickDown, p.stickRY, -1},
+      {p.stickLX, -1}, {p.stickLX, +1}, {p.stickLY, +1}, {p.stickLY, -1},
+      {p.stickRX, -1}, {p.stickRX, +1}, {p.stickRY, +1}, {p.stickRY, -1},
   };
   int index = kStickButtonFirstIndex;
   for (const auto& s : sticks) {
-    StepStickButton(channel, s.mask, index++, s.value, s.direction);
+    StepStickButton(channel, kRecordButtonOfIndex[index], index, s.value, s.direction);
+    ++index;
   }
   c.pulses |= c.pressed;
 }

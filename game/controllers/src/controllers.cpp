@@ -11,18 +11,6 @@
 namespace game {
 namespace {
 
-// RecordButtons bit of each button index; indices 22..29 are never set.
-constexpr uint32_t kButtonMasks[kButtonMaskCount] = {
-    record_button::kBack,          record_button::kStart,          record_button::kDpadUp,
-    record_button::kDpadRight,     record_button::kDpadDown,       record_button::kDpadLeft,
-    record_button::kLeftShoulder,  record_button::kRightShoulder,  record_button::kLeftThumb,
-    record_button::kRightThumb,    record_button::kY,              record_button::kB,
-    record_button::kA,             record_button::kX,              record_button::kLeftStickLeft,
-    record_button::kLeftStickRight, record_button::kLeftStickUp,   record_button::kLeftStickDown,
-    record_button::kRightStickLeft, record_button::kRightStickRight, record_button::kRightStickUp,
-    record_button::kRightStickDown,
-};
-
 // Button indices of the analog values.
 constexpr uint32_t kLeftTriggerIndex = 8;
 constexpr uint32_t kRightTriggerIndex = 9;
@@ -95,7 +83,10 @@ void RegisterControllerRoutines(rex::FunctionTableBuilder& builder) {
 
 void WriteControllerData() {
   Store<uint32_t>(kControllerRecordClassTable, DeleteControllerRecordAddress());
-  for (int i = 0; i < kButtonMaskCount; ++i) Store<uint32_t>(kButtonMaskTable + 4 * i, kButtonMasks[i]);
+  // Indices the update never sets have no button.
+  for (int i = 0; i < kButtonMaskCount; ++i) {
+    Store<uint32_t>(kButtonMaskTable + 4 * i, i < kUpdatedButtonCount ? kRecordButtonOfIndex[i] : 0);
+  }
 
   uint32_t binding = kActionBindings;
   uint32_t descriptor = kInputDescriptors;

@@ -51,6 +51,19 @@ inline constexpr uint32_t kRightStickUp = 0x400000;
 inline constexpr uint32_t kRightStickDown = 0x800000;
 }  // namespace record_button
 
+// The RecordButtons bit of each button index that the update sets.
+inline constexpr int kUpdatedButtonCount = 22;
+inline constexpr uint32_t kRecordButtonOfIndex[kUpdatedButtonCount] = {
+    record_button::kBack,           record_button::kStart,          record_button::kDpadUp,
+    record_button::kDpadRight,      record_button::kDpadDown,       record_button::kDpadLeft,
+    record_button::kLeftShoulder,   record_button::kRightShoulder,  record_button::kLeftThumb,
+    record_button::kRightThumb,     record_button::kY,              record_button::kB,
+    record_button::kA,              record_button::kX,              record_button::kLeftStickLeft,
+    record_button::kLeftStickRight, record_button::kLeftStickUp,    record_button::kLeftStickDown,
+    record_button::kRightStickLeft, record_button::kRightStickRight, record_button::kRightStickUp,
+    record_button::kRightStickDown,
+};
+
 // The per-frame state of a record (180 bytes at record + 4).
 struct PadChannel {
   uint8_t firstFlag;   // 0 after initialisation
