@@ -30,10 +30,10 @@ struct Choice {
 using Choices = std::vector<Choice>;
 
 namespace rb = record_button;
-constexpr Choice kButton(uint32_t mask) { return {kInputButton, mask}; }
-constexpr Choice kButtonAxis(uint32_t negative, uint32_t positive) { return {kInputButtonAxis, negative, positive}; }
-constexpr Choice kAnalog(uint32_t index) { return {kInputAnalog, index}; }
-constexpr Choice kAnalogAxis(uint32_t cls, uint32_t negative, uint32_t positive, uint32_t third = 0) {
+constexpr Choice Button(uint32_t mask) { return {kInputButton, mask}; }
+constexpr Choice ButtonAxis(uint32_t negative, uint32_t positive) { return {kInputButtonAxis, negative, positive}; }
+constexpr Choice Analog(uint32_t index) { return {kInputAnalog, index}; }
+constexpr Choice AnalogAxis(uint32_t cls, uint32_t negative, uint32_t positive, uint32_t third = 0) {
   return {cls, negative, positive, third};
 }
 
@@ -41,29 +41,29 @@ constexpr Choice kAnalogAxis(uint32_t cls, uint32_t negative, uint32_t positive,
 // 1 second steering source, 2 accelerate, 3 brake, 4 step down/up, 5 view
 // toggle, 6 handbrake, 7 and 8 two further buttons.
 const Choices kLayout0[kActionCount] = {
-    {kAnalogAxis(kInputAnalogAxis, kLeftStickLeftIndex, kLeftStickRightIndex), kButtonAxis(rb::kDpadLeft, rb::kDpadRight),
-     kAnalogAxis(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
-    {kButtonAxis(rb::kDpadLeft, rb::kDpadRight), kAnalogAxis(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
-    {kAnalog(kRightTriggerIndex), kButton(rb::kA), kAnalog(kLeftStickUpIndex)},
-    {kAnalog(kLeftTriggerIndex), kButton(rb::kX), kAnalog(kLeftStickDownIndex)},
-    {kButtonAxis(rb::kLeftShoulder, rb::kRightShoulder), kButtonAxis(rb::kDpadDown, rb::kDpadUp)},
-    {kButton(rb::kY), kButton(rb::kB), kButton(rb::kRightThumb)},
-    {kButton(rb::kB), kButton(rb::kA), kButton(rb::kX)},
-    {kButton(rb::kLeftThumb), kAnalog(kRightTriggerIndex), kButton(rb::kX)},
-    {kButton(rb::kDpadDown), kAnalog(kLeftTriggerIndex), kButton(rb::kRightThumb)},
+    {AnalogAxis(kInputAnalogAxis, kLeftStickLeftIndex, kLeftStickRightIndex), ButtonAxis(rb::kDpadLeft, rb::kDpadRight),
+     AnalogAxis(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
+    {ButtonAxis(rb::kDpadLeft, rb::kDpadRight), AnalogAxis(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
+    {Analog(kRightTriggerIndex), Button(rb::kA), Analog(kLeftStickUpIndex)},
+    {Analog(kLeftTriggerIndex), Button(rb::kX), Analog(kLeftStickDownIndex)},
+    {ButtonAxis(rb::kLeftShoulder, rb::kRightShoulder), ButtonAxis(rb::kDpadDown, rb::kDpadUp)},
+    {Button(rb::kY), Button(rb::kB), Button(rb::kRightThumb)},
+    {Button(rb::kB), Button(rb::kA), Button(rb::kX)},
+    {Button(rb::kLeftThumb), Analog(kRightTriggerIndex), Button(rb::kX)},
+    {Button(rb::kDpadDown), Analog(kLeftTriggerIndex), Button(rb::kRightThumb)},
 };
 const Choices kLayout1[kActionCount] = {
-    {kAnalogAxis(kInputAnalogAxisB, kLeftStickLeftIndex, kLeftStickRightIndex),
-     kAnalogAxis(kInputAnalogAxis3, kLeftStickLeftIndex, kLeftStickRightIndex, kRightTriggerIndex),
-     kButtonAxis(rb::kDpadLeft, rb::kDpadRight)},
-    {kAnalogAxis(kInputAnalogAxis, kLeftTriggerIndex, kRightTriggerIndex), kButtonAxis(rb::kDpadLeft, rb::kDpadRight)},
-    {kButton(rb::kA), kAnalog(kRightTriggerIndex)},
-    {kButton(rb::kX), kAnalog(kLeftTriggerIndex)},
-    {kButtonAxis(rb::kLeftShoulder, rb::kRightShoulder), kButtonAxis(rb::kDpadDown, rb::kDpadUp)},
-    {kButton(rb::kY), kButton(rb::kB), kButton(rb::kRightThumb)},
-    {kButton(rb::kB), kButton(rb::kA)},
-    {kButton(rb::kLeftThumb), kAnalog(kRightTriggerIndex)},
-    {kButton(rb::kDpadDown), kAnalog(kLeftTriggerIndex)},
+    {AnalogAxis(kInputAnalogAxisB, kLeftStickLeftIndex, kLeftStickRightIndex),
+     AnalogAxis(kInputAnalogAxis3, kLeftStickLeftIndex, kLeftStickRightIndex, kRightTriggerIndex),
+     ButtonAxis(rb::kDpadLeft, rb::kDpadRight)},
+    {AnalogAxis(kInputAnalogAxis, kLeftTriggerIndex, kRightTriggerIndex), ButtonAxis(rb::kDpadLeft, rb::kDpadRight)},
+    {Button(rb::kA), Analog(kRightTriggerIndex)},
+    {Button(rb::kX), Analog(kLeftTriggerIndex)},
+    {ButtonAxis(rb::kLeftShoulder, rb::kRightShoulder), ButtonAxis(rb::kDpadDown, rb::kDpadUp)},
+    {Button(rb::kY), Button(rb::kB), Button(rb::kRightThumb)},
+    {Button(rb::kB), Button(rb::kA)},
+    {Button(rb::kLeftThumb), Analog(kRightTriggerIndex)},
+    {Button(rb::kDpadDown), Analog(kLeftTriggerIndex)},
 };
 
 }  // namespace
