@@ -1,0 +1,44 @@
+// Guest addresses of the controller layer: the globals and routines that
+// have a given address, and, for those that have none, a data area of our
+// own outside the image.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Globals at their given addresses.
+inline constexpr uint32_t kPadClaimTable = 0x823B0928;      // 4 signed bytes by player slot
+inline constexpr uint32_t kControllerRecords = 0x823B0C2C;  // 4 x 212 bytes
+
+// The system library's controller state read; the host may replace it.
+inline constexpr uint32_t kXInputGetStateAddress = 0x8224C9C0;
+
+// Routines at their given addresses.
+inline constexpr uint32_t kIsCancelPressedAddress = 0x8210DCC0;
+inline constexpr uint32_t kGetActionInputClassAddress = 0x8210DCE0;
+inline constexpr uint32_t kGetActionInputWordAddress = 0x8210DD70;
+inline constexpr uint32_t kQueryActionStateAddress = 0x8210E108;
+inline constexpr uint32_t kQueryActionPressedAxisAddress = 0x8210E180;
+inline constexpr uint32_t kQueryActionAnalogFullAddress = 0x8210E2B8;
+inline constexpr uint32_t kQueryAction2Address = 0x8210E498;
+inline constexpr uint32_t kQueryActionAnalogStubAddress = 0x8210E718;
+
+// The controller layer's own data area (globals and image data that have no
+// given address).
+inline constexpr uint32_t kControllerDataBase = 0x8F140000;
+inline constexpr uint32_t kPadStateTable = kControllerDataBase + 0x000;         // 340 bytes
+inline constexpr uint32_t kScaledPadStateTable = kControllerDataBase + 0x160;   // 356 bytes
+inline constexpr uint32_t kCombinedPadState = kControllerDataBase + 0x2D0;      // 88 bytes
+inline constexpr uint32_t kMenuInputRepeat = kControllerDataBase + 0x330;       // 96 bytes
+inline constexpr uint32_t kPadReadStateRecord = kControllerDataBase + 0x390;    // 16 bytes
+inline constexpr uint32_t kPadVibrationRecord = kControllerDataBase + 0x3A0;    // 4 bytes
+// Image data.
+inline constexpr uint32_t kControllerRecordClassTable = kControllerDataBase + 0x400;  // 4 bytes
+inline constexpr uint32_t kActionBindingTable = kControllerDataBase + 0x410;          // 8 bytes
+inline constexpr uint32_t kButtonMaskTable = kControllerDataBase + 0x420;             // 120 bytes
+inline constexpr uint32_t kActionBindings = kControllerDataBase + 0x500;              // 144 bytes
+inline constexpr uint32_t kInputDescriptors = kControllerDataBase + 0x600;
+inline constexpr uint32_t kControllerDataEnd = kControllerDataBase + 0x1000;
+
+}  // namespace game

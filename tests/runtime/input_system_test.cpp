@@ -1,0 +1,177 @@
+#include "rex/input/input_system.h"
+
+#include <SDL.h>
+
+#include "rex/input/scripted_input_driver.h"
+#include "rex/input/sdl_input_driver.h"
+#include "guest_test.h"
+
+namespace {
+
+using rex::input::Gamepad;
+using rex::input::InputSystem;
+using rex::input::PadReading;
+using rex::input::ScriptedInputDriver;
+using rex::input::Vibration;
+namespace button = rex::input::button;
+
+TEST(InputSystem, TheFirstDriverThatHasTheControllerAnswersAndTakesItsVibration) {
+  InputSystem system;
+  auto first = std::make_unique<ScriptedInputDriver>();
+  auto second = std::make_unique<ScriptedInputDriver>();
+  ScriptedInputDriver& a = *first;
+  ScriptedInputDriver& b = *second;
+  system.AddDriver(std::move(first));
+  system.AddDriver(std::move(second));
+  a.SetPad(0, Gamepad{button::kA});
+  b.SetPad(0, Gamepad{button::kB});
+  b.SetPad(1, Gamepad{button::kX});
+  b.SetVibrationStatus(1, rex::input::kStatusDeviceNotConnected);
+
+  PadReading reading;
+  ASSERT_EQ(system.GetState(0, reading), rex::input::kStatusSuccess);
+  EXPECT_EQ(reading.gamepad.buttons, button::kA);
+  ASSERT_EQ(system.GetState(1, reading), rex::input::kStatusSuccess);
+  EXPECT_EQ(reading.gamepad.buttons, button::kX);
+  EXPECT_EQ(system.GetState(2, reading), rex::input::kStatusDeviceNotConnected);
+
+  EXPECT_EQ(system.SetState(0, Vibration{1, 2}), rex::input::kStatusSuccess);
+  // The refusal of the driver that has the controller is the answer.
+  EXPECT_EQ(system.SetState(1, Vibration{3, 4}), rex::input::kStatusDeviceNotConnected);
+  EXPECT_EQ(a.Vibrations(0).size(), 1u);
+  EXPECT_TRUE(b.Vibrations(0).empty());
+  EXPECT_EQ(b.Vibrations(1).size(), 1u);
+  EXPECT_EQ(system.SetState(2, Vibration{}), rex::input::kStatusDeviceNotConnected);
+}
+
+TEST(InputSystem, HeadlessDefaultSystemReadsNoHostDevice) {
+  auto system = rex::input::CreateDefaultInputSystem(true);
+  PadReading reading;
+  for (uint32_t user = 0; user < rex::input::kUserCount; ++user) {
+    EXPECT_EQ(system->GetState(user, reading), rex::input::kStatusDeviceNotConnected);
+  }
+}
+
+SDL_Event KeyEvent(SDL_Scancode key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = key;
+  return e;
+}
+
+Gamepad ReadPad(InputSystem& system, uint32_t user) {
+  PadReading reading;
+  EXPECT_EQ(system.GetState(user, reading), rex::input::kStatusSuccess);
+  return reading.gamepad;
+}
+
+class SdlDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    system_.AddDriver(rex::input::CreateSdlInputDriver());
+  }
+  void Key(SDL_Scancode key, bool down) { system_.HandleSdlEvent(KeyEvent(key, down)); }
+  // Plays the UI thread's part: pumps SDL and hands over every event.
+  void PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) system_.HandleSdlEvent(e);
+  }
+  InputSystem system_;
+};
+
+TEST_F(SdlDriver, KeyboardIsPadZeroAndAlwaysThere) {
+  EXPECT_EQ(ReadPad(system_, 0), Gamepad{});
+  PadReading reading;
+  EXPECT_EQ(system_.GetState(1, reading), rex::input::kStatusDeviceNotConnected);
+
+  struct Case {
+    SDL_Scancode key;
+    Gamepad pad;
+  } cases[] = {
+      {SDL_SCANCODE_UP, {button::kDpadUp}},
+      {SDL_SCANCODE_RIGHT, {button::kDpadRight}},
+      {SDL_SCANCODE_RETURN, {button::kStart}},
+      {SDL_SCANCODE_TAB, {button::kBack}},
+      {SDL_SCANCODE_SPACE, {button::kA}},
+      {SDL_SCANCODE_BACKSPACE, {button::kB}},
+      {SDL_SCANCODE_Q, {button::kLeftShoulder}},
+      {SDL_SCANCODE_V, {button::kRightThumb}},
+      {SDL_SCANCODE_W, {0, 0, 255}},
+      {SDL_SCANCODE_S, {0, 255, 0}},
+      {SDL_SCANCODE_A, {0, 0, 0, -32767}},
+      {SDL_SCANCODE_D, {0, 0, 0, 32767}},
+      {SDL_SCANCODE_R, {0, 0, 0, 0, 32767}},
+      {SDL_SCANCODE_J, {0, 0, 0, 0, 0, -32767}},
+      {SDL_SCANCODE_K, {0, 0, 0, 0, 0, 0, -32767}},
+  };
+  for (const Case& c : cases) {
+    Key(c.key, true);
+    EXPECT_EQ(ReadPad(system_, 0), c.pad) << SDL_GetScancodeName(c.key);
+    Key(c.key, false);
+    EXPECT_EQ(ReadPad(system_, 0), Gamepad{}) << SDL_GetScancodeName(c.key);
+  }
+
+  // Opposite keys cancel; several keys add up.
+  Key(SDL_SCANCODE_A, true);
+  Key(SDL_SCANCODE_D, true);
+  Key(SDL_SCANCODE_SPACE, true);
+  Key(SDL_SCANCODE_X, true);
+  EXPECT_EQ(ReadPad(system_, 0), (Gamepad{button::kA | button::kX}));
+
+  // Keys let go while the window is in the background never arrive.
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  system_.HandleSdlEvent(focus);
+  EXPECT_EQ(ReadPad(system_, 0), Gamepad{});
+  EXPECT_EQ(system_.SetState(0, Vibration{100, 100}), rex::input::kStatusSuccess);
+}
+
+// A virtual SDL game controller stands for a real one.
+struct VirtualPad {
+  static int Rumble(void* self, Uint16 low, Uint16 high) {
+    static_cast<VirtualPad*>(self)->rumble = Vibration{low, high};
+    return 0;
+  }
+  Vibration rumble{};
+};
+
+TEST_F(SdlDriver, GameControllersArriveAsPadsAndTakeVibration) {
+  VirtualPad virtual_pad;
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  desc.userdata = &virtual_pad;
+  desc.Rumble = &VirtualPad::Rumble;
+  int device = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  SDL_Joystick* joystick = SDL_JoystickOpen(device);
+  ASSERT_NE(joystick, nullptr) << SDL_GetError();
+  PumpEvents();
+
+  // The controller is pad 0, merged with the keyboard.
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -20000);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 20000);  // down
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  PumpEvents();
+  Key(SDL_SCANCODE_BACKSPACE, true);
+  EXPECT_EQ(ReadPad(system_, 0),
+            (Gamepad{button::kA | button::kB | button::kDpadLeft, 0, 255, -20000, -20000}));
+  Key(SDL_SCANCODE_BACKSPACE, false);
+
+  EXPECT_EQ(system_.SetState(0, Vibration{0x4000, 0x8000}), rex::input::kStatusSuccess);
+  EXPECT_EQ(virtual_pad.rumble, (Vibration{0x4000, 0x8000}));
+
+  SDL_JoystickClose(joystick);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+  PumpEvents();
+  // Pad 0 is the keyboard alone again.
+  EXPECT_EQ(ReadPad(system_, 0), Gamepad{});
+}
+
+}  // namespace
