@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/support/data_area.h"
+
 namespace game {
 
 // Globals at their given addresses.
@@ -26,7 +28,7 @@ inline constexpr uint32_t kQueryActionAnalogStubAddress = 0x8210E718;
 
 // The controller layer's own data area (globals and image data that have no
 // given address).
-inline constexpr uint32_t kControllerDataBase = 0x8F140000;
+inline constexpr uint32_t kControllerDataBase = kControllerDataBlock;
 inline constexpr uint32_t kPadStateTable = kControllerDataBase + 0x000;         // 340 bytes
 inline constexpr uint32_t kScaledPadStateTable = kControllerDataBase + 0x160;   // 356 bytes
 inline constexpr uint32_t kCombinedPadState = kControllerDataBase + 0x2D0;      // 88 bytes

@@ -1,0 +1,20 @@
+// The guest data area of our own: globals and image data that have no given
+// guest address. It lies outside the console image and above the range of
+// host routine addresses; each subsystem owns one 64 KiB block, listed here
+// so that no two overlap.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+inline constexpr uint32_t kOwnDataAreaBase = 0x8F100000;
+inline constexpr uint32_t kOwnDataBlockSize = 0x10000;
+inline constexpr uint32_t kOwnDataAreaLimit = 0x8F800000;
+
+inline constexpr uint32_t OwnDataBlock(uint32_t index) { return kOwnDataAreaBase + index * kOwnDataBlockSize; }
+
+// Blocks by subsystem (index into the area).
+inline constexpr uint32_t kControllerDataBlock = OwnDataBlock(4);
+
+}  // namespace game
