@@ -97,11 +97,6 @@ bool IsBooleanWord(std::string_view text) {
   });
 }
 
-bool IsBooleanFlag(std::string_view name) {
-  auto entry = FindFlag(name);
-  return entry && entry->type == FlagType::kBoolean;
-}
-
 template <typename T>
 std::optional<T> ParseWhole(std::string_view text) {
   T value{};
@@ -240,9 +235,9 @@ std::vector<std::string> Init(int argc, const char* const* argv) {
     std::string_view value;
     if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
-    } else if (!FindFlag(name)) {
-      // Handled below as unknown.
-    } else if (IsBooleanFlag(name)) {
+    } else if (auto entry = FindFlag(name); !entry) {
+      // Unknown: reported below.
+    } else if (entry->type == FlagType::kBoolean) {
       bool next_is_word = i + 1 < argc && argv[i + 1] && IsBooleanWord(argv[i + 1]);
       value = next_is_word ? std::string_view(argv[++i]) : std::string_view("true");
     } else if (i + 1 < argc && argv[i + 1] && std::string_view(argv[i + 1]).substr(0, 2) != "--") {

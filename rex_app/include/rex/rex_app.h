@@ -1,6 +1,6 @@
 // The framework part of the application shell: start-up in order
 // (environment, presentation, data roots, runtime, module launch), the
-// closing path and the hooks a game's application overrides.
+// shutdown and the hooks a game's application overrides.
 #pragma once
 
 #include <atomic>
@@ -72,11 +72,14 @@ class ReXApp : public ui::WindowedApp {
   // Data roots, the settings file and logging. Always true when it returns;
   // file-system errors other than a missing settings file are thrown.
   virtual bool SetupEnvironment();
-  // GPU plug-in, window and overlays.
+  // GPU plug-in, window and overlays. This build loads no plug-in (a named
+  // one fails start-up) and goes on without a window.
   virtual bool SetupPresentation();
-  // Checks the game data root and creates the runtime.
+  // Checks the game data root. This build has no runtime to create, so it
+  // then reports that and fails.
   virtual bool ConstructRuntime(const PathConfig& paths);
-  // Posts the module launch to the UI thread.
+  // Posts the module launch to the UI thread. Without a runtime there is no
+  // guest main thread: the launch logs that and quits the loop with 1.
   virtual void LaunchModule();
 
  private:
