@@ -140,8 +140,14 @@ class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
 
 LogCapture::LogCapture() : sink_(std::make_shared<CaptureSink>()) { rex::AddSink(sink_); }
 LogCapture::~LogCapture() { rex::RemoveSink(sink_); }
-std::vector<std::string> LogCapture::Lines() const { return static_cast<CaptureSink&>(*sink_).Lines(); }
-void LogCapture::Clear() { static_cast<CaptureSink&>(*sink_).Clear(); }
+std::vector<std::string> LogCapture::Lines() const {
+  rex::FlushLogging();
+  return static_cast<CaptureSink&>(*sink_).Lines();
+}
+void LogCapture::Clear() {
+  rex::FlushLogging();
+  static_cast<CaptureSink&>(*sink_).Clear();
+}
 bool LogCapture::Contains(std::string_view fragment) const {
   for (auto& line : Lines()) {
     if (line.find(fragment) != std::string::npos) return true;

@@ -97,7 +97,8 @@ class TestClock : public rex::clock::ClockSource {
   uint64_t counter_;
 };
 
-// Captures formatted log lines of every category for its lifetime.
+// Captures formatted log lines of every category for its lifetime. Lines and
+// Clear first wait for lines still on their way (asynchronous logging).
 class LogCapture {
  public:
   LogCapture();

@@ -1,0 +1,28 @@
+// The runtime's own flags (registered with the flag registry at start-up).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rex::flags {
+
+// Data roots; empty when not given.
+std::string game_data_root();
+std::string user_data_root();
+std::string update_data_root();
+std::string cache_root();
+std::string metadata_root();
+
+// Logging.
+std::string log_file();
+std::string log_level();
+bool log_verbose();
+uint32_t log_flush_interval();    // seconds; 0: no periodic flush
+uint32_t log_max_file_size_mb();  // 0: no size limit
+uint32_t log_max_files();         // older files kept when the log rotates
+
+// Display and guest memory.
+bool fullscreen();
+uint32_t rexcrt_heap_size_mb();
+
+}  // namespace rex::flags

@@ -1,0 +1,37 @@
+#include "rex/filesystem.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace rex::filesystem {
+
+std::filesystem::path GetExecutableFolder() {
+  std::error_code ec;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path(ec);
+  return program.parent_path();
+}
+
+std::filesystem::path GetUserFolder() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && std::filesystem::path(data_home).is_absolute()) return data_home;
+  std::filesystem::path home;
+  if (const char* env_home = std::getenv("HOME"); env_home && *env_home) {
+    home = env_home;
+  } else {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir) {
+      home = result->pw_dir;
+    }
+  }
+  if (home.empty()) return {};
+  return home / ".local" / "share";
+}
+
+}  // namespace rex::filesystem

@@ -1,0 +1,27 @@
+// Reading of the settings file (TOML), shared by the flag registry and the
+// logging set-up.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rex::detail {
+
+struct SettingsValue {
+  std::string key;                  // dotted path of nested tables: "log_levels.cpu"
+  std::optional<std::string> text;  // none for arrays, dates and times
+  int64_t line = 0;
+};
+
+// The file's values in file order. A file that is not valid TOML is read
+// line by line so that every well-formed line still counts; each problem is
+// passed to report with the file and line. Returns nullopt (after reporting)
+// when the file cannot be read or is too large.
+std::optional<std::vector<SettingsValue>> ReadSettingsFile(
+    const std::filesystem::path& path, const std::function<void(const std::string&)>& report);
+
+}  // namespace rex::detail

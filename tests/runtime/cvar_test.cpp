@@ -1,0 +1,270 @@
+#include "rex/cvar.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "guest_test.h"
+#include "host_test.h"
+
+namespace {
+
+using rex::cvar::Flag;
+using rex::cvar::FlagRegistrar;
+
+// One flag of each type, registered for the test's lifetime with fresh
+// storage, so every test starts from the defaults.
+struct TestFlags {
+  Flag<bool> boolean{false};
+  Flag<int32_t> integer{7};
+  Flag<uint32_t> unsigned_{9};
+  Flag<double> number{0.0};
+  Flag<std::string> text{"default"};
+  std::vector<FlagRegistrar> registrars;
+
+  TestFlags() {
+    Add(boolean.Entry("cvt_bool", "Test", "boolean"));
+    Add(integer.Entry("cvt_int", "Test", "integer"));
+    Add(unsigned_.Entry("cvt_uint", "Test", "unsigned"));
+    Add(number.Entry("cvt_float", "Test", "number"));
+    Add(text.Entry("cvt_text", "Test", "text"));
+  }
+  void Add(rex::cvar::FlagEntry entry) {
+    std::string name = entry.name;
+    EXPECT_TRUE(rex::cvar::RegisterFlag(std::move(entry))) << name;
+    registrars.emplace_back(name);
+  }
+  static std::string Text(std::string_view name) {
+    auto entry = rex::cvar::FindFlag(name);
+    return entry ? entry->get_as_text() : "<unregistered>";
+  }
+};
+
+std::vector<std::string> Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "program");
+  std::vector<const char*> argv;
+  for (auto& arg : args) argv.push_back(arg.c_str());
+  return rex::cvar::Init(int(argv.size()), argv.data());
+}
+
+struct ParseCase {
+  std::vector<std::string> args;
+  std::string flag;
+  std::string expected;
+  std::vector<std::string> positional = {};
+};
+
+TEST(FlagCommandLine, BothFormsBooleansAndPositionals) {
+  const ParseCase cases[] = {
+      {{"--cvt_text=hello"}, "cvt_text", "hello"},
+      {{"--cvt_text", "hello"}, "cvt_text", "hello"},
+      {{"--cvt_text="}, "cvt_text", ""},
+      {{"--cvt_text=a=b"}, "cvt_text", "a=b"},
+      {{"--cvt_text=Gr\xC3\xBC\xC3\x9F" "e"}, "cvt_text", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {{"--cvt_int=-42"}, "cvt_int", "-42"},
+      {{"--cvt_int", "-42"}, "cvt_int", "-42"},
+      {{"--cvt_int=1", "--cvt_int=2"}, "cvt_int", "2"},
+      {{"--cvt_uint", "4294967295"}, "cvt_uint", "4294967295"},
+      {{"--cvt_float=2.5"}, "cvt_float", "2.5"},
+      {{"--cvt_bool"}, "cvt_bool", "true"},
+      {{"--cvt_bool=yes"}, "cvt_bool", "true"},
+      {{"--cvt_bool=1"}, "cvt_bool", "true"},
+      {{"--cvt_bool=YES"}, "cvt_bool", "false"},
+      {{"--cvt_bool=maybe"}, "cvt_bool", "false"},
+      {{"--cvt_bool", "true"}, "cvt_bool", "true"},
+      {{"--cvt_bool", "0"}, "cvt_bool", "false"},
+      {{"--cvt_bool", "TRUE"}, "cvt_bool", "false"},
+      {{"--cvt_bool", "game.iso"}, "cvt_bool", "true", {"game.iso"}},
+      {{"first", "--cvt_text=x", "-v", "--", "--cvt_int=5"}, "cvt_int", "7", {"first", "-v", "--cvt_int=5"}},
+  };
+  for (const auto& c : cases) {
+    TestFlags flags;
+    auto positional = Parse(c.args);
+    EXPECT_EQ(TestFlags::Text(c.flag), c.expected) << c.args.front();
+    EXPECT_EQ(positional, c.positional) << c.args.front();
+  }
+}
+
+TEST(FlagCommandLine, BadValuesAreReportedAndTheOtherFlagsStillApply) {
+  struct BadCase {
+    std::vector<std::string> args;
+    std::string flag;
+    std::string kept;
+    std::string message;
+  };
+  const BadCase cases[] = {
+      {{"--cvt_int=abc"}, "cvt_int", "7", "--cvt_int on the command line: value 'abc' refused"},
+      {{"--cvt_int=1.5"}, "cvt_int", "7", "value '1.5' refused (it takes a whole number)"},
+      {{"--cvt_int=99999999999"}, "cvt_int", "7", "value '99999999999' refused"},
+      {{"--cvt_uint=-1"}, "cvt_uint", "9", "value '-1' refused (it takes a whole number of 0 or more)"},
+      {{"--cvt_float=nan"}, "cvt_float", "0", "value 'nan' refused (it takes a number)"},
+      {{"--cvt_float=1e999"}, "cvt_float", "0", "value '1e999' refused"},
+      {{"--cvt_int"}, "cvt_int", "7", "Flag --cvt_int on the command line needs a value"},
+      {{"--cvt_int", "--cvt_bool"}, "cvt_int", "7", "Flag --cvt_int on the command line needs a value"},
+      {{"--cvt_nosuch=1"}, "cvt_int", "7", "Unknown flag --cvt_nosuch on the command line"},
+  };
+  for (const auto& c : cases) {
+    TestFlags flags;
+    vk8test::LogCapture log;
+    auto args = c.args;
+    args.push_back("--cvt_text=applied");
+    Parse(args);
+    EXPECT_EQ(TestFlags::Text(c.flag), c.kept) << c.message;
+    EXPECT_EQ(flags.text.Get(), "applied") << c.message;
+    EXPECT_TRUE(log.Contains(c.message)) << c.message;
+  }
+}
+
+TEST(FlagSources, CommandLineBeatsEnvironmentBeatsSettingsFile) {
+  vk8test::TempDir dir;
+  auto file = dir.Write("settings.toml", "cvt_text = \"file\"\ncvt_int = 1\ncvt_uint = 70\n");
+  vk8test::ScopedEnv env_text("REX_CVT_TEXT", "env");
+  vk8test::ScopedEnv env_int("REX_CVT_INT", "2");
+  const std::function<void()> command_line = [] { Parse({"--cvt_text=cmd"}); };
+  const std::function<void()> environment = [] { rex::cvar::ApplyEnvironment(); };
+  const std::function<void()> settings = [&] { EXPECT_TRUE(rex::cvar::LoadConfig(file)); };
+  const std::vector<std::vector<std::function<void()>>> orders = {
+      {command_line, environment, settings},
+      {settings, environment, command_line},
+      {environment, settings, command_line},
+  };
+  for (const auto& order : orders) {
+    TestFlags flags;
+    for (auto& step : order) step();
+    EXPECT_EQ(flags.text.Get(), "cmd");
+    EXPECT_EQ(flags.integer.Get(), 2);
+    EXPECT_EQ(flags.unsigned_.Get(), 70u);
+  }
+}
+
+TEST(FlagSources, BadEnvironmentValueNamesTheVariable) {
+  TestFlags flags;
+  vk8test::ScopedEnv env("REX_CVT_UINT", "lots");
+  vk8test::LogCapture log;
+  rex::cvar::ApplyEnvironment();
+  EXPECT_EQ(flags.unsigned_.Get(), 9u);
+  EXPECT_TRUE(log.Contains("Environment variable REX_CVT_UINT: value 'lots' refused for flag cvt_uint"));
+}
+
+TEST(FlagChangeCallbacks, FireOncePerChangeUntilUnregistered) {
+  TestFlags flags;
+  std::vector<std::string> calls;
+  auto id = rex::cvar::RegisterChangeCallback("cvt_int", [&](std::string_view name, std::string_view value) {
+    calls.push_back(std::string(name) + "=" + std::string(value));
+  });
+  Parse({"--cvt_int=5", "--cvt_text=other"});
+  Parse({"--cvt_int=5"});  // same value: no change
+  Parse({"--cvt_int=abc"});  // refused: no change
+  Parse({"--cvt_int=6"});
+  rex::cvar::UnregisterChangeCallback(id);
+  Parse({"--cvt_int=8"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"cvt_int=5", "cvt_int=6"}));
+}
+
+TEST(FlagRegistration, RefusesBadEntriesAndUnregistersWithTheRegistrar) {
+  Flag<int32_t> storage{3};
+  const std::pair<std::string, std::function<void(rex::cvar::FlagEntry&)>> refused[] = {
+      {"empty name", [](auto& e) { e.name.clear(); }},
+      {"capitals", [](auto& e) { e.name = "Cvt_Reg"; }},
+      {"dash", [](auto& e) { e.name = "cvt-reg"; }},
+      {"no setter", [](auto& e) { e.set_from_text = nullptr; }},
+      {"no getter", [](auto& e) { e.get_as_text = nullptr; }},
+  };
+  for (auto& [what, spoil] : refused) {
+    auto entry = storage.Entry("cvt_reg", "Test", "help");
+    spoil(entry);
+    EXPECT_FALSE(rex::cvar::RegisterFlag(std::move(entry))) << what;
+  }
+  {
+    ASSERT_TRUE(rex::cvar::RegisterFlag(storage.Entry("cvt_reg", "Test", "help")));
+    FlagRegistrar registrar("cvt_reg");
+    EXPECT_FALSE(rex::cvar::RegisterFlag(storage.Entry("cvt_reg", "Test", "again"))) << "duplicate";
+    registrar.lifecycle(rex::cvar::Lifecycle::kRequiresRestart);
+    auto entry = rex::cvar::FindFlag("cvt_reg");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->lifecycle, rex::cvar::Lifecycle::kRequiresRestart);
+    EXPECT_EQ(entry->type, rex::cvar::FlagType::kInteger);
+    EXPECT_EQ(entry->default_value, "3");
+  }
+  EXPECT_FALSE(rex::cvar::FindFlag("cvt_reg")) << "the registrar unregisters when destroyed";
+}
+
+TEST(FlagRegistration, DefaultValueTexts) {
+  Flag<bool> boolean{false};
+  Flag<double> number{0.0};
+  Flag<std::string> text{"Escape"};
+  EXPECT_EQ(boolean.Entry("a", "", "").default_value, "false");
+  EXPECT_EQ(number.Entry("b", "", "").default_value, "0.000000");
+  EXPECT_EQ(text.Entry("c", "", "").default_value, "Escape");
+}
+
+TEST(SettingsFile, GoodFileSetsEveryType) {
+  TestFlags flags;
+  vk8test::TempDir dir;
+  vk8test::LogCapture log;
+  auto file = dir.Write("vk8.toml",
+                        "# comment\n"
+                        "cvt_bool = true\n"
+                        "cvt_int = -3\n"
+                        "cvt_uint = 12\n"
+                        "cvt_float = 1.25\n"
+                        "cvt_text = \"a \\\"quoted\\\" text\"\n"
+                        "log_levels.cpu = \"debug\"\n");
+  EXPECT_TRUE(rex::cvar::LoadConfig(file));
+  EXPECT_TRUE(flags.boolean.Get());
+  EXPECT_EQ(flags.integer.Get(), -3);
+  EXPECT_EQ(flags.unsigned_.Get(), 12u);
+  EXPECT_EQ(flags.number.Get(), 1.25);
+  EXPECT_EQ(flags.text.Get(), "a \"quoted\" text");
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+TEST(SettingsFile, ProblemsNameFileAndLineAndLoseNothingElse) {
+  struct FileCase {
+    std::string content;
+    std::string message;  // after the file path
+  };
+  const FileCase cases[] = {
+      {"cvt_text = \"kept\"\ncvt_int = = 4\ncvt_uint = 5\n", ":2: "},
+      {"cvt_text = \"kept\"\ncvt_int = \"abc\"\ncvt_uint = 5\n", ":2: flag 'cvt_int': value 'abc' refused"},
+      {"cvt_text = \"kept\"\ncvt_nosuch = 1\ncvt_uint = 5\n", ":2: unknown flag 'cvt_nosuch'"},
+      {"cvt_text = \"kept\"\ncvt_int = [1, 2]\ncvt_uint = 5\n", ":2: 'cvt_int' is not a single value"},
+      {"cvt_text = \"kept\"\ncvt_uint = 5\n[broken\ncvt_int = 4\n", ":4: line skipped"},
+      {"cvt_text = \"kept\"\ncvt_uint = 5\ncvt_uint = 5\n", ""},  // duplicate key: not TOML, still read
+  };
+  for (const auto& c : cases) {
+    TestFlags flags;
+    vk8test::TempDir dir;
+    auto file = dir.Write("vk8.toml", c.content);
+    vk8test::LogCapture log;
+    EXPECT_TRUE(rex::cvar::LoadConfig(file));
+    EXPECT_EQ(flags.text.Get(), "kept") << c.content;
+    EXPECT_EQ(flags.unsigned_.Get(), 5u) << c.content;
+    EXPECT_EQ(flags.integer.Get(), 7) << c.content;
+    EXPECT_TRUE(log.Contains(file.string() + c.message)) << c.content;
+  }
+}
+
+TEST(SettingsFile, MissingOrUnreadableFileChangesNothing) {
+  TestFlags flags;
+  vk8test::TempDir dir;
+  vk8test::LogCapture log;
+  EXPECT_FALSE(rex::cvar::LoadConfig(dir.path() / "absent.toml"));
+  EXPECT_FALSE(rex::cvar::LoadConfig(dir.path()));
+  EXPECT_TRUE(log.Contains("absent.toml could not be read"));
+  EXPECT_EQ(flags.text.Get(), "default");
+}
+
+TEST(SettingsFile, OversizedFileIsRefused) {
+  TestFlags flags;
+  vk8test::TempDir dir;
+  auto file = dir.Write("big.toml", "cvt_text = \"big\"\n" + std::string(1 << 20, '#'));
+  vk8test::LogCapture log;
+  EXPECT_FALSE(rex::cvar::LoadConfig(file));
+  EXPECT_TRUE(log.Contains("is larger than"));
+  EXPECT_EQ(flags.text.Get(), "default");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The game program as a whole: started as a process, judged by its exit code
+// and what it writes to stderr.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_test.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int exit_code = -1;
+  std::string stderr_text;
+};
+
+Outcome RunProgram(const std::filesystem::path& program, const vk8test::TempDir& dir, std::vector<std::string> args) {
+  std::vector<std::string> all = {program.string(), "--log_file=" + (dir.path() / "run.log").string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const auto err_path = dir.path() / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  Outcome outcome;
+  int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawn_error, 0) << program;
+  if (spawn_error != 0) return outcome;
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  outcome.stderr_text = vk8test::ReadFile(err_path);
+  return outcome;
+}
+
+TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
+  vk8test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "game");
+  const std::string game = (dir.path() / "game").string();
+  struct ProgramCase {
+    std::vector<std::string> args;
+    std::vector<std::string> messages;
+  };
+  const ProgramCase cases[] = {
+      {{}, {"[error] --game_data_root was not provided."}},
+      {{"--game_data_root", "/absent/folder"}, {"[error] --game_data_root does not exist: /absent/folder"}},
+      {{"--game_data_root=" + game}, {"[error] The runtime is not available in this build"}},
+      {{"--game_data_root=" + game, "--gpu_plugin=xenos"},
+       {"[error] Failed to load GPU plugin 'xenos'. See log for details."}},
+      {{"--bogus=1", "stray", "--log_level", "warn"},
+       {"[warning] Unknown flag --bogus on the command line; ignored", "[error] --game_data_root was not provided."}},
+  };
+  for (const auto& c : cases) {
+    auto outcome = RunProgram(VK8_PROGRAM, dir, c.args);
+    EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
+    for (auto& message : c.messages) {
+      EXPECT_NE(outcome.stderr_text.find(message), std::string::npos) << message << "\n" << outcome.stderr_text;
+    }
+  }
+}
+
+TEST(Program, ReadsTheSettingsFileNextToIt) {
+  vk8test::TempDir dir;
+  const auto program = dir.path() / "bin" / "vk8_zareda";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(VK8_PROGRAM, program);
+  struct SettingsCase {
+    std::string content;
+    std::string message;
+  };
+  const SettingsCase cases[] = {
+      {"log_level = \"debug\"\n", "[debug] Loaded config: " + (program.parent_path() / "vk8_zareda.toml").string()},
+      {"log_level = \"debug\"\nlog_verbose = maybe\n", "vk8_zareda.toml:2: "},
+      {"gpu_plugin = \"xenos\"\n", "Failed to load GPU plugin 'xenos'"},
+  };
+  for (const auto& c : cases) {
+    dir.Write("bin/vk8_zareda.toml", c.content);
+    auto outcome = RunProgram(program, dir, {});
+    EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
+    EXPECT_NE(outcome.stderr_text.find(c.message), std::string::npos) << c.message << "\n" << outcome.stderr_text;
+    EXPECT_NE(vk8test::ReadFile(dir.path() / "run.log").find(c.message), std::string::npos) << c.message;
+  }
+}
+
+}  // namespace
