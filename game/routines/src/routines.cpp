@@ -1,10 +1,12 @@
 #include "game/routines/routines.h"
 
+#include "game/math/math.h"
+
 namespace game {
 
 void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // Each subsystem adds its routines here, in subsystem order.
-  (void)builder;
+  RegisterMathRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {
