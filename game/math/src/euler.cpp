@@ -36,9 +36,21 @@ void AnglesFromRotation(const RotationBlock& m, int32_t code, AngleSlots& out) {
   }
 }
 
+// Step one of both routines: zero in the three angles of out.
 void StoreZeroAngles(uint32_t out) {
   float zero = LoadFloat(kImageZero);
   for (uint32_t n = 0; n < 3; ++n) StoreFloat(out + 4 * n, zero);
+}
+
+// The angles of the rotation block and the order code, into out.
+uint32_t StoreAngles(uint32_t out, const RotationBlock& m, int32_t order) {
+  float zero = LoadFloat(kImageZero);
+  AngleSlots angles = {zero, zero, zero, 0.0f};
+  AnglesFromRotation(m, order, angles);
+  EulerAngles& e = *GuestRef<EulerAngles>(out);
+  for (int n = 0; n < 3; ++n) e.angle[n] = angles[n];
+  e.order = order;
+  return out;
 }
 
 }  // namespace
@@ -50,13 +62,7 @@ uint32_t MatrixToEulerAngles(uint32_t out, uint32_t matrix, int32_t order) {
   for (uint32_t r = 0; r < 3; ++r) {
     for (uint32_t c = 0; c < 3; ++c) m[r][c] = LoadFloat(matrix + 16 * r + 4 * c);
   }
-  float zero = LoadFloat(kImageZero);
-  AngleSlots angles = {zero, zero, zero, 0.0f};
-  AnglesFromRotation(m, order, angles);
-  EulerAngles& e = *GuestRef<EulerAngles>(out);
-  for (int n = 0; n < 3; ++n) e.angle[n] = angles[n];
-  e.order = order;
-  return out;
+  return StoreAngles(out, m, order);
 }
 
 uint32_t QuaternionToEulerAngles(uint32_t out, uint32_t quaternion, int32_t order) {
@@ -68,13 +74,7 @@ uint32_t QuaternionToEulerAngles(uint32_t out, uint32_t quaternion, int32_t orde
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) m[r][c] = rotation.m[r][c];
   }
-  float zero = LoadFloat(kImageZero);
-  AngleSlots angles = {zero, zero, zero, 0.0f};
-  AnglesFromRotation(m, order, angles);
-  EulerAngles& e = *GuestRef<EulerAngles>(out);
-  for (int n = 0; n < 3; ++n) e.angle[n] = angles[n];
-  e.order = order;
-  return out;
+  return StoreAngles(out, m, order);
 }
 
 }  // namespace game

@@ -19,8 +19,8 @@ VK8_MATH_INLINE float ReduceToOneTurn(float a) {
 
 // Powers of the reduced angle as the vector unit forms them: the power vector
 // (1, x, x^2, x^3), its lane-wise square (1, x^2, x^4, x^6), the odd powers
-// (x, x^3, x^5, x^7) as that times x, and the higher powers by repeated
-// products with x^8.
+// (x, x^3, x^5, x^7) as that times x, and the higher powers as these times
+// x^8 = x^4 x^4 and x^16 = x^8 x^8.
 //
 // The vector unit reads a denormal x as a zero of its sign. Apart from that,
 // its flush mode cannot change a result: a term that the normal mode keeps as
@@ -33,16 +33,18 @@ struct Powers {
 
 VK8_MATH_INLINE Powers SeriesPowers(float x) {
   x = FlushDenormal(x);
-  float x2 = x * x;
+  const float x2 = x * x;
+  const float x4 = x2 * x2;  // lane 2 of the square
+  const float x8 = x4 * x4;
+  const float x16 = x8 * x8;
   F4 base = {1.0f, x, x2, x * x2};
   Powers p;
   p.even[0] = base * base;
   p.odd[0] = p.even[0] * x;
-  float x8 = p.even[0][2] * p.even[0][2];
-  for (int i = 1; i < 3; ++i) {
-    p.even[i] = p.even[i - 1] * x8;
-    p.odd[i] = p.odd[i - 1] * x8;
-  }
+  p.even[1] = p.even[0] * x8;
+  p.odd[1] = p.odd[0] * x8;
+  p.even[2] = p.even[0] * x16;
+  p.odd[2] = p.odd[0] * x16;
   return p;
 }
 

@@ -44,7 +44,7 @@ struct SeriesSums {
 };
 
 // Powers: (1, x, x^2, x^3) squared lane-wise gives the even powers to x^6,
-// times x the odd ones to x^7, and repeated products with x^8 the rest.
+// times x the odd ones to x^7, and these times x^8 and x^16 the rest.
 [[gnu::noipa]] void SeriesStep(float x, SeriesSums* sums) {
   float x2 = x * x;
   const float base[4] = {1.0f, x, x2, x * x2};
@@ -53,10 +53,13 @@ struct SeriesSums {
     even[n] = base[n] * base[n];
     odd[n] = even[n] * x;
   }
-  float x8 = even[2] * even[2];
-  for (int n = 4; n < 12; ++n) {
+  const float x8 = even[2] * even[2];
+  const float x16 = x8 * x8;
+  for (int n = 4; n < 8; ++n) {
     even[n] = even[n - 4] * x8;
     odd[n] = odd[n - 4] * x8;
+    even[n + 4] = even[n - 4] * x16;
+    odd[n + 4] = odd[n - 4] * x16;
   }
   for (int g = 0; g < 3; ++g) {
     float s[4], c[4];
