@@ -24,7 +24,7 @@ VK8_MATH_INLINE float ReduceToOneTurn(float a) {
 //
 // The vector unit reads a denormal x as a zero of its sign. Apart from that,
 // its flush mode cannot change a result: a term that the normal mode keeps as
-// a denormal joins partial sums led by x (sine) or one (cosine), at least 2^80
+// a denormal joins partial sums led by x (sine) or one (cosine), over 2^70
 // times larger, and vanishes in their rounding.
 struct Powers {
   F4 even[3];
