@@ -30,19 +30,21 @@ struct ReadPlayer {
   const UserProfile* profile;
 };
 
-// Writes the settings of the players into the caller's buffer, or answers the
-// size that buffer needs.
-uint32_t ReadSettings(UserServicesState& s, const std::vector<ReadPlayer>& players, uint32_t count, uint32_t ids,
-                      uint32_t size, uint32_t results, uint32_t overlapped) {
-  uint32_t entries = uint32_t(players.size()) * count;
+// Answers the size a read needs when the caller's buffer is missing or too
+// small (true), whoever the read is for.
+bool AnswerSize(uint32_t entries, uint32_t size, uint32_t results) {
   uint32_t needed = ProfileSettingsResultSize(entries);
-  if (results == 0 || rex::Load<uint32_t>(size) < needed) {
-    rex::Store<uint32_t>(size, needed);
-    return kErrorInsufficientBuffer;
-  }
+  if (results != 0 && rex::Load<uint32_t>(size) >= needed) return false;
+  rex::Store<uint32_t>(size, needed);
+  return true;
+}
+
+// Writes the settings of the players into the caller's buffer.
+uint32_t ReadSettings(UserServicesState& s, const std::vector<ReadPlayer>& players, uint32_t count, uint32_t ids,
+                      uint32_t results, uint32_t overlapped) {
   rex::GuestRef<XUserProfileSettingsResult> header(results);
   rex::GuestRef<XUserProfileSetting> records(results + sizeof(XUserProfileSettingsResult));
-  header->settingCount = entries;
+  header->settingCount = uint32_t(players.size()) * count;
   header->settings = records.address();
   uint32_t n = 0;
   for (const ReadPlayer& player : players) {
@@ -102,8 +104,9 @@ uint32_t XUserReadProfileSettings(uint32_t title, uint32_t user, uint32_t count,
                                   uint32_t results, uint32_t overlapped) {
   detail::LockedState l = detail::Lock();
   if (BadSettingsList(count, ids, size)) return kErrorInvalidParameter;
+  if (AnswerSize(count, size, results)) return kErrorInsufficientBuffer;
   if (uint32_t status = detail::CheckSignedIn(l.state, user)) return status;
-  return ReadSettings(l.state, {{user, &l.state.users[user]}}, count, ids, size, results, overlapped);
+  return ReadSettings(l.state, {{user, &l.state.users[user]}}, count, ids, results, overlapped);
 }
 
 uint32_t XUserReadProfileSettingsByXuid(uint32_t title, uint32_t requester, uint32_t xuid_count, uint32_t xuids,
@@ -114,13 +117,14 @@ uint32_t XUserReadProfileSettingsByXuid(uint32_t title, uint32_t requester, uint
       xuid_count > kMaxPlayersPerRead || xuids == 0) {
     return kErrorInvalidParameter;
   }
+  if (AnswerSize(xuid_count * count, size, results)) return kErrorInsufficientBuffer;
   std::vector<ReadPlayer> players;
   for (uint32_t i = 0; i < xuid_count; ++i) {
     int slot = detail::FindSignedIn(l.state, rex::Load<uint64_t>(xuids + 8 * i));
     if (slot < 0) return kErrorNoSuchUser;
     players.push_back({uint32_t(slot), &l.state.users[slot]});
   }
-  return ReadSettings(l.state, players, count, ids, size, results, overlapped);
+  return ReadSettings(l.state, players, count, ids, results, overlapped);
 }
 
 uint32_t XUserCreateAchievementEnumerator(uint32_t title, uint32_t user, uint64_t xuid, uint32_t details,

@@ -117,6 +117,12 @@ TEST_F(XUser, ProfileSettingsAnswerTheSizeThenFillTheRecords) {
   EXPECT_EQ(XUserReadProfileSettings(0, 0, 4, kIds, kSize, kBuffer, 0), kErrorInsufficientBuffer);
   EXPECT_EQ(ReadBE<uint32_t>(kSize), needed);
   EXPECT_EQ(ReadBE<uint32_t>(kBuffer), 0u);
+  // The size does not depend on who is read.
+  WriteBE<uint32_t>(kSize, 0);
+  EXPECT_EQ(XUserReadProfileSettings(0, 3, 4, kIds, kSize, 0, 0), kErrorInsufficientBuffer);
+  EXPECT_EQ(ReadBE<uint32_t>(kSize), needed);
+  WriteBE<uint64_t>(kXuids, 0x99);
+  EXPECT_EQ(XUserReadProfileSettingsByXuid(0, 0, 1, kXuids, 4, kIds, kSize, 0, 0), kErrorInsufficientBuffer);
 
   ASSERT_EQ(XUserReadProfileSettings(0, 0, 4, kIds, kSize, kBuffer, 0), kErrorSuccess);
   EXPECT_EQ(ReadBE<uint32_t>(kBuffer), 4u);

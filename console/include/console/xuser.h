@@ -73,8 +73,9 @@ uint32_t XUserCheckPrivilege(uint32_t user, uint32_t privilege, uint32_t result)
 
 // Reads `count` settings (identifiers at `ids`) of a signed-in user into the
 // buffer at `results`, whose size is the word at `size`. A missing buffer or
-// a size below the one needed answers 122 with that size in the word. With
-// an overlapped record the call answers 997 and the record ends the request.
+// a size below the one needed answers 122 with that size in the word, for
+// any user. With an overlapped record the call answers 997 and the record
+// ends the request.
 uint32_t XUserReadProfileSettings(uint32_t title, uint32_t user, uint32_t count, uint32_t ids, uint32_t size,
                                   uint32_t results, uint32_t overlapped);
 // The same for the `xuid_count` players whose identifiers (u64) are at

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/controllers/controllers.h"
+#include "game/system_services/system_services.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -11,8 +12,9 @@ namespace {
 using SectionWriter = void (*)();
 
 // One writer per subsystem whose data lives in the image, in image order.
-constexpr std::array<SectionWriter, 1> kSections{
+constexpr std::array<SectionWriter, 2> kSections{
     &WriteControllerData,
+    &WriteSystemServicesData,
 };
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "game/routines/routines.h"
 
 #include "game/controllers/controllers.h"
+#include "game/system_services/system_services.h"
 
 namespace game {
 
 void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // Each subsystem adds its routines here, in subsystem order.
   RegisterControllerRoutines(builder);
+  RegisterSystemServicesRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {
