@@ -22,26 +22,18 @@ namespace {
 constexpr uint32_t kFirstHandle = 0xF4000004;
 constexpr uint32_t kLastHandle = 0xF7FFFFFC;
 
-UserProfile LocalPlayer() {
-  UserProfile p;
-  p.signin_state = kSignedInLocally;
-  p.xuid = kLocalPlayerXuid;
-  p.name = LocalPlayerName();
-  return p;
-}
-
-void ResetState(UserServicesState& s) {
-  s = UserServicesState{};
-  s.users[0] = LocalPlayer();
+UserServicesState StartState() {
+  UserServicesState s;
+  UserProfile& local = s.users[0];
+  local.signin_state = kSignedInLocally;
+  local.xuid = kLocalPlayerXuid;
+  local.name = LocalPlayerName();
   s.next_handle = kFirstHandle;
+  return s;
 }
 
 UserServicesState& TheState() {
-  static UserServicesState state = [] {
-    UserServicesState s;
-    ResetState(s);
-    return s;
-  }();
+  static UserServicesState state = StartState();
   return state;
 }
 
@@ -154,7 +146,7 @@ std::string LocalPlayerName() {
 
 void ResetUserServices() {
   detail::LockedState l = detail::Lock();
-  detail::ResetState(l.state);
+  l.state = detail::StartState();
 }
 
 UserProfile GetUserProfile(uint32_t user) {

@@ -4,6 +4,8 @@
 
 namespace game {
 
-void LoadAchievementTable(uint32_t table) { std::memset(GuestRef<AchievementTable>(table).get(), 0, sizeof(AchievementTable)); }
+void LoadAchievementTable(uint32_t table) {
+  std::memset(GuestRef<AchievementTable>(table).get(), 0, sizeof(AchievementTable));
+}
 
 }  // namespace game

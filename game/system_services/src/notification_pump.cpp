@@ -87,7 +87,7 @@ void OnConnectionChanged(SystemServices& s, uint32_t parameter) {
 void OnInviteAccepted(uint32_t services, uint32_t parameter) {
   SystemServices& s = Services(services);
   s.invitePending = 1;
-  console::XamInProcessRequestB(parameter, FieldAt<offsetof(SystemServices, inviteInfo)>(services));
+  console::XamInProcessRequestB(parameter, FieldAt(services, offsetof(SystemServices, inviteInfo)));
   s.inviteUser = int32_t(parameter);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/controllers/controller_record.h"
 #include "game/system_services/system_services.h"
 
 namespace game::services {
@@ -23,8 +24,11 @@ static_assert(sizeof(ServiceLocals) <= kProfileSettingIds - kServiceLocals);
 inline constexpr uint32_t LocalAt(std::size_t offset) { return kServiceLocals + uint32_t(offset); }
 inline ServiceLocals& Locals() { return *GuestRef<ServiceLocals>(kServiceLocals); }
 inline SystemServices& Services(uint32_t services) { return *GuestRef<SystemServices>(services); }
-template <std::size_t Offset> inline uint32_t FieldAt(uint32_t services) { return services + uint32_t(Offset); }
+// The guest address of a field of the object at `services`.
+inline uint32_t FieldAt(uint32_t services, std::size_t offset) { return services + uint32_t(offset); }
 
+// Player 1's controller channel.
+PadChannel& PlayerOneChannel();
 // The active user: the controller serving player 1 (-1 when that slot
 // follows claims and holds none).
 int32_t ActiveUserIndex();

@@ -16,7 +16,9 @@ namespace game {
 
 namespace services {
 
-int32_t ActiveUserIndex() { return ChannelController(GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel); }
+PadChannel& PlayerOneChannel() { return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
+
+int32_t ActiveUserIndex() { return ChannelController(PlayerOneChannel()); }
 
 uint32_t SigninState(int32_t user) {
   uint32_t state = console::XUserGetSigninState(uint32_t(user));
@@ -33,14 +35,14 @@ using namespace services;
 // claimed controller when no controller is claimed now.
 int32_t ActiveUserIndexWithFallback() {
   int32_t user = ActiveUserIndex();
-  int32_t remembered = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel.rememberedPad;
+  int32_t remembered = PlayerOneChannel().rememberedPad;
   return user == -1 && remembered != -1 ? remembered : user;
 }
 
 // Result buffers. Until the guest heap exists each has a fixed place of its
-// own; a request larger than the place gets no buffer. The buffer starts
-// cleared, so a read that fails leaves an empty result rather than an older
-// one.
+// own, which needs no freeing; a request larger than the place gets no
+// buffer. The buffer starts cleared, so a read that fails leaves an empty
+// result rather than an older one.
 uint32_t NewResultBuffer(uint32_t area, uint32_t capacity, uint32_t size) {
   if (size > capacity) return 0;
   std::memset(GuestToHost(area), 0, size);
@@ -56,21 +58,21 @@ constexpr int32_t kAchievementPresenceIndex[kAchievementCount] = {
 bool IsUnlocked(const console::XAchievementDetails& item) { return item.unlockTime[0] != 0 || item.unlockTime[1] != 0; }
 
 // Lists the active user's achievements into the list buffer and hands the
-// items to `visit` when the listing worked; then frees the buffer and closes
-// the enumerator. False, without a listing, when the active user is not
-// signed in or no enumerator could be made.
-template <typename Visit> bool ListAchievements(uint32_t services, Visit visit) {
+// items to `visit` when the listing worked; then drops the buffer and closes
+// the enumerator. Nothing is listed when the active user is not signed in or
+// no enumerator could be made.
+template <typename Visit> void ListAchievements(uint32_t services, Visit visit) {
   int32_t user = ActiveUserIndex();
   uint64_t xuid;
   switch (SigninState(user)) {
     case 1: xuid = 0; break;
     case 2: xuid = GetActiveUserXuid(services); break;
-    default: return false;
+    default: return;
   }
   if (console::XUserCreateAchievementEnumerator(0, uint32_t(user), xuid, 0xFFFFFFFF, 0, kAchievementCount,
                                                 LocalAt(offsetof(ServiceLocals, listSize)),
                                                 LocalAt(offsetof(ServiceLocals, enumerator))) != 0) {
-    return false;
+    return;
   }
   uint32_t enumerator = Locals().enumerator;
   SystemServices& s = Services(services);
@@ -82,7 +84,6 @@ template <typename Visit> bool ListAchievements(uint32_t services, Visit visit) 
   }
   s.achievementBuffer = 0;
   console::CloseHandle(enumerator);
-  return true;
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ uint32_t GetPlayerSigninState(uint32_t services, int32_t user) { return SigninSt
 
 int32_t QueryActiveUserSignin(uint32_t services) {
   int32_t user = ActiveUserIndex();
-  if (user == -1) return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel.rememberedPad;
+  if (user == -1) return PlayerOneChannel().rememberedPad;
   return console::XUserGetSigninState(uint32_t(user)) == 2 ? user : -1;
 }
 
@@ -104,7 +105,7 @@ uint64_t GetActiveUserXuid(uint32_t services) {
 
 uint32_t GetActiveUserName(uint32_t services) {
   int32_t user = ActiveUserIndex();
-  uint32_t name = FieldAt<offsetof(SystemServices, userName)>(services);
+  uint32_t name = FieldAt(services, offsetof(SystemServices, userName));
   if (SigninState(user) == 0) {
     std::memset(Services(services).userName, 0, kGamerNameSize);
     return 0;
@@ -141,8 +142,8 @@ uint32_t OpenDeviceSelectorUi(uint32_t services, uint32_t sizeWord) {
   s.selectorDevice = 0;
   uint32_t status = console::XShowDeviceSelectorUI(
       uint32_t(ActiveUserIndex()), kSelectorContentType, kSelectorContentFlags, uint64_t{sizeWord} << 32,
-      FieldAt<offsetof(SystemServices, selectorDevice)>(services),
-      FieldAt<offsetof(SystemServices, selectorRequest)>(services));
+      FieldAt(services, offsetof(SystemServices, selectorDevice)),
+      FieldAt(services, offsetof(SystemServices, selectorRequest)));
   bool running = status == console::kErrorIoPending;
   s.requestDone = running ? 0 : 1;
   return running ? 0 : 1;
@@ -170,7 +171,8 @@ uint32_t ReadActiveUserProfileSettings(uint32_t services) {
   ResetProfileSettingsRequest(services);
   s.settingsSize = 0;
   s.settingsBuffer = 0;
-  uint32_t size = FieldAt<offsetof(SystemServices, settingsSize)>(services);
+  uint32_t size = FieldAt(services, offsetof(SystemServices, settingsSize));
+  uint32_t xuid = FieldAt(services, offsetof(SystemServices, settingsXuid));
   uint32_t status;
   switch (SigninState(ActiveUserIndex())) {
     case 1:
@@ -178,8 +180,8 @@ uint32_t ReadActiveUserProfileSettings(uint32_t services) {
       break;
     case 2:
       s.settingsXuid = GetActiveUserXuid(services);
-      status = console::XUserReadProfileSettingsByXuid(0, 0, 1, FieldAt<offsetof(SystemServices, settingsXuid)>(services),
-                                                       kProfileSettingCount, kProfileSettingIds, size, 0, 0);
+      status = console::XUserReadProfileSettingsByXuid(0, 0, 1, xuid, kProfileSettingCount, kProfileSettingIds, size,
+                                                       0, 0);
       break;
     default:
       return 1;
@@ -193,8 +195,9 @@ void ReadProfileSettingsForUser(uint32_t services) {
   SystemServices& s = Services(services);
   s.settingsRequest = {};
   int32_t user = ActiveUserIndex();
-  uint32_t size = FieldAt<offsetof(SystemServices, settingsSize)>(services);
-  uint32_t request = FieldAt<offsetof(SystemServices, settingsRequest)>(services);
+  uint32_t size = FieldAt(services, offsetof(SystemServices, settingsSize));
+  uint32_t request = FieldAt(services, offsetof(SystemServices, settingsRequest));
+  uint32_t xuid = FieldAt(services, offsetof(SystemServices, settingsXuid));
   uint32_t status;
   switch (SigninState(user)) {
     case 1:
@@ -202,8 +205,7 @@ void ReadProfileSettingsForUser(uint32_t services) {
                                                  s.settingsBuffer, request);
       break;
     case 2:
-      status = console::XUserReadProfileSettingsByXuid(0, 0, 1, FieldAt<offsetof(SystemServices, settingsXuid)>(services),
-                                                       kProfileSettingCount, kProfileSettingIds, size,
+      status = console::XUserReadProfileSettingsByXuid(0, 0, 1, xuid, kProfileSettingCount, kProfileSettingIds, size,
                                                        s.settingsBuffer, request);
       break;
     default:
@@ -271,7 +273,9 @@ void RegisterSystemServicesRoutines(rex::FunctionTableBuilder& builder) {
 }
 
 void WriteSystemServicesData() {
-  for (uint32_t k = 0; k < kProfileSettingCount; ++k) Store<uint32_t>(kProfileSettingIds + 4 * k, kProfileSettingIdList[k]);
+  for (uint32_t k = 0; k < kProfileSettingCount; ++k) {
+    Store<uint32_t>(kProfileSettingIds + 4 * k, kProfileSettingIdList[k]);
+  }
 }
 
 }  // namespace game

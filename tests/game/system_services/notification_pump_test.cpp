@@ -50,13 +50,7 @@ TEST_F(NotificationPump, InitialisationCreatesTheListenerAndClearsTheState) {
 
   // Without the host's replacement the console's own language answers.
   fakes_.Clear();
-  for (const rex::PPCFuncMapping& m : [] {
-         rex::FunctionTableBuilder b;
-         RegisterSystemServicesRoutines(b);
-         return b.Build();
-       }()) {
-    if (m.host) fakes_.Add(uint32_t(m.guest), m.host);
-  }
+  InstallServiceRoutines();
   InitSystemNotifications(kS);
   EXPECT_EQ(S().language, 1u);
 }

@@ -29,17 +29,24 @@ class SystemServicesTest : public UserServicesTest {
     Claim(game::kControllerDataBase, game::kControllerDataEnd - game::kControllerDataBase);
     Claim(game::kPadClaimTable, 4);
     Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+    InstallServiceRoutines();
+    game::WriteSystemServicesData();
+    game::InitControllerRecord(game::ControllerRecordAddress(0), 0, 30, 7);
+  }
+
+  // The services' routines in the function table until the test ends.
+  void InstallServiceRoutines() {
     rex::FunctionTableBuilder builder;
     game::RegisterSystemServicesRoutines(builder);
     for (const rex::PPCFuncMapping& m : builder.Build()) {
       if (m.host) fakes_.Add(uint32_t(m.guest), m.host);
     }
-    game::WriteSystemServicesData();
-    game::InitControllerRecord(game::ControllerRecordAddress(0), 0, 30, 7);
   }
 
   static game::SystemServices& S() { return *rex::GuestRef<game::SystemServices>(kS); }
-  static game::PadChannel& Player1() { return rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel; }
+  static game::PadChannel& Player1() {
+    return rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel;
+  }
   // Player 1 follows claims and holds this controller (-1 none).
   static void SetActive(int8_t controller) { game::PadClaimEntry(0) = controller; }
   static std::string Name(const char (&field)[game::kGamerNameSize]) {
