@@ -1,9 +1,8 @@
 #include "game/image_data/image_data.h"
 
-#include <array>
-
 #include "game/controllers/controllers.h"
 #include "game/math/math_data.h"
+#include "game/system_services/system_services.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -14,6 +13,7 @@ using SectionWriter = void (*)();
 // One writer per subsystem whose data lives in the image, in image order.
 constexpr SectionWriter kSections[] = {
     &WriteControllerData,
+    &WriteSystemServicesData,
     &WriteMathImageData,
 };
 

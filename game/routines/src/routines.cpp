@@ -2,6 +2,7 @@
 
 #include "game/controllers/controllers.h"
 #include "game/math/math.h"
+#include "game/system_services/system_services.h"
 
 namespace game {
 
@@ -9,6 +10,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // Each subsystem adds its routines here, in subsystem order.
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
+  RegisterSystemServicesRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

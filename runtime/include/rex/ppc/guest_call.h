@@ -107,8 +107,8 @@ template <auto Fn> inline void GuestAdapter(PPCContext& ctx, uint8_t* base) {
 // Puts typed arguments into the registers of a context.
 template <typename... Args> inline void SetGuestArgs(PPCContext& ctx, Args... args) {
   static_assert(call_detail::ArgsFitRegisters<Args...>(), "too many register arguments");
-  constexpr auto slots = call_detail::ArgSlots<Args...>();
-  int i = 0;
+  [[maybe_unused]] constexpr auto slots = call_detail::ArgSlots<Args...>();
+  [[maybe_unused]] int i = 0;
   ((call_detail::WriteArg<Args>(ctx, slots[i++], args)), ...);
 }
 
