@@ -12,6 +12,7 @@
 #include "console/xnotify.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "rex/runtime_flags.h"
 #include "user_state.h"
 
 namespace console {
@@ -137,6 +138,7 @@ std::string GamerNameFromLogin(std::string_view login) {
 }
 
 std::string LocalPlayerName() {
+  if (std::string name = rex::flags::user_profile_name(); !name.empty()) return GamerNameFromLogin(name);
   if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name && entry->pw_name[0]) {
     return GamerNameFromLogin(entry->pw_name);
   }

@@ -5,6 +5,7 @@
 #include "console/handles.h"
 #include "console/overlapped.h"
 #include "console/status.h"
+#include "rex/cvar.h"
 #include "user_services_fixture.h"
 
 namespace {
@@ -47,6 +48,16 @@ TEST(GamerName, LoginNamesBecomeNamesOfAtMost15Bytes) {
   };
   for (const Case& c : cases) EXPECT_EQ(GamerNameFromLogin(c.login), c.name) << c.login;
   EXPECT_EQ(GetUserProfile(0).name, LocalPlayerName());
+}
+
+TEST_F(XUser, ProfileNameSettingTakesThePlaceOfTheLoginName) {
+  const std::string login_name = LocalPlayerName();
+  auto flag = rex::cvar::FindFlag("user_profile_name");
+  ASSERT_TRUE(flag);
+  ASSERT_TRUE(flag->set_from_text("Night Driver With A Long Name"));
+  EXPECT_EQ(LocalPlayerName(), "Night Driver Wi");
+  ASSERT_TRUE(flag->set_from_text(""));
+  EXPECT_EQ(LocalPlayerName(), login_name);
 }
 
 TEST_F(XUser, UserCallsAnswerForEachSlot) {

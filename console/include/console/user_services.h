@@ -51,8 +51,8 @@ struct UserProfile {
 // A gamer name from a login name: control characters dropped, cut to at most
 // 15 bytes without splitting a UTF-8 character, "Player" when nothing is left.
 std::string GamerNameFromLogin(std::string_view login);
-// The local player's gamer name: from the login name of the user running the
-// program.
+// The local player's gamer name: the user_profile_name setting, or else the
+// login name of the user running the program.
 std::string LocalPlayerName();
 
 // Back to the start state: slot 0 the local player (LocalPlayerName,
