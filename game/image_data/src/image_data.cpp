@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "game/threads/thread_object.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -10,7 +11,9 @@ namespace {
 using SectionWriter = void (*)();
 
 // One writer per subsystem whose data lives in the image, in image order.
-constexpr std::array<SectionWriter, 0> kSections{};
+constexpr std::array<SectionWriter, 1> kSections{
+    &WriteThreadObjectClassTable,
+};
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 #include "game/routines/routines.h"
 
+#include "game/common/common.h"
+#include "game/threads/thread_object.h"
+
 namespace game {
 
 void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // Each subsystem adds its routines here, in subsystem order.
-  (void)builder;
+  RegisterCommonRoutines(builder);
+  RegisterThreadRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {
