@@ -62,7 +62,9 @@ TEST_F(ConsoleCriticalSection, AnotherThreadEntersOnlyAfterTheOwnersLastLeave) {
     console::RtlLeaveCriticalSection(kSection);
     return 0;
   });
-  AwaitTrue([&] { return stage.load() == 1 && section_->lockCount == 2; });  // the waiter is queued
+  AwaitTrue([&] {  // until the waiter is queued
+    return stage.load() == 1 && rex::ByteSwap(std::atomic_ref<uint32_t>(section_->lockCount.raw).load()) == 2;
+  });
   console::RtlLeaveCriticalSection(kSection);
   EXPECT_EQ(stage.load(), 1) << "one entry of the owner is still open";
   console::RtlLeaveCriticalSection(kSection);
