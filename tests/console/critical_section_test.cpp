@@ -10,14 +10,12 @@ namespace {
 
 using console::CriticalSection;
 using vk8test::GuestMemoryTest;
+using vk8test::AwaitTrue;
 using vk8test::GuestThread;
 
 constexpr uint32_t kSection = 0x40005000;
 constexpr uint32_t kCounter = 0x40005100;
 
-template <typename F> void AwaitTrue(F condition) {
-  while (!condition()) std::this_thread::yield();
-}
 
 class ConsoleCriticalSection : public GuestMemoryTest {
  protected:

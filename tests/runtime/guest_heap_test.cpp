@@ -106,7 +106,7 @@ TEST_F(GuestHeapTest, ThreadsNeverGetOverlappingBlocks) {
     std::vector<std::pair<uint32_t, uint32_t>> held;
     for (int step = 0; step < 3000; ++step) {
       if (held.empty() || random() % 3 != 0) {
-        const uint32_t size = 1 + random() % 700;
+        const uint32_t size = 1 + random() % 2000;  // size lists and free ranges alike
         const uint32_t address = heap.Allocate(size);
         if (address == 0) continue;
         std::memset(rex::GuestToHost(address), tag, size);

@@ -18,14 +18,11 @@ using rex::system::XObject;
 using rex::system::XSemaphore;
 using rex::system::XThread;
 using vk8test::GuestMemoryTest;
+using vk8test::AwaitTrue;
 using vk8test::GuestThread;
 
 constexpr int64_t kPoll = 0;
 
-// Spins (yielding) until the condition holds.
-template <typename F> void AwaitTrue(F condition) {
-  while (!condition()) std::this_thread::yield();
-}
 
 class KernelObjects : public GuestMemoryTest {};
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,12 @@ class GuestThread {
   FakeRoutines routine_;
   rex::system::XThread* thread_ = nullptr;
 };
+
+// Spins, yielding, until the condition holds (for states another thread is
+// about to reach; never a measure of time).
+template <typename F> void AwaitTrue(F condition) {
+  while (!condition()) std::this_thread::yield();
+}
 
 // A clock that moves only when told to. Installed for its lifetime.
 class TestClock : public rex::clock::ClockSource {

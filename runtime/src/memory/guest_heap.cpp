@@ -64,6 +64,30 @@ uint32_t GuestHeap::Allocate(uint32_t size, uint32_t alignment, uint32_t highest
   if (need > size_) return 0;
 
   std::lock_guard lock(mutex_);
+  uint32_t address = 0;
+  if (need <= kQuickListMax && alignment == kGranule) {
+    auto& list = size_lists_[need / kGranule];
+    if (!list.empty() && list.back() + need - 1 <= highest_address) {
+      address = list.back();
+      list.pop_back();
+      blocks_[address].listed = false;
+    }
+  }
+  if (address == 0) {
+    address = AllocateFromRanges(need, alignment, highest_address);
+    if (address == 0) {
+      ReturnListedBlocks();
+      address = AllocateFromRanges(need, alignment, highest_address);
+    }
+    if (address == 0) return 0;
+    blocks_.emplace(address, Block{uint32_t(need), false});
+  }
+  ++live_blocks_;
+  bytes_in_use_ += need;
+  return address;
+}
+
+uint32_t GuestHeap::AllocateFromRanges(uint64_t need, uint32_t alignment, uint32_t highest_address) {
   for (auto it = free_by_size_.lower_bound({uint32_t(need), 0}); it != free_by_size_.end(); ++it) {
     const uint64_t start = it->second;
     const uint64_t end = start + it->first;
@@ -73,8 +97,6 @@ uint32_t GuestHeap::Allocate(uint32_t size, uint32_t alignment, uint32_t highest
     EraseFree(free_by_address_.find(uint32_t(start)));
     if (address > start) InsertFree(uint32_t(start), uint32_t(address - start));
     if (address + need < end) InsertFree(uint32_t(address + need), uint32_t(end - address - need));
-    live_.emplace(uint32_t(address), uint32_t(need));
-    bytes_in_use_ += need;
     if (address + need - base_ > high_water_) high_water_ = address + need - base_;
     return uint32_t(address);
   }
@@ -83,19 +105,28 @@ uint32_t GuestHeap::Allocate(uint32_t size, uint32_t alignment, uint32_t highest
 
 bool GuestHeap::Free(uint32_t address) {
   std::unique_lock lock(mutex_);
-  auto live = live_.find(address);
-  if (live == live_.end()) {
+  auto it = blocks_.find(address);
+  if (it == blocks_.end() || it->second.listed) {
     lock.unlock();
     if (auto* log = GetLogger("kernel")) {
       log->error("{}: free of {:08X}, which is not an allocated block; ignored", name_, address);
     }
     return false;
   }
-  uint32_t start = address;
-  uint32_t size = live->second;
-  live_.erase(live);
+  const uint32_t size = it->second.size;
+  --live_blocks_;
   bytes_in_use_ -= size;
+  if (size <= kQuickListMax) {
+    it->second.listed = true;
+    size_lists_[size / kGranule].push_back(address);
+  } else {
+    blocks_.erase(it);
+    ReturnToRanges(address, size);
+  }
+  return true;
+}
 
+void GuestHeap::ReturnToRanges(uint32_t start, uint32_t size) {
   // Merge with the free neighbours on both sides.
   auto next = free_by_address_.lower_bound(start);
   if (next != free_by_address_.end() && next->first == start + size) {
@@ -113,18 +144,29 @@ bool GuestHeap::Free(uint32_t address) {
     }
   }
   InsertFree(start, size);
-  return true;
+}
+
+void GuestHeap::ReturnListedBlocks() {
+  for (auto& list : size_lists_) {
+    for (uint32_t address : list) {
+      auto it = blocks_.find(address);
+      const uint32_t size = it->second.size;
+      blocks_.erase(it);
+      ReturnToRanges(address, size);
+    }
+    list.clear();
+  }
 }
 
 uint32_t GuestHeap::BlockSize(uint32_t address) const {
   std::lock_guard lock(mutex_);
-  auto it = live_.find(address);
-  return it == live_.end() ? 0 : it->second;
+  auto it = blocks_.find(address);
+  return it == blocks_.end() || it->second.listed ? 0 : it->second.size;
 }
 
 std::size_t GuestHeap::LiveBlocks() const {
   std::lock_guard lock(mutex_);
-  return live_.size();
+  return live_blocks_;
 }
 
 uint64_t GuestHeap::BytesInUse() const {
@@ -143,15 +185,15 @@ void GuestHeap::ResetForTesting() {
     madvise(start, length, MADV_DONTNEED);
   }
   high_water_ = 0;
-  live_.clear();
+  blocks_.clear();
+  for (auto& list : size_lists_) list.clear();
   free_by_address_.clear();
   free_by_size_.clear();
+  live_blocks_ = 0;
   bytes_in_use_ = 0;
   if (size_ != 0) InsertFree(base_, size_);
 }
 
-// The process's heaps live as long as the process: guest threads that are
-// still running while it exits may free into them.
 GuestHeap& GeneralHeap() {
   static auto* heap = new GuestHeap("general heap", kGeneralHeapBase, kGeneralHeapSize);
   return *heap;

@@ -11,6 +11,7 @@
 // 0x40000000-0x4FFFFFFF belongs to no region: test fixtures use it freely.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace rex::memory {
 
@@ -33,11 +35,13 @@ inline constexpr uint32_t kGuestDataSize = 0x01000000;
 inline constexpr uint32_t kPhysicalHeapBase = 0xA0000000;
 inline constexpr uint32_t kPhysicalHeapSize = 0x20000000;
 
-// A first-fit-by-size allocator over one range of guest addresses. Its
-// bookkeeping lives on the host, so nothing the guest writes can corrupt it;
-// blocks never overlap, and a block is handed out again only after it was
-// freed. Every block starts on a 16-byte boundary and its size is rounded up
-// to 16 bytes. Thread-safe.
+// A best-fit allocator over one range of guest addresses. Its bookkeeping
+// lives on the host, so nothing the guest writes can corrupt it; blocks never
+// overlap, and a block is handed out again only after it was freed. Every
+// block starts on a 16-byte boundary and its size is rounded up to 16 bytes.
+// Freed small blocks wait in a list per size for the next request of that
+// size; they go back to the free ranges (and merge with their neighbours)
+// when a request finds no free range that fits. Thread-safe.
 class GuestHeap {
  public:
   static constexpr uint32_t kGranule = 16;
@@ -69,6 +73,16 @@ class GuestHeap {
   void ResetForTesting();
 
  private:
+  static constexpr uint32_t kQuickListMax = 1024;  // largest block kept in a size list
+
+  struct Block {
+    uint32_t size;
+    bool listed;  // freed, waiting in its size list
+  };
+
+  uint32_t AllocateFromRanges(uint64_t need, uint32_t alignment, uint32_t highest_address);
+  void ReturnToRanges(uint32_t start, uint32_t size);
+  void ReturnListedBlocks();
   void InsertFree(uint32_t start, uint32_t size);
   void EraseFree(std::map<uint32_t, uint32_t>::iterator it);
 
@@ -78,7 +92,9 @@ class GuestHeap {
   mutable std::mutex mutex_;
   std::map<uint32_t, uint32_t> free_by_address_;             // start -> size
   std::set<std::pair<uint32_t, uint32_t>> free_by_size_;     // (size, start)
-  std::unordered_map<uint32_t, uint32_t> live_;              // start -> size
+  std::unordered_map<uint32_t, Block> blocks_;               // start -> block, live or listed
+  std::array<std::vector<uint32_t>, kQuickListMax / kGranule + 1> size_lists_;  // by size / 16
+  std::size_t live_blocks_ = 0;
   uint64_t bytes_in_use_ = 0;
   uint64_t high_water_ = 0;  // end of the highest block ever handed out, from base
   std::atomic<uint32_t> fail_next_{0};
