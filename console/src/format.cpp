@@ -16,12 +16,12 @@ constexpr int32_t kMaxField = 1 << 16;
 enum class Length { kDefault, kChar, kShort, kWide64 };
 
 // Appends one conversion made by the host's printf.
-template <typename T> void AppendHost(std::string& out, const std::string& spec, T value) {
-  int size = std::snprintf(nullptr, 0, spec.c_str(), value);
+template <typename T> void AppendHost(std::string& out, const std::string& directive, T value) {
+  int size = std::snprintf(nullptr, 0, directive.c_str(), value);
   if (size <= 0) return;
   std::size_t at = out.size();
   out.resize(at + std::size_t(size) + 1);
-  std::snprintf(out.data() + at, std::size_t(size) + 1, spec.c_str(), value);
+  std::snprintf(out.data() + at, std::size_t(size) + 1, directive.c_str(), value);
   out.resize(at + std::size_t(size));
 }
 
@@ -71,33 +71,33 @@ std::string FormatPrintf(std::string_view format, std::span<const PrintfArg> arg
       continue;
     }
     const std::size_t start = i++;
-    std::string spec = "%";
-    while (i < format.size() && OneOf(format[i], "-+ #0")) spec += format[i++];
+    std::string field = "%";  // flags and width
+    while (i < format.size() && OneOf(format[i], "-+ #0")) field += format[i++];
 
     if (i < format.size() && format[i] == '*') {
       ++i;
       int32_t width = int32_t(take());
       if (width < 0) {
-        spec += '-';
+        field += '-';
         width = width == INT32_MIN ? kMaxField : -width;
       }
-      spec += std::to_string(std::min(width, kMaxField));
+      field += std::to_string(std::min(width, kMaxField));
     } else {
       int32_t width = ParseNumber(format, i);
-      if (width > 0) spec += std::to_string(width);
+      if (width > 0) field += std::to_string(width);
     }
 
+    int32_t precision = -1;  // none
     if (i < format.size() && format[i] == '.') {
       ++i;
-      int32_t precision;
       if (i < format.size() && format[i] == '*') {
         ++i;
-        precision = int32_t(take());  // negative: as if none was given
+        precision = std::min(int32_t(take()), kMaxField);  // negative: as if none was given
       } else {
         precision = ParseNumber(format, i);
       }
-      if (precision >= 0) spec += '.' + std::to_string(std::min(precision, kMaxField));
     }
+    const std::string directive = precision < 0 ? field : field + '.' + std::to_string(precision);
 
     const Length length = ParseLength(format, i);
     if (i >= format.size()) {
@@ -116,7 +116,7 @@ std::string FormatPrintf(std::string_view format, std::span<const PrintfArg> arg
                                 : length == Length::kShort ? (long long)(int16_t(word))
                                 : length == Length::kChar  ? (long long)(int8_t(word))
                                                            : (long long)(int32_t(word));
-        AppendHost(out, spec + "ll" + conversion, value);
+        AppendHost(out, directive + "ll" + conversion, value);
         break;
       }
       case 'u':
@@ -128,23 +128,21 @@ std::string FormatPrintf(std::string_view format, std::span<const PrintfArg> arg
                                          : length == Length::kShort ? uint16_t(word)
                                          : length == Length::kChar  ? uint8_t(word)
                                                                     : uint32_t(word);
-        AppendHost(out, spec + "ll" + conversion, value);
+        AppendHost(out, directive + "ll" + conversion, value);
         break;
       }
       case 'c':
-        AppendHost(out, spec + 'c', int(uint8_t(take())));
+        AppendHost(out, directive + 'c', int(uint8_t(take())));
         break;
       case 's': {
         const uint32_t address = uint32_t(take());
         if (address == 0) {
-          AppendHost(out, spec + 's', "(null)");
+          AppendHost(out, directive + 's', "(null)");
           break;
         }
         // Read no further than the precision: the text need not end there.
-        const auto dot = spec.find('.');
-        const uint64_t limit = dot == std::string::npos ? UINT64_MAX : std::stoull(spec.substr(dot + 1));
-        const std::string text(detail::GuestText(address, limit));
-        AppendHost(out, spec + 's', text.c_str());
+        const std::string text(detail::GuestText(address, precision < 0 ? UINT64_MAX : uint64_t(precision)));
+        AppendHost(out, directive + 's', text.c_str());
         break;
       }
       case 'e':
@@ -155,12 +153,11 @@ std::string FormatPrintf(std::string_view format, std::span<const PrintfArg> arg
       case 'G':
       case 'a':
       case 'A':
-        AppendHost(out, spec + conversion, std::bit_cast<double>(take()));
+        AppendHost(out, directive + conversion, std::bit_cast<double>(take()));
         break;
       case 'p': {
         // Eight digits of the 32-bit address; the field's width and flags apply.
-        const auto dot = spec.find('.');
-        AppendHost(out, (dot == std::string::npos ? spec : spec.substr(0, dot)) + ".8X", unsigned(uint32_t(take())));
+        AppendHost(out, field + ".8X", unsigned(uint32_t(take())));
         break;
       }
       case 'n':

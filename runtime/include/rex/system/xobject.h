@@ -16,7 +16,6 @@ inline constexpr uint32_t kStatusWait0 = 0x00000000;  // + index of the object t
 inline constexpr uint32_t kStatusTimeout = 0x00000102;
 inline constexpr uint32_t kStatusThreadIsTerminating = 0xC000004B;
 inline constexpr uint32_t kStatusSemaphoreLimitExceeded = 0xC0000047;
-inline constexpr uint32_t kStatusNoMemory = 0xC0000017;
 
 class XObject {
  public:
@@ -63,8 +62,6 @@ class XObject {
   static void UnlockDispatcherAndWake();
 
  private:
-  friend class XThread;
-
   // Takes the signals when the wait is satisfied; dispatcher lock held.
   static bool TrySatisfy(std::span<XObject* const> objects, bool wait_all, uint32_t* status);
 
