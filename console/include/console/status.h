@@ -18,4 +18,18 @@ inline constexpr uint32_t kErrorCancelled = 1223;          // the user backed ou
 inline constexpr uint32_t kErrorNotLoggedOn = 1245;        // nobody is signed in on that user index
 inline constexpr uint32_t kErrorNoSuchUser = 1317;         // no signed-in profile has that identifier
 
+// Wait results and limits.
+inline constexpr uint32_t kWaitObject0 = 0;  // + index of the object that ended the wait
+inline constexpr uint32_t kWaitTimeout = 258;
+inline constexpr uint32_t kWaitFailed = 0xFFFFFFFF;
+inline constexpr uint32_t kInfinite = 0xFFFFFFFF;
+inline constexpr uint32_t kMaximumWaitObjects = 64;
+// Result of ResumeThread, SuspendThread and XSetThreadProcessor for a bad handle.
+inline constexpr uint32_t kThreadCallFailed = 0xFFFFFFFF;
+// CreateThread creation flag: start suspended.
+inline constexpr uint32_t kCreateSuspended = 4;
+// Runtime library error numbers.
+inline constexpr int32_t kErrnoInvalidArgument = 22;
+inline constexpr int32_t kErrnoRange = 34;
+
 }  // namespace console

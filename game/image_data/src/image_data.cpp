@@ -3,6 +3,7 @@
 #include "game/controllers/controllers.h"
 #include "game/math/math_data.h"
 #include "game/system_services/system_services.h"
+#include "game/threads/thread_object.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -14,6 +15,7 @@ using SectionWriter = void (*)();
 constexpr SectionWriter kSections[] = {
     &WriteControllerData,
     &WriteSystemServicesData,
+    &WriteThreadObjectClassTable,
     &WriteMathImageData,
 };
 

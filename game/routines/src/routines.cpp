@@ -3,6 +3,8 @@
 #include "game/controllers/controllers.h"
 #include "game/math/math.h"
 #include "game/system_services/system_services.h"
+#include "game/common/common.h"
+#include "game/threads/thread_object.h"
 
 namespace game {
 
@@ -11,6 +13,8 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
   RegisterSystemServicesRoutines(builder);
+  RegisterCommonRoutines(builder);
+  RegisterThreadRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

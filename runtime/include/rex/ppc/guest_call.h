@@ -5,6 +5,8 @@
 //
 //   builder.Add(0x82123450, &rex::GuestAdapter<&game::SomeRoutine>);
 //   uint32_t r = rex::CallGuest<uint32_t>(target, object, 2.5f);
+//   builder.Add(rex::HostRoutineAddress<&game::NoAddressRoutine>(),
+//               &rex::GuestAdapter<&game::NoAddressRoutine>);
 #pragma once
 
 #include <array>
@@ -102,6 +104,15 @@ template <auto Fn, typename R, typename... Args> struct Adapter<Fn, R (*)(Args..
 // registers and writes its result back.
 template <auto Fn> inline void GuestAdapter(PPCContext& ctx, uint8_t* base) {
   call_detail::Adapter<Fn, decltype(Fn)>::Call(ctx, base);
+}
+
+// The guest address of a routine that has no given address of its own: one
+// address of the host routine range, taken on first use and the same for the
+// life of the process. Registering the routine there is the caller's part
+// (FunctionTableBuilder::Add with GuestAdapter<Fn>).
+template <auto Fn> inline uint32_t HostRoutineAddress() {
+  static const uint32_t address = AllocateHostRoutineAddress();
+  return address;
 }
 
 // Puts typed arguments into the registers of a context.
