@@ -22,21 +22,14 @@ void StoreRequests(uint32_t object, uint32_t value) {
   RequestWord(object).store(rex::ByteSwap(value), std::memory_order_relaxed);
 }
 
-// One slot of the class table: the routine's address of our own and its
-// table adapter.
-struct ClassSlot {
-  uint32_t (*address)();
-  rex::PPCFunc* routine;
-};
-template <auto Fn> constexpr ClassSlot Slot() { return {&rex::HostRoutineAddress<Fn>, &rex::GuestAdapter<Fn>}; }
-
 }  // namespace
 
 // In class-table order (ThreadObjectSlot).
-static constexpr ClassSlot kClassSlots[kThreadObjectSlotCount] = {
-    Slot<&ThreadObjectStart>(),       Slot<&ThreadObjectStop>(),      Slot<&ThreadObjectSuspend>(),
-    Slot<&ThreadObjectResume>(),      Slot<&ClearThreadRequestFlags>(), Slot<&SetThreadRequestFlags>(),
-    Slot<&GetThreadRequestFlags>(),
+static constexpr RoutineSlot kClassSlots[kThreadObjectSlotCount] = {
+    RoutineSlotOf<&ThreadObjectStart>(),       RoutineSlotOf<&ThreadObjectStop>(),
+    RoutineSlotOf<&ThreadObjectSuspend>(),     RoutineSlotOf<&ThreadObjectResume>(),
+    RoutineSlotOf<&ClearThreadRequestFlags>(), RoutineSlotOf<&SetThreadRequestFlags>(),
+    RoutineSlotOf<&GetThreadRequestFlags>(),
 };
 
 uint32_t ThreadObjectClassTable() {
@@ -100,7 +93,7 @@ void DestroyThreadObject(uint32_t object) {
 }
 
 void RegisterThreadRoutines(rex::FunctionTableBuilder& builder) {
-  for (const ClassSlot& slot : kClassSlots) builder.Add(slot.address(), slot.routine);
+  for (const RoutineSlot& slot : kClassSlots) builder.Add(slot.address(), slot.routine);
 }
 
 }  // namespace game
