@@ -4,6 +4,8 @@
 #include "game/math/math.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
+#include "game/game_flow/game_flow.h"
+#include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
 
 namespace game {
@@ -15,6 +17,8 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
+  RegisterRenderQueueRoutines(builder);
+  RegisterGameFlowRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {
