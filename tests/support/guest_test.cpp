@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "rex/logging.h"
+#include "rex/memory/guest_heap.h"
 
 namespace vk8test {
 
@@ -77,6 +78,12 @@ void FakeRoutines::Clear() {
   entries_.clear();
 }
 
+void InstallRoutines(void (*register_routines)(rex::FunctionTableBuilder&)) {
+  rex::FunctionTableBuilder builder;
+  register_routines(builder);
+  ASSERT_TRUE(rex::InstallFunctionTable(builder.Build().data()));
+}
+
 void GuestMemoryTest::SetUp() {
   base_ = rex::InitializeGuestMemory();
   ctx_ = rex::PPCContext{};
@@ -89,6 +96,8 @@ void GuestMemoryTest::TearDown() {
     std::memset(rex::GuestToHost(base_, address), 0, size);
   }
   claimed_.clear();
+  rex::memory::GeneralHeap().ResetForTesting();
+  rex::memory::PhysicalHeap().ResetForTesting();
 }
 
 void GuestMemoryTest::Claim(uint32_t address, std::size_t size) { claimed_.emplace_back(address, size); }
@@ -101,6 +110,31 @@ void GuestMemoryTest::WriteBytes(uint32_t address, const void* data, std::size_t
 void GuestMemoryTest::WriteString(uint32_t address, std::string_view text) {
   Claim(address, text.size() + 1);
   rex::WriteGuestString(address, text);
+}
+
+GuestThread::GuestThread(std::function<uint32_t()> body, bool suspended) {
+  const uint32_t start = routine_.AddAnywhere([body = std::move(body)](rex::PPCContext& ctx, uint8_t*) {
+    ctx.r3.u64 = body();
+  });
+  thread_ = rex::system::XThread::Create({.start_address = start, .suspended = suspended});
+  if (!thread_) ADD_FAILURE() << "the guest thread could not be created";
+}
+
+GuestThread::~GuestThread() {
+  if (!thread_) return;
+  // A thread a test left suspended must not hold the test up for ever.
+  uint32_t previous = 0;
+  do {
+    thread_->Resume(&previous);
+  } while (previous > 1);
+  Join();
+  thread_->Release();
+}
+
+uint32_t GuestThread::Join() {
+  if (!thread_) return 0;
+  thread_->Wait(0, 0, 0, nullptr);
+  return thread_->exit_code();
 }
 
 TestClock::TestClock(uint64_t frequency, uint64_t start) : frequency_(frequency), counter_(start) {

@@ -1,6 +1,9 @@
 // Shared test support: guest memory fixture, big-endian writers, fake
-// routines at guest addresses, calls through the function table, a
-// controllable clock and log capture.
+// routines at guest addresses, calls through the function table, guest
+// threads running host code, a controllable clock and log capture.
+//
+// Fixtures are free to use guest addresses 0x40000000-0x4FFFFFFF: no heap,
+// stack or data region of the runtime lies there.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "rex/ppc/context.h"
 #include "rex/ppc/function_table.h"
 #include "rex/ppc/guest_call.h"
+#include "rex/system/xthread.h"
 
 namespace spdlog::sinks {
 class sink;
@@ -51,8 +56,14 @@ class FakeRoutines {
   std::vector<Entry> entries_;
 };
 
+// Installs the routines a subsystem registers (its Register...Routines) into
+// the process's function table.
+void InstallRoutines(void (*register_routines)(rex::FunctionTableBuilder&));
+
 // Guest memory fixture: the process's one guest space, with every range the
-// test writes through it zeroed again afterwards.
+// test writes through it zeroed again afterwards. The general heap and the
+// physical heap are emptied (and read as zero) after every test, and their
+// injected allocation failures dropped.
 class GuestMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -81,6 +92,32 @@ class GuestMemoryTest : public ::testing::Test {
   uint8_t* base_ = nullptr;
   std::vector<std::pair<uint32_t, std::size_t>> claimed_;
 };
+
+// A guest thread (own context, guest stack) that runs a host body as its
+// start routine; the body's result is the thread's exit code. The thread
+// starts at once unless `suspended`; the destructor resumes it while it is
+// held suspended and waits for its end.
+class GuestThread {
+ public:
+  explicit GuestThread(std::function<uint32_t()> body, bool suspended = false);
+  GuestThread(const GuestThread&) = delete;
+  GuestThread& operator=(const GuestThread&) = delete;
+  ~GuestThread();
+
+  rex::system::XThread& thread() { return *thread_; }
+  // Waits for the end; returns the exit code.
+  uint32_t Join();
+
+ private:
+  FakeRoutines routine_;
+  rex::system::XThread* thread_ = nullptr;
+};
+
+// Spins, yielding, until the condition holds (for states another thread is
+// about to reach; never a measure of time).
+template <typename F> void AwaitTrue(F condition) {
+  while (!condition()) std::this_thread::yield();
+}
 
 // A clock that moves only when told to. Installed for its lifetime.
 class TestClock : public rex::clock::ClockSource {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/runtime_library.h"
+#include "console/heap.h"
 #include "game/controllers/pad_reading.h"
 
 namespace game {

@@ -10,9 +10,6 @@
 namespace game {
 namespace {
 
-// Where ReadTimerSeconds finds the counter frequency in the frame timer.
-constexpr uint32_t kFrameTimerCounterFrequency = 64;
-
 constexpr uint32_t kGamepadRecordSize = 12;
 
 template <typename Record> constexpr bool kIsScaled = std::is_same_v<Record, ScaledPadState>;
@@ -197,11 +194,6 @@ uint32_t SetPadRumble(uint32_t ignored, uint32_t n, float left, float right) {
 uint32_t LookupPlayerOrder(int32_t n) {
   static constexpr uint32_t kOrder[] = {0, 1, 4, 2, 5, 3, 6, 7};
   return n >= 1 && n <= 8 ? kOrder[n - 1] : 0;
-}
-
-double ReadTimerSeconds(uint32_t timer) {
-  uint64_t counter = rex::clock::QueryCounter();
-  return double(counter) / double(Load<uint64_t>(timer + kFrameTimerCounterFrequency));
 }
 
 }  // namespace game

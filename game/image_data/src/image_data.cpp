@@ -1,8 +1,9 @@
 #include "game/image_data/image_data.h"
 
-#include <array>
-
 #include "game/controllers/controllers.h"
+#include "game/math/math_data.h"
+#include "game/system_services/system_services.h"
+#include "game/threads/thread_object.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -11,8 +12,11 @@ namespace {
 using SectionWriter = void (*)();
 
 // One writer per subsystem whose data lives in the image, in image order.
-constexpr std::array<SectionWriter, 1> kSections{
+constexpr SectionWriter kSections[] = {
     &WriteControllerData,
+    &WriteSystemServicesData,
+    &WriteThreadObjectClassTable,
+    &WriteMathImageData,
 };
 
 }  // namespace

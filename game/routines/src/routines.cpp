@@ -1,12 +1,20 @@
 #include "game/routines/routines.h"
 
 #include "game/controllers/controllers.h"
+#include "game/math/math.h"
+#include "game/system_services/system_services.h"
+#include "game/common/common.h"
+#include "game/threads/thread_object.h"
 
 namespace game {
 
 void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // Each subsystem adds its routines here, in subsystem order.
   RegisterControllerRoutines(builder);
+  RegisterMathRoutines(builder);
+  RegisterSystemServicesRoutines(builder);
+  RegisterCommonRoutines(builder);
+  RegisterThreadRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

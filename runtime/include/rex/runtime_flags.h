@@ -25,4 +25,7 @@ uint32_t log_max_files();         // older files kept when the log rotates
 bool fullscreen();
 uint32_t rexcrt_heap_size_mb();
 
+// The local player's profile name; empty: the user's login name.
+std::string user_profile_name();
+
 }  // namespace rex::flags

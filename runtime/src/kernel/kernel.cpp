@@ -4,23 +4,21 @@
 
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "rex/memory/guest_heap.h"
 
 namespace rex::kernel {
-namespace {
-
-// The guest address range of the runtime library's heap.
-constexpr uint32_t kHeapRegionMegabytes = 512;
-
-}  // namespace
 
 void InitializeKernel(Runtime* runtime, system::KernelState* kernel_state) { InitializeGuestMemory(); }
 
 namespace crt {
 
 bool InitHeap(uint32_t megabytes, uint8_t* guest_memory) {
-  if (!guest_memory || megabytes == 0 || megabytes > kHeapRegionMegabytes) {
+  // The runtime library allocates from the general heap, whose region is
+  // fixed; the size asked for must fit in it.
+  const uint32_t region_megabytes = memory::GeneralHeap().size() >> 20;
+  if (!guest_memory || megabytes == 0 || megabytes > region_megabytes) {
     GetLogger("kernel")->error("The runtime library heap cannot be {} MB (1 to {} MB in guest memory)", megabytes,
-                               kHeapRegionMegabytes);
+                               region_megabytes);
     return false;
   }
   return true;

@@ -1,4 +1,6 @@
 #include "controllers_test.h"
+#include "console/heap.h"
+#include "rex/memory/guest_heap.h"
 
 namespace {
 
@@ -311,14 +313,16 @@ TEST_F(ControllerRecords, DestructionRestoresTheClassTableAndTheDeletingFormRuns
   DestructControllerRecord(RecordAt(1));
   EXPECT_EQ(Record(1).classTable, kControllerRecordClassTable);
 
-  Record(1).classTable = 0;
-  vk8test::LogCapture log;
+  // The deleting form frees the record only when asked to.
+  const uint32_t heap_record = console::OperatorNew(sizeof(ControllerRecord));
+  ASSERT_NE(heap_record, 0u);
+  Store<uint32_t>(heap_record, 0);
   uint32_t deleting = Load<uint32_t>(kControllerRecordClassTable);
-  CallGuest(deleting, RecordAt(1), 0u);
-  EXPECT_EQ(Record(1).classTable, kControllerRecordClassTable);
-  EXPECT_FALSE(log.Contains("operator delete"));
-  CallGuest(deleting, RecordAt(1), 1u);
-  EXPECT_TRUE(log.Contains("operator delete of 823B0D00"));
+  CallGuest(deleting, heap_record, 0u);
+  EXPECT_EQ(Load<uint32_t>(heap_record), kControllerRecordClassTable);
+  EXPECT_NE(rex::memory::GeneralHeap().BlockSize(heap_record), 0u);
+  CallGuest(deleting, heap_record, 1u);
+  EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(heap_record), 0u);
 }
 
 }  // namespace

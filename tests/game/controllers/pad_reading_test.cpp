@@ -216,17 +216,10 @@ TEST_F(PadReading, RumbleLevelsBecomeMotorSpeeds) {
   EXPECT_EQ(SetPadRumble(0, 2, 1.0f, 1.0f), 1167u) << "status of the send";
 }
 
-TEST_F(PadReading, PlayerOrderAndTimerSeconds) {
+TEST_F(PadReading, PlayerOrder) {
   const uint32_t expected[] = {0, 0, 1, 4, 2, 5, 3, 6, 7, 0};
   for (int32_t n = 0; n <= 9; ++n) EXPECT_EQ(LookupPlayerOrder(n), expected[n]) << n;
   EXPECT_EQ(LookupPlayerOrder(-1), 0u);
-
-  vk8test::TestClock clock(1000, 2500);
-  constexpr uint32_t kTimer = 0x40002000;
-  WriteBE<uint64_t>(kTimer + 64, 1000);
-  EXPECT_DOUBLE_EQ(ReadTimerSeconds(kTimer), 2.5);
-  clock.Advance(500);
-  EXPECT_DOUBLE_EQ(ReadTimerSeconds(kTimer), 3.0);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ namespace rex::kernel {
 void InitializeKernel(Runtime* runtime, system::KernelState* kernel_state);
 
 namespace crt {
-// Sets up the guest runtime library's heap of the given size in the guest
-// memory. False (logged) when the size is 0 or larger than the heap region,
-// or there is no guest memory.
+// Sets up the guest runtime library's heap of the given size: it allocates
+// from the general guest heap, so the size must fit in that region. False
+// (logged) when the size is 0 or too large, or there is no guest memory.
 bool InitHeap(uint32_t megabytes, uint8_t* guest_memory);
 }  // namespace crt
 

@@ -5,6 +5,8 @@
 //
 //   builder.Add(0x82123450, &rex::GuestAdapter<&game::SomeRoutine>);
 //   uint32_t r = rex::CallGuest<uint32_t>(target, object, 2.5f);
+//   builder.Add(rex::HostRoutineAddress<&game::NoAddressRoutine>(),
+//               &rex::GuestAdapter<&game::NoAddressRoutine>);
 #pragma once
 
 #include <array>
@@ -104,11 +106,20 @@ template <auto Fn> inline void GuestAdapter(PPCContext& ctx, uint8_t* base) {
   call_detail::Adapter<Fn, decltype(Fn)>::Call(ctx, base);
 }
 
+// The guest address of a routine that has no given address of its own: one
+// address of the host routine range, taken on first use and the same for the
+// life of the process. Registering the routine there is the caller's part
+// (FunctionTableBuilder::Add with GuestAdapter<Fn>).
+template <auto Fn> inline uint32_t HostRoutineAddress() {
+  static const uint32_t address = AllocateHostRoutineAddress();
+  return address;
+}
+
 // Puts typed arguments into the registers of a context.
 template <typename... Args> inline void SetGuestArgs(PPCContext& ctx, Args... args) {
   static_assert(call_detail::ArgsFitRegisters<Args...>(), "too many register arguments");
-  constexpr auto slots = call_detail::ArgSlots<Args...>();
-  int i = 0;
+  [[maybe_unused]] constexpr auto slots = call_detail::ArgSlots<Args...>();
+  [[maybe_unused]] int i = 0;
   ((call_detail::WriteArg<Args>(ctx, slots[i++], args)), ...);
 }
 

@@ -1,44 +1,108 @@
-// Kernel objects of the guest, as far as the module launch uses them: a
-// reference-counted object that threads wait on until it is signalled.
-// (Launch-only stand-in; the kernel's object system replaces this header.)
+// Kernel objects of the guest: reference-counted host objects that guest
+// threads wait on. Every wait and signal goes through one dispatcher lock, so
+// a wait on several objects sees their states at one instant.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <span>
 #include <utility>
 
 namespace rex::system {
 
+// Kernel statuses.
 inline constexpr uint32_t kStatusSuccess = 0x00000000;
+inline constexpr uint32_t kStatusWait0 = 0x00000000;  // + index of the object that ended a wait
 inline constexpr uint32_t kStatusTimeout = 0x00000102;
+inline constexpr uint32_t kStatusThreadIsTerminating = 0xC000004B;
+inline constexpr uint32_t kStatusSemaphoreLimitExceeded = 0xC0000047;
 
 class XObject {
  public:
+  enum class Type { kThread, kEvent, kSemaphore };
+
   XObject(const XObject&) = delete;
   XObject& operator=(const XObject&) = delete;
+
+  Type type() const { return type_; }
 
   // Reference counting; the object is deleted when the last reference goes.
   void Retain() { ref_count_.fetch_add(1, std::memory_order_relaxed); }
   void Release();
 
-  // Waits until the object is signalled. `timeout`: null waits without
-  // limit; 0 only tests the state (kStatusTimeout when not signalled). The
-  // wait reason, processor mode and alertable flag have no effect.
+  // Waits until the object is signalled and takes the signal (an
+  // auto-reset event resets, a semaphore count drops by one). `timeout`:
+  // null waits without limit; otherwise the limit in 100-ns units, negative
+  // as the console passes a relative limit (its magnitude counts), 0 only
+  // tests the state. Returns kStatusSuccess or kStatusTimeout. The wait reason,
+  // processor mode and alertable flag are accepted as the console passes them
+  // and have no effect.
   uint32_t Wait(uint32_t wait_reason, uint32_t processor_mode, uint32_t alertable, const int64_t* timeout);
 
+  // Waits for any (kStatusWait0 + index of the first signalled object) or
+  // for all of the objects (kStatusWait0), or kStatusTimeout. An object may
+  // appear only once in the list.
+  static uint32_t WaitMultiple(std::span<XObject* const> objects, bool wait_all, const int64_t* timeout);
+
  protected:
-  XObject() = default;
+  explicit XObject(Type type) : type_(type) {}
   virtual ~XObject() = default;
-  // Signals the object: every waiter wakes.
-  void SetSignaled();
+
+  // Both are called with the dispatcher lock held.
+  virtual bool IsSignaled() const = 0;
+  virtual void Satisfy() {}
+
+  // Runs `change` under the dispatcher lock and wakes every waiter.
+  template <typename F> static void Signal(F&& change) {
+    LockDispatcher();
+    change();
+    UnlockDispatcherAndWake();
+  }
+  static void LockDispatcher();
+  static void UnlockDispatcherAndWake();
 
  private:
+  // Takes the signals when the wait is satisfied; dispatcher lock held.
+  static bool TrySatisfy(std::span<XObject* const> objects, bool wait_all, uint32_t* status);
+
+  const Type type_;
   std::atomic<uint32_t> ref_count_{1};
-  std::mutex mutex_;
-  std::condition_variable signaled_changed_;
-  bool signaled_ = false;
+};
+
+class XEvent final : public XObject {
+ public:
+  // Created with one reference, owned by the caller.
+  XEvent(bool manual_reset, bool initial_state)
+      : XObject(Type::kEvent), manual_reset_(manual_reset), signaled_(initial_state) {}
+
+  void Set();
+  void Reset();
+
+ private:
+  bool IsSignaled() const override { return signaled_; }
+  void Satisfy() override {
+    if (!manual_reset_) signaled_ = false;
+  }
+
+  const bool manual_reset_;
+  bool signaled_;
+};
+
+class XSemaphore final : public XObject {
+ public:
+  XSemaphore(int32_t initial_count, int32_t maximum_count)
+      : XObject(Type::kSemaphore), count_(initial_count), maximum_(maximum_count) {}
+
+  // Raises the count; kStatusSemaphoreLimitExceeded (count unchanged) when
+  // it would pass the maximum. The count before goes to `previous_count`.
+  uint32_t Signal(int32_t increment, int32_t* previous_count);
+
+ private:
+  bool IsSignaled() const override { return count_ > 0; }
+  void Satisfy() override { --count_; }
+
+  int32_t count_;
+  const int32_t maximum_;
 };
 
 // A reference that releases its object when it goes.

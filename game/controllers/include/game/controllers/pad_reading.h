@@ -157,8 +157,6 @@ uint32_t MapPadButtons();
 // Sends two motor levels to controller n; the first argument is not read.
 uint32_t SetPadRumble(uint32_t ignored, uint32_t n, float left, float right);
 uint32_t LookupPlayerOrder(int32_t n);
-// The performance counter in seconds by the frame timer's frequency.
-double ReadTimerSeconds(uint32_t timer);
 
 inline GuestRef<PadStateTable> ThePadStateTable() { return GuestRef<PadStateTable>(kPadStateTable); }
 

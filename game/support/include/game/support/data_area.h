@@ -16,5 +16,8 @@ inline constexpr uint32_t OwnDataBlock(uint32_t index) { return kOwnDataAreaBase
 
 // Blocks by subsystem (index into the area).
 inline constexpr uint32_t kControllerDataBlock = OwnDataBlock(4);
+inline constexpr uint32_t kSystemServicesDataBlock = OwnDataBlock(5);
+inline constexpr uint32_t kSaveDataBlock = OwnDataBlock(6);
+inline constexpr uint32_t kAchievementDataBlock = OwnDataBlock(7);
 
 }  // namespace game

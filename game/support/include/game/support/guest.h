@@ -18,4 +18,10 @@ using rex::Load;
 using rex::PPCContext;
 using rex::Store;
 
+// The routine in slot `slot` of the class table of the object at `object`
+// (the class pointer is the object's first word).
+inline uint32_t VirtualRoutine(uint32_t object, uint32_t slot) {
+  return Load<uint32_t>(Load<uint32_t>(object) + 4 * slot);
+}
+
 }  // namespace game

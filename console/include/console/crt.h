@@ -1,0 +1,58 @@
+// The runtime library: memory and string routines, square root, exit
+// routines, the static-initialiser runner and the array-element constructor.
+// Guest pointers are guest addresses; guest routines are called through the
+// function table on the calling thread's context.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// Copy and fill guest memory; each returns `destination`. A range that runs
+// past the end of the guest space is logged and not touched.
+uint32_t memcpy(uint32_t destination, uint32_t source, uint32_t size);
+uint32_t memset(uint32_t destination, int32_t value, uint32_t size);
+// Copies `count` bytes (the ranges may overlap) when they fit in
+// `destination_size`. Returns 0, kErrnoInvalidArgument (a null pointer with
+// a non-zero count) or kErrnoRange (count above the destination size; nothing
+// copied).
+int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t source, uint32_t count);
+
+// The first occurrence of the text at `needle` in the text at `haystack`,
+// or 0; an empty needle finds the haystack itself.
+uint32_t strstr(uint32_t haystack, uint32_t needle);
+
+double sqrt(double value);
+
+// Registers a guest routine (no arguments) to run at exit. 0, or -1 when the
+// table of exit routines is full.
+int32_t atexit(uint32_t routine);
+// Runs the exit routines, last registered first, under the exit lock (a
+// routine may register further ones, which then run too), then ends the
+// title: the calling guest thread ends with `code` as its exit code (the
+// host shell sees the guest main thread end); any other thread ends the
+// process.
+[[noreturn]] void exit(int32_t code);
+
+// Where the static initialisers are: guest addresses of slot arrays of the
+// image (big-endian guest routine addresses).
+struct StaticInitializerTables {
+  uint32_t startup_hook = 0;       // routine called first with the runner's argument; 0 = none
+  uint32_t runtime_table = 0;      // the runtime library's own initialisers (they return a status)
+  uint32_t runtime_count = 0;
+  uint32_t object_table = 0;       // the static initialisers of the program's objects
+  uint32_t object_count = 0;
+};
+void SetStaticInitializerTables(const StaticInitializerTables& tables);
+
+// Calls the start-up hook when it is set, then each slot of the runtime
+// library's table in order (a non-zero result stops the run and is
+// returned), then each slot of the object initialiser table in order. Slots
+// holding 0 or all ones are skipped. Returns 0 when everything ran.
+int32_t RunStaticInitializers(uint32_t argument);
+
+// Calls the guest `constructor` on each element, first to last.
+void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint32_t element_count,
+                            uint32_t constructor);
+
+}  // namespace console

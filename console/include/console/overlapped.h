@@ -1,0 +1,38 @@
+// The console's overlapped request record: 28 bytes in guest memory that a
+// caller hands to an asynchronous system call and then polls. The status word
+// reads 997 while the request runs and its final status once it has ended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rex/byte_order.h"
+
+namespace console {
+
+struct XOverlapped {
+  rex::be<uint32_t> status;             // 997 while pending, then the final status
+  rex::be<uint32_t> result;             // the request's result (a count or a length)
+  rex::be<uint32_t> context;            // the system's own word
+  rex::be<uint32_t> event;              // event handle to signal at the end, 0 none
+  rex::be<uint32_t> completionRoutine;  // guest routine to call at the end, 0 none
+  rex::be<uint32_t> completionContext;
+  rex::be<uint32_t> extendedError;      // 0 on success, else the status as a failure code
+};
+static_assert(sizeof(XOverlapped) == 28);
+static_assert(offsetof(XOverlapped, status) == 0);
+static_assert(offsetof(XOverlapped, result) == 4);
+static_assert(offsetof(XOverlapped, event) == 12);
+static_assert(offsetof(XOverlapped, extendedError) == 24);
+
+// The extended error of a final status: 0 for success, otherwise the status
+// in the failure-code form (0x80070000 | status).
+uint32_t ExtendedErrorOf(uint32_t status);
+
+// Marks the request at `overlapped` as running (status 997).
+void BeginOverlapped(uint32_t overlapped);
+// Ends the request: final status, result and extended error. Only the record
+// is written; its event and completion routine words are not acted on.
+void CompleteOverlapped(uint32_t overlapped, uint32_t status, uint32_t result);
+
+}  // namespace console

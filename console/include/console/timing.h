@@ -1,0 +1,17 @@
+// The performance counter and sleeping.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// Ticks per second of the performance counter.
+uint64_t QueryPerformanceFrequency();
+// The performance counter: the host's monotonic clock (rex::clock), which
+// tests replace with a clock of their own.
+uint64_t QueryPerformanceCounter();
+// Gives up the processor: 0 lets other threads run, kInfinite never returns.
+// A guest thread that another thread suspended stops here.
+void Sleep(uint32_t milliseconds);
+
+}  // namespace console

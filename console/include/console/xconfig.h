@@ -1,0 +1,16 @@
+// The console settings the game reads.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// Console language: 1 English.
+inline constexpr uint32_t kConsoleLanguage = 1;
+// Game region of the console.
+inline constexpr uint32_t kConsoleGameRegion = 0x00FF;
+
+uint32_t XGetLanguage();
+uint32_t XGetGameRegion();
+
+}  // namespace console

@@ -1,0 +1,155 @@
+#include "console/crt.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "console/status.h"
+#include "guest_text.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+#include "rex/ppc/guest_call.h"
+#include "rex/system/xthread.h"
+
+namespace console {
+
+namespace {
+
+// Room for the exit routines; the game registers about two hundred.
+constexpr std::size_t kExitRoutineCapacity = 1024;
+
+struct ExitState {
+  std::recursive_mutex lock;  // the exit lock
+  std::vector<uint32_t> routines;
+};
+ExitState& ExitRoutines() {
+  static auto* state = new ExitState;  // used until the very end of the process
+  return *state;
+}
+
+struct InitializerState {
+  std::mutex lock;
+  StaticInitializerTables tables;
+};
+InitializerState& Initializers() {
+  static InitializerState state;
+  return state;
+}
+
+bool RangeFits(uint32_t address, uint32_t size, const char* routine) {
+  if (uint64_t{address} + size <= rex::kGuestAddressSpaceSize) return true;
+  if (auto* log = rex::GetLogger("kernel")) {
+    log->error("{}: {} bytes at {:08X} run past the end of the guest space; nothing done", routine, size, address);
+  }
+  return false;
+}
+
+bool CrossesHighRegion(uint32_t address, uint32_t size) {
+  return address < rex::kGuestHighRegionStart && uint64_t{address} + size > rex::kGuestHighRegionStart;
+}
+
+// memmove on guest ranges; a range across the start of the shifted high
+// region is not contiguous on the host and goes byte by byte.
+void MoveGuestBytes(uint32_t destination, uint32_t source, uint32_t size) {
+  if (!CrossesHighRegion(destination, size) && !CrossesHighRegion(source, size)) {
+    std::memmove(rex::GuestToHost(destination), rex::GuestToHost(source), size);
+  } else if (destination <= source) {
+    for (uint32_t i = 0; i < size; ++i) *rex::GuestToHost(destination + i) = *rex::GuestToHost(source + i);
+  } else {
+    for (uint32_t i = size; i-- > 0;) *rex::GuestToHost(destination + i) = *rex::GuestToHost(source + i);
+  }
+}
+
+bool IsInitializerSlot(uint32_t slot) { return slot != 0 && slot != 0xFFFFFFFF; }
+
+}  // namespace
+
+uint32_t memcpy(uint32_t destination, uint32_t source, uint32_t size) {
+  if (RangeFits(destination, size, "memcpy") && RangeFits(source, size, "memcpy")) {
+    MoveGuestBytes(destination, source, size);
+  }
+  return destination;
+}
+
+uint32_t memset(uint32_t destination, int32_t value, uint32_t size) {
+  if (!RangeFits(destination, size, "memset")) return destination;
+  if (!CrossesHighRegion(destination, size)) {
+    std::memset(rex::GuestToHost(destination), uint8_t(value), size);
+  } else {
+    for (uint32_t i = 0; i < size; ++i) *rex::GuestToHost(destination + i) = uint8_t(value);
+  }
+  return destination;
+}
+
+int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t source, uint32_t count) {
+  if (count == 0) return 0;
+  if (destination == 0 || source == 0) return kErrnoInvalidArgument;
+  if (count > destination_size) return kErrnoRange;
+  memcpy(destination, source, count);
+  return 0;
+}
+
+uint32_t strstr(uint32_t haystack, uint32_t needle) {
+  std::string_view text = detail::GuestText(haystack);
+  std::size_t at = text.find(detail::GuestText(needle));
+  return at == std::string_view::npos ? 0 : haystack + uint32_t(at);
+}
+
+double sqrt(double value) { return std::sqrt(value); }
+
+int32_t atexit(uint32_t routine) {
+  ExitState& state = ExitRoutines();
+  std::lock_guard lock(state.lock);
+  if (state.routines.size() >= kExitRoutineCapacity) return -1;
+  state.routines.push_back(routine);
+  return 0;
+}
+
+void exit(int32_t code) {
+  {
+    ExitState& state = ExitRoutines();
+    std::lock_guard lock(state.lock);
+    while (!state.routines.empty()) {
+      uint32_t routine = state.routines.back();
+      state.routines.pop_back();
+      rex::CallGuest(routine);
+    }
+  }
+  if (rex::system::XThread::GetCurrentThread()) rex::system::XThread::Exit(uint32_t(code));
+  std::exit(code);
+}
+
+void SetStaticInitializerTables(const StaticInitializerTables& tables) {
+  std::lock_guard lock(Initializers().lock);
+  Initializers().tables = tables;
+}
+
+int32_t RunStaticInitializers(uint32_t argument) {
+  StaticInitializerTables tables;
+  {
+    std::lock_guard lock(Initializers().lock);
+    tables = Initializers().tables;
+  }
+  if (tables.startup_hook != 0) rex::CallGuest(tables.startup_hook, argument);
+  for (uint32_t i = 0; i < tables.runtime_count; ++i) {
+    uint32_t slot = rex::Load<uint32_t>(tables.runtime_table + 4 * i);
+    if (!IsInitializerSlot(slot)) continue;
+    if (int32_t result = rex::CallGuest<int32_t>(slot); result != 0) return result;
+  }
+  for (uint32_t i = 0; i < tables.object_count; ++i) {
+    uint32_t slot = rex::Load<uint32_t>(tables.object_table + 4 * i);
+    if (IsInitializerSlot(slot)) rex::CallGuest(slot);
+  }
+  return 0;
+}
+
+void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint32_t element_count,
+                            uint32_t constructor) {
+  for (uint32_t i = 0; i < element_count; ++i) rex::CallGuest(constructor, first_element + i * element_size);
+}
+
+}  // namespace console

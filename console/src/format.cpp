@@ -1,0 +1,180 @@
+#include "console/format.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "guest_text.h"
+#include "rex/memory.h"
+
+namespace console {
+
+namespace {
+
+// Field widths and precisions beyond this are cut to it.
+constexpr int32_t kMaxField = 1 << 16;
+
+enum class Length { kDefault, kChar, kShort, kWide64 };
+
+// Appends one conversion made by the host's printf.
+template <typename T> void AppendHost(std::string& out, const std::string& directive, T value) {
+  int size = std::snprintf(nullptr, 0, directive.c_str(), value);
+  if (size <= 0) return;
+  std::size_t at = out.size();
+  out.resize(at + std::size_t(size) + 1);
+  std::snprintf(out.data() + at, std::size_t(size) + 1, directive.c_str(), value);
+  out.resize(at + std::size_t(size));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+
+int32_t ParseNumber(std::string_view format, std::size_t& i) {
+  int32_t value = 0;
+  while (i < format.size() && IsDigit(format[i])) {
+    value = std::min(kMaxField, value * 10 + (format[i] - '0'));
+    ++i;
+  }
+  return value;
+}
+
+Length ParseLength(std::string_view format, std::size_t& i) {
+  auto rest = format.substr(i);
+  auto skip = [&](std::size_t n, Length length) {
+    i += n;
+    return length;
+  };
+  if (rest.starts_with("hh")) return skip(2, Length::kChar);
+  if (rest.starts_with("h")) return skip(1, Length::kShort);
+  if (rest.starts_with("ll")) return skip(2, Length::kWide64);
+  if (rest.starts_with("I64")) return skip(3, Length::kWide64);
+  if (rest.starts_with("I32")) return skip(3, Length::kDefault);
+  if (rest.starts_with("j")) return skip(1, Length::kWide64);
+  // long, size_t, ptrdiff_t and a bare I are 32 bits on the console; L
+  // (long double) is a double.
+  if (!rest.empty() && OneOf(rest[0], "lztIL")) return skip(1, Length::kDefault);
+  return Length::kDefault;
+}
+
+}  // namespace
+
+std::string FormatPrintf(std::string_view format, std::span<const PrintfArg> args) {
+  std::string out;
+  std::size_t next_arg = 0;
+  auto take = [&]() -> uint64_t { return next_arg < args.size() ? args[next_arg++].word : 0; };
+
+  std::size_t i = 0;
+  while (i < format.size()) {
+    const char c = format[i];
+    if (c != '%') {
+      out += c;
+      ++i;
+      continue;
+    }
+    const std::size_t start = i++;
+    std::string field = "%";  // flags and width
+    while (i < format.size() && OneOf(format[i], "-+ #0")) field += format[i++];
+
+    if (i < format.size() && format[i] == '*') {
+      ++i;
+      int32_t width = int32_t(take());
+      if (width < 0) {
+        field += '-';
+        width = width == INT32_MIN ? kMaxField : -width;
+      }
+      field += std::to_string(std::min(width, kMaxField));
+    } else {
+      int32_t width = ParseNumber(format, i);
+      if (width > 0) field += std::to_string(width);
+    }
+
+    int32_t precision = -1;  // none
+    if (i < format.size() && format[i] == '.') {
+      ++i;
+      if (i < format.size() && format[i] == '*') {
+        ++i;
+        precision = std::min(int32_t(take()), kMaxField);  // negative: as if none was given
+      } else {
+        precision = ParseNumber(format, i);
+      }
+    }
+    const std::string directive = precision < 0 ? field : field + '.' + std::to_string(precision);
+
+    const Length length = ParseLength(format, i);
+    if (i >= format.size()) {
+      out.append(format.substr(start));  // an unfinished conversion is copied as written
+      break;
+    }
+    const char conversion = format[i++];
+    switch (conversion) {
+      case '%':
+        out += '%';
+        break;
+      case 'd':
+      case 'i': {
+        const uint64_t word = take();
+        const long long value = length == Length::kWide64 ? (long long)(int64_t(word))
+                                : length == Length::kShort ? (long long)(int16_t(word))
+                                : length == Length::kChar  ? (long long)(int8_t(word))
+                                                           : (long long)(int32_t(word));
+        AppendHost(out, directive + "ll" + conversion, value);
+        break;
+      }
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X': {
+        const uint64_t word = take();
+        const unsigned long long value = length == Length::kWide64 ? word
+                                         : length == Length::kShort ? uint16_t(word)
+                                         : length == Length::kChar  ? uint8_t(word)
+                                                                    : uint32_t(word);
+        AppendHost(out, directive + "ll" + conversion, value);
+        break;
+      }
+      case 'c':
+        AppendHost(out, directive + 'c', int(uint8_t(take())));
+        break;
+      case 's': {
+        const uint32_t address = uint32_t(take());
+        if (address == 0) {
+          AppendHost(out, directive + 's', "(null)");
+          break;
+        }
+        // Read no further than the precision: the text need not end there.
+        const std::string text(detail::GuestText(address, precision < 0 ? UINT64_MAX : uint64_t(precision)));
+        AppendHost(out, directive + 's', text.c_str());
+        break;
+      }
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        AppendHost(out, directive + conversion, std::bit_cast<double>(take()));
+        break;
+      case 'p': {
+        // Eight digits of the 32-bit address; the field's width and flags apply.
+        AppendHost(out, field + ".8X", unsigned(uint32_t(take())));
+        break;
+      }
+      case 'n':
+        take();  // writing through a guest pointer from a format is refused
+        break;
+      default:
+        out.append(format.substr(start, i - start));
+        break;
+    }
+  }
+  return out;
+}
+
+int32_t vsprintf(uint32_t buffer, uint32_t format, std::span<const PrintfArg> args) {
+  const std::string text = FormatPrintf(detail::GuestText(format), args);
+  rex::WriteGuestString(buffer, text);
+  return int32_t(text.size());
+}
+
+}  // namespace console

@@ -1,0 +1,24 @@
+#include "console/overlapped.h"
+
+#include "console/status.h"
+#include "rex/memory.h"
+
+namespace console {
+
+uint32_t ExtendedErrorOf(uint32_t status) { return status == kErrorSuccess ? 0 : 0x80070000u | (status & 0xFFFF); }
+
+void BeginOverlapped(uint32_t overlapped) {
+  rex::GuestRef<XOverlapped> request(overlapped);
+  request->status = kErrorIoPending;
+  request->result = 0;
+  request->extendedError = 0;
+}
+
+void CompleteOverlapped(uint32_t overlapped, uint32_t status, uint32_t result) {
+  rex::GuestRef<XOverlapped> request(overlapped);
+  request->result = result;
+  request->extendedError = ExtendedErrorOf(status);
+  request->status = status;
+}
+
+}  // namespace console

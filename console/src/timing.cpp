@@ -1,0 +1,28 @@
+#include "console/timing.h"
+
+#include <chrono>
+#include <thread>
+
+#include "console/status.h"
+#include "rex/clock.h"
+#include "rex/system/xthread.h"
+
+namespace console {
+
+uint64_t QueryPerformanceFrequency() { return rex::clock::QueryFrequency(); }
+
+uint64_t QueryPerformanceCounter() { return rex::clock::QueryCounter(); }
+
+void Sleep(uint32_t milliseconds) {
+  rex::system::XThread::CheckSuspend();
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+  } else {
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    } while (milliseconds == kInfinite);
+  }
+  rex::system::XThread::CheckSuspend();
+}
+
+}  // namespace console

@@ -1,0 +1,89 @@
+// The state behind the user, screen and notification calls, shared by their
+// source files. Every access holds the state's lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "console/user_services.h"
+
+namespace console::detail {
+
+struct Notification {
+  uint32_t id;
+  uint32_t parameter;
+};
+
+struct Listener {
+  uint64_t areas = 0;
+  std::deque<Notification> queue;
+};
+
+struct Enumerator {
+  std::vector<ProfileAchievement> items;
+  bool given = false;
+};
+
+struct ScreenInProgress {
+  ScreenRequest request;
+  uint32_t device = 0;      // where the device selector writes the device
+  uint32_t overlapped = 0;  // the device selector's request record
+};
+
+struct HeldRequest {
+  uint32_t overlapped;
+  uint32_t status;
+  uint32_t result;
+};
+
+using InviteRecord = std::array<uint8_t, kInviteRecordSize>;
+
+struct UserServicesState {
+  std::array<UserProfile, kUserCount> users;
+  ScreenAnswer screen_answer = ScreenAnswer::kAccept;
+  std::optional<ScreenInProgress> open_screen;
+  ScreenRequest last_screen;
+  bool hold_requests = false;
+  std::vector<HeldRequest> held;
+  std::map<uint32_t, Listener> listeners;
+  std::map<uint32_t, Enumerator> enumerators;
+  uint32_t next_handle = 0;
+  uint32_t notification_position = 0;
+  std::array<std::optional<InviteRecord>, kUserCount> invites;
+};
+
+// The state with its lock held while this object lives.
+struct LockedState {
+  std::unique_lock<std::mutex> lock;
+  UserServicesState& state;
+};
+LockedState Lock();
+
+// 0 when `user` is signed in, 87 for an index outside 0-3, 1245 when nobody
+// is signed in there.
+uint32_t CheckSignedIn(const UserServicesState& s, uint32_t user);
+// The signed-in slot whose profile has the identifier, or -1.
+int FindSignedIn(const UserServicesState& s, uint64_t xuid);
+
+// Closes a listener or enumerator handle; false when it is not one.
+bool CloseUserServiceHandle(uint32_t handle);
+
+// A new handle for a listener or an enumerator; 0 when the range is used up.
+uint32_t NewHandle(UserServicesState& s);
+
+// Ends a request that started well: without a record the status is the
+// answer; with one the record reads 997 and ends now or, while requests are
+// held, later, and the answer is 997.
+uint32_t FinishRequest(UserServicesState& s, uint32_t overlapped, uint32_t status, uint32_t result);
+
+void Post(UserServicesState& s, uint32_t id, uint32_t parameter);
+
+// Opens a system screen (answering as set) or answers 170 while one is open.
+uint32_t ShowScreen(UserServicesState& s, const ScreenRequest& request, uint32_t device, uint32_t overlapped);
+
+}  // namespace console::detail

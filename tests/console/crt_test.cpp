@@ -1,0 +1,171 @@
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "console/crt.h"
+#include "console/status.h"
+#include "guest_test.h"
+
+namespace {
+
+using vk8test::GuestMemoryTest;
+using vk8test::GuestThread;
+
+constexpr uint32_t kBuffer = 0x40001000;
+
+class ConsoleCrt : public GuestMemoryTest {};
+
+TEST_F(ConsoleCrt, MemoryRoutinesCopyFillAndCheckSizes) {
+  WriteString(kBuffer, "0123456789");
+  EXPECT_EQ(console::memcpy(kBuffer + 16, kBuffer, 4), kBuffer + 16);
+  EXPECT_EQ(rex::ReadGuestString(kBuffer + 16), "0123");
+  EXPECT_EQ(console::memset(kBuffer + 17, 'x', 2), kBuffer + 17);
+  EXPECT_EQ(rex::ReadGuestString(kBuffer + 16), "0xx3");
+
+  struct Case {
+    uint32_t destination, destination_size, source, count;
+    int32_t result;
+    const char* text;  // the text at kBuffer afterwards
+  };
+  const Case cases[] = {
+      {kBuffer + 2, 8, kBuffer, 5, 0, "0101234789"},  // overlapping forwards
+      {kBuffer, 8, kBuffer + 2, 5, 0, "2345656789"},  // overlapping backwards
+      {kBuffer, 4, kBuffer + 2, 5, console::kErrnoRange, "0123456789"},
+      {0, 4, kBuffer, 1, console::kErrnoInvalidArgument, "0123456789"},
+      {kBuffer, 4, 0, 1, console::kErrnoInvalidArgument, "0123456789"},
+      {0, 0, 0, 0, 0, "0123456789"},
+  };
+  for (const auto& c : cases) {
+    WriteString(kBuffer, "0123456789");
+    EXPECT_EQ(console::memmove_s(c.destination, c.destination_size, c.source, c.count), c.result) << c.text;
+    EXPECT_EQ(rex::ReadGuestString(kBuffer), c.text);
+  }
+}
+
+TEST_F(ConsoleCrt, RangesPastTheGuestSpaceAreRefused) {
+  vk8test::LogCapture log;
+  WriteString(kBuffer, "keep");
+  console::memcpy(kBuffer, 0xFFFFFFF0, 0x20);
+  console::memset(0xFFFFFFF0, 0, 0x20);
+  EXPECT_EQ(rex::ReadGuestString(kBuffer), "keep");
+  EXPECT_TRUE(log.Contains("run past the end of the guest space"));
+}
+
+TEST_F(ConsoleCrt, StrstrFindsTheFirstOccurrence) {
+  struct Case {
+    const char* haystack;
+    const char* needle;
+    int32_t offset;  // -1: not found
+  };
+  const Case cases[] = {
+      {"velkaro racing", "racing", 8}, {"aaab", "aab", 1}, {"abc", "", 0}, {"abc", "abd", -1}, {"", "a", -1},
+  };
+  for (const auto& c : cases) {
+    WriteString(kBuffer, c.haystack);
+    WriteString(kBuffer + 0x100, c.needle);
+    EXPECT_EQ(console::strstr(kBuffer, kBuffer + 0x100), c.offset < 0 ? 0u : kBuffer + uint32_t(c.offset))
+        << c.haystack << " / " << c.needle;
+  }
+}
+
+TEST_F(ConsoleCrt, Sqrt) {
+  EXPECT_EQ(console::sqrt(2.0), std::sqrt(2.0));
+  EXPECT_TRUE(std::isnan(console::sqrt(-1.0)));
+}
+
+// Records the order in which fake routines run.
+struct CallLog {
+  std::mutex mutex;
+  std::vector<std::string> calls;
+  void Add(std::string name) {
+    std::lock_guard lock(mutex);
+    calls.push_back(std::move(name));
+  }
+};
+
+TEST_F(ConsoleCrt, ExitRunsTheExitRoutinesLastFirstAndEndsTheThread) {
+  CallLog log;
+  const uint32_t late = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { log.Add("late"); });
+  const uint32_t first = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { log.Add("first"); });
+  const uint32_t second = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { log.Add("second"); });
+  const uint32_t third = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) {
+    log.Add("third");
+    console::atexit(late);  // registered during exit: runs next
+  });
+  bool returned = false;
+  GuestThread thread([&]() -> uint32_t {
+    for (uint32_t routine : {first, second, third}) EXPECT_EQ(console::atexit(routine), 0);
+    console::exit(3);
+    returned = true;
+    return 0;
+  });
+  EXPECT_EQ(thread.Join(), 3u);
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"third", "late", "second", "first"}));
+}
+
+TEST_F(ConsoleCrt, AtexitRefusesWhenItsTableIsFull) {
+  int runs = 0;
+  const uint32_t routine = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { ++runs; });
+  int registered = 0;
+  while (registered < 100000 && console::atexit(routine) == 0) ++registered;
+  EXPECT_LT(registered, 100000) << "the table never filled";
+  EXPECT_GE(registered, 206) << "room for every exit routine of the game";
+  GuestThread thread([] { console::exit(0); return 0u; });
+  thread.Join();
+  EXPECT_EQ(runs, registered) << "a refused registration leaves the others to run";
+}
+
+TEST_F(ConsoleCrt, StaticInitializersRunInTableOrderSkippingEmptySlots) {
+  CallLog log;
+  int32_t runtime_result = 0;
+  uint32_t hook_argument = 0;
+  auto named = [&](const char* name) {
+    return fakes_.AddAnywhere([&log, name](rex::PPCContext&, uint8_t*) { log.Add(name); });
+  };
+  const uint32_t hook = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    hook_argument = ctx.r3.u32;
+    log.Add("hook");
+  });
+  const uint32_t r1 = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    log.Add("r1");
+    ctx.r3.u64 = 0;
+  });
+  const uint32_t r2 = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    log.Add("r2");
+    ctx.r3.s64 = runtime_result;
+  });
+  const uint32_t runtime_table = 0x40002000;
+  const uint32_t object_table = 0x40002100;
+  const uint32_t runtime_slots[] = {0, r1, 0xFFFFFFFF, r2};
+  const uint32_t object_slots[] = {named("o1"), 0, named("o2"), 0xFFFFFFFF, named("o3")};
+  for (uint32_t i = 0; i < 4; ++i) WriteBE<uint32_t>(runtime_table + 4 * i, runtime_slots[i]);
+  for (uint32_t i = 0; i < 5; ++i) WriteBE<uint32_t>(object_table + 4 * i, object_slots[i]);
+  console::SetStaticInitializerTables({.startup_hook = hook,
+                                       .runtime_table = runtime_table,
+                                       .runtime_count = 4,
+                                       .object_table = object_table,
+                                       .object_count = 5});
+
+  EXPECT_EQ(console::RunStaticInitializers(1), 0);
+  EXPECT_EQ(hook_argument, 1u);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"hook", "r1", "r2", "o1", "o2", "o3"}));
+
+  log.calls.clear();
+  runtime_result = 7;
+  EXPECT_EQ(console::RunStaticInitializers(1), 7) << "a failing runtime initialiser stops the run";
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"hook", "r1", "r2"}));
+  console::SetStaticInitializerTables({});
+}
+
+TEST_F(ConsoleCrt, ConstructArrayElementsVisitsEachElementInOrder) {
+  std::vector<uint32_t> seen;
+  const uint32_t constructor = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) { seen.push_back(ctx.r3.u32); });
+  console::ConstructArrayElements(kBuffer, 20, 4, constructor);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{kBuffer, kBuffer + 20, kBuffer + 40, kBuffer + 60}));
+  seen.clear();
+  console::ConstructArrayElements(kBuffer, 20, 0, constructor);
+  EXPECT_TRUE(seen.empty());
+}
+
+}  // namespace
