@@ -120,7 +120,7 @@ void ReXApp::OnDestroy() {
   settings_.reset();
   console_.reset();
   debug_overlay_.reset();
-  UpdateOverlayState();
+  overlay_open_.store(false, std::memory_order_release);
 
   // No read of the game's input may ask the drawer while it goes.
   input::InputSystem* input = runtime_ ? runtime_->input_system() : nullptr;
@@ -287,44 +287,31 @@ void ReXApp::SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* immedi
   OnCreateDialogs(imgui_drawer_.get());
 }
 
-void ReXApp::ToggleDebugOverlay() {
-  if (debug_overlay_) {
-    debug_overlay_.reset();
+template <typename Dialog, typename Make>
+void ReXApp::Toggle(std::unique_ptr<Dialog>& dialog, Make make) {
+  if (dialog) {
+    dialog.reset();
   } else {
-    debug_overlay_ = std::make_unique<ui::DebugOverlayDialog>(imgui_drawer_.get(), frame_stats_provider_);
+    dialog = make();
   }
-  UpdateOverlayState();
+  overlay_open_.store(debug_overlay_ || console_ || settings_ || achievements_overlay_, std::memory_order_release);
+}
+
+void ReXApp::ToggleDebugOverlay() {
+  Toggle(debug_overlay_,
+         [this] { return std::make_unique<ui::DebugOverlayDialog>(imgui_drawer_.get(), frame_stats_provider_); });
 }
 
 void ReXApp::ToggleConsole() {
-  if (console_) {
-    console_.reset();
-  } else {
-    console_ = std::make_unique<ui::ConsoleDialog>(imgui_drawer_.get(), capture_sink_);
-  }
-  UpdateOverlayState();
+  Toggle(console_, [this] { return std::make_unique<ui::ConsoleDialog>(imgui_drawer_.get(), capture_sink_); });
 }
 
 void ReXApp::ToggleSettings() {
-  if (settings_) {
-    settings_.reset();
-  } else {
-    settings_ = std::make_unique<ui::SettingsDialog>(imgui_drawer_.get(), settings_file_);
-  }
-  UpdateOverlayState();
+  Toggle(settings_, [this] { return std::make_unique<ui::SettingsDialog>(imgui_drawer_.get(), settings_file_); });
 }
 
 void ReXApp::ToggleAchievementsOverlay() {
-  if (achievements_overlay_) {
-    achievements_overlay_.reset();
-  } else {
-    achievements_overlay_ = CreateAchievementsOverlay();
-  }
-  UpdateOverlayState();
-}
-
-void ReXApp::UpdateOverlayState() {
-  overlay_open_.store(debug_overlay_ || console_ || settings_ || achievements_overlay_, std::memory_order_release);
+  Toggle(achievements_overlay_, [this] { return CreateAchievementsOverlay(); });
 }
 
 bool ReXApp::GameInputActive() const {

@@ -11,15 +11,7 @@ namespace {
 const rex::PPCFuncMapping kEmptyTable[] = {{0, nullptr}};
 }  // namespace
 
-rex::PPCImageInfo GoodImageInfo() {
-  rex::PPCImageInfo info{};
-  info.code_base = rex::kGuestCodeBase;
-  info.code_size = rex::kGuestCodeSize;
-  info.image_base = rex::kGuestImageBase;
-  info.image_size = rex::kGuestImageSize;
-  info.func_mappings = kEmptyTable;
-  return info;
-}
+rex::PPCImageInfo GoodImageInfo() { return rex::GuestImageInfo(kEmptyTable); }
 
 TestApp::TestApp(rex::ui::WindowedAppContext& context, const Script& script, Record& record)
     : ReXApp(context, kAppName, script.image_info, "test application"), script_(script), record_(record) {}

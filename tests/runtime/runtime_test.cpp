@@ -23,15 +23,7 @@ void WriteImageData() { ++g_image_data_writes; }
 
 const rex::PPCFuncMapping kTable[] = {{kTableRoutine, &TableRoutine}, {0, nullptr}};
 
-rex::PPCImageInfo ImageInfo() {
-  rex::PPCImageInfo info{};
-  info.code_base = rex::kGuestCodeBase;
-  info.code_size = rex::kGuestCodeSize;
-  info.image_base = rex::kGuestImageBase;
-  info.image_size = rex::kGuestImageSize;
-  info.func_mappings = kTable;
-  return info;
-}
+rex::PPCImageInfo ImageInfo() { return rex::GuestImageInfo(kTable); }
 
 class RuntimeTest : public vk8test::GuestMemoryTest {
  protected:

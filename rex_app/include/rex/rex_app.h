@@ -174,7 +174,9 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   void ToggleConsole();
   void ToggleSettings();
   void ToggleAchievementsOverlay();
-  void UpdateOverlayState();
+  // Opens a closed overlay dialog (made by `make`) or closes an open one.
+  template <typename Dialog, typename Make>
+  void Toggle(std::unique_ptr<Dialog>& dialog, Make make);
   void ApplyFullscreenChange(std::string_view value);
   void ModuleLaunchTask();
   void LaunchWaiter(system::object_ref<system::XThread> thread);

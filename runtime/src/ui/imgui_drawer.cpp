@@ -39,6 +39,20 @@ ImGuiDialog::~ImGuiDialog() {
   if (drawer_) drawer_->RemoveDialog(this);
 }
 
+void ImGuiDialog::PlaceCentered(const ImGuiIO& io, float width, float height) const {
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
+                          ImVec2(0.5f, 0.5f));
+  if (width > 0 && height > 0) ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Appearing);
+  ImGui::SetNextWindowBgAlpha(drawer_->overlay_style().background_alpha);
+}
+
+void ImGuiDialog::PlaceInCorner(const ImGuiIO& io, bool right) const {
+  constexpr float kMargin = 10.0f;
+  ImVec2 position(right ? io.DisplaySize.x - kMargin : kMargin, kMargin);
+  ImGui::SetNextWindowPos(position, ImGuiCond_Always, ImVec2(right ? 1.0f : 0.0f, 0.0f));
+  ImGui::SetNextWindowBgAlpha(drawer_->overlay_style().background_alpha);
+}
+
 ImGuiDrawer::ImGuiDrawer(Window* window, int32_t order, FontCallback font_callback, StyleCallback style_callback)
     : window_(window), order_(order), context_(ImGui::CreateContext()) {
   ContextScope scope(context_);

@@ -28,21 +28,13 @@ ImVec4 LevelColour(spdlog::level::level_enum level) {
   }
 }
 
-// Places the next window in the top left or top right corner.
-void PlaceInCorner(const ImGuiIO& io, bool right, float alpha) {
-  constexpr float kMargin = 10.0f;
-  ImVec2 position(right ? io.DisplaySize.x - kMargin : kMargin, kMargin);
-  ImGui::SetNextWindowPos(position, ImGuiCond_Always, ImVec2(right ? 1.0f : 0.0f, 0.0f));
-  ImGui::SetNextWindowBgAlpha(alpha);
-}
-
 }  // namespace
 
 DebugOverlayDialog::DebugOverlayDialog(ImGuiDrawer* drawer, FrameStatsProvider provider)
     : ImGuiDialog(drawer), provider_(std::move(provider)) {}
 
 void DebugOverlayDialog::OnDraw(ImGuiIO& io) {
-  PlaceInCorner(io, false, drawer()->overlay_style().background_alpha);
+  PlaceInCorner(io, false);
   if (ImGui::Begin("Debug overlay", nullptr, kCornerFlags)) {
     if (provider_) {
       FrameStats stats = provider_();
@@ -86,10 +78,7 @@ SettingsDialog::SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path settin
     : ImGuiDialog(drawer), settings_file_(std::move(settings_file)) {}
 
 void SettingsDialog::OnDraw(ImGuiIO& io) {
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(640, 480), ImGuiCond_Appearing);
-  ImGui::SetNextWindowBgAlpha(drawer()->overlay_style().background_alpha);
+  PlaceCentered(io, 640, 480);
   if (ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     std::map<std::string, std::vector<cvar::FlagEntry>> by_category;
     for (auto& entry : cvar::ListFlags()) by_category[entry.category].push_back(std::move(entry));
@@ -162,10 +151,7 @@ AchievementsOverlayDialog::AchievementsOverlayDialog(ImGuiDrawer* drawer, Immedi
     : ImGuiDialog(drawer), manager_(manager) {}
 
 void AchievementsOverlayDialog::OnDraw(ImGuiIO& io) {
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(480, 360), ImGuiCond_Appearing);
-  ImGui::SetNextWindowBgAlpha(drawer()->overlay_style().background_alpha);
+  PlaceCentered(io, 480, 360);
   if (ImGui::Begin("Achievements", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     auto unlocked = manager_ ? manager_->UnlockedAchievements() : std::vector<system::AchievementEvent>{};
     if (unlocked.empty()) ImGui::TextUnformatted("No achievement unlocked yet");
@@ -208,7 +194,7 @@ void AchievementToastDialog::OnDraw(ImGuiIO& io) {
     if (!shown_since_) shown_since_ = now;
     notice = notices_.front();
   }
-  PlaceInCorner(io, true, drawer()->overlay_style().background_alpha);
+  PlaceInCorner(io, true);
   if (ImGui::Begin("Achievement unlocked", nullptr, kCornerFlags)) {
     ImGui::TextUnformatted("Achievement unlocked");
     ImGui::TextUnformatted(notice.name.c_str());

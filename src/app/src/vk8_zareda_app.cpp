@@ -2,7 +2,6 @@
 
 #include "game/image_data/image_data.h"
 #include "game/routines/routines.h"
-#include "rex/memory.h"
 #include "rex/ui/sdl_windowed_app_context.h"
 #include "vk8/achievements/achievements.h"
 #include "vk8/dlc_install/dlc_install.h"
@@ -41,15 +40,7 @@ void Vk8ZaredaApp::LaunchModule() {
   ReXApp::LaunchModule();
 }
 
-rex::PPCImageInfo GameImageInfo() {
-  rex::PPCImageInfo info{};
-  info.code_base = rex::kGuestCodeBase;
-  info.code_size = rex::kGuestCodeSize;
-  info.image_base = rex::kGuestImageBase;
-  info.image_size = rex::kGuestImageSize;
-  info.func_mappings = game::GameFunctionTable().data();
-  return info;
-}
+rex::PPCImageInfo GameImageInfo() { return rex::GuestImageInfo(game::GameFunctionTable().data()); }
 
 std::unique_ptr<rex::ui::WindowedApp> CreateVk8ZaredaApp(rex::ui::WindowedAppContext& context) {
   rex::Runtime::SetImageDataWriter(&game::WriteImageData);

@@ -39,9 +39,7 @@ std::unique_ptr<QuitDialog> QuitDialog::Ask(rex::ui::ImGuiDrawer* drawer, std::f
 
 void QuitDialog::OnDraw(ImGuiIO& io) {
   if (answered_) return;
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowBgAlpha(drawer()->overlay_style().background_alpha);
+  PlaceCentered(io);
   std::optional<bool> choice;
   if (ImGui::Begin("Quit", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {

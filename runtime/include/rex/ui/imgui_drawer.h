@@ -47,6 +47,10 @@ class ImGuiDialog {
   friend class ImGuiDrawer;
   // Draws the dialog's windows, inside a Dear ImGui frame.
   virtual void OnDraw(ImGuiIO& io) = 0;
+  // Places the next window with the overlays' background: centred on the
+  // display (with a size when it first appears, unless 0) or in a top corner.
+  void PlaceCentered(const ImGuiIO& io, float width = 0, float height = 0) const;
+  void PlaceInCorner(const ImGuiIO& io, bool right) const;
 
  private:
   ImGuiDrawer* drawer_;
