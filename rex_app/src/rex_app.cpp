@@ -147,8 +147,6 @@ void ReXApp::OnDestroy() {
     window_->RemoveListener(this);
     window_.reset();
   }
-  if (fullscreen_callback_id_) cvar::UnregisterChangeCallback(fullscreen_callback_id_);
-  fullscreen_callback_id_ = 0;
   runtime_.reset();
 }
 

@@ -45,7 +45,7 @@ class FakeGraphics final : public rex::graphics::GraphicsSystem {
   std::vector<StorageCall>& calls_;
 };
 
-// A game data folder with its own run log, message boxes and log capture.
+// A game data folder with its own run log and log capture.
 class ShellTest : public vk8test::GuestMemoryTest {
  public:
   void SetUp() override {
@@ -61,7 +61,6 @@ class ShellTest : public vk8test::GuestMemoryTest {
   vk8test::TempDir dir_;
   std::filesystem::path game_;
   vk8test::LogCapture log_;
-  vk8test::MessageBoxRecorder boxes_;
 };
 
 TEST_F(ShellTest, EveryStartUpFailureLogsShowsAndEndsAsStated) {

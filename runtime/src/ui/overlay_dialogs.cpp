@@ -96,14 +96,16 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
             new_value = on ? "true" : "false";
           }
         } else {
-          auto [it, inserted] = edits_.try_emplace(entry.name, value);
-          // Applied when typing ends (Enter or leaving the field).
-          ImGui::InputText(entry.name.c_str(), &it->second);
+          std::string& text = edits_.try_emplace(entry.name, value).first->second;
+          // Applied when typing ends (Enter or leaving the field); while not
+          // typed in, the field follows changes made elsewhere.
+          ImGui::InputText(entry.name.c_str(), &text);
           if (ImGui::IsItemDeactivatedAfterEdit()) {
             set = true;
-            new_value = it->second;
+            new_value = text;
+          } else if (!ImGui::IsItemActive()) {
+            text = value;
           }
-          if (!ImGui::IsItemActive()) it->second = set ? it->second : value;
         }
         if (set) {
           if (cvar::SetFlag(entry.name, new_value)) {
@@ -112,7 +114,6 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
           } else {
             status_ = fmt::format("{} does not take '{}'", entry.name, new_value);
           }
-          edits_.erase(entry.name);
         }
         if (!entry.help.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", entry.help.c_str());
         if (entry.lifecycle == cvar::Lifecycle::kRequiresRestart) {
