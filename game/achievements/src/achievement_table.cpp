@@ -9,18 +9,13 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/online_manager/achievement_requests.h"
-#include "rex/logging.h"
+#include "game/support/log.h"
 
 namespace game {
 
 namespace {
 
 AchievementTable& Table(uint32_t table) { return *GuestRef<AchievementTable>(table); }
-
-spdlog::logger* CoreLogger() {
-  static const rex::LogCategoryId id = rex::RegisterLogCategory("core");
-  return rex::GetLoggerRaw(id);
-}
 
 // Offsets of a definition record's values.
 constexpr uint32_t kDefinitionWordA = 4;

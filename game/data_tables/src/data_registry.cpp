@@ -5,8 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
-#include "data_tables_log.h"
 #include "game/data_tables/data_tables.h"
+#include "game/support/log.h"
 
 namespace game {
 
@@ -19,7 +19,7 @@ uint32_t ViewAddress(uint32_t registry, uint32_t index) {
 }
 
 template <typename... Args> uint32_t Refuse(uint32_t source, fmt::format_string<Args...> reason, Args&&... args) {
-  if (auto* log = DataTablesLogger()) {
+  if (auto* log = CoreLogger()) {
     log->error("[tables] data block at {:#010x} not registered: {}", source,
                fmt::format(reason, std::forward<Args>(args)...));
   }

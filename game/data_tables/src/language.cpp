@@ -5,8 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include "console/format.h"
-#include "data_tables_log.h"
 #include "game/data_tables/data_tables.h"
+#include "game/support/log.h"
 #include "game/support/guest.h"
 #include "game/support/system_imports.h"
 
@@ -30,7 +30,7 @@ uint32_t FormatLanguagePath(uint32_t text) {
   const std::array<console::PrintfArg, 2> args{text, language};
   std::string path = console::FormatPrintf(rex::GuestStringView(kLanguagePathFormat), args);
   if (path.size() >= kLanguagePathCapacity) {
-    if (auto* log = DataTablesLogger()) {
+    if (auto* log = CoreLogger()) {
       log->error("[tables] language path of {} bytes does not fit its {}-byte buffer: {}", path.size(),
                  kLanguagePathCapacity, path);
     }

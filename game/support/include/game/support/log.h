@@ -1,11 +1,11 @@
-// The log category of the data tables (internal).
+// The log category of game code that reports bad game data: "core".
 #pragma once
 
 #include "rex/logging.h"
 
 namespace game {
 
-inline spdlog::logger* DataTablesLogger() {
+inline spdlog::logger* CoreLogger() {
   static const rex::LogCategoryId id = rex::RegisterLogCategory("core");
   return rex::GetLoggerRaw(id);
 }
