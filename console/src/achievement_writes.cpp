@@ -13,7 +13,9 @@ uint32_t XUserMessageB0008(uint32_t count, uint32_t achievements, uint32_t overl
   for (uint32_t i = 0; i < count; ++i) {
     if (uint32_t status = detail::CheckSignedIn(l.state, pairs[i].userIndex); status != kErrorSuccess) return status;
   }
-  for (uint32_t i = 0; i < count; ++i) l.state.achievement_writes.push_back({pairs[i].userIndex, pairs[i].achievementId});
+  for (uint32_t i = 0; i < count; ++i) {
+    l.state.achievement_writes.push_back({pairs[i].userIndex, pairs[i].achievementId});
+  }
   return detail::FinishRequest(l.state, overlapped, l.state.achievement_write_status, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "game/data_tables/data_registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <spdlog/spdlog.h>
@@ -64,10 +65,9 @@ uint32_t RegisterDataBlock(uint32_t registry, uint32_t source, uint32_t size) {
 
   DataRegistry& r = Registry(registry);
   const uint32_t used = r.usedBytes;
+  const uint32_t left = kRegistryCopyAreaSize - std::min(used, kRegistryCopyAreaSize);
   const uint64_t taken = (uint64_t(size) + kRegistryCopyUnit - 1) / kRegistryCopyUnit * kRegistryCopyUnit;
-  if (used > kRegistryCopyAreaSize || taken > kRegistryCopyAreaSize - used) {
-    return Refuse(source, "{} bytes do not fit the {} bytes left", size, kRegistryCopyAreaSize - std::min(used, kRegistryCopyAreaSize));
-  }
+  if (taken > left) return Refuse(source, "{} bytes do not fit the {} bytes left", size, left);
   if (r.viewsInUse >= kRegistryViewCount) return Refuse(source, "all {} views are in use", kRegistryViewCount);
 
   const uint32_t copy = registry + uint32_t(offsetof(DataRegistry, copyArea)) + used;

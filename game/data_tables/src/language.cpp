@@ -6,8 +6,8 @@
 
 #include "console/format.h"
 #include "game/data_tables/data_tables.h"
-#include "game/support/log.h"
 #include "game/support/guest.h"
+#include "game/support/log.h"
 #include "game/support/system_imports.h"
 
 namespace game {

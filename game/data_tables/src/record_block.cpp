@@ -90,7 +90,9 @@ template <typename Test> uint32_t SearchChain(uint32_t view, int32_t column, uin
   return 0;
 }
 
-uint32_t SearchStart(uint32_t view, uint32_t after) { return after != 0 ? after + View(view)->recordStride : View(view)->firstRecord; }
+uint32_t SearchStart(uint32_t view, uint32_t after) {
+  return after != 0 ? after + View(view)->recordStride : View(view)->firstRecord;
+}
 
 // True when `offset` names a zero-terminated text inside the block.
 bool TextInside(const uint8_t* block, uint32_t size, uint32_t offset) {
@@ -111,7 +113,9 @@ std::string CheckTableBlock(uint32_t block, uint32_t size) {
   if (types + columns > size) return fmt::format("the tables of {} columns run past its {} bytes", columns, size);
   const uint32_t count = h.recordCount, stride = h.recordStride;
   const uint64_t records_end = uint64_t(h.firstRecordOffset) + uint64_t(count) * stride;
-  if (records_end > size) return fmt::format("{} records of {} bytes end at {} past its {} bytes", count, stride, records_end, size);
+  if (records_end > size) {
+    return fmt::format("{} records of {} bytes end at {} past its {} bytes", count, stride, records_end, size);
+  }
 
   for (uint32_t c = 0; c < columns; ++c) {
     const uint32_t name = Load<uint32_t>(block + names + 4 * c);
@@ -187,7 +191,8 @@ void UnrelocateRecordBlock(uint32_t view) {
 }
 
 void MarkRecordChainReady(uint32_t view) {
-  if (const uint32_t next = View(view)->next; next != 0) CallGuest(VirtualRoutine(next, kRecordBlockMarkReadySlot), next);
+  const uint32_t next = View(view)->next;
+  if (next != 0) CallGuest(VirtualRoutine(next, kRecordBlockMarkReadySlot), next);
   View(view)->ready = 1;
 }
 

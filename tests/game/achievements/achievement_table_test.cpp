@@ -38,7 +38,9 @@ class Achievements : public vk8test::UserServicesTest {
     PadClaimEntry(0) = 0;
   }
 
-  static PadChannel& PlayerChannel() { return rex::GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
+  static PadChannel& PlayerChannel() {
+    return rex::GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
+  }
   static AchievementTable& T() { return *rex::GuestRef<AchievementTable>(kT); }
   static AchievementWriteBlock& Block(int k) { return *rex::GuestRef<AchievementWriteBlock>(AchievementWriteBlockAddress(k)); }
 

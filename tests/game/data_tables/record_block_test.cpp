@@ -97,7 +97,9 @@ TEST_F(RecordTables, ColumnsAreFoundByExactName) {
     int32_t column;
   } cases[] = {{nullptr, 0}, {"name", 0}, {"id", 1}, {"mid", 3}, {"odd", 4},
                {"Name", -1}, {"nam", -1}, {"names", -1}, {"", -1}};
-  for (const auto& c : cases) EXPECT_EQ(FindTableColumn(chain, ColumnName(c.name)), c.column) << (c.name ? c.name : "(none)");
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindTableColumn(chain, ColumnName(c.name)), c.column) << (c.name ? c.name : "(none)");
+  }
 }
 
 TEST_F(RecordTables, TextSearchesByMode) {

@@ -14,7 +14,9 @@ struct ClassSlot {
   uint32_t (*address)() = nullptr;  // null: an empty slot, which holds 0
   rex::PPCFunc* routine = nullptr;
 };
-template <auto Fn> constexpr ClassSlot MakeClassSlot() { return {&rex::HostRoutineAddress<Fn>, &rex::GuestAdapter<Fn>}; }
+template <auto Fn> constexpr ClassSlot MakeClassSlot() {
+  return {&rex::HostRoutineAddress<Fn>, &rex::GuestAdapter<Fn>};
+}
 
 // Writes the slots' addresses at `table`, one word each.
 inline void WriteClassTable(uint32_t table, std::span<const ClassSlot> slots) {
