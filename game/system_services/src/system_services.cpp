@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/heap.h"
 #include "console/handles.h"
 #include "console/status.h"
 #include "console/xconfig.h"
@@ -43,10 +44,12 @@ int32_t ActiveUserIndexWithFallback() {
 // own, which needs no freeing; a request larger than the place gets no
 // buffer. The buffer starts cleared, so a read that fails leaves an empty
 // result rather than an older one.
-uint32_t NewResultBuffer(uint32_t area, uint32_t capacity, uint32_t size) {
-  if (size > capacity) return 0;
-  std::memset(GuestToHost(area), 0, size);
-  return area;
+// A result buffer of operator new[], cleared so that a read that fails
+// leaves zeros rather than old heap contents.
+uint32_t NewResultBuffer(uint32_t size) {
+  uint32_t buffer = console::OperatorNewArray(size);
+  std::memset(GuestToHost(buffer), 0, size);
+  return buffer;
 }
 
 // The presence index of each achievement table entry.
@@ -76,12 +79,13 @@ template <typename Visit> void ListAchievements(uint32_t services, Visit visit) 
   }
   uint32_t enumerator = Locals().enumerator;
   SystemServices& s = Services(services);
-  s.achievementBuffer = NewResultBuffer(kAchievementListArea, kAchievementListBytes, kAchievementListBytes);
+  s.achievementBuffer = NewResultBuffer(kAchievementListBytes);
   if (console::XEnumerate(enumerator, s.achievementBuffer, kAchievementListBytes,
                           LocalAt(offsetof(ServiceLocals, items)), 0) == console::kErrorSuccess) {
     uint32_t count = std::min<uint32_t>(Locals().items, kAchievementListBytes / sizeof(console::XAchievementDetails));
     visit(GuestRef<console::XAchievementDetails>(s.achievementBuffer), count);
   }
+  console::OperatorDeleteArray(s.achievementBuffer);
   s.achievementBuffer = 0;
   console::CloseHandle(enumerator);
 }
@@ -187,7 +191,7 @@ uint32_t ReadActiveUserProfileSettings(uint32_t services) {
       return 1;
   }
   if (status != console::kErrorInsufficientBuffer || s.settingsSize == 0) return 1;
-  s.settingsBuffer = NewResultBuffer(kSettingsResultArea, kSettingsResultCapacity, s.settingsSize);
+  s.settingsBuffer = NewResultBuffer(s.settingsSize);
   return s.settingsBuffer != 0 ? 0 : 1;
 }
 
@@ -235,6 +239,7 @@ void ReleaseProfileSettings(uint32_t services) {
   s.profileValue2 = value(1);
   s.profileValue3 = value(2) == 0 ? 1 : 0;
   s.profileValue4 = value(3) != 0 ? 1 : 5;
+  console::OperatorDeleteArray(s.settingsBuffer);
   s.settingsBuffer = 0;
 }
 

@@ -1,3 +1,4 @@
+#include "rex/memory/guest_heap.h"
 #include "console/status.h"
 #include "console/xuser.h"
 #include "system_services_test.h"
@@ -213,7 +214,8 @@ TEST_F(ProfileRead, TheReadIsPolledUntilItEnds) {
   ResetProfileSettingsRequest(kS);
   ExpectValues(77, 0, 0, 0);
   ASSERT_EQ(ReadActiveUserProfileSettings(kS), 0u);
-  EXPECT_EQ(S().settingsBuffer, kSettingsResultArea);
+  const uint32_t buffer = S().settingsBuffer;
+  EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(buffer), 16u * ((console::ProfileSettingsResultSize(4) + 15) / 16));
   ReadProfileSettingsForUser(kS);
   EXPECT_EQ(S().requestDone, 0u);
   EXPECT_EQ(PollProfileSettingsRequest(kS), 0u);
@@ -224,6 +226,7 @@ TEST_F(ProfileRead, TheReadIsPolledUntilItEnds) {
   ReleaseProfileSettings(kS);
   ExpectValues(1, 2, 0, 1);
   EXPECT_EQ(S().settingsBuffer, 0u);
+  EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(buffer), 0u);  // returned to the heap
 }
 
 TEST_F(ProfileRead, NobodySignedInReadsNothing) {

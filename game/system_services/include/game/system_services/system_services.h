@@ -97,11 +97,7 @@ inline constexpr uint32_t kSystemServices = kSystemServicesDataBase + 0x000;  //
 inline constexpr uint32_t kServiceLocals = kSystemServicesDataBase + 0x200;
 // Image data: the four profile setting identifiers the game reads.
 inline constexpr uint32_t kProfileSettingIds = kSystemServicesDataBase + 0x300;  // 16 bytes
-// Result buffers (a fixed place each until the guest heap exists).
-inline constexpr uint32_t kSettingsResultArea = kSystemServicesDataBase + 0x400;
-inline constexpr uint32_t kSettingsResultCapacity = 0x400;
-inline constexpr uint32_t kAchievementListArea = kSystemServicesDataBase + 0x800;
-inline constexpr uint32_t kSystemServicesDataEnd = kAchievementListArea + kAchievementListBytes;
+inline constexpr uint32_t kSystemServicesDataEnd = kSystemServicesDataBase + 0x400;
 
 // The profile setting identifiers (game data).
 inline constexpr uint32_t kProfileSettingIdList[kProfileSettingCount] = {1, 2, 3, 4};
