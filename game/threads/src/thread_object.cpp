@@ -5,6 +5,7 @@
 #include "console/critical_section.h"
 #include "console/status.h"
 #include "console/threads.h"
+#include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "rex/memory/guest_heap.h"
 
@@ -22,21 +23,14 @@ void StoreRequests(uint32_t object, uint32_t value) {
   RequestWord(object).store(rex::ByteSwap(value), std::memory_order_relaxed);
 }
 
-// One slot of the class table: the routine's address of our own and its
-// table adapter.
-struct ClassSlot {
-  uint32_t (*address)();
-  rex::PPCFunc* routine;
-};
-template <auto Fn> constexpr ClassSlot Slot() { return {&rex::HostRoutineAddress<Fn>, &rex::GuestAdapter<Fn>}; }
-
 }  // namespace
 
 // In class-table order (ThreadObjectSlot).
 static constexpr ClassSlot kClassSlots[kThreadObjectSlotCount] = {
-    Slot<&ThreadObjectStart>(),       Slot<&ThreadObjectStop>(),      Slot<&ThreadObjectSuspend>(),
-    Slot<&ThreadObjectResume>(),      Slot<&ClearThreadRequestFlags>(), Slot<&SetThreadRequestFlags>(),
-    Slot<&GetThreadRequestFlags>(),
+    MakeClassSlot<&ThreadObjectStart>(),       MakeClassSlot<&ThreadObjectStop>(),
+    MakeClassSlot<&ThreadObjectSuspend>(),     MakeClassSlot<&ThreadObjectResume>(),
+    MakeClassSlot<&ClearThreadRequestFlags>(), MakeClassSlot<&SetThreadRequestFlags>(),
+    MakeClassSlot<&GetThreadRequestFlags>(),
 };
 
 uint32_t ThreadObjectClassTable() {
@@ -44,11 +38,7 @@ uint32_t ThreadObjectClassTable() {
   return table;
 }
 
-void WriteThreadObjectClassTable() {
-  for (uint32_t i = 0; i < kThreadObjectSlotCount; ++i) {
-    Store<uint32_t>(ThreadObjectClassTable() + 4 * i, kClassSlots[i].address());
-  }
-}
+void WriteThreadObjectClassTable() { WriteClassTable(ThreadObjectClassTable(), kClassSlots); }
 
 uint32_t ConstructThreadObject(uint32_t object) {
   Object(object)->classTable = ThreadObjectClassTable();
@@ -100,7 +90,7 @@ void DestroyThreadObject(uint32_t object) {
 }
 
 void RegisterThreadRoutines(rex::FunctionTableBuilder& builder) {
-  for (const ClassSlot& slot : kClassSlots) builder.Add(slot.address(), slot.routine);
+  RegisterClassTable(builder, kClassSlots);
 }
 
 }  // namespace game
