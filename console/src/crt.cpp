@@ -9,7 +9,6 @@
 #include <spdlog/spdlog.h>
 
 #include "console/status.h"
-#include "guest_text.h"
 #include "rex/logging.h"
 #include "console/heap.h"
 #include "rex/memory.h"
@@ -118,8 +117,8 @@ int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t sour
 }
 
 uint32_t strstr(uint32_t haystack, uint32_t needle) {
-  std::string_view text = detail::GuestText(haystack);
-  std::size_t at = text.find(detail::GuestText(needle));
+  std::string_view text = rex::GuestStringView(haystack);
+  std::size_t at = text.find(rex::GuestStringView(needle));
   return at == std::string_view::npos ? 0 : haystack + uint32_t(at);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "guest_text.h"
 #include "rex/memory.h"
 
 namespace console {
@@ -141,7 +140,7 @@ std::string FormatPrintf(std::string_view format, std::span<const PrintfArg> arg
           break;
         }
         // Read no further than the precision: the text need not end there.
-        const std::string text(detail::GuestText(address, precision < 0 ? UINT64_MAX : uint64_t(precision)));
+        const std::string text(rex::GuestStringView(address, precision < 0 ? UINT64_MAX : uint64_t(precision)));
         AppendHost(out, directive + 's', text.c_str());
         break;
       }
@@ -172,7 +171,7 @@ std::string FormatPrintf(std::string_view format, std::span<const PrintfArg> arg
 }
 
 int32_t vsprintf(uint32_t buffer, uint32_t format, std::span<const PrintfArg> args) {
-  const std::string text = FormatPrintf(detail::GuestText(format), args);
+  const std::string text = FormatPrintf(rex::GuestStringView(format), args);
   rex::WriteGuestString(buffer, text);
   return int32_t(text.size());
 }

@@ -7,6 +7,10 @@ namespace console {
 
 uint32_t ExtendedErrorOf(uint32_t status) { return status == kErrorSuccess ? 0 : 0x80070000u | (status & 0xFFFF); }
 
+uint32_t XGetOverlappedExtendedError(uint32_t overlapped) {
+  return rex::GuestRef<XOverlapped>(overlapped)->extendedError;
+}
+
 void BeginOverlapped(uint32_t overlapped) {
   rex::GuestRef<XOverlapped> request(overlapped);
   request->status = kErrorIoPending;

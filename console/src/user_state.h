@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/achievement_writes.h"
 #include "console/user_services.h"
 
 namespace console::detail {
@@ -55,6 +56,8 @@ struct UserServicesState {
   uint32_t next_handle = 0;
   uint32_t notification_position = 0;
   std::array<std::optional<InviteRecord>, kUserCount> invites;
+  std::vector<AchievementWrite> achievement_writes;
+  uint32_t achievement_write_status = 0;
 };
 
 // The state with its lock held while this object lives.

@@ -1,17 +1,29 @@
 #include "rex/rex_app.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include <spdlog/logger.h>
 
+#include "rex/audio/audio_system.h"
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
+#include "rex/graphics/graphics_system.h"
 #include "rex/host_flags.h"
+#include "rex/input/input_system.h"
+#include "rex/kernel/kernel.h"
 #include "rex/log_capture_sink.h"
 #include "rex/logging.h"
 #include "rex/message_box.h"
 #include "rex/runtime_flags.h"
-#include "rex/ui/windowed_app_context.h"
+#include "rex/status.h"
+#include "rex/system/gpu_plugin.h"
+#include "rex/system/kernel_state.h"
+#include "rex/ui/imgui_drawer.h"
+#include "rex/ui/immediate_drawer.h"
+#include "rex/ui/key_binds.h"
+#include "rex/ui/sdl_windowed_app_context.h"
 
 // Logs with the caller's source location.
 #define REX_LOG(lvl, ...) \
@@ -45,13 +57,43 @@ bool SettingsFileExists(const std::filesystem::path& path) {
   throw std::filesystem::filesystem_error("The settings file could not be looked up", path, ec);
 }
 
+constexpr const char* kEntryImagePath = "game:\\default.xex";
+constexpr const char* kTitleSuffix = " [rexglue-v0.10.0.100-Release]";
+constexpr const char* kBindNames[] = {"bind_debug_overlay", "bind_console", "bind_settings", "bind_achievements"};
+
+void (*g_hard_exit)(int) = &std::_Exit;
+
+// The host file an entry image path names under the game data root: the
+// "game:\" or "d:\" prefix goes, backslashes become slashes.
+std::filesystem::path EntryImageHostPath(const std::filesystem::path& game_data_root, std::string_view path) {
+  if (path.size() > 5 && path.starts_with("game:\\")) {
+    path.remove_prefix(6);
+  } else if (path.starts_with("d:\\")) {
+    path.remove_prefix(3);
+  }
+  std::string relative(path);
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  // Always under the root, even for a path that starts with a slash.
+  relative.erase(0, relative.find_first_not_of('/'));
+  return game_data_root / relative;
+}
+
+bool IsExistingFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
 }  // namespace
+
+void SetHardExitForTesting(void (*hard_exit)(int exit_code)) { g_hard_exit = hard_exit ? hard_exit : &std::_Exit; }
 
 ReXApp::ReXApp(ui::WindowedAppContext& app_context, std::string name, const PPCImageInfo& image_info,
                std::string description)
     : WindowedApp(app_context, std::move(name), std::move(description)), image_info_(image_info) {}
 
 ReXApp::~ReXApp() {
+  if (fullscreen_callback_id_) cvar::UnregisterChangeCallback(fullscreen_callback_id_);
   if (capture_sink_) RemoveSink(capture_sink_);
 }
 
@@ -65,7 +107,48 @@ bool ReXApp::OnInitialize() {
   return true;
 }
 
-void ReXApp::OnDestroy() { RemoveGameDialogs(); }
+void ReXApp::OnDestroy() {
+  RemoveGameDialogs();
+  for (const char* bind : kBindNames) ui::UnregisterBind(bind);
+  if (achievement_callback_id_ && runtime_ && runtime_->kernel_state()) {
+    runtime_->kernel_state()->achievement_manager()->UnregisterCallback(achievement_callback_id_);
+  }
+  achievement_callback_id_ = 0;
+
+  toast_dialog_.reset();
+  achievements_overlay_.reset();
+  settings_.reset();
+  console_.reset();
+  debug_overlay_.reset();
+  overlay_open_.store(false, std::memory_order_release);
+
+  // No read of the game's input may ask the drawer while it goes.
+  input::InputSystem* input = runtime_ ? runtime_->input_system() : nullptr;
+  if (input) input->SetActiveCallback(nullptr);
+  if (imgui_drawer_) {
+    imgui_drawer_->SetPresenter(nullptr);
+    imgui_drawer_->SetImmediateDrawer(nullptr);
+    imgui_drawer_.reset();
+  }
+  if (immediate_drawer_) {
+    immediate_drawer_->SetPresenter(nullptr);
+    immediate_drawer_.reset();
+  }
+
+  if (runtime_) {
+    runtime_->set_display_window(nullptr);
+    runtime_->set_imgui_drawer(nullptr);
+    if (input) input->AttachWindow(nullptr);
+  }
+  if (window_) window_->SetPresenter(nullptr);
+  if (waiter_thread_.joinable()) waiter_thread_.join();
+  if (window_) {
+    window_->RemoveInputListener(this);
+    window_->RemoveListener(this);
+    window_.reset();
+  }
+  runtime_.reset();
+}
 
 ReXApp::ResumeCallback ReXApp::MakeResumeCallback() {
   return [this](PathConfig paths) {
@@ -138,14 +221,128 @@ void ReXApp::SetupLogging(const std::filesystem::path& program_folder) {
 }
 
 bool ReXApp::SetupPresentation() {
-  const std::string plugin = GpuPlugin();
-  if (!plugin.empty()) {
-    REX_LOG(err, "GPU plug-ins cannot be loaded by this build");
-    ReportError(fmt::format("Failed to load GPU plugin '{}'. See log for details.", plugin));
+  runtime_config_.gpu_plugin = GpuPlugin();
+  runtime_config_.audio_factory = &audio::sdl::SDLAudioSystem::Create;
+  runtime_config_.input_factory = &input::CreateDefaultInputSystem;
+  runtime_config_.kernel_init = &kernel::InitializeKernel;
+  ConfigureRuntime(runtime_config_);
+
+  if (!runtime_config_.graphics_system && !runtime_config_.gpu_plugin.empty()) {
+    runtime_config_.graphics_system = system::LoadGpuPlugin(runtime_config_.gpu_plugin, "any");
+    if (!runtime_config_.graphics_system) {
+      ReportError(fmt::format("Failed to load GPU plugin '{}'. See log for details.", runtime_config_.gpu_plugin));
+      return false;
+    }
+  }
+  graphics::GraphicsSystem* graphics = runtime_config_.graphics_system.get();
+  if (graphics) {
+    uint32_t status = graphics->SetupPresentation(app_context());
+    if (StatusFailed(status)) {
+      REX_LOG(err, "Graphics presentation setup failed: {:08X}", status);
+      return false;
+    }
+  }
+
+  window_ = ui::Window::Create(app_context(), name(), kWindowWidth, kWindowHeight);
+  if (!window_) {
+    REX_LOG(err, "Failed to create window");
     return false;
   }
-  REX_LOG(warn, "This build opens no window; running without one");
+  window_->SetTitle(name() + kTitleSuffix);
+  window_->AddListener(this);
+  window_->AddInputListener(this, 0);
+  if (flags::fullscreen()) window_->SetFullscreen(true);
+  fullscreen_callback_id_ = cvar::RegisterChangeCallback(
+      "fullscreen", [this](std::string_view, std::string_view value) { ApplyFullscreenChange(value); });
+  window_->Open();
+
+  if (!graphics) {
+    immediate_drawer_ = CreateFallbackImmediateDrawer();
+    if (immediate_drawer_) SetupOverlays(nullptr, immediate_drawer_.get());
+  } else if (ui::Presenter* presenter = graphics->presenter()) {
+    if (ui::UIProvider* provider = graphics->ui_provider()) {
+      immediate_drawer_ = provider->CreateImmediateDrawer();
+      if (immediate_drawer_) {
+        immediate_drawer_->SetPresenter(presenter);
+        SetupOverlays(presenter, immediate_drawer_.get());
+      }
+    }
+    window_->SetPresenter(presenter);
+  }
   return true;
+}
+
+void ReXApp::SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* immediate_drawer) {
+  imgui_drawer_ = std::make_unique<ui::ImGuiDrawer>(
+      window_.get(), kImGuiDrawerOrder, [this](ImFontAtlas& atlas) { ConfigureFonts(atlas); },
+      [this](ImGuiStyle& style, ui::OverlayStyle& overlay_style) { ConfigureStyle(style, overlay_style); });
+  imgui_drawer_->SetPresenter(presenter);
+  imgui_drawer_->SetImmediateDrawer(immediate_drawer);
+  ui::RegisterBind("bind_debug_overlay", "F3", "Toggle debug overlay", [this] { ToggleDebugOverlay(); });
+  ui::RegisterBind("bind_console", "Backtick", "Toggle console overlay", [this] { ToggleConsole(); });
+  ui::RegisterBind("bind_settings", "F4", "Toggle settings overlay", [this] { ToggleSettings(); });
+  ui::RegisterBind("bind_achievements", "F7", "Toggle achievements overlay", [this] { ToggleAchievementsOverlay(); });
+  OnCreateDialogs(imgui_drawer_.get());
+}
+
+template <typename Dialog, typename Make>
+void ReXApp::Toggle(std::unique_ptr<Dialog>& dialog, Make make) {
+  if (dialog) {
+    dialog.reset();
+  } else {
+    dialog = make();
+  }
+  overlay_open_.store(debug_overlay_ || console_ || settings_ || achievements_overlay_, std::memory_order_release);
+}
+
+void ReXApp::ToggleDebugOverlay() {
+  Toggle(debug_overlay_,
+         [this] { return std::make_unique<ui::DebugOverlayDialog>(imgui_drawer_.get(), frame_stats_provider_); });
+}
+
+void ReXApp::ToggleConsole() {
+  Toggle(console_, [this] { return std::make_unique<ui::ConsoleDialog>(imgui_drawer_.get(), capture_sink_); });
+}
+
+void ReXApp::ToggleSettings() {
+  Toggle(settings_, [this] { return std::make_unique<ui::SettingsDialog>(imgui_drawer_.get(), settings_file_); });
+}
+
+void ReXApp::ToggleAchievementsOverlay() {
+  Toggle(achievements_overlay_, [this] { return CreateAchievementsOverlay(); });
+}
+
+bool ReXApp::GameInputActive() const {
+  if (!overlay_open_.load(std::memory_order_acquire)) return true;
+  return !(imgui_drawer_ && imgui_drawer_->WantsKeyboard());
+}
+
+void ReXApp::ApplyFullscreenChange(std::string_view value) {
+  auto apply = [this, on = cvar::ParseBoolean(value)] {
+    if (window_) window_->SetFullscreen(on);
+  };
+  // The window is the UI thread's; a change made elsewhere waits for it.
+  if (app_context().IsInUIThread()) {
+    apply();
+  } else {
+    app_context().CallInUIThreadDeferred(apply);
+  }
+}
+
+void ReXApp::SetFrameStatsProvider(ui::FrameStatsProvider provider) {
+  frame_stats_provider_ = std::move(provider);
+  if (debug_overlay_) debug_overlay_->SetFrameStatsProvider(frame_stats_provider_);
+}
+
+std::unique_ptr<ui::ImGuiDialog> ReXApp::CreateAchievementsOverlay() {
+  if (!imgui_drawer_ || !immediate_drawer_ || !runtime_ || !runtime_->kernel_state()) return nullptr;
+  return std::make_unique<ui::AchievementsOverlayDialog>(imgui_drawer_.get(), immediate_drawer_.get(), runtime_.get(),
+                                                         runtime_->kernel_state()->achievement_manager());
+}
+
+std::unique_ptr<ui::ImGuiDialog> ReXApp::CreateToastDialog() {
+  if (!imgui_drawer_ || !immediate_drawer_ || !runtime_) return nullptr;
+  return std::make_unique<ui::AchievementToastDialog>(imgui_drawer_.get(), immediate_drawer_.get(), runtime_.get());
 }
 
 bool ReXApp::ConstructRuntime(const PathConfig& paths) {
@@ -153,7 +350,8 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
     ReportError("--game_data_root was not provided.");
     return false;
   }
-  // Follows links: a link counts only when its target is a folder.
+  // Follows links: a link counts only when its target is a folder. Errors
+  // other than a missing path are thrown.
   if (!std::filesystem::is_directory(std::filesystem::status(paths.game_data_root))) {
     ReportError(fmt::format("--game_data_root does not exist: {}", paths.game_data_root.string()));
     return false;
@@ -165,16 +363,116 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
     cache_root_ = paths.cache_root;
     metadata_root_ = paths.metadata_root;
   }
-  REX_LOG(err, "The runtime is not available in this build, so the game cannot be started");
-  return false;
+
+  runtime_ = std::make_unique<Runtime>(game_data_root_, user_data_root_, update_data_root_, cache_root_,
+                                       metadata_root_);
+  runtime_->set_app_context(&app_context());
+  if (window_) runtime_->set_display_window(window_.get());
+  if (imgui_drawer_) runtime_->set_imgui_drawer(imgui_drawer_.get());
+  uint32_t status = runtime_->Setup(image_info_, std::move(runtime_config_));
+  if (StatusFailed(status)) {
+    REX_LOG(err, "Runtime setup failed: {:08X}", status);
+    return false;
+  }
+
+  input::InputSystem* input = runtime_->input_system();
+  if (window_ && input) input->AttachWindow(window_.get());
+  if (image_info_.post_setup) image_info_.post_setup(runtime_->kernel_state());
+  if (imgui_drawer_ && input) input->SetActiveCallback([this] { return GameInputActive(); });
+
+  std::string entry_path = kEntryImagePath;
+  AdjustEntryImagePath(entry_path);
+  const std::filesystem::path host_path = EntryImageHostPath(game_data_root_, entry_path);
+  if (!IsExistingFile(host_path)) {
+    ReportError(fmt::format("Entrypoint XEX not found: {}", host_path.string()));
+    return false;
+  }
+  status = runtime_->LoadXexImage(entry_path);
+  if (StatusFailed(status)) {
+    ReportError(fmt::format("Failed to load XEX ({}): {:08X}", entry_path, status));
+    return false;
+  }
+  OnImageLoaded();
+
+  if (image_info_.create_rexcrt_heap == 1 &&
+      !kernel::crt::InitHeap(flags::rexcrt_heap_size_mb(), runtime_->guest_memory())) {
+    REX_LOG(err, "Failed to initialize rexcrt heap");
+    return false;
+  }
+  OnRuntimeConstructed();
+  return true;
 }
 
 void ReXApp::LaunchModule() {
-  app_context().CallInUIThreadDeferred([this] {
-    // Without a runtime there is no guest main thread to launch.
+  app_context().CallInUIThreadDeferred([this] { ModuleLaunchTask(); });
+}
+
+void ReXApp::ModuleLaunchTask() {
+  if (!toast_dialog_) toast_dialog_ = CreateToastDialog();
+  if (toast_dialog_ && achievement_callback_id_ == 0 && runtime_ && runtime_->kernel_state()) {
+    // Weak: notices that come after the dialog is gone are dropped.
+    std::weak_ptr<ui::ImGuiDialog> toast = toast_dialog_;
+    achievement_callback_id_ = runtime_->kernel_state()->achievement_manager()->RegisterNotificationCallback(
+        [toast](const system::AchievementEvent& event) {
+          if (auto dialog = toast.lock()) dialog->OnAchievementEvent(event);
+        });
+  }
+  OnBeforeLaunch();
+  system::object_ref<system::XThread> thread;
+  if (runtime_) thread = runtime_->PrepareModuleLaunch();
+  if (!thread) {
     REX_LOG(err, "Failed to launch module");
     app_context().QuitFromUIThread(1);
-  });
+    return;
+  }
+  graphics::GraphicsSystem* graphics = runtime_->graphics_system();
+  if (graphics && !cache_root_.empty()) {
+    uint32_t title_id = runtime_->kernel_state()->title_id();
+    if (title_id != 0) {
+      REX_LOG(info, "Initializing shader storage for title {:08X}...", title_id);
+      graphics->InitializeShaderStorage(cache_root_, title_id, true);
+    }
+  }
+  OnGuestThreadCreated(thread.get());
+  thread->Resume(nullptr);
+  // A second launch over a running one ends the process (std::thread).
+  waiter_thread_ = std::thread([this, waited = thread]() mutable { LaunchWaiter(std::move(waited)); });
 }
+
+void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
+  thread->Wait(0, 0, 0, nullptr);
+  OnGuestThreadExited(thread.get());
+  REX_LOG(info, "Execution complete");
+  if (!closing_.load(std::memory_order_acquire)) {
+    app_context().CallInUIThread([this] { app_context().QuitFromUIThread(0); });
+  } else {
+    REX_LOG(debug, "The window is closing, so the UI thread is not asked to quit");
+  }
+}
+
+void ReXApp::OnClosing(ui::UIEvent& e) {
+  REX_LOG(info, "Window closing, shutting down...");
+  closing_.store(true, std::memory_order_release);
+  if (runtime_ && runtime_->kernel_state()) runtime_->kernel_state()->TerminateTitle();
+  REX_LOG(info, "Title terminated; hard-exiting process.");
+  FlushLogging();
+  g_hard_exit(0);
+}
+
+void ReXApp::OnDpiChanged(ui::UIEvent& e) {
+  uint32_t dpi = window_->dpi() ? window_->dpi() : ui::Window::kBaseDpi;
+  OnDpiScaleChanged(float(dpi) / float(ui::Window::kBaseDpi));
+}
+
+void ReXApp::OnSizeChanged(ui::UIEvent& e) {
+  const uint32_t width = window_->client_width();
+  const uint32_t height = window_->client_height();
+  OnResize(width, height, e);
+  const uint64_t dpi = window_->dpi() ? window_->dpi() : ui::Window::kBaseDpi;
+  auto scaled = [dpi](uint32_t size) { return uint32_t((uint64_t(size) * ui::Window::kBaseDpi + dpi - 1) / dpi); };
+  OnResizeScaled(scaled(width), scaled(height));
+}
+
+void ReXApp::OnKeyEvent(ui::KeyEvent& e) { ui::ProcessKeyEvent(e); }
 
 }  // namespace rex

@@ -16,7 +16,7 @@ namespace rex::cvar {
 namespace {
 
 // Where a flag's value came from; a weaker source never overwrites a stronger.
-enum class Source { kDefault, kSettingsFile, kEnvironment, kCommandLine };
+enum class Source { kDefault, kSettingsFile, kEnvironment, kCommandLine, kRunning };
 
 struct RegisteredFlag {
   FlagEntry entry;
@@ -217,6 +217,20 @@ std::optional<FlagEntry> FindFlag(std::string_view name) {
   return it->second.entry;
 }
 
+std::vector<FlagEntry> ListFlags() {
+  auto& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  std::vector<FlagEntry> entries;
+  entries.reserve(reg.flags.size());
+  for (auto& [name, flag] : reg.flags) entries.push_back(flag.entry);
+  return entries;
+}
+
+bool SetFlag(std::string_view name, std::string_view text) {
+  SetResult result = SetFromSource(name, text, Source::kRunning);
+  return result == SetResult::kChanged || result == SetResult::kUnchanged;
+}
+
 std::vector<std::string> Init(int argc, const char* const* argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -303,6 +317,19 @@ bool LoadConfig(const std::filesystem::path& path) {
     }
   }
   return true;
+}
+
+bool SaveConfig(const std::filesystem::path& path, const std::vector<std::string>& names, std::string& error) {
+  std::vector<detail::SettingsUpdate> updates;
+  for (const std::string& name : names) {
+    auto entry = FindFlag(name);
+    if (!entry) {
+      error = fmt::format("there is no setting named {}", name);
+      return false;
+    }
+    updates.push_back({name, entry->get_as_text(), entry->type == FlagType::kText});
+  }
+  return detail::UpdateSettingsFile(path, updates, error);
 }
 
 uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback) {

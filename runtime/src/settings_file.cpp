@@ -77,37 +77,153 @@ void CollectLineByLine(std::string_view text, const std::string& source, std::ve
   }
 }
 
-}  // namespace
-
-std::optional<std::vector<SettingsValue>> ReadSettingsFile(
-    const std::filesystem::path& path, const std::function<void(const std::string&)>& report) {
-  const std::string source = path.string();
+// The whole file, or nullopt with the reason.
+std::optional<std::string> ReadWhole(const std::filesystem::path& path, std::string& problem) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
   if (ec) {
-    report(fmt::format("Settings file {} could not be read: {}", source, ec.message()));
+    problem = fmt::format("could not be read: {}", ec.message());
     return std::nullopt;
   }
   if (size > kMaxSettingsFileSize) {
-    report(fmt::format("Settings file {} is larger than {} bytes; not loaded", source, kMaxSettingsFileSize));
+    problem = fmt::format("is larger than {} bytes", kMaxSettingsFileSize);
     return std::nullopt;
   }
   std::ifstream file(path, std::ios::binary);
   std::string text;
   if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   if (!file.is_open() || file.bad()) {
-    report(fmt::format("Settings file {} could not be read", source));
+    problem = "could not be read";
+    return std::nullopt;
+  }
+  return text;
+}
+
+// A TOML basic string holding the text.
+std::string QuotedText(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{:04X}", c);
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// The bare key a top-level line assigns, or empty.
+std::string_view AssignedKey(std::string_view line) {
+  line = Trim(line);
+  auto equals = line.find('=');
+  if (line.empty() || line.front() == '#' || line.front() == '[' || equals == std::string_view::npos) return {};
+  return Trim(line.substr(0, equals));
+}
+
+}  // namespace
+
+bool UpdateSettingsFile(const std::filesystem::path& path, const std::vector<SettingsUpdate>& updates,
+                        std::string& error) {
+  std::string text;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    std::string problem;
+    auto present = ReadWhole(path, problem);
+    if (!present) {
+      error = fmt::format("{} {}", path.string(), problem);
+      return false;
+    }
+    text = std::move(*present);
+    try {
+      (void)toml::parse(text, path.string());
+    } catch (const toml::parse_error& parse_error) {
+      error = fmt::format("{} is not valid TOML (line {}: {}); it was left as it is", path.string(),
+                          parse_error.source().begin.line, parse_error.description());
+      return false;
+    }
+  }
+
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto end = std::min(text.find('\n', pos), text.size());
+    lines.emplace_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  // Top-level keys are those before the first table header.
+  std::size_t top_end = 0;
+  while (top_end < lines.size() && Trim(lines[top_end]).substr(0, 1) != "[") ++top_end;
+  std::size_t insert_at = top_end;
+  while (insert_at > 0 && Trim(lines[insert_at - 1]).empty()) --insert_at;
+  for (const SettingsUpdate& update : updates) {
+    std::string line = update.key + " = " + (update.is_text ? QuotedText(update.value) : update.value);
+    auto found = std::find_if(lines.begin(), lines.begin() + std::ptrdiff_t(top_end),
+                              [&](const std::string& l) { return AssignedKey(l) == update.key; });
+    if (found != lines.begin() + std::ptrdiff_t(top_end)) {
+      *found = std::move(line);
+    } else {
+      lines.insert(lines.begin() + std::ptrdiff_t(insert_at), std::move(line));
+      ++insert_at;
+      ++top_end;
+    }
+  }
+  std::string updated;
+  for (const std::string& line : lines) updated += line + "\n";
+  try {
+    (void)toml::parse(updated, path.string());
+  } catch (const toml::parse_error& parse_error) {
+    error = fmt::format("{} could not be updated without breaking it (line {}: {}); it was left as it is",
+                        path.string(), parse_error.source().begin.line, parse_error.description());
+    return false;
+  }
+
+  std::filesystem::path part = path;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << updated;
+    out.flush();
+    if (!out) {
+      error = fmt::format("{} could not be written", part.string());
+      out.close();
+      std::filesystem::remove(part, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(part, path, ec);
+  if (ec) {
+    error = fmt::format("{} could not be replaced: {}", path.string(), ec.message());
+    std::filesystem::remove(part, ec);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<SettingsValue>> ReadSettingsFile(
+    const std::filesystem::path& path, const std::function<void(const std::string&)>& report) {
+  const std::string source = path.string();
+  std::string problem;
+  std::optional<std::string> text = ReadWhole(path, problem);
+  if (!text) {
+    report(fmt::format("Settings file {} {}; not loaded", source, problem));
     return std::nullopt;
   }
 
   std::vector<SettingsValue> values;
   try {
-    Collect(toml::parse(text, source), "", std::nullopt, values);
+    Collect(toml::parse(*text, source), "", std::nullopt, values);
   } catch (const toml::parse_error& error) {
     report(fmt::format("Settings file {} is not valid TOML ({} at line {}); reading it line by line", source,
                        error.description(), error.source().begin.line));
     values.clear();
-    CollectLineByLine(text, source, values, report);
+    CollectLineByLine(*text, source, values, report);
   }
   return values;
 }

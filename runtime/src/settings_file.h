@@ -24,4 +24,17 @@ struct SettingsValue {
 std::optional<std::vector<SettingsValue>> ReadSettingsFile(
     const std::filesystem::path& path, const std::function<void(const std::string&)>& report);
 
+struct SettingsUpdate {
+  std::string key;    // a bare top-level key
+  std::string value;  // the value as text
+  bool is_text;       // written as a TOML string; otherwise as it is
+};
+
+// Sets top-level keys of the settings file, keeping every other line. The
+// new content is checked to be valid TOML before it replaces the file
+// (written beside it, then renamed). False with the reason in `error` when
+// the present file cannot be read or is not valid TOML, or writing fails.
+bool UpdateSettingsFile(const std::filesystem::path& path, const std::vector<SettingsUpdate>& updates,
+                        std::string& error);
+
 }  // namespace rex::detail

@@ -17,112 +17,15 @@
 #include "rex/logging.h"
 #include "rex/runtime_flags.h"
 #include "rex/ui/windowed_app_context.h"
+#include "test_app.h"
 
 namespace {
 
-constexpr const char* kAppName = "rex_app_test";
-
-// What the test application does at each step; an empty member runs the
-// framework's own step.
-struct Script {
-  std::optional<bool> environment;
-  std::function<void()> environment_throws;
-  std::optional<bool> presentation;
-  std::optional<bool> construct;
-  bool deliver_paths_later = false;
-  std::function<void(rex::ReXApp&)> launch;
-  std::optional<std::filesystem::path> settings_file;
-  std::vector<std::string> positional_names;
-};
-
-struct Record {
-  std::vector<std::string> calls;
-  std::optional<rex::PathConfig> constructed_with;
-  std::map<std::string, std::string> positional_options;
-  std::vector<std::string> captured_lines;  // capture sink contents at ConstructRuntime
-};
-
-class TestApp final : public rex::ReXApp {
- public:
-  TestApp(rex::ui::WindowedAppContext& context, const Script& script, Record& record)
-      : ReXApp(context, kAppName, rex::PPCImageInfo{}, "test application"), script_(script), record_(record) {}
-  ~TestApp() override { record_.calls.push_back("destroyed"); }
-
-  bool OnInitialize() override {
-    record_.positional_options = positional_options();
-    return ReXApp::OnInitialize();
-  }
-  void OnDestroy() override {
-    record_.calls.push_back("OnDestroy");
-    ReXApp::OnDestroy();
-  }
-
- protected:
-  void RemoveGameDialogs() override { record_.calls.push_back("RemoveGameDialogs"); }
-  void ConfigurePaths(rex::PathConfig& paths) override {
-    record_.calls.push_back("ConfigurePaths");
-    if (script_.settings_file) paths.settings_file = *script_.settings_file;
-  }
-  std::optional<rex::PathConfig> ResolvePathConfig(const rex::PathConfig& stored, ResumeCallback resume) override {
-    record_.calls.push_back("ResolvePathConfig");
-    if (!script_.deliver_paths_later) return ReXApp::ResolvePathConfig(stored, std::move(resume));
-    app_context().CallInUIThreadDeferred([resume, stored] { resume(stored); });
-    return std::nullopt;
-  }
-  void OnLoggingReady() override { record_.calls.push_back("OnLoggingReady"); }
-  bool SetupEnvironment() override {
-    record_.calls.push_back("SetupEnvironment");
-    if (script_.environment_throws) script_.environment_throws();
-    return script_.environment ? *script_.environment : ReXApp::SetupEnvironment();
-  }
-  bool SetupPresentation() override {
-    record_.calls.push_back("SetupPresentation");
-    return script_.presentation ? *script_.presentation : ReXApp::SetupPresentation();
-  }
-  bool ConstructRuntime(const rex::PathConfig& paths) override {
-    record_.calls.push_back("ConstructRuntime");
-    record_.constructed_with = paths;
-    if (capture_sink()) {
-      rex::FlushLogging();
-      capture_sink()->ForEach([&](const rex::LogCaptureSink::Entry& entry) {
-        record_.captured_lines.push_back(entry.logger + "|" + entry.line);
-      });
-    }
-    return script_.construct ? *script_.construct : ReXApp::ConstructRuntime(paths);
-  }
-  void LaunchModule() override {
-    record_.calls.push_back("LaunchModule");
-    if (script_.launch) {
-      script_.launch(*this);
-    } else {
-      ReXApp::LaunchModule();
-    }
-  }
-
- private:
-  const Script& script_;
-  Record& record_;
-};
-
-// Runs the program entry with the test application. Every flag the shell
-// reads is given, so earlier runs in the same process do not leak in.
-int RunApp(const Script& script, Record& record, const vk8test::TempDir& dir, std::vector<std::string> args = {}) {
-  std::vector<std::string> all = {"rex_app_test",       "--log_file=" + (dir.path() / "run.log").string(),
-                                  "--gpu_plugin=",      "--game_data_root=",
-                                  "--user_data_root=",  "--update_data_root=",
-                                  "--cache_root=",      "--metadata_root=",
-                                  "--log_level=debug",  "--log_verbose=false"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : all) argv.push_back(arg.data());
-  return rex::ui::RunMain(int(argv.size()), argv.data(), [&](rex::ui::WindowedAppContext& context) {
-    return std::make_unique<TestApp>(context, script, record);
-  });
-}
-
-void QuitWith(rex::ReXApp& app, int code) {
-  app.app_context().CallInUIThreadDeferred([&app, code] { app.app_context().QuitFromUIThread(code); });
-}
+using apptest::kAppName;
+using apptest::QuitWith;
+using apptest::Record;
+using apptest::RunApp;
+using apptest::Script;
 
 const std::vector<std::string> kFullStartUp = {
     "SetupEnvironment",  "ConfigurePaths",   "OnLoggingReady", "SetupPresentation", "ResolvePathConfig",
@@ -134,10 +37,14 @@ TEST(AppLifecycle, RunsEveryStepInOrderAndReturnsTheLoopsExitCode) {
     std::function<void(rex::ReXApp&)> launch;
     int exit_code;
     std::string logged;
+    std::vector<std::string> calls;
   };
+  std::vector<std::string> with_launch_task = kFullStartUp;
+  with_launch_task.insert(with_launch_task.begin() + 7, "OnBeforeLaunch");
   const LaunchCase cases[] = {
-      {"the framework's launch finds no guest thread", nullptr, 1, "core|error|Failed to launch module"},
-      {"the loop is quit normally", [](rex::ReXApp& app) { QuitWith(app, 0); }, 0, ""},
+      {"the framework's launch finds no guest thread", nullptr, 1, "core|error|Failed to launch module",
+       with_launch_task},
+      {"the loop is quit normally", [](rex::ReXApp& app) { QuitWith(app, 0); }, 0, "", kFullStartUp},
   };
   for (const auto& c : cases) {
     vk8test::TempDir dir;
@@ -147,7 +54,7 @@ TEST(AppLifecycle, RunsEveryStepInOrderAndReturnsTheLoopsExitCode) {
     script.launch = c.launch;
     Record record;
     EXPECT_EQ(RunApp(script, record, dir), c.exit_code) << c.what;
-    EXPECT_EQ(record.calls, kFullStartUp) << c.what;
+    EXPECT_EQ(record.calls, c.calls) << c.what;
     if (!c.logged.empty()) {
       EXPECT_TRUE(log.Contains(c.logged)) << c.what;
     }
@@ -300,7 +207,6 @@ TEST(AppEnvironment, LogsTheRootsAndCapturesLinesForTheConsole) {
       "core|  Game directory: /g",
       "core|  User data:      /u",
       "core|  Cache root:     /u/cache",
-      "core|This build opens no window; running without one",
   };
   EXPECT_EQ(record.captured_lines, expected);
   std::string file = vk8test::ReadFile(dir.path() / "run.log");
@@ -366,39 +272,6 @@ TEST(AppEnvironment, VerboseRaisesOnlyTheInfoLevel) {
     Record record;
     RunApp(script, record, dir, {"--log_level=" + c.level, "--log_verbose=" + c.verbose});
     EXPECT_EQ(rex::GetLogger("core")->level(), c.expected) << c.level << " " << c.verbose;
-  }
-}
-
-TEST(AppStartUp, FrameworkStepsReportFailuresClearly) {
-  vk8test::TempDir dir;
-  auto game = dir.path() / "game";
-  std::filesystem::create_directories(game);
-  auto file = dir.Write("file.bin", "x");
-  std::filesystem::create_directory_symlink(game, dir.path() / "game-link");
-  std::filesystem::create_symlink(file, dir.path() / "file-link");
-  struct StartCase {
-    std::vector<std::string> args;
-    std::string message;
-  };
-  const StartCase cases[] = {
-      {{}, "core|error|--game_data_root was not provided."},
-      {{"--game_data_root=" + (dir.path() / "absent").string()},
-       "core|error|--game_data_root does not exist: " + (dir.path() / "absent").string()},
-      {{"--game_data_root=" + file.string()}, "core|error|--game_data_root does not exist: " + file.string()},
-      {{"--game_data_root=" + (dir.path() / "file-link").string()},
-       "core|error|--game_data_root does not exist: " + (dir.path() / "file-link").string()},
-      {{"--game_data_root=" + game.string()}, "core|error|The runtime is not available in this build"},
-      {{"--game_data_root=" + (dir.path() / "game-link").string()},
-       "core|error|The runtime is not available in this build"},
-      {{"--game_data_root=" + game.string(), "--gpu_plugin=xenos"},
-       "core|error|Failed to load GPU plugin 'xenos'. See log for details."},
-  };
-  for (const auto& c : cases) {
-    vk8test::LogCapture log;
-    Script script;
-    Record record;
-    EXPECT_EQ(RunApp(script, record, dir, c.args), 1) << c.message;
-    EXPECT_TRUE(log.Contains(c.message)) << c.message;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "rex/cvar.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,88 @@ TEST(SettingsFile, OversizedFileIsRefused) {
   EXPECT_FALSE(rex::cvar::LoadConfig(file));
   EXPECT_TRUE(log.Contains("is larger than"));
   EXPECT_EQ(flags.text.Get(), "default");
+}
+
+TEST(FlagSources, AChangeWhileRunningBeatsEverySourceAndIsAnnounced) {
+  TestFlags flags;
+  std::vector<std::string> calls;
+  auto id = rex::cvar::RegisterChangeCallback("cvt_bool", [&](std::string_view, std::string_view value) {
+    calls.emplace_back(value);
+  });
+  Parse({"--cvt_bool=false", "--cvt_int=3"});
+  EXPECT_TRUE(rex::cvar::SetFlag("cvt_bool", "yes"));
+  EXPECT_TRUE(rex::cvar::SetFlag("cvt_int", "3")) << "unchanged is still accepted";
+  EXPECT_FALSE(rex::cvar::SetFlag("cvt_int", "three"));
+  EXPECT_FALSE(rex::cvar::SetFlag("cvt_absent", "1"));
+  Parse({"--cvt_bool=false"});  // the command line no longer wins
+  rex::cvar::UnregisterChangeCallback(id);
+  EXPECT_TRUE(flags.boolean.Get());
+  EXPECT_EQ(flags.integer.Get(), 3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"true"}));
+  auto listed = rex::cvar::ListFlags();
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), [](auto& a, auto& b) { return a.name < b.name; }));
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](auto& e) { return e.name == "cvt_uint"; }));
+}
+
+TEST(SettingsFile, SavingSetsTheNamedKeysAndKeepsTheRest) {
+  struct SaveCase {
+    std::string what;
+    std::optional<std::string> before;
+    std::string after;
+  };
+  // cvt_text holds a text that needs escapes; cvt_bool is true.
+  const SaveCase cases[] = {
+      {"no file yet", std::nullopt, "cvt_text = \"a \\\"b\\\" \\\\ c\\n\"\ncvt_bool = true\n"},
+      {"keys replaced in place, comments and tables kept",
+       "# my settings\ncvt_text = \"old\" # note\ncvt_int = 4\n\n[log_levels]\ncore = \"debug\"\n",
+       "# my settings\ncvt_text = \"a \\\"b\\\" \\\\ c\\n\"\ncvt_int = 4\ncvt_bool = true\n\n[log_levels]\ncore = "
+       "\"debug\"\n"},
+      {"a key inside a table is not the flag",
+       "[other]\ncvt_bool = false\n",
+       "cvt_text = \"a \\\"b\\\" \\\\ c\\n\"\ncvt_bool = true\n[other]\ncvt_bool = false\n"},
+  };
+  for (const auto& c : cases) {
+    TestFlags flags;
+    flags.boolean.Set(true);
+    flags.text.Set("a \"b\" \\ c\n");
+    vk8test::TempDir dir;
+    auto file = dir.path() / "settings.toml";
+    if (c.before) dir.Write("settings.toml", *c.before);
+    std::string error;
+    EXPECT_TRUE(rex::cvar::SaveConfig(file, {"cvt_text", "cvt_bool"}, error)) << c.what << ": " << error;
+    EXPECT_EQ(vk8test::ReadFile(file), c.after) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.toml.part")) << c.what;
+    // What was saved reads back.
+    flags.boolean.Set(false);
+    flags.text.Set("");
+    EXPECT_TRUE(rex::cvar::LoadConfig(file));
+    EXPECT_TRUE(flags.boolean.Get()) << c.what;
+    EXPECT_EQ(flags.text.Get(), "a \"b\" \\ c\n") << c.what;
+  }
+}
+
+TEST(SettingsFile, SavingRefusesWhatWouldLoseData) {
+  TestFlags flags;
+  struct RefuseCase {
+    std::string what;
+    std::string content;
+    std::vector<std::string> names;
+    std::string reason;
+  };
+  const RefuseCase cases[] = {
+      {"not valid TOML", "cvt_int = = 4\n", {"cvt_int"}, "is not valid TOML"},
+      {"the key spans lines", "cvt_text = \"\"\"one\ntwo\"\"\"\n", {"cvt_text"}, "without breaking it"},
+      {"an unknown flag", "cvt_int = 4\n", {"cvt_absent"}, "no setting named cvt_absent"},
+  };
+  for (const auto& c : cases) {
+    vk8test::TempDir dir;
+    auto file = dir.Write("settings.toml", c.content);
+    std::string error;
+    EXPECT_FALSE(rex::cvar::SaveConfig(file, c.names, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(vk8test::ReadFile(file), c.content) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.toml.part")) << c.what;
+  }
 }
 
 }  // namespace

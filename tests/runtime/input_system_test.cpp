@@ -4,6 +4,8 @@
 
 #include "rex/input/scripted_input_driver.h"
 #include "rex/input/sdl_input_driver.h"
+#include "rex/ui/sdl_windowed_app_context.h"
+#include "rex/ui/window.h"
 #include "guest_test.h"
 
 namespace {
@@ -172,6 +174,43 @@ TEST_F(SdlDriver, GameControllersArriveAsPadsAndTakeVibration) {
   PumpEvents();
   // Pad 0 is the keyboard alone again.
   EXPECT_EQ(ReadPad(system_, 0), Gamepad{});
+}
+
+// Records the key events a driver is handed.
+class RecordingDriver final : public rex::input::InputDriver {
+ public:
+  explicit RecordingDriver(std::vector<uint32_t>& types) : types_(types) {}
+  uint32_t GetState(uint32_t, Gamepad&) override { return rex::input::kStatusDeviceNotConnected; }
+  uint32_t SetState(uint32_t, const Vibration&) override { return rex::input::kStatusDeviceNotConnected; }
+  void HandleSdlEvent(const SDL_Event& event) override { types_.push_back(event.type); }
+
+ private:
+  std::vector<uint32_t>& types_;
+};
+
+TEST(InputSystem, AnAttachedWindowsEventsAndDeviceArrivalsReachTheDrivers) {
+  rex::ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  auto window = rex::ui::Window::Create(context, "input", 64, 64);
+  ASSERT_TRUE(window);
+  std::vector<uint32_t> types;
+  InputSystem system;
+  system.AddDriver(std::make_unique<RecordingDriver>(types));
+  auto send = [&](uint32_t type, uint32_t window_id) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = window_id;
+    context.DispatchEvent(e);
+  };
+  const uint32_t id = window->sdl_window_id();
+  send(SDL_KEYDOWN, id);  // not attached yet
+  system.AttachWindow(window.get());
+  send(SDL_KEYDOWN, id);
+  send(SDL_KEYUP, id + 1);  // another window's
+  send(SDL_CONTROLLERDEVICEADDED, 0);
+  system.AttachWindow(nullptr);
+  send(SDL_KEYUP, id);
+  EXPECT_EQ(types, (std::vector<uint32_t>{SDL_KEYDOWN, SDL_CONTROLLERDEVICEADDED}));
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ Outcome RunProgram(const std::filesystem::path& program, const vk8test::TempDir&
 
 TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
   vk8test::TempDir dir;
-  std::filesystem::create_directories(dir.path() / "game");
+  std::filesystem::create_directories(dir.path() / "empty");
+  dir.Write("game/default.xex", vk8test::MakeXexImage({0x820C0100, 0x4D5307E6}));
+  const std::string empty = (dir.path() / "empty").string();
   const std::string game = (dir.path() / "game").string();
   struct ProgramCase {
     std::vector<std::string> args;
@@ -57,9 +59,13 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
   const ProgramCase cases[] = {
       {{}, {"[error] --game_data_root was not provided."}},
       {{"--game_data_root", "/absent/folder"}, {"[error] --game_data_root does not exist: /absent/folder"}},
-      {{"--game_data_root=" + game}, {"[error] The runtime is not available in this build"}},
+      {{"--game_data_root=" + empty}, {"[error] Entrypoint XEX not found: " + empty + "/default.xex"}},
+      {{"--game_data_root=" + game, "--gpu_plugin=nope"},
+       {"[error] There is no GPU plugin named 'nope'", "[error] Failed to load GPU plugin 'nope'. See log for details."}},
+      // The game's entry routine is not among the program's routines yet.
       {{"--game_data_root=" + game, "--gpu_plugin=xenos"},
-       {"[error] Failed to load GPU plugin 'xenos'. See log for details."}},
+       {"[info] Loaded game:\\default.xex: title 4D5307E6, entry point 820C0100",
+        "[error] No routine is registered at the image's entry point 820C0100", "[error] Failed to launch module"}},
       {{"--bogus=1", "stray", "--log_level", "warn"},
        {"[warning] Unknown flag --bogus on the command line; ignored", "[error] --game_data_root was not provided."}},
   };
@@ -69,6 +75,23 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
     for (auto& message : c.messages) {
       EXPECT_NE(outcome.stderr_text.find(message), std::string::npos) << message << "\n" << outcome.stderr_text;
     }
+  }
+}
+
+TEST(Program, InstallModeOpensAndClosesTheWindowAndEndsWithExitCode0) {
+  vk8test::TempDir dir;
+  dir.Write("game/default.xex", vk8test::MakeXexImage());
+  const std::string game = "--game_data_root=" + (dir.path() / "game").string();
+  for (std::string plugin : {"", "xenos"}) {
+    auto outcome = RunProgram(VK8_PROGRAM, dir, {game, "--gpu_plugin=" + plugin, "--vk8_install_content=a.pkg|b"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+    for (const std::string message :
+         {"[error] [dlc] a.pkg was not installed", "[error] [dlc] b was not installed",
+          "[info] Window closing, shutting down...", "[info] Title terminated; hard-exiting process."}) {
+      EXPECT_NE(log.find(message), std::string::npos) << plugin << ": " << message << "\n" << log;
+    }
+    EXPECT_EQ(log.find("Failed to launch module"), std::string::npos) << "no guest thread is started";
   }
 }
 
@@ -84,7 +107,7 @@ TEST(Program, ReadsTheSettingsFileNextToIt) {
   const SettingsCase cases[] = {
       {"log_level = \"debug\"\n", "[debug] Loaded config: " + (program.parent_path() / "vk8_zareda.toml").string()},
       {"log_level = \"debug\"\nlog_verbose = maybe\n", "vk8_zareda.toml:2: "},
-      {"gpu_plugin = \"xenos\"\n", "Failed to load GPU plugin 'xenos'"},
+      {"gpu_plugin = \"nope\"\n", "Failed to load GPU plugin 'nope'"},
   };
   for (const auto& c : cases) {
     dir.Write("bin/vk8_zareda.toml", c.content);

@@ -3,8 +3,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
+
+#include <SDL.h>
+
+#include "rex/ui/sdl_windowed_app_context.h"
+#include "rex/ui/window.h"
 
 namespace vk8test {
 
@@ -48,6 +54,72 @@ ScopedEnv::~ScopedEnv() {
     setenv(name_.c_str(), previous_->c_str(), 1);
   } else {
     unsetenv(name_.c_str());
+  }
+}
+
+std::string MakeXexImage(const XexFixture& fixture) {
+  std::string bytes;
+  auto word = [&bytes](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((value >> shift) & 0xFF);
+  };
+  const uint32_t count = fixture.title_id ? 2 : 1;
+  const uint32_t execution_info = 24 + count * 8;
+  const uint32_t header_size = execution_info + (fixture.title_id ? 24 : 0);
+  bytes += "XEX2";
+  word(0);            // module flags
+  word(header_size);  // where the image data starts
+  word(0);
+  word(0);  // security info
+  word(count);
+  word(0x00010100);  // entry point, held in the value
+  word(fixture.entry_point);
+  if (fixture.title_id) {
+    word(0x00040006);  // execution info, 6 words at an offset
+    word(execution_info);
+    word(0);  // media id
+    word(0);  // version
+    word(0);  // base version
+    word(*fixture.title_id);
+    word(0);  // platform, executable type, disc number, disc count
+    word(0);  // save game id
+  }
+  bytes.append(16, '\0');
+  return bytes;
+}
+
+namespace {
+std::mutex g_boxes_mutex;
+std::vector<MessageBoxRecorder::Box> g_boxes;
+
+void RecordBox(rex::SimpleMessageBoxType type, std::string_view text) {
+  std::lock_guard lock(g_boxes_mutex);
+  g_boxes.push_back({type, std::string(text)});
+}
+}  // namespace
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  {
+    std::lock_guard lock(g_boxes_mutex);
+    g_boxes.clear();
+  }
+  rex::SetMessageBoxHandlerForTesting(&RecordBox);
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { rex::SetMessageBoxHandlerForTesting(nullptr); }
+
+std::vector<MessageBoxRecorder::Box> MessageBoxRecorder::Boxes() const {
+  std::lock_guard lock(g_boxes_mutex);
+  return g_boxes;
+}
+
+void PressKey(const rex::ui::Window& window, int32_t scancode) {
+  for (bool down : {true, false}) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window.sdl_window_id();
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_Scancode(scancode);
+    window.app_context().DispatchEvent(event);
   }
 }
 

@@ -2,10 +2,18 @@
 // variables that are restored afterwards.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "rex/message_box.h"
+
+namespace rex::ui {
+class Window;
+}
 
 namespace vk8test {
 
@@ -41,5 +49,31 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> previous_;
 };
+
+// A console executable image (XEX2) as far as the runtime reads one: the
+// header with an entry point and, when given, an execution info with the
+// title id, followed by a few bytes of image.
+struct XexFixture {
+  uint32_t entry_point = 0x820C0100;
+  std::optional<uint32_t> title_id = 0x4D5307E6;
+};
+std::string MakeXexImage(const XexFixture& fixture = {});
+
+// Records the message boxes shown during its lifetime instead of showing
+// them.
+class MessageBoxRecorder {
+ public:
+  struct Box {
+    rex::SimpleMessageBoxType type;
+    std::string text;
+  };
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  std::vector<Box> Boxes() const;
+};
+
+// Presses a key of a window (down, then up): the events go through the UI
+// thread's context as SDL's would. UI thread.
+void PressKey(const rex::ui::Window& window, int32_t scancode);
 
 }  // namespace vk8test

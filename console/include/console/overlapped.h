@@ -29,6 +29,10 @@ static_assert(offsetof(XOverlapped, extendedError) == 24);
 // in the failure-code form (0x80070000 | status).
 uint32_t ExtendedErrorOf(uint32_t status);
 
+// The extended error word of the request at `overlapped`: 0 while it runs
+// and after success, the failure code after a failure.
+uint32_t XGetOverlappedExtendedError(uint32_t overlapped);
+
 // Marks the request at `overlapped` as running (status 997).
 void BeginOverlapped(uint32_t overlapped);
 // Ends the request: final status, result and extended error. Only the record

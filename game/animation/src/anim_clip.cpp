@@ -6,7 +6,7 @@
 
 #include "anim_internal.h"
 #include "game/animation/anim_clip.h"
-#include "rex/logging.h"
+#include "game/support/log.h"
 
 namespace game {
 namespace {
@@ -116,11 +116,6 @@ std::string CheckClip(uint32_t block, uint32_t block_size, bool& little) {
     }
   }
   return {};
-}
-
-spdlog::logger* CoreLogger() {
-  static const rex::LogCategoryId id = rex::RegisterLogCategory("core");
-  return rex::GetLoggerRaw(id);
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ int ChannelController(const PadChannel& channel) {
   return channel.followClaim != 0 ? PadClaimEntry(channel.slot) : channel.slot;
 }
 
+int SlotController(int slot) {
+  return ChannelController(GuestRef<ControllerRecord>(ControllerRecordAddress(slot))->channel);
+}
+
 void InitControllerRecord(uint32_t record, int32_t slot, uint32_t repeatDelay, uint32_t repeatInterval) {
   InitPadChannel(ChannelOf(record), slot, repeatDelay, repeatInterval);
   ControllerRecord& r = *GuestRef<ControllerRecord>(record);

@@ -1,5 +1,6 @@
 #include "game/game_flow/game_flow.h"
 
+#include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
@@ -26,8 +27,8 @@ uint32_t FlowObjectAddress(FlowObject which) {
   return block + kFlowObjectSize * which;
 }
 
-constexpr RoutineSlot kFlowManagerSlots[kFlowManagerSlotCount] = {
-    RoutineSlotOf<&StartFlowManager>(), RoutineSlotOf<&UpdateFlowManager>(), RoutineSlotOf<&ShutdownFlowManager>()};
+constexpr ClassSlot kFlowManagerSlots[kFlowManagerSlotCount] = {
+    MakeClassSlot<&StartFlowManager>(), MakeClassSlot<&UpdateFlowManager>(), MakeClassSlot<&ShutdownFlowManager>()};
 
 }  // namespace
 
@@ -56,14 +57,12 @@ void UnloadFlowTextTablesB(uint32_t) { LogStandInCall("Flow tables", "unload the
 void UnloadFlowTextTablesC(uint32_t) { LogStandInCall("Flow tables", "unload the region text table"); }
 
 void WriteGameFlowData() {
-  for (uint32_t i = 0; i < kFlowManagerSlotCount; ++i) {
-    Store<uint32_t>(FlowManagerClassTable() + 4 * i, kFlowManagerSlots[i].address());
-  }
+  WriteClassTable(FlowManagerClassTable(), kFlowManagerSlots);
   Store<uint32_t>(FlowManagerObject(), FlowManagerClassTable());
 }
 
 void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
-  for (const RoutineSlot& slot : kFlowManagerSlots) builder.Add(slot.address(), slot.routine);
+  RegisterClassTable(builder, kFlowManagerSlots);
 }
 
 }  // namespace game

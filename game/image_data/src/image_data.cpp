@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/controllers/controllers.h"
+#include "game/data_tables/data_tables.h"
 #include "game/game_flow/game_flow.h"
 #include "game/math/math_data.h"
 #include "game/system_services/system_services.h"
@@ -18,6 +19,7 @@ constexpr SectionWriter kSections[] = {
     &WriteSystemServicesData,
     &WriteThreadObjectClassTable,
     &WriteMathImageData,
+    &WriteDataTablesData,
     &WriteGameFlowData,
 };
 

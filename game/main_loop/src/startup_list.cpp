@@ -22,8 +22,8 @@
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/support/log.h"
 #include "game/ui_runtime/ui_pool.h"
-#include "rex/logging.h"
 
 namespace game {
 
@@ -39,8 +39,8 @@ uint32_t Name(StartupName name) { return StartupNameAddress(name); }
 // A start-up package that is missing or damaged ends the start-up; the
 // console would stop there.
 bool StartupFails(StartupName package, std::string_view problem) {
-  if (auto* log = rex::GetLogger("game")) {
-    log->error("Start-up stopped: package \"{}\" {}; the game cannot start", kStartupNameTexts[package], problem);
+  if (auto* log = CoreLogger()) {
+    log->error("[startup] package \"{}\" {}; the game cannot start", kStartupNameTexts[package], problem);
   }
   return false;
 }

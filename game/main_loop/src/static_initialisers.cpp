@@ -5,6 +5,7 @@
 
 #include "console/crt.h"
 #include "game/common/common.h"
+#include "game/support/class_table.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -55,11 +56,11 @@ template <std::size_t Index> void ModuleLockInitialiser() {
   console::atexit(rex::HostRoutineAddress<&ModuleLockExitRoutine<Index>>());
 }
 
-template <std::size_t... I> constexpr std::array<RoutineSlot, sizeof...(I)> InitialiserSlots(std::index_sequence<I...>) {
-  return {RoutineSlotOf<&ModuleLockInitialiser<I>>()...};
+template <std::size_t... I> constexpr std::array<ClassSlot, sizeof...(I)> InitialiserSlots(std::index_sequence<I...>) {
+  return {MakeClassSlot<&ModuleLockInitialiser<I>>()...};
 }
-template <std::size_t... I> constexpr std::array<RoutineSlot, sizeof...(I)> ExitSlots(std::index_sequence<I...>) {
-  return {RoutineSlotOf<&ModuleLockExitRoutine<I>>()...};
+template <std::size_t... I> constexpr std::array<ClassSlot, sizeof...(I)> ExitSlots(std::index_sequence<I...>) {
+  return {MakeClassSlot<&ModuleLockExitRoutine<I>>()...};
 }
 constexpr auto kInitialiserSlots = InitialiserSlots(std::make_index_sequence<kModuleLockCount>());
 constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>());
@@ -90,8 +91,8 @@ void WriteObjectInitialiserTable() {
 }
 
 void RegisterStaticInitialiserRoutines(rex::FunctionTableBuilder& builder) {
-  for (const RoutineSlot& slot : kInitialiserSlots) builder.Add(slot.address(), slot.routine);
-  for (const RoutineSlot& slot : kExitSlots) builder.Add(slot.address(), slot.routine);
+  RegisterClassTable(builder, kInitialiserSlots);
+  RegisterClassTable(builder, kExitSlots);
 }
 
 }  // namespace game

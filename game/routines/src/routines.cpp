@@ -1,6 +1,7 @@
 #include "game/routines/routines.h"
 
 #include "game/controllers/controllers.h"
+#include "game/data_tables/data_tables.h"
 #include "game/math/math.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
@@ -17,6 +18,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
+  RegisterDataTableRoutines(builder);
   RegisterRenderQueueRoutines(builder);
   RegisterGameFlowRoutines(builder);
 }

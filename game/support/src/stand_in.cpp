@@ -2,12 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
-#include "rex/logging.h"
+#include "game/support/log.h"
 
 namespace game {
 
 void LogStandInCall(std::string_view service, std::string_view what) {
-  if (auto* log = rex::GetLogger("game")) log->info("{} (stand-in): {}", service, what);
+  if (auto* log = CoreLogger()) log->info("[stand-in] {}: {}", service, what);
 }
 
 }  // namespace game

@@ -19,7 +19,7 @@ namespace services {
 
 PadChannel& PlayerOneChannel() { return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
 
-int32_t ActiveUserIndex() { return ChannelController(PlayerOneChannel()); }
+int32_t ActiveUserIndex() { return SlotController(0); }
 
 uint32_t SigninState(int32_t user) {
   uint32_t state = console::XUserGetSigninState(uint32_t(user));

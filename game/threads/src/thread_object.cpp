@@ -5,6 +5,7 @@
 #include "console/critical_section.h"
 #include "console/status.h"
 #include "console/threads.h"
+#include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "rex/memory/guest_heap.h"
 
@@ -25,11 +26,11 @@ void StoreRequests(uint32_t object, uint32_t value) {
 }  // namespace
 
 // In class-table order (ThreadObjectSlot).
-static constexpr RoutineSlot kClassSlots[kThreadObjectSlotCount] = {
-    RoutineSlotOf<&ThreadObjectStart>(),       RoutineSlotOf<&ThreadObjectStop>(),
-    RoutineSlotOf<&ThreadObjectSuspend>(),     RoutineSlotOf<&ThreadObjectResume>(),
-    RoutineSlotOf<&ClearThreadRequestFlags>(), RoutineSlotOf<&SetThreadRequestFlags>(),
-    RoutineSlotOf<&GetThreadRequestFlags>(),
+static constexpr ClassSlot kClassSlots[kThreadObjectSlotCount] = {
+    MakeClassSlot<&ThreadObjectStart>(),       MakeClassSlot<&ThreadObjectStop>(),
+    MakeClassSlot<&ThreadObjectSuspend>(),     MakeClassSlot<&ThreadObjectResume>(),
+    MakeClassSlot<&ClearThreadRequestFlags>(), MakeClassSlot<&SetThreadRequestFlags>(),
+    MakeClassSlot<&GetThreadRequestFlags>(),
 };
 
 uint32_t ThreadObjectClassTable() {
@@ -37,11 +38,7 @@ uint32_t ThreadObjectClassTable() {
   return table;
 }
 
-void WriteThreadObjectClassTable() {
-  for (uint32_t i = 0; i < kThreadObjectSlotCount; ++i) {
-    Store<uint32_t>(ThreadObjectClassTable() + 4 * i, kClassSlots[i].address());
-  }
-}
+void WriteThreadObjectClassTable() { WriteClassTable(ThreadObjectClassTable(), kClassSlots); }
 
 uint32_t ConstructThreadObject(uint32_t object) {
   Object(object)->classTable = ThreadObjectClassTable();
@@ -93,7 +90,7 @@ void DestroyThreadObject(uint32_t object) {
 }
 
 void RegisterThreadRoutines(rex::FunctionTableBuilder& builder) {
-  for (const RoutineSlot& slot : kClassSlots) builder.Add(slot.address(), slot.routine);
+  RegisterClassTable(builder, kClassSlots);
 }
 
 }  // namespace game

@@ -57,6 +57,12 @@ std::optional<uint64_t> RegisterFlag(FlagEntry entry);
 bool UnregisterFlag(std::string_view name);
 // A copy of a registered flag's entry.
 std::optional<FlagEntry> FindFlag(std::string_view name);
+// Copies of every registered flag's entry, by name.
+std::vector<FlagEntry> ListFlags();
+// Sets a flag while the program runs (the settings overlay): stronger than
+// every other source. Change callbacks run when the value changed. False
+// when the flag is unknown or refuses the text.
+bool SetFlag(std::string_view name, std::string_view text);
 
 // Parses the command line (argv[0] is the program). Returns the arguments
 // that are not flags, in order; everything after a lone "--" is one of them.
@@ -70,6 +76,12 @@ void ApplyEnvironment();
 // is reported with its line and then read line by line, so that every
 // well-formed line still counts. Returns false when the file cannot be read.
 bool LoadConfig(const std::filesystem::path& path);
+// Writes the current values of the named flags into the settings file as
+// top-level keys, keeping everything else in it (other keys, tables,
+// comments). The file is written beside it and then renamed over it. False,
+// with the reason in `error`, when a flag is unknown, the present file cannot
+// be read or is not valid TOML (it is left as it is), or writing fails.
+bool SaveConfig(const std::filesystem::path& path, const std::vector<std::string>& names, std::string& error);
 
 // Called with the flag's name and new value text whenever a value changes.
 using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;

@@ -5,6 +5,7 @@
 // swaps bytes; 16-byte vector accesses reverse all sixteen bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -119,6 +120,21 @@ inline uint32_t HostToGuest(const void* host) {
   return uint32_t(offset >= uint64_t{kGuestHighRegionStart} + kGuestHighRegionShift
                       ? offset - kGuestHighRegionShift
                       : offset);
+}
+
+// Bytes from a guest address to the end of the contiguous stretch of the
+// guest space it lies in.
+inline uint64_t ContiguousGuestBytes(uint32_t address) {
+  const uint64_t end = address < kGuestHighRegionStart ? kGuestHighRegionStart : kGuestAddressSpaceSize;
+  return end - address;
+}
+
+// The zero-terminated text at a guest address, read in place without its
+// terminator: at most `max_length` bytes, and never past the guest space.
+inline std::string_view GuestStringView(uint32_t address, uint64_t max_length = UINT64_MAX) {
+  const char* text = reinterpret_cast<const char*>(GuestToHost(address));
+  const uint64_t limit = std::min(ContiguousGuestBytes(address), max_length);
+  return {text, strnlen(text, limit)};
 }
 
 // Zero-terminated guest text, read at most max_length bytes.

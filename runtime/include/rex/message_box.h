@@ -12,4 +12,8 @@ enum class SimpleMessageBoxType { kInfo = 0, kWarning = 1, kError = 2 };
 // driver), so callers log the text as well.
 void ShowSimpleMessageBox(SimpleMessageBoxType type, std::string_view text);
 
+// Tests put a function in place of the box (null restores it).
+using MessageBoxHandler = void (*)(SimpleMessageBoxType type, std::string_view text);
+void SetMessageBoxHandlerForTesting(MessageBoxHandler handler);
+
 }  // namespace rex

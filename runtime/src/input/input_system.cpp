@@ -2,13 +2,31 @@
 
 #include <atomic>
 
+#include <SDL.h>
+
 #include "rex/input/sdl_input_driver.h"
+#include "rex/ui/sdl_windowed_app_context.h"
+#include "rex/ui/window.h"
 
 namespace rex::input {
 
 namespace {
 std::atomic<InputSystem*> g_current{nullptr};
 }  // namespace
+
+InputSystem::~InputSystem() { AttachWindow(nullptr); }
+
+void InputSystem::AttachWindow(ui::Window* window) {
+  if (attached_context_) attached_context_->RemoveEventObserver(event_observer_);
+  attached_context_ = nullptr;
+  if (!window) return;
+  attached_context_ = &window->app_context();
+  const uint32_t window_id = window->sdl_window_id();
+  event_observer_ = attached_context_->AddEventObserver([this, window_id](const SDL_Event& event) {
+    uint32_t event_window = ui::SdlEventWindowId(event);
+    if (event_window == 0 || event_window == window_id) HandleSdlEvent(event);
+  });
+}
 
 void InputSystem::AddDriver(std::unique_ptr<InputDriver> driver) {
   if (!driver) return;

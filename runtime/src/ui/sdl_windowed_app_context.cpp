@@ -1,5 +1,7 @@
 #include "rex/ui/sdl_windowed_app_context.h"
 
+#include <vector>
+
 #include <SDL.h>
 #include <spdlog/logger.h>
 
@@ -38,9 +40,10 @@ int SDLWindowedAppContext::RunMainMessageLoop() {
       }
       if (event.type == wake_event_type_) {
         ExecutePendingFunctionsFromUIThread();
-      } else if (event.type == SDL_QUIT) {
-        QuitFromUIThread(0);
+        continue;
       }
+      DispatchEvent(event);
+      if (event.type == SDL_QUIT) QuitFromUIThread(0);
     }
   } catch (...) {
     MarkLoopEnded();
@@ -48,6 +51,28 @@ int SDLWindowedAppContext::RunMainMessageLoop() {
   }
   MarkLoopEnded();
   return exit_code();
+}
+
+uint64_t SDLWindowedAppContext::AddEventObserver(EventObserver observer) {
+  uint64_t id = next_observer_id_++;
+  observers_.emplace(id, std::make_shared<EventObserver>(std::move(observer)));
+  return id;
+}
+
+void SDLWindowedAppContext::RemoveEventObserver(uint64_t id) { observers_.erase(id); }
+
+void SDLWindowedAppContext::DispatchEvent(const SDL_Event& event) {
+  // Observers removed by an earlier one in this round are skipped; the
+  // function stays alive while it runs even if it removes itself.
+  std::vector<uint64_t> ids;
+  ids.reserve(observers_.size());
+  for (auto& [id, observer] : observers_) ids.push_back(id);
+  for (uint64_t id : ids) {
+    auto it = observers_.find(id);
+    if (it == observers_.end()) continue;
+    std::shared_ptr<EventObserver> observer = it->second;
+    (*observer)(event);
+  }
 }
 
 void SDLWindowedAppContext::NotifyUILoopOfPendingFunctions() {

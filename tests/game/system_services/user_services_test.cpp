@@ -311,8 +311,8 @@ TEST_F(AchievementList, EnumerationRebuildsTheTableAndSetsTheUnlockedEntries) {
     e.unlocked = 1;
   }
   Table().pending[0].words[0] = 5;
-  // The rebuilt table holds no definitions yet, so every entry stands for
-  // achievement 1.
+  // No achievement definitions are registered here, so the rebuilt table is
+  // empty and every entry stands for achievement 1.
   SetList({{2, 1}, {1, 0}});
   EnumerateAchievements(kS);
   for (const AchievementEntry& e : Table().entries) {

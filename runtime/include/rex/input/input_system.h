@@ -16,6 +16,11 @@
 
 union SDL_Event;
 
+namespace rex::ui {
+class Window;
+class SDLWindowedAppContext;
+}  // namespace rex::ui
+
 namespace rex::input {
 
 // A reading with its packet number, which changes whenever the pad does.
@@ -55,11 +60,20 @@ class InputSystem {
   // Asked at every read: false while the host (an overlay) owns the input.
   using ActiveCallback = std::function<bool()>;
 
+  InputSystem() = default;
+  ~InputSystem();
+  InputSystem(const InputSystem&) = delete;
+  InputSystem& operator=(const InputSystem&) = delete;
+
   void AddDriver(std::unique_ptr<InputDriver> driver);
   void SetActiveCallback(ActiveCallback callback);
 
-  // The UI thread's message loop hands every SDL event here; controller
-  // state itself is read without pumping events.
+  // Takes the window's SDL events (its keys and focus) and the devices'
+  // arrivals from the UI thread's message loop; null detaches. UI thread.
+  void AttachWindow(ui::Window* window);
+
+  // Every SDL event the system takes goes to the drivers; controller state
+  // itself is read without pumping events.
   void HandleSdlEvent(const SDL_Event& event);
 
   // The first driver that has the controller answers. While the active
@@ -72,6 +86,8 @@ class InputSystem {
  private:
   uint32_t ReadPad(uint32_t user_index, Gamepad& pad);
 
+  ui::SDLWindowedAppContext* attached_context_ = nullptr;
+  uint64_t event_observer_ = 0;
   std::mutex mutex_;
   std::vector<std::unique_ptr<InputDriver>> drivers_;
   ActiveCallback active_;

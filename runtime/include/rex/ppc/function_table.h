@@ -44,6 +44,18 @@ static_assert(offsetof(PPCImageInfo, create_rexcrt_heap) == 24);
 static_assert(offsetof(PPCImageInfo, post_setup) == 32);
 static_assert(offsetof(PPCImageInfo, reserved) == 40);
 
+// The image-info record of the guest image layout (rex/memory.h) with a
+// function table; no heap, no post-set-up routine.
+inline PPCImageInfo GuestImageInfo(const PPCFuncMapping* func_mappings) {
+  PPCImageInfo info{};
+  info.code_base = kGuestCodeBase;
+  info.code_size = kGuestCodeSize;
+  info.image_base = kGuestImageBase;
+  info.image_size = kGuestImageSize;
+  info.func_mappings = func_mappings;
+  return info;
+}
+
 // Guest addresses handed out to routines that have none of their own.
 inline constexpr uint32_t kHostRoutineBase = 0x8F000000;
 inline constexpr uint32_t kHostRoutineLimit = 0x8F100000;  // 262,144 routines

@@ -1,7 +1,8 @@
 // The achievement table: per achievement (numbers 1 to 36, entry k for
 // number k + 1) the four words of its definition record, a mark byte
 // (earned, to be written to the profile) and an unlocked byte (known to be
-// in the profile); then 36 pending entries of the same shape.
+// in the profile); then 36 pending entries of the same shape, the words of
+// the entries whose writes were submitted last, in submission order.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +34,27 @@ static_assert(sizeof(AchievementTable) == 1440);
 // The one table, in the achievement layer's own data area.
 inline constexpr uint32_t kAchievementTable = kAchievementDataBlock;
 
-// Clears every word and flag byte of the entries and the pending entries.
-// Filling the entries from the definition records (record table type 8 of
-// the data registry) is not built yet: the table stays empty.
+// Results of PollAchievementWrites.
+inline constexpr uint32_t kAchievementWritesRunning = 0;
+inline constexpr uint32_t kAchievementWriteFailed = 1;
+inline constexpr uint32_t kAchievementWritesDone = 2;
+
+// Clears the table, then fills entry n from definition record n of the data
+// registry's achievement table (type 8). Records beyond the 36th are logged
+// and left out.
 void LoadAchievementTable(uint32_t table);
+// Marks entry k (0 to 35) when it is not unlocked; clears its mark when it
+// is. Any other k is logged and ignored.
+void MarkAchievement(uint32_t table, int32_t k);
+// Mark and unlocked bytes of every entry 0.
+void ClearAchievementMarks(uint32_t table);
+// Starts the write of every marked entry for player 1's user, lists their
+// words as pending and sets them unlocked; returns how many were submitted.
+// A write that cannot start (no user, or the system refuses it) still counts.
+uint32_t SubmitAchievementWrites(uint32_t table);
+// Polls the writes of the marked entries in order: running (0) at the first
+// that still runs, failed (1) at the first that failed, else every mark is
+// cleared and the result is done (2).
+uint32_t PollAchievementWrites(uint32_t table);
 
 }  // namespace game

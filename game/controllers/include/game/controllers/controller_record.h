@@ -142,6 +142,8 @@ inline int8_t& PadClaimEntry(int slot) { return *reinterpret_cast<int8_t*>(Guest
 // The controller serving a channel: PadClaimTable[slot] (-1 none) while it
 // follows claims, else the slot number.
 int ChannelController(const PadChannel& channel);
+// The controller serving player slot `slot`'s record, as ChannelController.
+int SlotController(int slot);
 
 void InitControllerRecord(uint32_t record, int32_t slot, uint32_t repeatDelay, uint32_t repeatInterval);
 void InitPadChannel(uint32_t channel, int32_t slot, uint32_t repeatDelay, uint32_t repeatInterval);

@@ -18,16 +18,6 @@ using rex::Load;
 using rex::PPCContext;
 using rex::Store;
 
-// A routine of a table of our own (a class table, a callback table): its
-// guest address, one of our own range, and its table adapter.
-struct RoutineSlot {
-  uint32_t (*address)();
-  rex::PPCFunc* routine;
-};
-template <auto Fn> constexpr RoutineSlot RoutineSlotOf() {
-  return {&rex::HostRoutineAddress<Fn>, &rex::GuestAdapter<Fn>};
-}
-
 // The routine in slot `slot` of the class table of the object at `object`
 // (the class pointer is the object's first word).
 inline uint32_t VirtualRoutine(uint32_t object, uint32_t slot) {

@@ -1,6 +1,7 @@
 // Services of subsystems that this build does not have yet stand in with the
 // least their callers need. Their start-up and shut-down calls say so in the
-// log ("game" category), so that a run shows what did not really happen.
+// log ("core" category, "[stand-in]"), so that a run shows what did not
+// really happen.
 #pragma once
 
 #include <string_view>

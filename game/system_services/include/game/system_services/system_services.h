@@ -10,6 +10,7 @@
 #include "console/overlapped.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
+#include "game/support/system_imports.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
@@ -74,10 +75,6 @@ static_assert(offsetof(SystemServices, settingsXuid) == 376);
 static_assert(offsetof(SystemServices, inviteInfo) == 384);
 static_assert(offsetof(SystemServices, voiceChatAway) == 468);
 static_assert(offsetof(SystemServices, userName) == 472);
-
-// The system library's language query at its import, so that the host can
-// replace it.
-inline constexpr uint32_t kXGetLanguageAddress = 0x8232FE74;
 
 // Privilege asked for by CheckActiveUserPrivilege: multiplayer sessions.
 inline constexpr uint32_t kMultiplayerPrivilege = 254;

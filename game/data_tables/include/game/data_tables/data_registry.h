@@ -1,0 +1,60 @@
+// The data registry: the game's permanent record tables. Each registered
+// block is copied into the registry's copy area (rounded up to whole KiB), a
+// view of its own is attached to the copy and filed under the block's table
+// type; blocks of one type with different keys form a chain, highest key
+// first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/data_tables/record_block.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+inline constexpr uint32_t kRegistryCopyAreaSize = 163840;
+inline constexpr uint32_t kRegistryCopyUnit = 1024;
+inline constexpr uint32_t kRegistryViewCount = 12;
+inline constexpr uint32_t kRegistryTypeCount = 12;
+
+struct DataRegistry {
+  be<uint32_t> classTable;
+  uint8_t copyArea[kRegistryCopyAreaSize];
+  be<uint32_t> usedBytes;
+  uint8_t pad[8];  // the views and type slots lie where the game's table readers take them
+  RecordBlock views[kRegistryViewCount];
+  be<uint32_t> typeSlots[kRegistryTypeCount];  // head view of each table type, 0 none
+  be<uint32_t> viewsInUse;
+};
+static_assert(offsetof(DataRegistry, copyArea) == 4);
+static_assert(offsetof(DataRegistry, usedBytes) == 0x28004);
+static_assert(offsetof(DataRegistry, views) == 0x28010);
+static_assert(offsetof(DataRegistry, typeSlots) == 0x282E0);
+static_assert(offsetof(DataRegistry, viewsInUse) == 0x28310);
+static_assert(sizeof(DataRegistry) == 0x28314);
+
+// Table types that other subsystems take from the registry.
+inline constexpr uint32_t kAchievementTableType = 8;
+
+// Address of the head view of a table type's chain in a registry.
+inline constexpr uint32_t RegistryTypeSlot(uint32_t registry, uint32_t type) {
+  return registry + uint32_t(offsetof(DataRegistry, typeSlots)) + 4 * type;
+}
+
+// Class tables, every view reset, then ClearDataRegistry. Returns the
+// registry.
+uint32_t ConstructDataRegistry(uint32_t registry);
+// Copy area zero, used bytes 0, type slots 0, no view in use.
+void ClearDataRegistry(uint32_t registry);
+// Puts the class tables back (the views' from the last to the first) and,
+// with flags bit 0, frees the object. Returns the registry.
+uint32_t DestroyDataRegistry(uint32_t registry, uint32_t flags);
+// Copies and files a block of `size` bytes: the attach result (1), or 0 for
+// a zero address, a block whose key its chain already holds (its copy keeps
+// its space), and, logged, a block that CheckTableBlock refuses, a table type
+// of 12 or above, a block that does not fit the rest of the copy area, or no
+// view left.
+uint32_t RegisterDataBlock(uint32_t registry, uint32_t source, uint32_t size);
+
+}  // namespace game

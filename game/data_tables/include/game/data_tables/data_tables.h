@@ -1,0 +1,32 @@
+// Where the data tables live in guest memory, and their image data and
+// routines.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+// The RecordBlock class table in the image's read-only data (9 slots).
+inline constexpr uint32_t kRecordBlockClassTable = 0x82001AB4;
+// The one DataRegistry, in the image's data.
+inline constexpr uint32_t kDataRegistry = 0x82494580;
+
+// The own data area of the data tables.
+inline constexpr uint32_t kDataTablesDataBase = kDataTablesDataBlock;
+inline constexpr uint32_t kDataRegistryClassTable = kDataTablesDataBase + 0x000;  // 1 slot
+inline constexpr uint32_t kLanguagePathFormat = kDataTablesDataBase + 0x010;      // text
+inline constexpr uint32_t kLanguageTextTable = kDataTablesDataBase + 0x020;       // 6 text addresses
+inline constexpr uint32_t kLanguageTexts = kDataTablesDataBase + 0x040;           // 6 x 8 bytes
+inline constexpr uint32_t kLanguagePathBuffer = kDataTablesDataBase + 0x100;
+inline constexpr uint32_t kLanguagePathCapacity = 256;
+inline constexpr uint32_t kDataTablesDataEnd = kLanguagePathBuffer + kLanguagePathCapacity;
+
+// Registers the RecordBlock and DataRegistry class routines.
+void RegisterDataTableRoutines(rex::FunctionTableBuilder& builder);
+// Writes the class tables, the language texts and the path format.
+void WriteDataTablesData();
+
+}  // namespace game

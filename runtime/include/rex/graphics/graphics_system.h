@@ -1,0 +1,41 @@
+// A GPU emulation: takes the guest's command stream and presents its frames
+// in the program's window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "rex/status.h"
+
+namespace rex::ui {
+class Presenter;
+class UIProvider;
+class WindowedAppContext;
+}  // namespace rex::ui
+
+namespace rex::graphics {
+
+class GraphicsSystem {
+ public:
+  virtual ~GraphicsSystem() = default;
+
+  // Prepares presentation for windows of the application's UI thread.
+  virtual uint32_t SetupPresentation(ui::WindowedAppContext& context) = 0;
+  // What draws the frames into the window; null when there is nothing to
+  // present with.
+  virtual ui::Presenter* presenter() = 0;
+  // What the overlay layer draws with; null when the overlays cannot draw.
+  virtual ui::UIProvider* ui_provider() = 0;
+  // Opens the title's store of translated shaders under the cache root,
+  // waiting until it is ready when `blocking`.
+  virtual void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
+                                       bool blocking) = 0;
+
+  // Takes a block of the guest's command stream: `word_count` big-endian
+  // words at a guest address. Any guest thread.
+  virtual void ExecuteCommands(uint32_t guest_address, uint32_t word_count) = 0;
+  // Ends the guest's frame: the presenter shows it. Any guest thread.
+  virtual void Swap() = 0;
+};
+
+}  // namespace rex::graphics

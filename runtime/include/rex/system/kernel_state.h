@@ -1,0 +1,38 @@
+// The guest kernel's state for the running title.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "rex/system/achievement_manager.h"
+
+namespace rex {
+class Runtime;
+}
+
+namespace rex::system {
+
+class KernelState {
+ public:
+  explicit KernelState(Runtime* runtime) : runtime_(runtime) {}
+
+  Runtime* runtime() const { return runtime_; }
+  // The title id from the loaded image's headers; 0 before an image is
+  // loaded or when the image names none.
+  uint32_t title_id() const { return title_id_.load(std::memory_order_acquire); }
+  void set_title_id(uint32_t title_id) { title_id_.store(title_id, std::memory_order_release); }
+  AchievementManager* achievement_manager() { return &achievement_manager_; }
+
+  // Marks the title as ended (the program is about to go). Guest code that
+  // asks sees it; nothing runs the title again.
+  void TerminateTitle() { title_terminated_.store(true, std::memory_order_release); }
+  bool title_terminated() const { return title_terminated_.load(std::memory_order_acquire); }
+
+ private:
+  Runtime* runtime_;
+  std::atomic<uint32_t> title_id_{0};
+  std::atomic<bool> title_terminated_{false};
+  AchievementManager achievement_manager_;
+};
+
+}  // namespace rex::system

@@ -1,0 +1,110 @@
+// The framework's overlay dialogs: frame statistics, the log console, the
+// settings, the achievements list and the achievement toast.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rex/system/achievement_manager.h"
+#include "rex/ui/imgui_drawer.h"
+
+namespace rex {
+class LogCaptureSink;
+class Runtime;
+}  // namespace rex
+
+namespace rex::ui {
+
+struct FrameStats {
+  double frame_time_ms = 0;
+  double frames_per_second = 0;
+  uint64_t frames_presented = 0;
+};
+using FrameStatsProvider = std::function<FrameStats()>;
+
+// Frame time, rate and count in a corner.
+class DebugOverlayDialog final : public ImGuiDialog {
+ public:
+  DebugOverlayDialog(ImGuiDrawer* drawer, FrameStatsProvider provider);
+  // Switches to another source (empty: none) from the next frame on.
+  void SetFrameStatsProvider(FrameStatsProvider provider) { provider_ = std::move(provider); }
+  const FrameStatsProvider& frame_stats_provider() const { return provider_; }
+
+ protected:
+  void OnDraw(ImGuiIO& io) override;
+
+ private:
+  FrameStatsProvider provider_;
+};
+
+// The most recent log lines, from the capture sink.
+class ConsoleDialog final : public ImGuiDialog {
+ public:
+  ConsoleDialog(ImGuiDrawer* drawer, std::shared_ptr<LogCaptureSink> sink);
+
+ protected:
+  void OnDraw(ImGuiIO& io) override;
+
+ private:
+  std::shared_ptr<LogCaptureSink> sink_;
+  uint64_t seen_total_ = 0;
+};
+
+// Every registered flag, by category, changed at once while the program runs
+// and saved on request into the settings file; and the key binds.
+class SettingsDialog final : public ImGuiDialog {
+ public:
+  SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path settings_file);
+
+ protected:
+  void OnDraw(ImGuiIO& io) override;
+
+ private:
+  std::filesystem::path settings_file_;
+  std::map<std::string, std::string> edits_;  // text being typed, by flag
+  std::set<std::string> changed_;             // flags changed here, to save
+  std::string status_;
+};
+
+// The achievements unlocked so far.
+class AchievementsOverlayDialog final : public ImGuiDialog {
+ public:
+  AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer* immediate_drawer, Runtime* runtime,
+                            system::AchievementManager* manager);
+
+ protected:
+  void OnDraw(ImGuiIO& io) override;
+
+ private:
+  system::AchievementManager* manager_;
+};
+
+// Shows each achievement notice for a few seconds, one after the other.
+class AchievementToastDialog : public ImGuiDialog {
+ public:
+  static constexpr double kShowSeconds = 5.0;
+
+  AchievementToastDialog(ImGuiDrawer* drawer, ImmediateDrawer* immediate_drawer, Runtime* runtime);
+  void OnAchievementEvent(const system::AchievementEvent& event) override;
+  // Notices not yet shown to the end, oldest first.
+  std::vector<system::AchievementEvent> notices() const;
+
+ protected:
+  void OnDraw(ImGuiIO& io) override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<system::AchievementEvent> notices_;
+  std::optional<uint64_t> shown_since_;  // clock counter when the front notice first showed
+};
+
+}  // namespace rex::ui

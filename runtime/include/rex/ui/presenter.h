@@ -1,0 +1,62 @@
+// Draws frames into a window with SDL's renderer: the guest's picture (this
+// build has none, so a black frame) with the UI drawers (the overlays) on top.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct SDL_Renderer;
+
+namespace rex::ui {
+
+class Window;
+
+// Something drawn over every frame, in ascending order.
+class UIDrawer {
+ public:
+  virtual ~UIDrawer() = default;
+  // UI thread, inside Presenter::Paint.
+  virtual void Draw(SDL_Renderer* renderer, uint32_t width, uint32_t height) = 0;
+  // The renderer is about to go: free what was made with it.
+  virtual void OnRendererLost() {}
+};
+
+class Presenter {
+ public:
+  Presenter() = default;
+  ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Binds to a window, making a renderer for it, or unbinds (null). Called
+  // by Window::SetPresenter. False (logged) when no renderer could be made.
+  bool AttachWindow(Window* window);
+  SDL_Renderer* renderer() const { return renderer_; }
+
+  void AddUIDrawer(UIDrawer* drawer, int32_t order);
+  void RemoveUIDrawer(UIDrawer* drawer);
+
+  // Asks the window for a repaint; callable from any thread (the guest's
+  // frame ends on its render thread).
+  void RequestPaint();
+  // Draws and shows one frame. UI thread.
+  void Paint();
+  uint64_t painted_frames() const { return painted_frames_.load(std::memory_order_relaxed); }
+
+ private:
+  struct DrawerEntry {
+    UIDrawer* drawer;
+    int32_t order;
+  };
+  void ReleaseRenderer();
+
+  std::mutex window_mutex_;  // guards window_ against RequestPaint
+  Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::vector<DrawerEntry> drawers_;
+  std::atomic<uint64_t> painted_frames_{0};
+};
+
+}  // namespace rex::ui

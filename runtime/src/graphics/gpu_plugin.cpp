@@ -1,0 +1,23 @@
+#include "rex/system/gpu_plugin.h"
+
+#include <spdlog/logger.h>
+
+#include "rex/logging.h"
+#include "xenos_graphics_system.h"
+
+namespace rex::system {
+
+std::unique_ptr<graphics::GraphicsSystem> LoadGpuPlugin(std::string_view name, std::string_view backend) {
+  auto* log = GetLogger("gpu");
+  if (name != "xenos") {
+    log->error("There is no GPU plugin named '{}'; this build has 'xenos'", name);
+    return nullptr;
+  }
+  if (backend != "any" && backend != "sdl") {
+    log->error("GPU plugin '{}' has no '{}' backend; it draws with 'sdl'", name, backend);
+    return nullptr;
+  }
+  return std::make_unique<graphics::XenosGraphicsSystem>();
+}
+
+}  // namespace rex::system

@@ -1,0 +1,49 @@
+#include "xenos_graphics_system.h"
+
+#include <SDL.h>
+#include <spdlog/logger.h>
+
+#include "rex/logging.h"
+
+namespace rex::graphics {
+namespace {
+
+spdlog::logger* Log() { return GetLogger("gpu"); }
+
+}  // namespace
+
+XenosGraphicsSystem::~XenosGraphicsSystem() {
+  presenter_.reset();
+  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+uint32_t XenosGraphicsSystem::SetupPresentation(ui::WindowedAppContext& context) {
+  if (presenter_) return kStatusSuccess;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log()->error("SDL video could not be started for presentation: {}", SDL_GetError());
+    return kStatusUnsuccessful;
+  }
+  video_started_ = true;
+  presenter_ = std::make_unique<ui::Presenter>();
+  return kStatusSuccess;
+}
+
+void XenosGraphicsSystem::InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
+                                                  bool blocking) {
+  // This plug-in translates no shaders, so there is nothing to store.
+  Log()->debug("No shaders to store for title {:08X} under {}", title_id, cache_root.string());
+}
+
+void XenosGraphicsSystem::ExecuteCommands(uint32_t guest_address, uint32_t word_count) {
+  // Accepted and not drawn: the picture stays empty.
+}
+
+void XenosGraphicsSystem::Swap() {
+  if (presenter_) presenter_->RequestPaint();
+}
+
+std::unique_ptr<ui::ImmediateDrawer> XenosGraphicsSystem::CreateImmediateDrawer() {
+  return std::make_unique<ui::ImmediateDrawer>();
+}
+
+}  // namespace rex::graphics

@@ -1,0 +1,32 @@
+// The "xenos" GPU plug-in: takes the guest's command stream without drawing
+// from it and presents each frame as an empty (black) picture under the
+// overlays, through SDL's renderer.
+#pragma once
+
+#include <memory>
+
+#include "rex/graphics/graphics_system.h"
+#include "rex/ui/immediate_drawer.h"
+#include "rex/ui/presenter.h"
+
+namespace rex::graphics {
+
+class XenosGraphicsSystem final : public GraphicsSystem, public ui::UIProvider {
+ public:
+  ~XenosGraphicsSystem() override;
+
+  uint32_t SetupPresentation(ui::WindowedAppContext& context) override;
+  ui::Presenter* presenter() override { return presenter_.get(); }
+  ui::UIProvider* ui_provider() override { return presenter_ ? this : nullptr; }
+  void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
+  void ExecuteCommands(uint32_t guest_address, uint32_t word_count) override;
+  void Swap() override;
+
+  std::unique_ptr<ui::ImmediateDrawer> CreateImmediateDrawer() override;
+
+ private:
+  bool video_started_ = false;
+  std::unique_ptr<ui::Presenter> presenter_;
+};
+
+}  // namespace rex::graphics

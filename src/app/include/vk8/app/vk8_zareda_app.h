@@ -1,0 +1,39 @@
+// The game's application: the framework's application named "vk8_zareda"
+// with the game's image-info record and the game's host modules plugged in
+// (overlay keys, quit prompt, achievements list and unlock pop-up, content
+// installer, frame statistics).
+#pragma once
+
+#include <memory>
+
+#include "rex/rex_app.h"
+
+namespace vk8 {
+
+class Vk8ZaredaApp final : public rex::ReXApp {
+ public:
+  using ReXApp::ReXApp;
+
+ protected:
+  void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
+  void RemoveGameDialogs() override;
+  // None: the framework's achievements overlay never opens here; the game's
+  // own list comes with its key.
+  std::unique_ptr<rex::ui::ImGuiDialog> CreateAchievementsOverlay() override { return nullptr; }
+  // The game's unlock pop-up.
+  std::unique_ptr<rex::ui::ImGuiDialog> CreateToastDialog() override;
+  // In install mode: installs the requested content and closes the window
+  // (exit code 0) without starting the game. Otherwise brings in the DLC
+  // folder, writes the installed-content list, sets the frame statistics and
+  // launches the game.
+  void LaunchModule() override;
+};
+
+// The game's image-info record: its image layout and function table.
+rex::PPCImageInfo GameImageInfo();
+// Makes the application for a context.
+std::unique_ptr<rex::ui::WindowedApp> CreateVk8ZaredaApp(rex::ui::WindowedAppContext& context);
+// The application factory the program entry is run with.
+rex::ui::WindowedAppFactory ApplicationFactory();
+
+}  // namespace vk8

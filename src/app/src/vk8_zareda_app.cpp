@@ -1,0 +1,52 @@
+#include "vk8/app/vk8_zareda_app.h"
+
+#include "game/image_data/image_data.h"
+#include "game/routines/routines.h"
+#include "rex/ui/sdl_windowed_app_context.h"
+#include "vk8/achievements/achievements.h"
+#include "vk8/dlc_install/dlc_install.h"
+#include "vk8/frame_stats/frame_stats.h"
+#include "vk8/overlay_keys/overlay_keys.h"
+#include "vk8/quit_prompt/quit_prompt.h"
+
+namespace vk8 {
+
+void Vk8ZaredaApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  AttachOverlayKeys(window(), &app_context());
+  InstallQuitPrompt(drawer);
+  // Asked each time, so the list sees the runtime made after this.
+  InstallAchievements([this] { return AppParts{imgui_drawer(), immediate_drawer(), runtime()}; });
+}
+
+void Vk8ZaredaApp::RemoveGameDialogs() {
+  UninstallAchievements();
+  UninstallQuitPrompt();
+  DetachOverlayKeys();
+}
+
+std::unique_ptr<rex::ui::ImGuiDialog> Vk8ZaredaApp::CreateToastDialog() { return CreatePopupDialog(imgui_drawer()); }
+
+void Vk8ZaredaApp::LaunchModule() {
+  if (InstallModeRequested()) {
+    InstallRequestedContent(runtime());
+    app_context().CallInUIThreadDeferred([this] {
+      if (window() && window()->state() == rex::ui::WindowState::kOpen) window()->RequestClose();
+    });
+    return;
+  }
+  AddContentFromDlcFolder(runtime());
+  WriteInstalledContentList(runtime());
+  SetFrameStatsProvider(FrameStatsProvider());
+  ReXApp::LaunchModule();
+}
+
+rex::PPCImageInfo GameImageInfo() { return rex::GuestImageInfo(game::GameFunctionTable().data()); }
+
+std::unique_ptr<rex::ui::WindowedApp> CreateVk8ZaredaApp(rex::ui::WindowedAppContext& context) {
+  rex::Runtime::SetImageDataWriter(&game::WriteImageData);
+  return std::make_unique<Vk8ZaredaApp>(context, "vk8_zareda", GameImageInfo(), "");
+}
+
+rex::ui::WindowedAppFactory ApplicationFactory() { return CreateVk8ZaredaApp; }
+
+}  // namespace vk8

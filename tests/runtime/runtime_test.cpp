@@ -1,0 +1,186 @@
+#include "rex/runtime.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "guest_test.h"
+#include "host_test.h"
+#include "rex/input/input_system.h"
+#include "rex/status.h"
+#include "rex/system/kernel_state.h"
+
+namespace {
+
+constexpr uint32_t kTableRoutine = 0x820C0200;
+std::atomic<int> g_image_data_writes{0};
+std::atomic<int> g_table_routine_calls{0};
+
+void TableRoutine(rex::PPCContext&, uint8_t*) { ++g_table_routine_calls; }
+void WriteImageData() { ++g_image_data_writes; }
+
+const rex::PPCFuncMapping kTable[] = {{kTableRoutine, &TableRoutine}, {0, nullptr}};
+
+rex::PPCImageInfo ImageInfo() { return rex::GuestImageInfo(kTable); }
+
+class RuntimeTest : public vk8test::GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    rex::Runtime::SetImageDataWriter(&WriteImageData);
+    g_image_data_writes = 0;
+  }
+  void TearDown() override {
+    rex::Runtime::SetImageDataWriter(nullptr);
+    rex::SetGuestFunction(kTableRoutine, nullptr);
+    GuestMemoryTest::TearDown();
+  }
+
+  std::unique_ptr<rex::Runtime> SetUpRuntime(rex::RuntimeConfig config = {}) {
+    auto runtime = std::make_unique<rex::Runtime>(dir_.path(), dir_.path() / "user", "", dir_.path() / "cache", "");
+    EXPECT_EQ(runtime->Setup(ImageInfo(), std::move(config)), rex::kStatusSuccess);
+    return runtime;
+  }
+
+  vk8test::TempDir dir_;
+  vk8test::LogCapture log_;
+};
+
+TEST_F(RuntimeTest, SetupChecksTheImageInfoAndBuildsTheConfiguredSystems) {
+  struct SetupCase {
+    std::string what;
+    std::function<void(rex::PPCImageInfo&)> change;
+    uint32_t status;
+  };
+  const SetupCase cases[] = {
+      {"the program's layout", [](rex::PPCImageInfo&) {}, rex::kStatusSuccess},
+      {"another code base", [](rex::PPCImageInfo& i) { i.code_base += 0x1000; }, rex::kStatusInvalidParameter},
+      {"another image size", [](rex::PPCImageInfo& i) { i.image_size = 0x100000; }, rex::kStatusInvalidParameter},
+      {"no function table", [](rex::PPCImageInfo& i) { i.func_mappings = nullptr; }, rex::kStatusInvalidParameter},
+  };
+  for (const auto& c : cases) {
+    rex::Runtime runtime(dir_.path(), "", "", "", "");
+    rex::PPCImageInfo info = ImageInfo();
+    c.change(info);
+    bool headless_seen = false;
+    rex::Runtime* initialised = nullptr;
+    rex::RuntimeConfig config;
+    config.headless = true;
+    config.input_factory = [&](bool headless) {
+      headless_seen = headless;
+      return rex::input::CreateDefaultInputSystem(headless);
+    };
+    config.kernel_init = [&](rex::Runtime* r, rex::system::KernelState*) { initialised = r; };
+    EXPECT_EQ(runtime.Setup(info, std::move(config)), c.status) << c.what;
+    bool ok = c.status == rex::kStatusSuccess;
+    EXPECT_EQ(runtime.kernel_state() != nullptr, ok) << c.what;
+    EXPECT_EQ(runtime.input_system() != nullptr, ok) << c.what;
+    if (ok) {
+      EXPECT_EQ(rex::input::CurrentInputSystem(), runtime.input_system()) << c.what;
+    }
+    EXPECT_EQ(initialised, ok ? &runtime : nullptr) << c.what;
+    EXPECT_EQ(headless_seen, ok) << c.what;
+    if (ok) {
+      EXPECT_EQ(runtime.Setup(ImageInfo(), {}), rex::kStatusUnsuccessful) << "a second set-up";
+    }
+  }
+  EXPECT_EQ(rex::input::CurrentInputSystem(), nullptr) << "a runtime that goes takes its input system along";
+}
+
+TEST_F(RuntimeTest, GuestPathsResolveUnderTheGameDataOnly) {
+  rex::Runtime runtime("/games/title", "", "", "", "");
+  struct PathCase {
+    std::string guest;
+    std::optional<std::filesystem::path> host;
+  };
+  const PathCase cases[] = {
+      {"game:\\default.xex", "/games/title/default.xex"},
+      {"GAME:\\media\\intro.wmv", "/games/title/media/intro.wmv"},
+      {"d:\\default.xex", "/games/title/default.xex"},
+      {"game:/sub//./file.bin", "/games/title/sub/file.bin"},
+      {"game:\\..\\secret", std::nullopt},
+      {"game:\\sub\\..\\..\\secret", std::nullopt},
+      {"cache:\\file", std::nullopt},
+      {"default.xex", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runtime.ResolveGuestPath(c.guest), c.host) << c.guest;
+  }
+}
+
+TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
+  dir_.Write("default.xex", vk8test::MakeXexImage({0x820C0400, 0x4D5307E6}));
+  dir_.Write("short.xex", "XEX2");
+  dir_.Write("other.exe", std::string(64, 'M'));
+  dir_.Write("sub/default.xex", "");
+  struct LoadCase {
+    std::string path;
+    uint32_t status;
+    std::string logged;
+  };
+  const LoadCase cases[] = {
+      {"game:\\absent.xex", rex::kStatusObjectNameNotFound, "cannot be opened"},
+      {"cache:\\default.xex", rex::kStatusObjectPathNotFound, "not a path under the game data"},
+      {"game:\\short.xex", rex::kStatusInvalidImageFormat, "too short"},
+      {"game:\\other.exe", rex::kStatusInvalidImageFormat, "no XEX2 header"},
+      {"d:\\sub\\default.xex", rex::kStatusInvalidImageFormat, "too short"},
+  };
+  for (const auto& c : cases) {
+    auto runtime = SetUpRuntime();
+    EXPECT_EQ(runtime->LoadXexImage(c.path), c.status) << c.path;
+    EXPECT_TRUE(log_.Contains("core|error|" + c.path + ": ")) << c.path;
+    EXPECT_TRUE(log_.Contains(c.logged)) << c.path;
+    EXPECT_EQ(runtime->entry_point(), 0u) << c.path;
+    EXPECT_EQ(g_image_data_writes, 0) << c.path;
+    EXPECT_EQ(rex::LookupGuestFunction(kTableRoutine), nullptr) << c.path;
+  }
+
+  auto runtime = SetUpRuntime();
+  ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), rex::kStatusSuccess);
+  EXPECT_EQ(runtime->entry_point(), 0x820C0400u);
+  EXPECT_EQ(runtime->kernel_state()->title_id(), 0x4D5307E6u);
+  EXPECT_EQ(g_image_data_writes, 1);
+  EXPECT_EQ(rex::LookupGuestFunction(kTableRoutine), &TableRoutine);
+  EXPECT_EQ(runtime->LoadXexImage("game:\\default.xex"), rex::kStatusUnsuccessful) << "a second image";
+
+  rex::Runtime not_set_up(dir_.path(), "", "", "", "");
+  EXPECT_EQ(not_set_up.LoadXexImage("game:\\default.xex"), rex::kStatusUnsuccessful);
+}
+
+TEST_F(RuntimeTest, TheGuestMainThreadRunsTheEntryRoutineOnceResumed) {
+  constexpr uint32_t kEntry = 0x820C0800;
+  dir_.Write("default.xex", vk8test::MakeXexImage({kEntry, 0}));
+  auto runtime = SetUpRuntime();
+  EXPECT_FALSE(runtime->PrepareModuleLaunch()) << "no image";
+  EXPECT_TRUE(log_.Contains("core|error|No image is loaded"));
+  ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), rex::kStatusSuccess);
+  EXPECT_FALSE(runtime->PrepareModuleLaunch()) << "no routine at the entry point";
+  EXPECT_TRUE(log_.Contains("core|error|No routine is registered at the image's entry point 820C0800"));
+
+  std::atomic<bool> ran{false};
+  std::thread::id ran_on;
+  fakes_.Add(kEntry, [&](rex::PPCContext& ctx, uint8_t*) {
+    ran_on = std::this_thread::get_id();
+    EXPECT_EQ(&rex::CurrentContext(), &ctx);
+    ctx.r3.u64 = 7;
+    ran = true;
+  });
+  auto thread = runtime->PrepareModuleLaunch();
+  ASSERT_TRUE(thread);
+  // Created suspended: nothing runs until it is resumed.
+  const int64_t no_wait = 0;
+  EXPECT_EQ(thread->Wait(0, 0, 0, &no_wait), rex::system::kStatusTimeout);
+  EXPECT_FALSE(ran);
+  uint32_t previous = 9;
+  EXPECT_EQ(thread->Resume(&previous), rex::system::kStatusSuccess);
+  EXPECT_EQ(previous, 1u);
+  EXPECT_EQ(thread->Wait(0, 0, 0, nullptr), rex::system::kStatusSuccess);
+  EXPECT_TRUE(ran);
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  EXPECT_TRUE(thread->HasEnded());
+  EXPECT_EQ(thread->exit_code(), 7u);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The game's application with its host modules, started through the program
+// entry; the guest main thread (a fake entry routine) runs the checks on the
+// UI thread while the game would run.
+#include "vk8/app/vk8_zareda_app.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "guest_test.h"
+#include "host_test.h"
+#include "rex/system/kernel_state.h"
+#include "rex/ui/sdl_windowed_app_context.h"
+#include "vk8/achievements/achievements.h"
+#include "vk8/quit_prompt/quit_prompt.h"
+
+namespace {
+
+constexpr uint32_t kEntryPoint = 0x820C0100;
+
+class AppTest : public vk8test::GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    dir_.Write("game/default.xex", vk8test::MakeXexImage({kEntryPoint, 0x4D5307E6}));
+  }
+
+  // Runs the program entry with the game's application; while the guest
+  // main thread runs, `during` runs on the UI thread. Returns the exit code.
+  int RunWhileTheGameRuns(const std::string& plugin, std::function<void(vk8::Vk8ZaredaApp&)> during) {
+    vk8::Vk8ZaredaApp* app = nullptr;
+    fakes_.Add(kEntryPoint, [&](rex::PPCContext&, uint8_t*) {
+      app->app_context().CallInUIThread([&] { during(*app); });
+    });
+    std::vector<std::string> args = {"vk8_zareda",
+                                      "--log_file=" + (dir_.path() / "run.log").string(),
+                                      "--game_data_root=" + (dir_.path() / "game").string(),
+                                      "--user_data_root=" + (dir_.path() / "user").string(),
+                                      "--gpu_plugin=" + plugin,
+                                      "--fullscreen=false",
+                                      "--vk8_install_content="};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    return rex::ui::RunMain(int(argv.size()), argv.data(), [&](rex::ui::WindowedAppContext& context) {
+      auto made = vk8::CreateVk8ZaredaApp(context);
+      app = static_cast<vk8::Vk8ZaredaApp*>(made.get());
+      return made;
+    });
+  }
+
+  vk8test::TempDir dir_;
+  vk8test::LogCapture log_;
+};
+
+TEST_F(AppTest, TheGamesModulesAreInPlaceBeforeTheGameStarts) {
+  bool checked = false;
+  EXPECT_EQ(RunWhileTheGameRuns("xenos",
+                                [&](vk8::Vk8ZaredaApp& app) {
+                                  EXPECT_EQ(app.name(), "vk8_zareda");
+                                  EXPECT_TRUE(app.frame_stats_provider());
+                                  EXPECT_TRUE(log_.Contains(
+                                      "core|warning|[dlc] the installed content could not be listed: this build "
+                                      "has no content store"));
+                                  auto* popup = dynamic_cast<vk8::Popup*>(app.toast_dialog().get());
+                                  ASSERT_NE(popup, nullptr) << "the unlock pop-up takes the notices";
+                                  app.runtime()->kernel_state()->achievement_manager()->UnlockAchievement(
+                                      {5, "Clean lap", ""});
+                                  ASSERT_EQ(popup->notices().size(), 1u);
+                                  EXPECT_EQ(popup->notices()[0].name, "Clean lap");
+                                  checked = true;
+                                }),
+            0)
+      << "the guest's end quits the loop";
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(log_.Contains("core|info|Execution complete"));
+}
+
+TEST_F(AppTest, TheGamesKeysComeAheadOfTheOverlayBinds) {
+  for (std::string plugin : {"xenos", ""}) {
+    const bool overlays = !plugin.empty();
+    RunWhileTheGameRuns(plugin, [&](vk8::Vk8ZaredaApp& app) {
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
+      EXPECT_EQ(vk8::OpenQuitPrompt() != nullptr, overlays) << plugin;
+      vk8::QuitDialog* prompt = vk8::OpenQuitPrompt();
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
+      EXPECT_EQ(vk8::OpenQuitPrompt(), prompt) << "one prompt at a time";
+
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_F7);
+      EXPECT_EQ(vk8::OpenAchievementList() != nullptr, overlays) << plugin;
+      EXPECT_EQ(app.achievements_overlay(), nullptr) << "the framework's overlay never opens here";
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_F7);
+      EXPECT_EQ(vk8::OpenAchievementList(), nullptr);
+
+      // The framework's binds still work beside the game's keys.
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_F3);
+      EXPECT_EQ(app.debug_overlay() != nullptr, overlays) << plugin;
+      EXPECT_EQ(app.toast_dialog() != nullptr, overlays) << plugin;
+    });
+    EXPECT_EQ(vk8::OpenQuitPrompt(), nullptr) << "removed with the application";
+    vk8::ShowAchievementList();
+    EXPECT_EQ(vk8::OpenAchievementList(), nullptr) << "uninstalled with the application";
+  }
+}
+
+}  // namespace
