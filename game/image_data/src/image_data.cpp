@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/controllers/controllers.h"
+#include "game/file_io/file_io.h"
 #include "game/math/math_data.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
@@ -17,6 +18,7 @@ constexpr SectionWriter kSections[] = {
     &WriteSystemServicesData,
     &WriteThreadObjectClassTable,
     &WriteMathImageData,
+    &WriteFileIoData,
 };
 
 }  // namespace

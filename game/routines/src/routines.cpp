@@ -1,6 +1,7 @@
 #include "game/routines/routines.h"
 
 #include "game/controllers/controllers.h"
+#include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
@@ -15,6 +16,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
+  RegisterFileIoRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

@@ -19,5 +19,6 @@ inline constexpr uint32_t kControllerDataBlock = OwnDataBlock(4);
 inline constexpr uint32_t kSystemServicesDataBlock = OwnDataBlock(5);
 inline constexpr uint32_t kSaveDataBlock = OwnDataBlock(6);
 inline constexpr uint32_t kAchievementDataBlock = OwnDataBlock(7);
+inline constexpr uint32_t kFileIoDataBlock = OwnDataBlock(8);
 
 }  // namespace game
