@@ -116,9 +116,8 @@ TEST_F(RequestQueue, ACompletionAnsweringOneRunsAFailedRequestAgain) {
   EXPECT_EQ(statuses[1], kIoBadArgument) << "the handler ran again";
 
   calls = 0;
-  const uint32_t again = Recorder(1);
-  AwaitDone(Queue(kIoRequestNoOp, 5, again, 0));
-  EXPECT_EQ(Completions().size(), 1u) << "a success is not run again whatever the answer";
+  AwaitDone(Queue(kIoRequestNoOp, 5, routine, 0));
+  EXPECT_EQ(calls.load(), 1) << "a success is not run again whatever the answer";
 }
 
 TEST_F(RequestQueue, WakeUpsAreNotLost) {
