@@ -300,7 +300,7 @@ void StoreFileTime(FileTime& out, uint64_t time) {
   out.high = uint32_t(time >> 32);
 }
 
-template <typename Record> void StoreInfo(Record& out, const EntryInfo& entry) {
+void StoreInfo(FileAttributeData& out, const EntryInfo& entry) {
   out.attributes = entry.attributes;
   StoreFileTime(out.creationTime, entry.creation_time);
   StoreFileTime(out.lastAccessTime, entry.access_time);
@@ -311,7 +311,7 @@ template <typename Record> void StoreInfo(Record& out, const EntryInfo& entry) {
 
 void StoreFindData(uint32_t address, const EntryInfo& entry) {
   GuestRef<FindData> out(address);
-  StoreInfo(*out, entry);
+  StoreInfo(out->info, entry);
   const std::size_t length = std::min(entry.name.size(), kMaxPath - 1);
   std::copy_n(entry.name.data(), length, out->fileName);
   out->fileName[length] = 0;

@@ -334,11 +334,11 @@ TEST_F(ConsoleFiles, FindListsMatchingEntriesInNameOrder) {
 
   const uint32_t search = FindFirstFile(Path("game:\\saves\\b*"), kFindData);
   auto data = rex::GuestRef<FindData>(kFindData);
-  EXPECT_EQ(data->sizeLow, 5u);
-  EXPECT_EQ(data->attributes, kFileAttributeNormal);
+  EXPECT_EQ(data->info.sizeLow, 5u);
+  EXPECT_EQ(data->info.attributes, kFileAttributeNormal);
   CloseHandle(search);
   CloseHandle(FindFirstFile(Path("game:\\saves\\o*"), kFindData));
-  EXPECT_EQ(data->attributes, kFileAttributeDirectory);
+  EXPECT_EQ(data->info.attributes, kFileAttributeDirectory);
   EXPECT_EQ(ErrorOf([&] { return FindNextFile(search, kFindData); }, 0u), kErrorInvalidHandle) << "closed";
 }
 

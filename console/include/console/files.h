@@ -103,14 +103,9 @@ struct FileAttributeData {
 };
 static_assert(sizeof(FileAttributeData) == 36);
 
-// One directory entry of a search.
+// One directory entry of a search: what the attributes tell, and the name.
 struct FindData {
-  rex::be<uint32_t> attributes;
-  FileTime creationTime;
-  FileTime lastAccessTime;
-  FileTime lastWriteTime;
-  rex::be<uint32_t> sizeHigh;
-  rex::be<uint32_t> sizeLow;
+  FileAttributeData info;
   char fileName[kMaxPath];
 };
 static_assert(sizeof(FindData) == 296);

@@ -32,11 +32,11 @@ void FillFileInfo(uint32_t info_address, uint32_t find_data) {
   const std::size_t length = strnlen(data->fileName, sizeof(data->fileName) - 1);
   std::memcpy(info->name, data->fileName, length);
   info->name[length] = 0;
-  info->size = data->sizeLow;
+  info->size = data->info.sizeLow;
   GuestStackFrame frame;
   const uint32_t time = frame.Allocate(sizeof(console::SystemTime));
   GuestRef<console::SystemTime> calendar(time);
-  if (console::FileTimeToSystemTime(find_data + offsetof(console::FindData, lastWriteTime), time) != 0) {
+  if (console::FileTimeToSystemTime(find_data + offsetof(console::FindData, info.lastWriteTime), time) != 0) {
     info->zero = 0;
     info->second = uint8_t(calendar->second);
     info->minute = uint8_t(calendar->minute);
@@ -47,7 +47,7 @@ void FillFileInfo(uint32_t info_address, uint32_t find_data) {
   } else {
     std::memset(&info->zero, 0, offsetof(FileInfoRecord, kind) - offsetof(FileInfoRecord, zero));
   }
-  const uint32_t attributes = data->attributes;
+  const uint32_t attributes = data->info.attributes;
   uint32_t kind = kFileKindEntry;
   kind |= (attributes & console::kFileAttributeDirectory) ? kFileKindDirectory : kFileKindFile;
   if ((attributes & console::kFileAttributeReadOnly) == 0) kind |= kFileKindWritable;
@@ -112,14 +112,7 @@ int32_t GetFileInfo(uint32_t path, uint32_t info) {
   if (console::GetFileAttributesEx(system_path, console::kGetFileExInfoStandard, attribute_data) == 0) {
     return MapIoError(console::GetLastError(), uint32_t(device));
   }
-  GuestRef<console::FileAttributeData> attributes(attribute_data);
-  auto data = FindDataAt(find_data);
-  data->attributes = attributes->attributes;
-  data->creationTime = attributes->creationTime;
-  data->lastAccessTime = attributes->lastAccessTime;
-  data->lastWriteTime = attributes->lastWriteTime;
-  data->sizeHigh = attributes->sizeHigh;
-  data->sizeLow = attributes->sizeLow;
+  FindDataAt(find_data)->info = *GuestRef<console::FileAttributeData>(attribute_data);
   StoreText(find_data + offsetof(console::FindData, fileName), GuestText(system_path, kPathBufferSize - 1));
   FillFileInfo(info, find_data);
   return 0;
@@ -184,7 +177,7 @@ uint32_t DeleteTreeStep(uint32_t request) {
     return 1;
   }
   const uint32_t name = find_data + offsetof(console::FindData, fileName);
-  if (FindDataAt(find_data)->attributes & console::kFileAttributeDirectory) {
+  if (FindDataAt(find_data)->info.attributes & console::kFileAttributeDirectory) {
     if (uint32_t(record->progress) >= kMaxTreeDepth) {
       record->status = kIoTreeTooDeep;
     } else if (JoinPath(directory, directory, name) == 0) {
