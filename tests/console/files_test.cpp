@@ -16,6 +16,8 @@
 #include "guest_test.h"
 #include "host_test.h"
 #include "rex/memory/guest_heap.h"
+#include "rex/system/object_table.h"
+#include "rex/system/xthread.h"
 
 namespace {
 
@@ -482,6 +484,10 @@ TEST_F(ConsoleFiles, ExitCodesPrioritiesAndLastErrorsBelongToTheirThread) {
   ASSERT_EQ(GetExitCodeThread(thread, Record<uint32_t>(kWord).address()), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(kWord), kStillActive);
   EXPECT_EQ(SetThreadPriority(thread, 1), 1u);
+  EXPECT_EQ(rex::system::ObjectTable::Get()
+                .LookupHandle<rex::system::XThread>(thread, rex::system::XObject::Type::kThread)
+                ->priority(),
+            1);
   EXPECT_EQ(ErrorOf([&] { return SetThreadPriority(thread, 7); }, 0u), kErrorInvalidParameter);
   release = true;
   EXPECT_EQ(WaitForSingleObject(thread, kInfinite), kWaitObject0);

@@ -139,8 +139,11 @@ int32_t QueueIoRequest(uint32_t request, uint32_t callback, uint32_t user) {
     const int32_t counter = Globals()->requestIdCounter;
     id = counter >= kLastRequestId ? 1 : counter + 1;
     record->id = id;
-    if (InsertLocked(request, record->priority) == 0) Globals()->requestIdCounter = id;
-    else id = -1;
+    if (InsertLocked(request, record->priority) == 0) {
+      Globals()->requestIdCounter = id;
+    } else {
+      id = -1;
+    }
   }
   if (id < 0) {
     FreeIoRequest(request);

@@ -201,6 +201,27 @@ TEST_F(RequestQueue, FreeingARecordReturnsWhatItHolds) {
   for (const PathBufferEntry& entry : Globals()->pathBuffers) EXPECT_EQ(entry.inUse, 0u);
 }
 
+TEST_F(RequestQueue, ADisconnectedDeviceReportsTheWatchedDevicesRemovalOnce) {
+  auto watch = GuestRef<DeviceWatch>(kDeviceWatch);
+  EXPECT_EQ(watch->listenerCreated, 1u);
+  EXPECT_NE(watch->listener, 0u);
+  watch->watchedDevice = 1;  // the update device
+  watch->armedCount = 1;
+  watch->removalCallback = Recorder();
+  watch->removalUser = 0x77;
+  const uint32_t paths[] = {Text("game:\\f.bin"), Text("update:\\f.bin"), Text("update:\\f.bin")};
+  for (uint32_t path : paths) {
+    console::FailFileCall(console::FileCall::kCreateFile, console::kErrorDeviceNotConnected);
+    EXPECT_EQ(OpenFile(path, kIoAccessRead, 3, 5, 0), IoSystemError(console::kErrorDeviceNotConnected));
+  }
+  const auto calls = Completions();
+  ASSERT_EQ(calls.size(), 1u) << "only the watched device, and only once";
+  EXPECT_EQ(calls[0].id, 1) << "the device";
+  EXPECT_EQ(calls[0].status, 0x77) << "the removal user word";
+  EXPECT_EQ(watch->armedCount, -1);
+  watch->removalCallback = 0;  // the watch outlives the test's routines
+}
+
 // ---- state ----------------------------------------------------------------------------
 
 TEST_F(RequestQueue, EveryCheckingOperationAnswersTheLayersState) {

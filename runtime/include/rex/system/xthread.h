@@ -41,7 +41,7 @@ class XThread final : public XObject {
   uint32_t SetProcessor(uint32_t processor);
   uint32_t processor() const { return processor_.load(std::memory_order_relaxed); }
   // The scheduling priority the guest asked for; a hint only, recorded.
-  int32_t SetPriority(int32_t priority) { return priority_.exchange(priority, std::memory_order_relaxed); }
+  void SetPriority(int32_t priority) { priority_.store(priority, std::memory_order_relaxed); }
   int32_t priority() const { return priority_.load(std::memory_order_relaxed); }
 
   uint32_t thread_id() const { return thread_id_; }
