@@ -2,6 +2,7 @@
 
 #include "game/controllers/controllers.h"
 #include "game/data_tables/data_tables.h"
+#include "game/file_io/file_io.h"
 #include "game/math/math_data.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
@@ -19,6 +20,7 @@ constexpr SectionWriter kSections[] = {
     &WriteThreadObjectClassTable,
     &WriteMathImageData,
     &WriteDataTablesData,
+    &WriteFileIoData,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "game/controllers/controllers.h"
 #include "game/data_tables/data_tables.h"
+#include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
@@ -17,6 +18,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
+  RegisterFileIoRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

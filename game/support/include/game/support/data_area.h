@@ -21,5 +21,6 @@ inline constexpr uint32_t kSaveDataBlock = OwnDataBlock(6);
 inline constexpr uint32_t kAchievementDataBlock = OwnDataBlock(7);
 inline constexpr uint32_t kDataTablesDataBlock = OwnDataBlock(10);
 inline constexpr uint32_t kOnlineManagerDataBlock = OwnDataBlock(11);
+inline constexpr uint32_t kFileIoDataBlock = OwnDataBlock(8);
 
 }  // namespace game
