@@ -3,6 +3,7 @@
 #include "game/controllers/controllers.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math_data.h"
+#include "game/packages/package_directory.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "rex/memory.h"
@@ -18,6 +19,7 @@ constexpr SectionWriter kSections[] = {
     &WriteSystemServicesData,
     &WriteThreadObjectClassTable,
     &WriteMathImageData,
+    &WritePackageDirectoryData,
     &WriteFileIoData,
 };
 

@@ -3,6 +3,7 @@
 #include "game/controllers/controllers.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
+#include "game/packages/package_loader.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/threads/thread_object.h"
@@ -16,6 +17,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
+  RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
 }
 
