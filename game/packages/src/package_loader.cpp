@@ -26,19 +26,23 @@ void EndReadChain(bool failed) {
   RunningWord().store(0, std::memory_order_release);
 }
 
-void IssueSeek() {
-  ArchiveReadChain& chain = *Chain();
-  const int32_t id = SeekFileAsync(chain.handle, chain.position, 0, rex::HostRoutineAddress<&OnArchiveSeekDone>(), 0);
-  chain.lastRequest = id;
+// Both threads store the identifier: the main thread when it starts a chain,
+// the worker when a callback issues the next request.
+void NoteRequest(int32_t id) {
+  std::atomic_ref<uint32_t>(Chain()->lastRequest.raw).store(rex::ToBigEndianBits(id), std::memory_order_relaxed);
   if (id < 0) EndReadChain(true);  // refused at once: no callback will come
 }
 
+void IssueSeek() {
+  const ArchiveReadChain& chain = *Chain();
+  NoteRequest(SeekFileAsync(chain.handle, chain.position, kSeekFromStart, rex::HostRoutineAddress<&OnArchiveSeekDone>(),
+                            0));
+}
+
 void IssueRead() {
-  ArchiveReadChain& chain = *Chain();
-  const int32_t id =
-      ReadFileAsync(chain.handle, chain.destination, chain.byteCount, rex::HostRoutineAddress<&OnArchiveReadDone>(), 0);
-  chain.lastRequest = id;
-  if (id < 0) EndReadChain(true);
+  const ArchiveReadChain& chain = *Chain();
+  NoteRequest(ReadFileAsync(chain.handle, chain.destination, chain.byteCount,
+                            rex::HostRoutineAddress<&OnArchiveReadDone>(), 0));
 }
 
 // After a result other than the expected one: the same request again while

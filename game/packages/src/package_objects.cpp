@@ -15,23 +15,38 @@ namespace {
 
 constexpr uint32_t AlignToSector(uint32_t address) { return (address + kSectorSize - 1) & ~(kSectorSize - 1); }
 
-// A buffer of `size` bytes plus the slack for aligning it, from the arena
-// (after saving its bottom mark, whichever end is used) or from the heap.
-uint32_t TakeBuffer(uint32_t size, uint32_t arena, uint32_t from_top, ArenaMark& mark) {
-  if (size > 0xFFFFFFFFu - kBufferAlignmentSlack) return 0;
-  if (arena != 0) {
-    mark.index = kArenaBottomMark;
-    mark.position = GuestRef<LoadArena>(arena)->marks[kArenaBottomMark];
-    return TakeFromLoadArena(arena, size + kBufferAlignmentSlack, from_top);
-  }
-  return console::malloc(size + kBufferAlignmentSlack);
-}
-
 void ReportNoRoom(std::string_view what, uint32_t size, uint32_t arena) {
   if (auto* log = PackageLog()) {
     log->error("[packages] no room for {} ({} bytes) in {}", what, size,
                arena != 0 ? fmt::format("load arena {:#010x}", arena) : std::string("the heap"));
   }
+}
+
+// Package objects and member handles: a buffer of `size` bytes plus the
+// slack for aligning it, from the record's arena (after saving its bottom
+// mark, whichever end is used) or from the heap. Without room the record
+// stays released (index -1).
+template <typename Record>
+void TakeBuffer(Record& record, be<int32_t> Record::*index, int32_t value, uint32_t size, uint32_t from_top,
+                std::string_view what) {
+  const uint32_t arena = record.arena;
+  uint32_t raw = 0;
+  if (size <= 0xFFFFFFFFu - kBufferAlignmentSlack) {
+    if (arena != 0) {
+      record.mark.index = kArenaBottomMark;
+      record.mark.position = GuestRef<LoadArena>(arena)->marks[kArenaBottomMark];
+      raw = TakeFromLoadArena(arena, size + kBufferAlignmentSlack, from_top);
+    } else {
+      raw = console::malloc(size + kBufferAlignmentSlack);
+    }
+  }
+  if (raw == 0) {
+    ReportNoRoom(what, size, arena);
+    return;
+  }
+  record.*index = value;
+  record.rawAllocation = raw;
+  record.buffer = AlignToSector(raw);
 }
 
 void ReportUnknown(std::string_view kind, uint32_t name) {
@@ -40,15 +55,15 @@ void ReportUnknown(std::string_view kind, uint32_t name) {
 
 // Gives a buffer back: an arena's bottom mark goes back to where it was when
 // the buffer was taken, a heap block is freed.
-void ReleaseBuffer(be<int32_t>& index, be<uint32_t>& raw, uint32_t arena, const ArenaMark& mark) {
-  if (index == -1) return;
-  index = -1;
-  if (arena != 0) {
-    RestoreLoadArenaMark(arena, mark.index, mark.position);
+template <typename Record> void ReleaseBuffer(Record& record, be<int32_t> Record::*index) {
+  if (record.*index == -1) return;
+  record.*index = -1;
+  if (record.arena != 0) {
+    RestoreLoadArenaMark(record.arena, record.mark.index, record.mark.position);
   } else {
-    console::free(raw);
+    console::free(record.rawAllocation);
   }
-  raw = 0;
+  record.rawAllocation = 0;
 }
 
 void QueueAndWait(const LoadRequest& request, uint32_t no_wait) {
@@ -71,15 +86,8 @@ void OpenPackage(uint32_t object, uint32_t package_name, uint32_t arena, uint32_
     ReportUnknown("package", package_name);
     return;
   }
-  const uint32_t size = GetPackageSlotSize(slot);
-  const uint32_t raw = TakeBuffer(size, arena, from_top, o.mark);
-  if (raw == 0) {
-    ReportNoRoom(fmt::format("package \"{}\"", PackageSlotName(slot)), size, arena);
-    return;
-  }
-  o.slot = slot;
-  o.rawAllocation = raw;
-  o.buffer = AlignToSector(raw);
+  TakeBuffer(o, &PackageObject::slot, slot, GetPackageSlotSize(slot), from_top,
+             fmt::format("package \"{}\"", PackageSlotName(slot)));
 }
 
 void ReadPackageMembers(uint32_t object, uint32_t no_wait) {
@@ -150,8 +158,7 @@ uint32_t GetPackageMemberSize(uint32_t object, uint32_t member_name) {
 }
 
 void ReleasePackage(uint32_t object) {
-  PackageObject& o = *GuestRef<PackageObject>(object);
-  ReleaseBuffer(o.slot, o.rawAllocation, o.arena, o.mark);
+  ReleaseBuffer(*GuestRef<PackageObject>(object), &PackageObject::slot);
 }
 
 void OpenPackageAlt(uint32_t handle, uint32_t member_name, uint32_t arena, uint32_t from_top) {
@@ -166,15 +173,8 @@ void OpenPackageAlt(uint32_t handle, uint32_t member_name, uint32_t arena, uint3
     ReportUnknown("member", member_name);
     return;
   }
-  const uint32_t size = MemberBufferSize(member);
-  const uint32_t raw = TakeBuffer(size, arena, from_top, h.mark);
-  if (raw == 0) {
-    ReportNoRoom(fmt::format("member \"{}\"", rex::ReadGuestString(member_name, 256)), size, arena);
-    return;
-  }
-  h.member = member;
-  h.rawAllocation = raw;
-  h.buffer = AlignToSector(raw);
+  TakeBuffer(h, &MemberHandle::member, member, MemberBufferSize(member), from_top,
+             fmt::format("member \"{}\"", rex::ReadGuestString(member_name, 256)));
 }
 
 void ReadPackageMembersAlt(uint32_t handle, uint32_t no_wait) {
@@ -196,8 +196,7 @@ void ReadPackageMembersAlt(uint32_t handle, uint32_t no_wait) {
 }
 
 void ReleasePackageAlt(uint32_t handle) {
-  MemberHandle& h = *GuestRef<MemberHandle>(handle);
-  ReleaseBuffer(h.member, h.rawAllocation, h.arena, h.mark);
+  ReleaseBuffer(*GuestRef<MemberHandle>(handle), &MemberHandle::member);
 }
 
 uint32_t GetFourthWord(uint32_t record) { return Load<uint32_t>(record + 12); }
