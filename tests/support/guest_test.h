@@ -119,19 +119,27 @@ template <typename F> void AwaitTrue(F condition) {
   while (!condition()) std::this_thread::yield();
 }
 
-// A clock that moves only when told to. Installed for its lifetime.
+// A clock that moves only when told to: by hand, or by a fixed step after
+// every reading (for code that reads the clock as it works). Installed for
+// its lifetime.
 class TestClock : public rex::clock::ClockSource {
  public:
   explicit TestClock(uint64_t frequency = 50'000'000, uint64_t start = 1'000'000);
   ~TestClock() override;
-  uint64_t Counter() override { return counter_; }
+  uint64_t Counter() override {
+    const uint64_t counter = counter_;
+    counter_ += step_;
+    return counter;
+  }
   uint64_t Frequency() override { return frequency_; }
   void Advance(uint64_t ticks) { counter_ += ticks; }
   void Set(uint64_t counter) { counter_ = counter; }
+  void AdvanceOnEveryRead(uint64_t ticks) { step_ = ticks; }
 
  private:
   uint64_t frequency_;
   uint64_t counter_;
+  uint64_t step_ = 0;
 };
 
 // Captures formatted log lines of every category for its lifetime. Lines and

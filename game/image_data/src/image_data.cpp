@@ -4,6 +4,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math_data.h"
+#include "game/packages/package_directory.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "rex/memory.h"
@@ -20,6 +21,7 @@ constexpr SectionWriter kSections[] = {
     &WriteThreadObjectClassTable,
     &WriteMathImageData,
     &WriteDataTablesData,
+    &WritePackageDirectoryData,
     &WriteFileIoData,
 };
 

@@ -4,6 +4,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
+#include "game/packages/package_loader.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/threads/thread_object.h"
@@ -18,6 +19,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
+  RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
 }
 
