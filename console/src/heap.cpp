@@ -1,9 +1,12 @@
 #include "console/heap.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <spdlog/spdlog.h>
 
+#include "console/status.h"
+#include "console/threads.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/memory/guest_heap.h"
@@ -14,6 +17,8 @@ namespace {
 
 constexpr uint32_t kArrayCountCookieSize = 4;
 constexpr uint32_t kPhysicalPageSize = 4096;
+// The handle of the process heap; no object stands behind it.
+constexpr uint32_t kProcessHeap = 0xF0000100;
 
 [[noreturn]] void OutOfMemory(const char* operation, uint32_t size) {
   if (auto* log = rex::GetLogger("kernel")) {
@@ -29,6 +34,24 @@ uint32_t malloc(uint32_t size) { return rex::memory::GeneralHeap().Allocate(size
 
 void free(uint32_t address) {
   if (address != 0) rex::memory::GeneralHeap().Free(address);
+}
+
+uint32_t GetProcessHeap() { return kProcessHeap; }
+
+uint32_t HeapAlloc(uint32_t, uint32_t flags, uint32_t size) {
+  const uint32_t block = rex::memory::GeneralHeap().Allocate(size);
+  if (block == 0) {
+    SetLastError(kErrorNotEnoughMemory);
+    return 0;
+  }
+  if (flags & kHeapZeroMemory) std::memset(rex::GuestToHost(block), 0, size);
+  return block;
+}
+
+uint32_t HeapFree(uint32_t, uint32_t, uint32_t block) {
+  if (rex::memory::GeneralHeap().Free(block)) return 1;
+  SetLastError(kErrorInvalidParameter);
+  return 0;
 }
 
 uint32_t OperatorNew(uint32_t size) {

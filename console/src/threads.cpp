@@ -37,6 +37,13 @@ const int64_t* ToWaitLimit(uint32_t milliseconds, int64_t& storage) {
   return &storage;
 }
 
+thread_local uint32_t t_last_error = kErrorSuccess;
+
+uint32_t Fail(uint32_t error) {
+  t_last_error = error;
+  return 0;
+}
+
 uint32_t ToWaitResult(uint32_t status) {
   return status == rex::system::kStatusTimeout ? kWaitTimeout : kWaitObject0 + (status - rex::system::kStatusWait0);
 }
@@ -49,7 +56,7 @@ uint32_t CreateThread(uint32_t, uint32_t stack_size, uint32_t start_routine, uin
                                      .start_address = start_routine,
                                      .start_context = parameter,
                                      .suspended = (creation_flags & kCreateSuspended) != 0});
-  if (!thread) return 0;
+  if (!thread) return Fail(kErrorNotEnoughMemory);
   if (thread_id_address != 0) rex::Store<uint32_t>(thread_id_address, thread->thread_id());
   return AddHandle(thread);
 }
@@ -73,6 +80,27 @@ uint32_t SuspendThread(uint32_t thread) {
   if (!object || object->Suspend(&previous) != rex::system::kStatusSuccess) return kThreadCallFailed;
   return previous;
 }
+
+void ExitThread(uint32_t exit_code) { XThread::Exit(exit_code); }
+
+uint32_t GetExitCodeThread(uint32_t thread, uint32_t exit_code_address) {
+  auto object = LookupThread(thread);
+  if (!object) return Fail(kErrorInvalidHandle);
+  rex::Store<uint32_t>(exit_code_address, object->HasEnded() ? object->exit_code() : kStillActive);
+  return 1;
+}
+
+uint32_t SetThreadPriority(uint32_t thread, int32_t priority) {
+  auto object = LookupThread(thread);
+  if (!object) return Fail(kErrorInvalidHandle);
+  if ((priority < -2 || priority > 2) && priority != -15 && priority != 15) return Fail(kErrorInvalidParameter);
+  object->SetPriority(priority);
+  return 1;
+}
+
+uint32_t GetLastError() { return t_last_error; }
+
+void SetLastError(uint32_t error) { t_last_error = error; }
 
 uint32_t WaitForSingleObject(uint32_t handle, uint32_t milliseconds) {
   auto object = ObjectTable::Get().LookupHandle(handle);
@@ -116,7 +144,7 @@ uint32_t ResetEvent(uint32_t event) {
 }
 
 uint32_t CreateSemaphore(uint32_t, int32_t initial_count, int32_t maximum_count, uint32_t) {
-  if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count) return 0;
+  if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count) return Fail(kErrorInvalidParameter);
   return AddHandle(new XSemaphore(initial_count, maximum_count));
 }
 

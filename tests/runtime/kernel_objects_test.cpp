@@ -176,17 +176,23 @@ TEST_F(KernelObjects, ThreadSuspendedByAnotherStopsAtItsNextKernelCall) {
   AwaitTrue([&] { return stage.load() == 1; });
   worker.thread().Suspend(nullptr);
   go->Signal(1, nullptr);
-  AwaitTrue([&] {  // until the worker has taken the count
+  // The worker is held either at the start of its wait (the suspend came
+  // first) or right after taking the count; give it every chance to run on.
+  for (int i = 0; i < 10000; ++i) {
     int32_t count = -1;
     go->Signal(0, &count);
-    return count == 0;
-  });
+    if (count == 0) break;
+    std::this_thread::yield();
+  }
   EXPECT_EQ(stage.load(), 1);
   uint32_t previous = 0;
   worker.thread().Resume(&previous);
   EXPECT_EQ(previous, 1u);
   worker.Join();
   EXPECT_EQ(stage.load(), 2);
+  int32_t count = -1;
+  go->Signal(0, &count);
+  EXPECT_EQ(count, 0);  // the worker took the count once resumed
 }
 
 TEST_F(KernelObjects, AResumeThatOvertakesASelfSuspendIsNotLost) {

@@ -120,24 +120,23 @@ template <typename F> void AwaitTrue(F condition) {
   while (!condition()) std::this_thread::yield();
 }
 
-// A clock that moves only when told to: by Advance and Set, and, once
-// AdvanceOnRead is set, by that many ticks after every read (for code that
-// polls the clock until time has passed). Installed for its lifetime.
+// A clock that moves only when told to: by hand, or by a fixed step after
+// every reading (for code that reads the clock as it works). Installed for
+// its lifetime; it may be read from any thread.
 class TestClock : public rex::clock::ClockSource {
  public:
   explicit TestClock(uint64_t frequency = 50'000'000, uint64_t start = 1'000'000);
   ~TestClock() override;
-  uint64_t Counter() override { return counter_.fetch_add(step_on_read_); }
+  uint64_t Counter() override { return counter_.fetch_add(step_); }
   uint64_t Frequency() override { return frequency_; }
   void Advance(uint64_t ticks) { counter_ += ticks; }
   void Set(uint64_t counter) { counter_ = counter; }
-  void AdvanceOnRead(uint64_t ticks) { step_on_read_ = ticks; }
-  uint64_t Peek() const { return counter_; }
+  void AdvanceOnEveryRead(uint64_t ticks) { step_ = ticks; }
 
  private:
   uint64_t frequency_;
   std::atomic<uint64_t> counter_;
-  std::atomic<uint64_t> step_on_read_{0};
+  std::atomic<uint64_t> step_{0};
 };
 
 // Captures formatted log lines of every category for its lifetime. Lines and

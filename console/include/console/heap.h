@@ -12,6 +12,14 @@ uint32_t malloc(uint32_t size);
 // block is logged and ignored.
 void free(uint32_t address);
 
+// The process heap: blocks of the general heap. HeapAlloc gives 0 (error 8)
+// when there is no room; flag kHeapZeroMemory zeroes the block. HeapFree
+// gives 0 (error 87) for an address that is not a block.
+inline constexpr uint32_t kHeapZeroMemory = 0x08;
+uint32_t GetProcessHeap();
+uint32_t HeapAlloc(uint32_t heap, uint32_t flags, uint32_t size);
+uint32_t HeapFree(uint32_t heap, uint32_t flags, uint32_t block);
+
 // operator new and new[]: as malloc, but they never return 0: when the heap
 // has no room they log the request and end the process.
 uint32_t OperatorNew(uint32_t size);

@@ -13,7 +13,7 @@ namespace console {
 // `parameter` in r3 on a stack of `stack_size` bytes (0: the default). With
 // kCreateSuspended in `creation_flags` the thread waits for ResumeThread.
 // The thread id goes to `thread_id_address` when it is not 0. Returns the
-// thread's handle, or 0 when the thread could not be created.
+// thread's handle, or 0 (error 8) when the thread could not be created.
 uint32_t CreateThread(uint32_t security_attributes, uint32_t stack_size, uint32_t start_routine,
                       uint32_t parameter, uint32_t creation_flags, uint32_t thread_id_address);
 // Records the hardware thread (0 to 5) the thread should run on; the host
@@ -27,6 +27,18 @@ uint32_t XSetThreadProcessor(uint32_t thread, uint32_t processor);
 // suspends it.
 uint32_t ResumeThread(uint32_t thread);
 uint32_t SuspendThread(uint32_t thread);
+// Ends the calling guest thread with `exit_code`.
+[[noreturn]] void ExitThread(uint32_t exit_code);
+// Writes the thread's exit code at `exit_code_address` (kStillActive while
+// it runs); 0 for a bad handle.
+uint32_t GetExitCodeThread(uint32_t thread, uint32_t exit_code_address);
+// Records the thread's priority (-2 to 2, or -15 idle and 15 time-critical),
+// a hint on the host; 0 for a bad handle or priority.
+uint32_t SetThreadPriority(uint32_t thread, int32_t priority);
+
+// The calling thread's last error code, as the failing call left it.
+uint32_t GetLastError();
+void SetLastError(uint32_t error);
 
 // Waits on a thread (until it has ended), an event or a semaphore.
 // `milliseconds` kInfinite waits without limit. Returns kWaitObject0 (+
@@ -37,7 +49,7 @@ uint32_t WaitForMultipleObjects(uint32_t count, uint32_t handles_address, uint32
 
 
 // Events and semaphores; names are not supported and are ignored. The
-// create calls return 0 for bad counts.
+// create calls return 0 (error 87) for bad counts.
 uint32_t CreateEvent(uint32_t security_attributes, uint32_t manual_reset, uint32_t initial_state, uint32_t name);
 uint32_t SetEvent(uint32_t event);
 uint32_t ResetEvent(uint32_t event);

@@ -1,5 +1,6 @@
 #include "game/game_flow/game_flow.h"
 
+#include "game/packages/package_directory.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
@@ -44,7 +45,10 @@ void StartFlowManager(uint32_t) { LogStandInCall("Flow root", "start"); }
 void UpdateFlowManager(uint32_t) {}
 void ShutdownFlowManager(uint32_t) { LogStandInCall("Flow root", "shut down"); }
 
-void InitGameStateObject(uint32_t) { LogStandInCall("Game-state object", "start"); }
+void InitGameStateObject(uint32_t) {
+  LogStandInCall("Game-state object", "start: only the package archives are opened");
+  OpenArchiveFiles();
+}
 void RunScreenTasks(uint32_t) {}
 void ShutdownScreenTasks(uint32_t) { LogStandInCall("Game-state object", "stop the screen tasks"); }
 

@@ -2,8 +2,11 @@
 
 #include "game/controllers/controllers.h"
 #include "game/data_tables/data_tables.h"
+#include "game/file_io/file_io.h"
 #include "game/game_flow/game_flow.h"
+#include "game/main_loop/game_run.h"
 #include "game/math/math_data.h"
+#include "game/packages/package_directory.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "rex/memory.h"
@@ -20,7 +23,10 @@ constexpr SectionWriter kSections[] = {
     &WriteThreadObjectClassTable,
     &WriteMathImageData,
     &WriteDataTablesData,
+    &WritePackageDirectoryData,
+    &WriteFileIoData,
     &WriteGameFlowData,
+    &WriteMainLoopData,
 };
 
 }  // namespace

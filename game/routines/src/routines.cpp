@@ -2,10 +2,13 @@
 
 #include "game/controllers/controllers.h"
 #include "game/data_tables/data_tables.h"
+#include "game/file_io/file_io.h"
 #include "game/math/math.h"
+#include "game/packages/package_loader.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/game_flow/game_flow.h"
+#include "game/main_loop/game_run.h"
 #include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
 
@@ -19,8 +22,11 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
+  RegisterPackageLoaderRoutines(builder);
+  RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);
   RegisterGameFlowRoutines(builder);
+  RegisterMainLoopRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

@@ -218,10 +218,10 @@ TEST_F(GameRunTest, UpdatesWaitForTheRenderThreadOnlyWithinTheirBudget) {
   };
   for (const Case& c : cases) {
     WriteBE<int32_t>(game::RenderBusyCount(), c.busy);
-    clock_->AdvanceOnRead(kTicksPerRead);
-    game_->frameStartTicks = uint32_t(clock_->Peek());
+    game_->frameStartTicks = uint32_t(clock_->Counter());
+    clock_->AdvanceOnEveryRead(kTicksPerRead);
     EXPECT_EQ(game::UpdateFrame(kGame, c.draw, c.budget), 0u) << c.what;
-    clock_->AdvanceOnRead(0);
+    clock_->AdvanceOnEveryRead(0);
     const uint32_t waited = game_->frameTicks - game_->updateTicks;
     if (c.busy == 0) {
       EXPECT_EQ(waited, kTicksPerRead) << c.what << ": the next read ends the update";

@@ -19,7 +19,7 @@ inline constexpr uint32_t kStatusSemaphoreLimitExceeded = 0xC0000047;
 
 class XObject {
  public:
-  enum class Type { kThread, kEvent, kSemaphore };
+  enum class Type { kThread, kEvent, kSemaphore, kFile, kFileSearch };
 
   XObject(const XObject&) = delete;
   XObject& operator=(const XObject&) = delete;

@@ -40,6 +40,9 @@ class XThread final : public XObject {
   // The hardware thread the guest asked for (0 to 5); a hint only, recorded.
   uint32_t SetProcessor(uint32_t processor);
   uint32_t processor() const { return processor_.load(std::memory_order_relaxed); }
+  // The scheduling priority the guest asked for; a hint only, recorded.
+  void SetPriority(int32_t priority) { priority_.store(priority, std::memory_order_relaxed); }
+  int32_t priority() const { return priority_.load(std::memory_order_relaxed); }
 
   uint32_t thread_id() const { return thread_id_; }
   uint32_t stack_base() const { return stack_base_; }
@@ -73,6 +76,7 @@ class XThread final : public XObject {
   const uint32_t start_context_;
   std::unique_ptr<PPCContext> context_;
   std::atomic<uint32_t> processor_{0};
+  std::atomic<int32_t> priority_{0};
   // Guarded by the dispatcher lock.
   uint32_t suspend_count_;
   bool resume_pending_ = false;

@@ -19,8 +19,11 @@ inline constexpr uint32_t kControllerDataBlock = OwnDataBlock(4);
 inline constexpr uint32_t kSystemServicesDataBlock = OwnDataBlock(5);
 inline constexpr uint32_t kSaveDataBlock = OwnDataBlock(6);
 inline constexpr uint32_t kAchievementDataBlock = OwnDataBlock(7);
+inline constexpr uint32_t kFileIoDataBlock = OwnDataBlock(8);
+inline constexpr uint32_t kPackageDataBlock = OwnDataBlock(9);
 inline constexpr uint32_t kDataTablesDataBlock = OwnDataBlock(10);
 inline constexpr uint32_t kOnlineManagerDataBlock = OwnDataBlock(11);
-inline constexpr uint32_t kMainLoopDataBlock = OwnDataBlock(12);
+inline constexpr uint32_t kPackageLoaderDataBlock = OwnDataBlock(12);
+inline constexpr uint32_t kMainLoopDataBlock = OwnDataBlock(13);
 
 }  // namespace game

@@ -1,0 +1,29 @@
+// Opening and closing the three archive files through the file layer.
+#include "game/file_io/file_io.h"
+#include "game/packages/package_directory.h"
+#include "game/packages/package_globals.h"
+#include "game/packages/package_objects.h"
+#include "package_directory_build.h"
+
+namespace game {
+
+void OpenArchiveFiles() {
+  BuildPackageDirectory();
+  const auto& image = *GuestRef<PackageDirectoryImage>(kPackageDirectoryImageAddress);
+  for (uint32_t a = 0; a < kArchiveCount; ++a) OpenArchiveFile(a, image.archives[a].path);
+  ClearPackageRequests();
+}
+
+void OpenArchiveFile(uint32_t archive, uint32_t path) {
+  if (archive >= kArchiveCount) return;
+  Directory()->archiveHandles[archive] =
+      OpenFile(path, kArchiveAccess, kArchiveCreationDisposition, kArchivePriority, 0);
+}
+
+void CloseArchiveFiles() {
+  const PackageDirectory& dir = *Directory();
+  if (dir.archiveMode != kArchiveModeRead) return;
+  for (uint32_t a = 0; a < dir.archiveCount && a < kArchiveCount; ++a) CloseFile(dir.archiveHandles[a]);
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+// Unpacking speed of compressed packages: a generated 4 MB package (about
+// half literals, half matches) decoded in place as the loader lays it out,
+// against a plain memcpy of the same 4 MB (the bound of any LZ decoder).
+//
+//   build/<preset>/tests/game/packages/game_packages_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/packages/package_loader.h"
+#include "package_encoder.h"
+#include "rex/memory.h"
+
+namespace {
+
+constexpr uint32_t kState = 0x40000000;
+constexpr uint32_t kBuffer = 0x40100000;
+constexpr std::size_t kPackageSize = 4 << 20;
+
+struct Package {
+  std::string data;
+  std::string tokens;
+  uint32_t source;  // where the tokens lie in the buffer
+};
+
+const Package& BenchPackage() {
+  static const Package package = [] {
+    Package p;
+    p.data = pkgtest::MixedData(kPackageSize, 42);
+    p.tokens = pkgtest::EncodeTokens(p.data);
+    const uint32_t sectors_bytes = uint32_t((p.tokens.size() + 2047) / 2048 * 2048);
+    const uint32_t extent = uint32_t(p.data.size()) + pkgtest::InPlaceMargin(p.tokens, p.data.size());
+    const uint32_t lead = extent > sectors_bytes ? extent - sectors_bytes : 0;
+    p.source = kBuffer + (lead + 2047) / 2048 * 2048 + sectors_bytes - uint32_t(p.tokens.size());
+    return p;
+  }();
+  return package;
+}
+
+void BM_DecodePackage(benchmark::State& state) {
+  rex::InitializeGuestMemory();
+  const Package& p = BenchPackage();
+  auto s = rex::GuestRef<game::DecompressionState>(kState);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(rex::GuestToHost(p.source), p.tokens.data(), p.tokens.size());
+    s->sourceEnd = p.source + uint32_t(p.tokens.size());
+    s->sourceCursor = p.source;
+    s->destinationStart = kBuffer;
+    s->destinationCursor = kBuffer;
+    state.ResumeTiming();
+    const auto status = game::DecompressWithBudget(kState, game::kDecodeWithoutBudget);
+    benchmark::DoNotOptimize(status);
+  }
+  if (std::memcmp(rex::GuestToHost(kBuffer), p.data.data(), p.data.size()) != 0) {
+    state.SkipWithError("the decoded package differs from its data");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPackageSize));
+  state.counters["ratio"] = double(p.tokens.size()) / double(p.data.size());
+}
+BENCHMARK(BM_DecodePackage)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy4MB(benchmark::State& state) {
+  rex::InitializeGuestMemory();
+  const Package& p = BenchPackage();
+  uint8_t* to = rex::GuestToHost(kBuffer);
+  for (auto _ : state) {
+    std::memcpy(to, p.data.data(), kPackageSize);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPackageSize));
+}
+BENCHMARK(BM_Memcpy4MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
