@@ -8,9 +8,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/heap.h"
 #include "console/status.h"
 #include "rex/logging.h"
-#include "console/heap.h"
 #include "rex/memory.h"
 #include "rex/memory/guest_heap.h"
 #include "rex/ppc/guest_call.h"

@@ -1,4 +1,5 @@
 // The start-up list and the shut-down list of the game run.
+#include <iterator>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -33,6 +34,8 @@ namespace {
 constexpr uint32_t kResourceMapEntries = 2000;
 constexpr uint32_t kBankMemoryHighestAddress = 0xFFFFFFFF;
 constexpr uint32_t kBankMemoryProtection = 4;  // read and write
+
+static_assert(sizeof(PackageObject) <= kMainLoopPackageStride);
 
 uint32_t Name(StartupName name) { return StartupNameAddress(name); }
 
@@ -124,7 +127,9 @@ bool LoadSoundBanks() {
   for (int bank = 0; ok && bank < 2; ++bank) {
     ok = FindMember(kBankHeaderPackageObject, kBankHeaderPackage, kBanks[bank], headers[bank]);
   }
-  for (int bank = 0; ok && bank < 2; ++bank) SndLoadBank(Load<uint32_t>(SoundFacade() + 8), headers[bank], blocks[bank], 0);
+  // The facade word that SndLoadBank is given (and does not use).
+  const uint32_t facade_word = Load<uint32_t>(SoundFacade() + 8);
+  for (int bank = 0; ok && bank < 2; ++bank) SndLoadBank(facade_word, headers[bank], blocks[bank], 0);
   ReleasePackage(kStepPackageObject);
   return ok;
 }
@@ -157,10 +162,10 @@ bool StartStreams() {
 // from a package released again.
 bool RegisterDataTables() {
   bool ok = OpenAndReadStepPackage(kDataTablePackage);
-  for (StartupName member : kDataTableMembers) {
+  for (std::size_t i = 0; ok && i < std::size(kDataTableMembers); ++i) {
     uint32_t block = 0;
-    if (!ok || !(ok = FindMember(kStepPackageObject, kDataTablePackage, member, block))) break;
-    RegisterDataBlock(kDataRegistry, block, GetPackageMemberSize(kStepPackageObject, Name(member)));
+    ok = FindMember(kStepPackageObject, kDataTablePackage, kDataTableMembers[i], block);
+    if (ok) RegisterDataBlock(kDataRegistry, block, GetPackageMemberSize(kStepPackageObject, Name(kDataTableMembers[i])));
   }
   ReleasePackage(kStepPackageObject);
   return ok;

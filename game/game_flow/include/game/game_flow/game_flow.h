@@ -3,7 +3,8 @@
 // tables.
 //
 // This build has no flow modes, screens or text tables yet: the flow root
-// runs no mode, and the start-up and shut-down calls are logged and keep
+// runs no mode, the game-state object's start-up only opens the package
+// archives, and the other start-up and shut-down calls are logged and keep
 // nothing.
 #pragma once
 
@@ -35,6 +36,7 @@ void StartFlowManager(uint32_t manager);
 void UpdateFlowManager(uint32_t manager);
 void ShutdownFlowManager(uint32_t manager);
 
+// Opens the package archives (OpenArchiveFiles).
 void InitGameStateObject(uint32_t object);
 void RunScreenTasks(uint32_t object);
 void ShutdownScreenTasks(uint32_t object);

@@ -73,8 +73,9 @@ void ShutdownGame(uint32_t game);
 void DestroyGame(uint32_t game);
 
 // The image's entry point: the process start-up with this image's object
-// initialiser table and main. Its guest address is that of the image's
-// entry, in the code range after the last translated routine.
+// initialiser table and main. Its guest address is the one the image's
+// header names: an address of the code range at which no translated routine
+// starts (past the start of the last one).
 inline constexpr uint32_t kImageEntryPoint = 0x823366C0;
 [[noreturn]] void ImageEntryPoint();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "game/main_loop/main_loop_data.h"
 
@@ -48,6 +49,13 @@ inline constexpr const char* kStartupNameTexts[kStartupNameCount] = {
     "table_5",      "table_6",       "table_7",           "table_8",            "table_9",
     "table_10",     "effect_resources",
 };
+
+static_assert([] {
+  for (std::string_view text : kStartupNameTexts) {
+    if (text.size() >= kStartupNameSize) return false;
+  }
+  return true;
+}());
 
 constexpr uint32_t StartupNameAddress(StartupName name) { return kStartupNames + kStartupNameSize * name; }
 static_assert(StartupNameAddress(kStartupNameCount) <= kMainLoopPackages);
