@@ -14,19 +14,19 @@ using game::AnimTrackRecord;
 using game::KeyTimeTable;
 using rex::GuestRef;
 
-ClipSpec FullClip() {
-  ClipSpec spec;
-  spec.flags = 0x0006;
-  spec.frame_count = 0x0123;
-  spec.compact_frame_size = 0x0045;
-  spec.key_spacing = 0x6000ABCD;
-  spec.frame_size = 16;
-  spec.tracks = {{.type = 3, .flags = 0, .compact_offset = 0x10203, .full_offset = 0},
+ClipPlan FullClip() {
+  ClipPlan plan;
+  plan.flags = 0x0006;
+  plan.frame_count = 0x0123;
+  plan.compact_frame_size = 0x0045;
+  plan.key_spacing = 0x6000ABCD;
+  plan.frame_size = 16;
+  plan.tracks = {{.type = 3, .flags = 0, .compact_offset = 0x10203, .full_offset = 0},
                  {.type = 7, .flags = 4, .compact_offset = 8, .full_offset = 12}};
-  spec.key_times = KeyTimeSpec{{5, 9}, {1, 2}, 2};
-  spec.auxiliary = {1, 2, 3, 4, 5};
-  for (int n = 0; n < 32; ++n) spec.keys.push_back(uint8_t(0x80 + n));
-  return spec;
+  plan.key_times = KeyTimePlan{{5, 9}, {1, 2}, 2};
+  plan.auxiliary = {1, 2, 3, 4, 5};
+  for (int n = 0; n < 32; ++n) plan.keys.push_back(uint8_t(0x80 + n));
+  return plan;
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, uint32_t offset, uint32_t size) {
@@ -35,8 +35,8 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, uint32_t offset, u
 
 TEST_F(ClipTest, PreparationConvertsHeaderTablesAndTracksOnce) {
   ClipLayout layout;
-  const ClipSpec spec = FullClip();
-  const std::vector<uint8_t> file = WriteClip(spec, &layout);
+  const ClipPlan plan = FullClip();
+  const std::vector<uint8_t> file = WriteClip(plan, &layout);
   ASSERT_TRUE(Load(file));
 
   const AnimClip& clip = *GuestRef<AnimClip>(kBlock);
@@ -48,7 +48,7 @@ TEST_F(ClipTest, PreparationConvertsHeaderTablesAndTracksOnce) {
   EXPECT_EQ(clip.header.unused[0], 0xC3);
   EXPECT_EQ(clip.header.unused[1], 0x3C);
   EXPECT_EQ(clip.header.key_spacing, 0x6000ABCDu);
-  for (int n = 0; n < 4; ++n) EXPECT_EQ(clip.header.owner_words[n], spec.owner_words[n]);
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(clip.header.owner_words[n], plan.owner_words[n]);
   EXPECT_EQ(clip.sections.track_table_offset, layout.tracks);
   EXPECT_EQ(clip.sections.auxiliary_offset, layout.auxiliary);
   EXPECT_EQ(clip.sections.key_data_offset, layout.keys);
@@ -63,12 +63,12 @@ TEST_F(ClipTest, PreparationConvertsHeaderTablesAndTracksOnce) {
     SCOPED_TRACE(n);
     EXPECT_EQ(tracks[n].owner_halves[0], 0x1122);
     EXPECT_EQ(tracks[n].owner_halves[1], 0x3344);
-    EXPECT_EQ(tracks[n].type, spec.tracks[n].type);
+    EXPECT_EQ(tracks[n].type, plan.tracks[n].type);
     EXPECT_EQ(tracks[n].unused[0], 0xA5);
     EXPECT_EQ(tracks[n].unused[1], 0x5A);
-    EXPECT_EQ(tracks[n].flags, spec.tracks[n].flags);
-    EXPECT_EQ(tracks[n].compact_offset, spec.tracks[n].compact_offset);
-    EXPECT_EQ(tracks[n].full_offset, spec.tracks[n].full_offset);
+    EXPECT_EQ(tracks[n].flags, plan.tracks[n].flags);
+    EXPECT_EQ(tracks[n].compact_offset, plan.tracks[n].compact_offset);
+    EXPECT_EQ(tracks[n].full_offset, plan.tracks[n].full_offset);
   }
 
   const KeyTimeTable& times = *GuestRef<KeyTimeTable>(kBlock + layout.key_times);
@@ -79,8 +79,8 @@ TEST_F(ClipTest, PreparationConvertsHeaderTablesAndTracksOnce) {
   EXPECT_EQ(times.entry_count, 2);
 
   // Auxiliary section and key data stay in file order.
-  EXPECT_EQ(BlockBytes(kBlock + layout.auxiliary, 5), spec.auxiliary);
-  EXPECT_EQ(BlockBytes(kBlock + layout.keys, 32), spec.keys);
+  EXPECT_EQ(BlockBytes(kBlock + layout.auxiliary, 5), plan.auxiliary);
+  EXPECT_EQ(BlockBytes(kBlock + layout.keys, 32), plan.keys);
 
   const AnimClipView& view = *View();
   EXPECT_EQ(view.header, kBlock);
@@ -133,11 +133,11 @@ TEST_F(ClipTest, PreparationTouchesOnlyTheTablesTheClipHas) {
   };
   for (const Case& c : {Case{"one track, no key-time table", 1, 76}, Case{"no tracks", 0, 60}}) {
     SCOPED_TRACE(c.name);
-    ClipSpec spec = FullClip();
-    spec.tracks.resize(c.tracks);
-    spec.key_times.reset();
+    ClipPlan plan = FullClip();
+    plan.tracks.resize(c.tracks);
+    plan.key_times.reset();
     ClipLayout layout;
-    const std::vector<uint8_t> file = WriteClip(spec, &layout);
+    const std::vector<uint8_t> file = WriteClip(plan, &layout);
     ASSERT_TRUE(Load(file));
     const std::vector<uint8_t> after = BlockBytes(kBlock, file.size());
     EXPECT_EQ(Slice(after, c.converted_end, layout.size - c.converted_end),
@@ -148,33 +148,33 @@ TEST_F(ClipTest, PreparationTouchesOnlyTheTablesTheClipHas) {
 }
 
 // A valid clip with full frames: two translation tracks, keys 0 to 1.
-ClipSpec SmallClip() {
-  ClipSpec spec;
-  spec.frame_count = 2;
-  spec.frame_size = 8;
-  spec.tracks = {{.type = 8, .full_offset = 0}, {.type = 9, .full_offset = 4}};
-  spec.key_times = KeyTimeSpec{{1, 2}, {0, 0}, 2};
-  spec.keys = LittleEndianBytes().F32(1).F32(2).F32(3).F32(4).bytes;
-  return spec;
+ClipPlan SmallClip() {
+  ClipPlan plan;
+  plan.frame_count = 2;
+  plan.frame_size = 8;
+  plan.tracks = {{.type = 8, .full_offset = 0}, {.type = 9, .full_offset = 4}};
+  plan.key_times = KeyTimePlan{{1, 2}, {0, 0}, 2};
+  plan.keys = LittleEndianBytes().F32(1).F32(2).F32(3).F32(4).bytes;
+  return plan;
 }
 
 // A valid segmented clip: two segments of three keys per track.
-ClipSpec SegmentedClip() {
-  ClipSpec spec;
-  spec.flags = game::kAnimClipSegmentedKeys;
-  spec.frame_count = 6;
-  spec.tracks = {{.type = 0}, {.type = 3}};
+ClipPlan SegmentedClip() {
+  ClipPlan plan;
+  plan.flags = game::kAnimClipSegmentedKeys;
+  plan.frame_count = 6;
+  plan.tracks = {{.type = 0}, {.type = 3}};
   const uint32_t payload = SegmentPayloadOffset(4);
-  spec.keys = SegmentedKeys(2, 3,
+  plan.keys = SegmentedKeys(2, 3,
                             {0x01000000 | payload, payload + 12, 0x01000000 | (payload + 16), payload + 52},
                             LittleEndianBytes().Zeros(64).bytes);
-  return spec;
+  return plan;
 }
 
 TEST_F(ClipTest, CorruptClipsAreRefusedUntouched) {
   struct Case {
     const char* name;
-    ClipSpec (*base)();
+    ClipPlan (*base)();
     std::function<void(std::vector<uint8_t>&, const ClipLayout&, uint32_t& size)> corrupt;
     const char* reason;
   };
@@ -243,10 +243,10 @@ TEST_F(ClipTest, BlocksOutsideTheGuestSpaceAreRefused) {
 }
 
 TEST_F(ClipTest, ClipsAtTheLimitsArePrepared) {
-  ClipSpec spec = SmallClip();
-  spec.key_times->entry_count = 33;
+  ClipPlan plan = SmallClip();
+  plan.key_times->entry_count = 33;
   ClipLayout layout;
-  const std::vector<uint8_t> file = WriteClip(spec, &layout);
+  const std::vector<uint8_t> file = WriteClip(plan, &layout);
   ASSERT_TRUE(Load(file));
   // The last key ends exactly at the end of the block.
   EXPECT_EQ(game::GetAnimKeyAddress(kView, 1, 1), kBlock + layout.size - 4);

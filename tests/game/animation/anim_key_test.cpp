@@ -34,27 +34,27 @@ TEST_F(ClipTest, EachTrackTypeDecodesItsEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", spacing " << c.spacing);
-    ClipSpec spec;
-    spec.frame_count = 1;
-    spec.key_spacing = c.spacing << 28;
-    spec.frame_size = 12;
-    spec.tracks = {{.type = c.type}};
-    spec.keys = c.key;
-    spec.keys.resize(12);
-    ASSERT_TRUE(Load(spec));
+    ClipPlan plan;
+    plan.frame_count = 1;
+    plan.key_spacing = c.spacing << 28;
+    plan.frame_size = 12;
+    plan.tracks = {{.type = c.type}};
+    plan.keys = c.key;
+    plan.keys.resize(12);
+    ASSERT_TRUE(Load(plan));
     WriteKey(kOut, Translation(-9, -9, -9));  // decoding writes every field
     EXPECT_EQ(Decode(0, 0), c.expected);
   }
 }
 
 TEST_F(ClipTest, UnpackRotationKeyStoresEachAngleWhereAsked) {
-  ClipSpec spec;
-  spec.key_spacing = 6u << 28;
-  spec.frame_size = 4;
-  spec.tracks = {{.type = 7}};
-  spec.keys = LittleEndianBytes().U32(0x12345678).bytes;
+  ClipPlan plan;
+  plan.key_spacing = 6u << 28;
+  plan.frame_size = 4;
+  plan.tracks = {{.type = 7}};
+  plan.keys = LittleEndianBytes().U32(0x12345678).bytes;
   ClipLayout layout;
-  ASSERT_TRUE(Load(WriteClip(spec, &layout)));
+  ASSERT_TRUE(Load(WriteClip(plan, &layout)));
   constexpr uint32_t kAngles = kOut + 0x40;
   Claim(kAngles, 16);
   game::UnpackRotationKey(kView, kBlock + layout.keys, kAngles + 10, kAngles, kAngles + 4);
@@ -85,15 +85,15 @@ class KeyAddressTest : public ClipTest {
 
 // Translation tracks whose key k of track j holds 10 k + j.
 TEST_F(KeyAddressTest, FullFramesPlaceKeysFrameByFrame) {
-  ClipSpec spec;
-  spec.frame_count = 3;
-  spec.frame_size = 12;
-  spec.tracks = {{.type = 8, .full_offset = 0}, {.type = 8, .full_offset = 8}};
+  ClipPlan plan;
+  plan.frame_count = 3;
+  plan.frame_size = 12;
+  plan.tracks = {{.type = 8, .full_offset = 0}, {.type = 8, .full_offset = 8}};
   LittleEndianBytes keys;
   for (int k = 0; k < 3; ++k) keys.F32(10.0f * k).Zeros(4).F32(10.0f * k + 1);
-  spec.keys = keys.bytes;
+  plan.keys = keys.bytes;
   ClipLayout layout;
-  ASSERT_TRUE(Load(WriteClip(spec, &layout)));
+  ASSERT_TRUE(Load(WriteClip(plan, &layout)));
   const uint32_t K = kBlock + layout.keys;
 
   ExpectKeys({
@@ -115,20 +115,20 @@ TEST_F(KeyAddressTest, FullFramesPlaceKeysFrameByFrame) {
 TEST_F(KeyAddressTest, CompactFramesStoreOnlyTheAnimatedTracksAfterFrameZero) {
   // Frame 0: tracks 0, 1, 2 at 0, 4, 8. Compact frames of 8 bytes: track 0
   // at 0, track 2 at 4; track 1 is constant.
-  ClipSpec spec;
-  spec.flags = game::kAnimClipCompactFrames;
-  spec.frame_count = 4;
-  spec.frame_size = 12;
-  spec.compact_frame_size = 8;
-  spec.tracks = {{.type = 8, .compact_offset = 0, .full_offset = 0},
+  ClipPlan plan;
+  plan.flags = game::kAnimClipCompactFrames;
+  plan.frame_count = 4;
+  plan.frame_size = 12;
+  plan.compact_frame_size = 8;
+  plan.tracks = {{.type = 8, .compact_offset = 0, .full_offset = 0},
                  {.type = 8, .flags = game::kAnimTrackIsConstant, .compact_offset = 0x7777, .full_offset = 4},
                  {.type = 8, .compact_offset = 4, .full_offset = 8}};
   LittleEndianBytes keys;
   keys.F32(0).F32(1).F32(2);
   for (int k = 1; k < 4; ++k) keys.F32(10.0f * k).F32(10.0f * k + 2);
-  spec.keys = keys.bytes;
+  plan.keys = keys.bytes;
   ClipLayout layout;
-  ASSERT_TRUE(Load(WriteClip(spec, &layout)));
+  ASSERT_TRUE(Load(WriteClip(plan, &layout)));
   const uint32_t K = kBlock + layout.keys;
 
   ExpectKeys({
@@ -149,13 +149,13 @@ TEST_F(KeyAddressTest, CompactFramesStoreOnlyTheAnimatedTracksAfterFrameZero) {
 TEST_F(ClipTest, TrackFlagNoKeysCountsOnlyUnderTheHeaderFlag) {
   for (uint16_t flags : {uint16_t{0}, game::kAnimClipTracksMayLackKeys}) {
     SCOPED_TRACE(flags);
-    ClipSpec spec;
-    spec.flags = flags;
-    spec.frame_count = 2;
-    spec.frame_size = 4;
-    spec.tracks = {{.type = 0, .flags = game::kAnimTrackHasNoKeys}};
-    spec.keys = LittleEndianBytes().F32(3.0f).F32(4.0f).bytes;
-    ASSERT_TRUE(Load(spec));
+    ClipPlan plan;
+    plan.flags = flags;
+    plan.frame_count = 2;
+    plan.frame_size = 4;
+    plan.tracks = {{.type = 0, .flags = game::kAnimTrackHasNoKeys}};
+    plan.keys = LittleEndianBytes().F32(3.0f).F32(4.0f).bytes;
+    ASSERT_TRUE(Load(plan));
     const bool keyless = flags != 0;
     for (uint32_t k = 0; k < 2; ++k) {
       EXPECT_EQ(game::GetAnimKeyAddress(kView, k, 0) == 0, keyless);
@@ -172,20 +172,20 @@ class SegmentedKeysTest : public KeyAddressTest {
   static constexpr uint32_t kPayload = SegmentPayloadOffset(4);
 
   ClipLayout LoadSegmented(uint32_t keys_per_segment) {
-    ClipSpec spec;
-    spec.flags = game::kAnimClipSegmentedKeys | game::kAnimClipCompactFrames;  // segments win
-    spec.frame_count = 6;
-    spec.frame_size = 4;
-    spec.tracks = {{.type = 0, .full_offset = 0x5000}, {.type = 11, .full_offset = 0x5000}};
+    ClipPlan plan;
+    plan.flags = game::kAnimClipSegmentedKeys | game::kAnimClipCompactFrames;  // segments win
+    plan.frame_count = 6;
+    plan.frame_size = 4;
+    plan.tracks = {{.type = 0, .full_offset = 0x5000}, {.type = 11, .full_offset = 0x5000}};
     LittleEndianBytes payload;
     payload.F32(100).F32(101).F32(102).F32(200);
     payload.F32(1).F32(2).F32(3);
     for (int k = 0; k < 3; ++k) payload.F32(10.0f * k).F32(10.0f * k + 1).F32(10.0f * k + 2);
-    spec.keys = SegmentedKeys(2, keys_per_segment,
+    plan.keys = SegmentedKeys(2, keys_per_segment,
                               {0x01000000 | kPayload, kPayload + 12, kPayload + 16, 0x80000000 | (kPayload + 28)},
                               payload.bytes);
     ClipLayout layout;
-    EXPECT_TRUE(Load(WriteClip(spec, &layout)));
+    EXPECT_TRUE(Load(WriteClip(plan, &layout)));
     return layout;
   }
 };

@@ -9,16 +9,16 @@ namespace animtest {
 namespace {
 
 // One translation track whose key k holds 100 + k, 40 keys in full frames.
-ClipSpec CountingClip(uint32_t spacing, uint16_t frame_count) {
-  ClipSpec spec;
-  spec.frame_count = frame_count;
-  spec.key_spacing = spacing << 28;
-  spec.frame_size = 4;
-  spec.tracks = {{.type = 8}};
+ClipPlan CountingClip(uint32_t spacing, uint16_t frame_count) {
+  ClipPlan plan;
+  plan.frame_count = frame_count;
+  plan.key_spacing = spacing << 28;
+  plan.frame_size = 4;
+  plan.tracks = {{.type = 8}};
   LittleEndianBytes keys;
   for (int k = 0; k < 40; ++k) keys.F32(100.0f + k);
-  spec.keys = keys.bytes;
-  return spec;
+  plan.keys = keys.bytes;
+  return plan;
 }
 
 struct SampleCase {
@@ -71,7 +71,7 @@ TEST_F(SampleTest, GridKeysWithALastKeyOffTheGrid) {
 TEST_F(SampleTest, KeyTimeTableSplitsTheClipIntoSegments) {
   struct Case {
     uint32_t spacing;
-    KeyTimeSpec table;
+    KeyTimePlan table;
     std::initializer_list<SampleCase> samples;
   };
   const Case cases[] = {
@@ -85,9 +85,9 @@ TEST_F(SampleTest, KeyTimeTableSplitsTheClipIntoSegments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << ", " << c.table.entry_count << " entries");
-    ClipSpec spec = CountingClip(c.spacing, 30);
-    spec.key_times = c.table;
-    ASSERT_TRUE(Load(spec));
+    ClipPlan plan = CountingClip(c.spacing, 30);
+    plan.key_times = c.table;
+    ASSERT_TRUE(Load(plan));
     ExpectSamples(c.samples);
   }
 }
@@ -95,15 +95,15 @@ TEST_F(SampleTest, KeyTimeTableSplitsTheClipIntoSegments) {
 TEST_F(SampleTest, LocateKeysStoresOnlyWithATableOfTwoOrMoreEntries) {
   constexpr uint32_t kA = kOut + 0x40, kB = kA + 4, kF = kA + 8;
   struct Case {
-    std::optional<KeyTimeSpec> table;
+    std::optional<KeyTimePlan> table;
     uint32_t found;
   };
-  const Case cases[] = {{std::nullopt, 0}, {KeyTimeSpec{{6}, {0}, 1}, 0}, {KeyTimeSpec{{6, 20}, {1, 0}, 2}, 1}};
+  const Case cases[] = {{std::nullopt, 0}, {KeyTimePlan{{6}, {0}, 1}, 0}, {KeyTimePlan{{6, 20}, {1, 0}, 2}, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.found);
-    ClipSpec spec = CountingClip(2, 30);
-    spec.key_times = c.table;
-    ASSERT_TRUE(Load(spec));
+    ClipPlan plan = CountingClip(2, 30);
+    plan.key_times = c.table;
+    ASSERT_TRUE(Load(plan));
     View()->time = 7.0f;
     WriteBE<uint32_t>(kA, 0xAAAAAAAA);
     WriteBE<uint32_t>(kB, 0xBBBBBBBB);

@@ -26,42 +26,42 @@ void PutLE32(std::vector<uint8_t>& block, std::size_t offset, uint32_t v) {
   PutLE16(block, offset + 2, uint16_t(v >> 16));
 }
 
-std::vector<uint8_t> WriteClip(const ClipSpec& spec, ClipLayout* layout_out) {
+std::vector<uint8_t> WriteClip(const ClipPlan& plan, ClipLayout* layout_out) {
   ClipLayout layout;
   layout.tracks = 60;
-  uint32_t next = layout.tracks + 16 * uint32_t(spec.tracks.size());
-  if (spec.key_times) {
+  uint32_t next = layout.tracks + 16 * uint32_t(plan.tracks.size());
+  if (plan.key_times) {
     layout.key_times = next;
     next += 130;
   }
   layout.auxiliary = next;
-  next += uint32_t(spec.auxiliary.size());
+  next += uint32_t(plan.auxiliary.size());
   layout.keys = (next + 3) & ~3u;
-  layout.size = layout.keys + uint32_t(spec.keys.size());
+  layout.size = layout.keys + uint32_t(plan.keys.size());
 
   LittleEndianBytes out;
-  out.U16(spec.flags).U16(uint16_t(spec.tracks.size())).U16(spec.frame_count).U16(spec.compact_frame_size);
-  out.U16(spec.marker).U8(spec.header_spare[0]).U8(spec.header_spare[1]).U32(spec.key_spacing);
-  for (uint32_t word : spec.owner_words) out.U32(word);
-  out.U32(layout.tracks).U32(layout.auxiliary).U32(layout.keys).U32(spec.frame_size);
-  out.U16(spec.section_halves[0]).U16(spec.section_halves[1]).U32(spec.section_word).U32(layout.key_times);
-  for (const TrackSpec& track : spec.tracks) {
+  out.U16(plan.flags).U16(uint16_t(plan.tracks.size())).U16(plan.frame_count).U16(plan.compact_frame_size);
+  out.U16(plan.marker).U8(plan.header_spare[0]).U8(plan.header_spare[1]).U32(plan.key_spacing);
+  for (uint32_t word : plan.owner_words) out.U32(word);
+  out.U32(layout.tracks).U32(layout.auxiliary).U32(layout.keys).U32(plan.frame_size);
+  out.U16(plan.section_halves[0]).U16(plan.section_halves[1]).U32(plan.section_word).U32(layout.key_times);
+  for (const TrackPlan& track : plan.tracks) {
     out.U16(track.owner_halves[0]).U16(track.owner_halves[1]);
     out.U8(track.type).U8(track.spare[0]).U8(track.spare[1]).U8(track.flags);
     out.U32(track.compact_offset).U32(track.full_offset);
   }
-  if (spec.key_times) {
+  if (plan.key_times) {
     for (std::size_t n = 0; n < 32; ++n) {
-      out.U16(n < spec.key_times->boundaries.size() ? spec.key_times->boundaries[n] : 0);
+      out.U16(n < plan.key_times->boundaries.size() ? plan.key_times->boundaries[n] : 0);
     }
     for (std::size_t n = 0; n < 32; ++n) {
-      out.U16(n < spec.key_times->extra_keys.size() ? spec.key_times->extra_keys[n] : 0);
+      out.U16(n < plan.key_times->extra_keys.size() ? plan.key_times->extra_keys[n] : 0);
     }
-    out.U16(spec.key_times->entry_count);
+    out.U16(plan.key_times->entry_count);
   }
-  out.bytes.insert(out.bytes.end(), spec.auxiliary.begin(), spec.auxiliary.end());
+  out.bytes.insert(out.bytes.end(), plan.auxiliary.begin(), plan.auxiliary.end());
   out.Zeros(layout.keys - out.size());
-  out.bytes.insert(out.bytes.end(), spec.keys.begin(), spec.keys.end());
+  out.bytes.insert(out.bytes.end(), plan.keys.begin(), plan.keys.end());
   if (layout_out) *layout_out = layout;
   return out.bytes;
 }

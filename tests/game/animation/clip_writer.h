@@ -28,7 +28,7 @@ class LittleEndianBytes {
 void PutLE16(std::vector<uint8_t>& block, std::size_t offset, uint16_t v);
 void PutLE32(std::vector<uint8_t>& block, std::size_t offset, uint32_t v);
 
-struct TrackSpec {
+struct TrackPlan {
   uint8_t type = 0;
   uint8_t flags = 0;
   uint32_t compact_offset = 0;
@@ -37,13 +37,13 @@ struct TrackSpec {
   uint8_t spare[2] = {0xA5, 0x5A};
 };
 
-struct KeyTimeSpec {
+struct KeyTimePlan {
   std::vector<uint16_t> boundaries;  // up to 32
   std::vector<uint16_t> extra_keys;  // up to 32
   uint16_t entry_count = 0;
 };
 
-struct ClipSpec {
+struct ClipPlan {
   uint16_t flags = 0;
   uint16_t frame_count = 0;
   uint16_t compact_frame_size = 0;
@@ -54,8 +54,8 @@ struct ClipSpec {
   uint32_t frame_size = 0;
   uint16_t section_halves[2] = {0x2211, 0x4433};
   uint32_t section_word = 0x88776655;
-  std::vector<TrackSpec> tracks;
-  std::optional<KeyTimeSpec> key_times;
+  std::vector<TrackPlan> tracks;
+  std::optional<KeyTimePlan> key_times;
   std::vector<uint8_t> auxiliary;
   std::vector<uint8_t> keys;  // key data, as stored in the file
 };
@@ -71,7 +71,7 @@ struct ClipLayout {
 
 // Lays out header, track table, key-time table, auxiliary section and key
 // data in that order (key data 4-aligned).
-std::vector<uint8_t> WriteClip(const ClipSpec& spec, ClipLayout* layout = nullptr);
+std::vector<uint8_t> WriteClip(const ClipPlan& plan, ClipLayout* layout = nullptr);
 
 // Key data of a segmented clip: the 64-byte segment header with d segments per
 // track and c keys per segment, the descriptors, then `payload`. Descriptor
@@ -104,7 +104,7 @@ class ClipTest : public vk8test::GuestMemoryTest {
   void SetUp() override;
   // Writes the block at kBlock and prepares it with a zeroed view.
   bool Load(const std::vector<uint8_t>& block);
-  bool Load(const ClipSpec& spec) { return Load(WriteClip(spec)); }
+  bool Load(const ClipPlan& plan) { return Load(WriteClip(plan)); }
   void WriteKey(uint32_t address, const KeyValues& key);
   std::vector<uint8_t> BlockBytes(uint32_t address, std::size_t size) const;
   rex::GuestRef<game::AnimClipView> View() const { return rex::GuestRef<game::AnimClipView>(kView); }
