@@ -8,9 +8,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/heap.h"
 #include "console/status.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "rex/memory/guest_heap.h"
 #include "rex/ppc/guest_call.h"
 #include "rex/system/xthread.h"
 
@@ -64,6 +66,28 @@ void MoveGuestBytes(uint32_t destination, uint32_t source, uint32_t size) {
 }
 
 bool IsInitializerSlot(uint32_t slot) { return slot != 0 && slot != 0xFFFFFFFF; }
+
+// The runtime library's own initialiser table: three slots. Its state lives
+// on the host (heap, exit table, locks), so every slot is empty.
+constexpr uint32_t kRuntimeInitializerSlots = 3;
+uint32_t RuntimeInitializerTable() {
+  static const uint32_t table = rex::memory::AllocateGuestData(4 * kRuntimeInitializerSlots);
+  return table;
+}
+
+// Exit code of a title whose image the start-up refuses.
+constexpr int32_t kBadImageExitCode = 255;
+
+struct CommandLineState {
+  std::mutex lock;
+  std::string text = "game:\\default.xex";
+};
+CommandLineState& CommandLine() {
+  static CommandLineState state;
+  return state;
+}
+
+spdlog::logger* StartupLog() { return rex::GetLogger("kernel"); }
 
 }  // namespace
 
@@ -144,6 +168,82 @@ int32_t RunStaticInitializers(uint32_t argument) {
     if (IsInitializerSlot(slot)) rex::CallGuest(slot);
   }
   return 0;
+}
+
+void SetTitleCommandLine(std::string_view text) {
+  std::lock_guard lock(CommandLine().lock);
+  CommandLine().text = std::string(text);
+}
+
+std::string TitleCommandLine() {
+  std::lock_guard lock(CommandLine().lock);
+  return CommandLine().text;
+}
+
+StartupArguments SplitCommandLine(std::string_view text) {
+  std::vector<std::string> arguments;
+  std::size_t dropped = 0;
+  std::size_t i = 0;
+  auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  while (i < text.size()) {
+    while (i < text.size() && is_space(text[i])) ++i;
+    if (i == text.size()) break;
+    std::string argument;
+    bool quoted = false;
+    for (; i < text.size() && (quoted || !is_space(text[i])); ++i) {
+      if (text[i] == '"') {
+        quoted = !quoted;
+      } else {
+        argument += text[i];
+      }
+    }
+    if (int32_t(arguments.size()) < kMaxStartupArguments) {
+      arguments.push_back(std::move(argument));
+    } else {
+      ++dropped;
+    }
+  }
+  if (dropped != 0 && StartupLog()) {
+    StartupLog()->warn("Command line: {} argument(s) past the first {} dropped", dropped, kMaxStartupArguments);
+  }
+
+  // One block: the vector (count + 1 words), then the texts.
+  const uint32_t vector_size = 4 * uint32_t(arguments.size() + 1);
+  uint32_t size = vector_size;
+  for (const auto& argument : arguments) size += uint32_t(argument.size()) + 1;
+  const uint32_t block = OperatorNewArray(size);
+  uint32_t text_at = block + vector_size;
+  for (std::size_t n = 0; n < arguments.size(); ++n) {
+    rex::Store<uint32_t>(block + 4 * uint32_t(n), text_at);
+    rex::WriteGuestString(text_at, arguments[n]);
+    text_at += uint32_t(arguments[n].size()) + 1;
+  }
+  rex::Store<uint32_t>(block + 4 * uint32_t(arguments.size()), 0);
+  return {int32_t(arguments.size()), block};
+}
+
+void ProcessStartup(const ProcessImage& image) {
+  const uint64_t table_end = uint64_t{image.object_initializers} + 4ull * image.object_initializer_count;
+  if (image.main == 0 || !rex::LookupGuestFunction(image.main) || image.object_initializers == 0 ||
+      table_end > rex::kGuestAddressSpaceSize) {
+    if (StartupLog()) {
+      StartupLog()->error("Process start-up: the image gives no usable main routine ({:08X}) or initialiser table "
+                          "({:08X}, {} slots)",
+                          image.main, image.object_initializers, image.object_initializer_count);
+    }
+    exit(kBadImageExitCode);
+  }
+  SetStaticInitializerTables({.startup_hook = 0,
+                              .runtime_table = RuntimeInitializerTable(),
+                              .runtime_count = kRuntimeInitializerSlots,
+                              .object_table = image.object_initializers,
+                              .object_count = image.object_initializer_count});
+  if (const int32_t status = RunStaticInitializers(1); status != 0) {
+    if (StartupLog()) StartupLog()->error("Process start-up: a runtime library initialiser failed ({})", status);
+    exit(status);
+  }
+  const StartupArguments arguments = SplitCommandLine(TitleCommandLine());
+  exit(rex::CallGuest<int32_t>(image.main, arguments.count, arguments.vector));
 }
 
 void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint32_t element_count,

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -166,6 +167,92 @@ TEST_F(ConsoleCrt, ConstructArrayElementsVisitsEachElementInOrder) {
   seen.clear();
   console::ConstructArrayElements(kBuffer, 20, 0, constructor);
   EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(ConsoleCrt, SplitCommandLineKeepsAtMostSixteenArguments) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> arguments;
+  };
+  std::vector<std::string> seventeen;
+  std::string long_line;
+  for (int i = 0; i < 20; ++i) {
+    long_line += "a" + std::to_string(i) + " ";
+    if (i < console::kMaxStartupArguments) seventeen.push_back("a" + std::to_string(i));
+  }
+  const Case cases[] = {
+      {"", {}},
+      {"   \t ", {}},
+      {"game:\\default.xex", {"game:\\default.xex"}},
+      {"  one\ttwo   three ", {"one", "two", "three"}},
+      {"run \"two words\" x\"y z\"w \"\"", {"run", "two words", "xy zw", ""}},
+      {long_line, seventeen},
+  };
+  for (const Case& c : cases) {
+    const console::StartupArguments arguments = console::SplitCommandLine(c.text);
+    ASSERT_EQ(arguments.count, int32_t(c.arguments.size())) << c.text;
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+      const uint32_t text = ReadBE<uint32_t>(arguments.vector + 4 * uint32_t(i));
+      EXPECT_EQ(rex::ReadGuestString(text), c.arguments[i]) << c.text << " argument " << i;
+    }
+    EXPECT_EQ(ReadBE<uint32_t>(arguments.vector + 4 * uint32_t(arguments.count)), 0u) << c.text;
+  }
+}
+
+TEST_F(ConsoleCrt, ProcessStartupRunsTheInitialisersThenMainThenTheExitRoutines) {
+  CallLog log;
+  auto named = [&](const char* name) {
+    return fakes_.AddAnywhere([&log, name](rex::PPCContext&, uint8_t*) { log.Add(name); });
+  };
+  const uint32_t exit_a = named("exit a");
+  const uint32_t exit_b = named("exit b");
+  auto initialiser = [&](const char* name, uint32_t exit_routine) {
+    return fakes_.AddAnywhere([&log, name, exit_routine](rex::PPCContext&, uint8_t*) {
+      log.Add(name);
+      console::atexit(exit_routine);
+    });
+  };
+  const uint32_t table = 0x40003000;
+  const uint32_t slots[] = {0, initialiser("init a", exit_a), 0xFFFFFFFF, initialiser("init b", exit_b), 0};
+  for (uint32_t i = 0; i < 5; ++i) WriteBE<uint32_t>(table + 4 * i, slots[i]);
+  std::vector<std::string> arguments;
+  const uint32_t main = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    log.Add("main");
+    for (uint32_t i = 0; i < ctx.r3.u32; ++i) {
+      arguments.push_back(rex::ReadGuestString(rex::Load<uint32_t>(ctx.r4.u32 + 4 * i)));
+    }
+    ctx.r3.s64 = 7;
+  });
+  console::SetTitleCommandLine("game:\\default.xex -fast");
+  GuestThread thread([&]() -> uint32_t {
+    console::ProcessStartup({.object_initializers = table, .object_initializer_count = 5, .main = main});
+  });
+  EXPECT_EQ(thread.Join(), 7u) << "main's result is the exit code";
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"init a", "init b", "main", "exit b", "exit a"}));
+  EXPECT_EQ(arguments, (std::vector<std::string>{"game:\\default.xex", "-fast"}));
+  console::SetTitleCommandLine("game:\\default.xex");
+  console::SetStaticInitializerTables({});
+}
+
+TEST_F(ConsoleCrt, ProcessStartupRefusesAnImageWithoutMainOrTable) {
+  vk8test::LogCapture capture;
+  int runs = 0;
+  const uint32_t routine = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { ++runs; });
+  const uint32_t table = 0x40003000;
+  WriteBE<uint32_t>(table, routine);
+  const console::ProcessImage images[] = {
+      {.object_initializers = table, .object_initializer_count = 1, .main = 0},
+      {.object_initializers = table, .object_initializer_count = 1, .main = 0x8F0FFFF0},  // nothing registered
+      {.object_initializers = 0, .object_initializer_count = 1, .main = routine},
+      {.object_initializers = 0xFFFFFFF0, .object_initializer_count = 8, .main = routine},
+  };
+  for (const console::ProcessImage& image : images) {
+    GuestThread thread([&]() -> uint32_t { console::ProcessStartup(image); });
+    EXPECT_EQ(thread.Join(), 255u);
+  }
+  EXPECT_EQ(runs, 0) << "neither initialisers nor main run";
+  EXPECT_TRUE(capture.Contains("Process start-up: the image gives no usable main routine"));
+  console::SetStaticInitializerTables({});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/main_loop/game_run.h"
 #include "host_test.h"
 
 extern char** environ;
@@ -75,6 +76,21 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
     for (auto& message : c.messages) {
       EXPECT_NE(outcome.stderr_text.find(message), std::string::npos) << message << "\n" << outcome.stderr_text;
     }
+  }
+}
+
+TEST(Program, TheTitleStartsAtTheImageEntryAndEndsCleanlyWithoutItsStartUpPackages) {
+  vk8test::TempDir dir;
+  dir.Write("game/default.xex", vk8test::MakeXexImage({game::kImageEntryPoint, 0x4D5307E6}));
+  const std::string game = "--game_data_root=" + (dir.path() / "game").string();
+  auto outcome = RunProgram(VK8_PROGRAM, dir, {game, "--gpu_plugin=xenos"});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  for (const std::string message :
+       {"[info] [stand-in] Texture registry: resource map for 2000 entries",
+        "[error] [startup] package \"sound_setup\" is not in the package directory; the game cannot start",
+        "[info] Execution complete"}) {
+    EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
   }
 }
 

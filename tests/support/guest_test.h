@@ -6,6 +6,7 @@
 // stack or data region of the runtime lies there.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,16 +122,12 @@ template <typename F> void AwaitTrue(F condition) {
 
 // A clock that moves only when told to: by hand, or by a fixed step after
 // every reading (for code that reads the clock as it works). Installed for
-// its lifetime.
+// its lifetime; it may be read from any thread.
 class TestClock : public rex::clock::ClockSource {
  public:
   explicit TestClock(uint64_t frequency = 50'000'000, uint64_t start = 1'000'000);
   ~TestClock() override;
-  uint64_t Counter() override {
-    const uint64_t counter = counter_;
-    counter_ += step_;
-    return counter;
-  }
+  uint64_t Counter() override { return counter_.fetch_add(step_); }
   uint64_t Frequency() override { return frequency_; }
   void Advance(uint64_t ticks) { counter_ += ticks; }
   void Set(uint64_t counter) { counter_ = counter; }
@@ -138,8 +135,8 @@ class TestClock : public rex::clock::ClockSource {
 
  private:
   uint64_t frequency_;
-  uint64_t counter_;
-  uint64_t step_ = 0;
+  std::atomic<uint64_t> counter_;
+  std::atomic<uint64_t> step_{0};
 };
 
 // Captures formatted log lines of every category for its lifetime. Lines and

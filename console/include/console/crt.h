@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace console {
 
@@ -50,6 +52,37 @@ void SetStaticInitializerTables(const StaticInitializerTables& tables);
 // returned), then each slot of the object initialiser table in order. Slots
 // holding 0 or all ones are skipped. Returns 0 when everything ran.
 int32_t RunStaticInitializers(uint32_t argument);
+
+// The title's command line as the process start-up reads it (the host may
+// set it before the launch; by default the image's own path).
+void SetTitleCommandLine(std::string_view text);
+std::string TitleCommandLine();
+
+// The command line as main receives it: `count` arguments and the guest
+// address of their vector (count + 1 words, the last 0), texts and vector in
+// one block of the guest heap.
+inline constexpr int32_t kMaxStartupArguments = 16;
+struct StartupArguments {
+  int32_t count = 0;
+  uint32_t vector = 0;
+};
+// Arguments are separated by spaces and tabs; double quotes group a text
+// with spaces (the quotes are dropped). Only the first kMaxStartupArguments
+// are kept; the rest is logged and dropped.
+StartupArguments SplitCommandLine(std::string_view text);
+
+// What the process start-up needs of the loaded image.
+struct ProcessImage {
+  uint32_t object_initializers = 0;       // the static initialisers of the program's objects
+  uint32_t object_initializer_count = 0;
+  uint32_t main = 0;                      // main(argument count, argument vector)
+};
+// The process start-up on the guest main thread: checks what the image
+// gives, runs the runtime library's own initialisers and the image's object
+// initialisers, splits the command line and calls main; then exit with its
+// result, which ends the title. A bad image or a failing runtime initialiser
+// is logged and ends the title with exit code 255 or that status.
+[[noreturn]] void ProcessStartup(const ProcessImage& image);
 
 // Calls the guest `constructor` on each element, first to last.
 void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint32_t element_count,

@@ -3,6 +3,8 @@
 #include "game/controllers/controllers.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
+#include "game/game_flow/game_flow.h"
+#include "game/main_loop/game_run.h"
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
 #include "game/system_services/system_services.h"
@@ -23,6 +25,8 @@ constexpr SectionWriter kSections[] = {
     &WriteDataTablesData,
     &WritePackageDirectoryData,
     &WriteFileIoData,
+    &WriteGameFlowData,
+    &WriteMainLoopData,
 };
 
 }  // namespace

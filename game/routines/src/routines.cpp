@@ -7,6 +7,9 @@
 #include "game/packages/package_loader.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
+#include "game/game_flow/game_flow.h"
+#include "game/main_loop/game_run.h"
+#include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
 
 namespace game {
@@ -21,6 +24,9 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDataTableRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
+  RegisterRenderQueueRoutines(builder);
+  RegisterGameFlowRoutines(builder);
+  RegisterMainLoopRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

@@ -24,5 +24,6 @@ inline constexpr uint32_t kPackageDataBlock = OwnDataBlock(9);
 inline constexpr uint32_t kDataTablesDataBlock = OwnDataBlock(10);
 inline constexpr uint32_t kOnlineManagerDataBlock = OwnDataBlock(11);
 inline constexpr uint32_t kPackageLoaderDataBlock = OwnDataBlock(12);
+inline constexpr uint32_t kMainLoopDataBlock = OwnDataBlock(13);
 
 }  // namespace game

@@ -1,0 +1,75 @@
+#include "game/audio_control/game_audio.h"
+
+#include "console/heap.h"
+#include "game/sound/sound_banks.h"
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+// SoundFacade (16 bytes), StreamManager (16), StreamTables (8), then the
+// StreamDirectory pointer.
+uint32_t Globals() {
+  static const uint32_t block = rex::memory::AllocateGuestData(48);
+  return block;
+}
+
+}  // namespace
+
+uint32_t SoundFacade() { return Globals(); }
+uint32_t StreamManager() { return Globals() + 16; }
+uint32_t StreamTables() { return Globals() + 32; }
+uint32_t StreamDirectoryPointer() { return Globals() + 40; }
+
+void StartEngineServices(uint32_t, uint32_t engine_data, uint32_t environment_data) {
+  LogStandInCall("Sound engine", "start with engine data {:08X} and environment data {:08X}", engine_data,
+                 environment_data);
+}
+
+void TickEngineServices(uint32_t) {}
+
+void StopEngineServices(uint32_t) { LogStandInCall("Sound engine", "stop"); }
+
+int32_t SndLoadBank(uint32_t, uint32_t header, uint32_t data, uint32_t flags) {
+  return SndRegisterBank(header, data, flags) < 0 ? -1 : 0;
+}
+
+uint32_t CreateStreamDirectory(uint32_t directory) {
+  const uint32_t record = console::OperatorNew(4 * kStreamDataSlots);
+  for (uint32_t slot = 0; slot < kStreamDataSlots; ++slot) Store<uint32_t>(record + 4 * slot, 0);
+  Store<uint32_t>(directory, 0);
+  Store<uint32_t>(directory + 4, record);
+  return directory;
+}
+
+void ActivateStreamDirectory(uint32_t) {}
+
+void SetStreamDataBlock(uint32_t record, uint32_t slot, uint32_t block) {
+  if (slot < kStreamDataSlots) Store<uint32_t>(record + 4 * slot, block);
+}
+
+void ReleaseStreamGlobals(uint32_t directory) {
+  console::OperatorDelete(Load<uint32_t>(directory + 4));
+  Store<uint32_t>(directory + 4, 0);
+}
+
+void InitStreamManager(uint32_t) { LogStandInCall("Stream manager", "start"); }
+
+void UpdateStreamManager(uint32_t) {}
+
+void StartConfiguration(uint32_t tables, uint32_t first_block, uint32_t second_block) {
+  Store<uint32_t>(tables, first_block);
+  Store<uint32_t>(tables + 4, second_block);
+  LogStandInCall("Stream tables", "start with blocks {:08X} and {:08X}", first_block, second_block);
+}
+
+void StopStreamTables(uint32_t tables) {
+  Store<uint32_t>(tables, 0);
+  Store<uint32_t>(tables + 4, 0);
+  LogStandInCall("Stream tables", "stop");
+}
+
+}  // namespace game

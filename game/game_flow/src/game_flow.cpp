@@ -1,0 +1,72 @@
+#include "game/game_flow/game_flow.h"
+
+#include "game/packages/package_directory.h"
+#include "game/support/class_table.h"
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+// The objects of the flow, 16 bytes each (their layouts come with the flow).
+enum FlowObject : uint32_t {
+  kFlowManager,
+  kFlowManagerTable,
+  kGameState,
+  kRegionText,
+  kRegionTextTable,
+  kFlowRecord,
+  kFlowTextTable,
+  kFlowObjectCount,
+};
+constexpr uint32_t kFlowObjectSize = 16;
+
+uint32_t FlowObjectAddress(FlowObject which) {
+  static const uint32_t block = rex::memory::AllocateGuestData(kFlowObjectSize * kFlowObjectCount);
+  return block + kFlowObjectSize * which;
+}
+
+constexpr ClassSlot kFlowManagerSlots[kFlowManagerSlotCount] = {
+    MakeClassSlot<&StartFlowManager>(), MakeClassSlot<&UpdateFlowManager>(), MakeClassSlot<&ShutdownFlowManager>()};
+
+}  // namespace
+
+uint32_t FlowManagerObject() { return FlowObjectAddress(kFlowManager); }
+uint32_t FlowManagerClassTable() { return FlowObjectAddress(kFlowManagerTable); }
+uint32_t GameStateObject() { return FlowObjectAddress(kGameState); }
+uint32_t RegionTextObject() { return FlowObjectAddress(kRegionText); }
+uint32_t RegionTextTable() { return FlowObjectAddress(kRegionTextTable); }
+uint32_t FlowRecord() { return FlowObjectAddress(kFlowRecord); }
+uint32_t FlowTextTable() { return FlowObjectAddress(kFlowTextTable); }
+
+void StartFlowManager(uint32_t) { LogStandInCall("Flow root", "start"); }
+void UpdateFlowManager(uint32_t) {}
+void ShutdownFlowManager(uint32_t) { LogStandInCall("Flow root", "shut down"); }
+
+void InitGameStateObject(uint32_t) {
+  LogStandInCall("Game-state object", "start: only the package archives are opened");
+  OpenArchiveFiles();
+}
+void RunScreenTasks(uint32_t) {}
+void ShutdownScreenTasks(uint32_t) { LogStandInCall("Game-state object", "stop the screen tasks"); }
+
+void InitRegionSettings(uint32_t) { LogStandInCall("Flow tables", "region settings"); }
+void LoadRegionTextTable(uint32_t) { LogStandInCall("Flow tables", "load the region text table"); }
+void ClearFlowRecord(uint32_t) { LogStandInCall("Flow tables", "clear the flow record"); }
+void LoadFlowTextTable(uint32_t) { LogStandInCall("Flow tables", "load the flow text table"); }
+void UnloadFlowTextTablesA(uint32_t) { LogStandInCall("Flow tables", "unload the region tables"); }
+void UnloadFlowTextTablesB(uint32_t) { LogStandInCall("Flow tables", "unload the flow text table"); }
+void UnloadFlowTextTablesC(uint32_t) { LogStandInCall("Flow tables", "unload the region text table"); }
+
+void WriteGameFlowData() {
+  WriteClassTable(FlowManagerClassTable(), kFlowManagerSlots);
+  Store<uint32_t>(FlowManagerObject(), FlowManagerClassTable());
+}
+
+void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kFlowManagerSlots);
+}
+
+}  // namespace game

@@ -1,0 +1,58 @@
+// Global objects built before main. The process start-up runs the object
+// initialiser table, 237 slots in the image's data: slot n holds the static
+// initialiser at position n (1 to 235), slots 0 and 236 are empty. Each
+// initialiser builds one global object or array and, when it has a
+// destructor, registers its exit routine with atexit; exit runs those last
+// registered first.
+//
+// Here: the 145 ModuleLocks, each built by its own initialiser, which
+// registers its own exit routine. The positions of the subsystems' other
+// global objects stay empty until those subsystems build them; positions 232
+// to 235 belong to the system libraries.
+#pragma once
+
+#include <cstdint>
+
+#include "game/effect_modules/module_lock.h"
+#include "game/main_loop/main_loop_data.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+inline constexpr uint32_t kObjectInitialiserSlots = 237;
+inline constexpr int kStaticInitialiserCount = 235;
+inline constexpr int kModuleLockCount = 145;
+
+// Positions that hold something other than a ModuleLock initialiser: the
+// other global objects of the game and the libraries' own initialisers.
+inline constexpr int kOtherObjectPositions[] = {
+    2,   3,   4,   7,   8,   10,  14,  21,  22,  26,  27,  28,  30,  31,  32,  34,  35,  37,  38,  39,  42,  45,  46,
+    47,  63,  64,  65,  66,  72,  76,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,  92,  93,  94,  96,  98,  100,
+    103, 105, 106, 124, 128, 129, 133, 136, 138, 141, 146, 153, 155, 157, 162, 163, 164, 165, 166, 169, 172, 181, 182,
+    183, 187, 190, 192, 193, 194, 195, 218, 219, 220, 224, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235};
+
+// The ten locks that the particle and billboard effect modules enter.
+inline constexpr int kEffectModuleLockPositions[] = {197, 199, 200, 202, 204, 208, 210, 213, 215, 217};
+
+constexpr bool IsModuleLockPosition(int position) {
+  if (position < 1 || position > kStaticInitialiserCount) return false;
+  for (int other : kOtherObjectPositions) {
+    if (other == position) return false;
+  }
+  return true;
+}
+
+// The ModuleLock of a lock position; 0 for any other position.
+uint32_t ModuleLockAt(int position);
+// The guest address of the static initialiser at a position; 0 when this
+// build has none there.
+uint32_t StaticInitialiserAt(int position);
+// The guest address of the exit routine that the ModuleLock initialiser of
+// a lock position registers; 0 for any other position.
+uint32_t ModuleLockExitRoutineAt(int position);
+
+// Image data: the object initialiser table.
+void WriteObjectInitialiserTable();
+void RegisterStaticInitialiserRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

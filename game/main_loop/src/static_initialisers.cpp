@@ -1,0 +1,98 @@
+#include "game/main_loop/static_initialisers.h"
+
+#include <array>
+#include <utility>
+
+#include "console/crt.h"
+#include "game/common/common.h"
+#include "game/support/class_table.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::array<int, kModuleLockCount> LockPositions() {
+  std::array<int, kModuleLockCount> positions{};
+  std::size_t count = 0;
+  for (int position = 1; position <= kStaticInitialiserCount; ++position) {
+    if (IsModuleLockPosition(position) && count < positions.size()) positions[count++] = position;
+  }
+  return positions;
+}
+constexpr std::array<int, kModuleLockCount> kLockPositions = LockPositions();
+
+constexpr int CountLockPositions() {
+  int count = 0;
+  for (int position = 1; position <= kStaticInitialiserCount; ++position) count += IsModuleLockPosition(position);
+  return count;
+}
+static_assert(CountLockPositions() == kModuleLockCount);
+static_assert([] {
+  for (int position : kEffectModuleLockPositions) {
+    if (!IsModuleLockPosition(position)) return false;
+  }
+  return true;
+}());
+static_assert(kObjectInitialiserTable + 4 * kObjectInitialiserSlots <= kModuleLocks);
+static_assert(kModuleLocks + sizeof(ModuleLock) * kModuleLockCount <= kStartupNames);
+
+// The index of a lock position among the lock positions, or -1.
+int LockIndex(int position) {
+  for (int i = 0; i < kModuleLockCount; ++i) {
+    if (kLockPositions[i] == position) return i;
+  }
+  return -1;
+}
+
+constexpr uint32_t LockAddress(std::size_t index) { return kModuleLocks + uint32_t(sizeof(ModuleLock) * index); }
+
+// ModuleLockExitRoutine: the lock's destructor is empty.
+template <std::size_t Index> void ModuleLockExitRoutine() { NoOp(); }
+
+// ModuleLockInitialiser: builds the lock, then registers its exit routine.
+template <std::size_t Index> void ModuleLockInitialiser() {
+  InitLock(LockAddress(Index));
+  console::atexit(rex::HostRoutineAddress<&ModuleLockExitRoutine<Index>>());
+}
+
+template <std::size_t... I> constexpr std::array<ClassSlot, sizeof...(I)> InitialiserSlots(std::index_sequence<I...>) {
+  return {MakeClassSlot<&ModuleLockInitialiser<I>>()...};
+}
+template <std::size_t... I> constexpr std::array<ClassSlot, sizeof...(I)> ExitSlots(std::index_sequence<I...>) {
+  return {MakeClassSlot<&ModuleLockExitRoutine<I>>()...};
+}
+constexpr auto kInitialiserSlots = InitialiserSlots(std::make_index_sequence<kModuleLockCount>());
+constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>());
+
+}  // namespace
+
+uint32_t ModuleLockAt(int position) {
+  const int index = LockIndex(position);
+  return index < 0 ? 0 : LockAddress(std::size_t(index));
+}
+
+uint32_t StaticInitialiserAt(int position) {
+  const int index = LockIndex(position);
+  return index < 0 ? 0 : kInitialiserSlots[std::size_t(index)].address();
+}
+
+uint32_t ModuleLockExitRoutineAt(int position) {
+  const int index = LockIndex(position);
+  return index < 0 ? 0 : kExitSlots[std::size_t(index)].address();
+}
+
+void WriteObjectInitialiserTable() {
+  Store<uint32_t>(kObjectInitialiserTable, 0);
+  for (int position = 1; position <= kStaticInitialiserCount; ++position) {
+    Store<uint32_t>(kObjectInitialiserTable + 4 * uint32_t(position), StaticInitialiserAt(position));
+  }
+  Store<uint32_t>(kObjectInitialiserTable + 4 * (kObjectInitialiserSlots - 1), 0);
+}
+
+void RegisterStaticInitialiserRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kInitialiserSlots);
+  RegisterClassTable(builder, kExitSlots);
+}
+
+}  // namespace game

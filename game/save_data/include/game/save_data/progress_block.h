@@ -1,0 +1,22 @@
+// The saved progress and settings block (ProgressBlock): one global of at
+// least 7,816 bytes in the save layer's data area. The fields the game run
+// uses are named here; the save layer lays out the rest.
+#pragma once
+
+#include <cstdint>
+
+#include "game/save_data/add_on_content_list.h"
+#include "game/support/data_area.h"
+
+namespace game {
+
+inline constexpr uint32_t kProgressBlock = kSaveDataBlock + 0x5000;
+inline constexpr uint32_t kProgressBlockSize = 0x2000;
+static_assert(kProgressBlock >= kAddOnContentList + sizeof(AddOnContentList));
+static_assert(kProgressBlock + kProgressBlockSize <= kSaveDataBlock + kOwnDataBlockSize);
+
+// Seconds of play: one more every 60 updates (UpdateFrame).
+inline constexpr uint32_t kPlayTimeSecondsOffset = 1212;
+inline constexpr uint32_t kPlayTimeSeconds = kProgressBlock + kPlayTimeSecondsOffset;
+
+}  // namespace game

@@ -1,0 +1,21 @@
+// Services of subsystems that this build does not have yet stand in with the
+// least their callers need. Their start-up and shut-down calls say so in the
+// log ("core" category, "[stand-in]"), so that a run shows what did not
+// really happen.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace game {
+
+void LogStandInCall(std::string_view service, std::string_view what);
+
+template <typename... Args>
+void LogStandInCall(std::string_view service, fmt::format_string<Args...> what, Args&&... args) {
+  LogStandInCall(service, std::string_view(fmt::format(what, std::forward<Args>(args)...)));
+}
+
+}  // namespace game

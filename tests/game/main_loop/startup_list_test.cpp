@@ -1,0 +1,386 @@
+// The start-up and shut-down lists on a small generated game folder: the
+// start-up packages in an archive file of their own, their directory in
+// guest memory as the image holds it.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "../packages/package_encoder.h"
+#include "../packages/package_test.h"
+#include "console/crt.h"
+#include "console/files.h"
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/controllers/menu_input.h"
+#include "game/audio_control/game_audio.h"
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
+#include "game/file_io/file_io.h"
+#include "game/game_flow/game_flow.h"
+#include "game/main_loop/frame_timer.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/startup_data.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/packages/package_loader.h"
+#include "game/packages/package_objects.h"
+#include "game/render_queue/render_thread.h"
+#include "game/routines/routines.h"
+#include "game/image_data/image_data.h"
+#include "game/save_data/progress_block.h"
+#include "game/sound/sound_banks.h"
+#include "game/threads/thread_object.h"
+#include "game/ui_runtime/ui_pool.h"
+#include "host_test.h"
+#include "rex/memory/guest_heap.h"
+#include "table_blocks.h"
+
+namespace {
+
+using game::GameObject;
+using game::PackageObject;
+using pkgtest::PackageTest;
+using pkgtest::TestArchives;
+using pkgtest::TestMember;
+using pkgtest::TestPackage;
+using rex::GuestRef;
+
+constexpr uint32_t kGame = 0x40900000;
+constexpr uint32_t kFlowRoot = 0x40900100;
+constexpr uint32_t kFlowRootTable = 0x40900110;
+constexpr uint32_t kArchiveBytes = 0x40900200;  // copy of the archive file, for the comparisons
+
+const std::array<std::string, game::kArchiveCount> kPaths = {"game:\\data\\archive0.bin", "game:\\data\\archive1.bin",
+                                                             "game:\\data\\archive2.bin"};
+
+std::string Bytes(uint32_t address, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(rex::GuestToHost(address)), size);
+}
+
+std::string TableBlock(uint8_t type) {
+  const auto block = vk8test::TableBlockBuilder(type, 1, 4).Column("id", game::kColumnInt32, 0).Record({type}).Build();
+  return std::string(block.begin(), block.end());
+}
+
+// Every package and member of the start-up list, all in archive 0.
+TestArchives StartupArchives() {
+  TestPackage tables{"data_tables", {}};
+  const char* table_names[] = {"table_0", "table_1", "bank_race", "table_3", "table_4", "table_5",
+                               "table_6", "table_7", "table_8",   "table_9", "table_10"};
+  for (uint8_t t = 0; t < 11; ++t) tables.members.push_back({table_names[t], TableBlock(t)});
+  TestArchives archives;
+  archives[0] = {
+      {"sound_setup", {{"sound_engine", "engine setup"}, {"sound_environment", "environment setup"}}},
+      {"sound_bank_headers", {{"bank_menu", "menu bank header"}, {"bank_race", "race bank header"}}},
+      {"sound_bank_data", {{"bank_menu", pkgtest::MixedData(5000, 7)}, {"bank_race", "race bank data"}}, true},
+      {"race_audio", {{"race_index", "race audio index"}}},
+      {"streams",
+       {{"stream_data_0", "stream 0"},
+        {"stream_data_1", "stream 1"},
+        {"stream_data_2", "stream 2"},
+        {"stream_data_3", "stream 3"},
+        {"stream_config", "stream configuration"},
+        {"stream_tracks", "stream tracks"}}},
+      tables,
+      {"effect_resources", {{"effect_texts", "effect texts"}}},
+  };
+  return archives;
+}
+
+// The log lines of the stand-ins and the start-up, without their category.
+std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
+  std::vector<std::string> lines;
+  for (const std::string& line : capture.Lines()) {
+    for (const char* tag : {"[stand-in] ", "[startup] "}) {
+      if (auto at = line.find(tag); at != std::string::npos) lines.push_back(line.substr(at + std::strlen(tag)));
+    }
+  }
+  return lines;
+}
+
+class StartupListTest : public PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
+                          &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
+                          &game::RegisterRenderQueueRoutines}) {
+      vk8test::InstallRoutines(routines);
+    }
+    game::WriteDataTablesData();
+    game::WriteFileIoData();
+    Claim(game::kMainLoopDataBase, game::kOwnDataBlockSize);
+    game::WriteStartupNames();
+    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
+    game::ConstructDataRegistry(game::kDataRegistry);  // built before main
+    Claim(game::SoundBankListAddress(), sizeof(game::SoundBankList));
+    Claim(game::SoundFacade(), 48);  // the audio globals
+    Claim(game::FlowRecord(), 16);
+    console::ResetFileSystemForTesting();
+    ASSERT_TRUE(console::MountFileDevice("game", dir_.path()));
+
+    const uint32_t start = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      flow_calls_.push_back("start");
+      EXPECT_EQ(ctx.r3.u32, kFlowRoot);
+      // The flow starts last, after the effect resources are bound.
+      effect_loaded_at_flow_start_ = GuestRef<PackageObject>(game::kEffectPackageObject)->slot >= 0;
+    });
+    const uint32_t update = fakes_.AddAnywhere([this](rex::PPCContext&, uint8_t*) { flow_calls_.push_back("update"); });
+    const uint32_t shutdown =
+        fakes_.AddAnywhere([this](rex::PPCContext&, uint8_t*) { flow_calls_.push_back("shut down"); });
+    WriteBE<uint32_t>(kFlowRoot, kFlowRootTable);
+    WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerStartSlot, start);
+    WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerUpdateSlot, update);
+    WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerShutdownSlot, shutdown);
+    game_ = Record<GameObject>(kGame);
+    std::memset(&*game_, 0xEE, sizeof(GameObject));
+    game_->flowRoot = kFlowRoot;
+    game_->renderer = 0;
+  }
+  void TearDown() override {
+    if (game::UiPool().initialised) game::ShutdownPool();
+    game::CloseArchiveFiles();
+    game::StopFileIo();
+    console::ResetFileSystemForTesting();
+    PackageTest::TearDown();
+  }
+
+  // Writes the directory and the archive file; returns the file.
+  std::string WriteGameFolder(const TestArchives& archives) {
+    const auto files = WriteDirectory(archives, kPaths);
+    for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
+      dir_.Write("data/archive" + std::to_string(a) + ".bin", files[a]);
+    }
+    return files[0];
+  }
+  uint32_t Member(uint32_t package, const char* name) { return game::GetPackageMember(package, Text(name)); }
+
+  vk8test::TempDir dir_;
+  GuestRef<GameObject> game_{0};
+  std::vector<std::string> flow_calls_;
+  bool effect_loaded_at_flow_start_ = false;
+};
+
+TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
+  const TestArchives archives = StartupArchives();
+  WriteGameFolder(archives);
+  vk8test::LogCapture capture;
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+
+  const uint32_t config = Member(game::kStreamPackageObject, "stream_config");
+  const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
+  const std::vector<std::string> expected = {
+      "Texture registry: resource map for 2000 entries",
+      "Game-state object: start: only the package archives are opened",
+      "Stream manager: start",
+      fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
+      "UI movie layer: start on device 00000000",
+      "Online services: start",
+      "Flow tables: region settings",
+      "Flow tables: load the region text table",
+      "Flow tables: clear the flow record",
+      "Flow tables: load the flow text table",
+      fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
+  };
+  std::vector<std::string> lines = StartupLines(capture);
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(lines[2].rfind("Sound engine: start with engine data", 0), 0u) << lines[2];
+  lines.erase(lines.begin() + 2);
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(flow_calls_, std::vector<std::string>{"start"});
+  EXPECT_TRUE(effect_loaded_at_flow_start_);
+
+  // Step 1: the game object's counters and flags.
+  EXPECT_EQ(game_->frameNumber, 0u);
+  EXPECT_EQ(game_->settleFrames, 0u);
+  EXPECT_EQ(game_->playSecondFrames, 0u);
+  for (uint8_t flag : game_->startFlags) EXPECT_EQ(flag, 1);
+  EXPECT_EQ(game_->pauseFlagA, 0);
+  EXPECT_EQ(game_->pauseFlagB, 0);
+  EXPECT_EQ(game_->flowFlag, 0);
+  EXPECT_EQ(game_->skipDraw, 0);
+
+  // Step 6: each bank's data in physical memory, registered with its header.
+  auto banks = GuestRef<game::SoundBankList>(game::SoundBankListAddress());
+  ASSERT_EQ(banks->count, 2u);
+  const TestPackage& bank_data = archives[0][2];
+  const char* bank_names[] = {"bank_menu", "bank_race"};
+  for (uint32_t bank = 0; bank < 2; ++bank) {
+    EXPECT_EQ(banks->banks[bank].header, Member(game::kBankHeaderPackageObject, bank_names[bank]));
+    const uint32_t data = banks->banks[bank].data;
+    EXPECT_GE(data, rex::memory::kPhysicalHeapBase) << "physical memory";
+    EXPECT_TRUE(Bytes(data, bank_data.members[bank].data.size()) == bank_data.members[bank].data);
+  }
+  // Steps 8 to 11: the four stream data blocks in slot order, the tables' two blocks.
+  const uint32_t directory = ReadBE<uint32_t>(game::StreamDirectoryPointer());
+  ASSERT_NE(directory, 0u);
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    const uint32_t block = ReadBE<uint32_t>(ReadBE<uint32_t>(directory + 4) + 4 * slot);
+    EXPECT_EQ(Bytes(block, 8), "stream " + std::to_string(slot));
+  }
+  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), config);
+  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables() + 4), tracks);
+  // Step 14: eleven blocks, one per table type.
+  auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
+  EXPECT_EQ(registry->viewsInUse, 11u);
+  for (uint32_t type = 0; type < 11; ++type) EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
+  // Step 15: the UI pool.
+  EXPECT_TRUE(game::UiPool().initialised);
+  EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);
+  EXPECT_NE(game::UiPool().block, 0u);
+  // The four resident packages stay loaded; the steps' own are released.
+  for (uint32_t package : {game::kRaceAudioPackageObject, game::kStreamPackageObject, game::kBankHeaderPackageObject,
+                           game::kEffectPackageObject}) {
+    EXPECT_GE(GuestRef<PackageObject>(package)->slot, 0) << std::hex << package;
+  }
+  EXPECT_EQ(GuestRef<PackageObject>(game::kStepPackageObject)->slot, -1);
+}
+
+void DropPackage(TestArchives& archives, std::string_view package) {
+  std::erase_if(archives[0], [&](const TestPackage& p) { return p.name == package; });
+}
+void DropMember(TestArchives& archives, std::string_view package, std::string_view member) {
+  for (TestPackage& p : archives[0]) {
+    if (p.name == package) std::erase_if(p.members, [&](const TestMember& m) { return m.name == member; });
+  }
+}
+
+struct DamageCase {
+  const char* what;
+  void (*damage)(TestArchives& archives);
+  bool cut_archive;       // the archive file ends in the middle of the packages
+  const char* message;
+  const char* last_step;  // the line before the failure
+};
+constexpr const char* kArchivesOpened = "Game-state object: start: only the package archives are opened";
+const DamageCase kDamageCases[] = {
+    {"PackageMissing", [](TestArchives& a) { DropPackage(a, "sound_setup"); }, false,
+     "package \"sound_setup\" is not in the package directory; the game cannot start", kArchivesOpened},
+    {"EngineMemberMissing", [](TestArchives& a) { DropMember(a, "sound_setup", "sound_environment"); }, false,
+     "package \"sound_setup\" has no member \"sound_environment\"", kArchivesOpened},
+    {"BankDataMemberMissing", [](TestArchives& a) { DropMember(a, "sound_bank_data", "bank_race"); }, false,
+     "package \"sound_bank_data\" has no member \"bank_race\"", "Sound engine: start"},
+    {"BankHeaderMissing", [](TestArchives& a) { DropMember(a, "sound_bank_headers", "bank_menu"); }, false,
+     "package \"sound_bank_headers\" has no member \"bank_menu\"", "Sound engine: start"},
+    {"StreamBlockMissing", [](TestArchives& a) { DropMember(a, "streams", "stream_data_2"); }, false,
+     "package \"streams\" has no member \"stream_data_2\"", "Sound engine: start"},
+    {"TableMissing", [](TestArchives& a) { DropMember(a, "data_tables", "table_10"); }, false,
+     "package \"data_tables\" has no member \"table_10\"", "Online services: start"},
+    {"EffectPackageMissing", [](TestArchives& a) { DropPackage(a, "effect_resources"); }, false,
+     "package \"effect_resources\" is not in the package directory", "Flow tables: load the flow text table"},
+    {"ArchiveCutShort", [](TestArchives&) {}, true, "package \"sound_setup\" could not be read", kArchivesOpened},
+};
+
+class StartupDamageTest : public StartupListTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(StartupDamageTest, AMissingOrDamagedStartUpPackageEndsTheStartUpWithItsName) {
+  const DamageCase& c = GetParam();
+  TestArchives archives = StartupArchives();
+  c.damage(archives);
+  const std::string file = WriteGameFolder(archives);
+  if (c.cut_archive) dir_.Write("data/archive0.bin", file.substr(0, 3000));
+  vk8test::LogCapture capture;
+  EXPECT_FALSE(game::InitGameSystems(kGame));
+  const std::vector<std::string> lines = StartupLines(capture);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines.back().find(c.message), std::string::npos) << lines.back();
+  EXPECT_EQ(lines[lines.size() - 2].rfind(c.last_step, 0), 0u) << lines[lines.size() - 2];
+  EXPECT_TRUE(flow_calls_.empty()) << "the flow never starts";
+  EXPECT_EQ(GuestRef<PackageObject>(game::kStepPackageObject)->slot, -1) << "a step's own package is released";
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, StartupDamageTest, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
+  WriteGameFolder(StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  for (uint32_t word = 0; word < 4; ++word) WriteBE<uint32_t>(game::FlowRecord() + 4 * word, 0xA0 + word);
+  const uint32_t stream_record = ReadBE<uint32_t>(ReadBE<uint32_t>(game::StreamDirectoryPointer()) + 4);
+  vk8test::LogCapture capture;
+  game::ShutdownGame(kGame);
+
+  EXPECT_EQ(flow_calls_, (std::vector<std::string>{"start", "shut down"}));
+  EXPECT_EQ(game_->flowRoot, 0u);
+  const std::vector<std::string> lines = StartupLines(capture);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Flow tables: unload the flow text table",
+                       "Flow tables: unload the region text table",
+                       "Flow tables: unload the region tables",
+                       "Online services: stop",
+                       "UI movie layer: stop",
+                       "Stream tables: stop",
+                       "Texture registry: unload group 7",
+                       "Effect resources: release",
+                       "Sound engine: stop",
+                       "Game-state object: stop the screen tasks",
+                   }));
+  // The flow record of step 18 keeps its first word only.
+  EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord()), 0xA0u);
+  for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord() + 4 * word), 0u);
+  EXPECT_FALSE(game::UiPool().initialised);
+  EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
+  EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
+  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), 0u);
+  for (uint32_t package : {game::kStreamPackageObject, game::kBankHeaderPackageObject, game::kEffectPackageObject}) {
+    EXPECT_EQ(GuestRef<PackageObject>(package)->slot, -1) << std::hex << package;
+  }
+  EXPECT_GE(GuestRef<PackageObject>(game::kRaceAudioPackageObject)->slot, 0) << "stays loaded for the whole run";
+}
+
+TEST_F(StartupListTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop) {
+  vk8test::InstallRoutines(&game::RegisterGameRoutines);
+  game::WriteImageData();
+  WriteGameFolder(StartupArchives());
+  Claim(game::kControllerRecords, game::kControllerRecordSize * 4);
+  Claim(game::kMenuInputRepeat, sizeof(game::MenuInputRepeat));
+  Claim(game::kProgressBlock, game::kProgressBlockSize);
+  for (uint32_t word : {game::HandOverWord(), game::RenderBusyCount(), game::RendererPointer(),
+                        game::LoopControlPointer(), game::FrameTimerPointer()}) {
+    WriteBE<uint32_t>(word, 0);
+  }
+  vk8test::TestClock clock(6000, 1'000'000);  // still: every step runs one update
+
+  // The run ends the title from inside its 120th update.
+  constexpr uint32_t kUpdates = 120;
+  uint32_t updates = 0;
+  bool locks_built_before_main = true;
+  fakes_.Add(rex::HostRoutineAddress<&game::UpdateFlowManager>(), [&](rex::PPCContext&, uint8_t*) {
+    if (++updates == 1) {
+      for (int position = 1; position <= game::kStaticInitialiserCount; ++position) {
+        const uint32_t lock = game::ModuleLockAt(position);
+        if (lock != 0 && GuestRef<game::ModuleLock>(lock)->lockCount != -1) locks_built_before_main = false;
+      }
+    }
+    if (updates == kUpdates) console::exit(0);
+  });
+  vk8test::LogCapture capture;
+  vk8test::GuestThread title([] {
+    rex::CallGuest(game::kImageEntryPoint);
+    return 1u;
+  });
+  EXPECT_EQ(title.Join(), 0u) << "exit ended the title";
+
+  EXPECT_TRUE(locks_built_before_main);
+  const uint32_t game = ReadBE<uint32_t>(game::kGameObjectPointer);
+  ASSERT_NE(game, 0u);
+  auto g = GuestRef<GameObject>(game);
+  EXPECT_EQ(g->flowRoot, game::FlowManagerObject());
+  EXPECT_EQ(g->frameNumber, kUpdates - 1) << "the last update did not complete";
+  EXPECT_EQ(GuestRef<game::FrameTimer>(ReadBE<uint32_t>(game::FrameTimerPointer()))->frameCount, kUpdates - 1);
+  EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
+  const std::vector<std::string> lines = StartupLines(capture);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Texture registry: resource map for 2000 entries");
+  EXPECT_EQ(lines.back(), "Flow root: start");
+
+  // The render thread took every frame; stop it as DestroyGame would.
+  ASSERT_NE(g->renderer, 0u);
+  game::StopRenderThread(g->renderer);
+  EXPECT_EQ(ReadBE<int32_t>(game::HandOverWord()), game::kHandOverShutDown);
+}
+
+}  // namespace

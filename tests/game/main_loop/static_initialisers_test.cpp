@@ -1,0 +1,136 @@
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "console/crt.h"
+#include "game/effect_modules/module_lock.h"
+#include "game/main_loop/static_initialisers.h"
+#include "guest_test.h"
+
+namespace {
+
+using game::kModuleLockCount;
+using game::kObjectInitialiserSlots;
+using game::kObjectInitialiserTable;
+using game::kStaticInitialiserCount;
+using vk8test::AwaitTrue;
+using vk8test::GuestMemoryTest;
+using vk8test::GuestThread;
+
+class StaticInitialisersTest : public GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    vk8test::InstallRoutines(&game::RegisterStaticInitialiserRoutines);
+    Claim(kObjectInitialiserTable, 4 * kObjectInitialiserSlots);
+    Claim(game::kModuleLocks, sizeof(game::ModuleLock) * kModuleLockCount);
+    game::WriteObjectInitialiserTable();
+  }
+  void TearDown() override {
+    console::SetStaticInitializerTables({});
+    GuestMemoryTest::TearDown();
+  }
+  uint32_t Slot(uint32_t index) const { return ReadBE<uint32_t>(kObjectInitialiserTable + 4 * index); }
+  static std::vector<int> LockPositions() {
+    std::vector<int> positions;
+    for (int position = 1; position <= kStaticInitialiserCount; ++position) {
+      if (game::IsModuleLockPosition(position)) positions.push_back(position);
+    }
+    return positions;
+  }
+  // Runs the object initialiser table as the process start-up does, on a
+  // guest thread, then exit (which runs the exit routines).
+  void RunInitialisersThenExit() {
+    console::SetStaticInitializerTables(
+        {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+    GuestThread thread([&]() -> uint32_t {
+      EXPECT_EQ(console::RunStaticInitializers(1), 0);
+      console::exit(0);
+    });
+    thread.Join();
+  }
+};
+
+TEST_F(StaticInitialisersTest, TheTableHoldsOneInitialiserPerLockPositionAndNothingElse) {
+  EXPECT_EQ(LockPositions().size(), std::size_t(kModuleLockCount));
+  EXPECT_EQ(Slot(0), 0u);
+  EXPECT_EQ(Slot(kObjectInitialiserSlots - 1), 0u);
+  std::set<uint32_t> routines, locks;
+  for (int position = 1; position <= kStaticInitialiserCount; ++position) {
+    const bool lock = game::IsModuleLockPosition(position);
+    EXPECT_EQ(Slot(uint32_t(position)) != 0, lock) << "position " << position;
+    EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
+    if (!lock) continue;
+    EXPECT_EQ(Slot(uint32_t(position)), game::StaticInitialiserAt(position));
+    EXPECT_NE(rex::LookupGuestFunction(Slot(uint32_t(position))), nullptr) << "position " << position;
+    routines.insert(Slot(uint32_t(position)));
+    locks.insert(game::ModuleLockAt(position));
+  }
+  EXPECT_EQ(routines.size(), std::size_t(kModuleLockCount)) << "each lock has its own initialiser";
+  EXPECT_EQ(locks.size(), std::size_t(kModuleLockCount)) << "each lock is its own object";
+  for (int position : {0, 1, 2, 77, 196, 217, 218, 232, 235, 236}) {
+    EXPECT_EQ(game::IsModuleLockPosition(position), position == 1 || position == 196 || position == 217)
+        << "position " << position;
+  }
+}
+
+TEST_F(StaticInitialisersTest, RunningTheTableInitialisesEveryLock) {
+  for (int position : LockPositions()) {
+    WriteBE<int32_t>(game::ModuleLockAt(position) + offsetof(game::ModuleLock, lockCount), 0x55555555);
+  }
+  RunInitialisersThenExit();
+  for (int position : LockPositions()) {
+    auto lock = rex::GuestRef<game::ModuleLock>(game::ModuleLockAt(position));
+    EXPECT_EQ(lock->lockCount, -1) << "position " << position;
+    EXPECT_EQ(lock->owningThread, 0u) << "position " << position;
+  }
+}
+
+TEST_F(StaticInitialisersTest, EachLockRegistersItsOwnExitRoutineAndExitRunsThemLastFirst) {
+  std::mutex mutex;
+  std::vector<int> destroyed;
+  for (int position : LockPositions()) {
+    fakes_.Add(game::ModuleLockExitRoutineAt(position), [&, position](rex::PPCContext&, uint8_t*) {
+      std::lock_guard lock(mutex);
+      destroyed.push_back(position);
+    });
+  }
+  RunInitialisersThenExit();
+  std::vector<int> expected = LockPositions();
+  std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(destroyed, expected);
+}
+
+TEST_F(StaticInitialisersTest, EffectModuleLocksCanBeEnteredFromAnyThread) {
+  RunInitialisersThenExit();
+  for (int position : game::kEffectModuleLockPositions) {
+    const uint32_t lock = game::ModuleLockAt(position);
+    std::atomic<bool> second_inside{false};
+    std::atomic<bool> release_first{false};
+    GuestThread first([&]() -> uint32_t {
+      game::EnterLock(lock);
+      AwaitTrue([&] { return release_first.load(); });
+      EXPECT_FALSE(second_inside.load()) << "position " << position;
+      game::LeaveLock(lock);
+      return 0;
+    });
+    AwaitTrue([&] { return rex::GuestRef<game::ModuleLock>(lock)->owningThread != 0u; });
+    GuestThread second([&]() -> uint32_t {
+      game::EnterLock(lock);
+      second_inside = true;
+      game::LeaveLock(lock);
+      return 0;
+    });
+    // The second thread waits on the held lock until the first leaves it.
+    AwaitTrue([&] { return rex::GuestRef<game::ModuleLock>(lock)->lockCount == 1; });
+    release_first = true;
+    first.Join();
+    second.Join();
+    EXPECT_TRUE(second_inside.load());
+    EXPECT_EQ(rex::GuestRef<game::ModuleLock>(lock)->lockCount, -1) << "position " << position;
+  }
+}
+
+}  // namespace

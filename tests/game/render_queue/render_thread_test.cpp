@@ -1,0 +1,82 @@
+#include <atomic>
+
+#include "console/heap.h"
+#include "game/render_queue/render_thread.h"
+#include "game/threads/thread_object.h"
+#include "guest_test.h"
+#include "rex/memory/guest_heap.h"
+
+namespace {
+
+using vk8test::AwaitTrue;
+using vk8test::GuestMemoryTest;
+
+class RenderThreadTest : public GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    vk8test::InstallRoutines(&game::RegisterThreadRoutines);
+    vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
+    game::WriteThreadObjectClassTable();
+    WriteBE<uint32_t>(game::RendererPointer(), 0);
+    WriteBE<int32_t>(game::HandOverWord(), 0);
+    WriteBE<int32_t>(game::RenderBusyCount(), 0);
+  }
+  int32_t HandOver() const {
+    return int32_t(rex::ByteSwap(std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(
+        rex::GuestToHost(game::HandOverWord()))).load()));
+  }
+};
+
+TEST_F(RenderThreadTest, FramesAreHandedOverAndTheWordComesBack) {
+  const uint32_t renderer = console::OperatorNew(sizeof(game::Renderer));
+  ASSERT_EQ(game::StartRenderThread(renderer), renderer);
+  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), renderer);
+  game::WaitForRenderThreadStart(renderer);
+  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  for (int frame = 0; frame < 5; ++frame) {
+    EXPECT_EQ(game::SubmitRenderFrame(renderer, 0), 0u);
+    // The render thread takes the frame and, ready again, makes the word 1.
+    AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  }
+  EXPECT_EQ(game::IsRenderThreadBusy(), 0u);
+  const uint32_t thread = rex::GuestRef<game::Renderer>(renderer)->thread;
+  game::StopRenderThread(renderer);
+  EXPECT_EQ(HandOver(), game::kHandOverShutDown) << "the render thread has ended";
+  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), 0u);
+  EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(thread), 0u) << "the thread object is freed";
+  console::OperatorDelete(renderer);
+}
+
+TEST_F(RenderThreadTest, StopEndsARenderThreadWaitingForAFrame) {
+  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
+  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  game::StopRenderThread(renderer);
+  EXPECT_EQ(HandOver(), game::kHandOverShutDown);
+  console::OperatorDelete(renderer);
+}
+
+TEST_F(RenderThreadTest, HandOverCallsTheWaitRoutineAtEveryPollUntilTheRenderThreadIsReady) {
+  int calls = 0;
+  const uint32_t wait = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) {
+    if (++calls == 3) rex::Store<int32_t>(game::HandOverWord(), game::kHandOverReady);
+  });
+  EXPECT_EQ(game::SubmitRenderFrame(0, wait), 0u);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(HandOver(), game::kHandOverFrameGiven);
+
+  calls = 0;
+  WriteBE<int32_t>(game::HandOverWord(), game::kHandOverReady);
+  EXPECT_EQ(game::SubmitRenderFrame(0, wait), 0u);
+  EXPECT_EQ(calls, 0) << "a ready render thread is not waited for";
+}
+
+TEST_F(RenderThreadTest, BusyWhileTheBusyCountIsNotZero) {
+  for (int32_t count : {0, 1, 2, -1}) {
+    WriteBE<int32_t>(game::RenderBusyCount(), count);
+    EXPECT_EQ(game::IsRenderThreadBusy(), count != 0 ? 1u : 0u) << count;
+  }
+  game::WaitForRenderThreadStart(0);  // no renderer: returns at once
+}
+
+}  // namespace
