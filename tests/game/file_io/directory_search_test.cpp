@@ -233,9 +233,13 @@ TEST_F(DirectorySearch, TreeDeletionRunsThroughTheWorker) {
   Store<uint32_t>(record->param1, kNoSearch);
   EXPECT_EQ(AwaitResult(QueueIoRequest(request, 0, word), word), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t"));
-  for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
-    EXPECT_EQ(entry.inUse, 0u);
-  }
+  // The worker returns the request's path buffers right after its completion.
+  EXPECT_TRUE(vk8test::Eventually([] {
+    for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
+      if (entry.inUse != 0u) return false;
+    }
+    return true;
+  }));
 }
 
 }  // namespace

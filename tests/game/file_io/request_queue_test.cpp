@@ -85,7 +85,8 @@ TEST_F(RequestQueue, CompletionGoesToTheRoutineOrTheResultWord) {
       EXPECT_EQ(ReadBE<int32_t>(word), c.word ? c.status : 0x5A5A5A5A);
     }
   }
-  EXPECT_EQ(FreeRecords(), kRequestPoolSize);
+  // The worker frees each record right after its completion.
+  EXPECT_TRUE(vk8test::Eventually([] { return FreeRecords() == kRequestPoolSize; })) << FreeRecords();
 }
 
 TEST_F(RequestQueue, ARequestIsPendingUntilItsCompletionHasReturned) {
