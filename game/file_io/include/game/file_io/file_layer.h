@@ -381,6 +381,23 @@ uint32_t HandleFileInfoRequest(uint32_t request);
 uint32_t HandleCreateDirectoryRequest(uint32_t request);
 uint32_t HandleNoOpRequest(uint32_t request);
 
+// ---- composite operations -----------------------------------------------------
+
+// Opens the source (path + name, name 0 for none) and the destination into
+// the two slot words, sizes the destination and queues a child that copies
+// the data, its status to `result`; the child's id, or a status (also
+// stored at `result`, both files closed). Options bit 0: no overwrite.
+int32_t StartFileCopy(uint32_t source_slot, uint32_t destination_slot, uint32_t source_path,
+                      uint32_t destination_path, uint32_t name, int32_t priority, uint8_t options, uint32_t result);
+// Copy (5), delete (7) and move (9) requests of a file or a tree (option
+// bits: 1 no overwrite, 2 trees, 4 rename only, 8 delete refuses files),
+// and the tree steps they continue as (6, 10; 8 is DeleteTreeStep).
+uint32_t HandleCopyRequest(uint32_t request);
+uint32_t CopyTreeStep(uint32_t request);
+uint32_t HandleDeleteRequest(uint32_t request);
+uint32_t HandleMoveRequest(uint32_t request);
+uint32_t MoveTreeStep(uint32_t request);
+
 // ---- storage-device watch -----------------------------------------------------
 
 // Sets the watch up and creates the notification listener, once.
