@@ -78,6 +78,16 @@ uint32_t EndTree(uint32_t request) {
   return 1;
 }
 
+// Resolves the request's source (param3) and destination (param5) game
+// paths; 0, or the status of the first that fails.
+int32_t ResolvePair(uint32_t request, uint32_t source, uint32_t destination, int32_t& source_device,
+                    int32_t& destination_device) {
+  source_device = ResolveGamePath(Request(request)->param3, source, 0);
+  if (source_device < 0) return source_device;
+  destination_device = ResolveGamePath(Request(request)->param5, destination, 0);
+  return destination_device < 0 ? destination_device : 0;
+}
+
 int32_t StartChildCopy(uint32_t request, uint32_t source, uint32_t destination, uint32_t name) {
   auto record = Request(request);
   return StartFileCopy(request + uint32_t(offsetof(FileRequest, param2)),
@@ -211,10 +221,10 @@ uint32_t HandleCopyRequest(uint32_t request) {
   GuestStackFrame frame;
   const uint32_t source = frame.Allocate(kPathBufferSize);
   const uint32_t destination = frame.Allocate(kPathBufferSize);
-  const int32_t source_device = ResolveGamePath(record->param3, source, 0);
-  if (source_device < 0) return Finish(request, source_device);
-  const int32_t destination_device = ResolveGamePath(record->param5, destination, 0);
-  if (destination_device < 0) return Finish(request, destination_device);
+  int32_t source_device, destination_device;
+  if (const int32_t status = ResolvePair(request, source, destination, source_device, destination_device)) {
+    return Finish(request, status);
+  }
   const uint32_t attributes = console::GetFileAttributes(source);
   if (attributes == console::kInvalidFileAttributes) {
     return Finish(request, MapIoError(console::GetLastError(), uint32_t(source_device)));
@@ -279,10 +289,10 @@ uint32_t HandleMoveRequest(uint32_t request) {
   GuestStackFrame frame;
   const uint32_t source = frame.Allocate(kPathBufferSize);
   const uint32_t destination = frame.Allocate(kPathBufferSize);
-  const int32_t source_device = ResolveGamePath(record->param3, source, 0);
-  if (source_device < 0) return Finish(request, source_device);
-  const int32_t destination_device = ResolveGamePath(record->param5, destination, 0);
-  if (destination_device < 0) return Finish(request, destination_device);
+  int32_t source_device, destination_device;
+  if (const int32_t status = ResolvePair(request, source, destination, source_device, destination_device)) {
+    return Finish(request, status);
+  }
   if ((record->options & kOptionNoOverwrite) != 0 &&
       console::GetFileAttributes(destination) != console::kInvalidFileAttributes) {
     return Finish(request, kIoWrongKind);

@@ -103,6 +103,17 @@ bool TakeNames(uint32_t display_name, uint32_t file_name, rex::be<uint32_t>& dis
   return true;
 }
 
+// Queues the request with both names in path buffers; a name the package
+// description cannot hold gives kIoBadPath and frees the request.
+int32_t QueueWithNames(uint32_t request, uint32_t display_name, uint32_t file_name, rex::be<uint32_t>& display_param,
+                       rex::be<uint32_t>& file_param, uint32_t callback, uint32_t user) {
+  if (!TakeNames(display_name, file_name, display_param, file_param)) {
+    FreeIoRequest(request);
+    return kIoBadPath;
+  }
+  return QueueIoRequest(request, callback, user);
+}
+
 uint32_t NewContentRequest(uint8_t type) {
   const uint32_t request = AllocIoRequest(type);
   if (request == 0) return 0;
@@ -228,11 +239,7 @@ int32_t SubmitPackageRequest(uint8_t type, uint32_t user_index, uint32_t device,
   record->param1 = user_index;
   record->param2 = device;
   record->param3 = content_type;
-  if (!TakeNames(display_name, file_name, record->param4, record->param5)) {
-    FreeIoRequest(request);
-    return kIoBadPath;
-  }
-  return QueueIoRequest(request, callback, user);
+  return QueueWithNames(request, display_name, file_name, record->param4, record->param5, callback, user);
 }
 
 }  // namespace
@@ -264,11 +271,7 @@ int32_t ContentRequestThumbnail(uint32_t user_index, uint32_t device, uint32_t d
   record->param2 = device;
   record->param5 = image;
   record->param6 = size;
-  if (!TakeNames(display_name, file_name, record->param3, record->param4)) {
-    FreeIoRequest(request);
-    return kIoBadPath;
-  }
-  return QueueIoRequest(request, callback, user);
+  return QueueWithNames(request, display_name, file_name, record->param3, record->param4, callback, user);
 }
 
 int32_t ContentRequestEnumerateAll(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t entries,
