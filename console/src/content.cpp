@@ -1,6 +1,9 @@
 #include "console/content.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -237,7 +240,7 @@ uint32_t XContentSetThumbnail(uint32_t user, uint32_t content_data, uint32_t ima
 
 uint32_t XContentCreateEnumerator(uint32_t user, uint32_t device, uint32_t content_type, uint32_t flags,
                                   uint32_t items, uint32_t size, uint32_t handle) {
-  (void)flags;
+  (void)flags;  // no flag changes what the store lists
   if (user >= kUserCount || items == 0 || items > 0x1000 || handle == 0) return kErrorInvalidParameter;
   detail::ContentEnumerator e;
   e.per_step = items;
@@ -294,9 +297,7 @@ uint32_t XContentCreateEnumerator(uint32_t user, uint32_t device, uint32_t conte
 
 namespace detail {
 
-uint32_t EnumerateContent(UserServicesState& s, ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items,
-                          uint32_t overlapped) {
-  (void)s;
+uint32_t EnumerateContent(ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped) {
   if (buffer == 0) return kErrorInvalidParameter;
   const uint32_t left = uint32_t(e.items.size()) - e.next;
   const uint32_t n = std::min(left, e.per_step);

@@ -94,8 +94,7 @@ uint32_t NewHandle(UserServicesState& s);
 uint32_t FinishRequest(UserServicesState& s, uint32_t overlapped, uint32_t status, uint32_t result);
 
 // XEnumerate of a content enumerator.
-uint32_t EnumerateContent(UserServicesState& s, ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items,
-                          uint32_t overlapped);
+uint32_t EnumerateContent(ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped);
 
 void Post(UserServicesState& s, uint32_t id, uint32_t parameter);
 
