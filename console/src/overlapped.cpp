@@ -1,6 +1,7 @@
 #include "console/overlapped.h"
 
 #include "console/status.h"
+#include "console/timing.h"
 #include "rex/memory.h"
 
 namespace console {
@@ -23,6 +24,18 @@ void CompleteOverlapped(uint32_t overlapped, uint32_t status, uint32_t result) {
   request->result = result;
   request->extendedError = ExtendedErrorOf(status);
   request->status = status;
+}
+
+uint32_t XGetOverlappedResult(uint32_t overlapped, uint32_t result, uint32_t wait) {
+  rex::GuestRef<XOverlapped> request(overlapped);
+  // Requests end on other threads without a wake-up of their own: poll.
+  while (request->status == kErrorIoPending) {
+    if (wait == 0) return kErrorIoIncomplete;
+    Sleep(1);
+  }
+  const uint32_t status = request->status;
+  if (status == kErrorSuccess && result != 0) rex::Store<uint32_t>(result, request->result);
+  return status;
 }
 
 }  // namespace console

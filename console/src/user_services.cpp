@@ -64,7 +64,9 @@ LockedState Lock() { return {std::unique_lock(TheMutex()), TheState()}; }
 
 bool CloseUserServiceHandle(uint32_t handle) {
   LockedState l = Lock();
-  return l.state.listeners.erase(handle) + l.state.enumerators.erase(handle) != 0;
+  return l.state.listeners.erase(handle) + l.state.enumerators.erase(handle) +
+             l.state.content_enumerators.erase(handle) !=
+         0;
 }
 
 uint32_t CheckSignedIn(const UserServicesState& s, uint32_t user) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/achievement_writes.h"
+#include "console/content.h"
 #include "console/user_services.h"
 
 namespace console::detail {
@@ -28,6 +29,13 @@ struct Listener {
 struct Enumerator {
   std::vector<ProfileAchievement> items;
   bool given = false;
+};
+
+// A content enumerator: the packages found when it was made.
+struct ContentEnumerator {
+  std::vector<XContentData> items;
+  uint32_t next = 0;
+  uint32_t per_step = 1;
 };
 
 struct ScreenInProgress {
@@ -53,6 +61,7 @@ struct UserServicesState {
   std::vector<HeldRequest> held;
   std::map<uint32_t, Listener> listeners;
   std::map<uint32_t, Enumerator> enumerators;
+  std::map<uint32_t, ContentEnumerator> content_enumerators;
   uint32_t next_handle = 0;
   uint32_t notification_position = 0;
   std::array<std::optional<InviteRecord>, kUserCount> invites;
@@ -83,6 +92,9 @@ uint32_t NewHandle(UserServicesState& s);
 // answer; with one the record reads 997 and ends now or, while requests are
 // held, later, and the answer is 997.
 uint32_t FinishRequest(UserServicesState& s, uint32_t overlapped, uint32_t status, uint32_t result);
+
+// XEnumerate of a content enumerator.
+uint32_t EnumerateContent(ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped);
 
 void Post(UserServicesState& s, uint32_t id, uint32_t parameter);
 

@@ -152,6 +152,9 @@ uint32_t XUserCreateAchievementEnumerator(uint32_t title, uint32_t user, uint64_
 
 uint32_t XEnumerate(uint32_t handle, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped) {
   detail::LockedState l = detail::Lock();
+  if (auto content = l.state.content_enumerators.find(handle); content != l.state.content_enumerators.end()) {
+    return detail::EnumerateContent(content->second, buffer, size, items, overlapped);
+  }
   auto found = l.state.enumerators.find(handle);
   if (found == l.state.enumerators.end()) return kErrorInvalidHandle;
   if (buffer == 0) return kErrorInvalidParameter;

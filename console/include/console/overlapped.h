@@ -39,4 +39,10 @@ void BeginOverlapped(uint32_t overlapped);
 // is written; its event and completion routine words are not acted on.
 void CompleteOverlapped(uint32_t overlapped, uint32_t status, uint32_t result);
 
+// The outcome of the request at `overlapped`: its final status, and its
+// result at `result` (when not 0) on success. While it runs: 996, or with
+// `wait` set the call returns once it has ended. A record that no call
+// started (all zero) reads as ended with status 0.
+uint32_t XGetOverlappedResult(uint32_t overlapped, uint32_t result, uint32_t wait);
+
 }  // namespace console

@@ -9,6 +9,7 @@ namespace console {
 // Notification identifiers and what their parameter holds.
 inline constexpr uint32_t kNotifySystemUi = 9;                 // 1 a system screen opened, 0 it closed
 inline constexpr uint32_t kNotifySigninChanged = 10;           // 0, or the user index + 1
+inline constexpr uint32_t kNotifyStorageDevicesChanged = 11;   // 0
 inline constexpr uint32_t kNotifyConnectionChanged = 0x02000001;  // connection status
 inline constexpr uint32_t kNotifyInviteAccepted = 0x02000002;   // user index that accepted
 inline constexpr uint32_t kNotifyLinkStateChanged = 0x02000003;  // 1 link up

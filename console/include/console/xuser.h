@@ -91,7 +91,8 @@ uint32_t XUserReadProfileSettingsByXuid(uint32_t title, uint32_t requester, uint
 // items always carry everything the stand-in knows.
 uint32_t XUserCreateAchievementEnumerator(uint32_t title, uint32_t user, uint64_t xuid, uint32_t details,
                                           uint32_t first, uint32_t count, uint32_t size, uint32_t handle);
-// Gives the enumerator's items into the `size` bytes at `buffer`, their
+// Gives the enumerator's items (achievements, or for a content enumerator
+// its next packages as XContentData records, console/content.h) into the `size` bytes at `buffer`, their
 // number at `items` (when not 0 and no overlapped record is given); 18 once
 // everything was given, 122 when the buffer cannot hold the items.
 uint32_t XEnumerate(uint32_t handle, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped);

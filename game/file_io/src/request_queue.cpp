@@ -23,7 +23,6 @@ constexpr uint32_t kAllocRetryMs = 8;
 constexpr uint32_t kWorkerStackSize = 0x18000;
 constexpr int32_t kWorkerPriority = 1;
 constexpr int32_t kLastRequestId = 0x7FFFFFFF;
-constexpr uint32_t kNoDevice = 0xFFFFFFFF;
 
 // Handlers by request type; types without one finish with kIoBadArgument.
 constexpr auto kHandlers = [] {
@@ -32,7 +31,12 @@ constexpr auto kHandlers = [] {
   table[kIoRequestWrite] = &HandleWriteRequest;
   table[kIoRequestSeek] = &HandleSeekRequest;
   table[kIoRequestCopyData] = &HandleCopyDataRequest;
+  table[kIoRequestCopy] = &HandleCopyRequest;
+  table[kIoRequestCopyTree] = &CopyTreeStep;
+  table[kIoRequestDelete] = &HandleDeleteRequest;
   table[kIoRequestDeleteTree] = &DeleteTreeStep;
+  table[kIoRequestMove] = &HandleMoveRequest;
+  table[kIoRequestMoveTree] = &MoveTreeStep;
   table[kIoRequestOpen] = &HandleOpenRequest;
   table[kIoRequestClose] = &HandleFileCloseRequest;
   table[kIoRequestSize] = &HandleSizeRequest;
@@ -44,6 +48,17 @@ constexpr auto kHandlers = [] {
   table[kIoRequestSetMapping] = &HandleSetMappingRequest;
   table[kIoRequestCreateDirectory] = &HandleCreateDirectoryRequest;
   table[kIoRequestNoOp] = &HandleNoOpRequest;
+  table[kIoRequestCheckDevice] = &HandleCheckDeviceRequest;
+  table[kIoRequestDeviceData] = &HandleDeviceDataRequest;
+  table[kIoRequestContentCreate] = &HandleContentCreateRequest;
+  table[kIoRequestContentOpen] = &HandleContentOpenRequest;
+  table[kIoRequestContentClose] = &HandleContentCloseRequest;
+  table[kIoRequestContentThumbnail] = &HandleContentThumbnailRequest;
+  table[kIoRequestContentDelete] = &HandleContentDeleteRequest;
+  table[kIoRequestEnumerationBegin] = &HandleEnumerationBeginRequest;
+  table[kIoRequestEnumerationNext] = &HandleEnumerationNextRequest;
+  table[kIoRequestEnumerationEnd] = &HandleEnumerationEndRequest;
+  table[kIoRequestEnumerateAll] = &HandleEnumerateAllRequest;
   return table;
 }();
 
@@ -103,6 +118,11 @@ int32_t MapIoStatus(int32_t value) { return value > 0 ? IoSystemError(uint32_t(v
 
 int32_t MapIoError(uint32_t error, uint32_t device_index) {
   if (error == console::kErrorDeviceNotConnected) ReportDeviceRemoval(device_index);
+  return MapIoStatus(int32_t(error));
+}
+
+int32_t MapIoErrorPumping(uint32_t error) {
+  if (error == console::kErrorDeviceNotConnected) PumpIoNotifications();
   return MapIoStatus(int32_t(error));
 }
 
@@ -365,27 +385,6 @@ void StopFileIo() {
   StoreState(kIoStopped);
 }
 
-// ---- storage-device watch -------------------------------------------------------
-
-void CreateIoNotificationListener() {
-  auto watch = GuestRef<DeviceWatch>(kDeviceWatch);
-  if (watch->listenerCreated != 0) return;
-  std::memset(watch.get(), 0, sizeof(DeviceWatch));
-  watch->watchedDevice = kNoDevice;
-  watch->listenerCreated = 1;
-  watch->listener = console::XNotifyCreateListener(console::kNotifyAreaSystem);
-}
-
-void ReportDeviceRemoval(uint32_t device) {
-  auto watch = GuestRef<DeviceWatch>(kDeviceWatch);
-  if (watch->listenerCreated == 0 || watch->removalCallback == 0 || watch->watchedDevice != device) return;
-  if (--watch->armedCount == 0) {
-    CallGuest<void>(watch->removalCallback, device, uint32_t(watch->removalUser));
-  } else {
-    watch->armedCount = -1;
-  }
-}
-
 // ---- image data and routines ----------------------------------------------------
 
 void WriteFileIoData() {
@@ -398,6 +397,7 @@ void WriteFileIoData() {
   }
   globals->deviceNameTable[std::size(kGameDeviceNames)] = 0;
   StoreText(FileLayerAddress(offsetof(FileLayerGlobals, matchAllPattern)), "*");
+  StoreText(kContentRootNameAddress, kContentRootName);
   StoreState(kIoStopped);
 }
 

@@ -29,11 +29,16 @@ inline constexpr int32_t kIoNoFreeSlot = -0x1000003;      // 16 files are open
 inline constexpr int32_t kIoBadArgument = -0x1000004;     // a handle number that is not open, no completion routine ...
 inline constexpr int32_t kIoNoFreeRequest = -0x1000005;   // the request pool stayed full
 inline constexpr int32_t kIoOutOfMemory = -0x1000008;
+inline constexpr int32_t kIoWatchDisabled = -0x1000006;   // the storage-device watch is not enabled
+inline constexpr int32_t kIoNoEnumeration = -0x1000009;   // an enumeration step without its block
 inline constexpr int32_t kIoTreeTooDeep = -0x100000A;     // a tree deeper than 64 levels
+inline constexpr int32_t kIoWrongKind = -0x100000B;       // a directory, file or existing entry where none may be
 inline constexpr int32_t kIoStartFailed = -0x100000D;     // the layer failed to start
 inline constexpr int32_t kIoStopped = -0x100000E;         // the layer is stopped
 inline constexpr int32_t kIoPathTooLong = -0x100000F;
+inline constexpr int32_t kIoContentMissing = -0x2000006;  // the package does not exist
 inline constexpr int32_t kIoNoMoreEntries = -0x2000007;   // a directory search has no more entries
+inline constexpr int32_t kIoContentFailed = -0x2000009;   // a package could not be created or opened
 // The status of system error e (e > 0).
 constexpr int32_t IoSystemError(uint32_t error) { return -int32_t(0x3000000 + error); }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/content.h"
+#include "console/overlapped.h"
 #include "game/file_io/file_io.h"
 #include "game/support/data_area.h"
 #include "rex/byte_order.h"
@@ -21,7 +23,12 @@ enum IoRequestType : uint8_t {
   kIoRequestWrite = 2,
   kIoRequestSeek = 3,
   kIoRequestCopyData = 4,
+  kIoRequestCopy = 5,
+  kIoRequestCopyTree = 6,
+  kIoRequestDelete = 7,
   kIoRequestDeleteTree = 8,
+  kIoRequestMove = 9,
+  kIoRequestMoveTree = 10,
   kIoRequestOpen = 11,
   kIoRequestClose = 12,
   kIoRequestSize = 13,
@@ -33,6 +40,17 @@ enum IoRequestType : uint8_t {
   kIoRequestSetMapping = 19,
   kIoRequestCreateDirectory = 20,
   kIoRequestNoOp = 21,
+  kIoRequestCheckDevice = 22,
+  kIoRequestDeviceData = 23,
+  kIoRequestContentCreate = 24,
+  kIoRequestContentOpen = 25,
+  kIoRequestContentClose = 26,
+  kIoRequestContentThumbnail = 27,
+  kIoRequestContentDelete = 28,
+  kIoRequestEnumerationBegin = 29,
+  kIoRequestEnumerationNext = 30,
+  kIoRequestEnumerationEnd = 31,
+  kIoRequestEnumerateAll = 32,
   kIoRequestQuit = 33,
   kIoRequestTypeCount = 34,
 };
@@ -151,6 +169,45 @@ struct DeviceWatch {
 };
 static_assert(sizeof(DeviceWatch) == 48);
 
+// ---- content packages -----------------------------------------------------------
+
+// The records the worker hands to the content calls (one call at a time).
+struct ContentCallArea {
+  console::XOverlapped overlapped;
+  console::XContentData content;
+  console::XDeviceData device;
+  rex::be<uint32_t> bufferSize;
+  rex::be<uint32_t> enumerator;
+  rex::be<uint32_t> itemCount;
+};
+
+// One package of a listing (304 bytes).
+struct EnumerationEntry {
+  rex::be<uint32_t> deviceId;
+  rex::be<uint16_t> displayName[console::kContentDisplayNameUnits];
+  char fileName[console::kContentFileNameBytes];
+  uint8_t unused[2];
+};
+static_assert(sizeof(EnumerationEntry) == 304);
+static_assert(offsetof(EnumerationEntry, fileName) == 260);
+
+// An open listing: the platform enumerator and its device.
+struct EnumerationBlock {
+  rex::be<uint32_t> enumerator;
+  rex::be<uint32_t> deviceId;
+};
+
+struct DeviceDataResult {
+  rex::be<uint64_t> freeBytes;
+  rex::be<uint64_t> totalBytes;
+  rex::be<uint32_t> marker;  // kDeviceDataMarker
+};
+static_assert(offsetof(DeviceDataResult, marker) == 16);
+inline constexpr uint32_t kDeviceDataMarker = 769;
+
+// The root name every package is opened under.
+inline constexpr char kContentRootName[] = "save";
+
 // ---- the layer's globals ------------------------------------------------------
 
 inline constexpr uint32_t kDeviceNameTableSize = kDeviceMappingCount + 1;
@@ -167,6 +224,8 @@ struct FileLayerGlobals {
   rex::be<uint32_t> transferSize;
   ReadMemo readMemo;
   DeviceWatch deviceWatch;
+  ContentCallArea contentCall;
+  char contentRootName[8];
   rex::be<uint32_t> deviceNameTable[kDeviceNameTableSize];  // DeviceNameTable: names, then 0
   char deviceNames[64];
   char matchAllPattern[4];
@@ -187,6 +246,8 @@ inline constexpr uint32_t kRequestQueueTail = FileLayerAddress(offsetof(FileLaye
 inline constexpr uint32_t kTransferBuffer = FileLayerAddress(offsetof(FileLayerGlobals, transferBuffer));
 inline constexpr uint32_t kReadMemo = FileLayerAddress(offsetof(FileLayerGlobals, readMemo));
 inline constexpr uint32_t kDeviceWatch = FileLayerAddress(offsetof(FileLayerGlobals, deviceWatch));
+inline constexpr uint32_t kContentCallArea = FileLayerAddress(offsetof(FileLayerGlobals, contentCall));
+inline constexpr uint32_t kContentRootNameAddress = FileLayerAddress(offsetof(FileLayerGlobals, contentRootName));
 
 // The device names of the game, in device-index order.
 inline constexpr const char* kGameDeviceNames[] = {"game:", "update:", "cache:"};
@@ -198,6 +259,8 @@ int32_t FileLayerState();
 int32_t MapIoStatus(int32_t value);
 // MapIoStatus of a system error; 1167 first reports the device's removal.
 int32_t MapIoError(uint32_t error, uint32_t device_index);
+// MapIoStatus of a system error; 1167 first pumps the notifications.
+int32_t MapIoErrorPumping(uint32_t error);
 
 void ResetRequestQueue();
 int32_t StartIoWorker();
@@ -318,6 +381,23 @@ uint32_t HandleFileInfoRequest(uint32_t request);
 uint32_t HandleCreateDirectoryRequest(uint32_t request);
 uint32_t HandleNoOpRequest(uint32_t request);
 
+// ---- composite operations -----------------------------------------------------
+
+// Opens the source (path + name, name 0 for none) and the destination into
+// the two slot words, sizes the destination and queues a child that copies
+// the data, its status to `result`; the child's id, or a status (also
+// stored at `result`, both files closed). Options bit 0: no overwrite.
+int32_t StartFileCopy(uint32_t source_slot, uint32_t destination_slot, uint32_t source_path,
+                      uint32_t destination_path, uint32_t name, int32_t priority, uint8_t options, uint32_t result);
+// Copy (5), delete (7) and move (9) requests of a file or a tree (option
+// bits: 1 no overwrite, 2 trees, 4 rename only, 8 delete refuses files),
+// and the tree steps they continue as (6, 10; 8 is DeleteTreeStep).
+uint32_t HandleCopyRequest(uint32_t request);
+uint32_t CopyTreeStep(uint32_t request);
+uint32_t HandleDeleteRequest(uint32_t request);
+uint32_t HandleMoveRequest(uint32_t request);
+uint32_t MoveTreeStep(uint32_t request);
+
 // ---- storage-device watch -----------------------------------------------------
 
 // Sets the watch up and creates the notification listener, once.
@@ -325,5 +405,43 @@ void CreateIoNotificationListener();
 // Calls the removal callback for the watched device when its armed count
 // drops to 0.
 void ReportDeviceRemoval(uint32_t device);
+void SetDeviceArrivalCallback(uint32_t callback, uint32_t user);
+void SetDeviceRemovalCallback(uint32_t callback, uint32_t user);
+void EnableDeviceWatch();
+// Checks the device (made the watched one): 0 present (first report), 1
+// present (reported before), 1167 not connected, -5 full, -6 another
+// failure, -7 the watch is not enabled.
+int32_t CheckWatchedDevice(uint32_t device);
+// Takes a storage-devices-changed notification, if one waits, and re-checks
+// the watched device.
+void PumpIoNotifications();
+
+// ---- content requests -------------------------------------------------------------
+
+// Front ends: the request id, -1 when the queue refused it, or
+// IoSystemError(100) when no record was free.
+int32_t ContentRequestCheckDevice(uint32_t device, uint32_t callback, uint32_t user);
+int32_t ContentRequestDeviceData(uint32_t name, uint32_t device, uint32_t result, uint32_t callback, uint32_t user);
+int32_t ContentRequestCreateAlways(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name,
+                                   uint32_t unused, uint32_t callback, uint32_t user);
+int32_t ContentRequestOpenExisting(uint32_t user_index, uint32_t device, uint32_t content_type,
+                                   uint32_t display_name, uint32_t file_name, uint32_t callback, uint32_t user);
+int32_t ContentRequestCloseRoot(uint32_t callback, uint32_t user);
+int32_t ContentRequestThumbnail(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name,
+                                uint32_t image, uint32_t size, uint32_t callback, uint32_t user);
+int32_t ContentRequestEnumerateAll(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t entries,
+                                   uint32_t capacity, uint32_t callback, uint32_t user);
+
+uint32_t HandleCheckDeviceRequest(uint32_t request);
+uint32_t HandleDeviceDataRequest(uint32_t request);
+uint32_t HandleContentCreateRequest(uint32_t request);
+uint32_t HandleContentOpenRequest(uint32_t request);
+uint32_t HandleContentCloseRequest(uint32_t request);
+uint32_t HandleContentThumbnailRequest(uint32_t request);
+uint32_t HandleContentDeleteRequest(uint32_t request);
+uint32_t HandleEnumerationBeginRequest(uint32_t request);
+uint32_t HandleEnumerationNextRequest(uint32_t request);
+uint32_t HandleEnumerationEndRequest(uint32_t request);
+uint32_t HandleEnumerateAllRequest(uint32_t request);
 
 }  // namespace game

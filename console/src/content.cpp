@@ -1,0 +1,363 @@
+#include "console/content.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console/files.h"
+#include "console/overlapped.h"
+#include "console/status.h"
+#include "console/threads.h"
+#include "console/user_services.h"
+#include "console/xnotify.h"
+#include "rex/memory.h"
+#include "rex/runtime_flags.h"
+#include "user_state.h"
+
+namespace console {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PackageKey {
+  uint32_t device;
+  uint32_t type;
+  std::string name;
+};
+
+struct ContentStore {
+  std::mutex lock;
+  std::map<uint32_t, ContentDeviceState> devices;  // devices not listed are present
+  std::map<std::string, fs::path> open;            // root name -> package folder
+};
+
+ContentStore& Store() {
+  static ContentStore store;
+  return store;
+}
+
+fs::path ContentFolder() { return fs::path(rex::flags::user_data_root()) / "content"; }
+
+fs::path TypeFolder(uint32_t device, uint32_t type) {
+  char part[2][9];
+  std::snprintf(part[0], sizeof(part[0]), "%08X", device);
+  std::snprintf(part[1], sizeof(part[1]), "%08X", type);
+  return ContentFolder() / part[0] / part[1];
+}
+
+fs::path PackageFolder(const PackageKey& key) { return TypeFolder(key.device, key.type) / "packages" / key.name; }
+fs::path InfoFile(const PackageKey& key, const char* suffix) {
+  return TypeFolder(key.device, key.type) / "info" / (key.name + suffix);
+}
+
+// A file name names one folder entry: printable, no separators or colon,
+// not "." or "..".
+bool IsPackageName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '/' && c != '\\' && c != ':';
+  });
+}
+
+// The text at a guest address when it ends within `limit` bytes.
+std::optional<std::string> BoundedText(uint32_t address, std::size_t limit) {
+  if (address == 0) return std::nullopt;
+  const char* text = reinterpret_cast<const char*>(rex::GuestToHost(address));
+  const std::size_t length = strnlen(text, limit);
+  if (length == limit) return std::nullopt;
+  return std::string(text, length);
+}
+
+std::optional<PackageKey> ReadKey(uint32_t content_data) {
+  if (content_data == 0) return std::nullopt;
+  rex::GuestRef<XContentData> data(content_data);
+  auto name = BoundedText(content_data + offsetof(XContentData, fileName), kContentFileNameBytes);
+  if (!name || !IsPackageName(*name)) return std::nullopt;
+  return PackageKey{data->deviceId, data->contentType, *name};
+}
+
+// The display name's units without the terminator; none when it has none.
+std::optional<std::vector<uint16_t>> ReadDisplayName(uint32_t content_data) {
+  rex::GuestRef<XContentData> data(content_data);
+  std::vector<uint16_t> units;
+  for (uint32_t i = 0; i < kContentDisplayNameUnits; ++i) {
+    const uint16_t unit = data->displayName[i];
+    if (unit == 0) return units;
+    units.push_back(unit);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadRootName(uint32_t root_name) {
+  auto name = BoundedText(root_name, kMaxContentRootName + 1);
+  if (!name || !IsPackageName(*name)) return std::nullopt;
+  return name;
+}
+
+ContentDeviceState DeviceState(ContentStore& store, uint32_t device) {
+  auto found = store.devices.find(device);
+  return found == store.devices.end() ? ContentDeviceState::kPresent : found->second;
+}
+
+uint32_t DeviceStatus(ContentStore& store, uint32_t device) {
+  switch (DeviceState(store, device)) {
+    case ContentDeviceState::kAbsent: return kErrorDeviceNotConnected;
+    case ContentDeviceState::kFull: return kErrorDiskFull;
+    case ContentDeviceState::kPresent: break;
+  }
+  return kErrorSuccess;
+}
+
+// Ends a call: with a record, the record ends now and its event is signalled.
+uint32_t Finish(uint32_t overlapped, uint32_t status, uint32_t result = 0) {
+  if (overlapped == 0) return status;
+  BeginOverlapped(overlapped);
+  CompleteOverlapped(overlapped, status, result);
+  if (const uint32_t event = rex::GuestRef<XOverlapped>(overlapped)->event) SetEvent(event);
+  return kErrorIoPending;
+}
+
+bool WriteWholeFile(const fs::path& path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), std::streamsize(size));
+  return bool(out);
+}
+
+bool IsOpen(const ContentStore& store, const fs::path& folder) {
+  return std::any_of(store.open.begin(), store.open.end(), [&](const auto& entry) { return entry.second == folder; });
+}
+
+uint64_t UsedBytes(uint32_t device) {
+  char part[9];
+  std::snprintf(part, sizeof(part), "%08X", device);
+  std::error_code error;
+  uint64_t used = 0;
+  for (fs::recursive_directory_iterator it(ContentFolder() / part, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file(error)) used += it->file_size(error);
+  }
+  return used;
+}
+
+}  // namespace
+
+uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
+                        uint32_t disposition, uint32_t license_mask, uint32_t overlapped) {
+  auto key = ReadKey(content_data);
+  auto root = ReadRootName(root_name);
+  auto title = key ? ReadDisplayName(content_data) : std::nullopt;
+  const uint32_t how = flags & kContentDispositionMask;
+  if (user >= kUserCount || !key || !root || !title || how < kContentCreateNew || how > kContentOpenAlways) {
+    return kErrorInvalidParameter;
+  }
+  ContentStore& store = Store();
+  std::lock_guard lock(store.lock);
+  if (store.open.count(*root) != 0) return kErrorInvalidParameter;
+  const fs::path folder = PackageFolder(*key);
+  std::error_code error;
+  const bool exists = fs::is_directory(folder, error);
+  const uint32_t device = DeviceStatus(store, key->device);
+  if (device == kErrorDeviceNotConnected) return Finish(overlapped, device);
+  if (how == kContentCreateNew && exists) return Finish(overlapped, kErrorFileExists);
+  if (how == kContentOpenExisting && !exists) return Finish(overlapped, kErrorContentNotFound);
+  const bool create = how == kContentCreateAlways || how == kContentCreateNew || !exists;
+  if (create && device == kErrorDiskFull) return Finish(overlapped, kErrorDiskFull);
+  if (create) {
+    if (how == kContentCreateAlways && exists) fs::remove_all(folder, error);
+    fs::create_directories(folder, error);
+    fs::create_directories(InfoFile(*key, "").parent_path(), error);
+    std::vector<uint8_t> bytes;
+    for (uint16_t unit : *title) {
+      bytes.push_back(uint8_t(unit >> 8));
+      bytes.push_back(uint8_t(unit));
+    }
+    if (error || !WriteWholeFile(InfoFile(*key, ".title"), bytes.data(), bytes.size())) {
+      return Finish(overlapped, kErrorAccessDenied);
+    }
+  }
+  if (!MountFileDevice(*root, folder)) return Finish(overlapped, kErrorInvalidParameter);
+  store.open.emplace(*root, folder);
+  if (disposition != 0) rex::Store<uint32_t>(disposition, create ? kContentCreated : kContentOpened);
+  if (license_mask != 0) rex::Store<uint32_t>(license_mask, 0);
+  return Finish(overlapped, kErrorSuccess);
+}
+
+uint32_t XContentClose(uint32_t root_name, uint32_t overlapped) {
+  auto root = ReadRootName(root_name);
+  if (!root) return kErrorInvalidParameter;
+  ContentStore& store = Store();
+  std::lock_guard lock(store.lock);
+  if (store.open.erase(*root) == 0) return Finish(overlapped, kErrorNotFound);
+  UnmountFileDevice(*root);
+  return Finish(overlapped, kErrorSuccess);
+}
+
+uint32_t XContentDelete(uint32_t user, uint32_t content_data, uint32_t overlapped) {
+  auto key = ReadKey(content_data);
+  if (user >= kUserCount || !key) return kErrorInvalidParameter;
+  ContentStore& store = Store();
+  std::lock_guard lock(store.lock);
+  if (DeviceStatus(store, key->device) == kErrorDeviceNotConnected) {
+    return Finish(overlapped, kErrorDeviceNotConnected);
+  }
+  const fs::path folder = PackageFolder(*key);
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return Finish(overlapped, kErrorContentNotFound);
+  if (IsOpen(store, folder)) return Finish(overlapped, kErrorSharingViolation);
+  fs::remove_all(folder, error);
+  fs::remove(InfoFile(*key, ".title"), error);
+  fs::remove(InfoFile(*key, ".thumb"), error);
+  return Finish(overlapped, kErrorSuccess);
+}
+
+uint32_t XContentSetThumbnail(uint32_t user, uint32_t content_data, uint32_t image, uint32_t size,
+                              uint32_t overlapped) {
+  auto key = ReadKey(content_data);
+  if (user >= kUserCount || !key || image == 0 || size == 0 || size > kMaxContentThumbnail) {
+    return kErrorInvalidParameter;
+  }
+  ContentStore& store = Store();
+  std::lock_guard lock(store.lock);
+  if (DeviceStatus(store, key->device) == kErrorDeviceNotConnected) {
+    return Finish(overlapped, kErrorDeviceNotConnected);
+  }
+  std::error_code error;
+  if (!fs::is_directory(PackageFolder(*key), error)) return Finish(overlapped, kErrorContentNotFound);
+  if (!WriteWholeFile(InfoFile(*key, ".thumb"), rex::GuestToHost(image), size)) {
+    return Finish(overlapped, kErrorAccessDenied);
+  }
+  return Finish(overlapped, kErrorSuccess);
+}
+
+uint32_t XContentCreateEnumerator(uint32_t user, uint32_t device, uint32_t content_type, uint32_t flags,
+                                  uint32_t items, uint32_t size, uint32_t handle) {
+  (void)flags;  // no flag changes what the store lists
+  if (user >= kUserCount || items == 0 || items > 0x1000 || handle == 0) return kErrorInvalidParameter;
+  detail::ContentEnumerator e;
+  e.per_step = items;
+  {
+    ContentStore& store = Store();
+    std::lock_guard lock(store.lock);
+    if (device != 0 && DeviceStatus(store, device) == kErrorDeviceNotConnected) return kErrorDeviceNotConnected;
+    std::error_code error;
+    std::vector<uint32_t> devices;
+    if (device != 0) {
+      devices.push_back(device);
+    } else {
+      for (fs::directory_iterator it(ContentFolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::string part = it->path().filename().string();
+        if (part.size() != 8) continue;
+        uint32_t id = uint32_t(std::strtoul(part.c_str(), nullptr, 16));
+        if (DeviceState(store, id) != ContentDeviceState::kAbsent) devices.push_back(id);
+      }
+      std::sort(devices.begin(), devices.end());
+    }
+    for (uint32_t id : devices) {
+      std::vector<std::string> names;
+      const fs::path packages = TypeFolder(id, content_type) / "packages";
+      for (fs::directory_iterator it(packages, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(error) && name.size() < kContentFileNameBytes && IsPackageName(name)) {
+          names.push_back(name);
+        }
+      }
+      error.clear();
+      std::sort(names.begin(), names.end());
+      for (const std::string& name : names) {
+        XContentData data{};
+        data.deviceId = id;
+        data.contentType = content_type;
+        std::memcpy(data.fileName, name.data(), name.size());
+        std::ifstream in(InfoFile({id, content_type, name}, ".title"), std::ios::binary);
+        char pair[2];
+        for (uint32_t i = 0; i + 1 < kContentDisplayNameUnits && in.read(pair, 2); ++i) {
+          data.displayName[i] = uint16_t(uint8_t(pair[0]) << 8 | uint8_t(pair[1]));
+        }
+        e.items.push_back(data);
+      }
+    }
+  }
+  detail::LockedState l = detail::Lock();
+  const uint32_t h = detail::NewHandle(l.state);
+  if (h == 0) return kErrorNotEnoughMemory;
+  l.state.content_enumerators.emplace(h, std::move(e));
+  if (size != 0) rex::Store<uint32_t>(size, items * uint32_t(sizeof(XContentData)));
+  rex::Store<uint32_t>(handle, h);
+  return kErrorSuccess;
+}
+
+namespace detail {
+
+uint32_t EnumerateContent(ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped) {
+  if (buffer == 0) return kErrorInvalidParameter;
+  const uint32_t left = uint32_t(e.items.size()) - e.next;
+  const uint32_t n = std::min(left, e.per_step);
+  if (n == 0) {
+    if (items != 0 && overlapped == 0) rex::Store<uint32_t>(items, 0);
+    return Finish(overlapped, kErrorNoMoreFiles);
+  }
+  if (size < n * sizeof(XContentData)) return kErrorInsufficientBuffer;
+  rex::GuestRef<XContentData> out(buffer);
+  for (uint32_t i = 0; i < n; ++i) out[i] = e.items[e.next + i];
+  e.next += n;
+  if (items != 0 && overlapped == 0) rex::Store<uint32_t>(items, n);
+  return Finish(overlapped, kErrorSuccess, n);
+}
+
+}  // namespace detail
+
+uint32_t XContentGetDeviceState(uint32_t device, uint32_t overlapped) {
+  ContentStore& store = Store();
+  std::lock_guard lock(store.lock);
+  return Finish(overlapped, DeviceStatus(store, device));
+}
+
+uint32_t XContentGetDeviceData(uint32_t device, uint32_t device_data) {
+  if (device_data == 0) return kErrorInvalidParameter;
+  ContentDeviceState state;
+  {
+    ContentStore& store = Store();
+    std::lock_guard lock(store.lock);
+    state = DeviceState(store, device);
+  }
+  if (state == ContentDeviceState::kAbsent) return kErrorDeviceNotConnected;
+  const uint64_t used = UsedBytes(device);
+  rex::GuestRef<XDeviceData> data(device_data);
+  *data = {};
+  data->deviceId = device;
+  data->deviceType = 1;
+  data->totalBytes = kContentDeviceCapacity;
+  data->freeBytes = state == ContentDeviceState::kFull || used >= kContentDeviceCapacity
+                        ? 0
+                        : kContentDeviceCapacity - used;
+  return kErrorSuccess;
+}
+
+void SetContentDeviceState(uint32_t device, ContentDeviceState state) {
+  {
+    ContentStore& store = Store();
+    std::lock_guard lock(store.lock);
+    if (DeviceState(store, device) == state) return;
+    store.devices[device] = state;
+  }
+  PostNotification(kNotifyStorageDevicesChanged, 0);
+}
+
+void ResetContentDevices() {
+  ContentStore& store = Store();
+  std::lock_guard lock(store.lock);
+  store.devices.clear();
+  for (const auto& entry : store.open) UnmountFileDevice(entry.first);
+  store.open.clear();
+}
+
+}  // namespace console

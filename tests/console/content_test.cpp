@@ -1,0 +1,119 @@
+// The content store's own answers: names, roots, enumerators and overlapped
+// records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/content.h"
+#include "console/handles.h"
+#include "console/overlapped.h"
+#include "console/status.h"
+#include "console/user_services.h"
+#include "console/xuser.h"
+#include "guest_test.h"
+#include "host_test.h"
+#include "rex/cvar.h"
+
+namespace console {
+namespace {
+
+constexpr uint32_t kData = 0x40000000;
+constexpr uint32_t kRoot = 0x40001000;
+constexpr uint32_t kOverlappedRecord = 0x40002000;
+constexpr uint32_t kWords = 0x40003000;
+constexpr uint32_t kBuffer = 0x40004000;
+
+class Content : public vk8test::GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    ASSERT_TRUE(rex::cvar::SetFlag("user_data_root", dir_.path().string()));
+    ResetContentDevices();
+    Claim(kData, sizeof(XContentData));
+    Claim(kOverlappedRecord, sizeof(XOverlapped));
+    Claim(kWords, 16);
+    Claim(kBuffer, 4 * sizeof(XContentData));
+    WriteString(kRoot, "save");
+  }
+  void TearDown() override {
+    ResetContentDevices();
+    GuestMemoryTest::TearDown();
+  }
+  // A package description with the display name "T".
+  void Describe(uint32_t device, std::string_view name) {
+    WriteBE<uint32_t>(kData, device);
+    WriteBE<uint32_t>(kData + 4, 1);
+    WriteBE<uint16_t>(kData + 8, u'T');
+    WriteBytes(kData + 264, name.data(), name.size());
+    WriteBE<uint8_t>(kData + 264 + uint32_t(name.size()), 0);
+  }
+  uint32_t Create(uint32_t flags) { return XContentCreate(0, kRoot, kData, flags, kWords, 0, 0); }
+
+  vk8test::TempDir dir_;
+};
+
+TEST_F(Content, NamesOutsideOneFolderEntryAreRefused) {
+  for (std::string_view name : {"..", ".", "a/b", "a\\b", "c:x", ""}) {
+    Describe(1, name);
+    EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter) << name;
+  }
+  Describe(1, "ok");
+  WriteBytes(kData + 264, std::string(42, 'n').data(), 42);  // no terminator
+  EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter);
+  for (uint32_t i = 0; i < kContentDisplayNameUnits; ++i) WriteBE<uint16_t>(kData + 8 + 2 * i, u'w');
+  Describe(1, "ok");
+  WriteBE<uint16_t>(kData + 8 + 2, u'w');
+  EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter) << "a display name without its terminator";
+  WriteString(kRoot, "../up");
+  Describe(1, "ok");
+  WriteBE<uint16_t>(kData + 10, 0);
+  EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter) << "a root name with a separator";
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "content"));
+}
+
+TEST_F(Content, DispositionsAndOverlappedRecords) {
+  Describe(1, "p");
+  EXPECT_EQ(Create(kContentOpenExisting), kErrorContentNotFound);
+  EXPECT_EQ(Create(kContentCreateNew), kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kWords), kContentCreated);
+  EXPECT_EQ(Create(kContentOpenAlways), kErrorInvalidParameter) << "the root is open";
+  EXPECT_EQ(XContentClose(kRoot, kOverlappedRecord), kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOverlappedRecord, 0, 1), kErrorSuccess);
+  EXPECT_EQ(XContentClose(kRoot, kOverlappedRecord), kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOverlappedRecord, 0, 0), kErrorNotFound);
+  EXPECT_EQ(Create(kContentCreateNew), kErrorFileExists);
+  EXPECT_EQ(Create(kContentOpenAlways), kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kWords), kContentOpened);
+  WriteBE<uint32_t>(kOverlappedRecord, kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOverlappedRecord, 0, 0), kErrorIoIncomplete);
+  for (uint32_t word = 0; word < sizeof(XOverlapped); word += 4) WriteBE<uint32_t>(kOverlappedRecord + word, 0);
+  EXPECT_EQ(XGetOverlappedResult(kOverlappedRecord, 0, 1), kErrorSuccess) << "a record no call started";
+}
+
+TEST_F(Content, EnumeratorsShareXEnumerateAndCloseHandle) {
+  for (std::string_view name : {"b", "a", "c"}) {
+    Describe(2, name);
+    ASSERT_EQ(Create(kContentCreateAlways), kErrorSuccess);
+    ASSERT_EQ(XContentClose(kRoot, 0), kErrorSuccess);
+  }
+  SetContentDeviceState(3, ContentDeviceState::kAbsent);
+  EXPECT_EQ(XContentCreateEnumerator(0, 3, 1, 0, 2, kWords, kWords + 4), kErrorDeviceNotConnected);
+  ASSERT_EQ(XContentCreateEnumerator(0, 2, 1, 0, 2, kWords, kWords + 4), kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kWords), 2 * sizeof(XContentData));
+  const uint32_t handle = ReadBE<uint32_t>(kWords + 4);
+  EXPECT_EQ(XEnumerate(handle, kBuffer, sizeof(XContentData), kWords + 8, 0), kErrorInsufficientBuffer);
+  EXPECT_EQ(XEnumerate(handle, kBuffer, 2 * sizeof(XContentData), kWords + 8, 0), kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kWords + 8), 2u);
+  rex::GuestRef<XContentData> items(kBuffer);
+  EXPECT_STREQ(items[0].fileName, "a");
+  EXPECT_STREQ(items[1].fileName, "b");
+  EXPECT_EQ(items[1].displayName[0], u'T');
+  EXPECT_EQ(XEnumerate(handle, kBuffer, 2 * sizeof(XContentData), kWords + 8, 0), kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kWords + 8), 1u);
+  EXPECT_EQ(XEnumerate(handle, kBuffer, 2 * sizeof(XContentData), kWords + 8, 0), kErrorNoMoreFiles);
+  EXPECT_EQ(CloseHandle(handle), 1u);
+  EXPECT_EQ(XEnumerate(handle, kBuffer, 2 * sizeof(XContentData), kWords + 8, 0), kErrorInvalidHandle);
+}
+
+}  // namespace
+}  // namespace console
