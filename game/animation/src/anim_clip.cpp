@@ -19,7 +19,7 @@ template <typename T> T FieldValue(const be<T>& field, bool little_endian) {
   T value = field.get();
   return little_endian ? rex::ByteSwap(value) : value;
 }
-template <typename T> void Convert(be<T>& field) { field.raw = rex::ByteSwap(field.raw); }
+template <typename T> void Convert(be<T>& field) { field.set_raw(rex::ByteSwap(field.raw())); }
 
 bool Overlap(uint64_t a, uint64_t a_size, uint64_t b, uint64_t b_size) {
   return a_size && b_size && a < b + b_size && b < a + a_size;

@@ -179,7 +179,9 @@ struct ContentCallArea {
   rex::be<uint32_t> bufferSize;
   rex::be<uint32_t> enumerator;
   rex::be<uint32_t> itemCount;
+  uint8_t pad[4];
 };
+static_assert(sizeof(ContentCallArea) == 432);
 
 // One package of a listing (304 bytes).
 struct EnumerationEntry {
@@ -201,7 +203,9 @@ struct DeviceDataResult {
   rex::be<uint64_t> freeBytes;
   rex::be<uint64_t> totalBytes;
   rex::be<uint32_t> marker;  // kDeviceDataMarker
+  uint8_t pad[4];
 };
+static_assert(sizeof(DeviceDataResult) == 24);
 static_assert(offsetof(DeviceDataResult, marker) == 16);
 inline constexpr uint32_t kDeviceDataMarker = 769;
 
@@ -235,6 +239,7 @@ struct FileLayerGlobals {
   FileRequest requestPool[kRequestPoolSize];
   PathBufferEntry pathBuffers[kPathBufferCount];
   DeviceMappingEntry deviceMappings[kDeviceMappingCount];
+  uint8_t pad[4];
 };
 static_assert(sizeof(FileLayerGlobals) <= kOwnDataBlockSize);
 
