@@ -130,25 +130,14 @@ std::string_view AssignedKey(std::string_view line) {
 
 }  // namespace
 
-bool UpdateSettingsFile(const std::filesystem::path& path, const std::vector<SettingsUpdate>& updates,
-                        std::string& error) {
-  std::string text;
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
-    std::string problem;
-    auto present = ReadWhole(path, problem);
-    if (!present) {
-      error = fmt::format("{} {}", path.string(), problem);
-      return false;
-    }
-    text = std::move(*present);
-    try {
-      (void)toml::parse(text, path.string());
-    } catch (const toml::parse_error& parse_error) {
-      error = fmt::format("{} is not valid TOML (line {}: {}); it was left as it is", path.string(),
-                          parse_error.source().begin.line, parse_error.description());
-      return false;
-    }
+std::optional<std::string> UpdatedSettingsText(std::string_view text, const std::string& source,
+                                               const std::vector<SettingsUpdate>& updates, std::string& error) {
+  try {
+    (void)toml::parse(text, source);
+  } catch (const toml::parse_error& parse_error) {
+    error = fmt::format("{} is not valid TOML (line {}: {}); it was left as it is", source,
+                        parse_error.source().begin.line, parse_error.description());
+    return std::nullopt;
   }
 
   std::vector<std::string> lines;
@@ -177,18 +166,36 @@ bool UpdateSettingsFile(const std::filesystem::path& path, const std::vector<Set
   std::string updated;
   for (const std::string& line : lines) updated += line + "\n";
   try {
-    (void)toml::parse(updated, path.string());
+    (void)toml::parse(updated, source);
   } catch (const toml::parse_error& parse_error) {
-    error = fmt::format("{} could not be updated without breaking it (line {}: {}); it was left as it is",
-                        path.string(), parse_error.source().begin.line, parse_error.description());
-    return false;
+    error = fmt::format("{} could not be updated without breaking it (line {}: {}); it was left as it is", source,
+                        parse_error.source().begin.line, parse_error.description());
+    return std::nullopt;
   }
+  return updated;
+}
+
+bool UpdateSettingsFile(const std::filesystem::path& path, const std::vector<SettingsUpdate>& updates,
+                        std::string& error) {
+  std::string text;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    std::string problem;
+    auto present = ReadWhole(path, problem);
+    if (!present) {
+      error = fmt::format("{} {}", path.string(), problem);
+      return false;
+    }
+    text = std::move(*present);
+  }
+  const std::optional<std::string> updated = UpdatedSettingsText(text, path.string(), updates, error);
+  if (!updated) return false;
 
   std::filesystem::path part = path;
   part += ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << updated;
+    out << *updated;
     out.flush();
     if (!out) {
       error = fmt::format("{} could not be written", part.string());
@@ -216,14 +223,19 @@ std::optional<std::vector<SettingsValue>> ReadSettingsFile(
     return std::nullopt;
   }
 
+  return ParseSettingsText(*text, source, report);
+}
+
+std::vector<SettingsValue> ParseSettingsText(std::string_view text, const std::string& source,
+                                             const std::function<void(const std::string&)>& report) {
   std::vector<SettingsValue> values;
   try {
-    Collect(toml::parse(*text, source), "", std::nullopt, values);
+    Collect(toml::parse(text, source), "", std::nullopt, values);
   } catch (const toml::parse_error& error) {
     report(fmt::format("Settings file {} is not valid TOML ({} at line {}); reading it line by line", source,
                        error.description(), error.source().begin.line));
     values.clear();
-    CollectLineByLine(*text, source, values, report);
+    CollectLineByLine(text, source, values, report);
   }
   return values;
 }
