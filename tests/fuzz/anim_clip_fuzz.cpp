@@ -45,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (uint32_t j = 0; j <= tracks; ++j) {
     for (uint32_t k = 0; k < std::min(frames + 1, kMaxKeys); ++k) {
       const uint32_t key = segmented ? GetSegmentedKeyAddress(kView, k, j) : GetAnimKeyAddress(kView, k, j);
-      if (key != 0 && (key < kBlock || key >= block.end())) std::abort();
+      // A key lies inside the block; a key of a type that decodes to the
+      // defaults takes no bytes and may sit at its very end.
+      if (key != 0 && (key < kBlock || key > block.end() ||
+                       (key == block.end() && GuestRef<AnimTrackRecord>(view->tracks)[j].type < 12))) {
+        std::abort();
+      }
       view->key_index = k;
       DecodeAnimKey(kOut, kView, j);
     }

@@ -23,7 +23,7 @@ void PutText(uint32_t address, std::string_view text) {
   text = text.substr(0, std::min(text.find('\0'), kTextRoom - 1));
   char* host = reinterpret_cast<char*>(rex::GuestToHost(vk8fuzz::Guest(), address));
   std::memset(host, 0, kTextRoom);
-  std::memcpy(host, text.data(), text.size());
+  if (!text.empty()) std::memcpy(host, text.data(), text.size());
 }
 
 }  // namespace
@@ -59,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (r >= records) continue;
       const uint32_t record = GetRecordInChain(kView, int32_t(r));
       if (record == 0) std::abort();
-      const uint32_t word = Load<uint32_t>(record + Load<uint32_t>(view->columnOffsets + 4 * c));
-      PutText(kText, Load<uint8_t>(view->columnTypes + c) == kColumnText && word != 0 ? rex::GuestStringView(word)
-                                                                                      : std::string_view());
+      const uint32_t at = record + Load<uint32_t>(view->columnOffsets + 4 * c);
+      const uint8_t type = Load<uint8_t>(view->columnTypes + c);
+      const uint32_t word = type == kColumnInt8    ? uint32_t(Load<int8_t>(at))
+                            : type == kColumnInt16 ? uint32_t(Load<int16_t>(at))
+                            : type == kColumnInt32 || type == kColumnText ? Load<uint32_t>(at)
+                                                                          : 0;
+      PutText(kText, type == kColumnText && word != 0 ? rex::GuestStringView(word) : std::string_view());
       for (uint32_t mode = kTextEqual - 1; mode <= kTextContains + 1; ++mode) {
         (void)FindTableRecord(kView, kText, kColumn, 0, mode);
         const uint32_t hit = SearchRecordsByText(kView, kText, int32_t(c), record, mode);

@@ -100,6 +100,13 @@ std::string CheckClip(uint32_t block, uint32_t block_size, bool& little) {
     }
   }
 
+  // The key data stays in file order: a converted header or table inside it
+  // would change keys that were checked before the conversion.
+  if (track_count && (keys < sizeof(AnimClip) || Overlap(keys, size - keys, tracks, tracks_size) ||
+                      Overlap(keys, size - keys, key_times, key_times ? sizeof(KeyTimeTable) : 0))) {
+    return fmt::format("key data at {:#x} overlaps the header or a table", keys);
+  }
+
   const uint32_t key_data = block + uint32_t(keys);
   const uint64_t key_size = size - keys;
   if (flags & kAnimClipSegmentedKeys) return CheckSegments(clip, block, key_data, key_size, little);
