@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
     }
   }
-  for (int32_t n : {0, 1, int32_t(records) - 1, int32_t(records), -1}) (void)GetRecordInChain(kView, n);
+  for (uint32_t n : {0u, 1u, records - 1, records, 0xFFFFFFFFu}) (void)GetRecordInChain(kView, int32_t(n));
   UnrelocateRecordBlock(kView);
   // Detached again, the block is as it came.
   if (std::memcmp(rex::GuestToHost(kBlock), data, size) != 0) std::abort();
