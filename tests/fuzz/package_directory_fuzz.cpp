@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t kTextArea = 0x40000000;
 constexpr uint32_t kTableArea = 0x40200000;
 constexpr uint32_t kMaxText = 0x10000;
-constexpr std::size_t kMaxTables =
-    game::kMaxPackageSlots * sizeof(game::PackageSlot) + game::kMaxPackageMemberRecords * sizeof(game::MemberRecord);
 
 }  // namespace
 
@@ -29,16 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::InputReader in(data, size);
   const std::string_view text = in.Bytes(std::min(in.U32(), kMaxText));
   uint32_t counts[kArchiveCount][2];
-  std::size_t declared = 0;
   for (auto& c : counts) {
     c[0] = in.U32();
     c[1] = in.U32();
-    declared += std::size_t(std::min(c[0], kMaxPackageSlots + 1)) * sizeof(PackageSlot) +
-                std::size_t(std::min(c[1], kMaxPackageMemberRecords + 1)) * sizeof(MemberRecord);
   }
-  // The image holds the tables it declares: bytes the input lacks are zero.
+  // The image holds the tables it declares, one archive's after the other's.
+  // Counts past the directory's limits are refused before any record is
+  // read, so such an archive's tables take no room here; bytes the input
+  // lacks are zero.
+  uint32_t extents[kArchiveCount][2];
+  std::size_t declared = 0;
+  for (uint32_t a = 0; a < kArchiveCount; ++a) {
+    extents[a][0] = std::min(counts[a][0], kMaxPackageSlots) * uint32_t(sizeof(PackageSlot));
+    extents[a][1] = std::min(counts[a][1], kMaxPackageMemberRecords) * uint32_t(sizeof(MemberRecord));
+    declared += extents[a][0] + extents[a][1];
+  }
   std::string tables(in.Rest());
-  tables.resize(std::max(tables.size(), std::min(declared, kMaxTables)));
+  tables.resize(std::max(tables.size(), declared));
 
   // Names may lie anywhere in the image, so the text area has no guard bands.
   vk8fuzz::ZeroGuest(kTextArea, kMaxText + 1);
@@ -51,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (uint32_t a = 0; a < kArchiveCount; ++a) {
     image->archives[a].slotTable = at;
     image->archives[a].slotCount = counts[a][0];
-    at += counts[a][0] * uint32_t(sizeof(PackageSlot));
+    at += extents[a][0];
     image->archives[a].memberTable = at;
     image->archives[a].memberCount = counts[a][1];
-    at += counts[a][1] * uint32_t(sizeof(MemberRecord));
+    at += extents[a][1];
   }
   OpenArchiveFiles();
 

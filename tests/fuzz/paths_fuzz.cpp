@@ -41,7 +41,7 @@ fs::path g_root;
 void Put(uint32_t address, std::string_view text) {
   char* host = reinterpret_cast<char*>(rex::GuestToHost(vk8fuzz::Guest(), address));
   std::memset(host, 0, kRoom);
-  std::memcpy(host, text.data(), std::min(text.size(), kRoom - 1));
+  if (!text.empty()) std::memcpy(host, text.data(), std::min(text.size(), kRoom - 1));
 }
 
 void RemoveRoot() {
