@@ -12,7 +12,6 @@
 #include "console/xuser.h"
 #include "guest_test.h"
 #include "host_test.h"
-#include "rex/cvar.h"
 
 namespace console {
 namespace {
@@ -27,7 +26,6 @@ class Content : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    ASSERT_TRUE(rex::cvar::SetFlag("user_data_root", dir_.path().string()));
     ResetContentDevices();
     Claim(kData, sizeof(XContentData));
     Claim(kOverlappedRecord, sizeof(XOverlapped));
@@ -50,6 +48,7 @@ class Content : public vk8test::GuestMemoryTest {
   uint32_t Create(uint32_t flags) { return XContentCreate(0, kRoot, kData, flags, kWords, 0, 0); }
 
   vk8test::TempDir dir_;
+  vk8test::ScopedDataRoots roots_{{{}, dir_.path(), {}, {}}};
 };
 
 TEST_F(Content, NamesOutsideOneFolderEntryAreRefused) {

@@ -57,6 +57,13 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+ScopedDataRoots::ScopedDataRoots(rex::filesystem::DataRoots roots)
+    : previous_(rex::filesystem::CurrentDataRoots()) {
+  rex::filesystem::SetDataRoots(std::move(roots));
+}
+
+ScopedDataRoots::~ScopedDataRoots() { rex::filesystem::SetDataRoots(previous_); }
+
 std::string MakeXexImage(const XexFixture& fixture) {
   std::string bytes;
   auto word = [&bytes](uint32_t value) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rex/filesystem.h"
 #include "rex/message_box.h"
 
 namespace rex::ui {
@@ -48,6 +49,19 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> previous_;
+};
+
+// Publishes the data roots (as the runtime does) for its lifetime; the
+// earlier ones come back afterwards.
+class ScopedDataRoots {
+ public:
+  explicit ScopedDataRoots(rex::filesystem::DataRoots roots);
+  ~ScopedDataRoots();
+  ScopedDataRoots(const ScopedDataRoots&) = delete;
+  ScopedDataRoots& operator=(const ScopedDataRoots&) = delete;
+
+ private:
+  rex::filesystem::DataRoots previous_;
 };
 
 // A console executable image (XEX2) as far as the runtime reads one: the

@@ -18,7 +18,6 @@ class CompositeOps : public FileIoTest {
   void SetUp() override {
     FileIoTest::SetUp();
     ASSERT_TRUE(console::MountFileDevice("update", other_.path()));
-    ASSERT_EQ(SetDeviceMapping(Text("update:update:")), 0);
   }
   void Put(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
@@ -57,10 +56,11 @@ class CompositeOps : public FileIoTest {
     const uint32_t word = ResultWord();
     return AwaitResult(QueueIoRequest(request, 0, word), word);
   }
+  // The worker releases a request's path buffers after its completion: the
+  // check waits for the worker to go idle.
   void ExpectNothingHeld() {
-    for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
-      EXPECT_EQ(entry.inUse, 0u);
-    }
+    AwaitWorkerIdle();
+    ExpectPathBuffersFree();
     for (const OpenFileSlot& slot : GuestRef<OpenFileTable>(GuestRef<FileLayerGlobals>(kFileLayerGlobals)->openFileTable)->slots) {
       EXPECT_EQ(slot.handleNumber, 0) << "a file was left open";
     }

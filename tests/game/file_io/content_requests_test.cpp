@@ -7,7 +7,6 @@
 #include "console/xnotify.h"
 #include "file_io_test.h"
 #include "game/support/guest.h"
-#include "rex/cvar.h"
 
 namespace file_io_test {
 namespace {
@@ -24,7 +23,6 @@ class ContentRequests : public FileIoTest {
  protected:
   void SetUp() override {
     FileIoTest::SetUp();
-    ASSERT_TRUE(rex::cvar::SetFlag("user_data_root", dir_.path().string()));
     console::ResetContentDevices();
     auto watch = Watch();
     // Drop what earlier tests left for the listener.
@@ -91,6 +89,7 @@ class ContentRequests : public FileIoTest {
     return out;
   }
 
+  vk8test::ScopedDataRoots roots_{{{}, dir_.path(), {}, {}}};
   uint32_t arrivals_ = 0;
   uint32_t removals_ = 0;
   uint32_t last_word_ = 0;
@@ -192,9 +191,8 @@ TEST_F(ContentRequests, NamesThePackageCannotHoldAreRefused) {
     EXPECT_EQ(Create(name), -1) << name;
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "b"));
-  for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
-    EXPECT_EQ(entry.inUse, 0u);
-  }
+  AwaitWorkerIdle();
+  ExpectPathBuffersFree();
 }
 
 TEST_F(ContentRequests, ThumbnailIsStoredBesideThePackage) {

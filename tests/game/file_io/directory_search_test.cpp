@@ -135,7 +135,7 @@ TEST_F(DirectorySearch, FileInformationAndNewDirectories) {
   MakeFile("f.bin", 1234);
   SetWriteTime(dir_.path() / "f.bin", kMarch7th2008);
   ASSERT_EQ(GetFileInfo(Text("game:/f.bin"), kInfo), 0);
-  EXPECT_STREQ(Info()->name, "\\f.bin") << "the system path";
+  EXPECT_STREQ(Info()->name, "game:\\f.bin") << "the system path";
   EXPECT_EQ(Info()->size, 1234u);
   EXPECT_EQ(Info()->hour, 13);
   EXPECT_EQ(Info()->kind, 22u);
@@ -233,13 +233,8 @@ TEST_F(DirectorySearch, TreeDeletionRunsThroughTheWorker) {
   Store<uint32_t>(record->param1, kNoSearch);
   EXPECT_EQ(AwaitResult(QueueIoRequest(request, 0, word), word), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t"));
-  // The worker returns the request's path buffers right after its completion.
-  EXPECT_TRUE(vk8test::Eventually([] {
-    for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
-      if (entry.inUse != 0u) return false;
-    }
-    return true;
-  }));
+  AwaitWorkerIdle();
+  ExpectPathBuffersFree();
 }
 
 }  // namespace
