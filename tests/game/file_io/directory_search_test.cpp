@@ -8,6 +8,7 @@
 
 #include "console/files.h"
 #include "console/handles.h"
+#include "console/heap.h"
 #include "console/status.h"
 #include "file_io_test.h"
 #include "game/support/guest.h"
@@ -91,6 +92,14 @@ TEST_F(DirectorySearch, APatternListsItsEntriesWithTheirInformation) {
   }
   EXPECT_EQ(Run([&](uint32_t w) { return FindCloseAsync(search, 0, w); }), 0);
   EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), 1u) << "only the open-file table: the record is freed";
+
+  // A closed record is no longer a search: refused, never freed again.
+  const uint32_t reused = console::HeapAlloc(console::GetProcessHeap(), 0, 8);  // may take the record's place
+  EXPECT_EQ(Run([&](uint32_t w) { return FindCloseAsync(search, 0, w); }), kIoBadArgument);
+  EXPECT_EQ(Run([&](uint32_t w) { return FindNextFileAsync(search, kInfo, 0, w); }), kIoBadArgument);
+  EXPECT_EQ(Run([&](uint32_t w) { return FindCloseAsync(search + 8, 0, w); }), kIoBadArgument) << "never given";
+  EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), 2u);
+  EXPECT_EQ(console::HeapFree(console::GetProcessHeap(), 0, reused), 1u);
 }
 
 TEST_F(DirectorySearch, AReadOnlyDirectoryIsKind12) {
