@@ -38,19 +38,23 @@ std::string PatternedImage(std::size_t pages) {
   return image;
 }
 
+// The fixture stored another way.
+XexFixture Stored(XexFixture fixture, uint16_t compression, std::optional<rex::XexKey> key = std::nullopt) {
+  fixture.compression = compression;
+  fixture.key = key;
+  return fixture;
+}
+
 TEST(XexImage, ReadsPlainCompressedAndEncryptedImages) {
   struct ReadCase {
     std::string what;
     XexFixture fixture;
     std::string key;
   };
-  XexFixture plain{.entry_point = 0x82000100, .image = PatternedImage(4), .compression = rex::kXexCompressionNone};
-  XexFixture basic = plain;
-  basic.compression = rex::kXexCompressionBasic;
-  XexFixture encrypted_plain = plain;
-  encrypted_plain.key = vk8test::kTestImageKey;
-  XexFixture encrypted_basic = basic;
-  encrypted_basic.key = vk8test::kTestImageKey;
+  const XexFixture plain{.entry_point = 0x82000100, .image = PatternedImage(4), .compression = rex::kXexCompressionNone};
+  const XexFixture basic = Stored(plain, rex::kXexCompressionBasic);
+  const XexFixture encrypted_plain = Stored(plain, rex::kXexCompressionNone, vk8test::kTestImageKey);
+  const XexFixture encrypted_basic = Stored(plain, rex::kXexCompressionBasic, vk8test::kTestImageKey);
   XexFixture large_pages = basic;
   large_pages.page_size = rex::kXexLargePageSize;
   large_pages.load_address = 0x82010000;
@@ -121,15 +125,11 @@ void ExpectRefused(const RefusedCase& c) {
 }
 
 TEST(XexImage, KindsThisProgramDoesNotReadAreRefusedWithWhatThePlayerCanDo) {
-  XexFixture base{.entry_point = 0x82000100, .image = PatternedImage(3)};
-  XexFixture encrypted = base;
-  encrypted.key = vk8test::kTestImageKey;
-  XexFixture normal = base;
-  normal.compression = rex::kXexCompressionNormal;
-  XexFixture delta = base;
-  delta.compression = rex::kXexCompressionDelta;
-  XexFixture encrypted_normal = normal;
-  encrypted_normal.key = vk8test::kTestImageKey;
+  const XexFixture base{.entry_point = 0x82000100, .image = PatternedImage(3)};
+  const XexFixture encrypted = Stored(base, rex::kXexCompressionBasic, vk8test::kTestImageKey);
+  const XexFixture normal = Stored(base, rex::kXexCompressionNormal);
+  const XexFixture delta = Stored(base, rex::kXexCompressionDelta);
+  const XexFixture encrypted_normal = Stored(base, rex::kXexCompressionNormal, vk8test::kTestImageKey);
   auto kinds = [](uint16_t encryption, uint16_t compression) {
     return [=](std::string& f, const vk8test::XexLayout& l) {
       f[l.file_format_info + 4] = char(encryption >> 8);
@@ -159,9 +159,8 @@ TEST(XexImage, KindsThisProgramDoesNotReadAreRefusedWithWhatThePlayerCanDo) {
 }
 
 TEST(XexImage, EveryFieldIsCheckedAgainstTheFileAndTheImageRange) {
-  XexFixture base{.entry_point = 0x82000100, .image = PatternedImage(3)};
-  XexFixture plain = base;
-  plain.compression = rex::kXexCompressionNone;
+  const XexFixture base{.entry_point = 0x82000100, .image = PatternedImage(3)};
+  const XexFixture plain = Stored(base, rex::kXexCompressionNone);
   XexFixture low = base;
   low.load_address = 0x81FFF000;
   low.entry_point = 0x81FFF100;
@@ -181,8 +180,7 @@ TEST(XexImage, EveryFieldIsCheckedAgainstTheFileAndTheImageRange) {
   unaligned.entry_point = 0x82000900;
   XexFixture no_pe = base;
   no_pe.image[0] = 'N';
-  XexFixture encrypted = base;
-  encrypted.key = vk8test::kTestImageKey;
+  const XexFixture encrypted = Stored(base, rex::kXexCompressionBasic, vk8test::kTestImageKey);
   const std::string key = vk8test::kTestImageKeyText;
   auto block_word = [](std::size_t word, uint32_t value) {
     return [=](std::string& f, const vk8test::XexLayout& l) {
