@@ -85,8 +85,12 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
   vk8test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "empty");
   dir.Write("game/default.xex", vk8test::MakeXexImage({0x820C0100, 0x4D5307E6}));
+  vk8test::XexFixture encrypted;
+  encrypted.key = vk8test::kTestImageKey;
+  dir.Write("locked/default.xex", vk8test::MakeXexImage(encrypted));
   const std::string empty = (dir.path() / "empty").string();
   const std::string game = (dir.path() / "game").string();
+  const std::string locked = (dir.path() / "locked").string();
   struct ProgramCase {
     std::vector<std::string> args;
     std::vector<std::string> messages;
@@ -101,6 +105,12 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
       {{"--game_data_root=" + game, "--gpu_plugin=xenos"},
        {"[info] Loaded game:\\default.xex: title 4D5307E6, entry point 820C0100",
         "[error] No routine is registered at the image's entry point 820C0100", "[error] Failed to launch module"}},
+      {{"--game_data_root=" + locked},
+       {"[error] game:\\default.xex: the image is encrypted and the setting xex_image_key is empty",
+        "[error] Failed to load XEX (game:\\default.xex): C0000022"}},
+      {{"--game_data_root=" + locked, "--xex_image_key=00000000000000000000000000000000"},
+       {"[error] game:\\default.xex: the image does not decrypt to an executable with the key in xex_image_key",
+        "[error] Failed to load XEX (game:\\default.xex): C000007B"}},
       {{"--bogus=1", "stray", "--log_level", "warn"},
        {"[warning] Unknown flag --bogus on the command line; ignored", "[error] --game_data_root was not provided."}},
   };
