@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include <fmt/format.h>
-
 #include <spdlog/logger.h>
 
 #include "rex/audio/audio_system.h"

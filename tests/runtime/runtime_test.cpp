@@ -121,6 +121,9 @@ TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
   dir_.Write("short.xex", "XEX2");
   dir_.Write("other.exe", std::string(64, 'M'));
   dir_.Write("sub/default.xex", "");
+  // Larger than the headers and a whole image together.
+  std::filesystem::resize_file(dir_.Write("huge.xex", vk8test::MakeXexImage()),
+                               rex::kXexMaximumHeaderSize + rex::kGuestImageSize + 1);
   struct LoadCase {
     std::string path;
     uint32_t status;
@@ -132,6 +135,7 @@ TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
       {"game:\\short.xex", rex::kStatusInvalidImageFormat, "too short"},
       {"game:\\other.exe", rex::kStatusInvalidImageFormat, "no XEX2 header"},
       {"d:\\sub\\default.xex", rex::kStatusInvalidImageFormat, "too short"},
+      {"game:\\huge.xex", rex::kStatusInvalidImageFormat, "is larger than any image this program runs"},
   };
   for (const auto& c : cases) {
     auto runtime = SetUpRuntime();

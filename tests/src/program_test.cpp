@@ -24,8 +24,8 @@ struct Outcome {
   std::string stderr_text;
 };
 
-// Starts a program with its stderr in dir/stderr.txt and, unless it is not
-// the game program, its log file in dir/run.log; its process id.
+// Starts a program with its stderr in dir/stderr.txt and, for the game
+// program, its log file in dir/run.log; its process id.
 pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir& dir, std::vector<std::string> args,
                    bool game_program = true) {
   std::vector<std::string> all = {program.string()};
