@@ -11,6 +11,7 @@
 
 #include "rex/filesystem.h"
 #include "rex/message_box.h"
+#include "xex_writer.h"
 
 namespace rex::ui {
 class Window;
@@ -63,15 +64,6 @@ class ScopedDataRoots {
  private:
   rex::filesystem::DataRoots previous_;
 };
-
-// A console executable image (XEX2) as far as the runtime reads one: the
-// header with an entry point and, when given, an execution info with the
-// title id, followed by a few bytes of image.
-struct XexFixture {
-  uint32_t entry_point = 0x820C0100;
-  std::optional<uint32_t> title_id = 0x4D5307E6;
-};
-std::string MakeXexImage(const XexFixture& fixture = {});
 
 // Records the message boxes shown during its lifetime instead of showing
 // them.
