@@ -51,7 +51,7 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
   Swap();
 }
 
-std::shared_ptr<const FrameRecord> XenosGraphicsSystem::latest_frame() const {
+std::shared_ptr<const FrameRecord> XenosGraphicsSystem::LatestFrame() const {
   std::lock_guard lock(frame_mutex_);
   return latest_frame_;
 }

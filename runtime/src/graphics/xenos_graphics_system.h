@@ -25,8 +25,7 @@ class XenosGraphicsSystem final : public GraphicsSystem, public ui::UIProvider {
   void Swap() override;
   // Keeps the frame as the latest and ends the frame; the picture stays black.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
-  // The frame submitted last, or null.
-  std::shared_ptr<const FrameRecord> latest_frame() const;
+  std::shared_ptr<const FrameRecord> LatestFrame() const override;
 
   std::unique_ptr<ui::ImmediateDrawer> CreateImmediateDrawer() override;
 

@@ -43,6 +43,8 @@ class GraphicsSystem {
   // and ends the frame as Swap does. A system that draws nothing from the
   // record drops it. Any guest thread.
   virtual void SubmitFrame(std::shared_ptr<const FrameRecord> frame) { Swap(); }
+  // The frame record submitted last that the system keeps, or null.
+  virtual std::shared_ptr<const FrameRecord> LatestFrame() const { return nullptr; }
 };
 
 // The graphics system the console's libraries hand their frames to: the
