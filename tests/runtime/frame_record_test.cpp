@@ -29,23 +29,25 @@ TEST(FrameRecord, KeepsCommandsInOrderWithTheirBytes) {
 }
 
 TEST(FrameRecord, IsBoundedAndCountsWhatItDrops) {
-  FrameRecord frame;
   // Data past the bound: the command that carries it is dropped whole.
-  std::vector<uint8_t> big(FrameRecord::kMaxDataBytes + 1);
+  FrameRecord frame(0, 100, 64);
+  std::vector<uint8_t> big(65);
   EXPECT_FALSE(frame.AddWithData(ImmediateDraw{5, 1, 1, {}}, &ImmediateDraw::vertices, big));
   EXPECT_TRUE(frame.commands().empty());
   EXPECT_EQ(frame.data_size(), 0u);
-  big.resize(FrameRecord::kMaxDataBytes);
+  big.resize(64);
   EXPECT_TRUE(frame.AddWithData(ImmediateDraw{5, 1, 1, {}}, &ImmediateDraw::vertices, big));
   EXPECT_FALSE(frame.AddWithData(ImmediateDraw{5, 1, 1, {}}, &ImmediateDraw::vertices, std::vector<uint8_t>(1)));
+  EXPECT_EQ(frame.commands().size(), 1u);
   EXPECT_EQ(frame.dropped(), 2u);
 
   // Commands past the bound.
-  FrameRecord full;
-  for (std::size_t i = 0; i < FrameRecord::kMaxCommands; ++i) ASSERT_TRUE(full.Add(RenderStateSet{1, 1}));
+  FrameRecord full(0, 3, 64);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(full.Add(RenderStateSet{1, 1}));
   EXPECT_FALSE(full.Add(RenderStateSet{2, 2}));
   EXPECT_FALSE(full.AddWithData(ImmediateDraw{5, 0, 0, {}}, &ImmediateDraw::vertices, {}));
-  EXPECT_EQ(full.commands().size(), FrameRecord::kMaxCommands);
+  EXPECT_EQ(full.commands().size(), 3u);
+  EXPECT_EQ(full.data_size(), 0u);
   EXPECT_EQ(full.dropped(), 2u);
 }
 

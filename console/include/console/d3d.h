@@ -152,6 +152,9 @@ int32_t CreateDevice(uint32_t adapter, uint32_t device_type, uint32_t focus_wind
 void ReleaseDevice(uint32_t device);
 // The next CreateDevice fails.
 void FailNextDeviceCreationForTesting();
+// Forgets every device, resource and audit (for tests, whose guest heaps are
+// emptied between tests).
+void ResetDirect3DForTesting();
 // The routines of the handler and reader tables, BeginVertices and
 // EndVertices, for the guest function table.
 void RegisterDirect3DRoutines(rex::FunctionTableBuilder& builder);

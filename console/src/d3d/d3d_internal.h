@@ -46,6 +46,9 @@ uint32_t DropReference(uint32_t address, uint32_t type_mask, const char* operati
 // resource: the address names a live header again.
 void ForgetReleased(uint32_t address);
 
+// Forgets every resource.
+void ForgetAllResources();
+
 constexpr uint32_t TypeBit(uint32_t type) { return 1u << type; }
 inline constexpr uint32_t kTextureTypes =
     TypeBit(kResourceTexture) | TypeBit(kResourceVolumeTexture) | TypeBit(kResourceCubeTexture);

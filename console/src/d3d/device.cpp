@@ -367,6 +367,17 @@ void ReleaseDevice(uint32_t device) {
 
 void FailNextDeviceCreationForTesting() { d3d::g_fail_next_creation.store(true); }
 
+void ResetDirect3DForTesting() {
+  {
+    d3d::Devices& devices = d3d::AllDevices();
+    std::lock_guard lock(devices.mutex);
+    devices.by_address.clear();
+    devices.last_audit.clear();
+  }
+  d3d::ForgetAllResources();
+  d3d::g_fail_next_creation.store(false);
+}
+
 std::vector<LiveResource> LastLeakAudit() {
   d3d::Devices& devices = d3d::AllDevices();
   std::lock_guard lock(devices.mutex);

@@ -85,6 +85,14 @@ bool AddReference(uint32_t address, const char* operation) {
   return true;
 }
 
+void ForgetAllResources() {
+  Registry& registry = Resources();
+  std::lock_guard lock(registry.mutex);
+  registry.live.clear();
+  registry.released.clear();
+  registry.next_order = 1;
+}
+
 void ForgetReleased(uint32_t address) {
   Registry& registry = Resources();
   std::lock_guard lock(registry.mutex);

@@ -12,7 +12,7 @@ bool FrameRecord::Add(const FrameCommand& command) {
 }
 
 bool FrameRecord::AddData(std::span<const uint8_t> bytes, DataRange& range) {
-  if (bytes.size() > kMaxDataBytes - data_.size()) {
+  if (bytes.size() > max_data_bytes_ - data_.size()) {
     range = {};
     return false;
   }

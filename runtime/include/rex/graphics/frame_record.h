@@ -4,8 +4,8 @@
 // surfaces, buffers, shaders, declarations) are named by their guest
 // addresses; their contents stay in guest memory.
 //
-// The record is bounded: past kMaxCommands commands or kMaxDataBytes bytes of
-// attached data, further commands are dropped and counted.
+// The record is bounded (by default kMaxCommands commands and kMaxDataBytes
+// bytes of attached data): further commands are dropped and counted.
 #pragma once
 
 #include <cstddef>
@@ -139,7 +139,9 @@ class FrameRecord {
   static constexpr std::size_t kMaxCommands = 1u << 20;
   static constexpr std::size_t kMaxDataBytes = 64u << 20;
 
-  explicit FrameRecord(uint64_t frame_number = 0) : frame_number_(frame_number) {}
+  explicit FrameRecord(uint64_t frame_number = 0, std::size_t max_commands = kMaxCommands,
+                       std::size_t max_data_bytes = kMaxDataBytes)
+      : frame_number_(frame_number), max_commands_(max_commands), max_data_bytes_(max_data_bytes) {}
 
   // Appends a command; false (and counted as dropped) when the record is full.
   bool Add(const FrameCommand& command);
@@ -168,9 +170,11 @@ class FrameRecord {
   std::size_t data_size() const { return data_.size(); }
 
  private:
-  bool HasRoomForCommand() const { return commands_.size() < kMaxCommands; }
+  bool HasRoomForCommand() const { return commands_.size() < max_commands_; }
 
   uint64_t frame_number_;
+  std::size_t max_commands_;
+  std::size_t max_data_bytes_;
   std::vector<FrameCommand> commands_;
   std::vector<uint8_t> data_;
   std::size_t dropped_ = 0;
