@@ -223,6 +223,10 @@ inline void DrawIndexedStreamVertices(uint32_t device, uint32_t primitive, int32
                                       uint32_t count) {
   DrawIndexedVertices(device, primitive, base_vertex, start_index, count);
 }
+inline void DrawIndexedVerticesUP(uint32_t device, uint32_t primitive, int32_t base_vertex, uint32_t start_index,
+                                  uint32_t count) {
+  DrawIndexedVertices(device, primitive, base_vertex, start_index, count);
+}
 // Reserves space for `count` vertices of `stride` bytes and returns its
 // address (the device's immediate vertex space); 0 (logged) when count x
 // stride exceeds kImmediateVertexBytes. EndVertices draws what the caller

@@ -512,7 +512,8 @@ namespace {
 void SetConstants(uint32_t device, uint32_t start, uint32_t data, uint32_t count, bool pixel, const char* operation) {
   DeviceState* s = FindDevice(device, operation);
   if (!s) return;
-  if (start >= kConstantRegisterCount || count > kConstantRegisterCount - start || (count != 0 && data == 0)) {
+  if (start >= kConstantRegisterCount || count > kConstantRegisterCount - start ||
+      (count != 0 && (data == 0 || !d3d::GuestRangeFits(data, uint64_t{count} * 16)))) {
     Log()->error("{}: registers {} + {} from {:08X} are outside the 256 registers; ignored", operation, start, count,
                  data);
     return;
