@@ -211,37 +211,37 @@ using d3d::Log;
 
 namespace {
 
-// A texture of a checked shape: header record plus zeroed data.
+// A resource record with `size` bytes of zeroed data (its address in
+// `data`); 0 (logged) when either cannot be had.
+uint32_t NewResourceWithData(uint32_t type, uint32_t record_bytes, uint64_t size, uint32_t& data,
+                             const char* operation) {
+  data = d3d::AllocateResourceData(size);
+  if (data == 0) {
+    Log()->error("{}: no memory for {} bytes of data", operation, size);
+    return 0;
+  }
+  const uint32_t record = d3d::NewResource(type, record_bytes, size, data);
+  if (record == 0) {
+    console::XPhysicalFree(data);
+    Log()->error("{}: no memory for the record", operation);
+  }
+  return record;
+}
+
+// A texture of a checked shape.
 uint32_t MakeTexture(uint32_t type, uint32_t format, uint32_t usage, const TextureShape& shape,
                      const char* operation) {
   const uint64_t size = TextureDataSize(shape);
-  const uint32_t data = d3d::AllocateResourceData(size);
-  if (data == 0) {
-    Log()->error("{}: no memory for {} bytes of texels", operation, size);
-    return 0;
-  }
-  const uint32_t texture = d3d::NewResource(type, sizeof(TextureHeader), size, data);
-  if (texture == 0) {
-    console::XPhysicalFree(data);
-    Log()->error("{}: no memory for the texture header", operation);
-    return 0;
-  }
-  d3d::WriteTextureHeader(texture, type, format, usage, shape, data, uint32_t(size), 1);
+  uint32_t data = 0;
+  const uint32_t texture = NewResourceWithData(type, sizeof(TextureHeader), size, data, operation);
+  if (texture != 0) d3d::WriteTextureHeader(texture, type, format, usage, shape, data, uint32_t(size), 1);
   return texture;
 }
 
 uint32_t MakeBuffer(uint32_t type, uint32_t length, uint32_t usage, uint32_t pool, const char* operation) {
-  const uint32_t data = d3d::AllocateResourceData(length);
-  if (data == 0) {
-    Log()->error("{}: no buffer of {} bytes", operation, length);
-    return 0;
-  }
-  const uint32_t buffer = d3d::NewResource(type, sizeof(BufferRecord), length, data);
-  if (buffer == 0) {
-    console::XPhysicalFree(data);
-    Log()->error("{}: no memory for the buffer record", operation);
-    return 0;
-  }
+  uint32_t data = 0;
+  const uint32_t buffer = NewResourceWithData(type, sizeof(BufferRecord), length, data, operation);
+  if (buffer == 0) return 0;
   auto& record = *rex::GuestRef<BufferRecord>(buffer);
   record.Length = length;
   record.Usage = usage;
