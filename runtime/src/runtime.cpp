@@ -44,6 +44,9 @@ Runtime::~Runtime() {
   const filesystem::DataRoots own{game_data_root_, user_data_root_, update_data_root_, cache_root_};
   if (filesystem::CurrentDataRoots() == own) filesystem::SetDataRoots({});
   if (input_system_ && input::CurrentInputSystem() == input_system_.get()) input::SetCurrentInputSystem(nullptr);
+  if (graphics_system_ && graphics::CurrentGraphicsSystem() == graphics_system_.get()) {
+    graphics::SetCurrentGraphicsSystem(nullptr);
+  }
 }
 
 uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
@@ -53,6 +56,7 @@ uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   }
   // Kept even when the set-up fails: the window may present with it already.
   graphics_system_ = std::move(config.graphics_system);
+  if (graphics_system_) graphics::SetCurrentGraphicsSystem(graphics_system_.get());
   if (image_info.code_base != kGuestCodeBase || image_info.code_size != kGuestCodeSize ||
       image_info.image_base != kGuestImageBase || image_info.image_size != kGuestImageSize ||
       !image_info.func_mappings) {
