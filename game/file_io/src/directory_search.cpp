@@ -40,6 +40,11 @@ bool IsLiveSearch(int32_t search) {
 
 }  // namespace
 
+void file_layer::ForgetSearches() {
+  std::lock_guard lock(Lock());
+  LiveSearches().clear();
+}
+
 void FillFileInfo(uint32_t info_address, uint32_t find_data) {
   GuestRef<FileInfoRecord> info(info_address);
   auto data = FindDataAt(find_data);

@@ -35,6 +35,9 @@ inline void StoreText(uint32_t address, std::string_view text) {
   out[text.size()] = 0;
 }
 
+// Forgets every search record (a new start of the layer knows none).
+void ForgetSearches();
+
 // Makes the device the watched one (its entry cleared) unless it is; -7
 // when the watch is not enabled, else 0.
 int32_t WatchDevice(uint32_t device);

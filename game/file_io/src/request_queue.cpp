@@ -389,6 +389,7 @@ void StopIoWorker() {
 int32_t StartFileIo() {
   if (LoadState() == 0) return 0;
   ResetFileTables();
+  ForgetSearches();
   ResetRequestQueue();
   CreateOpenFileTable();
   CreateIoNotificationListener();
