@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "guest_test.h"
@@ -227,6 +228,26 @@ TEST_F(ShellTest, TheGuestMainThreadRunsAndItsEndQuitsTheLoop) {
   }
 }
 
+TEST_F(ShellTest, ATitleThatEndsWithAFailureCodeEndsTheProgramWithExitCode1) {
+  struct EndCase {
+    uint32_t title_exit_code;
+    int exit_code;
+  };
+  const EndCase cases[] = {{0, 0}, {1, 1}, {255, 1}};
+  for (const auto& c : cases) {
+    WriteImage({kEntryPoint, 0});
+    fakes_.Add(kEntryPoint, [&](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = c.title_exit_code; });
+    Script script;
+    apptest::Record record;
+    log_.Clear();
+    EXPECT_EQ(RunApp(script, record, dir_, {GameRoot()}), c.exit_code) << c.title_exit_code;
+    EXPECT_TRUE(log_.Contains("core|info|Execution complete"));
+    EXPECT_EQ(log_.Contains(fmt::format("core|error|The title ended with exit code {}", c.title_exit_code)),
+              c.title_exit_code != 0);
+    fakes_.Clear();
+  }
+}
+
 TEST_F(ShellTest, TheHeapIsMadeOnlyWhenTheImageInfoAsksForIt) {
   WriteImage();
   for (uint8_t flag : {0, 1}) {
@@ -241,6 +262,19 @@ TEST_F(ShellTest, TheHeapIsMadeOnlyWhenTheImageInfoAsksForIt) {
     apptest::Record sized;
     EXPECT_EQ(RunApp(script, sized, dir_, {GameRoot(), "--rexcrt_heap_size_mb=64"}), 0) << int(flag);
   }
+}
+
+TEST_F(ShellTest, TheRootsTheShellWorksOutReachTheConsoleLayer) {
+  WriteImage();
+  vk8test::ScopedEnv xdg("XDG_DATA_HOME", (dir_.path() / "xdg").string());
+  Script script;
+  script.launch = [](rex::ReXApp& app) { apptest::QuitWith(app, 0); };
+  apptest::Record record;
+  EXPECT_EQ(RunApp(script, record, dir_, {GameRoot(), "--user_data_root=", "--cache_root="}), 0);
+  ASSERT_TRUE(record.data_roots);
+  const auto user = dir_.path() / "xdg" / apptest::kAppName;
+  EXPECT_EQ(*record.data_roots, (rex::filesystem::DataRoots{game_, user, {}, user / "cache"}))
+      << "the defaults, not the empty flags";
 }
 
 // The stand-in for the hard exit: records the code, lets the guest return as

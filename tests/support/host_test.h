@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rex/filesystem.h"
 #include "rex/message_box.h"
+#include "xex_writer.h"
 
 namespace rex::ui {
 class Window;
@@ -50,14 +52,18 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-// A console executable image (XEX2) as far as the runtime reads one: the
-// header with an entry point and, when given, an execution info with the
-// title id, followed by a few bytes of image.
-struct XexFixture {
-  uint32_t entry_point = 0x820C0100;
-  std::optional<uint32_t> title_id = 0x4D5307E6;
+// Publishes the data roots (as the runtime does) for its lifetime; the
+// earlier ones come back afterwards.
+class ScopedDataRoots {
+ public:
+  explicit ScopedDataRoots(rex::filesystem::DataRoots roots);
+  ~ScopedDataRoots();
+  ScopedDataRoots(const ScopedDataRoots&) = delete;
+  ScopedDataRoots& operator=(const ScopedDataRoots&) = delete;
+
+ private:
+  rex::filesystem::DataRoots previous_;
 };
-std::string MakeXexImage(const XexFixture& fixture = {});
 
 // Records the message boxes shown during its lifetime instead of showing
 // them.
