@@ -12,10 +12,10 @@
 #include "clip_writer.h"
 #include "data_tables_test.h"
 #include "fuzz_support.h"
-#include "host_test.h"
 #include "package_encoder.h"
-#include "package_test.h"
+#include "package_archives.h"
 #include "table_blocks.h"
+#include "xex_writer.h"
 
 namespace {
 
@@ -50,52 +50,35 @@ void SettingsSeeds() {
 }
 
 void DecoderSeeds() {
-  const std::string texts[] = {pkgtest::MixedData(3000, 1), pkgtest::MixedData(200, 7),
+  const std::string texts[] = {vk8test::MixedData(3000, 1), vk8test::MixedData(200, 7),
                                std::string(500, 'a') + "abcabcabc" + std::string(40, 'z')};
   int n = 0;
   for (const std::string& data : texts) {
-    const std::string tokens = pkgtest::EncodeTokens(data);
+    const std::string tokens = vk8test::EncodeTokens(data);
     std::string input;
     // The in-place buffer: the unpacked size and its margin, compressed bytes at its end.
-    vk8fuzz::PutU32(input, uint32_t(data.size()) + pkgtest::InPlaceMargin(tokens, data.size()) - uint32_t(tokens.size()));
+    vk8fuzz::PutU32(input, uint32_t(data.size()) + vk8test::InPlaceMargin(tokens, data.size()) - uint32_t(tokens.size()));
     input += tokens;
     Seed("package_decoder", "stream-" + std::to_string(n++), input);
   }
 }
 
-// The package fixture, used outside a test to lay a directory into guest memory.
-class DirectoryWriter : public pkgtest::PackageTest {
- public:
-  void TestBody() override {}
-  std::string Write(const pkgtest::TestArchives& archives) {
-    SetUp();
-    WriteDirectory(archives);
-    const auto image = rex::GuestRef<game::PackageDirectoryImage>(game::kPackageDirectoryImageAddress);
-    std::string text(reinterpret_cast<const char*>(rex::GuestToHost(pkgtest::kTextArea)), 0x10000);
-    text.erase(text.find_last_not_of('\0') + 1);
-    text += '\0';
-    std::string input;
-    vk8fuzz::PutU32(input, uint32_t(text.size()));
-    input += text;
-    uint32_t table_end = pkgtest::kTableArea;
-    for (const auto& tables : image->archives) {
-      vk8fuzz::PutU32(input, tables.slotCount);
-      vk8fuzz::PutU32(input, tables.memberCount);
-      table_end = tables.memberTable + tables.memberCount * uint32_t(sizeof(game::MemberRecord));
-    }
-    input.append(reinterpret_cast<const char*>(rex::GuestToHost(pkgtest::kTableArea)), table_end - pkgtest::kTableArea);
-    TearDown();
-    return input;
-  }
-};
-
 void DirectorySeeds() {
-  pkgtest::TestArchives archives;
+  vk8test::GameArchives archives;
   archives[0] = {{"boot", {{"a.bin", "hello"}, {"b.bin", std::string(3000, 'b')}}, false},
-                 {"packed", {{"c.bin", pkgtest::MixedData(5000, 3)}}, true}};
+                 {"packed", {{"c.bin", vk8test::MixedData(5000, 3)}}, true}};
   archives[1] = {{"empty", {}, false}};
   archives[2] = {{"boot", {{"a.bin", "again"}}, false}};
-  Seed("package_directory", "three-archives", DirectoryWriter().Write(archives));
+  constexpr uint32_t kBase = 0x40200000;  // where the fuzz target places the tables
+  const vk8test::PackageDirectoryLayout layout = vk8test::LayOutPackageDirectory(archives, {}, kBase);
+  std::string input;
+  for (const auto& tables : layout.record.archives) {
+    vk8fuzz::PutU32(input, tables.slotTable - kBase);
+    vk8fuzz::PutU32(input, tables.slotCount);
+    vk8fuzz::PutU32(input, tables.memberTable - kBase);
+    vk8fuzz::PutU32(input, tables.memberCount);
+  }
+  Seed("package_directory", "three-archives", input + layout.tables);
 }
 
 // The data table fixture's blocks, used outside a test.

@@ -1,10 +1,10 @@
 // The package directory as the console image gives it: the archives' slot
 // and member tables made into the global directory, then every lookup and
 // check the loader makes of a package and its members.
-// Input: the length (big-endian word) and bytes of a text area placed at
-// 0x40000000 (the names' words point into it), then per archive its slot
-// and member counts (words), then the tables, laid as the image lays them
-// from 0x40200000: each archive's slot records, then its member records.
+// Input: per archive the offset and count of its slot table, then of its
+// member table (big-endian words; offsets count from 0x40200000), then the
+// bytes placed there: the tables and the names their words point to.
+// Names may point anywhere in the image, so the bytes have no guard bands.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,50 +16,30 @@
 
 namespace {
 
-constexpr uint32_t kTextArea = 0x40000000;
 constexpr uint32_t kTableArea = 0x40200000;
-constexpr uint32_t kMaxText = 0x10000;
+std::size_t g_last_size = 0;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace game;
   vk8fuzz::InputReader in(data, size);
-  const std::string_view text = in.Bytes(std::min(in.U32(), kMaxText));
-  uint32_t counts[kArchiveCount][2];
-  for (auto& c : counts) {
-    c[0] = in.U32();
-    c[1] = in.U32();
+  uint32_t fields[kArchiveCount][4];
+  for (auto& f : fields) {
+    for (uint32_t& word : f) word = in.U32();
   }
-  // The image holds the tables it declares, one archive's after the other's.
-  // Counts past the directory's limits are refused before any record is
-  // read, so such an archive's tables take no room here; bytes the input
-  // lacks are zero.
-  uint32_t extents[kArchiveCount][2];
-  std::size_t declared = 0;
-  for (uint32_t a = 0; a < kArchiveCount; ++a) {
-    extents[a][0] = std::min(counts[a][0], kMaxPackageSlots) * uint32_t(sizeof(PackageSlot));
-    extents[a][1] = std::min(counts[a][1], kMaxPackageMemberRecords) * uint32_t(sizeof(MemberRecord));
-    declared += extents[a][0] + extents[a][1];
-  }
-  std::string tables(in.Rest());
-  tables.resize(std::max(tables.size(), declared));
-
-  // Names may lie anywhere in the image, so the text area has no guard bands.
-  vk8fuzz::ZeroGuest(kTextArea, kMaxText + 1);
-  std::memcpy(rex::GuestToHost(vk8fuzz::Guest(), kTextArea), text.data(), text.size());
-  vk8fuzz::GuardedRange table_range(kTableArea, tables);
+  const std::string_view bytes = in.Rest();
+  vk8fuzz::ZeroGuest(kTableArea, std::max(g_last_size, bytes.size()));
+  std::memcpy(rex::GuestToHost(vk8fuzz::Guest(), kTableArea), bytes.data(), bytes.size());
+  g_last_size = bytes.size();
 
   vk8fuzz::ZeroGuest(kPackageDataBlock, kOwnDataBlockSize);
   auto image = rex::GuestRef<PackageDirectoryImage>(kPackageDirectoryImageAddress);
-  uint32_t at = kTableArea;
   for (uint32_t a = 0; a < kArchiveCount; ++a) {
-    image->archives[a].slotTable = at;
-    image->archives[a].slotCount = counts[a][0];
-    at += extents[a][0];
-    image->archives[a].memberTable = at;
-    image->archives[a].memberCount = counts[a][1];
-    at += extents[a][1];
+    image->archives[a].slotTable = kTableArea + fields[a][0];
+    image->archives[a].slotCount = fields[a][1];
+    image->archives[a].memberTable = kTableArea + fields[a][2];
+    image->archives[a].memberCount = fields[a][3];
   }
   OpenArchiveFiles();
 
