@@ -66,6 +66,9 @@ VK8_MATH_INLINE F4 LoadFloats(uint32_t address) { return LoadFloats(rex::GuestTo
 VK8_MATH_INLINE void StoreFloats(uint32_t address, F4 v) { StoreFloats(rex::GuestToHost(address), v); }
 
 template <int I> VK8_MATH_INLINE F4 Splat(F4 v) { return __builtin_shuffle(v, I4{I, I, I, I}); }
+// The value in all four lanes, its sign kept (adding it to zeros would turn
+// -0 into +0).
+VK8_MATH_INLINE F4 Splat(float v) { return F4{v, v, v, v}; }
 
 // The packed four-term dot product: products rounded, summed as
 // (p0 + p1) + (p2 + p3).

@@ -135,6 +135,21 @@ TEST_F(Matrices, InverseOfASingularMatrixIsNotFiniteWithoutError) {
   EXPECT_EQ(game::MatrixDeterminant(*rex::GuestRef<game::Matrix4x4>(kA)), 0.0f);
 }
 
+// Column 0 holds zeros signed against the cofactors (1, 1, 1, -1) of its
+// elements, so det = -0: the determinant lanes keep that sign and the
+// inverse's infinities follow it.
+TEST_F(Matrices, NegativeZeroDeterminantKeepsItsSign) {
+  const float nz = -0.0f, inf = std::numeric_limits<float>::infinity();
+  PutMatrix(kA, Matrix{{{nz, 1, 0, 0}, {nz, 0, 1, 0}, {nz, 0, 0, 1}, {0, 1, 1, 1}}});
+  constexpr uint32_t kDet = 0x401000C0;
+  PutFloats(kDet, {1, 1, 1, 1});
+  game::MatrixInverseWithDeterminant(kB, kDet, *rex::GuestRef<game::Matrix4x4>(kA));
+  for (float d : GetFloats<4>(kDet)) EXPECT_EQ(std::bit_cast<uint32_t>(d), 0x80000000u) << d;
+  EXPECT_EQ(GetMatrix(kB)[0], (std::array<float, 4>{-inf, -inf, -inf, inf}));
+  game::MatrixInverse(kOut, kA);
+  EXPECT_EQ(GetMatrix(kOut)[0], (std::array<float, 4>{-inf, -inf, -inf, inf}));
+}
+
 TEST_F(Matrices, RowsLandAtTheSixteenByteBoundaryBelowTheAddress) {
   PutMatrix(kA, kExampleA);
   PutMatrix(kB, kExampleB);
