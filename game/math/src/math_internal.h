@@ -122,6 +122,16 @@ VK8_MATH_INLINE AxisOrder ReadAxisOrder(int32_t code) {
   return AxisOrder{axis(entry), axis(entry + 1), axis(entry + 2)};
 }
 
+// Angles up to this size are reduced by the routines' own steps, which stay
+// close to the true remainder for a few turns; larger finite angles by
+// RemainderByTurn.
+inline constexpr float kFewTurnsLimit = 128.0f;
+
+// x less the nearest whole number of true full turns (2 pi), rounded once:
+// in (kLowerBound, kUpperBound] for every finite x. x must be finite.
+float RemainderByTurn(float x);
+VK8_MATH_INLINE bool BeyondFewTurns(float x) { return std::fabs(x) > kFewTurnsLimit && std::isfinite(x); }
+
 // SinCosSeries with its results in host variables.
 void SinCosSeriesValues(float angle, float& sine, float& cosine);
 

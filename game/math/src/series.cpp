@@ -10,8 +10,11 @@ using namespace math_internal;
 namespace {
 
 // a - k 2pi with k the nearest whole number of turns (halves away from zero),
-// the product fused with the subtraction.
+// the product fused with the subtraction. Beyond a few turns the stored
+// period's rounding would grow with k (and k itself outgrows a float), so a
+// finite angle there takes its true remainder.
 VK8_MATH_INLINE float ReduceToOneTurn(float a) {
+  if (BeyondFewTurns(a)) return RemainderByTurn(a);
   float offset = std::copysign(kPiNearest, a);
   int32_t turns = TruncateToWord((a + offset) * LoadFloat(kAngleInversePeriod));
   return Fused(-float(turns), LoadFloat(kAnglePeriod), a);

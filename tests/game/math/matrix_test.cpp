@@ -94,6 +94,19 @@ TEST_F(Matrices, RotationBuildersTurnAxesAndOverwriteTheWholeMatrix) {
   EXPECT_EQ(GetMatrix(kOut)[2], (std::array<float, 4>{0, 0, 1, 0}));
 }
 
+// Far beyond a turn the builders still give a rotation by the angle.
+TEST_F(Matrices, RotationBuildersOnLargeAngles) {
+  for (float angle : {1e9f, -1e10f, 3e38f}) {
+    game::BuildRotationZ(kOut, angle);
+    const Matrix m = GetMatrix(kOut);
+    const double c = std::cos(double(angle)), s = std::sin(double(angle));
+    EXPECT_NEAR(m[0][0], c, 1e-6) << angle;
+    EXPECT_NEAR(m[0][1], s, 1e-6) << angle;
+    EXPECT_NEAR(m[1][0], -s, 1e-6) << angle;
+    EXPECT_NEAR(m[1][1], c, 1e-6) << angle;
+  }
+}
+
 TEST_F(Matrices, InverseOfTheWorkedExampleAlsoInPlace) {
   const double expected[4][4] = {{-4.0 / 27, -1.0 / 18, -22.0 / 27, 5.0 / 9},
                                  {40.0 / 27, -4.0 / 9, 220.0 / 27, -32.0 / 9},

@@ -59,7 +59,8 @@ float MatrixDeterminant(Matrix4x4 m);
 void MatrixInverseWithDeterminant(uint32_t out, uint32_t determinant_out, Matrix4x4 m);
 void MatrixInverse(uint32_t out, uint32_t m);  // out may be m
 
-// Sine and cosine series of any angle, and angle helpers.
+// Sine and cosine series of any angle, and angle helpers. An angle of more
+// than a few turns is reduced by the true full turn.
 void SinCosSeries(float angle, uint32_t sine_out, uint32_t cosine_out);  // cosine stored first
 float SinSeries(float angle);
 float WrapAngleDifference(float a, float b);  // a - b corrected once into [-pi, pi]
@@ -71,7 +72,9 @@ uint32_t CrossProduct3(uint32_t out, uint32_t a, uint32_t b);  // out may be a o
 float Distance3(uint32_t p, uint32_t q);
 uint32_t EulerAnglesToQuaternion(uint32_t out, uint32_t angles);  // returns out
 
-// Angle wrapping and scalar kernels. Wrapped angles lie in (-pi, pi].
+// Angle wrapping and scalar kernels. Wrapped angles lie in (-pi, pi]: a
+// few turns by the turn steps, a finite angle beyond by its true remainder,
+// an infinite or not-a-number angle left as it is.
 void WrapAngle(uint32_t angle);
 // WrapAngle on an angle held outside guest memory; returns the wrapped value.
 float WrapAngleValue(float angle);
