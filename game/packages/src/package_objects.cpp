@@ -303,13 +303,13 @@ void RequestPackage(uint32_t package_name) {
 void ClearPackageRequests() {
   const PackageDirectory& dir = *Directory();
   for (uint32_t i = 0; i < dir.slotCount; ++i) GuestRef<PackageSlot>(dir.slots[i])->requested = 0;
-  auto entries = GuestRef<PackageRequestEntry>(kPackageRequestList);
+  PackageRequestEntry* entries = GuestRef<PackageRequestList>(kPackageRequestList)->entries;
   for (uint32_t e = 0; e < kPackageRequestEntries; ++e) entries[e] = PackageRequestEntry{};
 }
 
 void CollectRequestedPackages() {
   const PackageDirectory& dir = *Directory();
-  auto entries = GuestRef<PackageRequestEntry>(kPackageRequestList);
+  PackageRequestEntry* entries = GuestRef<PackageRequestList>(kPackageRequestList)->entries;
   uint32_t e = 0;
   for (uint32_t i = 0; i < dir.slotCount; ++i) {
     const PackageSlot& slot = *GuestRef<PackageSlot>(dir.slots[i]);
@@ -326,13 +326,13 @@ void CollectRequestedPackages() {
 
 void GetPackageRequestEntry(uint32_t entry, uint32_t out_member_name, uint32_t out_package_name) {
   PackageRequestEntry value{};
-  if (entry < kPackageRequestEntries) value = GuestRef<PackageRequestEntry>(kPackageRequestList)[entry];
+  if (entry < kPackageRequestEntries) value = GuestRef<PackageRequestList>(kPackageRequestList)->entries[entry];
   Store<uint32_t>(out_member_name, value.memberName);
   Store<uint32_t>(out_package_name, value.packageName);
 }
 
 uint32_t PlanPackageLoads() {
-  const auto entries = GuestRef<PackageRequestEntry>(kPackageRequestList);
+  const PackageRequestEntry* entries = GuestRef<PackageRequestList>(kPackageRequestList)->entries;
   uint32_t total = 0;
   for (uint32_t e = 0; e < kPackageRequestEntries; ++e) {
     const PackageRequestEntry& entry = entries[e];

@@ -23,7 +23,7 @@ inline constexpr uint32_t kPackageDataEnd = kPackageDirectoryImageAddress + size
 inline constexpr uint32_t kPackageLoaderAddress = kPackageLoaderDataBlock;
 
 static_assert(kPackageDirectoryAddress + sizeof(PackageDirectory) <= kPackageRequestList);
-static_assert(kPackageRequestList + kPackageRequestEntries * sizeof(PackageRequestEntry) <= kArchiveReadChainAddress);
+static_assert(kPackageRequestList + sizeof(PackageRequestList) <= kArchiveReadChainAddress);
 static_assert(kArchiveReadChainAddress + sizeof(ArchiveReadChain) <= kDecompressionQueueAddress);
 static_assert(kDecompressionQueueAddress + sizeof(DecompressionQueue) <= kPackageDirectoryImageAddress);
 static_assert(kPackageDataEnd <= kPackageDataBlock + kOwnDataBlockSize);
