@@ -97,6 +97,14 @@ uint32_t QuaternionToEulerAngles(uint32_t out, uint32_t quaternion, int32_t orde
 // Quaternion rotation, normalisation and in-place inverse; each returns its
 // first argument.
 uint32_t RotateVectorByQuaternion(uint32_t out, uint32_t q, uint32_t v);  // out may be v or q
+// Writes the nine rotation elements of out (rows 16 bytes apart; the fourth
+// float of each row and row 3 are not touched): row n is the image of axis n
+// under the quaternion (x, y, z, w), scaled by 2 / |q|^2 so that any non-zero
+// quaternion gives a pure rotation; the zero quaternion gives the identity.
+// Returns out.
+uint32_t QuaternionToMatrix(uint32_t out, uint32_t quaternion);
+// The same on records held outside guest memory.
+void QuaternionToMatrix(Matrix4x4& out, const Quaternion& quaternion);
 uint32_t NormalizeVector4(uint32_t v);
 uint32_t InvertMatrix4x4(uint32_t m);
 

@@ -1,12 +1,12 @@
 #include <cmath>
 
-#include "game/car_dynamics/car_pose.h"
+#include "game/math/math.h"
 #include "game/math/math_data.h"
 #include "guest_test.h"
 
 namespace {
 
-class CarPose : public vk8test::GuestMemoryTest {
+class QuaternionMatrix : public vk8test::GuestMemoryTest {
  protected:
   static constexpr uint32_t kQuaternion = 0x40200000;
   static constexpr uint32_t kMatrix = 0x40200040;
@@ -19,7 +19,7 @@ class CarPose : public vk8test::GuestMemoryTest {
   }
 };
 
-TEST_F(CarPose, QuaternionToMatrixWritesTheRotationOnly) {
+TEST_F(QuaternionMatrix, QuaternionToMatrixWritesTheRotationOnly) {
   struct Case {
     float x, y, z, w;
   };
@@ -56,7 +56,7 @@ TEST_F(CarPose, QuaternionToMatrixWritesTheRotationOnly) {
   }
 }
 
-TEST_F(CarPose, TheZeroQuaternionGivesTheIdentity) {
+TEST_F(QuaternionMatrix, TheZeroQuaternionGivesTheIdentity) {
   for (uint32_t n = 0; n < 4; ++n) WriteBE<float>(kQuaternion + 4 * n, 0.0f);
   Claim(kMatrix, 64);
   game::QuaternionToMatrix(kMatrix, kQuaternion);
