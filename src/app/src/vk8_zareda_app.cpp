@@ -2,6 +2,8 @@
 
 #include "game/image_data/image_data.h"
 #include "game/routines/routines.h"
+#include "rex/runtime.h"
+#include "rex/ui/presenter.h"
 #include "rex/ui/sdl_windowed_app_context.h"
 #include "vk8/dlc_install/dlc_install.h"
 #include "vk8/frame_stats/frame_stats.h"
@@ -39,6 +41,10 @@ void Vk8ZaredaApp::LaunchModule() {
   AddContentFromDlcFolder(runtime());
   WriteInstalledContentList(runtime());
   SetFrameStatsProvider(FrameStatsProvider());
+  // The statistics count the frames the window shows.
+  if (rex::graphics::GraphicsSystem* graphics = runtime() ? runtime()->graphics_system() : nullptr) {
+    if (rex::ui::Presenter* presenter = graphics->presenter()) presenter->SetPresentListener(&CountFrame);
+  }
   ReXApp::LaunchModule();
 }
 
