@@ -201,6 +201,10 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::unique_ptr<ui::SettingsDialog> settings_;
   std::unique_ptr<ui::ImGuiDialog> achievements_overlay_;
   std::shared_ptr<ui::ImGuiDialog> toast_dialog_;
+  // What the achievement callback reaches the toast dialog through: closed
+  // (under its lock) before the dialog and the drawers go.
+  struct ToastGate;
+  std::shared_ptr<ToastGate> toast_gate_;
   uint64_t achievement_callback_id_ = 0;
   ui::FrameStatsProvider frame_stats_provider_;
   std::filesystem::path settings_file_;
