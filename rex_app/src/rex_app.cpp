@@ -114,6 +114,13 @@ bool ReXApp::OnInitialize() {
 }
 
 void ReXApp::OnDestroy() {
+  // The loop ended while the game still runs (an error on the UI thread):
+  // the waiter would wait for the game for ever. End the title and the
+  // process as closing the window does, with exit code 1.
+  if (waiter_thread_.joinable() && !guest_exited_.load(std::memory_order_acquire) && !closing()) {
+    REX_LOG(err, "The UI stopped while the game runs; terminating the title");
+    EndTitleAndExit(1);
+  }
   RemoveGameDialogs();
   for (const char* bind : kBindNames) ui::UnregisterBind(bind);
   if (achievement_callback_id_ && runtime_ && runtime_->kernel_state()) {
@@ -456,6 +463,7 @@ void ReXApp::ModuleLaunchTask() {
 
 void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
   thread->Wait(0, 0, 0, nullptr);
+  guest_exited_.store(true, std::memory_order_release);
   OnGuestThreadExited(thread.get());
   REX_LOG(info, "Execution complete");
   if (!closing_.load(std::memory_order_acquire)) {
@@ -467,11 +475,15 @@ void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
 
 void ReXApp::OnClosing(ui::UIEvent& e) {
   REX_LOG(info, "Window closing, shutting down...");
+  EndTitleAndExit(0);
+}
+
+void ReXApp::EndTitleAndExit(int exit_code) {
   closing_.store(true, std::memory_order_release);
   if (runtime_ && runtime_->kernel_state()) runtime_->kernel_state()->TerminateTitle();
   REX_LOG(info, "Title terminated; hard-exiting process.");
   FlushLogging();
-  g_hard_exit(0);
+  g_hard_exit(exit_code);
 }
 
 void ReXApp::OnDpiChanged(ui::UIEvent& e) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -307,6 +308,40 @@ TEST_F(ShellTest, ClosingWhileTheGuestRunsEndsTheProcessWithoutASecondQuit) {
                                "core|info|Execution complete",
                                "core|debug|The window is closing, so the UI thread is not asked to quit",
                            }));
+}
+
+// An error escapes the UI thread while the guest runs: the title is ended
+// and the process exits with 1, instead of waiting for the guest for ever.
+TEST_F(ShellTest, AnErrorOnTheUIThreadWhileTheGuestRunsEndsTheTitleWithExitCode1) {
+  WriteImage();
+  ClosingState state;
+  g_closing = &state;
+  std::atomic<bool> terminated_seen{false};
+  rex::system::KernelState* kernel = nullptr;
+  fakes_.Add(kEntryPoint, [&](rex::PPCContext&, uint8_t*) {
+    std::unique_lock lock(state.mutex);
+    state.released_cv.wait(lock, [&] { return state.released; });
+    terminated_seen = kernel->title_terminated();
+  });
+  rex::SetHardExitForTesting(&StandInExit);
+  Script script;
+  script.after_launch = [&](rex::ReXApp& app) {
+    state.app = &app;
+    kernel = app.runtime()->kernel_state();
+    apptest::Steps(app, {[] { throw std::runtime_error("a fault in an overlay"); }});
+  };
+  apptest::Record record;
+  EXPECT_EQ(RunApp(script, record, dir_, {GameRoot()}), 1);
+  rex::SetHardExitForTesting(nullptr);
+  g_closing = nullptr;
+
+  EXPECT_EQ(state.exit_code, 1);
+  EXPECT_TRUE(terminated_seen);
+  for (const char* line : {"core|error|rex_app_test stopped on an error: a fault in an overlay",
+                           "core|error|The UI stopped while the game runs; terminating the title",
+                           "core|info|Title terminated; hard-exiting process."}) {
+    EXPECT_TRUE(log_.Contains(line)) << line;
+  }
 }
 
 }  // namespace
