@@ -310,7 +310,7 @@ TEST_F(AchievementList, TheFirstUnlockedAchievementListedGivesThePresenceIndex) 
 // so only a match on the right id unlocks an entry.
 TEST_F(AchievementList, EnumerationRebuildsTheTableAndSetsTheUnlockedEntries) {
   vk8test::InstallRoutines(&RegisterDataTableRoutines);
-  WriteDataTablesData();
+  WriteDataTableClassTables();
   Claim(kDataRegistry, sizeof(DataRegistry));
   ConstructDataRegistry(kDataRegistry);
   vk8test::TableBlockBuilder definitions(kAchievementTableType, 0, 16);
