@@ -1,22 +1,15 @@
 #include <cmath>
 
-#include "game/math/math.h"
-#include "game/math/math_data.h"
-#include "guest_test.h"
+#include "math_test.h"
 
 namespace {
 
-class QuaternionMatrix : public vk8test::GuestMemoryTest {
+class QuaternionMatrix : public mathtest::MathTest {
  protected:
   static constexpr uint32_t kQuaternion = 0x40200000;
   static constexpr uint32_t kMatrix = 0x40200040;
   static constexpr uint32_t kVector = 0x40200080;
   static constexpr uint32_t kRotated = 0x40200090;
-
-  void SetUp() override {
-    GuestMemoryTest::SetUp();
-    game::WriteMathImageData();
-  }
 };
 
 TEST_F(QuaternionMatrix, QuaternionToMatrixWritesTheRotationOnly) {
