@@ -120,18 +120,6 @@ template <typename F> void AwaitTrue(F condition) {
   while (!condition()) std::this_thread::yield();
 }
 
-// Spins, yielding, until the condition holds or a generous number of tries
-// has passed: for what another thread finishes just after a step the test
-// has seen (a record freed after its completion was reported). Returns
-// whether it holds.
-template <typename F> bool Eventually(F condition) {
-  for (int i = 0; i < 1'000'000; ++i) {
-    if (condition()) return true;
-    std::this_thread::yield();
-  }
-  return condition();
-}
-
 // A clock that moves only when told to: by hand, or by a fixed step after
 // every reading (for code that reads the clock as it works). Installed for
 // its lifetime; it may be read from any thread.
