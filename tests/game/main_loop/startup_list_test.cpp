@@ -94,6 +94,7 @@ class StartupListTest : public PackageTest {
     Claim(game::FlowRecord(), 16);
     Claim(game::kSystemServicesDataBase, game::kSystemServicesDataEnd - game::kSystemServicesDataBase);
     console::ResetFileSystemForTesting();
+    console::ResetUserServices();  // the notification listeners of earlier tests go
     ASSERT_TRUE(console::MountFileDevice("game", dir_.path()));
 
     const uint32_t start = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
@@ -119,6 +120,7 @@ class StartupListTest : public PackageTest {
     game::CloseArchiveFiles();
     game::StopFileIo();
     console::ResetFileSystemForTesting();
+    console::ResetUserServices();
     PackageTest::TearDown();
   }
 
