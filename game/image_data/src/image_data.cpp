@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/controllers/controllers.h"
+#include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/game_flow/game_flow.h"
@@ -22,6 +23,7 @@ constexpr SectionWriter kSections[] = {
     &WriteSystemServicesData,
     &WriteThreadObjectClassTable,
     &WriteMathImageData,
+    &WriteCourseData,
     &WriteDataTablesData,
     &WritePackageDirectoryData,
     &WriteFileIoData,

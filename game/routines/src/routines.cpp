@@ -1,6 +1,7 @@
 #include "game/routines/routines.h"
 
 #include "game/controllers/controllers.h"
+#include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
@@ -18,6 +19,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // Each subsystem adds its routines here, in subsystem order.
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
+  RegisterCourseRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);

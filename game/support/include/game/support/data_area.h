@@ -25,5 +25,6 @@ inline constexpr uint32_t kDataTablesDataBlock = OwnDataBlock(10);
 inline constexpr uint32_t kOnlineManagerDataBlock = OwnDataBlock(11);
 inline constexpr uint32_t kPackageLoaderDataBlock = OwnDataBlock(12);
 inline constexpr uint32_t kMainLoopDataBlock = OwnDataBlock(13);
+inline constexpr uint32_t kCourseDataBlock = OwnDataBlock(17);
 
 }  // namespace game
