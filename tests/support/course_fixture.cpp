@@ -267,9 +267,11 @@ namespace {
 std::vector<PathPointSpec> FixtureLoop() {
   constexpr float s = FixtureCourse::kHalfSide;
   constexpr float pi = std::numbers::pi_v<float>;
-  // Side directions: +x, +z, -x, -z, as headings; corners take the bisector.
-  const float side_heading[4] = {pi / 2, 0, -pi / 2, pi};
-  const float corner_heading[4] = {3 * pi / 4, pi / 4, -pi / 4, -3 * pi / 4};
+  // The sides run +x, +z, -x, -z. Headings point back along the loop, so that
+  // a plane point lies behind every point it has passed (the bracket
+  // searches need that); corners take the bisector.
+  const float side_heading[4] = {-pi / 2, pi, pi / 2, 0};
+  const float corner_heading[4] = {-pi / 4, -3 * pi / 4, 3 * pi / 4, pi / 4};
   const float corner_x[4] = {-s, s, s, -s}, corner_z[4] = {-s, -s, s, s};
   const float step_x[4] = {16, 0, -16, 0}, step_z[4] = {0, 16, 0, -16};
   std::vector<PathPointSpec> loop;

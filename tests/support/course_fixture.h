@@ -4,7 +4,8 @@
 // standard fixture course built from them, placed in guest memory.
 //
 // The standard course is a square loop of 16 path points (half side 32, four
-// points a side, corner headings on the bisectors) with 4 straight spans,
+// points a side from (-32, -32) along +x, then +z, -x and -z; headings point
+// back along the loop, on the bisectors at the corners) with 4 straight spans,
 // edge widths, roadside kinds and two profile rows (row 0 flat; row 1, used
 // by the third side, a bank of 2 (column - 32) + 3). Point i is 0.125 i high. Its two surface grids
 // cover the box [-48, 48] x [-48, 48] under one 4 x 4 split node: a quad
@@ -179,8 +180,8 @@ struct FixtureCourse {
     uint16_t quad, triangle1, triangle2, bridge;  // polygon indices
   };
   static constexpr GridFacts kGrids[2] = {
-      {0.0f, 1.0f / 48, 6.0f, 5, 12, 0, 1, 2, 3},
-      {-1.0f, 1.0f / 96, 5.0f, 10, 3, 0, 1, 2, 3},
+      {0.0f, 1.0f / 48, 6.0f, 6, 12, 0, 1, 2, 3},
+      {-1.0f, 1.0f / 96, 5.0f, 5, 3, 0, 1, 2, 3},
   };
   // Area tree facts: segment j of the outer square starts at element 1 + j
   // (16 segments from (-44, -44), anticlockwise, 22 long); inner segment j at

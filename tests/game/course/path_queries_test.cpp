@@ -122,7 +122,7 @@ TEST_F(PathReads, PointReadsWrapTheirIndex) {
     EXPECT_EQ(ReadBE<int16_t>(kScratch), Point(i).lowerWidth) << index;
     EXPECT_EQ(ReadBE<int16_t>(kScratch + 2), Point(i).upperWidth) << index;
   }
-  EXPECT_NEAR(game::GetPathPointHeading(line(), 1), std::numbers::pi / 2, 1e-6);
+  EXPECT_NEAR(game::GetPathPointHeading(line(), 1), -std::numbers::pi / 2, 1e-6);
 }
 
 TEST_F(PathReads, NearestPointOfTheWholeLoop) {
@@ -241,9 +241,9 @@ TEST_F(PathReads, InterpolatedPointsLieAcrossTheLine) {
   };
   const Case cases[] = {
       {0.0f, 2.25f, 4.0f, 0.28125f, -32.0f},         // on the line
-      {3.0f, 2.25f, 4.0f, 0.28125f, -35.0f},         // heading +x: positive lateral lies at -z
+      {3.0f, 2.25f, 4.0f, 0.28125f, -29.0f},         // heading -x: positive lateral lies at +z
       {0.0f, 18.25f, 4.0f, 0.28125f, -32.0f},        // the distance wraps
-      {2.5f, 9.5f, 8.0f, 1.1875f + 8.0f, 34.5f},     // heading -x; bank columns 34 and 35, halfway
+      {2.5f, 9.5f, 8.0f, 1.1875f + 8.0f, 29.5f},     // heading +x; bank columns 34 and 35, halfway
       {100.0f, 9.5f, NAN, 1.1875f + 63.0f, NAN},     // column 62 at most
       {-100.0f, 9.5f, NAN, 1.1875f - 59.0f, NAN},    // column 1 at least
       {kNaN, 9.5f, NAN, 1.1875f - 59.0f, NAN},       // not a number: column 1
