@@ -22,13 +22,24 @@ constexpr int32_t kMaxSelectors = 16;
 // A wide entry's node index has 24 bits; larger counts are refused.
 constexpr uint32_t kMaxWideCount = 1u << 24;
 
-// The fields of a block's head, read at the version 2 offsets from its base
-// (wide: its own offsets), one scalar at a time.
+// The fields of a block's head, read one scalar at a time from its base
+// (version 2 offsets for the narrow forms, the wide block's own otherwise).
 struct TreeFields {
   float minX, minZ, sizeX, sizeZ;
   int64_t entryCount, nodeCount;
   int32_t stride, selectorCount;
 };
+template <typename Block> TreeFields ReadFields(uint32_t base) {
+  using Count = decltype(Block{}.entryCount.get());
+  return {Load<float>(base + offsetof(Block, minX)),
+          Load<float>(base + offsetof(Block, minZ)),
+          Load<float>(base + offsetof(Block, sizeX)),
+          Load<float>(base + offsetof(Block, sizeZ)),
+          Load<Count>(base + offsetof(Block, entryCount)),
+          Load<Count>(base + offsetof(Block, nodeCount)),
+          Load<int8_t>(base + offsetof(Block, stride)),
+          Load<int8_t>(base + offsetof(Block, selectorCount))};
+}
 
 // The two forms of tree, as the walk and the check read them.
 struct NarrowTree {
@@ -40,16 +51,7 @@ struct NarrowTree {
   static int32_t Value(uint32_t node, uint32_t j) { return Load<int16_t>(node + 2 * j); }
   static uint32_t Word(uint32_t entry) { return Load<uint16_t>(entry); }
   static uint32_t ChildBase(uint32_t entry) { return Load<uint16_t>(entry + 2); }
-  static TreeFields Fields(uint32_t base) {
-    return {Load<float>(base + offsetof(AreaTreeBlock, minX)),
-            Load<float>(base + offsetof(AreaTreeBlock, minZ)),
-            Load<float>(base + offsetof(AreaTreeBlock, sizeX)),
-            Load<float>(base + offsetof(AreaTreeBlock, sizeZ)),
-            Load<int16_t>(base + offsetof(AreaTreeBlock, entryCount)),
-            Load<int16_t>(base + offsetof(AreaTreeBlock, nodeCount)),
-            Load<int8_t>(base + offsetof(AreaTreeBlock, stride)),
-            Load<int8_t>(base + offsetof(AreaTreeBlock, selectorCount))};
-  }
+  static TreeFields Fields(uint32_t base) { return ReadFields<AreaTreeBlock>(base); }
 };
 struct WideTree {
   static constexpr uint32_t kEntrySize = 8;
@@ -60,16 +62,7 @@ struct WideTree {
   static int32_t Value(uint32_t node, uint32_t j) { return Load<int32_t>(node + 4 * j); }
   static uint32_t Word(uint32_t entry) { return Load<uint32_t>(entry); }
   static uint32_t ChildBase(uint32_t entry) { return Load<uint32_t>(entry + 4); }
-  static TreeFields Fields(uint32_t base) {
-    return {Load<float>(base + offsetof(WideAreaTreeBlock, minX)),
-            Load<float>(base + offsetof(WideAreaTreeBlock, minZ)),
-            Load<float>(base + offsetof(WideAreaTreeBlock, sizeX)),
-            Load<float>(base + offsetof(WideAreaTreeBlock, sizeZ)),
-            Load<uint32_t>(base + offsetof(WideAreaTreeBlock, entryCount)),
-            Load<uint32_t>(base + offsetof(WideAreaTreeBlock, nodeCount)),
-            Load<int8_t>(base + offsetof(WideAreaTreeBlock, stride)),
-            Load<int8_t>(base + offsetof(WideAreaTreeBlock, selectorCount))};
-  }
+  static TreeFields Fields(uint32_t base) { return ReadFields<WideAreaTreeBlock>(base); }
 };
 
 constexpr int32_t kContinuation = -1;

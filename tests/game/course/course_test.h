@@ -35,17 +35,6 @@ class CourseTest : public vk8test::GuestMemoryTest {
   // with zero spans and profile and empty grids.
   void SetUpPoints(uint32_t path, const std::vector<vk8test::PathPointSpec>& loop, uint32_t address = kCourseBase);
 
-  void PutFloats(uint32_t address, std::initializer_list<float> values) {
-    for (float v : values) {
-      WriteBE<float>(address, v);
-      address += 4;
-    }
-  }
-  template <std::size_t N> std::array<float, N> GetFloats(uint32_t address) const {
-    std::array<float, N> values;
-    for (std::size_t i = 0; i < N; ++i) values[i] = ReadBE<float>(address + 4 * uint32_t(i));
-    return values;
-  }
 
   vk8test::FixtureCourse course_ = vk8test::MakeFixtureCourse();
   vk8test::PlacedCourse placed_{};
