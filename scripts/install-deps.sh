@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libimgui-dev
   libtomlplusplus-dev
   zlib1g-dev libpng-dev libjpeg-dev
+  libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -443,8 +443,13 @@ void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
   thread->Wait(0, 0, 0, nullptr);
   OnGuestThreadExited(thread.get());
   REX_LOG(info, "Execution complete");
+  // A title that ended with a failure code (its start-up failed, and its
+  // log lines say why) ends the program with exit code 1.
+  const uint32_t title_exit_code = thread->exit_code();
+  if (title_exit_code != 0) REX_LOG(err, "The title ended with exit code {}", title_exit_code);
+  const int exit_code = title_exit_code != 0 ? 1 : 0;
   if (!closing_.load(std::memory_order_acquire)) {
-    app_context().CallInUIThread([this] { app_context().QuitFromUIThread(0); });
+    app_context().CallInUIThread([this, exit_code] { app_context().QuitFromUIThread(exit_code); });
   } else {
     REX_LOG(debug, "The window is closing, so the UI thread is not asked to quit");
   }

@@ -1,8 +1,10 @@
 #include "rex/runtime.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include "rex/audio/audio_system.h"
@@ -10,6 +12,7 @@
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "rex/runtime_flags.h"
 #include "rex/status.h"
 #include "rex/system/kernel_state.h"
 #include "rex/xex_image.h"
@@ -86,6 +89,47 @@ std::optional<std::filesystem::path> Runtime::ResolveGuestPath(std::string_view 
   return host;
 }
 
+namespace {
+
+// The largest image file read: the headers and a whole uncompressed image.
+constexpr uint64_t kMaximumImageFileSize = uint64_t{kXexMaximumHeaderSize} + kGuestImageSize;
+
+// Reads a whole file of at most `limit` bytes; nullopt (with the status and
+// the reason) when it cannot be read or is larger.
+std::optional<std::vector<uint8_t>> ReadImageFile(const std::filesystem::path& path, uint64_t limit,
+                                                  XexProblem& problem) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) {
+    problem = {kStatusObjectNameNotFound, fmt::format("{} cannot be opened", path.string())};
+    return std::nullopt;
+  }
+  const std::streamoff size = file.tellg();
+  if (size < 0) {
+    problem = {kStatusIoDeviceError, fmt::format("{} cannot be read", path.string())};
+    return std::nullopt;
+  }
+  if (uint64_t(size) > limit) {
+    problem = {kStatusInvalidImageFormat,
+               fmt::format("the file ({} bytes) is larger than any image this program runs ({} bytes)", size, limit)};
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    problem = {kStatusIoDeviceError, fmt::format("{} cannot be read", path.string())};
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+const char* ImageKind(const XexHeaderInfo& info) {
+  const bool encrypted = info.encryption != kXexEncryptionNone;
+  if (info.compression == kXexCompressionBasic) return encrypted ? "encrypted, basic compression" : "basic compression";
+  return encrypted ? "encrypted" : "plain";
+}
+
+}  // namespace
+
 uint32_t Runtime::LoadXexImage(std::string_view path) {
   if (!set_up_ || entry_point_ != 0) {
     Log()->error("{}: {}", path, set_up_ ? "an image is loaded already" : "the runtime is not set up");
@@ -96,35 +140,31 @@ uint32_t Runtime::LoadXexImage(std::string_view path) {
     Log()->error("{}: not a path under the game data (game:\\ or d:\\)", path);
     return kStatusObjectPathNotFound;
   }
-  std::ifstream file(*host, std::ios::binary);
+  XexProblem refused;
+  auto file = ReadImageFile(*host, kMaximumImageFileSize, refused);
   if (!file) {
-    Log()->error("{}: {} cannot be opened", path, host->string());
-    return kStatusObjectNameNotFound;
+    Log()->error("{}: {}", path, refused.reason);
+    return refused.status;
   }
-  std::vector<uint8_t> headers(kXexMinimumHeaderSize);
-  file.read(reinterpret_cast<char*>(headers.data()), std::streamsize(headers.size()));
-  headers.resize(std::size_t(file.gcount()));
-  std::string problem;
-  std::optional<XexHeaderInfo> info;
-  if (auto size = XexHeaderSize(headers, problem)) {
-    headers.resize(*size);
-    file.read(reinterpret_cast<char*>(headers.data()) + kXexMinimumHeaderSize,
-              std::streamsize(*size - kXexMinimumHeaderSize));
-    headers.resize(kXexMinimumHeaderSize + std::size_t(file.gcount()));
-    info = ParseXexHeaders(headers, problem);
-  }
-  if (!info) {
-    Log()->error("{}: {}", path, problem);
-    return kStatusInvalidImageFormat;
+  // Everything is checked, decrypted and unpacked on the host first: guest
+  // memory changes only once the whole image is good.
+  auto image = ReadXexImage(*file, flags::xex_image_key(), {kGuestImageBase, kGuestImageSize}, refused);
+  if (!image) {
+    Log()->error("{}: {}", path, refused.reason);
+    return refused.status;
   }
   if (!InstallFunctionTable(image_info_.func_mappings)) {
     Log()->error("{}: the function table could not be installed", path);
     return kStatusUnsuccessful;
   }
-  if (ImageDataWriter write = g_image_data_writer.load()) write();
-  kernel_state_->set_title_id(info->title_id);
-  entry_point_ = info->entry_point;
-  Log()->info("Loaded {}: title {:08X}, entry point {:08X}", path, info->title_id, info->entry_point);
+  const XexHeaderInfo& info = image->info;
+  std::memcpy(GuestToHost(guest_memory_, info.load_address), image->data.data(), image->data.size());
+  loaded_image_ = {info.load_address, info.image_size};
+  if (ImageDataWriter write = g_image_data_writer.load()) write(loaded_image_);
+  kernel_state_->set_title_id(info.title_id);
+  entry_point_ = info.entry_point;
+  Log()->info("Loaded {}: title {:08X}, entry point {:08X}, image {:08X}-{:08X} ({})", path, info.title_id,
+              info.entry_point, info.load_address, loaded_image_.end(), ImageKind(info));
   return kStatusSuccess;
 }
 

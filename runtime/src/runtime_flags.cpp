@@ -42,6 +42,10 @@ RuntimeFlag<bool> fullscreen_flag{"fullscreen", "Display", "Show the game full s
 RuntimeFlag<uint32_t> rexcrt_heap_size_mb_flag{
     "rexcrt_heap_size_mb", "Memory", "Size in MiB of the guest runtime-library heap, for images that ask for one", 256};
 
+RuntimeFlag<std::string> xex_image_key_flag{
+    "xex_image_key", "Image",
+    "Key of an encrypted default.xex, 32 hexadecimal digits; empty: only unencrypted images are read", ""};
+
 RuntimeFlag<std::string> user_profile_name_flag{
     "user_profile_name", "Profile", "Name of the local player's profile; empty: the user's login name", ""};
 
@@ -60,6 +64,7 @@ uint32_t log_max_file_size_mb() { return log_max_file_size_mb_flag.storage.Get()
 uint32_t log_max_files() { return log_max_files_flag.storage.Get(); }
 bool fullscreen() { return fullscreen_flag.storage.Get(); }
 uint32_t rexcrt_heap_size_mb() { return rexcrt_heap_size_mb_flag.storage.Get(); }
+std::string xex_image_key() { return xex_image_key_flag.storage.Get(); }
 std::string user_profile_name() { return user_profile_name_flag.storage.Get(); }
 
 }  // namespace rex::flags

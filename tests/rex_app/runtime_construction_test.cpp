@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "guest_test.h"
@@ -223,6 +224,26 @@ TEST_F(ShellTest, TheGuestMainThreadRunsAndItsEndQuitsTheLoop) {
     } else {
       EXPECT_TRUE(storage.empty()) << c.title_id;
     }
+    fakes_.Clear();
+  }
+}
+
+TEST_F(ShellTest, ATitleThatEndsWithAFailureCodeEndsTheProgramWithExitCode1) {
+  struct EndCase {
+    uint32_t title_exit_code;
+    int exit_code;
+  };
+  const EndCase cases[] = {{0, 0}, {1, 1}, {255, 1}};
+  for (const auto& c : cases) {
+    WriteImage({kEntryPoint, 0});
+    fakes_.Add(kEntryPoint, [&](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = c.title_exit_code; });
+    Script script;
+    apptest::Record record;
+    log_.Clear();
+    EXPECT_EQ(RunApp(script, record, dir_, {GameRoot()}), c.exit_code) << c.title_exit_code;
+    EXPECT_TRUE(log_.Contains("core|info|Execution complete"));
+    EXPECT_EQ(log_.Contains(fmt::format("core|error|The title ended with exit code {}", c.title_exit_code)),
+              c.title_exit_code != 0);
     fakes_.Clear();
   }
 }

@@ -1,6 +1,7 @@
 #include "rex/runtime.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -8,6 +9,7 @@
 
 #include "guest_test.h"
 #include "host_test.h"
+#include "rex/cvar.h"
 #include "rex/input/input_system.h"
 #include "rex/status.h"
 #include "rex/system/kernel_state.h"
@@ -16,10 +18,14 @@ namespace {
 
 constexpr uint32_t kTableRoutine = 0x820C0200;
 std::atomic<int> g_image_data_writes{0};
+rex::GuestRange g_image_data_range;
 std::atomic<int> g_table_routine_calls{0};
 
 void TableRoutine(rex::PPCContext&, uint8_t*) { ++g_table_routine_calls; }
-void WriteImageData() { ++g_image_data_writes; }
+void WriteImageData(rex::GuestRange loaded_image) {
+  ++g_image_data_writes;
+  g_image_data_range = loaded_image;
+}
 
 const rex::PPCFuncMapping kTable[] = {{kTableRoutine, &TableRoutine}, {0, nullptr}};
 
@@ -115,6 +121,9 @@ TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
   dir_.Write("short.xex", "XEX2");
   dir_.Write("other.exe", std::string(64, 'M'));
   dir_.Write("sub/default.xex", "");
+  // Larger than the headers and a whole image together.
+  std::filesystem::resize_file(dir_.Write("huge.xex", vk8test::MakeXexImage()),
+                               rex::kXexMaximumHeaderSize + rex::kGuestImageSize + 1);
   struct LoadCase {
     std::string path;
     uint32_t status;
@@ -126,6 +135,7 @@ TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
       {"game:\\short.xex", rex::kStatusInvalidImageFormat, "too short"},
       {"game:\\other.exe", rex::kStatusInvalidImageFormat, "no XEX2 header"},
       {"d:\\sub\\default.xex", rex::kStatusInvalidImageFormat, "too short"},
+      {"game:\\huge.xex", rex::kStatusInvalidImageFormat, "is larger than any image this program runs"},
   };
   for (const auto& c : cases) {
     auto runtime = SetUpRuntime();
@@ -133,6 +143,7 @@ TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
     EXPECT_TRUE(log_.Contains("core|error|" + c.path + ": ")) << c.path;
     EXPECT_TRUE(log_.Contains(c.logged)) << c.path;
     EXPECT_EQ(runtime->entry_point(), 0u) << c.path;
+    EXPECT_TRUE(runtime->loaded_image().empty()) << c.path;
     EXPECT_EQ(g_image_data_writes, 0) << c.path;
     EXPECT_EQ(rex::LookupGuestFunction(kTableRoutine), nullptr) << c.path;
   }
@@ -142,11 +153,76 @@ TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
   EXPECT_EQ(runtime->entry_point(), 0x820C0400u);
   EXPECT_EQ(runtime->kernel_state()->title_id(), 0x4D5307E6u);
   EXPECT_EQ(g_image_data_writes, 1);
+  EXPECT_EQ(g_image_data_range.base, 0x82000000u);
+  EXPECT_EQ(g_image_data_range.size, 0xC1000u) << "to the page after the entry point";
+  EXPECT_EQ(runtime->loaded_image().end(), 0x820C1000u);
   EXPECT_EQ(rex::LookupGuestFunction(kTableRoutine), &TableRoutine);
+  EXPECT_TRUE(log_.Contains(
+      "core|info|Loaded game:\\default.xex: title 4D5307E6, entry point 820C0400, image 82000000-820C1000 (basic "
+      "compression)"));
   EXPECT_EQ(runtime->LoadXexImage("game:\\default.xex"), rex::kStatusUnsuccessful) << "a second image";
 
   rex::Runtime not_set_up(dir_.path(), "", "", "", "");
   EXPECT_EQ(not_set_up.LoadXexImage("game:\\default.xex"), rex::kStatusUnsuccessful);
+}
+
+// The image's bytes at its load address, as a text.
+std::string PlacedBytes(uint32_t address, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(rex::GuestToHost(address)), size);
+}
+
+TEST_F(RuntimeTest, AnImageIsPlacedWholeOrNotAtAll) {
+  constexpr uint32_t kLoad = 0x82400000;
+  std::string content(3 * rex::kXexSmallPageSize, '\0');
+  content.replace(0, 2, "MZ");
+  content.replace(0x1800, 5, "image");
+  content.replace(0x2FF0, 4, "tail");
+  vk8test::XexFixture plain{.entry_point = kLoad + 0x100, .load_address = kLoad, .image = content,
+                            .compression = rex::kXexCompressionNone};
+  vk8test::XexFixture encrypted = plain;
+  encrypted.compression = rex::kXexCompressionBasic;
+  encrypted.key = vk8test::kTestImageKey;
+  vk8test::XexFixture normal = plain;
+  normal.compression = rex::kXexCompressionNormal;
+  struct PlaceCase {
+    std::string what;
+    vk8test::XexFixture fixture;
+    std::string key;
+    uint32_t status;
+    std::string logged;
+  };
+  const PlaceCase cases[] = {
+      {"plain", plain, "", rex::kStatusSuccess, "(plain)"},
+      {"encrypted, the key in the setting", encrypted, vk8test::kTestImageKeyText, rex::kStatusSuccess,
+       "(encrypted, basic compression)"},
+      {"encrypted, no key", encrypted, "", rex::kStatusAccessDenied, "xex_image_key is empty"},
+      {"encrypted, another key", encrypted, "00000000000000000000000000000000", rex::kStatusInvalidImageFormat,
+       "check the key"},
+      {"normal compression", normal, "", rex::kStatusNotSupported, "normal compression"},
+  };
+  for (const auto& c : cases) {
+    Claim(kLoad, content.size());
+    std::memset(rex::GuestToHost(kLoad), 0xEE, content.size());
+    dir_.Write("default.xex", vk8test::MakeXexImage(c.fixture));
+    ASSERT_TRUE(rex::cvar::SetFlag("xex_image_key", c.key));
+    log_.Clear();
+    g_image_data_writes = 0;
+    auto runtime = SetUpRuntime();
+    EXPECT_EQ(runtime->LoadXexImage("game:\\default.xex"), c.status) << c.what;
+    EXPECT_TRUE(log_.Contains(c.logged)) << c.what;
+    if (c.status == rex::kStatusSuccess) {
+      EXPECT_TRUE(PlacedBytes(kLoad, content.size()) == content) << c.what;
+      EXPECT_EQ(g_image_data_writes, 1) << c.what;
+      EXPECT_EQ(runtime->entry_point(), kLoad + 0x100) << c.what;
+    } else {
+      EXPECT_TRUE(PlacedBytes(kLoad, content.size()) == std::string(content.size(), '\xEE'))
+          << c.what << ": guest memory is left as it was";
+      EXPECT_EQ(g_image_data_writes, 0) << c.what;
+      EXPECT_EQ(runtime->entry_point(), 0u) << c.what;
+    }
+    EXPECT_FALSE(log_.Contains(vk8test::kTestImageKeyText)) << c.what << ": the key is never logged";
+  }
+  ASSERT_TRUE(rex::cvar::SetFlag("xex_image_key", ""));
 }
 
 TEST_F(RuntimeTest, TheGuestMainThreadRunsTheEntryRoutineOnceResumed) {

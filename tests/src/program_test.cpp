@@ -1,6 +1,7 @@
 // The game program as a whole: started as a process, judged by its exit code
 // and what it writes to stderr.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "game/main_loop/game_run.h"
+#include "guest_test.h"
 #include "host_test.h"
 
 extern char** environ;
@@ -22,8 +24,12 @@ struct Outcome {
   std::string stderr_text;
 };
 
-Outcome RunProgram(const std::filesystem::path& program, const vk8test::TempDir& dir, std::vector<std::string> args) {
-  std::vector<std::string> all = {program.string(), "--log_file=" + (dir.path() / "run.log").string()};
+// Starts a program with its stderr in dir/stderr.txt and, for the game
+// program, its log file in dir/run.log; its process id.
+pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir& dir, std::vector<std::string> args,
+                   bool game_program = true) {
+  std::vector<std::string> all = {program.string()};
+  if (game_program) all.push_back("--log_file=" + (dir.path() / "run.log").string());
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());
@@ -34,25 +40,57 @@ Outcome RunProgram(const std::filesystem::path& program, const vk8test::TempDir&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  Outcome outcome;
   int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   EXPECT_EQ(spawn_error, 0) << program;
-  if (spawn_error != 0) return outcome;
+  return spawn_error == 0 ? pid : -1;
+}
+
+// Waits for the program's end.
+Outcome AwaitProgram(pid_t pid, const vk8test::TempDir& dir) {
+  Outcome outcome;
+  if (pid < 0) return outcome;
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
-  outcome.stderr_text = vk8test::ReadFile(err_path);
+  outcome.stderr_text = vk8test::ReadFile(dir.path() / "stderr.txt");
   return outcome;
+}
+
+Outcome RunProgram(const std::filesystem::path& program, const vk8test::TempDir& dir, std::vector<std::string> args) {
+  return AwaitProgram(StartProgram(program, dir, std::move(args)), dir);
+}
+
+// Each text appears in `text`, in this order.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& expected) {
+  std::size_t at = 0;
+  for (const std::string& line : expected) {
+    const std::size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "not found (in this order): " << line << "\n" << text;
+    if (found != std::string::npos) at = found + line.size();
+  }
+}
+
+// Writes the game folder of our own with tools/make_game_folder.
+std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
+  const auto folder = dir.path() / "game";
+  vk8test::TempDir tool_dir;
+  Outcome made = AwaitProgram(StartProgram(VK8_MAKE_GAME_FOLDER, tool_dir, {folder.string()}, false), tool_dir);
+  EXPECT_EQ(made.exit_code, 0) << made.stderr_text;
+  return folder;
 }
 
 TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
   vk8test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "empty");
   dir.Write("game/default.xex", vk8test::MakeXexImage({0x820C0100, 0x4D5307E6}));
+  vk8test::XexFixture encrypted;
+  encrypted.key = vk8test::kTestImageKey;
+  dir.Write("locked/default.xex", vk8test::MakeXexImage(encrypted));
   const std::string empty = (dir.path() / "empty").string();
   const std::string game = (dir.path() / "game").string();
+  const std::string locked = (dir.path() / "locked").string();
   struct ProgramCase {
     std::vector<std::string> args;
     std::vector<std::string> messages;
@@ -67,6 +105,12 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
       {{"--game_data_root=" + game, "--gpu_plugin=xenos"},
        {"[info] Loaded game:\\default.xex: title 4D5307E6, entry point 820C0100",
         "[error] No routine is registered at the image's entry point 820C0100", "[error] Failed to launch module"}},
+      {{"--game_data_root=" + locked},
+       {"[error] game:\\default.xex: the image is encrypted and the setting xex_image_key is empty",
+        "[error] Failed to load XEX (game:\\default.xex): C0000022"}},
+      {{"--game_data_root=" + locked, "--xex_image_key=00000000000000000000000000000000"},
+       {"[error] game:\\default.xex: the image does not decrypt to an executable with the key in xex_image_key",
+        "[error] Failed to load XEX (game:\\default.xex): C000007B"}},
       {{"--bogus=1", "stray", "--log_level", "warn"},
        {"[warning] Unknown flag --bogus on the command line; ignored", "[error] --game_data_root was not provided."}},
   };
@@ -79,19 +123,77 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
   }
 }
 
-TEST(Program, TheTitleStartsAtTheImageEntryAndEndsCleanlyWithoutItsStartUpPackages) {
+TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;
   dir.Write("game/default.xex", vk8test::MakeXexImage({game::kImageEntryPoint, 0x4D5307E6}));
   const std::string game = "--game_data_root=" + (dir.path() / "game").string();
   auto outcome = RunProgram(VK8_PROGRAM, dir, {game, "--gpu_plugin=xenos"});
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
+  ExpectInOrder(vk8test::ReadFile(dir.path() / "run.log"),
+                {"[info] [stand-in] Texture registry: resource map for 2000 entries",
+                 "[error] [startup] package \"sound_setup\" is not in the package directory; the game cannot start",
+                 "[info] Execution complete", "[error] The title ended with exit code 1"});
+}
+
+// The lines of the start-up list, each step that logs one, in order.
+const std::vector<std::string> kStartUpLines = {
+    "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
+    "[info] [stand-in] Texture registry: resource map for 2000 entries",
+    "[info] [stand-in] Game-state object: start: only the package archives are opened",
+    "[info] [stand-in] Sound engine: start with engine data",
+    "[info] [stand-in] Stream manager: start",
+    "[info] [stand-in] Stream tables: start with blocks",
+    "[info] [stand-in] UI movie layer: start on device",
+    "[info] [stand-in] Online services: start",
+    "[info] [stand-in] Flow tables: region settings",
+    "[info] [stand-in] Flow tables: load the region text table",
+    "[info] [stand-in] Flow tables: clear the flow record",
+    "[info] [stand-in] Flow tables: load the flow text table",
+    "[info] [stand-in] Effect resources: bind package",
+    "[info] [stand-in] Flow root: start",
+    "[info] [startup] the main loop runs: 60 frames handed to the render thread",
+};
+
+TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
+  ASSERT_GT(pid, 0);
+  // The program runs until its window is closed: once its main loop runs,
+  // the test closes it as a session does (SDL's quit request, the same path as
+  // the user's close button).
+  const std::string running = "[startup] the main loop runs";
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended_early || vk8test::ReadFile(dir.path() / "stderr.txt").find(running) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+
   const std::string log = vk8test::ReadFile(dir.path() / "run.log");
-  for (const std::string message :
-       {"[info] [stand-in] Texture registry: resource map for 2000 entries",
-        "[error] [startup] package \"sound_setup\" is not in the package directory; the game cannot start",
-        "[info] Execution complete"}) {
-    EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
-  }
+  std::vector<std::string> expected = kStartUpLines;
+  expected.insert(expected.end(),
+                  {"[info] Window closing, shutting down...", "[info] Title terminated; hard-exiting process."});
+  ExpectInOrder(log, expected);
+  EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
+}
+
+TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto archive = folder / "data" / "archive0.bin";
+  std::filesystem::resize_file(archive, 3000);
+  const Outcome outcome = RunProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
+  ExpectInOrder(outcome.stderr_text,
+                {"[info] [stand-in] Game-state object: start: only the package archives are opened",
+                 "[error] [startup] package \"sound_setup\" could not be read; the game cannot start",
+                 "[info] Execution complete", "[error] The title ended with exit code 1"});
+  EXPECT_EQ(outcome.stderr_text.find("Flow root: start"), std::string::npos);
 }
 
 TEST(Program, InstallModeOpensAndClosesTheWindowAndEndsWithExitCode0) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace vk8test {
 
@@ -106,8 +106,7 @@ uint16_t SurfaceGridBuilder::RawNode(uint8_t kind, int8_t count, uint16_t row, u
 }
 
 uint16_t SurfaceGridBuilder::Leaf(const std::vector<uint16_t>& polygons) {
-  EXPECT_FALSE(polygons.empty());
-  EXPECT_LE(polygons.size(), 127u);
+  if (polygons.empty() || polygons.size() > 127) throw std::invalid_argument("a leaf holds 1 to 127 polygons");
   const uint16_t base = polygons.empty() ? 0 : polygons.front();
   const uint16_t first_row = uint16_t(rows_.size());
   // Entry j - 1 belongs to polygon j; the entries run on through the rows.
@@ -239,7 +238,7 @@ std::vector<uint8_t> AreaTreeBuilder::Build(AreaTreeForm form) const {
   for (const EntrySpec& e : entries_) {
     switch (form) {
       case AreaTreeForm::kLegacy:
-        EXPECT_LT(e.node, 256u) << "a packed entry's node is one byte";
+        if (e.node >= 256) throw std::invalid_argument("a packed entry's node is one byte");
         out.U8(uint8_t(e.type & 0x3F)).U8(uint8_t(e.node)).U16(uint16_t(e.childBase));
         break;
       case AreaTreeForm::kVersion2:
@@ -328,10 +327,9 @@ std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts) {
   const float bx = lo + cell * float(sx), bz = lo + cell * float(sz), bh = facts.bridgeHeight;
   const uint16_t bridge = b.Quad(b.Vertex(bx, bh, bz), b.Vertex(bx + cell, bh, bz), b.Vertex(bx + cell, bh, bz + cell),
                                  b.Vertex(bx, bh, bz + cell));
-  EXPECT_EQ(quad, facts.quad);
-  EXPECT_EQ(t1, facts.triangle1);
-  EXPECT_EQ(t2, facts.triangle2);
-  EXPECT_EQ(bridge, facts.bridge);
+  if (quad != facts.quad || t1 != facts.triangle1 || t2 != facts.triangle2 || bridge != facts.bridge) {
+    throw std::invalid_argument("the grid facts name other polygon indices");
+  }
   const uint16_t ground_leaf = b.Leaf({quad});
   const uint16_t slope_leaf = b.Leaf({t1, t2});
   const uint16_t stacked_leaf = sx < 2 ? b.Leaf({quad, bridge}) : b.Leaf({t1, t2, bridge});

@@ -57,36 +57,6 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-std::string MakeXexImage(const XexFixture& fixture) {
-  std::string bytes;
-  auto word = [&bytes](uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((value >> shift) & 0xFF);
-  };
-  const uint32_t count = fixture.title_id ? 2 : 1;
-  const uint32_t execution_info = 24 + count * 8;
-  const uint32_t header_size = execution_info + (fixture.title_id ? 24 : 0);
-  bytes += "XEX2";
-  word(0);            // module flags
-  word(header_size);  // where the image data starts
-  word(0);
-  word(0);  // security info
-  word(count);
-  word(0x00010100);  // entry point, held in the value
-  word(fixture.entry_point);
-  if (fixture.title_id) {
-    word(0x00040006);  // execution info, 6 words at an offset
-    word(execution_info);
-    word(0);  // media id
-    word(0);  // version
-    word(0);  // base version
-    word(*fixture.title_id);
-    word(0);  // platform, executable type, disc number, disc count
-    word(0);  // save game id
-  }
-  bytes.append(16, '\0');
-  return bytes;
-}
-
 namespace {
 std::mutex g_boxes_mutex;
 std::vector<MessageBoxRecorder::Box> g_boxes;

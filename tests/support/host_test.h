@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rex/message_box.h"
+#include "xex_writer.h"
 
 namespace rex::ui {
 class Window;
@@ -49,15 +50,6 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> previous_;
 };
-
-// A console executable image (XEX2) as far as the runtime reads one: the
-// header with an entry point and, when given, an execution info with the
-// title id, followed by a few bytes of image.
-struct XexFixture {
-  uint32_t entry_point = 0x820C0100;
-  std::optional<uint32_t> title_id = 0x4D5307E6;
-};
-std::string MakeXexImage(const XexFixture& fixture = {});
 
 // Records the message boxes shown during its lifetime instead of showing
 // them.

@@ -1,6 +1,6 @@
 #include "table_blocks.h"
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace vk8test {
 
@@ -36,7 +36,7 @@ TableBlockBuilder& TableBlockBuilder::Column(std::string name, uint8_t type, uin
 }
 
 TableBlockBuilder& TableBlockBuilder::Record(std::vector<TableValue> values) {
-  EXPECT_EQ(values.size(), columns_.size()) << "one value per column";
+  if (values.size() != columns_.size()) throw std::invalid_argument("a table record needs one value per column");
   records_.push_back(std::move(values));
   return *this;
 }

@@ -1,5 +1,6 @@
 #include "game/controllers/controllers.h"
 
+#include <cassert>
 #include <span>
 #include <vector>
 
@@ -81,8 +82,9 @@ void RegisterControllerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(DeleteControllerRecordAddress(), &rex::GuestAdapter<&DeleteControllerRecord>);
 }
 
-void WriteControllerData() {
-  Store<uint32_t>(kControllerRecordClassTable, DeleteControllerRecordAddress());
+void WriteControllerClassTable() { Store<uint32_t>(kControllerRecordClassTable, DeleteControllerRecordAddress()); }
+
+void WriteControllerTables() {
   // Indices the update never sets have no button.
   for (int i = 0; i < kButtonMaskCount; ++i) {
     Store<uint32_t>(kButtonMaskTable + 4 * i, i < kUpdatedButtonCount ? kRecordButtonOfIndex[i] : 0);
@@ -108,6 +110,7 @@ void WriteControllerData() {
       binding += sizeof(ActionBinding);
     }
   }
+  assert(descriptor <= kControllerImageDataEnd);
 }
 
 }  // namespace game

@@ -24,7 +24,7 @@ constexpr float kHeadingScale = std::numbers::pi_v<float> / 32768.0f;
 
 }  // namespace
 
-void WriteCourseData() {
+void WriteCourseConstants() {
   CourseConstants& k = *kCourseConstants;
   k.zero = 0.0f;
   k.unit = 1.0f;
@@ -42,6 +42,9 @@ void WriteCourseData() {
   k.areaCellFactor = 0.25f;
   k.lateralScale = 1.0f;
   k.polylineRadiusSquared = 25.0f;
+}
+
+void WriteCourseClassTables() {
   WriteClassTable(kAreaMapBaseClassTable, kAreaMapBaseSlots);
   WriteClassTable(kCourseAreaMapClassTable, kCourseAreaMapSlots);
 }

@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/crt.h"
 #include "console/heap.h"
 #include "game/data_tables/data_tables.h"
 #include "game/support/log.h"
@@ -55,6 +56,13 @@ uint32_t DestroyDataRegistry(uint32_t registry, uint32_t flags) {
   if (flags & 1) console::OperatorDelete(registry);
   return registry;
 }
+
+void DataRegistryInitialiser() {
+  ConstructDataRegistry(kDataRegistry);
+  console::atexit(rex::HostRoutineAddress<&DataRegistryExitRoutine>());
+}
+
+void DataRegistryExitRoutine() { DestroyDataRegistry(kDataRegistry, 0); }
 
 uint32_t RegisterDataBlock(uint32_t registry, uint32_t source, uint32_t size) {
   if (source == 0) return 0;

@@ -22,17 +22,25 @@ constexpr ClassSlot kRecordBlockSlots[kRecordBlockSlotCount] = {
     MakeClassSlot<&PrepareRecordBlock>(),
 };
 constexpr ClassSlot kDataRegistrySlots[] = {MakeClassSlot<&DestroyDataRegistry>()};
+// The registry's static initialiser and exit routine (no class table).
+constexpr ClassSlot kDataRegistryGlobalRoutines[] = {MakeClassSlot<&DataRegistryInitialiser>(),
+                                                     MakeClassSlot<&DataRegistryExitRoutine>()};
 
 }  // namespace
 
 void RegisterDataTableRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRecordBlockSlots);
   RegisterClassTable(builder, kDataRegistrySlots);
+  RegisterClassTable(builder, kDataRegistryGlobalRoutines);
 }
 
-void WriteDataTablesData() {
+void WriteDataTableClassTables() {
   WriteClassTable(kRecordBlockClassTable, kRecordBlockSlots);
   WriteClassTable(kDataRegistryClassTable, kDataRegistrySlots);
+}
+
+void WriteLanguageData() {
+  static_assert(kLanguageTexts + 8 * kGameLanguageCount <= kDataTablesImageDataEnd);
   rex::WriteGuestString(kLanguagePathFormat, kLanguagePathFormatText);
   for (int32_t i = 0; i < kGameLanguageCount; ++i) {
     const uint32_t text = kLanguageTexts + 8 * uint32_t(i);

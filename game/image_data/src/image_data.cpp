@@ -1,13 +1,17 @@
 #include "game/image_data/image_data.h"
 
+#include "game/controllers/controller_globals.h"
 #include "game/controllers/controllers.h"
 #include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/game_flow/game_flow.h"
-#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/main_loop/startup_data.h"
+#include "game/main_loop/static_initialisers.h"
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
+#include "game/packages/package_globals.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "rex/memory.h"
@@ -17,26 +21,38 @@ namespace {
 
 using SectionWriter = void (*)();
 
-// One writer per subsystem whose data lives in the image, in image order.
-constexpr SectionWriter kSections[] = {
-    &WriteControllerData,
-    &WriteSystemServicesData,
-    &WriteThreadObjectClassTable,
-    &WriteMathImageData,
-    &WriteCourseData,
-    &WriteDataTablesData,
-    &WritePackageDirectoryData,
-    &WriteFileIoData,
-    &WriteGameFlowData,
-    &WriteMainLoopData,
+// Tables of our routine addresses, and the file layer's globals (which lie
+// in our own data area): written always.
+constexpr SectionWriter kRoutineTables[] = {
+    &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
+    &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
+    &WriteCourseClassTables,
+};
+
+// Stand-ins for the image's own data, each with the stretch of the image
+// that holds it.
+struct StandIn {
+  SectionWriter write;
+  uint32_t first;
+  uint32_t end;
+};
+constexpr StandIn kStandIns[] = {
+    {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
+    {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
+    {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
+    {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
+    {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
+    {&WritePackageDirectoryData, kPackageDirectoryImageAddress, kPackageImageDataEnd},
+    {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
 };
 
 }  // namespace
 
-void WriteImageData() {
+void WriteImageData(rex::GuestRange loaded_image) {
   rex::InitializeGuestMemory();
-  for (SectionWriter write : kSections) {
-    write();
+  for (SectionWriter write : kRoutineTables) write();
+  for (const StandIn& section : kStandIns) {
+    if (!loaded_image.Overlaps(section.first, section.end)) section.write();
   }
 }
 

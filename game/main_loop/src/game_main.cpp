@@ -1,29 +1,42 @@
+#include <spdlog/logger.h>
+
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/game_flow/game_flow.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/support/log.h"
 
 namespace game {
 
-int32_t main(int32_t, uint32_t) {
-  GameMain();
-  return 0;
-}
+namespace {
+
+// Main-loop steps after which the run logs that its loop runs.
+constexpr uint32_t kLoopRunningSteps = 60;
+
+}  // namespace
+
+int32_t main(int32_t, uint32_t) { return int32_t(GameMain()); }
 
 uint32_t GameMain() {
   const uint32_t memory = console::OperatorNew(sizeof(GameObject));
   const uint32_t game = memory != 0 ? PreInitGame(memory, FlowManagerObject()) : 0;
   Store<uint32_t>(kGameObjectPointer, game);
-  if (InitGameSystems(game)) {
-    while (RunFrame(game) == 0) {
+  const bool started = InitGameSystems(game);
+  if (started) {
+    for (uint32_t steps = 1; RunFrame(game) == 0; ++steps) {
+      if (steps == kLoopRunningSteps) {
+        if (auto* log = CoreLogger()) {
+          log->info("[startup] the main loop runs: {} frames handed to the render thread", kLoopRunningSteps);
+        }
+      }
     }
     ShutdownGame(game);
   }
   DestroyGame(game);
   console::OperatorDelete(game);
-  return 0;
+  return started ? 0 : 1;
 }
 
 void ImageEntryPoint() {
@@ -36,11 +49,6 @@ void RegisterMainLoopRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kImageEntryPoint, &rex::GuestAdapter<&ImageEntryPoint>);
   builder.Add(rex::HostRoutineAddress<&main>(), &rex::GuestAdapter<&main>);
   RegisterStaticInitialiserRoutines(builder);
-}
-
-void WriteMainLoopData() {
-  WriteObjectInitialiserTable();
-  WriteStartupNames();
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "console/crt.h"
 #include "game/common/common.h"
+#include "game/data_tables/data_registry.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -35,7 +36,7 @@ static_assert([] {
   return true;
 }());
 static_assert(kObjectInitialiserTable + 4 * kObjectInitialiserSlots <= kModuleLocks);
-static_assert(kModuleLocks + sizeof(ModuleLock) * kModuleLockCount <= kStartupNames);
+static_assert(kModuleLocks + sizeof(ModuleLock) * kModuleLockCount <= kMainLoopPackages);
 
 // The index of a lock position among the lock positions, or -1.
 int LockIndex(int position) {
@@ -65,6 +66,12 @@ template <std::size_t... I> constexpr std::array<ClassSlot, sizeof...(I)> ExitSl
 constexpr auto kInitialiserSlots = InitialiserSlots(std::make_index_sequence<kModuleLockCount>());
 constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>());
 
+// The other global objects built so far, by position (their routines are
+// registered by their subsystems).
+constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
+    {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
+};
+
 }  // namespace
 
 uint32_t ModuleLockAt(int position) {
@@ -74,7 +81,11 @@ uint32_t ModuleLockAt(int position) {
 
 uint32_t StaticInitialiserAt(int position) {
   const int index = LockIndex(position);
-  return index < 0 ? 0 : kInitialiserSlots[std::size_t(index)].address();
+  if (index >= 0) return kInitialiserSlots[std::size_t(index)].address();
+  for (const auto& [at, initialiser] : kObjectInitialisers) {
+    if (at == position) return initialiser();
+  }
+  return 0;
 }
 
 uint32_t ModuleLockExitRoutineAt(int position) {

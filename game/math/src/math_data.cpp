@@ -60,6 +60,7 @@ void WriteMathImageData() {
   rex::Store<float>(kWrapTurnHigh, 2.0f * kPiHigh);
   rex::Store<float>(kWrapTurnLow, 2.0f * kPiLow);
   rex::Store<float>(kSineFoldThreshold, kHalfPiHigh);
+  static_assert(kSineKernelCoefficients + 4 * kSineKernel.size() == kMathImageDataEnd);
   StoreFloats(kSineKernelCoefficients, kSineKernel.data(), kSineKernel.size());
 
   rex::Store<float>(kArcSinSplit, 0.5f);

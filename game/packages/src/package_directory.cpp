@@ -62,7 +62,7 @@ void BuildPackageDirectory() {
   }
   if (dir.slotCount == 0) {
     if (auto* log = PackageLog()) {
-      log->warn("[packages] the package directory is empty: the console image's directory tables are not available");
+      log->warn("[packages] the package directory is empty: the console image provides no directory tables");
     }
   }
 }
@@ -170,8 +170,6 @@ int32_t GetArchiveHandleForSlot(int32_t slot) { return HandleForIndex(slot, Dire
 int32_t GetArchiveHandleForMember(int32_t member) { return HandleForIndex(member, Directory()->memberEnd); }
 
 void WritePackageDirectoryData() {
-  // Nothing of the image's directory is known here: every archive is left
-  // with no tables and no path (see the header).
   *GuestRef<PackageDirectoryImage>(kPackageDirectoryImageAddress) = PackageDirectoryImage{};
 }
 

@@ -19,7 +19,7 @@ struct ServiceLocals {
   be<uint32_t> notificationId;
   be<uint32_t> notificationParameter;
 };
-static_assert(sizeof(ServiceLocals) <= kProfileSettingIds - kServiceLocals);
+static_assert(kServiceLocals + sizeof(ServiceLocals) <= kSystemServicesDataEnd);
 
 inline constexpr uint32_t LocalAt(std::size_t offset) { return kServiceLocals + uint32_t(offset); }
 inline ServiceLocals& Locals() { return *GuestRef<ServiceLocals>(kServiceLocals); }

@@ -13,6 +13,7 @@
 
 #include "rex/audio/audio_system.h"
 #include "rex/graphics/graphics_system.h"
+#include "rex/guest_range.h"
 #include "rex/input/input_system.h"
 #include "rex/ppc/function_table.h"
 #include "rex/runtime/function_dispatcher.h"
@@ -43,10 +44,11 @@ struct RuntimeConfig {
 
 class Runtime {
  public:
-  // The program's own source of the image's data: writes into guest memory
-  // what the console image holds at fixed addresses. The runtime does not
-  // unpack an image, so LoadXexImage runs this once the image checks out.
-  using ImageDataWriter = void (*)();
+  // The program's own part of the image's data: LoadXexImage runs it once the
+  // image is placed, before any guest code, with the guest range the image
+  // covers. It writes the tables of the program's routine addresses, and what
+  // stands in for image data where the image did not provide it.
+  using ImageDataWriter = void (*)(GuestRange loaded_image);
   static void SetImageDataWriter(ImageDataWriter writer);
 
   Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
@@ -69,11 +71,16 @@ class Runtime {
   // per runtime. A status (failure from 0x40000000).
   uint32_t Setup(const PPCImageInfo& image_info, RuntimeConfig config);
 
-  // Loads the console executable image at a guest path ("game:\..." or
-  // "d:\...", both under the game data root): checks its headers (title id,
-  // entry point), installs the image-info record's function table and has
-  // the image's data written. Once per runtime, after Setup.
+  // Loads the console executable image at a guest path ("game:\\..." or
+  // "d:\\...", both under the game data root): reads and checks the whole
+  // image (rex/xex_image.h; an encrypted one with the key of the setting
+  // xex_image_key), places it at its load address inside the guest image
+  // range, installs the image-info record's function table and has the
+  // program's part of the image's data written. A refused image leaves guest
+  // memory as it was. Once per runtime, after Setup.
   uint32_t LoadXexImage(std::string_view path);
+  // The guest range the loaded image covers; empty before an image is loaded.
+  GuestRange loaded_image() const { return loaded_image_; }
 
   // The guest main thread, created suspended at the image's entry point, or
   // empty (logged) when there is no image or no routine at the entry point.
@@ -117,6 +124,7 @@ class Runtime {
   std::unique_ptr<audio::AudioSystem> audio_system_;
   std::unique_ptr<input::InputSystem> input_system_;
   uint32_t entry_point_ = 0;
+  GuestRange loaded_image_;
 };
 
 }  // namespace rex

@@ -25,6 +25,10 @@ uint32_t log_max_files();         // older files kept when the log rotates
 bool fullscreen();
 uint32_t rexcrt_heap_size_mb();
 
+// The key that opens an encrypted console image (32 hexadecimal digits);
+// empty: none. Never logged.
+std::string xex_image_key();
+
 // The local player's profile name; empty: the user's login name.
 std::string user_profile_name();
 

@@ -27,7 +27,8 @@ class Achievements : public vk8test::UserServicesTest {
   void SetUp() override {
     UserServicesTest::SetUp();
     vk8test::InstallRoutines(&RegisterDataTableRoutines);
-    WriteDataTablesData();
+    WriteDataTableClassTables();
+    WriteLanguageData();
     Claim(kDataRegistry, sizeof(DataRegistry));
     ConstructDataRegistry(kDataRegistry);
     Claim(kAchievementTable, sizeof(AchievementTable));

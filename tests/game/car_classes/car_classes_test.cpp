@@ -17,7 +17,8 @@ class CarClassServices : public vk8test::GuestMemoryTest {
     GuestMemoryTest::SetUp();
     Claim(game::kCourseDataBase, game::kCourseDataEnd - game::kCourseDataBase);
     game::WriteMathImageData();
-    game::WriteCourseData();
+    game::WriteCourseConstants();
+  game::WriteCourseClassTables();
   }
   void SetLoop(float length) {
     *game::CourseLoopLength = length;

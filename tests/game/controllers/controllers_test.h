@@ -22,6 +22,7 @@ class ControllersTest : public GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     Claim(game::kControllerDataBase, game::kControllerDataEnd - game::kControllerDataBase);
+    Claim(game::kControllerImageData, game::kControllerImageDataEnd - game::kControllerImageData);
     Claim(game::kPadClaimTable, 4);
     Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
     rex::FunctionTableBuilder builder;
@@ -29,7 +30,8 @@ class ControllersTest : public GuestMemoryTest {
     for (const rex::PPCFuncMapping& m : builder.Build()) {
       if (m.host) fakes_.Add(uint32_t(m.guest), m.host);
     }
-    game::WriteControllerData();
+    game::WriteControllerClassTable();
+    game::WriteControllerTables();
   }
 
   static uint32_t RecordAt(int slot) { return game::ControllerRecordAddress(slot); }

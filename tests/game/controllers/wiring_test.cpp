@@ -24,20 +24,21 @@ TEST_F(ControllerWiring, TheGameTableRoutesTheStateReadAndTheGivenAddresses) {
 
 TEST_F(ControllerWiring, TheImageDataHoldsTheControllerTables) {
   std::memset(GuestToHost(kControllerRecordClassTable), 0, kControllerDataEnd - kControllerRecordClassTable);
+  std::memset(GuestToHost(kControllerImageData), 0, kControllerImageDataEnd - kControllerImageData);
   WriteImageData();
   EXPECT_EQ(Load<uint32_t>(kControllerRecordClassTable), DeleteControllerRecordAddress());
   EXPECT_EQ(Load<uint32_t>(kButtonMaskTable + 4 * 12), record_button::kA);
   EXPECT_EQ(Load<uint32_t>(kButtonMaskTable + 4 * 21), record_button::kRightStickDown);
   EXPECT_EQ(Load<uint32_t>(kButtonMaskTable + 4 * 22), 0u);
   EXPECT_EQ(Load<uint32_t>(kActionBindingTable), kActionBindings);
-  // Every choice list is there, and each descriptor lies in the data area.
+  // Every choice list is there, and each descriptor lies in the image data block.
   for (int layout = 0; layout < kActionLayoutCount; ++layout) {
     uint32_t bindings = GuestRef<ActionBindingTable>(kActionBindingTable)->layouts[layout];
     for (int a = 0; a < kActionCount; ++a) {
       const ActionBinding& b = GuestRef<ActionBinding>(bindings)[a];
       EXPECT_GE(b.choiceCount, layout == 1 && a == 5 ? 3u : 1u) << layout << " " << a;
       EXPECT_GE(b.descriptors, kInputDescriptors);
-      EXPECT_LE(b.descriptors + b.choiceCount * sizeof(InputDescriptor), kControllerDataEnd);
+      EXPECT_LE(b.descriptors + b.choiceCount * sizeof(InputDescriptor), kControllerImageDataEnd);
     }
   }
 }

@@ -8,7 +8,8 @@ void CourseTest::SetUp() {
   GuestMemoryTest::SetUp();
   Claim(game::kCourseDataBase, game::kCourseDataEnd - game::kCourseDataBase);
   game::WriteMathImageData();
-  game::WriteCourseData();
+  game::WriteCourseConstants();
+  game::WriteCourseClassTables();
 }
 
 void CourseTest::SetUpFixtureCourse(uint32_t path) {

@@ -27,7 +27,8 @@ class DataTablesTest : public GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     InstallRoutines(&game::RegisterDataTableRoutines);
-    game::WriteDataTablesData();
+    game::WriteDataTableClassTables();
+    game::WriteLanguageData();
   }
 
   // Columns: name (text, first, so that no column name searches it), id,

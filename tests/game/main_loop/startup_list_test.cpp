@@ -1,6 +1,5 @@
-// The start-up and shut-down lists on a small generated game folder: the
-// start-up packages in an archive file of their own, their directory in
-// guest memory as the image holds it.
+// The start-up and shut-down lists on the generated game folder's archives,
+// their directory in guest memory as the image holds it.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -9,8 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "../packages/package_encoder.h"
+#include "package_encoder.h"
 #include "../packages/package_test.h"
+#include "game_folder.h"
 #include "console/crt.h"
 #include "console/files.h"
 #include "game/controllers/controller_globals.h"
@@ -36,7 +36,6 @@
 #include "game/ui_runtime/ui_pool.h"
 #include "host_test.h"
 #include "rex/memory/guest_heap.h"
-#include "table_blocks.h"
 
 namespace {
 
@@ -53,41 +52,9 @@ constexpr uint32_t kFlowRoot = 0x40900100;
 constexpr uint32_t kFlowRootTable = 0x40900110;
 constexpr uint32_t kArchiveBytes = 0x40900200;  // copy of the archive file, for the comparisons
 
-const std::array<std::string, game::kArchiveCount> kPaths = {"game:\\data\\archive0.bin", "game:\\data\\archive1.bin",
-                                                             "game:\\data\\archive2.bin"};
 
 std::string Bytes(uint32_t address, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(rex::GuestToHost(address)), size);
-}
-
-std::string TableBlock(uint8_t type) {
-  const auto block = vk8test::TableBlockBuilder(type, 1, 4).Column("id", game::kColumnInt32, 0).Record({type}).Build();
-  return std::string(block.begin(), block.end());
-}
-
-// Every package and member of the start-up list, all in archive 0.
-TestArchives StartupArchives() {
-  TestPackage tables{"data_tables", {}};
-  const char* table_names[] = {"table_0", "table_1", "bank_race", "table_3", "table_4", "table_5",
-                               "table_6", "table_7", "table_8",   "table_9", "table_10"};
-  for (uint8_t t = 0; t < 11; ++t) tables.members.push_back({table_names[t], TableBlock(t)});
-  TestArchives archives;
-  archives[0] = {
-      {"sound_setup", {{"sound_engine", "engine setup"}, {"sound_environment", "environment setup"}}},
-      {"sound_bank_headers", {{"bank_menu", "menu bank header"}, {"bank_race", "race bank header"}}},
-      {"sound_bank_data", {{"bank_menu", pkgtest::MixedData(5000, 7)}, {"bank_race", "race bank data"}}, true},
-      {"race_audio", {{"race_index", "race audio index"}}},
-      {"streams",
-       {{"stream_data_0", "stream 0"},
-        {"stream_data_1", "stream 1"},
-        {"stream_data_2", "stream 2"},
-        {"stream_data_3", "stream 3"},
-        {"stream_config", "stream configuration"},
-        {"stream_tracks", "stream tracks"}}},
-      tables,
-      {"effect_resources", {{"effect_texts", "effect texts"}}},
-  };
-  return archives;
 }
 
 // The log lines of the stand-ins and the start-up, without their category.
@@ -110,9 +77,11 @@ class StartupListTest : public PackageTest {
                           &game::RegisterRenderQueueRoutines}) {
       vk8test::InstallRoutines(routines);
     }
-    game::WriteDataTablesData();
+    game::WriteDataTableClassTables();
+    game::WriteLanguageData();
     game::WriteFileIoData();
     Claim(game::kMainLoopDataBase, game::kOwnDataBlockSize);
+    Claim(game::kMainLoopImageData, game::kMainLoopImageDataEnd - game::kMainLoopImageData);
     game::WriteStartupNames();
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
     game::ConstructDataRegistry(game::kDataRegistry);  // built before main
@@ -148,9 +117,9 @@ class StartupListTest : public PackageTest {
     PackageTest::TearDown();
   }
 
-  // Writes the directory and the archive file; returns the file.
+  // Writes the directory and the archive files; returns archive 0.
   std::string WriteGameFolder(const TestArchives& archives) {
-    const auto files = WriteDirectory(archives, kPaths);
+    const auto files = WriteDirectory(archives, gamefolder::kArchivePaths);
     for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
       dir_.Write("data/archive" + std::to_string(a) + ".bin", files[a]);
     }
@@ -165,7 +134,7 @@ class StartupListTest : public PackageTest {
 };
 
 TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
-  const TestArchives archives = StartupArchives();
+  const TestArchives archives = gamefolder::StartupArchives();
   WriteGameFolder(archives);
   vk8test::LogCapture capture;
   ASSERT_TRUE(game::InitGameSystems(kGame));
@@ -240,11 +209,13 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
 }
 
 void DropPackage(TestArchives& archives, std::string_view package) {
-  std::erase_if(archives[0], [&](const TestPackage& p) { return p.name == package; });
+  for (auto& archive : archives) std::erase_if(archive, [&](const TestPackage& p) { return p.name == package; });
 }
 void DropMember(TestArchives& archives, std::string_view package, std::string_view member) {
-  for (TestPackage& p : archives[0]) {
-    if (p.name == package) std::erase_if(p.members, [&](const TestMember& m) { return m.name == member; });
+  for (auto& archive : archives) {
+    for (TestPackage& p : archive) {
+      if (p.name == package) std::erase_if(p.members, [&](const TestMember& m) { return m.name == member; });
+    }
   }
 }
 
@@ -278,7 +249,7 @@ class StartupDamageTest : public StartupListTest, public ::testing::WithParamInt
 
 TEST_P(StartupDamageTest, AMissingOrDamagedStartUpPackageEndsTheStartUpWithItsName) {
   const DamageCase& c = GetParam();
-  TestArchives archives = StartupArchives();
+  TestArchives archives = gamefolder::StartupArchives();
   c.damage(archives);
   const std::string file = WriteGameFolder(archives);
   if (c.cut_archive) dir_.Write("data/archive0.bin", file.substr(0, 3000));
@@ -296,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, StartupDamageTest, ::testing::ValuesIn(kDamage
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
-  WriteGameFolder(StartupArchives());
+  WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));
   for (uint32_t word = 0; word < 4; ++word) WriteBE<uint32_t>(game::FlowRecord() + 4 * word, 0xA0 + word);
   const uint32_t stream_record = ReadBE<uint32_t>(ReadBE<uint32_t>(game::StreamDirectoryPointer()) + 4);
@@ -331,19 +302,34 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_GE(GuestRef<PackageObject>(game::kRaceAudioPackageObject)->slot, 0) << "stays loaded for the whole run";
 }
 
-TEST_F(StartupListTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop) {
-  vk8test::InstallRoutines(&game::RegisterGameRoutines);
-  game::WriteImageData();
-  WriteGameFolder(StartupArchives());
-  Claim(game::kControllerRecords, game::kControllerRecordSize * 4);
-  Claim(game::kMenuInputRepeat, sizeof(game::MenuInputRepeat));
-  Claim(game::kProgressBlock, game::kProgressBlockSize);
-  for (uint32_t word : {game::HandOverWord(), game::RenderBusyCount(), game::RendererPointer(),
-                        game::LoopControlPointer(), game::FrameTimerPointer()}) {
-    WriteBE<uint32_t>(word, 0);
+class ImageEntryTest : public StartupListTest {
+ protected:
+  void SetUp() override {
+    StartupListTest::SetUp();
+    vk8test::InstallRoutines(&game::RegisterGameRoutines);
+    game::WriteImageData();
+    Claim(game::kControllerRecords, game::kControllerRecordSize * 4);
+    Claim(game::kMenuInputRepeat, sizeof(game::MenuInputRepeat));
+    Claim(game::kProgressBlock, game::kProgressBlockSize);
+    for (uint32_t word : {game::HandOverWord(), game::RenderBusyCount(), game::RendererPointer(),
+                          game::LoopControlPointer(), game::FrameTimerPointer()}) {
+      WriteBE<uint32_t>(word, 0);
+    }
   }
-  vk8test::TestClock clock(6000, 1'000'000);  // still: every step runs one update
+  // Runs the image's entry point on a title thread; the title's exit code.
+  static uint32_t RunTitle() {
+    vk8test::GuestThread title([] {
+      rex::CallGuest(game::kImageEntryPoint);
+      return 99u;
+    });
+    return title.Join();
+  }
 
+  vk8test::TestClock clock_{6000, 1'000'000};  // still: every step runs one update
+};
+
+TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop) {
+  WriteGameFolder(gamefolder::StartupArchives());
   // The run ends the title from inside its 120th update.
   constexpr uint32_t kUpdates = 120;
   uint32_t updates = 0;
@@ -358,11 +344,7 @@ TEST_F(StartupListTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop
     if (updates == kUpdates) console::exit(0);
   });
   vk8test::LogCapture capture;
-  vk8test::GuestThread title([] {
-    rex::CallGuest(game::kImageEntryPoint);
-    return 1u;
-  });
-  EXPECT_EQ(title.Join(), 0u) << "exit ended the title";
+  EXPECT_EQ(RunTitle(), 0u) << "exit ended the title";
 
   EXPECT_TRUE(locks_built_before_main);
   const uint32_t game = ReadBE<uint32_t>(game::kGameObjectPointer);
@@ -373,14 +355,28 @@ TEST_F(StartupListTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop
   EXPECT_EQ(GuestRef<game::FrameTimer>(ReadBE<uint32_t>(game::FrameTimerPointer()))->frameCount, kUpdates - 1);
   EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
   const std::vector<std::string> lines = StartupLines(capture);
-  ASSERT_FALSE(lines.empty());
+  ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "Texture registry: resource map for 2000 entries");
-  EXPECT_EQ(lines.back(), "Flow root: start");
+  EXPECT_EQ(lines[lines.size() - 2], "Flow root: start");
+  EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
 
   // The render thread took every frame; stop it as DestroyGame would.
   ASSERT_NE(g->renderer, 0u);
   game::StopRenderThread(g->renderer);
   EXPECT_EQ(ReadBE<int32_t>(game::HandOverWord()), game::kHandOverShutDown);
+}
+
+TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
+  TestArchives archives = gamefolder::StartupArchives();
+  DropPackage(archives, "effect_resources");
+  WriteGameFolder(archives);
+  vk8test::LogCapture capture;
+  EXPECT_EQ(RunTitle(), 1u);
+  const std::vector<std::string> lines = StartupLines(capture);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "package \"effect_resources\" is not in the package directory; the game cannot start");
+  EXPECT_EQ(ReadBE<int32_t>(game::HandOverWord()), game::kHandOverShutDown) << "the game object's render thread ended";
+  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/crt.h"
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
 #include "guest_test.h"
@@ -24,8 +26,11 @@ class StaticInitialisersTest : public GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     vk8test::InstallRoutines(&game::RegisterStaticInitialiserRoutines);
+    vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
+    game::WriteDataTableClassTables();
     Claim(kObjectInitialiserTable, 4 * kObjectInitialiserSlots);
     Claim(game::kModuleLocks, sizeof(game::ModuleLock) * kModuleLockCount);
+    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
     game::WriteObjectInitialiserTable();
   }
   void TearDown() override {
@@ -53,14 +58,16 @@ class StaticInitialisersTest : public GuestMemoryTest {
   }
 };
 
-TEST_F(StaticInitialisersTest, TheTableHoldsOneInitialiserPerLockPositionAndNothingElse) {
+TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheDataRegistrysAndNothingElse) {
   EXPECT_EQ(LockPositions().size(), std::size_t(kModuleLockCount));
   EXPECT_EQ(Slot(0), 0u);
   EXPECT_EQ(Slot(kObjectInitialiserSlots - 1), 0u);
+  EXPECT_EQ(Slot(game::kDataRegistryPosition), rex::HostRoutineAddress<&game::DataRegistryInitialiser>());
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kDataRegistryPosition));
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
-    EXPECT_EQ(Slot(uint32_t(position)) != 0, lock) << "position " << position;
+    EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || position == game::kDataRegistryPosition) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;
     EXPECT_EQ(Slot(uint32_t(position)), game::StaticInitialiserAt(position));
@@ -86,6 +93,32 @@ TEST_F(StaticInitialisersTest, RunningTheTableInitialisesEveryLock) {
     EXPECT_EQ(lock->lockCount, -1) << "position " << position;
     EXPECT_EQ(lock->owningThread, 0u) << "position " << position;
   }
+}
+
+TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutinePutsTheClassTablesBack) {
+  auto registry = Record<game::DataRegistry>(game::kDataRegistry);
+  registry->classTable = 0;
+  registry->usedBytes = 77;
+  registry->viewsInUse = 3;
+  std::atomic<int> exits_seen{0};
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
+    for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
+    EXPECT_EQ(registry->usedBytes, 0u);
+    EXPECT_EQ(registry->viewsInUse, 0u);
+    // The run changes the class tables; the exit routine puts them back.
+    registry->classTable = 1;
+    for (auto& view : registry->views) view.classTable = 2;
+    ++exits_seen;
+    console::exit(0);
+  });
+  thread.Join();
+  EXPECT_EQ(exits_seen, 1);
+  EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
+  for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
 }
 
 TEST_F(StaticInitialisersTest, EachLockRegistersItsOwnExitRoutineAndExitRunsThemLastFirst) {

@@ -28,10 +28,10 @@ struct Package {
 const Package& BenchPackage() {
   static const Package package = [] {
     Package p;
-    p.data = pkgtest::MixedData(kPackageSize, 42);
-    p.tokens = pkgtest::EncodeTokens(p.data);
+    p.data = vk8test::MixedData(kPackageSize, 42);
+    p.tokens = vk8test::EncodeTokens(p.data);
     const uint32_t sectors_bytes = uint32_t((p.tokens.size() + 2047) / 2048 * 2048);
-    const uint32_t extent = uint32_t(p.data.size()) + pkgtest::InPlaceMargin(p.tokens, p.data.size());
+    const uint32_t extent = uint32_t(p.data.size()) + vk8test::InPlaceMargin(p.tokens, p.data.size());
     const uint32_t lead = extent > sectors_bytes ? extent - sectors_bytes : 0;
     p.source = kBuffer + (lead + 2047) / 2048 * 2048 + sectors_bytes - uint32_t(p.tokens.size());
     return p;

@@ -121,7 +121,7 @@ TEST_F(PackageDecoderTest, InPlaceRoundTripStaysInsideTheBuffer) {
     const char* name;
     std::string data;
   };
-  const std::vector<Case> cases = {{"mixed", pkgtest::MixedData(300000, 1)},
+  const std::vector<Case> cases = {{"mixed", vk8test::MixedData(300000, 1)},
                                    {"random", random},
                                    {"one byte", std::string(70000, 'z')},
                                    {"text", text},
@@ -129,10 +129,10 @@ TEST_F(PackageDecoderTest, InPlaceRoundTripStaysInsideTheBuffer) {
   constexpr uint32_t kGuard = 4096;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string tokens = pkgtest::EncodeTokens(c.data);
+    const std::string tokens = vk8test::EncodeTokens(c.data);
     // The package buffer as ReadPackageMembers lays it out.
     const uint32_t sectors_bytes = uint32_t((tokens.size() + 2047) / 2048 * 2048);
-    const uint32_t extent = uint32_t(c.data.size()) + pkgtest::InPlaceMargin(tokens, c.data.size());
+    const uint32_t extent = uint32_t(c.data.size()) + vk8test::InPlaceMargin(tokens, c.data.size());
     const uint32_t lead = extent > sectors_bytes ? extent - sectors_bytes : 0;
     const uint32_t read_to = kOutput + (lead + 2047) / 2048 * 2048;
     const uint32_t buffer_end = read_to + sectors_bytes;
@@ -149,8 +149,8 @@ TEST_F(PackageDecoderTest, InPlaceRoundTripStaysInsideTheBuffer) {
 }
 
 TEST_F(PackageDecoderTest, ABudgetStopsAfterTheBatchThatSpentIt) {
-  const std::string data = pkgtest::MixedData(40000, 3);
-  const std::string tokens = pkgtest::EncodeTokens(data);
+  const std::string data = vk8test::MixedData(40000, 3);
+  const std::string tokens = vk8test::EncodeTokens(data);
   uint32_t token_count = 0;
   for (std::size_t i = 0; i < tokens.size(); ++token_count) {
     i += 2 + (uint8_t(tokens[i + 1]) == 0xFF ? uint8_t(tokens[i]) + 1 : 0);

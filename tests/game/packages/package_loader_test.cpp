@@ -102,7 +102,7 @@ std::string Pattern(std::size_t size, int seed) {
 TEST_F(PackageLoaderTest, PackagesAndMembersLoadWhole) {
   TestArchives archives;
   archives[0] = {{"plain", {{"m0", Pattern(3000, 1)}, {"m1", Pattern(100, 2)}, {"m2", Pattern(5000, 3)}}}};
-  archives[1] = {{"packed", {{"c0", pkgtest::MixedData(20000, 4)}, {"c1", "hello"}}, true}};
+  archives[1] = {{"packed", {{"c0", vk8test::MixedData(20000, 4)}, {"c1", "hello"}}, true}};
   archives[2] = {{"filler", {{"f", Pattern(4000, 5)}}}, {"single", {{"x", Pattern(2500, 7)}, {"y", Pattern(3000, 6)}}}};
   Open(archives);
 
@@ -179,9 +179,9 @@ TEST_F(PackageLoaderTest, ReadsRunOneAtATimeAndTheNextStartsInTheCallThatFinishe
 
 TEST_F(PackageLoaderTest, CompressedMembersAppearOnlyWithTheLastToken) {
   TestArchives archives;
-  archives[1] = {{"packed", {{"big", pkgtest::MixedData(60000, 9)}, {"tail", "end"}}, true}};
+  archives[1] = {{"packed", {{"big", vk8test::MixedData(60000, 9)}, {"tail", "end"}}, true}};
   Open(archives);
-  const std::string tokens = pkgtest::EncodeTokens(PackageData(archives[1][0]));
+  const std::string tokens = vk8test::EncodeTokens(PackageData(archives[1][0]));
   uint32_t token_count = 0;
   for (std::size_t i = 0; i < tokens.size(); ++token_count) {
     i += 2 + (uint8_t(tokens[i + 1]) == 0xFF ? uint8_t(tokens[i]) + 1 : 0);
@@ -210,7 +210,7 @@ TEST_F(PackageLoaderTest, CompressedMembersAppearOnlyWithTheLastToken) {
 
 TEST_F(PackageLoaderTest, AFullDecompressionQueueHoldsTheFinishedRead) {
   TestArchives archives;
-  archives[0] = {{"packed", {{"c", pkgtest::MixedData(9000, 2)}}, true}};
+  archives[0] = {{"packed", {{"c", vk8test::MixedData(9000, 2)}}, true}};
   Open(archives);
   vk8test::TestClock clock;
   const uint32_t budget = uint32_t(game::kDecompressionSliceSeconds * float(clock.Frequency()));
@@ -282,7 +282,7 @@ TEST_F(PackageLoaderTest, AReadThatKeepsFailingIsReportedAndTheLoaderGoesOn) {
 
 TEST_F(PackageLoaderTest, CorruptPackagesAreRefusedWithNothingSet) {
   TestArchives archives;
-  archives[2] = {{"packed", {{"one", pkgtest::MixedData(7000, 3)}, {"two", Pattern(500, 4)}}, true}};
+  archives[2] = {{"packed", {{"one", vk8test::MixedData(7000, 3)}, {"two", Pattern(500, 4)}}, true}};
   const auto files = Open(archives);
   const game::PackageSlot& slot = *game::PackageSlotAt(0);
   const std::size_t stream_at = (slot.firstSector + slot.sectorCount) * 2048u - slot.compressedBytes;

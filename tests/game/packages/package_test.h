@@ -11,22 +11,15 @@
 
 #include "game/packages/package_globals.h"
 #include "guest_test.h"
+#include "package_archives.h"
 
 namespace pkgtest {
 
-struct TestMember {
-  std::string name;
-  std::string data;
-};
-
-struct TestPackage {
-  std::string name;
-  std::vector<TestMember> members;
-  bool compressed = false;
-};
-
-using TestArchive = std::vector<TestPackage>;
-using TestArchives = std::array<TestArchive, game::kArchiveCount>;
+using TestMember = vk8test::ArchiveMember;
+using TestPackage = vk8test::ArchivePackage;
+using TestArchive = vk8test::ArchiveContents;
+using TestArchives = vk8test::GameArchives;
+using vk8test::PackageData;
 
 // Fixture memory: texts, then the directory tables.
 inline constexpr uint32_t kTextArea = 0x40000000;
@@ -41,19 +34,14 @@ class PackageTest : public vk8test::GuestMemoryTest {
   // A zero-terminated text in the fixture's text area; its address.
   uint32_t Text(std::string_view text);
 
-  // Writes the slot and member tables of the archives (each member table
-  // right after its slot table), the names, and the image's record of where
-  // they are, with the given archive paths. Returns each archive file's
-  // contents: a sector of filler, then every package on its own sectors;
-  // members lie at offsets that are not sector multiples. A compressed
-  // package's sectors end with its token stream.
-  using ArchiveTexts = std::array<std::string, game::kArchiveCount>;
+  // Writes the directory of the archives (vk8test::LayOutPackageDirectory)
+  // and the image's record of where it is, with the given archive paths.
+  // Returns each archive file's contents.
+  using ArchiveTexts = vk8test::ArchiveTexts;
   ArchiveTexts WriteDirectory(const TestArchives& archives, const ArchiveTexts& paths = {});
 
   // The image's record of slot i of archive a (valid after WriteDirectory).
   rex::GuestRef<game::PackageSlot> ImageSlot(uint32_t archive, uint32_t slot) const;
-  // The unpacked data of a package as WriteDirectory laid it out.
-  static std::string PackageData(const TestPackage& package);
 
  private:
   uint32_t next_text_ = kTextArea;

@@ -24,6 +24,7 @@ class SystemServicesTest : public UserServicesTest {
   void SetUp() override {
     UserServicesTest::SetUp();
     Claim(game::kSystemServicesDataBase, game::kSystemServicesDataEnd - game::kSystemServicesDataBase);
+    Claim(game::kProfileSettingIds, game::kSystemServicesImageDataEnd - game::kProfileSettingIds);
     Claim(game::kAchievementTable, sizeof(game::AchievementTable));
     Claim(game::kAddOnContentList, sizeof(game::AddOnContentList));
     Claim(game::kControllerDataBase, game::kControllerDataEnd - game::kControllerDataBase);

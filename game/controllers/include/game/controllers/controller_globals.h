@@ -1,6 +1,6 @@
 // Guest addresses of the controller layer: the globals and routines that
 // have a given address, and, for those that have none, a data area of our
-// own outside the image.
+// own outside the image and a block of the image's data.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,7 @@ inline constexpr uint32_t kQueryActionAnalogFullAddress = 0x8210E2B8;
 inline constexpr uint32_t kQueryAction2Address = 0x8210E498;
 inline constexpr uint32_t kQueryActionAnalogStubAddress = 0x8210E718;
 
-// The controller layer's own data area (globals and image data that have no
-// given address).
+// The controller layer's own data area (globals that have no given address).
 inline constexpr uint32_t kControllerDataBase = kControllerDataBlock;
 inline constexpr uint32_t kPadStateTable = kControllerDataBase + 0x000;         // 340 bytes
 inline constexpr uint32_t kScaledPadStateTable = kControllerDataBase + 0x160;   // 356 bytes
@@ -35,12 +34,15 @@ inline constexpr uint32_t kCombinedPadState = kControllerDataBase + 0x2D0;      
 inline constexpr uint32_t kMenuInputRepeat = kControllerDataBase + 0x330;       // 96 bytes
 inline constexpr uint32_t kPadReadStateRecord = kControllerDataBase + 0x390;    // 16 bytes
 inline constexpr uint32_t kPadVibrationRecord = kControllerDataBase + 0x3A0;    // 4 bytes
-// Image data.
+// The ControllerRecord class table (our routines; written always).
 inline constexpr uint32_t kControllerRecordClassTable = kControllerDataBase + 0x400;  // 4 bytes
-inline constexpr uint32_t kActionBindingTable = kControllerDataBase + 0x410;          // 8 bytes
-inline constexpr uint32_t kButtonMaskTable = kControllerDataBase + 0x420;             // 120 bytes
-inline constexpr uint32_t kActionBindings = kControllerDataBase + 0x500;              // 144 bytes
-inline constexpr uint32_t kInputDescriptors = kControllerDataBase + 0x600;
 inline constexpr uint32_t kControllerDataEnd = kControllerDataBase + 0x1000;
+
+// Image data: the game actions' button tables, in the image data block.
+inline constexpr uint32_t kActionBindingTable = kControllerImageData + 0x000;  // 8 bytes
+inline constexpr uint32_t kButtonMaskTable = kControllerImageData + 0x010;     // 120 bytes
+inline constexpr uint32_t kActionBindings = kControllerImageData + 0x100;      // 144 bytes
+inline constexpr uint32_t kInputDescriptors = kControllerImageData + 0x200;
+inline constexpr uint32_t kControllerImageDataEnd = kControllerImageData + kImageDataBlockSize;
 
 }  // namespace game

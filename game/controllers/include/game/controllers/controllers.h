@@ -11,8 +11,10 @@ namespace game {
 // record's deleting destructor.
 void RegisterControllerRoutines(rex::FunctionTableBuilder& builder);
 
-// Writes the ControllerRecord class table, the ButtonMaskTable and the
-// ActionBindingTable with its bindings and input descriptors.
-void WriteControllerData();
+// Writes the ControllerRecord class table (our routine addresses).
+void WriteControllerClassTable();
+// Writes the image data: the ButtonMaskTable and the ActionBindingTable with
+// its bindings and input descriptors.
+void WriteControllerTables();
 
 }  // namespace game

@@ -1,6 +1,6 @@
 // The course geometry's own guest data: its global objects, the course-line
-// globals, its class tables and the constants its routines read, all in the
-// subsystem's block of our own data area.
+// globals and its class tables in the subsystem's block of our own data area;
+// the constants its routines read in its block of the image's data.
 #pragma once
 
 #include <cstddef>
@@ -18,13 +18,14 @@ namespace game {
 inline constexpr uint32_t kCourseDataBase = kCourseDataBlock;
 inline constexpr uint32_t kCourseLineAddress = kCourseDataBase + 0x0000;        // PathObject, 352 bytes
 inline constexpr uint32_t kCourseLineGlobals = kCourseDataBase + 0x0180;        // six words
-inline constexpr uint32_t kCourseConstantsAddress = kCourseDataBase + 0x01C0;   // CourseConstants
 inline constexpr uint32_t kAreaMapBaseClassTable = kCourseDataBase + 0x0240;    // one slot
 inline constexpr uint32_t kCourseAreaMapClassTable = kCourseDataBase + 0x0250;  // one slot
 inline constexpr uint32_t kCourseAreaMapAddress = kCourseDataBase + 0x0400;     // CourseAreaMap
 inline constexpr uint32_t kCourseDataEnd = kCourseDataBase + 0x2000;
 
-// The constants of the course routines, by role (image data).
+// The constants of the course routines, by role: image data of our own
+// place in the image (stand-ins where no image carries them).
+inline constexpr uint32_t kCourseConstantsAddress = kCourseImageData;
 struct CourseConstants {
   be<float> zero;                   // Z0: sign tests, lower bound of every course-distance wrap
   be<float> unit;                   // U1: one
@@ -44,12 +45,15 @@ struct CourseConstants {
   be<float> polylineRadiusSquared;  // R2_poly: squared reach of an area polyline point
 };
 static_assert(sizeof(CourseConstants) == 64);
-static_assert(kCourseConstantsAddress + sizeof(CourseConstants) <= kAreaMapBaseClassTable);
+inline constexpr uint32_t kCourseImageDataEnd = kCourseConstantsAddress + sizeof(CourseConstants);
+static_assert(kCourseImageDataEnd <= kCourseImageData + kImageDataBlockSize);
 
 inline constexpr GuestRef<CourseConstants> kCourseConstants{kCourseConstantsAddress};
 
-// Writes the constants and the class tables (a section of the image data).
-void WriteCourseData();
+// Image data: the class tables of the area map (our routine addresses) and
+// the stand-ins for the constants.
+void WriteCourseClassTables();
+void WriteCourseConstants();
 // The routines reached through the function table: the class-table slots,
 // the start-up initialisers and the exit routine they register.
 void RegisterCourseRoutines(rex::FunctionTableBuilder& builder);

@@ -50,6 +50,11 @@ void ClearDataRegistry(uint32_t registry);
 // Puts the class tables back (the views' from the last to the first) and,
 // with flags bit 0, frees the object. Returns the registry.
 uint32_t DestroyDataRegistry(uint32_t registry, uint32_t flags);
+// The static initialiser of the one DataRegistry (position 106 before main):
+// ConstructDataRegistry, then atexit of DataRegistryExitRoutine, which puts
+// the class tables back (DestroyDataRegistry without freeing).
+void DataRegistryInitialiser();
+void DataRegistryExitRoutine();
 // Copies and files a block of `size` bytes: the attach result (1), or 0 for
 // a zero address, a block whose key its chain already holds (its copy keeps
 // its space), and, logged, a block that CheckTableBlock refuses, a table type

@@ -1,11 +1,16 @@
-// Writes the console image's data that the game reads at fixed guest
-// addresses (tables, class tables, callback tables, image constants). The
-// runtime does not unpack a console image, so this runs before any game code.
+// The program's part of the console image's data, written once the image is
+// placed and before any game code runs.
 #pragma once
+
+#include "rex/guest_range.h"
 
 namespace game {
 
-// Writes every section into guest memory. Idempotent.
-void WriteImageData();
+// Writes the tables of our routine addresses (class, callback and handler
+// tables, the object initialiser table) always, and stands in for the image's
+// data (constants, names, directories, tables) in every section that the
+// loaded image does not cover; `loaded_image` empty: there is no image.
+// Idempotent.
+void WriteImageData(rex::GuestRange loaded_image = {});
 
 }  // namespace game

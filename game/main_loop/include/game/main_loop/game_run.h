@@ -54,8 +54,11 @@ inline constexpr uint32_t kRecordRepeatDelay = 30;
 inline constexpr uint32_t kRecordRepeatInterval = 7;
 inline constexpr int kControllerRecordCount = 4;
 
-// The process's main routine: GameMain; returns 0 whatever happened.
+// The process's main routine: returns GameMain's result, which the process
+// start-up passes to exit.
 int32_t main(int32_t argument_count, uint32_t argument_vector);
+// The game run: 0 once the run has ended, 1 when the start-up list failed
+// (the game cannot start), so that the title ends with a failure code.
 uint32_t GameMain();
 // The game object's constructor; returns the game object.
 uint32_t PreInitGame(uint32_t game, uint32_t flow_root);
@@ -80,8 +83,5 @@ inline constexpr uint32_t kImageEntryPoint = 0x823366C0;
 [[noreturn]] void ImageEntryPoint();
 
 void RegisterMainLoopRoutines(rex::FunctionTableBuilder& builder);
-// Image data of the game run: the object initialiser table and the start-up
-// list's names.
-void WriteMainLoopData();
 
 }  // namespace game

@@ -1,5 +1,6 @@
 // Guest addresses of the game run's globals and image data. None has a given
-// address; they live in the main loop's own data block.
+// address: the globals live in the main loop's own data block, the image
+// data in its block of the image's data.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,16 @@ inline constexpr uint32_t kTicksPerFrameComputed = kMainLoopDataBase + 0x008;
 inline constexpr uint32_t kObjectInitialiserTable = kMainLoopDataBase + 0x010;
 // The 145 ModuleLocks (28 bytes each).
 inline constexpr uint32_t kModuleLocks = kMainLoopDataBase + 0x400;
-// The start-up list's package and member names (image data), 32 bytes each.
-inline constexpr uint32_t kStartupNames = kMainLoopDataBase + 0x1400;
-inline constexpr uint32_t kStartupNameSize = 32;
 // PackageObjects: the four resident packages of the run, then the one that
 // a start-up step opens for itself.
 inline constexpr uint32_t kMainLoopPackages = kMainLoopDataBase + 0x2000;
 inline constexpr uint32_t kMainLoopPackageStride = 0x800;
 inline constexpr uint32_t kMainLoopDataEnd = kMainLoopPackages + 5 * kMainLoopPackageStride;
 static_assert(kMainLoopDataEnd <= kMainLoopDataBase + kOwnDataBlockSize);
+
+// Image data: the start-up list's package and member names, 32 bytes each.
+inline constexpr uint32_t kStartupNames = kMainLoopImageData;
+inline constexpr uint32_t kStartupNameSize = 32;
+inline constexpr uint32_t kMainLoopImageDataEnd = kMainLoopImageData + kImageDataBlockSize;
 
 }  // namespace game

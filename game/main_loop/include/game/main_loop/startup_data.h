@@ -58,7 +58,7 @@ static_assert([] {
 }());
 
 constexpr uint32_t StartupNameAddress(StartupName name) { return kStartupNames + kStartupNameSize * name; }
-static_assert(StartupNameAddress(kStartupNameCount) <= kMainLoopPackages);
+static_assert(StartupNameAddress(kStartupNameCount) <= kMainLoopImageDataEnd);
 
 // The stream package's four data blocks, by slot.
 inline constexpr StartupName kStreamDataMembers[] = {kStreamData0, kStreamData1, kStreamData2, kStreamData3};
@@ -76,7 +76,7 @@ inline constexpr uint32_t kBankHeaderPackageObject = kMainLoopPackages + 2 * kMa
 inline constexpr uint32_t kEffectPackageObject = kMainLoopPackages + 3 * kMainLoopPackageStride;
 inline constexpr uint32_t kStepPackageObject = kMainLoopPackages + 4 * kMainLoopPackageStride;
 
-// Writes the names into guest memory.
+// Stands in for the image's start-up names: writes them into guest memory.
 void WriteStartupNames();
 
 }  // namespace game

@@ -6,9 +6,9 @@
 // registered first.
 //
 // Here: the 145 ModuleLocks, each built by its own initialiser, which
-// registers its own exit routine. The positions of the subsystems' other
-// global objects stay empty until those subsystems build them; positions 232
-// to 235 belong to the system libraries.
+// registers its own exit routine, and the DataRegistry (position 106). The
+// positions of the subsystems' other global objects stay empty until those
+// subsystems build them; positions 232 to 235 belong to the system libraries.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,9 @@ inline constexpr int kOtherObjectPositions[] = {
     103, 105, 106, 124, 128, 129, 133, 136, 138, 141, 146, 153, 155, 157, 162, 163, 164, 165, 166, 169, 172, 181, 182,
     183, 187, 190, 192, 193, 194, 195, 218, 219, 220, 224, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235};
 
+// The position of the DataRegistry's initialiser.
+inline constexpr int kDataRegistryPosition = 106;
+
 // The ten locks that the particle and billboard effect modules enter.
 inline constexpr int kEffectModuleLockPositions[] = {197, 199, 200, 202, 204, 208, 210, 213, 215, 217};
 
@@ -51,7 +54,8 @@ uint32_t StaticInitialiserAt(int position);
 // a lock position registers; 0 for any other position.
 uint32_t ModuleLockExitRoutineAt(int position);
 
-// Image data: the object initialiser table.
+// The object initialiser table (image data that holds our routine
+// addresses, so it is written always).
 void WriteObjectInitialiserTable();
 void RegisterStaticInitialiserRoutines(rex::FunctionTableBuilder& builder);
 

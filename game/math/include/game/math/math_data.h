@@ -43,7 +43,11 @@ inline constexpr uint32_t kEulerDegeneracyThreshold = 0x82003B94;
 // The game's routine addresses that are reached through the function table.
 inline constexpr uint32_t kSinSeriesAddress = 0x82100608;
 
-// Writes the data above at its guest addresses (a section of the image data).
+// The stretch of the image that holds the data above.
+inline constexpr uint32_t kMathImageDataFirst = kSineSeriesCoefficients;
+inline constexpr uint32_t kMathImageDataEnd = kSineKernelCoefficients + 5 * 4;
+
+// Stands in for the data above: writes it at its guest addresses.
 void WriteMathImageData();
 
 }  // namespace game

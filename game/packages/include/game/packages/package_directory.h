@@ -66,9 +66,9 @@ static_assert(offsetof(MemberRecord, sectorCount) == 8);
 static_assert(offsetof(MemberRecord, size) == 12);
 static_assert(offsetof(MemberRecord, offset) == 16);
 
-// Where the image keeps one archive's tables and the archive's path. These
-// addresses are constants of the game's code; they live in our data area as
-// image data (PackageDirectoryImage, written by WritePackageDirectoryData).
+// Where the image keeps one archive's tables and the archive's path (image
+// data: PackageDirectoryImage, in the package layer's block of the image's
+// data).
 struct ArchiveImageTables {
   be<uint32_t> slotTable;    // PackageSlot records
   be<uint32_t> slotCount;
@@ -133,10 +133,8 @@ int32_t FirstMemberBeyond(int32_t first, int32_t end, uint32_t extent);
 // The slot's package name for log lines ("?" for an index outside).
 std::string PackageSlotName(int32_t slot);
 
-// Image data: the place of each archive's tables and path. The console
-// image's real directory is not available to this program (the runtime does
-// not unpack the image and no copy of it is carried), so the writer leaves
-// the directory empty: no slots, no members, no archive paths.
+// Stands in for the image's PackageDirectoryImage where no image provides
+// it: an empty directory (no slots, no members, no archive paths).
 void WritePackageDirectoryData();
 
 }  // namespace game

@@ -1,7 +1,7 @@
-// The guest data area of our own: globals and image data that have no given
-// guest address. It lies outside the console image and above the range of
-// host routine addresses; each subsystem owns one 64 KiB block, listed here
-// so that no two overlap.
+// The guest data areas of our own. Globals that have no given guest address
+// lie outside the console image, above the range of host routine addresses;
+// each subsystem owns one 64 KiB block, listed here so that no two overlap.
+// Image data without a given address lies in the image (below).
 #pragma once
 
 #include <cstdint>
@@ -26,5 +26,25 @@ inline constexpr uint32_t kOnlineManagerDataBlock = OwnDataBlock(11);
 inline constexpr uint32_t kPackageLoaderDataBlock = OwnDataBlock(12);
 inline constexpr uint32_t kMainLoopDataBlock = OwnDataBlock(13);
 inline constexpr uint32_t kCourseDataBlock = OwnDataBlock(17);
+
+// Image data that has no given address: our own place for it in the image's
+// initialised data (below the image's achievement data at 0x82560000), one
+// 4 KiB block per subsystem. A loaded image carries these values there;
+// without one, game/image_data writes stand-ins for them.
+inline constexpr uint32_t kImageDataAreaBase = 0x82540000;
+inline constexpr uint32_t kImageDataBlockSize = 0x1000;
+inline constexpr uint32_t kImageDataAreaLimit = 0x82560000;
+
+inline constexpr uint32_t ImageDataBlock(uint32_t index) { return kImageDataAreaBase + index * kImageDataBlockSize; }
+
+inline constexpr uint32_t kControllerImageData = ImageDataBlock(0);
+inline constexpr uint32_t kSystemServicesImageData = ImageDataBlock(1);
+inline constexpr uint32_t kDataTablesImageData = ImageDataBlock(2);
+inline constexpr uint32_t kPackageImageData = ImageDataBlock(3);
+inline constexpr uint32_t kMainLoopImageData = ImageDataBlock(4);
+inline constexpr uint32_t kCourseImageData = ImageDataBlock(5);
+// From here to the limit: tables that only an image carries (an image's
+// package directory tables and their names); nothing stands in for them.
+inline constexpr uint32_t kImageTableArea = ImageDataBlock(8);
 
 }  // namespace game

@@ -95,9 +95,10 @@ inline constexpr uint32_t kSystemServicesDataBase = kSystemServicesDataBlock;
 inline constexpr uint32_t kSystemServices = kSystemServicesDataBase + 0x000;  // 488 bytes
 // Output words of the platform calls (the console routines' stack locals).
 inline constexpr uint32_t kServiceLocals = kSystemServicesDataBase + 0x200;
-// Image data: the four profile setting identifiers the game reads.
-inline constexpr uint32_t kProfileSettingIds = kSystemServicesDataBase + 0x300;  // 16 bytes
 inline constexpr uint32_t kSystemServicesDataEnd = kSystemServicesDataBase + 0x400;
+// Image data: the four profile setting identifiers the game reads.
+inline constexpr uint32_t kProfileSettingIds = kSystemServicesImageData + 0x000;  // 16 bytes
+inline constexpr uint32_t kSystemServicesImageDataEnd = kProfileSettingIds + 4 * kProfileSettingCount;
 
 // The profile setting identifiers (game data).
 inline constexpr uint32_t kProfileSettingIdList[kProfileSettingCount] = {1, 2, 3, 4};

@@ -1,5 +1,5 @@
-// An encoder of the compressed package format for the tests and the
-// benchmark: greedy matches of 3 to 34 bytes up to 2040 bytes back, literal
+// An encoder of the compressed package format for the tests, the benchmark
+// and the generated game folder: greedy matches of 3 to 34 bytes up to 2040 bytes back, literal
 // runs of 1 to 256 bytes.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pkgtest {
+namespace vk8test {
 
 std::string EncodeTokens(std::string_view data);
 
@@ -20,4 +20,4 @@ uint32_t InPlaceMargin(std::string_view tokens, std::size_t unpacked_size);
 // bytes, runs of one byte) and half are random literals.
 std::string MixedData(std::size_t size, uint32_t seed);
 
-}  // namespace pkgtest
+}  // namespace vk8test

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-namespace pkgtest {
+namespace vk8test {
 namespace {
 
 constexpr std::size_t kMinMatch = 3;
@@ -98,4 +98,4 @@ std::string MixedData(std::size_t size, uint32_t seed) {
   return data;
 }
 
-}  // namespace pkgtest
+}  // namespace vk8test

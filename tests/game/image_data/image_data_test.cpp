@@ -1,0 +1,118 @@
+// The program's part of the image's data: the tables of our routines always,
+// the stand-ins for the image's own data only where no loaded image covers
+// them.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/data_tables/data_tables.h"
+#include "game/data_tables/record_block.h"
+#include "game/image_data/image_data.h"
+#include "game/main_loop/startup_data.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/math/math_data.h"
+#include "game/packages/package_globals.h"
+#include "game/system_services/system_services.h"
+#include "game/threads/thread_object.h"
+#include "guest_test.h"
+
+namespace {
+
+constexpr uint8_t kSentinel = 0xEE;
+
+// A stand-in section: where it lies, and whether its stand-in is there.
+struct Section {
+  std::string name;
+  uint32_t first;
+  uint32_t end;
+  bool (*written)();
+};
+
+const Section kSections[] = {
+    {"math constants", game::kMathImageDataFirst, game::kMathImageDataEnd,
+     [] { return rex::Load<float>(game::kImageOne) == 1.0f && rex::Load<float>(game::kImageOneHalf) == 0.5f; }},
+    {"controller tables", game::kControllerImageData, game::kControllerImageDataEnd,
+     [] { return rex::Load<uint32_t>(game::kActionBindingTable) == game::kActionBindings; }},
+    {"profile setting ids", game::kProfileSettingIds, game::kSystemServicesImageDataEnd,
+     [] { return rex::Load<uint32_t>(game::kProfileSettingIds) == game::kProfileSettingIdList[0]; }},
+    {"language texts", game::kLanguagePathFormat, game::kDataTablesImageDataEnd,
+     [] { return rex::ReadGuestString(game::kLanguagePathFormat) == "%s%s"; }},
+    {"package directory", game::kPackageDirectoryImageAddress, game::kPackageImageDataEnd,
+     [] { return rex::Load<uint32_t>(game::kPackageDirectoryImageAddress) == 0; }},
+    {"start-up names", game::kStartupNames, game::kMainLoopImageDataEnd,
+     [] { return rex::ReadGuestString(game::StartupNameAddress(game::kSoundSetupPackage)) == "sound_setup"; }},
+};
+
+class ImageDataTest : public vk8test::GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    FillSections();
+  }
+  // The stand-in sections hold a sentinel, the routine tables zeros.
+  void FillSections() {
+    for (const Section& section : kSections) Fill(section.first, section.end, kSentinel);
+    // The routine tables, cleared.
+    Fill(game::kRecordBlockClassTable, game::kRecordBlockClassTable + 4 * game::kRecordBlockSlotCount, 0);
+    Fill(game::kControllerRecordClassTable, game::kControllerRecordClassTable + 4, 0);
+    Fill(game::kObjectInitialiserTable, game::kObjectInitialiserTable + 4 * game::kObjectInitialiserSlots, 0);
+  }
+  void Fill(uint32_t first, uint32_t end, uint8_t value) {
+    Claim(first, end - first);
+    std::memset(rex::GuestToHost(first), value, end - first);
+  }
+  // Whether the section still holds the sentinel, but for the RecordBlock
+  // class table, which lies inside the math constants' stretch and is ours.
+  static bool Untouched(const Section& section) {
+    const uint32_t table_end = game::kRecordBlockClassTable + 4 * game::kRecordBlockSlotCount;
+    for (uint32_t address = section.first; address < section.end; ++address) {
+      if (address >= game::kRecordBlockClassTable && address < table_end) continue;
+      if (*rex::GuestToHost(address) != kSentinel) return false;
+    }
+    return true;
+  }
+  static void ExpectRoutineTables() {
+    EXPECT_EQ(rex::Load<uint32_t>(game::kRecordBlockClassTable + 4),
+              rex::HostRoutineAddress<&game::AttachRecordBlock>());
+    EXPECT_EQ(rex::Load<uint32_t>(game::kControllerRecordClassTable), game::DeleteControllerRecordAddress());
+    EXPECT_EQ(rex::Load<uint32_t>(game::kObjectInitialiserTable + 4), game::StaticInitialiserAt(1));
+  }
+};
+
+TEST_F(ImageDataTest, WithoutAnImageEveryStandInIsWritten) {
+  game::WriteImageData();
+  ExpectRoutineTables();
+  for (const Section& section : kSections) EXPECT_TRUE(section.written()) << section.name;
+}
+
+TEST_F(ImageDataTest, ALoadedImageKeepsTheSectionsItCoversAndGetsOurRoutineTables) {
+  struct ImageCase {
+    std::string what;
+    rex::GuestRange image;
+    std::vector<std::string> kept;
+  };
+  const ImageCase cases[] = {
+      {"the whole image range", {rex::kGuestImageBase, rex::kGuestImageSize},
+       {"math constants", "controller tables", "profile setting ids", "language texts", "package directory",
+        "start-up names"}},
+      {"the read-only data only", {rex::kGuestImageBase, 0x10000}, {"math constants"}},
+      {"the first byte of the directory record", {game::kPackageDirectoryImageAddress, 1}, {"package directory"}},
+      {"an image that ends where the directory record starts",
+       {game::kPackageDirectoryImageAddress - 0x1000, 0x1000}, {"language texts"}},
+  };
+  for (const auto& c : cases) {
+    FillSections();
+    game::WriteImageData(c.image);
+    ExpectRoutineTables();
+    for (const Section& section : kSections) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), section.name) != c.kept.end();
+      EXPECT_EQ(Untouched(section), kept) << c.what << ": " << section.name;
+      if (!kept) EXPECT_TRUE(section.written()) << c.what << ": " << section.name;
+    }
+  }
+}
+
+}  // namespace

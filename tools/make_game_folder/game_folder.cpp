@@ -1,0 +1,146 @@
+#include "game_folder.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "game/data_tables/record_block.h"
+#include "game/image_data/image_data.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/startup_data.h"
+#include "game/packages/package_globals.h"
+#include "package_encoder.h"
+#include "rex/memory.h"
+#include "table_blocks.h"
+#include "xex_writer.h"
+
+namespace gamefolder {
+namespace {
+
+using vk8test::ArchivePackage;
+using vk8test::TableBlockBuilder;
+
+std::string Name(game::StartupName name) { return game::kStartupNameTexts[name]; }
+
+std::string Bytes(const std::vector<uint8_t>& block) { return std::string(block.begin(), block.end()); }
+
+// The achievement definitions (table type 8): 36 records whose words at 4
+// and 8 and bytes at 12 and 13 fill the achievement table.
+std::string AchievementDefinitions() {
+  TableBlockBuilder table(8, 1, 16);
+  table.Column("id", game::kColumnInt32, 0)
+      .Column("points", game::kColumnInt32, 4)
+      .Column("image", game::kColumnInt32, 8)
+      .Column("kind", game::kColumnInt8, 12)
+      .Column("hidden", game::kColumnInt8, 13);
+  for (int32_t n = 0; n < 36; ++n) table.Record({n + 1, 10 + n % 5 * 10, 100 + n, n % 3, n % 7 == 0 ? 1 : 0});
+  return Bytes(table.Build());
+}
+
+// A table of the given type with one named record.
+std::string SmallTable(uint8_t type) {
+  return Bytes(TableBlockBuilder(type, 1, 8)
+                   .Column("id", game::kColumnInt32, 0)
+                   .Column("name", game::kColumnText, 4)
+                   .Record({int32_t(type), "table " + std::to_string(type)})
+                   .Build());
+}
+
+// The eleven registry blocks, of table types 0 to 10 in registration order.
+ArchivePackage DataTables() {
+  ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
+  for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
+    const uint8_t type = uint8_t(t);
+    tables.members.push_back({Name(game::kDataTableMembers[t]), type == 8 ? AchievementDefinitions() : SmallTable(type)});
+  }
+  return tables;
+}
+
+// Writes a file whole; false (with the reason) when it cannot.
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& problem) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) problem = "cannot write " + path.string();
+  return bool(out);
+}
+
+}  // namespace
+
+const vk8test::ArchiveTexts kArchivePaths = {"game:\\data\\archive0.bin", "game:\\data\\archive1.bin",
+                                             "game:\\data\\archive2.bin"};
+
+vk8test::GameArchives StartupArchives() {
+  using namespace game;
+  vk8test::GameArchives archives;
+  archives[0] = {
+      {Name(kSoundSetupPackage),
+       {{Name(kSoundEngineData), "engine setup"}, {Name(kSoundEnvironmentData), "environment setup"}}},
+      {Name(kBankHeaderPackage), {{Name(kFirstBank), "menu bank header"}, {Name(kSecondBank), "race bank header"}}},
+      {Name(kBankDataPackage),
+       {{Name(kFirstBank), vk8test::MixedData(5000, 7)}, {Name(kSecondBank), "race bank data"}},
+       true},
+  };
+  archives[1] = {
+      {Name(kRaceAudioPackage), {{"race_index", "race audio index"}}},
+      {Name(kStreamPackage),
+       {{Name(kStreamData0), "stream 0"},
+        {Name(kStreamData1), "stream 1"},
+        {Name(kStreamData2), "stream 2"},
+        {Name(kStreamData3), "stream 3"},
+        {Name(kStreamConfigA), "stream configuration"},
+        {Name(kStreamConfigB), "stream tracks"}}},
+  };
+  archives[2] = {
+      DataTables(),
+      {Name(kEffectPackage), {{"effect_texts", "effect texts"}}},
+  };
+  return archives;
+}
+
+std::string MakeGameImage(const vk8test::GameArchives& archives) {
+  uint8_t* base = rex::InitializeGuestMemory();
+  // What stands in for the image's data is what our image carries.
+  game::WriteImageData();
+  const vk8test::PackageDirectoryLayout layout =
+      vk8test::LayOutPackageDirectory(archives, kArchivePaths, game::kImageTableArea);
+  if (layout.base + layout.tables.size() > game::kImageDataAreaLimit) return {};
+  std::memcpy(rex::GuestToHost(base, layout.base), layout.tables.data(), layout.tables.size());
+  *rex::GuestRef<game::PackageDirectoryImage>(game::kPackageDirectoryImageAddress) = layout.record;
+
+  vk8test::XexFixture image;
+  image.entry_point = game::kImageEntryPoint;
+  image.title_id = kTitleId;
+  image.load_address = rex::kGuestImageBase;
+  image.image.assign(reinterpret_cast<const char*>(rex::GuestToHost(base, rex::kGuestImageBase)), rex::kGuestImageSize);
+  image.image.replace(0, 2, "MZ");
+  image.compression = rex::kXexCompressionNone;
+  // Read-only data, code, then data.
+  const uint32_t page = image.page_size;
+  const uint32_t code_start = (rex::kGuestCodeBase - rex::kGuestImageBase) / page;
+  const uint32_t code_end = (rex::kGuestCodeBase + rex::kGuestCodeSize - rex::kGuestImageBase + page - 1) / page;
+  image.page_runs = {code_start, code_end - code_start, rex::kGuestImageSize / page - code_end};
+  return vk8test::MakeXexImage(image);
+}
+
+bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) {
+  const vk8test::GameArchives archives = StartupArchives();
+  const std::string image = MakeGameImage(archives);
+  if (image.empty()) {
+    problem = "the package directory does not fit in the image";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder / "data", ec);
+  if (ec) {
+    problem = "cannot create " + (folder / "data").string() + ": " + ec.message();
+    return false;
+  }
+  if (!WriteFile(folder / "default.xex", image, problem)) return false;
+  const vk8test::PackageDirectoryLayout layout = vk8test::LayOutPackageDirectory(archives, kArchivePaths, 0);
+  for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
+    if (!WriteFile(folder / "data" / ("archive" + std::to_string(a) + ".bin"), layout.files[a], problem)) return false;
+  }
+  return true;
+}
+
+}  // namespace gamefolder

@@ -1,0 +1,32 @@
+// A small game folder of our own, for the program and its tests: a plain
+// console image that carries the data the game reads from its image, and the
+// three archive files with the packages the game loads. It grows with the
+// game: each subsystem adds the data its code reads.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "package_archives.h"
+
+namespace gamefolder {
+
+// The archive files' guest paths, as the image names them.
+extern const vk8test::ArchiveTexts kArchivePaths;
+// The image's title id.
+inline constexpr uint32_t kTitleId = 0x564B0001;
+
+// Every package and member the start-up list loads, over the three archives
+// (some of them stored compressed).
+vk8test::GameArchives StartupArchives();
+
+// The image file for the archives. It snapshots the image range of this
+// process's guest memory after writing into it the stand-ins of the image's
+// data and the archives' directory, so it is meant for a process of its own.
+std::string MakeGameImage(const vk8test::GameArchives& archives);
+
+// Writes default.xex and the archive files into `folder` (created when
+// missing). False, with the reason, when a file cannot be written.
+bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
+
+}  // namespace gamefolder
