@@ -110,6 +110,18 @@ void SetNoTree(AreaTreeHeader& h) {
   h.entries = 0;
 }
 
+// The start of every load: a null block gives no tree (false); otherwise the
+// header takes the block as its block and base.
+bool BeginLoad(AreaTreeHeader& h, uint32_t block) {
+  if (block == 0) {
+    SetNoTree(h);
+    return false;
+  }
+  h.block = block;
+  h.base = block;
+  return true;
+}
+
 // A block's counts and the fit of its tables (from `tables` bytes into the
 // block) in the guest space; an empty text when sound.
 template <typename Tree>
@@ -221,12 +233,7 @@ int32_t CollectHits(uint32_t map, uint32_t out, float x, float z, int32_t select
 void LoadAreaTree(uint32_t header, uint32_t block) {
   FreeAreaTree(header);
   AreaTreeHeader& h = HeaderAt(header);
-  if (block == 0) {
-    SetNoTree(h);
-    return;
-  }
-  h.block = block;
-  h.base = block;
+  if (!BeginLoad(h, block)) return;
   const bool version2 = Load<uint32_t>(block) == kAreaTreeVersion2;
   const uint32_t base = version2 ? block : block - 4;
   const uint32_t tables = version2 ? sizeof(AreaTreeBlock) : sizeof(AreaTreeBlock) - 4;
@@ -266,21 +273,16 @@ void LoadAreaTree(uint32_t header, uint32_t block) {
 }
 
 void LoadCourseAreaTreeA(uint32_t map, uint32_t block) {
-  LoadAreaTree(map + offsetof(CourseAreaMap, base) + offsetof(AreaMapBase, treeA), block);
+  LoadAreaTree(map + kAreaTreeAOffset, block);
 }
 
 void LoadCourseAreaTreeB(uint32_t map, uint32_t block) {
-  LoadAreaTree(map + offsetof(CourseAreaMap, base) + offsetof(AreaMapBase, treeB), block);
+  LoadAreaTree(map + kAreaTreeBOffset, block);
 }
 
 void BindCourseAreaTreeData(uint32_t header, uint32_t block) {
   AreaTreeHeader& h = HeaderAt(header);
-  if (block == 0) {
-    SetNoTree(h);
-    return;
-  }
-  h.block = block;
-  h.base = block;
+  if (!BeginLoad(h, block)) return;
   const TreeFields f = WideTree::Fields(block);
   std::string_view error = Load<uint32_t>(block) != kAreaTreeWideVersion
                                ? "it is not a wide tree (version 0x300)"
@@ -310,11 +312,9 @@ void FreeAreaTree(uint32_t header) {
 void DestroyCourseAreaMap(uint32_t map) {
   CourseAreaMap& m = *GuestRef<CourseAreaMap>(map);
   m.base.classTable = kAreaMapBaseClassTable;
-  const uint32_t tree_a = map + offsetof(CourseAreaMap, base) + offsetof(AreaMapBase, treeA);
-  const uint32_t tree_b = map + offsetof(CourseAreaMap, base) + offsetof(AreaMapBase, treeB);
-  FreeAreaTree(tree_a);
-  FreeAreaTree(tree_b);
-  FreeAreaTree(tree_a);
+  FreeAreaTree(map + kAreaTreeAOffset);
+  FreeAreaTree(map + kAreaTreeBOffset);
+  FreeAreaTree(map + kAreaTreeAOffset);
 }
 
 uint32_t DeleteCourseAreaMapBase(uint32_t map, uint32_t flags) {

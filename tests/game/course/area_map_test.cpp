@@ -33,8 +33,7 @@ class AreaMap : public CourseTest {
     heap_bytes_ = rex::memory::GeneralHeap().BytesInUse();
   }
   uint32_t Map() const { return game::CourseAreaMapObject.address(); }
-  uint32_t TreeA() const { return Map() + offsetof(CourseAreaMap, base) + offsetof(game::AreaMapBase, treeA); }
-  uint32_t TreeB() const { return Map() + offsetof(CourseAreaMap, base) + offsetof(game::AreaMapBase, treeB); }
+  uint32_t TreeA() const { return Map() + game::kAreaTreeAOffset; }
   const AreaTreeHeader& Header(uint32_t address) { return *game::GuestRef<AreaTreeHeader>(address); }
   const AreaHitList& List() { return *game::GuestRef<AreaHitList>(kList); }
   bool HeapAsBefore() const {

@@ -139,6 +139,9 @@ static_assert(offsetof(CourseAreaMap, polylineCount) == 56);
 static_assert(offsetof(CourseAreaMap, slots) == 60);
 static_assert(offsetof(CourseAreaMap, polylines) == 572);
 static_assert(kCourseAreaMapAddress + sizeof(CourseAreaMap) <= kCourseDataEnd);
+// The two tree headers within a map.
+inline constexpr uint32_t kAreaTreeAOffset = offsetof(CourseAreaMap, base) + offsetof(AreaMapBase, treeA);
+inline constexpr uint32_t kAreaTreeBOffset = offsetof(CourseAreaMap, base) + offsetof(AreaMapBase, treeB);
 
 inline constexpr GuestRef<CourseAreaMap> CourseAreaMapObject{kCourseAreaMapAddress};
 
