@@ -39,14 +39,14 @@ int16_t HeadingCode(float radians) {
   return int16_t(uint16_t(code & 0xFFFF));
 }
 
-std::vector<uint8_t> PathPointBlock(const std::vector<PathPointSpec>& loop) {
+std::vector<uint8_t> PathPointBlock(const std::vector<PathPointValues>& loop) {
   BigEndianBytes out;
-  auto write = [&](const PathPointSpec& p) {
+  auto write = [&](const PathPointValues& p) {
     out.F32(p.x).F32(p.z).F32(p.height);
     out.U16(uint16_t(p.heading)).U16(uint16_t(p.upperWidth)).U16(uint16_t(p.lowerWidth)).U16(p.profileRow);
     out.U16(0).U8(uint8_t(p.upperKind)).U8(uint8_t(p.lowerKind));
   };
-  for (const PathPointSpec& p : loop) write(p);
+  for (const PathPointValues& p : loop) write(p);
   if (!loop.empty()) write(loop.front());
   return out.bytes;
 }
@@ -59,13 +59,13 @@ std::vector<uint8_t> ProfileTableBlock(const std::vector<ProfileRow>& rows) {
   return out.bytes;
 }
 
-std::vector<uint8_t> CourseSpanBlock(const std::vector<CourseSpanSpec>& spans) {
+std::vector<uint8_t> CourseSpanBlock(const std::vector<CourseSpanValues>& spans) {
   BigEndianBytes out;
-  auto write = [&](const CourseSpanSpec& s) {
+  auto write = [&](const CourseSpanValues& s) {
     out.F32(s.start).F32(s.startX).F32(s.startZ).F32(s.gateX).F32(s.gateZ).U32(uint32_t(s.kind));
     out.F32(s.directionX).F32(s.directionZ).F32(s.normalX).F32(s.normalZ);
   };
-  for (const CourseSpanSpec& s : spans) write(s);
+  for (const CourseSpanValues& s : spans) write(s);
   if (!spans.empty()) write(spans.front());
   return out.bytes;
 }
@@ -235,7 +235,7 @@ std::vector<uint8_t> AreaTreeBuilder::Build(AreaTreeForm form) const {
     out.U16(uint16_t(entries_.size())).U16(uint16_t(nodes_.size())).U16(0);
     out.U8(uint8_t(stride_)).U8(uint8_t(selectors_));
   }
-  for (const EntrySpec& e : entries_) {
+  for (const EntryValues& e : entries_) {
     switch (form) {
       case AreaTreeForm::kLegacy:
         if (e.node >= 256) throw std::invalid_argument("a packed entry's node is one byte");
@@ -263,7 +263,7 @@ std::vector<uint8_t> AreaTreeBuilder::Build(AreaTreeForm form) const {
 
 namespace {
 
-std::vector<PathPointSpec> FixtureLoop() {
+std::vector<PathPointValues> FixtureLoop() {
   constexpr float s = FixtureCourse::kHalfSide;
   constexpr float pi = std::numbers::pi_v<float>;
   // The sides run +x, +z, -x, -z. Headings point back along the loop, so that
@@ -273,10 +273,10 @@ std::vector<PathPointSpec> FixtureLoop() {
   const float corner_heading[4] = {-pi / 4, -3 * pi / 4, 3 * pi / 4, pi / 4};
   const float corner_x[4] = {-s, s, s, -s}, corner_z[4] = {-s, -s, s, s};
   const float step_x[4] = {16, 0, -16, 0}, step_z[4] = {0, 16, 0, -16};
-  std::vector<PathPointSpec> loop;
+  std::vector<PathPointValues> loop;
   for (int side = 0; side < 4; ++side) {
     for (int j = 0; j < 4; ++j) {
-      PathPointSpec p;
+      PathPointValues p;
       const int i = 4 * side + j;
       p.x = corner_x[side] + step_x[side] * float(j);
       p.z = corner_z[side] + step_z[side] * float(j);
@@ -293,12 +293,12 @@ std::vector<PathPointSpec> FixtureLoop() {
   return loop;
 }
 
-std::vector<CourseSpanSpec> FixtureSpans(const std::vector<PathPointSpec>& loop) {
+std::vector<CourseSpanValues> FixtureSpans(const std::vector<PathPointValues>& loop) {
   const float dir_x[4] = {1, 0, -1, 0}, dir_z[4] = {0, 1, 0, -1};
-  std::vector<CourseSpanSpec> spans;
+  std::vector<CourseSpanValues> spans;
   for (int side = 0; side < 4; ++side) {
-    const PathPointSpec& start = loop[std::size_t(4 * side)];
-    CourseSpanSpec s;
+    const PathPointValues& start = loop[std::size_t(4 * side)];
+    CourseSpanValues s;
     s.start = float(4 * side);
     s.startX = start.x, s.startZ = start.z;
     s.gateX = dir_x[side], s.gateZ = dir_z[side];
@@ -402,10 +402,10 @@ FixtureCourse MakeFixtureCourse() {
   // The bank rises 2 a column across the road and lifts the line itself by 3.
   for (int j = 0; j < 64; ++j) bank[std::size_t(j)] = int16_t(2 * (j - 32) + 3);
   c.profileRows = {flat, bank};
-  c.spanSpecs = FixtureSpans(c.loop);
+  c.spanValues = FixtureSpans(c.loop);
   c.points = PathPointBlock(c.loop);
   c.profile = ProfileTableBlock(c.profileRows);
-  c.spans = CourseSpanBlock(c.spanSpecs);
+  c.spans = CourseSpanBlock(c.spanValues);
   c.gridA = FixtureGridBlock(FixtureCourse::kGrids[0]);
   c.gridB = FixtureGridBlock(FixtureCourse::kGrids[1]);
   const AreaTreeBuilder tree = FixtureTree();

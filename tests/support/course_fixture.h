@@ -43,7 +43,7 @@ void PutBE32(std::vector<uint8_t>& block, std::size_t offset, uint32_t v);
 // The heading code of an angle in radians (half a turn is code 0x8000).
 int16_t HeadingCode(float radians);
 
-struct PathPointSpec {
+struct PathPointValues {
   float x = 0, z = 0, height = 0;
   int16_t heading = 0;
   int16_t upperWidth = 0;  // +14
@@ -54,12 +54,12 @@ struct PathPointSpec {
 };
 // The loop's points followed by one closing record (a copy of point 0): a
 // block of 24 (N + 1) bytes for a loop of N points.
-std::vector<uint8_t> PathPointBlock(const std::vector<PathPointSpec>& loop);
+std::vector<uint8_t> PathPointBlock(const std::vector<PathPointValues>& loop);
 
 using ProfileRow = std::array<int16_t, 64>;
 std::vector<uint8_t> ProfileTableBlock(const std::vector<ProfileRow>& rows);
 
-struct CourseSpanSpec {
+struct CourseSpanValues {
   float start = 0, startX = 0, startZ = 0;
   float gateX = 0, gateZ = 0;
   int32_t kind = 0;  // 0 straight, else arc
@@ -67,7 +67,7 @@ struct CourseSpanSpec {
   float normalX = 0, normalZ = 0;        // the reference normal
 };
 // The spans followed by one closing record (a copy of span 0).
-std::vector<uint8_t> CourseSpanBlock(const std::vector<CourseSpanSpec>& spans);
+std::vector<uint8_t> CourseSpanBlock(const std::vector<CourseSpanValues>& spans);
 
 // ---- Surface grid blocks -----------------------------------------------------
 
@@ -150,7 +150,7 @@ class AreaTreeBuilder {
   int8_t stride() const { return stride_; }
 
  private:
-  struct EntrySpec {
+  struct EntryValues {
     int32_t type;
     uint32_t node, childBase;
   };
@@ -158,7 +158,7 @@ class AreaTreeBuilder {
   int8_t selectors_ = 0;
   int8_t stride_ = 8;
   std::vector<std::array<int32_t, 16>> nodes_;
-  std::vector<EntrySpec> entries_;
+  std::vector<EntryValues> entries_;
   std::vector<std::pair<float, float>> points_;
 };
 
@@ -190,9 +190,9 @@ struct FixtureCourse {
   static constexpr uint32_t kOuterSegment = 1, kInnerSegment = 20;
   static constexpr int8_t kTreeSelectors = 2;
 
-  std::vector<PathPointSpec> loop;
+  std::vector<PathPointValues> loop;
   std::vector<ProfileRow> profileRows;
-  std::vector<CourseSpanSpec> spanSpecs;
+  std::vector<CourseSpanValues> spanValues;
 
   std::vector<uint8_t> points, profile, spans, gridA, gridB, treeA, legacyTreeA;
   uint32_t treeElementOffset = 0, legacyTreeElementOffset = 0;

@@ -34,13 +34,11 @@ float PlaneCross(float ux, float uz, float vx, float vz) { return Fused(ux, vz, 
 
 // The grid fields a lookup reads.
 struct GridView {
-  explicit GridView(uint32_t grid) {
-    const CourseSurfaceGrid& g = *GuestRef<CourseSurfaceGrid>(grid);
-    minX = g.minX, minZ = g.minZ, maxX = g.maxX, maxZ = g.maxZ, sizeX = g.sizeX, sizeZ = g.sizeZ;
-    nodeCount = g.nodeCount;
-    polygonCount = g.polygonCount;
-    nodes = g.nodes, rows = g.rows, polygons = g.polygons, vertices = g.vertices;
-  }
+  explicit GridView(uint32_t grid) : GridView(*GuestRef<CourseSurfaceGrid>(grid)) {}
+  explicit GridView(const CourseSurfaceGrid& g)
+      : minX(g.minX), minZ(g.minZ), maxX(g.maxX), maxZ(g.maxZ), sizeX(g.sizeX), sizeZ(g.sizeZ),
+        nodeCount(g.nodeCount), polygonCount(g.polygonCount), nodes(g.nodes), rows(g.rows),
+        polygons(g.polygons), vertices(g.vertices) {}
   const SurfaceGridNode& Node(uint32_t address) const { return *GuestRef<SurfaceGridNode>(address); }
   uint32_t NodeAddress(uint32_t index) const { return nodes + 6 * index; }
   uint16_t Offset(const SurfaceGridNode& node, uint32_t k) const {
@@ -193,18 +191,11 @@ int32_t ScanLeaf(const GridView& g, uint32_t leaf, float x, float y, float z, bo
   return best;
 }
 
-struct Position {
-  float x, y, z;
-};
-Position ReadPosition(uint32_t position) {
-  const Vec3 p = LoadVec3(position);
-  return {p.x, p.y, p.z};
-}
 
 // A lookup from the root through the guest interface.
 int32_t FromRoot(uint32_t grid, uint32_t position, bool pick_nearest, uint32_t height_out, uint32_t leaf_out) {
   const GridView g(grid);
-  const Position p = ReadPosition(position);
+  const Vec3 p = LoadVec3(position);
   const Descent d = Descend(g, p.x, p.z);
   if (d.reached == Reached::kNothing) return kNoSurfacePolygon;
   if (leaf_out) Store<uint32_t>(leaf_out, d.node);
@@ -221,7 +212,7 @@ int32_t InLeaf(uint32_t grid, uint32_t position, uint32_t leaf, bool pick_neares
   const uint32_t node = Load<uint32_t>(leaf);
   const uint32_t offset = node - g.nodes;
   if (g.nodeCount <= 0 || offset % 6 != 0 || offset / 6 >= uint32_t(g.nodeCount)) return kNoSurfacePolygon;
-  const Position p = ReadPosition(position);
+  const Vec3 p = LoadVec3(position);
   return ScanLeaf(g, node, p.x, p.y, p.z, pick_nearest, nullptr);
 }
 
@@ -285,23 +276,23 @@ int32_t FindNearestSurfacePolygonInLeaf(uint32_t grid, uint32_t position, uint32
 bool IsInsideSurfacePolygon(uint32_t grid, uint32_t position, uint32_t polygon_index) {
   const GridView g(grid);
   if (polygon_index >= g.polygonCount) return false;
-  const Position p = ReadPosition(position);
+  const Vec3 p = LoadVec3(position);
   return InsidePolygon(g, polygon_index, p.x, p.z);
 }
 
 float GetSurfacePolygonHeight(uint32_t grid, uint32_t position, uint32_t polygon) {
-  const Position p = ReadPosition(position);
+  const Vec3 p = LoadVec3(position);
   return PolygonHeight(GridView(grid), polygon, p.x, p.y, p.z);
 }
 
 uint32_t GetSurfacePolygonNormal(uint32_t normal_out, uint32_t grid, uint32_t position, uint32_t polygon_index) {
-  const Position p = ReadPosition(position);
+  const Vec3 p = LoadVec3(position);
   StoreVec3(normal_out, PolygonNormal(grid, p.x, p.z, polygon_index));
   return normal_out;
 }
 
 void CrossQuadThroughPoint(uint32_t position, uint32_t corners, uint32_t points_out) {
-  const Position p = ReadPosition(position);
+  const Vec3 p = LoadVec3(position);
   const Vec3 a[4] = {LoadVec3(corners), LoadVec3(corners + 12), LoadVec3(corners + 24), LoadVec3(corners + 36)};
   Vec3 q[2];
   const int written = CrossQuad(p.x, p.z, a, q);

@@ -19,7 +19,7 @@ void CourseTest::SetUpFixtureCourse(uint32_t path) {
                         placed_.gridA, placed_.gridB);
 }
 
-void CourseTest::SetUpPoints(uint32_t path, const std::vector<vk8test::PathPointSpec>& loop, uint32_t address) {
+void CourseTest::SetUpPoints(uint32_t path, const std::vector<vk8test::PathPointValues>& loop, uint32_t address) {
   const std::vector<uint8_t> block = vk8test::PathPointBlock(loop);
   WriteBlock(address, block);
   Claim(path, sizeof(game::PathObject));

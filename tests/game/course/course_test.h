@@ -33,7 +33,7 @@ class CourseTest : public vk8test::GuestMemoryTest {
   }
   // A line of points at guest `address` set up with SetUpCourseLine on `path`,
   // with zero spans and profile and empty grids.
-  void SetUpPoints(uint32_t path, const std::vector<vk8test::PathPointSpec>& loop, uint32_t address = kCourseBase);
+  void SetUpPoints(uint32_t path, const std::vector<vk8test::PathPointValues>& loop, uint32_t address = kCourseBase);
 
 
   vk8test::FixtureCourse course_ = vk8test::MakeFixtureCourse();

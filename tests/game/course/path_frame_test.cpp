@@ -9,7 +9,7 @@
 namespace {
 
 using coursetest::CourseTest;
-using vk8test::PathPointSpec;
+using vk8test::PathPointValues;
 
 class PathFrame : public CourseTest {
  protected:
@@ -20,7 +20,7 @@ class PathFrame : public CourseTest {
   }
   // A straight line of 40 points 10 apart along +x, headings back along it.
   void SetUpStraight() {
-    std::vector<PathPointSpec> loop(40);
+    std::vector<PathPointValues> loop(40);
     for (int i = 0; i < 40; ++i) {
       loop[std::size_t(i)].x = 10.0f * float(i);
       loop[std::size_t(i)].heading = vk8test::HeadingCode(-std::numbers::pi_v<float> / 2);

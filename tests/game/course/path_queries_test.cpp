@@ -12,7 +12,7 @@ namespace {
 using coursetest::Bits;
 using coursetest::CourseTest;
 using game::PathObject;
-using vk8test::PathPointSpec;
+using vk8test::PathPointValues;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -108,7 +108,7 @@ class PathReads : public CourseTest {
     SetUpFixtureCourse();
   }
   uint32_t line() const { return game::CourseLine.address(); }
-  const PathPointSpec& Point(int i) const { return course_.loop[std::size_t(i)]; }
+  const PathPointValues& Point(int i) const { return course_.loop[std::size_t(i)]; }
 };
 
 TEST_F(PathReads, PointReadsWrapTheirIndex) {
@@ -139,7 +139,7 @@ class NearestInWindow : public CourseTest {
   // heights 3 and -3.
   void SetUp() override {
     CourseTest::SetUp();
-    std::vector<PathPointSpec> loop(100);
+    std::vector<PathPointValues> loop(100);
     for (auto& p : loop) p.x = 1000, p.z = 1000;
     loop[95].x = 1, loop[95].z = 0, loop[95].height = 3;
     loop[2].x = -1, loop[2].z = 0, loop[2].height = -3;
