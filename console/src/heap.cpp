@@ -101,4 +101,17 @@ void XPhysicalFree(uint32_t address) {
   if (address != 0) rex::memory::PhysicalHeap().Free(address);
 }
 
+bool FindHeapExtent(uint32_t address, HeapExtent& extent) {
+  for (auto* heap : {&rex::memory::GeneralHeap(), &rex::memory::PhysicalHeap()}) {
+    if (heap->FindBlock(address, extent.start, extent.size)) return true;
+  }
+  extent = {};
+  return false;
+}
+
+uint32_t HeapBytesFrom(uint32_t address) {
+  HeapExtent extent;
+  return FindHeapExtent(address, extent) ? extent.start + extent.size - address : 0;
+}
+
 }  // namespace console

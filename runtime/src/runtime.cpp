@@ -39,6 +39,9 @@ Runtime::Runtime(std::filesystem::path game_data_root, std::filesystem::path use
 
 Runtime::~Runtime() {
   if (input_system_ && input::CurrentInputSystem() == input_system_.get()) input::SetCurrentInputSystem(nullptr);
+  if (graphics_system_ && graphics::CurrentGraphicsSystem() == graphics_system_.get()) {
+    graphics::SetCurrentGraphicsSystem(nullptr);
+  }
 }
 
 uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
@@ -48,6 +51,7 @@ uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   }
   // Kept even when the set-up fails: the window may present with it already.
   graphics_system_ = std::move(config.graphics_system);
+  if (graphics_system_) graphics::SetCurrentGraphicsSystem(graphics_system_.get());
   if (image_info.code_base != kGuestCodeBase || image_info.code_size != kGuestCodeSize ||
       image_info.image_base != kGuestImageBase || image_info.image_size != kGuestImageSize ||
       !image_info.func_mappings) {

@@ -85,4 +85,52 @@ TEST_F(ConsoleHeap, PhysicalAllocationsHonourAlignmentAndHighestAddress) {
   EXPECT_EQ(PhysicalHeap().BlockSize(rex::memory::kPhysicalHeapBase), 0u);
 }
 
+TEST_F(ConsoleHeap, ExtentQueryFindsTheLiveBlockHoldingAnAddress) {
+  // Small blocks (quick-list sizes), a large one and physical memory, with
+  // addresses at their first, inner and last bytes and just past them.
+  const uint32_t small = console::malloc(40);     // rounded to 48
+  const uint32_t largest_small = console::malloc(1024);
+  const uint32_t large = console::malloc(70000);  // rounded to 70000 (a multiple of 16)
+  const uint32_t physical = console::XPhysicalAlloc(5000, 0xFFFFFFFF, 0, 0x404);  // whole pages: 8192
+  ASSERT_NE(small, 0u);
+  ASSERT_NE(largest_small, 0u);
+  ASSERT_NE(large, 0u);
+  ASSERT_NE(physical, 0u);
+  struct Case {
+    uint32_t address;
+    uint32_t start, size;  // size 0: no block holds it
+  };
+  const Case cases[] = {
+      {small, small, 48},
+      {small + 47, small, 48},
+      {largest_small + 1023, largest_small, 1024},
+      {large, large, 70000},
+      {large + 69999, large, 70000},
+      {physical + 8191, physical, 8192},
+      {0x40000000, 0, 0},  // outside every heap
+      {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    console::HeapExtent extent{1, 1};
+    const bool found = console::FindHeapExtent(c.address, extent);
+    EXPECT_EQ(found, c.size != 0) << std::hex << c.address;
+    EXPECT_EQ(extent.start, c.start) << std::hex << c.address;
+    EXPECT_EQ(extent.size, c.size) << std::hex << c.address;
+  }
+  EXPECT_EQ(console::HeapBytesFrom(large + 100), 69900u);
+
+  // Freed blocks (a small one waits in its size list, a large one goes back
+  // to the free ranges) are held by nothing; neither is an address between blocks.
+  const uint32_t inner_small = small + 8;
+  console::free(small);
+  console::free(large);
+  console::HeapExtent extent;
+  EXPECT_FALSE(console::FindHeapExtent(inner_small, extent));
+  EXPECT_FALSE(console::FindHeapExtent(large + 5000, extent));
+  EXPECT_EQ(console::HeapBytesFrom(large + 5000), 0u);
+  console::free(largest_small);
+  console::XPhysicalFree(physical);
+  EXPECT_FALSE(console::FindHeapExtent(physical, extent));
+}
+
 }  // namespace

@@ -95,6 +95,27 @@ TEST_F(RuntimeTest, SetupChecksTheImageInfoAndBuildsTheConfiguredSystems) {
   EXPECT_EQ(rex::input::CurrentInputSystem(), nullptr) << "a runtime that goes takes its input system along";
 }
 
+TEST_F(RuntimeTest, ItsGraphicsSystemIsTheCurrentOneWhileItLives) {
+  class NoGraphics final : public rex::graphics::GraphicsSystem {
+   public:
+    uint32_t SetupPresentation(rex::ui::WindowedAppContext&) override { return rex::kStatusSuccess; }
+    rex::ui::Presenter* presenter() override { return nullptr; }
+    rex::ui::UIProvider* ui_provider() override { return nullptr; }
+    void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
+    void ExecuteCommands(uint32_t, uint32_t) override {}
+    void Swap() override {}
+  };
+  EXPECT_EQ(rex::graphics::CurrentGraphicsSystem(), nullptr);
+  {
+    rex::RuntimeConfig config;
+    config.graphics_system = std::make_unique<NoGraphics>();
+    auto runtime = SetUpRuntime(std::move(config));
+    ASSERT_NE(runtime->graphics_system(), nullptr);
+    EXPECT_EQ(rex::graphics::CurrentGraphicsSystem(), runtime->graphics_system());
+  }
+  EXPECT_EQ(rex::graphics::CurrentGraphicsSystem(), nullptr) << "a runtime that goes takes its graphics system along";
+}
+
 TEST_F(RuntimeTest, GuestPathsResolveUnderTheGameDataOnly) {
   rex::Runtime runtime("/games/title", "", "", "", "");
   struct PathCase {

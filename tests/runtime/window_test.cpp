@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "rex/graphics/frame_record.h"
 #include "rex/graphics/graphics_system.h"
 #include "rex/system/gpu_plugin.h"
 #include "rex/ui/immediate_drawer.h"
@@ -161,6 +162,25 @@ TEST_F(WindowTest, PaintRequestsBeforeALoopTurnMakeOnePaint) {
   EXPECT_EQ(presenter->painted_frames(), 1u);
   window_->SetPresenter(nullptr);
   EXPECT_EQ(presenter->renderer(), nullptr) << "the renderer goes with the window";
+}
+
+TEST_F(WindowTest, XenosKeepsTheLatestFrameRecordAndStillPaints) {
+  auto graphics = rex::system::LoadGpuPlugin("xenos", "any");
+  ASSERT_TRUE(graphics);
+  ASSERT_EQ(graphics->SetupPresentation(context_), rex::kStatusSuccess);
+  rex::ui::Presenter* presenter = graphics->presenter();
+  window_->Open();
+  window_->SetPresenter(presenter);
+  EXPECT_EQ(graphics->LatestFrame(), nullptr);
+  auto first = std::make_shared<const rex::graphics::FrameRecord>(1);
+  auto second = std::make_shared<const rex::graphics::FrameRecord>(2);
+  graphics->SubmitFrame(first);
+  graphics->SubmitFrame(second);
+  EXPECT_EQ(graphics->LatestFrame(), second);
+  context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
+  EXPECT_EQ(context_.RunMainMessageLoop(), 0);
+  EXPECT_EQ(presenter->painted_frames(), 1u) << "a submitted frame is painted (black) like a swap";
+  window_->SetPresenter(nullptr);
 }
 
 TEST(GpuPlugin, OnlyKnownPluginsAndBackendsLoad) {

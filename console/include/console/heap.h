@@ -46,4 +46,16 @@ void DeleteArrayWithCount(uint32_t first_element);
 uint32_t XPhysicalAlloc(uint32_t size, uint32_t highest_address, uint32_t alignment, uint32_t protect);
 void XPhysicalFree(uint32_t address);
 
+// The heap extent query: which live allocation (of the general heap or of
+// physical memory) holds a guest address, for readers of game data that are
+// handed a block without its length. Sizes are the rounded block sizes.
+struct HeapExtent {
+  uint32_t start = 0;
+  uint32_t size = 0;
+};
+bool FindHeapExtent(uint32_t address, HeapExtent& extent);
+// Bytes from the address to the end of the live allocation holding it; 0
+// when no allocation holds it.
+uint32_t HeapBytesFrom(uint32_t address);
+
 }  // namespace console

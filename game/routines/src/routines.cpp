@@ -1,5 +1,6 @@
 #include "game/routines/routines.h"
 
+#include "console/d3d.h"
 #include "game/controllers/controllers.h"
 #include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
@@ -16,7 +17,9 @@
 namespace game {
 
 void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
-  // Each subsystem adds its routines here, in subsystem order.
+  // The console libraries' routines first, so that host replacements added
+  // after them take their place. Then each subsystem, in subsystem order.
+  console::RegisterDirect3DRoutines(builder);
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
   RegisterCourseRoutines(builder);

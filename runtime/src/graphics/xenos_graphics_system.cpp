@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <spdlog/logger.h>
 
+#include "rex/graphics/frame_record.h"
 #include "rex/logging.h"
 
 namespace rex::graphics {
@@ -40,6 +41,19 @@ void XenosGraphicsSystem::ExecuteCommands(uint32_t guest_address, uint32_t word_
 
 void XenosGraphicsSystem::Swap() {
   if (presenter_) presenter_->RequestPaint();
+}
+
+void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
+  {
+    std::lock_guard lock(frame_mutex_);
+    latest_frame_ = std::move(frame);
+  }
+  Swap();
+}
+
+std::shared_ptr<const FrameRecord> XenosGraphicsSystem::LatestFrame() const {
+  std::lock_guard lock(frame_mutex_);
+  return latest_frame_;
 }
 
 std::unique_ptr<ui::ImmediateDrawer> XenosGraphicsSystem::CreateImmediateDrawer() {

@@ -1,9 +1,11 @@
-// The "xenos" GPU plug-in: takes the guest's command stream without drawing
-// from it and presents each frame as an empty (black) picture under the
-// overlays, through SDL's renderer.
+// The "xenos" GPU plug-in: takes the guest's command stream and frame records
+// without drawing from them (it keeps the latest frame record) and presents
+// each frame as an empty (black) picture under the overlays, through SDL's
+// renderer.
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "rex/graphics/graphics_system.h"
 #include "rex/ui/immediate_drawer.h"
@@ -21,12 +23,17 @@ class XenosGraphicsSystem final : public GraphicsSystem, public ui::UIProvider {
   void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
   void ExecuteCommands(uint32_t guest_address, uint32_t word_count) override;
   void Swap() override;
+  // Keeps the frame as the latest and ends the frame; the picture stays black.
+  void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
+  std::shared_ptr<const FrameRecord> LatestFrame() const override;
 
   std::unique_ptr<ui::ImmediateDrawer> CreateImmediateDrawer() override;
 
  private:
   bool video_started_ = false;
   std::unique_ptr<ui::Presenter> presenter_;
+  mutable std::mutex frame_mutex_;
+  std::shared_ptr<const FrameRecord> latest_frame_;
 };
 
 }  // namespace rex::graphics

@@ -81,6 +81,7 @@ uint32_t GuestHeap::Allocate(uint32_t size, uint32_t alignment, uint32_t highest
     }
     if (address == 0) return 0;
     blocks_.emplace(address, Block{uint32_t(need), false});
+    if (need > kQuickListMax) large_blocks_.emplace(address, uint32_t(need));
   }
   ++live_blocks_;
   bytes_in_use_ += need;
@@ -121,6 +122,7 @@ bool GuestHeap::Free(uint32_t address) {
     size_lists_[size / kGranule].push_back(address);
   } else {
     blocks_.erase(it);
+    large_blocks_.erase(address);
     ReturnToRanges(address, size);
   }
   return true;
@@ -164,6 +166,32 @@ uint32_t GuestHeap::BlockSize(uint32_t address) const {
   return it == blocks_.end() || it->second.listed ? 0 : it->second.size;
 }
 
+bool GuestHeap::FindBlock(uint32_t address, uint32_t& start, uint32_t& size) const {
+  if (!Contains(address)) return false;
+  std::lock_guard lock(mutex_);
+  // Blocks never overlap, so only the nearest start at or below the address
+  // can hold it. Large blocks are kept in order; a small block starts at most
+  // kQuickListMax - 16 bytes below the address, so a few probes find it.
+  if (auto it = large_blocks_.upper_bound(address); it != large_blocks_.begin()) {
+    --it;
+    if (address - it->first < it->second) {
+      start = it->first;
+      size = it->second;
+      return true;
+    }
+  }
+  const uint32_t lowest = address - base_ < kQuickListMax ? base_ : address - (kQuickListMax - kGranule);
+  for (uint32_t probe = address & ~(kGranule - 1);; probe -= kGranule) {
+    if (auto it = blocks_.find(probe); it != blocks_.end()) {
+      if (it->second.listed || address - probe >= it->second.size) return false;
+      start = probe;
+      size = it->second.size;
+      return true;
+    }
+    if (probe <= lowest) return false;
+  }
+}
+
 std::size_t GuestHeap::LiveBlocks() const {
   std::lock_guard lock(mutex_);
   return live_blocks_;
@@ -186,6 +214,7 @@ void GuestHeap::ResetForTesting() {
   }
   high_water_ = 0;
   blocks_.clear();
+  large_blocks_.clear();
   for (auto& list : size_lists_) list.clear();
   free_by_address_.clear();
   free_by_size_.clear();

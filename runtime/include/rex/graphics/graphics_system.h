@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "rex/status.h"
 
@@ -14,6 +15,8 @@ class WindowedAppContext;
 }  // namespace rex::ui
 
 namespace rex::graphics {
+
+class FrameRecord;
 
 class GraphicsSystem {
  public:
@@ -36,6 +39,17 @@ class GraphicsSystem {
   virtual void ExecuteCommands(uint32_t guest_address, uint32_t word_count) = 0;
   // Ends the guest's frame: the presenter shows it. Any guest thread.
   virtual void Swap() = 0;
+  // Takes the record of a frame the console's Direct3D library presented
+  // and ends the frame as Swap does. A system that draws nothing from the
+  // record drops it. Any guest thread.
+  virtual void SubmitFrame(std::shared_ptr<const FrameRecord> frame) { Swap(); }
+  // The frame record submitted last that the system keeps, or null.
+  virtual std::shared_ptr<const FrameRecord> LatestFrame() const { return nullptr; }
 };
+
+// The graphics system the console's libraries hand their frames to: the
+// runtime's, while a runtime with one is set up; null otherwise.
+void SetCurrentGraphicsSystem(GraphicsSystem* system);
+GraphicsSystem* CurrentGraphicsSystem();
 
 }  // namespace rex::graphics

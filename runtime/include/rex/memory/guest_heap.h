@@ -59,6 +59,9 @@ class GuestHeap {
   bool Free(uint32_t address);
   // The rounded size of the live block that starts at the address, else 0.
   uint32_t BlockSize(uint32_t address) const;
+  // The live block that holds the address anywhere in it: its start and
+  // rounded size. False when no live block holds the address.
+  bool FindBlock(uint32_t address, uint32_t& start, uint32_t& size) const;
 
   bool Contains(uint32_t address) const { return address - base_ < size_; }
   uint32_t base() const { return base_; }
@@ -93,6 +96,7 @@ class GuestHeap {
   std::map<uint32_t, uint32_t> free_by_address_;             // start -> size
   std::set<std::pair<uint32_t, uint32_t>> free_by_size_;     // (size, start)
   std::unordered_map<uint32_t, Block> blocks_;               // start -> block, live or listed
+  std::map<uint32_t, uint32_t> large_blocks_;                // live blocks above kQuickListMax: start -> size
   std::array<std::vector<uint32_t>, kQuickListMax / kGranule + 1> size_lists_;  // by size / 16
   std::size_t live_blocks_ = 0;
   uint64_t bytes_in_use_ = 0;

@@ -1,0 +1,100 @@
+// Shared parts of the Direct3D stand-in: the resource registry, texture
+// header checks and the device table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "console/d3d.h"
+#include "console/d3d_formats.h"
+#include "console/d3d_resources.h"
+#include "rex/graphics/frame_record.h"
+#include "rex/memory.h"
+
+namespace spdlog {
+class logger;
+}
+
+namespace console::d3d {
+
+spdlog::logger* Log();
+
+// --- Resource registry (any thread) ---------------------------------------
+
+enum class ResourceState { kLive, kReleased, kUnknown };
+
+// A zeroed record of `bytes` on the general heap with its common word and a
+// reference count of 1, entered as a live resource of `type` whose data
+// (`data_size` bytes at `data`, physical memory or 0) goes with it. 0 when
+// there is no memory.
+uint32_t NewResource(uint32_t type, uint32_t bytes, uint64_t data_size, uint32_t data);
+struct ResourceInfo {
+  uint32_t type = 0;
+  uint64_t size = 0;  // bytes of its data
+  uint32_t data = 0;  // its data (physical memory), or 0
+};
+// The state of an address and, for a live resource, what the registry knows
+// of it (the guest record may have been overwritten; this has not).
+ResourceState LookUpResource(uint32_t address, ResourceInfo* info = nullptr);
+// Adds a reference to a live resource; false (logged) otherwise.
+bool AddReference(uint32_t address, const char* operation);
+// Drops a reference of a live resource whose type is in `type_mask` (bit n
+// for type n); frees it with the last one. Logged and ignored otherwise.
+uint32_t DropReference(uint32_t address, uint32_t type_mask, const char* operation);
+// A texture header the game built at an address that once held a released
+// resource: the address names a live header again.
+void ForgetReleased(uint32_t address);
+
+// Forgets every resource.
+void ForgetAllResources();
+
+constexpr uint32_t TypeBit(uint32_t type) { return 1u << type; }
+inline constexpr uint32_t kTextureTypes =
+    TypeBit(kResourceTexture) | TypeBit(kResourceVolumeTexture) | TypeBit(kResourceCubeTexture);
+
+// Checks an address given as a resource to bind: 0, a live resource of one
+// of the types, or (when `game_headers`) a texture header the game built.
+// Logs and returns false otherwise.
+bool CheckBindable(uint32_t address, uint32_t type_mask, bool game_headers, const char* operation);
+
+// --- Texture headers -------------------------------------------------------
+
+struct TextureView {
+  uint32_t address = 0;
+  uint32_t type = 0;
+  uint32_t format = 0;
+  uint32_t usage = 0;
+  uint32_t base = 0;       // data address
+  uint32_t data_size = 0;  // bytes at base
+  TextureShape shape;
+};
+
+// Reads and checks a texture header (of ours or of the game); logs the
+// reason with `operation` and returns false when it is not a usable texture.
+// `need_data`: the header must have a data address whose bytes hold every
+// level.
+bool ReadTexture(uint32_t texture, TextureView& view, bool need_data, const char* operation);
+// Writes a header for a checked shape.
+void WriteTextureHeader(uint32_t header, uint32_t type, uint32_t format, uint32_t usage, const TextureShape& shape,
+                        uint32_t base, uint32_t data_size, uint32_t references);
+
+// Physical memory for resource data: zeroed, 4 KiB aligned; 0 when the size
+// is 0, too large or does not fit.
+uint32_t AllocateResourceData(uint64_t size);
+
+// --- Devices (render thread) ----------------------------------------------
+
+// Called by the registry when a resource is freed: every device binding of
+// it is cleared (and recorded).
+void UnbindEverywhere(uint32_t resource);
+
+// The bytes of a guest range, for copying into a frame record.
+inline std::span<const uint8_t> GuestBytes(uint32_t address, uint64_t size) {
+  return {rex::GuestToHost(address), static_cast<std::size_t>(size)};
+}
+// Whether [address, address + size) stays inside the guest space without
+// wrapping.
+inline bool GuestRangeFits(uint32_t address, uint64_t size) { return size <= rex::ContiguousGuestBytes(address); }
+
+}  // namespace console::d3d

@@ -1,0 +1,15 @@
+#include "rex/graphics/graphics_system.h"
+
+#include <atomic>
+
+namespace rex::graphics {
+namespace {
+
+std::atomic<GraphicsSystem*> g_current{nullptr};
+
+}  // namespace
+
+void SetCurrentGraphicsSystem(GraphicsSystem* system) { g_current.store(system, std::memory_order_release); }
+GraphicsSystem* CurrentGraphicsSystem() { return g_current.load(std::memory_order_acquire); }
+
+}  // namespace rex::graphics

@@ -1,0 +1,408 @@
+// The Direct3D stand-in's device: handler tables, constants, references,
+// draws, immediate vertices, targets and frames.
+#include <cstring>
+
+#include "console/d3d.h"
+#include "console/d3d_resources.h"
+#include "d3d_test.h"
+#include "rex/graphics/graphics_system.h"
+#include "rex/ppc/guest_call.h"
+
+namespace {
+
+namespace rg = rex::graphics;
+using vk8test::Direct3DTest;
+
+constexpr uint32_t kData = 0x40000000;  // fixture data the calls read
+
+class D3DDevice : public Direct3DTest {
+ protected:
+  uint32_t Word(uint32_t offset) { return ReadBE<uint32_t>(device() + offset); }
+  uint64_t Mask(uint32_t offset) { return ReadBE<uint64_t>(device() + offset); }
+  void WriteFloats(uint32_t address, std::initializer_list<float> values) {
+    uint32_t at = address;
+    for (float v : values) {
+      WriteBE<float>(at, v);
+      at += 4;
+    }
+  }
+  // A 20-byte-stride vertex buffer of `count` vertices on stream 0.
+  uint32_t BindVertices(uint32_t count) {
+    const uint32_t buffer = console::CreateVertexBuffer(device(), count * 20, 8, 0);
+    console::SetStreamSource(device(), 0, buffer, 0, 20);
+    return buffer;
+  }
+
+  vk8test::LogCapture log_;
+};
+
+TEST_F(D3DDevice, StateHandlersAndReadersAreReachedThroughTheDeviceTables) {
+  struct RenderCase {
+    uint32_t state, value;
+  };
+  for (const RenderCase c : {RenderCase{0, 5}, RenderCase{14, 6}, RenderCase{51, 0x3F000000}, RenderCase{96, 1}}) {
+    rex::CallGuest(Word(96 + 4 * c.state), device(), c.value);
+    EXPECT_EQ(rex::CallGuest<uint32_t>(Word(564 + 4 * c.state), device()), c.value) << c.state;
+    EXPECT_EQ(console::GetRenderState(device(), c.state), c.value) << c.state;
+  }
+  struct SamplerCase {
+    uint32_t state, sampler, value;
+  };
+  for (const SamplerCase c : {SamplerCase{0, 0, 2}, SamplerCase{7, 5, 0xBF800000}, SamplerCase{19, 19, 3}}) {
+    rex::CallGuest(Word(484 + 4 * c.state), device(), c.sampler, c.value);
+    EXPECT_EQ(rex::CallGuest<uint32_t>(Word(952 + 4 * c.state), device(), c.sampler), c.value) << c.state;
+    EXPECT_EQ(console::GetSamplerState(device(), (c.sampler + 1) % 20, c.state), 0u) << "other samplers keep theirs";
+  }
+  const auto renders = Recorded<rg::RenderStateSet>();
+  ASSERT_EQ(renders.size(), 4u);
+  EXPECT_EQ(renders[2].state, 51u);
+  EXPECT_EQ(renders[2].value, 0x3F000000u);
+  const auto samplers = Recorded<rg::SamplerStateSet>();
+  ASSERT_EQ(samplers.size(), 3u);
+  EXPECT_EQ(samplers[1].sampler, 5u);
+  EXPECT_EQ(samplers[1].state, 7u);
+
+  // Out of range: logged, nothing stored or recorded.
+  console::SetRenderState(device(), 97, 1);
+  console::SetSamplerState(device(), 20, 0, 1);
+  console::SetSamplerState(device(), 0, 20, 1);
+  EXPECT_EQ(Recorded<rg::RenderStateSet>().size(), 4u);
+  EXPECT_EQ(Recorded<rg::SamplerStateSet>().size(), 3u);
+  EXPECT_TRUE(log_.Contains("render state 97 is out of range"));
+}
+
+TEST_F(D3DDevice, ARoutineReplacingTheLodBiasHandlerSeesEveryCaller) {
+  EXPECT_EQ(Word(484 + 4 * console::kSamplerMipLodBias), rex::HostRoutineAddress<&console::SetMipLodBiasState>());
+  std::vector<uint32_t> seen;
+  fakes_.Add(Word(484 + 4 * console::kSamplerMipLodBias), [&](rex::PPCContext& ctx, uint8_t*) {
+    seen.push_back(ctx.r5.u32);
+    console::SetMipLodBiasState(ctx.r3.u32, ctx.r4.u32, 0);  // an override that zeroes the bias
+  });
+  for (uint32_t sampler = 0; sampler < 8; ++sampler) {
+    rex::CallGuest(Word(484 + 4 * console::kSamplerMipLodBias), device(), sampler, 0x3F800000u);
+  }
+  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_EQ(console::GetSamplerState(device(), 3, console::kSamplerMipLodBias), 0u);
+}
+
+TEST_F(D3DDevice, AShadowWriteReachesTheNextDrawOnlyWithItsBit) {
+  BindVertices(4);
+  // Register 0 of the pixel shadow written directly, without its bit: the
+  // draw uploads nothing.
+  WriteFloats(device() + 6016, {0.25f, 0.5f, 0.75f, 1.0f});
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleStrip, 0, 4);
+  EXPECT_TRUE(Recorded<rg::ConstantUpload>().empty());
+
+  // With its bit (the top one) the next draw uploads registers 0-3 and
+  // clears the mask; the draw after uploads nothing again.
+  WriteBE<uint64_t>(device() + 24, console::ConstantDirtyBit(0));
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleStrip, 0, 4);
+  auto uploads = Recorded<rg::ConstantUpload>();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].stage, rg::ShaderStage::kPixel);
+  EXPECT_EQ(uploads[0].first_register, 0u);
+  EXPECT_EQ(uploads[0].count, 4u);
+  float values[4];
+  std::memcpy(values, Frame().Data(uploads[0].values).data(), sizeof(values));
+  EXPECT_EQ(values[0], 0.25f);
+  EXPECT_EQ(values[3], 1.0f);
+  EXPECT_EQ(Mask(24), 0u);
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleStrip, 0, 4);
+  EXPECT_EQ(Recorded<rg::ConstantUpload>().size(), 1u);
+
+  // The upload is in call order: after the state change, before its draw.
+  const auto& commands = Frame().commands();
+  const auto upload = std::find_if(commands.begin(), commands.end(),
+                                   [](const auto& c) { return std::holds_alternative<rg::ConstantUpload>(c); });
+  ASSERT_NE(upload, commands.end());
+  EXPECT_TRUE(std::holds_alternative<rg::StreamDraw>(*std::next(upload)));
+}
+
+TEST_F(D3DDevice, ConstantSettersMarkTheirBlocksAndDrawsUploadRuns) {
+  std::vector<float> data(4 * 8);
+  for (std::size_t i = 0; i < data.size(); ++i) WriteBE<float>(kData + 4 * uint32_t(i), float(i));
+  console::SetVertexShaderConstantF(device(), 30, kData, 1);
+  EXPECT_EQ(Mask(16), 0x0100000000000000u) << "register 30 is marked by bit 56";
+  EXPECT_EQ(ReadBE<float>(device() + 1920 + 16 * 30 + 4), 1.0f);
+  console::SetVertexShaderConstantF(device(), 0, kData, 8);  // blocks 0 and 1
+  EXPECT_EQ(Mask(16), 0xC100000000000000u);
+  console::SetPixelShaderConstantF(device(), 250, kData, 7);  // past register 255
+  EXPECT_EQ(Mask(24), 0u);
+  EXPECT_TRUE(log_.Contains("outside the 256 registers"));
+
+  BindVertices(3);
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleList, 0, 3);
+  const auto uploads = Recorded<rg::ConstantUpload>();
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[0].first_register, 0u);
+  EXPECT_EQ(uploads[0].count, 8u) << "blocks 0 and 1 in one run";
+  EXPECT_EQ(uploads[1].first_register, 28u);
+  EXPECT_EQ(uploads[1].count, 4u);
+  EXPECT_EQ(Mask(16), 0u);
+}
+
+TEST_F(D3DDevice, ReferencesCountGettersAndReleasesAndTheAuditNamesLeaks) {
+  const uint32_t back_buffer = console::GetRenderTarget(device(), 0);
+  ASSERT_NE(back_buffer, 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(back_buffer + 4), 2u) << "the device's reference and the getter's";
+  EXPECT_EQ(console::ReleaseResource(back_buffer), 1u);
+  const uint32_t depth = console::GetDepthStencilSurface(device());
+  EXPECT_EQ(console::ReleaseResource(depth), 1u);
+
+  const uint32_t kept = console::CreateTexture(device(), 64, 32, 1, 1, 0, 0x18280186, 0, 3);
+  const uint32_t dropped = console::CreateVertexBuffer(device(), 256, 8, 0);
+  EXPECT_EQ(console::ReleaseResource(dropped), 0u);
+  EXPECT_EQ(console::ReleaseResource(dropped), 0u) << "a double release is ignored";
+  EXPECT_TRUE(log_.Contains("released already"));
+  EXPECT_EQ(console::ReleaseResource(0x40001000), 0u);
+  EXPECT_TRUE(log_.Contains("not a resource"));
+  EXPECT_EQ(console::ReleasePixelShader(kept), 0u) << "a release of another kind is ignored";
+  EXPECT_EQ(ReadBE<uint32_t>(kept + 4), 1u);
+
+  ReleaseDeviceNow();
+  const auto leaks = console::LastLeakAudit();
+  ASSERT_EQ(leaks.size(), 1u) << "the back buffer and depth surface go with the device";
+  EXPECT_EQ(leaks[0].address, kept);
+  EXPECT_EQ(leaks[0].type, console::kResourceTexture);
+  EXPECT_EQ(leaks[0].size, 64u * 32 * 4);
+  EXPECT_TRUE(log_.Contains("1 resources left"));
+  EXPECT_TRUE(log_.Contains("texture"));
+  EXPECT_EQ(console::ReleaseResource(kept), 0u);
+  EXPECT_TRUE(console::LiveResources().empty());
+}
+
+TEST_F(D3DDevice, BindingsRefuseReleasedResourcesAndForgetFreedOnes) {
+  const uint32_t texture = console::CreateTexture(device(), 16, 16, 1, 1, 0, 0x18280186, 0, 3);
+  const uint32_t other = console::CreateTexture(device(), 16, 16, 1, 1, 0, 0x18280186, 0, 3);
+  console::SetTexture(device(), 3, texture);
+  console::ReleaseResource(texture);
+  // The release cleared the binding, in the record too.
+  const auto binds = Recorded<rg::TextureBind>();
+  ASSERT_EQ(binds.size(), 2u);
+  EXPECT_EQ(binds[1].sampler, 3u);
+  EXPECT_EQ(binds[1].texture, 0u);
+
+  console::SetTexture(device(), 4, other);
+  console::SetTexture(device(), 4, texture);  // released: ignored
+  console::SetTexture(device(), 20, other);   // no sampler 20
+  console::SetRenderTarget(device(), 0, other);  // a texture is no surface
+  EXPECT_TRUE(log_.Contains("was released"));
+  EXPECT_TRUE(log_.Contains("sampler 20 is out of range"));
+  EXPECT_TRUE(log_.Contains("is a texture; ignored"));
+  const auto after = Recorded<rg::TextureBind>();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[2].texture, other);
+  EXPECT_EQ(Recorded<rg::RenderTargetBind>().size(), 1u) << "only the device's own binding";
+  console::ReleaseResource(other);
+}
+
+TEST_F(D3DDevice, DrawVerticesReachesAReplacedBeginVertices) {
+  struct Call {
+    uint32_t device, primitive, count, stride;
+  };
+  std::vector<Call> calls;
+  fakes_.Add(console::BeginVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    calls.push_back({ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
+    ctx.r3.u64 = console::BeginVertices(ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+  });
+  int ends = 0;
+  fakes_.Add(console::EndVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    ++ends;
+    console::EndVertices(ctx.r3.u32);
+  });
+  for (uint32_t i = 0; i < 4 * 16; ++i) WriteBE<uint8_t>(kData + i, uint8_t(i));
+  console::DrawVertices(device(), console::kPrimitiveTriangleFan, 4, kData, 16);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].device, device());
+  EXPECT_EQ(calls[0].primitive, console::kPrimitiveTriangleFan);
+  EXPECT_EQ(calls[0].count, 4u);
+  EXPECT_EQ(calls[0].stride, 16u);
+  EXPECT_EQ(ends, 1);
+  const auto draws = Recorded<rg::ImmediateDraw>();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto bytes = Frame().Data(draws[0].vertices);
+  ASSERT_EQ(bytes.size(), 64u);
+  EXPECT_EQ(bytes[0], 0u);
+  EXPECT_EQ(bytes[63], 63u);
+}
+
+TEST_F(D3DDevice, AnOversizeReservationIsRefusedAndDrawsNothing) {
+  struct Case {
+    uint32_t count, stride;
+    bool fits;
+  };
+  const Case cases[] = {
+      {262144, 16, true},      // exactly the immediate space
+      {262145, 16, false},     // one vertex more
+      {0x10000000, 16, false}, // 4 GiB: 32-bit arithmetic would wrap to 0
+      {0, 20, true},
+  };
+  for (const Case& c : cases) {
+    const uint32_t space = console::BeginVertices(device(), console::kPrimitiveQuadList, c.count, c.stride);
+    EXPECT_EQ(space != 0, c.fits) << c.count;
+    console::EndVertices(device());
+  }
+  const auto draws = Recorded<rg::ImmediateDraw>();
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].count, 262144u);
+  EXPECT_EQ(Frame().Data(draws[0].vertices).size(), console::kImmediateVertexBytes);
+  EXPECT_EQ(draws[1].count, 0u);
+  EXPECT_TRUE(log_.Contains("exceed the 4194304 bytes of immediate vertex space"));
+  console::EndVertices(device());
+  EXPECT_TRUE(log_.Contains("EndVertices: no vertices were reserved"));
+}
+
+TEST_F(D3DDevice, StreamAndIndexedDrawsStayInsideTheirBuffers) {
+  BindVertices(4);
+  const uint32_t indices = console::CreateIndexBuffer(device(), 12, 8, 0);
+  const uint16_t values[6] = {0, 1, 2, 2, 1, 3};
+  const uint32_t locked = console::LockIndexBuffer(indices, 0, 0, 0);
+  for (int i = 0; i < 6; ++i) rex::Store<uint16_t>(locked + 2 * i, values[i]);
+  console::UnlockIndexBuffer(indices);
+  EXPECT_EQ(console::LockBuffer(indices, 8, 8, 0), 0u) << "a lock past the end";
+  console::SetIndices(device(), indices);
+
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleStrip, 0, 4);
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleStrip, 1, 4);   // vertex 4 is past the buffer
+  console::DrawIndexedVertices(device(), console::kPrimitiveTriangleList, 0, 0, 6);
+  console::DrawIndexedVertices(device(), console::kPrimitiveTriangleList, 1, 0, 6);  // 3 + 1 is past the buffer
+  console::DrawIndexedVertices(device(), console::kPrimitiveTriangleList, 0, 4, 3);  // indices 4-6: past the end
+  console::DrawIndexedVertices(device(), console::kPrimitiveTriangleList, -1, 0, 6); // index 0 - 1
+  EXPECT_EQ(Recorded<rg::StreamDraw>().size(), 1u);
+  const auto indexed = Recorded<rg::IndexedDraw>();
+  ASSERT_EQ(indexed.size(), 1u);
+  EXPECT_EQ(indexed[0].index_count, 6u);
+  EXPECT_TRUE(log_.Contains("pass the end of index buffer"));
+  EXPECT_TRUE(log_.Contains("need 100 bytes"));
+  console::SetIndices(device(), 0);
+  console::ReleaseResource(indices);
+}
+
+TEST_F(D3DDevice, DeclarationsNameTheStreamsADrawMustFind) {
+  // Stream 0 and stream 2, then the end element.
+  const uint16_t streams[] = {0, 2, 255};
+  for (int i = 0; i < 3; ++i) {
+    WriteBE<uint16_t>(kData + 12 * i, streams[i]);
+    WriteBE<uint32_t>(kData + 12 * i + 4, i == 2 ? 0xFFFFFFFF : 0x002A23B9);
+  }
+  const uint32_t declaration = console::CreateVertexDeclaration(kData);
+  ASSERT_NE(declaration, 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(declaration + 8), 2u);
+  console::SetVertexDeclaration(device(), declaration);
+  BindVertices(3);
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleList, 0, 3);
+  EXPECT_TRUE(log_.Contains("stream 2 has no vertex buffer"));
+  const uint32_t second = console::CreateVertexBuffer(device(), 36, 8, 0);
+  console::SetStreamSource(device(), 2, second, 0, 12);
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleList, 0, 3);
+  EXPECT_EQ(Recorded<rg::StreamDraw>().size(), 1u);
+
+  // An element list without its end within the bound is refused.
+  for (uint32_t i = 0; i <= console::kMaxVertexElements; ++i) WriteBE<uint16_t>(kData + 0x1000 + 12 * i, 1);
+  EXPECT_EQ(console::CreateVertexDeclaration(kData + 0x1000), 0u);
+  console::ReleaseVertexDeclaration(declaration);
+}
+
+TEST_F(D3DDevice, ClearsResolvesAndControlPacketsAreRecordedInOrder) {
+  const uint32_t texture = console::CreateTexture(device(), 64, 64, 1, 1, 1, 0x18280186, 0, 3);
+  WriteFloats(kData, {0.0f, 0.5f, 1.0f, 1.0f});
+  console::Clear(device(), 0, 0, console::kClearColourTargets | console::kClearDepth, 0xFF102030, 0.75f, 0, 0);
+  console::Resolve(device(), 0, 0, texture, 0, 0, 0, kData, 1.0f, 0, 0);
+  console::Resolve(device(), 0, 0, texture, 0, 1, 0, 0, 1.0f, 0, 0);  // no level 1: ignored
+  console::WriteGpuControlPacket(device(), 0, 64, 64);
+  const auto& commands = Frame().commands();
+  ASSERT_GE(commands.size(), 3u);
+  const auto& clear = std::get<rg::ClearTargets>(commands[commands.size() - 3]);
+  EXPECT_EQ(clear.flags, 0x1Fu);
+  EXPECT_EQ(clear.colour, 0xFF102030u);
+  EXPECT_EQ(clear.depth, 0.75f);
+  const auto& resolve = std::get<rg::ResolveTarget>(commands[commands.size() - 2]);
+  EXPECT_EQ(resolve.texture, texture);
+  EXPECT_EQ(resolve.source_slot, 0u);
+  EXPECT_NE(resolve.source_surface, 0u) << "the back buffer bound at creation";
+  EXPECT_TRUE(resolve.has_clear_colour);
+  EXPECT_EQ(resolve.clear_colour[1], 0.5f);
+  const auto& packet = std::get<rg::ControlPacket>(commands.back());
+  EXPECT_EQ(packet.words[1], 64u);
+  console::ReleaseResource(texture);
+}
+
+TEST_F(D3DDevice, ViewportsAndClipPlanesRoundTrip) {
+  WriteBE<uint32_t>(kData, 0);
+  WriteBE<uint32_t>(kData + 4, 256);
+  WriteBE<uint32_t>(kData + 8, 512);
+  WriteBE<uint32_t>(kData + 12, 256);
+  WriteFloats(kData + 16, {0.0f, 1.0f});
+  console::SetViewport(device(), kData);
+  Claim(kData + 0x100, 24);
+  console::GetViewport(device(), kData + 0x100);
+  EXPECT_EQ(ReadBE<uint32_t>(kData + 0x104), 256u);
+  EXPECT_EQ(ReadBE<uint32_t>(kData + 0x108), 512u);
+  EXPECT_EQ(ReadBE<float>(kData + 0x114), 1.0f);
+  WriteFloats(kData + 0x200, {-1.0f, 1.0f, 0.0f, 0.5f});
+  console::SetClipPlane(device(), 0, kData + 0x200);
+  console::SetClipPlane(device(), 6, kData + 0x200);
+  const auto planes = Recorded<rg::ClipPlaneSet>();
+  ASSERT_EQ(planes.size(), 1u);
+  EXPECT_EQ(planes[0].plane[3], 0.5f);
+}
+
+class FakeGraphics final : public rg::GraphicsSystem {
+ public:
+  uint32_t SetupPresentation(rex::ui::WindowedAppContext&) override { return 0; }
+  rex::ui::Presenter* presenter() override { return nullptr; }
+  rex::ui::UIProvider* ui_provider() override { return nullptr; }
+  void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
+  void ExecuteCommands(uint32_t, uint32_t) override {}
+  void Swap() override {}
+  void SubmitFrame(std::shared_ptr<const rg::FrameRecord> frame) override { frames.push_back(std::move(frame)); }
+  std::vector<std::shared_ptr<const rg::FrameRecord>> frames;
+};
+
+TEST_F(D3DDevice, PresentHandsTheFrameToTheGraphicsSystemOrKeepsIt) {
+  FakeGraphics graphics;
+  rg::SetCurrentGraphicsSystem(&graphics);
+  console::SetRenderState(device(), 14, 6);
+  console::Present(device());
+  console::SetRenderState(device(), 14, 0);
+  console::Present(device());
+  rg::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_EQ(graphics.frames.size(), 2u);
+  EXPECT_EQ(graphics.frames[0]->frame_number(), 0u);
+  EXPECT_EQ(graphics.frames[1]->frame_number(), 1u);
+  const auto& last = graphics.frames[1]->commands();
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(std::get<rg::RenderStateSet>(last[0]).value, 0u);
+  EXPECT_EQ(console::LastPresentedFrame(device()), nullptr);
+  EXPECT_EQ(ReadBE<uint32_t>(device() + 8), 2u) << "presents counted";
+
+  // Without a graphics system the device keeps the frame.
+  console::WriteGpuControlPacket(device(), 0, 64, 64);
+  console::Present(device());
+  const auto kept = console::LastPresentedFrame(device());
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->frame_number(), 2u);
+  EXPECT_EQ(kept->commands().size(), 1u);
+  EXPECT_TRUE(Frame().commands().empty()) << "a new frame starts";
+}
+
+TEST(D3DDeviceCreation, AFailedCreationLeavesNoDevice) {
+  vk8test::LogCapture log;
+  rex::InitializeGuestMemory();
+  console::ResetDirect3DForTesting();
+  constexpr uint32_t kParams = 0x40000000, kOut = 0x40000100;
+  std::memset(rex::GuestToHost(kParams), 0, 132);
+  rex::Store<uint32_t>(kParams, 1280);
+  rex::Store<uint32_t>(kParams + 4, 720);
+  rex::Store<uint32_t>(kOut, 0xDEADBEEF);
+  console::FailNextDeviceCreationForTesting();
+  EXPECT_LT(console::CreateDevice(0, 1, 0, 0, kParams, kOut), 0);
+  EXPECT_EQ(rex::Load<uint32_t>(kOut), 0u);
+  rex::Store<uint32_t>(kParams, 9000);  // past the device limits
+  EXPECT_LT(console::CreateDevice(0, 1, 0, 0, kParams, kOut), 0);
+  EXPECT_EQ(rex::Load<uint32_t>(kOut), 0u);
+  EXPECT_TRUE(log.Contains("outside the device limits"));
+  std::memset(rex::GuestToHost(kParams), 0, 132);
+}
+
+}  // namespace
