@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
-
 #include "game/audio_control/record_chain.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_registry.h"

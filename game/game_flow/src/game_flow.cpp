@@ -4,9 +4,9 @@
 #include "game/packages/package_globals.h"
 #include "game/packages/package_loader.h"
 #include "game/support/class_table.h"
-#include "game/system_services/system_services.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
+#include "game/system_services/system_services.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {

@@ -99,7 +99,6 @@ void LogRequestRefused(const LoadRequest& request, std::string_view reason) {
   if (auto* log = PackageLog()) log->error("[packages] {} refused: {}", DescribeRequest(request), reason);
 }
 
-
 uint32_t UpdatePackageLoader(uint32_t loader_address) {
   UpdateDecompression(kDecompressionQueueAddress);
   PackageLoader& loader = *GuestRef<PackageLoader>(loader_address);
