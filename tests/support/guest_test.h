@@ -6,9 +6,11 @@
 // stack or data region of the runtime lies there.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +79,18 @@ class GuestMemoryTest : public ::testing::Test {
     rex::Store<T>(base_, address, value);
   }
   template <typename T> T ReadBE(uint32_t address) const { return rex::Load<T>(base_, address); }
+  // Consecutive big-endian floats.
+  void PutFloats(uint32_t address, std::initializer_list<float> values) {
+    for (float v : values) {
+      WriteBE<float>(address, v);
+      address += 4;
+    }
+  }
+  template <std::size_t N> std::array<float, N> GetFloats(uint32_t address) const {
+    std::array<float, N> values;
+    for (std::size_t i = 0; i < N; ++i) values[i] = ReadBE<float>(address + 4 * uint32_t(i));
+    return values;
+  }
   void WriteBytes(uint32_t address, const void* data, std::size_t size);
   void WriteString(uint32_t address, std::string_view text);
   // Marks a range as used by the test so that it is zeroed at tear-down.
