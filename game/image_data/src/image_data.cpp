@@ -5,6 +5,8 @@
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/game_flow/game_flow.h"
+#include "game/graphics_device/graphics_data.h"
+#include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
@@ -25,6 +27,7 @@ using SectionWriter = void (*)();
 constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
+    &WriteTargetClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -41,6 +44,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
     {&WritePackageDirectoryData, kPackageDirectoryImageAddress, kPackageImageDataEnd},
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
+    {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
 };
 
 }  // namespace
