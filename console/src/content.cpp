@@ -1,5 +1,8 @@
 #include "console/content.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +22,8 @@
 #include "console/threads.h"
 #include "console/user_services.h"
 #include "console/xnotify.h"
+#include "rex/filesystem.h"
 #include "rex/memory.h"
-#include "rex/runtime_flags.h"
 #include "user_state.h"
 
 namespace console {
@@ -34,10 +37,21 @@ struct PackageKey {
   std::string name;
 };
 
+// A package open under a root name. A package that "create always"
+// replaces is written into a folder of its own and takes the old one's place
+// when it is closed, so that the old package stays whole until then.
+struct OpenPackage {
+  PackageKey key;
+  fs::path folder;                   // where the package lives
+  fs::path mounted;                  // what the root name's device shows: the folder, or the new package
+  std::vector<uint16_t> staged_title;  // the new package's display name, when it replaces one
+  bool staged = false;
+};
+
 struct ContentStore {
   std::mutex lock;
   std::map<uint32_t, ContentDeviceState> devices;  // devices not listed are present
-  std::map<std::string, fs::path> open;            // root name -> package folder
+  std::map<std::string, OpenPackage> open;         // by root name
 };
 
 ContentStore& Store() {
@@ -45,7 +59,11 @@ ContentStore& Store() {
   return store;
 }
 
-fs::path ContentFolder() { return fs::path(rex::flags::user_data_root()) / "content"; }
+// Empty when the program has no user data folder.
+fs::path ContentFolder() {
+  const fs::path user = rex::filesystem::CurrentDataRoots().user;
+  return user.empty() ? fs::path() : user / "content";
+}
 
 fs::path TypeFolder(uint32_t device, uint32_t type) {
   char part[2][9];
@@ -55,6 +73,11 @@ fs::path TypeFolder(uint32_t device, uint32_t type) {
 }
 
 fs::path PackageFolder(const PackageKey& key) { return TypeFolder(key.device, key.type) / "packages" / key.name; }
+// Where a package that replaces another is written, and where the old one
+// goes while the two change places.
+fs::path StagingFolder(const PackageKey& key, const char* which) {
+  return TypeFolder(key.device, key.type) / "staging" / which / key.name;
+}
 fs::path InfoFile(const PackageKey& key, const char* suffix) {
   return TypeFolder(key.device, key.type) / "info" / (key.name + suffix);
 }
@@ -109,6 +132,7 @@ ContentDeviceState DeviceState(ContentStore& store, uint32_t device) {
 }
 
 uint32_t DeviceStatus(ContentStore& store, uint32_t device) {
+  if (ContentFolder().empty()) return kErrorDeviceNotConnected;
   switch (DeviceState(store, device)) {
     case ContentDeviceState::kAbsent: return kErrorDeviceNotConnected;
     case ContentDeviceState::kFull: return kErrorDiskFull;
@@ -126,14 +150,67 @@ uint32_t Finish(uint32_t overlapped, uint32_t status, uint32_t result = 0) {
   return kErrorIoPending;
 }
 
+// Writes the file beside its place (".part") and then puts it there, so a
+// failure leaves the old file whole.
 bool WriteWholeFile(const fs::path& path, const void* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-  return bool(out);
+  fs::path part = path;
+  part += ".part";
+  std::error_code error;
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    out.close();
+    if (!out) {
+      fs::remove(part, error);
+      return false;
+    }
+  }
+  fs::rename(part, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool WriteTitle(const PackageKey& key, const std::vector<uint16_t>& title) {
+  std::vector<uint8_t> bytes;
+  for (uint16_t unit : title) {
+    bytes.push_back(uint8_t(unit >> 8));
+    bytes.push_back(uint8_t(unit));
+  }
+  return WriteWholeFile(InfoFile(key, ".title"), bytes.data(), bytes.size());
+}
+
+// Puts the new package written at `staged` in the place of the one at
+// `folder`; the old one is removed. False (the old package in place) when
+// the two cannot change places.
+bool SwapInPackage(const PackageKey& key, const fs::path& staged, const fs::path& folder) {
+  std::error_code error;
+  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+    fs::remove_all(staged, error);
+    return true;
+  }
+  // A file system that cannot exchange two names: move the old one aside.
+  const fs::path old = StagingFolder(key, "old");
+  fs::remove_all(old, error);
+  fs::create_directories(old.parent_path(), error);
+  fs::rename(folder, old, error);
+  if (error) return false;
+  fs::rename(staged, folder, error);
+  if (error) {
+    std::error_code ignored;
+    fs::rename(old, folder, ignored);
+    return false;
+  }
+  fs::remove_all(old, error);
+  return true;
 }
 
 bool IsOpen(const ContentStore& store, const fs::path& folder) {
-  return std::any_of(store.open.begin(), store.open.end(), [&](const auto& entry) { return entry.second == folder; });
+  return std::any_of(store.open.begin(), store.open.end(),
+                     [&](const auto& entry) { return entry.second.folder == folder; });
 }
 
 uint64_t UsedBytes(uint32_t device) {
@@ -162,30 +239,32 @@ uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data
   ContentStore& store = Store();
   std::lock_guard lock(store.lock);
   if (store.open.count(*root) != 0) return kErrorInvalidParameter;
+  const uint32_t device = DeviceStatus(store, key->device);
+  if (device == kErrorDeviceNotConnected) return Finish(overlapped, device);
   const fs::path folder = PackageFolder(*key);
   std::error_code error;
   const bool exists = fs::is_directory(folder, error);
-  const uint32_t device = DeviceStatus(store, key->device);
-  if (device == kErrorDeviceNotConnected) return Finish(overlapped, device);
   if (how == kContentCreateNew && exists) return Finish(overlapped, kErrorFileExists);
   if (how == kContentOpenExisting && !exists) return Finish(overlapped, kErrorContentNotFound);
   const bool create = how == kContentCreateAlways || how == kContentCreateNew || !exists;
   if (create && device == kErrorDiskFull) return Finish(overlapped, kErrorDiskFull);
+  OpenPackage package{*key, folder, folder, {}, false};
   if (create) {
-    if (how == kContentCreateAlways && exists) fs::remove_all(folder, error);
-    fs::create_directories(folder, error);
-    fs::create_directories(InfoFile(*key, "").parent_path(), error);
-    std::vector<uint8_t> bytes;
-    for (uint16_t unit : *title) {
-      bytes.push_back(uint8_t(unit >> 8));
-      bytes.push_back(uint8_t(unit));
+    if (exists) {
+      // The old package stays until the new one is closed.
+      if (IsOpen(store, folder)) return Finish(overlapped, kErrorSharingViolation);
+      package.mounted = StagingFolder(*key, "new");
+      package.staged = true;
+      package.staged_title = *title;
+      fs::remove_all(package.mounted, error);  // what an earlier run left
+      error.clear();
     }
-    if (error || !WriteWholeFile(InfoFile(*key, ".title"), bytes.data(), bytes.size())) {
-      return Finish(overlapped, kErrorAccessDenied);
-    }
+    fs::create_directories(package.mounted, error);
+    if (!error) fs::create_directories(InfoFile(*key, "").parent_path(), error);
+    if (error || (!package.staged && !WriteTitle(*key, *title))) return Finish(overlapped, kErrorAccessDenied);
   }
-  if (!MountFileDevice(*root, folder)) return Finish(overlapped, kErrorInvalidParameter);
-  store.open.emplace(*root, folder);
+  if (!MountFileDevice(*root, package.mounted)) return Finish(overlapped, kErrorInvalidParameter);
+  store.open.emplace(*root, std::move(package));
   if (disposition != 0) rex::Store<uint32_t>(disposition, create ? kContentCreated : kContentOpened);
   if (license_mask != 0) rex::Store<uint32_t>(license_mask, 0);
   return Finish(overlapped, kErrorSuccess);
@@ -196,8 +275,16 @@ uint32_t XContentClose(uint32_t root_name, uint32_t overlapped) {
   if (!root) return kErrorInvalidParameter;
   ContentStore& store = Store();
   std::lock_guard lock(store.lock);
-  if (store.open.erase(*root) == 0) return Finish(overlapped, kErrorNotFound);
+  auto found = store.open.find(*root);
+  if (found == store.open.end()) return Finish(overlapped, kErrorNotFound);
+  const OpenPackage package = std::move(found->second);
+  store.open.erase(found);
   UnmountFileDevice(*root);
+  if (package.staged) {
+    if (!SwapInPackage(package.key, package.mounted, package.folder) || !WriteTitle(package.key, package.staged_title)) {
+      return Finish(overlapped, kErrorAccessDenied);
+    }
+  }
   return Finish(overlapped, kErrorSuccess);
 }
 
@@ -357,7 +444,7 @@ void ResetContentDevices() {
   std::lock_guard lock(store.lock);
   store.devices.clear();
   for (const auto& entry : store.open) UnmountFileDevice(entry.first);
-  store.open.clear();
+  store.open.clear();  // packages that were to replace others are dropped
 }
 
 }  // namespace console

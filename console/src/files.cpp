@@ -18,9 +18,8 @@
 #include "console/status.h"
 #include "console/threads.h"
 #include "files_internal.h"
+#include "rex/filesystem.h"
 #include "rex/memory.h"
-#include "rex/memory.h"
-#include "rex/runtime_flags.h"
 #include "rex/system/object_table.h"
 #include "rex/system/xobject.h"
 
@@ -198,16 +197,15 @@ fs::path DeviceFolder(const std::string& device) {
     auto it = s.mounts.find(device);
     if (it != s.mounts.end()) return it->second;
   }
-  if (device == "game") return rex::flags::game_data_root();
-  if (device == "update") return rex::flags::update_data_root();
-  if (device == "cache") {
-    if (auto cache = rex::flags::cache_root(); !cache.empty()) return cache;
-    if (auto user = rex::flags::user_data_root(); !user.empty()) return fs::path(user) / "cache";
-  }
+  const rex::filesystem::DataRoots roots = rex::filesystem::CurrentDataRoots();
+  if (device == "game") return roots.game;
+  if (device == "update") return roots.update;
+  if (device == "cache") return roots.cache;
   return {};
 }
 
-bool Exists(const fs::path& path, struct stat* info) { return ::stat(path.c_str(), info) == 0; }
+// What is at a path itself: a link is reported as a link, never followed.
+bool Exists(const fs::path& path, struct stat* info) { return ::lstat(path.c_str(), info) == 0; }
 
 bool IsFolder(const fs::path& path) {
   struct stat info;
@@ -227,14 +225,28 @@ fs::path MatchName(const fs::path& folder, std::string_view name) {
   return exact;
 }
 
+// Whether `path` is `root` or lies below it (both without links or dots).
+bool Within(const fs::path& root, const fs::path& path) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+    if (p == path.end() || *p != *r) return false;
+  }
+  return true;
+}
+
 struct HostPath {
   uint32_t error = kErrorSuccess;
   std::string device;
-  fs::path path;
+  fs::path path;               // inside the device's folder, without links but perhaps the last name
   bool device_folder = false;  // the path is the device's own folder
 };
 
-HostPath Resolve(std::string_view text) {
+// Whether the last name of a path is followed when it is a link: opens and
+// listings follow a link whose target stays inside the device's folder;
+// deletes, moves, folder creation and attribute queries act on the link.
+enum class Follow { kNo, kYes };
+
+HostPath Resolve(std::string_view text, Follow follow) {
   HostPath out;
   std::string_view rest = text;
   if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
@@ -247,11 +259,14 @@ HostPath Resolve(std::string_view text) {
     out.error = kErrorFileNotFound;
     return out;
   }
-  out.path = out.device.empty() ? fs::path() : DeviceFolder(out.device);
-  if (out.path.empty()) {
+  const fs::path folder = out.device.empty() ? fs::path() : DeviceFolder(out.device);
+  std::error_code ec;
+  const fs::path root = folder.empty() ? fs::path() : fs::canonical(folder, ec);
+  if (root.empty() || ec) {
     out.error = kErrorPathNotFound;
     return out;
   }
+  out.path = root;
   out.device_folder = true;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\\'), rest.find('/'));
@@ -265,10 +280,29 @@ HostPath Resolve(std::string_view text) {
     out.path = MatchName(out.path, name);
     out.device_folder = false;
   }
+  if (out.device_folder) return out;
+  // The folders on the way may be links, but only to folders of the device.
+  const fs::path parent = fs::weakly_canonical(out.path.parent_path(), ec);
+  if (ec || !Within(root, parent)) {
+    out.error = kErrorAccessDenied;
+    return out;
+  }
+  out.path = parent / out.path.filename();
+  struct stat info;
+  if (follow == Follow::kYes && ::lstat(out.path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    const fs::path target = fs::weakly_canonical(out.path, ec);
+    if (ec || !Within(root, target)) {
+      out.error = kErrorAccessDenied;
+      return out;
+    }
+    out.path = target;
+  }
   return out;
 }
 
-HostPath Resolve(uint32_t guest_path) { return Resolve(rex::GuestStringView(guest_path, kMaxPath)); }
+HostPath Resolve(uint32_t guest_path, Follow follow) {
+  return Resolve(rex::GuestStringView(guest_path, kMaxPath), follow);
+}
 
 // The error for a path that does not exist: 2 when its folder exists, else 3.
 uint32_t MissingError(const fs::path& path) {
@@ -435,33 +469,46 @@ uint32_t CreateFile(uint32_t path, uint32_t desired_access, uint32_t share_mode,
   }
   const bool write = (desired_access & kGenericWrite) != 0;
   if (creation_disposition == kTruncateExisting && !write) return FailHandle(kErrorInvalidParameter);
-  const HostPath target = Resolve(path);
+  const HostPath target = Resolve(path, Follow::kYes);
   if (target.error != kErrorSuccess) return FailHandle(target.error);
 
-  auto& s = State();
-  std::unique_lock lock(s.mutex);
   struct stat info;
   const bool exists = Exists(target.path, &info);
-  if (exists && S_ISDIR(info.st_mode)) return FailHandle(kErrorAccessDenied);
+  if (exists && !S_ISREG(info.st_mode)) return FailHandle(kErrorAccessDenied);  // folders, pipes, devices
   if (exists && creation_disposition == kCreateNew) return FailHandle(kErrorFileExists);
   if (!exists && (creation_disposition == kOpenExisting || creation_disposition == kTruncateExisting)) {
     return FailHandle(MissingError(target.path));
   }
   if (!exists && !IsFolder(target.path.parent_path())) return FailHandle(kErrorPathNotFound);
   if (exists && write && (info.st_mode & S_IWUSR) == 0) return FailHandle(kErrorAccessDenied);
+  // The open itself runs without the lock, so a slow open holds up no other
+  // call; it never waits (a pipe put there meanwhile is refused below) and
+  // never follows a link that replaced the checked name.
+  int open_flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (write ? O_RDWR : O_RDONLY);
+  if (!exists) open_flags |= O_CREAT | O_EXCL;
+  const int fd = ::open(target.path.c_str(), open_flags, 0666);
+  if (fd < 0) return FailHandle(ErrorFromErrno(errno));
+  auto refuse = [fd](uint32_t error) {
+    ::close(fd);
+    return FailHandle(error);
+  };
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return refuse(kErrorAccessDenied);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  // The share modes are checked, and the file cut, in one step with its
+  // registration as open.
+  auto& s = State();
+  std::unique_lock lock(s.mutex);
   for (auto [it, end] = s.open_files.equal_range(target.path.native()); it != end; ++it) {
     const FileObject& other = *it->second;
     const bool refused = ((desired_access & kGenericRead) && !(other.share & kFileShareRead)) ||
                          (write && !(other.share & kFileShareWrite)) ||
                          ((other.access & kGenericRead) && !(share_mode & kFileShareRead)) ||
                          ((other.access & kGenericWrite) && !(share_mode & kFileShareWrite));
-    if (refused) return FailHandle(kErrorSharingViolation);
+    if (refused) return refuse(kErrorSharingViolation);
   }
-  int open_flags = O_CLOEXEC | (write ? O_RDWR : O_RDONLY);
-  if (!exists) open_flags |= O_CREAT | O_EXCL;
-  if (creation_disposition == kCreateAlways || creation_disposition == kTruncateExisting) open_flags |= O_TRUNC;
-  const int fd = ::open(target.path.c_str(), open_flags, 0666);
-  if (fd < 0) return FailHandle(ErrorFromErrno(errno));
+  const bool truncate = exists && (creation_disposition == kCreateAlways || creation_disposition == kTruncateExisting);
+  if (truncate && ::ftruncate(fd, 0) != 0) return refuse(ErrorFromErrno(errno));
   auto* file = new FileObject(fd, target.path.native(), target.device, desired_access, share_mode, flags_and_attributes);
   lock.unlock();
   const bool reopened = exists && (creation_disposition == kCreateAlways || creation_disposition == kOpenAlways);
@@ -563,7 +610,7 @@ uint32_t FindFirstFile(uint32_t pattern, uint32_t find_data) {
   } else {
     name = text;
   }
-  const HostPath where = Resolve(folder);
+  const HostPath where = Resolve(folder, Follow::kYes);
   if (where.error != kErrorSuccess) return FailHandle(where.error);
   if (!IsFolder(where.path)) return FailHandle(kErrorPathNotFound);
   if (name.empty()) return FailHandle(kErrorFileNotFound);
@@ -595,7 +642,7 @@ uint32_t FindNextFile(uint32_t search, uint32_t find_data) {
 
 uint32_t CreateDirectory(uint32_t path, uint32_t) {
   if (uint32_t error = TakeFailure(FileCall::kCreateDirectory)) return Fail(error);
-  const HostPath target = Resolve(path);
+  const HostPath target = Resolve(path, Follow::kNo);
   if (target.error != kErrorSuccess) return Fail(target.error);
   struct stat info;
   if (Exists(target.path, &info)) return Fail(kErrorAlreadyExists);
@@ -606,7 +653,7 @@ uint32_t CreateDirectory(uint32_t path, uint32_t) {
 
 uint32_t RemoveDirectory(uint32_t path) {
   if (uint32_t error = TakeFailure(FileCall::kRemoveDirectory)) return Fail(error);
-  const HostPath target = Resolve(path);
+  const HostPath target = Resolve(path, Follow::kNo);
   if (target.error != kErrorSuccess) return Fail(target.error);
   if (target.device_folder) return Fail(kErrorAccessDenied);
   struct stat info;
@@ -618,7 +665,7 @@ uint32_t RemoveDirectory(uint32_t path) {
 
 uint32_t DeleteFile(uint32_t path) {
   if (uint32_t error = TakeFailure(FileCall::kDeleteFile)) return Fail(error);
-  const HostPath target = Resolve(path);
+  const HostPath target = Resolve(path, Follow::kNo);
   if (target.error != kErrorSuccess) return Fail(target.error);
   struct stat info;
   if (!Exists(target.path, &info)) return Fail(MissingError(target.path));
@@ -630,28 +677,41 @@ uint32_t DeleteFile(uint32_t path) {
   return 1;
 }
 
-uint32_t MoveFile(uint32_t from, uint32_t to) {
+uint32_t MoveFile(uint32_t from, uint32_t to) { return MoveFileEx(from, to, 0); }
+
+uint32_t MoveFileEx(uint32_t from, uint32_t to, uint32_t flags) {
   if (uint32_t error = TakeFailure(FileCall::kMoveFile)) return Fail(error);
-  const HostPath source = Resolve(from);
+  const HostPath source = Resolve(from, Follow::kNo);
   if (source.error != kErrorSuccess) return Fail(source.error);
-  const HostPath destination = Resolve(to);
+  const HostPath destination = Resolve(to, Follow::kNo);
   if (destination.error != kErrorSuccess) return Fail(destination.error);
-  struct stat info;
+  struct stat info, existing;
   if (!Exists(source.path, &info)) return Fail(MissingError(source.path));
   if (source.device != destination.device) return Fail(kErrorNotSameDevice);
   if (source.device_folder || destination.device_folder) return Fail(kErrorAccessDenied);
-  if (Exists(destination.path, &info)) return Fail(kErrorAlreadyExists);
+  const bool replace = (flags & kMoveFileReplaceExisting) != 0;
+  const bool exists = Exists(destination.path, &existing);
+  if (exists && !replace) return Fail(kErrorAlreadyExists);
+  if (exists && (S_ISDIR(info.st_mode) || S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
+    return Fail(kErrorAccessDenied);
+  }
   if (!IsFolder(destination.path.parent_path())) return Fail(kErrorPathNotFound);
   auto& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.open_files.contains(source.path.native())) return Fail(kErrorSharingViolation);
-  if (::rename(source.path.c_str(), destination.path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+  if (s.open_files.contains(source.path.native()) || (exists && s.open_files.contains(destination.path.native()))) {
+    return Fail(kErrorSharingViolation);
+  }
+  // Without the replace flag nothing that appeared meanwhile is replaced.
+  const int moved = replace ? ::rename(source.path.c_str(), destination.path.c_str())
+                            : ::renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, destination.path.c_str(),
+                                          RENAME_NOREPLACE);
+  if (moved != 0) return Fail(ErrorFromErrno(errno));
   return 1;
 }
 
 uint32_t GetFileAttributes(uint32_t path) {
   if (uint32_t error = TakeFailure(FileCall::kGetFileAttributes)) return FailHandle(error);
-  const HostPath target = Resolve(path);
+  const HostPath target = Resolve(path, Follow::kNo);
   if (target.error != kErrorSuccess) return FailHandle(target.error);
   struct stat info;
   if (!Exists(target.path, &info)) return FailHandle(MissingError(target.path));
@@ -661,7 +721,7 @@ uint32_t GetFileAttributes(uint32_t path) {
 uint32_t GetFileAttributesEx(uint32_t path, uint32_t info_level, uint32_t attribute_data) {
   if (info_level != kGetFileExInfoStandard) return Fail(kErrorInvalidParameter);
   if (uint32_t error = TakeFailure(FileCall::kGetFileAttributes)) return Fail(error);
-  const HostPath target = Resolve(path);
+  const HostPath target = Resolve(path, Follow::kNo);
   if (target.error != kErrorSuccess) return Fail(target.error);
   struct stat info;
   if (!Exists(target.path, &info)) return Fail(MissingError(target.path));

@@ -4,9 +4,36 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace rex::filesystem {
+
+namespace {
+
+struct PublishedRoots {
+  std::mutex mutex;
+  DataRoots roots;
+};
+
+PublishedRoots& Published() {
+  static auto* published = new PublishedRoots;  // read by threads that may outlive static destruction
+  return *published;
+}
+
+}  // namespace
+
+void SetDataRoots(DataRoots roots) {
+  auto& published = Published();
+  std::lock_guard lock(published.mutex);
+  published.roots = std::move(roots);
+}
+
+DataRoots CurrentDataRoots() {
+  auto& published = Published();
+  std::lock_guard lock(published.mutex);
+  return published.roots;
+}
 
 std::filesystem::path GetExecutableFolder() {
   std::error_code ec;

@@ -8,6 +8,7 @@
 #include <spdlog/logger.h>
 
 #include "rex/audio/audio_system.h"
+#include "rex/filesystem.h"
 #include "rex/graphics/graphics_system.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
@@ -35,9 +36,13 @@ Runtime::Runtime(std::filesystem::path game_data_root, std::filesystem::path use
       user_data_root_(std::move(user_data_root)),
       update_data_root_(std::move(update_data_root)),
       cache_root_(std::move(cache_root)),
-      metadata_root_(std::move(metadata_root)) {}
+      metadata_root_(std::move(metadata_root)) {
+  filesystem::SetDataRoots({game_data_root_, user_data_root_, update_data_root_, cache_root_});
+}
 
 Runtime::~Runtime() {
+  const filesystem::DataRoots own{game_data_root_, user_data_root_, update_data_root_, cache_root_};
+  if (filesystem::CurrentDataRoots() == own) filesystem::SetDataRoots({});
   if (input_system_ && input::CurrentInputSystem() == input_system_.get()) input::SetCurrentInputSystem(nullptr);
   if (graphics_system_ && graphics::CurrentGraphicsSystem() == graphics_system_.get()) {
     graphics::SetCurrentGraphicsSystem(nullptr);

@@ -12,7 +12,6 @@
 #include "console/xuser.h"
 #include "guest_test.h"
 #include "host_test.h"
-#include "rex/cvar.h"
 
 namespace console {
 namespace {
@@ -27,7 +26,6 @@ class Content : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    ASSERT_TRUE(rex::cvar::SetFlag("user_data_root", dir_.path().string()));
     ResetContentDevices();
     Claim(kData, sizeof(XContentData));
     Claim(kOverlappedRecord, sizeof(XOverlapped));
@@ -50,6 +48,7 @@ class Content : public vk8test::GuestMemoryTest {
   uint32_t Create(uint32_t flags) { return XContentCreate(0, kRoot, kData, flags, kWords, 0, 0); }
 
   vk8test::TempDir dir_;
+  vk8test::ScopedDataRoots roots_{{{}, dir_.path(), {}, {}}};
 };
 
 TEST_F(Content, NamesOutsideOneFolderEntryAreRefused) {
@@ -113,6 +112,75 @@ TEST_F(Content, EnumeratorsShareXEnumerateAndCloseHandle) {
   EXPECT_EQ(XEnumerate(handle, kBuffer, 2 * sizeof(XContentData), kWords + 8, 0), kErrorNoMoreFiles);
   EXPECT_EQ(CloseHandle(handle), 1u);
   EXPECT_EQ(XEnumerate(handle, kBuffer, 2 * sizeof(XContentData), kWords + 8, 0), kErrorInvalidHandle);
+}
+
+TEST_F(Content, WithoutAUserDataRootEveryDeviceIsAbsent) {
+  vk8test::ScopedDataRoots none({});
+  Describe(1, "p");
+  EXPECT_EQ(Create(kContentCreateAlways), kErrorDeviceNotConnected);
+  EXPECT_EQ(XContentGetDeviceState(1, 0), kErrorDeviceNotConnected);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "content"))
+      << "nothing lands in the working directory";
+}
+
+TEST_F(Content, CreateAlwaysKeepsTheOldPackageUntilTheNewOneIsClosed) {
+  namespace fs = std::filesystem;
+  const fs::path type = dir_.path() / "content" / "00000001" / "00000001";
+  const fs::path package = type / "packages" / "slot";
+  Describe(1, "slot");
+  ASSERT_EQ(Create(kContentCreateNew), kErrorSuccess);
+  dir_.Write("content/00000001/00000001/packages/slot/old.sav", "old save");
+  ASSERT_EQ(XContentClose(kRoot, 0), kErrorSuccess);
+  WriteBE<uint16_t>(kData + 8, u'N');  // the new package's display name
+  auto title = [&] { return vk8test::ReadFile(type / "info" / "slot.title"); };
+  auto package_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(package)) names.push_back(entry.path().filename().string());
+    return names;
+  };
+
+  // A run that ends before the close keeps the old package whole.
+  ASSERT_EQ(Create(kContentCreateAlways), kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kWords), kContentCreated);
+  EXPECT_EQ(package_files(), std::vector<std::string>{"old.sav"});
+  ResetContentDevices();
+  EXPECT_EQ(package_files(), std::vector<std::string>{"old.sav"});
+  EXPECT_EQ(title(), std::string("\0T", 2));
+
+  // A closed one takes the old one's place, with its title.
+  ASSERT_EQ(Create(kContentCreateAlways), kErrorSuccess);
+  EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter) << "the root is open";
+  WriteString(kRoot, "other");
+  EXPECT_EQ(Create(kContentCreateAlways), kErrorSharingViolation) << "replacing a package open elsewhere";
+  WriteString(kRoot, "save");
+  EXPECT_EQ(XContentDelete(0, kData, 0), kErrorSharingViolation);
+  ASSERT_EQ(XContentClose(kRoot, 0), kErrorSuccess);
+  EXPECT_TRUE(package_files().empty());
+  EXPECT_EQ(title(), std::string("\0N", 2));
+  EXPECT_FALSE(fs::exists(type / "info" / "slot.title.part"));
+  std::vector<std::string> staged;
+  for (const auto& entry : fs::recursive_directory_iterator(type / "staging")) {
+    if (!entry.is_directory()) staged.push_back(entry.path().string());
+  }
+  EXPECT_TRUE(staged.empty());
+}
+
+TEST_F(Content, AThumbnailThatCannotBeWrittenLeavesTheOldOne) {
+  namespace fs = std::filesystem;
+  const fs::path info = dir_.path() / "content" / "00000001" / "00000001" / "info";
+  Describe(1, "slot");
+  ASSERT_EQ(Create(kContentCreateNew), kErrorSuccess);
+  ASSERT_EQ(XContentClose(kRoot, 0), kErrorSuccess);
+  WriteBytes(kBuffer, "first", 5);
+  ASSERT_EQ(XContentSetThumbnail(0, kData, kBuffer, 5, 0), kErrorSuccess);
+  fs::create_directories(info / "slot.thumb.part");  // the file beside cannot be made
+  WriteBytes(kBuffer, "second", 6);
+  EXPECT_EQ(XContentSetThumbnail(0, kData, kBuffer, 6, 0), kErrorAccessDenied);
+  EXPECT_EQ(vk8test::ReadFile(info / "slot.thumb"), "first");
+  fs::remove(info / "slot.thumb.part");
+  EXPECT_EQ(XContentSetThumbnail(0, kData, kBuffer, 6, 0), kErrorSuccess);
+  EXPECT_EQ(vk8test::ReadFile(info / "slot.thumb"), "second");
+  EXPECT_FALSE(fs::exists(info / "slot.thumb.part"));
 }
 
 }  // namespace

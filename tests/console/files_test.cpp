@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstring>
@@ -127,10 +128,137 @@ TEST_F(ConsoleFiles, DevicesComeFromTheDataRootsUnlessMounted) {
   EXPECT_EQ(ErrorOf([&] { return CreateFile(Path("game:\\a"), kGenericRead, 0, 0, kOpenExisting, 0, 0); },
                     kInvalidHandleValue),
             kErrorPathNotFound)
-      << "no game data root given";
+      << "no game data root published";
+  const auto root = dir_.path() / "roots";
+  for (const char* folder : {"game", "update", "cache"}) dir_.Write(std::string("roots/") + folder + "/data/x", folder);
+  {
+    vk8test::ScopedDataRoots roots({root / "game", root / "user", root / "update", root / "cache"});
+    for (const char* device : {"game", "update", "cache"}) {
+      SCOPED_TRACE(device);
+      const uint32_t handle = Open(std::string(device) + ":\\data\\x", kGenericRead, kFileShareRead);
+      ASSERT_NE(handle, kInvalidHandleValue);
+      EXPECT_EQ(ReadFile(handle, kBuffer, 16, kCount, 0), 1u);
+      EXPECT_EQ(Bytes(kBuffer, ReadBE<uint32_t>(kCount)), device) << "each device has its own folder";
+    }
+    ASSERT_TRUE(MountFileDevice("cache", save_));
+    EXPECT_NE(Open("cache:\\slot.dat", kGenericWrite, 0, kCreateNew), kInvalidHandleValue);
+    EXPECT_TRUE(std::filesystem::exists(save_ / "slot.dat")) << "a mount comes first";
+  }
+  {
+    vk8test::ScopedDataRoots roots({root / "game", root / "user", {}, {}});
+    UnmountFileDevice("cache");
+    EXPECT_EQ(ErrorOf([&] { return CreateFile(Path("cache:\\new"), kGenericWrite, 0, 0, kCreateNew, 0, 0); },
+                      kInvalidHandleValue),
+              kErrorPathNotFound)
+        << "no cache root: no folder, not the working directory";
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "new"));
   EXPECT_FALSE(MountFileDevice("", game_));
   EXPECT_FALSE(MountFileDevice("a:b", game_));
   EXPECT_FALSE(MountFileDevice("a\\b", game_));
+}
+
+TEST_F(ConsoleFiles, SymbolicLinksNeverLeadOutOfTheDevice) {
+  namespace fs = std::filesystem;
+  dir_.Write("outside/keep.txt", "outside");
+  dir_.Write("game/inside/real.txt", "inside");
+  fs::create_directory_symlink(dir_.path() / "outside", game_ / "out");
+  fs::create_symlink(dir_.path() / "outside" / "keep.txt", game_ / "out.txt");
+  fs::create_symlink(game_ / "inside" / "real.txt", game_ / "in.txt");
+  fs::create_directory_symlink(game_ / "inside", game_ / "indir");
+
+  // Opens follow a link only within the device.
+  struct OpenCase {
+    const char* path;
+    uint32_t access;
+    uint32_t disposition;
+    uint32_t error;  // 0: opens
+  };
+  const OpenCase opens[] = {
+      {"game:\\out\\keep.txt", kGenericRead, kOpenExisting, kErrorAccessDenied},
+      {"game:\\out\\new.txt", kGenericWrite, kCreateNew, kErrorAccessDenied},
+      {"game:\\out.txt", kGenericRead, kOpenExisting, kErrorAccessDenied},
+      {"game:\\out.txt", kGenericWrite, kCreateAlways, kErrorAccessDenied},
+      {"game:\\in.txt", kGenericRead, kOpenExisting, 0},
+      {"game:\\indir\\real.txt", kGenericRead, kOpenExisting, 0},
+  };
+  for (const OpenCase& c : opens) {
+    SCOPED_TRACE(c.path);
+    SetLastError(0);
+    const uint32_t handle = Open(c.path, c.access, kFileShareRead, c.disposition);
+    EXPECT_EQ(handle == kInvalidHandleValue, c.error != 0);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(ErrorOf([&] { return FindFirstFile(Path("game:\\out\\*"), kFindData); }, kInvalidHandleValue),
+            kErrorAccessDenied)
+      << "no listing through a link out";
+
+  // Listings and attributes show a link as itself, not as a folder.
+  const uint32_t search = FindFirstFile(Path("game:\\o*"), kFindData);
+  ASSERT_NE(search, kInvalidHandleValue);
+  EXPECT_STREQ(rex::GuestRef<FindData>(kFindData)->fileName, "out");
+  EXPECT_EQ(rex::GuestRef<FindData>(kFindData)->info.attributes & kFileAttributeDirectory, 0u);
+  CloseHandle(search);
+  EXPECT_EQ(GetFileAttributes(Path("game:\\out")) & kFileAttributeDirectory, 0u);
+  EXPECT_EQ(ErrorOf([&] { return RemoveDirectory(Path("game:\\out")); }, 0u), kErrorDirectory);
+
+  // Deletes and moves act on the link.
+  EXPECT_EQ(MoveFile(Path("game:\\out.txt"), Path("game:\\moved.txt", kPath2)), 1u);
+  EXPECT_TRUE(fs::is_symlink(game_ / "moved.txt"));
+  EXPECT_EQ(DeleteFile(Path("game:\\moved.txt")), 1u);
+  EXPECT_EQ(DeleteFile(Path("game:\\out")), 1u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(game_ / "out")));
+  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "outside" / "keep.txt"), "outside");
+  EXPECT_FALSE(fs::exists(dir_.path() / "outside" / "new.txt"));
+}
+
+TEST_F(ConsoleFiles, PipesAndDeviceFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((game_ / "pipe").c_str(), 0666), 0);
+  // An open of a pipe with no writer would wait for ever; it is refused at
+  // once for reading and for writing.
+  for (uint32_t access : {kGenericRead, kGenericWrite}) {
+    EXPECT_EQ(ErrorOf([&] { return CreateFile(Path("game:\\pipe"), access, 0, 0, kOpenExisting, 0, 0); },
+                      kInvalidHandleValue),
+              kErrorAccessDenied);
+  }
+  ASSERT_TRUE(MountFileDevice("dev", "/dev"));
+  EXPECT_EQ(ErrorOf([&] { return CreateFile(Path("dev:\\null"), kGenericRead, 0, 0, kOpenExisting, 0, 0); },
+                    kInvalidHandleValue),
+            kErrorAccessDenied);
+}
+
+TEST_F(ConsoleFiles, MoveFileExReplacesOnlyAWritableClosedFile) {
+  dir_.Write("game/new.txt", "new");
+  dir_.Write("game/old.txt", "old contents");
+  dir_.Write("game/ro.txt", "read-only");
+  std::filesystem::create_directories(game_ / "dir");
+  std::filesystem::permissions(game_ / "ro.txt", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  struct Case {
+    const char* to;
+    uint32_t flags;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {"game:\\old.txt", 0, kErrorAlreadyExists},
+      {"game:\\ro.txt", kMoveFileReplaceExisting, kErrorAccessDenied},
+      {"game:\\dir", kMoveFileReplaceExisting, kErrorAccessDenied},
+      {"save:\\old.txt", kMoveFileReplaceExisting, kErrorNotSameDevice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    EXPECT_EQ(ErrorOf([&] { return MoveFileEx(Path("game:\\new.txt"), Path(c.to, kPath2), c.flags); }, 0u), c.error);
+  }
+  const uint32_t open = Open("game:\\old.txt", kGenericRead, kFileShareRead);
+  ASSERT_NE(open, kInvalidHandleValue);
+  Path("game:\\old.txt", kPath2);
+  EXPECT_EQ(ErrorOf([&] { return MoveFileEx(Path("game:\\new.txt"), kPath2, kMoveFileReplaceExisting); }, 0u),
+            kErrorSharingViolation);
+  CloseHandle(open);
+  open_.pop_back();
+  EXPECT_EQ(MoveFileEx(Path("game:\\new.txt"), kPath2, kMoveFileReplaceExisting), 1u);
+  EXPECT_EQ(vk8test::ReadFile(game_ / "old.txt"), "new");
+  EXPECT_FALSE(std::filesystem::exists(game_ / "new.txt"));
 }
 
 TEST_F(ConsoleFiles, CreateFileFollowsItsDispositionAndAccess) {

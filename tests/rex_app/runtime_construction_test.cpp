@@ -264,6 +264,19 @@ TEST_F(ShellTest, TheHeapIsMadeOnlyWhenTheImageInfoAsksForIt) {
   }
 }
 
+TEST_F(ShellTest, TheRootsTheShellWorksOutReachTheConsoleLayer) {
+  WriteImage();
+  vk8test::ScopedEnv xdg("XDG_DATA_HOME", (dir_.path() / "xdg").string());
+  Script script;
+  script.launch = [](rex::ReXApp& app) { apptest::QuitWith(app, 0); };
+  apptest::Record record;
+  EXPECT_EQ(RunApp(script, record, dir_, {GameRoot(), "--user_data_root=", "--cache_root="}), 0);
+  ASSERT_TRUE(record.data_roots);
+  const auto user = dir_.path() / "xdg" / apptest::kAppName;
+  EXPECT_EQ(*record.data_roots, (rex::filesystem::DataRoots{game_, user, {}, user / "cache"}))
+      << "the defaults, not the empty flags";
+}
+
 // The stand-in for the hard exit: records the code, lets the guest return as
 // the title's end would, and ends the loop with its own code.
 struct ClosingState {

@@ -92,7 +92,10 @@ void TestApp::AdjustEntryImagePath(std::string& path) {
 }
 
 void TestApp::OnImageLoaded() { Call("OnImageLoaded"); }
-void TestApp::OnRuntimeConstructed() { Call("OnRuntimeConstructed"); }
+void TestApp::OnRuntimeConstructed() {
+  Call("OnRuntimeConstructed");
+  record_.data_roots = rex::filesystem::CurrentDataRoots();
+}
 void TestApp::OnBeforeLaunch() { Call("OnBeforeLaunch"); }
 void TestApp::OnGuestThreadCreated(rex::system::XThread*) { Call("OnGuestThreadCreated"); }
 

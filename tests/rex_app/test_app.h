@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_test.h"
+#include "rex/filesystem.h"
 #include "rex/rex_app.h"
 
 namespace apptest {
@@ -45,6 +46,7 @@ struct Record {
   std::map<std::string, std::string> positional_options;
   std::vector<std::string> captured_lines;  // capture sink contents at ConstructRuntime
   std::vector<std::string> resizes;
+  std::optional<rex::filesystem::DataRoots> data_roots;  // published at OnRuntimeConstructed
 };
 
 class TestApp final : public rex::ReXApp {

@@ -10,6 +10,7 @@
 #include "guest_test.h"
 #include "host_test.h"
 #include "rex/cvar.h"
+#include "rex/filesystem.h"
 #include "rex/input/input_system.h"
 #include "rex/status.h"
 #include "rex/system/kernel_state.h"
@@ -93,6 +94,21 @@ TEST_F(RuntimeTest, SetupChecksTheImageInfoAndBuildsTheConfiguredSystems) {
     }
   }
   EXPECT_EQ(rex::input::CurrentInputSystem(), nullptr) << "a runtime that goes takes its input system along";
+}
+
+TEST_F(RuntimeTest, TheRuntimePublishesItsDataRootsWhileItLives) {
+  const rex::filesystem::DataRoots roots{"/g", "/u", "/up", "/c"};
+  {
+    rex::Runtime runtime("/g", "/u", "/up", "/c", "/m");
+    EXPECT_EQ(rex::filesystem::CurrentDataRoots(), roots);
+    {
+      rex::Runtime other("/g2", "", "", "", "");
+      EXPECT_EQ(rex::filesystem::CurrentDataRoots().game, "/g2");
+    }
+    EXPECT_EQ(rex::filesystem::CurrentDataRoots(), rex::filesystem::DataRoots{}) << "the last one made went";
+    rex::filesystem::SetDataRoots(roots);
+  }
+  EXPECT_EQ(rex::filesystem::CurrentDataRoots(), rex::filesystem::DataRoots{});
 }
 
 TEST_F(RuntimeTest, ItsGraphicsSystemIsTheCurrentOneWhileItLives) {

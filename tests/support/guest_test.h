@@ -6,9 +6,11 @@
 // stack or data region of the runtime lies there.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +79,18 @@ class GuestMemoryTest : public ::testing::Test {
     rex::Store<T>(base_, address, value);
   }
   template <typename T> T ReadBE(uint32_t address) const { return rex::Load<T>(base_, address); }
+  // Consecutive big-endian floats.
+  void PutFloats(uint32_t address, std::initializer_list<float> values) {
+    for (float v : values) {
+      WriteBE<float>(address, v);
+      address += 4;
+    }
+  }
+  template <std::size_t N> std::array<float, N> GetFloats(uint32_t address) const {
+    std::array<float, N> values;
+    for (std::size_t i = 0; i < N; ++i) values[i] = ReadBE<float>(address + 4 * uint32_t(i));
+    return values;
+  }
   void WriteBytes(uint32_t address, const void* data, std::size_t size);
   void WriteString(uint32_t address, std::string_view text);
   // Marks a range as used by the test so that it is zeroed at tear-down.
@@ -118,18 +132,6 @@ class GuestThread {
 // about to reach; never a measure of time).
 template <typename F> void AwaitTrue(F condition) {
   while (!condition()) std::this_thread::yield();
-}
-
-// Spins, yielding, until the condition holds or a generous number of tries
-// has passed: for what another thread finishes just after a step the test
-// has seen (a record freed after its completion was reported). Returns
-// whether it holds.
-template <typename F> bool Eventually(F condition) {
-  for (int i = 0; i < 1'000'000; ++i) {
-    if (condition()) return true;
-    std::this_thread::yield();
-  }
-  return condition();
 }
 
 // A clock that moves only when told to: by hand, or by a fixed step after

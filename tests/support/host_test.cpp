@@ -57,6 +57,13 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+ScopedDataRoots::ScopedDataRoots(rex::filesystem::DataRoots roots)
+    : previous_(rex::filesystem::CurrentDataRoots()) {
+  rex::filesystem::SetDataRoots(std::move(roots));
+}
+
+ScopedDataRoots::~ScopedDataRoots() { rex::filesystem::SetDataRoots(previous_); }
+
 namespace {
 std::mutex g_boxes_mutex;
 std::vector<MessageBoxRecorder::Box> g_boxes;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rex/filesystem.h"
 #include "rex/message_box.h"
 #include "xex_writer.h"
 
@@ -49,6 +50,19 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> previous_;
+};
+
+// Publishes the data roots (as the runtime does) for its lifetime; the
+// earlier ones come back afterwards.
+class ScopedDataRoots {
+ public:
+  explicit ScopedDataRoots(rex::filesystem::DataRoots roots);
+  ~ScopedDataRoots();
+  ScopedDataRoots(const ScopedDataRoots&) = delete;
+  ScopedDataRoots& operator=(const ScopedDataRoots&) = delete;
+
+ private:
+  rex::filesystem::DataRoots previous_;
 };
 
 // Records the message boxes shown during its lifetime instead of showing

@@ -1,12 +1,16 @@
 // The console's content packages (saved games and other storage units) over
 // host folders, on guest addresses.
 //
-// Packages live below the folder "content" of the user data root:
+// Packages live below the folder "content" of the user data root that the
+// runtime publishes (rex/filesystem.h); without one every device is absent.
 //   content/<device id, 8 hex digits>/<content type, 8 hex digits>/packages/<file name>/
 // holds a package's files, and beside "packages" the folder "info" holds
 // "<file name>.title" (the display name, UTF-16 big-endian, no terminator)
-// and "<file name>.thumb" (the thumbnail image). An open package is the file
-// device named by its root name (console/files.h) until it is closed.
+// and "<file name>.thumb" (the thumbnail image), each written beside its
+// place and then renamed. An open package is the file device named by its
+// root name (console/files.h) until it is closed. A package that "create
+// always" replaces keeps its files until the new one is closed: the new one
+// is written under "staging" and then takes the old one's place.
 //
 // Calls that take an overlapped record (console/overlapped.h) end at once:
 // the record holds the final status and result, its event is signalled and
@@ -68,10 +72,12 @@ inline constexpr uint32_t kMaxContentThumbnail = 0x10000;
 // `root_name` (zero-terminated). Statuses: 0; 87 a bad user, name or root
 // name, a root name already open, or an unknown disposition; 1167 the device
 // is absent; 112 it is full (a package to create); 80 create new of an
-// existing package; 1627 open existing of a missing one.
+// existing package; 1627 open existing of a missing one; 32 create always of
+// a package that is open under another root name.
 uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
                         uint32_t disposition, uint32_t license_mask, uint32_t overlapped);
-// Closes the package open as `root_name`; 1168 when none is.
+// Closes the package open as `root_name`; 1168 when none is. A package that
+// replaces another takes its place now; 5 (the old one kept) when it cannot.
 uint32_t XContentClose(uint32_t root_name, uint32_t overlapped);
 // Deletes a package with its display name and thumbnail; 1627 missing, 32
 // while it is open, 1167 absent device.

@@ -2,13 +2,16 @@
 //
 // A path is a device name, a colon and a path below the device ("game:\a\b",
 // '\' or '/' between names), or a path without a device part, which names a
-// path on the game device. Devices are host folders: "game" the game data
-// root, "update" the update data root, "cache" the cache root (the folder
-// "cache" of the user data root when no cache root is given), and the
-// devices mounted with MountFileDevice. Device names and file names are
-// matched without regard to letter case, as on the console. A path can never
-// leave its device's folder: a ".." component or an unknown device is
-// refused as not found.
+// path on the game device. Devices are host folders: "game", "update" and
+// "cache" the game data, update data and cache roots the runtime publishes
+// (rex/filesystem.h), and the devices mounted with MountFileDevice. Device
+// names and file names are matched without regard to letter case, as on the
+// console. A path can never leave its device's folder: a ".." component or
+// an unknown device is refused as not found, and a symbolic link that leads
+// out of the folder as access denied (5). Listings, attributes, deletes and
+// moves see a link as itself, never as what it points to; only opens and the
+// folder of a listing follow a link, and only within the device's folder.
+// Only regular files open; a pipe or device file is refused (5).
 //
 // Failures return the documented failure value and leave the error code for
 // GetLastError (console/threads.h).
@@ -157,6 +160,11 @@ uint32_t RemoveDirectory(uint32_t path);
 uint32_t DeleteFile(uint32_t path);
 // 183 when the destination exists, 17 between two devices.
 uint32_t MoveFile(uint32_t from, uint32_t to);
+// MoveFile; with kMoveFileReplaceExisting a file at the destination is
+// replaced in one step (5 when either is a folder or the destination is
+// read-only, 32 while the destination is open).
+inline constexpr uint32_t kMoveFileReplaceExisting = 1;
+uint32_t MoveFileEx(uint32_t from, uint32_t to, uint32_t flags);
 // Attribute bits, or kInvalidFileAttributes.
 uint32_t GetFileAttributes(uint32_t path);
 uint32_t GetFileAttributesEx(uint32_t path, uint32_t info_level, uint32_t attribute_data);

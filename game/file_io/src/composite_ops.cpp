@@ -1,6 +1,8 @@
 // Copy, move and delete of a file or a directory tree as one request that
 // runs in steps; each file's data is copied by a child request that runs
 // before the next step.
+#include <string>
+
 #include "console/files.h"
 #include "console/handles.h"
 #include "console/status.h"
@@ -19,6 +21,8 @@ constexpr uint8_t kOptionTree = 2;
 constexpr uint8_t kOptionRenameOnly = 4;
 constexpr uint8_t kOptionKeepFiles = 8;
 constexpr uint32_t kNoSearch = console::kInvalidHandleValue;
+constexpr char kPartSuffix[] = ".part";
+constexpr std::size_t kMaxJoinedPath = 259;
 
 uint32_t StatusWord(uint32_t request) { return request + uint32_t(offsetof(FileRequest, status)); }
 
@@ -50,6 +54,15 @@ int32_t MakeDirectory(uint32_t path, uint8_t options, uint32_t device, bool acce
   return MapIoError(error, device);
 }
 
+// The path of the file beside `path` that a copy writes first; false when
+// it would be too long.
+bool PartPath(uint32_t path, uint32_t part) {
+  const std::string_view text = GuestText(path, kPathBufferSize);
+  if (text.size() + std::size(kPartSuffix) - 1 > kMaxJoinedPath) return false;
+  StoreText(part, std::string(text) + kPartSuffix);
+  return true;
+}
+
 uint32_t SearchWord(uint32_t request) {
   auto record = Request(request);
   return record->param1 + 4 * uint32_t(int32_t(record->progress));
@@ -70,6 +83,7 @@ int32_t BeginTree(uint32_t request, uint8_t type, uint32_t source, uint32_t dest
 
 // Ends a tree walk: the current level's search is closed.
 uint32_t EndTree(uint32_t request) {
+  if (Request(request)->param1 == 0) return 1;  // no search array: nothing open
   const uint32_t word = SearchWord(request);
   if (const uint32_t search = Load<uint32_t>(word); search != kNoSearch) {
     console::CloseHandle(search);
@@ -88,11 +102,62 @@ int32_t ResolvePair(uint32_t request, uint32_t source, uint32_t destination, int
   return destination_device < 0 ? destination_device : 0;
 }
 
+// Starts the child that copies one file (the directory and the name, or the
+// path alone with name 0) into the destination. Unless the request may not
+// overwrite (it then creates the destination itself), the data goes to a
+// file beside the destination (".part"), which FinishChildCopy puts in its
+// place once the data is all there: a failure half way leaves an existing
+// destination whole. The child's id, or a status.
 int32_t StartChildCopy(uint32_t request, uint32_t source, uint32_t destination, uint32_t name) {
   auto record = Request(request);
-  return StartFileCopy(request + uint32_t(offsetof(FileRequest, param2)),
-                       request + uint32_t(offsetof(FileRequest, param4)), source, destination, name,
-                       record->priority - 1, record->options, StatusWord(request));
+  const uint32_t source_slot = request + uint32_t(offsetof(FileRequest, param2));
+  const uint32_t destination_slot = request + uint32_t(offsetof(FileRequest, param4));
+  const int32_t priority = record->priority - 1;
+  const uint8_t options = record->options;
+  if ((options & kOptionNoOverwrite) != 0) {
+    return StartFileCopy(source_slot, destination_slot, source, destination, name, priority, options,
+                         StatusWord(request));
+  }
+  GuestStackFrame frame;
+  const uint32_t source_file = frame.Allocate(kPathBufferSize);
+  const uint32_t part = frame.Allocate(kPathBufferSize);
+  const uint32_t target = TakePathBuffer();
+  if (target == 0) return kIoOutOfMemory;
+  if (JoinPath(source_file, source, name) == 0 || JoinPath(target, destination, name) == 0 ||
+      !PartPath(target, part)) {
+    ReturnPathBuffer(target);
+    return kIoPathTooLong;
+  }
+  const int32_t child =
+      StartFileCopy(source_slot, destination_slot, source_file, part, 0, priority, options, StatusWord(request));
+  if (child < 0) {
+    console::DeleteFile(part);  // when the open made it
+    ReturnPathBuffer(target);
+    return child;
+  }
+  record->param6 = target;
+  return child;
+}
+
+// After a child copy: the file beside the destination takes the
+// destination's place, or is removed when the copy failed. The request's
+// status then (the child's, or the failed rename's).
+int32_t FinishChildCopy(uint32_t request) {
+  auto record = Request(request);
+  const uint32_t target = record->param6;
+  if (target == 0) return record->status;
+  record->param6 = 0;
+  GuestStackFrame frame;
+  const uint32_t part = frame.Allocate(kPathBufferSize);
+  PartPath(target, part);
+  int32_t status = record->status;
+  if (status >= 0 && console::MoveFileEx(part, target, console::kMoveFileReplaceExisting) == 0) {
+    status = MapIoError(console::GetLastError(), 0);
+  }
+  if (status < 0) console::DeleteFile(part);
+  ReturnPathBuffer(target);
+  record->status = status;
+  return status;
 }
 
 // One step of a tree copy or move.
@@ -114,6 +179,7 @@ uint32_t TreeStep(uint32_t request, bool move) {
     return EndTree(request);
   };
   CloseSlots(request);
+  FinishChildCopy(request);
   if (record->param1 == 0) return finish(record->status);
   if (record->status < 0) return finish(record->status);
   if (move && Load<uint8_t>(pending) != 0) {
@@ -150,10 +216,15 @@ uint32_t TreeStep(uint32_t request, bool move) {
     Store<uint32_t>(SearchWord(request), kNoSearch);
     return 0;
   }
+  // The source file to delete once its copy is in place (known before the
+  // child starts, so a path too long never leaves a child running).
+  if (move && JoinPath(pending, source, name) == 0) return finish(kIoPathTooLong);
   const int32_t child = StartChildCopy(request, source, destination, name);
   record->status = child;
-  if (child < 0) return finish(child);
-  if (move && JoinPath(pending, source, name) == 0) return finish(kIoPathTooLong);
+  if (child < 0) {
+    if (move) Store<uint8_t>(pending, 0);
+    return finish(child);
+  }
   return 0;
 }
 
@@ -216,6 +287,7 @@ uint32_t HandleCopyRequest(uint32_t request) {
   CloseSlots(request);
   if (record->subject != 0) {
     record->subject = 0;
+    FinishChildCopy(request);
     return 1;
   }
   GuestStackFrame frame;
@@ -280,7 +352,8 @@ uint32_t HandleMoveRequest(uint32_t request) {
   auto record = Request(request);
   CloseSlots(request);
   if (const uint32_t copied = record->subject) {
-    if (record->status >= 0 && console::DeleteFile(copied) == 0) {
+    // The source goes only once its copy is in place.
+    if (FinishChildCopy(request) >= 0 && console::DeleteFile(copied) == 0) {
       record->status = MapIoError(console::GetLastError(), 0);
     }
     record->subject = 0;

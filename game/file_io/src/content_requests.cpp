@@ -12,6 +12,7 @@
 #include "console/threads.h"
 #include "console/xuser.h"
 #include "file_layer_internal.h"
+#include "game/support/stack_frame.h"
 #include "rex/logging.h"
 
 namespace game {
@@ -28,11 +29,6 @@ constexpr uint32_t kOpenExistingFlags = 3;
 constexpr int kFatalExitCode = 3;
 constexpr uint32_t kMaxDisplayUnits = console::kContentDisplayNameUnits - 1;
 constexpr uint32_t kMaxFileName = console::kContentFileNameBytes - 1;
-
-GuestRef<ContentCallArea> Area() { return GuestRef<ContentCallArea>(kContentCallArea); }
-constexpr uint32_t AreaField(std::size_t offset) { return kContentCallArea + uint32_t(offset); }
-constexpr uint32_t kOverlapped = AreaField(offsetof(ContentCallArea, overlapped));
-constexpr uint32_t kContentData = AreaField(offsetof(ContentCallArea, content));
 
 bool WatchEnabled() { return GuestRef<DeviceWatch>(kDeviceWatch)->watchEnabled != 0; }
 
@@ -52,33 +48,15 @@ uint32_t NewEvent() {
   return event;
 }
 
-// The shared overlapped record, zeroed, with the event.
-void ArmOverlapped(uint32_t event) {
-  Area()->overlapped = {};
-  Area()->overlapped.event = event;
+// A zeroed OverlappedRequest with the event, in the frame.
+uint32_t NewOverlapped(GuestStackFrame& frame, uint32_t event) {
+  const uint32_t overlapped = frame.Allocate(sizeof(OverlappedRequest));
+  *GuestRef<OverlappedRequest>(overlapped) = {};
+  GuestRef<OverlappedRequest>(overlapped)->event = event;
+  return overlapped;
 }
 
-uint32_t WaitOverlapped() { return console::XGetOverlappedResult(kOverlapped, 0, 1); }
-
-// Fills the shared ContentData; the names were bounded by the front end.
-void FillContentData(uint32_t device, uint32_t type, uint32_t display_name, uint32_t file_name) {
-  console::XContentData& data = Area()->content;
-  data = {};
-  data.deviceId = device;
-  data.contentType = type;
-  GuestRef<rex::be<uint16_t>> units(display_name);
-  for (uint32_t i = 0; i < kMaxDisplayUnits && units[i] != 0; ++i) data.displayName[i] = units[i];
-  const std::string_view name = GuestText(file_name, kMaxFileName);
-  std::memcpy(data.fileName, name.data(), name.size());
-}
-
-void FillEntry(uint32_t entry) {
-  const console::XContentData& data = Area()->content;
-  auto out = GuestRef<EnumerationEntry>(entry);
-  out->deviceId = data.deviceId;
-  std::memcpy(out->displayName, data.displayName, sizeof(out->displayName));
-  std::memcpy(out->fileName, data.fileName, sizeof(out->fileName));
-}
+uint32_t WaitOverlapped(uint32_t overlapped) { return console::XGetOverlappedResult(overlapped, 0, 1); }
 
 // The length of the zero-terminated UTF-16 text, up to `limit` + 1.
 uint32_t WideLength(uint32_t text, uint32_t limit) {
@@ -88,18 +66,48 @@ uint32_t WideLength(uint32_t text, uint32_t limit) {
   return n;
 }
 
+// Whether both names fit a package description.
+bool NamesFit(uint32_t display_name, uint32_t file_name) {
+  return WideLength(display_name, kMaxDisplayUnits) <= kMaxDisplayUnits &&
+         GuestText(file_name, kMaxFileName + 1).size() <= kMaxFileName;
+}
+
+// A zeroed ContentData in the frame with the device, the type and both
+// names; 0 when a name does not fit (a cut name could name another package).
+uint32_t NewContentData(GuestStackFrame& frame, uint32_t device, uint32_t type, uint32_t display_name,
+                        uint32_t file_name) {
+  if (!NamesFit(display_name, file_name)) return 0;
+  const uint32_t address = frame.Allocate(sizeof(console::XContentData));
+  console::XContentData& data = *GuestRef<console::XContentData>(address);
+  data = {};
+  data.deviceId = device;
+  data.contentType = type;
+  GuestRef<rex::be<uint16_t>> units(display_name);
+  for (uint32_t i = 0; units[i] != 0; ++i) data.displayName[i] = units[i];
+  const std::string_view name = GuestText(file_name, kMaxFileName);
+  std::memcpy(data.fileName, name.data(), name.size());
+  return address;
+}
+
+void FillEntry(uint32_t entry, uint32_t content_data) {
+  const console::XContentData& data = *GuestRef<console::XContentData>(content_data);
+  auto out = GuestRef<EnumerationEntry>(entry);
+  out->deviceId = data.deviceId;
+  std::memcpy(out->displayName, data.displayName, sizeof(out->displayName));
+  std::memcpy(out->fileName, data.fileName, sizeof(out->fileName));
+}
+
 // Copies both names into two path buffers, or refuses names the package
 // description cannot hold.
 bool TakeNames(uint32_t display_name, uint32_t file_name, rex::be<uint32_t>& display_param,
                rex::be<uint32_t>& file_param) {
+  if (!NamesFit(display_name, file_name)) return false;
   const uint32_t units = WideLength(display_name, kMaxDisplayUnits);
-  const std::string_view name = GuestText(file_name, kMaxFileName + 1);
-  if (units > kMaxDisplayUnits || name.size() > kMaxFileName) return false;
   display_param = TakePathBufferWait();
   std::memcpy(GuestToHost(display_param), GuestToHost(display_name), 2 * units);
   Store<uint16_t>(display_param + 2 * units, 0);
   file_param = TakePathBufferWait();
-  StoreText(file_param, name);
+  StoreText(file_param, GuestText(file_name, kMaxFileName));
   return true;
 }
 
@@ -128,70 +136,11 @@ uint32_t NewContentRequest(uint8_t type) {
 
 constexpr int32_t kNoRequest = IoSystemError(kNoRequestError);
 
-int32_t OpenContentPackage(uint32_t user_index, uint32_t device, uint32_t type, uint32_t display_name,
-                           uint32_t file_name, uint32_t flags) {
-  const uint32_t event = NewEvent();
-  ArmOverlapped(event);
-  FillContentData(device, type, display_name, file_name);
-  const uint32_t started =
-      console::XContentCreate(user_index, kContentRootNameAddress, kContentData, flags, 0, 0, kOverlapped);
-  if (started != console::kErrorIoPending) {
-    console::CloseHandle(event);
-    return -1;
-  }
-  const uint32_t result = WaitOverlapped();
-  const int32_t status = result == 0 ? 0 : result == console::kErrorContentNotFound ? kIoContentMissing
-                                                                                    : kIoContentFailed;
-  console::CloseHandle(event);
-  return status < 0 ? status : MapIoError(uint32_t(status), device);
-}
-
-int32_t BeginContentEnumeration(uint32_t user_index, uint32_t device, uint32_t type, uint32_t entry) {
-  if (!WatchEnabled()) return kIoWatchDisabled;
-  const uint32_t handle_word = AreaField(offsetof(ContentCallArea, enumerator));
-  if (const uint32_t error = console::XContentCreateEnumerator(
-          user_index, device, type, 0, 1, AreaField(offsetof(ContentCallArea, bufferSize)), handle_word)) {
-    return MapIoError(error, device);
-  }
-  const uint32_t handle = Load<uint32_t>(handle_word);
-  const uint32_t block = console::HeapAlloc(console::GetProcessHeap(), 0, sizeof(EnumerationBlock));
-  if (block == 0) {
-    console::CloseHandle(handle);
-    return kIoOutOfMemory;
-  }
-  GuestRef<EnumerationBlock>(block)->enumerator = handle;
-  if (const uint32_t error = console::XEnumerate(handle, kContentData, sizeof(console::XContentData),
-                                                 AreaField(offsetof(ContentCallArea, itemCount)), 0)) {
-    console::CloseHandle(handle);
-    console::HeapFree(console::GetProcessHeap(), 0, block);
-    return MapIoError(error, device);
-  }
-  GuestRef<EnumerationBlock>(block)->deviceId = device;
-  FillEntry(entry);
-  return int32_t(block);
-}
-
-int32_t NextContentEnumeration(uint32_t block, uint32_t entry) {
-  if (block == 0) return kIoNoEnumeration;
-  auto record = GuestRef<EnumerationBlock>(block);
-  if (const uint32_t error = console::XEnumerate(record->enumerator, kContentData, sizeof(console::XContentData),
-                                                 AreaField(offsetof(ContentCallArea, itemCount)), 0)) {
-    return MapIoError(error, record->deviceId);
-  }
-  FillEntry(entry);
-  return 0;
-}
-
-int32_t EndContentEnumeration(uint32_t block) {
-  if (!WatchEnabled()) return kIoWatchDisabled;
-  if (block == 0) return kIoNoEnumeration;
-  const uint32_t device = GuestRef<EnumerationBlock>(block)->deviceId;
-  uint32_t close_error = 0;
-  if (console::CloseHandle(GuestRef<EnumerationBlock>(block)->enumerator) == 0) close_error = console::GetLastError();
-  uint32_t free_error = 0;
-  if (console::HeapFree(console::GetProcessHeap(), 0, block) == 0) free_error = console::GetLastError();
-  if (close_error != 0) return MapIoError(close_error, device);
-  return MapIoStatus(int32_t(free_error));
+// One step of a listing into a ContentData of the frame; 0 or the platform's
+// error.
+uint32_t EnumerateStep(GuestStackFrame& frame, uint32_t enumerator, uint32_t content_data) {
+  const uint32_t items = frame.Allocate(4);
+  return console::XEnumerate(enumerator, content_data, sizeof(console::XContentData), items, 0);
 }
 
 uint32_t Finish(uint32_t request, int32_t status) {
@@ -204,14 +153,7 @@ uint32_t Finish(uint32_t request, int32_t status) {
 // ---- front ends -------------------------------------------------------------------
 
 int32_t ContentRequestCheckDevice(uint32_t device, uint32_t callback, uint32_t user) {
-  auto watch = GuestRef<DeviceWatch>(kDeviceWatch);
-  if (watch->watchEnabled == 0) return -7;
-  if (watch->watchedDevice != device) {
-    watch->watchedDevice = device;
-    watch->armedCount = 0;
-    watch->present = 0;
-    watch->acknowledged = 0;
-  }
+  if (const int32_t refused = WatchDevice(device)) return refused;
   const uint32_t request = NewContentRequest(kIoRequestCheckDevice);
   if (request == 0) return kNoRequest;
   Request(request)->param2 = device;
@@ -235,7 +177,7 @@ int32_t SubmitPackageRequest(uint8_t type, uint32_t user_index, uint32_t device,
   const uint32_t request = NewContentRequest(type);
   if (request == 0) return kNoRequest;
   auto record = Request(request);
-  record->options = uint8_t(GuestRef<DeviceWatch>(kDeviceWatch)->spare);
+  record->options = uint8_t(GuestRef<DeviceWatch>(kDeviceWatch)->spare);  // never written: 0
   record->param1 = user_index;
   record->param2 = device;
   record->param3 = content_type;
@@ -287,6 +229,151 @@ int32_t ContentRequestEnumerateAll(uint32_t user_index, uint32_t device, uint32_
   return QueueIoRequest(request, callback, user);
 }
 
+// ---- worker routines ----------------------------------------------------------------
+
+int32_t ReadDeviceData(uint32_t /*name: carried, not read*/, uint32_t device, uint32_t result) {
+  if (!WatchEnabled()) return 0;
+  GuestStackFrame frame;
+  const uint32_t data = frame.Allocate(sizeof(console::XDeviceData));
+  if (console::XContentGetDeviceData(device, data) != 0) return 0;
+  auto out = GuestRef<DeviceDataResult>(result);
+  out->freeBytes = GuestRef<console::XDeviceData>(data)->freeBytes;
+  out->totalBytes = GuestRef<console::XDeviceData>(data)->totalBytes;
+  out->marker = kDeviceDataMarker;
+  return 1;
+}
+
+int32_t OpenContentPackage(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t display_name,
+                           uint32_t file_name, uint32_t flags) {
+  const uint32_t event = NewEvent();
+  GuestStackFrame frame;
+  const uint32_t overlapped = NewOverlapped(frame, event);
+  const uint32_t content = NewContentData(frame, device, content_type, display_name, file_name);
+  const uint32_t started = content == 0 ? console::kErrorInvalidParameter
+                                        : console::XContentCreate(user_index, ContentRootName(), content, flags, 0, 0,
+                                                                  overlapped);
+  if (started != console::kErrorIoPending) {
+    console::CloseHandle(event);
+    IoDebugPrint("content package could not be opened (flags %u, error %u)", flags, started);
+    return -1;
+  }
+  const uint32_t result = WaitOverlapped(overlapped);
+  const int32_t status = result == 0 ? 0 : result == console::kErrorContentNotFound ? kIoContentMissing
+                                                                                    : kIoContentFailed;
+  console::CloseHandle(event);
+  return status < 0 ? status : MapIoError(uint32_t(status), device);
+}
+
+int32_t OpenExistingContent(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t display_name,
+                            uint32_t file_name) {
+  return OpenContentPackage(user_index, device, content_type, display_name, file_name, kOpenExistingFlags);
+}
+
+int32_t CloseContentPackage() {
+  const uint32_t event = NewEvent();
+  GuestStackFrame frame;
+  const uint32_t overlapped = NewOverlapped(frame, event);
+  console::XContentClose(ContentRootName(), overlapped);
+  WaitOverlapped(overlapped);
+  console::CloseHandle(event);
+  return 0;
+}
+
+int32_t SetContentThumbnail(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name,
+                            uint32_t image, uint32_t size) {
+  GuestStackFrame frame;
+  const uint32_t content = NewContentData(frame, device, kSavedGameType, display_name, file_name);
+  const uint32_t result = content == 0 ? console::kErrorInvalidParameter
+                                       : console::XContentSetThumbnail(user_index, content, image, size, 0);
+  if (result == 0) return 0;
+  IoDebugPrint("content thumbnail could not be set (error %u)", result);
+  return -1;
+}
+
+int32_t DeleteContentPackage(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name) {
+  const uint32_t event = NewEvent();
+  GuestStackFrame frame;
+  const uint32_t overlapped = NewOverlapped(frame, event);
+  const uint32_t content = NewContentData(frame, device, kSavedGameType, display_name, file_name);
+  int32_t status = -1;
+  const uint32_t started =
+      content == 0 ? console::kErrorInvalidParameter : console::XContentDelete(user_index, content, overlapped);
+  if (started == console::kErrorIoPending) {
+    status = WaitOverlapped(overlapped) == 0 ? 0 : -1;
+  } else {
+    IoDebugPrint("content package could not be deleted (error %u)", started);
+  }
+  console::CloseHandle(event);
+  return status;
+}
+
+int32_t BeginContentEnumeration(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t entry) {
+  if (!WatchEnabled()) return kIoWatchDisabled;
+  GuestStackFrame frame;
+  const uint32_t buffer_size = frame.Allocate(4);
+  const uint32_t handle_word = frame.Allocate(4);
+  if (const uint32_t error =
+          console::XContentCreateEnumerator(user_index, device, content_type, 0, 1, buffer_size, handle_word)) {
+    return MapIoError(error, device);
+  }
+  const uint32_t handle = Load<uint32_t>(handle_word);
+  const uint32_t block = console::HeapAlloc(console::GetProcessHeap(), 0, sizeof(EnumerationBlock));
+  if (block == 0) {
+    console::CloseHandle(handle);
+    return kIoOutOfMemory;
+  }
+  GuestRef<EnumerationBlock>(block)->enumerator = handle;
+  const uint32_t content = frame.Allocate(sizeof(console::XContentData));
+  if (const uint32_t error = EnumerateStep(frame, handle, content)) {
+    console::CloseHandle(handle);
+    console::HeapFree(console::GetProcessHeap(), 0, block);
+    return MapIoError(error, device);
+  }
+  GuestRef<EnumerationBlock>(block)->deviceId = device;
+  FillEntry(entry, content);
+  return int32_t(block);
+}
+
+int32_t NextContentEnumeration(uint32_t block, uint32_t entry) {
+  if (block == 0) return kIoNoEnumeration;
+  auto record = GuestRef<EnumerationBlock>(block);
+  GuestStackFrame frame;
+  const uint32_t content = frame.Allocate(sizeof(console::XContentData));
+  if (const uint32_t error = EnumerateStep(frame, record->enumerator, content)) {
+    return MapIoError(error, record->deviceId);
+  }
+  FillEntry(entry, content);
+  return 0;
+}
+
+int32_t EndContentEnumeration(uint32_t block) {
+  if (!WatchEnabled()) return kIoWatchDisabled;
+  if (block == 0) return kIoNoEnumeration;
+  const uint32_t device = GuestRef<EnumerationBlock>(block)->deviceId;
+  uint32_t close_error = 0;
+  if (console::CloseHandle(GuestRef<EnumerationBlock>(block)->enumerator) == 0) close_error = console::GetLastError();
+  uint32_t free_error = 0;
+  if (console::HeapFree(console::GetProcessHeap(), 0, block) == 0) free_error = console::GetLastError();
+  if (close_error != 0) return MapIoError(close_error, device);
+  return MapIoStatus(int32_t(free_error));
+}
+
+int32_t EnumerateAllContent(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t entries,
+                            uint32_t capacity) {
+  if (!WatchEnabled()) return kIoWatchDisabled;
+  if (capacity == 0) return 0;
+  const int32_t block = BeginContentEnumeration(user_index, device, content_type, entries);
+  if (block < 0) return block;
+  uint32_t count = 1;
+  // The listing ends at the first failure: only entries actually filled count.
+  while (count < capacity) {
+    if (NextContentEnumeration(uint32_t(block), entries + count * uint32_t(sizeof(EnumerationEntry))) != 0) break;
+    ++count;
+  }
+  EndContentEnumeration(uint32_t(block));
+  return int32_t(count);
+}
+
 // ---- handlers ---------------------------------------------------------------------
 
 uint32_t HandleCheckDeviceRequest(uint32_t request) {
@@ -295,14 +382,7 @@ uint32_t HandleCheckDeviceRequest(uint32_t request) {
 
 uint32_t HandleDeviceDataRequest(uint32_t request) {
   auto record = Request(request);
-  if (!WatchEnabled()) return Finish(request, 0);
-  const uint32_t data = AreaField(offsetof(ContentCallArea, device));
-  if (console::XContentGetDeviceData(record->param2, data) != 0) return Finish(request, 0);
-  auto result = GuestRef<DeviceDataResult>(record->param5);
-  result->freeBytes = Area()->device.freeBytes;
-  result->totalBytes = Area()->device.totalBytes;
-  result->marker = kDeviceDataMarker;
-  return Finish(request, 1);
+  return Finish(request, ReadDeviceData(record->param4, record->param2, record->param5));
 }
 
 uint32_t HandleContentCreateRequest(uint32_t request) {
@@ -313,37 +393,21 @@ uint32_t HandleContentCreateRequest(uint32_t request) {
 
 uint32_t HandleContentOpenRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, OpenContentPackage(record->param1, record->param2, record->param3, record->param4,
-                                            record->param5, kOpenExistingFlags));
+  return Finish(request,
+                OpenExistingContent(record->param1, record->param2, record->param3, record->param4, record->param5));
 }
 
-uint32_t HandleContentCloseRequest(uint32_t request) {
-  const uint32_t event = NewEvent();
-  ArmOverlapped(event);
-  console::XContentClose(kContentRootNameAddress, kOverlapped);
-  WaitOverlapped();
-  console::CloseHandle(event);
-  return Finish(request, 0);
-}
+uint32_t HandleContentCloseRequest(uint32_t request) { return Finish(request, CloseContentPackage()); }
 
 uint32_t HandleContentThumbnailRequest(uint32_t request) {
   auto record = Request(request);
-  FillContentData(record->param2, kSavedGameType, record->param3, record->param4);
-  const uint32_t result = console::XContentSetThumbnail(record->param1, kContentData, record->param5, record->param6, 0);
-  return Finish(request, result == 0 ? 0 : -1);
+  return Finish(request, SetContentThumbnail(record->param1, record->param2, record->param3, record->param4,
+                                             record->param5, record->param6));
 }
 
 uint32_t HandleContentDeleteRequest(uint32_t request) {
   auto record = Request(request);
-  const uint32_t event = NewEvent();
-  ArmOverlapped(event);
-  FillContentData(record->param2, kSavedGameType, record->param4, record->param5);
-  int32_t status = -1;
-  if (console::XContentDelete(record->param1, kContentData, kOverlapped) == console::kErrorIoPending) {
-    status = WaitOverlapped() == 0 ? 0 : -1;
-  }
-  console::CloseHandle(event);
-  return Finish(request, status);
+  return Finish(request, DeleteContentPackage(record->param1, record->param2, record->param4, record->param5));
 }
 
 uint32_t HandleEnumerationBeginRequest(uint32_t request) {
@@ -362,20 +426,8 @@ uint32_t HandleEnumerationEndRequest(uint32_t request) {
 
 uint32_t HandleEnumerateAllRequest(uint32_t request) {
   auto record = Request(request);
-  if (!WatchEnabled()) return Finish(request, kIoWatchDisabled);
-  const uint32_t capacity = record->param4;
-  if (capacity == 0) return Finish(request, 0);
-  const uint32_t entries = record->param5;
-  const int32_t block = BeginContentEnumeration(record->param1, record->param2, record->param3, entries);
-  if (block < 0) return Finish(request, block);
-  uint32_t count = 1;
-  // The listing ends at the first failure: only entries actually filled count.
-  while (count < capacity) {
-    if (NextContentEnumeration(uint32_t(block), entries + count * uint32_t(sizeof(EnumerationEntry))) != 0) break;
-    ++count;
-  }
-  EndContentEnumeration(uint32_t(block));
-  return Finish(request, int32_t(count));
+  return Finish(request, EnumerateAllContent(record->param1, record->param2, record->param3, record->param5,
+                                             record->param4));
 }
 
 }  // namespace game

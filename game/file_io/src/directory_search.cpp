@@ -2,6 +2,7 @@
 // tree-delete step.
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "console/files.h"
 #include "console/handles.h"
@@ -24,7 +25,25 @@ GuestRef<SearchRecord> SearchAt(int32_t search) { return GuestRef<SearchRecord>(
 
 uint32_t MatchAllPattern() { return FileLayerAddress(offsetof(FileLayerGlobals, matchAllPattern)); }
 
+// The search records that find-first gave and find-close has not freed: a
+// record that is not among them (a second find-close, a made-up value) is
+// refused, never read or freed. Changed under the layer's lock.
+std::set<int32_t>& LiveSearches() {
+  static std::set<int32_t> live;
+  return live;
+}
+
+bool IsLiveSearch(int32_t search) {
+  std::lock_guard lock(Lock());
+  return LiveSearches().count(search) != 0;
+}
+
 }  // namespace
+
+void file_layer::ForgetSearches() {
+  std::lock_guard lock(Lock());
+  LiveSearches().clear();
+}
 
 void FillFileInfo(uint32_t info_address, uint32_t find_data) {
   GuestRef<FileInfoRecord> info(info_address);
@@ -72,11 +91,13 @@ int32_t FindFirstEntry(uint32_t pattern, uint32_t info) {
   record->searchHandle = search;
   record->deviceIndex = uint32_t(device);
   FillFileInfo(info, find_data);
+  std::lock_guard lock(Lock());
+  LiveSearches().insert(int32_t(block));
   return int32_t(block);
 }
 
 int32_t FindNextEntry(int32_t search, uint32_t info) {
-  if (search <= 0) return kIoBadArgument;
+  if (search <= 0 || !IsLiveSearch(search)) return kIoBadArgument;
   GuestStackFrame frame;
   const uint32_t find_data = frame.Allocate(sizeof(console::FindData));
   auto record = SearchAt(search);
@@ -91,6 +112,10 @@ int32_t FindNextEntry(int32_t search, uint32_t info) {
 
 int32_t CloseSearch(int32_t search) {
   if (search <= 0) return kIoBadArgument;
+  {
+    std::lock_guard lock(Lock());
+    if (LiveSearches().erase(search) == 0) return kIoBadArgument;
+  }
   auto record = SearchAt(search);
   const uint32_t device = record->deviceIndex;
   uint32_t close_error = 0, free_error = 0;

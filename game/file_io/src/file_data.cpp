@@ -37,25 +37,32 @@ uint32_t NewEvent() { return console::CreateEvent(0, 0, 0, 0); }
 }  // namespace
 
 uint32_t ReadThroughMemo(uint32_t system_handle, uint32_t count, uint32_t bytes_read, uint32_t overlapped) {
+  // The memo is read and changed under the lock: CloseFile forgets it on
+  // the caller's thread. The TransferBuffer itself is the worker's alone.
   auto memo = Memo();
   const uint32_t offset = GuestRef<console::FileOverlapped>(overlapped)->offset;
-  if (memo->handle == system_handle && memo->offset == offset && memo->count >= count) {
-    // The data is already there; the caller still learns how much of it.
-    Store<uint32_t>(bytes_read, std::min<uint32_t>(count, memo->bytes));
-    return 0;
+  {
+    std::lock_guard lock(Lock());
+    if (memo->handle == system_handle && memo->offset == offset && memo->count >= count) {
+      // The data is already there; the caller still learns how much of it.
+      Store<uint32_t>(bytes_read, std::min<uint32_t>(count, memo->bytes));
+      return 0;
+    }
   }
+  auto forget = [&](uint32_t error) {
+    std::lock_guard lock(Lock());
+    memo->handle = console::kInvalidHandleValue;
+    return error;
+  };
   if (console::ReadFile(system_handle, kTransferBuffer, count, bytes_read, overlapped) == 0) {
     const uint32_t error = console::GetLastError();
-    if (error != console::kErrorIoPending) {
-      memo->handle = console::kInvalidHandleValue;
-      return error;
-    }
+    if (error != console::kErrorIoPending) return forget(error);
   }
   console::WaitForSingleObject(GuestRef<console::FileOverlapped>(overlapped)->event, console::kInfinite);
   if (console::GetOverlappedResult(system_handle, overlapped, bytes_read, 0) == 0) {
-    memo->handle = console::kInvalidHandleValue;
-    return console::GetLastError();
+    return forget(console::GetLastError());
   }
+  std::lock_guard lock(Lock());
   memo->handle = system_handle;
   memo->offset = offset;
   memo->count = count;
@@ -64,6 +71,7 @@ uint32_t ReadThroughMemo(uint32_t system_handle, uint32_t count, uint32_t bytes_
 }
 
 void ForgetReadMemo(uint32_t system_handle) {
+  std::lock_guard lock(Lock());
   if (Memo()->handle == system_handle) Memo()->handle = console::kInvalidHandleValue;
 }
 

@@ -13,7 +13,9 @@
 namespace game::file_layer {
 
 // The layer's lock: the request pool, the path buffers, the queue with its
-// id counter and the open-file table are taken and changed under it.
+// id counter, the open-file table, the ReadMemo, the live search records and
+// the storage-device watch are taken and changed under it. Nothing calls a
+// guest routine or waits while holding it.
 std::mutex& Lock();
 
 inline GuestRef<FileLayerGlobals> Globals() { return GuestRef<FileLayerGlobals>(kFileLayerGlobals); }
@@ -32,6 +34,13 @@ inline void StoreText(uint32_t address, std::string_view text) {
   std::memmove(out, text.data(), text.size());
   out[text.size()] = 0;
 }
+
+// Forgets every search record (a new start of the layer knows none).
+void ForgetSearches();
+
+// Makes the device the watched one (its entry cleared) unless it is; -7
+// when the watch is not enabled, else 0.
+int32_t WatchDevice(uint32_t device);
 
 // The state word is read without the lock on any thread.
 int32_t LoadState();

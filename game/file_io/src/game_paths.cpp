@@ -18,7 +18,11 @@ constexpr std::size_t kMaxMapping = 259;
 constexpr std::size_t kMaxSystemPath = 258;
 constexpr std::size_t kMaxJoinedPath = 259;
 
-DeviceMappingEntry& Mapping(uint32_t device) { return Globals()->deviceMappings[device]; }
+DeviceMappingEntry& Mapping(uint32_t device) { return Globals()->deviceMappings.entries[device]; }
+
+std::string_view DeviceName(uint32_t device) {
+  return GuestText(Globals()->deviceNameTable[device], kPathBufferSize);
+}
 
 std::string ToSystemForm(std::string_view text) {
   std::string out(text);
@@ -44,7 +48,7 @@ int32_t FindDevice(std::string_view path) {
 
 void ResetFileTables() {
   auto globals = Globals();
-  std::memset(globals->deviceMappings, 0, sizeof(globals->deviceMappings));
+  std::memset(&globals->deviceMappings, 0, sizeof(globals->deviceMappings));
   globals->readMemo.handle = console::kInvalidHandleValue;
   globals->transferBufferRef = kTransferBuffer;
   globals->transferSize = kTransferBufferSize;
@@ -71,7 +75,18 @@ int32_t ResolveGamePath(uint32_t game_path, uint32_t output, uint32_t sector_siz
   if (full_path) {
     StoreText(output, system_rest);
   } else {
-    const std::string system_path = Mapping(uint32_t(device)).system + system_rest;
+    // A device without a mapping keeps its own folder: the system path names
+    // it ("cache:\x" stays on "cache:"), where dropping the device part
+    // would land on the game device's folder.
+    const std::string_view mapping = Mapping(uint32_t(device)).system;
+    std::string system_path;
+    if (!mapping.empty()) {
+      system_path = std::string(mapping) + system_rest;
+    } else if (colon != std::string_view::npos) {
+      system_path = std::string(DeviceName(uint32_t(device))) + system_rest;
+    } else {
+      system_path = system_rest;
+    }
     if (system_path.size() > kMaxSystemPath) return kIoPathTooLong;
     StoreText(output, system_path);
   }

@@ -5,6 +5,7 @@
 #include "console/files.h"
 #include "console/handles.h"
 #include "console/heap.h"
+#include "console/status.h"
 #include "console/threads.h"
 #include "file_layer_internal.h"
 #include "game/support/stack_frame.h"
@@ -174,10 +175,15 @@ int64_t ComputeSeekPosition(uint32_t slot, uint32_t offset, uint32_t origin) {
     case kSeekFromStart: return offset;
     case kSeekFromCurrent: return uint32_t(position + offset);
     case kSeekFromEnd: {
-      // A failed size query is reported, never taken for a size.
-      const int32_t size = GetFileSizeNow(Slot(slot)->handleNumber);
-      if (size < 0) return size;
-      return uint32_t(uint32_t(size) - 1 - offset);
+      // A failed size query is reported, never taken for a size; a size of
+      // 2 GiB or more is a size (the 32-bit word is unsigned).
+      if (const int32_t state = LoadState(); state != 0) return MapIoStatus(state);
+      console::SetLastError(console::kErrorSuccess);
+      const uint32_t size = console::GetFileSize(Slot(slot)->systemHandle, 0);
+      if (size == console::kInvalidFileSize && console::GetLastError() != console::kErrorSuccess) {
+        return MapIoError(console::GetLastError(), Slot(slot)->deviceIndex);
+      }
+      return uint32_t(size - 1 - offset);
     }
     default: return position;
   }

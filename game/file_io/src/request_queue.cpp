@@ -1,8 +1,13 @@
 // The layer's state, the request pool and queue, path buffers, the worker
 // thread, start-up and shut-down, and the storage-device watch set-up.
+#include <spdlog/spdlog.h>
+
 #include <array>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/files.h"
 #include "console/handles.h"
@@ -11,6 +16,7 @@
 #include "console/timing.h"
 #include "console/xnotify.h"
 #include "file_layer_internal.h"
+#include "rex/logging.h"
 
 namespace game {
 
@@ -65,8 +71,8 @@ constexpr auto kHandlers = [] {
 std::atomic_ref<uint32_t> StateWord() { return std::atomic_ref<uint32_t>(Globals()->state.raw); }
 
 uint32_t PathBufferAddress(uint32_t index) {
-  return FileLayerAddress(offsetof(FileLayerGlobals, pathBuffers) + index * sizeof(PathBufferEntry) +
-                          offsetof(PathBufferEntry, buffer));
+  return FileLayerAddress(offsetof(FileLayerGlobals, pathBuffers) + offsetof(PathBufferPool, entries) +
+                          index * sizeof(PathBufferEntry) + offsetof(PathBufferEntry, buffer));
 }
 
 uint32_t WorkerThreadHandle() {
@@ -126,6 +132,18 @@ int32_t MapIoErrorPumping(uint32_t error) {
   return MapIoStatus(int32_t(error));
 }
 
+void IoDebugPrint(const char* format, ...) {
+  static const rex::LogCategoryId category = rex::RegisterLogCategory("core");
+  auto* log = rex::GetLoggerRaw(category);
+  if (log == nullptr || !log->should_log(spdlog::level::debug)) return;
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof(text), format, arguments);
+  va_end(arguments);
+  log->debug("[io] {}", text);
+}
+
 // ---- pool and queue -----------------------------------------------------------
 
 uint32_t FindFreeIoRequest(uint8_t type) {
@@ -133,6 +151,8 @@ uint32_t FindFreeIoRequest(uint8_t type) {
   for (uint32_t i = 0; i < kRequestPoolSize; ++i) {
     FileRequest& record = Globals()->requestPool[i];
     if (record.type == kIoRequestFree) {
+      // A fresh record: nothing of its last use is taken for a parameter.
+      std::memset(&record, 0, sizeof(FileRequest));
       record.type = type;
       return kRequestPool + i * uint32_t(sizeof(FileRequest));
     }
@@ -156,11 +176,11 @@ int32_t QueueIoRequest(uint32_t request, uint32_t callback, uint32_t user) {
   int32_t id;
   {
     std::lock_guard lock(Lock());
-    const int32_t counter = Globals()->requestIdCounter;
+    const int32_t counter = Globals()->queue.idCounter;
     id = counter >= kLastRequestId ? 1 : counter + 1;
     record->id = id;
     if (InsertLocked(request, record->priority) == 0) {
-      Globals()->requestIdCounter = id;
+      Globals()->queue.idCounter = id;
     } else {
       id = -1;
     }
@@ -207,6 +227,7 @@ void FreeIoRequest(uint32_t request) {
   if (type >= 5 && type <= 10) {
     ReturnParam(record->param5);
     ReturnParam(record->param3);
+    ReturnParam(record->param6);  // the destination a copy was to replace
     if (const uint32_t searches = record->param1) {
       for (int32_t level = std::min<int32_t>(record->progress, kMaxTreeDepth); level >= 0; --level) {
         const uint32_t search = Load<uint32_t>(searches + 4 * uint32_t(level));
@@ -236,7 +257,7 @@ void FreeIoRequest(uint32_t request) {
 uint32_t TakePathBuffer() {
   std::lock_guard lock(Lock());
   for (uint32_t i = 0; i < kPathBufferCount; ++i) {
-    PathBufferEntry& entry = Globals()->pathBuffers[i];
+    PathBufferEntry& entry = Globals()->pathBuffers.entries[i];
     if (entry.inUse == 0) {
       entry.inUse = 1;
       return PathBufferAddress(i);
@@ -255,7 +276,7 @@ uint32_t TakePathBufferWait() {
 void ReturnPathBuffer(uint32_t buffer) {
   std::lock_guard lock(Lock());
   for (uint32_t i = 0; i < kPathBufferCount; ++i) {
-    if (PathBufferAddress(i) == buffer) Globals()->pathBuffers[i].inUse = 0;
+    if (PathBufferAddress(i) == buffer) Globals()->pathBuffers.entries[i].inUse = 0;
   }
 }
 
@@ -263,14 +284,13 @@ void ResetRequestQueue() {
   std::lock_guard lock(Lock());
   auto globals = Globals();
   std::memset(globals->requestPool, 0, sizeof(globals->requestPool));
-  std::memset(&globals->queueHead, 0, sizeof(FileRequest));
-  std::memset(&globals->queueTail, 0, sizeof(FileRequest));
+  std::memset(&globals->queue, 0, sizeof(RequestQueue));
   std::memset(&globals->quitRequest, 0, sizeof(FileRequest));
-  globals->queueHead.next = kRequestQueueTail;
-  globals->queueHead.priority = 0;
-  globals->queueTail.priority = kQueueTailPriority;
-  globals->requestIdCounter = 0;
-  std::memset(globals->pathBuffers, 0, sizeof(globals->pathBuffers));
+  globals->queue.head.next = kRequestQueueTail;
+  globals->queue.head.priority = 0;
+  globals->queue.tail.priority = kQueueTailPriority;
+  globals->queue.idCounter = 0;
+  std::memset(&globals->pathBuffers, 0, sizeof(globals->pathBuffers));
 }
 
 // ---- worker -----------------------------------------------------------------------
@@ -369,6 +389,7 @@ void StopIoWorker() {
 int32_t StartFileIo() {
   if (LoadState() == 0) return 0;
   ResetFileTables();
+  ForgetSearches();
   ResetRequestQueue();
   CreateOpenFileTable();
   CreateIoNotificationListener();
@@ -389,15 +410,18 @@ void StopFileIo() {
 
 void WriteFileIoData() {
   auto globals = Globals();
+  std::array<std::string, std::size(kGameDeviceNames) + 1> names;
+  std::copy(std::begin(kGameDeviceNames), std::end(kGameDeviceNames), names.begin());
+  names.back() = std::string(kContentRootNameText) + ":";
   uint32_t text = FileLayerAddress(offsetof(FileLayerGlobals, deviceNames));
-  for (std::size_t i = 0; i < std::size(kGameDeviceNames); ++i) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     globals->deviceNameTable[i] = text;
-    StoreText(text, kGameDeviceNames[i]);
-    text += uint32_t(std::strlen(kGameDeviceNames[i]) + 1);
+    StoreText(text, names[i]);
+    text += uint32_t(names[i].size() + 1);
   }
-  globals->deviceNameTable[std::size(kGameDeviceNames)] = 0;
+  globals->deviceNameTable[names.size()] = 0;
   StoreText(FileLayerAddress(offsetof(FileLayerGlobals, matchAllPattern)), "*");
-  StoreText(kContentRootNameAddress, kContentRootName);
+  StoreText(ContentRootName(), kContentRootNameText);
   StoreState(kIoStopped);
 }
 

@@ -110,6 +110,10 @@ void WriteWords(uint32_t at, std::initializer_list<uint32_t> words) {
 
 }  // namespace
 
+static_assert(kShaderMicrocodeTable + 8 * kShaderProgramCount <= kShaderMicrocode);
+static_assert(kShaderMicrocode + 8 * kShaderProgramCount <= kDeclarationElementLists);
+static_assert(kDeclarationElementLists + 4 * kVertexDeclarationCount <= kVertexElementLists);
+
 void WriteGraphicsImageData() {
   WriteWords(kTargetFormatTable, {kTargetTextureFormat, kTargetTextureFormat});
   Store<double>(kFrameTimerUnit, 1000.0);
@@ -150,10 +154,10 @@ void WriteGraphicsImageData() {
   WriteWords(at, {kStateListEnd, 0});
 
   for (uint32_t k = 0; k < kShaderProgramCount; ++k) {
-    const uint32_t pixel = kShaderMicrocode + 16 * k, vertex = pixel + 8;
+    const uint32_t pixel = kShaderMicrocode + 8 * k, vertex = pixel + 4;
     WriteWords(kShaderMicrocodeTable + 8 * k, {pixel, vertex});
-    WriteWords(pixel, {kShaderMicrocodeTag | kPixelShaderStage, k});
-    WriteWords(vertex, {kShaderMicrocodeTag | kVertexShaderStage, k});
+    Store<uint32_t>(pixel, kShaderMicrocodeTag | kPixelShaderStage << 8 | k);
+    Store<uint32_t>(vertex, kShaderMicrocodeTag | kVertexShaderStage << 8 | k);
   }
 
   at = kVertexElementLists;

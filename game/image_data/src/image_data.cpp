@@ -2,6 +2,7 @@
 
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controllers.h"
+#include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/game_flow/game_flow.h"
@@ -28,6 +29,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
+    &WriteCourseClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -39,6 +41,7 @@ struct StandIn {
 };
 constexpr StandIn kStandIns[] = {
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
+    {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},

@@ -2,6 +2,7 @@
 
 #include "console/d3d.h"
 #include "game/controllers/controllers.h"
+#include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
@@ -22,6 +23,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   console::RegisterDirect3DRoutines(builder);
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
+  RegisterCourseRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);

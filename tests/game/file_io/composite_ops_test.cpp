@@ -18,7 +18,6 @@ class CompositeOps : public FileIoTest {
   void SetUp() override {
     FileIoTest::SetUp();
     ASSERT_TRUE(console::MountFileDevice("update", other_.path()));
-    ASSERT_EQ(SetDeviceMapping(Text("update:update:")), 0);
   }
   void Put(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
@@ -57,10 +56,11 @@ class CompositeOps : public FileIoTest {
     const uint32_t word = ResultWord();
     return AwaitResult(QueueIoRequest(request, 0, word), word);
   }
+  // The worker releases a request's path buffers after its completion: the
+  // check waits for the worker to go idle.
   void ExpectNothingHeld() {
-    for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
-      EXPECT_EQ(entry.inUse, 0u);
-    }
+    AwaitWorkerIdle();
+    ExpectPathBuffersFree();
     for (const OpenFileSlot& slot : GuestRef<OpenFileTable>(GuestRef<FileLayerGlobals>(kFileLayerGlobals)->openFileTable)->slots) {
       EXPECT_EQ(slot.handleNumber, 0) << "a file was left open";
     }
@@ -119,6 +119,110 @@ TEST_F(CompositeOps, DeleteFilesDirectoriesAndTrees) {
   EXPECT_EQ(Run(kIoRequestDelete, 2, "game:\\src"), 0);
   EXPECT_FALSE(fs::exists(dir_.path() / "src"));
   ExpectNothingHeld();
+}
+
+TEST_F(CompositeOps, EachDeviceKeepsItsOwnFolder) {
+  vk8test::TempDir cache;
+  ASSERT_TRUE(console::MountFileDevice("cache", cache.path()));
+  Put(dir_.path() / "data" / "game.bin", "game");
+  Put(cache.path() / "data" / "cache.bin", "cache");
+  EXPECT_EQ(Run(kIoRequestDelete, 2, "cache:\\data"), 0);
+  EXPECT_FALSE(fs::exists(cache.path() / "data"));
+  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "data" / "game.bin"), "game") << "the game's data is untouched";
+  EXPECT_EQ(Run(kIoRequestCopy, 0, "game:\\data\\game.bin", "cache:\\copy.bin"), 0);
+  EXPECT_EQ(vk8test::ReadFile(cache.path() / "copy.bin"), "game");
+  EXPECT_FALSE(fs::exists(dir_.path() / "copy.bin"));
+  ExpectNothingHeld();
+}
+
+TEST_F(CompositeOps, ATreeDeleteRemovesLinksButNotWhatTheyLeadTo) {
+  vk8test::TempDir outside;
+  Put(outside.path() / "keep" / "precious.txt", "precious");
+  Put(dir_.path() / "t" / "a.txt", "a");
+  fs::create_directory_symlink(outside.path() / "keep", dir_.path() / "t" / "link");
+  fs::create_symlink(outside.path() / "keep" / "precious.txt", dir_.path() / "t" / "file-link");
+  EXPECT_EQ(Run(kIoRequestDelete, 2, "game:\\t"), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.path() / "t")));
+  EXPECT_EQ(vk8test::ReadFile(outside.path() / "keep" / "precious.txt"), "precious");
+  ExpectNothingHeld();
+}
+
+TEST_F(CompositeOps, AnOverwriteIsExactAndAFailedOneLeavesTheOldFileWhole) {
+  Put(dir_.path() / "short.txt", "alpha");
+  Put(dir_.path() / "long.txt", std::string(5000, 'L'));
+  EXPECT_EQ(Run(kIoRequestCopy, 0, "game:\\short.txt", "game:\\long.txt"), 0);
+  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "long.txt"), "alpha") << "exactly the source's size";
+
+  const std::string source = MakeFile("big.bin", 20000);
+  Put(dir_.path() / "old.bin", "the old file");
+  Put(other_.path() / "old.bin", "the old file");
+  console::FailFileCall(console::FileCall::kWriteFile, console::kErrorDiskFull);
+  EXPECT_EQ(Run(kIoRequestCopy, 0, "game:\\big.bin", "game:\\old.bin"), IoSystemError(console::kErrorDiskFull));
+  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "old.bin"), "the old file");
+  console::FailFileCall(console::FileCall::kWriteFile, console::kErrorDiskFull);
+  EXPECT_EQ(Run(kIoRequestMove, 0, "game:\\big.bin", "update:\\old.bin"), IoSystemError(console::kErrorDiskFull));
+  EXPECT_EQ(vk8test::ReadFile(other_.path() / "old.bin"), "the old file");
+  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "big.bin"), source) << "the source stays when its copy failed";
+  EXPECT_FALSE(fs::exists(dir_.path() / "old.bin.part"));
+  EXPECT_FALSE(fs::exists(other_.path() / "old.bin.part"));
+
+  EXPECT_EQ(Run(kIoRequestMove, 0, "game:\\big.bin", "update:\\old.bin"), 0);
+  EXPECT_EQ(vk8test::ReadFile(other_.path() / "old.bin"), source);
+  EXPECT_FALSE(fs::exists(dir_.path() / "big.bin"));
+  ExpectNothingHeld();
+}
+
+TEST_F(CompositeOps, ATreeCopyMergesIntoAnExistingDirectoryUnlessItMayNotOverwrite) {
+  MakeTree();
+  Put(other_.path() / "dst" / "extra.txt", "extra");
+  Put(other_.path() / "dst" / "a.txt", "older");
+  EXPECT_EQ(Run(kIoRequestCopy, 3, "game:\\src", "update:\\dst"), IoSystemError(console::kErrorAlreadyExists));
+  EXPECT_EQ(vk8test::ReadFile(other_.path() / "dst" / "a.txt"), "older");
+  EXPECT_EQ(Run(kIoRequestCopy, 2, "game:\\src", "update:\\dst"), 0);
+  ExpectTree(other_.path() / "dst");
+  EXPECT_EQ(vk8test::ReadFile(other_.path() / "dst" / "extra.txt"), "extra");
+  ExpectNothingHeld();
+}
+
+TEST_F(CompositeOps, TreesOf64LevelsBelowTheTopAreCopiedAndOneMoreIsRefused) {
+  fs::path deepest = dir_.path() / "deep";
+  for (uint32_t level = 0; level < kMaxTreeDepth; ++level) deepest /= "d";
+  Put(deepest / "f.txt", "bottom");
+  EXPECT_EQ(Run(kIoRequestCopy, 2, "game:\\deep", "update:\\copy"), 0);
+  fs::path copy = other_.path() / "copy";
+  for (uint32_t level = 0; level < kMaxTreeDepth; ++level) copy /= "d";
+  EXPECT_EQ(vk8test::ReadFile(copy / "f.txt"), "bottom");
+
+  fs::create_directories(deepest / "d");
+  EXPECT_EQ(Run(kIoRequestCopy, 2, "game:\\deep", "update:\\again"), kIoTreeTooDeep);
+  fs::path copied = other_.path() / "again";
+  for (uint32_t level = 0; level < kMaxTreeDepth; ++level) copied /= "d";
+  EXPECT_TRUE(fs::is_directory(copied)) << "the levels above were copied";
+  EXPECT_FALSE(fs::exists(copied / "d"));
+  EXPECT_EQ(Run(kIoRequestDelete, 2, "game:\\deep"), kIoTreeTooDeep);
+  EXPECT_TRUE(fs::exists(deepest));
+  ExpectNothingHeld();
+}
+
+TEST_F(CompositeOps, TreeStepsWithoutASearchArrayFinishWithoutTouchingMemory) {
+  Claim(0, 32);
+  for (uint8_t type : {kIoRequestCopyTree, kIoRequestMoveTree, kIoRequestDeleteTree}) {
+    SCOPED_TRACE(int(type));
+    const uint32_t request = AllocIoRequest(type);
+    auto record = GuestRef<FileRequest>(request);
+    record->param1 = 0;
+    record->param2 = record->param4 = 0xFFFFFFFF;
+    record->progress = 3;
+    record->status = 7;
+    const uint32_t handler = type == kIoRequestCopyTree ? CopyTreeStep(request)
+                             : type == kIoRequestMoveTree ? MoveTreeStep(request)
+                                                          : DeleteTreeStep(request);
+    EXPECT_EQ(handler, 1u);
+    EXPECT_EQ(record->status, 7) << "unchanged";
+    for (uint32_t word = 0; word < 32; word += 4) EXPECT_EQ(ReadBE<uint32_t>(word), 0u) << word;
+    FreeIoRequest(request);
+  }
+  ExpectPathBuffersFree();
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // The storage-device watch and the content-package requests over the
 // console's folder store.
+#include <spdlog/spdlog.h>
+
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "console/content.h"
+#include "console/files.h"
+#include "console/status.h"
 #include "console/xnotify.h"
 #include "file_io_test.h"
 #include "game/support/guest.h"
-#include "rex/cvar.h"
+#include "rex/logging.h"
 
 namespace file_io_test {
 namespace {
@@ -24,7 +31,6 @@ class ContentRequests : public FileIoTest {
  protected:
   void SetUp() override {
     FileIoTest::SetUp();
-    ASSERT_TRUE(rex::cvar::SetFlag("user_data_root", dir_.path().string()));
     console::ResetContentDevices();
     auto watch = Watch();
     // Drop what earlier tests left for the listener.
@@ -91,6 +97,7 @@ class ContentRequests : public FileIoTest {
     return out;
   }
 
+  vk8test::ScopedDataRoots roots_{{{}, dir_.path(), {}, {}}};
   uint32_t arrivals_ = 0;
   uint32_t removals_ = 0;
   uint32_t last_word_ = 0;
@@ -132,20 +139,44 @@ TEST_F(ContentRequests, RemovalIsReportedOnceAndOnlyForTheWatchedDevice) {
   EXPECT_EQ(Watch()->armedCount, -1);
 }
 
-TEST_F(ContentRequests, ThePumpFollowsDeviceChangeNotifications) {
+TEST_F(ContentRequests, RemovalReportsFromManyThreadsCallTheCallbackOnce) {
   ASSERT_EQ(Run(ContentRequestCheckDevice(kDevice, 0, Word())), 0);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      vk8test::AwaitTrue([&] { return go.load(); });
+      for (int i = 0; i < 50; ++i) MapIoError(1167, kDevice);
+    });
+  }
+  go = true;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(CallsTo(0xB0).size(), 1u);
+  EXPECT_EQ(Watch()->armedCount, -1);
+}
+
+TEST_F(ContentRequests, ThePumpFollowsDeviceChangeNotifications) {
+  vk8test::LogCapture log;
+  rex::GetLogger("core")->set_level(spdlog::level::debug);
+  ASSERT_EQ(Run(ContentRequestCheckDevice(kDevice, 0, Word())), 0);
+  EXPECT_TRUE(log.Contains("[io] storage device 00000001 arrived"));
+  log.Clear();
   EXPECT_EQ(MapIoErrorPumping(1167), IoSystemError(1167));
   EXPECT_TRUE(CallsTo(0xB0).empty()) << "no notification waits";
 
+  EXPECT_FALSE(log.Contains("[io]")) << "nothing changed";
   console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
   MapIoErrorPumping(1167);
   ASSERT_EQ(CallsTo(0xB0).size(), 1u);
   EXPECT_EQ(Watch()->present, 0u);
   EXPECT_EQ(Watch()->armedCount, 0);
+  EXPECT_TRUE(log.Contains("core|debug|[io] storage device 00000001 was removed"));
 
   console::SetContentDeviceState(kDevice, console::ContentDeviceState::kPresent);
+  log.Clear();
   PumpIoNotifications();
   EXPECT_EQ(CallsTo(0xA0).size(), 2u) << "arrived again";
+  EXPECT_TRUE(log.Contains("[io] storage device 00000001 arrived"));
   EXPECT_EQ(Watch()->present, 1u);
   EXPECT_EQ(Run(ContentRequestCheckDevice(kDevice, 0, Word())), 0) << "a notification does not acknowledge";
 
@@ -156,6 +187,7 @@ TEST_F(ContentRequests, ThePumpFollowsDeviceChangeNotifications) {
   EXPECT_EQ(Watch()->present, 0u);
   EXPECT_EQ(Watch()->acknowledged, 0u);
   EXPECT_EQ(CallsTo(0xB0).size(), 1u);
+  rex::GetLogger("core")->set_level(spdlog::level::info);
 }
 
 // ---- packages -----------------------------------------------------------------------
@@ -175,6 +207,61 @@ TEST_F(ContentRequests, CreateCloseReopenAndDelete) {
   EXPECT_EQ(Open("slot1"), kIoContentMissing);
 }
 
+TEST_F(ContentRequests, TheOpenPackageIsTheDeviceOfItsRootName) {
+  EXPECT_EQ(OpenFile(Text("save:\\slot.dat"), kIoAccessWrite, console::kCreateNew, 5, 0),
+            IoSystemError(console::kErrorPathNotFound))
+      << "no package open";
+  ASSERT_EQ(Create("slot1"), 0);
+  const int32_t file = OpenFile(Text("save:\\slot.dat"), kIoAccessWrite, console::kCreateNew, 5, 0);
+  ASSERT_GT(file, 0);
+  EXPECT_EQ(CloseFile(file), 0);
+  EXPECT_TRUE(fs::exists(TypeFolder() / "packages" / "slot1" / "slot.dat"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "slot.dat")) << "not on the game device";
+  EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(ContentRequests, ARecreatedPackageReplacesTheOldOneWhenClosed) {
+  ASSERT_EQ(Create("slot1"), 0);
+  int32_t file = OpenFile(Text("save:\\old.dat"), kIoAccessWrite, console::kCreateNew, 5, 0);
+  ASSERT_GT(file, 0);
+  CloseFile(file);
+  ASSERT_EQ(Close(), 0);
+  ASSERT_EQ(Create("slot1"), 0) << "create always over it";
+  EXPECT_EQ(OpenFile(Text("save:\\old.dat"), kIoAccessRead, console::kOpenExisting, 5, 0),
+            IoSystemError(console::kErrorFileNotFound))
+      << "the new package starts empty";
+  EXPECT_TRUE(fs::exists(TypeFolder() / "packages" / "slot1" / "old.dat")) << "the old one is whole meanwhile";
+  file = OpenFile(Text("save:\\new.dat"), kIoAccessWrite, console::kCreateNew, 5, 0);
+  ASSERT_GT(file, 0);
+  CloseFile(file);
+  ASSERT_EQ(Close(), 0);
+  EXPECT_FALSE(fs::exists(TypeFolder() / "packages" / "slot1" / "old.dat"));
+  EXPECT_TRUE(fs::exists(TypeFolder() / "packages" / "slot1" / "new.dat"));
+}
+
+TEST_F(ContentRequests, LongNamesAreRefusedByTheWorkerTooNeverCut) {
+  const std::string kept(41, 'k');
+  ASSERT_EQ(Create(kept), 0);
+  ASSERT_EQ(Close(), 0);
+  // Requests built without the front ends: a cut name would be `kept`.
+  EXPECT_EQ(Delete(kept + "-longer"), -1);
+  EXPECT_TRUE(fs::is_directory(TypeFolder() / "packages" / kept)) << "another package was not deleted";
+  for (uint8_t type : {kIoRequestContentCreate, kIoRequestContentOpen}) {
+    const uint32_t request = AllocIoRequest(type);
+    auto record = GuestRef<FileRequest>(request);
+    record->priority = 5;
+    record->param2 = kDevice;
+    record->param3 = 1;
+    record->param4 = Wide(u"Saved game");
+    record->param5 = Text(kept + "-longer");
+    EXPECT_EQ(Run(QueueIoRequest(request, 0, Word())), -1) << int(type);
+  }
+  EXPECT_EQ(SetContentThumbnail(0, kDevice, Wide(u"Saved game"), Text(kept + "x"), kData, 4), -1);
+  EXPECT_EQ(SetContentThumbnail(0, kDevice, Wide(std::u16string(128, u'w')), Text(kept), kData, 4), -1);
+  EXPECT_FALSE(fs::exists(TypeFolder() / "info" / (kept + ".thumb")));
+  EXPECT_EQ(Delete(kept), 0);
+}
+
 TEST_F(ContentRequests, AnAbsentDeviceRefusesPackages) {
   console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
   EXPECT_EQ(Create("slot1"), kIoContentFailed);
@@ -192,9 +279,8 @@ TEST_F(ContentRequests, NamesThePackageCannotHoldAreRefused) {
     EXPECT_EQ(Create(name), -1) << name;
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "b"));
-  for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
-    EXPECT_EQ(entry.inUse, 0u);
-  }
+  AwaitWorkerIdle();
+  ExpectPathBuffersFree();
 }
 
 TEST_F(ContentRequests, ThumbnailIsStoredBesideThePackage) {

@@ -8,6 +8,7 @@
 
 #include "console/files.h"
 #include "console/handles.h"
+#include "console/heap.h"
 #include "console/status.h"
 #include "file_io_test.h"
 #include "game/support/guest.h"
@@ -91,6 +92,14 @@ TEST_F(DirectorySearch, APatternListsItsEntriesWithTheirInformation) {
   }
   EXPECT_EQ(Run([&](uint32_t w) { return FindCloseAsync(search, 0, w); }), 0);
   EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), 1u) << "only the open-file table: the record is freed";
+
+  // A closed record is no longer a search: refused, never freed again.
+  const uint32_t reused = console::HeapAlloc(console::GetProcessHeap(), 0, 8);  // may take the record's place
+  EXPECT_EQ(Run([&](uint32_t w) { return FindCloseAsync(search, 0, w); }), kIoBadArgument);
+  EXPECT_EQ(Run([&](uint32_t w) { return FindNextFileAsync(search, kInfo, 0, w); }), kIoBadArgument);
+  EXPECT_EQ(Run([&](uint32_t w) { return FindCloseAsync(search + 8, 0, w); }), kIoBadArgument) << "never given";
+  EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), 2u);
+  EXPECT_EQ(console::HeapFree(console::GetProcessHeap(), 0, reused), 1u);
 }
 
 TEST_F(DirectorySearch, AReadOnlyDirectoryIsKind12) {
@@ -135,7 +144,7 @@ TEST_F(DirectorySearch, FileInformationAndNewDirectories) {
   MakeFile("f.bin", 1234);
   SetWriteTime(dir_.path() / "f.bin", kMarch7th2008);
   ASSERT_EQ(GetFileInfo(Text("game:/f.bin"), kInfo), 0);
-  EXPECT_STREQ(Info()->name, "\\f.bin") << "the system path";
+  EXPECT_STREQ(Info()->name, "game:\\f.bin") << "the system path";
   EXPECT_EQ(Info()->size, 1234u);
   EXPECT_EQ(Info()->hour, 13);
   EXPECT_EQ(Info()->kind, 22u);
@@ -233,13 +242,8 @@ TEST_F(DirectorySearch, TreeDeletionRunsThroughTheWorker) {
   Store<uint32_t>(record->param1, kNoSearch);
   EXPECT_EQ(AwaitResult(QueueIoRequest(request, 0, word), word), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t"));
-  // The worker returns the request's path buffers right after its completion.
-  EXPECT_TRUE(vk8test::Eventually([] {
-    for (const PathBufferEntry& entry : GuestRef<FileLayerGlobals>(kFileLayerGlobals)->pathBuffers) {
-      if (entry.inUse != 0u) return false;
-    }
-    return true;
-  }));
+  AwaitWorkerIdle();
+  ExpectPathBuffersFree();
 }
 
 }  // namespace

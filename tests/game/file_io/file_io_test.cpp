@@ -47,6 +47,13 @@ int32_t FileIoTest::AwaitResult(int32_t id, uint32_t word) {
   return ReadBE<int32_t>(word);
 }
 
+void FileIoTest::AwaitWorkerIdle() { game::WaitForIoWorkerIdle(); }
+
+void FileIoTest::ExpectPathBuffersFree() {
+  const auto& pool = game::GuestRef<game::FileLayerGlobals>(game::kFileLayerGlobals)->pathBuffers;
+  for (uint32_t i = 0; i < game::kPathBufferCount; ++i) EXPECT_EQ(pool.entries[i].inUse, 0u) << "path buffer " << i;
+}
+
 uint32_t FileIoTest::Recorder(uint32_t answer) {
   return fakes_.AddAnywhere([this, answer](rex::PPCContext& ctx, uint8_t*) {
     {

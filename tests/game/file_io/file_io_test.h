@@ -39,6 +39,13 @@ class FileIoTest : public vk8test::GuestMemoryTest {
   void AwaitDone(int32_t id);
   // Waits until the request has left the queue; the status at `word`.
   int32_t AwaitResult(int32_t id, uint32_t word);
+  // Waits until the worker has gone idle: every request it has run is
+  // released by then, with its record and path buffers. Not while the worker
+  // is held.
+  void AwaitWorkerIdle();
+  // Every path buffer is free (after AwaitWorkerIdle when the worker ran
+  // requests that hold some).
+  void ExpectPathBuffersFree();
   // A completion routine that records each call and answers `answer`.
   uint32_t Recorder(uint32_t answer = 0);
   std::vector<Completion> Completions();

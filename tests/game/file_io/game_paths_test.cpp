@@ -25,12 +25,13 @@ TEST_F(GamePaths, DeviceNamesMatchTheirDevicePartExactlyOrByItsStart) {
   const Case cases[] = {
       {"game:\\a", 0},  {"update:", 1},   {"cache:x", 2},   {"ga:\\a", 0},  // a device part that begins a name
       {"c:\\a", 2},     {":\\a", 0},      {"GAME:\\a", kIoDeviceUnknown},   {"gamex:\\a", kIoDeviceUnknown},
+      {"save:\\a", 3},  // the open content package's root name
       {"game", kIoDeviceUnknown},         {"", kIoDeviceUnknown},
   };
   for (const Case& c : cases) EXPECT_EQ(FindDeviceIndex(Text(c.path)), c.index) << c.path;
 }
 
-TEST_F(GamePaths, ResolvingReplacesTheDevicePartByItsMapping) {
+TEST_F(GamePaths, ResolvingReplacesTheDevicePartByItsMappingOrKeepsItsDevice) {
   const std::string upd(20, 'u');
   ASSERT_EQ(SetDeviceMapping(Text("update:" + upd)), 0);
   ASSERT_EQ(SetDeviceMapping(Text("cache:c:/tmp/")), 0);
@@ -41,7 +42,9 @@ TEST_F(GamePaths, ResolvingReplacesTheDevicePartByItsMapping) {
     std::string system;
   };
   const Case cases[] = {
-      {"game:/data/a.bin", 0, "\\data\\a.bin"},         // an empty mapping adds nothing
+      {"game:/data/a.bin", 0, "game:\\data\\a.bin"},    // no mapping: the device keeps its folder
+      {"ga:a", 0, "game:a"},                             // under its own name
+      {"save:\\slot\\x", 3, "save:\\slot\\x"},
       {"data/a.bin", 0, "data\\a.bin"},                  // no device part: device 0
       {"update:a/b", 1, upd + "\\a\\b"},
       {"cache:\\x", 2, "c:\\tmp\\\\x"},                  // separators are not merged
@@ -50,6 +53,8 @@ TEST_F(GamePaths, ResolvingReplacesTheDevicePartByItsMapping) {
       {"fifteen_chars_x:\\x", kIoDeviceUnknown, ""},
       {longest, 0, longest},
       {longest + "p", kIoPathTooLong, ""},
+      {"game:" + std::string(253, 'g'), 0, "game:" + std::string(253, 'g')},
+      {"ga:" + std::string(254, 'g'), kIoPathTooLong, ""},  // 259 with the device's own name
       {"update:" + std::string(237, 'a'), 1, upd + "\\" + std::string(237, 'a')},  // 258 with the mapping
       {"update:" + std::string(238, 'a'), kIoPathTooLong, ""},
   };
@@ -89,7 +94,7 @@ TEST_F(GamePaths, MappingsKeepAGivenAndASystemForm) {
     SCOPED_TRACE(c.text.substr(0, 20));
     ResetFileTables();
     EXPECT_EQ(SetDeviceMapping(Text(c.text)), c.result);
-    const DeviceMappingEntry& entry = Globals()->deviceMappings[2];
+    const DeviceMappingEntry& entry = Globals()->deviceMappings.entries[2];
     EXPECT_EQ(std::string(entry.given), c.result == 0 ? c.given : "");
     EXPECT_EQ(std::string(entry.system), c.result == 0 ? c.system : "");
   }

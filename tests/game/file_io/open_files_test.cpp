@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,22 @@ TEST_F(OpenFiles, ASeekFromTheEndWithAFailedSizeQueryReportsTheFailure) {
   console::FailFileCall(console::FileCall::kGetFileSize, console::kErrorReadFault, 2);
   EXPECT_EQ(GetFileSizeNow(file), IoSystemError(console::kErrorReadFault));
   EXPECT_EQ(AwaitResult(GetFileSizeAsync(file, 0, failed), failed), IoSystemError(console::kErrorReadFault));
+}
+
+TEST_F(OpenFiles, ASeekFromTheEndOfAFileOf2GiBOrMoreReachesItsPosition) {
+  // Sparse files: no disk space is used.
+  MakeFile("big.bin", 0);
+  for (const uint64_t size : {0x80000000ull, 0xC0000000ull, 0xFFFFFFFFull}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(dir_.path() / "big.bin", size);
+    const int32_t file = OpenFile(Text("game:\\big.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+    ASSERT_GT(file, 0);
+    EXPECT_EQ(ComputeSeekPosition(LookupIoHandle(file), 0, kSeekFromEnd), int64_t(size - 1));
+    const uint32_t word = ResultWord();
+    AwaitResult(SeekFileAsync(file, 0x10, kSeekFromEnd, 0, word), word);
+    EXPECT_EQ(SlotOf(file)->position, uint32_t(size - 1 - 0x10));
+    EXPECT_EQ(CloseFile(file), 0);
+  }
 }
 
 TEST_F(OpenFiles, OpenRequestsCheckTheirArgumentsBeforeQueueing) {

@@ -48,7 +48,7 @@ TEST_F(RequestQueue, APriorityOf255IsRefusedAndItsRecordFreed) {
 }
 
 TEST_F(RequestQueue, IdsStartAgainAtOneAfterTheLargest) {
-  Globals()->requestIdCounter = 0x7FFFFFFE;
+  Globals()->queue.idCounter = 0x7FFFFFFE;
   HoldWorker();
   EXPECT_EQ(Queue(kIoRequestNoOp, 5, 0, 0), 1) << "the held request took 0x7FFFFFFF";
   EXPECT_EQ(Queue(kIoRequestNoOp, 5, 0, 0), 2);
@@ -86,7 +86,8 @@ TEST_F(RequestQueue, CompletionGoesToTheRoutineOrTheResultWord) {
     }
   }
   // The worker frees each record right after its completion.
-  EXPECT_TRUE(vk8test::Eventually([] { return FreeRecords() == kRequestPoolSize; })) << FreeRecords();
+  AwaitWorkerIdle();
+  EXPECT_EQ(FreeRecords(), kRequestPoolSize);
 }
 
 TEST_F(RequestQueue, ARequestIsPendingUntilItsCompletionHasReturned) {
@@ -150,7 +151,8 @@ TEST_F(RequestQueue, PathRequestsKeepACopyOfTheirText) {
   ReleaseWorker();
   AwaitDone(id);
   EXPECT_GT(Completions().back().status, 0) << "the open used the text as it was";
-  for (const PathBufferEntry& entry : Globals()->pathBuffers) EXPECT_EQ(entry.inUse, 0u);
+  AwaitWorkerIdle();
+  ExpectPathBuffersFree();
 }
 
 TEST_F(RequestQueue, FreeingARecordReturnsWhatItHolds) {
@@ -182,7 +184,7 @@ TEST_F(RequestQueue, FreeingARecordReturnsWhatItHolds) {
       EXPECT_EQ(*params[p - 1] == 0u, back) << "param" << p;
       if (!back) ReturnPathBuffer(*params[p - 1]);
     }
-    for (const PathBufferEntry& entry : Globals()->pathBuffers) EXPECT_EQ(entry.inUse, 0u);
+    ExpectPathBuffersFree();
   }
 
   // A tree step closes the searches of every level up to its depth.
@@ -199,7 +201,7 @@ TEST_F(RequestQueue, FreeingARecordReturnsWhatItHolds) {
   Store<uint32_t>(record->param1 + 4, 0xFFFFFFFF);
   FreeIoRequest(request);
   EXPECT_EQ(console::CloseHandle(search), 0u) << "already closed";
-  for (const PathBufferEntry& entry : Globals()->pathBuffers) EXPECT_EQ(entry.inUse, 0u);
+  ExpectPathBuffersFree();
 }
 
 TEST_F(RequestQueue, ADisconnectedDeviceReportsTheWatchedDevicesRemovalOnce) {

@@ -116,6 +116,11 @@ TEST_F(DeviceObjectTest, TheFixedDeclarationsDescribeTheSpriteVertexFormats) {
     }
   }
   for (uint32_t k = 0; k < game::kVertexDeclarationCount; ++k) EXPECT_NE(Declaration(k), 0u) << k;
+
+  // The element lists, one after the other, end inside the image data.
+  const uint32_t last = ReadBE<uint32_t>(game::kDeclarationElementLists + 4 * (game::kVertexDeclarationCount - 1));
+  const uint32_t last_elements = rex::GuestRef<DeclarationRecord>(Declaration(game::kVertexDeclarationCount - 1))->ElementCount;
+  EXPECT_LE(last + 12 * (last_elements + 1), game::kGraphicsImageDataEnd);
 }
 
 TEST_F(DeviceObjectTest, ProgramKIsMadeFromEntryKAndTheReleaseDropsBothHalves) {

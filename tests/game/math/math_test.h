@@ -33,17 +33,6 @@ class MathTest : public vk8test::GuestMemoryTest {
   }
   Matrix GetMatrix(uint32_t address) const { return mathref::LoadMatrix(address); }
 
-  void PutFloats(uint32_t address, std::initializer_list<float> values) {
-    for (float v : values) {
-      WriteBE<float>(address, v);
-      address += 4;
-    }
-  }
-  template <std::size_t N> std::array<float, N> GetFloats(uint32_t address) const {
-    std::array<float, N> values;
-    for (std::size_t i = 0; i < N; ++i) values[i] = ReadBE<float>(address + 4 * uint32_t(i));
-    return values;
-  }
 };
 
 }  // namespace mathtest

@@ -92,6 +92,20 @@ struct PathBufferEntry {
 };
 static_assert(sizeof(PathBufferEntry) == 264);
 
+// The buffers that carry a request's path or names, so that the caller's
+// text need not outlive the call.
+struct PathBufferPool {
+  PathBufferEntry entries[kPathBufferCount];
+};
+
+// The queue: real requests lie between the two sentinels in ascending
+// priority (255 for the tail), equal priorities in the order queued.
+struct RequestQueue {
+  FileRequest head;
+  FileRequest tail;
+  rex::be<int32_t> idCounter;  // the last id given
+};
+
 // A request handler: 1 finished (status set), 0 call again.
 using IoRequestHandler = uint32_t (*)(uint32_t request);
 
@@ -127,6 +141,11 @@ inline constexpr uint32_t kMaxGamePath = 258;
 struct DeviceMappingEntry {
   char given[260];   // as the caller gave it
   char system[260];  // with every slash a backslash
+};
+
+// The mapping of each device index; empty: the device keeps its own folder.
+struct DeviceMappingTable {
+  DeviceMappingEntry entries[kDeviceMappingCount];
 };
 
 // ---- data transfer ----------------------------------------------------------------
@@ -171,15 +190,9 @@ static_assert(sizeof(DeviceWatch) == 48);
 
 // ---- content packages -----------------------------------------------------------
 
-// The records the worker hands to the content calls (one call at a time).
-struct ContentCallArea {
-  console::XOverlapped overlapped;
-  console::XContentData content;
-  console::XDeviceData device;
-  rex::be<uint32_t> bufferSize;
-  rex::be<uint32_t> enumerator;
-  rex::be<uint32_t> itemCount;
-};
+// The platform's record of an asynchronous content call (28 bytes).
+using OverlappedRequest = console::XOverlapped;
+static_assert(sizeof(OverlappedRequest) == 28);
 
 // One package of a listing (304 bytes).
 struct EnumerationEntry {
@@ -205,8 +218,9 @@ struct DeviceDataResult {
 static_assert(offsetof(DeviceDataResult, marker) == 16);
 inline constexpr uint32_t kDeviceDataMarker = 769;
 
-// The root name every package is opened under.
-inline constexpr char kContentRootName[] = "save";
+// The root name every package is opened under; the paths inside the open
+// package use it as their device ("save:\\...").
+inline constexpr char kContentRootNameText[] = "save";
 
 // ---- the layer's globals ------------------------------------------------------
 
@@ -219,37 +233,37 @@ struct FileLayerGlobals {
   rex::be<uint32_t> workerThreadId;
   rex::be<uint32_t> busySemaphore;
   rex::be<uint32_t> openFileTable;
-  rex::be<int32_t> requestIdCounter;
   rex::be<uint32_t> transferBufferRef;
   rex::be<uint32_t> transferSize;
   ReadMemo readMemo;
   DeviceWatch deviceWatch;
-  ContentCallArea contentCall;
-  char contentRootName[8];
+  char contentRootName[8];                                  // ContentRootName
   rex::be<uint32_t> deviceNameTable[kDeviceNameTableSize];  // DeviceNameTable: names, then 0
   char deviceNames[64];
   char matchAllPattern[4];
-  FileRequest queueHead;
-  FileRequest queueTail;
+  RequestQueue queue;
   FileRequest quitRequest;
   FileRequest requestPool[kRequestPoolSize];
-  PathBufferEntry pathBuffers[kPathBufferCount];
-  DeviceMappingEntry deviceMappings[kDeviceMappingCount];
+  PathBufferPool pathBuffers;
+  DeviceMappingTable deviceMappings;
 };
 static_assert(sizeof(FileLayerGlobals) <= kOwnDataBlockSize);
 
 inline constexpr uint32_t kFileLayerGlobals = kFileIoDataBlock;
 inline constexpr uint32_t FileLayerAddress(std::size_t offset) { return kFileLayerGlobals + uint32_t(offset); }
 inline constexpr uint32_t kRequestPool = FileLayerAddress(offsetof(FileLayerGlobals, requestPool));
-inline constexpr uint32_t kRequestQueueHead = FileLayerAddress(offsetof(FileLayerGlobals, queueHead));
-inline constexpr uint32_t kRequestQueueTail = FileLayerAddress(offsetof(FileLayerGlobals, queueTail));
+inline constexpr uint32_t kRequestQueueHead = FileLayerAddress(offsetof(FileLayerGlobals, queue.head));
+inline constexpr uint32_t kRequestQueueTail = FileLayerAddress(offsetof(FileLayerGlobals, queue.tail));
 inline constexpr uint32_t kTransferBuffer = FileLayerAddress(offsetof(FileLayerGlobals, transferBuffer));
 inline constexpr uint32_t kReadMemo = FileLayerAddress(offsetof(FileLayerGlobals, readMemo));
 inline constexpr uint32_t kDeviceWatch = FileLayerAddress(offsetof(FileLayerGlobals, deviceWatch));
-inline constexpr uint32_t kContentCallArea = FileLayerAddress(offsetof(FileLayerGlobals, contentCall));
-inline constexpr uint32_t kContentRootNameAddress = FileLayerAddress(offsetof(FileLayerGlobals, contentRootName));
 
-// The device names of the game, in device-index order.
+// The guest address of the root name the content requests open packages
+// under.
+constexpr uint32_t ContentRootName() { return FileLayerAddress(offsetof(FileLayerGlobals, contentRootName)); }
+
+// The device names of the game, in device-index order; the root name of the
+// open content package follows them (its files' device).
 inline constexpr const char* kGameDeviceNames[] = {"game:", "update:", "cache:"};
 
 // ---- state, statuses, worker ----------------------------------------------
@@ -261,6 +275,8 @@ int32_t MapIoStatus(int32_t value);
 int32_t MapIoError(uint32_t error, uint32_t device_index);
 // MapIoStatus of a system error; 1167 first pumps the notifications.
 int32_t MapIoErrorPumping(uint32_t error);
+// The layer's debug messages (printf-style), logged at debug level.
+void IoDebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void ResetRequestQueue();
 int32_t StartIoWorker();
@@ -268,7 +284,8 @@ void StopIoWorker();
 void WaitForIoWorkerIdle();
 uint32_t IoWorkerThread(uint32_t unused);
 
-// The first free pool record, given `type` (taken) at once; 0 when none.
+// The first free pool record, zeroed and given `type` (taken) at once; 0
+// when none.
 uint32_t FindFreeIoRequest(uint8_t type);
 // FindFreeIoRequest up to 240 times, sleeping 8 ms between attempts; 0
 // after the last failure.
@@ -431,6 +448,24 @@ int32_t ContentRequestThumbnail(uint32_t user_index, uint32_t device, uint32_t d
                                 uint32_t image, uint32_t size, uint32_t callback, uint32_t user);
 int32_t ContentRequestEnumerateAll(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t entries,
                                    uint32_t capacity, uint32_t callback, uint32_t user);
+
+// The worker routines of the content requests. The names must fit a package
+// description (127 display-name units, 41 file-name bytes): a longer name is
+// refused, never cut.
+int32_t ReadDeviceData(uint32_t name, uint32_t device, uint32_t result);
+int32_t OpenContentPackage(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t display_name,
+                           uint32_t file_name, uint32_t flags);
+int32_t OpenExistingContent(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t display_name,
+                            uint32_t file_name);
+int32_t CloseContentPackage();
+int32_t SetContentThumbnail(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name,
+                            uint32_t image, uint32_t size);
+int32_t DeleteContentPackage(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name);
+int32_t BeginContentEnumeration(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t entry);
+int32_t NextContentEnumeration(uint32_t block, uint32_t entry);
+int32_t EndContentEnumeration(uint32_t block);
+int32_t EnumerateAllContent(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t entries,
+                            uint32_t capacity);
 
 uint32_t HandleCheckDeviceRequest(uint32_t request);
 uint32_t HandleDeviceDataRequest(uint32_t request);

@@ -20,7 +20,8 @@ inline constexpr uint32_t kSavedRenderStateWords = 388;
 inline constexpr uint32_t kSavedSamplerStates = kGraphicsDeviceDataBlock + 0x0C00;
 inline constexpr uint32_t kSavedSamplerStateWords = 80;
 
-// The order in which the samplers receive their defaults: sampler 0 last.
+// DefaultSamplerOrder: the order in which the samplers receive their
+// defaults, sampler 0 last.
 inline constexpr uint32_t kDefaultSamplerOrder[20] = {16, 17, 18, 19, 1, 2, 3, 4, 5, 6,
                                                       7,  8,  9,  10, 11, 12, 13, 14, 15, 0};
 

@@ -34,21 +34,21 @@ inline constexpr uint32_t kSamplerStateCaptureList = kGraphicsImageData + 0x220;
 inline constexpr uint32_t kDefaultSamplerStateTable = kGraphicsImageData + 0x280;
 // ShaderMicrocodeTable: kShaderProgramCount entries {pixel microcode, vertex
 // microcode}, and the microcode they point to.
-inline constexpr uint32_t kShaderMicrocodeTable = kGraphicsImageData + 0x400;
-inline constexpr uint32_t kShaderMicrocode = kGraphicsImageData + 0x800;
+inline constexpr uint32_t kShaderMicrocodeTable = kGraphicsImageData + 0x330;
+inline constexpr uint32_t kShaderMicrocode = kGraphicsImageData + 0x700;
 // DeclarationElementLists: kVertexDeclarationCount pointers to element lists.
-inline constexpr uint32_t kDeclarationElementLists = kGraphicsImageData + 0x1000;
-inline constexpr uint32_t kVertexElementLists = kGraphicsImageData + 0x1200;
-inline constexpr uint32_t kGraphicsImageDataEnd = kGraphicsImageData + 0x3000;
+inline constexpr uint32_t kDeclarationElementLists = kGraphicsImageData + 0xAD0;
+inline constexpr uint32_t kVertexElementLists = kGraphicsImageData + 0xBE0;
+inline constexpr uint32_t kGraphicsImageDataEnd = kGraphicsImageData + 2 * kImageDataBlockSize;
 static_assert(kGraphicsImageDataEnd <= kImageTableArea);
 
 inline constexpr uint32_t kStateListEnd = 0x7FFFFFFF;
 inline constexpr uint32_t kShaderProgramCount = 122;
 inline constexpr uint32_t kVertexDeclarationCount = 67;
 
-// Our microcode of shader program k is two words: the tag with the stage
-// (1 pixel, 2 vertex) in its low byte, and k.
-inline constexpr uint32_t kShaderMicrocodeTag = 0x56534800;
+// Our microcode of shader program k is one word: the tag, the stage (1
+// pixel, 2 vertex) in bits 8-15 and k in the low byte.
+inline constexpr uint32_t kShaderMicrocodeTag = 0x56530000;
 inline constexpr uint32_t kPixelShaderStage = 1;
 inline constexpr uint32_t kVertexShaderStage = 2;
 

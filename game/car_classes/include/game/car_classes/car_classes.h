@@ -1,0 +1,21 @@
+// Services of the car classes that the course geometry and the car code
+// share: the signed course distance between two course positions and the
+// vector normalisations.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// *out = *a - *b brought into plus or minus CourseHalfLoopLength by whole
+// CourseLoopLength steps (-CourseHalfLoopLength when the loop length is not
+// positive). out may be a or b.
+void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b);
+// out = in / |in| (three floats each); out may be in. A zero vector gives
+// components that are not finite. Returns out.
+uint32_t NormalizeVector3Into(uint32_t out, uint32_t in);
+// Scales the pair (x, z) at `pair` in place to unit length; a zero pair gives
+// values that are not numbers.
+void NormalizeVector2(uint32_t pair);
+
+}  // namespace game

@@ -1,0 +1,40 @@
+#include "game/car_classes/car_classes.h"
+
+#include <cmath>
+
+#include "game/course/course_wrap.h"
+#include "game/course/path_object.h"
+#include "game/math/math_data.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b) {
+  const float d = Load<float>(a) - Load<float>(b);
+  const float length = *CourseLoopLength;
+  const float half = *CourseHalfLoopLength;
+  Store<float>(out, length > 0.0f ? WrapClosed(d, -half, half, length) : -half);
+}
+
+uint32_t NormalizeVector3Into(uint32_t out, uint32_t in) {
+  float x = Load<float>(in), y = Load<float>(in + 4), z = Load<float>(in + 8);
+  float s = x * x;
+  s = std::fma(y, y, s);
+  s = std::fma(z, z, s);
+  const float k = Load<float>(kImageOne) / std::sqrt(s);
+  x = Load<float>(in), y = Load<float>(in + 4), z = Load<float>(in + 8);
+  Store<float>(out, k * x);
+  Store<float>(out + 4, k * y);
+  Store<float>(out + 8, k * z);
+  return out;
+}
+
+void NormalizeVector2(uint32_t pair) {
+  const float x = Load<float>(pair), z = Load<float>(pair + 4);
+  const float k = Load<float>(kImageOne) / std::sqrt(std::fma(z, z, x * x));
+  const float scaled[2] = {x * k, z * k};
+  Store<float>(pair, scaled[0]);
+  Store<float>(pair + 4, scaled[1]);
+}
+
+}  // namespace game

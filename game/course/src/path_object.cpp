@@ -1,0 +1,86 @@
+// Setting up path objects from the course data.
+
+#include "course_internal.h"
+#include <spdlog/spdlog.h>
+
+#include "game/support/log.h"
+
+namespace game {
+
+namespace {
+
+// N of a block of `bytes` bytes of records of `size` bytes (one record more
+// than the count), in 32-bit unsigned arithmetic.
+int32_t CountOf(uint32_t bytes, uint32_t size) { return int32_t(bytes / size - 1); }
+
+}  // namespace
+
+void SetUpCourseLine(uint32_t path, uint32_t points, uint32_t pointBytes, uint32_t profileTable, uint32_t spans,
+                     uint32_t spanBytes, uint32_t gridBlockA, uint32_t gridBlockB) {
+  const int32_t n = CountOf(pointBytes, kPathPointSize);
+  const int32_t m = CountOf(spanBytes, kCourseSpanSize);
+  if (n < 1 || m < 2) {
+    if (auto* log = CoreLogger()) {
+      log->error("[course] course line has {} loop points and {} spans; it needs at least 1 and 2", n, m);
+    }
+  }
+  PathObject& p = *GuestRef<PathObject>(path);
+  p.points = points;
+  p.profileTable = profileTable;
+  p.loopCount = n;
+  p.spans = spans;
+  const float length = float(n);
+  *CourseLoopLength = length;
+  *CourseHalfLoopLength = length * float(course_internal::Constants().half);
+  *CourseLoopCount = n;
+  *CourseSpanCount = m;
+  *CourseHalfLoopCount = n / 2;
+  *CourseHalfSpanCount = m >> 1;
+  BuildCourseSurfaceGrid(path + offsetof(PathObject, gridA), gridBlockA);
+  BuildCourseSurfaceGrid(path + offsetof(PathObject, gridB), gridBlockB);
+  p.lineFlags = 0;
+  p.lineMode = 0;
+}
+
+void SetUpSecondPathLine(uint32_t path, uint32_t modeFlags, uint32_t lineFlags, uint32_t points, uint32_t profileTable,
+                         uint32_t gridBlockA, uint32_t gridBlockB) {
+  PathObject& p = *GuestRef<PathObject>(path);
+  p.points1 = 0;
+  p.profileTable1 = 0;
+  if (lineFlags & 1) {
+    p.points1 = points;
+    p.profileTable1 = profileTable;
+    BuildCourseSurfaceGrid(path + offsetof(PathObject, gridA1), gridBlockA);
+    BuildCourseSurfaceGrid(path + offsetof(PathObject, gridB1), gridBlockB);
+    p.lineFlags = lineFlags;
+  }
+  if (modeFlags & 1) p.lineMode = 1;
+}
+
+void SetUpPathPointsOnly(uint32_t path, uint32_t points, uint32_t pointBytes, uint32_t profileTable) {
+  PathObject& p = *GuestRef<PathObject>(path);
+  p.points = points;
+  p.profileTable = profileTable;
+  p.loopCount = CountOf(pointBytes, kPathPointSize);
+  p.lineFlags = 0;
+  p.lineMode = 0;
+}
+
+void ClearPathLines(uint32_t path) {
+  PathObject& p = *GuestRef<PathObject>(path);
+  p.points = 0;
+  p.profileTable = 0;
+  p.loopCount = 0;
+  p.spans = 0;
+  p.lineMode = 0;
+  p.lineFlags = 0;
+  p.points1 = 0;
+  p.profileTable1 = 0;
+}
+
+void StoreSourcePointer(uint32_t record, uint32_t source, uint32_t flags) {
+  const bool own = (flags & 1) != 0 || flags == 0x2002;
+  Store<uint32_t>(record + 12, own ? source : source + 112);
+}
+
+}  // namespace game
