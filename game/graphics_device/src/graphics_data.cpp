@@ -108,6 +108,18 @@ void WriteWords(uint32_t at, std::initializer_list<uint32_t> words) {
   }
 }
 
+// A capture list: the code of state `first`, then every other state's, then
+// the terminator.
+void WriteCaptureList(uint32_t at, uint32_t first, uint32_t count) {
+  Store<uint32_t>(at, 4 * first);
+  for (uint32_t state = 0; state < count; ++state) {
+    if (state == first) continue;
+    at += 4;
+    Store<uint32_t>(at, 4 * state);
+  }
+  Store<uint32_t>(at + 4, kStateListEnd);
+}
+
 }  // namespace
 
 static_assert(kShaderMicrocodeTable + 8 * kShaderProgramCount <= kShaderMicrocode);
@@ -124,28 +136,12 @@ void WriteGraphicsImageData() {
 
   // Every render state and every sampler state is captured, so that any
   // state a draw changes can be put back.
-  uint32_t at = kRenderStateCaptureList;
-  Store<uint32_t>(at, 4 * 10);
-  at += 4;
-  for (uint32_t state = 0; state < console::kRenderStateCount; ++state) {
-    if (state == 10) continue;
-    Store<uint32_t>(at, 4 * state);
-    at += 4;
-  }
-  Store<uint32_t>(at, kStateListEnd);
-  at = kSamplerStateCaptureList;
-  Store<uint32_t>(at, 4 * 1);
-  at += 4;
-  for (uint32_t state = 0; state < console::kSamplerStateCount; ++state) {
-    if (state == 1) continue;
-    Store<uint32_t>(at, 4 * state);
-    at += 4;
-  }
-  Store<uint32_t>(at, kStateListEnd);
+  WriteCaptureList(kRenderStateCaptureList, 10, console::kRenderStateCount);
+  WriteCaptureList(kSamplerStateCaptureList, 1, console::kSamplerStateCount);
 
   // Every sampler state gets a default: wrapping addresses, linear filters
   // and mip filter, no LOD bias, anisotropy 1.
-  at = kDefaultSamplerStateTable;
+  uint32_t at = kDefaultSamplerStateTable;
   for (uint32_t state = 0; state < console::kSamplerStateCount; ++state) {
     const bool one = state == 4 || state == 5 || state == 6 || state == 9;
     WriteWords(at, {4 * state, one ? 1u : 0u});
