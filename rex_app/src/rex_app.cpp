@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 #include <spdlog/logger.h>
@@ -88,6 +89,11 @@ bool IsExistingFile(const std::filesystem::path& path) {
 
 void SetHardExitForTesting(void (*hard_exit)(int exit_code)) { g_hard_exit = hard_exit ? hard_exit : &std::_Exit; }
 
+struct ReXApp::ToastGate {
+  std::mutex mutex;
+  ui::ImGuiDialog* dialog = nullptr;  // none once closed
+};
+
 ReXApp::ReXApp(ui::WindowedAppContext& app_context, std::string name, const PPCImageInfo& image_info,
                std::string description)
     : WindowedApp(app_context, std::move(name), std::move(description)), image_info_(image_info) {}
@@ -108,12 +114,25 @@ bool ReXApp::OnInitialize() {
 }
 
 void ReXApp::OnDestroy() {
+  // The loop ended while the game still runs (an error on the UI thread):
+  // the waiter would wait for the game for ever. End the title and the
+  // process as closing the window does, with exit code 1.
+  if (waiter_thread_.joinable() && !guest_exited_.load(std::memory_order_acquire) && !closing()) {
+    REX_LOG(err, "The UI stopped while the game runs; terminating the title");
+    EndTitleAndExit(1);
+  }
   RemoveGameDialogs();
   for (const char* bind : kBindNames) ui::UnregisterBind(bind);
   if (achievement_callback_id_ && runtime_ && runtime_->kernel_state()) {
     runtime_->kernel_state()->achievement_manager()->UnregisterCallback(achievement_callback_id_);
   }
   achievement_callback_id_ = 0;
+  // A notice already on its way holds the gate while it reaches the dialog:
+  // closing waits for it, and none reaches the dialog afterwards.
+  if (toast_gate_) {
+    std::lock_guard lock(toast_gate_->mutex);
+    toast_gate_->dialog = nullptr;
+  }
 
   toast_dialog_.reset();
   achievements_overlay_.reset();
@@ -410,11 +429,14 @@ void ReXApp::LaunchModule() {
 void ReXApp::ModuleLaunchTask() {
   if (!toast_dialog_) toast_dialog_ = CreateToastDialog();
   if (toast_dialog_ && achievement_callback_id_ == 0 && runtime_ && runtime_->kernel_state()) {
-    // Weak: notices that come after the dialog is gone are dropped.
-    std::weak_ptr<ui::ImGuiDialog> toast = toast_dialog_;
+    // Through the gate: notices that come once the dialog is closing are
+    // dropped, and the dialog and its drawer stay while one is delivered.
+    toast_gate_ = std::make_shared<ToastGate>();
+    toast_gate_->dialog = toast_dialog_.get();
     achievement_callback_id_ = runtime_->kernel_state()->achievement_manager()->RegisterNotificationCallback(
-        [toast](const system::AchievementEvent& event) {
-          if (auto dialog = toast.lock()) dialog->OnAchievementEvent(event);
+        [gate = toast_gate_](const system::AchievementEvent& event) {
+          std::lock_guard lock(gate->mutex);
+          if (gate->dialog) gate->dialog->OnAchievementEvent(event);
         });
   }
   OnBeforeLaunch();
@@ -441,6 +463,7 @@ void ReXApp::ModuleLaunchTask() {
 
 void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
   thread->Wait(0, 0, 0, nullptr);
+  guest_exited_.store(true, std::memory_order_release);
   OnGuestThreadExited(thread.get());
   REX_LOG(info, "Execution complete");
   // A title that ended with a failure code (its start-up failed, and its
@@ -457,11 +480,15 @@ void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
 
 void ReXApp::OnClosing(ui::UIEvent& e) {
   REX_LOG(info, "Window closing, shutting down...");
+  EndTitleAndExit(0);
+}
+
+void ReXApp::EndTitleAndExit(int exit_code) {
   closing_.store(true, std::memory_order_release);
   if (runtime_ && runtime_->kernel_state()) runtime_->kernel_state()->TerminateTitle();
   REX_LOG(info, "Title terminated; hard-exiting process.");
   FlushLogging();
-  g_hard_exit(0);
+  g_hard_exit(exit_code);
 }
 
 void ReXApp::OnDpiChanged(ui::UIEvent& e) {

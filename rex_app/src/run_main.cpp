@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include <spdlog/logger.h>
 
@@ -27,6 +29,11 @@ bool Guarded(const std::string& app_name, Step&& step) {
 }  // namespace
 
 int RunMain(int argc, char** argv, const WindowedAppFactory& factory) {
+  if (cvar::AsksForHelp(argc, argv)) {
+    const std::string program = argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string() : "";
+    std::fputs(cvar::UsageText(program.empty() ? "vk8_zareda" : program).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   // Linux hands the arguments over as UTF-8 bytes already.
   std::vector<std::string> positional = cvar::Init(argc, argv);
   cvar::ApplyEnvironment();

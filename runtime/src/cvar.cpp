@@ -275,6 +275,38 @@ std::vector<std::string> Init(int argc, const char* const* argv) {
   return positional;
 }
 
+bool AsksForHelp(int argc, const char* const* argv) {
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+std::string UsageText(std::string_view program) {
+  std::string text = fmt::format(
+      "Usage: {} [--<flag>=<value> | --<flag> <value>]...\n"
+      "A boolean flag given alone is true. Flags are also read from environment variables REX_<FLAG> and from "
+      "the settings file; the command line wins.\n",
+      program);
+  std::vector<FlagEntry> flags = ListFlags();
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const FlagEntry& a, const FlagEntry& b) { return a.category < b.category; });
+  const std::string* category = nullptr;
+  for (const FlagEntry& flag : flags) {
+    if (!category || *category != flag.category) {
+      category = &flag.category;
+      text += fmt::format("\n{}:\n", flag.category.empty() ? "Other" : flag.category);
+    }
+    const std::string shown_default =
+        flag.type == FlagType::kText ? fmt::format("\"{}\"", flag.default_value) : flag.default_value;
+    text += fmt::format("  --{} ({}, default {})\n      {}\n", flag.name, TypeName(flag.type), shown_default,
+                        flag.help);
+  }
+  return text;
+}
+
 void ApplyEnvironment() {
   std::vector<std::string> names;
   {

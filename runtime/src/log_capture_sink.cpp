@@ -1,5 +1,7 @@
 #include "rex/log_capture_sink.h"
 
+#include <algorithm>
+
 #include <spdlog/pattern_formatter.h>
 
 namespace rex {
@@ -14,6 +16,22 @@ std::size_t LogCaptureSink::count() const {
 uint64_t LogCaptureSink::total() const {
   std::lock_guard lock(ring_mutex_);
   return total_;
+}
+
+LogCaptureSink::Window LogCaptureSink::Lines() const {
+  std::lock_guard lock(ring_mutex_);
+  return {total_ - count_, count_};
+}
+
+uint64_t LogCaptureSink::CopyLines(uint64_t first, std::size_t count, std::vector<Entry>& out) const {
+  out.clear();
+  std::lock_guard lock(ring_mutex_);
+  const uint64_t stored_first = total_ - count_;
+  const uint64_t from = std::max(first, stored_first);
+  const uint64_t to = first >= total_ ? first : first + std::min<uint64_t>(count, total_ - first);
+  // Sequence number n lives in slot n mod the capacity.
+  for (uint64_t n = from; n < to; ++n) out.push_back(ring_[n % kCapacity]);
+  return from;
 }
 
 void LogCaptureSink::sink_it_(const spdlog::details::log_msg& msg) {

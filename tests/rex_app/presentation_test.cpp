@@ -1,6 +1,11 @@
 // The window, the overlay layer and its binds, the game-input gate and the
 // achievement notices, through the program entry.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -222,6 +227,87 @@ TEST_F(PresentationTest, AchievementNoticesReachTheToastDialog) {
                 }});
   };
   EXPECT_EQ(RunApp(script, record, dir_, Args("xenos")), 0) << "the guest's end quits the loop";
+}
+
+// A toast whose notice delivery waits until the test lets it go, and that
+// says whether its drawer was still there when it did.
+class HeldToast final : public rex::ui::ImGuiDialog {
+ public:
+  struct Watch {
+    std::atomic<bool> entered{false}, released{false};
+    std::mutex mutex;
+    std::vector<std::string> order;
+    bool drawer_at_exit = false;
+    std::thread::id destroyed_on;
+    void Note(std::string what) {
+      std::lock_guard lock(mutex);
+      order.push_back(std::move(what));
+    }
+  };
+  HeldToast(rex::ui::ImGuiDrawer* drawer, Watch& watch) : ImGuiDialog(drawer), watch_(watch) {}
+  ~HeldToast() override {
+    watch_.destroyed_on = std::this_thread::get_id();
+    watch_.Note("toast destroyed");
+  }
+  void OnAchievementEvent(const rex::system::AchievementEvent&) override {
+    watch_.entered = true;
+    watch_.entered.notify_all();
+    watch_.released.wait(false);
+    watch_.drawer_at_exit = drawer() != nullptr;
+    watch_.Note("notice delivered");
+  }
+
+ protected:
+  void OnDraw(ImGuiIO&) override {}
+
+ private:
+  Watch& watch_;
+};
+
+// The application ends while a notice is being delivered on another thread:
+// tear-down waits for it, so the toast and its drawer are still there while
+// it runs, and the toast goes on the UI thread, before the drawer.
+TEST_F(PresentationTest, TearDownWaitsForANoticeOnItsWay) {
+  HeldToast::Watch watch;
+  vk8test::FakeRoutines fakes;
+  // The guest ends once the notice is on its way; its end quits the loop.
+  fakes.Add(0x820C0100, [&](rex::PPCContext&, uint8_t*) { watch.entered.wait(false); });
+  std::thread notifier;
+  Script script;
+  script.toast = [&](rex::ReXApp& app) { return std::make_unique<HeldToast>(app.imgui_drawer(), watch); };
+  script.after_launch = [&](rex::ReXApp& app) {
+    Steps(app, {[&] {
+      notifier = std::thread([&app] {
+        app.runtime()->kernel_state()->achievement_manager()->UnlockAchievement({4, "Held", ""});
+      });
+    }});
+  };
+  // Lets the notice go once the application is destroyed, or after a while:
+  // a tear-down that waits for the notice is never done before that.
+  std::mutex destroyed_mutex;
+  std::condition_variable destroyed_changed;
+  bool destroyed = false;
+  std::thread releaser([&] {
+    watch.entered.wait(false);
+    {
+      std::unique_lock lock(destroyed_mutex);
+      destroyed_changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return destroyed; });
+    }
+    watch.released = true;
+    watch.released.notify_all();
+  });
+  Record record;
+  EXPECT_EQ(RunApp(script, record, dir_, Args("xenos")), 0);
+  {
+    std::lock_guard lock(destroyed_mutex);
+    destroyed = true;
+  }
+  destroyed_changed.notify_all();
+  releaser.join();
+  notifier.join();
+  EXPECT_TRUE(watch.drawer_at_exit);
+  EXPECT_EQ(watch.destroyed_on, std::this_thread::get_id());
+  EXPECT_EQ(watch.order, (std::vector<std::string>{"notice delivered", "toast destroyed"}));
 }
 
 TEST_F(PresentationTest, ResizesReachTheApplicationInPixelsAndUnits) {

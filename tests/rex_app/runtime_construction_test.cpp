@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -298,22 +299,43 @@ void StandInExit(int code) {
   g_closing->app->app_context().QuitFromUIThread(42);
 }
 
+// A guest main thread that runs until the hard exit's stand-in lets it
+// return, and notes whether the title was terminated by then; the stand-in
+// is in place while this lives.
+class GuestHeldUntilExit {
+ public:
+  explicit GuestHeldUntilExit(vk8test::FakeRoutines& fakes) {
+    g_closing = &state;
+    fakes.Add(kEntryPoint, [this](rex::PPCContext&, uint8_t*) {
+      std::unique_lock lock(state.mutex);
+      state.released_cv.wait(lock, [this] { return state.released; });
+      terminated_seen = kernel_->title_terminated();
+    });
+    rex::SetHardExitForTesting(&StandInExit);
+  }
+  ~GuestHeldUntilExit() {
+    rex::SetHardExitForTesting(nullptr);
+    g_closing = nullptr;
+  }
+  // After the launch task.
+  void Launched(rex::ReXApp& app) {
+    state.app = &app;
+    kernel_ = app.runtime()->kernel_state();
+  }
+
+  ClosingState state;
+  std::atomic<bool> terminated_seen{false};
+
+ private:
+  rex::system::KernelState* kernel_ = nullptr;
+};
+
 TEST_F(ShellTest, ClosingWhileTheGuestRunsEndsTheProcessWithoutASecondQuit) {
   WriteImage();
-  ClosingState state;
-  g_closing = &state;
-  std::atomic<bool> terminated_seen{false};
-  rex::system::KernelState* kernel = nullptr;
-  fakes_.Add(kEntryPoint, [&](rex::PPCContext&, uint8_t*) {
-    std::unique_lock lock(state.mutex);
-    state.released_cv.wait(lock, [&] { return state.released; });
-    terminated_seen = kernel->title_terminated();
-  });
-  rex::SetHardExitForTesting(&StandInExit);
+  GuestHeldUntilExit held(fakes_);
   Script script;
   script.after_launch = [&](rex::ReXApp& app) {
-    state.app = &app;
-    kernel = app.runtime()->kernel_state();
+    held.Launched(app);
     // After the launch task: the guest runs when the window closes.
     apptest::Steps(app, {[&app] { app.window()->RequestClose(); }});
   };
@@ -321,11 +343,8 @@ TEST_F(ShellTest, ClosingWhileTheGuestRunsEndsTheProcessWithoutASecondQuit) {
   script.thread_exited = [&](rex::ReXApp& app) { closing_when_exited = app.closing(); };
   apptest::Record record;
   EXPECT_EQ(RunApp(script, record, dir_, {GameRoot()}), 42);
-  rex::SetHardExitForTesting(nullptr);
-  g_closing = nullptr;
-
-  EXPECT_EQ(state.exit_code, 0);
-  EXPECT_TRUE(terminated_seen);
+  EXPECT_EQ(held.state.exit_code, 0);
+  EXPECT_TRUE(held.terminated_seen);
   EXPECT_TRUE(closing_when_exited);
   auto lines = log_.Lines();
   std::vector<std::string> closing_lines;
@@ -341,6 +360,27 @@ TEST_F(ShellTest, ClosingWhileTheGuestRunsEndsTheProcessWithoutASecondQuit) {
                                "core|info|Execution complete",
                                "core|debug|The window is closing, so the UI thread is not asked to quit",
                            }));
+}
+
+// An error escapes the UI thread while the guest runs: the title is ended
+// and the process exits with 1, instead of waiting for the guest for ever.
+TEST_F(ShellTest, AnErrorOnTheUIThreadWhileTheGuestRunsEndsTheTitleWithExitCode1) {
+  WriteImage();
+  GuestHeldUntilExit held(fakes_);
+  Script script;
+  script.after_launch = [&](rex::ReXApp& app) {
+    held.Launched(app);
+    apptest::Steps(app, {[] { throw std::runtime_error("a fault in an overlay"); }});
+  };
+  apptest::Record record;
+  EXPECT_EQ(RunApp(script, record, dir_, {GameRoot()}), 1);
+  EXPECT_EQ(held.state.exit_code, 1);
+  EXPECT_TRUE(held.terminated_seen);
+  for (const char* line : {"core|error|rex_app_test stopped on an error: a fault in an overlay",
+                           "core|error|The UI stopped while the game runs; terminating the title",
+                           "core|info|Title terminated; hard-exiting process."}) {
+    EXPECT_TRUE(log_.Contains(line)) << line;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ void TestApp::OnDestroy() {
 
 void TestApp::RemoveGameDialogs() { Call("RemoveGameDialogs"); }
 
+std::unique_ptr<rex::ui::ImGuiDialog> TestApp::CreateToastDialog() {
+  return script_.toast ? script_.toast(*this) : ReXApp::CreateToastDialog();
+}
+
 void TestApp::ConfigurePaths(rex::PathConfig& paths) {
   Call("ConfigurePaths");
   if (script_.settings_file) paths.settings_file = *script_.settings_file;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ struct Script {
   std::function<void(rex::RuntimeConfig&)> configure_runtime;
   std::optional<std::string> entry_image_path;
   std::function<void(rex::ReXApp&)> thread_exited;
+  // Replaces the framework's toast dialog.
+  std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ReXApp&)> toast;
   rex::PPCImageInfo image_info = GoodImageInfo();
 };
 
@@ -75,6 +78,7 @@ class TestApp final : public rex::ReXApp {
   void OnGuestThreadExited(rex::system::XThread* thread) override;
   void OnResize(uint32_t width, uint32_t height, rex::ui::UIEvent& e) override;
   void OnResizeScaled(uint32_t width, uint32_t height) override;
+  std::unique_ptr<rex::ui::ImGuiDialog> CreateToastDialog() override;
 
  private:
   void Call(std::string name);

@@ -119,6 +119,47 @@ TEST(FlagCommandLine, BadValuesAreReportedAndTheOtherFlagsStillApply) {
   }
 }
 
+TEST(FlagCommandLine, HelpIsAskedBeforeALoneDoubleDash) {
+  const struct {
+    std::vector<std::string> args;
+    bool help;
+  } cases[] = {
+      {{"--help"}, true},          {{"-h"}, true},        {{"--cvt_int=1", "-h"}, true},
+      {{"--", "--help"}, false},   {{"--helpful"}, false}, {{"--help=1"}, false},
+      {{"-help"}, false},          {{}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"program"};
+    for (auto& arg : c.args) argv.push_back(arg.c_str());
+    EXPECT_EQ(rex::cvar::AsksForHelp(int(argv.size()), argv.data()), c.help) << testing::PrintToString(c.args);
+  }
+}
+
+// Every flag with its type, default and description, under its category;
+// each category once.
+TEST(FlagCommandLine, UsageListsEveryFlagByCategory) {
+  TestFlags flags;
+  Flag<uint32_t> other{3};
+  FlagRegistrar other_registrar(rex::cvar::RegisterFlag(other.Entry("cvt_other", "Zz Test", "another category"))
+                                    ? "cvt_other"
+                                    : "");
+  const std::string usage = rex::cvar::UsageText("game");
+  EXPECT_EQ(usage.rfind("Usage: game [--<flag>=<value> | --<flag> <value>]...\n", 0), 0u) << usage;
+  const std::size_t test = usage.find("\nTest:\n"), zz = usage.find("\nZz Test:\n");
+  ASSERT_NE(test, std::string::npos) << usage;
+  ASSERT_NE(zz, std::string::npos) << usage;
+  EXPECT_EQ(usage.find("\nTest:\n", test + 1), std::string::npos) << "one heading per category";
+  for (const char* line : {"  --cvt_bool (a boolean, default false)\n      boolean\n",
+                           "  --cvt_int (a whole number, default 7)\n      integer\n",
+                           "  --cvt_text (a text, default \"default\")\n      text\n"}) {
+    const std::size_t at = usage.find(line);
+    EXPECT_TRUE(at != std::string::npos && at > test && at < zz) << line << "\n" << usage;
+  }
+  EXPECT_GT(usage.find("  --cvt_other (a whole number of 0 or more, default 3)\n      another category\n"), zz);
+  // The runtime's own flags are there too.
+  EXPECT_NE(usage.find("  --game_data_root (a text, default \"\")"), std::string::npos);
+}
+
 TEST(FlagSources, CommandLineBeatsEnvironmentBeatsSettingsFile) {
   vk8test::TempDir dir;
   auto file = dir.Write("settings.toml", "cvt_text = \"file\"\ncvt_int = 1\ncvt_uint = 70\n");

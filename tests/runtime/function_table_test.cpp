@@ -102,17 +102,27 @@ TEST_F(FunctionTable, BuilderSortsReplacesAndTerminates) {
   rex::SetGuestFunction(0x82200000, nullptr);
 }
 
-TEST(PPCImageInfoTest, RecordHoldsLayoutAndTable) {
+// The record handed to the runtime is a fixed format: the image layout at
+// its byte offsets, the table's address, and zeros for the heap flag, the
+// padding, the post-set-up routine and the reserved word.
+TEST(PPCImageInfoTest, GuestImageInfoFillsTheFixedFormat) {
   static const rex::PPCFuncMapping table[] = {{0x820C0000, nullptr}, {0, nullptr}};
-  rex::PPCImageInfo info{rex::kGuestCodeBase, rex::kGuestCodeSize, rex::kGuestImageBase,
-                         rex::kGuestImageSize, table, 0, {}, nullptr, 0};
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&info);
-  uint32_t word;
-  std::memcpy(&word, bytes + 4, 4);
-  EXPECT_EQ(word, 0x2766CCu);
-  std::memcpy(&word, bytes + 12, 4);
-  EXPECT_EQ(word, 0x5A0000u);
-  EXPECT_EQ(bytes[24], 0);
+  const rex::PPCImageInfo info = rex::GuestImageInfo(table);
+  uint8_t bytes[sizeof(info)];
+  std::memcpy(bytes, &info, sizeof(info));
+  auto word = [&](std::size_t at) {
+    uint32_t value;
+    std::memcpy(&value, bytes + at, 4);
+    return value;
+  };
+  EXPECT_EQ(word(0), 0x820C0000u);
+  EXPECT_EQ(word(4), 0x2766CCu);
+  EXPECT_EQ(word(8), 0x82000000u);
+  EXPECT_EQ(word(12), 0x5A0000u);
+  const rex::PPCFuncMapping* mappings;
+  std::memcpy(&mappings, bytes + 16, sizeof(mappings));
+  EXPECT_EQ(mappings, table);
+  for (std::size_t at = 24; at < sizeof(bytes); ++at) EXPECT_EQ(bytes[at], 0) << at;
 }
 
 }  // namespace

@@ -40,6 +40,39 @@ TEST(LogCaptureSink, KeepsTheLast2048LinesOldestFirst) {
   EXPECT_EQ(entries.back().line, "line 2048");
 }
 
+// Lines are numbered from the first ever captured; a copy gives the stored
+// ones of the range asked for and says where it starts.
+TEST(LogCaptureSink, CopiesARangeOfStoredLines) {
+  auto sink = std::make_shared<rex::LogCaptureSink>();
+  spdlog::logger logger("cat", sink);
+  for (int i = 0; i < 2048 + 100; ++i) logger.info("line {}", i);
+  const rex::LogCaptureSink::Window lines = sink->Lines();
+  EXPECT_EQ(lines.first, 100u);
+  EXPECT_EQ(lines.count, 2048u);
+
+  const struct {
+    uint64_t first;
+    std::size_t count;
+    uint64_t copied_from;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {100, 2, 100, {"line 100", "line 101"}},
+      {2046, 3, 2046, {"line 2046", "line 2047", "line 2048"}},  // across the ring's end
+      {2145, 10, 2145, {"line 2145", "line 2146", "line 2147"}},  // the newest
+      {98, 3, 100, {"line 100"}},                                 // partly dropped already
+      {2148, 5, 2148, {}},                                        // not yet captured
+      {0, 0, 100, {}},
+      {UINT64_MAX - 1, 5, UINT64_MAX - 1, {}},
+  };
+  std::vector<Entry> copied = {Entry{}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sink->CopyLines(c.first, c.count, copied), c.copied_from) << c.first;
+    std::vector<std::string> texts;
+    for (const Entry& entry : copied) texts.push_back(entry.line);
+    EXPECT_EQ(texts, c.texts) << c.first;
+  }
+}
+
 TEST(LogCaptureSink, StoresTheMessageWithoutLineEnds) {
   const std::pair<std::string, std::string> cases[] = {
       {"crlf\r\n", "crlf"},

@@ -116,6 +116,24 @@ TEST_F(OverlayTest, EveryOpenDialogDrawsItsWindowInTheNextFrame) {
   EXPECT_TRUE(Drew("Debug overlay"));
 }
 
+// With a full ring the console draws only the lines in view, yet scrolls
+// over all of them and follows the newest.
+TEST_F(OverlayTest, TheConsoleScrollsOverEveryStoredLine) {
+  auto sink = std::make_shared<rex::LogCaptureSink>();
+  spdlog::logger logger("core", sink);
+  for (int i = 0; i < 3000; ++i) logger.info("line {}", i);
+  auto console = std::make_unique<rex::ui::ConsoleDialog>(drawer_.get(), sink);
+  Paint();
+  Paint();
+  ImGui::SetCurrentContext(drawer_->imgui_context());
+  ImGuiWindow* window = ImGui::FindWindowByName("Console");
+  ASSERT_NE(window, nullptr);
+  const float line = ImGui::GetTextLineHeightWithSpacing();
+  EXPECT_NEAR(window->ContentSize.y, 2048 * line, 2 * line);
+  EXPECT_GT(window->ScrollMax.y, 0.0f);
+  EXPECT_EQ(window->Scroll.y, window->ScrollMax.y) << "at the newest line";
+}
+
 TEST_F(OverlayTest, TheKeyboardClaimFollowsTheDialogs) {
   EXPECT_FALSE(drawer_->WantsKeyboard());
   auto dialog = std::make_unique<KeyboardDialog>(drawer_.get());

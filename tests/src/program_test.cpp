@@ -22,6 +22,7 @@ namespace {
 struct Outcome {
   int exit_code = -1;
   std::string stderr_text;
+  std::string stdout_text;
 };
 
 // Starts a program with its stderr in dir/stderr.txt and, for the game
@@ -36,9 +37,11 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
   argv.push_back(nullptr);
 
   const auto err_path = dir.path() / "stderr.txt";
+  const auto out_path = dir.path() / "stdout.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -55,6 +58,7 @@ Outcome AwaitProgram(pid_t pid, const vk8test::TempDir& dir) {
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   outcome.stderr_text = vk8test::ReadFile(dir.path() / "stderr.txt");
+  outcome.stdout_text = vk8test::ReadFile(dir.path() / "stdout.txt");
   return outcome;
 }
 
@@ -79,6 +83,23 @@ std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
   Outcome made = AwaitProgram(StartProgram(VK8_MAKE_GAME_FOLDER, tool_dir, {folder.string()}, false), tool_dir);
   EXPECT_EQ(made.exit_code, 0) << made.stderr_text;
   return folder;
+}
+
+// The usage on standard output, every flag under its category, and nothing
+// started: no log file, no error, exit code 0.
+TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
+  for (const char* help : {"--help", "-h"}) {
+    vk8test::TempDir dir;
+    auto outcome = RunProgram(VK8_PROGRAM, dir, {"--bogus=1", help});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    EXPECT_EQ(outcome.stdout_text.rfind("Usage: vk8_zareda [--<flag>=<value>", 0), 0u) << outcome.stdout_text;
+    for (const std::string text : {"\nPaths:\n  --cache_root (a text", "Folder of the game files (the contents",
+                                   "\nVK8:\n", "  --vk8_quit_key", "\nGPU:\n  --gpu_plugin (a text"}) {
+      EXPECT_NE(outcome.stdout_text.find(text), std::string::npos) << text << "\n" << outcome.stdout_text;
+    }
+    EXPECT_EQ(outcome.stderr_text, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "run.log"));
+  }
 }
 
 TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {

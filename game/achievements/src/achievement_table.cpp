@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/heap.h"
 #include "game/audio_control/record_chain.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_registry.h"
@@ -22,6 +23,9 @@ constexpr uint32_t kDefinitionWordA = 4;
 constexpr uint32_t kDefinitionWordB = 8;
 constexpr uint32_t kDefinitionByteA = 12;
 constexpr uint32_t kDefinitionByteB = 13;
+
+// The word of a reader object that holds its array.
+constexpr uint32_t kReaderArrayOffset = 8;
 
 }  // namespace
 
@@ -70,9 +74,17 @@ uint32_t SubmitAchievementWrites(uint32_t table) {
   for (int k = 0; k < kAchievementCount; ++k) {
     AchievementEntry& entry = t.entries[k];
     if (entry.marked == 0) continue;
+    const uint32_t block = AchievementWriteBlockAddress(k);
+    AchievementWriteBlock& b = *GuestRef<AchievementWriteBlock>(block);
+    if (PostUserMessageB0008(block, user, uint32_t(k + 1)) == 0 && b.state != kWriteRunning) {
+      // Not written (no user, or the system refused it): the entry stays
+      // marked and locked, and its block reads as a failed write, so the
+      // poll reports it and a later submission writes it again.
+      b.state = kWriteFailed;
+      continue;
+    }
     std::memcpy(t.pending[count].words, entry.words, sizeof(entry.words));
-    PostUserMessageB0008(AchievementWriteBlockAddress(k), user, uint32_t(k + 1));
-    PollOnlineRequest(AchievementWriteBlockAddress(k));
+    PollOnlineRequest(block);
     ++count;
     entry.unlocked = 1;
   }
@@ -92,6 +104,21 @@ uint32_t PollAchievementWrites(uint32_t table) {
     entry.marked = 0;
   }
   return kAchievementWritesDone;
+}
+
+uint32_t DeleteReaderObject(uint32_t reader, uint32_t flags) {
+  const uint32_t array = reader + kReaderArrayOffset;
+  console::OperatorDeleteArray(Load<uint32_t>(array));
+  Store<uint32_t>(array, 0);
+  if (flags & 1) console::OperatorDelete(reader);
+  return reader;
+}
+
+void ReleaseReaderObject(uint32_t reader_reference) {
+  const uint32_t reader = Load<uint32_t>(reader_reference);
+  if (reader == 0) return;
+  DeleteReaderObject(reader, 1);
+  Store<uint32_t>(reader_reference, 0);
 }
 
 }  // namespace game

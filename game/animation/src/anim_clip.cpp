@@ -30,15 +30,15 @@ bool Overlap(uint64_t a, uint64_t a_size, uint64_t b, uint64_t b_size) {
 std::string CheckSegments(const AnimClip& clip, uint32_t block, uint32_t key_data, uint64_t key_size,
                           bool little) {
   if (key_size < kSegmentTableOffset) return "key data cannot hold the segment header";
-  const uint64_t segments = ReadKeyWord(key_data + kSegmentCountOffset);
-  const uint64_t keys_per_segment = ReadKeyWord(key_data + kKeysPerSegmentOffset);
   const uint16_t flags = FieldValue(clip.header.flags, little);
   const uint32_t track_count = FieldValue(clip.header.track_count, little);
   const bool packed = (FieldValue(clip.header.key_spacing, little) >> 28) >= kPackedAngleSpacing;
-  if (kSegmentTableOffset + 4 * segments * track_count > key_size) {
+  const SegmentTable table = ReadSegmentTable(key_data, track_count);
+  const uint64_t segments = table.per_track;
+  if (kSegmentTableOffset + 4 * table.count > key_size) {
     return fmt::format("segment table of {} segments per track does not fit", segments);
   }
-  const uint64_t last_key = keys_per_segment ? keys_per_segment - 1 : 0;
+  const uint64_t last_key = table.keys_per_segment ? table.keys_per_segment - 1 : 0;
   const auto tracks =
       GuestRef<AnimTrackRecord>(block + FieldValue(clip.sections.track_table_offset, little));
   for (uint32_t j = 0; j < track_count; ++j) {
@@ -47,7 +47,7 @@ std::string CheckSegments(const AnimClip& clip, uint32_t block, uint32_t key_dat
     if (size == 0 || ((flags & kAnimClipTracksMayLackKeys) && (track.flags & kAnimTrackHasNoKeys))) continue;
     const uint32_t stride = KeySizeTable[track.type];
     for (uint64_t i = segments * j; i < segments * (j + 1); ++i) {
-      const uint32_t descriptor = ReadKeyWord(key_data + uint32_t(kSegmentTableOffset + 4 * i));
+      const uint32_t descriptor = table.Descriptor(i);
       const uint64_t end = (descriptor >> 24) ? (descriptor & 0xFFFFFF) + stride * last_key + size
                                               : uint64_t{descriptor} + size;
       if (end > key_size) {

@@ -34,6 +34,23 @@ template <typename T> T ReadKeyValue(uint32_t address) {
 }
 inline uint32_t ReadKeyWord(uint32_t address) { return ReadKeyValue<uint32_t>(address); }
 
+// The SegmentTable of segmented key data: d descriptors per track, track j's
+// from index d x j, after the header that gives d and the keys per segment c.
+// The caller makes sure the header lies inside the key data.
+struct SegmentTable {
+  uint32_t descriptors;       // address of descriptor 0
+  uint32_t per_track;         // d
+  uint32_t keys_per_segment;  // c
+  uint64_t count;             // d x the clip's track count
+
+  uint32_t Descriptor(uint64_t i) const { return ReadKeyWord(descriptors + uint32_t(4 * i)); }
+};
+inline SegmentTable ReadSegmentTable(uint32_t keys, uint32_t track_count) {
+  const uint32_t per_track = ReadKeyWord(keys + kSegmentCountOffset);
+  return {keys + kSegmentTableOffset, per_track, ReadKeyWord(keys + kKeysPerSegmentOffset),
+          uint64_t{per_track} * track_count};
+}
+
 // Bytes a key of this track type occupies at its address; 0 for the types
 // that decode to the defaults without reading.
 constexpr uint32_t KeyEncodingSize(uint8_t type, bool packed_angles) {

@@ -29,26 +29,25 @@ uint32_t KeyInBlock(const AnimClipView& view, uint64_t offset, uint64_t size) {
 }
 
 uint32_t SegmentedKey(const AnimClipView& view, const AnimTrackRecord& track, uint32_t k, uint32_t j) {
-  const uint32_t keys = view.keys;
   if (!KeyInBlock(view, 0, kKeysPerSegmentOffset + 4)) return 0;
-  const uint32_t segments = ReadKeyWord(keys + kSegmentCountOffset);
-  const uint32_t keys_per_segment = ReadKeyWord(keys + kKeysPerSegmentOffset);
+  const SegmentTable table = ReadSegmentTable(view.keys, ClipHeader(view).track_count);
   uint32_t segment = 0;
-  if (keys_per_segment == 0) {
+  if (table.keys_per_segment == 0) {
     // The division by zero traps; its quotient is taken as 0.
     ppc_trap(rex::CurrentContext(), rex::GuestBase(), 0);
   } else {
-    segment = k / keys_per_segment;
+    segment = k / table.keys_per_segment;
   }
-  // A key past the track's last segment is not a key of this track.
-  if (segment >= segments) return 0;
-  const uint64_t slot = kSegmentTableOffset + 4 * (uint64_t{segments} * j + segment);
-  if (!KeyInBlock(view, slot, 4)) return 0;
-  const uint32_t descriptor = ReadKeyWord(keys + uint32_t(slot));
+  // Descriptor d x j + k / c in 32 bits, as the clip addresses it, from the
+  // table the clip was checked with (a key past the track's last segment
+  // reads a later track's descriptor).
+  const uint32_t i = table.per_track * j + segment;
+  if (i >= table.count || !KeyInBlock(view, kSegmentTableOffset + 4 * uint64_t{i}, 4)) return 0;
+  const uint32_t descriptor = table.Descriptor(i);
   const uint32_t size = KeyEncodingSize(track.type, PackedAngles(ClipHeader(view)));
   if ((descriptor >> 24) == 0) return KeyInBlock(view, descriptor, size);  // one key for the segment
   const uint64_t stride = track.type < KeySizeTable.size() ? KeySizeTable[track.type] : 0;
-  return KeyInBlock(view, (descriptor & 0xFFFFFF) + stride * (k - segment * keys_per_segment), size);
+  return KeyInBlock(view, (descriptor & 0xFFFFFF) + stride * (k - segment * table.keys_per_segment), size);
 }
 
 uint32_t KeyAddress(const AnimClipView& view, uint32_t k, uint32_t j) {

@@ -6,8 +6,10 @@ namespace game {
 
 namespace {
 
-// 32-bit products that wrap as the console's multiply does.
+// 32-bit products and differences that wrap as the console's do (a
+// saturation from command data may be any word).
 int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 // Default words of a frame-timing record, by word index.
 struct RecordDefault {
@@ -34,9 +36,9 @@ void HsvToColour(uint32_t destination, int32_t hue, int32_t saturation, int32_t 
   const int32_t f = scaled - 360 * sector;
   const int32_t s = saturation;
   const int32_t v = value;
-  const int32_t p = Mul32(255 - s, v) / 255;
-  const int32_t q = Mul32(255 - Mul32(s, f) / 360, v) / 255;
-  const int32_t t = Mul32(255 - Mul32(s, 360 - f) / 360, v) / 255;
+  const int32_t p = Mul32(Sub32(255, s), v) / 255;
+  const int32_t q = Mul32(Sub32(255, Mul32(s, f) / 360), v) / 255;
+  const int32_t t = Mul32(Sub32(255, Mul32(s, 360 - f) / 360), v) / 255;
   int32_t red, green, blue;
   switch (sector) {
     case 0: red = v, green = t, blue = p; break;

@@ -116,6 +116,11 @@ std::string CheckTableBlock(uint32_t block, uint32_t size) {
   if (records_end > size) {
     return fmt::format("{} records of {} bytes end at {} past its {} bytes", count, stride, records_end, size);
   }
+  // Attaching writes the header's flag byte and relocation rewrites text
+  // words: records over the header or the column tables would change them.
+  if (records_end > h.firstRecordOffset && h.firstRecordOffset < types + columns) {
+    return fmt::format("its records at {} lie over its header and column tables", uint32_t(h.firstRecordOffset));
+  }
 
   for (uint32_t c = 0; c < columns; ++c) {
     const uint32_t name = Load<uint32_t>(block + names + 4 * c);
@@ -126,6 +131,15 @@ std::string CheckTableBlock(uint32_t block, uint32_t size) {
       return fmt::format("column {} at {} does not fit a record of {} bytes", c, offset, stride);
     }
     if (type != kColumnText) continue;
+    // Relocation adds the block address to each text word once per column:
+    // two text columns sharing a byte would be changed twice.
+    for (uint32_t other = 0; other < c; ++other) {
+      if (host[types + other] != kColumnText) continue;
+      const uint32_t other_offset = Load<uint32_t>(block + sizeof(TableBlockHeader) + 4 * other);
+      if (uint64_t(offset) + 4 > other_offset && uint64_t(other_offset) + 4 > offset) {
+        return fmt::format("the text columns {} and {} overlap", other, c);
+      }
+    }
     for (uint32_t r = 0; r < count; ++r) {
       const uint32_t text = Load<uint32_t>(block + h.firstRecordOffset + r * stride + offset);
       if (text != 0 && !TextInside(host, size, text)) {

@@ -1,9 +1,12 @@
 #include "game/game_flow/game_flow.h"
 
 #include "game/packages/package_directory.h"
+#include "game/packages/package_globals.h"
+#include "game/packages/package_loader.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
+#include "game/system_services/system_services.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -46,11 +49,23 @@ void UpdateFlowManager(uint32_t) {}
 void ShutdownFlowManager(uint32_t) { LogStandInCall("Flow root", "shut down"); }
 
 void InitGameStateObject(uint32_t) {
-  LogStandInCall("Game-state object", "start: only the package archives are opened");
+  LogStandInCall("Game-state object",
+                 "start: only the package archives are opened and the system notifications set up");
   OpenArchiveFiles();
+  InitSystemNotifications(kSystemServices);
 }
-void RunScreenTasks(uint32_t) {}
-void ShutdownScreenTasks(uint32_t) { LogStandInCall("Game-state object", "stop the screen tasks"); }
+// Of the screen tasks, only the per-update work others rely on: the system
+// notifications are pumped and the package loader takes its step.
+void RunScreenTasks(uint32_t) {
+  PumpSystemNotifications(kSystemServices);
+  UpdatePackageLoader(kPackageLoaderAddress);
+}
+void ShutdownScreenTasks(uint32_t) {
+  LogStandInCall("Game-state object",
+                 "stop the screen tasks: only the notification position is reset and the archives closed");
+  InitSystemNotifications(kSystemServices);
+  CloseArchiveFiles();
+}
 
 void InitRegionSettings(uint32_t) { LogStandInCall("Flow tables", "region settings"); }
 void LoadRegionTextTable(uint32_t) { LogStandInCall("Flow tables", "load the region text table"); }

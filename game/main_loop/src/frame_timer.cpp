@@ -18,8 +18,8 @@ uint32_t FrameTimerPointer() {
 }
 
 void CreateLoopObjects() {
-  const uint32_t word = console::OperatorNew(4);
-  if (word != 0) Store<uint32_t>(word, 0);
+  const uint32_t word = console::OperatorNew(sizeof(LoopControlWord));
+  if (word != 0) GuestRef<LoopControlWord>(word)->value = 0;
   Store<uint32_t>(LoopControlPointer(), word);
 
   const uint32_t memory = console::OperatorNew(sizeof(FrameTimer));
@@ -53,7 +53,7 @@ void CountLoopFrame() {
 }
 
 uint32_t ClearLoopObject() {
-  if (const uint32_t word = Load<uint32_t>(LoopControlPointer()); word != 0) Store<uint32_t>(word, 0);
+  if (const uint32_t word = Load<uint32_t>(LoopControlPointer()); word != 0) GuestRef<LoopControlWord>(word)->value = 0;
   return 0;
 }
 

@@ -19,8 +19,7 @@ constexpr float kTangentT4 = 945.0f;
 constexpr float kTangentPole = FLT_MAX;
 
 // One step of WrapAngle, or nothing when the step no longer changes the angle
-// (an infinite angle, or one so large that a turn is below its rounding):
-// such an angle is left as it is.
+// (an infinite angle): such an angle is left as it is.
 VK8_MATH_INLINE bool TurnDown(float& x) {
   float next = (x - LoadFloat(kWrapTurnHigh)) + LoadFloat(kWrapTurnLow);
   if (next == x) return false;
@@ -49,7 +48,10 @@ VK8_MATH_INLINE float ReduceToHalfTurns(float x, int32_t& n) {
 
 void WrapAngle(uint32_t angle) {
   float x = LoadFloat(angle);
-  if (x > kUpperBound) {
+  if (BeyondFewTurns(x)) {
+    // The steps would drift by their rounding and take a pass per turn.
+    StoreFloat(angle, RemainderByTurn(x));
+  } else if (x > kUpperBound) {
     do {
       if (!TurnDown(x)) return;
     } while (x > kUpperBound);
@@ -63,6 +65,7 @@ void WrapAngle(uint32_t angle) {
 }
 
 float WrapAngleValue(float x) {
+  if (BeyondFewTurns(x)) return RemainderByTurn(x);
   if (x > kUpperBound) {
     while (x > kUpperBound && TurnDown(x)) {
     }

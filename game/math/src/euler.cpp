@@ -1,6 +1,5 @@
 // Euler angles from a matrix or a quaternion.
 
-#include "game/car_dynamics/car_pose.h"
 #include "math_internal.h"
 
 namespace game {

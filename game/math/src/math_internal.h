@@ -66,6 +66,9 @@ VK8_MATH_INLINE F4 LoadFloats(uint32_t address) { return LoadFloats(rex::GuestTo
 VK8_MATH_INLINE void StoreFloats(uint32_t address, F4 v) { StoreFloats(rex::GuestToHost(address), v); }
 
 template <int I> VK8_MATH_INLINE F4 Splat(F4 v) { return __builtin_shuffle(v, I4{I, I, I, I}); }
+// The value in all four lanes, its sign kept (adding it to zeros would turn
+// -0 into +0).
+VK8_MATH_INLINE F4 Splat(float v) { return F4{v, v, v, v}; }
 
 // The packed four-term dot product: products rounded, summed as
 // (p0 + p1) + (p2 + p3).
@@ -118,6 +121,16 @@ VK8_MATH_INLINE AxisOrder ReadAxisOrder(int32_t code) {
   auto axis = [](uint32_t address) { return int(int8_t(rex::Load<uint8_t>(address))) & 3; };
   return AxisOrder{axis(entry), axis(entry + 1), axis(entry + 2)};
 }
+
+// Angles up to this size are reduced by the routines' own steps, which stay
+// close to the true remainder for a few turns; larger finite angles by
+// RemainderByTurn.
+inline constexpr float kFewTurnsLimit = 128.0f;
+
+// x less the nearest whole number of true full turns (2 pi), rounded once:
+// in (kLowerBound, kUpperBound] for every finite x. x must be finite.
+float RemainderByTurn(float x);
+VK8_MATH_INLINE bool BeyondFewTurns(float x) { return std::fabs(x) > kFewTurnsLimit && std::isfinite(x); }
 
 // SinCosSeries with its results in host variables.
 void SinCosSeriesValues(float angle, float& sine, float& cosine);

@@ -153,8 +153,8 @@ VK8_MATH_INLINE F4 ThreeByThreeMinors(F4 top, const PairMinors& d) {
 
   // Reciprocal with two Newton-Raphson steps; where the first step is not a
   // number (det zero or infinite) the plain reciprocal stands.
-  const F4 one = F4{} + 1.0f;
-  F4 d = F4{} + det;
+  const F4 one = Splat(1.0f);
+  F4 d = Splat(det);
   F4 r0 = one / d;
   F4 r1 = r0 - r0 * (d * r0 - one);
   F4 r2 = r1 - r1 * (d * r1 - one);
@@ -221,7 +221,7 @@ float MatrixDeterminant(Matrix4x4 m) {
 void MatrixInverseWithDeterminant(uint32_t out, uint32_t determinant_out, Matrix4x4 m) {
   float det;
   Rows inverse = Inverse(LoadRows(m), &det);
-  StoreFloats(determinant_out & kRowAlignMask, F4{} + det);
+  StoreFloats(determinant_out & kRowAlignMask, Splat(det));
   StoreRows(out, inverse);
 }
 

@@ -1,5 +1,5 @@
-// Rotation of a vector by a quaternion, normalisation of a four-float vector
-// and the in-place inverse of a matrix.
+// Rotation of a vector by a quaternion, the rotation matrix of a quaternion,
+// normalisation of a four-float vector and the in-place inverse of a matrix.
 
 #include "math_internal.h"
 
@@ -76,6 +76,46 @@ VK8_MATH_KERNEL uint32_t InvertMatrix4x4(uint32_t m) {
     for (int c = 0; c < 4; ++c) record.m[r][c] = a[r][c];
   }
   return m;
+}
+
+// The car code's rotation helper; it lives with the math routines, which
+// build on it, so that the car code builds on the math and not the reverse.
+namespace {
+
+// Stored constants by role: the doubling constant (2 for a pure rotation),
+// the rest value (a squared length at or below it gives the identity) and
+// the unit value.
+constexpr float kQuaternionDoubling = 2.0f;
+constexpr float kQuaternionRestValue = 0.0f;
+constexpr float kQuaternionUnit = 1.0f;
+
+}  // namespace
+
+void QuaternionToMatrix(Matrix4x4& out, const Quaternion& quaternion) {
+  float x = quaternion.x, y = quaternion.y, z = quaternion.z, w = quaternion.w;
+  float n = z * z;
+  n = n + w * w;
+  n = n + y * y;
+  n = n + x * x;
+  float s = n > kQuaternionRestValue ? kQuaternionDoubling / n : kQuaternionRestValue;
+  float xs = x * s, ys = y * s, zs = z * s;
+  float wx = w * xs, wy = w * ys, wz = w * zs;
+  float xx = x * xs, xy = x * ys, xz = x * zs;
+  float yy = y * ys, yz = y * zs, zz = z * zs;
+  out.m[0][0] = kQuaternionUnit - (yy + zz);
+  out.m[0][1] = xy + wz;
+  out.m[0][2] = xz - wy;
+  out.m[1][0] = xy - wz;
+  out.m[1][1] = kQuaternionUnit - (xx + zz);
+  out.m[1][2] = yz + wx;
+  out.m[2][0] = xz + wy;
+  out.m[2][1] = yz - wx;
+  out.m[2][2] = kQuaternionUnit - (xx + yy);
+}
+
+uint32_t QuaternionToMatrix(uint32_t out, uint32_t quaternion) {
+  QuaternionToMatrix(*GuestRef<Matrix4x4>(out), *GuestRef<Quaternion>(quaternion));
+  return out;
 }
 
 }  // namespace game

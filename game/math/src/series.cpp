@@ -10,8 +10,11 @@ using namespace math_internal;
 namespace {
 
 // a - k 2pi with k the nearest whole number of turns (halves away from zero),
-// the product fused with the subtraction.
+// the product fused with the subtraction. Beyond a few turns the stored
+// period's rounding would grow with k (and k itself outgrows a float), so a
+// finite angle there takes its true remainder.
 VK8_MATH_INLINE float ReduceToOneTurn(float a) {
+  if (BeyondFewTurns(a)) return RemainderByTurn(a);
   float offset = std::copysign(kPiNearest, a);
   int32_t turns = TruncateToWord((a + offset) * LoadFloat(kAngleInversePeriod));
   return Fused(-float(turns), LoadFloat(kAnglePeriod), a);
@@ -56,22 +59,24 @@ VK8_MATH_INLINE F4 SumLanes(F4 a, F4 b, F4 c, F4 d) {
   return __builtin_shuffle(ab, cd, I4{0, 2, 4, 6}) + __builtin_shuffle(ab, cd, I4{1, 3, 5, 7});
 }
 
-VK8_MATH_INLINE F4 SineCoefficients(int n) { return LoadFloats(kSineSeriesCoefficients + 16 * n); }
-VK8_MATH_INLINE F4 CosineCoefficients(int n) { return LoadFloats(kCosineSeriesCoefficients + 16 * n); }
+// Vector n (0 to 2) of the image's SineSeriesCoefficients and
+// CosineSeriesCoefficients.
+VK8_MATH_INLINE F4 SineSeriesCoefficients(int n) { return LoadFloats(kSineSeriesCoefficients + 16 * n); }
+VK8_MATH_INLINE F4 CosineSeriesCoefficients(int n) { return LoadFloats(kCosineSeriesCoefficients + 16 * n); }
 
 // Partial sums over x..x^7, x^9..x^15 and x^17..x^23, added highest first.
 VK8_MATH_INLINE float SineSum(const Powers& p) {
-  F4 odd2 = SineCoefficients(2) * p.odd[2];
-  F4 sums = SumLanes(SineCoefficients(0) * p.odd[0], SineCoefficients(1) * p.odd[1], odd2, odd2);
+  F4 odd2 = SineSeriesCoefficients(2) * p.odd[2];
+  F4 sums = SumLanes(SineSeriesCoefficients(0) * p.odd[0], SineSeriesCoefficients(1) * p.odd[1], odd2, odd2);
   return (sums[1] + sums[2]) + sums[0];
 }
 
 VK8_MATH_INLINE void SineAndCosine(float angle, float& sine, float& cosine) {
   Powers p = SeriesPowers(ReduceToOneTurn(angle));
-  F4 even1 = CosineCoefficients(1) * p.even[1];
-  F4 even2 = CosineCoefficients(2) * p.even[2];
-  F4 first = SumLanes(SineCoefficients(0) * p.odd[0], SineCoefficients(1) * p.odd[1],
-                      SineCoefficients(2) * p.odd[2], CosineCoefficients(0) * p.even[0]);
+  F4 even1 = CosineSeriesCoefficients(1) * p.even[1];
+  F4 even2 = CosineSeriesCoefficients(2) * p.even[2];
+  F4 first = SumLanes(SineSeriesCoefficients(0) * p.odd[0], SineSeriesCoefficients(1) * p.odd[1],
+                      SineSeriesCoefficients(2) * p.odd[2], CosineSeriesCoefficients(0) * p.even[0]);
   F4 rest = SumLanes(even1, even2, even1, even2);
   cosine = (rest[0] + rest[1]) + first[3];
   sine = (first[1] + first[2]) + first[0];

@@ -4,10 +4,17 @@
 #include "game/packages/package_globals.h"
 #include "game/packages/package_objects.h"
 #include "package_directory_build.h"
+#include "package_log.h"
 
 namespace game {
 
 void OpenArchiveFiles() {
+  // A second build would add every package again and move the image's member
+  // indices a second time; the archives would be opened twice.
+  if (Directory()->archiveMode == kArchiveModeRead) {
+    if (auto* log = PackageLog()) log->warn("[packages] the archive files are open already; nothing is done");
+    return;
+  }
   BuildPackageDirectory();
   const auto& image = *GuestRef<PackageDirectoryImage>(kPackageDirectoryImageAddress);
   for (uint32_t a = 0; a < kArchiveCount; ++a) OpenArchiveFile(a, image.archives[a].path);

@@ -29,60 +29,56 @@ inline void CopyBlock(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, block, kBlock);
 }
 
+// Decodes the token at `in` (at least one byte is left): kMore when it was
+// decoded and both cursors moved past it, else why it cannot be.
+[[gnu::always_inline]] inline DecodeStatus DecodeCompressedToken(uint8_t*& out, const uint8_t*& in,
+                                                                 const uint8_t* in_end, const uint8_t* out_start) {
+  const std::size_t left = std::size_t(in_end - in);
+  if (left < 2) return DecodeStatus::kTruncated;
+  const uint32_t b0 = in[0];
+  const uint32_t b1 = in[1];
+  if (b1 == 0xFF) {
+    const std::size_t count = b0 + 1;
+    if (left - 2 < count) return DecodeStatus::kTruncated;
+    in += 2;
+    if (count <= 2 * kBlock && std::size_t(in - out) >= 2 * kBlock && std::size_t(in_end - in) >= 2 * kBlock) {
+      CopyBlock(out, in);
+      CopyBlock(out + kBlock, in + kBlock);
+    } else {
+      std::memmove(out, in, count);
+    }
+    out += count;
+    in += count;
+    return DecodeStatus::kMore;
+  }
+  const std::size_t length = (b0 & 31) + 3;
+  const std::size_t distance = (((b1 << 8) | b0) >> 5) + 1;
+  if (std::size_t(out - out_start) < distance) return DecodeStatus::kBadDistance;
+  if (std::size_t(in + 2 - out) < length) return DecodeStatus::kOverrun;
+  in += 2;
+  const uint8_t* from = out - distance;
+  if (distance >= kBlock && std::size_t(in - out) >= 3 * kBlock) {
+    CopyBlock(out, from);
+    CopyBlock(out + kBlock, from + kBlock);
+    CopyBlock(out + 2 * kBlock, from + 2 * kBlock);
+  } else if (distance == 1) {
+    std::memset(out, *from, length);
+  } else {
+    for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
+  }
+  out += length;
+  return DecodeStatus::kMore;
+}
+
 DecodeStatus DecodeTokens(Cursors& c, uint32_t tokens) {
   uint8_t* out = c.out;
   const uint8_t* in = c.in;
   const uint8_t* const in_end = c.in_end;
-  uint8_t* const out_start = c.out_start;
+  const uint8_t* const out_start = c.out_start;
   DecodeStatus status = DecodeStatus::kMore;
-  for (; tokens != 0; --tokens) {
-    const std::size_t left = std::size_t(in_end - in);
-    if (left == 0) break;
-    if (left < 2) {
-      status = DecodeStatus::kTruncated;
-      break;
-    }
-    const uint32_t b0 = in[0];
-    const uint32_t b1 = in[1];
-    if (b1 == 0xFF) {
-      const std::size_t count = b0 + 1;
-      if (left - 2 < count) {
-        status = DecodeStatus::kTruncated;
-        break;
-      }
-      in += 2;
-      if (count <= 2 * kBlock && std::size_t(in - out) >= 2 * kBlock && std::size_t(in_end - in) >= 2 * kBlock) {
-        CopyBlock(out, in);
-        CopyBlock(out + kBlock, in + kBlock);
-      } else {
-        std::memmove(out, in, count);
-      }
-      out += count;
-      in += count;
-    } else {
-      const std::size_t length = (b0 & 31) + 3;
-      const std::size_t distance = (((b1 << 8) | b0) >> 5) + 1;
-      if (std::size_t(out - out_start) < distance) {
-        status = DecodeStatus::kBadDistance;
-        break;
-      }
-      if (std::size_t(in + 2 - out) < length) {
-        status = DecodeStatus::kOverrun;
-        break;
-      }
-      in += 2;
-      const uint8_t* from = out - distance;
-      if (distance >= kBlock && std::size_t(in - out) >= 3 * kBlock) {
-        CopyBlock(out, from);
-        CopyBlock(out + kBlock, from + kBlock);
-        CopyBlock(out + 2 * kBlock, from + 2 * kBlock);
-      } else if (distance == 1) {
-        std::memset(out, *from, length);
-      } else {
-        for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
-      }
-      out += length;
-    }
+  for (; tokens != 0 && in != in_end; --tokens) {
+    status = DecodeCompressedToken(out, in, in_end, out_start);
+    if (status != DecodeStatus::kMore) break;
   }
   if (status == DecodeStatus::kMore && in == in_end) status = DecodeStatus::kFinished;
   c.out = out;

@@ -54,20 +54,6 @@ bool RetryLeft() {
   return true;
 }
 
-std::string DescribeRequest(const LoadRequest& request) {
-  if (request.kind == kLoadPackage) {
-    const int32_t slot = GuestRef<PackageObject>(request.target)->slot;
-    return fmt::format("package \"{}\" (slot {})", PackageSlotName(slot), slot);
-  }
-  const int32_t member = request.firstMember;
-  const auto record = MemberRecordAt(member);
-  return fmt::format("member \"{}\" (member {})", record ? rex::ReadGuestString(record->name, 256) : "?", member);
-}
-
-void LogRequestRefused(const LoadRequest& request, std::string_view reason) {
-  if (auto* log = PackageLog()) log->error("[packages] {} refused: {}", DescribeRequest(request), reason);
-}
-
 void SetPackageMemberPointers(const LoadRequest& request) {
   PackageObject& object = *GuestRef<PackageObject>(request.target);
   const uint32_t buffer = object.buffer;
@@ -98,6 +84,20 @@ void CompleteRequest(const LoadRequest& request) {
 }
 
 }  // namespace
+
+std::string DescribeRequest(const LoadRequest& request) {
+  if (request.kind == kLoadPackage) {
+    const int32_t slot = GuestRef<PackageObject>(request.target)->slot;
+    return fmt::format("package \"{}\" (slot {})", PackageSlotName(slot), slot);
+  }
+  const int32_t member = request.firstMember;
+  const auto record = MemberRecordAt(member);
+  return fmt::format("member \"{}\" (member {})", record ? rex::ReadGuestString(record->name, 256) : "?", member);
+}
+
+void LogRequestRefused(const LoadRequest& request, std::string_view reason) {
+  if (auto* log = PackageLog()) log->error("[packages] {} refused: {}", DescribeRequest(request), reason);
+}
 
 uint32_t UpdatePackageLoader(uint32_t loader_address) {
   UpdateDecompression(kDecompressionQueueAddress);
@@ -187,7 +187,9 @@ uint32_t OnArchiveReadDone(uint32_t, int32_t result, uint32_t) {
 void SetMemberHandleData(uint32_t handle_address) {
   MemberHandle& handle = *GuestRef<MemberHandle>(handle_address);
   const auto record = MemberRecordAt(handle.member);
-  handle.data = record ? handle.buffer + uint32_t(int32_t(record->offset) % int32_t(kSectorSize)) : 0;
+  // The remainder of the unsigned offset: an offset of 2 GiB or more would
+  // give a signed remainder below the buffer.
+  handle.data = record ? handle.buffer + record->offset % kSectorSize : 0;
 }
 
 bool QueueDecompression(uint32_t queue_address, const LoadRequest& request) {

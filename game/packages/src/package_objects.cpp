@@ -14,6 +14,7 @@ namespace game {
 namespace {
 
 constexpr uint32_t AlignToSector(uint32_t address) { return (address + kSectorSize - 1) & ~(kSectorSize - 1); }
+constexpr uint64_t AlignToSector64(uint64_t size) { return (size + kSectorSize - 1) & ~uint64_t{kSectorSize - 1}; }
 
 void ReportNoRoom(std::string_view what, uint32_t size, uint32_t arena) {
   if (auto* log = PackageLog()) {
@@ -134,9 +135,16 @@ void ReadPackageMembers(uint32_t object, uint32_t no_wait) {
                                           uint32_t(record->sectorCount)));
       return;
     }
-    const int32_t unpacked = int32_t(record->unpackedSizeA + record->unpackedSizeB);
-    const uint32_t lead = uint32_t(std::max(0, unpacked - int32_t(sectors_bytes)));
-    const uint32_t destination = AlignToSector(o.buffer + lead);
+    // The unpacked extent in 64 bits: the sectors must land inside the
+    // buffer that the slot's size gave, or the read would go past it.
+    const uint64_t unpacked = uint64_t{record->unpackedSizeA} + record->unpackedSizeB;
+    const uint64_t lead = unpacked > sectors_bytes ? AlignToSector64(unpacked - sectors_bytes) : 0;
+    if (const uint32_t size = GetPackageSlotSize(slot); lead + sectors_bytes > size) {
+      LogPackageRefused(slot, fmt::format("its unpacked extent of {} bytes does not fit its {}-byte buffer", unpacked,
+                                          size));
+      return;
+    }
+    const uint32_t destination = o.buffer + uint32_t(lead);
     request.destination = destination;
     request.compressedBytes = compressed;
     request.compressedStart = destination + sectors_bytes - compressed;
@@ -192,6 +200,14 @@ void ReadPackageMembersAlt(uint32_t handle, uint32_t no_wait) {
   request.sectorCount = record->sectorCount;
   request.firstMember = uint16_t(member);
   request.memberEnd = uint16_t(member + 1);
+  // The member's bytes start where its offset falls in its first sector and
+  // must end inside its sectors, as a package's members inside the package.
+  const uint64_t start = record->offset % kSectorSize;
+  if (record->size != 0 && start + record->size > uint64_t{record->sectorCount} * kSectorSize) {
+    LogRequestRefused(request, fmt::format("its {} bytes at {} run past its {} sectors", uint32_t(record->size),
+                                           start, uint32_t(record->sectorCount)));
+    return;
+  }
   QueueAndWait(request, no_wait);
 }
 
@@ -234,7 +250,9 @@ uint32_t TakeFromLoadArena(uint32_t arena, uint32_t size, uint32_t from_top) {
   LoadArena& a = *GuestRef<LoadArena>(arena);
   const uint32_t bottom = a.marks[kArenaBottomMark];
   const uint32_t top = a.marks[kArenaTopMark];
-  const uint32_t free = a.block != 0 && top >= bottom ? top - bottom : 0;
+  // Only the space between the marks, and only while both lie in the block.
+  const bool marks_inside = a.base <= bottom && bottom <= top && top <= a.end;
+  const uint32_t free = a.block != 0 && marks_inside ? top - bottom : 0;
   if (size > free) {
     if (auto* log = PackageLog()) {
       log->error("[packages] load arena {:#010x} has {} bytes free, {} asked", arena, free, size);
@@ -260,7 +278,17 @@ uint32_t GetLoadArenaMark(uint32_t out_mark, uint32_t arena, uint32_t index) {
 
 void RestoreLoadArenaMark(uint32_t arena, uint32_t index, uint32_t position) {
   if (index > kArenaTopMark) return;
-  GuestRef<LoadArena>(arena)->marks[index] = position;
+  LoadArena& a = *GuestRef<LoadArena>(arena);
+  // A mark from elsewhere (another arena, or this one before it was set up
+  // again) would hand out memory outside the block.
+  if (a.block == 0 || position < a.base || position > a.end) {
+    if (auto* log = PackageLog()) {
+      log->error("[packages] load arena {:#010x}: mark {} at {:#010x} lies outside its block {:#010x}..{:#010x}; "
+                 "not restored", arena, index, position, uint32_t(a.base), uint32_t(a.end));
+    }
+    return;
+  }
+  a.marks[index] = position;
 }
 
 void RequestPackage(uint32_t package_name) {
@@ -275,13 +303,13 @@ void RequestPackage(uint32_t package_name) {
 void ClearPackageRequests() {
   const PackageDirectory& dir = *Directory();
   for (uint32_t i = 0; i < dir.slotCount; ++i) GuestRef<PackageSlot>(dir.slots[i])->requested = 0;
-  auto entries = GuestRef<PackageRequestEntry>(kPackageRequestList);
+  PackageRequestEntry* entries = GuestRef<PackageRequestList>(kPackageRequestList)->entries;
   for (uint32_t e = 0; e < kPackageRequestEntries; ++e) entries[e] = PackageRequestEntry{};
 }
 
 void CollectRequestedPackages() {
   const PackageDirectory& dir = *Directory();
-  auto entries = GuestRef<PackageRequestEntry>(kPackageRequestList);
+  PackageRequestEntry* entries = GuestRef<PackageRequestList>(kPackageRequestList)->entries;
   uint32_t e = 0;
   for (uint32_t i = 0; i < dir.slotCount; ++i) {
     const PackageSlot& slot = *GuestRef<PackageSlot>(dir.slots[i]);
@@ -298,13 +326,13 @@ void CollectRequestedPackages() {
 
 void GetPackageRequestEntry(uint32_t entry, uint32_t out_member_name, uint32_t out_package_name) {
   PackageRequestEntry value{};
-  if (entry < kPackageRequestEntries) value = GuestRef<PackageRequestEntry>(kPackageRequestList)[entry];
+  if (entry < kPackageRequestEntries) value = GuestRef<PackageRequestList>(kPackageRequestList)->entries[entry];
   Store<uint32_t>(out_member_name, value.memberName);
   Store<uint32_t>(out_package_name, value.packageName);
 }
 
 uint32_t PlanPackageLoads() {
-  const auto entries = GuestRef<PackageRequestEntry>(kPackageRequestList);
+  const PackageRequestEntry* entries = GuestRef<PackageRequestList>(kPackageRequestList)->entries;
   uint32_t total = 0;
   for (uint32_t e = 0; e < kPackageRequestEntries; ++e) {
     const PackageRequestEntry& entry = entries[e];

@@ -180,6 +180,9 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   void ApplyFullscreenChange(std::string_view value);
   void ModuleLaunchTask();
   void LaunchWaiter(system::object_ref<system::XThread> thread);
+  // Sets the closing flag, terminates the title, flushes the logs and ends
+  // the process with the code.
+  void EndTitleAndExit(int exit_code);
 
   PPCImageInfo image_info_;
   PathConfig path_config_;
@@ -192,6 +195,7 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<ui::Window> window_;
   std::thread waiter_thread_;
+  std::atomic<bool> guest_exited_{false};  // set by the waiter once the guest main thread has ended
   std::atomic<bool> closing_{false};
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
   std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
@@ -201,6 +205,10 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::unique_ptr<ui::SettingsDialog> settings_;
   std::unique_ptr<ui::ImGuiDialog> achievements_overlay_;
   std::shared_ptr<ui::ImGuiDialog> toast_dialog_;
+  // What the achievement callback reaches the toast dialog through: closed
+  // (under its lock) before the dialog and the drawers go.
+  struct ToastGate;
+  std::shared_ptr<ToastGate> toast_gate_;
   uint64_t achievement_callback_id_ = 0;
   ui::FrameStatsProvider frame_stats_provider_;
   std::filesystem::path settings_file_;

@@ -69,6 +69,12 @@ bool SetFlag(std::string_view name, std::string_view text);
 // A boolean flag given alone is true; it takes a following argument as its
 // value only when that is a boolean word (true/false/yes/no/1/0 in any case).
 std::vector<std::string> Init(int argc, const char* const* argv);
+// True when the command line asks for the usage: "--help" or "-h" before a
+// lone "--".
+bool AsksForHelp(int argc, const char* const* argv);
+// The usage of a program: how flags are given, then every registered flag
+// with its value type, default and description, grouped by category.
+std::string UsageText(std::string_view program);
 // Applies REX_<NAME> environment variables to every registered flag.
 void ApplyEnvironment();
 // Applies the settings file: top-level keys are flag names; the table

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <spdlog/sinks/base_sink.h>
 
@@ -35,6 +36,19 @@ class LogCaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
   }
   std::size_t count() const;
   uint64_t total() const;
+
+  // The stored lines as sequence numbers (0 for the first line ever
+  // captured): [first, first + count).
+  struct Window {
+    uint64_t first = 0;
+    std::size_t count = 0;
+  };
+  Window Lines() const;
+  // Copies the stored lines numbered [first, first + count) into `out`
+  // (cleared first), oldest first; lines no longer or not yet stored are left
+  // out. Returns the number of the first line copied. Only the copy runs
+  // under the ring lock.
+  uint64_t CopyLines(uint64_t first, std::size_t count, std::vector<Entry>& out) const;
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override;

@@ -60,11 +60,28 @@ void ConsoleDialog::OnDraw(ImGuiIO& io) {
     if (!sink_) {
       ImGui::TextUnformatted("No log lines are captured");
     } else {
-      uint64_t total = sink_->ForEach([](const LogCaptureSink::Entry& entry) {
-        ImGui::PushStyleColor(ImGuiCol_Text, LevelColour(entry.level));
-        ImGui::TextUnformatted(fmt::format("[{}] {}", entry.logger, entry.line).c_str());
-        ImGui::PopStyleColor();
-      });
+      // Only the lines in view are copied out of the ring (the copy is all
+      // that holds its lock) and formatted.
+      const LogCaptureSink::Window lines = sink_->Lines();
+      const uint64_t total = lines.first + lines.count;
+      std::vector<LogCaptureSink::Entry> visible;
+      ImGuiListClipper clipper;
+      clipper.Begin(int(lines.count));
+      while (clipper.Step()) {
+        const uint64_t first = lines.first + uint64_t(clipper.DisplayStart);
+        const std::size_t shown = std::size_t(clipper.DisplayEnd - clipper.DisplayStart);
+        const std::size_t skipped = std::size_t(sink_->CopyLines(first, shown, visible) - first);
+        for (std::size_t i = 0; i < shown; ++i) {
+          if (i < skipped || i - skipped >= visible.size()) {  // gone from the ring since
+            ImGui::TextUnformatted("");
+            continue;
+          }
+          const LogCaptureSink::Entry& entry = visible[i - skipped];
+          ImGui::PushStyleColor(ImGuiCol_Text, LevelColour(entry.level));
+          ImGui::TextUnformatted(fmt::format("[{}] {}", entry.logger, entry.line).c_str());
+          ImGui::PopStyleColor();
+        }
+      }
       // Follows new lines unless the reader has scrolled up.
       bool at_bottom = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
       if (total != seen_total_ && at_bottom) ImGui::SetScrollHereY(1.0f);

@@ -2,8 +2,9 @@
 
 #include "game/image_data/image_data.h"
 #include "game/routines/routines.h"
+#include "rex/runtime.h"
+#include "rex/ui/presenter.h"
 #include "rex/ui/sdl_windowed_app_context.h"
-#include "vk8/achievements/achievements.h"
 #include "vk8/dlc_install/dlc_install.h"
 #include "vk8/frame_stats/frame_stats.h"
 #include "vk8/overlay_keys/overlay_keys.h"
@@ -14,9 +15,10 @@ namespace vk8 {
 void Vk8ZaredaApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   AttachOverlayKeys(window(), &app_context());
   InstallQuitPrompt(drawer);
-  // Asked each time, so the list sees the runtime made after this.
-  InstallAchievements([this] { return AppParts{imgui_drawer(), immediate_drawer(), runtime()}; });
+  InstallAchievements([this] { return AppPartsProvider(); });
 }
+
+AppParts Vk8ZaredaApp::AppPartsProvider() { return AppParts{imgui_drawer(), immediate_drawer(), runtime()}; }
 
 void Vk8ZaredaApp::RemoveGameDialogs() {
   UninstallAchievements();
@@ -24,19 +26,25 @@ void Vk8ZaredaApp::RemoveGameDialogs() {
   DetachOverlayKeys();
 }
 
-std::unique_ptr<rex::ui::ImGuiDialog> Vk8ZaredaApp::CreateToastDialog() { return CreatePopupDialog(imgui_drawer()); }
+std::unique_ptr<rex::ui::ImGuiDialog> Vk8ZaredaApp::CreateUnlockPopup() { return CreatePopupDialog(imgui_drawer()); }
+
+void Vk8ZaredaApp::CloseWindowTask() {
+  if (window() && window()->state() == rex::ui::WindowState::kOpen) window()->RequestClose();
+}
 
 void Vk8ZaredaApp::LaunchModule() {
   if (InstallModeRequested()) {
     InstallRequestedContent(runtime());
-    app_context().CallInUIThreadDeferred([this] {
-      if (window() && window()->state() == rex::ui::WindowState::kOpen) window()->RequestClose();
-    });
+    app_context().CallInUIThreadDeferred([this] { CloseWindowTask(); });
     return;
   }
   AddContentFromDlcFolder(runtime());
   WriteInstalledContentList(runtime());
   SetFrameStatsProvider(FrameStatsProvider());
+  // The statistics count the frames the window shows.
+  if (rex::graphics::GraphicsSystem* graphics = runtime() ? runtime()->graphics_system() : nullptr) {
+    if (rex::ui::Presenter* presenter = graphics->presenter()) presenter->SetPresentListener(&CountFrame);
+  }
   ReXApp::LaunchModule();
 }
 

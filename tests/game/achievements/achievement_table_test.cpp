@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "console/achievement_writes.h"
+#include "console/heap.h"
 #include "console/status.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/online_manager/achievement_requests.h"
+#include "rex/memory/guest_heap.h"
 #include "table_blocks.h"
 #include "user_services_fixture.h"
 
@@ -167,7 +169,7 @@ TEST_F(Achievements, TheUserIsTheControllerOfPlayerSlotZero) {
   } cases[] = {
       {1, 0, {{0, 6}}},
       {1, 2, {{2, 6}}},
-      {1, -1, {}},  // no controller: nothing is written, yet the entry counts
+      {1, -1, {}},  // no controller: nothing is written
       {0, -1, {{0, 6}}},
   };
   SignInPlayer(2, console::kSignedInLocally, "Two", 2);
@@ -178,12 +180,43 @@ TEST_F(Achievements, TheUserIsTheControllerOfPlayerSlotZero) {
     T().entries[5] = {};
     Block(5).state = kWriteIdle;
     MarkAchievement(kT, 5);
-    EXPECT_EQ(SubmitAchievementWrites(kT), 1u);
-    EXPECT_EQ(T().entries[5].unlocked, 1);
+    const bool written = !c.writes.empty();
+    EXPECT_EQ(SubmitAchievementWrites(kT), written ? 1u : 0u);
+    EXPECT_EQ(T().entries[5].unlocked, written ? 1 : 0);
+    EXPECT_EQ(T().entries[5].marked, 1);
     const Writes all = console::AchievementWrites();
     EXPECT_EQ(Writes(all.begin() + long(before), all.end()), c.writes) << int(c.claim) << " follow " << c.follow;
-    EXPECT_EQ(Block(5).state, c.writes.empty() ? kWriteIdle : kWriteDone);
+    EXPECT_EQ(Block(5).state, written ? kWriteDone : kWriteFailed);
   }
+}
+
+// A write the system refuses (here: the user is not signed in) is neither
+// counted nor unlocked; the poll reports it as failed with its mark kept,
+// until a later submission writes it. Done, it can then no longer be marked.
+TEST_F(Achievements, ARefusedWriteStaysMarkedUntilAWriteSucceeds) {
+  PlayerChannel().followClaim = 1;
+  PadClaimEntry(0) = 1;  // nobody is signed in on controller 1
+  SetWords(4);
+  MarkAchievement(kT, 4);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(SubmitAchievementWrites(kT), 0u);
+    EXPECT_EQ(T().pending[0].words[0], 0u);
+    EXPECT_EQ(T().entries[4].marked, 1);
+    EXPECT_EQ(T().entries[4].unlocked, 0);
+    EXPECT_EQ(PollAchievementWrites(kT), kAchievementWriteFailed);
+    EXPECT_EQ(T().entries[4].marked, 1);
+  }
+  EXPECT_TRUE(console::AchievementWrites().empty());
+
+  SignInPlayer(1, console::kSignedInLocally, "One", 1);
+  EXPECT_EQ(SubmitAchievementWrites(kT), 1u);
+  ExpectPendingOf(0, 4);
+  EXPECT_EQ(console::AchievementWrites(), (Writes{{1, 5}}));
+  EXPECT_EQ(PollAchievementWrites(kT), kAchievementWritesDone);
+  EXPECT_EQ(T().entries[4].marked, 0);
+  EXPECT_EQ(T().entries[4].unlocked, 1);
+  MarkAchievement(kT, 4);
+  EXPECT_EQ(T().entries[4].marked, 0);
 }
 
 TEST_F(Achievements, PollingReportsRunningFailedOrDone) {
@@ -220,6 +253,37 @@ TEST_F(Achievements, AFailedWriteStopsThePollAndKeepsItsMarkForTheNextSubmission
   EXPECT_EQ(console::AchievementWrites(), (Writes{{0, 4}, {0, 4}}));
   EXPECT_EQ(PollAchievementWrites(kT), kAchievementWritesDone);
   EXPECT_EQ(T().entries[3].marked, 0);
+}
+
+// A reader object of the save driver: its array (third word) and, with flag
+// bit 0, the reader itself go back to the heap.
+TEST_F(Achievements, ReaderObjectsFreeTheirArrayAndThemselves) {
+  using rex::memory::GeneralHeap;
+  constexpr uint32_t kReference = 0x40001000;
+  Claim(kReference, 4);
+  auto make_reader = [] {
+    const uint32_t reader = console::OperatorNew(16);
+    rex::Store<uint32_t>(reader + 8, console::OperatorNewArray(64));
+    return reader;
+  };
+
+  const uint32_t kept = make_reader();
+  const uint32_t kept_array = rex::Load<uint32_t>(kept + 8);
+  EXPECT_EQ(DeleteReaderObject(kept, 0), kept);
+  EXPECT_EQ(GeneralHeap().BlockSize(kept_array), 0u);
+  EXPECT_EQ(rex::Load<uint32_t>(kept + 8), 0u);
+  EXPECT_NE(GeneralHeap().BlockSize(kept), 0u);
+  console::OperatorDelete(kept);
+
+  const uint32_t reader = make_reader();
+  const uint32_t array = rex::Load<uint32_t>(reader + 8);
+  WriteBE<uint32_t>(kReference, reader);
+  ReleaseReaderObject(kReference);
+  EXPECT_EQ(ReadBE<uint32_t>(kReference), 0u);
+  EXPECT_EQ(GeneralHeap().BlockSize(array), 0u);
+  EXPECT_EQ(GeneralHeap().BlockSize(reader), 0u);
+  ReleaseReaderObject(kReference);  // no reader: nothing happens
+  EXPECT_EQ(ReadBE<uint32_t>(kReference), 0u);
 }
 
 }  // namespace

@@ -201,8 +201,14 @@ TEST_F(SegmentedKeysTest, DescriptorsNameAnimatedOrConstantSegments) {
                  {2, 1, K + 16, Translation(1, 2, 3)},
                  {3, 1, K + 28, Translation(0, 1, 2)},
                  {5, 1, K + 52, Translation(20, 21, 22)},
-                 {6, 0, 0, KeyValues{}},  // past the track's last segment
+                 // Past a track's last segment: descriptor d x j + k / c,
+                 // here track 1's, while it lies inside the table.
+                 {6, 0, K + 16, Scale(1, 1, 1)},
+                 {9, 0, K + 28, Scale(0, 1, 1)},
+                 {10, 0, K + 32, Scale(1, 1, 1)},
+                 {12, 0, 0, KeyValues{}},
                  {6, 1, 0, KeyValues{}},
+                 {0xFFFFFFFF, 1, 0, KeyValues{}},
              },
              /*segmented=*/true);
 }

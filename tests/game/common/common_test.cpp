@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 
 #include "game/common/common.h"
@@ -35,6 +36,11 @@ TEST_F(CommonRoutines, HsvToColourBySector) {
       {-360, 255, 255, 128, {128, 255, 0, 0}},
       {-1, 255, 255, 2, {2, 255, 0, 5}},         // -1 is 359
       {-361, 255, 255, 2, {2, 255, 0, 5}},
+      // Saturations and values beyond 0..255 wrap in 32 bits as on the
+      // console (255 - s overflows for the lowest words).
+      {0, INT32_MIN, 3, 7, {7, 3, 3, 131}},
+      {200, INT32_MIN + 1, 77, 7, {7, 205, 77, 77}},
+      {90, INT32_MAX, 1000, 7, {7, 232, 232, 235}},
   };
   Claim(kColour, 4);
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@ namespace {
 
 using namespace game;
 using vk8test::DataTablesTest;
+using vk8test::TableBlockBuilder;
 
 constexpr int32_t kNone = -1;
 
@@ -253,6 +254,21 @@ TEST_F(RecordTables, CorruptBlocksAreRefusedWithTheReason) {
       // The last text loses its terminator and runs to the block's end.
       {"unterminated", [&](Block& b) { b[size - 1] = 'x'; }, 0, "text of record 4 column 0"},
       {"flag", [](Block& b) { b[0] = kBlockHoldsAddresses; }, 0, "addresses already"},
+      // Records from the header on, or over the last column type.
+      {"records over header", [](Block& b) { Put32(b, 8, 0); }, 0, "records at 0 lie over its header"},
+      {"records over types", [](Block& b) { Put32(b, 8, 16 + 9 * 5 - 1); }, 0, "records at 60 lie over"},
+      // A second text column sharing one byte of the first's word, from
+      // either side.
+      {"text words above", [&](Block& b) {
+         b[names + 20 + 4] = kColumnText;
+         Put32(b, 16 + 4 * 4, 7);
+       }, 0,
+       "text columns 0 and 4 overlap"},
+      {"text words below", [&](Block& b) {
+         b[names + 20 + 4] = kColumnText;
+         Put32(b, 16 + 4 * 4, 1);
+       }, 0,
+       "text columns 0 and 4 overlap"},
   };
   EXPECT_EQ(CheckTableBlock(Put(kBlockA, good), size), "");
   for (const auto& c : cases) {
@@ -262,6 +278,15 @@ TEST_F(RecordTables, CorruptBlocksAreRefusedWithTheReason) {
     const std::string reason = CheckTableBlock(kBlockA, c.checked_size ? c.checked_size : size);
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
   }
+  // Text words side by side are sound, and each is turned into an address
+  // once.
+  const Block pair =
+      TableBlockBuilder(kType, 1, 8).Column("a", kColumnText, 0).Column("b", kColumnText, 4).Record({"x", "y"}).Build();
+  EXPECT_EQ(CheckTableBlock(Put(kBlockB, pair), uint32_t(pair.size())), "");
+  Attached(kViewB, kBlockB);
+  const uint32_t record = View(kViewB).firstRecord;
+  EXPECT_EQ(rex::GuestStringView(ReadBE<uint32_t>(record)), "x");
+  EXPECT_EQ(rex::GuestStringView(ReadBE<uint32_t>(record + 4)), "y");
   EXPECT_NE(CheckTableBlock(0xFFFFFFF0u, 64).find("past the guest space"), std::string::npos);
   EXPECT_NE(CheckTableBlock(0xDFFFFFF0u, 64).find("past the guest space"), std::string::npos);
 }

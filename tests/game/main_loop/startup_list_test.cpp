@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -13,6 +14,8 @@
 #include "game_folder.h"
 #include "console/crt.h"
 #include "console/files.h"
+#include "console/user_services.h"
+#include "console/xnotify.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/controllers/menu_input.h"
@@ -20,6 +23,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
+#include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
@@ -31,6 +35,7 @@
 #include "game/routines/routines.h"
 #include "game/image_data/image_data.h"
 #include "game/save_data/progress_block.h"
+#include "game/system_services/system_services.h"
 #include "game/sound/sound_banks.h"
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_pool.h"
@@ -58,11 +63,20 @@ std::string Bytes(uint32_t address, std::size_t size) {
 }
 
 // The log lines of the stand-ins and the start-up, without their category.
+// The start-up's lines, without those of the render side's stand-ins, which
+// the render thread logs in no fixed order with them.
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
   for (const std::string& line : capture.Lines()) {
     for (const char* tag : {"[stand-in] ", "[startup] "}) {
-      if (auto at = line.find(tag); at != std::string::npos) lines.push_back(line.substr(at + std::strlen(tag)));
+      const auto at = line.find(tag);
+      if (at == std::string::npos) continue;
+      std::string text = line.substr(at + std::strlen(tag));
+      bool render_side = false;
+      for (const char* service : {"render thread: ", "render objects: ", "screen passes: "}) {
+        render_side = render_side || text.rfind(service, 0) == 0;
+      }
+      if (!render_side) lines.push_back(std::move(text));
     }
   }
   return lines;
@@ -74,7 +88,7 @@ class StartupListTest : public PackageTest {
     PackageTest::SetUp();
     for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
                           &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
-                          &game::RegisterRenderQueueRoutines}) {
+                          &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines}) {
       vk8test::InstallRoutines(routines);
     }
     game::WriteDataTableClassTables();
@@ -88,7 +102,9 @@ class StartupListTest : public PackageTest {
     Claim(game::SoundBankListAddress(), sizeof(game::SoundBankList));
     Claim(game::SoundFacade(), 48);  // the audio globals
     Claim(game::FlowRecord(), 16);
+    Claim(game::kSystemServicesDataBase, game::kSystemServicesDataEnd - game::kSystemServicesDataBase);
     console::ResetFileSystemForTesting();
+    console::ResetUserServices();  // the notification listeners of earlier tests go
     ASSERT_TRUE(console::MountFileDevice("game", dir_.path()));
 
     const uint32_t start = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
@@ -114,6 +130,7 @@ class StartupListTest : public PackageTest {
     game::CloseArchiveFiles();
     game::StopFileIo();
     console::ResetFileSystemForTesting();
+    console::ResetUserServices();
     PackageTest::TearDown();
   }
 
@@ -143,7 +160,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "Texture registry: resource map for 2000 entries",
-      "Game-state object: start: only the package archives are opened",
+      "Game-state object: start: only the package archives are opened and the system notifications set up",
       "Stream manager: start",
       fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
       "UI movie layer: start on device 00000000",
@@ -161,6 +178,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(flow_calls_, std::vector<std::string>{"start"});
   EXPECT_TRUE(effect_loaded_at_flow_start_);
+  // Step 4: the system notifications are set up.
+  EXPECT_NE(GuestRef<game::SystemServices>(game::kSystemServices)->listener, 0u);
+  EXPECT_EQ(console::NotificationPosition(), 6u);
 
   // Step 1: the game object's counters and flags.
   EXPECT_EQ(game_->frameNumber, 0u);
@@ -208,6 +228,32 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   EXPECT_EQ(GuestRef<PackageObject>(game::kStepPackageObject)->slot, -1);
 }
 
+// Each update's screen tasks pump the system notifications and step the
+// package loader.
+TEST_F(StartupListTest, TheScreenTasksPumpNotificationsAndStepTheLoader) {
+  WriteGameFolder(gamefolder::StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  const auto services = GuestRef<game::SystemServices>(game::kSystemServices);
+  console::PostNotification(console::kNotifySystemUi, 1);
+  constexpr uint32_t kObject = 0x40A00000;
+  Claim(kObject, sizeof(PackageObject));
+  // A second object of the resident race audio package.
+  const int32_t slot = GuestRef<PackageObject>(game::kRaceAudioPackageObject)->slot;
+  ASSERT_GE(slot, 0);
+  game::OpenPackage(kObject, game::PackageSlotAt(slot)->name, 0, 0);
+  game::ReadPackageMembers(kObject, 1);
+  const auto loader = GuestRef<game::PackageLoader>(game::kPackageLoaderAddress);
+  EXPECT_EQ(loader->busy, 0);
+
+  game::RunScreenTasks(game::GameStateObject());
+  EXPECT_EQ(services->systemUiShowing, 1u);
+  EXPECT_EQ(loader->busy, 1) << "the read has started";
+  // Later updates finish it once the file layer has read the sectors.
+  while (GuestRef<PackageObject>(kObject)->members[0] == 0) game::RunScreenTasks(game::GameStateObject());
+  EXPECT_EQ(Bytes(game::GetPackageMember(kObject, Text("race_index")), 16), "race audio index");
+  game::ReleasePackage(kObject);
+}
+
 void DropPackage(TestArchives& archives, std::string_view package) {
   for (auto& archive : archives) std::erase_if(archive, [&](const TestPackage& p) { return p.name == package; });
 }
@@ -226,7 +272,8 @@ struct DamageCase {
   const char* message;
   const char* last_step;  // the line before the failure
 };
-constexpr const char* kArchivesOpened = "Game-state object: start: only the package archives are opened";
+constexpr const char* kArchivesOpened =
+    "Game-state object: start: only the package archives are opened and the system notifications set up";
 const DamageCase kDamageCases[] = {
     {"PackageMissing", [](TestArchives& a) { DropPackage(a, "sound_setup"); }, false,
      "package \"sound_setup\" is not in the package directory; the game cannot start", kArchivesOpened},
@@ -271,6 +318,9 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   ASSERT_TRUE(game::InitGameSystems(kGame));
   for (uint32_t word = 0; word < 4; ++word) WriteBE<uint32_t>(game::FlowRecord() + 4 * word, 0xA0 + word);
   const uint32_t stream_record = ReadBE<uint32_t>(ReadBE<uint32_t>(game::StreamDirectoryPointer()) + 4);
+  for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
+    EXPECT_NE(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;
+  }
   vk8test::LogCapture capture;
   game::ShutdownGame(kGame);
 
@@ -287,8 +337,13 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
                        "Texture registry: unload group 7",
                        "Effect resources: release",
                        "Sound engine: stop",
-                       "Game-state object: stop the screen tasks",
+                       "Game-state object: stop the screen tasks: only the notification position is reset and the "
+                       "archives closed",
                    }));
+  // The archive files are closed.
+  for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
+    EXPECT_EQ(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;
+  }
   // The flow record of step 18 keeps its first word only.
   EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord()), 0xA0u);
   for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord() + 4 * word), 0u);

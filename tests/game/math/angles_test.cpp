@@ -42,9 +42,50 @@ TEST_F(AngleKernels, WrapAngleBringsAnglesIntoOneTurn) {
   EXPECT_EQ(Wrap(kPi), kPi);  // the upper limit is inside
 }
 
+// Up to a few turns the angle takes the turn steps as they are, rounding
+// after each.
+TEST_F(AngleKernels, WrapAngleTakesItsStepsForAFewTurns) {
+  const float high = ReadBE<float>(game::kWrapTurnHigh), low = ReadBE<float>(game::kWrapTurnLow);
+  for (int i = -128 * 64; i <= 128 * 64; ++i) {
+    const float angle = i / 64.0f;
+    float x = angle;
+    while (x > kPi) x = (x - high) + low;
+    while (x <= -kPi) x = (x + high) - low;
+    ASSERT_EQ(Bits(Wrap(angle)), Bits(x)) << angle;
+    ASSERT_EQ(Bits(game::WrapAngleValue(angle)), Bits(x)) << angle;
+  }
+}
+
+// Further out, the remainder by the true full turn, rounded once (the
+// expected values worked out to 600 bits), at once for any finite angle.
+TEST_F(AngleKernels, WrapAngleGivesTheTrueRemainderBeyond) {
+  struct Case {
+    float angle, expected;
+  };
+  const Case cases[] = {
+      {128.5f, 0x1.6b0baep+1f},
+      {-129.0f, 0x1.7933bep+1f},
+      {1e7f, 0x1.5a90cap+1f},
+      {1.3e8f, -0x1.40223ap+1f},
+      {1e9f, 0x1.27a06p-1f},
+      {1e10f, -0x1.04b9fp-1f},
+      {-1e10f, 0x1.04b9fp-1f},
+      {0x1p24f, -0x1.c9b64ap-1f},
+      {0x1p100f, -0x1.0f452p+0f},
+      {1e30f, -0x1.1d4c1p+1f},
+      {std::numeric_limits<float>::max(), -0x1.191cfep-1f},
+      {10838702.0f, 0x1.4823bcp-24f},   // 1725033 turns and 7.6e-8
+      {5419351.0f, -0x1.921fb4p+1f},    // just inside half a turn below
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Bits(Wrap(c.angle)), Bits(c.expected)) << c.angle;
+    EXPECT_EQ(Bits(game::WrapAngleValue(c.angle)), Bits(c.expected)) << c.angle;
+  }
+}
+
 TEST_F(AngleKernels, WrapAngleLeavesWhatItCannotWrap) {
   const float inf = std::numeric_limits<float>::infinity();
-  for (float angle : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f}) {
+  for (float angle : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
     EXPECT_EQ(Bits(Wrap(angle)), Bits(angle)) << angle;
     EXPECT_EQ(Bits(game::WrapAngleValue(angle)), Bits(angle)) << angle;
   }

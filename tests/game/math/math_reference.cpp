@@ -99,6 +99,9 @@ void SinCosSeries(float angle, float& sine, float& cosine, bool vector_mode) {
   float q = (angle + std::copysign(pi, angle)) * rex::Load<float>(game::kAngleInversePeriod);
   int32_t k = q >= 2147483648.0f ? INT32_MAX : _mm_cvttss_si32(_mm_set_ss(q));
   float x = std::fma(-float(k), rex::Load<float>(game::kAnglePeriod), angle);
+  // Beyond a few turns the angle's true remainder, as WrapAngle gives it
+  // (its own tests pin it).
+  if (std::fabs(angle) > 128.0f && std::isfinite(angle)) x = game::WrapAngleValue(angle);
   SeriesSums sums;
   RunInMode(vector_mode, &SeriesStep, x, &sums);
   sine = (sums.sine[1] + sums.sine[2]) + sums.sine[0];

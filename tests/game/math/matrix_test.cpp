@@ -94,6 +94,19 @@ TEST_F(Matrices, RotationBuildersTurnAxesAndOverwriteTheWholeMatrix) {
   EXPECT_EQ(GetMatrix(kOut)[2], (std::array<float, 4>{0, 0, 1, 0}));
 }
 
+// Far beyond a turn the builders still give a rotation by the angle.
+TEST_F(Matrices, RotationBuildersOnLargeAngles) {
+  for (float angle : {1e9f, -1e10f, 3e38f}) {
+    game::BuildRotationZ(kOut, angle);
+    const Matrix m = GetMatrix(kOut);
+    const double c = std::cos(double(angle)), s = std::sin(double(angle));
+    EXPECT_NEAR(m[0][0], c, 1e-6) << angle;
+    EXPECT_NEAR(m[0][1], s, 1e-6) << angle;
+    EXPECT_NEAR(m[1][0], -s, 1e-6) << angle;
+    EXPECT_NEAR(m[1][1], c, 1e-6) << angle;
+  }
+}
+
 TEST_F(Matrices, InverseOfTheWorkedExampleAlsoInPlace) {
   const double expected[4][4] = {{-4.0 / 27, -1.0 / 18, -22.0 / 27, 5.0 / 9},
                                  {40.0 / 27, -4.0 / 9, 220.0 / 27, -32.0 / 9},
@@ -133,6 +146,21 @@ TEST_F(Matrices, InverseOfASingularMatrixIsNotFiniteWithoutError) {
     for (float v : row) EXPECT_FALSE(std::isfinite(v)) << v;
   }
   EXPECT_EQ(game::MatrixDeterminant(*rex::GuestRef<game::Matrix4x4>(kA)), 0.0f);
+}
+
+// Column 0 holds zeros signed against the cofactors (1, 1, 1, -1) of its
+// elements, so det = -0: the determinant lanes keep that sign and the
+// inverse's infinities follow it.
+TEST_F(Matrices, NegativeZeroDeterminantKeepsItsSign) {
+  const float nz = -0.0f, inf = std::numeric_limits<float>::infinity();
+  PutMatrix(kA, Matrix{{{nz, 1, 0, 0}, {nz, 0, 1, 0}, {nz, 0, 0, 1}, {0, 1, 1, 1}}});
+  constexpr uint32_t kDet = 0x401000C0;
+  PutFloats(kDet, {1, 1, 1, 1});
+  game::MatrixInverseWithDeterminant(kB, kDet, *rex::GuestRef<game::Matrix4x4>(kA));
+  for (float d : GetFloats<4>(kDet)) EXPECT_EQ(std::bit_cast<uint32_t>(d), 0x80000000u) << d;
+  EXPECT_EQ(GetMatrix(kB)[0], (std::array<float, 4>{-inf, -inf, -inf, inf}));
+  game::MatrixInverse(kOut, kA);
+  EXPECT_EQ(GetMatrix(kOut)[0], (std::array<float, 4>{-inf, -inf, -inf, inf}));
 }
 
 TEST_F(Matrices, RowsLandAtTheSixteenByteBoundaryBelowTheAddress) {

@@ -70,7 +70,7 @@ TEST_F(Series, StoresTheCosineFirst) {
 // Equal as floats: the sign of a zero sine may differ.
 TEST_F(Series, SineIsOddAndCosineEvenExactly) {
   for (float a : SweepAngles()) {
-    if (!(std::fabs(a) < 1e6f)) continue;  // beyond, the series no longer converges
+    if (!std::isfinite(a)) continue;
     float s, c, sn, cn;
     SinCos(a, s, c);
     SinCos(-a, sn, cn);
@@ -111,6 +111,25 @@ TEST_F(Series, AccurateAgainstTheCLibrary) {
     ASSERT_NEAR(c, std::cos(double(a)), tolerance) << a;
     ASSERT_NEAR(s, std::sin(a), tolerance) << a;
   }
+}
+
+// Beyond a few turns the series runs on the angle's true remainder, so its
+// error stays that of one turn whatever the angle.
+TEST_F(Series, AccurateForAnyFiniteAngle) {
+  std::vector<float> angles = {128.01f, -129.0f, 1e7f, 1.3e8f, 1e9f, -1e9f, 1e10f, 1e30f,
+                               std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  for (int i = 8; i < 128; ++i) angles.push_back(std::ldexp(1.2345f, i));
+  for (float a : angles) {
+    float s, c;
+    SinCos(a, s, c);
+    ASSERT_NEAR(s, std::sin(double(a)), 1e-6) << a;
+    ASSERT_NEAR(c, std::cos(double(a)), 1e-6) << a;
+    ASSERT_EQ(Bits(game::SinSeries(a)), Bits(s)) << a;
+  }
+  // An infinite angle still reduces to not-a-number.
+  float s, c;
+  SinCos(std::numeric_limits<float>::infinity(), s, c);
+  EXPECT_TRUE(std::isnan(s) && std::isnan(c));
 }
 
 TEST_F(Series, WrapAngleDifferenceCorrectsOnce) {

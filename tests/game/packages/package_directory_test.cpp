@@ -61,6 +61,22 @@ TEST_F(PackageDirectoryTest, GlobalIndicesFollowTheArchivesInOrder) {
   }
 }
 
+// A second call changes nothing: no package is added again, no member index
+// moves again, no archive is opened again.
+TEST_F(PackageDirectoryTest, ASecondOpeningLeavesTheDirectoryAsItIs) {
+  Build(pkgtest::ImageShapedArchives());
+  vk8test::LogCapture log;
+  game::OpenArchiveFiles();
+  const game::PackageDirectory& dir = *Directory();
+  EXPECT_EQ(dir.slotCount, 1715u);
+  EXPECT_EQ(dir.memberCount, 3292u);
+  EXPECT_EQ(dir.archiveCount, 3u);
+  EXPECT_EQ(PackageSlotAt(431)->firstMember, 1277);
+  EXPECT_EQ(PackageSlotAt(1714)->memberEnd, 3292);
+  for (uint32_t a = 0; a < game::kArchiveCount; ++a) EXPECT_EQ(dir.archiveHandles[a], kHandles[a]);
+  EXPECT_TRUE(log.Contains("[packages] the archive files are open already"));
+}
+
 TEST_F(PackageDirectoryTest, LookupsAreExactAndGiveTheFirstMatch) {
   TestArchives archives;
   archives[0] = {{"menu", {{"logo", "L"}, {"font", "F"}, {"logo", "second"}}},

@@ -129,6 +129,15 @@ TEST_F(PackageLoaderTest, PackagesAndMembersLoadWhole) {
   EXPECT_EQ(h.data, h.buffer + y.offset % 2048);
   EXPECT_EQ(game::GetFourthWord(kHandle), h.data);
   EXPECT_TRUE(Bytes(h.data, 3000) == archives[2][1].members[1].data);
+  // An offset of 2 GiB or more falls in the first sector too, not below it.
+  auto y_record = game::MemberRecordAt(game::FindMemberByName(Text("y")));
+  const uint32_t y_offset = y_record->offset;
+  y_record->offset = 0x80000000u + 100;
+  game::SetMemberHandleData(kHandle);
+  EXPECT_EQ(h.data, h.buffer + 100);
+  y_record->offset = y_offset;
+  game::SetMemberHandleData(kHandle);
+  EXPECT_EQ(h.data, h.buffer + y_offset % 2048);
 
   // Loaded packages are not read again.
   game::ReadPackageMembers(kObjectA, 1);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "console/heap.h"
 #include "game/packages/package_globals.h"
 #include "game/packages/package_objects.h"
@@ -85,6 +87,42 @@ TEST_F(PackageObjectTest, ArenaTakesFromBothEndsAndRefusesWhatDoesNotFit) {
   game::RestoreLoadArenaMark(kArena, game::kArenaTopMark, kArenaMemory + 0x1000);
   game::RestoreLoadArenaMark(kArena, game::kArenaBottomMark, kArenaMemory);
   EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x1000, 0), kArenaMemory);
+}
+
+// Marks stay inside the block: a mark from outside is not restored, and an
+// arena whose marks lie outside its block (or cross) hands out nothing.
+TEST_F(PackageObjectTest, ArenaMarksStayBetweenTheArenasEnds) {
+  game::InitLoadArena(kArena, 0x1000, kArenaMemory);
+  for (uint32_t position : {kArenaMemory - 1, kArenaMemory + 0x1001, 0u}) {
+    vk8test::LogCapture log;
+    game::RestoreLoadArenaMark(kArena, game::kArenaBottomMark, position);
+    game::RestoreLoadArenaMark(kArena, game::kArenaTopMark, position);
+    EXPECT_EQ(Arena().marks[0], kArenaMemory) << position;
+    EXPECT_EQ(Arena().marks[1], kArenaMemory + 0x1000) << position;
+    EXPECT_TRUE(log.Contains("lies outside its block")) << position;
+  }
+  game::RestoreLoadArenaMark(kArena, game::kArenaTopMark, kArenaMemory + 0x800);
+  EXPECT_EQ(Arena().marks[1], kArenaMemory + 0x800);
+
+  auto arena = Record<LoadArena>(kArena);
+  const struct {
+    uint32_t bottom, top;
+  } corrupt[] = {{kArenaMemory - 0x100, kArenaMemory + 0x100},
+                 {kArenaMemory + 0xF00, kArenaMemory + 0x1100},
+                 {kArenaMemory + 0x200, kArenaMemory + 0x100}};
+  for (const auto& c : corrupt) {
+    arena->marks[0] = c.bottom;
+    arena->marks[1] = c.top;
+    EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x10, 0), 0u) << std::hex << c.bottom;
+    EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x10, 1), 0u) << std::hex << c.bottom;
+    EXPECT_EQ(Arena().marks[0], c.bottom);
+    EXPECT_EQ(Arena().marks[1], c.top);
+  }
+
+  // A released arena takes no mark back.
+  game::ReleaseLoadArena(kArena, 1);
+  game::RestoreLoadArenaMark(kArena, game::kArenaBottomMark, kArenaMemory);
+  EXPECT_EQ(Arena().marks[0], 0u);
 }
 
 TEST_F(PackageObjectTest, ArenaFromTheHeapIsFreedOnRelease) {
@@ -300,6 +338,10 @@ TEST_F(PackageObjectTest, InconsistentDirectoryEntriesAreRefused) {
       {"compressed bytes beyond the sectors", "packed",
        [&] { packed->compressedBytes = packed->sectorCount * 2048u + 1; }, "compressed bytes do not fit"},
       {"compressed without compressed bytes", "packed", [&] { packed->compressedBytes = 0; }, "0 compressed bytes"},
+      // The extent reads as negative to the slot size, which then covers
+      // the sectors only; the read would land 2 GiB on.
+      {"unpacked extent of 2 GiB", "packed", [&] { packed->unpackedSizeA = 0x80000000u - packed->unpackedSizeB; },
+       "its unpacked extent of 2147483648 bytes does not fit its"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,6 +358,21 @@ TEST_F(PackageObjectTest, InconsistentDirectoryEntriesAreRefused) {
     *three = saved_three;
     *packed = saved_packed;
   }
+  // A single member whose bytes run past its own sectors.
+  auto b = game::MemberRecordAt(1);
+  {
+    vk8test::LogCapture log;
+    const game::MemberRecord saved = *b;
+    b->sectorCount = 1;
+    game::OpenPackageAlt(kHandle, Text("b"), 0, 0);
+    game::ReadPackageMembersAlt(kHandle, 0);
+    EXPECT_EQ(Queued(), 0u);
+    EXPECT_TRUE(log.Contains(fmt::format("member \"b\" (member 1) refused: its 3000 bytes at {} run past its 1 sectors",
+                                         b->offset % 2048)));
+    game::ReleasePackageAlt(kHandle);
+    *b = saved;
+  }
+
   // 410 members are the most a package object holds.
   many->memberEnd = uint16_t(many->firstMember + 410);
   game::OpenPackage(kObjectA, Text("many"), 0, 0);

@@ -154,15 +154,20 @@ TEST(GuestSetjmp, RegistryGrowsPastEightBucketsAndFindsEveryKey) {
   EXPECT_EQ(registry.buckets, nullptr);
 }
 
+// 64-bit FNV-1a over the address bytes, least significant first; the values
+// were worked out apart from the code (FNV-1a of "a" is 0xAF63DC4C8601EC8C
+// with the same routine).
 TEST(GuestSetjmp, HashIsFnv1aOverLittleEndianBytes) {
-  // The address bytes go in least significant first.
-  uint64_t h = 14695981039346656037ull;
-  for (uint8_t b : {0x78, 0x56, 0x34, 0x12}) {
-    h ^= b;
-    h *= 1099511628211ull;
-  }
-  EXPECT_EQ(game::HashGuestJmpAddress(0x12345678), h);
-  EXPECT_NE(game::HashGuestJmpAddress(0x12345678), game::HashGuestJmpAddress(0x78563412));
+  const struct {
+    uint32_t address;
+    uint64_t hash;
+  } cases[] = {
+      {0x12345678, 0xCCCFD053E47C3365ull},
+      {0x78563412, 0xC94F4714AD9405C5ull},
+      {0x00000000, 0x4D25767F9DCE13F5ull},
+      {0xFFFFFFFF, 0x994F76653E2A3951ull},
+  };
+  for (const auto& c : cases) EXPECT_EQ(game::HashGuestJmpAddress(c.address), c.hash) << std::hex << c.address;
 }
 
 TEST(GuestSetjmpDeathTest, LongjmpToUnknownBufferAborts) {

@@ -1,7 +1,10 @@
 #include "rex/memory/guest_heap.h"
 #include "console/status.h"
 #include "console/xuser.h"
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
 #include "system_services_test.h"
+#include "table_blocks.h"
 
 namespace {
 
@@ -303,33 +306,62 @@ TEST_F(AchievementList, TheFirstUnlockedAchievementListedGivesThePresenceIndex) 
   EXPECT_EQ(RefreshAchievementList(kS), -1);
 }
 
+// The 36 definitions give entry k the id byte 35 - k (achievement 36 - k),
+// so only a match on the right id unlocks an entry.
 TEST_F(AchievementList, EnumerationRebuildsTheTableAndSetsTheUnlockedEntries) {
+  vk8test::InstallRoutines(&RegisterDataTableRoutines);
+  WriteDataTableClassTables();
+  Claim(kDataRegistry, sizeof(DataRegistry));
+  ConstructDataRegistry(kDataRegistry);
+  vk8test::TableBlockBuilder definitions(kAchievementTableType, 0, 16);
+  definitions.Column("id", kColumnInt32, 0).Column("a", kColumnInt32, 4).Column("b", kColumnInt32, 8);
+  definitions.Column("c", kColumnInt8, 12).Column("d", kColumnInt8, 13);
+  for (int k = 0; k < kAchievementCount; ++k) definitions.Record({k, 0, 0, 0, kAchievementCount - 1 - k});
+  const std::vector<uint8_t> block = definitions.Build();
+  constexpr uint32_t kBlock = 0x40000000;
+  WriteBytes(kBlock, block.data(), block.size());
+  ASSERT_EQ(RegisterDataBlock(kDataRegistry, kBlock, uint32_t(block.size())), 1u);
+
   SetActive(0);
-  for (AchievementEntry& e : Table().entries) {
-    e.words[3] = 7;
-    e.marked = 1;
-    e.unlocked = 1;
-  }
-  Table().pending[0].words[0] = 5;
-  // No achievement definitions are registered here, so the rebuilt table is
-  // empty and every entry stands for achievement 1.
-  SetList({{2, 1}, {1, 0}});
+  auto stale = [] {
+    for (AchievementEntry& e : Table().entries) {
+      e.words[3] = 7;
+      e.marked = 1;
+      e.unlocked = 1;
+    }
+    Table().pending[0].words[0] = 5;
+  };
+  auto expect_unlocked = [](std::vector<int> unlocked) {
+    for (int k = 0; k < kAchievementCount; ++k) {
+      const AchievementEntry& e = Table().entries[k];
+      EXPECT_EQ(e.words[3], uint32_t(kAchievementCount - 1 - k)) << k;
+      EXPECT_EQ(e.marked, 0) << k;
+      EXPECT_EQ(e.unlocked, std::count(unlocked.begin(), unlocked.end(), k)) << k;
+    }
+    EXPECT_EQ(Table().pending[0].words[0], 0u);
+    EXPECT_EQ(S().achievementBuffer, 0u);
+  };
+
+  // Achievements 36, 2 and 1 unlocked (entries 0, 34, 35); 5 listed but
+  // locked; 99 is none of the table's.
+  stale();
+  SetList({{36, 1}, {5, 0}, {2, 3}, {99, 1}, {1, 0x100000000ull}});
   EnumerateAchievements(kS);
-  for (const AchievementEntry& e : Table().entries) {
-    EXPECT_EQ(e.words[3], 0u);
-    EXPECT_EQ(e.marked, 0);
-    EXPECT_EQ(e.unlocked, 0);
-  }
-  EXPECT_EQ(Table().pending[0].words[0], 0u);
-  SetList({{2, 1}, {1, 3}});
+  expect_unlocked({0, 34, 35});
+
+  // A listing that fails (the profile has nothing to list) leaves only the
+  // rebuilt table.
+  stale();
+  SetList({});
   EnumerateAchievements(kS);
-  for (const AchievementEntry& e : Table().entries) EXPECT_EQ(e.unlocked, 1);
-  EXPECT_EQ(S().achievementBuffer, 0u);
+  expect_unlocked({});
 
   // Nobody signed in: only the rebuild.
+  stale();
+  SetList({{36, 1}});
   SetSignin(0, console::kNotSignedIn);
   EnumerateAchievements(kS);
-  for (const AchievementEntry& e : Table().entries) EXPECT_EQ(e.unlocked, 0);
+  expect_unlocked({});
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include "host_test.h"
 #include "rex/system/kernel_state.h"
 #include "rex/ui/sdl_windowed_app_context.h"
+#include "rex/runtime.h"
+#include "rex/ui/presenter.h"
 #include "vk8/achievements/achievements.h"
+#include "vk8/frame_stats/frame_stats.h"
 #include "vk8/quit_prompt/quit_prompt.h"
 
 namespace {
@@ -70,6 +73,14 @@ TEST_F(AppTest, TheGamesModulesAreInPlaceBeforeTheGameStarts) {
                                       {5, "Clean lap", ""});
                                   ASSERT_EQ(popup->notices().size(), 1u);
                                   EXPECT_EQ(popup->notices()[0].name, "Clean lap");
+                                  // Every frame the window shows is counted for the statistics.
+                                  rex::ui::Presenter* presenter = app.runtime()->graphics_system()->presenter();
+                                  ASSERT_NE(presenter, nullptr);
+                                  const uint64_t before = vk8::PresentedFrames();
+                                  presenter->Paint();
+                                  presenter->Paint();
+                                  EXPECT_EQ(vk8::PresentedFrames(), before + 2);
+                                  EXPECT_EQ(app.frame_stats_provider()().frames_presented, before + 2);
                                   checked = true;
                                 }),
             0)

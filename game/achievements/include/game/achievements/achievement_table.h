@@ -50,11 +50,21 @@ void MarkAchievement(uint32_t table, int32_t k);
 void ClearAchievementMarks(uint32_t table);
 // Starts the write of every marked entry for player 1's user, lists their
 // words as pending and sets them unlocked; returns how many were submitted.
-// A write that cannot start (no user, or the system refuses it) still counts.
+// A write that cannot start (no user, or the system refuses it) is not
+// counted: its entry stays marked and locked, and its block reads as failed.
 uint32_t SubmitAchievementWrites(uint32_t table);
 // Polls the writes of the marked entries in order: running (0) at the first
 // that still runs, failed (1) at the first that failed, else every mark is
 // cleared and the result is done (2).
 uint32_t PollAchievementWrites(uint32_t table);
+
+// The save driver's reader object: DeleteReaderObject frees the array the
+// reader holds in its third word (array delete, the word then 0), then the
+// reader itself when bit 0 of `flags` is set; it returns the reader.
+uint32_t DeleteReaderObject(uint32_t reader, uint32_t flags);
+// When the reader reference word at `reader_reference` (the save driver's
+// field; the save layer passes its address) names a reader, deletes it
+// (flags 1) and clears the word.
+void ReleaseReaderObject(uint32_t reader_reference);
 
 }  // namespace game

@@ -12,6 +12,12 @@
 
 namespace game {
 
+// The loop-control word: only ever set to 0.
+struct LoopControlWord {
+  rex::be<uint32_t> value;
+};
+static_assert(sizeof(LoopControlWord) == 4);
+
 struct FrameTimer {
   rex::be<double> creationTimes[4];      // 0: seconds (ReadTimerSeconds) at creation
   rex::be<double> periodConstant;        // 32

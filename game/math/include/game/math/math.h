@@ -59,7 +59,8 @@ float MatrixDeterminant(Matrix4x4 m);
 void MatrixInverseWithDeterminant(uint32_t out, uint32_t determinant_out, Matrix4x4 m);
 void MatrixInverse(uint32_t out, uint32_t m);  // out may be m
 
-// Sine and cosine series of any angle, and angle helpers.
+// Sine and cosine series of any angle, and angle helpers. An angle of more
+// than a few turns is reduced by the true full turn.
 void SinCosSeries(float angle, uint32_t sine_out, uint32_t cosine_out);  // cosine stored first
 float SinSeries(float angle);
 float WrapAngleDifference(float a, float b);  // a - b corrected once into [-pi, pi]
@@ -71,7 +72,9 @@ uint32_t CrossProduct3(uint32_t out, uint32_t a, uint32_t b);  // out may be a o
 float Distance3(uint32_t p, uint32_t q);
 uint32_t EulerAnglesToQuaternion(uint32_t out, uint32_t angles);  // returns out
 
-// Angle wrapping and scalar kernels. Wrapped angles lie in (-pi, pi].
+// Angle wrapping and scalar kernels. Wrapped angles lie in (-pi, pi]: a
+// few turns by the turn steps, a finite angle beyond by its true remainder,
+// an infinite or not-a-number angle left as it is.
 void WrapAngle(uint32_t angle);
 // WrapAngle on an angle held outside guest memory; returns the wrapped value.
 float WrapAngleValue(float angle);
@@ -94,6 +97,14 @@ uint32_t QuaternionToEulerAngles(uint32_t out, uint32_t quaternion, int32_t orde
 // Quaternion rotation, normalisation and in-place inverse; each returns its
 // first argument.
 uint32_t RotateVectorByQuaternion(uint32_t out, uint32_t q, uint32_t v);  // out may be v or q
+// Writes the nine rotation elements of out (rows 16 bytes apart; the fourth
+// float of each row and row 3 are not touched): row n is the image of axis n
+// under the quaternion (x, y, z, w), scaled by 2 / |q|^2 so that any non-zero
+// quaternion gives a pure rotation; the zero quaternion gives the identity.
+// Returns out.
+uint32_t QuaternionToMatrix(uint32_t out, uint32_t quaternion);
+// The same on records held outside guest memory.
+void QuaternionToMatrix(Matrix4x4& out, const Quaternion& quaternion);
 uint32_t NormalizeVector4(uint32_t v);
 uint32_t InvertMatrix4x4(uint32_t m);
 

@@ -25,7 +25,7 @@ inline constexpr uint32_t kPackageImageDataEnd = kPackageDirectoryImageAddress +
 inline constexpr uint32_t kPackageLoaderAddress = kPackageLoaderDataBlock;
 
 static_assert(kPackageDirectoryAddress + sizeof(PackageDirectory) <= kPackageRequestList);
-static_assert(kPackageRequestList + kPackageRequestEntries * sizeof(PackageRequestEntry) <= kArchiveReadChainAddress);
+static_assert(kPackageRequestList + sizeof(PackageRequestList) <= kArchiveReadChainAddress);
 static_assert(kArchiveReadChainAddress + sizeof(ArchiveReadChain) <= kDecompressionQueueAddress);
 static_assert(kPackageDataEnd <= kPackageDataBlock + kOwnDataBlockSize);
 static_assert(kPackageImageDataEnd <= kPackageImageData + kImageDataBlockSize);

@@ -68,6 +68,10 @@ struct PackageRequestEntry {
   be<uint32_t> memberName;   // 0: the whole package
   be<uint32_t> packageName;  // 0: empty entry
 };
+// The one list of requested packages (at kPackageRequestList).
+struct PackageRequestList {
+  PackageRequestEntry entries[kPackageRequestEntries];
+};
 
 // Whole packages.
 void OpenPackage(uint32_t object, uint32_t package_name, uint32_t arena, uint32_t from_top);

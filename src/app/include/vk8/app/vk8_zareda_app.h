@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "rex/rex_app.h"
+#include "vk8/achievements/achievements.h"
 
 namespace vk8 {
 
@@ -20,13 +21,22 @@ class Vk8ZaredaApp final : public rex::ReXApp {
   // None: the framework's achievements overlay never opens here; the game's
   // own list comes with its key.
   std::unique_ptr<rex::ui::ImGuiDialog> CreateAchievementsOverlay() override { return nullptr; }
-  // The game's unlock pop-up.
-  std::unique_ptr<rex::ui::ImGuiDialog> CreateToastDialog() override;
+  // The game's unlock pop-up (CreateUnlockPopup).
+  std::unique_ptr<rex::ui::ImGuiDialog> CreateToastDialog() override { return CreateUnlockPopup(); }
   // In install mode: installs the requested content and closes the window
   // (exit code 0) without starting the game. Otherwise brings in the DLC
   // folder, writes the installed-content list, sets the frame statistics and
   // launches the game.
   void LaunchModule() override;
+
+ private:
+  // The unlock pop-up on the ImGui drawer; none without one.
+  std::unique_ptr<rex::ui::ImGuiDialog> CreateUnlockPopup();
+  // Asks the window to close when it exists and is open.
+  void CloseWindowTask();
+  // The application's ImGui drawer, immediate drawer and runtime, read at
+  // each call, so the achievements list sees the runtime made later.
+  AppParts AppPartsProvider();
 };
 
 // The game's image-info record: its image layout and function table.

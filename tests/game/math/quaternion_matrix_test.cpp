@@ -1,25 +1,18 @@
 #include <cmath>
 
-#include "game/car_dynamics/car_pose.h"
-#include "game/math/math_data.h"
-#include "guest_test.h"
+#include "math_test.h"
 
 namespace {
 
-class CarPose : public vk8test::GuestMemoryTest {
+class QuaternionMatrix : public mathtest::MathTest {
  protected:
   static constexpr uint32_t kQuaternion = 0x40200000;
   static constexpr uint32_t kMatrix = 0x40200040;
   static constexpr uint32_t kVector = 0x40200080;
   static constexpr uint32_t kRotated = 0x40200090;
-
-  void SetUp() override {
-    GuestMemoryTest::SetUp();
-    game::WriteMathImageData();
-  }
 };
 
-TEST_F(CarPose, QuaternionToMatrixWritesTheRotationOnly) {
+TEST_F(QuaternionMatrix, QuaternionToMatrixWritesTheRotationOnly) {
   struct Case {
     float x, y, z, w;
   };
@@ -56,7 +49,7 @@ TEST_F(CarPose, QuaternionToMatrixWritesTheRotationOnly) {
   }
 }
 
-TEST_F(CarPose, TheZeroQuaternionGivesTheIdentity) {
+TEST_F(QuaternionMatrix, TheZeroQuaternionGivesTheIdentity) {
   for (uint32_t n = 0; n < 4; ++n) WriteBE<float>(kQuaternion + 4 * n, 0.0f);
   Claim(kMatrix, 64);
   game::QuaternionToMatrix(kMatrix, kQuaternion);
