@@ -1,6 +1,6 @@
 // Course tracker step 7: each corner's road edges, roadside kind and margin,
-// the roadside height term (on the road), and the surface polygon under it
-// with the polygon's section and normal; and the roadside height term.
+// the roadside height term (added on the road), and the surface polygon
+// under it with the polygon's section and normal.
 
 #include "game/support/stack_frame.h"
 #include "tracker_internal.h"
@@ -36,12 +36,14 @@ float RoadsideTerm(float x, float t, int32_t& kind) {
     } else if (k > 0) {
       const float limit = c.positiveOuterLimit;
       if (!(x < limit)) return cleared();
-      const float p = early ? Fused(tb - t, c.positiveOuterA, c.positiveOuterB) : Fused(t, c.positiveOuterC, c.kindTwoSlope);
+      const float p =
+          early ? Fused(tb - t, c.positiveOuterA, c.positiveOuterB) : Fused(t, c.positiveOuterC, c.kindTwoSlope);
       term = (limit - x) * p;
     } else {
       const float limit = c.negativeOuterLimit;
       if (!(x < limit)) return cleared();
-      const float m = early ? Fused(tb - t, c.kindTwoProfileA, c.negativeOuterB) : Fused(t, c.kindTwoProfileC, c.kindTwoLevel);
+      const float m =
+          early ? Fused(tb - t, c.kindTwoProfileA, c.negativeOuterB) : Fused(t, c.kindTwoProfileC, c.kindTwoLevel);
       term = float(c.negativeOuterFactor) * ((limit - x) * m);
     }
   } else {
@@ -218,7 +220,7 @@ int32_t FindCornerPolygonB(uint32_t tracker, int32_t corner) {
     const uint16_t polygon = uint16_t(int16_t(t.cornerPolygon[candidates[j]]));
     if (polygon == kNoPolygon) continue;
     if (j > 0 && polygon == uint16_t(int16_t(t.cornerPolygon[candidates[j - 1]]))) continue;
-    if (IsInsideSurfacePolygon(grid, query, polygon)) return int16_t(polygon);
+    if (IsInsideSurfacePolygon(grid, query, polygon)) return polygon;
   }
 
   const uint32_t nodes = GuestRef<CourseSurfaceGrid>(grid)->nodes;

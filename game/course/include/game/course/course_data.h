@@ -86,7 +86,8 @@ inline constexpr GuestRef<CourseConstants> kCourseConstants{kCourseConstantsAddr
 void WriteCourseClassTables();
 void WriteCourseConstants();
 // The routines reached through the function table: the class-table slots,
-// the start-up initialisers and the exit routine they register.
+// the start-up initialisers (GlobalCourseTracker's too) and the exit routines
+// they register.
 void RegisterCourseRoutines(rex::FunctionTableBuilder& builder);
 
 // Start-up initialisers of the course geometry's global objects (positions of
