@@ -16,6 +16,15 @@
 
 namespace vk8test {
 
+// The commands of one kind recorded so far in a device's current frame.
+template <typename Command> std::vector<Command> RecordedCommands(uint32_t device) {
+  std::vector<Command> found;
+  for (const auto& command : console::PendingFrame(device)->commands()) {
+    if (const auto* c = std::get_if<Command>(&command)) found.push_back(*c);
+  }
+  return found;
+}
+
 class Direct3DTest : public GuestMemoryTest {
  protected:
   // Fixture words of the device creation.
@@ -57,13 +66,7 @@ class Direct3DTest : public GuestMemoryTest {
   // The frame being recorded.
   const rex::graphics::FrameRecord& Frame() const { return *console::PendingFrame(device_); }
   // The commands of one kind recorded so far in this frame.
-  template <typename Command> std::vector<Command> Recorded() const {
-    std::vector<Command> found;
-    for (const auto& command : Frame().commands()) {
-      if (const auto* c = std::get_if<Command>(&command)) found.push_back(*c);
-    }
-    return found;
-  }
+  template <typename Command> std::vector<Command> Recorded() const { return RecordedCommands<Command>(device_); }
 
  private:
   uint32_t device_ = 0;

@@ -110,7 +110,31 @@ struct VertexElement {
 };
 static_assert(sizeof(VertexElement) == 12);
 inline constexpr uint16_t kVertexElementEndStream = 255;
+inline constexpr uint32_t kVertexElementEndType = 0xFFFFFFFF;
 inline constexpr uint32_t kMaxVertexElements = 64;  // before the end element
+
+// Element types (VertexElement::Type) and the bytes each takes.
+struct VertexElementType {
+  uint32_t code;
+  uint32_t bytes;
+};
+inline constexpr VertexElementType kElementFloat1{0x002C83A1, 4};
+inline constexpr VertexElementType kElementFloat2{0x002C23A5, 8};
+inline constexpr VertexElementType kElementFloat3{0x002A23B9, 12};
+inline constexpr VertexElementType kElementFloat4{0x001A23A6, 16};
+inline constexpr VertexElementType kElementColour{0x00182886, 4};     // ARGB bytes, normalised
+inline constexpr VertexElementType kElementUByte4{0x001A2286, 4};     // four unsigned bytes
+inline constexpr VertexElementType kElementHalf2{0x002C235F, 4};      // two 16-bit floats
+inline constexpr VertexElementType kElementNormal101010{0x002A2190, 4};  // signed 10:10:10, normalised
+// Element usages (VertexElement::Usage).
+inline constexpr uint8_t kUsagePosition = 0;
+inline constexpr uint8_t kUsageBlendWeight = 1;
+inline constexpr uint8_t kUsageBlendIndices = 2;
+inline constexpr uint8_t kUsageNormal = 3;
+inline constexpr uint8_t kUsageTexCoord = 5;
+inline constexpr uint8_t kUsageTangent = 6;
+inline constexpr uint8_t kUsageBinormal = 7;
+inline constexpr uint8_t kUsageColour = 10;
 
 // A declaration: its elements (copied, without the end element) follow the
 // 16-byte head.

@@ -6,6 +6,8 @@
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
 #include "game/game_flow/game_flow.h"
+#include "game/graphics_device/graphics_data.h"
+#include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
@@ -26,6 +28,7 @@ using SectionWriter = void (*)();
 constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
+    &WriteTargetClassTables,
     &WriteCourseClassTables,
 };
 
@@ -44,6 +47,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
     {&WritePackageDirectoryData, kPackageDirectoryImageAddress, kPackageImageDataEnd},
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
+    {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
 };
 
 }  // namespace

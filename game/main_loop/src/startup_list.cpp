@@ -192,7 +192,7 @@ bool InitGameSystems(uint32_t game) {
   if (!StartStreams()) return false;
   // The device is published by the render thread's start-up.
   WaitForRenderThreadStart(g->renderer);
-  StartUiMovie(UiMovieState(), Load<uint32_t>(GraphicsDevicePointer()));
+  StartUiMovie(UiMovieState(), GraphicsGlobals()->Device);
   StartOnlineServices();
   if (!RegisterDataTables()) return false;
   InitPool(kUiPoolSize);

@@ -3,10 +3,15 @@
 #include <atomic>
 #include <thread>
 
+#include <spdlog/spdlog.h>
+
 #include "console/heap.h"
 #include "console/status.h"
 #include "console/threads.h"
 #include "console/timing.h"
+#include "game/graphics_device/graphics_manager.h"
+#include "game/support/log.h"
+#include "game/support/stand_in.h"
 #include "game/threads/thread_object.h"
 #include "rex/memory/guest_heap.h"
 
@@ -112,10 +117,24 @@ void WaitForRenderThreadStart(uint32_t renderer) {
 }
 
 uint32_t RenderThreadMain() {
+  InitRenderer();
   while (RenderThreadFrame() == 0) {
   }
-  StoreShared(HandOverWord(), kHandOverShutDown);
+  ShutdownRenderer();
   return 0;
+}
+
+void InitRenderer() {
+  if (InitGraphicsManager() < 0) {
+    if (auto* log = CoreLogger()) log->error("InitGraphicsManager: no graphics device (-1); nothing is drawn");
+  }
+  LogStandInCall("render thread", "InitRenderer: no frame statistics or effect resources made");
+}
+
+void ShutdownRenderer() {
+  LogStandInCall("render thread", "ShutdownRenderer: no effect resources or resource map to release");
+  ShutdownGraphicsManager();
+  StoreShared(HandOverWord(), kHandOverShutDown);
 }
 
 uint32_t RenderThreadFrame() {

@@ -10,6 +10,7 @@
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/game_flow/game_flow.h"
+#include "game/graphics_device/graphics_manager.h"
 #include "game/main_loop/game_run.h"
 #include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
@@ -30,6 +31,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);
+  RegisterGraphicsDeviceRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterMainLoopRoutines(builder);
 }

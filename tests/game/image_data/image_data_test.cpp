@@ -10,6 +10,8 @@
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
+#include "game/graphics_device/graphics_data.h"
+#include "game/graphics_device/target_records.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
@@ -44,6 +46,11 @@ const Section kSections[] = {
      [] { return rex::Load<uint32_t>(game::kPackageDirectoryImageAddress) == 0; }},
     {"start-up names", game::kStartupNames, game::kMainLoopImageDataEnd,
      [] { return rex::ReadGuestString(game::StartupNameAddress(game::kSoundSetupPackage)) == "sound_setup"; }},
+    {"graphics data", game::kGraphicsImageDataFirst, game::kGraphicsImageDataEnd,
+     [] {
+       return rex::Load<uint32_t>(game::kTargetFormatTable) == 0x18280186 &&
+              rex::Load<uint32_t>(game::kDeclarationElementLists) == game::kVertexElementLists;
+     }},
 };
 
 class ImageDataTest : public vk8test::GuestMemoryTest {
@@ -59,6 +66,7 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
     Fill(game::kRecordBlockClassTable, game::kRecordBlockClassTable + 4 * game::kRecordBlockSlotCount, 0);
     Fill(game::kControllerRecordClassTable, game::kControllerRecordClassTable + 4, 0);
     Fill(game::kObjectInitialiserTable, game::kObjectInitialiserTable + 4 * game::kObjectInitialiserSlots, 0);
+    Fill(game::kTargetTextureClassTable, game::kGraphicsImageDataFirst, 0);
   }
   void Fill(uint32_t first, uint32_t end, uint8_t value) {
     Claim(first, end - first);
@@ -79,6 +87,8 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
               rex::HostRoutineAddress<&game::AttachRecordBlock>());
     EXPECT_EQ(rex::Load<uint32_t>(game::kControllerRecordClassTable), game::DeleteControllerRecordAddress());
     EXPECT_EQ(rex::Load<uint32_t>(game::kObjectInitialiserTable + 4), game::StaticInitialiserAt(1));
+    EXPECT_EQ(rex::Load<uint32_t>(game::kCaptureTargetClassTable + 4 * game::kTargetResolveSlot),
+              rex::HostRoutineAddress<&game::ResolveCaptureTarget>());
   }
 };
 
@@ -97,7 +107,7 @@ TEST_F(ImageDataTest, ALoadedImageKeepsTheSectionsItCoversAndGetsOurRoutineTable
   const ImageCase cases[] = {
       {"the whole image range", {rex::kGuestImageBase, rex::kGuestImageSize},
        {"math constants", "controller tables", "profile setting ids", "language texts", "package directory",
-        "start-up names"}},
+        "start-up names", "graphics data"}},
       {"the read-only data only", {rex::kGuestImageBase, 0x10000}, {"math constants"}},
       {"the first byte of the directory record", {game::kPackageDirectoryImageAddress, 1}, {"package directory"}},
       {"an image that ends where the directory record starts",

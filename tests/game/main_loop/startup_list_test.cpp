@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -62,11 +63,20 @@ std::string Bytes(uint32_t address, std::size_t size) {
 }
 
 // The log lines of the stand-ins and the start-up, without their category.
+// The start-up's lines, without those of the render side's stand-ins, which
+// the render thread logs in no fixed order with them.
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
   for (const std::string& line : capture.Lines()) {
     for (const char* tag : {"[stand-in] ", "[startup] "}) {
-      if (auto at = line.find(tag); at != std::string::npos) lines.push_back(line.substr(at + std::strlen(tag)));
+      const auto at = line.find(tag);
+      if (at == std::string::npos) continue;
+      std::string text = line.substr(at + std::strlen(tag));
+      bool render_side = false;
+      for (const char* service : {"render thread: ", "render objects: ", "screen passes: "}) {
+        render_side = render_side || text.rfind(service, 0) == 0;
+      }
+      if (!render_side) lines.push_back(std::move(text));
     }
   }
   return lines;

@@ -3,18 +3,19 @@
 #include "console/heap.h"
 #include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
-#include "guest_test.h"
+#include "graphics_test.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
 
 using vk8test::AwaitTrue;
-using vk8test::GuestMemoryTest;
 
-class RenderThreadTest : public GuestMemoryTest {
+// The render thread starts and stops the graphics manager on the Direct3D
+// stand-in.
+class RenderThreadTest : public vk8test::GraphicsTest {
  protected:
   void SetUp() override {
-    GuestMemoryTest::SetUp();
+    GraphicsTest::SetUp();
     vk8test::InstallRoutines(&game::RegisterThreadRoutines);
     vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
     game::WriteThreadObjectClassTable();
@@ -45,6 +46,36 @@ TEST_F(RenderThreadTest, FramesAreHandedOverAndTheWordComesBack) {
   EXPECT_EQ(HandOver(), game::kHandOverShutDown) << "the render thread has ended";
   EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(thread), 0u) << "the thread object is freed";
+  console::OperatorDelete(renderer);
+}
+
+TEST_F(RenderThreadTest, TheRenderThreadOwnsTheGraphicsManagerFromStartToStop) {
+  vk8test::LogCapture log;
+  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
+  game::WaitForRenderThreadStart(renderer);
+  const uint32_t device = globals()->Device;
+  EXPECT_NE(device, 0u) << "the device exists once the start-up is over";
+  EXPECT_NE(uint32_t(globals()->SceneTarget), 0u);
+  game::StopRenderThread(renderer);
+  EXPECT_EQ(HandOver(), game::kHandOverShutDown);
+  EXPECT_EQ(uint32_t(globals()->Device), 0u);
+  EXPECT_EQ(console::PendingFrame(device), nullptr);
+  EXPECT_TRUE(console::LastLeakAudit().empty());
+  EXPECT_TRUE(log.Contains("[stand-in] render thread: InitRenderer"));
+  console::OperatorDelete(renderer);
+}
+
+TEST_F(RenderThreadTest, WithoutADeviceTheRenderThreadStillTakesFrames) {
+  console::FailNextDeviceCreationForTesting();
+  vk8test::LogCapture log;
+  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
+  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  EXPECT_TRUE(log.Contains("InitGraphicsManager: no graphics device (-1); nothing is drawn"));
+  EXPECT_EQ(uint32_t(globals()->Device), 0u);
+  EXPECT_EQ(game::SubmitRenderFrame(renderer, 0), 0u);
+  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  game::StopRenderThread(renderer);
+  EXPECT_EQ(HandOver(), game::kHandOverShutDown);
   console::OperatorDelete(renderer);
 }
 

@@ -3,7 +3,8 @@
 // render thread takes it, replays it and waits for the next one.
 //
 // This build has no command queues, views or effect system yet: the render
-// thread takes each handed-over frame, draws nothing and hands the word back.
+// thread starts the graphics manager, takes each handed-over frame, draws
+// nothing and hands the word back, and shuts the graphics manager down.
 #pragma once
 
 #include <cstddef>
@@ -62,9 +63,15 @@ uint32_t IsRenderThreadBusy();
 // The graphics globals it publishes at start-up are set from then on.
 void WaitForRenderThreadStart(uint32_t renderer);
 
-// The render thread's routine and one frame of it (result: the stop request).
+// The render thread's routine: InitRenderer, frames until a stop is
+// requested, ShutdownRenderer.
 uint32_t RenderThreadMain();
+// One frame (result: the stop request).
 uint32_t RenderThreadFrame();
+// The render thread's start-up (first the graphics manager's) and shut-down
+// (last the graphics manager's; then the hand-over word reads 100).
+void InitRenderer();
+void ShutdownRenderer();
 
 void RegisterRenderQueueRoutines(rex::FunctionTableBuilder& builder);
 

@@ -1,0 +1,166 @@
+// The graphics manager's section of the image data.
+#include "game/graphics_device/graphics_data.h"
+
+#include <initializer_list>
+#include <span>
+#include <utility>
+
+#include "console/d3d.h"
+#include "console/d3d_resources.h"
+#include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+namespace {
+
+using console::VertexElementType;
+
+struct Element {
+  VertexElementType type;
+  uint8_t usage;
+  uint8_t usage_index = 0;
+};
+
+// Writes an element list on stream 0 (offsets in order) with its end
+// element; returns the address after it.
+uint32_t WriteElementList(uint32_t at, std::span<const Element> elements) {
+  uint32_t offset = 0;
+  auto write = [&](uint16_t stream, uint16_t element_offset, uint32_t type, uint8_t usage, uint8_t index) {
+    auto e = GuestRef<console::VertexElement>(at);
+    e->Stream = stream;
+    e->Offset = element_offset;
+    e->Type = type;
+    e->Method = 0;
+    e->Usage = usage;
+    e->UsageIndex = index;
+    e->Reserved = 0;
+    at += sizeof(console::VertexElement);
+  };
+  for (const Element& element : elements) {
+    write(0, uint16_t(offset), element.type.code, element.usage, element.usage_index);
+    offset += element.type.bytes;
+  }
+  write(console::kVertexElementEndStream, 0, console::kVertexElementEndType, 0, 0);
+  return at;
+}
+uint32_t WriteElementList(uint32_t at, std::initializer_list<Element> elements) {
+  return WriteElementList(at, std::span<const Element>(elements.begin(), elements.size()));
+}
+
+// The elements of a mesh declaration, from its component codes: c1 the
+// position, c2 the normal, c3 and c9 tangents, c10 the binormal, c6 the
+// colour, c7 and c8 texture coordinates 0 and 1, c4 and c5 coordinates 2
+// and 3. A code's value picks the element type.
+uint32_t WriteSignatureElementList(uint32_t at, const VertexSignature& signature) {
+  using namespace console;
+  struct Role {
+    uint8_t usage, index;
+  };
+  constexpr Role kRoles[10] = {{kUsagePosition, 0}, {kUsageNormal, 0}, {kUsageTangent, 1},  {kUsageTexCoord, 2},
+                               {kUsageTexCoord, 3}, {kUsageColour, 0}, {kUsageTexCoord, 0}, {kUsageTexCoord, 1},
+                               {kUsageTangent, 0},  {kUsageBinormal, 0}};
+  auto type_of = [](uint8_t code) {
+    switch (code) {
+      case 2: return kElementFloat2;
+      case 3: return kElementFloat3;
+      case 4: return kElementFloat4;
+      case 5: return kElementNormal101010;
+      case 6: return kElementColour;
+      default: return kElementHalf2;  // 7
+    }
+  };
+  Element elements[10];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < 10; ++i) {
+    if (signature.codes[i] != 0) elements[count++] = {type_of(signature.codes[i]), kRoles[i].usage, kRoles[i].index};
+  }
+  return WriteElementList(at, std::span<const Element>(elements, count));
+}
+
+uint32_t WriteDeclarationElements(uint32_t k, uint32_t at) {
+  using namespace console;
+  const Element position3{kElementFloat3, kUsagePosition};
+  const Element colour{kElementColour, kUsageColour};
+  const Element uv{kElementFloat2, kUsageTexCoord};
+  if (k >= kFirstSignatureDeclaration && k < kFirstSignatureDeclaration + std::size(kSignatureDeclarations)) {
+    return WriteSignatureElementList(at, kSignatureDeclarations[k - kFirstSignatureDeclaration]);
+  }
+  switch (k) {
+    case 0: return WriteElementList(at, {{kElementFloat4, kUsagePosition}});  // SpriteVertexP, 16 bytes
+    case 1: return WriteElementList(at, {position3, uv});                     // SpriteVertexPT, 20
+    case 55: return WriteElementList(at, {position3, colour});                // SpriteVertexPC, 16
+    case 56: return WriteElementList(at, {position3, uv, colour});            // SpriteVertexPTC, 24
+    case 57: return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord}});  // position-stq, 24
+    case 62:  // trail vertices, 28 bytes
+      return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord}, colour});
+    case 66: return WriteElementList(at, {position3, {kElementFloat3, kUsageNormal}, uv});  // 32
+    default:  // 58-61, 63-65: effect particles, 36 bytes
+      return WriteElementList(at, {position3, colour, uv, {kElementFloat3, kUsageTexCoord, 1}});
+  }
+}
+
+void WriteWords(uint32_t at, std::initializer_list<uint32_t> words) {
+  for (uint32_t word : words) {
+    Store<uint32_t>(at, word);
+    at += 4;
+  }
+}
+
+// A capture list: the code of state `first`, then every other state's, then
+// the terminator.
+void WriteCaptureList(uint32_t at, uint32_t first, uint32_t count) {
+  Store<uint32_t>(at, 4 * first);
+  for (uint32_t state = 0; state < count; ++state) {
+    if (state == first) continue;
+    at += 4;
+    Store<uint32_t>(at, 4 * state);
+  }
+  Store<uint32_t>(at + 4, kStateListEnd);
+}
+
+}  // namespace
+
+static_assert(kShaderMicrocodeTable + 8 * kShaderProgramCount <= kShaderMicrocode);
+static_assert(kShaderMicrocode + 8 * kShaderProgramCount <= kDeclarationElementLists);
+static_assert(kDeclarationElementLists + 4 * kVertexDeclarationCount <= kVertexElementLists);
+
+void WriteGraphicsImageData() {
+  WriteWords(kTargetFormatTable, {kTargetTextureFormat, kTargetTextureFormat});
+  Store<double>(kFrameTimerUnit, 1000.0);
+
+  // Depth test on, depth function greater-or-equal (the projection maps near
+  // to 1), depth write on; the slope-scaled depth bias 0.
+  WriteWords(kDefaultRenderStateHead, {4 * 10, 1, 4 * 11, 6, 4 * 12, 1, 4 * 51});
+
+  // Every render state and every sampler state is captured, so that any
+  // state a draw changes can be put back.
+  WriteCaptureList(kRenderStateCaptureList, 10, console::kRenderStateCount);
+  WriteCaptureList(kSamplerStateCaptureList, 1, console::kSamplerStateCount);
+
+  // Every sampler state gets a default: wrapping addresses, linear filters
+  // and mip filter, no LOD bias, anisotropy 1.
+  uint32_t at = kDefaultSamplerStateTable;
+  for (uint32_t state = 0; state < console::kSamplerStateCount; ++state) {
+    const bool one = state == 4 || state == 5 || state == 6 || state == 9;
+    WriteWords(at, {4 * state, one ? 1u : 0u});
+    at += 8;
+  }
+  WriteWords(at, {kStateListEnd, 0});
+
+  for (uint32_t k = 0; k < kShaderProgramCount; ++k) {
+    const uint32_t pixel = kShaderMicrocode + 8 * k, vertex = pixel + 4;
+    WriteWords(kShaderMicrocodeTable + 8 * k, {pixel, vertex});
+    Store<uint32_t>(pixel, kShaderMicrocodeTag | kPixelShaderStage << 8 | k);
+    Store<uint32_t>(vertex, kShaderMicrocodeTag | kVertexShaderStage << 8 | k);
+  }
+
+  at = kVertexElementLists;
+  for (uint32_t k = 0; k < kVertexDeclarationCount; ++k) {
+    Store<uint32_t>(kDeclarationElementLists + 4 * k, at);
+    at = WriteDeclarationElements(k, at);
+  }
+}
+
+}  // namespace game

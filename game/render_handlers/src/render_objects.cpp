@@ -1,0 +1,91 @@
+#include "game/render_handlers/render_objects.h"
+
+#include <atomic>
+
+#include "console/heap.h"
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kService = "render objects";
+
+// A draw object without parts: word 1 points to its part count (word 2).
+struct EmptyDrawObject {
+  be<uint32_t> reserved;
+  be<uint32_t> partTable;
+  be<uint32_t> partCount;
+};
+// A model node without groups.
+struct EmptyModelNode {
+  be<uint32_t> nodeData;
+  be<uint32_t> groupCount;
+};
+
+void LogOnce(std::atomic<bool>& logged, const char* what) {
+  if (!logged.exchange(true)) LogStandInCall(kService, what);
+}
+
+}  // namespace
+
+void InitShadingTables() { LogStandInCall(kService, "InitShadingTables: no light records or shading tables made"); }
+
+void ShutdownShadingTables() { LogStandInCall(kService, "ShutdownShadingTables: nothing to release"); }
+
+void CreateDrawObject(uint32_t holder, uint32_t geometry, uint8_t) {
+  const uint32_t object = console::OperatorNew(sizeof(EmptyDrawObject));
+  auto o = GuestRef<EmptyDrawObject>(object);
+  o->reserved = 0;
+  o->partTable = object + 8;
+  o->partCount = 0;
+  Store<uint32_t>(holder, object);
+  LogStandInCall(kService, "CreateDrawObject: geometry {:08X} gives a draw object without parts", geometry);
+}
+
+void ReleaseDrawObject(uint32_t holder) {
+  if (const uint32_t object = Load<uint32_t>(holder); object != 0) console::OperatorDelete(object);
+  Store<uint32_t>(holder, 0);
+}
+
+uint32_t LoadIndirectWord(uint32_t holder) { return Load<uint32_t>(Load<uint32_t>(Load<uint32_t>(holder) + 4)); }
+
+void DrawObjectPartAt(uint32_t, uint32_t) {
+  static std::atomic<bool> logged{false};
+  LogOnce(logged, "DrawObjectPartAt: draw objects have no parts to draw");
+}
+
+void CreateModelNode(uint32_t holder, uint32_t node_data) {
+  const uint32_t node = console::OperatorNew(sizeof(EmptyModelNode));
+  GuestRef<EmptyModelNode>(node)->nodeData = node_data;
+  GuestRef<EmptyModelNode>(node)->groupCount = 0;
+  Store<uint32_t>(holder, node);
+  LogStandInCall(kService, "CreateModelNode: node data {:08X} gives a model node without groups", node_data);
+}
+
+void ReleaseModelNode(uint32_t holder) {
+  if (const uint32_t node = Load<uint32_t>(holder); node != 0) console::OperatorDelete(node);
+  Store<uint32_t>(holder, 0);
+}
+
+uint32_t GetModelNodeGroupCount(uint32_t holder) {
+  return GuestRef<EmptyModelNode>(Load<uint32_t>(holder))->groupCount;
+}
+
+void DrawModelNodeGroupAt(uint32_t, uint32_t, uint32_t, uint8_t, float) {
+  static std::atomic<bool> logged{false};
+  LogOnce(logged, "DrawModelNodeGroupAt: model nodes have no groups to draw");
+}
+
+void BeginModelDrawing(uint32_t, uint32_t) {
+  static std::atomic<bool> logged{false};
+  LogOnce(logged, "BeginModelDrawing: no model shading constants set");
+}
+
+void EndModelDrawing(uint32_t, uint32_t) {
+  static std::atomic<bool> logged{false};
+  LogOnce(logged, "EndModelDrawing: no model shading to end");
+}
+
+}  // namespace game

@@ -1,0 +1,80 @@
+// The graphics manager on the Direct3D stand-in: the library's routines and
+// ours in the function table, the graphics image data written, the render
+// globals, our data block and the pass-manager word zeroed again after the
+// test. Start() runs the manager's start-up; the tear-down shuts it down
+// when a device is left.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "console/d3d.h"
+#include "d3d_test.h"
+#include "game/graphics_device/graphics_data.h"
+#include "game/graphics_device/graphics_manager.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/target_records.h"
+#include "game/math/math_data.h"
+#include "game/render_queue/pass_manager.h"
+#include "guest_test.h"
+
+namespace vk8test {
+
+class GraphicsTest : public GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    console::ResetDirect3DForTesting();
+    InstallRoutines(&console::RegisterDirect3DRoutines);
+    InstallRoutines(&game::RegisterGraphicsDeviceRoutines);
+    Zero(game::kGraphicsManagerGlobalsAddress, sizeof(game::GraphicsManagerGlobals));
+    Zero(game::kGraphicsDeviceDataBlock, game::kOwnDataBlockSize);
+    Zero(game::kGraphicsImageData, game::kGraphicsImageDataEnd - game::kGraphicsImageData);
+    Zero(game::kPassManagerInstance, 4);
+    game::WriteTargetClassTables();
+    game::WriteGraphicsImageData();
+    game::WriteMathImageData();
+  }
+  void TearDown() override {
+    if (globals()->Device != 0) game::ShutdownGraphicsManager();
+    console::ResetDirect3DForTesting();
+    GuestMemoryTest::TearDown();
+  }
+
+  void Start() { ASSERT_EQ(game::InitGraphicsManager(), 0); }
+  rex::GuestRef<game::GraphicsManagerGlobals> globals() const { return game::GraphicsGlobals(); }
+  uint32_t device() const { return globals()->Device; }
+  rex::GuestRef<game::TargetExtent> extent() const { return rex::GuestRef<game::TargetExtent>(globals()->TargetExtent); }
+  template <typename Command> std::vector<Command> Recorded() const { return RecordedCommands<Command>(device()); }
+  // The surface bound as render target `slot` (without keeping a reference).
+  uint32_t BoundSurface(uint32_t slot) const {
+    const uint32_t surface = console::GetRenderTarget(device(), slot);
+    if (surface != 0) console::ReleaseResource(surface);
+    return surface;
+  }
+  uint32_t BoundDepth() const {
+    const uint32_t surface = console::GetDepthStencilSurface(device());
+    if (surface != 0) console::ReleaseResource(surface);
+    return surface;
+  }
+  static rex::GuestRef<console::SurfaceRecord> Surface(uint32_t surface) {
+    return rex::GuestRef<console::SurfaceRecord>(surface);
+  }
+  static rex::GuestRef<game::TargetTexture> Target(uint32_t record) {
+    return rex::GuestRef<game::TargetTexture>(record);
+  }
+  static bool Live(uint32_t resource) {
+    for (const auto& r : console::LiveResources()) {
+      if (r.address == resource) return true;
+    }
+    return false;
+  }
+
+ private:
+  void Zero(uint32_t address, uint32_t size) {
+    Claim(address, size);
+    std::memset(rex::GuestToHost(address), 0, size);
+  }
+};
+
+}  // namespace vk8test
