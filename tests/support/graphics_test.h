@@ -5,6 +5,7 @@
 // when a device is left.
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/target_records.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/sprite_states.h"
 #include "game/render_queue/pass_manager.h"
 #include "guest_test.h"
 
@@ -27,6 +29,7 @@ class GraphicsTest : public GuestMemoryTest {
     console::ResetDirect3DForTesting();
     InstallRoutines(&console::RegisterDirect3DRoutines);
     InstallRoutines(&game::RegisterGraphicsDeviceRoutines);
+    InstallRoutines(&game::RegisterRenderHandlerRoutines);
     Zero(game::kGraphicsManagerGlobalsAddress, sizeof(game::GraphicsManagerGlobals));
     Zero(game::kGraphicsDeviceDataBlock, game::kOwnDataBlockSize);
     Zero(game::kGraphicsImageData, game::kGraphicsImageDataEnd - game::kGraphicsImageData);
@@ -62,6 +65,18 @@ class GraphicsTest : public GuestMemoryTest {
   }
   static rex::GuestRef<game::TargetTexture> Target(uint32_t record) {
     return rex::GuestRef<game::TargetTexture>(record);
+  }
+  // A word and a float of a recorded draw's vertices (guest byte order), at
+  // a byte offset into them.
+  uint32_t DrawnWord(const rex::graphics::ImmediateDraw& draw, uint32_t offset) const {
+    const auto bytes = console::PendingFrame(device())->Data(draw.vertices);
+    EXPECT_LE(offset + 4, bytes.size());
+    if (offset + 4 > bytes.size()) return 0;
+    return uint32_t(bytes[offset]) << 24 | uint32_t(bytes[offset + 1]) << 16 | uint32_t(bytes[offset + 2]) << 8 |
+           bytes[offset + 3];
+  }
+  float DrawnFloat(const rex::graphics::ImmediateDraw& draw, uint32_t offset) const {
+    return std::bit_cast<float>(DrawnWord(draw, offset));
   }
   static bool Live(uint32_t resource) {
     for (const auto& r : console::LiveResources()) {
