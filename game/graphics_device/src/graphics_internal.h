@@ -7,6 +7,7 @@
 
 #include "console/d3d.h"
 #include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/sprite_groups.h"
 #include "game/graphics_device/target_records.h"
 #include "game/support/data_area.h"
 
@@ -72,6 +73,17 @@ inline void BindTarget(uint32_t record, uint32_t device, uint32_t slot) {
 inline void ResolveTarget(uint32_t record) { CallGuest(VirtualRoutine(record, kTargetResolveSlot), record); }
 inline uint32_t TargetTextureOf(uint32_t record) {
   return CallGuest<uint32_t>(VirtualRoutine(record, kTargetTextureSlot), record);
+}
+
+// Writes a SpriteVertexPT at `at` (or the same first fields of a
+// SpriteVertexPTC).
+inline void WriteSpriteVertexPT(uint32_t at, float x, float y, float z, float u, float v) {
+  auto vertex = GuestRef<SpriteVertexPT>(at);
+  vertex->x = x;
+  vertex->y = y;
+  vertex->z = z;
+  vertex->u = u;
+  vertex->v = v;
 }
 
 // One corner of a screen quad: clip x and y, texture u and v.

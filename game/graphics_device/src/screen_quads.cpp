@@ -28,12 +28,8 @@ namespace graphics_internal {
 void DrawQuadFan(uint32_t device, const std::array<QuadCorner, 4>& corners) {
   const float z = Load<float>(kImageZero);
   for (uint32_t i = 0; i < 4; ++i) {
-    auto v = GuestRef<SpriteVertexPT>(kScratchQuad + uint32_t(sizeof(SpriteVertexPT)) * i);
-    v->x = corners[i].x;
-    v->y = corners[i].y;
-    v->z = z;
-    v->u = corners[i].u;
-    v->v = corners[i].v;
+    const QuadCorner& c = corners[i];
+    WriteSpriteVertexPT(kScratchQuad + uint32_t(sizeof(SpriteVertexPT)) * i, c.x, c.y, z, c.u, c.v);
   }
   console::DrawVertices(device, console::kPrimitiveTriangleFan, 4, kScratchQuad, sizeof(SpriteVertexPT));
 }

@@ -143,12 +143,7 @@ MappedCorner MapCorner(const QuadMapping& q, uint32_t point, uint32_t texel) {
 }
 
 void WriteQuadVertex(uint32_t at, const MappedCorner& c, float depth) {
-  auto v = GuestRef<SpriteVertexPT>(at);
-  v->x = c.x;
-  v->y = c.y;
-  v->z = depth;
-  v->u = c.u;
-  v->v = c.v;
+  graphics_internal::WriteSpriteVertexPT(at, c.x, c.y, depth, c.u, c.v);
 }
 
 // One quad of point slots (16 bytes apart) turned about its first corner.
@@ -277,13 +272,9 @@ void DrawSpriteGroupE(uint32_t point_slots, uint32_t texels, uint32_t corner_col
   const uint32_t space = ReserveVertices(device, console::kPrimitiveQuadList, 4, sizeof(SpriteVertexPTC));
   if (space != 0) {
     for (uint32_t i = 0; i < 4; ++i) {
-      auto v = GuestRef<SpriteVertexPTC>(space + uint32_t(sizeof(SpriteVertexPTC)) * i);
-      v->x = corners[i].x;
-      v->y = corners[i].y;
-      v->z = depth;
-      v->u = corners[i].u;
-      v->v = corners[i].v;
-      v->colour = Load<uint32_t>(corner_colours + 4 * i);
+      const uint32_t at = space + uint32_t(sizeof(SpriteVertexPTC)) * i;
+      WriteQuadVertex(at, corners[i], depth);
+      GuestRef<SpriteVertexPTC>(at)->colour = Load<uint32_t>(corner_colours + 4 * i);
     }
   }
   SubmitVertices(device);
