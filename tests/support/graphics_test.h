@@ -39,6 +39,8 @@ class GraphicsTest : public GuestMemoryTest {
     game::WriteMathImageData();
   }
   void TearDown() override {
+    for (uint32_t texture : entry_textures_) console::ReleaseResource(texture);
+    entry_textures_.clear();
     if (globals()->Device != 0) game::ShutdownGraphicsManager();
     console::ResetDirect3DForTesting();
     GuestMemoryTest::TearDown();
@@ -80,6 +82,14 @@ class GraphicsTest : public GuestMemoryTest {
   float DrawnFloat(const rex::graphics::ImmediateDraw& draw, uint32_t offset) const {
     return std::bit_cast<float>(DrawnWord(draw, offset));
   }
+  // Writes a texture entry at `entry`: the texture (0: none) and no pixel
+  // memory. The texture is released before the manager shuts down.
+  uint32_t PutTextureEntry(uint32_t entry, uint32_t texture) {
+    if (texture != 0) entry_textures_.push_back(texture);
+    WriteBE<uint32_t>(entry, texture);
+    WriteBE<uint32_t>(entry + 4, 0);
+    return entry;
+  }
   static bool Live(uint32_t resource) {
     for (const auto& r : console::LiveResources()) {
       if (r.address == resource) return true;
@@ -88,6 +98,7 @@ class GraphicsTest : public GuestMemoryTest {
   }
 
  private:
+  std::vector<uint32_t> entry_textures_;
   void Zero(uint32_t address, uint32_t size) {
     Claim(address, size);
     std::memset(rex::GuestToHost(address), 0, size);

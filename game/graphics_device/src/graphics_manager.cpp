@@ -120,8 +120,8 @@ void ShutdownGraphicsManager() {
   DeleteObject(g->PassManagerOwner, &DestroyPassManager);
   DeleteTargetSurfaceIfSet(g->SceneDepthSurface);
   g->SceneDepthSurface = 0;
-  for (be<uint32_t>* field : {&g->ComposedFrameTarget, ReducedTargetC().get(), &g->ReducedTargetB, &g->ReducedTargetA, &g->FrameTarget,
-                              &g->SceneTarget, &g->DisplayTarget}) {
+  for (be<uint32_t>* field : {&g->ComposedFrameTarget, ReducedTargetC().get(), &g->ReducedTargetB,
+                              &g->ReducedTargetA, &g->FrameTarget, &g->SceneTarget, &g->DisplayTarget}) {
     if (const uint32_t record = *field; record != 0) CallGuest(VirtualRoutine(record, kTargetReleaseSlot), record);
     *field = 0;
   }

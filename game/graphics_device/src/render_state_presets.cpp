@@ -48,7 +48,9 @@ void SetPassRenderStateA(int32_t mode) {
 
 void SetPassRenderStateB() { SetStates({{gi::kDepthFunctionState, kCompareGreaterEqual}}); }
 
-void SetPassRenderStateC(uint32_t flag) { SetStates({{gi::kCullModeState, (flag & 0xFF) != 0 ? gi::kCullCounterClockwise : gi::kCullNone}}); }
+void SetPassRenderStateC(uint32_t flag) {
+  SetStates({{gi::kCullModeState, (flag & 0xFF) != 0 ? gi::kCullCounterClockwise : gi::kCullNone}});
+}
 
 void SetPassRenderStateD() { SetStates({{gi::kStencilEnableState, 1}, {gi::kStencilPassState, kStencilZero}}); }
 
@@ -63,7 +65,9 @@ void ExecRenderStateCommand28() {
 }
 
 void ExecRenderStateCommand29() {
-  SetStates({{gi::kColourWriteMaskState, kWriteAll}, {gi::kStencilEnableState, 0}, {gi::kStencilPassState, kStencilKeep}});
+  SetStates({{gi::kColourWriteMaskState, kWriteAll},
+             {gi::kStencilEnableState, 0},
+             {gi::kStencilPassState, kStencilKeep}});
 }
 
 void ExecRenderStateCommand30() {

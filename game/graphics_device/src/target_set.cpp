@@ -16,7 +16,9 @@ using graphics_internal::TargetTextureOf;
 namespace {
 
 // The device surface of a TargetSurface record, none for no record.
-uint32_t DepthSurfaceOf(uint32_t record) { return record != 0 ? uint32_t(GuestRef<TargetSurface>(record)->surface) : 0; }
+uint32_t DepthSurfaceOf(uint32_t record) {
+  return record != 0 ? uint32_t(GuestRef<TargetSurface>(record)->surface) : 0;
+}
 
 }  // namespace
 

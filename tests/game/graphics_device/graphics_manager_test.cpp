@@ -122,7 +122,8 @@ TEST_F(GraphicsManagerTest, ShutDownReleasesInOrderTheDeviceLastAndLeavesNothing
   EXPECT_EQ(console::PendingFrame(device), nullptr);
   EXPECT_TRUE(console::LastLeakAudit().empty()) << "every resource was released before the device";
   for (uint32_t field : {uint32_t(g->SceneTarget), uint32_t(g->FrameTarget), uint32_t(g->ReducedTargetA),
-                         uint32_t(g->ReducedTargetB), uint32_t(*game::ReducedTargetC()), uint32_t(g->SceneDepthSurface), uint32_t(g->DisplayTarget),
+                         uint32_t(g->ReducedTargetB), uint32_t(*game::ReducedTargetC()),
+                         uint32_t(g->SceneDepthSurface), uint32_t(g->DisplayTarget),
                          uint32_t(g->ComposedFrameTarget), uint32_t(g->TargetExtent),
                          uint32_t(g->ShaderProgramOwner), uint32_t(g->VertexDeclarationOwner),
                          uint32_t(g->RenderObjectSlotOwner), uint32_t(g->PassManagerOwner)}) {

@@ -55,20 +55,11 @@ class SpriteGroupTest : public vk8test::GraphicsTest {
     game::BeginSpriteGroupStateA(0, 0, 0, 0, 0);
     texture_ = MakeTexture(0, 256, 128);
   }
-  void TearDown() override {
-    for (uint32_t texture : textures_) console::ReleaseResource(texture);
-    GraphicsTest::TearDown();
-  }
-
   // A texture entry (number `slot`) holding a new w x h texture.
   uint32_t MakeTexture(uint32_t slot, uint32_t width, uint32_t height) {
     const uint32_t texture =
         console::CreateTexture(device(), width, height, 1, 1, 0, 0x18280186, 0, console::kResourceTexture);
-    textures_.push_back(texture);
-    const uint32_t entry = kTextureEntries + 8 * slot;
-    WriteBE<uint32_t>(entry, texture);
-    WriteBE<uint32_t>(entry + 4, 0);
-    return entry;
+    return PutTextureEntry(kTextureEntries + 8 * slot, texture);
   }
   void SetMatrix(uint32_t at, const Matrix& m) {
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(at + 4 * i, m[i]);
@@ -101,7 +92,6 @@ class SpriteGroupTest : public vk8test::GraphicsTest {
   }
 
   uint32_t texture_ = 0;
-  std::vector<uint32_t> textures_;
 };
 
 struct Corner {
@@ -200,7 +190,9 @@ TEST_F(SpriteGroupTest, SingleQuadsTurnAboutTheirPivot) {
     EXPECT_EQ(draw.stride, c.stride);
     for (uint32_t i = 0; i < 4; ++i) {
       ExpectCorner(draw, i, 2 * c.pivot_x - corners[i].x, 2 * c.pivot_y - corners[i].y, corners[i].u, corners[i].v);
-      if (c.stride == 24) EXPECT_EQ(DrawnWord(draw, 24 * i + 20), colours[i]) << "corner colours copied";
+      if (c.stride == 24) {
+        EXPECT_EQ(DrawnWord(draw, 24 * i + 20), colours[i]) << "corner colours copied";
+      }
     }
   }
   // Type 17 binds its three textures in order; texture 0 scaled the texels.

@@ -22,17 +22,7 @@ class SpriteStatesTest : public vk8test::GraphicsTest {
     GraphicsTest::SetUp();
     Start();
   }
-  void TearDown() override {
-    for (uint32_t texture : textures_) console::ReleaseResource(texture);
-    GraphicsTest::TearDown();
-  }
-  uint32_t Entry(uint32_t slot, uint32_t texture) {
-    if (texture != 0) textures_.push_back(texture);
-    WriteBE<uint32_t>(kEntries + 8 * slot, texture);
-    WriteBE<uint32_t>(kEntries + 8 * slot + 4, 0);
-    return kEntries + 8 * slot;
-  }
-  std::vector<uint32_t> textures_;
+  uint32_t Entry(uint32_t slot, uint32_t texture) { return PutTextureEntry(kEntries + 8 * slot, texture); }
 };
 
 TEST_F(SpriteStatesTest, TextureSizesComeFromTheLevelOfEachKindOfTexture) {

@@ -148,9 +148,10 @@ static_assert(sizeof(TexturedStripPacket) == 16);
 
 // --- Draw context -------------------------------------------------------------
 
-// The transform record of the current draw context (SetCurrentDrawContext)
-// as the handlers read it: its primary matrix (the draw state's world
-// matrix) and its secondary matrix (view x projection). Row vectors.
+// The transform record of the current draw context (SetCurrentDrawContext;
+// the view's ViewTransforms, its DrawState) as the handlers read it: its
+// primary matrix (the world matrix) and its secondary matrix (view x
+// projection). Row vectors.
 struct DrawTransform {
   be<float> primary[4][4];
   uint8_t other[384];
