@@ -66,7 +66,7 @@ TEST_F(RenderThreadTest, EveryHandedOverFrameEndsInOnePresent) {
   AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
   const uint32_t device = globals()->Device;
   auto presents = [&] {
-    auto& count = rex::GuestRef<console::GraphicsDevice>(device)->PresentCount.raw;
+    auto& count = rex::GuestRef<console::GraphicsDevice>(device)->PresentCount.raw_word();
     return rex::ByteSwap(std::atomic_ref<uint32_t>(count).load());
   };
   EXPECT_EQ(presents(), 1u) << "the first frame";
