@@ -1,8 +1,8 @@
 // The graphics manager on the Direct3D stand-in: the library's routines and
-// ours in the function table, the graphics image data written, the render
-// globals, our data block and the pass-manager word zeroed again after the
-// test. Start() runs the manager's start-up; the tear-down shuts it down
-// when a device is left.
+// ours in the function table, the graphics image data (and the 3D views')
+// written, the render globals, our data block and the pass-manager word
+// zeroed again after the test. Start() runs the manager's start-up; the
+// tear-down shuts it down when a device is left.
 #pragma once
 
 #include <bit>
@@ -33,9 +33,11 @@ class GraphicsTest : public GuestMemoryTest {
     Zero(game::kGraphicsManagerGlobalsAddress, sizeof(game::GraphicsManagerGlobals));
     Zero(game::kGraphicsDeviceDataBlock, game::kOwnDataBlockSize);
     Zero(game::kGraphicsImageData, game::kGraphicsImageDataEnd - game::kGraphicsImageData);
+    Zero(game::kGraphicsViewImageData, game::kGraphicsViewImageDataEnd - game::kGraphicsViewImageData);
     Zero(game::kPassManagerInstance, 4);
     game::WriteTargetClassTables();
     game::WriteGraphicsImageData();
+    game::WriteGraphicsViewImageData();
     game::WriteMathImageData();
   }
   void TearDown() override {

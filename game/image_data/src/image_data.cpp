@@ -48,6 +48,7 @@ constexpr StandIn kStandIns[] = {
     {&WritePackageDirectoryData, kPackageDirectoryImageAddress, kPackageImageDataEnd},
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
+    {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
 };
 
 }  // namespace
