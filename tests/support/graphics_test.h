@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "console/d3d.h"
@@ -55,6 +57,37 @@ class GraphicsTest : public GuestMemoryTest {
   template <typename Command> std::vector<Command> Recorded() const { return RecordedCommands<Command>(device()); }
   // The frame being recorded.
   const rex::graphics::FrameRecord& Frame() const { return *console::PendingFrame(device()); }
+  // Where the frame's commands stand now, and the commands of one kind
+  // recorded since such a mark.
+  std::size_t Mark() const { return Frame().commands().size(); }
+  template <typename Command> std::vector<Command> RecordedSince(std::size_t mark) const {
+    std::vector<Command> found;
+    const auto& commands = Frame().commands();
+    for (std::size_t i = mark; i < commands.size(); ++i) {
+      if (const auto* c = std::get_if<Command>(&commands[i])) found.push_back(*c);
+    }
+    return found;
+  }
+  // The state changes recorded since a mark, in call order: render state n
+  // as {n, value}, sampler state n of sampler s as {SamplerStateKey(s, n),
+  // value}.
+  static constexpr uint32_t SamplerStateKey(uint32_t sampler, uint32_t state) { return 1000 + 100 * sampler + state; }
+  std::vector<std::pair<uint32_t, uint32_t>> StatesSince(std::size_t mark) const {
+    std::vector<std::pair<uint32_t, uint32_t>> states;
+    const auto& commands = Frame().commands();
+    for (std::size_t i = mark; i < commands.size(); ++i) {
+      if (const auto* s = std::get_if<rex::graphics::RenderStateSet>(&commands[i])) {
+        states.emplace_back(s->state, s->value);
+      } else if (const auto* t = std::get_if<rex::graphics::SamplerStateSet>(&commands[i])) {
+        states.emplace_back(SamplerStateKey(t->sampler, t->state), t->value);
+      }
+    }
+    return states;
+  }
+  // Component c of pixel-shader register `reg` in the device's constant copy.
+  float PixelConstant(uint32_t reg, uint32_t c) const {
+    return rex::GuestRef<console::GraphicsDevice>(device())->PixelConstants[reg][c];
+  }
   // The surface bound as render target `slot` (without keeping a reference).
   uint32_t BoundSurface(uint32_t slot) const {
     const uint32_t surface = console::GetRenderTarget(device(), slot);

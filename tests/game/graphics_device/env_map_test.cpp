@@ -56,27 +56,6 @@ class EnvMapTest : public vk8test::GraphicsTest {
     return rex::GuestRef<game::CubeTarget>(Builder(cell)->cubeTarget);
   }
   Matrix MatrixAt(uint32_t address) const { return GetFloats<16>(address); }
-  std::size_t Mark() const { return Frame().commands().size(); }
-  template <typename Command> std::vector<Command> RecordedSince(std::size_t mark) const {
-    std::vector<Command> found;
-    const auto& commands = Frame().commands();
-    for (std::size_t i = mark; i < commands.size(); ++i) {
-      if (const auto* c = std::get_if<Command>(&commands[i])) found.push_back(*c);
-    }
-    return found;
-  }
-  // Render states n as n, sampler states n of sampler 0 as 100 + n.
-  std::vector<std::pair<uint32_t, uint32_t>> StatesSince(std::size_t mark) const {
-    std::vector<std::pair<uint32_t, uint32_t>> states;
-    const auto& commands = Frame().commands();
-    for (std::size_t i = mark; i < commands.size(); ++i) {
-      if (const auto* s = std::get_if<rg::RenderStateSet>(&commands[i])) states.emplace_back(s->state, s->value);
-      if (const auto* s = std::get_if<rg::SamplerStateSet>(&commands[i])) {
-        states.emplace_back(100 + 100 * s->sampler + s->state, s->value);
-      }
-    }
-    return states;
-  }
   void RunFaces(uint32_t count) {
     for (uint32_t face = 0; face < count; ++face) {
       game::BeginEnvMapFace(kCell, face, 0xFFFFFFFF);
@@ -303,8 +282,8 @@ TEST_F(EnvMapTest, TheLastFaceResamplesTheFourFacesIntoTheSixCubeFaces) {
   // The clip plane goes off before the resampling; the states go to fixed
   // values after it.
   const States states = StatesSince(mark);
-  const States head = {{43, 0}, {14, 0}, {10, 0}, {24, 0}, {15, 0}, {100, 2}, {101, 2}};
-  const States tail = {{100, 0}, {101, 0}, {14, 6}, {24, 1}, {15, 1}, {10, 1}};
+  const States head = {{43, 0}, {14, 0}, {10, 0}, {24, 0}, {15, 0}, {SamplerStateKey(0, 0), 2}, {SamplerStateKey(0, 1), 2}};
+  const States tail = {{SamplerStateKey(0, 0), 0}, {SamplerStateKey(0, 1), 0}, {14, 6}, {24, 1}, {15, 1}, {10, 1}};
   ASSERT_GE(states.size(), head.size() + tail.size());
   EXPECT_EQ(States(states.begin(), states.begin() + head.size()), head);
   EXPECT_EQ(States(states.end() - tail.size(), states.end()), tail);

@@ -46,19 +46,6 @@ class PassEntryPointTest : public vk8test::GraphicsTest {
     core_->set_level(level_);
     GraphicsTest::TearDown();
   }
-  std::size_t Mark() const { return Frame().commands().size(); }
-  std::vector<std::pair<uint32_t, uint32_t>> StatesSince(std::size_t mark) const {
-    std::vector<std::pair<uint32_t, uint32_t>> states;
-    const auto& commands = Frame().commands();
-    for (std::size_t i = mark; i < commands.size(); ++i) {
-      if (const auto* s = std::get_if<rg::RenderStateSet>(&commands[i])) states.emplace_back(s->state, s->value);
-      if (const auto* s = std::get_if<rg::SamplerStateSet>(&commands[i])) {
-        states.emplace_back(100 + 10 * s->sampler + s->state, s->value);
-      }
-    }
-    return states;
-  }
-
   uint32_t manager_ = 0;
   vk8test::LogCapture log_;
 
@@ -146,8 +133,8 @@ using States = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // The closing passes of groups 1 to 3 restore states and targets.
 TEST_F(PassEntryPointTest, TheClosingEntriesRestoreStatesAndTargets) {
-  // Sampler 0's magnification (4) and minification (5) filters as 104, 105.
-  const States restored = {{15, 1}, {24, 1}, {10, 1}, {104, 1}, {105, 1}};
+  // Then sampler 0's magnification (4) and minification (5) filters.
+  const States restored = {{15, 1}, {24, 1}, {10, 1}, {SamplerStateKey(0, 4), 1}, {SamplerStateKey(0, 5), 1}};
   std::size_t mark = Mark();
   game::RunPassStateA();
   EXPECT_EQ(StatesSince(mark), restored);

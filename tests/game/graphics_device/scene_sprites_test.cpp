@@ -60,23 +60,6 @@ class SceneSpriteTest : public vk8test::GraphicsTest {
   void Draw(float size_value = 2.0f, uint32_t entry = kEntry) {
     game::DrawSceneObjectSprites(entry, kPosition, 0xDEADBEEF, kAngles, kSize, kOffset, size_value);
   }
-  std::size_t Mark() const { return Frame().commands().size(); }
-  template <typename Command> std::vector<Command> RecordedSince(std::size_t mark) const {
-    std::vector<Command> found;
-    const auto& commands = Frame().commands();
-    for (std::size_t i = mark; i < commands.size(); ++i) {
-      if (const auto* c = std::get_if<Command>(&commands[i])) found.push_back(*c);
-    }
-    return found;
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> StatesSince(std::size_t mark) const {
-    std::vector<std::pair<uint32_t, uint32_t>> states;
-    for (const auto& s : RecordedSince<rg::RenderStateSet>(mark)) states.emplace_back(s.state, s.value);
-    return states;
-  }
-  float PixelConstant(uint32_t reg, uint32_t c) const {
-    return rex::GuestRef<console::GraphicsDevice>(device())->PixelConstants[reg][c];
-  }
   std::array<float, 16> Model() const { return GetFloats<16>(kDrawState + game::kDrawStateModel); }
 
   uint32_t texture_ = 0;
