@@ -7,6 +7,7 @@
 #include "console/timing.h"
 #include "game/graphics_device/default_state.h"
 #include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/frame_steps.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/managed_targets.h"
 #include "game/graphics_device/render_globals.h"
@@ -152,6 +153,9 @@ uint32_t LoadWordIfSet(uint32_t pointer) { return pointer != 0 ? Load<uint32_t>(
 
 int32_t ReturnMinusOne() { return -1; }
 
-void RegisterGraphicsDeviceRoutines(rex::FunctionTableBuilder& builder) { RegisterTargetRecordRoutines(builder); }
+void RegisterGraphicsDeviceRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterTargetRecordRoutines(builder);
+  RegisterFrameStepRoutines(builder);
+}
 
 }  // namespace game

@@ -19,20 +19,20 @@ class RenderThreadTest : public vk8test::GraphicsTest {
     vk8test::InstallRoutines(&game::RegisterThreadRoutines);
     vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
     game::WriteThreadObjectClassTable();
-    WriteBE<uint32_t>(game::RendererPointer(), 0);
-    WriteBE<int32_t>(game::HandOverWord(), 0);
-    WriteBE<int32_t>(game::RenderBusyCount(), 0);
+    WriteBE<uint32_t>(game::kRendererPointer, 0);
+    WriteBE<int32_t>(game::kHandOverWord, 0);
+    WriteBE<int32_t>(game::kRenderBusyCount, 0);
   }
   int32_t HandOver() const {
     return int32_t(rex::ByteSwap(std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(
-        rex::GuestToHost(game::HandOverWord()))).load()));
+        rex::GuestToHost(game::kHandOverWord))).load()));
   }
 };
 
 TEST_F(RenderThreadTest, FramesAreHandedOverAndTheWordComesBack) {
   const uint32_t renderer = console::OperatorNew(sizeof(game::Renderer));
   ASSERT_EQ(game::StartRenderThread(renderer), renderer);
-  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), renderer);
+  EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), renderer);
   game::WaitForRenderThreadStart(renderer);
   AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
   for (int frame = 0; frame < 5; ++frame) {
@@ -44,7 +44,7 @@ TEST_F(RenderThreadTest, FramesAreHandedOverAndTheWordComesBack) {
   const uint32_t thread = rex::GuestRef<game::Renderer>(renderer)->thread;
   game::StopRenderThread(renderer);
   EXPECT_EQ(HandOver(), game::kHandOverShutDown) << "the render thread has ended";
-  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(thread), 0u) << "the thread object is freed";
   console::OperatorDelete(renderer);
 }
@@ -90,21 +90,21 @@ TEST_F(RenderThreadTest, StopEndsARenderThreadWaitingForAFrame) {
 TEST_F(RenderThreadTest, HandOverCallsTheWaitRoutineAtEveryPollUntilTheRenderThreadIsReady) {
   int calls = 0;
   const uint32_t wait = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) {
-    if (++calls == 3) rex::Store<int32_t>(game::HandOverWord(), game::kHandOverReady);
+    if (++calls == 3) rex::Store<int32_t>(game::kHandOverWord, game::kHandOverReady);
   });
   EXPECT_EQ(game::SubmitRenderFrame(0, wait), 0u);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(HandOver(), game::kHandOverFrameGiven);
 
   calls = 0;
-  WriteBE<int32_t>(game::HandOverWord(), game::kHandOverReady);
+  WriteBE<int32_t>(game::kHandOverWord, game::kHandOverReady);
   EXPECT_EQ(game::SubmitRenderFrame(0, wait), 0u);
   EXPECT_EQ(calls, 0) << "a ready render thread is not waited for";
 }
 
 TEST_F(RenderThreadTest, BusyWhileTheBusyCountIsNotZero) {
   for (int32_t count : {0, 1, 2, -1}) {
-    WriteBE<int32_t>(game::RenderBusyCount(), count);
+    WriteBE<int32_t>(game::kRenderBusyCount, count);
     EXPECT_EQ(game::IsRenderThreadBusy(), count != 0 ? 1u : 0u) << count;
   }
   game::WaitForRenderThreadStart(0);  // no renderer: returns at once

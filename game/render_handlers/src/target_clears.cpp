@@ -1,0 +1,33 @@
+#include "game/render_handlers/target_clears.h"
+
+#include "console/d3d.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/math/math_data.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+namespace {
+
+float ScreenUnit() { return Load<float>(kImageOne); }
+
+// ScreenUnit - depth in double precision, rounded once.
+float StoredDepth(float depth) { return float(double(ScreenUnit()) - double(depth)); }
+
+void ClearWhole(uint32_t flags, uint32_t colour, float depth, uint32_t stencil) {
+  console::Clear(GraphicsGlobals()->Device, 0, 0, flags, colour, depth, stencil, 0);
+}
+
+}  // namespace
+
+void ClearColourTargets(uint32_t colour) { ClearWhole(kClearColourFlags, colour, ScreenUnit(), 0); }
+
+void ClearTargetsAndDepth(uint32_t colour, uint32_t, uint32_t stencil, float depth) {
+  ClearWhole(kClearAllFlags, colour, StoredDepth(depth), stencil);
+}
+
+void ClearDepthStencil(uint32_t stencil, float depth) {
+  ClearWhole(kClearDepthStencilFlags, 0, StoredDepth(depth), stencil);
+}
+
+}  // namespace game
