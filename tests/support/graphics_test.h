@@ -46,6 +46,8 @@ class GraphicsTest : public GuestMemoryTest {
   uint32_t device() const { return globals()->Device; }
   rex::GuestRef<game::TargetExtent> extent() const { return rex::GuestRef<game::TargetExtent>(globals()->TargetExtent); }
   template <typename Command> std::vector<Command> Recorded() const { return RecordedCommands<Command>(device()); }
+  // The frame being recorded.
+  const rex::graphics::FrameRecord& Frame() const { return *console::PendingFrame(device()); }
   // The surface bound as render target `slot` (without keeping a reference).
   uint32_t BoundSurface(uint32_t slot) const {
     const uint32_t surface = console::GetRenderTarget(device(), slot);

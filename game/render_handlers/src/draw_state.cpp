@@ -5,7 +5,6 @@
 #include "console/d3d.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/math/math.h"
-#include "game/math/math_data.h"
 #include "game/render_handlers/target_clears.h"
 
 namespace game {
@@ -106,7 +105,7 @@ void SetShadeParamD(uint32_t shade, float a, float b) {
 }
 
 void ClearToShadeColour(uint32_t shade) {
-  ClearTargetsAndDepth(Shade(shade)->clearColour, 0, 0, Load<float>(kImageOne));
+  ClearTargetsAndDepth(Shade(shade)->clearColour, 0, 0, ScreenUnit());
 }
 
 }  // namespace game

@@ -112,25 +112,22 @@ void ExecSetFontParams(uint32_t, uint32_t, uint32_t) {
   NotYet(once, "ExecSetFontParams: words not kept");
 }
 
+// A texture packet runs once per texture, not once per frame: each is logged.
 void ExecLoadTextureCommand(uint32_t, uint32_t, uint32_t key) {
-  static StandInOnce once;
-  once.Log(kService, "ExecLoadTextureCommand: no texture made (first key {:08X})", key);
+  LogStandInCall(kService, "ExecLoadTextureCommand: no texture made (key {:08X})", key);
 }
 void ExecRegisterTextureCommand(uint32_t, uint32_t key) {
-  static StandInOnce once;
-  once.Log(kService, "ExecRegisterTextureCommand: not registered (first key {:08X})", key);
+  LogStandInCall(kService, "ExecRegisterTextureCommand: not registered (key {:08X})", key);
 }
 void ExecCreateTextureCommand(uint32_t, uint32_t key, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "ExecCreateTextureCommand: no texture made (first key {:08X})", key);
+  LogStandInCall(kService, "ExecCreateTextureCommand: no texture made (key {:08X})", key);
 }
 void ExecUpdateTextureCommand(uint32_t, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
   NotYet(once, "ExecUpdateTextureCommand: no pixels copied");
 }
 void ExecRemoveTextureCommand(uint32_t key) {
-  static StandInOnce once;
-  once.Log(kService, "ExecRemoveTextureCommand: nothing removed (first key {:08X})", key);
+  LogStandInCall(kService, "ExecRemoveTextureCommand: nothing removed (key {:08X})", key);
 }
 void ExecUnbindTexturesCommand() {
   static StandInOnce once;

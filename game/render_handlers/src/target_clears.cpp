@@ -9,8 +9,6 @@ namespace game {
 
 namespace {
 
-float ScreenUnit() { return Load<float>(kImageOne); }
-
 // ScreenUnit - depth in double precision, rounded once.
 float StoredDepth(float depth) { return float(double(ScreenUnit()) - double(depth)); }
 
@@ -19,6 +17,9 @@ void ClearWhole(uint32_t flags, uint32_t colour, float depth, uint32_t stencil) 
 }
 
 }  // namespace
+
+float ScreenUnit() { return Load<float>(kImageOne); }
+float ScreenZero() { return Load<float>(kImageZero); }
 
 void ClearColourTargets(uint32_t colour) { ClearWhole(kClearColourFlags, colour, ScreenUnit(), 0); }
 

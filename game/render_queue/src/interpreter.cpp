@@ -11,7 +11,6 @@
 #include "game/graphics_device/render_object_slots.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
-#include "game/math/math_data.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
@@ -266,7 +265,7 @@ void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {
     case 61: ResolveManagedTarget(ExecResolveTargetCommand()); break;
     case 62: {
       const float depth = F32(p, 4);
-      if (depth < Load<float>(kImageZero)) {
+      if (depth < ScreenZero()) {
         ClearColourTargets(U32(p, 0));
       } else {  // also a depth that is not a number
         ClearTargetsAndDepth(U32(p, 0), 0, 0, depth);

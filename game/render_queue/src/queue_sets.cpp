@@ -8,8 +8,8 @@
 
 #include "console/heap.h"
 #include "game/common/common.h"
-#include "game/math/math_data.h"
 #include "game/render_handlers/render_forwarders.h"
+#include "game/render_handlers/target_clears.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/render_queue_data.h"
@@ -71,7 +71,7 @@ std::array<ClassSlot, kQueueSetClassSlots> SingleQueueSetSlots() {
 }  // namespace
 
 uint32_t DeleteQueueSet(uint32_t set, uint32_t flags) {
-  Store<uint32_t>(set, kQueueSetClassTable);
+  GuestRef<QueueSet>(set)->classTable = kQueueSetClassTable;
   if ((flags & 1) != 0) console::OperatorDelete(set);
   return set;
 }
@@ -182,7 +182,7 @@ void SetViewSceneOption(uint32_t view, uint32_t value) {
 void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
   const uint32_t set = GameHalfSet(view);
   CallSet(set, kQueueSetFrameSlot, a, configuration);
-  const float unit = Load<float>(kImageOne);
+  const float unit = ScreenUnit();
   const uint32_t values = configuration + 4 * kFollowerValuesWord;
   if (const uint32_t follower = GetSceneFollower(set); follower != 0) {
     GuestStackFrame frame;
@@ -234,7 +234,7 @@ uint32_t GetViewStateWord(uint32_t view) {
 }
 
 uint32_t GetSceneFollower(uint32_t set) {
-  const uint32_t scene = Load<uint32_t>(set + 4);
+  const uint32_t scene = GuestRef<QueueSet>(set)->sceneContext;
   if (scene == 0) return 0;
   const uint32_t node = GuestRef<ViewSceneContext>(scene)->sceneNode;
   return node != 0 ? GetSceneNodeFollower(node) : 0;

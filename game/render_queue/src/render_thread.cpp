@@ -14,7 +14,6 @@
 #include "game/graphics_device/frame_steps.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/graphics_device/render_globals.h"
-#include "game/math/math_data.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/render_handlers/target_clears.h"
 #include "game/render_queue/command_queue.h"
@@ -86,8 +85,6 @@ uint32_t RequestBlock(uint32_t renderer, uint32_t code) {
   r->requestCode = 0;
   return renderer + uint32_t(offsetof(Renderer, requestBlock));
 }
-
-float ScreenUnit() { return Load<float>(kImageOne); }
 
 // Steps 4 to 11 of the frame: the replay of the view's render half.
 uint8_t ReplayView(uint32_t view) {

@@ -8,6 +8,11 @@
 
 namespace game {
 
+// The game image's unit and zero constants: the depth base of the clears
+// and the threshold of the clear packet.
+float ScreenUnit();
+float ScreenZero();
+
 // Clear flags.
 inline constexpr uint32_t kClearColourFlags = 15;
 inline constexpr uint32_t kClearDepthStencilFlags = 48;

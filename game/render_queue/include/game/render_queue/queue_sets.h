@@ -36,6 +36,12 @@ enum QueueSetSlot : uint32_t {
   kQueueSetCopyPassSlot = 22,
 };
 
+// What every kind starts with: its class table and the view's scene context.
+struct QueueSet {
+  be<uint32_t> classTable;
+  be<uint32_t> sceneContext;
+};
+
 inline constexpr uint32_t kQueueSetKindView = 0;
 inline constexpr uint32_t kQueueSetKindSingle = 1;
 inline constexpr uint32_t kNoPendingQueueSet = 2;
@@ -51,6 +57,7 @@ struct SingleQueueSet {
   uint8_t block[20];
   be<uint32_t> records;      // array of 348-byte records, or 0
 };
+static_assert(offsetof(SingleQueueSet, sceneContext) == offsetof(QueueSet, sceneContext));
 static_assert(offsetof(SingleQueueSet, queueSlot) == 12);
 static_assert(offsetof(SingleQueueSet, block) == 20);
 static_assert(offsetof(SingleQueueSet, records) == 40);

@@ -13,6 +13,7 @@ namespace game {
 inline constexpr uint32_t kRendererPointer = 0x824D4F2C;      // the Renderer
 inline constexpr uint32_t kFeedbackCellPointer = 0x824D4F20;  // the registered render feedback cell
 inline constexpr uint32_t kCurrentNodeListKey = 0x824D4EF8;   // key of the last packet 52; 0 after 53
+inline constexpr uint32_t kViewNodesActive = 0x824D4EFC;      // raised by packet 52, cleared by the game side
 
 // Globals of our data block (zero at load).
 inline constexpr uint32_t kHandOverWord = kRenderQueueDataBlock + 0x00;        // s32
@@ -20,7 +21,6 @@ inline constexpr uint32_t kRenderBusyCount = kRenderQueueDataBlock + 0x04;     /
 inline constexpr uint32_t kEffect6Resources = kRenderQueueDataBlock + 0x08;
 inline constexpr uint32_t kViewNodeRootHolders = kRenderQueueDataBlock + 0x0C;  // s32
 inline constexpr uint32_t kViewNodeRootPointer = kRenderQueueDataBlock + 0x10;
-inline constexpr uint32_t kViewNodesActive = kRenderQueueDataBlock + 0x14;
 // The render thread's frame-timing record (words 0 to 15).
 inline constexpr uint32_t kFrameStatisticsBlock = kRenderQueueDataBlock + 0x40;
 inline constexpr uint32_t kFrameStatisticsWords = 16;
