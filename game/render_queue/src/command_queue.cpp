@@ -109,10 +109,11 @@ void EndCommandPacket(uint32_t slot, uint32_t payload_end) {
 
 uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint32_t payload_bytes) {
   const uint32_t queue = slot != 0 ? QueueOf(slot) : 0;
-  if (queue == 0) {
+  // A queue whose buffer could not be allocated has no room at all.
+  if (queue == 0 || Queue(queue)->data == 0) {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) {
-      if (auto* log = CoreLogger()) log->error("CommandQueue: packet {} for slot {:08X} without a queue; refused", type, slot);
+      if (auto* log = CoreLogger()) log->error("CommandQueue: packet {} for slot {:08X} without a queue or buffer; refused", type, slot);
     }
     return 0;
   }

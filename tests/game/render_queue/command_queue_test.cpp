@@ -64,6 +64,15 @@ TEST_F(CommandQueueTest, APacketThatDoesNotFitIsRefusedOncePerFrameAndTheFraming
   EXPECT_TRUE(log.Contains("does not fit")) << "a new frame logs again";
   EXPECT_EQ(game::BeginPacketIfFits(Next(4), 5, 0), 0u) << "a slot without a queue";
   Release(slot);
+
+  // A queue whose buffer could not be allocated (data, write and end 0).
+  const uint32_t bufferless = NewQueue();
+  const uint32_t buffer = Queue(bufferless)->data;
+  for (auto* word : {&Queue(bufferless)->data, &Queue(bufferless)->write, &Queue(bufferless)->end}) *word = 0;
+  EXPECT_EQ(game::BeginPacketIfFits(bufferless, 5, 0), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(0), 0u) << "nothing written at address 0";
+  Queue(bufferless)->data = buffer;
+  Release(bufferless);
 }
 
 TEST_F(CommandQueueTest, TheSharedRootLivesFromTheFirstFlaggedQueueToTheLast) {

@@ -69,8 +69,9 @@ uint32_t BeginCommandPacket(uint32_t slot, uint32_t type);
 // Closes the open packet with the payload ending at `payload_end`.
 void EndCommandPacket(uint32_t slot, uint32_t payload_end);
 // The writers' way to open a packet: 0, and nothing written, when the slot
-// holds no queue or the packet would not fit (logged once per queue and
-// frame); otherwise BeginCommandPacket through the function table.
+// holds no queue (or one without a buffer) or the packet would not fit
+// (logged once per queue and frame); otherwise BeginCommandPacket through
+// the function table.
 uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint32_t payload_bytes);
 
 // write = end = data.
