@@ -282,11 +282,11 @@ std::vector<PathPointValues> FixtureLoop() {
       p.z = corner_z[side] + step_z[side] * float(j);
       p.height = 0.125f * float(i);
       p.heading = HeadingCode(j == 0 ? corner_heading[side] : side_heading[side]);
-      p.upperWidth = 8;
-      p.lowerWidth = int16_t(6 + (i % 3));
+      p.upperWidth = int16_t(8 + (i % 2));
+      p.lowerWidth = int16_t(6 + (i % 4));
       p.profileRow = side == 2 ? 1 : 0;
       p.upperKind = 1;
-      p.lowerKind = 2;
+      p.lowerKind = side == 3 ? -2 : 2;
       loop.push_back(p);
     }
   }
@@ -295,16 +295,28 @@ std::vector<PathPointValues> FixtureLoop() {
 
 std::vector<CourseSpanValues> FixtureSpans(const std::vector<PathPointValues>& loop) {
   const float dir_x[4] = {1, 0, -1, 0}, dir_z[4] = {0, 1, 0, -1};
+  const float diagonal = std::sqrt(0.5f);
   std::vector<CourseSpanValues> spans;
-  for (int side = 0; side < 4; ++side) {
-    const PathPointValues& start = loop[std::size_t(4 * side)];
+  for (int j = 0; j < FixtureCourse::kSpans; ++j) {
+    const int side = j / 2, before = (side + 3) % 4;
+    const PathPointValues& start = loop[std::size_t(2 * j)];
     CourseSpanValues s;
-    s.start = float(4 * side);
+    s.start = float(2 * j);
     s.startX = start.x, s.startZ = start.z;
-    s.gateX = dir_x[side], s.gateZ = dir_z[side];
-    s.kind = 0;
-    s.directionX = dir_x[side], s.directionZ = dir_z[side];
+    // The gate faces the way along the loop: on a corner, between the two sides.
+    if (j % 2 == 0) {
+      s.gateX = (dir_x[before] + dir_x[side]) * diagonal, s.gateZ = (dir_z[before] + dir_z[side]) * diagonal;
+    } else {
+      s.gateX = dir_x[side], s.gateZ = dir_z[side];
+    }
     s.normalX = dir_z[side], s.normalZ = -dir_x[side];  // outward
+    if (j == 4) {
+      s.kind = 1;  // an arc about the loop's centre
+      s.directionX = 0, s.directionZ = 0;
+    } else {
+      s.kind = 0;  // straight, projecting along the normal
+      s.directionX = s.normalX, s.directionZ = s.normalZ;
+    }
     spans.push_back(s);
   }
   return spans;

@@ -5,9 +5,14 @@
 //
 // The standard course is a square loop of 16 path points (half side 32, four
 // points a side from (-32, -32) along +x, then +z, -x and -z; headings point
-// back along the loop, on the bisectors at the corners) with 4 straight spans,
-// edge widths, roadside kinds and two profile rows (row 0 flat; row 1, used
-// by the third side, a bank of 2 (column - 32) + 3). Point i is 0.125 i high. Its two surface grids
+// back along the loop, on the bisectors at the corners) with 8 spans of two
+// points each, from the corners and the middles of the sides (gates facing
+// along the loop, on the bisectors at the corners; reference normals outward;
+// straight spans projecting along the normal, span 4 an arc about (0, 0)),
+// edge widths 8 + i % 2 (+14) and 6 + i % 4 (+16), roadside kinds 1 (+14)
+// and 2 (+16; -2 on the fourth side) and two profile rows (row 0 flat; row 1,
+// used by the third side, a bank of 2 (column - 32) + 3). Point i is
+// 0.125 i high. Its two surface grids
 // cover the box [-48, 48] x [-48, 48] under one 4 x 4 split node: a quad
 // (x < 0, flat) and two triangles (x >= 0, on a slope), one empty cell and
 // one cell with two stacked polygons (a bridge above the ground). Its area
@@ -166,7 +171,7 @@ class AreaTreeBuilder {
 
 struct FixtureCourse {
   static constexpr int kLoopPoints = 16;
-  static constexpr int kSpans = 4;
+  static constexpr int kSpans = 8;
   static constexpr float kHalfSide = 32;  // the loop's square
   static constexpr float kBoxMin = -48, kBoxSize = 96;
 

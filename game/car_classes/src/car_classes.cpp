@@ -9,11 +9,15 @@
 
 namespace game {
 
-void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b) {
-  const float d = Load<float>(a) - Load<float>(b);
+float SignedCourseDistanceValue(float a, float b) {
+  const float d = a - b;
   const float length = *CourseLoopLength;
   const float half = *CourseHalfLoopLength;
-  Store<float>(out, length > 0.0f ? WrapClosed(d, -half, half, length) : -half);
+  return length > 0.0f ? WrapClosed(d, -half, half, length) : -half;
+}
+
+void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b) {
+  Store<float>(out, SignedCourseDistanceValue(Load<float>(a), Load<float>(b)));
 }
 
 uint32_t NormalizeVector3Into(uint32_t out, uint32_t in) {

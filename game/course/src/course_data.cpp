@@ -6,6 +6,7 @@
 #include "console/crt.h"
 #include "game/course/area_map.h"
 #include "game/course/course_data.h"
+#include "game/course/course_tracker.h"
 #include "game/course/path_object.h"
 #include "game/support/class_table.h"
 
@@ -17,7 +18,9 @@ constexpr ClassSlot kAreaMapBaseSlots[] = {MakeClassSlot<&DeleteCourseAreaMapBas
 constexpr ClassSlot kCourseAreaMapSlots[] = {MakeClassSlot<&DeleteCourseAreaMap>()};
 constexpr ClassSlot kStartUpRoutines[] = {MakeClassSlot<&CourseLineInitialiser>(),
                                           MakeClassSlot<&CourseAreaMapInitialiser>(),
-                                          MakeClassSlot<&CourseAreaMapExitRoutine>()};
+                                          MakeClassSlot<&CourseAreaMapExitRoutine>(),
+                                          MakeClassSlot<&GlobalCourseTrackerInitialiser>(),
+                                          MakeClassSlot<&GlobalCourseTrackerExitRoutine>()};
 
 // A heading code of 0x8000 is half a turn.
 constexpr float kHeadingScale = std::numbers::pi_v<float> / 32768.0f;
@@ -42,6 +45,40 @@ void WriteCourseConstants() {
   k.areaCellFactor = 0.25f;
   k.lateralScale = 1.0f;
   k.polylineRadiusSquared = 25.0f;
+
+  // One lateral unit is one world unit, as wide as a profile column; the +16
+  // edge lies on the negative side of the line.
+  k.trackerLateralScale = 1.0f;
+  k.lowerEdgeScale = -1.0f;
+  k.trackerHeadingScale = kHeadingScale;
+  k.roadMargin = 2.0f;
+  k.kindOneMargin = 0.5f;
+  // Far above a frame's movement along the course, well below the length of
+  // the shortest loop.
+  k.lapBackThreshold = 8.0f;
+  k.lapForwardThreshold = -8.0f;
+  // The fallback values are reached at the road margin.
+  k.blendGain = 0.5f;
+
+  // The roadside profiles rise from Li to the edge, run on within a unit
+  // beyond it and fall to zero at Lp (kind 2) or Ln (kind -2), meeting
+  // where their branches change.
+  k.roadsideInsideLimit = -1.0f;
+  k.kindOneSlope = 0.25f;
+  k.kindOneLevel = 0.25f;
+  k.kindTwoSlope = 0.5f;
+  k.kindTwoLevel = 0.5f;
+  k.roadsideFractionBreak = 0.5f;
+  k.kindTwoProfileA = 0.25f;
+  k.kindTwoProfileB = 0.25f;
+  k.kindTwoProfileC = 0.5f;
+  k.positiveOuterLimit = 2.0f;
+  k.positiveOuterA = 0.25f;
+  k.positiveOuterB = 0.75f;
+  k.positiveOuterC = 0.5f;
+  k.negativeOuterLimit = 3.0f;
+  k.negativeOuterB = 0.75f;
+  k.negativeOuterFactor = 0.5f;
 }
 
 void WriteCourseClassTables() {

@@ -64,6 +64,33 @@ inline float ProfileEntry(uint32_t table, const PointValue& point, int32_t colum
   return float(Load<int16_t>(CourseProfileTable::Row(table, point.profileRow) + 2 * uint32_t(column)));
 }
 
+// The road attributes of a path point.
+struct PointEdges {
+  int16_t heading;
+  int16_t upperWidth, lowerWidth;
+  int8_t upperKind, lowerKind;
+};
+inline PointEdges EdgesAt(uint32_t points, int32_t index) {
+  const uint32_t a = PointAddress(points, index);
+  return {Load<int16_t>(a + offsetof(PathPoint, heading)), Load<int16_t>(a + offsetof(PathPoint, upperWidth)),
+          Load<int16_t>(a + offsetof(PathPoint, lowerWidth)), Load<int8_t>(a + offsetof(PathPoint, upperKind)),
+          Load<int8_t>(a + offsetof(PathPoint, lowerKind))};
+}
+
+// The surface grids of CourseLine's line `line` (0: line 0, else line 1).
+inline uint32_t CourseGridA(int32_t line) {
+  return CourseLine.address() + uint32_t(line == 0 ? offsetof(PathObject, gridA) : offsetof(PathObject, gridA1));
+}
+inline uint32_t CourseGridB(int32_t line) {
+  return CourseLine.address() + uint32_t(line == 0 ? offsetof(PathObject, gridB) : offsetof(PathObject, gridB1));
+}
+
+// The last point of the loop of n points at `points` that the plane point
+// (x, z) has passed (lies ahead of along the point's heading), searched
+// within eight of `start` by halving steps: a point from start - 8 to
+// start + 7, wrapped onto the loop.
+int32_t LastPassedPathPoint(uint32_t points, int32_t n, int32_t start, float x, float z);
+
 struct Vec3 {
   float x, y, z;
 };

@@ -24,6 +24,19 @@ float OffsetAlong(const PointValue& p, float x, float z) {
 
 }  // namespace
 
+namespace course_internal {
+
+int32_t LastPassedPathPoint(uint32_t points, int32_t n, int32_t start, float x, float z) {
+  const float zero = Constants().zero;
+  auto passed = [&](int32_t i) { return OffsetAlong(PointAt(points, i), x, z) < zero; };
+  // Halving steps of 4, 2 and 1 from the start; then the last one passed.
+  int32_t i = WrapIndex(start, n);
+  for (int32_t step : {4, 2, 1}) i = WrapIndex(AddIndex(i, passed(i) ? step : -step), n);
+  return passed(i) ? i : WrapIndex(AddIndex(i, -1), n);
+}
+
+}  // namespace course_internal
+
 float OffsetAlongPathHeading(uint32_t point, uint32_t plane_point) {
   return OffsetAlong(PointAt(point, 0), Load<float>(plane_point), Load<float>(plane_point + 4));
 }
@@ -34,11 +47,7 @@ void EvaluatePathFrame(uint32_t path, float x, float z, int32_t start, uint32_t 
   const float zero = k.zero;
   const uint32_t points = GuestRef<PathObject>(path)->points;
   const int32_t n = *CourseLoopCount;
-  auto passed = [&](int32_t i) { return OffsetAlong(PointAt(points, i), x, z) < zero; };
-  // Halving steps of 4, 2 and 1 from the start; then the pair (k, k + 1).
-  int32_t i = WrapIndex(start, n);
-  for (int32_t step : {4, 2, 1}) i = WrapIndex(AddIndex(i, passed(i) ? step : -step), n);
-  const int32_t first = passed(i) ? i : WrapIndex(AddIndex(i, -1), n);
+  const int32_t first = LastPassedPathPoint(points, n, start, x, z);
   const PointValue a = PointAt(points, first);
   const PointValue b = PointAt(points, WrapIndex(AddIndex(first, 1), n));
 

@@ -11,6 +11,8 @@ namespace game {
 // CourseLoopLength steps (-CourseHalfLoopLength when the loop length is not
 // positive). out may be a or b.
 void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b);
+// SignedCourseDistance on values: a - b.
+float SignedCourseDistanceValue(float a, float b);
 // out = in / |in| (three floats each); out may be in. A zero vector gives
 // components that are not finite. Returns out.
 uint32_t NormalizeVector3Into(uint32_t out, uint32_t in);

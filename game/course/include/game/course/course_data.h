@@ -21,6 +21,7 @@ inline constexpr uint32_t kCourseLineGlobals = kCourseDataBase + 0x0180;        
 inline constexpr uint32_t kAreaMapBaseClassTable = kCourseDataBase + 0x0240;    // one slot
 inline constexpr uint32_t kCourseAreaMapClassTable = kCourseDataBase + 0x0250;  // one slot
 inline constexpr uint32_t kCourseAreaMapAddress = kCourseDataBase + 0x0400;     // CourseAreaMap
+inline constexpr uint32_t kGlobalCourseTrackerAddress = kCourseDataBase + 0x1100;  // CourseTracker, 580 bytes
 inline constexpr uint32_t kCourseDataEnd = kCourseDataBase + 0x2000;
 
 // The constants of the course routines, by role: image data of our own
@@ -43,8 +44,38 @@ struct CourseConstants {
   be<float> areaCellFactor;         // C_cell: an area tree split cell is this part of its node
   be<float> lateralScale;           // C_lat: scale of the path frame's lateral result
   be<float> polylineRadiusSquared;  // R2_poly: squared reach of an area polyline point
+
+  // The course tracker's.
+  be<float> trackerLateralScale;  // S_lat: a distance across the course in lateral units; the +14 edge width's scale
+  be<float> lowerEdgeScale;       // S_16: the +16 edge width's scale (that edge lies on the negative side)
+  be<float> trackerHeadingScale;  // K_h2: a path point's 16-bit heading to radians, for the tracker
+  be<float> roadMargin;           // M_road: how far beyond its edges a body still counts as on the road
+  be<float> kindOneMargin;        // M1: the edge widening of roadside kind 1 (kind 2 widens by U1)
+  be<float> lapBackThreshold;     // T_back: a jump up of the course distance in one update above this is a
+                                  // backward crossing of the loop's start
+  be<float> lapForwardThreshold;  // T_fwd: a jump down below this (negative) a forward crossing
+  be<float> blendGain;            // K_blend: step 9's blend weight per lateral unit beyond an edge
+
+  // The roadside height term, by roadside kind (magnitude 1 or 2).
+  be<float> roadsideInsideLimit;    // Li: how far inside its edge a point still gets the term
+  be<float> kindOneSlope;           // S1
+  be<float> kindOneLevel;           // V1: also the term just beyond the edge
+  be<float> kindTwoSlope;           // S2: also ends the positive outer profile
+  be<float> kindTwoLevel;           // V2: also ends the negative outer profile
+  be<float> roadsideFractionBreak;  // Tb: along the path segment, where the profiles change
+  be<float> kindTwoProfileA;        // Ra, Rb, Rc: kind 2 within a unit beyond the edge;
+  be<float> kindTwoProfileB;        // Ra and Rc also serve the negative outer profile
+  be<float> kindTwoProfileC;
+  be<float> positiveOuterLimit;     // Lp: kind 2 ends this far beyond the edge
+  be<float> positiveOuterA;         // Pa, Pb, Pc
+  be<float> positiveOuterB;
+  be<float> positiveOuterC;
+  be<float> negativeOuterLimit;     // Ln: kind -2 ends this far beyond the edge
+  be<float> negativeOuterB;         // Nb
+  be<float> negativeOuterFactor;    // Nk
 };
-static_assert(sizeof(CourseConstants) == 64);
+static_assert(offsetof(CourseConstants, trackerLateralScale) == 64);
+static_assert(sizeof(CourseConstants) == 160);
 inline constexpr uint32_t kCourseImageDataEnd = kCourseConstantsAddress + sizeof(CourseConstants);
 static_assert(kCourseImageDataEnd <= kCourseImageData + kImageDataBlockSize);
 
@@ -55,7 +86,8 @@ inline constexpr GuestRef<CourseConstants> kCourseConstants{kCourseConstantsAddr
 void WriteCourseClassTables();
 void WriteCourseConstants();
 // The routines reached through the function table: the class-table slots,
-// the start-up initialisers and the exit routine they register.
+// the start-up initialisers (GlobalCourseTracker's too) and the exit routines
+// they register.
 void RegisterCourseRoutines(rex::FunctionTableBuilder& builder);
 
 // Start-up initialisers of the course geometry's global objects (positions of

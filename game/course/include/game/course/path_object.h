@@ -41,6 +41,25 @@ static_assert(offsetof(PathPoint, upperKind) == 22);
 static_assert(offsetof(PathPoint, lowerKind) == 23);
 static_assert(sizeof(PathPoint) == 24);
 
+// A course span (40 bytes of the course data): the coarse description of the
+// course line. A span starts at a gate line across the road; a position
+// inside it is projected onto the reference line through the start point,
+// along a direction (straight) or from a centre (arc).
+struct CourseSpan {
+  be<float> start;          // course distance at the start gate; ascending over the array
+  be<float> startX, startZ;
+  be<float> gateX, gateZ;   // a position has passed the gate when its offset from the start along this is not below Z0
+  be<int32_t> kind;         // 0: straight, else arc
+  be<float> aX, aZ;         // straight: the projection direction; arc: the centre
+  be<float> normalX, normalZ;  // normal of the reference line; its positive side has negative lateral offsets
+};
+static_assert(offsetof(CourseSpan, startX) == 4);
+static_assert(offsetof(CourseSpan, gateX) == 12);
+static_assert(offsetof(CourseSpan, kind) == 20);
+static_assert(offsetof(CourseSpan, aX) == 24);
+static_assert(offsetof(CourseSpan, normalX) == 32);
+static_assert(sizeof(CourseSpan) == 40);
+
 // One row of a line's CourseProfileTable (course data): 64 height offsets;
 // column 32 is the course line itself, each column one lateral unit. The
 // table is its rows one after the other, as many as the course data gives.
@@ -93,7 +112,7 @@ inline constexpr GuestRef<be<int32_t>> CourseHalfSpanCount{kCourseLineGlobals + 
 
 // Record sizes of the course data blocks.
 inline constexpr uint32_t kPathPointSize = 24;
-inline constexpr uint32_t kCourseSpanSize = 40;
+inline constexpr uint32_t kCourseSpanSize = sizeof(CourseSpan);
 
 // Set-up. A point block of B bytes holds N + 1 points, N = B / 24 - 1; a span
 // block of S bytes M + 1 spans, M = S / 40 - 1. SetUpCourseLine logs a loop
