@@ -28,15 +28,6 @@ rex::GuestRef<RenderView> View(uint32_t view) { return GuestRef<RenderView>(view
 
 uint32_t GameHalfSet(uint32_t view) { return View(view)->sets[View(view)->index & 1]; }
 
-// A call through the set's class table; nothing (and R{}) without a set.
-template <typename R = void, typename... Args> R CallSet(uint32_t set, uint32_t slot, Args... args) {
-  if (set == 0) {
-    if constexpr (!std::is_void_v<R>) return R{};
-    else return;
-  }
-  return CallGuest<R>(VirtualRoutine(set, slot), set, args...);
-}
-
 uint32_t ConfigurationWord(uint32_t configuration, uint32_t word) { return Load<uint32_t>(configuration + 4 * word); }
 float ConfigurationFloat(uint32_t configuration, uint32_t word) { return Load<float>(configuration + 4 * word); }
 
@@ -155,8 +146,8 @@ void SetViewScene(uint32_t view, uint32_t configuration) {
   auto v = View(view);
   v->sceneState = 1;
   const uint32_t set = GameHalfSet(view);
-  CallSet(set, kQueueSetClearSceneSlot);
-  CallSet(set, kQueueSetApplyConfigurationSlot, configuration);
+  CallQueueSet(set, kQueueSetClearSceneSlot);
+  CallQueueSet(set, kQueueSetApplyConfigurationSlot, configuration);
   if (const uint32_t scene = v->sceneContext; scene != 0) {
     ForwardNodeOpE(GuestRef<ViewSceneContext>(scene)->sceneNode, ConfigurationWord(configuration, 1),
                    ConfigurationWord(configuration, 4), ConfigurationWord(configuration, 2) != 0 ? 1u : 0u);
@@ -171,17 +162,17 @@ void SetViewScene(uint32_t view, uint32_t configuration) {
 
 void ClearViewScene(uint32_t view) {
   View(view)->sceneState = 2;
-  CallSet(GameHalfSet(view), kQueueSetClearSceneSlot);
+  CallQueueSet(GameHalfSet(view), kQueueSetClearSceneSlot);
 }
 
 void SetViewSceneOption(uint32_t view, uint32_t value) {
-  CallSet(GameHalfSet(view), kQueueSetOptionSlot, value, 1u);
+  CallQueueSet(GameHalfSet(view), kQueueSetOptionSlot, value, 1u);
   View(view)->skipSync = 1;
 }
 
 void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
   const uint32_t set = GameHalfSet(view);
-  CallSet(set, kQueueSetFrameSlot, a, configuration);
+  CallQueueSet(set, kQueueSetFrameSlot, a, configuration);
   const float unit = ScreenUnit();
   const uint32_t values = configuration + 4 * kFollowerValuesWord;
   if (const uint32_t follower = GetSceneFollower(set); follower != 0) {
@@ -209,7 +200,7 @@ void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
 }
 
 void UpdateViewFrameB(uint32_t view, uint32_t a, uint32_t b) {
-  CallSet(GameHalfSet(view), kQueueSetFrameBSlot, a, b);
+  CallQueueSet(GameHalfSet(view), kQueueSetFrameBSlot, a, b);
   if (const uint32_t scene = View(view)->sceneContext; scene != 0) ViewReadC(scene, a, Load<uint8_t>(b + 8));
 }
 
@@ -218,11 +209,11 @@ void SetupViewPathFollowers(uint32_t view, uint32_t configuration) {
   CreatePathFollowerSet(followers);
   PathFollowerSetOpA(followers, ConfigurationWord(configuration, 1));
   ExecSpriteOpF();
-  CallSet(GameHalfSet(view), kQueueSetFollowersSlot, configuration);
+  CallQueueSet(GameHalfSet(view), kQueueSetFollowersSlot, configuration);
 }
 
 void ReleaseViewPathFollowers(uint32_t view) {
-  CallSet(GameHalfSet(view), kQueueSetReleaseFollowersSlot);
+  CallQueueSet(GameHalfSet(view), kQueueSetReleaseFollowersSlot);
   const uint32_t followers = View(view)->pathFollowers;
   PathFollowerSetOpB(followers);
   ReleasePathFollowerSet(followers);

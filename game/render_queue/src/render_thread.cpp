@@ -70,15 +70,6 @@ void LogOnce(std::atomic<bool>& logged, const char* what) {
   if (auto* log = CoreLogger()) log->warn("{}", what);
 }
 
-// A call through a queue set's class table; nothing without a set.
-template <typename R = void, typename... Args> R CallSet(uint32_t set, uint32_t slot, Args... args) {
-  if (set == 0) {
-    if constexpr (!std::is_void_v<R>) return R{};
-    else return;
-  }
-  return CallGuest<R>(VirtualRoutine(set, slot), set, args...);
-}
-
 uint32_t RequestBlock(uint32_t renderer, uint32_t code) {
   auto r = RendererAt(renderer);
   if (r->requestCode != code) return 0;
@@ -95,12 +86,13 @@ uint8_t ReplayView(uint32_t view) {
   DrawCompositeStage(Load<double>(kCompositeIntervalAfterLayer0));
   const uint32_t renderer = Load<uint32_t>(kRendererPointer);
   const uint32_t request = RequestBlock(renderer, kRequestQueueSetRender);
-  // A set that drew its view has composed the scene target itself; one that
-  // did not gets the cleared target, its queue and the target copy here.
+  // A set that drew its view has composed and copied the scene target itself
+  // (a clear here would wipe that picture); for one that declined, the
+  // thread clears the target, replays the set's queue and copies it.
   if (RenderViewQueueSet(view, flag, request) == 0) {
     ApplyGameViewport(0, 0, 1440, 800);
     ClearTargetsAndDepth(v->clearColour, 0, 0, ScreenUnit());
-    CallSet(v->sets[(v->index & 1) ^ 1], kQueueSetCopyPassSlot);
+    CallQueueSet(v->sets[(v->index & 1) ^ 1], kQueueSetCopyPassSlot);
     DrawTargetCopy(0, flag, request);
   }
   ApplyGameViewport(0, 0, 1280, 720);
@@ -170,7 +162,7 @@ void PrepareViewFrame(uint32_t view) {
   const uint32_t other = 1 - index;
   v->index = index;
   if (const uint32_t kind = v->pendingKind; kind != kNoPendingQueueSet) {
-    CallSet(v->sets[index], kQueueSetDeleteSlot, 1u);
+    CallQueueSet(v->sets[index], kQueueSetDeleteSlot, 1u);
     const uint32_t set = CreateQueueSet(view, kind);
     if (set == 0) {
       if (auto* log = CoreLogger()) log->error("PrepareViewFrame: no queue set of kind {}; the half has none", kind);
@@ -181,26 +173,26 @@ void PrepareViewFrame(uint32_t view) {
   const uint32_t set = v->sets[index];
   switch (uint32_t(v->sceneState)) {
     case 2:
-      CallSet(set, kQueueSetClearSceneSlot);
+      CallQueueSet(set, kQueueSetClearSceneSlot);
       v->sceneState = 0;
       break;
     case 1:
-      CallSet(set, kQueueSetClearSceneSlot);
+      CallQueueSet(set, kQueueSetClearSceneSlot);
       if (const uint32_t render_set = v->sets[other]; render_set != 0) {
-        CallSet(set, kQueueSetApplyConfigurationSlot,
-                CallSet<uint32_t>(render_set, kQueueSetGetConfigurationSlot));
+        CallQueueSet(set, kQueueSetApplyConfigurationSlot,
+                CallQueueSet<uint32_t>(render_set, kQueueSetGetConfigurationSlot));
       }
       v->sceneState = 3;
       break;
     default: break;
   }
   if (const uint32_t root = v->nodeRoot; root != 0) ResetViewObject(root);
-  CallSet(set, kQueueSetRestartSlot);
+  CallQueueSet(set, kQueueSetRestartSlot);
   ResetQueueLayerAt(v->layer0[index]);
   ResetQueueLayerAt(v->layer1[index]);
   ResetQueueLayerAt(v->layer2[index]);
   if (set != 0) {
-    if (const uint32_t slot = CallSet<uint32_t>(set, kQueueSetQueueSlot); slot != 0) ResetQueueLayerAt(slot);
+    if (const uint32_t slot = CallQueueSet<uint32_t>(set, kQueueSetQueueSlot); slot != 0) ResetQueueLayerAt(slot);
   }
   v->frameWord = 0;
 }
@@ -214,11 +206,11 @@ void RestartViewFrameQueues(uint32_t view) {
   auto v = View(view);
   const uint32_t index = v->index & 1;
   const uint32_t set = v->sets[index];
-  CallSet(set, kQueueSetRestartSlot);
+  CallQueueSet(set, kQueueSetRestartSlot);
   ResetCommandQueue(v->layer1[index]);
   ResetCommandQueue(v->layer2[index]);
   if (set != 0) {
-    if (const uint32_t slot = CallSet<uint32_t>(set, kQueueSetQueueSlot); slot != 0) ResetCommandQueue(slot);
+    if (const uint32_t slot = CallQueueSet<uint32_t>(set, kQueueSetQueueSlot); slot != 0) ResetCommandQueue(slot);
   }
   v->frameWord = 0;
 }
@@ -339,9 +331,9 @@ uint8_t RenderViewQueueSet(uint32_t view, uint32_t flag, uint32_t request) {
   auto v = View(view);
   const uint32_t index = v->index & 1;
   const uint32_t render_set = v->sets[index ^ 1];
-  if (v->skipSync == 0) CallSet(v->sets[index], kQueueSetSyncSlot, render_set);
+  if (v->skipSync == 0) CallQueueSet(v->sets[index], kQueueSetSyncSlot, render_set);
   v->skipSync = 0;
-  return CallSet<uint8_t>(render_set, kQueueSetRenderSlot, flag, request);
+  return CallQueueSet<uint8_t>(render_set, kQueueSetRenderSlot, flag, request);
 }
 
 void RenderFrameStatisticsInitialiser() { FillRecordDefaults(kFrameStatisticsBlock); }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "game/support/guest.h"
 
@@ -41,6 +42,15 @@ struct QueueSet {
   be<uint32_t> classTable;
   be<uint32_t> sceneContext;
 };
+
+// A call through a queue set's class table; nothing (and R{}) without a set.
+template <typename R = void, typename... Args> R CallQueueSet(uint32_t set, uint32_t slot, Args... args) {
+  if (set == 0) {
+    if constexpr (!std::is_void_v<R>) return R{};
+    else return;
+  }
+  return CallGuest<R>(VirtualRoutine(set, slot), set, args...);
+}
 
 inline constexpr uint32_t kQueueSetKindView = 0;
 inline constexpr uint32_t kQueueSetKindSingle = 1;
