@@ -14,7 +14,6 @@
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
-#include "game/render_handlers/sprite_group_states.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
@@ -52,7 +51,6 @@ constexpr StandIn kStandIns[] = {
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
-    {&WriteRenderHandlersImageData, kRenderHandlersImageData, kRenderHandlersImageDataEnd},
 };
 
 }  // namespace

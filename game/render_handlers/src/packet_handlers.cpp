@@ -5,6 +5,7 @@
 
 #include "game/math/math.h"
 #include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/sprite_states.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -37,10 +38,6 @@ void AdvanceAnimationClock(float) {
   NotYet(once, "AdvanceAnimationClock: no animation clock");
 }
 
-void DrawSpriteGroup1(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup1: nothing drawn");
-}
 void DrawSpriteGroup2(uint32_t, uint32_t) {
   static StandInOnce once;
   NotYet(once, "DrawSpriteGroup2: nothing drawn");

@@ -12,6 +12,8 @@ namespace {
 // ScreenUnit - depth in double precision, rounded once.
 float StoredDepth(float depth) { return float(double(ScreenUnit()) - double(depth)); }
 
+constexpr uint32_t kDepthAndStencil = console::kClearDepth | console::kClearStencil;
+
 void ClearWhole(uint32_t flags, uint32_t colour, float depth, uint32_t stencil) {
   console::Clear(GraphicsGlobals()->Device, 0, 0, flags, colour, depth, stencil, 0);
 }
@@ -21,14 +23,14 @@ void ClearWhole(uint32_t flags, uint32_t colour, float depth, uint32_t stencil) 
 float ScreenUnit() { return Load<float>(kImageOne); }
 float ScreenZero() { return Load<float>(kImageZero); }
 
-void ClearColourTargets(uint32_t colour) { ClearWhole(kClearColourFlags, colour, ScreenUnit(), 0); }
+void ClearColourTargets(uint32_t colour) { ClearWhole(console::kClearColourTargets, colour, ScreenUnit(), 0); }
 
 void ClearTargetsAndDepth(uint32_t colour, uint32_t, uint32_t stencil, float depth) {
-  ClearWhole(kClearAllFlags, colour, StoredDepth(depth), stencil);
+  ClearWhole(console::kClearColourTargets | kDepthAndStencil, colour, StoredDepth(depth), stencil);
 }
 
 void ClearDepthStencil(uint32_t stencil, float depth) {
-  ClearWhole(kClearDepthStencilFlags, 0, StoredDepth(depth), stencil);
+  ClearWhole(kDepthAndStencil, 0, StoredDepth(depth), stencil);
 }
 
 }  // namespace game

@@ -5,16 +5,20 @@
 
 #include "game/common/common.h"
 #include "game/effect_modules/effect_module_entries.h"
-#include "game/graphics_device/frame_steps.h"
+#include "game/graphics_device/frame_present.h"
 #include "game/graphics_device/managed_targets.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/render_object_slots.h"
+#include "game/graphics_device/render_state_presets.h"
+#include "game/graphics_device/screen_filter.h"
+#include "game/graphics_device/sprite_groups.h"
+#include "game/graphics_device/target_set.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
-#include "game/render_handlers/sprite_group_states.h"
+#include "game/render_handlers/sprite_states.h"
 #include "game/render_handlers/target_clears.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/render_queue_data.h"
@@ -33,6 +37,9 @@ rex::GuestRef<CommandQueue> Queue(uint32_t queue) { return GuestRef<CommandQueue
 uint32_t U32(uint32_t payload, uint32_t offset) { return Load<uint32_t>(payload + offset); }
 float F32(uint32_t payload, uint32_t offset) { return Load<float>(payload + offset); }
 uint8_t U8(uint32_t payload, uint32_t offset) { return Load<uint8_t>(payload + offset); }
+
+// A handler the host wraps: reached through the function table.
+template <auto Handler> uint32_t Wrapped() { return rex::HostRoutineAddress<Handler>(); }
 
 // The render-object table of the graphics manager: word G of the handlers.
 uint32_t RenderObjectTable() { return Load<uint32_t>(kRenderObjectSlotsAddress); }
@@ -174,13 +181,13 @@ void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {
     case 13: DrawQuadListCommand(p + 16, U32(p, 0)); break;
     case 14: {
       const uint32_t n = U32(p, 0);
-      CallGuest(DrawSpriteGroupDAddress(), n, p + 12, p + 12 + 32 * n, U32(p, 4), U32(p, 8), 0u);
+      CallGuest(Wrapped<&DrawSpriteGroupD>(), n, p + 12, p + 12 + 32 * n, U32(p, 4), U32(p, 8), 0u);
       break;
     }
-    case 15: CallGuest(DrawSpriteGroupEAddress(), p + 32, p + 96, p + 4, U32(p, 0), 0u); break;
-    case 16: CallGuest(DrawSpriteGroupDAddress(), 1u, p + 4, p + 40, U32(p, 0), U32(p, 36), p + 56); break;
+    case 15: CallGuest(Wrapped<&DrawSpriteGroupE>(), p + 32, p + 96, p + 4, U32(p, 0), 0u); break;
+    case 16: CallGuest(Wrapped<&DrawSpriteGroupD>(), 1u, p + 4, p + 40, U32(p, 0), U32(p, 36), p + 56); break;
     case 17:
-      CallGuest(DrawSpriteGroupFAddress(), p + 16, p + 92, U32(p, 0), U32(p, 80), U32(p, 84), U32(p, 88), 0u);
+      CallGuest(Wrapped<&DrawSpriteGroupF>(), p + 16, p + 92, U32(p, 0), U32(p, 80), U32(p, 84), U32(p, 88), 0u);
       break;
     case 18: {
       const uint32_t n = U32(p, 0);

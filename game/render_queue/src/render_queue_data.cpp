@@ -8,7 +8,7 @@ namespace game {
 
 void WriteRenderQueueImageData() {
   Store<double>(kCompositeIntervalAfterLayer0, 100.0);  // milliseconds
-  Store<double>(kCompositeIntervalWaiting, 33.0);
+  Store<double>(kCompositeIntervalWaiting, 50.0);  // a frame the game keeps waiting is shown again
   Store<float>(kAnimationTimeStep, 1.0f / 60.0f);
   Store<float>(kViewStepDistance, 1.0f);
   Store<float>(kViewStepScale, 1.0f);

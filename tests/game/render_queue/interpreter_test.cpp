@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/graphics_device/device_objects.h"
-#include "game/graphics_device/frame_steps.h"
+#include "game/graphics_device/sprite_groups.h"
 #include "game/graphics_device/render_object_slots.h"
 #include "game/math/math_data.h"
 #include "game/render_queue/interpreter.h"
@@ -41,9 +41,9 @@ TEST_F(InterpreterTest, GroupHooksBracketEveryRunOfOneSpriteType) {
   auto record = [&](uint32_t type) {
     return [&, type](rex::PPCContext&, uint8_t*) { calls.push_back({Frame().commands().size(), type}); };
   };
-  fakes_.Add(game::DrawSpriteGroupDAddress(), record(14));
-  fakes_.Add(game::DrawSpriteGroupEAddress(), record(15));
-  fakes_.Add(game::DrawSpriteGroupFAddress(), record(17));
+  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupD>(), record(14));
+  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupE>(), record(15));
+  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupF>(), record(17));
   struct Case {
     std::vector<uint32_t> types;
     std::string expected;

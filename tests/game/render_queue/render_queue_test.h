@@ -12,7 +12,7 @@
 #include "game/common/common.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
-#include "game/render_handlers/sprite_group_states.h"
+#include "game/render_handlers/sprite_states.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/render_thread.h"
@@ -37,7 +37,6 @@ class RenderQueueTest : public GraphicsTest {
     Claim(game::kRenderQueueDataBlock, game::kRenderQueueDataEnd - game::kRenderQueueDataBlock);
     Claim(game::kRenderHandlersDataBlock, 0x40);
     Claim(game::kRenderQueueImageData, game::kRenderQueueImageDataEnd - game::kRenderQueueImageData);
-    Claim(game::kRenderHandlersImageData, game::kRenderHandlersImageDataEnd - game::kRenderHandlersImageData);
     Claim(game::kQueueSetClassTable, 4 * game::kQueueSetClassSlots);
     Claim(game::kSingleQueueSetClassTable, 4 * game::kQueueSetClassSlots);
     Claim(game::kViewQueuesClassTable, 4 * game::kQueueSetClassSlots);
@@ -46,7 +45,6 @@ class RenderQueueTest : public GraphicsTest {
       WriteBE<uint32_t>(word, 0);
     }
     game::WriteRenderQueueImageData();
-    game::WriteRenderHandlersImageData();
     game::WriteRenderQueueClassTables();
     game::WriteViewRenderClassTables();
     game::WriteThreadObjectClassTable();

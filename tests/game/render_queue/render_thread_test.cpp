@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -134,6 +135,41 @@ TEST_F(RenderThreadTest, RequestCodesAreConsumedByTheirStageOfTheSameFrame) {
   EXPECT_EQ(R()->requestCode, 0u) << "the overlay stage took code 1";
   Frame();
   EXPECT_EQ(Requests(), (std::vector<uint32_t>{block, 0, 0}));
+}
+
+// Every frame the render thread takes ends in one present; while it waits
+// for the next, the frame is shown again once more than the composite
+// interval has passed.
+TEST_F(RenderThreadTest, EveryHandedOverFrameEndsInOnePresent) {
+  vk8test::TestClock clock(50'000'000);  // the frame timer counts 50,000 ticks a millisecond
+  std::vector<uint32_t> read_backs;
+  fakes_.Add(rex::HostRoutineAddress<&game::ReturnMinusOne>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    std::lock_guard lock(mutex_);
+    read_backs.push_back(ctx.r3.u32);
+    ctx.r3.s64 = -1;
+  });
+  StartRenderer();
+  const uint32_t device = globals()->Device;
+  auto presents = [&] {
+    auto& count = rex::GuestRef<console::GraphicsDevice>(device)->PresentCount.raw_word();
+    return rex::ByteSwap(std::atomic_ref<uint32_t>(count).load());
+  };
+  EXPECT_EQ(presents(), 1u) << "the first frame";
+  for (uint32_t frame = 2; frame <= 4; ++frame) {
+    // The overlay takes a posted request code 1 and reads the frame back.
+    if (frame == 3) R()->requestCode = game::kRequestFrameOverlay;
+    Frame();
+    EXPECT_EQ(presents(), frame);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(read_backs, std::vector<uint32_t>{renderer_ + uint32_t(offsetof(Renderer, requestBlock))});
+  }
+  EXPECT_EQ(R()->requestCode, 0u);
+
+  clock.Advance(51 * 50'000);
+  AwaitTrue([&] { return presents() == 5; });
+  game::StopRenderThread(renderer_);  // before the clock goes
 }
 
 TEST_F(RenderThreadTest, RestartingTheQueuesWithDrawingOffKeepsLayer0) {

@@ -3,7 +3,8 @@
 //
 // This build has few of them yet: SetDrawWorldMatrix is whole; every other
 // routine here does nothing and says so in the log ("[stand-in]") at its
-// first call. Render thread only.
+// first call, the texture packets (once per texture) at every call. Render
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,8 @@ void SetDrawTransform(uint32_t draw_state);
 void AdvanceAnimationClock(float step);
 
 // The 2D primitive handlers of types 6 to 12 and 18, reached through the
-// function table (the host wraps them there): DrawSpriteGroup1 to 8.
-void DrawSpriteGroup1(uint32_t vertices, uint32_t count, uint32_t colour);
+// function table (the host wraps them there): DrawSpriteGroup1 to 8 (1 in
+// sprite_states.h).
 void DrawSpriteGroup2(uint32_t vertices, uint32_t count);
 void DrawSpriteGroup3(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);
 void DrawSpriteGroup4(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);

@@ -13,11 +13,6 @@ namespace game {
 float ScreenUnit();
 float ScreenZero();
 
-// Clear flags.
-inline constexpr uint32_t kClearColourFlags = 15;
-inline constexpr uint32_t kClearDepthStencilFlags = 48;
-inline constexpr uint32_t kClearAllFlags = 63;
-
 // The colour targets only (depth argument ScreenUnit, stencil 0).
 void ClearColourTargets(uint32_t colour);
 // Colour targets, depth and stencil; the second word is not used.

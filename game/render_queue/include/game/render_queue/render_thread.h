@@ -36,11 +36,14 @@ static_assert(offsetof(Renderer, requestBlock) == 16);
 static_assert(offsetof(Renderer, thread) == 272);
 static_assert(offsetof(Renderer, effects) == 276);
 
-inline constexpr int32_t kHandOverRenderOwns = 0;
-inline constexpr int32_t kHandOverReady = 1;
-inline constexpr int32_t kHandOverFrameGiven = 2;
-inline constexpr int32_t kHandOverShutDown = 100;
+// States of the hand-over word.
+inline constexpr int32_t kHandOverRenderOwns = 0;   // the render thread owns the frame
+inline constexpr int32_t kHandOverReady = 1;        // the render thread waits for a frame
+inline constexpr int32_t kHandOverFrameGiven = 2;   // a frame has been handed over
+inline constexpr int32_t kHandOverShutDown = 100;   // the renderer is gone
 
+// The renderer's one-shot request codes: 1 the frame overlay takes (its
+// read-back), 2 the queue-set render.
 inline constexpr uint32_t kRequestFrameOverlay = 1;
 inline constexpr uint32_t kRequestQueueSetRender = 2;
 
