@@ -187,6 +187,19 @@ TEST_F(InterpreterTest, TheClearPacketClearsDepthOnlyFromScreenZeroOn) {
   Release(slot);
 }
 
+TEST_F(InterpreterTest, TheViewportPacketHoldsXWidthYHeight) {
+  const uint32_t slot = NewQueue();
+  Packet(slot, 57, {16, 640, 32, 360});
+  Replay(slot);
+  const auto viewports = Recorded<rg::ViewportSet>();
+  ASSERT_FALSE(viewports.empty());
+  EXPECT_EQ(viewports.back().x, 16u);
+  EXPECT_EQ(viewports.back().y, 32u);
+  EXPECT_EQ(viewports.back().width, 640u);
+  EXPECT_EQ(viewports.back().height, 360u);
+  Release(slot);
+}
+
 TEST_F(InterpreterTest, MatrixPacketsKeepTheirMatrixInTheQueueAndSetTheDrawState) {
   const uint32_t context = NewDrawContext();
   auto state = rex::GuestRef<game::DrawState>(ReadBE<uint32_t>(context + 4));
