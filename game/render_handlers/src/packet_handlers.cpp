@@ -23,7 +23,8 @@ using rex::HostRoutineAddress;
 
 void SetDrawWorldMatrix(uint32_t draw_state, uint32_t matrix) {
   std::memmove(GuestToHost(draw_state + offsetof(DrawState, model)), GuestToHost(matrix), 64);
-  MultiplyMatrix4x4(draw_state + uint32_t(offsetof(DrawState, modelView)), draw_state + uint32_t(offsetof(DrawState, model)),
+  MultiplyMatrix4x4(draw_state + uint32_t(offsetof(DrawState, modelView)),
+                    draw_state + uint32_t(offsetof(DrawState, model)),
                     draw_state + uint32_t(offsetof(DrawState, view)));
   GuestRef<DrawState>(draw_state)->matricesChanged = 1;
 }

@@ -113,7 +113,9 @@ uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint32_t payload_bytes)
   if (queue == 0 || Queue(queue)->data == 0) {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) {
-      if (auto* log = CoreLogger()) log->error("CommandQueue: packet {} for slot {:08X} without a queue or buffer; refused", type, slot);
+      if (auto* log = CoreLogger()) {
+        log->error("CommandQueue: packet {} for slot {:08X} without a queue or buffer; refused", type, slot);
+      }
     }
     return 0;
   }

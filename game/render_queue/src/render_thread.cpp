@@ -182,7 +182,7 @@ void PrepareViewFrame(uint32_t view) {
       CallQueueSet(set, kQueueSetClearSceneSlot);
       if (const uint32_t render_set = v->sets[other]; render_set != 0) {
         CallQueueSet(set, kQueueSetApplyConfigurationSlot,
-                CallQueueSet<uint32_t>(render_set, kQueueSetGetConfigurationSlot));
+                     CallQueueSet<uint32_t>(render_set, kQueueSetGetConfigurationSlot));
       }
       v->sceneState = 3;
       break;

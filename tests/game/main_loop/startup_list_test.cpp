@@ -75,9 +75,9 @@ std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
       bool render_side = false;
       // The render side's stand-ins and those the render thread's start,
       // frames and stop reach.
-      for (const char* service : {"render thread: ", "render objects: ", "screen passes: ", "3D view: ", "effects: ",
-                                  "effect modules: ", "graphics frame: ", "render handlers: ", "sprite groups: ",
-                                  "render queue: ", "Texture registry: ReleaseResourceMap"}) {
+      for (const char* service : {"render objects: ", "screen passes: ", "3D view: ", "effects: ", "effect modules: ",
+                                  "render handlers: ", "sprite states: ", "render queue: ",
+                                  "Texture registry: ReleaseResourceMap"}) {
         render_side = render_side || text.rfind(service, 0) == 0;
       }
       if (!render_side) lines.push_back(std::move(text));

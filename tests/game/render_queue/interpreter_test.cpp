@@ -67,7 +67,8 @@ TEST_F(InterpreterTest, GroupHooksBracketEveryRunOfOneSpriteType) {
     for (std::size_t i = first; i <= commands.size(); ++i) {
       while (next_call < calls.size() && calls[next_call].at == i) add(std::to_string(calls[next_call++].type));
       if (i == commands.size()) break;
-      if (const auto* shader = std::get_if<rg::ShaderBind>(&commands[i]); shader && shader->stage == rg::ShaderStage::kPixel) {
+      const auto* shader = std::get_if<rg::ShaderBind>(&commands[i]);
+      if (shader != nullptr && shader->stage == rg::ShaderStage::kPixel) {
         if (shader->shader == PixelShader(2)) add("A");
         if (shader->shader == PixelShader(1)) add("B");
         if (shader->shader == PixelShader(6)) add("C");

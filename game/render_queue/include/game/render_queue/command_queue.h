@@ -48,7 +48,9 @@ inline constexpr uint32_t kCommandQueueCapacity = 0x100000;
 inline constexpr uint32_t kQueueSharesNodeRoot = 1;
 
 // The bytes a packet with `payload_bytes` of payload takes in a queue.
-constexpr uint64_t PacketBytes(uint64_t payload_bytes) { return (kPacketHeaderBytes + payload_bytes + 7) & ~uint64_t{7}; }
+constexpr uint64_t PacketBytes(uint64_t payload_bytes) {
+  return (kPacketHeaderBytes + payload_bytes + 7) & ~uint64_t{7};
+}
 
 // Makes a queue into the slot (0 there when it could not be allocated);
 // returns the slot.
