@@ -13,6 +13,7 @@
 #include "game/math/math.h"
 #include "game/math/math_data.h"
 #include "game/particle_effects/effect_matrices.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/draw_vertices.h"
 #include "game/render_handlers/texture_queries.h"
 #include "game/support/stack_frame.h"
@@ -97,12 +98,14 @@ void DrawSceneObjectSprites(uint32_t texture, uint32_t position, uint32_t, uint3
   UploadViewConstants();
 
   // The sprite's depth in view space: row 3 of the world matrix through the
-  // view matrix's third column.
+  // view matrix's third column. The depth range a to b is that of the
+  // projection parameters P2 and P3.
   auto w = GuestRef<Matrix4x4>(world);
-  auto v = GuestRef<Matrix4x4>(draw_state + kDrawStateView);
+  auto state = GuestRef<DrawState>(draw_state);
+  const be<float>* v = state->view;
   const float px = w->m[3][0], py = w->m[3][1], pz = w->m[3][2];
-  const float z = ((px * float(v->m[0][2]) + py * float(v->m[1][2])) + pz * float(v->m[2][2])) + float(v->m[3][2]);
-  const float a = Load<float>(draw_state + kDrawStateDepthRange), b = Load<float>(draw_state + kDrawStateDepthRange + 4);
+  const float z = ((px * float(v[2]) + py * float(v[6])) + pz * float(v[10])) + float(v[14]);
+  const float a = state->P2, b = state->P3;
   const float scale = *SpriteDepthBiasScale();
   const float bias = -((scale * (z + b)) * a) / ((b - a) * z);
   SetDeviceRenderState(device, kSlopeScaledDepthBiasState, FloatBits(bias));

@@ -1,6 +1,7 @@
 // Ground sprites and the overlay quad, read back from the recorded frame and
 // the draw context's DrawState.
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <numbers>
 #include <variant>
@@ -10,8 +11,7 @@
 #include "game/graphics_device/device_objects.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/scene_sprites.h"
-#include "game/render_handlers/draw_context.h"
-#include "game/render_handlers/draw_vertices.h"
+#include "game/render_handlers/draw_state.h"
 #include "graphics_test.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 namespace rg = rex::graphics;
 
 constexpr uint32_t kContext = 0x40000000;
-constexpr uint32_t kDrawState = 0x40000100;  // 752 bytes
+constexpr uint32_t kDrawState = 0x40000100;
 constexpr uint32_t kEntry = 0x40001000;
 constexpr uint32_t kArgs = 0x40002000;
 constexpr uint32_t kPosition = kArgs, kAngles = kArgs + 16, kSize = kArgs + 32, kOffset = kArgs + 48;
@@ -34,17 +34,17 @@ class SceneSpriteTest : public vk8test::GraphicsTest {
     Start();
     WriteBE<uint32_t>(kContext, 0);
     WriteBE<uint32_t>(kContext + 4, kDrawState);
-    Claim(kDrawState, 752);
+    Claim(kDrawState, sizeof(game::DrawState));
     SetView({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     SetDepthRange(1, 3);
-    WriteBE<uint32_t>(game::kCurrentDrawContextAddress, 0);
+    WriteBE<uint32_t>(game::kCurrentDrawContext, 0);
     game::SetCurrentDrawContext(kContext);
     texture_ = console::CreateTexture(device(), 64, 64, 1, 1, 0, 0x18280186, 0, console::kResourceTexture);
     PutTextureEntry(kEntry, texture_);
     SetObject({0, 0, -2}, {0, 0, 0}, {1, 1}, {0, 0});
   }
-  void SetView(std::initializer_list<float> m) { PutFloats(kDrawState + game::kDrawStateView, m); }
-  void SetDepthRange(float a, float b) { PutFloats(kDrawState + game::kDrawStateDepthRange, {a, b}); }
+  void SetView(std::initializer_list<float> m) { PutFloats(kDrawState + offsetof(game::DrawState, view), m); }
+  void SetDepthRange(float a, float b) { PutFloats(kDrawState + offsetof(game::DrawState, P2), {a, b}); }
   struct V3 {
     float x, y, z;
   };
@@ -60,7 +60,7 @@ class SceneSpriteTest : public vk8test::GraphicsTest {
   void Draw(float size_value = 2.0f, uint32_t entry = kEntry) {
     game::DrawSceneObjectSprites(entry, kPosition, 0xDEADBEEF, kAngles, kSize, kOffset, size_value);
   }
-  std::array<float, 16> Model() const { return GetFloats<16>(kDrawState + game::kDrawStateModel); }
+  std::array<float, 16> Model() const { return GetFloats<16>(kDrawState + offsetof(game::DrawState, model)); }
 
   uint32_t texture_ = 0;
 };
@@ -147,7 +147,7 @@ TEST_F(SceneSpriteTest, TheWorldMatrixScalesMovesTurnsAndPlacesTheSquare) {
     Draw();
     const auto model = Model();
     for (uint32_t i = 0; i < 16; ++i) EXPECT_NEAR(model[i], c.model[i], 1e-5) << "element " << i;
-    EXPECT_EQ(rex::Load<uint8_t>(kDrawState + game::kDrawStateMatricesChanged), 1);
+    EXPECT_EQ(rex::Load<uint8_t>(kDrawState + offsetof(game::DrawState, matricesChanged)), 1);
   }
 }
 

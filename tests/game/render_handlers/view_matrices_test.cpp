@@ -1,16 +1,18 @@
 // The draw record's model matrix and the perspective projection.
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 #include "game/math/math_data.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/draw_vertices.h"
 #include "game/render_handlers/projection.h"
 #include "guest_test.h"
 
 namespace {
 
-constexpr uint32_t kDrawState = 0x40000000;  // 752 bytes
+constexpr uint32_t kDrawState = 0x40000000;
 constexpr uint32_t kMatrix = 0x40001000;
 constexpr uint32_t kOut = 0x40001040;
 
@@ -21,7 +23,7 @@ class ViewMatrixTest : public vk8test::GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     game::WriteMathImageData();
-    Claim(kDrawState, 752);
+    Claim(kDrawState, sizeof(game::DrawState));
     Claim(kOut, 64);
   }
   void PutMatrix(uint32_t at, const Matrix& m) {
@@ -39,16 +41,16 @@ class ViewMatrixTest : public vk8test::GuestMemoryTest {
 TEST_F(ViewMatrixTest, TheModelMatrixReplacesTheOldOneAndIsCombinedWithTheView) {
   const Matrix model = {1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 3, 4, 5, 1};
   const Matrix view = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
-  PutMatrix(kDrawState + game::kDrawStateModel, view);  // an old model matrix
-  PutMatrix(kDrawState + game::kDrawStateView, view);
+  PutMatrix(kDrawState + offsetof(game::DrawState, model), view);  // an old model matrix
+  PutMatrix(kDrawState + offsetof(game::DrawState, view), view);
   PutMatrix(kMatrix, model);
   game::TransformDrawVertices(kDrawState, kMatrix);
-  EXPECT_EQ(GetFloats<16>(kDrawState + game::kDrawStateModel), model);
+  EXPECT_EQ(GetFloats<16>(kDrawState + offsetof(game::DrawState, model)), model);
   // model x view: x' = -y, y' = x, translation (3, 4) turned to (-4, 3) and
   // moved by 10.
   const Matrix combined = {-2, 1, 0, 0, -1, 0, 0, 0, 0, 0, 2, 0, 6, 3, 5, 1};
-  EXPECT_EQ(GetFloats<16>(kDrawState + game::kDrawStateModelView), combined);
-  EXPECT_EQ(ReadBE<uint8_t>(kDrawState + game::kDrawStateMatricesChanged), 1);
+  EXPECT_EQ(GetFloats<16>(kDrawState + offsetof(game::DrawState, modelView)), combined);
+  EXPECT_EQ(ReadBE<uint8_t>(kDrawState + offsetof(game::DrawState, matricesChanged)), 1);
 }
 
 TEST_F(ViewMatrixTest, ThePerspectiveMapsNearToDepthOneAndFarToDepthZero) {

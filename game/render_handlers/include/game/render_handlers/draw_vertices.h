@@ -10,16 +10,6 @@
 
 namespace game {
 
-// Fields of a view's DrawState that these routines and the scene sprites
-// use, by byte offset: the model matrix, model x view, the view matrix, the
-// byte that marks the model matrices changed, and the projection's depth
-// range (near, then far; two floats).
-inline constexpr uint32_t kDrawStateModel = 0;
-inline constexpr uint32_t kDrawStateModelView = 64;
-inline constexpr uint32_t kDrawStateView = 256;
-inline constexpr uint32_t kDrawStateMatricesChanged = 704;
-inline constexpr uint32_t kDrawStateDepthRange = 720;
-
 // Copies the 16 floats at `matrix` into the DrawState's model matrix, stores
 // model x view (MultiplyMatrix4x4) as its modelView and marks the matrices
 // changed.
