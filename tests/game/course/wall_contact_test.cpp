@@ -439,7 +439,8 @@ TEST_F(WallContact, NineArgumentFormGivesTheCoresResult) {
   const Contact core = Solve(end, start);
   FillOutputs();
   const int32_t kind =
-      game::SolveWallContact(kList, kPoints, kPoints + 16, end.heading, start.heading, kOut, kOut + 16, kOut + 32, kOut + 48);
+      game::SolveWallContact(kList, kPoints, kPoints + 16, end.heading, start.heading, kOut, kOut + 16, kOut + 32,
+                             kOut + 48);
   const Contact c = ReadOutputs(kind);
   EXPECT_EQ(c.kind, core.kind);
   EXPECT_EQ(c.correction, core.correction);
