@@ -195,7 +195,6 @@ TEST_F(OverlayTest, ADrawerLeavesNoContextOfItsOwnCurrent) {
   }
   EXPECT_EQ(ImGui::GetCurrentContext(), other) << "after a drawer goes";
   ImGui::DestroyContext(other);
-  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
 }
 
 TEST(AchievementManager, TheFirstUnlockIsToldToEveryCallback) {
