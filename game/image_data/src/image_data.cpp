@@ -51,6 +51,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
+    {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
 };
 
 }  // namespace
