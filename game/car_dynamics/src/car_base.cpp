@@ -77,7 +77,10 @@ void ResetCourseTrackerBase(uint32_t object) {
   c.startMode = 0;
   c.courseSolveHold = 0;
   c.seed = 0;
-  c.orientation = Quaternion{zero, zero, zero, unit};
+  c.orientation.x = zero;
+  c.orientation.y = zero;
+  c.orientation.z = zero;
+  c.orientation.w = unit;
   c.word0AC = -1;
 
   auto zeros = [zero](std::initializer_list<be<float>*> fields) {

@@ -21,6 +21,7 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotClose)] = MakeClassSlot<&CloseCarStep>();
   slots[CarSlotIndex(kCarSlotCourseZones)] = MakeClassSlot<&UpdateCourseZones>();
   slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();
+  slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
   slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
   return slots;
 }

@@ -234,7 +234,7 @@ void PlaceCarOnCourse(uint32_t car) {
   body.surfaceNormal[2] = nz;
   const float p = WrapAngleValue(-ArcTan2(nz, -ny));
   body.angles.angle[0] = WrapAngleValue(-p);
-  const float r = WrapAngleValue(ArcTan2(nx, std::sqrt(Fused(ny, ny, nz * nz))));
+  const float r = WrapAngleValue(ArcTan2(nx, std::sqrt(Fused(nz, nz, ny * ny))));
   body.angles.angle[2] = WrapAngleValue(-r);
 
   // 18. The body's matrices; its orientation rows from the angles.

@@ -18,28 +18,36 @@ namespace game {
 
 // ---- Class tables ----------------------------------------------------------------
 //
-// A car class table is 64 slots of 4 bytes (routine addresses); a slot of 0
-// holds a routine not built yet (a call through it is logged as a miss). The
-// callers' slots, by byte offset:
-inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor (object, flags)
+// A car class table is 64 slots of 4 bytes (routine addresses, called with
+// the car as the first argument); a slot of 0 holds a routine not built yet
+// (a call through it is logged as a miss). Our tables live in this
+// subsystem's data block: the course-tracker base's, the RaceCar's and the
+// OpponentCar's; the PlayerCar's is in the car classes' block
+// (car_classes/player_car.h). A derived table is its base's slots with its
+// own overrides (car_class_tables.h). The slots, by byte offset, with the
+// routine each of our tables holds there:
+inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor (object, flags): DeleteCarBase
 inline constexpr uint32_t kCarSlotPlayerStep = 0x08;      // player cars, after their controls
 inline constexpr uint32_t kCarSlotPhysicsFirst = 0x0C;    // eight physics phases, +0x0C .. +0x28
 inline constexpr int32_t kCarPhysicsPhases = 8;
-inline constexpr uint32_t kCarSlotClose = 0x2C;           // every active car after the physics
-inline constexpr uint32_t kCarSlotCourseZones = 0x30;     // UpdateCourseZones
-inline constexpr uint32_t kCarSlotPublish = 0x34;         // PublishCarState
+inline constexpr uint32_t kCarSlotClose = 0x2C;           // every active car after the physics: CloseCarStep
+inline constexpr uint32_t kCarSlotCourseZones = 0x30;     // UpdateCourseZones (run by CloseCarStep)
+inline constexpr uint32_t kCarSlotPublish = 0x34;         // PublishCarState (run by CloseCarStep)
 inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // returns a word; +0x3C runs when nonzero
 inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;
 inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // returns a word; +0x44 runs when nonzero
 inline constexpr uint32_t kCarSlotResponse = 0x44;
-inline constexpr uint32_t kCarSlotSubmitScene = 0x48;
-inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // the class's course-contact solve
-inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level)
-inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;
-inline constexpr uint32_t kCarSlotPostStep = 0x58;        // last in the opponent and player steps
+inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene
+inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact
+inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
+inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // the player car's step
+// Last in the opponent and player steps; the RaceCar's is to be
+// UpdateCarSpeedAndProgress, which opponents replace with their odometer.
+inline constexpr uint32_t kCarSlotPostStep = 0x58;
 inline constexpr uint32_t kCarSlotOpponentPhaseFirst = 0x94;  // thirteen phases, +0x94 .. +0xC4
 inline constexpr int32_t kOpponentPhases = 13;
 inline constexpr uint32_t kCarSlotOpponentStep = 0xF4;    // before +0x58 in RunOpponentStepThenFinish
+// OpponentCar only: RunOpponentStepThenFinish.
 inline constexpr uint32_t kCarSlotOpponentStepThenFinish = 0xF8;
 inline constexpr uint32_t kCarClassSlots = 64;
 inline constexpr uint32_t kCarClassTableSize = 4 * kCarClassSlots;

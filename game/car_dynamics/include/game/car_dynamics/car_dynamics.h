@@ -84,8 +84,13 @@ void UpdateCatchUpFactors(int32_t playerCount, uint32_t playerCars, int32_t oppo
 // The closing operation of the car step (class-table slot +0x2C): the car's
 // course zones (+0x30), then its state publication (+0x34).
 void CloseCarStep(uint32_t car);
-// The car state publication of the base class (slot +0x34).
+// The car state publication of the base class (slot +0x34). Not built yet:
+// a stand-in that publishes nothing.
 void PublishCarState(uint32_t car);
+// The course-contact solve of the base class (slot +0x4C): the car against
+// the course walls; returns the contact kind (0: none). Not built yet: a
+// stand-in that returns 0.
+int32_t SolveCarCourseContact(uint32_t car);
 
 // ---- Model dimensions -----------------------------------------------------------
 // Stores a CarModelDimensions record (from ReadModelDimensions) in the car;

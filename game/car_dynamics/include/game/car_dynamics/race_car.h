@@ -8,8 +8,7 @@
 // Class chain (single inheritance; word +0x00 holds the class table of the
 // object's class): course-tracker base -> RaceCar -> PlayerCar or
 // OpponentCar. The class tables and their slots are described in
-// car_classes.h (car_class_tables.h); construction and destruction in
-// car_dynamics.h.
+// car_data.h; construction and destruction in car_dynamics.h.
 //
 // Frames: the car position (+0xCC) and the course tracker are in course
 // units (the frame of the course line); the body (+0x740) works in body
