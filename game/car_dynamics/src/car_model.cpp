@@ -26,8 +26,8 @@ void ApplyCarModelDimensions(uint32_t car, uint32_t dims) {
     c.frontModelMountHeight = k.fallbackMountHeight;
     c.rearModelMountHeight = k.fallbackMountHeight;
     c.modelDimensionsUsed = 0;
-    c.wheelbase = float(spec.bodyLength) * float(k.fallbackFactor);
-    const float track = float(spec.bodyWidth) * float(k.fallbackFactor);
+    c.wheelbase = float(spec.geometry.bodyLength) * float(k.fallbackFactor);
+    const float track = float(spec.geometry.bodyWidth) * float(k.fallbackFactor);
     c.frontTrackAddition = track;
     c.rearTrackAddition = track;
     c.frontMountValue = k.fallbackMountValue;

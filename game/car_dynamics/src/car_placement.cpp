@@ -27,41 +27,16 @@ struct Wheel {
 // The pulse table, level values and geometry block of the spec, with their
 // scalings.
 void CopySpecTables(RaceCar& c, const CarSpec& s, const CarConstants& k) {
-  c.pulseStart = s.pulseStart;
-  c.pulsePhase1Length = s.pulsePhase1Length;
-  for (int i = 0; i < 3; ++i) {
-    c.pulsePeaks[i] = s.pulsePeaks[i];
-    c.pulsePhase2Limits[i] = s.pulsePhase2Limits[i];
-    c.pulsePhase3Lengths[i] = s.pulsePhase3Lengths[i];
-    c.pulseTableTail[i] = s.pulseTableTail[i];
+  c.specPulse = s.pulse;
+  CarPulseTable& p = c.specPulse;
+  for (be<float>* v : {&p.bandUpper, &p.bandLower, &p.bandMiddle, &p.levelValueD}) *v *= float(k.drivetrainScale);
+  c.specGeometry = s.geometry;
+  CarGeometryBlock& g = c.specGeometry;
+  for (be<float>* v : {&g.frontSpringRate, &g.rearSpringRate}) *v *= float(k.springScale);
+  for (be<float>* v : {&g.frontTravel, &g.rearTravel, &g.frontWheelHeightAddition, &g.rearWheelHeightAddition}) {
+    *v *= float(k.bodyScale);
   }
-  const float ds = k.drivetrainScale;
-  c.startLevelBase = s.startLevelBase;
-  c.levelValue = s.levelValue;
-  c.bandUpper = float(s.bandUpper) * ds;
-  c.bandLower = float(s.bandLower) * ds;
-  c.levelValueB = s.levelValueB;
-  c.bandMiddle = float(s.bandMiddle) * ds;
-  c.levelValueC = s.levelValueC;
-  c.levelValueD = float(s.levelValueD) * ds;
-
-  c.bodyLength = s.bodyLength;
-  c.bodyWidth = s.bodyWidth;
-  c.specBodyHeight = s.bodyHeight;
-  c.bodyHeight = s.bodyHeight;
-  c.referenceHeightRatio = s.referenceHeightRatio;
-  c.frontMountAddition = s.frontMountAddition;
-  c.rearMountAddition = s.rearMountAddition;
-  c.frontTrack = s.frontTrack;
-  c.rearTrack = s.rearTrack;
-  c.axleFraction = s.axleFraction;
-  for (int i = 0; i < 4; ++i) c.further[i] = s.further[i];
-  c.frontSpringRate = float(s.frontSpringRate) * float(k.springScale);
-  c.rearSpringRate = float(s.rearSpringRate) * float(k.springScale);
-  c.frontTravel = float(s.frontTravel) * float(k.bodyScale);
-  c.rearTravel = float(s.rearTravel) * float(k.bodyScale);
-  c.frontWheelHeightAddition = float(s.frontWheelHeightAddition) * float(k.bodyScale);
-  c.rearWheelHeightAddition = float(s.rearWheelHeightAddition) * float(k.bodyScale);
+  c.bodyHeight = s.geometry.bodyHeight;
 }
 
 // The orientation of pitch, heading and roll as the rotation rows the body
@@ -93,7 +68,7 @@ void PlaceCarOnCourse(uint32_t car) {
   const CarSpec& spec = SpecOf(c);
   CopySpecTables(c, spec, k);
   c.valueFC8 = zero;
-  c.valueFCC = float(spec.bodyHeight) * float(k.heightFactorFCC);
+  c.valueFCC = float(spec.geometry.bodyHeight) * float(k.heightFactorFCC);
   c.valueFD0 = k.valueFD0;
 
   // 4. The drive-side height.
@@ -101,11 +76,11 @@ void PlaceCarOnCourse(uint32_t car) {
 
   // 5. Wheel geometry.
   const float wheelbase = c.wheelbase;
-  const float fh = Fused(c.frontModelMountHeight, cs, c.frontMountAddition);
-  const float rh = Fused(c.rearModelMountHeight, cs, c.rearMountAddition);
-  const float ft = float(c.frontTrack) + float(c.frontTrackAddition);
-  const float rt = float(c.rearTrack) + float(c.rearTrackAddition);
-  const float fa = float(k.axleFraction) * float(c.axleFraction) * wheelbase;
+  const float fh = Fused(c.frontModelMountHeight, cs, c.specGeometry.frontMountAddition);
+  const float rh = Fused(c.rearModelMountHeight, cs, c.specGeometry.rearMountAddition);
+  const float ft = float(c.specGeometry.frontTrack) + float(c.frontTrackAddition);
+  const float rt = float(c.specGeometry.rearTrack) + float(c.rearTrackAddition);
+  const float fa = float(k.axleFraction) * float(c.specGeometry.axleFraction) * wheelbase;
   const float ra = fa + wheelbase;
   const float half = k.halfFactor, side = k.sideFactor;
   const Wheel wheels[4] = {{ft * half, fh, fa}, {ft * side, fh, fa}, {rt * half, rh, ra}, {rt * side, rh, ra}};
@@ -149,7 +124,7 @@ void PlaceCarOnCourse(uint32_t car) {
   c.displayOffset[1] = zero;
   c.displayOffset[2] = Fused(wheelbase, half, -ra);
   const float rx = zero;
-  const float ry = -(float(c.referenceHeightRatio) * float(c.specBodyHeight) * bs);
+  const float ry = -(float(c.specGeometry.referenceHeightRatio) * float(c.specGeometry.bodyHeight) * bs);
   const float rz = k.referenceDepth;
   body.referencePoint[0] = rx;
   body.referencePoint[1] = ry;
@@ -162,7 +137,7 @@ void PlaceCarOnCourse(uint32_t car) {
     const bool front = n < 2;
     const Wheel& p = wheels[kMountOf[n]];
     WheelRecord& w = c.wheelsA.wheels[n];
-    const float travel = front ? c.frontTravel : c.rearTravel;
+    const float travel = front ? c.specGeometry.frontTravel : c.specGeometry.rearTravel;
     w.mount[0] = p.lateral * bs;
     w.mount[1] = -((Fused(travel, cs, p.height) + float(k.mountOffset)) * bs);
     w.mount[2] = -p.axle * bs;
@@ -171,12 +146,12 @@ void PlaceCarOnCourse(uint32_t car) {
     const bool front = n < 2;
     WheelRecord& w = c.wheelsA.wheels[n];
     w.mount[1] = float(w.mount[1]) - ry;
-    const float full = front ? float(c.frontSpringRate) + float(c.frontTravel)
-                             : float(c.rearSpringRate) + float(c.rearTravel);
+    const float full = front ? float(c.specGeometry.frontSpringRate) + float(c.specGeometry.frontTravel)
+                             : float(c.specGeometry.rearSpringRate) + float(c.specGeometry.rearTravel);
     w.fullTravel = full;
     w.travel = full;
-    w.radius = front ? float(c.frontModelMountHeight) + float(c.frontWheelHeightAddition)
-                     : float(c.rearModelMountHeight) + float(c.rearWheelHeightAddition);
+    w.radius = front ? float(c.frontModelMountHeight) + float(c.specGeometry.frontWheelHeightAddition)
+                     : float(c.rearModelMountHeight) + float(c.specGeometry.rearWheelHeightAddition);
     w.lever[1] = -ry;
     w.lever[0] = w.mount[0];
     w.lever[2] = w.mount[2];
@@ -193,15 +168,15 @@ void PlaceCarOnCourse(uint32_t car) {
   // 12. The mean mount height, clamped.
   const float h = (((float(wr[0].mount[1]) + float(wr[1].mount[1])) + float(wr[2].mount[1])) + float(wr[3].mount[1])) *
                   float(k.heightAverageFactor);
-  const float b = (float(c.frontTravel) + float(c.rearTravel)) * float(k.heightClampFactor);
+  const float b = (float(c.specGeometry.frontTravel) + float(c.specGeometry.rearTravel)) * float(k.heightClampFactor);
   c.meanMountHeight = std::fabs(h) > b ? (h >= zero ? b : -b) : h;
 
   // 13. Static spring deflection from the mass and the axle depths.
   const float m = body.mass;
   const float zf = wr[0].mount[2], zr = wr[2].mount[2];
   const float span = zr - zf;
-  wr[0].springRate = float(k.loadFactor) * (m * zr / span) / float(c.frontSpringRate);
-  wr[2].springRate = float(k.loadFactor) * (m * -zf / span) / float(c.rearSpringRate);
+  wr[0].springRate = float(k.loadFactor) * (m * zr / span) / float(c.specGeometry.frontSpringRate);
+  wr[2].springRate = float(k.loadFactor) * (m * -zf / span) / float(c.specGeometry.rearSpringRate);
   wr[1].springRate = wr[0].springRate;
   wr[3].springRate = wr[2].springRate;
 
@@ -212,7 +187,7 @@ void PlaceCarOnCourse(uint32_t car) {
   }
 
   // 15. The inertia of a box of the body's length, width and height.
-  const float ia = float(c.bodyLength) * bs, ib = float(c.bodyWidth) * bs, ic = float(c.specBodyHeight) * bs;
+  const float ia = float(c.specGeometry.bodyLength) * bs, ib = float(c.specGeometry.bodyWidth) * bs, ic = float(c.specGeometry.bodyHeight) * bs;
   const float mi = m * float(k.inertiaFactor);
   const float i0 = mi * Fused(ia, ia, ic * ic), i1 = mi * Fused(ia, ia, ib * ib), i2 = mi * Fused(ib, ib, ic * ic);
   body.inertia[0] = i0;
@@ -280,19 +255,19 @@ void PlaceCarOnCourse(uint32_t car) {
 
   // 21. Pulse rises, peak margins and start levels.
   for (int j = 0; j < 3; ++j) {
-    const float v = c.pulsePeaks[j];
+    const float v = c.specPulse.pulsePeaks[j];
     c.inversePeakMargins[j] = unit / (v - unit);
-    c.pulseRise[j] = (v - float(c.pulseStart)) / float(int32_t(c.pulsePhase1Length));
+    c.pulseRise[j] = (v - float(c.specPulse.pulseStart)) / float(int32_t(c.specPulse.pulsePhase1Length));
   }
-  c.startLevel = c.startLevelBase;
-  c.startLevelB = c.startLevelBase;
-  c.inverseBandLow = unit / (float(c.bandMiddle) - float(c.bandLower));
-  c.inverseBandHigh = unit / (float(c.bandUpper) - float(c.bandMiddle));
+  c.startLevel = c.specPulse.startLevelBase;
+  c.startLevelB = c.specPulse.startLevelBase;
+  c.inverseBandLow = unit / (float(c.specPulse.bandMiddle) - float(c.specPulse.bandLower));
+  c.inverseBandHigh = unit / (float(c.specPulse.bandUpper) - float(c.specPulse.bandMiddle));
 
   // 22. Start-flag overrides of the start level.
   const int32_t flags = c.startFlags;
   if ((flags & 2) != 0) {
-    const float base = c.startLevelBase;
+    const float base = c.specPulse.startLevelBase;
     const float level = base > float(k.minimumStartLevel) ? base : float(k.minimumStartLevel);
     c.startLevel = level;
     c.startLevelB = level;
@@ -416,12 +391,12 @@ void FillCarViewRecord(uint32_t car) {
   CarViewRecord& v = c.view;
   const CarConstants& k = Constants();
   for (int i = 0; i < 3; ++i) v.displayOffset[i] = c.displayOffset[i];
-  v.dimensions[0] = c.bodyLength;
-  v.dimensions[1] = c.bodyWidth;
-  v.dimensions[2] = c.specBodyHeight;
-  v.dimensions[3] = c.referenceHeightRatio;
-  v.values[0] = c.further[2];
-  v.values[1] = c.further[3];
+  v.dimensions[0] = c.specGeometry.bodyLength;
+  v.dimensions[1] = c.specGeometry.bodyWidth;
+  v.dimensions[2] = c.specGeometry.bodyHeight;
+  v.dimensions[3] = c.specGeometry.referenceHeightRatio;
+  v.values[0] = c.specGeometry.further[2];
+  v.values[1] = c.specGeometry.further[3];
   const float steer = c.drivetrain.steerFraction;
   v.steerFraction = float(body.steerAngle) < float(k.zero) ? -steer : steer;
   v.section = c.zoneIndex;

@@ -132,8 +132,8 @@ void RunCarPulse(uint32_t car) {
   // The table entries of pulse kind k (1 to 3); any other kind reads the
   // words where its entry would be.
   auto kindEntry = [&](uint32_t table) { return Load<int32_t>(table + 4 * (uint32_t(int32_t(c.pulseKind)) - 1)); };
-  auto phase2Limit = [&] { return kindEntry(VK8_CAR_FIELD(car, pulsePhase2Limits)); };
-  auto phase3Length = [&] { return kindEntry(VK8_CAR_FIELD(car, pulsePhase3Lengths)); };
+  auto phase2Limit = [&] { return kindEntry(VK8_CAR_FIELD(car, specPulse.pulsePhase2Limits)); };
+  auto phase3Length = [&] { return kindEntry(VK8_CAR_FIELD(car, specPulse.pulsePhase3Lengths)); };
   switch (int32_t(c.pulseState)) {
     case 0:
       if (request > 0) {
@@ -148,7 +148,7 @@ void RunCarPulse(uint32_t car) {
     case 2:
       c.pulseCounter = c.pulseCounter + 1;
       if (c.pulseState == 1) {
-        if (c.pulseCounter > c.pulsePhase1Length) c.pulseState = 2;
+        if (c.pulseCounter > c.specPulse.pulsePhase1Length) c.pulseState = 2;
       } else if (c.pulseCounter > phase2Limit()) {
         done = true;
       }

@@ -44,18 +44,18 @@ TEST_F(Placement, TheSpecAndModelGiveTheWheelGeometry) {
   // Copies of the spec, with their scalings.
   const float copies[] = {3, 1.5f, 1, 0.5f, 0.5f, 0.25f, 1.75f, 1.5f, 0.5f, 1, 2, 3, 4, 2, 4, 1, 2, 0.5f, 1};
   for (uint32_t i = 0; i < std::size(copies); ++i) {
-    EXPECT_EQ(ReadBE<float>(VK8_CAR_FIELD(car, bodyLength) + 4 * i), copies[i]) << "+0xF20 + " << 4 * i;
+    EXPECT_EQ(ReadBE<float>(VK8_CAR_FIELD(car, specGeometry.bodyLength) + 4 * i), copies[i]) << "+0xF20 + " << 4 * i;
   }
   EXPECT_EQ(float(c.bodyHeight), 1.0f);
-  EXPECT_EQ(float(c.pulseStart), 1.0f);
-  EXPECT_EQ(int32_t(c.pulsePhase1Length), 4);
-  EXPECT_EQ(float(c.pulsePeaks[2]), 9.0f);
-  EXPECT_EQ(int32_t(c.pulsePhase2Limits[1]), 20);
-  EXPECT_EQ(int32_t(c.pulsePhase3Lengths[2]), 7);
-  EXPECT_EQ(int32_t(c.pulseTableTail[0]), 100);
+  EXPECT_EQ(float(c.specPulse.pulseStart), 1.0f);
+  EXPECT_EQ(int32_t(c.specPulse.pulsePhase1Length), 4);
+  EXPECT_EQ(float(c.specPulse.pulsePeaks[2]), 9.0f);
+  EXPECT_EQ(int32_t(c.specPulse.pulsePhase2Limits[1]), 20);
+  EXPECT_EQ(int32_t(c.specPulse.pulsePhase3Lengths[2]), 7);
+  EXPECT_EQ(int32_t(c.specPulse.pulseTableTail[0]), 100);
   const float levels[] = {0.25f, 7, 3, 1, 8, 2, 9, 10};
   for (uint32_t i = 0; i < std::size(levels); ++i) {
-    EXPECT_EQ(ReadBE<float>(VK8_CAR_FIELD(car, startLevelBase) + 4 * i), levels[i]) << "+0xFA8 + " << 4 * i;
+    EXPECT_EQ(ReadBE<float>(VK8_CAR_FIELD(car, specPulse.startLevelBase) + 4 * i), levels[i]) << "+0xFA8 + " << 4 * i;
   }
   EXPECT_EQ(float(c.valueFC8), 0.0f);
   EXPECT_EQ(float(c.valueFCC), 0.5f);  // body height x the factor
@@ -250,7 +250,7 @@ TEST_F(Placement, LateralMountsBelowTheMinimumTakeAUnitLever) {
       {"zero on both sides", -0.25f, -0.0f, 0, 1, 1},
   };
   for (const Case& k : cases) {
-    Spec().frontTrack = k.frontTrack;
+    Spec().geometry.frontTrack = k.frontTrack;
     SetUpCar(0, 1, 1.5f);
     game::PlaceCarOnCourse(Car(0));
     const game::WheelSet& set = C(0).wheelsA;
@@ -304,13 +304,13 @@ TEST_F(Placement, StartFlagsOverrideTheStartLevel) {
   const Case cases[] = {{0.25f, 0, 0.25f}, {0.25f, 2, 0.5f}, {0.75f, 2, 0.75f},
                         {0.25f, 4, 2},     {0.75f, 6, 2},    {0.25f, 1, 0.25f}};
   for (const Case& k : cases) {
-    Spec().startLevelBase = k.base;
+    Spec().pulse.startLevelBase = k.base;
     SetUpCar(0, 1, 1.5f);
     C(0).startFlags = k.flags;
     game::PlaceCarOnCourse(Car(0));
     EXPECT_EQ(float(C(0).startLevel), k.level) << k.base << " flags " << k.flags;
     EXPECT_EQ(float(C(0).startLevelB), k.level) << k.base << " flags " << k.flags;
-    EXPECT_EQ(float(C(0).startLevelBase), k.base);
+    EXPECT_EQ(float(C(0).specPulse.startLevelBase), k.base);
   }
 }
 

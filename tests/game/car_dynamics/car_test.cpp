@@ -38,40 +38,40 @@ void CarTest::WriteCarRecords() {
   s.driveFlags = 1;
   s.mass = kMass;
   // Pulse table and levels.
-  s.pulseStart = 1;
-  s.pulsePhase1Length = 4;
+  s.pulse.pulseStart = 1;
+  s.pulse.pulsePhase1Length = 4;
   const float peaks[3] = {3, 5, 9};
   for (int k = 0; k < 3; ++k) {
-    s.pulsePeaks[k] = peaks[k];
-    s.pulsePhase2Limits[k] = 10 * (k + 1);
-    s.pulsePhase3Lengths[k] = 5 + k;
-    s.pulseTableTail[k] = 100 + k;
+    s.pulse.pulsePeaks[k] = peaks[k];
+    s.pulse.pulsePhase2Limits[k] = 10 * (k + 1);
+    s.pulse.pulsePhase3Lengths[k] = 5 + k;
+    s.pulse.pulseTableTail[k] = 100 + k;
   }
-  s.startLevelBase = 0.25f;
-  s.levelValue = 7;
-  s.bandUpper = 3;
-  s.bandLower = 1;
-  s.levelValueB = 8;
-  s.bandMiddle = 2;
-  s.levelValueC = 9;
-  s.levelValueD = 10;
+  s.pulse.startLevelBase = 0.25f;
+  s.pulse.levelValue = 7;
+  s.pulse.bandUpper = 3;
+  s.pulse.bandLower = 1;
+  s.pulse.levelValueB = 8;
+  s.pulse.bandMiddle = 2;
+  s.pulse.levelValueC = 9;
+  s.pulse.levelValueD = 10;
   // Geometry block.
-  s.bodyLength = 3;
-  s.bodyWidth = 1.5f;
-  s.bodyHeight = 1;
-  s.referenceHeightRatio = 0.5f;
-  s.frontMountAddition = 0.5f;
-  s.rearMountAddition = 0.25f;
-  s.frontTrack = 1.75f;
-  s.rearTrack = 1.5f;
-  s.axleFraction = 0.5f;
-  for (int i = 0; i < 4; ++i) s.further[i] = float(i + 1);
-  s.frontSpringRate = 2;
-  s.rearSpringRate = 4;
-  s.frontTravel = 0.25f;
-  s.rearTravel = 0.5f;
-  s.frontWheelHeightAddition = 0.125f;
-  s.rearWheelHeightAddition = 0.25f;
+  s.geometry.bodyLength = 3;
+  s.geometry.bodyWidth = 1.5f;
+  s.geometry.bodyHeight = 1;
+  s.geometry.referenceHeightRatio = 0.5f;
+  s.geometry.frontMountAddition = 0.5f;
+  s.geometry.rearMountAddition = 0.25f;
+  s.geometry.frontTrack = 1.75f;
+  s.geometry.rearTrack = 1.5f;
+  s.geometry.axleFraction = 0.5f;
+  for (int i = 0; i < 4; ++i) s.geometry.further[i] = float(i + 1);
+  s.geometry.frontSpringRate = 2;
+  s.geometry.rearSpringRate = 4;
+  s.geometry.frontTravel = 0.25f;
+  s.geometry.rearTravel = 0.5f;
+  s.geometry.frontWheelHeightAddition = 0.125f;
+  s.geometry.rearWheelHeightAddition = 0.25f;
 
   // Two boxes: the first 2 x 4, the second 1.5 x 3 (corners (x, z)).
   game::CarGeometryRecord& g = *game::GuestRef<game::CarGeometryRecord>(kGeometry);

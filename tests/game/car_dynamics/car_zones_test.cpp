@@ -235,11 +235,11 @@ class CarPulse : public CarTest {
     CarTest::SetUp();
     game::ConstructPlayerCar(Car(0));
     game::RaceCar& c = C(0);
-    c.pulsePhase1Length = 4;
+    c.specPulse.pulsePhase1Length = 4;
     const int32_t limits[3] = {10, 20, 100}, lengths[3] = {5, 6, 7};
     for (int k = 0; k < 3; ++k) {
-      c.pulsePhase2Limits[k] = limits[k];
-      c.pulsePhase3Lengths[k] = lengths[k];
+      c.specPulse.pulsePhase2Limits[k] = limits[k];
+      c.specPulse.pulsePhase3Lengths[k] = lengths[k];
     }
     K().envelopeScale = 1;
     K().riseGain = 1;
@@ -320,7 +320,7 @@ TEST_F(CarPulse, ReleasingOrStoppingEndsThePulseAtOnce) {
     EXPECT_EQ(int32_t(C(0).envelopeTimer), 0) << k.what;
     // The cool-down of the kind, then a new request is taken.
     C(0).mode = 0;
-    const int32_t coolDown = C(0).pulsePhase3Lengths[k.kind - 1];
+    const int32_t coolDown = C(0).specPulse.pulsePhase3Lengths[k.kind - 1];
     for (int32_t step = 1; step <= coolDown; ++step) EXPECT_EQ(Step(2).state, 3) << k.what << " " << step;
     EXPECT_EQ(Step(2).state, 0) << k.what;
     const Seen again = Step(2);
@@ -341,10 +341,10 @@ class ZonesAndPulseReplay : public CourseZones {
     game::RaceCar& c = C(0);
     c.zoneRecord = kZones;
     c.seed = 12345;
-    c.pulsePhase1Length = 3;
+    c.specPulse.pulsePhase1Length = 3;
     for (int k = 0; k < 3; ++k) {
-      c.pulsePhase2Limits[k] = 12 + 9 * k;
-      c.pulsePhase3Lengths[k] = 4 + k;
+      c.specPulse.pulsePhase2Limits[k] = 12 + 9 * k;
+      c.specPulse.pulsePhase3Lengths[k] = 4 + k;
     }
     std::vector<uint32_t> bits;
     float q = 0;

@@ -33,7 +33,8 @@ uint32_t ConstructCourseTrackerBase(uint32_t object);
 void ResetCourseTrackerBase(uint32_t object);
 void DestroyCourseTrackerBase(uint32_t object);
 uint32_t DeleteCourseTrackerBase(uint32_t object, uint32_t flags);
-// ResetAngleTriple on the body's four angle records.
+// ResetAngleTriple on the body's four angle records (the body's
+// constructor, ConstructCarBody).
 uint32_t ResetBodyAngles(uint32_t body);
 
 // The car base: the root class, the RaceCar table, both wheel sets, the
@@ -69,7 +70,8 @@ void BuildCarOrientationFrame(uint32_t frame, uint32_t quaternion);
 void SyncBodyReferenceValues(uint32_t car);
 // The car's operation +0xF4, then its +0x58.
 void RunOpponentStepThenFinish(uint32_t car);
-// PostCarEvent of the base class: keeps the last request per motor.
+// PostCarEvent of the base class (slot +0x50): keeps the last request per
+// motor.
 void RequestCarVibration(uint32_t car, int32_t motor, int32_t frames, float strength);
 
 // ---- Race frame phases ----------------------------------------------------------
@@ -93,7 +95,8 @@ void PublishCarState(uint32_t car);
 int32_t SolveCarCourseContact(uint32_t car);
 
 // ---- Model dimensions -----------------------------------------------------------
-// Stores a CarModelDimensions record (from ReadModelDimensions) in the car;
+// Stores a CarModelDimensions record (from ReadModelDimensions, the
+// reader of the car model dimensions, ReadCarModelDimensions) in the car;
 // a front mount height below the minimum takes fallback values from the
 // car's CarSpec.
 void ApplyCarModelDimensions(uint32_t car, uint32_t dims);
@@ -112,14 +115,16 @@ void RunCarPulse(uint32_t car);
 // dimensions.
 void PlaceCarOnCourse(uint32_t car);
 // The body position, course point index and heading from the car position
-// and its tracker.
+// and its tracker (the body pose from the car, SetBodyPoseFromCar).
 void PlaceCarBodyOnCourse(uint32_t car);
-// The body's course point and progress counters, then AlignCarToCourse.
+// The body's course point and progress counters, then AlignCarToCourse (the
+// body located on the course, LocateBodyOnCourse).
 void InitCarCourseProgress(uint32_t car);
 // The course frame, pair contacts, course fractions, progress and speed
 // values, and the lateral fraction on the road.
 void AlignCarToCourse(uint32_t car);
-// Refreshes the car's CarViewRecord for the cameras.
+// Refreshes the car's CarViewRecord, its car state record, for the cameras
+// (FillCarStateRecord).
 void FillCarViewRecord(uint32_t car);
 
 }  // namespace game

@@ -61,35 +61,37 @@ static_assert(offsetof(DrivetrainBlock, inverseValue) == 0x10);
 static_assert(offsetof(DrivetrainBlock, converted) == 0x1C);
 static_assert(sizeof(DrivetrainBlock) == 0x24);
 
-// The car specification (412 bytes), shared by every car bound to it. The
-// start placement copies its pulse table and geometry block into the car.
-struct CarSpec {
-  uint8_t unused00[4];
-  be<int32_t> driveFlags;     // bit 0: drive side (rear pair); bit 1: front pair
-  uint8_t unused08[4];
-  be<float> mass;
-  be<float> travelOffset;     // added to every wheel's full travel
-  be<float> dampingRising;
-  be<float> dampingFalling;
-  PowerBlock power;
-  DrivetrainBlock drivetrain;
-  // Pulse table and level values.
+// The spec's pulse table and level values (CarSpec +0xF4, 88 bytes); the
+// start placement copies it to car +0xF70, the band values and the last level
+// value times the drivetrain scale.
+struct CarPulseTable {
   be<float> pulseStart;
-  be<int32_t> pulsePhase1Length;  // in steps
-  be<float> pulsePeaks[3];        // pulse kinds 1 to 3
+  be<int32_t> pulsePhase1Length;    // in steps
+  be<float> pulsePeaks[3];          // pulse kinds 1 to 3
   be<int32_t> pulsePhase2Limits[3];
   be<int32_t> pulsePhase3Lengths[3];
   be<int32_t> pulseTableTail[3];
   be<float> startLevelBase;
   be<float> levelValue;
-  be<float> bandUpper;   // scaled by the drivetrain scale
+  be<float> bandUpper;   // scaled in the car
   be<float> bandLower;   // scaled
   be<float> levelValueB;
   be<float> bandMiddle;  // scaled
   be<float> levelValueC;
   be<float> levelValueD;  // scaled
-  uint8_t unused14C[4];
-  // Geometry block.
+};
+static_assert(offsetof(CarPulseTable, pulsePhase1Length) == 0x04);
+static_assert(offsetof(CarPulseTable, pulsePeaks) == 0x08);
+static_assert(offsetof(CarPulseTable, pulsePhase2Limits) == 0x14);
+static_assert(offsetof(CarPulseTable, pulsePhase3Lengths) == 0x20);
+static_assert(offsetof(CarPulseTable, startLevelBase) == 0x38);
+static_assert(offsetof(CarPulseTable, bandMiddle) == 0x4C);
+static_assert(sizeof(CarPulseTable) == 0x58);
+
+// The spec's geometry block (CarSpec +0x150, 76 bytes), in spec units; the
+// start placement copies it to car +0xF20, the spring rates times the spring
+// scale, the travels and wheel-height additions times the body scale.
+struct CarGeometryBlock {
   be<float> bodyLength;
   be<float> bodyWidth;
   be<float> bodyHeight;
@@ -107,6 +109,27 @@ struct CarSpec {
   be<float> frontWheelHeightAddition;
   be<float> rearWheelHeightAddition;
 };
+static_assert(offsetof(CarGeometryBlock, further) == 0x24);
+static_assert(offsetof(CarGeometryBlock, frontSpringRate) == 0x34);
+static_assert(offsetof(CarGeometryBlock, rearWheelHeightAddition) == 0x48);
+static_assert(sizeof(CarGeometryBlock) == 0x4C);
+
+// The car specification (412 bytes), shared by every car bound to it. The
+// start placement copies its pulse table and geometry block into the car.
+struct CarSpec {
+  uint8_t unused00[4];
+  be<int32_t> driveFlags;     // bit 0: drive side (rear pair); bit 1: front pair
+  uint8_t unused08[4];
+  be<float> mass;
+  be<float> travelOffset;     // added to every wheel's full travel
+  be<float> dampingRising;
+  be<float> dampingFalling;
+  PowerBlock power;
+  DrivetrainBlock drivetrain;
+  CarPulseTable pulse;
+  uint8_t unused14C[4];
+  CarGeometryBlock geometry;
+};
 static_assert(offsetof(CarSpec, driveFlags) == 0x04);
 static_assert(offsetof(CarSpec, mass) == 0x0C);
 static_assert(offsetof(CarSpec, travelOffset) == 0x10);
@@ -118,7 +141,8 @@ static_assert(offsetof(CarSpec, drivetrain) + offsetof(DrivetrainBlock, topSpeed
 static_assert(offsetof(CarSpec, drivetrain) + offsetof(DrivetrainBlock, driveDivisor) == 0xDC);
 static_assert(offsetof(CarSpec, drivetrain) + offsetof(DrivetrainBlock, inverseValue) == 0xE0);
 static_assert(offsetof(CarSpec, drivetrain) + offsetof(DrivetrainBlock, converted) == 0xEC);
-static_assert(offsetof(CarSpec, pulseStart) == 0xF4);
+static_assert(offsetof(CarSpec, pulse) == 0xF4);
+static_assert(offsetof(CarSpec, geometry) == 0x150);
 static_assert(sizeof(CarSpec) == 0x19C);
 
 // The specification record that a car's race entry names (car +0xF10).
@@ -131,29 +155,29 @@ static_assert(sizeof(CarSpecEntry) == 0x1B8);
 // The placement reads the spec through the entry: these are the entry
 // offsets of its fields, ending exactly at the spec's end.
 static_assert(offsetof(CarSpecEntry, spec) == 0x1C);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulseStart) == 0x110);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulsePhase1Length) == 0x114);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulsePeaks) == 0x118);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, startLevelBase) == 0x148);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, levelValue) == 0x14C);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, bandUpper) == 0x150);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, bandLower) == 0x154);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, levelValueB) == 0x158);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, bandMiddle) == 0x15C);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, levelValueC) == 0x160);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, levelValueD) == 0x164);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, bodyLength) == 0x16C);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, bodyWidth) == 0x170);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, bodyHeight) == 0x174);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, referenceHeightRatio) == 0x178);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, frontMountAddition) == 0x17C);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, frontTrack) == 0x184);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, axleFraction) == 0x18C);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, further) == 0x190);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, frontSpringRate) == 0x1A0);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, frontTravel) == 0x1A8);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, frontWheelHeightAddition) == 0x1B0);
-static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, rearWheelHeightAddition) == 0x1B4);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.pulseStart) == 0x110);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.pulsePhase1Length) == 0x114);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.pulsePeaks) == 0x118);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.startLevelBase) == 0x148);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.levelValue) == 0x14C);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.bandUpper) == 0x150);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.bandLower) == 0x154);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.levelValueB) == 0x158);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.bandMiddle) == 0x15C);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.levelValueC) == 0x160);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.levelValueD) == 0x164);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.bodyLength) == 0x16C);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.bodyWidth) == 0x170);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.bodyHeight) == 0x174);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.referenceHeightRatio) == 0x178);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.frontMountAddition) == 0x17C);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.frontTrack) == 0x184);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.axleFraction) == 0x18C);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.further) == 0x190);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.frontSpringRate) == 0x1A0);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.frontTravel) == 0x1A8);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.frontWheelHeightAddition) == 0x1B0);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.rearWheelHeightAddition) == 0x1B4);
 
 // ---- Geometry, zones and model dimensions ------------------------------------
 

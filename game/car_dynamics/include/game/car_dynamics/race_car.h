@@ -311,7 +311,7 @@ struct RaceCar {
   be<int32_t> kind;
   be<int32_t> index;             // 0 or 1 for the two local players
   be<uint32_t> seed;             // the car's own random generator
-  uint8_t startRecord[0x84];     // the car's copy of its 140-byte race entry ...
+  uint8_t startRecord[0x84];     // the car's copy of its CarEntryRecord (140 bytes) ...
   be<float> startRecordValue;    // ... whose word +0x84 the publication scales
   uint8_t startRecordTail[4];
   be<int32_t> word0AC;           // -1 at reset
@@ -398,39 +398,11 @@ struct RaceCar {
   uint8_t unusedF14[4];
   be<uint32_t> control;                 // control word
   uint8_t unusedF1C[4];
-  // Geometry copies of the CarSpec.
-  be<float> bodyLength;
-  be<float> bodyWidth;
-  be<float> specBodyHeight;
-  be<float> referenceHeightRatio;
-  be<float> frontMountAddition;
-  be<float> rearMountAddition;
-  be<float> frontTrack;
-  be<float> rearTrack;
-  be<float> axleFraction;
-  be<float> further[4];
-  be<float> frontSpringRate;            // x spring scale
-  be<float> rearSpringRate;
-  be<float> frontTravel;                // x body scale
-  be<float> rearTravel;
-  be<float> frontWheelHeightAddition;   // x body scale
-  be<float> rearWheelHeightAddition;
+  // Copies of the CarSpec (by the start placement, some scaled: see the
+  // blocks in car_records.h).
+  CarGeometryBlock specGeometry;
   uint8_t unusedF6C[4];
-  // Pulse table, start level base and drivetrain copies.
-  be<float> pulseStart;
-  be<int32_t> pulsePhase1Length;
-  be<float> pulsePeaks[3];              // kind k at +0xF74 + 4k
-  be<int32_t> pulsePhase2Limits[3];     // kind k at +0xF80 + 4k
-  be<int32_t> pulsePhase3Lengths[3];    // kind k at +0xF8C + 4k
-  be<int32_t> pulseTableTail[3];
-  be<float> startLevelBase;
-  be<float> levelValue;
-  be<float> bandUpper;
-  be<float> bandLower;
-  be<float> levelValueB;
-  be<float> bandMiddle;
-  be<float> levelValueC;
-  be<float> levelValueD;
+  CarPulseTable specPulse;              // pulse kind k's entries at +0xF74, +0xF80, +0xF8C + 4k
   be<float> valueFC8;
   be<float> valueFCC;
   be<float> valueFD0;
@@ -665,29 +637,29 @@ static_assert(offsetof(RaceCar, dataBlockA) == 0xE10);
 static_assert(offsetof(RaceCar, dataBlockB) == 0xE9C);
 static_assert(offsetof(RaceCar, spec) == 0xF10);
 static_assert(offsetof(RaceCar, control) == 0xF18);
-static_assert(offsetof(RaceCar, bodyLength) == 0xF20);
-static_assert(offsetof(RaceCar, specBodyHeight) == 0xF28);
-static_assert(offsetof(RaceCar, referenceHeightRatio) == 0xF2C);
-static_assert(offsetof(RaceCar, frontMountAddition) == 0xF30);
-static_assert(offsetof(RaceCar, frontTrack) == 0xF38);
-static_assert(offsetof(RaceCar, axleFraction) == 0xF40);
-static_assert(offsetof(RaceCar, further) == 0xF44);
-static_assert(offsetof(RaceCar, frontSpringRate) == 0xF54);
-static_assert(offsetof(RaceCar, frontTravel) == 0xF5C);
-static_assert(offsetof(RaceCar, rearTravel) == 0xF60);
-static_assert(offsetof(RaceCar, frontWheelHeightAddition) == 0xF64);
-static_assert(offsetof(RaceCar, rearWheelHeightAddition) == 0xF68);
-static_assert(offsetof(RaceCar, pulseStart) == 0xF70);
-static_assert(offsetof(RaceCar, pulsePhase1Length) == 0xF74);
-static_assert(offsetof(RaceCar, pulsePeaks) == 0xF78);
-static_assert(offsetof(RaceCar, pulsePhase2Limits) == 0xF84);
-static_assert(offsetof(RaceCar, pulsePhase3Lengths) == 0xF90);
-static_assert(offsetof(RaceCar, pulseTableTail) == 0xF9C);
-static_assert(offsetof(RaceCar, startLevelBase) == 0xFA8);
-static_assert(offsetof(RaceCar, bandUpper) == 0xFB0);
-static_assert(offsetof(RaceCar, bandLower) == 0xFB4);
-static_assert(offsetof(RaceCar, bandMiddle) == 0xFBC);
-static_assert(offsetof(RaceCar, levelValueD) == 0xFC4);
+static_assert(offsetof(RaceCar, specGeometry.bodyLength) == 0xF20);
+static_assert(offsetof(RaceCar, specGeometry.bodyHeight) == 0xF28);
+static_assert(offsetof(RaceCar, specGeometry.referenceHeightRatio) == 0xF2C);
+static_assert(offsetof(RaceCar, specGeometry.frontMountAddition) == 0xF30);
+static_assert(offsetof(RaceCar, specGeometry.frontTrack) == 0xF38);
+static_assert(offsetof(RaceCar, specGeometry.axleFraction) == 0xF40);
+static_assert(offsetof(RaceCar, specGeometry.further) == 0xF44);
+static_assert(offsetof(RaceCar, specGeometry.frontSpringRate) == 0xF54);
+static_assert(offsetof(RaceCar, specGeometry.frontTravel) == 0xF5C);
+static_assert(offsetof(RaceCar, specGeometry.rearTravel) == 0xF60);
+static_assert(offsetof(RaceCar, specGeometry.frontWheelHeightAddition) == 0xF64);
+static_assert(offsetof(RaceCar, specGeometry.rearWheelHeightAddition) == 0xF68);
+static_assert(offsetof(RaceCar, specPulse.pulseStart) == 0xF70);
+static_assert(offsetof(RaceCar, specPulse.pulsePhase1Length) == 0xF74);
+static_assert(offsetof(RaceCar, specPulse.pulsePeaks) == 0xF78);
+static_assert(offsetof(RaceCar, specPulse.pulsePhase2Limits) == 0xF84);
+static_assert(offsetof(RaceCar, specPulse.pulsePhase3Lengths) == 0xF90);
+static_assert(offsetof(RaceCar, specPulse.pulseTableTail) == 0xF9C);
+static_assert(offsetof(RaceCar, specPulse.startLevelBase) == 0xFA8);
+static_assert(offsetof(RaceCar, specPulse.bandUpper) == 0xFB0);
+static_assert(offsetof(RaceCar, specPulse.bandLower) == 0xFB4);
+static_assert(offsetof(RaceCar, specPulse.bandMiddle) == 0xFBC);
+static_assert(offsetof(RaceCar, specPulse.levelValueD) == 0xFC4);
 static_assert(offsetof(RaceCar, valueFC8) == 0xFC8);
 static_assert(offsetof(RaceCar, valueFD0) == 0xFD0);
 static_assert(offsetof(RaceCar, powerUnit) == 0xFD4);

@@ -4,9 +4,15 @@
 
 #include <cstdint>
 
+#include "game/support/guest.h"
+
 namespace game {
 
-inline constexpr uint32_t kCarEntryRecordSize = 140;
+// Its fields belong to the race set-up; the car code copies it whole.
+struct CarEntryRecord {
+  be<uint32_t> words[35];
+};
+static_assert(sizeof(CarEntryRecord) == 140);
 
 // Zeroes the entry words +0 to +12, +20 to +40, +48 to +64 and +108 to
 // +116; the other words keep their values.
