@@ -21,7 +21,7 @@ using rex::system::XSemaphore;
 
 // The owner word is read by threads that do not own the section (to see
 // that they are not the owner), so it is accessed atomically.
-std::atomic_ref<uint32_t> OwnerWord(CriticalSection& cs) { return std::atomic_ref<uint32_t>(cs.owningThread.raw); }
+std::atomic_ref<uint32_t> OwnerWord(CriticalSection& cs) { return std::atomic_ref<uint32_t>(cs.owningThread.raw_word()); }
 uint32_t LoadOwner(CriticalSection& cs) { return rex::ByteSwap(OwnerWord(cs).load(std::memory_order_relaxed)); }
 void StoreOwner(CriticalSection& cs, uint32_t id) { OwnerWord(cs).store(rex::ByteSwap(id), std::memory_order_relaxed); }
 

@@ -120,15 +120,68 @@ std::string QuotedText(std::string_view text) {
   return out + "\"";
 }
 
-// The bare key a top-level line assigns, or empty.
-std::string_view AssignedKey(std::string_view line) {
-  line = Trim(line);
-  auto equals = line.find('=');
-  if (line.empty() || line.front() == '#' || line.front() == '[' || equals == std::string_view::npos) return {};
-  return Trim(line.substr(0, equals));
+// The text with one top-level key set. Where things are comes from the
+// parser, not from what lines look like: a line inside a multi-line string
+// may look like a key or a table header. A present key = value on one line
+// has that line replaced; a new key goes before the first table header (and
+// the blank lines before it). A key whose value spans lines, or that names a
+// table, gets a second definition, which the caller's check refuses.
+std::string WithKeySet(const toml::table& present, std::string_view text, const SettingsUpdate& update) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto end = std::min(text.find('\n', pos), text.size());
+    lines.emplace_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  auto is_header = [&](std::size_t line) { return Trim(lines[line - 1]).substr(0, 1) == "["; };
+  std::string line = update.key + " = " + (update.is_text ? QuotedText(update.value) : update.value);
+  if (const toml::node* node = present.get(update.key)) {
+    const auto first = std::size_t(node->source().begin.line), last = std::size_t(node->source().end.line);
+    if (first != 0 && first == last && last <= lines.size() && !is_header(first)) {
+      lines[first - 1] = std::move(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) {
+    std::size_t insert_at = lines.size();
+    for (auto&& [key, node] : present) {
+      const auto at = std::size_t(node.source().begin.line);
+      if (at != 0 && at <= lines.size() && is_header(at)) insert_at = std::min(insert_at, at - 1);
+    }
+    while (insert_at > 0 && Trim(lines[insert_at - 1]).empty()) --insert_at;
+    lines.insert(lines.begin() + std::ptrdiff_t(insert_at), std::move(line));
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
 }
 
 }  // namespace
+
+std::optional<std::string> UpdatedSettingsText(std::string_view text, const std::string& source,
+                                               const std::vector<SettingsUpdate>& updates, std::string& error) {
+  toml::table present;
+  try {
+    present = toml::parse(text, source);
+  } catch (const toml::parse_error& parse_error) {
+    error = fmt::format("{} is not valid TOML (line {}: {}); it was left as it is", source,
+                        parse_error.source().begin.line, parse_error.description());
+    return std::nullopt;
+  }
+  std::string updated(text);
+  for (const SettingsUpdate& update : updates) {
+    updated = WithKeySet(present, updated, update);
+    try {
+      present = toml::parse(updated, source);
+    } catch (const toml::parse_error& parse_error) {
+      error = fmt::format("{} could not be updated without breaking it (line {}: {}); it was left as it is",
+                          source, parse_error.source().begin.line, parse_error.description());
+      return std::nullopt;
+    }
+  }
+  if (updates.empty() && !updated.empty() && updated.back() != '\n') updated += '\n';
+  return updated;
+}
 
 bool UpdateSettingsFile(const std::filesystem::path& path, const std::vector<SettingsUpdate>& updates,
                         std::string& error) {
@@ -142,53 +195,15 @@ bool UpdateSettingsFile(const std::filesystem::path& path, const std::vector<Set
       return false;
     }
     text = std::move(*present);
-    try {
-      (void)toml::parse(text, path.string());
-    } catch (const toml::parse_error& parse_error) {
-      error = fmt::format("{} is not valid TOML (line {}: {}); it was left as it is", path.string(),
-                          parse_error.source().begin.line, parse_error.description());
-      return false;
-    }
   }
-
-  std::vector<std::string> lines;
-  for (std::size_t pos = 0; pos < text.size();) {
-    auto end = std::min(text.find('\n', pos), text.size());
-    lines.emplace_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  // Top-level keys are those before the first table header.
-  std::size_t top_end = 0;
-  while (top_end < lines.size() && Trim(lines[top_end]).substr(0, 1) != "[") ++top_end;
-  std::size_t insert_at = top_end;
-  while (insert_at > 0 && Trim(lines[insert_at - 1]).empty()) --insert_at;
-  for (const SettingsUpdate& update : updates) {
-    std::string line = update.key + " = " + (update.is_text ? QuotedText(update.value) : update.value);
-    auto found = std::find_if(lines.begin(), lines.begin() + std::ptrdiff_t(top_end),
-                              [&](const std::string& l) { return AssignedKey(l) == update.key; });
-    if (found != lines.begin() + std::ptrdiff_t(top_end)) {
-      *found = std::move(line);
-    } else {
-      lines.insert(lines.begin() + std::ptrdiff_t(insert_at), std::move(line));
-      ++insert_at;
-      ++top_end;
-    }
-  }
-  std::string updated;
-  for (const std::string& line : lines) updated += line + "\n";
-  try {
-    (void)toml::parse(updated, path.string());
-  } catch (const toml::parse_error& parse_error) {
-    error = fmt::format("{} could not be updated without breaking it (line {}: {}); it was left as it is",
-                        path.string(), parse_error.source().begin.line, parse_error.description());
-    return false;
-  }
+  const std::optional<std::string> updated = UpdatedSettingsText(text, path.string(), updates, error);
+  if (!updated) return false;
 
   std::filesystem::path part = path;
   part += ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << updated;
+    out << *updated;
     out.flush();
     if (!out) {
       error = fmt::format("{} could not be written", part.string());
@@ -216,14 +231,19 @@ std::optional<std::vector<SettingsValue>> ReadSettingsFile(
     return std::nullopt;
   }
 
+  return ParseSettingsText(*text, source, report);
+}
+
+std::vector<SettingsValue> ParseSettingsText(std::string_view text, const std::string& source,
+                                             const std::function<void(const std::string&)>& report) {
   std::vector<SettingsValue> values;
   try {
-    Collect(toml::parse(*text, source), "", std::nullopt, values);
+    Collect(toml::parse(text, source), "", std::nullopt, values);
   } catch (const toml::parse_error& error) {
     report(fmt::format("Settings file {} is not valid TOML ({} at line {}); reading it line by line", source,
                        error.description(), error.source().begin.line));
     values.clear();
-    CollectLineByLine(*text, source, values, report);
+    CollectLineByLine(text, source, values, report);
   }
   return values;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rex::detail {
@@ -24,11 +25,21 @@ struct SettingsValue {
 std::optional<std::vector<SettingsValue>> ReadSettingsFile(
     const std::filesystem::path& path, const std::function<void(const std::string&)>& report);
 
+// The values of a settings file's text, read as ReadSettingsFile reads them;
+// `source` names the file in the problems reported.
+std::vector<SettingsValue> ParseSettingsText(std::string_view text, const std::string& source,
+                                             const std::function<void(const std::string&)>& report);
+
 struct SettingsUpdate {
   std::string key;    // a bare top-level key
   std::string value;  // the value as text
   bool is_text;       // written as a TOML string; otherwise as it is
 };
+
+// The text with the top-level keys set, every other line kept; nullopt with
+// the reason in `error` when the text or the result is not valid TOML.
+std::optional<std::string> UpdatedSettingsText(std::string_view text, const std::string& source,
+                                               const std::vector<SettingsUpdate>& updates, std::string& error);
 
 // Sets top-level keys of the settings file, keeping every other line. The
 // new content is checked to be valid TOML before it replaces the file

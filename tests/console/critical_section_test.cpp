@@ -61,7 +61,7 @@ TEST_F(ConsoleCriticalSection, AnotherThreadEntersOnlyAfterTheOwnersLastLeave) {
     return 0;
   });
   AwaitTrue([&] {  // until the waiter is queued
-    return stage.load() == 1 && rex::ByteSwap(std::atomic_ref<uint32_t>(section_->lockCount.raw).load()) == 2;
+    return stage.load() == 1 && rex::ByteSwap(std::atomic_ref<uint32_t>(section_->lockCount.raw_word()).load()) == 2;
   });
   console::RtlLeaveCriticalSection(kSection);
   EXPECT_EQ(stage.load(), 1) << "one entry of the owner is still open";

@@ -609,7 +609,7 @@ TEST_F(ConsoleFiles, ExitCodesPrioritiesAndLastErrorsBelongToTheirThread) {
   const uint32_t thread = CreateThread(0, 0, routine, 0, 0, 0);
   open_.push_back(thread);
   SetLastError(5);
-  ASSERT_EQ(GetExitCodeThread(thread, Record<uint32_t>(kWord).address()), 1u);
+  ASSERT_EQ(GetExitCodeThread(thread, Record<rex::be<uint32_t>>(kWord).address()), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(kWord), kStillActive);
   EXPECT_EQ(SetThreadPriority(thread, 1), 1u);
   EXPECT_EQ(rex::system::ObjectTable::Get()

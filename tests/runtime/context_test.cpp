@@ -20,6 +20,21 @@ TEST(PPCContextTest, NumberedRegistersFollowTheSharedLayout) {
   EXPECT_EQ(offset(&ctx.v[127]), 592 + 127 * 16);
 }
 
+// The numbered accessors reach every register through its own member: a
+// constant evaluation refuses any access that strays from one member into
+// the next.
+constexpr bool NumberedAccessorsReachTheirOwnMembers() {
+  rex::PPCContext ctx{};
+  for (int n = 0; n < 32; ++n) {
+    ctx.gpr(n).u64 = uint64_t(100 + n);
+    ctx.fpr(n).u64 = uint64_t(200 + n);
+  }
+  for (int n = 0; n < 8; ++n) ctx.cr(n).eq = uint8_t(n + 1);
+  return ctx.r0.u64 == 100 && ctx.r2.u64 == 102 && ctx.r3.u64 == 103 && ctx.r4.u64 == 104 &&
+         ctx.r31.u64 == 131 && ctx.f0.u64 == 200 && ctx.f31.u64 == 231 && ctx.cr0.eq == 1 && ctx.cr7.eq == 8;
+}
+static_assert(NumberedAccessorsReachTheirOwnMembers());
+
 TEST(PPCContextTest, CompareSetsFieldAndCopiesSummaryOverflow) {
   rex::PPCContext ctx{};
   ctx.xer.so = 1;

@@ -347,6 +347,9 @@ TEST(SettingsFile, SavingSetsTheNamedKeysAndKeepsTheRest) {
       {"a key inside a table is not the flag",
        "[other]\ncvt_bool = false\n",
        "cvt_text = \"a \\\"b\\\" \\\\ c\\n\"\ncvt_bool = true\n[other]\ncvt_bool = false\n"},
+      {"lines inside a multi-line text are neither keys nor tables",
+       "note = \"\"\"\n[not a table]\ncvt_bool = false\n\"\"\"\n",
+       "note = \"\"\"\n[not a table]\ncvt_bool = false\n\"\"\"\ncvt_text = \"a \\\"b\\\" \\\\ c\\n\"\ncvt_bool = true\n"},
   };
   for (const auto& c : cases) {
     TestFlags flags;

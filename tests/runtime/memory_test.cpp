@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -49,6 +50,27 @@ TEST_F(GuestMemory, HighRegionIsShiftedBy4096) {
   }
 }
 
+TEST_F(GuestMemory, ScalarsAcrossTheHighRegionEdgeOrTheTopLandByteByByte) {
+  // Eight-byte accesses that cross 0xE0000000 at each byte, or wrap past
+  // 0xFFFFFFFF to address 0: each byte lies at its own guest address, and
+  // the 4096 bytes between the regions (and what lies past the reservation)
+  // stay untouched.
+  const uint32_t cases[] = {0xDFFFFFF9u, 0xDFFFFFFCu, 0xDFFFFFFFu, 0xFFFFFFF9u, 0xFFFFFFFDu, 0xFFFFFFFFu};
+  for (uint32_t address : cases) {
+    WriteBE<uint64_t>(address, 0x0102030405060708ull);
+    for (uint32_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(*rex::GuestToHost(address + i), i + 1) << std::hex << address << " byte " << i;
+    }
+    EXPECT_EQ(ReadBE<uint64_t>(address), 0x0102030405060708ull) << std::hex << address;
+    EXPECT_EQ(rex::Load<uint32_t>(address + 4), 0x05060708u) << std::hex << address;
+    EXPECT_EQ(rex::Load<uint16_t>(address + 1), 0x0203u) << std::hex << address;
+    rex::Store<uint32_t>(base(), address + 2, 0xA1B2C3D4u);
+    EXPECT_EQ(ReadBE<uint64_t>(address), 0x0102A1B2C3D40708ull) << std::hex << address;
+    const uint8_t* gap = base() + rex::kGuestHighRegionStart;
+    EXPECT_TRUE(std::all_of(gap, gap + rex::kGuestHighRegionShift, [](uint8_t b) { return b == 0; }));
+  }
+}
+
 TEST_F(GuestMemory, VectorAccessReversesSixteenBytes) {
   const uint32_t a = 0x40002000;
   uint8_t bytes[16];
@@ -85,6 +107,16 @@ TEST_F(GuestMemory, TypedReferencesReachBigEndianRecords) {
   EXPECT_EQ((records + 2).address(), 0x40003018u);
   EXPECT_EQ((records + 2)->speed, 2.5f);
   EXPECT_FALSE(rex::GuestRef<Sample>());
+
+  // Records have no alignment: one read from a file can lie at any address.
+  static_assert(alignof(Sample) == 1);
+  auto odd = Record<Sample>(0x40003101);
+  odd->speed = -0.5f;
+  odd[1].flags = 0x1234;
+  odd->speed *= 2.0f;
+  EXPECT_EQ(ReadBE<float>(0x40003105), -1.0f);
+  EXPECT_EQ(ReadBE<uint16_t>(0x40003101 + 12 + 8), 0x1234u);
+  Claim(0x40003101, 2 * sizeof(Sample));
 }
 
 TEST_F(GuestMemory, StringsAreBoundedAndTerminated) {

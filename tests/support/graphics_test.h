@@ -5,6 +5,7 @@
 // when a device is left.
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/target_records.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/sprite_states.h"
 #include "game/render_queue/pass_manager.h"
 #include "guest_test.h"
 
@@ -27,6 +29,7 @@ class GraphicsTest : public GuestMemoryTest {
     console::ResetDirect3DForTesting();
     InstallRoutines(&console::RegisterDirect3DRoutines);
     InstallRoutines(&game::RegisterGraphicsDeviceRoutines);
+    InstallRoutines(&game::RegisterRenderHandlerRoutines);
     Zero(game::kGraphicsManagerGlobalsAddress, sizeof(game::GraphicsManagerGlobals));
     Zero(game::kGraphicsDeviceDataBlock, game::kOwnDataBlockSize);
     Zero(game::kGraphicsImageData, game::kGraphicsImageDataEnd - game::kGraphicsImageData);
@@ -36,6 +39,8 @@ class GraphicsTest : public GuestMemoryTest {
     game::WriteMathImageData();
   }
   void TearDown() override {
+    for (uint32_t texture : entry_textures_) console::ReleaseResource(texture);
+    entry_textures_.clear();
     if (globals()->Device != 0) game::ShutdownGraphicsManager();
     console::ResetDirect3DForTesting();
     GuestMemoryTest::TearDown();
@@ -46,6 +51,8 @@ class GraphicsTest : public GuestMemoryTest {
   uint32_t device() const { return globals()->Device; }
   rex::GuestRef<game::TargetExtent> extent() const { return rex::GuestRef<game::TargetExtent>(globals()->TargetExtent); }
   template <typename Command> std::vector<Command> Recorded() const { return RecordedCommands<Command>(device()); }
+  // The frame being recorded.
+  const rex::graphics::FrameRecord& Frame() const { return *console::PendingFrame(device()); }
   // The surface bound as render target `slot` (without keeping a reference).
   uint32_t BoundSurface(uint32_t slot) const {
     const uint32_t surface = console::GetRenderTarget(device(), slot);
@@ -63,6 +70,26 @@ class GraphicsTest : public GuestMemoryTest {
   static rex::GuestRef<game::TargetTexture> Target(uint32_t record) {
     return rex::GuestRef<game::TargetTexture>(record);
   }
+  // A word and a float of a recorded draw's vertices (guest byte order), at
+  // a byte offset into them.
+  uint32_t DrawnWord(const rex::graphics::ImmediateDraw& draw, uint32_t offset) const {
+    const auto bytes = console::PendingFrame(device())->Data(draw.vertices);
+    EXPECT_LE(offset + 4, bytes.size());
+    if (offset + 4 > bytes.size()) return 0;
+    return uint32_t(bytes[offset]) << 24 | uint32_t(bytes[offset + 1]) << 16 | uint32_t(bytes[offset + 2]) << 8 |
+           bytes[offset + 3];
+  }
+  float DrawnFloat(const rex::graphics::ImmediateDraw& draw, uint32_t offset) const {
+    return std::bit_cast<float>(DrawnWord(draw, offset));
+  }
+  // Writes a texture entry at `entry`: the texture (0: none) and no pixel
+  // memory. The texture is released before the manager shuts down.
+  uint32_t PutTextureEntry(uint32_t entry, uint32_t texture) {
+    if (texture != 0) entry_textures_.push_back(texture);
+    WriteBE<uint32_t>(entry, texture);
+    WriteBE<uint32_t>(entry + 4, 0);
+    return entry;
+  }
   static bool Live(uint32_t resource) {
     for (const auto& r : console::LiveResources()) {
       if (r.address == resource) return true;
@@ -71,6 +98,7 @@ class GraphicsTest : public GuestMemoryTest {
   }
 
  private:
+  std::vector<uint32_t> entry_textures_;
   void Zero(uint32_t address, uint32_t size) {
     Claim(address, size);
     std::memset(rex::GuestToHost(address), 0, size);

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -92,8 +93,15 @@ void GuestMemoryTest::SetUp() {
 
 void GuestMemoryTest::TearDown() {
   fakes_.Clear();
+  // A range may cross 0xE0000000 or wrap past the top: zero it stretch by
+  // stretch.
   for (auto [address, size] : claimed_) {
-    std::memset(rex::GuestToHost(base_, address), 0, size);
+    while (size > 0) {
+      const std::size_t run = std::size_t(std::min<uint64_t>(size, rex::ContiguousGuestBytes(address)));
+      std::memset(rex::GuestToHost(base_, address), 0, run);
+      address += uint32_t(run);
+      size -= run;
+    }
   }
   claimed_.clear();
   rex::memory::GeneralHeap().ResetForTesting();

@@ -242,7 +242,8 @@ void LogLeakAudit(uint32_t device, const std::vector<LiveResource>& live) {
 void UnbindEverywhere(uint32_t resource) {
   Devices& devices = AllDevices();
   std::lock_guard lock(devices.mutex);
-  for (auto& [address, state] : devices.by_address) {
+  for (auto& entry : devices.by_address) {
+    auto& state = entry.second;  // a named variable: clang 14 captures no structured binding
     auto clear = [&](uint32_t& binding, auto command) {
       if (binding != resource) return;
       binding = 0;

@@ -19,7 +19,7 @@ template <typename T> T FieldValue(const be<T>& field, bool little_endian) {
   T value = field.get();
   return little_endian ? rex::ByteSwap(value) : value;
 }
-template <typename T> void Convert(be<T>& field) { field.raw = rex::ByteSwap(field.raw); }
+template <typename T> void Convert(be<T>& field) { field.set_raw(rex::ByteSwap(field.raw())); }
 
 bool Overlap(uint64_t a, uint64_t a_size, uint64_t b, uint64_t b_size) {
   return a_size && b_size && a < b + b_size && b < a + a_size;
@@ -98,6 +98,13 @@ std::string CheckClip(uint32_t block, uint32_t block_size, bool& little) {
     if (entries > kMaxKeyTimeEntries) {
       return fmt::format("key-time table has {} entries, more than {}", entries, kMaxKeyTimeEntries);
     }
+  }
+
+  // The key data stays in file order: a converted header or table inside it
+  // would change keys that were checked before the conversion.
+  if (track_count && (keys < sizeof(AnimClip) || Overlap(keys, size - keys, tracks, tracks_size) ||
+                      Overlap(keys, size - keys, key_times, key_times ? sizeof(KeyTimeTable) : 0))) {
+    return fmt::format("key data at {:#x} overlaps the header or a table", keys);
   }
 
   const uint32_t key_data = block + uint32_t(keys);

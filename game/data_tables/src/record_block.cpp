@@ -259,6 +259,9 @@ uint32_t SearchRecordsByText(uint32_t view, uint32_t text, int32_t column, uint3
   if (mode < kTextEqual || mode > kTextContains) return 0;
   const std::string_view wanted = rex::GuestStringView(text);
   return SearchChain(view, column, start, [&](const RecordBlock& v, uint32_t c, uint32_t record) {
+    // Only a text column holds text addresses: another column's value (from
+    // the file) is no address, and may be narrower than a word.
+    if (ColumnType(v, c) != kColumnText) return false;
     const uint32_t address = Load<uint32_t>(record + ColumnOffset(v, c));
     return address != 0 && TextMatches(rex::GuestStringView(address), wanted, mode);
   });

@@ -68,7 +68,7 @@ constexpr auto kHandlers = [] {
   return table;
 }();
 
-std::atomic_ref<uint32_t> StateWord() { return std::atomic_ref<uint32_t>(Globals()->state.raw); }
+std::atomic_ref<uint32_t> StateWord() { return std::atomic_ref<uint32_t>(Globals()->state.raw_word()); }
 
 uint32_t PathBufferAddress(uint32_t index) {
   return FileLayerAddress(offsetof(FileLayerGlobals, pathBuffers) + offsetof(PathBufferPool, entries) +

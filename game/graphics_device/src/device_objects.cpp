@@ -140,4 +140,34 @@ void ReleaseVertexDeclarations(uint32_t set) {
   s->Declarations = 0;
 }
 
+// --- Binding -------------------------------------------------------------------
+
+uint32_t VertexDeclarationAt(uint32_t k) {
+  const uint32_t set = GraphicsGlobals()->VertexDeclarations;
+  if (set == 0 || k >= kVertexDeclarationCount) return 0;
+  const uint32_t declarations = GuestRef<VertexDeclarationSet>(set)->Declarations;
+  return declarations != 0 ? Load<uint32_t>(declarations + 4 * k) : 0;
+}
+
+namespace {
+
+uint32_t ShaderAt(uint32_t k, be<uint32_t> ShaderProgramSet::*half) {
+  const uint32_t set = GraphicsGlobals()->ShaderPrograms;
+  if (set == 0) return 0;
+  auto s = GuestRef<ShaderProgramSet>(set);
+  const uint32_t array = (*s).*half;
+  return array != 0 && k < s->Count ? Load<uint32_t>(array + 4 * k) : 0;
+}
+
+}  // namespace
+
+uint32_t PixelShaderAt(uint32_t k) { return ShaderAt(k, &ShaderProgramSet::PixelShaders); }
+uint32_t VertexShaderAt(uint32_t k) { return ShaderAt(k, &ShaderProgramSet::VertexShaders); }
+
+void BindDeclarationAndProgram(uint32_t device, uint32_t declaration, uint32_t program) {
+  console::SetVertexDeclaration(device, VertexDeclarationAt(declaration));
+  console::SetPixelShader(device, PixelShaderAt(program));
+  console::SetVertexShader(device, VertexShaderAt(program));
+}
+
 }  // namespace game

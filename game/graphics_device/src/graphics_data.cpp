@@ -1,6 +1,7 @@
 // The graphics manager's section of the image data.
 #include "game/graphics_device/graphics_data.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "console/d3d_resources.h"
 #include "game/graphics_device/device_objects.h"
 #include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/screen_filter.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -120,6 +122,49 @@ void WriteCaptureList(uint32_t at, uint32_t first, uint32_t count) {
   Store<uint32_t>(at + 4, kStateListEnd);
 }
 
+void WriteFloats(uint32_t at, std::initializer_list<float> values) {
+  for (float value : values) {
+    Store<float>(at, value);
+    at += 4;
+  }
+}
+
+// Screen-space values assume the 1280 x 720 display: clip space spans -1 to
+// 1 across it, y upwards, and the quads sit half a pixel left and up so that
+// texel centres meet pixel centres.
+void WriteFrameData() {
+  constexpr float kHalfPixelX = 1.0f / 1280, kHalfPixelY = 1.0f / 720;
+  // The filter pass starts off; its defaults switch it on with zero vectors
+  // and the selectors' constant 7 of two zero selectors (c1, c0).
+  std::memset(GuestToHost(kScreenFilterParameters), 0, sizeof(ScreenFilterParameters));
+  std::memset(GuestToHost(kDefaultScreenFilterParameters), 0, sizeof(ScreenFilterParameters));
+  auto defaults = GuestRef<ScreenFilterParameters>(kDefaultScreenFilterParameters);
+  defaults->Enabled = 1;
+  defaults->Constants[7][0] = 1.0f;
+
+  Store<uint32_t>(kFrameDoneFlag, 0);
+  Store<uint32_t>(kSavedColourWriteMask, 15);
+  // Sprites lie at depth 0, which the cleared depth (0) passes with the
+  // greater-or-equal test.
+  WriteFloats(kSpriteDepth, {0.0f, 1.0f / 255, 255.0f});
+  WriteFloats(kClipMinusOne, {-1.0f, 1.0f});
+  WriteFloats(kScreenQuadLeft, {-1.0f - kHalfPixelX, 1.0f - kHalfPixelX, 1.0f + kHalfPixelY, -1.0f + kHalfPixelY});
+  // The copy draws its picture unchanged: colour scale 1, offset 0.
+  WriteFloats(kCopyQuadConstants, {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  WriteFloats(kFilterScaleX, {1.0f, 1.0f});
+  constexpr int16_t kOutline[kSafeAreaOutlinePoints][3] = {
+      {63, 35, 0}, {63, 684, 0}, {1216, 684, 0}, {1216, 35, 0}, {63, 35, 0}};
+  for (uint32_t i = 0; i < kSafeAreaOutlinePoints; ++i) {
+    for (uint32_t j = 0; j < 3; ++j) Store<int16_t>(kSafeAreaOutline + 6 * i + 2 * j, kOutline[i][j]);
+  }
+
+  // Pixel y grows downwards, clip y upwards: TexelSpanY is -1. 16-bit depths
+  // span one unit per 32768.
+  WriteFloats(kTexelSpanY, {-1.0f, 2.0f, 2.0f / 1280, 2.0f / 720, 1.0f / 32768, 1.0f / 255});
+  // A frame that waits longer than 50 ms for the game is shown again.
+  Store<double>(kCompositeWaitInterval, 50.0);
+}
+
 }  // namespace
 
 static_assert(kShaderMicrocodeTable + 8 * kShaderProgramCount <= kShaderMicrocode);
@@ -161,6 +206,8 @@ void WriteGraphicsImageData() {
     Store<uint32_t>(kDeclarationElementLists + 4 * k, at);
     at = WriteDeclarationElements(k, at);
   }
+
+  WriteFrameData();
 }
 
 }  // namespace game

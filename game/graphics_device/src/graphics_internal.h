@@ -1,18 +1,34 @@
 // Shared parts of the graphics manager's sources.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "console/d3d.h"
 #include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/sprite_groups.h"
+#include "game/graphics_device/target_records.h"
 #include "game/support/data_area.h"
 
 namespace game::graphics_internal {
 
-// Our data block: the default and saved state tables (default_state.h) and
-// scratch words of the device calls.
+// Our data block: the default and saved state tables (default_state.h),
+// ReducedTargetC (render_globals.h) and scratch records of the device calls,
+// each used by one call at a time on the render thread.
 inline constexpr uint32_t kSurfaceParameters = kGraphicsDeviceDataBlock + 0x0E00;
 // Where device creation leaves the device.
 inline constexpr uint32_t kCreatedDevice = kGraphicsDeviceDataBlock + 0x0E10;
+// A matrix of four float4 rows for SetVertexShaderConstantF.
+inline constexpr uint32_t kScratchMatrix = kGraphicsDeviceDataBlock + 0x0E40;
+// Four SpriteVertexPT of a screen quad.
+inline constexpr uint32_t kScratchQuad = kGraphicsDeviceDataBlock + 0x0E80;
+// A GuestViewport.
+inline constexpr uint32_t kScratchViewport = kGraphicsDeviceDataBlock + 0x0ED0;
+// A lock result and a level's layout description (16 words) of the read-back.
+inline constexpr uint32_t kScratchLock = kGraphicsDeviceDataBlock + 0x0EF0;
+inline constexpr uint32_t kScratchTileLayout = kGraphicsDeviceDataBlock + 0x0F00;
+static_assert(kReducedTargetCAddress >= kCreatedDevice + 4 && kReducedTargetCAddress + 4 <= kScratchMatrix);
 
 inline uint32_t CurrentDevice() { return GraphicsGlobals()->Device; }
 
@@ -21,5 +37,69 @@ uint32_t CreateSurfaceAtTile(uint32_t device, uint32_t width, uint32_t height, u
                              uint32_t multisample, uint32_t tile_base);
 // ReleaseResource of the word's resource when it is set; clears the word.
 void ReleaseResourceWord(be<uint32_t>& word);
+
+// Render state `state` and sampler state `state` of `sampler`, through the
+// device's handler tables.
+inline void SetDeviceRenderState(uint32_t device, uint32_t state, uint32_t value) {
+  CallGuest(Load<uint32_t>(device + offsetof(console::GraphicsDevice, RenderStateHandlers) + 4 * state), device,
+            value);
+}
+inline void SetDeviceSamplerState(uint32_t device, uint32_t sampler, uint32_t state, uint32_t value) {
+  CallGuest(Load<uint32_t>(device + offsetof(console::GraphicsDevice, SamplerStateHandlers) + 4 * state), device,
+            sampler, value);
+}
+
+// Render-state and sampler-state slots the frame steps set.
+inline constexpr uint32_t kDepthTestState = 10;
+inline constexpr uint32_t kDepthFunctionState = 11;
+inline constexpr uint32_t kCullModeState = 14;
+inline constexpr uint32_t kAlphaBlendState = 15;
+inline constexpr uint32_t kAlphaTestState = 24;
+inline constexpr uint32_t kStencilEnableState = 27;
+inline constexpr uint32_t kStencilDepthFailState = 30;
+inline constexpr uint32_t kStencilPassState = 31;
+inline constexpr uint32_t kStencilFunctionState = 32;
+inline constexpr uint32_t kColourWriteMaskState = 53;
+inline constexpr uint32_t kMagFilterState = 4;
+// Cull-mode values: none, counter-clockwise faces.
+inline constexpr uint32_t kCullNone = 0;
+inline constexpr uint32_t kCullCounterClockwise = 6;
+inline constexpr uint32_t kMinFilterState = 5;
+
+// The virtual operations of the target records.
+inline void BindTarget(uint32_t record, uint32_t device, uint32_t slot) {
+  CallGuest(VirtualRoutine(record, kTargetBindSlot), record, device, slot);
+}
+inline void ResolveTarget(uint32_t record) { CallGuest(VirtualRoutine(record, kTargetResolveSlot), record); }
+inline uint32_t TargetTextureOf(uint32_t record) {
+  return CallGuest<uint32_t>(VirtualRoutine(record, kTargetTextureSlot), record);
+}
+
+// Writes a SpriteVertexPT at `at` (or the same first fields of a
+// SpriteVertexPTC).
+inline void WriteSpriteVertexPT(uint32_t at, float x, float y, float z, float u, float v) {
+  auto vertex = GuestRef<SpriteVertexPT>(at);
+  vertex->x = x;
+  vertex->y = y;
+  vertex->z = z;
+  vertex->u = u;
+  vertex->v = v;
+}
+
+// One corner of a screen quad: clip x and y, texture u and v.
+struct QuadCorner {
+  float x, y, u, v;
+};
+// Writes the four corners at kScratchQuad as SpriteVertexPT with z = c0 and
+// draws them as a triangle fan.
+void DrawQuadFan(uint32_t device, const std::array<QuadCorner, 4>& corners);
+// The full-screen quad of the fixed corners kL, kR, kT, kB, the whole
+// texture over it.
+std::array<QuadCorner, 4> FixedScreenQuad();
+// The quad draws' states: depth test, alpha blend and alpha test off, then
+// sampler 0 point-filtered; afterwards sampler 0 linear, then alpha test,
+// alpha blend and depth test on.
+void BeginScreenQuadStates(uint32_t device);
+void EndScreenQuadStates(uint32_t device);
 
 }  // namespace game::graphics_internal

@@ -11,10 +11,12 @@
 #include "game/graphics_device/managed_targets.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/render_object_slots.h"
+#include "game/graphics_device/sprite_groups.h"
 #include "game/graphics_device/target_records.h"
 #include "game/render_handlers/render_objects.h"
 #include "game/render_queue/pass_manager.h"
 #include "graphics_internal.h"
+#include "rex/ppc/guest_call.h"
 
 namespace game {
 
@@ -74,6 +76,7 @@ int32_t InitGraphicsManager() {
   g->SceneTarget = CreateTargetTexture(kSceneWidth, kSceneHeight, kTargetTextureFormat, 0, 0);
   g->ReducedTargetA = CreateTargetTexture(320, 180, kTargetTextureFormat, scene_tiles, 0);
   g->ReducedTargetB = CreateTargetTexture(320, 90, kTargetTextureFormat, scene_tiles, 0);
+  *ReducedTargetC() = CreateTargetTexture(160, 90, kTargetTextureFormat, scene_tiles, 0);
   g->SceneDepthSurface =
       CreateTargetSurface(kFrameWidth, kFrameHeight, g->PresentParameters.AutoDepthStencilFormat, scene_tiles, 0);
   g->FrameTarget = CreateTargetTexture(kFrameWidth, kFrameHeight, kTargetTextureFormat, 0, 0);
@@ -117,8 +120,8 @@ void ShutdownGraphicsManager() {
   DeleteObject(g->PassManagerOwner, &DestroyPassManager);
   DeleteTargetSurfaceIfSet(g->SceneDepthSurface);
   g->SceneDepthSurface = 0;
-  for (be<uint32_t>* field : {&g->ComposedFrameTarget, &g->ReducedTargetB, &g->ReducedTargetA, &g->FrameTarget,
-                              &g->SceneTarget, &g->DisplayTarget}) {
+  for (be<uint32_t>* field : {&g->ComposedFrameTarget, ReducedTargetC().get(), &g->ReducedTargetB,
+                              &g->ReducedTargetA, &g->FrameTarget, &g->SceneTarget, &g->DisplayTarget}) {
     if (const uint32_t record = *field; record != 0) CallGuest(VirtualRoutine(record, kTargetReleaseSlot), record);
     *field = 0;
   }
@@ -152,6 +155,11 @@ uint32_t LoadWordIfSet(uint32_t pointer) { return pointer != 0 ? Load<uint32_t>(
 
 int32_t ReturnMinusOne() { return -1; }
 
-void RegisterGraphicsDeviceRoutines(rex::FunctionTableBuilder& builder) { RegisterTargetRecordRoutines(builder); }
+void RegisterGraphicsDeviceRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterTargetRecordRoutines(builder);
+  RegisterSpriteGroupRoutines(builder);
+  // The image sink of the read-back.
+  builder.Add(rex::HostRoutineAddress<&ReturnMinusOne>(), &rex::GuestAdapter<&ReturnMinusOne>);
+}
 
 }  // namespace game

@@ -65,7 +65,10 @@ VK8_MATH_INLINE void StoreFloats(uint8_t* p, F4 v) {
 VK8_MATH_INLINE F4 LoadFloats(uint32_t address) { return LoadFloats(rex::GuestToHost(address)); }
 VK8_MATH_INLINE void StoreFloats(uint32_t address, F4 v) { StoreFloats(rex::GuestToHost(address), v); }
 
-template <int I> VK8_MATH_INLINE F4 Splat(F4 v) { return __builtin_shuffle(v, I4{I, I, I, I}); }
+// Lanes picked by index: 0-3 from the first vector, 4-7 from the second.
+#define VK8_SHUFFLE(a, b, ...) __builtin_shufflevector((a), (b), __VA_ARGS__)
+
+template <int I> VK8_MATH_INLINE F4 Splat(F4 v) { return __builtin_shufflevector(v, v, I, I, I, I); }
 // The value in all four lanes, its sign kept (adding it to zeros would turn
 // -0 into +0).
 VK8_MATH_INLINE F4 Splat(float v) { return F4{v, v, v, v}; }
@@ -132,7 +135,9 @@ inline constexpr float kFewTurnsLimit = 128.0f;
 float RemainderByTurn(float x);
 VK8_MATH_INLINE bool BeyondFewTurns(float x) { return std::fabs(x) > kFewTurnsLimit && std::isfinite(x); }
 
-// SinCosSeries with its results in host variables.
+// SinCosSeries with its results in host variables. Built once (not cloned):
+// the clones give the same results, and a cloned routine called from
+// another source resolves differently under each compiler.
 void SinCosSeriesValues(float angle, float& sine, float& cosine);
 
 // ---- Scalar sine and cosine kernels ------------------------------------------

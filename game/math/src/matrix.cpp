@@ -109,18 +109,17 @@ struct PairMinors {
 
 VK8_MATH_INLINE PairMinors MinorsOfRows(F4 r, F4 s) {
   // Lane j lists the columns other than j: (1,2,3), (0,2,3), (0,1,3), (0,1,2).
-  auto minors = [&](I4 first, I4 second) {
-    return __builtin_shuffle(r, first) * __builtin_shuffle(s, second) -
-           __builtin_shuffle(r, second) * __builtin_shuffle(s, first);
-  };
-  return PairMinors{minors(I4{2, 2, 1, 1}, I4{3, 3, 3, 2}),   // d(b, c)
-                    minors(I4{1, 0, 0, 0}, I4{3, 3, 3, 2}),   // d(a, c)
-                    minors(I4{1, 0, 0, 0}, I4{2, 2, 1, 1})};  // d(a, b)
+  const F4 r_a = VK8_SHUFFLE(r, r, 1, 0, 0, 0), s_a = VK8_SHUFFLE(s, s, 1, 0, 0, 0);
+  const F4 r_b = VK8_SHUFFLE(r, r, 2, 2, 1, 1), s_b = VK8_SHUFFLE(s, s, 2, 2, 1, 1);
+  const F4 r_c = VK8_SHUFFLE(r, r, 3, 3, 3, 2), s_c = VK8_SHUFFLE(s, s, 3, 3, 3, 2);
+  return PairMinors{r_b * s_c - r_c * s_b,   // d(b, c)
+                    r_a * s_c - r_c * s_a,   // d(a, c)
+                    r_a * s_b - r_b * s_a};  // d(a, b)
 }
 
 VK8_MATH_INLINE F4 ThreeByThreeMinors(F4 top, const PairMinors& d) {
-  return (__builtin_shuffle(top, I4{1, 0, 0, 0}) * d.x - __builtin_shuffle(top, I4{2, 2, 1, 1}) * d.y) +
-         __builtin_shuffle(top, I4{3, 3, 3, 2}) * d.z;
+  return (VK8_SHUFFLE(top, top, 1, 0, 0, 0) * d.x - VK8_SHUFFLE(top, top, 2, 2, 1, 1) * d.y) +
+         VK8_SHUFFLE(top, top, 3, 3, 3, 2) * d.z;
 }
 
 // Laplace expansion along row 0, in the vector mode.
@@ -140,12 +139,12 @@ VK8_MATH_INLINE F4 ThreeByThreeMinors(F4 top, const PairMinors& d) {
   F4 c2 = FlipSigns(ThreeByThreeMinors(m->r[3], upper), kSignsPlusMinus);
   F4 c3 = FlipSigns(ThreeByThreeMinors(m->r[2], upper), kSignsMinusPlus);
   // Adjugate row i = cofactors of column i.
-  F4 t0 = __builtin_shuffle(c0, c1, I4{0, 4, 1, 5});
-  F4 t1 = __builtin_shuffle(c2, c3, I4{0, 4, 1, 5});
-  F4 t2 = __builtin_shuffle(c0, c1, I4{2, 6, 3, 7});
-  F4 t3 = __builtin_shuffle(c2, c3, I4{2, 6, 3, 7});
-  F4 adj[4] = {__builtin_shuffle(t0, t1, I4{0, 1, 4, 5}), __builtin_shuffle(t0, t1, I4{2, 3, 6, 7}),
-               __builtin_shuffle(t2, t3, I4{0, 1, 4, 5}), __builtin_shuffle(t2, t3, I4{2, 3, 6, 7})};
+  F4 t0 = VK8_SHUFFLE(c0, c1, 0, 4, 1, 5);
+  F4 t1 = VK8_SHUFFLE(c2, c3, 0, 4, 1, 5);
+  F4 t2 = VK8_SHUFFLE(c0, c1, 2, 6, 3, 7);
+  F4 t3 = VK8_SHUFFLE(c2, c3, 2, 6, 3, 7);
+  F4 adj[4] = {VK8_SHUFFLE(t0, t1, 0, 1, 4, 5), VK8_SHUFFLE(t0, t1, 2, 3, 6, 7), VK8_SHUFFLE(t2, t3, 0, 1, 4, 5),
+               VK8_SHUFFLE(t2, t3, 2, 3, 6, 7)};
 
   F4 column0 = {m->r[0][0], m->r[1][0], m->r[2][0], m->r[3][0]};
   float det = Dot4(column0, adj[0]);

@@ -54,9 +54,9 @@ VK8_MATH_INLINE Powers SeriesPowers(float x) {
 // Lane n = the sum of the four lanes of the n-th vector as (v0 + v1) + (v2 + v3):
 // the summation of the packed dot product.
 VK8_MATH_INLINE F4 SumLanes(F4 a, F4 b, F4 c, F4 d) {
-  F4 ab = __builtin_shuffle(a, b, I4{0, 2, 4, 6}) + __builtin_shuffle(a, b, I4{1, 3, 5, 7});
-  F4 cd = __builtin_shuffle(c, d, I4{0, 2, 4, 6}) + __builtin_shuffle(c, d, I4{1, 3, 5, 7});
-  return __builtin_shuffle(ab, cd, I4{0, 2, 4, 6}) + __builtin_shuffle(ab, cd, I4{1, 3, 5, 7});
+  F4 ab = VK8_SHUFFLE(a, b, 0, 2, 4, 6) + VK8_SHUFFLE(a, b, 1, 3, 5, 7);
+  F4 cd = VK8_SHUFFLE(c, d, 0, 2, 4, 6) + VK8_SHUFFLE(c, d, 1, 3, 5, 7);
+  return VK8_SHUFFLE(ab, cd, 0, 2, 4, 6) + VK8_SHUFFLE(ab, cd, 1, 3, 5, 7);
 }
 
 // Vector n (0 to 2) of the image's SineSeriesCoefficients and
@@ -84,7 +84,7 @@ VK8_MATH_INLINE void SineAndCosine(float angle, float& sine, float& cosine) {
 
 }  // namespace
 
-VK8_MATH_KERNEL void math_internal::SinCosSeriesValues(float angle, float& sine, float& cosine) {
+void math_internal::SinCosSeriesValues(float angle, float& sine, float& cosine) {
   SineAndCosine(angle, sine, cosine);
 }
 

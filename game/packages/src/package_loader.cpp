@@ -19,7 +19,7 @@ GuestRef<ArchiveReadChain> Chain() { return GuestRef<ArchiveReadChain>(kArchiveR
 
 // The running word is the hand-over between the file layer's worker (which
 // ends a chain) and the main thread (which polls it).
-std::atomic_ref<uint32_t> RunningWord() { return std::atomic_ref<uint32_t>(Chain()->running.raw); }
+std::atomic_ref<uint32_t> RunningWord() { return std::atomic_ref<uint32_t>(Chain()->running.raw_word()); }
 
 void EndReadChain(bool failed) {
   Chain()->failed = failed ? 1 : 0;
@@ -29,7 +29,7 @@ void EndReadChain(bool failed) {
 // Both threads store the identifier: the main thread when it starts a chain,
 // the worker when a callback issues the next request.
 void NoteRequest(int32_t id) {
-  std::atomic_ref<uint32_t>(Chain()->lastRequest.raw).store(rex::ToBigEndianBits(id), std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(Chain()->lastRequest.raw_word()).store(rex::ToBigEndianBits(id), std::memory_order_relaxed);
   if (id < 0) EndReadChain(true);  // refused at once: no callback will come
 }
 

@@ -9,7 +9,13 @@
 #include "console/status.h"
 #include "console/threads.h"
 #include "console/timing.h"
+#include "game/graphics_device/frame_present.h"
+#include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/graphics_manager.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/target_set.h"
+#include "game/math/math_data.h"
+#include "game/render_handlers/target_clears.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
 #include "game/threads/thread_object.h"
@@ -46,11 +52,26 @@ bool StopRequested() {
   return thread != 0 && (CallGuest<uint32_t>(VirtualRoutine(thread, kGetThreadRequestFlagsSlot), thread) & 1) != 0;
 }
 
-// The render thread's waits for the hand-over word. They also end once the
-// stop is requested: the stop stores 0 and then 2, and a thread that was
-// still drawing would otherwise see only the 2 and wait for the 0 for ever.
+// The render thread's waits for the hand-over word, showing the last frame
+// again while they last. They also end once the stop is requested: the stop
+// stores 0 and then 2, and a thread that was still drawing would otherwise
+// see only the 2 and wait for the 0 for ever.
 void RenderWaitWhile(bool (*keep_waiting)(int32_t word)) {
-  while (keep_waiting(LoadShared(HandOverWord())) && !StopRequested()) console::Sleep(0);
+  while (keep_waiting(LoadShared(HandOverWord())) && !StopRequested()) {
+    DrawCompositeStage(Load<double>(kCompositeWaitInterval));
+    console::Sleep(0);
+  }
+}
+
+// Takes the renderer's one-shot request `code`: the address of its
+// parameter block, or 0 when another (or no) request is posted.
+uint32_t TakeFrameRequest(uint32_t code) {
+  const uint32_t renderer = Load<uint32_t>(RendererPointer());
+  if (renderer == 0) return 0;
+  auto r = GuestRef<Renderer>(renderer);
+  if (r->requestCode != code) return 0;
+  r->requestCode = 0;
+  return renderer + uint32_t(offsetof(Renderer, requestBlock));
 }
 
 }  // namespace
@@ -139,8 +160,18 @@ void ShutdownRenderer() {
 
 uint32_t RenderThreadFrame() {
   AddShared(RenderBusyCount(), 1);
-  // Nothing to replay: the frame is empty.
+  // No main view exists yet: every frame is the empty one, the scene
+  // targets cleared and copied to the display. Without a device (the
+  // graphics manager could not start) nothing is drawn.
+  const bool drawing = GraphicsGlobals()->Device != 0;
+  if (drawing) {
+    SetRenderTargetSet();
+    ClearTargetsAndDepth(0, 0, 0, Load<float>(kImageOne));
+    DrawTargetCopy(0, 0, 0);
+  }
+  const uint32_t request = TakeFrameRequest(kRequestFrameOverlay);
   AddShared(RenderBusyCount(), -1);
+  if (drawing) DrawFrameOverlay(0, request);
   RenderWaitWhile([](int32_t word) { return word != kHandOverRenderOwns; });
   AddShared(HandOverWord(), 1);
   RenderWaitWhile([](int32_t word) { return word != kHandOverFrameGiven; });

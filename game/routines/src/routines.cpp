@@ -14,6 +14,7 @@
 #include "game/game_flow/game_flow.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/main_loop/game_run.h"
+#include "game/render_handlers/sprite_states.h"
 #include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
 
@@ -36,6 +37,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
+  RegisterRenderHandlerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterMainLoopRoutines(builder);
 }

@@ -147,7 +147,9 @@ GuestSetjmpRegistry& ThreadGuestSetjmpRegistry() {
 void GuestLongjmp(uint32_t guest_address, int32_t value) {
   GuestJmpNode* node = FindGuestJmpBuf(ThreadGuestSetjmpRegistry(), guest_address);
   if (!node) std::abort();
-  std::longjmp(node->host_buffer, value);
+  // As the C longjmp: a value of 0 makes the setjmp site see 1.
+  node->longjmp_value = value == 0 ? 1 : value;
+  std::longjmp(node->host_buffer, 1);
 }
 
 }  // namespace game

@@ -17,7 +17,7 @@ GuestRef<ThreadObject> Object(uint32_t object) { return GuestRef<ThreadObject>(o
 
 // The owner writes the request word while the thread reads it, without a
 // lock; relaxed atomic access keeps that well defined.
-std::atomic_ref<uint32_t> RequestWord(uint32_t object) { return std::atomic_ref<uint32_t>(Object(object)->requestFlags.raw); }
+std::atomic_ref<uint32_t> RequestWord(uint32_t object) { return std::atomic_ref<uint32_t>(Object(object)->requestFlags.raw_word()); }
 uint32_t LoadRequests(uint32_t object) { return rex::ByteSwap(RequestWord(object).load(std::memory_order_relaxed)); }
 void StoreRequests(uint32_t object, uint32_t value) {
   RequestWord(object).store(rex::ByteSwap(value), std::memory_order_relaxed);

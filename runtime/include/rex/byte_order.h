@@ -30,18 +30,31 @@ template <typename T, typename U> inline constexpr T FromBigEndianBits(U bits) {
   return std::bit_cast<T>(ByteSwap(bits));
 }
 
-// A value stored big-endian. The raw storage is an unsigned integer so that
-// swapped floating-point images never pass through a floating-point register.
-// Alignment is that of T, so records built from be<> fields keep the console's
-// natural layout.
+// A value stored big-endian. The storage is the value's bytes in guest order,
+// so a be<> field (and every record built from be<> fields) has no alignment:
+// records read from game files may lie at any address the file gives. The
+// image moves through an unsigned integer, never a floating-point register,
+// and the compiler turns each access into one load or store and a swap.
+// Records keep the console's layout with explicit padding where a field
+// would otherwise have been aligned.
 template <typename T> struct be {
   static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
   using U = typename detail::UIntOfSize<sizeof(T)>::type;
 
-  alignas(alignof(T)) U raw;
+  struct Bytes {
+    uint8_t b[sizeof(T)];
+  } bytes;
 
-  constexpr T get() const { return FromBigEndianBits<T>(raw); }
-  constexpr void set(T v) { raw = ToBigEndianBits(v); }
+  // The stored big-endian image.
+  constexpr U raw() const { return std::bit_cast<U>(bytes); }
+  constexpr void set_raw(U image) { bytes = std::bit_cast<Bytes>(image); }
+  // The image as a word in place, for atomic access (std::atomic_ref): the
+  // field must lie at a multiple of its size, as the console's reserved
+  // accesses require.
+  U& raw_word() { return *reinterpret_cast<U*>(bytes.b); }
+
+  constexpr T get() const { return FromBigEndianBits<T>(raw()); }
+  constexpr void set(T v) { set_raw(ToBigEndianBits(v)); }
 
   constexpr operator T() const { return get(); }
   constexpr be& operator=(T v) {
@@ -72,8 +85,8 @@ template <typename T> struct be {
   }
 };
 
-static_assert(sizeof(be<uint32_t>) == 4 && alignof(be<uint32_t>) == 4);
-static_assert(sizeof(be<double>) == 8 && alignof(be<double>) == 8);
-static_assert(std::is_trivially_copyable_v<be<float>>);
+static_assert(sizeof(be<uint32_t>) == 4 && alignof(be<uint32_t>) == 1);
+static_assert(sizeof(be<double>) == 8 && alignof(be<double>) == 1);
+static_assert(std::is_trivially_copyable_v<be<float>> && std::is_standard_layout_v<be<float>>);
 
 }  // namespace rex

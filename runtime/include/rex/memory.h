@@ -45,15 +45,39 @@ inline constexpr uint64_t GuestOffset(uint32_t address) {
 inline uint8_t* GuestToHost(uint8_t* base, uint32_t address) { return base + GuestOffset(address); }
 inline uint8_t* GuestToHost(uint32_t address) { return GuestToHost(GuestBase(), address); }
 
-// Scalar loads and stores (byte-swapped).
+namespace memory_detail {
+// Whether the `size` bytes from `address` are not one stretch of the host
+// reservation: they cross 0xE0000000 (the high region lies 4096 bytes
+// further on) or wrap past 0xFFFFFFFF to address 0.
+inline constexpr bool SplitInHost(uint32_t address, uint32_t size) {
+  const uint32_t last = address + (size - 1);
+  return last < address || (address < kGuestHighRegionStart && last >= kGuestHighRegionStart);
+}
+}  // namespace memory_detail
+
+// Scalar loads and stores (byte-swapped). Every byte lands at its own guest
+// address, also for the few accesses that cross 0xE0000000 or wrap past the
+// top of the space.
 template <typename T> inline T Load(const uint8_t* base, uint32_t address) {
   typename detail::UIntOfSize<sizeof(T)>::type bits;
-  std::memcpy(&bits, base + GuestOffset(address), sizeof(bits));
+  if (memory_detail::SplitInHost(address, sizeof(T))) [[unlikely]] {
+    uint8_t bytes[sizeof(T)];
+    for (uint32_t i = 0; i < sizeof(T); ++i) bytes[i] = base[GuestOffset(address + i)];
+    std::memcpy(&bits, bytes, sizeof(bits));
+  } else {
+    std::memcpy(&bits, base + GuestOffset(address), sizeof(bits));
+  }
   return FromBigEndianBits<T>(bits);
 }
 template <typename T> inline void Store(uint8_t* base, uint32_t address, T value) {
   auto bits = ToBigEndianBits(value);
-  std::memcpy(base + GuestOffset(address), &bits, sizeof(bits));
+  if (memory_detail::SplitInHost(address, sizeof(T))) [[unlikely]] {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &bits, sizeof(bits));
+    for (uint32_t i = 0; i < sizeof(T); ++i) base[GuestOffset(address + i)] = bytes[i];
+  } else {
+    std::memcpy(base + GuestOffset(address), &bits, sizeof(bits));
+  }
 }
 template <typename T> inline T Load(uint32_t address) { return Load<T>(GuestBase(), address); }
 template <typename T> inline void Store(uint32_t address, T value) { Store<T>(GuestBase(), address, value); }
@@ -94,6 +118,8 @@ inline void StoreVector(uint8_t* base, uint32_t address, const Vector128& v) {
 // out as on the console). Element arithmetic steps by sizeof(T), which is the
 // record's guest size.
 template <typename T> class GuestRef {
+  static_assert(alignof(T) == 1, "guest records are alignment-free: build them from be<> fields and bytes");
+
  public:
   constexpr GuestRef() = default;
   constexpr explicit GuestRef(uint32_t address) : address_(address) {}

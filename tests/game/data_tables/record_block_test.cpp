@@ -135,6 +135,10 @@ TEST_F(RecordTables, TextSearchesByMode) {
       {"alpha", "name", 14, kNone, kNone},
       {"alpha", "name", 0, kNone, kNone},
       {"alpha", "nosuch", kTextEqual, kNone, kNone},
+      // A column of numbers holds no texts: its values are never read as
+      // addresses, not even for the empty text.
+      {"", "id", kTextPrefix, kNone, kNone},
+      {"", "small", kTextContains, kNone, kNone},
   };
   for (const auto& c : cases) {
     const uint32_t after = c.after == kNone ? 0 : RecordOf(c.after);

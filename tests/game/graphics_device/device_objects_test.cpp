@@ -5,6 +5,7 @@
 
 #include "console/heap.h"
 #include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/graphics_data.h"
 #include "graphics_test.h"
 
 namespace {
@@ -117,10 +118,10 @@ TEST_F(DeviceObjectTest, TheFixedDeclarationsDescribeTheSpriteVertexFormats) {
   }
   for (uint32_t k = 0; k < game::kVertexDeclarationCount; ++k) EXPECT_NE(Declaration(k), 0u) << k;
 
-  // The element lists, one after the other, end inside the image data.
+  // The element lists, one after the other, end before the frame data.
   const uint32_t last = ReadBE<uint32_t>(game::kDeclarationElementLists + 4 * (game::kVertexDeclarationCount - 1));
   const uint32_t last_elements = rex::GuestRef<DeclarationRecord>(Declaration(game::kVertexDeclarationCount - 1))->ElementCount;
-  EXPECT_LE(last + 12 * (last_elements + 1), game::kGraphicsImageDataEnd);
+  EXPECT_LE(last + 12 * (last_elements + 1), game::kFrameImageData);
 }
 
 TEST_F(DeviceObjectTest, ProgramKIsMadeFromEntryKAndTheReleaseDropsBothHalves) {

@@ -33,7 +33,8 @@ TEST_F(GraphicsManagerTest, StartUpPlacesTheTargetsAndBindsTheSceneTargetsLast) 
   };
   const TargetCase targets[] = {
       {"scene", g->SceneTarget, 1440, 800, 0},         {"reduced A", g->ReducedTargetA, 320, 180, 900},
-      {"reduced B", g->ReducedTargetB, 320, 90, 900},  {"frame", g->FrameTarget, 1280, 720, 0},
+      {"reduced B", g->ReducedTargetB, 320, 90, 900},  {"reduced C", *game::ReducedTargetC(), 160, 90, 900},
+      {"frame", g->FrameTarget, 1280, 720, 0},
       {"composed frame", g->ComposedFrameTarget, 1280, 720, 0},
   };
   for (const auto& t : targets) {
@@ -95,8 +96,9 @@ TEST_F(GraphicsManagerTest, ShutDownReleasesInOrderTheDeviceLastAndLeavesNothing
   const uint32_t device = this->device();
   const uint32_t timer = g->FrameTimer;
   const uint32_t depth_record = g->SceneDepthSurface;
-  const std::vector<uint32_t> expected = {g->ComposedFrameTarget, g->ReducedTargetB, g->ReducedTargetA,
-                                          g->FrameTarget,         g->SceneTarget,    g->DisplayTarget};
+  const std::vector<uint32_t> expected = {g->ComposedFrameTarget, *game::ReducedTargetC(), g->ReducedTargetB,
+                                          g->ReducedTargetA,      g->FrameTarget,            g->SceneTarget,
+                                          g->DisplayTarget};
 
   // The targets' release (slot 2) is watched: by then the objects released
   // before them are gone and the device still exists.
@@ -120,7 +122,8 @@ TEST_F(GraphicsManagerTest, ShutDownReleasesInOrderTheDeviceLastAndLeavesNothing
   EXPECT_EQ(console::PendingFrame(device), nullptr);
   EXPECT_TRUE(console::LastLeakAudit().empty()) << "every resource was released before the device";
   for (uint32_t field : {uint32_t(g->SceneTarget), uint32_t(g->FrameTarget), uint32_t(g->ReducedTargetA),
-                         uint32_t(g->ReducedTargetB), uint32_t(g->SceneDepthSurface), uint32_t(g->DisplayTarget),
+                         uint32_t(g->ReducedTargetB), uint32_t(*game::ReducedTargetC()),
+                         uint32_t(g->SceneDepthSurface), uint32_t(g->DisplayTarget),
                          uint32_t(g->ComposedFrameTarget), uint32_t(g->TargetExtent),
                          uint32_t(g->ShaderProgramOwner), uint32_t(g->VertexDeclarationOwner),
                          uint32_t(g->RenderObjectSlotOwner), uint32_t(g->PassManagerOwner)}) {

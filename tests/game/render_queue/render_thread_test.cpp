@@ -1,4 +1,6 @@
 #include <atomic>
+#include <cstddef>
+#include <vector>
 
 #include "console/heap.h"
 #include "game/render_queue/render_thread.h"
@@ -46,6 +48,41 @@ TEST_F(RenderThreadTest, FramesAreHandedOverAndTheWordComesBack) {
   EXPECT_EQ(HandOver(), game::kHandOverShutDown) << "the render thread has ended";
   EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(thread), 0u) << "the thread object is freed";
+  console::OperatorDelete(renderer);
+}
+
+// Every frame the render thread takes ends in one present; while it waits
+// for the next, the frame is shown again once more than the composite
+// interval has passed.
+TEST_F(RenderThreadTest, EveryHandedOverFrameEndsInOnePresent) {
+  vk8test::TestClock clock(50'000'000);  // the frame timer counts 50,000 ticks a millisecond
+  std::vector<uint32_t> requests;
+  fakes_.Add(rex::HostRoutineAddress<&game::ReturnMinusOne>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    requests.push_back(ctx.r3.u32);
+    ctx.r3.s64 = -1;
+  });
+  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
+  game::WaitForRenderThreadStart(renderer);
+  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  const uint32_t device = globals()->Device;
+  auto presents = [&] {
+    auto& count = rex::GuestRef<console::GraphicsDevice>(device)->PresentCount.raw_word();
+    return rex::ByteSwap(std::atomic_ref<uint32_t>(count).load());
+  };
+  EXPECT_EQ(presents(), 1u) << "the first frame";
+  for (uint32_t frame = 2; frame <= 4; ++frame) {
+    // The overlay takes a posted request code 1 and reads the frame back.
+    if (frame == 3) rex::GuestRef<game::Renderer>(renderer)->requestCode = game::kRequestFrameOverlay;
+    game::SubmitRenderFrame(renderer, 0);
+    AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+    EXPECT_EQ(presents(), frame);
+  }
+  EXPECT_EQ(requests, std::vector<uint32_t>{renderer + uint32_t(offsetof(game::Renderer, requestBlock))});
+  EXPECT_EQ(uint32_t(rex::GuestRef<game::Renderer>(renderer)->requestCode), 0u);
+
+  clock.Advance(51 * 50'000);
+  AwaitTrue([&] { return presents() == 5; });
+  game::StopRenderThread(renderer);
   console::OperatorDelete(renderer);
 }
 

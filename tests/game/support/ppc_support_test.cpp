@@ -1,4 +1,5 @@
 #include <thread>
+#include <xmmintrin.h>
 
 #include <spdlog/spdlog.h>
 
@@ -108,6 +109,31 @@ TEST(GuestSetjmp, LongjmpReturnsToTheSiteWithRestoredRegisters) {
   // A negative value is sign-extended into r3.
   seen = RunSetjmpSite(ctx, 0xFFFFFFFEu);
   EXPECT_EQ(seen, (std::vector<int64_t>{0, -2}));
+  // As with the C longjmp, a value of 0 comes back as 1.
+  seen = RunSetjmpSite(ctx, 0);
+  EXPECT_EQ(seen, (std::vector<int64_t>{0, 1}));
+}
+
+// A site whose deeper routine switched the vector flush mode on before it
+// jumped back: the restored context has it off, and so has the host.
+uint32_t FlushBitsAfterLongjmp(rex::PPCContext& ctx) {
+  rex::PPCContext saved;
+  ctx.fpscr.InitHost();
+  ctx.fpscr.DisableFlushMode();
+  GUEST_SETJMP(ctx, saved, kJmpBuf);
+  if (ctx.r3.s64 == 0) {
+    ctx.fpscr.EnableFlushMode();
+    game::GuestLongjmp(kJmpBuf, 1);
+  }
+  EXPECT_EQ(ctx.fpscr.csr & rex::PPCFPSCRRegister::kFlushMask, 0u);
+  return _mm_getcsr() & rex::PPCFPSCRRegister::kFlushMask;
+}
+
+TEST(GuestSetjmp, RestoringTheContextSetsTheHostFloatingPointMode) {
+  const uint32_t original = _mm_getcsr();
+  rex::PPCContext ctx{};
+  EXPECT_EQ(FlushBitsAfterLongjmp(ctx), 0u);
+  _mm_setcsr(original);
 }
 
 TEST(GuestSetjmp, ReusingOneBufferKeepsOneEntry) {

@@ -66,6 +66,9 @@ struct PPCFPSCRRegister {
   uint32_t csr;
 
   void InitHost() { csr = _mm_getcsr(); }
+  // Sets the host register to the image (after the image was copied back
+  // from a saved context).
+  void ApplyToHost() const { _mm_setcsr(csr); }
   void EnableFlushMode() {
     if ((csr & kFlushMask) != kFlushMask) {
       csr |= kFlushMask;
@@ -101,15 +104,38 @@ struct alignas(16) PPCContext {
   PPCRegister f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31;
   Vector128 v[128];     // 592
 
-  // General-purpose register n (0 to 31), in spite of the shared layout's order.
-  PPCRegister& gpr(int n) {
-    if (n == 3) return r3;
-    if (n < 3) return (&r0)[n];
-    return (&r4)[n - 4];
-  }
-  PPCRegister& fpr(int n) { return (&f0)[n]; }
-  PPCCRField& cr(int n) { return (&cr0)[n]; }
+  // General-purpose register n (0 to 31), in spite of the shared layout's
+  // order; floating-point register n (0 to 31); condition field n (0 to 7).
+  constexpr PPCRegister& gpr(int n);
+  constexpr PPCRegister& fpr(int n);
+  constexpr PPCCRField& cr(int n);
 };
+
+// The registers by number, as members: each accessor names its own member,
+// so no access steps from one member into the next.
+namespace context_detail {
+inline constexpr PPCRegister PPCContext::*kGprs[32] = {
+    &PPCContext::r0,  &PPCContext::r1,  &PPCContext::r2,  &PPCContext::r3,  &PPCContext::r4,  &PPCContext::r5,
+    &PPCContext::r6,  &PPCContext::r7,  &PPCContext::r8,  &PPCContext::r9,  &PPCContext::r10, &PPCContext::r11,
+    &PPCContext::r12, &PPCContext::r13, &PPCContext::r14, &PPCContext::r15, &PPCContext::r16, &PPCContext::r17,
+    &PPCContext::r18, &PPCContext::r19, &PPCContext::r20, &PPCContext::r21, &PPCContext::r22, &PPCContext::r23,
+    &PPCContext::r24, &PPCContext::r25, &PPCContext::r26, &PPCContext::r27, &PPCContext::r28, &PPCContext::r29,
+    &PPCContext::r30, &PPCContext::r31};
+inline constexpr PPCRegister PPCContext::*kFprs[32] = {
+    &PPCContext::f0,  &PPCContext::f1,  &PPCContext::f2,  &PPCContext::f3,  &PPCContext::f4,  &PPCContext::f5,
+    &PPCContext::f6,  &PPCContext::f7,  &PPCContext::f8,  &PPCContext::f9,  &PPCContext::f10, &PPCContext::f11,
+    &PPCContext::f12, &PPCContext::f13, &PPCContext::f14, &PPCContext::f15, &PPCContext::f16, &PPCContext::f17,
+    &PPCContext::f18, &PPCContext::f19, &PPCContext::f20, &PPCContext::f21, &PPCContext::f22, &PPCContext::f23,
+    &PPCContext::f24, &PPCContext::f25, &PPCContext::f26, &PPCContext::f27, &PPCContext::f28, &PPCContext::f29,
+    &PPCContext::f30, &PPCContext::f31};
+inline constexpr PPCCRField PPCContext::*kCrs[8] = {&PPCContext::cr0, &PPCContext::cr1, &PPCContext::cr2,
+                                                     &PPCContext::cr3, &PPCContext::cr4, &PPCContext::cr5,
+                                                     &PPCContext::cr6, &PPCContext::cr7};
+}  // namespace context_detail
+
+constexpr PPCRegister& PPCContext::gpr(int n) { return this->*context_detail::kGprs[n]; }
+constexpr PPCRegister& PPCContext::fpr(int n) { return this->*context_detail::kFprs[n]; }
+constexpr PPCCRField& PPCContext::cr(int n) { return this->*context_detail::kCrs[n]; }
 
 static_assert(offsetof(PPCContext, r3) == 0);
 static_assert(offsetof(PPCContext, r0) == 8);

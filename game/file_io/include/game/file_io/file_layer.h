@@ -214,7 +214,9 @@ struct DeviceDataResult {
   rex::be<uint64_t> freeBytes;
   rex::be<uint64_t> totalBytes;
   rex::be<uint32_t> marker;  // kDeviceDataMarker
+  uint8_t pad[4];
 };
+static_assert(sizeof(DeviceDataResult) == 24);
 static_assert(offsetof(DeviceDataResult, marker) == 16);
 inline constexpr uint32_t kDeviceDataMarker = 769;
 

@@ -41,6 +41,15 @@ uint32_t VertexSignatureIndex(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4
 uint32_t LookupVertexDeclaration(uint32_t set, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, uint32_t c5,
                                  uint32_t c6, uint32_t ignored, uint32_t c7, uint32_t c8, uint32_t c9, uint32_t c10);
 
+// Entry k of the declaration set in use, and the pixel and vertex shader of
+// program k of the program set in use; 0 when the set or the entry is absent.
+uint32_t VertexDeclarationAt(uint32_t k);
+uint32_t PixelShaderAt(uint32_t k);
+uint32_t VertexShaderAt(uint32_t k);
+// SetVertexDeclaration with declaration `declaration`, then SetPixelShader
+// and SetVertexShader with the shaders of program `program`.
+void BindDeclarationAndProgram(uint32_t device, uint32_t declaration, uint32_t program);
+
 // The component codes of the declarations reached by signature (2 to 54).
 struct VertexSignature {
   uint8_t codes[10];

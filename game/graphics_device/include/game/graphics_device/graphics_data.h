@@ -38,8 +38,56 @@ inline constexpr uint32_t kShaderMicrocodeTable = kGraphicsImageData + 0x330;
 inline constexpr uint32_t kShaderMicrocode = kGraphicsImageData + 0x700;
 // DeclarationElementLists: kVertexDeclarationCount pointers to element lists.
 inline constexpr uint32_t kDeclarationElementLists = kGraphicsImageData + 0xAD0;
+// The element lists end below kFrameImageData.
 inline constexpr uint32_t kVertexElementLists = kGraphicsImageData + 0xBE0;
+
+// The frame steps' and sprite draws' data, behind the element lists.
+inline constexpr uint32_t kFrameImageData = kGraphicsImageData + 0x1E00;
+// ScreenFilterParameters and DefaultScreenFilterParameters (screen_filter.h).
+inline constexpr uint32_t kScreenFilterParameters = kFrameImageData + 0x000;
+inline constexpr uint32_t kDefaultScreenFilterParameters = kFrameImageData + 0x090;
+// Words the frame steps change: FrameDoneFlag (1 once a frame was presented)
+// and SavedColourWriteMask (the mask of the last colour-write mode 1 or 2).
+inline constexpr uint32_t kFrameDoneFlag = kFrameImageData + 0x120;
+inline constexpr uint32_t kSavedColourWriteMask = kFrameImageData + 0x124;
+// Floats. The sprite handlers: the depth of their quads (c2), a colour byte
+// to a shader colour (kc), a float colour to a byte (kb).
+inline constexpr uint32_t kSpriteDepth = kFrameImageData + 0x128;
+inline constexpr uint32_t kByteToColourScale = kFrameImageData + 0x12C;
+inline constexpr uint32_t kColourToByteScale = kFrameImageData + 0x130;
+// The screen quads: the left clip edge (cm), the shift of the copy quad in
+// pixels (ch), the corners of the full-screen quads (kL, kR, kT, kB) and the
+// copy quad's eight pixel-shader constants (k0 to k7).
+inline constexpr uint32_t kClipMinusOne = kFrameImageData + 0x134;
+inline constexpr uint32_t kCopyQuadPixelShift = kFrameImageData + 0x138;
+inline constexpr uint32_t kScreenQuadLeft = kFrameImageData + 0x13C;
+inline constexpr uint32_t kScreenQuadRight = kFrameImageData + 0x140;
+inline constexpr uint32_t kScreenQuadTop = kFrameImageData + 0x144;
+inline constexpr uint32_t kScreenQuadBottom = kFrameImageData + 0x148;
+inline constexpr uint32_t kCopyQuadConstants = kFrameImageData + 0x150;
+// Packet type 4's scales of the filter vectors (kx; ky for y and z).
+inline constexpr uint32_t kFilterScaleX = kFrameImageData + 0x170;
+inline constexpr uint32_t kFilterScaleY = kFrameImageData + 0x174;
+// The safe-area outline: five points of three s16 {x, y, z}.
+inline constexpr uint32_t kSafeAreaOutline = kFrameImageData + 0x178;
+inline constexpr uint32_t kSafeAreaOutlinePoints = 5;
+
+// Constants of the render thread and the 2D handlers that this build's
+// least versions of those subsystems read: the 2D handlers' TexelSpanY,
+// ClipSpanX, PixelToClipX, PixelToClipY, DepthUnitScale and ColourByteScale
+// (floats), and the render thread's composite interval while it waits for a
+// frame (f64, in the frame timer's unit).
+inline constexpr uint32_t kTexelSpanY = kFrameImageData + 0x1A0;
+inline constexpr uint32_t kClipSpanX = kFrameImageData + 0x1A4;
+inline constexpr uint32_t kPixelToClipX = kFrameImageData + 0x1A8;
+inline constexpr uint32_t kPixelToClipY = kFrameImageData + 0x1AC;
+inline constexpr uint32_t kDepthUnitScale = kFrameImageData + 0x1B0;
+inline constexpr uint32_t kColourByteScale = kFrameImageData + 0x1B4;
+inline constexpr uint32_t kCompositeWaitInterval = kFrameImageData + 0x1B8;
+inline constexpr uint32_t kFrameImageDataEnd = kFrameImageData + 0x1C0;
+
 inline constexpr uint32_t kGraphicsImageDataEnd = kGraphicsImageData + 2 * kImageDataBlockSize;
+static_assert(kFrameImageDataEnd <= kGraphicsImageDataEnd);
 static_assert(kGraphicsImageDataEnd <= kImageTableArea);
 
 inline constexpr uint32_t kStateListEnd = 0x7FFFFFFF;

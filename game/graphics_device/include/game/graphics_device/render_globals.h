@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "console/d3d.h"
+#include "game/support/data_area.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -97,6 +98,12 @@ inline constexpr uint32_t kRenderObjectSlotsAddress = kGraphicsManagerGlobalsAdd
 inline constexpr uint32_t ManagedTargetEntryAddress(uint32_t index) {
   return kGraphicsManagerGlobalsAddress + 0x10 + 8 * index;
 }
+
+// ReducedTargetC: the 160 x 90 TargetTexture that three and four views
+// take their glow in (entry 2 and above of GetReducedTarget), a global of
+// our data block so that GraphicsManagerGlobals keeps its layout.
+inline constexpr uint32_t kReducedTargetCAddress = kGraphicsDeviceDataBlock + 0x0E20;
+inline rex::GuestRef<be<uint32_t>> ReducedTargetC() { return GuestRef<be<uint32_t>>(kReducedTargetCAddress); }
 
 // The target-extent record (heap): the size of the colour target last bound,
 // the back-buffer size and the scene-target size, in pixels.

@@ -4,7 +4,9 @@
 //
 // This build has no command queues, views or effect system yet: the render
 // thread starts the graphics manager, takes each handed-over frame, draws
-// nothing and hands the word back, and shuts the graphics manager down.
+// the empty frame (the scene targets cleared, copied to the display and
+// presented), hands the word back while it shows that frame again when the
+// game keeps it waiting, and shuts the graphics manager down.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,10 @@ static_assert(sizeof(Renderer) == 280);
 static_assert(offsetof(Renderer, requestBlock) == 16);
 static_assert(offsetof(Renderer, thread) == 272);
 static_assert(offsetof(Renderer, effects) == 276);
+
+// The renderer's one-shot request code that the frame overlay takes (its
+// read-back).
+inline constexpr uint32_t kRequestFrameOverlay = 1;
 
 // States of the hand-over word.
 inline constexpr int32_t kHandOverRenderOwns = 0;   // the render thread owns the frame

@@ -20,6 +20,7 @@ void ppc_trap(PPCContext& ctx, uint8_t* base, uint16_t type);
 // buffer that stands for it.
 struct GuestJmpNode {
   uint32_t guest_address = 0;
+  int32_t longjmp_value = 0;  // what the last GuestLongjmp to it passed (0 given as 1)
   GuestJmpNode* next = nullptr;
   alignas(16) std::jmp_buf host_buffer;
 };
@@ -54,17 +55,20 @@ GuestSetjmpRegistry& ThreadGuestSetjmpRegistry();
 
 // A guest setjmp site inside a translated routine. `saved` is a PPCContext in
 // the routine's own frame. Afterwards r3 is 0 on the direct return, or the
-// (sign-extended) longjmp value with every register restored from `saved`.
+// (sign-extended) longjmp value with every register restored from `saved`
+// and the host's floating-point mode set to the restored image. The host
+// setjmp stands alone in a comparison with 0, as the language requires; the
+// value travels in the node.
 #define GUEST_SETJMP(ctx, saved, guest_buffer_address)                                          \
   do {                                                                                          \
     ::game::GuestJmpNode& guest_jmp_node_ =                                                     \
         ::game::EmplaceGuestJmpBuf(::game::ThreadGuestSetjmpRegistry(), (guest_buffer_address)); \
     (saved) = (ctx);                                                                            \
-    int guest_jmp_value_ = setjmp(guest_jmp_node_.host_buffer);                                 \
-    if (guest_jmp_value_ == 0) {                                                                \
+    if (setjmp(guest_jmp_node_.host_buffer) == 0) {                                             \
       (ctx).r3.u64 = 0;                                                                         \
     } else {                                                                                    \
       (ctx) = (saved);                                                                          \
-      (ctx).r3.s64 = int64_t(int32_t(guest_jmp_value_));                                        \
+      (ctx).fpscr.ApplyToHost();                                                                \
+      (ctx).r3.s64 = int64_t(guest_jmp_node_.longjmp_value);                                    \
     }                                                                                           \
   } while (0)

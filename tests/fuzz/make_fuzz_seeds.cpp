@@ -1,0 +1,166 @@
+// Writes the seed corpora of the fuzz targets with the tests' fixture
+// writers: make_fuzz_seeds <corpus folder> (scripts/fuzz.sh --seeds). Each
+// seed is named seed-<what it is>; inputs that a fuzz run found are kept
+// beside them under their own names.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "clip_writer.h"
+#include "data_tables_test.h"
+#include "fuzz_support.h"
+#include "package_encoder.h"
+#include "package_archives.h"
+#include "table_blocks.h"
+#include "xex_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_corpus;
+
+void Seed(const std::string& target, const std::string& name, const void* data, std::size_t size) {
+  fs::create_directories(g_corpus / target);
+  std::ofstream out(g_corpus / target / ("seed-" + name), std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), std::streamsize(size));
+}
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+  Seed(target, name, bytes.data(), bytes.size());
+}
+void Seed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+  Seed(target, name, bytes.data(), bytes.size());
+}
+
+void XexSeeds() {
+  Seed("xex_header", "with-title", vk8test::MakeXexImage());
+  Seed("xex_header", "without-title", vk8test::MakeXexImage({.title_id = std::nullopt}));
+}
+
+void SettingsSeeds() {
+  Seed("settings_file", "flags",
+       "# written by the launcher\ngpu_plugin = \"xenos\"\nfullscreen = true\nscale = 1.5\n\n"
+       "[log_levels]\ncpu = \"debug\"\ncore = 'info'\n");
+  Seed("settings_file", "damaged",
+       "gpu_plugin = \"xenos\"\nbroken = \n[log_levels\ncpu = \"warn\"\n[good]\nkey = [1, 2]\nwhen = 1979-05-27\n");
+  Seed("settings_file", "multiline", "title = \"\"\"\nline one\n\"\"\"\nfullscreen = false\n");
+}
+
+void DecoderSeeds() {
+  const std::string texts[] = {vk8test::MixedData(3000, 1), vk8test::MixedData(200, 7),
+                               std::string(500, 'a') + "abcabcabc" + std::string(40, 'z')};
+  int n = 0;
+  for (const std::string& data : texts) {
+    const std::string tokens = vk8test::EncodeTokens(data);
+    std::string input;
+    // The in-place buffer: the unpacked size and its margin, compressed bytes at its end.
+    vk8fuzz::PutU32(input, uint32_t(data.size()) + vk8test::InPlaceMargin(tokens, data.size()) - uint32_t(tokens.size()));
+    input += tokens;
+    Seed("package_decoder", "stream-" + std::to_string(n++), input);
+  }
+}
+
+void DirectorySeeds() {
+  vk8test::GameArchives archives;
+  archives[0] = {{"boot", {{"a.bin", "hello"}, {"b.bin", std::string(3000, 'b')}}, false},
+                 {"packed", {{"c.bin", vk8test::MixedData(5000, 3)}}, true}};
+  archives[1] = {{"empty", {}, false}};
+  archives[2] = {{"boot", {{"a.bin", "again"}}, false}};
+  constexpr uint32_t kBase = 0x40200000;  // where the fuzz target places the tables
+  const vk8test::PackageDirectoryLayout layout = vk8test::LayOutPackageDirectory(archives, {}, kBase);
+  std::string input;
+  for (const auto& tables : layout.record.archives) {
+    vk8fuzz::PutU32(input, tables.slotTable - kBase);
+    vk8fuzz::PutU32(input, tables.slotCount);
+    vk8fuzz::PutU32(input, tables.memberTable - kBase);
+    vk8fuzz::PutU32(input, tables.memberCount);
+  }
+  Seed("package_directory", "three-archives", input + layout.tables);
+}
+
+// The data table fixture's blocks, used outside a test.
+class TableWriter : public vk8test::DataTablesTest {
+ public:
+  void TestBody() override {}
+  static void Seeds() {
+    Seed("record_block", "block-a", BlockA());
+    Seed("record_block", "block-b", BlockB());
+    Seed("record_block", "no-records", Columns(2).Build());
+    Seed("record_block", "padded",
+         vk8test::TableBlockBuilder(4, 0, 8)
+             .Column("label", game::kColumnText, 0)
+             .Column("count", game::kColumnInt16, 4)
+             .Record({"first", 1})
+             .Record({"second", -2})
+             .Build(256));
+  }
+};
+
+void ClipSeeds() {
+  using namespace animtest;
+  ClipPlan full;
+  full.flags = 0x0006;
+  full.frame_count = 12;
+  full.compact_frame_size = 8;
+  full.key_spacing = 0x6000ABCD;
+  full.frame_size = 16;
+  full.tracks = {{.type = 3, .flags = 0, .compact_offset = 0, .full_offset = 0},
+                 {.type = 7, .flags = 4, .compact_offset = 4, .full_offset = 12}};
+  full.key_times = KeyTimePlan{{5, 9}, {1, 2}, 2};
+  full.auxiliary = {1, 2, 3, 4, 5};
+  for (int n = 0; n < 64; ++n) full.keys.push_back(uint8_t(0x80 + n));
+  Seed("anim_clip", "table-and-compact-frames", WriteClip(full));
+
+  ClipPlan counting;
+  counting.frame_count = 10;
+  counting.key_spacing = 2u << 28;
+  counting.frame_size = 4;
+  counting.tracks = {{.type = 8}};
+  LittleEndianBytes keys;
+  for (int k = 0; k < 40; ++k) keys.F32(100.0f + k);
+  counting.keys = keys.bytes;
+  Seed("anim_clip", "grid-keys", WriteClip(counting));
+
+  ClipPlan segmented;
+  segmented.flags = game::kAnimClipSegmentedKeys | game::kAnimClipCompactFrames;
+  segmented.frame_count = 6;
+  segmented.frame_size = 4;
+  segmented.tracks = {{.type = 0, .full_offset = 0x5000}, {.type = 11, .full_offset = 0x5000}};
+  LittleEndianBytes payload;
+  payload.F32(100).F32(101).F32(102).F32(200);
+  payload.F32(1).F32(2).F32(3);
+  for (int k = 0; k < 3; ++k) payload.F32(10.0f * k).F32(10.0f * k + 1).F32(10.0f * k + 2);
+  constexpr uint32_t kPayload = SegmentPayloadOffset(4);
+  segmented.keys = SegmentedKeys(2, 3, {0x01000000 | kPayload, kPayload + 12, kPayload + 16, 0x80000000 | (kPayload + 28)},
+                                 payload.bytes);
+  Seed("anim_clip", "segmented", WriteClip(segmented));
+}
+
+void PathSeeds() {
+  Seed("paths", "devices", "game:\\inside.bin\nGAME:/SUB/deeper.bin\nupdate:\\x\ncache:a\\b\n");
+  Seed("paths", "patterns", "game:\\*\ngame:\\sub\\*.*\n*.bin\ngame:\\s?b\\*\n");
+  Seed("paths", "escapes", "game:\\..\\outside.bin\n..\\outside.bin\ngame:\\sub\\..\\..\\outside.bin\nsave\n");
+  Seed("paths", "mappings", "update:d:/tmp/\ncache:c:\\data\\\nsave1\ngame:\\x\\y\\z\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
+    return 2;
+  }
+  g_corpus = argv[1];
+  vk8fuzz::Guest();
+  XexSeeds();
+  SettingsSeeds();
+  DecoderSeeds();
+  DirectorySeeds();
+  TableWriter::Seeds();
+  ClipSeeds();
+  PathSeeds();
+  return 0;
+}
