@@ -132,7 +132,7 @@ void PlaceCarOnCourse(uint32_t car) {
 
   // 10, 11. Wheel mounts: each axle's two wheels change places in the set.
   static constexpr int kMountOf[4] = {1, 0, 3, 2};
-  const uint32_t shape = c.geometry + offsetof(CarGeometryRecord, shapes[1]) + offsetof(CarContactShape, corners);
+  const uint32_t shape = c.geometry + offsetof(CarGeometryRecord, secondShape) + offsetof(CarContactShape, corners);
   for (int n = 0; n < 4; ++n) {
     const bool front = n < 2;
     const Wheel& p = wheels[kMountOf[n]];

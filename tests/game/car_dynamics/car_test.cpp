@@ -74,15 +74,15 @@ void CarTest::WriteCarRecords() {
   s.geometry.rearWheelHeightAddition = 0.25f;
 
   // Two boxes: the first 2 x 4, the second 1.5 x 3 (corners (x, z)).
-  game::CarGeometryRecord& g = *game::GuestRef<game::CarGeometryRecord>(kGeometry);
   const float half[2][2] = {{1, 2}, {0.75f, 1.5f}};
   const float signs[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
-  for (int shape = 0; shape < 2; ++shape) {
-    g.shapes[shape].cornerCount = 4;
-    g.shapes[shape].radius = 2;
+  for (uint32_t shape = 0; shape < 2; ++shape) {
+    game::CarContactShape& g = *game::GuestRef<game::CarContactShape>(kGeometry + game::kCarGeometryShapeSpacing * shape);
+    g.cornerCount = 4;
+    g.radius = 2;
     for (int k = 0; k < 4; ++k) {
-      g.shapes[shape].corners[k][0] = signs[k][0] * half[shape][0];
-      g.shapes[shape].corners[k][1] = signs[k][1] * half[shape][1];
+      g.corners[k][0] = signs[k][0] * half[shape][0];
+      g.corners[k][1] = signs[k][1] * half[shape][1];
     }
   }
 

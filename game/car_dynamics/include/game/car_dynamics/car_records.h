@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/course/car_contact_shape.h"
+#include "game/course/walls.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -181,14 +181,16 @@ static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, geometry.rearWhee
 
 // ---- Geometry, zones and model dimensions ------------------------------------
 
-// Two contact shapes: the first serves cars of odd kinds and 0x2002, the
-// second opponent cars (kind 2). The placement reads corners 0 to 3 of the
-// second one for every car.
+// Two CarContactShape records 112 bytes apart: the first serves cars of odd
+// kinds and 0x2002, the second opponent cars (kind 2). A shape here holds at
+// most 12 corners: the second starts where the first's thirteenth would. The
+// placement reads corners 0 to 3 of the second one for every car.
+inline constexpr uint32_t kCarGeometryShapeSpacing = 112;
 struct CarGeometryRecord {
-  CarContactShape shapes[2];
+  uint8_t firstShape[kCarGeometryShapeSpacing];
+  uint8_t secondShape[kCarGeometryShapeSpacing];
 };
-static_assert(offsetof(CarGeometryRecord, shapes[1]) == 0x70);
-static_assert(offsetof(CarGeometryRecord, shapes[1]) + offsetof(CarContactShape, corners) == 0x80);
+static_assert(offsetof(CarGeometryRecord, secondShape) + offsetof(CarContactShape, corners) == 0x80);
 static_assert(sizeof(CarGeometryRecord) == 0xE0);
 
 // Course data: the zones along the course that the car's zone fields follow
