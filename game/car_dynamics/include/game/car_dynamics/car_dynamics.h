@@ -12,6 +12,9 @@
 // binding, PlaceCarOnCourse, SyncBodyReferenceValues for opponents, the
 // active word and SetCarMode. The race's clean-up destroys each car in place
 // (DestroyPlayerCar or DestroyOpponentCar) before the arrays are released.
+// Not built yet: ResetCarState, the spec binding (ApplyCarSpec),
+// SetCarStartFlags and SetCarMode, the car scheduler, and the operations
+// behind most class-table slots (car_data.h).
 #pragma once
 
 #include <cstdint>
@@ -56,6 +59,7 @@ uint32_t RotateMatrixInPlane(uint32_t matrix, float angle, int32_t a, int32_t b)
 // The three angles to the wrapped zero, the order word to 0. Returns the
 // record.
 uint32_t ResetAngleTriple(uint32_t record);
+// (NormalizeVector3: normalize_vector3.h.)
 
 // ---- Course binding and small operations ----------------------------------------
 // Stores the CarGeometryRecord at +0x60C and points the hit list's owner word
