@@ -49,6 +49,7 @@ inline constexpr uint32_t kCourseImageData = ImageDataBlock(5);
 // Two blocks: shader microcode and vertex element lists take room.
 inline constexpr uint32_t kGraphicsImageData = ImageDataBlock(6);
 inline constexpr uint32_t kRenderQueueImageData = ImageDataBlock(8);
+inline constexpr uint32_t kRenderHandlersImageData = ImageDataBlock(9);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.
