@@ -11,10 +11,12 @@
 
 #include "clip_writer.h"
 #include "data_tables_test.h"
+#include "dds_files.h"
 #include "fuzz_support.h"
 #include "package_encoder.h"
 #include "package_archives.h"
 #include "table_blocks.h"
+#include "texture_blocks.h"
 #include "xex_writer.h"
 
 namespace {
@@ -146,6 +148,18 @@ void PathSeeds() {
   Seed("paths", "mappings", "update:d:/tmp/\ncache:c:\\data\\\nsave1\ngame:\\x\\y\\z\n");
 }
 
+void TextureDataSeeds() {
+  using vk8test::RawTextureBlock;
+  vk8test::Dds dds;
+  dds.texels = vk8test::Counting(8 * 8 * 4);
+  Seed("texture_data", "image-file", vk8test::ImageFileBlock(dds.File()).Bytes(false));
+  Seed("texture_data", "raw-2d-4x4", RawTextureBlock(1, 4, 4, 1, 1, 64).Bytes(false));
+  Seed("texture_data", "raw-2d-4x4-little-endian", RawTextureBlock(1, 4, 4, 1, 1, 64).Bytes(true));
+  Seed("texture_data", "raw-2d-levels", RawTextureBlock(1, 8, 4, 1, 3, 168).Bytes(false));
+  Seed("texture_data", "raw-cube", RawTextureBlock(2, 4, 4, 1, 2, 6 * 80).Bytes(true));
+  Seed("texture_data", "raw-volume", RawTextureBlock(3, 4, 4, 2, 1, 128).Bytes(false));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,5 +176,6 @@ int main(int argc, char** argv) {
   TableWriter::Seeds();
   ClipSeeds();
   PathSeeds();
+  TextureDataSeeds();
   return 0;
 }

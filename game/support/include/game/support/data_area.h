@@ -51,6 +51,7 @@ inline constexpr uint32_t kCourseImageData = ImageDataBlock(5);
 // Two blocks: shader microcode and vertex element lists take room.
 inline constexpr uint32_t kGraphicsImageData = ImageDataBlock(6);
 inline constexpr uint32_t kRenderQueueImageData = ImageDataBlock(8);
+inline constexpr uint32_t kRenderHandlersImageData = ImageDataBlock(9);
 inline constexpr uint32_t kCarDynamicsImageData = ImageDataBlock(10);
 inline constexpr uint32_t kCarClassesImageData = ImageDataBlock(11);
 // The graphics manager's data for the 3D views: environment maps, ground
