@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include "console/d3d.h"
 #include "console/d3d_extension.h"
 #include "console/d3d_formats.h"
 #include "console/heap.h"
 #include "d3d_test.h"
+#include "image_files.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -217,47 +215,12 @@ TEST_F(D3DTexture, ExtensionVectorHelperBuildsARotationFromThreeAngles) {
 
 // --- Image files ------------------------------------------------------------
 
-void Put32(std::vector<uint8_t>& file, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(value >> (8 * i));
-}
-
-struct Dds {
-  uint32_t width = 8, height = 8, depth = 0, mips = 1, caps2 = 0;
-  uint32_t pixel_flags = 0x41, fourcc = 0, bits = 32;
-  uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};  // red, green, blue, alpha
-  std::vector<uint8_t> texels;
-
-  std::vector<uint8_t> File() const {
-    std::vector<uint8_t> file(128);
-    Put32(file, 0, 0x20534444);
-    Put32(file, 4, 124);
-    Put32(file, 8, 0x1007 | (mips > 1 ? 0x20000 : 0) | (depth ? 0x800000 : 0));
-    Put32(file, 12, height);
-    Put32(file, 16, width);
-    Put32(file, 24, depth);
-    Put32(file, 28, mips);
-    Put32(file, 76, 32);
-    Put32(file, 80, pixel_flags);
-    Put32(file, 84, fourcc);
-    Put32(file, 88, bits);
-    for (int i = 0; i < 4; ++i) Put32(file, 92 + 4 * i, masks[i]);
-    Put32(file, 108, 0x1000);
-    Put32(file, 112, caps2);
-    file.insert(file.end(), texels.begin(), texels.end());
-    return file;
-  }
-};
-
-constexpr uint32_t FourCC(const char (&name)[5]) {
-  return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 | uint32_t(uint8_t(name[2])) << 16 |
-         uint32_t(uint8_t(name[3])) << 24;
-}
-
-std::vector<uint8_t> Counting(std::size_t size) {
-  std::vector<uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 + 1);
-  return bytes;
-}
+using Dds = vk8test::DdsFile;
+using vk8test::CountingBytes;
+using vk8test::DdsFourCC;
+using vk8test::EncodeJpeg;
+using vk8test::EncodePng;
+using vk8test::PutLE32;
 
 class D3DTextureFile : public D3DTexture {
  protected:
@@ -298,7 +261,7 @@ TEST_F(D3DTextureFile, DdsMipChainsArriveInGuestByteOrder) {
   dds.width = 8;
   dds.height = 4;
   dds.mips = 3;
-  dds.texels = Counting((32 + 8 + 2) * 4);
+  dds.texels = CountingBytes((32 + 8 + 2) * 4);
   uint32_t texture = 0;
   ASSERT_EQ(Load(dds.File(), k2D, texture), console::kD3DOk);
   ASSERT_NE(texture, 0u);
@@ -358,10 +321,10 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
   // A DXT1 cube of edge 8 with two levels: 4 + 1 blocks of 8 bytes a face.
   Dds cube;
   cube.pixel_flags = 0x4;
-  cube.fourcc = FourCC("DXT1");
+  cube.fourcc = DdsFourCC("DXT1");
   cube.mips = 2;
   cube.caps2 = 0x200 | 0xFC00;
-  cube.texels = Counting(6 * 40);
+  cube.texels = CountingBytes(6 * 40);
   uint32_t texture = 0;
   ASSERT_EQ(Load(cube.File(), kCube, texture), console::kD3DOk);
   EXPECT_EQ(console::GetResourceType(texture), console::kResourceCubeTexture);
@@ -381,7 +344,7 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
   volume.caps2 = 0x200000;
   volume.pixel_flags = 0x20000;
   volume.bits = 8;
-  volume.texels = Counting(32);
+  volume.texels = CountingBytes(32);
   ASSERT_EQ(Load(volume.File(), kVolume, texture), console::kD3DOk);
   EXPECT_EQ(console::GetVolumeLevelDesc(texture, 0, kOut + 8), console::kD3DOk);
   EXPECT_EQ(ReadBE<uint32_t>(kOut + 8 + 16), 4u);
@@ -393,14 +356,14 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
 TEST_F(D3DTextureFile, BadFilesAreRefusedBeforeAnythingIsAllocated) {
   auto make = [](auto change) {
     Dds dds;
-    dds.texels = Counting(8 * 8 * 4);
+    dds.texels = CountingBytes(8 * 8 * 4);
     change(dds);
     return dds.File();
   };
   std::vector<uint8_t> truncated = make([](Dds&) {});
   truncated.pop_back();
   std::vector<uint8_t> bad_header = make([](Dds&) {});
-  Put32(bad_header, 4, 100);
+  PutLE32(bad_header, 4, 100);
   struct BadCase {
     const char* what;
     std::vector<uint8_t> file;
@@ -409,11 +372,11 @@ TEST_F(D3DTextureFile, BadFilesAreRefusedBeforeAnythingIsAllocated) {
   };
   const BadCase cases[] = {
       {"truncated", truncated, k2D, "bytes of texels where its levels need"},
-      {"huge", make([](Dds& d) { d.width = d.height = 8192; d.pixel_flags = 4; d.fourcc = FourCC("DXT5"); }), k2D,
+      {"huge", make([](Dds& d) { d.width = d.height = 8192; d.pixel_flags = 4; d.fourcc = DdsFourCC("DXT5"); }), k2D,
        "where its levels need 67108864"},
       {"too large", make([](Dds& d) { d.width = 16384; }), k2D, "outside 1 to 8192"},
       {"no width", make([](Dds& d) { d.width = 0; }), k2D, "outside 1 to 8192"},
-      {"unknown format", make([](Dds& d) { d.pixel_flags = 4; d.fourcc = FourCC("ATI2"); }), k2D, "'ATI2'"},
+      {"unknown format", make([](Dds& d) { d.pixel_flags = 4; d.fourcc = DdsFourCC("ATI2"); }), k2D, "'ATI2'"},
       {"odd masks", make([](Dds& d) { d.masks[0] = 0xF0F000; }), k2D, "is not supported"},
       {"too many levels", make([](Dds& d) { d.mips = 5; }), k2D, "more levels than the mip chain"},
       {"partial cube", make([](Dds& d) { d.caps2 = 0x200 | 0x0C00; }), kCube, "lacks some of its six faces"},
@@ -441,7 +404,7 @@ TEST_F(D3DTextureFile, BadFilesAreRefusedBeforeAnythingIsAllocated) {
 
 TEST_F(D3DTextureFile, RequestsTheFileCannotMeetAreRefused) {
   Dds dds;
-  dds.texels = Counting(8 * 8 * 4);
+  dds.texels = CountingBytes(8 * 8 * 4);
   uint32_t texture = 0;
   EXPECT_LT(Load(dds.File(), k2D, texture, 0, 0x1A200152), 0) << "another layout";
   EXPECT_TRUE(log_.Contains("texels are not converted"));
@@ -453,48 +416,6 @@ TEST_F(D3DTextureFile, RequestsTheFileCannotMeetAreRefused) {
                                                     0, 0, 0, kOut),
             0);
   EXPECT_TRUE(log_.Contains("textures are not resized"));
-}
-
-std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& argb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_ARGB;
-  png_alloc_size_t size = 0;
-  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr));
-  std::vector<uint8_t> file(size);
-  EXPECT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, argb.data(), 0, nullptr));
-  file.resize(size);
-  return file;
-}
-
-std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const uint8_t rgb[3]) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(width * 3);
-  for (uint32_t x = 0; x < width; ++x) std::memcpy(&row[3 * x], rgb, 3);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW line = row.data();
-    jpeg_write_scanlines(&info, &line, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<uint8_t> file(buffer, buffer + size);
-  std::free(buffer);
-  return file;
 }
 
 TEST_F(D3DTextureFile, PngAndJpegBecomeOneLevelArgbTextures) {

@@ -1,0 +1,84 @@
+#include "image_files.h"
+
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace vk8test {
+
+void PutLE32(std::vector<uint8_t>& file, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(value >> (8 * i));
+}
+
+std::vector<uint8_t> DdsFile::File() const {
+  std::vector<uint8_t> file(128);
+  PutLE32(file, 0, 0x20534444);
+  PutLE32(file, 4, 124);
+  PutLE32(file, 8, 0x1007 | (mips > 1 ? 0x20000 : 0) | (depth ? 0x800000 : 0));
+  PutLE32(file, 12, height);
+  PutLE32(file, 16, width);
+  PutLE32(file, 24, depth);
+  PutLE32(file, 28, mips);
+  PutLE32(file, 76, 32);
+  PutLE32(file, 80, pixel_flags);
+  PutLE32(file, 84, fourcc);
+  PutLE32(file, 88, bits);
+  for (int i = 0; i < 4; ++i) PutLE32(file, 92 + 4 * i, masks[i]);
+  PutLE32(file, 108, 0x1000);
+  PutLE32(file, 112, caps2);
+  file.insert(file.end(), texels.begin(), texels.end());
+  return file;
+}
+
+std::vector<uint8_t> CountingBytes(std::size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 + 1);
+  return bytes;
+}
+
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& argb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_ARGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr)) return {};
+  std::vector<uint8_t> file(size);
+  if (!png_image_write_to_memory(&image, file.data(), &size, 0, argb.data(), 0, nullptr)) return {};
+  file.resize(size);
+  return file;
+}
+
+std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const uint8_t rgb[3]) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(std::size_t{width} * 3);
+  for (uint32_t x = 0; x < width; ++x) std::memcpy(&row[3 * x], rgb, 3);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> file(buffer, buffer + size);
+  std::free(buffer);
+  return file;
+}
+
+}  // namespace vk8test
