@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   BindCourseAreaTreeData(kWide, block.address());
   const AreaTreeHeader& narrow = *GuestRef<AreaTreeHeader>(kNarrow);
   const AreaTreeHeader& wide = *GuestRef<AreaTreeHeader>(kWide);
-  const uint32_t first_word = Load<uint32_t>(block.address());
+  const uint32_t first_word = size >= 4 ? Load<uint32_t>(block.address()) : 0;
   for (const AreaTreeHeader* h : {&narrow, &wide}) {
     if (h->kind == kNoAreaTree) {
       VK8_FUZZ_CHECK(h->base == 0 && h->entries == 0);

@@ -2,10 +2,13 @@
 // then loaded by the runtime into the guest image range. An image the reader
 // takes fits the range, is image-size bytes and starts with its PE header;
 // one it refuses says why and never repeats the key. The runtime's load of
-// the same file places exactly what the reader made and nothing else, and a
-// refused load leaves the guest image range as it was.
+// the same file places exactly what the reader made and writes nothing else
+// of the guest image range; a refused load writes none of it (the pages are
+// read-only meanwhile, so a write crashes where it happens).
 // Input: one byte choosing the xex_image_key setting (none, the test key,
 // another key, a malformed one), then the image file.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <fstream>
 #include <span>
@@ -25,7 +28,6 @@
 namespace {
 
 constexpr rex::GuestRange kImageRange{rex::kGuestImageBase, rex::kGuestImageSize};
-constexpr uint8_t kUntouched = 0xA5;  // what the image range holds between inputs
 
 const char* const kKeyTexts[] = {"", vk8test::kTestImageKeyText, "00112233445566778899AABBCCDDEEFF",
                                  "not a key at all"};
@@ -34,22 +36,30 @@ void RoutineAtEntry(rex::PPCContext&, uint8_t*) {}
 const rex::PPCFuncMapping kTable[] = {{rex::kGuestCodeBase, &RoutineAtEntry}, {0, nullptr}};
 
 vk8test::TempDir* g_game_data = nullptr;
-std::vector<uint8_t>* g_untouched = nullptr;
 
-uint8_t* ImageHost() { return rex::GuestToHost(vk8fuzz::Guest(), kImageRange.base); }
+// Guest pages [from, to) of the image range that nothing may write while it
+// lives: a write is a crash where it happens.
+class Untouchable {
+ public:
+  Untouchable(uint32_t from, uint32_t to) : host_(rex::GuestToHost(vk8fuzz::Guest(), from)), size_(to - from) {
+    if (size_ != 0) VK8_FUZZ_CHECK(mprotect(host_, size_, PROT_READ) == 0);
+  }
+  ~Untouchable() {
+    if (size_ != 0) mprotect(host_, size_, PROT_READ | PROT_WRITE);
+  }
+  Untouchable(const Untouchable&) = delete;
+  Untouchable& operator=(const Untouchable&) = delete;
 
-// Whether [from, to) of the image range still holds the filler.
-bool Untouched(uint32_t from, uint32_t to) {
-  return std::memcmp(ImageHost() + (from - kImageRange.base), g_untouched->data(), to - from) == 0;
-}
+ private:
+  uint8_t* host_;
+  std::size_t size_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::Guest();
   g_game_data = new vk8test::TempDir();
-  g_untouched = new std::vector<uint8_t>(kImageRange.size, kUntouched);
-  std::memset(ImageHost(), kUntouched, kImageRange.size);
   return 0;
 }
 
@@ -83,18 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   VK8_FUZZ_CHECK(rex::cvar::SetFlag("xex_image_key", key));
   rex::Runtime runtime(g_game_data->path(), "", "", "", "");
   VK8_FUZZ_CHECK(runtime.Setup(rex::GuestImageInfo(kTable), {}) == rex::kStatusSuccess);
-  const uint32_t status = runtime.LoadXexImage("game:\\default.xex");
+  const uint32_t range_end = uint32_t(kImageRange.end());
   if (!image) {
+    const Untouchable all(kImageRange.base, range_end);
+    const uint32_t status = runtime.LoadXexImage("game:\\default.xex");
     VK8_FUZZ_CHECK(status == problem.status && runtime.entry_point() == 0 && runtime.loaded_image().empty());
-    VK8_FUZZ_CHECK(Untouched(kImageRange.base, uint32_t(kImageRange.end())));
     return 0;
   }
   const rex::XexHeaderInfo& info = image->info;
   const uint32_t end = info.load_address + info.image_size;
-  VK8_FUZZ_CHECK(status == rex::kStatusSuccess && runtime.entry_point() == info.entry_point);
+  {
+    const Untouchable before(kImageRange.base, info.load_address), after(end, range_end);
+    VK8_FUZZ_CHECK(runtime.LoadXexImage("game:\\default.xex") == rex::kStatusSuccess);
+  }
+  VK8_FUZZ_CHECK(runtime.entry_point() == info.entry_point);
   VK8_FUZZ_CHECK(runtime.loaded_image().base == info.load_address && runtime.loaded_image().size == info.image_size);
   VK8_FUZZ_CHECK(std::memcmp(rex::GuestToHost(info.load_address), image->data.data(), image->data.size()) == 0);
-  VK8_FUZZ_CHECK(Untouched(kImageRange.base, info.load_address) && Untouched(end, uint32_t(kImageRange.end())));
-  std::memset(rex::GuestToHost(info.load_address), kUntouched, info.image_size);
+  std::memset(rex::GuestToHost(info.load_address), 0, info.image_size);
   return 0;
 }

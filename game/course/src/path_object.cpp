@@ -13,6 +13,18 @@ namespace {
 // than the count), in 32-bit unsigned arithmetic.
 int32_t CountOf(uint32_t bytes, uint32_t size) { return int32_t(bytes / size - 1); }
 
+// The point array of line 0. A loop count below 1 makes every query read
+// point 0; a block without a whole point has none, so the line reads the zero
+// point of our own instead.
+uint32_t LinePoints(uint32_t points, uint32_t pointBytes) {
+  if (pointBytes >= kPathPointSize) return points;
+  if (auto* log = CoreLogger()) {
+    log->error("[course] the point block at {:#010x} ({} bytes) holds no point; the line reads a zero point instead",
+               points, pointBytes);
+  }
+  return kNoPathPointAddress;
+}
+
 }  // namespace
 
 void SetUpCourseLine(uint32_t path, uint32_t points, uint32_t pointBytes, uint32_t profileTable, uint32_t spans,
@@ -25,7 +37,7 @@ void SetUpCourseLine(uint32_t path, uint32_t points, uint32_t pointBytes, uint32
     }
   }
   PathObject& p = *GuestRef<PathObject>(path);
-  p.points = points;
+  p.points = LinePoints(points, pointBytes);
   p.profileTable = profileTable;
   p.loopCount = n;
   p.spans = spans;
@@ -59,7 +71,7 @@ void SetUpSecondPathLine(uint32_t path, uint32_t modeFlags, uint32_t lineFlags, 
 
 void SetUpPathPointsOnly(uint32_t path, uint32_t points, uint32_t pointBytes, uint32_t profileTable) {
   PathObject& p = *GuestRef<PathObject>(path);
-  p.points = points;
+  p.points = LinePoints(points, pointBytes);
   p.profileTable = profileTable;
   p.loopCount = CountOf(pointBytes, kPathPointSize);
   p.lineFlags = 0;
