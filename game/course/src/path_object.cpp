@@ -13,16 +13,19 @@ namespace {
 // than the count), in 32-bit unsigned arithmetic.
 int32_t CountOf(uint32_t bytes, uint32_t size) { return int32_t(bytes / size - 1); }
 
-// The point array of line 0. A loop count below 1 makes every query read
-// point 0; a block without a whole point has none, so the line reads the zero
-// point of our own instead.
-uint32_t LinePoints(uint32_t points, uint32_t pointBytes) {
-  if (pointBytes >= kPathPointSize) return points;
+// The records of a block as the line keeps them. A count below 1 makes every
+// query read record 0; a block without a whole record has none, so the line
+// reads the zero record of our own instead.
+uint32_t LineRecords(uint32_t block, uint32_t bytes, uint32_t size, uint32_t none, const char* what) {
+  if (bytes >= size) return block;
   if (auto* log = CoreLogger()) {
-    log->error("[course] the point block at {:#010x} ({} bytes) holds no point; the line reads a zero point instead",
-               points, pointBytes);
+    log->error("[course] the {} block at {:#010x} ({} bytes) holds no {}; the line reads a zero {} instead", what,
+               block, bytes, what, what);
   }
-  return kNoPathPointAddress;
+  return none;
+}
+uint32_t LinePoints(uint32_t points, uint32_t pointBytes) {
+  return LineRecords(points, pointBytes, kPathPointSize, kNoPathPointAddress, "point");
 }
 
 }  // namespace
@@ -40,7 +43,7 @@ void SetUpCourseLine(uint32_t path, uint32_t points, uint32_t pointBytes, uint32
   p.points = LinePoints(points, pointBytes);
   p.profileTable = profileTable;
   p.loopCount = n;
-  p.spans = spans;
+  p.spans = LineRecords(spans, spanBytes, kCourseSpanSize, kNoCourseSpanAddress, "span");
   const float length = float(n);
   *CourseLoopLength = length;
   *CourseHalfLoopLength = length * float(course_internal::Constants().half);

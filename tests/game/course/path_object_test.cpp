@@ -36,7 +36,7 @@ TEST_F(PathObjects, CourseLineSetUpCountsRecordsAndSetsTheGlobals) {
     const PathObject& p = Path();
     EXPECT_EQ(uint32_t(p.points), c.point_bytes >= 24 ? 0x40310000u : game::kNoPathPointAddress) << c.point_bytes;
     EXPECT_EQ(uint32_t(p.profileTable), 0x40320000u);
-    EXPECT_EQ(uint32_t(p.spans), 0x40330000u);
+    EXPECT_EQ(uint32_t(p.spans), c.span_bytes >= 40 ? 0x40330000u : game::kNoCourseSpanAddress) << c.span_bytes;
     EXPECT_EQ(int32_t(p.loopCount), c.n) << c.point_bytes;
     EXPECT_EQ(float(*game::CourseLoopLength), float(c.n));
     EXPECT_EQ(float(*game::CourseHalfLoopLength), float(c.n) * 0.5f);
@@ -66,8 +66,8 @@ TEST_F(PathObjects, CourseLineSetUpLogsCountsTheWrapsCannotUse) {
   }
 }
 
-TEST_F(PathObjects, APointBlockWithoutAWholePointReadsAZeroPoint) {
-  // 23 bytes of a point: what lies there is no point of the line.
+TEST_F(PathObjects, BlocksWithoutAWholeRecordReadZeroRecordsOfOurOwn) {
+  // 23 bytes of a point and 39 of a span: what lies there is no record of the line.
   vk8test::PathPointValues point;
   point.x = 5;
   point.z = 7;
@@ -75,12 +75,19 @@ TEST_F(PathObjects, APointBlockWithoutAWholePointReadsAZeroPoint) {
   point.upperWidth = 9;
   point.lowerWidth = 11;
   WriteBlock(0x40310000, vk8test::PathPointBlock({point}));
+  vk8test::CourseSpanValues span;
+  span.start = 3;
+  span.kind = 1;
+  WriteBlock(0x40330000, vk8test::CourseSpanBlock({span}));
   for (bool points_only : {false, true}) {
     vk8test::LogCapture log;
+    FillPath(0xAB);
     if (points_only) {
       game::SetUpPathPointsOnly(kPath, 0x40310000, 23, 0x40320000);
     } else {
-      game::SetUpCourseLine(kPath, 0x40310000, 23, 0x40320000, 0x40330000, 120, 0, 0);
+      game::SetUpCourseLine(kPath, 0x40310000, 23, 0x40320000, 0x40330000, 39, 0, 0);
+      EXPECT_TRUE(log.Contains("[course] the span block at 0x40330000 (39 bytes) holds no span"));
+      EXPECT_EQ(uint32_t(Path().spans), game::kNoCourseSpanAddress);
     }
     EXPECT_TRUE(log.Contains("[course] the point block at 0x40310000 (23 bytes) holds no point")) << points_only;
     EXPECT_EQ(int32_t(Path().loopCount), -1);
