@@ -5,12 +5,12 @@
 // nearest points and windows, profile heights, sampled and interpolated
 // points, the path frame, the course surface queries, the vector ahead, and a
 // course tracker placed on the line and driven along it.
-// Input: a flags byte (bit 0: line 1 as well; bit 1: the mode word), the
-// sizes of the point, span, profile and grid A blocks (16 bits each), then
-// the blocks in that order and grid B as the rest. Every block lies between
-// guard bands; the grids end where the two stretches of the guest space end
-// (their builds check against the guest space), and the profile table reads
-// as zeros for every row a 16-bit row number can name.
+// Input: a flags byte (bit 0: line 1 as well, on the same point block; bit 1:
+// the mode word), the sizes of the point, span, profile and grid A blocks (16
+// bits each), then the blocks in that order and grid B as the rest. Every
+// block lies between guard bands; the grids end where the two stretches of
+// the guest space end (their builds check against the guest space), and the
+// profile table reads as zeros for every row a 16-bit row number can name.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -107,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::ZeroGuest(path, sizeof(PathObject));
   SetUpCourseLine(path, points.address(), points.size(), profile.address(), spans.address(), spans.size(),
                   grid_a_address, grid_b_address);
-  if (flags & 1) {
+  // Line 1 has no size of its own: it is read with line 0's loop count, so
+  // its block holds line 0's points (here the same block) and at least one.
+  const bool second_line = (flags & 1) != 0 && points.size() >= kPathPointSize;
+  if (second_line) {
     SetUpSecondPathLine(path, flags >> 1, 1, points.address(), profile.address(), grid_a_address, grid_b_address);
   }
   const int32_t n = CourseLine->loopCount;
@@ -159,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   AskLine(path, 0, places);
-  if (flags & 1) AskLine(path, 1, places);
+  if (second_line) AskLine(path, 1, places);
 
   // A tracker placed at the first place on the loop, then driven through the
   // others.
