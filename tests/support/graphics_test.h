@@ -16,7 +16,7 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/target_records.h"
 #include "game/math/math_data.h"
-#include "game/render_handlers/sprite_states.h"
+#include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/pass_manager.h"
 #include "guest_test.h"
 

@@ -161,8 +161,6 @@ void WriteFrameData() {
   // Pixel y grows downwards, clip y upwards: TexelSpanY is -1. 16-bit depths
   // span one unit per 32768.
   WriteFloats(kTexelSpanY, {-1.0f, 2.0f, 2.0f / 1280, 2.0f / 720, 1.0f / 32768, 1.0f / 255});
-  // A frame that waits longer than 50 ms for the game is shown again.
-  Store<double>(kCompositeWaitInterval, 50.0);
 }
 
 }  // namespace

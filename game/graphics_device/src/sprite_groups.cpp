@@ -10,7 +10,7 @@
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/math/math_data.h"
-#include "game/render_handlers/draw_context.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/sprite_states.h"
 #include "game/render_handlers/texture_queries.h"
 #include "graphics_internal.h"
@@ -48,15 +48,15 @@ constexpr StripKind kFlatStrip{sizeof(SpriteVertexP), 0, 8, true, false};
 constexpr StripKind kColourStrip{sizeof(SpriteVertexPC), 55, 9, false, false};
 constexpr StripKind kTexturedStrip{sizeof(SpriteVertexPT), 1, 5, true, true};
 
-// M = primary x secondary of the current DrawTransform into vertex-shader
+// M = model x viewProjection of the current DrawState into vertex-shader
 // constants 0-3, culling off, the texture on sampler 0, declaration and
 // program, the colour constant, then the reservation of `count` vertices.
 uint32_t BeginStrip(uint32_t device, const StripKind& kind, uint32_t count, uint32_t colour, uint32_t texture) {
-  auto t = GuestRef<DrawTransform>(CurrentDrawTransform());
+  auto t = GuestRef<DrawState>(CurrentDrawTransform());
   for (uint32_t i = 0; i < 4; ++i) {
     for (uint32_t j = 0; j < 4; ++j) {
-      float sum = float(t->primary[i][0]) * float(t->secondary[0][j]);
-      for (uint32_t k = 1; k < 4; ++k) sum += float(t->primary[i][k]) * float(t->secondary[k][j]);
+      float sum = float(t->model[4 * i]) * float(t->viewProjection[j]);
+      for (uint32_t k = 1; k < 4; ++k) sum += float(t->model[4 * i + k]) * float(t->viewProjection[4 * k + j]);
       Store<float>(graphics_internal::kScratchMatrix + 16 * i + 4 * j, sum);
     }
   }
@@ -110,9 +110,9 @@ QuadMapping MakeQuadMapping(uint32_t texture, float px, float py) {
   q.tv = q.unit / float(GetTextureHeight(texture, 0));
   q.px = px;
   q.py = py;
-  auto t = GuestRef<DrawTransform>(CurrentDrawTransform());
+  auto t = GuestRef<DrawState>(CurrentDrawTransform());
   for (uint32_t i = 0; i < 4; ++i) {
-    for (uint32_t j = 0; j < 4; ++j) q.m[i][j] = t->primary[i][j];
+    for (uint32_t j = 0; j < 4; ++j) q.m[i][j] = t->model[4 * i + j];
   }
   auto s = GuestRef<SpriteTexelScale>(SpriteTexelScaleAddress());
   q.ox = s->xOffset;
@@ -159,7 +159,7 @@ std::array<MappedCorner, 4> MapSlotQuad(uint32_t texture, uint32_t point_slots, 
 }  // namespace
 
 uint32_t CurrentDrawTransform() {
-  const uint32_t context = Load<uint32_t>(kCurrentDrawContextAddress);
+  const uint32_t context = Load<uint32_t>(kCurrentDrawContext);
   return GuestRef<DrawContext>(context)->drawState;
 }
 

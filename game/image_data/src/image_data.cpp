@@ -14,8 +14,10 @@
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
+#include "game/render_queue/render_queue_data.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/view_render.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -29,7 +31,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
-    &WriteCourseClassTables,
+    &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -48,6 +50,7 @@ constexpr StandIn kStandIns[] = {
     {&WritePackageDirectoryData, kPackageDirectoryImageAddress, kPackageImageDataEnd},
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
+    {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
 };
 
 }  // namespace

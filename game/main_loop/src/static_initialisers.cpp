@@ -6,6 +6,7 @@
 #include "console/crt.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
+#include "game/render_queue/render_thread.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -70,6 +71,7 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 // registered by their subsystems).
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
+    {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "game/render_handlers/render_objects.h"
 
-#include <atomic>
-
 #include "console/heap.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
@@ -23,10 +21,6 @@ struct EmptyModelNode {
   be<uint32_t> nodeData;
   be<uint32_t> groupCount;
 };
-
-void LogOnce(std::atomic<bool>& logged, const char* what) {
-  if (!logged.exchange(true)) LogStandInCall(kService, what);
-}
 
 }  // namespace
 
@@ -52,8 +46,8 @@ void ReleaseDrawObject(uint32_t holder) {
 uint32_t LoadIndirectWord(uint32_t holder) { return Load<uint32_t>(Load<uint32_t>(Load<uint32_t>(holder) + 4)); }
 
 void DrawObjectPartAt(uint32_t, uint32_t) {
-  static std::atomic<bool> logged{false};
-  LogOnce(logged, "DrawObjectPartAt: draw objects have no parts to draw");
+  static StandInOnce once;
+  once.Log(kService, "DrawObjectPartAt: draw objects have no parts to draw");
 }
 
 void CreateModelNode(uint32_t holder, uint32_t node_data) {
@@ -74,18 +68,18 @@ uint32_t GetModelNodeGroupCount(uint32_t holder) {
 }
 
 void DrawModelNodeGroupAt(uint32_t, uint32_t, uint32_t, uint8_t, float) {
-  static std::atomic<bool> logged{false};
-  LogOnce(logged, "DrawModelNodeGroupAt: model nodes have no groups to draw");
+  static StandInOnce once;
+  once.Log(kService, "DrawModelNodeGroupAt: model nodes have no groups to draw");
 }
 
 void BeginModelDrawing(uint32_t, uint32_t) {
-  static std::atomic<bool> logged{false};
-  LogOnce(logged, "BeginModelDrawing: no model shading constants set");
+  static StandInOnce once;
+  once.Log(kService, "BeginModelDrawing: no model shading constants set");
 }
 
 void EndModelDrawing(uint32_t, uint32_t) {
-  static std::atomic<bool> logged{false};
-  LogOnce(logged, "EndModelDrawing: no model shading to end");
+  static StandInOnce once;
+  once.Log(kService, "EndModelDrawing: no model shading to end");
 }
 
 }  // namespace game

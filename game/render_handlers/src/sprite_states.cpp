@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 
 #include "console/d3d.h"
 #include "game/graphics_device/device_objects.h"
@@ -38,6 +39,30 @@ void BeginSpriteGroupState(uint32_t declaration, uint32_t program) {
   scale->yScale = span_x * y_offset;
 }
 
+// State n through the device's handler tables (ids 4n).
+void SetState(uint32_t device, uint32_t state, uint32_t value) {
+  CallGuest(Load<uint32_t>(device + uint32_t(offsetof(console::GraphicsDevice, RenderStateHandlers)) + 4 * state),
+            device, value);
+}
+void SetSamplerState(uint32_t device, uint32_t sampler, uint32_t state, uint32_t value) {
+  CallGuest(Load<uint32_t>(device + uint32_t(offsetof(console::GraphicsDevice, SamplerStateHandlers)) + 4 * state),
+            device, sampler, value);
+}
+
+enum : uint32_t {
+  kAlphaBlendEnable = 15,
+  kSourceBlend = 18,
+  kDestinationBlend = 19,
+  kBlendOperation = 20,
+  kAlphaTestEnable = 24,
+  kAlphaReference = 25,
+  kAlphaFunction = 26,
+  kAddressU = 0,
+  kAddressV = 1,
+  kMagnificationFilter = 4,
+  kMinificationFilter = 5,
+};
+
 }  // namespace
 
 uint32_t SpriteTexelScaleAddress() {
@@ -48,6 +73,29 @@ uint32_t SpriteTexelScaleAddress() {
 void BeginSpriteGroupStateA(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { BeginSpriteGroupState(1, 2); }
 void BeginSpriteGroupStateB(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { BeginSpriteGroupState(56, 1); }
 void BeginSpriteGroupStateC(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { BeginSpriteGroupState(1, 6); }
+
+void EndSpriteGroupStateB() { RestoreSpriteRenderStates(); }
+
+void EndSpriteGroupStateA() {
+  RestoreSpriteRenderStates();
+  const uint32_t device = GraphicsGlobals()->Device;
+  for (uint32_t sampler = 0; sampler < 3; ++sampler) console::SetTexture(device, sampler, 0);
+}
+
+void RestoreSpriteRenderStates() {
+  const uint32_t device = GraphicsGlobals()->Device;
+  SetState(device, kAlphaTestEnable, 1);
+  SetState(device, kAlphaReference, 0);
+  SetState(device, kAlphaFunction, 4);  // greater
+  SetState(device, kAlphaBlendEnable, 1);
+  SetState(device, kSourceBlend, 6);       // source alpha
+  SetState(device, kDestinationBlend, 7);  // inverse source alpha
+  SetState(device, kBlendOperation, 0);    // add
+  SetSamplerState(device, 0, kAddressU, 2);  // clamp
+  SetSamplerState(device, 0, kAddressV, 2);
+  SetSamplerState(device, 0, kMagnificationFilter, 1);  // linear
+  SetSamplerState(device, 0, kMinificationFilter, 1);
+}
 
 void DrawSpriteGroup1(uint32_t points, uint32_t count, uint32_t colour) {
   const uint32_t device = GraphicsGlobals()->Device;
@@ -70,10 +118,6 @@ void DrawSpriteGroup1(uint32_t points, uint32_t count, uint32_t colour) {
     }
   }
   CallGuest(console::EndVerticesAddress(), device);
-}
-
-void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(rex::HostRoutineAddress<&DrawSpriteGroup1>(), &rex::GuestAdapter<&DrawSpriteGroup1>);
 }
 
 }  // namespace game

@@ -9,29 +9,30 @@
 #include "console/status.h"
 #include "console/threads.h"
 #include "console/timing.h"
+#include "game/common/common.h"
+#include "game/effect_modules/effect_module_entries.h"
 #include "game/graphics_device/frame_present.h"
-#include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/render_state_presets.h"
 #include "game/graphics_device/target_set.h"
-#include "game/math/math_data.h"
+#include "game/particle_effects/effect_system.h"
 #include "game/render_handlers/target_clears.h"
+#include "game/render_queue/command_queue.h"
+#include "game/render_queue/interpreter.h"
+#include "game/render_queue/primitive_writers.h"
+#include "game/render_queue/queue_sets.h"
+#include "game/scene/scene_nodes.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
 #include "game/threads/thread_object.h"
-#include "rex/memory/guest_heap.h"
+#include "game/view_render/view_render.h"
 
 namespace game {
 
 namespace {
 
-uint32_t Globals() {
-  static const uint32_t block = rex::memory::AllocateGuestData(12);
-  return block;
-}
-
 // The two shared words are changed only by atomic read-modify-writes and
-// read with (atomic) plain loads, as both threads poll them.
+// read with atomic loads, as both threads poll them.
 int32_t LoadShared(uint32_t address) {
   auto* word = reinterpret_cast<uint32_t*>(GuestToHost(address));
   return int32_t(rex::ByteSwap(std::atomic_ref<uint32_t>(*word).load(std::memory_order_acquire)));
@@ -42,96 +43,216 @@ void StoreShared(uint32_t address, int32_t value) {
 }
 void AddShared(uint32_t address, int32_t delta) { rex::GuestAtomicFetchAdd32(address, delta); }
 
+rex::GuestRef<Renderer> RendererAt(uint32_t renderer) { return GuestRef<Renderer>(renderer); }
+rex::GuestRef<RenderView> View(uint32_t view) { return GuestRef<RenderView>(view); }
+
 uint32_t RenderThreadObject() {
-  const uint32_t renderer = Load<uint32_t>(RendererPointer());
-  return renderer != 0 ? uint32_t(GuestRef<Renderer>(renderer)->thread) : 0;
+  const uint32_t renderer = Load<uint32_t>(kRendererPointer);
+  return renderer != 0 ? uint32_t(RendererAt(renderer)->thread) : 0;
 }
 
-bool StopRequested() {
-  const uint32_t thread = RenderThreadObject();
-  return thread != 0 && (CallGuest<uint32_t>(VirtualRoutine(thread, kGetThreadRequestFlagsSlot), thread) & 1) != 0;
+uint32_t ThreadFlags(uint32_t thread) {
+  return thread != 0 ? CallGuest<uint32_t>(VirtualRoutine(thread, kGetThreadRequestFlagsSlot), thread) : 0;
 }
 
-// The render thread's waits for the hand-over word, showing the last frame
-// again while they last. They also end once the stop is requested: the stop
-// stores 0 and then 2, and a thread that was still drawing would otherwise
-// see only the 2 and wait for the 0 for ever.
-void RenderWaitWhile(bool (*keep_waiting)(int32_t word)) {
-  while (keep_waiting(LoadShared(HandOverWord())) && !StopRequested()) {
-    DrawCompositeStage(Load<double>(kCompositeWaitInterval));
+bool StopRequested() { return (ThreadFlags(RenderThreadObject()) & 1) != 0; }
+
+// The render thread's waits keep the composed picture fresh; they also end
+// once the stop is requested: the stop stores 0 and then 2, and a thread
+// still drawing would otherwise see only the 2 and wait for the 0 for ever.
+template <typename KeepWaiting> void RenderWaitWhile(KeepWaiting keep_waiting) {
+  while (keep_waiting(LoadShared(kHandOverWord)) && !StopRequested()) {
+    DrawCompositeStage(Load<double>(kCompositeIntervalWaiting));
     console::Sleep(0);
   }
 }
 
-// Takes the renderer's one-shot request `code`: the address of its
-// parameter block, or 0 when another (or no) request is posted.
-uint32_t TakeFrameRequest(uint32_t code) {
-  const uint32_t renderer = Load<uint32_t>(RendererPointer());
-  if (renderer == 0) return 0;
-  auto r = GuestRef<Renderer>(renderer);
+void LogOnce(std::atomic<bool>& logged, const char* what) {
+  if (logged.exchange(true)) return;
+  if (auto* log = CoreLogger()) log->warn("{}", what);
+}
+
+uint32_t RequestBlock(uint32_t renderer, uint32_t code) {
+  auto r = RendererAt(renderer);
   if (r->requestCode != code) return 0;
   r->requestCode = 0;
   return renderer + uint32_t(offsetof(Renderer, requestBlock));
 }
 
+// Steps 4 to 11 of the frame: the replay of the view's render half.
+uint8_t ReplayView(uint32_t view) {
+  auto v = View(view);
+  const uint32_t scene = v->sceneContext;
+  const uint32_t flag = scene != 0 && GuestRef<ViewSceneContext>(scene)->sceneActive != 0 ? 1 : 0;
+  RunViewLayer0(view);
+  DrawCompositeStage(Load<double>(kCompositeIntervalAfterLayer0));
+  const uint32_t renderer = Load<uint32_t>(kRendererPointer);
+  const uint32_t request = RequestBlock(renderer, kRequestQueueSetRender);
+  // A set that drew its view has composed and copied the scene target itself
+  // (a clear here would wipe that picture); for one that declined, the
+  // thread clears the target, replays the set's queue and copies it.
+  if (RenderViewQueueSet(view, flag, request) == 0) {
+    ApplyGameViewport(0, 0, 1440, 800);
+    ClearTargetsAndDepth(v->clearColour, 0, 0, ScreenUnit());
+    CallQueueSet(v->sets[(v->index & 1) ^ 1], kQueueSetCopyPassSlot);
+    DrawTargetCopy(0, flag, request);
+  }
+  ApplyGameViewport(0, 0, 1280, 720);
+  RestoreDepthSurface();
+  ClearDepthStencil(1, ScreenUnit());
+  RunViewLayer1(view);
+  ExecuteDrawQueue(v->layer2[(v->index & 1) ^ 1]);
+  DrawCompositeStage(Load<double>(kCompositeIntervalWaiting));
+  return v->overlayFlag;
+}
+
 }  // namespace
 
-uint32_t RendererPointer() { return Globals(); }
-uint32_t HandOverWord() { return Globals() + 4; }
-uint32_t RenderBusyCount() { return Globals() + 8; }
-
 uint32_t StartRenderThread(uint32_t renderer) {
-  Store<uint32_t>(RendererPointer(), renderer);
-  auto r = GuestRef<Renderer>(renderer);
+  Store<uint32_t>(kRendererPointer, renderer);
+  auto r = RendererAt(renderer);
   r->reserved = 0;
-  r->mainView = 0;
-  r->pathFollowers = 0;
   r->requestCode = 0;
+  r->mainView = 0;
   r->effects = 0;
+  const uint32_t followers = console::OperatorNew(kPathFollowerSetBytes);
+  r->pathFollowers = followers != 0 ? ConstructPathFollowerSet(followers) : 0;
+  const uint32_t view = console::OperatorNew(kRenderViewBytes);
+  r->mainView = view != 0 ? CreateView(view, r->pathFollowers) : 0;
   const uint32_t thread = ConstructThreadObject(console::OperatorNew(sizeof(ThreadObject)));
   r->thread = thread;
   CallGuest<uint32_t>(VirtualRoutine(thread, kThreadObjectStartSlot), thread,
                       rex::HostRoutineAddress<&RenderThreadMain>(), 0u, kRenderHardwareThread);
+  const uint32_t effects = console::OperatorNew(kEffectSystemBytes);
+  if (effects != 0) {
+    ResetEffectBuffers(effects);
+    r->effects = effects;
+    CreateEffectSystem(effects);
+  }
   return renderer;
 }
 
-void StopRenderThread(uint32_t renderer) {
-  auto r = GuestRef<Renderer>(renderer);
-  const uint32_t thread = r->thread;
-  CallGuest<uint32_t>(VirtualRoutine(thread, kSetThreadRequestFlagsSlot), thread, 1u);
-  StoreShared(HandOverWord(), kHandOverRenderOwns);
-  StoreShared(HandOverWord(), kHandOverFrameGiven);
-  CallGuest(VirtualRoutine(thread, kThreadObjectStopSlot), thread);
-  DestroyThreadObject(thread);
-  console::OperatorDelete(thread);
-  Store<uint32_t>(RendererPointer(), 0);
-}
-
-uint32_t SubmitRenderFrame(uint32_t, uint32_t wait_callback) {
-  while (LoadShared(HandOverWord()) != kHandOverReady) {
+uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
+  static std::atomic<bool> logged{false};
+  for (;;) {
+    const int32_t word = LoadShared(kHandOverWord);
+    if (word == kHandOverReady) break;
+    // Without a renderer, or once it is gone, nothing will ever take the
+    // frame: return instead of waiting for ever.
+    if (renderer == 0 || word == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0) {
+      LogOnce(logged, "SubmitRenderFrame: there is no render thread to take the frame; not handed over");
+      return 0;
+    }
     if (wait_callback != 0) {
       CallGuest(wait_callback);
     } else {
       std::this_thread::yield();
     }
   }
-  AddShared(HandOverWord(), 1);
+  if (renderer != 0) {
+    auto r = RendererAt(renderer);
+    if (const uint32_t view = r->mainView; view != 0) PrepareViewFrame(view);
+    if (const uint32_t effects = r->effects; effects != 0) SwapEffectGroupB(effects);
+  }
+  AddShared(kHandOverWord, 1);
   return 0;
 }
 
-void RestartFrameQueues(uint32_t) {
-  // No command queues exist yet, so nothing is queued that could be dropped.
+void PrepareViewFrame(uint32_t view) {
+  auto v = View(view);
+  const uint32_t index = 1 - (v->index & 1);
+  const uint32_t other = 1 - index;
+  v->index = index;
+  if (const uint32_t kind = v->pendingKind; kind != kNoPendingQueueSet) {
+    CallQueueSet(v->sets[index], kQueueSetDeleteSlot, 1u);
+    const uint32_t set = CreateQueueSet(view, kind);
+    if (set == 0) {
+      if (auto* log = CoreLogger()) log->error("PrepareViewFrame: no queue set of kind {}; the half has none", kind);
+    }
+    v->sets[index] = set;
+    v->pendingKind = kNoPendingQueueSet;
+  }
+  const uint32_t set = v->sets[index];
+  switch (uint32_t(v->sceneState)) {
+    case 2:
+      CallQueueSet(set, kQueueSetClearSceneSlot);
+      v->sceneState = 0;
+      break;
+    case 1:
+      CallQueueSet(set, kQueueSetClearSceneSlot);
+      if (const uint32_t render_set = v->sets[other]; render_set != 0) {
+        CallQueueSet(set, kQueueSetApplyConfigurationSlot,
+                     CallQueueSet<uint32_t>(render_set, kQueueSetGetConfigurationSlot));
+      }
+      v->sceneState = 3;
+      break;
+    default: break;
+  }
+  if (const uint32_t root = v->nodeRoot; root != 0) ResetViewObject(root);
+  CallQueueSet(set, kQueueSetRestartSlot);
+  ResetQueueLayerAt(v->layer0[index]);
+  ResetQueueLayerAt(v->layer1[index]);
+  ResetQueueLayerAt(v->layer2[index]);
+  if (set != 0) {
+    if (const uint32_t slot = CallQueueSet<uint32_t>(set, kQueueSetQueueSlot); slot != 0) ResetQueueLayerAt(slot);
+  }
+  v->frameWord = 0;
 }
 
-uint32_t IsRenderThreadBusy() { return LoadShared(RenderBusyCount()) != 0 ? 1 : 0; }
+void RestartFrameQueues(uint32_t renderer) {
+  if (renderer == 0) return;
+  if (const uint32_t view = RendererAt(renderer)->mainView; view != 0) RestartViewFrameQueues(view);
+}
+
+void RestartViewFrameQueues(uint32_t view) {
+  auto v = View(view);
+  const uint32_t index = v->index & 1;
+  const uint32_t set = v->sets[index];
+  CallQueueSet(set, kQueueSetRestartSlot);
+  ResetCommandQueue(v->layer1[index]);
+  ResetCommandQueue(v->layer2[index]);
+  if (set != 0) {
+    if (const uint32_t slot = CallQueueSet<uint32_t>(set, kQueueSetQueueSlot); slot != 0) ResetCommandQueue(slot);
+  }
+  v->frameWord = 0;
+}
+
+uint32_t IsRenderThreadBusy() { return LoadShared(kRenderBusyCount) != 0 ? 1 : 0; }
+
+void StopRenderThread(uint32_t renderer) {
+  auto r = RendererAt(renderer);
+  const uint32_t thread = r->thread;
+  CallGuest<uint32_t>(VirtualRoutine(thread, kSetThreadRequestFlagsSlot), thread, 1u);
+  StoreShared(kHandOverWord, kHandOverRenderOwns);
+  StoreShared(kHandOverWord, kHandOverFrameGiven);
+  if (const uint32_t effects = r->effects; effects != 0) {
+    DestroyEffectSystem(effects);
+    console::OperatorDelete(effects);
+    r->effects = 0;
+  }
+  CallGuest(VirtualRoutine(thread, kThreadObjectStopSlot), thread);
+  DestroyThreadObject(thread);
+  console::OperatorDelete(thread);
+  r->thread = 0;
+  if (const uint32_t view = r->mainView; view != 0) {
+    DestroyView(view);
+    console::OperatorDelete(view);
+  }
+  r->mainView = 0;
+  if (const uint32_t followers = r->pathFollowers; followers != 0) {
+    CallGuest(VirtualRoutine(followers, 0), followers, 1u);
+  }
+  r->pathFollowers = 0;
+  Store<uint32_t>(kRendererPointer, 0);
+}
 
 void WaitForRenderThreadStart(uint32_t renderer) {
   if (renderer == 0) return;
-  const uint32_t thread = GuestRef<Renderer>(renderer)->thread;
+  const uint32_t thread = RendererAt(renderer)->thread;
   if (thread == 0) return;
   const uint32_t handle = GuestRef<ThreadObject>(thread)->threadHandle;
   if (handle == 0) return;
-  while (LoadShared(HandOverWord()) == kHandOverRenderOwns &&
+  while (LoadShared(kHandOverWord) == kHandOverRenderOwns &&
          console::WaitForSingleObject(handle, 0) == console::kWaitTimeout) {
     console::Sleep(0);
   }
@@ -149,38 +270,83 @@ void InitRenderer() {
   if (InitGraphicsManager() < 0) {
     if (auto* log = CoreLogger()) log->error("InitGraphicsManager: no graphics device (-1); nothing is drawn");
   }
-  LogStandInCall("render thread", "InitRenderer: no frame statistics or effect resources made");
+  Store<uint32_t>(kFrameStatisticsBlock + 4 * kFrameStatisticsStartWord, kFrameStatisticsStartValue);
+  const uint32_t resources = console::OperatorNew(kEffect6ResourcesBytes);
+  Store<uint32_t>(kEffect6Resources, resources != 0 ? CreateEffect6Buffers(resources) : 0);
 }
 
 void ShutdownRenderer() {
-  LogStandInCall("render thread", "ShutdownRenderer: no effect resources or resource map to release");
+  if (const uint32_t resources = Load<uint32_t>(kEffect6Resources); resources != 0) {
+    ReleaseEffect6Buffers(resources);
+    console::OperatorDelete(resources);
+    Store<uint32_t>(kEffect6Resources, 0);
+  }
+  ReleaseResourceMap();
   ShutdownGraphicsManager();
-  StoreShared(HandOverWord(), kHandOverShutDown);
+  StoreShared(kHandOverWord, kHandOverShutDown);
 }
 
 uint32_t RenderThreadFrame() {
-  AddShared(RenderBusyCount(), 1);
-  // No main view exists yet: every frame is the empty one, the scene
-  // targets cleared and copied to the display. Without a device (the
-  // graphics manager could not start) nothing is drawn.
-  const bool drawing = GraphicsGlobals()->Device != 0;
-  if (drawing) {
+  AddShared(kRenderBusyCount, 1);
+  const uint32_t counter = uint32_t(console::QueryPerformanceCounter());
+  Store<uint32_t>(kFrameStatisticsBlock + 4 * 7, 0);
+  Store<uint32_t>(kFrameStatisticsBlock + 4 * 9, 0);
+  Store<uint32_t>(kFrameStatisticsBlock + 4 * 10, counter);
+
+  const uint32_t renderer = Load<uint32_t>(kRendererPointer);
+  const uint32_t view = renderer != 0 ? uint32_t(RendererAt(renderer)->mainView) : 0;
+  uint32_t overlay_flag = 0;
+  uint32_t request = 0;
+  if (GraphicsGlobals()->Device == 0) {
+    // Without a device nothing can be drawn: the frame is only taken.
+  } else if (view == 0) {
     SetRenderTargetSet();
-    ClearTargetsAndDepth(0, 0, 0, Load<float>(kImageOne));
+    ClearTargetsAndDepth(0, 0, 0, ScreenUnit());
     DrawTargetCopy(0, 0, 0);
+  } else {
+    overlay_flag = ReplayView(view);
   }
-  const uint32_t request = TakeFrameRequest(kRequestFrameOverlay);
-  AddShared(RenderBusyCount(), -1);
-  if (drawing) DrawFrameOverlay(0, request);
+  if (renderer != 0) request = RequestBlock(renderer, kRequestFrameOverlay);
+  AddShared(kRenderBusyCount, -1);
+  if (GraphicsGlobals()->Device != 0) DrawFrameOverlay(uint8_t(overlay_flag), request);
+
   RenderWaitWhile([](int32_t word) { return word != kHandOverRenderOwns; });
-  AddShared(HandOverWord(), 1);
+  AddShared(kHandOverWord, 1);
   RenderWaitWhile([](int32_t word) { return word != kHandOverFrameGiven; });
-  StoreShared(HandOverWord(), kHandOverRenderOwns);
-  return StopRequested() ? 1 : 0;
+  StoreShared(kHandOverWord, kHandOverRenderOwns);
+  return ThreadFlags(RenderThreadObject()) & 1;
 }
+
+void RunViewLayer0(uint32_t view) {
+  const uint32_t slot = View(view)->layer0[(View(view)->index & 1) ^ 1];
+  ExecuteDrawQueue(slot);
+  ResetCommandQueue(slot);
+}
+
+void RunViewLayer1(uint32_t view) {
+  SetPassRenderStateC(0);
+  ExecuteDrawQueue(View(view)->layer1[(View(view)->index & 1) ^ 1]);
+  SetPassRenderStateC(1);
+}
+
+uint8_t RenderViewQueueSet(uint32_t view, uint32_t flag, uint32_t request) {
+  auto v = View(view);
+  const uint32_t index = v->index & 1;
+  const uint32_t render_set = v->sets[index ^ 1];
+  if (v->skipSync == 0) CallQueueSet(v->sets[index], kQueueSetSyncSlot, render_set);
+  v->skipSync = 0;
+  return CallQueueSet<uint8_t>(render_set, kQueueSetRenderSlot, flag, request);
+}
+
+void RenderFrameStatisticsInitialiser() { FillRecordDefaults(kFrameStatisticsBlock); }
 
 void RegisterRenderQueueRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&RenderThreadMain>(), &rex::GuestAdapter<&RenderThreadMain>);
+  builder.Add(rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>(),
+              &rex::GuestAdapter<&RenderFrameStatisticsInitialiser>);
+  RegisterCommandQueueRoutines(builder);
+  RegisterQueueSetRoutines(builder);
+  RegisterPrimitiveWriterRoutines(builder);
 }
 
 }  // namespace game

@@ -12,9 +12,10 @@
 #include "game/game_flow/game_flow.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/main_loop/game_run.h"
-#include "game/render_handlers/sprite_states.h"
+#include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/view_render.h"
 
 namespace game {
 
@@ -32,8 +33,9 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);
-  RegisterGraphicsDeviceRoutines(builder);
   RegisterRenderHandlerRoutines(builder);
+  RegisterGraphicsDeviceRoutines(builder);
+  RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterMainLoopRoutines(builder);
 }

@@ -11,7 +11,7 @@
 #include "console/d3d_resources.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/sprite_groups.h"
-#include "game/render_handlers/draw_context.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/sprite_states.h"
 #include "graphics_test.h"
 #include "rex/memory/guest_heap.h"
@@ -28,7 +28,7 @@ constexpr Matrix kQuarterTurn = {0, 1, 5, 0, -1, 0, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1
 constexpr Matrix kHalfTurn = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 constexpr uint32_t kContext = 0x40000000;
-constexpr uint32_t kTransforms = 0x40000100;  // 512 bytes
+constexpr uint32_t kTransforms = 0x40000100;  // a DrawState
 constexpr uint32_t kTextureEntries = 0x40001000;
 constexpr uint32_t kPayload = 0x40002000;
 constexpr uint32_t kWidth = 1280, kHeight = 720;
@@ -45,10 +45,10 @@ class SpriteGroupTest : public vk8test::GraphicsTest {
     Start();
     WriteBE<uint32_t>(kContext, 0);
     WriteBE<uint32_t>(kContext + 4, kTransforms);
-    Claim(kTransforms, sizeof(game::DrawTransform));
+    Claim(kTransforms, sizeof(game::DrawState));
     SetPrimary(kIdentity);
     SetSecondary(kIdentity);
-    WriteBE<uint32_t>(game::kCurrentDrawContextAddress, 0);
+    WriteBE<uint32_t>(game::kCurrentDrawContext, 0);
     game::SetCurrentDrawContext(kContext);
     extent()->width = kWidth;
     extent()->height = kHeight;
@@ -64,8 +64,8 @@ class SpriteGroupTest : public vk8test::GraphicsTest {
   void SetMatrix(uint32_t at, const Matrix& m) {
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(at + 4 * i, m[i]);
   }
-  void SetPrimary(const Matrix& m) { SetMatrix(kTransforms, m); }
-  void SetSecondary(const Matrix& m) { SetMatrix(kTransforms + 448, m); }
+  void SetPrimary(const Matrix& m) { SetMatrix(kTransforms + offsetof(game::DrawState, model), m); }
+  void SetSecondary(const Matrix& m) { SetMatrix(kTransforms + offsetof(game::DrawState, viewProjection), m); }
 
   rg::ImmediateDraw LastDraw() const {
     const auto draws = Recorded<rg::ImmediateDraw>();

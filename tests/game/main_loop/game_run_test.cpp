@@ -46,8 +46,8 @@ class GameRunTest : public GuestMemoryTest {
     WriteBE<uint32_t>(game::kTicksPerFrame, 0);
     WriteBE<uint8_t>(game::kTicksPerFrameComputed, 0);
     WriteBE<uint32_t>(game::kPlayTimeSeconds, 0);
-    WriteBE<int32_t>(game::HandOverWord(), 0);
-    WriteBE<int32_t>(game::RenderBusyCount(), 0);
+    WriteBE<int32_t>(game::kHandOverWord, 0);
+    WriteBE<int32_t>(game::kRenderBusyCount, 0);
     WriteBE<uint32_t>(game::LoopControlPointer(), 0);
     WriteBE<uint32_t>(game::FrameTimerPointer(), 0);
 
@@ -80,10 +80,10 @@ class GameRunTest : public GuestMemoryTest {
   // One main-loop step; returns the number of updates it ran.
   uint32_t Step(std::deque<uint64_t> advances = {}) {
     advances_ = std::move(advances);
-    WriteBE<int32_t>(game::HandOverWord(), game::kHandOverReady);
+    WriteBE<int32_t>(game::kHandOverWord, game::kHandOverReady);
     const uint32_t before = game_->frameNumber;
     EXPECT_EQ(game::RunFrame(kGame), 0u);
-    EXPECT_EQ(ReadBE<int32_t>(game::HandOverWord()), game::kHandOverFrameGiven) << "the step handed its frame over";
+    EXPECT_EQ(ReadBE<int32_t>(game::kHandOverWord), game::kHandOverFrameGiven) << "the step handed its frame over";
     return game_->frameNumber - before;
   }
   uint32_t LoopSteps() const { return rex::GuestRef<game::FrameTimer>(ReadBE<uint32_t>(game::FrameTimerPointer()))->frameCount; }
@@ -217,7 +217,7 @@ TEST_F(GameRunTest, UpdatesWaitForTheRenderThreadOnlyWithinTheirBudget) {
       {"drawing, budget used up already", 1, 1, 0},
   };
   for (const Case& c : cases) {
-    WriteBE<int32_t>(game::RenderBusyCount(), c.busy);
+    WriteBE<int32_t>(game::kRenderBusyCount, c.busy);
     game_->frameStartTicks = uint32_t(clock_->Counter());
     clock_->AdvanceOnEveryRead(kTicksPerRead);
     EXPECT_EQ(game::UpdateFrame(kGame, c.draw, c.budget), 0u) << c.what;

@@ -73,7 +73,11 @@ std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
       if (at == std::string::npos) continue;
       std::string text = line.substr(at + std::strlen(tag));
       bool render_side = false;
-      for (const char* service : {"render thread: ", "render objects: ", "screen passes: "}) {
+      // The render side's stand-ins and those the render thread's start,
+      // frames and stop reach.
+      for (const char* service : {"render objects: ", "screen passes: ", "3D view: ", "effects: ", "effect modules: ",
+                                  "render handlers: ", "sprite states: ", "render queue: ",
+                                  "Texture registry: ReleaseResourceMap"}) {
         render_side = render_side || text.rfind(service, 0) == 0;
       }
       if (!render_side) lines.push_back(std::move(text));
@@ -366,7 +370,7 @@ class ImageEntryTest : public StartupListTest {
     Claim(game::kControllerRecords, game::kControllerRecordSize * 4);
     Claim(game::kMenuInputRepeat, sizeof(game::MenuInputRepeat));
     Claim(game::kProgressBlock, game::kProgressBlockSize);
-    for (uint32_t word : {game::HandOverWord(), game::RenderBusyCount(), game::RendererPointer(),
+    for (uint32_t word : {game::kHandOverWord, game::kRenderBusyCount, game::kRendererPointer,
                           game::LoopControlPointer(), game::FrameTimerPointer()}) {
       WriteBE<uint32_t>(word, 0);
     }
@@ -418,7 +422,7 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   // The render thread took every frame; stop it as DestroyGame would.
   ASSERT_NE(g->renderer, 0u);
   game::StopRenderThread(g->renderer);
-  EXPECT_EQ(ReadBE<int32_t>(game::HandOverWord()), game::kHandOverShutDown);
+  EXPECT_EQ(ReadBE<int32_t>(game::kHandOverWord), game::kHandOverShutDown);
 }
 
 TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
@@ -430,8 +434,8 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "package \"effect_resources\" is not in the package directory; the game cannot start");
-  EXPECT_EQ(ReadBE<int32_t>(game::HandOverWord()), game::kHandOverShutDown) << "the game object's render thread ended";
-  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), 0u);
+  EXPECT_EQ(ReadBE<int32_t>(game::kHandOverWord), game::kHandOverShutDown) << "the game object's render thread ended";
+  EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/render_queue/render_thread.h"
 #include "guest_test.h"
 
 namespace {
@@ -27,7 +28,9 @@ class StaticInitialisersTest : public GuestMemoryTest {
     GuestMemoryTest::SetUp();
     vk8test::InstallRoutines(&game::RegisterStaticInitialiserRoutines);
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
+    vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
     game::WriteDataTableClassTables();
+    Claim(game::kFrameStatisticsBlock, 4 * game::kFrameStatisticsWords);
     Claim(kObjectInitialiserTable, 4 * kObjectInitialiserSlots);
     Claim(game::kModuleLocks, sizeof(game::ModuleLock) * kModuleLockCount);
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
@@ -58,16 +61,20 @@ class StaticInitialisersTest : public GuestMemoryTest {
   }
 };
 
-TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheDataRegistrysAndNothingElse) {
+TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuiltSoFarAndNothingElse) {
   EXPECT_EQ(LockPositions().size(), std::size_t(kModuleLockCount));
   EXPECT_EQ(Slot(0), 0u);
   EXPECT_EQ(Slot(kObjectInitialiserSlots - 1), 0u);
   EXPECT_EQ(Slot(game::kDataRegistryPosition), rex::HostRoutineAddress<&game::DataRegistryInitialiser>());
+  EXPECT_EQ(Slot(game::kRenderFrameStatisticsPosition),
+            rex::HostRoutineAddress<&game::RenderFrameStatisticsInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kDataRegistryPosition));
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kRenderFrameStatisticsPosition));
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
-    EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || position == game::kDataRegistryPosition) << "position " << position;
+    const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition;
+    EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;
     EXPECT_EQ(Slot(uint32_t(position)), game::StaticInitialiserAt(position));
@@ -119,6 +126,21 @@ TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutine
   EXPECT_EQ(exits_seen, 1);
   EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
   for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
+}
+
+TEST_F(StaticInitialisersTest, TheRenderThreadsFrameTimingRecordGetsItsDefaultsBeforeMain) {
+  for (uint32_t word = 0; word < game::kFrameStatisticsWords; ++word) {
+    WriteBE<uint32_t>(game::kFrameStatisticsBlock + 4 * word, 0xAA);
+  }
+  RunInitialisersThenExit();
+  const std::vector<std::pair<uint32_t, uint32_t>> defaults = {{1, 696}, {2, 4}, {3, 1280}, {5, 128}, {12, 5}};
+  for (uint32_t word = 0; word < game::kFrameStatisticsWords; ++word) {
+    uint32_t expected = 0xAA;
+    for (const auto& [at, value] : defaults) {
+      if (at == word) expected = value;
+    }
+    EXPECT_EQ(ReadBE<uint32_t>(game::kFrameStatisticsBlock + 4 * word), expected) << "word " << word;
+  }
 }
 
 TEST_F(StaticInitialisersTest, EachLockRegistersItsOwnExitRoutineAndExitRunsThemLastFirst) {

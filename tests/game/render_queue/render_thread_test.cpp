@@ -1,54 +1,140 @@
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "console/heap.h"
-#include "game/render_queue/render_thread.h"
-#include "game/threads/thread_object.h"
-#include "graphics_test.h"
+#include "game/render_queue/queue_sets.h"
+#include "render_queue_test.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
 
+using game::Renderer;
+using game::RenderView;
 using vk8test::AwaitTrue;
+using vk8test::LogCapture;
 
-// The render thread starts and stops the graphics manager on the Direct3D
-// stand-in.
-class RenderThreadTest : public vk8test::GraphicsTest {
+// Both threads: the test is the game thread, the render thread runs on the
+// graphics manager's fixture. Type-6 packets carry a marker that the render
+// thread's handler records.
+class RenderThreadTest : public vk8test::RenderQueueTest {
  protected:
   void SetUp() override {
-    GraphicsTest::SetUp();
-    vk8test::InstallRoutines(&game::RegisterThreadRoutines);
-    vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
-    game::WriteThreadObjectClassTable();
-    WriteBE<uint32_t>(game::RendererPointer(), 0);
-    WriteBE<int32_t>(game::HandOverWord(), 0);
-    WriteBE<int32_t>(game::RenderBusyCount(), 0);
+    RenderQueueTest::SetUp();
+    fakes_.Add(game::DrawSpriteGroupAddress(1), [this](rex::PPCContext& ctx, uint8_t*) {
+      {
+        std::lock_guard lock(mutex_);
+        markers_.push_back(ctx.r4.u32);
+      }
+      if (on_marker_) on_marker_(ctx.r4.u32);
+    });
   }
-  int32_t HandOver() const {
-    return int32_t(rex::ByteSwap(std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(
-        rex::GuestToHost(game::HandOverWord()))).load()));
+  void TearDown() override {
+    if (renderer_ != 0 && ReadBE<uint32_t>(game::kRendererPointer) != 0) game::StopRenderThread(renderer_);
+    if (renderer_ != 0) console::OperatorDelete(renderer_);
+    RenderQueueTest::TearDown();
   }
+
+  static int32_t HandOver() {
+    return int32_t(rex::ByteSwap(
+        std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(rex::GuestToHost(game::kHandOverWord))).load()));
+  }
+  // Starts the render thread and waits until it offers itself for a frame.
+  void StartRenderer() {
+    renderer_ = game::StartRenderThread(console::OperatorNew(sizeof(Renderer)));
+    game::WaitForRenderThreadStart(renderer_);
+    AwaitTrue([] { return HandOver() == game::kHandOverReady; });
+  }
+  // Hands the frame over and waits until the render thread has replayed it
+  // and offers itself again.
+  void Frame() {
+    EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
+    AwaitTrue([] { return HandOver() == game::kHandOverReady || HandOver() == game::kHandOverShutDown; });
+  }
+  rex::GuestRef<Renderer> R() const { return rex::GuestRef<Renderer>(renderer_); }
+  rex::GuestRef<RenderView> View() const { return rex::GuestRef<RenderView>(R()->mainView); }
+  uint32_t GameHalf() const { return View()->index; }
+  uint32_t SetQueue(uint32_t half) const {
+    return rex::GuestRef<game::ViewQueues>(View()->sets[half])->queueSlot;
+  }
+  std::vector<uint32_t> Markers() {
+    std::lock_guard lock(mutex_);
+    return markers_;
+  }
+  // Gives both sets a class table whose render slot records its request.
+  void RecordRenderRequests() {
+    const uint32_t table = Next(4 * game::kQueueSetClassSlots);
+    for (uint32_t i = 0; i < game::kQueueSetClassSlots; ++i) {
+      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewQueuesClassTable + 4 * i));
+    }
+    WriteBE<uint32_t>(table + 4 * game::kQueueSetRenderSlot, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(ctx.r5.u32);
+      ctx.r3.u64 = 1;  // drew
+    }));
+    for (uint32_t half = 0; half < 2; ++half) WriteBE<uint32_t>(View()->sets[half], table);
+  }
+  std::vector<uint32_t> Requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+  uint32_t renderer_ = 0;
+  std::mutex mutex_;
+  std::vector<uint32_t> markers_, requests_;
+  std::function<void(uint32_t)> on_marker_;
 };
 
-TEST_F(RenderThreadTest, FramesAreHandedOverAndTheWordComesBack) {
-  const uint32_t renderer = console::OperatorNew(sizeof(game::Renderer));
-  ASSERT_EQ(game::StartRenderThread(renderer), renderer);
-  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), renderer);
-  game::WaitForRenderThreadStart(renderer);
-  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
-  for (int frame = 0; frame < 5; ++frame) {
-    EXPECT_EQ(game::SubmitRenderFrame(renderer, 0), 0u);
-    // The render thread takes the frame and, ready again, makes the word 1.
-    AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
-  }
+TEST_F(RenderThreadTest, TheFirstFrameReplaysEmptyQueuesThenWaitsForTheFirstHandOver) {
+  StartRenderer();
+  EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), renderer_);
+  EXPECT_NE(R()->mainView, 0u);
+  EXPECT_NE(R()->pathFollowers, 0u);
+  EXPECT_NE(R()->effects, 0u);
   EXPECT_EQ(game::IsRenderThreadBusy(), 0u);
-  const uint32_t thread = rex::GuestRef<game::Renderer>(renderer)->thread;
-  game::StopRenderThread(renderer);
-  EXPECT_EQ(HandOver(), game::kHandOverShutDown) << "the render thread has ended";
-  EXPECT_EQ(ReadBE<uint32_t>(game::RendererPointer()), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(game::kFrameStatisticsBlock + 4), 700u);
+  EXPECT_NE(ReadBE<uint32_t>(game::kEffect6Resources), 0u);
+  EXPECT_TRUE(Markers().empty());
+  EXPECT_NE(uint32_t(globals()->Device), 0u);
+}
+
+TEST_F(RenderThreadTest, EachStepsPacketsReachTheRenderThreadInLayerOrder) {
+  StartRenderer();
+  for (uint32_t step = 0; step < 3; ++step) {
+    const uint32_t half = GameHalf();
+    Packet(View()->layer2[half], 6, {40 + step, 0, 0});
+    Packet(View()->layer1[half], 6, {30 + step, 0, 0});
+    Packet(SetQueue(half), 6, {20 + step, 0, 0});
+    Packet(View()->layer0[half], 6, {10 + step, 0, 0});
+    Frame();
+    EXPECT_NE(GameHalf(), half) << "the hand-over flips the halves";
+  }
+  Frame();  // nothing written: nothing replayed
+  EXPECT_EQ(Markers(), (std::vector<uint32_t>{10, 20, 30, 40, 11, 21, 31, 41, 12, 22, 32, 42}));
+  const uint32_t thread = R()->thread;
+  game::StopRenderThread(renderer_);
+  EXPECT_EQ(HandOver(), game::kHandOverShutDown);
+  EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
+  EXPECT_EQ(R()->mainView, 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(thread), 0u) << "the thread object is freed";
-  console::OperatorDelete(renderer);
+  EXPECT_EQ(uint32_t(globals()->Device), 0u) << "the render thread shut the device down";
+  EXPECT_TRUE(console::LastLeakAudit().empty());
+}
+
+TEST_F(RenderThreadTest, RequestCodesAreConsumedByTheirStageOfTheSameFrame) {
+  StartRenderer();
+  RecordRenderRequests();
+  const uint32_t block = renderer_ + 16;
+  Packet(SetQueue(GameHalf()), 6, {1, 0, 0});
+  R()->requestCode = game::kRequestQueueSetRender;
+  Frame();
+  EXPECT_TRUE(Markers().empty()) << "a set that drew its view replays its own queue; the thread does not";
+  R()->requestCode = game::kRequestFrameOverlay;
+  Frame();
+  EXPECT_EQ(R()->requestCode, 0u) << "the overlay stage took code 1";
+  Frame();
+  EXPECT_EQ(Requests(), (std::vector<uint32_t>{block, 0, 0}));
 }
 
 // Every frame the render thread takes ends in one present; while it waits
@@ -56,14 +142,13 @@ TEST_F(RenderThreadTest, FramesAreHandedOverAndTheWordComesBack) {
 // interval has passed.
 TEST_F(RenderThreadTest, EveryHandedOverFrameEndsInOnePresent) {
   vk8test::TestClock clock(50'000'000);  // the frame timer counts 50,000 ticks a millisecond
-  std::vector<uint32_t> requests;
+  std::vector<uint32_t> read_backs;
   fakes_.Add(rex::HostRoutineAddress<&game::ReturnMinusOne>(), [&](rex::PPCContext& ctx, uint8_t*) {
-    requests.push_back(ctx.r3.u32);
+    std::lock_guard lock(mutex_);
+    read_backs.push_back(ctx.r3.u32);
     ctx.r3.s64 = -1;
   });
-  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
-  game::WaitForRenderThreadStart(renderer);
-  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  StartRenderer();
   const uint32_t device = globals()->Device;
   auto presents = [&] {
     auto& count = rex::GuestRef<console::GraphicsDevice>(device)->PresentCount.raw_word();
@@ -72,76 +157,104 @@ TEST_F(RenderThreadTest, EveryHandedOverFrameEndsInOnePresent) {
   EXPECT_EQ(presents(), 1u) << "the first frame";
   for (uint32_t frame = 2; frame <= 4; ++frame) {
     // The overlay takes a posted request code 1 and reads the frame back.
-    if (frame == 3) rex::GuestRef<game::Renderer>(renderer)->requestCode = game::kRequestFrameOverlay;
-    game::SubmitRenderFrame(renderer, 0);
-    AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+    if (frame == 3) R()->requestCode = game::kRequestFrameOverlay;
+    Frame();
     EXPECT_EQ(presents(), frame);
   }
-  EXPECT_EQ(requests, std::vector<uint32_t>{renderer + uint32_t(offsetof(game::Renderer, requestBlock))});
-  EXPECT_EQ(uint32_t(rex::GuestRef<game::Renderer>(renderer)->requestCode), 0u);
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(read_backs, std::vector<uint32_t>{renderer_ + uint32_t(offsetof(Renderer, requestBlock))});
+  }
+  EXPECT_EQ(R()->requestCode, 0u);
 
   clock.Advance(51 * 50'000);
   AwaitTrue([&] { return presents() == 5; });
-  game::StopRenderThread(renderer);
-  console::OperatorDelete(renderer);
+  game::StopRenderThread(renderer_);  // before the clock goes
 }
 
-TEST_F(RenderThreadTest, TheRenderThreadOwnsTheGraphicsManagerFromStartToStop) {
-  vk8test::LogCapture log;
-  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
-  game::WaitForRenderThreadStart(renderer);
-  const uint32_t device = globals()->Device;
-  EXPECT_NE(device, 0u) << "the device exists once the start-up is over";
-  EXPECT_NE(uint32_t(globals()->SceneTarget), 0u);
-  game::StopRenderThread(renderer);
+TEST_F(RenderThreadTest, RestartingTheQueuesWithDrawingOffKeepsLayer0) {
+  StartRenderer();
+  const uint32_t half = GameHalf();
+  Packet(View()->layer0[half], 6, {1, 0, 0});
+  Packet(View()->layer1[half], 6, {2, 0, 0});
+  Packet(View()->layer2[half], 6, {3, 0, 0});
+  Packet(SetQueue(half), 6, {4, 0, 0});
+  game::RestartFrameQueues(renderer_);
+  Packet(View()->layer1[half], 6, {5, 0, 0});
+  Frame();
+  Frame();
+  EXPECT_EQ(Markers(), (std::vector<uint32_t>{1, 5}));
+}
+
+TEST_F(RenderThreadTest, AStopWhileTheRenderThreadDrawsEndsItsFrameAndTheThread) {
+  StartRenderer();
+  std::atomic<bool> entered{false};
+  on_marker_ = [&](uint32_t) {
+    entered = true;
+    // Holds the frame until the stop has been requested and the word moved.
+    AwaitTrue([&] { return (game::GetThreadRequestFlags(R()->thread) & 1) != 0 && HandOver() == 2; });
+  };
+  Packet(View()->layer1[GameHalf()], 6, {7, 0, 0});
+  EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
+  AwaitTrue([&] { return entered.load(); });
+  EXPECT_EQ(game::IsRenderThreadBusy(), 1u);
+  game::StopRenderThread(renderer_);
   EXPECT_EQ(HandOver(), game::kHandOverShutDown);
-  EXPECT_EQ(uint32_t(globals()->Device), 0u);
-  EXPECT_EQ(console::PendingFrame(device), nullptr);
-  EXPECT_TRUE(console::LastLeakAudit().empty());
-  EXPECT_TRUE(log.Contains("[stand-in] render thread: InitRenderer"));
-  console::OperatorDelete(renderer);
+  EXPECT_EQ(game::IsRenderThreadBusy(), 0u);
+  EXPECT_EQ(Markers(), std::vector<uint32_t>{7});
+}
+
+TEST_F(RenderThreadTest, AStopWhileTheRenderThreadWaitsEndsIt) {
+  StartRenderer();
+  game::StopRenderThread(renderer_);
+  EXPECT_EQ(HandOver(), game::kHandOverShutDown);
+  EXPECT_TRUE(Markers().empty());
+}
+
+TEST_F(RenderThreadTest, ASubmitAfterTheStopReturnsInsteadOfWaiting) {
+  StartRenderer();
+  game::StopRenderThread(renderer_);
+  EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
+  EXPECT_EQ(game::SubmitRenderFrame(0, 0), 0u);
+  EXPECT_EQ(HandOver(), game::kHandOverShutDown) << "nothing handed over";
 }
 
 TEST_F(RenderThreadTest, WithoutADeviceTheRenderThreadStillTakesFrames) {
   console::FailNextDeviceCreationForTesting();
-  vk8test::LogCapture log;
-  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
-  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
+  LogCapture log;
+  renderer_ = game::StartRenderThread(console::OperatorNew(sizeof(Renderer)));
+  AwaitTrue([] { return HandOver() == game::kHandOverReady; });
   EXPECT_TRUE(log.Contains("InitGraphicsManager: no graphics device (-1); nothing is drawn"));
-  EXPECT_EQ(uint32_t(globals()->Device), 0u);
-  EXPECT_EQ(game::SubmitRenderFrame(renderer, 0), 0u);
-  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
-  game::StopRenderThread(renderer);
+  Packet(View()->layer1[GameHalf()], 6, {1, 0, 0});
+  Frame();
+  Frame();
+  EXPECT_TRUE(Markers().empty()) << "nothing is replayed without a device";
+  game::StopRenderThread(renderer_);
   EXPECT_EQ(HandOver(), game::kHandOverShutDown);
-  console::OperatorDelete(renderer);
 }
 
-TEST_F(RenderThreadTest, StopEndsARenderThreadWaitingForAFrame) {
-  const uint32_t renderer = game::StartRenderThread(console::OperatorNew(sizeof(game::Renderer)));
-  AwaitTrue([&] { return HandOver() == game::kHandOverReady; });
-  game::StopRenderThread(renderer);
-  EXPECT_EQ(HandOver(), game::kHandOverShutDown);
-  console::OperatorDelete(renderer);
-}
-
-TEST_F(RenderThreadTest, HandOverCallsTheWaitRoutineAtEveryPollUntilTheRenderThreadIsReady) {
+TEST_F(RenderThreadTest, TheHandOverCallsTheWaitRoutineAtEveryPollUntilTheRenderThreadIsReady) {
+  // A renderer without a view or thread: only the hand-over word moves.
+  const uint32_t renderer = Next(sizeof(Renderer));
+  WriteBE<uint32_t>(game::kRendererPointer, renderer);
   int calls = 0;
   const uint32_t wait = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) {
-    if (++calls == 3) rex::Store<int32_t>(game::HandOverWord(), game::kHandOverReady);
+    if (++calls == 3) rex::Store<int32_t>(game::kHandOverWord, game::kHandOverReady);
   });
-  EXPECT_EQ(game::SubmitRenderFrame(0, wait), 0u);
+  EXPECT_EQ(game::SubmitRenderFrame(renderer, wait), 0u);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(HandOver(), game::kHandOverFrameGiven);
 
   calls = 0;
-  WriteBE<int32_t>(game::HandOverWord(), game::kHandOverReady);
-  EXPECT_EQ(game::SubmitRenderFrame(0, wait), 0u);
+  WriteBE<int32_t>(game::kHandOverWord, game::kHandOverReady);
+  EXPECT_EQ(game::SubmitRenderFrame(renderer, wait), 0u);
   EXPECT_EQ(calls, 0) << "a ready render thread is not waited for";
+  WriteBE<uint32_t>(game::kRendererPointer, 0);
 }
 
 TEST_F(RenderThreadTest, BusyWhileTheBusyCountIsNotZero) {
   for (int32_t count : {0, 1, 2, -1}) {
-    WriteBE<int32_t>(game::RenderBusyCount(), count);
+    WriteBE<int32_t>(game::kRenderBusyCount, count);
     EXPECT_EQ(game::IsRenderThreadBusy(), count != 0 ? 1u : 0u) << count;
   }
   game::WaitForRenderThreadStart(0);  // no renderer: returns at once

@@ -72,19 +72,15 @@ inline constexpr uint32_t kFilterScaleY = kFrameImageData + 0x174;
 inline constexpr uint32_t kSafeAreaOutline = kFrameImageData + 0x178;
 inline constexpr uint32_t kSafeAreaOutlinePoints = 5;
 
-// Constants of the render thread and the 2D handlers that this build's
-// least versions of those subsystems read: the 2D handlers' TexelSpanY,
-// ClipSpanX, PixelToClipX, PixelToClipY, DepthUnitScale and ColourByteScale
-// (floats), and the render thread's composite interval while it waits for a
-// frame (f64, in the frame timer's unit).
+// Constants of the 2D handlers: TexelSpanY, ClipSpanX, PixelToClipX,
+// PixelToClipY, DepthUnitScale and ColourByteScale (floats).
 inline constexpr uint32_t kTexelSpanY = kFrameImageData + 0x1A0;
 inline constexpr uint32_t kClipSpanX = kFrameImageData + 0x1A4;
 inline constexpr uint32_t kPixelToClipX = kFrameImageData + 0x1A8;
 inline constexpr uint32_t kPixelToClipY = kFrameImageData + 0x1AC;
 inline constexpr uint32_t kDepthUnitScale = kFrameImageData + 0x1B0;
 inline constexpr uint32_t kColourByteScale = kFrameImageData + 0x1B4;
-inline constexpr uint32_t kCompositeWaitInterval = kFrameImageData + 0x1B8;
-inline constexpr uint32_t kFrameImageDataEnd = kFrameImageData + 0x1C0;
+inline constexpr uint32_t kFrameImageDataEnd = kFrameImageData + 0x1B8;
 
 inline constexpr uint32_t kGraphicsImageDataEnd = kGraphicsImageData + 2 * kImageDataBlockSize;
 static_assert(kFrameImageDataEnd <= kGraphicsImageDataEnd);

@@ -148,17 +148,9 @@ static_assert(sizeof(TexturedStripPacket) == 16);
 
 // --- Draw context -------------------------------------------------------------
 
-// The transform record of the current draw context (SetCurrentDrawContext;
-// the view's ViewTransforms, its DrawState) as the handlers read it: its
-// primary matrix (the world matrix) and its secondary matrix (view x
-// projection). Row vectors.
-struct DrawTransform {
-  be<float> primary[4][4];
-  uint8_t other[384];
-  be<float> secondary[4][4];
-};
-static_assert(offsetof(DrawTransform, secondary) == 448);
-// The address of the current draw context's DrawTransform.
+// The DrawState of the current draw context (SetCurrentDrawContext), whose
+// model matrix and view x projection matrix the strip handlers combine and
+// whose model matrix the quad handlers apply. Row vectors.
 uint32_t CurrentDrawTransform();
 
 // --- Handlers -----------------------------------------------------------------

@@ -1,38 +1,40 @@
-// The render thread and the frame hand-over. The game thread builds a frame,
-// then hands it over once per main-loop step through the hand-over word; the
-// render thread takes it, replays it and waits for the next one.
+// The render thread and the frame hand-over.
 //
-// This build has no command queues, views or effect system yet: the render
-// thread starts the graphics manager, takes each handed-over frame, draws
-// the empty frame (the scene targets cleared, copied to the display and
-// presented), hands the word back while it shows that frame again when the
-// game keeps it waiting, and shuts the graphics manager down.
+// The render thread owns the graphics device. The game thread builds each
+// frame as packets in the queues of the main RenderView and hands it over
+// once per main-loop step (SubmitRenderFrame); the render thread replays the
+// handed-over half in a fixed order (layer 0, the queue set, layers 1 and
+// 2), composes the frame and waits for the next hand-over.
+//
+// Hand-over word: 0 the render thread owns the frame, 1 it waits for one,
+// 2 a frame is handed over, 100 the renderer is gone. Both threads change it
+// only by atomic read-modify-writes. The render-busy count is 1 while the
+// render thread replays queues. The render thread's waits also end once its
+// stop is requested, so that a stop can never leave it waiting.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "game/render_queue/render_queue_data.h"
 #include "game/support/guest.h"
 
 namespace game {
 
 struct Renderer {
-  be<uint32_t> mainView;       // 0: the main render view; 0 while there is none
-  be<uint32_t> pathFollowers;  // 4
-  be<uint32_t> reserved;       // 8
-  be<uint32_t> requestCode;    // 12: one-shot frame request, 0 none
-  uint8_t requestBlock[256];   // 16
-  be<uint32_t> thread;         // 272: the render thread's ThreadObject
-  be<uint32_t> effects;        // 276: the effect-system handle; 0 while there is none
+  be<uint32_t> mainView;       // the main RenderView; 0 while there is none
+  be<uint32_t> pathFollowers;  // the path-follower set, kept by the view
+  be<uint32_t> reserved;
+  be<uint32_t> requestCode;    // one-shot: 1 the frame overlay, 2 the queue-set render
+  uint8_t requestBlock[256];   // the request's parameter block
+  be<uint32_t> thread;         // the render thread's ThreadObject
+  be<uint32_t> effects;        // the effect system; 0 while there is none
 };
 static_assert(sizeof(Renderer) == 280);
+static_assert(offsetof(Renderer, requestCode) == 12);
 static_assert(offsetof(Renderer, requestBlock) == 16);
 static_assert(offsetof(Renderer, thread) == 272);
 static_assert(offsetof(Renderer, effects) == 276);
-
-// The renderer's one-shot request code that the frame overlay takes (its
-// read-back).
-inline constexpr uint32_t kRequestFrameOverlay = 1;
 
 // States of the hand-over word.
 inline constexpr int32_t kHandOverRenderOwns = 0;   // the render thread owns the frame
@@ -40,44 +42,58 @@ inline constexpr int32_t kHandOverReady = 1;        // the render thread waits f
 inline constexpr int32_t kHandOverFrameGiven = 2;   // a frame has been handed over
 inline constexpr int32_t kHandOverShutDown = 100;   // the renderer is gone
 
+// The renderer's one-shot request codes: 1 the frame overlay takes (its
+// read-back), 2 the queue-set render.
+inline constexpr uint32_t kRequestFrameOverlay = 1;
+inline constexpr uint32_t kRequestQueueSetRender = 2;
+
 // The render thread runs on hardware thread 2.
 inline constexpr uint32_t kRenderHardwareThread = 2;
 
-// Guest addresses of the globals: the renderer pointer, the hand-over word
-// and the render-busy count (1 while the render thread replays a frame).
-uint32_t RendererPointer();
-uint32_t HandOverWord();
-uint32_t RenderBusyCount();
+// The frame-timing record's words written here.
+inline constexpr uint32_t kFrameStatisticsStartWord = 1;  // 700 at start-up
+inline constexpr uint32_t kFrameStatisticsStartValue = 700;
 
-// Builds the renderer in its 280 bytes and starts the render thread on a new
-// ThreadObject. Returns the renderer.
+// --- Game thread -------------------------------------------------------------
+
+// Builds the renderer in its 280 bytes: the path-follower set, the main
+// view, the render thread and the effect system. Returns the renderer.
 uint32_t StartRenderThread(uint32_t renderer);
-// Asks the render thread to stop, releases it from its wait, waits for its
-// end and frees its ThreadObject; clears the renderer pointer. The caller
-// frees the renderer.
-void StopRenderThread(uint32_t renderer);
-// Waits until the hand-over word reads 1, calling `wait_callback` (a guest
-// routine without arguments; 0 none) at every poll, then hands the frame
-// over (1 becomes 2). No time-out. Returns 0.
+// Waits until the render thread is ready (word 1), calling the wait routine
+// (a guest routine; 0 none) at every poll; prepares the view's next frame,
+// swaps effect group B and hands the frame over (1 becomes 2). Returns 0; at
+// once (logged) without a renderer or once the renderer is gone.
 uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback);
-// Drops the packets queued since the last hand-over (start of a catch-up update).
+// The hand-over on the view: flips the halves and resets the new game half.
+void PrepareViewFrame(uint32_t view);
+// Drops what the game half's layers 1 and 2 and its queue set hold (layer 0
+// is kept): the start of an update with drawing off.
 void RestartFrameQueues(uint32_t renderer);
-// 1 while the render thread replays a frame, else 0.
+void RestartViewFrameQueues(uint32_t view);
+// 1 while the render-busy count is not 0.
 uint32_t IsRenderThreadBusy();
-// Returns once the render thread has finished its start-up (it has reached
-// its first wait for a frame) or has ended; at once when there is no thread.
-// The graphics globals it publishes at start-up are set from then on.
+// Stops the render thread (its frame ends, it shuts the device down) and
+// releases what StartRenderThread made; the caller frees the renderer.
+void StopRenderThread(uint32_t renderer);
+// Returns once the render thread has finished its start-up (it offered
+// itself for a frame) or has ended; at once when there is no thread.
 void WaitForRenderThreadStart(uint32_t renderer);
 
-// The render thread's routine: InitRenderer, frames until a stop is
-// requested, ShutdownRenderer.
+// --- Render thread -----------------------------------------------------------
+
 uint32_t RenderThreadMain();
-// One frame (result: the stop request).
-uint32_t RenderThreadFrame();
-// The render thread's start-up (first the graphics manager's) and shut-down
-// (last the graphics manager's; then the hand-over word reads 100).
 void InitRenderer();
+// One frame; returns the stop request (bit 0 of the thread's flags).
+uint32_t RenderThreadFrame();
 void ShutdownRenderer();
+void RunViewLayer0(uint32_t view);
+void RunViewLayer1(uint32_t view);
+// Syncs the render half's set from the game half's (unless skipped once)
+// and renders it; non-zero when it drew.
+uint8_t RenderViewQueueSet(uint32_t view, uint32_t flag, uint32_t request);
+
+// The static initialiser of the render thread's frame-timing record.
+void RenderFrameStatisticsInitialiser();
 
 void RegisterRenderQueueRoutines(rex::FunctionTableBuilder& builder);
 

@@ -26,6 +26,8 @@ inline constexpr uint32_t kOnlineManagerDataBlock = OwnDataBlock(11);
 inline constexpr uint32_t kPackageLoaderDataBlock = OwnDataBlock(12);
 inline constexpr uint32_t kMainLoopDataBlock = OwnDataBlock(13);
 inline constexpr uint32_t kGraphicsDeviceDataBlock = OwnDataBlock(14);
+inline constexpr uint32_t kRenderQueueDataBlock = OwnDataBlock(15);
+inline constexpr uint32_t kRenderHandlersDataBlock = OwnDataBlock(16);
 inline constexpr uint32_t kCourseDataBlock = OwnDataBlock(17);
 
 // Image data that has no given address: our own place for it in the image's
@@ -46,6 +48,7 @@ inline constexpr uint32_t kMainLoopImageData = ImageDataBlock(4);
 inline constexpr uint32_t kCourseImageData = ImageDataBlock(5);
 // Two blocks: shader microcode and vertex element lists take room.
 inline constexpr uint32_t kGraphicsImageData = ImageDataBlock(6);
+inline constexpr uint32_t kRenderQueueImageData = ImageDataBlock(8);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.

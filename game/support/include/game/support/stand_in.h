@@ -4,6 +4,7 @@
 // really happen.
 #pragma once
 
+#include <atomic>
 #include <string_view>
 #include <utility>
 
@@ -17,5 +18,22 @@ template <typename... Args>
 void LogStandInCall(std::string_view service, fmt::format_string<Args...> what, Args&&... args) {
   LogStandInCall(service, std::string_view(fmt::format(what, std::forward<Args>(args)...)));
 }
+
+// For stand-ins called every frame: only the first call is logged.
+class StandInOnce {
+ public:
+  void Log(std::string_view service, std::string_view what) {
+    if (!logged_.exchange(true, std::memory_order_relaxed)) LogStandInCall(service, what);
+  }
+  template <typename... Args>
+  void Log(std::string_view service, fmt::format_string<Args...> what, Args&&... args) {
+    if (!logged_.exchange(true, std::memory_order_relaxed)) {
+      LogStandInCall(service, std::string_view(fmt::format(what, std::forward<Args>(args)...)));
+    }
+  }
+
+ private:
+  std::atomic<bool> logged_{false};
+};
 
 }  // namespace game

@@ -1,0 +1,40 @@
+// The render-side entries of the particle and billboard effect modules that
+// the command interpreter and the render thread call.
+//
+// This build has no effect modules yet: the updates and draws do nothing
+// (the first call says so in the log, "[stand-in]"), and module 6's
+// resources are an empty object. Render thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+inline constexpr uint32_t kEffect6ResourcesBytes = 16;
+
+// Module 6's resources in the empty object; returns it.
+uint32_t CreateEffect6Buffers(uint32_t resources);
+void ReleaseEffect6Buffers(uint32_t resources);
+void FxModule6Update();
+void ExecReleaseEffect6Command();
+
+// Updates take -1 for "every particle" or the arguments given.
+void FxModule1Update(int32_t which);
+void FxModule1Draw();
+void FxModule2Draw();
+void FxModule3Update();
+void FxModule3Draw();
+void FxModule4Update();
+void FxModule4Draw();
+void FxModule7Draw();
+void FxModule8Update(int32_t which);
+void FxModule8Draw();
+void FxModule9Update(uint32_t group, uint32_t node_list, uint32_t flag);
+void FxModule9Draw(uint32_t flag);
+void FxModule10Update(uint32_t constants);
+void FxModule10Draw();
+void FxModule11Draw();
+void FxModule12Update();
+void FxModule12Draw();
+
+}  // namespace game

@@ -1,0 +1,42 @@
+#include "game/effect_modules/effect_module_entries.h"
+
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+void ModulesDrawNothing() {
+  static StandInOnce once;
+  once.Log("effect modules", "module updates and draws do nothing");
+}
+
+}  // namespace
+
+uint32_t CreateEffect6Buffers(uint32_t resources) {
+  LogStandInCall("effect modules", "CreateEffect6Buffers: no module 6 buffers made");
+  return resources;
+}
+
+void ReleaseEffect6Buffers(uint32_t) {}
+void FxModule6Update() { ModulesDrawNothing(); }
+void ExecReleaseEffect6Command() { ModulesDrawNothing(); }
+void FxModule1Update(int32_t) { ModulesDrawNothing(); }
+void FxModule1Draw() { ModulesDrawNothing(); }
+void FxModule2Draw() { ModulesDrawNothing(); }
+void FxModule3Update() { ModulesDrawNothing(); }
+void FxModule3Draw() { ModulesDrawNothing(); }
+void FxModule4Update() { ModulesDrawNothing(); }
+void FxModule4Draw() { ModulesDrawNothing(); }
+void FxModule7Draw() { ModulesDrawNothing(); }
+void FxModule8Update(int32_t) { ModulesDrawNothing(); }
+void FxModule8Draw() { ModulesDrawNothing(); }
+void FxModule9Update(uint32_t, uint32_t, uint32_t) { ModulesDrawNothing(); }
+void FxModule9Draw(uint32_t) { ModulesDrawNothing(); }
+void FxModule10Update(uint32_t) { ModulesDrawNothing(); }
+void FxModule10Draw() { ModulesDrawNothing(); }
+void FxModule11Draw() { ModulesDrawNothing(); }
+void FxModule12Update() { ModulesDrawNothing(); }
+void FxModule12Draw() { ModulesDrawNothing(); }
+
+}  // namespace game

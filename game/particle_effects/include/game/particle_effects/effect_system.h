@@ -1,0 +1,49 @@
+// The effect system: what the render thread needs of it.
+//
+// This build has no effect groups, request buffers or worker yet: the
+// system object is made and cleared, its creation and destruction build and
+// free nothing, and the render-side effect entries do nothing; each says so
+// in the log ("[stand-in]"), the per-frame ones once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/guest.h"
+
+namespace game {
+
+struct EffectSystem {
+  be<uint32_t> groupA;
+  be<uint32_t> workerThread;
+};
+inline constexpr uint32_t kEffectSystemBytes = sizeof(EffectSystem);
+
+// Words shared by the game, worker and render threads.
+struct EffectWorkerState {
+  be<uint32_t> pairBlock;     // two words: the node list and its group block
+  be<uint32_t> frameCounter;
+  be<uint32_t> requestBufferA;
+  be<uint32_t> requestBufferB;
+  be<uint32_t> groupB;
+  be<uint32_t> stateWord;     // 0 stopped, 1 starting, 2 running, 3 finishing
+  uint8_t stopFlag;
+  uint8_t busyFlag;           // set by the render side while it draws the modules
+  uint8_t pad[2];
+};
+static_assert(offsetof(EffectWorkerState, busyFlag) == 25);
+inline constexpr uint32_t kEffectWorkerRunning = 2;
+
+uint32_t EffectWorkerStateAddress();
+
+// Clears both words of the system.
+void ResetEffectBuffers(uint32_t system);
+void CreateEffectSystem(uint32_t system);
+void DestroyEffectSystem(uint32_t system);
+// Swaps effect group B's buffers unless the game is paused.
+void SwapEffectGroupB(uint32_t system);
+void UpdateEffectNodeList(uint32_t node_list);
+void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
+void ReleaseEffectDrawObjects();
+
+}  // namespace game

@@ -1,0 +1,44 @@
+#include "game/particle_effects/effect_system.h"
+
+#include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kService = "effects";
+
+}  // namespace
+
+uint32_t EffectWorkerStateAddress() {
+  static const uint32_t state = rex::memory::AllocateGuestData(sizeof(EffectWorkerState));
+  return state;
+}
+
+void ResetEffectBuffers(uint32_t system) {
+  GuestRef<EffectSystem>(system)->groupA = 0;
+  GuestRef<EffectSystem>(system)->workerThread = 0;
+}
+
+void CreateEffectSystem(uint32_t) { LogStandInCall(kService, "CreateEffectSystem: no effect groups or worker made"); }
+
+void DestroyEffectSystem(uint32_t) { LogStandInCall(kService, "DestroyEffectSystem: nothing to release"); }
+
+void SwapEffectGroupB(uint32_t) {
+  static StandInOnce once;
+  once.Log(kService, "SwapEffectGroupB: no effect buffers to swap");
+}
+
+void UpdateEffectNodeList(uint32_t) {
+  static StandInOnce once;
+  once.Log(kService, "UpdateEffectNodeList: no effect nodes");
+}
+
+void CreateEffectDrawObjects(uint32_t, uint32_t) {
+  LogStandInCall(kService, "CreateEffectDrawObjects: no effect draw objects made");
+}
+
+void ReleaseEffectDrawObjects() { LogStandInCall(kService, "ReleaseEffectDrawObjects: nothing to release"); }
+
+}  // namespace game

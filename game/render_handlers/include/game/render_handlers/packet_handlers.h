@@ -1,0 +1,58 @@
+// Packet handlers of the render side that the command interpreter calls,
+// and the draw transforms of a DrawState.
+//
+// This build has few of them yet: SetDrawWorldMatrix is whole; every other
+// routine here does nothing and says so in the log ("[stand-in]") at its
+// first call, the texture packets (once per texture) at every call. Render
+// thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+// The current part-material record, which packets 38 and 39 set.
+inline constexpr uint32_t kCurrentPartMaterial = kRenderHandlersDataBlock + 0x00;
+
+// model := matrix; modelView := model x view; matricesChanged := 1.
+void SetDrawWorldMatrix(uint32_t draw_state, uint32_t matrix);
+// Rebuilds the DrawState's view-dependent matrices.
+void SetDrawTransform(uint32_t draw_state);
+void AdvanceAnimationClock(float step);
+
+// The 2D primitive handlers of types 6 to 12 and 18, reached through the
+// function table (the host wraps them there): DrawSpriteGroup1 to 8 (1 in
+// sprite_states.h).
+void DrawSpriteGroup2(uint32_t vertices, uint32_t count);
+void DrawSpriteGroup3(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);
+void DrawSpriteGroup4(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);
+void DrawSpriteGroup5(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);
+void DrawSpriteGroup6(uint32_t vertices, uint32_t count, uint32_t colour);
+void DrawSpriteGroup7(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, uint32_t texture);
+void DrawSpriteGroup8(uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour, uint32_t texture);
+// The guest address of DrawSpriteGroup`n` (1 to 8).
+uint32_t DrawSpriteGroupAddress(uint32_t n);
+
+void DrawQuadListCommand(uint32_t corners, uint32_t colour);
+void DrawSpriteCommand19(uint32_t vertices, uint32_t count, uint32_t colour);
+void DrawSpriteCommand20(uint32_t vertices, uint32_t count);
+void ApplyScatteringTable(uint32_t table);
+void ExecSetGlobalColourCommand(uint32_t colour);
+void ExecDrawCommandB(float a, float b);
+void ExecDrawCommandC(uint32_t slot, uint32_t record, uint32_t extra);
+void ExecSetFontParams(uint32_t a, uint32_t b, uint32_t c);
+
+// Texture packets 42 to 47.
+void ExecLoadTextureCommand(uint32_t entry, uint32_t file, uint32_t key);
+void ExecRegisterTextureCommand(uint32_t entry, uint32_t key);
+void ExecCreateTextureCommand(uint32_t entry, uint32_t key, uint32_t width, uint32_t height, uint32_t format);
+void ExecUpdateTextureCommand(uint32_t row_bytes, uint32_t rows, uint32_t entry, uint32_t source);
+void ExecRemoveTextureCommand(uint32_t key);
+void ExecUnbindTexturesCommand();
+
+void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,146 @@
+#include "game/render_handlers/packet_handlers.h"
+
+#include <array>
+#include <cstring>
+
+#include "game/math/math.h"
+#include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/sprite_states.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kService = "render handlers";
+
+// The first call of a handler that does nothing yet is logged.
+void NotYet(StandInOnce& once, const char* what) { once.Log(kService, what); }
+
+using rex::HostRoutineAddress;
+
+}  // namespace
+
+void SetDrawWorldMatrix(uint32_t draw_state, uint32_t matrix) {
+  std::memmove(GuestToHost(draw_state + offsetof(DrawState, model)), GuestToHost(matrix), 64);
+  MultiplyMatrix4x4(draw_state + uint32_t(offsetof(DrawState, modelView)),
+                    draw_state + uint32_t(offsetof(DrawState, model)),
+                    draw_state + uint32_t(offsetof(DrawState, view)));
+  GuestRef<DrawState>(draw_state)->matricesChanged = 1;
+}
+
+void SetDrawTransform(uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "SetDrawTransform: view matrices not rebuilt");
+}
+
+void AdvanceAnimationClock(float) {
+  static StandInOnce once;
+  NotYet(once, "AdvanceAnimationClock: no animation clock");
+}
+
+void DrawSpriteGroup2(uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteGroup2: nothing drawn");
+}
+void DrawSpriteGroup3(uint32_t, uint32_t, uint32_t, uint32_t, float) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteGroup3: nothing drawn");
+}
+void DrawSpriteGroup4(uint32_t, uint32_t, uint32_t, uint32_t, float) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteGroup4: nothing drawn");
+}
+void DrawSpriteGroup5(uint32_t, uint32_t, uint32_t, uint32_t, float) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteGroup5: nothing drawn");
+}
+void DrawSpriteGroup6(uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteGroup6: nothing drawn");
+}
+void DrawSpriteGroup7(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteGroup7: nothing drawn");
+}
+void DrawSpriteGroup8(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteGroup8: nothing drawn");
+}
+
+uint32_t DrawSpriteGroupAddress(uint32_t n) {
+  static const std::array<uint32_t, 8> addresses = {
+      HostRoutineAddress<&DrawSpriteGroup1>(), HostRoutineAddress<&DrawSpriteGroup2>(),
+      HostRoutineAddress<&DrawSpriteGroup3>(), HostRoutineAddress<&DrawSpriteGroup4>(),
+      HostRoutineAddress<&DrawSpriteGroup5>(), HostRoutineAddress<&DrawSpriteGroup6>(),
+      HostRoutineAddress<&DrawSpriteGroup7>(), HostRoutineAddress<&DrawSpriteGroup8>()};
+  return addresses[(n - 1) & 7];
+}
+
+void DrawQuadListCommand(uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "DrawQuadListCommand: nothing drawn");
+}
+void DrawSpriteCommand19(uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteCommand19: nothing drawn");
+}
+void DrawSpriteCommand20(uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "DrawSpriteCommand20: nothing drawn");
+}
+void ApplyScatteringTable(uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "ApplyScatteringTable: no scattering constants");
+}
+void ExecSetGlobalColourCommand(uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "ExecSetGlobalColourCommand: colour not kept");
+}
+void ExecDrawCommandB(float, float) {
+  static StandInOnce once;
+  NotYet(once, "ExecDrawCommandB: values not kept");
+}
+void ExecDrawCommandC(uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "ExecDrawCommandC: nothing drawn");
+}
+void ExecSetFontParams(uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "ExecSetFontParams: words not kept");
+}
+
+// A texture packet runs once per texture, not once per frame: each is logged.
+void ExecLoadTextureCommand(uint32_t, uint32_t, uint32_t key) {
+  LogStandInCall(kService, "ExecLoadTextureCommand: no texture made (key {:08X})", key);
+}
+void ExecRegisterTextureCommand(uint32_t, uint32_t key) {
+  LogStandInCall(kService, "ExecRegisterTextureCommand: not registered (key {:08X})", key);
+}
+void ExecCreateTextureCommand(uint32_t, uint32_t key, uint32_t, uint32_t, uint32_t) {
+  LogStandInCall(kService, "ExecCreateTextureCommand: no texture made (key {:08X})", key);
+}
+void ExecUpdateTextureCommand(uint32_t, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  NotYet(once, "ExecUpdateTextureCommand: no pixels copied");
+}
+void ExecRemoveTextureCommand(uint32_t key) {
+  LogStandInCall(kService, "ExecRemoveTextureCommand: nothing removed (key {:08X})", key);
+}
+void ExecUnbindTexturesCommand() {
+  static StandInOnce once;
+  NotYet(once, "ExecUnbindTexturesCommand: nothing unbound");
+}
+
+void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup1>(), &rex::GuestAdapter<&DrawSpriteGroup1>);
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup2>(), &rex::GuestAdapter<&DrawSpriteGroup2>);
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup3>(), &rex::GuestAdapter<&DrawSpriteGroup3>);
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup4>(), &rex::GuestAdapter<&DrawSpriteGroup4>);
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup5>(), &rex::GuestAdapter<&DrawSpriteGroup5>);
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup6>(), &rex::GuestAdapter<&DrawSpriteGroup6>);
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup7>(), &rex::GuestAdapter<&DrawSpriteGroup7>);
+  builder.Add(HostRoutineAddress<&DrawSpriteGroup8>(), &rex::GuestAdapter<&DrawSpriteGroup8>);
+}
+
+}  // namespace game

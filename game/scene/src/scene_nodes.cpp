@@ -1,0 +1,32 @@
+#include "game/scene/scene_nodes.h"
+
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kService = "scene nodes";
+
+}  // namespace
+
+void ReleaseResourceMap() { LogStandInCall("Texture registry", "ReleaseResourceMap: nothing to release"); }
+
+void StepPathFollower(uint32_t result, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  once.Log(kService, "StepPathFollower: no path followers; zeros written");
+  for (uint32_t i = 0; i < 4; ++i) Store<float>(result + 4 * i, 0.0f);
+}
+
+void ForwardNodeOpE(uint32_t, uint32_t, uint32_t, uint32_t) {
+  LogStandInCall(kService, "ForwardNodeOpE: no scene node to configure");
+}
+
+uint32_t GetSceneNodeFollower(uint32_t) {
+  static StandInOnce once;
+  once.Log(kService, "GetSceneNodeFollower: scene nodes hold no followers");
+  return 0;
+}
+
+}  // namespace game
