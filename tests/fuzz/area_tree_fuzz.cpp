@@ -7,14 +7,11 @@
 // Input: the block. It ends where the guest space's low stretch ends, so
 // that the load's check against the guest space is a check against the input.
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <limits>
 
+#include "course_fuzz.h"
 #include "fuzz_support.h"
 #include "game/course/area_map.h"
-#include "game/course/course_data.h"
-#include "game/math/math_data.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -109,10 +106,7 @@ bool HitsInside(uint32_t out, int32_t hits, const vk8fuzz::GuardedRange& block) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vk8fuzz::Guest();
-  game::WriteMathImageData();
-  game::WriteCourseConstants();
-  game::WriteCourseClassTables();
+  vk8fuzz::WriteCourseImageData();
   return 0;
 }
 

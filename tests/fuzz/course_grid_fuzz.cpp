@@ -12,11 +12,10 @@
 #include <limits>
 #include <vector>
 
+#include "course_fuzz.h"
 #include "fuzz_support.h"
-#include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/course/surface_grid.h"
-#include "game/math/math_data.h"
 
 namespace {
 
@@ -70,9 +69,7 @@ void AskPolygon(const game::CourseSurfaceGrid& g, int32_t index) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vk8fuzz::Guest();
-  game::WriteMathImageData();
-  game::WriteCourseConstants();
+  vk8fuzz::WriteCourseImageData();
   return 0;
 }
 

@@ -13,16 +13,14 @@
 // profile table reads as zeros for every row a 16-bit row number can name.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "course_fuzz.h"
 #include "fuzz_support.h"
-#include "game/course/course_data.h"
 #include "game/course/course_tracker.h"
 #include "game/course/path_object.h"
-#include "game/math/math_data.h"
 
 namespace {
 
@@ -73,10 +71,7 @@ void AskLine(uint32_t path, int32_t line, const std::vector<Place>& places) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vk8fuzz::Guest();
-  game::WriteMathImageData();
-  game::WriteCourseConstants();
-  game::WriteCourseClassTables();
+  vk8fuzz::WriteCourseImageData();
   const float offset_a[4] = {-1, 1, -1, 1}, offset_b[4] = {2, 2, -3, -3};
   for (uint32_t i = 0; i < 4; ++i) {
     rex::Store<float>(kOffsets + 4 * i, offset_a[i]);
