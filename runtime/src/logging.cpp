@@ -32,6 +32,8 @@ using spdlog::level::level_enum;
 constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%t] [%n] [%^%l%$] %v";
 constexpr std::size_t kEarlyLines = 512;
 constexpr std::size_t kQueueSize = 8192;
+// A flush gives up once the background thread has written nothing for this
+// long (a stuck sink cannot hang the caller; a slow, busy one is waited for).
 constexpr auto kFlushWaitLimit = std::chrono::seconds(5);
 
 std::optional<level_enum> ParseLevel(std::string_view text) {
@@ -73,10 +75,25 @@ class CategorySink final : public spdlog::sinks::sink {
   std::atomic<std::shared_ptr<spdlog::logger>> backend_;
 };
 
+// Counts the lines written to the shared sinks: how a waiting flush sees
+// that the background thread still makes progress.
+class ProgressSink final : public spdlog::sinks::sink {
+ public:
+  void log(const spdlog::details::log_msg&) override { lines_.fetch_add(1, std::memory_order_relaxed); }
+  void flush() override {}
+  void set_pattern(const std::string&) override {}
+  void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+  uint64_t Lines() const { return lines_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint64_t> lines_{0};
+};
+
 // Counts the flushes that the background thread has carried out for
 // FlushLogging, so that the caller can wait for its own.
 class BarrierSink final : public spdlog::sinks::sink {
  public:
+  explicit BarrierSink(std::shared_ptr<const ProgressSink> progress) : progress_(std::move(progress)) {}
   void log(const spdlog::details::log_msg&) override {}
   void flush() override {
     std::lock_guard lock(mutex_);
@@ -88,10 +105,16 @@ class BarrierSink final : public spdlog::sinks::sink {
   uint64_t Request() { return ++requested_; }
   void Wait(uint64_t ticket) {
     std::unique_lock lock(mutex_);
-    done_changed_.wait_for(lock, kFlushWaitLimit, [&] { return done_ >= ticket; });
+    uint64_t seen = progress_->Lines();
+    while (!done_changed_.wait_for(lock, kFlushWaitLimit, [&] { return done_ >= ticket; })) {
+      const uint64_t now = progress_->Lines();
+      if (now == seen) return;
+      seen = now;
+    }
   }
 
  private:
+  std::shared_ptr<const ProgressSink> progress_;
   std::mutex mutex_;
   std::condition_variable done_changed_;
   uint64_t done_ = 0;
@@ -116,7 +139,8 @@ struct LoggingState {
   // Asynchronous logging, from the first InitLogging on.
   std::shared_ptr<spdlog::details::thread_pool> pool;
   std::shared_ptr<spdlog::async_logger> barrier;
-  std::shared_ptr<BarrierSink> barrier_sink = std::make_shared<BarrierSink>();
+  std::shared_ptr<ProgressSink> progress = std::make_shared<ProgressSink>();
+  std::shared_ptr<BarrierSink> barrier_sink = std::make_shared<BarrierSink>(progress);
   std::unique_ptr<spdlog::details::periodic_worker> flusher;
   std::mutex flush_mutex;
 
@@ -124,6 +148,7 @@ struct LoggingState {
     console->set_pattern(kPattern);
     sinks->add_sink(console);
     sinks->add_sink(early);
+    sinks->add_sink(progress);
   }
   ~LoggingState() {
     flusher.reset();

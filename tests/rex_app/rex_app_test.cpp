@@ -11,11 +11,11 @@
 
 #include "guest_test.h"
 #include "host_test.h"
+#include "rex/cvar.h"
 #include "rex/filesystem.h"
 #include "rex/host_flags.h"
 #include "rex/log_capture_sink.h"
 #include "rex/logging.h"
-#include "rex/runtime_flags.h"
 #include "rex/ui/windowed_app_context.h"
 #include "test_app.h"
 
@@ -226,11 +226,16 @@ TEST(AppEnvironment, SettingsFileIsLoadedBeforeLoggingStarts) {
   };
   // The file's category level makes "Loaded config" (debug) visible at info.
   const SettingsCase cases[] = {
-      {"good", "fullscreen = true\nlog_levels.core = \"trace\"\n", "info", true, ""},
+      {"good", "vk8_test_from_file = true\nlog_levels.core = \"trace\"\n", "info", true, ""},
       {"missing", std::nullopt, "debug", false, ""},
-      {"malformed", "log_levels.core = \"trace\"\nfullscreen = = 1\n", "info", true, ":2: "},
+      {"malformed", "log_levels.core = \"trace\"\nvk8_test_from_file = = 1\n", "info", true, ":2: "},
   };
   for (const auto& c : cases) {
+    // A flag of the case's own: no other test has set it from a stronger
+    // source, and none is left set behind.
+    rex::cvar::Flag<bool> from_file{false};
+    ASSERT_TRUE(rex::cvar::RegisterFlag(from_file.Entry("vk8_test_from_file", "Test", "set by the settings file")));
+    rex::cvar::FlagRegistrar registrar("vk8_test_from_file");
     vk8test::TempDir dir;
     auto file = dir.path() / "vk8_zareda.toml";
     if (c.content) dir.Write("vk8_zareda.toml", *c.content);
@@ -243,9 +248,7 @@ TEST(AppEnvironment, SettingsFileIsLoadedBeforeLoggingStarts) {
     std::string log = vk8test::ReadFile(dir.path() / "run.log");
     EXPECT_EQ(log.find("[core] [debug] Loaded config: " + file.string()) != std::string::npos, c.loaded)
         << c.what << "\n" << log;
-    if (c.what == "good") {
-      EXPECT_TRUE(rex::flags::fullscreen());
-    }
+    EXPECT_EQ(from_file.Get(), c.what == "good") << c.what;
     EXPECT_EQ(capture.Contains(".toml:"), !c.warning.empty()) << c.what;
     if (!c.warning.empty()) {
       EXPECT_TRUE(capture.Contains("core|warning|" + file.string() + c.warning)) << c.what;

@@ -176,6 +176,27 @@ TEST_F(OverlayTest, ADialogOutlivingItsDrawerIsLetGo) {
   EXPECT_EQ(dialog->drawer(), nullptr);
 }
 
+// A drawer's context is current only while the drawer works in it: one left
+// current after the drawer goes would be written to by Dear ImGui's next
+// allocation, wherever it comes from.
+TEST_F(OverlayTest, ADrawerLeavesNoContextOfItsOwnCurrent) {
+  ImGuiContext* own = drawer_->imgui_context();
+  EXPECT_NE(ImGui::GetCurrentContext(), own) << "after the drawer is made";
+  ImGui::SetCurrentContext(own);
+  drawer_.reset();
+  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr) << "the drawer's own context was current";
+
+  ImGuiContext* other = ImGui::CreateContext();
+  ImGui::SetCurrentContext(other);
+  rex::ui::ImGuiDrawer drawer(window_.get(), 64, nullptr, nullptr);
+  EXPECT_EQ(ImGui::GetCurrentContext(), other) << "after the drawer is made";
+  {
+    rex::ui::ImGuiDrawer second(window_.get(), 65, nullptr, nullptr);
+  }
+  EXPECT_EQ(ImGui::GetCurrentContext(), other) << "after a drawer goes";
+  ImGui::DestroyContext(other);
+}
+
 TEST(AchievementManager, TheFirstUnlockIsToldToEveryCallback) {
   rex::system::AchievementManager manager;
   std::vector<std::string> heard;

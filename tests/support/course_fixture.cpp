@@ -353,6 +353,84 @@ std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts) {
   return b.Build();
 }
 
+// ---- Walls, hit lists and contact outlines ---------------------------------------------
+
+int WallPointsBuilder::Run(const std::vector<PlanePoint>& points) {
+  if (points.size() < 3) throw std::invalid_argument("a wall run needs a segment and its two neighbours");
+  starts_.push_back(points_.size());
+  points_.insert(points_.end(), points.begin(), points.end());
+  return int(starts_.size()) - 1;
+}
+
+std::vector<uint8_t> WallPointsBuilder::Build() const {
+  BigEndianBytes out;
+  for (const auto& [x, z] : points_) out.F32(x).F32(z);
+  return out.bytes;
+}
+
+uint32_t WallPointsBuilder::SegmentOffset(int run, int segment) const {
+  return uint32_t(8 * (starts_.at(std::size_t(run)) + std::size_t(segment) + 1));
+}
+
+FixtureWalls MakeFixtureWalls(float marker_z) {
+  FixtureWalls w;
+  std::vector<PlanePoint> straight, marker;
+  for (int i = -3; i <= 3; ++i) {
+    straight.push_back({20.0f * float(i), 0});
+    marker.push_back({20.0f * float(i), marker_z});
+  }
+  w.points.Run(straight);
+  w.points.Run({{-60, 0}, {-40, 0}, {-20, 0}, {0, 0}, {0, 20}, {0, 40}, {0, 60}});
+  w.points.Run({{-30, -30}, {-20, -20}, {-10, -10}, {0, 0}, {10, -10}, {20, -20}, {30, -30}});
+  w.points.Run(marker);
+  w.block = w.points.Build();
+  return w;
+}
+
+std::vector<uint8_t> AreaHitListBlock(const std::vector<uint32_t>& hits, int16_t tree_hits, uint32_t tree_choice,
+                                      uint32_t flags, uint32_t owner) {
+  if (hits.size() > 64) throw std::invalid_argument("a hit list holds 64 hits");
+  BigEndianBytes out;
+  out.U16(uint16_t(hits.size())).U16(uint16_t(tree_hits < 0 ? int16_t(hits.size()) : tree_hits));
+  out.U32(tree_choice).U32(flags).U32(owner);
+  for (uint32_t hit : hits) out.U32(hit);
+  for (std::size_t i = hits.size(); i < 64; ++i) out.U32(0);
+  return out.bytes;
+}
+
+std::vector<uint8_t> AreaPolylineBlock(const std::vector<PlanePoint>& points, float margin) {
+  if (points.empty() || points.size() > 8) throw std::invalid_argument("a polyline has 1 to 8 points");
+  BigEndianBytes out;
+  out.U32(uint32_t(points.size()));
+  float min_x = points[0].first, max_x = min_x, min_z = points[0].second, max_z = min_z;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const PlanePoint p = i < points.size() ? points[i] : PlanePoint{0, 0};
+    out.F32(p.first).F32(p.second);
+    if (i < points.size()) {
+      min_x = std::min(min_x, p.first), max_x = std::max(max_x, p.first);
+      min_z = std::min(min_z, p.second), max_z = std::max(max_z, p.second);
+    }
+  }
+  out.F32(min_x - margin).F32(min_z - margin).F32(max_x + margin).F32(max_z + margin);
+  return out.bytes;
+}
+
+std::vector<uint8_t> ContactShapeBlock(const std::vector<PlanePoint>& corners, PlanePoint offset, float radius) {
+  BigEndianBytes out;
+  out.U32(uint32_t(corners.size())).F32(offset.first).F32(offset.second).F32(radius);
+  for (std::size_t j = 0; j < std::max<std::size_t>(corners.size(), 16); ++j) {
+    const PlanePoint c = j < corners.size() ? corners[j] : PlanePoint{0, 0};
+    out.F32(c.first).F32(c.second);
+  }
+  return out.bytes;
+}
+
+std::vector<PlanePoint> BoxOutline() { return {{1, 2}, {1, -2}, {-1, -2}, {-1, 2}}; }
+
+std::vector<PlanePoint> CutBoxOutline() {
+  return {{0.5f, 2}, {1, 1.5f}, {1, -1.5f}, {0.5f, -2}, {-0.5f, -2}, {-1, -1.5f}, {-1, 1.5f}, {-0.5f, 2}};
+}
+
 AreaTreeBuilder FixtureAreaTree() {
   AreaTreeBuilder t;
   t.Root(FixtureCourse::kBoxMin, FixtureCourse::kBoxMin, FixtureCourse::kBoxSize, FixtureCourse::kBoxSize);

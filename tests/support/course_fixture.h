@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vk8test {
@@ -166,6 +167,58 @@ class AreaTreeBuilder {
   std::vector<EntryValues> entries_;
   std::vector<std::pair<float, float>> points_;
 };
+
+// ---- Walls, hit lists and contact outlines ------------------------------------
+
+using PlanePoint = std::pair<float, float>;  // (x, z)
+
+// Runs of wall points as course data keeps them: (x, z) floats one after
+// another, each run with one point before its first segment and one after its
+// last. A segment is named by the offset of its first point.
+class WallPointsBuilder {
+ public:
+  // Adds a run of points, neighbours included; returns the run's index.
+  int Run(const std::vector<PlanePoint>& points);
+  std::vector<uint8_t> Build() const;
+  // Byte offset of segment s (from point s + 1 to s + 2) of a run.
+  uint32_t SegmentOffset(int run, int segment) const;
+
+ private:
+  std::vector<std::size_t> starts_;
+  std::vector<PlanePoint> points_;
+};
+
+// The walls of the wall routine tests (segments 20 long unless named):
+//  - straight: along +x at z = 0 from x = -40 to 40, bodies at z > 0;
+//  - concave: along +x at z = 0 up to (0, 0), then along +z to (0, 40),
+//    bodies at x < 0, z > 0 (an inside corner);
+//  - convex: a tip at (0, 0) pointing to +z, the walls falling away at 45
+//    degrees on either side, bodies above them;
+//  - marker: along +x at the z of the first marker line, from x = -40 to 40.
+struct FixtureWalls {
+  enum Run : int { kStraight, kConcave, kConvex, kMarker };
+  static constexpr int kConcaveCornerSegment = 1;  // ends at the corner
+  static constexpr int kConvexTipSegment = 1;      // ends at the tip
+  std::vector<uint8_t> block;
+  WallPointsBuilder points;
+};
+FixtureWalls MakeFixtureWalls(float marker_z);
+
+// An AreaHitList: the count, the tree-walk count (the count when -1), the
+// tree choice, the owner's flag and word, and the hits as given.
+std::vector<uint8_t> AreaHitListBlock(const std::vector<uint32_t>& hits, int16_t tree_hits = -1,
+                                      uint32_t tree_choice = 0, uint32_t flags = 0, uint32_t owner = 0);
+// An AreaPolyline record of up to 8 points, its bounds those of its points
+// grown by `margin`.
+std::vector<uint8_t> AreaPolylineBlock(const std::vector<PlanePoint>& points, float margin);
+
+// A CarContactShape with as many corners as given (room for 16 at least).
+std::vector<uint8_t> ContactShapeBlock(const std::vector<PlanePoint>& corners, PlanePoint offset, float radius);
+// The test outlines, corners running clockwise (x right, z up), forward +z:
+// a box 2 wide and 4 long, and the same box with its corners cut (8 corners).
+std::vector<PlanePoint> BoxOutline();
+std::vector<PlanePoint> CutBoxOutline();
+inline constexpr float kBoxOutlineRadius = 2.25f;  // bounds both about their centre
 
 // ---- The standard fixture course ---------------------------------------------
 

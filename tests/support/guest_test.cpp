@@ -180,7 +180,11 @@ class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
 };
 }  // namespace
 
-LogCapture::LogCapture() : sink_(std::make_shared<CaptureSink>()) { rex::AddSink(sink_); }
+// Lines logged before the capture, still on their way, are not its own.
+LogCapture::LogCapture() : sink_(std::make_shared<CaptureSink>()) {
+  rex::FlushLogging();
+  rex::AddSink(sink_);
+}
 LogCapture::~LogCapture() { rex::RemoveSink(sink_); }
 std::vector<std::string> LogCapture::Lines() const {
   rex::FlushLogging();

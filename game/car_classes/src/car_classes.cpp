@@ -33,12 +33,17 @@ uint32_t NormalizeVector3Into(uint32_t out, uint32_t in) {
   return out;
 }
 
-void NormalizeVector2(uint32_t pair) {
-  const float x = Load<float>(pair), z = Load<float>(pair + 4);
+void NormalizeVector2Value(float& x, float& z) {
   const float k = Load<float>(kImageOne) / std::sqrt(std::fma(z, z, x * x));
-  const float scaled[2] = {x * k, z * k};
-  Store<float>(pair, scaled[0]);
-  Store<float>(pair + 4, scaled[1]);
+  x = x * k;
+  z = z * k;
+}
+
+void NormalizeVector2(uint32_t pair) {
+  float x = Load<float>(pair), z = Load<float>(pair + 4);
+  NormalizeVector2Value(x, z);
+  Store<float>(pair, x);
+  Store<float>(pair + 4, z);
 }
 
 }  // namespace game

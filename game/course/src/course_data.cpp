@@ -79,6 +79,29 @@ void WriteCourseConstants() {
   k.negativeOuterLimit = 3.0f;
   k.negativeOuterB = 0.75f;
   k.negativeOuterFactor = 0.5f;
+
+  // A clearance far below any wall's length and any body's size; the edge
+  // term pushes along the contact edge's outer side, so it stays a quarter of
+  // the corner margin and a wall point put clear of the edge stays clear.
+  k.cornerMargin = 1.0f / 64;
+  k.edgeMargin = 1.0f / 256;
+  // Marker lines lie beyond any course: no wall of an ordinary course runs
+  // along them.
+  k.markerLines[0] = -8192.0f;
+  k.markerLines[1] = 8192.0f;
+  k.markerLines[2] = 16384.0f;
+  // A sub-step moves a body far less than this into a wall end.
+  k.wallEndDepthLimit = 2.0f;
+  k.smallLength = 1.0f / 1024;
+  k.verticalCap = 0.25f;
+  k.impactScale = 1.0f;
+  k.nearWallLimit = 16.0f;
+  // A quarter turn: a slide that runs forward along its wall meets the next
+  // segment. Turn angles are brought into one turn about zero.
+  k.sideAngle = std::numbers::pi_v<float> / 2;
+  k.turnWindowLow = -std::numbers::pi_v<float>;
+  k.turnWindowHigh = std::numbers::pi_v<float>;
+  k.fullTurn = 2 * std::numbers::pi_v<float>;
 }
 
 void WriteCourseClassTables() {

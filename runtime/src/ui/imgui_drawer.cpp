@@ -29,6 +29,15 @@ class ContextScope {
   ImGuiContext* previous_;
 };
 
+// Dear ImGui makes a context current when none is; a drawer's context is
+// current only while the drawer works in it.
+ImGuiContext* CreateContextKeepingCurrent() {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(previous);
+  return context;
+}
+
 }  // namespace
 
 ImGuiDialog::ImGuiDialog(ImGuiDrawer* drawer) : drawer_(drawer) {
@@ -54,7 +63,7 @@ void ImGuiDialog::PlaceInCorner(const ImGuiIO& io, bool right) const {
 }
 
 ImGuiDrawer::ImGuiDrawer(Window* window, int32_t order, FontCallback font_callback, StyleCallback style_callback)
-    : window_(window), order_(order), context_(ImGui::CreateContext()) {
+    : window_(window), order_(order), context_(CreateContextKeepingCurrent()) {
   ContextScope scope(context_);
   io_ = &ImGui::GetIO();
   io_->IniFilename = nullptr;  // nothing of the overlays is kept on disk
@@ -71,10 +80,15 @@ ImGuiDrawer::~ImGuiDrawer() {
   for (ImGuiDialog* dialog : dialogs_) dialog->drawer_ = nullptr;
   window_->RemoveInputListener(this);
   SetPresenter(nullptr);
-  ContextScope scope(context_);
+  // Whatever context was current stays so, unless it is this one: Dear ImGui
+  // counts every allocation in the current context, so a freed one left
+  // current would be written to by the next.
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
   ShutdownRenderer();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(context_);
+  ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
 }
 
 void ImGuiDrawer::SetPresenter(Presenter* presenter) {

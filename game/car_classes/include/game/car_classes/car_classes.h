@@ -19,5 +19,7 @@ uint32_t NormalizeVector3Into(uint32_t out, uint32_t in);
 // Scales the pair (x, z) at `pair` in place to unit length; a zero pair gives
 // values that are not numbers.
 void NormalizeVector2(uint32_t pair);
+// NormalizeVector2 on a pair held outside guest memory.
+void NormalizeVector2Value(float& x, float& z);
 
 }  // namespace game

@@ -78,9 +78,25 @@ struct CourseConstants {
   be<float> negativeOuterLimit;     // Ln: kind -2 ends this far beyond the edge
   be<float> negativeOuterB;         // Nb
   be<float> negativeOuterFactor;    // Nk
+
+  // The walls: move resolution, the nearest wall and the wall contact solver.
+  be<float> cornerMargin;       // how far a push places a corner or point clear of a wall, along the push
+  be<float> edgeMargin;         // the across-edge term of the response to a wall point inside the outline
+  be<float> markerLines[3];     // L1, L2, L3: z of the marker lines that flagged owners ignore (exact values)
+  be<float> wallEndDepthLimit;  // deepest a wall point may lie inside the outline and still count
+  be<float> smallLength;        // an x' span below which an edge counts as upright; a square length below
+                                // which a push has no direction
+  be<float> verticalCap;        // largest vertical part of the normal push
+  be<float> impactScale;        // the impact per unit of normal push
+  be<float> nearWallLimit;      // C_near: reach of the nearest-wall search, and its result when none is near
+  be<float> sideAngle;          // C_side: below this angle to the wall a slide runs on to the next segment
+  be<float> turnWindowLow;      // C_turnLow, C_turnHigh: the window of a corner's turn angle
+  be<float> turnWindowHigh;
+  be<float> fullTurn;           // C_turn
 };
 static_assert(offsetof(CourseConstants, trackerLateralScale) == 64);
-static_assert(sizeof(CourseConstants) == 160);
+static_assert(offsetof(CourseConstants, cornerMargin) == 160);
+static_assert(sizeof(CourseConstants) == 216);
 inline constexpr uint32_t kCourseImageDataEnd = kCourseConstantsAddress + sizeof(CourseConstants);
 static_assert(kCourseImageDataEnd <= kCourseImageData + kImageDataBlockSize);
 
