@@ -12,6 +12,7 @@
 #include "console/d3d_formats.h"
 #include "console/heap.h"
 #include "d3d_test.h"
+#include "dds_files.h"
 #include "image_files.h"
 #include "rex/memory/guest_heap.h"
 
@@ -215,12 +216,12 @@ TEST_F(D3DTexture, ExtensionVectorHelperBuildsARotationFromThreeAngles) {
 
 // --- Image files ------------------------------------------------------------
 
-using Dds = vk8test::DdsFile;
-using vk8test::CountingBytes;
-using vk8test::DdsFourCC;
+using vk8test::Counting;
+using vk8test::Dds;
 using vk8test::EncodeJpeg;
 using vk8test::EncodePng;
-using vk8test::PutLE32;
+using vk8test::FourCC;
+using vk8test::Put32;
 
 class D3DTextureFile : public D3DTexture {
  protected:
@@ -261,7 +262,7 @@ TEST_F(D3DTextureFile, DdsMipChainsArriveInGuestByteOrder) {
   dds.width = 8;
   dds.height = 4;
   dds.mips = 3;
-  dds.texels = CountingBytes((32 + 8 + 2) * 4);
+  dds.texels = Counting((32 + 8 + 2) * 4);
   uint32_t texture = 0;
   ASSERT_EQ(Load(dds.File(), k2D, texture), console::kD3DOk);
   ASSERT_NE(texture, 0u);
@@ -321,10 +322,10 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
   // A DXT1 cube of edge 8 with two levels: 4 + 1 blocks of 8 bytes a face.
   Dds cube;
   cube.pixel_flags = 0x4;
-  cube.fourcc = DdsFourCC("DXT1");
+  cube.fourcc = FourCC("DXT1");
   cube.mips = 2;
   cube.caps2 = 0x200 | 0xFC00;
-  cube.texels = CountingBytes(6 * 40);
+  cube.texels = Counting(6 * 40);
   uint32_t texture = 0;
   ASSERT_EQ(Load(cube.File(), kCube, texture), console::kD3DOk);
   EXPECT_EQ(console::GetResourceType(texture), console::kResourceCubeTexture);
@@ -344,7 +345,7 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
   volume.caps2 = 0x200000;
   volume.pixel_flags = 0x20000;
   volume.bits = 8;
-  volume.texels = CountingBytes(32);
+  volume.texels = Counting(32);
   ASSERT_EQ(Load(volume.File(), kVolume, texture), console::kD3DOk);
   EXPECT_EQ(console::GetVolumeLevelDesc(texture, 0, kOut + 8), console::kD3DOk);
   EXPECT_EQ(ReadBE<uint32_t>(kOut + 8 + 16), 4u);
@@ -356,14 +357,14 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
 TEST_F(D3DTextureFile, BadFilesAreRefusedBeforeAnythingIsAllocated) {
   auto make = [](auto change) {
     Dds dds;
-    dds.texels = CountingBytes(8 * 8 * 4);
+    dds.texels = Counting(8 * 8 * 4);
     change(dds);
     return dds.File();
   };
   std::vector<uint8_t> truncated = make([](Dds&) {});
   truncated.pop_back();
   std::vector<uint8_t> bad_header = make([](Dds&) {});
-  PutLE32(bad_header, 4, 100);
+  Put32(bad_header, 4, 100);
   struct BadCase {
     const char* what;
     std::vector<uint8_t> file;
@@ -372,11 +373,11 @@ TEST_F(D3DTextureFile, BadFilesAreRefusedBeforeAnythingIsAllocated) {
   };
   const BadCase cases[] = {
       {"truncated", truncated, k2D, "bytes of texels where its levels need"},
-      {"huge", make([](Dds& d) { d.width = d.height = 8192; d.pixel_flags = 4; d.fourcc = DdsFourCC("DXT5"); }), k2D,
+      {"huge", make([](Dds& d) { d.width = d.height = 8192; d.pixel_flags = 4; d.fourcc = FourCC("DXT5"); }), k2D,
        "where its levels need 67108864"},
       {"too large", make([](Dds& d) { d.width = 16384; }), k2D, "outside 1 to 8192"},
       {"no width", make([](Dds& d) { d.width = 0; }), k2D, "outside 1 to 8192"},
-      {"unknown format", make([](Dds& d) { d.pixel_flags = 4; d.fourcc = DdsFourCC("ATI2"); }), k2D, "'ATI2'"},
+      {"unknown format", make([](Dds& d) { d.pixel_flags = 4; d.fourcc = FourCC("ATI2"); }), k2D, "'ATI2'"},
       {"odd masks", make([](Dds& d) { d.masks[0] = 0xF0F000; }), k2D, "is not supported"},
       {"too many levels", make([](Dds& d) { d.mips = 5; }), k2D, "more levels than the mip chain"},
       {"partial cube", make([](Dds& d) { d.caps2 = 0x200 | 0x0C00; }), kCube, "lacks some of its six faces"},
@@ -404,7 +405,7 @@ TEST_F(D3DTextureFile, BadFilesAreRefusedBeforeAnythingIsAllocated) {
 
 TEST_F(D3DTextureFile, RequestsTheFileCannotMeetAreRefused) {
   Dds dds;
-  dds.texels = CountingBytes(8 * 8 * 4);
+  dds.texels = Counting(8 * 8 * 4);
   uint32_t texture = 0;
   EXPECT_LT(Load(dds.File(), k2D, texture, 0, 0x1A200152), 0) << "another layout";
   EXPECT_TRUE(log_.Contains("texels are not converted"));

@@ -13,11 +13,13 @@
 #include "clip_writer.h"
 #include "course_fixture.h"
 #include "data_tables_test.h"
+#include "dds_files.h"
 #include "fuzz_support.h"
 #include "image_files.h"
 #include "package_encoder.h"
 #include "package_archives.h"
 #include "table_blocks.h"
+#include "texture_blocks.h"
 #include "xex_writer.h"
 
 namespace {
@@ -75,49 +77,50 @@ void XexImageSeeds() {
 }
 
 void TextureSeeds() {
-  using vk8test::DdsFile;
-  DdsFile chain;  // 8 x 8 A8R8G8B8 with two levels
+  using vk8test::Counting;
+  using vk8test::Dds;
+  Dds chain;  // 8 x 8 A8R8G8B8 with two levels
   chain.mips = 2;
-  chain.texels = vk8test::CountingBytes((64 + 16) * 4);
+  chain.texels = Counting((64 + 16) * 4);
   Seed("texture_file", "dds-2d-mip-chain", chain.File());
-  DdsFile cube;  // DXT1, edge 8, two levels
+  Dds cube;  // DXT1, edge 8, two levels
   cube.pixel_flags = 0x4;
-  cube.fourcc = vk8test::DdsFourCC("DXT1");
+  cube.fourcc = vk8test::FourCC("DXT1");
   cube.mips = 2;
-  cube.caps2 = vk8test::kDdsCubeAllFaces;
-  cube.texels = vk8test::CountingBytes(6 * 40);
+  cube.caps2 = vk8test::kDdsCaps2CubeMap;
+  cube.texels = Counting(6 * 40);
   Seed("texture_file", "dds-cube-dxt1", cube.File());
-  DdsFile volume;  // 8-bit luminance, 4 x 4 x 2
+  Dds volume;  // 8-bit luminance, 4 x 4 x 2
   volume.width = volume.height = 4;
   volume.depth = 2;
-  volume.caps2 = vk8test::kDdsVolume;
+  volume.caps2 = vk8test::kDdsCaps2Volume;
   volume.pixel_flags = 0x20000;
   volume.bits = 8;
-  volume.texels = vk8test::CountingBytes(32);
+  volume.texels = Counting(32);
   Seed("texture_file", "dds-volume-l8", volume.File());
-  DdsFile rgb;  // 24-bit R8G8B8, 4 x 4
+  Dds rgb;  // 24-bit R8G8B8, 4 x 4
   rgb.width = rgb.height = 4;
   rgb.pixel_flags = 0x40;
   rgb.bits = 24;
   rgb.masks[3] = 0;
-  rgb.texels = vk8test::CountingBytes(48);
+  rgb.texels = Counting(48);
   Seed("texture_file", "dds-2d-rgb24", rgb.File());
-  DdsFile packed;  // 16-bit R5G6B5, 4 x 2
+  Dds packed;  // 16-bit R5G6B5, 4 x 2
   packed.width = 4;
   packed.height = 2;
   packed.pixel_flags = 0x40;
   packed.bits = 16;
   const uint32_t masks[4] = {0xF800, 0x07E0, 0x001F, 0};
   std::copy(std::begin(masks), std::end(masks), packed.masks);
-  packed.texels = vk8test::CountingBytes(16);
+  packed.texels = Counting(16);
   Seed("texture_file", "dds-2d-r5g6b5", packed.File());
-  DdsFile floats;  // four 16-bit floats a texel, 2 x 2
+  Dds floats;  // four 16-bit floats a texel, 2 x 2
   floats.width = floats.height = 2;
   floats.pixel_flags = 0x4;
   floats.fourcc = 113;
-  floats.texels = vk8test::CountingBytes(32);
+  floats.texels = Counting(32);
   Seed("texture_file", "dds-2d-half-floats", floats.File());
-  Seed("texture_file", "png-3x2", vk8test::EncodePng(3, 2, vk8test::CountingBytes(3 * 2 * 4)));
+  Seed("texture_file", "png-3x2", vk8test::EncodePng(3, 2, Counting(3 * 2 * 4)));
   const uint8_t colour[3] = {200, 100, 50};
   Seed("texture_file", "jpeg-16x8", vk8test::EncodeJpeg(16, 8, colour));
 }
@@ -254,6 +257,18 @@ void PathSeeds() {
   Seed("paths", "mappings", "update:d:/tmp/\ncache:c:\\data\\\nsave1\ngame:\\x\\y\\z\n");
 }
 
+void TextureDataSeeds() {
+  using vk8test::RawTextureBlock;
+  vk8test::Dds dds;
+  dds.texels = vk8test::Counting(8 * 8 * 4);
+  Seed("texture_data", "image-file", vk8test::ImageFileBlock(dds.File()).Bytes(false));
+  Seed("texture_data", "raw-2d-4x4", RawTextureBlock(1, 4, 4, 1, 1, 64).Bytes(false));
+  Seed("texture_data", "raw-2d-4x4-little-endian", RawTextureBlock(1, 4, 4, 1, 1, 64).Bytes(true));
+  Seed("texture_data", "raw-2d-levels", RawTextureBlock(1, 8, 4, 1, 3, 168).Bytes(false));
+  Seed("texture_data", "raw-cube", RawTextureBlock(2, 4, 4, 1, 2, 6 * 80).Bytes(true));
+  Seed("texture_data", "raw-volume", RawTextureBlock(3, 4, 4, 2, 1, 128).Bytes(false));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,5 +288,6 @@ int main(int argc, char** argv) {
   TableWriter::Seeds();
   ClipSeeds();
   PathSeeds();
+  TextureDataSeeds();
   return 0;
 }

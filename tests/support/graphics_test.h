@@ -1,12 +1,14 @@
 // The graphics manager on the Direct3D stand-in: the library's routines and
-// ours in the function table, the graphics image data written, the render
-// globals, our data block and the pass-manager word zeroed again after the
-// test. Start() runs the manager's start-up; the tear-down shuts it down
-// when a device is left.
+// ours in the function table, the graphics image data (and the 3D views')
+// written, the render globals, our data block and the pass-manager word
+// zeroed again after the test. Start() runs the manager's start-up; the
+// tear-down shuts it down when a device is left.
 #pragma once
 
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "console/d3d.h"
@@ -33,9 +35,11 @@ class GraphicsTest : public GuestMemoryTest {
     Zero(game::kGraphicsManagerGlobalsAddress, sizeof(game::GraphicsManagerGlobals));
     Zero(game::kGraphicsDeviceDataBlock, game::kOwnDataBlockSize);
     Zero(game::kGraphicsImageData, game::kGraphicsImageDataEnd - game::kGraphicsImageData);
+    Zero(game::kGraphicsViewImageData, game::kGraphicsViewImageDataEnd - game::kGraphicsViewImageData);
     Zero(game::kPassManagerInstance, 4);
     game::WriteTargetClassTables();
     game::WriteGraphicsImageData();
+    game::WriteGraphicsViewImageData();
     game::WriteMathImageData();
   }
   void TearDown() override {
@@ -53,6 +57,37 @@ class GraphicsTest : public GuestMemoryTest {
   template <typename Command> std::vector<Command> Recorded() const { return RecordedCommands<Command>(device()); }
   // The frame being recorded.
   const rex::graphics::FrameRecord& Frame() const { return *console::PendingFrame(device()); }
+  // Where the frame's commands stand now, and the commands of one kind
+  // recorded since such a mark.
+  std::size_t Mark() const { return Frame().commands().size(); }
+  template <typename Command> std::vector<Command> RecordedSince(std::size_t mark) const {
+    std::vector<Command> found;
+    const auto& commands = Frame().commands();
+    for (std::size_t i = mark; i < commands.size(); ++i) {
+      if (const auto* c = std::get_if<Command>(&commands[i])) found.push_back(*c);
+    }
+    return found;
+  }
+  // The state changes recorded since a mark, in call order: render state n
+  // as {n, value}, sampler state n of sampler s as {SamplerStateKey(s, n),
+  // value}.
+  static constexpr uint32_t SamplerStateKey(uint32_t sampler, uint32_t state) { return 1000 + 100 * sampler + state; }
+  std::vector<std::pair<uint32_t, uint32_t>> StatesSince(std::size_t mark) const {
+    std::vector<std::pair<uint32_t, uint32_t>> states;
+    const auto& commands = Frame().commands();
+    for (std::size_t i = mark; i < commands.size(); ++i) {
+      if (const auto* s = std::get_if<rex::graphics::RenderStateSet>(&commands[i])) {
+        states.emplace_back(s->state, s->value);
+      } else if (const auto* t = std::get_if<rex::graphics::SamplerStateSet>(&commands[i])) {
+        states.emplace_back(SamplerStateKey(t->sampler, t->state), t->value);
+      }
+    }
+    return states;
+  }
+  // Component c of pixel-shader register `reg` in the device's constant copy.
+  float PixelConstant(uint32_t reg, uint32_t c) const {
+    return rex::GuestRef<console::GraphicsDevice>(device())->PixelConstants[reg][c];
+  }
   // The surface bound as render target `slot` (without keeping a reference).
   uint32_t BoundSurface(uint32_t slot) const {
     const uint32_t surface = console::GetRenderTarget(device(), slot);

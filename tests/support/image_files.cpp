@@ -9,36 +9,6 @@
 
 namespace vk8test {
 
-void PutLE32(std::vector<uint8_t>& file, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(value >> (8 * i));
-}
-
-std::vector<uint8_t> DdsFile::File() const {
-  std::vector<uint8_t> file(128);
-  PutLE32(file, 0, 0x20534444);
-  PutLE32(file, 4, 124);
-  PutLE32(file, 8, 0x1007 | (mips > 1 ? 0x20000 : 0) | (depth ? 0x800000 : 0));
-  PutLE32(file, 12, height);
-  PutLE32(file, 16, width);
-  PutLE32(file, 24, depth);
-  PutLE32(file, 28, mips);
-  PutLE32(file, 76, 32);
-  PutLE32(file, 80, pixel_flags);
-  PutLE32(file, 84, fourcc);
-  PutLE32(file, 88, bits);
-  for (int i = 0; i < 4; ++i) PutLE32(file, 92 + 4 * i, masks[i]);
-  PutLE32(file, 108, 0x1000);
-  PutLE32(file, 112, caps2);
-  file.insert(file.end(), texels.begin(), texels.end());
-  return file;
-}
-
-std::vector<uint8_t> CountingBytes(std::size_t size) {
-  std::vector<uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 + 1);
-  return bytes;
-}
-
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& argb) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

@@ -8,16 +8,9 @@
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/course/surface_grid.h"
+#include "game/support/float_words.h"
 
 namespace game::course_internal {
-
-// The console's conversion of a float to a word toward zero: saturating, and
-// a value that is not a number gives the most negative word.
-inline int32_t TruncateToWord(float v) {
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v >= -2147483648.0f) return int32_t(v);
-  return INT32_MIN;
-}
 
 inline float Fused(float a, float b, float c) { return std::fma(a, b, c); }
 // |v| as the game takes it: negated when below the zero constant.

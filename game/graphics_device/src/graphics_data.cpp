@@ -165,6 +165,40 @@ void WriteFrameData() {
 
 }  // namespace
 
+void WriteGraphicsViewImageData() {
+  // Each face keeps its own half of its square: faces 0 and 2 the upper-left
+  // one (y above x in clip space), faces 1 and 3 the lower-right one.
+  for (uint32_t face = 0; face < 4; ++face) {
+    const float a = face % 2 == 0 ? -1.0f : 1.0f;
+    WriteFloats(kEnvMapClipPlaneData + 16 * face, {a, -a, 0.0f, 0.0f});
+  }
+  using namespace console;
+  WriteElementList(kEnvMapStripElements, {{kElementFloat3, kUsagePosition}, {kElementFloat2, kUsageTexCoord}});
+  // The unfolded tetrahedron: corner directions with their places in the
+  // face surface (u across, v down; faces 0 and 1 in the upper half).
+  WriteFloats(kEnvMapStripVertices, {-1, 1, 1, 1, 1,       //
+                                     1, -1, 1, 0, 1,       //
+                                     1, 1, -1, 1, 0.5f,    //
+                                     -1, -1, -1, 0, 0.5f,  //
+                                     -1, 1, 1, 1, 0,       //
+                                     1, -1, 1, 0, 0});
+  // A face's field of view is 2 atan(3 / sqrt 2), its aspect 2 / sqrt 3: the
+  // face's triangle then fills half of its square exactly.
+  Store<double>(kEnvMapAspectSquare, 3.0);
+  Store<double>(kEnvMapTangentSquare, 2.0);
+  // The cube faces see 90 degrees each, from a near distance below 1/3 to a
+  // far one above sqrt 3, which holds every part of the strip that lies in a
+  // face's field. Odd faces split their square along the same line as even
+  // ones.
+  WriteFloats(kEnvMapTangentNumerator,
+              {3.0f, 2.0f, 1.0f, 1.57079637f, 0.25f, 2.0f, 1.0f / 3, -1.0f / 3, -0.5f});
+  // A unit square about the object; the overlay moves half a pixel.
+  WriteFloats(kGroundSquareLow, {-0.5f, 0.5f});
+  // Pixel 0 to the left and top clip edges, the full size to the others;
+  // the overlay lies at depth 0 as the sprites do.
+  WriteFloats(kOverlayScaleX, {2.0f, -2.0f, 0.0f});
+}
+
 static_assert(kShaderMicrocodeTable + 8 * kShaderProgramCount <= kShaderMicrocode);
 static_assert(kShaderMicrocode + 8 * kShaderProgramCount <= kDeclarationElementLists);
 static_assert(kDeclarationElementLists + 4 * kVertexDeclarationCount <= kVertexElementLists);

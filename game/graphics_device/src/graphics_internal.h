@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console/d3d.h"
+#include "game/graphics_device/device_states.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/sprite_groups.h"
 #include "game/graphics_device/target_records.h"
@@ -38,33 +39,31 @@ uint32_t CreateSurfaceAtTile(uint32_t device, uint32_t width, uint32_t height, u
 // ReleaseResource of the word's resource when it is set; clears the word.
 void ReleaseResourceWord(be<uint32_t>& word);
 
-// Render state `state` and sampler state `state` of `sampler`, through the
-// device's handler tables.
-inline void SetDeviceRenderState(uint32_t device, uint32_t state, uint32_t value) {
-  CallGuest(Load<uint32_t>(device + offsetof(console::GraphicsDevice, RenderStateHandlers) + 4 * state), device,
-            value);
-}
-inline void SetDeviceSamplerState(uint32_t device, uint32_t sampler, uint32_t state, uint32_t value) {
-  CallGuest(Load<uint32_t>(device + offsetof(console::GraphicsDevice, SamplerStateHandlers) + 4 * state), device,
-            sampler, value);
-}
+// The device's state setters and state slots (device_states.h).
+using game::SetDeviceRenderState;
+using game::SetDeviceSamplerState;
+using game::kAlphaBlendState;
+using game::kAlphaTestState;
+using game::kColourWriteMaskState;
+using game::kCullCounterClockwise;
+using game::kCullModeState;
+using game::kCullNone;
+using game::kDepthFunctionState;
+using game::kDepthTestState;
+using game::kMagFilterState;
+using game::kMinFilterState;
+using game::kStencilDepthFailState;
+using game::kStencilEnableState;
+using game::kStencilFunctionState;
+using game::kStencilPassState;
 
-// Render-state and sampler-state slots the frame steps set.
-inline constexpr uint32_t kDepthTestState = 10;
-inline constexpr uint32_t kDepthFunctionState = 11;
-inline constexpr uint32_t kCullModeState = 14;
-inline constexpr uint32_t kAlphaBlendState = 15;
-inline constexpr uint32_t kAlphaTestState = 24;
-inline constexpr uint32_t kStencilEnableState = 27;
-inline constexpr uint32_t kStencilDepthFailState = 30;
-inline constexpr uint32_t kStencilPassState = 31;
-inline constexpr uint32_t kStencilFunctionState = 32;
-inline constexpr uint32_t kColourWriteMaskState = 53;
-inline constexpr uint32_t kMagFilterState = 4;
-// Cull-mode values: none, counter-clockwise faces.
-inline constexpr uint32_t kCullNone = 0;
-inline constexpr uint32_t kCullCounterClockwise = 6;
-inline constexpr uint32_t kMinFilterState = 5;
+// BeginVertices and EndVertices through the function table, so that host
+// replacements see every draw. A reservation of 0 (refused) gets no
+// vertices.
+inline uint32_t ReserveVertices(uint32_t device, uint32_t primitive, uint32_t count, uint32_t stride) {
+  return CallGuest<uint32_t>(console::BeginVerticesAddress(), device, primitive, count, stride);
+}
+inline void SubmitVertices(uint32_t device) { CallGuest(console::EndVerticesAddress(), device); }
 
 // The virtual operations of the target records.
 inline void BindTarget(uint32_t record, uint32_t device, uint32_t slot) {
@@ -85,6 +84,13 @@ inline void WriteSpriteVertexPT(uint32_t at, float x, float y, float z, float u,
   vertex->u = u;
   vertex->v = v;
 }
+
+// The environment map builder in `cell`; 0 (logged for `routine`) when the
+// cell is 0 or holds none.
+uint32_t EnvMapBuilderIn(const char* routine, uint32_t cell);
+// Whether `face` is a tetrahedron face (0 to 3); logged for `routine` when
+// it is not.
+bool IsEnvMapFace(const char* routine, uint32_t face);
 
 // One corner of a screen quad: clip x and y, texture u and v.
 struct QuadCorner {

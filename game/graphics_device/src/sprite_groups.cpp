@@ -19,6 +19,8 @@
 namespace game {
 
 using graphics_internal::CurrentDevice;
+using graphics_internal::ReserveVertices;
+using graphics_internal::SubmitVertices;
 using graphics_internal::kCullCounterClockwise;
 using graphics_internal::kCullModeState;
 using graphics_internal::kCullNone;
@@ -27,14 +29,6 @@ using graphics_internal::SetDeviceRenderState;
 namespace {
 
 float Unit() { return Load<float>(kImageOne); }
-
-// BeginVertices and EndVertices through the function table, so that host
-// replacements see every packet. A reservation of 0 (refused) gets no
-// vertices.
-uint32_t ReserveVertices(uint32_t device, uint32_t primitive, uint32_t count, uint32_t stride) {
-  return CallGuest<uint32_t>(console::BeginVerticesAddress(), device, primitive, count, stride);
-}
-void SubmitVertices(uint32_t device) { CallGuest(console::EndVerticesAddress(), device); }
 
 // --- Strip handlers -------------------------------------------------------------
 
@@ -164,10 +158,8 @@ uint32_t CurrentDrawTransform() {
 }
 
 void SetColourConstant(uint32_t device, uint32_t colour, float scale) {
-  auto d = GuestRef<console::GraphicsDevice>(device);
-  const uint32_t shifts[4] = {16, 8, 0, 24};  // red, green, blue, alpha
-  for (uint32_t c = 0; c < 4; ++c) d->PixelConstants[0][c] = float((colour >> shifts[c]) & 0xFF) * scale;
-  d->PixelConstantDirty = uint64_t(d->PixelConstantDirty) | console::ConstantDirtyBit(0);
+  SetPixelConstant(device, 0, float((colour >> 16) & 0xFF) * scale, float((colour >> 8) & 0xFF) * scale,
+                   float(colour & 0xFF) * scale, float(colour >> 24) * scale);
 }
 
 void DrawSpriteGroupA(uint32_t positions, uint32_t count, uint32_t colour) {

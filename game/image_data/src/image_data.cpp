@@ -1,5 +1,7 @@
 #include "game/image_data/image_data.h"
 
+#include "game/car_classes/player_car.h"
+#include "game/car_dynamics/car_data.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controllers.h"
 #include "game/course/course_data.h"
@@ -32,6 +34,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -44,6 +47,7 @@ struct StandIn {
 constexpr StandIn kStandIns[] = {
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
+    {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
@@ -51,6 +55,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
+    {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "console/crt.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
+#include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
@@ -72,6 +73,7 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
+    {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
 };
 
 }  // namespace

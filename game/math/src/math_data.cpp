@@ -49,6 +49,7 @@ void WriteMathImageData() {
   rex::Store<float>(kImageOne, 1.0f);
   rex::Store<float>(kImageZero, 0.0f);
   rex::Store<float>(kImageOneHalf, 0.5f);
+  rex::Store<float>(kImageMinusOne, -1.0f);
 
   const auto sine = SeriesCoefficients(1);
   const auto cosine = SeriesCoefficients(0);

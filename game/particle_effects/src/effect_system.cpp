@@ -35,6 +35,11 @@ void UpdateEffectNodeList(uint32_t) {
   once.Log(kService, "UpdateEffectNodeList: no effect nodes");
 }
 
+void PrepareEffectGroupA(uint32_t) {
+  static StandInOnce once;
+  once.Log(kService, "PrepareEffectGroupA: no effect group to prepare");
+}
+
 void CreateEffectDrawObjects(uint32_t, uint32_t) {
   LogStandInCall(kService, "CreateEffectDrawObjects: no effect draw objects made");
 }

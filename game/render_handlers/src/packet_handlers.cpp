@@ -5,6 +5,7 @@
 
 #include "game/math/math.h"
 #include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/sprite_states.h"
 #include "game/support/stand_in.h"
 
@@ -110,28 +111,6 @@ void ExecSetFontParams(uint32_t, uint32_t, uint32_t) {
   NotYet(once, "ExecSetFontParams: words not kept");
 }
 
-// A texture packet runs once per texture, not once per frame: each is logged.
-void ExecLoadTextureCommand(uint32_t, uint32_t, uint32_t key) {
-  LogStandInCall(kService, "ExecLoadTextureCommand: no texture made (key {:08X})", key);
-}
-void ExecRegisterTextureCommand(uint32_t, uint32_t key) {
-  LogStandInCall(kService, "ExecRegisterTextureCommand: not registered (key {:08X})", key);
-}
-void ExecCreateTextureCommand(uint32_t, uint32_t key, uint32_t, uint32_t, uint32_t) {
-  LogStandInCall(kService, "ExecCreateTextureCommand: no texture made (key {:08X})", key);
-}
-void ExecUpdateTextureCommand(uint32_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "ExecUpdateTextureCommand: no pixels copied");
-}
-void ExecRemoveTextureCommand(uint32_t key) {
-  LogStandInCall(kService, "ExecRemoveTextureCommand: nothing removed (key {:08X})", key);
-}
-void ExecUnbindTexturesCommand() {
-  static StandInOnce once;
-  NotYet(once, "ExecUnbindTexturesCommand: nothing unbound");
-}
-
 void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(HostRoutineAddress<&DrawSpriteGroup1>(), &rex::GuestAdapter<&DrawSpriteGroup1>);
   builder.Add(HostRoutineAddress<&DrawSpriteGroup2>(), &rex::GuestAdapter<&DrawSpriteGroup2>);
@@ -141,6 +120,7 @@ void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(HostRoutineAddress<&DrawSpriteGroup6>(), &rex::GuestAdapter<&DrawSpriteGroup6>);
   builder.Add(HostRoutineAddress<&DrawSpriteGroup7>(), &rex::GuestAdapter<&DrawSpriteGroup7>);
   builder.Add(HostRoutineAddress<&DrawSpriteGroup8>(), &rex::GuestAdapter<&DrawSpriteGroup8>);
+  RegisterResourceMapRoutines(builder);
 }
 
 }  // namespace game

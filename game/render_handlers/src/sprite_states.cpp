@@ -6,6 +6,7 @@
 
 #include "console/d3d.h"
 #include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/device_states.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/sprite_groups.h"
@@ -37,16 +38,6 @@ void BeginSpriteGroupState(uint32_t declaration, uint32_t program) {
   scale->yOffset = y_offset;
   scale->xScale = span_x * x_offset;
   scale->yScale = span_x * y_offset;
-}
-
-// State n through the device's handler tables (ids 4n).
-void SetState(uint32_t device, uint32_t state, uint32_t value) {
-  CallGuest(Load<uint32_t>(device + uint32_t(offsetof(console::GraphicsDevice, RenderStateHandlers)) + 4 * state),
-            device, value);
-}
-void SetSamplerState(uint32_t device, uint32_t sampler, uint32_t state, uint32_t value) {
-  CallGuest(Load<uint32_t>(device + uint32_t(offsetof(console::GraphicsDevice, SamplerStateHandlers)) + 4 * state),
-            device, sampler, value);
 }
 
 enum : uint32_t {
@@ -84,17 +75,17 @@ void EndSpriteGroupStateA() {
 
 void RestoreSpriteRenderStates() {
   const uint32_t device = GraphicsGlobals()->Device;
-  SetState(device, kAlphaTestEnable, 1);
-  SetState(device, kAlphaReference, 0);
-  SetState(device, kAlphaFunction, 4);  // greater
-  SetState(device, kAlphaBlendEnable, 1);
-  SetState(device, kSourceBlend, 6);       // source alpha
-  SetState(device, kDestinationBlend, 7);  // inverse source alpha
-  SetState(device, kBlendOperation, 0);    // add
-  SetSamplerState(device, 0, kAddressU, 2);  // clamp
-  SetSamplerState(device, 0, kAddressV, 2);
-  SetSamplerState(device, 0, kMagnificationFilter, 1);  // linear
-  SetSamplerState(device, 0, kMinificationFilter, 1);
+  SetDeviceRenderState(device, kAlphaTestEnable, 1);
+  SetDeviceRenderState(device, kAlphaReference, 0);
+  SetDeviceRenderState(device, kAlphaFunction, 4);  // greater
+  SetDeviceRenderState(device, kAlphaBlendEnable, 1);
+  SetDeviceRenderState(device, kSourceBlend, 6);       // source alpha
+  SetDeviceRenderState(device, kDestinationBlend, 7);  // inverse source alpha
+  SetDeviceRenderState(device, kBlendOperation, 0);    // add
+  SetDeviceSamplerState(device, 0, kAddressU, 2);  // clamp
+  SetDeviceSamplerState(device, 0, kAddressV, 2);
+  SetDeviceSamplerState(device, 0, kMagnificationFilter, 1);  // linear
+  SetDeviceSamplerState(device, 0, kMinificationFilter, 1);
 }
 
 void DrawSpriteGroup1(uint32_t points, uint32_t count, uint32_t colour) {

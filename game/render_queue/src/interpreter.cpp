@@ -20,6 +20,7 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/sprite_states.h"
 #include "game/render_handlers/target_clears.h"
+#include "game/render_handlers/texture_packets.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/stack_frame.h"

@@ -17,6 +17,8 @@ void WriteRenderQueueImageData() {
   Store<float>(kLightColourFactor, 1.0f / 255.0f);
   Store<float>(kFollowerInputScale, 1.0f);
   for (uint32_t i = 0; i < 6; ++i) Store<float>(kDefaultScatteringTable + 4 * i, 1.0f);
+  // A view-node record that sets nothing.
+  for (uint32_t i = 0; i < kViewNodeRecordBytes; i += 4) Store<uint32_t>(kDefaultViewNodeRecord + i, 0);
 }
 
 }  // namespace game

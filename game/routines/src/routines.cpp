@@ -1,6 +1,8 @@
 #include "game/routines/routines.h"
 
 #include "console/d3d.h"
+#include "game/car_classes/player_car.h"
+#include "game/car_dynamics/car_data.h"
 #include "game/controllers/controllers.h"
 #include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
@@ -26,6 +28,8 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
   RegisterCourseRoutines(builder);
+  RegisterCarDynamicsRoutines(builder);
+  RegisterCarClassesRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);

@@ -1,5 +1,6 @@
 #include "game/scene/scene_nodes.h"
 
+#include "game/render_handlers/resource_map.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 
@@ -11,7 +12,10 @@ constexpr const char* kService = "scene nodes";
 
 }  // namespace
 
-void ReleaseResourceMap() { LogStandInCall("Texture registry", "ReleaseResourceMap: nothing to release"); }
+void ReleaseResourceMap() {
+  LogStandInCall("Texture registry", "ReleaseResourceMap: only the texture table released");
+  ReleaseTextureTable();
+}
 
 void StepPathFollower(uint32_t result, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;

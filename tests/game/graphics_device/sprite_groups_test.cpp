@@ -87,9 +87,6 @@ class SpriteGroupTest : public vk8test::GraphicsTest {
     WriteBE<int16_t>(at, u);
     WriteBE<int16_t>(at + 2, v);
   }
-  float PixelConstant(uint32_t reg, uint32_t c) const {
-    return rex::GuestRef<console::GraphicsDevice>(device())->PixelConstants[reg][c];
-  }
 
   uint32_t texture_ = 0;
 };

@@ -51,6 +51,11 @@ const Section kSections[] = {
        return rex::Load<uint32_t>(game::kTargetFormatTable) == 0x18280186 &&
               rex::Load<uint32_t>(game::kDeclarationElementLists) == game::kVertexElementLists;
      }},
+    {"graphics view data", game::kGraphicsViewImageData, game::kGraphicsViewImageDataEnd,
+     [] {
+       return rex::Load<float>(game::kEnvMapClipPlaneData) == -1.0f &&
+              rex::Load<double>(game::kEnvMapTangentSquare) == 2.0;
+     }},
 };
 
 class ImageDataTest : public vk8test::GuestMemoryTest {
@@ -107,7 +112,7 @@ TEST_F(ImageDataTest, ALoadedImageKeepsTheSectionsItCoversAndGetsOurRoutineTable
   const ImageCase cases[] = {
       {"the whole image range", {rex::kGuestImageBase, rex::kGuestImageSize},
        {"math constants", "controller tables", "profile setting ids", "language texts", "package directory",
-        "start-up names", "graphics data"}},
+        "start-up names", "graphics data", "graphics view data"}},
       {"the read-only data only", {rex::kGuestImageBase, 0x10000}, {"math constants"}},
       {"the first byte of the directory record", {game::kPackageDirectoryImageAddress, 1}, {"package directory"}},
       {"an image that ends where the directory record starts",

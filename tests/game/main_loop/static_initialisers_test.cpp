@@ -9,6 +9,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "guest_test.h"
 
@@ -69,11 +70,14 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kRenderFrameStatisticsPosition),
             rex::HostRoutineAddress<&game::RenderFrameStatisticsInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kDataRegistryPosition));
+  EXPECT_EQ(Slot(game::kTextureTablePosition), rex::HostRoutineAddress<&game::TextureTableInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kRenderFrameStatisticsPosition));
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kTextureTablePosition));
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
-    const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition;
+    const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
+                        position == game::kTextureTablePosition;
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;

@@ -7,6 +7,8 @@
 #include "game/graphics_device/sprite_groups.h"
 #include "game/graphics_device/render_object_slots.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/resource_map.h"
+#include "game/render_handlers/texture_packets.h"
 #include "game/render_queue/interpreter.h"
 #include "render_queue_test.h"
 
@@ -88,24 +90,28 @@ TEST_F(InterpreterTest, GroupHooksBracketEveryRunOfOneSpriteType) {
 }
 
 TEST_F(InterpreterTest, TexturePacketsRunOnceThenFindTheirKeyWordCleared) {
+  Claim(game::kTextureTable, sizeof(game::ResourceMap));
+  game::ConstructResourceMap(game::kTextureTable);
+  ASSERT_EQ(game::InitTextureTable(8), 1u);
+  const uint32_t holders = Next(8);
+  game::CreateTextureEntry(holders);
+  game::CreateTextureEntry(holders + 4);
+  const uint32_t loaded = ReadBE<uint32_t>(holders), created = ReadBE<uint32_t>(holders + 4);
+  const uint32_t source = Next(3 * 64);
   const uint32_t slot = NewQueue();
-  const uint32_t load = Packet(slot, 42, {0x11, 0x12, 0x13});
-  const uint32_t create = Packet(slot, 44, {0x21, 0x22, 64, 64, 0x86});
-  const uint32_t update = Packet(slot, 45, {64, 3, 0x15, 0x16});
-  const uint32_t remove = Packet(slot, 46, {0x17});
+  const uint32_t load = Packet(slot, 42, {loaded, 0, 0x13});
+  const uint32_t create = Packet(slot, 44, {created, 0x22, 64, 64, 0x18280186});
+  const uint32_t update = Packet(slot, 45, {64, 3, created, source});
+  const uint32_t remove = Packet(slot, 46, {0x13});
   const uint32_t without_key = Packet(slot, 43, {0, 0x18});
   vk8test::LogCapture log;
   Replay(slot);
   Replay(slot);  // the same packets again: end is kept until the next reset
-  auto runs = [&](const std::string& text) {
-    int n = 0;
-    for (const std::string& line : log.Lines()) n += line.find(text) != std::string::npos;
-    return n;
-  };
-  EXPECT_EQ(runs("ExecLoadTextureCommand: no texture made (key 00000013)"), 1);
-  EXPECT_EQ(runs("ExecCreateTextureCommand: no texture made (key 00000022)"), 1);
-  EXPECT_EQ(runs("ExecRemoveTextureCommand: nothing removed (key 00000017)"), 1);
-  EXPECT_EQ(runs("ExecRegisterTextureCommand"), 0) << "a packet without its key word never runs";
+  EXPECT_EQ(game::LookupTextureEntry(0x13), 0u) << "entered once, then removed";
+  EXPECT_EQ(game::LookupTextureEntry(0x22), created);
+  EXPECT_NE(ReadBE<uint32_t>(created), 0u);
+  EXPECT_EQ(game::LookupTextureEntry(0x18), 0u) << "a packet without its key word never runs";
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("not entered"), std::string::npos) << line;
   EXPECT_EQ(ReadBE<uint32_t>(create), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(load), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(load + 8), 0x13u) << "only the key word is cleared";
@@ -114,6 +120,7 @@ TEST_F(InterpreterTest, TexturePacketsRunOnceThenFindTheirKeyWordCleared) {
   EXPECT_EQ(ReadBE<uint32_t>(remove), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(without_key + 4), 0x18u);
   Release(slot);
+  game::ReleaseTextureTable();
 }
 
 TEST_F(InterpreterTest, ViewScenePacketsRunOnlyAfterAViewNodesPacket) {

@@ -86,6 +86,46 @@ inline constexpr uint32_t kGraphicsImageDataEnd = kGraphicsImageData + 2 * kImag
 static_assert(kFrameImageDataEnd <= kGraphicsImageDataEnd);
 static_assert(kGraphicsImageDataEnd <= kImageTableArea);
 
+// The 3D views' data, in a block of its own.
+// EnvMapClipPlanes: four planes {a, b, c, d} of four floats, one per
+// tetrahedron face (initialised data; the face passes rewrite d).
+inline constexpr uint32_t kEnvMapClipPlaneData = kGraphicsViewImageData + 0x000;
+// The strip's vertex element list (two elements and the end element) and
+// its six 20-byte vertices {x, y, z, u, v}.
+inline constexpr uint32_t kEnvMapStripElements = kGraphicsViewImageData + 0x040;
+inline constexpr uint32_t kEnvMapStripVertices = kGraphicsViewImageData + 0x070;
+inline constexpr uint32_t kEnvMapStripBytes = 120;
+// The face projections: D1 and D2 (f64; their square roots are the face's
+// aspect divisor and tangent divisor), then K1 (the tangent numerator), K2
+// (the field-of-view factor and aspect numerator), K3 (the far-distance
+// scale), the cube faces' field of view K4, near distance K5 and far distance
+// K6, the first shifts C0 and C1 of even and odd faces, and P, the odd faces'
+// clip-plane offset factor (floats).
+inline constexpr uint32_t kEnvMapAspectSquare = kGraphicsViewImageData + 0x0E8;
+inline constexpr uint32_t kEnvMapTangentSquare = kGraphicsViewImageData + 0x0F0;
+inline constexpr uint32_t kEnvMapTangentNumerator = kGraphicsViewImageData + 0x0F8;
+inline constexpr uint32_t kEnvMapFieldFactor = kGraphicsViewImageData + 0x0FC;
+inline constexpr uint32_t kEnvMapFarScale = kGraphicsViewImageData + 0x100;
+inline constexpr uint32_t kEnvMapCubeField = kGraphicsViewImageData + 0x104;
+inline constexpr uint32_t kEnvMapCubeNear = kGraphicsViewImageData + 0x108;
+inline constexpr uint32_t kEnvMapCubeFar = kGraphicsViewImageData + 0x10C;
+inline constexpr uint32_t kEnvMapEvenShift = kGraphicsViewImageData + 0x110;
+inline constexpr uint32_t kEnvMapOddShift = kGraphicsViewImageData + 0x114;
+inline constexpr uint32_t kEnvMapOddPlaneOffset = kGraphicsViewImageData + 0x118;
+// The ground sprites' square, from Klo to Khi in x and z; Khi is also the
+// overlay quad's shift in pixels (Kh).
+inline constexpr uint32_t kGroundSquareLow = kGraphicsViewImageData + 0x11C;
+inline constexpr uint32_t kGroundSquareHigh = kGraphicsViewImageData + 0x120;
+// The overlay quad: the numerators of its pixel-to-clip scales (Ks, Ky) and
+// its depth (Kz).
+inline constexpr uint32_t kOverlayScaleX = kGraphicsViewImageData + 0x124;
+inline constexpr uint32_t kOverlayScaleY = kGraphicsViewImageData + 0x128;
+inline constexpr uint32_t kOverlayDepth = kGraphicsViewImageData + 0x12C;
+inline constexpr uint32_t kGraphicsViewImageDataEnd = kGraphicsViewImageData + 0x130;
+static_assert(kEnvMapStripElements + 3 * 12 <= kEnvMapStripVertices);
+static_assert(kEnvMapStripVertices + kEnvMapStripBytes <= kEnvMapAspectSquare);
+static_assert(kGraphicsViewImageDataEnd <= kGraphicsViewImageData + kImageDataBlockSize);
+
 inline constexpr uint32_t kStateListEnd = 0x7FFFFFFF;
 inline constexpr uint32_t kShaderProgramCount = 122;
 inline constexpr uint32_t kVertexDeclarationCount = 67;
@@ -98,5 +138,8 @@ inline constexpr uint32_t kVertexShaderStage = 2;
 
 // Stands in for the image's graphics data: writes it at its guest addresses.
 void WriteGraphicsImageData();
+// The same for the 3D views' data (kGraphicsViewImageData to
+// kGraphicsViewImageDataEnd).
+void WriteGraphicsViewImageData();
 
 }  // namespace game

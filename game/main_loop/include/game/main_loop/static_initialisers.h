@@ -6,8 +6,9 @@
 // registered first.
 //
 // Here: the 145 ModuleLocks, each built by its own initialiser, which
-// registers its own exit routine, the DataRegistry (position 106) and the
-// render thread's frame-timing record (position 133). The
+// registers its own exit routine, the DataRegistry (position 106), the
+// render thread's frame-timing record (position 133) and its TextureTable
+// (position 218). The
 // positions of the subsystems' other global objects stay empty until those
 // subsystems build them; positions 232 to 235 belong to the system libraries.
 #pragma once
@@ -36,6 +37,8 @@ inline constexpr int kOtherObjectPositions[] = {
 inline constexpr int kDataRegistryPosition = 106;
 // The position of the render thread's frame-timing record's initialiser.
 inline constexpr int kRenderFrameStatisticsPosition = 133;
+// The position of the render thread's TextureTable's initialiser.
+inline constexpr int kTextureTablePosition = 218;
 
 // The ten locks that the particle and billboard effect modules enter.
 inline constexpr int kEffectModuleLockPositions[] = {197, 199, 200, 202, 204, 208, 210, 213, 215, 217};

@@ -11,6 +11,7 @@ namespace game {
 inline constexpr uint32_t kImageOne = 0x82000B34;
 inline constexpr uint32_t kImageZero = 0x82000B50;
 inline constexpr uint32_t kImageOneHalf = 0x82000DD0;
+inline constexpr uint32_t kImageMinusOne = 0x820016A0;
 
 // The series routines: 12 sine coefficients S0..S11 (Sj multiplies x to the
 // power 2j+1) in three 16-byte vectors, directly followed by the 12 cosine

@@ -43,6 +43,8 @@ void DestroyEffectSystem(uint32_t system);
 // Swaps effect group B's buffers unless the game is paused.
 void SwapEffectGroupB(uint32_t system);
 void UpdateEffectNodeList(uint32_t node_list);
+// Game thread, before packet 34: prepares effect group A for the frame.
+void PrepareEffectGroupA(uint32_t group);
 void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
 void ReleaseEffectDrawObjects();
 

@@ -3,8 +3,8 @@
 //
 // This build has few of them yet: SetDrawWorldMatrix is whole; every other
 // routine here does nothing and says so in the log ("[stand-in]") at its
-// first call, the texture packets (once per texture) at every call. Render
-// thread only.
+// first call. The texture packets are in texture_packets.h. Render thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -44,14 +44,6 @@ void ExecSetGlobalColourCommand(uint32_t colour);
 void ExecDrawCommandB(float a, float b);
 void ExecDrawCommandC(uint32_t slot, uint32_t record, uint32_t extra);
 void ExecSetFontParams(uint32_t a, uint32_t b, uint32_t c);
-
-// Texture packets 42 to 47.
-void ExecLoadTextureCommand(uint32_t entry, uint32_t file, uint32_t key);
-void ExecRegisterTextureCommand(uint32_t entry, uint32_t key);
-void ExecCreateTextureCommand(uint32_t entry, uint32_t key, uint32_t width, uint32_t height, uint32_t format);
-void ExecUpdateTextureCommand(uint32_t row_bytes, uint32_t rows, uint32_t entry, uint32_t source);
-void ExecRemoveTextureCommand(uint32_t key);
-void ExecUnbindTexturesCommand();
 
 void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder);
 

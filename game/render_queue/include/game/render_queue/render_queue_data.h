@@ -57,7 +57,10 @@ inline constexpr uint32_t kLightColourFactor = kRenderQueueImageData + 0x24;
 inline constexpr uint32_t kFollowerInputScale = kRenderQueueImageData + 0x28;
 // Six f32: the default scattering table of packets 33 and 41.
 inline constexpr uint32_t kDefaultScatteringTable = kRenderQueueImageData + 0x30;
-inline constexpr uint32_t kRenderQueueImageDataEnd = kRenderQueueImageData + 0x48;
+// The 48-byte default view-node record of packet 52.
+inline constexpr uint32_t kDefaultViewNodeRecord = kRenderQueueImageData + 0x48;
+inline constexpr uint32_t kViewNodeRecordBytes = 48;
+inline constexpr uint32_t kRenderQueueImageDataEnd = kDefaultViewNodeRecord + kViewNodeRecordBytes;
 
 // Stands in for the image data above.
 void WriteRenderQueueImageData();

@@ -3,8 +3,8 @@
 //
 // This build has no scene nodes or path followers yet: no scene node has a
 // follower, a follower step writes four zeros, the node operation does
-// nothing and the resource map has nothing to release; each says so in the
-// log ("[stand-in]").
+// nothing and the resource map's release releases only the TextureTable;
+// each says so in the log ("[stand-in]").
 #pragma once
 
 #include <cstdint>

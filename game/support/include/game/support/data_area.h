@@ -29,6 +29,8 @@ inline constexpr uint32_t kGraphicsDeviceDataBlock = OwnDataBlock(14);
 inline constexpr uint32_t kRenderQueueDataBlock = OwnDataBlock(15);
 inline constexpr uint32_t kRenderHandlersDataBlock = OwnDataBlock(16);
 inline constexpr uint32_t kCourseDataBlock = OwnDataBlock(17);
+inline constexpr uint32_t kCarDynamicsDataBlock = OwnDataBlock(18);
+inline constexpr uint32_t kCarClassesDataBlock = OwnDataBlock(19);
 
 // Image data that has no given address: our own place for it in the image's
 // initialised data (below the image's achievement data at 0x82560000), one
@@ -49,6 +51,12 @@ inline constexpr uint32_t kCourseImageData = ImageDataBlock(5);
 // Two blocks: shader microcode and vertex element lists take room.
 inline constexpr uint32_t kGraphicsImageData = ImageDataBlock(6);
 inline constexpr uint32_t kRenderQueueImageData = ImageDataBlock(8);
+inline constexpr uint32_t kRenderHandlersImageData = ImageDataBlock(9);
+inline constexpr uint32_t kCarDynamicsImageData = ImageDataBlock(10);
+inline constexpr uint32_t kCarClassesImageData = ImageDataBlock(11);
+// The graphics manager's data for the 3D views: environment maps, ground
+// sprites and the overlay quad.
+inline constexpr uint32_t kGraphicsViewImageData = ImageDataBlock(12);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.

@@ -1,0 +1,39 @@
+// The player car class: construction, destruction and its class table.
+
+#include "game/car_classes/player_car.h"
+
+#include "game/car_dynamics/car_class_tables.h"
+#include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/race_car.h"
+
+namespace game {
+
+namespace {
+
+// No player operation is built yet: the table is the RaceCar's.
+const CarClassSlots& PlayerCarClassSlots() { return RaceCarClassSlots(); }
+
+}  // namespace
+
+uint32_t ConstructPlayerCar(uint32_t car) {
+  ConstructCarBase(car);
+  RaceCar& c = CarAt(car);
+  c.classTable = kPlayerCarClassTable;
+  c.classWord = 0;
+  c.autoDrive = 0;
+  c.classWordB = 0;
+  return car;
+}
+
+void DestroyPlayerCar(uint32_t car) {
+  CarAt(car).classTable = kPlayerCarClassTable;
+  DestroyCarBase(car);
+}
+
+void WriteCarClassesClassTables() { WriteClassTable(kPlayerCarClassTable, PlayerCarClassSlots()); }
+
+void RegisterCarClassesRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, PlayerCarClassSlots());
+}
+
+}  // namespace game

@@ -1,0 +1,159 @@
+// The car dynamics' own guest data: the class tables of the course-tracker
+// base, RaceCar and OpponentCar classes and the opponents' global word in the
+// subsystem's block of our data area; the constants its routines read, and
+// the seed flag, in its block of the image's data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+// ---- Class tables ----------------------------------------------------------------
+//
+// A car class table is 64 slots of 4 bytes (routine addresses, called with
+// the car as the first argument); a slot of 0 holds a routine not built yet
+// (a call through it is logged as a miss). Our tables live in this
+// subsystem's data block: the course-tracker base's, the RaceCar's and the
+// OpponentCar's; the PlayerCar's is in the car classes' block
+// (car_classes/player_car.h). A derived table is its base's slots with its
+// own overrides (car_class_tables.h). The slots, by byte offset, with the
+// routine each of our tables holds there:
+inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor (object, flags): DeleteCarBase
+inline constexpr uint32_t kCarSlotPlayerStep = 0x08;      // player cars, after their controls
+inline constexpr uint32_t kCarSlotPhysicsFirst = 0x0C;    // eight physics phases, +0x0C .. +0x28
+inline constexpr int32_t kCarPhysicsPhases = 8;
+inline constexpr uint32_t kCarSlotClose = 0x2C;           // every active car after the physics: CloseCarStep
+inline constexpr uint32_t kCarSlotCourseZones = 0x30;     // UpdateCourseZones (run by CloseCarStep)
+inline constexpr uint32_t kCarSlotPublish = 0x34;         // PublishCarState (run by CloseCarStep)
+inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // returns a word; +0x3C runs when nonzero
+inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;
+inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // returns a word; +0x44 runs when nonzero
+inline constexpr uint32_t kCarSlotResponse = 0x44;
+inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene
+inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact
+inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
+inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // the player car's step
+// Last in the opponent and player steps; the RaceCar's is to be
+// UpdateCarSpeedAndProgress, which opponents replace with their odometer.
+inline constexpr uint32_t kCarSlotPostStep = 0x58;
+inline constexpr uint32_t kCarSlotOpponentPhaseFirst = 0x94;  // thirteen phases, +0x94 .. +0xC4
+inline constexpr int32_t kOpponentPhases = 13;
+inline constexpr uint32_t kCarSlotOpponentStep = 0xF4;    // before +0x58 in RunOpponentStepThenFinish
+// OpponentCar only: RunOpponentStepThenFinish.
+inline constexpr uint32_t kCarSlotOpponentStepThenFinish = 0xF8;
+inline constexpr uint32_t kCarClassSlots = 64;
+inline constexpr uint32_t kCarClassTableSize = 4 * kCarClassSlots;
+// A slot's index in a table from its byte offset.
+constexpr uint32_t CarSlotIndex(uint32_t offset) { return offset / 4; }
+
+inline constexpr uint32_t kCarDynamicsDataBase = kCarDynamicsDataBlock;
+inline constexpr uint32_t kCourseTrackerBaseClassTable = kCarDynamicsDataBase + 0x000;
+inline constexpr uint32_t kRaceCarClassTable = kCarDynamicsDataBase + 0x100;
+inline constexpr uint32_t kOpponentCarClassTable = kCarDynamicsDataBase + 0x200;
+// One word shared by all opponents, cleared by every opponent construction;
+// its meaning lies with the opponent code.
+inline constexpr uint32_t kOpponentGlobalWordAddress = kCarDynamicsDataBase + 0x300;
+inline constexpr GuestRef<be<int32_t>> OpponentGlobalWord{kOpponentGlobalWordAddress};
+inline constexpr uint32_t kCarDynamicsDataEnd = kCarDynamicsDataBase + 0x400;
+
+// ---- Constants by role -----------------------------------------------------------
+
+inline constexpr uint32_t kCarConstantsAddress = kCarDynamicsImageData;
+struct CarConstants {
+  be<float> zero;          // the rest value
+  be<float> unit;          // the unit value
+  be<float> negativeUnit;  // a new car's position; the placement's negative substitute
+  be<float> bodyScale;     // course units to body units (the grid step)
+  be<float> courseScale;   // body units to course units (the grid scale); bodyScale's inverse
+
+  // Start placement.
+  be<float> halfFactor;           // lateral fraction of the track for wheels 0 and 2; also halves L
+  be<float> sideFactor;           // for wheels 1 and 3: the opposite sign
+  be<float> axleFraction;         // front axle position per (spec axle fraction x L)
+  be<float> springScale;
+  be<float> mountOffset;
+  be<float> referenceDepth;       // R.z
+  be<float> lateralMinimum;       // positive
+  be<float> heightAverageFactor;  // a quarter: the mean of four
+  be<float> heightClampFactor;
+  be<float> loadFactor;
+  be<float> heightFactor;
+  be<float> inertiaFactor;
+  be<float> upOffset;
+  be<float> drivetrainScale;
+  be<float> minimumStartLevel;
+  be<float> fixedStartLevel;
+  be<float> heightFactorFCC;      // +0xFCC = spec body height x it
+  be<float> valueFD0;
+
+  // Model dimensions.
+  be<float> minimumMountHeight;   // body units
+  be<float> fallbackMountHeight;
+  be<float> fallbackFactor;       // body length and width to wheelbase and track additions
+  be<float> fallbackMountValue;
+
+  // Catch-up.
+  be<float> catchUpStep;          // K_step: counter step per update; ramp length of levels 1 and 2
+  be<float> catchUpCounterMax;    // V_max, above zero
+  be<float> catchUpCounterMin;    // V_min, below zero
+  be<float> noLeaderProgress;     // K_lead0: below any real progress
+  // Per-level tables, entry 0 unused: ramp length T1, gap span T2, gap gain
+  // T3, base gain T4, gap dead zone T5.
+  be<float> catchUpRamp[4];
+  be<float> catchUpSpan[4];
+  be<float> catchUpGain[4];
+  be<float> catchUpBase[4];
+  be<float> catchUpDeadZone[4];
+
+  // Course zones and pulse.
+  be<float> zoneSpeedFloor;       // car speed from which a latch zone latches
+  be<float> latchDistance;        // course points, positive
+  be<float> envelopeScale;
+  be<float> riseGain;
+  be<float> fallGain;
+
+  // Course-tracker base reset: default wheel vectors (K1, K3 alternate in x
+  // and z, K2 the height) and the base value of the nearest wall vector.
+  be<float> wheelVectorA;
+  be<float> wheelVectorHeight;
+  be<float> wheelVectorB;
+  be<float> wallVectorBase;
+
+  // Start placement helpers.
+  be<float> courseLengthScale;
+  be<float> progressScale;
+  be<float> pointCountScale;
+  be<float> courseSpeedScale;
+  be<float> roadWidthScale;
+  be<float> edgeMargin;
+  be<float> lowerLateralBound;
+  be<float> levelScale;
+};
+static_assert(offsetof(CarConstants, catchUpRamp) == 0x7C);
+static_assert(sizeof(CarConstants) <= 0x400);
+
+inline constexpr GuestRef<CarConstants> kCarConstants{kCarConstantsAddress};
+
+// Writable image data: whether the first car placed seeds the remote-car
+// history with its position (the placement spends it).
+inline constexpr uint32_t kCarSeedFlagAddress = kCarDynamicsImageData + 0x400;
+inline constexpr GuestRef<be<int32_t>> CarSeedFlag{kCarSeedFlagAddress};
+inline constexpr uint32_t kCarDynamicsImageDataEnd = kCarSeedFlagAddress + 4;
+static_assert(kCarDynamicsImageDataEnd <= kCarDynamicsImageData + kImageDataBlockSize);
+
+// Image data: the class tables (our routine addresses) and the stand-ins
+// for the constants and the seed flag.
+void WriteCarDynamicsClassTables();
+void WriteCarDynamicsConstants();
+// The routines reached through the function table (the class-table slots).
+void RegisterCarDynamicsRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,136 @@
+// The car dynamics' image data (constants, the seed flag, class tables) and
+// its routines in the function table.
+
+#include "car_internal.h"
+#include "game/car_dynamics/car_class_tables.h"
+#include "game/car_dynamics/car_dynamics.h"
+
+namespace game {
+
+namespace {
+
+constexpr CarClassSlots MakeCourseTrackerBaseSlots() {
+  CarClassSlots slots{};
+  slots[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeleteCourseTrackerBase>();
+  return slots;
+}
+
+constexpr CarClassSlots MakeRaceCarSlots() {
+  CarClassSlots slots{};
+  slots[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeleteCarBase>();
+  slots[CarSlotIndex(kCarSlotClose)] = MakeClassSlot<&CloseCarStep>();
+  slots[CarSlotIndex(kCarSlotCourseZones)] = MakeClassSlot<&UpdateCourseZones>();
+  slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();
+  slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
+  slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
+  return slots;
+}
+
+constexpr CarClassSlots MakeOpponentCarSlots() {
+  CarClassSlots slots = MakeRaceCarSlots();
+  slots[CarSlotIndex(kCarSlotOpponentStepThenFinish)] = MakeClassSlot<&RunOpponentStepThenFinish>();
+  return slots;
+}
+
+constexpr CarClassSlots kCourseTrackerBaseSlots = MakeCourseTrackerBaseSlots();
+constexpr CarClassSlots kRaceCarSlots = MakeRaceCarSlots();
+constexpr CarClassSlots kOpponentCarSlots = MakeOpponentCarSlots();
+
+}  // namespace
+
+const CarClassSlots& RaceCarClassSlots() { return kRaceCarSlots; }
+const CarClassSlots& OpponentCarClassSlots() { return kOpponentCarSlots; }
+
+void WriteCarDynamicsClassTables() {
+  WriteClassTable(kCourseTrackerBaseClassTable, kCourseTrackerBaseSlots);
+  WriteClassTable(kRaceCarClassTable, kRaceCarSlots);
+  WriteClassTable(kOpponentCarClassTable, kOpponentCarSlots);
+}
+
+void RegisterCarDynamicsRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kCourseTrackerBaseSlots);
+  RegisterClassTable(builder, kRaceCarSlots);
+  RegisterClassTable(builder, kOpponentCarSlots);
+}
+
+void WriteCarDynamicsConstants() {
+  CarConstants& k = *kCarConstants;
+  k.zero = 0.0f;
+  k.unit = 1.0f;
+  k.negativeUnit = -1.0f;
+  // A course unit is four body units.
+  k.bodyScale = 4.0f;
+  k.courseScale = 0.25f;
+
+  // The front wheels of a car at (fa, track / 2) on either side, the rear
+  // ones a wheelbase behind: a spec axle fraction of 0.5 puts the axles half
+  // a wheelbase either side of the centre.
+  k.halfFactor = 0.5f;
+  k.sideFactor = -0.5f;
+  k.axleFraction = -1.0f;
+  k.springScale = 1.0f;
+  k.mountOffset = 0.25f;
+  k.referenceDepth = 0.0f;
+  k.lateralMinimum = 0.125f;
+  k.heightAverageFactor = 0.25f;
+  k.heightClampFactor = 0.5f;
+  k.loadFactor = 0.25f;
+  k.heightFactor = 1.0f;
+  k.inertiaFactor = 1.0f / 12.0f;  // a solid box
+  k.upOffset = 1.0f;
+  k.drivetrainScale = 1.0f;
+  k.minimumStartLevel = 0.5f;
+  k.fixedStartLevel = 1.0f;
+  k.heightFactorFCC = 0.5f;
+  k.valueFD0 = 1.0f;
+
+  // A mount height of less than a sixteenth of a body unit is no model data.
+  k.minimumMountHeight = 0.0625f;
+  k.fallbackMountHeight = 1.0f;
+  k.fallbackFactor = 0.6f;
+  k.fallbackMountValue = 0.25f;
+
+  // The counter moves by one sixtieth per update, so ramp lengths are in
+  // seconds at 60 updates a second; gaps are in course points.
+  k.catchUpStep = 1.0f / 60.0f;
+  k.catchUpCounterMax = 10.0f;
+  k.catchUpCounterMin = -10.0f;
+  k.noLeaderProgress = -1.0e30f;
+  const float step = k.catchUpStep, span = 32.0f;
+  const float ramp[4] = {0.0f, step, step, 2.0f};
+  const float gain[4] = {0.0f, 0.1f, 0.2f, 0.3f};
+  const float base[4] = {0.0f, 0.0f, 0.0f, -0.05f};
+  const float dead[4] = {0.0f, 8.0f, 4.0f, 0.0f};
+  for (int level = 0; level < 4; ++level) {
+    k.catchUpRamp[level] = ramp[level];
+    k.catchUpSpan[level] = level == 0 ? 0.0f : span;
+    k.catchUpGain[level] = gain[level];
+    k.catchUpBase[level] = base[level];
+    k.catchUpDeadZone[level] = dead[level];
+  }
+
+  k.zoneSpeedFloor = 0.5f;
+  k.latchDistance = 16.0f;
+  k.envelopeScale = 0.01f;
+  k.riseGain = 1.0f;
+  k.fallGain = 0.4f;
+
+  k.wheelVectorA = -1.0f;
+  k.wheelVectorHeight = 0.5f;
+  k.wheelVectorB = 1.0f;
+  k.wallVectorBase = 1000.0f;
+
+  // 102 progress units a course point.
+  k.courseLengthScale = 1.0f;
+  k.progressScale = 102.0f;
+  k.pointCountScale = 102.0f;
+  k.courseSpeedScale = 1.0f;
+  k.roadWidthScale = 1.0f;
+  k.edgeMargin = 1.0f;
+  k.lowerLateralBound = -1.0f;
+  k.levelScale = 0.25f;
+
+  *CarSeedFlag = 1;
+}
+
+}  // namespace game

@@ -1,0 +1,14 @@
+// The 4 x 4 matrix helpers of the effect sprites, which scene objects and
+// their sprite drawing use too. Matrices are guest addresses of 16 floats,
+// row by row; any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// out = in x diag(sx, sy, sz, 1): columns 0, 1 and 2 of `in` scaled by sx,
+// sy and sz. out may be in; it is written as MultiplyMatrix4x4 writes.
+void ApplyScaleXYZ(uint32_t out, uint32_t in, float sx, float sy, float sz);
+
+}  // namespace game

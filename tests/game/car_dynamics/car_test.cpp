@@ -1,0 +1,124 @@
+#include "car_test.h"
+
+#include "game/car_classes/player_car.h"
+#include "game/course/course_data.h"
+#include "game/course/path_object.h"
+#include "game/math/math_data.h"
+
+namespace cartest {
+
+void CarTest::SetUp() {
+  GuestMemoryTest::SetUp();
+  Claim(game::kCourseDataBase, game::kCourseDataEnd - game::kCourseDataBase);
+  Claim(game::kCarDynamicsDataBase, game::kCarDynamicsDataEnd - game::kCarDynamicsDataBase);
+  Claim(game::kCarClassesDataBase, game::kCarClassesDataEnd - game::kCarClassesDataBase);
+  Claim(game::kCarConstantsAddress, game::kCarDynamicsImageDataEnd - game::kCarConstantsAddress);
+  Claim(kRecords, 0x2000);
+  Claim(kCars, uint32_t(kCarSlots) * game::kRaceCarSize);
+  game::WriteMathImageData();
+  game::WriteCourseConstants();
+  game::WriteCourseClassTables();
+  game::WriteCarDynamicsConstants();
+  game::WriteCarDynamicsClassTables();
+  game::WriteCarClassesClassTables();
+  vk8test::InstallRoutines(&game::RegisterCarDynamicsRoutines);
+  vk8test::InstallRoutines(&game::RegisterCarClassesRoutines);
+}
+
+void CarTest::SetUpFixtureCourse() {
+  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse();
+  placed_ = vk8test::PlaceCourse(course, kCourseBase,
+                                 [this](uint32_t a, const auto& b) { WriteBytes(a, b.data(), b.size()); });
+  game::SetUpCourseLine(game::CourseLine.address(), placed_.points, placed_.pointBytes, placed_.profile,
+                        placed_.spans, placed_.spanBytes, placed_.gridA, placed_.gridB);
+}
+
+void CarTest::WriteCarRecords() {
+  game::CarSpec& s = Spec();
+  s.driveFlags = 1;
+  s.mass = kMass;
+  // Pulse table and levels.
+  s.pulse.pulseStart = 1;
+  s.pulse.pulsePhase1Length = 4;
+  const float peaks[3] = {3, 5, 9};
+  for (int k = 0; k < 3; ++k) {
+    s.pulse.pulsePeaks[k] = peaks[k];
+    s.pulse.pulsePhase2Limits[k] = 10 * (k + 1);
+    s.pulse.pulsePhase3Lengths[k] = 5 + k;
+    s.pulse.pulseTableTail[k] = 100 + k;
+  }
+  s.pulse.startLevelBase = 0.25f;
+  s.pulse.levelValue = 7;
+  s.pulse.bandUpper = 3;
+  s.pulse.bandLower = 1;
+  s.pulse.levelValueB = 8;
+  s.pulse.bandMiddle = 2;
+  s.pulse.levelValueC = 9;
+  s.pulse.levelValueD = 10;
+  // Geometry block.
+  s.geometry.bodyLength = 3;
+  s.geometry.bodyWidth = 1.5f;
+  s.geometry.bodyHeight = 1;
+  s.geometry.referenceHeightRatio = 0.5f;
+  s.geometry.frontMountAddition = 0.5f;
+  s.geometry.rearMountAddition = 0.25f;
+  s.geometry.frontTrack = 1.75f;
+  s.geometry.rearTrack = 1.5f;
+  s.geometry.axleFraction = 0.5f;
+  for (int i = 0; i < 4; ++i) s.geometry.further[i] = float(i + 1);
+  s.geometry.frontSpringRate = 2;
+  s.geometry.rearSpringRate = 4;
+  s.geometry.frontTravel = 0.25f;
+  s.geometry.rearTravel = 0.5f;
+  s.geometry.frontWheelHeightAddition = 0.125f;
+  s.geometry.rearWheelHeightAddition = 0.25f;
+
+  // Two boxes: the first 2 x 4, the second 1.5 x 3 (corners (x, z)).
+  const float half[2][2] = {{1, 2}, {0.75f, 1.5f}};
+  const float signs[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+  for (uint32_t shape = 0; shape < 2; ++shape) {
+    game::CarContactShape& g = *game::GuestRef<game::CarContactShape>(kGeometry + game::kCarGeometryShapeSpacing * shape);
+    g.cornerCount = 4;
+    g.radius = 2;
+    for (int k = 0; k < 4; ++k) {
+      g.corners[k][0] = signs[k][0] * half[shape][0];
+      g.corners[k][1] = signs[k][1] * half[shape][1];
+    }
+  }
+
+  // Model dimensions: wheelbase 2, track additions 1/4 and 1/2, mount
+  // heights 1 and 1.5 body units.
+  game::CarModelDimensions& d = *game::GuestRef<game::CarModelDimensions>(kDims);
+  d.wheelbase = 2;
+  d.frontTrackAddition = 0.25f;
+  d.rearTrackAddition = 0.5f;
+  d.frontMount = 0.25f;
+  d.unscaledValue = 99;
+  d.rearMount = 0.375f;
+  d.secondRear = 0.75f;
+  d.tableFlag = 1;
+  d.kindFlag = 1;
+}
+
+uint32_t CarTest::SetUpCar(int slot, int32_t kind, float start, float lateral, int32_t laps) {
+  const uint32_t car = Car(slot);
+  if (kind & 1) {
+    game::ConstructPlayerCar(car);
+  } else {
+    game::ConstructOpponentCar(car);
+  }
+  game::RaceCar& c = game::CarAt(car);
+  c.kind = kind;
+  c.spec = kSpecEntry;
+  game::SetCarCourse(car, kGeometry);
+  c.zoneRecord = kZones;
+  game::ApplyCarModelDimensions(car, kDims);
+  c.body.mass = Spec().mass;
+  c.body.spec = kSpec;
+  c.startDistance = start;
+  c.startLateral = lateral;
+  c.startLaps = laps;
+  return car;
+}
+
+}  // namespace cartest

@@ -1,0 +1,71 @@
+// The fixture of the car dynamics tests: guest memory with the math, course
+// and car image data and class tables written and the car routines in the
+// function table; cars in an array of 7,744-byte objects; the standard
+// fixture course on CourseLine on demand; and the records race set-up hands
+// to a car (a CarSpecEntry, a geometry record of two box contact shapes, a
+// course zone record) with values whose derived geometry is easy to follow.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "course_fixture.h"
+#include "game/car_dynamics/car_data.h"
+#include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/car_records.h"
+#include "game/car_dynamics/race_car.h"
+#include "guest_test.h"
+
+namespace cartest {
+
+inline uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+class CarTest : public vk8test::GuestMemoryTest {
+ protected:
+  static constexpr uint32_t kRecords = 0x40200000;
+  static constexpr uint32_t kSpecEntry = kRecords;            // a CarSpecEntry
+  static constexpr uint32_t kSpec = kSpecEntry + 0x1C;        // its CarSpec
+  static constexpr uint32_t kGeometry = kRecords + 0x200;     // a CarGeometryRecord
+  static constexpr uint32_t kZones = kRecords + 0x300;        // a CourseZoneRecord
+  static constexpr uint32_t kDims = kRecords + 0x400;         // a CarModelDimensions
+  static constexpr uint32_t kScratch = kRecords + 0x1000;     // records of the tests
+  static constexpr uint32_t kCourseBase = 0x40300000;
+  static constexpr uint32_t kCars = 0x40400000;
+  static constexpr int kCarSlots = 26;
+  // The body mass race set-up's spec binding gives the car.
+  static constexpr float kMass = 12;
+
+  void SetUp() override;
+
+  static uint32_t Car(int slot) { return kCars + uint32_t(slot) * game::kRaceCarSize; }
+  static game::RaceCar& C(int slot) { return game::CarAt(Car(slot)); }
+  static game::CarConstants& K() { return *game::kCarConstants; }
+  static game::CarSpec& Spec() { return *game::GuestRef<game::CarSpec>(kSpec); }
+
+  // Places the standard course and sets it up on CourseLine.
+  void SetUpFixtureCourse();
+  // The car records with the values below.
+  void WriteCarRecords();
+  // A car of `kind` at `slot`, constructed (ConstructPlayerCar for odd
+  // kinds, else ConstructOpponentCar) and given what race set-up gives it
+  // before PlaceCarOnCourse: kind, spec entry, geometry record, zone record,
+  // the spec binding's mass and spec record, model dimensions, start values.
+  uint32_t SetUpCar(int slot, int32_t kind, float start, float lateral = 0, int32_t laps = 0);
+
+  std::vector<uint8_t> Bytes(uint32_t address, uint32_t size) const {
+    std::vector<uint8_t> bytes(size);
+    std::memcpy(bytes.data(), base() + address, size);
+    return bytes;
+  }
+  std::vector<uint8_t> CarBytes(int slot) const { return Bytes(Car(slot), game::kRaceCarSize); }
+  void Fill(uint32_t address, uint32_t size, uint8_t byte) {
+    const std::vector<uint8_t> bytes(size, byte);
+    WriteBytes(address, bytes.data(), size);
+  }
+
+  vk8test::PlacedCourse placed_{};
+};
+
+}  // namespace cartest

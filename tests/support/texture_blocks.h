@@ -1,0 +1,62 @@
+// Texture data blocks of the game files for tests and fuzz seeds: the
+// 16-byte header (magic, kind, key, image size), then an image file (kind 1)
+// or the raw-texture description (eight words) and the pixels, in either
+// byte order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vk8test {
+
+inline constexpr uint32_t kTextureBlockMagic = 0x4B385400;
+inline constexpr uint32_t kTextureBlockKey = 0xC0FFEE01;
+inline constexpr uint32_t kTextureBlockArgb = 0x18280186;
+
+struct TextureBlock {
+  uint16_t kind = 0;
+  uint32_t image_size = 0;
+  uint32_t description[8] = {};  // dimension, format, width, height, depth, levels
+  std::vector<uint8_t> tail;     // the image file, or the pixels from byte 48
+
+  std::vector<uint8_t> Bytes(bool little_endian) const {
+    std::vector<uint8_t> bytes;
+    auto put = [&](uint64_t value, int size) {
+      for (int i = 0; i < size; ++i) bytes.push_back(uint8_t(value >> (8 * (little_endian ? i : size - 1 - i))));
+    };
+    put(kTextureBlockMagic, 4);
+    put(kind, 2);
+    put(0, 2);
+    put(kTextureBlockKey, 4);
+    put(image_size, 4);
+    if (kind != 1) {
+      for (uint32_t word : description) put(word, 4);
+    }
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+  }
+};
+
+// A kind-1 block holding the image file.
+inline TextureBlock ImageFileBlock(std::vector<uint8_t> image) {
+  TextureBlock b;
+  b.kind = 1;
+  b.image_size = uint32_t(image.size());
+  b.tail = std::move(image);
+  return b;
+}
+
+// A raw ARGB block with `pixels` counting bytes.
+inline TextureBlock RawTextureBlock(uint32_t dimension, uint32_t width, uint32_t height, uint32_t depth,
+                                    uint32_t levels, std::size_t pixels) {
+  TextureBlock b;
+  const uint32_t description[8] = {dimension, kTextureBlockArgb, width, height, depth, levels, 0, 0};
+  std::memcpy(b.description, description, sizeof description);
+  b.tail.resize(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) b.tail[i] = uint8_t(i * 3 + 1);
+  return b;
+}
+
+}  // namespace vk8test
