@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include "console/d3d.h"
 #include "console/d3d_extension.h"
 #include "console/d3d_formats.h"
 #include "console/heap.h"
 #include "d3d_test.h"
 #include "dds_files.h"
+#include "image_files.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -220,6 +218,8 @@ TEST_F(D3DTexture, ExtensionVectorHelperBuildsARotationFromThreeAngles) {
 
 using vk8test::Counting;
 using vk8test::Dds;
+using vk8test::EncodeJpeg;
+using vk8test::EncodePng;
 using vk8test::FourCC;
 using vk8test::Put32;
 
@@ -417,48 +417,6 @@ TEST_F(D3DTextureFile, RequestsTheFileCannotMeetAreRefused) {
                                                     0, 0, 0, kOut),
             0);
   EXPECT_TRUE(log_.Contains("textures are not resized"));
-}
-
-std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& argb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_ARGB;
-  png_alloc_size_t size = 0;
-  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr));
-  std::vector<uint8_t> file(size);
-  EXPECT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, argb.data(), 0, nullptr));
-  file.resize(size);
-  return file;
-}
-
-std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const uint8_t rgb[3]) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(width * 3);
-  for (uint32_t x = 0; x < width; ++x) std::memcpy(&row[3 * x], rgb, 3);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW line = row.data();
-    jpeg_write_scanlines(&info, &line, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<uint8_t> file(buffer, buffer + size);
-  std::free(buffer);
-  return file;
 }
 
 TEST_F(D3DTextureFile, PngAndJpegBecomeOneLevelArgbTextures) {

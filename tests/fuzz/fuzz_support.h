@@ -20,13 +20,16 @@ uint8_t* Guest();
 // Bytes poisoned on either side of a guarded range.
 inline constexpr uint32_t kGuardBytes = 0x10000;
 
-// Copies bytes to guest memory at `address` (a multiple of 8) and poisons
-// the guard bands before it and after its last byte. Going away, it zeroes
-// the range and lifts the poison.
+// Copies bytes to guest memory at `address` and poisons the guard bands
+// before it and after its last byte (after `room` bytes, when that is more:
+// zeros a reader may take as the input's own). The band after stops at the
+// end of the guest space. Going away, it zeroes the bytes and lifts the
+// poison.
 class GuardedRange {
  public:
-  GuardedRange(uint32_t address, const void* data, std::size_t size);
-  GuardedRange(uint32_t address, std::string_view bytes) : GuardedRange(address, bytes.data(), bytes.size()) {}
+  GuardedRange(uint32_t address, const void* data, std::size_t size, std::size_t room = 0);
+  GuardedRange(uint32_t address, std::string_view bytes, std::size_t room = 0)
+      : GuardedRange(address, bytes.data(), bytes.size(), room) {}
   ~GuardedRange();
   GuardedRange(const GuardedRange&) = delete;
   GuardedRange& operator=(const GuardedRange&) = delete;
@@ -38,7 +41,16 @@ class GuardedRange {
  private:
   uint32_t address_;
   uint32_t size_;
+  std::size_t poisoned_;  // bytes from the band before to the end of the band after
 };
+
+// The address where `size` bytes end exactly at the end of the stretch of the
+// guest space that `region_end` closes (0xE0000000, or 0 for the top): a
+// reader that checks its tables against the guest space then checks them
+// against the input.
+inline uint32_t EndingAt(uint64_t region_end, std::size_t size) {
+  return uint32_t((region_end == 0 ? rex::kGuestAddressSpaceSize : region_end) - size);
+}
 
 // Zeroes a guest range (for state that one input leaves behind).
 void ZeroGuest(uint32_t address, std::size_t size);
@@ -60,6 +72,10 @@ class InputReader {
   std::size_t size_;
   std::size_t pos_ = 0;
 };
+
+// Stops the run with the failed promise and where it was made.
+[[noreturn]] void Fail(const char* promise, const char* file, int line);
+#define VK8_FUZZ_CHECK(promise) ((promise) ? void(0) : ::vk8fuzz::Fail(#promise, __FILE__, __LINE__))
 
 // Appends big-endian fields (for the seed writers).
 void PutU16(std::string& out, uint16_t v);

@@ -2,6 +2,7 @@
 // writers: make_fuzz_seeds <corpus folder> (scripts/fuzz.sh --seeds). Each
 // seed is named seed-<what it is>; inputs that a fuzz run found are kept
 // beside them under their own names.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "clip_writer.h"
+#include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
 #include "fuzz_support.h"
+#include "image_files.h"
 #include "package_encoder.h"
 #include "package_archives.h"
 #include "table_blocks.h"
@@ -40,6 +43,112 @@ void Seed(const std::string& target, const std::string& name, const std::vector<
 void XexSeeds() {
   Seed("xex_header", "with-title", vk8test::MakeXexImage());
   Seed("xex_header", "without-title", vk8test::MakeXexImage({.title_id = std::nullopt}));
+}
+
+// The image fuzz target's input: the key setting's choice (0 none, 1 the
+// test key), then the file.
+std::string ImageInput(uint8_t key_choice, const vk8test::XexFixture& fixture) {
+  return std::string(1, char(key_choice)) + vk8test::MakeXexImage(fixture);
+}
+
+void XexImageSeeds() {
+  constexpr uint32_t kLoad = 0x82400000;
+  std::string content(2 * rex::kXexSmallPageSize, '\0');
+  content.replace(0, 2, "MZ");
+  content.replace(0x800, 5, "image");
+  vk8test::XexFixture plain;
+  plain.entry_point = kLoad + 0x100;
+  plain.load_address = kLoad;
+  plain.image = content;
+  plain.compression = rex::kXexCompressionNone;
+  vk8test::XexFixture basic = plain;
+  basic.compression = rex::kXexCompressionBasic;
+  vk8test::XexFixture encrypted = basic;
+  encrypted.key = vk8test::kTestImageKey;
+  vk8test::XexFixture runs = plain;
+  runs.page_runs = {1, 1};
+  Seed("xex_image", "plain", ImageInput(0, plain));
+  Seed("xex_image", "two-page-runs", ImageInput(0, runs));
+  Seed("xex_image", "basic-compressed", ImageInput(0, basic));
+  Seed("xex_image", "encrypted-with-the-key", ImageInput(1, encrypted));
+  Seed("xex_image", "encrypted-without-a-key", ImageInput(0, encrypted));
+  const std::string whole = ImageInput(0, plain);
+  Seed("xex_image", "truncated", whole.substr(0, whole.size() - 100));
+}
+
+void TextureSeeds() {
+  using vk8test::Counting;
+  using vk8test::Dds;
+  Dds chain;  // 8 x 8 A8R8G8B8 with two levels
+  chain.mips = 2;
+  chain.texels = Counting((64 + 16) * 4);
+  Seed("texture_file", "dds-2d-mip-chain", chain.File());
+  Dds cube;  // DXT1, edge 8, two levels
+  cube.pixel_flags = 0x4;
+  cube.fourcc = vk8test::FourCC("DXT1");
+  cube.mips = 2;
+  cube.caps2 = vk8test::kDdsCaps2CubeMap;
+  cube.texels = Counting(6 * 40);
+  Seed("texture_file", "dds-cube-dxt1", cube.File());
+  Dds volume;  // 8-bit luminance, 4 x 4 x 2
+  volume.width = volume.height = 4;
+  volume.depth = 2;
+  volume.caps2 = vk8test::kDdsCaps2Volume;
+  volume.pixel_flags = 0x20000;
+  volume.bits = 8;
+  volume.texels = Counting(32);
+  Seed("texture_file", "dds-volume-l8", volume.File());
+  Dds rgb;  // 24-bit R8G8B8, 4 x 4
+  rgb.width = rgb.height = 4;
+  rgb.pixel_flags = 0x40;
+  rgb.bits = 24;
+  rgb.masks[3] = 0;
+  rgb.texels = Counting(48);
+  Seed("texture_file", "dds-2d-rgb24", rgb.File());
+  Dds packed;  // 16-bit R5G6B5, 4 x 2
+  packed.width = 4;
+  packed.height = 2;
+  packed.pixel_flags = 0x40;
+  packed.bits = 16;
+  const uint32_t masks[4] = {0xF800, 0x07E0, 0x001F, 0};
+  std::copy(std::begin(masks), std::end(masks), packed.masks);
+  packed.texels = Counting(16);
+  Seed("texture_file", "dds-2d-r5g6b5", packed.File());
+  Dds floats;  // four 16-bit floats a texel, 2 x 2
+  floats.width = floats.height = 2;
+  floats.pixel_flags = 0x4;
+  floats.fourcc = 113;
+  floats.texels = Counting(32);
+  Seed("texture_file", "dds-2d-half-floats", floats.File());
+  Seed("texture_file", "png-3x2", vk8test::EncodePng(3, 2, Counting(3 * 2 * 4)));
+  const uint8_t colour[3] = {200, 100, 50};
+  Seed("texture_file", "jpeg-16x8", vk8test::EncodeJpeg(16, 8, colour));
+}
+
+void CourseSeeds() {
+  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse();
+  Seed("course_grid", "grid-a", course.gridA);
+  Seed("course_grid", "grid-b", course.gridB);
+  vk8test::BigEndianBytes with_points;
+  with_points.Bytes(course.gridA).F32(-10).F32(0).F32(10).F32(20).F32(5).F32(-20).F32(-47.5f).F32(8).F32(47.5f);
+  Seed("course_grid", "grid-a-and-points", with_points.bytes);
+
+  const vk8test::AreaTreeBuilder tree = vk8test::FixtureAreaTree();
+  Seed("area_tree", "version-2", tree.Build(vk8test::AreaTreeForm::kVersion2));
+  Seed("area_tree", "legacy", tree.Build(vk8test::AreaTreeForm::kLegacy));
+  Seed("area_tree", "wide", tree.Build(vk8test::AreaTreeForm::kWide));
+
+  // The line target's input: flags, four block sizes, the blocks.
+  for (uint8_t flags : {0, 3}) {
+    vk8test::BigEndianBytes line;
+    line.U8(flags)
+        .U16(uint16_t(course.points.size()))
+        .U16(uint16_t(course.spans.size()))
+        .U16(uint16_t(course.profile.size()))
+        .U16(uint16_t(course.gridA.size()));
+    line.Bytes(course.points).Bytes(course.spans).Bytes(course.profile).Bytes(course.gridA).Bytes(course.gridB);
+    Seed("course_line", flags == 0 ? "line-0" : "two-lines-by-mode", line.bytes);
+  }
 }
 
 void SettingsSeeds() {
@@ -170,6 +279,9 @@ int main(int argc, char** argv) {
   g_corpus = argv[1];
   vk8fuzz::Guest();
   XexSeeds();
+  XexImageSeeds();
+  TextureSeeds();
+  CourseSeeds();
   SettingsSeeds();
   DecoderSeeds();
   DirectorySeeds();

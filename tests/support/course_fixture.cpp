@@ -431,10 +431,7 @@ std::vector<PlanePoint> CutBoxOutline() {
   return {{0.5f, 2}, {1, 1.5f}, {1, -1.5f}, {0.5f, -2}, {-0.5f, -2}, {-1, -1.5f}, {-1, 1.5f}, {-0.5f, 2}};
 }
 
-namespace {
-
-// The outer and inner wall squares and the tree that files them.
-AreaTreeBuilder FixtureTree() {
+AreaTreeBuilder FixtureAreaTree() {
   AreaTreeBuilder t;
   t.Root(FixtureCourse::kBoxMin, FixtureCourse::kBoxMin, FixtureCourse::kBoxSize, FixtureCourse::kBoxSize);
   t.Selectors(FixtureCourse::kTreeSelectors);
@@ -483,8 +480,6 @@ AreaTreeBuilder FixtureTree() {
   return t;
 }
 
-}  // namespace
-
 FixtureCourse MakeFixtureCourse() {
   FixtureCourse c;
   c.loop = FixtureLoop();
@@ -498,7 +493,7 @@ FixtureCourse MakeFixtureCourse() {
   c.spans = CourseSpanBlock(c.spanValues);
   c.gridA = FixtureGridBlock(FixtureCourse::kGrids[0]);
   c.gridB = FixtureGridBlock(FixtureCourse::kGrids[1]);
-  const AreaTreeBuilder tree = FixtureTree();
+  const AreaTreeBuilder tree = FixtureAreaTree();
   c.treeA = tree.Build(AreaTreeForm::kVersion2);
   c.legacyTreeA = tree.Build(AreaTreeForm::kLegacy);
   c.treeElementOffset = tree.ElementOffset(AreaTreeForm::kVersion2);

@@ -256,6 +256,9 @@ struct FixtureCourse {
   uint32_t treeElementOffset = 0, legacyTreeElementOffset = 0;
 };
 FixtureCourse MakeFixtureCourse();
+// The builder of the standard course's area tree (the outer and inner wall
+// squares and the tree that files them), for its other forms.
+AreaTreeBuilder FixtureAreaTree();
 // One surface grid block of the standard course's shape.
 std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts);
 

@@ -100,6 +100,10 @@ std::string_view CheckEntries(uint32_t entries, uint64_t entry_count, uint32_t n
   return {};
 }
 
+// A block so near the end of the guest space that its head's fields would be
+// read past it.
+constexpr std::string_view kHeadPastGuestSpace = "its header runs past the guest space";
+
 void LogBadTree(uint32_t block, std::string_view error) {
   if (auto* log = CoreLogger()) log->error("[course] area tree at {:#010x} refused: {}; no tree loaded", block, error);
 }
@@ -234,9 +238,15 @@ void LoadAreaTree(uint32_t header, uint32_t block) {
   FreeAreaTree(header);
   AreaTreeHeader& h = HeaderAt(header);
   if (!BeginLoad(h, block)) return;
-  const bool version2 = Load<uint32_t>(block) == kAreaTreeVersion2;
+  const uint64_t room = rex::ContiguousGuestBytes(block);
+  const bool version2 = room >= 4 && Load<uint32_t>(block) == kAreaTreeVersion2;
   const uint32_t base = version2 ? block : block - 4;
   const uint32_t tables = version2 ? sizeof(AreaTreeBlock) : sizeof(AreaTreeBlock) - 4;
+  if (room < tables) {
+    LogBadTree(block, kHeadPastGuestSpace);
+    SetNoTree(h);
+    return;
+  }
   const TreeFields f = NarrowTree::Fields(base);
   std::string_view error = CheckCounts<NarrowTree>(block, tables, f, INT16_MAX);
   if (!error.empty()) {
@@ -283,6 +293,11 @@ void LoadCourseAreaTreeB(uint32_t map, uint32_t block) {
 void BindCourseAreaTreeData(uint32_t header, uint32_t block) {
   AreaTreeHeader& h = HeaderAt(header);
   if (!BeginLoad(h, block)) return;
+  if (rex::ContiguousGuestBytes(block) < sizeof(WideAreaTreeBlock)) {
+    LogBadTree(block, kHeadPastGuestSpace);
+    SetNoTree(h);
+    return;
+  }
   const TreeFields f = WideTree::Fields(block);
   std::string_view error = Load<uint32_t>(block) != kAreaTreeWideVersion
                                ? "it is not a wide tree (version 0x300)"

@@ -13,6 +13,21 @@ namespace {
 // than the count), in 32-bit unsigned arithmetic.
 int32_t CountOf(uint32_t bytes, uint32_t size) { return int32_t(bytes / size - 1); }
 
+// The records of a block as the line keeps them. A count below 1 makes every
+// query read record 0; a block without a whole record has none, so the line
+// reads the zero record of our own instead.
+uint32_t LineRecords(uint32_t block, uint32_t bytes, uint32_t size, uint32_t none, const char* what) {
+  if (bytes >= size) return block;
+  if (auto* log = CoreLogger()) {
+    log->error("[course] the {} block at {:#010x} ({} bytes) holds no {}; the line reads a zero {} instead", what,
+               block, bytes, what, what);
+  }
+  return none;
+}
+uint32_t LinePoints(uint32_t points, uint32_t pointBytes) {
+  return LineRecords(points, pointBytes, kPathPointSize, kNoPathPointAddress, "point");
+}
+
 }  // namespace
 
 void SetUpCourseLine(uint32_t path, uint32_t points, uint32_t pointBytes, uint32_t profileTable, uint32_t spans,
@@ -25,10 +40,10 @@ void SetUpCourseLine(uint32_t path, uint32_t points, uint32_t pointBytes, uint32
     }
   }
   PathObject& p = *GuestRef<PathObject>(path);
-  p.points = points;
+  p.points = LinePoints(points, pointBytes);
   p.profileTable = profileTable;
   p.loopCount = n;
-  p.spans = spans;
+  p.spans = LineRecords(spans, spanBytes, kCourseSpanSize, kNoCourseSpanAddress, "span");
   const float length = float(n);
   *CourseLoopLength = length;
   *CourseHalfLoopLength = length * float(course_internal::Constants().half);
@@ -59,7 +74,7 @@ void SetUpSecondPathLine(uint32_t path, uint32_t modeFlags, uint32_t lineFlags, 
 
 void SetUpPathPointsOnly(uint32_t path, uint32_t points, uint32_t pointBytes, uint32_t profileTable) {
   PathObject& p = *GuestRef<PathObject>(path);
-  p.points = points;
+  p.points = LinePoints(points, pointBytes);
   p.profileTable = profileTable;
   p.loopCount = CountOf(pointBytes, kPathPointSize);
   p.lineFlags = 0;

@@ -206,12 +206,16 @@ int32_t FromRoot(uint32_t grid, uint32_t position, bool pick_nearest, uint32_t h
   return found;
 }
 
-// A lookup in a stored leaf; a word that is not a node of the grid finds nothing.
+// A lookup in a stored leaf. A word that is not a leaf of the grid finds
+// nothing: a word kept from an earlier grid can name an interior node, whose
+// count and offsets were never checked as a leaf's.
 int32_t InLeaf(uint32_t grid, uint32_t position, uint32_t leaf, bool pick_nearest) {
   const GridView g(grid);
   const uint32_t node = Load<uint32_t>(leaf);
   const uint32_t offset = node - g.nodes;
-  if (g.nodeCount <= 0 || offset % 6 != 0 || offset / 6 >= uint32_t(g.nodeCount)) return kNoSurfacePolygon;
+  if (g.nodeCount <= 0 || offset % 6 != 0 || offset / 6 >= uint32_t(g.nodeCount) || g.Node(node).kind != 0) {
+    return kNoSurfacePolygon;
+  }
   const Vec3 p = LoadVec3(position);
   return ScanLeaf(g, node, p.x, p.y, p.z, pick_nearest, nullptr);
 }

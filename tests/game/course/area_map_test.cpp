@@ -408,6 +408,30 @@ TEST_F(AreaWalks, BadTreesLoadAsNoTree) {
   EXPECT_TRUE(HeapAsBefore());  // refused legacy blocks keep no entry array
 }
 
+TEST_F(AreaWalks, ABlockWhoseHeadRunsPastTheGuestSpaceIsRefusedUnread) {
+  AreaTreeBuilder t;
+  t.Root(0, 0, 10, 10);
+  t.Entry(1, t.Node({0}), 0);
+  t.Point(0, 0);
+  for (AreaTreeForm form : {AreaTreeForm::kVersion2, AreaTreeForm::kLegacy, AreaTreeForm::kWide}) {
+    // The version word and the root square fit; the counts would lie past
+    // the end of the guest space's low stretch.
+    std::vector<uint8_t> head = t.Build(form);
+    head.resize(12);
+    const uint32_t block = rex::kGuestHighRegionStart - uint32_t(head.size());
+    WriteBlock(block, head);
+    vk8test::LogCapture log;
+    if (form == AreaTreeForm::kWide) {
+      game::BindCourseAreaTreeData(kHeader, block);
+    } else {
+      game::LoadAreaTree(kHeader, block);
+    }
+    EXPECT_TRUE(log.Contains("refused: its header runs past the guest space")) << int(form);
+    EXPECT_EQ(uint32_t(Header(kHeader).kind), 0u) << int(form);
+    EXPECT_EQ(uint32_t(Header(kHeader).base), 0u) << int(form);
+  }
+}
+
 TEST_F(AreaWalks, CyclicTreesEndTheirWalks) {
   // Entry 0 continues into entry 1, a split whose every cell leads back to
   // entry 0: each round gives 16 hits, and the walk ends after as many steps

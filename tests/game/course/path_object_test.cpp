@@ -34,9 +34,9 @@ TEST_F(PathObjects, CourseLineSetUpCountsRecordsAndSetsTheGlobals) {
     FillPath(0xAB);
     game::SetUpCourseLine(kPath, 0x40310000, c.point_bytes, 0x40320000, 0x40330000, c.span_bytes, 0, 0);
     const PathObject& p = Path();
-    EXPECT_EQ(uint32_t(p.points), 0x40310000u);
+    EXPECT_EQ(uint32_t(p.points), c.point_bytes >= 24 ? 0x40310000u : game::kNoPathPointAddress) << c.point_bytes;
     EXPECT_EQ(uint32_t(p.profileTable), 0x40320000u);
-    EXPECT_EQ(uint32_t(p.spans), 0x40330000u);
+    EXPECT_EQ(uint32_t(p.spans), c.span_bytes >= 40 ? 0x40330000u : game::kNoCourseSpanAddress) << c.span_bytes;
     EXPECT_EQ(int32_t(p.loopCount), c.n) << c.point_bytes;
     EXPECT_EQ(float(*game::CourseLoopLength), float(c.n));
     EXPECT_EQ(float(*game::CourseHalfLoopLength), float(c.n) * 0.5f);
@@ -63,6 +63,39 @@ TEST_F(PathObjects, CourseLineSetUpLogsCountsTheWrapsCannotUse) {
     vk8test::LogCapture log;
     game::SetUpCourseLine(kPath, 0x40310000, c.point_bytes, 0, 0, c.span_bytes, 0, 0);
     EXPECT_EQ(log.Contains("[course] course line has"), c.logged) << c.point_bytes << " " << c.span_bytes;
+  }
+}
+
+TEST_F(PathObjects, BlocksWithoutAWholeRecordReadZeroRecordsOfOurOwn) {
+  // 23 bytes of a point and 39 of a span: what lies there is no record of the line.
+  vk8test::PathPointValues point;
+  point.x = 5;
+  point.z = 7;
+  point.heading = 0x4000;
+  point.upperWidth = 9;
+  point.lowerWidth = 11;
+  WriteBlock(0x40310000, vk8test::PathPointBlock({point}));
+  vk8test::CourseSpanValues span;
+  span.start = 3;
+  span.kind = 1;
+  WriteBlock(0x40330000, vk8test::CourseSpanBlock({span}));
+  for (bool points_only : {false, true}) {
+    vk8test::LogCapture log;
+    FillPath(0xAB);
+    if (points_only) {
+      game::SetUpPathPointsOnly(kPath, 0x40310000, 23, 0x40320000);
+    } else {
+      game::SetUpCourseLine(kPath, 0x40310000, 23, 0x40320000, 0x40330000, 39, 0, 0);
+      EXPECT_TRUE(log.Contains("[course] the span block at 0x40330000 (39 bytes) holds no span"));
+      EXPECT_EQ(uint32_t(Path().spans), game::kNoCourseSpanAddress);
+    }
+    EXPECT_TRUE(log.Contains("[course] the point block at 0x40310000 (23 bytes) holds no point")) << points_only;
+    EXPECT_EQ(int32_t(Path().loopCount), -1);
+    EXPECT_EQ(uint32_t(Path().points), game::kNoPathPointAddress);
+    EXPECT_EQ(game::GetPathPointHeading(kPath, 3), 0.0f) << points_only;
+    game::GetPathPointAttributes(kPath, 0, kScratch, kScratch + 2);
+    EXPECT_EQ(ReadBE<int16_t>(kScratch), 0) << points_only;
+    EXPECT_EQ(ReadBE<int16_t>(kScratch + 2), 0) << points_only;
   }
 }
 

@@ -318,6 +318,26 @@ TEST_F(FixtureGrids, StoredLeavesAnswerWithoutADescent) {
   }
 }
 
+TEST_F(SurfaceGrids, AStoredWordNamingAnInteriorNodeFindsNothing) {
+  // A root whose every cell is the leaf of one quad; its count and base bytes,
+  // which an interior node does not use, read as a leaf of that quad.
+  SurfaceGridBuilder b;
+  b.Box(-10, -10, -10, 20, 20, 20);
+  const uint16_t quad =
+      b.Quad(b.Vertex(-10, 0, -10), b.Vertex(10, 0, -10), b.Vertex(10, 0, 10), b.Vertex(-10, 0, 10));
+  const uint16_t leaf = b.Leaf({quad});
+  const uint16_t root = b.RawNode(1, 1, b.RawRow({}), quad);
+  const CourseSurfaceGrid& g = Build(b.Build());
+  constexpr uint32_t kHeight = kScratch + 0x40, kWord = kScratch + 0x44;
+  ASSERT_EQ(game::FindSurfacePolygonHeightLeaf(kGrid, Position(1, 0, 1), kHeight, kWord), quad);
+  EXPECT_EQ(ReadBE<uint32_t>(kWord), g.nodes + 6u * leaf);
+  EXPECT_EQ(game::FindSurfacePolygonInLeaf(kGrid, Position(1, 0, 1), kWord), quad);
+  // A word left from another grid can name an interior node: it is no leaf.
+  WriteBE<uint32_t>(kWord, g.nodes + 6u * root);
+  EXPECT_EQ(game::FindSurfacePolygonInLeaf(kGrid, Position(1, 0, 1), kWord), -1);
+  EXPECT_EQ(game::FindNearestSurfacePolygonInLeaf(kGrid, Position(1, 0, 1), kWord), -1);
+}
+
 TEST_F(SurfaceGrids, TrianglesGiveTheirPlanesHeightAndNormal) {
   struct Case {
     std::array<float, 3> p0, p1, p2;

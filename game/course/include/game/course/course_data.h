@@ -18,6 +18,11 @@ namespace game {
 inline constexpr uint32_t kCourseDataBase = kCourseDataBlock;
 inline constexpr uint32_t kCourseLineAddress = kCourseDataBase + 0x0000;        // PathObject, 352 bytes
 inline constexpr uint32_t kCourseLineGlobals = kCourseDataBase + 0x0180;        // six words
+// A path point and a course span of zeros that nothing writes: the points
+// and spans of a course line whose block holds no whole record, so that its
+// queries read no byte outside them.
+inline constexpr uint32_t kNoPathPointAddress = kCourseDataBase + 0x01C0;       // PathPoint, 24 bytes
+inline constexpr uint32_t kNoCourseSpanAddress = kCourseDataBase + 0x01E0;      // CourseSpan, 40 bytes
 inline constexpr uint32_t kAreaMapBaseClassTable = kCourseDataBase + 0x0240;    // one slot
 inline constexpr uint32_t kCourseAreaMapClassTable = kCourseDataBase + 0x0250;  // one slot
 inline constexpr uint32_t kCourseAreaMapAddress = kCourseDataBase + 0x0400;     // CourseAreaMap

@@ -117,7 +117,9 @@ inline constexpr uint32_t kCourseSpanSize = sizeof(CourseSpan);
 // Set-up. A point block of B bytes holds N + 1 points, N = B / 24 - 1; a span
 // block of S bytes M + 1 spans, M = S / 40 - 1. SetUpCourseLine logs a loop
 // count below 1 and a span count below 2, which the course wraps and span
-// searches cannot use.
+// searches cannot use. A point or span block without a whole record (B below
+// 24, S below 40) is logged and the line reads a zero record of our own
+// (kNoPathPointAddress, kNoCourseSpanAddress) in its place.
 void SetUpCourseLine(uint32_t path, uint32_t points, uint32_t pointBytes, uint32_t profileTable, uint32_t spans,
                      uint32_t spanBytes, uint32_t gridBlockA, uint32_t gridBlockB);
 void SetUpSecondPathLine(uint32_t path, uint32_t modeFlags, uint32_t lineFlags, uint32_t points, uint32_t profileTable,

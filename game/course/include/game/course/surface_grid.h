@@ -126,7 +126,7 @@ int32_t FindNearestSurfacePolygon(uint32_t grid, uint32_t position);
 int32_t FindNearestSurfacePolygonHeight(uint32_t grid, uint32_t position, uint32_t height_out);
 int32_t FindNearestSurfacePolygonHeightLeaf(uint32_t grid, uint32_t position, uint32_t height_out,
                                             uint32_t leaf_out);
-// A leaf word that is not a node of the grid finds nothing.
+// A leaf word that is not a leaf node of the grid finds nothing.
 int32_t FindSurfacePolygonInLeaf(uint32_t grid, uint32_t position, uint32_t leaf);
 int32_t FindNearestSurfacePolygonInLeaf(uint32_t grid, uint32_t position, uint32_t leaf);
 
