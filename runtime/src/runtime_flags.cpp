@@ -7,10 +7,14 @@ namespace {
 
 template <typename T>
 struct RuntimeFlag {
-  RuntimeFlag(const char* name, const char* category, const char* help, T initial)
+  RuntimeFlag(const char* name, const char* category, const char* help, T initial, bool secret = false)
       : storage(std::move(initial)),
-        registrar(cvar::RegisterFlag(storage.Entry(name, category, help)) ? cvar::FlagRegistrar(name)
-                                                                           : cvar::FlagRegistrar()) {}
+        registrar(cvar::RegisterFlag(SecretIf(storage.Entry(name, category, help), secret)) ? cvar::FlagRegistrar(name)
+                                                                                            : cvar::FlagRegistrar()) {}
+  static cvar::FlagEntry SecretIf(cvar::FlagEntry entry, bool secret) {
+    entry.secret = secret;
+    return entry;
+  }
   cvar::Flag<T> storage;
   cvar::FlagRegistrar registrar;
 };
@@ -44,7 +48,8 @@ RuntimeFlag<uint32_t> rexcrt_heap_size_mb_flag{
 
 RuntimeFlag<std::string> xex_image_key_flag{
     "xex_image_key", "Image",
-    "Key of an encrypted default.xex, 32 hexadecimal digits; empty: only unencrypted images are read", ""};
+    "Key of an encrypted default.xex, 32 hexadecimal digits; empty: only unencrypted images are read", "",
+    /*secret=*/true};
 
 RuntimeFlag<std::string> user_profile_name_flag{
     "user_profile_name", "Profile", "Name of the local player's profile; empty: the user's login name", ""};

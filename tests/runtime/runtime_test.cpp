@@ -296,4 +296,16 @@ TEST_F(RuntimeTest, TheGuestMainThreadRunsTheEntryRoutineOnceResumed) {
   EXPECT_EQ(thread->exit_code(), 7u);
 }
 
+// The settings overlay masks the image key; ordinary settings stay readable.
+TEST(RuntimeFlags, TheImageKeyIsTheSecretSetting) {
+  int listed = 0;
+  for (const rex::cvar::FlagEntry& entry : rex::cvar::ListFlags()) {
+    if (entry.name == "xex_image_key" || entry.name == "game_data_root" || entry.name == "user_profile_name") {
+      ++listed;
+      EXPECT_EQ(entry.secret, entry.name == "xex_image_key") << entry.name;
+    }
+  }
+  EXPECT_EQ(listed, 3);
+}
+
 }  // namespace

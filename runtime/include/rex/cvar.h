@@ -47,6 +47,8 @@ struct FlagEntry {
   std::function<std::string()> get_as_text;
   Lifecycle lifecycle = Lifecycle::kLive;
   std::string default_value;
+  // A key or the like: the settings overlay shows it masked.
+  bool secret = false;
 };
 
 // Registers a flag. Refused (nullopt) when the name is empty or not made of

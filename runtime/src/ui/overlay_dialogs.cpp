@@ -116,7 +116,7 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
           std::string& text = edits_.try_emplace(entry.name, value).first->second;
           // Applied when typing ends (Enter or leaving the field); while not
           // typed in, the field follows changes made elsewhere.
-          ImGui::InputText(entry.name.c_str(), &text);
+          ImGui::InputText(entry.name.c_str(), &text, entry.secret ? ImGuiInputTextFlags_Password : 0);
           if (ImGui::IsItemDeactivatedAfterEdit()) {
             set = true;
             new_value = text;
@@ -129,7 +129,8 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
             changed_.insert(entry.name);
             status_.clear();
           } else {
-            status_ = fmt::format("{} does not take '{}'", entry.name, new_value);
+            status_ = entry.secret ? fmt::format("{} does not take that value", entry.name)
+                                   : fmt::format("{} does not take '{}'", entry.name, new_value);
           }
         }
         if (!entry.help.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", entry.help.c_str());
