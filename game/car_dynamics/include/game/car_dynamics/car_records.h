@@ -1,5 +1,5 @@
 // The car data records that race set-up hands to the car code: the car
-// specification (CarSpecEntry with its CarSpec and power block), the car's
+// data record (CarSpecEntry with its CarSpec and power block), the car's
 // geometry record of two contact shapes, its course zone record and the model
 // dimensions read from its model file header. All are big-endian guest
 // records, read in place; loaded data is never written, except the one
@@ -14,7 +14,7 @@
 
 namespace game {
 
-// ---- Car specification ----------------------------------------------------------
+// ---- Car data record (CarSpec) ---------------------------------------------------
 
 // The engine and gearbox parameters (CarSpec +0x1C, 180 bytes).
 struct PowerBlock {
@@ -114,7 +114,7 @@ static_assert(offsetof(CarGeometryBlock, frontSpringRate) == 0x34);
 static_assert(offsetof(CarGeometryBlock, rearWheelHeightAddition) == 0x48);
 static_assert(sizeof(CarGeometryBlock) == 0x4C);
 
-// The car specification (412 bytes), shared by every car bound to it. The
+// The car data record (412 bytes), shared by every car bound to it. The
 // start placement copies its pulse table and geometry block into the car.
 struct CarSpec {
   uint8_t unused00[4];
@@ -145,7 +145,7 @@ static_assert(offsetof(CarSpec, pulse) == 0xF4);
 static_assert(offsetof(CarSpec, geometry) == 0x150);
 static_assert(sizeof(CarSpec) == 0x19C);
 
-// The specification record that a car's race entry names (car +0xF10).
+// The car data record that a car's race entry names (car +0xF10).
 struct CarSpecEntry {
   uint8_t unused00[0x1C];
   CarSpec spec;
