@@ -31,6 +31,11 @@ inline constexpr uint32_t kRenderHandlersDataBlock = OwnDataBlock(16);
 inline constexpr uint32_t kCourseDataBlock = OwnDataBlock(17);
 inline constexpr uint32_t kCarDynamicsDataBlock = OwnDataBlock(18);
 inline constexpr uint32_t kCarClassesDataBlock = OwnDataBlock(19);
+inline constexpr uint32_t kRaceDataBlock = OwnDataBlock(20);
+inline constexpr uint32_t kViewRenderDataBlock = OwnDataBlock(21);
+inline constexpr uint32_t kSceneDataBlock = OwnDataBlock(22);
+// Blocks 23 and 24: the render queue's 16 world text labels of 6428 bytes each.
+inline constexpr uint32_t kTextLabelsDataBlock = OwnDataBlock(23);
 
 // Image data that has no given address: our own place for it in the image's
 // initialised data (below the image's achievement data at 0x82560000), one
@@ -57,6 +62,11 @@ inline constexpr uint32_t kCarClassesImageData = ImageDataBlock(11);
 // The graphics manager's data for the 3D views: environment maps, ground
 // sprites and the overlay quad.
 inline constexpr uint32_t kGraphicsViewImageData = ImageDataBlock(12);
+inline constexpr uint32_t kRaceImageData = ImageDataBlock(13);
+inline constexpr uint32_t kSceneImageData = ImageDataBlock(14);
+// The mesh and material tables of the render handlers (restore lists,
+// shader tables, arc-tangent coefficients).
+inline constexpr uint32_t kMeshImageData = ImageDataBlock(15);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.

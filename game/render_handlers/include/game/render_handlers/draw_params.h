@@ -1,0 +1,81 @@
+// The render side's global draw parameters: the DrawParamBlock (draw-slot
+// table, material words, material clock, sampler count, draw-parameter words
+// and matrix) and the MeshShadeParams floats with the mesh draw-mode byte 28
+// bytes before them. Mesh, material and draw-slot code read them; their
+// setters write them. Both are process-lifetime globals. Render thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+// One pair of 32 x 32 render-side textures with the floats that go with
+// them; 16 form the draw-slot table, three an image slot set.
+struct ImageSlot {
+  be<uint32_t> textureA;
+  be<uint32_t> textureB;
+  be<float> fill[4];      // floats of the fill callbacks
+  be<float> slotFloat0;   // MeshDepth after creation, then the fill record's +272
+  be<float> slotFloat1;   // MeshDepth after creation, then the fill record's +276
+};
+static_assert(sizeof(ImageSlot) == 32);
+static_assert(offsetof(ImageSlot, slotFloat0) == 24);
+
+inline constexpr uint32_t kDrawSlotCount = 16;
+
+struct DrawParamBlock {
+  be<uint32_t> drawSlotTable;     // 16 ImageSlots
+  be<uint32_t> materialWords[3];  // packet 54: TextureRecord pointers
+  be<uint32_t> MaterialClock;     // render-side ticks of animated materials
+  be<uint32_t> textureWord;       // texture object word
+  be<float> pair[2];              // two floats for the effect kinds
+  uint8_t slotFlags;              // draw-slot flag byte of the mesh batch draw
+  uint8_t pad0[3];
+  be<uint32_t> SamplerCount;      // one more than the highest sampler bound since the last reset
+  be<uint32_t> scatterParams;     // scattering parameter object
+  be<uint32_t> wordA;             // TextureRecord pointer or 0
+  be<uint32_t> wordB;             // TextureRecord pointer or 0
+  uint8_t pad1[76];
+  be<float> matrix[16];           // draw-parameter matrix, row-major
+};
+static_assert(offsetof(DrawParamBlock, materialWords) == 4);
+static_assert(offsetof(DrawParamBlock, MaterialClock) == 16);
+static_assert(offsetof(DrawParamBlock, textureWord) == 20);
+static_assert(offsetof(DrawParamBlock, pair) == 24);
+static_assert(offsetof(DrawParamBlock, slotFlags) == 32);
+static_assert(offsetof(DrawParamBlock, SamplerCount) == 36);
+static_assert(offsetof(DrawParamBlock, scatterParams) == 40);
+static_assert(offsetof(DrawParamBlock, wordA) == 44);
+static_assert(offsetof(DrawParamBlock, wordB) == 48);
+static_assert(offsetof(DrawParamBlock, matrix) == 128);
+static_assert(sizeof(DrawParamBlock) == 192);
+
+struct MeshShadeParams {
+  be<float> product1;    // P1 = A x S
+  be<float> product2;    // P2 = B x S
+  be<float> scale;       // S
+  be<float> factorA;     // A
+  be<float> factorB;     // B
+  be<float> tint[4];     // tint colour R, G, B, A
+  uint8_t other[16];     // further shading values of the mesh drawing
+  be<float> fade[4];     // fade colour, three channels and a fourth value
+  be<float> vector[3];   // parameter vector
+  be<float> scalar;      // mesh scalar
+};
+static_assert(offsetof(MeshShadeParams, tint) == 20);
+static_assert(offsetof(MeshShadeParams, fade) == 52);
+static_assert(offsetof(MeshShadeParams, vector) == 68);
+static_assert(offsetof(MeshShadeParams, scalar) == 80);
+static_assert(sizeof(MeshShadeParams) == 84);
+
+// Guest addresses: the parameter block among our render-side globals; the
+// shading floats and the draw-mode byte in the image's initialised data.
+inline constexpr uint32_t kDrawParamBlock = kRenderHandlersDataBlock + 0x8000;
+inline constexpr uint32_t kMeshDrawMode = kRenderHandlersImageData + 0x300;
+inline constexpr uint32_t kMeshShadeParams = kMeshDrawMode + 28;
+
+}  // namespace game
