@@ -180,6 +180,27 @@ void DestroyDrawBatchSet(uint32_t set) {
   }
 }
 
+void SetDrawItemFlags(uint32_t object, uint32_t mode) {
+  const auto o = GuestRef<DrawObject>(object);
+  if (o->flag == 0 || o->partTable == 0) return;
+  const auto t = GuestRef<DrawPartTable>(o->partTable);
+  if (t->materials == 0) return;
+  for (uint32_t i = t->count; i-- > 0;) {
+    const uint32_t material = At(t->materials, i);
+    if (material == 0) continue;
+    auto m = GuestRef<MeshMaterial>(material);
+    switch (mode) {
+      case 0: m->alphaRefOverride = 1; break;
+      case 1:
+        m->alphaRefOverride = 0;
+        m->blendFlag = 1;
+        break;
+      case 2: m->blendFlag = 0; break;
+      default: break;
+    }
+  }
+}
+
 uint32_t PrimitiveCountFromVertexCount(uint32_t, uint32_t count, uint32_t primitive) {
   switch (primitive) {
     case console::kPrimitivePointList: return count;

@@ -8,6 +8,7 @@
 #include "console/d3d.h"
 #include "console/heap.h"
 #include "game/graphics_device/default_state.h"
+#include "game/graphics_device/device_objects.h"
 #include "game/graphics_device/device_states.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/render_handlers/draw_params.h"
@@ -91,7 +92,30 @@ int32_t AddressValue(uint32_t code) {
   }
 }
 
+void BindDrawParamTexture(uint32_t word, uint32_t sampler) {
+  if (word == 0 || sampler >= console::kSamplerCount) return;
+  SetTextureForDraw(word, sampler);
+  const uint32_t device = Device();
+  SetDeviceSamplerState(device, sampler, kAddressUState, kAddressClamp);
+  SetDeviceSamplerState(device, sampler, kAddressVState, kAddressClamp);
+  SetDeviceSamplerState(device, sampler, kMinFilterState, 1);
+  SetDeviceSamplerState(device, sampler, kMagFilterState, 1);
+  auto params = Params();
+  if (!(params->SamplerCount > sampler)) params->SamplerCount = sampler + 1;
+}
+
 }  // namespace
+
+void SelectShaderPair(uint32_t pair) {
+  if (Load<uint32_t>(kCurrentShaderPair) == pair) return;
+  Store<uint32_t>(kCurrentShaderPair, pair);
+  const uint32_t device = Device();
+  console::SetPixelShader(device, PixelShaderAt(pair));
+  console::SetVertexShader(device, VertexShaderAt(pair));
+}
+
+void BindDrawParamTextureA(uint32_t sampler) { BindDrawParamTexture(Params()->wordA, sampler); }
+void BindDrawParamTextureB(uint32_t sampler) { BindDrawParamTexture(Params()->wordB, sampler); }
 
 uint32_t BuildMaterial(uint32_t material, uint32_t record) {
   Params()->slotFlags = 0;  // the lighting mode byte

@@ -1,5 +1,6 @@
 #include "game/render_handlers/shading_constants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -187,6 +188,33 @@ float GetSteppedCycleValue(float step, float period) {
 void StepAnimationClock(float t) {
   auto p = GuestRef<DrawParamBlock>(kDrawParamBlock);
   p->MaterialClock = uint32_t(p->MaterialClock) - LowBits(t * F(kClockStepRate));
+}
+
+void LoadCycleVertexConstants(uint32_t params, uint32_t reg) {
+  const uint32_t scratch = GlobalsField(offsetof(ShadingGlobals, cycle));
+  std::memmove(GuestToHost(scratch), GuestToHost(params), 32);
+  Store<float>(scratch + 12, LoopPhase(F(params + 12)));
+  console::SetVertexShaderConstantF(Device(), reg, scratch, 2);
+}
+
+void SetPulseVertexConstant(uint32_t params, uint32_t reg) {
+  const float period = F(params), rise_end = F(params + 4), slope = F(params + 8), floor = F(params + 12);
+  const float full = F(kFullComponent), neutral = F(kNeutralComponent);
+  float value = full;
+  if (!InWindow(period)) {
+    const float f = F(kTicksPerSecond) * period;
+    const uint32_t k = LowBits(f);
+    const uint32_t r = k != 0 ? Clock() % k : Clock();
+    const float phase = float(r) / f;
+    float e;
+    if (phase < rise_end) {
+      e = std::min(slope * phase, full);
+    } else {
+      e = std::max(std::fmaf(-slope, phase - rise_end, full), neutral);
+    }
+    value = std::fmaf(full - floor, e, floor);
+  }
+  SetVertexConstant(Device(), reg, value, 0.0f, 0.0f, 0.0f);
 }
 
 void UploadTextureAnimation(uint32_t record, uint32_t reg) {

@@ -180,6 +180,25 @@ TEST_F(DrawObjectTest, ARangeOutsideItsSetsStopsTheDrawsButNotTheRestore) {
   game::ReleaseDrawObject(kHolder);
 }
 
+TEST_F(DrawObjectTest, MaterialFlagsFollowTheModesWhileTheObjectIsEnabled) {
+  const uint32_t o = Build(SampleGeometryBlock().Bytes());
+  const auto table = rex::GuestRef<game::DrawPartTable>(Object(o)->partTable);
+  const auto material = rex::GuestRef<game::MeshMaterial>(Word(table->materials + 8));
+  auto flags = [&] { return std::pair<int, int>{material->alphaRefOverride, material->blendFlag}; };
+  game::SetDrawItemFlags(o, 0);
+  EXPECT_EQ(flags(), (std::pair{1, 0}));
+  game::SetDrawItemFlags(o, 1);
+  EXPECT_EQ(flags(), (std::pair{0, 1}));
+  game::SetDrawItemFlags(o, 7);
+  EXPECT_EQ(flags(), (std::pair{0, 1}));
+  game::SetDrawItemFlags(o, 2);
+  EXPECT_EQ(flags(), (std::pair{0, 0}));
+  Object(o)->flag = 0;
+  game::SetDrawItemFlags(o, 0);
+  EXPECT_EQ(flags(), (std::pair{0, 0}));
+  game::ReleaseDrawObject(kHolder);
+}
+
 TEST_F(DrawObjectTest, CountsBecomePrimitiveCountsOnceForEverySetOverThem) {
   struct Case {
     uint32_t primitive, count, primitives;

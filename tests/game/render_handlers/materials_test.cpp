@@ -1,5 +1,7 @@
 // Material states and samplers, their restore, and the set-up around a
 // part's draws.
+#include <tuple>
+
 #include "game/graphics_device/default_state.h"
 #include "game/render_handlers/materials.h"
 #include "mesh_test.h"
@@ -166,6 +168,31 @@ TEST_F(MaterialTest, TheSetUpSkipsTheSamplersOfKindsPastTheLast) {
     const std::size_t mark = Mark();
     game::ApplyMeshMaterial(kMaterial);
     EXPECT_EQ(StatesSince(mark).size(), sampler_states) << kind;
+  }
+}
+
+TEST_F(MaterialTest, AShaderPairIsBoundOnlyWhenItChanges) {
+  std::size_t mark = Mark();
+  game::SelectShaderPair(5);
+  game::SelectShaderPair(5);
+  EXPECT_EQ(RecordedSince<rex::graphics::ShaderBind>(mark).size(), 2u);  // pixel and vertex, once
+  WriteBE<int32_t>(game::kCurrentShaderPair, -1);
+  mark = Mark();
+  game::SelectShaderPair(5);
+  EXPECT_EQ(RecordedSince<rex::graphics::ShaderBind>(mark).size(), 2u);
+}
+
+TEST_F(MaterialTest, DrawParameterTexturesRaiseTheSamplerCountToCoverTheirSampler) {
+  const uint32_t entry = PutTextureEntry(0x40062000, console::CreateTexture(device(), 4, 4, 1, 1, 0, 0x18280186, 0, 3));
+  auto params = rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock);
+  for (auto [word, count, after, states] : {std::tuple{entry, 2u, 4u, 4u}, {entry, 7u, 7u, 4u}, {0u, 2u, 2u, 0u}}) {
+    params->wordB = word;
+    params->SamplerCount = count;
+    const std::size_t mark = Mark();
+    game::BindDrawParamTextureB(3);
+    EXPECT_EQ(uint32_t(params->SamplerCount), after) << count;
+    EXPECT_EQ(StatesSince(mark).size(), states);
+    EXPECT_EQ(RecordedSince<rex::graphics::TextureBind>(mark).size(), word != 0 ? 1u : 0u);
   }
 }
 

@@ -65,6 +65,27 @@ TEST_F(ShadingTest, TextureAnimationLoopsBelowTheLoopModeAndStepsFromIt) {
   }
 }
 
+TEST_F(ShadingTest, PulsesRiseToTheirEndAndFallAfterIt) {
+  const uint32_t params = 0x40070300;
+  struct Case {
+    uint32_t clock;
+    float period, rise_end, slope, floor, value;
+  };
+  // A period of 1 s: the phase is clock / 60.
+  for (const Case c : {Case{15, 1, 0.5f, 2, 0, 0.5f}, {30, 1, 0.5f, 2, 0, 1}, {45, 1, 0.5f, 2, 0, 0.5f},
+                       {45, 1, 0.5f, 2, 0.5f, 0.75f}, {59, 1, 0.5f, 2, 1, 1}, {12, 5e-5f, 0.5f, 2, 0, 1}}) {
+    SetClock(c.clock);
+    PutFloats(params, {c.period, c.rise_end, c.slope, c.floor});
+    game::SetPulseVertexConstant(params, 31);
+    EXPECT_FLOAT_EQ(VertexConstant(31, 0), c.value) << c.clock << " floor " << c.floor;
+  }
+  SetClock(30);
+  PutFloats(params, {1, 2, 3, 2.0f, 5, 6, 7, 8});
+  game::LoadCycleVertexConstants(params, 40);
+  EXPECT_FLOAT_EQ(VertexConstant(40, 3), 0.25f);  // LoopPhase(2) at 30 ticks
+  EXPECT_FLOAT_EQ(VertexConstant(41, 3), 8.0f);
+}
+
 TEST_F(ShadingTest, ViewConstantsAreUploadedOnlyAfterTheMatricesChanged) {
   // Model: a quarter turn about y and a translation.
   const float model[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 5, 6, 7, 1};

@@ -62,6 +62,11 @@ void DestroyDrawTextureSet(uint32_t set);
 // Releases the buffers of an index set and frees its arrays.
 void DestroyDrawBatchSet(uint32_t set);
 
+// The material flags of every part, last to first, while the object's flag
+// is set (SetDrawItemFlags): mode 0 sets the alpha-reference override, 1
+// clears it and sets the blend flag, 2 clears the blend flag.
+void SetDrawItemFlags(uint32_t object, uint32_t mode);
+
 // Index counts to primitive counts, once per index set
 // (ConvertCountsToPrimitives; RegisterPartIndexCounts is its other name):
 // slots first .. first + count - 1, unless bit 0 of the set's flags is set.

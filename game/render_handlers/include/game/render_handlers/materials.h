@@ -61,25 +61,36 @@ inline constexpr uint32_t kAlphaTestEnableId = 0x60;
 inline constexpr uint32_t kAlphaReferenceId = 0x64;
 inline constexpr uint32_t kMipLodBiasId = 0x1C;  // sampler state 7
 
+// Binds shader pair `pair` of the mesh shader set (MeshShaderSet: the
+// graphics manager's program set) unless it is the current pair.
+void SelectShaderPair(uint32_t pair);
+// The texture of draw-parameter word A or B (none: nothing happens) on the
+// sampler, clamped and linear; the sampler count covers the sampler.
+void BindDrawParamTextureA(uint32_t sampler);
+void BindDrawParamTextureB(uint32_t sampler);
+
 // Fills `material` from a material record (bounded by the heap allocation
 // that holds it; what lies outside is left out, logged); returns it.
 uint32_t BuildMaterial(uint32_t material, uint32_t record);
 // Frees what BuildMaterial allocated, not the material.
 void ReleaseMaterial(uint32_t material);
 
-// Sets the material's render states and records them (the lighting mode
+// ApplyMaterialStates (ApplyMaterialRenderStates): sets the material's
+// render states and records them (the lighting mode
 // byte swaps cull modes 2 and 6; the override flag makes the alpha
 // reference 0xFF; the blend flag turns source-alpha blending on).
 void ApplyMaterialStates(uint32_t material);
-// Sets each sampler's filters, addressing and LOD bias from its texture
-// reference and binds its texture.
+// BindMaterialSamplers (BindMaterialTextures): sets each sampler's
+// filters, addressing and LOD bias from its texture reference and binds
+// its texture.
 void BindMaterialSamplers(uint32_t material);
 // The set-up before a part's draws (BeginPartMaterial): the material's
 // states, the view constants, then its samplers. Shader pairs and the
 // kinds' constants are not applied in this build ("[stand-in]").
 void ApplyMeshMaterial(uint32_t material);
-// Sets every recorded state back to its base value and empties the lists
-// (EndPartMaterial).
+// Sets every recorded state back to its base value (the graphics manager's
+// saved states: ReadBaseRenderState and ReadBaseSamplerState) and empties
+// the lists (EndPartMaterial).
 void RestoreMaterialStates();
 
 }  // namespace game

@@ -29,7 +29,8 @@ inline constexpr uint32_t kCullSide = kMeshImageData + 0x024;
 // Material animation: the mode below which a texture animation loops, the
 // ticks per second of the phases (TicksPerSecond) and of the clock step,
 // the open interval of periods that count as none (PeriodWindowLow and
-// PeriodWindowHigh), and the neutral and full values.
+// PeriodWindowHigh), and the neutral and full values (NeutralComponent,
+// FullComponent).
 inline constexpr uint32_t kAnimationLoopMode = kMeshImageData + 0x028;
 inline constexpr uint32_t kTicksPerSecond = kMeshImageData + 0x02C;
 inline constexpr uint32_t kClockStepRate = kMeshImageData + 0x030;

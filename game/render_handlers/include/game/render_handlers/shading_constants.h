@@ -25,6 +25,7 @@ struct ShadingGlobals {
   be<float> matrixTable[8][16];      // VS 42 to 73
   be<float> objectVectors[4][4];     // VS/PS 8 to 11
   be<float> work[3][16];             // products of the upload
+  be<float> cycle[8];                // LoadCycleVertexConstants' two registers
 };
 static_assert(offsetof(ShadingGlobals, projectorMatrixA) % 16 == 0 && offsetof(ShadingGlobals, work) % 16 == 0);
 static_assert(sizeof(ShadingGlobals) % 16 == 0);
@@ -41,9 +42,10 @@ inline constexpr uint32_t kSharedConstantRegisters = 5;
 // eye in object space, PS 12, and the matrix constant table; clears the
 // mark.
 void UploadViewConstants();
-// At the start of model drawing: sampler count 0, no current shader pair,
-// the eye position (VS/PS 7), the view-to-world transpose (VS 62-65), the
-// shared block (VS/PS 12-16), then the scattering constants.
+// At the start of model drawing (ResetMeshDrawState): sampler count 0, no
+// current shader pair, the eye position (VS/PS 7), the view-to-world
+// transpose (VS 62-65), the shared block (VS/PS 12-16), then the
+// scattering constants.
 void UploadEyeConstants();
 // The sky scattering constants (VS/PS 17-22): none in this build
 // ("[stand-in]", once). UploadScatteringConstants is its other name.
@@ -71,6 +73,14 @@ void StepAnimationClock(float t);
 // phases of a seven-float animation record, looped below the loop mode,
 // stepped from it on.
 void UploadTextureAnimation(uint32_t record, uint32_t reg);
+
+// Two vertex registers from eight floats, the fourth replaced by
+// LoopPhase of itself.
+void LoadCycleVertexConstants(uint32_t params, uint32_t reg);
+// VS `reg` x := the envelope of four floats (period, rise end, slope,
+// floor) at the clock's phase: rising to the full value up to the rise
+// end, falling after it, lifted by the floor.
+void SetPulseVertexConstant(uint32_t params, uint32_t reg);
 
 // Writes one float4 straight into the device's vertex constant copy and
 // marks its group of four changed.
