@@ -57,14 +57,23 @@ void CopyFourCorners(uint32_t payload, uint32_t positions, uint32_t corners_at, 
   }
 }
 
-// Packets 14 and 18: `vertices` positions from 12 and their texel pairs from
-// 12 + 8 x vertices.
-void CopyVertexRun(uint32_t payload, uint32_t positions, uint32_t texels, uint32_t vertices) {
-  const uint32_t texels_at = payload + 12 + 8 * vertices;
+// Packets 14 and 18: count, colour and texture at 0, 4 and 8; `vertices`
+// positions from 12 and their texel pairs from 12 + 8 x vertices.
+void WriteVertexRun(const char* writer, uint32_t renderer, uint32_t type, uint32_t count, uint32_t vertices,
+                    uint32_t positions, uint32_t texels, uint32_t colour, uint32_t texture_slot) {
+  if (RefuseCount(writer, count)) return;
+  const uint32_t bytes = 12 + 12 * vertices;
+  const OpenPacket p = Open(renderer, type, bytes);
+  if (!p) return;
+  Store<uint32_t>(p.payload, count);
+  Store<uint32_t>(p.payload + 4, colour);
+  Store<uint32_t>(p.payload + 8, SlotWord(texture_slot));
+  const uint32_t texels_at = p.payload + 12 + 8 * vertices;
   for (uint32_t i = 0; i < vertices; ++i) {
-    CopyPosition(positions, i, payload + 12 + 8 * i);
+    CopyPosition(positions, i, p.payload + 12 + 8 * i);
     CopyTexelPair(texels, i, texels_at + kTexelPairBytes * i);
   }
+  EndCommandPacket(p.slot, p.payload + bytes);
 }
 
 }  // namespace
@@ -79,16 +88,8 @@ void QueueQuadList(uint32_t renderer, uint32_t corners, uint32_t colour) {
 
 void QueueQuads(uint32_t renderer, uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour,
                 uint32_t texture_slot) {
-  if (RefuseCount("QueueQuads", count)) return;
-  const uint32_t vertices = 4 * count;
-  const uint32_t bytes = 12 + 12 * vertices;
-  const OpenPacket p = Open(renderer, 14, bytes);
-  if (!p) return;
-  Store<uint32_t>(p.payload, count);
-  Store<uint32_t>(p.payload + 4, colour);
-  Store<uint32_t>(p.payload + 8, SlotWord(texture_slot));
-  CopyVertexRun(p.payload, positions, texels, vertices);
-  EndCommandPacket(p.slot, p.payload + bytes);
+  // Four vertices a quad (the product of a refused count is not used).
+  WriteVertexRun("QueueQuads", renderer, 14, count, 4 * count, positions, texels, colour, texture_slot);
 }
 
 void QueueColourQuads(uint32_t renderer, uint32_t positions, uint32_t texels, uint32_t colours,
@@ -154,16 +155,7 @@ void QueueOp11Quads(uint32_t renderer, uint32_t positions, uint32_t texels, uint
 
 void QueueFans(uint32_t renderer, uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour,
                uint32_t texture_slot) {
-  if (RefuseCount("QueueFans", count)) return;
-  const uint32_t vertices = count + 2;
-  const uint32_t bytes = 12 + 12 * vertices;
-  const OpenPacket p = Open(renderer, 18, bytes);
-  if (!p) return;
-  Store<uint32_t>(p.payload, count);
-  Store<uint32_t>(p.payload + 4, colour);
-  Store<uint32_t>(p.payload + 8, SlotWord(texture_slot));
-  CopyVertexRun(p.payload, positions, texels, vertices);
-  EndCommandPacket(p.slot, p.payload + bytes);
+  WriteVertexRun("QueueFans", renderer, 18, count, count + 2, positions, texels, colour, texture_slot);
 }
 
 uint32_t QueueQuadsAddress() { return rex::HostRoutineAddress<&QueueQuads>(); }

@@ -2,7 +2,9 @@
 // strips and rectangles, textured rectangles and strips (DrawSpriteGroup1 to
 // 7) and the flat quadrilateral turned by the draw state (DrawQuadListCommand).
 // Each is one immediate draw: the colour into pixel-shader constant 0, its own
-// declaration and program (and texture), BeginVertices, vertices in clip
+// declaration and program (and texture; declaration n and program n are
+// entries of the graphics manager's VertexDeclarationTable and ShaderLibrary,
+// its VertexDeclarationSet and ShaderProgramSet), BeginVertices, vertices in clip
 // space, EndVertices, both through the function table. Every vertex format
 // starts with the clip-space x as a float, which the host's widescreen fix
 // relies on. Render thread only.
@@ -42,8 +44,8 @@ inline constexpr uint32_t kScreenPrimitiveImageDataEnd = kRenderHandlersImageDat
 // Stands in for them, with the values that fit a 1280 x 720 screen.
 void WriteScreenPrimitiveImageData();
 
-// The screen width and height in pixels (0 x 0 before the graphics manager
-// made its target-extent record).
+// The screen width and height in pixels: the graphics manager's screen size
+// record (ScreenSizeRecord, its TargetExtent; 0 x 0 before it was made).
 struct ScreenSize {
   int32_t width, height;
 };

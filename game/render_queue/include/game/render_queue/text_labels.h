@@ -4,9 +4,11 @@
 // quads in pixels; every 3D view draws each visible label at its anchor's
 // screen position, scaled by its distance from the camera.
 //
-// The font texture is looked up in the render side's TextureTable; a label
-// whose font is not there (or has no size yet) stays hidden, and a text of
-// more than kTextLabelGlyphLimit glyphs is cut there; both are logged.
+// The font texture is looked up in the render side's TextureTable (not in
+// the game thread's registry map of FindTextureInMap, which the render
+// thread must not read); a label whose font is not there (or has no size
+// yet) stays hidden, and a text of more than kTextLabelGlyphLimit glyphs is
+// cut there; both are logged.
 // Render thread only.
 #pragma once
 
