@@ -56,6 +56,11 @@ class PrimitiveWritersTest : public vk8test::RenderQueueTest {
     RenderQueueTest::TearDown();
   }
 
+  // A texture entry with a new width x height texture.
+  uint32_t NewTextureEntry(uint32_t width, uint32_t height) {
+    return PutTextureEntry(Next(8), console::CreateTexture(device(), width, height, 1, 0, 0, 0x18280186, 0, 3));
+  }
+
   static constexpr uint32_t kSources = 12;
   static float X(uint32_t i) { return 10.0f + float(i); }
   static float Y(uint32_t i) { return 100.0f + float(i); }
@@ -98,7 +103,7 @@ void AddPosition(Words& w, uint32_t at, float x, float y) {
 
 TEST_F(PrimitiveWritersTest, EveryWriterFillsItsPayloadAndLeavesTheRestAsItWas) {
   const uint32_t r = renderer_, v = vertices_, t = texels_, slot = slots_;
-  const uint32_t entry = PutTextureEntry(Next(8), console::CreateTexture(device(), 256, 128, 1, 0, 0, 0x18280186, 0, 3));
+  const uint32_t entry = NewTextureEntry(256, 128);
   const uint32_t entry_slot = Next(4);
   WriteBE<uint32_t>(entry_slot, entry);
   const uint32_t position = Next(8), rect = Next(16), extra = Next(8);
@@ -240,7 +245,7 @@ TEST_F(PrimitiveWritersTest, AQuadsPacketReachesItsHandlerAtTheOffsetsItWasWritt
 TEST_F(PrimitiveWritersTest, SpriteRunsDrawInsideTheirGroupStates) {
   extent()->width = 1280;
   extent()->height = 720;
-  const uint32_t entry = PutTextureEntry(Next(8), console::CreateTexture(device(), 64, 64, 1, 0, 0, 0x18280186, 0, 3));
+  const uint32_t entry = NewTextureEntry(64, 64);
   const uint32_t slot = Next(4);
   WriteBE<uint32_t>(slot, entry);
   FreshLayer1();
@@ -257,7 +262,9 @@ TEST_F(PrimitiveWritersTest, SpriteRunsDrawInsideTheirGroupStates) {
   for (std::size_t i = mark; i < commands.size(); ++i) {
     std::string token;
     if (const auto* s = std::get_if<rg::ShaderBind>(&commands[i]); s && s->stage == rg::ShaderStage::kPixel) {
-      token = s->shader == pixel_shader(2) ? "A" : s->shader == pixel_shader(1) ? "B" : s->shader == pixel_shader(6) ? "C" : "";
+      for (const auto& [program, name] : {std::pair{2u, "A"}, {1u, "B"}, {6u, "C"}}) {
+        if (s->shader == pixel_shader(program)) token = name;
+      }
     } else if (const auto* d = std::get_if<rg::ImmediateDraw>(&commands[i])) {
       token = std::to_string(d->count);
     } else if (const auto* r = std::get_if<rg::RenderStateSet>(&commands[i]); r && r->state == 24) {
@@ -295,7 +302,7 @@ TEST_F(PrimitiveWritersTest, ScreenPrimitivePacketsDrawThroughTheInterpreter) {
   WriteBE<uint32_t>(game::kCurrentDrawContext, context);
   extent()->width = 1280;
   extent()->height = 720;
-  const uint32_t entry = PutTextureEntry(Next(8), console::CreateTexture(device(), 256, 128, 1, 0, 0, 0x18280186, 0, 3));
+  const uint32_t entry = NewTextureEntry(256, 128);
   // Two screen points (0, 0, 0) and (1280, 720, 0) in three words.
   const std::initializer_list<uint32_t> two_points = {0, 0x500, 0x02D00000};
   auto with = [](std::initializer_list<uint32_t> a, std::initializer_list<uint32_t> b,

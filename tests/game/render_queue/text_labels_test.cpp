@@ -54,8 +54,9 @@ class TextLabelsTest : public vk8test::RenderQueueTest {
     // Glyph 0: 10 x 16 at (10, 20); glyph 1: 12 x 18 at (30, 20); the rest
     // 4 x 4 at (0, 0).
     const int16_t first[2][4] = {{10, 20, 10, 16}, {30, 20, 12, 18}};
+    const int16_t small[4] = {0, 0, 4, 4};
     for (uint32_t g = 0; g < 64; ++g) {
-      for (uint32_t k = 0; k < 4; ++k) WriteBE<int16_t>(glyphs_ + 8 * g + 2 * k, g < 2 ? first[g][k] : int16_t(k < 2 ? 0 : 4));
+      for (uint32_t k = 0; k < 4; ++k) WriteBE<int16_t>(glyphs_ + 8 * g + 2 * k, g < 2 ? first[g][k] : small[k]);
     }
   }
   void TearDown() override {

@@ -18,7 +18,8 @@ namespace game {
 
 // Pixels to clip space for the quad handlers, from the colour target's size
 // W x H: x offset ScreenUnit / W, y offset TexelSpanY / H, and those two
-// times ClipSpanX as the x and y scale.
+// times ClipSpanX as the x and y scale. Known elsewhere as
+// SpriteScreenMapping and ScreenClipTable (whose TwoConstant is ClipSpanX).
 struct SpriteTexelScale {
   be<float> xOffset;
   be<float> yOffset;

@@ -80,6 +80,11 @@ inline constexpr uint32_t kTextLabelImageDataEnd = kRenderQueueImageData + 0x424
 // Stands in for them.
 void WriteTextLabelImageData();
 
+// Other parts of the game know four of these routines by other names:
+// ConstructTextSlots (ConstructTextLabels), DrawScreenElements
+// (DrawTextLabels), GetElementCount (HideTextLabel) and LayoutScreenElementA
+// (LayoutTextLabelAt); they call them under the names here.
+
 // The static initialiser of TextLabels: every label hidden, no vertices.
 void ConstructTextLabels();
 void HideTextLabel(uint32_t number);
