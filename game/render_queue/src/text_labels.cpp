@@ -35,6 +35,14 @@ uint32_t VertexAddress(uint32_t label, uint32_t index) {
 
 void CopyVertex(uint32_t from, uint32_t to) { std::memmove(GuestToHost(to), GuestToHost(from), sizeof(LabelVertex)); }
 
+// Label numbers come from the view-node code: one past the sixteen labels
+// would reach other globals.
+bool KnownLabel(const char* routine, uint32_t number) {
+  if (number < kTextLabelCount) return true;
+  if (auto* log = CoreLogger()) log->warn("{}: no text label {}; ignored", routine, number);
+  return false;
+}
+
 void Hide(uint32_t label) {
   auto l = Label(label);
   l->anchor = 0;
@@ -61,10 +69,12 @@ void ConstructTextLabels() {
   for (uint32_t number = 0; number < kTextLabelCount; ++number) Hide(TextLabelAddress(number));
 }
 
-void HideTextLabel(uint32_t number) { Label(TextLabelAddress(number))->anchor = 0; }
+void HideTextLabel(uint32_t number) {
+  if (KnownLabel("HideTextLabel", number)) Label(TextLabelAddress(number))->anchor = 0;
+}
 
 void LayoutTextLabelAt(uint32_t number, uint32_t anchor, uint32_t glyphs, uint32_t glyph_count) {
-  LayoutTextLabel(TextLabelAddress(number), anchor, glyphs, glyph_count);
+  if (KnownLabel("LayoutTextLabelAt", number)) LayoutTextLabel(TextLabelAddress(number), anchor, glyphs, glyph_count);
 }
 
 void WriteLabelVertex(uint32_t label, uint32_t vertex, int16_t x, int16_t y, int16_t z, uint16_t u, uint16_t v) {

@@ -145,7 +145,7 @@ TEST_F(TextLabelsTest, LabelsAreDrawnFromTheNearToTheFarDistanceInclusive) {
   EXPECT_TRUE(DrawsOf(mark).empty());
 }
 
-TEST_F(TextLabelsTest, AHiddenLabelIsSkippedAndDepthWritesComeBackOn) {
+TEST_F(TextLabelsTest, HiddenAndUnknownLabelsAreSkippedAndDepthWritesComeBackOn) {
   for (uint32_t n = 0; n < game::kTextLabelCount; ++n) game::LayoutTextLabelAt(n, anchor_, glyphs_, 1);
   game::HideTextLabel(7);
   CameraAt(2.0f);
@@ -157,6 +157,17 @@ TEST_F(TextLabelsTest, AHiddenLabelIsSkippedAndDepthWritesComeBackOn) {
   ASSERT_GE(states.size(), 3u);
   EXPECT_EQ(States(states.begin(), states.begin() + 2), (States{{14, 0}, {12, 0}})) << "no culling, no depth writes";
   EXPECT_EQ(states.back(), (std::pair<uint32_t, uint32_t>{12, 1}));
+
+  // Numbers past the sixteen labels reach nothing (the next global keeps
+  // its word).
+  const uint32_t past = TextLabelAddress(game::kTextLabelCount);
+  WriteBE<uint32_t>(past + offsetof(game::TextLabel, anchor), 0x5A5A5A5A);
+  vk8test::LogCapture log;
+  game::HideTextLabel(game::kTextLabelCount);
+  game::LayoutTextLabelAt(0xFFFFFFFF, anchor_, glyphs_, 1);
+  EXPECT_EQ(ReadBE<uint32_t>(past + offsetof(game::TextLabel, anchor)), 0x5A5A5A5Au);
+  EXPECT_TRUE(log.Contains("no text label 16"));
+  EXPECT_TRUE(log.Contains("no text label 4294967295"));
 
   game::ConstructTextLabels();
   mark = Mark();

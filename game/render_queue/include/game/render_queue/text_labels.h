@@ -87,6 +87,7 @@ void WriteTextLabelImageData();
 
 // The static initialiser of TextLabels: every label hidden, no vertices.
 void ConstructTextLabels();
+// A label number of 16 or more is ignored (logged).
 void HideTextLabel(uint32_t number);
 void LayoutTextLabelAt(uint32_t number, uint32_t anchor, uint32_t glyphs, uint32_t glyph_count);
 // Lays the glyphs out in a row, two pixels apart, top at y 0, and shows the
