@@ -37,6 +37,9 @@ inline constexpr uint32_t kShadingGlobals = kRenderHandlersDataBlock + 0x2500;
 // range.
 inline constexpr uint32_t kSharedConstantBlock = kMeshShadeParams + 20;
 inline constexpr uint32_t kSharedConstantRegisters = 5;
+// Register 16 lies just past the mesh shading floats; the screen
+// primitives' constants follow at +0x400.
+static_assert(kSharedConstantBlock + 16 * kSharedConstantRegisters <= kRenderHandlersImageData + 0x400);
 
 // When the current draw state's matrices changed: the light directions and
 // eye in object space, PS 12, and the matrix constant table; clears the
