@@ -23,11 +23,6 @@ void Put(uint32_t address, float x, float y, float z, float w) {
   Store<float>(address + 12, w);
 }
 
-uint32_t CurrentDrawState() {
-  const uint32_t context = Load<uint32_t>(kCurrentDrawContext);
-  return context != 0 ? uint32_t(GuestRef<DrawContext>(context)->drawState) : 0;
-}
-
 float Dot4(uint32_t a, uint32_t b) {
   float sum = 0.0f;
   for (uint32_t i = 0; i < 4; ++i) sum += Load<float>(a + 4 * i) * Load<float>(b + 4 * i);

@@ -30,6 +30,13 @@ void FreeWord(uint32_t address) {
 // Word i of the array at `array`.
 uint32_t At(uint32_t array, uint32_t i) { return Load<uint32_t>(array + 4 * i); }
 
+// ReleaseResource on each non-zero buffer of the array.
+void ReleaseBuffers(uint32_t array, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (const uint32_t buffer = At(array, i); buffer != 0) console::ReleaseResource(buffer);
+  }
+}
+
 }  // namespace
 
 uint32_t ConstructDrawObject(uint32_t object, uint32_t block, uint8_t flag) {
@@ -160,9 +167,7 @@ void ReleaseDrawPartTable(uint32_t table) {
 void DestroyDrawTextureSet(uint32_t set) {
   auto s = GuestRef<VertexSet>(set);
   if (s->buffers == 0) return;
-  for (uint32_t i = 0; i < s->count; ++i) {
-    if (const uint32_t buffer = At(s->buffers, i); buffer != 0) console::ReleaseResource(buffer);
-  }
+  ReleaseBuffers(s->buffers, s->count);
   FreeWord(set + offsetof(VertexSet, strides));
   FreeWord(set + offsetof(VertexSet, vertexCounts));
   FreeWord(set + offsetof(VertexSet, buffers));
@@ -173,9 +178,7 @@ void DestroyDrawBatchSet(uint32_t set) {
   auto s = GuestRef<IndexSet>(set);
   FreeWord(set + offsetof(IndexSet, counts));
   if (const uint32_t buffers = s->buffers; buffers != 0) {
-    for (uint32_t i = 0; i < s->count; ++i) {
-      if (const uint32_t buffer = At(buffers, i); buffer != 0) console::ReleaseResource(buffer);
-    }
+    ReleaseBuffers(buffers, s->count);
     FreeWord(set + offsetof(IndexSet, buffers));
   }
 }

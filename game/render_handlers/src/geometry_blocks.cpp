@@ -219,6 +219,18 @@ class BlockCheck {
 
 uint32_t SectionAt(uint32_t block, uint32_t offset) { return block + Load<uint32_t>(block + offset); }
 
+// Once per section (flag bit 0): `base` added to the word at `word` of each
+// of its records of `stride` bytes.
+void AddToRecordWords(uint32_t section, uint32_t stride, uint32_t word, uint32_t base) {
+  if (Relocated(section + 2)) return;
+  const uint32_t n = Load<uint32_t>(section + 4);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t at = section + 8 + stride * i + word;
+    Store<uint32_t>(at, Load<uint32_t>(at) + base);
+  }
+  MarkRelocated(section + 2);
+}
+
 }  // namespace
 
 uint32_t CheckGeometryBlockMagic(uint32_t block) {
@@ -357,25 +369,9 @@ void RelocateGeometryBlockHeader(uint32_t block, uint32_t base) {
   MarkRelocated(block + 6);
 }
 
-void RelocateIndexSection(uint32_t section) {
-  if (Relocated(section + 2)) return;
-  const uint32_t m = Load<uint32_t>(section + 4);
-  for (uint32_t i = 0; i < m; ++i) {
-    const uint32_t entry = section + 8 + 8 * i;
-    Store<uint32_t>(entry, Load<uint32_t>(entry) + section);
-  }
-  MarkRelocated(section + 2);
-}
+void RelocateIndexSection(uint32_t section) { AddToRecordWords(section, 8, 0, section); }
 
-void FixVertexStreamSection(uint32_t section) {
-  if (Relocated(section + 2)) return;
-  const uint32_t n = Load<uint32_t>(section + 4);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t record = section + 8 + 12 * i;
-    Store<uint32_t>(record, Load<uint32_t>(record) + section);
-  }
-  MarkRelocated(section + 2);
-}
+void FixVertexStreamSection(uint32_t section) { AddToRecordWords(section, 12, 0, section); }
 
 void FixMaterialSection(uint32_t section) {
   if (Relocated(section + 2)) return;

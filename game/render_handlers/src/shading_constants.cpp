@@ -31,11 +31,6 @@ uint32_t GlobalsField(std::size_t offset) { return kShadingGlobals + uint32_t(of
 uint32_t Device() { return GraphicsGlobals()->Device; }
 float F(uint32_t address) { return Load<float>(address); }
 
-// The DrawState of the current draw context, 0 when there is none.
-uint32_t CurrentDrawState() {
-  const uint32_t context = Load<uint32_t>(kCurrentDrawContext);
-  return context != 0 ? uint32_t(GuestRef<DrawContext>(context)->drawState) : 0;
-}
 uint32_t Matrix(uint32_t draw_state, std::size_t offset) { return draw_state + uint32_t(offset); }
 
 // The low 32 bits of v truncated toward zero; NaN gives 0.
@@ -59,14 +54,9 @@ void SetPixelAndVertexConstant(uint32_t reg, uint32_t from) {
 
 }  // namespace
 
-void SetVertexConstant(uint32_t device, uint32_t reg, float x, float y, float z, float w) {
-  if (reg >= console::kConstantRegisterCount) return;
-  auto d = GuestRef<console::GraphicsDevice>(device);
-  d->VertexConstants[reg][0] = x;
-  d->VertexConstants[reg][1] = y;
-  d->VertexConstants[reg][2] = z;
-  d->VertexConstants[reg][3] = w;
-  d->VertexConstantDirty = uint64_t(d->VertexConstantDirty) | console::ConstantDirtyBit(reg);
+uint32_t CurrentDrawState() {
+  const uint32_t context = Load<uint32_t>(kCurrentDrawContext);
+  return context != 0 ? uint32_t(GuestRef<DrawContext>(context)->drawState) : 0;
 }
 
 void UploadViewConstants() {
@@ -198,6 +188,7 @@ void LoadCycleVertexConstants(uint32_t params, uint32_t reg) {
 }
 
 void SetPulseVertexConstant(uint32_t params, uint32_t reg) {
+  if (reg >= console::kConstantRegisterCount) return;
   const float period = F(params), rise_end = F(params + 4), slope = F(params + 8), floor = F(params + 12);
   const float full = F(kFullComponent), neutral = F(kNeutralComponent);
   float value = full;
@@ -218,6 +209,7 @@ void SetPulseVertexConstant(uint32_t params, uint32_t reg) {
 }
 
 void UploadTextureAnimation(uint32_t record, uint32_t reg) {
+  if (reg >= console::kConstantRegisterCount) return;
   float x, y;
   if (F(record) < F(kAnimationLoopMode)) {
     x = LoopPhase(F(record + 4));

@@ -85,8 +85,7 @@ void LoadCycleVertexConstants(uint32_t params, uint32_t reg);
 // end, falling after it, lifted by the floor.
 void SetPulseVertexConstant(uint32_t params, uint32_t reg);
 
-// Writes one float4 straight into the device's vertex constant copy and
-// marks its group of four changed.
-void SetVertexConstant(uint32_t device, uint32_t reg, float x, float y, float z, float w);
+// The DrawState of the current draw context, 0 when there is none.
+uint32_t CurrentDrawState();
 
 }  // namespace game
