@@ -124,8 +124,8 @@ void SwapFourWords(uint32_t words);    // SwapPartWords: four words
 void SwapMaterialSection(uint32_t section);
 void SwapVertexStreamSection(uint32_t section);
 void SwapIndexSection(uint32_t section);  // SwapFourthSection
-// A model file's indexed word entry {n, word, n words}: n, the word and the
-// first n words are reversed... of which the first n - 1 after word 2.
+// A model file's indexed word entry {u32 n, u32, then n words}: the words
+// at 0, 4 and 8 are reversed, then the n - 1 words from 12.
 void SwapIndexedWordEntry(uint32_t entry);
 
 // Relocation.
