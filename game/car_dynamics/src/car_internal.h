@@ -28,6 +28,11 @@ inline const CarSpec& SpecOf(const RaceCar& c) { return GuestRef<CarSpecEntry>(c
 // Word +4 of the spec record the body is bound to (the drive flags).
 inline int32_t DriveFlagsOf(const RaceCar& c) { return Load<int32_t>(c.body.spec + 4); }
 
+// Axis-order code of the car's angle triples.
+inline constexpr int32_t kCarAngleOrder = 4;
+// Progress units per course point.
+inline constexpr int32_t kProgressPerPoint = 102;
+
 // ---- The power unit's block ----
 inline constexpr int32_t kCurveSamples = 20;     // samples 1 to 20; sample 0 is never read
 inline constexpr int32_t kGearRatios = 8;        // the ratio table

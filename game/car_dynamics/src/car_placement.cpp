@@ -17,9 +17,6 @@ using namespace car_internal;
 
 namespace {
 
-// Progress units per course point.
-constexpr int32_t kProgressPerPoint = 102;
-
 struct Wheel {
   float lateral, height, axle;
 };

@@ -17,9 +17,6 @@ using namespace car_internal;
 
 namespace {
 
-// Axis-order code of the car's angle triples.
-constexpr int32_t kCarAngleOrder = 4;
-constexpr int32_t kProgressPerPoint = 102;
 // The odometer moves in steps of at least this much progress, and stops at
 // the cap.
 constexpr int64_t kDistanceStep = 100;

@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t kHoldCalls = 300;
 // The contact count from which the contact flag may rise.
 constexpr int32_t kContactFlagWheels = 2;
-constexpr int32_t kCarAngleOrder = 4;
 
 // (x, -y, -z), each times the scale.
 void StoreCourseVector(be<float> (&out)[3], const be<float> (&in)[3], float scale) {

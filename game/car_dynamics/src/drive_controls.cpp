@@ -40,7 +40,7 @@ bool LowerGearPulls(uint32_t unit, const PowerUnit& p, int32_t g, float w) {
   return lower < UpShiftSpeed(p, g) - float(k.sampleSpacing) && SampleTorqueCurve(unit, lower) > SampleTorqueCurve(unit, w);
 }
 
-void PostCarEvent(uint32_t car, int32_t count) {
+void PostLaunchEvent(uint32_t car, int32_t count) {
   CallGuest(VirtualRoutine(car, CarSlotIndex(kCarSlotPostEvent)), car, kLaunchChannel, count,
             float(Constants().steeringLimit));
 }
@@ -163,7 +163,7 @@ void UpdateStartLaunch(uint32_t car) {
   const float margin = k.launchMargin, window = k.rampWindow;
 
   // 1. Revs near the first up-shift speed on the grid.
-  if (c.mode == kCarModePreStart && w - (first - margin) > margin) PostCarEvent(car, kRevEventCount);
+  if (c.mode == kCarModePreStart && w - (first - margin) > margin) PostLaunchEvent(car, kRevEventCount);
 
   // 2. The start.
   if (c.previousMode == kCarModePreStart && c.mode == kCarModeRacing) {
@@ -204,7 +204,7 @@ void UpdateStartLaunch(uint32_t car) {
     if (float(p.speedMismatch) > zero) {
       p.launchTimeLeft = zero;
       p.coupling = one;
-      PostCarEvent(car, kLaunchEndCount);
+      PostLaunchEvent(car, kLaunchEndCount);
     }
   }
 }

@@ -131,6 +131,15 @@ void CarTest::BindPowerUnit(uint32_t car) {
   p.engineSpeed = 0.15f;
 }
 
+void PowerUnitCarTest::SetUp() {
+  CarTest::SetUp();
+  WriteCarRecords();
+  WritePowerBlock();
+  car_ = Car(0);
+  game::ConstructPlayerCar(car_);
+  BindPowerUnit(car_);
+}
+
 uint32_t CarTest::SetUpCar(int slot, int32_t kind, float start, float lateral, int32_t laps) {
   const uint32_t car = Car(slot);
   if (kind & 1) {

@@ -81,4 +81,16 @@ class CarTest : public vk8test::GuestMemoryTest {
   vk8test::PlacedCourse placed_{};
 };
 
+// A player car in slot 0 with its power unit bound to the fixture's power
+// block.
+class PowerUnitCarTest : public CarTest {
+ protected:
+  void SetUp() override;
+  game::PowerUnit& P() { return Unit(car_); }
+  uint32_t U() const { return UnitAddress(car_); }
+  game::RaceCar& R() { return game::CarAt(car_); }
+
+  uint32_t car_ = 0;
+};
+
 }  // namespace cartest

@@ -14,25 +14,11 @@
 namespace cartest {
 namespace {
 
-using game::PowerUnit;
 
-class DriveControls : public CarTest {
+class DriveControls : public PowerUnitCarTest {
  protected:
-  void SetUp() override {
-    CarTest::SetUp();
-    WriteCarRecords();
-    WritePowerBlock();
-    car_ = Car(0);
-    game::ConstructPlayerCar(car_);
-    BindPowerUnit(car_);
-  }
-  PowerUnit& P() { return Unit(car_); }
-  uint32_t U() const { return UnitAddress(car_); }
-  game::RaceCar& R() { return game::CarAt(car_); }
   uint32_t Control() const { return VK8_CAR_FIELD(car_, control); }
   static uint32_t Notch(int32_t n) { return uint32_t(n) << game::kControlNotchShift; }
-
-  uint32_t car_ = 0;
 };
 
 // ---- Gearbox ------------------------------------------------------------------------

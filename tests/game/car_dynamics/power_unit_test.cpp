@@ -6,28 +6,14 @@
 #include <vector>
 
 #include "car_test.h"
-#include "game/car_classes/player_car.h"
 
 namespace cartest {
 namespace {
 
-using game::PowerUnit;
 
-class PowerUnitTest : public CarTest {
+class PowerUnitTest : public PowerUnitCarTest {
  protected:
-  void SetUp() override {
-    CarTest::SetUp();
-    WriteCarRecords();
-    WritePowerBlock();
-    car_ = Car(0);
-    game::ConstructPlayerCar(car_);
-    BindPowerUnit(car_);
-  }
-  PowerUnit& P() { return Unit(car_); }
-  uint32_t U() const { return UnitAddress(car_); }
   float Sample(int i) const { return float(i) * float(K().sampleSpacing); }
-
-  uint32_t car_ = 0;
 };
 
 TEST_F(PowerUnitTest, TheCurveRisesFromZeroThroughItsSamplesAndHoldsTheLast) {
