@@ -30,8 +30,9 @@ constexpr int32_t kLaunchEndCount = 30;
 
 int32_t ControlBits(uint32_t word, int shift) { return int32_t((word >> shift) & 7u); }
 
-// The engine speed of the gear below g at the engine-side wheel speed, and
-// whether that gear gives more torque than the engine speed w (rules c, d).
+// Whether the gear below g, at its engine speed for the engine-side wheel
+// speed, lies clear of g's up-shift speed and gives more torque than the
+// engine speed w: the automatic box's torque down-shift.
 bool LowerGearPulls(uint32_t unit, const PowerUnit& p, int32_t g, float w) {
   const CarConstants& k = Constants();
   const PowerBlock& s = BlockOf(p);
@@ -60,7 +61,8 @@ void UpdateThrottleFromControls(uint32_t car, uint32_t control) {
     p.throttleRamp = ramp;
     output = p.shiftState == 1 ? float(k.zero) : ramp;
   } else if (p.shiftState == 2) {
-    // Released while shifting down: the output rises toward full.
+    // Released while shifting down: a ramp step on the last output, up to
+    // full, before it is squared.
     const float up = float(p.throttleOutput) + float(k.throttleRampStep);
     output = up < float(k.unit) ? up : float(k.unit);
   } else {

@@ -44,12 +44,12 @@ class CarTest : public vk8test::GuestMemoryTest {
   static game::CarConstants& K() { return *game::kCarConstants; }
   static game::CarSpec& Spec() { return *game::GuestRef<game::CarSpec>(kSpec); }
 
-  // The spec's power block: a linear curve (sample i is 10 i; sample 0, which
-  // is never read, 999), 4 gears whose first ratio (3.5) no sample equals,
-  // final ratio 3, rev limit 0.95, idle 0.15, up-shift speeds 0.85 (gear 6:
-  // 0.9), down-shift speed 0.4.
+  // The car data record's power block: a linear curve (sample i is 10 i;
+  // sample 0, which is never read, 999), 4 gears whose first ratio (3.5) no
+  // sample equals, final ratio 3, rev limit 0.95, idle 0.15, up-shift speeds
+  // 0.85 (gear 6: 0.9), down-shift speed 0.4.
   void WritePowerBlock();
-  // The car's power unit bound to the spec's power block as the spec binding
+  // The car's power unit bound to that power block as the car data binding
   // leaves it: speed scale 1, curve maximum 200, load gain 2, clutch and
   // coupling closed, gear 0, engine at idle, automatic box, every other
   // field zero.
