@@ -88,7 +88,7 @@ TEST_F(CarPose, SpeedAndWheelSpeedsFollowTheScaledVelocity) {
   EXPECT_EQ(float(R().powerUnit.forwardWheelSpeed), float(K().wheelSpeedScale) * -2.0f);
 }
 
-TEST_F(CarPose, TheBodyPoseGoesToTheTrackerBeforeThePulseRuns) {
+TEST_F(CarPose, TheBodyPoseGoesToTheTrackerAndThePulseRuns) {
   WriteCarRecords();
   const uint32_t angles = kScratch;
   for (float heading : {0.75f, -2.5f, 3.0f}) {
