@@ -16,6 +16,7 @@
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
+#include "game/race/race_data.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
@@ -34,7 +35,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
-    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -56,6 +57,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
+    {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };
 
 }  // namespace
