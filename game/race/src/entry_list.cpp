@@ -238,10 +238,10 @@ void ClearRaceEntryList(uint32_t list) {
   }
 }
 
-int32_t PickLeastWeightIndex(uint32_t list, uint32_t weights, uint32_t count_address) {
+int32_t PickLeastWeightIndex(uint32_t list, uint32_t weights, uint32_t countAddress) {
   RaceEntryList& l = List(list);
   l.seed = uint32_t(l.seed) * 1664525u + 1013904223u;
-  int32_t n = Load<int32_t>(count_address);
+  int32_t n = Load<int32_t>(countAddress);
   if (n > kPickTieLimit) {
     Log(spdlog::level::err, fmt::format("{} weights to pick from; only the first {} are read", n, kPickTieLimit));
     n = kPickTieLimit;
@@ -266,8 +266,8 @@ int32_t PickLeastWeightIndex(uint32_t list, uint32_t weights, uint32_t count_add
   return ties[k];
 }
 
-void BuildRaceEntries(uint32_t list, uint32_t seed_source, uint32_t settings, uint32_t, int32_t allow_all_styles,
-                      int32_t group_penalty, int32_t car_penalty) {
+void BuildRaceEntries(uint32_t list, uint32_t seedSource, uint32_t settings, uint32_t, int32_t allowAllStyles,
+                      int32_t groupPenalty, int32_t carPenalty) {
   RaceEntryList& l = List(list);
   const RaceEntrySettings& s = *GuestRef<RaceEntrySettings>(settings);
   EntryBuildArea& a = Area();
@@ -281,7 +281,7 @@ void BuildRaceEntries(uint32_t list, uint32_t seed_source, uint32_t settings, ui
     car_count = kEntryBuildCars;
   }
 
-  l.seed = Load<uint32_t>(seed_source);
+  l.seed = Load<uint32_t>(seedSource);
   l.settings = s;
   l.classKey = s.classKey;
   int32_t count = s.entryCount;
@@ -330,10 +330,10 @@ void BuildRaceEntries(uint32_t list, uint32_t seed_source, uint32_t settings, ui
       ++candidates;
     }
     a.candidateCount = candidates;
-    DrawCars(list, count, group_penalty, car_penalty);
+    DrawCars(list, count, groupPenalty, carPenalty);
   }
 
-  DrawStyles(list, s, count, allow_all_styles);
+  DrawStyles(list, s, count, allowAllStyles);
   for (int v = count; v < kRaceEntries; ++v) {
     l.entries[v].words[0] = 0;
     l.slots[v] = -1;

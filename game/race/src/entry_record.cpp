@@ -20,10 +20,10 @@ constexpr uint32_t kCarRecordByte = 180;
 
 }  // namespace
 
-void CopyEntryRecord(uint32_t entry, uint32_t car_record) {
-  for (uint32_t w = 0; w < kEntryHeadWords; ++w) Store<uint32_t>(entry + 4 * w, Load<uint32_t>(car_record + 4 * w));
-  for (const auto& [to, from] : kEntryWords) Store<uint32_t>(entry + to, Load<uint32_t>(car_record + from));
-  Store<uint8_t>(entry + kEntryByte, Load<uint8_t>(car_record + kCarRecordByte));
+void CopyEntryRecord(uint32_t entry, uint32_t carRecord) {
+  for (uint32_t w = 0; w < kEntryHeadWords; ++w) Store<uint32_t>(entry + 4 * w, Load<uint32_t>(carRecord + 4 * w));
+  for (const auto& [to, from] : kEntryWords) Store<uint32_t>(entry + to, Load<uint32_t>(carRecord + from));
+  Store<uint8_t>(entry + kEntryByte, Load<uint8_t>(carRecord + kCarRecordByte));
 }
 
 void ClearEntryRecord(uint32_t entry) {

@@ -87,14 +87,16 @@ inline constexpr int32_t kExcludedWeight = 999;
 // slot -1. Everything else stays.
 void ClearRaceEntryList(uint32_t list);
 // Fills the list from the car table (see the notes in entry_list.cpp).
-// `seed_source` holds the start seed, `settings` is a RaceEntrySettings;
-// `unused` is not read.
-void BuildRaceEntries(uint32_t list, uint32_t seed_source, uint32_t settings, uint32_t unused, int32_t allow_all_styles,
-                      int32_t group_penalty, int32_t car_penalty);
+// `seedSource` holds the start seed, `settings` is a RaceEntrySettings;
+// `unused` is not read; `allowAllStyles` lifts the standard style set;
+// `groupPenalty` and `carPenalty` are added per draw to the drawn car's
+// group and to the drawn car.
+void BuildRaceEntries(uint32_t list, uint32_t seedSource, uint32_t settings, uint32_t unused, int32_t allowAllStyles,
+                      int32_t groupPenalty, int32_t carPenalty);
 // One of the indices below the count word's value whose weight is the
 // smallest below 99,999, at random with the list's seed (which it
 // advances); -1 when there is none.
-int32_t PickLeastWeightIndex(uint32_t list, uint32_t weights, uint32_t count_address);
+int32_t PickLeastWeightIndex(uint32_t list, uint32_t weights, uint32_t countAddress);
 // Requests the race's data package, whose name the settings' list mode and
 // numbers give.
 void RequestRacePackage(uint32_t settings);

@@ -26,7 +26,7 @@ inline constexpr uint32_t kEntryCarKey = 104;
 
 // Fills an entry from a car table record (record +0..+40 to entry +0..+40,
 // then the words and the final byte the entry takes from further on).
-void CopyEntryRecord(uint32_t entry, uint32_t car_record);
+void CopyEntryRecord(uint32_t entry, uint32_t carRecord);
 // Zeroes the entry words +0 to +12, +20 to +40, +48 to +64 and +108 to
 // +116; the other words keep their values.
 void ClearEntryRecord(uint32_t entry);

@@ -31,7 +31,7 @@ struct RaceController {
   be<uint32_t> raceMode;
   be<uint32_t> overlay;
   be<uint32_t> hud;           // the race HUD object (2,004 bytes)
-  be<uint32_t> cameraSets;    // set 0 of four CameraSets
+  be<uint32_t> cameraSets;    // set 0 of four CameraSet objects
   be<int32_t> phase;
   be<uint32_t> word32C;
   be<int32_t> modeResult;     // race mode +764, kept by ReleaseRaceParts
@@ -133,7 +133,9 @@ void ReleaseRaceParts(uint32_t controller);
 // Of these only the race records' copy, the race manager and the start
 // phase are built; each call says in the log what it leaves out.
 
-// Slot 1 of each class.
+// Slot 1 of each class. The full set-ups make the race mode of their class:
+// RaceModeA (924 bytes), RaceModeB (1,676), RaceModeC (1,700), RaceModeD
+// (1,848).
 void SetupRaceControllerA(uint32_t controller, uint32_t setup);
 void SetupRaceControllerB(uint32_t controller, uint32_t setup);
 void SetupRaceControllerC(uint32_t controller, uint32_t setup);

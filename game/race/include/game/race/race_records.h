@@ -192,11 +192,11 @@ int32_t LoadCourseRecord(uint32_t course, uint32_t record);
 // Float a (first) or b (second) of pair `index` of pair table `table` (0, 1,
 // 2 or 3, whose single pair ignores the index); any other table gives the
 // zero reference. Index limits: 21, 2 and 4 for tables 0, 1 and 2.
-float GetCourseValueA(uint32_t course, int32_t index, int32_t table);
-float GetCourseValueB(uint32_t course, int32_t index, int32_t table);
+float GetCourseValueA(uint32_t courseRecord, int32_t index, int32_t table);
+float GetCourseValueB(uint32_t courseRecord, int32_t index, int32_t table);
 // The same of the online race's pair table; index below 21.
-float GetCourseAltValueA(uint32_t course, int32_t index);
-float GetCourseAltValueB(uint32_t course, int32_t index);
+float GetCourseAltValueA(uint32_t courseRecord, int32_t index);
+float GetCourseAltValueB(uint32_t courseRecord, int32_t index);
 
 // The default best and target times of every course and class, then
 // ClearRecordExtras on the extras that follow the block.
