@@ -35,7 +35,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
-    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "game/race/entry_list.h"
 #include "game/race/race_controller.h"
 #include "game/support/class_table.h"
 #include "rex/ppc/function_table.h"
@@ -68,6 +69,8 @@ void WriteRaceClassTables() {
     WriteClassTable(t.address, t.slots);
   }
 }
+
+void WriteRaceGlobals() { ClearRaceEntryList(kRaceEntryList); }
 
 void WriteRaceImageData() {
   // 2^-24: every 24-bit value maps below 1.

@@ -76,6 +76,17 @@ class EntryList : public racetest::RaceTest {
   }
 };
 
+TEST_F(EntryList, TheProgramStartsWithEveryEntryEmpty) {
+  std::memset(base() + kList, 0x5A, sizeof(RaceEntryList));
+  WriteRaceGlobals();
+  for (int i = 0; i < kRaceEntries; ++i) {
+    EXPECT_EQ(L().entries[i].words[0], 0u);
+    EXPECT_EQ(L().slots[i], -1);
+  }
+  EXPECT_EQ(L().entryCount, 0);
+  EXPECT_EQ(L().seed, 0u);
+}
+
 TEST_F(EntryList, PickLeastWeightIndexDrawsAmongTheLightestWithTheListSeed) {
   struct Case {
     std::vector<int32_t> weights;

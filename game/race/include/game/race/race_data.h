@@ -58,6 +58,10 @@ static_assert(kRaceImageDataEnd <= kRaceImageData + kImageDataBlockSize);
 
 // The class and phase tables (our routine addresses); always written.
 void WriteRaceClassTables();
+// The race globals of our data area as the program starts: the race entry
+// list with every entry empty. Written with the tables, before any game code
+// runs.
+void WriteRaceGlobals();
 // Stand-ins for the image's constants and texts.
 void WriteRaceImageData();
 void RegisterRaceRoutines(rex::FunctionTableBuilder& builder);
