@@ -17,7 +17,9 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/render_queue/text_labels.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -56,6 +58,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
+    {&WriteTextLabelImageData, kLabelNearDistance, kTextLabelImageDataEnd},
+    {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };

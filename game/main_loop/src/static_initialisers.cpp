@@ -8,6 +8,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
+#include "game/render_queue/text_labels.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -74,6 +75,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
+    {kTextLabelsPosition, &rex::HostRoutineAddress<&ConstructTextLabels>},
 };
 
 }  // namespace
