@@ -170,7 +170,6 @@ void ReleaseRaceParts(uint32_t controller) {
   c.hud = 0;
   if (c.cameraSets != 0) DeleteRaceCameraSets(c.cameraSets, kDeleteArrayAndFree);
   if (c.raceMode != 0) DeleteRaceMode(c.raceMode);
-  c.raceMode = 0;
   if (c.views != 0) FreeViews(c.views);
   if (c.manager != 0) console::free(c.manager);
   c.hud = 0;

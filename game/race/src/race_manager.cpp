@@ -89,17 +89,15 @@ void CreateRaceManager(uint32_t controller) {
 void CreateRaceCars(uint32_t manager, uint32_t entries, int32_t online) {
   RaceManager& m = ManagerAt(manager);
   const int32_t players = CountEntries(entries, kMaxPlayerCars);
+  // A failed array allocation leaves the count 0 too: no car to list.
   if (players >= 1) {
-    m.playerCount = players;
     m.playerCars = BuildCarArray(players, &ConstructPlayerCar);
+    m.playerCount = m.playerCars != 0 ? players : 0;
   }
   const int32_t opponents = online != 0 ? kOnlineOpponentCars
                                         : CountEntries(entries + kOpponentEntriesOffset, kMaxOpponentCars);
-  m.opponentCount = opponents;
   m.opponentCars = opponents >= 1 ? BuildCarArray(opponents, &ConstructOpponentCar) : 0;
-  // A failed array allocation leaves no car to list.
-  if (m.playerCars == 0) m.playerCount = 0;
-  if (m.opponentCars == 0) m.opponentCount = 0;
+  m.opponentCount = m.opponentCars != 0 ? opponents : 0;
   m.carTable = BuildCarTable(m);
   m.startOrderTable = BuildCarTable(m);
 }

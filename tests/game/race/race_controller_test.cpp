@@ -247,50 +247,67 @@ TEST_F(RaceControllers, SetUpCopiesTheRecordsAndChoosesTheStartPhase) {
 }
 
 TEST_F(RaceControllers, ARaceRunsItsPhasesAndEveryPartIsFreedOnce) {
+  struct Case {
+    uint32_t kind;
+    std::vector<int32_t> statuses, phases;
+    int32_t controlling_slot;  // class A keeps the race mode's +768
+  } const cases[] = {
+      // Intro, three racing frames (the third reports 5), then the end.
+      {1, {0, 0, 0, 0, 1}, {2, 2, 2, 0, 0}, 0},
+      {2, {0, 0, 0, 0, 1}, {2, 2, 2, 0, 0}, 0},
+      {3, {0, 0, 0, 0, 1}, {2, 2, 2, 0, 0}, 66},
+      // The online race starts racing at once.
+      {4, {0, 0, 0, 1, 1}, {2, 2, 0, 0, 0}, 0},
+  };
   vk8test::LogCapture log;
-  std::memset(base() + kSetup, 0, sizeof(RaceSetup));
-  const uint32_t controller = CreateRaceController(1);
-  CallGuest(Slot(controller, 1), controller, kSetup);
-  RaceController& c = C(controller);
-  // What the rest of the set-up would add: cars, camera sets, a race mode.
-  WriteBE<uint32_t>(kSetup + 28, 1);
-  WriteBE<uint32_t>(kSetup + 28 + kOpponentEntriesOffset, 1);
-  CreateRaceCars(c.manager, kSetup + 28, 0);
-  const uint32_t sets = console::malloc(kCameraSetArrayHeader + kCameraSetCount * kCameraSetSize);
-  WriteBE<uint32_t>(sets, kCameraSetCount);
-  c.cameraSets = sets + kCameraSetArrayHeader;
-  c.raceMode = FakeRaceMode(5, 3);
-  WriteBE<int32_t>(c.raceMode + kRaceModeResultOffset, 33);
-  WriteBE<uint32_t>(RaceStatePointer(), kState);
-  WriteBE<int32_t>(kState + kRaceStateResultAOffset, 44);
-  WriteBE<int32_t>(kState + kRaceStateResultBOffset, 55);
-  const uint32_t scene = c.scene;
+  for (const Case& k : cases) {
+    mode_deletes_ = mode_steps_ = mode_ends_ = 0;
+    std::memset(base() + kSetup, 0, sizeof(RaceSetup));
+    const uint32_t controller = CreateRaceController(k.kind);
+    CallGuest(Slot(controller, 1), controller, kSetup);
+    RaceController& c = C(controller);
+    // What the rest of the set-up would add: cars, camera sets, a race mode.
+    WriteBE<uint32_t>(kSetup + 28, 1);
+    WriteBE<uint32_t>(kSetup + 28 + kOpponentEntriesOffset, 1);
+    CreateRaceCars(c.manager, kSetup + 28, 0);
+    const uint32_t sets = console::malloc(kCameraSetArrayHeader + kCameraSetCount * kCameraSetSize);
+    WriteBE<uint32_t>(sets, kCameraSetCount);
+    c.cameraSets = sets + kCameraSetArrayHeader;
+    c.raceMode = FakeRaceMode(5, 3);
+    c.controllingSlot = 0;
+    WriteBE<int32_t>(c.raceMode + kRaceModeResultOffset, 33);
+    WriteBE<int32_t>(c.raceMode + kRaceModeSlotResultOffset, 66);
+    WriteBE<uint32_t>(RaceStatePointer(), kState);
+    WriteBE<int32_t>(kState + kRaceStateResultAOffset, 44);
+    WriteBE<int32_t>(kState + kRaceStateResultBOffset, 55);
+    const uint32_t scene = c.scene;
 
-  // Intro, three racing frames (the third reports 5), then the end.
-  std::vector<int32_t> statuses, phases;
-  for (int frame = 0; frame < 5; ++frame) {
-    statuses.push_back(UpdateOf(controller));
-    phases.push_back(c.phase);
-  }
-  EXPECT_EQ(statuses, (std::vector<int32_t>{0, 0, 0, 0, 1}));
-  EXPECT_EQ(phases, (std::vector<int32_t>{2, 2, 2, 0, 0}));
-  EXPECT_EQ(c.raceReport, 5);
-  EXPECT_EQ(GetRaceOutcome(controller), 5);
-  EXPECT_EQ(mode_ends_, 1);
-  EXPECT_EQ(mode_deletes_, 1);
-  EXPECT_EQ(c.modeResult, 33);
-  EXPECT_EQ(c.stateResultA, 44);
-  EXPECT_EQ(c.stateResultB, 55);
-  for (uint32_t part : {uint32_t(c.manager), uint32_t(c.views), uint32_t(c.raceMode), uint32_t(c.hud),
-                        uint32_t(c.cameraSets)}) {
-    EXPECT_EQ(part, 0u);
-  }
-  EXPECT_EQ(c.scene, scene) << "the scene stays for the destructor";
-  EXPECT_EQ(LiveBlocks(), blocks_ + 2) << "the controller and its scene";
+    std::vector<int32_t> statuses, phases;
+    for (int frame = 0; frame < 5; ++frame) {
+      statuses.push_back(UpdateOf(controller));
+      phases.push_back(c.phase);
+    }
+    EXPECT_EQ(statuses, k.statuses) << k.kind;
+    EXPECT_EQ(phases, k.phases) << k.kind;
+    EXPECT_EQ(c.raceReport, 5);
+    EXPECT_EQ(GetRaceOutcome(controller), 5);
+    EXPECT_EQ(mode_ends_, 1) << "the race mode's end step once, kind " << k.kind;
+    EXPECT_EQ(mode_deletes_, 1);
+    EXPECT_EQ(c.modeResult, 33);
+    EXPECT_EQ(c.stateResultA, 44);
+    EXPECT_EQ(c.stateResultB, 55);
+    EXPECT_EQ(c.controllingSlot, k.controlling_slot) << k.kind;
+    for (uint32_t part : {uint32_t(c.manager), uint32_t(c.views), uint32_t(c.raceMode), uint32_t(c.hud),
+                          uint32_t(c.cameraSets)}) {
+      EXPECT_EQ(part, 0u);
+    }
+    EXPECT_EQ(c.scene, scene) << "the scene stays for the destructor";
+    EXPECT_EQ(LiveBlocks(), blocks_ + 2) << "the controller and its scene";
 
-  CallGuest<uint32_t>(Slot(controller, 0), controller, 1u);
-  EXPECT_EQ(LiveBlocks(), blocks_);
-  EXPECT_EQ(mode_deletes_, 1);
+    CallGuest<uint32_t>(Slot(controller, 0), controller, 1u);
+    EXPECT_EQ(LiveBlocks(), blocks_);
+    EXPECT_EQ(mode_deletes_, 1);
+  }
   EXPECT_FALSE(log.Contains("not an allocated block"));
 }
 
