@@ -16,6 +16,7 @@
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
+#include "game/race/race_data.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
@@ -37,7 +38,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
-    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -62,6 +63,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
+    {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };
 
 }  // namespace
