@@ -65,7 +65,6 @@ void UploadViewConstants() {
   auto state = GuestRef<DrawState>(s);
   if (state->matricesChanged == 0) return;
   state->matricesChanged = 0;
-  auto g = Globals();
   const uint32_t m0 = Matrix(s, offsetof(DrawState, model));
   const uint32_t a = GlobalsField(offsetof(ShadingGlobals, work[0]));
   const uint32_t b = GlobalsField(offsetof(ShadingGlobals, work[1]));
