@@ -180,6 +180,25 @@ TEST_F(DrawObjectTest, ARangeOutsideItsSetsStopsTheDrawsButNotTheRestore) {
   game::ReleaseDrawObject(kHolder);
 }
 
+TEST_F(DrawObjectTest, AnAbsentStreamHasNoBufferDeclarationOrStride) {
+  // A relocated vertex section: stream 0 absent, stream 1 present.
+  const uint32_t section = console::malloc(8 + 24 + 40), set = 0x40041000;
+  WriteBE<uint32_t>(section, 1);  // relocated
+  WriteBE<uint32_t>(section + 4, 2);
+  const uint32_t records[6] = {0, 0x00100001, 5, section + 32, 0x00100001, 2};
+  for (uint32_t i = 0; i < 6; ++i) WriteBE<uint32_t>(section + 8 + 4 * i, records[i]);
+  const auto s = Record<game::VertexSet>(set);
+  game::BuildVertexSet(set, section);
+  ASSERT_EQ(uint32_t(s->count), 2u);
+  EXPECT_EQ(Word(s->buffers), 0u);
+  EXPECT_EQ(Word(s->declarations), 0u);
+  EXPECT_EQ(Word(s->strides), 0u);
+  EXPECT_EQ(Word(s->vertexCounts), 0u);
+  EXPECT_NE(Word(s->buffers + 4), 0u);
+  EXPECT_EQ(Word(s->strides + 4), 20u);
+  game::DestroyDrawTextureSet(set);
+}
+
 TEST_F(DrawObjectTest, MaterialFlagsFollowTheModesWhileTheObjectIsEnabled) {
   const uint32_t o = Build(SampleGeometryBlock().Bytes());
   const auto table = rex::GuestRef<game::DrawPartTable>(Object(o)->partTable);
