@@ -20,6 +20,7 @@
 #include "game/math/math_data.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/pass_manager.h"
+#include "game/render_queue/screen_pass_data.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -37,10 +38,13 @@ class GraphicsTest : public GuestMemoryTest {
     Zero(game::kGraphicsImageData, game::kGraphicsImageDataEnd - game::kGraphicsImageData);
     Zero(game::kGraphicsViewImageData, game::kGraphicsViewImageDataEnd - game::kGraphicsViewImageData);
     Zero(game::kPassManagerInstance, 4);
+    Zero(game::kScreenPassConstants, game::kScreenPassImageDataEnd - game::kScreenPassConstants);
+    Zero(game::kBlurPassBlock, game::kScreenPassDataEnd - game::kBlurPassBlock);
     game::WriteTargetClassTables();
     game::WriteGraphicsImageData();
     game::WriteGraphicsViewImageData();
     game::WriteMathImageData();
+    game::WriteScreenPassImageData();
   }
   void TearDown() override {
     for (uint32_t texture : entry_textures_) console::ReleaseResource(texture);
