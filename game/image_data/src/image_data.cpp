@@ -16,7 +16,10 @@
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
+#include "game/render_handlers/render_constants.h"
+#include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/scene/texture_registry.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -35,6 +38,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables,
+    &WriteResourceMapClassTable, &WriteTextureRegistryClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -56,6 +60,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
+    {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
 };
 
 }  // namespace

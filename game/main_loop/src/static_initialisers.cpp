@@ -8,6 +8,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
+#include "game/scene/texture_registry.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -73,6 +74,7 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
+    {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
 };
 

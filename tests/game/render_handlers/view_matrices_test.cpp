@@ -8,6 +8,7 @@
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/draw_vertices.h"
 #include "game/render_handlers/projection.h"
+#include "game/render_handlers/render_constants.h"
 #include "guest_test.h"
 
 namespace {
@@ -23,6 +24,8 @@ class ViewMatrixTest : public vk8test::GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     game::WriteMathImageData();
+    Claim(game::kDrawParamConstants, game::kDrawParamConstantsEnd - game::kDrawParamConstants);
+    game::WriteDrawParamConstants();
     Claim(kDrawState, sizeof(game::DrawState));
     Claim(kOut, 64);
   }
@@ -55,7 +58,7 @@ TEST_F(ViewMatrixTest, TheModelMatrixReplacesTheOldOneAndIsCombinedWithTheView) 
 
 TEST_F(ViewMatrixTest, ThePerspectiveMapsNearToDepthOneAndFarToDepthZero) {
   const float quarter_turn = std::numbers::pi_v<float> / 2;
-  game::BuildAngleMatrix(kOut, quarter_turn, 2.0f, 1.0f, 9.0f);
+  game::BuildPerspectiveMatrix(kOut, quarter_turn, 2.0f, 1.0f, 9.0f);
   const auto near_point = Project(kOut, 0, 0, -1), far_point = Project(kOut, 0, 0, -9);
   EXPECT_NEAR(near_point[2], 1.0, 1e-6);
   EXPECT_NEAR(far_point[2], 0.0, 1e-6);
