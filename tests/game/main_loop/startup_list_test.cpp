@@ -179,8 +179,8 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   };
   std::vector<std::string> lines = StartupLines(capture);
   ASSERT_EQ(lines.size(), expected.size() + 1);
-  EXPECT_EQ(lines[2].rfind("Sound engine: start with engine data", 0), 0u) << lines[2];
-  lines.erase(lines.begin() + 2);
+  EXPECT_EQ(lines[1].rfind("Sound engine: start with engine data", 0), 0u) << lines[1];
+  lines.erase(lines.begin() + 1);
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(flow_calls_, std::vector<std::string>{"start"});
   EXPECT_TRUE(effect_loaded_at_flow_start_);
