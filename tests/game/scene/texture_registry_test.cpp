@@ -281,76 +281,51 @@ TEST_F(TextureRegistryTest, AcquiringTwiceOrWithAKeyOfZeroChangesNothing) {
   EXPECT_EQ(game::FindTextureInMap(0x32), 0u);
 }
 
-// A pack of two image-file images: `table_kind` 1 puts the offsets 8 bytes
-// apart from +24, any other 4 bytes apart from +20.
-struct Pack {
-  uint32_t magic = game::kTexturePackMagic;
-  uint32_t version = 1;
-  uint32_t table_kind = 1;
-  int32_t count = 2;
-  uint32_t bad_offset = 0;    // replaces image 1's offset when not 0
-  uint32_t overstated = 0;    // bytes added to image 1's stated file size
-  std::vector<uint8_t> Bytes(const std::vector<std::vector<uint8_t>>& images) const {
-    std::vector<uint8_t> bytes(64, 0);
-    auto put = [&](std::size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (24 - 8 * i));
-    };
-    put(0, magic);
-    put(4, version);
-    put(8, table_kind);
-    put(16, uint32_t(count));
-    for (std::size_t i = 0; i < images.size(); ++i) {
-      const uint32_t offset = uint32_t(bytes.size()) - 16;
-      const std::size_t slot = table_kind == 1 ? 24 + 8 * i : 20 + 4 * i;
-      put(slot, i == 1 && bad_offset != 0 ? bad_offset : offset);
-      bytes.insert(bytes.end(), images[i].begin(), images[i].end());
-    }
-    if (overstated != 0) {  // image 1 is little-endian
-      const std::size_t size_at = bytes.size() - images[1].size() + 12;
-      const uint32_t size = uint32_t(images[1].size() - 16) + overstated;
-      for (int i = 0; i < 4; ++i) bytes[size_at + i] = uint8_t(size >> (8 * i));
-    }
-    return bytes;
-  }
-};
-
 TEST_F(TextureRegistryTest, PacksAreTakenWholeOrRefusedWhole) {
   ASSERT_EQ(game::InitResourceMap(16), 1u);
+  using Damage = std::function<void(std::vector<uint8_t>&)>;
   struct Case {
     const char* name;
-    Pack pack;
+    uint32_t table_kind;
+    Damage damage;
     uint32_t result;
   };
+  const std::size_t image_bytes = ImageFile().Bytes(false).size();
   const Case cases[] = {
-      {"table kind 1", {}, 1},
-      {"table kind 0", {.table_kind = 0}, 1},
-      {"other magic", {.magic = 0x52505401}, 0},
-      {"version 2", {.version = 2}, 0},
-      {"no images", {.count = 0}, 0},
-      {"negative count", {.count = -1}, 0},
-      {"table past the pack", {.count = 1000}, 0},
-      {"image past the pack", {.bad_offset = 0x10000}, 0},
-      {"image file past the pack", {.overstated = 0x1000}, 0},
+      {"table kind 1", 1, {}, 1},
+      {"table kind 0", 0, {}, 1},
+      {"other magic", 1, [](auto& b) { vk8test::PutBE32(b, 0, 0x52505401); }, 0},
+      {"version 2", 1, [](auto& b) { vk8test::PutBE32(b, 4, 2); }, 0},
+      {"no images", 1, [](auto& b) { vk8test::PutBE32(b, 16, 0); }, 0},
+      {"negative count", 1, [](auto& b) { vk8test::PutBE32(b, 16, uint32_t(-1)); }, 0},
+      {"table past the pack", 1, [](auto& b) { vk8test::PutBE32(b, 16, 1000); }, 0},
+      {"image past the pack", 1, [](auto& b) { vk8test::PutBE32(b, 32, 0x10000); }, 0},
+      {"image file past the pack", 1,
+       [&](auto& b) {  // image 1 is little-endian: its stated size grows
+         const std::size_t at = b.size() - image_bytes + 12;
+         b[at + 1] = uint8_t(b[at + 1] + 0x10);
+       },
+       0},
   };
   uint32_t key = 0x400;
   for (const Case& c : cases) {
     const uint32_t first = ++key, second = ++key;
-    const auto bytes = c.pack.Bytes({ImageFile().Bytes(false), ImageFile().Bytes(true)});
+    auto bytes = vk8test::TexturePackBytes({ImageFile().Bytes(false), ImageFile().Bytes(true)}, c.table_kind);
+    // The keys go into the two image headers (the second little-endian).
+    vk8test::PutBE32(bytes, 64 + kKeyOffset, first);
+    vk8test::PutBE32(bytes, 64 + image_bytes + kKeyOffset, __builtin_bswap32(second));
+    if (c.damage) c.damage(bytes);
     const uint32_t pack = console::malloc(uint32_t(bytes.size()));
     std::memcpy(rex::GuestToHost(pack), bytes.data(), bytes.size());
-    // Keys into the two image headers (the second little-endian).
-    const uint32_t table = c.pack.table_kind == 1 ? 24 : 20;
-    const uint32_t image0 = pack + 16 + ReadBE<uint32_t>(pack + table);
-    const uint32_t image1 = image0 + uint32_t(ImageFile().Bytes(false).size());
-    WriteBE<uint32_t>(image0 + kKeyOffset, first);
-    WriteBE<uint32_t>(image1 + kKeyOffset, __builtin_bswap32(second));
     EXPECT_EQ(game::AcquireNamedTextureEx(pack, 6), c.result) << c.name;
     const std::vector<uint32_t> expected = c.result ? std::vector<uint32_t>{first, second} : std::vector<uint32_t>{};
     EXPECT_EQ(GroupKeys(6), expected) << c.name;
     if (c.result == 0) {
       EXPECT_EQ(Queued(), 0u) << c.name;
+      EXPECT_EQ(std::memcmp(rex::GuestToHost(pack), bytes.data(), bytes.size()), 0) << c.name << ": not changed";
     }
     Replay();
+    EXPECT_EQ(TableKeys({first, second}).size(), expected.size()) << c.name;
     EXPECT_EQ(game::UnloadTextureGroup(6), c.result) << c.name;
     Replay();
   }
