@@ -1,4 +1,5 @@
-// A view's draw transforms and the ShadeRecord's defaults and colour.
+// A view's draw transforms, the draw record's model matrix, the perspective
+// projection and the ShadeRecord's defaults and colour.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include "game/math/math_data.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/draw_transforms.h"
+#include "game/render_handlers/draw_vertices.h"
 #include "game/render_handlers/projection.h"
 #include "game/render_handlers/render_constants.h"
 #include "guest_test.h"
@@ -43,6 +45,13 @@ class DrawTransformsTest : public vk8test::GuestMemoryTest {
   void PutMatrix(uint32_t at, const Matrix& m) {
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(at + 4 * i, m[i]);
   }
+  // The point (x, y, z, 1) through the matrix at `at`, divided by w.
+  std::array<double, 3> Project(uint32_t at, double x, double y, double z) const {
+    const auto m = GetFloats<16>(at);
+    double out[4];
+    for (int j = 0; j < 4; ++j) out[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
+    return {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
+  }
   Matrix At(std::size_t field) const { return GetFloats<16>(kState + uint32_t(field)); }
   void SetProjection(float fov, float aspect, float near_distance, float far_distance) {
     State()->P0 = fov;
@@ -52,6 +61,41 @@ class DrawTransformsTest : public vk8test::GuestMemoryTest {
     State()->projectionChanged = 1;
   }
 };
+
+TEST_F(DrawTransformsTest, TheModelMatrixReplacesTheOldOneAndIsCombinedWithTheView) {
+  const Matrix model = {1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 3, 4, 5, 1};
+  const Matrix view = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+  // Packet 55's routine and the scene-object draws' one.
+  for (auto set : {&game::SetDrawWorldMatrix, &game::TransformDrawVertices}) {
+    PutMatrix(kState + offsetof(game::DrawState, model), view);  // an old model matrix
+    PutMatrix(kState + offsetof(game::DrawState, view), view);
+    WriteBE<uint8_t>(kState + offsetof(game::DrawState, matricesChanged), 0);
+    PutMatrix(kMatrix, model);
+    set(kState, kMatrix);
+    EXPECT_EQ(GetFloats<16>(kState + offsetof(game::DrawState, model)), model);
+    // model x view: x' = -y, y' = x, translation (3, 4) turned to (-4, 3)
+    // and moved by 10.
+    const Matrix combined = {-2, 1, 0, 0, -1, 0, 0, 0, 0, 0, 2, 0, 6, 3, 5, 1};
+    EXPECT_EQ(GetFloats<16>(kState + offsetof(game::DrawState, modelView)), combined);
+    EXPECT_EQ(ReadBE<uint8_t>(kState + offsetof(game::DrawState, matricesChanged)), 1);
+  }
+}
+
+TEST_F(DrawTransformsTest, ThePerspectiveMapsNearToDepthOneAndFarToDepthZero) {
+  const float quarter_turn = std::numbers::pi_v<float> / 2;
+  game::BuildPerspectiveMatrix(kExpected, quarter_turn, 2.0f, 1.0f, 9.0f);
+  const auto near_point = Project(kExpected, 0, 0, -1), far_point = Project(kExpected, 0, 0, -9);
+  EXPECT_NEAR(near_point[2], 1.0, 1e-6);
+  EXPECT_NEAR(far_point[2], 0.0, 1e-6);
+  // A 90-degree field: the point (1, 1) at distance 1 lies on the top edge,
+  // and x is divided by the aspect ratio.
+  const auto corner = Project(kExpected, 1, 1, -1);
+  EXPECT_NEAR(corner[0], 0.5, 1e-6);
+  EXPECT_NEAR(corner[1], 1.0, 1e-6);
+  const auto m = GetFloats<16>(kExpected);
+  EXPECT_EQ(m[11], -1.0f);  // w = -z: the view looks along -z
+  EXPECT_EQ(m[15], 0.0f);
+}
 
 TEST_F(DrawTransformsTest, TheProjectionIsRebuiltOnlyWhenItsParametersChanged) {
   PutMatrix(kState + offsetof(DrawState, view), kTurnAndMove);
@@ -126,17 +170,6 @@ TEST_F(DrawTransformsTest, TheFrustumPlanesOfANinetyDegreeViewLieAtFortyFiveDegr
     EXPECT_EQ(GetFloats<4>(kState + offsetof(DrawState, viewPlanes) + 16 * i), (std::array<float, 4>{}));
     for (float c : GetFloats<4>(kState + offsetof(DrawState, worldPlanes) + 16 * i)) EXPECT_EQ(c, 0.0f);
   }
-}
-
-TEST_F(DrawTransformsTest, TheWorldMatrixIsCombinedWithTheViewAndMarked) {
-  PutMatrix(kState + offsetof(DrawState, view), kTurnAndMove);
-  const Matrix world = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 6, 7, 1};
-  PutMatrix(kMatrix, world);
-  game::SetDrawWorldMatrix(kState, kMatrix);
-  EXPECT_EQ(At(offsetof(DrawState, model)), world);
-  game::MultiplyMatrix4x4(kExpected, kMatrix, kState + offsetof(DrawState, view));
-  EXPECT_EQ(At(offsetof(DrawState, modelView)), GetFloats<16>(kExpected));
-  EXPECT_EQ(State()->matricesChanged, 1);
 }
 
 TEST_F(DrawTransformsTest, ShadeColourChannelsBecomeTheLowByteOfTheirTruncatedScale) {
