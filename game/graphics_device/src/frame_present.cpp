@@ -13,7 +13,7 @@
 #include "game/graphics_device/target_records.h"
 #include "game/graphics_device/target_set.h"
 #include "game/math/math_data.h"
-#include "game/render_handlers/sprite_states.h"
+#include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/screen_fades.h"
 #include "graphics_internal.h"
 #include "rex/ppc/guest_call.h"

@@ -18,7 +18,9 @@
 #include "game/packages/package_globals.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
@@ -59,6 +61,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
+    {&WriteTextLabelImageData, kLabelNearDistance, kTextLabelImageDataEnd},
+    {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
 };

@@ -8,6 +8,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
+#include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
@@ -76,6 +77,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
+    {kTextLabelsPosition, &rex::HostRoutineAddress<&ConstructTextLabels>},
 };
 
 }  // namespace

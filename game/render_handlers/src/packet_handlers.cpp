@@ -7,8 +7,8 @@
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/render_handlers/screen_primitives.h"
 #include "game/render_handlers/shading_stand_ins.h"
-#include "game/render_handlers/sprite_states.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -29,30 +29,6 @@ void AdvanceAnimationClock(float) {
   NotYet(once, "AdvanceAnimationClock: no animation clock");
 }
 
-void DrawSpriteGroup2(uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup2: nothing drawn");
-}
-void DrawSpriteGroup3(uint32_t, uint32_t, uint32_t, uint32_t, float) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup3: nothing drawn");
-}
-void DrawSpriteGroup4(uint32_t, uint32_t, uint32_t, uint32_t, float) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup4: nothing drawn");
-}
-void DrawSpriteGroup5(uint32_t, uint32_t, uint32_t, uint32_t, float) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup5: nothing drawn");
-}
-void DrawSpriteGroup6(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup6: nothing drawn");
-}
-void DrawSpriteGroup7(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup7: nothing drawn");
-}
 void DrawSpriteGroup8(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
   NotYet(once, "DrawSpriteGroup8: nothing drawn");
@@ -67,10 +43,6 @@ uint32_t DrawSpriteGroupAddress(uint32_t n) {
   return addresses[(n - 1) & 7];
 }
 
-void DrawQuadListCommand(uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawQuadListCommand: nothing drawn");
-}
 void DrawSpriteCommand19(uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
   NotYet(once, "DrawSpriteCommand19: nothing drawn");

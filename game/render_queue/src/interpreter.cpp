@@ -19,6 +19,7 @@
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
+#include "game/render_handlers/screen_primitives.h"
 #include "game/render_handlers/sprite_states.h"
 #include "game/render_handlers/target_clears.h"
 #include "game/render_handlers/texture_packets.h"

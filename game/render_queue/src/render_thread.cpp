@@ -22,6 +22,7 @@
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/primitive_writers.h"
 #include "game/render_queue/queue_sets.h"
+#include "game/render_queue/text_labels.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/texture_registry.h"
 #include "game/support/log.h"
@@ -348,6 +349,7 @@ void RegisterRenderQueueRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCommandQueueRoutines(builder);
   RegisterQueueSetRoutines(builder);
   RegisterPrimitiveWriterRoutines(builder);
+  RegisterTextLabelRoutines(builder);
 }
 
 }  // namespace game

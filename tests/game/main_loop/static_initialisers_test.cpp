@@ -11,6 +11,7 @@
 #include "game/main_loop/static_initialisers.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
+#include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
 #include "guest_test.h"
 
@@ -76,13 +77,16 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kTextureTablePosition), rex::HostRoutineAddress<&game::TextureTableInitialiser>());
   EXPECT_EQ(Slot(game::kTextureRegistryPosition), rex::HostRoutineAddress<&game::ConstructTextureRegistryGlobal>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextureRegistryPosition));
+  EXPECT_EQ(Slot(game::kTextLabelsPosition), rex::HostRoutineAddress<&game::ConstructTextLabels>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kRenderFrameStatisticsPosition));
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextureTablePosition));
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kTextLabelsPosition));
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
-                        position == game::kTextureTablePosition || position == game::kTextureRegistryPosition;
+                        position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
+                        position == game::kTextureRegistryPosition;
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;

@@ -1,6 +1,5 @@
 // The draw services the sprite groups and the frame steps use: texture
-// queries, the sprite groups' begin states, the line strip of screen points
-// and the target clear.
+// queries, the sprite groups' begin states and the target clear.
 #include "console/d3d_resources.h"
 #include "game/graphics_device/device_objects.h"
 #include "game/graphics_device/sprite_groups.h"
@@ -14,7 +13,6 @@ namespace {
 namespace rg = rex::graphics;
 
 constexpr uint32_t kEntries = 0x40000000;
-constexpr uint32_t kPoints = 0x40001000;
 
 class SpriteStatesTest : public vk8test::GraphicsTest {
  protected:
@@ -76,26 +74,19 @@ TEST_F(SpriteStatesTest, BeginStatesBindTheirGroupAndMapTheTargetOntoClipSpace) 
   EXPECT_FLOAT_EQ(720 * sy, -2.0f);
 }
 
-TEST_F(SpriteStatesTest, TheLineStripMapsScreenPointsToClipSpace) {
-  const int16_t points[3][3] = {{0, 0, 0}, {1280, 720, 16384}, {640, 360, -32768}};
-  for (uint32_t i = 0; i < 3; ++i) {
-    for (uint32_t j = 0; j < 3; ++j) WriteBE<int16_t>(kPoints + 6 * i + 2 * j, points[i][j]);
+// Sampler 0's addressing from the first two group words: only 0 clamps.
+TEST_F(SpriteStatesTest, GroupStatesClampSamplerZeroOnlyForAZeroWord) {
+  struct Case {
+    uint32_t wrap_u, wrap_v, address_u, address_v;
+  };
+  const Case cases[] = {{0, 0, 2, 2}, {1, 0, 0, 2}, {0, 0xFFFFFFFF, 2, 0}};
+  for (const Case& c : cases) {
+    const std::size_t mark = Mark();
+    game::BeginSpriteGroupStateA(c.wrap_u, c.wrap_v, 1, 2, 1);
+    using States = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(StatesSince(mark), (States{{SamplerStateKey(0, 0), c.address_u}, {SamplerStateKey(0, 1), c.address_v}}))
+        << c.wrap_u << " " << c.wrap_v;
   }
-  game::DrawSpriteGroup1(kPoints, 3, 0xFFFF0000);
-  game::DrawSpriteGroup1(kPoints, 0, 0xFFFF0000);
-  const auto draws = Recorded<rg::ImmediateDraw>();
-  ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(draws[0].primitive, console::kPrimitiveLineStrip);
-  EXPECT_EQ(draws[0].count, 3u);
-  EXPECT_EQ(draws[0].stride, 16u);
-  const float expected[3][4] = {{-1, 1, 0, 1}, {1, -1, 0.5f, 1}, {0, 0, -1, 1}};
-  for (uint32_t i = 0; i < 3; ++i) {
-    for (uint32_t c = 0; c < 4; ++c) EXPECT_NEAR(DrawnFloat(draws[0], 16 * i + 4 * c), expected[i][c], 1e-6) << i;
-  }
-  EXPECT_EQ(draws[1].count, 0u) << "an empty strip is still one draw";
-  const auto d = rex::GuestRef<console::GraphicsDevice>(device());
-  EXPECT_EQ(float(d->PixelConstants[0][0]), 1.0f) << "red";
-  EXPECT_EQ(float(d->PixelConstants[0][1]), 0.0f);
 }
 
 TEST_F(SpriteStatesTest, TheClearStoresDepthAsTheUnitMinusTheDistance) {

@@ -21,20 +21,12 @@ inline constexpr uint32_t kCurrentPartMaterial = kRenderHandlersDataBlock + 0x00
 
 void AdvanceAnimationClock(float step);
 
-// The 2D primitive handlers of types 6 to 12 and 18, reached through the
-// function table (the host wraps them there): DrawSpriteGroup1 to 8 (1 in
-// sprite_states.h).
-void DrawSpriteGroup2(uint32_t vertices, uint32_t count);
-void DrawSpriteGroup3(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);
-void DrawSpriteGroup4(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);
-void DrawSpriteGroup5(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, float value);
-void DrawSpriteGroup6(uint32_t vertices, uint32_t count, uint32_t colour);
-void DrawSpriteGroup7(uint32_t positions, uint32_t texels, uint32_t count, uint32_t colour, uint32_t texture);
+// The 2D primitive handler of type 18, reached through the function table
+// (the host wraps it there); 1 to 7 are in screen_primitives.h.
 void DrawSpriteGroup8(uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour, uint32_t texture);
 // The guest address of DrawSpriteGroup`n` (1 to 8).
 uint32_t DrawSpriteGroupAddress(uint32_t n);
 
-void DrawQuadListCommand(uint32_t corners, uint32_t colour);
 void DrawSpriteCommand19(uint32_t vertices, uint32_t count, uint32_t colour);
 void DrawSpriteCommand20(uint32_t vertices, uint32_t count);
 void ApplyScatteringTable(uint32_t table);
