@@ -1,9 +1,8 @@
 // Packet handlers of the render side that the command interpreter calls.
 //
-// This build has few of them yet: ExecSetGlobalColourCommand (packet 35) and
-// ExecDrawCommandB (packet 36) are whole;
-// every other routine here does nothing and says so in the log
-// ("[stand-in]") at its first call. The texture packets are in
+// ExecSetGlobalColourCommand (packet 35) and ExecDrawCommandB (packet 36)
+// are whole; every other routine here that does nothing yet says so in the
+// log ("[stand-in]") at its first call. The texture packets are in
 // texture_packets.h, the draw transforms of packets 55 and 56 in
 // draw_transforms.h, packet 54 in draw_params.h. Render thread only.
 #pragma once
