@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/shading_stand_ins.h"

@@ -1,6 +1,5 @@
 #include "game/render_handlers/shading_stand_ins.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "console/d3d.h"
@@ -41,16 +40,6 @@ void SetGlobalColour(uint32_t c) {
   const uint64_t bit = console::ConstantDirtyBit(kGlobalColourRegister);
   device->VertexConstantDirty = device->VertexConstantDirty | bit;
   device->PixelConstantDirty = device->PixelConstantDirty | bit;
-}
-
-void SetLightSlot(uint32_t index, uint32_t record) {
-  auto slot = GuestRef<ImageSlot>(record);
-  Store<uint32_t>(kDrawSlotTextures + 8 * index, slot->textureA);
-  Store<uint32_t>(kDrawSlotTextures + 8 * index + 4, slot->textureB);
-  for (uint32_t k = 0; k < 4; ++k) Store<float>(kDrawSlotVectors + 16 * index + 4 * k, slot->fill[k]);
-  const float one = Load<float>(UnitConstant);
-  Store<float>(kDrawSlotValues + 8 * index, std::fmaf(slot->slotFloat0, 2.0f, -one));
-  Store<float>(kDrawSlotValues + 8 * index + 4, std::fmaf(slot->slotFloat1, 2.0f, -one));
 }
 
 void SetupCullView() {

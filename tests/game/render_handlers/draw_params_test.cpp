@@ -7,7 +7,7 @@
 #include "../render_queue/render_queue_test.h"
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/render_constants.h"
-#include "game/render_handlers/shading_stand_ins.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/render_queue/interpreter.h"
 
 namespace {
@@ -23,7 +23,7 @@ class DrawParamsTest : public vk8test::RenderQueueTest {
     Start();
     Claim(game::kDrawParamBlock, sizeof(DrawParamBlock) + 4);
     Claim(game::kMeshDrawMode, 28 + sizeof(MeshShadeParams));
-    Claim(game::kDrawSlotVectors, 0x240);
+    Claim(game::kDrawSlotVectors, game::kDrawSlotTablesEnd - game::kDrawSlotVectors);
     slot_ = NewQueue();
   }
   void TearDown() override {
