@@ -277,6 +277,42 @@ void TextureDataSeeds() {
 
 }  // namespace
 
+// The race tables target's input: start seed, the 16 settings words, race
+// kind, event key, course key and car key, then a block that serves as the
+// car, course and event table (its records are long enough for all three).
+std::string RaceTablesInput(uint32_t seed, const std::vector<uint32_t>& settings, std::vector<uint32_t> keys) {
+  std::string out;
+  vk8fuzz::PutU32(out, seed);
+  for (std::size_t w = 0; w < 16; ++w) vk8fuzz::PutU32(out, w < settings.size() ? settings[w] : 0);
+  for (uint32_t key : keys) vk8fuzz::PutU32(out, key);
+  vk8test::TableBlockBuilder b(7, 1, 628);
+  b.Column("name", game::kColumnText, 0)
+      .Column("class", game::kColumnInt32, 32)
+      .Column("lock", game::kColumnInt32, 48)
+      .Column("event", game::kColumnInt32, 84)
+      .Column("group", game::kColumnInt32, 112)
+      .Column("key", game::kColumnInt32, 116)
+      .Column("unlock", game::kColumnInt32, 136)
+      .Column("split", game::kColumnInt32, 192)
+      .Column("half", game::kColumnInt16, 58);
+  for (int32_t i = 0; i < 6; ++i) {
+    b.Record({i == 0 ? std::string("car") : "car " + std::to_string(i), 5 + i % 2, i == 3 ? 3 : 0, 40 + i,
+              i % 3 == 0 ? 34 : i, 100 + i, i * 20, 2 + i % 2, -2});
+  }
+  const std::vector<uint8_t> block = b.Build();
+  out.append(reinterpret_cast<const char*>(block.data()), block.size());
+  return out;
+}
+
+void RaceTableSeeds() {
+  //                        pkg  w4  class count  w10 keys       pkgB w24 ruleA ruleB w30 pool w38 mode
+  Seed("race_tables", "drawn", RaceTablesInput(7, {0, 0, 5, 3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0}, {0, 41, 100, 101}));
+  Seed("race_tables", "fixed", RaceTablesInput(9, {0, 0, 5, 3, 0, 1, 1, 0, 0, 0, 8, 0, 0, 0xFFFFFFFD, 0, 0},
+                                               {3, 40, 102, 105}));
+  Seed("race_tables", "list-mode-1", RaceTablesInput(1, {0, 0, 6, 17, 0, 0, 0, 0, 2, 0, 0, 3, 0, 2, 0, 1},
+                                                     {2, 45, 104, 100}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -295,5 +331,6 @@ int main(int argc, char** argv) {
   ClipSeeds();
   PathSeeds();
   TextureDataSeeds();
+  RaceTableSeeds();
   return 0;
 }

@@ -2,12 +2,17 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <utility>
 
+#include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_globals.h"
+#include "game/race/entry_list.h"
+#include "game/race/race_records.h"
 #include "package_encoder.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
@@ -36,6 +41,34 @@ std::string AchievementDefinitions() {
   return Bytes(table.Build());
 }
 
+// The event table (type 6): event keys 1 to 4 at +84, each event's course
+// number at +16 and record class plus one at +20.
+std::string EventTable() {
+  TableBlockBuilder table(game::kEventTableType, 1, game::kEventRecordStride);
+  table.Column("event", game::kColumnInt32, 84)
+      .Column("course", game::kColumnInt32, 16)
+      .Column("class", game::kColumnInt32, 20);
+  for (int32_t n = 1; n <= 4; ++n) table.Record({n, n - 1, n % 5 + 1});
+  return Bytes(table.Build());
+}
+
+// The car table (type 7): six cars of two classes (+32) in three groups
+// (+112), keyed by +116, with their package name at +0; the last is locked
+// until unlock word 1 is set.
+std::string CarTable() {
+  TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
+  table.Column("name", game::kColumnText, 0)
+      .Column("class", game::kColumnInt32, 32)
+      .Column("lock", game::kColumnInt32, 48)
+      .Column("group", game::kColumnInt32, 112)
+      .Column("key", game::kColumnInt32, 116)
+      .Column("unlock", game::kColumnInt32, 136);
+  for (int32_t n = 0; n < 6; ++n) {
+    table.Record({"car" + std::to_string(n), n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
+  }
+  return Bytes(table.Build());
+}
+
 // A table of the given type with one named record.
 std::string SmallTable(uint8_t type) {
   return Bytes(TableBlockBuilder(type, 1, 8)
@@ -50,7 +83,13 @@ ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
     const uint8_t type = uint8_t(t);
-    tables.members.push_back({Name(game::kDataTableMembers[t]), type == 8 ? AchievementDefinitions() : SmallTable(type)});
+    // Type 8 holds the achievement definitions, so the course table, which
+    // the race code reads under the same type, is left out.
+    std::string block = type == game::kAchievementTableType ? AchievementDefinitions()
+                        : type == game::kEventTableType     ? EventTable()
+                        : type == game::kCarTableType       ? CarTable()
+                                                            : SmallTable(type);
+    tables.members.push_back({Name(game::kDataTableMembers[t]), std::move(block)});
   }
   return tables;
 }

@@ -5,13 +5,22 @@
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/race_car.h"
+#include "game/race/race_manager.h"
 
 namespace game {
 
 namespace {
 
-// No player operation is built yet: the table is the RaceCar's.
-const CarClassSlots& PlayerCarClassSlots() { return RaceCarClassSlots(); }
+// The RaceCar's table with the player's deleting destructor, through which
+// the race's player array is deleted (flag bit 2: the array).
+const CarClassSlots& PlayerCarClassSlots() {
+  static const CarClassSlots slots = [] {
+    CarClassSlots s = RaceCarClassSlots();
+    s[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeletePlayerCars>();
+    return s;
+  }();
+  return slots;
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "car_internal.h"
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/race/race_manager.h"
 
 namespace game {
 
@@ -28,6 +29,8 @@ constexpr CarClassSlots MakeRaceCarSlots() {
 
 constexpr CarClassSlots MakeOpponentCarSlots() {
   CarClassSlots slots = MakeRaceCarSlots();
+  // The race's opponent array is deleted through it (flag bit 2: the array).
+  slots[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeleteOpponentCars>();
   slots[CarSlotIndex(kCarSlotOpponentStepThenFinish)] = MakeClassSlot<&RunOpponentStepThenFinish>();
   return slots;
 }

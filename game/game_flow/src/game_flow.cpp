@@ -3,6 +3,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/packages/package_loader.h"
+#include "game/packages/package_objects.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
@@ -43,6 +44,15 @@ uint32_t RegionTextObject() { return FlowObjectAddress(kRegionText); }
 uint32_t RegionTextTable() { return FlowObjectAddress(kRegionTextTable); }
 uint32_t FlowRecord() { return FlowObjectAddress(kFlowRecord); }
 uint32_t FlowTextTable() { return FlowObjectAddress(kFlowTextTable); }
+
+uint32_t GameStateOnlineManagerWord() {
+  static const uint32_t word = rex::memory::AllocateGuestData(4);
+  return word;
+}
+
+void LookupFlowTextEntry(uint32_t, uint32_t name) {
+  if (name != 0) RequestPackage(name);
+}
 
 void StartFlowManager(uint32_t) { LogStandInCall("Flow root", "start"); }
 void UpdateFlowManager(uint32_t) {}

@@ -16,6 +16,7 @@
 #include "game/math/math_data.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
+#include "game/race/race_data.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/screen_primitives.h"
@@ -39,7 +40,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
-    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable,
 };
 
@@ -65,6 +66,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
+    {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/packages/package_loader.h"
+#include "game/race/race_data.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/game_flow/game_flow.h"
@@ -31,6 +32,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCourseRoutines(builder);
   RegisterCarDynamicsRoutines(builder);
   RegisterCarClassesRoutines(builder);
+  RegisterRaceRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);

@@ -26,7 +26,8 @@ namespace game {
 // (car_classes/player_car.h). A derived table is its base's slots with its
 // own overrides (car_class_tables.h). The slots, by byte offset, with the
 // routine each of our tables holds there:
-inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor (object, flags): DeleteCarBase
+inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor (object, flags): DeleteCarBase; the
+                                                          // PlayerCar and OpponentCar ones also delete arrays
 inline constexpr uint32_t kCarSlotPlayerStep = 0x08;      // player cars, after their controls
 inline constexpr uint32_t kCarSlotPhysicsFirst = 0x0C;    // eight physics phases, +0x0C .. +0x28
 inline constexpr int32_t kCarPhysicsPhases = 8;

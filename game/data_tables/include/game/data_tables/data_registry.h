@@ -34,13 +34,23 @@ static_assert(offsetof(DataRegistry, typeSlots) == 0x282E0);
 static_assert(offsetof(DataRegistry, viewsInUse) == 0x28310);
 static_assert(sizeof(DataRegistry) == 0x28314);
 
-// Table types that other subsystems take from the registry.
+// Table types that other subsystems take from the registry. The race code
+// reads the event, car and course tables from slots 6, 7 and 8; the
+// achievement definitions are filed under type 8 as well, so a game folder
+// can hold only one of the course table and the achievement definitions.
+inline constexpr uint32_t kEventTableType = 6;
+inline constexpr uint32_t kCarTableType = 7;
+inline constexpr uint32_t kCourseTableType = 8;
 inline constexpr uint32_t kAchievementTableType = 8;
 
 // Address of the head view of a table type's chain in a registry.
 inline constexpr uint32_t RegistryTypeSlot(uint32_t registry, uint32_t type) {
   return registry + uint32_t(offsetof(DataRegistry, typeSlots)) + 4 * type;
 }
+
+static_assert(RegistryTypeSlot(0, kEventTableType) == 0x282F8);
+static_assert(RegistryTypeSlot(0, kCarTableType) == 0x282FC);
+static_assert(RegistryTypeSlot(0, kCourseTableType) == 0x28300);
 
 // Class tables, every view reset, then ClearDataRegistry. Returns the
 // registry.

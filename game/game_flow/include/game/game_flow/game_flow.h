@@ -49,6 +49,15 @@ void UnloadFlowTextTablesA(uint32_t object);
 void UnloadFlowTextTablesB(uint32_t object);
 void UnloadFlowTextTablesC(uint32_t object);
 
+// The game-state word +0x37698: the address of the OnlineManager (0: none).
+// The game-state object is not laid out in this build, so the word is one of
+// its own.
+uint32_t GameStateOnlineManagerWord();
+
+// Requests the package named by the text at `name` (RequestPackage) when
+// `name` is not 0; `object` is not read.
+void LookupFlowTextEntry(uint32_t object, uint32_t name);
+
 // Writes the FlowManager class table and the object's class pointer.
 void WriteGameFlowData();
 void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder);

@@ -8,12 +8,25 @@
 
 namespace game {
 
-// Its fields belong to the race set-up; the car code copies it whole.
+// Its fields belong to the race set-up; the car code copies it whole. Word
+// +0 is the address of the car's first package name (0: an empty entry),
+// +16 of its second.
 struct CarEntryRecord {
   be<uint32_t> words[35];
 };
 static_assert(sizeof(CarEntryRecord) == 140);
 
+// Byte offsets of the entry's words that the race code reads.
+inline constexpr uint32_t kEntryPackageName = 0;
+inline constexpr uint32_t kEntrySecondPackageName = 16;
+inline constexpr uint32_t kEntryClassKey = 32;
+inline constexpr uint32_t kEntryLockKind = 92;
+inline constexpr uint32_t kEntryGroup = 100;
+inline constexpr uint32_t kEntryCarKey = 104;
+
+// Fills an entry from a car table record (record +0..+40 to entry +0..+40,
+// then the words and the final byte the entry takes from further on).
+void CopyEntryRecord(uint32_t entry, uint32_t carRecord);
 // Zeroes the entry words +0 to +12, +20 to +40, +48 to +64 and +108 to
 // +116; the other words keep their values.
 void ClearEntryRecord(uint32_t entry);

@@ -19,4 +19,11 @@ static_assert(kProgressBlock + kProgressBlockSize <= kSaveDataBlock + kOwnDataBl
 inline constexpr uint32_t kPlayTimeSecondsOffset = 1212;
 inline constexpr uint32_t kPlayTimeSeconds = kProgressBlock + kPlayTimeSecondsOffset;
 
+// The car unlock words: a car record's unlock index selects one (0: the car
+// is locked).
+inline constexpr uint32_t kCarUnlockWordsOffset = 7616;
+inline constexpr uint32_t kCarUnlockWordCount = 50;
+inline constexpr uint32_t kCarUnlockWords = kProgressBlock + kCarUnlockWordsOffset;
+static_assert(kCarUnlockWordsOffset + 4 * kCarUnlockWordCount <= kProgressBlockSize);
+
 }  // namespace game

@@ -1,0 +1,69 @@
+// The race code's guest data: the race entry list and the working arrays of
+// its build in the race's block of our data area; the class tables, phase
+// tables, constants and texts in the race's block of the image's data.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/data_area.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+// ---- Our data area -------------------------------------------------------------
+inline constexpr uint32_t kRaceDataBase = kRaceDataBlock;
+inline constexpr uint32_t kRaceEntryListAddress = kRaceDataBase + 0x0000;  // the one RaceEntryList
+// Working arrays of BuildRaceEntries (main thread only).
+inline constexpr uint32_t kEntryBuildArea = kRaceDataBase + 0x1000;
+// The package name RequestRacePackage builds.
+inline constexpr uint32_t kRacePackageName = kRaceDataBase + 0x3000;
+inline constexpr uint32_t kRacePackageNameCapacity = 64;
+inline constexpr uint32_t kRaceDataEnd = kRacePackageName + kRacePackageNameCapacity;
+static_assert(kRaceDataEnd <= kRaceDataBase + kOwnDataBlockSize);
+
+// ---- Image data ------------------------------------------------------------------
+// Class tables of the race controller (base: slot 0; A to D: slots 0 to 2)
+// and of RaceView (slot 0).
+inline constexpr uint32_t kRaceControllerClassTable = kRaceImageData + 0x000;
+inline constexpr uint32_t kRaceControllerClassTableA = kRaceImageData + 0x010;
+inline constexpr uint32_t kRaceControllerClassTableB = kRaceImageData + 0x020;
+inline constexpr uint32_t kRaceControllerClassTableC = kRaceImageData + 0x030;
+inline constexpr uint32_t kRaceControllerClassTableD = kRaceImageData + 0x040;
+inline constexpr uint32_t kRaceViewClassTable = kRaceImageData + 0x050;
+// The phase tables of classes A to D, one after the other.
+inline constexpr int32_t kPhaseTableEntriesA = 22;
+inline constexpr int32_t kPhaseTableEntriesB = 21;
+inline constexpr int32_t kPhaseTableEntriesC = 20;
+inline constexpr int32_t kPhaseTableEntriesD = 20;
+inline constexpr uint32_t kRacePhaseTableA = kRaceImageData + 0x060;
+inline constexpr uint32_t kRacePhaseTableB = kRacePhaseTableA + 4 * kPhaseTableEntriesA;
+inline constexpr uint32_t kRacePhaseTableC = kRacePhaseTableB + 4 * kPhaseTableEntriesB;
+inline constexpr uint32_t kRacePhaseTableD = kRacePhaseTableC + 4 * kPhaseTableEntriesC;
+inline constexpr uint32_t kRaceRoutineTablesEnd = kRacePhaseTableD + 4 * kPhaseTableEntriesD;
+// Constants and texts.
+inline constexpr uint32_t kRaceConstants = kRaceImageData + 0x200;
+inline constexpr uint32_t kRandomFractionScale = kRaceConstants + 0x0;  // float: seed >> 8 into [0, 1)
+inline constexpr uint32_t kOnlinePositionScale = kRaceConstants + 0x4;  // float
+inline constexpr uint32_t kRaceTextCapacity = 32;
+inline constexpr uint32_t kCourseKeyColumnName = kRaceConstants + 0x20;  // also the car table's
+inline constexpr uint32_t kEventKeyColumnName = kCourseKeyColumnName + kRaceTextCapacity;
+inline constexpr uint32_t kRacePackageFormatA = kEventKeyColumnName + kRaceTextCapacity;  // list mode 1
+inline constexpr uint32_t kRacePackageFormatB = kRacePackageFormatA + kRaceTextCapacity;  // list mode 0
+inline constexpr uint32_t kRaceImageDataEnd = kRacePackageFormatB + kRaceTextCapacity;
+static_assert(kRaceRoutineTablesEnd <= kRaceConstants);
+static_assert(kRaceImageDataEnd <= kRaceImageData + kImageDataBlockSize);
+
+// The class and phase tables (our routine addresses); always written.
+void WriteRaceClassTables();
+// The race globals of our data area as the program starts: the race entry
+// list with every entry empty. Written with the tables, before any game code
+// runs.
+void WriteRaceGlobals();
+// Stand-ins for the image's constants and texts.
+void WriteRaceImageData();
+void RegisterRaceRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,209 @@
+// The race set-up record and the records it carries from the game's data
+// tables (the event record, the course record and the players' car
+// entries), and the record times of the player's progress.
+//
+// Working records widen the bytes (zero-extended) and 16-bit fields
+// (sign-extended) of a table record to 32-bit words; floats are copied as
+// they stand. A table whose stride is shorter than the fields read is
+// refused with a log line; a key that finds no record leaves the working
+// record as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/race/entry_record.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+// The event record (64 bytes): fifteen words of the event table record and
+// the race kind.
+struct EventRecord {
+  be<uint32_t> word00;
+  be<int32_t> recordClass;   // record class plus one
+  be<uint32_t> word08;
+  be<int32_t> gridSelector;  // grid table of the race start, opponent count of a class
+  be<uint32_t> word10;
+  be<uint32_t> word14;
+  be<uint32_t> word18;
+  be<uint32_t> word1C;
+  be<int32_t> courseNumber;
+  be<uint32_t> word24;
+  be<uint32_t> word28;
+  be<int32_t> startFlag;
+  be<uint32_t> word30;
+  be<uint32_t> word34;
+  be<int32_t> eventKey;
+  be<uint32_t> raceKind;     // set by the game flow; chooses the controller class
+};
+static_assert(sizeof(EventRecord) == 64);
+static_assert(offsetof(EventRecord, recordClass) == 4);
+static_assert(offsetof(EventRecord, gridSelector) == 12);
+static_assert(offsetof(EventRecord, courseNumber) == 32);
+static_assert(offsetof(EventRecord, startFlag) == 44);
+static_assert(offsetof(EventRecord, eventKey) == 56);
+static_assert(offsetof(EventRecord, raceKind) == 60);
+
+// A start pair: start distance and second start value.
+struct CoursePair {
+  be<float> a;
+  be<float> b;
+};
+static_assert(sizeof(CoursePair) == 8);
+
+inline constexpr int32_t kCoursePairTable0Count = 21;
+inline constexpr int32_t kCoursePairTable1Count = 2;
+inline constexpr int32_t kCoursePairTable2Count = 4;
+inline constexpr int32_t kCourseAltPairCount = 21;
+
+// The course record (684 bytes).
+struct CourseRecord {
+  be<uint32_t> head[10];          // +0..+36; +16 is handed on to the race mode
+  be<int32_t> splitCount;         // 2 or 3; shapes the default record times
+  be<uint32_t> word2C;            // copied into the course data by the class set-ups
+  be<uint32_t> word30;
+  CoursePair pairTable0[kCoursePairTable0Count];  // start pairs by driver index, grid table 0
+  CoursePair pairTable1[kCoursePairTable1Count];  // grid table 1
+  CoursePair pairTable2[kCoursePairTable2Count];  // grid table 2
+  CoursePair pair3;
+  CoursePair altPairs[kCourseAltPairCount];       // start pairs of the online race
+  CoursePair kind3Pairs[3];       // player cars 0, 1 and 2 of race kind 3
+  uint8_t kind3Tail[12];          // player car 3 of race kind 3 and four more bytes
+  be<uint32_t> parameters[50];    // the cars' course parameters (+480 on)
+  be<int32_t> courseKey;
+};
+static_assert(sizeof(CourseRecord) == 684);
+static_assert(offsetof(CourseRecord, splitCount) == 40);
+static_assert(offsetof(CourseRecord, pairTable0) == 52);
+static_assert(offsetof(CourseRecord, pairTable1) == 220);
+static_assert(offsetof(CourseRecord, pairTable2) == 236);
+static_assert(offsetof(CourseRecord, pair3) == 268);
+static_assert(offsetof(CourseRecord, altPairs) == 276);
+static_assert(offsetof(CourseRecord, kind3Pairs) == 444);
+static_assert(offsetof(CourseRecord, kind3Tail) == 468);
+static_assert(offsetof(CourseRecord, parameters) == 480);
+static_assert(offsetof(CourseRecord, courseKey) == 680);
+
+inline constexpr int kRaceSetupPlayers = 4;
+inline constexpr int kRaceSetupOpponents = 16;
+inline constexpr uint32_t kStyleBlockSize = 48;
+inline constexpr int kTargetTimes = 9;
+
+// The race set-up record inside the game-state object: what the game flow
+// and the front end prepare for a race and the race controller reads.
+struct RaceSetup {
+  be<int32_t> seed;
+  uint8_t unused004[12];
+  be<int32_t> presentation;       // 0 the ordinary race
+  uint8_t unused014[4];
+  be<int32_t> controllingSlot;    // class A's special presentation
+  CarEntryRecord players[kRaceSetupPlayers];
+  be<int32_t> playerDriverIndex[kRaceSetupPlayers];
+  uint8_t unused25C[48];
+  CarEntryRecord opponents[kRaceSetupOpponents];
+  be<int32_t> opponentDriverIndex[kRaceSetupOpponents];
+  uint8_t unused0B8C[0xFD0 - 0xB8C];
+  uint8_t opponentStyles[kRaceSetupOpponents][kStyleBlockSize];
+  uint8_t unused12D0[0x12D8 - 0x12D0];
+  EventRecord event;
+  CourseRecord course;            // its course key (+5568) is the course index of the record times
+  uint8_t unused15C4[0x15EC - 0x15C4];
+  be<uint32_t> bestTimeA;
+  be<uint32_t> bestTimeB;
+  uint8_t unused15F4[4];
+  be<uint32_t> targetTimes[kTargetTimes];
+  uint8_t unused161C[0x1810 - 0x161C];
+  be<int32_t> viewCount;          // class A's views on screen
+  uint8_t unused1814[8];
+  be<int32_t> menuSwitch;
+  uint8_t unused1820[4];
+  be<int32_t> secondPlayer;       // second player present (race kind 2)
+  be<uint32_t> overlay;           // the race's overlay element
+  be<uint32_t> menu;              // the race's in-race menu
+};
+static_assert(offsetof(RaceSetup, presentation) == 16);
+static_assert(offsetof(RaceSetup, controllingSlot) == 24);
+static_assert(offsetof(RaceSetup, players) == 28);
+static_assert(offsetof(RaceSetup, players[1]) == 168);
+static_assert(offsetof(RaceSetup, playerDriverIndex) == 588);
+static_assert(offsetof(RaceSetup, opponents) == 652);
+static_assert(offsetof(RaceSetup, opponentDriverIndex) == 2892);
+static_assert(offsetof(RaceSetup, opponentStyles) == 4048);
+static_assert(offsetof(RaceSetup, event) == 4824);
+static_assert(offsetof(RaceSetup, event.raceKind) == 4884);
+static_assert(offsetof(RaceSetup, course) == 4888);
+static_assert(offsetof(RaceSetup, course.courseKey) == 5568);
+static_assert(offsetof(RaceSetup, bestTimeA) == 5612);
+static_assert(offsetof(RaceSetup, bestTimeB) == 5616);
+static_assert(offsetof(RaceSetup, targetTimes) == 5624);
+static_assert(offsetof(RaceSetup, viewCount) == 6160);
+static_assert(offsetof(RaceSetup, menuSwitch) == 6172);
+static_assert(offsetof(RaceSetup, secondPlayer) == 6180);
+static_assert(offsetof(RaceSetup, overlay) == 6184);
+static_assert(offsetof(RaceSetup, menu) == 6188);
+static_assert(sizeof(RaceSetup) == 6192);
+
+// The record times of the player's progress: for course 0..29 and class
+// 0..4 (q = course x 5 + class) two best times and nine target times (three
+// groups of three splits, 0 = no split), in thirds of a millisecond.
+inline constexpr int kRecordCourses = 30;
+inline constexpr int kRecordClasses = 5;
+inline constexpr int kRecordPairs = kRecordCourses * kRecordClasses;
+struct RecordTimesBlock {
+  be<uint32_t> bestA[kRecordPairs];
+  be<uint32_t> bestB[kRecordPairs];
+  be<uint32_t> targets[kRecordPairs][kTargetTimes];
+};
+static_assert(offsetof(RecordTimesBlock, bestB) == 600);
+static_assert(offsetof(RecordTimesBlock, targets) == 1200);
+static_assert(sizeof(RecordTimesBlock) == 6600);
+
+// Its companion: two tables with the same index and six words.
+struct RecordExtrasBlock {
+  be<uint32_t> tableA[kRecordPairs];
+  be<uint32_t> tableB[kRecordPairs];
+  be<uint32_t> words[6];
+};
+static_assert(offsetof(RecordExtrasBlock, tableB) == 600);
+static_assert(offsetof(RecordExtrasBlock, words) == 1200);
+static_assert(sizeof(RecordExtrasBlock) == 1224);
+
+// The progress keeps the extras right after the times.
+inline constexpr uint32_t kRecordExtrasOffset = sizeof(RecordTimesBlock);
+
+// Record strides the readers need: the last field read ends there.
+inline constexpr uint32_t kEventRecordStride = 88;
+inline constexpr uint32_t kCourseRecordStride = 628;
+inline constexpr uint32_t kCarRecordStride = 181;
+
+// The head of a registry table (its first record block), or 0 when the table
+// is not loaded or a block of it has records shorter than `stride`; either
+// is logged with the table's name.
+uint32_t ReadableTable(uint32_t type, uint32_t stride, const char* name);
+
+// Refreshes the set-up's event, course and first two car entries from the
+// data tables.
+void SetupRaceEntriesFromRecords(uint32_t setup);
+void LoadEventRecord(uint32_t event, uint32_t record);
+// Returns the course key.
+int32_t LoadCourseRecord(uint32_t course, uint32_t record);
+
+// Float a (first) or b (second) of pair `index` of pair table `table` (0, 1,
+// 2 or 3, whose single pair ignores the index); any other table gives the
+// zero reference. Index limits: 21, 2 and 4 for tables 0, 1 and 2.
+float GetCourseValueA(uint32_t courseRecord, int32_t index, int32_t table);
+float GetCourseValueB(uint32_t courseRecord, int32_t index, int32_t table);
+// The same of the online race's pair table; index below 21.
+float GetCourseAltValueA(uint32_t courseRecord, int32_t index);
+float GetCourseAltValueB(uint32_t courseRecord, int32_t index);
+
+// The default best and target times of every course and class, then
+// ClearRecordExtras on the extras that follow the block.
+void ResetRecordTimes(uint32_t block);
+void ClearRecordExtras(uint32_t block);
+// Words +0..+56, and words +0..+24.
+void ClearRecordBlockB(uint32_t address);
+void ClearRecordBlockA(uint32_t address);
+
+}  // namespace game

@@ -1,0 +1,89 @@
+// The race code's image data: class tables, phase tables, constants and
+// texts, and its routines in the function table.
+
+#include "game/race/race_data.h"
+
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "game/race/entry_list.h"
+#include "game/race/race_controller.h"
+#include "game/support/class_table.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+namespace {
+
+constexpr ClassSlot kBaseSlots[] = {MakeClassSlot<&DeleteRaceController>()};
+constexpr ClassSlot kSlotsA[] = {MakeClassSlot<&DeleteRaceControllerA>(), MakeClassSlot<&SetupRaceControllerA>(),
+                                 MakeClassSlot<&UpdateRaceControllerA>()};
+constexpr ClassSlot kSlotsB[] = {MakeClassSlot<&DeleteRaceControllerB>(), MakeClassSlot<&SetupRaceControllerB>(),
+                                 MakeClassSlot<&UpdateRaceControllerB>()};
+constexpr ClassSlot kSlotsC[] = {MakeClassSlot<&DeleteRaceControllerC>(), MakeClassSlot<&SetupRaceControllerC>(),
+                                 MakeClassSlot<&UpdateRaceControllerC>()};
+constexpr ClassSlot kSlotsD[] = {MakeClassSlot<&DeleteRaceControllerD>(), MakeClassSlot<&SetupRaceControllerD>(),
+                                 MakeClassSlot<&UpdateRaceControllerD>()};
+constexpr ClassSlot kViewSlots[] = {MakeClassSlot<&DeleteRaceViews>()};
+
+// The phase tables. Phase 0 ends the race (the racing frames go there when
+// the race mode reports the end); the start phases lead to an intro frame,
+// which moves on by one, or straight to a racing frame:
+//   A: 1 intro -> 2 split views; 3 intro -> 4 two views (special
+//      presentation); 0 when the special presentation has no controlling
+//      player.
+//   B, D: 1 intro -> 2 one view; 2 (special presentation).
+//   C: 2 one view; 1 intro before it.
+constexpr ClassSlot kNoStep = MakeClassSlot<&RunRaceFrameNoStep>();
+constexpr ClassSlot kOneView = MakeClassSlot<&RunRaceFrameOneView>();
+constexpr ClassSlot kPhasesA[] = {MakeClassSlot<&FinishRaceA>(), kNoStep, MakeClassSlot<&RunRaceFrameSplitViews>(),
+                                  kNoStep, MakeClassSlot<&RunRaceFrameTwoViews>()};
+constexpr ClassSlot kPhasesB[] = {MakeClassSlot<&FinishRaceB>(), kNoStep, kOneView};
+constexpr ClassSlot kPhasesC[] = {MakeClassSlot<&FinishRaceC>(), kNoStep, kOneView};
+constexpr ClassSlot kPhasesD[] = {MakeClassSlot<&FinishRaceB>(), kNoStep, kOneView};
+
+struct TableAt {
+  uint32_t address;
+  std::span<const ClassSlot> slots;
+  int32_t entries;  // words the table holds; those after its slots are 0
+};
+const TableAt kTables[] = {
+    {kRaceControllerClassTable, kBaseSlots, 1}, {kRaceControllerClassTableA, kSlotsA, 3},
+    {kRaceControllerClassTableB, kSlotsB, 3},   {kRaceControllerClassTableC, kSlotsC, 3},
+    {kRaceControllerClassTableD, kSlotsD, 3},   {kRaceViewClassTable, kViewSlots, 1},
+    {kRacePhaseTableA, kPhasesA, kPhaseTableEntriesA}, {kRacePhaseTableB, kPhasesB, kPhaseTableEntriesB},
+    {kRacePhaseTableC, kPhasesC, kPhaseTableEntriesC}, {kRacePhaseTableD, kPhasesD, kPhaseTableEntriesD},
+};
+
+void WriteText(uint32_t address, std::string_view text) {
+  std::memset(GuestToHost(address), 0, kRaceTextCapacity);
+  std::memcpy(GuestToHost(address), text.data(), text.size());
+}
+
+}  // namespace
+
+void WriteRaceClassTables() {
+  for (const TableAt& t : kTables) {
+    std::memset(GuestToHost(t.address), 0, 4 * uint32_t(t.entries));
+    WriteClassTable(t.address, t.slots);
+  }
+}
+
+void WriteRaceGlobals() { ClearRaceEntryList(kRaceEntryList); }
+
+void WriteRaceImageData() {
+  // 2^-24: every 24-bit value maps below 1.
+  Store<float>(kRandomFractionScale, 1.0f / 16777216.0f);
+  Store<float>(kOnlinePositionScale, 1.0f);
+  WriteText(kCourseKeyColumnName, "key");
+  WriteText(kEventKeyColumnName, "event");
+  WriteText(kRacePackageFormatA, "race%02d_%02d");
+  WriteText(kRacePackageFormatB, "race%02d");
+}
+
+void RegisterRaceRoutines(rex::FunctionTableBuilder& builder) {
+  for (const TableAt& t : kTables) RegisterClassTable(builder, t.slots);
+}
+
+}  // namespace game

@@ -1,0 +1,32 @@
+// What the race controller uses of the race modes: the race-mode object's
+// class slots and result words, and the global race state's result words.
+// The race modes themselves are not built yet: nothing sets the race-state
+// pointer, and a race-mode object is reached only through its class table.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Slots of a race-mode object's class table.
+enum RaceModeSlot : uint32_t {
+  kRaceModeDeleteSlot = 0,  // deleting destructor (object, flags): bit 1 frees
+  kRaceModeStepSlot = 1,    // race step: 0 while the race goes on, else its report
+  kRaceModeLateStepSlot = 2,
+  kRaceModeEndSlot = 3,     // end-of-race step
+  kRaceModeEarlyStepSlot = 4,
+};
+
+// Words of a race-mode object.
+inline constexpr uint32_t kRaceModeResultOffset = 764;
+inline constexpr uint32_t kRaceModeSlotResultOffset = 768;  // the class-A controlling slot after the race
+
+// Result words of the race state.
+inline constexpr uint32_t kRaceStateResultAOffset = 812;
+inline constexpr uint32_t kRaceStateResultBOffset = 816;
+
+// The address of the global race-state pointer word (0 while no race state
+// is set).
+uint32_t RaceStatePointer();
+
+}  // namespace game
