@@ -24,6 +24,7 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();
   slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
   slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
+  slots[CarSlotIndex(kCarSlotPostStep)] = MakeClassSlot<&UpdateCarSpeedAndProgress>();
   return slots;
 }
 
@@ -132,6 +133,64 @@ void WriteCarDynamicsConstants() {
   k.edgeMargin = 1.0f;
   k.lowerLateralBound = -1.0f;
   k.levelScale = 0.25f;
+
+  // The power unit. Engine speeds are fractions of the speed scale (one at
+  // reset); the engine rate counts a hundred to a unit of engine speed; a
+  // step is a sixtieth of a second.
+  k.driveThreshold = 0.1f;
+  k.brakeScale = 0.5f;
+  k.brakeShapingFactor = 0.5f;
+  k.brakeSpeedFactor = 0.25f;
+  k.matchBand = 0.5f;
+  k.couplingFlipLevel = 0.5f;
+  k.coursePointScale = 4.0f;  // the body scale
+  k.flipBand = 1.5f;
+  k.wheelTorqueScale = 0.01f;
+  k.clutchThreshold = 0.5f;
+  k.freeSpinInertia = 1.0f;
+  k.couplingScale = 0.9f;
+  k.couplingStiffness = 8.0f;
+  k.gridInertiaPositive = 0.5f;
+  k.gridInertiaOther = 0.25f;
+  k.speedToRate = 100.0f;
+  k.rateToSpeed = 0.01f;
+  k.stepTime = 1.0f / 60.0f;
+  k.mismatchScale = 1.0f;
+  k.wheelSpeedScale = 4.0f;
+  k.holdCap = 30.0f;
+  k.notchDeficitScale = 0.05f;
+  k.negativeLoadScale = 0.5f;
+  k.throttleNotchScale = 1.0f / 7.0f;
+  k.negativeHoldSlope = 0.125f;
+  k.loadMix = 0.25f;
+  k.filterStiffness = 0.5f;
+  // Twenty samples cover the speed scale.
+  k.sampleSpacing = 0.05f;
+  k.inverseSpacing = 20.0f;
+  k.overrunThrottle = 0.05f;
+  k.overrunMargin = 0.1f;
+  k.overrunTrigger = 0.02f;
+  k.throttleRampStep = 0.05f;
+  k.upShiftMismatchLevel = -1.0f;
+  k.upShiftMatchLevel = -2.0f;
+  k.launchMargin = 0.25f;
+  k.rampWindow = 0.25f;
+  k.rampTimeScale = 1.0f;
+  k.launchSpeedScale = 0.25f;
+  k.steeringLimit = 0.5f;
+  k.negativeSteeringLimit = -0.5f;
+  k.positiveErrorGain = 100.0f;
+  k.negativeErrorGain = -100.0f;  // steers the other way
+  k.coastSpeed = 3.0f;
+  k.brakeSpeed = 4.0f;
+  k.creepSpeed = 2.0f;
+  k.brakeOffset = 4.0f;
+  k.creepOffset = 0.5f;
+  k.secondSpeedScale = 3.6f;
+  k.controlScale = 1.0f / 7.0f;
+  k.contactThreshold = 0.5f;
+  k.velocityScale = 0.25f;
+  k.turnScale = 1.0f;
 
   *CarSeedFlag = 1;
 }

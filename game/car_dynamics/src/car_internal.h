@@ -28,6 +28,39 @@ inline const CarSpec& SpecOf(const RaceCar& c) { return GuestRef<CarSpecEntry>(c
 // Word +4 of the spec record the body is bound to (the drive flags).
 inline int32_t DriveFlagsOf(const RaceCar& c) { return Load<int32_t>(c.body.spec + 4); }
 
+// Axis-order code of the car's angle triples.
+inline constexpr int32_t kCarAngleOrder = 4;
+// Progress units per course point.
+inline constexpr int32_t kProgressPerPoint = 102;
+
+// ---- The power unit's block ----
+inline constexpr int32_t kCurveSamples = 20;     // samples 1 to 20; sample 0 is never read
+inline constexpr int32_t kGearRatios = 8;        // the ratio table
+inline constexpr int32_t kShiftPointGears = 7;   // up-shift speeds of gears 0 to 6
+inline constexpr int32_t kMaximumNotch = 7;
+
+inline const PowerBlock& BlockOf(const PowerUnit& p) { return *GuestRef<PowerBlock>(p.block); }
+// The ratio of a gear index, read inside the ratio table.
+inline float GearRatio(const PowerBlock& s, int32_t gear) {
+  return s.gearRatios[gear < 0 ? 0 : (gear >= kGearRatios ? kGearRatios - 1 : gear)];
+}
+// The float at block +0x90 + 4 x gear: the up-shift speed of gears 0 to 6;
+// the gearbox also reads gears 7 and 8 there (the down-shift speed and the
+// word after it). Any other index is read as the nearest of these.
+inline float UpShiftSpeed(const PowerUnit& p, int32_t gear) {
+  const int32_t g = gear < 0 ? 0 : (gear > kGearRatios ? kGearRatios : gear);
+  return Load<float>(p.block + uint32_t(offsetof(PowerBlock, upShiftSpeeds)) + 4 * uint32_t(g));
+}
+inline uint32_t PowerUnitOf(uint32_t car) { return VK8_CAR_FIELD(car, powerUnit); }
+
+// The car's pose in the course frame from its body: the position (the body
+// position less R, y and z negated, times the course scale) and the
+// orientation quaternion of (-pitch, heading, roll).
+void StoreCoursePose(uint32_t car);
+// The wheel height values +0x1648..+0x1654 from wheel set A (records 0 and 1,
+// 2 and 3 change places).
+void StoreWheelHeights(RaceCar& c);
+
 // A 3 x 3 row matrix to the identity; the fourth word of each row untouched.
 inline void SetIdentity(RowMatrix3& m, float zero, float unit) {
   for (int r = 0; r < 3; ++r) {

@@ -17,9 +17,6 @@ using namespace car_internal;
 
 namespace {
 
-// Progress units per course point.
-constexpr int32_t kProgressPerPoint = 102;
-
 struct Wheel {
   float lateral, height, axle;
 };
@@ -181,10 +178,7 @@ void PlaceCarOnCourse(uint32_t car) {
   wr[3].springRate = wr[2].springRate;
 
   // 14. Wheel height values (records 0 and 1, 2 and 3 change places).
-  static constexpr int kHeightOf[4] = {1, 0, 3, 2};
-  for (int n = 0; n < 4; ++n) {
-    c.wheelHeights[kHeightOf[n]] = float(k.heightFactor) * (float(wr[n].mount[1]) + float(wr[n].travel));
-  }
+  StoreWheelHeights(c);
 
   // 15. The inertia of a box of the body's length, width and height.
   const float ia = float(c.specGeometry.bodyLength) * bs, ib = float(c.specGeometry.bodyWidth) * bs, ic = float(c.specGeometry.bodyHeight) * bs;
@@ -233,16 +227,7 @@ void PlaceCarOnCourse(uint32_t car) {
     body.upAxis[row] = up;
     body.upScaled[row] = up * float(k.upOffset);
   }
-  c.position[0] = (float(body.position[0]) - rx) * cs;
-  c.position[1] = -(float(body.position[1]) - ry) * cs;
-  c.position[2] = -(float(body.position[2]) - rz) * cs;
-  const uint32_t angles = stack.Allocate(16);
-  EulerAngles& e = *GuestRef<EulerAngles>(angles);
-  e.angle[0] = WrapAngleValue(-float(body.angles.angle[0]));
-  e.angle[1] = body.angles.angle[1];
-  e.angle[2] = body.angles.angle[2];
-  e.order = 4;
-  EulerAnglesToQuaternion(VK8_CAR_FIELD(car, orientation), angles);
+  StoreCoursePose(car);
   c.headingCopy = body.angles.angle[1];
 
   // 20. The class's course-contact solve, the course progress, the set's words.

@@ -1,5 +1,5 @@
-// Car operations of the car step that are not built yet. Their class-table
-// slots reach these stand-ins, which do nothing and say so once in the log.
+// Car operations of the car step that are not built yet: these stand-ins do
+// nothing and say so once in the log.
 
 #include <atomic>
 
@@ -8,9 +8,9 @@
 
 namespace game {
 
-void PublishCarState(uint32_t car) {
-  static std::atomic<bool> logged{false};
-  if (!logged.exchange(true)) LogStandInCall("Car dynamics", "PublishCarState: the car's state is not published");
+void SyncBodyFromMotionState(uint32_t car) {
+  static StandInOnce once;
+  once.Log("Car dynamics", "SyncBodyFromMotionState: the body state is not derived from the motion state");
 }
 
 int32_t SolveCarCourseContact(uint32_t car) {

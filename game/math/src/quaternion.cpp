@@ -82,10 +82,9 @@ VK8_MATH_KERNEL uint32_t InvertMatrix4x4(uint32_t m) {
 // build on it, so that the car code builds on the math and not the reverse.
 namespace {
 
-// Stored constants by role: the doubling constant (2 for a pure rotation),
-// the rest value (a squared length at or below it gives the identity) and
-// the unit value.
-constexpr float kQuaternionDoubling = 2.0f;
+// Stored constants by role: the rest value (a squared length at or below it
+// gives the identity) and the unit value. The doubling constant is
+// kQuaternionDoubling (math.h).
 constexpr float kQuaternionRestValue = 0.0f;
 constexpr float kQuaternionUnit = 1.0f;
 
@@ -93,10 +92,11 @@ constexpr float kQuaternionUnit = 1.0f;
 
 void QuaternionToMatrix(Matrix4x4& out, const Quaternion& quaternion) {
   float x = quaternion.x, y = quaternion.y, z = quaternion.z, w = quaternion.w;
+  // The squared length, accumulated z, w, y, x with fused multiply-adds.
   float n = z * z;
-  n = n + w * w;
-  n = n + y * y;
-  n = n + x * x;
+  n = Fused(w, w, n);
+  n = Fused(y, y, n);
+  n = Fused(x, x, n);
   float s = n > kQuaternionRestValue ? kQuaternionDoubling / n : kQuaternionRestValue;
   float xs = x * s, ys = y * s, zs = z * s;
   float wx = w * xs, wy = w * ys, wz = w * zs;

@@ -100,6 +100,46 @@ void CarTest::WriteCarRecords() {
   d.kindFlag = 1;
 }
 
+void CarTest::WritePowerBlock() {
+  game::PowerBlock& b = Spec().power;
+  b.curve[0] = 999;
+  for (int i = 1; i <= 20; ++i) b.curve[i] = float(10 * i);
+  const float ratios[8] = {3.5f, 2.5f, 1.75f, 1.25f, 1.125f, 1.0625f, 1.03125f, 0.96875f};
+  for (int g = 0; g < 8; ++g) b.gearRatios[g] = ratios[g];
+  b.finalRatio = 3;
+  b.gearCount = 4;
+  b.revLimitFraction = 0.95f;
+  b.idleSpeed = 0.15f;
+  b.speedMultiplier = 8000;
+  b.engineInertia = 2;
+  b.engineBrake = 0.5f;
+  for (int g = 0; g < 7; ++g) b.upShiftSpeeds[g] = g == 6 ? 0.9f : 0.85f;
+  b.downShiftSpeed = 0.4f;
+}
+
+void CarTest::BindPowerUnit(uint32_t car) {
+  Fill(UnitAddress(car), sizeof(game::PowerUnit), 0);
+  game::PowerUnit& p = Unit(car);
+  p.block = kSpec + uint32_t(offsetof(game::CarSpec, power));
+  p.speedScale = 1;
+  p.curveMaximum = 200;
+  p.loadGain = 2;
+  p.clutch = 1;
+  p.coupling = 1;
+  p.gear = 0;
+  p.manual = 0;
+  p.engineSpeed = 0.15f;
+}
+
+void PowerUnitCarTest::SetUp() {
+  CarTest::SetUp();
+  WriteCarRecords();
+  WritePowerBlock();
+  car_ = Car(0);
+  game::ConstructPlayerCar(car_);
+  BindPowerUnit(car_);
+}
+
 uint32_t CarTest::SetUpCar(int slot, int32_t kind, float start, float lateral, int32_t laps) {
   const uint32_t car = Car(slot);
   if (kind & 1) {

@@ -44,6 +44,19 @@ class CarTest : public vk8test::GuestMemoryTest {
   static game::CarConstants& K() { return *game::kCarConstants; }
   static game::CarSpec& Spec() { return *game::GuestRef<game::CarSpec>(kSpec); }
 
+  // The car data record's power block: a linear curve (sample i is 10 i;
+  // sample 0, which is never read, 999), 4 gears whose first ratio (3.5) no
+  // sample equals, final ratio 3, rev limit 0.95, idle 0.15, up-shift speeds
+  // 0.85 (gear 6: 0.9), down-shift speed 0.4.
+  void WritePowerBlock();
+  // The car's power unit bound to that power block as the car data binding
+  // leaves it: speed scale 1, curve maximum 200, load gain 2, clutch and
+  // coupling closed, gear 0, engine at idle, automatic box, every other
+  // field zero.
+  void BindPowerUnit(uint32_t car);
+  static game::PowerUnit& Unit(uint32_t car) { return game::CarAt(car).powerUnit; }
+  static uint32_t UnitAddress(uint32_t car) { return VK8_CAR_FIELD(car, powerUnit); }
+
   // Places the standard course and sets it up on CourseLine.
   void SetUpFixtureCourse();
   // The car records with the values below.
@@ -66,6 +79,18 @@ class CarTest : public vk8test::GuestMemoryTest {
   }
 
   vk8test::PlacedCourse placed_{};
+};
+
+// A player car in slot 0 with its power unit bound to the fixture's power
+// block.
+class PowerUnitCarTest : public CarTest {
+ protected:
+  void SetUp() override;
+  game::PowerUnit& P() { return Unit(car_); }
+  uint32_t U() const { return UnitAddress(car_); }
+  game::RaceCar& R() { return game::CarAt(car_); }
+
+  uint32_t car_ = 0;
 };
 
 }  // namespace cartest

@@ -61,3 +61,24 @@ TEST_F(QuaternionMatrix, TheZeroQuaternionGivesTheIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuaternionMatrix, TheSquaredLengthIsSummedWithFusedMultiplyAdds) {
+  // (0.1, 0.1, 0.1, 0.2): rounding each step of the squared length changes
+  // every element's last bits.
+  const float q[4] = {0.1f, 0.1f, 0.1f, 0.2f};
+  for (uint32_t n = 0; n < 4; ++n) WriteBE<float>(kQuaternion + 4 * n, q[n]);
+  Claim(kMatrix, 64);
+  game::QuaternionToMatrix(kMatrix, kQuaternion);
+  const uint32_t expected[3][3] = {{0x3edb6db6, 0x3f5b6db8, 0xbe924925},
+                                   {0xbe924925, 0x3edb6db6, 0x3f5b6db8},
+                                   {0x3f5b6db8, 0xbe924925, 0x3edb6db6}};
+  for (uint32_t row = 0; row < 3; ++row) {
+    for (uint32_t col = 0; col < 3; ++col) {
+      EXPECT_EQ(ReadBE<uint32_t>(kMatrix + 16 * row + 4 * col), expected[row][col]) << row << "," << col;
+    }
+  }
+}
+
+}  // namespace

@@ -42,8 +42,8 @@ inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from
 inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact
 inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
 inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // the player car's step
-// Last in the opponent and player steps; the RaceCar's is to be
-// UpdateCarSpeedAndProgress, which opponents replace with their odometer.
+// Last in the opponent and player steps: UpdateCarSpeedAndProgress, which
+// opponents are to replace with their odometer.
 inline constexpr uint32_t kCarSlotPostStep = 0x58;
 inline constexpr uint32_t kCarSlotOpponentPhaseFirst = 0x94;  // thirteen phases, +0x94 .. +0xC4
 inline constexpr int32_t kOpponentPhases = 13;
@@ -137,6 +137,73 @@ struct CarConstants {
   be<float> edgeMargin;
   be<float> lowerLateralBound;
   be<float> levelScale;
+
+  // The power unit. Roles that share one stored value are one field: the
+  // course point scale is also the low flip speed of the engine brake and the
+  // launch ramp factor; the brake shaping factor also the load filter's hold
+  // offset and the launch k factor; the match band also the engine brake's
+  // low-speed band; the coupling scale also the gearbox's coupling test; the
+  // grid inertia scale for torque that is not positive also the positive
+  // hold slope; the negative load scale also the automatic driver's lateral
+  // scale; the sample spacing also the shift margin (the curve step). The
+  // hold gain is kQuaternionDoubling (math.h), the same stored value as the
+  // rotation helper's doubling constant.
+  be<float> driveThreshold;       // throttle output from which the engine counts as driven
+  be<float> brakeScale;
+  be<float> brakeShapingFactor;
+  be<float> brakeSpeedFactor;
+  be<float> matchBand;            // positive
+  be<float> couplingFlipLevel;
+  be<float> coursePointScale;     // course units to body units in the look-ahead
+  be<float> flipBand;
+  be<float> wheelTorqueScale;
+  be<float> clutchThreshold;      // a clutch above it counts as engaged
+  be<float> freeSpinInertia;      // added to the engine inertia while the wheels are free
+  be<float> couplingScale;
+  be<float> couplingStiffness;
+  be<float> gridInertiaPositive;  // grid inertia scale for positive net torque
+  be<float> gridInertiaOther;     // for other torque
+  be<float> speedToRate;          // engine speed to engine rate
+  be<float> rateToSpeed;          // its inverse
+  be<float> stepTime;             // the simulation step
+  be<float> mismatchScale;
+  be<float> wheelSpeedScale;      // car speed to wheel-side speed
+  be<float> holdCap;
+  be<float> notchDeficitScale;
+  be<float> negativeLoadScale;
+  be<float> throttleNotchScale;   // notch 7 times it is full throttle
+  be<float> negativeHoldSlope;
+  be<float> loadMix;              // between the rest and the unit value
+  be<float> filterStiffness;
+  // The torque curve and the over-run event.
+  be<float> sampleSpacing;        // normalized engine speed between samples
+  be<float> inverseSpacing;
+  be<float> overrunThrottle;
+  be<float> overrunMargin;
+  be<float> overrunTrigger;
+  // Throttle, gearbox, launch and automatic driver.
+  be<float> throttleRampStep;     // positive
+  be<float> upShiftMismatchLevel;
+  be<float> upShiftMatchLevel;
+  be<float> launchMargin;         // positive engine speed
+  be<float> rampWindow;           // positive engine speed
+  be<float> rampTimeScale;
+  be<float> launchSpeedScale;
+  be<float> steeringLimit;        // also the launch event level
+  be<float> negativeSteeringLimit;
+  be<float> positiveErrorGain;
+  be<float> negativeErrorGain;
+  be<float> coastSpeed;
+  be<float> brakeSpeed;
+  be<float> creepSpeed;
+  be<float> brakeOffset;
+  be<float> creepOffset;
+  // Pose helpers and the state publication.
+  be<float> secondSpeedScale;
+  be<float> controlScale;         // the three-bit control fields to floats
+  be<float> contactThreshold;
+  be<float> velocityScale;
+  be<float> turnScale;
 };
 static_assert(offsetof(CarConstants, catchUpRamp) == 0x7C);
 static_assert(sizeof(CarConstants) <= 0x400);

@@ -90,13 +90,84 @@ void UpdateCatchUpFactors(int32_t playerCount, uint32_t playerCars, int32_t oppo
 // The closing operation of the car step (class-table slot +0x2C): the car's
 // course zones (+0x30), then its state publication (+0x34).
 void CloseCarStep(uint32_t car);
-// The car state publication of the base class (slot +0x34). Not built yet:
-// a stand-in that publishes nothing.
+// The car state publication of the base class (slot +0x34): the pose in
+// the course frame, engine, gear, wheel, pulse and hold values and the
+// height above the tracker, then the car's view record.
 void PublishCarState(uint32_t car);
 // The course-contact solve of the base class (slot +0x4C): the car against
 // the course walls; returns the contact kind (0: none). Not built yet: a
 // stand-in that returns 0.
 int32_t SolveCarCourseContact(uint32_t car);
+
+// ---- Pose helpers ---------------------------------------------------------------
+// out = p x M + the translation row (M +48); p is read whole first, so out
+// may be p.
+void TransformPoint3x4(uint32_t out, uint32_t matrix, uint32_t point);
+// The body's plane position and heading to the course tracker, then the
+// pulse (RunCarPulse) and the body state (SyncBodyFromMotionState).
+void UpdateCarPoseFromBody(uint32_t car);
+// The ground frame (UpdateCourseGroundFrame): the tracker's surface normal
+// into the body, two tilt angles from it, the tilt matrix and the tilted
+// local velocity and turn vector.
+void UpdateSurfaceTilt(uint32_t car);
+// The course index, progress and distance counters, the car speed and the
+// power unit's wheel speeds (slot +0x58).
+void UpdateCarSpeedAndProgress(uint32_t car);
+// The body state from the car's motion state (UpdateCarBodyState). Not
+// built yet: a stand-in that changes nothing.
+void SyncBodyFromMotionState(uint32_t car);
+
+// ---- Power unit -------------------------------------------------------------------
+// The PowerUnit (race_car.h) of a car at +0xFD4, its PowerBlock (car_records.h)
+// at the address in its word +0x00. A player car's drivetrain step runs, in
+// this order: AutoDriveControls when the auto-drive word is set, the mode-3
+// control override, UpdateStartLaunch, StepPowerUnit, StepGearbox,
+// UpdateThrottleFromControls, the brakes, UpdatePowerUnitLoad. The gearbox
+// and throttle run after the engine step, so an engine step uses the gear,
+// clutch and throttle of the previous step.
+
+// The torque curve at engine speed e, in torque units times the speed
+// scale: samples 1 to 20 at normalized speeds spaced by the sample spacing,
+// zero at speed zero, sample 20 held beyond the last sample.
+float SampleTorqueCurve(uint32_t unit, float e);
+// The over-run event (+0xA4, 1 for one step): falling engine speed near the
+// rev limit with the throttle released; e0 is the engine speed before the
+// step (UpdateOverRevPulse).
+void UpdateOverrunEvent(uint32_t unit, float e0);
+// One engine step: torque, engine brake, clutch and gear coupling, the
+// limiter and idle floor, the shift-point flag. `angle` is the body angle
+// value (+0xADC), `speed` the car speed (+0xAB8), `contact` the contact word
+// (+0xA6C).
+void StepPowerUnit(uint32_t unit, float angle, float speed, int32_t contact);
+// The load filter from the throttle notch (0 to 7).
+void UpdatePowerUnitLoad(uint32_t unit, int32_t notch);
+
+// ---- Throttle, gearbox, launch and automatic driver --------------------------------
+// The control word (+0xF18): bits 24-31 the steering byte, 21-23 the throttle
+// notch, 18-20 the second level, 17 shift up, 16 shift down.
+inline constexpr uint32_t kControlShiftDown = 1u << 16;
+inline constexpr uint32_t kControlShiftUp = 1u << 17;
+inline constexpr int kControlLevelShift = 18;
+inline constexpr int kControlNotchShift = 21;
+inline constexpr int kControlSteeringShift = 24;
+
+// The throttle output (squared ramp) from the notch of the control word at
+// `control`; cut while shifting up, rising while shifting down released.
+void UpdateThrottleFromControls(uint32_t car, uint32_t control);
+// Gear choice (manual from the shift bits, else automatic) and the shift
+// sequence with the clutch. `gate` is the upshift gate (+0xA88): 4 allows
+// an automatic up-shift.
+void StepGearbox(uint32_t unit, int32_t up, int32_t down, int32_t gate);
+// The grid rev event, the launch at the start and the coupling ramp
+// (CheckPowerUnitLimit).
+void UpdateStartLaunch(uint32_t car);
+// Rewrites the steering byte and bits 18-23 of the control word at `control`
+// to follow the course line in a speed band.
+void AutoDriveControls(uint32_t car, uint32_t control);
+// The angle, in the car's frame, toward the course point `distance` points
+// ahead (behind when the car runs backward) at the car's lateral offset
+// (CourseDirectionAhead).
+float CourseLookAheadAngle(uint32_t car, int32_t distance);
 
 // ---- Model dimensions -----------------------------------------------------------
 // Stores a CarModelDimensions record (from ReadModelDimensions, the

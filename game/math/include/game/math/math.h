@@ -103,6 +103,9 @@ uint32_t RotateVectorByQuaternion(uint32_t out, uint32_t q, uint32_t v);  // out
 // quaternion gives a pure rotation; the zero quaternion gives the identity.
 // Returns out.
 uint32_t QuaternionToMatrix(uint32_t out, uint32_t quaternion);
+// The doubling constant of QuaternionToMatrix: 2 for a pure rotation. The car
+// power unit's load filter reads the same stored value as its hold gain.
+inline constexpr float kQuaternionDoubling = 2.0f;
 // The same on records held outside guest memory.
 void QuaternionToMatrix(Matrix4x4& out, const Quaternion& quaternion);
 uint32_t NormalizeVector4(uint32_t v);
