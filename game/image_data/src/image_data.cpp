@@ -19,6 +19,7 @@
 #include "game/race/race_data.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/text_labels.h"
@@ -66,6 +67,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
+    {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };
 

@@ -9,7 +9,7 @@
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/render_constants.h"
-#include "game/render_handlers/shading_stand_ins.h"
+#include "game/render_handlers/shading_constants.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
 

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/render_handlers/cull_view.h"
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/render_constants.h"
-#include "game/render_handlers/shading_stand_ins.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
 

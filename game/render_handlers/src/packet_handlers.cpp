@@ -7,8 +7,8 @@
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/render_handlers/shading_constants.h"
 #include "game/render_handlers/screen_primitives.h"
-#include "game/render_handlers/shading_stand_ins.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -24,10 +24,7 @@ using rex::HostRoutineAddress;
 
 }  // namespace
 
-void AdvanceAnimationClock(float) {
-  static StandInOnce once;
-  NotYet(once, "AdvanceAnimationClock: no animation clock");
-}
+void AdvanceAnimationClock(float step) { StepAnimationClock(step); }
 
 void DrawSpriteGroup8(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;

@@ -10,7 +10,7 @@
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/render_constants.h"
-#include "game/render_handlers/shading_stand_ins.h"
+#include "game/render_handlers/shading_constants.h"
 #include "graphics_test.h"
 
 namespace {
@@ -24,7 +24,7 @@ class DeviceResetTest : public vk8test::GraphicsTest {
     GraphicsTest::SetUp();
     Start();
     Claim(game::kDrawParamBlock, sizeof(game::DrawParamBlock) + 4);
-    Claim(game::kLightDirections, 0x40);
+    Claim(game::kShadingGlobals, sizeof(game::ShadingGlobals));
     Claim(game::kCurrentDrawContext, 4);
   }
   void SetSamplerCount(uint32_t n) { rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock)->SamplerCount = n; }
@@ -101,7 +101,11 @@ TEST_F(DeviceResetTest, SpriteShadingLoadsSevenRowsAndTheLodBiasOfEightSamplers)
       EXPECT_EQ(PixelConstant(r, k), rows[r][k]) << r << " " << k;
     }
   }
-  EXPECT_EQ(GetFloats<4>(game::kLightDirections), rows[4]) << "the light vector is published";
+  auto globals = rex::GuestRef<game::ShadingGlobals>(game::kShadingGlobals);
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(float(globals->lightDirections[0][k]), rows[4][k]) << "the light vector is published";
+    EXPECT_EQ(float(globals->modelLightDirection[k]), rows[4][k]);
+  }
   const uint32_t bias = std::bit_cast<uint32_t>(ReadBE<float>(game::kSpriteLodBias));
   std::vector<State> expected;
   for (uint32_t s = 0; s < 8; ++s) expected.emplace_back(SamplerStateKey(s, 7), bias);

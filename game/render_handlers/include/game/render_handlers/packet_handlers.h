@@ -18,6 +18,7 @@ namespace game {
 // The current part-material record, which packets 38 and 39 set.
 inline constexpr uint32_t kCurrentPartMaterial = kRenderHandlersDataBlock + 0x00;
 
+// StepAnimationClock with the step.
 void AdvanceAnimationClock(float step);
 
 // The 2D primitive handler of type 18, reached through the function table
