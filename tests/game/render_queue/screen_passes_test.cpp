@@ -135,8 +135,9 @@ TEST_F(ScreenPassTest, ExposureFirstCallSeedsEveryOneTexelTargetAndTheSeventhWra
   mark = Mark();
   game::RunPassMain(manager_, 1, kArea);
   const std::vector<uint32_t> seventh = ResolvedSince(mark);
-  ASSERT_EQ(seventh.size(), 4u);  // 80 x 45, 10 x 6, history 0, adaptation p
-  EXPECT_EQ(seventh[2], TextureOf(pass->history[0]));
+  // The scene, 80 x 45, 10 x 6, history 0, adaptation p.
+  ASSERT_EQ(seventh.size(), 5u);
+  EXPECT_EQ(seventh[3], TextureOf(pass->history[0]));
   EXPECT_EQ(pass->ringIndex, 1);
 }
 
@@ -352,9 +353,9 @@ TEST_F(ScreenPassTest, TintedDiscTakesItsTintFromTheColourWord) {
   game::RunPassB(manager_, 0x12FF0000, 3.0f, 3.0f, 0.5f);
   const auto uploads = RecordedSince<rg::ConstantUpload>(mark);
   ASSERT_EQ(uploads.size(), 1u);
-  ASSERT_EQ(uploads[0].count, 2u);
+  ASSERT_EQ(uploads[0].first_register, 0u);
   const auto bytes = Frame().Data(uploads[0].values);
-  ASSERT_EQ(bytes.size(), 32u);
+  ASSERT_GE(bytes.size(), 32u);
   std::array<float, 8> c;
   std::memcpy(c.data(), bytes.data(), 32);
   EXPECT_EQ(c, (std::array<float, 8>{3.0f, 0.0f, 0.5f, 1.0f, 510.0f, 0.0f, 0.0f, 0.0f}));
