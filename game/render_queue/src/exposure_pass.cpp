@@ -47,6 +47,20 @@ void BindDrawResolve(uint32_t target) {
   sp::ResolveTargetRecord(target);
 }
 
+// Four (offset, Z) pairs and four (Z, offset) pairs, offset i = (i x
+// spacing + U) x scale.
+void FillTaps(be<float>* horizontal, be<float>* vertical, float spacing, float scale_x, float scale_y) {
+  const auto c = PassConstants();
+  const float z = c->Zero, u = c->Unit;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const float step = std::fma(float(i), spacing, u);
+    horizontal[2 * i] = step * scale_x;
+    horizontal[2 * i + 1] = z;
+    vertical[2 * i] = z;
+    vertical[2 * i + 1] = step * scale_y;
+  }
+}
+
 void AllStates(uint32_t value) {
   sp::RenderState(kAlphaBlendState, value);
   sp::RenderState(kAlphaTestState, value);
@@ -62,21 +76,9 @@ uint32_t InitExposurePass(uint32_t record) {
   const float z = c->Zero, u = c->Unit, n = c->HalfPixel;
   pass->firstUse = 1;
   pass->reduced80x45 = CreateTargetTexture(80, 45, kReducedFormat, 0, 0);
-  for (uint32_t i = 0; i < 4; ++i) {
-    const float step = std::fma(float(i), float(c->FirstTapSpacing), u);
-    pass->firstTapsH[2 * i] = step * c->FirstTapScaleX;
-    pass->firstTapsH[2 * i + 1] = z;
-    pass->firstTapsV[2 * i] = z;
-    pass->firstTapsV[2 * i + 1] = step * c->FirstTapScaleY;
-  }
+  FillTaps(pass->firstTapsH, pass->firstTapsV, c->FirstTapSpacing, c->FirstTapScaleX, c->FirstTapScaleY);
   pass->reduced10x6 = CreateTargetTexture(10, 6, kReducedFormat, 0, 0);
-  for (uint32_t i = 0; i < 4; ++i) {
-    const float step = std::fma(float(i), float(c->SecondTapSpacing), u);
-    pass->secondTapsH[2 * i] = step * c->SecondTapScaleX;
-    pass->secondTapsH[2 * i + 1] = z;
-    pass->secondTapsV[2 * i] = z;
-    pass->secondTapsV[2 * i + 1] = step * c->SecondTapScaleY;
-  }
+  FillTaps(pass->secondTapsH, pass->secondTapsV, c->SecondTapSpacing, c->SecondTapScaleX, c->SecondTapScaleY);
   pass->a2 = z;
   pass->a3 = z;
   pass->ringIndex = 0;
