@@ -96,7 +96,9 @@ TEST_F(CarClassServices, NormalisationsRoundInTheirOwnOrderAndKeepTheZeroVectors
   struct Case {
     float x, y, z;
   };
-  const Case cases[] = {{3, 4, 12}, {0.1f, 0.7f, -0.3f}, {1e-3f, 5, -7.25f}, {-2.2f, 0.03f, 9.1f}, {0, 0, 0}};
+  // The second rounds differently when summed x, y, z.
+  const Case cases[] = {{3, 4, 12}, {0x1.69ba5ep+0f, 0x1.1eb852p-2f, 0x1.06e978p+1f}, {1e-3f, 5, -7.25f},
+                        {-2.2f, 0.03f, 9.1f}, {0, 0, 0}};
   for (const Case& c : cases) {
     // Three floats: squares summed y, x, z with fused steps.
     float q = c.y * c.y;

@@ -170,12 +170,15 @@ TEST_F(CarOperations, TrackingHandsTheTrackerThisFramesPositionAndHeading) {
 TEST_F(CarOperations, TheMatrixProductRoundsInItsOwnOrderAndMayWriteOverEitherInput) {
   const uint32_t first = kScratch, second = kScratch + 0x40, out = kScratch + 0x80;
   float f[3][3], s[3][3];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      f[r][c] = 0.1f * float(r + 1) - 0.37f * float(c) + 1e-3f * float(r * c);
-      s[r][c] = 1.3f * float(c + 1) - 0.71f * float(r) + 3e-4f * float(r + c);
-    }
+  // Values for which summing in another order rounds differently.
+  for (int c = 0; c < 3; ++c) {
+    const float i = float(2 + 2 * c);
+    f[0][c] = 0.37f * i - 1.1f;
+    f[1][c] = 0.21f + 0.013f * i;
+    f[2][c] = -0.77f + 0.029f * i;
+    for (int r = 0; r < 3; ++r) s[r][c] = 1.3f * float(c + 1) - 0.71f * float(r) + 3e-4f * float(r + c);
   }
+  s[2][0] = 1.3f - 0.017f * 2, s[2][1] = 0.5f + 0.003f * 2, s[2][2] = 2.1f - 0.041f * 2;
   // second x first, each element in the rounding order of the routine.
   float ref[3][3];
   for (int k = 0; k < 3; ++k) {
