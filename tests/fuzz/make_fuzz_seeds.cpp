@@ -15,6 +15,7 @@
 #include "data_tables_test.h"
 #include "dds_files.h"
 #include "fuzz_support.h"
+#include "geometry_blocks.h"
 #include "image_files.h"
 #include "package_encoder.h"
 #include "package_archives.h"
@@ -269,6 +270,15 @@ void TextureDataSeeds() {
   Seed("texture_data", "raw-volume", RawTextureBlock(3, 4, 4, 2, 1, 128).Bytes(false));
 }
 
+void GeometryBlockSeeds() {
+  vk8test::GeometryBlock g = vk8test::SampleGeometryBlock();
+  Seed("geometry_block", "sample", g.Bytes(false));
+  Seed("geometry_block", "sample-reversed", g.Bytes(true));
+  g.magic = 0x4B384F00;
+  Seed("geometry_block", "object-block", g.Bytes(false));
+  Seed("geometry_block", "empty", vk8test::GeometryBlock{}.Bytes(false));
+}
+
 }  // namespace
 
 // The race tables target's input: start seed, the 16 settings words, race
@@ -325,6 +335,7 @@ int main(int argc, char** argv) {
   ClipSeeds();
   PathSeeds();
   TextureDataSeeds();
+  GeometryBlockSeeds();
   RaceTableSeeds();
   return 0;
 }

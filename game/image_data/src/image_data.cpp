@@ -17,6 +17,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/text_labels.h"
@@ -61,6 +62,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteTextLabelImageData, kLabelNearDistance, kTextLabelImageDataEnd},
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
+    {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };
 

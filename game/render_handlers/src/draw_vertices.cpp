@@ -1,13 +1,11 @@
 #include "game/render_handlers/draw_vertices.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 
 #include "game/math/math.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -17,11 +15,6 @@ void TransformDrawVertices(uint32_t draw_state, uint32_t matrix) {
   MultiplyMatrix4x4(draw_state + uint32_t(offsetof(DrawState, modelView)), model,
                     draw_state + uint32_t(offsetof(DrawState, view)));
   GuestRef<DrawState>(draw_state)->matricesChanged = 1;
-}
-
-void UploadViewConstants() {
-  static StandInOnce once;
-  once.Log("model shading", "UploadViewConstants: no view constants uploaded");
 }
 
 }  // namespace game

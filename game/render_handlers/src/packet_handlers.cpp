@@ -6,6 +6,7 @@
 #include "game/math/math.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/render_handlers/shading_constants.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/support/stand_in.h"
 
@@ -35,10 +36,7 @@ void SetDrawTransform(uint32_t) {
   NotYet(once, "SetDrawTransform: view matrices not rebuilt");
 }
 
-void AdvanceAnimationClock(float) {
-  static StandInOnce once;
-  NotYet(once, "AdvanceAnimationClock: no animation clock");
-}
+void AdvanceAnimationClock(float step) { StepAnimationClock(step); }
 
 void DrawSpriteGroup8(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;

@@ -1,5 +1,7 @@
 #include "game/render_handlers/render_objects.h"
 
+#include "game/render_handlers/draw_objects.h"
+
 #include "console/heap.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
@@ -10,12 +12,6 @@ namespace {
 
 constexpr const char* kService = "render objects";
 
-// A draw object without parts: word 1 points to its part count (word 2).
-struct EmptyDrawObject {
-  be<uint32_t> reserved;
-  be<uint32_t> partTable;
-  be<uint32_t> partCount;
-};
 // A model node without groups.
 struct EmptyModelNode {
   be<uint32_t> nodeData;
@@ -28,26 +24,14 @@ void InitShadingTables() { LogStandInCall(kService, "InitShadingTables: no light
 
 void ShutdownShadingTables() { LogStandInCall(kService, "ShutdownShadingTables: nothing to release"); }
 
-void CreateDrawObject(uint32_t holder, uint32_t geometry, uint8_t) {
-  const uint32_t object = console::OperatorNew(sizeof(EmptyDrawObject));
-  auto o = GuestRef<EmptyDrawObject>(object);
-  o->reserved = 0;
-  o->partTable = object + 8;
-  o->partCount = 0;
-  Store<uint32_t>(holder, object);
-  LogStandInCall(kService, "CreateDrawObject: geometry {:08X} gives a draw object without parts", geometry);
+uint32_t LoadIndirectWord(uint32_t holder) {
+  const uint32_t object = Load<uint32_t>(holder);
+  const uint32_t table = object != 0 ? Load<uint32_t>(object + 4) : 0;
+  return table != 0 ? Load<uint32_t>(table) : 0;
 }
 
-void ReleaseDrawObject(uint32_t holder) {
-  if (const uint32_t object = Load<uint32_t>(holder); object != 0) console::OperatorDelete(object);
-  Store<uint32_t>(holder, 0);
-}
-
-uint32_t LoadIndirectWord(uint32_t holder) { return Load<uint32_t>(Load<uint32_t>(Load<uint32_t>(holder) + 4)); }
-
-void DrawObjectPartAt(uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "DrawObjectPartAt: draw objects have no parts to draw");
+void DrawObjectPartAt(uint32_t holder, uint32_t part) {
+  if (const uint32_t object = Load<uint32_t>(holder); object != 0) DrawObjectPart(object, part);
 }
 
 void CreateModelNode(uint32_t holder, uint32_t node_data) {

@@ -147,7 +147,11 @@ TEST_F(SceneSpriteTest, TheWorldMatrixScalesMovesTurnsAndPlacesTheSquare) {
     Draw();
     const auto model = Model();
     for (uint32_t i = 0; i < 16; ++i) EXPECT_NEAR(model[i], c.model[i], 1e-5) << "element " << i;
-    EXPECT_EQ(rex::Load<uint8_t>(kDrawState + offsetof(game::DrawState, matricesChanged)), 1);
+    // The draw's view-constant upload took the changed mark: VS 58 to 61
+    // hold the transposed model matrix.
+    EXPECT_EQ(rex::Load<uint8_t>(kDrawState + offsetof(game::DrawState, matricesChanged)), 0);
+    const auto d = rex::GuestRef<console::GraphicsDevice>(device());
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_NEAR(d->VertexConstants[58 + i % 4][i / 4], c.model[i], 1e-5) << i;
   }
 }
 

@@ -52,5 +52,7 @@ inline constexpr uint32_t kAddressClamp = 2;
 // device's constant copy and marks it changed, as SetPixelShaderConstantF
 // does; the next draw uploads it.
 void SetPixelConstant(uint32_t device, uint32_t reg, float x, float y, float z, float w);
+// The same for the vertex-shader constants.
+void SetVertexConstant(uint32_t device, uint32_t reg, float x, float y, float z, float w);
 
 }  // namespace game

@@ -58,6 +58,11 @@ float MatrixDeterminant(Matrix4x4 m);
 // vector at determinant_out.
 void MatrixInverseWithDeterminant(uint32_t out, uint32_t determinant_out, Matrix4x4 m);
 void MatrixInverse(uint32_t out, uint32_t m);  // out may be m
+// The inverse of a rotation-and-translation matrix: the transposed rotation
+// and the translation taken back through it; out may be m.
+void InvertRigidMatrix(uint32_t out, uint32_t m);
+// The rotation about the second axis (BuildRotationY); returns out.
+uint32_t ApplyAxisRotationB(uint32_t out, float angle);
 
 // Sine and cosine series of any angle, and angle helpers. An angle of more
 // than a few turns is reduced by the true full turn.

@@ -77,5 +77,8 @@ static_assert(sizeof(MeshShadeParams) == 84);
 inline constexpr uint32_t kDrawParamBlock = kRenderHandlersDataBlock + 0x8000;
 inline constexpr uint32_t kMeshDrawMode = kRenderHandlersImageData + 0x300;
 inline constexpr uint32_t kMeshShadeParams = kMeshDrawMode + 28;
+// CurrentShaderPair (s32): the shader pair the material set-up bound last;
+// -1 makes the next set-up bind again.
+inline constexpr uint32_t kCurrentShaderPair = kDrawParamBlock + sizeof(DrawParamBlock);
 
 }  // namespace game

@@ -1,12 +1,11 @@
-// The draw record's model matrix and the upload of its view constants, as
-// the scene-object draws use them.
-//
-// This build has no model shading yet: UploadViewConstants uploads nothing
-// and says so once in the log ("[stand-in]").
+// The draw record's model matrix, as the scene-object draws use it (the
+// upload of its view constants is in shading_constants.h).
 // Render thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "game/render_handlers/shading_constants.h"
 
 namespace game {
 
@@ -14,8 +13,5 @@ namespace game {
 // model x view (MultiplyMatrix4x4) as its modelView and marks the matrices
 // changed.
 void TransformDrawVertices(uint32_t draw_state, uint32_t matrix);
-// Uploads the current draw context's matrices and light values as shader
-// constants.
-void UploadViewConstants();
 
 }  // namespace game

@@ -1,10 +1,10 @@
 // Packet handlers of the render side that the command interpreter calls,
 // and the draw transforms of a DrawState.
 //
-// This build has few of them yet: SetDrawWorldMatrix is whole; every other
-// routine here does nothing and says so in the log ("[stand-in]") at its
-// first call. The texture packets are in texture_packets.h. Render thread
-// only.
+// This build has few of them yet: SetDrawWorldMatrix and AdvanceAnimationClock
+// are whole; every other routine here does nothing and says so in the log
+// ("[stand-in]") at its first call. The texture packets are in
+// texture_packets.h. Render thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ inline constexpr uint32_t kCurrentPartMaterial = kRenderHandlersDataBlock + 0x00
 void SetDrawWorldMatrix(uint32_t draw_state, uint32_t matrix);
 // Rebuilds the DrawState's view-dependent matrices.
 void SetDrawTransform(uint32_t draw_state);
+// StepAnimationClock with the step.
 void AdvanceAnimationClock(float step);
 
 // The 2D primitive handler of type 18, reached through the function table

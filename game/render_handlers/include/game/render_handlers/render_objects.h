@@ -1,8 +1,8 @@
 // The render-side objects that the graphics manager's render-object slots
 // hold, and the shading tables of its start-up.
 //
-// This build has no model geometry, materials or shading yet: a draw object
-// is made without parts and a model node without groups, so their draws
+// Draw objects are in draw_objects.h. This build has no model nodes or
+// shading tables yet: a model node is made without groups, so its draws
 // draw nothing, and the shading tables are not made. Each routine says so
 // in the log ("[stand-in]"), the frequent ones once.
 // Render thread only.
@@ -10,18 +10,18 @@
 
 #include <cstdint>
 
+#include "game/render_handlers/draw_objects.h"
+
 namespace game {
 
 // Shading start-up and shut-down of the graphics manager.
 void InitShadingTables();
 void ShutdownShadingTables();
 
-// Draw objects: built from a geometry block into a holder word.
-void CreateDrawObject(uint32_t holder, uint32_t geometry, uint8_t flag);
-// Destroys and frees the held object; the holder word becomes 0.
-void ReleaseDrawObject(uint32_t holder);
-// The u32 at the address held in word 1 of the held object: its part count.
+// The part count of the held draw object: the u32 at the address in its
+// word 1 (0 for an empty object or an empty holder).
 uint32_t LoadIndirectWord(uint32_t holder);
+// DrawObjectPart on the held object.
 void DrawObjectPartAt(uint32_t holder, uint32_t part);
 
 // Model nodes: built from a node data block into a holder word.

@@ -1,0 +1,222 @@
+// Geometry blocks: the magic, byte order, one-time relocation and the
+// checks against the heap allocation that holds a block.
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "console/heap.h"
+#include "game/render_handlers/geometry_blocks.h"
+#include "geometry_blocks.h"
+#include "guest_test.h"
+
+namespace {
+
+using vk8test::GeometryBlock;
+using vk8test::GuestMemoryTest;
+using vk8test::SampleGeometryBlock;
+
+constexpr uint32_t kVk8o = 0x564B384F;
+constexpr uint32_t kK8o = 0x4B384F00;
+
+class GeometryBlockTest : public GuestMemoryTest {
+ protected:
+  // Copies the bytes into a heap block of exactly their size.
+  uint32_t Place(const std::vector<uint8_t>& bytes) {
+    const uint32_t block = console::malloc(uint32_t(bytes.size()));
+    EXPECT_NE(block, 0u);
+    std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
+    return block;
+  }
+  std::vector<uint8_t> Snapshot(uint32_t block, std::size_t size) const {
+    const uint8_t* p = rex::GuestToHost(block);
+    return {p, p + size};
+  }
+  uint32_t Word(uint32_t address) const { return ReadBE<uint32_t>(address); }
+};
+
+TEST_F(GeometryBlockTest, TheMagicCheckKnowsBothMagicsInBothOrders) {
+  const uint32_t at = 0x40000000;
+  for (auto [word, kind] : {std::pair{kVk8o, 0u}, {kK8o, 0u}, {0x4F384B56u, 1u}, {0x004F384Bu, 1u},
+                            {0x4B384D00u, 2u}, {0u, 2u}}) {
+    WriteBE<uint32_t>(at, word);
+    EXPECT_EQ(game::CheckGeometryBlockMagic(at), kind) << std::hex << word;
+  }
+}
+
+TEST_F(GeometryBlockTest, BothMagicsInBothOrdersPrepareToOneBlockAndASecondPreparationChangesNothing) {
+  GeometryBlock g = SampleGeometryBlock();
+  const std::size_t size = g.Bytes().size();
+  // One allocation for every case, so that the relocated addresses agree.
+  const uint32_t block = console::malloc(uint32_t(size));
+  std::vector<uint8_t> first;
+  for (uint32_t magic : {kVk8o, kK8o}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::hex << magic << (reversed ? " reversed" : " native"));
+      g.magic = magic;
+      const auto bytes = g.Bytes(reversed);
+      std::memcpy(rex::GuestToHost(block), bytes.data(), size);
+      ASSERT_TRUE(game::PrepareGeometryBlock(block));
+      EXPECT_EQ(Word(block), magic);
+      auto prepared = Snapshot(block, size);
+      ASSERT_TRUE(game::PrepareGeometryBlock(block));
+      EXPECT_EQ(Snapshot(block, size), prepared);
+      prepared.erase(prepared.begin(), prepared.begin() + 4);
+      if (first.empty()) first = prepared;
+      EXPECT_EQ(prepared, first);
+    }
+  }
+}
+
+TEST_F(GeometryBlockTest, PreparationRelocatesNormalisesAndConvertsTheSections) {
+  const GeometryBlock g = SampleGeometryBlock();
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "native");
+    const uint32_t block = Place(g.Bytes(reversed));
+    ASSERT_TRUE(game::PrepareGeometryBlock(block));
+    const uint32_t parts = block + g.part_section, materials = block + g.material_section;
+    const uint32_t vertices = block + g.vertex_section, indices = block + g.index_section;
+    EXPECT_EQ(Word(block + 8), parts);
+    EXPECT_EQ(Word(block + 20), indices);
+    EXPECT_EQ(ReadBE<uint16_t>(block + 6) & 1, 1);
+
+    // Part entries: addresses, the empty one 0; type 4 kept, 5 normalised;
+    // material indices become the material records' addresses.
+    const uint32_t part0 = Word(parts + 8), part2 = Word(parts + 16);
+    EXPECT_EQ(Word(parts + 12), 0u);
+    EXPECT_EQ(Word(part0 + 8), 4u);
+    EXPECT_EQ(Word(part2 + 8), 0x7FFFFFFFu);
+    const uint32_t material0 = Word(materials + 8), material1 = Word(materials + 12);
+    EXPECT_EQ(Word(part0 + 92), material0);
+    EXPECT_EQ(Word(part2 + 92), material1);
+    EXPECT_EQ(ReadBE<float>(part0 + 16), 2.0f);
+    EXPECT_EQ(Word(part2 + 96), 2u);
+
+    // Material 0: its reference offset is the reference's address, and its
+    // states are device states: (4, 2) cull, (1, 1) depth compare mirrored,
+    // (8, 2) an invalid blend factor, the end record.
+    EXPECT_EQ(Word(material0 + 4), 3u);
+    const uint32_t reference = Word(material0 + 24);
+    EXPECT_EQ(Word(reference), 0xABCD0001u);
+    EXPECT_EQ(Word(reference + 20), 0x3F000000u);
+    const uint32_t states = game::GetMaterialStateRecords(material0);
+    ASSERT_EQ(states, material0 + 24 + 4 + 8);
+    const uint32_t expected[4][2] = {{56, 2}, {44, 4}, {72, 0x7FFFFFFF}, {0x7FFFFFFF, 0}};
+    for (uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(Word(states + 8 * i), expected[i][0]) << i;
+      EXPECT_EQ(Word(states + 8 * i + 4), expected[i][1]) << i;
+    }
+    EXPECT_EQ(game::GetMaterialWordArray(material0), material0 + 28);
+    EXPECT_EQ(Word(material0 + 28), 0x3F800000u);
+    EXPECT_EQ(game::GetMaterialWordArray(material1), 0u);
+    EXPECT_EQ(Word(game::GetMaterialStateRecords(material1)), 80u);
+
+    // Vertex and index data: addresses, contents in big-endian order.
+    const uint32_t stream1 = Word(vertices + 8 + 12);
+    EXPECT_EQ(Word(vertices + 8 + 12 + 4), 0x00100001u);
+    EXPECT_EQ(Word(stream1 + 4), 0x3F800101u);
+    const uint32_t list0 = Word(indices + 8);
+    EXPECT_EQ(Word(indices + 12), 6u);
+    EXPECT_EQ(ReadBE<uint16_t>(list0 + 2), 1);
+    EXPECT_EQ(ReadBE<uint16_t>(list0 + 10), 0);
+  }
+}
+
+TEST_F(GeometryBlockTest, ABlockThatDoesNotFitItsAllocationStaysAsLoaded) {
+  const GeometryBlock sample = SampleGeometryBlock();
+  sample.Bytes();  // places the sections
+  struct Case {
+    const char* what;
+    GeometryBlock block;
+    std::size_t size = 0;      // bytes placed (0: all)
+    std::size_t patch_at = 0;  // a word written over the block (0: none)
+    uint32_t patch = 0;
+  };
+  const uint32_t material0 = sample.material_section + 16;
+  std::vector<Case> cases = {
+      {"header cut", sample, 20},
+      {"material record cut", sample, sample.material_section + 30},
+      {"index list cut", sample, sample.index_section + 8 + 24 + 2},
+      {"vertex data cut", sample, sample.index_section - 40},
+      {"state count", sample, 0, material0 + 16, 60000},
+      {"reference pairs", sample, 0, material0 + 24 + 4 + 8 + 32 + 12, 0x01000000},
+      {"vertex section offset", sample, 0, 16, 0x00100000},
+  };
+  {
+    GeometryBlock g = sample;
+    g.parts[0].material = 2;  // past the two materials
+    cases.push_back({"material index", g});
+  }
+  {
+    GeometryBlock g = sample;
+    g.streams[1].vertex_count = 400;  // data past the block
+    cases.push_back({"vertex count", g});
+  }
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (reversed ? " reversed" : " native"));
+      auto bytes = c.block.Bytes(reversed);
+      if (c.size != 0) bytes.resize(c.size);
+      if (c.patch_at != 0) {
+        for (int i = 0; i < 4; ++i) bytes[c.patch_at + i] = uint8_t(c.patch >> (8 * (reversed ? i : 3 - i)));
+      }
+      const uint32_t block = Place(bytes);
+      vk8test::LogCapture log;
+      EXPECT_FALSE(game::PrepareGeometryBlock(block));
+      EXPECT_EQ(Snapshot(block, bytes.size()), bytes);
+      EXPECT_TRUE(log.Contains("left as loaded") || log.Contains("not a geometry block"));
+    }
+  }
+}
+
+TEST_F(GeometryBlockTest, SharedOrOverlappingRecordsAndBlocksOutsideTheHeapAreRefused) {
+  GeometryBlock g = SampleGeometryBlock();
+  auto bytes = g.Bytes();
+  // Part entry 2 made to point at part 0's record.
+  std::memcpy(bytes.data() + g.part_section + 16, bytes.data() + g.part_section + 8, 4);
+  const uint32_t shared = Place(bytes);
+  EXPECT_FALSE(game::PrepareGeometryBlock(shared));
+  EXPECT_EQ(Snapshot(shared, bytes.size()), bytes);
+
+  const auto good = SampleGeometryBlock().Bytes();
+  WriteBytes(0x40010000, good.data(), good.size());
+  EXPECT_FALSE(game::PrepareGeometryBlock(0x40010000));
+  EXPECT_EQ(Snapshot(0x40010000, good.size()), good);
+}
+
+TEST_F(GeometryBlockTest, StateValueConversions) {
+  struct Case {
+    uint32_t (*convert)(uint32_t);
+    uint32_t in, out;
+  };
+  const uint32_t bad = 0x7FFFFFFF;
+  for (const Case c : {Case{&game::ConvertCompareFunc, 1, 4}, {&game::ConvertCompareFunc, 3, 6},
+                       {&game::ConvertCompareFunc, 7, 7}, {&game::ConvertCompareFunc, 8, bad},
+                       {&game::ConvertAlphaFunc, 1, 1}, {&game::ConvertAlphaFunc, 9, bad},
+                       {&game::ConvertBlendFactor, 2, bad}, {&game::ConvertBlendFactor, 16, 16},
+                       {&game::ConvertBlendFactor, 13, 13}, {&game::ConvertBlendFactor, 17, bad},
+                       {&game::MapStateCode, 4, 4}, {&game::MapStateCode, 5, bad}}) {
+    EXPECT_EQ(c.convert(c.in), c.out) << c.in;
+  }
+  // Records: states outside the table and state 3 stay as they are.
+  const uint32_t record = 0x40000100;
+  for (auto [state, value, out_state, out_value] :
+       {std::tuple{4u, 5u, 56u, bad}, {3u, 9u, 3u, 9u}, {16u, 1u, 104u, 1u}, {99u, 1u, 99u, 1u},
+        {0xFFFFFFFFu, 0u, bad, 0u}, {13u, 2u, 92u, 2u}}) {
+    WriteBE<uint32_t>(record, state);
+    WriteBE<uint32_t>(record + 4, value);
+    game::ConvertRenderStateRecord(record);
+    EXPECT_EQ(Word(record), out_state) << state;
+    EXPECT_EQ(Word(record + 4), out_value) << state;
+  }
+}
+
+TEST_F(GeometryBlockTest, AnIndexedWordEntryOfOneWordConvertsThreeWords) {
+  const uint32_t entry = 0x40000200;
+  for (uint32_t i = 0; i < 5; ++i) WriteBE<uint32_t>(entry + 4 * i, i == 0 ? 0x01000000 : 0x11223344);
+  game::SwapIndexedWordEntry(entry);
+  EXPECT_EQ(Word(entry), 1u);
+  EXPECT_EQ(Word(entry + 8), 0x44332211u);
+  EXPECT_EQ(Word(entry + 12), 0x11223344u);
+}
+
+}  // namespace
