@@ -268,6 +268,12 @@ void TextureDataSeeds() {
   Seed("texture_data", "raw-2d-levels", RawTextureBlock(1, 8, 4, 1, 3, 168).Bytes(false));
   Seed("texture_data", "raw-cube", RawTextureBlock(2, 4, 4, 1, 2, 6 * 80).Bytes(true));
   Seed("texture_data", "raw-volume", RawTextureBlock(3, 4, 4, 2, 1, 128).Bytes(false));
+
+  const auto file = vk8test::ImageFileBlock(dds.File());
+  const auto raw = RawTextureBlock(1, 4, 4, 1, 1, 64);
+  Seed("texture_pack", "two-image-files", vk8test::TexturePackBytes({file.Bytes(false), file.Bytes(true)}));
+  Seed("texture_pack", "raw-short-table", vk8test::TexturePackBytes({raw.Bytes(true), raw.Bytes(false)}, 0));
+  Seed("texture_pack", "mixed", vk8test::TexturePackBytes({raw.Bytes(false), file.Bytes(true), raw.Bytes(true)}));
 }
 
 void GeometryBlockSeeds() {

@@ -151,15 +151,13 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   auto outcome = RunProgram(VK8_PROGRAM, dir, {game, "--gpu_plugin=xenos"});
   EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
   ExpectInOrder(vk8test::ReadFile(dir.path() / "run.log"),
-                {"[info] [stand-in] Texture registry: resource map for 2000 entries",
-                 "[error] [startup] package \"sound_setup\" is not in the package directory; the game cannot start",
+                {"[error] [startup] package \"sound_setup\" is not in the package directory; the game cannot start",
                  "[info] Execution complete", "[error] The title ended with exit code 1"});
 }
 
 // The lines of the start-up list, each step that logs one, in order.
 const std::vector<std::string> kStartUpLines = {
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
-    "[info] [stand-in] Texture registry: resource map for 2000 entries",
     "[info] [stand-in] Game-state object: start: only the package archives are opened",
     "[info] [stand-in] Sound engine: start with engine data",
     "[info] [stand-in] Stream manager: start",

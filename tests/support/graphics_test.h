@@ -19,6 +19,7 @@
 #include "game/graphics_device/target_records.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/packet_handlers.h"
+#include "game/render_handlers/render_constants.h"
 #include "game/render_queue/pass_manager.h"
 #include "guest_test.h"
 
@@ -41,6 +42,8 @@ class GraphicsTest : public GuestMemoryTest {
     game::WriteGraphicsImageData();
     game::WriteGraphicsViewImageData();
     game::WriteMathImageData();
+    Zero(game::kDrawParamConstants, game::kDrawParamConstantsEnd - game::kDrawParamConstants);
+    game::WriteDrawParamConstants();
   }
   void TearDown() override {
     for (uint32_t texture : entry_textures_) console::ReleaseResource(texture);

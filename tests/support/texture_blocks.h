@@ -1,7 +1,7 @@
 // Texture data blocks of the game files for tests and fuzz seeds: the
 // 16-byte header (magic, kind, key, image size), then an image file (kind 1)
 // or the raw-texture description (eight words) and the pixels, in either
-// byte order.
+// byte order; and texture packs of such blocks.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +57,31 @@ inline TextureBlock RawTextureBlock(uint32_t dimension, uint32_t width, uint32_t
   b.tail.resize(pixels);
   for (std::size_t i = 0; i < pixels; ++i) b.tail[i] = uint8_t(i * 3 + 1);
   return b;
+}
+
+inline constexpr uint32_t kTexturePackMagic = 0x52505400;
+
+// Stores a big-endian word.
+inline void PutBE32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (24 - 8 * i));
+}
+
+// A texture pack ("RPT\0", version 1) of the images in order: table kind 1
+// puts their offsets 8 bytes apart from +24, any other kind 4 bytes apart
+// from +20; an offset counts from +16 of the pack. The images follow a
+// 64-byte head (room for a table of 5 images of kind 1).
+inline std::vector<uint8_t> TexturePackBytes(const std::vector<std::vector<uint8_t>>& images,
+                                             uint32_t table_kind = 1) {
+  std::vector<uint8_t> bytes(64, 0);
+  PutBE32(bytes, 0, kTexturePackMagic);
+  PutBE32(bytes, 4, 1);
+  PutBE32(bytes, 8, table_kind);
+  PutBE32(bytes, 16, uint32_t(images.size()));
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    PutBE32(bytes, table_kind == 1 ? 24 + 8 * i : 20 + 4 * i, uint32_t(bytes.size()) - 16);
+    bytes.insert(bytes.end(), images[i].begin(), images[i].end());
+  }
+  return bytes;
 }
 
 }  // namespace vk8test

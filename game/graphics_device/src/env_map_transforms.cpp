@@ -77,7 +77,7 @@ void BuildEnvMapFaceProjection(uint32_t out, uint32_t face, float near_distance,
 
   GuestStackFrame frame;
   const uint32_t r = frame.Allocate(2 * kMatrixBytes), step = r + kMatrixBytes;
-  BuildAngleMatrix(r, angle, aspect, near_distance, far_face);
+  BuildPerspectiveMatrix(r, angle, aspect, near_distance, far_face);
   auto apply = [&](uint32_t row, uint32_t column, float value, uint32_t into) {
     StoreStepMatrix(step, k, row, column, value);
     MultiplyMatrix4x4(into, r, step);
@@ -98,7 +98,7 @@ void BuildEnvMapCubeFaceTransforms() {
   const uint32_t view = frame.Allocate(2 * kMatrixBytes), projection = view + kMatrixBytes;
   for (uint32_t i = 0; i < kCubeFaceCount; ++i) {
     BuildViewTransformSet(view, i);
-    BuildAngleMatrix(projection, field, k.u, near_distance, far_distance);
+    BuildPerspectiveMatrix(projection, field, k.u, near_distance, far_distance);
     // Mirrors x: the cube texture's face orientation.
     Store<float>(projection, Load<float>(projection) * k.m);
     const uint32_t entry = kGraphicsManagerGlobalsAddress + offsetof(GraphicsManagerGlobals, EnvMapCubeFaceTransforms) +

@@ -17,10 +17,13 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/render_handlers/render_constants.h"
+#include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/text_labels.h"
+#include "game/scene/texture_registry.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -39,6 +42,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
+    &WriteResourceMapClassTable, &WriteTextureRegistryClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -62,6 +66,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteTextLabelImageData, kLabelNearDistance, kTextLabelImageDataEnd},
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
+    {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };

@@ -9,6 +9,7 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
+#include "game/scene/texture_registry.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -74,6 +75,7 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
+    {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
     {kTextLabelsPosition, &rex::HostRoutineAddress<&ConstructTextLabels>},
 };

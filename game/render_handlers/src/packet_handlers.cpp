@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/math/math.h"
+#include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/shading_constants.h"
@@ -22,19 +23,6 @@ void NotYet(StandInOnce& once, const char* what) { once.Log(kService, what); }
 using rex::HostRoutineAddress;
 
 }  // namespace
-
-void SetDrawWorldMatrix(uint32_t draw_state, uint32_t matrix) {
-  std::memmove(GuestToHost(draw_state + offsetof(DrawState, model)), GuestToHost(matrix), 64);
-  MultiplyMatrix4x4(draw_state + uint32_t(offsetof(DrawState, modelView)),
-                    draw_state + uint32_t(offsetof(DrawState, model)),
-                    draw_state + uint32_t(offsetof(DrawState, view)));
-  GuestRef<DrawState>(draw_state)->matricesChanged = 1;
-}
-
-void SetDrawTransform(uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "SetDrawTransform: view matrices not rebuilt");
-}
 
 void AdvanceAnimationClock(float step) { StepAnimationClock(step); }
 
@@ -64,21 +52,11 @@ void ApplyScatteringTable(uint32_t) {
   static StandInOnce once;
   NotYet(once, "ApplyScatteringTable: no scattering constants");
 }
-void ExecSetGlobalColourCommand(uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "ExecSetGlobalColourCommand: colour not kept");
-}
-void ExecDrawCommandB(float, float) {
-  static StandInOnce once;
-  NotYet(once, "ExecDrawCommandB: values not kept");
-}
+void ExecSetGlobalColourCommand(uint32_t colour) { SetGlobalColour(colour); }
+void ExecDrawCommandB(float a, float b) { SetMeshParamFactors(a, b); }
 void ExecDrawCommandC(uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
   NotYet(once, "ExecDrawCommandC: nothing drawn");
-}
-void ExecSetFontParams(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "ExecSetFontParams: words not kept");
 }
 
 void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {

@@ -1,40 +1,29 @@
 #include "game/render_handlers/projection.h"
 
-#include <cmath>
-
 #include "game/math/math.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/render_constants.h"
+#include "game/scene_objects/matrix_from_floats.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
 
-namespace {
-
-void StoreMatrix(uint32_t at, const float (&m)[4][4]) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    for (uint32_t j = 0; j < 4; ++j) Store<float>(at + 16 * i + 4 * j, m[i][j]);
-  }
-}
-
-}  // namespace
-
-void BuildAngleMatrix(uint32_t out, float angle, float aspect, float near_distance, float far_distance) {
-  const float half = Load<float>(kImageOneHalf), u = Load<float>(kImageOne), z = Load<float>(kImageZero),
-              m = Load<float>(kImageMinusOne);
-  const float half_angle = half * angle;
-  const float h = std::cos(half_angle) / std::sin(half_angle);
-  const float depth_span = near_distance - far_distance;
-  const float perspective[4][4] = {{h / aspect, 0.0f, 0.0f, 0.0f},
-                                   {0.0f, h, 0.0f, 0.0f},
-                                   {0.0f, 0.0f, far_distance / depth_span, -1.0f},
-                                   {0.0f, 0.0f, near_distance * far_distance / depth_span, 0.0f}};
-  const float reverse_depth[4][4] = {{u, z, z, z}, {z, u, z, z}, {z, z, m, z}, {z, z, u, u}};
+void BuildPerspectiveMatrix(uint32_t out, float angle, float aspect, float near_distance, float far_distance) {
+  const float z = Load<float>(ZeroConstant), minus_one = Load<float>(kImageMinusOne);
+  const float half_angle = angle * Load<float>(kPerspectiveHalfAngle);
   GuestStackFrame frame;
-  const uint32_t p = frame.Allocate(2 * sizeof(Matrix4x4)), b = p + sizeof(Matrix4x4);
-  StoreMatrix(p, perspective);
-  StoreMatrix(b, reverse_depth);
-  MultiplyMatrix4x4(out, p, b);
+  const uint32_t sine = frame.Allocate(8), cosine = sine + 4;
+  SinCosSeries(half_angle, sine, cosine);
+  const float ys = Load<float>(cosine) / Load<float>(sine);
+  const float xs = ys / aspect;
+  const float a = far_distance / (near_distance - far_distance);
+  const float b = a * near_distance;
+  BuildMatrixFromFloats(out, xs, z, z, z, z, ys, z, z, z, z, a, minus_one, z, z, b, z);
+  const float k1 = Load<float>(kDepthRemapScale), k2 = Load<float>(kDepthRemapFlip);
+  const uint32_t remap = frame.Allocate(sizeof(Matrix4x4));
+  BuildMatrixFromFloats(remap, k1, z, z, z, z, k1, z, z, z, z, k2, z, z, z, k1, k1);
+  MultiplyMatrix4x4(out, out, remap);
 }
 
 }  // namespace game

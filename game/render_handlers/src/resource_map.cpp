@@ -1,9 +1,16 @@
 #include "game/render_handlers/resource_map.h"
 
+#include <array>
+
+#include <spdlog/spdlog.h>
+
 #include "console/crt.h"
 #include "console/d3d_resources.h"
 #include "console/heap.h"
+#include "game/render_handlers/texture_data.h"
 #include "game/scene/texture_registry.h"
+#include "game/support/class_table.h"
+#include "game/support/log.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
@@ -73,6 +80,12 @@ void EmptyBuckets(uint32_t index) {
 
 // The exit routine of the TextureTable.
 void TextureTableExitRoutine() { DestructResourceMap(kTextureTable); }
+
+constexpr std::array<ClassSlot, 1> kTextureTableClassSlots = {MakeClassSlot<&DeleteTextureTableGroup>()};
+
+template <typename... Args> void RefuseHeader(fmt::format_string<Args...> what, Args&&... args) {
+  if (auto* log = CoreLogger()) log->warn(what, std::forward<Args>(args)...);
+}
 
 }  // namespace
 
@@ -151,6 +164,7 @@ void FreeIndexNodes(uint32_t index) {
   console::OperatorDelete(i->nodes);
   i->nodes = 0;
   i->freeNode = 0;
+  i->nodeCapacity = 0;
 }
 
 void DestroyResourcePool(uint32_t pool) {
@@ -354,12 +368,39 @@ uint32_t DeleteTextureByKey(uint32_t key) {
   return RemoveTextureEntry(kTextureTable, key);
 }
 
+uint32_t DeleteTextureTableGroup(uint32_t group, uint32_t flags) {
+  ClearResourceMap(group);
+  if ((flags & kDeleteFrees) != 0) console::OperatorDelete(group);
+  return group;
+}
+
+uint32_t ReadTextureFileKey(uint32_t header) {
+  if (console::HeapBytesFrom(header) < sizeof(TextureDataBlock)) {
+    RefuseHeader("[textures] texture header {:08X} does not lie in an allocation of 16 bytes or more; refused", header);
+    return 0;
+  }
+  const uint32_t magic = Load<uint32_t>(header);
+  if (magic != kTextureDataMagic) {
+    if (magic != rex::ByteSwap(kTextureDataMagic)) {
+      RefuseHeader("[textures] texture header {:08X}: magic {:08X} is not a texture header; refused", header, magic);
+      return 0;
+    }
+    SwapTextureDataHeader(header);
+    // A header the swap refused (logged there) still reads reversed.
+    if (Load<uint32_t>(header) != kTextureDataMagic) return 0;
+  }
+  return GuestRef<TextureDataBlock>(header)->key;
+}
+
+void WriteResourceMapClassTable() { WriteClassTable(kResourceMapClassTable, kTextureTableClassSlots); }
+
 void TextureTableInitialiser() {
   ConstructResourceMap(kTextureTable);
   console::atexit(rex::HostRoutineAddress<&TextureTableExitRoutine>());
 }
 
 void RegisterResourceMapRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kTextureTableClassSlots);
   builder.Add(rex::HostRoutineAddress<&TextureTableInitialiser>(), &rex::GuestAdapter<&TextureTableInitialiser>);
   builder.Add(rex::HostRoutineAddress<&TextureTableExitRoutine>(), &rex::GuestAdapter<&TextureTableExitRoutine>);
 }

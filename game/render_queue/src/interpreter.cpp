@@ -16,6 +16,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/particle_effects/effect_system.h"
+#include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/screen_primitives.h"
@@ -253,7 +254,7 @@ void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {
     case 53:
       if (const uint32_t slot = U32(p, 0); slot != 0) ReleaseQueueNodeList(Load<uint32_t>(slot));
       break;
-    case 54: ExecSetFontParams(U32(p, 0), U32(p, 4), U32(p, 8)); break;
+    case 54: ExecSetDrawParamWords(U32(p, 0), U32(p, 4), U32(p, 8)); break;
     case 55: {
       const uint32_t matrix = KeepMatrix(queue, p, offsetof(CommandQueue, matrixA));
       if (const uint32_t state = QueueDrawState(queue); state != 0) SetDrawWorldMatrix(state, matrix);

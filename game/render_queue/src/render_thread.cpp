@@ -24,6 +24,7 @@
 #include "game/render_queue/queue_sets.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/scene_nodes.h"
+#include "game/scene/texture_registry.h"
 #include "game/support/log.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"

@@ -17,6 +17,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
+#include "game/scene/texture_registry.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 
@@ -41,6 +42,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRenderQueueRoutines(builder);
   RegisterRenderHandlerRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
+  RegisterSceneRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterMainLoopRoutines(builder);

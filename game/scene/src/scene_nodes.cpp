@@ -1,6 +1,5 @@
 #include "game/scene/scene_nodes.h"
 
-#include "game/render_handlers/resource_map.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 
@@ -11,11 +10,6 @@ namespace {
 constexpr const char* kService = "scene nodes";
 
 }  // namespace
-
-void ReleaseResourceMap() {
-  LogStandInCall("Texture registry", "ReleaseResourceMap: only the texture table released");
-  ReleaseTextureTable();
-}
 
 void StepPathFollower(uint32_t result, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;

@@ -31,7 +31,9 @@
 #include "game/main_loop/static_initialisers.h"
 #include "game/packages/package_loader.h"
 #include "game/packages/package_objects.h"
+#include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
+#include "game/scene/texture_registry.h"
 #include "game/routines/routines.h"
 #include "game/image_data/image_data.h"
 #include "game/save_data/progress_block.h"
@@ -76,8 +78,7 @@ std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
       // The render side's stand-ins and those the render thread's start,
       // frames and stop reach.
       for (const char* service : {"render objects: ", "screen passes: ", "3D view: ", "effects: ", "effect modules: ",
-                                  "render handlers: ", "sprite states: ", "render queue: ",
-                                  "Texture registry: ReleaseResourceMap"}) {
+                                  "render handlers: ", "sprite states: ", "render queue: "}) {
         render_side = render_side || text.rfind(service, 0) == 0;
       }
       if (!render_side) lines.push_back(std::move(text));
@@ -99,6 +100,8 @@ class StartupListTest : public PackageTest {
     game::WriteLanguageData();
     game::WriteFileIoData();
     Claim(game::kMainLoopDataBase, game::kOwnDataBlockSize);
+    Claim(game::kTextureRegistry, sizeof(game::ResourceMap));
+    Claim(game::kTextureGroupRegistry, sizeof(game::TextureGroupRegistry));
     Claim(game::kMainLoopImageData, game::kMainLoopImageDataEnd - game::kMainLoopImageData);
     game::WriteStartupNames();
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
@@ -163,7 +166,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t config = Member(game::kStreamPackageObject, "stream_config");
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
-      "Texture registry: resource map for 2000 entries",
       "Game-state object: start: only the package archives are opened and the system notifications set up",
       "Stream manager: start",
       fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
@@ -177,8 +179,8 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   };
   std::vector<std::string> lines = StartupLines(capture);
   ASSERT_EQ(lines.size(), expected.size() + 1);
-  EXPECT_EQ(lines[2].rfind("Sound engine: start with engine data", 0), 0u) << lines[2];
-  lines.erase(lines.begin() + 2);
+  EXPECT_EQ(lines[1].rfind("Sound engine: start with engine data", 0), 0u) << lines[1];
+  lines.erase(lines.begin() + 1);
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(flow_calls_, std::vector<std::string>{"start"});
   EXPECT_TRUE(effect_loaded_at_flow_start_);
@@ -338,7 +340,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
                        "Online services: stop",
                        "UI movie layer: stop",
                        "Stream tables: stop",
-                       "Texture registry: unload group 7",
                        "Effect resources: release",
                        "Sound engine: stop",
                        "Game-state object: stop the screen tasks: only the notification position is reset and the "
@@ -415,7 +416,8 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.front(), "Texture registry: resource map for 2000 entries");
+  EXPECT_EQ(lines.front(),
+            "Game-state object: start: only the package archives are opened and the system notifications set up");
   EXPECT_EQ(lines[lines.size() - 2], "Flow root: start");
   EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
 

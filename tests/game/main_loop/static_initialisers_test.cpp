@@ -12,6 +12,7 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
+#include "game/scene/texture_registry.h"
 #include "guest_test.h"
 
 namespace {
@@ -31,7 +32,9 @@ class StaticInitialisersTest : public GuestMemoryTest {
     vk8test::InstallRoutines(&game::RegisterStaticInitialiserRoutines);
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
     vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
+    vk8test::InstallRoutines(&game::RegisterSceneRoutines);
     game::WriteDataTableClassTables();
+    Claim(game::kTextureRegistry, sizeof(game::ResourceMap));
     Claim(game::kFrameStatisticsBlock, 4 * game::kFrameStatisticsWords);
     Claim(kObjectInitialiserTable, 4 * kObjectInitialiserSlots);
     Claim(game::kModuleLocks, sizeof(game::ModuleLock) * kModuleLockCount);
@@ -72,6 +75,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
             rex::HostRoutineAddress<&game::RenderFrameStatisticsInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kDataRegistryPosition));
   EXPECT_EQ(Slot(game::kTextureTablePosition), rex::HostRoutineAddress<&game::TextureTableInitialiser>());
+  EXPECT_EQ(Slot(game::kTextureRegistryPosition), rex::HostRoutineAddress<&game::ConstructTextureRegistryGlobal>());
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kTextureRegistryPosition));
   EXPECT_EQ(Slot(game::kTextLabelsPosition), rex::HostRoutineAddress<&game::ConstructTextLabels>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kRenderFrameStatisticsPosition));
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextureTablePosition));
@@ -80,7 +85,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
-                        position == game::kTextureTablePosition || position == game::kTextLabelsPosition;
+                        position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
+                        position == game::kTextureRegistryPosition;
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;
@@ -133,6 +139,24 @@ TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutine
   EXPECT_EQ(exits_seen, 1);
   EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
   for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
+}
+
+TEST_F(StaticInitialisersTest, TheTextureRegistryIsBuiltEmptyBeforeMainAndReleasedAtExit) {
+  auto registry = Record<game::ResourceMap>(game::kTextureRegistry);
+  registry->classWord = 0x55;
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    EXPECT_EQ(registry->classWord, game::kTextureRegistryClassTable);
+    EXPECT_EQ(registry->pool.capacity, 0u);
+    EXPECT_EQ(game::FindTextureInMap(5), 0u);
+    EXPECT_EQ(game::SetUpResourceMap(game::kTextureRegistry, 4), 1u);  // as the start-up does
+    console::exit(0);
+  });
+  thread.Join();
+  EXPECT_EQ(registry->index.nodes, 0u) << "the exit routine released the storage";
+  EXPECT_EQ(registry->pool.elements, 0u);
 }
 
 TEST_F(StaticInitialisersTest, TheRenderThreadsFrameTimingRecordGetsItsDefaultsBeforeMain) {

@@ -238,6 +238,9 @@ TEST_F(InterpreterTest, MatrixPacketsKeepTheirMatrixInTheQueueAndSetTheDrawState
   for (int j = 0; j < 4; ++j) EXPECT_EQ(state->modelView[12 + j], expected_row3[j]) << j;
   EXPECT_EQ(state->modelView[0], 2.0f);
   EXPECT_EQ(state->matricesChanged, 1u);
+  // Packet 56 rebuilt the view's transforms: the inverse of a scale by 2.
+  for (int i : {0, 5, 10}) EXPECT_EQ(state->inverseView[i], 0.5f) << i;
+  EXPECT_EQ(state->inverseView[15], 1.0f);
   Release(slot);
 }
 

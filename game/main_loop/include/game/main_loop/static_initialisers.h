@@ -7,8 +7,9 @@
 //
 // Here: the 145 ModuleLocks, each built by its own initialiser, which
 // registers its own exit routine, the DataRegistry (position 106), the
-// render thread's frame-timing record (position 133), its TextureTable
-// (position 218) and the world text labels (position 220). The
+// render thread's frame-timing record (position 133), the game thread's
+// TextureRegistry (position 141), the render thread's TextureTable (position
+// 218) and the world text labels (position 220). The
 // positions of the subsystems' other global objects stay empty until those
 // subsystems build them; positions 232 to 235 belong to the system libraries.
 #pragma once
@@ -37,6 +38,8 @@ inline constexpr int kOtherObjectPositions[] = {
 inline constexpr int kDataRegistryPosition = 106;
 // The position of the render thread's frame-timing record's initialiser.
 inline constexpr int kRenderFrameStatisticsPosition = 133;
+// The position of the TextureRegistry's initialiser.
+inline constexpr int kTextureRegistryPosition = 141;
 // The position of the render thread's TextureTable's initialiser.
 inline constexpr int kTextureTablePosition = 218;
 // The position of the initialiser of the world text labels.

@@ -81,4 +81,42 @@ inline constexpr uint32_t kMeshShadeParams = kMeshDrawMode + 28;
 // -1 makes the next set-up bind again.
 inline constexpr uint32_t kCurrentShaderPair = kDrawParamBlock + sizeof(DrawParamBlock);
 
+// --- Setters -----------------------------------------------------------------
+// Values persist from one draw to the next until a setter or the draw-slot
+// reset changes them.
+
+// Packet 54: the three material words.
+void ExecSetDrawParamWords(uint32_t a, uint32_t b, uint32_t c);
+void SetDrawParamWordA(uint32_t word);
+void SetDrawParamWordB(uint32_t word);
+// The draw-parameter matrix := the 16 floats at `matrix`.
+void SetMeshParamMatrix(uint32_t matrix);
+void SetMeshParamScalar(float value);
+// Word B 0, the mesh scalar 0.
+void ResetMeshDrawParams();
+// S := scale; P1 := A x S; P2 := B x S.
+void SetMeshParamScale(float scale);
+// Packet 36: A := a x KE - 1, B := b x KE - 1 (fused), then the products.
+void SetMeshParamFactors(float a, float b);
+// The fade colour from four floats r: ((1 - r[k]) x r[3]) for k = 0..2, 1.
+void SetMeshFadeColour(uint32_t colour);
+// The parameter vector := three floats.
+void SetMeshParamVector(uint32_t vector);
+// The mesh draw-mode byte (non-zero: parts are culled by sphere).
+void SetPartCulling(uint8_t flag);
+// The texture object word and the two effect floats.
+void SetEffectTexture(uint32_t texture);
+void SetEffectParams(float x, float y);
+// Publishes draw slot `index` (0 to 15) of the draw-slot table.
+void ApplyDrawSlot(uint32_t index);
+// The draw-slot flag byte cleared, then slots 0, 1 and 2 applied.
+void DrawMeshBatchSimple();
+// The colour word 0xAARRGGBB as four floats (R, G, B, A), each byte times
+// ColourScale, made the tint colour through the packet-35 routine.
+void SetTintColourWord(uint32_t colour);
+// The sprite-list draw (the cull view's set-up), forwarded.
+void ForwardSpriteListOp();
+// ForwardSpriteListOp, then part culling off.
+void DrawSceneMeshesSimple();
+
 }  // namespace game

@@ -84,8 +84,8 @@ struct TextureEntry {
 };
 static_assert(sizeof(TextureEntry) == 8);
 
-// The render thread's map (our data block) and the class identity stored
-// in every map's class word (the image's read-only data; never called).
+// The render thread's map (our data block) and its class table (the image's
+// read-only data; slot 0 the deleting destructor).
 inline constexpr uint32_t kTextureTable = kRenderHandlersDataBlock + 0x100;
 inline constexpr uint32_t kResourceMapClassTable = kRenderHandlersImageData + 0x00;
 // The capacity the game's start-up gives both texture maps.
@@ -104,7 +104,7 @@ uint32_t AllocateIndexNodes(uint32_t index, uint32_t capacity);
 // The element array (a count word and 12 x capacity bytes, saturating), every
 // payload 0, then InitResourceSlots; 1, or 0 when it could not be allocated.
 uint32_t AllocatePoolElements(uint32_t pool, uint32_t capacity);
-// Frees the node array: nodes and freeNode 0.
+// Frees the node array: nodes, freeNode and nodeCapacity 0.
 void FreeIndexNodes(uint32_t index);
 // Destroys the elements' payloads and frees the array; the pool is left
 // empty with capacity 0.
@@ -163,6 +163,18 @@ uint32_t LookupTextureEntry(uint32_t key);
 // Packet 46's body: the key's entry and texture destroyed and the key
 // removed; 1, or 0 when the key is absent.
 uint32_t DeleteTextureByKey(uint32_t key);
+
+// The deleting destructor of the TextureTable's class (its class table's slot
+// 0): ClearResourceMap (every texture destroyed), then the object freed when
+// flag bit 0 is set; returns the object.
+uint32_t DeleteTextureTableGroup(uint32_t group, uint32_t flags);
+// The key of a texture header ("K8T\0"), read by the game side. A header in
+// the reverse byte order is turned big-endian in place first; a header that
+// does not lie in a live allocation, or whose magic reads neither way, is
+// refused with a log line: 0.
+uint32_t ReadTextureFileKey(uint32_t header);
+// The TextureTable's class table (routine addresses: written always).
+void WriteResourceMapClassTable();
 
 // The static initialiser of the TextureTable (ConstructResourceMap, and its
 // DestructResourceMap registered as exit routine).

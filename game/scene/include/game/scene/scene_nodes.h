@@ -1,18 +1,14 @@
-// What the render queue needs of the scene nodes, path followers and the
-// texture registry's shut-down.
+// What the render queue needs of the scene nodes and path followers.
 //
 // This build has no scene nodes or path followers yet: no scene node has a
-// follower, a follower step writes four zeros, the node operation does
-// nothing and the resource map's release releases only the TextureTable;
-// each says so in the log ("[stand-in]").
+// follower, a follower step writes four zeros and the node operation does
+// nothing; each says so in the log ("[stand-in]").
 #pragma once
 
 #include <cstdint>
 
 namespace game {
 
-// At renderer shut-down: releases the registry's storage and the texture table.
-void ReleaseResourceMap();
 // Steps a path follower with the four-float input; four floats to `result`.
 void StepPathFollower(uint32_t result, uint32_t follower, uint32_t unused, uint32_t input);
 void ForwardNodeOpE(uint32_t node, uint32_t a, uint32_t b, uint32_t flag);
