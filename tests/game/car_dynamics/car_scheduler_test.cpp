@@ -2,11 +2,13 @@
 // order; the settling of the field; the mode word, the start flags and the
 // seat on the course surface.
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "car_test.h"
+#include "game/car_classes/player_car.h"
 #include "game/course/path_object.h"
 #include "rex/ppc/function_table.h"
 
@@ -58,7 +60,9 @@ class Scheduler : public CarTest {
     }
     return out;
   }
-  static void Append(std::vector<Call>& to, const std::vector<Call>& more) { to.insert(to.end(), more.begin(), more.end()); }
+  static void Append(std::vector<Call>& to, const std::vector<Call>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  }
 
   std::vector<Call> calls_;
   std::function<void(uint32_t, uint32_t)> hook_;
@@ -251,6 +255,51 @@ TEST_F(Scheduler, StartFlagsComeFromTheStartKindAndTheExtraFlag) {
     C(0).startFlags = -1;  // nothing earlier survives
     game::SetCarStartFlags(Car(0), k.startKind, k.extra);
     EXPECT_EQ(int32_t(C(0).startFlags), k.flags) << k.startKind << " " << k.extra;
+  }
+}
+
+class SettledField : public CarTest {};
+
+TEST_F(SettledField, PlacedCarsEnterTheRaceAndSettleInThirtyRoundsOnTheirOwnTables) {
+  SetUpFixtureCourse();
+  WriteCarRecords();
+  const uint32_t entry = kScratch + 0x900, list = kScratch + 0x800;
+  const uint32_t tables[2] = {CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch),
+                              CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400)};
+  // The last physics phase, not built yet, counts its calls per car.
+  std::map<uint32_t, int> rounds;
+  for (uint32_t table : tables) {
+    WriteBE<uint32_t>(table + 0x28,
+                      fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) { ++rounds[uint32_t(ctx.r3.u64)]; }));
+  }
+  // Players (slots 0, 1), then opponents (slots 2, 3).
+  const int32_t kinds[4] = {1, 0x1001, 2, 0x2002};
+  game::Quaternion q;
+  q.x = 0, q.y = 0, q.z = 0, q.w = 1;
+  game::Vector3 p;
+  p.x = 0, p.y = 0, p.z = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t car = SetUpCar(i, kinds[i], 1.5f * float(i + 1), i % 2 == 0 ? -1.0f : 1.0f);
+    game::ResetCourseTrackerBase(car);
+    game::SetRaceCarEntry(car, kinds[i], i == 1 ? 1 : 0, entry, 100 + uint32_t(i), q, p);
+    game::SetCarStartFlags(car, 2, 0);
+    game::PlaceCarOnCourse(car);
+    game::SetCarMode(car, i < 2 ? 0 : 2);
+    C(i).classTable = tables[i < 2 ? 0 : 1];
+    C(i).seatOffset[1] = 0.25f;
+    WriteBE<uint32_t>(list + 4 * uint32_t(i), car);
+  }
+
+  game::SettleCarsOnGrid(4, list, 2, Car(0), 2, Car(2));
+  for (int i = 0; i < 4; ++i) {
+    const RaceCar& c = C(i);
+    EXPECT_EQ(int32_t(c.mode), game::kCarModePreStart) << i;
+    EXPECT_EQ(int32_t(c.active), 1) << i;
+    EXPECT_EQ(rounds[Car(i)], 30) << i;
+    const float ground = game::GetCourseHeightAt(game::CourseLine.address(), c.position[0], c.position[2],
+                                                 int32_t(c.lineBits) & 1);
+    const bool networked = kinds[i] == 0x1001 || kinds[i] == 0x2002;
+    EXPECT_EQ(float(c.position[1]) == ground + 0.25f, networked) << std::hex << kinds[i];
   }
 }
 

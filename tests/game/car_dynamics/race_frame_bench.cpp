@@ -35,15 +35,8 @@ class Field : public cartest::CarTest {
     SetUpFixtureCourse();
     WriteCarRecords();
     // Tables with the unbuilt slots filled by an empty routine.
-    const uint32_t empty = fakes_.AddAnywhere([](rex::PPCContext&, uint8_t*) {});
-    const uint32_t tables[2] = {game::kPlayerCarClassTable, game::kOpponentCarClassTable};
-    for (int t = 0; t < 2; ++t) {
-      tables_[t] = kScratch + 0x400 * uint32_t(t);
-      for (uint32_t slot = 0; slot < game::kCarClassTableSize; slot += 4) {
-        const uint32_t routine = rex::Load<uint32_t>(tables[t] + slot);
-        WriteBE<uint32_t>(tables_[t] + slot, routine != 0 ? routine : empty);
-      }
-    }
+    tables_[0] = CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch);
+    tables_[1] = CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400);
     for (int i = 0; i < kField; ++i) {
       const bool player = i < kPlayers;
       SetUpCar(i, player ? 1 : 2, 0.75f * float(i), float(i % 3) - 1.0f);
