@@ -34,7 +34,8 @@ constexpr uint32_t kMeasuredChange = 0x11C;
 constexpr uint32_t kClearedWord = 0x188;
 constexpr uint32_t kDrivetrainForce = 0x2CC;
 constexpr uint32_t kVelocityTurn = 0x300;
-constexpr uint32_t kJumpPhase = 0x358;          // int16
+// JumpPhase (int16; shares body +0x358 with the zone latch) and its counter.
+constexpr uint32_t kJumpPhase = 0x358;
 constexpr uint32_t kJumpCounter = 0x35A;        // int16
 constexpr uint32_t kContactForce = 0x390;
 constexpr uint32_t kWallContactFlag = 0x16A;    // int16

@@ -1,5 +1,6 @@
-// Impacts: the car-to-car collision response and the impact peak, the
-// signed impact of largest size since the follow camera last read it.
+// Impacts: the car-to-car collision response and the impact peak (ImpactPeak,
+// car +0x17BC), the signed impact of largest size since the follow camera
+// last read it.
 
 #include <cmath>
 
