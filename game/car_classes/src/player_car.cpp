@@ -3,6 +3,7 @@
 #include "game/car_classes/player_car.h"
 
 #include "game/car_dynamics/car_class_tables.h"
+#include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/race/race_manager.h"
@@ -37,6 +38,11 @@ uint32_t ConstructPlayerCar(uint32_t car) {
 void DestroyPlayerCar(uint32_t car) {
   CarAt(car).classTable = kPlayerCarClassTable;
   DestroyCarBase(car);
+}
+
+void ResetDrivetrainRecord(uint32_t record) {
+  const float zero = kCarConstants->zero;
+  for (uint32_t offset : {0u, 4u, 8u, 12u, 24u, 28u, 32u, 36u, 40u, 44u, 48u}) Store<float>(record + offset, zero);
 }
 
 void WriteCarClassesClassTables() { WriteClassTable(kPlayerCarClassTable, PlayerCarClassSlots()); }

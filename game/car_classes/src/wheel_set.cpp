@@ -1,5 +1,7 @@
 #include "game/car_classes/wheel_set.h"
 
+#include <cstring>
+
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/support/stand_in.h"
 
@@ -15,6 +17,31 @@ uint32_t ConstructWheelSet(uint32_t set) {
   }
   ResetAngleTriple(set + uint32_t(offsetof(WheelSet, attitude)));
   return set;
+}
+
+void ResetWheelSet(uint32_t set) {
+  std::memset(GuestToHost(set), 0, kWheelCount * sizeof(WheelRecord));
+  WheelSet& s = *GuestRef<WheelSet>(set);
+  s.driveLayout = 0;
+  s.word524 = 0;
+  s.steerAngle = 0.0f;
+  ResetAngleTriple(set + uint32_t(offsetof(WheelSet, attitude)));
+}
+
+void ComputeSuspensionForces(uint32_t car) {
+  WheelSet& set = *GuestRef<WheelSet>(car + kWheelSetAOffset);
+  for (WheelRecord& w : set.wheels) {
+    const float spring = -(float(w.springRate) * (float(w.fullTravel) - float(w.travel)));
+    w.suspensionForce = spring;
+    // A travel speed of exactly zero takes the second factor.
+    const float speed = w.travelSpeed;
+    const float factor = speed > 0.0f ? float(w.dampingRising) : float(w.dampingFalling);
+    const float damper = speed * factor;
+    w.damperForce = damper;
+    w.springForce = spring;
+    w.suspensionForce = damper + spring;
+    if (w.contact != 0) w.contactForce[1] = w.suspensionForce;
+  }
 }
 
 void EvaluateWheelSetA(uint32_t car) {

@@ -27,7 +27,9 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotCourseZones)] = MakeClassSlot<&UpdateCourseZones>();
   slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();
   slots[CarSlotIndex(kCarSlotCollisionTest)] = MakeClassSlot<&GetCarCollisionWord>();
+  slots[CarSlotIndex(kCarSlotCollisionResponse)] = MakeClassSlot<&ApplyCarCollisionResponse>();
   slots[CarSlotIndex(kCarSlotResponseTest)] = MakeClassSlot<&RunCourseContactSolve>();
+  slots[CarSlotIndex(kCarSlotResponse)] = MakeClassSlot<&UpdateCourseImpactPeak>();
   slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
   slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
   slots[CarSlotIndex(kCarSlotPostStep)] = MakeClassSlot<&UpdateCarSpeedAndProgress>();
@@ -197,6 +199,40 @@ void WriteCarDynamicsConstants() {
   k.contactThreshold = 0.5f;
   k.velocityScale = 0.25f;
   k.turnScale = 1.0f;
+
+  k.inverseStepTime = 60.0f;
+  k.resetGripFactor = 1.0f;
+  k.defaultWheelbase = 2.5f;
+  k.defaultMountHeight = 0.5f;
+  k.defaultTrackAddition = 0.0f;
+  k.defaultAxle = 1.25f;
+  k.defaultHalfTrack = 0.75f;
+  k.dampingScale = 1.0f;
+  k.travelResponse = 1.0f;
+  k.specInertiaFactor = 1.0f / 12.0f;
+  k.topSpeedUnit = 1.0f / 3.6f;  // km/h to body units a second
+  k.peakScale = 0.01f;
+  k.peakLimit = 2.0f;
+  k.impactScale = 1.0f;
+
+  k.contactForceScale = 1.0f;
+  k.dragThreshold = 0.01f;
+  k.dragFactor = 0.5f;
+  k.dragCoefficient = 0.01f;
+  k.rollingBase = 0.2f;
+  k.surfaceThreshold = 0.5f;
+  const float surfaces[kSurfaceKinds] = {0.0f, 0.5f, 1.0f, 2.0f, 4.0f, 0.25f, 0.75f, 1.5f};
+  for (int32_t i = 0; i < kSurfaceKinds; ++i) k.surfaceTable[i] = surfaces[i];
+  k.reverseThreshold = -0.5f;
+  k.reverseFactor = 1.0f;
+  k.blendOffset = 0.5f;
+  k.stopThreshold = 0.05f;
+  k.liftLimit = 0.5f;
+  k.airtimeThreshold = 0.25f;
+  k.landingFactor = 0.5f;
+  k.airtimeStep = 1.0f / 60.0f;
+  k.upperImpactFactor = 0.5f;
+  k.lowerImpactFactor = -0.5f;
 
   *CarSeedFlag = 1;
 }

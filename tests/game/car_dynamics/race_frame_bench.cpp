@@ -18,6 +18,7 @@
 #include "car_test.h"
 #include "game/car_classes/car_classes.h"
 #include "game/car_classes/player_car.h"
+#include "game/car_classes/wheel_set.h"
 #include "game/math/math.h"
 
 namespace {
@@ -46,6 +47,7 @@ class Field : public cartest::CarTest {
       WriteBE<uint32_t>(kList + 4 * uint32_t(i), Car(i));
     }
   }
+  static uint32_t CarAddress(int slot) { return Car(slot); }
   void Step() {
     for (int i = 0; i < kPlayers; ++i) {
       rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotPlayerStep)), Car(i));
@@ -68,6 +70,20 @@ void BM_RaceFrameCarStep20(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RaceFrameCarStep20);
+
+// The per-car body steps built so far over the whole field: suspension and
+// forces (the contact solve and the body motion are not built yet).
+void BM_FieldSuspensionAndForces20(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kField; ++i) {
+      const uint32_t car = Field::CarAddress(i);
+      game::ComputeSuspensionForces(car);
+      game::ComputeCarForces(car);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FieldSuspensionAndForces20);
 
 // ---- Frame math ---------------------------------------------------------------------
 

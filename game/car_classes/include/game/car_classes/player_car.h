@@ -22,6 +22,10 @@ uint32_t ConstructPlayerCar(uint32_t car);
 // The PlayerCar table, then DestroyCarBase; frees nothing.
 void DestroyPlayerCar(uint32_t car);
 
+// The drivetrain record of a car (car +0x108C, 60 bytes): the zero value in
+// its eleven floats +0..+12 and +24..+48; words +16 and +20 stay.
+void ResetDrivetrainRecord(uint32_t record);
+
 // Image data: the PlayerCar class table (our routine addresses).
 void WriteCarClassesClassTables();
 // The routines reached through the function table.

@@ -81,6 +81,8 @@ static_assert(offsetof(WheelRecord, bottomOut) == 0x140);
 static_assert(sizeof(WheelRecord) == 0x148);
 
 inline constexpr int32_t kWheelCount = 4;
+// Wheel set A's place in the car object.
+inline constexpr uint32_t kWheelSetAOffset = 0x10C8;
 
 // 1340 bytes. Wheels 0 and 1 are the steered (front) pair; 0/1 and 2/3 the
 // two axle pairs.
@@ -100,6 +102,14 @@ static_assert(sizeof(WheelSet) == 0x53C);
 // Resets the three angle records of each wheel and the set's attitude record
 // (ResetAngleTriple); nothing else is touched. Returns the set.
 uint32_t ConstructWheelSet(uint32_t set);
+
+// Clears the four wheel records and the set's words, steer angle and
+// attitude (angles to the wrapped zero). Used on set A only.
+void ResetWheelSet(uint32_t set);
+
+// Spring, damper and total suspension force of each wheel of the car's set A
+// (car +0x10C8); a touching wheel's contact force y becomes the total.
+void ComputeSuspensionForces(uint32_t car);
 
 // The wheel steps of the car step. Not built yet: they change nothing and
 // say so in the log ("[stand-in]").

@@ -40,9 +40,9 @@ inline constexpr uint32_t kCarSlotClose = 0x2C;           // every active car af
 inline constexpr uint32_t kCarSlotCourseZones = 0x30;     // UpdateCourseZones (run by CloseCarStep)
 inline constexpr uint32_t kCarSlotPublish = 0x34;         // PublishCarState (run by CloseCarStep)
 inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // GetCarCollisionWord; +0x3C runs when it is nonzero
-inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;
+inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;  // ApplyCarCollisionResponse
 inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // RunCourseContactSolve; +0x44 runs when it is nonzero
-inline constexpr uint32_t kCarSlotResponse = 0x44;
+inline constexpr uint32_t kCarSlotResponse = 0x44;           // UpdateCourseImpactPeak
 inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene
 inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact
 inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
@@ -73,6 +73,9 @@ inline constexpr uint32_t kCarDynamicsDataEnd = kCarDynamicsDataBase + 0x400;
 // ---- Constants by role -----------------------------------------------------------
 
 inline constexpr uint32_t kCarConstantsAddress = kCarDynamicsImageData;
+// Surface kinds with a rolling resistance entry; a wheel on a kind at or
+// beyond it adds none.
+inline constexpr int32_t kSurfaceKinds = 8;
 struct CarConstants {
   be<float> zero;          // the rest value
   be<float> unit;          // the unit value
@@ -209,6 +212,44 @@ struct CarConstants {
   be<float> contactThreshold;
   be<float> velocityScale;
   be<float> turnScale;
+
+  // Car reset and spec binding. The reset's step length at rate one is
+  // stepTime; inverseStepTime is its inverse.
+  be<float> inverseStepTime;
+  be<float> resetGripFactor;
+  be<float> defaultWheelbase;       // model dimension defaults until the model's own
+  be<float> defaultMountHeight;
+  be<float> defaultTrackAddition;
+  be<float> defaultAxle;
+  be<float> defaultHalfTrack;
+  be<float> dampingScale;           // spec damping values to the wheels' factors
+  be<float> travelResponse;         // the wheels' travel response factor
+  be<float> specInertiaFactor;      // mass to the two body inertia values
+  be<float> topSpeedUnit;           // a spec's top speed to car units, once per spec
+  be<float> peakScale;              // the power unit's first +0xA0 value per curve peak
+  be<float> peakLimit;              // the cap on the curve peak kept in +0xA0
+  // Impacts: contact and collision vectors to the impact peak and to the
+  // body's velocity change.
+  be<float> impactScale;
+
+  // The force step.
+  be<float> contactForceScale;
+  be<float> dragThreshold;          // squared local speed
+  be<float> dragFactor;
+  be<float> dragCoefficient;
+  be<float> rollingBase;
+  be<float> surfaceThreshold;       // also the blended reverse resistance's factor
+  be<float> surfaceTable[kSurfaceKinds];  // rolling resistance per surface kind; kind 0 unused
+  be<float> reverseThreshold;
+  be<float> reverseFactor;
+  be<float> blendOffset;
+  be<float> stopThreshold;          // world speed
+  be<float> liftLimit;
+  be<float> airtimeThreshold;
+  be<float> landingFactor;
+  be<float> airtimeStep;
+  be<float> upperImpactFactor;
+  be<float> lowerImpactFactor;
 };
 static_assert(offsetof(CarConstants, catchUpRamp) == 0x7C);
 static_assert(sizeof(CarConstants) <= 0x400);

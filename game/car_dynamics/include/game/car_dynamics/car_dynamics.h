@@ -12,8 +12,7 @@
 // binding, PlaceCarOnCourse, SyncBodyReferenceValues for opponents, the
 // active word and SetCarMode. The race's clean-up destroys each car in place
 // (DestroyPlayerCar or DestroyOpponentCar) before the arrays are released.
-// Not built yet: ResetCarState, the spec binding (ApplyCarSpec) and the
-// operations behind most class-table slots (car_data.h).
+// Not built yet: the operations behind most class-table slots (car_data.h).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +63,51 @@ uint32_t DeleteCarBase(uint32_t car, uint32_t flags);
 // +0x1E34 = -1 and +0x1E38 = 1.
 uint32_t ConstructOpponentCar(uint32_t car);
 void DestroyOpponentCar(uint32_t car);
+
+// ---- Reset and spec binding ------------------------------------------------------
+// The car for a race start: the root class reset and the entry at the origin
+// (kind, index, the 140-byte CarEntryRecord at `entry`, the random word), the
+// body and view record cleared (identity view rows; body +0x140 = 1 for kinds
+// with bit 0 clear), power unit, drivetrain record and wheel set A reset (set
+// B stays), +0xF1C..+0xFC7 cleared (+0xF10 and +0xF18 stay), the start
+// position wrapped into the course loop, and the race values.
+void ResetCarState(uint32_t car, int32_t kind, int32_t index, uint32_t entry, int32_t random, float startPosition,
+                   float startValue, int32_t startLaps);
+// SetRaceCarEntry with the identity orientation and the zero position.
+void EnterCarAtOrigin(uint32_t car, int32_t kind, int32_t index, uint32_t entry, uint32_t random);
+// Every word after the block pointer to zero, the curve scale +0x8C to one.
+void ResetPowerUnit(uint32_t unit);
+// ApplyCarSpec with the entry's CarSpec, the entry's address to +0xB8C and
+// the power unit's drive factor to one.
+void InitPlayerCarSpec(uint32_t car, uint32_t entry);
+// Binds the car to a CarSpec: body mass and inertia, inverse mass, wheel
+// set A's travel and damping, the power unit, the drivetrain record. The
+// spec's top speed is converted once per spec record (its converted word).
+void ApplyCarSpec(uint32_t car, uint32_t spec);
+// Binds the power unit to its PowerBlock and finds the curve peak of samples
+// 1 to 20 (+0x98); +0xA0 ends as the smaller of the peak and the peak limit.
+void SetUpPowerUnit(uint32_t unit, uint32_t block);
+
+// ---- Forces ------------------------------------------------------------------------
+// The force step of a car, after the wheel set and before StepCarBodyMotion:
+// contact, wheel, gravity, drivetrain, drag and rolling forces into the
+// world velocity; the jump phases (body +0x358, counter +0x35A); the stop
+// rule and the course lift; then the wheel and impact torques, cut to the
+// motion grid, into the angular velocity.
+void ComputeCarForces(uint32_t car);
+
+// ---- Impacts ----------------------------------------------------------------------
+// The car-to-car collision result (slot +0x3C): the push (+0x328, grid
+// units) moves the motion state and the body, the velocity change (+0x31C)
+// enters the body's world velocity unless a player car's state word +0x3B0
+// is other than 0 and 3, and its size is folded into the impact peak.
+void ApplyCarCollisionResponse(uint32_t car);
+// The wall contact record's vector (+0x2E8) folded into the impact peak
+// (slot +0x44).
+void UpdateCourseImpactPeak(uint32_t car);
+// Folds impact scale x |v| (negative when `sign` is below zero) into the
+// impact peak +0x17BC when its magnitude is strictly larger.
+void FoldCarImpact(uint32_t car, uint32_t vector, float sign);
 
 // ---- Frame math -----------------------------------------------------------------
 // Post-multiplies the matrix (three rows 16 bytes apart) by the rotation of

@@ -704,7 +704,7 @@ static_assert(offsetof(RaceCar, powerUnit) + offsetof(PowerUnit, speedScale) == 
 static_assert(offsetof(RaceCar, drivetrain) == 0x108C);
 static_assert(offsetof(RaceCar, drivetrain) + offsetof(DrivetrainRecord, steerFraction) == 0x10B8);
 static_assert(offsetof(RaceCar, drivetrain) + offsetof(DrivetrainRecord, parameters) == 0x10C4);
-static_assert(offsetof(RaceCar, wheelsA) == 0x10C8);
+static_assert(offsetof(RaceCar, wheelsA) == kWheelSetAOffset);
 static_assert(offsetof(RaceCar, wheelsA) + offsetof(WheelSet, wheels[0].contact) == 0x1130);
 static_assert(offsetof(RaceCar, wheelsA) + offsetof(WheelSet, wheels[3].contact) == 0x1508);
 static_assert(offsetof(RaceCar, startDistance) == 0x1608);
