@@ -62,8 +62,11 @@ constexpr VertexComponent kVertexComponents[] = {
 // preparation leaves them alone and the builders bound their own copies).
 class BlockCheck {
  public:
-  BlockCheck(uint32_t block, const console::HeapExtent& extent, bool reversed)
-      : block_(block), start_(extent.start), end_(uint64_t(extent.start) + extent.size), reversed_(reversed) {}
+  BlockCheck(uint32_t block, const console::HeapExtent& extent, bool reversed, const GuestSpan* taken,
+             std::size_t taken_count)
+      : block_(block), start_(extent.start), end_(uint64_t(extent.start) + extent.size), reversed_(reversed) {
+    for (std::size_t i = 0; i < taken_count; ++i) regions_.emplace_back(taken[i].begin, taken[i].end);
+  }
 
   bool Run() {
     if (!Take(block_, sizeof(GeometryBlockHeader), "header")) return false;
@@ -240,7 +243,9 @@ uint32_t CheckGeometryBlockMagic(uint32_t block) {
   return 2;
 }
 
-bool GeometryBlockFits(uint32_t block) {
+bool GeometryBlockFits(uint32_t block) { return GeometryBlockFits(block, nullptr, 0); }
+
+bool GeometryBlockFits(uint32_t block, const GuestSpan* taken, std::size_t taken_count) {
   console::HeapExtent extent;
   if (!console::FindHeapExtent(block, extent)) {
     if (auto* log = CoreLogger()) log->error("Geometry block {:08X}: not inside a heap allocation; left as loaded", block);
@@ -251,7 +256,7 @@ bool GeometryBlockFits(uint32_t block) {
     if (auto* log = CoreLogger()) log->error("Geometry block {:08X}: field magic is not a geometry block", block);
     return false;
   }
-  BlockCheck check(block, extent, kind == 1);
+  BlockCheck check(block, extent, kind == 1, taken, taken_count);
   if (check.Run()) return true;
   if (auto* log = CoreLogger()) {
     log->error("Geometry block {:08X}: field {} at {:08X} does not fit its {} bytes; left as loaded", block,
