@@ -90,6 +90,7 @@ TEST_F(ModelNodeTest, BothMagicsInBothOrdersPrepareToOneFileAndASecondPreparatio
   // Last thresholds, which the pick never reads and a reversed file keeps as
   // loaded, that read alike in both orders.
   f.records[0].thresholds[2] = 0.0f;
+  f.records[1].thresholds[0] = 0.0f;
   f.records[2].thresholds[1] = 0.0f;
   ModelNodeFile g = f;
   const std::size_t size = f.Bytes().size();
