@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <spdlog/spdlog.h>
 #include <utility>
 #include <vector>
 
@@ -16,7 +15,7 @@
 #include "game/render_handlers/draw_objects.h"
 #include "game/render_handlers/geometry_blocks.h"
 #include "game/render_handlers/render_objects.h"
-#include "game/support/log.h"
+#include "loaded_block_check.h"
 
 namespace game {
 
@@ -46,14 +45,13 @@ bool MarkOnce(uint32_t flags) {
 
 uint32_t ArrayRequest(uint32_t count) { return count > kArrayLimit ? 0xFFFFFFFF : 4 * count; }
 
-// Checks a node file against the heap allocation that holds it, reading it
-// in the order it is in. The ranges preparation writes must lie inside the
-// allocation and not overlap, those of the embedded geometry block included;
-// the LOD records are read-only unless the file is byte-reversed.
-class NodeFileCheck {
+// Checks a node file against the heap allocation that holds it (see
+// loaded_block_check.h), the embedded geometry block's regions included; the
+// LOD records are regions only when the file is to be byte-reversed.
+class NodeFileCheck : public LoadedBlockCheck {
  public:
   NodeFileCheck(uint32_t file, const console::HeapExtent& extent, bool reversed)
-      : file_(file), start_(extent.start), end_(uint64_t(extent.start) + extent.size), reversed_(reversed) {}
+      : LoadedBlockCheck(extent, reversed), file_(file) {}
 
   bool Run() {
     if (!Take(file_, sizeof(ModelNodeHeader), "header")) return false;
@@ -80,39 +78,13 @@ class NodeFileCheck {
     std::vector<GuestSpan> spans;
     spans.reserve(regions_.size());
     for (auto [begin, end] : regions_) spans.push_back({begin, end});
-    std::sort(regions_.begin(), regions_.end());
-    for (std::size_t i = 1; i < regions_.size(); ++i) {
-      if (regions_[i].first < regions_[i - 1].second) return Fail("overlapping records", regions_[i].first);
-    }
+    if (!Disjoint()) return false;
     if (!GeometryBlockFits(uint32_t(geometry), spans.data(), spans.size())) return Fail("geometry block", geometry);
     return true;
   }
 
-  const char* failure() const { return failure_; }
-  uint64_t failure_address() const { return failure_address_; }
-
  private:
-  uint32_t Word(uint32_t a) const {
-    const uint32_t v = Load<uint32_t>(a);
-    return reversed_ ? rex::ByteSwap(v) : v;
-  }
-  bool Relocated(uint32_t flags) const {
-    const uint16_t v = Load<uint16_t>(flags);
-    return ((reversed_ ? rex::ByteSwap(v) : v) & kRelocatedFlag) != 0;
-  }
-  bool Fail(const char* field, uint64_t address = 0) {
-    failure_ = field;
-    failure_address_ = address;
-    return false;
-  }
-  bool Check(uint64_t address, uint64_t size, const char* field) {
-    return (address >= start_ && address + size <= end_) || Fail(field, address);
-  }
-  bool Take(uint64_t address, uint64_t size, const char* field) {
-    if (!Check(address, size, field)) return false;
-    if (size != 0) regions_.emplace_back(address, address + size);
-    return true;
-  }
+  bool Relocated(uint32_t flags) const { return (Half(flags) & kRelocatedFlag) != 0; }
 
   // Each LodRecord whole: the copy of a node reads all N + 3 words.
   bool Records(uint32_t section, uint32_t count) {
@@ -145,11 +117,6 @@ class NodeFileCheck {
   }
 
   uint32_t file_;
-  uint64_t start_, end_;
-  bool reversed_;
-  std::vector<std::pair<uint64_t, uint64_t>> regions_;
-  const char* failure_ = "";
-  uint64_t failure_address_ = 0;
 };
 
 // The level a record's thresholds pick from its first part.
@@ -175,22 +142,12 @@ uint32_t CheckModelNodeMagic(uint32_t file) {
 
 bool ModelFileFits(uint32_t file) {
   console::HeapExtent extent;
-  if (!console::FindHeapExtent(file, extent)) {
-    if (auto* log = CoreLogger()) log->error("Model node file {:08X}: not inside a heap allocation; left as loaded", file);
+  bool reversed = false;
+  if (!FindLoadedBlock("Model node file", "a model node file", file, &CheckModelNodeMagic, extent, reversed)) {
     return false;
   }
-  const uint32_t kind = uint64_t(file) + 4 <= uint64_t(extent.start) + extent.size ? CheckModelNodeMagic(file) : 2;
-  if (kind == 2) {
-    if (auto* log = CoreLogger()) log->error("Model node file {:08X}: field magic is not a model node file", file);
-    return false;
-  }
-  NodeFileCheck check(file, extent, kind == 1);
-  if (check.Run()) return true;
-  if (auto* log = CoreLogger()) {
-    log->error("Model node file {:08X}: field {} at {:08X} does not fit its {} bytes; left as loaded", file,
-               check.failure(), check.failure_address(), extent.size - (file - extent.start));
-  }
-  return false;
+  NodeFileCheck check(file, extent, reversed);
+  return check.Run() || RefuseLoadedBlock("Model node file", file, extent, check);
 }
 
 void SwapModelNodeBlock(uint32_t file) {
