@@ -16,6 +16,7 @@
 #include "dds_files.h"
 #include "fuzz_support.h"
 #include "geometry_blocks.h"
+#include "model_node_files.h"
 #include "image_files.h"
 #include "package_encoder.h"
 #include "package_archives.h"
@@ -285,6 +286,15 @@ void GeometryBlockSeeds() {
   Seed("geometry_block", "empty", vk8test::GeometryBlock{}.Bytes(false));
 }
 
+void ModelNodeSeeds() {
+  vk8test::ModelNodeFile f = vk8test::SampleModelNodeFile();
+  Seed("model_node", "sample", f.Bytes(false));
+  Seed("model_node", "sample-reversed", f.Bytes(true));
+  f.magic = 0x4B384D00;
+  f.geometry = vk8test::GeometryBlock{};
+  Seed("model_node", "short-magic-empty-geometry", f.Bytes(true));
+}
+
 }  // namespace
 
 // The race tables target's input: start seed, the 16 settings words, race
@@ -342,6 +352,7 @@ int main(int argc, char** argv) {
   PathSeeds();
   TextureDataSeeds();
   GeometryBlockSeeds();
+  ModelNodeSeeds();
   RaceTableSeeds();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/mesh_data.h"
@@ -69,6 +70,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
+    {&WriteModelNodeConstants, kModelNodeConstants, kModelNodeConstantsEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
 };

@@ -81,7 +81,7 @@ void SetEffectParams(float x, float y) {
 }
 
 void ApplyDrawSlot(uint32_t index) {
-  SetLightSlot(index, Block()->drawSlotTable + uint32_t(sizeof(ImageSlot)) * index);
+  SetLightSlot(index, Block()->drawSlotTable + uint32_t(sizeof(LightRecord)) * index);
 }
 
 void DrawMeshBatchSimple() {

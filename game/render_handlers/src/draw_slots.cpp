@@ -9,7 +9,7 @@
 namespace game {
 
 void SetLightSlot(uint32_t index, uint32_t record) {
-  auto slot = GuestRef<ImageSlot>(record);
+  auto slot = GuestRef<LightRecord>(record);
   Store<uint32_t>(kDrawSlotTextures + 8 * index, slot->textureA);
   Store<uint32_t>(kDrawSlotTextures + 8 * index + 4, slot->textureB);
   for (uint32_t k = 0; k < 4; ++k) Store<float>(kDrawSlotVectors + 16 * index + 4 * k, slot->fill[k]);

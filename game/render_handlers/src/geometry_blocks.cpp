@@ -7,6 +7,7 @@
 
 #include "console/heap.h"
 #include "game/render_handlers/index_vertex_sets.h"
+#include "loaded_block_check.h"
 #include "game/support/log.h"
 
 namespace game {
@@ -54,16 +55,17 @@ constexpr VertexComponent kVertexComponents[] = {
     {0xE0000000, 0x20000000, 3, 0},
 };
 
-// Checks a block against the heap allocation that holds it, reading it in
-// the order it is in. Every range that preparation reads or writes is taken
-// as a region; regions must lie inside the allocation and, so that no step
-// changes what a later step reads, must not overlap. Vertex and index data
-// are regions only when the block is to be byte-reversed (otherwise
-// preparation leaves them alone and the builders bound their own copies).
-class BlockCheck {
+// Checks a block against the heap allocation that holds it (see
+// loaded_block_check.h). Vertex and index data are regions only when the
+// block is to be byte-reversed (otherwise preparation leaves them alone and
+// the builders bound their own copies).
+class BlockCheck : public LoadedBlockCheck {
  public:
-  BlockCheck(uint32_t block, const console::HeapExtent& extent, bool reversed)
-      : block_(block), start_(extent.start), end_(uint64_t(extent.start) + extent.size), reversed_(reversed) {}
+  BlockCheck(uint32_t block, const console::HeapExtent& extent, bool reversed, const GuestSpan* taken,
+             std::size_t taken_count)
+      : LoadedBlockCheck(extent, reversed), block_(block) {
+    for (std::size_t i = 0; i < taken_count; ++i) regions_.emplace_back(taken[i].begin, taken[i].end);
+  }
 
   bool Run() {
     if (!Take(block_, sizeof(GeometryBlockHeader), "header")) return false;
@@ -86,39 +88,10 @@ class BlockCheck {
         !Indices(uint32_t(indices))) {
       return false;
     }
-    std::sort(regions_.begin(), regions_.end());
-    for (std::size_t i = 1; i < regions_.size(); ++i) {
-      if (regions_[i].first < regions_[i - 1].second) return Fail("overlapping records");
-    }
-    return true;
+    return Disjoint();
   }
-
-  const char* failure() const { return failure_; }
-  uint64_t failure_address() const { return failure_address_; }
 
  private:
-  uint32_t Word(uint32_t a) const {
-    const uint32_t v = Load<uint32_t>(a);
-    return reversed_ ? Reversed(v) : v;
-  }
-  uint16_t Half(uint32_t a) const {
-    const uint16_t v = Load<uint16_t>(a);
-    return reversed_ ? rex::ByteSwap(v) : v;
-  }
-  bool Fits(uint64_t address, uint64_t size) const { return address >= start_ && address + size <= end_; }
-  bool Fail(const char* field, uint64_t address = 0) {
-    failure_ = field;
-    failure_address_ = address;
-    return false;
-  }
-  bool Check(uint64_t address, uint64_t size, const char* field) {
-    return Fits(address, size) || Fail(field, address);
-  }
-  bool Take(uint64_t address, uint64_t size, const char* field) {
-    if (!Check(address, size, field)) return false;
-    if (size != 0) regions_.emplace_back(address, address + size);
-    return true;
-  }
   // The header and entry array of a section; its count goes to `count`.
   bool Section(uint64_t section, uint32_t entry_size, const char* field, uint32_t* count = nullptr) {
     if (!Check(section, sizeof(GeometrySectionHeader), field)) return false;
@@ -210,11 +183,6 @@ class BlockCheck {
   }
 
   uint32_t block_;
-  uint64_t start_, end_;
-  bool reversed_;
-  std::vector<std::pair<uint64_t, uint64_t>> regions_;
-  const char* failure_ = "";
-  uint64_t failure_address_ = 0;
 };
 
 uint32_t SectionAt(uint32_t block, uint32_t offset) { return block + Load<uint32_t>(block + offset); }
@@ -240,24 +208,16 @@ uint32_t CheckGeometryBlockMagic(uint32_t block) {
   return 2;
 }
 
-bool GeometryBlockFits(uint32_t block) {
+bool GeometryBlockFits(uint32_t block) { return GeometryBlockFits(block, nullptr, 0); }
+
+bool GeometryBlockFits(uint32_t block, const GuestSpan* taken, std::size_t taken_count) {
   console::HeapExtent extent;
-  if (!console::FindHeapExtent(block, extent)) {
-    if (auto* log = CoreLogger()) log->error("Geometry block {:08X}: not inside a heap allocation; left as loaded", block);
+  bool reversed = false;
+  if (!FindLoadedBlock("Geometry block", "a geometry block", block, &CheckGeometryBlockMagic, extent, reversed)) {
     return false;
   }
-  const uint32_t kind = uint64_t(block) + 4 <= uint64_t(extent.start) + extent.size ? CheckGeometryBlockMagic(block) : 2;
-  if (kind == 2) {
-    if (auto* log = CoreLogger()) log->error("Geometry block {:08X}: field magic is not a geometry block", block);
-    return false;
-  }
-  BlockCheck check(block, extent, kind == 1);
-  if (check.Run()) return true;
-  if (auto* log = CoreLogger()) {
-    log->error("Geometry block {:08X}: field {} at {:08X} does not fit its {} bytes; left as loaded", block,
-               check.failure(), check.failure_address(), extent.size - (block - extent.start));
-  }
-  return false;
+  BlockCheck check(block, extent, reversed, taken, taken_count);
+  return check.Run() || RefuseLoadedBlock("Geometry block", block, extent, check);
 }
 
 // --- Byte order ---------------------------------------------------------------

@@ -21,7 +21,7 @@ constexpr uint32_t kParameterValueA = 272;
 constexpr uint32_t kParameterValueB = 276;
 
 rex::GuestRef<ImageSlotSet> Set(uint32_t set) { return GuestRef<ImageSlotSet>(set); }
-uint32_t SlotAddress(uint32_t set, uint32_t index) { return set + uint32_t(sizeof(ImageSlot)) * index; }
+uint32_t SlotAddress(uint32_t set, uint32_t index) { return set + uint32_t(sizeof(LightRecord)) * index; }
 
 void ReleaseTexture(be<uint32_t>& word) {
   if (word != 0) console::ReleaseResource(word);
@@ -58,7 +58,7 @@ void UpdateImageSlot(uint32_t set, uint32_t index, uint32_t record, uint32_t blo
 }
 
 void ConstructLightRecord(uint32_t record) {
-  auto slot = GuestRef<ImageSlot>(record);
+  auto slot = GuestRef<LightRecord>(record);
   const float depth = Load<float>(MeshDepth);
   slot->slotFloat0 = depth;
   slot->slotFloat1 = depth;
@@ -71,13 +71,13 @@ void ConstructLightRecord(uint32_t record) {
 void FillLightRecord(uint32_t record, uint32_t parameters, uint32_t) {
   static StandInOnce once;
   once.Log("render handlers", "FillLightRecord: the light textures are not filled");
-  auto slot = GuestRef<ImageSlot>(record);
+  auto slot = GuestRef<LightRecord>(record);
   slot->slotFloat0 = Load<float>(parameters + kParameterValueA);
   slot->slotFloat1 = Load<float>(parameters + kParameterValueB);
 }
 
 void ReleaseImageSlot(uint32_t record) {
-  auto slot = GuestRef<ImageSlot>(record);
+  auto slot = GuestRef<LightRecord>(record);
   ReleaseTexture(slot->textureA);
   ReleaseTexture(slot->textureB);
 }

@@ -13,7 +13,7 @@
 namespace {
 
 using game::DrawParamBlock;
-using game::ImageSlot;
+using game::LightRecord;
 using game::MeshShadeParams;
 
 class DrawParamsTest : public vk8test::RenderQueueTest {
@@ -118,9 +118,9 @@ TEST_F(DrawParamsTest, TheMeshSettersWriteTheirFields) {
 }
 
 TEST_F(DrawParamsTest, TheSimpleBatchDrawAppliesTheFirstThreeDrawSlotsOnly) {
-  const uint32_t table = Next(16 * sizeof(ImageSlot));
+  const uint32_t table = Next(16 * sizeof(LightRecord));
   for (uint32_t i = 0; i < 16; ++i) {
-    auto slot = rex::GuestRef<ImageSlot>(table + 32 * i);
+    auto slot = rex::GuestRef<LightRecord>(table + 32 * i);
     slot->textureA = 0x1000 + i;
     slot->textureB = 0x2000 + i;
     for (uint32_t k = 0; k < 4; ++k) slot->fill[k] = float(i + k);

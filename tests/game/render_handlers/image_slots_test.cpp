@@ -12,7 +12,7 @@
 
 namespace {
 
-using game::ImageSlot;
+using game::LightRecord;
 using game::ImageSlotSet;
 
 constexpr uint32_t kSet = 0x41000000;
@@ -32,7 +32,7 @@ class ImageSlotsTest : public vk8test::GraphicsTest {
   static rex::GuestRef<ImageSlotSet> Set() { return rex::GuestRef<ImageSlotSet>(kSet); }
   std::vector<uint32_t> Textures() const {
     std::vector<uint32_t> textures;
-    for (const ImageSlot& slot : Set()->slots) textures.insert(textures.end(), {slot.textureA, slot.textureB});
+    for (const LightRecord& slot : Set()->slots) textures.insert(textures.end(), {slot.textureA, slot.textureB});
     return textures;
   }
 };
@@ -44,7 +44,7 @@ TEST_F(ImageSlotsTest, ASetMakesSixTexturesAndTakesItsColoursFromTheDescription)
     ASSERT_TRUE(Live(texture));
     EXPECT_EQ(console::GetResourceType(texture), console::kResourceTexture);
   }
-  for (const ImageSlot& slot : Set()->slots) {
+  for (const LightRecord& slot : Set()->slots) {
     EXPECT_EQ(float(slot.slotFloat0), depth);
     EXPECT_EQ(float(slot.slotFloat1), depth);
   }

@@ -13,17 +13,18 @@
 
 namespace game {
 
-// One pair of 32 x 32 render-side textures with the floats that go with
-// them; 16 form the draw-slot table, three an image slot set.
-struct ImageSlot {
+// A light record (ImageSlot): one pair of 32 x 32 render-side textures with
+// the floats that go with them; 16 form the draw-slot table, three an image
+// slot set (the light set).
+struct LightRecord {
   be<uint32_t> textureA;
   be<uint32_t> textureB;
   be<float> fill[4];      // floats of the fill callbacks
   be<float> slotFloat0;   // MeshDepth after creation, then the fill record's +272
   be<float> slotFloat1;   // MeshDepth after creation, then the fill record's +276
 };
-static_assert(sizeof(ImageSlot) == 32);
-static_assert(offsetof(ImageSlot, slotFloat0) == 24);
+static_assert(sizeof(LightRecord) == 32);
+static_assert(offsetof(LightRecord, slotFloat0) == 24);
 
 inline constexpr uint32_t kDrawSlotCount = 16;
 

@@ -16,7 +16,7 @@ inline constexpr uint32_t kDrawSlotValues = kRenderHandlersDataBlock + 0x9200;
 inline constexpr uint32_t kDrawSlotTextures = kRenderHandlersDataBlock + 0x9280;
 inline constexpr uint32_t kDrawSlotTablesEnd = kRenderHandlersDataBlock + 0x9300;
 
-// Publishes an ImageSlot as draw slot `index` (the ApplyDrawSlotRecord of
+// Publishes a LightRecord as draw slot `index` (the ApplyDrawSlotRecord of
 // the draw parameters): its two textures, its four floats, and its two
 // floats v as 2v - 1.
 void SetLightSlot(uint32_t index, uint32_t record);

@@ -113,6 +113,12 @@ uint32_t CheckGeometryBlockMagic(uint32_t block);
 // heap allocation that holds it, with every record that preparing it and
 // building from it reads or writes; a block that does not is logged.
 bool GeometryBlockFits(uint32_t block);
+// The same for a block embedded in a larger one: its records must also stay
+// clear of the enclosing block's ranges [begin, end).
+struct GuestSpan {
+  uint64_t begin, end;
+};
+bool GeometryBlockFits(uint32_t block, const GuestSpan* taken, std::size_t taken_count);
 
 // Byte order (the block turned big-endian when its magic reads reversed;
 // SwapGeometryBlock is its other name) and its steps.

@@ -14,7 +14,7 @@
 namespace game {
 
 struct ImageSlotSet {
-  ImageSlot slots[3];
+  LightRecord slots[3];
   be<float> colourB[4];  // (d+8, d+12, d+16, 1)
   be<float> colourA[4];  // (d+20, d+24, d+28, 1)
   be<float> valueA;      // d+44

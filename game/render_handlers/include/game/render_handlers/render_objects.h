@@ -1,16 +1,16 @@
 // The render-side objects that the graphics manager's render-object slots
 // hold, and the shading tables of its start-up.
 //
-// Draw objects are in draw_objects.h. This build has no model nodes or
-// shading tables yet: a model node is made without groups, so its draws
-// draw nothing, and the shading tables are not made. Each routine says so
-// in the log ("[stand-in]"), the frequent ones once.
+// Draw objects are in draw_objects.h, model nodes in model_nodes.h. This
+// build has no shading tables yet: they are not made, and the routines say
+// so in the log ("[stand-in]").
 // Render thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "game/render_handlers/draw_objects.h"
+#include "game/render_handlers/model_nodes.h"
 
 namespace game {
 
@@ -23,15 +23,5 @@ void ShutdownShadingTables();
 uint32_t LoadIndirectWord(uint32_t holder);
 // DrawObjectPart on the held object.
 void DrawObjectPartAt(uint32_t holder, uint32_t part);
-
-// Model nodes: built from a node data block into a holder word.
-void CreateModelNode(uint32_t holder, uint32_t node_data);
-void ReleaseModelNode(uint32_t holder);
-uint32_t GetModelNodeGroupCount(uint32_t holder);
-// Draws one LOD group of the held node; `use_set_b` picks the second set.
-void DrawModelNodeGroupAt(uint32_t holder, uint32_t group, uint32_t unused, uint8_t use_set_b, float lod);
-// Model shading around node draws.
-void BeginModelDrawing(uint32_t a, uint32_t b);
-void EndModelDrawing(uint32_t a, uint32_t b);
 
 }  // namespace game

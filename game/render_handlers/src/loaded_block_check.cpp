@@ -1,0 +1,53 @@
+#include "loaded_block_check.h"
+
+#include <algorithm>
+#include <spdlog/spdlog.h>
+
+#include "game/support/guest.h"
+#include "game/support/log.h"
+
+namespace game {
+
+uint32_t LoadedBlockCheck::Word(uint32_t a) const {
+  const uint32_t v = Load<uint32_t>(a);
+  return reversed_ ? rex::ByteSwap(v) : v;
+}
+
+uint16_t LoadedBlockCheck::Half(uint32_t a) const {
+  const uint16_t v = Load<uint16_t>(a);
+  return reversed_ ? rex::ByteSwap(v) : v;
+}
+
+bool LoadedBlockCheck::Disjoint() {
+  std::sort(regions_.begin(), regions_.end());
+  for (std::size_t i = 1; i < regions_.size(); ++i) {
+    if (regions_[i].first < regions_[i - 1].second) return Fail("overlapping records", regions_[i].first);
+  }
+  return true;
+}
+
+bool FindLoadedBlock(const char* name, const char* kind, uint32_t block, uint32_t (*magic)(uint32_t),
+                     console::HeapExtent& extent, bool& reversed) {
+  if (!console::FindHeapExtent(block, extent)) {
+    if (auto* log = CoreLogger()) log->error("{} {:08X}: not inside a heap allocation; left as loaded", name, block);
+    return false;
+  }
+  const uint32_t k = uint64_t(block) + 4 <= uint64_t(extent.start) + extent.size ? magic(block) : 2;
+  if (k == 2) {
+    if (auto* log = CoreLogger()) log->error("{} {:08X}: field magic is not {}", name, block, kind);
+    return false;
+  }
+  reversed = k == 1;
+  return true;
+}
+
+bool RefuseLoadedBlock(const char* name, uint32_t block, const console::HeapExtent& extent,
+                       const LoadedBlockCheck& check) {
+  if (auto* log = CoreLogger()) {
+    log->error("{} {:08X}: field {} at {:08X} does not fit its {} bytes; left as loaded", name, block, check.failure(),
+               check.failure_address(), extent.size - (block - extent.start));
+  }
+  return false;
+}
+
+}  // namespace game
