@@ -23,7 +23,9 @@
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/text_labels.h"
+#include "game/movie/movie_player.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene/ui_movie.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -42,7 +44,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
-    &WriteResourceMapClassTable, &WriteTextureRegistryClassTable,
+    &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -69,6 +71,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
+    {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
+    {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
 };
 
 }  // namespace
