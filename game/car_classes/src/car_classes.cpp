@@ -5,7 +5,11 @@
 #include "game/course/course_wrap.h"
 #include "game/course/path_object.h"
 #include "game/math/math_data.h"
+#include "game/car_dynamics/car_dynamics.h"
+#include "game/math/math.h"
 #include "game/support/guest.h"
+#include "game/support/stack_frame.h"
+#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -21,16 +25,56 @@ void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b) {
 }
 
 uint32_t NormalizeVector3Into(uint32_t out, uint32_t in) {
-  float x = Load<float>(in), y = Load<float>(in + 4), z = Load<float>(in + 8);
-  float s = x * x;
-  s = std::fma(y, y, s);
-  s = std::fma(z, z, s);
-  const float k = Load<float>(kImageOne) / std::sqrt(s);
-  x = Load<float>(in), y = Load<float>(in + 4), z = Load<float>(in + 8);
-  Store<float>(out, k * x);
-  Store<float>(out + 4, k * y);
-  Store<float>(out + 8, k * z);
+  const float x = Load<float>(in), y = Load<float>(in + 4), z = Load<float>(in + 8);
+  // The squares summed y, x, z, each addition fused with its product.
+  float q = y * y;
+  q = std::fma(x, x, q);
+  q = std::fma(z, z, q);
+  const float s = Load<float>(kImageOne) / std::sqrt(q);
+  Store<float>(out, x * s);
+  Store<float>(out + 4, y * s);
+  Store<float>(out + 8, z * s);
   return out;
+}
+
+void NormalizeVector2Into(uint32_t out, uint32_t in) {
+  const float x = Load<float>(in), y = Load<float>(in + 4);
+  const float s = Load<float>(kImageOne) / std::sqrt(std::fma(x, x, y * y));
+  Store<float>(out, x * s);
+  Store<float>(out + 4, y * s);
+}
+
+void AnglesFromTwoDirections(Vector3 a_in, Vector3 b_in, uint32_t out) {
+  const float unit = Load<float>(kImageOne), base = Load<float>(kImageZero);
+  for (uint32_t i = 0; i < 3; ++i) Store<float>(out + 4 * i, base);
+
+  GuestStackFrame stack;
+  const uint32_t a = stack.Allocate(16), b = stack.Allocate(16), m = stack.Allocate(48);
+  *GuestRef<Vector3>(a) = a_in;
+  *GuestRef<Vector3>(b) = b_in;
+  NormalizeVector3Into(a, a);
+  NormalizeVector3Into(b, b);
+  const Vector3 ua = *GuestRef<Vector3>(a), ub = *GuestRef<Vector3>(b);
+
+  // The horizontal length from the direction as given, not its unit vector.
+  const float ay = a_in.y;
+  const float c = std::sqrt(std::fma(-ay, ay, unit));
+  const float pitch = ArcTan2(ua.y, c);
+  const float heading = ArcTan2(-float(ua.x), ua.z);
+  Store<float>(out, pitch);
+  Store<float>(out + 4, heading);
+
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t col = 0; col < 3; ++col) Store<float>(m + 16 * r + 4 * col, r == col ? unit : base);
+  }
+  RotateMatrixInPlane(m, WrapAngleValue(heading), 2, 0);
+  RotateMatrixInPlane(m, WrapAngleValue(pitch), 1, 2);
+  const auto at = [m](uint32_t r, uint32_t col) { return Load<float>(m + 16 * r + 4 * col); };
+  float u[2];
+  for (uint32_t j = 0; j < 2; ++j) {
+    u[j] = std::fma(ub.x, at(0, j), std::fma(ub.z, at(2, j), ub.y * at(1, j)));
+  }
+  Store<float>(out + 8, -ArcTan2(u[0], -u[1]));
 }
 
 void NormalizeVector2Value(float& x, float& z) {
@@ -44,6 +88,16 @@ void NormalizeVector2(uint32_t pair) {
   NormalizeVector2Value(x, z);
   Store<float>(pair, x);
   Store<float>(pair + 4, z);
+}
+
+void BuildDriverProfile(uint32_t block, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  once.Log("Opponent records", "BuildDriverProfile: the driver profile block {:08X} is not loaded", block);
+}
+
+void SetupLaneChoiceState(uint32_t block, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce once;
+  once.Log("Opponent records", "SetupLaneChoiceState: the lane choice block {:08X} is not loaded", block);
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/car_classes/wheel_set.h"
 
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -14,6 +15,16 @@ uint32_t ConstructWheelSet(uint32_t set) {
   }
   ResetAngleTriple(set + uint32_t(offsetof(WheelSet, attitude)));
   return set;
+}
+
+void EvaluateWheelSetA(uint32_t car) {
+  static StandInOnce once;
+  once.Log("Wheel set", "EvaluateWheelSetA: the wheels' ground frames, travel and contacts are not evaluated");
+}
+
+void UpdateWheelSpinAndSteer(uint32_t set, float, float, float, float, float, float, float) {
+  static StandInOnce once;
+  once.Log("Wheel set", "UpdateWheelSpinAndSteer: the wheels of set {:08X} are neither spun nor steered", set);
 }
 
 }  // namespace game

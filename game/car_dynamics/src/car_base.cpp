@@ -40,6 +40,22 @@ uint32_t ResetAngleTriple(uint32_t record) {
   return record;
 }
 
+void MultiplyMatrix3x3(uint32_t out, uint32_t first, uint32_t second) {
+  const auto at = [](uint32_t m, uint32_t r, uint32_t c) { return m + 16 * r + 4 * c; };
+  float s[3][3];
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t c = 0; c < 3; ++c) s[r][c] = Load<float>(at(second, r, c));
+  }
+  for (uint32_t k = 0; k < 3; ++k) {
+    const float f0 = Load<float>(at(first, 0, k)), f1 = Load<float>(at(first, 1, k)), f2 = Load<float>(at(first, 2, k));
+    // Each element sums its three products in the order that rounds as the
+    // console does; the last row starts from its third term.
+    Store<float>(at(out, 0, k), Fused(f1, s[0][1], Fused(f2, s[0][2], s[0][0] * f0)));
+    Store<float>(at(out, 1, k), Fused(f1, s[1][1], Fused(f2, s[1][2], s[1][0] * f0)));
+    Store<float>(at(out, 2, k), Fused(f1, s[2][1], Fused(f0, s[2][0], s[2][2] * f2)));
+  }
+}
+
 // ---- The course-tracker base class ----------------------------------------------
 
 uint32_t ResetBodyAngles(uint32_t body) {
@@ -212,14 +228,31 @@ void SetCarCourseB(uint32_t car) {
   StoreSourcePointer(HitListOf(car), c.geometry, uint32_t(int32_t(c.kind)));
 }
 
-void BuildCarOrientationFrame(uint32_t frame, uint32_t quaternion) {
+namespace {
+
+// The three rotation rows of the quaternion, built on the guest stack and
+// copied whole (the unused fourth word of each row included).
+void CopyQuaternionRows(uint32_t frame, uint32_t quaternion) {
   GuestStackFrame stack;
   const uint32_t scratch = stack.Allocate(48);
   QuaternionToMatrix(scratch, quaternion);
-  // All 12 words, the unused fourth of each row included.
   for (uint32_t word = 0; word < 48; word += 4) Store<uint32_t>(frame + word, Load<uint32_t>(scratch + word));
+}
+
+}  // namespace
+
+void BuildCarOrientationFrame(uint32_t frame, uint32_t quaternion) {
+  CopyQuaternionRows(frame, quaternion);
   const float zero = Constants().zero;
   for (uint32_t word = 48; word < 60; word += 4) Store<float>(frame + word, zero);
+}
+
+uint32_t GetRaceCarViewFrame(uint32_t frame, uint32_t car) {
+  CopyQuaternionRows(frame, VK8_CAR_FIELD(car, orientation));
+  for (uint32_t word = 0; word < 12; word += 4) {
+    Store<uint32_t>(frame + 48 + word, Load<uint32_t>(VK8_CAR_FIELD(car, position) + word));
+  }
+  return frame;
 }
 
 void SyncBodyReferenceValues(uint32_t car) {

@@ -19,9 +19,15 @@ constexpr CarClassSlots MakeCourseTrackerBaseSlots() {
 constexpr CarClassSlots MakeRaceCarSlots() {
   CarClassSlots slots{};
   slots[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeleteCarBase>();
+  slots[CarSlotIndex(kCarSlotTrackOnCourse)] = MakeClassSlot<&TrackCarOnCourse>();
+  slots[CarSlotIndex(kCarSlotGroundFrame)] = MakeClassSlot<&ForwardCourseGroundFrame>();
+  slots[CarSlotIndex(kCarSlotWheelSet)] = MakeClassSlot<&EvaluateCarWheelSet>();
+  slots[CarSlotIndex(kCarSlotSpinWheels)] = MakeClassSlot<&SpinCarWheels>();
   slots[CarSlotIndex(kCarSlotClose)] = MakeClassSlot<&CloseCarStep>();
   slots[CarSlotIndex(kCarSlotCourseZones)] = MakeClassSlot<&UpdateCourseZones>();
   slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();
+  slots[CarSlotIndex(kCarSlotCollisionTest)] = MakeClassSlot<&GetCarCollisionWord>();
+  slots[CarSlotIndex(kCarSlotResponseTest)] = MakeClassSlot<&RunCourseContactSolve>();
   slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
   slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
   slots[CarSlotIndex(kCarSlotPostStep)] = MakeClassSlot<&UpdateCarSpeedAndProgress>();

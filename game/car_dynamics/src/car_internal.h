@@ -2,6 +2,7 @@
 // guest records and a few single-precision steps.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,21 @@ void StoreCoursePose(uint32_t car);
 // The wheel height values +0x1648..+0x1654 from wheel set A (records 0 and 1,
 // 2 and 3 change places).
 void StoreWheelHeights(RaceCar& c);
+
+// The active cars that a pass over the field collects: 4 player cars and 16
+// opponents at most. A 21st is left out with a log line, never written past
+// the list.
+inline constexpr int32_t kActiveCarCapacity = 20;
+struct ActiveCars {
+  std::array<uint32_t, kActiveCarCapacity> cars{};
+  int32_t count = 0;
+  void Add(uint32_t car);
+  // Each car of `count` back to back at `array` whose active word is set.
+  void AddArray(int32_t count, uint32_t array);
+  // Each car of the `count` car addresses at `list` whose active word is set.
+  void AddList(int32_t count, uint32_t list);
+  uint32_t operator[](int32_t i) const { return cars[std::size_t(i)]; }
+};
 
 // A 3 x 3 row matrix to the identity; the fourth word of each row untouched.
 inline void SetIdentity(RowMatrix3& m, float zero, float unit) {

@@ -1,8 +1,6 @@
 // The race frame's passes over all cars: the course-tracker phases, the
 // catch-up factors, and the closing operation of each car's step.
 
-#include <array>
-
 #include "car_internal.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/course/course_tracker.h"
@@ -13,18 +11,6 @@ namespace game {
 using namespace car_internal;
 
 namespace {
-
-// The whole field: 4 player cars and 16 opponents. A longer list is cut
-// here, never written past.
-constexpr int32_t kActiveCarCapacity = 20;
-
-struct ActiveCars {
-  std::array<uint32_t, kActiveCarCapacity> cars{};
-  int32_t count = 0;
-  void Add(uint32_t car) {
-    if (count < kActiveCarCapacity) cars[std::size_t(count++)] = car;
-  }
-};
 
 // Progress along the race: laps x L + d, one multiply-add.
 float Progress(uint32_t car) {
@@ -40,10 +26,7 @@ void SetFactors(int32_t count, uint32_t cars, float factor) {
 
 void RunCourseTrackerPhases(int32_t count, uint32_t cars) {
   ActiveCars list;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint32_t car = Load<uint32_t>(cars + 4 * uint32_t(i));
-    if (CarAt(car).active != 0) list.Add(car);
-  }
+  list.AddList(count, cars);
   if (list.count == 0) return;
   using Phase = void (*)(uint32_t);
   static constexpr Phase kPhases[] = {
@@ -67,14 +50,8 @@ void UpdateCatchUpFactors(int32_t playerCount, uint32_t playerCars, int32_t oppo
   if (playerCount <= 0) return;
 
   ActiveCars list;
-  for (int32_t i = 0; i < playerCount; ++i) {
-    const uint32_t car = playerCars + uint32_t(i) * kRaceCarSize;
-    if (CarAt(car).active != 0) list.Add(car);
-  }
-  for (int32_t i = 0; i < opponentCount; ++i) {
-    const uint32_t car = opponentCars + uint32_t(i) * kRaceCarSize;
-    if (CarAt(car).active != 0) list.Add(car);
-  }
+  list.AddArray(playerCount, playerCars);
+  list.AddArray(opponentCount, opponentCars);
 
   // The leader: the first listed of the greatest progress.
   float best = k.noLeaderProgress;

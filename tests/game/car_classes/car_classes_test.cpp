@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +90,89 @@ TEST_F(CarClassServices, NormalisationsGiveUnitVectors) {
   Claim(kOut, 12);
   game::NormalizeVector3Into(kOut, kA);
   EXPECT_FALSE(std::isfinite(ReadBE<float>(kOut)));
+}
+
+TEST_F(CarClassServices, NormalisationsRoundInTheirOwnOrderAndKeepTheZeroVectorsNaN) {
+  struct Case {
+    float x, y, z;
+  };
+  // The second rounds differently when summed x, y, z.
+  const Case cases[] = {{3, 4, 12}, {0x1.69ba5ep+0f, 0x1.1eb852p-2f, 0x1.06e978p+1f}, {1e-3f, 5, -7.25f},
+                        {-2.2f, 0.03f, 9.1f}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    // Three floats: squares summed y, x, z with fused steps.
+    float q = c.y * c.y;
+    q = std::fma(c.x, c.x, q);
+    q = std::fma(c.z, c.z, q);
+    const float s3 = 1.0f / std::sqrt(q);
+    // Two floats: x fused onto the square of y.
+    const float s2 = 1.0f / std::sqrt(std::fma(c.x, c.x, c.y * c.y));
+    for (uint32_t out : {kOut, kA}) {  // out may be in
+      WriteBE<float>(kA, c.x), WriteBE<float>(kA + 4, c.y), WriteBE<float>(kA + 8, c.z);
+      Claim(kOut, 12);
+      game::NormalizeVector3Into(out, kA);
+      const float e3[3] = {c.x * s3, c.y * s3, c.z * s3};
+      for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(out + 4 * i)), std::bit_cast<uint32_t>(e3[i])) << c.x;
+      }
+      WriteBE<float>(kA, c.x), WriteBE<float>(kA + 4, c.y), WriteBE<float>(kA + 8, c.z);
+      game::NormalizeVector2Into(out, kA);
+      EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(out)), std::bit_cast<uint32_t>(c.x * s2)) << c.x;
+      EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(out + 4)), std::bit_cast<uint32_t>(c.y * s2)) << c.x;
+      if (out != kA) EXPECT_EQ(ReadBE<float>(kA + 8), c.z);  // the third float is not touched
+    }
+    if (c.x == 0 && c.y == 0 && c.z == 0) {
+      EXPECT_TRUE(std::isnan(ReadBE<float>(kOut)));
+      EXPECT_TRUE(std::isnan(ReadBE<float>(kOut + 8)));
+    }
+  }
+}
+
+TEST_F(CarClassServices, DirectionAnglesRecoverTheAnglesOfABuiltRotation) {
+  struct Case {
+    double pitch, heading, roll;
+  };
+  const Case cases[] = {{0.3, 1.2, -0.4}, {-0.9, -2.5, 2.0}, {0.0, 0.0, 0.0}, {1.1, 3.0, -2.9}, {-0.2, -0.6, 0.8}};
+  for (const Case& k : cases) {
+    // The first direction has the pitch and heading.
+    game::Vector3 a;
+    a.x = float(-std::sin(k.heading) * std::cos(k.pitch));
+    a.y = float(std::sin(k.pitch));
+    a.z = float(std::cos(k.heading) * std::cos(k.pitch));
+    // M: the identity turned in the plane of columns 2, 0 by the heading,
+    // then of columns 1, 2 by the pitch (column a' = a cos - b sin, b' =
+    // b cos + a sin). The second direction is M u with u = (-sin r, -cos r,
+    // 0), whose first two components seen through M give the roll.
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const auto rotate = [&m](double angle, int ca, int cb) {
+      for (auto& row : m) {
+        const double u = row[ca], v = row[cb];
+        row[ca] = u * std::cos(angle) - v * std::sin(angle);
+        row[cb] = v * std::cos(angle) + u * std::sin(angle);
+      }
+    };
+    rotate(k.heading, 2, 0);
+    rotate(k.pitch, 1, 2);
+    const double u[3] = {-std::sin(k.roll), -std::cos(k.roll), 0};
+    double bv[3];
+    for (int i = 0; i < 3; ++i) bv[i] = m[i][0] * u[0] + m[i][1] * u[1] + m[i][2] * u[2];
+    game::Vector3 b;
+    b.x = float(2 * bv[0]), b.y = float(2 * bv[1]), b.z = float(2 * bv[2]);  // any length
+
+    Claim(kOut, 12);
+    game::AnglesFromTwoDirections(a, b, kOut);
+    EXPECT_NEAR(ReadBE<float>(kOut), k.pitch, 2e-5) << k.pitch << " " << k.heading << " " << k.roll;
+    EXPECT_NEAR(ReadBE<float>(kOut + 4), k.heading, 2e-5) << k.pitch << " " << k.heading << " " << k.roll;
+    EXPECT_NEAR(ReadBE<float>(kOut + 8), k.roll, 2e-5) << k.pitch << " " << k.heading << " " << k.roll;
+  }
+
+  // A first direction longer than one with |y| above one: the horizontal
+  // length is taken from the direction as given and is not a number.
+  game::Vector3 a, b;
+  a.x = 0, a.y = 2, a.z = 1;
+  b.x = 1, b.y = 0, b.z = 0;
+  game::AnglesFromTwoDirections(a, b, kOut);
+  EXPECT_TRUE(std::isnan(ReadBE<float>(kOut)));
 }
 
 }  // namespace

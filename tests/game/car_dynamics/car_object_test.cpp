@@ -201,7 +201,7 @@ TEST_F(CarObject, TheCourseBindingFollowsTheCarKind) {
     int32_t kind;
     uint32_t shape;  // offset of the bound shape in the record
   };
-  const Case cases[] = {{1, 0}, {2, 112}, {0x1001, 0}, {0x2002, 0}, {0x2000, 112}, {3, 0}, {0, 112}};
+  const Case cases[] = {{1, 0}, {2, 112}, {0x1001, 0}, {0x2002, 0}, {0x8001, 0}, {0x2000, 112}, {3, 0}, {0, 112}};
   for (const Case& k : cases) {
     game::ConstructOpponentCar(Car(0));
     C(0).kind = k.kind;

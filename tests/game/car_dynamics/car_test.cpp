@@ -25,6 +25,15 @@ void CarTest::SetUp() {
   vk8test::InstallRoutines(&game::RegisterCarClassesRoutines);
 }
 
+uint32_t CarTest::CopyTableWithEmptyRoutines(uint32_t from, uint32_t to) {
+  const uint32_t empty = fakes_.AddAnywhere([](rex::PPCContext&, uint8_t*) {});
+  for (uint32_t slot = 0; slot < game::kCarClassTableSize; slot += 4) {
+    const uint32_t routine = rex::Load<uint32_t>(from + slot);
+    WriteBE<uint32_t>(to + slot, routine != 0 ? routine : empty);
+  }
+  return to;
+}
+
 void CarTest::SetUpFixtureCourse() {
   const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse();
   placed_ = vk8test::PlaceCourse(course, kCourseBase,

@@ -57,6 +57,10 @@ class CarTest : public vk8test::GuestMemoryTest {
   static game::PowerUnit& Unit(uint32_t car) { return game::CarAt(car).powerUnit; }
   static uint32_t UnitAddress(uint32_t car) { return VK8_CAR_FIELD(car, powerUnit); }
 
+  // A copy at `to` of the class table at `from` whose empty slots (the
+  // operations not built yet) hold a routine that does nothing; returns `to`.
+  uint32_t CopyTableWithEmptyRoutines(uint32_t from, uint32_t to);
+
   // Places the standard course and sets it up on CourseLine.
   void SetUpFixtureCourse();
   // The car records with the values below.

@@ -1,9 +1,12 @@
 // Services of the car classes that the course geometry and the car code
-// share: the signed course distance between two course positions and the
-// vector normalisations.
+// share: the signed course distance between two course positions, the
+// vector normalisations and the direction angles; and the loaders of an
+// opponent's data blocks.
 #pragma once
 
 #include <cstdint>
+
+#include "game/math/math.h"
 
 namespace game {
 
@@ -14,12 +17,23 @@ void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b);
 // SignedCourseDistance on values: a - b.
 float SignedCourseDistanceValue(float a, float b);
 // out = in / |in| (three floats each); out may be in. A zero vector gives
-// components that are not finite. Returns out.
+// components that are not numbers (callers rely on those bits). Returns out.
 uint32_t NormalizeVector3Into(uint32_t out, uint32_t in);
+// The same for two floats (x, y); out may be in.
+void NormalizeVector2Into(uint32_t out, uint32_t in);
+// The angle triple (pitch, heading, roll; three floats at `out`) of two
+// directions: the pitch and heading of `a`, the roll of `b` about it.
+void AnglesFromTwoDirections(Vector3 a, Vector3 b, uint32_t out);
 // Scales the pair (x, z) at `pair` in place to unit length; a zero pair gives
 // values that are not numbers.
 void NormalizeVector2(uint32_t pair);
 // NormalizeVector2 on a pair held outside guest memory.
 void NormalizeVector2Value(float& x, float& z);
+
+// The loaders of a program-driven car's data blocks from the game's record
+// tables (LoadCarTableBlocks). Not built yet: they leave the blocks as they
+// are and say so in the log ("[stand-in]").
+void BuildDriverProfile(uint32_t block, uint32_t b, uint32_t a, uint32_t d, uint32_t e, uint32_t g);
+void SetupLaneChoiceState(uint32_t block, uint32_t a, uint32_t c, uint32_t word, uint32_t e, uint32_t g);
 
 }  // namespace game

@@ -101,4 +101,12 @@ static_assert(sizeof(WheelSet) == 0x53C);
 // (ResetAngleTriple); nothing else is touched. Returns the set.
 uint32_t ConstructWheelSet(uint32_t set);
 
+// The wheel steps of the car step. Not built yet: they change nothing and
+// say so in the log ("[stand-in]").
+// Ground frames, travel and contact of wheel set A of `car`.
+void EvaluateWheelSetA(uint32_t car);
+// Spin angles and steer angle of a set from the body's speeds, the clutch
+// and the steer target.
+void UpdateWheelSpinAndSteer(uint32_t set, float a, float b, float c, float d, float e, float f, float g);
+
 }  // namespace game

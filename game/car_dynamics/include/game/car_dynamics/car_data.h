@@ -29,14 +29,19 @@ namespace game {
 inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor (object, flags): DeleteCarBase; the
                                                           // PlayerCar and OpponentCar ones also delete arrays
 inline constexpr uint32_t kCarSlotPlayerStep = 0x08;      // player cars, after their controls
-inline constexpr uint32_t kCarSlotPhysicsFirst = 0x0C;    // eight physics phases, +0x0C .. +0x28
-inline constexpr int32_t kCarPhysicsPhases = 8;
+inline constexpr uint32_t kCarSlotPhysicsFirst = 0x0C;    // eight physics phases, +0x0C .. +0x28:
+inline constexpr uint32_t kCarSlotTrackOnCourse = 0x0C;   //   TrackCarOnCourse
+inline constexpr uint32_t kCarSlotGroundFrame = 0x10;     //   ForwardCourseGroundFrame (reads the tracker's normal)
+inline constexpr uint32_t kCarSlotWheelSet = 0x14;        //   EvaluateCarWheelSet
+inline constexpr uint32_t kCarSlotDrivetrain = 0x18;      //   the drivetrain update (not built yet)
+inline constexpr uint32_t kCarSlotSpinWheels = 0x1C;      //   SpinCarWheels
+inline constexpr int32_t kCarPhysicsPhases = 8;           //   +0x20 .. +0x28: not built yet
 inline constexpr uint32_t kCarSlotClose = 0x2C;           // every active car after the physics: CloseCarStep
 inline constexpr uint32_t kCarSlotCourseZones = 0x30;     // UpdateCourseZones (run by CloseCarStep)
 inline constexpr uint32_t kCarSlotPublish = 0x34;         // PublishCarState (run by CloseCarStep)
-inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // returns a word; +0x3C runs when nonzero
+inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // GetCarCollisionWord; +0x3C runs when it is nonzero
 inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;
-inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // returns a word; +0x44 runs when nonzero
+inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // RunCourseContactSolve; +0x44 runs when it is nonzero
 inline constexpr uint32_t kCarSlotResponse = 0x44;
 inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene
 inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact

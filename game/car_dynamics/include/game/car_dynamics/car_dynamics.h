@@ -12,12 +12,13 @@
 // binding, PlaceCarOnCourse, SyncBodyReferenceValues for opponents, the
 // active word and SetCarMode. The race's clean-up destroys each car in place
 // (DestroyPlayerCar or DestroyOpponentCar) before the arrays are released.
-// Not built yet: ResetCarState, the spec binding (ApplyCarSpec),
-// SetCarStartFlags and SetCarMode, the car scheduler, and the operations
-// behind most class-table slots (car_data.h).
+// Not built yet: ResetCarState, the spec binding (ApplyCarSpec) and the
+// operations behind most class-table slots (car_data.h).
 #pragma once
 
 #include <cstdint>
+
+#include "game/math/math.h"
 
 namespace game {
 
@@ -39,6 +40,19 @@ uint32_t DeleteCourseTrackerBase(uint32_t object, uint32_t flags);
 // ResetAngleTriple on the body's four angle records (the body's
 // constructor, ConstructCarBody).
 uint32_t ResetBodyAngles(uint32_t body);
+// Enters a car into the race: kind, index, active, a copy of the 140-byte
+// CarEntryRecord at `entry`, the random word, the motion-state position and
+// quaternion, and the race values of the motion state cleared.
+void SetRaceCarEntry(uint32_t car, int32_t kind, int32_t index, uint32_t entry, uint32_t random,
+                     Quaternion orientation, Vector3 position);
+// The camera frame of a car: rows +0x00..+0x2C the rotation of its
+// quaternion (the fourth word of each row undefined), +0x30..+0x38 its
+// position. Returns the frame.
+uint32_t GetRaceCarViewFrame(uint32_t frame, uint32_t car);
+// An opponent's data blocks from the game's record tables: block B
+// (BuildDriverProfile) with (b, a, d, e, g), then block A
+// (SetupLaneChoiceState) with (a, c, word +0xEB4 of the car, e, g).
+void LoadCarTableBlocks(uint32_t car, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t g);
 
 // The car base: the root class, the RaceCar table, both wheel sets, the
 // control word's bits 14-31 and byte +0x17D0 cleared, +0xFC8..+0xFD0 the rest
@@ -60,6 +74,9 @@ uint32_t RotateMatrixInPlane(uint32_t matrix, float angle, int32_t a, int32_t b)
 // record.
 uint32_t ResetAngleTriple(uint32_t record);
 // (NormalizeVector3: normalize_vector3.h.)
+// out = second x first on 3 x 3 matrices (rows 16 bytes apart; the fourth
+// word of each row untouched). out may be first or second.
+void MultiplyMatrix3x3(uint32_t out, uint32_t first, uint32_t second);
 
 // ---- Course binding and small operations ----------------------------------------
 // Stores the CarGeometryRecord at +0x60C and points the hit list's owner word
@@ -77,6 +94,51 @@ void RunOpponentStepThenFinish(uint32_t car);
 // PostCarEvent of the base class (slot +0x50): keeps the last request per
 // motor.
 void RequestCarVibration(uint32_t car, int32_t motor, int32_t frames, float strength);
+
+// ---- Base class operations (reached through the RaceCar class table) -------------
+// The motion-state x, z and heading to the course tracker, then its update.
+void TrackCarOnCourse(uint32_t car);
+// EvaluateWheelSetA on the car.
+void EvaluateCarWheelSet(uint32_t car);
+// UpdateWheelSpinAndSteer on wheel set A with the body's speeds, the clutch
+// and the steer angle.
+void SpinCarWheels(uint32_t car);
+// The car's course-contact solve (slot +0x4C) and its result, unless the
+// course-solve hold +0xC8 is 1 (then 0).
+int32_t RunCourseContactSolve(uint32_t car);
+// The car-to-car collision word (+0x334).
+int32_t GetCarCollisionWord(uint32_t car);
+// UpdateCourseGroundFrame (UpdateSurfaceTilt) on the car.
+void ForwardCourseGroundFrame(uint32_t car);
+
+// ---- The car phase scheduler ---------------------------------------------------------
+// Each pass first lists the active cars of its input (20 at most; word +0x10
+// non-zero, in input order), then runs each slot for every listed car before
+// the next slot; a car a phase switches off keeps its remaining phases.
+
+// The thirteen opponent phases (slots +0x94..+0xC4) and the closing step
+// (+0x58) over the first `count` cars of the opponent array; the player
+// array is not read. Returns the number of cars listed.
+int32_t RunOpponentPhases(int32_t count, uint32_t playerCars, uint32_t opponentCars);
+// The eight physics phases (slots +0x0C..+0x28) over the first `count` cars
+// of the list of car addresses at `cars`.
+void RunCarPhysicsPhases(int32_t count, uint32_t cars);
+// The settling of the field before the start: the active cars to mode 2,
+// thirty steps (players' slot +0x08, the opponent phases, the physics
+// phases, slot +0x2C of the players and then the opponents), then the
+// networked cars (0x1001 in the player array, 0x2002 in the opponent array)
+// seated on the course surface. Either array may be 0.
+void SettleCarsOnGrid(int32_t listCount, uint32_t cars, int32_t playerCount, uint32_t playerCars,
+                      int32_t opponentCount, uint32_t opponentCars);
+// The position's height on the course surface of the car's line plus the
+// seat offset, and the four wheel heights and wheel vector heights.
+void SeatCarOnCourseSurface(uint32_t car);
+// The mode word (+0x1678; the previous one to +0x167C, a copy in the power
+// unit); from 2 to 0 the clutch closes.
+void SetCarMode(uint32_t car, int32_t mode);
+// The start flags word: 1 for start kind 2, 2 for start kind 5, else 0;
+// bit value 4 with the extra flag.
+void SetCarStartFlags(uint32_t car, int32_t startKind, int32_t extraFlag);
 
 // ---- Race frame phases ----------------------------------------------------------
 // The ten course-tracker phases, each for every active car of the list of

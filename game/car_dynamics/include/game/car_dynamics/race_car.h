@@ -528,8 +528,9 @@ struct RaceCar {
   uint8_t unused1828[0x64];
   WheelSet wheelsB;
   uint8_t unused1DC8[0x4C];
-  be<float> meanMountHeight;            // clamped
-  uint8_t unused1E18[0x18];
+  be<float> meanMountHeight;            // clamped; the suspension offset bias of every wheel height
+  be<float> seatOffset[3];              // added to the position when the car is seated
+  uint8_t unused1E24[0x0C];
   // Words whose meaning depends on the class.
   be<uint32_t> classWord;               // player: controller record; opponent: line table
   be<int32_t> autoDrive;                // nonzero lets the automatic driver write the controls
@@ -556,10 +557,14 @@ static_assert(offsetof(RaceCar, vectorC) == 0x104);
 static_assert(offsetof(RaceCar, vectorD) == 0x110);
 static_assert(offsetof(RaceCar, wheelPositions) == 0x11C);
 static_assert(offsetof(RaceCar, wheelWorldPositions) == 0x14C);
+static_assert(offsetof(RaceCar, word0B0) == 0xB0);
+static_assert(offsetof(RaceCar, vectorC) == 0x104);
+static_assert(offsetof(RaceCar, vectorD) == 0x110);
 static_assert(offsetof(RaceCar, wheelAngles) == 0x17C);
 static_assert(offsetof(RaceCar, wheelPositionsB) == 0x1BC);
 static_assert(offsetof(RaceCar, wheelAnglesB) == 0x1EC);
 static_assert(offsetof(RaceCar, baseFactors) == 0x22C);
+static_assert(offsetof(RaceCar, baseValues) == 0x234);
 static_assert(offsetof(RaceCar, controlLevels) == 0x23C);
 static_assert(offsetof(RaceCar, gearDisplay) == 0x244);
 static_assert(offsetof(RaceCar, engineSpeedMultiple) == 0x248);
@@ -567,10 +572,14 @@ static_assert(offsetof(RaceCar, nearestWallVector) == 0x24C);
 static_assert(offsetof(RaceCar, wheelContact) == 0x258);
 static_assert(offsetof(RaceCar, pulseProgress) == 0x268);
 static_assert(offsetof(RaceCar, jumpEvent) == 0x26C);
+static_assert(offsetof(RaceCar, takeOffWord) == 0x270);
 static_assert(offsetof(RaceCar, launchGrade) == 0x274);
+static_assert(offsetof(RaceCar, values278) == 0x278);
 static_assert(offsetof(RaceCar, modelDimensionsUsed) == 0x280);
 static_assert(offsetof(RaceCar, clutchCopy) == 0x284);
 static_assert(offsetof(RaceCar, backwardFlagCopy) == 0x288);
+static_assert(offsetof(RaceCar, word28C) == 0x28C);
+static_assert(offsetof(RaceCar, values290) == 0x290);
 static_assert(offsetof(RaceCar, gearDisplayB) == 0x298);
 static_assert(offsetof(RaceCar, engineSpeedMultipleB) == 0x29C);
 static_assert(offsetof(RaceCar, bodyHeight) == 0x2A0);
@@ -584,9 +593,14 @@ static_assert(offsetof(RaceCar, boostBars) == 0x2C4);
 static_assert(offsetof(RaceCar, word2E4) == 0x2E4);
 static_assert(offsetof(RaceCar, wallContact) == 0x2E8);
 static_assert(offsetof(RaceCar, collisionVelocity) == 0x31C);
+static_assert(offsetof(RaceCar, collisionPush) == 0x328);
 static_assert(offsetof(RaceCar, collisionWord) == 0x334);
+static_assert(offsetof(RaceCar, collisionWordB) == 0x338);
 static_assert(offsetof(RaceCar, collisionSign) == 0x33C);
 static_assert(offsetof(RaceCar, value340) == 0x340);
+static_assert(offsetof(RaceCar, word344) == 0x344);
+static_assert(offsetof(RaceCar, word348) == 0x348);
+static_assert(offsetof(RaceCar, values34C) == 0x34C);
 static_assert(offsetof(RaceCar, wheelPreviousWorldPositions) == 0x354);
 static_assert(offsetof(RaceCar, wheelContactB) == 0x384);
 static_assert(offsetof(RaceCar, springFractions) == 0x394);
@@ -775,6 +789,7 @@ static_assert(offsetof(RaceCar, seedVelocity) == 0x1810);
 static_assert(offsetof(RaceCar, displacement) == 0x181C);
 static_assert(offsetof(RaceCar, wheelsB) == 0x188C);
 static_assert(offsetof(RaceCar, meanMountHeight) == 0x1E14);
+static_assert(offsetof(RaceCar, seatOffset) == 0x1E18);
 static_assert(offsetof(RaceCar, classWord) == 0x1E30);
 static_assert(offsetof(RaceCar, autoDrive) == 0x1E34);
 static_assert(offsetof(RaceCar, classWordB) == 0x1E38);

@@ -1,0 +1,171 @@
+// The race frame's car step for a full field, and the car frame math against
+// the same steps in host float code.
+//
+//   build/<preset>/tests/game/car_dynamics/game_car_dynamics_bench
+//
+// The field: 4 player cars and 16 opponents placed on the fixture course,
+// stepped as the race frame steps them: slot +0x08 of each player car, the
+// opponent phases, the physics phases over all cars. The class tables are
+// the real ones, with every slot whose operation is not built yet holding an
+// empty routine, so the figure covers the scheduling and the operations
+// built so far; a 1/60 s frame is 16.67 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+
+#include "car_test.h"
+#include "game/car_classes/car_classes.h"
+#include "game/car_classes/player_car.h"
+#include "game/math/math.h"
+
+namespace {
+
+constexpr int kPlayers = 4;
+constexpr int kOpponents = 16;
+constexpr int kField = kPlayers + kOpponents;
+
+// The car test fixture, used outside a test to build the field.
+class Field : public cartest::CarTest {
+ public:
+  void TestBody() override {}
+  void Build() {
+    SetUp();
+    SetUpFixtureCourse();
+    WriteCarRecords();
+    // Tables with the unbuilt slots filled by an empty routine.
+    tables_[0] = CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch);
+    tables_[1] = CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400);
+    for (int i = 0; i < kField; ++i) {
+      const bool player = i < kPlayers;
+      SetUpCar(i, player ? 1 : 2, 0.75f * float(i), float(i % 3) - 1.0f);
+      game::PlaceCarOnCourse(Car(i));
+      C(i).active = 1;
+      C(i).classTable = tables_[player ? 0 : 1];
+      WriteBE<uint32_t>(kList + 4 * uint32_t(i), Car(i));
+    }
+  }
+  void Step() {
+    for (int i = 0; i < kPlayers; ++i) {
+      rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotPlayerStep)), Car(i));
+    }
+    game::RunOpponentPhases(kOpponents, Car(0), Car(kPlayers));
+    game::RunCarPhysicsPhases(kField, kList);
+  }
+
+ private:
+  static constexpr uint32_t kList = kScratch + 0x800;
+  uint32_t tables_[2] = {};
+};
+
+Field* g_field = nullptr;
+
+void BM_RaceFrameCarStep20(benchmark::State& state) {
+  for (auto _ : state) {
+    g_field->Step();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RaceFrameCarStep20);
+
+// ---- Frame math ---------------------------------------------------------------------
+
+constexpr uint32_t kA = 0x40100000, kB = 0x40100040, kOut = 0x40100080;
+
+void PutMatrix(uint32_t m, float seed) {
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t c = 0; c < 4; ++c) rex::Store<float>(m + 16 * r + 4 * c, seed + 0.37f * float(r) - 0.11f * float(c));
+  }
+}
+
+void BM_MultiplyMatrix3x3(benchmark::State& state) {
+  PutMatrix(kA, 0.5f);
+  PutMatrix(kB, -1.25f);
+  for (auto _ : state) {
+    game::MultiplyMatrix3x3(kOut, kA, kB);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MultiplyMatrix3x3);
+
+void BM_MultiplyMatrix3x3_HostFloat(benchmark::State& state) {
+  std::array<std::array<float, 3>, 3> a{}, b{}, out{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) a[r][c] = 0.5f + 0.37f * float(r) - 0.11f * float(c), b[r][c] = -a[r][c];
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a);
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 0; k < 3; ++k) out[i][k] = std::fma(a[1][k], b[i][1], std::fma(a[2][k], b[i][2], b[i][0] * a[0][k]));
+    }
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_MultiplyMatrix3x3_HostFloat);
+
+void BM_RotateMatrixInPlane(benchmark::State& state) {
+  PutMatrix(kA, 0.5f);
+  float angle = 0.3f;
+  for (auto _ : state) {
+    game::RotateMatrixInPlane(kA, angle, 2, 0);
+    angle = -angle;
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RotateMatrixInPlane);
+
+void BM_RotateMatrixInPlane_HostFloat(benchmark::State& state) {
+  std::array<std::array<float, 3>, 3> m{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) m[r][c] = 0.5f + 0.37f * float(r) - 0.11f * float(c);
+  }
+  float angle = 0.3f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(angle);
+    const float s = std::sin(angle), c = std::cos(angle);
+    for (auto& row : m) {
+      const float u = row[2], v = row[0];
+      row[2] = std::fma(u, c, -(v * s));
+      row[0] = std::fma(v, c, s * u);
+    }
+    angle = -angle;
+    benchmark::DoNotOptimize(m);
+  }
+}
+BENCHMARK(BM_RotateMatrixInPlane_HostFloat);
+
+void BM_NormalizeVector3Into(benchmark::State& state) {
+  for (uint32_t i = 0; i < 3; ++i) rex::Store<float>(kA + 4 * i, 1.5f - float(i));
+  for (auto _ : state) {
+    game::NormalizeVector3Into(kOut, kA);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_NormalizeVector3Into);
+
+void BM_NormalizeVector3Into_HostFloat(benchmark::State& state) {
+  std::array<float, 3> v = {1.5f, 0.5f, -0.5f}, out{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(v);
+    const float q = std::fma(v[2], v[2], std::fma(v[0], v[0], v[1] * v[1]));
+    const float s = 1.0f / std::sqrt(q);
+    for (int i = 0; i < 3; ++i) out[std::size_t(i)] = v[std::size_t(i)] * s;
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_NormalizeVector3Into_HostFloat);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The field's fixture sets up guest memory, image data and the routines.
+  static Field field;
+  field.Build();
+  g_field = &field;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
