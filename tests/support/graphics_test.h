@@ -21,6 +21,7 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_queue/pass_manager.h"
+#include "game/render_queue/screen_pass_data.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -38,10 +39,13 @@ class GraphicsTest : public GuestMemoryTest {
     Zero(game::kGraphicsImageData, game::kGraphicsImageDataEnd - game::kGraphicsImageData);
     Zero(game::kGraphicsViewImageData, game::kGraphicsViewImageDataEnd - game::kGraphicsViewImageData);
     Zero(game::kPassManagerInstance, 4);
+    Zero(game::kScreenPassConstants, game::kScreenPassImageDataEnd - game::kScreenPassConstants);
+    Zero(game::kBlurPassBlock, game::kScreenPassDataEnd - game::kBlurPassBlock);
     game::WriteTargetClassTables();
     game::WriteGraphicsImageData();
     game::WriteGraphicsViewImageData();
     game::WriteMathImageData();
+    game::WriteScreenPassImageData();
     Zero(game::kDrawParamConstants, game::kDrawParamConstantsEnd - game::kDrawParamConstants);
     game::WriteDrawParamConstants();
   }

@@ -39,4 +39,9 @@ void FxModule11Draw() { ModulesDrawNothing(); }
 void FxModule12Update() { ModulesDrawNothing(); }
 void FxModule12Draw() { ModulesDrawNothing(); }
 
+void BindEffect5Texture(uint32_t sampler) {
+  static StandInOnce once;
+  once.Log("effect modules", "BindEffect5Texture: no module 5 texture; sampler {} left as it is", sampler);
+}
+
 }  // namespace game

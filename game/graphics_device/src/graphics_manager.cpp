@@ -158,6 +158,8 @@ int32_t ReturnMinusOne() { return -1; }
 void RegisterGraphicsDeviceRoutines(rex::FunctionTableBuilder& builder) {
   RegisterTargetRecordRoutines(builder);
   RegisterSpriteGroupRoutines(builder);
+  // The pass manager's mesh colour callbacks, called while it is made.
+  RegisterScreenPassRoutines(builder);
   // The image sink of the read-back.
   builder.Add(rex::HostRoutineAddress<&ReturnMinusOne>(), &rex::GuestAdapter<&ReturnMinusOne>);
 }

@@ -22,6 +22,7 @@
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
 #include "game/movie/movie_player.h"
 #include "game/scene/texture_registry.h"
@@ -65,6 +66,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteStartupNames, kStartupNames, kMainLoopImageDataEnd},
     {&WriteGraphicsImageData, kGraphicsImageDataFirst, kGraphicsImageDataEnd},
     {&WriteRenderQueueImageData, kRenderQueueImageData, kRenderQueueImageDataEnd},
+    {&WriteScreenPassImageData, kScreenPassConstants, kScreenPassImageDataEnd},
     {&WriteTextLabelImageData, kLabelNearDistance, kTextLabelImageDataEnd},
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},

@@ -104,6 +104,10 @@ TEST_F(GraphicsManagerTest, ShutDownReleasesInOrderTheDeviceLastAndLeavesNothing
   // before them are gone and the device still exists.
   std::vector<uint32_t> released;
   fakes_.Add(rex::HostRoutineAddress<&game::ReleaseTargetObject>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    if (g->PassManagerOwner != 0) {  // the pass manager's own targets, released with it
+      game::ReleaseTargetObject(ctx.r3.u32);
+      return;
+    }
     released.push_back(ctx.r3.u32);
     EXPECT_EQ(uint32_t(g->RenderObjectSlotOwner), 0u);
     EXPECT_EQ(uint32_t(g->VertexDeclarationOwner), 0u);

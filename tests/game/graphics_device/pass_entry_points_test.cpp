@@ -1,30 +1,21 @@
-// The screen-pass entry points: which pass object of which manager each
-// reaches with which arguments, read from the passes' log lines (every call
-// of a pass that draws nothing yet is logged with its arguments, at debug
-// level after the first) and from the device.
+// The screen-pass entry points: which pass of which manager member each
+// reaches, read from the members' records and from the device.
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <spdlog/spdlog.h>
-
 #include "game/graphics_device/pass_entry_points.h"
 #include "game/graphics_device/target_set.h"
+#include "game/render_queue/pass_groups.h"
 #include "game/render_queue/pass_manager.h"
 #include "graphics_test.h"
-#include "rex/logging.h"
 
 namespace {
 
 namespace rg = rex::graphics;
 
-constexpr uint32_t kOtherManager = 0x40000000;
-// Pass objects of the instance's manager: exposure pass i at kExposure +
-// 0x10 i, pass group g at kGroup + 0x100 g.
-constexpr uint32_t kExposure = 0x40001000;
-constexpr uint32_t kGroup = 0x40002000;
-constexpr uint32_t kOtherGlowPass = 0x40003000;
+constexpr uint32_t kArea = 0x40009000;
 
 class PassEntryPointTest : public vk8test::GraphicsTest {
  protected:
@@ -34,86 +25,73 @@ class PassEntryPointTest : public vk8test::GraphicsTest {
     manager_ = globals()->PassManagerOwner;
     ASSERT_NE(manager_, 0u);
     ASSERT_EQ(rex::Load<uint32_t>(game::kPassManagerInstance), manager_);
-    auto m = rex::GuestRef<game::PassManager>(manager_);
-    for (uint32_t i = 0; i < game::kExposurePassCount; ++i) m->exposurePasses[i] = kExposure + 0x10 * i;
-    for (uint32_t g = 1; g <= game::kPassGroupCount; ++g) m->passGroups[g - 1] = kGroup + 0x100 * g;
-    core_ = rex::GetLogger("core");
-    level_ = core_->level();
-    core_->set_level(spdlog::level::debug);
-    log_.Clear();
+    Claim(kArea, 0x200);
   }
-  void TearDown() override {
-    core_->set_level(level_);
-    GraphicsTest::TearDown();
+  int32_t ViewCountOf(uint32_t group) const {
+    const uint32_t record = game::PassGroupOf(manager_, group);
+    // Word 1 of groups 1 and 4, word 2 of group 2, word 3 of group 3.
+    const uint32_t word[] = {0, 1, 2, 3, 1};
+    return rex::Load<int32_t>(record + 4 * word[group]);
   }
   uint32_t manager_ = 0;
-  vk8test::LogCapture log_;
-
- private:
-  spdlog::logger* core_ = nullptr;
-  spdlog::level::level_enum level_ = spdlog::level::info;
 };
 
-struct Call {
-  const char* entry;
-  std::function<void()> run;
-  const char* reaches;
-};
+TEST_F(PassEntryPointTest, SetUpEntriesReachTheirGroups) {
+  game::RunPassFromResource(3);
+  game::RunPassToTarget(2);
+  game::RunPassSelectTargets(4);
+  game::RunPassParams(1);
+  EXPECT_EQ(ViewCountOf(1), 3);
+  EXPECT_EQ(ViewCountOf(2), 2);
+  EXPECT_EQ(ViewCountOf(3), 4);
+  EXPECT_EQ(ViewCountOf(4), 1);
+  game::RunPassDepth();
+  game::RunPassForwardA();
+  game::RunPassStateA();
+}
 
-TEST_F(PassEntryPointTest, EachDrawingEntryReachesItsPassObjectWithItsArguments) {
+TEST_F(PassEntryPointTest, DrawEntriesReachTheirPasses) {
+  game::RunPassFromResource(1);
+  game::RunPassToTarget(1);
+  game::RunPassSelectTargets(1);
+  game::RunPassParams(1);
+  rex::Store<int32_t>(kArea + 0x100, 1);  // one layer
+  struct Call {
+    const char* entry;
+    std::function<void()> run;
+  };
   const Call calls[] = {
-      {"RunPassFromResource", [] { game::RunPassFromResource(3); },
-       "BeginConstantFilterPass (pass object 0x40002100, 3 views)"},
-      {"RunPassIndexedA", [] { game::RunPassIndexedA(2, 0x40009000); },
-       "DrawConstantFilterPass (pass object 0x40002100, view 2, constants 0x40009000)"},
-      {"RunPassToTarget", [] { game::RunPassToTarget(4); }, "BeginGlowPass (pass object 0x40002200, 4 views)"},
-      {"RunPassConstantTable", [] { game::RunPassConstantTable(1, 0x40009100); },
-       "DrawGlowPass (pass object 0x40002200, view 1, glow 0x40009100)"},
-      {"RunPassSelectTargets", [] { game::RunPassSelectTargets(2); },
-       "SetUpViewCompositePass (pass object 0x40002300, 2 views)"},
-      {"RunPassForwardC", [] { game::RunPassForwardC(1, 0x40009200); },
-       "DrawViewCompositePass (pass object 0x40002300, view 1, params 0x40009200)"},
-      {"RunPassParams", [] { game::RunPassParams(1); }, "SetUpTexturedLayerPass (pass object 0x40002400, 1 views)"},
-      {"RunPassTwoTargets", [] { game::RunPassTwoTargets(0, 0x40009300); },
-       "DrawTexturedLayerPass (pass object 0x40002400, view 0, layers 0x40009300)"},
-      {"RunPassForwardB", [] { game::RunPassForwardB(0x80FF0000, 1.5f, -2.0f, 0.25f); },
-       "DrawTintedDisc (pass object 0x40002500, colour 80FF0000, 1.5, -2, 0.25)"},
-      {"RunPassMainWrapper 0", [] { game::RunPassMainWrapper(0, 0x40009400); },
-       "DrawExposurePass (pass object 0x40001000, view 0, params 0x40009400)"},
-      {"RunPassMainWrapper 3", [] { game::RunPassMainWrapper(3, 0x40009400); },
-       "DrawExposurePass (pass object 0x40001030, view 3, params 0x40009400)"},
+      {"RunPassIndexedA", [] { game::RunPassIndexedA(0, kArea); }},
+      {"RunPassConstantTable", [] { game::RunPassConstantTable(0, kArea); }},
+      {"RunPassForwardC", [] { game::RunPassForwardC(0, kArea); }},
+      {"RunPassTwoTargets", [] { game::RunPassTwoTargets(0, kArea + 0x100); }},
+      {"RunPassForwardB", [] { game::RunPassForwardB(0x80FF0000, 1.5f, -2.0f, 0.25f); }},
+      {"RunPassMainWrapper", [] { game::RunPassMainWrapper(3, kArea); }},
   };
   for (const Call& call : calls) {
     SCOPED_TRACE(call.entry);
-    log_.Clear();
+    const std::size_t mark = Mark();
     call.run();
-    EXPECT_TRUE(log_.Contains(call.reaches));
-    // Twice: the later calls are traced too.
-    log_.Clear();
-    call.run();
-    EXPECT_TRUE(log_.Contains(call.reaches));
+    EXPECT_GT(RecordedSince<rg::StreamDraw>(mark).size() + RecordedSince<rg::IndexedDraw>(mark).size() +
+                  RecordedSince<rg::ImmediateDraw>(mark).size(),
+              0u);
   }
+  EXPECT_EQ(rex::GuestRef<game::ExposurePass>(rex::GuestRef<game::PassManager>(manager_)->exposurePasses[3])->firstUse,
+            0);
 }
 
 TEST_F(PassEntryPointTest, RunPassToTargetTakesTheManagerOfTheRenderGlobals) {
-  Claim(kOtherManager, game::kPassManagerBytes);
-  std::memset(rex::GuestToHost(kOtherManager), 0, game::kPassManagerBytes);
-  rex::GuestRef<game::PassManager>(kOtherManager)->passGroups[1] = kOtherGlowPass;
+  constexpr uint32_t kOtherManager = 0x40000000;
+  Claim(kOtherManager, game::kPassManagerBytes + sizeof(game::GlowPass));
+  std::memset(rex::GuestToHost(kOtherManager), 0, game::kPassManagerBytes + sizeof(game::GlowPass));
+  const uint32_t other_glow = kOtherManager + game::kPassManagerBytes;
+  rex::GuestRef<game::PassManager>(kOtherManager)->passGroups[1] = other_glow;
   globals()->PassManagerOwner = kOtherManager;
   game::RunPassToTarget(2);
-  EXPECT_TRUE(log_.Contains("BeginGlowPass (pass object 0x40003000, 2 views)"));
-  // The other entries keep to the instance's manager.
-  game::RunPassConstantTable(0, 0);
-  EXPECT_TRUE(log_.Contains("DrawGlowPass (pass object 0x40002200, view 0, glow 0x0)"));
   globals()->PassManagerOwner = manager_;
-}
-
-TEST_F(PassEntryPointTest, WithoutAManagerThePassesReceiveZero) {
-  WriteBE<uint32_t>(game::kPassManagerInstance, 0);
-  game::RunPassSelectTargets(1);
-  game::RunPassMainWrapper(2, 0);
-  EXPECT_TRUE(log_.Contains("SetUpViewCompositePass (pass object 0x0, 1 views)"));
-  EXPECT_TRUE(log_.Contains("DrawExposurePass (pass object 0x0, view 2, params 0x0)"));
+  EXPECT_EQ(rex::GuestRef<game::GlowPass>(other_glow)->viewCount, 2);
+  EXPECT_EQ(ViewCountOf(2), 0);
+  game::RunPassDepth();
 }
 
 TEST_F(PassEntryPointTest, EntriesThatRunNothingTouchNeitherDeviceNorManager) {
@@ -122,11 +100,10 @@ TEST_F(PassEntryPointTest, EntriesThatRunNothingTouchNeitherDeviceNorManager) {
   const std::size_t mark = Mark();
   game::RunPassEmptyA();
   game::RunPassEmptyB();
-  game::RunPassMainWrapper(4, 0x40009400);
-  game::RunPassMainWrapper(uint32_t(-1), 0x40009400);
+  game::RunPassMainWrapper(4, kArea);
+  game::RunPassMainWrapper(uint32_t(-1), kArea);
   EXPECT_EQ(Mark(), mark);
   EXPECT_EQ(std::memcmp(before, rex::GuestToHost(manager_), sizeof(before)), 0);
-  EXPECT_TRUE(log_.Lines().empty());
 }
 
 using States = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -155,7 +132,6 @@ TEST_F(PassEntryPointTest, TheClosingEntriesRestoreStatesAndTargets) {
   EXPECT_EQ(BoundSurface(0), scene_surface);
   EXPECT_EQ(globals()->CurrentColourTarget, globals()->SceneTarget);
   EXPECT_EQ(globals()->CurrentDepthTarget, globals()->SceneDepthSurface);
-  EXPECT_TRUE(log_.Lines().empty());
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ void FxModule4Update();
 void FxModule4Draw();
 void FxModule7Draw();
 void FxModule8Update(int32_t which);
+
+// Binds effect module 5's texture to `sampler`. Without the module there
+// is no texture: the sampler is left as it is (logged once, "[stand-in]").
+void BindEffect5Texture(uint32_t sampler);
 void FxModule8Draw();
 void FxModule9Update(uint32_t group, uint32_t node_list, uint32_t flag);
 void FxModule9Draw(uint32_t flag);
