@@ -162,7 +162,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [stand-in] Sound engine: start with engine data",
     "[info] [stand-in] Stream manager: start",
     "[info] [stand-in] Stream tables: start with blocks",
-    "[info] [stand-in] UI movie layer: start on device",
+    "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     "[info] [stand-in] Flow tables: region settings",
     "[info] [stand-in] Flow tables: load the region text table",

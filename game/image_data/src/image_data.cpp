@@ -25,7 +25,9 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
+#include "game/movie/movie_player.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene/ui_movie.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -44,7 +46,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
-    &WriteResourceMapClassTable, &WriteTextureRegistryClassTable,
+    &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -73,6 +75,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteModelNodeConstants, kModelNodeConstants, kModelNodeConstantsEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
+    {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
+    {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
 };
 
 }  // namespace

@@ -55,12 +55,12 @@ uint32_t RunFrame(uint32_t game) {
     deadline = (k + 2) * t + a;
   }
 
-  UpdateUiMovie(UiMovieState());
+  UpdateUiMovie(kMovieLayerTable);
   UpdateStreamManager(StreamManager());
   TickEngineServices(SoundFacade());
   CountLoopFrame();
   SubmitRenderFrame(g->renderer, g->waitCallback);
-  PollUiMovie(UiMovieState());
+  PollUiMovie(kMovieLayerTable);
   if (g->settleFrames != 0) g->settleFrames -= 1;
   return 0;
 }

@@ -192,7 +192,7 @@ bool InitGameSystems(uint32_t game) {
   if (!StartStreams()) return false;
   // The device is published by the render thread's start-up.
   WaitForRenderThreadStart(g->renderer);
-  StartUiMovie(UiMovieState(), GraphicsGlobals()->Device);
+  StartUiMovie(kMovieLayerTable, GraphicsGlobals()->Device);
   StartOnlineServices();
   if (!RegisterDataTables()) return false;
   InitPool(kUiPoolSize);
@@ -219,7 +219,7 @@ void ShutdownGame(uint32_t game) {
   UnloadFlowTextTablesA(RegionTextObject());
   ShutdownPool();
   StopOnlineServices();
-  StopUiMovie(UiMovieState());
+  StopUiMovie(kMovieLayerTable);
   StopStreamTables(StreamTables());
   if (const uint32_t directory = Load<uint32_t>(StreamDirectoryPointer()); directory != 0) {
     ReleaseStreamGlobals(directory);

@@ -26,11 +26,6 @@ using rex::HostRoutineAddress;
 
 void AdvanceAnimationClock(float step) { StepAnimationClock(step); }
 
-void DrawSpriteGroup8(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteGroup8: nothing drawn");
-}
-
 uint32_t DrawSpriteGroupAddress(uint32_t n) {
   static const std::array<uint32_t, 8> addresses = {
       HostRoutineAddress<&DrawSpriteGroup1>(), HostRoutineAddress<&DrawSpriteGroup2>(),
@@ -40,10 +35,6 @@ uint32_t DrawSpriteGroupAddress(uint32_t n) {
   return addresses[(n - 1) & 7];
 }
 
-void DrawSpriteCommand19(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteCommand19: nothing drawn");
-}
 void DrawSpriteCommand20(uint32_t, uint32_t) {
   static StandInOnce once;
   NotYet(once, "DrawSpriteCommand20: nothing drawn");

@@ -7,7 +7,6 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/screen_primitives.h"
-#include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -49,12 +48,37 @@ uint32_t SpriteTexelScaleAddress() {
   return address;
 }
 
-void SetSpriteGroupStates(uint32_t wrap_u, uint32_t wrap_v, uint32_t, uint32_t, uint32_t) {
+void SetSpriteGroupStates(uint32_t wrap_u, uint32_t wrap_v, uint32_t filter, uint32_t blend_mode,
+                          uint32_t alpha_mode) {
   const uint32_t device = GraphicsGlobals()->Device;
   SetDeviceSamplerState(device, 0, kAddressU, wrap_u == 0 ? kAddressClamp : kAddressWrap);
   SetDeviceSamplerState(device, 0, kAddressV, wrap_v == 0 ? kAddressClamp : kAddressWrap);
-  static StandInOnce once;
-  once.Log("sprite states", "SetSpriteGroupStates: group filter, blend and alpha-test modes not applied");
+  SetDeviceSamplerState(device, 0, kMagnificationFilter, filter != 0 ? 1 : 0);
+  SetDeviceSamplerState(device, 0, kMinificationFilter, filter != 0 ? 1 : 0);
+  // Blend modes: {source factor, destination factor, operation}; 4 turns
+  // blending off and leaves the factors, 5 and above touch nothing.
+  struct Blend {
+    uint32_t source, destination, operation;
+  };
+  constexpr Blend kBlends[4] = {{6, 1, 0}, {6, 1, 1}, {6, 7, 0}, {0, 6, 0}};
+  if (blend_mode < 4) {
+    const Blend& b = kBlends[blend_mode];
+    SetDeviceRenderState(device, kAlphaBlendEnable, 1);
+    SetDeviceRenderState(device, kSourceBlend, b.source);
+    SetDeviceRenderState(device, kDestinationBlend, b.destination);
+    SetDeviceRenderState(device, kBlendOperation, b.operation);
+  } else if (blend_mode == 4) {
+    SetDeviceRenderState(device, kAlphaBlendEnable, 0);
+  }
+  // Alpha modes: 0 off, 1 alpha above 0, 2 alpha 255 only; 3 and above
+  // touch nothing.
+  if (alpha_mode == 0) {
+    SetDeviceRenderState(device, kAlphaTestEnable, 0);
+  } else if (alpha_mode <= 2) {
+    SetDeviceRenderState(device, kAlphaTestEnable, 1);
+    SetDeviceRenderState(device, kAlphaReference, alpha_mode == 1 ? 0 : 255);
+    SetDeviceRenderState(device, kAlphaFunction, alpha_mode == 1 ? 4 : 6);  // greater, greater or equal
+  }
 }
 
 void BeginSpriteGroupStateA(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4) {

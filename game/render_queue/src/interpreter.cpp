@@ -197,7 +197,7 @@ void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {
       CallGuest(DrawSpriteGroupAddress(8), n, p + 12, p + 28 + 8 * n, U32(p, 4), U32(p, 8));
       break;
     }
-    case 19: DrawSpriteCommand19(p + 16, U32(p, 4), U32(p, 0)); break;
+    case 19: DrawLineStripCommand(p + 16, U32(p, 4), U32(p, 0)); break;
     case 20: DrawSpriteCommand20(p + 4, U32(p, 0)); break;
     case 21: DrawSpriteGroupA(p + 16, U32(p, 4), U32(p, 0)); break;
     case 22: DrawSpriteGroupB(p + 4, U32(p, 0)); break;

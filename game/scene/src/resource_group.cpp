@@ -5,6 +5,7 @@
 #include "console/heap.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene/ui_movie.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -92,6 +93,7 @@ void WriteTextureRegistryClassTable() { WriteClassTable(kTextureRegistryClassTab
 
 void RegisterSceneRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRegistryClassSlots);
+  RegisterMovieLayerRoutines(builder);
   builder.Add(rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>(),
               &rex::GuestAdapter<&ConstructTextureRegistryGlobal>);
   builder.Add(rex::HostRoutineAddress<&TextureRegistryExitRoutine>(), &rex::GuestAdapter<&TextureRegistryExitRoutine>);

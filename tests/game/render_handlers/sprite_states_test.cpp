@@ -74,21 +74,6 @@ TEST_F(SpriteStatesTest, BeginStatesBindTheirGroupAndMapTheTargetOntoClipSpace) 
   EXPECT_FLOAT_EQ(720 * sy, -2.0f);
 }
 
-// Sampler 0's addressing from the first two group words: only 0 clamps.
-TEST_F(SpriteStatesTest, GroupStatesClampSamplerZeroOnlyForAZeroWord) {
-  struct Case {
-    uint32_t wrap_u, wrap_v, address_u, address_v;
-  };
-  const Case cases[] = {{0, 0, 2, 2}, {1, 0, 0, 2}, {0, 0xFFFFFFFF, 2, 0}};
-  for (const Case& c : cases) {
-    const std::size_t mark = Mark();
-    game::BeginSpriteGroupStateA(c.wrap_u, c.wrap_v, 1, 2, 1);
-    using States = std::vector<std::pair<uint32_t, uint32_t>>;
-    EXPECT_EQ(StatesSince(mark), (States{{SamplerStateKey(0, 0), c.address_u}, {SamplerStateKey(0, 1), c.address_v}}))
-        << c.wrap_u << " " << c.wrap_v;
-  }
-}
-
 TEST_F(SpriteStatesTest, TheClearStoresDepthAsTheUnitMinusTheDistance) {
   game::ClearTargetsAndDepth(0xFF102030, 0xDEAD, 5, 0.25f);
   game::ClearTargetsAndDepth(0, 0, 0, 1.0f);

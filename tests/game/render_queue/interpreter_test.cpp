@@ -75,7 +75,7 @@ TEST_F(InterpreterTest, GroupHooksBracketEveryRunOfOneSpriteType) {
         if (shader->shader == PixelShader(1)) add("B");
         if (shader->shader == PixelShader(6)) add("C");
       }
-      if (const auto* state = std::get_if<rg::RenderStateSet>(&commands[i]); state && state->state == 24) add("end");
+      if (vk8test::IsRestoreMark(commands, i)) add("end");
     }
     EXPECT_EQ(seen, c.expected);
     Release(slot);

@@ -267,7 +267,7 @@ TEST_F(PrimitiveWritersTest, SpriteRunsDrawInsideTheirGroupStates) {
       }
     } else if (const auto* d = std::get_if<rg::ImmediateDraw>(&commands[i])) {
       token = std::to_string(d->count);
-    } else if (const auto* r = std::get_if<rg::RenderStateSet>(&commands[i]); r && r->state == 24) {
+    } else if (vk8test::IsRestoreMark(commands, i)) {
       token = "end";
     }
     if (!token.empty()) seen += (seen.empty() ? "" : " ") + token;

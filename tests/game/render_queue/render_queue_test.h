@@ -22,6 +22,16 @@
 
 namespace vk8test {
 
+// Where a sprite group's end restores the 2D default states: its alpha-test
+// states come before its blend states (render state 15 right after 26),
+// while a group's begin sets blending first.
+template <typename Commands> bool IsRestoreMark(const Commands& commands, std::size_t i) {
+  const auto* state = std::get_if<rex::graphics::RenderStateSet>(&commands[i]);
+  if (state == nullptr || state->state != 15 || i == 0) return false;
+  const auto* before = std::get_if<rex::graphics::RenderStateSet>(&commands[i - 1]);
+  return before != nullptr && before->state == 26;
+}
+
 class RenderQueueTest : public GraphicsTest {
  protected:
   // Fixture area: slots, draw records and payload sources.

@@ -21,13 +21,21 @@ inline constexpr uint32_t kCurrentPartMaterial = kRenderHandlersDataBlock + 0x00
 // StepAnimationClock with the step.
 void AdvanceAnimationClock(float step);
 
-// The 2D primitive handler of type 18, reached through the function table
-// (the host wraps it there); 1 to 7 are in screen_primitives.h.
+// Packet 18, reached through the function table (the host wraps it there;
+// 1 to 7 are in screen_primitives.h): a fan of `count` triangles, count + 2
+// pixel positions {x, y} turned and scaled about the first by the current
+// DrawState's model matrix, then mapped to clip space with the
+// SpriteTexelScale of the group (ScreenClipTable); texels {s16 u, s16 v}
+// over the texture entry's size (a texture without a size gives 0). Triangle
+// fan, 20-byte vertices {x, y, z, u, v}.
 void DrawSpriteGroup8(uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour, uint32_t texture);
 // The guest address of DrawSpriteGroup`n` (1 to 8).
 uint32_t DrawSpriteGroupAddress(uint32_t n);
 
-void DrawSpriteCommand19(uint32_t vertices, uint32_t count, uint32_t colour);
+// Packet 19: a line strip of `count` points (16 bytes apart: x, y, z and a
+// word not read), transformed by model x viewProjection in vertex-shader
+// constants 0 to 3; declaration 0, program 8, 16-byte vertices {x, y, z, 1}.
+void DrawLineStripCommand(uint32_t points, uint32_t count, uint32_t colour);
 void DrawSpriteCommand20(uint32_t vertices, uint32_t count);
 void ApplyScatteringTable(uint32_t table);
 // Packet 35: SetGlobalColour with the four floats at `colour`.

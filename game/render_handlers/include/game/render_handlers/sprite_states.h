@@ -2,11 +2,6 @@
 // for the quad handlers. The interpreter calls a begin routine when the
 // packet type changes to one of 14 to 18 and an end routine when it changes
 // away.
-//
-// SetSpriteGroupStates is the least the begin states need until the 2D blend
-// states are built: it sets sampler 0's addressing from the first two group
-// words and says once in the log ("[stand-in]") that the filter, blend and
-// alpha-test modes are not applied.
 // Render thread only.
 #pragma once
 
@@ -31,7 +26,11 @@ static_assert(sizeof(SpriteTexelScale) == 16);
 uint32_t SpriteTexelScaleAddress();
 
 // The group's states from the five group parameter words: sampler 0
-// address U and V clamp for a word 0, wrap otherwise.
+// address U and V clamp for a word 0, wrap otherwise; its filters linear for
+// a filter word other than 0, point otherwise; then the blend mode (0 add
+// source x alpha, 1 the same with operation 1, 2 alpha blending, 3 target
+// times source alpha, 4 off, 5 and above untouched) and the alpha-test mode
+// (0 off, 1 alpha above 0, 2 alpha 255 only, 3 and above untouched).
 void SetSpriteGroupStates(uint32_t wrap_u, uint32_t wrap_v, uint32_t filter, uint32_t blend_mode,
                           uint32_t alpha_mode);
 

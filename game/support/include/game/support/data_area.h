@@ -36,6 +36,8 @@ inline constexpr uint32_t kViewRenderDataBlock = OwnDataBlock(21);
 inline constexpr uint32_t kSceneDataBlock = OwnDataBlock(22);
 // Blocks 23 and 24: the render queue's 16 world text labels of 6428 bytes each.
 inline constexpr uint32_t kTextLabelsDataBlock = OwnDataBlock(23);
+inline constexpr uint32_t kDraw2dDataBlock = OwnDataBlock(25);
+inline constexpr uint32_t kMovieDataBlock = OwnDataBlock(26);
 
 // Image data that has no given address: our own place for it in the image's
 // initialised data (below the image's achievement data at 0x82560000), one
@@ -67,6 +69,8 @@ inline constexpr uint32_t kSceneImageData = ImageDataBlock(14);
 // The mesh and material tables of the render handlers (restore lists,
 // shader tables, arc-tangent coefficients).
 inline constexpr uint32_t kMeshImageData = ImageDataBlock(15);
+inline constexpr uint32_t kDraw2dImageData = ImageDataBlock(16);
+inline constexpr uint32_t kMovieImageData = ImageDataBlock(17);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.

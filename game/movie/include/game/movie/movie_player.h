@@ -1,0 +1,61 @@
+// Movie playback as the movie layers call it. This build decodes no movies
+// yet: the calls below are the least the layers need. They open no file;
+// PlayMovie and StopMovie change only the resource's state word, and the
+// frame-texture query reads the resource's frame words. Each logs
+// "[stand-in]" at its first call. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+// The 244-byte movie resource a layer embeds; the fields the layers read.
+inline constexpr uint32_t kVideoResourceSize = 244;
+inline constexpr uint32_t kVideoStateOffset = 64;    // s32, see VideoState
+inline constexpr uint32_t kVideoWidthOffset = 68;    // s32 picture width in pixels
+inline constexpr uint32_t kVideoHeightOffset = 72;   // s32 picture height in pixels
+inline constexpr uint32_t kVideoPictureOffset = 76;  // s32 picture number of the current frame
+inline constexpr uint32_t kVideoFrameSetOffset = 104;
+inline constexpr uint32_t kVideoHandleOffset = 164;
+inline constexpr uint32_t kVideoFrameTexturesOffset = 208;
+
+enum VideoState : int32_t {
+  kVideoIdle = 0,
+  kVideoStarting = 1,
+  kVideoStartedPaused = 2,
+  kVideoPlaying = 3,
+  kVideoPausedPicture = 4,
+  kVideoFinished = 5,
+  kVideoFailed = 6,
+};
+
+// The movie directory text (empty in this build).
+inline constexpr uint32_t kMovieDirectoryText = kMovieImageData + 0x000;
+inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x004;
+void WriteMovieImageData();
+
+void StartMoviePlayer(uint32_t unused);
+void StopMoviePlayer();
+void RunMovieServer();
+// A fresh resource: all zero (idle), no file opened.
+void OpenMovieWithSound(uint32_t resource, uint32_t file_name);
+void OpenMovieSilent(uint32_t resource, uint32_t file_name);
+void CloseMovie(uint32_t resource);
+void UpdateMovie(uint32_t resource);
+// State 0 or 5 becomes 1; other states are kept.
+void PlayMovie(uint32_t resource);
+// State 5.
+void StopMovie(uint32_t resource);
+void PauseMovie(uint32_t resource, uint32_t flag);
+void SetMovieLoop(uint32_t resource, uint32_t flag);
+void SetMovieVolume(uint32_t resource, float volume);
+// The word at resource + 208 + 4 x (index - 3 x word +104).
+uint32_t GetMovieFrameTexture(uint32_t resource, uint32_t index);
+uint32_t GetMovieDirectory();
+void MovieLibPoll(uint32_t handle);
+void MovieEndStream(uint32_t handle);
+
+}  // namespace game

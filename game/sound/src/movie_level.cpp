@@ -1,0 +1,7 @@
+#include "game/sound/movie_level.h"
+
+namespace game {
+
+float SndGetGroupLevelForMovie() { return kFullMovieLevel; }
+
+}  // namespace game

@@ -1,0 +1,272 @@
+// The movie layer table and the base movie layer: opening into the eight
+// slots, the close countdown, the per-frame service and the picture quad,
+// with the test writing the movie resource's state and frame words.
+#include <bit>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../render_queue/render_queue_test.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/movie/movie_player.h"
+#include "game/render_queue/command_queue.h"
+#include "game/scene/texture_registry.h"
+#include "game/scene/ui_movie.h"
+#include "game/view_render/view_render.h"
+
+namespace {
+
+using game::kMovieLayerTable;
+
+constexpr uint32_t kFrameKeys[3] = {0xA0, 0xA1, 0xA2};
+
+class MovieLayerTest : public vk8test::RenderQueueTest {
+ protected:
+  void SetUp() override {
+    RenderQueueTest::SetUp();
+    Start();
+    Claim(game::kSceneDataBlock + 0x8000, sizeof(game::MovieLayerTable));
+    Claim(game::kMovieLayerClassTable, game::kMovieLayerImageDataEnd - game::kMovieLayerClassTable);
+    Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
+    game::WriteMovieLayerClassTable();
+    game::WriteMovieLayerImageData();
+    game::WriteMovieImageData();
+    vk8test::InstallRoutines(&game::RegisterSceneRoutines);
+    renderer_ = Next(sizeof(game::Renderer));
+    view_ = game::CreateView(Next(game::kRenderViewBytes), 0);
+    rex::GuestRef<game::Renderer>(renderer_)->mainView = view_;
+    const uint32_t object = Next(sizeof(game::GameObject));
+    rex::GuestRef<game::GameObject>(object)->renderer = renderer_;
+    WriteBE<uint32_t>(game::kGameObjectPointer, object);
+    frames_ = Next(16);
+    for (uint32_t k = 0; k < 3; ++k) WriteBE<uint32_t>(frames_ + 4 * k, kFrameKeys[k]);
+    game::StartUiMovie(kMovieLayerTable, 0);
+  }
+  void TearDown() override {
+    game::DestroyView(view_);
+    RenderQueueTest::TearDown();
+  }
+
+  rex::GuestRef<game::MovieLayerTable> Table() const { return rex::GuestRef<game::MovieLayerTable>(kMovieLayerTable); }
+  void SetState(uint32_t layer, int32_t state) {
+    WriteBE<int32_t>(layer + game::kMovieLayerVideo + game::kVideoStateOffset, state);
+  }
+  int32_t State(uint32_t layer) const { return ReadBE<int32_t>(layer + game::kMovieLayerVideo + game::kVideoStateOffset); }
+  // A picture of width x height whose three frame textures are records
+  // holding kFrameKeys.
+  void SetPicture(uint32_t layer, int32_t width, int32_t height) {
+    const uint32_t video = layer + game::kMovieLayerVideo;
+    WriteBE<int32_t>(video + game::kVideoWidthOffset, width);
+    WriteBE<int32_t>(video + game::kVideoHeightOffset, height);
+    for (uint32_t k = 0; k < 3; ++k) WriteBE<uint32_t>(video + game::kVideoFrameTexturesOffset + 4 * k, frames_ + 4 * k);
+  }
+
+  uint32_t Layer1() const {
+    auto v = rex::GuestRef<game::RenderView>(view_);
+    return v->layer1[v->index];
+  }
+  struct Packet {
+    uint32_t type = 0, payload = 0;
+  };
+  std::vector<Packet> Packets() const {
+    auto q = Queue(Layer1());
+    std::vector<Packet> packets;
+    for (uint32_t p = q->data; p < q->end;) {
+      packets.push_back({ReadBE<uint32_t>(p), p + 8});
+      p += uint32_t(game::PacketBytes(ReadBE<uint32_t>(p + 4)));
+    }
+    return packets;
+  }
+  std::vector<Packet> PacketsOfType(uint32_t type) const {
+    std::vector<Packet> found;
+    for (const Packet& p : Packets()) {
+      if (p.type == type) found.push_back(p);
+    }
+    return found;
+  }
+  void FreshLayer1() { game::ResetCommandQueue(Layer1()); }
+  float F(uint32_t at) const { return std::bit_cast<float>(ReadBE<uint32_t>(at)); }
+
+  uint32_t renderer_ = 0, view_ = 0, frames_ = 0;
+};
+
+TEST_F(MovieLayerTest, EightLayersFitAndANinthIsRefused) {
+  std::vector<uint32_t> layers;
+  for (uint32_t i = 0; i < 8; ++i) layers.push_back(game::OpenMovieLayer(kMovieLayerTable, i % 2 == 0 ? 0 : 6));
+  for (uint32_t i = 0; i < 8; ++i) {
+    ASSERT_NE(layers[i], 0u);
+    EXPECT_EQ(uint32_t(Table()->layers[i]), layers[i]);
+  }
+  EXPECT_EQ(game::OpenMovieLayer(kMovieLayerTable, 0), 0u);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(uint32_t(Table()->layers[i]), layers[i]) << "slot " << i;
+  // A freed slot is the next to be taken.
+  game::CloseMovieLayer(kMovieLayerTable, layers[3]);
+  game::UpdateUiMovie(kMovieLayerTable);
+  game::UpdateUiMovie(kMovieLayerTable);
+  EXPECT_EQ(uint32_t(Table()->layers[3]), 0u) << "an idle movie is deleted two frames after its close";
+  const uint32_t again = game::OpenMovieLayer(kMovieLayerTable, 0);
+  EXPECT_NE(again, 0u);
+  EXPECT_EQ(uint32_t(Table()->layers[3]), again);
+}
+
+TEST_F(MovieLayerTest, KindsAndNamesThatCannotBeOpenedGiveNoLayer) {
+  EXPECT_EQ(game::OpenMovieLayer(kMovieLayerTable, game::kMovieKindCount), 0u);
+  EXPECT_EQ(game::OpenMovieLayer(kMovieLayerTable, 0xFFFFFFFF), 0u);
+  // A prefix that makes the name 288 bytes long: one too many.
+  const uint32_t prefix = Next(400);
+  const std::string name_of_kind_0 = rex::ReadGuestString(ReadBE<uint32_t>(game::kMovieKindNames));
+  rex::WriteGuestString(prefix, std::string(game::kMovieNameCapacity - name_of_kind_0.size(), 'p'));
+  WriteBE<uint32_t>(game::kMovieNamePrefix, prefix);
+  EXPECT_EQ(game::OpenMovieLayer(kMovieLayerTable, 0), 0u);
+  rex::WriteGuestString(prefix, std::string(game::kMovieNameCapacity - 1 - name_of_kind_0.size(), 'p'));
+  EXPECT_NE(game::OpenMovieLayer(kMovieLayerTable, 0), 0u) << "287 bytes and the zero fit";
+  for (uint32_t i = 1; i < 8; ++i) EXPECT_EQ(uint32_t(Table()->layers[i]), 0u);
+}
+
+// Kinds 0 and 1 get V0 as their volume offset, the text rolls K_ONE, and 6
+// and above keep the constructor's V_INIT.
+TEST_F(MovieLayerTest, TheVolumeOffsetFollowsTheKind) {
+  WriteBE<float>(game::kMovieVolumeOffset, 0.25f);
+  WriteBE<float>(game::kMovieInitialVolume, 0.75f);
+  struct Case {
+    uint32_t kind;
+    float offset;
+  };
+  const Case cases[] = {{0, 0.25f}, {1, 0.25f}, {2, 1.0f}, {5, 1.0f}, {6, 0.75f}, {7, 0.75f}};
+  for (const Case& c : cases) {
+    const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, c.kind);
+    ASSERT_NE(layer, 0u);
+    EXPECT_EQ(float(rex::GuestRef<game::MovieLayer>(layer)->volumeOffset), c.offset) << "kind " << c.kind;
+    game::CloseMovieLayer(kMovieLayerTable, layer);
+    game::UpdateUiMovie(kMovieLayerTable);
+    game::UpdateUiMovie(kMovieLayerTable);
+  }
+}
+
+TEST_F(MovieLayerTest, AClosedLayerIsDeletedOnlyAfterTwoIdleOrFinishedFrames) {
+  struct Case {
+    const char* name;
+    int32_t state;
+    bool deleted;
+  };
+  const Case cases[] = {{"idle", game::kVideoIdle, true},
+                        {"finished", game::kVideoFinished, true},
+                        {"playing", game::kVideoPlaying, false},
+                        {"failed", game::kVideoFailed, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 0);
+    ASSERT_EQ(uint32_t(Table()->layers[0]), layer);
+    SetState(layer, c.state);
+    SetPicture(layer, 64, 32);
+    game::CloseMovieLayer(kMovieLayerTable, layer);
+    EXPECT_EQ(int32_t(Table()->countdowns[0]), 2);
+    FreshLayer1();
+    game::UpdateUiMovie(kMovieLayerTable);
+    EXPECT_EQ(uint32_t(Table()->layers[0]), layer) << "one frame is not enough";
+    for (int i = 0; i < 5; ++i) game::UpdateUiMovie(kMovieLayerTable);
+    EXPECT_TRUE(PacketsOfType(17).empty()) << "a closing layer is not drawn";
+    EXPECT_EQ(uint32_t(Table()->layers[0]) == 0, c.deleted);
+    if (!c.deleted) {
+      SetState(layer, game::kVideoIdle);
+      game::UpdateUiMovie(kMovieLayerTable);
+      game::UpdateUiMovie(kMovieLayerTable);
+      EXPECT_EQ(uint32_t(Table()->layers[0]), 0u);
+    }
+    EXPECT_EQ(int32_t(Table()->countdowns[0]), 0);
+  }
+  // A layer that is not in the table is left alone.
+  const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 0);
+  game::CloseMovieLayer(kMovieLayerTable, layer + 4);
+  game::RemoveMovieLayer(kMovieLayerTable, layer + 4);
+  EXPECT_EQ(uint32_t(Table()->layers[0]), layer);
+  EXPECT_EQ(int32_t(Table()->countdowns[0]), 0);
+}
+
+TEST_F(MovieLayerTest, PlayStopAndThePredicatesFollowTheStateWord) {
+  const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 0);
+  ASSERT_NE(layer, 0u);
+  EXPECT_EQ(State(layer), game::kVideoIdle);
+  game::PlayMovieLayer(layer);
+  EXPECT_EQ(State(layer), game::kVideoStarting);
+  SetState(layer, game::kVideoPlaying);
+  game::PlayMovieLayer(layer);
+  EXPECT_EQ(State(layer), game::kVideoPlaying) << "playing stays playing";
+  game::StopMovieLayer(layer);
+  EXPECT_EQ(State(layer), game::kVideoFinished);
+  game::PlayMovieLayer(layer);
+  EXPECT_EQ(State(layer), game::kVideoStarting) << "a finished movie starts again";
+  struct Case {
+    int32_t state;
+    uint32_t idle, waiting, picture, paused, finished;
+  };
+  const Case cases[] = {{0, 1, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {2, 0, 1, 0, 0, 0}, {3, 0, 0, 1, 0, 0},
+                        {4, 0, 0, 1, 1, 0}, {5, 0, 0, 0, 0, 1}, {6, 0, 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SetState(layer, c.state);
+    EXPECT_EQ(game::IsMovieLayerIdle(layer), c.idle) << c.state;
+    EXPECT_EQ(game::IsMovieLayerWaiting(layer), c.waiting) << c.state;
+    EXPECT_EQ(game::HasMovieLayerPicture(layer), c.picture) << c.state;
+    EXPECT_EQ(game::IsMovieLayerPaused(layer), c.paused) << c.state;
+    EXPECT_EQ(game::IsMovieLayerFinished(layer), c.finished) << c.state;
+  }
+}
+
+// The picture quad: the movie's size in pixels centred on the layer, texels
+// spanning (0, 0) to (w, h), alpha from the opacity, the three frame
+// textures; drawn only with a picture and a draw flag of 1.
+TEST_F(MovieLayerTest, TheTableDrawsThePictureQuadOfLayersWithAPicture) {
+  const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 0);
+  ASSERT_NE(layer, 0u);
+  auto l = rex::GuestRef<game::MovieLayer>(layer);
+  l->x = 600.0f;
+  l->y = 300.0f;
+  SetPicture(layer, 320, 180);
+  struct Case {
+    const char* name;
+    int32_t state;
+    uint8_t draw_flag;
+    float opacity;
+    bool drawn;
+    uint32_t alpha;
+  };
+  const Case cases[] = {
+      {"starting", game::kVideoStarting, 1, 1.0f, false, 0},
+      {"playing", game::kVideoPlaying, 1, 1.0f, true, 255},
+      {"paused on a picture, half opaque", game::kVideoPausedPicture, 1, 0.5f, true, 127},
+      {"opacity 0", game::kVideoPlaying, 1, 0.0f, true, 0},
+      {"draw flag 0", game::kVideoPlaying, 0, 1.0f, false, 0},
+      {"finished", game::kVideoFinished, 1, 1.0f, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetState(layer, c.state);
+    l->drawFlag = c.draw_flag;
+    l->opacity = c.opacity;
+    FreshLayer1();
+    game::UpdateUiMovie(kMovieLayerTable);
+    const auto quads = PacketsOfType(17);
+    const auto matrices = PacketsOfType(55);
+    if (!c.drawn) {
+      EXPECT_TRUE(quads.empty());
+      continue;
+    }
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_EQ(matrices.size(), 1u);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(F(matrices[0].payload + 4 * i), i % 5 == 0 ? 1.0f : 0.0f) << i;
+    const uint32_t p = quads[0].payload;
+    EXPECT_EQ(ReadBE<uint32_t>(p), c.alpha << 24 | 0xFFFFFF);
+    const float corners[4][2] = {{440, 210}, {760, 210}, {760, 390}, {440, 390}};
+    const uint16_t texels[4][2] = {{0, 0}, {320, 0}, {320, 180}, {0, 180}};
+    for (uint32_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(F(p + 16 + 16 * k), corners[k][0]) << k;
+      EXPECT_EQ(F(p + 20 + 16 * k), corners[k][1]) << k;
+      EXPECT_EQ(ReadBE<uint16_t>(p + 92 + 4 * k), texels[k][0]) << k;
+      EXPECT_EQ(ReadBE<uint16_t>(p + 94 + 4 * k), texels[k][1]) << k;
+    }
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(ReadBE<uint32_t>(p + 80 + 4 * k), kFrameKeys[k]) << k;
+  }
+}
+
+}  // namespace
