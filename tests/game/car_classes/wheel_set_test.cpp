@@ -219,6 +219,20 @@ TEST_F(WheelTest, EvaluationCountsContactsAndBottomOutsAndTravel) {
   }
 }
 
+TEST_F(WheelTest, GroundSampleIndexTableChoosesTheSample) {
+  IdentityBody();
+  const float heights[4] = {-1, -2, -3, -4};
+  for (int k = 0; k < 4; ++k) R().tracker.cornerHeight[k] = heights[k];
+  // Wheel 0 reads sample 2; an entry beyond the four samples (5) reads the
+  // sample of its low two bits, never another field of the car.
+  WK().groundSampleIndex[0] = 2;
+  WK().groundSampleIndex[1] = 5;
+  game::SampleWheelGround(car_, 0);
+  game::SampleWheelGround(car_, 1);
+  EXPECT_EQ(float(W(0).groundLimit), 12.0f);
+  EXPECT_EQ(float(W(1).groundLimit), 8.0f);
+}
+
 // ---- Bottom-out correction --------------------------------------------------------
 
 // M = I post-multiplied by the plane rotations of the body angles, as the
