@@ -62,7 +62,7 @@ void SetSceneLights(uint32_t light_set, uint32_t tint, uint8_t mode) {
 void BeginSceneModelPass() {
   SetPartCulling(1);
   ResetDeviceDrawState();                         // BindShadowSurface
-  SetMeshParamScale(Load<float>(UnitConstant));  // SetShadingFactor
+  SetMeshParamScale(Load<float>(UnitConstant));  // SetShadingFactor, as ExecDrawMeshCommand forwards it
   ExecSetGlobalColourCommand(SkyField(offsetof(SkyConstants, defaultSceneColour)));
 }
 

@@ -101,6 +101,15 @@ TEST_F(ProjectorTest, ProjectorACoversTheObjectsBoxFromAbove) {
     }
   }
   EXPECT_EQ(Params()->wordA, 0x1234u);
+  // The model parts' view constants carry model x projector A (VS 66-69,
+  // transposed); the model matrix here is the identity.
+  const auto projector = GetFloats<16>(game::kDrawParamBlock + offsetof(game::DrawParamBlock, matrix));
+  State()->matricesChanged = 1;
+  game::UploadViewConstants();
+  auto device = rex::GuestRef<console::GraphicsDevice>(this->device());
+  for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t j = 0; j < 4; ++j) EXPECT_EQ(float(device->VertexConstants[66 + i][j]), projector[4 * j + i]);
+  }
 
   struct Tint {
     uint32_t argb;

@@ -49,7 +49,7 @@ void ConstructLightRecord(uint32_t record);
 // and +276.
 void FillLightRecord(uint32_t record, uint32_t parameters, uint32_t block);
 // Releases each texture the record holds and clears its word, so that a
-// second release does nothing.
+// second release does nothing (ReleaseLightRecord is its other name).
 void ReleaseImageSlot(uint32_t record);
 
 // Frees the block the word at `owner` holds, if any, and clears the word.
