@@ -18,6 +18,17 @@ inline const CarConstants& Constants() { return *kCarConstants; }
 // a x b + c as one rounding, as the console's multiply-add.
 inline float Fused(float a, float b, float c) { return std::fma(a, b, c); }
 
+// A length or angle cut to the motion grid: scaled by the grid scale,
+// truncated to a word (saturating, NaN to the lowest word) and scaled back by
+// the grid step.
+inline float CutToGrid(float x) {
+  const CarConstants& k = Constants();
+  return float(TruncateToWord(x * float(k.courseScale))) * float(k.bodyScale);
+}
+
+// The stand-in values of the body motion and course contact constants.
+void WriteCarMotionConstants();
+
 // Addresses of a car's parts.
 inline uint32_t TrackerOf(uint32_t car) { return VK8_CAR_FIELD(car, tracker); }
 inline uint32_t BodyOf(uint32_t car) { return VK8_CAR_FIELD(car, body); }
