@@ -111,12 +111,8 @@ void StepCarBodyMotion(uint32_t car) {
   {
     GuestStackFrame frame;
     const uint32_t r = frame.Allocate(48);
-    for (uint32_t row = 0; row < 3; ++row) {
-      for (uint32_t col = 0; col < 4; ++col) Store<float>(r + 16 * row + 4 * col, row == col ? k.unit : k.zero);
-    }
-    RotateMatrixInPlane(r, WrapAngleValue(-float(b.angles.angle[2])), 0, 1);
-    RotateMatrixInPlane(r, WrapAngleValue(-float(b.angles.angle[0])), 1, 2);
-    RotateMatrixInPlane(r, WrapAngleValue(-float(b.angles.angle[1])), 2, 0);
+    const float angles[3] = {b.angles.angle[0], b.angles.angle[1], b.angles.angle[2]};
+    BuildOrientationRows(r, angles);
     const uint32_t rows = body + uint32_t(offsetof(CarBody, frame));
     for (uint32_t word = 0; word < 12; ++word) Store<uint32_t>(rows + 4 * word, Load<uint32_t>(r + 4 * word));
   }

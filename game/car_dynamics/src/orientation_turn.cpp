@@ -28,15 +28,6 @@ void StoreIdentity(uint32_t matrix) {
   }
 }
 
-// The orientation matrix of (a0, a1, a2): the identity turned by -a2 in
-// columns 0-1, -a0 in columns 1-2, -a1 in columns 2-0, each wrapped.
-void BuildOrientation(uint32_t matrix, const float a[3]) {
-  StoreIdentity(matrix);
-  RotateMatrixInPlane(matrix, WrapAngleValue(-a[2]), 0, 1);
-  RotateMatrixInPlane(matrix, WrapAngleValue(-a[0]), 1, 2);
-  RotateMatrixInPlane(matrix, WrapAngleValue(-a[1]), 2, 0);
-}
-
 // r x X: component c is r0 X[0][c] + r1 X[1][c] + r2 X[2][c].
 Row3 RowTimes(const Row3& r, uint32_t x) {
   Row3 out;
@@ -60,7 +51,7 @@ Vector3 ToVector(const Row3& r) {
 void TurnAbout(float angles[3], float turn, int a, int b, bool turnSecondRow, uint32_t scratch) {
   const CarConstants& k = Constants();
   const uint32_t m = scratch, n = scratch + 48, out = scratch + 96;
-  BuildOrientation(m, angles);
+  BuildOrientationRows(m, angles);
   StoreIdentity(n);
   RotateMatrixInPlane(n, WrapAngleValue(-turn), a, b);
   const Row3 third{{k.zero, k.zero, k.unit}};
@@ -72,6 +63,13 @@ void TurnAbout(float angles[3], float turn, int a, int b, bool turnSecondRow, ui
 }
 
 }  // namespace
+
+void car_internal::BuildOrientationRows(uint32_t matrix, const float angles[3]) {
+  StoreIdentity(matrix);
+  RotateMatrixInPlane(matrix, WrapAngleValue(-angles[2]), 0, 1);
+  RotateMatrixInPlane(matrix, WrapAngleValue(-angles[0]), 1, 2);
+  RotateMatrixInPlane(matrix, WrapAngleValue(-angles[1]), 2, 0);
+}
 
 void RotateOrientationAngles(Vector3 angles, uint32_t out, Vector3 turn) {
   const float step = Constants().bodyScale;  // the smallest turn applied: one grid step
