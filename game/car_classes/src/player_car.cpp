@@ -16,6 +16,7 @@
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/car_motion.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/race/race_manager.h"
 

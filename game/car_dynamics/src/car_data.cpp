@@ -4,6 +4,7 @@
 #include "car_internal.h"
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/car_motion.h"
 #include "game/race/race_manager.h"
 
 namespace game {
@@ -23,6 +24,7 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotGroundFrame)] = MakeClassSlot<&ForwardCourseGroundFrame>();
   slots[CarSlotIndex(kCarSlotWheelSet)] = MakeClassSlot<&EvaluateCarWheelSet>();
   slots[CarSlotIndex(kCarSlotSpinWheels)] = MakeClassSlot<&SpinCarWheels>();
+  slots[CarSlotIndex(kCarSlotBodyDrift)] = MakeClassSlot<&ForwardBodyDriftAndHeading>();
   slots[CarSlotIndex(kCarSlotClose)] = MakeClassSlot<&CloseCarStep>();
   slots[CarSlotIndex(kCarSlotCourseZones)] = MakeClassSlot<&UpdateCourseZones>();
   slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();
@@ -235,6 +237,7 @@ void WriteCarDynamicsConstants() {
   k.lowerImpactFactor = -0.5f;
 
   *CarSeedFlag = 1;
+  car_internal::WriteCarMotionConstants();
 }
 
 }  // namespace game

@@ -158,13 +158,6 @@ void CourseLift(uint32_t car, Vec& w) {
   c.courseHeightTerm = d;
 }
 
-// A value cut to the motion grid: scaled, truncated to a word (saturating,
-// NaN to the lowest word) and scaled back.
-float CutToGrid(float x) {
-  const CarConstants& k = Constants();
-  return float(TruncateToWord(x * float(k.courseScale))) * float(k.bodyScale);
-}
-
 void Torques(uint32_t car, uint32_t scratch) {
   RaceCar& c = CarAt(car);
   const CarConstants& k = Constants();

@@ -18,6 +18,23 @@ inline const CarConstants& Constants() { return *kCarConstants; }
 // a x b + c as one rounding, as the console's multiply-add.
 inline float Fused(float a, float b, float c) { return std::fma(a, b, c); }
 
+// A length or angle cut to the motion grid: scaled by the grid scale,
+// truncated to a word (saturating, NaN to the lowest word) and scaled back by
+// the grid step.
+inline float CutToGrid(float x) {
+  const CarConstants& k = Constants();
+  return float(TruncateToWord(x * float(k.courseScale))) * float(k.bodyScale);
+}
+
+// The stand-in values of the body motion and course contact constants.
+void WriteCarMotionConstants();
+
+// The orientation rows (three rows of four floats, 16 bytes apart, at
+// `matrix`) of the angles (a0, a1, a2) = (pitch, heading, roll): the identity
+// turned by -a2 in columns 0-1, -a0 in columns 1-2 and -a1 in columns 2-0,
+// each wrapped. The fourth float of each row is zero.
+void BuildOrientationRows(uint32_t matrix, const float angles[3]);
+
 // Addresses of a car's parts.
 inline uint32_t TrackerOf(uint32_t car) { return VK8_CAR_FIELD(car, tracker); }
 inline uint32_t BodyOf(uint32_t car) { return VK8_CAR_FIELD(car, body); }

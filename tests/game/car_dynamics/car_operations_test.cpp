@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "car_test.h"
+#include "game/car_dynamics/car_motion.h"
 #include "game/car_classes/player_car.h"
 #include "game/course/course_tracker.h"
 #include "game/math/math.h"
@@ -96,6 +97,7 @@ TEST_F(CarOperations, TheRaceCarTableHoldsTheBaseOperations) {
       {game::kCarSlotGroundFrame, rex::HostRoutineAddress<&game::ForwardCourseGroundFrame>()},
       {game::kCarSlotWheelSet, rex::HostRoutineAddress<&game::EvaluateCarWheelSet>()},
       {game::kCarSlotSpinWheels, rex::HostRoutineAddress<&game::SpinCarWheels>()},
+      {game::kCarSlotBodyDrift, rex::HostRoutineAddress<&game::ForwardBodyDriftAndHeading>()},
       {game::kCarSlotCollisionTest, rex::HostRoutineAddress<&game::GetCarCollisionWord>()},
       {game::kCarSlotResponseTest, rex::HostRoutineAddress<&game::RunCourseContactSolve>()},
   };

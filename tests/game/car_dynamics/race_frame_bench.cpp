@@ -19,6 +19,7 @@
 #include "game/car_classes/car_classes.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_set.h"
+#include "game/car_dynamics/car_motion.h"
 #include "game/math/math.h"
 
 namespace {
@@ -44,6 +45,9 @@ class Field : public cartest::CarTest {
       game::PlaceCarOnCourse(Car(i));
       C(i).active = 1;
       C(i).classTable = tables_[player ? 0 : 1];
+      // A section course, the speed rule on.
+      C(i).courseFlags = 1;
+      C(i).latchZoneFlag = 1;
       WriteBE<uint32_t>(kList + 4 * uint32_t(i), Car(i));
     }
   }
@@ -71,19 +75,34 @@ void BM_RaceFrameCarStep20(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceFrameCarStep20);
 
-// The per-car body steps built so far over the whole field: suspension and
-// forces (the contact solve and the body motion are not built yet).
-void BM_FieldSuspensionAndForces20(benchmark::State& state) {
+// The per-car body steps over the whole field, each alone and then all four
+// in the order of a car's physics step: course contact, suspension, forces,
+// body motion (the wall solve is not built yet).
+template <void (*Step)(uint32_t)>
+void BM_FieldStep20(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kField; ++i) Step(Field::CarAddress(i));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FieldStep20<&game::ResolveCarCourseContact>)->Name("BM_FieldCourseContact20");
+BENCHMARK(BM_FieldStep20<&game::ComputeSuspensionForces>)->Name("BM_FieldSuspension20");
+BENCHMARK(BM_FieldStep20<&game::ComputeCarForces>)->Name("BM_FieldForces20");
+BENCHMARK(BM_FieldStep20<&game::StepCarBodyMotion>)->Name("BM_FieldBodyMotion20");
+
+void BM_FieldBodySteps20(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kField; ++i) {
       const uint32_t car = Field::CarAddress(i);
+      game::ResolveCarCourseContact(car);
       game::ComputeSuspensionForces(car);
       game::ComputeCarForces(car);
+      game::StepCarBodyMotion(car);
     }
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldSuspensionAndForces20);
+BENCHMARK(BM_FieldBodySteps20);
 
 // The wheel steps per car over the whole field: the evaluation of set A
 // (ground samples, suspension, contact plane), the load split, the spin and

@@ -35,7 +35,8 @@ inline constexpr uint32_t kCarSlotGroundFrame = 0x10;     //   ForwardCourseGrou
 inline constexpr uint32_t kCarSlotWheelSet = 0x14;        //   EvaluateCarWheelSet
 inline constexpr uint32_t kCarSlotDrivetrain = 0x18;      //   the drivetrain update (not built yet)
 inline constexpr uint32_t kCarSlotSpinWheels = 0x1C;      //   SpinCarWheels
-inline constexpr int32_t kCarPhysicsPhases = 8;           //   +0x20 .. +0x28: not built yet
+inline constexpr uint32_t kCarSlotBodyDrift = 0x20;      //   ForwardBodyDriftAndHeading
+inline constexpr int32_t kCarPhysicsPhases = 8;           //   +0x24 .. +0x28: not built yet
 inline constexpr uint32_t kCarSlotClose = 0x2C;           // every active car after the physics: CloseCarStep
 inline constexpr uint32_t kCarSlotCourseZones = 0x30;     // UpdateCourseZones (run by CloseCarStep)
 inline constexpr uint32_t kCarSlotPublish = 0x34;         // PublishCarState (run by CloseCarStep)
@@ -260,7 +261,51 @@ inline constexpr GuestRef<CarConstants> kCarConstants{kCarConstantsAddress};
 // history with its position (the placement spends it).
 inline constexpr uint32_t kCarSeedFlagAddress = kCarDynamicsImageData + 0x400;
 inline constexpr GuestRef<be<int32_t>> CarSeedFlag{kCarSeedFlagAddress};
-inline constexpr uint32_t kCarDynamicsImageDataEnd = kCarSeedFlagAddress + 4;
+
+// The constants of the body motion step and the course contact. Positions
+// along the course are in course points; heights and lateral values in grid
+// units (the motion state's, y of the opposite sign).
+struct CarMotionConstants {
+  // With fewer than three wheels down the pitch and roll are held inside
+  // their limits and the pitch and roll rates damped.
+  be<float> pitchUpperLimit;
+  be<float> pitchLowerLimit;
+  be<float> rollUpperLimit;
+  be<float> rollLowerLimit;
+  be<float> pitchRateDamping;   // also damps the yaw step term
+  be<float> rollRateDamping;
+  be<float> wrongWayThreshold;  // heading difference from the course beyond which a car runs the wrong way
+  be<float> heightConversion;   // course height to body units
+  // The section course: marks along the course, heights and lateral values.
+  be<float> entryMark;
+  be<float> farMark;
+  be<float> ruleEndMark;
+  be<float> innerStartMark;
+  be<float> exitMark;
+  be<float> returnMark;
+  be<float> floorHeight;
+  be<float> wallHeight;
+  be<float> ceilingHeight;
+  be<float> returnHeight;
+  be<float> clearance;
+  be<float> lateralLimit;
+  be<float> wallLine;
+  be<float> wallFactor;
+  be<float> ceilingLaneBound;
+  // The zone course's marks: [0] forward, [1] the course run in reverse.
+  be<float> zoneEnterMark[2];
+  be<float> zoneReleaseMark[2];
+  be<float> zoneExitMark[2];
+  // The speed rule near the section.
+  be<float> speedLimit;
+  be<float> ruleStartMark;
+  be<float> speedCap;
+  be<float> speedFloor;
+  be<float> speedStep;
+};
+inline constexpr uint32_t kCarMotionConstantsAddress = kCarDynamicsImageData + 0x800;
+inline constexpr GuestRef<CarMotionConstants> kCarMotionConstants{kCarMotionConstantsAddress};
+inline constexpr uint32_t kCarDynamicsImageDataEnd = kCarMotionConstantsAddress + sizeof(CarMotionConstants);
 static_assert(kCarDynamicsImageDataEnd <= kCarDynamicsImageData + kImageDataBlockSize);
 
 // Image data: the class tables (our routine addresses) and the stand-ins
