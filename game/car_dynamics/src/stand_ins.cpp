@@ -8,11 +8,6 @@
 
 namespace game {
 
-void SyncBodyFromMotionState(uint32_t car) {
-  static StandInOnce once;
-  once.Log("Car dynamics", "SyncBodyFromMotionState: the body state is not derived from the motion state");
-}
-
 int32_t SolveCarCourseContact(uint32_t car) {
   static std::atomic<bool> logged{false};
   if (!logged.exchange(true)) {

@@ -13,6 +13,7 @@ void CarTest::SetUp() {
   Claim(game::kCarDynamicsDataBase, game::kCarDynamicsDataEnd - game::kCarDynamicsDataBase);
   Claim(game::kCarClassesDataBase, game::kCarClassesDataEnd - game::kCarClassesDataBase);
   Claim(game::kCarConstantsAddress, game::kCarDynamicsImageDataEnd - game::kCarConstantsAddress);
+  Claim(game::kCarStateConstantsAddress, sizeof(game::CarStateConstants));
   Claim(kRecords, 0x2000);
   Claim(kCars, uint32_t(kCarSlots) * game::kRaceCarSize);
   game::WriteMathImageData();
