@@ -44,7 +44,8 @@ inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;  // ApplyCarCollisio
 inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // RunCourseContactSolve; +0x44 runs when it is nonzero
 inline constexpr uint32_t kCarSlotResponse = 0x44;           // UpdateCourseImpactPeak
 inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene
-inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact
+inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact;
+                                                          // the PlayerCar's SolvePlayerCarCourseContact
 inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
 inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // the player car's step
 // Last in the opponent and player steps: UpdateCarSpeedAndProgress, which
