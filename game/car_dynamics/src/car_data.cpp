@@ -31,6 +31,7 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotCollisionResponse)] = MakeClassSlot<&ApplyCarCollisionResponse>();
   slots[CarSlotIndex(kCarSlotResponseTest)] = MakeClassSlot<&RunCourseContactSolve>();
   slots[CarSlotIndex(kCarSlotResponse)] = MakeClassSlot<&UpdateCourseImpactPeak>();
+  slots[CarSlotIndex(kCarSlotSubmitScene)] = MakeClassSlot<&UpdateWheelDisplayPoses>();
   slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
   slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
   slots[CarSlotIndex(kCarSlotPostStep)] = MakeClassSlot<&UpdateCarSpeedAndProgress>();

@@ -43,7 +43,7 @@ inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // GetCarCollisionWord
 inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;  // ApplyCarCollisionResponse
 inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // RunCourseContactSolve; +0x44 runs when it is nonzero
 inline constexpr uint32_t kCarSlotResponse = 0x44;           // UpdateCourseImpactPeak
-inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene
+inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene: UpdateWheelDisplayPoses
 inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact;
                                                           // the PlayerCar's SolvePlayerCarCourseContact
 inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
