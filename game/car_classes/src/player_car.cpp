@@ -17,6 +17,7 @@
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
+#include "game/car_dynamics/derived_state.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/race/race_manager.h"
 
@@ -25,11 +26,13 @@ namespace game {
 namespace {
 
 // The RaceCar's table with the player's deleting destructor, through which
-// the race's player array is deleted (flag bit 2: the array).
+// the race's player array is deleted (flag bit 2: the array), and the
+// player's course-contact solve.
 const CarClassSlots& PlayerCarClassSlots() {
   static const CarClassSlots slots = [] {
     CarClassSlots s = RaceCarClassSlots();
     s[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeletePlayerCars>();
+    s[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolvePlayerCarCourseContact>();
     return s;
   }();
   return slots;

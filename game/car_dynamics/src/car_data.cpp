@@ -5,6 +5,7 @@
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
+#include "game/car_dynamics/derived_state.h"
 #include "game/race/race_manager.h"
 
 namespace game {
@@ -32,6 +33,7 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotCollisionResponse)] = MakeClassSlot<&ApplyCarCollisionResponse>();
   slots[CarSlotIndex(kCarSlotResponseTest)] = MakeClassSlot<&RunCourseContactSolve>();
   slots[CarSlotIndex(kCarSlotResponse)] = MakeClassSlot<&UpdateCourseImpactPeak>();
+  slots[CarSlotIndex(kCarSlotSubmitScene)] = MakeClassSlot<&UpdateWheelDisplayPoses>();
   slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
   slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
   slots[CarSlotIndex(kCarSlotPostStep)] = MakeClassSlot<&UpdateCarSpeedAndProgress>();
@@ -68,6 +70,7 @@ void RegisterCarDynamicsRoutines(rex::FunctionTableBuilder& builder) {
 }
 
 void WriteCarDynamicsConstants() {
+  WriteCarStateConstants();
   CarConstants& k = *kCarConstants;
   k.zero = 0.0f;
   k.unit = 1.0f;

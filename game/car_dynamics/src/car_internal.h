@@ -79,6 +79,15 @@ void StoreCoursePose(uint32_t car);
 // 2 and 3 change places).
 void StoreWheelHeights(RaceCar& c);
 
+// The course section index of a course position from the section table at
+// `table` (word 0: the count in bits 0-3, a reverse marker in bits 4-7;
+// thresholds from +4); `current` when word 0 is not above 0.
+int32_t CourseSectionIndex(uint32_t table, float position, int32_t current);
+// The view record fields that the body-state step and FillCarViewRecord
+// both write: offsets, dimensions, section, forward velocity, rows, jump
+// phase, envelope and the course words.
+void FillSharedViewFields(uint32_t car);
+
 // The active cars that a pass over the field collects: 4 player cars and 16
 // opponents at most. A 21st is left out with a log line, never written past
 // the list.

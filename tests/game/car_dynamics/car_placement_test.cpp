@@ -424,13 +424,32 @@ TEST_F(PlacementHelpers, ProgressCountsFromPointZeroLessALoopBeforeTheStartLine)
     float start;
     int32_t laps, progress;
   };
-  for (const Case& k : {Case{0.5f, 0, 102}, Case{1.5f, 0, 204}, Case{1.5f, -1, 204 - 102 * 16}, Case{14.5f, 2, 1530}}) {
+  // The fixture loop has 16 points: L runs to 15.
+  const Case cases[] = {{0.5f, 0, 102},  {1.5f, 0, 204},  {1.5f, -1, 204 - 102 * 16},
+                        {14.5f, 2, 1530}, {15.5f, 0, 1632}, {15.5f, -1, 0}, {0.25f, -3, 102 - 1632}};
+  for (const Case& k : cases) {
     SetUpCar(0, 1, k.start, 0, k.laps);
     game::PlaceCarOnCourse(Car(0));
     EXPECT_EQ(int32_t(C(0).tracker.laps), k.laps) << k.start;
     EXPECT_EQ(int32_t(C(0).body.progress), k.progress) << k.start << " laps " << k.laps;
     EXPECT_EQ(int32_t(C(0).body.progressReference), k.progress) << k.start << " laps " << k.laps;
   }
+}
+
+TEST_F(PlacementHelpers, WithoutACourseLoopTheProgressIsLeftAndLogged) {
+  game::RaceCar& c = C(0);
+  const std::vector<uint8_t> before = CarBytes(0);
+  for (int32_t loop : {0, -5}) {
+    vk8test::LogCapture log;
+    game::CourseLine->loopCount = loop;
+    game::InitCarCourseProgress(Car(0));
+    EXPECT_EQ(CarBytes(0), before) << loop;
+    EXPECT_TRUE(log.Contains("course loop length is " + std::to_string(loop))) << loop;
+  }
+  game::CourseLine->loopCount = 16;
+  c.body.progress = -1;
+  game::InitCarCourseProgress(Car(0));
+  EXPECT_EQ(int32_t(c.body.progress), 204);
 }
 
 TEST_F(PlacementHelpers, TheLateralFractionUsesTheEdgeOfItsSide) {

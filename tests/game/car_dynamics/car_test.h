@@ -15,6 +15,7 @@
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_records.h"
+#include "game/car_dynamics/derived_state.h"
 #include "game/car_dynamics/race_car.h"
 #include "guest_test.h"
 
@@ -42,6 +43,7 @@ class CarTest : public vk8test::GuestMemoryTest {
   static uint32_t Car(int slot) { return kCars + uint32_t(slot) * game::kRaceCarSize; }
   static game::RaceCar& C(int slot) { return game::CarAt(Car(slot)); }
   static game::CarConstants& K() { return *game::kCarConstants; }
+  static game::CarStateConstants& D() { return *game::kCarStateConstants; }
   static game::CarSpec& Spec() { return *game::GuestRef<game::CarSpec>(kSpec); }
 
   // The car data record's power block: a linear curve (sample i is 10 i;

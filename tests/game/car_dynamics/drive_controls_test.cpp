@@ -464,7 +464,9 @@ class DriveReplay : public AutoDriver {
       c.body.position[2] = -bs * ReadBE<float>(point + 8);
 
       rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotPostStep)), car_);
-      game::UpdateCarPoseFromBody(car_);
+      // A local car: its pulse without the network car's pose update, which
+      // rebuilds the body from the motion state.
+      game::RunCarPulse(car_);
       game::CloseCarStep(car_);
 
       if (int32_t(P().gear) > gearBefore) ++seen.upShifts;

@@ -20,6 +20,9 @@
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_set.h"
 #include "game/car_dynamics/car_motion.h"
+#include "game/car_dynamics/derived_state.h"
+#include "game/course/area_map.h"
+#include "game/course/course_data.h"
 #include "game/math/math.h"
 
 namespace {
@@ -36,6 +39,9 @@ class Field : public cartest::CarTest {
     SetUp();
     SetUpFixtureCourse();
     WriteCarRecords();
+    // The course walls for the course solution.
+    game::CourseAreaMapInitialiser();
+    game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
     // Tables with the unbuilt slots filled by an empty routine.
     tables_[0] = CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch);
     tables_[1] = CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400);
@@ -133,6 +139,58 @@ void BM_FieldPlayerCarPhysics20(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FieldPlayerCarPhysics20);
+
+// The course solution of every car of the field for a move of two segments
+// (longer than the sub-step) whose end is refilled into a full hit list of
+// the fixture's walls; each car starts from the same body every time.
+void BM_FieldCourseSolution20(benchmark::State& state) {
+  struct Saved {
+    std::array<float, 3> position, previous, velocity;
+  };
+  std::array<Saved, kField> saved{};
+  for (int i = 0; i < kField; ++i) {
+    game::CarBody& b = game::CarAt(Field::CarAddress(i)).body;
+    for (int j = 0; j < 3; ++j) {
+      saved[std::size_t(i)].position[std::size_t(j)] = b.position[j];
+      saved[std::size_t(i)].previous[std::size_t(j)] = float(b.position[j]) - (j == 1 ? 0.5f : 3.0f);
+      saved[std::size_t(i)].velocity[std::size_t(j)] = 10.0f;
+    }
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kField; ++i) {
+      game::CarBody& b = game::CarAt(Field::CarAddress(i)).body;
+      for (int j = 0; j < 3; ++j) {
+        b.position[j] = saved[std::size_t(i)].position[std::size_t(j)];
+        b.previousPosition[j] = saved[std::size_t(i)].previous[std::size_t(j)];
+        b.worldVelocity[j] = saved[std::size_t(i)].velocity[std::size_t(j)];
+      }
+      game::UpdateCarCourseSolution(Field::CarAddress(i));
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FieldCourseSolution20);
+
+// The network car's body step from the motion state, every car of the field.
+void BM_FieldSyncBodyFromMotionState20(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kField; ++i) game::SyncBodyFromMotionState(Field::CarAddress(i));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FieldSyncBodyFromMotionState20);
+
+// The race scene's display record of every car of the field.
+void BM_FieldBuildCarDisplayPose20(benchmark::State& state) {
+  constexpr uint32_t kRecords = 0x40110000;
+  for (auto _ : state) {
+    for (int i = 0; i < kField; ++i) {
+      game::BuildCarDisplayPose(Field::CarAddress(i), kRecords + uint32_t(sizeof(game::CarDisplayRecord)) * uint32_t(i), 1);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FieldBuildCarDisplayPose20);
 
 // ---- Frame math ---------------------------------------------------------------------
 

@@ -44,8 +44,9 @@ inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // GetCarCollisionWord
 inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;  // ApplyCarCollisionResponse
 inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // RunCourseContactSolve; +0x44 runs when it is nonzero
 inline constexpr uint32_t kCarSlotResponse = 0x44;           // UpdateCourseImpactPeak
-inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene
-inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact
+inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene: UpdateWheelDisplayPoses
+inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact;
+                                                          // the PlayerCar's SolvePlayerCarCourseContact
 inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
 inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // the player car's step
 // Last in the opponent and player steps: UpdateCarSpeedAndProgress, which
@@ -305,7 +306,10 @@ struct CarMotionConstants {
 };
 inline constexpr uint32_t kCarMotionConstantsAddress = kCarDynamicsImageData + 0x800;
 inline constexpr GuestRef<CarMotionConstants> kCarMotionConstants{kCarMotionConstantsAddress};
-inline constexpr uint32_t kCarDynamicsImageDataEnd = kCarMotionConstantsAddress + sizeof(CarMotionConstants);
+static_assert(sizeof(CarMotionConstants) <= 0x100);
+// The derived-state constants (derived_state.h) follow at +0x900; the
+// image range ends after them.
+inline constexpr uint32_t kCarDynamicsImageDataEnd = kCarDynamicsImageData + 0xA00;
 static_assert(kCarDynamicsImageDataEnd <= kCarDynamicsImageData + kImageDataBlockSize);
 
 // Image data: the class tables (our routine addresses) and the stand-ins

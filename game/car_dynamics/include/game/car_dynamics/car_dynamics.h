@@ -201,9 +201,10 @@ void CloseCarStep(uint32_t car);
 // the course frame, engine, gear, wheel, pulse and hold values and the
 // height above the tracker, then the car's view record.
 void PublishCarState(uint32_t car);
-// The course-contact solve of the base class (slot +0x4C): the car against
-// the course walls; returns the contact kind (0: none). Not built yet: a
-// stand-in that returns 0.
+// The course-contact solve of the base class (slot +0x4C): unless the
+// course-solve hold +0xC8 is 1, the body's corners to grid units and
+// UpdateCarCourseSolution (derived_state.h); returns the contact kind (0:
+// none, and when held, with the last contact record kept).
 int32_t SolveCarCourseContact(uint32_t car);
 
 // ---- Pose helpers ---------------------------------------------------------------
@@ -220,8 +221,9 @@ void UpdateSurfaceTilt(uint32_t car);
 // The course index, progress and distance counters, the car speed and the
 // power unit's wheel speeds (slot +0x58).
 void UpdateCarSpeedAndProgress(uint32_t car);
-// The body state from the car's motion state (UpdateCarBodyState). Not
-// built yet: a stand-in that changes nothing.
+// The body state of a network-driven car from its motion state
+// (UpdateCarBodyState): pose, velocity, control levels, steering, display
+// values, course section index and view record.
 void SyncBodyFromMotionState(uint32_t car);
 
 // ---- Power unit -------------------------------------------------------------------

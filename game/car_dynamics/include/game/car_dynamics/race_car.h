@@ -40,10 +40,10 @@ static_assert(sizeof(RowMatrix3) == 48);
 struct CarBody {
   be<float> position[3];
   EulerAngles angles;            // pitch, heading, roll; order code 4
-  uint8_t unused01C[0x0C];
-  EulerAngles secondAngles;
-  be<float> wheelVectors[4][3];  // wheel contact vectors, body frame
-  uint8_t unused068[0x30];
+  be<float> previousPosition[3];  // at the start of the last motion step
+  EulerAngles secondAngles;      // the angles at the start of the last motion step
+  be<float> wheelVectors[4][3];  // wheel contact vectors (the four corners), body frame
+  be<float> gridCorners[4][3];   // the corners through the orientation, in grid units
   be<float> worldVelocity[3];
   uint8_t unused0A4[0x0C];
   be<float> localVelocity[3];    // [2] forward
@@ -63,7 +63,7 @@ struct CarBody {
   be<float> lateralFraction;     // on the road, clamped
   be<int32_t> holdWord;          // the hold count runs while it is 1
   be<int16_t> backwardFlag;
-  uint8_t unused16A[2];
+  be<int16_t> wallContactFlag;   // 1 after a wall contact in this step
   be<int32_t> progress;          // 102 per course point
   be<float> fractionScaledCopy;
   be<int32_t> pointCount;
@@ -123,7 +123,9 @@ struct CarBody {
   uint8_t specCopy[sizeof(CarSpec)];  // an opponent's own copy of its CarSpec
 };
 static_assert(offsetof(CarBody, angles) == 0x0C);
+static_assert(offsetof(CarBody, previousPosition) == 0x1C);
 static_assert(offsetof(CarBody, secondAngles) == 0x28);
+static_assert(offsetof(CarBody, gridCorners) == 0x68);
 static_assert(offsetof(CarBody, wheelVectors) == 0x38);
 static_assert(offsetof(CarBody, worldVelocity) == 0x98);
 static_assert(offsetof(CarBody, localVelocity) == 0xB0);
@@ -139,6 +141,7 @@ static_assert(offsetof(CarBody, pointFraction) == 0x158);
 static_assert(offsetof(CarBody, lateralFraction) == 0x160);
 static_assert(offsetof(CarBody, holdWord) == 0x164);
 static_assert(offsetof(CarBody, backwardFlag) == 0x168);
+static_assert(offsetof(CarBody, wallContactFlag) == 0x16A);
 static_assert(offsetof(CarBody, progress) == 0x16C);
 static_assert(offsetof(CarBody, pointCount) == 0x174);
 static_assert(offsetof(CarBody, progressLessFraction) == 0x178);
@@ -301,15 +304,41 @@ static_assert(sizeof(PowerUnit) == 0xB8);
 
 // The drivetrain record (car +0x108C, 60 bytes).
 struct DrivetrainRecord {
-  uint8_t unused00[0x2C];
+  uint8_t unused00[0x08];
+  be<float> steerGain[2];       // for negative, positive steering
+  be<float> steerLimit[2];
+  uint8_t unused18[0x08];
+  be<float> steerRate[2];
+  uint8_t unused28[0x04];
   be<float> steerFraction;
   uint8_t unused30[4];
   be<float> driveFactor;
   be<uint32_t> parameters;  // the spec's DrivetrainBlock
 };
+static_assert(offsetof(DrivetrainRecord, steerGain) == 0x08);
+static_assert(offsetof(DrivetrainRecord, steerLimit) == 0x10);
+static_assert(offsetof(DrivetrainRecord, steerRate) == 0x20);
 static_assert(offsetof(DrivetrainRecord, steerFraction) == 0x2C);
 static_assert(offsetof(DrivetrainRecord, parameters) == 0x38);
 static_assert(sizeof(DrivetrainRecord) == 0x3C);
+
+// The course wall contact of the car's last course solution (car +0x2E8,
+// grid units): zero without a contact.
+struct WallContactRecord {
+  be<float> normalPush[3];      // the solver's vector A
+  be<float> correction[3];
+  be<int32_t> result;           // the contact kind, 0 for none
+  be<int32_t> word304;
+  be<float> contactAngle;       // S; its sign goes with the impact
+  be<float> impact;             // T
+  be<float> wallDirection[3];   // B
+};
+static_assert(offsetof(WallContactRecord, correction) == 0x0C);
+static_assert(offsetof(WallContactRecord, result) == 0x18);
+static_assert(offsetof(WallContactRecord, contactAngle) == 0x20);
+static_assert(offsetof(WallContactRecord, impact) == 0x24);
+static_assert(offsetof(WallContactRecord, wallDirection) == 0x28);
+static_assert(sizeof(WallContactRecord) == 0x34);
 
 // Car kinds (+0x14). Bit 0 set: the car sits in the player-car array.
 inline constexpr int32_t kPlayerCarKind = 1;
@@ -378,7 +407,7 @@ struct RaceCar {
   be<int32_t> boostBars;
   uint8_t unused2C8[0x1C];
   be<int32_t> word2E4;
-  uint8_t wallContact[0x34];            // the course wall contact record
+  WallContactRecord wallContact;
   be<float> collisionVelocity[3];       // the car-to-car collision record
   be<float> collisionPush[3];
   be<int32_t> collisionWord;
