@@ -35,10 +35,6 @@ uint32_t DrawSpriteGroupAddress(uint32_t n) {
   return addresses[(n - 1) & 7];
 }
 
-void DrawSpriteCommand20(uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteCommand20: nothing drawn");
-}
 void ApplyScatteringTable(uint32_t) {
   static StandInOnce once;
   NotYet(once, "ApplyScatteringTable: no scattering constants");
