@@ -16,6 +16,7 @@
 #include "dds_files.h"
 #include "fuzz_support.h"
 #include "geometry_blocks.h"
+#include "model_files.h"
 #include "model_node_files.h"
 #include "image_files.h"
 #include "package_encoder.h"
@@ -295,6 +296,15 @@ void ModelNodeSeeds() {
   Seed("model_node", "short-magic-empty-geometry", f.Bytes(true));
 }
 
+void ModelFileSeeds() {
+  vk8test::ModelFile f = vk8test::SampleModelFile();
+  Seed("model_file", "sample", f.Bytes());
+  f.magic = 0x4B384300;
+  f.kind = 3;
+  Seed("model_file", "short-magic-kind-3", f.Bytes());
+  Seed("model_file", "header-only", vk8test::ModelFile{}.Bytes());
+}
+
 }  // namespace
 
 // The race tables target's input: start seed, the 16 settings words, race
@@ -353,6 +363,7 @@ int main(int argc, char** argv) {
   TextureDataSeeds();
   GeometryBlockSeeds();
   ModelNodeSeeds();
+  ModelFileSeeds();
   RaceTableSeeds();
   return 0;
 }

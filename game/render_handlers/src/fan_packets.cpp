@@ -1,12 +1,16 @@
-// Packets 18 (a textured, single-colour 2D triangle fan) and 19 (a
-// single-colour line strip of 3D points). Both write their vertices between
+// Packets 18 (a textured, single-colour 2D triangle fan), 19 (a
+// single-colour line strip of 3D points) and 20 (a line strip of 3D points
+// with a colour each). Each writes its vertices between
 // one BeginVertices and its EndVertices, reached through the function table
 // so that the host's vertex capture sees them; every fan vertex starts with
 // its clip-space x.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "console/d3d.h"
 #include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/device_states.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/sprite_groups.h"
 #include "game/math/math.h"
@@ -26,6 +30,28 @@ constexpr uint32_t kStripStride = 16;
 // The 2D shader table entry and the declaration of the line strip.
 constexpr uint32_t kLineStripProgram = 8;
 constexpr uint32_t kLineStripDeclaration = 0;
+// The same for the coloured line strip: position and colour.
+constexpr uint32_t kColouredStripProgram = 9;
+constexpr uint32_t kColouredStripDeclaration = 55;
+constexpr uint32_t kColouredPointSize = 28;
+constexpr uint32_t kMatrixBytes = 64;
+
+// A colour channel's byte: the scaled value truncated toward zero into a
+// 64-bit integer (NaN 0, saturating at the limits), its low 8 bits.
+uint32_t ChannelByte(float channel, float scale) {
+  const float v = channel * scale;
+  int64_t n = 0;
+  if (std::isnan(v)) {
+    n = 0;
+  } else if (v >= 9223372036854775808.0f) {
+    n = INT64_MAX;
+  } else if (v < -9223372036854775808.0f) {
+    n = INT64_MIN;
+  } else {
+    n = int64_t(v);
+  }
+  return uint32_t(uint64_t(n) & 0xFF);
+}
 
 uint32_t BeginVertices(uint32_t device, uint32_t primitive, uint32_t count, uint32_t stride) {
   return CallGuest<uint32_t>(console::BeginVerticesAddress(), device, primitive, count, stride);
@@ -91,6 +117,35 @@ void DrawLineStripCommand(uint32_t points, uint32_t count, uint32_t colour) {
     }
   }
   EndVertices(device);
+}
+
+void DrawSpriteCommand20(uint32_t points, uint32_t count) {
+  const uint32_t device = GraphicsGlobals()->Device;
+  const uint32_t transform = CurrentDrawTransform();
+  GuestStackFrame frame;
+  const uint32_t second = frame.Allocate(kMatrixBytes), first = frame.Allocate(kMatrixBytes);
+  const uint32_t combined = frame.Allocate(kMatrixBytes);
+  std::memmove(GuestToHost(second), GuestToHost(transform + offsetof(DrawState, previousViewProjection)), kMatrixBytes);
+  std::memmove(GuestToHost(first), GuestToHost(transform + offsetof(DrawState, model)), kMatrixBytes);
+  MultiplyMatrix4x4(combined, first, second);
+  console::SetVertexShaderConstantF(device, 0, combined, 4);
+  SetDeviceRenderState(device, kCullModeState, kCullNone);
+  BindDeclarationAndProgram(device, kColouredStripDeclaration, kColouredStripProgram);
+  const float scale = Load<float>(ColourFloatScale);
+  const uint32_t space = BeginVertices(device, console::kPrimitiveLineStrip, count, kStripStride);
+  if (space != 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t from = points + kColouredPointSize * i, at = space + kStripStride * i;
+      for (uint32_t k = 0; k < 3; ++k) Store<uint32_t>(at + 4 * k, Load<uint32_t>(from + 4 * k));
+      const uint32_t red = ChannelByte(Load<float>(from + 12), scale);
+      const uint32_t green = ChannelByte(Load<float>(from + 16), scale);
+      const uint32_t blue = ChannelByte(Load<float>(from + 20), scale);
+      const uint32_t alpha = ChannelByte(Load<float>(from + 24), scale);
+      Store<uint32_t>(at + 12, alpha << 24 | red << 16 | green << 8 | blue);
+    }
+  }
+  EndVertices(device);
+  SetDeviceRenderState(device, kCullModeState, kCullCounterClockwise);
 }
 
 }  // namespace game

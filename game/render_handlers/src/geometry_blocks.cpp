@@ -7,7 +7,7 @@
 
 #include "console/heap.h"
 #include "game/render_handlers/index_vertex_sets.h"
-#include "loaded_block_check.h"
+#include "game/render_handlers/loaded_block_check.h"
 #include "game/support/log.h"
 
 namespace game {

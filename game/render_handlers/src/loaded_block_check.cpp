@@ -1,4 +1,4 @@
-#include "loaded_block_check.h"
+#include "game/render_handlers/loaded_block_check.h"
 
 #include <algorithm>
 #include <spdlog/spdlog.h>

@@ -15,7 +15,7 @@
 #include "game/render_handlers/draw_objects.h"
 #include "game/render_handlers/geometry_blocks.h"
 #include "game/render_handlers/render_objects.h"
-#include "loaded_block_check.h"
+#include "game/render_handlers/loaded_block_check.h"
 
 namespace game {
 

@@ -36,10 +36,6 @@ uint32_t DrawSpriteGroupAddress(uint32_t n) {
   return addresses[(n - 1) & 7];
 }
 
-void DrawSpriteCommand20(uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "DrawSpriteCommand20: nothing drawn");
-}
 void ExecSetGlobalColourCommand(uint32_t colour) { SetGlobalColour(colour); }
 void ExecDrawCommandB(float a, float b) { SetMeshParamFactors(a, b); }
 void ExecDrawCommandC(uint32_t, uint32_t, uint32_t) {

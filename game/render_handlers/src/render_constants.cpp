@@ -20,6 +20,7 @@ void WriteDrawParamConstants() {
       {kShadeParamDDefault, 1.0f},
       {kSpriteLodBias, -0.5f},
       {MeshDepth, 1.0f},
+      {ColourFloatScale, 255.0f},
   };
   for (const auto& v : values) Store<float>(v.address, v.value);
 }

@@ -1,9 +1,23 @@
 #include "game/render_handlers/render_forwarders.h"
 
+#include "game/render_handlers/draw_objects.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/support/guest.h"
 #include "game/support/stand_in.h"
 
 namespace game {
 
+void ExecDrawCommandA(uint32_t holder, int32_t mode) {
+  if (const uint32_t object = Load<uint32_t>(holder); object != 0) SetDrawItemFlags(object, uint32_t(mode));
+}
+
+void ExecDrawMeshCommand(float factor) { SetMeshParamScale(factor); }
+
 void ExecSpriteOpF() { LogStandInCall("render handlers", "ExecSpriteOpF: no light records to reload"); }
+
+void ExecSpriteOpE() {
+  static StandInOnce once;
+  once.Log("render handlers", "ExecSpriteOpE: no material globals to reset");
+}
 
 }  // namespace game

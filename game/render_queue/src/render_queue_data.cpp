@@ -21,6 +21,8 @@ void WriteRenderQueueImageData() {
   for (uint32_t i = 0; i < 6; ++i) Store<float>(kDefaultScatteringTable + 4 * i, 1.0f);
   // A view-node record that sets nothing.
   for (uint32_t i = 0; i < kViewNodeRecordBytes; i += 4) Store<uint32_t>(kDefaultViewNodeRecord + i, 0);
+  // Below one colour step a part would not show.
+  Store<float>(kMinimumOpacity, 1.0f / 255.0f);
 }
 
 void WriteScreenPassImageData() {

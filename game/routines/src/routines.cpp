@@ -14,6 +14,7 @@
 #include "game/common/common.h"
 #include "game/game_flow/game_flow.h"
 #include "game/graphics_device/graphics_manager.h"
+#include "game/host_fixes/host_fixes.h"
 #include "game/main_loop/game_run.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
@@ -46,6 +47,8 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterMainLoopRoutines(builder);
+  // Host fixes last: they take the place of the routines above.
+  RegisterHostFixRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

@@ -1,4 +1,5 @@
-// Packets 18 (the textured fan) and 19 (the line strip) on the Direct3D
+// Packets 18 (the textured fan), 19 (the line strip) and 20 (the coloured
+// line strip) on the Direct3D
 // stand-in, and the 2D group states that packet groups set before them.
 #include <array>
 #include <cmath>
@@ -6,6 +7,8 @@
 #include <vector>
 
 #include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/device_states.h"
+#include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/sprite_states.h"
@@ -40,6 +43,11 @@ class FanPacketsTest : public vk8test::GraphicsTest {
     context->drawState = kState;
     WriteBE<uint32_t>(game::kCurrentDrawContext, kContext);
     SetMatrices(kIdentity, kIdentity);
+  }
+  // The coloured strip reads the view x projection kept aside.
+  void SetKeptViewProjection(const Matrix& m) {
+    auto state = rex::GuestRef<game::DrawState>(kState);
+    for (uint32_t i = 0; i < 16; ++i) state->previousViewProjection[i] = m[i];
   }
   void SetMatrices(const Matrix& world, const Matrix& view_projection) {
     auto state = rex::GuestRef<game::DrawState>(kState);
@@ -140,6 +148,60 @@ TEST_F(FanPacketsTest, LineStripsDrawTheirPointsWithWorldTimesViewProjection) {
   EXPECT_EQ(RecordedSince<rg::DeclarationBind>(mark).back().declaration, game::VertexDeclarationAt(0));
   EXPECT_EQ(RecordedSince<rg::ShaderBind>(mark).back().shader, game::VertexShaderAt(8));
   EXPECT_FLOAT_EQ(PixelConstant(0, 1), 1.0f) << "green";
+}
+
+TEST_F(FanPacketsTest, ColouredLineStripsTakeEachPointsColourBytes) {
+  const Matrix scaled = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
+  const Matrix moved = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1};
+  SetMatrices(scaled, kIdentity);
+  SetKeptViewProjection(moved);
+  WriteBE<float>(game::ColourFloatScale, 255.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::array<float, 4> rgba;
+    uint32_t colour;
+  } cases[] = {
+      {"half truncates", {1, 0.5f, 0, 1}, 0xFFFF7F00},
+      {"above one wraps", {2, 1.5f, 0, 0}, 0x00FE7E00},  // 510, 382
+      {"negative: two's complement", {-1, 0, 0, 1}, 0xFF010000},  // -255
+      {"NaN gives 0", {nan, 1, 1, 1}, 0xFF00FFFF},
+      {"beyond 64 bits saturates", {1e30f, -1e30f, 0, 1}, 0xFFFF0000},
+  };
+  uint32_t at = kPoints;
+  for (const Case& c : cases) {
+    PutFloats(at, {1, 2, 3, c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]});
+    at += 28;
+  }
+  game::SetDeviceRenderState(device(), game::kCullModeState, 2);
+  const std::size_t mark = Mark();
+  game::DrawSpriteCommand20(kPoints, 5);
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].primitive, console::kPrimitiveLineStrip);
+  EXPECT_EQ(draws[0].stride, 16u);
+  ASSERT_EQ(draws[0].count, 5u);
+  for (uint32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(DrawnFloat(draws[0], 16 * i), 1.0f);
+    EXPECT_EQ(DrawnFloat(draws[0], 16 * i + 8), 3.0f);
+    EXPECT_EQ(DrawnWord(draws[0], 16 * i + 12), cases[i].colour);
+  }
+  // World times the kept view x projection in constants 0 to 3.
+  auto dev = rex::GuestRef<console::GraphicsDevice>(device());
+  const float expected_row3[4] = {6, 7, 8, 1};
+  for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(float(dev->VertexConstants[3][c]), expected_row3[c]) << c;
+  EXPECT_EQ(RecordedSince<rg::DeclarationBind>(mark).back().declaration, game::VertexDeclarationAt(55));
+  EXPECT_EQ(RecordedSince<rg::ShaderBind>(mark).back().shader, game::VertexShaderAt(9));
+  // Culling off for the draw, counter-clockwise after it whatever it was.
+  std::vector<uint32_t> culls;
+  for (const auto& set : RecordedSince<rg::RenderStateSet>(mark)) {
+    if (set.state == game::kCullModeState) culls.push_back(set.value);
+  }
+  EXPECT_EQ(culls, (std::vector<uint32_t>{0, 6}));
+  // No points: one empty draw all the same.
+  game::DrawSpriteCommand20(kPoints, 0);
+  EXPECT_EQ(RecordedSince<rg::ImmediateDraw>(mark).back().count, 0u);
 }
 
 // Sampler 0 first, always; then the blend and alpha-test modes of the table.

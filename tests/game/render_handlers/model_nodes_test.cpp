@@ -1,6 +1,7 @@
 // Model nodes: node files prepared in both magics and orders, refused when
 // they do not fit, nodes built with a deep copy of their LOD groups, the LOD
 // picks, group drawing, release, and the LOD bias around model drawing.
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <string>
@@ -11,7 +12,9 @@
 #include "game/graphics_device/default_state.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/render_handlers/draw_state.h"
+#include "game/host_fixes/host_fixes.h"
 #include "game/render_handlers/model_nodes.h"
+#include "game/routines/routines.h"
 #include "mesh_test.h"
 #include "model_node_files.h"
 
@@ -246,6 +249,8 @@ TEST_F(ModelNodeTest, ANodeCopiesItsGroupsDrawsTheirPicksAndFreesEverything) {
 }
 
 TEST_F(ModelNodeTest, TheEndOfModelDrawingPutsTheDefaultLodBiasOnEightSamplers) {
+  // The host fix stands in the handler's place, as in the game's table.
+  vk8test::InstallRoutines(&game::RegisterHostFixRoutines);
   const uint32_t shade = 0x41000000;
   Claim(shade, sizeof(game::ShadeRecord));
   WriteBE<uint32_t>(kContext, shade);
@@ -264,6 +269,14 @@ TEST_F(ModelNodeTest, TheEndOfModelDrawingPutsTheDefaultLodBiasOnEightSamplers) 
   const auto states = StatesSince(mark);
   ASSERT_GE(states.size(), 8u);
   EXPECT_EQ(states.back(), std::pair(SamplerStateKey(7, 7), bias));
+}
+
+TEST_F(ModelNodeTest, TheGameTableReachesTheLodBiasHandlerThroughTheHostFix) {
+  const auto& table = game::GameFunctionTable();
+  const uint32_t handler = console::SamplerStateHandlerAddress(console::kSamplerMipLodBias);
+  auto it = std::find_if(table.begin(), table.end(), [&](const rex::PPCFuncMapping& m) { return m.guest == handler; });
+  ASSERT_NE(it, table.end());
+  EXPECT_EQ(it->host, &rex::GuestAdapter<&game::LodBiasOverride>);
 }
 
 }  // namespace

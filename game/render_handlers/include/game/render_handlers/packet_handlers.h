@@ -38,7 +38,14 @@ uint32_t DrawSpriteGroupAddress(uint32_t n);
 // word not read), transformed by model x viewProjection in vertex-shader
 // constants 0 to 3; declaration 0, program 8, 16-byte vertices {x, y, z, 1}.
 void DrawLineStripCommand(uint32_t points, uint32_t count, uint32_t colour);
-void DrawSpriteCommand20(uint32_t vertices, uint32_t count);
+// Packet 20: a line strip through `count` points of 28 bytes {x, y, z, red,
+// green, blue, alpha}, each channel 0 to 1, transformed by the DrawState's
+// model matrix times the view x projection that SetDrawTransform kept aside,
+// in vertex-shader constants 0 to 3; culling off for the draw and
+// counter-clockwise after it. Declaration 55, program 9, 16-byte vertices
+// {x, y, z, ARGB}, each channel times ColourFloatScale truncated with only
+// its low byte kept.
+void DrawSpriteCommand20(uint32_t points, uint32_t count);
 // Packet 35: SetGlobalColour with the four floats at `colour`.
 void ExecSetGlobalColourCommand(uint32_t colour);
 // Packet 36: SetMeshParamFactors.

@@ -37,7 +37,9 @@ inline constexpr uint32_t kShadeParamDDefault = kDrawParamConstants + 0x20;
 inline constexpr uint32_t kSpriteLodBias = kDrawParamConstants + 0x24;
 // The depth value of a fresh image slot's two floats.
 inline constexpr uint32_t MeshDepth = kDrawParamConstants + 0x28;
-inline constexpr uint32_t kDrawParamConstantsEnd = kDrawParamConstants + 0x2C;
+// A unit colour channel to its byte (255), for the coloured line strip.
+inline constexpr uint32_t ColourFloatScale = kDrawParamConstants + 0x2C;
+inline constexpr uint32_t kDrawParamConstantsEnd = kDrawParamConstants + 0x30;
 
 // Stands in for the data above: writes it at its guest addresses.
 void WriteDrawParamConstants();

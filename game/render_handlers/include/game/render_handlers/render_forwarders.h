@@ -1,12 +1,29 @@
-// Render-side forwarders called by the view code.
+// Render-side forwarders: stable entry points by which the view, model
+// instance and effect code reach the draw-object and shading routines (see
+// also DrawObjectPartAt and LoadIndirectWord in render_objects.h and packet
+// 36's ExecDrawCommandB in packet_handlers.h).
 //
-// This build has no light records yet: ExecSpriteOpF reloads nothing and
-// says so in the log ("[stand-in]").
+// This build has no light-record reload or material reset of the draw
+// slots yet: ExecSpriteOpF and ExecSpriteOpE change nothing and say so in
+// the log ("[stand-in]"). Render thread only.
 #pragma once
+
+#include <cstdint>
 
 namespace game {
 
-// Reloads the light records.
+// SetDrawItemFlags (SetDrawObjectMaterialFlags) on the draw object the
+// holder holds (mode 0 alpha-reference override on, 1 override off and
+// blending on, 2 blending off); nothing for an empty holder.
+void ExecDrawCommandA(uint32_t holder, int32_t mode);
+// The mesh shading scale: SetMeshParamScale (SetShadingFactor). Packet 36's
+// ExecDrawCommandB forwards to SetMeshParamFactors (SetHemispherePair).
+void ExecDrawMeshCommand(float factor);
+// Reloads the light records (the view set-up): ReloadDrawSlots
+// (ReloadLightRecords) once the draw slots have it.
 void ExecSpriteOpF();
+// Resets the material globals: ResetDrawParams (ResetMaterialGlobals) once
+// the draw parameters have it.
+void ExecSpriteOpE();
 
 }  // namespace game

@@ -60,7 +60,9 @@ inline constexpr uint32_t kDefaultScatteringTable = kRenderQueueImageData + 0x30
 // The 48-byte default view-node record of packet 52.
 inline constexpr uint32_t kDefaultViewNodeRecord = kRenderQueueImageData + 0x48;
 inline constexpr uint32_t kViewNodeRecordBytes = 48;
-inline constexpr uint32_t kRenderQueueImageDataEnd = kDefaultViewNodeRecord + kViewNodeRecordBytes;
+// f32: the opacity below which a model part is not drawn.
+inline constexpr uint32_t kMinimumOpacity = kDefaultViewNodeRecord + kViewNodeRecordBytes;
+inline constexpr uint32_t kRenderQueueImageDataEnd = kMinimumOpacity + 4;
 
 // Stands in for the image data above.
 void WriteRenderQueueImageData();

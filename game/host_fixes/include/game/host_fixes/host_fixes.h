@@ -1,0 +1,21 @@
+// Host fixes: host routines that take the place of game or platform
+// routines in the guest function table, so that every caller reaches them.
+//
+// This build has no host flags for them yet: LodBiasOverride passes every
+// bias on unchanged (vk8_zero_lod_bias is not read) and says so in the log
+// ("[stand-in]") at its first call.
+#pragma once
+
+#include <cstdint>
+
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+// Stands in front of the device's mip-LOD-bias sampler-state handler.
+void LodBiasOverride(uint32_t device, uint32_t sampler, uint32_t bias);
+
+// Registers the host fixes; added after the routines they replace.
+void RegisterHostFixRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game
