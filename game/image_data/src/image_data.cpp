@@ -17,6 +17,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/resource_map.h"
@@ -73,6 +74,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
     {&WriteModelNodeConstants, kModelNodeConstants, kModelNodeConstantsEnd},
+    {&WriteDrawSlotData, kDrawSlotImageData, kDrawSlotImageDataEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},

@@ -64,6 +64,13 @@ void FillLightRecord(uint32_t record, uint32_t parameters, uint32_t block);
 // second release does nothing.
 void ReleaseImageSlot(uint32_t record);
 
+// Fills a ScatteringParams record allocated by the caller. Least: the
+// record is cleared (no SunColour, all factors and terms 0; "[stand-in]").
+void CreateScatteringParams(uint32_t record);
+// Points the SunColour at a direction and recomputes its colour. Least:
+// nothing changes ("[stand-in]").
+void SetSunDirection(uint32_t sun, float x, float y, float z);
+
 // S2 := p4 x T2 and S4 := p4 x T4.
 void UpdateScatteringTermsB(uint32_t params);
 // Frees the block the word at `owner` holds, if any, and clears the word.

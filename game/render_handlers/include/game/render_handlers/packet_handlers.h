@@ -42,7 +42,6 @@ void ApplyScatteringTable(uint32_t table);
 void ExecSetGlobalColourCommand(uint32_t colour);
 // Packet 36: SetMeshParamFactors.
 void ExecDrawCommandB(float a, float b);
-void ExecDrawCommandC(uint32_t slot, uint32_t record, uint32_t extra);
 
 void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder);
 
