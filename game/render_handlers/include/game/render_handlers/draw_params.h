@@ -110,7 +110,8 @@ void SetMeshParamVector(uint32_t vector);
 void SetSharedMaterialX(float x);
 // The mesh draw-mode byte (non-zero: parts are culled by sphere).
 void SetPartCulling(uint8_t flag);
-// The texture object word and the two effect floats.
+// The texture object word (SetEffectTexture, also SetDrawParamTextureWord)
+// and the two effect floats (SetEffectParams, also SetDrawParamPair).
 void SetEffectTexture(uint32_t texture);
 void SetEffectParams(float x, float y);
 // Publishes draw slot `index` (0 to 15) of the draw-slot table.

@@ -29,7 +29,7 @@ static_assert(offsetof(ImageSlotSet, flag) == 136);
 static_assert(sizeof(ImageSlotSet) == 144);
 inline constexpr uint32_t kImageSlotSetSlots = 3;
 
-// The sky's scattering parameters (120 bytes): the SunColour pointer, the
+// The sky's scattering parameters (ScatteringParams, also ScatterParams; 120 bytes): the SunColour pointer, the
 // factors p0 to p4 and the per-channel terms S1 to S4 (S2 = p4 x T2, S4 =
 // p4 x T4) and T1 to T4.
 struct ScatteringParams {
@@ -54,10 +54,11 @@ void ReleaseImageSlotSet(uint32_t set);
 // index above 2 is refused (logged) and changes nothing.
 void UpdateImageSlot(uint32_t set, uint32_t index, uint32_t record, uint32_t block);
 
-// The light record's two 32 x 32 textures made (0 each when the device
+// ConstructLightRecord (CreateImageSlot): the light record's two 32 x 32 textures made (0 each when the device
 // refuses) and its two floats set to MeshDepth.
 void ConstructLightRecord(uint32_t record);
-// Fills the record's textures from a parameter record, then its two floats
+// FillLightRecord (FillImageSlot; its texture fill is FillImageSlotTextures
+// with TexelFillCallbackA and TexelFillCallbackB): fills the record's textures from a parameter record, then its two floats
 // from the record's +272 and +276.
 void FillLightRecord(uint32_t record, uint32_t parameters, uint32_t block);
 // Releases each texture the record holds and clears its word, so that a
@@ -67,7 +68,7 @@ void ReleaseImageSlot(uint32_t record);
 // Fills a ScatteringParams record allocated by the caller. Least: the
 // record is cleared (no SunColour, all factors and terms 0; "[stand-in]").
 void CreateScatteringParams(uint32_t record);
-// Points the SunColour at a direction and recomputes its colour. Least:
+// SetSunDirection (UpdateScatterLight): points the SunColour at a direction and recomputes its colour. Least:
 // nothing changes ("[stand-in]").
 void SetSunDirection(uint32_t sun, float x, float y, float z);
 

@@ -50,8 +50,9 @@ inline constexpr uint32_t kIndexCountTableEntries = 14;
 // Material kinds, radial meshes and scatter constants: the seconds of one
 // material clock tick (SecondsPerTick, 1 / TicksPerSecond), the shortest
 // cross-fade (MinFadeTime), a whole turn in radians (FullTurn), 2
-// (TwoConstant), and the fixed scale of scatter register 17 (the reciprocal
-// of a runtime math function's value in the game's data; ours is 1).
+// (TwoConstant), and the fixed scale k of scatter register 17, which takes
+// the place of 1 / MathSelectorEntry26(c) (an unidentified runtime math
+// function of a constant of the game's data); ours is 1.
 inline constexpr uint32_t SecondsPerTick = kMeshImageData + 0x0D0;
 inline constexpr uint32_t MinFadeTime = kMeshImageData + 0x0D4;
 inline constexpr uint32_t FullTurn = kMeshImageData + 0x0D8;
