@@ -18,6 +18,8 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/target_records.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/sky_data.h"
@@ -51,6 +53,12 @@ class GraphicsTest : public GuestMemoryTest {
     game::WriteDrawParamConstants();
     Zero(game::kSkyImageData, game::kSkyImageDataEnd - game::kSkyImageData);
     game::WriteSkyImageData();
+    // The draw-slot table the start-up makes, its data and what it fills.
+    Zero(game::kDrawSlotImageData, game::kDrawSlotImageDataEnd - game::kDrawSlotImageData);
+    game::WriteDrawSlotData();
+    Zero(game::kDrawParamBlock, sizeof(game::DrawParamBlock));
+    Zero(game::kDrawSlotVectors, game::kDrawSlotTablesEnd - game::kDrawSlotVectors);
+    Zero(game::RenderStateTrackFlags, 4 * game::kRenderStateTrackCount);
   }
   void TearDown() override {
     for (uint32_t texture : entry_textures_) console::ReleaseResource(texture);

@@ -24,7 +24,7 @@ class MeshTest : public GraphicsTest {
     Start();
     Claim(game::kRenderHandlersDataBlock + 0x2000, 0x1000);
     Claim(game::kDrawParamBlock, 0x200);
-    Claim(game::kMeshDrawMode, 0x80);
+    Claim(game::kMeshDrawMode, 0x90);
     Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
     game::WriteMeshImageData();
     WriteBE<uint32_t>(kContext, 0);

@@ -18,6 +18,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/resource_map.h"
@@ -76,6 +77,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
     {&WriteModelNodeConstants, kModelNodeConstants, kModelNodeConstantsEnd},
+    {&WriteDrawSlotData, kDrawSlotImageData, kDrawSlotImageDataEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},

@@ -1,13 +1,14 @@
 #include "game/render_handlers/draw_list_nodes.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "console/d3d.h"
 #include "console/d3d_resources.h"
 #include "console/heap.h"
 #include "game/graphics_device/device_objects.h"
 #include "game/graphics_device/render_globals.h"
+#include "game/render_handlers/mesh_data.h"
+#include "game/render_handlers/render_constants.h"
 #include "game/support/log.h"
 #include <spdlog/spdlog.h>
 
@@ -17,9 +18,6 @@ namespace {
 
 constexpr uint32_t kQuadListPrimitive = 13;
 constexpr uint32_t kBufferUsage = 8;
-constexpr float kMeshDepth = 0.0f;
-constexpr float kFullTurn = 2.0f * std::numbers::pi_v<float>;
-constexpr int64_t kMaxVertices = 65536;
 
 }  // namespace
 
@@ -32,7 +30,7 @@ uint32_t BuildRadialMesh(uint32_t mesh, int32_t rings, int32_t spokes, uint32_t 
   auto m = GuestRef<RadialMesh>(mesh);
   *m = {};
   const int64_t quads = int64_t(rings) * spokes;
-  if (rings < 1 || spokes < 1 || quads + 1 > kMaxVertices) {
+  if (rings < 0 || spokes < 0 || quads + 1 > kRadialMeshMaxVertices) {
     if (auto* log = CoreLogger()) log->error("radial mesh of {} rings by {} spokes: not built", rings, spokes);
     return mesh;
   }
@@ -40,29 +38,31 @@ uint32_t BuildRadialMesh(uint32_t mesh, int32_t rings, int32_t spokes, uint32_t 
   const uint32_t vertex_count = uint32_t(quads) + 1;
   m->vertexCount = vertex_count;
   m->quadCount = uint32_t(quads);
+  const float depth = Load<float>(MeshDepth), zero = Load<float>(ZeroConstant), turn = Load<float>(FullTurn);
   m->vertexBuffer = console::CreateVertexBuffer(device, 16 * vertex_count, kBufferUsage, 0);
   if (const uint32_t vb = m->vertexBuffer; vb != 0) {
     if (uint32_t at = console::LockBuffer(vb, 0, 0, 0); at != 0) {
-      auto put = [&at](float x, float y, uint32_t word) {
+      auto put = [&at, depth](float x, float y, uint32_t word) {
         Store<float>(at, x);
         Store<float>(at + 4, y);
-        Store<float>(at + 8, kMeshDepth);
+        Store<float>(at + 8, depth);
         Store<uint32_t>(at + 12, word);
         at += 16;
       };
       for (int32_t s = 0; s < spokes; ++s) {
-        const float theta = float(s) * kFullTurn / float(spokes);
-        const float x = r1 * std::cos(theta), y = r2 * std::sin(theta);
+        const float theta = float(s) * turn / float(spokes);
+        const float x = float(double(r1) * std::cos(double(theta)));
+        const float y = float(double(r2) * std::sin(double(theta)));
         for (int32_t k = 1; k <= rings; ++k) {
           put(x, y, CallGuest<uint32_t>(callback, std::sqrt(float(k) / float(rings))));
         }
       }
-      put(0.0f, 0.0f, CallGuest<uint32_t>(callback, 0.0f));
+      put(zero, zero, CallGuest<uint32_t>(callback, zero));
       console::UnlockBuffer(vb);
     }
   }
   m->indexBuffer = console::CreateIndexBuffer(device, 8 * uint32_t(quads), kBufferUsage, 0);
-  if (const uint32_t ib = m->indexBuffer; ib != 0) {
+  if (const uint32_t ib = m->indexBuffer; ib != 0 && quads != 0) {
     if (uint32_t at = console::LockBuffer(ib, 0, 0, 0); at != 0) {
       const auto vertex = [rings](int32_t s, int32_t k) { return uint16_t(s * rings + (k - 1)); };
       const uint16_t centre = uint16_t(vertex_count - 1);
@@ -92,8 +92,6 @@ void DrawRadialMesh(uint32_t mesh) {
   console::SetIndices(device, m->indexBuffer);
   console::DrawIndexedStreamVertices(device, kQuadListPrimitive, 0, 0, 4 * m->quadCount);
 }
-
-void DrawDrawListNode(uint32_t node) { DrawRadialMesh(node); }
 
 void ReleaseDrawListBuffers(uint32_t node) {
   auto n = GuestRef<RadialMesh>(node);

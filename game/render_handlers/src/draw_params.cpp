@@ -71,6 +71,8 @@ void SetMeshParamVector(uint32_t vector) {
   for (uint32_t k = 0; k < 3; ++k) Shading()->vector[k] = Load<float>(vector + 4 * k);
 }
 
+void SetSharedMaterialX(float x) { Store<float>(SharedMaterialVector, x); }
+
 void SetPartCulling(uint8_t flag) { Store<uint8_t>(kMeshDrawMode, flag); }
 
 void SetEffectTexture(uint32_t texture) { Block()->textureWord = texture; }

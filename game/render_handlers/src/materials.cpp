@@ -17,13 +17,10 @@
 #include "game/render_handlers/shading_constants.h"
 #include "game/render_handlers/texture_queries.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
 namespace {
-
-constexpr uint32_t kLastKind = 180;
 
 auto Lists() { return GuestRef<StateRestoreLists>(kStateRestoreLists); }
 auto Params() { return GuestRef<DrawParamBlock>(kDrawParamBlock); }
@@ -114,6 +111,8 @@ void SelectShaderPair(uint32_t pair) {
   console::SetVertexShader(device, VertexShaderAt(pair));
 }
 
+void AppendRenderStateRestore(uint32_t id) { RecordRenderState(id); }
+
 void BindDrawParamTextureA(uint32_t sampler) { BindDrawParamTexture(Params()->wordA, sampler); }
 void BindDrawParamTextureB(uint32_t sampler) { BindDrawParamTexture(Params()->wordB, sampler); }
 
@@ -153,7 +152,13 @@ uint32_t BuildMaterial(uint32_t material, uint32_t record) {
     }
     m->statePairs = copy;
   }
-  m->params = CopyBlock(words, 4 * w);
+  // Every kind finds its floats: at least kMaterialParamFloats, zero past W.
+  const uint32_t floats = std::max(w, kMaterialParamFloats);
+  if (const uint32_t copy = console::OperatorNew(4 * floats); copy != 0) {
+    std::memset(GuestToHost(copy), 0, 4 * floats);
+    if (w != 0) std::memcpy(GuestToHost(copy), GuestToHost(words), 4 * w);
+    m->params = copy;
+  }
   if (t != 0) {
     const uint32_t references = console::OperatorNew(4 * t), entries = console::OperatorNew(4 * t);
     if (references == 0 || entries == 0) {
@@ -254,15 +259,6 @@ void BindMaterialSamplers(uint32_t material) {
     }
     if (const uint32_t entry = Load<uint32_t>(entries + 4 * i); entry != 0) SetTextureForDraw(entry, i);
   }
-}
-
-void ApplyMeshMaterial(uint32_t material) {
-  ApplyMaterialStates(material);
-  UploadViewConstants();
-  if (GuestRef<MeshMaterial>(material)->MaterialKind > kLastKind) return;
-  static StandInOnce once;
-  once.Log("render handlers", "ApplyMeshMaterial: material kinds bind no shader pair or constants");
-  BindMaterialSamplers(material);
 }
 
 void RestoreMaterialStates() {

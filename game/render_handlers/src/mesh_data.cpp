@@ -65,6 +65,11 @@ void WriteMeshImageData() {
   Store<float>(kPeriodWindowHigh, 1.0e-4f);
   Store<float>(kNeutralComponent, 0.0f);
   Store<float>(kFullComponent, 1.0f);
+  Store<float>(SecondsPerTick, 1.0f / 60.0f);
+  Store<float>(MinFadeTime, 1.0e-3f);
+  Store<float>(FullTurn, 2.0f * std::numbers::pi_v<float>);
+  Store<float>(TwoConstant, 2.0f);
+  Store<float>(kScatterExtinctionScale, 1.0f);
   Store<double>(kStepWrapLength, 1.0);
   Store<double>(kLoadRefresh, 100.0);
   Store<double>(kDrawObjectRefresh, 100.0);

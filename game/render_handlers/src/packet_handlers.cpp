@@ -38,10 +38,6 @@ uint32_t DrawSpriteGroupAddress(uint32_t n) {
 
 void ExecSetGlobalColourCommand(uint32_t colour) { SetGlobalColour(colour); }
 void ExecDrawCommandB(float a, float b) { SetMeshParamFactors(a, b); }
-void ExecDrawCommandC(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "ExecDrawCommandC: nothing drawn");
-}
 
 void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(HostRoutineAddress<&DrawSpriteGroup1>(), &rex::GuestAdapter<&DrawSpriteGroup1>);

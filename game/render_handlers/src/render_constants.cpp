@@ -19,7 +19,7 @@ void WriteDrawParamConstants() {
       {kShadeAmbientDefault, 0.25f},
       {kShadeParamDDefault, 1.0f},
       {kSpriteLodBias, -0.5f},
-      {MeshDepth, 1.0f},
+      {MeshDepth, 0.5f},
       {ColourFloatScale, 255.0f},
   };
   for (const auto& v : values) Store<float>(v.address, v.value);

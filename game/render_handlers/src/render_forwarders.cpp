@@ -2,8 +2,8 @@
 
 #include "game/render_handlers/draw_objects.h"
 #include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -13,11 +13,8 @@ void ExecDrawCommandA(uint32_t holder, int32_t mode) {
 
 void ExecDrawMeshCommand(float factor) { SetMeshParamScale(factor); }
 
-void ExecSpriteOpF() { LogStandInCall("render handlers", "ExecSpriteOpF: no light records to reload"); }
+void ExecSpriteOpF() { ReloadDrawSlots(); }
 
-void ExecSpriteOpE() {
-  static StandInOnce once;
-  once.Log("render handlers", "ExecSpriteOpE: no material globals to reset");
-}
+void ExecSpriteOpE() { ResetDrawParams(); }
 
 }  // namespace game

@@ -1,22 +1,14 @@
 #include "game/render_handlers/render_objects.h"
 
 #include "game/render_handlers/draw_objects.h"
-
-#include "console/heap.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
-namespace {
+void InitShadingTables() { InitDrawSlotTable(); }
 
-constexpr const char* kService = "render objects";
-
-}  // namespace
-
-void InitShadingTables() { LogStandInCall(kService, "InitShadingTables: no light records or shading tables made"); }
-
-void ShutdownShadingTables() { LogStandInCall(kService, "ShutdownShadingTables: nothing to release"); }
+void ShutdownShadingTables() { ReleaseShadingTables(); }
 
 uint32_t LoadIndirectWord(uint32_t holder) {
   const uint32_t object = Load<uint32_t>(holder);

@@ -9,6 +9,8 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/math/math.h"
 #include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/image_slots.h"
+#include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/target_clears.h"
 #include "game/scene/matrix_transpose.h"
@@ -126,8 +128,46 @@ void UploadEyeConstants() {
 }
 
 void UploadScatterConstants() {
-  static StandInOnce once;
-  once.Log("render handlers", "UploadScatterConstants: no sky scattering constants uploaded");
+  const uint32_t params = GuestRef<DrawParamBlock>(kDrawParamBlock)->scatterParams;
+  if (params == 0) {
+    static StandInOnce once;
+    once.Log("render handlers", "UploadScatterConstants: no scattering parameters; nothing uploaded");
+    return;
+  }
+  const auto p = GuestRef<ScatteringParams>(params);
+  const uint32_t light = p->sunColour;
+  const uint32_t direction = GlobalsField(offsetof(ShadingGlobals, modelLightDirection));
+  if (light != 0) SetSunDirection(light, F(direction), F(direction + 4), F(direction + 8));
+
+  // The light's direction (w = 0) in view space.
+  const uint32_t dv = kScatterScratch;
+  for (uint32_t i = 0; i < 3; ++i) Store<float>(dv + 4 * i, light != 0 ? F(light + 20 + 4 * i) : 0.0f);
+  Store<float>(dv + 12, 0.0f);
+  if (const uint32_t s = CurrentDrawState(); s != 0) TransformVector4(dv, dv, Matrix(s, offsetof(DrawState, view)));
+
+  const float one = F(UnitConstant), k = F(kScatterExtinctionScale);
+  const float g = p->p[1], intensity = p->p[2];
+  const float q = -std::fmaf(g, g, -one);
+  float sum[3];
+  for (uint32_t i = 0; i < 3; ++i) sum[i] = float(p->s1[i]) + float(p->s2[i]);
+  const bool no_y = sum[1] == 0.0f;
+  const float r = no_y ? 0.0f : one / sum[1];
+  auto row = [](uint32_t reg, uint32_t c) { return kScatterConstantBlock + 16 * (reg - kScatterRegister) + 4 * c; };
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float colour = light != 0 ? F(light + 8 + 4 * i) : 0.0f;
+    Store<float>(row(17, i), -(k * sum[i]));
+    Store<float>(row(18, i), colour * intensity);
+    Store<float>(row(19, i), colour);
+    Store<float>(row(20, i), F(dv + 4 * i));
+    Store<float>(row(21, i), no_y ? 0.0f : float(p->s3[i]) * r);
+    Store<float>(row(22, i), no_y ? 0.0f : float(p->s4[i]) * r * q);
+  }
+  Store<float>(row(20, 3), p->p[0]);
+  Store<float>(row(21, 3), one + g);
+  Store<float>(row(22, 3), F(TwoConstant) * g);
+  const uint32_t device = Device();
+  console::SetVertexShaderConstantF(device, kScatterRegister, kScatterConstantBlock, kScatterRegisters);
+  console::SetPixelShaderConstantF(device, kScatterRegister, kScatterConstantBlock, kScatterRegisters);
 }
 
 void SetLightDirection(int32_t index, uint32_t v) {
@@ -177,6 +217,11 @@ float GetSteppedCycleValue(float step, float period) {
 void StepAnimationClock(float t) {
   auto p = GuestRef<DrawParamBlock>(kDrawParamBlock);
   p->MaterialClock = uint32_t(p->MaterialClock) - LowBits(t * F(kClockStepRate));
+}
+
+uint32_t MaterialClockRemainder(float period) {
+  const uint32_t k = LowBits(F(kTicksPerSecond) * period);
+  return k != 0 ? Clock() % k : Clock();
 }
 
 void LoadCycleVertexConstants(uint32_t params, uint32_t reg) {

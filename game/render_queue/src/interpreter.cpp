@@ -17,6 +17,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/screen_primitives.h"
@@ -225,7 +226,7 @@ void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {
     case 34: RunViewScene(queue); break;
     case 35: ExecSetGlobalColourCommand(p); break;
     case 36: ExecDrawCommandB(F32(p, 0), F32(p, 4)); break;
-    case 37: ExecDrawCommandC(U32(p, 0), p + 4, p + 356); break;
+    case 37: ExecUpdateDrawSlotCommand(U32(p, 0), p + 4, p + 356); break;
     case 38: {
       const uint32_t record = U32(p, 0);
       Store<uint32_t>(kCurrentPartMaterial, record != 0 ? Load<uint32_t>(record) : 0);

@@ -153,8 +153,8 @@ uint32_t CreateTexturedLayerPass(uint32_t record) {
 }
 uint32_t CreateTintedDiscMesh(uint32_t holder) {
   const auto c = PassConstants();
-  GuestRef<TintedDiscMesh>(holder)->node = CreateDrawListNode(
-      holder, 8, 32, rex::HostRoutineAddress<&TintedDiscAlpha>(), c->DiscRadius1, c->DiscRadius2);
+  GuestRef<TintedDiscMesh>(holder)->node = CreateRadialMesh(
+      8, 32, rex::HostRoutineAddress<&TintedDiscAlpha>(), c->DiscRadius1, c->DiscRadius2);
   return holder;
 }
 
@@ -441,7 +441,7 @@ void DrawTintedDisc(uint32_t holder, uint32_t colour, float f1, float f2, float 
                               float((colour >> 16) & 0xFF) * scale, float((colour >> 8) & 0xFF) * scale,
                               float(colour & 0xFF) * scale, c->Zero};
   sp::UploadVertexConstants(0, constants, 2);
-  DrawDrawListNode(node);
+  DrawRadialMesh(node);
   sp::RenderState(kAlphaTestState, 1);
   sp::RenderState(kDepthTestState, 1);
 }

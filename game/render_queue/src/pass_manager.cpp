@@ -145,7 +145,7 @@ void BuildQuadTexCoords(uint32_t lt, uint32_t rt, uint32_t rb, uint32_t lb, uint
 
 uint32_t CreateOverlayMesh(uint32_t holder) {
   const auto c = PassConstants();
-  Store<uint32_t>(holder, CreateDrawListNode(holder, kMeshRings, kMeshSpokes,
+  Store<uint32_t>(holder, CreateRadialMesh(kMeshRings, kMeshSpokes,
                                              rex::HostRoutineAddress<&OverlayVertexColour>(), c->OverlayRadius1,
                                              c->OverlayRadius2));
   return holder;
@@ -181,7 +181,7 @@ void DrawOverlayMesh(uint32_t holder, float f1, float f2, float f3, float f4, fl
                                f6, f7, unit, f4};
   sp::UploadVertexConstants(0, constants, 3);
   console::SetTexture(sp::Device(), 0, sp::TextureOfTarget(GraphicsGlobals()->ComposedFrameTarget));
-  DrawDrawListNode(node);
+  DrawRadialMesh(node);
   sp::RenderState(kAlphaTestState, 1);
   sp::RenderState(kDepthTestState, 1);
 }

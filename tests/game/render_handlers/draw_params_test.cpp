@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "../render_queue/render_queue_test.h"
 #include "game/render_handlers/draw_params.h"
@@ -18,6 +19,10 @@ using game::MeshShadeParams;
 
 class DrawParamsTest : public vk8test::RenderQueueTest {
  protected:
+  std::vector<uint8_t> Bytes(uint32_t address, std::size_t size) const {
+    const uint8_t* p = rex::GuestToHost(address);
+    return {p, p + size};
+  }
   void SetUp() override {
     RenderQueueTest::SetUp();
     Start();
@@ -129,17 +134,22 @@ TEST_F(DrawParamsTest, TheSimpleBatchDrawAppliesTheFirstThreeDrawSlotsOnly) {
   }
   Block()->drawSlotTable = table;
   Block()->slotFlags = 1;
+  // What the start-up published for slots 3 to 15 stays.
+  const std::vector<uint8_t> textures_before = Bytes(game::kDrawSlotTextures, 128);
+  const std::vector<uint8_t> vectors_before = Bytes(game::kDrawSlotVectors, 256);
+  const std::vector<uint8_t> values_before = Bytes(game::kDrawSlotValues, 128);
   game::DrawMeshBatchSimple();
   EXPECT_EQ(Block()->slotFlags, 0);
-  for (uint32_t i = 0; i < 16; ++i) {
-    const bool applied = i < 3;
-    EXPECT_EQ(ReadBE<uint32_t>(game::kDrawSlotTextures + 8 * i), applied ? 0x1000 + i : 0u) << i;
-    EXPECT_EQ(ReadBE<uint32_t>(game::kDrawSlotTextures + 8 * i + 4), applied ? 0x2000 + i : 0u) << i;
-    EXPECT_EQ(ReadBE<float>(game::kDrawSlotVectors + 16 * i + 12), applied ? float(i + 3) : 0.0f) << i;
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(ReadBE<uint32_t>(game::kDrawSlotTextures + 8 * i), 0x1000 + i) << i;
+    EXPECT_EQ(ReadBE<uint32_t>(game::kDrawSlotTextures + 8 * i + 4), 0x2000 + i) << i;
+    EXPECT_EQ(ReadBE<float>(game::kDrawSlotVectors + 16 * i + 12), float(i + 3)) << i;
     // Values 0.5 and 1 published as 2v - 1.
-    EXPECT_EQ(GetFloats<2>(game::kDrawSlotValues + 8 * i),
-              applied ? (std::array<float, 2>{0.0f, 1.0f}) : (std::array<float, 2>{})) << i;
+    EXPECT_EQ(GetFloats<2>(game::kDrawSlotValues + 8 * i), (std::array<float, 2>{0.0f, 1.0f})) << i;
   }
+  EXPECT_EQ(Bytes(game::kDrawSlotTextures + 24, 104), std::vector(textures_before.begin() + 24, textures_before.end()));
+  EXPECT_EQ(Bytes(game::kDrawSlotVectors + 48, 208), std::vector(vectors_before.begin() + 48, vectors_before.end()));
+  EXPECT_EQ(Bytes(game::kDrawSlotValues + 24, 104), std::vector(values_before.begin() + 24, values_before.end()));
 }
 
 }  // namespace

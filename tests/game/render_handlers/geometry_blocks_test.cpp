@@ -210,6 +210,95 @@ TEST_F(GeometryBlockTest, StateValueConversions) {
   }
 }
 
+TEST_F(GeometryBlockTest, TheValueTablesMapEveryInput) {
+  const uint32_t bad = 0x7FFFFFFF;
+  for (uint32_t v = 0; v <= 18; ++v) {
+    SCOPED_TRACE(v);
+    const uint32_t mirrored[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    EXPECT_EQ(game::ConvertCompareFunc(v), v < 8 ? mirrored[v] : bad);
+    EXPECT_EQ(game::ConvertAlphaFunc(v), v < 8 ? v : bad);
+    const bool factor = v == 0 || v == 1 || (v >= 4 && v <= 13) || v == 16;
+    EXPECT_EQ(game::ConvertBlendFactor(v), factor ? v : bad);
+    EXPECT_EQ(game::MapStateCode(v), v <= 4 ? v : bad);
+  }
+}
+
+TEST_F(GeometryBlockTest, EveryRecordStateOfTheTableConvertsWithItsValueConversion) {
+  const uint32_t bad = 0x7FFFFFFF;
+  struct Row {
+    uint32_t state, out;
+    uint32_t value, converted;  // a value whose conversion shows which one ran
+  };
+  const Row rows[] = {
+      {1, 44, 1, 4},       {2, 48, 1, 1},       {3, 3, 1, 1},          {4, 56, 6, 6},     {4, 56, 1, bad},
+      {5, 60, 9, 9},       {6, 64, 9, 9},       {7, 68, 9, 9},         {8, 72, 3, bad},   {9, 76, 16, 16},
+      {10, 80, 5, bad},    {11, 84, 14, bad},   {12, 88, 12, 12},      {13, 92, 4, 4},    {14, 96, 9, 9},
+      {15, 100, 200, 200}, {16, 104, 1, 1},     {41, 204, 77, 77},     {42, 208, 77, 77}, {0xFFFFFFFF, bad, 5, 5},
+      {0, 0, 5, 5},        {17, 17, 5, 5},      {40, 40, 5, 5},        {43, 43, 5, 5},
+  };
+  const uint32_t record = 0x40000100;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.state << " = " << r.value);
+    WriteBE<uint32_t>(record, r.state);
+    WriteBE<uint32_t>(record + 4, r.value);
+    game::ConvertRenderStateRecord(record);
+    EXPECT_EQ(Word(record), r.out);
+    EXPECT_EQ(Word(record + 4), r.converted);
+  }
+}
+
+TEST_F(GeometryBlockTest, AMaterialSectionIsFixedOnceAndItsEmptyArraysReadAsZero) {
+  // Section {u16, flags, n = 2, offsets 16 and 40}; entry 0 has no words,
+  // no states and no parameters; entry 1 one parameter (offset 8), one word
+  // and one state record (depth comparison 1).
+  const uint32_t section = 0x40000400;
+  WriteBE<uint16_t>(section, 0);
+  WriteBE<uint16_t>(section + 2, 0);
+  WriteBE<uint32_t>(section + 4, 2);
+  WriteBE<uint32_t>(section + 8, 16);
+  WriteBE<uint32_t>(section + 12, 40);
+  const uint32_t e0 = section + 16, e1 = section + 40;
+  for (uint32_t i = 0; i < 6; ++i) WriteBE<uint32_t>(e0 + 4 * i, 0);
+  const uint32_t entry1[] = {0, 0, 0, 1, 1, 1, 8, 0x3F800000, 1, 1};
+  for (uint32_t i = 0; i < 10; ++i) WriteBE<uint32_t>(e1 + 4 * i, entry1[i]);
+  game::FixMaterialSection(section);
+  EXPECT_EQ(Word(section + 8), e0);
+  EXPECT_EQ(Word(section + 12), e1);
+  EXPECT_EQ(game::GetMaterialWordArray(e0), 0u);
+  EXPECT_EQ(game::GetMaterialStateRecords(e0), 0u);
+  EXPECT_EQ(game::GetMaterialWordArray(e1), e1 + 28);
+  const uint32_t states = game::GetMaterialStateRecords(e1);
+  ASSERT_EQ(states, e1 + 32);
+  EXPECT_EQ(Word(states), 44u);
+  EXPECT_EQ(Word(states + 4), 4u);
+  EXPECT_EQ(Word(e1 + 24), e1 + 40);  // parameter 0: just past the state records
+  EXPECT_EQ(ReadBE<uint16_t>(section + 2) & 1, 1);
+  const std::vector<uint8_t> fixed(rex::GuestToHost(section), rex::GuestToHost(section) + 80);
+  game::FixMaterialSection(section);
+  EXPECT_EQ(std::vector<uint8_t>(rex::GuestToHost(section), rex::GuestToHost(section) + 80), fixed);
+}
+
+TEST_F(GeometryBlockTest, AStreamWithoutVerticesOrComponentsConvertsOnlyItsRecord) {
+  // Two records: count 0 with a format of three words, format 0 with count
+  // 5; the data after them must stay as it is.
+  const uint32_t section = 0x40000600;
+  WriteBE<uint16_t>(section, 0x0100);
+  WriteBE<uint16_t>(section + 2, 0);
+  WriteBE<uint32_t>(section + 4, rex::ByteSwap(2u));
+  const uint32_t records[2][3] = {{32, 1, 0}, {32, 0, 5}};
+  for (uint32_t i = 0; i < 2; ++i) {
+    for (uint32_t k = 0; k < 3; ++k) WriteBE<uint32_t>(section + 8 + 12 * i + 4 * k, rex::ByteSwap(records[i][k]));
+  }
+  for (uint32_t k = 0; k < 8; ++k) WriteBE<uint32_t>(section + 32 + 4 * k, 0x11223344);
+  game::SwapVertexStreamSection(section);
+  EXPECT_EQ(ReadBE<uint16_t>(section), 1);
+  EXPECT_EQ(Word(section + 4), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(Word(section + 8 + 12 * i + 4 * k), records[i][k]) << i << k;
+  }
+  for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(Word(section + 32 + 4 * k), 0x11223344u) << k;
+}
+
 TEST_F(GeometryBlockTest, AnIndexedWordEntryOfOneWordConvertsThreeWords) {
   const uint32_t entry = 0x40000200;
   for (uint32_t i = 0; i < 5; ++i) WriteBE<uint32_t>(entry + 4 * i, i == 0 ? 0x01000000 : 0x11223344);

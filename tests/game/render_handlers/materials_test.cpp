@@ -1,8 +1,11 @@
 // Material states and samplers, their restore, and the set-up around a
 // part's draws.
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "game/graphics_device/default_state.h"
+#include "game/render_handlers/geometry_blocks.h"
 #include "game/render_handlers/materials.h"
 #include "mesh_test.h"
 
@@ -193,6 +196,27 @@ TEST_F(MaterialTest, DrawParameterTexturesRaiseTheSamplerCountToCoverTheirSample
     EXPECT_EQ(uint32_t(params->SamplerCount), after) << count;
     EXPECT_EQ(StatesSince(mark).size(), states);
     EXPECT_EQ(RecordedSince<rex::graphics::TextureBind>(mark).size(), word != 0 ? 1u : 0u);
+  }
+}
+
+TEST_F(MaterialTest, AMaterialCopyHoldsEveryFloatAKindReadsWithZerosPastItsOwn) {
+  for (uint32_t words : {0u, 2u, 20u}) {
+    SCOPED_TRACE(words);
+    std::vector<uint8_t> bytes(sizeof(game::MaterialRecordHead) + 4 * words);
+    const uint32_t record = Place(bytes);
+    auto head = rex::GuestRef<game::MaterialRecordHead>(record);
+    head->kind = 3;
+    head->wordCount = words;
+    for (uint32_t i = 0; i < words; ++i) WriteBE<float>(record + sizeof(game::MaterialRecordHead) + 4 * i, 1.0f + i);
+    game::BuildMaterial(kMaterial, record);
+    const uint32_t params = Material()->params;
+    ASSERT_NE(params, 0u);
+    EXPECT_GE(console::HeapBytesFrom(params), 4u * std::max(words, game::kMaterialParamFloats));
+    for (uint32_t i = 0; i < std::max(words, game::kMaterialParamFloats); ++i) {
+      EXPECT_EQ(ReadBE<float>(params + 4 * i), i < words ? 1.0f + i : 0.0f) << i;
+    }
+    game::ReleaseMaterial(kMaterial);
+    console::free(record);
   }
 }
 

@@ -78,6 +78,9 @@ static_assert(sizeof(MeshShadeParams) == 84);
 inline constexpr uint32_t kDrawParamBlock = kRenderHandlersDataBlock + 0x8000;
 inline constexpr uint32_t kMeshDrawMode = kRenderHandlersImageData + 0x300;
 inline constexpr uint32_t kMeshShadeParams = kMeshDrawMode + 28;
+// SharedMaterialVector: four floats of the image's initialised data whose
+// first float the view rendering sets; material kinds load them whole.
+inline constexpr uint32_t SharedMaterialVector = kMeshDrawMode + 0x80;
 // CurrentShaderPair (s32): the shader pair the material set-up bound last;
 // -1 makes the next set-up bind again.
 inline constexpr uint32_t kCurrentShaderPair = kDrawParamBlock + sizeof(DrawParamBlock);
@@ -103,9 +106,12 @@ void SetMeshParamFactors(float a, float b);
 void SetMeshFadeColour(uint32_t colour);
 // The parameter vector := three floats.
 void SetMeshParamVector(uint32_t vector);
+// The first float of SharedMaterialVector.
+void SetSharedMaterialX(float x);
 // The mesh draw-mode byte (non-zero: parts are culled by sphere).
 void SetPartCulling(uint8_t flag);
-// The texture object word and the two effect floats.
+// The texture object word (SetEffectTexture, also SetDrawParamTextureWord)
+// and the two effect floats (SetEffectParams, also SetDrawParamPair).
 void SetEffectTexture(uint32_t texture);
 void SetEffectParams(float x, float y);
 // Publishes draw slot `index` (0 to 15) of the draw-slot table.

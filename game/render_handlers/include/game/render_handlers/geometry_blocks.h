@@ -1,4 +1,4 @@
-// Model geometry blocks ("VK8O", also "K8O\0"): load-in-place blocks of the
+// Model geometry blocks (ModelObjectBlock; "VK8O", also "K8O\0"): load-in-place blocks of the
 // game files with a header and four sections (parts, materials, vertex
 // streams, index lists) whose links are byte offsets. Preparing a block
 // brings a byte-reversed one into big-endian order, then turns its offsets

@@ -41,7 +41,7 @@ void ReleaseImageSlotSet(uint32_t set);
 // index above 2 is refused (logged) and changes nothing.
 void UpdateImageSlot(uint32_t set, uint32_t index, uint32_t record, uint32_t block);
 
-// The light record's two 32 x 32 textures made (0 each when the device
+// ConstructLightRecord (CreateImageSlot): the light record's two 32 x 32 textures made (0 each when the device
 // refuses) and its two floats set to MeshDepth.
 void ConstructLightRecord(uint32_t record);
 // Fills the record's textures from a sky parameter record and its second

@@ -12,6 +12,16 @@
 
 namespace game {
 
+// Material kinds run from 0 to this; a kind above it runs the set-up's
+// head only.
+inline constexpr uint32_t kLastMaterialKind = 180;
+// The parameter floats a material's copy holds at least (the most any kind
+// reads); those past the material's own words are 0.
+inline constexpr uint32_t kMaterialParamFloats = 16;
+// Sixteen zero floats that stand for the parameters of a material without a
+// copy.
+inline constexpr uint32_t kNoMaterialParams = kRenderHandlersDataBlock + 0x9A80;
+
 // The id that ends a material's render-state pairs.
 inline constexpr uint32_t kMaterialStateEnd = 0x7FFFFFFF;
 
@@ -69,6 +79,10 @@ void SelectShaderPair(uint32_t pair);
 void BindDrawParamTextureA(uint32_t sampler);
 void BindDrawParamTextureB(uint32_t sampler);
 
+// Appends a render-state id to the restore list (a full list drops it,
+// logged).
+void AppendRenderStateRestore(uint32_t id);
+
 // Fills `material` from a material record (bounded by the heap allocation
 // that holds it; what lies outside is left out, logged); returns it.
 uint32_t BuildMaterial(uint32_t material, uint32_t record);
@@ -85,8 +99,10 @@ void ApplyMaterialStates(uint32_t material);
 // its texture.
 void BindMaterialSamplers(uint32_t material);
 // The set-up before a part's draws (BeginPartMaterial): the material's
-// states, the view constants, then its samplers. Shader pairs and the
-// kinds' constants are not applied in this build ("[stand-in]").
+// states and the view constants, then, for a kind from 0 to 180, the kind's
+// recipe: its shader pair, the constants from its parameter floats, its
+// textures and extra states. Kinds without a recipe and kinds above 180
+// run the head only.
 void ApplyMeshMaterial(uint32_t material);
 // Sets every recorded state back to its base value (the graphics manager's
 // saved states: ReadBaseRenderState and ReadBaseSamplerState) and empties

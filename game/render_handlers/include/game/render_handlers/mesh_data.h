@@ -47,12 +47,24 @@ inline constexpr uint32_t kDrawObjectRefresh = kMeshImageData + 0x058;
 // primitive, u32 extra indices}.
 inline constexpr uint32_t kIndexCountTable = kMeshImageData + 0x060;
 inline constexpr uint32_t kIndexCountTableEntries = 14;
+// Material kinds, radial meshes and scatter constants: the seconds of one
+// material clock tick (SecondsPerTick, 1 / TicksPerSecond), the shortest
+// cross-fade (MinFadeTime), a whole turn in radians (FullTurn), 2
+// (TwoConstant), and the fixed scale k of scatter register 17, which takes
+// the place of 1 / MathSelectorEntry26(c) (an unidentified runtime math
+// function of a constant of the game's data); ours is 1.
+inline constexpr uint32_t SecondsPerTick = kMeshImageData + 0x0D0;
+inline constexpr uint32_t MinFadeTime = kMeshImageData + 0x0D4;
+inline constexpr uint32_t FullTurn = kMeshImageData + 0x0D8;
+inline constexpr uint32_t TwoConstant = kMeshImageData + 0x0DC;
+inline constexpr uint32_t kScatterExtinctionScale = kMeshImageData + 0x0E0;
 // The arc-tangent kernel's coefficient rows: six floats c0..c5 each, the
 // polynomial ((((c0 t + c1) t + c2) t + c3) t + c4) t + c5.
 inline constexpr uint32_t kArcTangentCoefficients = kMeshImageData + 0x100;
 inline constexpr uint32_t kArcTangentSegments = 9;
 inline constexpr uint32_t kMeshImageDataEnd = kMeshImageData + 0x200;
-static_assert(kIndexCountTable + 8 * kIndexCountTableEntries <= kArcTangentCoefficients);
+static_assert(kIndexCountTable + 8 * kIndexCountTableEntries <= SecondsPerTick);
+static_assert(kScatterExtinctionScale + 4 <= kArcTangentCoefficients);
 static_assert(kArcTangentCoefficients + 24 * kArcTangentSegments <= kMeshImageDataEnd);
 
 // Writes the stand-ins for all of the above.

@@ -50,7 +50,6 @@ void DrawSpriteCommand20(uint32_t points, uint32_t count);
 void ExecSetGlobalColourCommand(uint32_t colour);
 // Packet 36: SetMeshParamFactors.
 void ExecDrawCommandB(float a, float b);
-void ExecDrawCommandC(uint32_t slot, uint32_t record, uint32_t extra);
 
 void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder);
 

@@ -35,7 +35,8 @@ inline constexpr uint32_t kShadeAmbientDefault = kDrawParamConstants + 0x1C;
 inline constexpr uint32_t kShadeParamDDefault = kDrawParamConstants + 0x20;
 // The sprites' texture LOD bias.
 inline constexpr uint32_t kSpriteLodBias = kDrawParamConstants + 0x24;
-// The depth value of a fresh image slot's two floats.
+// MeshDepth: the depth of radial-mesh vertices, the value of a fresh image
+// slot's two floats, and the half that rounds the draw-slot selector.
 inline constexpr uint32_t MeshDepth = kDrawParamConstants + 0x28;
 // A unit colour channel to its byte (255), for the coloured line strip.
 inline constexpr uint32_t ColourFloatScale = kDrawParamConstants + 0x2C;

@@ -1,11 +1,7 @@
 // Render-side forwarders: stable entry points by which the view, model
 // instance and effect code reach the draw-object and shading routines (see
 // also DrawObjectPartAt and LoadIndirectWord in render_objects.h and packet
-// 36's ExecDrawCommandB in packet_handlers.h).
-//
-// This build has no light-record reload or material reset of the draw
-// slots yet: ExecSpriteOpF and ExecSpriteOpE change nothing and say so in
-// the log ("[stand-in]"). Render thread only.
+// 36's ExecDrawCommandB in packet_handlers.h). Render thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +16,9 @@ void ExecDrawCommandA(uint32_t holder, int32_t mode);
 // ExecDrawCommandB forwards to SetMeshParamFactors (SetHemispherePair).
 void ExecDrawMeshCommand(float factor);
 // Reloads the light records (the view set-up): ReloadDrawSlots
-// (ReloadLightRecords) once the draw slots have it.
+// (ReloadLightRecords).
 void ExecSpriteOpF();
-// Resets the material globals: ResetDrawParams (ResetMaterialGlobals) once
-// the draw parameters have it.
+// Resets the material globals: ResetDrawParams (ResetMaterialGlobals).
 void ExecSpriteOpE();
 
 }  // namespace game

@@ -1,9 +1,8 @@
 // The render-side objects that the graphics manager's render-object slots
 // hold, and the shading tables of its start-up.
 //
-// Draw objects are in draw_objects.h, model nodes in model_nodes.h. This
-// build has no shading tables yet: they are not made, and the routines say
-// so in the log ("[stand-in]").
+// Draw objects are in draw_objects.h, model nodes in model_nodes.h, the
+// draw-slot table that the shading start-up makes in draw_slots.h.
 // Render thread only.
 #pragma once
 
@@ -14,7 +13,8 @@
 
 namespace game {
 
-// Shading start-up and shut-down of the graphics manager.
+// Shading start-up and shut-down of the graphics manager: forward to
+// InitDrawSlotTable and ReleaseShadingTables.
 void InitShadingTables();
 void ShutdownShadingTables();
 

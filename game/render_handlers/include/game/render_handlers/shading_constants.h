@@ -30,6 +30,14 @@ static_assert(offsetof(ShadingGlobals, projectorMatrixB) % 16 == 0 && offsetof(S
 static_assert(sizeof(ShadingGlobals) % 16 == 0);
 inline constexpr uint32_t kShadingGlobals = kRenderHandlersDataBlock + 0x2500;
 
+// The scatter constants (VS/PS 17 to 22) as last computed: six float4
+// rows; the w components of rows 17 to 19 are never written.
+inline constexpr uint32_t kScatterRegister = 17;
+inline constexpr uint32_t kScatterRegisters = 6;
+inline constexpr uint32_t kScatterConstantBlock = kRenderHandlersDataBlock + 0x9A00;
+inline constexpr uint32_t kScatterScratch = kScatterConstantBlock + 16 * kScatterRegisters;
+static_assert(kScatterScratch + 16 <= kRenderHandlersDataBlock + 0x9A80);
+
 // The shared constant block: five float4 (registers 12 to 16) in the mesh
 // shading floats from the tint colour on: 12 the global colour, 14 the
 // projector A tint, 15 the projector B colour, 16 x and y the projector B
@@ -39,6 +47,7 @@ inline constexpr uint32_t kSharedConstantRegisters = 5;
 // Register 16 lies just past the mesh shading floats; the screen
 // primitives' constants follow at +0x400.
 static_assert(kSharedConstantBlock + 16 * kSharedConstantRegisters <= kRenderHandlersImageData + 0x400);
+static_assert(kSharedConstantBlock + 16 * kSharedConstantRegisters <= SharedMaterialVector);
 
 // When the current draw state's matrices changed: the light directions and
 // eye in object space, PS 12, and the matrix constant table; clears the
@@ -49,8 +58,14 @@ void UploadViewConstants();
 // transpose (VS 62-65), the shared block (VS/PS 12-16), then the
 // scattering constants.
 void UploadEyeConstants();
-// The sky scattering constants (VS/PS 17-22): none in this build
-// ("[stand-in]", once). UploadScatteringConstants is its other name.
+// The scattering constants (UploadScatteringConstants), VS and PS 17 to 22
+// from the ScatteringParams of the draw parameters and its SunColour L:
+// with S = A + B and r = 1 / S.y, 17 the extinction -(k S), 18 L's colour
+// times the intensity, 19 L's colour, 20 L's direction in view space (w
+// the params' +4 term), 21 M r (w 1 + g), 22 N r (1 - g^2) (w 2g). L
+// follows the model light direction first (SetSunDirection). With S.y = 0
+// the xyz of 21 and 22 are 0; without a SunColour its colour and direction
+// count as 0; without params nothing is uploaded.
 void UploadScatterConstants();
 
 void SetLightDirection(int32_t index, uint32_t v);  // three floats; index 0 to 2
@@ -75,6 +90,10 @@ void StepAnimationClock(float t);
 // phases of a seven-float animation record, looped below the loop mode,
 // stepped from it on.
 void UploadTextureAnimation(uint32_t record, uint32_t reg);
+
+// The material clock modulo the integer tick span of a period (the whole
+// clock for a span of 0), without the window test.
+uint32_t MaterialClockRemainder(float period);
 
 // Two vertex registers from eight floats, the fourth replaced by
 // LoopPhase of itself.
