@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/car_classes/player_car.h"
+#include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controllers.h"
@@ -62,6 +63,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
+    {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
