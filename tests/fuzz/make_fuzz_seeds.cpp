@@ -3,6 +3,7 @@
 // seed is named seed-<what it is>; inputs that a fuzz run found are kept
 // beside them under their own names.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "image_files.h"
 #include "package_encoder.h"
 #include "package_archives.h"
+#include "scene_builder.h"
 #include "table_blocks.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
@@ -343,6 +345,35 @@ void RaceTableSeeds() {
                                                      {2, 45, 104, 100}));
 }
 
+// Scene data: a description, then a key table (big-endian length first).
+std::string SceneInput(const std::vector<uint8_t>& description, const std::vector<uint8_t>& keys) {
+  std::string out;
+  vk8fuzz::PutU32(out, uint32_t(description.size()));
+  out.append(description.begin(), description.end());
+  out.append(keys.begin(), keys.end());
+  return out;
+}
+
+std::vector<uint8_t> SceneKeyTable(const std::vector<float>& positions) {
+  vk8test::TableBlockBuilder t(1, 0, 128);
+  t.Column("position", 3, 4).Column("word", 3, 8);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    t.Record({int32_t(std::bit_cast<uint32_t>(positions[i])), int32_t(100 + i)});
+  }
+  return t.Build();
+}
+
+void SceneSeeds() {
+  const vk8test::SceneSpec sample = vk8test::SampleScene();
+  Seed("scene_data", "sample-with-events", SceneInput(sample.Bytes(), SceneKeyTable({0, 10, 20, -5, 30, 40})));
+  vk8test::SceneSpec bare;
+  Seed("scene_data", "empty-without-separator", SceneInput(bare.Bytes(), SceneKeyTable({0, 50})));
+  vk8test::SceneSpec one_link = vk8test::SampleScene();
+  one_link.link_copies = 1;
+  one_link.culled_list.clear();
+  Seed("scene_data", "one-link-leading-separator", SceneInput(one_link.Bytes(), SceneKeyTable({-5, 30, 40})));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -365,5 +396,6 @@ int main(int argc, char** argv) {
   ModelNodeSeeds();
   ModelFileSeeds();
   RaceTableSeeds();
+  SceneSeeds();
   return 0;
 }

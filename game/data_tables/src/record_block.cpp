@@ -234,6 +234,8 @@ uint32_t RecordChainHasKey(uint32_t view, uint32_t key) {
   return 0;
 }
 
+uint32_t GetWordAt12(uint32_t record) { return Load<uint32_t>(record + 12); }
+
 uint32_t GetRecordInChain(uint32_t view, int32_t n) {
   uint32_t index = uint32_t(n);
   for (uint32_t b = view; b != 0;) {

@@ -39,7 +39,10 @@ constexpr ClassSlot kFlowManagerSlots[kFlowManagerSlotCount] = {
 
 uint32_t FlowManagerObject() { return FlowObjectAddress(kFlowManager); }
 uint32_t FlowManagerClassTable() { return FlowObjectAddress(kFlowManagerTable); }
-uint32_t GameStateObject() { return FlowObjectAddress(kGameState); }
+uint32_t GameStateObject() {
+  static const uint32_t object = rex::memory::AllocateGuestData(kGameStateObjectBytes);
+  return object;
+}
 uint32_t RegionTextObject() { return FlowObjectAddress(kRegionText); }
 uint32_t RegionTextTable() { return FlowObjectAddress(kRegionTextTable); }
 uint32_t FlowRecord() { return FlowObjectAddress(kFlowRecord); }

@@ -29,6 +29,7 @@
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
 #include "game/movie/movie_player.h"
+#include "game/scene/scene_nodes.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
 #include "game/system_services/system_services.h"
@@ -50,6 +51,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
+    &WriteKeyTrackSetClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -83,6 +85,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
+    {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
 };
 
 }  // namespace

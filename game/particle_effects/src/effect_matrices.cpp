@@ -1,5 +1,7 @@
 #include "game/particle_effects/effect_matrices.h"
 
+#include <cmath>
+
 #include "game/math/math.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
@@ -19,5 +21,9 @@ void ApplyScaleXYZ(uint32_t out, uint32_t in, float sx, float sy, float sz) {
   s->m[3][3] = 1.0f;
   MultiplyMatrix4x4(out, in, scale);
 }
+
+// Rounding can carry the dot product of two unit vectors past 1: the
+// argument is held to [-1, 1] so that such a pair gives 0, not a NaN.
+float InverseTrigApprox(float x) { return std::acos(std::fmin(1.0f, std::fmax(-1.0f, x))); }
 
 }  // namespace game

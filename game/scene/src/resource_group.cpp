@@ -4,6 +4,7 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/scene/scene_nodes.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
 #include "game/support/class_table.h"
@@ -94,6 +95,7 @@ void WriteTextureRegistryClassTable() { WriteClassTable(kTextureRegistryClassTab
 void RegisterSceneRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRegistryClassSlots);
   RegisterMovieLayerRoutines(builder);
+  RegisterSceneNodeRoutines(builder);
   builder.Add(rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>(),
               &rex::GuestAdapter<&ConstructTextureRegistryGlobal>);
   builder.Add(rex::HostRoutineAddress<&TextureRegistryExitRoutine>(), &rex::GuestAdapter<&TextureRegistryExitRoutine>);

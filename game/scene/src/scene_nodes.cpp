@@ -1,3 +1,6 @@
+// The path follower calls of the render queue. This build has no path
+// followers yet: no scene node has a follower and a follower step writes
+// four zeros; each says so in the log ("[stand-in]").
 #include "game/scene/scene_nodes.h"
 
 #include "game/support/guest.h"
@@ -7,7 +10,7 @@ namespace game {
 
 namespace {
 
-constexpr const char* kService = "scene nodes";
+constexpr const char* kService = "path followers";
 
 }  // namespace
 
@@ -15,10 +18,6 @@ void StepPathFollower(uint32_t result, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
   once.Log(kService, "StepPathFollower: no path followers; zeros written");
   for (uint32_t i = 0; i < 4; ++i) Store<float>(result + 4 * i, 0.0f);
-}
-
-void ForwardNodeOpE(uint32_t, uint32_t, uint32_t, uint32_t) {
-  LogStandInCall(kService, "ForwardNodeOpE: no scene node to configure");
 }
 
 uint32_t GetSceneNodeFollower(uint32_t) {

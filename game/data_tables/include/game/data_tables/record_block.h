@@ -130,6 +130,9 @@ uint32_t InsertRecordBlock(uint32_t view, uint32_t other);
 // 1 when a block of the chain from `view` on has the key, else 0.
 uint32_t RecordChainHasKey(uint32_t view, uint32_t key);
 
+// Word +12 of a record (the item count of a scene data block cursor).
+uint32_t GetWordAt12(uint32_t record);
+
 // Address of record n of the chain (n compared unsigned), 0 past its end or
 // for view 0.
 uint32_t GetRecordInChain(uint32_t view, int32_t n);

@@ -22,6 +22,11 @@ enum FlowManagerSlot : uint32_t {
   kFlowManagerSlotCount = 3,
 };
 
+// The game-state object's word +219408: the address of the current scene
+// code text (0: none). The object is not laid out further in this build.
+inline constexpr uint32_t kGameStateSceneCode = 219408;
+inline constexpr uint32_t kGameStateObjectBytes = kGameStateSceneCode + 16;
+
 // Guest addresses of the flow's global objects.
 uint32_t FlowManagerObject();
 uint32_t FlowManagerClassTable();

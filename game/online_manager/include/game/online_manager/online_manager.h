@@ -30,5 +30,7 @@ uint32_t OnlineManagerMember1244(uint32_t manager);
 uint32_t PlayerRecordGet84(uint32_t record);
 void PlayerNetStateSetF40(uint32_t record, float x);
 void PlayerNetStateSetF44(uint32_t record, float z);
+// Stores the value in word +56 of the object (also the scene nodes' mode word).
+void OnlineManagerSet56(uint32_t object, uint32_t value);
 
 }  // namespace game

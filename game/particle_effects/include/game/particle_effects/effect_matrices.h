@@ -11,4 +11,8 @@ namespace game {
 // sy and sz. out may be in; it is written as MultiplyMatrix4x4 writes.
 void ApplyScaleXYZ(uint32_t out, uint32_t in, float sx, float sy, float sz);
 
+// The inverse cosine of x (radians). This build uses the plain arc cosine in
+// place of the effects' approximation, with x held to [-1, 1].
+float InverseTrigApprox(float x);
+
 }  // namespace game

@@ -1,0 +1,491 @@
+// Node command lists: the view cell search and the base, pass and masked
+// lists built for one layer pair every view pass.
+#include <cmath>
+#include <limits>
+
+#include "game/cameras/view_frustum.h"
+#include "game/game_flow/game_flow.h"
+#include "game/online_manager/online_manager.h"
+#include "game/support/stack_frame.h"
+#include "scene_internal.h"
+
+namespace game {
+
+using namespace scene_detail;
+
+// --- Accessors -------------------------------------------------------------------
+
+namespace {
+
+auto Description(uint32_t header) { return GuestRef<SceneDescription>(Header(header)->description); }
+bool Bound(uint32_t header) { return Header(header)->description != 0; }
+
+// The link record in use; 0 when none is bound or the mode names none.
+uint32_t Link(uint32_t header) {
+  if (!Bound(header)) return 0;
+  const int32_t mode = Header(header)->mode;
+  if (mode < 0 || mode >= Description(header)->linkCount) return 0;
+  return Header(header)->links + 32 * uint32_t(mode);
+}
+
+}  // namespace
+
+uint32_t GetSceneNodeRecord(uint32_t header, uint32_t n) { return Header(header)->nodes + 64 * n; }
+uint32_t GetFixedNodeRef(uint32_t header, uint32_t n) { return Header(header)->fixedRefs + 8 * n; }
+uint32_t GetRestoreNodeRef(uint32_t header, uint32_t n) { return Header(header)->restoreRefs + 8 * n; }
+uint32_t GetCulledNodeRef(uint32_t header, uint32_t n) { return Header(header)->culledRefs + 8 * n; }
+uint32_t GetOrderedNodeRef(uint32_t header, uint32_t n) { return Header(header)->orderedRefs + 8 * n; }
+int32_t GetOrderedNodeRefCount(uint32_t header) { return Bound(header) ? int32_t(Description(header)->orderedCount) : 0; }
+int32_t GetNodeTableMode(uint32_t header) { return Header(header)->mode; }
+uint32_t GetFixedRefList(uint32_t header) { return Link(header) != 0 ? uint32_t(GuestRef<SceneLinkRecord>(Link(header))->fixedList) : 0; }
+uint32_t GetRestoreRefList(uint32_t header) {
+  return Link(header) != 0 ? uint32_t(GuestRef<SceneLinkRecord>(Link(header))->restoreList) : 0;
+}
+uint32_t GetCulledRefList(uint32_t header) {
+  return Link(header) != 0 ? uint32_t(GuestRef<SceneLinkRecord>(Link(header))->culledList) : 0;
+}
+uint32_t GetCellRunTable(uint32_t header, int32_t n) {
+  const uint32_t link = Link(header);
+  if (link == 0 || n < 0 || n >= Description(header)->cellRunCount) return 0;
+  return Load<uint32_t>(GuestRef<SceneLinkRecord>(link)->cellRuns + 4 * uint32_t(n));
+}
+
+void SetSceneNodeShown(uint32_t header, uint32_t node, uint32_t value) {
+  Node(GetSceneNodeRecord(header, node))->shown = value;
+}
+
+// --- View cell search ---------------------------------------------------------------
+
+namespace {
+
+int32_t CellCoordinate(float position, int32_t origin, float size) {
+  const float difference = std::fmaf(-float(origin), size, position);
+  const float q = difference / size;
+  if (std::isnan(q)) return std::numeric_limits<int32_t>::min();
+  if (q >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (q <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return int32_t(q);
+}
+
+struct CellRule {
+  int32_t x, z, newX, newZ;
+};
+constexpr CellRule kRemapA[] = {
+    {111, 35, 112, 35}, {106, 13, 107, 13}, {106, 14, 107, 13},
+    {101, 19, 102, 19}, {101, 20, 102, 19}, {102, 20, 102, 19},
+};
+constexpr CellRule kRemapB[] = {
+    {95, 43, 94, 43},   {101, 20, 102, 19}, {95, 44, 94, 44},   {93, 31, 94, 31},   {93, 58, 93, 59},
+    {102, 18, 102, 19}, {106, 13, 107, 13}, {106, 14, 107, 13}, {114, 21, 113, 21}, {123, 31, 123, 30},
+    {123, 32, 123, 30}, {103, 69, 104, 69}, {94, 56, 93, 56},   {95, 50, 95, 51},
+};
+
+template <std::size_t N> void ApplyRules(const CellRule (&rules)[N], uint32_t px, uint32_t pz) {
+  for (const CellRule& r : rules) {
+    if (Load<int32_t>(px) == r.x && Load<int32_t>(pz) == r.z) {
+      Store<int32_t>(px, r.newX);
+      Store<int32_t>(pz, r.newZ);
+    }
+  }
+}
+
+void CorrectCell(uint32_t header, uint32_t px, uint32_t pz) {
+  const uint32_t code = Load<uint32_t>(GameStateObject() + kGameStateSceneCode);
+  if (code == 0) return;
+  const char c0 = char(Load<uint8_t>(code)), c1 = char(Load<uint8_t>(code + 1)), c2 = char(Load<uint8_t>(code + 2));
+  if (c0 == 'B') {
+    if (c1 == '1') {
+      RemapViewCellsA(header, px, pz);
+    } else if (c1 == '2') {
+      if (c2 != 'N' && Load<int32_t>(px) == 94 && Load<int32_t>(pz) == 56) Store<int32_t>(px, 93);
+      RemapViewCellsB(header, px, pz);
+    } else if (c1 == '3') {
+      RemapCellByTable(header, kCellRemapTable1, px, pz);
+    }
+  } else if (c0 == 'C' && c1 == '1') {
+    RemapCellByTable(header, kCellRemapTable2, px, pz);
+  } else if (c0 == 'D' && c1 == '1' && c2 == 'N') {
+    RemapCellByTable(header, kCellRemapTable3, px, pz);
+  }
+}
+
+}  // namespace
+
+int32_t FindViewCell(uint32_t header, int32_t position, uint32_t, uint32_t, uint32_t area_out, int32_t area,
+                     int32_t cell, uint32_t cell_x_out, float x, float z, uint32_t cell_z_out) {
+  if (!Bound(header)) return cell;
+  auto d = Description(header);
+  Store<int32_t>(cell_x_out, CellCoordinate(x, d->originX, d->cellSizeX));
+  Store<int32_t>(cell_z_out, CellCoordinate(z, d->originZ, d->cellSizeZ));
+  const int32_t n = d->areaCount;
+  int32_t start = FindStartArea(header, position);
+  if (start < 0) start = area;
+  CorrectCell(header, cell_x_out, cell_z_out);
+  const int32_t cx = Load<int32_t>(cell_x_out), cz = Load<int32_t>(cell_z_out);
+  int32_t result = cell;
+  int32_t a = start;
+  for (int32_t tried = 0; tried < n; ++tried) {
+    const int32_t c = FindCellInArea(header, a, cx, cz);
+    if (c >= 0) {
+      result = c;
+      break;
+    }
+    a = a + 1 == n ? 0 : a + 1;
+  }
+  if (area_out != 0) Store<int32_t>(area_out, a);
+  return result;
+}
+
+int32_t FindStartArea(uint32_t header, int32_t position) {
+  if (!Bound(header)) return -1;
+  auto h = Header(header);
+  if (h->reverseLength != -1) position = h->reverseLength - position - 1;
+  for (int32_t i = Description(header)->areaCount - 1; i >= 0; --i) {
+    if (position >= GuestRef<SceneArea>(h->areas + 16 * uint32_t(i))->start) return i;
+  }
+  return -1;
+}
+
+int32_t FindCellInArea(uint32_t header, int32_t area, int32_t x, int32_t z) {
+  // An area index from the state words can be out of range (a fresh state,
+  // a changed scene): it holds no cells.
+  if (!Bound(header) || area < 0 || area >= Description(header)->areaCount) return -1;
+  auto h = Header(header);
+  auto a = GuestRef<SceneArea>(h->areas + 16 * uint32_t(area));
+  for (int32_t j = 0; j < a->cellCount; ++j) {
+    const int32_t index = a->firstCell + j;
+    auto c = GuestRef<SceneCell>(h->cells + 16 * uint32_t(index));
+    if (c->x == x && c->z == z) return index;
+  }
+  return -1;
+}
+
+uint32_t RemapCellByTable(uint32_t, uint32_t table, uint32_t px, uint32_t pz) {
+  if (Load<int32_t>(table) <= 0) return 0;
+  uint32_t examined = 0;
+  for (uint32_t at = table;; at += sizeof(CellRemapEntry)) {
+    auto e = GuestRef<CellRemapEntry>(at);
+    ++examined;
+    if (Load<int32_t>(px) == e->x && Load<int32_t>(pz) == e->z) {
+      Store<int32_t>(px, e->newX);
+      Store<int32_t>(pz, e->newZ);
+    }
+    if (Load<int32_t>(at + sizeof(CellRemapEntry)) <= 0) return examined;
+  }
+}
+
+void RemapViewCellsA(uint32_t, uint32_t x, uint32_t z) { ApplyRules(kRemapA, x, z); }
+void RemapViewCellsB(uint32_t, uint32_t x, uint32_t z) { ApplyRules(kRemapB, x, z); }
+
+// --- List writing ----------------------------------------------------------------------
+
+namespace {
+
+// Writes 16-bit words at p; stops one word before `last`, which is kept for
+// the closing 0x8007.
+struct ListWriter {
+  uint32_t p;
+  uint32_t last;
+  bool Put(uint16_t word) {
+    if (p >= last) return false;
+    Store<uint16_t>(p, word);
+    p += 2;
+    return true;
+  }
+  void Put(std::initializer_list<uint16_t> words) {
+    for (uint16_t w : words) Put(w);
+  }
+  void End() { Store<uint16_t>(p < last ? p : last, kNodeListEnd); }
+};
+
+uint32_t PassBufferOf(uint32_t state, uint32_t pass) {
+  return state + uint32_t(offsetof(LayerPairState, passes)) + uint32_t(sizeof(PassBuffer)) * pass;
+}
+ListWriter PassWriter(uint32_t p, uint32_t buffer) { return {p, buffer + 2 * (kNodeListWords - 1)}; }
+
+auto Pass(uint32_t buffer) { return GuestRef<PassBuffer>(buffer); }
+void CountElement(uint32_t buffer) { Pass(buffer)->elementCount = uint16_t(Pass(buffer)->elementCount + 1); }
+
+// Each reference index of a list (0: empty) up to the first negative one.
+template <typename F> void ForEachRef(uint32_t list, F&& each) {
+  if (list == 0) return;
+  for (uint32_t at = list;; at += 4) {
+    const int32_t index = Load<int32_t>(at);
+    if (index < 0) return;
+    each(uint32_t(index));
+  }
+}
+bool ListEmpty(uint32_t list) { return list == 0 || Load<int32_t>(list) < 0; }
+
+uint32_t RefNode(uint32_t header, uint32_t ref) { return GetSceneNodeRecord(header, GuestRef<NodeRef>(ref)->node); }
+uint16_t RefIndex(uint32_t ref) { return uint16_t(GuestRef<NodeRef>(ref)->node); }
+uint32_t Sphere(uint32_t node, int32_t i) { return Node(node)->elements + 16 * uint32_t(i); }
+float Radius(uint32_t sphere) { return GuestRef<ElementSphere>(sphere)->radius; }
+
+bool SphereInFrustum(uint32_t view, uint32_t sphere) {
+  return TestSphereInFrustum(sphere, sphere, view, GuestRef<ViewFrustum>(view)->viewMatrix, Radius(sphere)) != 0;
+}
+
+float SplitThreshold() { return Load<float>(kNodeSplitThreshold); }
+
+}  // namespace
+
+uint32_t IsSphereInView(uint32_t centre, uint32_t, uint32_t view, float radius) {
+  return TestSphereInFrustum(centre, centre, view, GuestRef<ViewFrustum>(view)->viewMatrix, radius) != 0 ? 1 : 0;
+}
+
+uint32_t IsNodeSphereInView(uint32_t state, uint32_t sphere, float radius) {
+  return IsSphereInView(sphere, sphere, State(state)->view, radius);
+}
+
+uint32_t IsNodeSphereNear(uint32_t state, uint32_t sphere, float radius) {
+  const uint32_t view = State(state)->view;
+  const uint32_t v = IsSphereInView(sphere, sphere, view, radius);
+  auto f = GuestRef<ViewFrustum>(view);
+  auto s = GuestRef<ElementSphere>(sphere);
+  const float dx = s->x - f->position[0], dy = s->y - f->position[1], dz = s->z - f->position[2];
+  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return v != 0 && d < State(state)->distanceLimit ? 1 : 0;
+}
+
+void BuildNodeCommandLists(uint32_t state, uint32_t view, uint32_t pass, float distance_limit) {
+  auto s = State(state);
+  s->distanceLimit = distance_limit;
+  s->view = view;
+  const uint32_t header = s->header;
+  OnlineManagerSet56(header, pass);
+  if (s->cellHold == 0) {
+    auto f = GuestRef<ViewFrustum>(view);
+    s->cell = FindViewCell(header, f->coursePosition, 0, 0, state + uint32_t(offsetof(LayerPairState, area)), s->area,
+                           s->cell, state + uint32_t(offsetof(LayerPairState, cellX)), f->x, f->z,
+                           state + uint32_t(offsetof(LayerPairState, cellZ)));
+  }
+  BuildBaseNodeList(state, s->cell);
+  BuildPassNodeList(state, s->cell, pass);
+}
+
+void BuildBaseNodeList(uint32_t state, int32_t cell) {
+  auto s = State(state);
+  const uint32_t header = s->header;
+  const uint32_t mode = uint32_t(GetNodeTableMode(header));
+  const uint32_t list = state + uint32_t(offsetof(LayerPairState, baseWords));
+  ListWriter w{list, list + 2 * (kNodeListWords - 1)};
+  s->baseSplit = 0;
+  uint32_t runs = GetCellRunTable(header, cell);
+  w.Put({kNodeListMode, 0});
+
+  if (!ListEmpty(GetFixedRefList(header))) {
+    w.Put(kNodeListFixed);
+    ForEachRef(GetFixedRefList(header), [&](uint32_t r) {
+      const uint32_t ref = GetFixedNodeRef(header, r), node = RefNode(header, ref);
+      w.Put({kNodeListNode, RefIndex(ref)});
+      if (Node(node)->shown != 0) {
+        for (int32_t i = 0; i < Node(node)->elementCount; ++i) w.Put(uint16_t(i));
+      }
+    });
+  }
+  if (!ListEmpty(GetCulledRefList(header))) {
+    w.Put(kNodeListCulled);
+    ForEachRef(GetCulledRefList(header), [&](uint32_t r) {
+      const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
+      w.Put({kNodeListNode, RefIndex(ref)});
+      for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
+        const uint32_t sphere = Sphere(node, i);
+        if (IsNodeSphereInView(state, sphere, Radius(sphere)) != 0) w.Put(uint16_t(i));
+      }
+    });
+  }
+  w.Put(kNodeListSectionEnd);
+
+  int32_t previous_kind = -1;
+  const int32_t count = GetOrderedNodeRefCount(header);
+  for (int32_t r = 0; r < count; ++r) {
+    const uint32_t ref = GetOrderedNodeRef(header, uint32_t(r)), node = RefNode(header, ref);
+    const int32_t kind = Node(node)->kind;
+    if (previous_kind == 1 && kind != 1 && !ListEmpty(GetRestoreRefList(header))) {
+      w.Put(kNodeListFixed);
+      ForEachRef(GetRestoreRefList(header), [&](uint32_t rr) {
+        const uint32_t restore = GetRestoreNodeRef(header, rr);
+        w.Put({kNodeListNode, RefIndex(restore)});
+        if (Node(RefNode(header, restore))->shown != 0) w.Put(0);
+      });
+      w.Put(kNodeListSectionEnd);
+    }
+    previous_kind = kind;
+    if (runs == 0) continue;  // no run table for this cell: no ordered node is a candidate
+    if (Load<uint8_t>(runs) == kRunEnd) {
+      ++runs;
+      continue;
+    }
+    if (s->baseSplit == 0 && !(Node(node)->orderKey < SplitThreshold()) && w.Put(kNodeListSplit)) {
+      s->baseSplit = w.p;
+      w.Put({kNodeListMode, 0, kNodeListSectionEnd});
+    }
+    w.Put({kNodeListNode, RefIndex(ref)});
+    runs = WalkCellRuns(runs, [&](int32_t i) {
+      if (mode == 3) {
+        if (Node(node)->shown != 0) w.Put(uint16_t(i));
+      } else {
+        const uint32_t sphere = Sphere(node, i);
+        if (IsNodeSphereInView(state, sphere, Radius(sphere)) != 0) w.Put(uint16_t(i));
+      }
+    });
+  }
+  w.End();
+  s->basePosition = (w.p < w.last ? w.p : w.last) + 2;
+}
+
+uint32_t WriteFixedSection(uint32_t state, uint32_t p, uint32_t buffer) {
+  const uint32_t header = State(state)->header;
+  const uint32_t list = GetFixedRefList(header);
+  if (ListEmpty(list)) return p;
+  ListWriter w = PassWriter(p, buffer);
+  w.Put({kNodeListMode, 0, kNodeListFixed});
+  ForEachRef(list, [&](uint32_t r) {
+    const uint32_t ref = GetFixedNodeRef(header, r);
+    w.Put({kNodeListNode, RefIndex(ref)});
+    if (Node(RefNode(header, ref))->shown != 0 && w.Put(0)) CountElement(buffer);
+  });
+  return w.p;
+}
+
+uint32_t WriteCulledSection(uint32_t state, uint32_t p, uint32_t buffer) {
+  const uint32_t header = State(state)->header;
+  const uint32_t list = GetCulledRefList(header);
+  if (ListEmpty(list)) return p;
+  ListWriter w = PassWriter(p, buffer);
+  w.Put(kNodeListCulled);
+  const uint32_t view = State(state)->view;
+  ForEachRef(list, [&](uint32_t r) {
+    const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
+    w.Put({kNodeListNode, RefIndex(ref)});
+    for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
+      if (Node(node)->shown != 0 && SphereInFrustum(view, Sphere(node, i)) && w.Put(uint16_t(i))) CountElement(buffer);
+    }
+  });
+  return w.p;
+}
+
+uint32_t WriteRestoreSection(uint32_t state, uint32_t p, uint32_t buffer) {
+  const uint32_t header = State(state)->header;
+  const uint32_t list = GetRestoreRefList(header);
+  if (ListEmpty(list)) return p;
+  ListWriter w = PassWriter(p, buffer);
+  w.Put(kNodeListFixed);
+  ForEachRef(list, [&](uint32_t r) {
+    const uint32_t ref = GetRestoreNodeRef(header, r);
+    w.Put({kNodeListNode, RefIndex(ref)});
+    if (Node(RefNode(header, ref))->shown != 0 && w.Put(0)) CountElement(buffer);
+  });
+  w.Put(kNodeListSectionEnd);
+  return w.p;
+}
+
+uint32_t WriteNodeCellRuns(uint32_t state, uint32_t p, uint32_t cursor, uint32_t node, uint32_t ref, uint32_t buffer) {
+  const uint32_t runs = Load<uint32_t>(cursor);
+  if (runs == 0) return p;  // no run table for this cell
+  if (Load<uint8_t>(runs) == kRunEnd) {
+    Store<uint32_t>(cursor, runs + 1);
+    return p;
+  }
+  ListWriter w = PassWriter(p, buffer);
+  auto b = Pass(buffer);
+  if (b->split == 0 && !(Node(node)->orderKey < SplitThreshold()) && w.Put(kNodeListSplit)) {
+    b->split = w.p;
+    w.Put({kNodeListMode, 0, kNodeListSectionEnd});
+  }
+  const bool shown = Node(node)->shown != 0;
+  if (shown) w.Put({kNodeListNode, RefIndex(ref)});
+  const uint32_t mode = uint32_t(GetNodeTableMode(State(state)->header));
+  Store<uint32_t>(cursor, WalkCellRuns(runs, [&](int32_t i) {
+    if (!shown) return;
+    if (mode != 3) {
+      const uint32_t sphere = Sphere(node, i);
+      if (IsNodeSphereNear(state, sphere, Radius(sphere)) == 0) return;
+    }
+    if (w.Put(uint16_t(i))) CountElement(buffer);
+  }));
+  return w.p;
+}
+
+void BuildPassNodeList(uint32_t state, int32_t cell, uint32_t pass) {
+  auto s = State(state);
+  const uint32_t header = s->header;
+  const uint32_t buffer = PassBufferOf(state, pass & 3);
+  auto b = Pass(buffer);
+  const uint32_t slot = Load<uint32_t>(kPassLayerSlots + 4 * (pass & 3)) & 1;
+  const uint32_t layer = s->layers[slot];
+  const uint32_t entries = layer != 0 ? Load<uint32_t>(layer + 56) : 0;
+  uint32_t e = 0;
+  const auto entry = [&] { return GuestRef<LayerEntry>(entries + 8 * e); };
+
+  GuestStackFrame frame;
+  const uint32_t cursor = frame.Allocate(4);
+  Store<uint32_t>(cursor, GetCellRunTable(header, cell));
+  b->elementCount = 0;
+  b->start = buffer;
+  uint32_t p = WriteFixedSection(state, buffer, buffer);
+  b->fixedEnd = p;
+  p = WriteCulledSection(state, p, buffer);
+  b->culledEnd = p;
+  b->split = 0;
+  ListWriter w = PassWriter(p, buffer);
+  w.Put(kNodeListSectionEnd);
+
+  // Entries whose key passes the split threshold start the list's second part.
+  const auto put_entry = [&] {
+    if (b->split == 0 && !(entry()->key < SplitThreshold()) && w.Put(kNodeListSplit)) {
+      b->split = w.p;
+      w.Put({kNodeListMode, 1, kNodeListEntriesBegin});
+    }
+    w.Put(uint16_t(e));
+    ++e;
+  };
+  const auto more_entries = [&] { return entries != 0 && e < 0x8000 && entry()->id != 0; };
+
+  int32_t previous_kind = -1;
+  const int32_t count = GetOrderedNodeRefCount(header);
+  for (int32_t r = 0; r < count; ++r) {
+    const uint32_t ref = GetOrderedNodeRef(header, uint32_t(r)), node = RefNode(header, ref);
+    const int32_t kind = Node(node)->kind;
+    if (previous_kind == 1 && kind != 1) w.p = WriteRestoreSection(state, w.p, buffer);
+    const float key = Node(node)->orderKey;
+    if (more_entries() && key > entry()->key) {
+      w.Put({kNodeListMode, 1, kNodeListEntriesBegin});
+      while (more_entries() && entry()->key < key) put_entry();
+      w.Put({kNodeListMode, 0, kNodeListEntriesEnd, 0, kNodeListSectionEnd});
+    }
+    previous_kind = kind;
+    w.p = WriteNodeCellRuns(state, w.p, cursor, node, ref, buffer);
+  }
+  if (more_entries()) {
+    w.Put({kNodeListMode, 1, kNodeListEntriesBegin});
+    while (more_entries()) put_entry();
+  }
+  if (b->split == 0) b->split = w.p < w.last ? w.p : w.last;
+  w.End();
+}
+
+void BuildMaskedPassList(uint32_t state, uint32_t view, uint32_t pass) {
+  auto s = State(state);
+  s->view = view;
+  const uint32_t header = s->header;
+  const uint32_t buffer = PassBufferOf(state, pass & 3);
+  ListWriter w = PassWriter(buffer, buffer);
+  w.Put({kNodeListMode, 0, kNodeListSectionEnd});
+  const uint32_t shift = pass % 64;
+  const uint32_t mask = shift >= 32 ? 0 : 1u << shift;
+  const int32_t count = GetOrderedNodeRefCount(header);
+  for (int32_t r = 0; r < count; ++r) {
+    const uint32_t ref = GetOrderedNodeRef(header, uint32_t(r));
+    if ((GuestRef<NodeRef>(ref)->passMask & mask) == 0) continue;
+    const uint32_t node = RefNode(header, ref);
+    w.Put({kNodeListNode, RefIndex(ref)});
+    for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
+      if (SphereInFrustum(view, Sphere(node, i))) w.Put(uint16_t(i));
+    }
+  }
+  w.End();
+}
+
+}  // namespace game

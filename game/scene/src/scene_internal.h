@@ -1,0 +1,32 @@
+// What the scene-node sources share.
+#pragma once
+
+#include <cstdint>
+
+#include "game/scene/scene_nodes.h"
+
+namespace game::scene_detail {
+
+inline constexpr uint8_t kRunEnd = 0xFF;
+
+inline auto Context(uint32_t context) { return GuestRef<ResourceContext>(context); }
+inline auto Header(uint32_t header) { return GuestRef<NodeTableHeader>(header); }
+inline auto Node(uint32_t node) { return GuestRef<SceneNodeRecord>(node); }
+inline auto State(uint32_t state) { return GuestRef<LayerPairState>(state); }
+
+// Walks one reference's runs from `cursor` (skip, count pairs up to the
+// closing 0xFF): `candidate(i)` for each element index named. Returns the
+// address after the 0xFF.
+template <typename F> uint32_t WalkCellRuns(uint32_t cursor, F&& candidate) {
+  int32_t i = 0;
+  for (;;) {
+    const uint8_t skip = Load<uint8_t>(cursor);
+    if (skip == kRunEnd) return cursor + 1;
+    const uint8_t count = Load<uint8_t>(cursor + 1);
+    cursor += 2;
+    i += skip;
+    for (uint32_t c = 0; c < count; ++c, ++i) candidate(i);
+  }
+}
+
+}  // namespace game::scene_detail
