@@ -26,6 +26,7 @@
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
 #include "game/movie/movie_player.h"
+#include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
 #include "game/system_services/system_services.h"
@@ -47,6 +48,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
+    &WriteMovieTextLayerClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -76,6 +78,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
+    {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
 };
 
