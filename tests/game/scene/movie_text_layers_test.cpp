@@ -351,6 +351,12 @@ TEST_F(MovieTextLayerTest, EntriesThatLayOutToNothingAreNotDrawn) {
   EXPECT_EQ(PacketsOfType(17).size(), 1u) << "the picture";
   EXPECT_TRUE(PacketsOfType(14).empty());
   EXPECT_TRUE(PacketsOfType(13).empty());
+  // The no-font paths: nothing laid out or written, a failed draw.
+  EXPECT_EQ(game::LayoutTextById(game::GetFontSystem(), 1, 0, layout, game::kRollLayoutCapacity), 0);
+  EXPECT_EQ(ReadBE<int32_t>(layout + 4), 1);
+  EXPECT_EQ(ReadBE<int32_t>(layout), 0);
+  EXPECT_EQ(game::DrawTextByIdScaled(game::GetFontSystem(), 1, 2, 1, 1, 1, 1, 1, 1, 0, 2, 1), 1);
+  EXPECT_EQ(Packets().size(), 2u);
 }
 
 // --- DrawLaidOutText ---------------------------------------------------------
