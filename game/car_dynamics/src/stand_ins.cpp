@@ -13,6 +13,11 @@ void SyncBodyFromMotionState(uint32_t car) {
   once.Log("Car dynamics", "SyncBodyFromMotionState: the body state is not derived from the motion state");
 }
 
+void StepCarBodyMotion(uint32_t car) {
+  static StandInOnce once;
+  once.Log("Car dynamics", "StepCarBodyMotion: the car body is not advanced");
+}
+
 int32_t SolveCarCourseContact(uint32_t car) {
   static std::atomic<bool> logged{false};
   if (!logged.exchange(true)) {

@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/car_classes/player_car.h"
+#include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controllers.h"
@@ -22,6 +23,7 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/screen_primitives.h"
+#include "game/render_handlers/sky_data.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
@@ -62,6 +64,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
+    {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
@@ -76,6 +79,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
     {&WriteModelNodeConstants, kModelNodeConstants, kModelNodeConstantsEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
+    {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},

@@ -1,6 +1,7 @@
 #include "car_test.h"
 
 #include "game/car_classes/player_car.h"
+#include "game/car_classes/wheel_data.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/math/math_data.h"
@@ -13,6 +14,7 @@ void CarTest::SetUp() {
   Claim(game::kCarDynamicsDataBase, game::kCarDynamicsDataEnd - game::kCarDynamicsDataBase);
   Claim(game::kCarClassesDataBase, game::kCarClassesDataEnd - game::kCarClassesDataBase);
   Claim(game::kCarConstantsAddress, game::kCarDynamicsImageDataEnd - game::kCarConstantsAddress);
+  Claim(game::kCarClassesImageData, game::kCarClassesImageDataEnd - game::kCarClassesImageData);
   Claim(kRecords, 0x2000);
   Claim(kCars, uint32_t(kCarSlots) * game::kRaceCarSize);
   game::WriteMathImageData();
@@ -21,6 +23,7 @@ void CarTest::SetUp() {
   game::WriteCarDynamicsConstants();
   game::WriteCarDynamicsClassTables();
   game::WriteCarClassesClassTables();
+  game::WriteCarClassesConstants();
   vk8test::InstallRoutines(&game::RegisterCarDynamicsRoutines);
   vk8test::InstallRoutines(&game::RegisterCarClassesRoutines);
 }

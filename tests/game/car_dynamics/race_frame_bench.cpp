@@ -85,6 +85,36 @@ void BM_FieldSuspensionAndForces20(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldSuspensionAndForces20);
 
+// The wheel steps per car over the whole field: the evaluation of set A
+// (ground samples, suspension, contact plane), the load split, the spin and
+// steering update, and the player's force step (load split, suspension,
+// forces; its grip force and the body motion are not built yet).
+void BM_FieldWheelSteps20(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kField; ++i) {
+      const uint32_t car = Field::CarAddress(i);
+      const game::CarBody& body = game::CarAt(car).body;
+      game::EvaluateWheelSetA(car);
+      game::Vector3 g;
+      g.x = body.upScaled[0];
+      g.y = body.upScaled[1];
+      g.z = body.upScaled[2];
+      game::DistributeWheelLoads(car + game::kWheelSetAOffset, body.mass, g);
+      game::SpinCarWheels(car);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FieldWheelSteps20);
+
+void BM_FieldPlayerCarPhysics20(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kField; ++i) game::StepPlayerCarPhysics(Field::CarAddress(i));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FieldPlayerCarPhysics20);
+
 // ---- Frame math ---------------------------------------------------------------------
 
 constexpr uint32_t kA = 0x40100000, kB = 0x40100040, kOut = 0x40100080;

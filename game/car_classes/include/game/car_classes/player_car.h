@@ -2,9 +2,11 @@
 // is the RaceCar table with the player's own operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/support/data_area.h"
+#include "game/support/guest.h"
 
 namespace rex {
 class FunctionTableBuilder;
@@ -16,11 +18,60 @@ inline constexpr uint32_t kCarClassesDataBase = kCarClassesDataBlock;
 inline constexpr uint32_t kPlayerCarClassTable = kCarClassesDataBase + 0x000;  // 64 slots
 inline constexpr uint32_t kCarClassesDataEnd = kCarClassesDataBase + 0x100;
 
-// ConstructCarBase, the PlayerCar table, +0x1E30 (the controller record),
-// +0x1E34 and +0x1E38 = 0. Returns the car.
+// The controls the race mode binds to a player car (car +0x1E30): the fields
+// the car reads, s32 each.
+struct PlayerControlState {
+  uint8_t unused000[0xC24];
+  be<int32_t> throttle;      // 0 .. 100
+  be<int32_t> brake;         // 0 .. 100
+  be<int32_t> steering;      // -255 .. 255
+  be<int32_t> shift;         // -1, 0, +1
+  be<int32_t> firstSwitch;   // non-zero: on
+  be<int32_t> secondSwitch;
+  be<int32_t> copiedWord;    // copied to the car's +0x1E38
+};
+static_assert(offsetof(PlayerControlState, throttle) == 0xC24);
+static_assert(offsetof(PlayerControlState, brake) == 0xC28);
+static_assert(offsetof(PlayerControlState, steering) == 0xC2C);
+static_assert(offsetof(PlayerControlState, shift) == 0xC30);
+static_assert(offsetof(PlayerControlState, firstSwitch) == 0xC34);
+static_assert(offsetof(PlayerControlState, secondSwitch) == 0xC38);
+static_assert(offsetof(PlayerControlState, copiedWord) == 0xC3C);
+
+// The two switch bits of the control word (14: first, 15: second), the
+// boost request level that the boost reads.
+inline constexpr int kControlSwitchShift = 14;
+inline constexpr uint32_t kControlSwitchBits = 3u << kControlSwitchShift;
+
+// The player car's words: +0x1E30 its PlayerControlState (RaceCar
+// classWord), +0x1E34 its own input lock (autoDrive), +0x1E38 the copy of
+// the control state's +0xC3C (classWordB).
+
+// ConstructCarBase, the PlayerCar table, +0x1E30, +0x1E34 and +0x1E38 = 0.
+// Returns the car.
 uint32_t ConstructPlayerCar(uint32_t car);
 // The PlayerCar table, then DestroyCarBase; frees nothing.
 void DestroyPlayerCar(uint32_t car);
+
+// The car's control word (+0xF18) from its control state: the steering byte
+// (bits 24-31), throttle and brake levels (21-23, 18-20), shift requests
+// (17: +1, 16: -1) and the switches (14, 15; 0 in simulation modes 1 and 2).
+// With `lock` (the race manager's input lock) or the car's own lock set,
+// and also while no control state is bound, these are cleared along with
+// +0x1E38; bits 0-13 always keep their values.
+void ReadPlayerCarControls(uint32_t car, uint32_t lock);
+// An analog input clamped into deadZone..maximum by size and scaled to
+// 0..127 with its sign (the car is not used; callers pass deadZone <
+// maximum).
+int32_t ScaleAnalogInput(uint32_t car, int32_t value, int32_t deadZone, int32_t maximum);
+// UpdatePlayerBoost, then the time scale s = catch-up factor x drive factor
+// (at most the upper scale limit) into +0x16A0 and +0x1060 and the derived
+// steps +0x16A4..+0x16B0.
+void ApplyPlayerCatchUpScale(uint32_t car);
+// The player car's force and motion step: DistributeWheelLoads on set A,
+// ComputeSuspensionForces, ComputePlayerGripForce, ComputeCarForces and
+// StepCarBodyMotion.
+void StepPlayerCarPhysics(uint32_t car);
 
 // The drivetrain record of a car (car +0x108C, 60 bytes): the zero value in
 // its eleven floats +0..+12 and +24..+48; words +16 and +20 stay.

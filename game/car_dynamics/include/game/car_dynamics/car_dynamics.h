@@ -95,6 +95,9 @@ void SetUpPowerUnit(uint32_t unit, uint32_t block);
 // rule and the course lift; then the wheel and impact torques, cut to the
 // motion grid, into the angular velocity.
 void ComputeCarForces(uint32_t car);
+// Advances the car body one step (the player's force step ends with it).
+// Not built yet: a stand-in that changes nothing.
+void StepCarBodyMotion(uint32_t car);
 
 // ---- Impacts ----------------------------------------------------------------------
 // The car-to-car collision result (slot +0x3C): the push (+0x328, grid

@@ -1,0 +1,55 @@
+// The read-only constants of the wheel routines and the player car step, in
+// the car classes' block of the image's data. The unit value, the zero value,
+// the simulation step and the gravity scale of the body's up axis are the car
+// dynamics' (car_data.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+struct WheelConstants {
+  // Ground sample: course height samples to the body's vertical (the body's
+  // second axis points down, four body units to a course unit), and which of
+  // the car's four course height samples each wheel reads.
+  be<float> groundSampleScale;
+  be<int32_t> groundSampleIndex[4];
+  // Suspension: the extension rate per change of extension, and the least
+  // factor a rate factor below one softens it by.
+  be<float> rateScale;
+  be<float> rateFactorFloor;
+  // Bottom-out correction: the depth limit per front-to-rear distance
+  // (negative: it bounds the depth's size), the amount handed to the body
+  // response and the lift per unit of depth, and the cap of the body's
+  // vertical velocity.
+  be<float> depthLimitFactor;
+  be<float> liftResponseScale;
+  be<float> liftHeightScale;
+  be<float> velocityCapScale;
+  be<float> velocityCapThreshold;
+  // Spin and steering.
+  be<float> spinScale;
+  be<float> spinDeadZone;
+  be<float> steerGateThreshold;
+  be<float> steerBScale;
+  be<float> steerLimit;
+  be<float> smallSteerThreshold;
+  be<float> steerRate;
+  be<float> smallSteerRate;
+  // The player car's catch-up scale: its upper limit.
+  be<float> upperScaleLimit;
+};
+
+inline constexpr uint32_t kWheelConstantsAddress = kCarClassesImageData;
+inline constexpr GuestRef<WheelConstants> kWheelConstants{kWheelConstantsAddress};
+inline constexpr uint32_t kCarClassesImageDataEnd = kWheelConstantsAddress + uint32_t(sizeof(WheelConstants));
+static_assert(kCarClassesImageDataEnd <= kCarClassesImageData + kImageDataBlockSize);
+
+// Image data: the stand-ins for these constants.
+void WriteCarClassesConstants();
+
+}  // namespace game
