@@ -1,6 +1,7 @@
 #include "console/format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "rex/memory.h"
@@ -174,6 +175,87 @@ int32_t vsprintf(uint32_t buffer, uint32_t format, std::span<const PrintfArg> ar
   const std::string text = FormatPrintf(rex::GuestStringView(format), args);
   rex::WriteGuestString(buffer, text);
   return int32_t(text.size());
+}
+
+namespace {
+
+bool IsScanSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int DigitValue(uint8_t c, int radix) {
+  int value = radix;
+  if (c >= '0' && c <= '9') value = c - '0';
+  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < radix ? value : -1;
+}
+
+}  // namespace
+
+int32_t vsscanf(uint32_t text, uint32_t format, std::span<const uint32_t> destinations) {
+  auto at = [](uint32_t address) { return rex::Load<uint8_t>(address); };
+  int32_t stored = 0;
+  std::size_t next = 0;
+  bool converted = false;  // a conversion was attempted with text left
+  for (uint32_t f = format;; ++f) {
+    const uint8_t c = at(f);
+    if (c == 0) break;
+    if (IsScanSpace(c)) {
+      while (IsScanSpace(at(text))) ++text;
+      continue;
+    }
+    if (c != '%' || at(f + 1) == '%') {
+      if (c == '%') ++f;
+      if (at(text) != c) break;
+      ++text;
+      continue;
+    }
+    ++f;
+    const bool skip = at(f) == '*';
+    if (skip) ++f;
+    uint32_t width = 0;
+    while (at(f) >= '0' && at(f) <= '9' && width < 100000) width = width * 10 + (at(f++) - '0');
+    if (width == 0) width = 0xFFFFFFFFu;
+    const uint8_t conversion = at(f);
+    const int radix = conversion == 'x' || conversion == 'X' ? 16 : 10;
+    if (conversion != 'd' && conversion != 'u' && radix != 16) break;
+    while (IsScanSpace(at(text))) ++text;
+    if (at(text) == 0) return converted ? stored : -1;
+    converted = true;
+    bool negative = false;
+    if ((at(text) == '-' || at(text) == '+') && width > 1) {
+      negative = at(text) == '-';
+      ++text;
+      --width;
+    }
+    if (radix == 16 && at(text) == '0' && (at(text + 1) == 'x' || at(text + 1) == 'X') && width > 2 &&
+        DigitValue(at(text + 2), 16) >= 0) {
+      text += 2;
+      width -= 2;
+    }
+    uint64_t magnitude = 0;
+    bool any = false;
+    for (int d; width > 0 && (d = DigitValue(at(text), radix)) >= 0; ++text, --width) {
+      any = true;
+      magnitude = std::min<uint64_t>(magnitude * uint64_t(radix) + uint64_t(d), uint64_t{1} << 33);
+    }
+    if (!any) break;
+    // The signed conversion saturates at the 32-bit range; the unsigned ones
+    // at 32 bits, a minus sign negating the result as strtoul does.
+    uint32_t value = 0;
+    if (conversion == 'd') {
+      const int64_t signed_value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+      value = uint32_t(int32_t(std::clamp<int64_t>(signed_value, INT32_MIN, INT32_MAX)));
+    } else {
+      value = magnitude > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(magnitude);
+      if (negative) value = 0u - value;
+    }
+    if (!skip) {
+      if (next >= destinations.size()) break;
+      rex::Store<uint32_t>(destinations[next++], value);
+      ++stored;
+    }
+  }
+  return stored;
 }
 
 }  // namespace console

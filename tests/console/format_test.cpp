@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -91,6 +92,51 @@ TEST_F(ConsoleFormat, SprintfReadsTheFormatFromTheGuestAndTerminatesTheText) {
   EXPECT_EQ(length, 12);
   EXPECT_EQ(*rex::GuestToHost(kBuffer + 12), 0);
   EXPECT_EQ(*rex::GuestToHost(kBuffer + 13), 0x7F) << "nothing written past the terminator";
+}
+
+// sscanf: each case scans a text with a format into three words that start
+// as 0x7777; the result and the words afterwards.
+TEST_F(ConsoleFormat, SscanfStoresTheValuesItReadsAndStopsAtTheFirstMismatch) {
+  struct ScanCase {
+    const char* text;
+    const char* format;
+    int32_t result;
+    std::array<uint32_t, 3> words;
+  };
+  constexpr uint32_t kUnset = 0x7777;
+  const ScanCase cases[] = {
+      {"12 -34 +5", "%d %d %d", 3, {12, uint32_t(-34), 5}},
+      {"  7\n\t8", "%d%d", 2, {7, 8, kUnset}},                        // white space before a value is skipped
+      {"4,5", "%d,%d", 2, {4, 5, kUnset}},
+      {"4;5", "%d,%d", 1, {4, kUnset, kUnset}},                       // a literal that does not match
+      {"9 x", "%d %d %d", 1, {9, kUnset, kUnset}},
+      {"", "%d", -1, {kUnset, kUnset, kUnset}},                      // the text ends before the first value
+      {"   ", "%d", -1, {kUnset, kUnset, kUnset}},
+      {"abc", "%d", 0, {kUnset, kUnset, kUnset}},
+      {"-", "%d", 0, {kUnset, kUnset, kUnset}},
+      {"1 ", "%d %d", 1, {1, kUnset, kUnset}},
+      {"99999999999 -99999999999", "%d %d", 2, {0x7FFFFFFFu, 0x80000000u, kUnset}},  // saturated
+      {"ff 0x1A 4294967295", "%x %x %u", 3, {0xFF, 0x1A, 0xFFFFFFFFu}},
+      {"12345", "%3d%d", 2, {123, 45, kUnset}},
+      {"5 6", "%*d %d", 1, {6, kUnset, kUnset}},
+      {"50% 3", "%d%% %d", 2, {50, 3, kUnset}},
+      {"1 2", "%d %s", 1, {1, kUnset, kUnset}},                      // an unknown conversion stops
+  };
+  const uint32_t words = kBuffer;
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" with \"" << c.format << '"');
+    WriteString(kText, c.text);
+    WriteString(kFormat, c.format);
+    for (uint32_t i = 0; i < 3; ++i) WriteBE<uint32_t>(words + 4 * i, kUnset);
+    EXPECT_EQ(console::sscanf(kText, kFormat, words, words + 4, words + 8), c.result);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadBE<uint32_t>(words + 4 * i), c.words[i]) << i;
+  }
+  // No more values are stored than there are destinations.
+  WriteString(kText, "1 2 3");
+  WriteString(kFormat, "%d %d %d");
+  WriteBE<uint32_t>(words + 4, kUnset);
+  EXPECT_EQ(console::sscanf(kText, kFormat, words), 1);
+  EXPECT_EQ(ReadBE<uint32_t>(words + 4), kUnset);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/packages/package_globals.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
+#include "game/scene/movie_text_layers.h"
 #include "package_encoder.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
@@ -132,6 +133,11 @@ vk8test::GameArchives StartupArchives() {
   archives[2] = {
       DataTables(),
       {Name(kEffectPackage), {{"effect_texts", "effect texts"}}},
+      // The texts of the subtitle and text roll movie layers.
+      {kMovieTextPackageText,
+       {{kSubtitleMemberText, "SIZE: 100\nSHADE: 2 2\nST: 30 150 1\nST: 180 300 2\nEND\n"},
+        {kRollMemberTexts[0], "RATE: 10\nTXT:C 0 0 100 10\nTXT:U 40 60 120 11\nTXT:L 40 60 100 12\nEND\n"},
+        {kRollMemberTexts[1], "RATE: 12\nTXT:X 320 0 100 20\nTXT:R 40 60 100 21\nEND\n"}}},
   };
   return archives;
 }

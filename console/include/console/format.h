@@ -43,4 +43,20 @@ template <typename... Args> int32_t sprintf(uint32_t buffer, uint32_t format, Ar
   return vsprintf(buffer, format, list);
 }
 
+// sscanf of the runtime library, as far as the game uses it: the text at
+// guest `text` (read up to its terminating zero) against the format at guest
+// `format`. White space in the format matches any run of white space, other
+// characters match themselves, and %d, %u and %x (with an optional width and
+// `*` to skip the value) store 32-bit words at the guest addresses of
+// `destinations`, in order; %% matches a percent sign. A value out of the
+// 32-bit range saturates. Stops at the first mismatch or unknown
+// conversion. Returns the number of values stored, or -1 when the text ended
+// before the first conversion.
+int32_t vsscanf(uint32_t text, uint32_t format, std::span<const uint32_t> destinations);
+
+template <typename... Addresses> int32_t sscanf(uint32_t text, uint32_t format, Addresses... destinations) {
+  const std::array<uint32_t, sizeof...(Addresses)> list{uint32_t(destinations)...};
+  return vsscanf(text, format, list);
+}
+
 }  // namespace console

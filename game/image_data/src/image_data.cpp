@@ -30,6 +30,7 @@
 #include "game/render_queue/text_labels.h"
 #include "game/movie/movie_player.h"
 #include "game/scene/scene_nodes.h"
+#include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
 #include "game/system_services/system_services.h"
@@ -52,6 +53,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
+    &WriteMovieTextLayerClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -84,6 +86,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
+    {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
 };

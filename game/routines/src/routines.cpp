@@ -6,6 +6,7 @@
 #include "game/controllers/controllers.h"
 #include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
+#include "game/draw2d/font_system.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/packages/package_loader.h"
@@ -44,6 +45,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRenderHandlerRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
   RegisterSceneRoutines(builder);
+  RegisterDraw2dRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterMainLoopRoutines(builder);

@@ -1,9 +1,7 @@
 #include "game/scene/ui_movie.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include <spdlog/spdlog.h>
@@ -15,16 +13,24 @@
 #include "game/movie/movie_player.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/primitive_writers.h"
+#include "game/scene/movie_text_layers.h"
 #include "game/sound/movie_level.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
+#include "movie_layer_internal.h"
 #include "rex/memory.h"
 
 namespace game {
 
 namespace {
+
+using movie_layer::CallSlot;
+using movie_layer::GameRenderer;
+using movie_layer::SaturatingInt;
+using movie_layer::SlotSays;
+using movie_layer::Video;
+using movie_layer::VideoWord;
 
 constexpr std::array<ClassSlot, 7> kMovieLayerSlotsTable = {
     MakeClassSlot<&DeleteMovieLayer>(),    MakeClassSlot<&DrawMovieLayer>(),       MakeClassSlot<&IsMovieLayerIdle>(),
@@ -32,33 +38,9 @@ constexpr std::array<ClassSlot, 7> kMovieLayerSlotsTable = {
     MakeClassSlot<&IsMovieLayerFinished>()};
 
 constexpr uint32_t kLayerSize = sizeof(MovieLayer);
-// The layer code of QueueDrawVerticesRecord for the 2D queue.
-constexpr uint32_t kMatrixLayerCode = 6;
 
 GuestRef<MovieLayerTable> Table(uint32_t table) { return GuestRef<MovieLayerTable>(table); }
 GuestRef<MovieLayer> Layer(uint32_t layer) { return GuestRef<MovieLayer>(layer); }
-// The renderer of the game object (0 before it exists).
-uint32_t GameRenderer() {
-  const uint32_t game_object = Load<uint32_t>(kGameObjectPointer);
-  return game_object != 0 ? uint32_t(GuestRef<GameObject>(game_object)->renderer) : 0;
-}
-uint32_t Video(uint32_t layer) { return layer + kMovieLayerVideo; }
-int32_t VideoWord(uint32_t layer, uint32_t offset) { return Load<int32_t>(Video(layer) + offset); }
-
-// Virtual slot `slot` of the layer's class, through the function table.
-template <typename... Args> uint32_t CallSlot(uint32_t layer, uint32_t slot, Args... args) {
-  const uint32_t table = Load<uint32_t>(layer);
-  return CallGuest<uint32_t>(Load<uint32_t>(table + 4 * slot), layer, args...);
-}
-bool SlotSays(uint32_t layer, uint32_t slot) { return (CallSlot(layer, slot) & 0xFF) == 1; }
-
-// Truncation to a 32-bit integer, saturating: NaN gives the lowest value.
-int32_t SaturatingInt(float value) {
-  if (std::isnan(value)) return std::numeric_limits<int32_t>::min();
-  if (value >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return int32_t(value);
-}
 
 // The movie file name of `kind` into `buffer` (288 bytes); false when the
 // kind has no name or the name does not fit.
@@ -117,6 +99,7 @@ void WriteMovieLayerImageData() {
 
 void RegisterMovieLayerRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kMovieLayerSlotsTable);
+  RegisterMovieTextLayerRoutines(builder);
 }
 
 // --- Main-loop entry points --------------------------------------------------
@@ -171,14 +154,19 @@ uint32_t OpenMovieLayer(uint32_t table, uint32_t kind) {
   GuestStackFrame frame;
   const uint32_t name = frame.Allocate(kMovieNameCapacity);
   if (!FormatMovieName(kind, name)) return 0;
-  const uint32_t layer = console::OperatorNew(kLayerSize);
-  if (layer == 0) return 0;
-  if (kind >= 1 && kind <= 5) {
-    static StandInOnce once;
-    once.Log("movie layers", "subtitle and text-roll layers are shown as plain movie layers");
-  }
   // Kinds 0 and 1 play with sound; the text rolls and 6 and above are silent.
-  ConstructMovieLayer(layer, name, kind <= 1 ? 1 : 0);
+  uint32_t layer = 0;
+  if (kind == 1) {
+    layer = console::OperatorNew(sizeof(SubtitleLayer));
+    if (layer != 0) ConstructSubtitleLayer(layer, name, 1);
+  } else if (kind >= 2 && kind <= 5) {
+    layer = console::OperatorNew(sizeof(TextRollLayer));
+    if (layer != 0) ConstructTextRollLayer(layer, name, kind - 2, 0);
+  } else {
+    layer = console::OperatorNew(kLayerSize);
+    if (layer != 0) ConstructMovieLayer(layer, name, kind == 0 ? 1 : 0);
+  }
+  if (layer == 0) return 0;
   if (kind <= 1) {
     SetMovieLayerVolume(layer, Load<float>(kMovieVolumeOffset));
   } else if (kind <= 5) {
@@ -275,7 +263,7 @@ void DrawMovieLayer(uint32_t layer) {
   GuestStackFrame frame;
   const uint32_t matrix = frame.Allocate(64);
   for (uint32_t i = 0; i < 16; ++i) Store<float>(matrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-  QueueDrawVerticesRecord(GameRenderer(), matrix, kMatrixLayerCode);
+  QueueDrawVerticesRecord(GameRenderer(), matrix, movie_layer::kMatrixLayerCode);
   const int32_t width = VideoWord(layer, kVideoWidthOffset), height = VideoWord(layer, kVideoHeightOffset);
   const float w = float(width), h = float(height), half = Load<float>(kMovieHalf);
   const float x = l->x, y = l->y;
