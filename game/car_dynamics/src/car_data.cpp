@@ -4,6 +4,7 @@
 #include "car_internal.h"
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/drivetrain.h"
 #include "game/race/race_manager.h"
 
 namespace game {
@@ -66,6 +67,7 @@ void RegisterCarDynamicsRoutines(rex::FunctionTableBuilder& builder) {
 }
 
 void WriteCarDynamicsConstants() {
+  WriteDrivetrainConstants();
   CarConstants& k = *kCarConstants;
   k.zero = 0.0f;
   k.unit = 1.0f;
