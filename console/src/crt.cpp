@@ -123,6 +123,11 @@ uint32_t strstr(uint32_t haystack, uint32_t needle) {
 }
 
 double sqrt(double value) { return std::sqrt(value); }
+float cosf(float value) { return std::cos(value); }
+float atan2f(float y, float x) { return std::atan2(y, x); }
+double pow(double base, double exponent) { return std::pow(base, exponent); }
+double exp(double value) { return std::exp(value); }
+double atan(double value) { return std::atan(value); }
 
 int32_t atexit(uint32_t routine) {
   ExitState& state = ExitRoutines();

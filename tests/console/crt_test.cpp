@@ -74,6 +74,23 @@ TEST_F(ConsoleCrt, Sqrt) {
   EXPECT_TRUE(std::isnan(console::sqrt(-1.0)));
 }
 
+// The cases the render code relies on: a right angle from atan2f(1, 0), a
+// power of 1 that stays 1 even for a not-a-number exponent, 0 to a positive
+// power, single-precision results.
+TEST_F(ConsoleCrt, MathRoutinesGiveTheLibraryResultsAtTheirEdges) {
+  const double pi = std::acos(-1.0);
+  EXPECT_EQ(console::atan2f(1.0f, 0.0f), float(pi / 2));
+  EXPECT_EQ(console::atan2f(-1.0f, -0.0f), -float(pi / 2));
+  EXPECT_EQ(console::pow(1.0, std::nan("")), 1.0);
+  EXPECT_EQ(console::pow(0.0, 4.0), 0.0);
+  EXPECT_EQ(console::pow(2.0, -1.0), 0.5);
+  EXPECT_EQ(console::exp(0.0), 1.0);
+  EXPECT_DOUBLE_EQ(console::exp(1.0), std::exp(1.0));
+  EXPECT_DOUBLE_EQ(console::atan(1.0), pi / 4);
+  EXPECT_EQ(console::cosf(0.0f), 1.0f);
+  EXPECT_FLOAT_EQ(console::cosf(float(pi / 3)), 0.5f);
+}
+
 // Records the order in which fake routines run.
 struct CallLog {
   std::mutex mutex;

@@ -1,7 +1,7 @@
 // The graphics manager on the Direct3D stand-in: the library's routines and
-// ours in the function table, the graphics image data (and the 3D views')
-// written, the render globals, our data block and the pass-manager word
-// zeroed again after the test. Start() runs the manager's start-up; the
+// ours in the function table, the graphics image data (the 3D views' and
+// the sky's too) written, the render globals, our data block and the
+// pass-manager word zeroed again after the test. Start() runs the manager's start-up; the
 // tear-down shuts it down when a device is left.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "game/math/math_data.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/render_constants.h"
+#include "game/render_handlers/sky_data.h"
 #include "game/render_queue/pass_manager.h"
 #include "game/render_queue/screen_pass_data.h"
 #include "guest_test.h"
@@ -48,6 +49,8 @@ class GraphicsTest : public GuestMemoryTest {
     game::WriteScreenPassImageData();
     Zero(game::kDrawParamConstants, game::kDrawParamConstantsEnd - game::kDrawParamConstants);
     game::WriteDrawParamConstants();
+    Zero(game::kSkyImageData, game::kSkyImageDataEnd - game::kSkyImageData);
+    game::WriteSkyImageData();
   }
   void TearDown() override {
     for (uint32_t texture : entry_textures_) console::ReleaseResource(texture);

@@ -1,5 +1,6 @@
-// The runtime library: memory and string routines, square root, exit
-// routines, the static-initialiser runner and the array-element constructor.
+// The runtime library: memory and string routines, square root and the
+// math routines of the render code, exit routines, the static-initialiser
+// runner and the array-element constructor.
 // Guest pointers are guest addresses; guest routines are called through the
 // function table on the calling thread's context.
 #pragma once
@@ -25,6 +26,14 @@ int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t sour
 uint32_t strstr(uint32_t haystack, uint32_t needle);
 
 double sqrt(double value);
+// The math routines the render code calls: single-precision cosine and
+// two-argument arc tangent, double power, exponential and arc tangent, with
+// the C library's results for every argument (pow(1, NaN) is 1).
+float cosf(float value);
+float atan2f(float y, float x);
+double pow(double base, double exponent);
+double exp(double value);
+double atan(double value);
 
 // Registers a guest routine (no arguments) to run at exit. 0, or -1 when the
 // table of exit routines is full.

@@ -23,6 +23,7 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/screen_primitives.h"
+#include "game/render_handlers/sky_data.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
@@ -76,6 +77,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
     {&WriteModelNodeConstants, kModelNodeConstants, kModelNodeConstantsEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
+    {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},

@@ -7,8 +7,9 @@
 #include "console/heap.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/render_handlers/render_constants.h"
+#include "game/render_handlers/sky_data.h"
+#include "game/render_handlers/sky_textures.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -17,8 +18,6 @@ namespace {
 constexpr uint32_t kSlotEdge = 32;
 constexpr uint32_t kSlotFormat = 0x18280186;  // A8R8G8B8
 constexpr uint32_t kTexture2D = 3;
-constexpr uint32_t kParameterValueA = 272;
-constexpr uint32_t kParameterValueB = 276;
 
 rex::GuestRef<ImageSlotSet> Set(uint32_t set) { return GuestRef<ImageSlotSet>(set); }
 uint32_t SlotAddress(uint32_t set, uint32_t index) { return set + uint32_t(sizeof(LightRecord)) * index; }
@@ -68,27 +67,19 @@ void ConstructLightRecord(uint32_t record) {
   }
 }
 
-void FillLightRecord(uint32_t record, uint32_t parameters, uint32_t) {
-  static StandInOnce once;
-  once.Log("render handlers", "FillLightRecord: the light textures are not filled");
+void FillLightRecord(uint32_t record, uint32_t parameters, uint32_t block) {
   auto slot = GuestRef<LightRecord>(record);
-  slot->slotFloat0 = Load<float>(parameters + kParameterValueA);
-  slot->slotFloat1 = Load<float>(parameters + kParameterValueB);
+  FillImageSlotTextures(slot->textureA, slot->textureB, record + uint32_t(offsetof(LightRecord, fill)), parameters,
+                        block);
+  auto values = GuestRef<DrawSlotParamRecord>(parameters);
+  slot->slotFloat0 = float(values->valueA);
+  slot->slotFloat1 = float(values->valueB);
 }
 
 void ReleaseImageSlot(uint32_t record) {
   auto slot = GuestRef<LightRecord>(record);
   ReleaseTexture(slot->textureA);
   ReleaseTexture(slot->textureB);
-}
-
-void UpdateScatteringTermsB(uint32_t params) {
-  auto p = GuestRef<ScatteringParams>(params);
-  const float p4 = p->p[4];
-  for (uint32_t k = 0; k < 3; ++k) {
-    p->s4[k] = float(p->t4[k]) * p4;
-    p->s2[k] = float(p->t2[k]) * p4;
-  }
 }
 
 void DestroyScatteringParams(uint32_t owner) {

@@ -8,6 +8,7 @@
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/shading_constants.h"
+#include "game/render_handlers/sky_textures.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/support/stand_in.h"
 
@@ -39,10 +40,6 @@ void DrawSpriteCommand20(uint32_t, uint32_t) {
   static StandInOnce once;
   NotYet(once, "DrawSpriteCommand20: nothing drawn");
 }
-void ApplyScatteringTable(uint32_t) {
-  static StandInOnce once;
-  NotYet(once, "ApplyScatteringTable: no scattering constants");
-}
 void ExecSetGlobalColourCommand(uint32_t colour) { SetGlobalColour(colour); }
 void ExecDrawCommandB(float a, float b) { SetMeshParamFactors(a, b); }
 void ExecDrawCommandC(uint32_t, uint32_t, uint32_t) {
@@ -60,6 +57,7 @@ void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(HostRoutineAddress<&DrawSpriteGroup7>(), &rex::GuestAdapter<&DrawSpriteGroup7>);
   builder.Add(HostRoutineAddress<&DrawSpriteGroup8>(), &rex::GuestAdapter<&DrawSpriteGroup8>);
   RegisterResourceMapRoutines(builder);
+  RegisterSkyTextureRoutines(builder);
 }
 
 }  // namespace game

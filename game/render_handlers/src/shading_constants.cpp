@@ -93,7 +93,7 @@ void UploadViewConstants() {
   std::memmove(GuestToHost(entry(3)), GuestToHost(d), 64);
   TransposeMatrix4x4(entry(4), m0);
   TransposeMatrix4x4(entry(5), Matrix(s, offsetof(DrawState, inverseView)));
-  MultiplyMatrix4x4(a, m0, GlobalsField(offsetof(ShadingGlobals, projectorMatrixA)));
+  MultiplyMatrix4x4(a, m0, kDrawParamBlock + uint32_t(offsetof(DrawParamBlock, matrix)));  // projector A
   TransposeMatrix4x4(entry(6), a);
   MultiplyMatrix4x4(b, m0, GlobalsField(offsetof(ShadingGlobals, projectorMatrixB)));
   TransposeMatrix4x4(entry(7), b);

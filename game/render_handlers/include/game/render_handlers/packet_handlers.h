@@ -4,12 +4,14 @@
 // are whole; every other routine here that does nothing yet says so in the
 // log ("[stand-in]") at its first call. The texture packets are in
 // texture_packets.h, the draw transforms of packets 55 and 56 in
-// draw_transforms.h, packet 54 in draw_params.h. Render thread only.
+// draw_transforms.h, packet 54 in draw_params.h, ApplyScatteringTable
+// (packets 33 and 41) in scattering.h. Render thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "game/render_handlers/draw_transforms.h"
+#include "game/render_handlers/scattering.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
@@ -37,7 +39,6 @@ uint32_t DrawSpriteGroupAddress(uint32_t n);
 // constants 0 to 3; declaration 0, program 8, 16-byte vertices {x, y, z, 1}.
 void DrawLineStripCommand(uint32_t points, uint32_t count, uint32_t colour);
 void DrawSpriteCommand20(uint32_t vertices, uint32_t count);
-void ApplyScatteringTable(uint32_t table);
 // Packet 35: SetGlobalColour with the four floats at `colour`.
 void ExecSetGlobalColourCommand(uint32_t colour);
 // Packet 36: SetMeshParamFactors.

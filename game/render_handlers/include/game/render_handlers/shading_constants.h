@@ -20,14 +20,13 @@ struct ShadingGlobals {
   be<float> lightDirections[3][4];   // w = 0
   be<float> eyePosition[4];          // world space, w = 1
   be<float> modelLightDirection[4];  // w = 0
-  be<float> projectorMatrixA[16];
-  be<float> projectorMatrixB[16];
+  be<float> projectorMatrixB[16];    // projector A's is the draw-parameter matrix
   be<float> matrixTable[8][16];      // VS 42 to 73
   be<float> objectVectors[4][4];     // VS/PS 8 to 11
   be<float> work[3][16];             // products of the upload
   be<float> cycle[8];                // LoadCycleVertexConstants' two registers
 };
-static_assert(offsetof(ShadingGlobals, projectorMatrixA) % 16 == 0 && offsetof(ShadingGlobals, work) % 16 == 0);
+static_assert(offsetof(ShadingGlobals, projectorMatrixB) % 16 == 0 && offsetof(ShadingGlobals, work) % 16 == 0);
 static_assert(sizeof(ShadingGlobals) % 16 == 0);
 inline constexpr uint32_t kShadingGlobals = kRenderHandlersDataBlock + 0x2500;
 

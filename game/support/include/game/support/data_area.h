@@ -71,6 +71,9 @@ inline constexpr uint32_t kSceneImageData = ImageDataBlock(14);
 inline constexpr uint32_t kMeshImageData = ImageDataBlock(15);
 inline constexpr uint32_t kDraw2dImageData = ImageDataBlock(16);
 inline constexpr uint32_t kMovieImageData = ImageDataBlock(17);
+// The render handlers' sky, light and projector constants and the default
+// sky parameter record.
+inline constexpr uint32_t kSkyImageData = ImageDataBlock(18);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.
