@@ -6,6 +6,7 @@
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
 #include "game/car_dynamics/derived_state.h"
+#include "game/car_dynamics/drivetrain.h"
 #include "game/race/race_manager.h"
 
 namespace game {
@@ -71,6 +72,7 @@ void RegisterCarDynamicsRoutines(rex::FunctionTableBuilder& builder) {
 
 void WriteCarDynamicsConstants() {
   WriteCarStateConstants();
+  WriteDrivetrainConstants();
   CarConstants& k = *kCarConstants;
   k.zero = 0.0f;
   k.unit = 1.0f;

@@ -307,9 +307,9 @@ struct CarMotionConstants {
 inline constexpr uint32_t kCarMotionConstantsAddress = kCarDynamicsImageData + 0x800;
 inline constexpr GuestRef<CarMotionConstants> kCarMotionConstants{kCarMotionConstantsAddress};
 static_assert(sizeof(CarMotionConstants) <= 0x100);
-// The derived-state constants (derived_state.h) follow at +0x900; the
-// image range ends after them.
-inline constexpr uint32_t kCarDynamicsImageDataEnd = kCarDynamicsImageData + 0xA00;
+// The derived-state constants (derived_state.h) follow at +0x900 and the
+// drivetrain's (drivetrain.h) at +0xA00; the image range ends after them.
+inline constexpr uint32_t kCarDynamicsImageDataEnd = kCarDynamicsImageData + 0xC00;
 static_assert(kCarDynamicsImageDataEnd <= kCarDynamicsImageData + kImageDataBlockSize);
 
 // Image data: the class tables (our routine addresses) and the stand-ins

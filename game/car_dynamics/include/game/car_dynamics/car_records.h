@@ -29,7 +29,7 @@ struct PowerBlock {
   be<float> engineBrake;
   be<float> upShiftSpeeds[7];  // per gear index 0 to 6
   be<float> downShiftSpeed;
-  uint8_t unusedB0[4];
+  be<float> brakeStrength;
 };
 static_assert(offsetof(PowerBlock, gearRatios) == 0x54);
 static_assert(offsetof(PowerBlock, finalRatio) == 0x74);
@@ -41,6 +41,7 @@ static_assert(offsetof(PowerBlock, engineInertia) == 0x88);
 static_assert(offsetof(PowerBlock, engineBrake) == 0x8C);
 static_assert(offsetof(PowerBlock, upShiftSpeeds) == 0x90);
 static_assert(offsetof(PowerBlock, downShiftSpeed) == 0xAC);
+static_assert(offsetof(PowerBlock, brakeStrength) == 0xB0);
 static_assert(sizeof(PowerBlock) == 0xB4);
 
 // The drivetrain parameters (CarSpec +0xD0), which the drivetrain record of

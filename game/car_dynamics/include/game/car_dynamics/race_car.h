@@ -249,7 +249,10 @@ struct PowerUnit {
   be<float> launchLength;
   be<float> launchTimeLeft;
   be<float> speedMismatch;
-  uint8_t unused70[0x14];
+  uint8_t unused70[8];
+  be<float> brakeTarget;       // brake level times the level scale
+  be<float> brakeRamp;         // the brake amount applied
+  be<float> brakeForce;        // along the body's longitudinal axis
   be<int32_t> modeCopy;        // the car mode; 2 pre-start
   be<float> driveSideHeight;
   be<float> speedScale;
@@ -288,6 +291,9 @@ static_assert(offsetof(PowerUnit, forwardWheelSpeed) == 0x60);
 static_assert(offsetof(PowerUnit, launchLength) == 0x64);
 static_assert(offsetof(PowerUnit, launchTimeLeft) == 0x68);
 static_assert(offsetof(PowerUnit, speedMismatch) == 0x6C);
+static_assert(offsetof(PowerUnit, brakeTarget) == 0x78);
+static_assert(offsetof(PowerUnit, brakeRamp) == 0x7C);
+static_assert(offsetof(PowerUnit, brakeForce) == 0x80);
 static_assert(offsetof(PowerUnit, modeCopy) == 0x84);
 static_assert(offsetof(PowerUnit, driveSideHeight) == 0x88);
 static_assert(offsetof(PowerUnit, speedScale) == 0x8C);
