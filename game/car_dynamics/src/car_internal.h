@@ -71,6 +71,37 @@ inline float UpShiftSpeed(const PowerUnit& p, int32_t gear) {
 }
 inline uint32_t PowerUnitOf(uint32_t car) { return VK8_CAR_FIELD(car, powerUnit); }
 
+// ---- Gear shifts ----
+inline constexpr int32_t kShiftSteps = 12;
+// A shift in state 3 ends once its timer is down to this.
+inline constexpr int32_t kShiftSettleSteps = 10;
+// The chosen gear clamped to the ratio table (a gear count outside 1 to 8
+// is read as the nearest count it holds); a change starts a shift.
+inline void ClampAndStartShift(PowerUnit& p, int32_t g0, int32_t gear) {
+  int32_t count = BlockOf(p).gearCount;
+  count = count < 1 ? 1 : (count > kGearRatios ? kGearRatios : count);
+  if (gear > count - 1) gear = count - 1;
+  if (gear < 0) gear = 0;
+  if (gear != g0) {
+    p.gear = gear;
+    p.shiftState = g0 > gear ? 2 : 1;
+    p.clutch = Constants().zero;
+    p.shiftTimer = kShiftSteps;
+  }
+}
+// One step of a running shift's timer: at 0 the clutch couples, at the
+// settle count an engaged shift (state 3) ends.
+inline void CountDownShift(PowerUnit& p) {
+  const int32_t timer = p.shiftTimer - 1;
+  p.shiftTimer = timer;
+  if (timer <= 0) {
+    p.clutch = Constants().unit;
+    p.shiftState = 0;
+  } else if (timer <= kShiftSettleSteps && p.shiftState == 3) {
+    p.shiftState = 0;
+  }
+}
+
 // The car's pose in the course frame from its body: the position (the body
 // position less R, y and z negated, times the course scale) and the
 // orientation quaternion of (-pitch, heading, roll).

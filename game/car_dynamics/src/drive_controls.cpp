@@ -16,9 +16,6 @@ using namespace car_internal;
 
 namespace {
 
-constexpr int32_t kShiftSteps = 12;
-// A shift in state 3 ends once its timer is down to this.
-constexpr int32_t kShiftSettleSteps = 10;
 // The automatic up-shift needs this upshift gate (all wheels in contact).
 constexpr int32_t kUpShiftGate = 4;
 constexpr int32_t kLookAheadPoints = 18;
@@ -98,14 +95,7 @@ void StepGearbox(uint32_t unit, int32_t up, int32_t down, int32_t gate) {
     } else if (match < float(k.matchBand)) {
       engage();
     }
-    const int32_t timer = p.shiftTimer - 1;
-    p.shiftTimer = timer;
-    if (timer <= 0) {
-      p.clutch = k.unit;
-      p.shiftState = 0;
-    } else if (timer <= kShiftSettleSteps && p.shiftState == 3) {
-      p.shiftState = 0;
-    }
+    CountDownShift(p);
     return;
   }
 
@@ -141,18 +131,7 @@ void StepGearbox(uint32_t unit, int32_t up, int32_t down, int32_t gate) {
     }
   }
 
-  // A gear count outside 1 to 8 is read as the nearest count the ratio
-  // table holds.
-  int32_t count = s.gearCount;
-  count = count < 1 ? 1 : (count > kGearRatios ? kGearRatios : count);
-  if (gear > count - 1) gear = count - 1;
-  if (gear < 0) gear = 0;
-  if (gear != g0) {
-    p.gear = gear;
-    p.shiftState = g0 > gear ? 2 : 1;
-    p.clutch = k.zero;
-    p.shiftTimer = kShiftSteps;
-  }
+  ClampAndStartShift(p, g0, gear);
 }
 
 void UpdateStartLaunch(uint32_t car) {

@@ -16,8 +16,6 @@ using namespace drive_fields;
 
 namespace {
 
-constexpr int32_t kShiftSteps = 12;
-constexpr int32_t kShiftSettleSteps = 10;
 constexpr int32_t kAllWheels = 4;
 
 // The engine speed in gear g at road speed v: ratio x final drive x v, times
@@ -31,34 +29,6 @@ float EngineSpeedInGear(const PowerBlock& s, int32_t g, float v) {
 bool LowerGearPulls(uint32_t unit, const PowerUnit& p, int32_t g, float lower, float e) {
   return UpShiftSpeed(p, g) - float(Constants().sampleSpacing) > lower &&
          SampleTorqueCurve(unit, lower) > SampleTorqueCurve(unit, e);
-}
-
-// The gear within 0..count - 1 (a count outside the ratio table is read as
-// the nearest it holds); a change starts a shift.
-void ClampAndStartShift(PowerUnit& p, int32_t g0, int32_t gear) {
-  int32_t count = BlockOf(p).gearCount;
-  count = count < 1 ? 1 : (count > kGearRatios ? kGearRatios : count);
-  if (gear > count - 1) gear = count - 1;
-  if (gear < 0) gear = 0;
-  if (gear != g0) {
-    p.gear = gear;
-    p.shiftState = g0 > gear ? 2 : 1;
-    p.clutch = Constants().zero;
-    p.shiftTimer = kShiftSteps;
-  }
-}
-
-// The shift timer's count-down: the clutch closes when it runs out; a
-// re-engaged shift ends once it is down to the settle steps.
-void CountDownShift(PowerUnit& p) {
-  const int32_t timer = p.shiftTimer - 1;
-  p.shiftTimer = timer;
-  if (timer <= 0) {
-    p.clutch = Constants().unit;
-    p.shiftState = 0;
-  } else if (timer <= kShiftSettleSteps && p.shiftState == 3) {
-    p.shiftState = 0;
-  }
 }
 
 }  // namespace

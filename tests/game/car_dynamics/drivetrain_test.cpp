@@ -164,7 +164,9 @@ TEST_F(DrivetrainTest, RemoteGearsClampAtTheEndsAndShiftBetween) {
     EXPECT_EQ(float(P().forwardWheelSpeed), 2.0f) << c.what;
     const float ratio = Spec().power.gearRatios[c.expectGear];
     EXPECT_EQ(float(P().engineSpeed), std::fma(ratio * 3.0f * c.speed, 0.01f, 0.15f)) << c.what;
-    if (c.expectState != 0) EXPECT_EQ(int32_t(P().shiftTimer), 12) << c.what;
+    if (c.expectState != 0) {
+      EXPECT_EQ(int32_t(P().shiftTimer), 12) << c.what;
+    }
   }
 }
 

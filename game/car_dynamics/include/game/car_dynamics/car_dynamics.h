@@ -8,7 +8,7 @@
 // Race set-up, per car: construct (ConstructPlayerCar in the car classes, or
 // ConstructOpponentCar); then per race ResetCarState, the CarSpecEntry
 // address to +0xF10, SetCarCourse, the CourseZoneRecord address to +0xE0C,
-// ReadModelDimensions and ApplyCarModelDimensions, SetCarStartFlags, the spec
+// ReadModelDimensions and ApplyCarModelDimensions, SetCarStartFlags, the CarSpec
 // binding, PlaceCarOnCourse, SyncBodyReferenceValues for opponents, the
 // active word and SetCarMode. The race's clean-up destroys each car in place
 // (DestroyPlayerCar or DestroyOpponentCar) before the arrays are released.
