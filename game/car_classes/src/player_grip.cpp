@@ -119,13 +119,17 @@ void UpdatePlayerBoost(uint32_t car) {
         if (request > 0 && level <= 2 && request != level) UpgradeBoost(c, car, available);
         c.pulseCopyHold = c.pulseCopyHold - 1;
       }
+      // Level 0 (an upgrade with no bar left) has no rise or ceiling of its
+      // own: the factor stays and the drain below ends the boost.
       const int32_t level = c.pulseKind;
-      factor = factor + LevelFloat(car, kLevelRise, level);
-      const float ceiling = LevelFloat(car, kLevelCeiling, level);
-      if (factor > ceiling) {
-        factor = ceiling;
-        c.pulseCopyHold = 0;
-        c.pulseState = kHolding;
+      if (level != 0) {
+        factor = factor + LevelFloat(car, kLevelRise, level);
+        const float ceiling = LevelFloat(car, kLevelCeiling, level);
+        if (factor > ceiling) {
+          factor = ceiling;
+          c.pulseCopyHold = 0;
+          c.pulseState = kHolding;
+        }
       }
       ended = DrainBars(c);
       break;
