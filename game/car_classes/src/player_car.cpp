@@ -8,7 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/car_classes/player_grip_stand_ins.h"
+#include "game/car_classes/player_grip.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_classes/wheel_set.h"
 #include "game/support/log.h"

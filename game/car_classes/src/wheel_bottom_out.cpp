@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "game/car_classes/player_grip_stand_ins.h"
+#include "game/car_classes/player_grip.h"
 #include "game/car_classes/wheel_set.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/math/math.h"

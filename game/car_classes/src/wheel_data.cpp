@@ -32,6 +32,30 @@ void WriteCarClassesConstants() {
   k.steerRate = 0.25f;
   k.smallSteerRate = 0.5f;
   k.upperScaleLimit = 2.0f;
+  // A bar holds 100 gauge units; a return ends within a thousandth of the
+  // rest factor; below 10 units of speed a boost adds a hundredth per unit;
+  // the drive factor stays at or below 2.
+  k.boostFullBar = 100.0f;
+  k.boostEmptyThreshold = 0.0f;
+  k.boostReturnEnd = 0.001f;
+  k.boostBonusSpeed = 10.0f;
+  k.boostBonusScale = 0.01f;
+  k.driveFactorCeiling = 2.0f;
+  k.pulseScales[0] = 0.1f;
+  k.pulseScales[1] = 2.0f;
+  k.pulseScales[2] = 0.01f;
+  // Drift beyond a quarter turn counts as drift of the reversed car; the
+  // grip force is the weight (9.8 per unit of mass) times the grip, eased in
+  // over the first 5 units of speed.
+  k.gripFoldLimit = 1.5707964f;
+  k.gripFoldBase = 3.1415927f;
+  k.gripRamp = 1.0f;
+  k.gripForceScale = 9.8f;
+  k.gripLowSpeed = 5.0f;
+  k.gripLowSpeedScale = 0.2f;
+  k.gripCosineScale = 1.0f;
+  k.gripPositiveSide = 1.0f;
+  k.gripNegativeSide = -1.0f;
 }
 
 }  // namespace game

@@ -125,6 +125,7 @@ TEST_F(PlayerCarTest, LockedControlsKeepOnlyTheLowBits) {
 
 TEST_F(PlayerCarTest, CatchUpScaleAndItsSteps) {
   game::kWheelConstants->upperScaleLimit = 2;
+  game::kWheelConstants->driveFactorCeiling = 4;
   const float step = K().stepTime;
   struct Case {
     float catchUp, drive, want;
@@ -133,7 +134,10 @@ TEST_F(PlayerCarTest, CatchUpScaleAndItsSteps) {
   const Case cases[] = {{1, 1, 1}, {1.5f, 1.25f, 1.875f}, {3, 1, 2}, {1, 2, 2}, {nan, 1, 2}};
   for (const Case& c : cases) {
     R().catchUpFactor = c.catchUp;
-    R().driveFactor = c.drive;
+    // A boost state the boost step leaves alone: the drive factor is the
+    // boost factor.
+    R().pulseState = 4;
+    R().pulseValue = c.drive;
     game::ApplyPlayerCatchUpScale(car_);
     const float s = c.want;
     EXPECT_EQ(float(R().timeScale), s) << c.catchUp;
@@ -166,6 +170,7 @@ class PlayerCarReplay : public PlayerCarTest {
     c.active = 1;
     c.mode = 0;
     c.catchUpFactor = 1;
+    c.pulseValue = 1;  // the boost factor at rest, as the car reset leaves it
     c.driveFactor = 1;
     c.classWord = kState;
     c.autoDrive = 0;

@@ -42,6 +42,31 @@ struct WheelConstants {
   be<float> smallSteerRate;
   // The player car's catch-up scale: its upper limit.
   be<float> upperScaleLimit;
+  // Player boost: a full bar's charge, the charge at or below which a bar is
+  // empty, the factor excess at which a return ends, the speed below which a
+  // running boost adds a bonus and the bonus per unit of speed short of it,
+  // the drive factor's ceiling and the three scales of the firing pulse.
+  be<float> boostFullBar;
+  be<float> boostEmptyThreshold;
+  be<float> boostReturnEnd;
+  be<float> boostBonusSpeed;
+  be<float> boostBonusScale;
+  be<float> driveFactorCeiling;
+  be<float> pulseScales[3];
+  // Player grip: a drift angle at or beyond the fold limit is folded back
+  // from the fold base; the drift at which the grip reaches its peak per unit
+  // of the spec's drift scale; force per unit of mass and grip; below the
+  // low speed the force shrinks by the low-speed scale per unit of speed; the
+  // angle scale of the forward limit's easing and the signs of its two sides.
+  be<float> gripFoldLimit;
+  be<float> gripFoldBase;
+  be<float> gripRamp;
+  be<float> gripForceScale;
+  be<float> gripLowSpeed;
+  be<float> gripLowSpeedScale;
+  be<float> gripCosineScale;
+  be<float> gripPositiveSide;
+  be<float> gripNegativeSide;
 };
 
 inline constexpr uint32_t kWheelConstantsAddress = kCarClassesImageData;
