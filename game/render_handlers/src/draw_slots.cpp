@@ -83,11 +83,21 @@ void InitDrawSlotTable() {
   block->MaterialClock = 0;
 }
 
+void DeleteLightRecordArray(uint32_t records, uint32_t flags) {
+  if ((flags & 2) != 0) {
+    const uint32_t count = Load<uint32_t>(records - 4);
+    for (uint32_t i = count; i-- > 0;) ReleaseImageSlot(SlotAddress(records, i));
+    if ((flags & 1) != 0) console::OperatorDelete(records - 4);
+  } else {
+    ReleaseImageSlot(records);
+    if ((flags & 1) != 0) console::OperatorDelete(records);
+  }
+}
+
 void ReleaseShadingTables() {
   auto block = Block();
   if (const uint32_t table = block->drawSlotTable; table != 0) {
-    for (uint32_t i = kDrawSlotCount; i-- > 0;) ReleaseImageSlot(SlotAddress(table, i));
-    console::OperatorDelete(table - 4);
+    DeleteLightRecordArray(table, 3);
     block->drawSlotTable = 0;
   }
   if (const uint32_t params = block->scatterParams; params != 0) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/d3d.h"
+#include "console/heap.h"
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/render_handlers/draw_slots.h"
@@ -90,6 +91,21 @@ TEST_F(DrawSlotTest, StartUpFillsEverySlotAndReleasingTwiceReleasesNothingTheSec
   const auto live = console::LiveResources().size();
   game::ReleaseShadingTables();
   EXPECT_EQ(console::LiveResources().size(), live);
+}
+
+TEST_F(DrawSlotTest, ALightRecordDeletedAloneReleasesItsTexturesAndKeepsItsBlockWithoutBitZero) {
+  const uint32_t record = console::OperatorNew(sizeof(game::LightRecord));
+  ASSERT_NE(record, 0u);
+  game::ConstructLightRecord(record);
+  auto slot = rex::GuestRef<game::LightRecord>(record);
+  const uint32_t a = slot->textureA, b = slot->textureB;
+  ASSERT_TRUE(Live(a) && Live(b));
+  game::DeleteLightRecordArray(record, 0);
+  EXPECT_FALSE(Live(a));
+  EXPECT_FALSE(Live(b));
+  EXPECT_EQ(uint32_t(slot->textureA), 0u);
+  // The block is still ours to free.
+  game::DeleteLightRecordArray(record, 1);
 }
 
 TEST_F(DrawSlotTest, ReloadRefillsSlotsThreeToFifteenFromTheChainAndResetsTheDrawParameters) {

@@ -51,6 +51,11 @@ void SetLightSlot(uint32_t index, uint32_t record);
 // filled from the default record and published, the material clock 0. A
 // failed allocation leaves its pointer 0.
 void InitDrawSlotTable();
+// Destroys light records: with flags bit 1 the array whose count word sits
+// just ahead of `records`, from the last record to the first, else the one
+// record; each releases its textures. With bit 0 the block (count word
+// included) is freed as well.
+void DeleteLightRecordArray(uint32_t records, uint32_t flags);
 // Graphics shut-down (ReleaseDrawSlotTable): the slots' textures from the
 // last slot to the first, the table block, then the scattering parameters
 // with the block they own; both pointers 0, so a second call releases
