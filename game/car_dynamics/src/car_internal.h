@@ -43,7 +43,7 @@ inline uint32_t HitListOf(uint32_t car) { return VK8_CAR_FIELD(car, hitList); }
 // The spec the car's entry (+0xF10) names.
 inline const CarSpec& SpecOf(const RaceCar& c) { return GuestRef<CarSpecEntry>(c.spec)->spec; }
 
-// Word +4 of the spec record the body is bound to (the drive flags).
+// Word +4 of the CarSpec record the body is bound to (the drive flags).
 inline int32_t DriveFlagsOf(const RaceCar& c) { return Load<int32_t>(c.body.spec + 4); }
 
 // Axis-order code of the car's angle triples.

@@ -169,7 +169,7 @@ void ApplyCarSpec(uint32_t car, uint32_t spec) {
   c.body.inertiaB = m * float(k.specInertiaFactor);
   SetUpPowerUnit(VK8_CAR_FIELD(car, powerUnit), spec + uint32_t(offsetof(CarSpec, power)));
   c.drivetrain.parameters = spec + uint32_t(offsetof(CarSpec, drivetrain));
-  // The spec record is shared by every car bound to it: its top speed is
+  // The CarSpec record is shared by every car bound to it: its top speed is
   // converted by the first binding only.
   if (s.drivetrain.converted == 0) {
     s.drivetrain.topSpeed = float(s.drivetrain.topSpeed) * float(k.topSpeedUnit);

@@ -35,7 +35,7 @@ class CarTest : public vk8test::GuestMemoryTest {
   static constexpr uint32_t kCourseBase = 0x40300000;
   static constexpr uint32_t kCars = 0x40400000;
   static constexpr int kCarSlots = 26;
-  // The body mass race set-up's spec binding gives the car.
+  // The body mass race set-up's CarSpec binding gives the car.
   static constexpr float kMass = 12;
 
   void SetUp() override;
@@ -70,7 +70,7 @@ class CarTest : public vk8test::GuestMemoryTest {
   // A car of `kind` at `slot`, constructed (ConstructPlayerCar for odd
   // kinds, else ConstructOpponentCar) and given what race set-up gives it
   // before PlaceCarOnCourse: kind, spec entry, geometry record, zone record,
-  // the spec binding's mass and spec record, model dimensions, start values.
+  // the CarSpec binding's mass and CarSpec record, model dimensions, start values.
   uint32_t SetUpCar(int slot, int32_t kind, float start, float lateral = 0, int32_t laps = 0);
 
   std::vector<uint8_t> Bytes(uint32_t address, uint32_t size) const {

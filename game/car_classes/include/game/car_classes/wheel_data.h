@@ -55,7 +55,7 @@ struct WheelConstants {
   be<float> pulseScales[3];
   // Player grip: a drift angle at or beyond the fold limit is folded back
   // from the fold base; the drift at which the grip reaches its peak per unit
-  // of the spec's drift scale; force per unit of mass and grip; below the
+  // of the car spec's drift scale; force per unit of mass and grip; below the
   // low speed the force shrinks by the low-speed scale per unit of speed; the
   // angle scale of the forward limit's easing and the signs of its two sides.
   be<float> gripFoldLimit;

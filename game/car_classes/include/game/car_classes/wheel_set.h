@@ -93,7 +93,7 @@ inline constexpr uint32_t kWheelSetAOffset = 0x10C8;
 // two axle pairs.
 struct WheelSet {
   WheelRecord wheels[kWheelCount];
-  be<int32_t> driveLayout;  // from word +4 of the car's spec record at placement
+  be<int32_t> driveLayout;  // from word +4 of the car's CarSpec record at placement
   be<int32_t> word524;
   be<float> steerAngle;     // eased toward its target, never wrapped itself
   EulerAngles attitude;     // the gravity tilt angles [0] and [2]

@@ -215,7 +215,7 @@ struct CarConstants {
   be<float> velocityScale;
   be<float> turnScale;
 
-  // Car reset and spec binding. The reset's step length at rate one is
+  // Car reset and CarSpec binding. The reset's step length at rate one is
   // stepTime; inverseStepTime is its inverse.
   be<float> inverseStepTime;
   be<float> resetGripFactor;
@@ -224,10 +224,10 @@ struct CarConstants {
   be<float> defaultTrackAddition;
   be<float> defaultAxle;
   be<float> defaultHalfTrack;
-  be<float> dampingScale;           // spec damping values to the wheels' factors
+  be<float> dampingScale;           // car spec damping values to the wheels' factors
   be<float> travelResponse;         // the wheels' travel response factor
   be<float> specInertiaFactor;      // mass to the two body inertia values
-  be<float> topSpeedUnit;           // a spec's top speed to car units, once per spec
+  be<float> topSpeedUnit;           // a car spec's top speed to car units, once per CarSpec
   be<float> peakScale;              // the power unit's first +0xA0 value per curve peak
   be<float> peakLimit;              // the cap on the curve peak kept in +0xA0
   // Impacts: contact and collision vectors to the impact peak and to the

@@ -64,7 +64,7 @@ uint32_t DeleteCarBase(uint32_t car, uint32_t flags);
 uint32_t ConstructOpponentCar(uint32_t car);
 void DestroyOpponentCar(uint32_t car);
 
-// ---- Reset and spec binding ------------------------------------------------------
+// ---- Reset and CarSpec binding ------------------------------------------------------
 // The car for a race start: the root class reset and the entry at the origin
 // (kind, index, the 140-byte CarEntryRecord at `entry`, the random word), the
 // body and view record cleared (identity view rows; body +0x140 = 1 for kinds
@@ -82,7 +82,7 @@ void ResetPowerUnit(uint32_t unit);
 void InitPlayerCarSpec(uint32_t car, uint32_t entry);
 // Binds the car to a CarSpec: body mass and inertia, inverse mass, wheel
 // set A's travel and damping, the power unit, the drivetrain record. The
-// spec's top speed is converted once per spec record (its converted word).
+// car spec's top speed is converted once per CarSpec record (its converted word).
 void ApplyCarSpec(uint32_t car, uint32_t spec);
 // Binds the power unit to its PowerBlock and finds the curve peak of samples
 // 1 to 20 (+0x98); +0xA0 ends as the smaller of the peak and the peak limit.
