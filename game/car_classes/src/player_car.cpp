@@ -26,13 +26,17 @@ namespace game {
 namespace {
 
 // The RaceCar's table with the player's deleting destructor, through which
-// the race's player array is deleted (flag bit 2: the array), and the
-// player's course-contact solve.
+// the race's player array is deleted (flag bit 2: the array), the player's
+// course-contact solve, its whole step, and its vibration request and
+// per-step update (the step's slot +0x54).
 const CarClassSlots& PlayerCarClassSlots() {
   static const CarClassSlots slots = [] {
     CarClassSlots s = RaceCarClassSlots();
     s[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeletePlayerCars>();
     s[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolvePlayerCarCourseContact>();
+    s[CarSlotIndex(kCarSlotPlayerStep)] = MakeClassSlot<&StepPlayerCar>();
+    s[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestPlayerVibration>();
+    s[CarSlotIndex(kCarSlotPlayerStepB)] = MakeClassSlot<&UpdatePlayerVibration>();
     return s;
   }();
   return slots;

@@ -56,6 +56,16 @@ void WriteCarClassesConstants() {
   k.gripCosineScale = 1.0f;
   k.gripPositiveSide = 1.0f;
   k.gripNegativeSide = -1.0f;
+  // Vibration strengths on the controller's 0..1 scale; the surface rumbles
+  // once the car moves faster than a unit of speed.
+  k.impactVibration = 0.8f;
+  const float rumble[5] = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  for (int i = 0; i < 5; ++i) k.rumbleStrengths[i] = rumble[i];
+  k.rumbleSpeedThreshold = 1.0f;
+  k.driveSpeedScale = 1.0f;
+  // An eighth of a turn either way.
+  k.poseTiltHigh = 0.7853982f;
+  k.poseTiltLow = -0.7853982f;
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 // its routines in the function table.
 
 #include "car_internal.h"
+#include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
@@ -25,6 +26,7 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotTrackOnCourse)] = MakeClassSlot<&TrackCarOnCourse>();
   slots[CarSlotIndex(kCarSlotGroundFrame)] = MakeClassSlot<&ForwardCourseGroundFrame>();
   slots[CarSlotIndex(kCarSlotWheelSet)] = MakeClassSlot<&EvaluateCarWheelSet>();
+  slots[CarSlotIndex(kCarSlotDrivetrain)] = MakeClassSlot<&UpdateCarDrivetrain>();
   slots[CarSlotIndex(kCarSlotSpinWheels)] = MakeClassSlot<&SpinCarWheels>();
   slots[CarSlotIndex(kCarSlotBodyDrift)] = MakeClassSlot<&ForwardBodyDriftAndHeading>();
   slots[CarSlotIndex(kCarSlotClose)] = MakeClassSlot<&CloseCarStep>();

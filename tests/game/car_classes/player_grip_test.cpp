@@ -337,4 +337,62 @@ TEST_F(GripForceTest, ContactResponseKeepsOnlyTheAxisPartOfD) {
   }
 }
 
+TEST_F(GripForceTest, ContactResponseTakesThePointIntoTheTiltedGroundFrame) {
+  // A ground frame tilted by 0.5 about x and 0.3 about y, and a course
+  // frame turned by 0.4 about y. A body point p = G q gives the response
+  // of the point q on level ground.
+  const auto rotation = [](float ax, float ay, float m[3][3]) {
+    const float cx = std::cos(ax), sx = std::sin(ax), cy = std::cos(ay), sy = std::sin(ay);
+    const float rx[3][3] = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
+    const float ry[3][3] = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) m[i][j] = rx[i][0] * ry[0][j] + rx[i][1] * ry[1][j] + rx[i][2] * ry[2][j];
+    }
+  };
+  float g[3][3], course[3][3];
+  rotation(0.5f, 0.3f, g);
+  rotation(0, 0.4f, course);
+  const float q[3] = {0.3f, 0.1f, -1.2f};
+  struct Result {
+    float v[3], d[3];
+  };
+  const auto respond = [&](bool tilted) {
+    SetUp();
+    game::RaceCar& c = R();
+    float p[3];
+    for (int i = 0; i < 3; ++i) {
+      p[i] = tilted ? g[i][0] * q[0] + g[i][1] * q[1] + g[i][2] * q[2] : q[i];
+      for (int j = 0; j < 3; ++j) {
+        c.body.tiltMatrix.m[i][j] = tilted ? g[i][j] : (i == j ? 1.0f : 0.0f);
+        c.body.courseFrame.m[i][j] = course[i][j];
+      }
+    }
+    const uint32_t v = kVectors, d = kVectors + 16;
+    const float v0[3] = {0.1f, -0.2f, 0.05f}, d0[3] = {-0.5f, 0.25f, 0.125f};
+    for (uint32_t i = 0; i < 3; ++i) {
+      game::Store<float>(v + 4 * i, v0[i]);
+      game::Store<float>(d + 4 * i, d0[i]);
+    }
+    game::Vector3 point;
+    point.x = p[0];
+    point.y = p[1];
+    point.z = p[2];
+    game::ComputeContactResponse(car_, point, v, d, 0.2f);
+    Result r{};
+    for (uint32_t i = 0; i < 3; ++i) {
+      r.v[i] = game::Load<float>(v + 4 * i);
+      r.d[i] = game::Load<float>(d + 4 * i);
+    }
+    return r;
+  };
+  const Result level = respond(false), tilted = respond(true);
+  float moved = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(tilted.v[i], level.v[i], 1e-5f) << i;
+    EXPECT_NEAR(tilted.d[i], level.d[i], 1e-5f) << i;
+    moved += std::fabs(level.v[i] - (i == 0 ? 0.1f : i == 1 ? -0.2f : 0.05f));
+  }
+  EXPECT_GT(moved, 1e-3f);  // the lift changed V
+}
+
 }  // namespace

@@ -282,7 +282,8 @@ TEST_F(CarObject, StepOperationsCallTheirSlotsInOrder) {
 }
 
 TEST_F(CarObject, VibrationRequestsKeepTheLastPerMotor) {
-  game::ConstructPlayerCar(Car(0));
+  // The base class's request, which the opponents keep.
+  game::ConstructOpponentCar(Car(0));
   RaceCar& c = C(0);
   c.vibrationFrames[0] = 3;
   c.vibrationStrengths[0] = 0.5f;

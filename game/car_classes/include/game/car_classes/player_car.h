@@ -73,6 +73,38 @@ void ApplyPlayerCatchUpScale(uint32_t car);
 // StepCarBodyMotion.
 void StepPlayerCarPhysics(uint32_t car);
 
+// The player car's step (slot +0x08): RunPlayerCarStep, then the car's
+// slot +0x58.
+void StepPlayerCar(uint32_t car);
+// ResolveCarCourseContact, ApplyPlayerCatchUpScale, the car's slot +0x54,
+// StepCarDrivetrain, StepPlayerCarPhysics and UpdatePlayerPose, in this
+// order.
+void RunPlayerCarStep(uint32_t car);
+// The body's position (course scale, z negated) and wrapped heading to the
+// course tracker's input, and the tracker's corner offsets from the corner
+// rectangle (+0x1708..+0x1710) tilted by the orientation's pitch and roll,
+// each held within the pose limits.
+void UpdatePlayerPose(uint32_t car);
+// The class word +0x1E38.
+int32_t GetCarClassWord(uint32_t car);
+// The player's vibration request (slot +0x50) for motor 0 or 1: ignored
+// while the input lock is set; a stronger request replaces the motor's
+// strength and frames and reaches the controller, an equal one can only
+// lengthen the frames, a weaker one changes nothing.
+void RequestPlayerVibration(uint32_t car, int32_t motor, int32_t frames, float strength);
+// The per-step vibration update (slot +0x54): each running motor counts
+// down and stops (controller too) once its count has run out; an impact
+// word requests motor 0; the surface under the first touching wheel
+// rumbles above the rumble speed. A car with no player record bound drives
+// no controller.
+void UpdatePlayerVibration(uint32_t car);
+// The drivetrain record's speed term, fall-off and drive force U (with its
+// copies) from the speed and the blend value (body +0x370).
+void UpdateDrivetrainRecord(uint32_t record, float speed, float value);
+// The car base's drivetrain update (physics slot +0x18): UpdateDrivetrainRecord
+// with the body's forward speed (+0x378) and +0x370.
+void UpdateCarDrivetrain(uint32_t car);
+
 // The drivetrain record of a car (car +0x108C, 60 bytes): the zero value in
 // its eleven floats +0..+12 and +24..+48; words +16 and +20 stay.
 void ResetDrivetrainRecord(uint32_t record);

@@ -67,6 +67,17 @@ struct WheelConstants {
   be<float> gripCosineScale;
   be<float> gripPositiveSide;
   be<float> gripNegativeSide;
+  // Player vibration: the strength of an impact, the five surface rumble
+  // strengths, and the motion-state speed above which the surface rumbles.
+  be<float> impactVibration;
+  be<float> rumbleStrengths[5];
+  be<float> rumbleSpeedThreshold;
+  // The drivetrain record's speed term per unit of speed (c1).
+  be<float> driveSpeedScale;
+  // The player pose: the body's pitch and roll are held within these before
+  // they tilt the corner rectangle.
+  be<float> poseTiltHigh;
+  be<float> poseTiltLow;
 };
 
 inline constexpr uint32_t kWheelConstantsAddress = kCarClassesImageData;

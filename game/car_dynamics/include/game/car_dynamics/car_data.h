@@ -28,12 +28,12 @@ namespace game {
 // routine each of our tables holds there:
 inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor (object, flags): DeleteCarBase; the
                                                           // PlayerCar and OpponentCar ones also delete arrays
-inline constexpr uint32_t kCarSlotPlayerStep = 0x08;      // player cars, after their controls
+inline constexpr uint32_t kCarSlotPlayerStep = 0x08;      // player cars, after their controls: StepPlayerCar
 inline constexpr uint32_t kCarSlotPhysicsFirst = 0x0C;    // eight physics phases, +0x0C .. +0x28:
 inline constexpr uint32_t kCarSlotTrackOnCourse = 0x0C;   //   TrackCarOnCourse
 inline constexpr uint32_t kCarSlotGroundFrame = 0x10;     //   ForwardCourseGroundFrame (reads the tracker's normal)
 inline constexpr uint32_t kCarSlotWheelSet = 0x14;        //   EvaluateCarWheelSet
-inline constexpr uint32_t kCarSlotDrivetrain = 0x18;      //   the drivetrain update (not built yet)
+inline constexpr uint32_t kCarSlotDrivetrain = 0x18;      //   UpdateCarDrivetrain (the drivetrain record)
 inline constexpr uint32_t kCarSlotSpinWheels = 0x1C;      //   SpinCarWheels
 inline constexpr uint32_t kCarSlotBodyDrift = 0x20;      //   ForwardBodyDriftAndHeading
 inline constexpr int32_t kCarPhysicsPhases = 8;           //   +0x24 .. +0x28: not built yet
@@ -47,8 +47,9 @@ inline constexpr uint32_t kCarSlotResponse = 0x44;           // UpdateCourseImpa
 inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene: UpdateWheelDisplayPoses
 inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact;
                                                           // the PlayerCar's SolvePlayerCarCourseContact
-inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration
-inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // the player car's step
+inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration;
+                                                          // the PlayerCar's RequestPlayerVibration
+inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // inside the player car's step: UpdatePlayerVibration
 // Last in the opponent and player steps: UpdateCarSpeedAndProgress, which
 // opponents are to replace with their odometer.
 inline constexpr uint32_t kCarSlotPostStep = 0x58;

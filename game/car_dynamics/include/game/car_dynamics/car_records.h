@@ -49,15 +49,18 @@ static_assert(sizeof(PowerBlock) == 0xB4);
 struct DrivetrainBlock {
   uint8_t unused00[4];
   be<float> topSpeed;        // converted once by the first ApplyCarSpec (converted word)
-  uint8_t unused08[4];
+  be<float> baseFactor;      // k0 of the drive force's blend
   be<float> driveDivisor;
   be<float> inverseValue;    // car +0x1668 = one / it
-  uint8_t unused14[8];
+  uint8_t unused14[4];
+  be<float> factorSlope;     // k1: the blend's k grows by it per unit of body +0x370
   be<int32_t> converted;     // 0 until the top speed is converted, then 1
   uint8_t unused20[4];
 };
 static_assert(offsetof(DrivetrainBlock, topSpeed) == 0x04);
+static_assert(offsetof(DrivetrainBlock, baseFactor) == 0x08);
 static_assert(offsetof(DrivetrainBlock, driveDivisor) == 0x0C);
+static_assert(offsetof(DrivetrainBlock, factorSlope) == 0x18);
 static_assert(offsetof(DrivetrainBlock, inverseValue) == 0x10);
 static_assert(offsetof(DrivetrainBlock, converted) == 0x1C);
 static_assert(sizeof(DrivetrainBlock) == 0x24);

@@ -308,12 +308,16 @@ static_assert(offsetof(PowerUnit, overRevValues) == 0xAC);
 static_assert(offsetof(PowerUnit, shiftPointFlag) == 0xB4);
 static_assert(sizeof(PowerUnit) == 0xB8);
 
-// The drivetrain record (car +0x108C, 60 bytes).
+// The drivetrain record (car +0x108C, 60 bytes). UpdateDrivetrainRecord
+// (the player car classes) writes the drive force U each step into the gain
+// pair (U, -U), +0x18 and the rate pair (f U, -f U), f the drive factor.
 struct DrivetrainRecord {
-  uint8_t unused00[0x08];
+  be<float> speedTerm;          // c1 x min(speed, top speed) x the step
+  be<float> fallOff;            // (1 - speed / top speed) squared below the top speed, else 0
   be<float> steerGain[2];       // for negative, positive steering
   be<float> steerLimit[2];
-  uint8_t unused18[0x08];
+  be<float> driveForce;         // U
+  uint8_t unused1C[0x04];
   be<float> steerRate[2];
   uint8_t unused28[0x04];
   be<float> steerFraction;
@@ -321,8 +325,10 @@ struct DrivetrainRecord {
   be<float> driveFactor;
   be<uint32_t> parameters;  // the spec's DrivetrainBlock
 };
+static_assert(offsetof(DrivetrainRecord, fallOff) == 0x04);
 static_assert(offsetof(DrivetrainRecord, steerGain) == 0x08);
 static_assert(offsetof(DrivetrainRecord, steerLimit) == 0x10);
+static_assert(offsetof(DrivetrainRecord, driveForce) == 0x18);
 static_assert(offsetof(DrivetrainRecord, steerRate) == 0x20);
 static_assert(offsetof(DrivetrainRecord, steerFraction) == 0x2C);
 static_assert(offsetof(DrivetrainRecord, parameters) == 0x38);
