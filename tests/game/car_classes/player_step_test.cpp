@@ -1,6 +1,7 @@
 // The player car's step: its order, the pose update, the controller
 // vibration and the drivetrain record.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -390,6 +391,127 @@ TEST_F(PlayerStepTest, ClassWordIsTheControlStateCopy) {
   R().autoDrive = 3;
   R().classWordB = 7;
   EXPECT_EQ(game::GetCarClassWord(car_), 7);
+}
+
+// ---- Replay -----------------------------------------------------------------------
+
+// A player car on the fixture course stepped as the race frame steps it
+// (its controls, its step through slot +0x08, the tracker and physics
+// phases, the closing slot) for 600 frames of a scripted control state:
+// full throttle with two up-shifts, hard steering one way with two boosts,
+// a down-shift, full braking, and an impact. The car's block and its
+// controller are all the state there is: two runs, and a run from a copy
+// taken half-way, end bit for bit alike.
+class PlayerStepReplay : public PlayerStepTest {
+ protected:
+  static constexpr int kFrames = 600;
+  static constexpr uint32_t kList = kScratch + 0x34000;
+
+  void SetUp() override {
+    PlayerStepTest::SetUp();
+    SetUpFixtureCourse();
+    WriteCarRecords();
+    WritePowerBlock();
+    CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kTable);
+    Claim(kList, 4);
+    WriteBE<uint32_t>(kList, car_);
+  }
+  void Start() {
+    Fill(car_, game::kRaceCarSize, 0);
+    Fill(kRecord, kRecordSize, 0);
+    Fill(kController, 4 + sizeof(game::PadChannel), 0);
+    // The placement of the first car of a race seeds the remote-car
+    // history.
+    *game::CarSeedFlag = 1;
+    SetUpCar(0, 1, 3.0f);
+    game::InitPlayerCarSpec(car_, kSpecEntry);
+    game::PlaceCarOnCourse(car_);
+    game::SetCarMode(car_, 0);
+    RaceCar& c = R();
+    c.classTable = kTable;
+    c.active = 1;
+    c.catchUpFactor = 1;
+    c.pulseValue = 1;
+    c.driveFactor = 1;
+    c.powerUnit.manual = 1;  // the player's gears from the shift requests
+    c.startLevel = 300;      // three full bars banked
+    c.startLevelB = 300;
+    BindController(true, true);
+    stats_ = {};
+  }
+  game::PlayerControlState& Controls() { return *game::GuestRef<game::PlayerControlState>(kRecord); }
+  // Frames 0-199 full throttle with two up-shifts; 200-329 steered hard
+  // left with a boost at 220 and another at 300; 330-399 part throttle and
+  // a down-shift; 400-599 full brake.
+  void Script(int frame) {
+    game::PlayerControlState& s = Controls();
+    s.throttle = frame < 330 ? 100 : (frame < 400 ? 40 : 0);
+    s.brake = frame >= 400 ? 100 : 0;
+    s.steering = frame >= 200 && frame < 330 ? -255 : 0;
+    s.shift = frame == 60 || frame == 120 ? 1 : (frame == 340 ? -1 : 0);
+    s.firstSwitch = (frame >= 220 && frame < 224) || (frame >= 300 && frame < 304) ? 1 : 0;
+    s.secondSwitch = 0;
+    // Three steps of a car-to-car impact, as the collision pass leaves it.
+    R().collisionWord = frame >= 150 && frame < 153 ? 1 : 0;
+  }
+  void Run(int from, int to) {
+    for (int frame = from; frame < to; ++frame) {
+      Script(frame);
+      game::ReadPlayerCarControls(car_, 0);
+      const int32_t boostBefore = R().pulseState;
+      rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotPlayerStep)), car_);
+      game::RunCourseTrackerPhases(1, kList);
+      game::RunCarPhysicsPhases(1, kList);
+      rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotClose)), car_);
+      const RaceCar& c = R();
+      if (boostBefore != 1 && c.pulseState == 1) ++stats_.boosts;
+      stats_.topGear = std::max(stats_.topGear, int32_t(c.powerUnit.gear));
+      if (float(Pad().motorLevel[0]) > 0 || float(Pad().motorLevel[1]) > 0) ++stats_.vibrating;
+      stats_.topBrake = std::max(stats_.topBrake, float(c.powerUnit.brakeRamp));
+      stats_.topEngine = std::max(stats_.topEngine, float(c.powerUnit.engineSpeed));
+    }
+  }
+  struct Stats {
+    int boosts = 0, vibrating = 0;
+    int32_t topGear = 0;
+    float topBrake = 0, topEngine = 0;
+  } stats_;
+};
+
+TEST_F(PlayerStepReplay, RunsAndARunFromAHalfWayCopyEndBitForBitAlike) {
+  const auto state = [this] {
+    std::vector<uint8_t> bytes = CarBytes(0);
+    const std::vector<uint8_t> pad = Bytes(kController, 4 + uint32_t(sizeof(game::PadChannel)));
+    bytes.insert(bytes.end(), pad.begin(), pad.end());
+    return bytes;
+  };
+  Start();
+  Run(0, kFrames / 2);
+  const std::vector<uint8_t> car = CarBytes(0);
+  const std::vector<uint8_t> pad = Bytes(kController, 4 + uint32_t(sizeof(game::PadChannel)));
+  Run(kFrames / 2, kFrames);
+  const std::vector<uint8_t> first = state();
+  // The script reached what it is for: two up-shifts and a down-shift, the
+  // engine at its limit, two boosts, the brakes applied in full, the
+  // impact's vibration on the controller and stopped again.
+  EXPECT_EQ(stats_.boosts, 2);
+  EXPECT_EQ(stats_.topGear, 2);
+  EXPECT_EQ(int32_t(R().powerUnit.gear), 1);
+  EXPECT_GT(stats_.topEngine, 0.9f);
+  EXPECT_EQ(stats_.topBrake, 1.0f);
+  EXPECT_GT(stats_.vibrating, 0);
+  EXPECT_EQ(float(Pad().motorLevel[0]), 0.0f);
+  EXPECT_EQ(float(R().vibrationStrengths[0]), 0.0f);
+
+  Start();
+  Run(0, kFrames);
+  EXPECT_TRUE(state() == first) << "a second run";
+
+  Start();
+  WriteBytes(car_, car.data(), uint32_t(car.size()));
+  WriteBytes(kController, pad.data(), uint32_t(pad.size()));
+  Run(kFrames / 2, kFrames);
+  EXPECT_TRUE(state() == first) << "a run from the half-way copy";
 }
 
 }  // namespace

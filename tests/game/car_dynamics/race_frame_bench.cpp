@@ -5,7 +5,8 @@
 //
 // The field: 4 player cars and 16 opponents placed on the fixture course,
 // stepped as the race frame steps them: slot +0x08 of each player car, the
-// opponent phases, the physics phases over all cars. The class tables are
+// opponent phases, the physics phases over all cars (the player cars with
+// their car spec bound, the opponents without). The class tables are
 // the real ones, with every slot whose operation is not built yet holding an
 // empty routine, so the figure covers the scheduling and the operations
 // built so far; a 1/60 s frame is 16.67 ms.
@@ -39,6 +40,7 @@ class Field : public cartest::CarTest {
     SetUp();
     SetUpFixtureCourse();
     WriteCarRecords();
+    WritePowerBlock();
     // The course walls for the course solution.
     game::CourseAreaMapInitialiser();
     game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
@@ -48,6 +50,7 @@ class Field : public cartest::CarTest {
     for (int i = 0; i < kField; ++i) {
       const bool player = i < kPlayers;
       SetUpCar(i, player ? 1 : 2, 0.75f * float(i), float(i % 3) - 1.0f);
+      if (player) game::InitPlayerCarSpec(Car(i), kSpecEntry);
       game::PlaceCarOnCourse(Car(i));
       C(i).active = 1;
       C(i).classTable = tables_[player ? 0 : 1];
@@ -191,6 +194,19 @@ void BM_FieldBuildCarDisplayPose20(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FieldBuildCarDisplayPose20);
+
+// The player cars' whole step (slot +0x08: contact, catch-up and boost,
+// vibration, drivetrain, forces, body motion, pose, progress) and their
+// vibration update alone, for the four player cars of the field.
+template <void (*Step)(uint32_t)>
+void BM_PlayerCars4(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kPlayers; ++i) Step(Field::CarAddress(i));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlayerCars4<&game::StepPlayerCar>)->Name("BM_StepPlayerCar4");
+BENCHMARK(BM_PlayerCars4<&game::UpdatePlayerVibration>)->Name("BM_UpdatePlayerVibration4");
 
 // ---- Frame math ---------------------------------------------------------------------
 
