@@ -64,13 +64,14 @@ void ReadPlayerCarControls(uint32_t car, uint32_t lock);
 // 0..127 with its sign (the car is not used; callers pass deadZone <
 // maximum).
 int32_t ScaleAnalogInput(uint32_t car, int32_t value, int32_t deadZone, int32_t maximum);
-// UpdatePlayerBoost, then the time scale s = catch-up factor x drive factor
-// (at most the upper scale limit) into +0x16A0 and +0x1060 and the derived
-// steps +0x16A4..+0x16B0.
+// The player's time scale (UpdatePlayerTimeScale; the opponents'
+// UpdateOpponentTimeScale also has their own speed factor): UpdatePlayerBoost,
+// then s = catch-up factor x drive factor (at most the upper scale limit)
+// into +0x16A0 and +0x1060 and the derived steps +0x16A4..+0x16B0.
 void ApplyPlayerCatchUpScale(uint32_t car);
-// The player car's force and motion step: DistributeWheelLoads on set A,
-// ComputeSuspensionForces, ComputePlayerGripForce, ComputeCarForces and
-// StepCarBodyMotion.
+// The player car's force and motion step (StepPlayerForces):
+// DistributeWheelLoads on set A, ComputeSuspensionForces,
+// ComputePlayerGripForce, ComputeCarForces and StepCarBodyMotion.
 void StepPlayerCarPhysics(uint32_t car);
 
 // The player car's step (slot +0x08): RunPlayerCarStep, then the car's
@@ -83,7 +84,8 @@ void RunPlayerCarStep(uint32_t car);
 // The body's position (course scale, z negated) and wrapped heading to the
 // course tracker's input, and the tracker's corner offsets from the corner
 // rectangle (+0x1708..+0x1710) tilted by the orientation's pitch and roll,
-// each held within the pose limits.
+// each held within the pose limits. The last operation of the player step
+// (FinishPlayerStep).
 void UpdatePlayerPose(uint32_t car);
 // The class word +0x1E38.
 int32_t GetCarClassWord(uint32_t car);

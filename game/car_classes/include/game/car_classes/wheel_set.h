@@ -140,11 +140,13 @@ void StepWheelSuspension(uint32_t car, int32_t wheel);
 // deepest when they share a side or an axle), a shift along the up axis
 // when three wheels or a diagonal pair are down, then the body matrix and
 // its up and gravity vectors rebuilt. Nothing changes when no wheel is down.
+// (The bottom-out step, ResolveWheelBottomOut, of the wheel evaluation.)
 void CorrectWheelBottomOut(uint32_t car);
 // Splits the weight (mass along the gravity vector g) over the four wheels
 // of `set` by the lever rule, moving an airborne axle's or wheel's share to
 // the wheels on the ground, and writes each wheel's weight force, its part
-// along the ground normal, and the contact force of a touching wheel.
+// along the ground normal, and the contact force of a touching wheel
+// (UpdateWheelSetAttitude of the player's and opponents' force steps).
 void DistributeWheelLoads(uint32_t set, float mass, Vector3 g);
 // Turns the wheels of `set` over one step: spin angles from the rolling or
 // driven speed (by the driven-axle selector +0x520, while drive is above 0;

@@ -248,7 +248,7 @@ void UpdateOverrunEvent(uint32_t unit, float e0);
 // value (+0xADC), `speed` the car speed (+0xAB8), `contact` the contact word
 // (+0xA6C).
 void StepPowerUnit(uint32_t unit, float angle, float speed, int32_t contact);
-// The load filter from the throttle notch (0 to 7).
+// The load filter from the throttle notch (0 to 7) (UpdateEngineTorque).
 void UpdatePowerUnitLoad(uint32_t unit, int32_t notch);
 
 // ---- Throttle, gearbox, launch and automatic driver --------------------------------
@@ -265,7 +265,7 @@ inline constexpr int kControlSteeringShift = 24;
 void UpdateThrottleFromControls(uint32_t car, uint32_t control);
 // Gear choice (manual from the shift bits, else automatic) and the shift
 // sequence with the clutch. `gate` is the upshift gate (+0xA88): 4 allows
-// an automatic up-shift.
+// an automatic up-shift. (SelectGear of the drivetrain step.)
 void StepGearbox(uint32_t unit, int32_t up, int32_t down, int32_t gate);
 // The grid rev event, the launch at the start and the coupling ramp
 // (CheckPowerUnitLimit).

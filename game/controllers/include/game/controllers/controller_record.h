@@ -178,6 +178,8 @@ inline void SetMotorsAtRest(PadChannel& channel) {
   channel.motorLevel[1] = kVibrationRestLevel;
 }
 
+// A motor's level (clamped to 0..1) and the send request; the player car's
+// vibration calls it as SetControllerVibration with its controller block + 4.
 void SetVibrationLevel(uint32_t channel, int32_t motor, float level);
 void SetVibrationLevelTimed(uint32_t channel, int32_t motor, uint32_t spare, int32_t frames, float level);
 void StopVibration(uint32_t channel);

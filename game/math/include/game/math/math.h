@@ -86,7 +86,7 @@ float WrapAngleValue(float angle);
 float SinWrapped(float x);  // x expected in [-pi, pi]
 float CosWrapped(float x);
 float SinAnyAngle(uint32_t angle_bits);  // the float's bits, as callers pass them in r3
-float CosAnyAngle(uint32_t angle_bits);
+float CosAnyAngle(uint32_t angle_bits);  // the cosine kernel (ScalarKernelCos)
 float TanAnyAngle(float x);
 
 // Inverse trigonometric kernels.
