@@ -83,7 +83,9 @@ TEST_F(CarOperations, TheViewFrameIsTheQuaternionsRotationAtThePosition) {
     for (uint32_t r = 0; r < 3; ++r) {
       for (uint32_t col = 0; col < 3; ++col) {
         EXPECT_EQ(ReadBE<float>(frame + 16 * r + 4 * col), ReadBE<float>(expected + 16 * r + 4 * col));
-        if (k.w == 1) EXPECT_EQ(ReadBE<float>(frame + 16 * r + 4 * col), r == col ? 1.0f : 0.0f);
+        if (k.w == 1) {
+          EXPECT_EQ(ReadBE<float>(frame + 16 * r + 4 * col), r == col ? 1.0f : 0.0f);
+        }
       }
     }
     EXPECT_EQ(GetFloats<3>(frame + 48), (std::array<float, 3>{7, -2.5f, 0.125f}));
@@ -220,7 +222,7 @@ TEST_F(CarOperations, APlaneRotationRoundsEachColumnAsOneFusedStep) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) v[r][c] = 0.3f * float(r) - 1.1f * float(c) + 0.017f;
   }
-  for (const auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
+  for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
     Fill(m, 48, kJunk);
     for (uint32_t r = 0; r < 3; ++r) {
       for (uint32_t c = 0; c < 3; ++c) WriteBE<float>(m + 16 * r + 4 * c, v[r][c]);
