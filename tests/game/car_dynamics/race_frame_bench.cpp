@@ -86,11 +86,12 @@ BENCHMARK(BM_RaceFrameCarStep20);
 
 // The per-car body steps over the whole field, each alone and then all four
 // in the order of a car's physics step: course contact, suspension, forces,
-// body motion (the wall solve is not built yet).
-template <void (*Step)(uint32_t)>
+// body motion (the wall solve is not built yet). The first `count` cars of
+// the field take the step: the whole field, or its player cars.
+template <void (*Step)(uint32_t), int count = kField>
 void BM_FieldStep20(benchmark::State& state) {
   for (auto _ : state) {
-    for (int i = 0; i < kField; ++i) Step(Field::CarAddress(i));
+    for (int i = 0; i < count; ++i) Step(Field::CarAddress(i));
     benchmark::ClobberMemory();
   }
 }
@@ -198,15 +199,8 @@ BENCHMARK(BM_FieldBuildCarDisplayPose20);
 // The player cars' whole step (slot +0x08: contact, catch-up and boost,
 // vibration, drivetrain, forces, body motion, pose, progress) and their
 // vibration update alone, for the four player cars of the field.
-template <void (*Step)(uint32_t)>
-void BM_PlayerCars4(benchmark::State& state) {
-  for (auto _ : state) {
-    for (int i = 0; i < kPlayers; ++i) Step(Field::CarAddress(i));
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_PlayerCars4<&game::StepPlayerCar>)->Name("BM_StepPlayerCar4");
-BENCHMARK(BM_PlayerCars4<&game::UpdatePlayerVibration>)->Name("BM_UpdatePlayerVibration4");
+BENCHMARK(BM_FieldStep20<&game::StepPlayerCar, kPlayers>)->Name("BM_StepPlayerCar4");
+BENCHMARK(BM_FieldStep20<&game::UpdatePlayerVibration, kPlayers>)->Name("BM_UpdatePlayerVibration4");
 
 // ---- Frame math ---------------------------------------------------------------------
 
