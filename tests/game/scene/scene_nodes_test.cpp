@@ -297,6 +297,12 @@ TEST_F(SceneNodeTest, BadScenesAreRefusedWithNothingChanged) {
       {"ordered node past the nodes", [&](auto& b, auto&) { set(b, get(b, 40) + 8, 3); }},
       {"run past the node's elements", [](auto& b, auto& s) { b[s.run_offsets[0] + 1] = 3; }},
       {"area cells past the run tables", [&](auto& b, auto&) { set(b, 12, 3); }},
+      // Binding writes 1 into node 2's flag word: the restore reference's
+      // node word, 0 when checked, would read 256 afterwards.
+      {"restore reference over a node's flag word", [&](auto& b, auto& s) { set(b, 64, s.node_offset + 64 * 2 + 57); }},
+      // Binding would relocate the shared array twice.
+      {"two link records share a run table array",
+       [&](auto& b, auto& s) { set(b, s.link_offset + 32 + 12, get(b, s.link_offset + 12)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
