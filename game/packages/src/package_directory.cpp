@@ -11,8 +11,20 @@
 namespace game {
 namespace {
 
+// Compares two zero-terminated guest texts; addresses wrap inside guest
+// memory, so a text at its end never reads past it.
 bool NamesEqual(uint32_t a, uint32_t b) {
-  return std::strcmp(reinterpret_cast<const char*>(GuestToHost(a)), reinterpret_cast<const char*>(GuestToHost(b))) == 0;
+  for (uint32_t i = 0;; ++i) {
+    const uint8_t x = *GuestToHost(a + i), y = *GuestToHost(b + i);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+// Whether `count` records of `size` bytes from `table` lie inside guest
+// memory.
+bool TableInGuestMemory(uint32_t table, uint32_t count, uint32_t size) {
+  return uint64_t(table) + uint64_t(count) * size <= (uint64_t(1) << 32);
 }
 
 }  // namespace
@@ -41,6 +53,12 @@ void BuildPackageDirectory() {
       if (auto* log = PackageLog()) {
         log->error("[packages] archive {} lists {} packages and {} members, more than the directory holds; "
                    "its packages are left out", a, slot_count, member_count);
+      }
+    } else if (!TableInGuestMemory(tables.slotTable, slot_count, uint32_t(sizeof(PackageSlot))) ||
+               !TableInGuestMemory(tables.memberTable, member_count, uint32_t(sizeof(MemberRecord)))) {
+      if (auto* log = PackageLog()) {
+        log->error("[packages] archive {}'s package or member table runs past the end of memory; its packages "
+                   "are left out", a);
       }
     } else {
       for (uint32_t i = 0; i < slot_count; ++i) {

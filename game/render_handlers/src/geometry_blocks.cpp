@@ -292,6 +292,11 @@ void SwapVertexStreamSection(uint32_t section) {
     SwapWords(record, 3);
     const auto r = GuestRef<VertexStreamRecord>(record);
     const uint32_t format = r->format, count = r->vertexCount;
+    // A format with no component has nothing to swap, however many
+    // vertices it counts (the check gives such a stream no bytes).
+    bool any = false;
+    for (const auto& c : kVertexComponents) any = any || (format & c.mask) == c.value;
+    if (!any) continue;
     uint32_t at = section + r->data;
     for (uint32_t v = 0; v < count; ++v) {
       for (const auto& c : kVertexComponents) {

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
@@ -142,25 +143,49 @@ TEST_F(PackageDirectoryTest, SlotSizeCoversSectorsOrTheUnpackedExtent) {
 }
 
 TEST_F(PackageDirectoryTest, AnArchiveThatDoesNotFitIsLeftOut) {
-  vk8test::LogCapture log;
-  TestArchives archives;
-  archives[0] = {{"first", {{"m0", "a"}}}};
-  archives[1] = {{"big", {{"m1", "b"}}}};
-  archives[2] = {{"last", {{"m2", "c"}}}};
-  WriteDirectory(archives);
-  // Archive 1 claims more slots than the directory holds.
-  Record<game::PackageDirectoryImage>(game::kPackageDirectoryImageAddress)->archives[1].slotCount = 5000;
-  game::OpenArchiveFiles();
+  struct Case {
+    const char* name;
+    void (*spoil)(game::ArchiveImageTables&);
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"more slots than the directory holds", [](game::ArchiveImageTables& t) { t.slotCount = 5000; },
+       "archive 1 lists 5000 packages"},
+      {"a member table at the end of memory", [](game::ArchiveImageTables& t) { t.memberTable = 0xFFFFFFF0u; },
+       "archive 1's package or member table runs past the end of memory"},
+      {"a slot table at the end of memory", [](game::ArchiveImageTables& t) { t.slotTable = 0xFFFFFFE0u; },
+       "archive 1's package or member table runs past the end of memory"},
+  };
+  for (const Case& c : cases) {
+    // The directory of the case before is gone.
+    std::memset(rex::GuestToHost(game::kPackageDataBlock), 0, game::kOwnDataBlockSize);
+    vk8test::LogCapture log;
+    TestArchives archives;
+    archives[0] = {{"first", {{"m0", "a"}}}};
+    archives[1] = {{"big", {{"m1", "b"}}}};
+    archives[2] = {{"last", {{"m2", "c"}}}};
+    WriteDirectory(archives);
+    c.spoil(Record<game::PackageDirectoryImage>(game::kPackageDirectoryImageAddress)->archives[1]);
+    game::OpenArchiveFiles();
 
-  const game::PackageDirectory& dir = *Directory();
-  EXPECT_TRUE(log.Contains("archive 1 lists 5000 packages"));
-  EXPECT_EQ(dir.slotCount, 2u);
-  EXPECT_EQ(dir.memberCount, 2u);
-  EXPECT_EQ(dir.slotEnd[1], 1);
-  EXPECT_EQ(dir.archiveCount, 3u);
-  EXPECT_EQ(game::FindPackageSlot(Text("last")), 1);
-  EXPECT_EQ(game::FindMemberByNames(Text("m2"), Text("last")), 1);
-  EXPECT_EQ(game::FindPackageSlot(Text("big")), -1);
+    const game::PackageDirectory& dir = *Directory();
+    EXPECT_TRUE(log.Contains(c.logged)) << c.name;
+    EXPECT_EQ(dir.slotCount, 2u) << c.name;
+    EXPECT_EQ(dir.memberCount, 2u) << c.name;
+    EXPECT_EQ(dir.slotEnd[1], 1) << c.name;
+    EXPECT_EQ(dir.archiveCount, 3u) << c.name;
+    EXPECT_EQ(game::FindPackageSlot(Text("last")), 1) << c.name;
+    EXPECT_EQ(game::FindMemberByNames(Text("m2"), Text("last")), 1) << c.name;
+    EXPECT_EQ(game::FindPackageSlot(Text("big")), -1) << c.name;
+  }
+}
+
+TEST_F(PackageDirectoryTest, NamesAtTheEndOfMemoryAreComparedWithoutReadingPastIt) {
+  Build(pkgtest::ImageShapedArchives());
+  // A name that runs to the last byte of memory and on, wrapping, into the
+  // zeros at address 0.
+  for (uint32_t i = 0; i < 16; ++i) rex::Store<uint8_t>(0xFFFFFFF0u + i, uint8_t('a'));
+  EXPECT_EQ(game::FindPackageSlot(0xFFFFFFF0u), -1);
 }
 
 TEST_F(PackageDirectoryTest, TheImageWriterLeavesTheDirectoryEmpty) {
