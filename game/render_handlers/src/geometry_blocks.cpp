@@ -81,6 +81,16 @@ class BlockCheck : public LoadedBlockCheck {
         !Section(indices, sizeof(IndexListRecord), "index section")) {
       return false;
     }
+    // Relocation follows the byte order, so a block still to be reversed
+    // holds no relocated section: the reversal walks every link as an
+    // offset, where the checks below would read a relocated one as an
+    // address.
+    if (reversed_) {
+      if (header_relocated) return Fail("relocated flag", block_ + 6);
+      for (const uint64_t section : {parts, materials, vertices, indices}) {
+        if (SectionRelocated(uint32_t(section))) return Fail("relocated flag", section + 2);
+      }
+    }
     std::vector<uint32_t> material_records;
     if (!Materials(uint32_t(materials), material_records)) return false;
     std::sort(material_records.begin(), material_records.end());

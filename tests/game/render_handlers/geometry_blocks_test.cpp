@@ -168,6 +168,37 @@ TEST_F(GeometryBlockTest, ABlockThatDoesNotFitItsAllocationStaysAsLoaded) {
   }
 }
 
+TEST_F(GeometryBlockTest, AByteReversedBlockWithARelocatedFlagIsRefused) {
+  // Reversal walks every link as an offset: a relocated flag in a block
+  // still to be reversed would let the check read links the reversal does
+  // not follow.
+  const GeometryBlock g = SampleGeometryBlock();
+  const auto good = g.Bytes(true);
+  struct Case {
+    const char* what;
+    uint32_t flags;  // the half holding the flag (low byte first in this order)
+    const char* logged;
+  };
+  // A relocated header makes the section offsets read as addresses, which
+  // the section checks refuse first.
+  const Case cases[] = {{"header", 6, "left as loaded"},
+                        {"part section", g.part_section + 2, "field relocated flag"},
+                        {"material section", g.material_section + 2, "field relocated flag"},
+                        {"vertex section", g.vertex_section + 2, "field relocated flag"},
+                        {"index section", g.index_section + 2, "field relocated flag"}};
+  for (const Case& c : cases) {
+    auto bytes = good;
+    bytes[c.flags] |= uint8_t(game::kRelocatedFlag);
+    const uint32_t block = Place(bytes);
+    vk8test::LogCapture log;
+    EXPECT_FALSE(game::PrepareGeometryBlock(block)) << c.what;
+    EXPECT_EQ(Snapshot(block, bytes.size()), bytes) << c.what;
+    EXPECT_TRUE(log.Contains(c.logged)) << c.what;
+  }
+  // Without the flag the same block prepares.
+  EXPECT_TRUE(game::PrepareGeometryBlock(Place(good)));
+}
+
 TEST_F(GeometryBlockTest, SharedOrOverlappingRecordsAndBlocksOutsideTheHeapAreRefused) {
   GeometryBlock g = SampleGeometryBlock();
   auto bytes = g.Bytes();
