@@ -1,5 +1,6 @@
 #include "game/render_queue/model_files.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/heap.h"
@@ -31,7 +32,9 @@ uint32_t ModelFileMagicKind(uint32_t file) {
 // Checks a model file against the heap allocation that holds it (see
 // loaded_block_check.h). Links are offsets from the file's start, or
 // addresses once the file is relocated. Every range relocation writes is a
-// region; the slots' geometry blocks must stay clear of them.
+// region. What the check reads to judge the file (part lists, counts) and
+// the slots' geometry blocks must stay clear of the regions, so that the
+// relocated file still reads as the one that was checked.
 class ModelFileCheck : public LoadedBlockCheck {
  public:
   ModelFileCheck(uint32_t file, const console::HeapExtent& extent)
@@ -52,7 +55,7 @@ class ModelFileCheck : public LoadedBlockCheck {
   bool Run() {
     if (!HeaderFits() || !Slots() || !Resources() || !NodeTable(84, kNodeTable1RecordSize, 0, "node table 1") ||
         !NodeTable(88, kNodeTable2RecordSize, 0, "node table 2") || !NodeTable(96, kNodeTable3EntrySize, kNodeTable3RecordSize, "node table 3") ||
-        !Inside(80, "table at 80") || !Inside(92, "table at 92") || !Disjoint()) {
+        !Inside(80, "table at 80") || !Inside(92, "table at 92") || !Disjoint() || !Unwritten()) {
       return false;
     }
     std::vector<GuestSpan> spans;
@@ -70,16 +73,30 @@ class ModelFileCheck : public LoadedBlockCheck {
   bool Written(uint64_t address, uint64_t size, const char* field) {
     return relocated_ ? Check(address, size, field) : Take(address, size, field);
   }
+  // A range the check reads, which relocation must leave as it is.
+  bool Read(uint64_t address, uint64_t size, const char* field) {
+    if (!Check(address, size, field)) return false;
+    if (size != 0) read_.push_back({address, address + size, field});
+    return true;
+  }
+  bool Unwritten() {
+    for (const ReadRange& r : read_) {
+      for (auto [begin, end] : regions_) {
+        if (r.begin < end && begin < r.end) return Fail(r.field, std::max(r.begin, begin));
+      }
+    }
+    return true;
+  }
 
   bool Slots() {
     for (uint32_t i = 0; i < kModelSlotCount; ++i) {
       const uint32_t value = Word(file_ + 16 + 4 * i);
       if (value == 0) continue;
       const uint64_t entry = Link(value);
-      if (!Check(entry, sizeof(ModelSlotEntry), "slot entry")) return false;
+      if (!Read(entry, 4, "slot entry")) return false;
       const uint64_t parts = uint64_t(Half(uint32_t(entry))) + Half(uint32_t(entry) + 2);
-      if (!Check(entry, sizeof(ModelSlotEntry) + sizeof(ModelPart) * parts, "slot parts") ||
-          !Written(entry + 4, 4, "slot entry")) {
+      if (!Written(entry + 4, 4, "slot entry") ||
+          !Read(entry + sizeof(ModelSlotEntry), sizeof(ModelPart) * parts, "slot parts")) {
         return false;
       }
       // Each part's matrix and opacity lie inside a model instance.
@@ -105,7 +122,8 @@ class ModelFileCheck : public LoadedBlockCheck {
     if (!Check(block, 8, "resource block")) return false;
     if (relocated_ || (Half(uint32_t(block) + 2) & kRelocated) != 0) return true;
     const uint64_t offsets = uint64_t(Word(uint32_t(block) + 4)) * 4;
-    return Take(block + 2, 2, "resource block") && Take(block + kResourceOffsets, offsets, "resource block") &&
+    return Take(block + 2, 2, "resource block") && Read(block + 4, 4, "resource block") &&
+           Take(block + kResourceOffsets, offsets, "resource block") &&
            Check(block, kResourceOffsets + offsets, "resource block");
   }
 
@@ -114,7 +132,7 @@ class ModelFileCheck : public LoadedBlockCheck {
     const uint32_t value = Word(file_ + at);
     if (value == 0) return true;
     const uint64_t table = Link(value);
-    if (!Check(table, 4, field)) return false;
+    if (!Read(table, 4, field)) return false;
     const uint32_t word = Word(uint32_t(table));
     const uint64_t count = signed_count && int32_t(word) < 0 ? 0 : word;
     return Check(table, 4 + count * (uint64_t(entry_size) + record_size), field);
@@ -126,9 +144,15 @@ class ModelFileCheck : public LoadedBlockCheck {
     return value == 0 || Check(Link(value), 1, field);
   }
 
+  struct ReadRange {
+    uint64_t begin, end;
+    const char* field;
+  };
+
   uint32_t file_;
   bool relocated_ = false;
   std::vector<uint32_t> geometry_;
+  std::vector<ReadRange> read_;
 };
 
 bool FindModelFile(uint32_t file, console::HeapExtent& extent) {

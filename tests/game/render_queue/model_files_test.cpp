@@ -100,6 +100,14 @@ TEST_F(ModelFileTest, AFileThatDoesNotFitIsRefusedWholeAndLeftAsLoaded) {
       {"part opacity past the instance's 23",
        [](std::vector<uint8_t>& b, const ModelFile& f) { b[f.slot_at[0] + 8 + 3] = 23; }},
       {"two slots on one entry", [](std::vector<uint8_t>& b, const ModelFile& f) { PutWord(b, 20, f.slot_at[3]); }},
+      // Slot 3's one part lies on the first resource offset (0x10: matrix 0,
+      // opacity 16); relocating the offset would make the part index past
+      // every instance.
+      {"slot parts on the resource offsets",
+       [](std::vector<uint8_t>& b, const ModelFile& f) {
+         PutWord(b, 28, f.resources_at + 128);
+         b[f.resources_at + 129] = 1;
+       }},
       {"draw data past the end",
        [](std::vector<uint8_t>& b, const ModelFile& f) { PutWord(b, f.slot_at[3] + 4, 0x7FFFFFF0); }},
       {"draw data not a geometry block",
