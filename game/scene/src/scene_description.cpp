@@ -2,7 +2,6 @@
 // checks of every block a scene load reads.
 #include <algorithm>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -121,38 +120,48 @@ class BlockCheck {
 
 int32_t NonNegative(int32_t v) { return v > 0 ? v : 0; }
 
-// Bytes [begin, end) of a description, and what they hold.
-struct Span {
-  uint64_t begin, end;
-  const char* field;
-};
-
 // The checks read the description as it is before binding, but binding
 // rewrites the node records, the link records and the run table arrays in
 // place (and the node flag words change while the scene is shown). Data a
 // check has passed must therefore share no byte with them, or it is not what
 // the walks later read; two rewritten spans must not share one either (a run
 // table array of two link records would be relocated twice).
-bool CheckRewrittenSpans(const BlockCheck& d, std::vector<Span> rewritten, const std::vector<Span>& read) {
-  const auto empty = [](const Span& s) { return s.begin >= s.end; };
-  std::erase_if(rewritten, empty);
-  std::sort(rewritten.begin(), rewritten.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
-  const auto overlap = [&](const Span& a, const Span& b) {
-    return d.Fail(fmt::format("{} at +{:X} share bytes with the {} at +{:X}, which binding rewrites", a.field, a.begin,
-                              b.field, b.begin));
+class RewrittenSpans {
+ public:
+  explicit RewrittenSpans(const BlockCheck& d) : d_(d) {}
+  void Add(uint64_t offset, uint64_t bytes, const char* field) {
+    if (bytes != 0) spans_.push_back({offset, offset + bytes, field});
+  }
+  // After the last Add: false (logged) when two of them share a byte.
+  bool Disjoint() {
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < spans_.size(); ++i) {
+      if (spans_[i].begin < spans_[i - 1].end) return Overlap(spans_[i].field, spans_[i].begin, spans_[i - 1]);
+    }
+    return true;
+  }
+  // False (logged) when the `bytes` at `offset` share a byte with one of them.
+  bool Clear(uint64_t offset, uint64_t bytes, const char* field) const {
+    if (bytes == 0) return true;
+    // Disjoint and sorted by start, the spans are sorted by end too.
+    const auto next =
+        std::partition_point(spans_.begin(), spans_.end(), [&](const Span& w) { return w.end <= offset; });
+    return next == spans_.end() || next->begin >= offset + bytes || Overlap(field, offset, *next);
+  }
+
+ private:
+  struct Span {
+    uint64_t begin, end;
+    const char* field;
   };
-  for (std::size_t i = 1; i < rewritten.size(); ++i) {
-    if (rewritten[i].begin < rewritten[i - 1].end) return overlap(rewritten[i], rewritten[i - 1]);
+  bool Overlap(const char* field, uint64_t offset, const Span& w) const {
+    return d_.Fail(fmt::format("the {} at +{:X} and the {} at +{:X} (rewritten by binding) share bytes", field, offset,
+                               w.field, w.begin));
   }
-  // Disjoint and sorted by start, the rewritten spans are sorted by end too.
-  for (const Span& r : read) {
-    if (empty(r)) continue;
-    const auto next = std::partition_point(rewritten.begin(), rewritten.end(),
-                                           [&](const Span& w) { return w.end <= r.begin; });
-    if (next != rewritten.end() && next->begin < r.end) return overlap(r, *next);
-  }
-  return true;
-}
+
+  const BlockCheck& d_;
+  std::vector<Span> spans_;
+};
 
 // A data block: header and item table inside; every item offset inside.
 bool CheckDataBlock(const char* name, uint32_t block, uint32_t& count) {
@@ -189,12 +198,25 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
   const BlockCheck d("scene description", description);
   if (!d.Fits(0, sizeof(SceneDescription), "header")) return false;
   auto s = GuestRef<SceneDescription>(description);
-  std::vector<Span> rewritten, read;
-  read.push_back({0, sizeof(SceneDescription), "header"});
   const int32_t nodes = NonNegative(s->nodeCount);
   if (uint32_t(nodes) > item_count) return d.Fail("more nodes than node items");
   if (!d.Fits(s->nodeOffset, 64 * uint64_t(nodes), "node records")) return false;
-  rewritten.push_back({s->nodeOffset, s->nodeOffset + 64 * uint64_t(nodes), "node records"});
+  const int32_t runs = NonNegative(s->cellRunCount);
+  const int32_t links = NonNegative(s->linkCount);
+  if (!d.Fits(s->linkOffset, 32 * uint64_t(links), "link records")) return false;
+  const auto link_record = [&](int32_t m) {
+    return GuestRef<SceneLinkRecord>(description + s->linkOffset + 32 * uint32_t(m));
+  };
+  RewrittenSpans rewritten(d);
+  rewritten.Add(s->nodeOffset, 64 * uint64_t(nodes), "node records");
+  rewritten.Add(s->linkOffset, 32 * uint64_t(links), "link records");
+  for (int32_t m = 0; m < links; ++m) {
+    const uint32_t run_array = link_record(m)->offsets[3];
+    if (!d.Fits(run_array, 4 * uint64_t(runs), "run table array")) return false;
+    rewritten.Add(run_array, 4 * uint64_t(runs), "run table array");
+  }
+  if (!rewritten.Disjoint() || !rewritten.Clear(0, sizeof(SceneDescription), "header")) return false;
+
   uint64_t name = s->nameOffset;
   for (int32_t n = 0; n < nodes; ++n) {
     const uint64_t length = d.Text(name, "node names");
@@ -205,48 +227,40 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
     if (elements > 0x8000) return d.Fail("an element count beyond 32768");
     const uint64_t element_bytes = 16 * uint64_t(NonNegative(elements));
     if (!d.Fits(node->elements, element_bytes, "element array")) return false;
-    read.push_back({node->elements, node->elements + element_bytes, "element array"});
+    if (!rewritten.Clear(node->elements, element_bytes, "element array")) return false;
   }
-  read.push_back({s->nameOffset, name, "node names"});
+  if (!rewritten.Clear(s->nameOffset, name - s->nameOffset, "node names")) return false;
   const int32_t ordered = NonNegative(s->orderedCount);
   if (!d.Fits(s->orderedRefOffset, 8 * uint64_t(ordered), "ordered references")) return false;
-  read.push_back({s->orderedRefOffset, s->orderedRefOffset + 8 * uint64_t(ordered), "ordered references"});
+  if (!rewritten.Clear(s->orderedRefOffset, 8 * uint64_t(ordered), "ordered references")) return false;
   for (int32_t r = 0; r < ordered; ++r) {
     if (!CheckNodeRef(d, s->orderedRefOffset, uint32_t(r), nodes, "ordered reference node")) return false;
   }
-  const int32_t runs = NonNegative(s->cellRunCount);
   const int32_t areas = NonNegative(s->areaCount);
   if (!d.Fits(s->areaOffset, 16 * uint64_t(areas), "area records")) return false;
-  read.push_back({s->areaOffset, s->areaOffset + 16 * uint64_t(areas), "area records"});
+  if (!rewritten.Clear(s->areaOffset, 16 * uint64_t(areas), "area records")) return false;
   for (int32_t a = 0; a < areas; ++a) {
     auto area = GuestRef<SceneArea>(description + s->areaOffset + 16 * uint32_t(a));
     const int64_t first = area->firstCell, count = NonNegative(area->cellCount);
     if (first < 0 || first + count > runs) return d.Fail("area cells beyond the run tables");
     const uint64_t cells = s->cellOffset + 16 * uint64_t(first);
     if (!d.Fits(cells, 16 * uint64_t(count), "cell records")) return false;
-    read.push_back({cells, cells + 16 * uint64_t(count), "cell records"});
+    if (!rewritten.Clear(cells, 16 * uint64_t(count), "cell records")) return false;
   }
-  const int32_t links = NonNegative(s->linkCount);
-  if (!d.Fits(s->linkOffset, 32 * uint64_t(links), "link records")) return false;
-  rewritten.push_back({s->linkOffset, s->linkOffset + 32 * uint64_t(links), "link records"});
   for (int32_t m = 0; m < links; ++m) {
-    auto link = GuestRef<SceneLinkRecord>(description + s->linkOffset + 32 * uint32_t(m));
+    auto link = link_record(m);
     const uint32_t arrays[3] = {s->fixedRefOffset, s->restoreRefOffset, s->culledRefOffset};
     const char* fields[3] = {"fixed list", "restore list", "culled list"};
     const char* ref_fields[3] = {"fixed references", "restore references", "culled references"};
     for (int list = 0; list < 3; ++list) {
       uint64_t end = 0;
       const bool ok = d.List(link->offsets[list], fields[list], end, [&](uint32_t index) {
-        const uint64_t ref = arrays[list] + 8 * uint64_t(index);
-        read.push_back({ref, ref + 8, ref_fields[list]});
-        return CheckNodeRef(d, arrays[list], index, nodes, fields[list]);
+        return CheckNodeRef(d, arrays[list], index, nodes, fields[list]) &&
+               rewritten.Clear(arrays[list] + 8 * uint64_t(index), 8, ref_fields[list]);
       });
-      if (!ok) return false;
-      read.push_back({link->offsets[list], end, fields[list]});
+      if (!ok || !rewritten.Clear(link->offsets[list], end - link->offsets[list], fields[list])) return false;
     }
     const uint32_t run_array = link->offsets[3];
-    if (!d.Fits(run_array, 4 * uint64_t(runs), "run table array")) return false;
-    rewritten.push_back({run_array, run_array + 4 * uint64_t(runs), "run table array"});
     for (int32_t c = 0; c < runs; ++c) {
       const uint64_t start = d.Word(run_array + 4 * uint64_t(c));
       uint64_t at = start;
@@ -267,10 +281,10 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
         }
         ++at;
       }
-      read.push_back({start, at, "run table"});
+      if (!rewritten.Clear(start, at - start, "run table")) return false;
     }
   }
-  return CheckRewrittenSpans(d, std::move(rewritten), read);
+  return true;
 }
 
 }  // namespace
