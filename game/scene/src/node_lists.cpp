@@ -1,5 +1,6 @@
 // Node command lists: the view cell search and the base, pass and masked
 // lists built for one layer pair every view pass.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,8 +140,10 @@ int32_t FindViewCell(uint32_t header, int32_t position, uint32_t, uint32_t, uint
 int32_t FindStartArea(uint32_t header, int32_t position) {
   if (!Bound(header)) return -1;
   auto h = Header(header);
-  if (h->reverseLength != -1) position = h->reverseLength - position - 1;
-  for (int32_t i = Description(header)->areaCount - 1; i >= 0; --i) {
+  // 32-bit arithmetic that wraps, as the words hold it.
+  if (h->reverseLength != -1) position = int32_t(uint32_t(h->reverseLength) - uint32_t(position) - 1u);
+  // A count of 0 or less holds no area.
+  for (int32_t i = std::max<int32_t>(Description(header)->areaCount, 0) - 1; i >= 0; --i) {
     if (position >= GuestRef<SceneArea>(h->areas + 16 * uint32_t(i))->start) return i;
   }
   return -1;

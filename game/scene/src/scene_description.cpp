@@ -1,6 +1,8 @@
 // Scene descriptions and data blocks: binding, the cursor helpers, and the
 // checks of every block a scene load reads.
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -89,12 +91,16 @@ class BlockCheck {
   uint32_t block() const { return block_; }
 
   // A run of 32-bit words at `offset`, ended by a negative one inside the
-  // block; `each` sees every index before the end.
-  template <typename F> bool List(uint32_t offset, const char* field, F&& each) const {
+  // block; `each` sees every index before the end. `end` is set past the
+  // ending word.
+  template <typename F> bool List(uint32_t offset, const char* field, uint64_t& end, F&& each) const {
     for (uint64_t at = offset;; at += 4) {
       if (!Fits(at, 4, field)) return false;
       const int32_t v = int32_t(Word(at));
-      if (v < 0) return true;
+      if (v < 0) {
+        end = at + 4;
+        return true;
+      }
       if (!each(uint32_t(v))) return false;
     }
   }
@@ -113,6 +119,49 @@ class BlockCheck {
 };
 
 int32_t NonNegative(int32_t v) { return v > 0 ? v : 0; }
+
+// The checks read the description as it is before binding, but binding
+// rewrites the node records, the link records and the run table arrays in
+// place (and the node flag words change while the scene is shown). Data a
+// check has passed must therefore share no byte with them, or it is not what
+// the walks later read; two rewritten spans must not share one either (a run
+// table array of two link records would be relocated twice).
+class RewrittenSpans {
+ public:
+  explicit RewrittenSpans(const BlockCheck& d) : d_(d) {}
+  void Add(uint64_t offset, uint64_t bytes, const char* field) {
+    if (bytes != 0) spans_.push_back({offset, offset + bytes, field});
+  }
+  // After the last Add: false (logged) when two of them share a byte.
+  bool Disjoint() {
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < spans_.size(); ++i) {
+      if (spans_[i].begin < spans_[i - 1].end) return Overlap(spans_[i].field, spans_[i].begin, spans_[i - 1]);
+    }
+    return true;
+  }
+  // False (logged) when the `bytes` at `offset` share a byte with one of them.
+  bool Clear(uint64_t offset, uint64_t bytes, const char* field) const {
+    if (bytes == 0) return true;
+    // Disjoint and sorted by start, the spans are sorted by end too.
+    const auto next =
+        std::partition_point(spans_.begin(), spans_.end(), [&](const Span& w) { return w.end <= offset; });
+    return next == spans_.end() || next->begin >= offset + bytes || Overlap(field, offset, *next);
+  }
+
+ private:
+  struct Span {
+    uint64_t begin, end;
+    const char* field;
+  };
+  bool Overlap(const char* field, uint64_t offset, const Span& w) const {
+    return d_.Fail(fmt::format("the {} at +{:X} and the {} at +{:X} (rewritten by binding) share bytes", field, offset,
+                               w.field, w.begin));
+  }
+
+  const BlockCheck& d_;
+  std::vector<Span> spans_;
+};
 
 // A data block: header and item table inside; every item offset inside.
 bool CheckDataBlock(const char* name, uint32_t block, uint32_t& count) {
@@ -152,6 +201,22 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
   const int32_t nodes = NonNegative(s->nodeCount);
   if (uint32_t(nodes) > item_count) return d.Fail("more nodes than node items");
   if (!d.Fits(s->nodeOffset, 64 * uint64_t(nodes), "node records")) return false;
+  const int32_t runs = NonNegative(s->cellRunCount);
+  const int32_t links = NonNegative(s->linkCount);
+  if (!d.Fits(s->linkOffset, 32 * uint64_t(links), "link records")) return false;
+  const auto link_record = [&](int32_t m) {
+    return GuestRef<SceneLinkRecord>(description + s->linkOffset + 32 * uint32_t(m));
+  };
+  RewrittenSpans rewritten(d);
+  rewritten.Add(s->nodeOffset, 64 * uint64_t(nodes), "node records");
+  rewritten.Add(s->linkOffset, 32 * uint64_t(links), "link records");
+  for (int32_t m = 0; m < links; ++m) {
+    const uint32_t run_array = link_record(m)->offsets[3];
+    if (!d.Fits(run_array, 4 * uint64_t(runs), "run table array")) return false;
+    rewritten.Add(run_array, 4 * uint64_t(runs), "run table array");
+  }
+  if (!rewritten.Disjoint() || !rewritten.Clear(0, sizeof(SceneDescription), "header")) return false;
+
   uint64_t name = s->nameOffset;
   for (int32_t n = 0; n < nodes; ++n) {
     const uint64_t length = d.Text(name, "node names");
@@ -160,38 +225,45 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
     auto node = Node(description + s->nodeOffset + 64 * uint32_t(n));
     const int32_t elements = node->elementCount;
     if (elements > 0x8000) return d.Fail("an element count beyond 32768");
-    if (!d.Fits(node->elements, 16 * uint64_t(NonNegative(elements)), "element array")) return false;
+    const uint64_t element_bytes = 16 * uint64_t(NonNegative(elements));
+    if (!d.Fits(node->elements, element_bytes, "element array")) return false;
+    if (!rewritten.Clear(node->elements, element_bytes, "element array")) return false;
   }
+  if (!rewritten.Clear(s->nameOffset, name - s->nameOffset, "node names")) return false;
   const int32_t ordered = NonNegative(s->orderedCount);
   if (!d.Fits(s->orderedRefOffset, 8 * uint64_t(ordered), "ordered references")) return false;
+  if (!rewritten.Clear(s->orderedRefOffset, 8 * uint64_t(ordered), "ordered references")) return false;
   for (int32_t r = 0; r < ordered; ++r) {
     if (!CheckNodeRef(d, s->orderedRefOffset, uint32_t(r), nodes, "ordered reference node")) return false;
   }
-  const int32_t runs = NonNegative(s->cellRunCount);
   const int32_t areas = NonNegative(s->areaCount);
   if (!d.Fits(s->areaOffset, 16 * uint64_t(areas), "area records")) return false;
+  if (!rewritten.Clear(s->areaOffset, 16 * uint64_t(areas), "area records")) return false;
   for (int32_t a = 0; a < areas; ++a) {
     auto area = GuestRef<SceneArea>(description + s->areaOffset + 16 * uint32_t(a));
     const int64_t first = area->firstCell, count = NonNegative(area->cellCount);
     if (first < 0 || first + count > runs) return d.Fail("area cells beyond the run tables");
-    if (!d.Fits(s->cellOffset + 16 * uint64_t(first), 16 * uint64_t(count), "cell records")) return false;
+    const uint64_t cells = s->cellOffset + 16 * uint64_t(first);
+    if (!d.Fits(cells, 16 * uint64_t(count), "cell records")) return false;
+    if (!rewritten.Clear(cells, 16 * uint64_t(count), "cell records")) return false;
   }
-  const int32_t links = NonNegative(s->linkCount);
-  if (!d.Fits(s->linkOffset, 32 * uint64_t(links), "link records")) return false;
   for (int32_t m = 0; m < links; ++m) {
-    auto link = GuestRef<SceneLinkRecord>(description + s->linkOffset + 32 * uint32_t(m));
+    auto link = link_record(m);
     const uint32_t arrays[3] = {s->fixedRefOffset, s->restoreRefOffset, s->culledRefOffset};
     const char* fields[3] = {"fixed list", "restore list", "culled list"};
+    const char* ref_fields[3] = {"fixed references", "restore references", "culled references"};
     for (int list = 0; list < 3; ++list) {
-      const bool ok = d.List(link->offsets[list], fields[list], [&](uint32_t index) {
-        return CheckNodeRef(d, arrays[list], index, nodes, fields[list]);
+      uint64_t end = 0;
+      const bool ok = d.List(link->offsets[list], fields[list], end, [&](uint32_t index) {
+        return CheckNodeRef(d, arrays[list], index, nodes, fields[list]) &&
+               rewritten.Clear(arrays[list] + 8 * uint64_t(index), 8, ref_fields[list]);
       });
-      if (!ok) return false;
+      if (!ok || !rewritten.Clear(link->offsets[list], end - link->offsets[list], fields[list])) return false;
     }
     const uint32_t run_array = link->offsets[3];
-    if (!d.Fits(run_array, 4 * uint64_t(runs), "run table array")) return false;
     for (int32_t c = 0; c < runs; ++c) {
-      uint64_t at = d.Word(run_array + 4 * uint64_t(c));
+      const uint64_t start = d.Word(run_array + 4 * uint64_t(c));
+      uint64_t at = start;
       for (int32_t r = 0; r < ordered; ++r) {
         const uint32_t node = d.Word(s->orderedRefOffset + 8 * uint64_t(r));
         const int32_t elements = Node(description + s->nodeOffset + 64 * node)->elementCount;
@@ -209,6 +281,7 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
         }
         ++at;
       }
+      if (!rewritten.Clear(start, at - start, "run table")) return false;
     }
   }
   return true;

@@ -297,6 +297,12 @@ TEST_F(SceneNodeTest, BadScenesAreRefusedWithNothingChanged) {
       {"ordered node past the nodes", [&](auto& b, auto&) { set(b, get(b, 40) + 8, 3); }},
       {"run past the node's elements", [](auto& b, auto& s) { b[s.run_offsets[0] + 1] = 3; }},
       {"area cells past the run tables", [&](auto& b, auto&) { set(b, 12, 3); }},
+      // Binding writes 1 into node 2's flag word: the restore reference's
+      // node word, 0 when checked, would read 256 afterwards.
+      {"restore reference over a node's flag word", [&](auto& b, auto& s) { set(b, 64, s.node_offset + 64 * 2 + 57); }},
+      // Binding would relocate the shared array twice.
+      {"two link records share a run table array",
+       [&](auto& b, auto& s) { set(b, s.link_offset + 32 + 12, get(b, s.link_offset + 12)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -486,6 +492,7 @@ TEST_F(SceneNodeTest, TheViewCellIsSearchedFromTheStartAreaOn) {
       {"no area holds the cell", 10, 95, 95, -1, 1, 3, 3, 0, 9, 9},
       {"reversed: 100 - 30 - 1 lies in the second area", 30, 95, 95, 100, 0, 2, 2, 1, 9, 9},
       {"negative coordinates", 10, -5, -15, -1, 0, 0, 0, 0, 0, -1},
+      {"reversed past the word's range wraps to the second area", 1, 95, 95, INT32_MIN, 0, 2, 2, 1, 9, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,6 +503,19 @@ TEST_F(SceneNodeTest, TheViewCellIsSearchedFromTheStartAreaOn) {
     EXPECT_EQ(ReadBE<int32_t>(cx), c.cell_x);
     EXPECT_EQ(ReadBE<int32_t>(cz), c.cell_z);
   }
+}
+
+TEST_F(SceneNodeTest, ANegativeAreaCountHoldsNoArea) {
+  SceneSpec spec = SampleScene();
+  std::vector<uint8_t> bytes = spec.Bytes();
+  bytes[20] = 0x80;  // area count INT32_MIN
+  std::fill(bytes.begin() + 21, bytes.begin() + 24, 0);
+  const uint32_t items = ModelItems(3);
+  ASSERT_EQ(game::CreateSceneNode(context_, items, 0, Place(bytes), 0, 0, 100, 0, 0, 0, 0, 0, 0), 1u);
+  EXPECT_EQ(game::FindStartArea(Header(), 60), -1);
+  EXPECT_EQ(game::FindCellInArea(Header(), 0, 0, 0), -1);
+  const uint32_t area = Next(4), cx = Next(4), cz = Next(4);
+  EXPECT_EQ(game::FindViewCell(Header(), 60, 0, 0, area, 1, 3, cx, 5, 5, cz), 3) << "the current cell stays";
 }
 
 TEST_F(SceneNodeTest, SceneCodesCorrectTheViewCell) {
