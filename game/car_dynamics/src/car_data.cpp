@@ -84,7 +84,7 @@ void WriteCarDynamicsConstants() {
   k.courseScale = 0.25f;
 
   // The front wheels of a car at (fa, track / 2) on either side, the rear
-  // ones a wheelbase behind: a spec axle fraction of 0.5 puts the axles half
+  // ones a wheelbase behind: a CarSpec axle fraction of 0.5 puts the axles half
   // a wheelbase either side of the centre.
   k.halfFactor = 0.5f;
   k.sideFactor = -0.5f;

@@ -40,7 +40,7 @@ inline uint32_t TrackerOf(uint32_t car) { return VK8_CAR_FIELD(car, tracker); }
 inline uint32_t BodyOf(uint32_t car) { return VK8_CAR_FIELD(car, body); }
 inline uint32_t HitListOf(uint32_t car) { return VK8_CAR_FIELD(car, hitList); }
 
-// The spec the car's entry (+0xF10) names.
+// The CarSpec the car's entry (+0xF10) names.
 inline const CarSpec& SpecOf(const RaceCar& c) { return GuestRef<CarSpecEntry>(c.spec)->spec; }
 
 // Word +4 of the CarSpec record the body is bound to (the drive flags).

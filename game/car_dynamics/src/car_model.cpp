@@ -21,7 +21,7 @@ void ApplyCarModelDimensions(uint32_t car, uint32_t dims) {
   c.modelTableFlag = d.tableFlag;
   c.modelKindFlag = d.kindFlag;
   if (float(c.frontModelMountHeight) < float(k.minimumMountHeight)) {
-    // No usable model data: values from the spec's body length and width.
+    // No usable model data: values from the CarSpec's body length and width.
     const CarSpec& spec = SpecOf(c);
     c.frontModelMountHeight = k.fallbackMountHeight;
     c.rearModelMountHeight = k.fallbackMountHeight;

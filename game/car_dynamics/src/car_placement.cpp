@@ -20,7 +20,7 @@ struct Wheel {
   float lateral, height, axle;
 };
 
-// The pulse table, level values and geometry block of the spec, with their
+// The pulse table, level values and geometry block of the CarSpec, with their
 // scalings.
 void CopySpecTables(RaceCar& c, const CarSpec& s, const CarConstants& k) {
   c.specPulse = s.pulse;
@@ -60,7 +60,7 @@ void PlaceCarOnCourse(uint32_t car) {
   // 1. The contact shape again from the stored geometry record.
   SetCarCourseB(car);
 
-  // 2, 3. The spec's tables into the car.
+  // 2, 3. The CarSpec's tables into the car.
   const CarSpec& spec = SpecOf(c);
   CopySpecTables(c, spec, k);
   c.valueFC8 = zero;

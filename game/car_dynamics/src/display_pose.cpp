@@ -16,7 +16,7 @@ using namespace car_internal;
 namespace {
 
 constexpr uint8_t kDisplayMarker = 0xFF;
-// The word table that pulse kind k (1 to 3) reads at +4k: the spec's phase-2
+// The word table that pulse kind k (1 to 3) reads at +4k: the CarSpec's phase-2
 // limits.
 constexpr uint32_t kPulseLimitTable = 0xF80;
 static_assert(offsetof(RaceCar, specPulse.pulsePhase2Limits) == kPulseLimitTable + 4);

@@ -38,7 +38,7 @@ inline constexpr uint32_t kDriftAngle = kBody + 0x39C;
 inline constexpr uint32_t kGripSaturated = kBody + 0x3A0;     // s32
 inline constexpr uint32_t kHandlingMode = kBody + 0x43C;      // s32: 0 grip, 1 slide
 inline constexpr uint32_t kSlideRequest = kBody + 0x440;      // s32
-inline constexpr uint32_t kBodySpec = kBody + 0x44C;          // u32: the CarSpec
+inline constexpr uint32_t kBodyCarSpec = kBody + 0x44C;          // u32: the CarSpec
 
 // The car.
 inline constexpr uint32_t kGlowFirst = 0x22C;
@@ -61,7 +61,7 @@ inline constexpr uint32_t kPowerUnit = 0xFD4;
 inline constexpr uint32_t kEngineOutput = kPowerUnit + 0x18;
 inline constexpr uint32_t kThrottleRamp = kPowerUnit + 0x24;
 inline constexpr uint32_t kDrivetrainRecord = 0x108C;
-inline constexpr uint32_t kDriveBlock = kDrivetrainRecord + 0x38;  // u32: the spec's drivetrain block
+inline constexpr uint32_t kDriveBlock = kDrivetrainRecord + 0x38;  // u32: the CarSpec's drivetrain block
 inline constexpr uint32_t kFirstWheelLever = 0x10C8 + 0x0C;          // wheel set A, wheel 0: x, y, z
 inline constexpr uint32_t kYawFollow = 0x1668;
 inline constexpr uint32_t kCarMode = 0x1678;

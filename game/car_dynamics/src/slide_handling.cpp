@@ -117,7 +117,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   const CarConstants& k = Constants();
   const DrivetrainConstants& d = DriveK();
   const float zero = k.zero, one = k.unit;
-  const uint32_t spec = Load<uint32_t>(car + kBodySpec);
+  const uint32_t carSpec = Load<uint32_t>(car + kBodyCarSpec);
   const float a = F32(car + kSteerAngle);
   const float r = F32(car + kDriftAngle);
   const float speed = F32(car + kForwardSpeed);
@@ -129,12 +129,12 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
     if (counter) {
       y = FollowsYaw(car) ? Fused(float(F32(car + kYawFollow)) * a, d.counterSteerYaw, y) : Fused(a, d.directYaw, y);
     } else {
-      y = Fused((float(F32(car + kYawFollow)) * Load<float>(spec + kSlideSteerGain)) * a, d.yawGain, y);
+      y = Fused((float(F32(car + kYawFollow)) * Load<float>(carSpec + kSlideSteerGain)) * a, d.yawGain, y);
     }
   }
   // 2. Throttle yaw against the drift.
   if (S32(car + kContactCount) >= 2) {
-    const float u = ((y * Load<float>(spec + kThrottleYawGain)) * float(d.yawGain)) * float(F32(car + kThrottleRamp));
+    const float u = ((y * Load<float>(carSpec + kThrottleYawGain)) * float(d.yawGain)) * float(F32(car + kThrottleRamp));
     const bool opposite = y < 0 ? r > 0 : r < 0;
     if (std::fabs(r) < float(d.driftLimit) && opposite) y = y + u;
   }
@@ -149,9 +149,9 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   if (S32(car + kContactCount) == 0) {
     F32(car + kSlideAngle) = zero;
   } else {
-    const float blend = Load<float>(spec + kSlideBlend);
+    const float blend = Load<float>(carSpec + kSlideBlend);
     float f;
-    if (Load<float>(spec + kThrottleYawGain) > zero) {
+    if (Load<float>(carSpec + kThrottleYawGain) > zero) {
       float m = std::fabs(r);
       if (!(m < float(d.driftLimit))) m = d.driftLimit;
       const float kk = float(d.driftOutput) * m;
@@ -162,7 +162,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
       f = Fused(kk, blend, one - blend);
       F32(car + kEngineOutput) = one;
     }
-    F32(car + kSlideAngle) = ((f * Load<float>(spec + kSlideGain)) * e) * float(d.yawGain);
+    F32(car + kSlideAngle) = ((f * Load<float>(carSpec + kSlideGain)) * e) * float(d.yawGain);
   }
 
   // 6. Ending the slide.
@@ -179,7 +179,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   // 7. The slide intensity.
   float b = std::fabs(r);
   if (!(b < float(d.foldAngle))) b = float(d.foldBase) - b;
-  const float q = float(d.driftScale) * Load<float>(spec + kDriftReference);
+  const float q = float(d.driftScale) * Load<float>(carSpec + kDriftReference);
   const float v = float(d.intensityOffset) + (b - q) / q;
   float weight;
   if (speed > float(d.fullWeightSpeed)) {

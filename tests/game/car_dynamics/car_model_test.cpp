@@ -1,4 +1,4 @@
-// The car model's dimensions in the car, and the fallback from the spec.
+// The car model's dimensions in the car, and the fallback from the CarSpec.
 #include <cmath>
 #include <limits>
 #include <string>

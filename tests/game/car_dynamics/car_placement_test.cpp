@@ -41,7 +41,7 @@ TEST_F(Placement, TheSpecAndModelGiveTheWheelGeometry) {
   game::PlaceCarOnCourse(car);
   const RaceCar& c = C(0);
 
-  // Copies of the spec, with their scalings.
+  // Copies of the CarSpec, with their scalings.
   const float copies[] = {3, 1.5f, 1, 0.5f, 0.5f, 0.25f, 1.75f, 1.5f, 0.5f, 1, 2, 3, 4, 2, 4, 1, 2, 0.5f, 1};
   for (uint32_t i = 0; i < std::size(copies); ++i) {
     EXPECT_EQ(ReadBE<float>(VK8_CAR_FIELD(car, specGeometry.bodyLength) + 4 * i), copies[i]) << "+0xF20 + " << 4 * i;

@@ -69,7 +69,7 @@ class CarTest : public vk8test::GuestMemoryTest {
   void WriteCarRecords();
   // A car of `kind` at `slot`, constructed (ConstructPlayerCar for odd
   // kinds, else ConstructOpponentCar) and given what race set-up gives it
-  // before PlaceCarOnCourse: kind, spec entry, geometry record, zone record,
+  // before PlaceCarOnCourse: kind, CarSpecEntry, geometry record, zone record,
   // the CarSpec binding's mass and CarSpec record, model dimensions, start values.
   uint32_t SetUpCar(int slot, int32_t kind, float start, float lateral = 0, int32_t laps = 0);
 

@@ -349,7 +349,7 @@ class SlideTest : public DrivetrainTest {
   void SetUp() override {
     DrivetrainTest::SetUp();
     SetUpFixtureCourse();
-    // The spec's slide values: drift reference, slide gain, blend, steer
+    // The CarSpec's slide values: drift reference, slide gain, blend, steer
     // gain, throttle yaw gain.
     Store<float>(kSpec + 0x08, 0.5f);
     Store<float>(kSpec + 0x10, 1);

@@ -89,7 +89,7 @@ struct CarConstants {
   // Start placement.
   be<float> halfFactor;           // lateral fraction of the track for wheels 0 and 2; also halves L
   be<float> sideFactor;           // for wheels 1 and 3: the opposite sign
-  be<float> axleFraction;         // front axle position per (spec axle fraction x L)
+  be<float> axleFraction;         // front axle position per (CarSpec axle fraction x L)
   be<float> springScale;
   be<float> mountOffset;
   be<float> referenceDepth;       // R.z
@@ -103,7 +103,7 @@ struct CarConstants {
   be<float> drivetrainScale;
   be<float> minimumStartLevel;
   be<float> fixedStartLevel;
-  be<float> heightFactorFCC;      // +0xFCC = spec body height x it
+  be<float> heightFactorFCC;      // +0xFCC = CarSpec body height x it
   be<float> valueFD0;
 
   // Model dimensions.

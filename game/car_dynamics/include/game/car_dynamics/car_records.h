@@ -45,7 +45,7 @@ static_assert(offsetof(PowerBlock, brakeStrength) == 0xB0);
 static_assert(sizeof(PowerBlock) == 0xB4);
 
 // The drivetrain parameters (CarSpec +0xD0), which the drivetrain record of
-// every car bound to the spec points at.
+// every car bound to the CarSpec points at.
 struct DrivetrainBlock {
   uint8_t unused00[4];
   be<float> topSpeed;        // converted once by the first ApplyCarSpec (converted word)
@@ -156,8 +156,8 @@ struct CarSpecEntry {
 };
 static_assert(sizeof(CarSpecEntry) == 0x1B8);
 
-// The placement reads the spec through the entry: these are the entry
-// offsets of its fields, ending exactly at the spec's end.
+// The placement reads the CarSpec through the entry: these are the entry
+// offsets of its fields, ending exactly at the CarSpec's end.
 static_assert(offsetof(CarSpecEntry, spec) == 0x1C);
 static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.pulseStart) == 0x110);
 static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, pulse.pulsePhase1Length) == 0x114);

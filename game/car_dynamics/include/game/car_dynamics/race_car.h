@@ -221,7 +221,7 @@ static_assert(sizeof(CarViewRecord) == 0x88);
 
 // The engine and transmission state (car +0xFD4, 184 bytes).
 struct PowerUnit {
-  be<uint32_t> block;          // the spec's PowerBlock
+  be<uint32_t> block;          // the CarSpec's PowerBlock
   be<int32_t> manual;          // nonzero: gears from the control word's shift bits
   be<int32_t> shiftState;      // 0 engaged, 1 up, 2 down, 3 re-engaged
   be<int32_t> shiftTimer;
@@ -323,7 +323,7 @@ struct DrivetrainRecord {
   be<float> steerFraction;
   uint8_t unused30[4];
   be<float> driveFactor;
-  be<uint32_t> parameters;  // the spec's DrivetrainBlock
+  be<uint32_t> parameters;  // the CarSpec's DrivetrainBlock
 };
 static_assert(offsetof(DrivetrainRecord, fallOff) == 0x04);
 static_assert(offsetof(DrivetrainRecord, steerGain) == 0x08);
