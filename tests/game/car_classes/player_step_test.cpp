@@ -211,7 +211,9 @@ TEST_F(RumbleTest, EachSurfaceKindRumblesItsMotorsWithItsStrength) {
     const auto got = Rumble();
     EXPECT_FLOAT_EQ(got.first, want[kind].first) << "kind " << kind;
     EXPECT_FLOAT_EQ(got.second, want[kind].second) << "kind " << kind;
-    if (want[kind].first != 0) EXPECT_EQ(int32_t(R().vibrationFrames[0]), 5) << "kind " << kind;
+    if (want[kind].first != 0) {
+      EXPECT_EQ(int32_t(R().vibrationFrames[0]), 5) << "kind " << kind;
+    }
   }
   R().tracker.cornerSection[0] = -5;
   EXPECT_EQ(Rumble(), std::make_pair(0.0f, 0.0f));
