@@ -11,7 +11,6 @@
 #include <spdlog/spdlog.h>
 
 #include "game/car_classes/player_car.h"
-#include "game/car_classes/player_grip.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
