@@ -120,8 +120,8 @@ int32_t CourseSectionIndex(uint32_t table, float position, int32_t current);
 void FillSharedViewFields(uint32_t car);
 
 // The active cars that a pass over the field collects: 4 player cars and 16
-// opponents at most. A 21st is left out with a log line, never written past
-// the list.
+// opponents at most. A 21st is left out (the first time with a log line),
+// never written past the list.
 inline constexpr int32_t kActiveCarCapacity = 20;
 struct ActiveCars {
   std::array<uint32_t, kActiveCarCapacity> cars{};

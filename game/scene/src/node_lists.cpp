@@ -91,7 +91,7 @@ template <std::size_t N> void ApplyRules(const CellRule (&rules)[N], uint32_t px
 }
 
 void CorrectCell(uint32_t header, uint32_t px, uint32_t pz) {
-  const uint32_t code = Load<uint32_t>(GameStateObject() + kGameStateSceneCode);
+  const uint32_t code = Load<uint32_t>(kGameStateObjectAddress + kGameStateSceneCode);
   if (code == 0) return;
   const char c0 = char(Load<uint8_t>(code)), c1 = char(Load<uint8_t>(code + 1)), c2 = char(Load<uint8_t>(code + 2));
   if (c0 == 'B') {
