@@ -201,9 +201,6 @@ struct ListWriter {
   void End() { Store<uint16_t>(p < last ? p : last, kNodeListEnd); }
 };
 
-uint32_t PassBufferOf(uint32_t state, uint32_t pass) {
-  return state + uint32_t(offsetof(LayerPairState, passes)) + uint32_t(sizeof(PassBuffer)) * pass;
-}
 ListWriter PassWriter(uint32_t p, uint32_t buffer) { return {p, buffer + 2 * (kNodeListWords - 1)}; }
 
 auto Pass(uint32_t buffer) { return GuestRef<PassBuffer>(buffer); }
