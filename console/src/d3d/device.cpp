@@ -737,7 +737,10 @@ void Present(uint32_t device) {
   DeviceState* s = FindDevice(device, "Present");
   if (!s) return;
   GraphicsDevice& guest = s->guest();
-  guest.PresentCount = guest.PresentCount + 1;
+  // Other threads watch the count (the game's frame pacing, tests): it
+  // changes atomically.
+  std::atomic_ref<uint32_t> count(guest.PresentCount.raw_word());
+  count.store(rex::ByteSwap(rex::ByteSwap(count.load(std::memory_order_relaxed)) + 1), std::memory_order_release);
   std::shared_ptr<const rg::FrameRecord> frame = std::move(s->frame);
   s->frame = std::make_unique<rg::FrameRecord>(frame->frame_number() + 1);
   if (frame->dropped() != 0) {

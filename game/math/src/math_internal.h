@@ -16,8 +16,13 @@
 
 // Kernels are built twice, for x86-64-v3 hosts (fused multiply-add in
 // hardware, AVX2) and for the baseline; the loader picks one per process.
-// Both give the same results.
+// Both give the same results. ThreadSanitizer builds take the baseline only:
+// the loader runs the pick before the sanitizer's runtime is ready.
+#if defined(__SANITIZE_THREAD__)
+#define VK8_MATH_KERNEL
+#else
 #define VK8_MATH_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 // Helpers are inlined into each build of their callers.
 #define VK8_MATH_INLINE [[gnu::always_inline]] inline
 

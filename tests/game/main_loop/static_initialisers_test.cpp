@@ -202,7 +202,9 @@ TEST_F(StaticInitialisersTest, EffectModuleLocksCanBeEnteredFromAnyThread) {
       game::LeaveLock(lock);
       return 0;
     });
-    AwaitTrue([&] { return rex::GuestRef<game::ModuleLock>(lock)->owningThread != 0u; });
+    // The lock's words change under the two threads: read them atomically.
+    const auto word = [lock](std::size_t offset) { return rex::GuestAtomicLoad32(lock + uint32_t(offset)); };
+    AwaitTrue([&] { return word(offsetof(game::ModuleLock, owningThread)) != 0u; });
     GuestThread second([&]() -> uint32_t {
       game::EnterLock(lock);
       second_inside = true;
@@ -210,7 +212,7 @@ TEST_F(StaticInitialisersTest, EffectModuleLocksCanBeEnteredFromAnyThread) {
       return 0;
     });
     // The second thread waits on the held lock until the first leaves it.
-    AwaitTrue([&] { return rex::GuestRef<game::ModuleLock>(lock)->lockCount == 1; });
+    AwaitTrue([&] { return int32_t(word(offsetof(game::ModuleLock, lockCount))) == 1; });
     release_first = true;
     first.Join();
     second.Join();

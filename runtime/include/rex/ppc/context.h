@@ -205,6 +205,9 @@ inline uint32_t GuestAtomicCompareExchange32(uint32_t address, uint32_t expected
   ref.compare_exchange_strong(raw, ByteSwap(desired), std::memory_order_acq_rel);
   return ByteSwap(raw);
 }
+inline uint32_t GuestAtomicLoad32(uint32_t address) {
+  return ByteSwap(std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(GuestToHost(address))).load(std::memory_order_acquire));
+}
 inline void GuestMemoryFence() { std::atomic_thread_fence(std::memory_order_seq_cst); }
 
 }  // namespace rex
