@@ -37,10 +37,10 @@ constexpr uint32_t kClockBlockFrames = kAudioSampleRate / 100;
 constexpr auto kClockPoll = std::chrono::milliseconds(5);
 constexpr uint64_t kClockMaxCatchUp = kAudioSampleRate;
 
-spdlog::logger* Log() { return rex::GetLogger("apu"); }
+spdlog::logger* AudioLog() { return rex::GetLogger("apu"); }
 
 void LogStatistics(const AudioStatistics& statistics) {
-  if (auto* log = Log()) {
+  if (auto* log = AudioLog()) {
     log->info("[apu] audio library stopped: {:.2f} s mixed, {} voices played",
               double(statistics.frames_mixed) / kAudioSampleRate, statistics.voices_played);
   }
@@ -139,7 +139,7 @@ bool ValidTarget(Library& library, uint32_t target) {
 }
 
 int32_t Refuse(const char* entry, std::string_view why, uint32_t value) {
-  if (auto* log = Log()) log->warn("[apu] {}: {} ({:08X}); refused", entry, why, value);
+  if (auto* log = AudioLog()) log->warn("[apu] {}: {} ({:08X}); refused", entry, why, value);
   return kAudioInvalidCall;
 }
 
@@ -198,7 +198,7 @@ Voice* FindVoice(Library& library, uint32_t handle, const char* entry) {
     Voice& voice = library.voices[index];
     if (voice.used && voice.generation == (handle >> 16)) return &voice;
   }
-  if (auto* log = Log()) log->warn("[apu] {}: voice handle {:08X} is not a live voice", entry, handle);
+  if (auto* log = AudioLog()) log->warn("[apu] {}: voice handle {:08X} is not a live voice", entry, handle);
   return nullptr;
 }
 
@@ -219,7 +219,7 @@ int32_t XAudioInitializeEntry(uint32_t) {
   std::lock_guard start_lock(state.mutex);
   Library& library = TheLibrary();
   if (state.fail_start) {
-    if (auto* log = Log()) log->error("[apu] the audio library could not be started");
+    if (auto* log = AudioLog()) log->error("[apu] the audio library could not be started");
     return kAudioNotReady;
   }
   {
@@ -243,7 +243,7 @@ int32_t XAudioInitializeEntry(uint32_t) {
                                                           .start_context = state.completion_record,
                                                           .suspended = false});
   if (!state.completion_thread) {
-    if (auto* log = Log()) log->error("[apu] the audio library's thread could not be started");
+    if (auto* log = AudioLog()) log->error("[apu] the audio library's thread could not be started");
     std::lock_guard lock(library.mutex);
     library.started = false;
     return kAudioNotReady;
@@ -260,7 +260,7 @@ int32_t XAudioInitializeEntry(uint32_t) {
       clock = "its own clock (no audio output)";
     }
   }
-  if (auto* log = Log()) {
+  if (auto* log = AudioLog()) {
     log->info("[apu] audio library started: {} Hz, {} channels, mixed by {}", kAudioSampleRate, kAudioChannels,
               clock);
   }
@@ -498,7 +498,7 @@ int32_t AudioVoiceSubmitPacket(uint32_t handle, uint32_t record, uint32_t last) 
     if (voice->packets.size() >= voice->capacity) return Refuse(kEntry, "the voice's packet queue is full", handle);
     if (!decoded && !voice->refusal_logged) {
       voice->refusal_logged = true;
-      if (auto* log = Log()) {
+      if (auto* log = AudioLog()) {
         log->warn("[apu] voice {:08X}: XMA data at {:08X} ({} bytes) could not be decoded; it plays as silence", handle,
                   packet.data, packet.size);
       }

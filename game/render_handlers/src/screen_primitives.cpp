@@ -15,6 +15,7 @@
 #include "game/render_handlers/target_clears.h"
 #include "game/render_handlers/texture_queries.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ constexpr uint32_t kMipLodBiasState = 7;
 constexpr uint32_t kMipFilterLinear = 1;
 constexpr uint32_t kMipFilterNone = 2;
 
-uint32_t Device() { return GraphicsGlobals()->Device; }
+using handler_internal::Device;
 
 // Pixel-shader constant 0 := the colour's bytes times ColourByteScale.
 void SetDrawColour(uint32_t device, uint32_t colour) {
