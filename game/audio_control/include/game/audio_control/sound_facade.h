@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/support/data_area.h"
+#include "game/sound/sound_data.h"
 #include "game/support/guest.h"
 #include "rex/ppc/function_table.h"
 
