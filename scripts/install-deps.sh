@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang libclang-rt-dev cmake ninja-build ccache pkg-config
+  g++ clang libclang-rt-dev cmake ninja-build ccache mold pkg-config
   libspdlog-dev libfmt-dev
   libsdl2-dev libimgui-dev
   libtomlplusplus-dev

@@ -126,14 +126,14 @@ std::optional<std::string> ReadRootName(uint32_t root_name) {
   return name;
 }
 
-ContentDeviceState DeviceState(ContentStore& store, uint32_t device) {
+ContentDeviceState ContentDeviceStateOf(ContentStore& store, uint32_t device) {
   auto found = store.devices.find(device);
   return found == store.devices.end() ? ContentDeviceState::kPresent : found->second;
 }
 
 uint32_t DeviceStatus(ContentStore& store, uint32_t device) {
   if (ContentFolder().empty()) return kErrorDeviceNotConnected;
-  switch (DeviceState(store, device)) {
+  switch (ContentDeviceStateOf(store, device)) {
     case ContentDeviceState::kAbsent: return kErrorDeviceNotConnected;
     case ContentDeviceState::kFull: return kErrorDiskFull;
     case ContentDeviceState::kPresent: break;
@@ -344,7 +344,7 @@ uint32_t XContentCreateEnumerator(uint32_t user, uint32_t device, uint32_t conte
         const std::string part = it->path().filename().string();
         if (part.size() != 8) continue;
         uint32_t id = uint32_t(std::strtoul(part.c_str(), nullptr, 16));
-        if (DeviceState(store, id) != ContentDeviceState::kAbsent) devices.push_back(id);
+        if (ContentDeviceStateOf(store, id) != ContentDeviceState::kAbsent) devices.push_back(id);
       }
       std::sort(devices.begin(), devices.end());
     }
@@ -414,7 +414,7 @@ uint32_t XContentGetDeviceData(uint32_t device, uint32_t device_data) {
   {
     ContentStore& store = Store();
     std::lock_guard lock(store.lock);
-    state = DeviceState(store, device);
+    state = ContentDeviceStateOf(store, device);
   }
   if (state == ContentDeviceState::kAbsent) return kErrorDeviceNotConnected;
   const uint64_t used = UsedBytes(device);
@@ -433,7 +433,7 @@ void SetContentDeviceState(uint32_t device, ContentDeviceState state) {
   {
     ContentStore& store = Store();
     std::lock_guard lock(store.lock);
-    if (DeviceState(store, device) == state) return;
+    if (ContentDeviceStateOf(store, device) == state) return;
     store.devices[device] = state;
   }
   PostNotification(kNotifyStorageDevicesChanged, 0);

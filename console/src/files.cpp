@@ -41,7 +41,7 @@ constexpr int64_t kFileTimeUnitsPerSecond = 10000000;
 constexpr int64_t kUnixEpochDays = 134774;
 constexpr uint32_t kFileCallCount = uint32_t(FileCall::kCloseHandle) + 1;
 
-uint32_t Fail(uint32_t error) {
+uint32_t FailWithError(uint32_t error) {
   SetLastError(error);
   return 0;
 }
@@ -182,7 +182,7 @@ object_ref<FileObject> LookupFile(uint32_t handle) {
   return ObjectTable::Get().LookupHandle<FileObject>(handle, XObject::Type::kFile);
 }
 
-uint32_t AddHandle(XObject* object) {
+uint32_t AddFileHandle(XObject* object) {
   const uint32_t handle = ObjectTable::Get().AddHandle(object);
   object->Release();
   return handle;
@@ -419,10 +419,10 @@ void FinishTransfer(const HeldTransfer& t) {
 uint32_t Transfer(bool write, uint32_t handle, uint32_t buffer, uint32_t count, uint32_t count_address,
                   uint32_t overlapped) {
   auto file = LookupFile(handle);
-  if (!file) return Fail(kErrorInvalidHandle);
-  if (uint32_t error = TakeFailure(write ? FileCall::kWriteFile : FileCall::kReadFile)) return Fail(error);
-  if ((file->access & (write ? kGenericWrite : kGenericRead)) == 0) return Fail(kErrorAccessDenied);
-  if (count > rex::ContiguousGuestBytes(buffer)) return Fail(kErrorInvalidParameter);
+  if (!file) return FailWithError(kErrorInvalidHandle);
+  if (uint32_t error = TakeFailure(write ? FileCall::kWriteFile : FileCall::kReadFile)) return FailWithError(error);
+  if ((file->access & (write ? kGenericWrite : kGenericRead)) == 0) return FailWithError(kErrorAccessDenied);
+  if (count > rex::ContiguousGuestBytes(buffer)) return FailWithError(kErrorInvalidParameter);
 
   std::unique_lock pointer_lock(file->pointer_mutex);
   uint64_t offset = file->pointer;
@@ -431,7 +431,7 @@ uint32_t Transfer(bool write, uint32_t handle, uint32_t buffer, uint32_t count, 
     offset = uint64_t{record->offsetHigh} << 32 | record->offset;
   }
   if ((file->flags & kFileFlagNoBuffering) && (offset % kSectorSize != 0 || count % kSectorSize != 0 || buffer % 4 != 0)) {
-    return Fail(kErrorInvalidParameter);
+    return FailWithError(kErrorInvalidParameter);
   }
   if (overlapped != 0 && (file->flags & kFileFlagOverlapped)) {
     pointer_lock.unlock();
@@ -444,14 +444,14 @@ uint32_t Transfer(bool write, uint32_t handle, uint32_t buffer, uint32_t count, 
       record->internalHigh = 0;
       if (s.hold) {
         s.held.push_back(std::move(transfer));
-        return Fail(kErrorIoPending);
+        return FailWithError(kErrorIoPending);
       }
     }
     FinishTransfer(transfer);
-    return Fail(kErrorIoPending);
+    return FailWithError(kErrorIoPending);
   }
   const Moved moved = MoveBytes(*file, write, buffer, count, offset);
-  if (moved.error != kErrorSuccess) return Fail(moved.error);
+  if (moved.error != kErrorSuccess) return FailWithError(moved.error);
   file->pointer = offset + moved.count;
   if (count_address != 0) rex::Store<uint32_t>(count_address, moved.count);
   return 1;
@@ -513,7 +513,7 @@ uint32_t CreateFile(uint32_t path, uint32_t desired_access, uint32_t share_mode,
   lock.unlock();
   const bool reopened = exists && (creation_disposition == kCreateAlways || creation_disposition == kOpenAlways);
   SetLastError(reopened ? kErrorAlreadyExists : kErrorSuccess);
-  return AddHandle(file);
+  return AddFileHandle(file);
 }
 
 uint32_t ReadFile(uint32_t file, uint32_t buffer, uint32_t count, uint32_t count_address, uint32_t overlapped) {
@@ -525,22 +525,22 @@ uint32_t WriteFile(uint32_t file, uint32_t buffer, uint32_t count, uint32_t coun
 }
 
 uint32_t GetOverlappedResult(uint32_t file, uint32_t overlapped, uint32_t count_address, uint32_t wait) {
-  if (!LookupFile(file)) return Fail(kErrorInvalidHandle);
-  if (uint32_t error = TakeFailure(FileCall::kGetOverlappedResult)) return Fail(error);
+  if (!LookupFile(file)) return FailWithError(kErrorInvalidHandle);
+  if (uint32_t error = TakeFailure(FileCall::kGetOverlappedResult)) return FailWithError(error);
   GuestRef<FileOverlapped> record(overlapped);
   uint32_t status, count;
   {
     auto& s = State();
     std::unique_lock lock(s.mutex);
     if (record->internal == kErrorIoPending) {
-      if (wait == 0) return Fail(kErrorIoIncomplete);
+      if (wait == 0) return FailWithError(kErrorIoIncomplete);
       s.transfer_ended.wait(lock, [&] { return record->internal != kErrorIoPending; });
     }
     status = record->internal;
     count = record->internalHigh;
   }
   if (count_address != 0) rex::Store<uint32_t>(count_address, count);
-  if (status != kErrorSuccess) return Fail(status);
+  if (status != kErrorSuccess) return FailWithError(status);
   return 1;
 }
 
@@ -587,11 +587,11 @@ uint32_t SetFilePointer(uint32_t file, int32_t distance, uint32_t distance_high_
 
 uint32_t SetEndOfFile(uint32_t file) {
   auto object = LookupFile(file);
-  if (!object) return Fail(kErrorInvalidHandle);
-  if (uint32_t error = TakeFailure(FileCall::kSetEndOfFile)) return Fail(error);
-  if ((object->access & kGenericWrite) == 0) return Fail(kErrorAccessDenied);
+  if (!object) return FailWithError(kErrorInvalidHandle);
+  if (uint32_t error = TakeFailure(FileCall::kSetEndOfFile)) return FailWithError(error);
+  if ((object->access & kGenericWrite) == 0) return FailWithError(kErrorAccessDenied);
   std::lock_guard lock(object->pointer_mutex);
-  if (::ftruncate(object->fd, off_t(object->pointer)) != 0) return Fail(ErrorFromErrno(errno));
+  if (::ftruncate(object->fd, off_t(object->pointer)) != 0) return FailWithError(ErrorFromErrno(errno));
   return 1;
 }
 
@@ -627,85 +627,85 @@ uint32_t FindFirstFile(uint32_t pattern, uint32_t find_data) {
   if (entries.empty()) return FailHandle(kErrorFileNotFound);
   std::sort(entries.begin(), entries.end(), [](const EntryInfo& a, const EntryInfo& b) { return a.name < b.name; });
   StoreFindData(find_data, entries.front());
-  return AddHandle(new SearchObject(std::move(entries)));
+  return AddFileHandle(new SearchObject(std::move(entries)));
 }
 
 uint32_t FindNextFile(uint32_t search, uint32_t find_data) {
   auto object = ObjectTable::Get().LookupHandle<SearchObject>(search, XObject::Type::kFileSearch);
-  if (!object) return Fail(kErrorInvalidHandle);
-  if (uint32_t error = TakeFailure(FileCall::kFindNextFile)) return Fail(error);
+  if (!object) return FailWithError(kErrorInvalidHandle);
+  if (uint32_t error = TakeFailure(FileCall::kFindNextFile)) return FailWithError(error);
   std::lock_guard lock(object->mutex);
-  if (object->next >= object->entries.size()) return Fail(kErrorNoMoreFiles);
+  if (object->next >= object->entries.size()) return FailWithError(kErrorNoMoreFiles);
   StoreFindData(find_data, object->entries[object->next++]);
   return 1;
 }
 
 uint32_t CreateDirectory(uint32_t path, uint32_t) {
-  if (uint32_t error = TakeFailure(FileCall::kCreateDirectory)) return Fail(error);
+  if (uint32_t error = TakeFailure(FileCall::kCreateDirectory)) return FailWithError(error);
   const HostPath target = Resolve(path, Follow::kNo);
-  if (target.error != kErrorSuccess) return Fail(target.error);
+  if (target.error != kErrorSuccess) return FailWithError(target.error);
   struct stat info;
-  if (Exists(target.path, &info)) return Fail(kErrorAlreadyExists);
-  if (!IsFolder(target.path.parent_path())) return Fail(kErrorPathNotFound);
-  if (::mkdir(target.path.c_str(), 0777) != 0) return Fail(ErrorFromErrno(errno));
+  if (Exists(target.path, &info)) return FailWithError(kErrorAlreadyExists);
+  if (!IsFolder(target.path.parent_path())) return FailWithError(kErrorPathNotFound);
+  if (::mkdir(target.path.c_str(), 0777) != 0) return FailWithError(ErrorFromErrno(errno));
   return 1;
 }
 
 uint32_t RemoveDirectory(uint32_t path) {
-  if (uint32_t error = TakeFailure(FileCall::kRemoveDirectory)) return Fail(error);
+  if (uint32_t error = TakeFailure(FileCall::kRemoveDirectory)) return FailWithError(error);
   const HostPath target = Resolve(path, Follow::kNo);
-  if (target.error != kErrorSuccess) return Fail(target.error);
-  if (target.device_folder) return Fail(kErrorAccessDenied);
+  if (target.error != kErrorSuccess) return FailWithError(target.error);
+  if (target.device_folder) return FailWithError(kErrorAccessDenied);
   struct stat info;
-  if (!Exists(target.path, &info)) return Fail(MissingError(target.path));
-  if (!S_ISDIR(info.st_mode)) return Fail(kErrorDirectory);
-  if (::rmdir(target.path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+  if (!Exists(target.path, &info)) return FailWithError(MissingError(target.path));
+  if (!S_ISDIR(info.st_mode)) return FailWithError(kErrorDirectory);
+  if (::rmdir(target.path.c_str()) != 0) return FailWithError(ErrorFromErrno(errno));
   return 1;
 }
 
 uint32_t DeleteFile(uint32_t path) {
-  if (uint32_t error = TakeFailure(FileCall::kDeleteFile)) return Fail(error);
+  if (uint32_t error = TakeFailure(FileCall::kDeleteFile)) return FailWithError(error);
   const HostPath target = Resolve(path, Follow::kNo);
-  if (target.error != kErrorSuccess) return Fail(target.error);
+  if (target.error != kErrorSuccess) return FailWithError(target.error);
   struct stat info;
-  if (!Exists(target.path, &info)) return Fail(MissingError(target.path));
-  if (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
+  if (!Exists(target.path, &info)) return FailWithError(MissingError(target.path));
+  if (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0) return FailWithError(kErrorAccessDenied);
   auto& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.open_files.contains(target.path.native())) return Fail(kErrorSharingViolation);
-  if (::unlink(target.path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+  if (s.open_files.contains(target.path.native())) return FailWithError(kErrorSharingViolation);
+  if (::unlink(target.path.c_str()) != 0) return FailWithError(ErrorFromErrno(errno));
   return 1;
 }
 
 uint32_t MoveFile(uint32_t from, uint32_t to) { return MoveFileEx(from, to, 0); }
 
 uint32_t MoveFileEx(uint32_t from, uint32_t to, uint32_t flags) {
-  if (uint32_t error = TakeFailure(FileCall::kMoveFile)) return Fail(error);
+  if (uint32_t error = TakeFailure(FileCall::kMoveFile)) return FailWithError(error);
   const HostPath source = Resolve(from, Follow::kNo);
-  if (source.error != kErrorSuccess) return Fail(source.error);
+  if (source.error != kErrorSuccess) return FailWithError(source.error);
   const HostPath destination = Resolve(to, Follow::kNo);
-  if (destination.error != kErrorSuccess) return Fail(destination.error);
+  if (destination.error != kErrorSuccess) return FailWithError(destination.error);
   struct stat info, existing;
-  if (!Exists(source.path, &info)) return Fail(MissingError(source.path));
-  if (source.device != destination.device) return Fail(kErrorNotSameDevice);
-  if (source.device_folder || destination.device_folder) return Fail(kErrorAccessDenied);
+  if (!Exists(source.path, &info)) return FailWithError(MissingError(source.path));
+  if (source.device != destination.device) return FailWithError(kErrorNotSameDevice);
+  if (source.device_folder || destination.device_folder) return FailWithError(kErrorAccessDenied);
   const bool replace = (flags & kMoveFileReplaceExisting) != 0;
   const bool exists = Exists(destination.path, &existing);
-  if (exists && !replace) return Fail(kErrorAlreadyExists);
+  if (exists && !replace) return FailWithError(kErrorAlreadyExists);
   if (exists && (S_ISDIR(info.st_mode) || S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
-    return Fail(kErrorAccessDenied);
+    return FailWithError(kErrorAccessDenied);
   }
-  if (!IsFolder(destination.path.parent_path())) return Fail(kErrorPathNotFound);
+  if (!IsFolder(destination.path.parent_path())) return FailWithError(kErrorPathNotFound);
   auto& s = State();
   std::lock_guard lock(s.mutex);
   if (s.open_files.contains(source.path.native()) || (exists && s.open_files.contains(destination.path.native()))) {
-    return Fail(kErrorSharingViolation);
+    return FailWithError(kErrorSharingViolation);
   }
   // Without the replace flag nothing that appeared meanwhile is replaced.
   const int moved = replace ? ::rename(source.path.c_str(), destination.path.c_str())
                             : ::renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, destination.path.c_str(),
                                           RENAME_NOREPLACE);
-  if (moved != 0) return Fail(ErrorFromErrno(errno));
+  if (moved != 0) return FailWithError(ErrorFromErrno(errno));
   return 1;
 }
 
@@ -719,12 +719,12 @@ uint32_t GetFileAttributes(uint32_t path) {
 }
 
 uint32_t GetFileAttributesEx(uint32_t path, uint32_t info_level, uint32_t attribute_data) {
-  if (info_level != kGetFileExInfoStandard) return Fail(kErrorInvalidParameter);
-  if (uint32_t error = TakeFailure(FileCall::kGetFileAttributes)) return Fail(error);
+  if (info_level != kGetFileExInfoStandard) return FailWithError(kErrorInvalidParameter);
+  if (uint32_t error = TakeFailure(FileCall::kGetFileAttributes)) return FailWithError(error);
   const HostPath target = Resolve(path, Follow::kNo);
-  if (target.error != kErrorSuccess) return Fail(target.error);
+  if (target.error != kErrorSuccess) return FailWithError(target.error);
   struct stat info;
-  if (!Exists(target.path, &info)) return Fail(MissingError(target.path));
+  if (!Exists(target.path, &info)) return FailWithError(MissingError(target.path));
   StoreInfo(*GuestRef<FileAttributeData>(attribute_data), InfoOf({}, info));
   return 1;
 }
@@ -732,7 +732,7 @@ uint32_t GetFileAttributesEx(uint32_t path, uint32_t info_level, uint32_t attrib
 uint32_t FileTimeToSystemTime(uint32_t file_time, uint32_t system_time) {
   GuestRef<FileTime> in(file_time);
   const uint64_t time = uint64_t{in->high} << 32 | in->low;
-  if (time > uint64_t(INT64_MAX)) return Fail(kErrorInvalidParameter);
+  if (time > uint64_t(INT64_MAX)) return FailWithError(kErrorInvalidParameter);
   const uint64_t seconds = time / kFileTimeUnitsPerSecond;
   const int64_t days = int64_t(seconds / 86400);
   const uint64_t second_of_day = seconds % 86400;

@@ -29,10 +29,10 @@ std::string Name(game::StartupName name) { return game::kStartupNameTexts[name];
 
 std::string Bytes(const std::vector<uint8_t>& block) { return std::string(block.begin(), block.end()); }
 
-// The achievement definitions (table type 8): 36 records whose words at 4
+// The achievement definitions (table type 10): 36 records whose words at 4
 // and 8 and bytes at 12 and 13 fill the achievement table.
 std::string AchievementDefinitions() {
-  TableBlockBuilder table(8, 1, 16);
+  TableBlockBuilder table(game::kAchievementTableType, 1, 16);
   table.Column("id", game::kColumnInt32, 0)
       .Column("points", game::kColumnInt32, 4)
       .Column("image", game::kColumnInt32, 8)
@@ -70,6 +70,15 @@ std::string CarTable() {
   return Bytes(table.Build());
 }
 
+// The course table (type 8): courses 0 to 3 keyed by +604, each with its
+// course number at +0 and its split count (2 or 3) at +192.
+std::string CourseTable() {
+  TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
+  table.Column("number", game::kColumnInt32, 0).Column("split", game::kColumnInt32, 192).Column("key", game::kColumnInt32, 604);
+  for (int32_t n = 0; n < 4; ++n) table.Record({n, 2 + n % 2, n});
+  return Bytes(table.Build());
+}
+
 // A table of the given type with one named record.
 std::string SmallTable(uint8_t type) {
   return Bytes(TableBlockBuilder(type, 1, 8)
@@ -84,11 +93,10 @@ ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
     const uint8_t type = uint8_t(t);
-    // Type 8 holds the achievement definitions, so the course table, which
-    // the race code reads under the same type, is left out.
     std::string block = type == game::kAchievementTableType ? AchievementDefinitions()
                         : type == game::kEventTableType     ? EventTable()
                         : type == game::kCarTableType       ? CarTable()
+                        : type == game::kCourseTableType    ? CourseTable()
                                                             : SmallTable(type);
     tables.members.push_back({Name(game::kDataTableMembers[t]), std::move(block)});
   }

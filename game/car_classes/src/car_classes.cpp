@@ -78,17 +78,16 @@ void AnglesFromTwoDirections(Vector3 a_in, Vector3 b_in, uint32_t out) {
 }
 
 void NormalizeVector2Value(float& x, float& z) {
-  const float k = Load<float>(kImageOne) / std::sqrt(std::fma(z, z, x * x));
-  x = x * k;
-  z = z * k;
-}
-
-void NormalizeVector2(uint32_t pair) {
-  float x = Load<float>(pair), z = Load<float>(pair + 4);
-  NormalizeVector2Value(x, z);
+  GuestStackFrame stack;
+  const uint32_t pair = stack.Allocate(8);
   Store<float>(pair, x);
   Store<float>(pair + 4, z);
+  NormalizeVector2Into(pair, pair);
+  x = Load<float>(pair);
+  z = Load<float>(pair + 4);
 }
+
+void NormalizeVector2(uint32_t pair) { NormalizeVector2Into(pair, pair); }
 
 void BuildDriverProfile(uint32_t block, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;

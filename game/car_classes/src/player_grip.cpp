@@ -83,8 +83,11 @@ void UpgradeBoost(RaceCar& c, uint32_t car, int32_t available) {
   const int32_t level = std::min(available, kBars);
   c.pulseKind = level;
   c.acceptedKind = level;
-  if (BarsOf(level) == 0) return;  // no bar to drain: the boost ends below
-  const float d = std::max(float(LevelInt(car, kLevelDuration, level) - int32_t(c.pulseCounter)), float(Car().unit));
+  // Steps left of the new level's duration, the 32-bit difference wrapping
+  // as the console's does; at level 0 the old bars still get their drains
+  // and the boost ends below.
+  const int32_t left = int32_t(uint32_t(LevelInt(car, kLevelDuration, level)) - uint32_t(int32_t(c.pulseCounter)));
+  const float d = std::max(float(left), float(Car().unit));
   const float inverse = Car().unit / d;
   for (int32_t i = 0; i < BarsOf(old); ++i) c.values173C[i] = float(c.levelValues[i]) * inverse;
   const float full = float(kWheelConstants->boostFullBar) / d;

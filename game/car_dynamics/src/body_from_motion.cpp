@@ -17,8 +17,6 @@ using namespace car_internal;
 
 namespace {
 
-constexpr uint32_t kThrottleBits = 7u << kControlNotchShift;
-constexpr uint32_t kBrakeBits = 7u << kControlLevelShift;
 // The steering byte a heading change stands for.
 constexpr int8_t kFullSteer = 127;
 

@@ -36,10 +36,11 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotCollisionResponse)] = MakeClassSlot<&ApplyCarCollisionResponse>();
   slots[CarSlotIndex(kCarSlotResponseTest)] = MakeClassSlot<&RunCourseContactSolve>();
   slots[CarSlotIndex(kCarSlotResponse)] = MakeClassSlot<&UpdateCourseImpactPeak>();
-  slots[CarSlotIndex(kCarSlotSubmitScene)] = MakeClassSlot<&UpdateWheelDisplayPoses>();
+  slots[CarSlotIndex(kCarSlotLookingBack)] = MakeClassSlot<&IsLookingBack>();
   slots[CarSlotIndex(kCarSlotCourseContact)] = MakeClassSlot<&SolveCarCourseContact>();
   slots[CarSlotIndex(kCarSlotPostEvent)] = MakeClassSlot<&RequestCarVibration>();
   slots[CarSlotIndex(kCarSlotPostStep)] = MakeClassSlot<&UpdateCarSpeedAndProgress>();
+  slots[CarSlotIndex(kCarSlotWheelDisplayPoses)] = MakeClassSlot<&UpdateWheelDisplayPoses>();
   return slots;
 }
 

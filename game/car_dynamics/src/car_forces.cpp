@@ -46,8 +46,6 @@ constexpr uint32_t kInertiaZ = 0x42C;
 constexpr uint32_t kImpactLimitBase = 0x364;
 constexpr uint32_t kImpactTorqueFloor = 0x36C;
 
-constexpr int16_t kJumpArmed = 1;
-constexpr int16_t kJumpCounting = 2;
 constexpr int16_t kJumpAirborne = 3;
 constexpr int16_t kJumpCount = 30;
 constexpr int32_t kEventTakeOff = 1;
@@ -55,7 +53,6 @@ constexpr int32_t kEventAirborne = 2;
 constexpr int32_t kEventLanding = 3;
 constexpr int32_t kLandingMotor = 0;
 constexpr int32_t kLandingFrames = 7;
-constexpr uint32_t kBrakeLevelMask = 0x1C0000;
 
 Vec LoadVec(uint32_t address) {
   return {{Load<float>(address), Load<float>(address + 4), Load<float>(address + 8)}};
@@ -328,7 +325,7 @@ void ComputeCarForces(uint32_t car) {
   if (float(k.stopThreshold) > std::sqrt(SquaredSize(w))) {
     Vec l = Times(r, w);
     w = TimesTransposed(r, Vec{{float(k.zero), l.v[1], l.v[2]}});
-    if ((uint32_t(c.control) & kBrakeLevelMask) == kBrakeLevelMask) {
+    if ((uint32_t(c.control) & kBrakeBits) == kBrakeBits) {
       l = Times(r, w);
       w = TimesTransposed(r, Vec{{l.v[0], l.v[1], float(k.zero)}});
     }

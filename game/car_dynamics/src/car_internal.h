@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/car_dynamics/car_data.h"
+#include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/support/float_words.h"
 
@@ -50,6 +51,14 @@ inline int32_t DriveFlagsOf(const RaceCar& c) { return Load<int32_t>(c.body.spec
 inline constexpr int32_t kCarAngleOrder = 4;
 // Progress units per course point.
 inline constexpr int32_t kProgressPerPoint = 102;
+// The control word's throttle notch and brake level bit fields.
+inline constexpr uint32_t kThrottleBits = 7u << kControlNotchShift;
+inline constexpr uint32_t kBrakeBits = 7u << kControlLevelShift;
+// The jump phases of the body's zone latch.
+inline constexpr int16_t kJumpArmed = 1;
+inline constexpr int16_t kJumpCounting = 2;
+// A car's wheel count: "all wheels touch".
+inline constexpr int32_t kAllWheels = 4;
 
 // ---- The power unit's block ----
 inline constexpr int32_t kCurveSamples = 20;     // samples 1 to 20; sample 0 is never read
@@ -120,8 +129,8 @@ int32_t CourseSectionIndex(uint32_t table, float position, int32_t current);
 void FillSharedViewFields(uint32_t car);
 
 // The active cars that a pass over the field collects: 4 player cars and 16
-// opponents at most. A 21st is left out with a log line, never written past
-// the list.
+// opponents at most. A 21st is left out (the first time with a log line),
+// never written past the list.
 inline constexpr int32_t kActiveCarCapacity = 20;
 struct ActiveCars {
   std::array<uint32_t, kActiveCarCapacity> cars{};

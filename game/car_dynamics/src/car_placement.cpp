@@ -35,19 +35,6 @@ void CopySpecTables(RaceCar& c, const CarSpec& s, const CarConstants& k) {
   c.bodyHeight = s.geometry.bodyHeight;
 }
 
-// The orientation of pitch, heading and roll as the rotation rows the body
-// keeps: the identity turned by -roll (columns 0, 1), -pitch (1, 2) and
-// -heading (2, 0).
-void BuildOrientationRows(uint32_t m, const EulerAngles& angles, const CarConstants& k) {
-  const float zero = k.zero, unit = k.unit;
-  for (uint32_t r = 0; r < 3; ++r) {
-    for (uint32_t col = 0; col < 4; ++col) Store<float>(m + 16 * r + 4 * col, r == col ? unit : zero);
-  }
-  RotateMatrixInPlane(m, WrapAngleValue(-float(angles.angle[2])), 0, 1);
-  RotateMatrixInPlane(m, WrapAngleValue(-float(angles.angle[0])), 1, 2);
-  RotateMatrixInPlane(m, WrapAngleValue(-float(angles.angle[1])), 2, 0);
-}
-
 }  // namespace
 
 void PlaceCarOnCourse(uint32_t car) {
@@ -213,7 +200,8 @@ void PlaceCarOnCourse(uint32_t car) {
     for (int col = 0; col < 3; ++col) body.frame[row][col] = row == col ? unit : zero;
   }
   const uint32_t rows = stack.Allocate(48);
-  BuildOrientationRows(rows, body.angles, k);
+  const float angles[3] = {body.angles.angle[0], body.angles.angle[1], body.angles.angle[2]};
+  car_internal::BuildOrientationRows(rows, angles);
   const uint32_t frame = VK8_CAR_FIELD(car, body.frame);
   for (uint32_t word = 0; word < 48; word += 4) Store<uint32_t>(frame + word, Load<uint32_t>(rows + word));
 

@@ -22,8 +22,13 @@ void ActiveCars::Add(uint32_t car) {
     cars[std::size_t(count++)] = car;
     return;
   }
+  // Logged for the first car left out; every pass after it leaves its extra
+  // cars out without a line.
+  if (Load<uint32_t>(kActiveCarOverflowLoggedAddress) != 0) return;
+  Store<uint32_t>(kActiveCarOverflowLoggedAddress, 1);
   if (auto* log = CoreLogger()) {
-    log->warn("[cars] more than {} active cars: car {:08X} is left out of this pass", kActiveCarCapacity, car);
+    log->warn("[cars] more than {} active cars: car {:08X} and any further ones are left out of the passes",
+              kActiveCarCapacity, car);
   }
 }
 

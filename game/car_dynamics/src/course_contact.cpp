@@ -34,12 +34,8 @@ constexpr int32_t kPassed = 6;
 constexpr int32_t kPushMotor = 0;
 constexpr int32_t kPushFrames = 5;
 constexpr int32_t kLiftMode = 1;
-constexpr int32_t kAllWheels = 4;
-constexpr int16_t kJumpArmed = 1;
-constexpr int16_t kJumpCounting = 2;
 
 // The brake level of the control word (bits 18 to 20).
-constexpr uint32_t kBrakeLevelMask = 0x7u << kControlLevelShift;
 
 // The zone flag of a zone course (the hit list's flags word, car +0x618).
 uint32_t ZoneFlagOf(uint32_t car) { return VK8_CAR_FIELD(car, hitList) + uint32_t(offsetof(AreaHitList, flags)); }
@@ -159,7 +155,7 @@ void ZoneFlag(uint32_t car, bool reverse) {
 // The brake level, when set, down to 1.
 void EaseBrakes(RaceCar& c) {
   const uint32_t control = c.control;
-  if ((control & kBrakeLevelMask) != 0) c.control = (control & ~kBrakeLevelMask) | (1u << kControlLevelShift);
+  if ((control & kBrakeBits) != 0) c.control = (control & ~kBrakeBits) | (1u << kControlLevelShift);
 }
 
 void ArmLift(RaceCar& c) {

@@ -58,7 +58,7 @@ struct Sweep {
   }
 };
 
-float At(uint32_t v, int i) { return Load<float>(v + 4 * uint32_t(i)); }
+float VectorAt(uint32_t v, int i) { return Load<float>(v + 4 * uint32_t(i)); }
 
 // The rebound after a contact at the wall from p1 to p2 (body units) whose
 // foot has the surface normal b: the velocity in the wall's frame keeps part
@@ -78,9 +78,9 @@ void Rebound(RaceCar& c, const float (&p1)[3], const float (&p2)[3], const float
   }
   CrossProduct3(u, a, cv);
   NormalizeVector3(u);
-  const float uy = At(u, 1);
+  const float uy = VectorAt(u, 1);
   const float phi1 = ArcTan2(uy, std::sqrt(-Fused(uy, uy, -one)));
-  const float phi2 = ArcTan2(-At(u, 0), At(u, 2));
+  const float phi2 = ArcTan2(-VectorAt(u, 0), VectorAt(u, 2));
   RowMatrix3& m = *GuestRef<RowMatrix3>(frame);
   SetIdentity(m, zero, one);
   RotateMatrixInPlane(frame, WrapAngleValue(phi2), 2, 0);
@@ -143,18 +143,18 @@ void UpdateCarCourseSolution(uint32_t car) {
   const uint32_t end = stack.Allocate(16);
   ToGrid(end, body.position, g);
   float delta[3];
-  for (int i = 0; i < 3; ++i) delta[i] = At(end, i) - At(start, i);
+  for (int i = 0; i < 3; ++i) delta[i] = VectorAt(end, i) - VectorAt(start, i);
   const float length = std::sqrt(Fused(delta[2], delta[2], delta[0] * delta[0]));
   const float a0 = body.secondAngles.angle[1], a1 = body.angles.angle[1];
   float headings[3] = {a0, a1, a1};
   int segments = 1;
   if (length > float(d.subStepDistance)) {
     segments = 2;
-    for (int i = 0; i < 3; ++i) Store<float>(sweep.Point(1) + 4 * uint32_t(i), At(start, i) + half * delta[i]);
+    for (int i = 0; i < 3; ++i) Store<float>(sweep.Point(1) + 4 * uint32_t(i), VectorAt(start, i) + half * delta[i]);
     const float turn = WrapAngleValue(a1 - a0);
     headings[1] = WrapAngleValue(a0 + turn * half);
   }
-  for (int i = 0; i < 3; ++i) Store<float>(sweep.Point(segments) + 4 * uint32_t(i), At(end, i));
+  for (int i = 0; i < 3; ++i) Store<float>(sweep.Point(segments) + 4 * uint32_t(i), VectorAt(end, i));
 
   // 4. The first segment that meets a wall.
   const uint32_t list = HitListOf(car);
@@ -162,7 +162,7 @@ void UpdateCarCourseSolution(uint32_t car) {
   int32_t result = 0;
   for (int s = 0; s < segments && result == 0; ++s) {
     const uint32_t to = sweep.Point(s + 1), from = sweep.Point(s);
-    QueryCourseAreaMap(list, At(to, 0), At(to, 2), c.zoneIndex, uint32_t(line));
+    QueryCourseAreaMap(list, VectorAt(to, 0), VectorAt(to, 2), c.zoneIndex, uint32_t(line));
     sweep.Clear(zero);
     result = SolveWallContactCore(list, to, from, headings[s + 1], headings[s], sweep.correction, sweep.normalPush,
                                   sweep.contactAngle, sweep.impact, sweep.wallDirection, sweep.wallStart,
@@ -171,9 +171,9 @@ void UpdateCarCourseSolution(uint32_t car) {
       // The correction is for the new position, beyond the mid point.
       const float factor = k.edgeMargin;
       for (int i = 0; i < 3; ++i) {
-        Store<float>(sweep.normalPush + 4 * uint32_t(i), At(sweep.normalPush, i) * factor);
+        Store<float>(sweep.normalPush + 4 * uint32_t(i), VectorAt(sweep.normalPush, i) * factor);
         Store<float>(sweep.correction + 4 * uint32_t(i),
-                     At(sweep.correction, i) + (At(sweep.Point(1), i) - At(sweep.Point(2), i)));
+                     VectorAt(sweep.correction, i) + (VectorAt(sweep.Point(1), i) - VectorAt(sweep.Point(2), i)));
       }
       Store<float>(sweep.impact, Load<float>(sweep.impact) * factor);
     }
@@ -183,18 +183,18 @@ void UpdateCarCourseSolution(uint32_t car) {
   // 5.1. The contact, in grid units.
   body.wallContactFlag = 1;
   for (int i = 0; i < 3; ++i) {
-    record.normalPush[i] = At(sweep.normalPush, i);
-    record.correction[i] = At(sweep.correction, i);
-    record.wallDirection[i] = At(sweep.wallDirection, i);
+    record.normalPush[i] = VectorAt(sweep.normalPush, i);
+    record.correction[i] = VectorAt(sweep.correction, i);
+    record.wallDirection[i] = VectorAt(sweep.wallDirection, i);
   }
   record.result = result;
   record.contactAngle = Load<float>(sweep.contactAngle);
   record.impact = Load<float>(sweep.impact);
 
   // 5.2, 5.3. The surface at the wall's start, and the wall in body units.
-  const float h = LocateOnCourseSurface(CourseLine.address(), At(sweep.wallStart, 0), At(sweep.wallStart, 2),
+  const float h = LocateOnCourseSurface(CourseLine.address(), VectorAt(sweep.wallStart, 0), VectorAt(sweep.wallStart, 2),
                                         sweep.normal, line);
-  float n[3] = {At(sweep.normal, 0), At(sweep.normal, 1), At(sweep.normal, 2)};
+  float n[3] = {VectorAt(sweep.normal, 0), VectorAt(sweep.normal, 1), VectorAt(sweep.normal, 2)};
   if (n[1] > float(d.flatNormalLimit)) {
     n[0] = zero;
     n[1] = k.unit;
@@ -202,10 +202,10 @@ void UpdateCarCourseSolution(uint32_t car) {
   }
   const float b[3] = {n[0], -n[1], -n[2]};
   const float foot = q * -h;
-  const float p1[3] = {q * At(sweep.wallStart, 0), foot, q * -At(sweep.wallStart, 2)};
-  const float p2[3] = {q * At(sweep.wallEnd, 0), foot, q * -At(sweep.wallEnd, 2)};
-  const float correction[3] = {q * At(sweep.correction, 0), q * -At(sweep.correction, 1),
-                               q * -At(sweep.correction, 2)};
+  const float p1[3] = {q * VectorAt(sweep.wallStart, 0), foot, q * -VectorAt(sweep.wallStart, 2)};
+  const float p2[3] = {q * VectorAt(sweep.wallEnd, 0), foot, q * -VectorAt(sweep.wallEnd, 2)};
+  const float correction[3] = {q * VectorAt(sweep.correction, 0), q * -VectorAt(sweep.correction, 1),
+                               q * -VectorAt(sweep.correction, 2)};
 
   // 5.4 - 5.9.
   Rebound(c, p1, p2, b);

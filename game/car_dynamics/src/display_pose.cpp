@@ -30,6 +30,8 @@ uint8_t LowByte(int32_t word) { return uint8_t(uint32_t(word) & 0xFF); }
 
 }  // namespace
 
+uint32_t IsLookingBack(uint32_t) { return 0; }
+
 void UpdateWheelDisplayPoses(uint32_t car) {
   RaceCar& c = CarAt(car);
   const CarConstants& k = Constants();

@@ -18,7 +18,7 @@ namespace {
 
 // The automatic up-shift needs this upshift gate (all wheels in contact).
 constexpr int32_t kUpShiftGate = 4;
-constexpr int32_t kLookAheadPoints = 18;
+constexpr int32_t kDriveLookAheadPoints = 18;
 // The car's event operation (slot +0x50): channel 1, the rev event and the
 // launch end.
 constexpr int32_t kLaunchChannel = 1;
@@ -30,7 +30,7 @@ int32_t ControlBits(uint32_t word, int shift) { return int32_t((word >> shift) &
 // Whether the gear below g, at its engine speed for the engine-side wheel
 // speed, lies clear of g's up-shift speed and gives more torque than the
 // engine speed w: the automatic box's torque down-shift.
-bool LowerGearPulls(uint32_t unit, const PowerUnit& p, int32_t g, float w) {
+bool AutoBoxLowerGearPulls(uint32_t unit, const PowerUnit& p, int32_t g, float w) {
   const CarConstants& k = Constants();
   const PowerBlock& s = BlockOf(p);
   const float lower =
@@ -117,7 +117,7 @@ void StepGearbox(uint32_t unit, int32_t up, int32_t down, int32_t gate) {
     } else if (w <= downShift) {
       gear = g0 - 1;
       changed = true;
-    } else if (g0 > 0 && LowerGearPulls(unit, p, g0, w)) {
+    } else if (g0 > 0 && AutoBoxLowerGearPulls(unit, p, g0, w)) {
       gear = g0 - 1;
       changed = true;
     }
@@ -125,7 +125,7 @@ void StepGearbox(uint32_t unit, int32_t up, int32_t down, int32_t gate) {
     if (changed && float(p.coupling) > float(k.couplingScale)) {
       if (w <= downShift) {
         gear = gear - 1;
-      } else if (gear > 0 && LowerGearPulls(unit, p, gear, w)) {
+      } else if (gear > 0 && AutoBoxLowerGearPulls(unit, p, gear, w)) {
         gear = gear - 1;
       }
     }
@@ -219,7 +219,7 @@ void AutoDriveControls(uint32_t car, uint32_t control) {
   body.backwardFlag = 0;
   const float lateral = c.tracker.lateral;
   c.tracker.lateral = lateral * float(k.negativeLoadScale);
-  float d = WrapAngleDifference(CourseLookAheadAngle(car, kLookAheadPoints), body.headingReference);
+  float d = WrapAngleDifference(CourseLookAheadAngle(car, kDriveLookAheadPoints), body.headingReference);
   c.tracker.lateral = lateral;
   if (std::fabs(d) > float(k.steeringLimit)) d = d > zero ? float(k.steeringLimit) : float(k.negativeSteeringLimit);
 

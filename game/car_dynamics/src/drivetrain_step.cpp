@@ -15,8 +15,6 @@ using namespace drive_fields;
 
 namespace {
 
-constexpr uint32_t kThrottleBits = 7u << kControlNotchShift;
-constexpr uint32_t kBrakeBits = 7u << kControlLevelShift;
 constexpr uint32_t kHardBrake = 7;
 constexpr uint32_t kSoftBrake = 3;
 

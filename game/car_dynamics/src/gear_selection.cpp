@@ -16,7 +16,6 @@ using namespace drive_fields;
 
 namespace {
 
-constexpr int32_t kAllWheels = 4;
 
 // The engine speed in gear g at road speed v: ratio x final drive x v, times
 // the conversion, plus the idle speed.

@@ -19,7 +19,7 @@ struct Row3 {
   float v[3];
 };
 
-float At(uint32_t matrix, int r, int col) { return Load<float>(matrix + 16 * uint32_t(r) + 4 * uint32_t(col)); }
+float MatrixAt(uint32_t matrix, int r, int col) { return Load<float>(matrix + 16 * uint32_t(r) + 4 * uint32_t(col)); }
 
 void StoreIdentity(uint32_t matrix) {
   const CarConstants& k = Constants();
@@ -32,7 +32,7 @@ void StoreIdentity(uint32_t matrix) {
 Row3 RowTimes(const Row3& r, uint32_t x) {
   Row3 out;
   for (int col = 0; col < 3; ++col) {
-    out.v[col] = (r.v[0] * At(x, 0, col) + r.v[1] * At(x, 1, col)) + r.v[2] * At(x, 2, col);
+    out.v[col] = (r.v[0] * MatrixAt(x, 0, col) + r.v[1] * MatrixAt(x, 1, col)) + r.v[2] * MatrixAt(x, 2, col);
   }
   return out;
 }

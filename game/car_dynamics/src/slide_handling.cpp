@@ -21,7 +21,7 @@ namespace {
 
 constexpr int32_t kGripMode = 0;
 constexpr int32_t kSlideMode = 1;
-constexpr int32_t kLookAheadPoints = 2;
+constexpr int32_t kSlideLookAheadPoints = 2;
 // A steering byte of at most this magnitude lets a slide end on a small drift.
 constexpr int32_t kSteeringHeld = 100;
 // The quadrant bits: against the course or not, on either side of it.
@@ -144,7 +144,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   F32(car + kYawStep) = y;
 
   // 4, 5. The slide angle toward the course ahead.
-  const float course = CourseLookAheadAngle(car, kLookAheadPoints);
+  const float course = CourseLookAheadAngle(car, kSlideLookAheadPoints);
   const float e = WrapAngleDifference(course, F32(car + kGroundDrift));
   if (S32(car + kContactCount) == 0) {
     F32(car + kSlideAngle) = zero;

@@ -32,9 +32,9 @@ using Choices = std::vector<Choice>;
 
 namespace rb = record_button;
 constexpr Choice Button(uint32_t mask) { return {kInputButton, mask}; }
-constexpr Choice ButtonAxis(uint32_t negative, uint32_t positive) { return {kInputButtonAxis, negative, positive}; }
-constexpr Choice Analog(uint32_t index) { return {kInputAnalog, index}; }
-constexpr Choice AnalogAxis(uint32_t cls, uint32_t negative, uint32_t positive, uint32_t third = 0) {
+constexpr Choice ButtonAxisChoice(uint32_t negative, uint32_t positive) { return {kInputButtonAxis, negative, positive}; }
+constexpr Choice AnalogChoice(uint32_t index) { return {kInputAnalog, index}; }
+constexpr Choice AnalogAxisChoice(uint32_t cls, uint32_t negative, uint32_t positive, uint32_t third = 0) {
   return {cls, negative, positive, third};
 }
 
@@ -42,29 +42,29 @@ constexpr Choice AnalogAxis(uint32_t cls, uint32_t negative, uint32_t positive, 
 // 1 second steering source, 2 accelerate, 3 brake, 4 step down/up, 5 view
 // toggle, 6 handbrake, 7 and 8 two further buttons.
 const Choices kLayout0[kActionCount] = {
-    {AnalogAxis(kInputAnalogAxis, kLeftStickLeftIndex, kLeftStickRightIndex), ButtonAxis(rb::kDpadLeft, rb::kDpadRight),
-     AnalogAxis(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
-    {ButtonAxis(rb::kDpadLeft, rb::kDpadRight), AnalogAxis(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
-    {Analog(kRightTriggerIndex), Button(rb::kA), Analog(kLeftStickUpIndex)},
-    {Analog(kLeftTriggerIndex), Button(rb::kX), Analog(kLeftStickDownIndex)},
-    {ButtonAxis(rb::kLeftShoulder, rb::kRightShoulder), ButtonAxis(rb::kDpadDown, rb::kDpadUp)},
+    {AnalogAxisChoice(kInputAnalogAxis, kLeftStickLeftIndex, kLeftStickRightIndex), ButtonAxisChoice(rb::kDpadLeft, rb::kDpadRight),
+     AnalogAxisChoice(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
+    {ButtonAxisChoice(rb::kDpadLeft, rb::kDpadRight), AnalogAxisChoice(kInputAnalogAxis, kRightStickLeftIndex, kRightStickRightIndex)},
+    {AnalogChoice(kRightTriggerIndex), Button(rb::kA), AnalogChoice(kLeftStickUpIndex)},
+    {AnalogChoice(kLeftTriggerIndex), Button(rb::kX), AnalogChoice(kLeftStickDownIndex)},
+    {ButtonAxisChoice(rb::kLeftShoulder, rb::kRightShoulder), ButtonAxisChoice(rb::kDpadDown, rb::kDpadUp)},
     {Button(rb::kY), Button(rb::kB), Button(rb::kRightThumb)},
     {Button(rb::kB), Button(rb::kA), Button(rb::kX)},
-    {Button(rb::kLeftThumb), Analog(kRightTriggerIndex), Button(rb::kX)},
-    {Button(rb::kDpadDown), Analog(kLeftTriggerIndex), Button(rb::kRightThumb)},
+    {Button(rb::kLeftThumb), AnalogChoice(kRightTriggerIndex), Button(rb::kX)},
+    {Button(rb::kDpadDown), AnalogChoice(kLeftTriggerIndex), Button(rb::kRightThumb)},
 };
 const Choices kLayout1[kActionCount] = {
-    {AnalogAxis(kInputAnalogAxisB, kLeftStickLeftIndex, kLeftStickRightIndex),
-     AnalogAxis(kInputAnalogAxis3, kLeftStickLeftIndex, kLeftStickRightIndex, kRightTriggerIndex),
-     ButtonAxis(rb::kDpadLeft, rb::kDpadRight)},
-    {AnalogAxis(kInputAnalogAxis, kLeftTriggerIndex, kRightTriggerIndex), ButtonAxis(rb::kDpadLeft, rb::kDpadRight)},
-    {Button(rb::kA), Analog(kRightTriggerIndex)},
-    {Button(rb::kX), Analog(kLeftTriggerIndex)},
-    {ButtonAxis(rb::kLeftShoulder, rb::kRightShoulder), ButtonAxis(rb::kDpadDown, rb::kDpadUp)},
+    {AnalogAxisChoice(kInputAnalogAxisB, kLeftStickLeftIndex, kLeftStickRightIndex),
+     AnalogAxisChoice(kInputAnalogAxis3, kLeftStickLeftIndex, kLeftStickRightIndex, kRightTriggerIndex),
+     ButtonAxisChoice(rb::kDpadLeft, rb::kDpadRight)},
+    {AnalogAxisChoice(kInputAnalogAxis, kLeftTriggerIndex, kRightTriggerIndex), ButtonAxisChoice(rb::kDpadLeft, rb::kDpadRight)},
+    {Button(rb::kA), AnalogChoice(kRightTriggerIndex)},
+    {Button(rb::kX), AnalogChoice(kLeftTriggerIndex)},
+    {ButtonAxisChoice(rb::kLeftShoulder, rb::kRightShoulder), ButtonAxisChoice(rb::kDpadDown, rb::kDpadUp)},
     {Button(rb::kY), Button(rb::kB), Button(rb::kRightThumb)},
     {Button(rb::kB), Button(rb::kA)},
-    {Button(rb::kLeftThumb), Analog(kRightTriggerIndex)},
-    {Button(rb::kDpadDown), Analog(kLeftTriggerIndex)},
+    {Button(rb::kLeftThumb), AnalogChoice(kRightTriggerIndex)},
+    {Button(rb::kDpadDown), AnalogChoice(kLeftTriggerIndex)},
 };
 
 }  // namespace

@@ -71,22 +71,22 @@ int32_t MaskAxis(uint32_t word, uint32_t record, int32_t action) {
 }
 
 // analog[index]; an index outside the 30 values reads as 0.
-int32_t Analog(uint32_t record, uint32_t index) {
+int32_t ActionAnalog(uint32_t record, uint32_t index) {
   return index < uint32_t(kRecordButtonCount) ? int32_t(Record(record).channel.analog[index]) : 0;
 }
 
-int32_t AnalogAxis(uint32_t record, int32_t action) {
-  return Analog(record, GetActionSecondaryInput(record, action)) - Analog(record, GetActionPrimaryInput(record, action));
+int32_t ActionAnalogAxis(uint32_t record, int32_t action) {
+  return ActionAnalog(record, GetActionSecondaryInput(record, action)) - ActionAnalog(record, GetActionPrimaryInput(record, action));
 }
 
 uint32_t AnalogAction(uint32_t record, int32_t action) {
   if (GetActionInputClass(record, action) != kInputAnalog) return 0;
-  return uint32_t(Analog(record, GetActionPrimaryInput(record, action)));
+  return uint32_t(ActionAnalog(record, GetActionPrimaryInput(record, action)));
 }
 
 uint32_t FullAnalogAction(uint32_t record, int32_t action) {
   if (GetActionInputClass(record, action) != kInputAnalog) return QueryActionState(record, action);
-  return Analog(record, GetActionPrimaryInput(record, action)) >= 255 ? 1 : 0;
+  return ActionAnalog(record, GetActionPrimaryInput(record, action)) >= 255 ? 1 : 0;
 }
 
 }  // namespace
@@ -158,13 +158,13 @@ uint32_t QueryAction8(uint32_t record) { return FullAnalogAction(record, 8); }
 
 int32_t QueryActionAnalogFull(uint32_t record) {
   uint32_t steer_class = GetActionInputClass(record, 0);
-  if (steer_class == kInputAnalogAxis || steer_class == kInputAnalogAxisB) return AnalogAxis(record, 0);
+  if (steer_class == kInputAnalogAxis || steer_class == kInputAnalogAxisB) return ActionAnalogAxis(record, 0);
   if (steer_class == kInputAnalogAxis3) {
-    uint32_t difference = uint32_t(AnalogAxis(record, 0)) & 0xFFFF;
-    uint32_t third = uint32_t(Analog(record, GetActionTertiaryInput(record, 0)));
+    uint32_t difference = uint32_t(ActionAnalogAxis(record, 0)) & 0xFFFF;
+    uint32_t third = uint32_t(ActionAnalog(record, GetActionTertiaryInput(record, 0)));
     return int32_t(third << 16 | difference);
   }
-  if (GetActionInputClass(record, 1) == kInputAnalogAxis) return AnalogAxis(record, 1);
+  if (GetActionInputClass(record, 1) == kInputAnalogAxis) return ActionAnalogAxis(record, 1);
   return 0;
 }
 

@@ -6,7 +6,7 @@
 namespace game {
 namespace {
 
-PadChannel& Channel(uint32_t channel) { return *GuestRef<PadChannel>(channel); }
+PadChannel& VibrationChannel(uint32_t channel) { return *GuestRef<PadChannel>(channel); }
 
 bool MotorsAtRest(const PadChannel& c) {
   return c.motorLevel[0] == kVibrationRestLevel && c.motorLevel[1] == kVibrationRestLevel;
@@ -15,7 +15,7 @@ bool MotorsAtRest(const PadChannel& c) {
 }  // namespace
 
 void SetVibrationLevel(uint32_t channel, int32_t motor, float level) {
-  PadChannel& c = Channel(channel);
+  PadChannel& c = VibrationChannel(channel);
   level = std::min(level, kVibrationFullLevel);
   level = std::max(level, kVibrationRestLevel);
   c.motorLevel[motor == 0 ? 0 : 1] = level;
@@ -23,18 +23,18 @@ void SetVibrationLevel(uint32_t channel, int32_t motor, float level) {
 }
 
 void SetVibrationLevelTimed(uint32_t channel, int32_t motor, uint32_t spare, int32_t frames, float level) {
-  Channel(channel).vibrationFrames = frames;
+  VibrationChannel(channel).vibrationFrames = frames;
   SetVibrationLevel(channel, motor, level);
 }
 
 void StopVibration(uint32_t channel) {
-  PadChannel& c = Channel(channel);
+  PadChannel& c = VibrationChannel(channel);
   SetMotorsAtRest(c);
   c.vibrationPending = 1;
 }
 
 void StepVibration(uint32_t channel) {
-  PadChannel& c = Channel(channel);
+  PadChannel& c = VibrationChannel(channel);
   int n = ChannelController(c);
 
   bool allowed = (c.kind == kKindPresent || c.kind == kKindLayout1) && c.vibrationEnabled[c.kind] != 0 && n >= 0;

@@ -32,7 +32,7 @@ SurfaceHit FindOnLine(uint32_t path, float x, float y, float z, int32_t line, bo
   return hit;
 }
 
-void StoreNormal(uint32_t normal_out, const SurfaceHit& hit, float x, float z) {
+void StoreHitNormal(uint32_t normal_out, const SurfaceHit& hit, float x, float z) {
   const CourseConstants& k = Constants();
   const Vec3 n = hit.grid != 0 ? PolygonNormal(hit.grid, x, z, uint32_t(hit.polygon)) : Vec3{k.zero, k.unit, k.zero};
   Store<float>(normal_out, n.x);
@@ -51,7 +51,7 @@ float GetCourseHeightAt(uint32_t path, float x, float z, int32_t line) {
 float LocateOnCourseSurface(uint32_t path, float x, float z, uint32_t normal_out, int32_t line) {
   const float zero = Constants().zero;
   const SurfaceHit hit = FindOnLine(path, x, zero, z, line, false);
-  StoreNormal(normal_out, hit, x, z);
+  StoreHitNormal(normal_out, hit, x, z);
   return hit.grid != 0 ? hit.height : zero;
 }
 
@@ -62,7 +62,7 @@ float CourseSurfaceQueryOnLines(uint32_t path, float x, float y, float z, int32_
 
 float CourseSurfaceQueryB(uint32_t path, float x, float y, float z, uint32_t normal_out, int32_t line) {
   const SurfaceHit hit = FindOnLine(path, x, y, z, line, true);
-  StoreNormal(normal_out, hit, x, z);
+  StoreHitNormal(normal_out, hit, x, z);
   return hit.grid != 0 ? hit.height : y;
 }
 

@@ -28,7 +28,7 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {Load<float>(locals + 24), Load<float>(locals + 28), Load<float>(locals + 32)};
 }
 
-void StoreNormal(CourseTracker& t, const Vec3& n) {
+void StoreTrackerNormal(CourseTracker& t, const Vec3& n) {
   t.normal[0] = n.x;
   t.normal[1] = n.y;
   t.normal[2] = n.z;
@@ -125,7 +125,7 @@ void CourseTrackStep8OffRoad(uint32_t tracker) {
   t.slope = Constants().zero;
   // The normal of the corner quadrilateral's two diagonals.
   const Vec3 n = UnitCross(Minus(Corner(t, 0), Corner(t, 3)), Minus(Corner(t, 1), Corner(t, 2)));
-  StoreNormal(t, n);
+  StoreTrackerNormal(t, n);
 }
 
 }  // namespace game

@@ -127,7 +127,7 @@ Vec2 SegmentToPoint(Vec2 a, Vec2 b, Vec2 p) {
   return out;
 }
 
-Vec2 PairAt(uint32_t at) { return {Load<float>(at), Load<float>(at + 4)}; }
+Vec2 Vec2At(uint32_t at) { return {Load<float>(at), Load<float>(at + 4)}; }
 Vec2 PlanePoint(uint32_t at) { return {Load<float>(at), Load<float>(at + 8)}; }
 
 }  // namespace
@@ -170,7 +170,7 @@ int32_t NearestAreaHitVector(uint32_t list, uint32_t point, uint32_t out) {
 }
 
 uint32_t SegmentToPointVector(uint32_t out, uint32_t a, uint32_t b, uint32_t p) {
-  const Vec2 v = SegmentToPoint(PairAt(a), PairAt(b), PairAt(p));
+  const Vec2 v = SegmentToPoint(Vec2At(a), Vec2At(b), Vec2At(p));
   Store<float>(out, v.x);
   Store<float>(out + 4, v.z);
   return out;

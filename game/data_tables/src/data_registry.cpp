@@ -16,10 +16,6 @@ namespace {
 
 DataRegistry& Registry(uint32_t registry) { return *GuestRef<DataRegistry>(registry); }
 
-uint32_t ViewAddress(uint32_t registry, uint32_t index) {
-  return registry + uint32_t(offsetof(DataRegistry, views) + index * sizeof(RecordBlock));
-}
-
 template <typename... Args> uint32_t Refuse(uint32_t source, fmt::format_string<Args...> reason, Args&&... args) {
   if (auto* log = CoreLogger()) {
     log->error("[tables] data block at {:#010x} not registered: {}", source,
@@ -34,8 +30,9 @@ uint32_t ConstructDataRegistry(uint32_t registry) {
   DataRegistry& r = Registry(registry);
   r.classTable = kDataRegistryClassTable;
   for (uint32_t i = 0; i < kRegistryViewCount; ++i) {
-    r.views[i].classTable = kRecordBlockClassTable;
-    ResetRecordBlock(ViewAddress(registry, i));
+    const uint32_t view = RegistryViewAddress(registry, i);
+    GuestRef<RecordBlock>(view)->classTable = kRecordBlockClassTable;
+    ResetRecordBlock(view);
   }
   ClearDataRegistry(registry);
   return registry;
@@ -52,7 +49,9 @@ void ClearDataRegistry(uint32_t registry) {
 uint32_t DestroyDataRegistry(uint32_t registry, uint32_t flags) {
   DataRegistry& r = Registry(registry);
   r.classTable = kDataRegistryClassTable;
-  for (uint32_t i = kRegistryViewCount; i-- > 0;) r.views[i].classTable = kRecordBlockClassTable;
+  for (uint32_t i = kRegistryViewCount; i-- > 0;) {
+    GuestRef<RecordBlock>(RegistryViewAddress(registry, i))->classTable = kRecordBlockClassTable;
+  }
   if (flags & 1) console::OperatorDelete(registry);
   return registry;
 }
@@ -84,7 +83,7 @@ uint32_t RegisterDataBlock(uint32_t registry, uint32_t source, uint32_t size) {
 
   const uint32_t head = r.typeSlots[type];
   if (head != 0 && CallGuest<uint32_t>(VirtualRoutine(head, kRecordBlockKeyTestSlot), head, key) != 0) return 0;
-  const uint32_t view = ViewAddress(registry, r.viewsInUse);
+  const uint32_t view = RegistryViewAddress(registry, r.viewsInUse);
   r.viewsInUse = r.viewsInUse + 1;
   if (head == 0) r.typeSlots[type] = view;
   const uint32_t attached = CallGuest<uint32_t>(VirtualRoutine(view, kRecordBlockAttachSlot), view, copy);

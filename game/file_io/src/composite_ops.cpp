@@ -22,11 +22,10 @@ constexpr uint8_t kOptionRenameOnly = 4;
 constexpr uint8_t kOptionKeepFiles = 8;
 constexpr uint32_t kNoSearch = console::kInvalidHandleValue;
 constexpr char kPartSuffix[] = ".part";
-constexpr std::size_t kMaxJoinedPath = 259;
 
 uint32_t StatusWord(uint32_t request) { return request + uint32_t(offsetof(FileRequest, status)); }
 
-uint32_t Finish(uint32_t request, int32_t status) {
+uint32_t FinishCompositeRequest(uint32_t request, int32_t status) {
   Request(request)->status = status;
   return 1;
 }
@@ -165,7 +164,7 @@ uint32_t TreeStep(uint32_t request, bool move) {
   auto record = Request(request);
   if (move && record->subject == 0) {
     const uint32_t pending = TakePathBuffer();
-    if (pending == 0) return Finish(request, kIoOutOfMemory);
+    if (pending == 0) return FinishCompositeRequest(request, kIoOutOfMemory);
     Store<uint8_t>(pending, 0);
     record->subject = pending;
   }
@@ -295,11 +294,11 @@ uint32_t HandleCopyRequest(uint32_t request) {
   const uint32_t destination = frame.Allocate(kPathBufferSize);
   int32_t source_device, destination_device;
   if (const int32_t status = ResolvePair(request, source, destination, source_device, destination_device)) {
-    return Finish(request, status);
+    return FinishCompositeRequest(request, status);
   }
   const uint32_t attributes = console::GetFileAttributes(source);
   if (attributes == console::kInvalidFileAttributes) {
-    return Finish(request, MapIoError(console::GetLastError(), uint32_t(source_device)));
+    return FinishCompositeRequest(request, MapIoError(console::GetLastError(), uint32_t(source_device)));
   }
   if (!IsDirectory(attributes)) {
     const int32_t child = StartChildCopy(request, source, destination, 0);
@@ -308,11 +307,11 @@ uint32_t HandleCopyRequest(uint32_t request) {
     record->subject = 1;
     return 0;
   }
-  if ((record->options & kOptionTree) == 0) return Finish(request, kIoWrongKind);
+  if ((record->options & kOptionTree) == 0) return FinishCompositeRequest(request, kIoWrongKind);
   if (const int32_t made = MakeDirectory(destination, record->options, uint32_t(destination_device), true)) {
-    return Finish(request, made);
+    return FinishCompositeRequest(request, made);
   }
-  if (const int32_t begun = BeginTree(request, kIoRequestCopyTree, source, destination)) return Finish(request, begun);
+  if (const int32_t begun = BeginTree(request, kIoRequestCopyTree, source, destination)) return FinishCompositeRequest(request, begun);
   return CopyTreeStep(request);
 }
 
@@ -323,24 +322,24 @@ uint32_t HandleDeleteRequest(uint32_t request) {
   GuestStackFrame frame;
   const uint32_t path = frame.Allocate(kPathBufferSize);
   const int32_t device = ResolveGamePath(record->param3, path, 0);
-  if (device < 0) return Finish(request, device);
+  if (device < 0) return FinishCompositeRequest(request, device);
   const uint32_t attributes = console::GetFileAttributes(path);
   if (attributes == console::kInvalidFileAttributes) {
-    return Finish(request, MapIoError(console::GetLastError(), uint32_t(device)));
+    return FinishCompositeRequest(request, MapIoError(console::GetLastError(), uint32_t(device)));
   }
   if (!IsDirectory(attributes)) {
-    if ((record->options & kOptionKeepFiles) != 0) return Finish(request, kIoWrongKind);
-    if (console::DeleteFile(path) == 0) return Finish(request, MapIoError(console::GetLastError(), uint32_t(device)));
-    return Finish(request, 0);
+    if ((record->options & kOptionKeepFiles) != 0) return FinishCompositeRequest(request, kIoWrongKind);
+    if (console::DeleteFile(path) == 0) return FinishCompositeRequest(request, MapIoError(console::GetLastError(), uint32_t(device)));
+    return FinishCompositeRequest(request, 0);
   }
   if ((record->options & kOptionTree) == 0) {
     if (console::RemoveDirectory(path) == 0) {
-      return Finish(request, MapIoError(console::GetLastError(), uint32_t(device)));
+      return FinishCompositeRequest(request, MapIoError(console::GetLastError(), uint32_t(device)));
     }
-    return Finish(request, 0);
+    return FinishCompositeRequest(request, 0);
   }
   const uint32_t searches = TakePathBuffer();
-  if (searches == 0) return Finish(request, kIoOutOfMemory);
+  if (searches == 0) return FinishCompositeRequest(request, kIoOutOfMemory);
   record->param1 = searches;
   Store<uint32_t>(SearchWord(request), kNoSearch);
   record->type = kIoRequestDeleteTree;
@@ -364,21 +363,21 @@ uint32_t HandleMoveRequest(uint32_t request) {
   const uint32_t destination = frame.Allocate(kPathBufferSize);
   int32_t source_device, destination_device;
   if (const int32_t status = ResolvePair(request, source, destination, source_device, destination_device)) {
-    return Finish(request, status);
+    return FinishCompositeRequest(request, status);
   }
   if ((record->options & kOptionNoOverwrite) != 0 &&
       console::GetFileAttributes(destination) != console::kInvalidFileAttributes) {
-    return Finish(request, kIoWrongKind);
+    return FinishCompositeRequest(request, kIoWrongKind);
   }
   const uint32_t attributes = console::GetFileAttributes(source);
   if (attributes == console::kInvalidFileAttributes) {
-    return Finish(request, MapIoError(console::GetLastError(), uint32_t(source_device)));
+    return FinishCompositeRequest(request, MapIoError(console::GetLastError(), uint32_t(source_device)));
   }
-  if (IsDirectory(attributes) && (record->options & kOptionTree) == 0) return Finish(request, kIoWrongKind);
-  if (console::MoveFile(source, destination) != 0) return Finish(request, 0);
+  if (IsDirectory(attributes) && (record->options & kOptionTree) == 0) return FinishCompositeRequest(request, kIoWrongKind);
+  if (console::MoveFile(source, destination) != 0) return FinishCompositeRequest(request, 0);
   const uint32_t error = console::GetLastError();
   if ((record->options & kOptionRenameOnly) != 0 || error != console::kErrorNotSameDevice) {
-    return Finish(request, MapIoErrorPumping(error));
+    return FinishCompositeRequest(request, MapIoErrorPumping(error));
   }
   if (!IsDirectory(attributes)) {
     StoreText(record->param3, GuestText(source, kPathBufferSize - 1));
@@ -389,9 +388,9 @@ uint32_t HandleMoveRequest(uint32_t request) {
     return 0;
   }
   if (const int32_t made = MakeDirectory(destination, record->options, uint32_t(destination_device), true)) {
-    return Finish(request, made);
+    return FinishCompositeRequest(request, made);
   }
-  if (const int32_t begun = BeginTree(request, kIoRequestMoveTree, source, destination)) return Finish(request, begun);
+  if (const int32_t begun = BeginTree(request, kIoRequestMoveTree, source, destination)) return FinishCompositeRequest(request, begun);
   return MoveTreeStep(request);
 }
 

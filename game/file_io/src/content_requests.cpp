@@ -42,7 +42,7 @@ bool WatchEnabled() { return GuestRef<DeviceWatch>(kDeviceWatch)->watchEnabled !
   std::_Exit(kFatalExitCode);
 }
 
-uint32_t NewEvent() {
+uint32_t NewContentEvent() {
   const uint32_t event = console::CreateEvent(0, 0, 0, 0);
   if (event == 0) IoFatalStop();
   return event;
@@ -143,7 +143,7 @@ uint32_t EnumerateStep(GuestStackFrame& frame, uint32_t enumerator, uint32_t con
   return console::XEnumerate(enumerator, content_data, sizeof(console::XContentData), items, 0);
 }
 
-uint32_t Finish(uint32_t request, int32_t status) {
+uint32_t FinishContentRequest(uint32_t request, int32_t status) {
   Request(request)->status = status;
   return 1;
 }
@@ -245,7 +245,7 @@ int32_t ReadDeviceData(uint32_t /*name: carried, not read*/, uint32_t device, ui
 
 int32_t OpenContentPackage(uint32_t user_index, uint32_t device, uint32_t content_type, uint32_t display_name,
                            uint32_t file_name, uint32_t flags) {
-  const uint32_t event = NewEvent();
+  const uint32_t event = NewContentEvent();
   GuestStackFrame frame;
   const uint32_t overlapped = NewOverlapped(frame, event);
   const uint32_t content = NewContentData(frame, device, content_type, display_name, file_name);
@@ -270,7 +270,7 @@ int32_t OpenExistingContent(uint32_t user_index, uint32_t device, uint32_t conte
 }
 
 int32_t CloseContentPackage() {
-  const uint32_t event = NewEvent();
+  const uint32_t event = NewContentEvent();
   GuestStackFrame frame;
   const uint32_t overlapped = NewOverlapped(frame, event);
   console::XContentClose(ContentRootName(), overlapped);
@@ -291,7 +291,7 @@ int32_t SetContentThumbnail(uint32_t user_index, uint32_t device, uint32_t displ
 }
 
 int32_t DeleteContentPackage(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name) {
-  const uint32_t event = NewEvent();
+  const uint32_t event = NewContentEvent();
   GuestStackFrame frame;
   const uint32_t overlapped = NewOverlapped(frame, event);
   const uint32_t content = NewContentData(frame, device, kSavedGameType, display_name, file_name);
@@ -377,56 +377,56 @@ int32_t EnumerateAllContent(uint32_t user_index, uint32_t device, uint32_t conte
 // ---- handlers ---------------------------------------------------------------------
 
 uint32_t HandleCheckDeviceRequest(uint32_t request) {
-  return Finish(request, CheckWatchedDevice(Request(request)->param2));
+  return FinishContentRequest(request, CheckWatchedDevice(Request(request)->param2));
 }
 
 uint32_t HandleDeviceDataRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, ReadDeviceData(record->param4, record->param2, record->param5));
+  return FinishContentRequest(request, ReadDeviceData(record->param4, record->param2, record->param5));
 }
 
 uint32_t HandleContentCreateRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, OpenContentPackage(record->param1, record->param2, kSavedGameType, record->param4,
+  return FinishContentRequest(request, OpenContentPackage(record->param1, record->param2, kSavedGameType, record->param4,
                                             record->param5, kCreateAlwaysFlags));
 }
 
 uint32_t HandleContentOpenRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request,
+  return FinishContentRequest(request,
                 OpenExistingContent(record->param1, record->param2, record->param3, record->param4, record->param5));
 }
 
-uint32_t HandleContentCloseRequest(uint32_t request) { return Finish(request, CloseContentPackage()); }
+uint32_t HandleContentCloseRequest(uint32_t request) { return FinishContentRequest(request, CloseContentPackage()); }
 
 uint32_t HandleContentThumbnailRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, SetContentThumbnail(record->param1, record->param2, record->param3, record->param4,
+  return FinishContentRequest(request, SetContentThumbnail(record->param1, record->param2, record->param3, record->param4,
                                              record->param5, record->param6));
 }
 
 uint32_t HandleContentDeleteRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, DeleteContentPackage(record->param1, record->param2, record->param4, record->param5));
+  return FinishContentRequest(request, DeleteContentPackage(record->param1, record->param2, record->param4, record->param5));
 }
 
 uint32_t HandleEnumerationBeginRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, BeginContentEnumeration(record->param1, record->param2, record->param3, record->param5));
+  return FinishContentRequest(request, BeginContentEnumeration(record->param1, record->param2, record->param3, record->param5));
 }
 
 uint32_t HandleEnumerationNextRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, NextContentEnumeration(record->param3, record->param1));
+  return FinishContentRequest(request, NextContentEnumeration(record->param3, record->param1));
 }
 
 uint32_t HandleEnumerationEndRequest(uint32_t request) {
-  return Finish(request, EndContentEnumeration(Request(request)->param3));
+  return FinishContentRequest(request, EndContentEnumeration(Request(request)->param3));
 }
 
 uint32_t HandleEnumerateAllRequest(uint32_t request) {
   auto record = Request(request);
-  return Finish(request, EnumerateAllContent(record->param1, record->param2, record->param3, record->param5,
+  return FinishContentRequest(request, EnumerateAllContent(record->param1, record->param2, record->param3, record->param5,
                                              record->param4));
 }
 

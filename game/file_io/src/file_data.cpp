@@ -32,7 +32,7 @@ void CopyGuest(uint32_t destination, uint32_t source, uint32_t size) {
   std::memcpy(GuestToHost(destination), GuestToHost(source), size);
 }
 
-uint32_t NewEvent() { return console::CreateEvent(0, 0, 0, 0); }
+uint32_t NewFileEvent() { return console::CreateEvent(0, 0, 0, 0); }
 
 }  // namespace
 
@@ -126,7 +126,7 @@ int32_t ReadOpenFileOverlapped(uint32_t slot, uint32_t buffer, uint32_t count, u
 int32_t ReadOpenFileBuffered(uint32_t slot, uint32_t buffer, uint32_t count) {
   int32_t result;
   if (Slot(slot)->flagsAndAttributes & console::kFileFlagOverlapped) {
-    const uint32_t event = NewEvent();
+    const uint32_t event = NewFileEvent();
     result = ReadOpenFileOverlapped(slot, buffer, count, event);
     console::CloseHandle(event);
   } else {
@@ -153,7 +153,7 @@ int32_t ReadOpenFileUnaligned(uint32_t slot_address, uint32_t buffer, uint32_t c
   const uint32_t record = frame.Allocate(sizeof(console::FileOverlapped));
   const uint32_t bytes = frame.Allocate(4);
   int32_t total = 0;
-  const uint32_t event = NewEvent();
+  const uint32_t event = NewFileEvent();
   auto finish = [&](int32_t result) {
     console::CloseHandle(event);
     return result;
@@ -232,7 +232,7 @@ uint32_t HandleWriteRequest(uint32_t request) {
   // What the TransferBuffer holds of this file may be about to change.
   ForgetReadMemo(system_handle);
   const uint32_t chunk = std::min<uint32_t>(record->param3, kTransferChunkLimit);
-  const uint32_t event = NewEvent();
+  const uint32_t event = NewFileEvent();
   GuestStackFrame frame;
   const uint32_t overlapped = frame.Allocate(sizeof(console::FileOverlapped));
   const uint32_t bytes = frame.Allocate(4);
@@ -273,7 +273,7 @@ uint32_t HandleCopyDataRequest(uint32_t request) {
   }
   bool done = false, failed = false;
   uint32_t moved = 0;
-  const uint32_t event = NewEvent();
+  const uint32_t event = NewFileEvent();
   GuestStackFrame frame;
   const uint32_t overlapped = frame.Allocate(sizeof(console::FileOverlapped));
   const uint32_t read = frame.Allocate(4);

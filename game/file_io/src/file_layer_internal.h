@@ -18,6 +18,9 @@ namespace game::file_layer {
 // guest routine or waits while holding it.
 std::mutex& Lock();
 
+// A joined path holds at most this many characters.
+inline constexpr std::size_t kMaxJoinedPath = 259;
+
 inline GuestRef<FileLayerGlobals> Globals() { return GuestRef<FileLayerGlobals>(kFileLayerGlobals); }
 inline GuestRef<FileRequest> Request(uint32_t address) { return GuestRef<FileRequest>(address); }
 inline GuestRef<OpenFileSlot> Slot(uint32_t address) { return GuestRef<OpenFileSlot>(address); }

@@ -16,7 +16,6 @@ namespace {
 // Both forms of a mapping hold at most this many characters.
 constexpr std::size_t kMaxMapping = 259;
 constexpr std::size_t kMaxSystemPath = 258;
-constexpr std::size_t kMaxJoinedPath = 259;
 
 DeviceMappingEntry& Mapping(uint32_t device) { return Globals()->deviceMappings.entries[device]; }
 

@@ -18,7 +18,6 @@ namespace {
 enum FlowObject : uint32_t {
   kFlowManager,
   kFlowManagerTable,
-  kGameState,
   kRegionText,
   kRegionTextTable,
   kFlowRecord,
@@ -39,19 +38,10 @@ constexpr ClassSlot kFlowManagerSlots[kFlowManagerSlotCount] = {
 
 uint32_t FlowManagerObject() { return FlowObjectAddress(kFlowManager); }
 uint32_t FlowManagerClassTable() { return FlowObjectAddress(kFlowManagerTable); }
-uint32_t GameStateObject() {
-  static const uint32_t object = rex::memory::AllocateGuestData(kGameStateObjectBytes);
-  return object;
-}
 uint32_t RegionTextObject() { return FlowObjectAddress(kRegionText); }
 uint32_t RegionTextTable() { return FlowObjectAddress(kRegionTextTable); }
 uint32_t FlowRecord() { return FlowObjectAddress(kFlowRecord); }
 uint32_t FlowTextTable() { return FlowObjectAddress(kFlowTextTable); }
-
-uint32_t GameStateOnlineManagerWord() {
-  static const uint32_t word = rex::memory::AllocateGuestData(4);
-  return word;
-}
 
 void LookupFlowTextEntry(uint32_t, uint32_t name) {
   if (name != 0) RequestPackage(name);

@@ -24,7 +24,6 @@ namespace gi = graphics_internal;
 
 namespace {
 
-constexpr uint32_t kSceneWidth = 1440, kSceneHeight = 800;
 constexpr uint32_t kOutlineColour = 0xFFFF0000;
 
 void SetFrameDone(uint32_t done) { Store<uint32_t>(kFrameDoneFlag, done); }
@@ -63,8 +62,8 @@ void DrawTargetCopy(uint32_t drop_depth, uint32_t mirror, uint32_t read_back) {
     g->CurrentDepthTarget = 0;
   }
   console::SetTexture(g->Device, 0, GetSceneTargetTexture());
-  DrawCopyQuad(g->Device, g->PresentParameters.BackBufferWidth, g->PresentParameters.BackBufferHeight, kSceneWidth,
-               kSceneHeight, mirror);
+  DrawCopyQuad(g->Device, g->PresentParameters.BackBufferWidth, g->PresentParameters.BackBufferHeight, gi::kSceneWidth,
+               gi::kSceneHeight, mirror);
   SetFrameDone(1);
 }
 

@@ -17,6 +17,8 @@ namespace game::graphics_internal {
 // Our data block: the default and saved state tables (default_state.h),
 // ReducedTargetC (render_globals.h) and scratch records of the device calls,
 // each used by one call at a time on the render thread.
+// The scene surface the 3D views draw into, in pixels.
+inline constexpr uint32_t kSceneWidth = 1440, kSceneHeight = 800;
 inline constexpr uint32_t kSurfaceParameters = kGraphicsDeviceDataBlock + 0x0E00;
 // Where device creation leaves the device.
 inline constexpr uint32_t kCreatedDevice = kGraphicsDeviceDataBlock + 0x0E10;

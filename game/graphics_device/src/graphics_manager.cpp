@@ -22,7 +22,6 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t kSceneWidth = 1440, kSceneHeight = 800;
 constexpr uint32_t kFrameWidth = 1280, kFrameHeight = 720;
 
 // operator new, then the constructor when the block was given; the block or 0.
@@ -72,8 +71,8 @@ int32_t InitGraphicsManager() {
   const uint32_t device = g->Device;
 
   g->DisplayTarget = CreateCaptureTarget(kFrameWidth, kFrameHeight, kBackBufferFormat, 0);
-  const uint32_t scene_tiles = GetSurfaceTileCount(kSceneWidth, kSceneHeight, kBackBufferFormat, 0);
-  g->SceneTarget = CreateTargetTexture(kSceneWidth, kSceneHeight, kTargetTextureFormat, 0, 0);
+  const uint32_t scene_tiles = GetSurfaceTileCount(graphics_internal::kSceneWidth, graphics_internal::kSceneHeight, kBackBufferFormat, 0);
+  g->SceneTarget = CreateTargetTexture(graphics_internal::kSceneWidth, graphics_internal::kSceneHeight, kTargetTextureFormat, 0, 0);
   g->ReducedTargetA = CreateTargetTexture(320, 180, kTargetTextureFormat, scene_tiles, 0);
   g->ReducedTargetB = CreateTargetTexture(320, 90, kTargetTextureFormat, scene_tiles, 0);
   *ReducedTargetC() = CreateTargetTexture(160, 90, kTargetTextureFormat, scene_tiles, 0);
@@ -87,8 +86,8 @@ int32_t InitGraphicsManager() {
   ApplyDefaultDeviceState(device);
   if (const uint32_t extent = g->TargetExtent; extent != 0) {
     auto e = GuestRef<TargetExtent>(extent);
-    e->sceneWidth = kSceneWidth;
-    e->sceneHeight = kSceneHeight;
+    e->sceneWidth = graphics_internal::kSceneWidth;
+    e->sceneHeight = graphics_internal::kSceneHeight;
     e->backBufferWidth = uint32_t(g->PresentParameters.BackBufferWidth);
     e->backBufferHeight = uint32_t(g->PresentParameters.BackBufferHeight);
   }

@@ -82,7 +82,7 @@ uint32_t UpdateFrame(uint32_t game, uint32_t draw, uint32_t budget) {
   }
   const uint32_t flow_root = g->flowRoot;
   CallGuest(VirtualRoutine(flow_root, kFlowManagerUpdateSlot), flow_root);
-  RunScreenTasks(GameStateObject());
+  RunScreenTasks(kGameStateObjectAddress);
   g->updateTicks = LowCounter() - g->frameStartTicks;
   if ((ClearLoopObject() & 1) != 0) return 1;
   // Give the render thread the time left while it still draws.

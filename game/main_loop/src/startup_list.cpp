@@ -186,7 +186,7 @@ bool InitGameSystems(uint32_t game) {
 
   InitResourceMap(kResourceMapEntries);
   StartFileIo();
-  InitGameStateObject(GameStateObject());
+  InitGameStateObject(kGameStateObjectAddress);
   if (!StartSoundEngine() || !LoadSoundBanks()) return false;
   if (!OpenAndReadPackage(kRaceAudioPackageObject, kRaceAudioPackage)) return false;
   if (!StartStreams()) return false;
@@ -231,7 +231,7 @@ void ShutdownGame(uint32_t game) {
   ForwardGameViewHandle();
   ReleasePackage(kEffectPackageObject);
   StopEngineServices(SoundFacade());
-  ShutdownScreenTasks(GameStateObject());
+  ShutdownScreenTasks(kGameStateObjectAddress);
   StopFileIo();
 }
 

@@ -38,7 +38,7 @@ constexpr std::array<uint8_t, 3 * kEulerOrderCount> kEulerOrders = {
 // A few single-precision epsilons.
 constexpr float kDegeneracyThreshold = 0x1p-21f;
 
-void StoreFloats(uint32_t address, const float* values, std::size_t count) {
+void StoreFloatTable(uint32_t address, const float* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) rex::Store<float>(address + 4 * uint32_t(i), values[i]);
 }
 
@@ -53,8 +53,8 @@ void WriteMathImageData() {
 
   const auto sine = SeriesCoefficients(1);
   const auto cosine = SeriesCoefficients(0);
-  StoreFloats(kSineSeriesCoefficients, sine.data(), sine.size());
-  StoreFloats(kCosineSeriesCoefficients, cosine.data(), cosine.size());
+  StoreFloatTable(kSineSeriesCoefficients, sine.data(), sine.size());
+  StoreFloatTable(kCosineSeriesCoefficients, cosine.data(), cosine.size());
   rex::Store<float>(kAnglePeriod, 2.0f * kPiHigh);
   rex::Store<float>(kAngleInversePeriod, 0.5f * kInversePi);
 
@@ -62,7 +62,7 @@ void WriteMathImageData() {
   rex::Store<float>(kWrapTurnLow, 2.0f * kPiLow);
   rex::Store<float>(kSineFoldThreshold, kHalfPiHigh);
   static_assert(kSineKernelCoefficients + 4 * kSineKernel.size() == kMathImageDataEnd);
-  StoreFloats(kSineKernelCoefficients, kSineKernel.data(), kSineKernel.size());
+  StoreFloatTable(kSineKernelCoefficients, kSineKernel.data(), kSineKernel.size());
 
   rex::Store<float>(kArcSinSplit, 0.5f);
 

@@ -133,7 +133,7 @@ int32_t UpdateRaceControllerB(uint32_t controller) { return Update(controller, k
 int32_t UpdateRaceControllerD(uint32_t controller) { return Update(controller, kRacePhaseTableD, kPhaseTableEntriesD); }
 
 int32_t UpdateRaceControllerC(uint32_t controller) {
-  const uint32_t manager = Load<uint32_t>(GameStateOnlineManagerWord());
+  const uint32_t manager = Load<uint32_t>(kGameStateOnlineManagerAddress);
   const uint32_t position = manager != 0 ? OnlineManagerMember1244(manager) : 0;
   const uint32_t local = manager != 0 ? OnlineManagerMember152(manager) : 0;
   if (manager != 0 && OnlineManagerGet1224(manager) == kSessionWordRacing &&

@@ -11,10 +11,19 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
+#include "game/game_flow/game_state.h"
+#include "game/race/entry_list.h"
 #include "game/race/race_data.h"
 #include "game/support/log.h"
 
 namespace game {
+
+// The race set-up and the course selection live in the game-state object.
+static_assert(sizeof(RaceSetup) == kGameRaceSetupSize);
+static_assert(sizeof(RaceEntrySettings) == sizeof(GameStateObject::courseSelection));
+static_assert(offsetof(GameStateObject, raceSetup) + offsetof(RaceSetup, event.raceKind) == 219404);
+static_assert(offsetof(GameStateObject, raceSetup) + offsetof(RaceSetup, overlay) == 220704);
+static_assert(offsetof(GameStateObject, raceSetup) + offsetof(RaceSetup, menu) == 0x35E24);
 
 namespace {
 

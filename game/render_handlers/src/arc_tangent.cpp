@@ -6,21 +6,15 @@
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/target_clears.h"
 #include "game/support/guest.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-float F(uint32_t address) { return Load<float>(address); }
+using handler_internal::F;
 
-// Truncation toward zero; NaN gives the most negative integer and values
-// beyond the range saturate.
-int32_t TruncateSaturating(float v) {
-  if (std::isnan(v)) return INT32_MIN;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v < -2147483648.0f) return INT32_MIN;
-  return int32_t(v);
-}
+using handler_internal::TruncateSaturating;
 
 float Kernel(float x) { return EvaluateSegmentedPolynomial(x); }
 

@@ -12,6 +12,7 @@
 #include "game/render_handlers/shading_constants.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ constexpr uint32_t kSpriteSamplers = 8;
 constexpr uint32_t kLodBiasEntry = 4 * console::kSamplerMipLodBias;
 constexpr uint32_t kShadingRows = 7;
 
-uint32_t Device() { return GraphicsGlobals()->Device; }
+using handler_internal::Device;
 
 }  // namespace
 

@@ -11,13 +11,14 @@
 #include "game/render_handlers/render_constants.h"
 #include "game/support/log.h"
 #include <spdlog/spdlog.h>
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
 constexpr uint32_t kQuadListPrimitive = 13;
-constexpr uint32_t kBufferUsage = 8;
+using handler_internal::kBufferUsage;
 
 }  // namespace
 

@@ -10,17 +10,15 @@
 #include "game/render_handlers/index_vertex_sets.h"
 #include "game/render_handlers/materials.h"
 #include "game/render_handlers/mesh_data.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-void Refresh() { DrawCompositeStage(Load<double>(kDrawObjectRefresh)); }
+void RefreshAfterDrawObject() { DrawCompositeStage(Load<double>(kDrawObjectRefresh)); }
 
-uint32_t NewWords(uint32_t count, uint32_t word_size = 4) {
-  const uint64_t bytes = uint64_t(count) * word_size;
-  return console::OperatorNew(bytes > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(bytes));
-}
+using handler_internal::NewWords;
 
 void FreeWord(uint32_t address) {
   console::OperatorDelete(Load<uint32_t>(address));
@@ -46,23 +44,23 @@ uint32_t ConstructDrawObject(uint32_t object, uint32_t block, uint8_t flag) {
   o->vertexSet = 0;
   o->indexSet = 0;
   if (CheckGeometryBlockMagic(block) == 2 || !PrepareGeometryBlock(block)) return object;
-  Refresh();
+  RefreshAfterDrawObject();
   const auto header = GuestRef<GeometryBlockHeader>(block);
 
   uint32_t index_set = console::OperatorNew(sizeof(IndexSet));
   if (index_set != 0) BuildIndexSet(index_set, header->indexSection);
   o->indexSet = index_set;
-  Refresh();
+  RefreshAfterDrawObject();
 
   uint32_t vertex_set = console::OperatorNew(sizeof(VertexSet));
   if (vertex_set != 0) BuildVertexSet(vertex_set, header->vertexSection);
   o->vertexSet = vertex_set;
-  Refresh();
+  RefreshAfterDrawObject();
 
   uint32_t table = console::OperatorNew(sizeof(DrawPartTable));
   if (table != 0) BuildDrawPartTable(table, header->partSection, vertex_set, index_set, flag);
   o->partTable = table;
-  Refresh();
+  RefreshAfterDrawObject();
   return object;
 }
 

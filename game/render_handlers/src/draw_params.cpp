@@ -9,14 +9,15 @@
 #include "game/render_handlers/render_constants.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-rex::GuestRef<DrawParamBlock> Block() { return GuestRef<DrawParamBlock>(kDrawParamBlock); }
-rex::GuestRef<MeshShadeParams> Shading() { return GuestRef<MeshShadeParams>(kMeshShadeParams); }
-float Constant(uint32_t address) { return Load<float>(address); }
+using handler_internal::DrawParams;
+using handler_internal::Shading;
+using handler_internal::F;
 
 // P1 := A x S, P2 := B x S.
 void UpdateProducts() {
@@ -28,14 +29,14 @@ void UpdateProducts() {
 }  // namespace
 
 void ExecSetDrawParamWords(uint32_t a, uint32_t b, uint32_t c) {
-  auto p = Block();
+  auto p = DrawParams();
   p->materialWords[0] = a;
   p->materialWords[1] = b;
   p->materialWords[2] = c;
 }
 
-void SetDrawParamWordA(uint32_t word) { Block()->wordA = word; }
-void SetDrawParamWordB(uint32_t word) { Block()->wordB = word; }
+void SetDrawParamWordA(uint32_t word) { DrawParams()->wordA = word; }
+void SetDrawParamWordB(uint32_t word) { DrawParams()->wordB = word; }
 
 void SetMeshParamMatrix(uint32_t matrix) {
   std::memmove(GuestToHost(kDrawParamBlock + offsetof(DrawParamBlock, matrix)), GuestToHost(matrix), 64);
@@ -45,7 +46,7 @@ void SetMeshParamScalar(float value) { Shading()->scalar = value; }
 
 void ResetMeshDrawParams() {
   SetDrawParamWordB(0);
-  SetMeshParamScalar(Constant(ZeroConstant));
+  SetMeshParamScalar(F(ZeroConstant));
 }
 
 void SetMeshParamScale(float scale) {
@@ -54,14 +55,14 @@ void SetMeshParamScale(float scale) {
 }
 
 void SetMeshParamFactors(float a, float b) {
-  const float scale = Constant(kMeshFactorScale), one = Constant(UnitConstant);
+  const float scale = F(kMeshFactorScale), one = F(UnitConstant);
   Shading()->factorA = std::fmaf(a, scale, -one);
   Shading()->factorB = std::fmaf(b, scale, -one);
   UpdateProducts();
 }
 
 void SetMeshFadeColour(uint32_t colour) {
-  const float one = Constant(UnitConstant), weight = Load<float>(colour + 12);
+  const float one = F(UnitConstant), weight = Load<float>(colour + 12);
   auto m = Shading();
   for (uint32_t k = 0; k < 3; ++k) m->fade[k] = (one - Load<float>(colour + 4 * k)) * weight;
   m->fade[3] = one;
@@ -75,24 +76,24 @@ void SetSharedMaterialX(float x) { Store<float>(SharedMaterialVector, x); }
 
 void SetPartCulling(uint8_t flag) { Store<uint8_t>(kMeshDrawMode, flag); }
 
-void SetEffectTexture(uint32_t texture) { Block()->textureWord = texture; }
+void SetEffectTexture(uint32_t texture) { DrawParams()->textureWord = texture; }
 
 void SetEffectParams(float x, float y) {
-  Block()->pair[0] = x;
-  Block()->pair[1] = y;
+  DrawParams()->pair[0] = x;
+  DrawParams()->pair[1] = y;
 }
 
 void ApplyDrawSlot(uint32_t index) {
-  SetLightSlot(index, Block()->drawSlotTable + uint32_t(sizeof(LightRecord)) * index);
+  SetLightSlot(index, DrawParams()->drawSlotTable + uint32_t(sizeof(LightRecord)) * index);
 }
 
 void DrawMeshBatchSimple() {
-  Block()->slotFlags = 0;
+  DrawParams()->slotFlags = 0;
   for (uint32_t slot = 0; slot < 3; ++slot) ApplyDrawSlot(slot);
 }
 
 void SetTintColourWord(uint32_t colour) {
-  const float scale = Constant(ColourScale);
+  const float scale = F(ColourScale);
   GuestStackFrame frame;
   const uint32_t record = frame.Allocate(16);
   const uint32_t shifts[4] = {16, 8, 0, 24};  // R, G, B, A

@@ -15,6 +15,7 @@
 #include "game/render_handlers/sky_data.h"
 #include "game/support/guest.h"
 #include "game/support/log.h"
+#include "handler_internal.h"
 
 namespace game {
 
@@ -24,11 +25,11 @@ constexpr uint32_t kSlotTableBytes = 4 + kDrawSlotCount * uint32_t(sizeof(LightR
 // A list without its end record is walked no further than this.
 constexpr uint32_t kStaticListLimit = 4096;
 
-rex::GuestRef<DrawParamBlock> Block() { return GuestRef<DrawParamBlock>(kDrawParamBlock); }
-uint32_t SlotAddress(uint32_t table, uint32_t index) { return table + uint32_t(sizeof(LightRecord)) * index; }
+using handler_internal::DrawParams;
+using handler_internal::LightSlotAddress;
 
 void FillAndPublish(uint32_t table, uint32_t index, uint32_t record, uint32_t block2) {
-  const uint32_t slot = SlotAddress(table, index);
+  const uint32_t slot = LightSlotAddress(table, index);
   FillLightRecord(slot, record, block2);
   SetLightSlot(index, slot);
 }
@@ -65,12 +66,12 @@ void SetLightSlot(uint32_t index, uint32_t record) {
 }
 
 void InitDrawSlotTable() {
-  auto block = Block();
+  auto block = DrawParams();
   uint32_t table = 0;
   if (const uint32_t memory = console::OperatorNew(kSlotTableBytes); memory != 0) {
     Store<uint32_t>(memory, kDrawSlotCount);
     table = memory + 4;
-    for (uint32_t i = 0; i < kDrawSlotCount; ++i) ConstructLightRecord(SlotAddress(table, i));
+    for (uint32_t i = 0; i < kDrawSlotCount; ++i) ConstructLightRecord(LightSlotAddress(table, i));
   }
   block->drawSlotTable = table;
   const uint32_t params = console::OperatorNew(sizeof(ScatteringParams));
@@ -86,7 +87,7 @@ void InitDrawSlotTable() {
 void DeleteLightRecordArray(uint32_t records, uint32_t flags) {
   if ((flags & 2) != 0) {
     const uint32_t count = Load<uint32_t>(records - 4);
-    for (uint32_t i = count; i-- > 0;) ReleaseImageSlot(SlotAddress(records, i));
+    for (uint32_t i = count; i-- > 0;) ReleaseImageSlot(LightSlotAddress(records, i));
     if ((flags & 1) != 0) console::OperatorDelete(records - 4);
   } else {
     ReleaseImageSlot(records);
@@ -95,7 +96,7 @@ void DeleteLightRecordArray(uint32_t records, uint32_t flags) {
 }
 
 void ReleaseShadingTables() {
-  auto block = Block();
+  auto block = DrawParams();
   if (const uint32_t table = block->drawSlotTable; table != 0) {
     DeleteLightRecordArray(table, 3);
     block->drawSlotTable = 0;
@@ -108,7 +109,7 @@ void ReleaseShadingTables() {
 }
 
 void ResetDrawParams() {
-  auto block = Block();
+  auto block = DrawParams();
   auto m = GuestRef<MeshShadeParams>(kMeshShadeParams);
   const float zero = Load<float>(ZeroConstant);
   block->textureWord = 0;
@@ -124,7 +125,7 @@ void ResetDrawParams() {
 
 void ReloadDrawSlots() {
   ResetDrawParams();
-  const uint32_t table = Block()->drawSlotTable;
+  const uint32_t table = DrawParams()->drawSlotTable;
   if (table == 0) {
     if (auto* log = CoreLogger()) log->warn("[render] draw slots reloaded without a slot table; nothing refilled");
     return;
@@ -144,7 +145,7 @@ void ReloadDrawSlots() {
 }
 
 void ExecUpdateDrawSlotCommand(uint32_t slot_index, uint32_t record, uint32_t block2) {
-  const uint32_t table = Block()->drawSlotTable;
+  const uint32_t table = DrawParams()->drawSlotTable;
   if (slot_index >= kDrawSlotCount || table == 0) {
     if (auto* log = CoreLogger()) {
       log->warn("[render] packet 37 for draw slot {} ignored ({})", slot_index,

@@ -6,12 +6,13 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/math/math.h"
 #include "game/render_handlers/target_clears.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-constexpr uint32_t kMatrixBytes = 64;
+using handler_internal::kMatrixBytes;
 
 rex::GuestRef<DrawState> State(uint32_t draw_state) { return GuestRef<DrawState>(draw_state); }
 rex::GuestRef<ShadeRecord> Shade(uint32_t shade) { return GuestRef<ShadeRecord>(shade); }
@@ -19,18 +20,14 @@ rex::GuestRef<ShadeRecord> Shade(uint32_t shade) { return GuestRef<ShadeRecord>(
 // A matrix moves as four 16-byte rows, the floats in stored order.
 void CopyMatrix(uint32_t to, uint32_t from) { std::memmove(GuestToHost(to), GuestToHost(from), kMatrixBytes); }
 
-uint32_t Field(uint32_t record, std::size_t offset) { return record + uint32_t(offset); }
+using handler_internal::Field;
 
 void StoreThree(be<float>* field, float a, float b, float c) {
   field[0] = a;
   field[1] = b;
   field[2] = c;
 }
-void StoreThreeAt(uint32_t address, float a, float b, float c) {
-  Store<float>(address, a);
-  Store<float>(address + 4, b);
-  Store<float>(address + 8, c);
-}
+using handler_internal::StoreThreeAt;
 
 }  // namespace
 

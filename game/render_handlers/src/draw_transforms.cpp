@@ -8,25 +8,19 @@
 #include "game/render_handlers/projection.h"
 #include "game/render_handlers/render_constants.h"
 #include "game/support/guest.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-constexpr uint32_t kMatrixBytes = 64;
+using handler_internal::kMatrixBytes;
 constexpr uint32_t kPlaneCount = 4;
 
-uint32_t Field(uint32_t record, std::size_t offset) { return record + uint32_t(offset); }
-float Constant(uint32_t address) { return Load<float>(address); }
+using handler_internal::Field;
+using handler_internal::F;
 
-// The float-to-integer conversion of the console: truncation toward zero,
-// saturating, a NaN giving the most negative integer.
-int32_t TruncateSaturating(float value) {
-  if (std::isnan(value)) return INT32_MIN;
-  if (value >= 2147483648.0f) return INT32_MAX;
-  if (value < -2147483648.0f) return INT32_MIN;
-  return int32_t(value);
-}
+using handler_internal::TruncateSaturating;
 
 // Scales the plane's four components by the reciprocal length of its
 // normal, refined by one Newton step; a zero normal gives the zero vector.
@@ -47,11 +41,7 @@ void StorePlane(uint32_t at, const float (&p)[4]) {
   for (uint32_t c = 0; c < 4; ++c) Store<float>(at + 4 * c, p[c]);
 }
 
-void StoreThreeAt(uint32_t at, float a, float b, float c) {
-  Store<float>(at, a);
-  Store<float>(at + 4, b);
-  Store<float>(at + 8, c);
-}
+using handler_internal::StoreThreeAt;
 
 }  // namespace
 
@@ -79,8 +69,8 @@ void SetDrawTransform(uint32_t draw_state) {
 
 void BuildFrustumPlanes(uint32_t draw_state) {
   auto t = GuestRef<DrawState>(draw_state);
-  const float a = t->P1, n = t->P2, u = Constant(UnitConstant), z = Constant(ZeroConstant);
-  const float flip = Constant(kDepthRemapFlip);
+  const float a = t->P1, n = t->P2, u = F(UnitConstant), z = F(ZeroConstant);
+  const float flip = F(kDepthRemapFlip);
   float planes[kPlaneCount][4] = {{n, z, -a, u}, {-n, z, -a, u}, {z, n, flip, u}, {z, -n, flip, u}};
   float view[4][4];
   for (uint32_t i = 0; i < 4; ++i) {
@@ -98,9 +88,9 @@ void BuildFrustumPlanes(uint32_t draw_state) {
 }
 
 void InitShadeRecord(uint32_t shade) {
-  const float u = Constant(UnitConstant), z = Constant(ZeroConstant);
-  const float light = Constant(kShadeLightDefault), ambient = Constant(kShadeAmbientDefault);
-  const float d = Constant(kShadeParamDDefault);
+  const float u = F(UnitConstant), z = F(ZeroConstant);
+  const float light = F(kShadeLightDefault), ambient = F(kShadeAmbientDefault);
+  const float d = F(kShadeParamDDefault);
   auto s = GuestRef<ShadeRecord>(shade);
   auto four = [](be<float>* field, float a, float b, float c, float w) {
     field[0] = a;
@@ -133,7 +123,7 @@ void SetShadeParamF(uint32_t shade, float a, float b, float c) {
 }
 
 void SetShadeParamG(uint32_t shade, float r, float g, float b) {
-  const float scale = Constant(kShadeColourScale);
+  const float scale = F(kShadeColourScale);
   auto byte = [scale](float channel) { return uint32_t(TruncateSaturating(channel * scale)) & 0xFF; };
   GuestRef<ShadeRecord>(shade)->clearColour = 0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b);
 }

@@ -20,6 +20,7 @@
 #include "game/render_handlers/sprite_states.h"
 #include "game/render_handlers/texture_queries.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ constexpr uint32_t kLineStripDeclaration = 0;
 constexpr uint32_t kColouredStripProgram = 9;
 constexpr uint32_t kColouredStripDeclaration = 55;
 constexpr uint32_t kColouredPointSize = 28;
-constexpr uint32_t kMatrixBytes = 64;
+using handler_internal::kMatrixBytes;
 
 // A colour channel's byte: the scaled value truncated toward zero into a
 // 64-bit integer (NaN 0, saturating at the limits), its low 8 bits.

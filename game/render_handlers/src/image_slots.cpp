@@ -10,6 +10,7 @@
 #include "game/render_handlers/sky_data.h"
 #include "game/render_handlers/sky_textures.h"
 #include "game/support/log.h"
+#include "handler_internal.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ constexpr uint32_t kSlotFormat = 0x18280186;  // A8R8G8B8
 constexpr uint32_t kTexture2D = 3;
 
 rex::GuestRef<ImageSlotSet> Set(uint32_t set) { return GuestRef<ImageSlotSet>(set); }
-uint32_t SlotAddress(uint32_t set, uint32_t index) { return set + uint32_t(sizeof(LightRecord)) * index; }
+using handler_internal::LightSlotAddress;
 
 void ReleaseTexture(be<uint32_t>& word) {
   if (word != 0) console::ReleaseResource(word);
@@ -30,7 +31,7 @@ void ReleaseTexture(be<uint32_t>& word) {
 }  // namespace
 
 void InitImageSlotSet(uint32_t set, uint32_t description, uint8_t flag) {
-  for (uint32_t slot = 0; slot < kImageSlotSetSlots; ++slot) ConstructLightRecord(SlotAddress(set, slot));
+  for (uint32_t slot = 0; slot < kImageSlotSetSlots; ++slot) ConstructLightRecord(LightSlotAddress(set, slot));
   auto s = Set(set);
   s->flag = flag;
   const float one = Load<float>(UnitConstant);
@@ -45,7 +46,7 @@ void InitImageSlotSet(uint32_t set, uint32_t description, uint8_t flag) {
 }
 
 void ReleaseImageSlotSet(uint32_t set) {
-  for (uint32_t slot = kImageSlotSetSlots; slot-- > 0;) ReleaseImageSlot(SlotAddress(set, slot));
+  for (uint32_t slot = kImageSlotSetSlots; slot-- > 0;) ReleaseImageSlot(LightSlotAddress(set, slot));
 }
 
 void UpdateImageSlot(uint32_t set, uint32_t index, uint32_t record, uint32_t block) {
@@ -53,7 +54,7 @@ void UpdateImageSlot(uint32_t set, uint32_t index, uint32_t record, uint32_t blo
     if (auto* log = CoreLogger()) log->warn("[render] image slot set {:08X}: slot {} does not exist; not refilled", set, index);
     return;
   }
-  FillLightRecord(SlotAddress(set, index), record, block);
+  FillLightRecord(LightSlotAddress(set, index), record, block);
 }
 
 void ConstructLightRecord(uint32_t record) {

@@ -13,12 +13,13 @@
 #include "game/render_handlers/geometry_blocks.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/support/log.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-constexpr uint32_t kBufferUsage = 8;
+using handler_internal::kBufferUsage;
 
 // Per field of the format word: its shift, its width in bits, and for
 // codes 1 and 2 the bytes it adds and the declaration element code.
@@ -42,13 +43,9 @@ constexpr std::array<FormatField, 11> kFormatFields = {{
 
 uint32_t FieldCode(uint32_t format, const FormatField& f) { return (format >> f.shift) & ((1u << f.bits) - 1); }
 
-// An array of `count` words; a count beyond 32-bit sizes asks for
-// 0xFFFFFFFF bytes, which the heap refuses.
-uint32_t NewWords(uint32_t count) {
-  return console::OperatorNew(count > 0x3FFFFFFF ? 0xFFFFFFFFu : 4 * count);
-}
+using handler_internal::NewWords;
 
-void Refresh() { DrawCompositeStage(Load<double>(kLoadRefresh)); }
+void RefreshAfterLoad() { DrawCompositeStage(Load<double>(kLoadRefresh)); }
 
 // A buffer made by `create` holding a copy of `bytes` bytes at `source`; 0
 // when the source does not lie inside its allocation or the device refuses.
@@ -112,7 +109,7 @@ uint32_t BuildIndexSet(uint32_t set, uint32_t section) {
                               [&](uint32_t bytes) { return console::CreateBufferB(device, bytes, kBufferUsage, 0); });
     }
     Store<uint32_t>(s->buffers + 4 * i, buffer);
-    Refresh();
+    RefreshAfterLoad();
   }
   return set;
 }
@@ -150,7 +147,7 @@ uint32_t BuildVertexSet(uint32_t set, uint32_t section) {
     Store<uint32_t>(s->declarations + 4 * i, declaration);
     Store<uint32_t>(s->vertexCounts + 4 * i, count);
     Store<uint32_t>(s->strides + 4 * i, stride);
-    Refresh();
+    RefreshAfterLoad();
   }
   return set;
 }

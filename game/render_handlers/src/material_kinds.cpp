@@ -21,6 +21,7 @@
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_scene_texture.h"
+#include "handler_internal.h"
 
 namespace game {
 
@@ -102,10 +103,10 @@ constexpr uint32_t kRenderState62 = 62;
 constexpr uint32_t kRenderState63 = 63;
 constexpr uint32_t kTintRegister = 12;
 
-uint32_t Device() { return GraphicsGlobals()->Device; }
-rex::GuestRef<DrawParamBlock> Params() { return GuestRef<DrawParamBlock>(kDrawParamBlock); }
-rex::GuestRef<MeshShadeParams> Shading() { return GuestRef<MeshShadeParams>(kMeshShadeParams); }
-float F(uint32_t address) { return Load<float>(address); }
+using handler_internal::Device;
+using handler_internal::DrawParams;
+using handler_internal::Shading;
+using handler_internal::F;
 
 // Parameter float i of the material (the zero block when it has none).
 struct MaterialFloats {
@@ -131,7 +132,7 @@ void PixelUpload(uint32_t reg, const float* values, uint32_t count) {
 }
 
 void RaiseSamplerCount(uint32_t k) {
-  auto params = Params();
+  auto params = DrawParams();
   if (params->SamplerCount < k) params->SamplerCount = k;
 }
 
@@ -237,7 +238,7 @@ void CrossFadeKind(uint32_t material, const MaterialFloats& p) {
 
 // Kind 67: the three packet-54 textures on samplers 0 to 2.
 void PacketTexturesKind(const MaterialFloats&) {
-  auto params = Params();
+  auto params = DrawParams();
   const float neutral = F(kNeutralComponent), full = F(kFullComponent);
   if (params->materialWords[0] == 0) {
     SelectShaderPair(14);
@@ -401,7 +402,7 @@ void RunSpecial(uint32_t kind, uint32_t material, const MaterialFloats& p, uint3
       BindMaterialSamplers(material);
       // The two floats of the draw parameters; the other two components
       // carry no meaning and are 0.
-      const auto params = Params();
+      const auto params = DrawParams();
       PixelDirect(kMaterialRegister, {params->pair[0], params->pair[1], 0.0f, 0.0f});
       RaiseSamplerCount(2);
       console::SetTexture(Device(), 1, params->textureWord);

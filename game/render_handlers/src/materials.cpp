@@ -17,14 +17,15 @@
 #include "game/render_handlers/shading_constants.h"
 #include "game/render_handlers/texture_queries.h"
 #include "game/support/log.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
 auto Lists() { return GuestRef<StateRestoreLists>(kStateRestoreLists); }
-auto Params() { return GuestRef<DrawParamBlock>(kDrawParamBlock); }
-uint32_t Device() { return GraphicsGlobals()->Device; }
+using handler_internal::DrawParams;
+using handler_internal::Device;
 
 // Copies `bytes` bytes into a new block (0 when none or on failure).
 uint32_t CopyBlock(uint32_t source, uint32_t bytes, uint32_t extra = 0) {
@@ -97,7 +98,7 @@ void BindDrawParamTexture(uint32_t word, uint32_t sampler) {
   SetDeviceSamplerState(device, sampler, kAddressVState, kAddressClamp);
   SetDeviceSamplerState(device, sampler, kMinFilterState, 1);
   SetDeviceSamplerState(device, sampler, kMagFilterState, 1);
-  auto params = Params();
+  auto params = DrawParams();
   if (!(params->SamplerCount > sampler)) params->SamplerCount = sampler + 1;
 }
 
@@ -113,11 +114,11 @@ void SelectShaderPair(uint32_t pair) {
 
 void AppendRenderStateRestore(uint32_t id) { RecordRenderState(id); }
 
-void BindDrawParamTextureA(uint32_t sampler) { BindDrawParamTexture(Params()->wordA, sampler); }
-void BindDrawParamTextureB(uint32_t sampler) { BindDrawParamTexture(Params()->wordB, sampler); }
+void BindDrawParamTextureA(uint32_t sampler) { BindDrawParamTexture(DrawParams()->wordA, sampler); }
+void BindDrawParamTextureB(uint32_t sampler) { BindDrawParamTexture(DrawParams()->wordB, sampler); }
 
 uint32_t BuildMaterial(uint32_t material, uint32_t record) {
-  Params()->slotFlags = 0;  // the lighting mode byte
+  DrawParams()->slotFlags = 0;  // the lighting mode byte
   auto m = GuestRef<MeshMaterial>(material);
   m->alphaRefOverride = 0;
   m->blendFlag = 0;
@@ -210,7 +211,7 @@ void ReleaseMaterial(uint32_t material) {
 void ApplyMaterialStates(uint32_t material) {
   const auto m = GuestRef<MeshMaterial>(material);
   Lists()->renderCount = 0;
-  const bool lighting = Params()->slotFlags != 0;
+  const bool lighting = DrawParams()->slotFlags != 0;
   if (const uint32_t pairs = m->statePairs; pairs != 0) {
     for (uint32_t at = pairs;; at += 8) {
       const uint32_t id = Load<uint32_t>(at);
@@ -236,7 +237,7 @@ void ApplyMaterialStates(uint32_t material) {
 void BindMaterialSamplers(uint32_t material) {
   const auto m = GuestRef<MeshMaterial>(material);
   const uint32_t t = m->textureCount, refs = m->references, entries = m->textureEntries;
-  auto params = Params();
+  auto params = DrawParams();
   params->SamplerCount = std::max<uint32_t>(params->SamplerCount, t);
   if (refs == 0) return;
   const uint32_t device = Device();

@@ -15,14 +15,15 @@
 #include "game/scene_objects/vector_transform.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-constexpr uint32_t kMatrixBytes = 64;
+using handler_internal::kMatrixBytes;
 
-float F(uint32_t address) { return Load<float>(address); }
+using handler_internal::F;
 
 void PutVector(uint32_t out, float x, float y, float z, float w) {
   Store<float>(out, x);

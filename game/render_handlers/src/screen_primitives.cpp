@@ -15,12 +15,13 @@
 #include "game/render_handlers/target_clears.h"
 #include "game/render_handlers/texture_queries.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
-uint32_t Device() { return GraphicsGlobals()->Device; }
+using handler_internal::Device;
 
 // Pixel-shader constant 0 := the colour's bytes times ColourByteScale.
 void SetDrawColour(uint32_t device, uint32_t colour) {

@@ -16,6 +16,7 @@
 #include "game/scene/matrix_transpose.h"
 #include "game/scene_objects/vector_transform.h"
 #include "game/support/stand_in.h"
+#include "handler_internal.h"
 
 namespace game {
 
@@ -30,8 +31,8 @@ constexpr uint32_t kPixelModelRegister = 58;
 
 auto Globals() { return GuestRef<ShadingGlobals>(kShadingGlobals); }
 uint32_t GlobalsField(std::size_t offset) { return kShadingGlobals + uint32_t(offset); }
-uint32_t Device() { return GraphicsGlobals()->Device; }
-float F(uint32_t address) { return Load<float>(address); }
+using handler_internal::Device;
+using handler_internal::F;
 
 uint32_t Matrix(uint32_t draw_state, std::size_t offset) { return draw_state + uint32_t(offset); }
 

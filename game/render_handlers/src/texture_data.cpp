@@ -12,13 +12,14 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
 constexpr uint32_t kHeaderBytes = sizeof(TextureDataBlock);
-constexpr uint32_t kTexturePool = 1;
+using handler_internal::kTexturePool;
 constexpr uint32_t kNoMipOffset = uint32_t(-1);
 constexpr uint32_t kAnywhere = uint32_t(-1);
 constexpr uint32_t kCubeFaces = 6;

@@ -13,13 +13,14 @@
 #include "game/render_handlers/texture_data.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "handler_internal.h"
 
 namespace game {
 
 namespace {
 
 constexpr uint32_t kTextureSamplers = 8;
-constexpr uint32_t kTexturePool = 1;
+using handler_internal::kTexturePool;
 // Loader arguments: the file's size without rounding, the default size,
 // the file's format, the default filters.
 constexpr uint32_t kFileSizeUnrounded = uint32_t(-2);
@@ -32,7 +33,7 @@ constexpr uint32_t kDdsCubeBit = 0x20000;
 constexpr uint32_t kDdsKindVolume = 1;
 constexpr uint32_t kDdsKindCube = 2;
 
-uint32_t Device() { return GraphicsGlobals()->Device; }
+using handler_internal::Device;
 
 template <typename... Args> void Warn(fmt::format_string<Args...> what, Args&&... args) {
   if (auto* log = CoreLogger()) log->warn(what, std::forward<Args>(args)...);

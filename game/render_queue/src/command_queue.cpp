@@ -11,12 +11,13 @@
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_render.h"
+#include "queue_internal.h"
 
 namespace game {
 
 namespace {
 
-rex::GuestRef<CommandQueue> Queue(uint32_t queue) { return GuestRef<CommandQueue>(queue); }
+using queue_internal::Queue;
 uint32_t QueueOf(uint32_t slot) { return Load<uint32_t>(slot); }
 
 constexpr uint32_t RoundUp8(uint32_t value) { return (value + 7) & ~7u; }
@@ -29,7 +30,7 @@ void Rewind(uint32_t queue) {
 }
 
 // The DrawState of the queue's DrawContext.
-uint32_t QueueDrawState(uint32_t slot) {
+uint32_t SlotDrawState(uint32_t slot) {
   return GuestRef<DrawContext>(Queue(QueueOf(slot))->drawContext)->drawState;
 }
 
@@ -149,7 +150,7 @@ void ResetQueueLayerAt(uint32_t slot) {
 }
 
 void SetQueueTargetRect(uint32_t slot, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  auto s = GuestRef<DrawState>(QueueDrawState(slot));
+  auto s = GuestRef<DrawState>(SlotDrawState(slot));
   s->viewport.X = x;
   s->viewport.Y = y;
   s->viewport.Width = width;
@@ -170,7 +171,7 @@ void SetQueueProjection(uint32_t slot, float p0, float p2, float p3) {
   const uint32_t aspect = frame.Allocate(4);
   Store<float>(aspect, kStandardAspect);
   CallGuest(AspectRoutineAddress(), aspect);
-  SetDrawProjection(QueueDrawState(slot), p0, Load<float>(aspect), p2, p3);
+  SetDrawProjection(SlotDrawState(slot), p0, Load<float>(aspect), p2, p3);
 }
 
 void StoreDisplayAspect(uint32_t out) { Store<float>(out, kStandardAspect); }

@@ -19,7 +19,7 @@ constexpr uint32_t kFirstStepPair = 94;
 constexpr uint32_t kSecondStepPair = 95;
 constexpr uint32_t kAverageStepPair = 96;
 constexpr uint32_t kAdaptationPair = 97;
-constexpr uint32_t kCompositePair = 98;
+constexpr uint32_t kExposureCompositePair = 98;
 constexpr uint32_t kHistoryCount = 6;
 
 // Every target of the record, in storage order (80 x 45, 10 x 6, the
@@ -224,7 +224,7 @@ void DrawExposurePass(uint32_t record, uint32_t, uint32_t params) {
   }
   SetPixelConstant(device, 6, pass->q2, pass->q3, z, z);
   SetPixelConstant(device, 7, pass->q4, z, z, z);
-  sp::BindShaderPair(kCompositePair);
+  sp::BindShaderPair(kExposureCompositePair);
   sp::DrawScratchQuad();
 
   // 10-12.

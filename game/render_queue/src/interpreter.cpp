@@ -28,14 +28,15 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_render.h"
+#include "queue_internal.h"
 
 namespace game {
 
 namespace {
 
-constexpr uint32_t kMatrixBytes = 64;
+using queue_internal::kMatrixBytes;
 
-rex::GuestRef<CommandQueue> Queue(uint32_t queue) { return GuestRef<CommandQueue>(queue); }
+using queue_internal::Queue;
 
 // Payload word, float and byte at an offset.
 uint32_t U32(uint32_t payload, uint32_t offset) { return Load<uint32_t>(payload + offset); }

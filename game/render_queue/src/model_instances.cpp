@@ -12,12 +12,13 @@
 #include "game/render_queue/model_files.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/stack_frame.h"
+#include "queue_internal.h"
 
 namespace game {
 
 namespace {
 
-constexpr uint32_t kMatrixBytes = 64;
+using queue_internal::kMatrixBytes;
 // The facing mask's bits by matrix index: indices whose value mod 64 is 32
 // or more have none.
 constexpr uint32_t kMaskIndexModulus = 64;

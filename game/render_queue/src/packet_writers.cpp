@@ -17,6 +17,7 @@
 #include "game/view_render/view_calls.h"
 #include "game/view_render/view_render.h"
 #include "writer_support.h"
+#include "queue_internal.h"
 
 namespace game {
 
@@ -78,7 +79,7 @@ void RefuseArguments(const char* writer, uint32_t a, uint32_t b = 0) {
   if (auto* log = CoreLogger()) log->warn("{}: arguments {}, {} out of range; no packet written", writer, a, b);
 }
 
-rex::GuestRef<RenderView> View(uint32_t view) { return GuestRef<RenderView>(view); }
+using queue_internal::View;
 
 }  // namespace
 

@@ -26,7 +26,7 @@ namespace sp = screen_passes;
 namespace {
 
 constexpr uint32_t kFilterPair = 99;
-constexpr uint32_t kCompositePair = 100;
+constexpr uint32_t kViewCompositePair = 100;
 constexpr uint32_t kLayerPair = 105;
 constexpr uint32_t kGlowThresholdPair = 106;
 constexpr uint32_t kGlowFirstFilterPair = 107;
@@ -39,7 +39,7 @@ constexpr uint32_t kQuadBytes = 80;
 constexpr uint32_t kQuadUsage = 8, kQuadPool = 1;
 constexpr uint32_t kMaxLayers = 5;
 
-rex::GuestRef<TargetExtent> ScreenSize() { return GuestRef<TargetExtent>(GraphicsGlobals()->TargetExtent); }
+rex::GuestRef<TargetExtent> ScreenExtent() { return GuestRef<TargetExtent>(GraphicsGlobals()->TargetExtent); }
 
 // The quad of a group: four strip vertices LT, RT, LB, RB with the whole
 // texture, in a new vertex buffer (word 0 of the record).
@@ -231,8 +231,8 @@ void BeginGlowPass(uint32_t record, int32_t view_count) {
   StoreTile(r, view_count);
   r->texelStepX = view_count == 1 || view_count == 2 ? float(c->GlowStepX1) : float(c->GlowStepX2);
   r->texelStepY = view_count == 1 ? float(c->GlowStepY1) : float(c->GlowStepY2);
-  r->screenWidth = int32_t(ScreenSize()->width);
-  r->screenHeight = int32_t(ScreenSize()->height);
+  r->screenWidth = int32_t(ScreenExtent()->width);
+  r->screenHeight = int32_t(ScreenExtent()->height);
   ResolveDisplayTarget();
   r->frameTexture = GetDisplayTargetTexture();
   UnbindRenderTargets();
@@ -326,8 +326,8 @@ void SetUpViewCompositePass(uint32_t record, int32_t view_count) {
   if (!sp::PassHas(said, "SetUpViewCompositePass", "view composite pass", record)) return;
   auto r = GuestRef<ViewCompositePass>(record);
   StoreTile(r, view_count);
-  r->screenWidth = int32_t(ScreenSize()->width);
-  r->screenHeight = int32_t(ScreenSize()->height);
+  r->screenWidth = int32_t(ScreenExtent()->width);
+  r->screenHeight = int32_t(ScreenExtent()->height);
   ResolveSceneTarget();
   r->sceneTexture = GetSceneTargetTexture();
   sp::BindDeclaration(sp::kTexturedDeclaration);
@@ -356,7 +356,7 @@ void DrawViewCompositePass(uint32_t record, uint32_t view, uint32_t params) {
   const float w = float(int32_t(r->screenWidth)), h = float(int32_t(r->screenHeight));
   ApplyTileViewport(tile, w, h);
   UploadHalfPixel(tile, w, h, p1, c->Zero);
-  sp::BindShaderPair(kCompositePair);
+  sp::BindShaderPair(kViewCompositePair);
   console::SetTexture(device, 0, r->sceneTexture);
   sp::DrawBoundQuad();
   sp::RenderState(kAlphaBlendState, 1);
@@ -385,7 +385,7 @@ void DrawTexturedLayerPass(uint32_t record, uint32_t view, uint32_t layers) {
   const auto c = PassConstants();
   // Every view in its own column, as the other groups place them.
   const ViewTile tile = TileOfView(r, view);
-  const float w = float(uint32_t(ScreenSize()->width)), h = float(uint32_t(ScreenSize()->height));
+  const float w = float(uint32_t(ScreenExtent()->width)), h = float(uint32_t(ScreenExtent()->height));
   UploadTileConstant(32, tile);
   sp::RenderState(kDepthWriteState, 0);
   sp::RenderState(kAlphaTestState, 0);

@@ -18,13 +18,14 @@
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_render.h"
+#include "queue_internal.h"
 
 namespace game {
 
 namespace {
 
 rex::GuestRef<SingleQueueSet> Single(uint32_t set) { return GuestRef<SingleQueueSet>(set); }
-rex::GuestRef<RenderView> View(uint32_t view) { return GuestRef<RenderView>(view); }
+using queue_internal::View;
 
 uint32_t GameHalfSet(uint32_t view) { return View(view)->sets[View(view)->index & 1]; }
 

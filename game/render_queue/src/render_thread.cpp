@@ -28,6 +28,7 @@
 #include "game/support/log.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
+#include "queue_internal.h"
 
 namespace game {
 
@@ -46,7 +47,7 @@ void StoreShared(uint32_t address, int32_t value) {
 void AddShared(uint32_t address, int32_t delta) { rex::GuestAtomicFetchAdd32(address, delta); }
 
 rex::GuestRef<Renderer> RendererAt(uint32_t renderer) { return GuestRef<Renderer>(renderer); }
-rex::GuestRef<RenderView> View(uint32_t view) { return GuestRef<RenderView>(view); }
+using queue_internal::View;
 
 uint32_t RenderThreadObject() {
   const uint32_t renderer = Load<uint32_t>(kRendererPointer);

@@ -19,13 +19,14 @@
 #include "game/render_handlers/texture_queries.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "queue_internal.h"
 
 namespace game {
 
 namespace {
 
 constexpr uint32_t kGlyphGap = 2;
-constexpr uint32_t kMatrixBytes = 64;
+using queue_internal::kMatrixBytes;
 
 rex::GuestRef<TextLabel> Label(uint32_t label) { return GuestRef<TextLabel>(label); }
 

@@ -12,17 +12,17 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t kTextBytesAt = offsetof(SubtitleLayer, textBytes);
-constexpr uint32_t kTextAt = offsetof(SubtitleLayer, text);
-static_assert(offsetof(TextRollLayer, textBytes) == kTextBytesAt && offsetof(TextRollLayer, text) == kTextAt);
+constexpr uint32_t kSubtitleTextBytesAt = offsetof(SubtitleLayer, textBytes);
+constexpr uint32_t kSubtitleTextAt = offsetof(SubtitleLayer, text);
+static_assert(offsetof(TextRollLayer, textBytes) == kSubtitleTextBytesAt && offsetof(TextRollLayer, text) == kSubtitleTextAt);
 
 // Walks the lines of the layer's text (lines end with the byte 10; the text
 // ends at its size): `line` gets each line's address and the bytes left from
 // there, and returns true to end the walk.
 template <typename Line> void WalkTextLines(uint32_t layer, Line line) {
-  const uint32_t text = Load<uint32_t>(layer + kTextAt);
+  const uint32_t text = Load<uint32_t>(layer + kSubtitleTextAt);
   if (text == 0) return;
-  const uint64_t end = uint64_t(text) + Load<uint32_t>(layer + kTextBytesAt);
+  const uint64_t end = uint64_t(text) + Load<uint32_t>(layer + kSubtitleTextBytesAt);
   uint64_t cursor = text;
   for (;;) {
     if (line(uint32_t(cursor), uint32_t(end - cursor))) return;

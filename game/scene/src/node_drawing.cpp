@@ -30,9 +30,6 @@ uint32_t NodeObject(uint32_t context, int32_t n) {
   return GuestRef<RenderObjectSlot>(SlotTable() + sizeof(RenderObjectSlot) * uint32_t(handle))->holder;
 }
 
-uint32_t PassBufferOf(uint32_t state, uint32_t k) {
-  return state + uint32_t(offsetof(LayerPairState, passes)) + uint32_t(sizeof(PassBuffer)) * (k & 3);
-}
 
 // A 16-byte vector load: the low four address bits are ignored.
 uint32_t Vector(uint32_t address) { return address & ~15u; }

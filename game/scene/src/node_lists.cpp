@@ -91,7 +91,7 @@ template <std::size_t N> void ApplyRules(const CellRule (&rules)[N], uint32_t px
 }
 
 void CorrectCell(uint32_t header, uint32_t px, uint32_t pz) {
-  const uint32_t code = Load<uint32_t>(GameStateObject() + kGameStateSceneCode);
+  const uint32_t code = Load<uint32_t>(kGameStateObjectAddress + kGameStateSceneCode);
   if (code == 0) return;
   const char c0 = char(Load<uint8_t>(code)), c1 = char(Load<uint8_t>(code + 1)), c2 = char(Load<uint8_t>(code + 2));
   if (c0 == 'B') {
@@ -201,9 +201,6 @@ struct ListWriter {
   void End() { Store<uint16_t>(p < last ? p : last, kNodeListEnd); }
 };
 
-uint32_t PassBufferOf(uint32_t state, uint32_t pass) {
-  return state + uint32_t(offsetof(LayerPairState, passes)) + uint32_t(sizeof(PassBuffer)) * pass;
-}
 ListWriter PassWriter(uint32_t p, uint32_t buffer) { return {p, buffer + 2 * (kNodeListWords - 1)}; }
 
 auto Pass(uint32_t buffer) { return GuestRef<PassBuffer>(buffer); }

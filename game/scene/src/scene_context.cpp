@@ -15,6 +15,7 @@
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "scene_internal.h"
+#include "movie_layer_internal.h"
 
 namespace game {
 
@@ -26,11 +27,7 @@ namespace {
 
 constexpr uint32_t kLayerPairStride = 2 * kSceneLayerBytes;  // layers 2A and 2A + 1
 
-// The renderer whose queues take packets 50 and 51: GameObject word +24.
-uint32_t Renderer() {
-  const uint32_t game = Load<uint32_t>(kGameObjectPointer);
-  return game != 0 ? uint32_t(GuestRef<GameObject>(game)->renderer) : 0;
-}
+using movie_layer::GameRenderer;
 
 uint32_t StateOf(uint32_t context, uint32_t pair) {
   return context + uint32_t(offsetof(ResourceContext, pairs)) + uint32_t(sizeof(LayerPairState)) * pair;
@@ -185,7 +182,7 @@ uint32_t CreateSceneNode(uint32_t context, uint32_t nodeItems, uint32_t textureN
       count = kSceneNodeSlots;
     }
     c->handleCount = int32_t(count);
-    const uint32_t renderer = Renderer();
+    const uint32_t renderer = GameRenderer();
     for (uint32_t n = 0; n < count; ++n) {
       c->handles[n] = int32_t(QueueCreateSceneNode(renderer, GetDataBlockItem(items, n)));
     }
@@ -199,7 +196,7 @@ void UnloadSceneNodes(uint32_t context) {
     CallGuest<uint32_t>(VirtualRoutine(set, 0), set, 1u);
     c->keyTracks = 0;
   }
-  const uint32_t renderer = Renderer();
+  const uint32_t renderer = GameRenderer();
   for (int32_t n = 0; n < c->handleCount; ++n) {
     if (c->handles[n] >= 0) QueueReleaseSceneResource(renderer, uint32_t(int32_t(c->handles[n])));
   }

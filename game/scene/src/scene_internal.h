@@ -13,6 +13,10 @@ inline auto Context(uint32_t context) { return GuestRef<ResourceContext>(context
 inline auto Header(uint32_t header) { return GuestRef<NodeTableHeader>(header); }
 inline auto Node(uint32_t node) { return GuestRef<SceneNodeRecord>(node); }
 inline auto State(uint32_t state) { return GuestRef<LayerPairState>(state); }
+// The pass buffer of pass k (0-3) of a layer pair state.
+inline uint32_t PassBufferOf(uint32_t state, uint32_t k) {
+  return state + uint32_t(offsetof(LayerPairState, passes)) + uint32_t(sizeof(PassBuffer)) * (k & 3);
+}
 
 // Walks one reference's runs from `cursor` (skip, count pairs up to the
 // closing 0xFF): `candidate(i)` for each element index named. Returns the

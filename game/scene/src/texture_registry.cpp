@@ -13,6 +13,7 @@
 #include "game/render_queue/packet_writers.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "movie_layer_internal.h"
 
 namespace game {
 
@@ -28,11 +29,7 @@ template <typename... Args> void Warn(fmt::format_string<Args...> what, Args&&..
   if (auto* log = CoreLogger()) log->warn(what, std::forward<Args>(args)...);
 }
 
-// The renderer whose queues the packets go into: GameObject word +24.
-uint32_t Renderer() {
-  const uint32_t game = Load<uint32_t>(kGameObjectPointer);
-  return game != 0 ? uint32_t(GuestRef<GameObject>(game)->renderer) : 0;
-}
+using movie_layer::GameRenderer;
 
 // The key's slot (its entry) when it is registered with one, else 0.
 uint32_t RegisteredEntry(uint32_t key) {
@@ -126,20 +123,20 @@ uint32_t AcquireNamedTextureEx(uint32_t pack, uint32_t group) {
 
 uint32_t RegisterTextureByKey(uint32_t group, uint32_t key) {
   const uint32_t entry = NewGroupEntry(group, key, true);
-  if (entry != 0) QueueRegisterTexture(Renderer(), Load<uint32_t>(entry), key);
+  if (entry != 0) QueueRegisterTexture(GameRenderer(), Load<uint32_t>(entry), key);
   return entry;
 }
 
 uint32_t CreateDynamicTextureByKeyB(uint32_t group, uint32_t key, uint32_t width, uint32_t height,
                                     uint32_t format) {
   const uint32_t entry = NewGroupEntry(group, key, true);
-  if (entry != 0) QueueCreateTexture(Renderer(), Load<uint32_t>(entry), key, width, height, format);
+  if (entry != 0) QueueCreateTexture(GameRenderer(), Load<uint32_t>(entry), key, width, height, format);
   return entry;
 }
 
 uint32_t CreateDynamicTextureByKey(uint32_t key, uint32_t width, uint32_t height, uint32_t format) {
   const uint32_t entry = NewGroupEntry(0, key, false);
-  if (entry != 0) QueueCreateTexture(Renderer(), Load<uint32_t>(entry), key, width, height, format);
+  if (entry != 0) QueueCreateTexture(GameRenderer(), Load<uint32_t>(entry), key, width, height, format);
   return entry;
 }
 
@@ -148,7 +145,7 @@ void QueueTexturePixelUpdate(uint32_t row_bytes, uint32_t rows, uint32_t entry, 
     Warn("[textures] pixel update without a texture entry; not queued");
     return;
   }
-  QueueUpdateTexture(Renderer(), row_bytes, rows, Load<uint32_t>(entry), source);
+  QueueUpdateTexture(GameRenderer(), row_bytes, rows, Load<uint32_t>(entry), source);
 }
 
 uint32_t FindTextureInMap(uint32_t key) { return RegisteredEntry(key); }
@@ -156,20 +153,20 @@ uint32_t FindTextureInMap(uint32_t key) { return RegisteredEntry(key); }
 uint32_t RemoveTextureByKey(uint32_t key) {
   const uint32_t entry = RegisteredEntry(key);
   if (entry == 0) return 0;
-  QueueRemoveTexture(Renderer(), key);
+  QueueRemoveTexture(GameRenderer(), key);
   Store<uint32_t>(entry, 0);  // the render thread owns the TextureEntry from here on
   return RemoveTextureEntry(kTextureRegistry, key);
 }
 
 uint32_t ReleaseTextureByKey(uint32_t key) {
-  QueueUnbindTextures(Renderer());
+  QueueUnbindTextures(GameRenderer());
   return RemoveTextureByKey(key) != 0 ? 1 : 0;
 }
 
 uint32_t UnloadTextureGroup(uint32_t group) {
   const int32_t count = int32_t(GetTextureGroupCount(group));
   if (count == 0) return 0;
-  QueueUnbindTextures(Renderer());
+  QueueUnbindTextures(GameRenderer());
   for (int32_t i = 0; i < count; ++i) {
     if (RemoveTextureByKey(GetTextureGroupKey(group, uint32_t(i))) == 0) return 0;
   }
@@ -204,7 +201,7 @@ uint32_t CreateRegistryEntry(uint32_t key) {
 
 void CreateTextureAndQueueLoad(uint32_t record, uint32_t image, uint32_t key) {
   const uint32_t data = CreateTextureFromPixels(record, image);
-  QueueLoadTexture(Renderer(), record, data, key);
+  QueueLoadTexture(GameRenderer(), record, data, key);
 }
 
 uint32_t AddTextureToGroup(uint32_t group, uint32_t key) {

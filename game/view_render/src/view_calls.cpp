@@ -14,16 +14,16 @@ namespace game {
 
 namespace {
 
-constexpr const char* kService = "view render";
+constexpr const char* kCallsService = "view render";
 constexpr uint32_t kVerticesPacket = 55;
 constexpr uint32_t kVerticesBytes = 64;
 
-rex::GuestRef<RenderView> View(uint32_t view) { return GuestRef<RenderView>(view); }
+rex::GuestRef<RenderView> ViewOf(uint32_t view) { return GuestRef<RenderView>(view); }
 
 }  // namespace
 
 uint32_t ViewLayerSlot(uint32_t view, uint32_t layer_code) {
-  auto v = View(view);
+  auto v = ViewOf(view);
   const uint32_t half = v->index & 1;
   switch (layer_code) {
     case kLayerCodeSetQueue: return CallQueueSet<uint32_t>(v->sets[half], kQueueSetQueueSlot);
@@ -34,14 +34,14 @@ uint32_t ViewLayerSlot(uint32_t view, uint32_t layer_code) {
 }
 
 uint32_t GetViewField552(uint32_t view) {
-  const uint32_t scene = View(view)->sceneContext;
+  const uint32_t scene = ViewOf(view)->sceneContext;
   return scene != 0 ? uint32_t(GuestRef<ViewSceneContext>(scene)->flagsA) : 0;
 }
 
-void ViewReadA(uint32_t view, uint32_t index) { ReleaseKeyRef(View(view)->keyRefTable, index); }
+void ViewReadA(uint32_t view, uint32_t index) { ReleaseKeyRef(ViewOf(view)->keyRefTable, index); }
 
 uint32_t ViewReadB(uint32_t view, uint32_t key, uint32_t out_index) {
-  return AcquireKeyRef(View(view)->keyRefTable, key, out_index);
+  return AcquireKeyRef(ViewOf(view)->keyRefTable, key, out_index);
 }
 
 void WriteVerticesCommand(uint32_t view, uint32_t layer_code, uint32_t source) {
@@ -58,32 +58,32 @@ void WriteVerticesCommand(uint32_t view, uint32_t layer_code, uint32_t source) {
 
 void ViewVirtualA(uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "ViewVirtualA: the view's nodes are not released");
+  once.Log(kCallsService, "ViewVirtualA: the view's nodes are not released");
 }
 
 void ViewVirtualB(uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "ViewVirtualB: no view nodes initialised");
+  once.Log(kCallsService, "ViewVirtualB: no view nodes initialised");
 }
 
 void ViewVirtual56(uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "ViewVirtual56: nothing done");
+  once.Log(kCallsService, "ViewVirtual56: nothing done");
 }
 
 void SetViewProjection(uint32_t, uint32_t, float, float, float) {
   static StandInOnce once;
-  once.Log(kService, "SetViewProjection: projection not kept");
+  once.Log(kCallsService, "SetViewProjection: projection not kept");
 }
 
 void SetViewCameraState(uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "SetViewCameraState: camera matrix not kept");
+  once.Log(kCallsService, "SetViewCameraState: camera matrix not kept");
 }
 
 void SetViewCameraVirtual(uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "SetViewCameraVirtual: camera matrix not kept");
+  once.Log(kCallsService, "SetViewCameraVirtual: camera matrix not kept");
 }
 
 }  // namespace game

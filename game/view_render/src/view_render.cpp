@@ -19,7 +19,7 @@ namespace game {
 
 namespace {
 
-constexpr const char* kService = "3D view";
+constexpr const char* kViewService = "3D view";
 constexpr uint32_t kMatrixBytes = 64;
 constexpr uint32_t kViewWidth = 1280;
 constexpr uint32_t kViewHeight = 720;
@@ -123,7 +123,7 @@ uint32_t GetFrameQueueSlot(uint32_t set) { return Set(set)->queueSlot; }
 // set's queue itself.
 uint8_t DrawView3D(uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "DrawView3D: no 3D view is drawn");
+  once.Log(kViewService, "DrawView3D: no 3D view is drawn");
   return 0;
 }
 
@@ -133,7 +133,7 @@ void RunFrameQueue(uint32_t set) { ExecuteDrawQueue(Set(set)->queueSlot); }
 // which this build does not have.
 void ViewQueuesCall() {
   static StandInOnce once;
-  once.Log(kService, "queue-set view calls do nothing");
+  once.Log(kViewService, "queue-set view calls do nothing");
 }
 
 std::array<ClassSlot, kQueueSetClassSlots> ViewQueuesSlots() {
@@ -155,7 +155,7 @@ constexpr ClassSlot kPathFollowerSlots[] = {MakeClassSlot<&DeletePathFollowerSet
 }  // namespace
 
 uint32_t CreateView(uint32_t view, uint32_t path_followers) {
-  LogStandInCall(kService, "CreateView: a view without 3D drawing, view nodes or path followers");
+  LogStandInCall(kViewService, "CreateView: a view without 3D drawing, view nodes or path followers");
   auto v = View(view);
   v->index = 0;
   v->skipSync = 0;
@@ -261,7 +261,7 @@ uint32_t GetNodeArrayCount(uint32_t) { return 0; }
 
 uint32_t InitViewNodes(uint32_t, uint32_t, uint32_t key, uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "InitViewNodes: no view nodes are made (key {:08X})", key);
+  once.Log(kViewService, "InitViewNodes: no view nodes are made (key {:08X})", key);
   return 0;
 }
 
@@ -273,7 +273,7 @@ void ExecViewCommand40(uint32_t, uint32_t, uint32_t) {}
 
 void DrawViewStep(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, float) {
   static StandInOnce once;
-  once.Log(kService, "DrawViewStep: no view nodes are drawn");
+  once.Log(kViewService, "DrawViewStep: no view nodes are drawn");
 }
 
 void DrawViewScene(uint32_t, uint32_t) {}
@@ -300,7 +300,7 @@ uint32_t DeletePathFollowerSet(uint32_t set, uint32_t flags) {
   return set;
 }
 
-void CreatePathFollowerSet(uint32_t) { LogStandInCall(kService, "CreatePathFollowerSet: no path followers made"); }
+void CreatePathFollowerSet(uint32_t) { LogStandInCall(kViewService, "CreatePathFollowerSet: no path followers made"); }
 void PathFollowerSetOpA(uint32_t, uint32_t) {}
 void PathFollowerSetOpB(uint32_t) {}
 void ReleasePathFollowerSet(uint32_t) {}

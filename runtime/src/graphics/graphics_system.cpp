@@ -5,11 +5,11 @@
 namespace rex::graphics {
 namespace {
 
-std::atomic<GraphicsSystem*> g_current{nullptr};
+std::atomic<GraphicsSystem*> g_current_graphics{nullptr};
 
 }  // namespace
 
-void SetCurrentGraphicsSystem(GraphicsSystem* system) { g_current.store(system, std::memory_order_release); }
-GraphicsSystem* CurrentGraphicsSystem() { return g_current.load(std::memory_order_acquire); }
+void SetCurrentGraphicsSystem(GraphicsSystem* system) { g_current_graphics.store(system, std::memory_order_release); }
+GraphicsSystem* CurrentGraphicsSystem() { return g_current_graphics.load(std::memory_order_acquire); }
 
 }  // namespace rex::graphics

@@ -9,7 +9,7 @@
 namespace rex::graphics {
 namespace {
 
-spdlog::logger* Log() { return GetLogger("gpu"); }
+spdlog::logger* GpuLog() { return GetLogger("gpu"); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ XenosGraphicsSystem::~XenosGraphicsSystem() {
 uint32_t XenosGraphicsSystem::SetupPresentation(ui::WindowedAppContext& context) {
   if (presenter_) return kStatusSuccess;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    Log()->error("SDL video could not be started for presentation: {}", SDL_GetError());
+    GpuLog()->error("SDL video could not be started for presentation: {}", SDL_GetError());
     return kStatusUnsuccessful;
   }
   video_started_ = true;
@@ -32,7 +32,7 @@ uint32_t XenosGraphicsSystem::SetupPresentation(ui::WindowedAppContext& context)
 void XenosGraphicsSystem::InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
                                                   bool blocking) {
   // This plug-in translates no shaders, so there is nothing to store.
-  Log()->debug("No shaders to store for title {:08X} under {}", title_id, cache_root.string());
+  GpuLog()->debug("No shaders to store for title {:08X} under {}", title_id, cache_root.string());
 }
 
 void XenosGraphicsSystem::ExecuteCommands(uint32_t guest_address, uint32_t word_count) {

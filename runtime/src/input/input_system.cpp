@@ -11,7 +11,7 @@
 namespace rex::input {
 
 namespace {
-std::atomic<InputSystem*> g_current{nullptr};
+std::atomic<InputSystem*> g_current_input{nullptr};
 }  // namespace
 
 InputSystem::~InputSystem() { AttachWindow(nullptr); }
@@ -102,7 +102,7 @@ std::unique_ptr<InputSystem> CreateDefaultInputSystem(bool headless) {
   return system;
 }
 
-void SetCurrentInputSystem(InputSystem* system) { g_current.store(system, std::memory_order_release); }
-InputSystem* CurrentInputSystem() { return g_current.load(std::memory_order_acquire); }
+void SetCurrentInputSystem(InputSystem* system) { g_current_input.store(system, std::memory_order_release); }
+InputSystem* CurrentInputSystem() { return g_current_input.load(std::memory_order_acquire); }
 
 }  // namespace rex::input

@@ -24,7 +24,7 @@ struct BindRegistry {
   std::vector<Bind> binds;  // registration order
 };
 
-BindRegistry& Registry() {
+BindRegistry& Binds() {
   static BindRegistry registry;
   return registry;
 }
@@ -48,7 +48,7 @@ bool RegisterBind(const std::string& name, const std::string& key, const std::st
     GetLogger("core")->error("Bind {}: unknown key '{}'", name, key);
     return false;
   }
-  auto& registry = Registry();
+  auto& registry = Binds();
   std::lock_guard lock(registry.mutex);
   Bind bind{{name, key, description}, *scancode, std::make_shared<const BindAction>(std::move(action))};
   auto it = std::find_if(registry.binds.begin(), registry.binds.end(),
@@ -62,13 +62,13 @@ bool RegisterBind(const std::string& name, const std::string& key, const std::st
 }
 
 void UnregisterBind(std::string_view name) {
-  auto& registry = Registry();
+  auto& registry = Binds();
   std::lock_guard lock(registry.mutex);
   std::erase_if(registry.binds, [&](const Bind& b) { return b.info.name == name; });
 }
 
 std::vector<BindInfo> ListBinds() {
-  auto& registry = Registry();
+  auto& registry = Binds();
   std::lock_guard lock(registry.mutex);
   std::vector<BindInfo> binds;
   for (const Bind& bind : registry.binds) binds.push_back(bind.info);
@@ -79,7 +79,7 @@ bool ProcessKeyEvent(KeyEvent& event) {
   if (!event.pressed() || event.repeat()) return false;
   std::vector<std::shared_ptr<const BindAction>> actions;
   {
-    auto& registry = Registry();
+    auto& registry = Binds();
     std::lock_guard lock(registry.mutex);
     for (const Bind& bind : registry.binds) {
       if (bind.scancode == event.scancode()) actions.push_back(bind.action);

@@ -12,7 +12,7 @@
 namespace rex::ui {
 namespace {
 
-spdlog::logger* Log() { return GetLogger("core"); }
+spdlog::logger* WindowLog() { return GetLogger("core"); }
 
 }  // namespace
 
@@ -41,11 +41,11 @@ std::unique_ptr<Window> Window::Create(WindowedAppContext& context, const std::s
                                        uint32_t height) {
   auto* sdl_context = dynamic_cast<SDLWindowedAppContext*>(&context);
   if (!sdl_context) {
-    Log()->error("A window needs the SDL application context");
+    WindowLog()->error("A window needs the SDL application context");
     return nullptr;
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    Log()->error("SDL video could not be started: {}", SDL_GetError());
+    WindowLog()->error("SDL video could not be started: {}", SDL_GetError());
     return nullptr;
   }
   // Closing the window is the window's business (its listeners decide), not
@@ -55,7 +55,7 @@ std::unique_ptr<Window> Window::Create(WindowedAppContext& context, const std::s
                                             int(width), int(height),
                                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl_window) {
-    Log()->error("SDL could not create the window: {}", SDL_GetError());
+    WindowLog()->error("SDL could not create the window: {}", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -107,7 +107,7 @@ void Window::RemoveInputListener(WindowInputListener* listener) {
 void Window::SetFullscreen(bool fullscreen) {
   if (fullscreen == fullscreen_) return;
   if (SDL_SetWindowFullscreen(sdl_window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    Log()->warn("Full screen could not be switched {}: {}", fullscreen ? "on" : "off", SDL_GetError());
+    WindowLog()->warn("Full screen could not be switched {}: {}", fullscreen ? "on" : "off", SDL_GetError());
     return;
   }
   fullscreen_ = fullscreen;

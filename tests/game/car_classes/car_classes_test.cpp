@@ -17,6 +17,7 @@ class CarClassServices : public vk8test::GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     Claim(game::kCourseDataBase, game::kCourseDataEnd - game::kCourseDataBase);
+    Claim(game::kCourseLineAddress, game::kCourseLineGlobalsEnd - game::kCourseLineAddress);
     game::WriteMathImageData();
     game::WriteCourseConstants();
   game::WriteCourseClassTables();
@@ -97,8 +98,9 @@ TEST_F(CarClassServices, NormalisationsRoundInTheirOwnOrderAndKeepTheZeroVectors
     float x, y, z;
   };
   // The second rounds differently when summed x, y, z.
+  // The sixth: the two-float sum rounds differently with x and y swapped.
   const Case cases[] = {{3, 4, 12}, {0x1.69ba5ep+0f, 0x1.1eb852p-2f, 0x1.06e978p+1f}, {1e-3f, 5, -7.25f},
-                        {-2.2f, 0.03f, 9.1f}, {0, 0, 0}};
+                        {-2.2f, 0.03f, 9.1f}, {0, 0, 0}, {-0x1.f078p-2f, -0x1.1ecfd8p+0f, 1}};
   for (const Case& c : cases) {
     // Three floats: squares summed y, x, z with fused steps.
     float q = c.y * c.y;
@@ -121,6 +123,11 @@ TEST_F(CarClassServices, NormalisationsRoundInTheirOwnOrderAndKeepTheZeroVectors
       EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(out + 4)), std::bit_cast<uint32_t>(c.y * s2)) << c.x;
       if (out != kA) EXPECT_EQ(ReadBE<float>(kA + 8), c.z);  // the third float is not touched
     }
+    // The pair in place rounds as the two-float form does.
+    WriteBE<float>(kB, c.x), WriteBE<float>(kB + 4, c.y);
+    game::NormalizeVector2(kB);
+    EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(kB)), std::bit_cast<uint32_t>(c.x * s2)) << c.x;
+    EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(kB + 4)), std::bit_cast<uint32_t>(c.y * s2)) << c.x;
     if (c.x == 0 && c.y == 0 && c.z == 0) {
       EXPECT_TRUE(std::isnan(ReadBE<float>(kOut)));
       EXPECT_TRUE(std::isnan(ReadBE<float>(kOut + 8)));

@@ -121,6 +121,29 @@ TEST_F(PlayerGripTest, FiringAndUpgradeSetTheDrains) {
   EXPECT_FLOAT_EQ(float(r.values173C[2]), 100.0f / 26);
   EXPECT_FLOAT_EQ(float(r.levelValues[0]), 52.0f - 52.0f * (1.0f / 26));
   EXPECT_EQ(int32_t(r.pulseCounter), 5);
+
+  // An upgrade from level 2 to level 0 (no bar left) still spreads the two
+  // old bars' charge over level 0's duration word (+0xF80, the word before
+  // level 1's); a duration near the lowest word wraps as the console's
+  // subtraction does (INT32_MIN - 5 is INT32_MAX - 4 steps).
+  struct ZeroCase {
+    int32_t duration;
+    float steps;
+  };
+  for (const ZeroCase& z : {ZeroCase{13, 8.0f}, ZeroCase{3, 1.0f}, ZeroCase{INT32_MIN, float(INT32_MAX - 4)}}) {
+    r.pulseState = 1;
+    r.pulseKind = 2;
+    r.pulseCopyHold = 5;
+    r.pulseCounter = 5;
+    for (int i = 0; i < 3; ++i) r.levelValues[i] = 40.0f + float(i);
+    WriteBE<int32_t>(car_ + 0xF80, z.duration);
+    Request(1, 0);
+    game::UpdatePlayerBoost(car_);
+    EXPECT_EQ(int32_t(r.pulseKind), 0) << z.duration;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FLOAT_EQ(float(r.values173C[i]), (40.0f + float(i)) * (1.0f / z.steps)) << z.duration << " bar " << i;
+    }
+  }
 }
 
 TEST_F(PlayerGripTest, EmptyBarsEndTheBoostAndLowerTheGauges) {

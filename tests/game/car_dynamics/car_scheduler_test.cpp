@@ -1,11 +1,14 @@
 // The car phase scheduler: which slots run, on which cars and in which
 // order; the settling of the field; the mode word, the start flags and the
 // seat on the course surface.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "car_test.h"
 #include "game/car_classes/player_car.h"
@@ -118,13 +121,21 @@ TEST_F(Scheduler, TheActiveListIsFixedForTheWholeCall) {
   EXPECT_EQ(calls_, Phases(kPhysicsSlots, {kOpponents, kOpponents + 2}));
 }
 
-TEST_F(Scheduler, ATwentyFirstActiveCarIsLeftOutWithALogLine) {
-  for (int i = 0; i < 21; ++i) MakeCar(i, 2);
+TEST_F(Scheduler, ATwentyFirstActiveCarIsLeftOutWithOneLogLineARun) {
+  for (int i = 0; i < 22; ++i) MakeCar(i, 2);
   vk8test::LogCapture log;
   EXPECT_EQ(game::RunOpponentPhases(21, 0, Car(0)), 20);
   EXPECT_EQ(calls_.size(), 20u * std::size(kOpponentSlots));
   for (const Call& call : calls_) EXPECT_NE(call.second, Car(20));
-  EXPECT_TRUE(log.Contains("left out"));
+  // Later passes leave their extra cars out without a further line.
+  calls_.clear();
+  EXPECT_EQ(game::RunOpponentPhases(22, 0, Car(0)), 20);
+  EXPECT_EQ(calls_.size(), 20u * std::size(kOpponentSlots));
+  const auto lines = log.Lines();
+  const auto warnings = std::count_if(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.find("left out") != std::string::npos; });
+  EXPECT_EQ(warnings, 1);
+  EXPECT_TRUE(log.Contains(fmt::format("car {:08X} and any further ones are left out", Car(20))));
 }
 
 TEST_F(Scheduler, SettlingRunsThirtyWholeStepsInTheSettlingMode) {

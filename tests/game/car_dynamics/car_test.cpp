@@ -11,6 +11,7 @@ namespace cartest {
 void CarTest::SetUp() {
   GuestMemoryTest::SetUp();
   Claim(game::kCourseDataBase, game::kCourseDataEnd - game::kCourseDataBase);
+  Claim(game::kCourseLineAddress, game::kCourseLineGlobalsEnd - game::kCourseLineAddress);
   Claim(game::kCarDynamicsDataBase, game::kCarDynamicsDataEnd - game::kCarDynamicsDataBase);
   Claim(game::kCarClassesDataBase, game::kCarClassesDataEnd - game::kCarClassesDataBase);
   Claim(game::kCarConstantsAddress, game::kCarDynamicsImageDataEnd - game::kCarConstantsAddress);

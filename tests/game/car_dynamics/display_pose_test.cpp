@@ -68,7 +68,8 @@ TEST_F(DisplayPose, SimulatedCarsGetWheelPosesOnlineCarsOnlyTheSeatOffset) {
     }
     const std::array<std::array<float, 3>, 4> oldWorld = {{{100, 101, 102}, {103, 104, 105}, {106, 107, 108},
                                                            {109, 110, 111}}};
-    game::UpdateWheelDisplayPoses(car_);
+    // Through the race scene's class slot.
+    game::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotWheelDisplayPoses)), car_);
     const std::string what = "kind " + std::to_string(kind);
 
     // The seat offset along the up axis (the second row of the world matrix).
@@ -115,9 +116,13 @@ TEST_F(DisplayPose, SimulatedCarsGetWheelPosesOnlineCarsOnlyTheSeatOffset) {
       EXPECT_EQ(int32_t(c.wheelAngles[i].order), 5) << what;
     }
   }
-  // The race scene's slot.
-  EXPECT_EQ(ReadBE<uint32_t>(game::kRaceCarClassTable + game::kCarSlotSubmitScene),
-            ReadBE<uint32_t>(game::kPlayerCarClassTable + game::kCarSlotSubmitScene));
+  // The player car's table holds the same routine; the cameras' look-back
+  // slot answers 0 for every car.
+  EXPECT_EQ(ReadBE<uint32_t>(game::kRaceCarClassTable + game::kCarSlotWheelDisplayPoses),
+            ReadBE<uint32_t>(game::kPlayerCarClassTable + game::kCarSlotWheelDisplayPoses));
+  c.kind = game::kPlayerCarKind;
+  EXPECT_EQ(game::CallGuest<uint32_t>(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotLookingBack)), car_),
+            0u);
 }
 
 TEST_F(DisplayPose, TheRecordInWorldUnits) {
@@ -138,8 +143,9 @@ TEST_F(DisplayPose, TheRecordInWorldUnits) {
   const game::CarDisplayRecord& r = Record();
   EXPECT_EQ(r.flag, 1);
   EXPECT_EQ(r.marker, 0xFF);
-  // Never written: +1 and +9..+11.
+  // Never written: +1 and +9..+11, and the light colour the view call adds.
   for (uint32_t offset : {1u, 9u, 10u, 11u}) EXPECT_EQ(ReadBE<uint8_t>(kRecord + offset), 0x5A) << offset;
+  for (uint32_t offset = 0x14C; offset < 348; ++offset) EXPECT_EQ(ReadBE<uint8_t>(kRecord + offset), 0x5A) << offset;
   EXPECT_EQ(Three(r.position), (Vec{8, 2, -12}));
   EXPECT_EQ(Three(r.velocity), (Vec{4, -2, 1}));
   EXPECT_NEAR(float(r.angles[1]), -1.25f, 1e-6f);

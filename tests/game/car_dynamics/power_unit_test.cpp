@@ -1,6 +1,7 @@
 // The power unit on the fixture's power block (car_test.cpp): a linear curve
 // of 10 per sample, 4 gears, rev limit 0.95, idle 0.15, with the image
 // constants' stand-ins (sample spacing 0.05, speed-to-rate 100, step 1/60).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -209,6 +210,78 @@ TEST_F(PowerUnitTest, OverrunEventsComeEightStepsApartAndTheThrottleCancelsThem)
     P().shiftState = after == 0.9f ? 1 : 0;
     step(0.94f, after, 0);
     EXPECT_EQ(int32_t(P().overRevCounter), 0) << after;
+  }
+}
+
+TEST_F(PowerUnitTest, CoupledEngineKnownAnswers) {
+  // Clutch, coupling and the stored rate away from their neutral values: the
+  // coupling c = 0.9 (coupling scale) x coupling x clutch pulls the stored
+  // rate toward the wheels' rate v = 6 x 3 x 3.5 = 63, the engine's own
+  // torque acting with weight 1 - c; the wheels get the clutch's share.
+  struct Case {
+    float clutch, coupling, storedRate, throttle;
+  };
+  const Case cases[] = {{0.75f, 0.8f, 30, 1}, {1, 0.5f, 70, 0.5f}, {0.6f, 1, 20, 0.25f}};
+  for (const Case& k : cases) {
+    BindPowerUnit(car_);
+    P().clutch = k.clutch;
+    P().coupling = k.coupling;
+    P().engineSpeed = 0.6f;  // its free rate, (0.6 - 0.15) x 100 = 45, is not the stored one
+    P().engineRate = k.storedRate;
+    P().throttleOutput = k.throttle;
+    P().wheelSideSpeed = 6;
+    game::StepPowerUnit(U(), 0, 10, 1);
+    const float net = P().netTorque;
+    // The curve at 0.6 with the throttle; no brake while driven.
+    EXPECT_EQ(net, k.throttle * game::SampleTorqueCurve(U(), 0.6f)) << k.clutch;
+    EXPECT_NEAR(net, k.throttle * 120.0f, 1e-3f) << k.clutch;
+    const float c = 0.9f * k.coupling * k.clutch;
+    const float own = (1 - c) * net / 2;
+    const float change = std::fma(8.0f * (63.0f - k.storedRate), c, own);
+    EXPECT_EQ(float(P().engineRateChange), change) << k.clutch;
+    EXPECT_EQ(float(P().engineRate), std::fma(1.0f / 60, change, k.storedRate)) << k.clutch;
+    const float scaled = 3.5f * (net * 3) * 0.01f;
+    EXPECT_EQ(float(P().scaledWheelTorque), scaled) << k.clutch;
+    EXPECT_EQ(float(P().driveTorque), scaled * k.clutch) << k.clutch;
+  }
+}
+
+TEST_F(PowerUnitTest, LoadFilterKnownAnswers) {
+  // One step from rest: the torque deficit of the notch gives the level g,
+  // the hold count the hold gain h = 2 (hold / 7 - 0.5), which weighs 0.25
+  // when positive and 0.125 when not; the load gain 2 scales a positive
+  // target; the filter moves half the gap and keeps three quarters of it.
+  struct Case {
+    float speed;
+    int32_t notch;
+    float hold;  // before the step
+  };
+  const Case cases[] = {{0.7f, 7, 5}, {0.7f, 3, 0}, {0.2f, 1, 0}, {0.95f, 6, 20}};
+  for (const Case& k : cases) {
+    BindPowerUnit(car_);
+    P().engineSpeed = k.speed;
+    P().holdCount = k.hold;
+    P().loadLevel = 0.5f;
+    P().loadRate = 0.125f;
+    game::UpdatePowerUnitLoad(U(), k.notch);
+    const float hold = std::min(k.hold + 1, 30.0f);
+    EXPECT_EQ(float(P().holdCount), hold) << k.speed;
+    const float torque = game::SampleTorqueCurve(U(), k.speed);
+    const float x = std::fma(-float(7 - k.notch), 0.05f, torque);
+    float g;
+    if (x > 0) {
+      const float gap = 1 - std::min(x / 200, 1.0f);
+      g = std::fma(-gap, gap, 1.0f);
+    } else {
+      g = 0.5f * (x / 200);
+    }
+    const float h = std::fma(hold, 1.0f / 7, -0.5f) * 2;
+    float t = std::fma(h > 0 ? 0.25f : 0.125f, h, 0.25f * g);
+    if (t > 0) t = t * 2;
+    float r = std::fma(t - 0.5f, 0.5f, 0.125f);
+    r = std::fma(-r, 0.25f, r);
+    EXPECT_EQ(float(P().loadRate), r) << k.speed;
+    EXPECT_EQ(float(P().loadLevel), 0.5f + r) << k.speed;
   }
 }
 

@@ -7,6 +7,7 @@ namespace coursetest {
 void CourseTest::SetUp() {
   GuestMemoryTest::SetUp();
   Claim(game::kCourseDataBase, game::kCourseDataEnd - game::kCourseDataBase);
+  Claim(game::kCourseLineAddress, game::kCourseLineGlobalsEnd - game::kCourseLineAddress);
   game::WriteMathImageData();
   game::WriteCourseConstants();
   game::WriteCourseClassTables();

@@ -25,9 +25,8 @@ class Registry : public DataTablesTest {
  public:
   static DataRegistry& R() { return *rex::GuestRef<DataRegistry>(kRegistry); }
   static uint32_t Copy(uint32_t offset) { return kRegistry + uint32_t(offsetof(DataRegistry, copyArea)) + offset; }
-  static uint32_t ViewOf(uint32_t index) {
-    return kRegistry + uint32_t(offsetof(DataRegistry, views)) + index * uint32_t(sizeof(RecordBlock));
-  }
+  static uint32_t ViewOf(uint32_t index) { return RegistryViewAddress(kRegistry, index); }
+  static RecordBlock& View(uint32_t index) { return *rex::GuestRef<RecordBlock>(ViewOf(index)); }
   uint32_t Register(const std::vector<uint8_t>& block, uint32_t size = 0) {
     Put(kSource, block);
     return RegisterDataBlock(kRegistry, kSource, size ? size : uint32_t(block.size()));
@@ -43,7 +42,7 @@ TEST_F(Registry, ConstructionClearsEverythingAndDestructionPutsTheClassTablesBac
   EXPECT_EQ(R().classTable, kDataRegistryClassTable);
   RecordBlock reset{};
   reset.classTable = kRecordBlockClassTable;
-  for (const RecordBlock& v : R().views) EXPECT_EQ(std::memcmp(&v, &reset, sizeof(v)), 0);
+  for (uint32_t i = 0; i < kRegistryViewCount; ++i) EXPECT_EQ(std::memcmp(&View(i), &reset, sizeof(reset)), 0) << i;
   const std::vector<uint8_t> zero(kRegistryCopyAreaSize, 0);
   EXPECT_EQ(std::memcmp(R().copyArea, zero.data(), zero.size()), 0);
   EXPECT_EQ(R().usedBytes, 0u);
@@ -51,10 +50,10 @@ TEST_F(Registry, ConstructionClearsEverythingAndDestructionPutsTheClassTablesBac
   EXPECT_EQ(R().viewsInUse, 0u);
 
   R().classTable = 0;
-  for (RecordBlock& v : R().views) v.classTable = 0;
+  for (uint32_t i = 0; i < kRegistryViewCount; ++i) View(i).classTable = 0;
   EXPECT_EQ(DestroyDataRegistry(kRegistry, 0), kRegistry);
   EXPECT_EQ(R().classTable, kDataRegistryClassTable);
-  for (const RecordBlock& v : R().views) EXPECT_EQ(v.classTable, kRecordBlockClassTable);
+  for (uint32_t i = 0; i < kRegistryViewCount; ++i) EXPECT_EQ(View(i).classTable, kRecordBlockClassTable) << i;
 
   // With flags bit 0 the object goes back to the heap.
   const uint32_t object = console::OperatorNew(sizeof(DataRegistry));
@@ -113,6 +112,26 @@ TEST_F(Registry, TheHighestKeyHeadsTheChainOfItsType) {
   EXPECT_EQ(Id(GetRecordInChain(head, 6)), 10);
 }
 
+TEST_F(Registry, ViewsPastTheTwelfthFollowTheTypeSlots) {
+  for (uint8_t key = 0; key < 13; ++key) ASSERT_EQ(Register(Block(3, key)), 1u) << int(key);
+  // Two blocks in the highest type slot and one in the last type.
+  ASSERT_EQ(Register(Block(14, 0)), 1u);
+  ASSERT_EQ(Register(Block(15, 0)), 1u);
+  EXPECT_EQ(ViewOf(11), kRegistry + 0x282A4u);
+  EXPECT_EQ(ViewOf(12), kRegistry + 0x28320u);
+  EXPECT_EQ(R().viewsInUse, 15u);
+  // The thirteenth block heads its chain from after the type slots, and the
+  // chain still reaches the first twelve.
+  const uint32_t head = R().typeSlots[3];
+  EXPECT_EQ(head, ViewOf(12));
+  EXPECT_EQ(View(12).block, Copy(12 * 1024));
+  EXPECT_EQ(View(12).next, ViewOf(11));
+  for (int32_t k = 0; k < 13; ++k) EXPECT_EQ(Id(GetRecordInChain(head, k)), 12 - k) << k;
+  EXPECT_EQ(ReadBE<uint32_t>(RegistryTypeSlot(kRegistry, 14)), ViewOf(13));
+  EXPECT_EQ(ReadBE<uint32_t>(RegistryTypeSlot(kRegistry, 15)), ViewOf(14));
+  EXPECT_EQ(R().typeSlots[4], 0u);
+}
+
 TEST_F(Registry, AKeyTheChainHoldsIsRefusedButKeepsItsCopy) {
   ASSERT_EQ(Register(BlockB()), 1u);
   const uint32_t head = R().typeSlots[kType];
@@ -134,7 +153,7 @@ TEST_F(Registry, BlocksBeyondItsLimitsAreRefusedAndLogged) {
     uint32_t size;  // 0: the block's size
     const char* reason;
   } cases[] = {
-      {"type 12", [](Registry&) {}, Block(12, 0), 0, "table type 12 has no slot"},
+      {"type 16", [](Registry&) {}, Block(16, 0), 0, "table type 16 has no slot"},
       {"corrupt", [](Registry&) {}, Block(0, 0), 8, "cannot hold the header"},
       {"full", [](Registry& t) { EXPECT_EQ(t.Register(Block(0, 0, kRegistryCopyAreaSize - 1024)), 1u); },
        Block(1, 0, 1025), 0, "1025 bytes do not fit the 1024 bytes left"},
@@ -142,7 +161,7 @@ TEST_F(Registry, BlocksBeyondItsLimitsAreRefusedAndLogged) {
        [](Registry& t) {
          for (uint8_t key = 0; key < kRegistryViewCount; ++key) EXPECT_EQ(t.Register(Block(3, key)), 1u);
        },
-       Block(3, 12), 0, "all 12 views are in use"},
+       Block(3, 32), 0, "all 32 views are in use"},
   };
   for (const auto& c : cases) {
     ConstructDataRegistry(kRegistry);

@@ -100,6 +100,7 @@ class StartupListTest : public PackageTest {
     game::WriteLanguageData();
     game::WriteFileIoData();
     Claim(game::kMainLoopDataBase, game::kOwnDataBlockSize);
+    Claim(game::kGameObjectPointer, 4);
     Claim(game::kTextureRegistry, sizeof(game::ResourceMap));
     Claim(game::kTextureGroupRegistry, sizeof(game::TextureGroupRegistry));
     Claim(game::kMainLoopImageData, game::kMainLoopImageDataEnd - game::kMainLoopImageData);
@@ -251,11 +252,11 @@ TEST_F(StartupListTest, TheScreenTasksPumpNotificationsAndStepTheLoader) {
   const auto loader = GuestRef<game::PackageLoader>(game::kPackageLoaderAddress);
   EXPECT_EQ(loader->busy, 0);
 
-  game::RunScreenTasks(game::GameStateObject());
+  game::RunScreenTasks(game::kGameStateObjectAddress);
   EXPECT_EQ(services->systemUiShowing, 1u);
   EXPECT_EQ(loader->busy, 1) << "the read has started";
   // Later updates finish it once the file layer has read the sectors.
-  while (GuestRef<PackageObject>(kObject)->members[0] == 0) game::RunScreenTasks(game::GameStateObject());
+  while (GuestRef<PackageObject>(kObject)->members[0] == 0) game::RunScreenTasks(game::kGameStateObjectAddress);
   EXPECT_EQ(Bytes(game::GetPackageMember(kObject, Text("race_index")), 16), "race audio index");
   game::ReleasePackage(kObject);
 }

@@ -26,7 +26,7 @@ class RaceControllers : public racetest::RaceTest {
   void SetUp() override {
     RaceTest::SetUp();
     Area(0, 0x4000);
-    Claim(GameStateOnlineManagerWord(), 4);
+    Claim(kGameStateOnlineManagerAddress, 4);
     Claim(RaceStatePointer(), 4);
     blocks_ = LiveBlocks();
   }
@@ -168,7 +168,7 @@ TEST_F(RaceControllers, TheOnlineClassKeepsThePositionRecord) {
   WriteBE<float>(views + 120, -6.0f);
   WriteBE<uint32_t>(kRacePhaseTableC + 4 * 2, fakes_.AddAnywhere([](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 4; }));
   for (const Case& k : cases) {
-    WriteBE<uint32_t>(GameStateOnlineManagerWord(), kOnline);
+    WriteBE<uint32_t>(kGameStateOnlineManagerAddress, kOnline);
     WriteBE<uint32_t>(kOnline + kOnlineSessionWordOffset, k.session);
     WriteBE<uint32_t>(position + 4, k.state_before);
     WriteBE<uint32_t>(local + kPlayerRecordRoleOffset, k.role);
@@ -180,7 +180,7 @@ TEST_F(RaceControllers, TheOnlineClassKeepsThePositionRecord) {
         << k.role;
   }
   // No online manager: the frame runs all the same.
-  WriteBE<uint32_t>(GameStateOnlineManagerWord(), 0);
+  WriteBE<uint32_t>(kGameStateOnlineManagerAddress, 0);
   EXPECT_EQ(UpdateOf(controller), 4);
   c.views = 0;
   CallGuest<uint32_t>(Slot(controller, 0), controller, 1u);

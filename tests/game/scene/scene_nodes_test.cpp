@@ -63,7 +63,7 @@ class SceneNodeTest : public vk8test::RenderQueueTest {
     Claim(game::kDrawParamBlock, 0x200);
     Claim(game::kMeshDrawMode, 0x80);
     Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
-    Claim(game::GameStateObject() + game::kGameStateSceneCode, 4);
+    Claim(game::kGameStateObjectAddress + game::kGameStateSceneCode, 4);
     game::WriteMeshImageData();
     game::WriteTextureRegistryClassTable();
     game::WriteResourceMapClassTable();
@@ -521,7 +521,7 @@ TEST_F(SceneNodeTest, ANegativeAreaCountHoldsNoArea) {
 TEST_F(SceneNodeTest, SceneCodesCorrectTheViewCell) {
   ASSERT_EQ(Load(SampleScene(), ModelItems(3)), 1u);
   const uint32_t code = Next(4), cx = Next(4), cz = Next(4);
-  WriteBE<uint32_t>(game::GameStateObject() + game::kGameStateSceneCode, code);
+  WriteBE<uint32_t>(game::kGameStateObjectAddress + game::kGameStateSceneCode, code);
   struct Case {
     const char* code;
     int32_t x, z, new_x, new_z;

@@ -44,7 +44,7 @@ inline constexpr uint32_t kCarSlotCollisionTest = 0x38;   // GetCarCollisionWord
 inline constexpr uint32_t kCarSlotCollisionResponse = 0x3C;  // ApplyCarCollisionResponse
 inline constexpr uint32_t kCarSlotResponseTest = 0x40;    // RunCourseContactSolve; +0x44 runs when it is nonzero
 inline constexpr uint32_t kCarSlotResponse = 0x44;           // UpdateCourseImpactPeak
-inline constexpr uint32_t kCarSlotSubmitScene = 0x48;     // once per frame from the race scene: UpdateWheelDisplayPoses
+inline constexpr uint32_t kCarSlotLookingBack = 0x48;     // IsLookingBack: non-zero while the driver looks back (cameras)
 inline constexpr uint32_t kCarSlotCourseContact = 0x4C;   // course-contact solve, returns a word: SolveCarCourseContact;
                                                           // the PlayerCar's SolvePlayerCarCourseContact
 inline constexpr uint32_t kCarSlotPostEvent = 0x50;       // PostCarEvent (car, channel, count, level): RequestCarVibration;
@@ -53,6 +53,8 @@ inline constexpr uint32_t kCarSlotPlayerStepB = 0x54;     // inside the player c
 // Last in the opponent and player steps: UpdateCarSpeedAndProgress, which
 // opponents are to replace with their odometer.
 inline constexpr uint32_t kCarSlotPostStep = 0x58;
+// Once per frame from the race scene: UpdateWheelDisplayPoses.
+inline constexpr uint32_t kCarSlotWheelDisplayPoses = 0x5C;
 inline constexpr uint32_t kCarSlotOpponentPhaseFirst = 0x94;  // thirteen phases, +0x94 .. +0xC4
 inline constexpr int32_t kOpponentPhases = 13;
 inline constexpr uint32_t kCarSlotOpponentStep = 0xF4;    // before +0x58 in RunOpponentStepThenFinish
@@ -71,6 +73,8 @@ inline constexpr uint32_t kOpponentCarClassTable = kCarDynamicsDataBase + 0x200;
 // its meaning lies with the opponent code.
 inline constexpr uint32_t kOpponentGlobalWordAddress = kCarDynamicsDataBase + 0x300;
 inline constexpr GuestRef<be<int32_t>> OpponentGlobalWord{kOpponentGlobalWordAddress};
+// Non-zero once a pass over the field has left a car out (logged once a run).
+inline constexpr uint32_t kActiveCarOverflowLoggedAddress = kCarDynamicsDataBase + 0x304;
 inline constexpr uint32_t kCarDynamicsDataEnd = kCarDynamicsDataBase + 0x400;
 
 // ---- Constants by role -----------------------------------------------------------

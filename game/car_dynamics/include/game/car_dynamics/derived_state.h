@@ -48,8 +48,8 @@ static_assert(kCarStateConstantsAddress + sizeof(CarStateConstants) <= kCarDynam
 void WriteCarStateConstants();
 
 // ---- The display record ------------------------------------------------------------
-// One car's state for the race scene (332 bytes), in world units. Bytes +1
-// and +9..+11 are never written.
+// One car's state for the race scene (348 bytes), in world units. Bytes +1
+// and +9..+11 and the light colour are not written by BuildCarDisplayPose.
 struct CarDisplayRecord {
   uint8_t flag;                  // the caller's flag byte
   uint8_t unused01;
@@ -84,6 +84,7 @@ struct CarDisplayRecord {
   be<float> courseNormal[3];
   be<float> coursePosition;
   be<float> wheelCoursePoints[4][3];
+  be<float> lightColour[4];      // written by the car's view call, not by BuildCarDisplayPose
 };
 static_assert(offsetof(CarDisplayRecord, rearCount) == 0x00C);
 static_assert(offsetof(CarDisplayRecord, position) == 0x010);
@@ -105,7 +106,8 @@ static_assert(offsetof(CarDisplayRecord, coursePoint) == 0x100);
 static_assert(offsetof(CarDisplayRecord, courseNormal) == 0x10C);
 static_assert(offsetof(CarDisplayRecord, coursePosition) == 0x118);
 static_assert(offsetof(CarDisplayRecord, wheelCoursePoints) == 0x11C);
-static_assert(sizeof(CarDisplayRecord) == 0x14C);
+static_assert(offsetof(CarDisplayRecord, lightColour) == 0x14C);
+static_assert(sizeof(CarDisplayRecord) == 348);
 
 // ---- Routines --------------------------------------------------------------------
 
@@ -127,10 +129,13 @@ void UpdateCarCourseSolution(uint32_t car);
 // vibration request. Returns the contact result.
 int32_t SolvePlayerCarCourseContact(uint32_t car);
 
-// The wheel display state (a class operation, slot +0x48): the world matrix
+// The wheel display state (a class operation, slot +0x5C): the world matrix
 // of the motion state; for cars that are not online cars the wheel heights,
 // display angles and world positions; for every car the seat offset.
 void UpdateWheelDisplayPoses(uint32_t car);
+// Whether the car's driver looks back (a class operation, slot +0x48, asked
+// by the cameras): no control gives a look-back input, so the answer is 0.
+uint32_t IsLookingBack(uint32_t car);
 // Fills the CarDisplayRecord at `record` for the race scene.
 void BuildCarDisplayPose(uint32_t car, uint32_t record, uint8_t flag);
 

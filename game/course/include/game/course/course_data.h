@@ -1,6 +1,7 @@
-// The course geometry's own guest data: its global objects, the course-line
-// globals and its class tables in the subsystem's block of our own data area;
-// the constants its routines read in its block of the image's data.
+// The course geometry's own guest data: the race's course line and the
+// course-line globals at their given addresses; its other global objects and
+// its class tables in the subsystem's block of our own data area; the
+// constants its routines read in its block of the image's data.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,15 @@ class FunctionTableBuilder;
 namespace game {
 
 inline constexpr uint32_t kCourseDataBase = kCourseDataBlock;
-inline constexpr uint32_t kCourseLineAddress = kCourseDataBase + 0x0000;        // PathObject, 352 bytes
-inline constexpr uint32_t kCourseLineGlobals = kCourseDataBase + 0x0180;        // six words
+// The race's course line (PathObject, 352 bytes) and the six course-line
+// globals (loop length, half loop length, their whole counts, span counts).
+inline constexpr uint32_t kCourseLineAddress = 0x824E0768;
+inline constexpr uint32_t kCourseLineGlobals = 0x824E0B10;
+inline constexpr uint32_t kCourseLineLoopCountAddress = kCourseLineAddress + 8;   // the cameras' and HUD's word
+inline constexpr uint32_t kCourseHalfLoopLengthAddress = kCourseLineGlobals + 4;  // the cameras' float
+static_assert(kCourseLineLoopCountAddress == 0x824E0770 && kCourseHalfLoopLengthAddress == 0x824E0B14);
+inline constexpr uint32_t kCourseLineGlobalsEnd = kCourseLineGlobals + 24;
+static_assert(kCourseLineAddress + 352 <= kCourseLineGlobals);
 // A path point and a course span of zeros that nothing writes: the points
 // and spans of a course line whose block holds no whole record, so that its
 // queries read no byte outside them.

@@ -15,33 +15,46 @@ namespace game {
 
 inline constexpr uint32_t kRegistryCopyAreaSize = 163840;
 inline constexpr uint32_t kRegistryCopyUnit = 1024;
-inline constexpr uint32_t kRegistryViewCount = 12;
-inline constexpr uint32_t kRegistryTypeCount = 12;
+// Views 0 to 11 lie before the type slots, views 12 to 31 after them (the
+// type slots' place is fixed by the game's table readers, and a game folder
+// holds more blocks than twelve views).
+inline constexpr uint32_t kRegistryFirstViews = 12;
+inline constexpr uint32_t kRegistryViewCount = 32;
+inline constexpr uint32_t kRegistryTypeCount = 16;
 
 struct DataRegistry {
   be<uint32_t> classTable;
   uint8_t copyArea[kRegistryCopyAreaSize];
   be<uint32_t> usedBytes;
   uint8_t pad[8];  // the views and type slots lie where the game's table readers take them
-  RecordBlock views[kRegistryViewCount];
+  RecordBlock views[kRegistryFirstViews];
   be<uint32_t> typeSlots[kRegistryTypeCount];  // head view of each table type, 0 none
+  RecordBlock moreViews[kRegistryViewCount - kRegistryFirstViews];
   be<uint32_t> viewsInUse;
 };
 static_assert(offsetof(DataRegistry, copyArea) == 4);
 static_assert(offsetof(DataRegistry, usedBytes) == 0x28004);
 static_assert(offsetof(DataRegistry, views) == 0x28010);
 static_assert(offsetof(DataRegistry, typeSlots) == 0x282E0);
-static_assert(offsetof(DataRegistry, viewsInUse) == 0x28310);
-static_assert(sizeof(DataRegistry) == 0x28314);
+static_assert(offsetof(DataRegistry, moreViews) == 0x28320);
+static_assert(offsetof(DataRegistry, viewsInUse) == 0x287D0);
+static_assert(sizeof(DataRegistry) == 0x287D4);
+
+// Address of view `index` (0 to 31) of a registry.
+inline constexpr uint32_t RegistryViewAddress(uint32_t registry, uint32_t index) {
+  return index < kRegistryFirstViews
+             ? registry + uint32_t(offsetof(DataRegistry, views) + index * sizeof(RecordBlock))
+             : registry + uint32_t(offsetof(DataRegistry, moreViews) + (index - kRegistryFirstViews) * sizeof(RecordBlock));
+}
 
 // Table types that other subsystems take from the registry. The race code
-// reads the event, car and course tables from slots 6, 7 and 8; the
-// achievement definitions are filed under type 8 as well, so a game folder
-// can hold only one of the course table and the achievement definitions.
+// reads the event, car and course tables from slots 6, 7 and 8; the game
+// flow's screen table is type 9, the achievement definitions type 10; the
+// cameras and the HUD read slots 12 and 14.
 inline constexpr uint32_t kEventTableType = 6;
 inline constexpr uint32_t kCarTableType = 7;
 inline constexpr uint32_t kCourseTableType = 8;
-inline constexpr uint32_t kAchievementTableType = 8;
+inline constexpr uint32_t kAchievementTableType = 10;
 
 // Address of the head view of a table type's chain in a registry.
 inline constexpr uint32_t RegistryTypeSlot(uint32_t registry, uint32_t type) {
@@ -51,6 +64,7 @@ inline constexpr uint32_t RegistryTypeSlot(uint32_t registry, uint32_t type) {
 static_assert(RegistryTypeSlot(0, kEventTableType) == 0x282F8);
 static_assert(RegistryTypeSlot(0, kCarTableType) == 0x282FC);
 static_assert(RegistryTypeSlot(0, kCourseTableType) == 0x28300);
+static_assert(RegistryTypeSlot(0, 12) == 0x28310 && RegistryTypeSlot(0, 14) == 0x28318);
 
 // Class tables, every view reset, then ClearDataRegistry. Returns the
 // registry.
@@ -68,7 +82,7 @@ void DataRegistryExitRoutine();
 // Copies and files a block of `size` bytes: the attach result (1), or 0 for
 // a zero address, a block whose key its chain already holds (its copy keeps
 // its space), and, logged, a block that CheckTableBlock refuses, a table type
-// of 12 or above, a block that does not fit the rest of the copy area, or no
+// of 16 or above, a block that does not fit the rest of the copy area, or no
 // view left.
 uint32_t RegisterDataBlock(uint32_t registry, uint32_t source, uint32_t size);
 

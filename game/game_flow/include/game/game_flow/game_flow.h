@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "game/game_flow/game_state.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
@@ -23,14 +24,12 @@ enum FlowManagerSlot : uint32_t {
 };
 
 // The game-state object's word +219408: the address of the current scene
-// code text (0: none). The object is not laid out further in this build.
+// code text (0: none).
 inline constexpr uint32_t kGameStateSceneCode = 219408;
-inline constexpr uint32_t kGameStateObjectBytes = kGameStateSceneCode + 16;
 
 // Guest addresses of the flow's global objects.
 uint32_t FlowManagerObject();
 uint32_t FlowManagerClassTable();
-uint32_t GameStateObject();
 uint32_t RegionTextObject();     // start-up step 16
 uint32_t RegionTextTable();      // step 17
 uint32_t FlowRecord();           // step 18
@@ -53,11 +52,6 @@ void LoadFlowTextTable(uint32_t object);
 void UnloadFlowTextTablesA(uint32_t object);
 void UnloadFlowTextTablesB(uint32_t object);
 void UnloadFlowTextTablesC(uint32_t object);
-
-// The game-state word +0x37698: the address of the OnlineManager (0: none).
-// The game-state object is not laid out in this build, so the word is one of
-// its own.
-uint32_t GameStateOnlineManagerWord();
 
 // Requests the package named by the text at `name` (RequestPackage) when
 // `name` is not 0; `object` is not read.

@@ -1,6 +1,6 @@
-// Guest addresses of the game run's globals and image data. None has a given
-// address: the globals live in the main loop's own data block, the image
-// data in its block of the image's data.
+// Guest addresses of the game run's globals and image data. The game-object
+// pointer has its given address; the other globals live in the main loop's
+// own data block, the image data in its block of the image's data.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace game {
 
 inline constexpr uint32_t kMainLoopDataBase = kMainLoopDataBlock;
 // The game-object pointer: the GameObject of the run, read by most subsystems.
-inline constexpr uint32_t kGameObjectPointer = kMainLoopDataBase + 0x000;
+inline constexpr uint32_t kGameObjectPointer = 0x823B0C08;
 // RunFrame's ticks per frame and the byte that says it has been computed.
 inline constexpr uint32_t kTicksPerFrame = kMainLoopDataBase + 0x004;
 inline constexpr uint32_t kTicksPerFrameComputed = kMainLoopDataBase + 0x008;
