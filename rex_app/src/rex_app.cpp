@@ -486,6 +486,7 @@ void ReXApp::OnClosing(ui::UIEvent& e) {
 void ReXApp::EndTitleAndExit(int exit_code) {
   closing_.store(true, std::memory_order_release);
   if (runtime_ && runtime_->kernel_state()) runtime_->kernel_state()->TerminateTitle();
+  if (runtime_ && runtime_->audio_system()) runtime_->audio_system()->Close();
   REX_LOG(info, "Title terminated; hard-exiting process.");
   FlushLogging();
   g_hard_exit(exit_code);

@@ -47,6 +47,7 @@ Runtime::~Runtime() {
   if (graphics_system_ && graphics::CurrentGraphicsSystem() == graphics_system_.get()) {
     graphics::SetCurrentGraphicsSystem(nullptr);
   }
+  if (audio_system_ && audio::CurrentAudioSystem() == audio_system_.get()) audio::SetCurrentAudioSystem(nullptr);
 }
 
 uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
@@ -74,6 +75,7 @@ uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   if (config.input_factory) input_system_ = config.input_factory(config.headless);
   if (input_system_) input::SetCurrentInputSystem(input_system_.get());
   if (config.audio_factory) audio_system_ = config.audio_factory(&function_dispatcher_);
+  if (audio_system_) audio::SetCurrentAudioSystem(audio_system_.get());
   if (config.kernel_init) config.kernel_init(this, kernel_state_.get());
   set_up_ = true;
   return kStatusSuccess;

@@ -1,6 +1,7 @@
 // The game program as a whole: started as a process, judged by its exit code
 // and what it writes to stderr.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,6 +43,10 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The program runs headless: SDL's dummy drivers (audio too, whatever
+  // devices the machine has).
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   pid_t pid = 0;
   int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -157,9 +162,15 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 
 // The lines of the start-up list, each step that logs one, in order.
 const std::vector<std::string> kStartUpLines = {
+    "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
     "[info] [stand-in] Game-state object: start: only the package archives are opened",
-    "[info] [stand-in] Sound engine: start with engine data",
+    "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
+    "[info] [stand-in] Cue manager: the sound configuration at",
+    "[info] [stand-in] Sound groups: no category has an effect: every category voice is dry",
+    "[info] [sound] sound system started: 10 category voices",
+    "[info] [stand-in] 3D sound environment: start with the description at",
+    "[info] [stand-in] Stream engine: start: no stream channels or threads",
     "[info] [stand-in] Stream manager: start",
     "[info] [stand-in] Stream tables: start with blocks",
     "[info] [stand-in] movie playback: start",
@@ -194,8 +205,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
 
   const std::string log = vk8test::ReadFile(dir.path() / "run.log");
   std::vector<std::string> expected = kStartUpLines;
-  expected.insert(expected.end(),
-                  {"[info] Window closing, shutting down...", "[info] Title terminated; hard-exiting process."});
+  expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [apu] audio library stopped: ",
+                                   "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;

@@ -1,7 +1,7 @@
 #include "game/audio_control/game_audio.h"
 
 #include "console/heap.h"
-#include "game/sound/sound_banks.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
@@ -10,32 +10,19 @@ namespace game {
 
 namespace {
 
-// SoundFacade (16 bytes), StreamManager (16), StreamTables (8), then the
-// StreamDirectory pointer.
+// StreamManager (16 bytes), StreamTables (8), then the StreamDirectory
+// pointer.
 uint32_t Globals() {
-  static const uint32_t block = rex::memory::AllocateGuestData(48);
+  static const uint32_t block = rex::memory::AllocateGuestData(32);
   return block;
 }
 
 }  // namespace
 
-uint32_t SoundFacade() { return Globals(); }
-uint32_t StreamManager() { return Globals() + 16; }
-uint32_t StreamTables() { return Globals() + 32; }
-uint32_t StreamDirectoryPointer() { return Globals() + 40; }
-
-void StartEngineServices(uint32_t, uint32_t engine_data, uint32_t environment_data) {
-  LogStandInCall("Sound engine", "start with engine data {:08X} and environment data {:08X}", engine_data,
-                 environment_data);
-}
-
-void TickEngineServices(uint32_t) {}
-
-void StopEngineServices(uint32_t) { LogStandInCall("Sound engine", "stop"); }
-
-int32_t SndLoadBank(uint32_t, uint32_t header, uint32_t data, uint32_t flags) {
-  return SndRegisterBank(header, data, flags) < 0 ? -1 : 0;
-}
+uint32_t SoundFacade() { return kSoundFacadeState; }
+uint32_t StreamManager() { return Globals(); }
+uint32_t StreamTables() { return Globals() + 16; }
+uint32_t StreamDirectoryPointer() { return Globals() + 24; }
 
 uint32_t CreateStreamDirectory(uint32_t directory) {
   const uint32_t record = console::OperatorNew(4 * kStreamDataSlots);

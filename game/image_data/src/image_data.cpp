@@ -33,6 +33,8 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/sound/sound_data.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -89,6 +91,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
+    {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
+    {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
 };
 
 }  // namespace

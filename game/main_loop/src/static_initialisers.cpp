@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/crt.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
 #include "game/render_handlers/resource_map.h"
@@ -73,6 +74,7 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 // The other global objects built so far, by position (their routines are
 // registered by their subsystems).
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
+    {kSoundFacadePosition, &rex::HostRoutineAddress<&SoundFacadeInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},

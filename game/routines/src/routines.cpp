@@ -1,6 +1,7 @@
 #include "game/routines/routines.h"
 
 #include "console/d3d.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/controllers/controllers.h"
@@ -39,6 +40,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
+  RegisterAudioControlRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);

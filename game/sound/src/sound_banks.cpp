@@ -1,13 +1,10 @@
 #include "game/sound/sound_banks.h"
 
-#include "rex/memory/guest_heap.h"
+#include "game/sound/sound_data.h"
 
 namespace game {
 
-uint32_t SoundBankListAddress() {
-  static const uint32_t list = rex::memory::AllocateGuestData(sizeof(SoundBankList));
-  return list;
-}
+uint32_t SoundBankListAddress() { return kSoundBankListAddress; }
 
 int32_t SndRegisterBank(uint32_t header, uint32_t data, uint32_t) {
   auto list = GuestRef<SoundBankList>(SoundBankListAddress());
@@ -18,5 +15,16 @@ int32_t SndRegisterBank(uint32_t header, uint32_t data, uint32_t) {
   list->count = index + 1;
   return int32_t(index);
 }
+
+int32_t SndUnregisterBank() {
+  auto list = GuestRef<SoundBankList>(SoundBankListAddress());
+  const uint32_t count = list->count;
+  if (count == 0 || count > kMaxSoundBanks) return int32_t(0x80000016u);
+  list->banks[count - 1] = {};
+  list->count = count - 1;
+  return 0;
+}
+
+void ClearSoundBankList() { GuestRef<SoundBankList>(SoundBankListAddress())->count = 0; }
 
 }  // namespace game

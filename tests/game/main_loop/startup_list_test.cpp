@@ -19,7 +19,11 @@
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/controllers/menu_input.h"
+#include "console/audio.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/sound_facade.h"
+#include "game/sound/sound_data.h"
+#include "game/sound/sound_system.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
@@ -81,6 +85,10 @@ std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
                                   "render handlers: ", "sprite states: ", "render queue: "}) {
         render_side = render_side || text.rfind(service, 0) == 0;
       }
+      // The sound system's stand-ins that say so once in a process.
+      for (const char* service : {"Cue manager: ", "Sound groups: ", "Cue instances: ", "Cue ramps: "}) {
+        render_side = render_side || text.rfind(service, 0) == 0;
+      }
       if (!render_side) lines.push_back(std::move(text));
     }
   }
@@ -108,7 +116,13 @@ class StartupListTest : public PackageTest {
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
     game::ConstructDataRegistry(game::kDataRegistry);  // built before main
     Claim(game::SoundBankListAddress(), sizeof(game::SoundBankList));
-    Claim(game::SoundFacade(), 48);  // the audio globals
+    Claim(game::kSoundDataBlock, game::kOwnDataBlockSize);  // the sound system's globals
+    Claim(game::kAudioControlDataBlock, game::kOwnDataBlockSize);
+    Claim(game::kSoundImageData, game::kImageDataBlockSize);
+    game::WriteSoundImageData();
+    game::WriteAudioControlImageData();
+    game::InitSoundFacadeGlobals(game::SoundFacade());  // built before main
+    console::UseManualAudioClock(true);
     Claim(game::FlowRecord(), 16);
     Claim(game::kSystemServicesDataBase, game::kSystemServicesDataEnd - game::kSystemServicesDataBase);
     console::ResetFileSystemForTesting();
@@ -134,6 +148,8 @@ class StartupListTest : public PackageTest {
     game_->renderer = 0;
   }
   void TearDown() override {
+    game::SoundShutdown();
+    console::XAudioShutDownEntry();
     if (game::UiPool().initialised) game::ShutdownPool();
     game::CloseArchiveFiles();
     game::StopFileIo();
@@ -179,9 +195,10 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
-  ASSERT_EQ(lines.size(), expected.size() + 1);
-  EXPECT_EQ(lines[1].rfind("Sound engine: start with engine data", 0), 0u) << lines[1];
-  lines.erase(lines.begin() + 1);
+  ASSERT_EQ(lines.size(), expected.size() + 2);
+  EXPECT_EQ(lines[1].rfind("3D sound environment: start with the description at", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "Stream engine: start: no stream channels or threads");
+  lines.erase(lines.begin() + 1, lines.begin() + 3);
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(flow_calls_, std::vector<std::string>{"start"});
   EXPECT_TRUE(effect_loaded_at_flow_start_);
@@ -287,11 +304,11 @@ const DamageCase kDamageCases[] = {
     {"EngineMemberMissing", [](TestArchives& a) { DropMember(a, "sound_setup", "sound_environment"); }, false,
      "package \"sound_setup\" has no member \"sound_environment\"", kArchivesOpened},
     {"BankDataMemberMissing", [](TestArchives& a) { DropMember(a, "sound_bank_data", "bank_race"); }, false,
-     "package \"sound_bank_data\" has no member \"bank_race\"", "Sound engine: start"},
+     "package \"sound_bank_data\" has no member \"bank_race\"", "Stream engine: start"},
     {"BankHeaderMissing", [](TestArchives& a) { DropMember(a, "sound_bank_headers", "bank_menu"); }, false,
-     "package \"sound_bank_headers\" has no member \"bank_menu\"", "Sound engine: start"},
+     "package \"sound_bank_headers\" has no member \"bank_menu\"", "Stream engine: start"},
     {"StreamBlockMissing", [](TestArchives& a) { DropMember(a, "streams", "stream_data_2"); }, false,
-     "package \"streams\" has no member \"stream_data_2\"", "Sound engine: start"},
+     "package \"streams\" has no member \"stream_data_2\"", "Stream engine: start"},
     {"TableMissing", [](TestArchives& a) { DropMember(a, "data_tables", "table_10"); }, false,
      "package \"data_tables\" has no member \"table_10\"", "Online services: start"},
     {"EffectPackageMissing", [](TestArchives& a) { DropPackage(a, "effect_resources"); }, false,
@@ -342,7 +359,7 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
                        "movie playback: stop",
                        "Stream tables: stop",
                        "Effect resources: release",
-                       "Sound engine: stop",
+                       "3D sound environment: stop",
                        "Game-state object: stop the screen tasks: only the notification position is reset and the "
                        "archives closed",
                    }));

@@ -8,6 +8,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
@@ -81,12 +82,14 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_FALSE(game::IsModuleLockPosition(game::kRenderFrameStatisticsPosition));
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextureTablePosition));
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextLabelsPosition));
+  EXPECT_EQ(Slot(game::kSoundFacadePosition), rex::HostRoutineAddress<&game::SoundFacadeInitialiser>());
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kSoundFacadePosition));
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
                         position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
-                        position == game::kTextureRegistryPosition;
+                        position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition;
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;

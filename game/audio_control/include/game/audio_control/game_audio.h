@@ -1,9 +1,9 @@
-// Game audio as the game run drives it: the SoundFacade's engine start, tick
-// and stop, sound banks, and the stream directory, manager and tables.
+// Game audio as the game run drives it: the stream directory, manager and
+// tables (the engine services are sound_facade.h's).
 //
-// This build has no sound engine or stream player yet: the engine calls and
-// the stream manager are logged or do nothing; the stream directory and the
-// stream tables keep the data blocks they are given.
+// This build has no stream player yet: the stream manager is logged or does
+// nothing; the stream directory and the stream tables keep the data blocks
+// they are given.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +12,13 @@ namespace game {
 
 inline constexpr uint32_t kStreamDataSlots = 4;
 
-// Guest addresses of the audio globals: the SoundFacade, the StreamManager,
-// the StreamTables object (its two configuration blocks) and the
-// StreamDirectory pointer.
+// Guest addresses of the audio globals: the SoundFacadeState, the
+// StreamManager, the StreamTables object (its two configuration blocks) and
+// the StreamDirectory pointer.
 uint32_t SoundFacade();
 uint32_t StreamManager();
 uint32_t StreamTables();
 uint32_t StreamDirectoryPointer();
-
-void StartEngineServices(uint32_t facade, uint32_t engine_data, uint32_t environment_data);
-void TickEngineServices(uint32_t facade);
-void StopEngineServices(uint32_t facade);
-
-// Registers a bank from its header and data; -1 when the registration
-// failed, else 0. The first argument is not used.
-int32_t SndLoadBank(uint32_t unused, uint32_t header, uint32_t data, uint32_t flags);
 
 // Builds the 8-byte StreamDirectory: its second word is the record of the
 // four stream data blocks. Returns the directory.

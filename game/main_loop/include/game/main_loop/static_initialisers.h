@@ -6,7 +6,8 @@
 // registered first.
 //
 // Here: the 145 ModuleLocks, each built by its own initialiser, which
-// registers its own exit routine, the DataRegistry (position 106), the
+// registers its own exit routine, the SoundFacadeState (position 2), the
+// DataRegistry (position 106), the
 // render thread's frame-timing record (position 133), the game thread's
 // TextureRegistry (position 141), the render thread's TextureTable (position
 // 218) and the world text labels (position 220). The

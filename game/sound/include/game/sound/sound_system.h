@@ -1,0 +1,40 @@
+// The sound system's start-up, frame update and shut-down, the cue
+// manager's output mode and level conversion, and the entry points the rest
+// of the game calls them by.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Status codes of the sound system's operations.
+inline constexpr int32_t kSndFailure = int32_t(0x80000000u);
+inline constexpr int32_t kSndAlreadyStarted = int32_t(0x80000021u);
+inline constexpr int32_t kSndNotStarted = int32_t(0x80000022u);
+inline constexpr int32_t kSndBadOutputMode = int32_t(0x80000024u);
+
+int32_t SoundInit(uint32_t config);
+int32_t SoundUpdate(int32_t elapsed_ms);
+int32_t SoundShutdown();
+int32_t SetSoundOutputConfig(uint32_t manager, int32_t mode);
+int32_t GetSoundOutputMode();
+float ComputeSoundLevel(uint32_t manager, float volume);
+int32_t CueManagerTick(uint32_t manager, int32_t elapsed_ms);
+
+// Entry points. Those that supply the cue manager answer 0x80000022 (a
+// level: the default silence level) while there is none: after a failed
+// start the system counts as not started.
+int32_t SndInit(uint32_t config);
+int32_t SndShutdown();
+int32_t SndUpdate(int32_t elapsed_ms);
+int32_t SndSetOutputConfig(int32_t mode);
+int32_t SndGetOutputMode();
+float SndComputeLevel(float volume);
+
+// Stand-ins until their subsystems are built: each says so in the log once.
+int32_t SndSetGroupLevelA(int32_t group, float level);
+int32_t SndInitEnvironment(uint32_t description);
+int32_t SndShutdownEnvironment();
+int32_t SndStartStreamEngine();
+
+}  // namespace game
