@@ -31,8 +31,16 @@ int32_t SndSetOutputConfig(int32_t mode);
 int32_t SndGetOutputMode();
 float SndComputeLevel(float volume);
 
-// Stand-ins until their subsystems are built: each says so in the log once.
+// Groups, master volume and banks.
 int32_t SndSetGroupLevelA(int32_t group, float level);
+float SndGetGroupLevel(int32_t group);
+int32_t SndSetGroupLevelB(int32_t category, float level);
+int32_t SndSetMasterVolume(float volume);
+float SndGetMasterVolume();
+int32_t SndRegisterBank(uint32_t bank_data, uint32_t sample_base, uint32_t slot_out);
+int32_t SndUnregisterBank();
+
+// Stand-ins until their subsystems are built: each says so in the log.
 int32_t SndInitEnvironment(uint32_t description);
 int32_t SndShutdownEnvironment();
 int32_t SndStartStreamEngine();
