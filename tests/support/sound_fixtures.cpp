@@ -24,7 +24,8 @@ void PutBankHalf(std::string& bytes, std::size_t at, uint16_t value) {
 ToneBank MakeToneBank(int32_t bank_id, const std::vector<ToneEntry>& tones) {
   ToneBank bank;
   std::string& d = bank.data;
-  d.assign(kToneBankEntries + kToneBankEntrySize * tones.size(), '\0');
+  const std::size_t first = (32 + 4 * tones.size() + 15) & ~std::size_t{15};
+  d.assign(first + kToneBankEntrySize * tones.size(), '\0');
   d[1] = 2;  // format 2.0
   d[2] = 0;
   PutBankWord(d, 8, uint32_t(bank_id));
@@ -32,7 +33,7 @@ ToneBank MakeToneBank(int32_t bank_id, const std::vector<ToneEntry>& tones) {
   PutBankWord(d, 24, 32);  // the entry offset table
   for (std::size_t e = 0; e < tones.size(); ++e) {
     const ToneEntry& t = tones[e];
-    const std::size_t entry = kToneBankEntries + kToneBankEntrySize * e;
+    const std::size_t entry = first + kToneBankEntrySize * e;
     PutBankWord(d, 32 + 4 * e, uint32_t(entry));
     const uint32_t offset = uint32_t(bank.samples.size());
     for (uint32_t i = 0; i < t.frames; ++i) {

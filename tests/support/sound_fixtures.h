@@ -26,8 +26,7 @@ struct ToneBank {
   std::string samples;  // the sample data block (16-bit big-endian sines)
 };
 
-// Entry e lies at kToneBankEntries + e x kToneBankEntrySize.
-inline constexpr uint32_t kToneBankEntries = 0x100;
+// The entries follow the entry offset table (at 32), 188 bytes each.
 inline constexpr uint32_t kToneBankEntrySize = 188;
 
 ToneBank MakeToneBank(int32_t bank_id, const std::vector<ToneEntry>& tones);
