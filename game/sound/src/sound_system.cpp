@@ -188,6 +188,23 @@ int32_t SndRegisterBank(uint32_t bank_data, uint32_t sample_base, uint32_t slot_
 
 int32_t SndUnregisterBank() { return UnregisterSoundBank(); }
 
+int32_t SndPlayCueDefault(int32_t bank_id, int32_t cue_index, uint32_t play_id_out) {
+  return PlayCueDefault(bank_id, cue_index, play_id_out);
+}
+int32_t SndPlayCueEx(int32_t bank_slot, int32_t cue_index, float a, float b, int32_t c, uint32_t play_id_out) {
+  return PlayCueEx(bank_slot, cue_index, -1, a, b, c, 0, play_id_out);
+}
+int32_t SndPlayCue(int32_t bank_id, int32_t cue_index, float a, float b, int32_t c, uint32_t play_id_out) {
+  return PlayCue(bank_id, cue_index, a, b, c, play_id_out);
+}
+int32_t SndStopAllCues() { return StopAllCues(); }
+int32_t SndSetCueParams(uint32_t play_id, float a, float b, int32_t c) { return SetCueParams(play_id, a, b, c); }
+int32_t SndSetCueParamA(uint32_t play_id, float a) { return SetCueParamA(play_id, a); }
+int32_t SndSetCueParamB(uint32_t play_id, float b) { return SetCueParamB(play_id, b); }
+int32_t SndSetCueParamInt(uint32_t play_id, int32_t c) { return SetCueParamInt(play_id, c); }
+int32_t SndIsCueFinished(uint32_t play_id) { return IsCueFinished(play_id) == 1 ? 1 : 0; }
+int32_t SndIsCuePlaying(uint32_t play_id) { return IsCuePlaying(play_id) == 1 ? 1 : 0; }
+
 int32_t SndInitEnvironment(uint32_t description) {
   LogStandInCall("3D sound environment", "start with the description at {:08X}", description);
   return 0;
