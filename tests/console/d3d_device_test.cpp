@@ -1,8 +1,13 @@
 // The Direct3D stand-in's device: handler tables, constants, references,
 // draws, immediate vertices, targets and frames.
 #include <cstring>
+#include <functional>
+
+#include <fmt/format.h>
 
 #include "console/d3d.h"
+#include "console/d3d_extension.h"
+#include "console/heap.h"
 #include "console/d3d_resources.h"
 #include "d3d_test.h"
 #include "rex/graphics/graphics_system.h"
@@ -345,6 +350,155 @@ TEST_F(D3DDevice, ViewportsAndClipPlanesRoundTrip) {
   const auto planes = Recorded<rg::ClipPlaneSet>();
   ASSERT_EQ(planes.size(), 1u);
   EXPECT_EQ(planes[0].plane[3], 0.5f);
+}
+
+TEST_F(D3DDevice, BindingsCarryTheDescriptionsTheLibraryChecked) {
+  const uint32_t texture = console::CreateTexture(device(), 64, 32, 1, 2, 0, 0x18280186, 0, 3);
+  const uint32_t base = ReadBE<uint32_t>(texture + 12);
+  // A header the game built, without texels yet.
+  Claim(kData + 0x400, 40);
+  ASSERT_NE(console::XgSetTextureHeaderA(16, 16, 1, 0, 0x18280152, 0, 0, 0, 0, kData + 0x400, 0, 0), 0u);
+  console::SetTexture(device(), 0, texture);
+  console::SetTexture(device(), 1, kData + 0x400);
+  const auto textures = Recorded<rg::TextureBind>();
+  ASSERT_EQ(textures.size(), 2u);
+  const rg::TextureDescription expected{3, 0x18280186, 64, 32, 1, 1, 2, base, 64 * 32 * 4 + 32 * 16 * 4};
+  EXPECT_EQ(textures[0].description, expected);
+  EXPECT_EQ(textures[1].description.format, 0x18280152u);
+  EXPECT_EQ(textures[1].description.data, 0u) << "no texels yet";
+
+  const uint32_t vertices = console::CreateVertexBuffer(device(), 96, 8, 0);
+  const uint32_t indices = console::CreateIndexBuffer(device(), 12, 8, 0);
+  console::SetStreamSource(device(), 0, vertices, 16, 20);
+  console::SetIndices(device(), indices);
+  EXPECT_EQ(Recorded<rg::StreamBind>().back().description, (rg::BufferDescription{ReadBE<uint32_t>(vertices + 20), 96}));
+  EXPECT_EQ(Recorded<rg::IndexBind>().back().description, (rg::BufferDescription{ReadBE<uint32_t>(indices + 20), 12}));
+
+  // Position and colour, then the end element.
+  WriteBytes(kData, "\x00\x00\x00\x00\x00\x2A\x23\xB9\x00\x00\x00\x00"
+                    "\x00\x00\x00\x0C\x00\x18\x28\x86\x00\x0A\x01\x00"
+                    "\x00\xFF\x00\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 36);
+  const uint32_t declaration = console::CreateVertexDeclaration(kData);
+  console::SetVertexDeclaration(device(), declaration);
+  const auto declarations = Recorded<rg::DeclarationBind>();
+  ASSERT_EQ(declarations.back().element_count, 2u);
+  const auto bytes = Frame().Data(declarations.back().elements);
+  ASSERT_EQ(bytes.size(), 2 * sizeof(rg::VertexElementDescription));
+  rg::VertexElementDescription colour;
+  std::memcpy(&colour, bytes.data() + sizeof(rg::VertexElementDescription), sizeof(colour));
+  EXPECT_EQ(colour.offset, 12u);
+  EXPECT_EQ(colour.type, console::kElementColour.code);
+  EXPECT_EQ(colour.usage, console::kUsageColour);
+  EXPECT_EQ(colour.usage_index, 1u);
+
+  WriteBE<uint32_t>(kData + 0x100, 0x56530205);
+  WriteBE<uint32_t>(kData + 0x104, 7);
+  const uint32_t shader = console::CreateVertexShader(kData + 0x100);
+  console::SetVertexShader(device(), shader);
+  const auto shaders = Recorded<rg::ShaderBind>();
+  EXPECT_EQ(shaders.back().description.word_count, 2u);
+  EXPECT_EQ(shaders.back().description.words[0], 0x56530205u);
+  EXPECT_EQ(shaders.back().description.words[1], 7u);
+
+  WriteBE<uint32_t>(kData + 0x200, 0);
+  const uint32_t surface = console::CreateSurface(device(), 320, 180, 0x18280186, 0, 0);
+  console::SetRenderTarget(device(), 1, surface);
+  EXPECT_EQ(Recorded<rg::RenderTargetBind>().back().description, (rg::SurfaceDescription{320, 180, 0x18280186, 0}));
+  EXPECT_EQ(Recorded<rg::DepthStencilBind>().front().description, (rg::SurfaceDescription{1280, 720, 0x1A220197, 0}))
+      << "the device's own depth surface";
+  console::Resolve(device(), 0, 0, texture, 0, 1, 0, 0, 1.0f, 0, 0);
+  EXPECT_EQ(Recorded<rg::ResolveTarget>().back().description, expected);
+
+  console::SetVertexShader(device(), 0);
+  console::SetRenderTarget(device(), 1, 0);
+  console::SetStreamSource(device(), 0, 0, 0, 0);
+  console::SetIndices(device(), 0);
+  console::SetVertexDeclaration(device(), 0);
+  console::SetTexture(device(), 0, 0);
+  for (uint32_t resource : {texture, vertices, indices, surface}) console::ReleaseResource(resource);
+  console::ReleaseVertexShader(shader);
+  console::ReleaseVertexDeclaration(declaration);
+}
+
+TEST_F(D3DDevice, ContentChangesAndFreesAreMarkedWhereTheyHappen) {
+  const uint32_t texture = console::CreateTexture(device(), 16, 16, 1, 1, 0, 0x18280186, 0, 3);
+  const uint32_t buffer = console::CreateVertexBuffer(device(), 64, 8, 0);
+  Claim(kData, 0x600);
+  struct ChangeCase {
+    const char* what;
+    std::function<void()> call;
+    uint32_t resource;  // 0: no change recorded
+    bool freed;
+  };
+  const ChangeCase cases[] = {
+      {"a buffer lock", [&] { console::LockBuffer(buffer, 0, 0, 0); }, buffer, false},
+      {"a texture lock", [&] { console::LockTextureRect(texture, 0, kData, 0, 0); }, texture, false},
+      {"a read-only lock", [&] { console::LockTextureRect(texture, 0, kData, 0, console::kLockReadOnly); }, 0, false},
+      {"a header the game writes",
+       [&] { console::XgSetTextureHeaderA(8, 8, 1, 0, 0x18280186, 0, 0, 0, 0, kData + 0x100, 0, 0); }, kData + 0x100,
+       false},
+      {"its data address", [&] { console::XgSetTextureHeaderD(kData + 0x100, kData + 0x200); }, kData + 0x100, false},
+      {"a release", [&] { console::ReleaseResource(buffer); }, buffer, true},
+  };
+  for (const auto& c : cases) {
+    const std::size_t mark = Frame().commands().size();
+    c.call();
+    std::vector<rg::ResourceChange> changes;
+    for (std::size_t i = mark; i < Frame().commands().size(); ++i) {
+      if (const auto* change = std::get_if<rg::ResourceChange>(&Frame().commands()[i])) changes.push_back(*change);
+    }
+    if (c.resource == 0) {
+      EXPECT_TRUE(changes.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(changes.size(), 1u) << c.what;
+    EXPECT_EQ(changes[0].resource, c.resource) << c.what;
+    EXPECT_EQ(changes[0].freed, c.freed) << c.what;
+  }
+  console::ReleaseResource(texture);
+}
+
+TEST_F(D3DDevice, FreedMemoryStaysUntilTheFrameThatNamedItIsPresented) {
+  const uint32_t buffer = console::CreateVertexBuffer(device(), 4096, 8, 0);
+  const uint32_t data = ReadBE<uint32_t>(buffer + 20);
+  console::HeapExtent extent;
+  console::SetStreamSource(device(), 0, buffer, 0, 16);
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleList, 0, 3);
+  console::ReleaseResource(buffer);
+  EXPECT_TRUE(console::FindHeapExtent(data, extent)) << "the frame drew from it";
+  EXPECT_TRUE(console::FindHeapExtent(buffer, extent));
+  console::Present(device());
+  EXPECT_FALSE(console::FindHeapExtent(data, extent));
+  EXPECT_FALSE(console::FindHeapExtent(buffer, extent));
+
+  // A release with the device gone frees at once; so does the device's own.
+  const uint32_t texture = console::CreateTexture(device(), 16, 16, 1, 1, 0, 0x18280186, 0, 3);
+  const uint32_t texels = ReadBE<uint32_t>(texture + 12);
+  console::ReleaseResource(texture);
+  EXPECT_TRUE(console::FindHeapExtent(texels, extent));
+  ReleaseDeviceNow();
+  EXPECT_FALSE(console::FindHeapExtent(texels, extent)) << "the device's release returns it";
+  const uint32_t late = console::CreateVertexBuffer(0, 64, 8, 0);
+  const uint32_t late_data = ReadBE<uint32_t>(late + 20);
+  console::ReleaseResource(late);
+  EXPECT_FALSE(console::FindHeapExtent(late_data, extent));
+}
+
+TEST_F(D3DDevice, AChangeOfWhatTheFrameDrewIsLoggedOnce) {
+  const uint32_t first = BindVertices(4);
+  console::DrawStreamVertices(device(), console::kPrimitiveTriangleList, 0, 3);
+  const uint32_t untouched = console::CreateVertexBuffer(device(), 64, 8, 0);
+  console::LockBuffer(untouched, 0, 0, 0);
+  EXPECT_FALSE(log_.Contains("before its contents changed")) << "not drawn";
+  console::LockBuffer(first, 0, 0, 0);
+  console::LockBuffer(first, 0, 0, 0);
+  std::size_t lines = 0;
+  for (const auto& line : log_.Lines()) lines += line.find("before its contents changed") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+  EXPECT_TRUE(log_.Contains(fmt::format("{:08X}", first)));
+  console::SetStreamSource(device(), 0, 0, 0, 0);
+  console::ReleaseResource(first);
+  console::ReleaseResource(untouched);
 }
 
 class FakeGraphics final : public rg::GraphicsSystem {

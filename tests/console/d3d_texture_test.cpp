@@ -184,6 +184,10 @@ TEST_F(D3DTexture, FillTextureCallsTheCallbackForEveryTexelOfEveryLevel) {
   EXPECT_EQ(calls[0].size_u, 0.25f);
   EXPECT_EQ(calls[0].data, 0x12345678u);
   EXPECT_EQ(calls[20].u, 0.5f) << "the 1 x 1 level's centre";
+  const auto changes = Recorded<rex::graphics::ResourceChange>();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().resource, texture) << "the frame learns that the texels changed";
+  EXPECT_FALSE(changes.back().freed);
   // Texel (1, 2) of level 0: red 0.375, green 0.625, blue 1, alpha 1.
   EXPECT_EQ(ReadBE<uint32_t>(Base(texture) + (2 * 4 + 1) * 4), 0xFF609FFFu);
   // The 2 x 2 level follows: texel (0, 0) has centre (0.25, 0.25) and size 0.5 -> blue 2, clamped.
@@ -432,6 +436,9 @@ TEST_F(D3DTextureFile, PngAndJpegBecomeOneLevelArgbTextures) {
   std::vector<uint8_t> stored(argb.size());
   std::memcpy(stored.data(), rex::GuestToHost(Base(texture)), stored.size());
   EXPECT_EQ(stored, argb) << "PNG texels keep their exact colours and alpha";
+  const auto changes = Recorded<rex::graphics::ResourceChange>();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().resource, texture) << "the loaded texels are marked";
   console::ReleaseResource(texture);
   EXPECT_LT(Load(EncodePng(3, 2, argb), kCube, texture), 0) << "an image file is a 2D texture";
 

@@ -51,4 +51,23 @@ TEST(FrameRecord, IsBoundedAndCountsWhatItDrops) {
   EXPECT_EQ(full.dropped(), 2u);
 }
 
+TEST(FrameRecord, RangesOutsideItsDataReadAsEmpty) {
+  FrameRecord frame;
+  DataRange range;
+  ASSERT_TRUE(frame.AddData(std::vector<uint8_t>{1, 2, 3, 4}, range));
+  EXPECT_TRUE(frame.HoldsRange(range));
+  EXPECT_EQ(frame.Data(range).size(), 4u);
+  struct RangeCase {
+    DataRange range;
+    bool held;
+  };
+  const RangeCase cases[] = {{{0, 0}, true},         {{4, 0}, true},          {{2, 2}, true},
+                             {{2, 3}, false},        {{5, 0}, false},         {{0xFFFFFFFF, 2}, false},
+                             {{1, 0xFFFFFFFF}, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(frame.HoldsRange(c.range), c.held) << c.range.offset << " + " << c.range.size;
+    EXPECT_EQ(frame.Data(c.range).size(), c.held ? c.range.size : 0u) << c.range.offset << " + " << c.range.size;
+  }
+}
+
 }  // namespace

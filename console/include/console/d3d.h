@@ -22,6 +22,7 @@
 
 #include "console/d3d_resources.h"
 #include "rex/byte_order.h"
+#include "rex/graphics/device_states.h"
 
 namespace rex {
 class FunctionTableBuilder;
@@ -32,9 +33,9 @@ class FrameRecord;
 
 namespace console {
 
-inline constexpr uint32_t kRenderStateCount = 97;
-inline constexpr uint32_t kSamplerStateCount = 20;
-inline constexpr uint32_t kSamplerCount = 20;
+using rex::graphics::kRenderStateCount;
+using rex::graphics::kSamplerStateCount;
+using rex::graphics::kSamplerCount;
 inline constexpr uint32_t kConstantRegisterCount = 256;
 inline constexpr uint32_t kRenderTargetSlots = 4;
 inline constexpr uint32_t kStreamCount = 16;
@@ -56,7 +57,7 @@ inline constexpr uint32_t kClearDepth = 0x10;
 inline constexpr uint32_t kClearStencil = 0x20;
 
 // The sampler-state handler of the mip-map LOD bias.
-inline constexpr uint32_t kSamplerMipLodBias = 7;
+inline constexpr uint32_t kSamplerMipLodBias = rex::graphics::kMipLodBiasState;
 
 // Immediate vertex space: a 1 MiB command queue of 6-byte screen points
 // becomes at most 16 / 6 MiB of 16-byte vertices, the largest immediate draw

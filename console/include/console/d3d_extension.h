@@ -59,8 +59,9 @@ static_assert(sizeof(ImageInformation) == 28);
 // blue, alpha), centre to the texel's centre coordinate ((index + 0.5) x
 // texel size; u, v and, for a volume, w), texel size to the reciprocal
 // level extent. The result is stored in the texel's format (8-bit channels
-// clamped to 0-1, float layouts as they are). kD3DOk, or negative for a bad
-// texture or a layout it cannot store (compressed, depth).
+// clamped to 0-1, float layouts as they are) and the texture is marked
+// changed in the frame being recorded. kD3DOk, or negative for a bad texture
+// or a layout it cannot store (compressed, depth).
 int32_t FillTexture(uint32_t texture, uint32_t callback, uint32_t data);
 inline int32_t FillTextureTexels(uint32_t texture, uint32_t callback, uint32_t data) {
   return FillTexture(texture, callback, data);
@@ -76,7 +77,8 @@ inline int32_t LoadSurfaceFromSurface(uint32_t texture, uint32_t callback, uint3
 // sets it. Mip levels always follow level 0 (`mip_offset` and `pitch` are
 // not used). The size outputs, when set, receive level 0's bytes (of all
 // faces) and the other levels' bytes. An impossible texture writes an
-// invalid header and returns 0 (logged). Any thread.
+// invalid header and returns 0 (logged). Each of A-D marks the header
+// changed in the frame being recorded. Any thread.
 uint32_t XgSetTextureHeaderA(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                              uint32_t pool, uint32_t base_offset, uint32_t mip_offset, uint32_t pitch,
                              uint32_t header, uint32_t base_size_out, uint32_t mip_size_out);

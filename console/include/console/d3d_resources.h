@@ -4,7 +4,8 @@
 // Every resource is a guest record (general heap) that starts with a common
 // word (kResourceMarker | type) and a reference count: creation gives 1,
 // GetRenderTarget and GetDepthStencilSurface add one, each release drops one,
-// and the last release frees the record and its data (physical memory).
+// and the last release frees the record and its data (physical memory) once
+// the frame being recorded has been presented (at once without a device).
 // Releasing a dead or unknown resource, binding a released one, an index out
 // of range or an access past a buffer is logged ("gpu") and ignored.
 //
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "rex/byte_order.h"
+#include "rex/graphics/gpu_formats.h"
 
 namespace console {
 
@@ -113,28 +115,25 @@ inline constexpr uint16_t kVertexElementEndStream = 255;
 inline constexpr uint32_t kVertexElementEndType = 0xFFFFFFFF;
 inline constexpr uint32_t kMaxVertexElements = 64;  // before the end element
 
-// Element types (VertexElement::Type) and the bytes each takes.
-struct VertexElementType {
-  uint32_t code;
-  uint32_t bytes;
-};
-inline constexpr VertexElementType kElementFloat1{0x002C83A1, 4};
-inline constexpr VertexElementType kElementFloat2{0x002C23A5, 8};
-inline constexpr VertexElementType kElementFloat3{0x002A23B9, 12};
-inline constexpr VertexElementType kElementFloat4{0x001A23A6, 16};
-inline constexpr VertexElementType kElementColour{0x00182886, 4};     // ARGB bytes, normalised
-inline constexpr VertexElementType kElementUByte4{0x001A2286, 4};     // four unsigned bytes
-inline constexpr VertexElementType kElementHalf2{0x002C235F, 4};      // two 16-bit floats
-inline constexpr VertexElementType kElementNormal101010{0x002A2190, 4};  // signed 10:10:10, normalised
-// Element usages (VertexElement::Usage).
-inline constexpr uint8_t kUsagePosition = 0;
-inline constexpr uint8_t kUsageBlendWeight = 1;
-inline constexpr uint8_t kUsageBlendIndices = 2;
-inline constexpr uint8_t kUsageNormal = 3;
-inline constexpr uint8_t kUsageTexCoord = 5;
-inline constexpr uint8_t kUsageTangent = 6;
-inline constexpr uint8_t kUsageBinormal = 7;
-inline constexpr uint8_t kUsageColour = 10;
+// Element types (VertexElement::Type) and usages (VertexElement::Usage):
+// the graphics processor's (rex/graphics/gpu_formats.h).
+using rex::graphics::VertexElementType;
+using rex::graphics::kElementFloat1;
+using rex::graphics::kElementFloat2;
+using rex::graphics::kElementFloat3;
+using rex::graphics::kElementFloat4;
+using rex::graphics::kElementColour;
+using rex::graphics::kElementUByte4;
+using rex::graphics::kElementHalf2;
+using rex::graphics::kElementNormal101010;
+using rex::graphics::kUsagePosition;
+using rex::graphics::kUsageBlendWeight;
+using rex::graphics::kUsageBlendIndices;
+using rex::graphics::kUsageNormal;
+using rex::graphics::kUsageTexCoord;
+using rex::graphics::kUsageTangent;
+using rex::graphics::kUsageBinormal;
+using rex::graphics::kUsageColour;
 
 // A declaration: its elements (copied, without the end element) follow the
 // 16-byte head.
@@ -220,7 +219,8 @@ inline uint32_t CreateBufferB(uint32_t device, uint32_t length, uint32_t usage, 
   return CreateIndexBuffer(device, length, usage, pool);
 }
 // The address of `size` bytes (0: to the end) of a buffer from `offset`; 0
-// for a range past the buffer. Unlock only counts down.
+// for a range past the buffer. A lock marks the buffer's contents changed in
+// the frame being recorded. Unlock only counts down.
 uint32_t LockBuffer(uint32_t buffer, uint32_t offset, uint32_t size, uint32_t flags);
 void UnlockBuffer(uint32_t buffer);
 inline uint32_t LockIndexBuffer(uint32_t buffer, uint32_t offset, uint32_t size, uint32_t flags) {
@@ -271,11 +271,15 @@ inline int32_t GetLevelDesc(uint32_t texture, uint32_t level, uint32_t out) {
   return GetVolumeLevelDesc(texture, level, out);
 }
 
+// The lock flag of a lock that only reads.
+inline constexpr uint32_t kLockReadOnly = 0x10;
+
 // Locks a level of a 2D or volume texture (face 0) or of one cube face:
 // `out` (a LockedRect) receives the row pitch and the address of the
 // rectangle's first byte (the level's first byte without a rectangle). A
 // bad texture, face, level or rectangle gives {0, 0} and kD3DErrorInvalidCall.
-// Nothing needs unlocking.
+// Nothing needs unlocking. A lock without kLockReadOnly marks the texture's
+// contents changed in the frame being recorded.
 int32_t LockTextureRect(uint32_t texture, uint32_t level, uint32_t out, uint32_t rect, uint32_t flags);
 int32_t LockCubeFaceRect(uint32_t texture, uint32_t face, uint32_t level, uint32_t out, uint32_t rect,
                          uint32_t flags);

@@ -75,6 +75,14 @@ struct TextureView {
 // `need_data`: the header must have a data address whose bytes hold every
 // level.
 bool ReadTexture(uint32_t texture, TextureView& view, bool need_data, const char* operation);
+// What a frame record's bindings carry: a checked texture (its texels only
+// when they hold every level), a texture bound by SetTexture (empty for 0 or
+// a header that does not read as a texture), a live surface, a live buffer.
+rex::graphics::TextureDescription DescribeTexture(const TextureView& view);
+rex::graphics::TextureDescription DescribeBoundTexture(uint32_t texture);
+rex::graphics::SurfaceDescription DescribeSurface(uint32_t surface);
+rex::graphics::BufferDescription DescribeBuffer(uint32_t buffer);
+
 // Writes a header for a checked shape.
 void WriteTextureHeader(uint32_t header, uint32_t type, uint32_t format, uint32_t usage, const TextureShape& shape,
                         uint32_t base, uint32_t data_size, uint32_t references);
@@ -88,6 +96,16 @@ uint32_t AllocateResourceData(uint64_t size);
 // Called by the registry when a resource is freed: every device binding of
 // it is cleared (and recorded).
 void UnbindEverywhere(uint32_t resource);
+// Records ResourceChange{resource, freed} in every device's frame. A change
+// (not a free) of a resource that the frame being recorded drew already is
+// logged once: those draws happen at Present and see the new contents.
+// Any thread.
+void RecordResourceChange(uint32_t resource, bool freed);
+// Frees a released resource's record (general heap) and data (physical
+// memory, or 0) after the next Present or ReleaseDevice, so that the frame
+// being recorded still finds what it named; at once when there is no device.
+// Any thread.
+void FreeAfterFrame(uint32_t record, uint32_t data);
 
 // The bytes of a guest range, for copying into a frame record.
 inline std::span<const uint8_t> GuestBytes(uint32_t address, uint64_t size) {

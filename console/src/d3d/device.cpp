@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,7 +41,8 @@ struct Reservation {
 };
 
 // The host side of a device: bindings and the frame being recorded. State
-// values live in the guest record.
+// values live in the guest record. The frame and the set of resources it drew
+// are guarded by frame_mutex: other threads record resource changes.
 struct DeviceState {
   uint32_t address = 0;
   uint32_t back_buffer = 0;
@@ -54,17 +57,31 @@ struct DeviceState {
   std::array<StreamBinding, kStreamCount> streams{};
   rg::ViewportSet viewport{};
   Reservation reservation;
+  std::mutex frame_mutex;
   std::unique_ptr<rg::FrameRecord> frame;
+  std::unordered_set<uint32_t> drawn;  // buffers and textures the frame's draws read
   std::shared_ptr<const rg::FrameRecord> last_presented;
 
   GraphicsDevice& guest() const { return *rex::GuestRef<GraphicsDevice>(address); }
-  void Record(const rg::FrameCommand& command) { frame->Add(command); }
+  void Record(const rg::FrameCommand& command) {
+    std::lock_guard lock(frame_mutex);
+    frame->Add(command);
+  }
+  template <typename Command>
+  void RecordWithData(Command command, rg::DataRange Command::*attach, std::span<const uint8_t> bytes) {
+    std::lock_guard lock(frame_mutex);
+    frame->AddWithData(command, attach, bytes);
+  }
 };
 
 struct Devices {
   std::mutex mutex;
   std::unordered_map<uint32_t, std::unique_ptr<DeviceState>> by_address;
   std::vector<LiveResource> last_audit;
+  // Released records and their data (0: none), freed after the next present.
+  std::vector<std::pair<uint32_t, uint32_t>> frees_after_frame;
+  // A change of something a frame drew before has been logged.
+  std::atomic<bool> change_after_draw_logged{false};
 };
 
 Devices& AllDevices() {
@@ -118,7 +135,7 @@ void FlushConstants(DeviceState& state) {
       for (uint32_t reg = first * 4; reg < block * 4; ++reg) {
         for (const auto& component : stage.shadow[reg]) values.push_back(component);
       }
-      state.frame->AddWithData(
+      state.RecordWithData(
           rg::ConstantUpload{stage.stage, first * 4, (block - first) * 4, {}}, &rg::ConstantUpload::values,
           std::span(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)));
     }
@@ -139,6 +156,57 @@ std::vector<uint32_t> StreamsInUse(const DeviceState& state) {
   }
   if (streams.empty()) streams.push_back(0);
   return streams;
+}
+
+// Notes what a draw reads: the buffers of the streams in use (not for an
+// immediate draw), the index buffer of an indexed draw and the bound textures.
+void NoteDrawn(DeviceState& state, bool streams, bool indexed) {
+  const std::vector<uint32_t> in_use = streams ? StreamsInUse(state) : std::vector<uint32_t>{};
+  std::lock_guard lock(state.frame_mutex);
+  for (uint32_t stream : in_use) {
+    if (stream < kStreamCount && state.streams[stream].buffer != 0) state.drawn.insert(state.streams[stream].buffer);
+  }
+  if (indexed && state.indices != 0) state.drawn.insert(state.indices);
+  for (uint32_t texture : state.textures) {
+    if (texture != 0) state.drawn.insert(texture);
+  }
+}
+
+// The bytes of a declaration's elements as the frame record describes them.
+std::vector<rg::VertexElementDescription> DescribeDeclaration(uint32_t declaration) {
+  std::vector<rg::VertexElementDescription> elements;
+  ResourceInfo info;
+  if (declaration == 0 || LookUpResource(declaration, &info) != ResourceState::kLive ||
+      info.size < sizeof(DeclarationRecord)) {
+    return elements;
+  }
+  const uint64_t room = (info.size - sizeof(DeclarationRecord)) / sizeof(VertexElement);
+  const uint32_t count = uint32_t(std::min<uint64_t>(rex::GuestRef<DeclarationRecord>(declaration)->ElementCount, room));
+  const auto source = rex::GuestRef<VertexElement>(declaration + sizeof(DeclarationRecord));
+  for (uint32_t i = 0; i < count; ++i) {
+    rg::VertexElementDescription element;
+    element.stream = source[i].Stream;
+    element.offset = source[i].Offset;
+    element.type = source[i].Type;
+    element.usage = source[i].Usage;
+    element.usage_index = source[i].UsageIndex;
+    elements.push_back(element);
+  }
+  return elements;
+}
+
+// The first words of a shader's microcode.
+rg::ShaderDescription DescribeShader(uint32_t shader) {
+  rg::ShaderDescription description;
+  if (shader == 0 || LookUpResource(shader) != ResourceState::kLive) return description;
+  const uint32_t microcode = rex::GuestRef<ShaderRecord>(shader)->Microcode;
+  for (uint32_t i = 0; i < rg::kShaderDescriptionWords; ++i) {
+    const uint32_t word = microcode + 4 * i;
+    if (microcode == 0 || word < microcode || !GuestRangeFits(word, 4)) break;
+    description.words[i] = rex::Load<uint32_t>(word);
+    description.word_count = i + 1;
+  }
+  return description;
 }
 
 // Whether every stream in use holds vertices 0 .. vertex_end - 1.
@@ -250,21 +318,75 @@ void UnbindEverywhere(uint32_t resource) {
       state->Record(command);
     };
     for (uint32_t slot = 0; slot < kRenderTargetSlots; ++slot) {
-      clear(state->render_targets[slot], rg::RenderTargetBind{slot, 0});
+      clear(state->render_targets[slot], rg::RenderTargetBind{slot, 0, {}});
     }
-    clear(state->depth_stencil, rg::DepthStencilBind{0});
+    clear(state->depth_stencil, rg::DepthStencilBind{0, {}});
     for (uint32_t sampler = 0; sampler < kSamplerCount; ++sampler) {
-      clear(state->textures[sampler], rg::TextureBind{sampler, 0});
+      clear(state->textures[sampler], rg::TextureBind{sampler, 0, {}});
     }
-    clear(state->declaration, rg::DeclarationBind{0});
-    clear(state->vertex_shader, rg::ShaderBind{rg::ShaderStage::kVertex, 0});
-    clear(state->pixel_shader, rg::ShaderBind{rg::ShaderStage::kPixel, 0});
-    clear(state->indices, rg::IndexBind{0});
+    clear(state->declaration, rg::DeclarationBind{0, 0, {}});
+    clear(state->vertex_shader, rg::ShaderBind{rg::ShaderStage::kVertex, 0, {}});
+    clear(state->pixel_shader, rg::ShaderBind{rg::ShaderStage::kPixel, 0, {}});
+    clear(state->indices, rg::IndexBind{0, {}});
     for (uint32_t stream = 0; stream < kStreamCount; ++stream) {
-      clear(state->streams[stream].buffer, rg::StreamBind{stream, 0, 0, 0});
+      clear(state->streams[stream].buffer, rg::StreamBind{stream, 0, 0, 0, {}});
     }
   }
 }
+
+void RecordResourceChange(uint32_t resource, bool freed) {
+  Devices& devices = AllDevices();
+  bool drawn = false;
+  {
+    std::lock_guard lock(devices.mutex);
+    for (auto& entry : devices.by_address) {
+      DeviceState& state = *entry.second;
+      std::lock_guard frame_lock(state.frame_mutex);
+      state.frame->Add(rg::ResourceChange{resource, freed});
+      if (freed) {
+        state.drawn.erase(resource);
+      } else if (state.drawn.count(resource) != 0) {
+        drawn = true;
+      }
+    }
+  }
+  if (drawn && !devices.change_after_draw_logged.exchange(true)) {
+    Log()->warn("The frame being recorded drew {:08X} before its contents changed: the frame is drawn at Present and "
+                "those draws show the new contents (logged once)",
+                resource);
+  }
+}
+
+void FreeAfterFrame(uint32_t record, uint32_t data) {
+  {
+    Devices& devices = AllDevices();
+    std::lock_guard lock(devices.mutex);
+    if (!devices.by_address.empty()) {
+      devices.frees_after_frame.emplace_back(record, data);
+      return;
+    }
+  }
+  console::XPhysicalFree(data);
+  console::free(record);
+}
+
+namespace {
+
+// Frees what FreeAfterFrame kept.
+void ReturnFreedMemory() {
+  std::vector<std::pair<uint32_t, uint32_t>> frees;
+  {
+    Devices& devices = AllDevices();
+    std::lock_guard lock(devices.mutex);
+    frees.swap(devices.frees_after_frame);
+  }
+  for (const auto& [record, data] : frees) {
+    console::XPhysicalFree(data);
+    console::free(record);
+  }
+}
+
+}  // namespace
 
 }  // namespace d3d
 
@@ -327,8 +449,8 @@ int32_t CreateDevice(uint32_t adapter, uint32_t device_type, uint32_t focus_wind
   state->depth_stencil = state->depth_surface;
   state->viewport = {0, 0, width, height, 0.0f, 1.0f};
   state->frame = std::make_unique<rg::FrameRecord>(0);
-  state->Record(rg::RenderTargetBind{0, state->back_buffer});
-  state->Record(rg::DepthStencilBind{state->depth_surface});
+  state->Record(rg::RenderTargetBind{0, state->back_buffer, d3d::DescribeSurface(state->back_buffer)});
+  state->Record(rg::DepthStencilBind{state->depth_surface, d3d::DescribeSurface(state->depth_surface)});
   state->Record(state->viewport);
   {
     d3d::Devices& devices = d3d::AllDevices();
@@ -359,6 +481,8 @@ void ReleaseDevice(uint32_t device) {
   std::memset(rex::GuestToHost(device), 0, sizeof(GraphicsDevice));
   console::free(device);
 
+  d3d::ReturnFreedMemory();
+
   std::vector<LiveResource> live = LiveResources();
   d3d::LogLeakAudit(device, live);
   d3d::Devices& devices = d3d::AllDevices();
@@ -374,6 +498,8 @@ void ResetDirect3DForTesting() {
     std::lock_guard lock(devices.mutex);
     devices.by_address.clear();
     devices.last_audit.clear();
+    devices.frees_after_frame.clear();
+    devices.change_after_draw_logged.store(false);
   }
   d3d::ForgetAllResources();
   d3d::g_fail_next_creation.store(false);
@@ -450,14 +576,14 @@ void SetRenderTarget(uint32_t device, uint32_t slot, uint32_t surface) {
     return;
   }
   s->render_targets[slot] = surface;
-  s->Record(rg::RenderTargetBind{slot, surface});
+  s->Record(rg::RenderTargetBind{slot, surface, d3d::DescribeSurface(surface)});
 }
 
 void SetDepthStencilSurface(uint32_t device, uint32_t surface) {
   DeviceState* s = FindDevice(device, "SetDepthStencilSurface");
   if (!s || !d3d::CheckBindable(surface, d3d::TypeBit(kResourceSurface), false, "SetDepthStencilSurface")) return;
   s->depth_stencil = surface;
-  s->Record(rg::DepthStencilBind{surface});
+  s->Record(rg::DepthStencilBind{surface, d3d::DescribeSurface(surface)});
 }
 
 uint32_t GetRenderTarget(uint32_t device, uint32_t slot) {
@@ -481,7 +607,7 @@ void SetTexture(uint32_t device, uint32_t sampler, uint32_t texture) {
     return;
   }
   s->textures[sampler] = texture;
-  s->Record(rg::TextureBind{sampler, texture});
+  s->Record(rg::TextureBind{sampler, texture, d3d::DescribeBoundTexture(texture)});
 }
 
 void SetVertexDeclaration(uint32_t device, uint32_t declaration) {
@@ -491,21 +617,24 @@ void SetVertexDeclaration(uint32_t device, uint32_t declaration) {
     return;
   }
   s->declaration = declaration;
-  s->Record(rg::DeclarationBind{declaration});
+  const auto elements = d3d::DescribeDeclaration(declaration);
+  s->RecordWithData(rg::DeclarationBind{declaration, uint32_t(elements.size()), {}}, &rg::DeclarationBind::elements,
+                    std::span(reinterpret_cast<const uint8_t*>(elements.data()),
+                              elements.size() * sizeof(rg::VertexElementDescription)));
 }
 
 void SetVertexShader(uint32_t device, uint32_t shader) {
   DeviceState* s = FindDevice(device, "SetVertexShader");
   if (!s || !d3d::CheckBindable(shader, d3d::TypeBit(kResourceVertexShader), false, "SetVertexShader")) return;
   s->vertex_shader = shader;
-  s->Record(rg::ShaderBind{rg::ShaderStage::kVertex, shader});
+  s->Record(rg::ShaderBind{rg::ShaderStage::kVertex, shader, d3d::DescribeShader(shader)});
 }
 
 void SetPixelShader(uint32_t device, uint32_t shader) {
   DeviceState* s = FindDevice(device, "SetPixelShader");
   if (!s || !d3d::CheckBindable(shader, d3d::TypeBit(kResourcePixelShader), false, "SetPixelShader")) return;
   s->pixel_shader = shader;
-  s->Record(rg::ShaderBind{rg::ShaderStage::kPixel, shader});
+  s->Record(rg::ShaderBind{rg::ShaderStage::kPixel, shader, d3d::DescribeShader(shader)});
 }
 
 namespace {
@@ -546,14 +675,14 @@ void SetStreamSource(uint32_t device, uint32_t stream, uint32_t buffer, uint32_t
     return;
   }
   s->streams[stream] = {buffer, offset, stride};
-  s->Record(rg::StreamBind{stream, buffer, offset, stride});
+  s->Record(rg::StreamBind{stream, buffer, offset, stride, d3d::DescribeBuffer(buffer)});
 }
 
 void SetIndices(uint32_t device, uint32_t buffer) {
   DeviceState* s = FindDevice(device, "SetIndices");
   if (!s || !d3d::CheckBindable(buffer, d3d::TypeBit(kResourceIndexBuffer), false, "SetIndices")) return;
   s->indices = buffer;
-  s->Record(rg::IndexBind{buffer});
+  s->Record(rg::IndexBind{buffer, d3d::DescribeBuffer(buffer)});
 }
 
 void SetViewport(uint32_t device, uint32_t viewport) {
@@ -613,6 +742,7 @@ void DrawStreamVertices(uint32_t device, uint32_t primitive, uint32_t start, uin
   DeviceState* s = FindDevice(device, "DrawStreamVertices");
   if (!s || (count != 0 && !d3d::StreamsHold(*s, uint64_t{start} + count, "DrawStreamVertices"))) return;
   d3d::FlushConstants(*s);
+  d3d::NoteDrawn(*s, true, false);
   s->Record(rg::StreamDraw{primitive, start, count});
 }
 
@@ -646,6 +776,7 @@ void DrawIndexedVertices(uint32_t device, uint32_t primitive, int32_t base_verte
     if (!d3d::StreamsHold(*s, uint64_t(int64_t{base_vertex} + highest + 1), "DrawIndexedVertices")) return;
   }
   d3d::FlushConstants(*s);
+  d3d::NoteDrawn(*s, true, true);
   s->Record(rg::IndexedDraw{primitive, base_vertex, start_index, count});
 }
 
@@ -674,9 +805,10 @@ void EndVertices(uint32_t device) {
   }
   if (reservation.refused) return;
   d3d::FlushConstants(*s);
-  s->frame->AddWithData(rg::ImmediateDraw{reservation.primitive, reservation.count, reservation.stride, {}},
-                        &rg::ImmediateDraw::vertices,
-                        d3d::GuestBytes(s->guest().ImmediateVertices, uint64_t{reservation.count} * reservation.stride));
+  d3d::NoteDrawn(*s, false, false);
+  s->RecordWithData(rg::ImmediateDraw{reservation.primitive, reservation.count, reservation.stride, {}},
+                    &rg::ImmediateDraw::vertices,
+                    d3d::GuestBytes(s->guest().ImmediateVertices, uint64_t{reservation.count} * reservation.stride));
 }
 
 // --- Targets and frames ------------------------------------------------------
@@ -695,8 +827,8 @@ void Clear(uint32_t device, uint32_t rect_count, uint32_t rects, uint32_t flags,
   }
   std::vector<int32_t> values(size_t{rect_count} * 4);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = rex::Load<int32_t>(rects + uint32_t(4 * i));
-  s->frame->AddWithData(rg::ClearTargets{flags, colour, depth, stencil, rect_count, {}}, &rg::ClearTargets::rects,
-                        std::span(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(int32_t)));
+  s->RecordWithData(rg::ClearTargets{flags, colour, depth, stencil, rect_count, {}}, &rg::ClearTargets::rects,
+                    std::span(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(int32_t)));
 }
 
 void Resolve(uint32_t device, uint32_t flags, uint32_t source_rect, uint32_t texture, uint32_t dest_point,
@@ -717,6 +849,7 @@ void Resolve(uint32_t device, uint32_t flags, uint32_t source_rect, uint32_t tex
   command.source_slot = flags & 3;
   command.source_surface = s->render_targets[command.source_slot];
   command.texture = texture;
+  command.description = d3d::DescribeTexture(view);
   command.level = level;
   command.slice = slice;
   command.has_clear_colour = clear_colour != 0;
@@ -738,8 +871,13 @@ void Present(uint32_t device) {
   if (!s) return;
   GraphicsDevice& guest = s->guest();
   guest.PresentCount = guest.PresentCount + 1;
-  std::shared_ptr<const rg::FrameRecord> frame = std::move(s->frame);
-  s->frame = std::make_unique<rg::FrameRecord>(frame->frame_number() + 1);
+  std::shared_ptr<const rg::FrameRecord> frame;
+  {
+    std::lock_guard lock(s->frame_mutex);
+    frame = std::move(s->frame);
+    s->frame = std::make_unique<rg::FrameRecord>(frame->frame_number() + 1);
+    s->drawn.clear();
+  }
   if (frame->dropped() != 0) {
     Log()->warn("Frame {}: the record was full; {} commands were dropped", frame->frame_number(), frame->dropped());
   }
@@ -749,6 +887,8 @@ void Present(uint32_t device) {
   } else {
     s->last_presented = std::move(frame);
   }
+  // The frame has been drawn or kept: the memory of what it named may go.
+  d3d::ReturnFreedMemory();
 }
 
 const rg::FrameRecord* PendingFrame(uint32_t device) {

@@ -41,10 +41,12 @@ uint32_t SetTextureHeader(uint32_t type, uint32_t width, uint32_t height, uint32
     Log()->error("{} ({} x {} x {}, {} levels, format {:08X}): {}", operation, width, height, depth, levels, format,
                  reason);
     std::memset(rex::GuestToHost(header), 0, sizeof(TextureHeader));
+    d3d::RecordResourceChange(header, false);
     return 0;
   }
   d3d::WriteTextureHeader(header, type, format, usage, shape, base_offset, uint32_t(size), 0);
   d3d::ForgetReleased(header);
+  d3d::RecordResourceChange(header, false);
   const uint64_t base_size = ComputeLevelLayout(shape, 0).size * shape.faces;
   StoreIfSet(base_size_out, uint32_t(base_size));
   StoreIfSet(mip_size_out, uint32_t(size - base_size));
@@ -151,6 +153,7 @@ void XgSetTextureHeaderD(uint32_t header, uint32_t address) {
     return;
   }
   rex::GuestRef<TextureHeader>(header)->BaseAddress = address;
+  d3d::RecordResourceChange(header, false);
 }
 
 uint32_t XgGetTileLayout(uint32_t edge, uint32_t height, uint32_t flags) { return kNoPackedMipTail; }
@@ -235,6 +238,7 @@ int32_t FillTexture(uint32_t texture, uint32_t callback, uint32_t data) {
     }
   }
   console::free(scratch);
+  d3d::RecordResourceChange(texture, false);
   return kD3DOk;
 }
 

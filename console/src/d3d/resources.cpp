@@ -124,11 +124,12 @@ uint32_t DropReference(uint32_t address, uint32_t type_mask, const char* operati
     registry.released.insert(address);
   }
   UnbindEverywhere(address);
-  // The record reads as nothing from now on, whatever holds its address.
+  RecordResourceChange(address, true);
+  // The record reads as nothing from now on, whatever holds its address;
+  // its memory returns once the frames that may name it are handed over.
   rex::Store<uint32_t>(address, 0);
   rex::Store<uint32_t>(address + 4, 0);
-  console::XPhysicalFree(freed.data);
-  console::free(address);
+  FreeAfterFrame(address, freed.data);
   return 0;
 }
 
@@ -188,6 +189,40 @@ bool ReadTexture(uint32_t texture, TextureView& view, bool need_data, const char
     return false;
   }
   return true;
+}
+
+rex::graphics::TextureDescription DescribeTexture(const TextureView& view) {
+  rex::graphics::TextureDescription description;
+  description.type = view.type;
+  description.format = view.format;
+  description.width = view.shape.width;
+  description.height = view.shape.height;
+  description.depth = view.shape.depth;
+  description.faces = view.shape.faces;
+  description.levels = view.shape.levels;
+  if (view.base != 0 && view.data_size >= TextureDataSize(view.shape) && GuestRangeFits(view.base, view.data_size)) {
+    description.data = view.base;
+    description.data_size = view.data_size;
+  }
+  return description;
+}
+
+rex::graphics::TextureDescription DescribeBoundTexture(uint32_t texture) {
+  TextureView view;
+  if (texture == 0 || !ReadTexture(texture, view, false, "SetTexture")) return {};
+  return DescribeTexture(view);
+}
+
+rex::graphics::SurfaceDescription DescribeSurface(uint32_t surface) {
+  if (surface == 0 || LookUpResource(surface) != ResourceState::kLive) return {};
+  const auto& record = *rex::GuestRef<SurfaceRecord>(surface);
+  return {record.Width, record.Height, record.Format, record.MultisampleType};
+}
+
+rex::graphics::BufferDescription DescribeBuffer(uint32_t buffer) {
+  ResourceInfo info;
+  if (buffer == 0 || LookUpResource(buffer, &info) != ResourceState::kLive || info.data == 0) return {};
+  return {info.data, uint32_t(info.size)};
 }
 
 void WriteTextureHeader(uint32_t header, uint32_t type, uint32_t format, uint32_t usage, const TextureShape& shape,
@@ -343,6 +378,7 @@ uint32_t LockBuffer(uint32_t buffer, uint32_t offset, uint32_t size, uint32_t fl
   }
   auto& record = *rex::GuestRef<BufferRecord>(buffer);
   record.LockCount = record.LockCount + 1;
+  d3d::RecordResourceChange(buffer, false);
   return info.data + offset;
 }
 
@@ -436,8 +472,8 @@ void FillSurfaceDescription(uint32_t out, uint32_t format, uint32_t type, uint32
   desc.Height = height;
 }
 
-int32_t LockLevel(uint32_t texture, uint32_t face, uint32_t level, uint32_t out, uint32_t rect, bool cube,
-                  const char* operation) {
+int32_t LockLevel(uint32_t texture, uint32_t face, uint32_t level, uint32_t out, uint32_t rect, uint32_t flags,
+                  bool cube, const char* operation) {
   if (out == 0) {
     Log()->error("{}: no lock result", operation);
     return kD3DErrorInvalidCall;
@@ -467,6 +503,7 @@ int32_t LockLevel(uint32_t texture, uint32_t face, uint32_t level, uint32_t out,
   }
   locked.Pitch = layout.row_pitch;
   locked.Address = view.base + uint32_t(offset);
+  if ((flags & kLockReadOnly) == 0) d3d::RecordResourceChange(texture, false);
   return kD3DOk;
 }
 
@@ -519,12 +556,12 @@ int32_t GetSurfaceDesc(uint32_t surface, uint32_t out) {
 }
 
 int32_t LockTextureRect(uint32_t texture, uint32_t level, uint32_t out, uint32_t rect, uint32_t flags) {
-  return LockLevel(texture, 0, level, out, rect, false, "LockTextureRect");
+  return LockLevel(texture, 0, level, out, rect, flags, false, "LockTextureRect");
 }
 
 int32_t LockCubeFaceRect(uint32_t texture, uint32_t face, uint32_t level, uint32_t out, uint32_t rect,
                          uint32_t flags) {
-  return LockLevel(texture, face, level, out, rect, true, "LockCubeFaceRect");
+  return LockLevel(texture, face, level, out, rect, flags, true, "LockCubeFaceRect");
 }
 
 void InvalidateResourceRange(uint32_t address, uint32_t size) {}

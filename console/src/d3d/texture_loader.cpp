@@ -87,6 +87,7 @@ int32_t LoadTextureFile(const LoadRequest& request) {
     info.ResourceType = file.type;
     info.FileFormat = file.file_format;
   }
+  d3d::RecordResourceChange(texture, false);
   rex::Store<uint32_t>(request.entry, texture);
   return kD3DOk;
 }

@@ -21,13 +21,6 @@ namespace game {
 
 namespace {
 
-// Sampler states of sampler 0 that the textured rectangles change, and the
-// mip filters they set and restore.
-constexpr uint32_t kMipFilterState = 6;
-constexpr uint32_t kMipLodBiasState = 7;
-constexpr uint32_t kMipFilterLinear = 1;
-constexpr uint32_t kMipFilterNone = 2;
-
 using handler_internal::Device;
 
 // Pixel-shader constant 0 := the colour's bytes times ColourByteScale.
@@ -111,7 +104,7 @@ void DrawTexturedRectangle(const TexturedRectangle& kind, uint32_t corners, uint
   SetDrawColour(device, colour);
   SetTextureForDraw(texture, 0);
   BindDeclarationAndProgram(device, kind.declaration, kind.program);
-  SetDeviceSamplerState(device, 0, kMipFilterState, kMipFilterLinear);
+  SetDeviceSamplerState(device, 0, kMipFilterState, kFilterLinear);
   SetDeviceSamplerState(device, 0, kMipLodBiasState, std::bit_cast<uint32_t>(lod_bias));
   extra_state(device);
   const uint32_t space = BeginImmediate(device, console::kPrimitiveQuadList, 4, kind.stride);

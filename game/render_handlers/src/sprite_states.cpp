@@ -27,19 +27,6 @@ void BeginSpriteGroupState(uint32_t declaration, uint32_t program, uint32_t p0, 
   scale->yScale = span_x * y_offset;
 }
 
-enum : uint32_t {
-  kAlphaBlendEnable = 15,
-  kSourceBlend = 18,
-  kDestinationBlend = 19,
-  kBlendOperation = 20,
-  kAlphaTestEnable = 24,
-  kAlphaReference = 25,
-  kAlphaFunction = 26,
-  kAddressU = 0,
-  kAddressV = 1,
-  kMagnificationFilter = 4,
-  kMinificationFilter = 5,
-};
 
 }  // namespace
 
@@ -51,10 +38,10 @@ uint32_t SpriteTexelScaleAddress() {
 void SetSpriteGroupStates(uint32_t wrap_u, uint32_t wrap_v, uint32_t filter, uint32_t blend_mode,
                           uint32_t alpha_mode) {
   const uint32_t device = GraphicsGlobals()->Device;
-  SetDeviceSamplerState(device, 0, kAddressU, wrap_u == 0 ? kAddressClamp : kAddressWrap);
-  SetDeviceSamplerState(device, 0, kAddressV, wrap_v == 0 ? kAddressClamp : kAddressWrap);
-  SetDeviceSamplerState(device, 0, kMagnificationFilter, filter != 0 ? 1 : 0);
-  SetDeviceSamplerState(device, 0, kMinificationFilter, filter != 0 ? 1 : 0);
+  SetDeviceSamplerState(device, 0, kAddressUState, wrap_u == 0 ? kAddressClamp : kAddressWrap);
+  SetDeviceSamplerState(device, 0, kAddressVState, wrap_v == 0 ? kAddressClamp : kAddressWrap);
+  SetDeviceSamplerState(device, 0, kMagFilterState, filter != 0 ? 1 : 0);
+  SetDeviceSamplerState(device, 0, kMinFilterState, filter != 0 ? 1 : 0);
   // Blend modes: {source factor, destination factor, operation}; 4 turns
   // blending off and leaves the factors, 5 and above touch nothing.
   struct Blend {
@@ -63,21 +50,21 @@ void SetSpriteGroupStates(uint32_t wrap_u, uint32_t wrap_v, uint32_t filter, uin
   constexpr Blend kBlends[4] = {{6, 1, 0}, {6, 1, 1}, {6, 7, 0}, {0, 6, 0}};
   if (blend_mode < 4) {
     const Blend& b = kBlends[blend_mode];
-    SetDeviceRenderState(device, kAlphaBlendEnable, 1);
-    SetDeviceRenderState(device, kSourceBlend, b.source);
-    SetDeviceRenderState(device, kDestinationBlend, b.destination);
-    SetDeviceRenderState(device, kBlendOperation, b.operation);
+    SetDeviceRenderState(device, kAlphaBlendState, 1);
+    SetDeviceRenderState(device, kSourceBlendState, b.source);
+    SetDeviceRenderState(device, kDestinationBlendState, b.destination);
+    SetDeviceRenderState(device, kBlendOperationState, b.operation);
   } else if (blend_mode == 4) {
-    SetDeviceRenderState(device, kAlphaBlendEnable, 0);
+    SetDeviceRenderState(device, kAlphaBlendState, 0);
   }
   // Alpha modes: 0 off, 1 alpha above 0, 2 alpha 255 only; 3 and above
   // touch nothing.
   if (alpha_mode == 0) {
-    SetDeviceRenderState(device, kAlphaTestEnable, 0);
+    SetDeviceRenderState(device, kAlphaTestState, 0);
   } else if (alpha_mode <= 2) {
-    SetDeviceRenderState(device, kAlphaTestEnable, 1);
-    SetDeviceRenderState(device, kAlphaReference, alpha_mode == 1 ? 0 : 255);
-    SetDeviceRenderState(device, kAlphaFunction, alpha_mode == 1 ? 4 : 6);  // greater, greater or equal
+    SetDeviceRenderState(device, kAlphaTestState, 1);
+    SetDeviceRenderState(device, kAlphaReferenceState, alpha_mode == 1 ? 0 : 255);
+    SetDeviceRenderState(device, kAlphaFunctionState, alpha_mode == 1 ? 4 : 6);  // greater, greater or equal
   }
 }
 
@@ -101,17 +88,17 @@ void EndSpriteGroupStateA() {
 
 void RestoreSpriteRenderStates() {
   const uint32_t device = GraphicsGlobals()->Device;
-  SetDeviceRenderState(device, kAlphaTestEnable, 1);
-  SetDeviceRenderState(device, kAlphaReference, 0);
-  SetDeviceRenderState(device, kAlphaFunction, 4);  // greater
-  SetDeviceRenderState(device, kAlphaBlendEnable, 1);
-  SetDeviceRenderState(device, kSourceBlend, 6);       // source alpha
-  SetDeviceRenderState(device, kDestinationBlend, 7);  // inverse source alpha
-  SetDeviceRenderState(device, kBlendOperation, 0);    // add
-  SetDeviceSamplerState(device, 0, kAddressU, 2);  // clamp
-  SetDeviceSamplerState(device, 0, kAddressV, 2);
-  SetDeviceSamplerState(device, 0, kMagnificationFilter, 1);  // linear
-  SetDeviceSamplerState(device, 0, kMinificationFilter, 1);
+  SetDeviceRenderState(device, kAlphaTestState, 1);
+  SetDeviceRenderState(device, kAlphaReferenceState, 0);
+  SetDeviceRenderState(device, kAlphaFunctionState, 4);  // greater
+  SetDeviceRenderState(device, kAlphaBlendState, 1);
+  SetDeviceRenderState(device, kSourceBlendState, 6);       // source alpha
+  SetDeviceRenderState(device, kDestinationBlendState, 7);  // inverse source alpha
+  SetDeviceRenderState(device, kBlendOperationState, 0);    // add
+  SetDeviceSamplerState(device, 0, kAddressUState, 2);  // clamp
+  SetDeviceSamplerState(device, 0, kAddressVState, 2);
+  SetDeviceSamplerState(device, 0, kMagFilterState, 1);  // linear
+  SetDeviceSamplerState(device, 0, kMinFilterState, 1);
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "console/d3d.h"
 #include "console/d3d_resources.h"
 #include "game/effect_modules/effect_module_entries.h"
+#include "game/graphics_device/device_states.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/target_records.h"
 #include "game/graphics_device/target_set.h"
@@ -33,8 +34,6 @@ constexpr uint32_t kGlowSecondFilterPair = 108;
 constexpr uint32_t kGlowCompositePair = 109;
 constexpr uint32_t kDiscPair = 89;
 constexpr uint32_t kGlowTargetCount = 4;
-constexpr uint32_t kAnisotropicFilter = 4;
-constexpr uint32_t kMaxAnisotropyState = 9;
 constexpr uint32_t kCompositeTargetWidth = 360, kCompositeTargetHeight = 200;
 constexpr uint32_t kQuadBytes = 80;
 constexpr uint32_t kQuadUsage = 8, kQuadPool = 1;
@@ -278,7 +277,7 @@ void DrawGlowPass(uint32_t record, uint32_t view, uint32_t glow) {
   SetVertexConstant(device, 31, -float(r->texelStepX), r->texelStepY, z, z);
   sp::BindShaderPair(kGlowThresholdPair);
   console::SetTexture(device, 0, r->frameTexture);
-  sp::SamplerFilter(0, kAnisotropicFilter);
+  sp::SamplerFilter(0, kFilterAnisotropic);
   sp::SamplerState(0, kMaxAnisotropyState, 4);
   sp::DrawBoundQuad();
   sp::ResolveTargetRecord(target);

@@ -65,6 +65,7 @@ TEST_F(ManagedTargetTest, TheSeventeenthCreateFindsNoEntryAndIsReleased) {
   EXPECT_EQ(ReadBE<uint32_t>(TextureWord(17)), kUntouched);
   EXPECT_EQ(RecordOfKey(17), 0u);
   EXPECT_EQ(console::LiveResources().size(), live) << "its texture and surfaces are released";
+  console::Present(device());  // their memory returns once the frame that may name them is handed over
   EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), blocks);
   EXPECT_TRUE(log.Contains("Managed target table is full"));
   for (uint32_t key = 1; key <= 16; ++key) {

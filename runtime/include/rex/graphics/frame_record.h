@@ -2,7 +2,12 @@
 // it: every state change, constant upload, draw, clear, resolve and control
 // packet, in call order, for a drawing back end. Guest objects (textures,
 // surfaces, buffers, shaders, declarations) are named by their guest
-// addresses; their contents stay in guest memory.
+// addresses; bulk contents (texels, vertices, indices) stay in guest memory.
+// Every binding carries the description the library checked when it was
+// made; ResourceChange marks where a resource's contents may have changed or
+// where it was freed (a back end drops what it keeps of it there). Guest
+// memory that a freed resource held stays untouched until the frame that
+// named it has been handed over.
 //
 // The record is bounded (by default kMaxCommands commands and kMaxDataBytes
 // bytes of attached data): further commands are dropped and counted.
@@ -24,6 +29,51 @@ struct DataRange {
   uint32_t size = 0;
 };
 
+// What the library checked of a texture when it was bound: the format word,
+// its shape and where its texels lie (linear layout, rex/graphics/gpu_formats.h).
+// `data` is 0 when the texture has no texels yet.
+struct TextureDescription {
+  uint32_t type = 0;  // 3 2D, 4 volume, 5 cube
+  uint32_t format = 0;
+  uint32_t width = 0, height = 0;
+  uint32_t depth = 1;  // slices of a volume
+  uint32_t faces = 1;  // 6 for a cube
+  uint32_t levels = 1;
+  uint32_t data = 0;       // guest address of the texels
+  uint32_t data_size = 0;  // bytes at `data`, at least the texture's whole size
+  bool operator==(const TextureDescription&) const = default;
+};
+// A render-memory surface: size, format word and multisample type.
+struct SurfaceDescription {
+  uint32_t width = 0, height = 0;
+  uint32_t format = 0;
+  uint32_t multisample = 0;
+  bool operator==(const SurfaceDescription&) const = default;
+};
+// A vertex or index buffer's bytes in guest memory.
+struct BufferDescription {
+  uint32_t data = 0;
+  uint32_t length = 0;
+  bool operator==(const BufferDescription&) const = default;
+};
+// One element of a vertex declaration (rex/graphics/gpu_formats.h types and
+// usages); a declaration's elements lie in the record's data.
+struct VertexElementDescription {
+  uint16_t stream = 0;
+  uint16_t offset = 0;
+  uint32_t type = 0;
+  uint8_t usage = 0;
+  uint8_t usage_index = 0;
+  uint8_t reserved[2] = {};
+};
+static_assert(sizeof(VertexElementDescription) == 12);
+// The first words of a shader's microcode (rex/graphics/shader_roles.h).
+inline constexpr uint32_t kShaderDescriptionWords = 2;
+struct ShaderDescription {
+  uint32_t words[kShaderDescriptionWords] = {};
+  uint32_t word_count = 0;  // the words the microcode had room for
+};
+
 // Render state n (0-96) of the device's handler table.
 struct RenderStateSet {
   uint32_t state;
@@ -38,20 +88,27 @@ struct SamplerStateSet {
 struct TextureBind {
   uint32_t sampler;
   uint32_t texture;  // 0: none
+  TextureDescription description;
 };
 struct RenderTargetBind {
   uint32_t slot;     // 0-3
   uint32_t surface;  // 0: none
+  SurfaceDescription description;
 };
 struct DepthStencilBind {
   uint32_t surface;  // 0: none
+  SurfaceDescription description;
 };
+// The elements: `elements` holds element_count VertexElementDescription.
 struct DeclarationBind {
-  uint32_t declaration;
+  uint32_t declaration;  // 0: none
+  uint32_t element_count;
+  DataRange elements;
 };
 struct ShaderBind {
   ShaderStage stage;
   uint32_t shader;  // 0: none
+  ShaderDescription description;
 };
 // Float constant registers first_register .. first_register + count - 1 as
 // the draw that follows sees them: count x four host floats in the data.
@@ -66,9 +123,11 @@ struct StreamBind {
   uint32_t buffer;  // 0: none
   uint32_t offset;
   uint32_t stride;
+  BufferDescription description;
 };
 struct IndexBind {
   uint32_t buffer;  // 16-bit indices; 0: none
+  BufferDescription description;
 };
 struct ViewportSet {
   uint32_t x, y, width, height;
@@ -112,12 +171,13 @@ struct ClearTargets {
   DataRange rects;
 };
 // Copies render target `source_slot` (the surface then bound there) into a
-// level and slice of a texture.
+// level and slice (a cube's face) of a texture.
 struct ResolveTarget {
   uint32_t flags;
   uint32_t source_slot;
   uint32_t source_surface;
   uint32_t texture;
+  TextureDescription description;
   uint32_t level;
   uint32_t slice;
   bool has_clear_colour;
@@ -128,11 +188,18 @@ struct ResolveTarget {
 struct ControlPacket {
   uint32_t words[3];
 };
+// From here on the contents of a resource (buffer, texture, or the texture
+// header at that address) may differ from what earlier commands saw; with
+// `freed` the resource is gone and its address may name a new one later.
+struct ResourceChange {
+  uint32_t resource;
+  bool freed;
+};
 
 using FrameCommand = std::variant<RenderStateSet, SamplerStateSet, TextureBind, RenderTargetBind, DepthStencilBind,
                                   DeclarationBind, ShaderBind, ConstantUpload, StreamBind, IndexBind, ViewportSet,
                                   ClipPlaneSet, StreamDraw, IndexedDraw, ImmediateDraw, ClearTargets, ResolveTarget,
-                                  ControlPacket>;
+                                  ControlPacket, ResourceChange>;
 
 class FrameRecord {
  public:
@@ -159,9 +226,15 @@ class FrameRecord {
     return Add(command);
   }
 
-  // The bytes of a range of this record.
+  // The bytes of a range of this record; empty when the range does not lie
+  // inside the record's data.
   std::span<const uint8_t> Data(DataRange range) const {
+    if (range.offset > data_.size() || range.size > data_.size() - range.offset) return {};
     return std::span<const uint8_t>(data_).subspan(range.offset, range.size);
+  }
+  // Whether a range lies inside the record's data.
+  bool HoldsRange(DataRange range) const {
+    return range.offset <= data_.size() && range.size <= data_.size() - range.offset;
   }
 
   uint64_t frame_number() const { return frame_number_; }

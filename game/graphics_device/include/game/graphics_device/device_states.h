@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/d3d.h"
+#include "rex/graphics/device_states.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -22,31 +23,9 @@ inline void SetDeviceSamplerState(uint32_t device, uint32_t sampler, uint32_t st
             sampler, value);
 }
 
-// Render-state slots.
-inline constexpr uint32_t kDepthTestState = 10;
-inline constexpr uint32_t kDepthFunctionState = 11;
-inline constexpr uint32_t kDepthWriteState = 12;
-inline constexpr uint32_t kCullModeState = 14;
-inline constexpr uint32_t kAlphaBlendState = 15;
-inline constexpr uint32_t kAlphaTestState = 24;
-inline constexpr uint32_t kStencilEnableState = 27;
-inline constexpr uint32_t kStencilDepthFailState = 30;
-inline constexpr uint32_t kStencilPassState = 31;
-inline constexpr uint32_t kStencilFunctionState = 32;
-inline constexpr uint32_t kClipPlaneEnableState = 43;
-inline constexpr uint32_t kSlopeScaledDepthBiasState = 51;  // a float, as its bit pattern
-inline constexpr uint32_t kColourWriteMaskState = 53;
-// Sampler-state slots.
-inline constexpr uint32_t kAddressUState = 0;
-inline constexpr uint32_t kAddressVState = 1;
-inline constexpr uint32_t kMagFilterState = 4;
-inline constexpr uint32_t kMinFilterState = 5;
-// Cull-mode values: none, counter-clockwise faces.
-inline constexpr uint32_t kCullNone = 0;
-inline constexpr uint32_t kCullCounterClockwise = 6;
-// Address-mode values.
-inline constexpr uint32_t kAddressWrap = 0;
-inline constexpr uint32_t kAddressClamp = 2;
+// The render-state and sampler-state slots and value codes the render side
+// sets by number: the device's vocabulary (rex/graphics/device_states.h).
+using namespace rex::graphics::device_state_names;
 
 // Writes float4 register `reg` of the pixel-shader constants into the
 // device's constant copy and marks it changed, as SetPixelShaderConstantF
