@@ -324,19 +324,19 @@ std::vector<CourseSpanValues> FixtureSpans(const std::vector<PathPointValues>& l
 
 }  // namespace
 
-std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts) {
-  constexpr float lo = FixtureCourse::kBoxMin, size = FixtureCourse::kBoxSize, hi = lo + size;
-  constexpr float cell = size / 4;
+std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, float scale) {
+  const float lo = FixtureCourse::kBoxMin * scale, size = FixtureCourse::kBoxSize * scale, hi = lo + size;
+  const float cell = size / 4;
   SurfaceGridBuilder b;
   b.Range(7, 0).Range(9, 2);
-  b.Box(lo, -10, lo, size, 20, size);
-  const float g = facts.groundHeight;
+  b.Box(lo, -10 * scale, lo, size, 20 * scale, size);
+  const float g = facts.groundHeight * scale;
   auto sloped = [&](float x, float z) { return b.Vertex(x, g + facts.slope * x, z); };
   const uint16_t quad = b.Quad(b.Vertex(lo, g, lo), b.Vertex(0, g, lo), b.Vertex(0, g, hi), b.Vertex(lo, g, hi));
   const uint16_t t1 = b.Triangle(sloped(0, lo), sloped(hi, lo), sloped(hi, hi));
   const uint16_t t2 = b.Triangle(sloped(0, lo), sloped(hi, hi), sloped(0, hi));
   const int sx = facts.stackedCell % 4, sz = facts.stackedCell / 4;
-  const float bx = lo + cell * float(sx), bz = lo + cell * float(sz), bh = facts.bridgeHeight;
+  const float bx = lo + cell * float(sx), bz = lo + cell * float(sz), bh = facts.bridgeHeight * scale;
   const uint16_t bridge = b.Quad(b.Vertex(bx, bh, bz), b.Vertex(bx + cell, bh, bz), b.Vertex(bx + cell, bh, bz + cell),
                                  b.Vertex(bx, bh, bz + cell));
   if (quad != facts.quad || t1 != facts.triangle1 || t2 != facts.triangle2 || bridge != facts.bridge) {
@@ -431,9 +431,10 @@ std::vector<PlanePoint> CutBoxOutline() {
   return {{0.5f, 2}, {1, 1.5f}, {1, -1.5f}, {0.5f, -2}, {-0.5f, -2}, {-1, -1.5f}, {-1, 1.5f}, {-0.5f, 2}};
 }
 
-AreaTreeBuilder FixtureAreaTree() {
+AreaTreeBuilder FixtureAreaTree(float scale) {
   AreaTreeBuilder t;
-  t.Root(FixtureCourse::kBoxMin, FixtureCourse::kBoxMin, FixtureCourse::kBoxSize, FixtureCourse::kBoxSize);
+  t.Root(FixtureCourse::kBoxMin * scale, FixtureCourse::kBoxMin * scale, FixtureCourse::kBoxSize * scale,
+         FixtureCourse::kBoxSize * scale);
   t.Selectors(FixtureCourse::kTreeSelectors);
   // Outer square: 16 points from (-44, -44) anticlockwise, closed, with the
   // point before the first and the one after the closing point.
@@ -446,15 +447,16 @@ AreaTreeBuilder FixtureAreaTree() {
       outer.push_back({from[0] + (to[0] - from[0]) * float(j) / 4, from[1] + (to[1] - from[1]) * float(j) / 4});
     }
   }
-  t.Point(outer[15].first, outer[15].second);
-  for (const auto& p : outer) t.Point(p.first, p.second);
-  t.Point(outer[0].first, outer[0].second);
-  t.Point(outer[1].first, outer[1].second);
+  auto point = [&](float x, float z) { t.Point(x * scale, z * scale); };
+  point(outer[15].first, outer[15].second);
+  for (const auto& p : outer) point(p.first, p.second);
+  point(outer[0].first, outer[0].second);
+  point(outer[1].first, outer[1].second);
   const float inner[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
-  t.Point(inner[3][0], inner[3][1]);
-  for (const auto& p : inner) t.Point(p[0], p[1]);
-  t.Point(inner[0][0], inner[0][1]);
-  t.Point(inner[1][0], inner[1][1]);
+  point(inner[3][0], inner[3][1]);
+  for (const auto& p : inner) point(p[0], p[1]);
+  point(inner[0][0], inner[0][1]);
+  point(inner[1][0], inner[1][1]);
 
   auto outer_segment = [](int j) { return int32_t(FixtureCourse::kOuterSegment) + j; };
   auto inner_segment = [](int j) { return int32_t(FixtureCourse::kInnerSegment) + j; };
@@ -480,9 +482,17 @@ AreaTreeBuilder FixtureAreaTree() {
   return t;
 }
 
-FixtureCourse MakeFixtureCourse() {
+FixtureCourse MakeFixtureCourse(float scale) {
   FixtureCourse c;
   c.loop = FixtureLoop();
+  const auto width = [scale](int16_t w) { return int16_t(std::min(float(w) * scale, 32767.0f)); };
+  for (PathPointValues& p : c.loop) {
+    p.x *= scale;
+    p.z *= scale;
+    p.height *= scale;
+    p.upperWidth = width(p.upperWidth);
+    p.lowerWidth = width(p.lowerWidth);
+  }
   ProfileRow flat{}, bank{};
   // The bank rises 2 a column across the road and lifts the line itself by 3.
   for (int j = 0; j < 64; ++j) bank[std::size_t(j)] = int16_t(2 * (j - 32) + 3);
@@ -491,9 +501,9 @@ FixtureCourse MakeFixtureCourse() {
   c.points = PathPointBlock(c.loop);
   c.profile = ProfileTableBlock(c.profileRows);
   c.spans = CourseSpanBlock(c.spanValues);
-  c.gridA = FixtureGridBlock(FixtureCourse::kGrids[0]);
-  c.gridB = FixtureGridBlock(FixtureCourse::kGrids[1]);
-  const AreaTreeBuilder tree = FixtureAreaTree();
+  c.gridA = FixtureGridBlock(FixtureCourse::kGrids[0], scale);
+  c.gridB = FixtureGridBlock(FixtureCourse::kGrids[1], scale);
+  const AreaTreeBuilder tree = FixtureAreaTree(scale);
   c.treeA = tree.Build(AreaTreeForm::kVersion2);
   c.legacyTreeA = tree.Build(AreaTreeForm::kLegacy);
   c.treeElementOffset = tree.ElementOffset(AreaTreeForm::kVersion2);

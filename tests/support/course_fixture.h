@@ -255,12 +255,17 @@ struct FixtureCourse {
   std::vector<uint8_t> points, profile, spans, gridA, gridB, treeA, legacyTreeA;
   uint32_t treeElementOffset = 0, legacyTreeElementOffset = 0;
 };
-FixtureCourse MakeFixtureCourse();
+// At a `scale` other than 1 every position, height and box of the course
+// (path points, span starts, grids, walls) is multiplied by it, and the edge
+// widths too, up to the largest 16-bit width (32767): scale 4096 gives the
+// course in the stand-in grid's units, one unit of the values above a world
+// unit. The profile rows stay as they are.
+FixtureCourse MakeFixtureCourse(float scale = 1);
 // The builder of the standard course's area tree (the outer and inner wall
 // squares and the tree that files them), for its other forms.
-AreaTreeBuilder FixtureAreaTree();
+AreaTreeBuilder FixtureAreaTree(float scale = 1);
 // One surface grid block of the standard course's shape.
-std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts);
+std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, float scale = 1);
 
 // Guest addresses of a placed course's blocks.
 struct PlacedCourse {

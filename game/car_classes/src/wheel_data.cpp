@@ -1,14 +1,15 @@
 // Stand-ins for the wheel and player car constants of the image's data.
 
 #include "game/car_classes/wheel_data.h"
+#include "game/course/course_data.h"
 
 namespace game {
 
 void WriteCarClassesConstants() {
   WheelConstants& k = *kWheelConstants;
-  // Course heights (y up, course units) to the body's vertical (y down, four
-  // body units to a course unit); wheel k reads sample k.
-  k.groundSampleScale = -4.0f;
+  // Course heights (y up, grid units) to the body's vertical (y down, Q body
+  // units to a grid unit); wheel k reads sample k.
+  k.groundSampleScale = -kStandInGridStep;
   for (int32_t i = 0; i < 4; ++i) k.groundSampleIndex[i] = i;
   // Extension change per step to a rate per second; the softening stops at
   // a quarter.

@@ -8,6 +8,7 @@
 #include "game/car_dynamics/car_motion.h"
 #include "game/car_dynamics/derived_state.h"
 #include "game/car_dynamics/drivetrain.h"
+#include "game/course/course_data.h"
 #include "game/race/race_manager.h"
 
 namespace game {
@@ -80,9 +81,9 @@ void WriteCarDynamicsConstants() {
   k.zero = 0.0f;
   k.unit = 1.0f;
   k.negativeUnit = -1.0f;
-  // A course unit is four body units.
-  k.bodyScale = 4.0f;
-  k.courseScale = 0.25f;
+  // The grid: a course (grid) unit is Q body (world) units.
+  k.bodyScale = kStandInGridStep;
+  k.courseScale = kStandInGridScale;
 
   // The front wheels of a car at (fa, track / 2) on either side, the rear
   // ones a wheelbase behind: a CarSpec axle fraction of 0.5 puts the axles half
@@ -91,7 +92,7 @@ void WriteCarDynamicsConstants() {
   k.sideFactor = -0.5f;
   k.axleFraction = -1.0f;
   k.springScale = 1.0f;
-  k.mountOffset = 0.25f;
+  k.mountOffset = 0.25f * kStandInGridScale;  // course units
   k.referenceDepth = 0.0f;
   k.lateralMinimum = 0.125f;
   k.heightAverageFactor = 0.25f;
@@ -161,7 +162,7 @@ void WriteCarDynamicsConstants() {
   k.brakeSpeedFactor = 0.25f;
   k.matchBand = 0.5f;
   k.couplingFlipLevel = 0.5f;
-  k.coursePointScale = 4.0f;  // the body scale
+  k.coursePointScale = kStandInGridStep;  // the body scale
   k.flipBand = 1.5f;
   k.wheelTorqueScale = 0.01f;
   k.clutchThreshold = 0.5f;

@@ -1,6 +1,7 @@
 // The stand-ins for the image's constants of the car's derived state.
 
 #include "game/car_dynamics/derived_state.h"
+#include "game/course/course_data.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ void WriteCarStateConstants() {
   d.displacementRate = 60.0f;
   // The inverse of the state publication's velocity scale, so that a car's
   // published speed comes back as its speed.
-  d.speedUnit = 4.0f;
+  d.speedUnit = kStandInGridStep;  // grid units a step to body units
   // Radians of heading per step.
   d.lowerYawThreshold = -0.005f;
   d.upperYawThreshold = 0.005f;

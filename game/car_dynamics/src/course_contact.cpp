@@ -11,6 +11,7 @@
 #include "car_internal.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
+#include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/support/stack_frame.h"
 
@@ -246,7 +247,7 @@ void car_internal::WriteCarMotionConstants() {
   // A quarter turn off the course heading is the wrong way.
   m.wrongWayThreshold = 1.5707964f;
   // Course heights are in course units, y upward; body y points down.
-  m.heightConversion = -4.0f;
+  m.heightConversion = -kStandInGridStep;
   // A section from course point 100 to 130.
   m.entryMark = 100.0f;
   m.innerStartMark = 102.0f;

@@ -34,22 +34,25 @@ void WriteCourseConstants() {
   k.half = 0.5f;
   k.headingScale = kHeadingScale;
   k.noBestDistance = -1.0f;
-  k.columnWidth = 1.0f;
+  // Lengths are in grid units: a profile column is a world unit wide.
+  constexpr float g = kStandInGridScale;
+  k.columnWidth = g;
   k.centreColumn = 32.0f;
   k.lastColumn = 62.0f;
   k.gridCellFactor = 0.25f;
-  k.edgeTolerance = 1.0f / 1024.0f;
-  k.parallelThreshold = 1.0f / 65536.0f;
+  k.edgeTolerance = g / 1024.0f;
+  k.parallelThreshold = g * g / 65536.0f;  // a cross product: a squared length
   k.initialHeightGap = 1.0e30f;
   k.initialPointDistance = -1.0f;
   k.areaCellFactor = 0.25f;
   k.lateralScale = 1.0f;
-  k.polylineRadiusSquared = 25.0f;
+  k.polylineRadiusSquared = 25.0f * g * g;
 
-  // One lateral unit is one world unit, as wide as a profile column; the +16
+  // One lateral unit is one world unit, as wide as a profile column: edge
+  // widths and distances across the course (grid units) times Q; the +16
   // edge lies on the negative side of the line.
-  k.trackerLateralScale = 1.0f;
-  k.lowerEdgeScale = -1.0f;
+  k.trackerLateralScale = kStandInGridStep;
+  k.lowerEdgeScale = -kStandInGridStep;
   k.trackerHeadingScale = kHeadingScale;
   k.roadMargin = 2.0f;
   k.kindOneMargin = 0.5f;
@@ -83,19 +86,19 @@ void WriteCourseConstants() {
   // A clearance far below any wall's length and any body's size; the edge
   // term pushes along the contact edge's outer side, so it stays a quarter of
   // the corner margin and a wall point put clear of the edge stays clear.
-  k.cornerMargin = 1.0f / 64;
-  k.edgeMargin = 1.0f / 256;
+  k.cornerMargin = g / 64;
+  k.edgeMargin = g / 256;
   // Marker lines lie beyond any course: no wall of an ordinary course runs
   // along them.
-  k.markerLines[0] = -8192.0f;
-  k.markerLines[1] = 8192.0f;
-  k.markerLines[2] = 16384.0f;
+  k.markerLines[0] = -8192.0f * g;
+  k.markerLines[1] = 8192.0f * g;
+  k.markerLines[2] = 16384.0f * g;
   // A sub-step moves a body far less than this into a wall end.
-  k.wallEndDepthLimit = 2.0f;
-  k.smallLength = 1.0f / 1024;
-  k.verticalCap = 0.25f;
-  k.impactScale = 1.0f;
-  k.nearWallLimit = 16.0f;
+  k.wallEndDepthLimit = 2.0f * g;
+  k.smallLength = g / 1024;
+  k.verticalCap = 0.25f * g;
+  k.impactScale = kStandInGridStep;  // an impact in world units
+  k.nearWallLimit = 16.0f * g;
   // A quarter turn: a slide that runs forward along its wall meets the next
   // segment. Turn angles are brought into one turn about zero.
   k.sideAngle = std::numbers::pi_v<float> / 2;

@@ -1,3 +1,4 @@
+#include "course_units.h"
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,7 @@ class CarClassServices : public vk8test::GuestMemoryTest {
     Claim(game::kCourseLineAddress, game::kCourseLineGlobalsEnd - game::kCourseLineAddress);
     game::WriteMathImageData();
     game::WriteCourseConstants();
+    vk8test::UseUnitCourseLengths();
   game::WriteCourseClassTables();
   }
   void SetLoop(float length) {

@@ -1,5 +1,7 @@
 #include "car_test.h"
 
+#include "course_units.h"
+
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/course/course_data.h"
@@ -25,8 +27,21 @@ void CarTest::SetUp() {
   game::WriteCarDynamicsClassTables();
   game::WriteCarClassesClassTables();
   game::WriteCarClassesConstants();
+  vk8test::UseUnitCourseLengths();
+  UseCourseUnitGrid();
   vk8test::InstallRoutines(&game::RegisterCarDynamicsRoutines);
   vk8test::InstallRoutines(&game::RegisterCarClassesRoutines);
+}
+
+void CarTest::UseCourseUnitGrid() {
+  game::CarConstants& k = K();
+  k.bodyScale = 4.0f;
+  k.courseScale = 0.25f;
+  k.coursePointScale = 4.0f;
+  k.mountOffset = 0.25f;
+  D().speedUnit = 4.0f;
+  game::kCarMotionConstants->heightConversion = -4.0f;
+  game::kWheelConstants->groundSampleScale = -4.0f;
 }
 
 uint32_t CarTest::CopyTableWithEmptyRoutines(uint32_t from, uint32_t to) {
@@ -38,15 +53,15 @@ uint32_t CarTest::CopyTableWithEmptyRoutines(uint32_t from, uint32_t to) {
   return to;
 }
 
-void CarTest::SetUpFixtureCourse() {
-  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse();
+void CarTest::SetUpFixtureCourse(float scale) {
+  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(scale);
   placed_ = vk8test::PlaceCourse(course, kCourseBase,
                                  [this](uint32_t a, const auto& b) { WriteBytes(a, b.data(), b.size()); });
   game::SetUpCourseLine(game::CourseLine.address(), placed_.points, placed_.pointBytes, placed_.profile,
                         placed_.spans, placed_.spanBytes, placed_.gridA, placed_.gridB);
 }
 
-void CarTest::WriteCarRecords() {
+void CarTest::WriteCarRecords(float scale) {
   game::CarSpec& s = Spec();
   s.driveFlags = 1;
   s.mass = kMass;
@@ -85,6 +100,12 @@ void CarTest::WriteCarRecords() {
   s.geometry.rearTravel = 0.5f;
   s.geometry.frontWheelHeightAddition = 0.125f;
   s.geometry.rearWheelHeightAddition = 0.25f;
+  game::CarGeometryBlock& g = s.geometry;
+  for (game::be<float>* v : {&g.bodyLength, &g.bodyWidth, &g.bodyHeight, &g.frontMountAddition, &g.rearMountAddition,
+                             &g.frontTrack, &g.rearTrack, &g.frontTravel, &g.rearTravel, &g.frontWheelHeightAddition,
+                             &g.rearWheelHeightAddition}) {
+    *v = float(*v) * scale;
+  }
 
   // Two boxes: the first 2 x 4, the second 1.5 x 3 (corners (x, z)).
   const float half[2][2] = {{1, 2}, {0.75f, 1.5f}};
@@ -92,22 +113,22 @@ void CarTest::WriteCarRecords() {
   for (uint32_t shape = 0; shape < 2; ++shape) {
     game::CarContactShape& g = *game::GuestRef<game::CarContactShape>(kGeometry + game::kCarGeometryShapeSpacing * shape);
     g.cornerCount = 4;
-    g.radius = 2;
+    g.radius = 2 * scale;
     for (int k = 0; k < 4; ++k) {
-      g.corners[k][0] = signs[k][0] * half[shape][0];
-      g.corners[k][1] = signs[k][1] * half[shape][1];
+      g.corners[k][0] = signs[k][0] * half[shape][0] * scale;
+      g.corners[k][1] = signs[k][1] * half[shape][1] * scale;
     }
   }
 
   // Model dimensions: wheelbase 2, track additions 1/4 and 1/2, mount
   // heights 1 and 1.5 body units.
   game::CarModelDimensions& d = *game::GuestRef<game::CarModelDimensions>(kDims);
-  d.wheelbase = 2;
-  d.frontTrackAddition = 0.25f;
-  d.rearTrackAddition = 0.5f;
-  d.frontMount = 0.25f;
+  d.wheelbase = 2 * scale;
+  d.frontTrackAddition = 0.25f * scale;
+  d.rearTrackAddition = 0.5f * scale;
+  d.frontMount = 0.25f * scale;
   d.unscaledValue = 99;
-  d.rearMount = 0.375f;
+  d.rearMount = 0.375f * scale;
   d.secondRear = 0.75f;
   d.tableFlag = 1;
   d.kindFlag = 1;
@@ -128,6 +149,16 @@ void CarTest::WritePowerBlock() {
   b.engineBrake = 0.5f;
   for (int g = 0; g < 7; ++g) b.upShiftSpeeds[g] = g == 6 ? 0.9f : 0.85f;
   b.downShiftSpeed = 0.4f;
+}
+
+void CarTest::WriteDrivetrainBlock() {
+  game::DrivetrainBlock& d = Spec().drivetrain;
+  d.topSpeed = 180;
+  d.baseFactor = 0.5f;
+  d.driveDivisor = 1;
+  d.inverseValue = 1;
+  d.factorSlope = 0;
+  d.converted = 0;
 }
 
 void CarTest::BindPowerUnit(uint32_t car) {

@@ -51,6 +51,9 @@ class CarTest : public vk8test::GuestMemoryTest {
   // sample equals, final ratio 3, rev limit 0.95, idle 0.15, up-shift speeds
   // 0.85 (gear 6: 0.9), down-shift speed 0.4.
   void WritePowerBlock();
+  // The CarSpec's drivetrain block of a car that drives: top speed 180 km/h,
+  // drive blend 0.5 without slope, divisor and inverse value 1.
+  void WriteDrivetrainBlock();
   // The car's power unit bound to that power block as the car data binding
   // leaves it: speed scale 1, curve maximum 200, load gain 2, clutch and
   // coupling closed, gear 0, engine at idle, automatic box, every other
@@ -59,14 +62,23 @@ class CarTest : public vk8test::GuestMemoryTest {
   static game::PowerUnit& Unit(uint32_t car) { return game::CarAt(car).powerUnit; }
   static uint32_t UnitAddress(uint32_t car) { return VK8_CAR_FIELD(car, powerUnit); }
 
+  // The grid these tests' values follow (written by SetUp over the stand-in
+  // image data): a course unit is 4 body units, and the literals that restate
+  // the grid (the course-point, speed, height and ground-sample scales) and
+  // the mount offset follow it.
+  void UseCourseUnitGrid();
+
   // A copy at `to` of the class table at `from` whose empty slots (the
   // operations not built yet) hold a routine that does nothing; returns `to`.
   uint32_t CopyTableWithEmptyRoutines(uint32_t from, uint32_t to);
 
-  // Places the standard course and sets it up on CourseLine.
-  void SetUpFixtureCourse();
-  // The car records with the values below.
-  void WriteCarRecords();
+  // Places the standard course (at a scale, MakeFixtureCourse) and sets it up
+  // on CourseLine.
+  void SetUpFixtureCourse(float scale = 1);
+  // The car records with the values below; at a `scale` other than 1 their
+  // course-side lengths (the CarSpec geometry, the contact shapes, the model
+  // dimensions) are multiplied by it (4096: in the stand-in grid's units).
+  void WriteCarRecords(float scale = 1);
   // A car of `kind` at `slot`, constructed (ConstructPlayerCar for odd
   // kinds, else ConstructOpponentCar) and given what race set-up gives it
   // before PlaceCarOnCourse: kind, CarSpecEntry, geometry record, zone record,

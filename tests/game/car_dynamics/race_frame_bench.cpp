@@ -3,22 +3,29 @@
 //
 //   build/<preset>/tests/game/car_dynamics/game_car_dynamics_bench
 //
-// The field: 4 player cars and 16 opponents placed on the fixture course,
-// stepped as the race frame steps them: slot +0x08 of each player car, the
-// opponent phases, the physics phases over all cars (the player cars with
-// their car spec bound, the opponents without). The class tables are
+// The field: 4 player cars and 16 opponents on the fixture course in the
+// stand-in grid's units, set up as a race sets them up (reset for the race,
+// bound to their CarSpec, placed on the course, released), the player cars
+// driven by the automatic driver; stepped as the race frame steps them: each
+// player car's controls and slot +0x08, the opponent phases, the tracker and
+// physics phases over all cars and the closing slot. The class tables are
 // the real ones, with every slot whose operation is not built yet holding an
 // empty routine, so the figure covers the scheduling and the operations
-// built so far; a 1/60 s frame is 16.67 ms.
+// built so far. `frame_share` is the time of one field step as a share of a
+// 1/60 s frame (16.67 ms); the run fails when a car's position is not a
+// number or the field has not moved.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "car_test.h"
 #include "game/car_classes/car_classes.h"
 #include "game/car_classes/player_car.h"
+#include "game/car_classes/wheel_data.h"
 #include "game/car_classes/wheel_set.h"
 #include "game/car_dynamics/car_motion.h"
 #include "game/car_dynamics/derived_state.h"
@@ -38,8 +45,13 @@ class Field : public cartest::CarTest {
   void TestBody() override {}
   void Build() {
     SetUp();
-    SetUpFixtureCourse();
-    WriteCarRecords();
+    // The stand-in image data again, over the fixture's small units.
+    game::WriteCourseConstants();
+    game::WriteCarDynamicsConstants();
+    game::WriteCarClassesConstants();
+    SetUpFixtureCourse(game::kStandInGridScale);
+    WriteCarRecords(game::kStandInGridScale);
+    WriteDrivetrainBlock();
     WritePowerBlock();
     // The course walls for the course solution.
     game::CourseAreaMapInitialiser();
@@ -47,31 +59,71 @@ class Field : public cartest::CarTest {
     // Tables with the unbuilt slots filled by an empty routine.
     tables_[0] = CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch);
     tables_[1] = CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400);
+    Claim(kEntry, 0x100);
     for (int i = 0; i < kField; ++i) {
       const bool player = i < kPlayers;
-      SetUpCar(i, player ? 1 : 2, 0.75f * float(i), float(i % 3) - 1.0f);
-      if (player) game::InitPlayerCarSpec(Car(i), kSpecEntry);
-      game::PlaceCarOnCourse(Car(i));
-      C(i).active = 1;
-      C(i).classTable = tables_[player ? 0 : 1];
+      const uint32_t car = Car(i);
+      if (player) {
+        game::ConstructPlayerCar(car);
+      } else {
+        game::ConstructOpponentCar(car);
+      }
+      const float start = 0.75f * float(i), lateral = (float(i % 3) - 1.0f) * game::kStandInGridScale;
+      game::ResetCarState(car, player ? 1 : 2, i, kEntry, 0, start, lateral, 0);
+      game::RaceCar& c = C(i);
+      c.spec = kSpecEntry;
+      game::SetCarCourse(car, kGeometry);
+      c.zoneRecord = kZones;
+      game::ApplyCarModelDimensions(car, kDims);
+      game::InitPlayerCarSpec(car, kSpecEntry);
+      game::PlaceCarOnCourse(car);
+      game::SetCarMode(car, game::kCarModePreStart);
+      c.active = 1;
+      c.autoDrive = 1;
+      c.classTable = tables_[player ? 0 : 1];
       // A section course, the speed rule on.
-      C(i).courseFlags = 1;
-      C(i).latchZoneFlag = 1;
-      WriteBE<uint32_t>(kList + 4 * uint32_t(i), Car(i));
+      c.courseFlags = 1;
+      c.latchZoneFlag = 1;
+      WriteBE<uint32_t>(kList + 4 * uint32_t(i), car);
     }
+    // Settled on the grid and released, which closes the clutches.
+    game::SettleCarsOnGrid(kField, kList, kPlayers, Car(0), kOpponents, Car(kPlayers));
+    for (int i = 0; i < kField; ++i) game::SetCarMode(Car(i), game::kCarModeRacing);
+    for (int i = 0; i < kField; ++i) start_[std::size_t(i)] = {C(i).body.position[0], C(i).body.position[2]};
+  }
+  // An empty string when every car's position is a number and the field has
+  // moved since it was built; else what is wrong.
+  std::string Check() const {
+    float moved = 0;
+    for (int i = 0; i < kField; ++i) {
+      const game::RaceCar& c = C(i);
+      const float x = c.body.position[0], y = c.body.position[1], z = c.body.position[2];
+      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return "car " + std::to_string(i) + " is not a number";
+      moved += std::hypot(x - start_[std::size_t(i)][0], z - start_[std::size_t(i)][1]);
+    }
+    if (!(moved > 0)) return "no car has moved";
+    return {};
   }
   static uint32_t CarAddress(int slot) { return Car(slot); }
+  void Finish() { TearDown(); }
   void Step() {
     for (int i = 0; i < kPlayers; ++i) {
+      game::ReadPlayerCarControls(Car(i), 0);
       rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotPlayerStep)), Car(i));
     }
     game::RunOpponentPhases(kOpponents, Car(0), Car(kPlayers));
+    game::RunCourseTrackerPhases(kField, kList);
     game::RunCarPhysicsPhases(kField, kList);
+    for (int i = 0; i < kField; ++i) {
+      rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotClose)), Car(i));
+    }
   }
 
  private:
   static constexpr uint32_t kList = kScratch + 0x800;
+  static constexpr uint32_t kEntry = kScratch + 0x900;  // the race entry record (zeros)
   uint32_t tables_[2] = {};
+  std::array<std::array<float, 2>, kField> start_{};
 };
 
 Field* g_field = nullptr;
@@ -81,6 +133,10 @@ void BM_RaceFrameCarStep20(benchmark::State& state) {
     g_field->Step();
     benchmark::ClobberMemory();
   }
+  // Seconds per step times 60: the share of a 1/60 s frame.
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (const std::string problem = g_field->Check(); !problem.empty()) state.SkipWithError(problem.c_str());
 }
 BENCHMARK(BM_RaceFrameCarStep20);
 
@@ -294,11 +350,14 @@ BENCHMARK(BM_NormalizeVector3Into_HostFloat);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The field's fixture sets up guest memory, image data and the routines.
-  static Field field;
-  field.Build();
-  g_field = &field;
+  // The field's fixture sets up guest memory, image data and the routines;
+  // it is torn down before the program's static objects are.
+  auto field = std::make_unique<Field>();
+  field->Build();
+  g_field = field.get();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  field->Finish();
+  g_field = nullptr;
   return 0;
 }

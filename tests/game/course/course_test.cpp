@@ -1,3 +1,4 @@
+#include "course_units.h"
 #include "course_test.h"
 
 #include "game/math/math_data.h"
@@ -10,6 +11,7 @@ void CourseTest::SetUp() {
   Claim(game::kCourseLineAddress, game::kCourseLineGlobalsEnd - game::kCourseLineAddress);
   game::WriteMathImageData();
   game::WriteCourseConstants();
+  vk8test::UseUnitCourseLengths();
   game::WriteCourseClassTables();
 }
 

@@ -16,6 +16,14 @@ class FunctionTableBuilder;
 
 namespace game {
 
+// The stand-in grid: G grid units per world unit, Q world units per grid
+// unit, G x Q = 1 exactly. Course data (positions, heights, edge widths) and
+// the car's course-side geometry are in grid units; a lateral unit of the
+// course tracker is a world unit.
+inline constexpr float kStandInGridScale = 4096.0f;        // G
+inline constexpr float kStandInGridStep = 1.0f / 4096.0f;  // Q
+static_assert(kStandInGridScale * kStandInGridStep == 1.0f);
+
 inline constexpr uint32_t kCourseDataBase = kCourseDataBlock;
 // The race's course line (PathObject, 352 bytes) and the six course-line
 // globals (loop length, half loop length, their whole counts, span counts).
