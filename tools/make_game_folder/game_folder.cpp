@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/data_tables/data_registry.h"
+#include "sound_fixtures.h"
 #include "game/data_tables/record_block.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
@@ -103,6 +104,19 @@ ArchivePackage DataTables() {
   return tables;
 }
 
+// The two start-up banks: the interface sounds (bank 520) and the race's
+// one-shots (bank 521), short tones.
+const vk8test::ToneBank& MenuBank() {
+  static const vk8test::ToneBank bank =
+      vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
+  return bank;
+}
+const vk8test::ToneBank& RaceBank() {
+  static const vk8test::ToneBank bank = vk8test::MakeToneBank(
+      521, {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1}, {.frequency = 110.0f, .frames = 4800}});
+  return bank;
+}
+
 // Writes a file whole; false (with the reason) when it cannot.
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& problem) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -122,11 +136,9 @@ vk8test::GameArchives StartupArchives() {
   vk8test::GameArchives archives;
   archives[0] = {
       {Name(kSoundSetupPackage),
-       {{Name(kSoundEngineData), "engine setup"}, {Name(kSoundEnvironmentData), "environment setup"}}},
-      {Name(kBankHeaderPackage), {{Name(kFirstBank), "menu bank header"}, {Name(kSecondBank), "race bank header"}}},
-      {Name(kBankDataPackage),
-       {{Name(kFirstBank), vk8test::MixedData(5000, 7)}, {Name(kSecondBank), "race bank data"}},
-       true},
+       {{Name(kSoundEngineData), vk8test::StandardSoundConfig()}, {Name(kSoundEnvironmentData), "environment setup"}}},
+      {Name(kBankHeaderPackage), {{Name(kFirstBank), MenuBank().data}, {Name(kSecondBank), RaceBank().data}}},
+      {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), RaceBank().samples}}, true},
   };
   archives[1] = {
       {Name(kRaceAudioPackage), {{"race_index", "race audio index"}}},

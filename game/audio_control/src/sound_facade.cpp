@@ -3,7 +3,6 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/main_loop/main_loop_data.h"
-#include "game/sound/sound_banks.h"
 #include "game/sound/sound_system.h"
 #include "game/support/class_table.h"
 

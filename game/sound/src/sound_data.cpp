@@ -21,6 +21,11 @@ constexpr float kCueLevelScaleValue = -40.0f;
 constexpr float kDefaultSilenceLevelValue = -96.0f;
 // The audio library's configuration: a version word and the voice count
 // the engine uses.
+constexpr double kLevelToGainBaseValue = 10.0;
+constexpr float kLevelToGainScaleValue = 0.05f;
+constexpr float kGainToLevelScaleValue = 20.0f;
+constexpr float kPitchRatioScaleAValue = 1.44269504f;  // 1 / ln 2: octaves
+constexpr float kPitchRatioScaleBValue = 1200.0f;      // cents per octave
 constexpr uint32_t kAudioConfigurationVersion = 1;
 constexpr uint32_t kAudioConfigurationVoices = 192;
 
@@ -50,6 +55,11 @@ void WriteSoundImageData() {
   Store<float>(kDefaultSilenceLevel, kDefaultSilenceLevelValue);
   Store<uint32_t>(kAudioConfigurationBlock, kAudioConfigurationVersion);
   Store<uint32_t>(kAudioConfigurationBlock + 4, kAudioConfigurationVoices);
+  Store<double>(kLevelToGainBase, kLevelToGainBaseValue);
+  Store<float>(kLevelToGainScale, kLevelToGainScaleValue);
+  Store<float>(kGainToLevelScale, kGainToLevelScaleValue);
+  Store<float>(kPitchRatioScaleA, kPitchRatioScaleAValue);
+  Store<float>(kPitchRatioScaleB, kPitchRatioScaleBValue);
   for (int32_t i = 0; i < kEffectDescriptorCount; ++i) {
     const uint32_t entry = kEffectDescriptorTable + kEffectDescriptorSize * uint32_t(i);
     Store<uint32_t>(entry, kEffects[i].kind);

@@ -223,6 +223,25 @@ uint32_t GetEngineVoice(uint32_t table, int32_t index) {
   return table + uint32_t(offsetof(VoiceTable, voices)) + uint32_t(index) * uint32_t(sizeof(EngineVoice));
 }
 
+int32_t AddWave(uint32_t table, uint32_t record) {
+  for (uint32_t i = 0; i < kWaveSlotCount; ++i) {
+    const uint32_t slot = GetWaveSlot(table, i);
+    if (IsWaveSlotUsed(slot) == 0) return FillWaveSlot(slot, record + 8) == 0 ? int32_t(i) : -1;
+  }
+  return -3;
+}
+
+uint32_t GetWaveSlot(uint32_t table, uint32_t index) {
+  return table + uint32_t(offsetof(WaveTable, slots)) + index * uint32_t(sizeof(WaveSlot));
+}
+
+int32_t ReleaseWave(uint32_t table, uint32_t index) {
+  if (index >= kWaveSlotCount) return 0;  // no wave of ours
+  auto slot = GuestRef<WaveSlot>(GetWaveSlot(table, index));
+  if (slot->inUse != 0) slot->inUse = 0;
+  return 0;
+}
+
 // Wave slots.
 
 void ConstructWaveSlot(uint32_t slot) { GuestRef<WaveSlot>(slot)->owner = 0; }

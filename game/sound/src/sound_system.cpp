@@ -6,6 +6,8 @@
 
 #include "console/heap.h"
 #include "game/sound/cue_manager.h"
+#include "game/sound/sound_bank_registry.h"
+#include "game/sound/sound_groups.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_engine.h"
 #include "game/support/log.h"
@@ -23,7 +25,7 @@ uint32_t VoiceTableOf(uint32_t engine) { return engine + uint32_t(offsetof(Sound
 uint32_t WaveTableOf(uint32_t engine) { return engine + uint32_t(offsetof(SoundEngineObject, waveTable)); }
 
 void ApplyCategoryEffect(uint32_t engine, uint32_t manager, uint32_t category) {
-  SetCategoryEffect(engine, category, GetCategoryEffectPreset(manager, int32_t(category)));
+  SetCategoryEffect(engine, category, GetCategoryEffectPreset(int32_t(category)));
 }
 
 // The cue manager an entry supplies; 0 (logged once) while there is none.
@@ -77,7 +79,7 @@ int32_t SoundUpdate(int32_t elapsed_ms) {
   const uint32_t instances = GuestRef<CueManager>(manager)->instances;
   AdvanceInstanceClocks(instances, elapsed_ms);
   for (uint32_t c = 0; c < kCategoryCount; ++c) {
-    if (TakeCategoryEffectChanged(manager, int32_t(c)) != 0) ApplyCategoryEffect(engine, manager, c);
+    if (TakeCategoryEffectChanged(c) != 0) ApplyCategoryEffect(engine, manager, c);
   }
   GuestStackFrame frame;
   const uint32_t settings_address = frame.Allocate(sizeof(VoiceSettings));
@@ -163,11 +165,45 @@ float SndComputeLevel(float volume) {
   return manager != 0 ? ComputeSoundLevel(manager, volume) : Load<float>(kDefaultSilenceLevel);
 }
 
-int32_t SndSetGroupLevelA(int32_t group, float level) {
-  static StandInOnce once;
-  once.Log("Sound groups", "group levels are not kept yet (group {} level {})", group, level);
-  return 0;
+int32_t SndSetGroupLevelA(int32_t group, float level) { return int32_t(SetSoundGroupLevel(uint32_t(group), level)); }
+float SndGetGroupLevel(int32_t group) { return GetSoundGroupLevel(uint32_t(group)); }
+int32_t SndSetGroupLevelB(int32_t category, float level) { return int32_t(SetCategoryLevel(uint32_t(category), level)); }
+
+int32_t SndSetMasterVolume(float volume) {
+  const uint32_t manager = SuppliedCueManager("SndSetMasterVolume");
+  return manager != 0 ? int32_t(SetMasterVolume(manager, volume)) : kSndNotStarted;
 }
+
+float SndGetMasterVolume() {
+  // Before the start (and after a failed one) the volume is full.
+  const uint32_t manager = Load<uint32_t>(kCueManagerPointer);
+  return manager != 0 ? ReadMasterVolume(manager) : 1.0f;
+}
+
+int32_t SndRegisterBank(uint32_t bank_data, uint32_t sample_base, uint32_t slot_out) {
+  const uint32_t manager = SuppliedCueManager("SndRegisterBank");
+  return manager != 0 ? RegisterSoundBank(GuestRef<CueManager>(manager)->registry, bank_data, sample_base, slot_out)
+                      : kSndNotStarted;
+}
+
+int32_t SndUnregisterBank() { return UnregisterSoundBank(); }
+
+int32_t SndPlayCueDefault(int32_t bank_id, int32_t cue_index, uint32_t play_id_out) {
+  return PlayCueDefault(bank_id, cue_index, play_id_out);
+}
+int32_t SndPlayCueEx(int32_t bank_slot, int32_t cue_index, float a, float b, int32_t c, uint32_t play_id_out) {
+  return PlayCueEx(bank_slot, cue_index, -1, a, b, c, 0, play_id_out);
+}
+int32_t SndPlayCue(int32_t bank_id, int32_t cue_index, float a, float b, int32_t c, uint32_t play_id_out) {
+  return PlayCue(bank_id, cue_index, a, b, c, play_id_out);
+}
+int32_t SndStopAllCues() { return StopAllCues(); }
+int32_t SndSetCueParams(uint32_t play_id, float a, float b, int32_t c) { return SetCueParams(play_id, a, b, c); }
+int32_t SndSetCueParamA(uint32_t play_id, float a) { return SetCueParamA(play_id, a); }
+int32_t SndSetCueParamB(uint32_t play_id, float b) { return SetCueParamB(play_id, b); }
+int32_t SndSetCueParamInt(uint32_t play_id, int32_t c) { return SetCueParamInt(play_id, c); }
+int32_t SndIsCueFinished(uint32_t play_id) { return IsCueFinished(play_id) == 1 ? 1 : 0; }
+int32_t SndIsCuePlaying(uint32_t play_id) { return IsCuePlaying(play_id) == 1 ? 1 : 0; }
 
 int32_t SndInitEnvironment(uint32_t description) {
   LogStandInCall("3D sound environment", "start with the description at {:08X}", description);

@@ -1,8 +1,12 @@
+#include <cstring>
+
 #include "console/audio.h"
+#include "console/heap.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/sound/cue_manager.h"
-#include "game/sound/sound_banks.h"
+#include "game/sound/sound_bank_registry.h"
+#include "sound_fixtures.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
 #include "sound_test.h"
@@ -134,17 +138,20 @@ TEST_F(SoundFacade, SetNonNegativeStoresOnlyValuesOfZeroAndMore) {
   EXPECT_EQ(ReadBE<int32_t>(kWord), 3);
 }
 
-TEST_F(SoundFacade, BanksLoadUntilTheListIsFullAndUnloadLastFirst) {
+TEST_F(SoundFacade, BanksLoadUntilTheRegistryIsFullAndUnloadLastFirst) {
   game::StartEngineServices(kFacade, 0, 0);
-  for (uint32_t i = 0; i < game::kMaxSoundBanks; ++i) EXPECT_EQ(game::SndLoadBank(0xABCD, 0x1000 + i, 0x2000, 0), 0);
-  EXPECT_EQ(game::SndLoadBank(0, 0x5000, 0x2000, 0), -1) << "no room";
-  auto list = rex::GuestRef<game::SoundBankList>(game::SoundBankListAddress());
+  const vk8test::ToneBank bank = vk8test::MakeToneBank(7, {});
+  const uint32_t data = console::malloc(uint32_t(bank.data.size())), samples = console::malloc(16);
+  std::memcpy(rex::GuestToHost(data), bank.data.data(), bank.data.size());
+  for (uint32_t i = 0; i < game::kBankSlotCount; ++i) EXPECT_EQ(game::SndLoadBank(0xABCD, data, samples, 0), 0) << i;
+  EXPECT_EQ(game::SndLoadBank(0, data, samples, 0), -1) << "a 65th bank";
+  const uint32_t manager = rex::Load<uint32_t>(game::kCueManagerPointer);
+  auto registry = rex::GuestRef<game::SoundBankRegistry>(rex::GuestRef<game::CueManager>(manager)->registry);
   EXPECT_EQ(game::SndUnloadBank(), 0);
-  EXPECT_EQ(list->count, game::kMaxSoundBanks - 1);
-  EXPECT_EQ(list->banks[list->count - 1].header, 0x1000 + game::kMaxSoundBanks - 2);
+  EXPECT_EQ(registry->nextSlot, 63);
+  EXPECT_EQ(registry->slots[63].bankData, 0u);
   game::StopEngineServices(kFacade);
-  EXPECT_EQ(list->count, 0u) << "the shut-down empties the registry";
-  EXPECT_EQ(game::SndUnloadBank(), -1);
+  EXPECT_EQ(game::SndUnloadBank(), -1) << "no sound system";
 }
 
 }  // namespace

@@ -42,7 +42,8 @@
 #include "game/image_data/image_data.h"
 #include "game/save_data/progress_block.h"
 #include "game/system_services/system_services.h"
-#include "game/sound/sound_banks.h"
+#include "game/sound/cue_manager.h"
+#include "game/sound/sound_bank_registry.h"
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "host_test.h"
@@ -115,7 +116,6 @@ class StartupListTest : public PackageTest {
     game::WriteStartupNames();
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
     game::ConstructDataRegistry(game::kDataRegistry);  // built before main
-    Claim(game::SoundBankListAddress(), sizeof(game::SoundBankList));
     Claim(game::kSoundDataBlock, game::kOwnDataBlockSize);  // the sound system's globals
     Claim(game::kAudioControlDataBlock, game::kOwnDataBlockSize);
     Claim(game::kSoundImageData, game::kImageDataBlockSize);
@@ -217,13 +217,16 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   EXPECT_EQ(game_->skipDraw, 0);
 
   // Step 6: each bank's data in physical memory, registered with its header.
-  auto banks = GuestRef<game::SoundBankList>(game::SoundBankListAddress());
-  ASSERT_EQ(banks->count, 2u);
+  const uint32_t manager = ReadBE<uint32_t>(game::kCueManagerPointer);
+  ASSERT_NE(manager, 0u);
+  auto banks = GuestRef<game::SoundBankRegistry>(GuestRef<game::CueManager>(manager)->registry);
+  ASSERT_EQ(banks->nextSlot, 2);
+  EXPECT_EQ(banks->bankCount, 2);
   const TestPackage& bank_data = archives[0][2];
   const char* bank_names[] = {"bank_menu", "bank_race"};
   for (uint32_t bank = 0; bank < 2; ++bank) {
-    EXPECT_EQ(banks->banks[bank].header, Member(game::kBankHeaderPackageObject, bank_names[bank]));
-    const uint32_t data = banks->banks[bank].data;
+    EXPECT_EQ(banks->slots[bank].bankData, Member(game::kBankHeaderPackageObject, bank_names[bank]));
+    const uint32_t data = banks->slots[bank].sampleBase;
     EXPECT_GE(data, rex::memory::kPhysicalHeapBase) << "physical memory";
     EXPECT_TRUE(Bytes(data, bank_data.members[bank].data.size()) == bank_data.members[bank].data);
   }

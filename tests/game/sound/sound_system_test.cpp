@@ -51,22 +51,32 @@ TEST_F(SoundSystem, StartUpBuildsTheEngineTheCueManagerAndTenCategoryVoices) {
   EXPECT_EQ(game::SoundUpdate(17), game::kSndNotStarted);
 }
 
-TEST_F(SoundSystem, TheUpdateStoresTheElapsedTimeAndAdvancesTheInstanceClocks) {
+TEST_F(SoundSystem, TheUpdateStoresTheElapsedTimeAndStepsTheInstances) {
   EXPECT_EQ(game::SoundUpdate(17), game::kSndNotStarted) << "before the start";
   ASSERT_EQ(game::SoundInit(0), 0);
-  auto instances = rex::GuestRef<game::CueInstanceTable>(M()->instances);
+  const uint32_t table = M()->instances;
+  auto instances = rex::GuestRef<game::CueInstanceTable>(table);
   instances->records[3].state = game::kCueInstancePlaying;
   instances->records[4].state = game::kCueInstanceStopping;
+  // The clocks: playing records count playMs, stopping ones stopMs.
+  game::AdvanceInstanceClocks(table, 16);
+  game::AdvanceInstanceClocks(table, 17);
+  EXPECT_EQ(instances->records[3].playMs, 33);
+  EXPECT_EQ(instances->records[3].stopMs, 0);
+  EXPECT_EQ(instances->records[4].stopMs, 33);
   instances->records[5].state = game::kCueInstanceStarting;
+  instances->records[5].playId = 9;
   for (int32_t ms : {16, 17}) {
     ASSERT_EQ(game::SoundUpdate(ms), 0);
     EXPECT_EQ(M()->lastElapsedMs, ms);
   }
-  EXPECT_EQ(instances->records[3].playMs, 33);
-  EXPECT_EQ(instances->records[3].stopMs, 0);
-  EXPECT_EQ(instances->records[4].stopMs, 33);
+  // No voice plays: the playing and stopping records are freed, the
+  // starting one waits for its voice.
+  EXPECT_EQ(instances->records[3].state, game::kCueInstanceFree);
+  EXPECT_EQ(instances->records[3].playMs, 0);
+  EXPECT_EQ(instances->records[4].state, game::kCueInstanceFree);
+  EXPECT_EQ(instances->records[5].state, game::kCueInstanceStarting);
   EXPECT_EQ(instances->records[5].playMs, 0);
-  EXPECT_EQ(instances->records[5].stopMs, 0);
 }
 
 TEST_F(SoundSystem, TheUpdatePollReleasesEndedVoicesAndKeepsPlayingOnes) {

@@ -2,10 +2,9 @@
 // 192 cue instances (instance i drives engine voice i), the start list, the
 // output mode and the level constants.
 //
-// This build has the object, its output mode and level conversion, and the
-// instance clocks; the sound configuration, the sound groups, the instance
-// state step, the ramps and the per-instance frame computation stand in with
-// the least the frame update needs (each says so in the log once).
+// The cue start's preparation, the ramps and the per-instance frame
+// computation stand in with the least the frame update needs (each says so
+// in the log once): no cue starts yet.
 #pragma once
 
 #include <cstddef>
@@ -95,18 +94,43 @@ struct VoiceSettings {
 };
 static_assert(sizeof(VoiceSettings) == 44);
 
+inline constexpr int32_t kSndNoSuchPlayId = int32_t(0x8000000Fu);
+inline constexpr int32_t kSndBadStartKind = int32_t(0x80000014u);
+
 // The CueManager constructor: initial values, the three owned objects.
 uint32_t ConstructCueManager(uint32_t manager);
+// Reads the configuration, builds the sound groups, readies the registry.
 int32_t InitCueManager(uint32_t manager, uint32_t config, uint32_t wave_table);
 void ReleaseCueManagerObjects(uint32_t manager);
-// The registry's shut-down: every registered bank's waves released, the
-// registry emptied.
-void ShutdownBankRegistry(uint32_t registry);
 
-// The sound groups' effect index of category c (group 64 + c), -1 for none.
-int32_t GetCategoryEffectPreset(uint32_t manager, int32_t category);
-// Takes and clears the effect-changed flag of category c's group.
-int32_t TakeCategoryEffectChanged(uint32_t manager, int32_t category);
+// Cue operations (by play id; they find the cue manager themselves).
+int32_t PlayCue(int32_t bank_id, int32_t cue_index, float a, float b, int32_t c, uint32_t play_id_out);
+int32_t PlayCueDefault(int32_t bank_id, int32_t cue_index, uint32_t play_id_out);
+int32_t PlayCueById(int32_t bank_id, int32_t cue_index, int32_t limit_class, float a, float b, int32_t c,
+                    uint32_t play_id_out);
+int32_t PlayCueEx(int32_t bank_slot, int32_t cue_index, int32_t limit_class, float a, float b, int32_t c,
+                  uint32_t block3d, uint32_t play_id_out);
+int32_t StartCueSound(int32_t bank_slot, uint32_t record);
+int32_t StopAllCues();
+int32_t StopCueByPlayId(uint32_t play_id);
+int32_t SetCueParams(uint32_t play_id, float a, float b, int32_t c);
+int32_t SetCueParamA(uint32_t play_id, float a);
+int32_t SetCueParamB(uint32_t play_id, float b);
+int32_t SetCueParamInt(uint32_t play_id, int32_t c);
+int32_t ReadCueParamA(uint32_t manager, uint32_t play_id, uint32_t out);
+int32_t UpdateCueInstances(uint32_t play_id, float a, float b, int32_t c, uint32_t block3d);
+int32_t TestCueFinished(uint32_t manager, uint32_t play_id);
+int32_t TestCuePlaying(uint32_t manager, uint32_t play_id);
+int32_t IsCueFinished(uint32_t play_id);
+int32_t IsCuePlaying(uint32_t play_id);
+uint32_t GetInstancePlayId(int32_t index);
+int32_t GetCueSoundValue(uint32_t play_id);
+int32_t StopBankInstances(int32_t bank_slot);
+
+// The cue start's preparation: fills the start list and hands out a play
+// id. This build refuses every cue (0x8000000C, said once in the log).
+int32_t PrepareCueStart(uint32_t manager, int32_t bank_slot, int32_t cue_index, int32_t limit_class,
+                        uint32_t block3d, float a, float b, int32_t c, uint32_t play_id_out, uint32_t count_out);
 
 // Instance table operations of the frame update.
 void AdvanceInstanceClocks(uint32_t table, int32_t elapsed_ms);

@@ -1,10 +1,9 @@
-// The sound level the movie layers derive the movie volume from. This build
-// has no sound groups yet: the level is the full level.
+// The level the movie layers derive the movie volume from: the master
+// volume (SndGetMasterVolume).
 #pragma once
 
 namespace game {
 
-inline constexpr float kFullMovieLevel = 1.0f;
 float SndGetGroupLevelForMovie();
 
 }  // namespace game

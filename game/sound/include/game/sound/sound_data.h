@@ -17,8 +17,13 @@ inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
 // CueManager (0 while the sound system is not started).
 inline constexpr uint32_t kSoundEnginePointer = kSoundDataBlock + 0x000;
 inline constexpr uint32_t kCueManagerPointer = kSoundDataBlock + 0x004;
-// The list of banks registered so far (SoundBankList).
-inline constexpr uint32_t kSoundBankListAddress = kSoundDataBlock + 0x100;
+// The sound system's own random seed (Rand15).
+inline constexpr uint32_t kSoundRandomSeed = kSoundDataBlock + 0x008;
+// The parsed SoundConfig (6,916 bytes), the 96 SoundGroups (24 bytes each)
+// and the 32 effect slot links.
+inline constexpr uint32_t kSoundConfigAddress = kSoundDataBlock + 0x2000;
+inline constexpr uint32_t kSoundGroupTable = kSoundDataBlock + 0x4000;
+inline constexpr uint32_t kEffectSlotLinks = kSoundDataBlock + 0x4A00;
 
 // Image data (floats unless said otherwise).
 // The full level (upper clamp of every level) and the floor level (lower
@@ -41,7 +46,15 @@ inline constexpr uint32_t kAudioConfigurationBlock = kSoundImageData + 0x020;
 inline constexpr uint32_t kEffectDescriptorTable = kSoundImageData + 0x040;
 inline constexpr uint32_t kEffectDescriptorSize = 48;
 inline constexpr int32_t kEffectDescriptorCount = 8;
-inline constexpr uint32_t kSoundImageDataEnd = kEffectDescriptorTable + kEffectDescriptorSize * kEffectDescriptorCount;
+// Level arithmetic: levels are decibels (gain = base ^ (scale x level), the
+// base a double; level = gain-to-level scale x log10 gain) and pitches cents
+// (pitch = second scale x (first scale x ln ratio)).
+inline constexpr uint32_t kLevelToGainBase = kEffectDescriptorTable + kEffectDescriptorSize * kEffectDescriptorCount;
+inline constexpr uint32_t kLevelToGainScale = kLevelToGainBase + 8;
+inline constexpr uint32_t kGainToLevelScale = kLevelToGainBase + 12;
+inline constexpr uint32_t kPitchRatioScaleA = kLevelToGainBase + 16;
+inline constexpr uint32_t kPitchRatioScaleB = kLevelToGainBase + 20;
+inline constexpr uint32_t kSoundImageDataEnd = kLevelToGainBase + 24;
 
 // Stands in for the image data above.
 void WriteSoundImageData();

@@ -119,6 +119,12 @@ int32_t InitVoiceTable(uint32_t table, uint32_t owner_record);
 void DestroyVoiceTable(uint32_t table);
 int32_t PollVoiceTable(uint32_t table);
 uint32_t GetEngineVoice(uint32_t table, int32_t index);
+// The first free wave slot filled from the six description words that start
+// 8 bytes into `record`: its index, -1 when the fill fails, -3 when all 512
+// slots are in use.
+int32_t AddWave(uint32_t table, uint32_t record);
+uint32_t GetWaveSlot(uint32_t table, uint32_t index);
+int32_t ReleaseWave(uint32_t table, uint32_t index);
 
 // Wave slots.
 void ConstructWaveSlot(uint32_t slot);

@@ -31,8 +31,28 @@ int32_t SndSetOutputConfig(int32_t mode);
 int32_t SndGetOutputMode();
 float SndComputeLevel(float volume);
 
-// Stand-ins until their subsystems are built: each says so in the log once.
+// Groups, master volume and banks.
 int32_t SndSetGroupLevelA(int32_t group, float level);
+float SndGetGroupLevel(int32_t group);
+int32_t SndSetGroupLevelB(int32_t category, float level);
+int32_t SndSetMasterVolume(float volume);
+float SndGetMasterVolume();
+int32_t SndRegisterBank(uint32_t bank_data, uint32_t sample_base, uint32_t slot_out);
+int32_t SndUnregisterBank();
+
+// Cues.
+int32_t SndPlayCueDefault(int32_t bank_id, int32_t cue_index, uint32_t play_id_out);
+int32_t SndPlayCueEx(int32_t bank_slot, int32_t cue_index, float a, float b, int32_t c, uint32_t play_id_out);
+int32_t SndPlayCue(int32_t bank_id, int32_t cue_index, float a, float b, int32_t c, uint32_t play_id_out);
+int32_t SndStopAllCues();
+int32_t SndSetCueParams(uint32_t play_id, float a, float b, int32_t c);
+int32_t SndSetCueParamA(uint32_t play_id, float a);
+int32_t SndSetCueParamB(uint32_t play_id, float b);
+int32_t SndSetCueParamInt(uint32_t play_id, int32_t c);
+int32_t SndIsCueFinished(uint32_t play_id);
+int32_t SndIsCuePlaying(uint32_t play_id);
+
+// Stand-ins until their subsystems are built: each says so in the log.
 int32_t SndInitEnvironment(uint32_t description);
 int32_t SndShutdownEnvironment();
 int32_t SndStartStreamEngine();

@@ -1,0 +1,39 @@
+// Writers of the sound system's game data for tests and the game folder:
+// sound configuration texts and tone banks (format 2.0, one PCM tone per
+// entry, with its sample data block).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vk8test {
+
+struct ToneEntry {
+  float frequency = 1000.0f;
+  uint32_t rate = 48000;
+  uint32_t frames = 4800;
+  float amplitude = 0.5f;
+  int32_t category = 0;
+  int32_t priority = 500;
+  int32_t probability = 100;
+  int32_t limitClass = 0;
+  int32_t furtherEntries = 0;  // entries after this one that its cue also plays
+};
+
+struct ToneBank {
+  std::string data;     // the bank data block
+  std::string samples;  // the sample data block (16-bit big-endian sines)
+};
+
+// The entries follow the entry offset table (at 32), 188 bytes each.
+inline constexpr uint32_t kToneBankEntrySize = 188;
+
+ToneBank MakeToneBank(int32_t bank_id, const std::vector<ToneEntry>& tones);
+
+// A configuration text: master group 0, music, effects and voice groups 1-3
+// under it, categories 0-9 under the effects group with effect slots 1-8,
+// voice-limit class 0 of 64 voices and class 1 of 8, silence at -96.
+std::string StandardSoundConfig();
+
+}  // namespace vk8test
