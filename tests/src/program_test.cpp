@@ -209,6 +209,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
+  // The render view is built whole: neither its creation nor a frame's draw
+  // without a scene stands in.
+  EXPECT_EQ(log.find("[stand-in] 3D view"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
 }

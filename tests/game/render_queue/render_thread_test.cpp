@@ -56,7 +56,7 @@ class RenderThreadTest : public vk8test::RenderQueueTest {
   rex::GuestRef<RenderView> View() const { return rex::GuestRef<RenderView>(R()->mainView); }
   uint32_t GameHalf() const { return View()->index; }
   uint32_t SetQueue(uint32_t half) const {
-    return rex::GuestRef<game::ViewQueues>(View()->sets[half])->queueSlot;
+    return rex::GuestRef<game::ViewFrame>(View()->sets[half])->queueSlot;
   }
   std::vector<uint32_t> Markers() {
     std::lock_guard lock(mutex_);
@@ -66,7 +66,7 @@ class RenderThreadTest : public vk8test::RenderQueueTest {
   void RecordRenderRequests() {
     const uint32_t table = Next(4 * game::kQueueSetClassSlots);
     for (uint32_t i = 0; i < game::kQueueSetClassSlots; ++i) {
-      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewQueuesClassTable + 4 * i));
+      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewFrameClassTable + 4 * i));
     }
     WriteBE<uint32_t>(table + 4 * game::kQueueSetRenderSlot, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
       std::lock_guard lock(mutex_);
