@@ -150,9 +150,11 @@ void SetViewScene(uint32_t view, uint32_t configuration) {
   const uint32_t set = GameHalfSet(view);
   CallQueueSet(set, kQueueSetClearSceneSlot);
   CallQueueSet(set, kQueueSetApplyConfigurationSlot, configuration);
-  if (const uint32_t scene = v->sceneContext; scene != 0) {
-    ForwardNodeOpE(GuestRef<ViewDrawState>(scene)->scene, ConfigurationWord(configuration, 1),
-                   ConfigurationWord(configuration, 4), ConfigurationWord(configuration, 2) != 0 ? 1u : 0u);
+  // Only an attached scene node has an object set to reset.
+  const uint32_t scene = v->sceneContext;
+  if (const uint32_t node = scene != 0 ? uint32_t(GuestRef<ViewDrawState>(scene)->scene) : 0; node != 0) {
+    ForwardNodeOpE(node, ConfigurationWord(configuration, 1), ConfigurationWord(configuration, 4),
+                   ConfigurationWord(configuration, 2) != 0 ? 1u : 0u);
   }
   const uint32_t root = v->nodeRoot;
   if (root == 0) return;
