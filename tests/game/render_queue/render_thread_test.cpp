@@ -1,10 +1,13 @@
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
 
 #include "console/heap.h"
+#include "game/render_queue/packet_writers.h"
 #include "game/render_queue/queue_sets.h"
+#include "game/view_render/view_projection.h"
 #include "render_queue_test.h"
 #include "rex/memory/guest_heap.h"
 
@@ -56,7 +59,7 @@ class RenderThreadTest : public vk8test::RenderQueueTest {
   rex::GuestRef<RenderView> View() const { return rex::GuestRef<RenderView>(R()->mainView); }
   uint32_t GameHalf() const { return View()->index; }
   uint32_t SetQueue(uint32_t half) const {
-    return rex::GuestRef<game::ViewQueues>(View()->sets[half])->queueSlot;
+    return rex::GuestRef<game::ViewFrame>(View()->sets[half])->queueSlot;
   }
   std::vector<uint32_t> Markers() {
     std::lock_guard lock(mutex_);
@@ -66,7 +69,7 @@ class RenderThreadTest : public vk8test::RenderQueueTest {
   void RecordRenderRequests() {
     const uint32_t table = Next(4 * game::kQueueSetClassSlots);
     for (uint32_t i = 0; i < game::kQueueSetClassSlots; ++i) {
-      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewQueuesClassTable + 4 * i));
+      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewFrameClassTable + 4 * i));
     }
     WriteBE<uint32_t>(table + 4 * game::kQueueSetRenderSlot, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
       std::lock_guard lock(mutex_);
@@ -170,6 +173,49 @@ TEST_F(RenderThreadTest, EveryHandedOverFrameEndsInOnePresent) {
   clock.Advance(51 * 50'000);
   AwaitTrue([&] { return presents() == 5; });
   game::StopRenderThread(renderer_);  // before the clock goes
+}
+
+// The camera forwarders of the game thread reach the frame it fills; the
+// render thread's draw of that frame lays the cameras out and applies them.
+TEST_F(RenderThreadTest, AnActivatedViewGetsItsCamerasAtTheNextDraw) {
+  StartRenderer();
+  const uint32_t settings = Next(20);
+  WriteBE<uint32_t>(settings + 4, 2);  // two cameras
+  game::ViewCallJ(renderer_, settings);
+  const uint32_t matrix = Next(64);
+  for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(matrix + 4 * i, float(i + 1));
+  game::SetViewCameraC(renderer_, 2, matrix);
+  game::SetViewCameraA(renderer_, 1, 1.25f, 0.5f, 900.0f);
+  Frame();
+  auto camera = [&](uint32_t id) { return rex::GuestRef<game::DrawState>(game::GetSceneCamera(View()->sceneContext, id)); };
+  using Rect = std::array<uint32_t, 4>;
+  auto viewport = [&](uint32_t id) {
+    auto c = camera(id);
+    return Rect{c->viewport.X, c->viewport.Y, c->viewport.Width, c->viewport.Height};
+  };
+  EXPECT_EQ(viewport(1), (Rect{0, 0, 1440, 400}));
+  EXPECT_EQ(viewport(2), (Rect{0, 400, 1440, 400}));
+  EXPECT_EQ(camera(2)->view[0], 1.0f);
+  EXPECT_EQ(camera(2)->view[15], 16.0f);
+  EXPECT_EQ(camera(1)->P0, 1.25f);
+  EXPECT_EQ(camera(1)->P1, 32.0f / 9.0f) << "the aspect of one of two stripes";
+  EXPECT_EQ(camera(1)->P3, 900.0f);
+  auto state = rex::GuestRef<game::ViewDrawState>(View()->sceneContext);
+  EXPECT_EQ(state->targetCount, 2);
+  EXPECT_EQ(state->flagWord & 4, 4u);
+  EXPECT_EQ(View()->sceneState, 3u) << "the activation was handed over";
+}
+
+// A release request left in the game-side frame is served at the end of
+// that frame's draw on the render thread.
+TEST_F(RenderThreadTest, ARequestIsServedByTheNextDrawOfItsFrame) {
+  StartRenderer();
+  const uint32_t frame = View()->sets[GameHalf()];
+  game::ViewCallE(renderer_, 0, 0);
+  EXPECT_EQ(rex::GuestRef<game::ViewFrame>(frame)->nodeListState, 2u);
+  Frame();
+  EXPECT_EQ(View()->sets[GameHalf() ^ 1], frame) << "the frame was drawn";
+  EXPECT_EQ(rex::GuestRef<game::ViewFrame>(frame)->nodeListState, 0u);
 }
 
 TEST_F(RenderThreadTest, RestartingTheQueuesWithDrawingOffKeepsLayer0) {
