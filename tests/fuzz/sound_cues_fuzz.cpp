@@ -37,35 +37,39 @@ uint32_t Place(const std::string& bytes) {
   return block;
 }
 
-// The sound system, started once: groups 0 to 3, categories 0 to 9, voice
-// classes 0 and 1, the 3D environment.
-void StartSound() {
-  game::WriteSoundImageData();
-  game::WriteMathImageData();
-  game::WriteMeshImageData();
-  console::UseManualAudioClock(true);
+// The sound system, started for each input (and stopped again, so that no
+// audio library thread outlives the run): groups 0 to 3, categories 0 to 9,
+// voice classes 0 and 1, the 3D environment. Returns the configuration's
+// block, which the sound system reads until it stops.
+uint32_t StartSound() {
   std::string config = "grp0 = root 0 0 0\ngrp1 = grp0 -3 0 100\ngrp2 = grp0 0 0 0\ngrp3 = grp0 0 0 0\n";
   for (int c = 0; c < 10; ++c) config += "categ" + std::to_string(c) + " = grp2 0\n";
   config += "voices0 = 192\nvoices1 = 8\nsilence = -96\nend\n";
-  if (game::SoundInit(Place(config)) != 0 || game::SndInitEnvironment(0) != 0) std::abort();
+  const uint32_t text = Place(config);
+  if (game::SoundInit(text) != 0 || game::SndInitEnvironment(0) != 0) std::abort();
   const float listener[12] = {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 1, 0};
   for (uint32_t i = 0; i < 12; ++i) rex::Store<float>(kListener + 4 * i, listener[i]);
   const float source[6] = {12, 0, -20, 0, 0, 30};
   for (uint32_t i = 0; i < 6; ++i) rex::Store<float>(kPosition + 4 * i, source[i]);
+  return text;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::Guest();
-  static const bool started = [] {
-    StartSound();
+  static const bool written = [] {
+    game::WriteSoundImageData();
+    game::WriteMathImageData();
+    game::WriteMeshImageData();
+    console::UseManualAudioClock(true);
     return true;
   }();
-  (void)started;
+  (void)written;
   if (size < 5 || size > 0x40000) return 0;
   const uint32_t sample_size = (uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3]);
   if (sample_size == 0 || sample_size > 0x10000) return 0;
+  const uint32_t config = StartSound();
   const uint32_t bank = console::malloc(uint32_t(size - 4)), samples = console::malloc(sample_size);
   if (bank == 0 || samples == 0) std::abort();
   std::memcpy(rex::GuestToHost(bank), data + 4, size - 4);
@@ -89,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (uint32_t i = 0; i < game::kCueInstanceCount; ++i) VK8_FUZZ_CHECK(game::IsInstanceFree(table, i) == 1);
     VK8_FUZZ_CHECK(game::SndUnregisterBank() == 0);
   }
+  VK8_FUZZ_CHECK(game::SndShutdownEnvironment() == 0);
+  VK8_FUZZ_CHECK(game::SndShutdown() == 0);
+  console::XAudioShutDownEntry();
+  console::free(config);
   console::free(bank);
   console::free(samples);
   return 0;
