@@ -108,7 +108,7 @@ void EndCommandPacket(uint32_t slot, uint32_t payload_end) {
   q->end = next;
 }
 
-uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint32_t payload_bytes) {
+uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint64_t payload_bytes) {
   const uint32_t queue = slot != 0 ? QueueOf(slot) : 0;
   // A queue whose buffer could not be allocated has no room at all.
   if (queue == 0 || Queue(queue)->data == 0) {

@@ -37,7 +37,7 @@ uint32_t WriteCopy(uint32_t slot, uint32_t type, std::initializer_list<uint32_t>
                    uint32_t bytes) {
   if (slot == 0) return 0;
   const uint32_t leading = uint32_t(4 * words.size());
-  const uint32_t payload = BeginPacketIfFits(slot, type, leading + bytes);
+  const uint32_t payload = BeginPacketIfFits(slot, type, uint64_t(leading) + bytes);
   if (payload == 0) return 0;
   uint32_t at = payload;
   for (uint32_t word : words) {

@@ -19,13 +19,13 @@ using vk8test::AwaitTrue;
 using vk8test::LogCapture;
 
 // Both threads: the test is the game thread, the render thread runs on the
-// graphics manager's fixture. Type-6 packets carry a marker that the render
+// graphics manager's fixture. Type-7 packets carry a marker that the render
 // thread's handler records.
 class RenderThreadTest : public vk8test::RenderQueueTest {
  protected:
   void SetUp() override {
     RenderQueueTest::SetUp();
-    fakes_.Add(game::DrawSpriteGroupAddress(1), [this](rex::PPCContext& ctx, uint8_t*) {
+    fakes_.Add(game::DrawSpriteGroupAddress(2), [this](rex::PPCContext& ctx, uint8_t*) {
       {
         std::lock_guard lock(mutex_);
         markers_.push_back(ctx.r4.u32);
@@ -106,10 +106,10 @@ TEST_F(RenderThreadTest, EachStepsPacketsReachTheRenderThreadInLayerOrder) {
   StartRenderer();
   for (uint32_t step = 0; step < 3; ++step) {
     const uint32_t half = GameHalf();
-    Packet(View()->layer2[half], 6, {40 + step, 0, 0});
-    Packet(View()->layer1[half], 6, {30 + step, 0, 0});
-    Packet(SetQueue(half), 6, {20 + step, 0, 0});
-    Packet(View()->layer0[half], 6, {10 + step, 0, 0});
+    Packet(View()->layer2[half], 7, {40 + step, 0, 0});
+    Packet(View()->layer1[half], 7, {30 + step, 0, 0});
+    Packet(SetQueue(half), 7, {20 + step, 0, 0});
+    Packet(View()->layer0[half], 7, {10 + step, 0, 0});
     Frame();
     EXPECT_NE(GameHalf(), half) << "the hand-over flips the halves";
   }
@@ -129,7 +129,7 @@ TEST_F(RenderThreadTest, RequestCodesAreConsumedByTheirStageOfTheSameFrame) {
   StartRenderer();
   RecordRenderRequests();
   const uint32_t block = renderer_ + 16;
-  Packet(SetQueue(GameHalf()), 6, {1, 0, 0});
+  Packet(SetQueue(GameHalf()), 7, {1, 0, 0});
   R()->requestCode = game::kRequestQueueSetRender;
   Frame();
   EXPECT_TRUE(Markers().empty()) << "a set that drew its view replays its own queue; the thread does not";
@@ -221,12 +221,12 @@ TEST_F(RenderThreadTest, ARequestIsServedByTheNextDrawOfItsFrame) {
 TEST_F(RenderThreadTest, RestartingTheQueuesWithDrawingOffKeepsLayer0) {
   StartRenderer();
   const uint32_t half = GameHalf();
-  Packet(View()->layer0[half], 6, {1, 0, 0});
-  Packet(View()->layer1[half], 6, {2, 0, 0});
-  Packet(View()->layer2[half], 6, {3, 0, 0});
-  Packet(SetQueue(half), 6, {4, 0, 0});
+  Packet(View()->layer0[half], 7, {1, 0, 0});
+  Packet(View()->layer1[half], 7, {2, 0, 0});
+  Packet(View()->layer2[half], 7, {3, 0, 0});
+  Packet(SetQueue(half), 7, {4, 0, 0});
   game::RestartFrameQueues(renderer_);
-  Packet(View()->layer1[half], 6, {5, 0, 0});
+  Packet(View()->layer1[half], 7, {5, 0, 0});
   Frame();
   Frame();
   EXPECT_EQ(Markers(), (std::vector<uint32_t>{1, 5}));
@@ -240,7 +240,7 @@ TEST_F(RenderThreadTest, AStopWhileTheRenderThreadDrawsEndsItsFrameAndTheThread)
     // Holds the frame until the stop has been requested and the word moved.
     AwaitTrue([&] { return (game::GetThreadRequestFlags(R()->thread) & 1) != 0 && HandOver() == 2; });
   };
-  Packet(View()->layer1[GameHalf()], 6, {7, 0, 0});
+  Packet(View()->layer1[GameHalf()], 7, {7, 0, 0});
   EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
   AwaitTrue([&] { return entered.load(); });
   EXPECT_EQ(game::IsRenderThreadBusy(), 1u);
@@ -271,7 +271,7 @@ TEST_F(RenderThreadTest, WithoutADeviceTheRenderThreadStillTakesFrames) {
   renderer_ = game::StartRenderThread(console::OperatorNew(sizeof(Renderer)));
   AwaitTrue([] { return HandOver() == game::kHandOverReady; });
   EXPECT_TRUE(log.Contains("InitGraphicsManager: no graphics device (-1); nothing is drawn"));
-  Packet(View()->layer1[GameHalf()], 6, {1, 0, 0});
+  Packet(View()->layer1[GameHalf()], 7, {1, 0, 0});
   Frame();
   Frame();
   EXPECT_TRUE(Markers().empty()) << "nothing is replayed without a device";

@@ -73,8 +73,9 @@ void EndCommandPacket(uint32_t slot, uint32_t payload_end);
 // The writers' way to open a packet: 0, and nothing written, when the slot
 // holds no queue (or one without a buffer) or the packet would not fit
 // (logged once per queue and frame); otherwise BeginCommandPacket through
-// the function table.
-uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint32_t payload_bytes);
+// the function table. The size is taken in 64 bits: writers compute it so,
+// and a size past 32 bits never fits.
+uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint64_t payload_bytes);
 
 // write = end = data.
 void ResetCommandQueue(uint32_t slot);
