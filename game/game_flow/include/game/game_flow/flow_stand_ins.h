@@ -23,7 +23,6 @@
 namespace game {
 
 // Image data: each mode's script entry table and script.
-inline constexpr uint32_t kGameFlowImageData = ImageDataBlock(19);
 inline constexpr uint32_t kFlowScriptRoom = 0x100;
 inline constexpr uint32_t FlowEntryTableAddress(int32_t mode) { return kGameFlowImageData + kFlowScriptRoom * uint32_t(mode); }
 inline constexpr uint32_t FlowScriptAddress(int32_t mode) { return FlowEntryTableAddress(mode) + 0x80; }

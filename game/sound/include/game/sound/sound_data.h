@@ -7,12 +7,6 @@
 
 namespace game {
 
-// The sound system's own data block and image data block (blocks 60 and 61
-// of the own data area, and image data block 23, are the game audio's).
-inline constexpr uint32_t kSoundDataBlock = OwnDataBlock(60);
-inline constexpr uint32_t kAudioControlDataBlock = OwnDataBlock(61);
-inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
-
 // Globals: the owning pointers to the one SoundEngineObject and the one
 // CueManager (0 while the sound system is not started).
 inline constexpr uint32_t kSoundEnginePointer = kSoundDataBlock + 0x000;
