@@ -33,22 +33,23 @@ inline constexpr int32_t kSndNullBankData = int32_t(0x8000001Eu);
 inline constexpr int32_t kSndNullSampleBase = int32_t(0x8000001Fu);
 inline constexpr int32_t kSndWaveRefused = int32_t(0x80000020u);
 
-// A sound bank's data block (the bank data format; big-endian): format
-// version 2.0, the bank id, the entry count and the offset of the entry
-// offset table (one word per entry: the entry's offset in the block).
+// The head of a bank data block (game data, big-endian); the entry offset
+// table lies at `entryTable` from the block's start, one word per entry.
 struct SoundBankData {
-  uint8_t reserved0;
-  uint8_t formatMajor;
-  uint8_t formatMinor;
-  uint8_t reserved1[5];
+  uint8_t unread0;
+  uint8_t formatMajor;  // must be 2
+  uint8_t formatMinor;  // must be 0
+  uint8_t unread3[5];
   be<int32_t> bankId;
   be<int32_t> entryCount;
-  uint8_t reserved2[8];
+  uint8_t unread16[8];
   be<uint32_t> entryTable;
 };
-static_assert(sizeof(SoundBankData) == 28);
+static_assert(offsetof(SoundBankData, formatMajor) == 1);
 static_assert(offsetof(SoundBankData, bankId) == 8);
+static_assert(offsetof(SoundBankData, entryCount) == 12);
 static_assert(offsetof(SoundBankData, entryTable) == 24);
+static_assert(sizeof(SoundBankData) == 28);
 
 struct SoundBankSlot {
   be<uint32_t> bankData;
