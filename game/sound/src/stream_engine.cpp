@@ -2,14 +2,17 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include "console/crt.h"
 #include "console/heap.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_levels.h"
+#include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
 
@@ -89,6 +92,9 @@ void PauseStep(StreamChannel& c, int32_t pause) {
   }
 }
 
+constexpr int64_t kMaxFilterWidth = 30;
+constexpr int64_t kMaxStreamChannels = 6;
+
 // The four-character tags of the header walk.
 bool TagIs(const uint8_t* at, const char (&tag)[5]) { return std::memcmp(at, tag, 4) == 0; }
 uint16_t Le16(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
@@ -100,7 +106,22 @@ constexpr uint32_t kXmaFormatReach = 32;
 constexpr uint32_t kSamplerReach = 48;
 constexpr uint32_t kParamReach = sizeof(StreamParamChunk);
 
+constexpr ClassSlot kStreamEngineRoutines[] = {MakeClassSlot<&StreamEngineRecordsInitialiser>(),
+                                               MakeClassSlot<&StreamEngineRecordsExitRoutine>()};
+
 }  // namespace
+
+void StreamEngineRecordsInitialiser() {
+  for (int32_t i = 0; i < kStreamChannelRecords; ++i) InitStreamEngineGlobals(StreamChannelAddress(i));
+  console::atexit(rex::HostRoutineAddress<&StreamEngineRecordsExitRoutine>());
+}
+
+// The records' destructor is empty.
+void StreamEngineRecordsExitRoutine() {}
+
+void RegisterStreamEngineRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kStreamEngineRoutines);
+}
 
 StreamChannel& StreamChannelRecord(int32_t channel) { return *GuestRef<StreamChannel>(StreamChannelAddress(channel)); }
 
@@ -262,6 +283,30 @@ int32_t GetStreamOffset(uint32_t, uint32_t directory_block, int32_t entry) {
   if (directory_block == 0 || entry < 0) return -1;
   if (entry >= Load<int32_t>(directory_block + 4)) return -1;
   return int32_t(Load<uint32_t>(directory_block + 16 + 4 * uint32_t(entry)) * 2048u);
+}
+
+void FilterStreamSlot(int32_t channel, uint32_t slot, int32_t mode) {
+  const StreamChannel& c = StreamChannelRecord(channel);
+  int64_t width = c.filterWidth;
+  const bool difference = width < 0;
+  if (difference) width = -width;
+  if (width > kMaxFilterWidth) width = kMaxFilterWidth;
+  if (width == 0) return;
+  // The history holds slotSize/2 + 256 entries: with at most six channels
+  // and width 30 a sum never reads past it.
+  const int64_t channels = int64_t(uint32_t(c.channelCount));
+  if (channels < 1 || channels > kMaxStreamChannels || c.filterHistory == 0) return;
+  int64_t count = int64_t(uint32_t(c.slotSize) / 2);
+  if (mode == 0) count = std::max<int64_t>(0, count - channels * width);
+  const be<int32_t>* history = GuestRef<be<int32_t>>(c.filterHistory).get();
+  be<int16_t>* samples = GuestRef<be<int16_t>>(slot).get();
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t sum = 0;
+    for (int64_t k = 0; k < width; ++k) sum += int32_t(history[i + k * channels]);
+    const int64_t average = sum / width;
+    const int64_t value = difference ? int64_t(int16_t(samples[i])) - average : average;
+    samples[i] = int16_t(uint16_t(uint64_t(value) & 0xFFFF));
+  }
 }
 
 int32_t WalkStreamHeader(int32_t channel, uint32_t header, uint32_t header_bytes) {

@@ -100,7 +100,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
                         position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
-                        position == game::kGameStatePosition ||
+                        position == game::kGameStatePosition || position == game::kStreamEngineRecordsPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]);
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;

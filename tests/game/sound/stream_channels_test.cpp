@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "game/sound/sound_data.h"
 #include "game/sound/sound_levels.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
@@ -353,6 +354,82 @@ TEST_F(StreamHeaderWalk, AnXmaFormatChunkIsCopiedFieldByField) {
   EXPECT_EQ(f.channelCount, 2);
   EXPECT_EQ(f.channelMask, 3);
   EXPECT_EQ(C(0).channelCount, 6u) << "an XMA format leaves the PCM description";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StreamChannels, TheStartUpMemberIsTheFloorLevelTwiceAndZero) {
+  const float floor = rex::Load<float>(game::kSoundFloorLevel);
+  for (int32_t i = 0; i < game::kStreamChannelRecords; ++i) {
+    C(i).startupLevelA = 9.0f;
+    C(i).startupLevelB = 9.0f;
+    C(i).startupWord = 5;
+    game::InitStreamEngineGlobals(game::StreamChannelAddress(i));
+    EXPECT_EQ(float(C(i).startupLevelA), floor) << i;
+    EXPECT_EQ(float(C(i).startupLevelB), floor) << i;
+    EXPECT_EQ(C(i).startupWord, 0u) << i;
+  }
+  EXPECT_EQ(game::StreamChannelAddress(7) - game::StreamChannelAddress(0), 7u * 392u);
+}
+
+}  // namespace
+
+namespace {
+
+class StreamFilter : public StreamChannels {
+ protected:
+  static constexpr uint32_t kSlot = 0x40000400;
+  static constexpr uint32_t kHistory = 0x40000800;
+  void SetUp() override {
+    StreamChannels::SetUp();
+    C(0).slotSize = 16;  // 8 samples
+    C(0).channelCount = 2;
+    C(0).filterHistory = kHistory;
+    for (uint32_t j = 0; j < 8 + 256; ++j) History(j) = int32_t(j) * 10 - 31;
+    History(4) = 10;
+    for (uint32_t i = 0; i < 8; ++i) Sample(i) = int16_t(1000 + i);
+  }
+  static rex::be<int32_t>& History(uint32_t j) { return rex::GuestRef<rex::be<int32_t>>(kHistory)[j]; }
+  static rex::be<int16_t>& Sample(uint32_t i) { return rex::GuestRef<rex::be<int16_t>>(kSlot)[i]; }
+  // The truncated average of `width` history entries one frame apart.
+  static int32_t Average(uint32_t i, int32_t width) {
+    int32_t sum = 0;
+    for (int32_t k = 0; k < width; ++k) sum += History(i + uint32_t(k) * 2);
+    return sum / width;
+  }
+};
+
+TEST_F(StreamFilter, WidthsSmoothKeepTheDifferenceOrAreLimited) {
+  struct Case {
+    int32_t width, mode, used;
+    bool difference;
+    uint32_t filtered;  // samples changed
+  };
+  const Case cases[] = {{3, 1, 3, false, 8}, {-3, 1, 3, true, 8}, {40, 1, 30, false, 8}, {3, 0, 3, false, 2}};
+  for (const Case& k : cases) {
+    SetUp();
+    C(0).filterWidth = k.width;
+    game::FilterStreamSlot(0, kSlot, k.mode);
+    for (uint32_t i = 0; i < 8; ++i) {
+      const int32_t original = 1000 + int32_t(i);
+      const int32_t average = Average(i, k.used);
+      const int32_t want = i >= k.filtered ? original : k.difference ? original - average : average;
+      EXPECT_EQ(int16_t(Sample(i)), want) << "width " << k.width << " mode " << k.mode << " sample " << i;
+    }
+  }
+  // Known answers: entries 0, 2, 4 are -31, -11, 10 (sum -32): -10, truncated
+  // toward zero; entries 2, 4, 6 sum 28: 9.
+  SetUp();
+  C(0).filterWidth = 3;
+  game::FilterStreamSlot(0, kSlot, 1);
+  EXPECT_EQ(int16_t(Sample(0)), -10);
+  EXPECT_EQ(int16_t(Sample(2)), 9);
+  SetUp();
+  C(0).filterWidth = 0;
+  game::FilterStreamSlot(0, kSlot, 1);
+  EXPECT_EQ(int16_t(Sample(0)), 1000) << "width 0 does nothing";
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
+namespace rex {
+class FunctionTableBuilder;
+}
+
 namespace game {
 
 inline constexpr int32_t kSndBadStreamChannel = int32_t(0x80000007u);
@@ -146,6 +150,13 @@ int32_t StreamChannelCount();
 
 // Program start: the start-up member of one record (floor level twice, 0).
 void InitStreamEngineGlobals(uint32_t record);
+// The static initialiser of the eight records (position 193 of the
+// initialiser table): each record's start-up member, records 0 to 7, then
+// the exit routine (nothing to undo) is registered.
+inline constexpr int kStreamEngineRecordsPosition = 193;
+void StreamEngineRecordsInitialiser();
+void StreamEngineRecordsExitRoutine();
+void RegisterStreamEngineRoutines(rex::FunctionTableBuilder& builder);
 
 int32_t InitStreamEngine(int32_t count);
 int32_t SetupStreamChannel(int32_t channel, uint32_t buffer_size, uint32_t slot_size, int32_t configuration,
@@ -170,6 +181,14 @@ int32_t SubmitSampleStreamBuffer(int32_t channel, uint32_t samples, int32_t byte
 int32_t CloseSampleStream(int32_t channel);
 int32_t SetSampleStreamParams(int32_t channel, float level);
 int32_t GetStreamOffset(uint32_t receiver, uint32_t directory_block, int32_t entry);
+
+// The moving-average filter over one ring slot of 16-bit big-endian samples
+// from the sign-extended copies in `filterHistory`: a positive width
+// smooths, a negative one keeps the difference from the average; widths are
+// limited to 30. Mode 0 leaves the slot's last channelCount x width samples
+// alone, mode 1 filters all of them (the history then holds that many
+// samples of the following slot).
+void FilterStreamSlot(int32_t channel, uint32_t slot, int32_t mode);
 
 // Position units per second of PCM data (GetStreamPosition).
 inline constexpr double kStreamPositionScale = 1000.0;
