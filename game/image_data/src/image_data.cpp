@@ -37,6 +37,7 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/camera_passes.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
@@ -97,6 +98,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
     {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
+    {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
+    {&WriteGradeConstants, kGradeConstantsFirst, kGradeConstantsEnd},
+    {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
 };
 
 }  // namespace
