@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include <fmt/format.h>
@@ -65,9 +66,8 @@ void BeginLoadSet(uint32_t object, int32_t set, int32_t arena) {
   LoadSet& k = s.loadSets[set];
   k.arena = arena;
   k.allocationEnd = 0;
-  const LoadArena& zero = s.loadArenas[0];
-  k.markCopy.index = kArenaBottomMark;
-  k.markCopy.position = zero.marks[kArenaBottomMark];
+  GetLoadArenaMark(GameLoadSetAddress(object, set) + uint32_t(offsetof(LoadSet, markCopy)),
+                   GameLoadArenaAddress(object, 0), kArenaBottomMark);
   const uint32_t arena_address = GameLoadArenaAddress(object, arena);
   // Setting the arena up again would lose the memory it holds.
   if (s.loadArenas[arena].block != 0) {

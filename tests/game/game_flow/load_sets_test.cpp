@@ -96,6 +96,7 @@ TEST_F(LoadSetTest, ASetFillsObjectsFromItsFirstAndReleasesThemLastFirst) {
 }
 
 TEST_F(LoadSetTest, SetsZeroAndSixTakePhysicalMemory) {
+  State().loadArenas[0].marks[0] = 0x41000000;
   for (int32_t k : {0, 1, 6, 7, 16, 18}) {
     State().loadSetSizes[k] = 0x2000;
     game::BeginLoadSet(kS, k, 9);
@@ -103,6 +104,8 @@ TEST_F(LoadSetTest, SetsZeroAndSixTakePhysicalMemory) {
     ASSERT_NE(block, 0u) << k;
     EXPECT_EQ(Set(k).arena, 9);
     EXPECT_EQ(Set(k).allocationEnd, 0u);
+    EXPECT_EQ(Set(k).markCopy.index, game::kArenaBottomMark);
+    EXPECT_EQ(Set(k).markCopy.position, 0x41000000u);  // arena 0's low-end mark
     EXPECT_EQ(Arena(9).size, 0x2000u);
     const bool physical = k == 0 || k == 6;
     EXPECT_EQ(PhysicalHeap().Contains(block), physical) << k;
