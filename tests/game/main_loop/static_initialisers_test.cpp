@@ -16,6 +16,7 @@
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
+#include "game/sound/stream_engine.h"
 #include "guest_test.h"
 
 namespace {
