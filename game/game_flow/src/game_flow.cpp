@@ -1,5 +1,6 @@
 #include "game/game_flow/game_flow.h"
 
+#include "game/front_end/screen_text.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/packages/package_loader.h"
@@ -70,11 +71,19 @@ void ShutdownScreenTasks(uint32_t) {
   CloseArchiveFiles();
 }
 
-void InitRegionSettings(uint32_t) { LogStandInCall("Flow tables", "region settings"); }
+// Of the region set-up, only the screen text: the font and its face
+// textures, from a font package of their own.
+void InitRegionSettings(uint32_t) {
+  LogStandInCall("Flow tables", "region settings: only the screen text, from the font package");
+  LoadScreenTextPackage();
+}
 void LoadRegionTextTable(uint32_t) { LogStandInCall("Flow tables", "load the region text table"); }
 void ClearFlowRecord(uint32_t) { LogStandInCall("Flow tables", "clear the flow record"); }
 void LoadFlowTextTable(uint32_t) { LogStandInCall("Flow tables", "load the flow text table"); }
-void UnloadFlowTextTablesA(uint32_t) { LogStandInCall("Flow tables", "unload the region tables"); }
+void UnloadFlowTextTablesA(uint32_t) {
+  LogStandInCall("Flow tables", "unload the region tables: only the font package is released");
+  ReleaseScreenTextPackage();
+}
 void UnloadFlowTextTablesB(uint32_t) { LogStandInCall("Flow tables", "unload the flow text table"); }
 void UnloadFlowTextTablesC(uint32_t) { LogStandInCall("Flow tables", "unload the region text table"); }
 
