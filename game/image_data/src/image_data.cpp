@@ -97,7 +97,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
-    {&WriteFrontEndImageData, kFontPackageName, kFrontEndImageDataEnd},
+    {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "draw2d_test.h"
+#include "game/render_queue/interpreter.h"
 
 namespace {
 
@@ -183,6 +184,59 @@ TEST_F(TextDrawingTest, StringScrollingReturnsWidthHeightOrMinusOne) {
   EXPECT_EQ(game::DrawTextStringScrolling(game::kFontSystem, 0, 0, 1, 1, 1, 1, 0, 500, 0, 10, 0x100, 3, text, position),
             0)
       << "a failed layout";
+}
+
+// "Hi" centred at (640, 360), replayed by the render thread's handlers into
+// the Direct3D stand-in's frame record: one quad per glyph, its corners at
+// the anchor plus the glyph's layout box in clip space, its texture
+// coordinates the glyph box over the atlas size, the face texture on sampler
+// 0 and the colour in pixel constant 0.
+TEST_F(TextDrawingTest, GlyphsReplayAsQuadsOfTheFaceTextureInTheFrameRecord) {
+  namespace rg = rex::graphics;
+  extent()->width = 1280;
+  extent()->height = 720;
+  const uint32_t context = NewDrawContext();
+  WriteBE<uint32_t>(game::kCurrentDrawContext, context);
+  const uint32_t texture = console::CreateTexture(device(), 512, 64, 1, 0, 0, 0x18280186, 0, 3);
+  const uint32_t entry = PutTextureEntry(Next(8), texture);
+  WriteBE<uint32_t>(record_, entry);
+  LoadTexts({{1, 0, AsciiCodes("Hi")}});
+  ResetQueues();
+  ASSERT_EQ(game::DrawTextById(game::kFontSystem, 640, 360, 1, 0.5f, 0, 1, 0, 0x22, 1), 0);
+  const std::size_t mark = Mark();
+  game::RunViewQueue(QueueOf(Layer1()));
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 2u);
+  // Clip space of a pixel on the 1280 x 720 target, half-pixel terms included.
+  auto clip_x = [](float x) { return x / 640 - 1 - 1.0f / 1280; };
+  auto clip_y = [](float y) { return 1 - y / 360 + 1.0f / 720; };
+  const char glyphs[2] = {'H', 'i'};
+  for (uint32_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(glyphs[k]);
+    ASSERT_EQ(draws[k].count, 4u);
+    const float left = float(kGlyphWidth * (AsciiCodes(std::string(1, glyphs[k]))[0] - 1));
+    // The block is 20 x 20: it starts at (630, 350); glyph k at x 10k.
+    const float x0 = 630.0f + 10.0f * float(k), y0 = 350.0f;
+    const float corners[4][4] = {{x0, y0, left, 0},
+                                 {x0 + 10, y0, left + 10, 0},
+                                 {x0 + 10, y0 + 19, left + 10, 19},
+                                 {x0, y0 + 19, left, 19}};
+    const uint32_t stride = draws[k].stride;
+    for (uint32_t c = 0; c < 4; ++c) {
+      EXPECT_NEAR(DrawnFloat(draws[k], stride * c), clip_x(corners[c][0]), 1e-5f) << c;
+      EXPECT_NEAR(DrawnFloat(draws[k], stride * c + 4), clip_y(corners[c][1]), 1e-5f) << c;
+      EXPECT_FLOAT_EQ(DrawnFloat(draws[k], stride * c + 12), corners[c][2] / 512) << c;
+      EXPECT_FLOAT_EQ(DrawnFloat(draws[k], stride * c + 16), corners[c][3] / 64) << c;
+    }
+  }
+  const auto binds = RecordedSince<rg::TextureBind>(mark);
+  ASSERT_FALSE(binds.empty());
+  EXPECT_EQ(binds.front().sampler, 0u);
+  EXPECT_EQ(binds.front().texture, texture);
+  EXPECT_FLOAT_EQ(PixelConstant(0, 0), 1.0f) << "red";
+  EXPECT_FLOAT_EQ(PixelConstant(0, 1), 127.0f / 255) << "green";
+  EXPECT_FLOAT_EQ(PixelConstant(0, 2), 0.0f) << "blue";
+  EXPECT_FLOAT_EQ(PixelConstant(0, 3), 1.0f) << "alpha";
 }
 
 }  // namespace

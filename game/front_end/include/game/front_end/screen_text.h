@@ -19,20 +19,21 @@ inline constexpr int32_t kScreenTextWrapWidth = 967;
 inline constexpr int32_t kScreenTextFaceSizes[2] = {32, 24};
 
 // The page table of the font's face textures: word 0 unused, word i + 1
-// the texture of face i (our data area).
-inline constexpr uint32_t kScreenTextPageTable = kFrontEndDataBlock + 0x000;
+// the texture of face i. It and the font package's globals share the text
+// system's data areas.
+inline constexpr uint32_t kScreenTextPageTable = kDraw2dDataBlock + 0x100;
 inline constexpr uint32_t kScreenTextPageTableWords = 33;
 // The package object of the font package, and 1 while it is open.
-inline constexpr uint32_t kFontPackageObject = kFrontEndDataBlock + 0x100;
-inline constexpr uint32_t kFontPackageOpen = kFrontEndDataBlock + 0x0F0;
+inline constexpr uint32_t kFontPackageObject = kDraw2dDataBlock + 0x200;
+inline constexpr uint32_t kFontPackageOpen = kDraw2dDataBlock + 0x1F0;
 
 // The font package and its two members (image data): until the front-end
 // text packages are built, the font and its texture list come from a
 // package of their own.
-inline constexpr uint32_t kFontPackageName = kFrontEndImageData + 0x000;
-inline constexpr uint32_t kFontMemberName = kFrontEndImageData + 0x010;
-inline constexpr uint32_t kFontTexturesMemberName = kFrontEndImageData + 0x020;
-inline constexpr uint32_t kFrontEndImageDataEnd = kFrontEndImageData + 0x040;
+inline constexpr uint32_t kFontPackageName = kDraw2dImageData + 0x100;
+inline constexpr uint32_t kFontMemberName = kDraw2dImageData + 0x110;
+inline constexpr uint32_t kFontTexturesMemberName = kDraw2dImageData + 0x120;
+inline constexpr uint32_t kScreenTextImageDataEnd = kDraw2dImageData + 0x140;
 inline constexpr const char* kFontPackageText = "fonts";
 inline constexpr const char* kFontMemberText = "font";
 inline constexpr const char* kFontTexturesMemberText = "font_textures";

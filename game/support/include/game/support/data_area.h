@@ -38,7 +38,6 @@ inline constexpr uint32_t kSceneDataBlock = OwnDataBlock(22);
 inline constexpr uint32_t kTextLabelsDataBlock = OwnDataBlock(23);
 inline constexpr uint32_t kDraw2dDataBlock = OwnDataBlock(25);
 inline constexpr uint32_t kMovieDataBlock = OwnDataBlock(26);
-inline constexpr uint32_t kFrontEndDataBlock = OwnDataBlock(27);
 
 // Image data that has no given address: our own place for it in the image's
 // initialised data (below the image's achievement data at 0x82560000), one
@@ -75,7 +74,6 @@ inline constexpr uint32_t kMovieImageData = ImageDataBlock(17);
 // The render handlers' sky, light and projector constants and the default
 // sky parameter record.
 inline constexpr uint32_t kSkyImageData = ImageDataBlock(18);
-inline constexpr uint32_t kFrontEndImageData = ImageDataBlock(19);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.
