@@ -15,6 +15,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "rex/memory.h"
+#include "rex/memory/guest_heap.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "game/data_tables/data_registry.h"
 #include "sound_fixtures.h"
 #include "game/data_tables/record_block.h"
+#include "game/draw2d/font_system.h"
 #include "game/front_end/screen_text.h"
 #include "game/hud/race_hud.h"
 #include "font_atlas.h"

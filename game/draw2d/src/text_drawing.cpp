@@ -182,7 +182,8 @@ int32_t DrawScrolling(uint32_t font, float x, float y, float red, float green, f
     DrawLayoutTicker(font, x, y, red, green, blue, alpha, f->horizontalClipLeft, f->horizontalClipRight,
                      fixed_advance, f->horizontalGap, s.position, s.buffer);
   } else {
-    if (GuestRef<TextLayout>(s.buffer)->totalHeight <= f->verticalClipBottom - f->verticalClipTop) {
+    if (int64_t(int32_t(GuestRef<TextLayout>(s.buffer)->totalHeight)) <=
+        int64_t(int32_t(f->verticalClipBottom)) - int32_t(f->verticalClipTop)) {
       Store<float>(s.position, Low());
     }
     DrawLayoutScroller(font, x, y, red, green, blue, alpha, f->verticalClipTop, f->verticalClipBottom, fixed_advance,
@@ -233,19 +234,20 @@ int32_t DrawLayoutTicker(uint32_t font, float x, float y, float red, float green
   const GlyphScratch s(frame);
   s.Matrix(1.0f, 1.0f, x, y);
   Set2dTransform(GlobalSet(), s.matrix);
-  const float left = float(left_clip - TruncateSaturating(x)), right = float(right_clip - TruncateSaturating(x));
+  const float left = float(int64_t(left_clip) - TruncateSaturating(x));
+  const float right = float(int64_t(right_clip) - TruncateSaturating(x));
   const uint32_t texture = FaceTexture(font, layout);
   const LineView line{layout + uint32_t(sizeof(TextLayout)), GuestRef<LayoutLine>(layout + 16)->glyphCount,
                       FirstLineWidth(layout)};
-  const float period = float(line.width + gap);
+  const float period = float(int64_t(line.width) + gap);
   const float shift = NormalisePosition(position, period);
   for (int32_t i = 0; i < line.glyphs; ++i) {
     auto g = GuestRef<LayoutGlyph>(line.Glyph(i));
     const int32_t l = g->left, r = g->right;
     Cut cut;
     if (!CutToBand(float(int16_t(g->x)) - shift, r - l, left, right, period, cut)) continue;
-    s.Sprite(cut.start, float(int16_t(g->y)), l + cut.trim_near, g->top, r - cut.trim_far, g->bottom, red, green,
-             blue, alpha, texture);
+    s.Sprite(cut.start, float(int16_t(g->y)), int32_t(int64_t(l) + cut.trim_near), g->top,
+             int32_t(int64_t(r) - cut.trim_far), g->bottom, red, green, blue, alpha, texture);
   }
   return 0;
 }
@@ -258,9 +260,10 @@ int32_t DrawLayoutScroller(uint32_t font, float x, float y, float red, float gre
   const GlyphScratch s(frame);
   s.Matrix(1.0f, 1.0f, x, y);
   Set2dTransform(GlobalSet(), s.matrix);
-  const float top = float(top_clip - TruncateSaturating(y)), bottom = float(bottom_clip - TruncateSaturating(y));
+  const float top = float(int64_t(top_clip) - TruncateSaturating(y));
+  const float bottom = float(int64_t(bottom_clip) - TruncateSaturating(y));
   const uint32_t texture = FaceTexture(font, layout);
-  const float period = float(GuestRef<TextLayout>(layout)->totalHeight + gap);
+  const float period = float(int64_t(int32_t(GuestRef<TextLayout>(layout)->totalHeight)) + gap);
   const float shift = NormalisePosition(position, period);
   ForEachLine(layout, [&](const LineView& line) {
     float line_x = 0;
@@ -273,8 +276,8 @@ int32_t DrawLayoutScroller(uint32_t font, float x, float y, float red, float gre
       const int32_t t = g->top, b = g->bottom;
       Cut cut;
       if (!CutToBand(float(int16_t(g->y)) - shift, b - t, top, bottom, period, cut)) continue;
-      s.Sprite(float(int16_t(g->x)), cut.start, g->left, t + cut.trim_near, g->right, b - cut.trim_far, red, green,
-               blue, alpha, texture);
+      s.Sprite(float(int16_t(g->x)), cut.start, g->left, int32_t(int64_t(t) + cut.trim_near), g->right,
+               int32_t(int64_t(b) - cut.trim_far), red, green, blue, alpha, texture);
     }
   });
   return 0;

@@ -91,6 +91,11 @@ void Gather(uint32_t font, uint32_t at, uint32_t max_words, int depth, Run& run)
   }
 }
 
+// Sums and differences of words from the font data wrap as the console's
+// 32-bit arithmetic does (no overflow in host arithmetic).
+int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 // Lays the run out with the face's glyphs.
 class Layouter {
  public:
@@ -101,14 +106,14 @@ class Layouter {
     to_char_ = f_->faces[face].glyphToChar;
     limit_ = std::min<uint32_t>(d->glyphCount, d->glyphToCharCount);
     auto first = GuestRef<GlyphBox>(boxes_);
-    line_height_ = first->bottom - first->top + 1;
+    line_height_ = Add(Sub(first->bottom, first->top), 1);
     centre_ = Load<float>(kCentreFactor);
   }
 
   int32_t Run(const std::vector<Item>& items) {
     if (capacity_ < kLayoutHeaderBytes + kLineHeaderBytes) return -1;
     const bool word_wrap = f_->wordWrap != 0;
-    const int32_t wrap_at = f_->wrapWidth - 10;
+    const int64_t wrap_at = int64_t(int32_t(f_->wrapWidth)) - 10;
     bool wrapping = true;
     std::size_t line_start = 0, floor = 0;
     for (std::size_t i = 0; i < items.size();) {
@@ -139,7 +144,7 @@ class Layouter {
     const int32_t total = int32_t(kLayoutHeaderBytes + line_bytes_);
     header->totalBytes = total;
     header->lineCount = lines_;
-    header->totalHeight = line_top_ + line_height_;
+    header->totalHeight = Add(line_top_, line_height_);
     header->face = face_;
     return total;
   }
@@ -153,7 +158,7 @@ class Layouter {
   }
   int32_t Advance(int16_t glyph) const {
     auto box = GuestRef<GlyphBox>(boxes_ + kGlyphBytes * uint32_t(glyph - 1));
-    return fixed_ > 0 ? fixed_ : box->right - box->left;
+    return fixed_ > 0 ? fixed_ : Sub(box->right, box->left);
   }
 
   // Walks back from the current code to a space, line break or id embed
@@ -172,12 +177,12 @@ class Layouter {
       --j;
       if (PlacesGlyph(items[j])) {
         ++removed;
-        width += Advance(items[j].code);
+        width = Add(width, Advance(items[j].code));
       }
     }
     count_ -= removed;
     offset_ -= kGlyphBytes * uint32_t(removed);
-    pen_ -= width;
+    pen_ = Sub(pen_, width);
     return std::ptrdiff_t(j);
   }
 
@@ -193,7 +198,7 @@ class Layouter {
   bool LineBreak() {
     WriteLineHeader();
     ++lines_;
-    line_top_ += line_height_;
+    line_top_ = Add(line_top_, line_height_);
     if (uint64_t(offset_) + kLineHeaderBytes > capacity_) return false;
     line_header_ = offset_;
     offset_ += kLineHeaderBytes;
@@ -206,13 +211,14 @@ class Layouter {
     if (uint64_t(offset_) + kGlyphBytes > capacity_) return false;
     auto box = GuestRef<GlyphBox>(boxes_ + kGlyphBytes * uint32_t(glyph - 1));
     int32_t x = pen_;
+    const int32_t width = Sub(box->right, box->left);
     if (fixed_ > 0) {
-      const float glyph_part = float(box->right - box->left) * centre_;
+      const float glyph_part = float(width) * centre_;
       const float cell_part = float(fixed_) * centre_;
-      x = pen_ - draw2d_internal::TruncateSaturating(glyph_part - cell_part);
-      pen_ += fixed_;
+      x = Sub(pen_, draw2d_internal::TruncateSaturating(glyph_part - cell_part));
+      pen_ = Add(pen_, fixed_);
     } else {
-      pen_ += box->right - box->left;
+      pen_ = Add(pen_, width);
     }
     auto g = GuestRef<LayoutGlyph>(layout_ + offset_);
     g->x = int16_t(x);

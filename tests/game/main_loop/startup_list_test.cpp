@@ -378,7 +378,7 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Flow tables: unload the flow text table",
                        "Flow tables: unload the region text table",
-                       "Flow tables: unload the region tables",
+                       "Flow tables: unload the region tables: only the font package is released",
                        "Online services: stop",
                        "movie playback: stop",
                        "Stream tables: stop",
@@ -391,6 +391,7 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     EXPECT_EQ(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;
   }
+  EXPECT_EQ(GuestRef<PackageObject>(game::kFontPackageObject)->slot, -1) << "the font package is released";
   // The flow record of step 18 keeps its first word only.
   EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord()), 0xA0u);
   for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord() + 4 * word), 0u);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/crt.h"
+#include "console/heap.h"
+#include "game/draw2d/font_system.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
@@ -34,7 +36,9 @@ class StaticInitialisersTest : public GuestMemoryTest {
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
     vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
     vk8test::InstallRoutines(&game::RegisterSceneRoutines);
+    vk8test::InstallRoutines(&game::RegisterDraw2dRoutines);
     game::WriteDataTableClassTables();
+    Claim(game::kFontSystem, sizeof(game::FontSystem));
     Claim(game::kTextureRegistry, sizeof(game::ResourceMap));
     Claim(game::kFrameStatisticsBlock, 4 * game::kFrameStatisticsWords);
     Claim(kObjectInitialiserTable, 4 * kObjectInitialiserSlots);
@@ -84,12 +88,15 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextLabelsPosition));
   EXPECT_EQ(Slot(game::kSoundFacadePosition), rex::HostRoutineAddress<&game::SoundFacadeInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kSoundFacadePosition));
+  EXPECT_EQ(Slot(game::kFontSystemPosition), rex::HostRoutineAddress<&game::FontSystemInitialiser>());
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kFontSystemPosition));
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
                         position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
-                        position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition;
+                        position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
+                        position == game::kFontSystemPosition;
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;
@@ -142,6 +149,29 @@ TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutine
   EXPECT_EQ(exits_seen, 1);
   EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
   for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
+}
+
+TEST_F(StaticInitialisersTest, TheFontSystemGetsItsBuffersBeforeMainAndLosesThemAtExit) {
+  auto font = Record<game::FontSystem>(game::kFontSystem);
+  font->fontData = 0x1234;
+  uint32_t buffers[3] = {};
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    EXPECT_EQ(font->fontData, 0u) << "no font until one is loaded";
+    EXPECT_EQ(font->scroll1Text, -1);
+    for (uint32_t i = 0; i < 3; ++i) {
+      buffers[i] = font->layoutBuffers[i];
+      EXPECT_GE(console::HeapBytesFrom(buffers[i]), game::kLayoutBufferBytes) << i;
+    }
+    console::exit(0);
+  });
+  thread.Join();
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(font->layoutBuffers[i], 0u) << i;
+    EXPECT_EQ(console::HeapBytesFrom(buffers[i]), 0u) << i;
+  }
 }
 
 TEST_F(StaticInitialisersTest, TheTextureRegistryIsBuiltEmptyBeforeMainAndReleasedAtExit) {
