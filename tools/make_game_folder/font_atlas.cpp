@@ -100,7 +100,7 @@ bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFac
   return true;
 }
 
-std::string FontTextureList(const std::vector<RasterFace>& faces) {
+std::string FontTextureList(const std::vector<RasterFace>& faces, uint32_t key_base) {
   // Count at +4, 12-byte entries from +8, then each atlas as a texture data
   // block (image file kind) at a 16-byte boundary; the entries name them by
   // their offset from the list's start.
@@ -115,6 +115,7 @@ std::string FontTextureList(const std::vector<RasterFace>& faces) {
     std::string header(16, '\0');
     PutBe32(header, 0, 0x4B385400);  // "K8T\0"
     PutBe32(header, 4, kImageFile << 16);
+    PutBe32(header, 8, key_base + uint32_t(i));
     PutBe32(header, 12, uint32_t(faces[i].png.size()));
     list += header;
     list.append(faces[i].png.begin(), faces[i].png.end());

@@ -28,7 +28,8 @@ struct RasterFace {
 // Rasterises the ASCII order at `pixel_height`; false with the reason.
 bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFace& face, std::string& problem);
 
-// A texture list of one texture data block (an image file) per atlas.
-std::string FontTextureList(const std::vector<RasterFace>& faces);
+// A texture list of one texture data block (an image file) per atlas, their
+// keys key_base + i.
+std::string FontTextureList(const std::vector<RasterFace>& faces, uint32_t key_base);
 
 }  // namespace gamefolder

@@ -148,7 +148,7 @@ const FontData& Font() {
                   {21, 1, AsciiCodes("See you on the track")},
                   {game::kLapTextId, 0, lap}};
     data.block = Bytes(vk8test::BuildFontBlock(spec));
-    data.textures = FontTextureList(faces);
+    data.textures = FontTextureList(faces, game::kScreenTextTextureId);
     return data;
   }();
   return font;

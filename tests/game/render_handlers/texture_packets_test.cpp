@@ -203,6 +203,10 @@ TEST_F(TexturePacketsTest, TheKindOfADdsImageComesFromItsSecondCapabilitiesWord)
     WriteBytes(image, file.data(), file.size());
     EXPECT_EQ(game::GetDdsTextureKind(image, c.size), c.kind) << std::hex << c.caps2 << " " << std::dec << c.size;
   }
+  // The same bytes after another file's signature (a PNG whose byte 112
+  // happens to hold the cube bit) are no DDS image.
+  WriteBytes(image, "\x89PNG", 4);
+  EXPECT_EQ(game::GetDdsTextureKind(image, 128), 0u);
 }
 
 }  // namespace
