@@ -40,6 +40,7 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
 
@@ -98,6 +99,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
     {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
+    {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
 };
 
 }  // namespace
