@@ -33,7 +33,7 @@ GuestRef<TargetSet2d> Set(uint32_t set) { return GuestRef<TargetSet2d>(set); }
 // outside the four targets: such a draw draws nothing.
 bool CurrentTarget(uint32_t set, uint32_t& record) {
   const int32_t index = Set(set)->targetIndex;
-  if (index < 0 || index >= int32_t(kTargetCount)) {
+  if (index < 0 || index >= int32_t(k2dTargetCount)) {
     if (auto* log = CoreLogger()) {
       log->warn("[2d] target draw at index {} past the four targets: nothing drawn", index);
     }
@@ -142,10 +142,10 @@ void CreateTargetSet(uint32_t set) {
   for (auto& key : s->keys) key = 0;
   s->extraKey = 0;
   s->targetIndex = 0;
-  for (uint32_t k = 0; k < kTargetCount; ++k) s->keys[k] = kFirstTargetKey - k;
+  for (uint32_t k = 0; k < k2dTargetCount; ++k) s->keys[k] = kFirst2dTargetKey - k;
   const uint32_t renderer = Renderer2d();
-  for (uint32_t k = 0; k < kTargetCount; ++k) QueueCreateRenderTarget(renderer, kTargetWidth, kTargetHeight, s->keys[k]);
-  for (uint32_t k = 0; k < kTargetCount; ++k) s->records[k] = FindTextureInMap(s->keys[k]);
+  for (uint32_t k = 0; k < k2dTargetCount; ++k) QueueCreateRenderTarget(renderer, k2dTargetWidth, k2dTargetHeight, s->keys[k]);
+  for (uint32_t k = 0; k < k2dTargetCount; ++k) s->records[k] = FindTextureInMap(s->keys[k]);
 }
 
 void Release2dTargets() { ReleaseTargetSet(GlobalSet()); }
@@ -254,7 +254,7 @@ void DrawTargetQuad(uint32_t set, uint32_t vertices, float red, float green, flo
   Set2dTransform(set, 0);
   GuestStackFrame frame;
   const uint32_t texels = frame.Allocate(4 * sizeof(TexelPair));
-  const uint16_t whole[4][2] = {{0, 0}, {kTargetWidth, 0}, {kTargetWidth, kTargetHeight}, {0, kTargetHeight}};
+  const uint16_t whole[4][2] = {{0, 0}, {k2dTargetWidth, 0}, {k2dTargetWidth, k2dTargetHeight}, {0, k2dTargetHeight}};
   for (uint32_t k = 0; k < 4; ++k) {
     auto t = GuestRef<TexelPair>(texels + uint32_t(sizeof(TexelPair)) * k);
     t->u = whole[k][0];

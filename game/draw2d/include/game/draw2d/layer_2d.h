@@ -63,10 +63,10 @@ static_assert(offsetof(LayerQuad, colour) == 120);
 static_assert(offsetof(LayerQuad, texture) == 136);
 
 inline constexpr uint32_t kNoLayerTexture = 0xFFFFFFFF;
-inline constexpr uint32_t kTargetCount = 4;
-inline constexpr uint32_t kTargetWidth = 1440;
-inline constexpr uint32_t kTargetHeight = 800;
-inline constexpr uint32_t kFirstTargetKey = 0x04FFFFFF;
+inline constexpr uint32_t k2dTargetCount = 4;
+inline constexpr uint32_t k2dTargetWidth = 1440;
+inline constexpr uint32_t k2dTargetHeight = 800;
+inline constexpr uint32_t kFirst2dTargetKey = 0x04FFFFFF;
 // The layer code of QueueDrawVerticesRecord that selects the 2D queue.
 inline constexpr uint32_t k2dQueueLayerCode = 6;
 // The clear colour of a target batch.
