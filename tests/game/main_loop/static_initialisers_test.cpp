@@ -182,6 +182,9 @@ TEST_F(StaticInitialisersTest, TheFontSystemGetsItsBuffersBeforeMainAndLosesThem
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(font->layoutBuffers[i], 0u) << i;
     EXPECT_EQ(console::HeapBytesFrom(buffers[i]), 0u) << i;
+  }
+}
+
 TEST_F(StaticInitialisersTest, TheFlowModesAndTheGameStateObjectAreBuiltBeforeMain) {
   auto state = Record<game::GameStateObject>(game::kGameStateObjectAddress);
   state->packageObjects[5].slot = 3;
