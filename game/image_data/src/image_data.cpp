@@ -42,6 +42,8 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/camera_passes.h"
+#include "game/view_render/scene_shading.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
@@ -103,6 +105,10 @@ constexpr StandIn kStandIns[] = {
     {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
+    {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
+    {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
+    {&WriteGradeConstants, kGradeConstantsFirst, kGradeConstantsEnd},
+    {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
 };
 
 }  // namespace
