@@ -43,6 +43,7 @@
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/camera_passes.h"
+#include "game/view_render/inset_view.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
@@ -109,6 +110,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
     {&WriteGradeConstants, kGradeConstantsFirst, kGradeConstantsEnd},
     {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
+    {&WriteInsetImageData, kInsetImageDataFirst, kInsetImageDataEnd},
+    {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
 };
 
 }  // namespace
