@@ -28,6 +28,8 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/movie/movie_player.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
@@ -37,6 +39,9 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/camera_passes.h"
+#include "game/view_render/inset_view.h"
+#include "game/view_render/scene_shading.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
@@ -56,7 +61,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
-    &WriteMovieTextLayerClassTables,
+    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -94,7 +99,14 @@ constexpr StandIn kStandIns[] = {
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
+    {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
+    {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
+    {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
+    {&WriteGradeConstants, kGradeConstantsFirst, kGradeConstantsEnd},
+    {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
+    {&WriteInsetImageData, kInsetImageDataFirst, kInsetImageDataEnd},
+    {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
 };
 
 }  // namespace

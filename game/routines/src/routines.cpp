@@ -15,12 +15,14 @@
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/game_flow/game_flow.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/host_fixes/host_fixes.h"
 #include "game/main_loop/game_run.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/sound/stream_engine.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 
@@ -41,6 +43,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
+  RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);
@@ -50,6 +53,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDraw2dRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
+  RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);
   // Host fixes last: they take the place of the routines above.
   RegisterHostFixRoutines(builder);
