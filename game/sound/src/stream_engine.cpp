@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
+#include "console/audio.h"
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_levels.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
+#include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -93,6 +96,7 @@ void PauseStep(StreamChannel& c, int32_t pause) {
 }
 
 constexpr int64_t kMaxFilterWidth = 30;
+constexpr uint32_t kPacketRecordSize = 88;
 constexpr int64_t kMaxStreamChannels = 6;
 
 // The four-character tags of the header walk.
@@ -142,13 +146,67 @@ int32_t InitStreamEngine(int32_t count) {
     c.level = Load<float>(kSoundFullLevel);
     c.phase = kStreamIdle;
   }
+  CreateStreamChannelEvents();
+  LogStandInCall("Stream engine", "start: {} channels, no worker threads (requests stay unanswered)", count);
+  return 0;
+}
+
+void CreateStreamChannelEvents() {
   for (int32_t i = 0; i < kStreamChannelRecords; ++i) {
+    Store<uint32_t>(kStreamPacketEvents + 4 * uint32_t(i), console::AudioCreateEvent(0, 0));
     StreamChannel& c = StreamChannelRecord(i);
     c.channelIndex = i;
     c.voice = 0;
   }
-  LogStandInCall("Stream engine", "start: {} channels, no worker threads (requests stay unanswered)", count);
-  return 0;
+}
+
+void StreamPacketCompleted(uint32_t completion_record) {
+  const uint32_t record = Load<uint32_t>(completion_record);
+  const uint32_t value = Load<uint32_t>(completion_record + 4);
+  StreamChannel& c = *GuestRef<StreamChannel>(record);
+  const uint32_t phase_word = record + uint32_t(offsetof(StreamChannel, phase));
+  const int32_t phase = int32_t(rex::GuestAtomicLoad32(phase_word));
+  if (phase == kStreamSampleStream) {
+    rex::GuestAtomicFetchAdd32(record + uint32_t(offsetof(StreamChannel, readPosition)), int32_t(value));
+    return;
+  }
+  if (phase != kStreamPlaying && phase != kStreamPaused) return;
+  if (value != 0) {
+    rex::GuestAtomicFetchAdd32(record + uint32_t(offsetof(StreamChannel, refillCount)), 1);
+  } else {
+    // The final packet ends a playing stream; a paused one stays paused.
+    rex::GuestAtomicCompareExchange32(phase_word, uint32_t(kStreamPlaying), uint32_t(kStreamEnding));
+  }
+  const int32_t index = c.channelIndex;
+  if (index >= 0 && index < kStreamChannelRecords) {
+    console::SignalKernelEvent(Load<uint32_t>(kStreamPacketEvents + 4 * uint32_t(index)));
+  }
+}
+
+int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark) {
+  if (channel < 0 || count < 0) return 0;
+  const StreamChannel& c = StreamChannelRecord(channel);
+  GuestStackFrame frame;
+  const uint32_t packet = frame.Allocate(kPacketRecordSize);
+  std::memset(GuestToHost(packet), 0, kPacketRecordSize);
+  Store<uint32_t>(packet + 0, c.buffer + offset);
+  Store<uint32_t>(packet + 4, uint32_t(count));
+  if (c.formatKind == 1) {
+    // One loop entry per XMA stream; the format record holds one.
+    const StreamXmaFormat& f = c.xmaFormat;
+    Store<uint32_t>(packet + 12, f.loopStart);
+    Store<uint32_t>(packet + 16, f.loopEnd);
+    Store<uint8_t>(packet + 20, uint8_t(f.subframeData >> 4));
+    Store<uint8_t>(packet + 21, uint8_t(f.subframeData & 0x0F));
+  }
+  const bool final = final_mark == -1;
+  Store<uint32_t>(packet + 84, final ? 0u : uint32_t(count));
+  if (c.voice == 0) return 0;
+  const int32_t status = console::AudioVoiceSubmitPacket(c.voice, packet, final ? 1 : 0);
+  if (status < 0) {
+    if (auto* log = CoreLogger()) log->warn("[sound] stream channel {}: packet refused ({:08X})", channel, uint32_t(status));
+  }
+  return status;
 }
 
 int32_t SetupStreamChannel(int32_t channel, uint32_t buffer_size, uint32_t slot_size, int32_t configuration,

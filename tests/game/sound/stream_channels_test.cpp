@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "console/audio.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_levels.h"
 #include "game/sound/sound_system.h"
@@ -430,6 +431,97 @@ TEST_F(StreamFilter, WidthsSmoothKeepTheDifferenceOrAreLimited) {
   C(0).filterWidth = 0;
   game::FilterStreamSlot(0, kSlot, 1);
   EXPECT_EQ(int16_t(Sample(0)), 1000) << "width 0 does nothing";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kCompletion = 0x40000300;
+
+// Whether the channel's packet event was signalled (and takes it).
+bool TakeEvent(int32_t channel) {
+  return console::WaitKernelEvents(1, game::kStreamPacketEvents + 4 * uint32_t(channel), 0, 0, 0) == 0;
+}
+
+TEST_F(StreamChannels, CompletedPacketsCountRefillsEndStreamsAndSignal) {
+  struct Case {
+    int32_t phase;
+    uint32_t value;
+    int32_t refills, phaseAfter;
+    uint32_t readPosition;
+    bool signalled;
+  };
+  const Case cases[] = {
+      {game::kStreamPlaying, 0x2000, 1, game::kStreamPlaying, 0, true},
+      {game::kStreamPaused, 0x2000, 1, game::kStreamPaused, 0, true},
+      {game::kStreamPlaying, 0, 0, game::kStreamEnding, 0, true},
+      {game::kStreamPaused, 0, 0, game::kStreamPaused, 0, true},
+      {game::kStreamEnding, 0x2000, 0, game::kStreamEnding, 0, false},
+      {game::kStreamIdle, 0, 0, game::kStreamIdle, 0, false},
+      {game::kStreamPrimed, 0x2000, 0, game::kStreamPrimed, 0, false},
+      {game::kStreamSampleStream, 0x300, 0, game::kStreamSampleStream, 0x300, false},
+  };
+  for (const Case& k : cases) {
+    SetPhase(2, k.phase);
+    C(2).refillCount = 0;
+    C(2).readPosition = 0;
+    rex::Store<uint32_t>(kCompletion, game::StreamChannelAddress(2));
+    rex::Store<uint32_t>(kCompletion + 4, k.value);
+    game::StreamPacketCompleted(kCompletion);
+    EXPECT_EQ(C(2).refillCount, k.refills) << "phase " << k.phase << " value " << k.value;
+    EXPECT_EQ(C(2).phase, k.phaseAfter) << "phase " << k.phase << " value " << k.value;
+    EXPECT_EQ(C(2).readPosition, k.readPosition) << "phase " << k.phase;
+    EXPECT_EQ(TakeEvent(2), k.signalled) << "phase " << k.phase << " value " << k.value;
+    EXPECT_FALSE(TakeEvent(1)) << "only the channel's own event";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class StreamVoice : public vk8test::SoundCueTest {
+ protected:
+  static constexpr uint32_t kCreation = 0x40001000;
+  static constexpr uint32_t kBuffer = 0x40002000;
+  static constexpr uint32_t kState = 0x40001100;
+  void SetUp() override {
+    SoundCueTest::SetUp();
+    Claim(kCreation, 0x4000);
+    ASSERT_EQ(game::InitStreamEngine(4), 0);
+  }
+  // A mono 16-bit voice of the library, without outputs, for channel 1.
+  void GiveVoice() {
+    std::memset(rex::GuestToHost(kCreation), 0, 88);
+    rex::Store<uint8_t>(kCreation, 1);
+    rex::Store<uint8_t>(kCreation + 4, 1);
+    rex::Store<uint32_t>(kCreation + 8, 48000);
+    rex::Store<uint8_t>(kCreation + 59, 4);
+    ASSERT_EQ(console::AudioCreateSourceVoice(kCreation, kCreation + 0x100), 0);
+    game::StreamChannelRecord(1).voice = rex::Load<uint32_t>(kCreation + 0x100);
+  }
+  static uint32_t Queued() {
+    EXPECT_EQ(console::AudioVoiceGetState(game::StreamChannelRecord(1).voice, kState), 0);
+    return rex::Load<uint32_t>(kState + 4);
+  }
+};
+
+TEST_F(StreamVoice, PacketsGoToTheChannelsVoiceOnly) {
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  c.buffer = kBuffer;
+  c.formatKind = 0;
+  EXPECT_EQ(game::SubmitStreamPacket(1, 0x100, 0, 0), 0) << "no voice: nothing to submit";
+  GiveVoice();
+  EXPECT_EQ(game::SubmitStreamPacket(1, 0x100, 0, 0), 0);
+  EXPECT_EQ(Queued(), 1u);
+  EXPECT_EQ(game::SubmitStreamPacket(1, -4, 0x100, 0), 0);
+  EXPECT_EQ(game::SubmitStreamPacket(-1, 0x100, 0x100, 0), 0);
+  EXPECT_EQ(Queued(), 1u) << "a negative channel or count submits nothing";
+  EXPECT_EQ(game::SubmitStreamPacket(1, 0x80, 0x100, -1), 0);
+  EXPECT_EQ(Queued(), 2u);
+  console::AudioVoiceRelease(c.voice);
+  c.voice = 0;
 }
 
 }  // namespace

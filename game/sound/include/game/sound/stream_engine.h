@@ -144,6 +144,8 @@ inline constexpr uint32_t kStreamChannelStride = sizeof(StreamChannel);
 inline constexpr uint32_t StreamChannelAddress(int32_t channel) {
   return kStreamEngineRecords + kStreamChannelStride * uint32_t(channel);
 }
+// The eight packet events (auto-reset kernel events), by channel index.
+inline constexpr uint32_t kStreamPacketEvents = OwnDataBlock(60) + 0x7D00;
 StreamChannel& StreamChannelRecord(int32_t channel);
 // The number of channels in use (0 to 8).
 int32_t StreamChannelCount();
@@ -189,6 +191,20 @@ int32_t GetStreamOffset(uint32_t receiver, uint32_t directory_block, int32_t ent
 // alone, mode 1 filters all of them (the history then holds that many
 // samples of the following slot).
 void FilterStreamSlot(int32_t channel, uint32_t slot, int32_t mode);
+
+// Creates the packet event of each of the eight records and gives every
+// record its index and no voice.
+void CreateStreamChannelEvents();
+// The audio library's completion routine for a stream voice's packet: the
+// record holds the channel record (word 0) and the packet's completion value
+// (word 1: its byte count, 0 for a stream's final packet).
+void StreamPacketCompleted(uint32_t completion_record);
+
+// Submits `count` bytes of the ring slot at `offset` to the channel's voice
+// (final mark -1: the stream's last packet, completion value 0). A negative
+// channel or count, or no voice, submits nothing; the result is 0 or the
+// library's status.
+int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark);
 
 // Position units per second of PCM data (GetStreamPosition).
 inline constexpr double kStreamPositionScale = 1000.0;
