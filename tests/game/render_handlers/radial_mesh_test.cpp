@@ -100,7 +100,9 @@ TEST_F(RadialMeshTest, WithoutRingsOrSpokesOnlyTheCentreIsWritten) {
     ASSERT_NE(uint32_t(m->vertexBuffer), 0u);
     // An empty index buffer is asked for; this device refuses it, and the
     // mesh then has none.
-    if (m->indexBuffer != 0) EXPECT_EQ(Length(m->indexBuffer), 0u);
+    if (m->indexBuffer != 0) {
+      EXPECT_EQ(Length(m->indexBuffer), 0u);
+    }
     EXPECT_EQ(fractions_, std::vector<float>{0.0f});
     EXPECT_EQ(ReadBE<float>(Data(m->vertexBuffer) + 8), ReadBE<float>(game::MeshDepth));
     const uint32_t vb = m->vertexBuffer;
