@@ -490,6 +490,8 @@ void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
     // error lines the title logged.
     std::string reasons;
     if (capture_sink_) {
+      // The lines are written out by the logging thread: all of them first.
+      FlushLogging();
       std::vector<LogCaptureSink::Entry> lines;
       capture_sink_->CopyLines(launch_log_mark_, LogCaptureSink::kCapacity, lines);
       for (const auto& line : lines) {

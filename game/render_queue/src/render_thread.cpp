@@ -69,9 +69,13 @@ template <typename Done> void WaitForHandOver(Done done) {
   Signal().changed.wait_for(lock, kHandOverWaitSlice, done);
 }
 
-void StoreShared(uint32_t address, int32_t value) {
+// Stores without waking anyone: for a store that another follows at once.
+void StoreSharedQuietly(uint32_t address, int32_t value) {
   auto* word = reinterpret_cast<uint32_t*>(GuestToHost(address));
   std::atomic_ref<uint32_t>(*word).exchange(rex::ByteSwap(uint32_t(value)), std::memory_order_acq_rel);
+}
+void StoreShared(uint32_t address, int32_t value) {
+  StoreSharedQuietly(address, value);
   NotifyHandOver();
 }
 void AddShared(uint32_t address, int32_t delta) {
@@ -267,7 +271,10 @@ void StopRenderThread(uint32_t renderer) {
   auto r = RendererAt(renderer);
   const uint32_t thread = r->thread;
   CallGuest<uint32_t>(VirtualRoutine(thread, kSetThreadRequestFlagsSlot), thread, 1u);
-  StoreShared(kHandOverWord, kHandOverRenderOwns);
+  // The two stores follow each other at once, as before any waits were
+  // woken: the render thread, seeing the stop, ends its frame and stores
+  // the shut-down mark, which must come after them.
+  StoreSharedQuietly(kHandOverWord, kHandOverRenderOwns);
   StoreShared(kHandOverWord, kHandOverFrameGiven);
   if (const uint32_t effects = r->effects; effects != 0) {
     DestroyEffectSystem(effects);
