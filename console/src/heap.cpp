@@ -60,6 +60,17 @@ uint32_t OperatorNew(uint32_t size) {
   return address;
 }
 
+uint32_t OperatorNewForInput(uint32_t size) {
+  const uint32_t address = rex::memory::GeneralHeap().Allocate(size);
+  if (address == 0) {
+    if (auto* log = rex::GetLogger("kernel")) {
+      log->error("operator new: out of guest memory ({} bytes requested for outside input); the caller gets none",
+                 size);
+    }
+  }
+  return address;
+}
+
 uint32_t OperatorNewArray(uint32_t size) {
   uint32_t address = rex::memory::GeneralHeap().Allocate(size);
   if (address == 0) OutOfMemory("operator new[]", size);

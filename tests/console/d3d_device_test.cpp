@@ -1,7 +1,12 @@
 // The Direct3D stand-in's device: handler tables, constants, references,
 // draws, immediate vertices, targets and frames.
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -199,6 +204,43 @@ TEST_F(D3DDevice, BindingsRefuseReleasedResourcesAndForgetFreedOnes) {
   EXPECT_EQ(after[2].texture, other);
   EXPECT_EQ(Recorded<rg::RenderTargetBind>().size(), 1u) << "only the device's own binding";
   console::ReleaseResource(other);
+}
+
+// A release on another thread and a bind on the render thread: whatever
+// order they run in, the record never binds a texture after its release,
+// and a freed texture is never the one bound. Under ThreadSanitizer the
+// bindings' lock is checked too.
+TEST_F(D3DDevice, ReleasesOnAnotherThreadNeverLeaveAReleasedTextureBound) {
+  constexpr uint32_t kTextures = 200;
+  std::vector<uint32_t> textures;
+  for (uint32_t i = 0; i < kTextures; ++i) {
+    textures.push_back(console::CreateTexture(device(), 16, 16, 1, 1, 0, 0x18280186, 0, 3));
+  }
+  std::atomic<uint32_t> released{0};
+  std::thread releaser([&] {
+    for (uint32_t texture : textures) {
+      console::ReleaseResource(texture);
+      released.fetch_add(1);
+    }
+  });
+  // Bind them in turn until every release is done.
+  for (uint32_t i = 0; released.load() < kTextures && i < 400000; ++i) {
+    console::SetTexture(device(), 0, textures[i % kTextures]);
+  }
+  releaser.join();
+  ASSERT_EQ(released.load(), kTextures);
+  std::set<uint32_t> freed;
+  uint32_t bound = 0;
+  for (const auto& command : Frame().commands()) {
+    if (const auto* bind = std::get_if<rg::TextureBind>(&command); bind != nullptr && bind->sampler == 0) {
+      EXPECT_EQ(freed.count(bind->texture), 0u) << std::hex << bind->texture << " bound after its release";
+      bound = bind->texture;
+    } else if (const auto* change = std::get_if<rg::ResourceChange>(&command); change != nullptr && change->freed) {
+      freed.insert(change->resource);
+      EXPECT_NE(bound, change->resource) << std::hex << change->resource << " freed while bound";
+    }
+  }
+  EXPECT_EQ(bound, 0u);
 }
 
 TEST_F(D3DDevice, DrawVerticesReachesAReplacedBeginVertices) {

@@ -51,6 +51,19 @@ TEST_F(ConsoleHeap, OperatorNewEndsTheProcessWhenOutOfMemory) {
                "operator new\\[\\]: out of guest memory \\(4294967295 bytes requested\\)");
 }
 
+// A size outside input made gives the caller its failure, logged; the
+// process goes on and the heap serves the next request.
+TEST_F(ConsoleHeap, OperatorNewForInputReportsExhaustionWithZero) {
+  vk8test::LogCapture log;
+  GeneralHeap().FailNextAllocationsForTesting(1);
+  EXPECT_EQ(console::OperatorNewForInput(52), 0u);
+  EXPECT_TRUE(log.Contains("operator new: out of guest memory (52 bytes requested for outside input)"));
+  EXPECT_EQ(console::OperatorNewForInput(0xFFFFFFFF), 0u) << "more than the heap holds";
+  const uint32_t block = console::OperatorNewForInput(52);
+  EXPECT_NE(block, 0u);
+  console::OperatorDelete(block);
+}
+
 TEST_F(ConsoleHeap, ArrayCookieHoldsTheElementCount) {
   const uint32_t first = console::NewArrayWithCount(36, 5);
   const uint32_t block = first - 4;

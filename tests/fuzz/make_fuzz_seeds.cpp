@@ -293,6 +293,19 @@ void ModelNodeSeeds() {
   vk8test::ModelNodeFile f = vk8test::SampleModelNodeFile();
   Seed("model_node", "sample", f.Bytes(false));
   Seed("model_node", "sample-reversed", f.Bytes(true));
+  // Record 0 on the geometry block's part-section link, which relocation
+  // rewrites after the check read it as the record's N.
+  for (bool reversed : {false, true}) {
+    std::vector<uint8_t> b = f.Bytes(reversed);
+    const uint32_t link = f.geometry_block + 8 - f.record_section;
+    for (int i = 0; i < 4; ++i) b[f.record_section + 8 + i] = uint8_t(link >> (8 * (reversed ? i : 3 - i)));
+    Seed("model_node", reversed ? "lod-record-on-geometry-header-reversed" : "lod-record-on-geometry-header", b);
+  }
+  // A hundred groups naming one long record: copies of twenty times the file.
+  vk8test::ModelNodeFile copies = f;
+  copies.records = {vk8test::NodeLodRecord{0, -1, std::vector<float>(64, 1.0f)}};
+  copies.groups.assign(100, vk8test::NodeLodGroup{1, 0});
+  Seed("model_node", "groups-copying-more-than-the-file", copies.Bytes(false));
   f.magic = 0x4B384D00;
   f.geometry = vk8test::GeometryBlock{};
   Seed("model_node", "short-magic-empty-geometry", f.Bytes(true));
@@ -305,6 +318,13 @@ void ModelFileSeeds() {
   f.kind = 3;
   Seed("model_file", "short-magic-kind-3", f.Bytes());
   Seed("model_file", "header-only", vk8test::ModelFile{}.Bytes());
+  // Node table 1's count on slot 0's geometry part-section link, which the
+  // block's preparation turns into an address.
+  vk8test::ModelFile sample = vk8test::SampleModelFile();
+  std::vector<uint8_t> b = sample.Bytes();
+  const uint32_t at = sample.geometry_at[0] + 8;
+  for (int i = 0; i < 4; ++i) b[84 + i] = uint8_t(at >> (24 - 8 * i));
+  Seed("model_file", "node-table-count-on-geometry-link", b);
 }
 
 }  // namespace
@@ -372,6 +392,15 @@ void SceneSeeds() {
   one_link.link_copies = 1;
   one_link.culled_list.clear();
   Seed("scene_data", "one-link-leading-separator", SceneInput(one_link.Bytes(), SceneKeyTable({-5, 30, 40})));
+  // Cell 1's run table inside cell 0's.
+  std::vector<uint8_t> shared = sample.Bytes();
+  const uint32_t inside = sample.run_offsets[0] + 2;
+  for (int i = 0; i < 4; ++i) shared[sample.run_array_offset + 4 + i] = uint8_t(inside >> (24 - 8 * i));
+  Seed("scene_data", "run-tables-sharing-bytes", SceneInput(shared, SceneKeyTable({0, 50})));
+  // Many link records over the same lists and run tables: each walked once.
+  vk8test::SceneSpec many = vk8test::SampleScene();
+  many.link_copies = 200;
+  Seed("scene_data", "many-links-sharing-run-tables", SceneInput(many.Bytes(), SceneKeyTable({0, 50})));
 }
 
 int main(int argc, char** argv) {

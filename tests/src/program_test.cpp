@@ -189,7 +189,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
-    "[info] [stand-in] 3D sound environment: start with the description at",
+    "[info] [sound] 3D sound environment: 4 presets from the environment description",
     "[info] [stand-in] Stream engine: start: no stream channels or threads",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
@@ -230,6 +230,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
+  // The render view is built whole: neither its creation nor a frame's draw
+  // without a scene stands in.
+  EXPECT_EQ(log.find("[stand-in] 3D view"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
 }

@@ -1,5 +1,6 @@
 #include "sound_fixtures.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +13,9 @@ namespace {
 void PutBankWord(std::string& bytes, std::size_t at, uint32_t value) {
   if (bytes.size() < at + 4) bytes.resize(at + 4, '\0');
   for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (24 - 8 * i));
+}
+void PutBankFloat(std::string& bytes, std::size_t at, float value) {
+  PutBankWord(bytes, at, std::bit_cast<uint32_t>(value));
 }
 void PutBankHalf(std::string& bytes, std::size_t at, uint16_t value) {
   if (bytes.size() < at + 2) bytes.resize(at + 2, '\0');
@@ -45,7 +49,29 @@ ToneBank MakeToneBank(int32_t bank_id, const std::vector<ToneEntry>& tones) {
     PutBankWord(d, entry + 8, 1);  // PCM
     PutBankWord(d, entry + 16, 2 * t.frames);
     PutBankWord(d, entry + 20, offset);
+    PutBankWord(d, entry + 12, t.signFlags);
+    if (t.loop) {
+      PutBankWord(d, entry + 28, 0);
+      PutBankWord(d, entry + 32, t.frames);
+      PutBankWord(d, entry + 112, 2);
+    }
     PutBankWord(d, entry + 36, uint32_t(t.furtherEntries));
+    PutBankFloat(d, entry + 44, t.level);
+    PutBankFloat(d, entry + 48, t.lowFrequencyOffset);
+    PutBankWord(d, entry + 52, uint32_t(t.pitch));
+    PutBankFloat(d, entry + 56, t.pan);
+    PutBankFloat(d, entry + 64, t.spread);
+    PutBankWord(d, entry + 76, uint32_t(t.preset));
+    PutBankWord(d, entry + 84, uint32_t(t.soundGroup));
+    PutBankFloat(d, entry + 96, t.categorySend);
+    PutBankWord(d, entry + 108, uint32_t(t.sequenceMode));
+    PutBankWord(d, entry + 116, uint32_t(t.fadeInMs));
+    PutBankWord(d, entry + 132, uint32_t(t.fadeOutMs));
+    PutBankFloat(d, entry + 136, t.levelTrim);
+    PutBankWord(d, entry + 140, uint32_t(t.pitchRange));
+    PutBankFloat(d, entry + 144, t.levelRange);
+    PutBankFloat(d, entry + 148, t.panRange);
+    PutBankFloat(d, entry + 152, t.spreadRange);
     PutBankWord(d, entry + 88, uint32_t(t.limitClass));
     PutBankWord(d, entry + 92, uint32_t(t.category));
     PutBankWord(d, entry + 100, uint32_t(t.priority));
@@ -59,6 +85,32 @@ ToneBank MakeToneBank(int32_t bank_id, const std::vector<ToneEntry>& tones) {
     PutBankHalf(d, entry + 186, 16);
   }
   return bank;
+}
+
+std::string MakeEnvironmentDescription(int32_t presets) {
+  std::string d(16, '\0');
+  PutBankWord(d, 8, uint32_t(presets));
+  PutBankWord(d, 12, 264);
+  // Distance (m), distance level, send level, low-frequency level (dB),
+  // carried value and audibility of the ten zones of preset 0.
+  constexpr float kZones[10][6] = {
+      {4, 0, -14, 0, 1, 1.0f},      {12, -2, -12, -2, 1, 0.9f},   {25, -6, -10, -5, 1, 0.8f},
+      {45, -12, -8, -9, 1, 0.65f},  {70, -18, -7, -14, 1, 0.5f},  {110, -26, -6, -22, 1, 0.35f},
+      {160, -36, -6, -32, 1, 0.2f}, {230, -48, -6, -46, 1, 0.1f}, {320, -66, -6, -66, 1, 0.05f},
+      {450, -96, -6, -96, 1, 0.0f},
+  };
+  for (int32_t p = 0; p < presets; ++p) {
+    const std::size_t at = 16 + 264 * std::size_t(p);
+    const float reach = 1.0f + 0.5f * float(p), send = 2.0f * float(p);
+    for (std::size_t z = 0; z < 10; ++z) {
+      const float values[6] = {kZones[z][0] * reach, kZones[z][1], kZones[z][2] + send, kZones[z][3], kZones[z][4],
+                               kZones[z][5]};
+      for (std::size_t f = 0; f < 6; ++f) PutBankFloat(d, at + 24 * z + 4 * f, values[f]);
+    }
+    PutBankFloat(d, at + 240, kZones[9][0] * reach);
+    d.resize(at + 264, '\0');
+  }
+  return d;
 }
 
 std::string StandardSoundConfig() {

@@ -19,6 +19,23 @@ struct ToneEntry {
   int32_t probability = 100;
   int32_t limitClass = 0;
   int32_t furtherEntries = 0;  // entries after this one that its cue also plays
+  // The sound's start values (levels in decibels, pitch in cents, pan in
+  // radians), their random ranges and sign flags, and its envelopes.
+  float level = 0.0f;
+  float lowFrequencyOffset = 0.0f;
+  int32_t pitch = 0;
+  float pan = 0.0f;
+  float spread = 0.0f;
+  uint32_t signFlags = 0;
+  int32_t pitchRange = 0;
+  float levelRange = 0.0f, panRange = 0.0f, spreadRange = 0.0f;
+  float levelTrim = 0.0f;
+  int32_t soundGroup = 0;
+  float categorySend = 0.0f;
+  int32_t sequenceMode = 0;
+  int32_t fadeInMs = 0, fadeOutMs = 0;
+  bool loop = false;  // the whole tone repeats
+  int32_t preset = 0;  // the 3D preset
 };
 
 struct ToneBank {
@@ -30,6 +47,11 @@ struct ToneBank {
 inline constexpr uint32_t kToneBankEntrySize = 188;
 
 ToneBank MakeToneBank(int32_t bank_id, const std::vector<ToneEntry>& tones);
+
+// An environment description block of `presets` presets (264 bytes
+// apart): ten zones each, from full level close by to silence far away,
+// later presets reaching farther and with more send (a tunnel or a stand).
+std::string MakeEnvironmentDescription(int32_t presets);
 
 // A configuration text: master group 0, music, effects and voice groups 1-3
 // under it, categories 0-9 under the effects group with effect slots 1-8,

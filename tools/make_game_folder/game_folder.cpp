@@ -136,7 +136,7 @@ vk8test::GameArchives StartupArchives() {
   vk8test::GameArchives archives;
   archives[0] = {
       {Name(kSoundSetupPackage),
-       {{Name(kSoundEngineData), vk8test::StandardSoundConfig()}, {Name(kSoundEnvironmentData), "environment setup"}}},
+       {{Name(kSoundEngineData), vk8test::StandardSoundConfig()}, {Name(kSoundEnvironmentData), vk8test::MakeEnvironmentDescription(4)}}},
       {Name(kBankHeaderPackage), {{Name(kFirstBank), MenuBank().data}, {Name(kSecondBank), RaceBank().data}}},
       {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), RaceBank().samples}}, true},
   };

@@ -24,6 +24,10 @@ uint32_t HeapFree(uint32_t heap, uint32_t flags, uint32_t block);
 // has no room they log the request and end the process.
 uint32_t OperatorNew(uint32_t size);
 uint32_t OperatorNewArray(uint32_t size);
+// operator new for a size that outside input (a game file, a packet) made:
+// when the heap has no room it logs the request and returns 0, the caller's
+// failure, instead of ending the process.
+uint32_t OperatorNewForInput(uint32_t size);
 // operator delete and delete[]: as free.
 void OperatorDelete(uint32_t address);
 void OperatorDeleteArray(uint32_t address);

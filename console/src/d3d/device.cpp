@@ -44,8 +44,9 @@ struct Reservation {
 };
 
 // The host side of a device: bindings and the frame being recorded. State
-// values live in the guest record. The frame and the set of resources it drew
-// are guarded by frame_mutex: other threads record resource changes.
+// values live in the guest record. The frame, the set of resources it drew
+// and the resource bindings are guarded by frame_mutex: other threads record
+// resource changes, and a release on any thread unbinds the resource.
 struct DeviceState {
   uint32_t address = 0;
   uint32_t back_buffer = 0;
@@ -60,7 +61,9 @@ struct DeviceState {
   std::array<StreamBinding, kStreamCount> streams{};
   rg::ViewportSet viewport{};
   Reservation reservation;
-  std::mutex frame_mutex;
+  // Recursive: a draw holds it over its checks of the bindings and the
+  // records it adds.
+  std::recursive_mutex frame_mutex;
   std::unique_ptr<rg::FrameRecord> frame;
   std::unordered_set<uint32_t> drawn;  // buffers and textures the frame's draws read
   std::shared_ptr<const rg::FrameRecord> last_presented;
@@ -71,6 +74,20 @@ struct DeviceState {
   GraphicsDevice& guest() const { return *rex::GuestRef<GraphicsDevice>(address); }
   void Record(const rg::FrameCommand& command) {
     std::lock_guard lock(frame_mutex);
+    frame->Add(command);
+  }
+  // A binding changed and recorded as one step, so that a release on
+  // another thread sees the binding and the frame agree. The resource was
+  // checked before; a release that came in between has already unbound it
+  // everywhere, so it is looked up again under the lock and not bound.
+  template <typename T> void Bind(T& binding, T value, uint32_t resource, const rg::FrameCommand& command,
+                                  const char* operation) {
+    std::lock_guard lock(frame_mutex);
+    if (resource != 0 && LookUpResource(resource) == ResourceState::kReleased) {
+      Log()->error("{}: {:08X} was released meanwhile; ignored", operation, resource);
+      return;
+    }
+    binding = value;
     frame->Add(command);
   }
   template <typename Command>
@@ -318,10 +335,13 @@ void UnbindEverywhere(uint32_t resource) {
   std::lock_guard lock(devices.mutex);
   for (auto& entry : devices.by_address) {
     auto& state = entry.second;  // a named variable: clang 14 captures no structured binding
+    // Releases come from any thread: the bindings and the frame are the
+    // render thread's too, and change under the device's frame lock.
+    std::lock_guard frame_lock(state->frame_mutex);
     auto clear = [&](uint32_t& binding, auto command) {
       if (binding != resource) return;
       binding = 0;
-      state->Record(command);
+      state->frame->Add(command);
     };
     for (uint32_t slot = 0; slot < kRenderTargetSlots; ++slot) {
       clear(state->render_targets[slot], rg::RenderTargetBind{slot, 0, {}});
@@ -582,20 +602,21 @@ void SetRenderTarget(uint32_t device, uint32_t slot, uint32_t surface) {
       !d3d::CheckBindable(surface, d3d::TypeBit(kResourceSurface), false, "SetRenderTarget")) {
     return;
   }
-  s->render_targets[slot] = surface;
-  s->Record(rg::RenderTargetBind{slot, surface, d3d::DescribeSurface(surface)});
+  s->Bind(s->render_targets[slot], surface, surface, rg::RenderTargetBind{slot, surface, d3d::DescribeSurface(surface)},
+          "SetRenderTarget");
 }
 
 void SetDepthStencilSurface(uint32_t device, uint32_t surface) {
   DeviceState* s = FindDevice(device, "SetDepthStencilSurface");
   if (!s || !d3d::CheckBindable(surface, d3d::TypeBit(kResourceSurface), false, "SetDepthStencilSurface")) return;
-  s->depth_stencil = surface;
-  s->Record(rg::DepthStencilBind{surface, d3d::DescribeSurface(surface)});
+  s->Bind(s->depth_stencil, surface, surface, rg::DepthStencilBind{surface, d3d::DescribeSurface(surface)},
+          "SetDepthStencilSurface");
 }
 
 uint32_t GetRenderTarget(uint32_t device, uint32_t slot) {
   DeviceState* s = FindDevice(device, "GetRenderTarget");
   if (!s || !InRange(slot, kRenderTargetSlots, "slot", "GetRenderTarget")) return 0;
+  std::lock_guard lock(s->frame_mutex);
   const uint32_t surface = s->render_targets[slot];
   return surface != 0 && d3d::AddReference(surface, "GetRenderTarget") ? surface : 0;
 }
@@ -603,6 +624,7 @@ uint32_t GetRenderTarget(uint32_t device, uint32_t slot) {
 uint32_t GetDepthStencilSurface(uint32_t device) {
   DeviceState* s = FindDevice(device, "GetDepthStencilSurface");
   if (!s) return 0;
+  std::lock_guard lock(s->frame_mutex);
   const uint32_t surface = s->depth_stencil;
   return surface != 0 && d3d::AddReference(surface, "GetDepthStencilSurface") ? surface : 0;
 }
@@ -613,8 +635,8 @@ void SetTexture(uint32_t device, uint32_t sampler, uint32_t texture) {
       !d3d::CheckBindable(texture, d3d::kTextureTypes, true, "SetTexture")) {
     return;
   }
-  s->textures[sampler] = texture;
-  s->Record(rg::TextureBind{sampler, texture, d3d::DescribeBoundTexture(texture)});
+  s->Bind(s->textures[sampler], texture, texture,
+          rg::TextureBind{sampler, texture, d3d::DescribeBoundTexture(texture)}, "SetTexture");
 }
 
 void SetVertexDeclaration(uint32_t device, uint32_t declaration) {
@@ -623,8 +645,13 @@ void SetVertexDeclaration(uint32_t device, uint32_t declaration) {
       !d3d::CheckBindable(declaration, d3d::TypeBit(kResourceVertexDeclaration), false, "SetVertexDeclaration")) {
     return;
   }
-  s->declaration = declaration;
   const auto elements = d3d::DescribeDeclaration(declaration);
+  std::lock_guard lock(s->frame_mutex);
+  if (declaration != 0 && d3d::LookUpResource(declaration) == d3d::ResourceState::kReleased) {
+    Log()->error("SetVertexDeclaration: {:08X} was released meanwhile; ignored", declaration);
+    return;
+  }
+  s->declaration = declaration;
   s->RecordWithData(rg::DeclarationBind{declaration, uint32_t(elements.size()), {}}, &rg::DeclarationBind::elements,
                     std::span(reinterpret_cast<const uint8_t*>(elements.data()),
                               elements.size() * sizeof(rg::VertexElementDescription)));
@@ -633,15 +660,15 @@ void SetVertexDeclaration(uint32_t device, uint32_t declaration) {
 void SetVertexShader(uint32_t device, uint32_t shader) {
   DeviceState* s = FindDevice(device, "SetVertexShader");
   if (!s || !d3d::CheckBindable(shader, d3d::TypeBit(kResourceVertexShader), false, "SetVertexShader")) return;
-  s->vertex_shader = shader;
-  s->Record(rg::ShaderBind{rg::ShaderStage::kVertex, shader, d3d::DescribeShader(shader)});
+  s->Bind(s->vertex_shader, shader, shader, rg::ShaderBind{rg::ShaderStage::kVertex, shader, d3d::DescribeShader(shader)},
+          "SetVertexShader");
 }
 
 void SetPixelShader(uint32_t device, uint32_t shader) {
   DeviceState* s = FindDevice(device, "SetPixelShader");
   if (!s || !d3d::CheckBindable(shader, d3d::TypeBit(kResourcePixelShader), false, "SetPixelShader")) return;
-  s->pixel_shader = shader;
-  s->Record(rg::ShaderBind{rg::ShaderStage::kPixel, shader, d3d::DescribeShader(shader)});
+  s->Bind(s->pixel_shader, shader, shader, rg::ShaderBind{rg::ShaderStage::kPixel, shader, d3d::DescribeShader(shader)},
+          "SetPixelShader");
 }
 
 namespace {
@@ -681,15 +708,14 @@ void SetStreamSource(uint32_t device, uint32_t stream, uint32_t buffer, uint32_t
       !d3d::CheckBindable(buffer, d3d::TypeBit(kResourceVertexBuffer), false, "SetStreamSource")) {
     return;
   }
-  s->streams[stream] = {buffer, offset, stride};
-  s->Record(rg::StreamBind{stream, buffer, offset, stride, d3d::DescribeBuffer(buffer)});
+  s->Bind(s->streams[stream], d3d::StreamBinding{buffer, offset, stride}, buffer,
+          rg::StreamBind{stream, buffer, offset, stride, d3d::DescribeBuffer(buffer)}, "SetStreamSource");
 }
 
 void SetIndices(uint32_t device, uint32_t buffer) {
   DeviceState* s = FindDevice(device, "SetIndices");
   if (!s || !d3d::CheckBindable(buffer, d3d::TypeBit(kResourceIndexBuffer), false, "SetIndices")) return;
-  s->indices = buffer;
-  s->Record(rg::IndexBind{buffer, d3d::DescribeBuffer(buffer)});
+  s->Bind(s->indices, buffer, buffer, rg::IndexBind{buffer, d3d::DescribeBuffer(buffer)}, "SetIndices");
 }
 
 void SetViewport(uint32_t device, uint32_t viewport) {
@@ -747,7 +773,9 @@ void DrawVertices(uint32_t device, uint32_t primitive, uint32_t count, uint32_t 
 
 void DrawStreamVertices(uint32_t device, uint32_t primitive, uint32_t start, uint32_t count) {
   DeviceState* s = FindDevice(device, "DrawStreamVertices");
-  if (!s || (count != 0 && !d3d::StreamsHold(*s, uint64_t{start} + count, "DrawStreamVertices"))) return;
+  if (!s) return;
+  std::lock_guard lock(s->frame_mutex);
+  if ((count != 0 && !d3d::StreamsHold(*s, uint64_t{start} + count, "DrawStreamVertices"))) return;
   d3d::FlushConstants(*s);
   d3d::NoteDrawn(*s, true, false);
   s->Record(rg::StreamDraw{primitive, start, count});
@@ -757,6 +785,7 @@ void DrawIndexedVertices(uint32_t device, uint32_t primitive, int32_t base_verte
                          uint32_t count) {
   DeviceState* s = FindDevice(device, "DrawIndexedVertices");
   if (!s) return;
+  std::lock_guard lock(s->frame_mutex);
   if (count != 0) {
     d3d::ResourceInfo info;
     if (s->indices == 0 || d3d::LookUpResource(s->indices, &info) != d3d::ResourceState::kLive) {
@@ -854,7 +883,10 @@ void Resolve(uint32_t device, uint32_t flags, uint32_t source_rect, uint32_t tex
   rg::ResolveTarget command{};
   command.flags = flags;
   command.source_slot = flags & 3;
-  command.source_surface = s->render_targets[command.source_slot];
+  {
+    std::lock_guard lock(s->frame_mutex);
+    command.source_surface = s->render_targets[command.source_slot];
+  }
   command.texture = texture;
   command.description = d3d::DescribeTexture(view);
   command.level = level;

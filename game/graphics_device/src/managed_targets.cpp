@@ -128,9 +128,15 @@ void ReleaseCubeTarget(uint32_t target) {
 }
 
 void BindCubeTargetFace(uint32_t target, uint32_t face) {
+  // A cube has faces 0 to 5: another face would bind no surface at all,
+  // unbinding target 0.
+  if (face >= kCubeTargetFaces) {
+    if (auto* log = CoreLogger()) log->error("BindCubeTargetFace: face {} of cube target {:08X} refused", face, target);
+    return;
+  }
   auto t = GuestRef<CubeTarget>(target);
   const uint32_t device = CurrentDevice();
-  console::SetRenderTarget(device, 0, face < 6 ? uint32_t(t->FaceSurfaces[face]) : 0u);
+  console::SetRenderTarget(device, 0, t->FaceSurfaces[face]);
   console::SetDepthStencilSurface(device, t->DepthSurface);
   SetExtent(t->Size, t->Size);
 }
@@ -155,6 +161,14 @@ void ExecCreateTargetCommand(uint32_t target, uint32_t key, uint32_t texture_wor
     ReleaseManagedResource(target);
     return;
   }
+  if (texture_word == 0) {
+    // The texture goes to that word: address 0 is no place for it.
+    if (auto* log = CoreLogger()) {
+      log->error("Managed target of key {:08X} without a texture word refused and released", key);
+    }
+    ReleaseManagedResource(target);
+    return;
+  }
   for (auto& entry : globals->ManagedTargets) {
     if (entry.key != 0) continue;
     entry.record = target;
@@ -171,9 +185,14 @@ void ExecCreateTargetCommand(uint32_t target, uint32_t key, uint32_t texture_wor
 
 uint32_t ExecReleaseTargetCommand(uint32_t key) {
   if (key == 0) return 0;  // would match a free entry and its stale record
-  for (auto& entry : GraphicsGlobals()->ManagedTargets) {
+  auto globals = GraphicsGlobals();
+  for (uint32_t i = 0; i < kManagedTargetCount; ++i) {
+    auto& entry = globals->ManagedTargets[i];
     if (entry.key != key) continue;
     entry.key = 0;
+    // The record is freed: a resolve must not reach it through the
+    // selection (nor a later target in this entry that no bind selected).
+    if (globals->SelectedManagedTarget == ManagedTargetEntryAddress(i)) globals->SelectedManagedTarget = 0;
     return entry.record;
   }
   return 0;

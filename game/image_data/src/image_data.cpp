@@ -37,6 +37,7 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
 
@@ -93,6 +94,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
+    {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
 };
 
 }  // namespace

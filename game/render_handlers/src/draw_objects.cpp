@@ -79,6 +79,9 @@ uint32_t BuildDrawPartTable(uint32_t table, uint32_t part_section, uint32_t, uin
     ReleaseDrawPartTable(table);
     return table;
   }
+  // Parts may share index slots: each slot's count is converted once, by
+  // the first part over it, not again from the count already converted.
+  std::vector<bool> converted;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t part = At(part_section + 8, i);
     if (part == 0) {
@@ -89,8 +92,8 @@ uint32_t BuildDrawPartTable(uint32_t table, uint32_t part_section, uint32_t, uin
     const auto p = GuestRef<PartSourceRecord>(part);
     const uint32_t type = p->primitiveType;
     Store<uint32_t>(t->primitiveTypes + 4 * i, type);
-    if (index_set != 0) ConvertCountsToPrimitives(index_set, p->firstIndexSlot, p->rangeCount, type);
-    uint32_t material = console::OperatorNew(sizeof(MeshMaterial));
+    if (index_set != 0) ConvertSlotsOnce(index_set, p->firstIndexSlot, p->rangeCount, type, converted);
+    uint32_t material = console::OperatorNewForInput(sizeof(MeshMaterial));
     if (material != 0) BuildMaterial(material, p->material);
     Store<uint32_t>(t->materials + 4 * i, material);
     auto range = GuestRef<DrawPartRange>(t->ranges + sizeof(DrawPartRange) * i);
@@ -206,10 +209,12 @@ uint32_t PrimitiveCountFromVertexCount(uint32_t, uint32_t count, uint32_t primit
   switch (primitive) {
     case console::kPrimitivePointList: return count;
     case console::kPrimitiveLineList: return count >> 1;
-    case console::kPrimitiveLineStrip: return count - 1;
+    // A strip or fan too short for one primitive has none (the
+    // subtraction would wrap to a count of about four thousand million).
+    case console::kPrimitiveLineStrip: return count >= 1 ? count - 1 : 0;
     case console::kPrimitiveTriangleList: return count / 3;
-    case console::kPrimitiveTriangleFan: return count - 2;
-    case console::kPrimitiveTriangleStrip: return count - 2;
+    case console::kPrimitiveTriangleFan: return count >= 2 ? count - 2 : 0;
+    case console::kPrimitiveTriangleStrip: return count >= 2 ? count - 2 : 0;
     case console::kPrimitiveRectangleList: return count / 3;
     case console::kPrimitiveQuadList: return count >> 2;
     default: return 0;
@@ -217,10 +222,19 @@ uint32_t PrimitiveCountFromVertexCount(uint32_t, uint32_t count, uint32_t primit
 }
 
 void ConvertCountsToPrimitives(uint32_t index_set, uint32_t first, uint32_t count, uint32_t primitive) {
+  std::vector<bool> converted;
+  ConvertSlotsOnce(index_set, first, count, primitive, converted);
+}
+
+void ConvertSlotsOnce(uint32_t index_set, uint32_t first, uint32_t count, uint32_t primitive,
+                      std::vector<bool>& converted) {
   const auto s = GuestRef<IndexSet>(index_set);
   if ((s->flags & kIndexSetConverted) != 0 || s->counts == 0) return;
   const uint32_t slots = s->count;
+  if (converted.size() < slots) converted.resize(slots, false);
   for (uint64_t i = first; i < uint64_t(first) + count && i < slots; ++i) {
+    if (converted[i]) continue;
+    converted[i] = true;
     const uint32_t slot = s->counts + 4 * uint32_t(i);
     Store<uint32_t>(slot, PrimitiveCountFromVertexCount(0, Load<uint32_t>(slot), primitive));
   }

@@ -64,7 +64,14 @@ class BlockCheck : public LoadedBlockCheck {
   BlockCheck(uint32_t block, const console::HeapExtent& extent, bool reversed, const GuestSpan* taken,
              std::size_t taken_count)
       : LoadedBlockCheck(extent, reversed), block_(block) {
-    for (std::size_t i = 0; i < taken_count; ++i) regions_.emplace_back(taken[i].begin, taken[i].end);
+    for (std::size_t i = 0; i < taken_count; ++i) {
+      if (taken[i].begin >= taken[i].end) continue;
+      if (taken[i].written) {
+        regions_.emplace_back(taken[i].begin, taken[i].end);
+      } else {
+        reads_.push_back({taken[i].begin, taken[i].end, "enclosing block's record"});
+      }
+    }
   }
 
   bool Run() {

@@ -45,11 +45,12 @@ inline int32_t TruncateSaturating(float value) {
   if (value < -2147483648.0f) return INT32_MIN;
   return int32_t(value);
 }
-// A heap block of `count` words of `word_size` bytes; a size past 32 bits
+// A heap block of `count` words of `word_size` bytes, the count coming from
+// a game file: 0 (logged) when the heap has no room; a size past 32 bits
 // asks for 0xFFFFFFFF bytes, which the heap refuses.
 inline uint32_t NewWords(uint32_t count, uint32_t word_size = 4) {
   const uint64_t bytes = uint64_t(count) * word_size;
-  return console::OperatorNew(bytes > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(bytes));
+  return console::OperatorNewForInput(bytes > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(bytes));
 }
 
 }  // namespace game::handler_internal

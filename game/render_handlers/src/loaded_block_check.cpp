@@ -23,7 +23,22 @@ bool LoadedBlockCheck::Disjoint() {
   for (std::size_t i = 1; i < regions_.size(); ++i) {
     if (regions_[i].first < regions_[i - 1].second) return Fail("overlapping records", regions_[i].first);
   }
+  // Disjoint and sorted by start, the regions are sorted by end too: the
+  // first region ending past a read's start is the only one it can meet.
+  for (const ReadRange& r : reads_) {
+    const auto next = std::partition_point(regions_.begin(), regions_.end(),
+                                           [&](const std::pair<uint64_t, uint64_t>& w) { return w.second <= r.begin; });
+    if (next != regions_.end() && next->first < r.end) return Fail(r.field, std::max(r.begin, next->first));
+  }
   return true;
+}
+
+std::vector<GuestSpan> LoadedBlockCheck::Spans() const {
+  std::vector<GuestSpan> spans;
+  spans.reserve(regions_.size() + reads_.size());
+  for (auto [begin, end] : regions_) spans.push_back({begin, end, true});
+  for (const ReadRange& r : reads_) spans.push_back({r.begin, r.end, false});
+  return spans;
 }
 
 bool FindLoadedBlock(const char* name, const char* kind, uint32_t block, uint32_t (*magic)(uint32_t),

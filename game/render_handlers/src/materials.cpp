@@ -30,7 +30,7 @@ using handler_internal::Device;
 // Copies `bytes` bytes into a new block (0 when none or on failure).
 uint32_t CopyBlock(uint32_t source, uint32_t bytes, uint32_t extra = 0) {
   if (bytes == 0) return 0;
-  const uint32_t copy = console::OperatorNew(bytes + extra);
+  const uint32_t copy = console::OperatorNewForInput(bytes + extra);
   if (copy != 0) std::memcpy(GuestToHost(copy), GuestToHost(source), bytes);
   return copy;
 }
@@ -155,13 +155,13 @@ uint32_t BuildMaterial(uint32_t material, uint32_t record) {
   }
   // Every kind finds its floats: at least kMaterialParamFloats, zero past W.
   const uint32_t floats = std::max(w, kMaterialParamFloats);
-  if (const uint32_t copy = console::OperatorNew(4 * floats); copy != 0) {
+  if (const uint32_t copy = console::OperatorNewForInput(4 * floats); copy != 0) {
     std::memset(GuestToHost(copy), 0, 4 * floats);
     if (w != 0) std::memcpy(GuestToHost(copy), GuestToHost(words), 4 * w);
     m->params = copy;
   }
   if (t != 0) {
-    const uint32_t references = console::OperatorNew(4 * t), entries = console::OperatorNew(4 * t);
+    const uint32_t references = console::OperatorNewForInput(4 * t), entries = console::OperatorNewForInput(4 * t);
     if (references == 0 || entries == 0) {
       console::OperatorDelete(references);
       console::OperatorDelete(entries);

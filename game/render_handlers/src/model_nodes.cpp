@@ -47,7 +47,9 @@ uint32_t ArrayRequest(uint32_t count) { return count > kArrayLimit ? 0xFFFFFFFF 
 
 // Checks a node file against the heap allocation that holds it (see
 // loaded_block_check.h), the embedded geometry block's regions included; the
-// LOD records are regions only when the file is to be byte-reversed.
+// LOD records are regions when the file is to be byte-reversed, and reads
+// otherwise (the node's copies read them after relocation and the geometry
+// block's preparation, which must leave them as checked).
 class NodeFileCheck : public LoadedBlockCheck {
  public:
   NodeFileCheck(uint32_t file, const console::HeapExtent& extent, bool reversed)
@@ -75,10 +77,8 @@ class NodeFileCheck : public LoadedBlockCheck {
         !Records(uint32_t(records), record_count) || !Groups(uint32_t(groups), uint32_t(records), record_count)) {
       return false;
     }
-    std::vector<GuestSpan> spans;
-    spans.reserve(regions_.size());
-    for (auto [begin, end] : regions_) spans.push_back({begin, end});
     if (!Disjoint()) return false;
+    const std::vector<GuestSpan> spans = Spans();
     if (!GeometryBlockFits(uint32_t(geometry), spans.data(), spans.size())) return Fail("geometry block", geometry);
     return true;
   }
@@ -86,22 +86,32 @@ class NodeFileCheck : public LoadedBlockCheck {
  private:
   bool Relocated(uint32_t flags) const { return (Half(flags) & kRelocatedFlag) != 0; }
 
-  // Each LodRecord whole: the copy of a node reads all N + 3 words.
+  // Each LodRecord whole: the copy of a node reads all N + 3 words. The
+  // running sums of the records' sizes let each group's copies be counted
+  // at once.
   bool Records(uint32_t section, uint32_t count) {
     const bool relocated = Relocated(section + 2);
+    copy_bytes_.assign(1, 0);
+    copy_bytes_.reserve(uint64_t(count) + 1);
     for (uint32_t r = 0; r < count; ++r) {
       const uint32_t entry = Word(section + 8 + 4 * r);
       const uint64_t record = relocated ? entry : uint64_t(section) + entry;
       if (!Check(record, 4, "LOD record")) return false;
       const uint64_t size = 4 * (uint64_t(Word(uint32_t(record))) + 3);
-      if (!(reversed_ ? Take(record, size, "LOD record") : Check(record, size, "LOD record"))) return false;
+      if (!(reversed_ ? Take(record, size, "LOD record") : Read(record, size, "LOD record"))) return false;
+      copy_bytes_.push_back(copy_bytes_.back() + size);
     }
     return true;
   }
 
-  // Each group's records lie inside the record list.
+  // Each group's records lie inside the record list. Groups may name the
+  // same records, but what the node's copies of them take (a list entry
+  // and a copy a record, two words a group) must not exceed the file's
+  // allocation: a small file may not make the game allocate without bound.
   bool Groups(uint32_t section, uint32_t records, uint32_t record_count) {
     const bool relocated = Relocated(section + 2);
+    const uint64_t budget = end_ - start_;
+    uint64_t copies = 0;
     for (uint32_t g = 0; g < uint32_t(Word(section + 4)); ++g) {
       const uint32_t entry = section + 8 + 8 * g;
       const uint32_t count = Word(entry), first = Word(entry + 4);
@@ -112,11 +122,14 @@ class NodeFileCheck : public LoadedBlockCheck {
         index = (first - list) / 4;
       }
       if (index + count > record_count) return Fail("LOD group", entry);
+      copies += 8 + 4 * uint64_t(count) + copy_bytes_[index + count] - copy_bytes_[index];
+      if (copies > budget) return Fail("LOD group copies", entry);
     }
     return true;
   }
 
   uint32_t file_;
+  std::vector<uint64_t> copy_bytes_;
 };
 
 // The level a record's thresholds pick from its first part.
@@ -252,22 +265,28 @@ void CopyBatchTable(uint32_t table, uint32_t source) {
   auto t = GuestRef<LodGroupTable>(table);
   const uint32_t n = Load<uint32_t>(source + 4);
   t->groupCount = n;
-  const uint32_t counts = console::OperatorNew(ArrayRequest(n));
-  const uint32_t lists = console::OperatorNew(ArrayRequest(n));
+  // Counts and sizes come from the node file: a heap without room fails
+  // the allocation (its word stays 0) rather than the process.
+  const uint32_t counts = console::OperatorNewForInput(ArrayRequest(n));
+  const uint32_t lists = console::OperatorNewForInput(ArrayRequest(n));
   t->recordCounts = counts;
   t->records = lists;
+  // Entries not yet filled read as none, so that a table left half-built
+  // (an allocation failed) releases only what it holds.
+  if (counts != 0) std::memset(GuestToHost(counts), 0, ArrayRequest(n));
+  if (lists != 0) std::memset(GuestToHost(lists), 0, ArrayRequest(n));
   if (counts == 0 || lists == 0) return;
   for (uint32_t i = 0; i < n; ++i) {
     const auto entry = GuestRef<LodGroupEntry>(source + 8 + 8 * i);
     const uint32_t m = entry->recordCount;
     Store<uint32_t>(counts + 4 * i, m);
-    const uint32_t list = console::OperatorNew(ArrayRequest(m));
+    const uint32_t list = console::OperatorNewForInput(ArrayRequest(m));
     Store<uint32_t>(lists + 4 * i, list);
     if (list == 0) continue;
     for (uint32_t j = 0; j < m; ++j) {
       const uint32_t src = Load<uint32_t>(entry->firstRecord + 4 * j);
       const uint64_t size = 4 * (uint64_t(Load<uint32_t>(src)) + 3);
-      const uint32_t copy = size <= 0xFFFFFFFF ? console::OperatorNew(uint32_t(size)) : 0;
+      const uint32_t copy = size <= 0xFFFFFFFF ? console::OperatorNewForInput(uint32_t(size)) : 0;
       if (copy != 0) std::memcpy(GuestToHost(copy), GuestToHost(src), size_t(size));
       Store<uint32_t>(list + 4 * j, copy);
     }

@@ -4,6 +4,7 @@
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/support/guest.h"
+#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -16,5 +17,15 @@ void ExecDrawMeshCommand(float factor) { SetMeshParamScale(factor); }
 void ExecSpriteOpF() { ReloadDrawSlots(); }
 
 void ExecSpriteOpE() { ResetDrawParams(); }
+
+void DrawMeshSetA() {
+  static StandInOnce once;
+  once.Log("mesh drawing", "DrawMeshSetA: no mesh set to reset");
+}
+
+void DrawMeshSetB() {
+  static StandInOnce once;
+  once.Log("mesh drawing", "DrawMeshSetB: no mesh set to reset");
+}
 
 }  // namespace game

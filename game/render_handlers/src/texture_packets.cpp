@@ -28,6 +28,8 @@ constexpr uint32_t kDefault = uint32_t(-1);
 // Where a DDS image keeps its second capabilities word, and the header's size.
 constexpr uint32_t kDdsCaps2Offset = 112;
 constexpr uint32_t kDdsHeaderBytes = 128;
+// "DDS " as the first four bytes read as a big-endian word.
+constexpr uint32_t kDdsMagicWord = 0x44445320;
 constexpr uint32_t kDdsVolumeBit = 0x2000;
 constexpr uint32_t kDdsCubeBit = 0x20000;
 constexpr uint32_t kDdsKindVolume = 1;
@@ -155,7 +157,9 @@ void CreateTextureEntry(uint32_t slot) {
 }
 
 uint32_t GetDdsTextureKind(uint32_t image, uint32_t size) {
-  if (size < kDdsHeaderBytes) return 0;
+  // Only a DDS file has a capabilities word at 112: any other image (PNG,
+  // JPEG) is a plain texture whatever its byte 112 holds.
+  if (size < kDdsHeaderBytes || Load<uint32_t>(image) != kDdsMagicWord) return 0;
   const uint32_t caps2 = Load<uint32_t>(image + kDdsCaps2Offset);
   if ((caps2 & kDdsVolumeBit) != 0) return kDdsKindVolume;
   if ((caps2 & kDdsCubeBit) != 0) return kDdsKindCube;

@@ -61,7 +61,7 @@ uint32_t InitCommandQueue(uint32_t queue, uint32_t capacity, uint32_t draw_conte
     Store<int32_t>(kViewNodeRootHolders, holders + 1);
     if (holders == 0) {
       const uint32_t block = console::OperatorNew(kViewNodeRootBytes);
-      Store<uint32_t>(kViewNodeRootPointer, block != 0 ? InitViewTransform(block) : 0);
+      Store<uint32_t>(kViewNodeRootPointer, block != 0 ? InitNodeArray(block) : 0);
     }
     q->nodeRoot = Load<uint32_t>(kViewNodeRootPointer);
   }
@@ -108,7 +108,7 @@ void EndCommandPacket(uint32_t slot, uint32_t payload_end) {
   q->end = next;
 }
 
-uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint32_t payload_bytes) {
+uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint64_t payload_bytes) {
   const uint32_t queue = slot != 0 ? QueueOf(slot) : 0;
   // A queue whose buffer could not be allocated has no room at all.
   if (queue == 0 || Queue(queue)->data == 0) {
@@ -141,7 +141,7 @@ void ResetCommandQueue(uint32_t slot) {
 }
 
 void ResetQueueLayer(uint32_t queue) {
-  if (const uint32_t root = Queue(queue)->nodeRoot; root != 0) ResetViewObject(root);
+  if (const uint32_t root = Queue(queue)->nodeRoot; root != 0) SwapViewNodeBuffers(root);
   Rewind(queue);
 }
 
@@ -174,9 +174,9 @@ void SetQueueProjection(uint32_t slot, float p0, float p2, float p3) {
   SetDrawProjection(SlotDrawState(slot), p0, Load<float>(aspect), p2, p3);
 }
 
-void StoreDisplayAspect(uint32_t out) { Store<float>(out, kStandardAspect); }
+void WideAspect(uint32_t out) { Store<float>(out, kStandardAspect); }
 
-uint32_t AspectRoutineAddress() { return rex::HostRoutineAddress<&StoreDisplayAspect>(); }
+uint32_t AspectRoutineAddress() { return rex::HostRoutineAddress<&WideAspect>(); }
 
 void QueueQuadsForward(uint32_t renderer, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   CallGuest(QueueQuadsAddress(), renderer, 1u, a, b, c, d);
@@ -198,7 +198,7 @@ uint32_t BeginCommandPacketAddress() { return rex::HostRoutineAddress<&BeginComm
 
 void RegisterCommandQueueRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(BeginCommandPacketAddress(), &rex::GuestAdapter<&BeginCommandPacket>);
-  builder.Add(AspectRoutineAddress(), &rex::GuestAdapter<&StoreDisplayAspect>);
+  builder.Add(AspectRoutineAddress(), &rex::GuestAdapter<&WideAspect>);
 }
 
 }  // namespace game

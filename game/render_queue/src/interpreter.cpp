@@ -1,7 +1,11 @@
 #include "game/render_queue/interpreter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include <spdlog/spdlog.h>
 
 #include "game/common/common.h"
 #include "game/effect_modules/effect_module_entries.h"
@@ -26,6 +30,7 @@
 #include "game/render_handlers/texture_packets.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
@@ -164,6 +169,46 @@ uint32_t KeepMatrix(uint32_t queue, uint32_t payload, std::size_t field) {
   const uint32_t matrix = queue + uint32_t(field);
   std::memmove(GuestToHost(matrix), GuestToHost(payload), kMatrixBytes);
   return matrix;
+}
+
+// The payload bytes a packet that carries a count of points needs for that
+// count (64 bits), or 0 for a packet without one: the handlers walk as many
+// points as the count says, so a count the packet's length does not cover
+// would read past the packet (and the queue).
+struct CountedLayout {
+  uint32_t type, count_at, fixed, per_point;
+};
+constexpr CountedLayout kCountedPackets[] = {
+    {6, 0, 8, 6},     // points from 8, 6 bytes each
+    {11, 4, 8, 6},    //
+    {12, 4, 12, 10},  // points from 12, then their texel pairs
+    {14, 0, 12, 48},  // four positions and texel pairs a quad
+    {18, 0, 36, 12},  // count + 2 positions and texel pairs
+    {19, 4, 16, 16},  //
+    {20, 0, 4, 28},   //
+    {21, 4, 16, 16},  //
+    {22, 0, 4, 28},   //
+    {23, 4, 16, 32},  // positions, then texture coordinates
+};
+
+// Whether the packet's length holds what its count makes its handler read;
+// a packet that does not is logged (once) and not run.
+bool CountFitsPacket(uint32_t type, uint32_t p, uint32_t length) {
+  for (const CountedLayout& layout : kCountedPackets) {
+    if (layout.type != type) continue;
+    const uint32_t count = length >= layout.count_at + 4 ? U32(p, layout.count_at) : 0;
+    const uint64_t needed = std::max<uint64_t>(layout.fixed + uint64_t(layout.per_point) * count, layout.count_at + 4);
+    if (needed <= length) return true;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) {
+      if (auto* log = CoreLogger()) {
+        log->error("Packet {} of {} payload bytes: its count {} needs {} bytes; not run (logged once)", type, length,
+                   count, needed);
+      }
+    }
+    return false;
+  }
+  return true;
 }
 
 void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {
@@ -334,7 +379,10 @@ void InterpretCommandQueue(uint32_t queue) {
       BeginPacketGroup(queue, type);
       previous = type;
     }
-    if (type - kFirstPacketType <= kLastPacketType - kFirstPacketType) Dispatch(queue, type, p + kPacketHeaderBytes);
+    if (type - kFirstPacketType <= kLastPacketType - kFirstPacketType &&
+        CountFitsPacket(type, p + kPacketHeaderBytes, Load<uint32_t>(p + 4))) {
+      Dispatch(queue, type, p + kPacketHeaderBytes);
+    }
     p += uint32_t(size);
   }
   EndPacketGroup(queue, previous);

@@ -55,12 +55,12 @@ class ModelFileCheck : public LoadedBlockCheck {
   bool Run() {
     if (!HeaderFits() || !Slots() || !Resources() || !NodeTable(84, kNodeTable1RecordSize, 0, "node table 1") ||
         !NodeTable(88, kNodeTable2RecordSize, 0, "node table 2") || !NodeTable(96, kNodeTable3EntrySize, kNodeTable3RecordSize, "node table 3") ||
-        !Inside(80, "table at 80") || !Inside(92, "table at 92") || !Disjoint() || !Unwritten()) {
+        !Inside(80, "table at 80") || !Inside(92, "table at 92") || !Disjoint()) {
       return false;
     }
-    std::vector<GuestSpan> spans;
-    spans.reserve(regions_.size());
-    for (auto [begin, end] : regions_) spans.push_back({begin, end});
+    // The slots' blocks are prepared after this file is relocated: what
+    // this check read must stay clear of what their preparation writes.
+    const std::vector<GuestSpan> spans = Spans();
     for (uint32_t block : geometry_) {
       if (!GeometryBlockFits(block, spans.data(), spans.size())) return Fail("slot draw data", block);
     }
@@ -72,20 +72,6 @@ class ModelFileCheck : public LoadedBlockCheck {
   // A range this file's relocation writes: a region until relocated.
   bool Written(uint64_t address, uint64_t size, const char* field) {
     return relocated_ ? Check(address, size, field) : Take(address, size, field);
-  }
-  // A range the check reads, which relocation must leave as it is.
-  bool Read(uint64_t address, uint64_t size, const char* field) {
-    if (!Check(address, size, field)) return false;
-    if (size != 0) read_.push_back({address, address + size, field});
-    return true;
-  }
-  bool Unwritten() {
-    for (const ReadRange& r : read_) {
-      for (auto [begin, end] : regions_) {
-        if (r.begin < end && begin < r.end) return Fail(r.field, std::max(r.begin, begin));
-      }
-    }
-    return true;
   }
 
   bool Slots() {
@@ -144,15 +130,9 @@ class ModelFileCheck : public LoadedBlockCheck {
     return value == 0 || Check(Link(value), 1, field);
   }
 
-  struct ReadRange {
-    uint64_t begin, end;
-    const char* field;
-  };
-
   uint32_t file_;
   bool relocated_ = false;
   std::vector<uint32_t> geometry_;
-  std::vector<ReadRange> read_;
 };
 
 bool FindModelFile(uint32_t file, console::HeapExtent& extent) {

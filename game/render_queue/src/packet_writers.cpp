@@ -37,7 +37,7 @@ uint32_t WriteCopy(uint32_t slot, uint32_t type, std::initializer_list<uint32_t>
                    uint32_t bytes) {
   if (slot == 0) return 0;
   const uint32_t leading = uint32_t(4 * words.size());
-  const uint32_t payload = BeginPacketIfFits(slot, type, leading + bytes);
+  const uint32_t payload = BeginPacketIfFits(slot, type, uint64_t(leading) + bytes);
   if (payload == 0) return 0;
   uint32_t at = payload;
   for (uint32_t word : words) {
@@ -137,7 +137,7 @@ void QueueDrawView(uint32_t renderer, uint32_t value) {
 }
 
 void QueueViewCommand38(uint32_t renderer, uint32_t holder, uint32_t, uint32_t layer_code) {
-  if (layer_code != kLayerCodeSetQueue && layer_code != kLayerCodeLayer1) {
+  if (layer_code != kViewLayerFrame && layer_code != kViewLayerScreen) {
     return RefuseArguments("QueueViewCommand38", holder, layer_code);
   }
   const uint32_t view = writers::MainView(renderer);
@@ -175,14 +175,14 @@ void ViewCallC(uint32_t renderer, uint32_t a, uint32_t configuration) {
 
 uint32_t ViewCallD(uint32_t renderer) {
   const uint32_t view = writers::MainView(renderer);
-  return view != 0 ? GetViewField552(view) : 0;
+  return view != 0 ? IsViewSceneMissing(view) : 0;
 }
 
 void ViewCallE(uint32_t renderer, uint32_t a, uint32_t b) {
   const uint32_t view = writers::MainView(renderer);
   if (view == 0) return;
   ViewVirtualA(view, a, b);
-  QueueViewCommand38(renderer, 0, 0, kLayerCodeLayer1);
+  QueueViewCommand38(renderer, 0, 0, kViewLayerScreen);
 }
 
 void ViewCallF(uint32_t renderer) {
@@ -193,7 +193,7 @@ void ViewCallF(uint32_t renderer) {
 }
 
 void ViewCallG(uint32_t renderer, uint32_t a) {
-  if (const uint32_t view = writers::MainView(renderer); view != 0) ViewVirtual56(view, a);
+  if (const uint32_t view = writers::MainView(renderer); view != 0) SubmitViewFrame(view, a);
 }
 
 void ViewCallH(uint32_t renderer, uint32_t a, uint32_t b) {
@@ -221,7 +221,7 @@ void ViewCallSetState2(uint32_t renderer) {
 
 void ViewSetupPair(uint32_t renderer, uint32_t configuration) {
   const uint32_t view = writers::MainView(renderer);
-  if (view == 0 || (GetViewField552(view) & 0xFF) == 0) return;
+  if (view == 0 || (IsViewSceneMissing(view) & 0xFF) == 0) return;
   SetupViewPathFollowers(view, configuration);
   GuestRef<Renderer>(renderer)->reserved = Load<uint32_t>(configuration + 4);
 }
@@ -249,8 +249,8 @@ uint32_t GetViewTypeWord(uint32_t renderer) {
   if (view == 0) return 0;
   const uint32_t scene = View(view)->sceneContext;
   if (scene == 0) return 0;
-  auto s = GuestRef<ViewSceneContext>(scene);
-  return s->cameraCount > 0 && (s->flagsA & 7) == 7 && (s->flagsB & 1) != 0 ? 1 : 0;
+  auto s = GuestRef<ViewDrawState>(scene);
+  return s->targetCount > 0 && (s->flagWord & 7) == 7 && (s->clearedWord & 1) != 0 ? 1 : 0;
 }
 
 }  // namespace game

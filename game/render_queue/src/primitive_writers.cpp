@@ -23,7 +23,7 @@ struct OpenPacket {
   explicit operator bool() const { return payload != 0; }
 };
 
-OpenPacket Open(uint32_t renderer, uint32_t type, uint32_t payload_bytes) {
+OpenPacket Open(uint32_t renderer, uint32_t type, uint64_t payload_bytes) {
   OpenPacket packet;
   packet.slot = writers::LayerSlot(renderer, writers::Layer::kLayer1);
   if (packet.slot != 0) packet.payload = BeginPacketIfFits(packet.slot, type, payload_bytes);
@@ -58,18 +58,22 @@ void CopyFourCorners(uint32_t payload, uint32_t positions, uint32_t corners_at, 
 }
 
 // Packets 14 and 18: count, colour and texture at 0, 4 and 8; `vertices`
-// positions from 12 and their texel pairs from 12 + 8 x vertices.
-void WriteVertexRun(const char* writer, uint32_t renderer, uint32_t type, uint32_t count, uint32_t vertices,
+// positions from 12 and their texel pairs from 12 + 8 x vertices. The size
+// is computed in 64 bits: below the count limit 12 x vertices still passes
+// 32 bits, and a wrapped size would fit a queue the loop then runs past.
+void WriteVertexRun(const char* writer, uint32_t renderer, uint32_t type, uint32_t count, uint64_t vertices,
                     uint32_t positions, uint32_t texels, uint32_t colour, uint32_t texture_slot) {
   if (RefuseCount(writer, count)) return;
-  const uint32_t bytes = 12 + 12 * vertices;
-  const OpenPacket p = Open(renderer, type, bytes);
+  const uint64_t size = 12 + 12 * vertices;
+  const OpenPacket p = Open(renderer, type, size);
   if (!p) return;
+  // It fits the queue, so it and the vertex count fit 32 bits.
+  const uint32_t bytes = uint32_t(size);
   Store<uint32_t>(p.payload, count);
   Store<uint32_t>(p.payload + 4, colour);
   Store<uint32_t>(p.payload + 8, SlotWord(texture_slot));
-  const uint32_t texels_at = p.payload + 12 + 8 * vertices;
-  for (uint32_t i = 0; i < vertices; ++i) {
+  const uint32_t texels_at = p.payload + 12 + 8 * uint32_t(vertices);
+  for (uint32_t i = 0; i < uint32_t(vertices); ++i) {
     CopyPosition(positions, i, p.payload + 12 + 8 * i);
     CopyTexelPair(texels, i, texels_at + kTexelPairBytes * i);
   }
@@ -89,7 +93,7 @@ void QueueQuadList(uint32_t renderer, uint32_t corners, uint32_t colour) {
 void QueueQuads(uint32_t renderer, uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour,
                 uint32_t texture_slot) {
   // Four vertices a quad (the product of a refused count is not used).
-  WriteVertexRun("QueueQuads", renderer, 14, count, 4 * count, positions, texels, colour, texture_slot);
+  WriteVertexRun("QueueQuads", renderer, 14, count, 4 * uint64_t(count), positions, texels, colour, texture_slot);
 }
 
 void QueueColourQuads(uint32_t renderer, uint32_t positions, uint32_t texels, uint32_t colours,
@@ -155,7 +159,7 @@ void QueueOp11Quads(uint32_t renderer, uint32_t positions, uint32_t texels, uint
 
 void QueueFans(uint32_t renderer, uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour,
                uint32_t texture_slot) {
-  WriteVertexRun("QueueFans", renderer, 18, count, count + 2, positions, texels, colour, texture_slot);
+  WriteVertexRun("QueueFans", renderer, 18, count, uint64_t(count) + 2, positions, texels, colour, texture_slot);
 }
 
 uint32_t QueueQuadsAddress() { return rex::HostRoutineAddress<&QueueQuads>(); }

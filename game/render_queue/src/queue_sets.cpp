@@ -17,6 +17,7 @@
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "game/view_render/view_frame.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
 
@@ -72,7 +73,7 @@ uint32_t CreateQueueSet(uint32_t view, uint32_t kind) {
   const uint32_t scene = View(view)->sceneContext;
   const uint32_t followers = View(view)->pathFollowers;
   if (kind == kQueueSetKindView) {
-    const uint32_t set = console::OperatorNew(kViewQueuesBytes);
+    const uint32_t set = console::OperatorNew(kViewFrameBytes);
     return set != 0 ? CreateViewQueues(set, scene, followers) : 0;
   }
   if (kind == kQueueSetKindSingle) {
@@ -92,7 +93,7 @@ uint32_t ConstructSingleQueueSet(uint32_t set, uint32_t scene, uint32_t path_fol
   std::memset(s->block, 0, sizeof(s->block));
   const uint32_t slot = console::OperatorNew(4);
   if (slot != 0) {
-    CreateCommandQueue(slot, kCommandQueueCapacity, scene != 0 ? GetViewFlagA(scene, 0) : 0, 0,
+    CreateCommandQueue(slot, kCommandQueueCapacity, scene != 0 ? GetCameraDrawContext(scene, 0) : 0, 0,
                        kSingleQueueDescriptor);
   }
   s->queueSlot = slot;
@@ -149,9 +150,11 @@ void SetViewScene(uint32_t view, uint32_t configuration) {
   const uint32_t set = GameHalfSet(view);
   CallQueueSet(set, kQueueSetClearSceneSlot);
   CallQueueSet(set, kQueueSetApplyConfigurationSlot, configuration);
-  if (const uint32_t scene = v->sceneContext; scene != 0) {
-    ForwardNodeOpE(GuestRef<ViewSceneContext>(scene)->sceneNode, ConfigurationWord(configuration, 1),
-                   ConfigurationWord(configuration, 4), ConfigurationWord(configuration, 2) != 0 ? 1u : 0u);
+  // Only an attached scene node has an object set to reset.
+  const uint32_t scene = v->sceneContext;
+  if (const uint32_t node = scene != 0 ? uint32_t(GuestRef<ViewDrawState>(scene)->scene) : 0; node != 0) {
+    ForwardNodeOpE(node, ConfigurationWord(configuration, 1), ConfigurationWord(configuration, 4),
+                   ConfigurationWord(configuration, 2) != 0 ? 1u : 0u);
   }
   const uint32_t root = v->nodeRoot;
   if (root == 0) return;
@@ -191,7 +194,7 @@ void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
     for (uint32_t i = 0; i < 4; ++i) Store<float>(values + 4 * i, unit);
   }
   const uint32_t scene = View(view)->sceneContext;
-  const float t = scene != 0 ? float(GuestRef<ViewSceneContext>(scene)->blendFactor) : unit;
+  const float t = scene != 0 ? float(GuestRef<ViewDrawState>(scene)->blendFactor) : unit;
   const float rest = unit - t;
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t at = values + 4 * i;
@@ -222,13 +225,13 @@ void ReleaseViewPathFollowers(uint32_t view) {
 
 uint32_t GetViewStateWord(uint32_t view) {
   const uint32_t scene = View(view)->sceneContext;
-  return scene != 0 ? (uint32_t(GuestRef<ViewSceneContext>(scene)->flagsA) >> 1) & 1 : 0;
+  return scene != 0 ? (uint32_t(GuestRef<ViewDrawState>(scene)->flagWord) >> 1) & 1 : 0;
 }
 
 uint32_t GetSceneFollower(uint32_t set) {
   const uint32_t scene = GuestRef<QueueSet>(set)->sceneContext;
   if (scene == 0) return 0;
-  const uint32_t node = GuestRef<ViewSceneContext>(scene)->sceneNode;
+  const uint32_t node = GuestRef<ViewDrawState>(scene)->scene;
   return node != 0 ? GetSceneNodeFollower(node) : 0;
 }
 

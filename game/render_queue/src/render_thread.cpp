@@ -127,7 +127,7 @@ uint32_t RequestBlock(uint32_t renderer, uint32_t code) {
 uint8_t ReplayView(uint32_t view) {
   auto v = View(view);
   const uint32_t scene = v->sceneContext;
-  const uint32_t flag = scene != 0 && GuestRef<ViewSceneContext>(scene)->sceneActive != 0 ? 1 : 0;
+  const uint32_t flag = scene != 0 && GuestRef<ViewDrawState>(scene)->targetFlag != 0 ? 1 : 0;
   RunViewLayer0(view);
   DrawCompositeStage(Load<double>(kCompositeIntervalAfterLayer0));
   const uint32_t renderer = Load<uint32_t>(kRendererPointer);
@@ -236,7 +236,7 @@ void PrepareViewFrame(uint32_t view) {
       break;
     default: break;
   }
-  if (const uint32_t root = v->nodeRoot; root != 0) ResetViewObject(root);
+  if (const uint32_t root = v->nodeRoot; root != 0) SwapViewNodeBuffers(root);
   CallQueueSet(set, kQueueSetRestartSlot);
   ResetQueueLayerAt(v->layer0[index]);
   ResetQueueLayerAt(v->layer1[index]);

@@ -24,7 +24,7 @@ void ReleaseSceneIndex(uint32_t renderer, uint32_t type, uint32_t index) {
   const uint32_t view = writers::MainView(renderer);
   if (view == 0) return;
   Layer0Packet(renderer, type, {index});
-  ViewReadA(view, index);
+  ViewDropNodeRef(view, index);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ uint32_t QueueCreateSceneNode(uint32_t renderer, uint32_t description) {
   const uint32_t index = frame.Allocate(4);
   Store<uint32_t>(index, kNoKeyRef);
   // A held description only raises its count, and its index is returned.
-  if (ViewReadB(view, description, index) == 0 && Load<uint32_t>(index) != kNoKeyRef) {
+  if (ViewAddNodeRef(view, description, index) == 0 && Load<uint32_t>(index) != kNoKeyRef) {
     Layer0Packet(renderer, 50, {description, Load<uint32_t>(index)});
   }
   return Load<uint32_t>(index);

@@ -1,7 +1,9 @@
 // Scene descriptions and data blocks: binding, the cursor helpers, and the
 // checks of every block a scene load reads.
 #include <algorithm>
+#include <map>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -91,17 +93,18 @@ class BlockCheck {
   uint32_t block() const { return block_; }
 
   // A run of 32-bit words at `offset`, ended by a negative one inside the
-  // block; `each` sees every index before the end. `end` is set past the
-  // ending word.
-  template <typename F> bool List(uint32_t offset, const char* field, uint64_t& end, F&& each) const {
+  // block; `each` sees every index and the offset of its word before the
+  // end. A word already in `seen` ends the walk as well: the run from there
+  // on has been walked before. Every word walked is added to `seen`, so that
+  // lists sharing their tails cost one walk of the shared words.
+  template <typename F>
+  bool List(uint32_t offset, const char* field, std::unordered_set<uint64_t>& seen, F&& each) const {
     for (uint64_t at = offset;; at += 4) {
+      if (!seen.insert(at).second) return true;
       if (!Fits(at, 4, field)) return false;
       const int32_t v = int32_t(Word(at));
-      if (v < 0) {
-        end = at + 4;
-        return true;
-      }
-      if (!each(uint32_t(v))) return false;
+      if (!each(at, v)) return false;
+      if (v < 0) return true;
     }
   }
   // A zero-terminated text at `offset`; its length plus one, or 0.
@@ -247,28 +250,43 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
     if (!d.Fits(cells, 16 * uint64_t(count), "cell records")) return false;
     if (!rewritten.Clear(cells, 16 * uint64_t(count), "cell records")) return false;
   }
+  // Links may share their lists and their run tables: each list word and
+  // each distinct run table is walked once, and distinct run tables must
+  // not share bytes, so that the walks together read each byte at most once
+  // and a description costs time in proportion to its size.
+  std::unordered_set<uint64_t> listed[3];
+  std::map<uint64_t, uint64_t> run_tables;  // start -> end of each walked table
   for (int32_t m = 0; m < links; ++m) {
     auto link = link_record(m);
     const uint32_t arrays[3] = {s->fixedRefOffset, s->restoreRefOffset, s->culledRefOffset};
     const char* fields[3] = {"fixed list", "restore list", "culled list"};
     const char* ref_fields[3] = {"fixed references", "restore references", "culled references"};
     for (int list = 0; list < 3; ++list) {
-      uint64_t end = 0;
-      const bool ok = d.List(link->offsets[list], fields[list], end, [&](uint32_t index) {
-        return CheckNodeRef(d, arrays[list], index, nodes, fields[list]) &&
-               rewritten.Clear(arrays[list] + 8 * uint64_t(index), 8, ref_fields[list]);
+      const bool ok = d.List(link->offsets[list], fields[list], listed[list], [&](uint64_t at, int32_t index) {
+        if (!rewritten.Clear(at, 4, fields[list])) return false;
+        return index < 0 || (CheckNodeRef(d, arrays[list], uint32_t(index), nodes, fields[list]) &&
+                             rewritten.Clear(arrays[list] + 8 * uint64_t(index), 8, ref_fields[list]));
       });
-      if (!ok || !rewritten.Clear(link->offsets[list], end - link->offsets[list], fields[list])) return false;
+      if (!ok) return false;
     }
     const uint32_t run_array = link->offsets[3];
-    for (int32_t c = 0; c < runs; ++c) {
+    for (int32_t c = 0; c < runs && ordered > 0; ++c) {
       const uint64_t start = d.Word(run_array + 4 * uint64_t(c));
+      auto next = run_tables.upper_bound(start);
+      if (next != run_tables.begin() && std::prev(next)->first == start) continue;  // walked already
+      if (next != run_tables.begin() && std::prev(next)->second > start) {
+        return d.Fail(fmt::format("the run tables at +{:X} and +{:X} share bytes", std::prev(next)->first, start));
+      }
+      const uint64_t limit = next != run_tables.end() ? next->first : UINT64_MAX;
       uint64_t at = start;
       for (int32_t r = 0; r < ordered; ++r) {
         const uint32_t node = d.Word(s->orderedRefOffset + 8 * uint64_t(r));
         const int32_t elements = Node(description + s->nodeOffset + 64 * node)->elementCount;
         int64_t i = 0;
         for (;;) {
+          if (at >= limit) {
+            return d.Fail(fmt::format("the run tables at +{:X} and +{:X} share bytes", start, limit));
+          }
           if (!d.Fits(at, 1, "run table")) return false;
           const uint8_t skip = Load<uint8_t>(description + uint32_t(at));
           if (skip == kRunEnd) break;
@@ -282,6 +300,7 @@ bool CheckDescription(uint32_t description, uint32_t item_count) {
         ++at;
       }
       if (!rewritten.Clear(start, at - start, "run table")) return false;
+      run_tables.emplace(start, at);
     }
   }
   return true;

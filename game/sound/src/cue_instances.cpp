@@ -63,6 +63,11 @@ int32_t AllocateFlatCueInstance(uint32_t table, uint32_t play_id, uint32_t voice
   return AllocateCueInstance(table, play_id, voice_block, limit_class, 1.0f);
 }
 
+int32_t AllocatePositionedCueInstance(uint32_t table, uint32_t play_id, uint32_t voice_block, int32_t limit_class,
+                                      uint32_t block3d) {
+  return AllocateCueInstance(table, play_id, voice_block, limit_class, Load<float>(block3d + 4 * kAudibilityWord));
+}
+
 int32_t FindInstanceSlot(uint32_t table, uint32_t first, uint32_t last, int32_t priority, int32_t limit_class) {
   const int32_t limit = GetVoiceLimit(limit_class);
   if (limit < 0) return limit;
@@ -153,6 +158,30 @@ int32_t ReadInstanceBankSlot(uint32_t table, uint32_t index) {
 
 uint32_t ReadInstanceEntry(uint32_t table, uint32_t index) {
   return index < kCueInstanceCount ? uint32_t(Instance(table, index).sound) : 0;
+}
+
+int32_t LoadInstanceRecord(uint32_t table, uint32_t index, uint32_t out) {
+  if (index >= kCueInstanceCount) return kSndBadInstance;
+  std::memmove(GuestToHost(out), &Instance(table, index), sizeof(CueInstance));
+  return 0;
+}
+
+int32_t StoreInstanceRecord(uint32_t table, uint32_t index, uint32_t record) {
+  if (index >= kCueInstanceCount) return kSndBadInstance;
+  std::memmove(&Instance(table, index), GuestToHost(record), sizeof(CueInstance));
+  return 0;
+}
+
+int32_t GetInstanceParams(uint32_t table, uint32_t index, uint32_t out) {
+  if (index >= kCueInstanceCount) return kSndBadInstance;
+  std::memmove(GuestToHost(out), &Instance(table, index).paramA, 12);
+  return 0;
+}
+
+int32_t SetInstanceParams(uint32_t table, uint32_t index, uint32_t params) {
+  if (index >= kCueInstanceCount) return kSndBadInstance;
+  std::memmove(&Instance(table, index).paramA, GuestToHost(params), 12);
+  return 0;
 }
 
 }  // namespace game

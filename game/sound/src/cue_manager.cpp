@@ -6,6 +6,7 @@
 
 #include "console/heap.h"
 #include "game/sound/cue_instances.h"
+#include "game/sound/cue_start.h"
 #include "game/sound/sound_bank_registry.h"
 #include "game/sound/sound_config.h"
 #include "game/sound/sound_data.h"
@@ -13,7 +14,6 @@
 #include "game/sound/sound_groups.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -124,7 +124,14 @@ int32_t PlayCueEx(int32_t bank_slot, int32_t cue_index, int32_t limit_class, flo
   for (int32_t k = 0; k < count; ++k) {
     if (uint32_t(k) >= kCueStartRecordCount) return int32_t(0x80000000u);
     std::memcpy(GuestToHost(record), &GuestRef<CueManager>(manager)->startList[k], sizeof(CueStartRecord));
-    if (const int32_t started = StartCueSound(bank_slot, record); started != 0) return started;
+    if (const int32_t started = StartCueSound(bank_slot, record); started != 0) {
+      // The failing sound and those after it never start: their instances
+      // are freed rather than left starting.
+      for (int32_t rest = k; rest < count; ++rest) {
+        DiscardUnstartedInstance(manager, GuestRef<CueManager>(manager)->startList[rest].instanceIndex);
+      }
+      return started;
+    }
   }
   return 0;
 }
@@ -204,6 +211,11 @@ int32_t UpdateCueInstances(uint32_t play_id, float a, float b, int32_t c, uint32
   });
 }
 
+int32_t GetCueParamA(uint32_t play_id, uint32_t out) {
+  const uint32_t manager = CurrentCueManager();
+  return manager != 0 ? ReadCueParamA(manager, play_id, out) : kSndNoSuchPlayId;
+}
+
 int32_t TestCueFinished(uint32_t manager, uint32_t play_id) {
   if (play_id == 0 || play_id > GuestRef<CueManager>(manager)->lastPlayId) return 0;
   for (const CueInstance& instance : GuestRef<CueInstanceTable>(InstanceTable(manager))->records) {
@@ -260,12 +272,6 @@ int32_t StopBankInstances(int32_t bank_slot) {
   return 0;
 }
 
-int32_t PrepareCueStart(uint32_t, int32_t, int32_t, int32_t, uint32_t, float, float, int32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log("Cue start", "cues are not prepared yet: every play is refused (0x8000000C)");
-  return int32_t(0x8000000Cu);
-}
-
 void AdvanceInstanceClocks(uint32_t table, int32_t elapsed_ms) {
   for (CueInstance& instance : GuestRef<CueInstanceTable>(table)->records) {
     if (instance.state == kCueInstancePlaying) instance.playMs = instance.playMs + elapsed_ms;
@@ -282,18 +288,5 @@ void StepInstanceState(uint32_t table, int32_t index, int32_t voice_active) {
     ResetCueInstance(table, uint32_t(index));
   }
 }
-
-int32_t UpdateCueInstanceFrame(uint32_t, int32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log("Cue instances", "no instance computes voice settings yet");
-  return 1;
-}
-
-void UpdateCueRamps(uint32_t, int32_t) {
-  static StandInOnce once;
-  once.Log("Cue ramps", "no cue volume ramps run yet");
-}
-
-uint32_t CueRampTable() { return kSoundDataBlock + 0x1000; }
 
 }  // namespace game

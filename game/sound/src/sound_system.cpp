@@ -5,14 +5,17 @@
 #include <atomic>
 
 #include "console/heap.h"
+#include "game/sound/cue_3d.h"
 #include "game/sound/cue_manager.h"
+#include "game/sound/cue_ramps.h"
 #include "game/sound/sound_bank_registry.h"
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_engine.h"
+#include "game/sound/sound_environment.h"
+#include "game/sound/stream_engine.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -140,7 +143,7 @@ float ComputeSoundLevel(uint32_t manager, float volume) {
 }
 
 int32_t CueManagerTick(uint32_t manager, int32_t elapsed_ms) {
-  UpdateCueRamps(CueRampTable(), elapsed_ms);
+  UpdateCueRamps(kCueRampTableAddress, elapsed_ms);
   GuestRef<CueManager>(manager)->lastElapsedMs = elapsed_ms;
   return 0;
 }
@@ -174,11 +177,7 @@ int32_t SndSetMasterVolume(float volume) {
   return manager != 0 ? int32_t(SetMasterVolume(manager, volume)) : kSndNotStarted;
 }
 
-float SndGetMasterVolume() {
-  // Before the start (and after a failed one) the volume is full.
-  const uint32_t manager = Load<uint32_t>(kCueManagerPointer);
-  return manager != 0 ? ReadMasterVolume(manager) : 1.0f;
-}
+float SndGetMasterVolume() { return GetMasterVolume(); }
 
 int32_t SndRegisterBank(uint32_t bank_data, uint32_t sample_base, uint32_t slot_out) {
   const uint32_t manager = SuppliedCueManager("SndRegisterBank");
@@ -205,19 +204,115 @@ int32_t SndSetCueParamInt(uint32_t play_id, int32_t c) { return SetCueParamInt(p
 int32_t SndIsCueFinished(uint32_t play_id) { return IsCueFinished(play_id) == 1 ? 1 : 0; }
 int32_t SndIsCuePlaying(uint32_t play_id) { return IsCuePlaying(play_id) == 1 ? 1 : 0; }
 
-int32_t SndInitEnvironment(uint32_t description) {
-  LogStandInCall("3D sound environment", "start with the description at {:08X}", description);
-  return 0;
+float GetMasterVolume() {
+  // Before the start (and after a failed one) the volume is full.
+  const uint32_t manager = CueManagerPointer();
+  return manager != 0 ? ReadMasterVolume(manager) : 1.0f;
 }
 
-int32_t SndShutdownEnvironment() {
-  LogStandInCall("3D sound environment", "stop");
-  return 0;
+int32_t SndRampCueVolume(uint32_t play_id, float target, int32_t time_ms) {
+  return RampCueVolume(kCueRampTableAddress, play_id, target, time_ms);
 }
+int32_t SndPlayCueFadeIn(int32_t bank_id, int32_t cue_index, float target, int32_t time_ms, uint32_t play_id_out) {
+  return PlayCueFadeIn(kCueRampTableAddress, bank_id, cue_index, target, time_ms, play_id_out);
+}
+int32_t SndFadeOutCue(uint32_t play_id, int32_t time_ms) { return FadeOutCue(play_id, time_ms); }
 
 int32_t SndStartStreamEngine() {
-  LogStandInCall("Stream engine", "start: no stream channels or threads");
+  struct ChannelSetup {
+    uint32_t buffer_size, slot_size;
+    int32_t configuration, format_kind, prime_count;
+  };
+  // Channel 0 plays PCM, the others compressed data.
+  constexpr ChannelSetup kChannels[4] = {
+      {0x80000, 0x2000, 2, 0, 16}, {0x20000, 0, 2, 1, 4}, {0x20000, 0, 2, 1, 4}, {0x8000, 0, 2, 1, 4}};
+  InitStreamEngine(4);
+  for (int32_t channel = 0; channel < 4; ++channel) {
+    const ChannelSetup& c = kChannels[channel];
+    SetupStreamChannel(channel, c.buffer_size, c.slot_size, c.configuration, c.format_kind, c.prime_count);
+  }
+  AllocateStreamBuffers();
   return 0;
 }
+int32_t SndStreamPlay(int32_t channel, uint32_t file_name, uint32_t start_offset) {
+  return StreamPlay(channel, file_name, start_offset);
+}
+int32_t SndStreamPlayAndWait(int32_t channel, uint32_t file_name, uint32_t start_offset) {
+  return StreamPlayAndWait(channel, file_name, start_offset);
+}
+int32_t SndStreamGo(int32_t channel) { return StreamGo(channel); }
+int32_t SndStreamStop(int32_t channel) { return StreamStop(channel); }
+int32_t SndStreamStopAndClose(int32_t channel) { return StreamStopAndClose(channel); }
+int32_t SndPauseStream(int32_t channel) { return SetStreamPause(channel, 1); }
+int32_t SndResumeStream(int32_t channel) { return SetStreamPause(channel, 0); }
+int32_t SndSetStreamVolume(int32_t channel, float level) {
+  SetStreamVolume(channel, level);
+  return 0;
+}
+int32_t SndSetStreamFilterWidth(int32_t channel, int32_t width) { return SetStreamFilterWidth(channel, width); }
+int32_t SndMarkStreamChannel(int32_t channel) { return SetStreamLevelMode(channel, 1); }
+int32_t SndSetStreamSpeakerLevels(int32_t channel, uint32_t levels, float pitch_ratio) {
+  return SetStreamSpeakerLevels(channel, levels, pitch_ratio);
+}
+int32_t SndGetStreamPosition(int32_t channel, int32_t byte_count) { return GetStreamPosition(channel, byte_count); }
+int32_t SndOpenSampleStream(int32_t channel, uint32_t samples, int32_t byte_count, int32_t channel_count,
+                            int32_t sample_rate) {
+  return OpenSampleStream(channel, samples, byte_count, channel_count, sample_rate);
+}
+int32_t SndSubmitSampleStreamBuffer(int32_t channel, uint32_t samples, int32_t byte_count) {
+  return SubmitSampleStreamBuffer(channel, samples, byte_count);
+}
+int32_t SndCloseSampleStream(int32_t channel) { return CloseSampleStream(channel); }
+int32_t SndSetSampleStreamParams(int32_t channel, float level) { return SetSampleStreamParams(channel, level); }
+int32_t SndGetStreamOffset(uint32_t directory_block, int32_t entry) {
+  return GetStreamOffset(kStreamDirectoryReceiver, directory_block, entry);
+}
+
+int32_t SndGetStreamStateA(int32_t channel, uint32_t reduced_phase_out, uint32_t phase_out) {
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(kStreamStatusWords * 4);
+  const int32_t phase = GetStreamStatus(channel, record);
+  if (phase < 0) return phase;
+  if (phase_out != 0) Store<int32_t>(phase_out, phase);
+  Store<int32_t>(reduced_phase_out, Load<int32_t>(record + 4 * kStreamReducedPhaseWord));
+  return 0;
+}
+
+int32_t SndGetStreamStateB(int32_t channel, uint32_t byte_position_out) {
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(kStreamStatusWords * 4);
+  const int32_t phase = GetStreamStatus(channel, record);
+  if (phase < 0) return phase;
+  Store<int32_t>(byte_position_out, Load<int32_t>(record + 4 * kStreamBytePositionWord));
+  return Load<int32_t>(record + 4 * kStreamReducedPhaseWord);
+}
+
+int32_t SndGetStreamStateC(int32_t channel, uint32_t length_out) {
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(kStreamStatusWords * 4);
+  const int32_t phase = GetStreamStatus(channel, record);
+  if (phase < 0) return phase;
+  Store<int32_t>(length_out, Load<int32_t>(record + 4 * kStreamLengthWord));
+  return Load<int32_t>(record + 4 * kStreamReducedPhaseWord);
+}
+
+int32_t SndInitEnvironment(uint32_t description) { return InitSoundEnvironment(description); }
+int32_t SndShutdownEnvironment() { return ShutdownSoundEnvironment(); }
+int32_t SndUpdateEnvironment(uint32_t listener, uint32_t source, uint32_t block) {
+  return UpdateSoundEnvironment(listener, source, block);
+}
+int32_t SndPlayCue3DDefault(int32_t bank_slot, int32_t cue_index, uint32_t listener, uint32_t position,
+                            uint32_t velocity, uint32_t play_id_out) {
+  return PlayCue3DDefault(bank_slot, cue_index, listener, position, velocity, play_id_out);
+}
+int32_t SndPlayCue3DById(int32_t bank_id, int32_t cue_index, float volume, int32_t c, uint32_t listener,
+                         uint32_t position, uint32_t velocity, uint32_t play_id_out) {
+  return PlayCue3DById(bank_id, cue_index, volume, c, listener, position, velocity, play_id_out);
+}
+int32_t SndUpdatePlayingCue3D(uint32_t play_id, float volume, int32_t c, uint32_t listener, uint32_t position,
+                              uint32_t velocity) {
+  return UpdatePlayingCue3D(play_id, volume, c, listener, position, velocity);
+}
+int32_t SndStopCue(uint32_t play_id) { return StopCue(play_id); }
 
 }  // namespace game

@@ -2,11 +2,8 @@
 
 #include <cstring>
 
-#include <spdlog/spdlog.h>
-
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/queue_sets.h"
-#include "game/support/log.h"
 #include "game/support/stand_in.h"
 #include "game/view_render/view_render.h"
 
@@ -16,74 +13,94 @@ namespace {
 
 constexpr const char* kCallsService = "view render";
 constexpr uint32_t kVerticesPacket = 55;
-constexpr uint32_t kVerticesBytes = 64;
+constexpr uint32_t kCameraMatrixPacket = 56;
+constexpr uint32_t kPacketWords = 16;
 
 rex::GuestRef<RenderView> ViewOf(uint32_t view) { return GuestRef<RenderView>(view); }
 
+uint32_t GameFrame(uint32_t view) { return ViewOf(view)->sets[ViewOf(view)->index & 1]; }
+
+bool IsCameraLayer(uint32_t layer) { return layer - kViewLayerFirstCamera < kViewLayerLastCamera; }
+
+// Packet `type` with the 16 words at `source`, unchanged, into the queue.
+void WriteWordsPacket(uint32_t slot, uint32_t type, uint32_t source) {
+  const uint32_t payload = BeginPacketIfFits(slot, type, 4 * kPacketWords);
+  if (payload == 0) return;
+  std::memmove(GuestToHost(payload), GuestToHost(source), 4 * kPacketWords);
+  EndCommandPacket(slot, payload + 4 * kPacketWords);
+}
+
 }  // namespace
 
-uint32_t ViewLayerSlot(uint32_t view, uint32_t layer_code) {
+uint32_t ViewLayerSlot(uint32_t view, uint32_t layer) {
   auto v = ViewOf(view);
-  const uint32_t half = v->index & 1;
-  switch (layer_code) {
-    case kLayerCodeSetQueue: return CallQueueSet<uint32_t>(v->sets[half], kQueueSetQueueSlot);
-    case kLayerCodeLayer2: return v->layer2[half];
-    case kLayerCodeLayer1: return v->layer1[half];
+  const uint32_t index = v->index & 1;
+  switch (layer) {
+    case kViewLayerFrame: return CallQueueSet<uint32_t>(v->sets[index], kQueueSetQueueSlot);
+    case kViewLayerOverlay: return v->layer2[index];
+    case kViewLayerScreen: return v->layer1[index];
     default: return 0;
   }
 }
 
-uint32_t GetViewField552(uint32_t view) {
-  const uint32_t scene = ViewOf(view)->sceneContext;
-  return scene != 0 ? uint32_t(GuestRef<ViewSceneContext>(scene)->flagsA) : 0;
+uint32_t IsViewSceneMissing(uint32_t view) {
+  const uint32_t state = ViewOf(view)->sceneContext;
+  if (state == 0) return 1;
+  return (GuestRef<ViewDrawState>(state)->flagWord & kSceneAttachedBit) == 0 ? 1 : 0;
 }
 
-void ViewReadA(uint32_t view, uint32_t index) { ReleaseKeyRef(ViewOf(view)->keyRefTable, index); }
+void ViewDropNodeRef(uint32_t view, uint32_t index) { ReleaseKeyRef(ViewOf(view)->keyRefTable, index); }
 
-uint32_t ViewReadB(uint32_t view, uint32_t key, uint32_t out_index) {
+uint32_t ViewAddNodeRef(uint32_t view, uint32_t key, uint32_t out_index) {
   return AcquireKeyRef(ViewOf(view)->keyRefTable, key, out_index);
 }
 
-void WriteVerticesCommand(uint32_t view, uint32_t layer_code, uint32_t source) {
-  const uint32_t slot = ViewLayerSlot(view, layer_code);
-  if (slot == 0) {
-    if (auto* log = CoreLogger()) log->warn("WriteVerticesCommand: no queue for layer code {}; no packet", layer_code);
-    return;
+void WriteVerticesCommand(uint32_t view, uint32_t layer, uint32_t source) {
+  if (layer == kViewLayerCurrent) layer = ViewOf(view)->frameWord;
+  const uint32_t slot = ViewLayerSlot(view, layer);
+  if (slot != 0) WriteWordsPacket(slot, kVerticesPacket, source);
+}
+
+void SetViewCameraState(uint32_t view, uint32_t layer, uint32_t matrix) {
+  ViewOf(view)->frameWord = layer;
+  if (layer == kViewLayerFrame) {
+    CallQueueSet(GameFrame(view), kQueueSetMatrixSlot, matrix);
+  } else if (layer == kViewLayerScreen || layer == kViewLayerOverlay) {
+    if (const uint32_t slot = ViewLayerSlot(view, layer); slot != 0) WriteWordsPacket(slot, kCameraMatrixPacket, matrix);
+  } else if (IsCameraLayer(layer)) {
+    CallQueueSet(GameFrame(view), kQueueSetCameraMatrixSlot, layer, matrix);
   }
-  const uint32_t payload = BeginPacketIfFits(slot, kVerticesPacket, kVerticesBytes);
-  if (payload == 0) return;
-  std::memmove(GuestToHost(payload), GuestToHost(source), kVerticesBytes);
-  EndCommandPacket(slot, payload + kVerticesBytes);
 }
 
-void ViewVirtualA(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kCallsService, "ViewVirtualA: the view's nodes are not released");
+void SetViewCameraVirtual(uint32_t view, uint32_t layer, uint32_t matrix) {
+  if (IsCameraLayer(layer)) CallQueueSet(GameFrame(view), kQueueSetCameraMatrixBSlot, layer, matrix);
 }
 
-void ViewVirtualB(uint32_t, uint32_t, uint32_t) {
+void SetViewProjection(uint32_t view, uint32_t layer, float field_of_view, float near, float far) {
+  if (layer == kViewLayerFrame) {
+    CallQueueSet(GameFrame(view), kQueueSetProjectionSlot, field_of_view, near, far);
+  } else if (layer == kViewLayerScreen || layer == kViewLayerOverlay) {
+    if (const uint32_t slot = ViewLayerSlot(view, layer); slot != 0) {
+      SetQueueProjection(slot, field_of_view, near, far);
+    }
+  } else if (IsCameraLayer(layer)) {
+    CallQueueSet(GameFrame(view), kQueueSetCameraProjectionSlot, layer, field_of_view, near, far);
+  }
+}
+
+void SubmitViewFrame(uint32_t view, uint32_t record) {
+  CallQueueSet(GameFrame(view), kQueueSetShadingSlot, record);
+}
+
+void ViewVirtualA(uint32_t view, uint32_t, uint32_t) {
+  ResetPathFollowerSet(ViewOf(view)->pathFollowers);
+  CallQueueSet(GameFrame(view), kQueueSetReleaseNodesSlot);
+}
+
+void ViewVirtualB(uint32_t view, uint32_t id, uint32_t record) {
+  CallQueueSet(GameFrame(view), kQueueSetSceneIdSlot, id, record);
   static StandInOnce once;
   once.Log(kCallsService, "ViewVirtualB: no view nodes initialised");
-}
-
-void ViewVirtual56(uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kCallsService, "ViewVirtual56: nothing done");
-}
-
-void SetViewProjection(uint32_t, uint32_t, float, float, float) {
-  static StandInOnce once;
-  once.Log(kCallsService, "SetViewProjection: projection not kept");
-}
-
-void SetViewCameraState(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kCallsService, "SetViewCameraState: camera matrix not kept");
-}
-
-void SetViewCameraVirtual(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kCallsService, "SetViewCameraVirtual: camera matrix not kept");
 }
 
 }  // namespace game

@@ -1,18 +1,23 @@
 #include "game/view_render/view_render.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "console/heap.h"
 #include "game/common/common.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/draw_transforms.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/queue_sets.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
+#include "game/view_render/view_frame.h"
+#include "game/view_render/view_projection.h"
+#include "game/view_render/view_transforms.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -21,13 +26,13 @@ namespace {
 
 constexpr const char* kViewService = "3D view";
 constexpr uint32_t kMatrixBytes = 64;
-constexpr uint32_t kViewWidth = 1280;
-constexpr uint32_t kViewHeight = 720;
 constexpr uint32_t kViewClearColour = 0xFF000000;
 constexpr uint32_t kMatrixPacket = 56;
 
 rex::GuestRef<RenderView> View(uint32_t view) { return GuestRef<RenderView>(view); }
+rex::GuestRef<ViewDrawState> State(uint32_t state) { return GuestRef<ViewDrawState>(state); }
 
+// Operator new of zeroed memory; 0 when the allocation fails.
 uint32_t Allocate(uint32_t size) {
   const uint32_t block = console::OperatorNew(size);
   if (block != 0) std::memset(GuestToHost(block), 0, size);
@@ -39,29 +44,22 @@ void FreeIfSet(rex::be<uint32_t>& field) {
   field = 0;
 }
 
-void StoreIdentity(be<float>* m) {
-  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-
-// A camera's DrawState: identity matrices and the full view as viewport.
-uint32_t MakeDrawState() {
+// A camera's DrawState: identity matrices until the scene update writes
+// them, then the projection fields and the full-screen viewport.
+uint32_t MakeViewProjection() {
   const uint32_t block = Allocate(sizeof(DrawState));
   if (block == 0) return 0;
   auto s = GuestRef<DrawState>(block);
   for (be<float>* m : {s->model, s->modelView, s->view, s->inverseView, s->projection, s->viewProjection,
                        s->previousViewProjection}) {
-    StoreIdentity(m);
+    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   }
-  s->viewport.Width = kViewWidth;
-  s->viewport.Height = kViewHeight;
-  s->viewport.MinZ = Load<float>(kImageZero);
-  s->viewport.MaxZ = Load<float>(kImageOne);
-  return block;
+  return InitViewProjection(block);
 }
 
 uint32_t MakeShadeRecord() {
   const uint32_t block = Allocate(sizeof(ShadeRecord));
-  if (block != 0) GuestRef<ShadeRecord>(block)->clearColour = kViewClearColour;
+  if (block != 0) InitShadeRecord(block);
   return block;
 }
 
@@ -74,13 +72,13 @@ uint32_t MakeDrawContext(uint32_t shade, uint32_t draw_state) {
   return block;
 }
 
-// One layer queue of a half into a new slot word; 0 when there is none.
-uint32_t MakeLayerQueue(uint32_t draw_context, uint32_t flags, uint32_t tag, bool target_rect) {
+// One layer queue into a new handle; 0 when the handle's allocation fails.
+uint32_t MakeLayerQueue(uint32_t draw_context, uint32_t flags, uint32_t descriptor, bool target_rect) {
   const uint32_t slot = Allocate(4);
   if (slot == 0) return 0;
-  CreateCommandQueue(slot, kCommandQueueCapacity, draw_context, flags, tag);
+  CreateCommandQueue(slot, kCommandQueueCapacity, draw_context, flags, descriptor);
   if (target_rect && Load<uint32_t>(slot) != 0 && draw_context != 0) {
-    SetQueueTargetRect(slot, 0, 0, kViewWidth, kViewHeight);
+    SetQueueTargetRect(slot, 0, 0, kLayerTargetWidth, kLayerTargetHeight);
   }
   return slot;
 }
@@ -93,81 +91,55 @@ void ReleaseLayerQueue(rex::be<uint32_t>& slot) {
   slot = 0;
 }
 
-// --- The kind-0 queue set ---------------------------------------------------
+// --- The frame's class table -----------------------------------------------------
 
-rex::GuestRef<ViewQueues> Set(uint32_t set) { return GuestRef<ViewQueues>(set); }
-
-uint32_t DeleteViewQueues(uint32_t set, uint32_t flags) {
-  auto s = Set(set);
-  if (s->queueSlot != 0) {
-    ReleaseCommandQueue(s->queueSlot);
-    console::OperatorDelete(s->queueSlot);
-    s->queueSlot = 0;
-  }
-  s->classTable = kQueueSetClassTable;
-  if ((flags & 1) != 0) console::OperatorDelete(set);
-  return set;
-}
-
-// Frame restart: rewinds the set's queue and returns its slot.
-uint32_t ResetFrameQueue(uint32_t set) {
-  ResetCommandQueue(Set(set)->queueSlot);
-  return Set(set)->queueSlot;
-}
-
-uint32_t GetFrameParams(uint32_t set) { return set + uint32_t(offsetof(ViewQueues, frameParams)); }
-
-uint32_t GetFrameQueueSlot(uint32_t set) { return Set(set)->queueSlot; }
-
-// The 3D view draw: nothing is drawn, so the render thread replays the
-// set's queue itself.
-uint8_t DrawView3D(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kViewService, "DrawView3D: no 3D view is drawn");
-  return 0;
-}
-
-void RunFrameQueue(uint32_t set) { ExecuteDrawQueue(Set(set)->queueSlot); }
-
-// Every other slot: the view calls and scene requests of the 3D view code,
-// which this build does not have.
-void ViewQueuesCall() {
-  static StandInOnce once;
-  once.Log(kViewService, "queue-set view calls do nothing");
-}
-
-std::array<ClassSlot, kQueueSetClassSlots> ViewQueuesSlots() {
-  std::array<ClassSlot, kQueueSetClassSlots> slots;
-  slots.fill(MakeClassSlot<&ViewQueuesCall>());
-  slots[kQueueSetDeleteSlot] = MakeClassSlot<&DeleteViewQueues>();
-  slots[kQueueSetRestartSlot] = MakeClassSlot<&ResetFrameQueue>();
-  slots[kQueueSetGetConfigurationSlot] = MakeClassSlot<&GetFrameParams>();
-  slots[kQueueSetQueueSlot] = MakeClassSlot<&GetFrameQueueSlot>();
-  slots[kQueueSetRenderSlot] = MakeClassSlot<&DrawView3D>();
-  slots[kQueueSetCopyPassSlot] = MakeClassSlot<&RunFrameQueue>();
+std::array<ClassSlot, kQueueSetClassSlots> ViewFrameSlots() {
+  std::array<ClassSlot, kQueueSetClassSlots> slots{};
+  slots[0] = MakeClassSlot<&DeleteSceneFrame>();
+  slots[1] = MakeClassSlot<&ResetFrameQueue>();
+  slots[3] = MakeClassSlot<&SetSlotMatrixA>();
+  slots[4] = MakeClassSlot<&SetSlotMatrixB>();
+  slots[5] = MakeClassSlot<&SetSlotProjection>();
+  slots[6] = MakeClassSlot<&BeginSceneFrame>();
+  slots[7] = MakeClassSlot<&RequestSceneReset>();
+  slots[8] = MakeClassSlot<&GetFrameSettings>();
+  slots[9] = MakeClassSlot<&UpdateFrameScene>();
+  slots[10] = MakeClassSlot<&SetObjectRecord>();
+  slots[11] = MakeClassSlot<&SetFrameViewRecord>();
+  slots[12] = MakeClassSlot<&AttachFrameScene>();
+  slots[13] = MakeClassSlot<&RequestSceneDetach>();
+  slots[14] = MakeClassSlot<&SetFrameShadingRecord>();
+  slots[15] = MakeClassSlot<&EnlistFrameSceneId>();
+  slots[16] = MakeClassSlot<&RequestSceneRelease>();
+  slots[17] = MakeClassSlot<&CopyFrameRecords>();
+  slots[18] = MakeClassSlot<&GetFrameQueueSlot>();
+  slots[19] = MakeClassSlot<&SetFrameMatrix>();
+  slots[20] = MakeClassSlot<&SetFrameProjection>();
+  slots[21] = MakeClassSlot<&DrawView3D>();
+  slots[22] = MakeClassSlot<&RunFrameQueue>();
+  slots[23] = MakeClassSlot<&ServiceViewFrameRequests>();
   return slots;
 }
 
-// --- The path-follower set --------------------------------------------------
+// --- The path-follower set ----------------------------------------------------------
 
 constexpr ClassSlot kPathFollowerSlots[] = {MakeClassSlot<&DeletePathFollowerSet>()};
 
 }  // namespace
 
 uint32_t CreateView(uint32_t view, uint32_t path_followers) {
-  LogStandInCall(kViewService, "CreateView: a view without 3D drawing, view nodes or path followers");
   auto v = View(view);
   v->index = 0;
   v->skipSync = 0;
-  v->pendingKind = 2;
+  v->pendingKind = kNoPendingQueueSet;
   v->sceneState = 0;
-  v->initialKind = 0;
-  const uint32_t scene = console::OperatorNew(sizeof(ViewSceneContext));
+  v->initialKind = kQueueSetKindView;
+  const uint32_t scene = console::OperatorNew(sizeof(ViewDrawState));
   v->pathFollowers = path_followers;
-  v->sceneContext = scene != 0 ? ConstructViewScene(scene) : 0;
+  v->sceneContext = scene != 0 ? ConstructViewDrawState(scene) : 0;
   v->sets[0] = CreateQueueSet(view, v->initialKind);
   v->sets[1] = CreateQueueSet(view, v->initialKind);
-  v->drawState = MakeDrawState();
+  v->drawState = MakeViewProjection();
   v->clearColour = kViewClearColour;
   v->shade = MakeShadeRecord();
   v->drawContext = MakeDrawContext(v->shade, v->drawState);
@@ -182,11 +154,12 @@ uint32_t CreateView(uint32_t view, uint32_t path_followers) {
   if (cell != 0) SetRenderFeedbackCell(cell, kRenderFeedbackVariable);
   v->feedbackCell = cell;
   const uint32_t root = console::OperatorNew(kViewNodeRootBytes);
-  v->nodeRoot = root != 0 ? InitViewTransform(root) : 0;
-  const uint32_t layer1_context = scene != 0 ? GetViewFlagA(scene, 1) : 0;
+  v->nodeRoot = root != 0 ? InitNodeArray(root) : 0;
+  if (scene != 0) State(scene)->nodeList = v->nodeRoot;
+  const uint32_t screen_context = scene != 0 ? GetCameraDrawContext(scene, 1) : 0;
   for (int i = 0; i < 2; ++i) {
     v->layer0[i] = MakeLayerQueue(0, 0, kBaseLayerDescriptor, false);
-    v->layer1[i] = MakeLayerQueue(layer1_context, kQueueSharesNodeRoot, kScreenLayerDescriptor, true);
+    v->layer1[i] = MakeLayerQueue(screen_context, kQueueSharesNodeRoot, kScreenLayerDescriptor, true);
     v->layer2[i] = MakeLayerQueue(v->drawContext, 0, kOverlayLayerDescriptor, true);
   }
   return view;
@@ -207,7 +180,7 @@ void DestroyView(uint32_t view) {
   FreeIfSet(v->drawContext);
   FreeIfSet(v->shade);
   FreeIfSet(v->drawState);
-  if (v->sceneContext != 0) DestructViewScene(v->sceneContext);
+  if (v->sceneContext != 0) ReleaseViewDrawState(v->sceneContext);
   FreeIfSet(v->sceneContext);
   for (int i = 1; i >= 0; --i) {
     if (const uint32_t set = v->sets[i]; set != 0) CallGuest(VirtualRoutine(set, kQueueSetDeleteSlot), set, 1u);
@@ -215,45 +188,105 @@ void DestroyView(uint32_t view) {
   }
 }
 
-uint32_t ConstructViewScene(uint32_t scene) {
-  std::memset(GuestToHost(scene), 0, sizeof(ViewSceneContext));
-  auto s = GuestRef<ViewSceneContext>(scene);
-  s->shade = MakeShadeRecord();
-  for (uint32_t c = 0; c < kSceneCameraCount; ++c) {
-    s->cameras[c] = MakeDrawState();
-    s->drawContexts[c] = MakeDrawContext(s->shade, s->cameras[c]);
+uint32_t ConstructViewDrawState(uint32_t state) {
+  std::memset(GuestToHost(state), 0, sizeof(ViewDrawState));
+  auto s = State(state);
+  const float zero = Load<float>(kImageZero), one = Load<float>(kImageOne);
+  s->unitValue = one;
+  s->valueA = Load<float>(kViewFar);
+  s->valueB = one;
+  s->shadingRecord = MakeShadeRecord();
+  for (uint32_t i = 0; i < kPrimaryContextCount; ++i) {
+    s->primaryContexts[i] = MakeViewProjection();
+    s->primaryPairs[i] = MakeDrawContext(s->shadingRecord, s->primaryContexts[i]);
   }
-  return scene;
-}
-
-void DestructViewScene(uint32_t scene) {
-  auto s = GuestRef<ViewSceneContext>(scene);
-  for (uint32_t c = 0; c < kSceneCameraCount; ++c) {
-    FreeIfSet(s->drawContexts[c]);
-    FreeIfSet(s->cameras[c]);
+  for (uint32_t j = 0; j < kTargetContextCount; ++j) {
+    s->targetContexts[j] = MakeViewProjection();
+    s->targetPairs[j] = MakeDrawContext(s->shadingRecord, s->targetContexts[j]);
   }
-  FreeIfSet(s->shade);
+  for (uint32_t j = 0; j < kTargetCount; ++j) {
+    s->targetTimers[j] = zero;
+    s->targetEntryRecords[j][1] = std::bit_cast<uint32_t>(zero);
+    s->targetEntryRecords[j][2] = std::bit_cast<uint32_t>(zero);
+    s->targetEntryRecords[j][8] = std::bit_cast<uint32_t>(one);
+  }
+  for (uint32_t i = 0; i < kViewTransformCount; ++i) {
+    BuildViewTransformSet(state + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * i, i);
+  }
+  return state;
 }
 
-uint32_t GetViewFlagA(uint32_t scene, uint32_t k) { return GuestRef<ViewSceneContext>(scene)->drawContexts[k]; }
-
-uint32_t CreateViewQueues(uint32_t set, uint32_t scene, uint32_t path_followers) {
-  std::memset(GuestToHost(set), 0, kViewQueuesBytes);
-  auto s = Set(set);
-  s->classTable = kViewQueuesClassTable;
-  s->sceneContext = scene;
-  s->pathFollowers = path_followers;
-  s->queueSlot = MakeLayerQueue(scene != 0 ? GetViewFlagA(scene, 0) : 0, 0, kSingleQueueDescriptor, false);
-  return set;
+void ReleaseViewDrawState(uint32_t state) {
+  auto s = State(state);
+  FreeIfSet(s->targetPairs[4]);
+  FreeIfSet(s->targetContexts[4]);
+  for (uint32_t j = 0; j < kTargetCount; ++j) {
+    FreeIfSet(s->targetContexts[j]);
+    FreeIfSet(s->targetPairs[j]);
+  }
+  for (uint32_t i = 0; i < kPrimaryContextCount; ++i) {
+    FreeIfSet(s->primaryPairs[i]);
+    FreeIfSet(s->primaryContexts[i]);
+  }
+  FreeIfSet(s->shadingRecord);
 }
 
-uint32_t InitViewTransform(uint32_t block) {
+uint32_t GetCameraDrawContext(uint32_t state, uint32_t c) {
+  return Load<uint32_t>(state + uint32_t(offsetof(ViewDrawState, primaryPairs)) + 4 * c);
+}
+
+uint32_t GetSceneCamera(uint32_t state, uint32_t id) {
+  return Load<uint32_t>(state + uint32_t(offsetof(ViewDrawState, primaryContexts)) + 4 * id);
+}
+
+void ResetSceneCameras(uint32_t state) {
+  auto s = State(state);
+  if (s->rebuildCounter == 0) return;
+  s->rebuildCounter = 0;
+  s->targetFlag = 0;
+  ReleaseSceneResources(state);
+  for (uint32_t k = 0; k < kTargetCount; ++k) StartSlotFade(state, k, 0, Load<float>(kImageZero));
+}
+
+void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start) {
+  auto s = State(state);
+  // A start below zero, or not a number, keeps the slot's own duration.
+  if (start >= Load<float>(kImageZero)) {
+    s->targetTimers[j] = start;
+  } else {
+    s->targetTimers[j] = std::bit_cast<float>(uint32_t(s->targetEntryRecords[j][8]));
+  }
+  if (record != 0) {
+    std::memmove(s->targetEntryRecords[j], GuestToHost(record), sizeof(s->targetEntryRecords[j]));
+  }
+}
+
+// No view targets are made yet, so there is nothing to release.
+void ReleaseSceneResources(uint32_t) {}
+
+void ApplySceneShading(uint32_t, uint32_t) {
+  static StandInOnce once;
+  once.Log(kViewService, "ApplySceneShading: the scene's shading is not applied");
+}
+
+void BuildSceneLightingRecord(uint32_t, uint32_t, int32_t) {
+  static StandInOnce once;
+  once.Log(kViewService, "BuildSceneLightingRecord: the scene node's lighting is not read");
+}
+
+void DetachViewScene(uint32_t) {
+  static StandInOnce once;
+  once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");
+}
+
+// The NodeArray is zeroed: capacity 0, no slots, so no node is ever made.
+uint32_t InitNodeArray(uint32_t block) {
   std::memset(GuestToHost(block), 0, kViewNodeRootBytes);
   return block;
 }
 
 void DestroyNodeListB(uint32_t) {}
-void ResetViewObject(uint32_t) {}
+void SwapViewNodeBuffers(uint32_t) {}
 void UpdateViewObject(uint32_t, uint32_t, uint32_t) {}
 void DispatchNodeEvent(uint32_t, uint32_t) {}
 uint8_t CreateNodeArray(uint32_t, uint32_t, uint32_t) { return 0; }
@@ -304,6 +337,8 @@ void CreatePathFollowerSet(uint32_t) { LogStandInCall(kViewService, "CreatePathF
 void PathFollowerSetOpA(uint32_t, uint32_t) {}
 void PathFollowerSetOpB(uint32_t) {}
 void ReleasePathFollowerSet(uint32_t) {}
+// The set holds no followers yet, so there is nothing to reset.
+void ResetPathFollowerSet(uint32_t) {}
 
 uint32_t PathFollowerSetClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * std::size(kPathFollowerSlots));
@@ -311,13 +346,14 @@ uint32_t PathFollowerSetClassTable() {
 }
 
 void WriteViewRenderClassTables() {
-  WriteClassTable(kViewQueuesClassTable, ViewQueuesSlots());
+  WriteClassTable(kViewFrameClassTable, ViewFrameSlots());
   WriteClassTable(PathFollowerSetClassTable(), kPathFollowerSlots);
 }
 
 void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder) {
-  RegisterClassTable(builder, ViewQueuesSlots());
+  RegisterClassTable(builder, ViewFrameSlots());
   RegisterClassTable(builder, kPathFollowerSlots);
+  builder.Add(ScaleByWideAspectAddress(), &rex::GuestAdapter<&ScaleByWideAspect>);
 }
 
 }  // namespace game

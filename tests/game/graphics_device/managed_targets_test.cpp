@@ -106,13 +106,44 @@ TEST_F(ManagedTargetTest, ReleaseLeavesTheTextureToTheRegistryAndIgnoresUnknownK
   console::ReleaseResource(texture);  // as the registry would
 }
 
-TEST_F(ManagedTargetTest, AKeyZeroTargetIsRefused) {
+TEST_F(ManagedTargetTest, AKeyZeroTargetOrOneWithoutATextureWordIsRefused) {
+  struct Case {
+    uint32_t key;
+    bool word;  // a texture word at a real address, else at 0
+    const char* logged;
+  } cases[] = {
+      {0, true, "key 0 refused"},
+      {5, false, "Managed target of key 00000005 without a texture word refused and released"},
+  };
   const std::size_t live = console::LiveResources().size();
-  vk8test::LogCapture log;
-  Create(0);
-  EXPECT_EQ(ReadBE<uint32_t>(TextureWord(0)), kUntouched);
-  EXPECT_EQ(console::LiveResources().size(), live);
-  EXPECT_TRUE(log.Contains("key 0 refused"));
+  const uint32_t zero_page = rex::Load<uint32_t>(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    vk8test::LogCapture log;
+    game::ExecCreateTargetCommand(game::CreateManagedSurface(64, 32, 0, 1), c.key, c.word ? TextureWord(c.key) : 0);
+    EXPECT_EQ(ReadBE<uint32_t>(TextureWord(c.key)), kUntouched);
+    EXPECT_EQ(rex::Load<uint32_t>(0), zero_page) << "nothing is written at address 0";
+    EXPECT_EQ(RecordOfKey(c.key), 0u);
+    EXPECT_EQ(console::LiveResources().size(), live) << "the target is released";
+    EXPECT_TRUE(log.Contains(c.logged));
+  }
+}
+
+TEST_F(ManagedTargetTest, ReleasingTheSelectedTargetClearsTheSelection) {
+  Create(3);
+  Create(4);
+  // Releasing another key keeps the selection; releasing the selected one
+  // clears it, so that a resolve reaches neither the freed record nor a
+  // later target in the same entry that no bind selected.
+  game::BindManagedTargets(game::ExecBindTargetCommand(3));
+  game::ReleaseManagedSurface(game::ExecReleaseTargetCommand(4));
+  EXPECT_EQ(uint32_t(globals()->SelectedManagedTarget), game::ManagedTargetEntryAddress(0));
+  game::ReleaseManagedSurface(game::ExecReleaseTargetCommand(3));
+  EXPECT_EQ(uint32_t(globals()->SelectedManagedTarget), 0u);
+  Create(9);
+  ASSERT_EQ(uint32_t(globals()->ManagedTargets[0].key), 9u) << "the freed entry is taken again";
+  game::ResolveManagedTarget(game::ExecResolveTargetCommand());
+  EXPECT_EQ(Resolves(), 0u);
 }
 
 TEST_F(ManagedTargetTest, BindSelectsTheTargetAndOneResolveConsumesTheSelection) {
@@ -171,6 +202,16 @@ TEST_F(ManagedTargetTest, ACubeTargetBindsAndResolvesOneFaceAndReleasesEverythin
   ASSERT_EQ(resolves.size(), 1u);
   EXPECT_EQ(resolves[0].texture, uint32_t(c->Texture));
   EXPECT_EQ(resolves[0].slice, 3u);
+
+  // A face past 5 is refused: the bound face stays bound.
+  for (uint32_t face : {6u, 7u, 0xFFFFFFFFu}) {
+    vk8test::LogCapture log;
+    const std::size_t binds = Recorded<rg::RenderTargetBind>().size();
+    game::BindCubeTargetFace(cube, face);
+    EXPECT_EQ(BoundSurface(0), uint32_t(c->FaceSurfaces[3])) << face;
+    EXPECT_EQ(Recorded<rg::RenderTargetBind>().size(), binds) << face;
+    EXPECT_TRUE(log.Contains("refused")) << face;
+  }
 
   game::ReleaseCubeTarget(cube);
   EXPECT_EQ(console::LiveResources().size(), live);

@@ -86,10 +86,6 @@ std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
                                   "render handlers: ", "sprite states: ", "render queue: "}) {
         render_side = render_side || text.rfind(service, 0) == 0;
       }
-      // The sound system's stand-ins that say so once in a process.
-      for (const char* service : {"Cue manager: ", "Sound groups: ", "Cue instances: ", "Cue ramps: "}) {
-        render_side = render_side || text.rfind(service, 0) == 0;
-      }
       if (!render_side) lines.push_back(std::move(text));
     }
   }
@@ -195,10 +191,11 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
-  ASSERT_EQ(lines.size(), expected.size() + 2);
-  EXPECT_EQ(lines[1].rfind("3D sound environment: start with the description at", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[2], "Stream engine: start: no stream channels or threads");
-  lines.erase(lines.begin() + 1, lines.begin() + 3);
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(lines[1], "Stream engine: start: no stream channels or threads");
+  lines.erase(lines.begin() + 1, lines.begin() + 2);
+  // The sound environment reads the presets of the package's member.
+  EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(flow_calls_, std::vector<std::string>{"start"});
   EXPECT_TRUE(effect_loaded_at_flow_start_);
@@ -365,7 +362,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
                        "movie playback: stop",
                        "Stream tables: stop",
                        "Effect resources: release",
-                       "3D sound environment: stop",
                        "Game-state object: stop the screen tasks: only the notification position is reset and the "
                        "archives closed",
                    }));

@@ -223,7 +223,9 @@ TEST_F(DrawObjectTest, CountsBecomePrimitiveCountsOnceForEverySetOverThem) {
     uint32_t primitive, count, primitives;
   };
   for (const Case c : {Case{1, 7, 7}, {2, 7, 3}, {3, 7, 6}, {4, 7, 2}, {5, 7, 5}, {6, 7, 5}, {8, 9, 3}, {13, 9, 2},
-                       {7, 9, 0}, {0x7FFFFFFF, 9, 0}}) {
+                       {7, 9, 0}, {0x7FFFFFFF, 9, 0},
+                       // Strips and fans too short for one primitive have none.
+                       {3, 1, 0}, {3, 0, 0}, {5, 2, 0}, {5, 1, 0}, {6, 1, 0}, {6, 0, 0}}) {
     EXPECT_EQ(game::PrimitiveCountFromVertexCount(0, c.count, c.primitive), c.primitives) << c.primitive;
   }
   const uint32_t set = 0x40040000, counts = 0x40040100;
@@ -239,6 +241,28 @@ TEST_F(DrawObjectTest, CountsBecomePrimitiveCountsOnceForEverySetOverThem) {
   s->flags = 1;
   game::ConvertCountsToPrimitives(set, 0, 3, 4);
   EXPECT_EQ(Word(counts), 6u);
+}
+
+TEST_F(DrawObjectTest, PartsSharingIndexSlotsConvertEachSlotOnce) {
+  // Two strip parts over list 0 (five indices, three triangles); a third
+  // part over list 1, a strip of one index.
+  GeometryBlock g = SampleGeometryBlock();
+  g.parts.resize(3);
+  for (auto& part : g.parts) part = vk8test::GeometryPart{};
+  g.parts[0].primitive = g.parts[1].primitive = g.parts[2].primitive = 6;
+  g.parts[2].first_index_slot = 1;
+  g.index_lists = {{0, 1, 2, 1, 0}, {2}};
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "native");
+    const uint32_t o = Build(g.Bytes(reversed));
+    ASSERT_NE(o, 0u);
+    const auto set = rex::GuestRef<game::IndexSet>(Object(o)->indexSet);
+    ASSERT_EQ(uint32_t(set->count), 2u);
+    EXPECT_EQ(Word(set->counts), 3u) << "converted once, not 3 then 1";
+    EXPECT_EQ(Word(set->counts + 4), 0u) << "not wrapped";
+    EXPECT_EQ(uint32_t(set->flags) & game::kIndexSetConverted, game::kIndexSetConverted);
+    game::ReleaseDrawObject(kHolder);
+  }
 }
 
 TEST_F(DrawObjectTest, TheVertexStrideSumsTheFieldsOfTheFormat) {

@@ -16,6 +16,7 @@
 #include "game/render_handlers/model_nodes.h"
 #include "game/routines/routines.h"
 #include "mesh_test.h"
+#include "rex/memory/guest_heap.h"
 #include "model_node_files.h"
 
 namespace {
@@ -174,6 +175,21 @@ TEST_F(ModelNodeTest, AFileThatDoesNotFitIsLeftAsLoadedAndGivesAnEmptyNode) {
     auto magic = bytes;
     magic[0] = 'X';
     cases.push_back({"another magic" + order, magic});
+    // Record 0 on the geometry block's part-section link: the check reads
+    // the link's offset as the record's N, and relocating the block makes
+    // it an address, which the node's copy would then read as its size.
+    auto on_geometry = bytes;
+    const uint32_t link = f.geometry_block + 8 - f.record_section;
+    for (int i = 0; i < 4; ++i) {
+      on_geometry[f.record_section + 8 + i] = uint8_t(link >> (8 * (reversed ? i : 3 - i)));
+    }
+    cases.push_back({"LOD record on the geometry header" + order, on_geometry});
+    // A hundred groups naming one long record: their copies would take
+    // twenty times the file.
+    ModelNodeFile copies = f;
+    copies.records = {vk8test::NodeLodRecord{0, -1, std::vector<float>(64, 1.0f)}};
+    copies.groups.assign(100, vk8test::NodeLodGroup{1, 0});
+    cases.push_back({"groups copying more than the file" + order, copies.Bytes(reversed)});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +211,57 @@ TEST_F(ModelNodeTest, AFileThatDoesNotFitIsLeftAsLoadedAndGivesAnEmptyNode) {
     EXPECT_FALSE(Live(node));
     console::free(file);
   }
+}
+
+TEST_F(ModelNodeTest, GroupsMayShareRecordsWhileTheirCopiesStayWithinTheFile) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "native");
+    ModelNodeFile f = SampleModelNodeFile();
+    f.groups.push_back(vk8test::NodeLodGroup{3, 0});  // all three records again
+    const uint32_t file = Place(f.Bytes(reversed));
+    game::CreateModelNode(kHolder, file);
+    ASSERT_EQ(game::GetModelNodeGroupCount(kHolder), 3u);
+    const auto t = rex::GuestRef<game::LodGroupTable>(Node(Word(kHolder))->lodGroups);
+    EXPECT_EQ(Word(t->recordCounts + 8), 3u);
+    // Each group has copies of its own.
+    const uint32_t first = Word(Word(t->records)), again = Word(Word(t->records + 8));
+    EXPECT_NE(first, again);
+    EXPECT_EQ(Snapshot(again, 24), Snapshot(first, 24));
+    const std::size_t mark = Mark();
+    game::DrawModelNodeGroupAt(kHolder, 2, 0, 0, 0.0f);
+    EXPECT_EQ(RecordedSince<IndexedDraw>(mark).size(), 2u) << "as group 0: record 0 picks part 0";
+    game::ReleaseModelNode(kHolder);
+    EXPECT_FALSE(Live(first));
+    EXPECT_FALSE(Live(again));
+    console::free(file);
+  }
+}
+
+// The copies' sizes come from the file: a heap without room fails the
+// allocation (its word 0, logged), not the process, and the half-built table
+// releases exactly what it holds.
+TEST_F(ModelNodeTest, AHeapWithoutRoomFailsTheCopiesNotTheProcess) {
+  const ModelNodeFile f = SampleModelNodeFile();
+  const uint32_t file = Place(f.Bytes(false));
+  ASSERT_TRUE(game::PrepareModelFile(file));
+  const uint32_t groups = rex::GuestRef<game::ModelNodeHeader>(file)->lodGroups;
+  const uint32_t table = console::malloc(sizeof(game::LodGroupTable));
+  // Two arrays, then per group its list and its copies: 2 + (1 + 2) + (1 + 1).
+  for (uint32_t failing = 1; failing <= 7; ++failing) {
+    SCOPED_TRACE(failing);
+    const uint64_t live = rex::memory::GeneralHeap().LiveBlocks();
+    vk8test::LogCapture log;
+    rex::memory::GeneralHeap().FailNextAllocationsForTesting(failing);
+    game::CopyBatchTable(table, groups);
+    rex::memory::GeneralHeap().FailNextAllocationsForTesting(0);
+    EXPECT_TRUE(log.Contains("out of guest memory"));
+    const auto t = rex::GuestRef<game::LodGroupTable>(table);
+    EXPECT_EQ(uint32_t(t->groupCount), 2u);
+    if (failing >= 2) EXPECT_EQ(uint32_t(t->records), 0u);
+    game::FreeBatchTable(table);
+    EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live) << "everything made is freed, nothing else";
+  }
+  console::free(table);
 }
 
 TEST_F(ModelNodeTest, ANodeCopiesItsGroupsDrawsTheirPicksAndFreesEverything) {

@@ -6,6 +6,7 @@
 
 #include "console/d3d.h"
 #include "console/d3d_resources.h"
+#include "console/heap.h"
 #include "game/render_handlers/draw_list_nodes.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/render_handlers/render_constants.h"
@@ -93,6 +94,7 @@ TEST_F(RadialMeshTest, WithoutRingsOrSpokesOnlyTheCentreIsWritten) {
   for (auto [rings, spokes] : {std::pair{0, 32}, {8, 0}}) {
     SCOPED_TRACE(testing::Message() << rings << " x " << spokes);
     fractions_.clear();
+    vk8test::LogCapture log;
     const uint32_t mesh = game::CreateRadialMesh(rings, spokes, callback_, 2.0f, 1.0f);
     const auto m = Mesh(mesh);
     EXPECT_EQ(uint32_t(m->vertexCount), 1u);
@@ -100,9 +102,8 @@ TEST_F(RadialMeshTest, WithoutRingsOrSpokesOnlyTheCentreIsWritten) {
     ASSERT_NE(uint32_t(m->vertexBuffer), 0u);
     // An empty index buffer is asked for; this device refuses it, and the
     // mesh then has none.
-    if (m->indexBuffer != 0) {
-      EXPECT_EQ(Length(m->indexBuffer), 0u);
-    }
+    EXPECT_TRUE(log.Contains("CreateIndexBuffer: no memory for 0 bytes of data"));
+    EXPECT_EQ(uint32_t(m->indexBuffer), 0u);
     EXPECT_EQ(fractions_, std::vector<float>{0.0f});
     EXPECT_EQ(ReadBE<float>(Data(m->vertexBuffer) + 8), ReadBE<float>(game::MeshDepth));
     const uint32_t vb = m->vertexBuffer;
@@ -128,6 +129,50 @@ TEST_F(RadialMeshTest, CountsThatSixteenBitIndicesCannotReachOrNegativeCountsBui
     EXPECT_EQ(Mark(), mark);
     game::ReleaseRadialMesh(mesh);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Draw-list node release: the index buffer first, then the vertex buffer,
+// each only when the node has one; both words cleared, the node freed.
+TEST_F(RadialMeshTest, ReleasingANodeReleasesTheBuffersItHasAndFreesIt) {
+  struct Case {
+    bool vertices, indices;
+  };
+  for (const Case c : {Case{true, true}, {false, true}, {true, false}, {false, false}}) {
+    SCOPED_TRACE(testing::Message() << "vertex buffer " << c.vertices << ", index buffer " << c.indices);
+    // A buffer of each kind that no node holds, which must stay.
+    const uint32_t other_vb = console::CreateVertexBuffer(device(), 64, 0, 0);
+    const uint32_t other_ib = console::CreateIndexBuffer(device(), 64, 0, 0);
+    const uint32_t vb = c.vertices ? console::CreateVertexBuffer(device(), 64, 0, 0) : 0;
+    const uint32_t ib = c.indices ? console::CreateIndexBuffer(device(), 64, 0, 0) : 0;
+    const uint32_t node = console::OperatorNew(sizeof(game::DrawListNode));
+    auto n = Mesh(node);
+    n->vertexBuffer = vb;
+    n->indexBuffer = ib;
+    n->vertexCount = 0;
+    n->quadCount = 0;
+    const std::size_t live = console::LiveResources().size();
+    vk8test::LogCapture log;
+    game::ReleaseDrawListBuffers(node);
+    EXPECT_EQ(uint32_t(n->vertexBuffer), 0u);
+    EXPECT_EQ(uint32_t(n->indexBuffer), 0u);
+    EXPECT_EQ(console::LiveResources().size(), live - (c.vertices ? 1 : 0) - (c.indices ? 1 : 0));
+    if (vb != 0) EXPECT_FALSE(Live(vb));
+    if (ib != 0) EXPECT_FALSE(Live(ib));
+    EXPECT_TRUE(Live(other_vb));
+    EXPECT_TRUE(Live(other_ib));
+    // A second release finds both words 0 and releases nothing.
+    game::ReleaseDrawListNode(node);
+    EXPECT_EQ(console::LiveResources().size(), live - (c.vertices ? 1 : 0) - (c.indices ? 1 : 0));
+    EXPECT_EQ(console::HeapBytesFrom(node), 0u) << "the node is freed";
+    EXPECT_FALSE(log.Contains("ignored")) << "no release of a resource that is not one";
+    console::ReleaseResource(other_vb);
+    console::ReleaseResource(other_ib);
+  }
+  game::ReleaseDrawListNode(0);  // a null node is ignored
 }
 
 }  // namespace

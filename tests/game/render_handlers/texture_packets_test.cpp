@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,7 @@ TEST_F(TexturePacketsTest, TheKindOfADdsImageComesFromItsSecondCapabilitiesWord)
     uint32_t caps2;
     uint32_t size;
     uint32_t kind;
+    const char* magic = nullptr;  // another file's first bytes over the DDS magic
   };
   const Case cases[] = {
       {0, 128, 0},
@@ -196,14 +198,21 @@ TEST_F(TexturePacketsTest, TheKindOfADdsImageComesFromItsSecondCapabilitiesWord)
       {vk8test::kDdsCaps2Volume, 128, 1},
       {vk8test::kDdsCaps2Volume | vk8test::kDdsCaps2CubeMap, 128, 1},
       {vk8test::kDdsCaps2Volume, 127, 0},  // too short to be read
+      // A PNG or JPEG file whose byte 112 happens to hold either bit is a
+      // plain image, not a cube or volume file.
+      {vk8test::kDdsCaps2CubeMap, 128, 0, "\x89PNG"},
+      {vk8test::kDdsCaps2Volume, 128, 0, "\xFF\xD8\xFF\xE0"},
+      {vk8test::kDdsCaps2Volume, 128, 0, "DDS\0"},
   };
   const uint32_t image = Next(128);
   for (const Case& c : cases) {
     Dds dds;
     dds.caps2 = c.caps2;
-    const auto file = dds.File();
+    auto file = dds.File();
+    if (c.magic != nullptr) std::memcpy(file.data(), c.magic, 4);
     WriteBytes(image, file.data(), file.size());
-    EXPECT_EQ(game::GetDdsTextureKind(image, c.size), c.kind) << std::hex << c.caps2 << " " << std::dec << c.size;
+    EXPECT_EQ(game::GetDdsTextureKind(image, c.size), c.kind)
+        << std::hex << c.caps2 << " " << std::dec << c.size << " " << (c.magic != nullptr ? "other magic" : "DDS");
   }
 }
 

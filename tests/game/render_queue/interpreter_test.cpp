@@ -278,9 +278,10 @@ TEST_F(InterpreterTest, APacketThatRunsPastTheEndIsNotRunAndEndsTheWalk) {
   int runs = 0;
   fakes_.Add(game::DrawSpriteGroupAddress(1), [&](rex::PPCContext&, uint8_t*) { ++runs; });
   const uint32_t slot = NewQueue();
-  Packet(slot, 6, {1, 2, 3});
-  const uint32_t broken = Packet(slot, 6, {1, 2, 3});
-  Packet(slot, 6, {1, 2, 3});
+  // Packets 6 of one point each (8 + 6 bytes of payload).
+  Packet(slot, 6, {1, 2, 3, 4});
+  const uint32_t broken = Packet(slot, 6, {1, 2, 3, 4});
+  Packet(slot, 6, {1, 2, 3, 4});
   WriteBE<uint32_t>(broken - 4, 0xFFFFFFF0);
   Replay(slot);
   EXPECT_EQ(runs, 1);

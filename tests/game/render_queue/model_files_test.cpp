@@ -139,6 +139,21 @@ TEST_F(ModelFileTest, AFileThatDoesNotFitIsRefusedWholeAndLeftAsLoaded) {
   EXPECT_EQ(Snapshot(0x40050000, bytes.size()), bytes);
 }
 
+TEST_F(ModelFileTest, ACountTheFileReadsMayNotLieOnWhatASlotBlockRewrites) {
+  // Node table 1 starts on slot 0's geometry block's part-section link: its
+  // count reads as the link's offset, which preparing the block turns into
+  // an address, a count far past the file.
+  const ModelFile f = SampleModelFile();
+  std::vector<uint8_t> bytes = f.Bytes();
+  PutWord(bytes, 84, f.geometry_at[0] + 8);
+  const uint32_t file = Place(bytes);
+  game::ClearModelRecord(kRecord);
+  vk8test::LogCapture log;
+  EXPECT_EQ(game::AttachModelFile(kRecord, file, 0), 0u);
+  EXPECT_TRUE(log.Contains("enclosing block's record")) << "refused for the overlap, not for a size";
+  EXPECT_EQ(Snapshot(file, bytes.size()), bytes);
+}
+
 TEST_F(ModelFileTest, NodeTableAccessorsStopAtTheirCounts) {
   const ModelFile f = SampleModelFile();
   const uint32_t file = Attach(f);

@@ -196,8 +196,8 @@ TEST_F(PacketWritersTest, PacketThirtyEightGoesToTheChosenQueueAndSetsThePartMat
   Start();
   const uint32_t r = renderer_;
   const uint32_t holder = Record(1, Record(1, 0x3838));
-  game::QueueViewCommand38(r, holder, 0, game::kLayerCodeSetQueue);
-  game::QueueViewCommand38(r, 0, 0, game::kLayerCodeLayer1);
+  game::QueueViewCommand38(r, holder, 0, game::kViewLayerFrame);
+  game::QueueViewCommand38(r, 0, 0, game::kViewLayerScreen);
   ASSERT_EQ(Packets(SetQueue()).size(), 1u);
   EXPECT_EQ(Words(Packets(SetQueue())[0]), std::vector<uint32_t>{ReadBE<uint32_t>(holder)});
   ASSERT_EQ(Packets(Layer1()).size(), 1u);
@@ -241,26 +241,27 @@ TEST_F(PacketWritersTest, SceneNodesTakeOneKeyRefEntryPerDescription) {
 
 TEST_F(PacketWritersTest, ViewForwardersReachTheMainView) {
   const uint32_t r = renderer_;
-  auto scene = rex::GuestRef<game::ViewSceneContext>(View()->sceneContext);
+  auto scene = rex::GuestRef<game::ViewDrawState>(View()->sceneContext);
   struct TypeCase {
     int32_t count;
     uint32_t flags_a, flags_b, expected;
   };
   for (const TypeCase& c : {TypeCase{1, 7, 1, 1}, TypeCase{0, 7, 1, 0}, TypeCase{1, 6, 1, 0}, TypeCase{1, 0xF, 0, 0},
                             TypeCase{-1, 7, 1, 0}}) {
-    scene->cameraCount = c.count;
-    scene->flagsA = c.flags_a;
-    scene->flagsB = c.flags_b;
+    scene->targetCount = c.count;
+    scene->flagWord = c.flags_a;
+    scene->clearedWord = c.flags_b;
     EXPECT_EQ(game::GetViewTypeWord(r), c.expected) << c.count << " " << c.flags_a << " " << c.flags_b;
-    EXPECT_EQ(game::ViewCallD(r), c.flags_a);
+    EXPECT_EQ(game::ViewCallD(r), (c.flags_a & 1) == 0 ? 1u : 0u) << "1 while no scene is attached";
   }
 
+  // The scene set-up runs only for a view without a scene.
   const uint32_t configuration = Record(2, 0x77);
   R()->reserved = 0;
-  scene->flagsA = 0x100;  // low byte clear: nothing
+  scene->flagWord = 0x101;
   game::ViewSetupPair(r, configuration);
   EXPECT_EQ(R()->reserved, 0u);
-  scene->flagsA = 0x101;
+  scene->flagWord = 0x100;
   game::ViewSetupPair(r, configuration);
   EXPECT_EQ(R()->reserved, 0x78u);
 
@@ -270,9 +271,9 @@ TEST_F(PacketWritersTest, ViewForwardersReachTheMainView) {
 
   // Packet 55 with the source's 16 words into the queue of the layer code.
   const uint32_t source = Record(16, 0x5500);
-  game::QueueDrawVerticesRecord(r, source, game::kLayerCodeLayer1);
-  game::QueueDrawVerticesRecord(r, source, game::kLayerCodeSetQueue);
-  game::QueueDrawVerticesRecord(r, source, game::kLayerCodeLayer2);
+  game::QueueDrawVerticesRecord(r, source, game::kViewLayerScreen);
+  game::QueueDrawVerticesRecord(r, source, game::kViewLayerFrame);
+  game::QueueDrawVerticesRecord(r, source, game::kViewLayerOverlay);
   for (uint32_t slot : {Layer1(), SetQueue(), uint32_t(View()->layer2[View()->index])}) {
     const auto packets = Packets(slot);
     ASSERT_EQ(packets.size(), 1u);

@@ -200,6 +200,8 @@ TEST_F(PrimitiveWritersTest, CountsWhosePacketCannotBeWrittenWriteNone) {
       {"14 all ones", [&] { game::QueueQuads(r, 0xFFFFFFFF, v, t, kColour, s); }, "too large"},
       {"18 whose n + 2 wraps", [&] { game::QueueFans(r, 0xFFFFFFFE, v, t, kColour, s); }, "too large"},
       {"14 past the queue's room", [&] { game::QueueQuads(r, 30000, v, t, kColour, s); }, "does not fit"},
+      // 12 + 48n is 44 in 32 bits: the size must not wrap to one that fits.
+      {"14 whose size wraps 32 bits", [&] { game::QueueQuads(r, 89478486, v, t, kColour, s); }, "does not fit"},
       {"18 past the queue's room", [&] { game::QueueFans(r, 100000, v, t, kColour, s); }, "does not fit"},
   };
   for (const Case& c : cases) {
@@ -211,6 +213,61 @@ TEST_F(PrimitiveWritersTest, CountsWhosePacketCannotBeWrittenWriteNone) {
     EXPECT_TRUE(Packets().empty());
     EXPECT_EQ(Queue(Layer1())->write, Queue(Layer1())->data);
     EXPECT_TRUE(log.Contains(c.logged));
+  }
+}
+
+// The words of a packet's payload, in parts.
+std::vector<uint32_t> Joined(std::initializer_list<uint32_t> a, std::initializer_list<uint32_t> b,
+                             std::initializer_list<uint32_t> c = {}) {
+  std::vector<uint32_t> words(a);
+  words.insert(words.end(), b);
+  words.insert(words.end(), c);
+  return words;
+}
+
+// A count the packet's length does not hold is not walked: the packet is
+// not run (logged once), the packets around it are.
+TEST_F(PrimitiveWritersTest, APacketWhoseCountPassesItsLengthIsNotRun) {
+  const uint32_t context = NewDrawContext();
+  WriteBE<uint32_t>(game::kCurrentDrawContext, context);
+  const uint32_t entry = NewTextureEntry(256, 128);
+  struct Case {
+    uint32_t type;
+    std::vector<uint32_t> words;  // two screen points (and texels) whatever the count
+    bool runs;
+  };
+  const std::initializer_list<uint32_t> two_points = {0, 0x500, 0x02D00000};
+  const Case cases[] = {
+      {6, Joined({2, kColour}, two_points), true},
+      {6, Joined({3, kColour}, two_points), false},
+      {6, Joined({0x80000000, kColour}, two_points), false},
+      {11, Joined({kColour, 3}, two_points), false},
+      {12, Joined({kColour, 2, entry}, two_points, {0x01000080, 0}), true},
+      {12, Joined({kColour, 3, entry}, two_points, {0x01000080, 0}), false},
+      {12, Joined({kColour, 0x66666667, entry}, two_points, {0x01000080, 0}), false},  // 10n wraps 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " with count word " << std::hex << c.words[c.type == 6 ? 0 : 1]);
+    FreshLayer1();
+    const uint32_t payload = game::BeginPacketIfFits(Layer1(), c.type, 4 * c.words.size());
+    ASSERT_NE(payload, 0u);
+    for (uint32_t i = 0; i < c.words.size(); ++i) rex::Store<uint32_t>(payload + 4 * i, c.words[i]);
+    game::EndCommandPacket(Layer1(), payload + uint32_t(4 * c.words.size()));
+    const std::size_t mark = Mark();
+    game::InterpretCommandQueue(QueueOf(Layer1()));
+    EXPECT_EQ(RecordedSince<rg::ImmediateDraw>(mark).size(), c.runs ? 1u : 0u);
+  }
+  // Packet 14 through its wrapped handler: one quad's room with a count of 2.
+  std::size_t calls = 0;
+  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupD>(), [&](rex::PPCContext&, uint8_t*) { ++calls; });
+  for (uint32_t n : {1u, 2u}) {
+    FreshLayer1();
+    rex::CallGuest(game::QueueQuadsAddress(), renderer_, 1u, vertices_, texels_, kColour, slots_);
+    ASSERT_EQ(Packets().size(), 1u);
+    WriteBE<uint32_t>(Packets()[0].payload, n);
+    calls = 0;
+    game::InterpretCommandQueue(QueueOf(Layer1()));
+    EXPECT_EQ(calls, n == 1 ? 1u : 0u) << n;
   }
 }
 
@@ -305,23 +362,16 @@ TEST_F(PrimitiveWritersTest, ScreenPrimitivePacketsDrawThroughTheInterpreter) {
   const uint32_t entry = NewTextureEntry(256, 128);
   // Two screen points (0, 0, 0) and (1280, 720, 0) in three words.
   const std::initializer_list<uint32_t> two_points = {0, 0x500, 0x02D00000};
-  auto with = [](std::initializer_list<uint32_t> a, std::initializer_list<uint32_t> b,
-                 std::initializer_list<uint32_t> c = {}) {
-    std::vector<uint32_t> words(a);
-    words.insert(words.end(), b);
-    words.insert(words.end(), c);
-    return words;
-  };
   const uint32_t one = Bits(1.0f), bias8 = Bits(-1.0f), bias9 = Bits(-2.0f), bias10 = Bits(-3.0f);
   const std::vector<uint32_t> packets[] = {
-      with({2, kColour}, two_points),                                             // 6: count, colour
-      with({kColour}, two_points),                                                // 7
-      with({kColour, entry}, two_points, {0, 0, one, one, bias8}),                // 8
-      with({kColour, entry}, two_points, {0, 0, one, one, one, one, bias9}),      // 9
-      with({kColour, entry}, two_points, {0, 0, 0, bias10}),                      // 10
-      with({kColour, 2}, two_points),                                             // 11: colour, count
-      with({kColour, 2, entry}, two_points, {0x01000080, 0}),                     // 12
-      with({kColour, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), // 13
+      Joined({2, kColour}, two_points),                                             // 6: count, colour
+      Joined({kColour}, two_points),                                                // 7
+      Joined({kColour, entry}, two_points, {0, 0, one, one, bias8}),                // 8
+      Joined({kColour, entry}, two_points, {0, 0, one, one, one, one, bias9}),      // 9
+      Joined({kColour, entry}, two_points, {0, 0, 0, bias10}),                      // 10
+      Joined({kColour, 2}, two_points),                                             // 11: colour, count
+      Joined({kColour, 2, entry}, two_points, {0x01000080, 0}),                     // 12
+      Joined({kColour, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), // 13
   };
   FreshLayer1();
   for (uint32_t k = 0; k < 8; ++k) {

@@ -106,7 +106,7 @@ class ViewTest : public RenderQueueTest {
   void RecordSetCalls(std::initializer_list<uint32_t> slots) {
     const uint32_t table = Next(4 * game::kQueueSetClassSlots);
     for (uint32_t i = 0; i < game::kQueueSetClassSlots; ++i) {
-      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewQueuesClassTable + 4 * i));
+      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewFrameClassTable + 4 * i));
     }
     for (uint32_t slot : slots) {
       WriteBE<uint32_t>(table + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
@@ -135,13 +135,13 @@ TEST_F(ViewTest, AViewHasItsLayersQueueSetsAndTables) {
   EXPECT_EQ(ReadBE<uint32_t>(game::kFeedbackCellPointer), uint32_t(v->feedbackCell));
   const uint32_t scene = v->sceneContext;
   for (uint32_t half = 0; half < 2; ++half) {
-    EXPECT_EQ(ReadBE<uint32_t>(v->sets[half]), game::kViewQueuesClassTable);
+    EXPECT_EQ(ReadBE<uint32_t>(v->sets[half]), game::kViewFrameClassTable);
     auto layer0 = rex::GuestRef<game::CommandQueue>(ReadBE<uint32_t>(v->layer0[half]));
     auto layer1 = rex::GuestRef<game::CommandQueue>(ReadBE<uint32_t>(v->layer1[half]));
     auto layer2 = rex::GuestRef<game::CommandQueue>(ReadBE<uint32_t>(v->layer2[half]));
     EXPECT_EQ(layer0->drawContext, 0u);
     EXPECT_EQ(layer0->nodeRoot, 0u);
-    EXPECT_EQ(layer1->drawContext, game::GetViewFlagA(scene, 1));
+    EXPECT_EQ(layer1->drawContext, game::GetCameraDrawContext(scene, 1));
     EXPECT_NE(layer1->nodeRoot, 0u);
     EXPECT_EQ(layer2->drawContext, uint32_t(v->drawContext));
     for (auto layer : {layer1, layer2}) {
@@ -167,7 +167,7 @@ TEST_F(ViewTest, QueueSetKindsAndTheSingleQueueSet) {
   EXPECT_EQ(s->classTable, game::kSingleQueueSetClassTable);
   const uint32_t slot = rex::CallGuest<uint32_t>(rex::Load<uint32_t>(game::kSingleQueueSetClassTable + 4 * 18), set);
   EXPECT_EQ(slot, uint32_t(s->queueSlot));
-  EXPECT_EQ(Queue(slot)->drawContext, game::GetViewFlagA(View()->sceneContext, 0));
+  EXPECT_EQ(Queue(slot)->drawContext, game::GetCameraDrawContext(View()->sceneContext, 0));
   EXPECT_EQ(game::GetSingleQueueSetBlock(set), set + 20);
 
   const uint32_t matrix = Next(64);
@@ -268,7 +268,7 @@ TEST_F(ViewTest, APendingKindReplacesTheNewGameHalfsSetAndAKindThatMakesNoneIsSk
 
 TEST_F(ViewTest, RestartingTheFrameQueuesKeepsLayer0) {
   auto v = View();
-  const uint32_t set_slot = rex::GuestRef<game::ViewQueues>(v->sets[0])->queueSlot;
+  const uint32_t set_slot = rex::GuestRef<game::ViewFrame>(v->sets[0])->queueSlot;
   for (uint32_t slot : {uint32_t(v->layer0[0]), uint32_t(v->layer1[0]), uint32_t(v->layer2[0]), set_slot}) {
     Packet(slot, 5, {1});
   }
@@ -303,7 +303,7 @@ TEST_F(ViewTest, SceneCallsSetTheSceneStateOnTheGameHalf) {
   EXPECT_EQ(View()->sceneState, 2u);
   EXPECT_EQ(calls_, std::vector<std::string>{"7@0"});
   EXPECT_EQ(game::GetViewStateWord(view_), 0u);
-  rex::GuestRef<game::ViewSceneContext>(View()->sceneContext)->flagsA = 2;
+  rex::GuestRef<game::ViewDrawState>(View()->sceneContext)->flagWord = 2;
   EXPECT_EQ(game::GetViewStateWord(view_), 1u);
 }
 

@@ -17,6 +17,8 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/view_frame.h"
+#include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "graphics_test.h"
 
@@ -49,11 +51,18 @@ class RenderQueueTest : public GraphicsTest {
     Claim(game::kRenderQueueImageData, game::kRenderQueueImageDataEnd - game::kRenderQueueImageData);
     Claim(game::kQueueSetClassTable, 4 * game::kQueueSetClassSlots);
     Claim(game::kSingleQueueSetClassTable, 4 * game::kQueueSetClassSlots);
-    Claim(game::kViewQueuesClassTable, 4 * game::kQueueSetClassSlots);
+    Claim(game::kViewFrameClassTable, 4 * game::kQueueSetClassSlots);
     for (uint32_t word : {game::kRendererPointer, game::kFeedbackCellPointer, game::kCurrentNodeListKey,
                           game::kViewNodesActive, game::kCurrentDrawContext}) {
       WriteBE<uint32_t>(word, 0);
     }
+    for (uint32_t constant : {game::kViewFieldOfView, game::kViewAspect, game::kViewNear, game::kViewFar}) {
+      Claim(constant, 4);
+    }
+    Claim(game::kTwoCameraAspect, game::kViewImageDataEnd - game::kTwoCameraAspect);
+    Claim(game::kEffectModuleHoldByteA, 1);
+    Claim(game::kEffectModuleHoldByteB, 1);
+    game::WriteViewImageData();
     game::WriteRenderQueueImageData();
     game::WriteRenderQueueClassTables();
     game::WriteViewRenderClassTables();

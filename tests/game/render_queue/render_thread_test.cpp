@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "console/heap.h"
+#include "game/render_queue/packet_writers.h"
 #include "game/render_queue/queue_sets.h"
+#include "game/view_render/view_projection.h"
 #include "render_queue_test.h"
 #include "rex/memory/guest_heap.h"
 
@@ -20,13 +23,13 @@ using vk8test::AwaitTrue;
 using vk8test::LogCapture;
 
 // Both threads: the test is the game thread, the render thread runs on the
-// graphics manager's fixture. Type-6 packets carry a marker that the render
+// graphics manager's fixture. Type-7 packets carry a marker that the render
 // thread's handler records.
 class RenderThreadTest : public vk8test::RenderQueueTest {
  protected:
   void SetUp() override {
     RenderQueueTest::SetUp();
-    fakes_.Add(game::DrawSpriteGroupAddress(1), [this](rex::PPCContext& ctx, uint8_t*) {
+    fakes_.Add(game::DrawSpriteGroupAddress(2), [this](rex::PPCContext& ctx, uint8_t*) {
       {
         std::lock_guard lock(mutex_);
         markers_.push_back(ctx.r4.u32);
@@ -60,7 +63,7 @@ class RenderThreadTest : public vk8test::RenderQueueTest {
   rex::GuestRef<RenderView> View() const { return rex::GuestRef<RenderView>(R()->mainView); }
   uint32_t GameHalf() const { return View()->index; }
   uint32_t SetQueue(uint32_t half) const {
-    return rex::GuestRef<game::ViewQueues>(View()->sets[half])->queueSlot;
+    return rex::GuestRef<game::ViewFrame>(View()->sets[half])->queueSlot;
   }
   std::vector<uint32_t> Markers() {
     std::lock_guard lock(mutex_);
@@ -70,7 +73,7 @@ class RenderThreadTest : public vk8test::RenderQueueTest {
   void RecordRenderRequests() {
     const uint32_t table = Next(4 * game::kQueueSetClassSlots);
     for (uint32_t i = 0; i < game::kQueueSetClassSlots; ++i) {
-      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewQueuesClassTable + 4 * i));
+      WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewFrameClassTable + 4 * i));
     }
     WriteBE<uint32_t>(table + 4 * game::kQueueSetRenderSlot, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
       std::lock_guard lock(mutex_);
@@ -107,10 +110,10 @@ TEST_F(RenderThreadTest, EachStepsPacketsReachTheRenderThreadInLayerOrder) {
   StartRenderer();
   for (uint32_t step = 0; step < 3; ++step) {
     const uint32_t half = GameHalf();
-    Packet(View()->layer2[half], 6, {40 + step, 0, 0});
-    Packet(View()->layer1[half], 6, {30 + step, 0, 0});
-    Packet(SetQueue(half), 6, {20 + step, 0, 0});
-    Packet(View()->layer0[half], 6, {10 + step, 0, 0});
+    Packet(View()->layer2[half], 7, {40 + step, 0, 0});
+    Packet(View()->layer1[half], 7, {30 + step, 0, 0});
+    Packet(SetQueue(half), 7, {20 + step, 0, 0});
+    Packet(View()->layer0[half], 7, {10 + step, 0, 0});
     Frame();
     EXPECT_NE(GameHalf(), half) << "the hand-over flips the halves";
   }
@@ -130,7 +133,7 @@ TEST_F(RenderThreadTest, RequestCodesAreConsumedByTheirStageOfTheSameFrame) {
   StartRenderer();
   RecordRenderRequests();
   const uint32_t block = renderer_ + 16;
-  Packet(SetQueue(GameHalf()), 6, {1, 0, 0});
+  Packet(SetQueue(GameHalf()), 7, {1, 0, 0});
   R()->requestCode = game::kRequestQueueSetRender;
   Frame();
   EXPECT_TRUE(Markers().empty()) << "a set that drew its view replays its own queue; the thread does not";
@@ -176,15 +179,58 @@ TEST_F(RenderThreadTest, EveryHandedOverFrameEndsInOnePresent) {
   game::StopRenderThread(renderer_);  // before the clock goes
 }
 
+// The camera forwarders of the game thread reach the frame it fills; the
+// render thread's draw of that frame lays the cameras out and applies them.
+TEST_F(RenderThreadTest, AnActivatedViewGetsItsCamerasAtTheNextDraw) {
+  StartRenderer();
+  const uint32_t settings = Next(20);
+  WriteBE<uint32_t>(settings + 4, 2);  // two cameras
+  game::ViewCallJ(renderer_, settings);
+  const uint32_t matrix = Next(64);
+  for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(matrix + 4 * i, float(i + 1));
+  game::SetViewCameraC(renderer_, 2, matrix);
+  game::SetViewCameraA(renderer_, 1, 1.25f, 0.5f, 900.0f);
+  Frame();
+  auto camera = [&](uint32_t id) { return rex::GuestRef<game::DrawState>(game::GetSceneCamera(View()->sceneContext, id)); };
+  using Rect = std::array<uint32_t, 4>;
+  auto viewport = [&](uint32_t id) {
+    auto c = camera(id);
+    return Rect{c->viewport.X, c->viewport.Y, c->viewport.Width, c->viewport.Height};
+  };
+  EXPECT_EQ(viewport(1), (Rect{0, 0, 1440, 400}));
+  EXPECT_EQ(viewport(2), (Rect{0, 400, 1440, 400}));
+  EXPECT_EQ(camera(2)->view[0], 1.0f);
+  EXPECT_EQ(camera(2)->view[15], 16.0f);
+  EXPECT_EQ(camera(1)->P0, 1.25f);
+  EXPECT_EQ(camera(1)->P1, 32.0f / 9.0f) << "the aspect of one of two stripes";
+  EXPECT_EQ(camera(1)->P3, 900.0f);
+  auto state = rex::GuestRef<game::ViewDrawState>(View()->sceneContext);
+  EXPECT_EQ(state->targetCount, 2);
+  EXPECT_EQ(state->flagWord & 4, 4u);
+  EXPECT_EQ(View()->sceneState, 3u) << "the activation was handed over";
+}
+
+// A release request left in the game-side frame is served at the end of
+// that frame's draw on the render thread.
+TEST_F(RenderThreadTest, ARequestIsServedByTheNextDrawOfItsFrame) {
+  StartRenderer();
+  const uint32_t frame = View()->sets[GameHalf()];
+  game::ViewCallE(renderer_, 0, 0);
+  EXPECT_EQ(rex::GuestRef<game::ViewFrame>(frame)->nodeListState, 2u);
+  Frame();
+  EXPECT_EQ(View()->sets[GameHalf() ^ 1], frame) << "the frame was drawn";
+  EXPECT_EQ(rex::GuestRef<game::ViewFrame>(frame)->nodeListState, 0u);
+}
+
 TEST_F(RenderThreadTest, RestartingTheQueuesWithDrawingOffKeepsLayer0) {
   StartRenderer();
   const uint32_t half = GameHalf();
-  Packet(View()->layer0[half], 6, {1, 0, 0});
-  Packet(View()->layer1[half], 6, {2, 0, 0});
-  Packet(View()->layer2[half], 6, {3, 0, 0});
-  Packet(SetQueue(half), 6, {4, 0, 0});
+  Packet(View()->layer0[half], 7, {1, 0, 0});
+  Packet(View()->layer1[half], 7, {2, 0, 0});
+  Packet(View()->layer2[half], 7, {3, 0, 0});
+  Packet(SetQueue(half), 7, {4, 0, 0});
   game::RestartFrameQueues(renderer_);
-  Packet(View()->layer1[half], 6, {5, 0, 0});
+  Packet(View()->layer1[half], 7, {5, 0, 0});
   Frame();
   Frame();
   EXPECT_EQ(Markers(), (std::vector<uint32_t>{1, 5}));
@@ -198,7 +244,7 @@ TEST_F(RenderThreadTest, AStopWhileTheRenderThreadDrawsEndsItsFrameAndTheThread)
     // Holds the frame until the stop has been requested and the word moved.
     AwaitTrue([&] { return (game::GetThreadRequestFlags(R()->thread) & 1) != 0 && HandOver() == 2; });
   };
-  Packet(View()->layer1[GameHalf()], 6, {7, 0, 0});
+  Packet(View()->layer1[GameHalf()], 7, {7, 0, 0});
   EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
   AwaitTrue([&] { return entered.load(); });
   EXPECT_EQ(game::IsRenderThreadBusy(), 1u);
@@ -229,7 +275,7 @@ TEST_F(RenderThreadTest, WithoutADeviceTheRenderThreadStillTakesFrames) {
   renderer_ = game::StartRenderThread(console::OperatorNew(sizeof(Renderer)));
   AwaitTrue([] { return HandOver() == game::kHandOverReady; });
   EXPECT_TRUE(log.Contains("InitGraphicsManager: no graphics device (-1); nothing is drawn"));
-  Packet(View()->layer1[GameHalf()], 6, {1, 0, 0});
+  Packet(View()->layer1[GameHalf()], 7, {1, 0, 0});
   Frame();
   Frame();
   EXPECT_TRUE(Markers().empty()) << "nothing is replayed without a device";

@@ -2,11 +2,17 @@
 // what each pass leaves in its records and what it records on the device.
 #include <array>
 #include <bit>
+#include <cstring>
+#include <map>
+#include <variant>
 #include <vector>
 
 #include "game/graphics_device/pass_entry_points.h"
 #include "game/graphics_device/target_set.h"
 #include "game/render_handlers/draw_list_nodes.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/mesh_data.h"
+#include "game/render_handlers/shading_constants.h"
 #include "game/render_queue/pass_groups.h"
 #include "game/render_queue/pass_manager.h"
 #include "game/render_queue/screen_fades.h"
@@ -345,6 +351,80 @@ TEST_F(ScreenPassTest, TexturedLayersDrawEachLayerInTheViewsOwnTile) {
     EXPECT_EQ(viewports[0].x, origins[view][0]) << view;
     EXPECT_EQ(viewports[0].y, origins[view][1]) << view;
   }
+}
+
+// Per layer k the pass uploads c31 = (L / (scale x W), U / (scale y H), A[k],
+// Z) and c33 = (B[k], D[k], C[k], phase) to both stages before its draw, the
+// phase being LoopPhase of Kq / (B[k] E[k] Kr); it draws at most five
+// layers, opens with its states in the order given and closes with
+// sampler 1's clamp, blending, alpha test and depth writes back on.
+TEST_F(ScreenPassTest, TexturedLayersSetTheirConstantsAndStatesInOrderAndStopAtFive) {
+  const uint32_t layer = manager()->passGroups[3];
+  const uint32_t set = kArea + 0x400;
+  // Kq / Kr = 6: layer k's period is 6 / (k + 1) seconds, 360 / (k + 1)
+  // ticks of the 60-tick clock, here at 1000.
+  constants()->LayerPeriodNumerator = 12.0;
+  constants()->LayerPeriodScale = 2.0;
+  Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
+  game::WriteMeshImageData();  // the clock's rate
+  rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock)->MaterialClock = 1000;
+  ASSERT_FLOAT_EQ(game::LoopPhase(6.0f), 280.0f / 360.0f) << "the clock runs 60 ticks a second";
+  const float phases[5] = {280.0f / 360.0f, 100.0f / 180.0f, 40.0f / 120.0f, 10.0f / 90.0f, 64.0f / 72.0f};
+  WriteBE<int32_t>(set, 6);  // one past the cap
+  for (int32_t k = 0; k < 5; ++k) {
+    WriteBE<float>(set + 4 + 4 * k, 0.125f * float(k + 1));        // A
+    WriteBE<float>(set + 24 + 4 * k, float(2 * (k + 1)));          // B
+    WriteBE<float>(set + 44 + 4 * k, 10.0f + float(k));            // C
+    WriteBE<float>(set + 64 + 4 * k, 20.0f + float(k));            // D
+    WriteBE<float>(set + 84 + 4 * k, 0.5f);                        // E: B x E = k + 1
+  }
+  game::SetUpTexturedLayerPass(layer, 1);
+  const std::size_t mark = Mark();
+  game::DrawTexturedLayerPass(layer, 0, set);
+  ASSERT_EQ(RecordedSince<rg::StreamDraw>(mark).size(), 5u);
+  EXPECT_EQ(ResolvedSince(mark).size(), 5u);
+
+  // The constants each draw sees, from the uploads before it.
+  std::map<uint32_t, std::array<float, 4>> vertex, pixel;
+  std::vector<std::array<std::array<float, 4>, 3>> seen;  // c31, vertex c33, pixel c33
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> states(1);
+  const auto& commands = Frame().commands();
+  for (std::size_t i = mark; i < commands.size(); ++i) {
+    if (const auto* u = std::get_if<rg::ConstantUpload>(&commands[i])) {
+      const auto bytes = Frame().Data(u->values);
+      auto& into = u->stage == rg::ShaderStage::kVertex ? vertex : pixel;
+      for (uint32_t r = 0; r < u->count; ++r) std::memcpy(into[u->first_register + r].data(), &bytes[16 * r], 16);
+    } else if (std::holds_alternative<rg::StreamDraw>(commands[i])) {
+      seen.push_back({vertex[31], vertex[33], pixel[33]});
+      states.emplace_back();
+    } else if (const auto* s = std::get_if<rg::RenderStateSet>(&commands[i])) {
+      states.back().emplace_back(s->state, s->value);
+    } else if (const auto* t = std::get_if<rg::SamplerStateSet>(&commands[i])) {
+      states.back().emplace_back(SamplerStateKey(t->sampler, t->state), t->value);
+    }
+  }
+  const auto& c = constants();
+  const float w = float(uint32_t(extent()->width)), h = float(uint32_t(extent()->height));
+  const float scale_x = vertex[32][0], scale_y = vertex[32][1];
+  ASSERT_GT(scale_x, 0.0f);
+  ASSERT_GT(scale_y, 0.0f);
+  ASSERT_EQ(seen.size(), 5u);
+  for (uint32_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const std::array<float, 4> c31 = {c->Left / (scale_x * w), c->Unit / (scale_y * h), 0.125f * float(k + 1), c->Zero};
+    EXPECT_EQ(seen[k][0], c31);
+    const std::array<float, 4> c33 = {float(2 * (k + 1)), 20.0f + float(k), 10.0f + float(k), phases[k]};
+    for (int stage = 1; stage <= 2; ++stage) {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[k][stage][i], c33[i]) << "stage " << stage;
+      EXPECT_FLOAT_EQ(seen[k][stage][3], c33[3]) << "stage " << stage << ": the phase";
+    }
+  }
+  const auto S = [](uint32_t sampler, uint32_t state) { return SamplerStateKey(sampler, state); };
+  using States = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(states.front(), (States{{12, 0}, {24, 0}, {15, 0}, {S(0, 4), 1}, {S(0, 5), 1}, {S(0, 0), 2}, {S(0, 1), 2},
+                                    {S(1, 4), 1}, {S(1, 5), 1}, {S(1, 0), 0}, {S(1, 1), 0}}));
+  for (std::size_t k = 1; k + 1 < states.size(); ++k) EXPECT_TRUE(states[k].empty()) << "between draws " << k;
+  EXPECT_EQ(states.back(), (States{{S(1, 0), 2}, {S(1, 1), 2}, {15, 1}, {24, 1}, {12, 1}}));
 }
 
 TEST_F(ScreenPassTest, TintedDiscTakesItsTintFromTheColourWord) {

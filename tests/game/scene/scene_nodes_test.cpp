@@ -303,6 +303,10 @@ TEST_F(SceneNodeTest, BadScenesAreRefusedWithNothingChanged) {
       // Binding would relocate the shared array twice.
       {"two link records share a run table array",
        [&](auto& b, auto& s) { set(b, s.link_offset + 32 + 12, get(b, s.link_offset + 12)); }},
+      // Cell 1's run table starts inside cell 0's (a valid walk of its
+      // own): run tables that share bytes would let a description make the
+      // check walk its bytes once per table.
+      {"two run tables share bytes", [&](auto& b, auto& s) { set(b, s.run_array_offset + 4, s.run_offsets[0] + 2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

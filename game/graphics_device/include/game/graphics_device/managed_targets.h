@@ -21,9 +21,11 @@ struct ManagedTarget {
 };
 static_assert(sizeof(ManagedTarget) == 20);
 
+inline constexpr uint32_t kCubeTargetFaces = 6;
+
 struct CubeTarget {
-  be<uint32_t> Texture;          // six faces
-  be<uint32_t> FaceSurfaces[6];  // 0 when absent
+  be<uint32_t> Texture;                       // six faces
+  be<uint32_t> FaceSurfaces[kCubeTargetFaces];  // 0 when absent
   be<uint32_t> DepthSurface;
   be<uint32_t> Size;             // edge of a face in pixels
 };
@@ -41,6 +43,7 @@ void BindManagedTargets(uint32_t target);
 void ResolveManagedTarget(uint32_t target);
 uint32_t CreateCubeTarget(uint32_t size, uint32_t format_index, uint8_t render_target);
 void ReleaseCubeTarget(uint32_t target);
+// Binds face 0 to 5 (a face past 5 is logged and refused: nothing is bound).
 void BindCubeTargetFace(uint32_t target, uint32_t face);
 void ResolveCubeTargetFace(uint32_t target, uint32_t face);
 
@@ -48,8 +51,11 @@ void ResolveCubeTargetFace(uint32_t target, uint32_t face);
 void InitManagedTargetTable();
 // Enters {target, key} into the first free entry and writes the target's
 // texture to the texture word. On a full table the target, which nothing
-// else owns, is released and the word is left alone (logged).
+// else owns, is released and the word is left alone (logged); so is it for
+// key 0 and for a texture word at address 0.
 void ExecCreateTargetCommand(uint32_t target, uint32_t key, uint32_t texture_word);
+// Frees the key's entry and returns its record (0 when none); a selection
+// of that entry (packet 60) is cleared with it.
 uint32_t ExecReleaseTargetCommand(uint32_t key);
 uint32_t ExecBindTargetCommand(uint32_t key);
 uint32_t ExecResolveTargetCommand();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "game/support/guest.h"
 
@@ -72,6 +73,10 @@ void SetDrawItemFlags(uint32_t object, uint32_t mode);
 // slots first .. first + count - 1, unless bit 0 of the set's flags is set.
 // Slots past the set are left alone.
 void ConvertCountsToPrimitives(uint32_t index_set, uint32_t first, uint32_t count, uint32_t primitive);
+// The same, leaving alone the slots marked in `converted` and marking those
+// it converts: the parts of one build convert each slot once.
+void ConvertSlotsOnce(uint32_t index_set, uint32_t first, uint32_t count, uint32_t primitive,
+                      std::vector<bool>& converted);
 uint32_t PrimitiveCountFromVertexCount(uint32_t unused, uint32_t count, uint32_t primitive);
 
 // Draws part n (DrawMeshPart): nothing for an empty object, a part past the

@@ -114,9 +114,12 @@ uint32_t CheckGeometryBlockMagic(uint32_t block);
 // building from it reads or writes; a block that does not is logged.
 bool GeometryBlockFits(uint32_t block);
 // The same for a block embedded in a larger one: its records must also stay
-// clear of the enclosing block's ranges [begin, end).
+// clear of the enclosing block's ranges [begin, end): of the ranges its
+// preparation writes, and of those it only reads (`written` false), which the
+// block's own reads may share.
 struct GuestSpan {
   uint64_t begin, end;
+  bool written = true;
 };
 bool GeometryBlockFits(uint32_t block, const GuestSpan* taken, std::size_t taken_count);
 

@@ -2,7 +2,9 @@
 // allocation that holds them, reading a block in the order it is in. Every
 // range that preparing a block writes is taken as a region; regions must lie
 // inside the allocation and, so that no step changes what a later step
-// reads, must not overlap.
+// reads, must not overlap. Ranges that are only read (by the check, or by a
+// later build from the prepared block) are kept as reads: they may share
+// bytes with each other but not with a region.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "console/heap.h"
+#include "game/render_handlers/geometry_blocks.h"
 
 namespace game {
 
@@ -37,12 +40,27 @@ class LoadedBlockCheck {
     if (size != 0) regions_.emplace_back(address, address + size);
     return true;
   }
-  // Fails when two regions overlap.
+  // A range that is read and must not be rewritten by any step.
+  bool Read(uint64_t address, uint64_t size, const char* field) {
+    if (!Check(address, size, field)) return false;
+    if (size != 0) reads_.push_back({address, address + size, field});
+    return true;
+  }
+  // Fails when two regions overlap, or a read overlaps a region.
   bool Disjoint();
+  // The regions and the reads, for the check of a block embedded in this
+  // one (GeometryBlockFits).
+  std::vector<GuestSpan> Spans() const;
+
+  struct ReadRange {
+    uint64_t begin, end;
+    const char* field;
+  };
 
   uint64_t start_, end_;
   bool reversed_;
   std::vector<std::pair<uint64_t, uint64_t>> regions_;
+  std::vector<ReadRange> reads_;
 
  private:
   const char* failure_ = "";

@@ -20,5 +20,9 @@ void ExecDrawMeshCommand(float factor);
 void ExecSpriteOpF();
 // Resets the material globals: ResetDrawParams (ResetMaterialGlobals).
 void ExecSpriteOpE();
+// The two mesh-set resets after a view's nodes are released. The mesh sets
+// are not built yet: nothing to reset (logged once).
+void DrawMeshSetA();
+void DrawMeshSetB();
 
 }  // namespace game

@@ -33,7 +33,8 @@ void CreateTextureEntry(uint32_t slot);
 
 // The kind of a DDS image from its second capabilities word (byte 112, read
 // as a big-endian word): 1 volume, else 2 cube, else 0. An image shorter
-// than a DDS header (128 bytes) is 0 without being read.
+// than a DDS header (128 bytes) is 0 without being read, and so is one that
+// does not start with the DDS magic "DDS ".
 uint32_t GetDdsTextureKind(uint32_t image, uint32_t size);
 
 }  // namespace game

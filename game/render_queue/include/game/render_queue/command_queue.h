@@ -73,12 +73,13 @@ void EndCommandPacket(uint32_t slot, uint32_t payload_end);
 // The writers' way to open a packet: 0, and nothing written, when the slot
 // holds no queue (or one without a buffer) or the packet would not fit
 // (logged once per queue and frame); otherwise BeginCommandPacket through
-// the function table.
-uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint32_t payload_bytes);
+// the function table. The size is taken in 64 bits: writers compute it so,
+// and a size past 32 bits never fits.
+uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint64_t payload_bytes);
 
 // write = end = data.
 void ResetCommandQueue(uint32_t slot);
-// ResetViewObject on the queue's node root when it has one, then as
+// SwapViewNodeBuffers on the queue's node root when it has one, then as
 // ResetCommandQueue.
 void ResetQueueLayer(uint32_t queue);
 void ResetQueueLayerAt(uint32_t slot);
@@ -92,7 +93,7 @@ void SetDrawProjection(uint32_t draw_state, float p0, float p1, float p2, float 
 void SetQueueProjection(uint32_t slot, float p0, float p2, float p3);
 // The aspect routine: stores 16/9 at `out`. The host's widescreen fix
 // registers its own in its place.
-void StoreDisplayAspect(uint32_t out);
+void WideAspect(uint32_t out);
 uint32_t AspectRoutineAddress();
 // The one-quad form of packet 14: QueueQuads (renderer, 1, a, b, c, d),
 // through the function table.

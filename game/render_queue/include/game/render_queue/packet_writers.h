@@ -105,18 +105,18 @@ void QueueReleaseEffectDrawObjects(uint32_t renderer);
 // --- View forwarders ---------------------------------------------------------
 
 void ViewCallC(uint32_t renderer, uint32_t a, uint32_t configuration);  // UpdateViewFrame
-uint32_t ViewCallD(uint32_t renderer);                                   // GetViewField552
+uint32_t ViewCallD(uint32_t renderer);                                   // IsViewSceneMissing
 // ViewVirtualA, then type 38 with no holder into layer 1.
 void ViewCallE(uint32_t renderer, uint32_t a, uint32_t b);
 // pendingKind := 0, then ReleaseViewPathFollowers.
 void ViewCallF(uint32_t renderer);
-void ViewCallG(uint32_t renderer, uint32_t a);                        // ViewVirtual56
+void ViewCallG(uint32_t renderer, uint32_t a);                        // SubmitViewFrame
 void ViewCallH(uint32_t renderer, uint32_t a, uint32_t b);            // UpdateViewFrameB
 void ViewCallI(uint32_t renderer, uint32_t id, uint32_t record);      // ViewVirtualB
 void ViewCallJ(uint32_t renderer, uint32_t configuration);            // SetViewScene
 void ViewCallK(uint32_t renderer, uint32_t value);                    // SetViewSceneOption
 void ViewCallSetState2(uint32_t renderer);                            // ClearViewScene
-// When the low byte of GetViewField552 is set: SetupViewPathFollowers, and
+// When no scene is attached (IsViewSceneMissing): SetupViewPathFollowers, and
 // word 1 of the configuration into the renderer's reserved word.
 void ViewSetupPair(uint32_t renderer, uint32_t configuration);
 void SetViewCameraA(uint32_t renderer, uint32_t layer, float field_of_view, float near, float far);
@@ -124,8 +124,8 @@ void SetViewCameraB(uint32_t renderer, uint32_t layer, uint32_t matrix);  // Set
 void SetViewCameraC(uint32_t renderer, uint32_t layer, uint32_t matrix);  // SetViewCameraVirtual
 // WriteVerticesCommand (view, layer code, source).
 void QueueDrawVerticesRecord(uint32_t renderer, uint32_t source, uint32_t layer_code);
-// 1 when the scene context's first word is above 0, the low three bits of
-// its flag word A are set and bit 0 of flag word B is set; else 0.
+// 1 when the draw state's camera count is above 0, the low three bits of
+// its flag word are set and bit 0 of the word after it is set; else 0.
 uint32_t GetViewTypeWord(uint32_t renderer);
 
 }  // namespace game

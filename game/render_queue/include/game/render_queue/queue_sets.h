@@ -22,6 +22,9 @@ namespace game {
 enum QueueSetSlot : uint32_t {
   kQueueSetDeleteSlot = 0,            // (set, flags): bit 0 frees the set
   kQueueSetRestartSlot = 1,           // frame restart
+  kQueueSetCameraMatrixSlot = 3,      // (layer, matrix)
+  kQueueSetCameraMatrixBSlot = 4,     // (layer, matrix)
+  kQueueSetCameraProjectionSlot = 5,  // (layer, field of view, near, far)
   kQueueSetApplyConfigurationSlot = 6,
   kQueueSetClearSceneSlot = 7,
   kQueueSetGetConfigurationSlot = 8,  // returns the configuration's address
@@ -30,11 +33,16 @@ enum QueueSetSlot : uint32_t {
   kQueueSetFrameBSlot = 11,           // (a, b)
   kQueueSetFollowersSlot = 12,        // (configuration)
   kQueueSetReleaseFollowersSlot = 13,
+  kQueueSetShadingSlot = 14,          // (shading record)
+  kQueueSetSceneIdSlot = 15,          // (id, record)
+  kQueueSetReleaseNodesSlot = 16,
   kQueueSetSyncSlot = 17,             // (other half's set)
   kQueueSetQueueSlot = 18,            // returns the address of a QueueSlot
   kQueueSetMatrixSlot = 19,           // (matrix)
+  kQueueSetProjectionSlot = 20,       // (field of view, near, far)
   kQueueSetRenderSlot = 21,           // (flag, request) -> byte, non-zero when it drew
   kQueueSetCopyPassSlot = 22,
+  kQueueSetSceneRequestsSlot = 23,    // the end-of-draw step
 };
 
 // What every kind starts with: its class table and the view's scene context.

@@ -22,6 +22,9 @@ inline constexpr uint32_t kVoiceBlockProbability = 64;
 int32_t AllocateCueInstance(uint32_t table, uint32_t play_id, uint32_t voice_block, int32_t limit_class,
                             float audibility);
 int32_t AllocateFlatCueInstance(uint32_t table, uint32_t play_id, uint32_t voice_block, int32_t limit_class);
+// A positioned sound is claimed with the audibility factor of its 3D block.
+int32_t AllocatePositionedCueInstance(uint32_t table, uint32_t play_id, uint32_t voice_block, int32_t limit_class,
+                                      uint32_t block3d);
 int32_t FindInstanceSlot(uint32_t table, uint32_t first, uint32_t last, int32_t priority, int32_t limit_class);
 int32_t GetVoiceLimit(int32_t limit_class);
 int32_t ResetCueInstance(uint32_t table, uint32_t index);
@@ -32,5 +35,10 @@ int32_t IsInstanceFree(uint32_t table, uint32_t index);
 uint32_t ReadInstancePlayId(uint32_t table, uint32_t index);
 int32_t ReadInstanceBankSlot(uint32_t table, uint32_t index);
 uint32_t ReadInstanceEntry(uint32_t table, uint32_t index);
+// Whole records and the three caller parameters (paramA, paramB, paramC).
+int32_t LoadInstanceRecord(uint32_t table, uint32_t index, uint32_t out);
+int32_t StoreInstanceRecord(uint32_t table, uint32_t index, uint32_t record);
+int32_t GetInstanceParams(uint32_t table, uint32_t index, uint32_t out);
+int32_t SetInstanceParams(uint32_t table, uint32_t index, uint32_t params);
 
 }  // namespace game

@@ -1,10 +1,6 @@
 // The cue manager: the one object that holds the sound bank registry, the
 // 192 cue instances (instance i drives engine voice i), the start list, the
 // output mode and the level constants.
-//
-// The cue start's preparation, the ramps and the per-instance frame
-// computation stand in with the least the frame update needs (each says so
-// in the log once): no cue starts yet.
 #pragma once
 
 #include <cstddef>
@@ -118,6 +114,7 @@ int32_t SetCueParamA(uint32_t play_id, float a);
 int32_t SetCueParamB(uint32_t play_id, float b);
 int32_t SetCueParamInt(uint32_t play_id, int32_t c);
 int32_t ReadCueParamA(uint32_t manager, uint32_t play_id, uint32_t out);
+int32_t GetCueParamA(uint32_t play_id, uint32_t out);
 int32_t UpdateCueInstances(uint32_t play_id, float a, float b, int32_t c, uint32_t block3d);
 int32_t TestCueFinished(uint32_t manager, uint32_t play_id);
 int32_t TestCuePlaying(uint32_t manager, uint32_t play_id);
@@ -127,18 +124,11 @@ uint32_t GetInstancePlayId(int32_t index);
 int32_t GetCueSoundValue(uint32_t play_id);
 int32_t StopBankInstances(int32_t bank_slot);
 
-// The cue start's preparation: fills the start list and hands out a play
-// id. This build refuses every cue (0x8000000C, said once in the log).
-int32_t PrepareCueStart(uint32_t manager, int32_t bank_slot, int32_t cue_index, int32_t limit_class,
-                        uint32_t block3d, float a, float b, int32_t c, uint32_t play_id_out, uint32_t count_out);
-
 // Instance table operations of the frame update.
 void AdvanceInstanceClocks(uint32_t table, int32_t elapsed_ms);
 void StepInstanceState(uint32_t table, int32_t index, int32_t voice_active);
+// The voice settings of instance `index` for this frame: 0 to apply them,
+// else the voice is left as it is.
 int32_t UpdateCueInstanceFrame(uint32_t manager, int32_t index, uint32_t settings);
-// Advances the cue volume ramps by the elapsed milliseconds.
-void UpdateCueRamps(uint32_t ramp_table, int32_t elapsed_ms);
-// The static cue ramp table.
-uint32_t CueRampTable();
 
 }  // namespace game

@@ -19,6 +19,22 @@ inline constexpr uint32_t kSoundEnginePointer = kSoundDataBlock + 0x000;
 inline constexpr uint32_t kCueManagerPointer = kSoundDataBlock + 0x004;
 // The sound system's own random seed (Rand15).
 inline constexpr uint32_t kSoundRandomSeed = kSoundDataBlock + 0x008;
+// The owning pointer to the one SoundEnvironment (0 while there is none).
+inline constexpr uint32_t kSoundEnvironmentPointer = kSoundDataBlock + 0x00C;
+// The stream engine's directory receiver (a static object that
+// GetStreamOffset is given and does not read).
+inline constexpr uint32_t kStreamDirectoryReceiver = kSoundDataBlock + 0x010;
+// The stream status record: 14 words; word 5 the reduced phase, word 11
+// the byte position, word 13 the stream's length in position units.
+inline constexpr uint32_t kStreamStatusWords = 14;
+inline constexpr uint32_t kStreamReducedPhaseWord = 5;
+inline constexpr uint32_t kStreamBytePositionWord = 11;
+inline constexpr uint32_t kStreamLengthWord = 13;
+// The cue ramp table: 192 CueRamps, all zero at program start.
+inline constexpr uint32_t kCueRampTableAddress = kSoundDataBlock + 0x1000;
+// The speaker layout that flat panning uses while no environment exists (a
+// SoundEnvironment of which only the speakers and sectors are set).
+inline constexpr uint32_t kFallbackSpeakerEnvironment = kSoundDataBlock + 0x5000;
 // The parsed SoundConfig (6,916 bytes), the 96 SoundGroups (24 bytes each)
 // and the 32 effect slot links.
 inline constexpr uint32_t kSoundConfigAddress = kSoundDataBlock + 0x2000;
@@ -54,7 +70,36 @@ inline constexpr uint32_t kLevelToGainScale = kLevelToGainBase + 8;
 inline constexpr uint32_t kGainToLevelScale = kLevelToGainBase + 12;
 inline constexpr uint32_t kPitchRatioScaleA = kLevelToGainBase + 16;
 inline constexpr uint32_t kPitchRatioScaleB = kLevelToGainBase + 20;
-inline constexpr uint32_t kSoundImageDataEnd = kLevelToGainBase + 24;
+// Float constants of the start values, fades, ramps and 3D cues: zero, one
+// and minus one.
+inline constexpr uint32_t kSoundZero = kLevelToGainBase + 24;
+inline constexpr uint32_t kSoundOne = kSoundZero + 4;
+inline constexpr uint32_t kSoundMinusOne = kSoundZero + 8;
+// The 3D environment's defaults: the largest Doppler ratio (its reciprocal
+// the smallest), the Doppler coefficient per world unit of speed, the offset
+// added to every zone's send level, the factor that turns the listener-space
+// azimuth into the panner's clockwise angle, the default maximum distance,
+// the four non-zero reserved floats of a default preset, and the default
+// zone table (ten zone descriptions of six floats: distance, distance level,
+// send level, low-frequency level, carried value, audibility).
+inline constexpr uint32_t kDefaultMaxDopplerRatio = kSoundZero + 12;
+inline constexpr uint32_t kDopplerCoefficient = kDefaultMaxDopplerRatio + 4;
+inline constexpr uint32_t kEnvironmentSendOffset = kDefaultMaxDopplerRatio + 8;
+inline constexpr uint32_t kPanAngleFactor = kDefaultMaxDopplerRatio + 12;
+inline constexpr uint32_t kDefaultMaxDistance = kDefaultMaxDopplerRatio + 16;
+inline constexpr uint32_t kDefaultPresetReserved = kDefaultMaxDopplerRatio + 20;
+inline constexpr uint32_t kDefaultZoneTable = kDefaultPresetReserved + 16;
+inline constexpr uint32_t kZoneDescriptionSize = 24;
+// Speaker layout and panning: the default angles of the front-left,
+// front-right, surround-left and surround-right speakers (radians, wrapped
+// at use), the reference fraction of a sector, the spread angle constant and
+// the two guard bounds of WrapSoundAngle.
+inline constexpr uint32_t kDefaultSpeakerAngles = kDefaultZoneTable + 10 * kZoneDescriptionSize;
+inline constexpr uint32_t kSectorReferenceFraction = kDefaultSpeakerAngles + 16;
+inline constexpr uint32_t kSpreadAngle = kSectorReferenceFraction + 4;
+inline constexpr uint32_t kAngleUpperGuard = kSectorReferenceFraction + 8;
+inline constexpr uint32_t kAngleLowerGuard = kSectorReferenceFraction + 12;
+inline constexpr uint32_t kSoundImageDataEnd = kSectorReferenceFraction + 16;
 
 // Stands in for the image data above.
 void WriteSoundImageData();

@@ -52,9 +52,47 @@ int32_t SndSetCueParamInt(uint32_t play_id, int32_t c);
 int32_t SndIsCueFinished(uint32_t play_id);
 int32_t SndIsCuePlaying(uint32_t play_id);
 
-// Stand-ins until their subsystems are built: each says so in the log.
+float GetMasterVolume();
+
+// Cue volume ramps.
+int32_t SndRampCueVolume(uint32_t play_id, float target, int32_t time_ms);
+int32_t SndPlayCueFadeIn(int32_t bank_id, int32_t cue_index, float target, int32_t time_ms, uint32_t play_id_out);
+int32_t SndFadeOutCue(uint32_t play_id, int32_t time_ms);
+
+// Streams.
+int32_t SndStartStreamEngine();
+int32_t SndStreamPlay(int32_t channel, uint32_t file_name, uint32_t start_offset);
+int32_t SndStreamPlayAndWait(int32_t channel, uint32_t file_name, uint32_t start_offset);
+int32_t SndStreamGo(int32_t channel);
+int32_t SndStreamStop(int32_t channel);
+int32_t SndStreamStopAndClose(int32_t channel);
+int32_t SndPauseStream(int32_t channel);
+int32_t SndResumeStream(int32_t channel);
+int32_t SndSetStreamVolume(int32_t channel, float level);
+int32_t SndSetStreamFilterWidth(int32_t channel, int32_t width);
+int32_t SndMarkStreamChannel(int32_t channel);
+int32_t SndSetStreamSpeakerLevels(int32_t channel, uint32_t levels, float pitch_ratio);
+int32_t SndGetStreamPosition(int32_t channel, int32_t byte_count);
+int32_t SndOpenSampleStream(int32_t channel, uint32_t samples, int32_t byte_count, int32_t channel_count,
+                            int32_t sample_rate);
+int32_t SndSubmitSampleStreamBuffer(int32_t channel, uint32_t samples, int32_t byte_count);
+int32_t SndCloseSampleStream(int32_t channel);
+int32_t SndSetSampleStreamParams(int32_t channel, float level);
+int32_t SndGetStreamOffset(uint32_t directory_block, int32_t entry);
+int32_t SndGetStreamStateA(int32_t channel, uint32_t reduced_phase_out, uint32_t phase_out);
+int32_t SndGetStreamStateB(int32_t channel, uint32_t byte_position_out);
+int32_t SndGetStreamStateC(int32_t channel, uint32_t length_out);
+
+// The 3D environment and positioned cues.
 int32_t SndInitEnvironment(uint32_t description);
 int32_t SndShutdownEnvironment();
-int32_t SndStartStreamEngine();
+int32_t SndUpdateEnvironment(uint32_t listener, uint32_t source, uint32_t block);
+int32_t SndPlayCue3DDefault(int32_t bank_slot, int32_t cue_index, uint32_t listener, uint32_t position,
+                            uint32_t velocity, uint32_t play_id_out);
+int32_t SndPlayCue3DById(int32_t bank_id, int32_t cue_index, float volume, int32_t c, uint32_t listener,
+                         uint32_t position, uint32_t velocity, uint32_t play_id_out);
+int32_t SndUpdatePlayingCue3D(uint32_t play_id, float volume, int32_t c, uint32_t listener, uint32_t position,
+                              uint32_t velocity);
+int32_t SndStopCue(uint32_t play_id);
 
 }  // namespace game

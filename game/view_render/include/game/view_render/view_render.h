@@ -1,14 +1,14 @@
-// The render view of the 3D view code: what the render queue and the render
-// thread need of it.
+// The render view of the 3D view code: the one object through which the
+// game thread sends view commands and the render thread draws the 3D view.
 //
-// This build has no 3D view drawing, view nodes or path followers yet. The
-// view is made with its scene (ten cameras, each with its DrawState and
-// DrawContext, and the scene's ShadeRecord), its two queue sets, its three
-// double-buffered layer queues, key table and feedback cell; the kind-0
-// queue set keeps and replays its one queue but draws no 3D view; the view
-// nodes and path followers are empty objects whose entries do nothing. Each
-// entry that does less than the full view code says so in the log
-// ("[stand-in]"), the per-frame ones once.
+// A RenderView is double-buffered: two ViewFrames (view_frame.h) and two
+// sets of three layer queues; the frame index selects the set the game
+// thread fills, the render thread draws and replays the other. The view's
+// ViewDrawState holds ten cameras (a DrawState and a DrawContext each), the
+// shading record, the scene and the viewports the frames lay out.
+//
+// Not built yet, and doing the least their callers need: the view nodes
+// (the NodeArray stays empty), the path followers and the scene shading.
 #pragma once
 
 #include <cstddef>
@@ -19,31 +19,35 @@
 namespace game {
 
 struct RenderView {
-  be<uint32_t> index;           // 0 or 1: the half the game thread writes
-  be<uint32_t> initialKind;     // kind of the two first queue sets (0)
-  be<uint32_t> pendingKind;     // queue-set kind to make at the next hand-over; 2 none
-  be<uint32_t> sceneState;      // 0 none, 1 scene set, 2 scene cleared, 3 scene copied
-  be<uint32_t> sceneContext;    // ViewSceneContext
-  be<uint32_t> sets[2];         // one queue set per half
+  be<uint32_t> index;           // 0 or 1: the frame and queues the game thread writes
+  be<uint32_t> initialKind;     // frame kind of the two first frames (0)
+  be<uint32_t> pendingKind;     // frame kind to make at the next hand-over; 2 none
+  be<uint32_t> sceneState;      // hand-over state: 0 none, 1 activation, 2 reset request, 3 handed over
+  be<uint32_t> sceneContext;    // the ViewDrawState
+  be<uint32_t> sets[2];         // the ViewFrame of each frame index
   be<uint32_t> pathFollowers;   // the renderer's path-follower set
-  be<uint32_t> drawState;       // the view's own DrawState
+  be<uint32_t> drawState;       // the view's own DrawState (its projection)
   be<uint32_t> shade;           // the view's own ShadeRecord
-  be<uint32_t> drawContext;     // {shade, drawState}
-  be<uint32_t> nodeRoot;        // the view's ViewNodeRoot
-  be<uint32_t> layer0[2];       // QueueSlots: resources
-  be<uint32_t> layer1[2];       // drawing, with the scene's draw context 1
-  be<uint32_t> layer2[2];       // drawing, with the view's own draw context
-  be<uint32_t> frameWord;       // cleared at every hand-over and queue restart
+  be<uint32_t> drawContext;     // {shade, drawState}; 0 when its allocation failed
+  be<uint32_t> nodeRoot;        // the view's NodeArray, also at ViewDrawState::nodeList
+  be<uint32_t> layer0[2];       // base queues, replayed first
+  be<uint32_t> layer1[2];       // layer-6 (screen) queues, the scene's camera-1 context
+  be<uint32_t> layer2[2];       // layer-5 (overlay) queues, the view's own context
+  be<uint32_t> frameWord;       // current layer (SetViewCameraState); 0 at every hand-over
   be<uint32_t> keyRefTable;     // KeyRefTable
   be<uint32_t> feedbackCell;    // the render feedback cell
-  be<uint32_t> clearColour;     // colour of the clear before the copy pass
-  uint8_t skipSync;             // 1: the next queue-set sync is skipped
+  be<uint32_t> clearColour;     // colour of the clear when the frame draw declines
+  uint8_t skipSync;             // 1: records were submitted; the next frame-record copy is skipped
   uint8_t overlayFlag;          // passed to the frame overlay
   uint8_t pad0[2];
 };
+static_assert(offsetof(RenderView, pendingKind) == 8);
+static_assert(offsetof(RenderView, sceneState) == 12);
 static_assert(offsetof(RenderView, sceneContext) == 16);
 static_assert(offsetof(RenderView, sets) == 20);
 static_assert(offsetof(RenderView, pathFollowers) == 28);
+static_assert(offsetof(RenderView, drawState) == 32);
+static_assert(offsetof(RenderView, shade) == 36);
 static_assert(offsetof(RenderView, drawContext) == 40);
 static_assert(offsetof(RenderView, nodeRoot) == 44);
 static_assert(offsetof(RenderView, layer0) == 48);
@@ -57,33 +61,81 @@ static_assert(offsetof(RenderView, skipSync) == 88);
 static_assert(offsetof(RenderView, overlayFlag) == 89);
 static_assert(sizeof(RenderView) == 92);
 
-inline constexpr uint32_t kSceneCameraCount = 10;
+// Cameras of the draw state: 0 to 4 the primary contexts (on-screen views),
+// 5 to 8 the target contexts, 9 the environment context.
+inline constexpr uint32_t kPrimaryContextCount = 5;
+inline constexpr uint32_t kTargetContextCount = 5;
+inline constexpr uint32_t kSceneCameraCount = kPrimaryContextCount + kTargetContextCount;
+inline constexpr uint32_t kTargetCount = 4;
+inline constexpr uint32_t kViewTransformCount = 6;
 
-// The view's scene: cameras (a DrawState each), their draw contexts and the
-// scene state the render queue reads.
-struct ViewSceneContext {
-  be<int32_t> cameraCount;
-  be<uint32_t> cameras[kSceneCameraCount];       // DrawState of camera c
-  be<uint32_t> shade;                            // ShadeRecord
-  be<uint32_t> drawContexts[kSceneCameraCount];  // DrawContext of camera c
-  uint8_t reserved0[456];
-  uint8_t sceneActive;                           // read by the render thread every frame
-  uint8_t reserved1[3];
-  be<uint32_t> sceneNode;                        // its scene node object, or 0
-  be<uint32_t> flagsA;                           // bit 1: a scene node is set
-  be<uint32_t> flagsB;
-  be<uint32_t> pendingReset;
-  be<float> blendFactor;                         // of the path-follower values
-  uint8_t reserved2[264];
+// Bits of ViewDrawState::flagWord.
+inline constexpr uint32_t kSceneAttachedBit = 1;
+inline constexpr uint32_t kSceneChangedBit = 2;
+inline constexpr uint32_t kPrimaryMatricesChangedBit = 4;
+
+// The render-side record the 3D draw draws with (832 bytes).
+struct ViewDrawState {
+  be<int32_t> targetCount;                              // cameras laid out for (0 none)
+  be<uint32_t> primaryContexts[kPrimaryContextCount];   // DrawState each
+  be<uint32_t> targetContexts[kTargetContextCount];     // DrawState each; 4 the environment
+  be<uint32_t> shadingRecord;                           // ShadeRecord shared by every pair
+  be<uint32_t> primaryPairs[kPrimaryContextCount];      // DrawContext {shadingRecord, primary i}
+  be<uint32_t> targetPairs[kTargetContextCount];        // DrawContext {shadingRecord, target j}
+  be<uint32_t> targetEntryCounters[kTargetCount];
+  uint8_t targetEntryFlags[kTargetCount];
+  be<uint32_t> targetEntryWords[kTargetCount];
+  be<uint32_t> targetSurfaces[kTargetCount];
+  be<uint32_t> environmentBuilders[kTargetCount];
+  uint8_t pad0[4];
+  be<float> viewTransforms[kViewTransformCount][16];    // BuildViewTransformSet 0 to 5
+  uint8_t targetFlag;                                   // read by the render thread (3D scene active)
+  uint8_t pad1[3];
+  be<uint32_t> scene;                                   // the scene node, 0 when none
+  be<uint32_t> flagWord;                                // kScene... bits
+  be<uint32_t> clearedWord;                             // bit 0: a 3D draw completed
+  be<uint32_t> rebuildCounter;                          // non-zero: a scene reset is pending
+  be<float> blendFactor;                                // of the path-follower values
+  be<float> valueA;
+  be<float> unitValue;
+  be<float> valueB;
+  be<uint32_t> word580;
+  be<float> textScaleOverride;
+  be<uint32_t> nodeList;                                // the view's NodeArray
+  be<uint32_t> backgroundColour;
+  be<float> viewPosition[3];
+  be<uint32_t> word608;
+  be<float> targetTimers[kTargetCount];                 // fade timers of the camera slots
+  be<uint32_t> targetEntryRecords[kTargetCount][9];     // fade record copies; word 8 the duration
+  uint8_t trailingBytes[4];                             // the second: text scale override flag
+  uint8_t rest[56];
 };
-static_assert(offsetof(ViewSceneContext, shade) == 44);
-static_assert(offsetof(ViewSceneContext, drawContexts) == 48);
-static_assert(offsetof(ViewSceneContext, sceneActive) == 544);
-static_assert(offsetof(ViewSceneContext, sceneNode) == 548);
-static_assert(offsetof(ViewSceneContext, flagsA) == 552);
-static_assert(offsetof(ViewSceneContext, flagsB) == 556);
-static_assert(offsetof(ViewSceneContext, blendFactor) == 564);
-static_assert(sizeof(ViewSceneContext) == 832);
+static_assert(offsetof(ViewDrawState, primaryContexts) == 4);
+static_assert(offsetof(ViewDrawState, targetContexts) == 24);
+static_assert(offsetof(ViewDrawState, shadingRecord) == 44);
+static_assert(offsetof(ViewDrawState, primaryPairs) == 48);
+static_assert(offsetof(ViewDrawState, targetPairs) == 68);
+static_assert(offsetof(ViewDrawState, targetEntryCounters) == 88);
+static_assert(offsetof(ViewDrawState, targetEntryFlags) == 104);
+static_assert(offsetof(ViewDrawState, targetEntryWords) == 108);
+static_assert(offsetof(ViewDrawState, targetSurfaces) == 124);
+static_assert(offsetof(ViewDrawState, environmentBuilders) == 140);
+static_assert(offsetof(ViewDrawState, viewTransforms) == 160);
+static_assert(offsetof(ViewDrawState, targetFlag) == 544);
+static_assert(offsetof(ViewDrawState, scene) == 548);
+static_assert(offsetof(ViewDrawState, flagWord) == 552);
+static_assert(offsetof(ViewDrawState, clearedWord) == 556);
+static_assert(offsetof(ViewDrawState, rebuildCounter) == 560);
+static_assert(offsetof(ViewDrawState, blendFactor) == 564);
+static_assert(offsetof(ViewDrawState, valueA) == 568);
+static_assert(offsetof(ViewDrawState, valueB) == 576);
+static_assert(offsetof(ViewDrawState, nodeList) == 588);
+static_assert(offsetof(ViewDrawState, backgroundColour) == 592);
+static_assert(offsetof(ViewDrawState, viewPosition) == 596);
+static_assert(offsetof(ViewDrawState, targetTimers) == 612);
+static_assert(offsetof(ViewDrawState, targetEntryRecords) == 628);
+static_assert(offsetof(ViewDrawState, trailingBytes) == 772);
+static_assert(sizeof(ViewDrawState) == 832);
 
 // The game variable that the view's feedback cell names.
 inline constexpr uint32_t kRenderFeedbackVariable = 0x8236B830;
@@ -91,39 +143,49 @@ inline constexpr uint32_t kRenderFeedbackVariable = 0x8236B830;
 inline constexpr uint32_t kRenderViewBytes = sizeof(RenderView);
 inline constexpr uint32_t kViewNodeRootBytes = 76;
 inline constexpr uint32_t kPathFollowerSetBytes = 864;
-inline constexpr uint32_t kViewQueuesBytes = 2256;
 inline constexpr uint32_t kKeyRefTableBytes = 8192;
-
-// The kind-0 queue set: class table, the scene context, the path-follower
-// set, its QueueSlot and its 20-byte frame parameter block.
-struct ViewQueues {
-  be<uint32_t> classTable;
-  be<uint32_t> sceneContext;
-  be<uint32_t> pathFollowers;
-  be<uint32_t> queueSlot;
-  be<uint32_t> reserved;
-  uint8_t reserved1[4];
-  uint8_t frameParams[20];
-};
-static_assert(offsetof(ViewQueues, frameParams) == 24);
-inline constexpr uint32_t kViewQueuesClassTable = 0x8200FB2C;
+// The size of the layer queues' target rectangle.
+inline constexpr uint32_t kLayerTargetWidth = 1280;
+inline constexpr uint32_t kLayerTargetHeight = 720;
 
 // Builds the view in its 92-byte block; returns it.
 uint32_t CreateView(uint32_t view, uint32_t path_followers);
 // Releases every member (each 0 afterwards); the caller frees the block.
 void DestroyView(uint32_t view);
-uint32_t ConstructViewScene(uint32_t scene);
-void DestructViewScene(uint32_t scene);
-// The scene's k-th DrawContext.
-uint32_t GetViewFlagA(uint32_t scene, uint32_t k);
 
-// The kind-0 queue set in its block (kViewQueuesBytes); returns the set.
-uint32_t CreateViewQueues(uint32_t set, uint32_t scene, uint32_t path_followers);
+// The draw state in its 832 bytes: ten cameras (InitViewProjection), their
+// DrawContexts, the shading record and the six view transforms. A failed
+// allocation leaves its cell 0. Returns the block.
+uint32_t ConstructViewDrawState(uint32_t state);
+// Frees the cameras, contexts and shading record (each cell 0 afterwards),
+// not the 832 bytes.
+void ReleaseViewDrawState(uint32_t state);
+// The DrawContext of camera c (0 to 9).
+uint32_t GetCameraDrawContext(uint32_t state, uint32_t c);
+// The DrawState of camera id (0 to 9).
+uint32_t GetSceneCamera(uint32_t state, uint32_t id);
+// Serves a pending scene reset: when the rebuild counter is not 0 it becomes
+// 0, the target flag 0, the scene's resources are released and the four
+// slot fade timers zeroed.
+void ResetSceneCameras(uint32_t state);
+// Fade state of camera slot j: the timer takes `start` when it is at least
+// zero, else the duration of the slot's record copy; then a given record's
+// nine words are copied into the slot's copy.
+void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start);
+// The scene's managed resources (view targets); none are made yet.
+void ReleaseSceneResources(uint32_t state);
+// Applies a 228-byte scene shading record to the scene's shading.
+void ApplySceneShading(uint32_t state, uint32_t record);
+// Fills a 228-byte scene shading record from the scene node at a time.
+void BuildSceneLightingRecord(uint32_t record, uint32_t scene_node, int32_t time);
+// Releases what a detached scene node holds.
+void DetachViewScene(uint32_t scene_node);
 
-// The view-node root: an empty object (kViewNodeRootBytes).
-uint32_t InitViewTransform(uint32_t block);
+// The view's NodeArray (kViewNodeRootBytes); no nodes are made yet.
+uint32_t InitNodeArray(uint32_t block);
 void DestroyNodeListB(uint32_t root);
-void ResetViewObject(uint32_t root);
+// The node half selector flip of every node at the hand-over.
+void SwapViewNodeBuffers(uint32_t root);
 void UpdateViewObject(uint32_t root, uint32_t a, uint32_t value);
 void DispatchNodeEvent(uint32_t root, uint32_t flag);
 uint8_t CreateNodeArray(uint32_t root, uint32_t a, uint32_t b);
@@ -143,7 +205,7 @@ void DrawViewSceneB(uint32_t root, uint32_t shade);
 void UpdateViewLighting(uint32_t root, uint32_t draw_state, uint32_t passes);
 void ViewReadC(uint32_t scene, uint32_t index, uint8_t event);
 
-// Packet 56 with the 16 words of the matrix into the queue of the slot.
+// Packet 56 with the 16 words of the matrix into the queue.
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot);
 
 // The path-follower set: an empty object (kPathFollowerSetBytes) whose class
@@ -154,8 +216,9 @@ void CreatePathFollowerSet(uint32_t set);
 void PathFollowerSetOpA(uint32_t set, uint32_t value);
 void PathFollowerSetOpB(uint32_t set);
 void ReleasePathFollowerSet(uint32_t set);
+void ResetPathFollowerSet(uint32_t set);
 
-// Class tables: the kind-0 queue set's (image data, our routines) and the
+// Class tables: the frame's (image data, our routines) and the
 // path-follower set's.
 void WriteViewRenderClassTables();
 uint32_t PathFollowerSetClassTable();
