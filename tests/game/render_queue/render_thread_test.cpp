@@ -326,7 +326,7 @@ TEST_F(RenderThreadTest, TheRenderThreadSleepsWhileItWaitsForAFrame) {
   StartRenderer();
   const double share = CoreShareWhile([] { return HandOver() == game::kHandOverReady; });
   EXPECT_LT(share, 0.1);
-  Packet(View()->layer1[GameHalf()], 6, {3, 0, 0});
+  Packet(View()->layer1[GameHalf()], 7, {3, 0, 0});
   Frame();
   EXPECT_EQ(Markers(), std::vector<uint32_t>{3}) << "the handed-over frame wakes it";
 }
