@@ -30,6 +30,8 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotDrivetrain)] = MakeClassSlot<&UpdateCarDrivetrain>();
   slots[CarSlotIndex(kCarSlotSpinWheels)] = MakeClassSlot<&SpinCarWheels>();
   slots[CarSlotIndex(kCarSlotBodyDrift)] = MakeClassSlot<&ForwardBodyDriftAndHeading>();
+  // The course-derived state and the drive contact from this step's wheels.
+  slots[CarSlotIndex(kCarSlotCourseAlignment)] = MakeClassSlot<&ForwardCourseAlignment>();
   slots[CarSlotIndex(kCarSlotClose)] = MakeClassSlot<&CloseCarStep>();
   slots[CarSlotIndex(kCarSlotCourseZones)] = MakeClassSlot<&UpdateCourseZones>();
   slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();

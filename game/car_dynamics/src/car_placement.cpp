@@ -218,6 +218,13 @@ void PlaceCarOnCourse(uint32_t car) {
   c.headingCopy = body.angles.angle[1];
 
   // 20. The class's course-contact solve, the course progress, the set's words.
+  // The solve sweeps the move from the body's last pose; a car just reset
+  // has none (its last pose is the world origin, and the sweep from there
+  // would meet every wall on the way and push the car off its start). The
+  // start pose stands as the last one, so the solve only settles the
+  // outline out of the walls around the start.
+  for (int i = 0; i < 3; ++i) body.previousPosition[i] = body.position[i];
+  body.secondAngles = body.angles;
   CallGuest(VirtualRoutine(car, CarSlotIndex(kCarSlotCourseContact)), car);
   InitCarCourseProgress(car);
   c.courseHeightTerm = zero;

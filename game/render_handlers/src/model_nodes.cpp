@@ -132,14 +132,17 @@ class NodeFileCheck : public LoadedBlockCheck {
   std::vector<uint64_t> copy_bytes_;
 };
 
-// The level a record's thresholds pick from its first part.
+// The level a record's thresholds pick from its first part. The part is
+// first + level in 32 bits, wrapping as the console's addition does (a
+// file's first part near the top of the range gives a part no table has).
 int32_t PickLevel(uint32_t level_count, int32_t first, uint32_t thresholds, float lod) {
   if (first == -1) return -1;
   const uint32_t levels = std::max(level_count, 1u);
+  auto part = [first](uint32_t level) { return int32_t(uint32_t(first) + level); };
   for (uint32_t i = 0; i + 1 < levels; ++i) {
-    if (Load<float>(thresholds + 4 * i) > lod) return first + int32_t(i);
+    if (Load<float>(thresholds + 4 * i) > lod) return part(i);
   }
-  return first + int32_t(levels - 1);
+  return part(levels - 1);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ bool BankFitsItsBlocks(uint32_t data, uint32_t base) {
     return false;
   }
   if (count <= 0) return true;
-  const uint64_t table = uint64_t(data) + Load<uint32_t>(data + 24);
+  const uint64_t table = uint64_t(data) + Load<uint32_t>(data + offsetof(SoundBankData, entryTable));
   if (!InsideBlock(bank, table, 4 * uint64_t(count))) {
     RefuseBank(id, -1, "the entry table leaves the bank");
     return false;
@@ -250,10 +250,10 @@ int32_t GetEntrySoundValue(int32_t slot, int32_t entry) {
   return Load<int32_t>(voice + 36);
 }
 
-int32_t BankFormatMajor(uint32_t data) { return data != 0 ? Load<uint8_t>(data + 1) : -1; }
-int32_t BankFormatMinor(uint32_t data) { return data != 0 ? Load<uint8_t>(data + 2) : -1; }
-int32_t BankId(uint32_t data) { return data != 0 ? Load<int32_t>(data + 8) : -1; }
-int32_t BankEntryCount(uint32_t data) { return data != 0 ? Load<int32_t>(data + 12) : -1; }
+int32_t BankFormatMajor(uint32_t data) { return data != 0 ? Load<uint8_t>(data + offsetof(SoundBankData, formatMajor)) : -1; }
+int32_t BankFormatMinor(uint32_t data) { return data != 0 ? Load<uint8_t>(data + offsetof(SoundBankData, formatMinor)) : -1; }
+int32_t BankId(uint32_t data) { return data != 0 ? Load<int32_t>(data + offsetof(SoundBankData, bankId)) : -1; }
+int32_t BankEntryCount(uint32_t data) { return data != 0 ? Load<int32_t>(data + offsetof(SoundBankData, entryCount)) : -1; }
 
 int32_t CheckEntryIndex(uint32_t data, int32_t entry) {
   return entry < 0 || entry >= BankEntryCount(data) ? -1 : 0;
@@ -261,7 +261,7 @@ int32_t CheckEntryIndex(uint32_t data, int32_t entry) {
 
 uint32_t GetBankEntry(uint32_t data, int32_t entry) {
   if (data == 0 || CheckEntryIndex(data, entry) != 0) return 0;
-  return data + Load<uint32_t>(data + Load<uint32_t>(data + 24) + 4 * uint32_t(entry));
+  return data + Load<uint32_t>(data + Load<uint32_t>(data + offsetof(SoundBankData, entryTable)) + 4 * uint32_t(entry));
 }
 
 int32_t BankEntryCreateWord(uint32_t data, int32_t entry) {

@@ -56,6 +56,20 @@ class PlayerStepTest : public cartest::CarTest {
     rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotPostEvent)), car_, motor, frames,
                    strength);
   }
+  // The car placed on the fixture course, without a player record, at the
+  // neutral catch-up, pulse and drive factors.
+  void PlaceOnFixtureCourse() {
+    SetUpFixtureCourse();
+    WriteCarRecords();
+    WritePowerBlock();
+    SetUpCar(0, 1, 3.0f);
+    game::PlaceCarOnCourse(car_);
+    RaceCar& c = R();
+    c.classWord = 0;
+    c.catchUpFactor = 1;
+    c.pulseValue = 1;
+    c.driveFactor = 1;
+  }
   void Motor(int32_t m, int32_t frames, float strength) {
     R().vibrationFrames[m] = frames;
     R().vibrationStrengths[m] = strength;
@@ -349,16 +363,8 @@ TEST_F(PlayerStepTest, PoseGivesTheTrackerItsInputAndTheTiltedCorners) {
 // ---- The step's order ---------------------------------------------------------------
 
 TEST_F(PlayerStepTest, StepRunsItsSlotsInsideAndAfterThePoseUpdate) {
-  SetUpFixtureCourse();
-  WriteCarRecords();
-  WritePowerBlock();
-  SetUpCar(0, 1, 3.0f);
-  game::PlaceCarOnCourse(car_);
+  PlaceOnFixtureCourse();
   RaceCar& c = R();
-  c.classWord = 0;
-  c.catchUpFactor = 1;
-  c.pulseValue = 1;
-  c.driveFactor = 1;
   CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kTable);
   struct Seen {
     uint32_t slot;
@@ -386,6 +392,27 @@ TEST_F(PlayerStepTest, StepRunsItsSlotsInsideAndAfterThePoseUpdate) {
   EXPECT_EQ(seen[1].slot, game::kCarSlotPostStep);
   EXPECT_EQ(seen[1].trackerX, float(c.tracker.x));
   EXPECT_NE(seen[1].trackerX, -1.0f);
+}
+
+TEST_F(PlayerStepTest, StepResolvesTheCourseContactBeforeTheForces) {
+  // A zone course with the course-lift rule on, the car with a wheel off the
+  // ground: the course contact raises the zone flag, sets the lift factor
+  // and arms the jump, which the force step of the same call moves on to
+  // its counting phase. Without the course contact none of it happens.
+  PlaceOnFixtureCourse();
+  RaceCar& c = R();
+  c.courseFlags = 2;
+  c.latchZoneFlag = 1;
+  c.body.contactCount = 3;
+  c.body.speed = 1;
+  const uint32_t zoneFlag = car_ + 0x618;
+  ASSERT_EQ(ReadBE<uint32_t>(zoneFlag), 0u);
+  ASSERT_EQ(float(c.latchZoneValue), 0.0f);
+  ASSERT_EQ(int32_t(c.body.zoneLatch), 0);
+  rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotPlayerStep)), car_);
+  EXPECT_EQ(ReadBE<uint32_t>(zoneFlag), 1u);
+  EXPECT_EQ(float(c.latchZoneValue), float(game::kCarConstants->halfFactor));
+  EXPECT_EQ(int32_t(c.body.zoneLatch), 2);
 }
 
 TEST_F(PlayerStepTest, ClassWordIsTheControlStateCopy) {
@@ -494,12 +521,13 @@ TEST_F(PlayerStepReplay, RunsAndARunFromAHalfWayCopyEndBitForBitAlike) {
   Run(kFrames / 2, kFrames);
   const std::vector<uint8_t> first = state();
   // The script reached what it is for: two up-shifts and a down-shift, the
-  // engine at its limit, two boosts, the brakes applied in full, the
-  // impact's vibration on the controller and stopped again.
+  // engine well above idle (0.15) while it pulls the car on its driven
+  // wheels, two boosts, the brakes applied in full, the impact's vibration
+  // on the controller and stopped again.
   EXPECT_EQ(stats_.boosts, 2);
   EXPECT_EQ(stats_.topGear, 2);
   EXPECT_EQ(int32_t(R().powerUnit.gear), 1);
-  EXPECT_GT(stats_.topEngine, 0.9f);
+  EXPECT_GT(stats_.topEngine, 0.6f);
   EXPECT_EQ(stats_.topBrake, 1.0f);
   EXPECT_GT(stats_.vibrating, 0);
   EXPECT_EQ(float(Pad().motorLevel[0]), 0.0f);

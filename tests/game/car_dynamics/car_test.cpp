@@ -4,6 +4,7 @@
 
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
+#include "game/course/area_map.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/math/math_data.h"
@@ -134,6 +135,67 @@ void CarTest::WriteCarRecords(float scale) {
   d.kindFlag = 1;
 }
 
+void CarTest::WriteDrivingCar() {
+  game::CarSpec& s = Spec();
+  s.geometry.frontSpringRate = 0.1f;
+  s.geometry.rearSpringRate = 0.1f;
+  s.geometry.frontTravel = 0.5f * game::kStandInGridScale;
+  s.geometry.rearTravel = 0.5f * game::kStandInGridScale;
+  s.dampingRising = 2;
+  s.dampingFalling = 2;
+  for (int g = 0; g < 8; ++g) s.power.gearRatios[g] = 0.5f * float(s.power.gearRatios[g]);
+  for (int i = 1; i <= 20; ++i) s.power.curve[i] = 16 * float(s.power.curve[i]);
+  s.power.brakeStrength = 60;
+  // The grip values at the head of the CarSpecEntry.
+  WriteBE<float>(kSpecEntry + 4, 0.2f);   // peak grip
+  WriteBE<float>(kSpecEntry + 8, 0.15f);  // drift scale
+  WriteBE<float>(kSpecEntry + 12, 1.0f);  // grip limit
+}
+
+uint32_t CarTest::ConstructCar(int slot, int32_t kind) {
+  const uint32_t car = Car(slot);
+  if (kind & 1) {
+    game::ConstructPlayerCar(car);
+  } else {
+    game::ConstructOpponentCar(car);
+  }
+  return car;
+}
+
+uint32_t CarTest::SetUpRaceCar(int slot, int32_t kind, uint32_t entry, float start, float lateral) {
+  const uint32_t car = ConstructCar(slot, kind);
+  game::ResetCarState(car, kind, slot, entry, 0, start, lateral, 0);
+  game::RaceCar& c = C(slot);
+  c.spec = kSpecEntry;
+  game::SetCarCourse(car, kGeometry);
+  c.zoneRecord = kZones;
+  game::ApplyCarModelDimensions(car, kDims);
+  game::InitPlayerCarSpec(car, kSpecEntry);
+  game::PlaceCarOnCourse(car);
+  return car;
+}
+
+void CarTest::SetUpDrivingCourse() {
+  game::WriteCourseConstants();
+  game::WriteCarDynamicsConstants();
+  game::WriteCarClassesConstants();
+  SetUpFixtureCourse(game::kStandInGridScale);
+  UseRoadSurface();
+  WriteCarRecords(game::kStandInGridScale);
+  WriteDrivetrainBlock();
+  WritePowerBlock();
+  WriteDrivingCar();
+  game::CourseAreaMapInitialiser();
+  game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
+}
+
+void CarTest::UseRoadSurface() {
+  for (uint32_t grid : {placed_.gridA, placed_.gridB}) {
+    const uint32_t ranges = ReadBE<uint32_t>(grid);
+    for (uint32_t i = 0; i < ranges; ++i) WriteBE<uint32_t>(grid + 4 + 4 * i, 0);
+  }
+}
+
 void CarTest::WritePowerBlock() {
   game::PowerBlock& b = Spec().power;
   b.curve[0] = 999;
@@ -185,12 +247,7 @@ void PowerUnitCarTest::SetUp() {
 }
 
 uint32_t CarTest::SetUpCar(int slot, int32_t kind, float start, float lateral, int32_t laps) {
-  const uint32_t car = Car(slot);
-  if (kind & 1) {
-    game::ConstructPlayerCar(car);
-  } else {
-    game::ConstructOpponentCar(car);
-  }
+  const uint32_t car = ConstructCar(slot, kind);
   game::RaceCar& c = game::CarAt(car);
   c.kind = kind;
   c.spec = kSpecEntry;

@@ -79,6 +79,26 @@ class CarTest : public vk8test::GuestMemoryTest {
   // course-side lengths (the CarSpec geometry, the contact shapes, the model
   // dimensions) are multiplied by it (4096: in the stand-in grid's units).
   void WriteCarRecords(float scale = 1);
+  // The car records (written at the stand-in grid's scale) made into a car
+  // that drives there: springs that hold it up (a spring value of 0.1 over
+  // half a world unit of travel) with damping, a curve sixteen times as
+  // strong and gears half as short as the power block's (a top speed near 8
+  // world units a second in fourth), brakes, and a grip of 0.2 reached at a
+  // drift of 0.15.
+  void WriteDrivingCar();
+  // ConstructPlayerCar for odd kinds, else ConstructOpponentCar, at `slot`.
+  static uint32_t ConstructCar(int slot, int32_t kind);
+  // A car of `kind` at `slot` (index `slot`) as a race sets it up: reset for
+  // the race with the entry record `entry`, bound to the course geometry,
+  // zones, model dimensions and CarSpecEntry, placed on the course.
+  uint32_t SetUpRaceCar(int slot, int32_t kind, uint32_t entry, float start, float lateral = 0);
+  // The stand-in image data again (over the small units SetUp writes), the
+  // fixture course in the grid's units with road everywhere and its walls in
+  // the course area map, and the car records of a car that drives there.
+  void SetUpDrivingCourse();
+  // Road everywhere on the placed course: the surface grids' sections all 0
+  // (the fixture's sections are rough ground that holds a car to a walk).
+  void UseRoadSurface();
   // A car of `kind` at `slot`, constructed (ConstructPlayerCar for odd
   // kinds, else ConstructOpponentCar) and given what race set-up gives it
   // before PlaceCarOnCourse: kind, CarSpecEntry, geometry record, zone record,

@@ -7,7 +7,8 @@
 // stand-in grid's units, set up as a race sets them up (reset for the race,
 // bound to their CarSpec, placed on the course, released), the player cars
 // driven by the automatic driver; stepped as the race frame steps them: each
-// player car's controls and slot +0x08, the opponent phases, the tracker and
+// player car's controls, mode word and slot +0x08, the opponents' mode words
+// and phases, the tracker phases, every car's wall solve (+0x40, +0x44), the
 // physics phases over all cars and the closing slot. The class tables are
 // the real ones, with every slot whose operation is not built yet holding an
 // empty routine, so the figure covers the scheduling and the operations
@@ -45,38 +46,16 @@ class Field : public cartest::CarTest {
   void TestBody() override {}
   void Build() {
     SetUp();
-    // The stand-in image data again, over the fixture's small units.
-    game::WriteCourseConstants();
-    game::WriteCarDynamicsConstants();
-    game::WriteCarClassesConstants();
-    SetUpFixtureCourse(game::kStandInGridScale);
-    WriteCarRecords(game::kStandInGridScale);
-    WriteDrivetrainBlock();
-    WritePowerBlock();
-    // The course walls for the course solution.
-    game::CourseAreaMapInitialiser();
-    game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
+    SetUpDrivingCourse();
     // Tables with the unbuilt slots filled by an empty routine.
     tables_[0] = CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch);
     tables_[1] = CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400);
     Claim(kEntry, 0x100);
     for (int i = 0; i < kField; ++i) {
       const bool player = i < kPlayers;
-      const uint32_t car = Car(i);
-      if (player) {
-        game::ConstructPlayerCar(car);
-      } else {
-        game::ConstructOpponentCar(car);
-      }
-      const float start = 0.75f * float(i), lateral = (float(i % 3) - 1.0f) * game::kStandInGridScale;
-      game::ResetCarState(car, player ? 1 : 2, i, kEntry, 0, start, lateral, 0);
+      const float start = 0.75f * float(i), lateral = 2.5f * (float(i % 3) - 1.0f);  // world units
+      const uint32_t car = SetUpRaceCar(i, player ? 1 : 2, kEntry, start, lateral);
       game::RaceCar& c = C(i);
-      c.spec = kSpecEntry;
-      game::SetCarCourse(car, kGeometry);
-      c.zoneRecord = kZones;
-      game::ApplyCarModelDimensions(car, kDims);
-      game::InitPlayerCarSpec(car, kSpecEntry);
-      game::PlaceCarOnCourse(car);
       game::SetCarMode(car, game::kCarModePreStart);
       c.active = 1;
       c.autoDrive = 1;
@@ -86,10 +65,13 @@ class Field : public cartest::CarTest {
       c.latchZoneFlag = 1;
       WriteBE<uint32_t>(kList + 4 * uint32_t(i), car);
     }
-    // Settled on the grid and released, which closes the clutches.
+    // Settled on the grid; the first step's mode word releases them, which
+    // closes the clutches.
     game::SettleCarsOnGrid(kField, kList, kPlayers, Car(0), kOpponents, Car(kPlayers));
-    for (int i = 0; i < kField; ++i) game::SetCarMode(Car(i), game::kCarModeRacing);
     for (int i = 0; i < kField; ++i) start_[std::size_t(i)] = {C(i).body.position[0], C(i).body.position[2]};
+    // One second of racing, so that the field is under way when it is
+    // measured (and checked after the first timed step).
+    for (int frame = 0; frame < 60; ++frame) Step();
   }
   // An empty string when every car's position is a number and the field has
   // moved since it was built; else what is wrong.
@@ -109,10 +91,19 @@ class Field : public cartest::CarTest {
   void Step() {
     for (int i = 0; i < kPlayers; ++i) {
       game::ReadPlayerCarControls(Car(i), 0);
+      game::SetCarMode(Car(i), game::kCarModeRacing);
       rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotPlayerStep)), Car(i));
     }
+    for (int i = kPlayers; i < kField; ++i) game::SetCarMode(Car(i), game::kCarModeRacing);
     game::RunOpponentPhases(kOpponents, Car(0), Car(kPlayers));
     game::RunCourseTrackerPhases(kField, kList);
+    // The wall solve of every car, and its impact peak after a contact.
+    for (int i = 0; i < kField; ++i) {
+      const uint32_t car = Car(i);
+      if (rex::CallGuest<int32_t>(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotResponseTest)), car) != 0) {
+        rex::CallGuest(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotResponse)), car);
+      }
+    }
     game::RunCarPhysicsPhases(kField, kList);
     for (int i = 0; i < kField; ++i) {
       rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotClose)), Car(i));

@@ -242,6 +242,51 @@ TEST_F(WallContact, OutlineLeftBehindAWallIsSettledAgainstTheMovedOutline) {
   }
 }
 
+TEST_F(WallContact, SettlingPushAndTheLengthCheckKnownAnswers) {
+  // The box runs 0.5 into a side wall (x = 0, from z = 1 to 21, bodies at
+  // x < 0) with its rear corners 0.5 behind the floor (z = 0). The corner
+  // sweep stops it at the side wall: 0.5 and the corner margin m back along
+  // -x. The settling pass lifts it out of the floor by the depth 0.5 and m.
+  // The response re-aims the push along the floor (+x, toward the side
+  // wall) with m across it; the overlap pass takes back the part along the
+  // floor, which runs into the side wall. So the correction is
+  // (-(0.5 + m), 0.5 + 2m).
+  //
+  // The normal push is the bare push (the pushes without their margins:
+  // (-0.5, 0.5 + m)) in the frame of the wall met last, the side wall: 0.5
+  // across it and 0.5 + m along it. Its length with the along part is
+  // checked against the move: a move of 2.5 keeps the normal part, a move
+  // of 0.6 scales it by 0.6 / sqrt(0.5^2 + (0.5 + m)^2). Without the along
+  // part the check would pass 0.5 unscaled in both.
+  const uint32_t side = AddRun({{0, -19}, {0, 1}, {0, 21}, {0, 41}});
+  std::vector<uint32_t> hits = Segments(FixtureWalls::kStraight, 0, 3);
+  hits.push_back(side);
+  UseList(hits);
+  const double m = Margin();
+  struct Case {
+    const char* name;
+    float startX;
+    double scale;
+  } cases[] = {
+      {"a long move", -3.0f, 1.0},
+      {"a short move", -1.1f, 0.6 / std::hypot(0.5, 0.5 + m)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Pose end{-0.5f, 1.5f}, start{k.startX, 1.5f};
+    const Contact c = Solve(end, start);
+    EXPECT_EQ(c.kind, 3);
+    EXPECT_NEAR(c.correction[0], -(0.5 + m), 1e-5);
+    EXPECT_NEAR(c.correction[2], 0.5 + 2 * m, 1e-5);
+    EXPECT_EQ(c.correction[1], 0.0f);
+    EXPECT_NEAR(c.normalPush[0], -0.5 * k.scale, 1e-5);
+    EXPECT_NEAR(c.normalPush[2], 0.0, 1e-5);
+    EXPECT_EQ(c.normalPush[1], 0.0f);
+    ExpectWall(c, {0, 1}, {0, 21});
+    ExpectSoundPush(c, end, start);
+  }
+}
+
 TEST_F(WallContact, CornerMovingAlongAWallsLineIsMeasuredToItsLowerPoint) {
   // Rear (or right) corners running exactly along a wall's line: each
   // segment on the line gives the vector from the start corner to its point

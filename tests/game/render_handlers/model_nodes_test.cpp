@@ -63,6 +63,9 @@ TEST_F(ModelNodeTest, LodPicksTakeTheFirstLevelAboveTheValueElseTheLast) {
       {1, 5, -99.0f, 5},  // one level: no threshold read
       {0, 5, -99.0f, 5},  // a level count of 0 counts as 1
       {3, -1, 5.0f, -1},  // the set is absent
+      // The part wraps in 32 bits past the largest first part.
+      {3, std::numeric_limits<int32_t>::max(), 15.0f, std::numeric_limits<int32_t>::min()},
+      {3, std::numeric_limits<int32_t>::max(), 5.0f, std::numeric_limits<int32_t>::max()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.levels << " levels from " << c.first << " at " << c.value);

@@ -168,6 +168,40 @@ TEST_F(CueStart, OnlyTheFirstEntrysFurtherCountSaysWhatTheCuePlays) {
   EXPECT_EQ(M()->lastPlayId, 4u) << "every call uses up an id";
 }
 
+TEST_F(CueStart, PlayIdsSkip0WhenTheyWrap) {
+  Register(vk8test::MakeToneBank(42, {{}}));
+  M()->lastPlayId = 0xFFFFFFFEu;
+  for (uint32_t expected : {0xFFFFFFFFu, 1u, 2u}) {
+    ASSERT_EQ(game::PlayCue(42, 0, 1.0f, 0.0f, 0, kOut), 0);
+    EXPECT_EQ(PlayId(), expected);
+    EXPECT_EQ(InstancesOf(expected).size(), 1u);
+  }
+}
+
+TEST_F(CueStart, APositionedSoundTakesTheCallersBlockAsItIs) {
+  const int32_t slot = Register(vk8test::MakeToneBank(43, {{.lowFrequencyOffset = -6.0f}}));
+  // Six speaker levels, send offset, carried word, audibility, Doppler
+  // ratio, distance gain.
+  const std::array<float, 11> block = {0.1f, 0.2f, 0.3f, 0.5f, 0.6f, 0.7f, -3.0f, 9.0f, 0.5f, 1.5f, 0.25f};
+  Claim(kBlock, 44);
+  for (uint32_t w = 0; w < 11; ++w) WriteBE<float>(kBlock + 4 * w, block[w]);
+  ASSERT_EQ(game::PrepareCueStart(Manager(), slot, 0, -1, kBlock, 1.0f, 0.0f, 0, kOut, kOut + 4), 0);
+  EXPECT_EQ(GetFloats<11>(kBlock), block) << "the caller's block comes back unchanged";
+  const CueStartRecord& r = M()->startList[0];
+  const uint32_t i = uint32_t(int32_t(r.instanceIndex));
+  for (uint32_t w = 0; w < 11; ++w) EXPECT_EQ(I(i).params3D[w], block[w]) << w;
+  EXPECT_EQ(I(i).positioned, 1);
+  // The level takes the distance gain (-12 dB), the pitch the Doppler ratio
+  // in cents, channel 3 the low-frequency offset and the level.
+  EXPECT_NEAR(r.level, 0.25f, 1e-6f);
+  EXPECT_NEAR(r.pitch, 1200.0f * std::log2(1.5f), 1e-3f);
+  for (uint32_t c : {0u, 1u, 2u, 4u, 5u}) EXPECT_EQ(r.channelLevels[c], block[c]) << c;
+  EXPECT_NEAR(r.channelLevels[3], Gain(-6.0) * 0.25f * 0.5f, 1e-6f);
+  // Send: offset 0 + category chain 0 - 3 dB; send 2 with the -12 dB level.
+  EXPECT_NEAR(r.send1, Gain(-3.0), 1e-6f);
+  EXPECT_NEAR(r.send2, 0.25f * Gain(-3.0), 1e-6f);
+}
+
 TEST_F(CueStart, SequencingModesPickAlternativesAndStopLayers) {
   // Mode 1: three alternatives of probability 30, 50 and 100; the first
   // that passes its draw is the only sound.

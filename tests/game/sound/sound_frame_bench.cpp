@@ -101,4 +101,15 @@ BENCHMARK(BM_SoundFrame);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The sound system stops after the benchmarks, so that no audio library
+// thread outlives main.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  game::SndShutdownEnvironment();
+  game::SndShutdown();
+  console::XAudioShutDownEntry();
+  return 0;
+}

@@ -33,6 +33,24 @@ inline constexpr int32_t kSndNullBankData = int32_t(0x8000001Eu);
 inline constexpr int32_t kSndNullSampleBase = int32_t(0x8000001Fu);
 inline constexpr int32_t kSndWaveRefused = int32_t(0x80000020u);
 
+// The head of a bank data block (game data, big-endian); the entry offset
+// table lies at `entryTable` from the block's start, one word per entry.
+struct SoundBankData {
+  uint8_t unread0;
+  uint8_t formatMajor;  // must be 2
+  uint8_t formatMinor;  // must be 0
+  uint8_t unread3[5];
+  be<int32_t> bankId;
+  be<int32_t> entryCount;
+  uint8_t unread16[8];
+  be<uint32_t> entryTable;
+};
+static_assert(offsetof(SoundBankData, formatMajor) == 1);
+static_assert(offsetof(SoundBankData, bankId) == 8);
+static_assert(offsetof(SoundBankData, entryCount) == 12);
+static_assert(offsetof(SoundBankData, entryTable) == 24);
+static_assert(sizeof(SoundBankData) == 28);
+
 struct SoundBankSlot {
   be<uint32_t> bankData;
   be<uint32_t> sampleBase;

@@ -1,0 +1,250 @@
+// A player car driven round the fixture course in the stand-in grid's units
+// (G = 4096 grid units a world unit), stepped as the race frame steps it:
+// its controls, the mode word, its step through slot +0x08, the course
+// trackers, the wall solve (+0x40, +0x44), the physics phases and the
+// closing slot +0x2C. The car is set up as a race sets it up: reset, bound
+// to its CarSpec, placed on the course, settled on the grid, released.
+//
+// A reference run of 600 frames checks a digest of the car's state every 60
+// frames against values made once from this run (the table below says what
+// the car does at each point), and a behaviour check says that the car
+// travels along the course, turns, shifts, slides and laps.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "car_test.h"
+#include "game/car_classes/player_car.h"
+#include "game/car_dynamics/car_motion.h"
+#include "game/controllers/controller_record.h"
+#include "game/course/path_object.h"
+#include "game/math/math.h"
+
+namespace {
+
+using game::RaceCar;
+
+constexpr int kFrames = 600;
+constexpr int kDigestEvery = 60;
+
+// FNV-1a over 32-bit words.
+class Digest {
+ public:
+  void Add(uint32_t word) {
+    for (int i = 0; i < 4; ++i) {
+      hash_ = (hash_ ^ ((word >> (8 * i)) & 0xFFu)) * 0x100000001B3ull;
+    }
+  }
+  void Add(float v) { Add(cartest::Bits(v)); }
+  void Add(int32_t v) { Add(uint32_t(v)); }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+class PlayerDrive : public cartest::CarTest {
+ protected:
+  static constexpr uint32_t kRecord = kScratch;  // the PlayerControlState
+  static constexpr uint32_t kRecordSize = 0x20C58;
+  static constexpr uint32_t kController = kScratch + 0x30000;
+  static constexpr uint32_t kTable = kScratch + 0x31000;
+  static constexpr uint32_t kList = kScratch + 0x34000;
+  static constexpr uint32_t kEntry = kScratch + 0x34100;  // the race entry (zeros)
+  // Two points before the loop's start line, on its fourth side.
+  static constexpr float kStart = 14.0f;
+
+  void SetUp() override {
+    CarTest::SetUp();
+    SetUpDrivingCourse();
+    CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kTable);
+    Claim(kRecord, kRecordSize);
+    Claim(kController, 4 + sizeof(game::PadChannel));
+    Claim(kList, 4);
+    Claim(kEntry, 0x100);
+    car_ = Car(0);
+    WriteBE<uint32_t>(kList, car_);
+  }
+
+  RaceCar& R() { return game::CarAt(car_); }
+  game::PlayerControlState& Controls() { return *game::GuestRef<game::PlayerControlState>(kRecord); }
+
+  void Start(float start = kStart) {
+    SetUpRaceCar(0, 1, kEntry, start);
+    RaceCar& c = R();
+    game::SetCarMode(car_, game::kCarModeRacing);
+    c.active = 1;
+    c.classTable = kTable;
+    c.classWord = kRecord;
+    WriteBE<uint32_t>(kRecord + 8, kController);
+    game::SettleCarsOnGrid(1, kList, 1, car_, 0, 0);
+    startHeading_ = c.body.angles.angle[1];
+  }
+
+  // The driver: full throttle, the brakes from 0.9 of a point before the
+  // start line while faster than 3 world units a second, and steering toward
+  // the course heading half a point ahead and back onto the line (a full
+  // lock is 255; a positive value turns the heading down).
+  void Drive() {
+    const RaceCar& c = R();
+    game::PlayerControlState& s = Controls();
+    const float d = c.tracker.courseDistance;
+    const int32_t ahead = int32_t(d + 0.5f) % vk8test::FixtureCourse::kLoopPoints;
+    const float course = game::GetPathPointHeading(game::CourseLine.address(), ahead);
+    const float error = game::WrapAngleValue(course - float(c.body.angles.angle[1]));
+    const float steer = -100 * error - 6 * float(c.tracker.lateral);
+    const bool braking = d > 14.9f && float(c.body.speed) > 3;
+    s.throttle = braking ? 0 : 100;
+    s.brake = braking ? 100 : 0;
+    s.steering = int32_t(std::clamp(steer, -255.0f, 255.0f));
+    s.shift = 0;
+  }
+
+  void Step() {
+    game::ReadPlayerCarControls(car_, 0);
+    game::SetCarMode(car_, game::kCarModeRacing);
+    rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotPlayerStep)), car_);
+    game::RunCourseTrackerPhases(1, kList);
+    if (rex::CallGuest<int32_t>(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotResponseTest)), car_) != 0) {
+      rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotResponse)), car_);
+    }
+    game::RunCarPhysicsPhases(1, kList);
+    rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotClose)), car_);
+  }
+
+  // The car's state: the body's position, velocity, angles, spin and speed,
+  // the gear and the engine, where the tracker has it on the course, and the
+  // wheel and drive contacts.
+  uint64_t StateDigest() {
+    const RaceCar& c = R();
+    Digest h;
+    for (int i = 0; i < 3; ++i) {
+      h.Add(float(c.body.position[i]));
+      h.Add(float(c.body.worldVelocity[i]));
+      h.Add(float(c.body.angles.angle[i]));
+      h.Add(float(c.body.angularVelocity[i]));
+    }
+    h.Add(float(c.body.speed));
+    h.Add(int32_t(c.powerUnit.gear));
+    h.Add(float(c.powerUnit.engineSpeed));
+    h.Add(float(c.tracker.courseDistance));
+    h.Add(float(c.tracker.lateral));
+    h.Add(int32_t(c.tracker.laps));
+    h.Add(int32_t(c.body.contactCount));
+    h.Add(int32_t(c.body.driveContact));
+    return h.value();
+  }
+
+  struct Checkpoint {
+    int frame;
+    float speed;
+    int32_t gear, laps;
+    uint64_t digest;
+  };
+  // What the run went through.
+  struct Summary {
+    float topSpeed = 0, points = 0, turn = 0, drift = 0;
+    int32_t topGear = 0, laps = 0;
+    bool shiftedDown = false, metWall = false;
+    std::vector<Checkpoint> checkpoints;
+  };
+
+  Summary Run() {
+    Start();
+    Summary s;
+    int32_t gear = R().powerUnit.gear;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+      Drive();
+      Step();
+      const RaceCar& c = R();
+      const float speed = c.body.speed;
+      s.topSpeed = std::max(s.topSpeed, speed);
+      s.topGear = std::max(s.topGear, int32_t(c.powerUnit.gear));
+      s.shiftedDown = s.shiftedDown || int32_t(c.powerUnit.gear) < gear;
+      gear = c.powerUnit.gear;
+      s.turn = std::max(s.turn, std::fabs(game::WrapAngleValue(float(c.body.angles.angle[1]) - startHeading_)));
+      // The drift angle means something only while the car moves.
+      if (speed > 2) s.drift = std::max(s.drift, std::fabs(float(c.body.driftAngle)));
+      s.metWall = s.metWall || c.body.wallContactFlag != 0;
+      if (frame % kDigestEvery == 0) {
+        s.checkpoints.push_back({frame, speed, int32_t(c.powerUnit.gear), int32_t(c.tracker.laps), StateDigest()});
+      }
+    }
+    const RaceCar& c = R();
+    s.laps = c.tracker.laps;
+    s.points = float(c.tracker.courseDistance) + float(s.laps * vk8test::FixtureCourse::kLoopPoints) - kStart;
+    return s;
+  }
+
+  uint32_t car_ = 0;
+  float startHeading_ = 0;
+};
+
+TEST_F(PlayerDrive, TheCarStartsOnTheCourseLineBetweenTheWalls) {
+  // Points 1 and 14 lie between the inner walls (at +-20) and the outer ones
+  // (+-44); the placement's wall solve leaves the car there (a sweep from
+  // the world origin would cross the inner wall by point 1 and put the car
+  // inside it). Body z is the course z negated.
+  struct Case {
+    float start, x, z;
+  } cases[] = {{1, -16, 32}, {kStart, -32, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.start);
+    Start(k.start);
+    const RaceCar& c = R();
+    EXPECT_NEAR(float(c.body.position[0]), k.x, 1e-3f);
+    EXPECT_NEAR(float(c.body.position[2]), k.z, 1e-3f);
+    EXPECT_NEAR(float(c.tracker.lateral), 0.0f, 1e-3f);
+    EXPECT_NEAR(float(c.tracker.courseDistance), k.start, 1e-3f);
+  }
+}
+
+TEST_F(PlayerDrive, TheCarTravelsTurnsShiftsSlidesAndLaps) {
+  const Summary s = Run();
+  // Along the course: over the start line and half a point on (a point is
+  // 16 world units).
+  EXPECT_EQ(s.laps, 1);
+  EXPECT_GT(s.points, 2.25f);
+  // At speed in fourth gear, down again for the corner.
+  EXPECT_GT(s.topSpeed, 7.0f);
+  EXPECT_EQ(s.topGear, 3);
+  EXPECT_TRUE(s.shiftedDown);
+  // Round the start corner (a quarter turn) by more than 40 degrees.
+  EXPECT_GT(s.turn, 0.7f);
+  // Out of the corner into the outer wall, sliding along it.
+  EXPECT_TRUE(s.metWall);
+  EXPECT_GT(s.drift, 0.5f);
+}
+
+TEST_F(PlayerDrive, ReferenceRunMatchesItsCheckedInDigests) {
+  // Made once from this run: frame, speed (world units a second), gear
+  // (0 is first), lap count and digest. Away from the grid up through the
+  // gears to fourth (60, 120); the brakes from 0.9 of a point before the
+  // start line (180, 240), down to first for the corner (300, 360); round
+  // the corner at a walk and over the start line (420, lap 1); out of the
+  // corner up to third, running wide (480, 540); into the outer wall,
+  // sliding along it (600).
+  const Checkpoint want[] = {
+      {60, 3.86f, 1, 0, 0x4D39683A327EAD44ull},  {120, 7.39f, 3, 0, 0x15BE29C756683B07ull},
+      {180, 7.38f, 3, 0, 0xB85159792A6C648Bull}, {240, 6.44f, 3, 0, 0xCC629271882D46DDull},
+      {300, 3.00f, 1, 0, 0x49E014846B8E1E51ull}, {360, 2.96f, 0, 0, 0xC12230BD97ACF6E1ull},
+      {420, 2.60f, 0, 1, 0x2D7C3246547396FAull}, {480, 5.09f, 2, 1, 0x5C29124E210DD0F1ull},
+      {540, 7.52f, 2, 1, 0x77A876AFD66498C1ull}, {600, 3.93f, 2, 1, 0x9A3B0013CCF3204Full},
+  };
+  const Summary s = Run();
+  ASSERT_EQ(s.checkpoints.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    const Checkpoint& got = s.checkpoints[i];
+    SCOPED_TRACE("frame " + std::to_string(got.frame));
+    EXPECT_EQ(got.frame, want[i].frame);
+    EXPECT_NEAR(got.speed, want[i].speed, 0.01f);
+    EXPECT_EQ(got.gear, want[i].gear);
+    EXPECT_EQ(got.laps, want[i].laps);
+    EXPECT_EQ(got.digest, want[i].digest);
+  }
+}
+
+}  // namespace
