@@ -15,6 +15,7 @@
 #include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
+#include "font_blocks.h"
 #include "fuzz_support.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
@@ -23,6 +24,7 @@
 #include "package_encoder.h"
 #include "package_archives.h"
 #include "scene_builder.h"
+#include "sound_fixtures.h"
 #include "table_blocks.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
@@ -403,6 +405,46 @@ void SceneSeeds() {
   Seed("scene_data", "many-links-sharing-run-tables", SceneInput(many.Bytes(), SceneKeyTable({0, 50})));
 }
 
+// Font data blocks: two faces with texts that embed slots and each other, a
+// text that embeds itself, and one face with a line break and word wrap.
+void FontSeeds() {
+  using vk8test::AsciiCodes;
+  vk8test::FontSpec two;
+  two.faces = {vk8test::UniformAsciiFace(10, 32), vk8test::UniformAsciiFace(8, 24)};
+  std::vector<int16_t> lap = AsciiCodes("LAP ");
+  lap.push_back(-100);
+  two.texts = {{1, 0, lap}, {2, 1, AsciiCodes("two words here")}, {3, 0, {-200, 2, 1}}};
+  two.texts.push_back({0x10002, 0, AsciiCodes("embedded")});
+  Seed("font_data", "two-faces-embeds", vk8test::BuildFontBlock(two));
+  vk8test::FontSpec cyclic;
+  cyclic.faces = {vk8test::UniformAsciiFace(6, 12)};
+  cyclic.texts = {{0x10001, 0, {28, -200, 1, 1, 29}}};
+  Seed("font_data", "self-embedding", vk8test::BuildFontBlock(cyclic));
+  vk8test::FontSpec lines;
+  lines.faces = {vk8test::UniformAsciiFace(12, 16)};
+  std::vector<int16_t> codes = AsciiCodes("first line");
+  codes.push_back(-2);
+  for (int16_t c : AsciiCodes("a second and longer line that wraps")) codes.push_back(c);
+  lines.texts = {{7, 0, codes}, {8, 0, {}}};
+  Seed("font_data", "line-break-and-wrap", vk8test::BuildFontBlock(lines));
+}
+
+// Stream files: a looping stereo tone, a mono one without a loop whose
+// parameter chunk switches looping off, a header alone, one with its data
+// chunk's size word wrapping, and a short file.
+void StreamHeaderSeeds() {
+  const std::vector<int16_t> tone = vk8test::MakeToneSamples(2, 256, 48000, 440.0, 12000);
+  Seed("stream_header", "looping-stereo", vk8test::MakeStreamFile({.loopFrame = 64}, tone));
+  Seed("stream_header", "mono-no-loop",
+       vk8test::MakeStreamFile({.channels = 1, .rate = 22050, .loopFrame = 0, .noLoop = 1},
+                               vk8test::MakeToneSamples(1, 300, 22050, 220.0, 8000)));
+  Seed("stream_header", "header-only", vk8test::MakeStreamHeader({.parameterChunk = false}, 0));
+  std::string wrapping = vk8test::MakeStreamHeader({}, 64);
+  for (int i = 0; i < 4; ++i) wrapping[16 + std::size_t(i)] = char(i == 0 ? 0xF8 : 0xFF);
+  Seed("stream_header", "size-word-wraps", wrapping);
+  Seed("stream_header", "short", vk8test::MakeStreamHeader({}, 64).substr(0, 1000));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -426,5 +468,7 @@ int main(int argc, char** argv) {
   ModelFileSeeds();
   RaceTableSeeds();
   SceneSeeds();
+  FontSeeds();
+  StreamHeaderSeeds();
   return 0;
 }

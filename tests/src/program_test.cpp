@@ -190,14 +190,15 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
-    "[info] [stand-in] Stream engine: start: no stream channels or threads",
+    "[info] [stand-in] Stream engine: start: 4 channels, no worker threads (requests stay unanswered)",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [stand-in] Stream manager: start",
     "[info] [stand-in] Stream tables: start with blocks",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
-    "[info] [stand-in] Flow tables: region settings",
+    "[info] [stand-in] Flow tables: region settings: only the screen text, from the font package",
+    "[info] [text] font loaded: 2 faces, 8 texts",
     "[info] [stand-in] Flow tables: load the region text table",
     "[info] [stand-in] Flow tables: clear the flow record",
     "[info] [stand-in] Flow tables: load the flow text table",
@@ -239,6 +240,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
 }
 
 TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {

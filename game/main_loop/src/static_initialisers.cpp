@@ -7,12 +7,14 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
+#include "game/draw2d/font_system.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_state.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
+#include "game/sound/stream_engine.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -80,6 +82,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},
+    {kFontSystemPosition, &rex::HostRoutineAddress<&FontSystemInitialiser>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
     {kTextLabelsPosition, &rex::HostRoutineAddress<&ConstructTextLabels>},
     {kFlowModePositions[0], &rex::HostRoutineAddress<&ConstructFrontEndFlow>},
@@ -87,6 +90,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kFlowModePositions[2], &rex::HostRoutineAddress<&ConstructRaceFlowB>},
     {kFlowModePositions[3], &rex::HostRoutineAddress<&ConstructRaceFlowC>},
     {kGameStatePosition, &rex::HostRoutineAddress<&GameStateObjectInitialiser>},
+    {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
 };
 
 }  // namespace
