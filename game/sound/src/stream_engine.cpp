@@ -13,6 +13,7 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/sound/sound_data.h"
+#include "game/sound/sound_groups.h"
 #include "game/sound/sound_levels.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -97,6 +98,9 @@ void PauseStep(StreamChannel& c, int32_t pause) {
 
 constexpr int64_t kMaxFilterWidth = 30;
 constexpr uint32_t kPacketRecordSize = 88;
+constexpr uint32_t kCreationRecordSize = 88;
+// The factor of a direct-stereo stream's overall level.
+constexpr float kStereoLevelScale = 0.5f;
 constexpr int64_t kMaxStreamChannels = 6;
 
 // The four-character tags of the header walk.
@@ -111,7 +115,21 @@ constexpr uint32_t kSamplerReach = 48;
 constexpr uint32_t kParamReach = sizeof(StreamParamChunk);
 
 constexpr ClassSlot kStreamEngineRoutines[] = {MakeClassSlot<&StreamEngineRecordsInitialiser>(),
-                                               MakeClassSlot<&StreamEngineRecordsExitRoutine>()};
+                                               MakeClassSlot<&StreamEngineRecordsExitRoutine>(),
+                                               MakeClassSlot<&StreamPacketCompleted>()};
+
+// The level sum of the stream's sound group chain; 0 when the walk fails.
+float StreamGroupLevel(const StreamChannel& c) {
+  GuestStackFrame frame;
+  const uint32_t sums = frame.Allocate(sizeof(GroupChainSums));
+  return WalkGroupChain(uint32_t(uint16_t(c.streamParams.soundGroup)), sums) == 0
+             ? float(GuestRef<GroupChainSums>(sums)->level)
+             : 0.0f;
+}
+
+bool DirectStereo(const StreamChannel& c, uint32_t channels) {
+  return c.streamParams.directStereo != 0 && channels == 2;
+}
 
 }  // namespace
 
@@ -181,6 +199,68 @@ void StreamPacketCompleted(uint32_t completion_record) {
   if (index >= 0 && index < kStreamChannelRecords) {
     console::SignalKernelEvent(Load<uint32_t>(kStreamPacketEvents + 4 * uint32_t(index)));
   }
+}
+
+int32_t CreateStreamVoice(int32_t channel, uint32_t channel_count, uint32_t sample_rate) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  if (c.voice != 0) return 0;
+  const bool direct = DirectStereo(c, channel_count);
+  const float floor = Load<float>(kSoundFloorLevel);
+  const float level =
+      direct ? kStereoLevelScale * float(c.level) * LevelToGain(float(c.streamParams.streamLevel) + StreamGroupLevel(c))
+             : floor;
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(kCreationRecordSize);
+  // The output record: one entry to the main output (target 0) whose map
+  // header names the six map entries.
+  const uint32_t output = frame.Allocate(8);
+  const uint32_t entry = frame.Allocate(8);
+  const uint32_t header = frame.Allocate(8);
+  const uint32_t map = frame.Allocate(8 * 6);
+  std::memset(GuestToHost(record), 0, kCreationRecordSize);
+  std::memset(GuestToHost(header), 0, 8);
+  std::memset(GuestToHost(output), 0, 8);
+  Store<uint8_t>(output, 1);
+  Store<uint32_t>(output + 4, entry);
+  Store<uint32_t>(entry, 0);
+  Store<uint32_t>(entry + 4, header);
+  Store<uint8_t>(header, 6);
+  Store<uint32_t>(header + 4, map);
+  for (uint32_t o = 0; o < 6; ++o) {
+    const bool loud = direct && (o == 0 || o == 1 || o == 3);
+    const uint8_t input = direct && o == 1 ? uint8_t(channel_count - 1) : 0;
+    Store<uint8_t>(map + 8 * o, input);
+    Store<uint8_t>(map + 8 * o + 1, uint8_t(o));
+    Store<uint16_t>(map + 8 * o + 2, 0);
+    Store<float>(map + 8 * o + 4, loud ? level : floor);
+  }
+  if (c.formatKind == 1) {
+    const StreamXmaFormat& f = c.xmaFormat;
+    Store<uint8_t>(record, 3);
+    Store<uint8_t>(record + 4, uint8_t(uint16_t(f.streamCount)));
+    // The format record holds one stream entry.
+    if (uint16_t(f.streamCount) >= 1) {
+      Store<uint32_t>(record + 8, f.sampleRate);
+      Store<uint8_t>(record + 12, f.channelCount);
+    }
+  } else {
+    Store<uint8_t>(record, 1);
+    Store<uint8_t>(record + 4, uint8_t(channel_count));
+    Store<uint32_t>(record + 8, sample_rate);
+  }
+  Store<uint8_t>(record + 56, direct ? 1 : 0);
+  Store<uint8_t>(record + 57, 1);
+  Store<uint8_t>(record + 58, 6);
+  Store<uint8_t>(record + 59, c.phase == kStreamSampleStream ? 8 : uint8_t(uint32_t(c.primeCount)));
+  Store<uint32_t>(record + 68, output);
+  Store<uint32_t>(record + 76, rex::HostRoutineAddress<&StreamPacketCompleted>());
+  Store<uint32_t>(record + 84, StreamChannelAddress(channel));
+  const int32_t status =
+      console::AudioCreateSourceVoice(record, StreamChannelAddress(channel) + uint32_t(offsetof(StreamChannel, voice)));
+  if (status < 0) {
+    if (auto* log = CoreLogger()) log->warn("[sound] stream channel {}: no voice ({:08X})", channel, uint32_t(status));
+  }
+  return status;
 }
 
 int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark) {
@@ -422,9 +502,9 @@ int32_t WalkStreamHeader(int32_t channel, uint32_t header, uint32_t header_bytes
     } else if (TagIs(chunk, "vkpr")) {
       if (room < kParamReach) break;
       StreamParamChunk& p = c.streamParams;
-      p.param0 = std::bit_cast<float>(Le32(d + 0));
+      p.streamLevel = std::bit_cast<float>(Le32(d + 0));
       p.param4 = std::bit_cast<float>(Le32(d + 4));
-      p.param8 = Le16(d + 8);
+      p.soundGroup = Le16(d + 8);
       p.param10 = Le16(d + 10);
       p.param12 = std::bit_cast<float>(Le32(d + 12));
       p.param16 = Le32(d + 16);

@@ -4,6 +4,7 @@
 
 #include "console/audio.h"
 #include "game/sound/sound_data.h"
+#include "game/sound/sound_groups.h"
 #include "game/sound/sound_levels.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
@@ -263,7 +264,7 @@ TEST_F(StreamHeaderWalk, AStreamHeaderGivesItsFormatLoopAndDataSize) {
   EXPECT_EQ(C(0).sampleRate, 32000u);
   EXPECT_EQ(C(0).dataSize, 40000u);
   EXPECT_EQ(C(0).loopStart, 400) << "frames times the block alignment";
-  EXPECT_EQ(float(C(0).streamParams.param0), 1.0f);
+  EXPECT_EQ(float(C(0).streamParams.streamLevel), 1.0f);
 }
 
 TEST_F(StreamHeaderWalk, LoopStartsOutsideTheDataPlayOnce) {
@@ -522,6 +523,52 @@ TEST_F(StreamVoice, PacketsGoToTheChannelsVoiceOnly) {
   EXPECT_EQ(Queued(), 2u);
   console::AudioVoiceRelease(c.voice);
   c.voice = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StreamVoice, AChannelKeepsTheVoiceItHas) {
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  c.voice = 0x1234;
+  EXPECT_EQ(game::CreateStreamVoice(1, 2, 48000), 0);
+  EXPECT_EQ(c.voice, 0x1234u);
+  c.voice = 0;
+}
+
+// A stereo PCM stream with the direct-stereo flag sounds on outputs 0, 1 and
+// 3 at its creation level (left on 0 and 3, right on 1); without the flag
+// the voice is created silent.
+TEST_F(StreamVoice, TheDirectStereoMapCarriesTheCreationLevel) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  // Group 1 (music) lies under the master group 0: the chain's level is -3.
+  ASSERT_EQ(game::SetSoundGroupLevel(0, 0.0f), 0u);
+  ASSERT_EQ(game::SetSoundGroupLevel(1, -3.0f), 0u);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  for (uint16_t direct : {1, 0}) {
+    c.formatKind = 0;
+    c.primeCount = 4;
+    c.buffer = kBuffer;
+    c.level = 0.8f;
+    c.streamParams.streamLevel = -6.0f;
+    c.streamParams.soundGroup = 1;
+    c.streamParams.directStereo = direct;
+    ASSERT_EQ(game::CreateStreamVoice(1, 2, 48000), 0);
+    ASSERT_NE(c.voice, 0u);
+    const uint32_t bytes = WriteConstantPcm(kBuffer, 960, {8000, -4000});
+    ASSERT_EQ(game::SubmitStreamPacket(1, int32_t(bytes), 0, 0), 0);
+    ASSERT_EQ(console::AudioVoiceStart(c.voice, 0), 0);
+    const std::vector<float> mix = Mix(480);
+    const float gain = 0.5f * 0.8f * game::LevelToGain(-9.0f);
+    const float left = 8000.0f / 32768.0f, right = -4000.0f / 32768.0f;
+    const float want[6] = {direct ? left * gain : 0.0f, direct ? right * gain : 0.0f, 0.0f,
+                           direct ? left * gain : 0.0f, 0.0f, 0.0f};
+    for (uint32_t o = 0; o < 6; ++o) EXPECT_NEAR(mix[6 * 200 + o], want[o], 1e-4f) << "direct " << direct << " out " << o;
+    console::AudioVoiceStopAndFlush(c.voice);
+    console::AudioVoiceRelease(c.voice);
+    c.voice = 0;
+  }
 }
 
 }  // namespace
