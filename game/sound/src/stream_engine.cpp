@@ -101,6 +101,21 @@ constexpr uint32_t kPacketRecordSize = 88;
 constexpr uint32_t kCreationRecordSize = 88;
 // The factor of a direct-stereo stream's overall level.
 constexpr float kStereoLevelScale = 0.5f;
+// The fade-in: 0 to 4 steps over the first five level updates.
+constexpr float kStreamRampStep = 0.2f;
+// The computed speaker levels' five speakers (radians): front at 0, front
+// left/right at +-30 degrees, rear at +-110 degrees, the back sector
+// wrapping at +-180 degrees; each slope falls from full to 0 across its
+// sector.
+constexpr float kStreamPanPi = 3.14159265f;
+constexpr float kStreamSpeakerA1 = kStreamPanPi / 6.0f;
+constexpr float kStreamSpeakerA2 = kStreamPanPi * 11.0f / 18.0f;
+constexpr float kStreamSpeakerA4 = -kStreamSpeakerA1;
+constexpr float kStreamSpeakerA3 = -kStreamSpeakerA2;
+constexpr float kStreamPanWrap = kStreamPanPi;
+constexpr float kStreamFrontSlope = 1.0f / kStreamSpeakerA1;
+constexpr float kStreamSideSlope = 1.0f / (kStreamSpeakerA2 - kStreamSpeakerA1);
+constexpr float kStreamBackSlope = 1.0f / (kStreamPanWrap - kStreamSpeakerA2);
 constexpr int64_t kMaxStreamChannels = 6;
 
 // The four-character tags of the header walk.
@@ -261,6 +276,91 @@ int32_t CreateStreamVoice(int32_t channel, uint32_t channel_count, uint32_t samp
     if (auto* log = CoreLogger()) log->warn("[sound] stream channel {}: no voice ({:08X})", channel, uint32_t(status));
   }
   return status;
+}
+
+void ComputeStreamSpeakerLevels(int32_t channel) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  const float gain = LevelToGain(float(c.streamParams.streamLevel) + StreamGroupLevel(c));
+  const float base = float(c.level) * gain;
+  const float full = Load<float>(kSoundFullLevel);
+  const float floor = Load<float>(kSoundFloorLevel);
+  float g[5] = {floor, floor, floor, floor, floor};
+  const float az = c.panAzimuth;
+  if (az == 0.0f) {
+    g[0] = full;
+  } else if (az == kStreamSpeakerA1) {
+    g[1] = full;
+  } else if (az == kStreamSpeakerA2) {
+    g[2] = full;
+  } else if (az == kStreamSpeakerA3) {
+    g[3] = full;
+  } else if (az == kStreamSpeakerA4) {
+    g[4] = full;
+  } else if (az > 0.0f && az < kStreamSpeakerA1) {
+    g[0] = kStreamFrontSlope * (kStreamSpeakerA1 - az);
+    g[1] = full - g[0];
+  } else if (az > kStreamSpeakerA1 && az < kStreamSpeakerA2) {
+    g[1] = kStreamSideSlope * (kStreamSpeakerA2 - az);
+    g[2] = full - g[1];
+  } else if (az > kStreamSpeakerA2) {
+    g[2] = kStreamBackSlope * (kStreamPanWrap - az);
+    g[3] = full - g[2];
+  } else if (az > kStreamSpeakerA4 && az < 0.0f) {
+    g[4] = kStreamFrontSlope * (0.0f - az);
+    g[0] = full - g[4];
+  } else if (az > kStreamSpeakerA3 && az < kStreamSpeakerA4) {
+    g[3] = kStreamSideSlope * (kStreamSpeakerA4 - az);
+    g[4] = full - g[3];
+  } else if (az < kStreamSpeakerA3) {
+    g[3] = kStreamBackSlope * (kStreamPanWrap + az);
+    g[2] = full - g[3];
+  }
+  for (float& v : g) v = std::max(v, floor);
+  const float pan[6] = {g[4], g[1], g[0], 1.0f, g[3], g[2]};
+  for (uint32_t i = 0; i < 6; ++i) c.speakerLevels[i] = i == 3 ? base : base * pan[i];
+}
+
+int32_t UpdateStreamLevels(int32_t channel) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  const float full = Load<float>(kSoundFullLevel);
+  const int32_t ramp = int32_t(uint32_t(c.rampCounter));
+  const float fade = ramp <= 4 ? kStreamRampStep * float(ramp) : full;
+  c.rampCounter = uint32_t(c.rampCounter) + 1;
+  float levels[6];
+  if (c.levelMode == 1) {
+    const float gain = LevelToGain(StreamGroupLevel(c));
+    for (uint32_t i = 0; i < 6; ++i) levels[i] = std::min(float(c.speakerLevels[i]) * gain * fade, full);
+  } else if (DirectStereo(c, c.channelCount)) {
+    const float gain = LevelToGain(float(c.streamParams.streamLevel) + StreamGroupLevel(c));
+    if (c.voice != 0) console::AudioVoiceSetLevel(c.voice, float(c.level) * gain * kStereoLevelScale);
+    return 0;
+  } else {
+    ComputeStreamSpeakerLevels(channel);
+    for (uint32_t i = 0; i < 6; ++i) levels[i] = float(c.speakerLevels[i]) * fade;
+  }
+  if (c.voice == 0) return 0;
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(8);
+  const uint32_t entry = frame.Allocate(8);
+  const uint32_t header = frame.Allocate(8 * 6);
+  std::memset(GuestToHost(record), 0, 8);
+  std::memset(GuestToHost(entry), 0, 8);
+  std::memset(GuestToHost(header), 0, 8 * 6);
+  Store<uint8_t>(record, 1);
+  Store<uint32_t>(record + 4, entry);
+  Store<uint8_t>(entry, 0);
+  const uint32_t map = frame.Allocate(8);
+  std::memset(GuestToHost(map), 0, 8);
+  Store<uint8_t>(map, 6);
+  Store<uint32_t>(map + 4, header);
+  Store<uint32_t>(entry + 4, map);
+  for (uint32_t i = 0; i < 6; ++i) {
+    Store<uint8_t>(header + 8 * i, uint8_t(i));
+    Store<float>(header + 8 * i + 4, levels[i]);
+  }
+  console::AudioVoiceSetChannelLevels(c.voice, record);
+  console::AudioVoiceSetPitch(c.voice, Load<float>(kSoundPitchScale) * float(int32_t(c.pitch)));
+  return 0;
 }
 
 int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark) {

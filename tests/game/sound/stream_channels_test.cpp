@@ -572,3 +572,49 @@ TEST_F(StreamVoice, TheDirectStereoMapCarriesTheCreationLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mono PCM tone of constant value on a voice created silent: the computed
+// levels put the stream on the centre (output 2) at level x gain, faded in
+// over five updates (0 to 4 steps of 0.2), and on output 3 likewise; caller
+// levels above the full level are sent as the full level.
+TEST_F(StreamVoice, LevelUpdatesFadeInAndLimitCallerLevels) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  ASSERT_EQ(game::SetSoundGroupLevel(0, 0.0f), 0u);
+  ASSERT_EQ(game::SetSoundGroupLevel(1, 0.0f), 0u);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  c.formatKind = 0;
+  c.primeCount = 4;
+  c.buffer = kBuffer;
+  c.level = 0.5f;
+  c.channelCount = 1;
+  c.streamParams.soundGroup = 1;
+  ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+  const uint32_t bytes = WriteConstantPcm(kBuffer, 4800, {16000});
+  ASSERT_EQ(game::SubmitStreamPacket(1, int32_t(bytes), 0, 0), 0);
+  ASSERT_EQ(console::AudioVoiceStart(c.voice, 0), 0);
+  const float sample = 16000.0f / 32768.0f;
+  const float fades[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f};
+  c.rampCounter = 0;
+  for (float fade : fades) {
+    ASSERT_EQ(game::UpdateStreamLevels(1), 0);
+    const std::vector<float> mix = Mix(96);
+    EXPECT_NEAR(mix[6 * 90 + 2], sample * 0.5f * fade, 1e-4f) << "fade " << fade;
+    EXPECT_NEAR(mix[6 * 90 + 0], 0.0f, 1e-6f) << "fade " << fade;
+  }
+  EXPECT_EQ(c.rampCounter, 7u);
+  // Caller levels: 2.5 on output 2 is limited to the full level.
+  const float levels[6] = {0.0f, 0.0f, 2.5f, 0.25f, 0.0f, 0.0f};
+  for (uint32_t i = 0; i < 6; ++i) c.speakerLevels[i] = levels[i];
+  c.levelMode = 1;
+  ASSERT_EQ(game::UpdateStreamLevels(1), 0);
+  const std::vector<float> mix = Mix(96);
+  EXPECT_NEAR(mix[6 * 90 + 2], sample * 1.0f, 1e-4f);
+  EXPECT_NEAR(mix[6 * 90 + 3], sample * 0.25f, 1e-4f);
+  console::AudioVoiceStopAndFlush(c.voice);
+  console::AudioVoiceRelease(c.voice);
+  c.voice = 0;
+}
+
+}  // namespace

@@ -206,6 +206,14 @@ void StreamPacketCompleted(uint32_t completion_record);
 // that has a voice keeps it (result 0); a negative status is the library's.
 int32_t CreateStreamVoice(int32_t channel, uint32_t channel_count, uint32_t sample_rate);
 
+// The channel's level update: speaker levels (caller-given, limited to the
+// full level; or computed) faded in over five updates after a play or
+// resume, then the pitch; a direct-stereo stream gets one overall level.
+int32_t UpdateStreamLevels(int32_t channel);
+// The six speaker levels from the channel's level, stream and group levels
+// and its pan azimuth.
+void ComputeStreamSpeakerLevels(int32_t channel);
+
 // Submits `count` bytes of the ring slot at `offset` to the channel's voice
 // (final mark -1: the stream's last packet, completion value 0). A negative
 // channel or count, or no voice, submits nothing; the result is 0 or the
