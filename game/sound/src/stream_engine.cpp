@@ -142,6 +142,22 @@ float StreamGroupLevel(const StreamChannel& c) {
              : 0.0f;
 }
 
+// The filter's input: the slot's samples sign-extended, then (from the
+// following slot) channelCount x width more, the width limited as the
+// filter limits it and the copy to one slot.
+void FillFilterHistory(const StreamChannel& c, uint32_t slot, uint32_t following) {
+  if (c.filterHistory == 0 || c.buffer == 0) return;
+  const uint32_t half = uint32_t(c.slotSize) / 2;
+  const be<int16_t>* ring = GuestRef<be<int16_t>>(c.buffer).get();
+  be<int32_t>* history = GuestRef<be<int32_t>>(c.filterHistory).get();
+  for (uint32_t i = 0; i < half; ++i) history[i] = int16_t(ring[slot * half + i]);
+  int64_t width = c.filterWidth;
+  width = std::min<int64_t>(width < 0 ? -width : width, kMaxFilterWidth);
+  const int64_t channels = std::clamp<int64_t>(int64_t(uint32_t(c.channelCount)), 0, kMaxStreamChannels);
+  const uint32_t extra = uint32_t(std::min<int64_t>(channels * width, half));
+  for (uint32_t i = 0; i < extra; ++i) history[half + i] = int16_t(ring[following * half + i]);
+}
+
 bool DirectStereo(const StreamChannel& c, uint32_t channels) {
   return c.streamParams.directStereo != 0 && channels == 2;
 }
@@ -361,6 +377,31 @@ int32_t UpdateStreamLevels(int32_t channel) {
   console::AudioVoiceSetChannelLevels(c.voice, record);
   console::AudioVoiceSetPitch(c.voice, Load<float>(kSoundPitchScale) * float(int32_t(c.pitch)));
   return 0;
+}
+
+void StreamSubmitStep(int32_t channel) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  const int32_t phase = int32_t(rex::GuestAtomicLoad32(StreamChannelAddress(channel) + uint32_t(offsetof(StreamChannel, phase))));
+  if (phase != kStreamPrimed && phase != kStreamPlaying && phase != kStreamPaused) return;
+  const int32_t position = c.submitPosition;
+  if (position == -1) return;
+  const int64_t slot_size = int64_t(uint32_t(c.slotSize));
+  const int64_t data_size = int64_t(uint32_t(c.dataSize));
+  int64_t length = slot_size;
+  int32_t next = int32_t(position + slot_size);
+  if (int64_t(position) + slot_size >= data_size) {
+    length = data_size - position;
+    next = c.loopStart;
+  }
+  c.submitPosition = next;
+  const uint32_t slot = c.submitSlot;
+  const uint32_t slot_count = c.slotCount;
+  if (length > 0 && c.formatKind == 0 && c.filterWidth != 0) {
+    FillFilterHistory(c, slot, (slot + 1) % slot_count);
+    FilterStreamSlot(channel, c.buffer + slot * uint32_t(slot_size), 1);
+  }
+  SubmitStreamPacket(channel, int32_t(length), slot * uint32_t(slot_size), next == -1 ? -1 : 0);
+  c.submitSlot = (slot + 1) % slot_count;
 }
 
 int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark) {

@@ -618,3 +618,75 @@ TEST_F(StreamVoice, LevelUpdatesFadeInAndLimitCallerLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Packets of 0x100 bytes from a ring of four slots over 0x340 bytes of data:
+// three whole slots, then the last 0x40 bytes, final without a loop or
+// continuing at the loop start with one.
+TEST_F(StreamVoice, SubmitStepsWalkTheRingToTheEndOrTheLoop) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  struct Case {
+    int32_t loopStart;
+    int32_t positions[5];  // submitPosition after each step
+    uint32_t queued;       // packets queued after five steps
+  };
+  const Case cases[] = {
+      {-1, {0x100, 0x200, 0x300, -1, -1}, 4},
+      {0x80, {0x100, 0x200, 0x300, 0x80, 0x180}, 5},
+  };
+  for (const Case& k : cases) {
+    c.formatKind = 0;
+    c.primeCount = 8;
+    c.buffer = kBuffer;
+    c.slotSize = 0x100;
+    c.slotCount = 4;
+    c.dataSize = 0x340;
+    c.loopStart = k.loopStart;
+    c.submitPosition = 0;
+    c.submitSlot = 0;
+    c.phase = game::kStreamIdle;
+    game::StreamSubmitStep(1);
+    EXPECT_EQ(c.submitPosition, 0) << "an idle channel submits nothing";
+    c.phase = game::kStreamPlaying;
+    ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+    for (int step = 0; step < 5; ++step) {
+      game::StreamSubmitStep(1);
+      EXPECT_EQ(c.submitPosition, k.positions[step]) << "loop " << k.loopStart << " step " << step;
+    }
+    EXPECT_EQ(c.submitSlot, k.queued % 4);
+    EXPECT_EQ(Queued(), k.queued) << "loop " << k.loopStart;
+    console::AudioVoiceStopAndFlush(c.voice);
+    console::AudioVoiceRelease(c.voice);
+    c.voice = 0;
+  }
+}
+
+// The final packet's completion ends a playing stream.
+TEST_F(StreamVoice, TheFinalPacketCompletesIntoEnding) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  c.formatKind = 0;
+  c.primeCount = 4;
+  c.buffer = kBuffer;
+  c.slotSize = 0x100;
+  c.slotCount = 4;
+  c.dataSize = 0x140;
+  c.loopStart = -1;
+  c.channelCount = 1;
+  c.phase = game::kStreamPlaying;
+  ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+  game::StreamSubmitStep(1);
+  game::StreamSubmitStep(1);
+  ASSERT_EQ(c.submitPosition, -1);
+  ASSERT_EQ(console::AudioVoiceStart(c.voice, 0), 0);
+  Mix(480);
+  console::WaitForAudioCompletions();
+  EXPECT_EQ(c.phase, game::kStreamEnding);
+  EXPECT_EQ(c.refillCount, 1) << "the first packet frees its slot";
+  console::AudioVoiceRelease(c.voice);
+  c.voice = 0;
+}
+
+}  // namespace

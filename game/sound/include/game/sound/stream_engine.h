@@ -214,6 +214,12 @@ int32_t UpdateStreamLevels(int32_t channel);
 // and its pan azimuth.
 void ComputeStreamSpeakerLevels(int32_t channel);
 
+// The submit thread's work for one packet event of the channel: the next
+// packet from the ring (filtered first for a PCM channel with a filter
+// width), final when the data ends without a loop; nothing unless the
+// channel is primed, playing or paused and its final packet is not queued.
+void StreamSubmitStep(int32_t channel);
+
 // Submits `count` bytes of the ring slot at `offset` to the channel's voice
 // (final mark -1: the stream's last packet, completion value 0). A negative
 // channel or count, or no voice, submits nothing; the result is 0 or the
