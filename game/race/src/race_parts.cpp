@@ -10,6 +10,7 @@
 
 #include "console/heap.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/hud/race_hud.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_manager.h"
@@ -74,9 +75,10 @@ int32_t FinishRace(uint32_t controller, bool class_a) {
   return 1;
 }
 
-// A racing frame: the race mode's step; a report ends the race (phase 0).
+// A racing frame: the race mode's step, then the HUD; a report ends the
+// race (phase 0).
 int32_t RunRacingFrame(uint32_t controller) {
-  g_frame_note.Log("Race frame", "the cars, cameras, HUD, audio and scene are not stepped");
+  g_frame_note.Log("Race frame", "the cars, cameras, audio and scene are not stepped");
   RaceController& c = ControllerAt(controller);
   if (c.raceMode == 0) return 0;
   const int32_t report = CallGuest<int32_t>(VirtualRoutine(c.raceMode, kRaceModeStepSlot), uint32_t(c.raceMode));
@@ -84,6 +86,7 @@ int32_t RunRacingFrame(uint32_t controller) {
     c.raceReport = report;
     c.phase = 0;
   }
+  UpdateRaceHud(controller);
   return 0;
 }
 
