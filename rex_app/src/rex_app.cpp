@@ -44,6 +44,14 @@ void ReportError(const std::string& message) {
   ShowSimpleMessageBox(SimpleMessageBoxType::kError, message);
 }
 
+// Logs the message as an error and shows it in an error box with the
+// explanation (logged already) below it.
+void ReportError(const std::string& message, const std::string& explanation) {
+  REX_LOG(err, "{}", message);
+  ShowSimpleMessageBox(SimpleMessageBoxType::kError,
+                       explanation.empty() ? message : fmt::format("{}\n\n{}", message, explanation));
+}
+
 // Whether the settings file is there. A missing file or a path that cannot
 // lead to one counts as absent; any other failure of the query is thrown.
 bool SettingsFileExists(const std::filesystem::path& path) {
@@ -371,8 +379,13 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   }
   // Follows links: a link counts only when its target is a folder. Errors
   // other than a missing path are thrown.
-  if (!std::filesystem::is_directory(std::filesystem::status(paths.game_data_root))) {
+  const std::filesystem::file_status root_status = std::filesystem::status(paths.game_data_root);
+  if (!std::filesystem::exists(root_status)) {
     ReportError(fmt::format("--game_data_root does not exist: {}", paths.game_data_root.string()));
+    return false;
+  }
+  if (!std::filesystem::is_directory(root_status)) {
+    ReportError(fmt::format("--game_data_root is not a folder: {}", paths.game_data_root.string()));
     return false;
   }
   if (&paths != &path_config_) {
@@ -408,7 +421,7 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   }
   status = runtime_->LoadXexImage(entry_path);
   if (StatusFailed(status)) {
-    ReportError(fmt::format("Failed to load XEX ({}): {:08X}", entry_path, status));
+    ReportError(fmt::format("Failed to load XEX ({}): {:08X}", entry_path, status), runtime_->load_problem());
     return false;
   }
   OnImageLoaded();
@@ -456,6 +469,7 @@ void ReXApp::ModuleLaunchTask() {
     }
   }
   OnGuestThreadCreated(thread.get());
+  launch_log_mark_ = capture_sink_ ? capture_sink_->total() : 0;
   thread->Resume(nullptr);
   // A second launch over a running one ends the process (std::thread).
   waiter_thread_ = std::thread([this, waited = thread]() mutable { LaunchWaiter(std::move(waited)); });
@@ -469,10 +483,30 @@ void ReXApp::LaunchWaiter(system::object_ref<system::XThread> thread) {
   // A title that ended with a failure code (its start-up failed, and its
   // log lines say why) ends the program with exit code 1.
   const uint32_t title_exit_code = thread->exit_code();
-  if (title_exit_code != 0) REX_LOG(err, "The title ended with exit code {}", title_exit_code);
+  std::string failure;
+  if (title_exit_code != 0) {
+    failure = fmt::format("The title ended with exit code {}", title_exit_code);
+    // The box says why, as the other start-up failures' boxes do: with the
+    // error lines the title logged.
+    std::string reasons;
+    if (capture_sink_) {
+      // The lines are written out by the logging thread: all of them first.
+      FlushLogging();
+      std::vector<LogCaptureSink::Entry> lines;
+      capture_sink_->CopyLines(launch_log_mark_, LogCaptureSink::kCapacity, lines);
+      for (const auto& line : lines) {
+        if (line.level >= spdlog::level::err) reasons += "\n" + line.line;
+      }
+    }
+    REX_LOG(err, "{}", failure);
+    if (!reasons.empty()) failure += "\n" + reasons;
+  }
   const int exit_code = title_exit_code != 0 ? 1 : 0;
   if (!closing_.load(std::memory_order_acquire)) {
-    app_context().CallInUIThread([this, exit_code] { app_context().QuitFromUIThread(exit_code); });
+    app_context().CallInUIThread([this, exit_code, failure] {
+      if (!failure.empty()) ShowSimpleMessageBox(SimpleMessageBoxType::kError, failure);
+      app_context().QuitFromUIThread(exit_code);
+    });
   } else {
     REX_LOG(debug, "The window is closing, so the UI thread is not asked to quit");
   }

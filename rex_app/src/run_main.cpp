@@ -51,6 +51,11 @@ int RunMain(int argc, char** argv, const WindowedAppFactory& factory) {
   std::map<std::string, std::string> options;
   const auto& names = app->positional_option_names();
   for (std::size_t i = 0; i < names.size() && i < positional.size(); ++i) options[names[i]] = positional[i];
+  // The arguments the application has no name for are reported as unknown
+  // flags are.
+  for (std::size_t i = names.size(); i < positional.size(); ++i) {
+    GetLogger("core")->warn("Unknown argument {} on the command line; ignored", positional[i]);
+  }
   app->SwapPositionalOptions(options);
 
   int exit_code = 1;

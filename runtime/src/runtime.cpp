@@ -142,31 +142,26 @@ const char* ImageKind(const XexHeaderInfo& info) {
 }  // namespace
 
 uint32_t Runtime::LoadXexImage(std::string_view path) {
+  load_problem_.clear();
+  auto refuse = [&](std::string_view problem, uint32_t status) {
+    load_problem_ = fmt::format("{}: {}", path, problem);
+    Log()->error("{}", load_problem_);
+    return status;
+  };
   if (!set_up_ || entry_point_ != 0) {
-    Log()->error("{}: {}", path, set_up_ ? "an image is loaded already" : "the runtime is not set up");
-    return kStatusUnsuccessful;
+    return refuse(set_up_ ? "an image is loaded already" : "the runtime is not set up", kStatusUnsuccessful);
   }
   auto host = ResolveGuestPath(path);
-  if (!host) {
-    Log()->error("{}: not a path under the game data (game:\\ or d:\\)", path);
-    return kStatusObjectPathNotFound;
-  }
+  if (!host) return refuse("not a path under the game data (game:\\ or d:\\)", kStatusObjectPathNotFound);
   XexProblem refused;
   auto file = ReadImageFile(*host, kMaximumImageFileSize, refused);
-  if (!file) {
-    Log()->error("{}: {}", path, refused.reason);
-    return refused.status;
-  }
+  if (!file) return refuse(refused.reason, refused.status);
   // Everything is checked, decrypted and unpacked on the host first: guest
   // memory changes only once the whole image is good.
   auto image = ReadXexImage(*file, flags::xex_image_key(), {kGuestImageBase, kGuestImageSize}, refused);
-  if (!image) {
-    Log()->error("{}: {}", path, refused.reason);
-    return refused.status;
-  }
+  if (!image) return refuse(refused.reason, refused.status);
   if (!InstallFunctionTable(image_info_.func_mappings)) {
-    Log()->error("{}: the function table could not be installed", path);
-    return kStatusUnsuccessful;
+    return refuse("the function table could not be installed", kStatusUnsuccessful);
   }
   const XexHeaderInfo& info = image->info;
   std::memcpy(GuestToHost(guest_memory_, info.load_address), image->data.data(), image->data.size());
@@ -176,6 +171,9 @@ uint32_t Runtime::LoadXexImage(std::string_view path) {
   entry_point_ = info.entry_point;
   Log()->info("Loaded {}: title {:08X}, entry point {:08X}, image {:08X}-{:08X} ({})", path, info.title_id,
               info.entry_point, info.load_address, loaded_image_.end(), ImageKind(info));
+  if (info.encryption == kXexEncryptionNone && !flags::xex_image_key().empty()) {
+    Log()->info("{}: the image is not encrypted, so the setting xex_image_key is not needed", path);
+  }
   return kStatusSuccess;
 }
 

@@ -49,7 +49,7 @@ void Seed(const std::string& target, const std::string& name, const std::vector<
 
 void XexSeeds() {
   Seed("xex_header", "with-title", vk8test::MakeXexImage());
-  Seed("xex_header", "without-title", vk8test::MakeXexImage({.title_id = std::nullopt}));
+  Seed("xex_header", "without-title", vk8test::MakeXexImage(vk8test::XexAt(vk8test::XexFixture().entry_point, std::nullopt)));
 }
 
 // The image fuzz target's input: the key setting's choice (0 none, 1 the

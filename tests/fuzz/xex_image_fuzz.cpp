@@ -59,7 +59,9 @@ class Untouchable {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::Guest();
-  g_game_data = new vk8test::TempDir();
+  // Static: the folder is removed when the process ends.
+  static vk8test::TempDir game_data;
+  g_game_data = &game_data;
   return 0;
 }
 

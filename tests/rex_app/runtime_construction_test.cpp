@@ -15,6 +15,7 @@
 #include "guest_test.h"
 #include "host_test.h"
 #include "rex/graphics/graphics_system.h"
+#include "rex/logging.h"
 #include "rex/status.h"
 #include "rex/system/kernel_state.h"
 #include "rex/ui/windowed_app_context.h"
@@ -71,10 +72,12 @@ TEST_F(ShellTest, EveryStartUpFailureLogsShowsAndEndsAsStated) {
     std::function<void(ShellTest&, Script&, std::vector<std::string>&)> prepare;
     std::string message;
     bool box;
+    std::string box_text = "";  // when it differs from the message: the explanation below it
   };
   const auto absent = dir_.path() / "absent";
   const auto file = dir_.Write("file.bin", "x");
   std::filesystem::create_symlink(file, dir_.path() / "file-link");
+  std::filesystem::create_symlink(absent, dir_.path() / "dangling");
   const auto default_xex = (game_ / "default.xex").string();
   const std::string load_failed = "Failed to load XEX (game:\\default.xex): C000007B";
   const FailureCase cases[] = {
@@ -82,10 +85,13 @@ TEST_F(ShellTest, EveryStartUpFailureLogsShowsAndEndsAsStated) {
       {"game data root missing", [&](auto&, auto&, auto& args) { args = {"--game_data_root=" + absent.string()}; },
        "--game_data_root does not exist: " + absent.string(), true},
       {"game data root is a file", [&](auto&, auto&, auto& args) { args = {"--game_data_root=" + file.string()}; },
-       "--game_data_root does not exist: " + file.string(), true},
+       "--game_data_root is not a folder: " + file.string(), true},
       {"game data root links to a file",
        [&](auto&, auto&, auto& args) { args = {"--game_data_root=" + (dir_.path() / "file-link").string()}; },
-       "--game_data_root does not exist: " + (dir_.path() / "file-link").string(), true},
+       "--game_data_root is not a folder: " + (dir_.path() / "file-link").string(), true},
+      {"game data root is a dangling link",
+       [&](auto&, auto&, auto& args) { args = {"--game_data_root=" + (dir_.path() / "dangling").string()}; },
+       "--game_data_root does not exist: " + (dir_.path() / "dangling").string(), true},
       {"runtime set-up fails",
        [](ShellTest& t, Script& s, auto& args) {
          t.WriteImage();
@@ -113,6 +119,17 @@ TEST_F(ShellTest, EveryStartUpFailureLogsShowsAndEndsAsStated) {
          args = {t.GameRoot()};
        },
        load_failed, true},
+      {"entry image encrypted without its key",
+       [](ShellTest& t, auto&, auto& args) {
+         vk8test::XexFixture encrypted;
+         encrypted.key = vk8test::kTestImageKey;
+         t.WriteImage(encrypted);
+         args = {t.GameRoot()};
+       },
+       "Failed to load XEX (game:\\default.xex): C0000022", true,
+       "Failed to load XEX (game:\\default.xex): C0000022\n\ngame:\\default.xex: the image is encrypted and the "
+       "setting xex_image_key is empty: set it to the image's key (32 hexadecimal digits), or use a decrypted copy "
+       "of the image"},
       {"heap creation fails",
        [](ShellTest& t, Script& s, auto& args) {
          t.WriteImage();
@@ -154,7 +171,11 @@ TEST_F(ShellTest, EveryStartUpFailureLogsShowsAndEndsAsStated) {
     if (c.box) {
       ASSERT_EQ(shown.size(), 1u) << c.what;
       EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError) << c.what;
-      EXPECT_EQ(shown[0].text, c.message) << c.what;
+      if (c.box_text.empty()) {
+        EXPECT_EQ(shown[0].text.substr(0, shown[0].text.find('\n')), c.message) << c.what;
+      } else {
+        EXPECT_EQ(shown[0].text, c.box_text) << c.what;
+      }
     } else {
       EXPECT_TRUE(shown.empty()) << c.what;
     }
@@ -195,7 +216,7 @@ TEST_F(ShellTest, TheGuestMainThreadRunsAndItsEndQuitsTheLoop) {
   };
   const TitleCase cases[] = {{0x4D5307E6, false, true}, {0, false, false}, {0x4D5307E6, true, false}};
   for (const auto& c : cases) {
-    WriteImage({kEntryPoint, c.title_id});
+    WriteImage(vk8test::XexAt(kEntryPoint, c.title_id));
     std::atomic<int> entry_runs{0};
     fakes_.Add(kEntryPoint, [&](rex::PPCContext&, uint8_t*) { ++entry_runs; });
     std::vector<FakeGraphics::StorageCall> storage;
@@ -232,19 +253,41 @@ TEST_F(ShellTest, TheGuestMainThreadRunsAndItsEndQuitsTheLoop) {
 TEST_F(ShellTest, ATitleThatEndsWithAFailureCodeEndsTheProgramWithExitCode1) {
   struct EndCase {
     uint32_t title_exit_code;
+    std::vector<std::string> title_errors;  // logged by the title before it ends
     int exit_code;
+    std::string box;  // the error box shown; empty: none
   };
-  const EndCase cases[] = {{0, 0}, {1, 1}, {255, 1}};
+  const EndCase cases[] = {
+      {0, {}, 0, ""},
+      {0, {"a failure the title lived through"}, 0, ""},
+      {1, {}, 1, "The title ended with exit code 1"},
+      {255, {"[startup] package \"a\" is missing", "second"}, 1,
+       "The title ended with exit code 255\n\n[startup] package \"a\" is missing\nsecond"},
+  };
   for (const auto& c : cases) {
-    WriteImage({kEntryPoint, 0});
-    fakes_.Add(kEntryPoint, [&](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = c.title_exit_code; });
+    WriteImage(vk8test::XexAt(kEntryPoint, 0));
+    fakes_.Add(kEntryPoint, [&](rex::PPCContext& ctx, uint8_t*) {
+      rex::GetLogger("core")->info("not a reason");
+      for (const auto& line : c.title_errors) rex::GetLogger("core")->error("{}", line);
+      ctx.r3.u64 = c.title_exit_code;
+    });
     Script script;
     apptest::Record record;
+    vk8test::MessageBoxRecorder boxes;
+    rex::GetLogger("core")->error("an error before the title started");
     log_.Clear();
     EXPECT_EQ(RunApp(script, record, dir_, {GameRoot()}), c.exit_code) << c.title_exit_code;
     EXPECT_TRUE(log_.Contains("core|info|Execution complete"));
     EXPECT_EQ(log_.Contains(fmt::format("core|error|The title ended with exit code {}", c.title_exit_code)),
               c.title_exit_code != 0);
+    const auto shown = boxes.Boxes();
+    if (c.box.empty()) {
+      EXPECT_TRUE(shown.empty()) << c.title_exit_code;
+    } else {
+      ASSERT_EQ(shown.size(), 1u) << c.title_exit_code;
+      EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError);
+      EXPECT_EQ(shown[0].text, c.box);
+    }
     fakes_.Clear();
   }
 }

@@ -79,7 +79,7 @@ TEST(LogCaptureSink, StoresTheMessageWithoutLineEnds) {
       {"feeds\n\n\n", "feeds"},
       {"", ""},
       {"inner\r\nkept", "inner\r\nkept"},
-      {std::string(600, 'x') + "\n", std::string(600, 'x')},
+      {vk8test::Concat({std::string(600, 'x'), "\n"}), std::string(600, 'x')},
   };
   auto sink = std::make_shared<rex::LogCaptureSink>();
   spdlog::logger logger("cat", sink);

@@ -9,6 +9,7 @@
 
 #include "guest_test.h"
 #include "host_test.h"
+#include "rex/cvar.h"
 #include "rex/graphics/graphics_system.h"
 #include "rex/log_capture_sink.h"
 #include "rex/logging.h"
@@ -114,6 +115,33 @@ TEST_F(OverlayTest, EveryOpenDialogDrawsItsWindowInTheNextFrame) {
   EXPECT_FALSE(Drew("Console"));
   EXPECT_FALSE(Drew("Settings"));
   EXPECT_TRUE(Drew("Debug overlay"));
+}
+
+// Save writes only what was changed in the dialog; with nothing changed it
+// writes nothing (no empty settings file) and says so.
+TEST_F(OverlayTest, SettingsSaveWritesOnlyWhatChanged) {
+  rex::cvar::Flag<std::string> text{"first"};
+  ASSERT_TRUE(rex::cvar::RegisterFlag(text.Entry("vk8_test_saved", "Test", "a text")));
+  rex::cvar::FlagRegistrar registrar("vk8_test_saved");
+  vk8test::TempDir dir;
+  const auto file = dir.path() / "settings.toml";
+  rex::ui::SettingsDialog settings(drawer_.get(), file);
+
+  settings.Save();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(settings.status(), "Nothing changed; nothing was saved");
+
+  EXPECT_TRUE(settings.Change("vk8_test_saved", "second"));
+  EXPECT_EQ(settings.status(), "");
+  settings.Save();
+  EXPECT_EQ(settings.status(), "Saved to " + file.string());
+  EXPECT_EQ(vk8test::ReadFile(file), "vk8_test_saved = \"second\"\n");
+
+  // Saved once: a second Save leaves the file as it is.
+  dir.Write("settings.toml", "kept = 1\n");
+  settings.Save();
+  EXPECT_EQ(settings.status(), "Nothing changed; nothing was saved");
+  EXPECT_EQ(vk8test::ReadFile(file), "kept = 1\n");
 }
 
 // With a full ring the console draws only the lines in view, yet scrolls

@@ -154,7 +154,7 @@ TEST_F(RuntimeTest, GuestPathsResolveUnderTheGameDataOnly) {
 }
 
 TEST_F(RuntimeTest, LoadingAnImageChecksItsHeadersAndWritesItsData) {
-  dir_.Write("default.xex", vk8test::MakeXexImage({0x820C0400, 0x4D5307E6}));
+  dir_.Write("default.xex", vk8test::MakeXexImage(vk8test::XexAt(0x820C0400, 0x4D5307E6)));
   dir_.Write("short.xex", "XEX2");
   dir_.Write("other.exe", std::string(64, 'M'));
   dir_.Write("sub/default.xex", "");
@@ -214,8 +214,8 @@ TEST_F(RuntimeTest, AnImageIsPlacedWholeOrNotAtAll) {
   content.replace(0, 2, "MZ");
   content.replace(0x1800, 5, "image");
   content.replace(0x2FF0, 4, "tail");
-  vk8test::XexFixture plain{.entry_point = kLoad + 0x100, .load_address = kLoad, .image = content,
-                            .compression = rex::kXexCompressionNone};
+  vk8test::XexFixture plain = vk8test::XexWithImage(kLoad + 0x100, content, rex::kXexCompressionNone);
+  plain.load_address = kLoad;
   vk8test::XexFixture encrypted = plain;
   encrypted.compression = rex::kXexCompressionBasic;
   encrypted.key = vk8test::kTestImageKey;
@@ -264,7 +264,7 @@ TEST_F(RuntimeTest, AnImageIsPlacedWholeOrNotAtAll) {
 
 TEST_F(RuntimeTest, TheGuestMainThreadRunsTheEntryRoutineOnceResumed) {
   constexpr uint32_t kEntry = 0x820C0800;
-  dir_.Write("default.xex", vk8test::MakeXexImage({kEntry, 0}));
+  dir_.Write("default.xex", vk8test::MakeXexImage(vk8test::XexAt(kEntry, 0)));
   auto runtime = SetUpRuntime();
   EXPECT_FALSE(runtime->PrepareModuleLaunch()) << "no image";
   EXPECT_TRUE(log_.Contains("core|error|No image is loaded"));

@@ -51,7 +51,7 @@ TEST(XexImage, ReadsPlainCompressedAndEncryptedImages) {
     XexFixture fixture;
     std::string key;
   };
-  const XexFixture plain{.entry_point = 0x82000100, .image = PatternedImage(4), .compression = rex::kXexCompressionNone};
+  const XexFixture plain = vk8test::XexWithImage(0x82000100, PatternedImage(4), rex::kXexCompressionNone);
   const XexFixture basic = Stored(plain, rex::kXexCompressionBasic);
   const XexFixture encrypted_plain = Stored(plain, rex::kXexCompressionNone, vk8test::kTestImageKey);
   const XexFixture encrypted_basic = Stored(plain, rex::kXexCompressionBasic, vk8test::kTestImageKey);
@@ -90,7 +90,7 @@ TEST(XexImage, ReadsPlainCompressedAndEncryptedImages) {
 }
 
 TEST(XexImage, BasicCompressionStoresOnlyTheDataBlocks) {
-  XexFixture fixture{.entry_point = 0x82000100, .image = PatternedImage(64)};
+  XexFixture fixture = vk8test::XexWithImage(0x82000100, PatternedImage(64));
   const std::string file = vk8test::MakeXexImage(fixture);
   const vk8test::XexLayout layout = vk8test::XexFileLayout(fixture);
   // The first page and the last hold data; the 62 between are zeros.
@@ -125,7 +125,7 @@ void ExpectRefused(const RefusedCase& c) {
 }
 
 TEST(XexImage, KindsThisProgramDoesNotReadAreRefusedWithWhatThePlayerCanDo) {
-  const XexFixture base{.entry_point = 0x82000100, .image = PatternedImage(3)};
+  const XexFixture base = vk8test::XexWithImage(0x82000100, PatternedImage(3));
   const XexFixture encrypted = Stored(base, rex::kXexCompressionBasic, vk8test::kTestImageKey);
   const XexFixture normal = Stored(base, rex::kXexCompressionNormal);
   const XexFixture delta = Stored(base, rex::kXexCompressionDelta);
@@ -159,7 +159,7 @@ TEST(XexImage, KindsThisProgramDoesNotReadAreRefusedWithWhatThePlayerCanDo) {
 }
 
 TEST(XexImage, EveryFieldIsCheckedAgainstTheFileAndTheImageRange) {
-  const XexFixture base{.entry_point = 0x82000100, .image = PatternedImage(3)};
+  const XexFixture base = vk8test::XexWithImage(0x82000100, PatternedImage(3));
   const XexFixture plain = Stored(base, rex::kXexCompressionNone);
   XexFixture low = base;
   low.load_address = 0x81FFF000;
@@ -253,9 +253,9 @@ TEST(XexHeaders, ReadEntryPointTitleIdAndLayout) {
     XexFixture fixture;
   };
   const ReadCase cases[] = {
-      {"with execution info", {0x82000010, 0x4D5307E6}},
-      {"title id 0", {0x82000010, 0}},
-      {"without execution info", {0x82000010, std::nullopt}},
+      {"with execution info", vk8test::XexAt(0x82000010, 0x4D5307E6)},
+      {"title id 0", vk8test::XexAt(0x82000010, 0)},
+      {"without execution info", vk8test::XexAt(0x82000010, std::nullopt)},
   };
   for (const auto& c : cases) {
     std::string image = vk8test::MakeXexImage(c.fixture);
@@ -302,7 +302,7 @@ TEST(XexHeaders, MalformedHeadersAreRefusedWithAReason) {
 }
 
 TEST(XexHeaders, TheFirstOfTwoEntriesWithOneKeyCounts) {
-  std::string image = vk8test::MakeXexImage({0x82000100, 0x4D5307E6});
+  std::string image = vk8test::MakeXexImage(vk8test::XexAt(0x82000100, 0x4D5307E6));
   // The execution info's entry becomes a second entry point.
   PutWord(image, 40, rex::kXexKeyEntryPoint);
   PutWord(image, 44, 0x82000200);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,13 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& expe
   }
 }
 
+// How often `what` appears in `text`.
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
 // Writes the game folder of our own with tools/make_game_folder.
 std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
   const auto folder = dir.path() / "game";
@@ -110,7 +119,7 @@ TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
 TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
   vk8test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "empty");
-  dir.Write("game/default.xex", vk8test::MakeXexImage({0x820C0100, 0x4D5307E6}));
+  dir.Write("game/default.xex", vk8test::MakeXexImage(vk8test::XexAt(0x820C0100, 0x4D5307E6)));
   vk8test::XexFixture encrypted;
   encrypted.key = vk8test::kTestImageKey;
   dir.Write("locked/default.xex", vk8test::MakeXexImage(encrypted));
@@ -131,27 +140,39 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
       {{"--game_data_root=" + game, "--gpu_plugin=xenos"},
        {"[info] Loaded game:\\default.xex: title 4D5307E6, entry point 820C0100",
         "[error] No routine is registered at the image's entry point 820C0100", "[error] Failed to launch module"}},
+      // A key for an image that is not encrypted is not needed, and said so once.
+      {{"--game_data_root=" + game, "--gpu_plugin=xenos", std::string("--xex_image_key=") + vk8test::kTestImageKeyText},
+       {"[info] Loaded game:\\default.xex: title 4D5307E6, entry point 820C0100",
+        "[info] game:\\default.xex: the image is not encrypted, so the setting xex_image_key is not needed",
+        "[error] Failed to launch module"}},
       {{"--game_data_root=" + locked},
        {"[error] game:\\default.xex: the image is encrypted and the setting xex_image_key is empty",
         "[error] Failed to load XEX (game:\\default.xex): C0000022"}},
       {{"--game_data_root=" + locked, "--xex_image_key=00000000000000000000000000000000"},
        {"[error] game:\\default.xex: the image does not decrypt to an executable with the key in xex_image_key",
         "[error] Failed to load XEX (game:\\default.xex): C000007B"}},
-      {{"--bogus=1", "stray", "--log_level", "warn"},
-       {"[warning] Unknown flag --bogus on the command line; ignored", "[error] --game_data_root was not provided."}},
+      {{"--bogus=1", "stray", "--log_level", "warn", "-x"},
+       {"[warning] Unknown flag --bogus on the command line; ignored",
+        "[warning] Unknown argument stray on the command line; ignored",
+        "[warning] Unknown argument -x on the command line; ignored", "[error] --game_data_root was not provided."}},
+      {{"--game_data_root=" + dir.path().string() + "/game/default.xex"},
+       {"[error] --game_data_root is not a folder: " + dir.path().string() + "/game/default.xex"}},
   };
   for (const auto& c : cases) {
     auto outcome = RunProgram(VK8_PROGRAM, dir, c.args);
     EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
-    for (auto& message : c.messages) {
-      EXPECT_NE(outcome.stderr_text.find(message), std::string::npos) << message << "\n" << outcome.stderr_text;
-    }
+    ExpectInOrder(outcome.stderr_text, c.messages);
+    const bool key_given = std::any_of(c.args.begin(), c.args.end(),
+                                       [](const std::string& arg) { return arg.starts_with("--xex_image_key="); });
+    const bool loaded = outcome.stderr_text.find("[info] Loaded game:") != std::string::npos;
+    EXPECT_EQ(Count(outcome.stderr_text, "the setting xex_image_key is not needed"), key_given && loaded ? 1 : 0)
+        << outcome.stderr_text;
   }
 }
 
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;
-  dir.Write("game/default.xex", vk8test::MakeXexImage({game::kImageEntryPoint, 0x4D5307E6}));
+  dir.Write("game/default.xex", vk8test::MakeXexImage(vk8test::XexAt(game::kImageEntryPoint, 0x4D5307E6)));
   const std::string game = "--game_data_root=" + (dir.path() / "game").string();
   auto outcome = RunProgram(VK8_PROGRAM, dir, {game, "--gpu_plugin=xenos"});
   EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
@@ -237,6 +258,19 @@ TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {
   EXPECT_EQ(outcome.stderr_text.find("[flow] start"), std::string::npos);
 }
 
+TEST(Program, AMissingArchiveIsNamedAndTheStartUpEndsWithExitCode1) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  std::filesystem::remove(folder / "data" / "archive0.bin");
+  const Outcome outcome = RunProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
+  ExpectInOrder(outcome.stderr_text,
+                {"[error] [packages] the archive file game:\\data\\archive0.bin is missing",
+                 "[error] [startup] package \"sound_setup\" could not be read; the game cannot start",
+                 "[error] The title ended with exit code 1"});
+  EXPECT_EQ(Count(outcome.stderr_text, "[packages] the archive file"), 1) << outcome.stderr_text;
+}
+
 TEST(Program, InstallModeOpensAndClosesTheWindowAndEndsWithExitCode0) {
   vk8test::TempDir dir;
   dir.Write("game/default.xex", vk8test::MakeXexImage());
@@ -275,6 +309,114 @@ TEST(Program, ReadsTheSettingsFileNextToIt) {
     EXPECT_NE(outcome.stderr_text.find(c.message), std::string::npos) << c.message << "\n" << outcome.stderr_text;
     EXPECT_NE(vk8test::ReadFile(dir.path() / "run.log").find(c.message), std::string::npos) << c.message;
   }
+}
+
+// The run script with stand-ins for the program (which writes its arguments
+// into args.txt beside it) and for tools/make_game_folder (which counts its
+// runs in runs.txt beside it).
+class RunScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteStub("bin/vk8_zareda", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+    WriteMaker("first");
+  }
+  // The tool's text differs by `version`: a changed tool.
+  void WriteMaker(const std::string& version) {
+    WriteStub("tools/make_game_folder", "#!/bin/sh\n# " + version +
+                                            "\necho run >> \"$(dirname \"$0\")/runs.txt\"\n"
+                                            "echo " + version + " > \"$1/default.xex\"\n");
+  }
+  void WriteStub(std::string_view relative, std::string_view text) {
+    const auto path = dir_.Write(relative, text);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  // Runs the script; the arguments the program was given, one a line.
+  Outcome Run(std::vector<std::string> args) {
+    std::filesystem::remove(dir_.path() / "bin" / "args.txt");
+    vk8test::ScopedEnv program("VK8_PROGRAM", (dir_.path() / "bin" / "vk8_zareda").string());
+    vk8test::ScopedEnv maker("VK8_MAKE_GAME_FOLDER", (dir_.path() / "tools" / "make_game_folder").string());
+    vk8test::ScopedEnv cache("XDG_CACHE_HOME", CacheHome().string());
+    vk8test::TempDir out;
+    return AwaitProgram(StartProgram(VK8_RUN_SCRIPT, out, std::move(args), false), out);
+  }
+  std::string ProgramArgs() const { return vk8test::ReadFile(dir_.path() / "bin" / "args.txt"); }
+  int MakerRuns() const {
+    const std::string runs = vk8test::ReadFile(dir_.path() / "tools" / "runs.txt");
+    return int(std::count(runs.begin(), runs.end(), '\n'));
+  }
+  std::filesystem::path CacheHome() const { return dir_.path() / "cache"; }
+  std::filesystem::path GeneratedFolder() const { return CacheHome() / "vk8_zareda" / "game_folder"; }
+
+  vk8test::TempDir dir_;
+};
+
+TEST_F(RunScript, PassesTheXenosPluginAndTheGeneratedFolderUnlessTheCallerGivesThem) {
+  const std::string generated = "--game_data_root=" + GeneratedFolder().string();
+  struct DefaultsCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> env_plugin;
+    std::optional<std::string> env_root;
+    std::string settings;
+    std::string expected;  // the program's arguments, one a line
+  };
+  const DefaultsCase cases[] = {
+      {"nothing given", {}, {}, {}, "", "--gpu_plugin=xenos\n" + generated + "\n"},
+      {"both flags", {"--gpu_plugin=null", "--game_data_root=/g"}, {}, {}, "",
+       "--gpu_plugin=null\n--game_data_root=/g\n"},
+      {"both flags, values apart", {"--gpu_plugin", "null", "--game_data_root", "/g"}, {}, {}, "",
+       "--gpu_plugin\nnull\n--game_data_root\n/g\n"},
+      {"a folder only", {"--game_data_root=/g", "--log_level=warn"}, {}, {}, "",
+       "--gpu_plugin=xenos\n--game_data_root=/g\n--log_level=warn\n"},
+      {"the plug-in from the environment", {"--game_data_root=/g"}, "null", {}, "", "--game_data_root=/g\n"},
+      {"the folder from the environment", {}, {}, "/g", "", "--gpu_plugin=xenos\n"},
+      {"the plug-in in the settings file", {"--game_data_root=/g"}, {}, {}, "gpu_plugin = \"null\"\n",
+       "--game_data_root=/g\n"},
+      {"other settings", {"--game_data_root=/g"}, {}, {}, "log_level = \"warn\"\n",
+       "--gpu_plugin=xenos\n--game_data_root=/g\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.path() / "bin" / "vk8_zareda.toml");
+    if (!c.settings.empty()) dir_.Write("bin/vk8_zareda.toml", c.settings);
+    vk8test::ScopedEnv plugin("REX_GPU_PLUGIN", c.env_plugin);
+    vk8test::ScopedEnv root("REX_GAME_DATA_ROOT", c.env_root);
+    const Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    EXPECT_EQ(ProgramArgs(), c.expected);
+    const bool generated_used = c.expected.find(generated) != std::string::npos;
+    EXPECT_EQ(outcome.stdout_text.find("run.sh: running on the generated game folder " + GeneratedFolder().string()) !=
+                  std::string::npos,
+              generated_used)
+        << outcome.stdout_text;
+  }
+}
+
+TEST_F(RunScript, WritesTheGeneratedFolderAgainOnlyWhenTheToolChanged) {
+  const std::string wrote = "run.sh: wrote the generated game folder " + GeneratedFolder().string();
+  const auto image = GeneratedFolder() / "default.xex";
+  Outcome outcome = Run({});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  EXPECT_EQ(MakerRuns(), 1);
+  EXPECT_NE(outcome.stdout_text.find(wrote), std::string::npos) << outcome.stdout_text;
+  EXPECT_EQ(vk8test::ReadFile(image), "first\n");
+
+  outcome = Run({});
+  EXPECT_EQ(MakerRuns(), 1) << "the tool is unchanged: the folder is kept";
+  EXPECT_EQ(outcome.stdout_text.find(wrote), std::string::npos) << outcome.stdout_text;
+  EXPECT_EQ(ProgramArgs(), "--gpu_plugin=xenos\n--game_data_root=" + GeneratedFolder().string() + "\n");
+
+  WriteMaker("second");
+  outcome = Run({});
+  EXPECT_EQ(MakerRuns(), 2);
+  EXPECT_NE(outcome.stdout_text.find(wrote), std::string::npos) << outcome.stdout_text;
+  EXPECT_EQ(vk8test::ReadFile(image), "second\n");
+
+  // A folder removed behind the script's back is written again too.
+  std::filesystem::remove_all(GeneratedFolder());
+  outcome = Run({});
+  EXPECT_EQ(MakerRuns(), 3);
+  EXPECT_EQ(vk8test::ReadFile(image), "second\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The parts one after the other. Out of line: GCC 12 warns falsely about
+// array bounds where std::string(n, c) + "text" is inlined with constant sizes.
+std::string Concat(std::initializer_list<std::string_view> parts);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);

@@ -35,6 +35,24 @@ struct XexFixture {
   std::vector<uint32_t> page_runs;
 };
 
+// A fixture with this entry point and title id, the rest as by default.
+inline XexFixture XexAt(uint32_t entry_point, std::optional<uint32_t> title_id) {
+  XexFixture fixture;
+  fixture.entry_point = entry_point;
+  fixture.title_id = title_id;
+  return fixture;
+}
+// A fixture with this entry point, image and compression, the rest as by
+// default.
+inline XexFixture XexWithImage(uint32_t entry_point, std::string image,
+                               uint16_t compression = rex::kXexCompressionBasic) {
+  XexFixture fixture;
+  fixture.entry_point = entry_point;
+  fixture.image = std::move(image);
+  fixture.compression = compression;
+  return fixture;
+}
+
 // The image file. Basic compression stores every page that is not all zero
 // and leaves the zero pages out; normal and delta compression write only the
 // headers' kind (their data is never read).

@@ -261,8 +261,14 @@ void Resolve(uint32_t device, uint32_t flags, uint32_t source_rect, uint32_t tex
              uint32_t parameters);
 void WriteGpuControlPacket(uint32_t device, uint32_t a, uint32_t b, uint32_t c);
 // Ends the frame: its record goes to the current graphics system, or is
-// kept (LastPresentedFrame) when there is none.
+// kept (LastPresentedFrame) when there is none. With a vertical blank
+// (SetVerticalBlankRate) and a presentation interval of n >= 1, it first
+// waits until n blanks have passed since the device's last present.
 void Present(uint32_t device);
+// The rate of the display's vertical blank, per second, which Present waits
+// for (real time). 0, the default, is a stand-in without a display: Present
+// never waits. The program sets the console's 60.
+void SetVerticalBlankRate(uint32_t per_second);
 
 // The frame being recorded (for tests; null for an unknown device).
 const rex::graphics::FrameRecord* PendingFrame(uint32_t device);

@@ -1,11 +1,14 @@
 // The device: creation and release, state, draws, targets and the frame
 // record.
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -64,6 +67,9 @@ struct DeviceState {
   std::unique_ptr<rg::FrameRecord> frame;
   std::unordered_set<uint32_t> drawn;  // buffers and textures the frame's draws read
   std::shared_ptr<const rg::FrameRecord> last_presented;
+  uint32_t presentation_interval = 0;
+  // The vertical blank the last present went out on; empty before the first.
+  std::optional<std::chrono::steady_clock::time_point> last_blank;
 
   GraphicsDevice& guest() const { return *rex::GuestRef<GraphicsDevice>(address); }
   void Record(const rg::FrameCommand& command) {
@@ -437,6 +443,7 @@ int32_t CreateDevice(uint32_t adapter, uint32_t device_type, uint32_t focus_wind
   }
 
   auto state = std::make_unique<DeviceState>();
+  state->presentation_interval = params.PresentationInterval;
   state->address = console::malloc(sizeof(GraphicsDevice));
   const uint32_t immediate = d3d::AllocateResourceData(kImmediateVertexBytes);
   if (state->address == 0 || immediate == 0) {
@@ -898,9 +905,38 @@ void WriteGpuControlPacket(uint32_t device, uint32_t a, uint32_t b, uint32_t c) 
   if (s) s->Record(rg::ControlPacket{{a, b, c}});
 }
 
+namespace {
+
+std::atomic<uint32_t> g_vertical_blank_rate{0};
+// Larger intervals (the "immediate" code among them) present without waiting.
+constexpr uint32_t kMaxPresentationInterval = 4;
+
+// Waits, with a presentation interval of n >= 1, until n vertical blanks have
+// passed since the last present. A present that comes late goes out at once
+// and the blanks count from it: missed blanks are not made up later.
+void WaitForVerticalBlank(DeviceState& s) {
+  const uint32_t rate = g_vertical_blank_rate.load(std::memory_order_relaxed);
+  if (rate == 0 || s.presentation_interval == 0 || s.presentation_interval > kMaxPresentationInterval) return;
+  using Clock = std::chrono::steady_clock;
+  const auto blanks = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate)) *
+                      s.presentation_interval;
+  Clock::time_point now = Clock::now();
+  if (s.last_blank && now < *s.last_blank + blanks) {
+    std::this_thread::sleep_until(*s.last_blank + blanks);
+    s.last_blank = *s.last_blank + blanks;
+  } else {
+    s.last_blank = now;
+  }
+}
+
+}  // namespace
+
+void SetVerticalBlankRate(uint32_t per_second) { g_vertical_blank_rate.store(per_second, std::memory_order_relaxed); }
+
 void Present(uint32_t device) {
   DeviceState* s = FindDevice(device, "Present");
   if (!s) return;
+  WaitForVerticalBlank(*s);
   GraphicsDevice& guest = s->guest();
   // Other threads watch the count (the game's frame pacing, tests): it
   // changes atomically.

@@ -1,4 +1,7 @@
 // Opening and closing the three archive files through the file layer.
+#include <string>
+
+#include "console/status.h"
 #include "game/file_io/file_io.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
@@ -7,6 +10,14 @@
 #include "package_log.h"
 
 namespace game {
+
+namespace {
+
+// The longest archive path shown, in bytes (the file layer takes paths of
+// up to 258 characters).
+constexpr uint32_t kArchivePathTextLimit = 260;
+
+}  // namespace
 
 void OpenArchiveFiles() {
   // A second build would add every package again and move the image's member
@@ -23,8 +34,19 @@ void OpenArchiveFiles() {
 
 void OpenArchiveFile(uint32_t archive, uint32_t path) {
   if (archive >= kArchiveCount) return;
-  Directory()->archiveHandles[archive] =
-      OpenFile(path, kArchiveAccess, kArchiveCreationDisposition, kArchivePriority, 0);
+  const int32_t handle = OpenFile(path, kArchiveAccess, kArchiveCreationDisposition, kArchivePriority, 0);
+  Directory()->archiveHandles[archive] = handle;
+  // Every read of a package in the archive fails later; this names the file.
+  if (handle < 0) {
+    if (auto* log = PackageLog()) {
+      const std::string name = rex::ReadGuestString(path, kArchivePathTextLimit);
+      if (handle == IoSystemError(console::kErrorFileNotFound) || handle == IoSystemError(console::kErrorPathNotFound)) {
+        log->error("[packages] the archive file {} is missing", name);
+      } else {
+        log->error("[packages] the archive file {} could not be opened ({:08X})", name, uint32_t(handle));
+      }
+    }
+  }
 }
 
 void CloseArchiveFiles() {

@@ -10,16 +10,10 @@
 #include "game/render_handlers/shading_constants.h"
 #include "game/render_handlers/sky_textures.h"
 #include "game/render_handlers/screen_primitives.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
 namespace {
-
-constexpr const char* kService = "render handlers";
-
-// The first call of a handler that does nothing yet is logged.
-void NotYet(StandInOnce& once, const char* what) { once.Log(kService, what); }
 
 using rex::HostRoutineAddress;
 

@@ -1,7 +1,9 @@
 #include "game/render_queue/render_thread.h"
 
 #include <atomic>
-#include <thread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <spdlog/spdlog.h>
 
@@ -29,22 +31,57 @@
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
+#include "rex/system/xthread.h"
 
 namespace game {
 
 namespace {
 
 // The two shared words are changed only by atomic read-modify-writes and
-// read with atomic loads, as both threads poll them.
+// read with atomic loads, as both threads read them. Every change wakes the
+// threads that wait for one (HandOverSignal).
 int32_t LoadShared(uint32_t address) {
   auto* word = reinterpret_cast<uint32_t*>(GuestToHost(address));
   return int32_t(rex::ByteSwap(std::atomic_ref<uint32_t>(*word).load(std::memory_order_acquire)));
 }
-void StoreShared(uint32_t address, int32_t value) {
+
+// The threads wait for the hand-over word on this instead of polling it. A
+// waiter checks its condition under the mutex and a change notifies after
+// taking the mutex, so no change is missed between check and wait.
+struct HandOverSignal {
+  std::mutex mutex;
+  std::condition_variable changed;
+};
+HandOverSignal& Signal() {
+  static HandOverSignal signal;
+  return signal;
+}
+void NotifyHandOver() {
+  { std::lock_guard lock(Signal().mutex); }
+  Signal().changed.notify_all();
+}
+// Waits until `done` holds, at most one slice: the caller checks what else
+// ends its wait (the stop, the composite stage) after every slice, and a
+// word written without a notify (as the tests' fixtures do) is seen too.
+constexpr std::chrono::milliseconds kHandOverWaitSlice{4};
+template <typename Done> void WaitForHandOver(Done done) {
+  std::unique_lock lock(Signal().mutex);
+  Signal().changed.wait_for(lock, kHandOverWaitSlice, done);
+}
+
+// Stores without waking anyone: for a store that another follows at once.
+void StoreSharedQuietly(uint32_t address, int32_t value) {
   auto* word = reinterpret_cast<uint32_t*>(GuestToHost(address));
   std::atomic_ref<uint32_t>(*word).exchange(rex::ByteSwap(uint32_t(value)), std::memory_order_acq_rel);
 }
-void AddShared(uint32_t address, int32_t delta) { rex::GuestAtomicFetchAdd32(address, delta); }
+void StoreShared(uint32_t address, int32_t value) {
+  StoreSharedQuietly(address, value);
+  NotifyHandOver();
+}
+void AddShared(uint32_t address, int32_t delta) {
+  rex::GuestAtomicFetchAdd32(address, delta);
+  NotifyHandOver();
+}
 
 rex::GuestRef<Renderer> RendererAt(uint32_t renderer) { return GuestRef<Renderer>(renderer); }
 using queue_internal::View;
@@ -63,10 +100,14 @@ bool StopRequested() { return (ThreadFlags(RenderThreadObject()) & 1) != 0; }
 // The render thread's waits keep the composed picture fresh; they also end
 // once the stop is requested: the stop stores 0 and then 2, and a thread
 // still drawing would otherwise see only the 2 and wait for the 0 for ever.
+// Between the composite stage's checks the thread sleeps until the word
+// changes (or a slice has passed).
 template <typename KeepWaiting> void RenderWaitWhile(KeepWaiting keep_waiting) {
-  while (keep_waiting(LoadShared(kHandOverWord)) && !StopRequested()) {
+  const auto waiting = [&] { return keep_waiting(LoadShared(kHandOverWord)) && !StopRequested(); };
+  while (waiting()) {
     DrawCompositeStage(Load<double>(kCompositeIntervalWaiting));
-    console::Sleep(0);
+    rex::system::XThread::CheckSuspend();
+    WaitForHandOver([&] { return !waiting(); });
   }
 }
 
@@ -149,7 +190,11 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
     if (wait_callback != 0) {
       CallGuest(wait_callback);
     } else {
-      std::this_thread::yield();
+      // Sleeps until the render thread moves the word.
+      WaitForHandOver([] {
+        const int32_t now = LoadShared(kHandOverWord);
+        return now == kHandOverReady || now == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0;
+      });
     }
   }
   if (renderer != 0) {
@@ -226,7 +271,10 @@ void StopRenderThread(uint32_t renderer) {
   auto r = RendererAt(renderer);
   const uint32_t thread = r->thread;
   CallGuest<uint32_t>(VirtualRoutine(thread, kSetThreadRequestFlagsSlot), thread, 1u);
-  StoreShared(kHandOverWord, kHandOverRenderOwns);
+  // The two stores follow each other at once, as before any waits were
+  // woken: the render thread, seeing the stop, ends its frame and stores
+  // the shut-down mark, which must come after them.
+  StoreSharedQuietly(kHandOverWord, kHandOverRenderOwns);
   StoreShared(kHandOverWord, kHandOverFrameGiven);
   if (const uint32_t effects = r->effects; effects != 0) {
     DestroyEffectSystem(effects);
@@ -255,9 +303,11 @@ void WaitForRenderThreadStart(uint32_t renderer) {
   if (thread == 0) return;
   const uint32_t handle = GuestRef<ThreadObject>(thread)->threadHandle;
   if (handle == 0) return;
+  // The thread's end is not signalled here: it is checked after every slice.
   while (LoadShared(kHandOverWord) == kHandOverRenderOwns &&
          console::WaitForSingleObject(handle, 0) == console::kWaitTimeout) {
-    console::Sleep(0);
+    rex::system::XThread::CheckSuspend();
+    WaitForHandOver([] { return LoadShared(kHandOverWord) != kHandOverRenderOwns; });
   }
 }
 

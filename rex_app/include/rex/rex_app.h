@@ -197,6 +197,9 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::thread waiter_thread_;
   std::atomic<bool> guest_exited_{false};  // set by the waiter once the guest main thread has ended
   std::atomic<bool> closing_{false};
+  // The number of log lines captured before the guest main thread started:
+  // the error lines after it say why a title that failed ended.
+  uint64_t launch_log_mark_ = 0;
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
   std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
   std::shared_ptr<LogCaptureSink> capture_sink_;

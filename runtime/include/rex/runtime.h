@@ -79,6 +79,9 @@ class Runtime {
   // program's part of the image's data written. A refused image leaves guest
   // memory as it was. Once per runtime, after Setup.
   uint32_t LoadXexImage(std::string_view path);
+  // Why the last LoadXexImage refused its image, as it logged it ("<path>:
+  // <explanation>"); empty after a load that succeeded.
+  const std::string& load_problem() const { return load_problem_; }
   // The guest range the loaded image covers; empty before an image is loaded.
   GuestRange loaded_image() const { return loaded_image_; }
 
@@ -125,6 +128,7 @@ class Runtime {
   std::unique_ptr<input::InputSystem> input_system_;
   uint32_t entry_point_ = 0;
   GuestRange loaded_image_;
+  std::string load_problem_;
 };
 
 }  // namespace rex

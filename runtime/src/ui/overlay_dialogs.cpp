@@ -124,15 +124,7 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
             text = value;
           }
         }
-        if (set) {
-          if (cvar::SetFlag(entry.name, new_value)) {
-            changed_.insert(entry.name);
-            status_.clear();
-          } else {
-            status_ = entry.secret ? fmt::format("{} does not take that value", entry.name)
-                                   : fmt::format("{} does not take '{}'", entry.name, new_value);
-          }
-        }
+        if (set) Change(entry.name, new_value);
         if (!entry.help.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", entry.help.c_str());
         if (entry.lifecycle == cvar::Lifecycle::kRequiresRestart) {
           ImGui::SameLine();
@@ -147,22 +139,41 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
       }
     }
     ImGui::Separator();
-    if (ImGui::Button("Save")) {
-      std::string error;
-      std::vector<std::string> names(changed_.begin(), changed_.end());
-      if (cvar::SaveConfig(settings_file_, names, error)) {
-        status_ = fmt::format("Saved to {}", settings_file_.string());
-        changed_.clear();
-      } else {
-        status_ = fmt::format("Not saved: {}", error);
-      }
-    }
+    if (ImGui::Button("Save")) Save();
     if (!status_.empty()) {
       ImGui::SameLine();
       ImGui::TextUnformatted(status_.c_str());
     }
   }
   ImGui::End();
+}
+
+bool SettingsDialog::Change(const std::string& name, const std::string& value) {
+  if (cvar::SetFlag(name, value)) {
+    changed_.insert(name);
+    status_.clear();
+    return true;
+  }
+  const auto entry = cvar::FindFlag(name);
+  status_ = entry && entry->secret ? fmt::format("{} does not take that value", name)
+                                   : fmt::format("{} does not take '{}'", name, value);
+  return false;
+}
+
+void SettingsDialog::Save() {
+  // Nothing to write: the settings file stays as it is (or absent).
+  if (changed_.empty()) {
+    status_ = "Nothing changed; nothing was saved";
+    return;
+  }
+  std::string error;
+  std::vector<std::string> names(changed_.begin(), changed_.end());
+  if (cvar::SaveConfig(settings_file_, names, error)) {
+    status_ = fmt::format("Saved to {}", settings_file_.string());
+    changed_.clear();
+  } else {
+    status_ = fmt::format("Not saved: {}", error);
+  }
 }
 
 AchievementsOverlayDialog::AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer* immediate_drawer,

@@ -1,5 +1,6 @@
 #include "vk8/app/vk8_zareda_app.h"
 
+#include "console/d3d.h"
 #include "game/image_data/image_data.h"
 #include "game/routines/routines.h"
 #include "rex/runtime.h"
@@ -11,6 +12,13 @@
 #include "vk8/quit_prompt/quit_prompt.h"
 
 namespace vk8 {
+
+namespace {
+
+// Vertical blanks a second of the console's display.
+constexpr uint32_t kConsoleVerticalBlankRate = 60;
+
+}  // namespace
 
 void Vk8ZaredaApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   AttachOverlayKeys(window(), &app_context());
@@ -40,6 +48,10 @@ void Vk8ZaredaApp::LaunchModule() {
   }
   AddContentFromDlcFolder(runtime());
   WriteInstalledContentList(runtime());
+  // The game's frames go out on the console display's vertical blank: its
+  // render thread's presents, and through the hand-over its main loop, keep
+  // to 60 frames a second.
+  console::SetVerticalBlankRate(kConsoleVerticalBlankRate);
   SetFrameStatsProvider(FrameStatsProvider());
   // The statistics count the frames the window shows.
   if (rex::graphics::GraphicsSystem* graphics = runtime() ? runtime()->graphics_system() : nullptr) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <SDL_scancode.h>
 #include <imgui.h>
 
 #include "rex/ui/sdl_windowed_app_context.h"
@@ -33,6 +34,17 @@ void OpenPrompt() {
 
 }  // namespace
 
+// The prompt's key listener comes ahead of the overlay keys', so that the
+// quit key (Escape by default) cancels an open prompt instead of asking again.
+constexpr int32_t kQuitDialogKeysOrder = kOverlayKeysOrder - 1;
+
+QuitDialog::QuitDialog(rex::ui::ImGuiDrawer* drawer, std::function<void(bool)> answer)
+    : ImGuiDialog(drawer), answer_(std::move(answer)) {
+  drawer->window()->AddInputListener(this, kQuitDialogKeysOrder);
+}
+
+QuitDialog::~QuitDialog() { drawer()->window()->RemoveInputListener(this); }
+
 std::unique_ptr<QuitDialog> QuitDialog::Ask(rex::ui::ImGuiDrawer* drawer, std::function<void(bool quit)> answer) {
   return std::unique_ptr<QuitDialog>(new QuitDialog(drawer, std::move(answer)));
 }
@@ -49,10 +61,23 @@ void QuitDialog::OnDraw(ImGuiIO& io) {
     if (ImGui::Button("Cancel")) choice = false;
   }
   ImGui::End();
-  if (!choice) return;
+  if (choice) Answer(*choice);
+}
+
+void QuitDialog::OnKeyEvent(rex::ui::KeyEvent& e) {
+  const int32_t key = e.scancode();
+  const bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
+  // Releases pass on: the overlay keys track which keys are held.
+  if ((!enter && key != SDL_SCANCODE_ESCAPE) || !e.pressed()) return;
+  e.set_handled(true);
+  if (!e.repeat()) Answer(enter);
+}
+
+void QuitDialog::Answer(bool quit) {
+  if (answered_) return;
   answered_ = true;
-  // After the frame: the answer may destroy this dialog.
-  drawer()->window()->app_context().CallInUIThreadDeferred([answer = answer_, quit = *choice] { answer(quit); });
+  // Afterwards: the answer may destroy this dialog.
+  drawer()->window()->app_context().CallInUIThreadDeferred([answer = answer_, quit] { answer(quit); });
 }
 
 void InstallQuitPrompt(rex::ui::ImGuiDrawer* drawer) {

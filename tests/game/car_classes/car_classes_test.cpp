@@ -123,7 +123,9 @@ TEST_F(CarClassServices, NormalisationsRoundInTheirOwnOrderAndKeepTheZeroVectors
       game::NormalizeVector2Into(out, kA);
       EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(out)), std::bit_cast<uint32_t>(c.x * s2)) << c.x;
       EXPECT_EQ(std::bit_cast<uint32_t>(ReadBE<float>(out + 4)), std::bit_cast<uint32_t>(c.y * s2)) << c.x;
-      if (out != kA) EXPECT_EQ(ReadBE<float>(kA + 8), c.z);  // the third float is not touched
+      if (out != kA) {  // the third float is not touched
+        EXPECT_EQ(ReadBE<float>(kA + 8), c.z);
+      }
     }
     // The pair in place rounds as the two-float form does.
     WriteBE<float>(kB, c.x), WriteBE<float>(kB + 4, c.y);

@@ -85,10 +85,12 @@ TEST_F(GamePaths, MappingsKeepAGivenAndASystemForm) {
       {"cache" + std::string(1, '/'), kIoBadPath, "", ""},
       {"fifteen_chars_x:dir", kIoDeviceUnknown, "", ""},
       {"nodev:dir", kIoDeviceUnknown, "", ""},
-      {"cache:" + std::string(257, 'd'), 0, std::string(257, 'd') + "/", std::string(257, 'd') + "\\"},
+      {"cache:" + std::string(257, 'd'), 0, vk8test::Concat({std::string(257, 'd'), "/"}),
+       vk8test::Concat({std::string(257, 'd'), "\\"})},
       {"cache:" + std::string(258, 'd'), kIoPathTooLong, "", ""},
-      {"cache:" + std::string(258, 'd') + "/", 0, std::string(258, 'd') + "/", std::string(258, 'd') + "\\"},
-      {"cache:" + std::string(259, 'd') + "/", kIoPathTooLong, "", ""},
+      {vk8test::Concat({"cache:", std::string(258, 'd'), "/"}), 0, vk8test::Concat({std::string(258, 'd'), "/"}),
+       vk8test::Concat({std::string(258, 'd'), "\\"})},
+      {vk8test::Concat({"cache:", std::string(259, 'd'), "/"}), kIoPathTooLong, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -133,10 +135,10 @@ TEST_F(GamePaths, JoiningPutsOneSeparatorBetweenDirectoryAndName) {
       {"a\\b", "c", 1, "a\\b\\c"},
       {"a\\b\\", "c", 1, "a\\b\\c"},
       {"a", nullptr, 1, "a"},
-      {std::string(257, 'd'), "n", 1, std::string(257, 'd') + "\\n"},  // 259 characters
+      {std::string(257, 'd'), "n", 1, vk8test::Concat({std::string(257, 'd'), "\\n"})},  // 259 characters
       {std::string(258, 'd'), "n", 0, ""},
-      {std::string(257, 'd') + "\\", "n", 1, std::string(257, 'd') + "\\n"},
-      {std::string(258, 'd') + "\\", "n", 0, ""},
+      {vk8test::Concat({std::string(257, 'd'), "\\"}), "n", 1, vk8test::Concat({std::string(257, 'd'), "\\n"})},
+      {vk8test::Concat({std::string(258, 'd'), "\\"}), "n", 0, ""},
       {std::string(259, 'd'), nullptr, 1, std::string(259, 'd')},
       {std::string(260, 'd'), nullptr, 0, ""},
   };
@@ -149,7 +151,7 @@ TEST_F(GamePaths, JoiningPutsOneSeparatorBetweenDirectoryAndName) {
     }
   }
   // The output may be the directory itself.
-  const uint32_t in_place = Text(std::string("x\\y") + std::string(20, '\0'));
+  const uint32_t in_place = Text(vk8test::Concat({"x\\y", std::string(20, '\0')}));
   ASSERT_EQ(JoinPath(in_place, in_place, Text("z")), 1u);
   EXPECT_EQ(GuestString(in_place), "x\\y\\z");
 }

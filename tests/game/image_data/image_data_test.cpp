@@ -125,7 +125,9 @@ TEST_F(ImageDataTest, ALoadedImageKeepsTheSectionsItCoversAndGetsOurRoutineTable
     for (const Section& section : kSections) {
       const bool kept = std::find(c.kept.begin(), c.kept.end(), section.name) != c.kept.end();
       EXPECT_EQ(Untouched(section), kept) << c.what << ": " << section.name;
-      if (!kept) EXPECT_TRUE(section.written()) << c.what << ": " << section.name;
+      if (!kept) {
+        EXPECT_TRUE(section.written()) << c.what << ": " << section.name;
+      }
     }
   }
 }

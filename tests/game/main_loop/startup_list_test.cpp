@@ -341,6 +341,9 @@ const DamageCase kDamageCases[] = {
     {"ArchiveCutShort", [](TestArchives&) {}, true, "package \"sound_setup\" could not be read", kArchivesOpened},
 };
 
+// A case shows by its name in test listings and failures.
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.what; }
+
 class StartupDamageTest : public StartupListTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(StartupDamageTest, AMissingOrDamagedStartUpPackageEndsTheStartUpWithItsName) {

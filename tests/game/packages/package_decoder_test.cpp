@@ -5,6 +5,7 @@
 
 #include "game/packages/package_loader.h"
 #include "guest_test.h"
+#include "host_test.h"
 #include "package_encoder.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(PackageDecoderTest, CorruptStreamsStopAtTheRefusedToken) {
   // The same match is fine once the output has room below the input.
   Place(Literal("a") + Bytes({0x1F, 0x00}) + Literal("tail"), 40);
   EXPECT_EQ(DecodeAll(), DecodeStatus::kFinished);
-  EXPECT_EQ(Output(), std::string(35, 'a') + "tail");
+  EXPECT_EQ(Output(), vk8test::Concat({std::string(35, 'a'), "tail"}));
 }
 
 TEST_F(PackageDecoderTest, InPlaceRoundTripStaysInsideTheBuffer) {

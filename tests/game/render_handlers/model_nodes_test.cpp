@@ -260,7 +260,9 @@ TEST_F(ModelNodeTest, AHeapWithoutRoomFailsTheCopiesNotTheProcess) {
     EXPECT_TRUE(log.Contains("out of guest memory"));
     const auto t = rex::GuestRef<game::LodGroupTable>(table);
     EXPECT_EQ(uint32_t(t->groupCount), 2u);
-    if (failing >= 2) EXPECT_EQ(uint32_t(t->records), 0u);
+    if (failing >= 2) {
+      EXPECT_EQ(uint32_t(t->records), 0u);
+    }
     game::FreeBatchTable(table);
     EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live) << "everything made is freed, nothing else";
   }

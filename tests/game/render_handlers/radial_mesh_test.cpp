@@ -160,8 +160,12 @@ TEST_F(RadialMeshTest, ReleasingANodeReleasesTheBuffersItHasAndFreesIt) {
     EXPECT_EQ(uint32_t(n->vertexBuffer), 0u);
     EXPECT_EQ(uint32_t(n->indexBuffer), 0u);
     EXPECT_EQ(console::LiveResources().size(), live - (c.vertices ? 1 : 0) - (c.indices ? 1 : 0));
-    if (vb != 0) EXPECT_FALSE(Live(vb));
-    if (ib != 0) EXPECT_FALSE(Live(ib));
+    if (vb != 0) {
+      EXPECT_FALSE(Live(vb));
+    }
+    if (ib != 0) {
+      EXPECT_FALSE(Live(ib));
+    }
     EXPECT_TRUE(Live(other_vb));
     EXPECT_TRUE(Live(other_ib));
     // A second release finds both words 0 and releases nothing.

@@ -136,7 +136,9 @@ TEST_F(ShadingTest, ArcTangentsFollowTheQuadrantRows) {
   EXPECT_EQ(game::ArcTangent2(1.0f, 1.0f), game::EvaluateSegmentedPolynomial(1.0f));
   for (float x : {0.0f, 0.1f, 0.5f, 1.0f, 3.0f, 1000.0f}) {
     EXPECT_NEAR(game::ArcTangent(x), std::atan(x), 2e-6f) << x;
-    if (x != 0.0f) EXPECT_EQ(game::ArcTangent(-x), -game::ArcTangent(x)) << x;
+    if (x != 0.0f) {
+      EXPECT_EQ(game::ArcTangent(-x), -game::ArcTangent(x)) << x;
+    }
     EXPECT_EQ(game::ArcTangentEntry(x), game::ArcTangent(x));
   }
   // Outside the table the segment stays on its last row; NaN on its first.

@@ -104,7 +104,9 @@ TEST_F(TexturePacketsTest, PacketFortyTwoEntersTheKeyAndLoadsTheFileByItsKind) {
     EXPECT_EQ(console::GetResourceType(Texture(entry)), c.type) << c.name;
     EXPECT_EQ(game::GetTextureWidth(entry, 0), c.width) << c.name;
     EXPECT_EQ(game::GetTextureWidth(entry, 2), c.level2Width) << c.name;
-    if (c.file != 0) EXPECT_EQ(console::HeapBytesFrom(c.file), 0u) << c.name << ": the copy is freed";
+    if (c.file != 0) {
+      EXPECT_EQ(console::HeapBytesFrom(c.file), 0u) << c.name << ": the copy is freed";
+    }
   }
 }
 

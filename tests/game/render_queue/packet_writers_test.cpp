@@ -140,7 +140,9 @@ TEST_F(PacketWritersTest, EveryWriterFillsItsPacketInItsQueue) {
     EXPECT_EQ(packets[0].type, c.type) << c.name;
     EXPECT_EQ(Words(packets[0]), c.words) << c.name;
     EXPECT_EQ(Used(slot), game::PacketBytes(4 * c.words.size())) << c.name;
-    if (c.words.empty()) EXPECT_EQ(Used(slot), 8u) << c.name;
+    if (c.words.empty()) {
+      EXPECT_EQ(Used(slot), 8u) << c.name;
+    }
   }
 }
 

@@ -1,7 +1,11 @@
+#include <sys/resource.h>
+
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "console/heap.h"
@@ -295,6 +299,56 @@ TEST_F(RenderThreadTest, TheHandOverCallsTheWaitRoutineAtEveryPollUntilTheRender
   WriteBE<int32_t>(game::kHandOverWord, game::kHandOverReady);
   EXPECT_EQ(game::SubmitRenderFrame(renderer, wait), 0u);
   EXPECT_EQ(calls, 0) << "a ready render thread is not waited for";
+  WriteBE<uint32_t>(game::kRendererPointer, 0);
+}
+
+// The processor time the whole process used, in seconds.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The share of one core the process uses while `waiting` holds over a
+// quarter of a second of real time (a thread that polled would use most of
+// a core; one that sleeps until it is woken uses next to nothing).
+template <typename Waiting> double CoreShareWhile(Waiting waiting) {
+  const double cpu_before = ProcessCpuSeconds();
+  const auto wall_before = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_TRUE(waiting()) << "the wait ended early";
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_before;
+  return (ProcessCpuSeconds() - cpu_before) / wall.count();
+}
+
+TEST_F(RenderThreadTest, TheRenderThreadSleepsWhileItWaitsForAFrame) {
+  StartRenderer();
+  const double share = CoreShareWhile([] { return HandOver() == game::kHandOverReady; });
+  EXPECT_LT(share, 0.1);
+  Packet(View()->layer1[GameHalf()], 7, {3, 0, 0});
+  Frame();
+  EXPECT_EQ(Markers(), std::vector<uint32_t>{3}) << "the handed-over frame wakes it";
+}
+
+TEST_F(RenderThreadTest, TheGameThreadSleepsWhileItWaitsForTheRenderThread) {
+  // A renderer without a view or thread: only the hand-over word moves.
+  const uint32_t renderer = Next(sizeof(Renderer));
+  WriteBE<uint32_t>(game::kRendererPointer, renderer);
+  WriteBE<int32_t>(game::kHandOverWord, game::kHandOverRenderOwns);
+  std::atomic<bool> returned{false};
+  std::thread game_thread([&] {
+    game::SubmitRenderFrame(renderer, 0);
+    returned = true;
+  });
+  const double share = CoreShareWhile([&] { return !returned.load(); });
+  EXPECT_LT(share, 0.1);
+  // Written as the fixtures write it, without waking anyone: the waiting
+  // thread still sees it.
+  std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(rex::GuestToHost(game::kHandOverWord)))
+      .store(rex::ByteSwap(uint32_t(game::kHandOverReady)));
+  game_thread.join();
+  EXPECT_EQ(HandOver(), game::kHandOverFrameGiven);
   WriteBE<uint32_t>(game::kRendererPointer, 0);
 }
 

@@ -65,6 +65,15 @@ class SettingsDialog final : public ImGuiDialog {
  public:
   SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path settings_file);
 
+  // Sets a flag as an edit in the dialog does: a value taken is saved by
+  // the next Save; one refused is said in the status line. False when refused.
+  bool Change(const std::string& name, const std::string& value);
+  // The Save button: writes the flags changed here into the settings file,
+  // or, when none changed, writes nothing and says so.
+  void Save();
+  // The status line shown beside the Save button.
+  const std::string& status() const { return status_; }
+
  protected:
   void OnDraw(ImGuiIO& io) override;
 
