@@ -1,6 +1,9 @@
 #include "console/crt.h"
+#include "console/random.h"
 
+#include <atomic>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -255,5 +258,29 @@ void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint3
                             uint32_t constructor) {
   for (uint32_t i = 0; i < element_count; ++i) rex::CallGuest(constructor, first_element + i * element_size);
 }
+
+namespace {
+
+std::atomic<uint32_t> g_random_state{1};
+std::atomic<uint32_t (*)()> g_wall_clock{nullptr};
+
+}  // namespace
+
+void srand(uint32_t seed) { g_random_state.store(seed, std::memory_order_relaxed); }
+
+int32_t rand() {
+  const uint32_t state = g_random_state.load(std::memory_order_relaxed) * 214013u + 2531011u;
+  g_random_state.store(state, std::memory_order_relaxed);
+  return int32_t((state >> 16) & 0x7FFF);
+}
+
+uint32_t time(uint32_t out) {
+  uint32_t (*clock)() = g_wall_clock.load();
+  const uint32_t seconds = clock != nullptr ? clock() : uint32_t(std::time(nullptr));
+  if (out != 0) rex::Store<uint32_t>(out, seconds);
+  return seconds;
+}
+
+void SetWallClockForTesting(uint32_t (*seconds)()) { g_wall_clock.store(seconds); }
 
 }  // namespace console

@@ -164,7 +164,7 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
-    "[info] [stand-in] Game-state object: start: only the package archives are opened",
+    "[info] [stand-in] Online manager: built offline (state 0): no players, probes or sessions",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
@@ -181,7 +181,10 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [stand-in] Flow tables: clear the flow record",
     "[info] [stand-in] Flow tables: load the flow text table",
     "[info] [stand-in] Effect resources: bind package",
-    "[info] [stand-in] Flow root: start",
+    "[info] [flow] start: mode 0",
+    "[info] [stand-in] Front end: event 1: race type 0",
+    "[info] [flow] mode 0 -> 1",
+    "[info] [stand-in] Race flow: the race state and the in-race menu are not created; only the race controller",
     "[info] [startup] the main loop runs: 60 frames handed to the render thread",
 };
 
@@ -225,10 +228,10 @@ TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {
   const Outcome outcome = RunProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
   EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
   ExpectInOrder(outcome.stderr_text,
-                {"[info] [stand-in] Game-state object: start: only the package archives are opened",
+                {"[info] [stand-in] Online manager: built offline (state 0): no players, probes or sessions",
                  "[error] [startup] package \"sound_setup\" could not be read; the game cannot start",
                  "[info] Execution complete", "[error] The title ended with exit code 1"});
-  EXPECT_EQ(outcome.stderr_text.find("Flow root: start"), std::string::npos);
+  EXPECT_EQ(outcome.stderr_text.find("[flow] start"), std::string::npos);
 }
 
 TEST(Program, InstallModeOpensAndClosesTheWindowAndEndsWithExitCode0) {

@@ -142,6 +142,9 @@ vk8test::GameArchives StartupArchives() {
   };
   archives[1] = {
       {Name(kRaceAudioPackage), {{"race_index", "race audio index"}}},
+      // The package of car 0 (the car table's name text), which the race
+      // modes load as the players' car.
+      {"car0", {{"car0_body", "car 0 body"}}},
       {Name(kStreamPackage),
        {{Name(kStreamData0), "stream 0"},
         {Name(kStreamData1), "stream 1"},

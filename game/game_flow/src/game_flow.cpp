@@ -1,74 +1,113 @@
 #include "game/game_flow/game_flow.h"
 
-#include "game/packages/package_directory.h"
-#include "game/packages/package_globals.h"
-#include "game/packages/package_loader.h"
-#include "game/packages/package_objects.h"
+#include <spdlog/spdlog.h>
+
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "game/support/log.h"
 #include "game/support/stand_in.h"
-#include "game/system_services/system_services.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
 
 namespace {
 
-// The objects of the flow, 16 bytes each (their layouts come with the flow).
+// The flow's global objects, each in a room of its own.
 enum FlowObject : uint32_t {
-  kFlowManager,
+  kFlowManagerRoom,
   kFlowManagerTable,
+  kScreenSet,
   kRegionText,
   kRegionTextTable,
   kFlowRecord,
   kFlowTextTable,
   kFlowObjectCount,
 };
-constexpr uint32_t kFlowObjectSize = 16;
+constexpr uint32_t kFlowObjectRoom = 32;
 
 uint32_t FlowObjectAddress(FlowObject which) {
-  static const uint32_t block = rex::memory::AllocateGuestData(kFlowObjectSize * kFlowObjectCount);
-  return block + kFlowObjectSize * which;
+  static const uint32_t block = rex::memory::AllocateGuestData(kFlowObjectRoom * kFlowObjectCount);
+  return block + kFlowObjectRoom * which;
 }
 
+FlowManager& FlowManagerAt(uint32_t manager) { return *GuestRef<FlowManager>(manager); }
+
 constexpr ClassSlot kFlowManagerSlots[kFlowManagerSlotCount] = {
-    MakeClassSlot<&StartFlowManager>(), MakeClassSlot<&UpdateFlowManager>(), MakeClassSlot<&ShutdownFlowManager>()};
+    MakeClassSlot<&InitFlowManager>(), MakeClassSlot<&UpdateFlowManager>(), MakeClassSlot<&ReleaseFlowChild>()};
 
 }  // namespace
 
-uint32_t FlowManagerObject() { return FlowObjectAddress(kFlowManager); }
+uint32_t FlowManagerObject() { return FlowObjectAddress(kFlowManagerRoom); }
 uint32_t FlowManagerClassTable() { return FlowObjectAddress(kFlowManagerTable); }
+uint32_t ScreenSetObject() { return FlowObjectAddress(kScreenSet); }
 uint32_t RegionTextObject() { return FlowObjectAddress(kRegionText); }
 uint32_t RegionTextTable() { return FlowObjectAddress(kRegionTextTable); }
 uint32_t FlowRecord() { return FlowObjectAddress(kFlowRecord); }
 uint32_t FlowTextTable() { return FlowObjectAddress(kFlowTextTable); }
 
-void LookupFlowTextEntry(uint32_t, uint32_t name) {
-  if (name != 0) RequestPackage(name);
+uint32_t InitFlowManager(uint32_t manager) {
+  FlowManager& m = FlowManagerAt(manager);
+  m.frameCounter = 0;
+  m.flag = 0;
+  Store<uint32_t>(ScreenSetObject() + kScreenSetSelectorOffset, 0);
+  m.requestedMode = 0;
+  m.currentMode = 0;
+  const uint32_t front_end = FlowModeObjectAddress(0);
+  m.currentModeObject = front_end;
+  if (auto* log = CoreLogger()) log->info("[flow] start: mode 0");
+  return CallGuest<uint32_t>(VirtualRoutine(front_end, kFlowModeEnterSlot), front_end);
 }
 
-void StartFlowManager(uint32_t) { LogStandInCall("Flow root", "start"); }
-void UpdateFlowManager(uint32_t) {}
-void ShutdownFlowManager(uint32_t) { LogStandInCall("Flow root", "shut down"); }
+uint32_t UpdateFlowManager(uint32_t manager) {
+  // After shut-down there is no mode to update.
+  const uint32_t mode = FlowManagerAt(manager).currentModeObject;
+  if (mode != 0) CallGuest<uint32_t>(VirtualRoutine(mode, kFlowModeUpdateSlot), mode);
+  const uint32_t game = Load<uint32_t>(kGameObjectPointer);
+  if (game == 0 || GuestRef<GameObject>(game)->pauseFlagB == 0) {
+    FlowManagerAt(manager).frameCounter = FlowManagerAt(manager).frameCounter + 1;
+  }
+  SwitchFlowModeIfRequested(manager);
+  return 0;
+}
 
-void InitGameStateObject(uint32_t) {
-  LogStandInCall("Game-state object",
-                 "start: only the package archives are opened and the system notifications set up");
-  OpenArchiveFiles();
-  InitSystemNotifications(kSystemServices);
+void ReleaseFlowChild(uint32_t manager) {
+  FlowManager& m = FlowManagerAt(manager);
+  const uint32_t mode = m.currentModeObject;
+  if (mode == 0) return;
+  CallGuest<uint32_t>(VirtualRoutine(mode, kFlowModeExitSlot), mode);
+  m.currentModeObject = 0;
 }
-// Of the screen tasks, only the per-update work others rely on: the system
-// notifications are pumped and the package loader takes its step.
-void RunScreenTasks(uint32_t) {
-  PumpSystemNotifications(kSystemServices);
-  UpdatePackageLoader(kPackageLoaderAddress);
+
+uint32_t SelectFlowMode(uint32_t manager, uint32_t mode) {
+  FlowManager& m = FlowManagerAt(manager);
+  m.requestedMode = int32_t(mode);
+  m.currentMode = int32_t(mode);
+  return mode < uint32_t(kFlowModeCount) ? FlowModeObjectAddress(int32_t(mode)) : 0;
 }
-void ShutdownScreenTasks(uint32_t) {
-  LogStandInCall("Game-state object",
-                 "stop the screen tasks: only the notification position is reset and the archives closed");
-  InitSystemNotifications(kSystemServices);
-  CloseArchiveFiles();
+
+void SwitchFlowModeIfRequested(uint32_t manager) {
+  FlowManager& m = FlowManagerAt(manager);
+  const int32_t current = m.currentMode;
+  const int32_t requested = m.requestedMode;
+  if (requested == current) return;
+  if (uint32_t(requested) >= uint32_t(kFlowModeCount)) {
+    // Switching would leave no mode to run.
+    if (auto* log = CoreLogger()) log->warn("[flow] mode {} requested: there is no such mode; mode {} stays", requested, current);
+    m.requestedMode = current;
+    return;
+  }
+  const uint32_t old_mode = m.currentModeObject;
+  if (old_mode != 0) CallGuest<uint32_t>(VirtualRoutine(old_mode, kFlowModeExitSlot), old_mode);
+  const uint32_t new_mode = SelectFlowMode(manager, uint32_t(requested));
+  m.currentModeObject = new_mode;
+  if (auto* log = CoreLogger()) log->info("[flow] mode {} -> {}", current, requested);
+  CallGuest<uint32_t>(VirtualRoutine(new_mode, kFlowModeEnterSlot), new_mode);
 }
+
+void SetObjectWord8(uint32_t object, uint32_t value) { Store<uint32_t>(object + 8, value); }
 
 void InitRegionSettings(uint32_t) { LogStandInCall("Flow tables", "region settings"); }
 void LoadRegionTextTable(uint32_t) { LogStandInCall("Flow tables", "load the region text table"); }
@@ -81,10 +120,15 @@ void UnloadFlowTextTablesC(uint32_t) { LogStandInCall("Flow tables", "unload the
 void WriteGameFlowData() {
   WriteClassTable(FlowManagerClassTable(), kFlowManagerSlots);
   Store<uint32_t>(FlowManagerObject(), FlowManagerClassTable());
+  WriteFlowModeBaseClassTable();
+  WriteFlowStandInTables();
 }
 
 void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kFlowManagerSlots);
+  RegisterFlowModeRoutines(builder);
+  RegisterGameStateRoutines(builder);
+  RegisterFlowStandInRoutines(builder);
 }
 
 }  // namespace game

@@ -28,6 +28,8 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/movie/movie_player.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
@@ -56,7 +58,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
-    &WriteMovieTextLayerClassTables,
+    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -94,6 +96,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
+    {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
 };
 

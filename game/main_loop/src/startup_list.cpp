@@ -232,7 +232,7 @@ void ShutdownGame(uint32_t game) {
   ForwardGameViewHandle();
   ReleasePackage(kEffectPackageObject);
   StopEngineServices(SoundFacade());
-  ShutdownScreenTasks(kGameStateObjectAddress);
+  ShutdownGameStateObject(kGameStateObjectAddress);
   StopFileIo();
 }
 

@@ -7,6 +7,8 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/game_state.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
@@ -80,6 +82,11 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
     {kTextLabelsPosition, &rex::HostRoutineAddress<&ConstructTextLabels>},
+    {kFlowModePositions[0], &rex::HostRoutineAddress<&ConstructFrontEndFlow>},
+    {kFlowModePositions[1], &rex::HostRoutineAddress<&ConstructRaceFlowA>},
+    {kFlowModePositions[2], &rex::HostRoutineAddress<&ConstructRaceFlowB>},
+    {kFlowModePositions[3], &rex::HostRoutineAddress<&ConstructRaceFlowC>},
+    {kGameStatePosition, &rex::HostRoutineAddress<&GameStateObjectInitialiser>},
 };
 
 }  // namespace

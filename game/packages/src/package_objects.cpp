@@ -154,6 +154,7 @@ void ReadPackageMembers(uint32_t object, uint32_t no_wait) {
 }
 
 uint32_t GetPackageMember(uint32_t object, uint32_t member_name) {
+  if (object == 0) return 0;
   const PackageObject& o = *GuestRef<PackageObject>(object);
   const int32_t member = FindPackageMember(member_name, o.slot);
   if (member < 0) return 0;
@@ -162,6 +163,7 @@ uint32_t GetPackageMember(uint32_t object, uint32_t member_name) {
 }
 
 uint32_t GetPackageMemberSize(uint32_t object, uint32_t member_name) {
+  if (object == 0) return 0;
   return GetMemberSize(FindPackageMember(member_name, GuestRef<PackageObject>(object)->slot));
 }
 

@@ -364,7 +364,7 @@ void RequestRacePackage(uint32_t settings) {
     return;
   }
   std::memcpy(GuestToHost(kRacePackageName), name.c_str(), name.size() + 1);
-  LookupFlowTextEntry(0, kRacePackageName);
+  RequestNamedPackage(0, kRacePackageName);
 }
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/game_flow/game_flow.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/host_fixes/host_fixes.h"
 #include "game/main_loop/game_run.h"
@@ -50,6 +51,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDraw2dRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
+  RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);
   // Host fixes last: they take the place of the routines above.
   RegisterHostFixRoutines(builder);

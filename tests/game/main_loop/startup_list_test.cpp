@@ -29,6 +29,7 @@
 #include "game/file_io/file_io.h"
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -98,9 +99,12 @@ class StartupListTest : public PackageTest {
     PackageTest::SetUp();
     for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
                           &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
-                          &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines}) {
+                          &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines,
+                          &game::RegisterOnlineManagerRoutines}) {
       vk8test::InstallRoutines(routines);
     }
+    game::WriteOnlineManagerClassTable();
+    Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
     game::WriteDataTableClassTables();
     game::WriteLanguageData();
     game::WriteFileIoData();
@@ -179,7 +183,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t config = Member(game::kStreamPackageObject, "stream_config");
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
-      "Game-state object: start: only the package archives are opened and the system notifications set up",
+      "Online manager: built offline (state 0): no players, probes or sessions",
       "Stream manager: start",
       fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
       "movie playback: start: no movies are decoded in this build",
@@ -297,7 +301,7 @@ struct DamageCase {
   const char* last_step;  // the line before the failure
 };
 constexpr const char* kArchivesOpened =
-    "Game-state object: start: only the package archives are opened and the system notifications set up";
+    "Online manager: built offline (state 0): no players, probes or sessions";
 const DamageCase kDamageCases[] = {
     {"PackageMissing", [](TestArchives& a) { DropPackage(a, "sound_setup"); }, false,
      "package \"sound_setup\" is not in the package directory; the game cannot start", kArchivesOpened},
@@ -359,8 +363,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
                        "movie playback: stop",
                        "Stream tables: stop",
                        "Effect resources: release",
-                       "Game-state object: stop the screen tasks: only the notification position is reset and the "
-                       "archives closed",
                    }));
   // The archive files are closed.
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
@@ -434,8 +436,8 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(),
-            "Game-state object: start: only the package archives are opened and the system notifications set up");
-  EXPECT_EQ(lines[lines.size() - 2], "Flow root: start");
+            "Online manager: built offline (state 0): no players, probes or sessions");
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 2];
   EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
 
   // The render thread took every frame; stop it as DestroyGame would.

@@ -10,6 +10,8 @@
 #include "game/effect_modules/module_lock.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/game_flow.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
@@ -34,7 +36,10 @@ class StaticInitialisersTest : public GuestMemoryTest {
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
     vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
     vk8test::InstallRoutines(&game::RegisterSceneRoutines);
+    vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
     game::WriteDataTableClassTables();
+    Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
+    for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) Claim(game::FlowModeObjectAddress(mode), 1024);
     Claim(game::kTextureRegistry, sizeof(game::ResourceMap));
     Claim(game::kFrameStatisticsBlock, 4 * game::kFrameStatisticsWords);
     Claim(kObjectInitialiserTable, 4 * kObjectInitialiserSlots);
@@ -84,12 +89,19 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextLabelsPosition));
   EXPECT_EQ(Slot(game::kSoundFacadePosition), rex::HostRoutineAddress<&game::SoundFacadeInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kSoundFacadePosition));
+  EXPECT_EQ(Slot(game::kGameStatePosition), rex::HostRoutineAddress<&game::GameStateObjectInitialiser>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[0]), rex::HostRoutineAddress<&game::ConstructFrontEndFlow>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[1]), rex::HostRoutineAddress<&game::ConstructRaceFlowA>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[2]), rex::HostRoutineAddress<&game::ConstructRaceFlowB>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[3]), rex::HostRoutineAddress<&game::ConstructRaceFlowC>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
                         position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
-                        position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition;
+                        position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
+                        position == game::kGameStatePosition ||
+                        (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]);
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;
@@ -142,6 +154,22 @@ TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutine
   EXPECT_EQ(exits_seen, 1);
   EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
   for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
+}
+
+TEST_F(StaticInitialisersTest, TheFlowModesAndTheGameStateObjectAreBuiltBeforeMain) {
+  auto state = Record<game::GameStateObject>(game::kGameStateObjectAddress);
+  state->packageObjects[5].slot = 3;
+  state->currentScreenTask = 0x1234;
+  RunInitialisersThenExit();
+  for (const auto& package : state->packageObjects) EXPECT_EQ(package.slot, -1);
+  for (const auto& member : state->singleMemberObjects) EXPECT_EQ(member.member, -1);
+  EXPECT_EQ(state->currentScreenTask, 0u);
+  for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) {
+    const auto object = rex::GuestRef<game::FlowModeObject>(game::FlowModeObjectAddress(mode));
+    EXPECT_NE(object->classTable, 0u) << mode;
+    EXPECT_EQ(object->entryTable, game::FlowEntryTableAddress(mode)) << mode;
+    EXPECT_EQ(object->script, game::FlowScriptAddress(mode)) << mode;
+  }
 }
 
 TEST_F(StaticInitialisersTest, TheTextureRegistryIsBuiltEmptyBeforeMainAndReleasedAtExit) {

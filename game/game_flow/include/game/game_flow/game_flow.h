@@ -1,19 +1,41 @@
-// The game flow as the game run drives it: the flow root (FlowManager), the
-// GameStateObject with its screen tasks, and the flow's region and text
-// tables.
-//
-// This build has no flow modes, screens or text tables yet: the flow root
-// runs no mode, the game-state object's start-up only opens the package
-// archives, and the other start-up and shut-down calls are logged and keep
-// nothing.
+// The game flow as the game run drives it: the flow root (FlowManager),
+// which runs one of the four flow modes per update and switches between
+// them, the GameStateObject with its screen tasks, and the flow's region
+// and text tables (which this build does not have yet: their start-up and
+// shut-down calls are logged and keep nothing).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/screen_tasks.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
+
+// The flow root: a global record of the image's data.
+struct FlowManager {
+  be<uint32_t> classTable;
+  be<int32_t> currentMode;
+  be<int32_t> requestedMode;      // a different number switches at the end of the update
+  uint8_t flag;                   // cleared at start
+  uint8_t unused00D[3];
+  be<uint32_t> currentModeObject;  // 0 after shut-down
+  be<uint32_t> randomSeed;         // the race flows' seed; the manager never touches it
+  be<uint32_t> frameCounter;       // updates counted while the game object's byte +16 is 0
+};
+static_assert(offsetof(FlowManager, requestedMode) == 8);
+static_assert(offsetof(FlowManager, flag) == 12);
+static_assert(offsetof(FlowManager, currentModeObject) == 16);
+static_assert(offsetof(FlowManager, randomSeed) == 20);
+static_assert(offsetof(FlowManager, frameCounter) == 24);
+static_assert(sizeof(FlowManager) == 28);
+
+// The front end's screen-set object: so far only its selector word (+16),
+// which the flow manager clears at start.
+inline constexpr uint32_t kScreenSetSelectorOffset = 16;
 
 // Slots of the FlowManager class table.
 enum FlowManagerSlot : uint32_t {
@@ -30,20 +52,26 @@ inline constexpr uint32_t kGameStateSceneCode = 219408;
 // Guest addresses of the flow's global objects.
 uint32_t FlowManagerObject();
 uint32_t FlowManagerClassTable();
+uint32_t ScreenSetObject();
 uint32_t RegionTextObject();     // start-up step 16
 uint32_t RegionTextTable();      // step 17
 uint32_t FlowRecord();           // step 18
 uint32_t FlowTextTable();        // step 19
 
-// The flow root's operations (reached through its class table).
-void StartFlowManager(uint32_t manager);
-void UpdateFlowManager(uint32_t manager);
-void ShutdownFlowManager(uint32_t manager);
-
-// Opens the package archives (OpenArchiveFiles).
-void InitGameStateObject(uint32_t object);
-void RunScreenTasks(uint32_t object);
-void ShutdownScreenTasks(uint32_t object);
+// The flow root's operations (reached through its class table): start
+// (mode 0 current and entered), one update (the current mode's update, the
+// frame count, then a requested switch: exit, then enter) and shut-down (the
+// current mode exits).
+uint32_t InitFlowManager(uint32_t manager);
+uint32_t UpdateFlowManager(uint32_t manager);
+void ReleaseFlowChild(uint32_t manager);
+// Makes `mode` current and requested; its mode object, 0 above mode 3.
+uint32_t SelectFlowMode(uint32_t manager, uint32_t mode);
+// Switches when the requested mode differs from the current one. A request
+// above mode 3 is refused (logged) and withdrawn.
+void SwitchFlowModeIfRequested(uint32_t manager);
+// Word +8 of any object = value (on the manager: the mode request).
+void SetObjectWord8(uint32_t object, uint32_t value);
 
 void InitRegionSettings(uint32_t object);
 void LoadRegionTextTable(uint32_t object);
@@ -52,10 +80,6 @@ void LoadFlowTextTable(uint32_t object);
 void UnloadFlowTextTablesA(uint32_t object);
 void UnloadFlowTextTablesB(uint32_t object);
 void UnloadFlowTextTablesC(uint32_t object);
-
-// Requests the package named by the text at `name` (RequestPackage) when
-// `name` is not 0; `object` is not read.
-void LookupFlowTextEntry(uint32_t object, uint32_t name);
 
 // Writes the FlowManager class table and the object's class pointer.
 void WriteGameFlowData();

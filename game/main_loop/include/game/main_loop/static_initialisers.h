@@ -6,8 +6,9 @@
 // registered first.
 //
 // Here: the 145 ModuleLocks, each built by its own initialiser, which
-// registers its own exit routine, the SoundFacadeState (position 2), the
-// DataRegistry (position 106), the
+// registers its own exit routine, the SoundFacadeState (position 2), the four
+// flow mode objects (positions 63 to 66), the GameStateObject (position 96,
+// which registers its exit routine), the DataRegistry (position 106), the
 // render thread's frame-timing record (position 133), the game thread's
 // TextureRegistry (position 141), the render thread's TextureTable (position
 // 218) and the world text labels (position 220). The
@@ -35,6 +36,10 @@ inline constexpr int kOtherObjectPositions[] = {
     103, 105, 106, 124, 128, 129, 133, 136, 138, 141, 146, 153, 155, 157, 162, 163, 164, 165, 166, 169, 172, 181, 182,
     183, 187, 190, 192, 193, 194, 195, 218, 219, 220, 224, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235};
 
+// The positions of the flow mode objects' initialisers (modes 0 to 3) and of
+// the GameStateObject's.
+inline constexpr int kFlowModePositions[] = {63, 64, 65, 66};
+inline constexpr int kGameStatePosition = 96;
 // The position of the DataRegistry's initialiser.
 inline constexpr int kDataRegistryPosition = 106;
 // The position of the render thread's frame-timing record's initialiser.

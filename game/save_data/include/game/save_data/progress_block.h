@@ -15,6 +15,8 @@ inline constexpr uint32_t kProgressBlockSize = 0x2000;
 static_assert(kProgressBlock >= kAddOnContentList + sizeof(AddOnContentList));
 static_assert(kProgressBlock + kProgressBlockSize <= kSaveDataBlock + kOwnDataBlockSize);
 
+// The race type (0 to 5) that the front end turns into a flow mode.
+inline constexpr uint32_t kProgressRaceTypeOffset = 36;
 // Seconds of play: one more every 60 updates (UpdateFrame).
 inline constexpr uint32_t kPlayTimeSecondsOffset = 1212;
 inline constexpr uint32_t kPlayTimeSeconds = kProgressBlock + kPlayTimeSecondsOffset;
