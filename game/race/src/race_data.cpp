@@ -81,6 +81,7 @@ void WriteRaceImageData() {
   Store<float>(kRaceGapFloor, 0.0f);
   Store<float>(kRaceGapScale, 1.0f);
   Store<float>(kCarlessDistanceFactor, 1.0f);
+  Store<float>(kRaceViewResetValue, 1.0f);
   WriteText(kCourseKeyColumnName, "key");
   WriteText(kEventKeyColumnName, "event");
   WriteText(kRacePackageFormatA, "race%02d_%02d");

@@ -56,6 +56,8 @@ inline constexpr uint32_t kOnlinePositionScale = kRaceConstants + 0x4;  // float
 inline constexpr uint32_t kRaceGapFloor = kRaceConstants + 0x8;
 inline constexpr uint32_t kRaceGapScale = kRaceConstants + 0xC;
 inline constexpr uint32_t kCarlessDistanceFactor = kRaceConstants + 0x10;
+// The depth the views' reset clears to (float).
+inline constexpr uint32_t kRaceViewResetValue = kRaceConstants + 0x14;
 inline constexpr uint32_t kRaceTextCapacity = 32;
 inline constexpr uint32_t kCourseKeyColumnName = kRaceConstants + 0x20;  // also the car table's
 inline constexpr uint32_t kEventKeyColumnName = kCourseKeyColumnName + kRaceTextCapacity;
