@@ -126,6 +126,7 @@ uint32_t strstr(uint32_t haystack, uint32_t needle) {
 }
 
 double sqrt(double value) { return std::sqrt(value); }
+float sinf(float value) { return std::sin(value); }
 float cosf(float value) { return std::cos(value); }
 float atan2f(float y, float x) { return std::atan2(y, x); }
 double pow(double base, double exponent) { return std::pow(base, exponent); }

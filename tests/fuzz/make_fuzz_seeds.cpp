@@ -23,6 +23,7 @@
 #include "package_encoder.h"
 #include "package_archives.h"
 #include "scene_builder.h"
+#include "sound_fixtures.h"
 #include "table_blocks.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
@@ -403,6 +404,22 @@ void SceneSeeds() {
   Seed("scene_data", "many-links-sharing-run-tables", SceneInput(many.Bytes(), SceneKeyTable({0, 50})));
 }
 
+// Stream files: a looping stereo tone, a mono one without a loop whose
+// parameter chunk switches looping off, a header alone, one with its data
+// chunk's size word wrapping, and a short file.
+void StreamHeaderSeeds() {
+  const std::vector<int16_t> tone = vk8test::MakeToneSamples(2, 256, 48000, 440.0, 12000);
+  Seed("stream_header", "looping-stereo", vk8test::MakeStreamFile({.loopFrame = 64}, tone));
+  Seed("stream_header", "mono-no-loop",
+       vk8test::MakeStreamFile({.channels = 1, .rate = 22050, .loopFrame = 0, .noLoop = 1},
+                               vk8test::MakeToneSamples(1, 300, 22050, 220.0, 8000)));
+  Seed("stream_header", "header-only", vk8test::MakeStreamHeader({.parameterChunk = false}, 0));
+  std::string wrapping = vk8test::MakeStreamHeader({}, 64);
+  for (int i = 0; i < 4; ++i) wrapping[16 + std::size_t(i)] = char(i == 0 ? 0xF8 : 0xFF);
+  Seed("stream_header", "size-word-wraps", wrapping);
+  Seed("stream_header", "short", vk8test::MakeStreamHeader({}, 64).substr(0, 1000));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -426,5 +443,6 @@ int main(int argc, char** argv) {
   ModelFileSeeds();
   RaceTableSeeds();
   SceneSeeds();
+  StreamHeaderSeeds();
   return 0;
 }

@@ -169,7 +169,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
-    "[info] [stand-in] Stream engine: start: no stream channels or threads",
+    "[info] [stand-in] Stream engine: start: 4 channels, no worker threads (requests stay unanswered)",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [stand-in] Stream manager: start",

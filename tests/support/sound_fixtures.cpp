@@ -126,4 +126,80 @@ std::string StandardSoundConfig() {
   return text;
 }
 
+namespace {
+
+void PutLe(std::string& out, std::size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::string MakeStreamHeader(const StreamFileSpec& spec, uint32_t data_size) {
+  std::string h(2048, '\0');
+  h.replace(0, 4, "RIFF");
+  PutLe(h, 4, 2040 + data_size, 4);
+  h.replace(8, 4, "WAVE");
+  std::size_t at = 12;
+  auto chunk = [&](const char* tag, uint32_t size) {
+    h.replace(at, 4, tag);
+    PutLe(h, at + 4, size, 4);
+    const std::size_t data = at + 8;
+    at = data + size;
+    return data;
+  };
+  const std::size_t fmt = chunk("fmt ", 16);
+  PutLe(h, fmt + 0, 1, 2);
+  PutLe(h, fmt + 2, spec.channels, 2);
+  PutLe(h, fmt + 4, spec.rate, 4);
+  PutLe(h, fmt + 8, spec.rate * spec.channels * 2u, 4);
+  PutLe(h, fmt + 12, spec.channels * 2u, 2);
+  PutLe(h, fmt + 14, 16, 2);
+  if (spec.loopFrame >= 0) {
+    const std::size_t smpl = chunk("smpl", 60);
+    PutLe(h, smpl + 28, 1, 4);  // one loop
+    PutLe(h, smpl + 44, uint32_t(spec.loopFrame), 4);
+  }
+  if (spec.parameterChunk) {
+    const std::size_t prm = chunk("vkpr", 40);
+    PutLe(h, prm + 0, std::bit_cast<uint32_t>(1.0f), 4);
+    PutLe(h, prm + 20, spec.noLoop, 2);
+    PutLe(h, prm + 22, spec.directStereo, 2);
+  }
+  // Padding up to the data chunk's header at 2040.
+  chunk("JUNK", uint32_t(2040 - at - 8));
+  chunk("data", data_size);
+  return h;
+}
+
+std::string MakeStreamFile(const StreamFileSpec& spec, const std::vector<int16_t>& samples) {
+  std::string file = MakeStreamHeader(spec, uint32_t(samples.size() * 2));
+  for (int16_t s : samples) {
+    file.push_back(char(uint16_t(s) & 0xFF));
+    file.push_back(char(uint16_t(s) >> 8));
+  }
+  return file;
+}
+
+std::vector<int16_t> MakeToneSamples(uint16_t channels, uint32_t frames, uint32_t rate, double base, int16_t peak) {
+  std::vector<int16_t> out;
+  out.reserve(std::size_t(frames) * channels);
+  for (uint32_t f = 0; f < frames; ++f) {
+    for (uint16_t c = 0; c < channels; ++c) {
+      const double phase = 2.0 * std::numbers::pi * base * (c + 1) * f / rate;
+      out.push_back(int16_t(std::lround(peak * std::sin(phase))));
+    }
+  }
+  return out;
+}
+
+std::string MakeStreamDirectory(const std::vector<uint32_t>& sectors) {
+  std::string out(16 + 4 * sectors.size(), '\0');
+  auto put_be = [&](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+  };
+  put_be(4, uint32_t(sectors.size()));
+  for (std::size_t i = 0; i < sectors.size(); ++i) put_be(16 + 4 * i, sectors[i]);
+  return out;
+}
+
 }  // namespace vk8test

@@ -58,4 +58,23 @@ std::string MakeEnvironmentDescription(int32_t presets);
 // voice-limit class 0 of 64 voices and class 1 of 8, silence at -96.
 std::string StandardSoundConfig();
 
+// A stream file's stream: a 2048-byte RIFF WAVE header (format, sampler,
+// parameter and data chunks, the data chunk's header in its last 8 bytes)
+// followed by the data. PCM data is the little-endian 16-bit samples given.
+struct StreamFileSpec {
+  uint16_t channels = 2;
+  uint32_t rate = 48000;
+  int32_t loopFrame = -1;  // -1: no sampler chunk
+  uint16_t noLoop = 0;     // the parameter chunk's no-loop field
+  uint16_t directStereo = 0;
+  bool parameterChunk = true;
+};
+std::string MakeStreamHeader(const StreamFileSpec& spec, uint32_t data_size);
+std::string MakeStreamFile(const StreamFileSpec& spec, const std::vector<int16_t>& samples);
+// Interleaved samples of a sine tone per channel (channel c at frequency
+// base x (c + 1)), amplitude `peak`.
+std::vector<int16_t> MakeToneSamples(uint16_t channels, uint32_t frames, uint32_t rate, double base, int16_t peak);
+// A StreamDirectoryBlock: the entry count at 4, start sectors from 16.
+std::string MakeStreamDirectory(const std::vector<uint32_t>& sectors);
+
 }  // namespace vk8test

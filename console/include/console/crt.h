@@ -26,9 +26,10 @@ int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t sour
 uint32_t strstr(uint32_t haystack, uint32_t needle);
 
 double sqrt(double value);
-// The math routines the render code calls: single-precision cosine and
+// The math routines the render code calls: single-precision sine, cosine and
 // two-argument arc tangent, double power, exponential and arc tangent, with
 // the C library's results for every argument (pow(1, NaN) is 1).
+float sinf(float value);
 float cosf(float value);
 float atan2f(float y, float x);
 double pow(double base, double exponent);

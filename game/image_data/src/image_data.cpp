@@ -39,6 +39,9 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/camera_passes.h"
+#include "game/view_render/inset_view.h"
+#include "game/view_render/scene_shading.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
@@ -98,6 +101,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
+    {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
+    {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
+    {&WriteGradeConstants, kGradeConstantsFirst, kGradeConstantsEnd},
+    {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
+    {&WriteInsetImageData, kInsetImageDataFirst, kInsetImageDataEnd},
+    {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
+#include "game/sound/stream_engine.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 
@@ -87,6 +88,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kFlowModePositions[2], &rex::HostRoutineAddress<&ConstructRaceFlowB>},
     {kFlowModePositions[3], &rex::HostRoutineAddress<&ConstructRaceFlowC>},
     {kGameStatePosition, &rex::HostRoutineAddress<&GameStateObjectInitialiser>},
+    {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
 };
 
 }  // namespace

@@ -132,10 +132,12 @@ class BlockCheck : public LoadedBlockCheck {
       records.push_back(r);
       // The references back to back, as the byte order walks them.
       uint64_t d = record + head;
+      std::vector<uint64_t> starts;
       for (uint64_t t = 0; t < refs; ++t) {
         if (!Check(d, sizeof(TextureReference), "texture reference")) return false;
         const uint64_t size = sizeof(TextureReference) + 8 * uint64_t(Word(uint32_t(d) + 12));
         if (!Take(d, size, "texture reference")) return false;
+        starts.push_back(d);
         d += size;
       }
       // The references as the material build reaches them.
@@ -147,6 +149,12 @@ class BlockCheck : public LoadedBlockCheck {
         if (!Check(ref, sizeof(TextureReference), "texture reference offset") ||
             !Check(ref, sizeof(TextureReference) + 8 * uint64_t(Word(ref + 12)), "texture reference offset")) {
           return false;
+        }
+        // It must be one of the references walked above: anywhere else its
+        // pair count could lie on a word that preparing the block rewrites,
+        // and the material build would read as many pairs as it then says.
+        if (std::find(starts.begin(), starts.end(), uint64_t(ref)) == starts.end()) {
+          return Fail("texture reference offset", ref);
         }
       }
     }

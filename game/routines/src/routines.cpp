@@ -22,6 +22,7 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/sound/stream_engine.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 
@@ -42,6 +43,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
+  RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);

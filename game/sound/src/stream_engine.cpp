@@ -1,32 +1,450 @@
 #include "game/sound/stream_engine.h"
 
+#include <spdlog/logger.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+#include "console/audio.h"
+#include "console/crt.h"
+#include "console/heap.h"
+#include "game/sound/sound_data.h"
+#include "game/sound/sound_levels.h"
+#include "game/support/class_table.h"
+#include "game/support/log.h"
+#include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 
 namespace game {
 
-int32_t InitStreamEngine(int32_t) {
-  LogStandInCall("Stream engine", "start: no stream channels or threads");
+namespace {
+
+// The engine lock: guards every channel's phase and request.
+std::mutex& EngineLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+int32_t g_channel_count = 0;
+
+bool BadChannel(int32_t channel) { return channel < 0 || channel >= g_channel_count; }
+
+// Rounds toward zero with saturation; not-a-number gives the lowest value.
+int32_t SaturateToInt32(double value) {
+  if (std::isnan(value)) return INT32_MIN;
+  if (value >= 2147483648.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return int32_t(value);
+}
+
+int32_t PostPlay(int32_t channel, uint32_t file_name, uint32_t start_offset, int32_t wait_for_go) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  const char* name = reinterpret_cast<const char*>(GuestToHost(file_name));
+  const std::size_t length = strnlen(name, kStreamFileNameSize);
+  if (length + 1 >= kStreamFileNameSize) return kStreamNameTooLong;
+  StreamChannel& c = StreamChannelRecord(channel);
+  std::lock_guard hold(EngineLock());
+  if (c.phase != kStreamIdle) {
+    c.request = kPlayRequest;
+    c.phase = kStreamEnding;
+  } else {
+    c.phase = kStreamStartRequested;
+    c.request = kPlayRequest;
+  }
+  c.startOffset = start_offset;
+  c.waitForGo = wait_for_go;
+  c.closeFileOnStop = 0;
+  c.levelMode = 0;
+  c.rampCounter = 0;
+  std::memcpy(c.fileName, name, length + 1);
   return 0;
 }
 
-int32_t SetupStreamChannel(int32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t) { return kSndBadStreamChannel; }
-int32_t AllocateStreamBuffers() { return 0; }
-int32_t StreamPlay(int32_t, uint32_t, uint32_t) { return kSndBadStreamChannel; }
-int32_t StreamPlayAndWait(int32_t, uint32_t, uint32_t) { return kSndBadStreamChannel; }
-int32_t StreamGo(int32_t) { return kSndBadStreamChannel; }
-int32_t StreamStop(int32_t) { return kSndBadStreamChannel; }
-int32_t StreamStopAndClose(int32_t) { return kSndBadStreamChannel; }
-int32_t SetStreamPause(int32_t, int32_t) { return kSndBadStreamChannel; }
-int32_t SetStreamVolume(int32_t, float) { return kSndBadStreamChannel; }
-int32_t SetStreamFilterWidth(int32_t, int32_t) { return kSndBadStreamChannel; }
-int32_t SetStreamLevelMode(int32_t, uint32_t) { return kSndBadStreamChannel; }
-int32_t SetStreamSpeakerLevels(int32_t, uint32_t, float) { return kSndBadStreamChannel; }
-int32_t GetStreamStatus(int32_t, uint32_t) { return kSndBadStreamChannel; }
-int32_t GetStreamPosition(int32_t, int32_t) { return kSndBadStreamChannel; }
+void PostStop(StreamChannel& c, int32_t close_file) {
+  std::lock_guard hold(EngineLock());
+  c.request = kStopRequest;
+  c.closeFileOnStop = close_file;
+}
+
+int32_t Stop(int32_t channel, int32_t close_file) {
+  if (channel == -1) {
+    for (int32_t i = 0; i < g_channel_count; ++i) {
+      if (StreamChannelRecord(i).phase != kStreamIdle) PostStop(StreamChannelRecord(i), close_file);
+    }
+    return 0;
+  }
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannel& c = StreamChannelRecord(channel);
+  if (c.phase != kStreamIdle) PostStop(c, close_file);
+  return 0;
+}
+
+void PauseStep(StreamChannel& c, int32_t pause) {
+  const int32_t phase = c.phase;
+  if (pause == 1 && phase >= kStreamStartRequested && phase <= kStreamPlaying) {
+    std::lock_guard hold(EngineLock());
+    c.request = kPauseRequest;
+  } else if (pause == 0 && phase == kStreamPaused) {
+    std::lock_guard hold(EngineLock());
+    c.request = kResumeRequest;
+    c.rampCounter = 0;
+  }
+}
+
+constexpr int64_t kMaxFilterWidth = 30;
+constexpr uint32_t kPacketRecordSize = 88;
+constexpr int64_t kMaxStreamChannels = 6;
+
+// The four-character tags of the header walk.
+bool TagIs(const uint8_t* at, const char (&tag)[5]) { return std::memcmp(at, tag, 4) == 0; }
+uint16_t Le16(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
+uint32_t Le32(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
+
+// Bytes each chunk's fields reach into its data.
+constexpr uint32_t kPcmFormatReach = 14;
+constexpr uint32_t kXmaFormatReach = 32;
+constexpr uint32_t kSamplerReach = 48;
+constexpr uint32_t kParamReach = sizeof(StreamParamChunk);
+
+constexpr ClassSlot kStreamEngineRoutines[] = {MakeClassSlot<&StreamEngineRecordsInitialiser>(),
+                                               MakeClassSlot<&StreamEngineRecordsExitRoutine>()};
+
+}  // namespace
+
+void StreamEngineRecordsInitialiser() {
+  for (int32_t i = 0; i < kStreamChannelRecords; ++i) InitStreamEngineGlobals(StreamChannelAddress(i));
+  console::atexit(rex::HostRoutineAddress<&StreamEngineRecordsExitRoutine>());
+}
+
+// The records' destructor is empty.
+void StreamEngineRecordsExitRoutine() {}
+
+void RegisterStreamEngineRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kStreamEngineRoutines);
+}
+
+StreamChannel& StreamChannelRecord(int32_t channel) { return *GuestRef<StreamChannel>(StreamChannelAddress(channel)); }
+
+int32_t StreamChannelCount() { return g_channel_count; }
+
+void InitStreamEngineGlobals(uint32_t record) {
+  StreamChannel& c = *GuestRef<StreamChannel>(record);
+  c.startupLevelA = Load<float>(kSoundFloorLevel);
+  c.startupLevelB = Load<float>(kSoundFloorLevel);
+  c.startupWord = 0;
+}
+
+int32_t InitStreamEngine(int32_t count) {
+  if (count > kStreamChannelRecords) return kStreamTooManyChannels;
+  g_channel_count = count;
+  for (int32_t i = 0; i < count; ++i) {
+    StreamChannel& c = StreamChannelRecord(i);
+    c.level = Load<float>(kSoundFullLevel);
+    c.phase = kStreamIdle;
+  }
+  CreateStreamChannelEvents();
+  LogStandInCall("Stream engine", "start: {} channels, no worker threads (requests stay unanswered)", count);
+  return 0;
+}
+
+void CreateStreamChannelEvents() {
+  for (int32_t i = 0; i < kStreamChannelRecords; ++i) {
+    Store<uint32_t>(kStreamPacketEvents + 4 * uint32_t(i), console::AudioCreateEvent(0, 0));
+    StreamChannel& c = StreamChannelRecord(i);
+    c.channelIndex = i;
+    c.voice = 0;
+  }
+}
+
+void StreamPacketCompleted(uint32_t completion_record) {
+  const uint32_t record = Load<uint32_t>(completion_record);
+  const uint32_t value = Load<uint32_t>(completion_record + 4);
+  StreamChannel& c = *GuestRef<StreamChannel>(record);
+  const uint32_t phase_word = record + uint32_t(offsetof(StreamChannel, phase));
+  const int32_t phase = int32_t(rex::GuestAtomicLoad32(phase_word));
+  if (phase == kStreamSampleStream) {
+    rex::GuestAtomicFetchAdd32(record + uint32_t(offsetof(StreamChannel, readPosition)), int32_t(value));
+    return;
+  }
+  if (phase != kStreamPlaying && phase != kStreamPaused) return;
+  if (value != 0) {
+    rex::GuestAtomicFetchAdd32(record + uint32_t(offsetof(StreamChannel, refillCount)), 1);
+  } else {
+    // The final packet ends a playing stream; a paused one stays paused.
+    rex::GuestAtomicCompareExchange32(phase_word, uint32_t(kStreamPlaying), uint32_t(kStreamEnding));
+  }
+  const int32_t index = c.channelIndex;
+  if (index >= 0 && index < kStreamChannelRecords) {
+    console::SignalKernelEvent(Load<uint32_t>(kStreamPacketEvents + 4 * uint32_t(index)));
+  }
+}
+
+int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark) {
+  if (channel < 0 || count < 0) return 0;
+  const StreamChannel& c = StreamChannelRecord(channel);
+  GuestStackFrame frame;
+  const uint32_t packet = frame.Allocate(kPacketRecordSize);
+  std::memset(GuestToHost(packet), 0, kPacketRecordSize);
+  Store<uint32_t>(packet + 0, c.buffer + offset);
+  Store<uint32_t>(packet + 4, uint32_t(count));
+  if (c.formatKind == 1) {
+    // One loop entry per XMA stream; the format record holds one.
+    const StreamXmaFormat& f = c.xmaFormat;
+    Store<uint32_t>(packet + 12, f.loopStart);
+    Store<uint32_t>(packet + 16, f.loopEnd);
+    Store<uint8_t>(packet + 20, uint8_t(f.subframeData >> 4));
+    Store<uint8_t>(packet + 21, uint8_t(f.subframeData & 0x0F));
+  }
+  const bool final = final_mark == -1;
+  Store<uint32_t>(packet + 84, final ? 0u : uint32_t(count));
+  if (c.voice == 0) return 0;
+  const int32_t status = console::AudioVoiceSubmitPacket(c.voice, packet, final ? 1 : 0);
+  if (status < 0) {
+    if (auto* log = CoreLogger()) log->warn("[sound] stream channel {}: packet refused ({:08X})", channel, uint32_t(status));
+  }
+  return status;
+}
+
+int32_t SetupStreamChannel(int32_t channel, uint32_t buffer_size, uint32_t slot_size, int32_t configuration,
+                           int32_t format_kind, int32_t prime_count) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannel& c = StreamChannelRecord(channel);
+  if (prime_count <= 0) prime_count = 8;
+  c.primeCount = uint32_t(prime_count);
+  c.formatKind = format_kind;
+  c.bufferSize = buffer_size;
+  if (slot_size != 0) {
+    if (buffer_size % slot_size != 0) return kStreamBadSlotSize;
+    c.slotSize = slot_size;
+    c.slotCount = buffer_size / slot_size;
+  } else {
+    c.slotSize = buffer_size / uint32_t(prime_count);
+    c.slotCount = uint32_t(prime_count);
+  }
+  c.statusWords[3] = uint32_t(configuration);
+  return 0;
+}
+
+int32_t AllocateStreamBuffers() {
+  for (int32_t i = 0; i < g_channel_count; ++i) {
+    StreamChannel& c = StreamChannelRecord(i);
+    c.buffer = console::XPhysicalAlloc(c.bufferSize, 0xFFFFFFFFu, 0, 0);
+    c.filterHistory = console::XPhysicalAlloc((c.slotSize / 2 + 256) * 4, 0xFFFFFFFFu, 0, 0);
+  }
+  return 0;
+}
+
+int32_t StreamPlay(int32_t channel, uint32_t file_name, uint32_t start_offset) {
+  return PostPlay(channel, file_name, start_offset, 0);
+}
+int32_t StreamPlayAndWait(int32_t channel, uint32_t file_name, uint32_t start_offset) {
+  return PostPlay(channel, file_name, start_offset, 1);
+}
+
+int32_t StreamGo(int32_t channel) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannel& c = StreamChannelRecord(channel);
+  if (c.phase != kStreamPrimed) return kStreamNotReady;
+  std::lock_guard hold(EngineLock());
+  c.request = kGoRequest;
+  return 0;
+}
+
+int32_t StreamStop(int32_t channel) { return Stop(channel, 0); }
+int32_t StreamStopAndClose(int32_t channel) { return Stop(channel, 1); }
+
+int32_t SetStreamPause(int32_t channel, int32_t pause) {
+  if (channel == -1) {
+    for (int32_t i = 0; i < g_channel_count; ++i) PauseStep(StreamChannelRecord(i), pause);
+    return 0;
+  }
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  PauseStep(StreamChannelRecord(channel), pause);
+  return 0;
+}
+
+int32_t SetStreamVolume(int32_t channel, float level) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannelRecord(channel).level = level;
+  return 0;
+}
+
+int32_t SetStreamFilterWidth(int32_t channel, int32_t width) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannelRecord(channel).filterWidth = width;
+  return 0;
+}
+
+int32_t SetStreamLevelMode(int32_t channel, uint32_t mode) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannelRecord(channel).levelMode = mode;
+  return 0;
+}
+
+int32_t SetStreamSpeakerLevels(int32_t channel, uint32_t levels, float pitch_ratio) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannel& c = StreamChannelRecord(channel);
+  for (uint32_t i = 0; i < 6; ++i) c.speakerLevels[i] = Load<float>(levels + 4 * i);
+  c.pitch = SaturateToInt32(double(RatioToPitch(pitch_ratio)));
+  return 0;
+}
+
+int32_t GetStreamStatus(int32_t channel, uint32_t record) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  StreamChannel& c = StreamChannelRecord(channel);
+  c.statusWords[0] = c.dataSize;
+  c.statusWords[1] = c.sampleRate;
+  const int32_t phase = c.phase;
+  Store<uint32_t>(record + 0, c.dataSize);
+  Store<uint32_t>(record + 4, c.sampleRate);
+  Store<uint32_t>(record + 8, 0);
+  Store<uint32_t>(record + 12, c.statusWords[3]);
+  Store<uint32_t>(record + 16, 0);
+  if (phase != kStreamSampleStream) {
+    static constexpr int32_t kReduced[] = {0, 1, 1, 2, 3, 4, 5};
+    Store<int32_t>(record + 20, phase >= 0 && phase <= kStreamEnding ? kReduced[phase] : 0);
+  }
+  Store<uint32_t>(record + 24, 0);
+  Store<float>(record + 28, c.level);
+  Store<float>(record + 32, c.panAzimuth);
+  Store<uint32_t>(record + 36, 0);
+  Store<uint32_t>(record + 40, 0);
+  Store<int32_t>(record + 44, int32_t(c.statusWords[11]) + c.submitPosition);
+  Store<uint32_t>(record + 48, 0);
+  Store<int32_t>(record + 52, GetStreamPosition(channel, int32_t(c.dataSize)));
+  return phase;
+}
+
+int32_t GetStreamPosition(int32_t channel, int32_t byte_count) {
+  if (BadChannel(channel)) return kSndBadStreamChannel;
+  const StreamChannel& c = StreamChannelRecord(channel);
+  if (c.phase < kStreamOpening || int32_t(c.sampleRate) <= 0 || c.channelCount == 0) return kStreamNotReady;
+  if (byte_count <= 16) return 0;
+  const int64_t frames = int64_t(byte_count) / (2 * int64_t(uint32_t(c.channelCount)));
+  return SaturateToInt32(kStreamPositionScale * double(frames) / double(uint32_t(c.sampleRate)));
+}
+
+// Sample streams are not played by this build: every channel refuses them.
 int32_t OpenSampleStream(int32_t, uint32_t, int32_t, int32_t, int32_t) { return kSndBadStreamChannel; }
-int32_t SubmitSampleStreamBuffer(int32_t, uint32_t, int32_t) { return kSndBadStreamChannel; }
-int32_t CloseSampleStream(int32_t) { return kSndBadStreamChannel; }
+int32_t SubmitSampleStreamBuffer(int32_t, uint32_t, int32_t) { return 0; }
+int32_t CloseSampleStream(int32_t channel) {
+  if (channel == -1) return StreamStop(-1);
+  return BadChannel(channel) ? kSndBadStreamChannel : 0;
+}
 int32_t SetSampleStreamParams(int32_t, float) { return 0; }
-int32_t GetStreamOffset(uint32_t, uint32_t, int32_t) { return -1; }
+
+int32_t GetStreamOffset(uint32_t, uint32_t directory_block, int32_t entry) {
+  if (directory_block == 0 || entry < 0) return -1;
+  if (entry >= Load<int32_t>(directory_block + 4)) return -1;
+  return int32_t(Load<uint32_t>(directory_block + 16 + 4 * uint32_t(entry)) * 2048u);
+}
+
+void FilterStreamSlot(int32_t channel, uint32_t slot, int32_t mode) {
+  const StreamChannel& c = StreamChannelRecord(channel);
+  int64_t width = c.filterWidth;
+  const bool difference = width < 0;
+  if (difference) width = -width;
+  if (width > kMaxFilterWidth) width = kMaxFilterWidth;
+  if (width == 0) return;
+  // The history holds slotSize/2 + 256 entries: with at most six channels
+  // and width 30 a sum never reads past it.
+  const int64_t channels = int64_t(uint32_t(c.channelCount));
+  if (channels < 1 || channels > kMaxStreamChannels || c.filterHistory == 0) return;
+  int64_t count = int64_t(uint32_t(c.slotSize) / 2);
+  if (mode == 0) count = std::max<int64_t>(0, count - channels * width);
+  const be<int32_t>* history = GuestRef<be<int32_t>>(c.filterHistory).get();
+  be<int16_t>* samples = GuestRef<be<int16_t>>(slot).get();
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t sum = 0;
+    for (int64_t k = 0; k < width; ++k) sum += int32_t(history[i + k * channels]);
+    const int64_t average = sum / width;
+    const int64_t value = difference ? int64_t(int16_t(samples[i])) - average : average;
+    samples[i] = int16_t(uint16_t(uint64_t(value) & 0xFFFF));
+  }
+}
+
+int32_t WalkStreamHeader(int32_t channel, uint32_t header, uint32_t header_bytes) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  c.loopStart = -1;
+  if (header_bytes < kStreamHeaderSize) return 0;
+  const uint8_t* h = reinterpret_cast<const uint8_t*>(GuestToHost(header));
+  if (!TagIs(h, "RIFF") || !TagIs(h + 8, "WAVE")) return 0;
+  const bool xma = c.formatKind == 1;
+  uint64_t block_align = 1;
+  int64_t loop_start = -1;
+  bool no_loop = false;
+  bool found = false;
+  // Every chunk's header and the fields read from it lie inside the 2048
+  // bytes; sizes are added in 64 bits so a size word never wraps the walk
+  // back onto itself.
+  uint64_t at = 12;
+  while (at + 8 <= kStreamHeaderSize) {
+    const uint8_t* chunk = h + at;
+    const uint64_t size = Le32(chunk + 4);
+    const uint8_t* d = chunk + 8;
+    const uint64_t room = kStreamHeaderSize - (at + 8);
+    if (TagIs(chunk, "data")) {
+      c.dataSize = uint32_t(size);
+      found = true;
+      break;
+    }
+    if (TagIs(chunk, "fmt ")) {
+      if (!xma) {
+        if (room < kPcmFormatReach) break;
+        c.channelCount = Le16(d + 2);
+        c.sampleRate = Le32(d + 4);
+        block_align = Le16(d + 12);
+      } else {
+        if (room < kXmaFormatReach) break;
+        StreamXmaFormat& f = c.xmaFormat;
+        f.formatTag = Le16(d + 0);
+        f.bitsPerSample = Le16(d + 2);
+        f.encodeOptions = Le16(d + 4);
+        f.largestSkip = Le16(d + 6);
+        f.streamCount = Le16(d + 8);
+        f.loopCount = d[10];
+        f.version = d[11];
+        f.bytesPerSecond = Le32(d + 12);
+        f.sampleRate = Le32(d + 16);
+        f.loopStart = Le32(d + 20);
+        f.loopEnd = Le32(d + 24);
+        f.subframeData = d[28];
+        f.channelCount = d[29];
+        f.channelMask = Le16(d + 30);
+      }
+    } else if (TagIs(chunk, "smpl")) {
+      if (room < kSamplerReach) break;
+      loop_start = int64_t(Le32(d + 44)) * int64_t(xma ? 1 : block_align);
+    } else if (TagIs(chunk, "vkpr")) {
+      if (room < kParamReach) break;
+      StreamParamChunk& p = c.streamParams;
+      p.param0 = std::bit_cast<float>(Le32(d + 0));
+      p.param4 = std::bit_cast<float>(Le32(d + 4));
+      p.param8 = Le16(d + 8);
+      p.param10 = Le16(d + 10);
+      p.param12 = std::bit_cast<float>(Le32(d + 12));
+      p.param16 = Le32(d + 16);
+      p.noLoop = Le16(d + 20);
+      p.directStereo = Le16(d + 22);
+      p.param24 = std::bit_cast<float>(Le32(d + 24));
+      p.param28 = std::bit_cast<float>(Le32(d + 28));
+      p.param32 = Le32(d + 32);
+      p.param36 = Le32(d + 36);
+      no_loop = p.noLoop == 1;
+    }
+    at += 8 + size;
+  }
+  if (!found) return 0;
+  // A loop start outside the data (or on its last byte) plays the stream once.
+  if (loop_start < 0 || loop_start + 1 >= int64_t(uint32_t(c.dataSize)) || loop_start > INT32_MAX || no_loop) {
+    loop_start = -1;
+  }
+  c.loopStart = int32_t(loop_start);
+  return 1;
+}
 
 }  // namespace game

@@ -20,6 +20,7 @@
 #include "game/support/stand_in.h"
 #include "game/view_render/view_calls.h"
 #include "game/view_render/view_projection.h"
+#include "game/view_render/scene_shading.h"
 #include "game/view_render/view_render.h"
 
 namespace game {

@@ -264,16 +264,6 @@ void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start) {
 // No view targets are made yet, so there is nothing to release.
 void ReleaseSceneResources(uint32_t) {}
 
-void ApplySceneShading(uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kViewService, "ApplySceneShading: the scene's shading is not applied");
-}
-
-void BuildSceneLightingRecord(uint32_t, uint32_t, int32_t) {
-  static StandInOnce once;
-  once.Log(kViewService, "BuildSceneLightingRecord: the scene node's lighting is not read");
-}
-
 void DetachViewScene(uint32_t) {
   static StandInOnce once;
   once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");

@@ -196,7 +196,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   };
   std::vector<std::string> lines = StartupLines(capture);
   ASSERT_EQ(lines.size(), expected.size() + 1);
-  EXPECT_EQ(lines[1], "Stream engine: start: no stream channels or threads");
+  EXPECT_EQ(lines[1], "Stream engine: start: 4 channels, no worker threads (requests stay unanswered)");
   lines.erase(lines.begin() + 1, lines.begin() + 2);
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));

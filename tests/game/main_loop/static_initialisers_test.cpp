@@ -16,6 +16,7 @@
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
+#include "game/sound/stream_engine.h"
 #include "guest_test.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
                         position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
-                        position == game::kGameStatePosition ||
+                        position == game::kGameStatePosition || position == game::kStreamEngineRecordsPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]);
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;

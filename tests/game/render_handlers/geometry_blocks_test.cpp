@@ -166,6 +166,31 @@ TEST_F(GeometryBlockTest, ABlockThatDoesNotFitItsAllocationStaysAsLoaded) {
       EXPECT_TRUE(log.Contains("left as loaded") || log.Contains("not a geometry block"));
     }
   }
+  // A reference offset that reaches into a reference rather than to one:
+  // its pair count would be the other reference's key, which the byte
+  // order or a later step may rewrite.
+  GeometryBlock two = sample;
+  two.materials[0].refs.push_back(two.materials[0].refs[0]);
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reference offset inside a reference, reversed" : "reference offset inside a reference");
+    auto bytes = two.Bytes(reversed);
+    const std::size_t offsets = two.material_section + 16 + 24;
+    auto word = [&](std::size_t at) {
+      uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) v |= uint32_t(bytes[at + i]) << (8 * (reversed ? i : 3 - i));
+      return v;
+    };
+    const uint32_t inside = word(offsets) + 4;
+    for (int i = 0; i < 4; ++i) bytes[offsets + 4 + i] = uint8_t(inside >> (8 * (reversed ? i : 3 - i)));
+    const uint32_t block = Place(bytes);
+    vk8test::LogCapture log;
+    EXPECT_FALSE(game::PrepareGeometryBlock(block));
+    EXPECT_EQ(Snapshot(block, bytes.size()), bytes);
+    EXPECT_TRUE(log.Contains("texture reference offset"));
+    // Pointing at the second reference itself is what the file means.
+    auto good = two.Bytes(reversed);
+    EXPECT_TRUE(game::PrepareGeometryBlock(Place(good)));
+  }
 }
 
 TEST_F(GeometryBlockTest, AByteReversedBlockWithARelocatedFlagIsRefused) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "game/math/math_data.h"
 #include "game/view_render/view_transforms.h"
@@ -56,11 +57,15 @@ TEST_F(ViewTransformTest, EachCubeFaceLooksAlongItsAxis) {
 }
 
 TEST_F(ViewTransformTest, AFaceOutsideTheCubeWritesNothing) {
-  PutFloats(kOut, {7, 7, 7, 7});
-  vk8test::LogCapture log;
-  game::BuildViewTransformSet(kOut, 6);
-  EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{7, 7, 7, 7}));
-  EXPECT_TRUE(log.Contains("BuildViewTransformSet: face 6 is not a cube face"));
+  // 6 is the first face past the cube; 0xFFFFFFFF is a face of -1.
+  for (uint32_t face : {6u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(face);
+    PutFloats(kOut, {7, 7, 7, 7});
+    vk8test::LogCapture log;
+    game::BuildViewTransformSet(kOut, face);
+    EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{7, 7, 7, 7}));
+    EXPECT_TRUE(log.Contains("BuildViewTransformSet: face " + std::to_string(face) + " is not a cube face"));
+  }
 }
 
 // The rotation turns about z by c first, then about x by a, then about y by

@@ -73,9 +73,10 @@ static_assert(offsetof(MeshShadeParams, vector) == 68);
 static_assert(offsetof(MeshShadeParams, scalar) == 80);
 static_assert(sizeof(MeshShadeParams) == 84);
 
-// Guest addresses: the parameter block among our render-side globals; the
-// shading floats and the draw-mode byte in the image's initialised data.
-inline constexpr uint32_t kDrawParamBlock = kRenderHandlersDataBlock + 0x8000;
+// Guest addresses: the parameter block among the image's globals (its clock
+// at +16, its scattering parameter pointer at +40); the shading floats and
+// the draw-mode byte in the image's initialised data.
+inline constexpr uint32_t kDrawParamBlock = 0x824EF8E0;
 inline constexpr uint32_t kMeshDrawMode = kRenderHandlersImageData + 0x300;
 inline constexpr uint32_t kMeshShadeParams = kMeshDrawMode + 28;
 // SharedMaterialVector: four floats of the image's initialised data whose
@@ -83,7 +84,7 @@ inline constexpr uint32_t kMeshShadeParams = kMeshDrawMode + 28;
 inline constexpr uint32_t SharedMaterialVector = kMeshDrawMode + 0x80;
 // CurrentShaderPair (s32): the shader pair the material set-up bound last;
 // -1 makes the next set-up bind again.
-inline constexpr uint32_t kCurrentShaderPair = kDrawParamBlock + sizeof(DrawParamBlock);
+inline constexpr uint32_t kCurrentShaderPair = kRenderHandlersDataBlock + 0x8000;
 
 // --- Setters -----------------------------------------------------------------
 // Values persist from one draw to the next until a setter or the draw-slot

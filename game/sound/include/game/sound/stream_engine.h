@@ -1,14 +1,164 @@
-// The stream engine's operations as the sound system's entries call them.
-// This build has no stream channels: the start says so in the log, every
-// channel number is out of range (0x80000007) and a directory entry has no
-// offset (-1).
+// The stream engine: up to eight stream channels that play long sounds from
+// stream files or caller buffers. The operations here check the channel,
+// set fields and post a request word under the engine lock; the worker
+// passes answer the requests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
 
 namespace game {
 
 inline constexpr int32_t kSndBadStreamChannel = int32_t(0x80000007u);
+inline constexpr int32_t kStreamTooManyChannels = int32_t(0x80000000u);
+inline constexpr int32_t kStreamNotReady = int32_t(0x80000008u);
+inline constexpr int32_t kStreamNameTooLong = int32_t(0x80000009u);
+inline constexpr uint32_t kStreamOpenFailed = 0x8000000Au;
+inline constexpr int32_t kStreamBadSlotSize = int32_t(0x8000000Bu);
+
+inline constexpr int32_t kStreamChannelRecords = 8;
+inline constexpr uint32_t kStreamFileNameSize = 80;
+inline constexpr uint32_t kStreamHeaderSize = 2048;
+
+// Channel phases.
+enum StreamPhase : int32_t {
+  kStreamIdle = 0,
+  kStreamStartRequested = 1,
+  kStreamOpening = 2,
+  kStreamPrimed = 3,
+  kStreamPlaying = 4,
+  kStreamPaused = 5,
+  kStreamEnding = 6,
+  kStreamSampleStream = 7,
+};
+
+// Requests posted into a channel's request word.
+enum StreamRequest : int32_t {
+  kNoRequest = 0,
+  kPlayRequest = 1,
+  kGoRequest = 2,
+  kResumeRequest = 3,
+  kPauseRequest = 4,
+  kStopRequest = 5,
+};
+
+// The parameter chunk of a stream file, as copied into the channel.
+struct StreamParamChunk {
+  be<float> param0;
+  be<float> param4;
+  be<uint16_t> param8;
+  be<uint16_t> param10;
+  be<float> param12;
+  be<uint32_t> param16;
+  be<uint16_t> noLoop;        // 1 switches looping off
+  be<uint16_t> directStereo;  // the direct-stereo flag of the voice
+  be<float> param24;
+  be<float> param28;
+  be<uint32_t> param32;
+  be<uint32_t> param36;
+};
+static_assert(sizeof(StreamParamChunk) == 40);
+
+// The XMA wave format of the channel's current XMA stream (one stream entry).
+struct StreamXmaFormat {
+  be<uint16_t> formatTag;
+  be<uint16_t> bitsPerSample;
+  be<uint16_t> encodeOptions;
+  be<uint16_t> largestSkip;
+  be<uint16_t> streamCount;
+  uint8_t loopCount;
+  uint8_t version;
+  be<uint32_t> bytesPerSecond;
+  be<uint32_t> sampleRate;
+  be<uint32_t> loopStart;
+  be<uint32_t> loopEnd;
+  uint8_t subframeData;
+  uint8_t channelCount;
+  be<uint16_t> channelMask;
+};
+static_assert(sizeof(StreamXmaFormat) == 32);
+
+struct StreamChannel {
+  be<uint32_t> statusWords[14];  // word 3: configuration; word 11: voicePosition
+  be<uint32_t> channelCount;
+  be<uint32_t> sampleRate;
+  be<int32_t> loopStart;
+  StreamParamChunk streamParams;
+  be<float> startupLevelA;  // the start-up member: floor level, floor level, 0
+  be<float> startupLevelB;
+  be<uint32_t> startupWord;
+  char fileName[kStreamFileNameSize];
+  be<int32_t> phase;
+  be<int32_t> request;
+  be<uint32_t> file;
+  be<uint32_t> lastError;
+  be<int32_t> waitForGo;
+  be<int32_t> channelIndex;
+  be<uint32_t> slotSize;
+  be<uint32_t> bufferSize;
+  be<int32_t> filterWidth;
+  be<int32_t> submitPosition;
+  be<uint32_t> submitSlot;
+  be<uint32_t> readPosition;
+  be<uint32_t> writeSlot;
+  be<uint32_t> filterHistory;
+  be<uint32_t> dataSize;
+  be<float> speakerLevels[6];
+  be<float> level;
+  be<float> panAzimuth;
+  be<int32_t> pitch;
+  be<int32_t> formatKind;
+  be<uint32_t> levelMode;
+  be<uint32_t> rampCounter;
+  be<uint32_t> primeCount;
+  be<uint32_t> slotCount;
+  be<int32_t> refillCount;
+  be<uint32_t> voice;
+  StreamXmaFormat xmaFormat;
+  be<int32_t> closeFileOnStop;
+  be<uint32_t> startOffset;
+  be<uint32_t> buffer;
+  uint8_t reserved[24];
+};
+static_assert(sizeof(StreamChannel) == 392);
+static_assert(offsetof(StreamChannel, channelCount) == 56);
+static_assert(offsetof(StreamChannel, streamParams) == 68);
+static_assert(offsetof(StreamChannel, fileName) == 120);
+static_assert(offsetof(StreamChannel, phase) == 200);
+static_assert(offsetof(StreamChannel, dataSize) == 256);
+static_assert(offsetof(StreamChannel, voice) == 320);
+static_assert(offsetof(StreamChannel, xmaFormat) == 324);
+static_assert(offsetof(StreamChannel, buffer) == 364);
+
+// The eight channel records (the stream engine's static storage, in the
+// sound data block after the fallback speaker environment).
+inline constexpr uint32_t kStreamEngineRecords = OwnDataBlock(60) + 0x7000;
+inline constexpr uint32_t kStreamChannelStride = sizeof(StreamChannel);
+inline constexpr uint32_t StreamChannelAddress(int32_t channel) {
+  return kStreamEngineRecords + kStreamChannelStride * uint32_t(channel);
+}
+// The eight packet events (auto-reset kernel events), by channel index.
+inline constexpr uint32_t kStreamPacketEvents = OwnDataBlock(60) + 0x7D00;
+StreamChannel& StreamChannelRecord(int32_t channel);
+// The number of channels in use (0 to 8).
+int32_t StreamChannelCount();
+
+// Program start: the start-up member of one record (floor level twice, 0).
+void InitStreamEngineGlobals(uint32_t record);
+// The static initialiser of the eight records (position 193 of the
+// initialiser table): each record's start-up member, records 0 to 7, then
+// the exit routine (nothing to undo) is registered.
+inline constexpr int kStreamEngineRecordsPosition = 193;
+void StreamEngineRecordsInitialiser();
+void StreamEngineRecordsExitRoutine();
+void RegisterStreamEngineRoutines(rex::FunctionTableBuilder& builder);
 
 int32_t InitStreamEngine(int32_t count);
 int32_t SetupStreamChannel(int32_t channel, uint32_t buffer_size, uint32_t slot_size, int32_t configuration,
@@ -33,5 +183,36 @@ int32_t SubmitSampleStreamBuffer(int32_t channel, uint32_t samples, int32_t byte
 int32_t CloseSampleStream(int32_t channel);
 int32_t SetSampleStreamParams(int32_t channel, float level);
 int32_t GetStreamOffset(uint32_t receiver, uint32_t directory_block, int32_t entry);
+
+// The moving-average filter over one ring slot of 16-bit big-endian samples
+// from the sign-extended copies in `filterHistory`: a positive width
+// smooths, a negative one keeps the difference from the average; widths are
+// limited to 30. Mode 0 leaves the slot's last channelCount x width samples
+// alone, mode 1 filters all of them (the history then holds that many
+// samples of the following slot).
+void FilterStreamSlot(int32_t channel, uint32_t slot, int32_t mode);
+
+// Creates the packet event of each of the eight records and gives every
+// record its index and no voice.
+void CreateStreamChannelEvents();
+// The audio library's completion routine for a stream voice's packet: the
+// record holds the channel record (word 0) and the packet's completion value
+// (word 1: its byte count, 0 for a stream's final packet).
+void StreamPacketCompleted(uint32_t completion_record);
+
+// Submits `count` bytes of the ring slot at `offset` to the channel's voice
+// (final mark -1: the stream's last packet, completion value 0). A negative
+// channel or count, or no voice, submits nothing; the result is 0 or the
+// library's status.
+int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark);
+
+// Position units per second of PCM data (GetStreamPosition).
+inline constexpr double kStreamPositionScale = 1000.0;
+
+// The header walk over the 2048 bytes at `header` into the channel's
+// fields: 1 when both tags match and a data chunk lies wholly inside the
+// header, else 0 ("no data chunk"). `header_bytes` is what the header read
+// delivered; a short read walks nothing.
+int32_t WalkStreamHeader(int32_t channel, uint32_t header, uint32_t header_bytes);
 
 }  // namespace game

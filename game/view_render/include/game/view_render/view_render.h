@@ -107,8 +107,10 @@ struct ViewDrawState {
   be<uint32_t> word608;
   be<float> targetTimers[kTargetCount];                 // fade timers of the camera slots
   be<uint32_t> targetEntryRecords[kTargetCount][9];     // fade record copies; word 8 the duration
-  uint8_t trailingBytes[4];                             // the second: text scale override flag
-  uint8_t rest[56];
+  uint8_t primaryLightSupplied[2];                      // 1 while the applied shading record set light slot 0
+  uint8_t floatSetOverride[2];                          // not 0: floatSets[k] overrides the node's set k
+  be<float> floatSets[2][6];                            // the shading record's float sets
+  uint8_t rest[8];
 };
 static_assert(offsetof(ViewDrawState, primaryContexts) == 4);
 static_assert(offsetof(ViewDrawState, targetContexts) == 24);
@@ -134,7 +136,8 @@ static_assert(offsetof(ViewDrawState, backgroundColour) == 592);
 static_assert(offsetof(ViewDrawState, viewPosition) == 596);
 static_assert(offsetof(ViewDrawState, targetTimers) == 612);
 static_assert(offsetof(ViewDrawState, targetEntryRecords) == 628);
-static_assert(offsetof(ViewDrawState, trailingBytes) == 772);
+static_assert(offsetof(ViewDrawState, primaryLightSupplied) == 772);
+static_assert(offsetof(ViewDrawState, floatSets) == 776);
 static_assert(sizeof(ViewDrawState) == 832);
 
 // The game variable that the view's feedback cell names.
@@ -174,10 +177,6 @@ void ResetSceneCameras(uint32_t state);
 void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start);
 // The scene's managed resources (view targets); none are made yet.
 void ReleaseSceneResources(uint32_t state);
-// Applies a 228-byte scene shading record to the scene's shading.
-void ApplySceneShading(uint32_t state, uint32_t record);
-// Fills a 228-byte scene shading record from the scene node at a time.
-void BuildSceneLightingRecord(uint32_t record, uint32_t scene_node, int32_t time);
 // Releases what a detached scene node holds.
 void DetachViewScene(uint32_t scene_node);
 
