@@ -11,11 +11,6 @@ constexpr uint32_t kRaceSoundObjectRoom = 16;
 
 }  // namespace
 
-uint32_t StreamTables() {
-  static const uint32_t object = rex::memory::AllocateGuestData(kRaceSoundObjectRoom);
-  return object;
-}
-
 uint32_t RaceAudio() {
   static const uint32_t object = rex::memory::AllocateGuestData(kRaceSoundObjectRoom);
   return object;

@@ -1,15 +1,17 @@
 // What the race frame calls of the race's sound: the stream tables' steps,
-// the race audio and the course ambience. Their objects are not built yet:
-// the objects are blocks of our data, and each routine does only what is
-// stated.
+// the race audio and the course ambience. The race audio and the ambience
+// are not built yet (their objects are blocks of our data), and each routine
+// here does only what is stated.
 #pragma once
 
 #include <cstdint>
 
+#include "game/audio_control/game_audio.h"
+
 namespace game {
 
-// The stream tables, the race audio and the course ambience objects.
-uint32_t StreamTables();
+// The race audio and the course ambience objects (the stream tables are
+// StreamTables of game_audio.h).
 uint32_t RaceAudio();
 uint32_t CourseAmbience();
 // The address of the race-audio switch word: non-zero turns the race audio
