@@ -15,6 +15,7 @@
 #include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
+#include "font_blocks.h"
 #include "fuzz_support.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
@@ -404,6 +405,30 @@ void SceneSeeds() {
   Seed("scene_data", "many-links-sharing-run-tables", SceneInput(many.Bytes(), SceneKeyTable({0, 50})));
 }
 
+// Font data blocks: two faces with texts that embed slots and each other, a
+// text that embeds itself, and one face with a line break and word wrap.
+void FontSeeds() {
+  using vk8test::AsciiCodes;
+  vk8test::FontSpec two;
+  two.faces = {vk8test::UniformAsciiFace(10, 32), vk8test::UniformAsciiFace(8, 24)};
+  std::vector<int16_t> lap = AsciiCodes("LAP ");
+  lap.push_back(-100);
+  two.texts = {{1, 0, lap}, {2, 1, AsciiCodes("two words here")}, {3, 0, {-200, 2, 1}}};
+  two.texts.push_back({0x10002, 0, AsciiCodes("embedded")});
+  Seed("font_data", "two-faces-embeds", vk8test::BuildFontBlock(two));
+  vk8test::FontSpec cyclic;
+  cyclic.faces = {vk8test::UniformAsciiFace(6, 12)};
+  cyclic.texts = {{0x10001, 0, {28, -200, 1, 1, 29}}};
+  Seed("font_data", "self-embedding", vk8test::BuildFontBlock(cyclic));
+  vk8test::FontSpec lines;
+  lines.faces = {vk8test::UniformAsciiFace(12, 16)};
+  std::vector<int16_t> codes = AsciiCodes("first line");
+  codes.push_back(-2);
+  for (int16_t c : AsciiCodes("a second and longer line that wraps")) codes.push_back(c);
+  lines.texts = {{7, 0, codes}, {8, 0, {}}};
+  Seed("font_data", "line-break-and-wrap", vk8test::BuildFontBlock(lines));
+}
+
 // Stream files: a looping stereo tone, a mono one without a loop whose
 // parameter chunk switches looping off, a header alone, one with its data
 // chunk's size word wrapping, and a short file.
@@ -443,6 +468,7 @@ int main(int argc, char** argv) {
   ModelFileSeeds();
   RaceTableSeeds();
   SceneSeeds();
+  FontSeeds();
   StreamHeaderSeeds();
   return 0;
 }

@@ -176,7 +176,8 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [stand-in] Stream tables: start with blocks",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
-    "[info] [stand-in] Flow tables: region settings",
+    "[info] [stand-in] Flow tables: region settings: only the screen text, from the font package",
+    "[info] [text] font loaded: 2 faces, 8 texts",
     "[info] [stand-in] Flow tables: load the region text table",
     "[info] [stand-in] Flow tables: clear the flow record",
     "[info] [stand-in] Flow tables: load the flow text table",
@@ -218,6 +219,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
 }
 
 TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {

@@ -8,6 +8,10 @@
 #include "game/data_tables/data_registry.h"
 #include "sound_fixtures.h"
 #include "game/data_tables/record_block.h"
+#include "game/draw2d/font_system.h"
+#include "game/front_end/screen_text.h"
+#include "game/hud/race_hud.h"
+#include "font_atlas.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -117,6 +121,39 @@ const vk8test::ToneBank& RaceBank() {
   return bank;
 }
 
+// The font: two faces rasterised from the system's TrueType font, the texts
+// of the subtitle and text roll layers' ids and the lap counter's "LAP "
+// with text slot 0. Rasterised once; the reason when it failed.
+struct FontData {
+  std::string block, textures, problem;
+};
+const FontData& Font() {
+  static const FontData font = [] {
+    FontData data;
+    std::vector<RasterFace> faces(std::size(kFacePixelHeights));
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      if (!RasteriseFace(kFontFile, kFacePixelHeights[i], faces[i], data.problem)) return data;
+    }
+    vk8test::FontSpec spec;
+    for (const RasterFace& face : faces) spec.faces.push_back(face.spec);
+    using vk8test::AsciiCodes;
+    std::vector<int16_t> lap = AsciiCodes("LAP ");
+    lap.push_back(game::kCodeFirstSlot);
+    spec.texts = {{1, 0, AsciiCodes("The engines are warming up.")},
+                  {2, 0, AsciiCodes("Three laps to the finish.")},
+                  {10, 1, AsciiCodes("Course design")},
+                  {11, 1, AsciiCodes("Car handling")},
+                  {12, 1, AsciiCodes("Sound")},
+                  {20, 1, AsciiCodes("Thanks for playing")},
+                  {21, 1, AsciiCodes("See you on the track")},
+                  {game::kLapTextId, 0, lap}};
+    data.block = Bytes(vk8test::BuildFontBlock(spec));
+    data.textures = FontTextureList(faces, game::kScreenTextTextureId);
+    return data;
+  }();
+  return font;
+}
+
 // Writes a file whole; false (with the reason) when it cannot.
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& problem) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -161,6 +198,9 @@ vk8test::GameArchives StartupArchives() {
        {{kSubtitleMemberText, "SIZE: 100\nSHADE: 2 2\nST: 30 150 1\nST: 180 300 2\nEND\n"},
         {kRollMemberTexts[0], "RATE: 10\nTXT:C 0 0 100 10\nTXT:U 40 60 120 11\nTXT:L 40 60 100 12\nEND\n"},
         {kRollMemberTexts[1], "RATE: 12\nTXT:X 320 0 100 20\nTXT:R 40 60 100 21\nEND\n"}}},
+      // The font and its face textures.
+      {game::kFontPackageText,
+       {{game::kFontMemberText, Font().block}, {game::kFontTexturesMemberText, Font().textures}}},
   };
   return archives;
 }
@@ -191,6 +231,10 @@ std::string MakeGameImage(const vk8test::GameArchives& archives) {
 }
 
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) {
+  if (!Font().problem.empty()) {
+    problem = "the font: " + Font().problem;
+    return false;
+  }
   const vk8test::GameArchives archives = StartupArchives();
   const std::string image = MakeGameImage(archives);
   if (image.empty()) {

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -109,11 +110,19 @@ void SwitchFlowModeIfRequested(uint32_t manager) {
 
 void SetObjectWord8(uint32_t object, uint32_t value) { Store<uint32_t>(object + 8, value); }
 
-void InitRegionSettings(uint32_t) { LogStandInCall("Flow tables", "region settings"); }
+// Of the region set-up, only the screen text: the font and its face
+// textures, from a font package of their own.
+void InitRegionSettings(uint32_t) {
+  LogStandInCall("Flow tables", "region settings: only the screen text, from the font package");
+  LoadScreenTextPackage();
+}
 void LoadRegionTextTable(uint32_t) { LogStandInCall("Flow tables", "load the region text table"); }
 void ClearFlowRecord(uint32_t) { LogStandInCall("Flow tables", "clear the flow record"); }
 void LoadFlowTextTable(uint32_t) { LogStandInCall("Flow tables", "load the flow text table"); }
-void UnloadFlowTextTablesA(uint32_t) { LogStandInCall("Flow tables", "unload the region tables"); }
+void UnloadFlowTextTablesA(uint32_t) {
+  LogStandInCall("Flow tables", "unload the region tables: only the font package is released");
+  ReleaseScreenTextPackage();
+}
 void UnloadFlowTextTablesB(uint32_t) { LogStandInCall("Flow tables", "unload the flow text table"); }
 void UnloadFlowTextTablesC(uint32_t) { LogStandInCall("Flow tables", "unload the region text table"); }
 

@@ -7,7 +7,10 @@
 #include "game/controllers/controllers.h"
 #include "game/course/course_data.h"
 #include "game/data_tables/data_tables.h"
+#include "game/draw2d/font_system.h"
+#include "game/draw2d/layer_2d.h"
 #include "game/file_io/file_io.h"
+#include "game/front_end/screen_text.h"
 #include "game/game_flow/game_flow.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
@@ -61,7 +64,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
-    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable,
+    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -99,6 +102,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
+    {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
+    {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
     {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},

@@ -7,6 +7,7 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
+#include "game/draw2d/font_system.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_state.h"
 #include "game/render_handlers/resource_map.h"
@@ -81,6 +82,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},
+    {kFontSystemPosition, &rex::HostRoutineAddress<&FontSystemInitialiser>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
     {kTextLabelsPosition, &rex::HostRoutineAddress<&ConstructTextLabels>},
     {kFlowModePositions[0], &rex::HostRoutineAddress<&ConstructFrontEndFlow>},

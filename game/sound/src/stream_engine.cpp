@@ -13,6 +13,7 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/sound/sound_data.h"
+#include "game/sound/sound_groups.h"
 #include "game/sound/sound_levels.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -97,6 +98,24 @@ void PauseStep(StreamChannel& c, int32_t pause) {
 
 constexpr int64_t kMaxFilterWidth = 30;
 constexpr uint32_t kPacketRecordSize = 88;
+constexpr uint32_t kCreationRecordSize = 88;
+// The factor of a direct-stereo stream's overall level.
+constexpr float kStereoLevelScale = 0.5f;
+// The fade-in: 0 to 4 steps over the first five level updates.
+constexpr float kStreamRampStep = 0.2f;
+// The computed speaker levels' five speakers (radians): front at 0, front
+// left/right at +-30 degrees, rear at +-110 degrees, the back sector
+// wrapping at +-180 degrees; each slope falls from full to 0 across its
+// sector.
+constexpr float kStreamPanPi = 3.14159265f;
+constexpr float kStreamSpeakerA1 = kStreamPanPi / 6.0f;
+constexpr float kStreamSpeakerA2 = kStreamPanPi * 11.0f / 18.0f;
+constexpr float kStreamSpeakerA4 = -kStreamSpeakerA1;
+constexpr float kStreamSpeakerA3 = -kStreamSpeakerA2;
+constexpr float kStreamPanWrap = kStreamPanPi;
+constexpr float kStreamFrontSlope = 1.0f / kStreamSpeakerA1;
+constexpr float kStreamSideSlope = 1.0f / (kStreamSpeakerA2 - kStreamSpeakerA1);
+constexpr float kStreamBackSlope = 1.0f / (kStreamPanWrap - kStreamSpeakerA2);
 constexpr int64_t kMaxStreamChannels = 6;
 
 // The four-character tags of the header walk.
@@ -111,7 +130,37 @@ constexpr uint32_t kSamplerReach = 48;
 constexpr uint32_t kParamReach = sizeof(StreamParamChunk);
 
 constexpr ClassSlot kStreamEngineRoutines[] = {MakeClassSlot<&StreamEngineRecordsInitialiser>(),
-                                               MakeClassSlot<&StreamEngineRecordsExitRoutine>()};
+                                               MakeClassSlot<&StreamEngineRecordsExitRoutine>(),
+                                               MakeClassSlot<&StreamPacketCompleted>()};
+
+// The level sum of the stream's sound group chain; 0 when the walk fails.
+float StreamGroupLevel(const StreamChannel& c) {
+  GuestStackFrame frame;
+  const uint32_t sums = frame.Allocate(sizeof(GroupChainSums));
+  return WalkGroupChain(uint32_t(uint16_t(c.streamParams.soundGroup)), sums) == 0
+             ? float(GuestRef<GroupChainSums>(sums)->level)
+             : 0.0f;
+}
+
+// The filter's input: the slot's samples sign-extended, then (from the
+// following slot) channelCount x width more, the width limited as the
+// filter limits it and the copy to one slot.
+void FillFilterHistory(const StreamChannel& c, uint32_t slot, uint32_t following) {
+  if (c.filterHistory == 0 || c.buffer == 0) return;
+  const uint32_t half = uint32_t(c.slotSize) / 2;
+  const be<int16_t>* ring = GuestRef<be<int16_t>>(c.buffer).get();
+  be<int32_t>* history = GuestRef<be<int32_t>>(c.filterHistory).get();
+  for (uint32_t i = 0; i < half; ++i) history[i] = int16_t(ring[slot * half + i]);
+  int64_t width = c.filterWidth;
+  width = std::min<int64_t>(width < 0 ? -width : width, kMaxFilterWidth);
+  const int64_t channels = std::clamp<int64_t>(int64_t(uint32_t(c.channelCount)), 0, kMaxStreamChannels);
+  const uint32_t extra = uint32_t(std::min<int64_t>(channels * width, half));
+  for (uint32_t i = 0; i < extra; ++i) history[half + i] = int16_t(ring[following * half + i]);
+}
+
+bool DirectStereo(const StreamChannel& c, uint32_t channels) {
+  return c.streamParams.directStereo != 0 && channels == 2;
+}
 
 }  // namespace
 
@@ -181,6 +230,178 @@ void StreamPacketCompleted(uint32_t completion_record) {
   if (index >= 0 && index < kStreamChannelRecords) {
     console::SignalKernelEvent(Load<uint32_t>(kStreamPacketEvents + 4 * uint32_t(index)));
   }
+}
+
+int32_t CreateStreamVoice(int32_t channel, uint32_t channel_count, uint32_t sample_rate) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  if (c.voice != 0) return 0;
+  const bool direct = DirectStereo(c, channel_count);
+  const float floor = Load<float>(kSoundFloorLevel);
+  const float level =
+      direct ? kStereoLevelScale * float(c.level) * LevelToGain(float(c.streamParams.streamLevel) + StreamGroupLevel(c))
+             : floor;
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(kCreationRecordSize);
+  // The output record: one entry to the main output (target 0) whose map
+  // header names the six map entries.
+  const uint32_t output = frame.Allocate(8);
+  const uint32_t entry = frame.Allocate(8);
+  const uint32_t header = frame.Allocate(8);
+  const uint32_t map = frame.Allocate(8 * 6);
+  std::memset(GuestToHost(record), 0, kCreationRecordSize);
+  std::memset(GuestToHost(header), 0, 8);
+  std::memset(GuestToHost(output), 0, 8);
+  Store<uint8_t>(output, 1);
+  Store<uint32_t>(output + 4, entry);
+  Store<uint32_t>(entry, 0);
+  Store<uint32_t>(entry + 4, header);
+  Store<uint8_t>(header, 6);
+  Store<uint32_t>(header + 4, map);
+  for (uint32_t o = 0; o < 6; ++o) {
+    const bool loud = direct && (o == 0 || o == 1 || o == 3);
+    const uint8_t input = direct && o == 1 ? uint8_t(channel_count - 1) : 0;
+    Store<uint8_t>(map + 8 * o, input);
+    Store<uint8_t>(map + 8 * o + 1, uint8_t(o));
+    Store<uint16_t>(map + 8 * o + 2, 0);
+    Store<float>(map + 8 * o + 4, loud ? level : floor);
+  }
+  if (c.formatKind == 1) {
+    const StreamXmaFormat& f = c.xmaFormat;
+    Store<uint8_t>(record, 3);
+    Store<uint8_t>(record + 4, uint8_t(uint16_t(f.streamCount)));
+    // The format record holds one stream entry.
+    if (uint16_t(f.streamCount) >= 1) {
+      Store<uint32_t>(record + 8, f.sampleRate);
+      Store<uint8_t>(record + 12, f.channelCount);
+    }
+  } else {
+    Store<uint8_t>(record, 1);
+    Store<uint8_t>(record + 4, uint8_t(channel_count));
+    Store<uint32_t>(record + 8, sample_rate);
+  }
+  Store<uint8_t>(record + 56, direct ? 1 : 0);
+  Store<uint8_t>(record + 57, 1);
+  Store<uint8_t>(record + 58, 6);
+  Store<uint8_t>(record + 59, c.phase == kStreamSampleStream ? 8 : uint8_t(uint32_t(c.primeCount)));
+  Store<uint32_t>(record + 68, output);
+  Store<uint32_t>(record + 76, rex::HostRoutineAddress<&StreamPacketCompleted>());
+  Store<uint32_t>(record + 84, StreamChannelAddress(channel));
+  const int32_t status =
+      console::AudioCreateSourceVoice(record, StreamChannelAddress(channel) + uint32_t(offsetof(StreamChannel, voice)));
+  if (status < 0) {
+    if (auto* log = CoreLogger()) log->warn("[sound] stream channel {}: no voice ({:08X})", channel, uint32_t(status));
+  }
+  return status;
+}
+
+void ComputeStreamSpeakerLevels(int32_t channel) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  const float gain = LevelToGain(float(c.streamParams.streamLevel) + StreamGroupLevel(c));
+  const float base = float(c.level) * gain;
+  const float full = Load<float>(kSoundFullLevel);
+  const float floor = Load<float>(kSoundFloorLevel);
+  float g[5] = {floor, floor, floor, floor, floor};
+  const float az = c.panAzimuth;
+  if (az == 0.0f) {
+    g[0] = full;
+  } else if (az == kStreamSpeakerA1) {
+    g[1] = full;
+  } else if (az == kStreamSpeakerA2) {
+    g[2] = full;
+  } else if (az == kStreamSpeakerA3) {
+    g[3] = full;
+  } else if (az == kStreamSpeakerA4) {
+    g[4] = full;
+  } else if (az > 0.0f && az < kStreamSpeakerA1) {
+    g[0] = kStreamFrontSlope * (kStreamSpeakerA1 - az);
+    g[1] = full - g[0];
+  } else if (az > kStreamSpeakerA1 && az < kStreamSpeakerA2) {
+    g[1] = kStreamSideSlope * (kStreamSpeakerA2 - az);
+    g[2] = full - g[1];
+  } else if (az > kStreamSpeakerA2) {
+    g[2] = kStreamBackSlope * (kStreamPanWrap - az);
+    g[3] = full - g[2];
+  } else if (az > kStreamSpeakerA4 && az < 0.0f) {
+    g[4] = kStreamFrontSlope * (0.0f - az);
+    g[0] = full - g[4];
+  } else if (az > kStreamSpeakerA3 && az < kStreamSpeakerA4) {
+    g[3] = kStreamSideSlope * (kStreamSpeakerA4 - az);
+    g[4] = full - g[3];
+  } else if (az < kStreamSpeakerA3) {
+    g[3] = kStreamBackSlope * (kStreamPanWrap + az);
+    g[2] = full - g[3];
+  }
+  for (float& v : g) v = std::max(v, floor);
+  const float pan[6] = {g[4], g[1], g[0], 1.0f, g[3], g[2]};
+  for (uint32_t i = 0; i < 6; ++i) c.speakerLevels[i] = i == 3 ? base : base * pan[i];
+}
+
+int32_t UpdateStreamLevels(int32_t channel) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  const float full = Load<float>(kSoundFullLevel);
+  const int32_t ramp = int32_t(uint32_t(c.rampCounter));
+  const float fade = ramp <= 4 ? kStreamRampStep * float(ramp) : full;
+  c.rampCounter = uint32_t(c.rampCounter) + 1;
+  float levels[6];
+  if (c.levelMode == 1) {
+    const float gain = LevelToGain(StreamGroupLevel(c));
+    for (uint32_t i = 0; i < 6; ++i) levels[i] = std::min(float(c.speakerLevels[i]) * gain * fade, full);
+  } else if (DirectStereo(c, c.channelCount)) {
+    const float gain = LevelToGain(float(c.streamParams.streamLevel) + StreamGroupLevel(c));
+    if (c.voice != 0) console::AudioVoiceSetLevel(c.voice, float(c.level) * gain * kStereoLevelScale);
+    return 0;
+  } else {
+    ComputeStreamSpeakerLevels(channel);
+    for (uint32_t i = 0; i < 6; ++i) levels[i] = float(c.speakerLevels[i]) * fade;
+  }
+  if (c.voice == 0) return 0;
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(8);
+  const uint32_t entry = frame.Allocate(8);
+  const uint32_t header = frame.Allocate(8 * 6);
+  std::memset(GuestToHost(record), 0, 8);
+  std::memset(GuestToHost(entry), 0, 8);
+  std::memset(GuestToHost(header), 0, 8 * 6);
+  Store<uint8_t>(record, 1);
+  Store<uint32_t>(record + 4, entry);
+  Store<uint8_t>(entry, 0);
+  const uint32_t map = frame.Allocate(8);
+  std::memset(GuestToHost(map), 0, 8);
+  Store<uint8_t>(map, 6);
+  Store<uint32_t>(map + 4, header);
+  Store<uint32_t>(entry + 4, map);
+  for (uint32_t i = 0; i < 6; ++i) {
+    Store<uint8_t>(header + 8 * i, uint8_t(i));
+    Store<float>(header + 8 * i + 4, levels[i]);
+  }
+  console::AudioVoiceSetChannelLevels(c.voice, record);
+  console::AudioVoiceSetPitch(c.voice, Load<float>(kSoundPitchScale) * float(int32_t(c.pitch)));
+  return 0;
+}
+
+void StreamSubmitStep(int32_t channel) {
+  StreamChannel& c = StreamChannelRecord(channel);
+  const int32_t phase = int32_t(rex::GuestAtomicLoad32(StreamChannelAddress(channel) + uint32_t(offsetof(StreamChannel, phase))));
+  if (phase != kStreamPrimed && phase != kStreamPlaying && phase != kStreamPaused) return;
+  const int32_t position = c.submitPosition;
+  if (position == -1) return;
+  const int64_t slot_size = int64_t(uint32_t(c.slotSize));
+  const int64_t data_size = int64_t(uint32_t(c.dataSize));
+  int64_t length = slot_size;
+  int32_t next = int32_t(position + slot_size);
+  if (int64_t(position) + slot_size >= data_size) {
+    length = data_size - position;
+    next = c.loopStart;
+  }
+  c.submitPosition = next;
+  const uint32_t slot = c.submitSlot;
+  const uint32_t slot_count = c.slotCount;
+  if (length > 0 && c.formatKind == 0 && c.filterWidth != 0) {
+    FillFilterHistory(c, slot, (slot + 1) % slot_count);
+    FilterStreamSlot(channel, c.buffer + slot * uint32_t(slot_size), 1);
+  }
+  SubmitStreamPacket(channel, int32_t(length), slot * uint32_t(slot_size), next == -1 ? -1 : 0);
+  c.submitSlot = (slot + 1) % slot_count;
 }
 
 int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark) {
@@ -422,9 +643,9 @@ int32_t WalkStreamHeader(int32_t channel, uint32_t header, uint32_t header_bytes
     } else if (TagIs(chunk, "vkpr")) {
       if (room < kParamReach) break;
       StreamParamChunk& p = c.streamParams;
-      p.param0 = std::bit_cast<float>(Le32(d + 0));
+      p.streamLevel = std::bit_cast<float>(Le32(d + 0));
       p.param4 = std::bit_cast<float>(Le32(d + 4));
-      p.param8 = Le16(d + 8);
+      p.soundGroup = Le16(d + 8);
       p.param10 = Le16(d + 10);
       p.param12 = std::bit_cast<float>(Le32(d + 12));
       p.param16 = Le32(d + 16);

@@ -11,6 +11,8 @@
 
 #include "package_encoder.h"
 #include "../packages/package_test.h"
+#include "game/draw2d/font_system.h"
+#include "game/front_end/screen_text.h"
 #include "game_folder.h"
 #include "console/crt.h"
 #include "console/files.h"
@@ -124,6 +126,12 @@ class StartupListTest : public PackageTest {
     game::InitSoundFacadeGlobals(game::SoundFacade());  // built before main
     console::UseManualAudioClock(true);
     Claim(game::FlowRecord(), 16);
+    // The screen text set-up's names, page table and package, and the font.
+    Claim(game::kFontPackageName, game::kScreenTextImageDataEnd - game::kFontPackageName);
+    game::WriteFrontEndImageData();
+    Claim(game::kScreenTextPageTable, 0x200);
+    Claim(game::kFontPackageOpen, 0x10 + sizeof(game::PackageObject));
+    Claim(game::kFontSystem, sizeof(game::FontSystem));
     Claim(game::kSystemServicesDataBase, game::kSystemServicesDataEnd - game::kSystemServicesDataBase);
     console::ResetFileSystemForTesting();
     console::ResetUserServices();  // the notification listeners of earlier tests go
@@ -188,7 +196,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
       "movie playback: start: no movies are decoded in this build",
       "Online services: start",
-      "Flow tables: region settings",
+      "Flow tables: region settings: only the screen text, from the font package",
       "Flow tables: load the region text table",
       "Flow tables: clear the flow record",
       "Flow tables: load the flow text table",
@@ -254,6 +262,19 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
     EXPECT_GE(GuestRef<PackageObject>(package)->slot, 0) << std::hex << package;
   }
   EXPECT_EQ(GuestRef<PackageObject>(game::kStepPackageObject)->slot, -1);
+  // The region set-up's screen text: the font package's font loaded, its two
+  // face textures acquired into the page table, the front end's settings.
+  auto font = GuestRef<game::FontSystem>(game::kFontSystem);
+  EXPECT_EQ(uint32_t(font->fontData), Member(game::kFontPackageObject, "font"));
+  EXPECT_EQ(int32_t(font->faceCount), 2);
+  EXPECT_EQ(uint32_t(font->faceTextures), game::kScreenTextPageTable + 4);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ReadBE<uint32_t>(game::kScreenTextPageTable + 4 + 4 * i),
+              game::FindTextureInMap(game::kScreenTextTextureId + i));
+    EXPECT_NE(ReadBE<uint32_t>(game::kScreenTextPageTable + 4 + 4 * i), 0u);
+  }
+  EXPECT_EQ(int32_t(font->wrapWidth), game::kScreenTextWrapWidth);
+  EXPECT_EQ(int32_t(font->faceSize[1]), 24);
 }
 
 // Each update's screen tasks pump the system notifications and step the
@@ -358,7 +379,7 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Flow tables: unload the flow text table",
                        "Flow tables: unload the region text table",
-                       "Flow tables: unload the region tables",
+                       "Flow tables: unload the region tables: only the font package is released",
                        "Online services: stop",
                        "movie playback: stop",
                        "Stream tables: stop",
@@ -368,6 +389,7 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     EXPECT_EQ(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;
   }
+  EXPECT_EQ(GuestRef<PackageObject>(game::kFontPackageObject)->slot, -1) << "the font package is released";
   // The flow record of step 18 keeps its first word only.
   EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord()), 0xA0u);
   for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord() + 4 * word), 0u);

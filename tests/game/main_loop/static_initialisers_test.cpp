@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/crt.h"
+#include "console/heap.h"
+#include "game/draw2d/font_system.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
@@ -37,8 +39,10 @@ class StaticInitialisersTest : public GuestMemoryTest {
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
     vk8test::InstallRoutines(&game::RegisterRenderQueueRoutines);
     vk8test::InstallRoutines(&game::RegisterSceneRoutines);
+    vk8test::InstallRoutines(&game::RegisterDraw2dRoutines);
     vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
     game::WriteDataTableClassTables();
+    Claim(game::kFontSystem, sizeof(game::FontSystem));
     Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
     for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) Claim(game::FlowModeObjectAddress(mode), 1024);
     Claim(game::kTextureRegistry, sizeof(game::ResourceMap));
@@ -90,6 +94,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_FALSE(game::IsModuleLockPosition(game::kTextLabelsPosition));
   EXPECT_EQ(Slot(game::kSoundFacadePosition), rex::HostRoutineAddress<&game::SoundFacadeInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kSoundFacadePosition));
+  EXPECT_EQ(Slot(game::kFontSystemPosition), rex::HostRoutineAddress<&game::FontSystemInitialiser>());
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kFontSystemPosition));
   EXPECT_EQ(Slot(game::kGameStatePosition), rex::HostRoutineAddress<&game::GameStateObjectInitialiser>());
   EXPECT_EQ(Slot(game::kFlowModePositions[0]), rex::HostRoutineAddress<&game::ConstructFrontEndFlow>());
   EXPECT_EQ(Slot(game::kFlowModePositions[1]), rex::HostRoutineAddress<&game::ConstructRaceFlowA>());
@@ -101,7 +107,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
     const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
                         position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
-                        position == game::kGameStatePosition || position == game::kStreamEngineRecordsPosition ||
+                        position == game::kFontSystemPosition || position == game::kGameStatePosition ||
+                        position == game::kStreamEngineRecordsPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]);
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
@@ -155,6 +162,29 @@ TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutine
   EXPECT_EQ(exits_seen, 1);
   EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
   for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
+}
+
+TEST_F(StaticInitialisersTest, TheFontSystemGetsItsBuffersBeforeMainAndLosesThemAtExit) {
+  auto font = Record<game::FontSystem>(game::kFontSystem);
+  font->fontData = 0x1234;
+  uint32_t buffers[3] = {};
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    EXPECT_EQ(font->fontData, 0u) << "no font until one is loaded";
+    EXPECT_EQ(font->scroll1Text, -1);
+    for (uint32_t i = 0; i < 3; ++i) {
+      buffers[i] = font->layoutBuffers[i];
+      EXPECT_GE(console::HeapBytesFrom(buffers[i]), game::kLayoutBufferBytes) << i;
+    }
+    console::exit(0);
+  });
+  thread.Join();
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(font->layoutBuffers[i], 0u) << i;
+    EXPECT_EQ(console::HeapBytesFrom(buffers[i]), 0u) << i;
+  }
 }
 
 TEST_F(StaticInitialisersTest, TheFlowModesAndTheGameStateObjectAreBuiltBeforeMain) {

@@ -4,6 +4,7 @@
 
 #include "console/audio.h"
 #include "game/sound/sound_data.h"
+#include "game/sound/sound_groups.h"
 #include "game/sound/sound_levels.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
@@ -263,7 +264,7 @@ TEST_F(StreamHeaderWalk, AStreamHeaderGivesItsFormatLoopAndDataSize) {
   EXPECT_EQ(C(0).sampleRate, 32000u);
   EXPECT_EQ(C(0).dataSize, 40000u);
   EXPECT_EQ(C(0).loopStart, 400) << "frames times the block alignment";
-  EXPECT_EQ(float(C(0).streamParams.param0), 1.0f);
+  EXPECT_EQ(float(C(0).streamParams.streamLevel), 1.0f);
 }
 
 TEST_F(StreamHeaderWalk, LoopStartsOutsideTheDataPlayOnce) {
@@ -520,6 +521,170 @@ TEST_F(StreamVoice, PacketsGoToTheChannelsVoiceOnly) {
   EXPECT_EQ(Queued(), 1u) << "a negative channel or count submits nothing";
   EXPECT_EQ(game::SubmitStreamPacket(1, 0x80, 0x100, -1), 0);
   EXPECT_EQ(Queued(), 2u);
+  console::AudioVoiceRelease(c.voice);
+  c.voice = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StreamVoice, AChannelKeepsTheVoiceItHas) {
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  c.voice = 0x1234;
+  EXPECT_EQ(game::CreateStreamVoice(1, 2, 48000), 0);
+  EXPECT_EQ(c.voice, 0x1234u);
+  c.voice = 0;
+}
+
+// A stereo PCM stream with the direct-stereo flag sounds on outputs 0, 1 and
+// 3 at its creation level (left on 0 and 3, right on 1); without the flag
+// the voice is created silent.
+TEST_F(StreamVoice, TheDirectStereoMapCarriesTheCreationLevel) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  // Group 1 (music) lies under the master group 0: the chain's level is -3.
+  ASSERT_EQ(game::SetSoundGroupLevel(0, 0.0f), 0u);
+  ASSERT_EQ(game::SetSoundGroupLevel(1, -3.0f), 0u);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  for (uint16_t direct : {1, 0}) {
+    c.formatKind = 0;
+    c.primeCount = 4;
+    c.buffer = kBuffer;
+    c.level = 0.8f;
+    c.streamParams.streamLevel = -6.0f;
+    c.streamParams.soundGroup = 1;
+    c.streamParams.directStereo = direct;
+    ASSERT_EQ(game::CreateStreamVoice(1, 2, 48000), 0);
+    ASSERT_NE(c.voice, 0u);
+    const uint32_t bytes = WriteConstantPcm(kBuffer, 960, {8000, -4000});
+    ASSERT_EQ(game::SubmitStreamPacket(1, int32_t(bytes), 0, 0), 0);
+    ASSERT_EQ(console::AudioVoiceStart(c.voice, 0), 0);
+    const std::vector<float> mix = Mix(480);
+    const float gain = 0.5f * 0.8f * game::LevelToGain(-9.0f);
+    const float left = 8000.0f / 32768.0f, right = -4000.0f / 32768.0f;
+    const float want[6] = {direct ? left * gain : 0.0f, direct ? right * gain : 0.0f, 0.0f,
+                           direct ? left * gain : 0.0f, 0.0f, 0.0f};
+    for (uint32_t o = 0; o < 6; ++o) EXPECT_NEAR(mix[6 * 200 + o], want[o], 1e-4f) << "direct " << direct << " out " << o;
+    console::AudioVoiceStopAndFlush(c.voice);
+    console::AudioVoiceRelease(c.voice);
+    c.voice = 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A mono PCM tone of constant value on a voice created silent: the computed
+// levels put the stream on the centre (output 2) at level x gain, faded in
+// over five updates (0 to 4 steps of 0.2), and on output 3 likewise; caller
+// levels above the full level are sent as the full level.
+TEST_F(StreamVoice, LevelUpdatesFadeInAndLimitCallerLevels) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  ASSERT_EQ(game::SetSoundGroupLevel(0, 0.0f), 0u);
+  ASSERT_EQ(game::SetSoundGroupLevel(1, 0.0f), 0u);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  c.formatKind = 0;
+  c.primeCount = 4;
+  c.buffer = kBuffer;
+  c.level = 0.5f;
+  c.channelCount = 1;
+  c.streamParams.soundGroup = 1;
+  ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+  const uint32_t bytes = WriteConstantPcm(kBuffer, 4800, {16000});
+  ASSERT_EQ(game::SubmitStreamPacket(1, int32_t(bytes), 0, 0), 0);
+  ASSERT_EQ(console::AudioVoiceStart(c.voice, 0), 0);
+  const float sample = 16000.0f / 32768.0f;
+  const float fades[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f};
+  c.rampCounter = 0;
+  for (float fade : fades) {
+    ASSERT_EQ(game::UpdateStreamLevels(1), 0);
+    const std::vector<float> mix = Mix(96);
+    EXPECT_NEAR(mix[6 * 90 + 2], sample * 0.5f * fade, 1e-4f) << "fade " << fade;
+    EXPECT_NEAR(mix[6 * 90 + 0], 0.0f, 1e-6f) << "fade " << fade;
+  }
+  EXPECT_EQ(c.rampCounter, 7u);
+  // Caller levels: 2.5 on output 2 is limited to the full level.
+  const float levels[6] = {0.0f, 0.0f, 2.5f, 0.25f, 0.0f, 0.0f};
+  for (uint32_t i = 0; i < 6; ++i) c.speakerLevels[i] = levels[i];
+  c.levelMode = 1;
+  ASSERT_EQ(game::UpdateStreamLevels(1), 0);
+  const std::vector<float> mix = Mix(96);
+  EXPECT_NEAR(mix[6 * 90 + 2], sample * 1.0f, 1e-4f);
+  EXPECT_NEAR(mix[6 * 90 + 3], sample * 0.25f, 1e-4f);
+  console::AudioVoiceStopAndFlush(c.voice);
+  console::AudioVoiceRelease(c.voice);
+  c.voice = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Packets of 0x100 bytes from a ring of four slots over 0x340 bytes of data:
+// three whole slots, then the last 0x40 bytes, final without a loop or
+// continuing at the loop start with one.
+TEST_F(StreamVoice, SubmitStepsWalkTheRingToTheEndOrTheLoop) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  struct Case {
+    int32_t loopStart;
+    int32_t positions[5];  // submitPosition after each step
+    uint32_t queued;       // packets queued after five steps
+  };
+  const Case cases[] = {
+      {-1, {0x100, 0x200, 0x300, -1, -1}, 4},
+      {0x80, {0x100, 0x200, 0x300, 0x80, 0x180}, 5},
+  };
+  for (const Case& k : cases) {
+    c.formatKind = 0;
+    c.primeCount = 8;
+    c.buffer = kBuffer;
+    c.slotSize = 0x100;
+    c.slotCount = 4;
+    c.dataSize = 0x340;
+    c.loopStart = k.loopStart;
+    c.submitPosition = 0;
+    c.submitSlot = 0;
+    c.phase = game::kStreamIdle;
+    game::StreamSubmitStep(1);
+    EXPECT_EQ(c.submitPosition, 0) << "an idle channel submits nothing";
+    c.phase = game::kStreamPlaying;
+    ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+    for (int step = 0; step < 5; ++step) {
+      game::StreamSubmitStep(1);
+      EXPECT_EQ(c.submitPosition, k.positions[step]) << "loop " << k.loopStart << " step " << step;
+    }
+    EXPECT_EQ(c.submitSlot, k.queued % 4);
+    EXPECT_EQ(Queued(), k.queued) << "loop " << k.loopStart;
+    console::AudioVoiceStopAndFlush(c.voice);
+    console::AudioVoiceRelease(c.voice);
+    c.voice = 0;
+  }
+}
+
+// The final packet's completion ends a playing stream.
+TEST_F(StreamVoice, TheFinalPacketCompletesIntoEnding) {
+  vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
+  game::StreamChannel& c = game::StreamChannelRecord(1);
+  c.formatKind = 0;
+  c.primeCount = 4;
+  c.buffer = kBuffer;
+  c.slotSize = 0x100;
+  c.slotCount = 4;
+  c.dataSize = 0x140;
+  c.loopStart = -1;
+  c.channelCount = 1;
+  c.phase = game::kStreamPlaying;
+  ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+  game::StreamSubmitStep(1);
+  game::StreamSubmitStep(1);
+  ASSERT_EQ(c.submitPosition, -1);
+  ASSERT_EQ(console::AudioVoiceStart(c.voice, 0), 0);
+  Mix(480);
+  console::WaitForAudioCompletions();
+  EXPECT_EQ(c.phase, game::kStreamEnding);
+  EXPECT_EQ(c.refillCount, 1) << "the first packet frees its slot";
   console::AudioVoiceRelease(c.voice);
   c.voice = 0;
 }

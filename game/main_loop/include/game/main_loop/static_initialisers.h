@@ -10,7 +10,7 @@
 // flow mode objects (positions 63 to 66), the GameStateObject (position 96,
 // which registers its exit routine), the DataRegistry (position 106), the
 // render thread's frame-timing record (position 133), the game thread's
-// TextureRegistry (position 141), the render thread's TextureTable (position
+// TextureRegistry (position 141), the FontSystem (position 157), the render thread's TextureTable (position
 // 218) and the world text labels (position 220). The
 // positions of the subsystems' other global objects stay empty until those
 // subsystems build them; positions 232 to 235 belong to the system libraries.

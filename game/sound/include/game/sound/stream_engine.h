@@ -51,9 +51,9 @@ enum StreamRequest : int32_t {
 
 // The parameter chunk of a stream file, as copied into the channel.
 struct StreamParamChunk {
-  be<float> param0;
+  be<float> streamLevel;  // added to the group level
   be<float> param4;
-  be<uint16_t> param8;
+  be<uint16_t> soundGroup;
   be<uint16_t> param10;
   be<float> param12;
   be<uint32_t> param16;
@@ -199,6 +199,26 @@ void CreateStreamChannelEvents();
 // record holds the channel record (word 0) and the packet's completion value
 // (word 1: its byte count, 0 for a stream's final packet).
 void StreamPacketCompleted(uint32_t completion_record);
+
+// Creates the channel's library voice (16-bit PCM or XMA by the channel's
+// kind) routed through the direct-stereo map (a stereo stream with the
+// direct-stereo flag, at its creation level) or the silent map. A channel
+// that has a voice keeps it (result 0); a negative status is the library's.
+int32_t CreateStreamVoice(int32_t channel, uint32_t channel_count, uint32_t sample_rate);
+
+// The channel's level update: speaker levels (caller-given, limited to the
+// full level; or computed) faded in over five updates after a play or
+// resume, then the pitch; a direct-stereo stream gets one overall level.
+int32_t UpdateStreamLevels(int32_t channel);
+// The six speaker levels from the channel's level, stream and group levels
+// and its pan azimuth.
+void ComputeStreamSpeakerLevels(int32_t channel);
+
+// The submit thread's work for one packet event of the channel: the next
+// packet from the ring (filtered first for a PCM channel with a filter
+// width), final when the data ends without a loop; nothing unless the
+// channel is primed, playing or paused and its final packet is not queued.
+void StreamSubmitStep(int32_t channel);
 
 // Submits `count` bytes of the ring slot at `offset` to the channel's voice
 // (final mark -1: the stream's last packet, completion value 0). A negative

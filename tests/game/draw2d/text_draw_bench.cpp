@@ -1,0 +1,103 @@
+// A screen of text: 30 lines of about 50 glyphs (150 nine-letter words,
+// word-wrapped at 500 pixels) laid out and drawn with DrawTextById into the
+// 2D queue, every iteration into an emptied queue. Report it as a share of
+// a 60 Hz frame (16.67 ms); BM_LayoutOnly is the layout step alone.
+//
+//   build/<preset>/tests/game/draw2d/game_draw2d_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/heap.h"
+#include "font_blocks.h"
+#include "game/draw2d/font_system.h"
+#include "game/draw2d/layer_2d.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/render_queue/command_queue.h"
+#include "game/render_queue/render_queue_data.h"
+#include "game/render_queue/render_thread.h"
+#include "game/routines/routines.h"
+#include "game/view_render/view_render.h"
+#include "rex/memory.h"
+#include "rex/ppc/function_table.h"
+
+namespace {
+
+constexpr int32_t kTextId = 1;
+constexpr uint32_t kArea = 0x40000000;
+
+struct Screen {
+  uint32_t layer1 = 0;
+};
+
+const Screen& Setup() {
+  static const Screen screen = [] {
+    Screen s;
+    rex::InitializeGuestMemory();
+    if (!rex::InstallFunctionTable(game::GameFunctionTable().data())) std::abort();
+    game::WriteDraw2dPointers();
+    game::WriteFontImageData();
+    game::WriteRenderQueueClassTables();
+    game::WriteViewRenderClassTables();
+    const uint32_t renderer = kArea, object = kArea + 0x1000, view_memory = kArea + 0x2000;
+    std::memset(rex::GuestToHost(kArea), 0, 0x2000 + game::kRenderViewBytes);
+    const uint32_t view = game::CreateView(view_memory, 0);
+    rex::GuestRef<game::Renderer>(renderer)->mainView = view;
+    rex::GuestRef<game::GameObject>(object)->renderer = renderer;
+    rex::Store<uint32_t>(game::kGameObjectPointer, object);
+    auto v = rex::GuestRef<game::RenderView>(view);
+    s.layer1 = v->layer1[v->index];
+
+    vk8test::FontSpec spec;
+    spec.faces = {vk8test::UniformAsciiFace(10, 32)};
+    std::vector<int16_t> codes;
+    for (int word = 0; word < 150; ++word) {
+      for (int16_t c : vk8test::AsciiCodes("abcdefghi ")) codes.push_back(c);
+    }
+    spec.texts = {{kTextId, 0, codes}};
+    const std::vector<uint8_t> bytes = vk8test::BuildFontBlock(spec);
+    const uint32_t block = console::malloc(uint32_t(bytes.size()));
+    std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
+    const uint32_t font = game::GetFontSystem();
+    game::InitFontSystem(font);
+    game::CreateFontSystemBuffers(font);
+    if (game::LoadFontData(font, block, 0) != 0) std::abort();
+    rex::GuestRef<game::FontSystem>(font)->wrapWidth = 510;
+    if (game::LayoutTextById(font, kTextId, 0, rex::GuestRef<game::FontSystem>(font)->layoutBuffers[0],
+                             game::kLayoutBufferCapacity) <= 0) {
+      std::abort();
+    }
+    return s;
+  }();
+  return screen;
+}
+
+void BM_DrawScreenOfText(benchmark::State& state) {
+  const Screen& s = Setup();
+  const uint32_t font = game::GetFontSystem();
+  for (auto _ : state) {
+    game::ResetCommandQueue(s.layer1);
+    benchmark::DoNotOptimize(game::DrawTextById(font, 40, 40, 1, 1, 1, 1, 0, 0, kTextId));
+    benchmark::ClobberMemory();
+  }
+  auto layout = rex::GuestRef<game::TextLayout>(rex::GuestRef<game::FontSystem>(font)->layoutBuffers[0]);
+  state.counters["lines"] = double(int32_t(layout->lineCount));
+}
+BENCHMARK(BM_DrawScreenOfText)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutOnly(benchmark::State& state) {
+  Setup();
+  const uint32_t font = game::GetFontSystem();
+  const uint32_t buffer = rex::GuestRef<game::FontSystem>(font)->layoutBuffers[0];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(game::LayoutTextById(font, kTextId, 0, buffer, game::kLayoutBufferCapacity));
+  }
+}
+BENCHMARK(BM_LayoutOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+// The game folder's font: two faces rasterised from a TrueType font at build
+// time in the text system's ASCII glyph order, each an ARGB atlas in a PNG
+// file, the font data block that names their glyph boxes, and the texture
+// list that carries the atlases as texture data blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "font_blocks.h"
+
+namespace gamefolder {
+
+// The TrueType font the faces are rasterised from.
+inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The two faces' pixel heights.
+inline constexpr int32_t kFacePixelHeights[2] = {32, 24};
+// The width of each atlas.
+inline constexpr uint32_t kAtlasWidth = 512;
+
+struct RasterFace {
+  vk8test::FontFaceSpec spec;  // glyph boxes in the atlas, character tables
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> png;
+};
+
+// Rasterises the ASCII order at `pixel_height`; false with the reason.
+bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFace& face, std::string& problem);
+
+// A texture list of one texture data block (an image file) per atlas, their
+// keys key_base + i.
+std::string FontTextureList(const std::vector<RasterFace>& faces, uint32_t key_base);
+
+}  // namespace gamefolder
