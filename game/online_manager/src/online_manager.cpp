@@ -4,12 +4,24 @@
 
 namespace game {
 
+uint32_t OnlineManagerGet24(uint32_t manager) { return Load<uint32_t>(manager + kOnlineTransportOffset); }
+uint32_t OnlineManagerGet248(uint32_t manager) { return Load<uint32_t>(manager + kOnlineRemotePlayersOffset); }
+int32_t OnlineManagerGet1220(uint32_t manager) { return Load<int32_t>(manager + kOnlineCatchUpLevelOffset); }
+uint32_t OnlineManagerGet1292(uint32_t manager) { return Load<uint32_t>(manager + kOnlinePeerStatesOffset); }
 uint32_t OnlineManagerGet1224(uint32_t manager) { return Load<uint32_t>(manager + kOnlineSessionWordOffset); }
 uint32_t OnlineManagerMember152(uint32_t manager) { return manager + kOnlineLocalPlayerOffset; }
 uint32_t OnlineManagerMember1244(uint32_t manager) { return manager + kOnlinePositionRecordOffset; }
+uint64_t PlayerRecordGet48(uint32_t record) { return Load<uint64_t>(record + kPlayerRecordIdOffset); }
+uint32_t PlayerRecordGet80(uint32_t record) { return Load<uint32_t>(record + kPlayerRecordStateOffset); }
+float PlayerNetStateGetF40(uint32_t record) { return Load<float>(record + kPlayerNetStateXOffset); }
+float PlayerNetStateGetF44(uint32_t record) { return Load<float>(record + kPlayerNetStateZOffset); }
 uint32_t PlayerRecordGet84(uint32_t record) { return Load<uint32_t>(record + kPlayerRecordRoleOffset); }
 void PlayerNetStateSetF40(uint32_t record, float x) { Store<float>(record + kPlayerNetStateXOffset, x); }
 void PlayerNetStateSetF44(uint32_t record, float z) { Store<float>(record + kPlayerNetStateZOffset, z); }
+int32_t ProcessNetplayerRecords(uint32_t manager) {
+  (void)manager;
+  return 1;
+}
 void OnlineManagerSet56(uint32_t object, uint32_t value) { Store<uint32_t>(object + 56, value); }
 
 }  // namespace game

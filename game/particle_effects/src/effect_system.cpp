@@ -46,4 +46,6 @@ void CreateEffectDrawObjects(uint32_t, uint32_t) {
 
 void ReleaseEffectDrawObjects() { LogStandInCall(kService, "ReleaseEffectDrawObjects: nothing to release"); }
 
+void SignalEffectWorker(uint32_t worker) { (void)worker; }
+
 }  // namespace game

@@ -76,6 +76,12 @@ void WriteRaceImageData() {
   // 2^-24: every 24-bit value maps below 1.
   Store<float>(kRandomFractionScale, 1.0f / 16777216.0f);
   Store<float>(kOnlinePositionScale, 1.0f);
+  // Gaps in course points, floored at 0; a car-less participant's distance
+  // counts as it is.
+  Store<float>(kRaceGapFloor, 0.0f);
+  Store<float>(kRaceGapScale, 1.0f);
+  Store<float>(kCarlessDistanceFactor, 1.0f);
+  Store<float>(kRaceViewResetValue, 1.0f);
   WriteText(kCourseKeyColumnName, "key");
   WriteText(kEventKeyColumnName, "event");
   WriteText(kRacePackageFormatA, "race%02d_%02d");

@@ -10,7 +10,6 @@
 
 #include "console/heap.h"
 #include "game/car_dynamics/car_dynamics.h"
-#include "game/hud/race_hud.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_manager.h"
@@ -26,7 +25,7 @@ constexpr uint32_t kHudWord8 = 8;
 constexpr uint32_t kFreeFlag = 1;
 constexpr uint32_t kArrayFlag = 2;
 
-StandInOnce g_setup_note, g_intro_note, g_frame_note, g_finish_note, g_views_note, g_sets_note, g_scene_note;
+StandInOnce g_setup_note, g_finish_note, g_views_note, g_sets_note, g_scene_note;
 
 RaceSetup& SetupAt(uint32_t setup) { return *GuestRef<RaceSetup>(setup); }
 
@@ -75,21 +74,6 @@ int32_t FinishRace(uint32_t controller, bool class_a) {
   return 1;
 }
 
-// A racing frame: the race mode's step, then the HUD; a report ends the
-// race (phase 0).
-int32_t RunRacingFrame(uint32_t controller) {
-  g_frame_note.Log("Race frame", "the cars, cameras, audio and scene are not stepped");
-  RaceController& c = ControllerAt(controller);
-  if (c.raceMode == 0) return 0;
-  const int32_t report = CallGuest<int32_t>(VirtualRoutine(c.raceMode, kRaceModeStepSlot), uint32_t(c.raceMode));
-  if (report != 0) {
-    c.raceReport = report;
-    c.phase = 0;
-  }
-  UpdateRaceHud(controller);
-  return 0;
-}
-
 }  // namespace
 
 void SetupRaceControllerCommon(uint32_t controller, uint32_t setup) {
@@ -130,18 +114,6 @@ void SetupRaceControllerA(uint32_t controller, uint32_t setup) {
 void SetupRaceControllerB(uint32_t controller, uint32_t setup) { SetupClass(controller, setup, 1, 2); }
 void SetupRaceControllerC(uint32_t controller, uint32_t setup) { SetupClass(controller, setup, 2, 2); }
 void SetupRaceControllerD(uint32_t controller, uint32_t setup) { SetupClass(controller, setup, 1, 2); }
-
-int32_t RunRaceFrameNoStep(uint32_t controller) {
-  // Without cameras there is no intro sequence: it is over at once.
-  g_intro_note.Log("Race intro", "no camera intro runs; the race starts at once");
-  RaceController& c = ControllerAt(controller);
-  c.phase = c.phase + 1;
-  return 0;
-}
-
-int32_t RunRaceFrameOneView(uint32_t controller) { return RunRacingFrame(controller); }
-int32_t RunRaceFrameSplitViews(uint32_t controller) { return RunRacingFrame(controller); }
-int32_t RunRaceFrameTwoViews(uint32_t controller) { return RunRacingFrame(controller); }
 
 int32_t FinishRaceA(uint32_t controller) { return FinishRace(controller, true); }
 int32_t FinishRaceB(uint32_t controller) { return FinishRace(controller, false); }

@@ -9,4 +9,12 @@ uint32_t RaceStatePointer() {
   return word;
 }
 
+uint32_t RaceStateHudPointer() {
+  static const uint32_t word = rex::memory::AllocateGuestData(4);
+  return word;
+}
+
+void PauseRaceMusic(uint32_t mode) { (void)mode; }
+void ResumeRaceMusic(uint32_t mode) { (void)mode; }
+
 }  // namespace game

@@ -1,15 +1,14 @@
-// The race frame's car step for a full field, and the car frame math against
-// the same steps in host float code.
+// The race's car step for a full field, and the car frame math against the
+// same steps in host float code.
 //
 //   build/<preset>/tests/game/car_dynamics/game_car_dynamics_bench
 //
 // The field: 4 player cars and 16 opponents on the fixture course in the
 // stand-in grid's units, set up as a race sets them up (reset for the race,
 // bound to their CarSpec, placed on the course, released), the player cars
-// driven by the automatic driver; stepped as the race frame steps them: each
-// player car's controls, mode word and slot +0x08, the opponents' mode words
-// and phases, the tracker phases, every car's wall solve (+0x40, +0x44), the
-// physics phases over all cars and the closing slot. The class tables are
+// driven by the automatic driver; stepped by the race's car step
+// (StepRaceCars) of a race of kind 0 with flags 3: course-order sort, gaps,
+// collisions. The class tables are
 // the real ones, with every slot whose operation is not built yet holding an
 // empty routine, so the figure covers the scheduling and the operations
 // built so far. `frame_share` is the time of one field step as a share of a
@@ -33,6 +32,9 @@
 #include "game/course/area_map.h"
 #include "game/course/course_data.h"
 #include "game/math/math.h"
+#include "game/race/race_car_step.h"
+#include "game/race/race_data.h"
+#include "game/race/race_manager.h"
 
 namespace {
 
@@ -65,6 +67,19 @@ class Field : public cartest::CarTest {
       c.latchZoneFlag = 1;
       WriteBE<uint32_t>(kList + 4 * uint32_t(i), car);
     }
+    // The race manager of a race of kind 0 with the course-order sort and
+    // the collisions on (flags 3), the race step's constants stood in.
+    Claim(game::kRaceImageData, game::kRaceImageDataEnd - game::kRaceImageData);
+    game::WriteRaceImageData();
+    game::RaceManager& m = *game::GuestRef<game::RaceManager>(kManager);
+    Claim(kManager, sizeof(game::RaceManager));
+    m.raceFlags = 3;
+    m.playerCount = kPlayers;
+    m.opponentCount = kOpponents;
+    m.playerCars = Car(0);
+    m.opponentCars = Car(kPlayers);
+    m.carTable = kList;
+    for (int i = 0; i < kField; ++i) C(i).startMode = game::kCarModeRacing;
     // Settled on the grid; the first step's mode word releases them, which
     // closes the clutches.
     game::SettleCarsOnGrid(kField, kList, kPlayers, Car(0), kOpponents, Car(kPlayers));
@@ -88,31 +103,13 @@ class Field : public cartest::CarTest {
   }
   static uint32_t CarAddress(int slot) { return Car(slot); }
   void Finish() { TearDown(); }
-  void Step() {
-    for (int i = 0; i < kPlayers; ++i) {
-      game::ReadPlayerCarControls(Car(i), 0);
-      game::SetCarMode(Car(i), game::kCarModeRacing);
-      rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotPlayerStep)), Car(i));
-    }
-    for (int i = kPlayers; i < kField; ++i) game::SetCarMode(Car(i), game::kCarModeRacing);
-    game::RunOpponentPhases(kOpponents, Car(0), Car(kPlayers));
-    game::RunCourseTrackerPhases(kField, kList);
-    // The wall solve of every car, and its impact peak after a contact.
-    for (int i = 0; i < kField; ++i) {
-      const uint32_t car = Car(i);
-      if (rex::CallGuest<int32_t>(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotResponseTest)), car) != 0) {
-        rex::CallGuest(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotResponse)), car);
-      }
-    }
-    game::RunCarPhysicsPhases(kField, kList);
-    for (int i = 0; i < kField; ++i) {
-      rex::CallGuest(game::VirtualRoutine(Car(i), game::CarSlotIndex(game::kCarSlotClose)), Car(i));
-    }
-  }
+  // One race frame's car step of the field.
+  void Step() { game::StepRaceCars(kManager); }
 
  private:
   static constexpr uint32_t kList = kScratch + 0x800;
   static constexpr uint32_t kEntry = kScratch + 0x900;  // the race entry record (zeros)
+  static constexpr uint32_t kManager = kScratch + 0xA00;  // the race manager (820 bytes)
   uint32_t tables_[2] = {};
   std::array<std::array<float, 2>, kField> start_{};
 };

@@ -51,6 +51,9 @@ class RaceControllers : public racetest::RaceTest {
                         ctx.r3.u64 = ++mode_steps_ == frames ? uint32_t(report) : 0u;
                       }));
     WriteBE<uint32_t>(kModeTable + 4 * kRaceModeEndSlot, fakes_.AddAnywhere([this](PPCContext&, uint8_t*) { ++mode_ends_; }));
+    for (uint32_t slot : {kRaceModeEarlyStepSlot, kRaceModeLateStepSlot}) {
+      WriteBE<uint32_t>(kModeTable + 4 * slot, fakes_.AddAnywhere([](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; }));
+    }
     return mode;
   }
 

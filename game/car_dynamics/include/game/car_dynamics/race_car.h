@@ -113,7 +113,13 @@ struct CarBody {
   be<float> steerAngle;
   uint8_t unused388[0x14];
   be<float> driftAngle;          // the body angle value the power unit reads
-  uint8_t unused3A0[0x84];
+  uint8_t unused3A0[4];
+  // The cars nearest ahead and behind (their CarBody addresses, 0 none) and
+  // the gaps to them; the race step fills slots 0 and 1 of each group.
+  be<uint32_t> aheadCars[8];
+  be<float> aheadGaps[8];
+  be<uint32_t> behindCars[8];
+  be<float> behindGaps[8];
   be<float> inertia[3];
   be<float> inertiaRatios[3];
   be<int32_t> holdBlocker;       // nonzero keeps the hold flag from rising
@@ -181,6 +187,10 @@ static_assert(offsetof(CarBody, courseSpeed) == 0x37C);
 static_assert(offsetof(CarBody, spec) == 0x380);
 static_assert(offsetof(CarBody, steerAngle) == 0x384);
 static_assert(offsetof(CarBody, driftAngle) == 0x39C);
+static_assert(offsetof(CarBody, aheadCars) == 0xAE4 - 0x740);
+static_assert(offsetof(CarBody, aheadGaps) == 0xB04 - 0x740);
+static_assert(offsetof(CarBody, behindCars) == 0xB24 - 0x740);
+static_assert(offsetof(CarBody, behindGaps) == 0xB44 - 0x740);
 static_assert(offsetof(CarBody, inertia) == 0x424);
 static_assert(offsetof(CarBody, inertiaRatios) == 0x430);
 static_assert(offsetof(CarBody, holdBlocker) == 0x43C);

@@ -9,12 +9,32 @@
 namespace game {
 
 // Offsets within the OnlineManager.
+inline constexpr uint32_t kOnlineTransportOffset = 24;        // the session transport object
 inline constexpr uint32_t kOnlineLocalPlayerOffset = 152;     // a PlayerRecord (96 bytes)
+inline constexpr uint32_t kOnlineRemotePlayersOffset = 248;   // the remote PlayerRecord array
+inline constexpr uint32_t kPeerDistanceTableOffset = 276;     // 15 x 15 floats, row-major
+inline constexpr uint32_t kOnlineCatchUpLevelOffset = 1220;
+inline constexpr uint32_t kOnlinePeerStatesOffset = 1292;     // the remote PlayerNetState array
 inline constexpr uint32_t kOnlineSessionWordOffset = 1224;
 inline constexpr uint32_t kOnlinePositionRecordOffset = 1244;  // a PlayerNetState (48 bytes)
 
+// The participants of an online race: the local player and 14 remote ones.
+inline constexpr int32_t kOnlineParticipants = 15;
+inline constexpr int32_t kRemotePlayerRecords = 14;
+inline constexpr uint32_t kPlayerRecordSize = 96;
+inline constexpr uint32_t kPlayerNetStateSize = 48;
+
 // Offsets within a PlayerRecord and a PlayerNetState.
+inline constexpr uint32_t kPlayerRecordStampOffset = 36;  // race frame of the last record, or below 0
+inline constexpr uint32_t kPlayerRecordIdOffset = 48;     // u64, 0 = empty slot
+inline constexpr uint32_t kPlayerRecordStateOffset = 80;
 inline constexpr uint32_t kPlayerRecordRoleOffset = 84;  // 1 drives a car, 2 takes part without one
+// The participant state in which positions are exchanged.
+inline constexpr uint32_t kPlayerStateRacing = 7;
+// Stamps below 0: nothing to apply (-1), dropped after a silence (-2), gone (-3 or less).
+inline constexpr int32_t kStampNothing = -1;
+inline constexpr int32_t kStampDropped = -2;
+inline constexpr int32_t kStampGone = -3;
 inline constexpr uint32_t kPlayerNetStateXOffset = 40;
 inline constexpr uint32_t kPlayerNetStateZOffset = 44;
 
@@ -22,14 +42,26 @@ inline constexpr uint32_t kPlayerNetStateZOffset = 44;
 inline constexpr uint32_t kPlayerRoleDriver = 1;
 inline constexpr uint32_t kPlayerRoleWithoutCar = 2;
 
+uint32_t OnlineManagerGet24(uint32_t manager);
+uint32_t OnlineManagerGet248(uint32_t manager);
+int32_t OnlineManagerGet1220(uint32_t manager);
 uint32_t OnlineManagerGet1224(uint32_t manager);
+uint32_t OnlineManagerGet1292(uint32_t manager);
 // The address of the local PlayerRecord (+152) and of the local position
 // record (+1244).
 uint32_t OnlineManagerMember152(uint32_t manager);
 uint32_t OnlineManagerMember1244(uint32_t manager);
+uint64_t PlayerRecordGet48(uint32_t record);
+uint32_t PlayerRecordGet80(uint32_t record);
 uint32_t PlayerRecordGet84(uint32_t record);
+float PlayerNetStateGetF40(uint32_t record);
+float PlayerNetStateGetF44(uint32_t record);
 void PlayerNetStateSetF40(uint32_t record, float x);
 void PlayerNetStateSetF44(uint32_t record, float z);
+// Updates the remote players' send credits from the distance table; returns
+// 1 (the race step sends only then). The session code is not built yet: no
+// credit changes here.
+int32_t ProcessNetplayerRecords(uint32_t manager);
 // Stores the value in word +56 of the object (also the scene nodes' mode word).
 void OnlineManagerSet56(uint32_t object, uint32_t value);
 

@@ -45,6 +45,9 @@ void SwapEffectGroupB(uint32_t system);
 void UpdateEffectNodeList(uint32_t node_list);
 // Game thread, before packet 34: prepares effect group A for the frame.
 void PrepareEffectGroupA(uint32_t group);
+// Hands one frame to the effect worker (the render system's word +276).
+// The worker is not built yet: does nothing.
+void SignalEffectWorker(uint32_t worker);
 void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
 void ReleaseEffectDrawObjects();
 

@@ -21,7 +21,10 @@ inline constexpr uint32_t kEntryBuildArea = kRaceDataBase + 0x1000;
 // The package name RequestRacePackage builds.
 inline constexpr uint32_t kRacePackageName = kRaceDataBase + 0x3000;
 inline constexpr uint32_t kRacePackageNameCapacity = 64;
-inline constexpr uint32_t kRaceDataEnd = kRacePackageName + kRacePackageNameCapacity;
+// The car-state message the race step builds and sends (42 bytes).
+inline constexpr uint32_t kRaceCarStateMessage = kRacePackageName + kRacePackageNameCapacity;
+inline constexpr uint32_t kRaceCarStateMessageCapacity = 64;
+inline constexpr uint32_t kRaceDataEnd = kRaceCarStateMessage + kRaceCarStateMessageCapacity;
 static_assert(kRaceDataEnd <= kRaceDataBase + kOwnDataBlockSize);
 
 // ---- Image data ------------------------------------------------------------------
@@ -47,6 +50,14 @@ inline constexpr uint32_t kRaceRoutineTablesEnd = kRacePhaseTableD + 4 * kPhaseT
 inline constexpr uint32_t kRaceConstants = kRaceImageData + 0x200;
 inline constexpr uint32_t kRandomFractionScale = kRaceConstants + 0x0;  // float: seed >> 8 into [0, 1)
 inline constexpr uint32_t kOnlinePositionScale = kRaceConstants + 0x4;  // float
+// The race step's gaps: the floor of a gap ahead (and the value of a distance
+// not measured), the scale from course distance to a gap, and the factor of
+// a distance measured from a participant without a car (floats).
+inline constexpr uint32_t kRaceGapFloor = kRaceConstants + 0x8;
+inline constexpr uint32_t kRaceGapScale = kRaceConstants + 0xC;
+inline constexpr uint32_t kCarlessDistanceFactor = kRaceConstants + 0x10;
+// The depth the views' reset clears to (float).
+inline constexpr uint32_t kRaceViewResetValue = kRaceConstants + 0x14;
 inline constexpr uint32_t kRaceTextCapacity = 32;
 inline constexpr uint32_t kCourseKeyColumnName = kRaceConstants + 0x20;  // also the car table's
 inline constexpr uint32_t kEventKeyColumnName = kCourseKeyColumnName + kRaceTextCapacity;

@@ -28,5 +28,14 @@ inline constexpr uint32_t kRaceStateResultBOffset = 816;
 // The address of the global race-state pointer word (0 while no race state
 // is set).
 uint32_t RaceStatePointer();
+// The address of the second race-state pointer word, through which the HUD
+// side of the race state is reached (0 while none is set).
+uint32_t RaceStateHudPointer();
+
+// The race mode's music around a pause: paused while the game is paused,
+// resumed in every other racing frame. The race music is not built yet:
+// these do nothing.
+void PauseRaceMusic(uint32_t mode);
+void ResumeRaceMusic(uint32_t mode);
 
 }  // namespace game

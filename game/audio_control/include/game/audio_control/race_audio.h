@@ -1,0 +1,32 @@
+// What the race frame calls of the race's sound: the stream tables' steps,
+// the race audio and the course ambience. The race audio and the ambience
+// are not built yet (their objects are blocks of our data), and each routine
+// here does only what is stated.
+#pragma once
+
+#include <cstdint>
+
+#include "game/audio_control/game_audio.h"
+
+namespace game {
+
+// The race audio and the course ambience objects (the stream tables are
+// StreamTables of game_audio.h).
+uint32_t RaceAudio();
+uint32_t CourseAmbience();
+// The address of the race-audio switch word: non-zero turns the race audio
+// off. Nothing writes it; it starts at 0 (the race audio on).
+uint32_t RaceAudioDisabled();
+
+// Not built yet: these do nothing.
+void RunStreamCommandEntry(uint32_t tables);
+void StreamTableForwarder(uint32_t tables);
+void StreamIntroEndStep(uint32_t tables);
+void StreamCommandStep(uint32_t tables);
+void UpdateRaceAudio(uint32_t audio, int32_t paused);
+void StopRaceCarSounds(uint32_t audio);
+void StartCourseAmbience(uint32_t ambience, uint32_t view);
+void UpdateCourseAmbience(uint32_t ambience);
+void StopCourseAmbience(uint32_t ambience);
+
+}  // namespace game

@@ -1,0 +1,45 @@
+#include "game/audio_control/race_audio.h"
+
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+// Room for each object until it is built.
+constexpr uint32_t kRaceSoundObjectRoom = 16;
+
+}  // namespace
+
+uint32_t RaceAudio() {
+  static const uint32_t object = rex::memory::AllocateGuestData(kRaceSoundObjectRoom);
+  return object;
+}
+
+uint32_t CourseAmbience() {
+  static const uint32_t object = rex::memory::AllocateGuestData(kRaceSoundObjectRoom);
+  return object;
+}
+
+uint32_t RaceAudioDisabled() {
+  static const uint32_t word = rex::memory::AllocateGuestData(4);
+  return word;
+}
+
+void RunStreamCommandEntry(uint32_t tables) { (void)tables; }
+void StreamTableForwarder(uint32_t tables) { (void)tables; }
+void StreamIntroEndStep(uint32_t tables) { (void)tables; }
+void StreamCommandStep(uint32_t tables) { (void)tables; }
+void UpdateRaceAudio(uint32_t audio, int32_t paused) {
+  (void)audio;
+  (void)paused;
+}
+void StopRaceCarSounds(uint32_t audio) { (void)audio; }
+void StartCourseAmbience(uint32_t ambience, uint32_t view) {
+  (void)ambience;
+  (void)view;
+}
+void UpdateCourseAmbience(uint32_t ambience) { (void)ambience; }
+void StopCourseAmbience(uint32_t ambience) { (void)ambience; }
+
+}  // namespace game

@@ -1,0 +1,20 @@
+#include "game/cameras/race_cameras.h"
+
+namespace game {
+
+void ResetCameraGlobalTo1000() {}
+
+int32_t StepCameraSetB(uint32_t set) {
+  (void)set;
+  return 1;
+}
+
+void UpdatePlayerView(uint32_t set) { (void)set; }
+void ApplyCameraToView(uint32_t view) { (void)view; }
+
+int32_t ReadHeldButtonAxis(uint32_t record) {
+  (void)record;
+  return 0;
+}
+
+}  // namespace game

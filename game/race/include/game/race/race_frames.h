@@ -1,0 +1,61 @@
+// The race frame handlers' helpers: the race sound steps, the view switch of
+// the two-view race, the views' reset for the game flow, and what the frames
+// hand the race scene and the in-race menu.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// RaceView offsets used by the frames.
+inline constexpr uint32_t kRaceViewKindOffset = 96;  // 1 main, 2 secondary
+inline constexpr uint32_t kRaceViewUpdateFlagA = 328;
+inline constexpr uint32_t kRaceViewUpdateFlagB = 348;
+inline constexpr uint32_t kRaceViewAmbienceWord = 416;
+inline constexpr uint32_t kRaceViewSecondaryWords = 420;  // seven words, -2 for a secondary view
+inline constexpr int32_t kRaceViewSecondaryWordCount = 7;
+inline constexpr int32_t kRaceViewMain = 1;
+inline constexpr int32_t kRaceViewSecondary = 2;
+
+// Race-mode object words the frames use.
+inline constexpr uint32_t kRaceModeOverlayRequestOffset = 796;
+inline constexpr uint32_t kRaceModeHoldOffset = 836;  // non-zero: no early and car step; above 1: no player views
+inline constexpr uint32_t kRaceModeWord840Offset = 840;
+
+// The race state word (through the second race-state pointer) that locks
+// the main-view switch while non-zero.
+inline constexpr uint32_t kRaceStateViewLockOffset = 1944;
+
+// Controller record buttons of the view switch: +20 and +12.
+inline constexpr uint32_t kViewSwitchPressedOffset = 20;
+inline constexpr uint32_t kViewSwitchHeldOffset = 12;
+inline constexpr uint32_t kViewSwitchLeft = 0x40;
+inline constexpr uint32_t kViewSwitchRight = 0x10;
+
+// Sound bits of the controller (+768).
+inline constexpr uint32_t kSoundAmbienceStarted = 1;
+inline constexpr uint32_t kSoundAmbienceStopped = 2;
+
+// The effect worker's word in the render system.
+inline constexpr uint32_t kRendererEffectWorkerOffset = 276;
+
+// The main view that the two-view race shows (0 or 1), and the race options
+// record whose word +8 keeps it.
+uint32_t SelectedMainView();
+uint32_t RaceOptions();
+inline constexpr uint32_t kRaceOptionsMainViewOffset = 8;
+
+void StartAmbienceDuringIntro(uint32_t controller);
+void StopAmbienceForRace(uint32_t controller);
+// Flushes the render views until the render system has its view scene.
+void ResetRaceViews(uint32_t ignored);
+// Makes the view the main one (flag non-zero) or a secondary one.
+void SetMainRaceView(uint32_t view, int32_t main);
+
+// The race scene's submission and the in-race menu's step. Not built yet:
+// they do nothing.
+void SubmitRaceScene(uint32_t scene, int32_t slot, uint32_t manager, uint32_t view, int32_t presentation,
+                     int32_t viewCount, int32_t cameraArgument);
+void UpdateRaceMenu(uint32_t menu);
+
+}  // namespace game

@@ -1,0 +1,29 @@
+// Network messages: an 8-byte header (16-bit big-endian size at +0, type byte
+// at +2, zero bytes +3..+7) and the body of its type. The size counts the
+// bytes after the size word, so a message is size + 2 bytes long.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+inline constexpr uint32_t kMessageHeaderSize = 8;
+// The car state of one car (a 34-byte CarNetState after the header).
+inline constexpr uint8_t kMessageTypeCarState = 8;
+inline constexpr uint32_t kCarNetStateSize = 34;
+inline constexpr uint16_t kCarStateMessageSize = 40;
+// The member of the session transport object that holds the peers.
+inline constexpr uint32_t kTransportPeerNetworkOffset = 480;
+
+// Clears the header: type 0, size 0, bytes +3..+7 zero.
+void InitMessageHeaderFill(uint32_t message);
+// Stores the type byte and the size of that type.
+void InitMessageHeader(uint32_t message, uint32_t type);
+// The size of the message's type (byte +2); 0 for a type without a size.
+uint32_t GetMessageSize(uint32_t message);
+void SetMessageSize(uint32_t message, uint32_t size);
+// Sends the message to the peers whose send credit allows it; returns 1
+// unless a send failed. The peer network is not built yet: nothing is sent.
+int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message);
+
+}  // namespace game

@@ -1,0 +1,259 @@
+#include "game/race/race_frames.h"
+
+#include <string>
+#include <vector>
+
+#include "game/cameras/race_cameras.h"
+#include "game/controllers/controller_record.h"
+#include "game/game_flow/game_state.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/race/race_controller.h"
+#include "game/race/race_manager.h"
+#include "game/race_modes/race_state.h"
+#include "race_test.h"
+
+namespace {
+
+using namespace game;
+
+constexpr uint32_t kUntouched = 0xAAAAAAAAu;
+
+// A controller in the middle of a race: two views and two camera sets, a race
+// mode whose early, race and late steps are recorded (the race step reports
+// `report_`), a race manager without cars whose step shows in its duration
+// word, and the game object with its pause bytes.
+class RaceFrames : public racetest::RaceTest {
+ protected:
+  static constexpr uint32_t kController = kWork;
+  static constexpr uint32_t kViews = kWork + 0x1000;
+  static constexpr uint32_t kManager = kWork + 0x2000;
+  static constexpr uint32_t kMode = kWork + 0x3000;
+  static constexpr uint32_t kModeTable = kWork + 0x3800;
+  static constexpr uint32_t kGame = kWork + 0x3900;
+  static constexpr uint32_t kHudState = kWork + 0x4000;
+  static constexpr uint32_t kSets = kWork + 0x10000;
+
+  void SetUp() override {
+    RaceTest::SetUp();
+    Area(0, sizeof(RaceController));
+    Area(0x1000, 4 * kRaceViewSize);
+    Area(0x2000, sizeof(RaceManager));
+    Area(0x3000, 0x1000);
+    Area(0x4000, 0x1000);
+    Area(0x10000, 2 * kCameraSetSize);
+    Claim(kGameObjectPointer, 4);
+    Claim(kGameStateOnlineManagerAddress, 4);
+    Claim(RaceStatePointer(), 4);
+    Claim(RaceStateHudPointer(), 4);
+    Claim(SelectedMainView(), 4);
+    Claim(RaceOptions(), 16);
+    Claim(kControllerRecords, 4 * kControllerRecordSize);
+    WriteBE<uint32_t>(kGameObjectPointer, kGame);
+    Claim(kGame, sizeof(GameObject));
+
+    RaceController& c = C();
+    c.event.raceKind = 0;
+    c.views = kViews;
+    c.cameraSets = kSets;
+    c.manager = kManager;
+    c.raceMode = kMode;
+    c.streamToggle = 1;
+    c.phase = 2;
+    ManagerAt(kManager).raceFlags = 1;
+    ManagerAt(kManager).stepDuration = kUntouched;
+    Store<uint32_t>(kMode, kModeTable);
+    const std::pair<uint32_t, std::string> slots[] = {
+        {kRaceModeEarlyStepSlot, "early"}, {kRaceModeStepSlot, "step"}, {kRaceModeLateStepSlot, "late"}};
+    for (const auto& [slot, name] : slots) {
+      WriteBE<uint32_t>(kModeTable + 4 * slot, fakes_.AddAnywhere([this, slot, name](rex::PPCContext& ctx, uint8_t*) {
+        calls_.push_back(name);
+        ctx.r3.u64 = slot == kRaceModeStepSlot ? uint32_t(report_) : 0u;
+      }));
+    }
+    for (uint32_t v = 0; v < 2; ++v) {
+      Store<int32_t>(View(v) + kRaceViewUpdateFlagA, 1);
+      Store<int32_t>(View(v) + kRaceViewUpdateFlagB, 1);
+    }
+    Store<uint8_t>(kSets + kCameraSetFlagByteOffset, 0xAA);
+  }
+
+  static RaceController& C() { return ControllerAt(kController); }
+  static GameObject& G() { return *GuestRef<GameObject>(kGame); }
+  static uint32_t View(uint32_t v) { return kViews + v * kRaceViewSize; }
+  bool CarStepRan() const { return ReadBE<uint32_t>(kManager + offsetof(RaceManager, stepDuration)) != kUntouched; }
+  void Pause(bool a, bool b) {
+    G().pauseFlagA = a ? 1 : 0;
+    G().pauseFlagB = b ? 1 : 0;
+  }
+
+  std::vector<std::string> calls_;
+  int32_t report_ = 0;
+};
+
+TEST_F(RaceFrames, TheIntroFrameStepsTheCameraUnlessTheFirstPauseByteIsSet) {
+  struct Case {
+    bool a, b;
+    int32_t phase;
+  } const cases[] = {{false, false, 3}, {true, false, 2}, {true, true, 2}, {false, true, 3}};
+  for (const Case& k : cases) {
+    C().phase = 2;
+    C().soundState = 0;
+    Pause(k.a, k.b);
+    EXPECT_EQ(RunRaceFrameNoStep(kController), 0);
+    // The camera step reports the end of the intro: the next phase, unless
+    // the first pause byte kept the camera from stepping.
+    EXPECT_EQ(C().phase, k.phase) << k.a << k.b;
+    EXPECT_TRUE(calls_.empty()) << "the intro runs no race-mode step";
+    EXPECT_FALSE(CarStepRan());
+    EXPECT_EQ(ReadBE<int32_t>(View(0) + kRaceViewUpdateFlagA), 0);
+    EXPECT_EQ(ReadBE<int32_t>(View(1) + kRaceViewUpdateFlagB), 0);
+    EXPECT_EQ(uint32_t(C().soundState), kSoundAmbienceStarted) << "the ambience starts in an ordinary race";
+  }
+}
+
+TEST_F(RaceFrames, RacingFramesStepWhatThePauseBytesAndTheHoldWordAllow) {
+  struct Case {
+    bool a, b;
+    int32_t hold;
+    std::vector<std::string> calls;
+    bool cars, camera;
+  } const cases[] = {
+      {false, false, 0, {"early", "step", "late"}, true, true},
+      {false, false, 1, {"step", "late"}, false, true},
+      {false, false, 2, {"step", "late"}, false, true},
+      {false, true, 0, {}, false, true},  // the second byte alone: the camera still steps
+      {true, false, 0, {}, false, false},
+      {true, true, 0, {}, false, false},
+  };
+  for (int32_t (*frame)(uint32_t) : {&RunRaceFrameOneView, &RunRaceFrameSplitViews, &RunRaceFrameTwoViews}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "pause " << k.a << k.b << ", hold " << k.hold);
+      calls_.clear();
+      ManagerAt(kManager).stepDuration = kUntouched;
+      Store<int32_t>(kMode + kRaceModeHoldOffset, k.hold);
+      Store<uint8_t>(kSets + kCameraSetFlagByteOffset, 0xAA);
+      C().cameraFlag = 1;
+      Pause(k.a, k.b);
+      EXPECT_EQ(frame(kController), 0);
+      EXPECT_EQ(calls_, k.calls);
+      EXPECT_EQ(CarStepRan(), k.cars);
+      EXPECT_EQ(C().phase, 2);
+      if (frame == &RunRaceFrameOneView) {
+        EXPECT_EQ(ReadBE<uint8_t>(kSets + kCameraSetFlagByteOffset), k.camera ? 1 : 0xAA);
+      } else {
+        EXPECT_EQ(ReadBE<uint8_t>(kSets + kCameraSetFlagByteOffset), 0xAA) << "only the one-view frame sets it";
+      }
+    }
+  }
+}
+
+TEST_F(RaceFrames, AReportEndsTheRaceInTheSameFrame) {
+  for (int32_t (*frame)(uint32_t) : {&RunRaceFrameOneView, &RunRaceFrameSplitViews, &RunRaceFrameTwoViews}) {
+    C().phase = 2;
+    C().raceReport = 0;
+    report_ = 7;
+    EXPECT_EQ(frame(kController), 0);
+    EXPECT_EQ(C().phase, 0);
+    EXPECT_EQ(C().raceReport, 7);
+    // A paused frame takes no report.
+    C().phase = 2;
+    C().raceReport = 0;
+    Pause(false, true);
+    EXPECT_EQ(frame(kController), 0);
+    EXPECT_EQ(C().phase, 2);
+    EXPECT_EQ(C().raceReport, 0);
+    Pause(false, false);
+  }
+}
+
+TEST_F(RaceFrames, TheOneViewFrameStopsTheAmbienceOfAnOrdinaryRaceOnce) {
+  for (const auto& [presentation, stopped] : std::vector<std::pair<int32_t, bool>>{{0, true}, {1, false}, {2, false}}) {
+    C().presentation = presentation;
+    C().soundState = 0;
+    Store<int32_t>(kMode + kRaceModeWord840Offset, 9);
+    RunRaceFrameOneView(kController);
+    EXPECT_EQ(uint32_t(C().soundState), stopped ? kSoundAmbienceStopped : 0u) << presentation;
+    EXPECT_EQ(ReadBE<int32_t>(kMode + kRaceModeWord840Offset), 0);
+  }
+  // The split frame neither stops it nor clears the race-mode word.
+  C().presentation = 0;
+  C().soundState = 0;
+  Store<int32_t>(kMode + kRaceModeWord840Offset, 9);
+  RunRaceFrameSplitViews(kController);
+  EXPECT_EQ(uint32_t(C().soundState), 0u);
+  EXPECT_EQ(ReadBE<int32_t>(kMode + kRaceModeWord840Offset), 9);
+}
+
+TEST_F(RaceFrames, TheStreamToggleFollowsThePause) {
+  struct Step {
+    bool paused;
+    int32_t toggle;
+  } const steps[] = {{false, 1}, {true, 0}, {true, 0}, {false, 1}, {true, 0}};
+  for (const Step& s : steps) {
+    Pause(false, s.paused);
+    RunRaceFrameOneView(kController);
+    EXPECT_EQ(C().streamToggle, s.toggle);
+  }
+}
+
+TEST_F(RaceFrames, TheTwoViewFrameSwitchesTheMainView) {
+  struct Case {
+    int32_t before;
+    uint32_t pressed;
+    int32_t after;
+  } const cases[] = {
+      {1, 0x40, 0}, {0, 0x40, 1}, {0, 0x10, 1}, {1, 0x10, 0}, {0, 0x50, 1}, {1, 0, 1}, {0, 0x20, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.before << " " << std::hex << k.pressed);
+    C().mainView = k.before;
+    C().controllingSlot = 0;
+    WriteBE<uint32_t>(ControllerRecordAddress(0) + kViewSwitchPressedOffset, k.pressed);
+    for (uint32_t v = 0; v < 2; ++v) Store<int32_t>(View(v) + kRaceViewKindOffset, 99);
+    Store<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset, 99);
+    RunRaceFrameTwoViews(kController);
+    EXPECT_EQ(C().mainView, k.after);
+    EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), k.after);
+    const bool changed = k.after != k.before;
+    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(k.after)) + kRaceViewKindOffset), changed ? kRaceViewMain : 99);
+    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(1 - k.after)) + kRaceViewKindOffset), changed ? kRaceViewSecondary : 99);
+    EXPECT_EQ(ReadBE<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset), changed ? k.after : 99);
+  }
+  // While the race state's lock word is set nothing switches.
+  WriteBE<uint32_t>(RaceStateHudPointer(), kHudState);
+  WriteBE<int32_t>(kHudState + kRaceStateViewLockOffset, 1);
+  WriteBE<int32_t>(SelectedMainView(), 5);
+  C().mainView = 1;
+  WriteBE<uint32_t>(ControllerRecordAddress(0) + kViewSwitchPressedOffset, 0x40);
+  RunRaceFrameTwoViews(kController);
+  EXPECT_EQ(C().mainView, 1);
+  EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), 5);
+}
+
+TEST_F(RaceFrames, SetMainRaceViewMarksASecondaryView) {
+  for (int32_t main : {1, 0}) {
+    const uint32_t view = View(0);
+    for (uint32_t at = kRaceViewAmbienceWord; at < 448; at += 4) Store<int32_t>(view + at, 33);
+    Store<int32_t>(view + kRaceViewUpdateFlagA, 0);
+    Store<int32_t>(view + kRaceViewUpdateFlagB, 0);
+    SetMainRaceView(view, main);
+    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewKindOffset), main ? 1 : 2);
+    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewUpdateFlagA), 1);
+    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewUpdateFlagB), 1);
+    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewAmbienceWord), main ? 33 : 0);
+    for (uint32_t at = 420; at < 448; at += 4) EXPECT_EQ(ReadBE<int32_t>(view + at), main ? 33 : -2) << at;
+  }
+}
+
+TEST_F(RaceFrames, TheIntroStartsTheAmbienceOnceAndOnlyInAnOrdinaryRace) {
+  for (const auto& [presentation, bits] : std::vector<std::pair<int32_t, uint32_t>>{{0, 1}, {1, 0}}) {
+    C().presentation = presentation;
+    C().soundState = 0;
+    StartAmbienceDuringIntro(kController);
+    StartAmbienceDuringIntro(kController);
+    EXPECT_EQ(uint32_t(C().soundState), bits) << presentation;
+  }
+}
+
+}  // namespace
