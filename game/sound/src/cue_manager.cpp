@@ -110,6 +110,12 @@ int32_t PlayCueById(int32_t bank_id, int32_t cue_index, int32_t limit_class, flo
   return PlayCueEx(slot, cue_index, limit_class, a, b, c, 0, play_id_out);
 }
 
+int32_t CopyStartRecord(uint32_t manager, int32_t index, uint32_t record_out) {
+  if (uint32_t(index) >= kCueStartRecordCount) return int32_t(0x80000000u);
+  std::memcpy(GuestToHost(record_out), &GuestRef<CueManager>(manager)->startList[index], sizeof(CueStartRecord));
+  return 0;
+}
+
 int32_t PlayCueEx(int32_t bank_slot, int32_t cue_index, int32_t limit_class, float a, float b, int32_t c,
                   uint32_t block3d, uint32_t play_id_out) {
   const uint32_t manager = CurrentCueManager();
@@ -122,8 +128,7 @@ int32_t PlayCueEx(int32_t bank_slot, int32_t cue_index, int32_t limit_class, flo
   const int32_t count = Load<int32_t>(count_out);
   const uint32_t record = frame.Allocate(sizeof(CueStartRecord));
   for (int32_t k = 0; k < count; ++k) {
-    if (uint32_t(k) >= kCueStartRecordCount) return int32_t(0x80000000u);
-    std::memcpy(GuestToHost(record), &GuestRef<CueManager>(manager)->startList[k], sizeof(CueStartRecord));
+    if (const int32_t copied = CopyStartRecord(manager, k, record); copied != 0) return copied;
     if (const int32_t started = StartCueSound(bank_slot, record); started != 0) {
       // The failing sound and those after it never start: their instances
       // are freed rather than left starting.

@@ -104,6 +104,9 @@ int32_t PlayCue(int32_t bank_id, int32_t cue_index, float a, float b, int32_t c,
 int32_t PlayCueDefault(int32_t bank_id, int32_t cue_index, uint32_t play_id_out);
 int32_t PlayCueById(int32_t bank_id, int32_t cue_index, int32_t limit_class, float a, float b, int32_t c,
                     uint32_t play_id_out);
+// Copies start record `index` of the manager's start list to record_out;
+// an index outside the list gives 0x80000000.
+int32_t CopyStartRecord(uint32_t manager, int32_t index, uint32_t record_out);
 int32_t PlayCueEx(int32_t bank_slot, int32_t cue_index, int32_t limit_class, float a, float b, int32_t c,
                   uint32_t block3d, uint32_t play_id_out);
 int32_t StartCueSound(int32_t bank_slot, uint32_t record);
