@@ -320,7 +320,9 @@ TEST_F(RaceCarStep, EveryCarGetsItsNeighboursInTableOrder) {
       // loop on; n = 1: the car itself, at the floor.
       const float ahead = i == 0 ? (n == 1 ? 0.0f : loop - float(n - 1)) : 1.0f;
       EXPECT_EQ(float(b.aheadGaps[0]), ahead) << i;
-      if (n <= 2) EXPECT_EQ(float(b.aheadGaps[1]), 55.0f) << i;
+      if (n <= 2) {
+        EXPECT_EQ(float(b.aheadGaps[1]), 55.0f) << i;
+      }
     }
   }
 }
