@@ -409,18 +409,18 @@ void SceneSeeds() {
 // text that embeds itself, and one face with a line break and word wrap.
 void FontSeeds() {
   using vk8test::AsciiCodes;
-  vk8test::FontSpec two;
+  vk8test::FontContent two;
   two.faces = {vk8test::UniformAsciiFace(10, 32), vk8test::UniformAsciiFace(8, 24)};
   std::vector<int16_t> lap = AsciiCodes("LAP ");
   lap.push_back(-100);
   two.texts = {{1, 0, lap}, {2, 1, AsciiCodes("two words here")}, {3, 0, {-200, 2, 1}}};
   two.texts.push_back({0x10002, 0, AsciiCodes("embedded")});
   Seed("font_data", "two-faces-embeds", vk8test::BuildFontBlock(two));
-  vk8test::FontSpec cyclic;
+  vk8test::FontContent cyclic;
   cyclic.faces = {vk8test::UniformAsciiFace(6, 12)};
   cyclic.texts = {{0x10001, 0, {28, -200, 1, 1, 29}}};
   Seed("font_data", "self-embedding", vk8test::BuildFontBlock(cyclic));
-  vk8test::FontSpec lines;
+  vk8test::FontContent lines;
   lines.faces = {vk8test::UniformAsciiFace(12, 16)};
   std::vector<int16_t> codes = AsciiCodes("first line");
   codes.push_back(-2);

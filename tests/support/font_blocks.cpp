@@ -34,8 +34,8 @@ std::vector<int16_t> AsciiCodes(std::string_view text) {
   return codes;
 }
 
-FontFaceSpec UniformAsciiFace(int32_t width, int32_t height) {
-  FontFaceSpec face;
+FontFaceContent UniformAsciiFace(int32_t width, int32_t height) {
+  FontFaceContent face;
   for (std::size_t i = 0; i < kOrder.size(); ++i) {
     const int32_t left = int32_t(i) * width;
     face.boxes.push_back({left, 0, left + width, height - 1});
@@ -45,28 +45,28 @@ FontFaceSpec UniformAsciiFace(int32_t width, int32_t height) {
   return face;
 }
 
-std::vector<uint8_t> BuildFontBlock(const FontSpec& spec) {
-  const std::size_t faces = spec.faces.size();
+std::vector<uint8_t> BuildFontBlock(const FontContent& content) {
+  const std::size_t faces = content.faces.size();
   std::size_t size = 16 + 32 * faces;
   std::vector<std::array<std::size_t, 3>> tables;
-  for (const FontFaceSpec& f : spec.faces) {
+  for (const FontFaceContent& f : content.faces) {
     tables.push_back({size, size + 16 * f.boxes.size(), size + 16 * f.boxes.size() + 4 * f.glyphToChar.size()});
     size = tables.back()[2] + 4 * f.charToGlyph.size();
   }
   const std::size_t index = size;
-  const std::size_t pool = index + 8 * spec.texts.size();
+  const std::size_t pool = index + 8 * content.texts.size();
   size = pool;
   std::vector<std::size_t> starts;
-  for (const FontTextSpec& t : spec.texts) {
+  for (const FontTextContent& t : content.texts) {
     starts.push_back((size - pool) / 2);
     size += 2 * (t.codes.size() + 2);
   }
   std::vector<uint8_t> out(size, 0);
   Put32(out, 0, uint32_t(faces));
-  Put32(out, 4, uint32_t(spec.texts.size()));
+  Put32(out, 4, uint32_t(content.texts.size()));
   Put32(out, 8, uint32_t(index));
   for (std::size_t i = 0; i < faces; ++i) {
-    const FontFaceSpec& f = spec.faces[i];
+    const FontFaceContent& f = content.faces[i];
     const std::size_t d = 16 + 32 * i;
     Put32(out, d, uint32_t(f.boxes.size()));
     Put32(out, d + 4, uint32_t(tables[i][0]));
@@ -86,13 +86,13 @@ std::vector<uint8_t> BuildFontBlock(const FontSpec& spec) {
       Put16(out, tables[i][2] + 4 * e + 2, f.charToGlyph[e].second);
     }
   }
-  for (std::size_t t = 0; t < spec.texts.size(); ++t) {
-    Put32(out, index + 8 * t, uint32_t(spec.texts[t].id));
+  for (std::size_t t = 0; t < content.texts.size(); ++t) {
+    Put32(out, index + 8 * t, uint32_t(content.texts[t].id));
     Put32(out, index + 8 * t + 4, uint32_t(starts[t]));
     const std::size_t at = pool + 2 * starts[t];
-    Put16(out, at, spec.texts[t].face);
-    for (std::size_t c = 0; c < spec.texts[t].codes.size(); ++c) {
-      Put16(out, at + 2 * (c + 1), uint16_t(spec.texts[t].codes[c]));
+    Put16(out, at, content.texts[t].face);
+    for (std::size_t c = 0; c < content.texts[t].codes.size(); ++c) {
+      Put16(out, at + 2 * (c + 1), uint16_t(content.texts[t].codes[c]));
     }
   }
   return out;

@@ -12,21 +12,21 @@
 
 namespace vk8test {
 
-struct FontFaceSpec {
+struct FontFaceContent {
   std::vector<std::array<int32_t, 4>> boxes;                 // left, top, right, bottom
   std::vector<std::pair<uint16_t, uint16_t>> glyphToChar;    // per glyph: character, glyph code
   std::vector<std::pair<uint16_t, uint16_t>> charToGlyph;    // searched by character
 };
 
-struct FontTextSpec {
+struct FontTextContent {
   int32_t id;
   uint16_t face;
   std::vector<int16_t> codes;  // without the closing 0
 };
 
-struct FontSpec {
-  std::vector<FontFaceSpec> faces;
-  std::vector<FontTextSpec> texts;
+struct FontContent {
+  std::vector<FontFaceContent> faces;
+  std::vector<FontTextContent> texts;
 };
 
 // The characters of the ASCII glyph order, glyph code 1 first.
@@ -38,9 +38,9 @@ std::vector<int16_t> AsciiCodes(std::string_view text);
 
 // A face of the whole ASCII order whose glyphs are `width` x `height` boxes
 // side by side in one row (glyph g at x = (g - 1) x width).
-FontFaceSpec UniformAsciiFace(int32_t width, int32_t height);
+FontFaceContent UniformAsciiFace(int32_t width, int32_t height);
 
 // The block: header, faces, their tables, the index and the pool.
-std::vector<uint8_t> BuildFontBlock(const FontSpec& spec);
+std::vector<uint8_t> BuildFontBlock(const FontContent& content);
 
 }  // namespace vk8test

@@ -72,7 +72,7 @@ bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFac
   uint32_t height = 1;
   while (height < uint32_t(y + pixel_height)) height *= 2;
   std::vector<uint8_t> argb(std::size_t(kAtlasWidth) * height * 4, 0);
-  out.spec = {};
+  out.content = {};
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const Placed& p = placed[i];
     for (int32_t r = 0; r < p.rows; ++r) {
@@ -86,9 +86,9 @@ bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFac
       }
     }
     const uint16_t character = uint8_t(order[i]), glyph = uint16_t(i + 1);
-    out.spec.boxes.push_back({p.left, p.top, p.left + p.advance, p.top + pixel_height - 1});
-    out.spec.glyphToChar.push_back({character, glyph});
-    out.spec.charToGlyph.push_back({character, glyph});
+    out.content.boxes.push_back({p.left, p.top, p.left + p.advance, p.top + pixel_height - 1});
+    out.content.glyphToChar.push_back({character, glyph});
+    out.content.charToGlyph.push_back({character, glyph});
   }
   out.width = kAtlasWidth;
   out.height = height;

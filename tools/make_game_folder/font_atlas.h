@@ -20,7 +20,7 @@ inline constexpr int32_t kFacePixelHeights[2] = {32, 24};
 inline constexpr uint32_t kAtlasWidth = 512;
 
 struct RasterFace {
-  vk8test::FontFaceSpec spec;  // glyph boxes in the atlas, character tables
+  vk8test::FontFaceContent content;  // glyph boxes in the atlas, character tables
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> png;
 };

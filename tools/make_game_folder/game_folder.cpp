@@ -134,12 +134,12 @@ const FontData& Font() {
     for (std::size_t i = 0; i < faces.size(); ++i) {
       if (!RasteriseFace(kFontFile, kFacePixelHeights[i], faces[i], data.problem)) return data;
     }
-    vk8test::FontSpec spec;
-    for (const RasterFace& face : faces) spec.faces.push_back(face.spec);
+    vk8test::FontContent content;
+    for (const RasterFace& face : faces) content.faces.push_back(face.content);
     using vk8test::AsciiCodes;
     std::vector<int16_t> lap = AsciiCodes("LAP ");
     lap.push_back(game::kCodeFirstSlot);
-    spec.texts = {{1, 0, AsciiCodes("The engines are warming up.")},
+    content.texts = {{1, 0, AsciiCodes("The engines are warming up.")},
                   {2, 0, AsciiCodes("Three laps to the finish.")},
                   {10, 1, AsciiCodes("Course design")},
                   {11, 1, AsciiCodes("Car handling")},
@@ -147,7 +147,7 @@ const FontData& Font() {
                   {20, 1, AsciiCodes("Thanks for playing")},
                   {21, 1, AsciiCodes("See you on the track")},
                   {game::kLapTextId, 0, lap}};
-    data.block = Bytes(vk8test::BuildFontBlock(spec));
+    data.block = Bytes(vk8test::BuildFontBlock(content));
     data.textures = FontTextureList(faces, game::kScreenTextTextureId);
     return data;
   }();

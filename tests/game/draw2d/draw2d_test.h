@@ -64,7 +64,7 @@ class Draw2dTest : public RenderQueueTest {
     if (where != nullptr) *where = block;
     return game::LoadFontData(game::kFontSystem, block, 0);
   }
-  int32_t LoadFont(const FontSpec& spec, uint32_t* where = nullptr) { return LoadFont(BuildFontBlock(spec), where); }
+  int32_t LoadFont(const FontContent& content, uint32_t* where = nullptr) { return LoadFont(BuildFontBlock(content), where); }
 
   // Face textures: an array of one texture record per face.
   void SetFaceTextures(std::initializer_list<uint32_t> records) {

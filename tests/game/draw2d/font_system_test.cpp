@@ -10,18 +10,18 @@ namespace {
 
 using vk8test::AsciiCodes;
 using vk8test::BuildFontBlock;
-using vk8test::FontSpec;
+using vk8test::FontContent;
 using vk8test::UniformAsciiFace;
 
 uint32_t SlotAddress(uint32_t n) { return game::kFontSystem + 412 + 72 * n; }
 
 // Two faces; texts 100 ("Hi"), 200 (face 1, "ok") and 300 sharing 100's
 // words.
-FontSpec TwoFaces() {
-  FontSpec spec;
-  spec.faces = {UniformAsciiFace(10, 32), UniformAsciiFace(8, 24)};
-  spec.texts = {{100, 0, AsciiCodes("Hi")}, {200, 1, AsciiCodes("ok")}, {100, 1, AsciiCodes("second")}};
-  return spec;
+FontContent TwoFaces() {
+  FontContent content;
+  content.faces = {UniformAsciiFace(10, 32), UniformAsciiFace(8, 24)};
+  content.texts = {{100, 0, AsciiCodes("Hi")}, {200, 1, AsciiCodes("ok")}, {100, 1, AsciiCodes("second")}};
+  return content;
 }
 
 class FontSystemTest : public vk8test::Draw2dTest {
@@ -123,10 +123,10 @@ TEST_F(FontSystemTest, LoadingConvertsTheBlockAndFillsTheSlotsWithTheirNumbers) 
 TEST_F(FontSystemTest, TextsSharingWordsAreConvertedOnce) {
   // Text 2 starts one word into text 1 (its face word is text 1's first
   // code, which must name a face: code 1, a space, as face 1).
-  FontSpec spec;
-  spec.faces = {UniformAsciiFace(10, 32), UniformAsciiFace(8, 24)};
-  spec.texts = {{1, 0, {1, 30, 31}}};
-  std::vector<uint8_t> bytes = BuildFontBlock(spec);
+  FontContent content;
+  content.faces = {UniformAsciiFace(10, 32), UniformAsciiFace(8, 24)};
+  content.texts = {{1, 0, {1, 30, 31}}};
+  std::vector<uint8_t> bytes = BuildFontBlock(content);
   // A second index entry for the same text and one a word into it.
   const uint32_t index = bytes[8] | bytes[9] << 8;
   std::vector<uint8_t> grown(bytes.begin(), bytes.begin() + index + 8);
@@ -234,9 +234,9 @@ TEST_F(FontSystemTest, StringSlotsLookCharactersUpInTheFace) {
   game::SetTextSlotFromString(game::kFontSystem, SlotAddress(1), text, 0);
   EXPECT_EQ(ReadBE<int16_t>(SlotAddress(1) + 2), 0) << "no font: the slot is not written";
 
-  FontSpec spec = TwoFaces();
-  spec.faces[0].charToGlyph.push_back({0xA082, 7});
-  ASSERT_EQ(LoadFont(spec), 0);
+  FontContent content = TwoFaces();
+  content.faces[0].charToGlyph.push_back({0xA082, 7});
+  ASSERT_EQ(LoadFont(content), 0);
   struct Case {
     std::string bytes;
     int32_t replacement;

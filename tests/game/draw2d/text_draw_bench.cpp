@@ -51,14 +51,14 @@ const Screen& Setup() {
     auto v = rex::GuestRef<game::RenderView>(view);
     s.layer1 = v->layer1[v->index];
 
-    vk8test::FontSpec spec;
-    spec.faces = {vk8test::UniformAsciiFace(10, 32)};
+    vk8test::FontContent content;
+    content.faces = {vk8test::UniformAsciiFace(10, 32)};
     std::vector<int16_t> codes;
     for (int word = 0; word < 150; ++word) {
       for (int16_t c : vk8test::AsciiCodes("abcdefghi ")) codes.push_back(c);
     }
-    spec.texts = {{kTextId, 0, codes}};
-    const std::vector<uint8_t> bytes = vk8test::BuildFontBlock(spec);
+    content.texts = {{kTextId, 0, codes}};
+    const std::vector<uint8_t> bytes = vk8test::BuildFontBlock(content);
     const uint32_t block = console::malloc(uint32_t(bytes.size()));
     std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
     const uint32_t font = game::GetFontSystem();

@@ -13,7 +13,7 @@
 namespace {
 
 using vk8test::AsciiCodes;
-using vk8test::FontSpec;
+using vk8test::FontContent;
 using vk8test::UniformAsciiFace;
 
 constexpr int32_t kGlyphWidth = 10;
@@ -26,11 +26,11 @@ class TextDrawingTest : public vk8test::Draw2dTest {
     record_ = Next(4);
     WriteBE<uint32_t>(record_, 0xE0E0);
   }
-  void LoadTexts(std::vector<vk8test::FontTextSpec> texts) {
-    FontSpec spec;
-    spec.faces = {UniformAsciiFace(kGlyphWidth, kLineHeight)};
-    spec.texts = std::move(texts);
-    ASSERT_EQ(LoadFont(spec), 0);
+  void LoadTexts(std::vector<vk8test::FontTextContent> texts) {
+    FontContent content;
+    content.faces = {UniformAsciiFace(kGlyphWidth, kLineHeight)};
+    content.texts = std::move(texts);
+    ASSERT_EQ(LoadFont(content), 0);
     SetFaceTextures({record_});
   }
   struct Sprite {

@@ -8,7 +8,7 @@ namespace {
 
 using vk8test::AsciiCodes;
 using vk8test::AsciiGlyph;
-using vk8test::FontSpec;
+using vk8test::FontContent;
 using vk8test::UniformAsciiFace;
 
 constexpr int32_t kLineHeight = 20;
@@ -32,13 +32,13 @@ class TextLayoutTest : public vk8test::Draw2dTest {
     layout_ = Next(kCapacity);
   }
   // Face 0: every glyph 10 wide and 20 high, except "i" (20 wide).
-  static FontSpec Spec(std::vector<vk8test::FontTextSpec> texts) {
-    FontSpec spec;
-    spec.faces = {UniformAsciiFace(10, kLineHeight)};
-    auto& wide = spec.faces[0].boxes[AsciiGlyph('i') - 1];
+  static FontContent Content(std::vector<vk8test::FontTextContent> texts) {
+    FontContent content;
+    content.faces = {UniformAsciiFace(10, kLineHeight)};
+    auto& wide = content.faces[0].boxes[AsciiGlyph('i') - 1];
     wide[2] = wide[0] + 20;
-    spec.texts = std::move(texts);
-    return spec;
+    content.texts = std::move(texts);
+    return content;
   }
   std::vector<Line> Lines() const {
     std::vector<Line> lines;
@@ -85,7 +85,7 @@ class TextLayoutTest : public vk8test::Draw2dTest {
 TEST_F(TextLayoutTest, GlyphsSitSideBySideOrCentredInFixedCells) {
   EXPECT_EQ(ById(1), 0) << "no font: nothing laid out";
   EXPECT_EQ(ReadBE<int32_t>(layout_), 0);
-  ASSERT_EQ(LoadFont(Spec({{1, 0, {}}, {2, 0, AsciiCodes("ai")}})), 0);
+  ASSERT_EQ(LoadFont(Content({{1, 0, {}}, {2, 0, AsciiCodes("ai")}})), 0);
 
   EXPECT_EQ(ById(1), 32);
   EXPECT_EQ(Lines(), (std::vector<Line>{{0, {}}}));
@@ -104,7 +104,7 @@ TEST_F(TextLayoutTest, GlyphsSitSideBySideOrCentredInFixedCells) {
 }
 
 TEST_F(TextLayoutTest, LineBreaksAndWordWrapMakeLines) {
-  ASSERT_EQ(LoadFont(Spec({{1, 0, Join({AsciiCodes("ab"), {-2}, AsciiCodes("c")})},
+  ASSERT_EQ(LoadFont(Content({{1, 0, Join({AsciiCodes("ab"), {-2}, AsciiCodes("c")})},
                            {2, 0, AsciiCodes("abcdef ghkjlm")},
                            {3, 0, Join({{-4}, AsciiCodes("abcdef ghkjlm")})},
                            {4, 0, AsciiCodes("abcdefghkjlmnop qr")},
@@ -141,7 +141,7 @@ TEST_F(TextLayoutTest, LineBreaksAndWordWrapMakeLines) {
 }
 
 TEST_F(TextLayoutTest, SlotsAndTextsAreEmbeddedAndSkippedCodesPlaceNothing) {
-  ASSERT_EQ(LoadFont(Spec({{1, 0, Join({AsciiCodes("a"), {-100}, AsciiCodes("b")})},
+  ASSERT_EQ(LoadFont(Content({{1, 0, Join({AsciiCodes("a"), {-100}, AsciiCodes("b")})},
                            {2, 0, Join({AsciiCodes("a"), {-200, 3, 0x0001}, AsciiCodes("b")})},
                            {3 + 0x10000, 0, AsciiCodes("XY")},
                            {4, 0, Join({AsciiCodes("a"), {-200, 9, 9}, AsciiCodes("b")})},
@@ -167,12 +167,12 @@ TEST_F(TextLayoutTest, SlotsAndTextsAreEmbeddedAndSkippedCodesPlaceNothing) {
 
 TEST_F(TextLayoutTest, EmbedsEndSixteenLevelsDeepAndCyclesEnd) {
   // Text n embeds text n + 1 between two letters; text 30 is "z".
-  std::vector<vk8test::FontTextSpec> texts;
+  std::vector<vk8test::FontTextContent> texts;
   for (int32_t n = 1; n < 30; ++n) texts.push_back({n, 0, Join({AsciiCodes("a"), {-200, int16_t(n + 1), 0x7FFF}})});
   for (auto& t : texts) t.id = t.id + (0x7FFF << 16);
   texts.push_back({30 + (0x7FFF << 16), 0, AsciiCodes("z")});
   texts.push_back({31 + (0x7FFF << 16), 0, Join({AsciiCodes("c"), {-200, 31, 0x7FFF}})});
-  ASSERT_EQ(LoadFont(Spec(texts)), 0);
+  ASSERT_EQ(LoadFont(Content(texts)), 0);
   vk8test::LogCapture log;
   ASSERT_GT(ById(1 + (0x7FFF << 16)), 0);
   EXPECT_EQ(LineTexts(), std::vector<std::string>{std::string(17, 'a')}) << "the top text and 16 embedded levels";
@@ -182,7 +182,7 @@ TEST_F(TextLayoutTest, EmbedsEndSixteenLevelsDeepAndCyclesEnd) {
 }
 
 TEST_F(TextLayoutTest, ALayoutThatDoesNotFitFails) {
-  ASSERT_EQ(LoadFont(Spec({{1, 0, AsciiCodes("ab")}, {2, 0, {}}})), 0);
+  ASSERT_EQ(LoadFont(Content({{1, 0, AsciiCodes("ab")}, {2, 0, {}}})), 0);
   EXPECT_EQ(ById(1, 0, 32), -1) << "the first glyph does not fit";
   EXPECT_EQ(ById(1, 0, 47), -1) << "a glyph entry is 16 bytes";
   EXPECT_EQ(ById(1, 0, 64), 64);
@@ -194,7 +194,7 @@ TEST_F(TextLayoutTest, StringsGoThroughTheCharacterTable) {
   const uint32_t text = Next(64);
   rex::WriteGuestString(text, "ai");
   EXPECT_EQ(game::LayoutTextString(game::kFontSystem, text, 0, 0, layout_, kCapacity), 0) << "no font";
-  ASSERT_EQ(LoadFont(Spec({})), 0);
+  ASSERT_EQ(LoadFont(Content({})), 0);
   struct Case {
     std::string bytes;
     int32_t replacement;
