@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -11,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 
 namespace game::camera_internal {
 
@@ -44,11 +44,11 @@ class WarnOnce {
  public:
   template <typename... Args>
   void Warn(fmt::format_string<Args...> what, Args&&... args) {
-    if (!said_.exchange(true, std::memory_order_relaxed)) CoreLogger()->warn(what, std::forward<Args>(args)...);
+    if (said_.First() && CoreLogger() != nullptr) CoreLogger()->warn(what, std::forward<Args>(args)...);
   }
 
  private:
-  std::atomic<bool> said_{false};
+  OnceFlag said_;
 };
 
 inline void StoreFloat4(uint32_t at, const Float4& v) {

@@ -198,6 +198,19 @@ class CameraSwitchTest : public CameraSetTest {
   std::vector<Call> calls_;
 };
 
+// A camera the set does not have is refused once in the log, then quietly.
+TEST_F(CameraSwitchTest, RefusedCamerasAreLoggedOnce) {
+  vk8test::LogCapture log;
+  Active(4);
+  for (int i = 0; i < 3; ++i) {
+    Block().request = 0x1000C;
+    game::SelectRequestedCamera(kSet);
+  }
+  const std::string line = "core|warning|[camera] camera 12 requested (word 65548): there are 10; the camera is kept";
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
+  EXPECT_EQ(uint32_t(Block().activeCamera), Camera(4));
+}
+
 TEST_F(CameraSwitchTest, DirectorSwitchCases) {
   struct Case {
     const char* what;

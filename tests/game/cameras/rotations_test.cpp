@@ -2,6 +2,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "game/cameras/rotations.h"
 #include "game/math/math.h"
@@ -201,6 +203,7 @@ TEST_F(EulerOrderTest, BitZeroNegatesTheAngles) {
 }
 
 TEST_F(EulerOrderTest, CodesOutsideTheTableWriteNothing) {
+  vk8test::LogCapture log;
   PutOrder(2, 0, 0, 1);
   for (int32_t code : {-1, 6, 2}) {
     PutSentinels();
@@ -208,6 +211,8 @@ TEST_F(EulerOrderTest, CodesOutsideTheTableWriteNothing) {
     game::BuildRotationFromEulerOrder(kOut, kAngles);
     EXPECT_EQ(Get(kOut), (Matrix{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7})) << code;
   }
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "core|warning|[camera] axis order code -1 is outside the order table; rotation not written"});
 }
 
 }  // namespace
