@@ -76,9 +76,10 @@ bool MovePhase(StreamChannel& c, int32_t from, int32_t to) {
 
 // The worker threads and their stop flag.
 struct StreamWorkers {
+  std::mutex lock;  // start and stop (the exit stops them from the output's closing)
   std::atomic<bool> stop{false};
+  std::atomic<bool> running{false};
   uint32_t threads[3] = {};
-  bool running = false;
 };
 StreamWorkers& Workers() {
   static StreamWorkers workers;
@@ -630,6 +631,7 @@ int32_t InitStreamEngine(int32_t count) {
   }
   CreateStreamChannelEvents();
   StreamWorkers& w = Workers();
+  std::lock_guard start(w.lock);
   w.stop.store(false, std::memory_order_release);
   const uint32_t bodies[3] = {rex::HostRoutineAddress<&StreamControlThread>(),
                               rex::HostRoutineAddress<&StreamSubmitThread>(),
@@ -642,16 +644,19 @@ int32_t InitStreamEngine(int32_t count) {
     console::XSetThreadProcessor(w.threads[t], kHardwareThreads[t]);
     ++started;
   }
-  w.running = true;
+  w.running.store(true, std::memory_order_release);
+  // The program's exit closes the audio output: the threads end first.
+  console::SetAudioClosingHandler(&StopStreamEngine);
   if (auto* log = StreamLog()) log->info("[sound] Stream engine started: {} channels, {} worker threads", count, started);
   return 0;
 }
 
-bool StreamWorkersRunning() { return Workers().running; }
+bool StreamWorkersRunning() { return Workers().running.load(std::memory_order_acquire); }
 
 void StopStreamEngine() {
   StreamWorkers& w = Workers();
-  if (!w.running) return;
+  std::lock_guard stop(w.lock);
+  if (!w.running.load(std::memory_order_acquire)) return;
   w.stop.store(true, std::memory_order_release);
   // Every body looks at the flag at least once per wait slice.
   for (uint32_t& thread : w.threads) {
@@ -660,7 +665,7 @@ void StopStreamEngine() {
     console::CloseHandle(thread);
     thread = 0;
   }
-  w.running = false;
+  w.running.store(false, std::memory_order_release);
   if (auto* log = StreamLog()) log->info("[sound] Stream engine stopped");
 }
 
