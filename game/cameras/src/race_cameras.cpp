@@ -3,28 +3,16 @@
 #include <cstring>
 
 #include "game/support/guest.h"
-#include "rex/memory/guest_heap.h"
+#include "game/cameras/player_view.h"
 
 namespace game {
-
-namespace {
-constexpr uint32_t kCameraSetBytes = 20784;
-}  // namespace
 
 void InitViewTarget(uint32_t target, uint32_t flags) {
   (void)flags;
   std::memset(GuestToHost(target), 0, kViewTargetSize);
+  Store<uint32_t>(target, kViewTargetClassTable);
 }
-void DestroyViewTarget(uint32_t target) { (void)target; }
-
-void CreateCameraSet(uint32_t set) { std::memset(GuestToHost(set), 0, kCameraSetBytes); }
-void DestroyCameraKind1(uint32_t camera) { (void)camera; }
-void ShutdownCameraSet(uint32_t set) { (void)set; }
-
-uint32_t BaseCameraClassTable() {
-  static const uint32_t table = rex::memory::AllocateGuestData(4);
-  return table;
-}
+void DestroyViewTarget(uint32_t target) { Store<uint32_t>(target, kViewTargetClassTable); }
 
 void ResetCameraGlobalTo1000() {}
 

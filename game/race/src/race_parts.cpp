@@ -12,6 +12,7 @@
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/race_audio.h"
+#include "game/cameras/camera_set.h"
 #include "game/cameras/race_cameras.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/course/area_map.h"
@@ -44,14 +45,6 @@ constexpr int32_t kOnlineRaceKind = 4;
 // Camera-set words the race clears when it constructs a set.
 constexpr uint32_t kCameraSetViewBlockWords[] = {20508, 20512, 20516, 20528, 20532,
                                                  20536, 20540, 20544, 20724, 20768};
-// The set's sixteen cameras, the first at +3996, 1,028 bytes apart.
-constexpr uint32_t kCameraSetFirstCamera = 3996;
-constexpr uint32_t kCameraSetCameraSize = 1028;
-constexpr uint32_t kCameraSetCameraCount = 16;
-// Embedded members that go back to the base camera class, in this order,
-// and the camera member at +260.
-constexpr uint32_t kCameraSetEmbeddedMembers[] = {3164, 2616, 1932, 1668, 1412, 1352, 1320, 1288};
-constexpr uint32_t kCameraSetMainCamera = 260;
 
 // The online position record's state word, cleared at the end of an online race.
 constexpr uint32_t kPositionRecordStateWord = 4;
@@ -202,13 +195,7 @@ uint32_t ConstructRaceCameraSet(uint32_t set) {
   return set;
 }
 
-void DestructRaceCameraSet(uint32_t set) {
-  for (uint32_t i = kCameraSetCameraCount; i-- > 0;) DestroyCameraKind1(set + kCameraSetFirstCamera + i * kCameraSetCameraSize);
-  const uint32_t base_class = BaseCameraClassTable();
-  for (uint32_t member : kCameraSetEmbeddedMembers) Store<uint32_t>(set + member, base_class);
-  DestroyCameraKind1(set + kCameraSetMainCamera);
-  Store<uint32_t>(set, base_class);
-}
+void DestructRaceCameraSet(uint32_t set) { ReleaseCameraSet(set); }
 
 uint32_t ConstructRaceScene(uint32_t scene) {
   InitViewTarget(scene + kRaceSceneViewTargetA, 0);

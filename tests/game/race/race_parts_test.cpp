@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/heap.h"
+#include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/course/area_map.h"
 #include "game/game_flow/game_flow.h"
@@ -41,7 +43,6 @@ class RaceParts : public racetest::RaceTest {
     Claim(kGameStateOnlineManagerAddress, 4);
     Claim(RaceStatePointer(), 4);
     Claim(RaceModeGlobalsAddress(), 4 * kRaceModeGlobalsWords);
-    Claim(BaseCameraClassTable(), 4);
     blocks_ = LiveBlocks();
   }
 
@@ -268,7 +269,8 @@ TEST_F(RaceParts, EndingTheSceneClearsTheModelTextsWithinTheirArrays) {
 
 TEST_F(RaceParts, ViewsAndCameraSetsAreDestroyedLastToFirstAndFreedOnce) {
   // The views: the array form frees the block from its header; the single
-  // form restores the class word and frees only with bit 1.
+  // form runs the view's and then the view target's destructor and frees
+  // only with bit 1.
   const uint32_t controller = CreateRaceController(0);
   CreateRaceViews(controller);
   const uint32_t views = C(controller).views;
@@ -278,24 +280,23 @@ TEST_F(RaceParts, ViewsAndCameraSetsAreDestroyedLastToFirstAndFreedOnce) {
   const uint32_t single = console::malloc(kRaceViewSize);
   Store<uint32_t>(single, kMarker);
   DeleteRaceViews(single, 0);
-  EXPECT_EQ(ReadBE<uint32_t>(single), kRaceViewClassTable);
+  EXPECT_EQ(ReadBE<uint32_t>(single), kViewTargetClassTable) << "the view target's destructor runs last";
   DeleteRaceViews(single, 1);
 
   // A camera set's destructor gives its embedded members and itself the
-  // base camera class and leaves every other word.
+  // base camera class.
   CreateRaceCameraSets(controller);
   const uint32_t sets = C(controller).cameraSets;
   ASSERT_NE(sets, 0u);
   std::memset(base() + sets, 0x5A, kCameraSetSize);
   DestructRaceCameraSet(sets);
-  const std::vector<uint32_t> members = {0, 1288, 1320, 1352, 1412, 1668, 1932, 2616, 3164};
-  for (uint32_t at = 0; at < kCameraSetSize; at += 4) {
-    const bool member = std::find(members.begin(), members.end(), at) != members.end();
-    EXPECT_EQ(ReadBE<uint32_t>(sets + at), member ? BaseCameraClassTable() : 0x5A5A5A5Au) << at;
+  for (uint32_t at : {0u, 1288u, 1320u, 1352u, 1412u, 1668u, 1932u, 2616u, 3164u}) {
+    EXPECT_EQ(ReadBE<uint32_t>(sets + at), kCameraBaseClassTable) << at;
   }
+  EXPECT_EQ(ReadBE<uint32_t>(sets + 20508), 0x5A5A5A5Au) << "the view block stays";
   EXPECT_EQ(DeleteRaceCameraSets(sets, 3), sets);
   for (uint32_t i = 0; i < kCameraSetCount; ++i) {
-    EXPECT_EQ(ReadBE<uint32_t>(sets + i * kCameraSetSize), BaseCameraClassTable()) << i;
+    EXPECT_EQ(ReadBE<uint32_t>(sets + i * kCameraSetSize), kCameraBaseClassTable) << i;
   }
   C(controller).views = 0;
   C(controller).cameraSets = 0;

@@ -13,27 +13,12 @@ inline constexpr uint32_t kCameraSetModeSwitchOffset = 20556;  // non-zero: the 
 inline constexpr uint32_t kCameraSetModeWordAOffset = 20608;
 inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
 
-// The view-target part of a view (the first 272 bytes of a RaceView, two of
-// them in the race scene).
-inline constexpr uint32_t kViewTargetSize = 272;
-// Constructs the view target. Not built yet: clears its 272 bytes.
+// Constructs the view-target part of a view (kViewTargetSize bytes, the
+// first part of a RaceView; two of them in the race scene). Not built in
+// full: clears the part and gives it the view-target class word.
 void InitViewTarget(uint32_t target, uint32_t flags);
-// Restores the view target's class word. Not built yet: does nothing.
+// The view target's destructor body: its class word back. Frees nothing.
 void DestroyViewTarget(uint32_t target);
-
-// Constructs a camera set. Not built yet: clears its 20,784 bytes (no class
-// words, no cameras).
-void CreateCameraSet(uint32_t set);
-// The camera class's destructor body on one camera of a set (a 1,028-byte
-// member or the member at +260); frees nothing. Not built yet: does nothing.
-void DestroyCameraKind1(uint32_t camera);
-// Runs slot 2 of each of the set's ten cameras. Not built yet (the sets have
-// no cameras): does nothing.
-void ShutdownCameraSet(uint32_t set);
-// The address of the base camera class table, stored into a set's embedded
-// members and the set itself when it is destroyed. Not built yet: a table of
-// our data whose one slot is 0.
-uint32_t BaseCameraClassTable();
 
 // Resets the camera global to its start value (1000). Not built yet: there
 // is no camera global.
