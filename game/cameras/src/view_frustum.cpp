@@ -1,6 +1,9 @@
 #include "game/cameras/view_frustum.h"
 
+#include <xmmintrin.h>
+
 #include <bit>
+#include <limits>
 
 #include "camera_internal.h"
 #include "game/cameras/tangent.h"
@@ -13,17 +16,30 @@ namespace {
 using camera_internal::Float3;
 using camera_internal::Float4;
 
-// The point through the matrix with the perspective divide.
+using Rows = float[4][4];
+
+void ReadRows(uint32_t matrix, Rows& rows) {
+  for (uint32_t i = 0; i < 16; ++i) rows[i / 4][i % 4] = Load<float>(matrix + 4 * i);
+}
+
+// The point through the matrix with the perspective divide: for each column
+// j, ((x m0j + y m1j) + z m2j) + m3j, then all four times 1 / w. The four
+// columns go side by side, each with the same single-precision steps.
+__m128 PerspectivePoint(float x, float y, float z, const Rows& m) {
+  const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), _mm_load_ps(m[0])),
+                                                    _mm_mul_ps(_mm_set1_ps(y), _mm_load_ps(m[1]))),
+                                         _mm_mul_ps(_mm_set1_ps(z), _mm_load_ps(m[2]))),
+                              _mm_load_ps(m[3]));
+  const float reciprocal = 1.0f / _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+  return _mm_mul_ps(p, _mm_set1_ps(reciprocal));
+}
+
 Float4 PerspectivePoint(uint32_t point, uint32_t matrix) {
   const float x = Load<float>(point), y = Load<float>(point + 4), z = Load<float>(point + 8);
+  alignas(16) Rows rows;
+  ReadRows(matrix, rows);
   Float4 p;
-  for (uint32_t j = 0; j < 4; ++j) {
-    const uint32_t column = matrix + 4 * j;
-    p[j] = x * Load<float>(column) + y * Load<float>(column + 16) + z * Load<float>(column + 32) +
-           Load<float>(column + 48);
-  }
-  const float reciprocal = 1.0f / p[3];
-  for (float& v : p) v *= reciprocal;
+  _mm_storeu_ps(p.data(), PerspectivePoint(x, y, z, rows));
   return p;
 }
 
@@ -56,13 +72,46 @@ void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix) {
 }
 
 uint32_t TestSphereInFrustum(uint32_t centre, uint32_t, uint32_t frustum, uint32_t matrix, float radius) {
-  const Float4 p = PerspectivePoint(centre, matrix);
+  const float x = Load<float>(centre), y = Load<float>(centre + 4), z = Load<float>(centre + 8);
+  return FrustumSphereTest(frustum, matrix).Inside(x, y, z, radius) ? 1 : 0;
+}
+
+FrustumSphereTest::FrustumSphereTest(uint32_t frustum, uint32_t matrix) {
+  ReadRows(matrix, rows_);
   auto f = GuestRef<ViewFrustum>(frustum);
-  for (const FrustumPlane& plane : f->planes) {
-    const float d = plane.x * p[0] + plane.y * p[1] + plane.z * p[2] + plane.distance;
-    if (d > radius) return 0;
+  for (uint32_t i = 0; i < 6; ++i) {
+    const FrustumPlane& plane = f->planes[i];
+    planes_[0][i] = plane.x;
+    planes_[1][i] = plane.y;
+    planes_[2][i] = plane.z;
+    planes_[3][i] = plane.distance;
   }
-  return 1;
+  // The two filler planes: a zero normal and a distance of minus infinity
+  // never exceed a radius (0 times an infinite point gives NaN, which does
+  // not exceed one either).
+  for (uint32_t i = 6; i < 8; ++i) {
+    planes_[0][i] = planes_[1][i] = planes_[2][i] = 0.0f;
+    planes_[3][i] = -std::numeric_limits<float>::infinity();
+  }
+}
+
+bool FrustumSphereTest::Inside(float x, float y, float z, float radius) const {
+  // Each plane's ((nx px + ny py) + nz pz) + d, four planes side by side; the
+  // sphere is outside when any of them exceeds the radius.
+  const __m128 p = PerspectivePoint(x, y, z, rows_);
+  const __m128 px = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 py = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 pz = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 r = _mm_set1_ps(radius);
+  int outside = 0;
+  for (uint32_t group = 0; group < 8; group += 4) {
+    const __m128 d = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(planes_[0] + group), px), _mm_mul_ps(_mm_load_ps(planes_[1] + group), py)),
+                   _mm_mul_ps(_mm_load_ps(planes_[2] + group), pz)),
+        _mm_load_ps(planes_[3] + group));
+    outside |= _mm_movemask_ps(_mm_cmpgt_ps(d, r));
+  }
+  return outside == 0;
 }
 
 }  // namespace game

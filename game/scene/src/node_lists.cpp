@@ -222,8 +222,24 @@ uint16_t RefIndex(uint32_t ref) { return uint16_t(GuestRef<NodeRef>(ref)->node);
 uint32_t Sphere(uint32_t node, int32_t i) { return Node(node)->elements + 16 * uint32_t(i); }
 float Radius(uint32_t sphere) { return GuestRef<ElementSphere>(sphere)->radius; }
 
-bool SphereInFrustum(uint32_t view, uint32_t sphere) {
-  return TestSphereInFrustum(sphere, sphere, view, GuestRef<ViewFrustum>(view)->viewMatrix, Radius(sphere)) != 0;
+// A pass tests every sphere against one view: its planes and matrix are read
+// once per pass, not once per sphere.
+FrustumSphereTest ViewTest(uint32_t view) { return {view, GuestRef<ViewFrustum>(view)->viewMatrix}; }
+
+bool SphereInFrustum(const FrustumSphereTest& test, uint32_t sphere) {
+  auto s = GuestRef<ElementSphere>(sphere);
+  return test.Inside(s->x, s->y, s->z, s->radius);
+}
+
+// Inside the view and nearer to its position than the limit.
+bool SphereNear(const FrustumSphereTest& test, uint32_t view, float limit, uint32_t sphere, float radius) {
+  auto s = GuestRef<ElementSphere>(sphere);
+  const float x = s->x, y = s->y, z = s->z;
+  const bool inside = test.Inside(x, y, z, radius);
+  auto f = GuestRef<ViewFrustum>(view);
+  const float dx = x - f->position[0], dy = y - f->position[1], dz = z - f->position[2];
+  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return inside && d < limit;
 }
 
 float SplitThreshold() { return Load<float>(kNodeSplitThreshold); }
@@ -240,12 +256,7 @@ uint32_t IsNodeSphereInView(uint32_t state, uint32_t sphere, float radius) {
 
 uint32_t IsNodeSphereNear(uint32_t state, uint32_t sphere, float radius) {
   const uint32_t view = State(state)->view;
-  const uint32_t v = IsSphereInView(sphere, sphere, view, radius);
-  auto f = GuestRef<ViewFrustum>(view);
-  auto s = GuestRef<ElementSphere>(sphere);
-  const float dx = s->x - f->position[0], dy = s->y - f->position[1], dz = s->z - f->position[2];
-  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-  return v != 0 && d < State(state)->distanceLimit ? 1 : 0;
+  return SphereNear(ViewTest(view), view, State(state)->distanceLimit, sphere, radius) ? 1 : 0;
 }
 
 void BuildNodeCommandLists(uint32_t state, uint32_t view, uint32_t pass, float distance_limit) {
@@ -268,6 +279,7 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
   auto s = State(state);
   const uint32_t header = s->header;
   const uint32_t mode = uint32_t(GetNodeTableMode(header));
+  const FrustumSphereTest test = ViewTest(s->view);
   const uint32_t list = state + uint32_t(offsetof(LayerPairState, baseWords));
   ListWriter w{list, list + 2 * (kNodeListWords - 1)};
   s->baseSplit = 0;
@@ -290,8 +302,7 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
       w.Put({kNodeListNode, RefIndex(ref)});
       for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
-        const uint32_t sphere = Sphere(node, i);
-        if (IsNodeSphereInView(state, sphere, Radius(sphere)) != 0) w.Put(uint16_t(i));
+        if (SphereInFrustum(test, Sphere(node, i))) w.Put(uint16_t(i));
       }
     });
   }
@@ -326,8 +337,7 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       if (mode == 3) {
         if (Node(node)->shown != 0) w.Put(uint16_t(i));
       } else {
-        const uint32_t sphere = Sphere(node, i);
-        if (IsNodeSphereInView(state, sphere, Radius(sphere)) != 0) w.Put(uint16_t(i));
+        if (SphereInFrustum(test, Sphere(node, i))) w.Put(uint16_t(i));
       }
     });
   }
@@ -355,12 +365,12 @@ uint32_t WriteCulledSection(uint32_t state, uint32_t p, uint32_t buffer) {
   if (ListEmpty(list)) return p;
   ListWriter w = PassWriter(p, buffer);
   w.Put(kNodeListCulled);
-  const uint32_t view = State(state)->view;
+  const FrustumSphereTest test = ViewTest(State(state)->view);
   ForEachRef(list, [&](uint32_t r) {
     const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
     w.Put({kNodeListNode, RefIndex(ref)});
     for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
-      if (Node(node)->shown != 0 && SphereInFrustum(view, Sphere(node, i)) && w.Put(uint16_t(i))) CountElement(buffer);
+      if (Node(node)->shown != 0 && SphereInFrustum(test, Sphere(node, i)) && w.Put(uint16_t(i))) CountElement(buffer);
     }
   });
   return w.p;
@@ -397,11 +407,14 @@ uint32_t WriteNodeCellRuns(uint32_t state, uint32_t p, uint32_t cursor, uint32_t
   const bool shown = Node(node)->shown != 0;
   if (shown) w.Put({kNodeListNode, RefIndex(ref)});
   const uint32_t mode = uint32_t(GetNodeTableMode(State(state)->header));
+  const uint32_t view = State(state)->view;
+  const float limit = State(state)->distanceLimit;
+  const FrustumSphereTest test = ViewTest(view);
   Store<uint32_t>(cursor, WalkCellRuns(runs, [&](int32_t i) {
     if (!shown) return;
     if (mode != 3) {
       const uint32_t sphere = Sphere(node, i);
-      if (IsNodeSphereNear(state, sphere, Radius(sphere)) == 0) return;
+      if (!SphereNear(test, view, limit, sphere, Radius(sphere))) return;
     }
     if (w.Put(uint16_t(i))) CountElement(buffer);
   }));
@@ -476,13 +489,14 @@ void BuildMaskedPassList(uint32_t state, uint32_t view, uint32_t pass) {
   const uint32_t shift = pass % 64;
   const uint32_t mask = shift >= 32 ? 0 : 1u << shift;
   const int32_t count = GetOrderedNodeRefCount(header);
+  const FrustumSphereTest test = ViewTest(view);
   for (int32_t r = 0; r < count; ++r) {
     const uint32_t ref = GetOrderedNodeRef(header, uint32_t(r));
     if ((GuestRef<NodeRef>(ref)->passMask & mask) == 0) continue;
     const uint32_t node = RefNode(header, ref);
     w.Put({kNodeListNode, RefIndex(ref)});
     for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
-      if (SphereInFrustum(view, Sphere(node, i))) w.Put(uint16_t(i));
+      if (SphereInFrustum(test, Sphere(node, i))) w.Put(uint16_t(i));
     }
   }
   w.End();

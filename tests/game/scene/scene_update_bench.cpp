@@ -91,6 +91,9 @@ void BM_UpdateResourceNode(benchmark::State& state) {
     game::UpdateResourceNode(scene.context, 0, 0, scene.view, 0, 0, 0, 1000.0f);
     benchmark::ClobberMemory();
   }
+  // The time of one pass as a share of a 60 Hz frame (1 = the whole frame).
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateResourceNode);
 

@@ -65,4 +65,19 @@ void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix);
 // exceeds the radius, else 1. `unused` is not read.
 uint32_t TestSphereInFrustum(uint32_t centre, uint32_t unused, uint32_t frustum, uint32_t matrix, float radius);
 
+// TestSphereInFrustum with the view's planes and matrix read once, for passes
+// that test many spheres against one view (nothing may change them in
+// between). The same steps in the same order: the same answers, bit for bit.
+class FrustumSphereTest {
+ public:
+  FrustumSphereTest(uint32_t frustum, uint32_t matrix);
+  bool Inside(float x, float y, float z, float radius) const;
+
+ private:
+  alignas(16) float rows_[4][4];
+  // Plane components by kind (x, y, z, distance) for planes 0-5; two more
+  // planes that no point is outside of fill the last vector.
+  alignas(16) float planes_[4][8];
+};
+
 }  // namespace game
