@@ -24,25 +24,6 @@ uint32_t StreamManager() { return Globals(); }
 uint32_t StreamTables() { return Globals() + 16; }
 uint32_t StreamDirectoryPointer() { return Globals() + 24; }
 
-uint32_t CreateStreamDirectory(uint32_t directory) {
-  const uint32_t record = console::OperatorNew(4 * kStreamDataSlots);
-  for (uint32_t slot = 0; slot < kStreamDataSlots; ++slot) Store<uint32_t>(record + 4 * slot, 0);
-  Store<uint32_t>(directory, 0);
-  Store<uint32_t>(directory + 4, record);
-  return directory;
-}
-
-void ActivateStreamDirectory(uint32_t) {}
-
-void SetStreamDataBlock(uint32_t record, uint32_t slot, uint32_t block) {
-  if (slot < kStreamDataSlots) Store<uint32_t>(record + 4 * slot, block);
-}
-
-void ReleaseStreamGlobals(uint32_t directory) {
-  console::OperatorDelete(Load<uint32_t>(directory + 4));
-  Store<uint32_t>(directory + 4, 0);
-}
-
 void InitStreamManager(uint32_t) { LogStandInCall("Stream manager", "start"); }
 
 void UpdateStreamManager(uint32_t) {}

@@ -241,6 +241,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   // Steps 8 to 11: the four stream data blocks in slot order, the tables' two blocks.
   const uint32_t directory = ReadBE<uint32_t>(game::StreamDirectoryPointer());
   ASSERT_NE(directory, 0u);
+  EXPECT_EQ(rex::Load<uint8_t>(directory), 1u) << "the directory is active";
   for (uint32_t slot = 0; slot < 4; ++slot) {
     const uint32_t block = ReadBE<uint32_t>(ReadBE<uint32_t>(directory + 4) + 4 * slot);
     EXPECT_EQ(Bytes(block, 8), "stream " + std::to_string(slot));
