@@ -8,6 +8,7 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/audio_control/stream_slots.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/data_tables/data_registry.h"

@@ -193,7 +193,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "Online manager: built offline (state 0): no players, probes or sessions",
-      "Stream manager: start",
       fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
       "movie playback: start: no movies are decoded in this build",
       "Online services: start",
@@ -205,6 +204,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   };
   std::vector<std::string> lines = StartupLines(capture);
   EXPECT_TRUE(capture.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
+  EXPECT_TRUE(capture.Contains("[sound] stream manager started: channel 0, stream file 0"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);

@@ -22,8 +22,7 @@ uint32_t StreamDirectoryPointer();
 
 // The stream directory's operations are stream_slots.h's.
 
-void InitStreamManager(uint32_t manager);
-void UpdateStreamManager(uint32_t manager);
+// The stream manager's operations are stream_manager.h's.
 
 // Keeps the two configuration blocks of the stream tables; the stop forgets them.
 void StartConfiguration(uint32_t tables, uint32_t first_block, uint32_t second_block);
