@@ -1,5 +1,7 @@
 #include "game/image_data/image_data.h"
 
+#include "game/cameras/camera_data.h"
+#include "game/cameras/camera_set.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
@@ -38,6 +40,7 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
@@ -61,7 +64,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
-    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
@@ -96,6 +99,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
+    {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
@@ -103,6 +107,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
+    {&WriteScreenElementImageData, kScreenElementsImageData, kScreenElementsImageDataEnd},
+    {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
     {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},

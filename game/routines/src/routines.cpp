@@ -2,6 +2,7 @@
 
 #include "console/d3d.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/cameras/camera_data.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/controllers/controllers.h"
@@ -22,6 +23,7 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -38,6 +40,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCarDynamicsRoutines(builder);
   RegisterCarClassesRoutines(builder);
   RegisterRaceRoutines(builder);
+  RegisterCameraRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
@@ -51,6 +54,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterGraphicsDeviceRoutines(builder);
   RegisterSceneRoutines(builder);
   RegisterDraw2dRoutines(builder);
+  RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
