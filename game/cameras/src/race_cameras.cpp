@@ -2,8 +2,6 @@
 
 namespace game {
 
-void ResetCameraGlobalTo1000() {}
-
 int32_t StepCameraSetB(uint32_t set) {
   (void)set;
   return 1;

@@ -10,6 +10,7 @@
 
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
+#include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/controllers/controllers.h"
@@ -144,6 +145,20 @@ TEST_F(CameraSetTest, BaseFieldsAndTheTargetCar) {
     c->targetIndex = k.index;
     EXPECT_EQ(game::GetCameraTargetCar(Camera(1)), k.car) << k.index << " of " << k.count;
   }
+}
+
+TEST_F(CameraSetTest, ShakeStartAndTheCameraTimer) {
+  const uint32_t shake = kSet + 20724;
+  game::InitCameraShake(shake, 0x5150);
+  auto k = rex::GuestRef<game::CameraShake>(shake);
+  EXPECT_EQ(uint32_t(k->car), 0x5150u);
+  EXPECT_EQ(uint32_t(k->seed), 0u);
+  EXPECT_EQ(int32_t(k->counter), 0);
+  for (uint32_t at : {4u, 8u, 12u, 16u, 24u, 32u, 40u}) EXPECT_EQ(ReadBE<float>(shake + at), kZero) << "+" << at;
+  for (uint32_t at : {20u, 36u}) EXPECT_EQ(ReadBE<uint32_t>(shake + at), 0xCDCDCDCDu) << "+" << at;
+  WriteBE<int32_t>(game::kCameraTimer1000, 7);
+  game::ResetCameraGlobalTo1000();
+  EXPECT_EQ(ReadBE<int32_t>(game::kCameraTimer1000), 1000);
 }
 
 // A set with its switch words as the set-up leaves them and class tables of
