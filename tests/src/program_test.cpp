@@ -233,6 +233,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                                    "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
+  // The start-up time, from the program's start to its first present (the
+  // render thread's, so not in order with the game thread's lines).
+  EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in.
   EXPECT_EQ(log.find("[stand-in] 3D view"), std::string::npos) << log;
