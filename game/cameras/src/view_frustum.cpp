@@ -3,6 +3,7 @@
 #include <xmmintrin.h>
 
 #include <bit>
+#include <cmath>
 #include <limits>
 
 #include "camera_internal.h"
@@ -22,16 +23,22 @@ void ReadRows(uint32_t matrix, Rows& rows) {
   for (uint32_t i = 0; i < 16; ++i) rows[i / 4][i % 4] = Load<float>(matrix + 4 * i);
 }
 
-// The point through the matrix with the perspective divide: for each column
-// j, ((x m0j + y m1j) + z m2j) + m3j, then all four times 1 / w. The four
-// columns go side by side, each with the same single-precision steps.
+// The point through the matrix, x row 0 + (y row 1 + (z row 2 + row 3)),
+// and all four components times the reciprocal of the fourth, refined twice
+// (the unrefined value when the first refinement is not a number, as for
+// w = 0). The four columns go side by side, each with the same
+// single-precision steps.
 __m128 PerspectivePoint(float x, float y, float z, const Rows& m) {
-  const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), _mm_load_ps(m[0])),
-                                                    _mm_mul_ps(_mm_set1_ps(y), _mm_load_ps(m[1]))),
-                                         _mm_mul_ps(_mm_set1_ps(z), _mm_load_ps(m[2]))),
-                              _mm_load_ps(m[3]));
-  const float reciprocal = 1.0f / _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
-  return _mm_mul_ps(p, _mm_set1_ps(reciprocal));
+  const __m128 p = _mm_add_ps(
+      _mm_mul_ps(_mm_set1_ps(x), _mm_load_ps(m[0])),
+      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(y), _mm_load_ps(m[1])),
+                 _mm_add_ps(_mm_mul_ps(_mm_set1_ps(z), _mm_load_ps(m[2])), _mm_load_ps(m[3]))));
+  const float w = _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+  const float e = 1.0f / w;
+  const float r1 = e - e * (w * e - 1.0f);
+  const float r2 = r1 - r1 * (w * r1 - 1.0f);
+  const float scale = std::isnan(r1) ? e : r2;
+  return _mm_mul_ps(p, _mm_set1_ps(scale));
 }
 
 Float4 PerspectivePoint(uint32_t point, uint32_t matrix) {

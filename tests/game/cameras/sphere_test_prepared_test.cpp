@@ -29,13 +29,17 @@ struct View {
 float FarthestPlaneDistance(const View& v, float x, float y, float z) {
   float p[4];
   for (int j = 0; j < 4; ++j) {
-    volatile float a = x * v.m[0][j];
-    volatile float b = a + y * v.m[1][j];
-    volatile float c = b + z * v.m[2][j];
-    p[j] = c + v.m[3][j];
+    volatile float c = z * v.m[2][j] + v.m[3][j];
+    volatile float b = y * v.m[1][j] + c;
+    p[j] = x * v.m[0][j] + b;
   }
-  const float reciprocal = 1.0f / p[3];
-  for (float& c : p) c *= reciprocal;
+  // 1 / w refined twice, or unrefined when the first refinement is NaN.
+  const float w = p[3];
+  const float e = 1.0f / w;
+  volatile float r1 = e - e * (w * e - 1.0f);
+  volatile float r2 = r1 - r1 * (w * r1 - 1.0f);
+  const float scale = std::isnan(r1) ? e : r2;
+  for (float& c : p) c *= scale;
   float farthest = -std::numeric_limits<float>::infinity();
   bool nan = false;
   for (const auto& n : v.planes) {
