@@ -21,6 +21,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
@@ -62,6 +63,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
+    &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
@@ -96,6 +98,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
+    {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},

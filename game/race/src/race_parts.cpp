@@ -13,6 +13,7 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_manager.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/stand_in.h"
 
