@@ -39,6 +39,7 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
@@ -106,6 +107,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
+    {&WriteScreenElementImageData, kScreenElementsImageData, kScreenElementsImageDataEnd},
+    {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
     {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},

@@ -23,6 +23,7 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -53,6 +54,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterGraphicsDeviceRoutines(builder);
   RegisterSceneRoutines(builder);
   RegisterDraw2dRoutines(builder);
+  RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
