@@ -1,5 +1,7 @@
 #include "game/image_data/image_data.h"
 
+#include "game/cameras/camera_data.h"
+#include "game/cameras/camera_set.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
@@ -63,7 +65,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
-    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
     &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
@@ -100,6 +102,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
+    {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
