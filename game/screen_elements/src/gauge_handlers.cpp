@@ -163,6 +163,9 @@ void RegisterScreenLayoutRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&UpdateNeedleGauge>(), &rex::GuestAdapter<&UpdateNeedleGauge>);
   builder.Add(rex::HostRoutineAddress<&UpdateBarGauge>(), &rex::GuestAdapter<&UpdateBarGauge>);
   builder.Add(rex::HostRoutineAddress<&UpdateSlideGauge>(), &rex::GuestAdapter<&UpdateSlideGauge>);
+  builder.Add(rex::HostRoutineAddress<&UpdateDialGauge>(), &rex::GuestAdapter<&UpdateDialGauge>);
+  builder.Add(rex::HostRoutineAddress<&UpdateDialHighlight>(), &rex::GuestAdapter<&UpdateDialHighlight>);
+  builder.Add(rex::HostRoutineAddress<&UpdateSlidePanel>(), &rex::GuestAdapter<&UpdateSlidePanel>);
 }
 
 }  // namespace game

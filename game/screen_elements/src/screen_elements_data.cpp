@@ -26,7 +26,8 @@ void WriteLayoutImageData() {
   Store<float>(kGlowDecay, 0.9f);
   Store<float>(kSlideOut1, 40.0f);
   Store<float>(kSlideShared, 24.0f);
-  Store<float>(kSlideBack1, 40.0f);
+  // Sliding back, sprite 1 runs from Out1 - Out1 / 30 to its base: Back1 = -Out1.
+  Store<float>(kSlideBack1, -40.0f);
   const int32_t frames[3] = {5, 5, 4};
   for (uint32_t k = 0; k < 3; ++k) Store<int32_t>(kRollStepFrames + 4 * k, frames[k]);
   for (uint32_t i = 0; i < kLayoutGroupNameCount; ++i) {

@@ -276,6 +276,14 @@ void UpdateBarGauge(uint32_t layout, float value);
 void UpdateSlideGauge(uint32_t layout, float value);
 void TransformElementSprites(uint32_t layout, float value);
 
+// The dial of kind 2: the sector's tip and fan count and the tick glows
+// from the value; the highlight pulse from (mode, count).
+void UpdateDialGauge(uint32_t layout, float value);
+void UpdateDialHighlight(uint32_t layout, int32_t mode, int32_t count);
+// The slide panel of kind 3: out on request (mode 1 or 2, value > 0), glow
+// pulsing while out, back on release (mode 3 or value 0).
+void UpdateSlidePanel(uint32_t layout, int32_t mode, int32_t value);
+
 void RegisterScreenLayoutRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game
