@@ -14,6 +14,7 @@ inline constexpr uint32_t kOnlineHostOffset = 52;
 inline constexpr uint32_t kOnlineLocalPlayerOffset = 152;     // a PlayerRecord (96 bytes)
 inline constexpr uint32_t kOnlineRemotePlayersOffset = 248;   // the remote PlayerRecord array
 inline constexpr uint32_t kPeerDistanceTableOffset = 276;     // 15 x 15 floats, row-major
+inline constexpr uint32_t kOnlineStartStyleOffset = 1184;     // the session's start style: 0, 1 or 2
 inline constexpr uint32_t kOnlineCatchUpLevelOffset = 1220;
 inline constexpr uint32_t kOnlinePeerStatesOffset = 1292;     // the remote PlayerNetState array
 inline constexpr uint32_t kOnlineSessionWordOffset = 1224;
@@ -47,6 +48,7 @@ uint32_t OnlineManagerGet24(uint32_t manager);
 // The host word: non-zero on the session host.
 uint32_t OnlineManagerGet52(uint32_t manager);
 uint32_t OnlineManagerGet248(uint32_t manager);
+int32_t OnlineManagerGet1184(uint32_t manager);
 int32_t OnlineManagerGet1220(uint32_t manager);
 uint32_t OnlineManagerGet1224(uint32_t manager);
 uint32_t OnlineManagerGet1292(uint32_t manager);
