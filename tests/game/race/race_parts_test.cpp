@@ -17,6 +17,7 @@
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
 #include "game/race_modes/race_globals.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
 
