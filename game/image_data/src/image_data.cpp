@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
@@ -108,6 +109,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
+    {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
+    {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
