@@ -84,9 +84,10 @@ std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
       std::string text = line.substr(at + std::strlen(tag));
       bool render_side = false;
       // The render side's stand-ins and those the render thread's start,
-      // frames and stop reach.
+      // frames and stop reach, and the first present's start-up time.
       for (const char* service : {"render objects: ", "screen passes: ", "3D view: ", "effects: ", "effect modules: ",
-                                  "render handlers: ", "sprite states: ", "render queue: "}) {
+                                  "render handlers: ", "sprite states: ", "render queue: ", "host fixes: ",
+                                  "first frame presented "}) {
         render_side = render_side || text.rfind(service, 0) == 0;
       }
       if (!render_side) lines.push_back(std::move(text));
