@@ -13,6 +13,7 @@
 #include "game/game_flow/flow_activities.h"
 #include "game/hud/race_hud.h"
 #include "font_atlas.h"
+#include "hud_layouts.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -171,6 +172,14 @@ const vk8test::ArchiveTexts kArchivePaths = {"game:\\data\\archive0.bin", "game:
 
 namespace {
 const char* FlowText(game::FlowName name) { return game::kFlowNameTexts[name]; }
+
+// The HUD layout package: its members for the race's HUD layout source.
+vk8test::ArchivePackage HudPackage() {
+  vk8test::ArchivePackage package{kHudPackageName, {}};
+  for (const HudLayoutMember& m : MakeHudLayoutPackage().Members()) package.members.push_back({m.name, Bytes(m.bytes)});
+  return package;
+}
+
 }  // namespace
 
 vk8test::GameArchives StartupArchives() {
@@ -214,6 +223,7 @@ vk8test::GameArchives StartupArchives() {
        {{FlowText(kLoadingMovieMemberName), "loading movie"}, {FlowText(kLoadingTextsMemberName), "loading texts"}}},
       {FlowText(kMessageTextName),
        {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
+      HudPackage(),
   };
   return archives;
 }
