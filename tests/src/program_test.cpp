@@ -193,7 +193,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
-    "[info] [stand-in] Stream manager: start",
+    "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [stand-in] Stream tables: start with blocks",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
@@ -203,7 +203,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [flow] start: mode 0",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [flow] mode 0 -> 1",
-    "[info] [stand-in] Race flow: the race state and the in-race menu are not created; only the race controller",
+    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
     "[info] [startup] the main loop runs: 60 frames handed to the render thread",
 };
@@ -233,6 +233,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                                    "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
+  // The start-up time, from the program's start to its first present (the
+  // render thread's, so not in order with the game thread's lines).
+  EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in.
   EXPECT_EQ(log.find("[stand-in] 3D view"), std::string::npos) << log;
@@ -241,6 +244,32 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
+  // The frames are drawn with OpenGL (Mesa's software renderer on CI).
+  EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
+}
+
+TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  // Mesa then offers OpenGL 3.0 only, too old for a 3.3 core context.
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
+  unsetenv("MESA_GL_VERSION_OVERRIDE");
+  ASSERT_GT(pid, 0);
+  const std::string running = "[startup] the main loop runs";
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended_early || vk8test::ReadFile(dir.path() / "stderr.txt").find(running) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  ExpectInOrder(log, {"[error] No OpenGL 3.3 context to draw frames with (", "); frames stay black", running,
+                      "[info] Title terminated; hard-exiting process."});
+  EXPECT_EQ(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
 }
 
 TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {

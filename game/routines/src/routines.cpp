@@ -13,6 +13,7 @@
 #include "game/math/math.h"
 #include "game/packages/package_loader.h"
 #include "game/race/race_data.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/front_end/screen_object.h"
@@ -26,6 +27,7 @@
 #include "game/scene/texture_registry.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 
@@ -41,12 +43,14 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCarDynamicsRoutines(builder);
   RegisterCarClassesRoutines(builder);
   RegisterRaceRoutines(builder);
+  RegisterRaceModesRoutines(builder);
   RegisterCameraRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
+  RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
