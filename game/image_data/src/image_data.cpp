@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
@@ -18,6 +19,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_scene.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
@@ -108,6 +110,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
+    {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
+    {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
@@ -121,6 +125,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
+    {&WriteRaceSceneImageData, kRecordMemberNames, kRaceSceneImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
     {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
     {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
