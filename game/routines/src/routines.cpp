@@ -27,6 +27,7 @@
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 
@@ -48,6 +49,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
+  RegisterVoiceLineRoutines(builder);
   RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
