@@ -38,6 +38,9 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
@@ -65,6 +68,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
+    &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -112,6 +116,8 @@ constexpr StandIn kStandIns[] = {
     {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
     {&WriteInsetImageData, kInsetImageDataFirst, kInsetImageDataEnd},
     {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
+    {&WriteFieldDescriptorImageData, FlagFieldDescriptorTable, kFieldDescriptorImageDataEnd},
+    {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
 };
 
 }  // namespace

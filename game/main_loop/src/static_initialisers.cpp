@@ -14,6 +14,7 @@
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/sound/stream_engine.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
@@ -91,6 +92,8 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kFlowModePositions[3], &rex::HostRoutineAddress<&ConstructRaceFlowC>},
     {kGameStatePosition, &rex::HostRoutineAddress<&GameStateObjectInitialiser>},
     {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
+    {kFieldDescriptorTablePosition, &rex::HostRoutineAddress<&InitFieldDescriptorTable>},
+    {kFieldDescriptorEndPosition, &rex::HostRoutineAddress<&RecordFieldTableEnd>},
 };
 
 }  // namespace

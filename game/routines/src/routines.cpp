@@ -22,6 +22,9 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/sound/stream_engine.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -50,6 +53,9 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRenderHandlerRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
   RegisterSceneRoutines(builder);
+  RegisterSceneRecordRoutines(builder);
+  RegisterSceneDefinitionRoutines(builder);
+  RegisterSceneLayerRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
