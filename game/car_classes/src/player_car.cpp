@@ -20,6 +20,7 @@
 #include "game/car_dynamics/derived_state.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/race/race_manager.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -81,8 +82,8 @@ void ReadPlayerCarControls(uint32_t car, uint32_t lock) {
   if (!locked && state == 0) {
     // An unlocked car with no control state bound reads as locked rather
     // than reading near address 0.
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true, std::memory_order_relaxed)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) {
         log->warn("[cars] player car {:08X} has no control state bound: its controls are cleared", car);
       }

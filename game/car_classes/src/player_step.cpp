@@ -20,6 +20,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/math/math.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "wheel_internal.h"
 
@@ -168,8 +169,8 @@ void UpdatePlayerVibration(uint32_t car) {
   int32_t kind = RumbleSurface(car);
   if (kind < 0 || kind >= kRumbleKinds) {
     // Course data hold kinds 0..11; another kind rumbles as kind 0.
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true, std::memory_order_relaxed)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) log->warn("[cars] surface kind {} under a player car has no rumble entry", kind);
     }
     kind = 0;

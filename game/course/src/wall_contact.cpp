@@ -9,6 +9,7 @@
 
 #include "game/car_dynamics/normalize_vector3.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "wall_solver.h"
 
@@ -21,14 +22,14 @@ namespace {
 // Counts from the hit list and the outline are outside input: a count beyond
 // a table's room is bounded (and reported once per process), a negative one
 // taken as none.
-int32_t Bounded(int32_t count, int32_t room, std::atomic<bool>& reported, const char* what) {
-  if (count > room && !reported.exchange(true)) {
+int32_t Bounded(int32_t count, int32_t room, OnceFlag& reported, const char* what) {
+  if (count > room && reported.First()) {
     if (auto* log = CoreLogger()) log->warn("[course] walls: {} {} bounded to {}", count, what, room);
   }
   return std::clamp(count, 0, room);
 }
-std::atomic<bool> g_hits_reported{false};
-std::atomic<bool> g_corners_reported{false};
+OnceFlag g_hits_reported;
+OnceFlag g_corners_reported;
 
 void Store3(uint32_t at, const float (&v)[3]) {
   for (uint32_t i = 0; i < 3; ++i) Store<float>(at + 4 * i, v[i]);

@@ -10,6 +10,7 @@
 #include "game/draw2d/layer_2d.h"
 #include "game/support/log.h"
 #include "draw2d_internal.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -35,8 +36,8 @@ struct Run {
 };
 
 void LogDeepEmbed() {
-  static std::atomic<bool> logged{false};
-  if (logged.exchange(true, std::memory_order_relaxed)) return;
+  static OnceFlag logged;
+  if (!logged.First()) return;
   if (auto* log = CoreLogger()) {
     log->warn("[text] a text embeds texts deeper than {} levels (or itself): the deeper ones are dropped",
               kEmbedDepthLimit);

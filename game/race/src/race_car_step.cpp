@@ -18,6 +18,7 @@
 #include "game/race_modes/race_state.h"
 #include "game/session_transport/messages.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -86,8 +87,8 @@ void FillGaps(uint32_t table, int32_t n) {
   const float loop = float(int32_t(CourseLine->loopCount));
   if (!(loop > 0)) {
     // The gap wraps could not end; the gaps keep their values.
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true, std::memory_order_relaxed)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) log->error("[race] the course loop length is {}: no car gaps are measured", loop);
     }
     return;

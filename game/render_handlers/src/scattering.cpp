@@ -11,6 +11,7 @@
 #include "game/render_handlers/render_constants.h"
 #include "game/render_handlers/sky_data.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -108,8 +109,8 @@ void SetSunDirection(uint32_t sun, float x, float y, float z) {
 void ApplyScatteringTable(uint32_t table) {
   const uint32_t record = GuestRef<DrawParamBlock>(kDrawParamBlock)->scatterParams;
   if (record == 0) {
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true) && CoreLogger() != nullptr) {
+    static OnceFlag logged;
+    if (logged.First() && CoreLogger() != nullptr) {
       CoreLogger()->warn("[render] no scattering parameters were made; scattering tables are ignored");
     }
     return;

@@ -9,6 +9,7 @@
 #include "game/render_queue/primitive_writers.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
@@ -112,8 +113,8 @@ uint32_t BeginPacketIfFits(uint32_t slot, uint32_t type, uint64_t payload_bytes)
   const uint32_t queue = slot != 0 ? QueueOf(slot) : 0;
   // A queue whose buffer could not be allocated has no room at all.
   if (queue == 0 || Queue(queue)->data == 0) {
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) {
         log->error("CommandQueue: packet {} for slot {:08X} without a queue or buffer; refused", type, slot);
       }

@@ -6,6 +6,7 @@
 #include "game/graphics_device/target_records.h"
 #include "game/graphics_device/target_set.h"
 #include "game/render_queue/pass_manager.h"
+#include "game/support/once_flag.h"
 #include "screen_pass_support.h"
 
 namespace game {
@@ -104,7 +105,7 @@ void ReleaseExposureTargets(uint32_t record) {
 }
 
 void DrawExposurePass(uint32_t record, uint32_t, uint32_t params) {
-  static std::atomic<bool> said_record{false}, said_target{false};
+  static OnceFlag said_record, said_target;
   if (!sp::PassHas(said_record, "DrawExposurePass", "exposure pass", record)) return;
   auto pass = GuestRef<ExposurePass>(record);
   for (uint32_t target : TargetsOf(pass)) {

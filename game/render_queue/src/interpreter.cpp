@@ -31,6 +31,7 @@
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
@@ -199,8 +200,8 @@ bool CountFitsPacket(uint32_t type, uint32_t p, uint32_t length) {
     const uint32_t count = length >= layout.count_at + 4 ? U32(p, layout.count_at) : 0;
     const uint64_t needed = std::max<uint64_t>(layout.fixed + uint64_t(layout.per_point) * count, layout.count_at + 4);
     if (needed <= length) return true;
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) {
         log->error("Packet {} of {} payload bytes: its count {} needs {} bytes; not run (logged once)", type, length,
                    count, needed);

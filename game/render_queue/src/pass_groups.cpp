@@ -16,6 +16,7 @@
 #include "game/render_queue/screen_fades.h"
 #include "game/support/log.h"
 #include <spdlog/spdlog.h>
+#include "game/support/once_flag.h"
 #include "rex/ppc/guest_call.h"
 #include "screen_pass_support.h"
 
@@ -195,7 +196,7 @@ void ReleaseTintedDiscMesh(uint32_t holder) { ReleaseDrawListNode(GuestRef<Tinte
 // --- Group A: constant filter --------------------------------------------------
 
 void BeginConstantFilterPass(uint32_t record, int32_t view_count) {
-  static std::atomic<bool> said{false};
+  static OnceFlag said;
   if (!sp::PassHas(said, "BeginConstantFilterPass", "constant filter pass", record)) return;
   StoreTile(GuestRef<ConstantFilterPass>(record), view_count);
   ResolveDisplayTarget();
@@ -208,7 +209,7 @@ void BeginConstantFilterPass(uint32_t record, int32_t view_count) {
 }
 
 void DrawConstantFilterPass(uint32_t record, uint32_t view, uint32_t constants) {
-  static std::atomic<bool> said_record{false}, said_quad{false};
+  static OnceFlag said_record, said_quad;
   if (!sp::PassHas(said_record, "DrawConstantFilterPass", "constant filter pass", record)) return;
   auto r = GuestRef<ConstantFilterPass>(record);
   if (!sp::PassHas(said_quad, "DrawConstantFilterPass", "quad buffer", r->quadBuffer)) return;
@@ -224,7 +225,7 @@ void EndConstantFilterPass(uint32_t) { ClosingStates(); }
 // --- Group B: glow ------------------------------------------------------------
 
 void BeginGlowPass(uint32_t record, int32_t view_count) {
-  static std::atomic<bool> said{false};
+  static OnceFlag said;
   if (!sp::PassHas(said, "BeginGlowPass", "glow pass", record)) return;
   auto r = GuestRef<GlowPass>(record);
   const auto c = PassConstants();
@@ -245,13 +246,13 @@ void BeginGlowPass(uint32_t record, int32_t view_count) {
 }
 
 void DrawGlowPass(uint32_t record, uint32_t view, uint32_t glow) {
-  static std::atomic<bool> said_record{false}, said_quad{false}, said_target{false}, said_index{false};
+  static OnceFlag said_record, said_quad, said_target, said_index;
   if (!sp::PassHas(said_record, "DrawGlowPass", "glow pass", record)) return;
   auto r = GuestRef<GlowPass>(record);
   if (!sp::PassHas(said_quad, "DrawGlowPass", "quad buffer", r->quadBuffer)) return;
   const uint32_t index = uint32_t(int32_t(r->viewCount)) - 1u;
   if (index >= kGlowTargetCount) {
-    if (!said_index.exchange(true)) {
+    if (said_index.First()) {
       if (auto* log = CoreLogger()) {
         log->error("DrawGlowPass: no glow target for {} views; not drawn", int32_t(r->viewCount));
       }
@@ -322,7 +323,7 @@ void EndGlowPass(uint32_t) {
 // --- Group C: view composite ---------------------------------------------------
 
 void SetUpViewCompositePass(uint32_t record, int32_t view_count) {
-  static std::atomic<bool> said{false};
+  static OnceFlag said;
   if (!sp::PassHas(said, "SetUpViewCompositePass", "view composite pass", record)) return;
   auto r = GuestRef<ViewCompositePass>(record);
   StoreTile(r, view_count);
@@ -336,7 +337,7 @@ void SetUpViewCompositePass(uint32_t record, int32_t view_count) {
 }
 
 void DrawViewCompositePass(uint32_t record, uint32_t view, uint32_t params) {
-  static std::atomic<bool> said_record{false}, said_quad{false};
+  static OnceFlag said_record, said_quad;
   if (!sp::PassHas(said_record, "DrawViewCompositePass", "view composite pass", record)) return;
   auto r = GuestRef<ViewCompositePass>(record);
   if (!sp::PassHas(said_quad, "DrawViewCompositePass", "quad buffer", r->quadBuffer)) return;
@@ -371,13 +372,13 @@ void EndViewCompositePass(uint32_t) { SetRenderTargetSet(); }
 // --- Group D: textured layers --------------------------------------------------
 
 void SetUpTexturedLayerPass(uint32_t record, int32_t view_count) {
-  static std::atomic<bool> said{false};
+  static OnceFlag said;
   if (!sp::PassHas(said, "SetUpTexturedLayerPass", "textured layer pass", record)) return;
   StoreTile(GuestRef<TexturedLayerPass>(record), view_count);
 }
 
 void DrawTexturedLayerPass(uint32_t record, uint32_t view, uint32_t layers) {
-  static std::atomic<bool> said_record{false}, said_quad{false};
+  static OnceFlag said_record, said_quad;
   if (!sp::PassHas(said_record, "DrawTexturedLayerPass", "textured layer pass", record)) return;
   auto r = GuestRef<TexturedLayerPass>(record);
   if (!sp::PassHas(said_quad, "DrawTexturedLayerPass", "quad buffer", r->quadBuffer)) return;
@@ -427,7 +428,7 @@ void DrawTexturedLayerPass(uint32_t record, uint32_t view, uint32_t layers) {
 // --- Group E: tinted disc ------------------------------------------------------
 
 void DrawTintedDisc(uint32_t holder, uint32_t colour, float f1, float f2, float f3) {
-  static std::atomic<bool> said_holder{false}, said_node{false};
+  static OnceFlag said_holder, said_node;
   if (!sp::PassHas(said_holder, "DrawTintedDisc", "tinted disc", holder)) return;
   const uint32_t node = GuestRef<TintedDiscMesh>(holder)->node;
   if (!sp::PassHas(said_node, "DrawTintedDisc", "disc mesh", node)) return;

@@ -12,6 +12,7 @@
 #include "game/render_queue/screen_fades.h"
 #include "game/support/log.h"
 #include <spdlog/spdlog.h>
+#include "game/support/once_flag.h"
 #include "rex/ppc/guest_call.h"
 #include "screen_pass_support.h"
 
@@ -63,9 +64,9 @@ void UploadPixelConstants(uint32_t start, const float* values, uint32_t register
   console::SetPixelShaderConstantF(Device(), start, kPassScratchConstants, registers);
 }
 
-bool PassHas(std::atomic<bool>& said, std::string_view pass, std::string_view what, uint32_t word) {
+bool PassHas(OnceFlag& said, std::string_view pass, std::string_view what, uint32_t word) {
   if (word != 0) return true;
-  if (!said.exchange(true)) {
+  if (said.First()) {
     if (auto* log = CoreLogger()) log->error("{}: no {} (its allocation failed); not drawn", pass, what);
   }
   return false;
@@ -164,7 +165,7 @@ void DrawOverlayMeshPass(uint32_t, float f1, float f2, float f3, float f4, float
 
 void DrawOverlayMesh(uint32_t holder, float f1, float f2, float f3, float f4, float f5, float f6, float f7,
                      uint32_t rect) {
-  static std::atomic<bool> said_holder{false}, said_node{false};
+  static OnceFlag said_holder, said_node;
   if (!sp::PassHas(said_holder, "DrawOverlayMesh", "overlay mesh holder", holder)) return;
   const uint32_t node = Load<uint32_t>(holder);
   if (!sp::PassHas(said_node, "DrawOverlayMesh", "overlay mesh", node)) return;

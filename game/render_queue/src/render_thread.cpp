@@ -28,6 +28,7 @@
 #include "game/scene/scene_nodes.h"
 #include "game/scene/texture_registry.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
@@ -111,8 +112,8 @@ template <typename KeepWaiting> void RenderWaitWhile(KeepWaiting keep_waiting) {
   }
 }
 
-void LogOnce(std::atomic<bool>& logged, const char* what) {
-  if (logged.exchange(true)) return;
+void LogOnce(OnceFlag& logged, const char* what) {
+  if (!logged.First()) return;
   if (auto* log = CoreLogger()) log->warn("{}", what);
 }
 
@@ -177,7 +178,7 @@ uint32_t StartRenderThread(uint32_t renderer) {
 }
 
 uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
-  static std::atomic<bool> logged{false};
+  static OnceFlag logged;
   for (;;) {
     const int32_t word = LoadShared(kHandOverWord);
     if (word == kHandOverReady) break;

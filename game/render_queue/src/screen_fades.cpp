@@ -5,6 +5,7 @@
 #include "console/d3d.h"
 #include "console/heap.h"
 #include "game/render_queue/pass_manager.h"
+#include "game/support/once_flag.h"
 #include "screen_pass_support.h"
 
 namespace game {
@@ -30,7 +31,7 @@ uint32_t CreateColourFade() {
 }
 
 void UpdateScreenFades(uint32_t manager) {
-  static std::atomic<bool> said_manager{false};
+  static OnceFlag said_manager;
   if (!sp::PassHas(said_manager, "UpdateScreenFades", "pass manager", manager)) return;
   auto m = GuestRef<PassManager>(manager);
   if (const uint32_t record = m->colourFade; record != 0) {
@@ -55,7 +56,7 @@ void UpdateScreenFades(uint32_t manager) {
 }
 
 void DrawScreenFades(uint32_t manager) {
-  static std::atomic<bool> said_manager{false};
+  static OnceFlag said_manager;
   if (!sp::PassHas(said_manager, "DrawScreenFades", "pass manager", manager)) return;
   auto m = GuestRef<PassManager>(manager);
   if (const uint32_t fade = m->blurFade; fade != 0) DrawBlurFade(fade);
@@ -107,7 +108,7 @@ void BlurScreen(float width) {
   sp::BindDeclaration(sp::kTexturedDeclaration);
   const uint32_t device = sp::Device();
   const uint32_t shared = GraphicsGlobals()->ComposedFrameTarget;
-  static std::atomic<bool> said_target{false};
+  static OnceFlag said_target;
   if (sp::PassHas(said_target, "BlurScreen", "shared pass target", shared)) {
     const uint32_t texture = sp::TextureOfTarget(shared);
     console::SetTexture(device, 0, texture);

@@ -12,6 +12,7 @@
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/target_records.h"
 #include "game/render_queue/screen_pass_data.h"
+#include "game/support/once_flag.h"
 
 namespace game::screen_passes {
 
@@ -59,7 +60,7 @@ void UploadPixelConstants(uint32_t start, const float* values, uint32_t register
 
 // False when `word` (a member, target or buffer) is 0: the pass skips its
 // draws and says so once.
-bool PassHas(std::atomic<bool>& said, std::string_view pass, std::string_view what, uint32_t word);
+bool PassHas(OnceFlag& said, std::string_view pass, std::string_view what, uint32_t word);
 
 // Truncation toward zero to s32, NaN to the smallest value, saturating.
 int32_t TruncateToInt32(float value);

@@ -14,6 +14,7 @@
 #include "game/sound/sound_levels.h"
 #include "game/sound/sound_system.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
@@ -175,8 +176,8 @@ int32_t ShutdownSoundEnvironment() {
 int32_t UpdateSoundEnvironment(uint32_t listener, uint32_t source, uint32_t block) {
   const uint32_t environment = Load<uint32_t>(kSoundEnvironmentPointer);
   if (environment == 0) {
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) log->warn("[sound] a positioned sound without a 3D sound environment is refused");
     }
     return kSndFailure;

@@ -15,6 +15,7 @@
 #include "game/sound/sound_environment.h"
 #include "game/sound/stream_engine.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
@@ -35,8 +36,8 @@ void ApplyCategoryEffect(uint32_t engine, uint32_t manager, uint32_t category) {
 uint32_t SuppliedCueManager(const char* entry) {
   const uint32_t manager = CueManagerPointer();
   if (manager == 0) {
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) log->warn("[sound] {}: the sound system is not started", entry);
     }
   }

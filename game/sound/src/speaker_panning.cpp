@@ -6,6 +6,7 @@
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_environment.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -135,8 +136,8 @@ int32_t ComputeFlatPanLevels(float pan, float spread, uint32_t levels) {
   uint32_t environment = Load<uint32_t>(kSoundEnvironmentPointer);
   if (environment == 0) {
     // Without an environment the default layout pans the flat sounds.
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) {
+    static OnceFlag logged;
+    if (logged.First()) {
       if (auto* log = CoreLogger()) log->warn("[sound] flat sounds pan with the default speakers: no 3D sound environment");
     }
     environment = kFallbackSpeakerEnvironment;

@@ -1,3 +1,4 @@
+#include "game/support/once_flag.h"
 #include "game/view_render/camera_passes.h"
 
 #include <algorithm>
@@ -32,8 +33,8 @@ constexpr uint32_t kSlotRecordStride = sizeof(ViewRecord);
 constexpr uint32_t kMaxPlanes = 3;
 
 // Logs once per kind that a selector points past its preset table.
-void LogSelectorPastTable(std::atomic<bool>& said, const char* pass, int32_t s, uint32_t count) {
-  if (said.exchange(true)) return;
+void LogSelectorPastTable(OnceFlag& said, const char* pass, int32_t s, uint32_t count) {
+  if (!said.First()) return;
   if (auto* log = CoreLogger()) {
     log->warn("[view] {} selector {} is past the {} presets; the camera's pass is skipped", pass, s, count);
   }
@@ -114,7 +115,7 @@ void RunDepthRangePass(uint32_t k, uint32_t record, uint32_t cam) {
 }
 
 void RunGradePasses(uint32_t slots, uint32_t n, uint32_t scene_node) {
-  static std::atomic<bool> said_past{false};
+  static OnceFlag said_past;
   // The viewport table lays out at most four cameras.
   const uint32_t cameras = std::min<uint32_t>(n, 4);
   bool any = false;
@@ -213,8 +214,8 @@ float StepSlotFade(uint32_t state, uint32_t j, uint32_t copy_out, float t) {
 void RunFadePass(int32_t s, uint8_t e, uint32_t state, uint32_t record, uint32_t k, uint32_t n, float t) {
   const uint32_t entry = PassViewportEntry(n, k);
   if (entry == 0) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true) && CoreLogger() != nullptr) {
+    static OnceFlag said;
+    if (said.First() && CoreLogger() != nullptr) {
       CoreLogger()->warn("[view] fade pass of camera slot {} of {} cameras: no viewport; skipped", k, n);
     }
     return;

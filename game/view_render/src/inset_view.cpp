@@ -1,3 +1,4 @@
+#include "game/support/once_flag.h"
 #include "game/view_render/inset_view.h"
 
 #include <atomic>
@@ -141,8 +142,8 @@ void PresentInsetView(uint32_t state, uint32_t k, uint32_t c) {
   const uint32_t points = frame.Allocate(6 * kInsetFrameVertices);
   InsetBox box;
   if (!LocateInsetBox(state, k, c, box) || !BuildInsetFrame(state, k, c, points)) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true) && CoreLogger() != nullptr) {
+    static OnceFlag said;
+    if (said.First() && CoreLogger() != nullptr) {
       CoreLogger()->warn("[view] PresentInsetView: camera slot {} has no viewport width or camera count; no inset is shown",
                          k);
     }

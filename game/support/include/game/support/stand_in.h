@@ -4,11 +4,12 @@
 // really happen.
 #pragma once
 
-#include <atomic>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
+#include "game/support/once_flag.h"
+
 
 namespace game {
 
@@ -23,17 +24,17 @@ void LogStandInCall(std::string_view service, fmt::format_string<Args...> what, 
 class StandInOnce {
  public:
   void Log(std::string_view service, std::string_view what) {
-    if (!logged_.exchange(true, std::memory_order_relaxed)) LogStandInCall(service, what);
+    if (logged_.First()) LogStandInCall(service, what);
   }
   template <typename... Args>
   void Log(std::string_view service, fmt::format_string<Args...> what, Args&&... args) {
-    if (!logged_.exchange(true, std::memory_order_relaxed)) {
+    if (logged_.First()) {
       LogStandInCall(service, std::string_view(fmt::format(what, std::forward<Args>(args)...)));
     }
   }
 
  private:
-  std::atomic<bool> logged_{false};
+  OnceFlag logged_;
 };
 
 }  // namespace game
