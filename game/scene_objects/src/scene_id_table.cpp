@@ -1,6 +1,5 @@
 #include "game/scene_objects/scene_id_table.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -9,6 +8,7 @@
 
 #include "game/math/math_data.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -62,11 +62,11 @@ void InitSceneIdTable(uint32_t table, int32_t cycle_length) {
 }
 
 void SetSceneIdFlag(uint32_t table, int32_t id, uint32_t flag) {
-  static std::atomic<bool> said{false};
+  static OnceFlag said;
   std::lock_guard hold(IdTableLock());
   auto t = Ids(table);
   if (!ListedIdInRange(id) || (uint8_t(flag) != 0 && t->listCount >= kSceneIdCount)) {
-    if (!said.exchange(true)) {
+    if (said.First()) {
       if (auto* log = CoreLogger()) {
         log->warn("[scene] scene id {} is not enlisted: ids are 0 to 31, at most 32 listings between resets", id);
       }

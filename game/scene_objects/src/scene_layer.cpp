@@ -1,7 +1,6 @@
 #include "game/scene_objects/scene_layer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -14,6 +13,7 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/support/class_table.h"
+#include "game/support/once_flag.h"
 #include "rex/memory/guest_heap.h"
 #include "scene_objects_internal.h"
 
@@ -70,8 +70,8 @@ int32_t IntoWindow(uint32_t record, int32_t p, int32_t length) {
 int32_t CycleLength(uint32_t layer) { return Layer(layer)->cycleLength; }
 int32_t Count(uint32_t layer) { return Layer(layer)->recordCount; }
 
-void LogOnce(std::atomic<bool>& said, const char* text) {
-  if (said.exchange(true)) return;
+void LogOnce(OnceFlag& said, const char* text) {
+  if (!said.First()) return;
   if (auto* log = CoreLogger()) log->warn("[scene] {}", text);
 }
 
@@ -338,7 +338,7 @@ void TriggerSceneRecord(uint32_t layer, uint32_t definition, int32_t i) {
   auto l = Layer(layer);
   // A record whose definition could not be made is never held by a slot.
   if (definition == 0) {
-    static std::atomic<bool> said{false};
+    static OnceFlag said;
     LogOnce(said, "a scene record without a definition is not triggered");
     return;
   }
