@@ -12,6 +12,7 @@
 #include "game/effect_modules/module_lock.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_flow.h"
 #include "game/render_handlers/resource_map.h"
@@ -101,6 +102,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kFlowModePositions[1]), rex::HostRoutineAddress<&game::ConstructRaceFlowA>());
   EXPECT_EQ(Slot(game::kFlowModePositions[2]), rex::HostRoutineAddress<&game::ConstructRaceFlowB>());
   EXPECT_EQ(Slot(game::kFlowModePositions[3]), rex::HostRoutineAddress<&game::ConstructRaceFlowC>());
+  EXPECT_EQ(Slot(game::kFieldDescriptorTablePosition), rex::HostRoutineAddress<&game::InitFieldDescriptorTable>());
+  EXPECT_EQ(Slot(game::kFieldDescriptorEndPosition), rex::HostRoutineAddress<&game::RecordFieldTableEnd>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -109,6 +112,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
+                        position == game::kFieldDescriptorTablePosition ||
+                        position == game::kFieldDescriptorEndPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]);
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
