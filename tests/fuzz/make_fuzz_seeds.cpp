@@ -15,6 +15,7 @@
 #include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
+#include "element_blocks.h"
 #include "font_blocks.h"
 #include "fuzz_support.h"
 #include "geometry_blocks.h"
@@ -489,6 +490,26 @@ void SceneRecordSeeds() {
   Seed("scene_records", "last-record-cut-short", SceneRecordInput(1000, loop, cut));
 }
 
+// The element data target's input: the named-entry block's size, the block,
+// then the texture list.
+void ElementDataSeeds() {
+  auto input = [](const std::vector<uint8_t>& named, const std::vector<uint8_t>& list) {
+    std::vector<uint8_t> bytes;
+    vk8test::AppendBE32(bytes, uint32_t(named.size()));
+    bytes.insert(bytes.end(), named.begin(), named.end());
+    bytes.insert(bytes.end(), list.begin(), list.end());
+    return bytes;
+  };
+  const auto raw = vk8test::RawTextureBlock(1, 4, 4, 1, 1, 64);
+  const auto groups = vk8test::NamedEntryBlock({{"A", 0, 2}, {"B", 2, 3}, {"", 5, 1}, {"A", 6, 1}});
+  Seed("element_data", "groups-and-two-textures",
+       input(groups, vk8test::TextureListBlock({raw.Bytes(false), raw.Bytes(true)}, 7)));
+  auto cut = groups;
+  cut.resize(cut.size() - 3);
+  Seed("element_data", "cut-record", input(cut, vk8test::TextureListBlock({raw.Bytes(false)}, 1)));
+  Seed("element_data", "no-names", input({}, vk8test::TextureListBlock({raw.Bytes(false)}, 0)));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -513,6 +534,7 @@ int main(int argc, char** argv) {
   RaceTableSeeds();
   SceneSeeds();
   FontSeeds();
+  ElementDataSeeds();
   StreamHeaderSeeds();
   SceneRecordSeeds();
   return 0;

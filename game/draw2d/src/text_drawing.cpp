@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/draw2d/font_system.h"
+#include "game/draw2d/sprite_draw.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/support/stack_frame.h"
 #include "draw2d_internal.h"
@@ -373,6 +374,7 @@ void RegisterDraw2dRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&FontSystemInitialiser>(), &rex::GuestAdapter<&FontSystemInitialiser>);
   builder.Add(rex::HostRoutineAddress<&FontSystemExitRoutine>(), &rex::GuestAdapter<&FontSystemExitRoutine>);
   RegisterLayer2dRoutines(builder);
+  RegisterSpriteDrawRoutines(builder);
 }
 
 }  // namespace game

@@ -41,6 +41,7 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
@@ -107,6 +108,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
+    {&WriteScreenElementImageData, kScreenElementsImageData, kScreenElementsImageDataEnd},
+    {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
     {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},

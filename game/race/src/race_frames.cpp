@@ -19,7 +19,7 @@
 #include "game/race_modes/race_state.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/render_thread.h"
-#include "game/screen_elements/element_timer.h"
+#include "game/screen_elements/fade_overlay.h"
 #include "game/support/log.h"
 #include "rex/memory/guest_heap.h"
 
@@ -27,8 +27,8 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t kOverlayTimerOffset = 56;
-constexpr uint32_t kOverlayTimerDuration = 3000;  // one second in thirds of a millisecond
+// The overlay's FadeOverlay.
+constexpr uint32_t kOverlayFadeOffset = 56;
 constexpr uint32_t kOverlayStepSlot = 3;
 constexpr uint32_t kOverlayDrawSlot = 4;
 // Frames ResetRaceViews hands to the render thread at most.
@@ -108,15 +108,15 @@ void StepMenu(const RaceController& c) {
   if (c.menuSwitch != 0 && c.presentation != 0 && c.menu != 0) UpdateRaceMenu(c.menu);
 }
 
-// The overlay element: a pending timer request starts its timer; then its
-// step and its drawing.
+// The overlay element: a pending request starts a held fade on its
+// FadeOverlay; then its step and its drawing.
 void StepOverlay(const RaceController& c) {
   const uint32_t element = c.overlay;
   if (element == 0) return;
   if (c.raceMode != 0) {
     const int32_t request = Load<int32_t>(c.raceMode + kRaceModeOverlayRequestOffset);
     Store<int32_t>(c.raceMode + kRaceModeOverlayRequestOffset, 0);
-    if (request != 0) StepElementTimer(element + kOverlayTimerOffset, kOverlayTimerDuration);
+    if (request != 0) StartHeldFadeOverlay(element + kOverlayFadeOffset, kHudFadeLength);
   }
   CallGuest(VirtualRoutine(element, kOverlayStepSlot), element);
   CallGuest(VirtualRoutine(element, kOverlayDrawSlot), element);

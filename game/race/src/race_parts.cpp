@@ -10,6 +10,7 @@
 
 #include "console/heap.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/hud/race_hud.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_manager.h"
@@ -93,7 +94,10 @@ void SetupRaceControllerCommon(uint32_t controller, uint32_t setup) {
   c.phaseReset = 0;
   c.soundState = 0;
   const uint32_t hud = AllocatePart(kRaceHudSize);
-  if (hud != 0) Store<uint32_t>(hud + kHudWord8, 0);
+  if (hud != 0) {
+    Store<uint32_t>(hud + kHudWord8, 0);
+    BuildRaceHud(hud);
+  }
   c.hud = hud;
   c.scene = AllocatePart(kRaceSceneSize);
   if (c.presentation != 0 && c.menuSwitch != 0) c.menu = s.menu;

@@ -25,6 +25,7 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
@@ -57,6 +58,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSceneDefinitionRoutines(builder);
   RegisterSceneLayerRoutines(builder);
   RegisterDraw2dRoutines(builder);
+  RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);

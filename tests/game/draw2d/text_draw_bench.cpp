@@ -11,23 +11,16 @@
 #include <cstring>
 
 #include "console/heap.h"
+#include "draw2d_bench.h"
 #include "font_blocks.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
-#include "game/main_loop/game_run.h"
-#include "game/main_loop/main_loop_data.h"
 #include "game/render_queue/command_queue.h"
-#include "game/render_queue/render_queue_data.h"
-#include "game/render_queue/render_thread.h"
-#include "game/routines/routines.h"
-#include "game/view_render/view_render.h"
 #include "rex/memory.h"
-#include "rex/ppc/function_table.h"
 
 namespace {
 
 constexpr int32_t kTextId = 1;
-constexpr uint32_t kArea = 0x40000000;
 
 struct Screen {
   uint32_t layer1 = 0;
@@ -36,20 +29,7 @@ struct Screen {
 const Screen& Setup() {
   static const Screen screen = [] {
     Screen s;
-    rex::InitializeGuestMemory();
-    if (!rex::InstallFunctionTable(game::GameFunctionTable().data())) std::abort();
-    game::WriteDraw2dPointers();
-    game::WriteFontImageData();
-    game::WriteRenderQueueClassTables();
-    game::WriteViewRenderClassTables();
-    const uint32_t renderer = kArea, object = kArea + 0x1000, view_memory = kArea + 0x2000;
-    std::memset(rex::GuestToHost(kArea), 0, 0x2000 + game::kRenderViewBytes);
-    const uint32_t view = game::CreateView(view_memory, 0);
-    rex::GuestRef<game::Renderer>(renderer)->mainView = view;
-    rex::GuestRef<game::GameObject>(object)->renderer = renderer;
-    rex::Store<uint32_t>(game::kGameObjectPointer, object);
-    auto v = rex::GuestRef<game::RenderView>(view);
-    s.layer1 = v->layer1[v->index];
+    s.layer1 = vk8bench::Start2dBench();
 
     vk8test::FontContent content;
     content.faces = {vk8test::UniformAsciiFace(10, 32)};

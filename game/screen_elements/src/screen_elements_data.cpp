@@ -1,0 +1,56 @@
+#include "game/screen_elements/screen_elements_data.h"
+
+#include "game/screen_elements/fade_overlay.h"
+#include "game/screen_elements/screen_element.h"
+
+namespace game {
+
+namespace {
+
+// The bar rows: cells of the HUD atlas's bar strip, 128 x 16 texels each,
+// one under the other.
+constexpr int32_t kBarCellWidth = 128;
+constexpr int32_t kBarCellHeight = 16;
+constexpr int32_t kBarStripTop = 224;
+
+}  // namespace
+
+void WriteScreenElementImageData() {
+  Store<float>(kElementCentreFactor, 0.5f);
+  Store<float>(kOverlayRight, 1280.0f);
+  Store<float>(kOverlayBottom, 720.0f);
+  // Over a second (3000 units at 50 a frame) the alpha falls from 255 to 0
+  // for a fade from black, and rises from 0 to 255 for a held fade to black.
+  Store<float>(kFadeStartRate, -255.0f);
+  Store<float>(kFadeHeldRate, 255.0f);
+  for (int32_t row = 0; row < kBarRectRowCount; ++row) {
+    const uint32_t at = kBarRectRows + 16 * uint32_t(row);
+    const int32_t top = kBarStripTop + kBarCellHeight * row;
+    Store<int32_t>(at, 0);
+    Store<int32_t>(at + 4, top);
+    Store<int32_t>(at + 8, kBarCellWidth);
+    Store<int32_t>(at + 12, top + kBarCellHeight);
+  }
+}
+
+void WriteFadeStepConstant() { Store<float>(kFadeStepConstant, 50.0f); }
+
+void RegisterScreenElementRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kReleaseElementBuffersAddress, &rex::GuestAdapter<&ReleaseElementBuffers>);
+  builder.Add(kLookupElementResourcesAddress, &rex::GuestAdapter<&LookupElementResources>);
+  builder.Add(kBindElementDataAddress, &rex::GuestAdapter<&BindElementData>);
+  builder.Add(kReleaseElementEntriesAddress, &rex::GuestAdapter<&ReleaseElementEntries>);
+  builder.Add(kFindElementEntryByNameAddress, &rex::GuestAdapter<&FindElementEntryByName>);
+  builder.Add(kDrawElementRectAddress, &rex::GuestAdapter<&DrawElementRect>);
+  builder.Add(kDrawElementIfVisibleAddress, &rex::GuestAdapter<&DrawElementIfVisible>);
+  builder.Add(kSpriteGroupDrawStubAddress, &rex::GuestAdapter<&SpriteGroupDrawStub>);
+  builder.Add(kStepFadeOverlayAddress, &rex::GuestAdapter<&StepFadeOverlay>);
+  builder.Add(kStartFadeOverlayAddress, &rex::GuestAdapter<&StartFadeOverlay>);
+  builder.Add(rex::HostRoutineAddress<&StartHeldFadeOverlay>(), &rex::GuestAdapter<&StartHeldFadeOverlay>);
+  builder.Add(rex::HostRoutineAddress<&InitElementColourState>(), &rex::GuestAdapter<&InitElementColourState>);
+  builder.Add(rex::HostRoutineAddress<&EmptyElementRoutineA>(), &rex::GuestAdapter<&EmptyElementRoutineA>);
+  builder.Add(rex::HostRoutineAddress<&EmptyElementRoutineB>(), &rex::GuestAdapter<&EmptyElementRoutineB>);
+  builder.Add(rex::HostRoutineAddress<&EmptyElementRoutineC>(), &rex::GuestAdapter<&EmptyElementRoutineC>);
+}
+
+}  // namespace game
