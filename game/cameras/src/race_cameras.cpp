@@ -10,7 +10,6 @@ int32_t StepCameraSetB(uint32_t set) {
 }
 
 void UpdatePlayerView(uint32_t set) { (void)set; }
-void ApplyCameraToView(uint32_t view) { (void)view; }
 
 int32_t ReadHeldButtonAxis(uint32_t record) {
   (void)record;

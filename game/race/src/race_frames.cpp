@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/audio_control/race_audio.h"
+#include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
 #include "game/hud/hud_steps.h"

@@ -2,6 +2,7 @@
 
 #include "console/d3d.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/cameras/camera_data.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/controllers/controllers.h"
@@ -42,6 +43,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCarDynamicsRoutines(builder);
   RegisterCarClassesRoutines(builder);
   RegisterRaceRoutines(builder);
+  RegisterCameraRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);

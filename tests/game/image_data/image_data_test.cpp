@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_tables.h"
@@ -72,17 +74,25 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
     Fill(game::kControllerRecordClassTable, game::kControllerRecordClassTable + 4, 0);
     Fill(game::kObjectInitialiserTable, game::kObjectInitialiserTable + 4 * game::kObjectInitialiserSlots, 0);
     Fill(game::kTargetTextureClassTable, game::kGraphicsImageDataFirst, 0);
+    Fill(game::kViewTargetClassTable, game::kViewTargetClassTable + 4, 0);
+    Fill(game::kCameraBaseClassTable, game::kCameraClassTablesEnd, 0);
   }
   void Fill(uint32_t first, uint32_t end, uint8_t value) {
     Claim(first, end - first);
     std::memset(rex::GuestToHost(first), value, end - first);
   }
-  // Whether the section still holds the sentinel, but for the RecordBlock
-  // class table, which lies inside the math constants' stretch and is ours.
+  // Whether the section still holds the sentinel, but for the class tables
+  // that lie inside the math constants' stretch and are ours: RecordBlock's,
+  // the view target's and the cameras'.
   static bool Untouched(const Section& section) {
-    const uint32_t table_end = game::kRecordBlockClassTable + 4 * game::kRecordBlockSlotCount;
+    const std::pair<uint32_t, uint32_t> ours[] = {
+        {game::kRecordBlockClassTable, game::kRecordBlockClassTable + 4 * game::kRecordBlockSlotCount},
+        {game::kViewTargetClassTable, game::kViewTargetClassTable + 4},
+        {game::kCameraBaseClassTable, game::kCameraClassTablesEnd}};
     for (uint32_t address = section.first; address < section.end; ++address) {
-      if (address >= game::kRecordBlockClassTable && address < table_end) continue;
+      bool table = false;
+      for (const auto& [first, end] : ours) table = table || (address >= first && address < end);
+      if (table) continue;
       if (*rex::GuestToHost(address) != kSentinel) return false;
     }
     return true;
@@ -94,6 +104,8 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
     EXPECT_EQ(rex::Load<uint32_t>(game::kObjectInitialiserTable + 4), game::StaticInitialiserAt(1));
     EXPECT_EQ(rex::Load<uint32_t>(game::kCaptureTargetClassTable + 4 * game::kTargetResolveSlot),
               rex::HostRoutineAddress<&game::ResolveCaptureTarget>());
+    EXPECT_EQ(rex::Load<uint32_t>(game::kCameraKind1ClassTable + 4 * game::kGetCameraSubjectSlot),
+              rex::HostRoutineAddress<&game::GetCameraTargetCar>());
   }
 };
 

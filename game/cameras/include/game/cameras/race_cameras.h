@@ -21,8 +21,6 @@ void ResetCameraGlobalTo1000();
 int32_t StepCameraSetB(uint32_t set);
 // One step of the player view of the set. Not built yet: does nothing.
 void UpdatePlayerView(uint32_t set);
-// Applies the view's camera. Not built yet: does nothing.
-void ApplyCameraToView(uint32_t view);
 // The held left/right direction of a controller record: -1, 0 or 1. Not
 // built yet: 0.
 int32_t ReadHeldButtonAxis(uint32_t record);

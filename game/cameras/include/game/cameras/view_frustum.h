@@ -1,8 +1,7 @@
-// The view record of the 3D views as the scene code reads it, and the sphere
-// test against its planes.
-//
-// This build has only the plane test: the view set-up that fills the record
-// comes with the cameras.
+// The view volume of a symmetric perspective view: its six planes in view
+// space (eye at the origin looking along -z, x right, y up), the record the
+// 3D views keep them in, and the sphere test against them. Nothing here
+// keeps state: any thread.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +11,15 @@
 
 namespace game {
 
+// A plane {normal, distance}: the normal has unit length and points out of
+// the volume, so normal . p + distance > 0 lies outside.
 struct FrustumPlane {
   be<float> x, y, z, distance;
 };
 
+// Planes 0 to 5: top, bottom, left, right, near, far. +96..+143 belong to
+// the caller; +144 is the address of the matrix that takes world points into
+// this view space, which the caller stores after BuildViewFrustum.
 struct ViewFrustum {
   FrustumPlane planes[6];
   be<int32_t> cycle;  // the cycle number of the scene clock (SceneClock)
@@ -34,6 +38,28 @@ static_assert(offsetof(ViewFrustum, x) == 112);
 static_assert(offsetof(ViewFrustum, z) == 120);
 static_assert(offsetof(ViewFrustum, position) == 128);
 static_assert(offsetof(ViewFrustum, viewMatrix) == 144);
+
+enum FrustumPlaneIndex : uint32_t {
+  kFrustumTop = 0,
+  kFrustumBottom = 1,
+  kFrustumLeft = 2,
+  kFrustumRight = 3,
+  kFrustumNear = 4,
+  kFrustumFar = 5,
+};
+
+// Writes the six planes (+0..+95) of the view of vertical field of view
+// `field_of_view` (radians), aspect (width / height) and the two distances
+// (both positive). With T the tangent of half the field of view, a point at
+// depth D is inside while |y| <= T D, |x| <= T aspect D and
+// -far <= z <= -near. The side planes pass through the eye (their distance
+// is -0).
+void BuildViewFrustum(uint32_t frustum, float field_of_view, float aspect, float near, float far);
+
+// out = (x row 0 + y row 1 + z row 2 + row 3) of the matrix, all four
+// components divided by the fourth. The point's fourth float is not read;
+// out may be the point.
+void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix);
 
 // The centre (x, y, z, 1) times the view matrix, divided by w, against each
 // plane: 0 at the first plane whose distance (normal . point + distance)

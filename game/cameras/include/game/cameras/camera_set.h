@@ -1,0 +1,333 @@
+// The camera set of a player: one 20,784-byte record that is camera 0
+// itself, holds the other nine cameras, sixteen per-car chase cameras, the
+// tables that point at them and the view block every camera is initialised
+// from. Also the camera classes and their tables, the camera switch, the
+// view options and the global view settings.
+//
+// The sets run on the game's main thread, inside the race frame and the
+// race's set-up and tear-down; nothing here takes a lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/math/math.h"
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+// ---- Records -------------------------------------------------------------------
+
+// What every camera starts with: its class table and the first seven words
+// of the view block (CopyCameraBaseFields).
+struct CameraBase {
+  be<uint32_t> classTable;
+  be<uint32_t> view;          // +4: the player's view (PlayerView)
+  be<uint32_t> secondView;    // +8: the second view, or 0
+  be<uint32_t> ownCar;        // +12: the player's RaceCar
+  be<uint32_t> cars;          // +16: the race's array of car pointers
+  be<int32_t> carCount;       // +20
+  be<int32_t> viewMode;       // +24: the set-up's mode
+  be<int32_t> targetIndex;    // +28: index into cars, -1 for the own car
+};
+static_assert(sizeof(CameraBase) == 32);
+static_assert(offsetof(CameraBase, targetIndex) == 28);
+
+// Sixteen {phase, rate, amplitude} entries, the active count first and two
+// outputs after them (the angle key table of the director camera).
+struct OscillatorEntry {
+  be<float> phase, rate, amplitude;
+};
+struct OscillatorList {
+  be<int32_t> count;
+  OscillatorEntry entries[16];
+  be<float> outputs[2];
+};
+static_assert(sizeof(OscillatorList) == 204);
+static_assert(offsetof(OscillatorList, outputs) == 196);
+
+// The motion block the shake steps work on (ViewMotionBlock).
+struct CameraShake {
+  be<uint32_t> seed;
+  be<float> intensity;        // +4
+  be<float> offsets[2];       // +8, +12
+  be<float> value16;
+  uint8_t pad20[4];
+  be<float> value24;
+  be<int32_t> counter;        // +28
+  be<float> value32;
+  uint8_t pad36[4];
+  be<float> value40;
+  be<uint32_t> car;           // +44
+};
+static_assert(sizeof(CameraShake) == 48);
+static_assert(offsetof(CameraShake, counter) == 28);
+static_assert(offsetof(CameraShake, car) == 44);
+
+// The set's view block (set +20508..+20783). The first seven words are what
+// every camera copies into its base fields.
+struct ViewBlock {
+  be<uint32_t> primaryView;        // +0 (set +20508)
+  be<uint32_t> secondaryView;      // +4
+  be<uint32_t> ownCar;             // +8
+  be<uint32_t> cars;               // +12
+  be<int32_t> carCount;            // +16
+  be<int32_t> viewMode;            // +20: the set-up's camera-set mode
+  be<int32_t> playerSlot;          // +24: also the group of the view-option bits
+  be<uint32_t> dataBlock;          // +28: CameraDataBlock
+  be<uint32_t> secondDataBlock;    // +32
+  be<uint32_t> shakeBlock;         // +36: the CameraShake at +216
+  be<uint32_t> request;            // +40 (set +20548): low half camera, high half start parameter + 1
+  be<uint32_t> activeWord;         // +44: the request last taken over
+  be<int32_t> modeRow;             // +48: callback row (0 player mode, 1 director mode)
+  be<uint32_t> activeCamera;       // +52
+  be<int32_t> activeParameter;     // +56
+  be<int32_t> requestedParameter;  // +60
+  be<int32_t> scriptCamera;        // +64
+  be<int32_t> afterIntroCamera;    // +68: 0 or 1
+  be<int32_t> inputLock;           // +72 (set +20580): non-zero locks the spectator pad input
+  be<int32_t> ownSlot;             // +76 (set +20584)
+  be<int32_t> watchedCar;          // +80 (set +20588): subject of the online cameras
+  be<int32_t> previousWatchedCar;  // +84 (set +20592)
+  uint8_t frameByte;               // +88: cleared every frame
+  uint8_t toggleLock;              // +89 (set +20597): view-option toggle and pad input suspended
+  uint8_t pad90[2];
+  be<int32_t> cameraChoice;        // +92 (set +20600): 4 = automatic cuts
+  be<int32_t> switched;            // +96 (set +20604): 1 in the frame of a switch
+  be<int32_t> scriptIndex;         // +100 (set +20608): 0 = no script
+  be<int32_t> clock;               // +104 (set +20612): 5 per frame
+  be<float> keyPosition;           // +108: best course position reached
+  be<int32_t> trackedLap;          // +112
+  be<int32_t> callbackColumn;      // +116
+  be<uint32_t> scriptCursor;       // +120 (set +20628): current 12-byte script entry
+  be<int32_t> introClock;          // +124
+  be<int32_t> introLength;         // +128
+  be<int32_t> controllerIndex;     // +132 (set +20640): ControllerRecord 0..3
+  be<int32_t> introStarted;        // +136
+  be<int32_t> openingDone;         // +140
+  be<int32_t> directorWords[8];    // +144..+175: +152 camera-2 fallback latch, +156 behind-best flag
+  be<int32_t> changeCount;         // +176
+  uint8_t dataSupplied;            // +180
+  uint8_t secondDataSupplied;      // +181
+  uint8_t pad182[2];
+  be<uint32_t> trackedCourseCamera;  // +184: camera 4 as the course camera
+  be<uint32_t> trackedCamera1;       // +188
+  be<uint32_t> callbacks[2][3];      // +192: [mode row][column]; row 1 column 2 never written
+  CameraShake shake;                 // +216 (set +20724)
+  be<uint32_t> primaryViewCopy;      // +264 (set +20772)
+  be<uint32_t> secondaryViewCopy;    // +268 (set +20776)
+  be<int32_t> word272;               // +272
+};
+static_assert(sizeof(ViewBlock) == 276);
+static_assert(offsetof(ViewBlock, request) == 40);
+static_assert(offsetof(ViewBlock, inputLock) == 72);
+static_assert(offsetof(ViewBlock, frameByte) == 88);
+static_assert(offsetof(ViewBlock, toggleLock) == 89);
+static_assert(offsetof(ViewBlock, cameraChoice) == 92);
+static_assert(offsetof(ViewBlock, scriptCursor) == 120);
+static_assert(offsetof(ViewBlock, controllerIndex) == 132);
+static_assert(offsetof(ViewBlock, directorWords) == 144);
+static_assert(offsetof(ViewBlock, changeCount) == 176);
+static_assert(offsetof(ViewBlock, dataSupplied) == 180);
+static_assert(offsetof(ViewBlock, trackedCourseCamera) == 184);
+static_assert(offsetof(ViewBlock, callbacks) == 192);
+static_assert(offsetof(ViewBlock, shake) == 216);
+static_assert(offsetof(ViewBlock, primaryViewCopy) == 264);
+
+inline constexpr uint32_t kCameraCount = 10;
+inline constexpr uint32_t kPerCarCameraCount = 16;
+inline constexpr uint32_t kTrackingCameraSize = 1028;
+
+struct CameraSet {
+  CameraBase base;                         // camera 0
+  be<float> takeOverPoint[3];              // +32
+  uint8_t pad44[4];
+  OscillatorList oscillators;              // +48
+  uint8_t pad252[8];
+  uint8_t camera1[kTrackingCameraSize];    // +260: CameraKind1 (chase camera)
+  uint8_t camera9[32];                     // +1288: CameraKind7
+  uint8_t camera7[32];                     // +1320: CameraKind7
+  uint8_t camera8[60];                     // +1352: CameraKind8 (free camera)
+  uint8_t camera2[256];                    // +1412: CameraKind2 (trackside camera)
+  uint8_t camera3[264];                    // +1668: CameraKind3 (mount camera)
+  uint8_t camera4[684];                    // +1932: CameraKind4 (course camera)
+  uint8_t camera5[548];                    // +2616: CameraKind5 (pose camera)
+  uint8_t camera6[792];                    // +3164: CameraKind6 (shot camera)
+  be<uint32_t> cameras[kCameraCount];      // +3956: camera k
+  uint8_t perCar[kPerCarCameraCount][kTrackingCameraSize];  // +3996
+  be<uint32_t> perCarCameras[kPerCarCameraCount];           // +20444
+  ViewBlock block;                         // +20508
+};
+static_assert(sizeof(CameraSet) == 20784);
+static_assert(offsetof(CameraSet, oscillators) == 48);
+static_assert(offsetof(CameraSet, camera1) == 260);
+static_assert(offsetof(CameraSet, camera9) == 1288);
+static_assert(offsetof(CameraSet, camera7) == 1320);
+static_assert(offsetof(CameraSet, camera8) == 1352);
+static_assert(offsetof(CameraSet, camera2) == 1412);
+static_assert(offsetof(CameraSet, camera3) == 1668);
+static_assert(offsetof(CameraSet, camera4) == 1932);
+static_assert(offsetof(CameraSet, camera5) == 2616);
+static_assert(offsetof(CameraSet, camera6) == 3164);
+static_assert(offsetof(CameraSet, cameras) == 3956);
+static_assert(offsetof(CameraSet, perCar) == 3996);
+static_assert(offsetof(CameraSet, perCarCameras) == 20444);
+static_assert(offsetof(CameraSet, block) == 20508);
+inline constexpr uint32_t kViewBlockOffset = offsetof(CameraSet, block);
+inline constexpr uint32_t SetWord(uint32_t block_offset) { return kViewBlockOffset + block_offset; }
+static_assert(SetWord(offsetof(ViewBlock, toggleLock)) == 20597);
+static_assert(SetWord(offsetof(ViewBlock, directorWords[4])) == 20668);
+static_assert(SetWord(offsetof(ViewBlock, shake)) == 20724);
+static_assert(SetWord(offsetof(ViewBlock, word272)) == 20780);
+
+// Members of the cameras that construction sets.
+inline constexpr uint32_t kTrackerOffset = 32;           // CameraKind1: CourseTracker
+inline constexpr uint32_t kChaseAnglesOffset = 696;      // CameraKind1: angle triple
+inline constexpr uint32_t kAreaHitListOffset = 756;      // CameraKind1: area hit list
+inline constexpr uint32_t kKind2WordOffset = 32;         // CameraKind2: word, 0
+inline constexpr uint32_t kKind2OscillatorsOffset = 40;
+inline constexpr uint32_t kKind3OscillatorsOffset = 52;
+inline constexpr uint32_t kKind4OscillatorsA = 44, kKind4OscillatorsB = 248;
+inline constexpr uint32_t kKind4AnglesOffset = 480;
+inline constexpr uint32_t kKind4Value608 = 608, kKind4Value612 = 612;
+inline constexpr uint32_t kKind5WordOffset = 32;
+inline constexpr uint32_t kKind5OscillatorsA = 40, kKind5OscillatorsB = 244;
+inline constexpr uint32_t kKind6AnglesA = 140, kKind6AnglesB = 156, kKind6AnglesC = 612;
+inline constexpr uint32_t kKind6OscillatorsA = 180, kKind6OscillatorsB = 384;
+
+// CameraKind8, the free camera, as constructed.
+struct CameraKind8 {
+  CameraBase base;
+  be<float> distance;   // +32: K8a
+  be<float> yaw;        // +36: S x K0
+  be<float> pitch;      // +40: S x K8b
+  be<float> fieldOfView;  // +44: S x K8c
+  be<int32_t> autoTurn;   // +48: 1
+  be<float> autoTurnSpeed;  // +52: K8d
+  be<int32_t> word56;       // +56: 1
+};
+static_assert(sizeof(CameraKind8) == 60);
+
+// ---- Classes -------------------------------------------------------------------
+
+// The class tables, 44 bytes (eleven slots) apart.
+inline constexpr uint32_t kCameraClassTableSize = 44;
+inline constexpr uint32_t kCameraBaseClassTable = 0x82001D70;
+inline constexpr uint32_t kCameraKind7ClassTable = 0x82001D9C;
+inline constexpr uint32_t kCameraKind1ClassTable = 0x82001DC8;
+inline constexpr uint32_t kCameraKind8ClassTable = 0x82001DF4;
+inline constexpr uint32_t kCameraKind2ClassTable = 0x82001E20;
+inline constexpr uint32_t kCameraKind3ClassTable = 0x82001E4C;
+inline constexpr uint32_t kCameraKind4ClassTable = 0x82001E78;
+inline constexpr uint32_t kCameraKind5ClassTable = 0x82001EA4;
+inline constexpr uint32_t kCameraKind6ClassTable = 0x82001ED0;
+inline constexpr uint32_t kCameraSetClassTable = 0x82001EFC;
+inline constexpr uint32_t kCameraClassTablesEnd = kCameraSetClassTable + kCameraClassTableSize;
+
+// The slots of a camera class table.
+enum CameraSlot : uint32_t {
+  kCameraDeleteSlot = 0,     // (camera, flags): bit 0 frees
+  kInitCameraSlot = 1,       // (camera, view block)
+  kShutdownCameraSlot = 2,
+  kActivateCameraSlot = 3,   // (camera, address of a 32-bit start parameter)
+  kUpdateActiveCameraSlot = 4,
+  kTrackCameraSlot = 5,
+  kDeactivateCameraSlot = 6,
+  kSelectCameraSubjectSlot = 7,  // (camera, car index)
+  kGetCameraSubjectSlot = 8,     // -> the RaceCar the camera follows
+  kCameraSlotCount = 11,
+};
+
+// ---- Globals ---------------------------------------------------------------------
+
+// The view settings shared with the HUD and the race modes.
+inline constexpr uint32_t kViewSettings = 0x82340708;
+inline constexpr uint32_t kViewSetupFlags = kViewSettings + 0;   // bits 17-19 screen option, 20-22 choice display
+inline constexpr uint32_t kViewOptionFlags = kViewSettings + 4;  // per player group: view 0, view 1, director, cut
+inline constexpr uint32_t kWatchedCar = kViewSettings + 8;
+inline constexpr uint32_t kSecondWatchedCar = kViewSettings + 12;
+inline constexpr uint32_t kCarFoundByte = kViewSettings + 20;
+inline constexpr uint32_t kScreenOptionMask = 0x000E0000;
+inline constexpr uint32_t kScreenOptionFirst = 0x00020000;
+inline constexpr uint32_t kScreenOptionSecond = 0x00040000;
+inline constexpr uint32_t kScreenOptionThird = 0x00080000;
+// The pad button (word +20 of the ControllerRecord) that steps the screen
+// option.
+inline constexpr uint32_t kScreenOptionButton = 0x1000;
+// The pad action that toggles between the player's two views.
+inline constexpr int32_t kToggleViewAction = 5;
+
+// Bits of one group of ViewOptionFlags (group 1 is group 0 shifted by 4).
+inline constexpr uint32_t kViewZeroBit = 1;
+inline constexpr uint32_t kViewOneBit = 2;
+inline constexpr uint32_t kDirectorBit = 4;
+inline constexpr uint32_t kDirectorCutBit = 8;
+inline constexpr uint32_t ViewOptionGroupShift(int32_t player_slot) { return player_slot == 0 ? 0 : 4; }
+
+// The request word: the camera in the low half, the start parameter + 1 in
+// the high half. 65,539 requests camera 3 with start parameter 0.
+inline constexpr uint32_t kCameraThreeWithParameterZero = 0x00010003;
+
+// Image constants the construction reads. K0 is the common zero of the
+// camera code.
+inline constexpr uint32_t kCameraZero = 0x82000B50;
+inline constexpr uint32_t kCameraImageData = ImageDataBlock(21);
+inline constexpr uint32_t kFreeCameraDistance = kCameraImageData + 0x00;     // K8a
+inline constexpr uint32_t kFreeCameraPitch = kCameraImageData + 0x04;        // K8b
+inline constexpr uint32_t kFreeCameraFieldOfView = kCameraImageData + 0x08;  // K8c
+inline constexpr uint32_t kFreeCameraTurnSpeed = kCameraImageData + 0x0C;    // K8d
+inline constexpr uint32_t kCameraScaleGlobal = kCameraImageData + 0x10;      // CameraScaleGlobal
+inline constexpr uint32_t kCameraImageDataEnd = kCameraImageData + 0x14;
+
+// ---- Routines --------------------------------------------------------------------
+
+// Constructs the set in place (its cameras, the oscillator phases, the two
+// camera tables); the view block is not written. Returns the set.
+uint32_t CreateCameraSet(uint32_t set);
+// The camera constructors of the set; each returns the camera.
+uint32_t ConstructCameraKind1(uint32_t camera);
+uint32_t ConstructCameraKind4(uint32_t camera);
+uint32_t ConstructPoseCamera(uint32_t camera);
+uint32_t ConstructCameraKind6(uint32_t camera);
+// CameraKind1's destructor body: its class table, its members, then the base
+// class table.
+void DestroyCameraKind1(uint32_t camera);
+// The deleting destructors: CameraKind1's (its destructor body), every
+// other class's (the base class table). Bit 0 of the flags frees the
+// object. Both return the camera.
+uint32_t DeleteTrackingCamera(uint32_t camera, uint32_t flags);
+uint32_t DeleteCameraBase(uint32_t camera, uint32_t flags);
+// The destructor body of a whole set: the per-car cameras from the last to
+// the first, the base class table into cameras 6, 5, 4, 3, 2, 8, 7 and 9,
+// camera 1, then the set's own class table word.
+void ReleaseCameraSet(uint32_t set);
+
+// The car the camera looks at: the own car when +28 is -1, else entry +28
+// of the car array.
+uint32_t GetCameraTargetCar(uint32_t camera);
+// The camera's words +4..+28 from the view block's first seven words.
+void CopyCameraBaseFields(uint32_t camera, uint32_t block);
+
+// The camera switch of the director mode and of the online director mode:
+// a changed request deactivates the active camera and activates the
+// requested one with its start parameter; then the view-option bits and the
+// screen option.
+void SelectRequestedCamera(uint32_t set);
+void SelectRequestedCameraOnline(uint32_t set);
+// ShutdownCamera on cameras 0 to 9, then the two data-block words cleared.
+void ShutdownCameraSet(uint32_t set);
+
+// The player's flip between cameras 0 and 1 with the pad's toggle action.
+void ToggleViewOption(uint32_t set);
+// The three-way screen option of ViewSetupFlags, stepped by the pad button.
+void CycleScreenOption(uint32_t set);
+
+// The view-option rules of the two switches.
+void ApplyDirectorViewBits(uint32_t set);
+void ApplyOnlineViewBits(uint32_t set);
+
+// Stands in for the image constants above.
+void WriteCameraImageData();
+
+}  // namespace game

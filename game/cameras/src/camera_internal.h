@@ -1,0 +1,58 @@
+// Helpers shared by the camera sources.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "game/support/guest.h"
+#include <spdlog/spdlog.h>
+
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
+
+namespace game::camera_internal {
+
+using Float3 = std::array<float, 3>;
+using Float4 = std::array<float, 4>;
+
+inline Float3 LoadFloat3(uint32_t at) { return {Load<float>(at), Load<float>(at + 4), Load<float>(at + 8)}; }
+
+// The squared length x^2 + y^2 + z^2, each step rounded to a float.
+inline float LengthSquared(const Float3& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+
+// 1 / sqrt(length) refined by one Newton-Raphson step:
+// e' = e - e * (0.5 * L * e^2 - 0.5). Not defined for 0 (callers test it).
+inline float RefinedReciprocalSqrt(float length_squared) {
+  const float e = 1.0f / std::sqrt(length_squared);
+  const float t = 0.5f * length_squared * e * e - 0.5f;
+  return e - e * t;
+}
+
+// The vector scaled to unit length as the cameras normalise: the zero
+// vector stays zero.
+inline Float3 NormalisedOrZero(const Float3& v) {
+  const float l = LengthSquared(v);
+  if (l == 0.0f) return {0.0f, 0.0f, 0.0f};
+  const float e = RefinedReciprocalSqrt(l);
+  return {v[0] * e, v[1] * e, v[2] * e};
+}
+
+// A warning about bad game data, given the first time only ("core").
+class WarnOnce {
+ public:
+  template <typename... Args>
+  void Warn(fmt::format_string<Args...> what, Args&&... args) {
+    if (said_.First() && CoreLogger() != nullptr) CoreLogger()->warn(what, std::forward<Args>(args)...);
+  }
+
+ private:
+  OnceFlag said_;
+};
+
+inline void StoreFloat4(uint32_t at, const Float4& v) {
+  for (uint32_t i = 0; i < 4; ++i) Store<float>(at + 4 * i, v[i]);
+}
+
+}  // namespace game::camera_internal
