@@ -433,7 +433,8 @@ void FontSeeds() {
 
 // Stream files: a looping stereo tone, a mono one without a loop whose
 // parameter chunk switches looping off, a header alone, one with its data
-// chunk's size word wrapping, and a short file.
+// chunk's size word wrapping, a short file, a compressed stream and a data
+// chunk that runs past the file.
 void StreamHeaderSeeds() {
   const std::vector<int16_t> tone = vk8test::MakeToneSamples(2, 256, 48000, 440.0, 12000);
   Seed("stream_header", "looping-stereo", vk8test::MakeStreamFile({.loopFrame = 64}, tone));
@@ -445,6 +446,13 @@ void StreamHeaderSeeds() {
   for (int i = 0; i < 4; ++i) wrapping[16 + std::size_t(i)] = char(i == 0 ? 0xF8 : 0xFF);
   Seed("stream_header", "size-word-wraps", wrapping);
   Seed("stream_header", "short", vk8test::MakeStreamHeader({}, 64).substr(0, 1000));
+  // A compressed stream with its loop points, and a stream whose data is
+  // longer than the ring and than the file.
+  Seed("stream_header", "compressed-looping",
+       vk8test::MakeStreamFileBytes({.channels = 1, .xmaStreams = 1, .xmaLoopStart = 8, .xmaLoopEnd = 96},
+                                    std::string(3000, '\x40')));
+  Seed("stream_header", "data-past-file",
+       vk8test::MakeStreamHeader({.channels = 1, .loopFrame = 10}, 0x3000) + std::string(0x1400, '\x11'));
 }
 
 // Cycle length, clocks (cycle, position), then the description.

@@ -190,7 +190,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
-    "[info] [stand-in] Stream engine: start: 4 channels, no worker threads (requests stay unanswered)",
+    "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [stand-in] Stream manager: start",
@@ -232,7 +232,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
 
   const std::string log = vk8test::ReadFile(dir.path() / "run.log");
   std::vector<std::string> expected = kStartUpLines;
-  expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [apu] audio library stopped: ",
+  expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [sound] Stream engine stopped",
+                                   "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
   // The render view is built whole: neither its creation nor a frame's draw

@@ -147,13 +147,28 @@ std::string MakeStreamHeader(const StreamFileSpec& spec, uint32_t data_size) {
     at = data + size;
     return data;
   };
-  const std::size_t fmt = chunk("fmt ", 16);
-  PutLe(h, fmt + 0, 1, 2);
-  PutLe(h, fmt + 2, spec.channels, 2);
-  PutLe(h, fmt + 4, spec.rate, 4);
-  PutLe(h, fmt + 8, spec.rate * spec.channels * 2u, 4);
-  PutLe(h, fmt + 12, spec.channels * 2u, 2);
-  PutLe(h, fmt + 14, 16, 2);
+  if (spec.xmaStreams != 0) {
+    const std::size_t fmt = chunk("fmt ", 32);
+    PutLe(h, fmt + 0, 0x165, 2);
+    PutLe(h, fmt + 2, 16, 2);
+    PutLe(h, fmt + 8, spec.xmaStreams, 2);
+    PutLe(h, fmt + 11, 4, 1);
+    PutLe(h, fmt + 12, spec.rate * spec.channels * 2u, 4);
+    PutLe(h, fmt + 16, spec.rate, 4);
+    PutLe(h, fmt + 20, spec.xmaLoopStart, 4);
+    PutLe(h, fmt + 24, spec.xmaLoopEnd, 4);
+    PutLe(h, fmt + 28, spec.xmaSubframes, 1);
+    PutLe(h, fmt + 29, spec.channels, 1);
+    PutLe(h, fmt + 30, spec.channels == 1 ? 4 : 3, 2);
+  } else {
+    const std::size_t fmt = chunk("fmt ", 16);
+    PutLe(h, fmt + 0, 1, 2);
+    PutLe(h, fmt + 2, spec.channels, 2);
+    PutLe(h, fmt + 4, spec.rate, 4);
+    PutLe(h, fmt + 8, spec.rate * spec.channels * 2u, 4);
+    PutLe(h, fmt + 12, spec.channels * 2u, 2);
+    PutLe(h, fmt + 14, 16, 2);
+  }
   if (spec.loopFrame >= 0) {
     const std::size_t smpl = chunk("smpl", 60);
     PutLe(h, smpl + 28, 1, 4);  // one loop
@@ -177,6 +192,12 @@ std::string MakeStreamFile(const StreamFileSpec& spec, const std::vector<int16_t
     file.push_back(char(uint16_t(s) & 0xFF));
     file.push_back(char(uint16_t(s) >> 8));
   }
+  return file;
+}
+
+std::string MakeStreamFileBytes(const StreamFileSpec& spec, const std::string& data) {
+  std::string file = MakeStreamHeader(spec, uint32_t(data.size())) + data;
+  file.resize((file.size() + 2047) / 2048 * 2048, '\0');
   return file;
 }
 

@@ -68,9 +68,18 @@ struct StreamFileSpec {
   uint16_t noLoop = 0;     // the parameter chunk's no-loop field
   uint16_t directStereo = 0;
   bool parameterChunk = true;
+  // Non-zero: a compressed format chunk (32 bytes) with this stream count
+  // and one stream entry of these loop points and sub-frame byte.
+  uint16_t xmaStreams = 0;
+  uint32_t xmaLoopStart = 0;
+  uint32_t xmaLoopEnd = 0;
+  uint8_t xmaSubframes = 0;
 };
 std::string MakeStreamHeader(const StreamFileSpec& spec, uint32_t data_size);
 std::string MakeStreamFile(const StreamFileSpec& spec, const std::vector<int16_t>& samples);
+// The header, then the data bytes as given, padded with zeros to a whole
+// number of 2048-byte sectors (the next stream of the file starts there).
+std::string MakeStreamFileBytes(const StreamFileSpec& spec, const std::string& data);
 // Interleaved samples of a sine tone per channel (channel c at frequency
 // base x (c + 1)), amplitude `peak`.
 std::vector<int16_t> MakeToneSamples(uint16_t channels, uint32_t frames, uint32_t rate, double base, int16_t peak);

@@ -113,6 +113,11 @@ uint32_t WaitKernelEvents(uint32_t count, uint32_t events, uint32_t wait_all, ui
 
 // Host side.
 
+// Called when the runtime's audio output closes at the program's exit,
+// before the library logs what it mixed: a user whose threads feed voices
+// ends them there. One handler; null removes it.
+void SetAudioClosingHandler(void (*handler)());
+
 // Mixes the next `frame_count` frames (kAudioChannels floats each) into
 // `frames`: what the output and the library's own clock call. Silence while
 // the library is not started.

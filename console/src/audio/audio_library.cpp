@@ -46,6 +46,11 @@ void LogStatistics(const AudioStatistics& statistics) {
   }
 }
 
+std::atomic<void (*)()>& ClosingHandler() {
+  static std::atomic<void (*)()> handler{nullptr};
+  return handler;
+}
+
 uint8_t Byte(uint32_t address) { return rex::Load<uint8_t>(address); }
 uint32_t Word(uint32_t address) { return rex::Load<uint32_t>(address); }
 
@@ -53,7 +58,10 @@ uint32_t Word(uint32_t address) { return rex::Load<uint32_t>(address); }
 class LibrarySource final : public rex::audio::AudioSource {
  public:
   void Render(float* frames, uint32_t frame_count) override { RenderAudioFrames(frames, frame_count); }
-  void OutputClosing() override { LogStatistics(GetAudioStatistics()); }
+  void OutputClosing() override {
+    if (auto* handler = ClosingHandler().load(std::memory_order_acquire)) handler();
+    LogStatistics(GetAudioStatistics());
+  }
 };
 
 // The output and the clock, outside the library lock (the output's thread
@@ -687,6 +695,8 @@ void FailAudioStartForTesting(bool fail) {
   std::lock_guard lock(Output().mutex);
   Output().fail_start = fail;
 }
+
+void SetAudioClosingHandler(void (*handler)()) { ClosingHandler().store(handler, std::memory_order_release); }
 
 void WaitForAudioCompletions() {
   Library& library = TheLibrary();

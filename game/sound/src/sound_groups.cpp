@@ -1,5 +1,7 @@
 #include "game/sound/sound_groups.h"
 
+#include <mutex>
+
 #include "game/sound/cue_manager.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
@@ -17,10 +19,16 @@ uint32_t EffectSlotLink(uint32_t slot) { return Load<uint32_t>(kEffectSlotLinks 
 
 }  // namespace
 
+std::recursive_mutex& SoundGroupLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 uint32_t SoundGroupAddress(uint32_t group) { return kSoundGroupTable + group * uint32_t(sizeof(SoundGroup)); }
 
 int32_t InitSoundGroups() {
   auto config = GuestRef<SoundConfig>(kSoundConfigAddress);
+  std::lock_guard hold(SoundGroupLock());
   for (uint32_t n = 0; n < kSoundGroupCount; ++n) {
     auto g = Group(n);
     if (config->groups[n].defined != 0) {
@@ -41,6 +49,7 @@ int32_t InitSoundGroups() {
 }
 
 uint32_t ResetSoundGroup(uint32_t group) {
+  std::lock_guard hold(SoundGroupLock());
   if (!ActiveGroup(group)) return uint32_t(kSndGroupInactive);
   auto g = Group(group);
   auto def = GuestRef<SoundGroupDef>(g->definition);
@@ -91,6 +100,7 @@ uint32_t WalkGroupChain(uint32_t group, uint32_t sums_address) {
 float GetSoundGroupLevel(uint32_t group) { return group < kSoundGroupCount ? float(Group(group)->level) : 0.0f; }
 
 uint32_t SetSoundGroupLevel(uint32_t group, float level) {
+  std::lock_guard hold(SoundGroupLock());
   if (!ActiveGroup(group)) return uint32_t(kSndGroupInactive);
   Group(group)->level = level;
   return 0;

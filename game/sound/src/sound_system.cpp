@@ -108,6 +108,8 @@ int32_t SoundUpdate(int32_t elapsed_ms) {
 }
 
 int32_t SoundShutdown() {
+  // The stream engine's threads use the library: they end before it stops.
+  StopStreamEngine();
   const uint32_t engine = EnginePointer();
   if (engine == 0) return kSndNotStarted;
   // After a failed engine start there is no cue manager: its steps are left out.

@@ -26,6 +26,7 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
+#include "game/sound/stream_engine.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
@@ -102,7 +103,7 @@ class StartupListTest : public PackageTest {
     for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
                           &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
                           &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines,
-                          &game::RegisterOnlineManagerRoutines}) {
+                          &game::RegisterOnlineManagerRoutines, &game::RegisterStreamEngineRoutines}) {
       vk8test::InstallRoutines(routines);
     }
     game::WriteOnlineManagerClassTable();
@@ -203,9 +204,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
-  ASSERT_EQ(lines.size(), expected.size() + 1);
-  EXPECT_EQ(lines[1], "Stream engine: start: 4 channels, no worker threads (requests stay unanswered)");
-  lines.erase(lines.begin() + 1, lines.begin() + 2);
+  EXPECT_TRUE(capture.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);
@@ -329,11 +328,11 @@ const DamageCase kDamageCases[] = {
     {"EngineMemberMissing", [](TestArchives& a) { DropMember(a, "sound_setup", "sound_environment"); }, false,
      "package \"sound_setup\" has no member \"sound_environment\"", kArchivesOpened},
     {"BankDataMemberMissing", [](TestArchives& a) { DropMember(a, "sound_bank_data", "bank_race"); }, false,
-     "package \"sound_bank_data\" has no member \"bank_race\"", "Stream engine: start"},
+     "package \"sound_bank_data\" has no member \"bank_race\"", kArchivesOpened},
     {"BankHeaderMissing", [](TestArchives& a) { DropMember(a, "sound_bank_headers", "bank_menu"); }, false,
-     "package \"sound_bank_headers\" has no member \"bank_menu\"", "Stream engine: start"},
+     "package \"sound_bank_headers\" has no member \"bank_menu\"", kArchivesOpened},
     {"StreamBlockMissing", [](TestArchives& a) { DropMember(a, "streams", "stream_data_2"); }, false,
-     "package \"streams\" has no member \"stream_data_2\"", "Stream engine: start"},
+     "package \"streams\" has no member \"stream_data_2\"", kArchivesOpened},
     {"TableMissing", [](TestArchives& a) { DropMember(a, "data_tables", "table_10"); }, false,
      "package \"data_tables\" has no member \"table_10\"", "Online services: start"},
     {"EffectPackageMissing", [](TestArchives& a) { DropPackage(a, "effect_resources"); }, false,

@@ -160,7 +160,9 @@ TEST_F(CueRamps, EntriesSupplyTheirObjectsAndArguments) {
   EXPECT_EQ(game::SndSetSampleStreamParams(9, 0.5f), 0);
   vk8test::LogCapture log;
   EXPECT_EQ(game::SndStartStreamEngine(), 0);
-  EXPECT_TRUE(log.Contains("Stream engine: start"));
+  EXPECT_TRUE(log.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
+  EXPECT_EQ(game::StreamChannelRecord(0).slotCount, 64u) << "channel 0: 64 PCM slots";
+  EXPECT_EQ(game::StreamChannelRecord(3).slotSize, 0x2000u) << "channel 3: four compressed slots";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/render_handlers/mesh_data.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
+#include "game/sound/stream_engine.h"
 
 namespace vk8test {
 
@@ -28,6 +29,8 @@ void SoundTest::SetUp() {
   game::WriteMathImageData();
   Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
   game::WriteMeshImageData();
+  // The stream engine's thread bodies run through the function table.
+  InstallRoutines(&game::RegisterStreamEngineRoutines);
 }
 
 void SoundTest::TearDown() {

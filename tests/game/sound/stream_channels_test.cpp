@@ -25,6 +25,8 @@ class StreamChannels : public vk8test::SoundTest {
     SoundTest::SetUp();
     Claim(kName, 0x2000);
     ASSERT_EQ(game::InitStreamEngine(4), 0);
+    // The tests drive the passes themselves.
+    game::StopStreamEngine();
   }
   static StreamChannel& C(int32_t channel) { return game::StreamChannelRecord(channel); }
   static void Name(const std::string& name) { std::memcpy(rex::GuestToHost(kName), name.c_str(), name.size() + 1); }
@@ -37,7 +39,9 @@ class StreamChannels : public vk8test::SoundTest {
 TEST_F(StreamChannels, TheEngineTakesAtMostEightChannels) {
   EXPECT_EQ(game::InitStreamEngine(9), game::kStreamTooManyChannels);
   EXPECT_EQ(game::StreamChannelCount(), 4) << "a refused start changes nothing";
+  EXPECT_FALSE(game::StreamWorkersRunning()) << "and starts no thread";
   ASSERT_EQ(game::InitStreamEngine(8), 0);
+  game::StopStreamEngine();
   for (int32_t c = 0; c < 8; ++c) {
     EXPECT_EQ(game::SetStreamVolume(c, 0.5f), 0) << c;
     EXPECT_EQ(C(c).channelIndex, c);
@@ -491,6 +495,7 @@ class StreamVoice : public vk8test::SoundCueTest {
     SoundCueTest::SetUp();
     Claim(kCreation, 0x4000);
     ASSERT_EQ(game::InitStreamEngine(4), 0);
+    game::StopStreamEngine();
   }
   // A mono 16-bit voice of the library, without outputs, for channel 1.
   void GiveVoice() {

@@ -30,7 +30,38 @@ inline constexpr uint32_t kFadeHeldRate = kScreenElementsImageData + 0x10;
 // Five TexelRect rows, one per bar kind of the race board.
 inline constexpr uint32_t kBarRectRows = kScreenElementsImageData + 0x20;
 inline constexpr int32_t kBarRectRowCount = 5;
-inline constexpr uint32_t kScreenElementsImageDataEnd = kBarRectRows + 16 * kBarRectRowCount;
+// Degrees to the radians of the rotation kernel and of sine: gauge outputs
+// and the glow and pulse counters are degrees.
+inline constexpr uint32_t kAngleFactor = kScreenElementsImageData + 0x70;
+// Colour bytes of the layout tables to colour floats.
+inline constexpr uint32_t kLayoutColourScale = kScreenElementsImageData + 0x74;
+// The dial: the share of the sector quad's size from its corner 0 to the
+// hub, the four sector bounds (angles, tested in order), the input units
+// between its eleven ticks and the decay of a fading highlight.
+inline constexpr uint32_t kDialHubFactor = kScreenElementsImageData + 0x78;
+inline constexpr uint32_t kDialSectorBounds = kScreenElementsImageData + 0x7C;
+inline constexpr uint32_t kDialTickSpacing = kScreenElementsImageData + 0x8C;
+inline constexpr uint32_t kGlowDecay = kScreenElementsImageData + 0x90;
+// The slide panel's distances: sprite 1 sliding out, sprites 2 to 4 both
+// ways, sprite 1 sliding back.
+inline constexpr uint32_t kSlideOut1 = kScreenElementsImageData + 0x94;
+inline constexpr uint32_t kSlideShared = kScreenElementsImageData + 0x98;
+inline constexpr uint32_t kSlideBack1 = kScreenElementsImageData + 0x9C;
+// Frames per roll step of the rolling number's hundreds, tens and units.
+inline constexpr uint32_t kRollStepFrames = kScreenElementsImageData + 0xA0;
+// The layouts' group names A to N, eight bytes each, NUL-terminated.
+inline constexpr uint32_t kLayoutGroupNames = kScreenElementsImageData + 0xB0;
+inline constexpr uint32_t kLayoutGroupNameBytes = 8;
+inline constexpr uint32_t kLayoutGroupNameCount = 14;
+// The address of group name A + i.
+inline constexpr uint32_t LayoutGroupName(char letter) {
+  return kLayoutGroupNames + kLayoutGroupNameBytes * uint32_t(letter - 'A');
+}
+inline constexpr uint32_t kScreenElementsImageDataEnd = kLayoutGroupNames + kLayoutGroupNameBytes * kLayoutGroupNameCount;
+// The texts of names A to N.
+inline constexpr const char* kLayoutGroupNameTexts[kLayoutGroupNameCount] = {
+    "digits", "unit", "choice", "choice", "choice1", "option", "flag",
+    "rects",  "rects", "rects1", "ticks", "lights", "slide1", "slide2"};
 
 // Stand-ins for the values above that have no given address, and the step
 // constant at its given one.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "game/sound/sound_config.h"
 #include "game/support/guest.h"
@@ -35,6 +36,10 @@ struct GroupChainSums {
   be<int32_t> effectGroups[32];
 };
 static_assert(sizeof(GroupChainSums) == 272);
+
+// Held by every writer of the group records and by readers on other threads
+// than the game's (the stream engine's level update walks the chain).
+std::recursive_mutex& SoundGroupLock();
 
 int32_t InitSoundGroups();
 uint32_t ResetSoundGroup(uint32_t group);

@@ -226,6 +226,43 @@ void StreamSubmitStep(int32_t channel);
 // library's status.
 int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark);
 
+// The worker threads. Each body loops one pass of its own until the stop
+// flag is set: the control pass every 5 ms, the refill pass every 8 ms, the
+// submit step for each packet event (its wait ends at least every
+// kStreamWaitSliceMs to look at the flag).
+uint32_t StreamControlThread(uint32_t);
+uint32_t StreamSubmitThread(uint32_t);
+uint32_t StreamRefillThread(uint32_t);
+inline constexpr uint32_t kStreamControlPeriodMs = 5;
+inline constexpr uint32_t kStreamRefillPeriodMs = 8;
+inline constexpr uint32_t kStreamWaitSliceMs = 20;
+// One pass of the control thread over the configured channels: each
+// channel's phase machine (opening, priming, start, pause, resume, end).
+void StreamControlPass();
+// One pass of the refill thread: the ring slots that completed packets
+// freed are read anew from the stream file, wrapping to the loop start.
+void StreamRefillPass();
+// Sets the stop flag and waits for the three worker threads to end (at the
+// program's exit and before the audio library stops). Nothing when they do
+// not run.
+void StopStreamEngine();
+bool StreamWorkersRunning();
+
+// Sample streams: a channel that plays buffers the caller supplies.
+// Opens the channel's voice with the first buffer (a stream on the channel
+// is stopped first and its end waited for); the voice's start status, or
+// kStreamTooManyChannels (0x80000000) when there is no voice.
+int32_t OpenSampleStreamVoice(int32_t channel, uint32_t samples, int32_t byte_count, int32_t channel_count,
+                              int32_t sample_rate);
+// Destroys the channel's voice (when it has one); the channel becomes idle.
+void ReleaseSampleStreamVoice(int32_t channel);
+// The channel's level with a fixed stream level, group and no fade.
+int32_t ApplySampleStreamParams(int32_t channel, float level);
+inline constexpr int32_t kSampleStreamQueueLimit = 4800;
+inline constexpr uint16_t kSampleStreamGroup = 7;
+inline constexpr uint32_t kSampleStreamRamp = 100;
+inline constexpr uint32_t kSampleStreamWaitMs = 3;
+
 // Position units per second of PCM data (GetStreamPosition).
 inline constexpr double kStreamPositionScale = 1000.0;
 
