@@ -169,7 +169,7 @@ TEST_F(PresentationTest, TheGameReadsInputUnlessAnOpenOverlayHasTheKeyboard) {
           EXPECT_TRUE(app.GameInputActive());
           EXPECT_EQ(buttons(), rex::input::button::kA);
         },
-        [&app, keyboard, paint, buttons] {
+        [&app, keyboard, paint] {
           // Dear ImGui has the keyboard, but none of the four overlays is open.
           *keyboard = std::make_unique<KeyboardDialog>(app.imgui_drawer());
           paint();

@@ -143,7 +143,7 @@ TEST_F(GuestMemory, ReservationPairSucceedsOnlyWhenUntouched) {
 TEST_F(GuestMemory, AtomicAddOnBigEndianWordLosesNoUpdate) {
   const uint32_t a = 0x40006000;
   WriteBE<uint32_t>(a, 0x000000FF);  // carries across bytes of the big-endian image
-  auto work = [a] {
+  auto work = [] {
     for (int i = 0; i < 20000; ++i) rex::GuestAtomicFetchAdd32(a, 1);
   };
   std::thread t1(work), t2(work);

@@ -1,5 +1,11 @@
 #include "game/car_classes/networked_car.h"
 
+#include <cstddef>
+
+#include "game/car_dynamics/car_records.h"
+#include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/race_car.h"
+
 namespace game {
 
 int32_t UnpackRemoteCarState(uint32_t car, uint32_t record) {
@@ -22,6 +28,13 @@ void PackCarNetState(uint32_t car, uint32_t out, uint32_t unused, int32_t frame)
   (void)out;
   (void)unused;
   (void)frame;
+}
+
+void ResetRemoteCarSmoothing(uint32_t car) { GuestRef<RaceCar>(car)->remoteSeeded = 1; }
+
+void InitOpponentCarSpec(uint32_t car, uint32_t spec) {
+  ApplyCarSpec(car, spec + uint32_t(offsetof(CarSpecEntry, spec)));
+  GuestRef<RaceCar>(car)->spec = spec;
 }
 
 void ResolveCarCollisions(int32_t count, uint32_t table) {

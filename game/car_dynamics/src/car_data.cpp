@@ -3,6 +3,7 @@
 
 #include "car_internal.h"
 #include "game/car_classes/player_car.h"
+#include "game/common/common.h"
 #include "game/car_dynamics/car_class_tables.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
@@ -24,7 +25,9 @@ constexpr CarClassSlots MakeCourseTrackerBaseSlots() {
 constexpr CarClassSlots MakeRaceCarSlots() {
   CarClassSlots slots{};
   slots[CarSlotIndex(kCarSlotDelete)] = MakeClassSlot<&DeleteCarBase>();
-  slots[CarSlotIndex(kCarSlotTrackOnCourse)] = MakeClassSlot<&TrackCarOnCourse>();
+  // The tracker runs once a frame, in the race step's tracker phases; its
+  // physics slot, like the last one, does nothing.
+  slots[CarSlotIndex(kCarSlotPhysicsFirst)] = MakeClassSlot<&NoOp>();
   slots[CarSlotIndex(kCarSlotGroundFrame)] = MakeClassSlot<&ForwardCourseGroundFrame>();
   slots[CarSlotIndex(kCarSlotWheelSet)] = MakeClassSlot<&EvaluateCarWheelSet>();
   slots[CarSlotIndex(kCarSlotDrivetrain)] = MakeClassSlot<&UpdateCarDrivetrain>();
@@ -32,6 +35,7 @@ constexpr CarClassSlots MakeRaceCarSlots() {
   slots[CarSlotIndex(kCarSlotBodyDrift)] = MakeClassSlot<&ForwardBodyDriftAndHeading>();
   // The course-derived state and the drive contact from this step's wheels.
   slots[CarSlotIndex(kCarSlotCourseAlignment)] = MakeClassSlot<&ForwardCourseAlignment>();
+  slots[CarSlotIndex(kCarSlotPhysicsLast)] = MakeClassSlot<&NoOp>();
   slots[CarSlotIndex(kCarSlotClose)] = MakeClassSlot<&CloseCarStep>();
   slots[CarSlotIndex(kCarSlotCourseZones)] = MakeClassSlot<&UpdateCourseZones>();
   slots[CarSlotIndex(kCarSlotPublish)] = MakeClassSlot<&PublishCarState>();

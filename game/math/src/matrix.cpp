@@ -7,6 +7,7 @@
 // denormal anywhere, which gives the same results, and under the flush mode
 // otherwise.
 
+#include "game/math/opaque_call.h"
 #include "math_internal.h"
 
 namespace game {
@@ -21,7 +22,7 @@ constexpr uint32_t kRowAlignMask = ~15u;
 
 // Sets the host's flush-to-zero and denormals-are-zero modes for its lifetime.
 // Work done in between must sit in calls the compiler cannot see into
-// (noipa), so that no floating-point step moves across the mode switches.
+// (VK8_OPAQUE_CALL), so that no floating-point step moves across the mode switches.
 class VectorFloatMode {
  public:
   VectorFloatMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
@@ -80,7 +81,7 @@ VK8_MATH_INLINE bool FreeOfTinyValues(const Rows& a, const Rows& b) {
   return _mm_movemask_ps(reinterpret_cast<__m128>(tiny)) == 0;
 }
 
-[[gnu::noipa]] void MultiplyRowsOpaque(const Rows* a, const Rows* b, Rows* out) {
+VK8_OPAQUE_CALL void MultiplyRowsOpaque(const Rows* a, const Rows* b, Rows* out) {
   *out = MultiplyRows(*a, *b);
 }
 
@@ -123,14 +124,14 @@ VK8_MATH_INLINE F4 ThreeByThreeMinors(F4 top, const PairMinors& d) {
 }
 
 // Laplace expansion along row 0, in the vector mode.
-[[gnu::noipa]] float DeterminantOpaque(const Rows* m) {
+VK8_OPAQUE_CALL float DeterminantOpaque(const Rows* m) {
   F4 minors = ThreeByThreeMinors(m->r[1], MinorsOfRows(m->r[2], m->r[3]));
   return Dot4(FlipSigns(m->r[0], kSignsPlusMinus), minors);
 }
 
 // The adjugate (transposed cofactors), det(m) by expansion along column 0 and
 // the inverse, in the vector mode.
-[[gnu::noipa]] void InverseOpaque(const Rows* m, Rows* out, float* det_out) {
+VK8_OPAQUE_CALL void InverseOpaque(const Rows* m, Rows* out, float* det_out) {
   PairMinors lower = MinorsOfRows(m->r[2], m->r[3]);
   PairMinors upper = MinorsOfRows(m->r[0], m->r[1]);
   // Signed cofactors of rows 0 to 3, lane j for column j.

@@ -47,5 +47,13 @@ void CreateEffectDrawObjects(uint32_t, uint32_t) {
 void ReleaseEffectDrawObjects() { LogStandInCall(kService, "ReleaseEffectDrawObjects: nothing to release"); }
 
 void SignalEffectWorker(uint32_t worker) { (void)worker; }
+void SuspendEffectWorker(uint32_t worker) { (void)worker; }
+
+void ResetEffectEmitterCounts(uint32_t block) {
+  Store<uint32_t>(block + kEffectEmitterCountAOffset, 0);
+  Store<uint32_t>(block + kEffectEmitterCountBOffset, 0);
+}
+void ReleaseEffectEmitters(uint32_t block) { (void)block; }
+void ClearEffectNodeCount(uint32_t node_list) { (void)node_list; }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/race/race_data.h"
 #include "game/race/race_manager.h"
+#include "game/race/race_scene.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/log.h"
 

@@ -62,7 +62,7 @@ void SignalEffects() {
 uint32_t View(const RaceController& c, int32_t index) {
   return c.views == 0 ? 0 : uint32_t(c.views) + uint32_t(index) * kRaceViewSize;
 }
-uint32_t CameraSet(const RaceController& c, int32_t index) {
+uint32_t ControllerCameraSet(const RaceController& c, int32_t index) {
   return c.cameraSets == 0 ? 0 : uint32_t(c.cameraSets) + uint32_t(index) * kCameraSetSize;
 }
 
@@ -92,7 +92,7 @@ void EarlyAndCarStep(const RaceController& c) {
 }
 
 void StepPlayerView(const RaceController& c, int32_t set) {
-  const uint32_t address = CameraSet(c, set);
+  const uint32_t address = ControllerCameraSet(c, set);
   if (address != 0) UpdatePlayerView(address);
 }
 
@@ -140,7 +140,7 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
   const int32_t report = Paused() ? 0 : CallMode(c, kRaceModeStepSlot);
   if (!FirstPauseByte()) {
     ResetCameraGlobalTo1000();
-    const uint32_t set0 = CameraSet(c, 0);
+    const uint32_t set0 = ControllerCameraSet(c, 0);
     if (!split && set0 != 0) Store<uint8_t>(set0 + kCameraSetFlagByteOffset, c.cameraFlag != 0 ? 1 : 0);
     const int32_t hold = ModeWord(c, kRaceModeHoldOffset);
     if (hold <= 1) {
@@ -173,7 +173,7 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
   }
   FinishRacingStep(c, report);
   int32_t cameraArgument = 0;
-  if (const uint32_t set0 = CameraSet(c, 0); set0 != 0) {
+  if (const uint32_t set0 = ControllerCameraSet(c, 0); set0 != 0) {
     const uint32_t word = Load<int32_t>(set0 + kCameraSetModeSwitchOffset) != 0 ? kCameraSetModeWordAOffset
                                                                                  : kCameraSetModeWordBOffset;
     cameraArgument = Load<int32_t>(set0 + word) == 0 ? 2 : 0;
@@ -291,10 +291,10 @@ int32_t RunRaceFrameNoStep(uint32_t controller) {
   if (!FirstPauseByte()) {
     ResetCameraGlobalTo1000();
     // Without camera sets there is no intro camera: the intro is over at once.
-    const uint32_t set0 = CameraSet(c, 0);
+    const uint32_t set0 = ControllerCameraSet(c, 0);
     finished = set0 != 0 ? StepCameraSetB(set0) : 1;
     if (twoSets) {
-      if (const uint32_t set1 = CameraSet(c, 1); set1 != 0) StepCameraSetB(set1);
+      if (const uint32_t set1 = ControllerCameraSet(c, 1); set1 != 0) StepCameraSetB(set1);
     }
   }
   if (!Paused()) RunStreamCommandEntry(StreamTables());

@@ -74,8 +74,8 @@ uint32_t ConstructRaceManager(uint32_t manager) {
   m.opponentCars = 0;
   m.carTable = 0;
   m.startOrderTable = 0;
-  m.word310 = 0;
-  m.word314 = 0;
+  m.randomState = 0;
+  m.randomStart = 0;
   m.stepDuration = 0;
   return manager;
 }

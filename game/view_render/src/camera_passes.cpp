@@ -154,7 +154,7 @@ uint32_t BuildAnimatedGradeRecord(uint32_t scene_node, float t) {
     return out;
   }
   EvaluateNodeTransform(x, t, float(Load<int32_t>(scene_node + kSceneNodeTimeWord)));
-  const auto word = [out](uint32_t at, int32_t value) { Store<int32_t>(out + at, value); };
+  const auto word = [](uint32_t at, int32_t value) { Store<int32_t>(kAnimatedGradeRecord + at, value); };
   word(0, Load<int8_t>(x + 60));
   word(4, Load<int16_t>(x + 62));
   word(8, Load<uint8_t>(x + 64));

@@ -258,7 +258,9 @@ TEST_F(CameraSwitchTest, DirectorSwitchCases) {
     EXPECT_EQ(int32_t(b.switched), c.switched) << c.what;
     EXPECT_EQ(Leave(kView), c.leave) << c.what;
     EXPECT_EQ(int32_t(b.activeParameter), c.requested_parameter) << c.what;
-    if (c.switched != 0) EXPECT_EQ(uint32_t(b.activeWord), c.request) << c.what;
+    if (c.switched != 0) {
+      EXPECT_EQ(uint32_t(b.activeWord), c.request) << c.what;
+    }
   }
 }
 

@@ -76,7 +76,9 @@ TEST_F(ViewVolumeTest, PlanesOfASymmetricView) {
   for (uint32_t i = 0; i < 6; ++i) {
     const Plane p = GetPlane(i);
     for (uint32_t k = 0; k < 4; ++k) EXPECT_NEAR(p[k], expected[i][k], 2e-6) << "plane " << i << " [" << k << "]";
-    if (i < 4) EXPECT_TRUE(std::signbit(p[3])) << "side plane " << i << " has d = -0";
+    if (i < 4) {
+      EXPECT_TRUE(std::signbit(p[3])) << "side plane " << i << " has d = -0";
+    }
   }
 }
 

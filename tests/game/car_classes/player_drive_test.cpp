@@ -221,18 +221,19 @@ TEST_F(PlayerDrive, TheCarTravelsTurnsShiftsSlidesAndLaps) {
 
 TEST_F(PlayerDrive, ReferenceRunMatchesItsCheckedInDigests) {
   // Made once from this run: frame, speed (world units a second), gear
-  // (0 is first), lap count and digest. Away from the grid up through the
-  // gears to fourth (60, 120); the brakes from 0.9 of a point before the
-  // start line (180, 240), down to first for the corner (300, 360); round
-  // the corner at a walk and over the start line (420, lap 1); out of the
-  // corner up to third, running wide (480, 540); into the outer wall,
-  // sliding along it (600).
+  // (0 is first), lap count and digest. The course tracker runs once a
+  // frame, in the tracker phases (physics slot +0x0C does nothing). Away
+  // from the grid up through the gears to fourth (60, 120); the brakes from
+  // 0.9 of a point before the start line (180, 240), down to first for the
+  // corner (300, 360); round the corner in first and over the start line
+  // (420, lap 1); out of the corner up to third and fourth, running wide
+  // (480, 540); into the outer wall, sliding along it (600).
   const Checkpoint want[] = {
-      {60, 3.86f, 1, 0, 0x4D39683A327EAD44ull},  {120, 7.39f, 3, 0, 0x15BE29C756683B07ull},
-      {180, 7.38f, 3, 0, 0xB85159792A6C648Bull}, {240, 6.44f, 3, 0, 0xCC629271882D46DDull},
-      {300, 3.00f, 1, 0, 0x49E014846B8E1E51ull}, {360, 2.96f, 0, 0, 0xC12230BD97ACF6E1ull},
-      {420, 2.60f, 0, 1, 0x2D7C3246547396FAull}, {480, 5.09f, 2, 1, 0x5C29124E210DD0F1ull},
-      {540, 7.52f, 2, 1, 0x77A876AFD66498C1ull}, {600, 3.93f, 2, 1, 0x9A3B0013CCF3204Full},
+      {60, 3.85f, 1, 0, 0xAF812C0861404636ull},  {120, 7.31f, 3, 0, 0xA630C73C652FBA5Cull},
+      {180, 7.22f, 3, 0, 0xADF4005DA0CF5266ull}, {240, 5.82f, 3, 0, 0xC85E22FB15445715ull},
+      {300, 2.96f, 0, 0, 0xF6B74679AFC8F0ECull}, {360, 3.00f, 0, 0, 0xF3F65F6F275D7EE2ull},
+      {420, 3.19f, 0, 1, 0x17C2826CF3CF4700ull}, {480, 6.79f, 2, 1, 0xA4DBE3242A95B5E2ull},
+      {540, 8.09f, 3, 1, 0x3E42ACFFEF16F7AEull}, {600, 4.18f, 3, 1, 0x1947FCD01FE8127Dull},
   };
   const Summary s = Run();
   ASSERT_EQ(s.checkpoints.size(), std::size(want));

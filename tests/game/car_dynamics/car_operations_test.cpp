@@ -7,6 +7,7 @@
 #include "car_test.h"
 #include "game/car_dynamics/car_motion.h"
 #include "game/car_classes/player_car.h"
+#include "game/common/common.h"
 #include "game/course/course_tracker.h"
 #include "game/math/math.h"
 
@@ -95,7 +96,8 @@ TEST_F(CarOperations, TheViewFrameIsTheQuaternionsRotationAtThePosition) {
 
 TEST_F(CarOperations, TheRaceCarTableHoldsTheBaseOperations) {
   const std::pair<uint32_t, uint32_t> slots[] = {
-      {game::kCarSlotTrackOnCourse, rex::HostRoutineAddress<&game::TrackCarOnCourse>()},
+      {game::kCarSlotPhysicsFirst, rex::HostRoutineAddress<&game::NoOp>()},
+      {game::kCarSlotPhysicsLast, rex::HostRoutineAddress<&game::NoOp>()},
       {game::kCarSlotGroundFrame, rex::HostRoutineAddress<&game::ForwardCourseGroundFrame>()},
       {game::kCarSlotWheelSet, rex::HostRoutineAddress<&game::EvaluateCarWheelSet>()},
       {game::kCarSlotSpinWheels, rex::HostRoutineAddress<&game::SpinCarWheels>()},

@@ -66,8 +66,6 @@ using rex::GuestRef;
 constexpr uint32_t kGame = 0x40900000;
 constexpr uint32_t kFlowRoot = 0x40900100;
 constexpr uint32_t kFlowRootTable = 0x40900110;
-constexpr uint32_t kArchiveBytes = 0x40900200;  // copy of the archive file, for the comparisons
-
 
 std::string Bytes(uint32_t address, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(rex::GuestToHost(address)), size);

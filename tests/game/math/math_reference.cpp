@@ -7,13 +7,14 @@
 
 #include "game/math/math.h"
 #include "game/math/math_data.h"
+#include "game/math/opaque_call.h"
 #include "rex/memory.h"
 
 namespace mathref {
 
 namespace {
 
-// Runs a step the compiler cannot see into (noipa) between the mode switches,
+// Runs a step the compiler cannot see into (VK8_OPAQUE_CALL) between the mode switches,
 // so that no arithmetic crosses them.
 template <typename Step, typename... Args> void RunInMode(bool vector_mode, Step* step, Args... args) {
   if (!vector_mode) {
@@ -26,7 +27,7 @@ template <typename Step, typename... Args> void RunInMode(bool vector_mode, Step
   _mm_setcsr(saved);
 }
 
-[[gnu::noipa]] void MultiplyStep(const Matrix* a, const Matrix* b, Matrix* out) {
+VK8_OPAQUE_CALL void MultiplyStep(const Matrix* a, const Matrix* b, Matrix* out) {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       float p0 = (*a)[i][0] * (*b)[0][j];
@@ -45,7 +46,7 @@ struct SeriesSums {
 
 // Powers: (1, x, x^2, x^3) squared lane-wise gives the even powers to x^6,
 // times x the odd ones to x^7, and these times x^8 and x^16 the rest.
-[[gnu::noipa]] void SeriesStep(float x, SeriesSums* sums) {
+VK8_OPAQUE_CALL void SeriesStep(float x, SeriesSums* sums) {
   float x2 = x * x;
   const float base[4] = {1.0f, x, x2, x * x2};
   float even[12], odd[12];  // x^(2n), x^(2n+1)

@@ -269,13 +269,11 @@ TEST_F(RaceControllers, ARaceRunsItsPhasesAndEveryPartIsFreedOnce) {
     const uint32_t controller = CreateRaceController(k.kind);
     CallGuest(Slot(controller, 1), controller, kSetup);
     RaceController& c = C(controller);
-    // What the rest of the set-up would add: cars, camera sets, a race mode.
+    // What the rest of the set-up would add: cars and a race mode.
     WriteBE<uint32_t>(kSetup + 28, 1);
     WriteBE<uint32_t>(kSetup + 28 + kOpponentEntriesOffset, 1);
     CreateRaceCars(c.manager, kSetup + 28, 0);
-    const uint32_t sets = console::malloc(kCameraSetArrayHeader + kCameraSetCount * kCameraSetSize);
-    WriteBE<uint32_t>(sets, kCameraSetCount);
-    c.cameraSets = sets + kCameraSetArrayHeader;
+    ASSERT_NE(c.cameraSets, 0u);
     c.raceMode = FakeRaceMode(5, 3);
     c.controllingSlot = 0;
     WriteBE<int32_t>(c.raceMode + kRaceModeResultOffset, 33);

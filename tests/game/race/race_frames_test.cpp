@@ -65,7 +65,9 @@ class RaceFrames : public racetest::RaceTest {
     Store<uint32_t>(kMode, kModeTable);
     const std::pair<uint32_t, std::string> slots[] = {
         {kRaceModeEarlyStepSlot, "early"}, {kRaceModeStepSlot, "step"}, {kRaceModeLateStepSlot, "late"}};
-    for (const auto& [slot, name] : slots) {
+    for (const auto& entry : slots) {
+      const uint32_t slot = entry.first;
+      const std::string name = entry.second;
       WriteBE<uint32_t>(kModeTable + 4 * slot, fakes_.AddAnywhere([this, slot, name](rex::PPCContext& ctx, uint8_t*) {
         calls_.push_back(name);
         ctx.r3.u64 = slot == kRaceModeStepSlot ? uint32_t(report_) : 0u;

@@ -56,8 +56,8 @@ TEST_F(RaceCars, ConstructionClearsTheCountsArraysTablesAndStartWords) {
   EXPECT_EQ(m.opponentCars, 0u);
   EXPECT_EQ(m.carTable, 0u);
   EXPECT_EQ(m.startOrderTable, 0u);
-  EXPECT_EQ(m.word310, 0u);
-  EXPECT_EQ(m.word314, 0u);
+  EXPECT_EQ(m.randomState, 0u);
+  EXPECT_EQ(m.randomStart, 0u);
   EXPECT_EQ(m.stepDuration, 0u);
   EXPECT_EQ(m.catchUpLevel, int32_t(0xCDCDCDCD)) << "the race start's word stays";
   EXPECT_EQ(m.controlsLock, 0xCDCDCDCDu);
@@ -140,7 +140,7 @@ TEST_F(RaceCars, ReleaseDestroysEveryCarAndFreesEachBlockOnce) {
   CreateRaceCars(manager_, kEntries, 0);
   const uint32_t players = M().playerCars, opponents = M().opponentCars;
   M().raceFlags = 2;
-  M().word310 = 5;
+  M().randomState = 5;
   vk8test::LogCapture log;
   ResetRaceManager(manager_);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(CarAt(players + uint32_t(i) * kRaceCarSize).classTable, kCourseTrackerBaseClassTable);
@@ -155,7 +155,7 @@ TEST_F(RaceCars, ReleaseDestroysEveryCarAndFreesEachBlockOnce) {
   EXPECT_EQ(m.carTable, 0u);
   EXPECT_EQ(m.startOrderTable, 0u);
   EXPECT_EQ(m.raceFlags, 0u);
-  EXPECT_EQ(m.word310, 0u);
+  EXPECT_EQ(m.randomState, 0u);
 
   // Released again, and never made: only the words are cleared.
   ReleaseRaceCars(manager_);

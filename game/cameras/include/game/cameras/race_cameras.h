@@ -13,6 +13,13 @@ inline constexpr uint32_t kCameraSetModeSwitchOffset = 20556;  // non-zero: the 
 inline constexpr uint32_t kCameraSetModeWordAOffset = 20608;
 inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
 
+// Constructs the view-target part of a view (kViewTargetSize bytes, the
+// first part of a RaceView; two of them in the race scene). Not built in
+// full: clears the part and gives it the view-target class word.
+void InitViewTarget(uint32_t target, uint32_t flags);
+// The view target's destructor body: its class word back. Frees nothing.
+void DestroyViewTarget(uint32_t target);
+
 // Resets the camera global to its start value (1000). Not built yet: there
 // is no camera global.
 void ResetCameraGlobalTo1000();

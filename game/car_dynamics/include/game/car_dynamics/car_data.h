@@ -30,14 +30,16 @@ inline constexpr uint32_t kCarSlotDelete = 0x00;          // deleting destructor
                                                           // PlayerCar and OpponentCar ones also delete arrays
 inline constexpr uint32_t kCarSlotPlayerStep = 0x08;      // player cars, after their controls: StepPlayerCar
 inline constexpr uint32_t kCarSlotPhysicsFirst = 0x0C;    // eight physics phases, +0x0C .. +0x28:
-inline constexpr uint32_t kCarSlotTrackOnCourse = 0x0C;   //   TrackCarOnCourse
+                                                          //   +0x0C NoOp (the tracker runs in the race
+                                                          //   step's tracker phases, once a frame)
 inline constexpr uint32_t kCarSlotGroundFrame = 0x10;     //   ForwardCourseGroundFrame (reads the tracker's normal)
 inline constexpr uint32_t kCarSlotWheelSet = 0x14;        //   EvaluateCarWheelSet
 inline constexpr uint32_t kCarSlotDrivetrain = 0x18;      //   UpdateCarDrivetrain (the drivetrain record)
 inline constexpr uint32_t kCarSlotSpinWheels = 0x1C;      //   SpinCarWheels
 inline constexpr uint32_t kCarSlotBodyDrift = 0x20;      //   ForwardBodyDriftAndHeading
 inline constexpr uint32_t kCarSlotCourseAlignment = 0x24;  //   ForwardCourseAlignment (the wheels' drive contact)
-inline constexpr int32_t kCarPhysicsPhases = 8;           //   +0x28: not built yet
+inline constexpr uint32_t kCarSlotPhysicsLast = 0x28;     //   NoOp
+inline constexpr int32_t kCarPhysicsPhases = 8;
 inline constexpr uint32_t kCarSlotClose = 0x2C;           // every active car after the physics: CloseCarStep
 inline constexpr uint32_t kCarSlotCourseZones = 0x30;     // UpdateCourseZones (run by CloseCarStep)
 inline constexpr uint32_t kCarSlotPublish = 0x34;         // PublishCarState (run by CloseCarStep)

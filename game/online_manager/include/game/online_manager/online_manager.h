@@ -13,6 +13,7 @@ inline constexpr uint32_t kOnlineTransportOffset = 24;        // the session tra
 inline constexpr uint32_t kOnlineLocalPlayerOffset = 152;     // a PlayerRecord (96 bytes)
 inline constexpr uint32_t kOnlineRemotePlayersOffset = 248;   // the remote PlayerRecord array
 inline constexpr uint32_t kPeerDistanceTableOffset = 276;     // 15 x 15 floats, row-major
+inline constexpr uint32_t kOnlineStartStyleOffset = 1184;     // the session's start style: 0, 1 or 2
 inline constexpr uint32_t kOnlineCatchUpLevelOffset = 1220;
 inline constexpr uint32_t kOnlinePeerStatesOffset = 1292;     // the remote PlayerNetState array
 inline constexpr uint32_t kOnlineSessionWordOffset = 1224;
@@ -44,6 +45,7 @@ inline constexpr uint32_t kPlayerRoleWithoutCar = 2;
 
 uint32_t OnlineManagerGet24(uint32_t manager);
 uint32_t OnlineManagerGet248(uint32_t manager);
+int32_t OnlineManagerGet1184(uint32_t manager);
 int32_t OnlineManagerGet1220(uint32_t manager);
 uint32_t OnlineManagerGet1224(uint32_t manager);
 uint32_t OnlineManagerGet1292(uint32_t manager);

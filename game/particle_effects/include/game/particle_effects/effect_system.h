@@ -48,6 +48,23 @@ void PrepareEffectGroupA(uint32_t group);
 // Hands one frame to the effect worker (the render system's word +276).
 // The worker is not built yet: does nothing.
 void SignalEffectWorker(uint32_t worker);
+// Stops the effect worker (the render system's word +276) and waits until
+// it has no frame pending. The worker is not built yet: does nothing.
+void SuspendEffectWorker(uint32_t worker);
+
+// The race scene's car effect emitter block: two count words that a new
+// block starts from 0.
+inline constexpr uint32_t kEffectEmitterCountAOffset = 4;
+inline constexpr uint32_t kEffectEmitterCountBOffset = 16;
+// Zeroes the block's words +4 and +16.
+void ResetEffectEmitterCounts(uint32_t block);
+// Frees the block's per-car emitter array. No emitters are made yet: frees
+// nothing.
+void ReleaseEffectEmitters(uint32_t block);
+// Clears the count word of the effect node list. The node list is not built
+// yet: does nothing.
+void ClearEffectNodeCount(uint32_t node_list);
+
 void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
 void ReleaseEffectDrawObjects();
 

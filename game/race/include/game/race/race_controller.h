@@ -130,19 +130,34 @@ int32_t GetRaceOutcome(uint32_t controller);
 void ReleaseRaceParts(uint32_t controller);
 
 // ---- Set-up, frames and parts ------------------------------------------------
-// Of these only the race records' copy, the race manager and the start
-// phase are built; each call says in the log what it leaves out.
 
-// Slot 1 of each class. The full set-ups make the race mode of their class:
-// RaceModeA (924 bytes), RaceModeB (1,676), RaceModeC (1,700), RaceModeD
-// (1,848).
+// Slot 1 of each class: the common set-up, then the class's own. Of the
+// class set-ups only the start phase and the views are built; the full ones
+// make the race mode of their class: RaceModeA (924 bytes), RaceModeB
+// (1,676), RaceModeC (1,700), RaceModeD (1,848).
 void SetupRaceControllerA(uint32_t controller, uint32_t setup);
 void SetupRaceControllerB(uint32_t controller, uint32_t setup);
 void SetupRaceControllerC(uint32_t controller, uint32_t setup);
 void SetupRaceControllerD(uint32_t controller, uint32_t setup);
+// The first step of every class set-up: the race records copied, the race
+// state prepared, the race-mode globals cleared (an ordinary or online
+// race), then the race manager, views, camera sets, HUD object and race
+// scene made; a part whose allocation fails stays 0.
 void SetupRaceControllerCommon(uint32_t controller, uint32_t setup);
+// The four views (+788) and the four camera sets (+804), 0 when the
+// allocation fails.
+void CreateRaceViews(uint32_t controller);
+void CreateRaceCameraSets(uint32_t controller);
+// A camera set made and its view-block words cleared. Returns the set.
+uint32_t ConstructRaceCameraSet(uint32_t set);
+// A camera set's cameras and members destroyed; frees nothing.
+void DestructRaceCameraSet(uint32_t set);
 
-// Phase handlers: the intro frame, the racing frames, the end of the race.
+// Phase handlers: the intro frame, the racing frames, the end of the race
+// (the scene ended, the stream step, the car sounds and the race mode
+// stopped, the camera sets shut down, the manager reset and the parts
+// released; class A keeps the race mode's +768, class C clears the online
+// position record's state). The end handlers return 1.
 int32_t RunRaceFrameNoStep(uint32_t controller);
 int32_t RunRaceFrameOneView(uint32_t controller);
 int32_t RunRaceFrameSplitViews(uint32_t controller);
@@ -156,6 +171,5 @@ int32_t FinishRaceC(uint32_t controller);
 // the memory freed.
 uint32_t DeleteRaceViews(uint32_t views, uint32_t flags);
 uint32_t DeleteRaceCameraSets(uint32_t sets, uint32_t flags);
-uint32_t DeleteRaceScene(uint32_t scene, uint32_t flags);
 
 }  // namespace game

@@ -24,7 +24,10 @@ inline constexpr uint32_t kRacePackageNameCapacity = 64;
 // The car-state message the race step builds and sends (42 bytes).
 inline constexpr uint32_t kRaceCarStateMessage = kRacePackageName + kRacePackageNameCapacity;
 inline constexpr uint32_t kRaceCarStateMessageCapacity = 64;
-inline constexpr uint32_t kRaceDataEnd = kRaceCarStateMessage + kRaceCarStateMessageCapacity;
+// The model dimension record the race start reads each car's model into.
+inline constexpr uint32_t kRaceModelDimensions = kRaceCarStateMessage + kRaceCarStateMessageCapacity;
+inline constexpr uint32_t kRaceModelDimensionsCapacity = 64;
+inline constexpr uint32_t kRaceDataEnd = kRaceModelDimensions + kRaceModelDimensionsCapacity;
 static_assert(kRaceDataEnd <= kRaceDataBase + kOwnDataBlockSize);
 
 // ---- Image data ------------------------------------------------------------------

@@ -37,11 +37,12 @@ struct RaceManager {
   uint8_t unused300[4];
   be<uint32_t> carTable;           // course order, farthest first
   be<uint32_t> startOrderTable;    // creation order
-  be<uint32_t> word310;
-  be<uint32_t> word314;
+  be<uint32_t> randomState;
+  be<uint32_t> randomStart;        // the random state at the race start
   be<uint32_t> stepDuration;
   be<int32_t> catchUpLevel;
-  uint8_t unused320[8];
+  uint8_t unused320[4];
+  be<uint32_t> racingLineTable;    // the course's, for the opponents
   be<uint32_t> nameBlock;          // the opponents' named tables
   be<uint32_t> driverTableBlock;   // the opponents' driver table
   be<uint32_t> controlsLock;
@@ -55,7 +56,9 @@ static_assert(offsetof(RaceManager, playerCars) == 760);
 static_assert(offsetof(RaceManager, opponentCars) == 768);
 static_assert(offsetof(RaceManager, carTable) == 776);
 static_assert(offsetof(RaceManager, startOrderTable) == 780);
-static_assert(offsetof(RaceManager, word310) == 784);
+static_assert(offsetof(RaceManager, randomState) == 784);
+static_assert(offsetof(RaceManager, randomStart) == 788);
+static_assert(offsetof(RaceManager, racingLineTable) == 804);
 static_assert(offsetof(RaceManager, stepDuration) == 792);
 static_assert(offsetof(RaceManager, catchUpLevel) == 796);
 static_assert(offsetof(RaceManager, nameBlock) == 808);

@@ -89,6 +89,20 @@ inline constexpr int kRaceSetupPlayers = 4;
 inline constexpr int kRaceSetupOpponents = 16;
 inline constexpr uint32_t kStyleBlockSize = 48;
 inline constexpr int kTargetTimes = 9;
+inline constexpr int kRaceSetupCarSlots = kRaceSetupPlayers + kRaceSetupOpponents;
+
+// A car's model slot of the race set-up (four for the player cars, sixteen
+// for the opponents).
+struct RaceModelSlot {
+  be<uint32_t> modelData;  // 0: no car in this slot
+  uint8_t unused004[4];
+  char text[16];           // zero-terminated
+};
+static_assert(offsetof(RaceModelSlot, text) == 8);
+static_assert(sizeof(RaceModelSlot) == 24);
+inline constexpr uint32_t kPlayerModelSlots = 4;
+inline constexpr uint32_t kOpponentModelSlots = 16;
+inline constexpr uint32_t kModelSlotTextBytes = 16;
 
 // The race set-up record inside the game-state object: what the game flow
 // and the front end prepare for a race and the race controller reads.
@@ -100,12 +114,24 @@ struct RaceSetup {
   be<int32_t> controllingSlot;    // class A's special presentation
   CarEntryRecord players[kRaceSetupPlayers];
   be<int32_t> playerDriverIndex[kRaceSetupPlayers];
-  uint8_t unused25C[48];
+  uint8_t unused25C[16];
+  be<uint32_t> playerValues[kRaceSetupPlayers];      // each player car's +0xFD8
+  be<int32_t> playerStartStyles[kRaceSetupPlayers];  // 0, 1 or 2
   CarEntryRecord opponents[kRaceSetupOpponents];
   be<int32_t> opponentDriverIndex[kRaceSetupOpponents];
-  uint8_t unused0B8C[0xFD0 - 0xB8C];
+  uint8_t unused0B8C[0xC7C - 0xB8C];
+  be<uint32_t> carSpecs[kRaceSetupCarSlots];       // CarSpecEntry of car slot s (0..3 players, 4..19 opponents)
+  be<uint32_t> carCourses[kRaceSetupCarSlots];     // course object of car slot s
+  be<uint32_t> carValue1690;                  // every car's +0x1690
+  be<uint32_t> racingLineTable;
+  be<uint32_t> remoteValueF14;                // +0xF14 of opponent and remote cars
+  be<uint32_t> driverNameBlock;
+  be<uint32_t> driverTableBlock;
+  RaceModelSlot carModels[kRaceSetupCarSlots];     // car slot s's model: +0 its loaded model file
+  uint8_t playerStyles[kRaceSetupPlayers][kStyleBlockSize];
   uint8_t opponentStyles[kRaceSetupOpponents][kStyleBlockSize];
-  uint8_t unused12D0[0x12D8 - 0x12D0];
+  be<uint32_t> startFlagExtra;                // race kinds 0 and 10
+  be<int32_t> catchUpLevel;                   // race kinds 3 and 4
   EventRecord event;
   CourseRecord course;            // its course key (+5568) is the course index of the record times
   uint8_t unused15C4[0x15EC - 0x15C4];
@@ -113,7 +139,11 @@ struct RaceSetup {
   be<uint32_t> bestTimeB;
   uint8_t unused15F4[4];
   be<uint32_t> targetTimes[kTargetTimes];
-  uint8_t unused161C[0x1810 - 0x161C];
+  uint8_t unused161C[8];
+  be<uint32_t> courseData;        // the course description of the race scene and the class set-ups
+  uint8_t unused1628[8];
+  RaceModelSlot playerModelSlots[kPlayerModelSlots];      // the race scene's model slots
+  RaceModelSlot opponentModelSlots[kOpponentModelSlots];
   be<int32_t> viewCount;          // class A's views on screen
   uint8_t unused1814[8];
   be<int32_t> menuSwitch;
@@ -129,7 +159,20 @@ static_assert(offsetof(RaceSetup, players[1]) == 168);
 static_assert(offsetof(RaceSetup, playerDriverIndex) == 588);
 static_assert(offsetof(RaceSetup, opponents) == 652);
 static_assert(offsetof(RaceSetup, opponentDriverIndex) == 2892);
+static_assert(offsetof(RaceSetup, playerValues) == 620);
+static_assert(offsetof(RaceSetup, playerStartStyles) == 636);
+static_assert(offsetof(RaceSetup, carSpecs) == 3196);
+static_assert(offsetof(RaceSetup, carCourses) == 3276);
+static_assert(offsetof(RaceSetup, carValue1690) == 3356);
+static_assert(offsetof(RaceSetup, racingLineTable) == 3360);
+static_assert(offsetof(RaceSetup, remoteValueF14) == 3364);
+static_assert(offsetof(RaceSetup, driverNameBlock) == 3368);
+static_assert(offsetof(RaceSetup, driverTableBlock) == 3372);
+static_assert(offsetof(RaceSetup, carModels) == 3376);
+static_assert(offsetof(RaceSetup, playerStyles) == 3856);
 static_assert(offsetof(RaceSetup, opponentStyles) == 4048);
+static_assert(offsetof(RaceSetup, startFlagExtra) == 4816);
+static_assert(offsetof(RaceSetup, catchUpLevel) == 4820);
 static_assert(offsetof(RaceSetup, event) == 4824);
 static_assert(offsetof(RaceSetup, event.raceKind) == 4884);
 static_assert(offsetof(RaceSetup, course) == 4888);
@@ -137,6 +180,9 @@ static_assert(offsetof(RaceSetup, course.courseKey) == 5568);
 static_assert(offsetof(RaceSetup, bestTimeA) == 5612);
 static_assert(offsetof(RaceSetup, bestTimeB) == 5616);
 static_assert(offsetof(RaceSetup, targetTimes) == 5624);
+static_assert(offsetof(RaceSetup, courseData) == 5668);
+static_assert(offsetof(RaceSetup, playerModelSlots) == 5680);
+static_assert(offsetof(RaceSetup, opponentModelSlots) == 5776);
 static_assert(offsetof(RaceSetup, viewCount) == 6160);
 static_assert(offsetof(RaceSetup, menuSwitch) == 6172);
 static_assert(offsetof(RaceSetup, secondPlayer) == 6180);

@@ -32,6 +32,16 @@ uint32_t RaceStatePointer();
 // side of the race state is reached (0 while none is set).
 uint32_t RaceStateHudPointer();
 
+// Resets the race state (when the pointer is set) for a new race. Not built
+// in full: only ClearRecordBlockB on the state and ClearRecordBlockA on its
+// +64 run; no settings are copied.
+void PrepareRaceState();
+// The race-mode globals: 774 words, cleared before an ordinary or online race.
+inline constexpr uint32_t kRaceModeGlobalsWords = 774;
+uint32_t RaceModeGlobalsAddress();
+// Zeroes the 774 words of the race-mode globals.
+void ClearRaceModeGlobals();
+
 // The race mode's music around a pause: paused while the game is paused,
 // resumed in every other racing frame. The race music is not built yet:
 // these do nothing.
