@@ -29,4 +29,11 @@ void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
 void StopCourseAmbience(uint32_t ambience);
 
+// The race's sound banks, which the load chains load: not built yet, so
+// these collect, request, register and unload nothing (said once in the log).
+void CollectCarSoundIds(uint32_t audio, uint32_t flags);
+void RequestRaceSoundFiles(uint32_t audio);
+void RegisterRaceSoundBanks(uint32_t audio);
+void UnloadRaceSoundBanks(uint32_t audio);
+
 }  // namespace game
