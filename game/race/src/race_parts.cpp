@@ -13,6 +13,7 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/race_audio.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/course/area_map.h"

@@ -280,7 +280,7 @@ TEST_F(RaceParts, ViewsAndCameraSetsAreDestroyedLastToFirstAndFreedOnce) {
   const uint32_t single = console::malloc(kRaceViewSize);
   Store<uint32_t>(single, kMarker);
   DeleteRaceViews(single, 0);
-  EXPECT_EQ(ReadBE<uint32_t>(single), kViewTargetClassTable) << "the view target's destructor runs last";
+  EXPECT_EQ(ReadBE<uint32_t>(single), kViewTargetBaseClassTable) << "the view target's base destructor runs last";
   DeleteRaceViews(single, 1);
 
   // A camera set's destructor gives its embedded members and itself the
