@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
@@ -27,6 +28,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
@@ -72,6 +74,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
+    &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
@@ -107,8 +110,11 @@ constexpr StandIn kStandIns[] = {
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
+    {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
+    {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
+    {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
