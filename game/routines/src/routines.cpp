@@ -28,6 +28,7 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
@@ -64,6 +65,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSceneRecordRoutines(builder);
   RegisterSceneDefinitionRoutines(builder);
   RegisterSceneLayerRoutines(builder);
+  RegisterStampedPositionRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
