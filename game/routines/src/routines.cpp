@@ -25,6 +25,10 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
@@ -60,6 +64,10 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRenderHandlerRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
   RegisterSceneRoutines(builder);
+  RegisterSceneRecordRoutines(builder);
+  RegisterSceneDefinitionRoutines(builder);
+  RegisterSceneLayerRoutines(builder);
+  RegisterStampedPositionRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
