@@ -47,6 +47,10 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -76,6 +80,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
+    &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -133,6 +138,9 @@ constexpr StandIn kStandIns[] = {
     {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
     {&WriteInsetImageData, kInsetImageDataFirst, kInsetImageDataEnd},
     {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
+    {&WriteFieldDescriptorImageData, FlagFieldDescriptorTable, kFieldDescriptorImageDataEnd},
+    {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
+    {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
 };
 
 }  // namespace
