@@ -169,7 +169,9 @@ TEST_F(LoadChainTest, ChainEightAdvancesTheCourseOrderAndReloadsOnlySet18) {
   EXPECT_EQ(RunChain(8), 1);
   EXPECT_EQ(State().courseOrderPosition, 0) << "4 wraps to 0";
   for (int32_t k = 0; k < game::kGameLoadSets; ++k) {
-    if (k != 18) EXPECT_EQ(Range(k), before[k]) << k;
+    if (k != 18) {
+      EXPECT_EQ(Range(k), before[k]) << k;
+    }
   }
   EXPECT_EQ(Range(18).first, Range(11).end);
   EXPECT_EQ(Range(18).end, Range(18).first + 1);
@@ -278,7 +280,9 @@ TEST_F(LoadChainTest, EachScreenRecordSlotTakesItsOwnMember) {
   }
   auto unfilled_zero = [](const std::vector<uint32_t>& words, const std::vector<bool>& filled, uint32_t from, uint32_t to) {
     for (uint32_t w = from; w < to; ++w) {
-      if (!filled[w]) EXPECT_EQ(words[w], 0u) << "word +" << 4 * w;
+      if (!filled[w]) {
+        EXPECT_EQ(words[w], 0u) << "word +" << 4 * w;
+      }
     }
   };
   unfilled_zero(records[0], expect_slots(records[0], game::kScreenRecord2Slots, 2, "fe_menu_en_x", "fe_menu_art", "-"), 2, 45);
