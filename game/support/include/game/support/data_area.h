@@ -79,6 +79,8 @@ inline constexpr uint32_t kMovieImageData = ImageDataBlock(17);
 inline constexpr uint32_t kSkyImageData = ImageDataBlock(18);
 // The flow modes' script entry tables and scripts.
 inline constexpr uint32_t kGameFlowImageData = ImageDataBlock(19);
+// Our shader microcode: each program's two halves, tag and role words.
+inline constexpr uint32_t kShaderImageData = ImageDataBlock(22);
 inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
