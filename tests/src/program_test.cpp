@@ -203,7 +203,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [flow] start: mode 0",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [flow] mode 0 -> 1",
-    "[info] [stand-in] Race flow: the race state and the in-race menu are not created; only the race controller",
+    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
     "[info] [startup] the main loop runs: 60 frames handed to the render thread",
 };

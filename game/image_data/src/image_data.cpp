@@ -1,7 +1,9 @@
 #include "game/image_data/image_data.h"
 
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
@@ -17,6 +19,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_scene.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
@@ -26,6 +29,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
@@ -43,6 +47,9 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -68,9 +75,11 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
+    &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
+    &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -102,7 +111,11 @@ constexpr StandIn kStandIns[] = {
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
+    {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
+    {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
+    {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
+    {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
@@ -116,6 +129,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
+    {&WriteRaceSceneImageData, kRecordMemberNames, kRaceSceneImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
     {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
     {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
@@ -123,6 +137,8 @@ constexpr StandIn kStandIns[] = {
     {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
     {&WriteInsetImageData, kInsetImageDataFirst, kInsetImageDataEnd},
     {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
+    {&WriteFieldDescriptorImageData, FlagFieldDescriptorTable, kFieldDescriptorImageDataEnd},
+    {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
 };
 
 }  // namespace

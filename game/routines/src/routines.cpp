@@ -13,6 +13,7 @@
 #include "game/math/math.h"
 #include "game/packages/package_loader.h"
 #include "game/race/race_data.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/front_end/screen_object.h"
@@ -24,6 +25,9 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
@@ -42,6 +46,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCarDynamicsRoutines(builder);
   RegisterCarClassesRoutines(builder);
   RegisterRaceRoutines(builder);
+  RegisterRaceModesRoutines(builder);
   RegisterCameraRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
@@ -56,6 +61,9 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRenderHandlerRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
   RegisterSceneRoutines(builder);
+  RegisterSceneRecordRoutines(builder);
+  RegisterSceneDefinitionRoutines(builder);
+  RegisterSceneLayerRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);

@@ -18,7 +18,7 @@ auto Set(uint32_t set) { return GuestRef<SceneObjectSet>(set); }
 uint32_t CreateSceneObjectSet(uint32_t block) {
   std::memset(GuestToHost(block), 0, sizeof(SceneObjectSet));
   const uint32_t layers = console::OperatorNew(kSceneLayerCount * kSceneLayerBytes);
-  std::memset(GuestToHost(layers), 0, kSceneLayerCount * kSceneLayerBytes);
+  for (uint32_t i = 0; i < kSceneLayerCount; ++i) ConstructSceneLayer(layers + i * kSceneLayerBytes);
   Set(block)->layers = layers;
   return block;
 }
@@ -83,12 +83,6 @@ void RestartSceneLayerPair(uint32_t set, uint32_t pair, uint32_t, uint32_t) {
   auto s = Set(set);
   if (s->pairEnabled[pair] == 0) return;
   s->pairEnabled[pair] = 0;
-}
-
-void CallSceneEntryMethod(uint32_t, uint32_t n, uint32_t, uint32_t, uint32_t, uint32_t pass) {
-  if (pass == 0) return;
-  static StandInOnce once;
-  once.Log(kService, "entry {}: no scene object entry to draw", n);
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager.h"
 #include "game/race/race_manager.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
 

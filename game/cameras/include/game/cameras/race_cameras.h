@@ -1,5 +1,5 @@
-// What the race frame calls of the race's cameras. The camera sets and their
-// cameras are not built yet: each routine here does only what is stated.
+// What the race frame calls of the race's cameras. The set's step routines
+// are not built yet: each routine here does only what is stated.
 #pragma once
 
 #include <cstdint>
@@ -13,23 +13,16 @@ inline constexpr uint32_t kCameraSetModeSwitchOffset = 20556;  // non-zero: the 
 inline constexpr uint32_t kCameraSetModeWordAOffset = 20608;
 inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
 
-// Constructs the view-target part of a view (kViewTargetSize bytes, the
-// first part of a RaceView; two of them in the race scene). Not built in
-// full: clears the part and gives it the view-target class word.
-void InitViewTarget(uint32_t target, uint32_t flags);
-// The view target's destructor body: its class word back. Frees nothing.
-void DestroyViewTarget(uint32_t target);
-
-// Resets the camera global to its start value (1000). Not built yet: there
-// is no camera global.
+// Stores 1000 into CameraTimer1000 (camera_set.h).
 void ResetCameraGlobalTo1000();
 // One intro camera step of the set; non-zero once the intro has finished.
 // Not built yet: there is no intro, so it reports the end at once.
 int32_t StepCameraSetB(uint32_t set);
 // One step of the player view of the set. Not built yet: does nothing.
 void UpdatePlayerView(uint32_t set);
-// The held left/right direction of a controller record: -1, 0 or 1. Not
-// built yet: 0.
+// The step of two button pairs of the controller record's pressed word
+// (+20): +1 for 0x10, else -1 for 0x40; plus +1 for 0x40000, else -1 for
+// 0x80000. From -2 to 2.
 int32_t ReadHeldButtonAxis(uint32_t record);
 
 }  // namespace game

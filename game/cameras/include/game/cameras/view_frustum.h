@@ -22,7 +22,7 @@ struct FrustumPlane {
 // this view space, which the caller stores after BuildViewFrustum.
 struct ViewFrustum {
   FrustumPlane planes[6];
-  be<uint32_t> word96;
+  be<int32_t> cycle;  // the cycle number of the scene clock (SceneClock)
   be<int32_t> coursePosition;
   be<uint32_t> words104[2];
   be<float> x;
@@ -32,6 +32,7 @@ struct ViewFrustum {
   be<float> position[4];
   be<uint32_t> viewMatrix;
 };
+static_assert(offsetof(ViewFrustum, cycle) == 96);
 static_assert(offsetof(ViewFrustum, coursePosition) == 100);
 static_assert(offsetof(ViewFrustum, x) == 112);
 static_assert(offsetof(ViewFrustum, z) == 120);
@@ -55,9 +56,10 @@ enum FrustumPlaneIndex : uint32_t {
 // is -0).
 void BuildViewFrustum(uint32_t frustum, float field_of_view, float aspect, float near, float far);
 
-// out = (x row 0 + y row 1 + z row 2 + row 3) of the matrix, all four
-// components divided by the fourth. The point's fourth float is not read;
-// out may be the point.
+// out = x row 0 + (y row 1 + (z row 2 + row 3)) of the matrix, all four
+// components times the reciprocal of the fourth (refined twice; for w = 0
+// the unrefined, infinite reciprocal). The point's fourth float is not read;
+// out may be the point or the matrix.
 void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix);
 
 // The centre (x, y, z, 1) times the view matrix, divided by w, against each

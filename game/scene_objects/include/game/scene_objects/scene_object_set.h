@@ -1,7 +1,7 @@
 // The scene object set of a scene context, as the scene nodes call it.
 //
 // This build has no scene object types yet: a set is an 88-byte record with
-// a zeroed array of eight 60-byte layers at +68 (so no layer has an entry
+// an array of eight empty SceneLayers at +68 (so no layer has an active
 // list), and the calls keep only the set's own words; no instance is made or
 // drawn. Each call that would do more says so in the log ("[stand-in]").
 #pragma once
@@ -9,13 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/scene_objects/scene_layer.h"
 #include "game/support/guest.h"
 
 namespace game {
 
 inline constexpr uint32_t kSceneLayerCount = 8;
-inline constexpr uint32_t kSceneLayerBytes = 60;
-inline constexpr uint32_t kSceneLayerEntryList = 56;  // word of a layer: its entry list, 0 = none
+inline constexpr uint32_t kSceneLayerBytes = sizeof(SceneLayer);
+inline constexpr uint32_t kSceneLayerEntryList = offsetof(SceneLayer, activeList);  // 0 = none
 
 struct SceneObjectSet {
   be<uint32_t> active;
@@ -53,6 +54,5 @@ void ClearSceneObjectSetFlags(uint32_t set);
 void ResetSceneObjectSet(uint32_t set, uint32_t a, uint32_t b, uint32_t flag);
 void AccessSceneLayerPair(uint32_t set, uint32_t pair, uint32_t a, uint32_t b, uint32_t flag);
 void RestartSceneLayerPair(uint32_t set, uint32_t pair, uint32_t source, uint32_t flag);
-void CallSceneEntryMethod(uint32_t layer, uint32_t n, uint32_t context, uint32_t word, uint32_t zero, uint32_t pass);
 
 }  // namespace game
