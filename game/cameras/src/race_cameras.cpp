@@ -14,6 +14,13 @@ void InitViewTarget(uint32_t target, uint32_t flags) {
 }
 void DestroyViewTarget(uint32_t target) { Store<uint32_t>(target, kViewTargetClassTable); }
 
+uint32_t BindCameraData(uint32_t set) {
+  (void)set;
+  return 0;
+}
+void SetupCameraSet(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t,
+                    uint32_t, uint32_t, uint32_t, uint32_t) {}
+
 void ResetCameraGlobalTo1000() {}
 
 int32_t StepCameraSetB(uint32_t set) {

@@ -20,6 +20,16 @@ void InitViewTarget(uint32_t target, uint32_t flags);
 // The view target's destructor body: its class word back. Frees nothing.
 void DestroyViewTarget(uint32_t target);
 
+// Looks up the set's two named camera data entries (+20536, +20540); the
+// result goes to the RaceDescription. Not built yet: stores nothing, 0.
+uint32_t BindCameraData(uint32_t set);
+// Sets the camera set up for one player (set, main view, second view,
+// player car, start-order car table, car count, special-presentation flag,
+// set-up word, then six words). Not built yet: does nothing.
+void SetupCameraSet(uint32_t set, uint32_t main_view, uint32_t second_view, uint32_t car, uint32_t cars,
+                    int32_t car_count, int32_t special, uint32_t setup_word, uint32_t word9, uint32_t word10,
+                    uint32_t word11, uint32_t word12, uint32_t word13, uint32_t word14);
+
 // Resets the camera global to its start value (1000). Not built yet: there
 // is no camera global.
 void ResetCameraGlobalTo1000();

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace rex {
+class FunctionTableBuilder;
+}
+
 namespace game {
 
 // Slots of a race-mode object's class table.
@@ -41,6 +45,29 @@ inline constexpr uint32_t kRaceModeGlobalsWords = 774;
 uint32_t RaceModeGlobalsAddress();
 // Zeroes the 774 words of the race-mode globals.
 void ClearRaceModeGlobals();
+
+// ---- The race-mode classes A to D ---------------------------------------------
+// Sizes of the race-mode objects of the controller classes.
+inline constexpr uint32_t kRaceModeSizeA = 924;
+inline constexpr uint32_t kRaceModeSizeB = 1676;
+inline constexpr uint32_t kRaceModeSizeC = 1700;
+inline constexpr uint32_t kRaceModeSizeD = 1848;
+// Construct the race-mode object of the class at `object` and return it.
+// Not built yet: each clears its object and gives it one class table of our
+// own whose slots do nothing (the race step reports nothing, so the race
+// runs until the game flow leaves it; slot 0 frees with flag bit 1).
+uint32_t ConstructRaceModeA(uint32_t object);
+uint32_t ConstructRaceModeB(uint32_t object);
+uint32_t ConstructRaceModeC(uint32_t object);
+uint32_t ConstructRaceModeD(uint32_t object);
+// Set the race mode up from a RaceDescription. Not built yet: they do
+// nothing.
+void SetUpRaceModeA(uint32_t mode, uint32_t description);
+void SetUpRaceModeB(uint32_t mode, uint32_t description);
+void SetUpRaceModeCEntry(uint32_t mode, uint32_t description);
+void SetUpRaceModeD(uint32_t mode, uint32_t description);
+// The routines of that class table, for the function table.
+void RegisterRaceModeRoutines(rex::FunctionTableBuilder& builder);
 
 // The race mode's music around a pause: paused while the game is paused,
 // resumed in every other racing frame. The race music is not built yet:
