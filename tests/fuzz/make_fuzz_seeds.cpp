@@ -368,6 +368,36 @@ void RaceTableSeeds() {
                                                      {2, 45, 104, 100}));
 }
 
+// The screen table: a key, then a block of screen records (name, key,
+// group, course texts).
+std::string ScreenTableInput(const std::string& key, const std::vector<std::vector<std::string>>& rows) {
+  std::string out(1, char(key.size()));
+  out += key;
+  vk8test::TableBlockBuilder b(9, 0, 112);
+  b.Column("name", game::kColumnText, 0)
+      .Column("screen_key", game::kColumnText, 4)
+      .Column("screen_group", game::kColumnText, 16)
+      .Column("course", game::kColumnText, 108);
+  for (const auto& row : rows) {
+    std::vector<vk8test::TableValue> values;
+    for (const std::string& text : row) values.push_back(text.empty() ? vk8test::TableValue(0) : vk8test::TableValue(text));
+    b.Record(values);
+  }
+  const std::vector<uint8_t> block = b.Build();
+  out.append(reinterpret_cast<const char*>(block.data()), block.size());
+  return out;
+}
+
+void ScreenTableSeeds() {
+  Seed("screen_table", "three", ScreenTableInput("main", {{"screen_one", "main", "g", "ABCN"}, {"screen_two", "", "g", ""},
+                                                          {"screen_three", "", "g", ""}}));
+  std::vector<std::vector<std::string>> seven = {{"s1", "seven", "g7", "course"}};
+  for (int i = 2; i <= 7; ++i) seven.push_back({"s" + std::to_string(i), "", "g7", ""});
+  Seed("screen_table", "seven", ScreenTableInput("seven", seven));
+  Seed("screen_table", "long-name", ScreenTableInput("k", {{std::string(40, 'n'), "k", "g", ""}}));
+  Seed("screen_table", "no-record", ScreenTableInput("absent", {{"screen_one", "main", "g", ""}}));
+}
+
 // Scene data: a description, then a key table (big-endian length first).
 std::string SceneInput(const std::vector<uint8_t>& description, const std::vector<uint8_t>& keys) {
   std::string out;
@@ -496,6 +526,7 @@ int main(int argc, char** argv) {
   ModelNodeSeeds();
   ModelFileSeeds();
   RaceTableSeeds();
+  ScreenTableSeeds();
   SceneSeeds();
   FontSeeds();
   ElementDataSeeds();

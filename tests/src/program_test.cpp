@@ -197,11 +197,8 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [stand-in] Stream tables: start with blocks",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
-    "[info] [stand-in] Flow tables: region settings: only the screen text, from the font package",
     "[info] [text] font loaded: 2 faces, 8 texts",
-    "[info] [stand-in] Flow tables: load the region text table",
-    "[info] [stand-in] Flow tables: clear the flow record",
-    "[info] [stand-in] Flow tables: load the flow text table",
+    "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
     "[info] [stand-in] Front end: event 1: race type 0",
@@ -240,6 +237,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                                    "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
+  // The start-up time, from the program's start to its first present (the
+  // render thread's, so not in order with the game thread's lines).
+  EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in.
   EXPECT_EQ(log.find("[stand-in] 3D view"), std::string::npos) << log;

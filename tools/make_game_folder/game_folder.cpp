@@ -10,6 +10,7 @@
 #include "game/data_tables/record_block.h"
 #include "game/draw2d/font_system.h"
 #include "game/front_end/screen_text.h"
+#include "game/game_flow/flow_activities.h"
 #include "game/hud/race_hud.h"
 #include "font_atlas.h"
 #include "game/image_data/image_data.h"
@@ -168,6 +169,10 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std:
 const vk8test::ArchiveTexts kArchivePaths = {"game:\\data\\archive0.bin", "game:\\data\\archive1.bin",
                                              "game:\\data\\archive2.bin"};
 
+namespace {
+const char* FlowText(game::FlowName name) { return game::kFlowNameTexts[name]; }
+}  // namespace
+
 vk8test::GameArchives StartupArchives() {
   using namespace game;
   vk8test::GameArchives archives;
@@ -198,9 +203,17 @@ vk8test::GameArchives StartupArchives() {
        {{kSubtitleMemberText, "SIZE: 100\nSHADE: 2 2\nST: 30 150 1\nST: 180 300 2\nEND\n"},
         {kRollMemberTexts[0], "RATE: 10\nTXT:C 0 0 100 10\nTXT:U 40 60 120 11\nTXT:L 40 60 100 12\nEND\n"},
         {kRollMemberTexts[1], "RATE: 12\nTXT:X 320 0 100 20\nTXT:R 40 60 100 21\nEND\n"}}},
-      // The font and its face textures.
-      {game::kFontPackageText,
-       {{game::kFontMemberText, Font().block}, {game::kFontTexturesMemberText, Font().textures}}},
+      // The flow's text packages: the front end's (English) with the font
+      // and its face textures, the region package of region 0xFF and of the
+      // others, the loading texts (English) and the messages.
+      {std::string(FlowText(kFrontEndTextName)) + "_en",
+       {{FlowText(kFontMemberName), Font().block}, {FlowText(kFontTexturesMemberName), Font().textures}}},
+      {FlowText(kRegionPathFirst), {{FlowText(kRegionTitleMemberName), "title"}, {FlowText(kRegionMenuMemberName), "menu"}}},
+      {FlowText(kRegionPathSecond), {{FlowText(kRegionTitleMemberName), "title"}, {FlowText(kRegionMenuMemberName), "menu"}}},
+      {std::string(FlowText(kLoadingTextName)) + "_en",
+       {{FlowText(kLoadingMovieMemberName), "loading movie"}, {FlowText(kLoadingTextsMemberName), "loading texts"}}},
+      {FlowText(kMessageTextName),
+       {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
   };
   return archives;
 }

@@ -12,5 +12,8 @@ inline constexpr uint32_t kConsoleGameRegion = 0x00FF;
 
 uint32_t XGetLanguage();
 uint32_t XGetGameRegion();
+// Tests: the region code XGetGameRegion answers (kConsoleGameRegion again to
+// undo).
+void SetGameRegionForTesting(uint32_t region);
 
 }  // namespace console

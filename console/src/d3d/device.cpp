@@ -908,6 +908,10 @@ void WriteGpuControlPacket(uint32_t device, uint32_t a, uint32_t b, uint32_t c) 
 namespace {
 
 std::atomic<uint32_t> g_vertical_blank_rate{0};
+// When the program started (static initialisation, before main): the first
+// present reports the start-up time from it.
+const std::chrono::steady_clock::time_point g_program_start = std::chrono::steady_clock::now();
+std::atomic<bool> g_first_present_logged{false};
 // Larger intervals (the "immediate" code among them) present without waiting.
 constexpr uint32_t kMaxPresentationInterval = 4;
 
@@ -948,6 +952,11 @@ void Present(uint32_t device) {
     frame = std::move(s->frame);
     s->frame = std::make_unique<rg::FrameRecord>(frame->frame_number() + 1);
     s->drawn.clear();
+  }
+  if (!g_first_present_logged.exchange(true, std::memory_order_relaxed)) {
+    const auto elapsed = std::chrono::steady_clock::now() - g_program_start;
+    Log()->info("[startup] first frame presented {} ms after the start",
+                std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   }
   if (frame->dropped() != 0) {
     Log()->warn("Frame {}: the record was full; {} commands were dropped", frame->frame_number(), frame->dropped());

@@ -1,5 +1,7 @@
 #include "game/audio_control/race_audio.h"
 
+#include "game/support/stand_in.h"
+
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -45,5 +47,15 @@ void StartCourseAmbience(uint32_t ambience, uint32_t view) {
 }
 void UpdateCourseAmbience(uint32_t ambience) { (void)ambience; }
 void StopCourseAmbience(uint32_t ambience) { (void)ambience; }
+
+namespace {
+StandInOnce g_race_bank_note;
+void NoteRaceBanks() { g_race_bank_note.Log("Race audio", "the race's sound banks are not built: nothing is loaded"); }
+}  // namespace
+
+void CollectCarSoundIds(uint32_t, uint32_t) { NoteRaceBanks(); }
+void RequestRaceSoundFiles(uint32_t) { NoteRaceBanks(); }
+void RegisterRaceSoundBanks(uint32_t) { NoteRaceBanks(); }
+void UnloadRaceSoundBanks(uint32_t) { NoteRaceBanks(); }
 
 }  // namespace game

@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/front_end/screen_text.h"
+#include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -20,11 +20,6 @@ namespace {
 enum FlowObject : uint32_t {
   kFlowManagerRoom,
   kFlowManagerTable,
-  kScreenSet,
-  kRegionText,
-  kRegionTextTable,
-  kFlowRecord,
-  kFlowTextTable,
   kFlowObjectCount,
 };
 constexpr uint32_t kFlowObjectRoom = 32;
@@ -43,11 +38,6 @@ constexpr ClassSlot kFlowManagerSlots[kFlowManagerSlotCount] = {
 
 uint32_t FlowManagerObject() { return FlowObjectAddress(kFlowManagerRoom); }
 uint32_t FlowManagerClassTable() { return FlowObjectAddress(kFlowManagerTable); }
-uint32_t ScreenSetObject() { return FlowObjectAddress(kScreenSet); }
-uint32_t RegionTextObject() { return FlowObjectAddress(kRegionText); }
-uint32_t RegionTextTable() { return FlowObjectAddress(kRegionTextTable); }
-uint32_t FlowRecord() { return FlowObjectAddress(kFlowRecord); }
-uint32_t FlowTextTable() { return FlowObjectAddress(kFlowTextTable); }
 
 uint32_t InitFlowManager(uint32_t manager) {
   FlowManager& m = FlowManagerAt(manager);
@@ -110,27 +100,13 @@ void SwitchFlowModeIfRequested(uint32_t manager) {
 
 void SetObjectWord8(uint32_t object, uint32_t value) { Store<uint32_t>(object + 8, value); }
 
-// Of the region set-up, only the screen text: the font and its face
-// textures, from a font package of their own.
-void InitRegionSettings(uint32_t) {
-  LogStandInCall("Flow tables", "region settings: only the screen text, from the font package");
-  LoadScreenTextPackage();
-}
-void LoadRegionTextTable(uint32_t) { LogStandInCall("Flow tables", "load the region text table"); }
-void ClearFlowRecord(uint32_t) { LogStandInCall("Flow tables", "clear the flow record"); }
-void LoadFlowTextTable(uint32_t) { LogStandInCall("Flow tables", "load the flow text table"); }
-void UnloadFlowTextTablesA(uint32_t) {
-  LogStandInCall("Flow tables", "unload the region tables: only the font package is released");
-  ReleaseScreenTextPackage();
-}
-void UnloadFlowTextTablesB(uint32_t) { LogStandInCall("Flow tables", "unload the flow text table"); }
-void UnloadFlowTextTablesC(uint32_t) { LogStandInCall("Flow tables", "unload the region text table"); }
-
 void WriteGameFlowData() {
   WriteClassTable(FlowManagerClassTable(), kFlowManagerSlots);
   Store<uint32_t>(FlowManagerObject(), FlowManagerClassTable());
   WriteFlowModeBaseClassTable();
   WriteFlowStandInTables();
+  WriteFlowActivityClassTables();
+  WriteFlowScreenClassTables();
 }
 
 void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
@@ -138,6 +114,8 @@ void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFlowModeRoutines(builder);
   RegisterGameStateRoutines(builder);
   RegisterFlowStandInRoutines(builder);
+  RegisterFlowActivityRoutines(builder);
+  RegisterFlowScreenRoutines(builder);
 }
 
 }  // namespace game

@@ -12,8 +12,11 @@
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/file_io/file_io.h"
+#include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
+#include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/load_planners.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
@@ -61,7 +64,7 @@ using SectionWriter = void (*)();
 // in our own data area): written always.
 constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
-    &WriteFileIoData,           &WriteGameFlowData,           &WriteObjectInitialiserTable,
+    &WriteFileIoData,           &WriteScreenObjectClassTables, &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
@@ -109,8 +112,10 @@ constexpr StandIn kStandIns[] = {
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
     {&WriteScreenElementImageData, kScreenElementsImageData, kScreenElementsImageDataEnd},
     {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
-    {&WriteFrontEndImageData, kFontPackageName, kScreenTextImageDataEnd},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
+    {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
+    {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
+    {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
     {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
     {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},

@@ -197,10 +197,10 @@ bool InitGameSystems(uint32_t game) {
   StartOnlineServices();
   if (!RegisterDataTables()) return false;
   InitPool(kUiPoolSize);
-  InitRegionSettings(RegionTextObject());
-  LoadRegionTextTable(RegionTextTable());
-  ClearFlowRecord(FlowRecord());
-  LoadFlowTextTable(FlowTextTable());
+  InitRegionSettings(FrontEndActivityObject());
+  LoadLoadingTextPackage(LoadingActivityObject());
+  ClearFlowRecord(ScreenSetObject());
+  LoadMessageTextPackage(MessageActivityObject());
   if (!OpenAndReadPackage(kEffectPackageObject, kEffectPackage)) return false;
   BindEffectResources(kEffectPackageObject);
   const uint32_t flow_root = g->flowRoot;
@@ -214,10 +214,10 @@ void ShutdownGame(uint32_t game) {
     CallGuest(VirtualRoutine(flow_root, kFlowManagerShutdownSlot), flow_root);
     g->flowRoot = 0;
   }
-  UnloadFlowTextTablesB(FlowTextTable());
-  ClearFlowRecordWords(FlowRecord());
-  UnloadFlowTextTablesC(RegionTextTable());
-  UnloadFlowTextTablesA(RegionTextObject());
+  ReleaseMessageTextPackage(MessageActivityObject());
+  ClearFlowRecordWords(ScreenSetObject());
+  ReleaseLoadingTextPackage(LoadingActivityObject());
+  ReleaseFrontEndTextPackages(FrontEndActivityObject());
   ShutdownPool();
   StopOnlineServices();
   StopUiMovie(kMovieLayerTable);

@@ -8,6 +8,8 @@
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
 #include "game/draw2d/font_system.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_state.h"
 #include "game/render_handlers/resource_map.h"
@@ -89,7 +91,13 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kFlowModePositions[1], &rex::HostRoutineAddress<&ConstructRaceFlowA>},
     {kFlowModePositions[2], &rex::HostRoutineAddress<&ConstructRaceFlowB>},
     {kFlowModePositions[3], &rex::HostRoutineAddress<&ConstructRaceFlowC>},
+    {kFlowActivityPositions[0], &rex::HostRoutineAddress<&ConstructFrontEndActivity>},
+    {kFlowActivityPositions[1], &rex::HostRoutineAddress<&ScreenSetInitialiser>},
+    {kFlowActivityPositions[2], &rex::HostRoutineAddress<&ConstructLoadingActivity>},
+    {kFlowActivityPositions[3], &rex::HostRoutineAddress<&ConstructMessageActivity>},
     {kGameStatePosition, &rex::HostRoutineAddress<&GameStateObjectInitialiser>},
+    {kRaceMenuScreenPositions[0], &rex::HostRoutineAddress<&RaceMenuScreenAInitialiser>},
+    {kRaceMenuScreenPositions[1], &rex::HostRoutineAddress<&RaceMenuScreenBInitialiser>},
     {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
 };
 

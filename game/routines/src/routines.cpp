@@ -15,6 +15,7 @@
 #include "game/race/race_data.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
+#include "game/front_end/screen_object.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/graphics_device/graphics_manager.h"
@@ -56,6 +57,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
+  RegisterScreenObjectRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);

@@ -12,6 +12,7 @@
 #include "package_encoder.h"
 #include "../packages/package_test.h"
 #include "game/draw2d/font_system.h"
+#include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game_folder.h"
 #include "console/crt.h"
@@ -124,12 +125,20 @@ class StartupListTest : public PackageTest {
     game::WriteAudioControlImageData();
     game::InitSoundFacadeGlobals(game::SoundFacade());  // built before main
     console::UseManualAudioClock(true);
-    Claim(game::FlowRecord(), 16);
-    // The screen text set-up's names, page table and package, and the font.
-    Claim(game::kFontPackageName, game::kScreenTextImageDataEnd - game::kFontPackageName);
-    game::WriteFrontEndImageData();
-    Claim(game::kScreenTextPageTable, 0x200);
-    Claim(game::kFontPackageOpen, 0x10 + sizeof(game::PackageObject));
+    // The flow's activities (built before main), their text packages and
+    // names, and the font.
+    vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
+    vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+    Claim(game::kFlowNames, game::kFlowNamesEnd - game::kFlowNames);
+    game::WriteFlowNames();
+    game::WriteScreenObjectClassTables();
+    game::WriteFlowActivityClassTables();
+    Claim(game::FrontEndActivityObject(), game::MessageScreenObject() + 0x200 - game::FrontEndActivityObject());
+    Claim(game::ScreenSetObject(), game::kScreenSetObjectSize);
+    Claim(game::FrontEndTextPackage(), 4 * sizeof(game::PackageObject));
+    game::ConstructFrontEndActivity();
+    game::ConstructLoadingActivity();
+    game::ConstructMessageActivity();
     Claim(game::kFontSystem, sizeof(game::FontSystem));
     Claim(game::kSystemServicesDataBase, game::kSystemServicesDataEnd - game::kSystemServicesDataBase);
     console::ResetFileSystemForTesting();
@@ -195,10 +204,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
       "movie playback: start: no movies are decoded in this build",
       "Online services: start",
-      "Flow tables: region settings: only the screen text, from the font package",
-      "Flow tables: load the region text table",
-      "Flow tables: clear the flow record",
-      "Flow tables: load the flow text table",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
@@ -259,17 +264,30 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
     EXPECT_GE(GuestRef<PackageObject>(package)->slot, 0) << std::hex << package;
   }
   EXPECT_EQ(GuestRef<PackageObject>(game::kStepPackageObject)->slot, -1);
-  // The region set-up's screen text: the font package's font loaded, its two
-  // face textures acquired into the page table, the front end's settings.
-  auto font = GuestRef<game::FontSystem>(game::kFontSystem);
-  EXPECT_EQ(uint32_t(font->fontData), Member(game::kFontPackageObject, "font"));
-  EXPECT_EQ(int32_t(font->faceCount), 2);
-  EXPECT_EQ(uint32_t(font->faceTextures), game::kScreenTextPageTable + 4);
-  for (uint32_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(ReadBE<uint32_t>(game::kScreenTextPageTable + 4 + 4 * i),
-              game::FindTextureInMap(game::kScreenTextTextureId + i));
-    EXPECT_NE(ReadBE<uint32_t>(game::kScreenTextPageTable + 4 + 4 * i), 0u);
+  // Steps 16 to 19: the four text packages are loaded, the region package by
+  // the console's region (0xFF: the first path); the screen-set object waits
+  // for its first menu page.
+  for (uint32_t package : {game::FrontEndTextPackage(), game::RegionPackage(), game::LoadingTextPackage(),
+                           game::MessageTextPackage()}) {
+    EXPECT_GE(GuestRef<PackageObject>(package)->slot, 0) << std::hex << package;
   }
+  EXPECT_EQ(Bytes(Member(game::RegionPackage(), "region_title"), 5), "title");
+  EXPECT_TRUE(capture.Contains("[flow] game region 0xff: region package \"region_main\""));
+  EXPECT_EQ(ReadBE<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset), -1);
+  // The region set-up's screen text: the front-end text package's font
+  // loaded, its two face textures acquired into the words after the
+  // front-end screen's class table (its page table), the front end's
+  // settings.
+  const uint32_t page_table = game::FrontEndActivityObject() + 20;
+  auto font = GuestRef<game::FontSystem>(game::kFontSystem);
+  EXPECT_EQ(uint32_t(font->fontData), Member(game::FrontEndTextPackage(), "font"));
+  EXPECT_EQ(int32_t(font->faceCount), 2);
+  EXPECT_EQ(uint32_t(font->faceTextures), page_table + 4);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ReadBE<uint32_t>(page_table + 4 + 4 * i), game::FindTextureInMap(game::kScreenTextTextureId + i));
+    EXPECT_NE(ReadBE<uint32_t>(page_table + 4 + 4 * i), 0u);
+  }
+  EXPECT_EQ(ReadBE<uint32_t>(page_table), game::ScreenBaseClassTable()) << "the screen keeps its class";
   EXPECT_EQ(int32_t(font->wrapWidth), game::kScreenTextWrapWidth);
   EXPECT_EQ(int32_t(font->faceSize[1]), 24);
 }
@@ -334,7 +352,7 @@ const DamageCase kDamageCases[] = {
     {"TableMissing", [](TestArchives& a) { DropMember(a, "data_tables", "table_10"); }, false,
      "package \"data_tables\" has no member \"table_10\"", "Online services: start"},
     {"EffectPackageMissing", [](TestArchives& a) { DropPackage(a, "effect_resources"); }, false,
-     "package \"effect_resources\" is not in the package directory", "Flow tables: load the flow text table"},
+     "package \"effect_resources\" is not in the package directory", "Online services: start"},
     {"ArchiveCutShort", [](TestArchives&) {}, true, "package \"sound_setup\" could not be read", kArchivesOpened},
 };
 
@@ -365,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(Startup, StartupDamageTest, ::testing::ValuesIn(kDamage
 TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));
-  for (uint32_t word = 0; word < 4; ++word) WriteBE<uint32_t>(game::FlowRecord() + 4 * word, 0xA0 + word);
+  for (uint32_t word = 0; word < 4; ++word) WriteBE<uint32_t>(game::ScreenSetObject() + 4 * word, 0xA0 + word);
+  WriteBE<int32_t>(game::MessageActivityObject() + 4, 4);
   const uint32_t stream_record = ReadBE<uint32_t>(ReadBE<uint32_t>(game::StreamDirectoryPointer()) + 4);
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     EXPECT_NE(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;
@@ -377,9 +396,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(game_->flowRoot, 0u);
   const std::vector<std::string> lines = StartupLines(capture);
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Flow tables: unload the flow text table",
-                       "Flow tables: unload the region text table",
-                       "Flow tables: unload the region tables: only the font package is released",
                        "Online services: stop",
                        "movie playback: stop",
                        "Stream tables: stop",
@@ -389,10 +405,15 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     EXPECT_EQ(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;
   }
-  EXPECT_EQ(GuestRef<PackageObject>(game::kFontPackageObject)->slot, -1) << "the font package is released";
-  // The flow record of step 18 keeps its first word only.
-  EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord()), 0xA0u);
-  for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::FlowRecord() + 4 * word), 0u);
+  // The four text packages are released; the screen-set object keeps its
+  // class word only, the message activity is cleared.
+  for (uint32_t package : {game::FrontEndTextPackage(), game::RegionPackage(), game::LoadingTextPackage(),
+                           game::MessageTextPackage()}) {
+    EXPECT_EQ(GuestRef<PackageObject>(package)->slot, -1) << std::hex << package;
+  }
+  EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject()), 0xA0u);
+  for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject() + 4 * word), 0u);
+  EXPECT_EQ(ReadBE<int32_t>(game::MessageActivityObject() + 4), 0);
   EXPECT_FALSE(game::UiPool().initialised);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";

@@ -12,6 +12,8 @@
 #include "game/effect_modules/module_lock.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/front_end/screen_object.h"
+#include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_flow.h"
 #include "game/render_handlers/resource_map.h"
@@ -50,6 +52,10 @@ class StaticInitialisersTest : public GuestMemoryTest {
     Claim(kObjectInitialiserTable, 4 * kObjectInitialiserSlots);
     Claim(game::kModuleLocks, sizeof(game::ModuleLock) * kModuleLockCount);
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
+    Claim(game::FrontEndActivityObject(), game::MessageScreenObject() + 0x200 - game::FrontEndActivityObject());
+    Claim(game::ScreenSetObject(), game::kScreenSetObjectSize);
+    Claim(game::RaceMenuScreenA(), 2 * game::kSelectionScreenSize);
+    Claim(game::FrontEndTextPackage(), 4 * sizeof(game::PackageObject));
     game::WriteObjectInitialiserTable();
   }
   void TearDown() override {
@@ -101,6 +107,12 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kFlowModePositions[1]), rex::HostRoutineAddress<&game::ConstructRaceFlowA>());
   EXPECT_EQ(Slot(game::kFlowModePositions[2]), rex::HostRoutineAddress<&game::ConstructRaceFlowB>());
   EXPECT_EQ(Slot(game::kFlowModePositions[3]), rex::HostRoutineAddress<&game::ConstructRaceFlowC>());
+  EXPECT_EQ(Slot(game::kFlowActivityPositions[0]), rex::HostRoutineAddress<&game::ConstructFrontEndActivity>());
+  EXPECT_EQ(Slot(game::kFlowActivityPositions[1]), rex::HostRoutineAddress<&game::ScreenSetInitialiser>());
+  EXPECT_EQ(Slot(game::kFlowActivityPositions[2]), rex::HostRoutineAddress<&game::ConstructLoadingActivity>());
+  EXPECT_EQ(Slot(game::kFlowActivityPositions[3]), rex::HostRoutineAddress<&game::ConstructMessageActivity>());
+  EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[0]), rex::HostRoutineAddress<&game::RaceMenuScreenAInitialiser>());
+  EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[1]), rex::HostRoutineAddress<&game::RaceMenuScreenBInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -109,7 +121,9 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
-                        (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]);
+                        (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||
+                        (position >= game::kFlowActivityPositions[0] && position <= game::kFlowActivityPositions[3]) ||
+                        position == game::kRaceMenuScreenPositions[0] || position == game::kRaceMenuScreenPositions[1];
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;
@@ -201,6 +215,34 @@ TEST_F(StaticInitialisersTest, TheFlowModesAndTheGameStateObjectAreBuiltBeforeMa
     EXPECT_EQ(object->entryTable, game::FlowEntryTableAddress(mode)) << mode;
     EXPECT_EQ(object->script, game::FlowScriptAddress(mode)) << mode;
   }
+}
+
+TEST_F(StaticInitialisersTest, TheFlowActivitiesAndScreensAreBuiltBeforeMainAndPutBackAtExit) {
+  const uint32_t set = game::ScreenSetObject();
+  const uint32_t menu = game::RaceMenuScreenB();
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  uint32_t set_class = 0;
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    set_class = ReadBE<uint32_t>(set);
+    EXPECT_EQ(set_class, game::ScreenSetClassTable());
+    EXPECT_NE(ReadBE<uint32_t>(set + game::kScreenSetMenuScreen), game::ScreenBaseClassTable());
+    EXPECT_EQ(ReadBE<uint32_t>(set + game::kScreenSetSelection + 4), 5u) << "the selection record";
+    EXPECT_NE(ReadBE<uint32_t>(menu), 0u);
+    EXPECT_EQ(ReadBE<uint32_t>(game::FrontEndActivityObject() + 20), game::ScreenBaseClassTable());
+    EXPECT_NE(ReadBE<uint32_t>(game::MessageActivityObject()), 0u);
+    EXPECT_EQ(rex::GuestRef<game::PackageObject>(game::MessageTextPackage())->slot, -1);
+    console::exit(0);
+  });
+  thread.Join();
+  EXPECT_EQ(ReadBE<uint32_t>(set), game::ActivityBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(set + game::kScreenSetMenuScreen), game::ScreenBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(set + game::kScreenSetResultScreen), game::ScreenBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(menu), game::ScreenBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(game::FrontEndActivityObject()), game::ActivityBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(game::LoadingActivityObject()), game::ActivityBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(game::MessageActivityObject()), game::ActivityBaseClassTable());
 }
 
 TEST_F(StaticInitialisersTest, TheTextureRegistryIsBuiltEmptyBeforeMainAndReleasedAtExit) {

@@ -34,4 +34,11 @@ void StopCourseAmbience(uint32_t ambience);
 void StartRaceAudio(uint32_t audio, uint32_t event, uint32_t cars, uint32_t view, uint32_t second_view, uint32_t word);
 void RunStreamCommand(uint32_t tables);
 
+// The race's sound banks, which the load chains load: not built yet, so
+// these collect, request, register and unload nothing (said once in the log).
+void CollectCarSoundIds(uint32_t audio, uint32_t flags);
+void RequestRaceSoundFiles(uint32_t audio);
+void RegisterRaceSoundBanks(uint32_t audio);
+void UnloadRaceSoundBanks(uint32_t audio);
+
 }  // namespace game

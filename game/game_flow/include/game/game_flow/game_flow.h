@@ -1,13 +1,13 @@
 // The game flow as the game run drives it: the flow root (FlowManager),
 // which runs one of the four flow modes per update and switches between
-// them, the GameStateObject with its screen tasks, and the flow's region
-// and text tables (which this build does not have yet: their start-up and
-// shut-down calls are logged and keep nothing).
+// them, the GameStateObject with its screen tasks, and the flow's
+// activities with their text packages.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/screen_tasks.h"
@@ -33,10 +33,6 @@ static_assert(offsetof(FlowManager, randomSeed) == 20);
 static_assert(offsetof(FlowManager, frameCounter) == 24);
 static_assert(sizeof(FlowManager) == 28);
 
-// The front end's screen-set object: so far only its selector word (+16),
-// which the flow manager clears at start.
-inline constexpr uint32_t kScreenSetSelectorOffset = 16;
-
 // Slots of the FlowManager class table.
 enum FlowManagerSlot : uint32_t {
   kFlowManagerStartSlot = 0,
@@ -52,11 +48,6 @@ inline constexpr uint32_t kGameStateSceneCode = 219408;
 // Guest addresses of the flow's global objects.
 uint32_t FlowManagerObject();
 uint32_t FlowManagerClassTable();
-uint32_t ScreenSetObject();
-uint32_t RegionTextObject();     // start-up step 16
-uint32_t RegionTextTable();      // step 17
-uint32_t FlowRecord();           // step 18
-uint32_t FlowTextTable();        // step 19
 
 // The flow root's operations (reached through its class table): start
 // (mode 0 current and entered), one update (the current mode's update, the
@@ -73,15 +64,8 @@ void SwitchFlowModeIfRequested(uint32_t manager);
 // Word +8 of any object = value (on the manager: the mode request).
 void SetObjectWord8(uint32_t object, uint32_t value);
 
-void InitRegionSettings(uint32_t object);
-void LoadRegionTextTable(uint32_t object);
-void ClearFlowRecord(uint32_t record);
-void LoadFlowTextTable(uint32_t object);
-void UnloadFlowTextTablesA(uint32_t object);
-void UnloadFlowTextTablesB(uint32_t object);
-void UnloadFlowTextTablesC(uint32_t object);
-
-// Writes the FlowManager class table and the object's class pointer.
+// Writes the flow's class tables (the FlowManager's, the modes', the
+// activities') and the manager's class pointer.
 void WriteGameFlowData();
 void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder);
 

@@ -39,7 +39,12 @@ inline constexpr int kOtherObjectPositions[] = {
 // The positions of the flow mode objects' initialisers (modes 0 to 3) and of
 // the GameStateObject's.
 inline constexpr int kFlowModePositions[] = {63, 64, 65, 66};
+// The front-end activity, the screen-set object, the loading activity and
+// the message activity.
+inline constexpr int kFlowActivityPositions[] = {87, 88, 89, 90};
 inline constexpr int kGameStatePosition = 96;
+// The selection screens of the offline race menus.
+inline constexpr int kRaceMenuScreenPositions[] = {98, 103};
 // The position of the DataRegistry's initialiser.
 inline constexpr int kDataRegistryPosition = 106;
 // The position of the render thread's frame-timing record's initialiser.

@@ -1,0 +1,85 @@
+// The front end's screen object: the base record of every screen the flows
+// show (movie handles, the interface byte, a flag pair and a finish byte),
+// with the few operations the flows call on it. This build has no movie
+// player behind the screens yet: the movie operations keep nothing and say
+// so once in the log; a screen's movie update reports completion only
+// through its finish byte (+188) or its completion byte (+248).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+inline constexpr uint32_t kScreenMovieHandles = 21;
+
+struct ScreenObject {
+  be<uint32_t> classTable;
+  be<uint32_t> word4;
+  be<uint32_t> word8;
+  be<uint32_t> movieHandles[kScreenMovieHandles];
+  uint8_t unused060[84];
+  uint8_t interfaceShown;  // non-zero while the screen shows the system interface
+  uint8_t unused0B5[3];
+  uint8_t flagPair[3];     // +184 and +186 hold the pair
+  uint8_t unused0BB;
+  uint8_t finish;          // set when the screen is to report completion
+  uint8_t unused0BD[3];
+};
+static_assert(sizeof(ScreenObject) == 192);
+static_assert(offsetof(ScreenObject, movieHandles) == 12);
+static_assert(offsetof(ScreenObject, interfaceShown) == 180);
+static_assert(offsetof(ScreenObject, flagPair) == 184);
+static_assert(offsetof(ScreenObject, finish) == 188);
+
+// The byte past a screen object's own record that its movie update also
+// reads as "completed" (the owner's word there: the loading activity's
+// loading-done byte, for its screen).
+inline constexpr uint32_t kScreenCompletionByte = 248;
+
+// Slots of a screen's class table that the flows call.
+enum ScreenSlot : uint32_t {
+  kScreenDeleteSlot = 0,
+  kScreenPageSlot = 1,
+  kScreenTextsSlot = 3,
+  kScreenFinishSlot = 4,
+  kScreenTextListHeadSlot = 12,
+  kScreenTextListEntrySlot = 13,
+  kScreenSlotCount = 14,
+};
+
+// The screen base class (its routines keep nothing: this build has no
+// movie player) and the element base class of the UI-runtime elements.
+uint32_t ScreenBaseClassTable();
+uint32_t ElementBaseClassTable();
+
+// Base constructor: base class table, words +4, +8 and the movie handles 0,
+// bytes +180 to +188 0.
+void InitScreenObject(uint32_t screen);
+// The screen back to the base class (its destructor's last step).
+void RestoreScreenObjectBase(uint32_t screen);
+// The per-frame movie update: 1 when the finish byte is set (cleared here)
+// or the completion byte is set, else 0.
+uint32_t UpdateScreenMovies(uint32_t screen);
+// Bytes +184 and +186 = (value non-zero).
+void SetFlagPair184(uint32_t screen, uint32_t value);
+void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
+void CreateScreenMovieA(uint32_t screen, uint32_t first_member, uint32_t second_member);
+void LookupScreenObjectA(uint32_t screen);
+void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
+// A 232-byte record-table set: cleared, released (it holds nothing to free
+// in this build, so a release clears it too).
+inline constexpr uint32_t kRecordTableSetSize = 232;
+void ClearRecord232(uint32_t set);
+void ReleaseRecordTables(uint32_t set);
+// The progress block's settings back to their defaults, and their use.
+void ResetGameSettings(uint32_t progress);
+void ApplyOptionSettings(uint32_t progress);
+
+void WriteScreenObjectClassTables();
+void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,92 @@
+#include "game/front_end/screen_object.h"
+
+#include <array>
+#include <cstring>
+
+#include "game/support/class_table.h"
+#include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+StandInOnce g_movie_note;
+StandInOnce g_screen_class_note;
+StandInOnce g_settings_note;
+
+void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: no movie player; the screens keep nothing", what); }
+
+// Every slot of the screen base class: the screens' own routines (pages,
+// texts, lists, finish) need the movie player.
+uint32_t ScreenBaseRoutine(uint32_t) {
+  g_screen_class_note.Log("Screens", "screen class routines: no movie player; the screens keep nothing");
+  return 0;
+}
+// The element base class: its destructor does nothing.
+uint32_t ElementBaseRoutine(uint32_t) { return 0; }
+
+constexpr ClassSlot kScreenBaseSlot = MakeClassSlot<&ScreenBaseRoutine>();
+constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&ElementBaseRoutine>();
+
+uint32_t ClassTableRoom() {
+  static const uint32_t room = rex::memory::AllocateGuestData(4 * (kScreenSlotCount + 4));
+  return room;
+}
+
+}  // namespace
+
+uint32_t ScreenBaseClassTable() { return ClassTableRoom(); }
+uint32_t ElementBaseClassTable() { return ClassTableRoom() + 4 * kScreenSlotCount; }
+
+void InitScreenObject(uint32_t screen) {
+  ScreenObject& s = *GuestRef<ScreenObject>(screen);
+  s.classTable = ScreenBaseClassTable();
+  s.word4 = 0;
+  s.word8 = 0;
+  for (auto& handle : s.movieHandles) handle = 0;
+  std::memset(&s.interfaceShown, 0, offsetof(ScreenObject, finish) - offsetof(ScreenObject, interfaceShown) + 1);
+}
+
+void RestoreScreenObjectBase(uint32_t screen) { GuestRef<ScreenObject>(screen)->classTable = ScreenBaseClassTable(); }
+
+uint32_t UpdateScreenMovies(uint32_t screen) {
+  NoteMovieCall("movie update");
+  ScreenObject& s = *GuestRef<ScreenObject>(screen);
+  if (s.finish != 0) {
+    s.finish = 0;
+    return 1;
+  }
+  return Load<uint8_t>(screen + kScreenCompletionByte) != 0 ? 1 : 0;
+}
+
+void SetFlagPair184(uint32_t screen, uint32_t value) {
+  ScreenObject& s = *GuestRef<ScreenObject>(screen);
+  s.flagPair[0] = value != 0 ? 1 : 0;
+  s.flagPair[2] = value != 0 ? 1 : 0;
+}
+
+void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); }
+void CreateScreenMovieA(uint32_t, uint32_t, uint32_t) { NoteMovieCall("movie creation"); }
+void LookupScreenObjectA(uint32_t) { NoteMovieCall("screen look-up"); }
+void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
+
+void ClearRecord232(uint32_t set) { std::memset(GuestToHost(set), 0, kRecordTableSetSize); }
+void ReleaseRecordTables(uint32_t set) { ClearRecord232(set); }
+
+void ResetGameSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
+void ApplyOptionSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
+
+void WriteScreenObjectClassTables() {
+  std::array<ClassSlot, kScreenSlotCount> slots;
+  slots.fill(kScreenBaseSlot);
+  WriteClassTable(ScreenBaseClassTable(), slots);
+  WriteClassTable(ElementBaseClassTable(), {&kElementBaseSlot, 1});
+}
+
+void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, {&kScreenBaseSlot, 1});
+  RegisterClassTable(builder, {&kElementBaseSlot, 1});
+}
+
+}  // namespace game

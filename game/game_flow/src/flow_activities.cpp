@@ -1,0 +1,499 @@
+#include "game/game_flow/flow_activities.h"
+
+#include <array>
+#include <cstring>
+
+#include <spdlog/spdlog.h>
+
+#include "console/crt.h"
+#include "console/xconfig.h"
+#include "game/controllers/controller_record.h"
+#include "game/data_tables/language.h"
+#include "game/front_end/screen_text.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/screen_tasks.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/packages/package_objects.h"
+#include "game/save_data/add_on_content_list.h"
+#include "game/save_data/progress_block.h"
+#include "game/online_screens/screen_records.h"
+#include "game/support/class_table.h"
+#include "game/support/log.h"
+#include "game/system_services/system_services.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+// The region code that selects the first region package path.
+constexpr uint32_t kFirstPathRegion = 0xFF;
+// The progress block's word that an invitation for another user clears.
+constexpr uint32_t kProgressInviteClearedOffset = 188;
+constexpr uint32_t kControllerCount = 4;
+
+// The flow's global activity objects and packages, each in a room of its own.
+enum ActivityRoom : uint32_t {
+  kFrontEndRoom,
+  kLoadingRoom,
+  kMessageRoom,
+  kMessageScreenRoom,
+  kClassTablesRoom,
+  kActivityRoomCount,
+};
+constexpr uint32_t kActivityRoomSize = 0x200;
+static_assert(sizeof(FrontEndActivity) <= kActivityRoomSize);
+static_assert(sizeof(LoadingActivity) <= kActivityRoomSize);
+static_assert(sizeof(ScreenObject) + kScreenCompletionByte <= kActivityRoomSize + 192);
+
+uint32_t ActivityRoomAddress(ActivityRoom room) {
+  static const uint32_t block = rex::memory::AllocateGuestData(kActivityRoomSize * kActivityRoomCount);
+  return block + kActivityRoomSize * room;
+}
+
+uint32_t PackageRoom(uint32_t index) {
+  static const uint32_t block = rex::memory::AllocateGuestData(4 * sizeof(PackageObject));
+  return block + uint32_t(sizeof(PackageObject)) * index;
+}
+
+ActivityObject& ActivityAt(uint32_t activity) { return *GuestRef<ActivityObject>(activity); }
+
+uint32_t Name(FlowName name) { return FlowNameAddress(name); }
+
+uint32_t CallSlot(uint32_t object, uint32_t slot) { return CallGuest<uint32_t>(VirtualRoutine(object, slot), object); }
+
+void ClearActivityWords(uint32_t activity) {
+  ActivityAt(activity).state = 0;
+  ActivityAt(activity).request = 0;
+  ActivityAt(activity).done = 0;
+}
+
+// Opens a text package without an arena and reads its members at once; a
+// package that is not there is named by the package layer and leaves its
+// members unresolved (0).
+void OpenTextPackage(uint32_t package, uint32_t name) {
+  OpenPackage(package, name, 0, 0);
+  ReadPackageMembers(package, 0);
+}
+
+// A package object that holds no package (before its start-up step).
+void MarkPackageFree(uint32_t package) { GuestRef<PackageObject>(package)->slot = -1; }
+
+// The class tables (ours, written always): slots 0 to 4 of each class.
+constexpr ClassSlot kEmptySlot = MakeClassSlot<&EmptyActivityRoutine>();
+constexpr std::array<ClassSlot, 5> kScreenSetSlots = {
+    kEmptySlot, MakeClassSlot<&AcceptGameInvitationAndLoad>(), MakeClassSlot<&SetMenuTextsAndPage>(),
+    MakeClassSlot<&UpdateScreenSet>(),
+    MakeClassSlot<&FinishScreenSet>()};
+constexpr std::array<ClassSlot, 5> kFrontEndSlots = {
+    kEmptySlot, MakeClassSlot<&SetFrontEndTexts>(), MakeClassSlot<&AcceptGameInvitation>(),
+    MakeClassSlot<&UpdateFrontEndActivity>(), MakeClassSlot<&FinishFrontEndActivity>()};
+constexpr std::array<ClassSlot, 5> kLoadingSlots = {kEmptySlot, MakeClassSlot<&SetLoadingTexts>(), kEmptySlot,
+                                                    MakeClassSlot<&UpdateScreenSet>(),
+                                                    MakeClassSlot<&FinishLoadingActivity>()};
+constexpr std::array<ClassSlot, 5> kMessageSlots = {kEmptySlot, MakeClassSlot<&InitMessageActivity>(), kEmptySlot,
+                                                    MakeClassSlot<&UpdateMessageActivity>(), kEmptySlot};
+constexpr ClassSlot kOtherSlots[] = {
+    MakeClassSlot<&SetLoadingMovieFlags>(), MakeClassSlot<&LookUpMessageScreen>(),
+    MakeClassSlot<&SetScreenSetFlagPair>(), MakeClassSlot<&CallScreenSetOnlineScreen>(),
+    MakeClassSlot<&GetScreenSetNetworkWord>(), MakeClassSlot<&ConstructFrontEndActivity>(),
+    MakeClassSlot<&ConstructLoadingActivity>(), MakeClassSlot<&ConstructMessageActivity>(),
+    MakeClassSlot<&DestroyFrontEndActivity>(), MakeClassSlot<&DestroyLoadingActivity>()};
+
+enum FlowClass : uint32_t { kScreenSetClass, kFrontEndClass, kLoadingClass, kMessageClass, kActivityBaseClass };
+uint32_t ClassTableAddress(FlowClass which) { return ActivityRoomAddress(kClassTablesRoom) + 4 * 5 * which; }
+
+void ExitFrontEndActivity() { DestroyFrontEndActivity(FrontEndActivityObject()); }
+void ExitLoadingActivity() { DestroyLoadingActivity(LoadingActivityObject()); }
+void ExitMessageActivity() { GuestRef<ActivityObject>(MessageActivityObject())->classTable = ClassTableAddress(kActivityBaseClass); }
+constexpr ClassSlot kExitSlots[] = {MakeClassSlot<&ExitFrontEndActivity>(), MakeClassSlot<&ExitLoadingActivity>(),
+                                    MakeClassSlot<&ExitMessageActivity>()};
+
+// The invitation's shared steps: the invited user on the first controller
+// (a different user clears the sign-in companion word), then the loading
+// screen takes the user's sign-in state.
+bool TakeInvitedUser(bool reset_records) {
+  SystemServices& system = *GuestRef<SystemServices>(kSystemServices);
+  if (system.invitePending != 1) return false;
+  const int32_t invited = system.inviteUser;
+  const PadChannel& first = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
+  if (ChannelController(first) != invited) system.signInWatch = 0;
+  for (uint32_t record = 0; record < kControllerCount; ++record) {
+    AssignControllerPad(ChannelOf(ControllerRecordAddress(int(record))), uint32_t(-1));
+  }
+  AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), uint32_t(invited));
+  if (reset_records && system.signInWatch == 0) {
+    system.storageDevice = 0;
+    ResetSaveRecordA(kAddOnContentList, invited);
+    ResetGameSettings(kProgressBlock);
+    ApplyOptionSettings(kProgressBlock);
+    Store<uint32_t>(kProgressBlock + kProgressInviteClearedOffset, 0);
+  }
+  ApplyStateByteToScreen(LoadingActivityObject() + offsetof(LoadingActivity, screen), 1);
+  return true;
+}
+
+}  // namespace
+
+uint32_t FrontEndActivityObject() { return ActivityRoomAddress(kFrontEndRoom); }
+uint32_t LoadingActivityObject() { return ActivityRoomAddress(kLoadingRoom); }
+uint32_t MessageActivityObject() { return ActivityRoomAddress(kMessageRoom); }
+uint32_t MessageScreenObject() { return ActivityRoomAddress(kMessageScreenRoom); }
+uint32_t ScreenSetObject() {
+  static const uint32_t object = rex::memory::AllocateGuestData(kScreenSetObjectSize + kScreenCompletionByte);
+  return object;
+}
+uint32_t FrontEndTextPackage() { return PackageRoom(0); }
+uint32_t RegionPackage() { return PackageRoom(1); }
+uint32_t LoadingTextPackage() { return PackageRoom(2); }
+uint32_t MessageTextPackage() { return PackageRoom(3); }
+
+void ResetCounterPair(uint32_t activity) {
+  ActivityAt(activity).request = kActivityRequestStart;
+  ActivityAt(activity).done = 0;
+}
+
+void RequestActivityFinish(uint32_t activity) { ActivityAt(activity).request = kActivityRequestStop; }
+
+void RearmMessageActivity(uint32_t activity) {
+  ActivityAt(activity).state = kActivityRunning;
+  ActivityAt(activity).request = kActivityRequestStop;
+  ActivityAt(activity).done = 0;
+}
+
+void ClearFlowRecord(uint32_t screen_set) {
+  ClearActivityWords(screen_set);
+  Store<int32_t>(screen_set + kScreenSetSelectorOffset, -1);
+}
+
+namespace {
+
+// The steps the screen-set and front-end runners share: a start request
+// leaves state 0 for init; init leads on to `next`; the update stores done,
+// a stop request ending it with done = 1.
+bool StepStartAndInit(uint32_t activity, ActivityObject& a, int32_t next) {
+  if (a.state == 0) {
+    if (a.request == kActivityRequestStart) {
+      a.request = 0;
+      a.state = 1;
+    }
+    return true;
+  }
+  if (a.state == 1) {
+    CallSlot(activity, kActivityInitSlot);
+    a.state = next;
+    return true;
+  }
+  return false;
+}
+
+void StepUpdate(uint32_t activity, ActivityObject& a) {
+  a.done = int32_t(CallSlot(activity, kActivityUpdateSlot));
+  if (a.request == kActivityRequestStop) {
+    a.request = 0;
+    a.done = 1;
+  }
+}
+
+}  // namespace
+
+void RunScreenSetActivity(uint32_t activity) {
+  ActivityObject& a = ActivityAt(activity);
+  if (StepStartAndInit(activity, a, 2)) return;
+  switch (int32_t(a.state)) {
+    case 2:
+      if (ScreenTasksBusy(kGameStateObjectAddress) == 0) {
+        a.request = kActivityRequestStop;
+        a.state = 3;
+      }
+      break;
+    case 3:
+      if (a.request == kActivityRequestStart) {
+        CallSlot(activity, kActivityStartSlot);
+        a.state = 4;
+      }
+      break;
+    case 4:
+      StepUpdate(activity, a);
+      if (a.done != 0) a.state = 5;
+      break;
+    case 5:
+      if (a.done == 0) a.state = 4;
+      break;
+    case 6:
+      CallSlot(activity, kActivityFinishSlot);
+      a.state = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void RunFrontEndActivity(uint32_t activity) {
+  ActivityObject& a = ActivityAt(activity);
+  if (StepStartAndInit(activity, a, 2)) return;
+  GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
+  switch (int32_t(a.state)) {
+    case 2:
+      CallSlot(activity, kActivityStartSlot);
+      a.state = 4;
+      break;
+    case 4:
+      StepUpdate(activity, a);
+      if (a.done != 0) {
+        // The finish comes two frames after the update's end.
+        game.settleFrames = 2;
+        a.done = 0;
+        a.state = 5;
+      }
+      break;
+    case 5:
+      if (game.settleFrames == 0) a.state = 6;
+      break;
+    case 6:
+      CallSlot(activity, kActivityFinishSlot);
+      a.done = 1;
+      a.state = 0;
+      break;
+    default:  // 3 and others: nothing
+      break;
+  }
+}
+
+void RunMessageActivity(uint32_t activity) {
+  ActivityObject& a = ActivityAt(activity);
+  switch (int32_t(a.state)) {
+    case 0:
+      if (a.request == kActivityRequestStart) a.state = 1;
+      break;
+    case 1:
+      CallSlot(activity, kActivityInitSlot);
+      a.request = kActivityRequestStop;
+      a.state = 4;
+      break;
+    case 4:
+      if (a.request == kActivityRequestStart) {
+        a.done = int32_t(CallSlot(activity, kActivityUpdateSlot));
+        if (a.done != 0) a.request = kActivityRequestStop;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+uint32_t SetFrontEndTexts(uint32_t activity) {
+  const uint32_t title = GetPackageMember(RegionPackage(), Name(kRegionTitleMemberName));
+  const uint32_t menu = GetPackageMember(RegionPackage(), Name(kRegionMenuMemberName));
+  const uint32_t screen = activity + offsetof(FrontEndActivity, screen);
+  CallGuest<uint32_t>(VirtualRoutine(screen, kScreenTextsSlot), screen, title, menu);
+  return 0;
+}
+
+uint32_t UpdateFrontEndActivity(uint32_t activity) {
+  return UpdateScreenMovies(activity + offsetof(FrontEndActivity, screen));
+}
+
+uint32_t FinishFrontEndActivity(uint32_t activity) {
+  return CallSlot(activity + offsetof(FrontEndActivity, screen), kScreenFinishSlot);
+}
+
+uint32_t SetLoadingTexts(uint32_t activity) {
+  const uint32_t movie = GetPackageMember(LoadingTextPackage(), Name(kLoadingMovieMemberName));
+  const uint32_t texts = GetPackageMember(LoadingTextPackage(), Name(kLoadingTextsMemberName));
+  const uint32_t screen = activity + offsetof(LoadingActivity, screen);
+  CallGuest<uint32_t>(VirtualRoutine(screen, kScreenTextsSlot), screen, movie, texts);
+  return 0;
+}
+
+uint32_t SetLoadingMovieFlags(uint32_t activity, uint32_t flags) {
+  if (flags != 0) UpdateScreenMovieFlags(activity + offsetof(LoadingActivity, screen), flags);
+  return 0;
+}
+
+uint32_t EmptyActivityRoutine(uint32_t) { return 0; }
+
+uint32_t FinishLoadingActivity(uint32_t activity) {
+  return CallSlot(activity + offsetof(LoadingActivity, screen), kScreenFinishSlot);
+}
+
+uint32_t InitMessageActivity(uint32_t) {
+  CreateScreenMovieA(MessageScreenObject(), GetPackageMember(MessageTextPackage(), Name(kMessageMovieMemberName)),
+                     GetPackageMember(MessageTextPackage(), Name(kMessageTextsMemberName)));
+  return 0;
+}
+
+uint32_t UpdateMessageActivity(uint32_t) {
+  // The menu screen showing the system interface holds the message back.
+  const uint32_t menu = ScreenSetObject() + kScreenSetMenuScreen;
+  if (GuestRef<ScreenObject>(menu)->interfaceShown != 0) return 0;
+  return UpdateScreenMovies(MessageScreenObject());
+}
+
+uint32_t LookUpMessageScreen(uint32_t) {
+  LookupScreenObjectA(MessageScreenObject());
+  return 0;
+}
+
+uint32_t UpdateScreenSet(uint32_t activity) { return UpdateScreenMovies(activity + kScreenSetMenuScreen); }
+
+uint32_t FinishScreenSet(uint32_t activity) {
+  CallSlot(activity + kScreenSetMenuScreen, kScreenFinishSlot);
+  RunScreenReleaseRoutine(kGameStateObjectAddress);
+  return 0;
+}
+
+uint32_t SetScreenSetFlagPair(uint32_t activity, uint32_t value) {
+  SetFlagPair184(activity + kScreenSetMenuScreen, value != 0 ? 1 : 0);
+  return 0;
+}
+
+uint32_t CallScreenSetOnlineScreen(uint32_t activity) {
+  return OnlineScreenHelperC(activity + kScreenSetMenuScreen, 1);
+}
+
+uint32_t GetScreenSetNetworkWord(uint32_t activity) { return GetNetRecordWord96(activity + kScreenSetMenuScreen); }
+
+uint32_t AcceptGameInvitation(uint32_t) {
+  TakeInvitedUser(false);
+  return 0;
+}
+
+uint32_t AcceptGameInvitationAndLoad(uint32_t) {
+  TakeInvitedUser(true);
+  GameStateObject& state = *GuestRef<GameStateObject>(kGameStateObjectAddress);
+  state.chainSelector = 0;
+  state.screenKey = Name(kInvitationKeyName);
+  StartScreenTasks(kGameStateObjectAddress, 1);
+  return 0;
+}
+
+uint32_t RegionPackagePath(uint32_t region) {
+  return Name(region == kFirstPathRegion ? kRegionPathFirst : kRegionPathSecond);
+}
+
+void InitRegionSettings(uint32_t front_end) {
+  ClearActivityWords(front_end);
+  OpenTextPackage(FrontEndTextPackage(), FormatLanguagePath(Name(kFrontEndTextName)));
+  const uint32_t textures = GetPackageMember(FrontEndTextPackage(), Name(kFontTexturesMemberName));
+  const uint32_t font = GetPackageMember(FrontEndTextPackage(), Name(kFontMemberName));
+  if (font != 0 && textures != 0) {
+    InitScreenText(front_end + offsetof(FrontEndActivity, screen), font, textures);
+  } else if (auto* log = CoreLogger()) {
+    // The font system keeps what it had: no font.
+    log->warn("[flow] the front-end text package lacks its font or texture list: no font");
+  }
+  const uint32_t region = console::XGetGameRegion();
+  const uint32_t path = RegionPackagePath(region);
+  if (auto* log = CoreLogger()) {
+    log->info("[flow] game region {:#x}: region package \"{}\"", region, rex::ReadGuestString(path, kFlowNameRoom));
+  }
+  OpenTextPackage(RegionPackage(), path);
+}
+
+void LoadLoadingTextPackage(uint32_t loading) {
+  ClearActivityWords(loading);
+  OpenTextPackage(LoadingTextPackage(), FormatLanguagePath(Name(kLoadingTextName)));
+}
+
+void LoadMessageTextPackage(uint32_t message) {
+  ClearActivityWords(message);
+  OpenTextPackage(MessageTextPackage(), Name(kMessageTextName));
+}
+
+void ReleaseMessageTextPackage(uint32_t message) {
+  ClearActivityWords(message);
+  CallSlot(message, kActivityFinishSlot);
+  ReleasePackage(MessageTextPackage());
+}
+
+void ReleaseLoadingTextPackage(uint32_t loading) {
+  ClearActivityWords(loading);
+  ReleasePackage(LoadingTextPackage());
+}
+
+void ReleaseFrontEndTextPackages(uint32_t front_end) {
+  ClearActivityWords(front_end);
+  ReleasePackage(RegionPackage());
+  ReleasePackage(FrontEndTextPackage());
+}
+
+void ConstructFrontEndActivity() {
+  const uint32_t object = FrontEndActivityObject();
+  FrontEndActivity& a = *GuestRef<FrontEndActivity>(object);
+  a.head.classTable = ClassTableAddress(kFrontEndClass);
+  InitScreenObject(object + offsetof(FrontEndActivity, screen));
+  InitUiRuntimeGlobal(object + offsetof(FrontEndActivity, element));
+  a.elementClass = ElementBaseClassTable();
+  MarkPackageFree(FrontEndTextPackage());
+  MarkPackageFree(RegionPackage());
+  console::atexit(kExitSlots[0].address());
+}
+
+void ConstructLoadingActivity() {
+  const uint32_t object = LoadingActivityObject();
+  LoadingActivity& a = *GuestRef<LoadingActivity>(object);
+  a.head.classTable = ClassTableAddress(kLoadingClass);
+  InitScreenObject(object + offsetof(LoadingActivity, screen));
+  InitUiRuntimeGlobal(object + offsetof(LoadingActivity, element));
+  a.elementClass = ElementBaseClassTable();
+  a.head.state = 0;
+  a.head.request = 0;
+  a.head.done = 0;
+  MarkPackageFree(LoadingTextPackage());
+  console::atexit(kExitSlots[1].address());
+}
+
+// The message activity is constant data of the image: its class table; its
+// screen starts as a plain screen object.
+void ConstructMessageActivity() {
+  GuestRef<ActivityObject>(MessageActivityObject())->classTable = ClassTableAddress(kMessageClass);
+  InitScreenObject(MessageScreenObject());
+  MarkPackageFree(MessageTextPackage());
+  console::atexit(kExitSlots[2].address());
+}
+
+void DestroyFrontEndActivity(uint32_t activity) {
+  FrontEndActivity& a = *GuestRef<FrontEndActivity>(activity);
+  a.elementClass = ElementBaseClassTable();
+  RestoreScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
+  a.head.classTable = ClassTableAddress(kActivityBaseClass);
+}
+
+void DestroyLoadingActivity(uint32_t activity) {
+  LoadingActivity& a = *GuestRef<LoadingActivity>(activity);
+  a.elementClass = ElementBaseClassTable();
+  RestoreScreenObjectBase(activity + offsetof(LoadingActivity, screen));
+  a.head.classTable = ClassTableAddress(kActivityBaseClass);
+}
+
+void WriteFlowNames() {
+  for (uint32_t name = 0; name < kFlowNameCount; ++name) {
+    rex::WriteGuestString(FlowNameAddress(FlowName(name)), kFlowNameTexts[name]);
+  }
+}
+
+void WriteFlowActivityClassTables() {
+  WriteClassTable(ClassTableAddress(kScreenSetClass), kScreenSetSlots);
+  WriteClassTable(ClassTableAddress(kFrontEndClass), kFrontEndSlots);
+  WriteClassTable(ClassTableAddress(kLoadingClass), kLoadingSlots);
+  WriteClassTable(ClassTableAddress(kMessageClass), kMessageSlots);
+  const std::array<ClassSlot, 5> base = {kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot};
+  WriteClassTable(ClassTableAddress(kActivityBaseClass), base);
+}
+
+uint32_t ScreenSetClassTable() { return ClassTableAddress(kScreenSetClass); }
+uint32_t ActivityBaseClassTable() { return ClassTableAddress(kActivityBaseClass); }
+
+void RegisterFlowActivityRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kScreenSetSlots);
+  RegisterClassTable(builder, kFrontEndSlots);
+  RegisterClassTable(builder, kLoadingSlots);
+  RegisterClassTable(builder, kMessageSlots);
+  RegisterClassTable(builder, kOtherSlots);
+  RegisterClassTable(builder, kExitSlots);
+}
+
+}  // namespace game

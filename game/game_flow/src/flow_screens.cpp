@@ -1,0 +1,237 @@
+#include "game/game_flow/flow_screens.h"
+
+#include <array>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "console/crt.h"
+#include "game/front_end/screen_object.h"
+#include "game/game_flow/game_state.h"
+#include "game/online/stats_record.h"
+#include "game/online_screens/screen_records.h"
+#include "game/support/class_table.h"
+#include "game/support/stack_frame.h"
+#include "game/ui_runtime/runtime_member.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+// The classes of the screens and their records (ours, written always).
+enum ScreenClass : uint32_t {
+  kLargeListClass,
+  kSmallListClass,
+  kSelectionScreenClass,
+  kListEntryClass,
+  kSmallListEntryClass,
+  kSelectionRecordClass,
+  kOnlineScreenRecordClass,
+  kSelectionElementClass,
+  kTextSetRecordClass,
+  kPageRecordClass,
+  kScreenClassCount,
+};
+
+uint32_t ScreenClassTable(ScreenClass which) {
+  static const uint32_t block = rex::memory::AllocateGuestData(4 * kScreenSlotCount * kScreenClassCount);
+  return block + 4 * kScreenSlotCount * which;
+}
+
+uint32_t RaceMenuScreen(uint32_t index) {
+  static const uint32_t block = rex::memory::AllocateGuestData(2 * kSelectionScreenSize);
+  return block + kSelectionScreenSize * index;
+}
+
+uint32_t MenuTextName(uint32_t index) { return kMenuTextNames + kMenuTextNameRoom * index; }
+
+void InitElements(uint32_t first, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) InitUiRuntimeGlobal(first + kUiRuntimeMemberSize * i);
+}
+
+void StoreEntryClasses(uint32_t first, uint32_t count, uint32_t table) {
+  for (uint32_t i = 0; i < count; ++i) Store<uint32_t>(first + kListEntrySize * i, table);
+}
+
+// The entries go back to the element base class, last first.
+void ResetEntryClasses(uint32_t first, uint32_t count) {
+  for (uint32_t i = count; i-- > 0;) Store<uint32_t>(first + kListEntrySize * i, ElementBaseClassTable());
+}
+
+void InitStats(uint32_t first, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) InitStatsRecord(first + kStatsRecordSize * i);
+}
+
+uint32_t CallScreenSlot(uint32_t screen, uint32_t slot, uint32_t a = 0, uint32_t b = 0) {
+  return CallGuest<uint32_t>(VirtualRoutine(screen, slot), screen, a, b);
+}
+
+uint32_t MenuTextMember(uint32_t index) { return FindNamedMemberData(kGameStateObjectAddress, MenuTextName(index)); }
+
+void ExitScreenSet() { DestroyScreenSetGlobal(ScreenSetObject()); }
+void ExitRaceMenuScreenA() { DestroySelectionScreen(RaceMenuScreenA()); }
+void ExitRaceMenuScreenB() { DestroySelectionScreen(RaceMenuScreenB()); }
+
+constexpr ClassSlot kScreenExitSlots[] = {MakeClassSlot<&ExitScreenSet>(), MakeClassSlot<&ExitRaceMenuScreenA>(),
+                                    MakeClassSlot<&ExitRaceMenuScreenB>()};
+constexpr ClassSlot kScreenInitialiserSlots[] = {MakeClassSlot<&ScreenSetInitialiser>(),
+                                           MakeClassSlot<&RaceMenuScreenAInitialiser>(),
+                                           MakeClassSlot<&RaceMenuScreenBInitialiser>()};
+
+}  // namespace
+
+uint32_t RaceMenuScreenA() { return RaceMenuScreen(0); }
+uint32_t RaceMenuScreenB() { return RaceMenuScreen(1); }
+
+void ConstructLargeListScreen(uint32_t screen) {
+  InitScreenObject(screen);
+  Store<uint32_t>(screen, ScreenClassTable(kLargeListClass));
+  InitElements(screen + kLargeListElements, kLargeListElementCount);
+  StoreEntryClasses(screen + kLargeListEntries, kLargeListEntryCount, ScreenClassTable(kListEntryClass));
+  InitUiRuntimeGlobal(screen + kLargeListElement);
+  Store<uint32_t>(screen + kLargeListSelection, ScreenClassTable(kSelectionRecordClass));
+  InitSelectionRecord14(screen + kLargeListSelection);
+  Store<uint32_t>(screen + kLargeListOnlineRecord, ScreenClassTable(kOnlineScreenRecordClass));
+  ClearOnlineScreenRecord(screen + kLargeListOnlineRecord);
+  InitStats(screen + kLargeListStats, 10);
+  InitStatsRecord(screen + kLargeListLastStats);
+  ClearRecord232(screen + kLargeListRecordTables);
+}
+
+void DestroyLargeListScreen(uint32_t screen) {
+  Store<uint32_t>(screen, ScreenClassTable(kLargeListClass));
+  ReleaseRecordTables(screen + kLargeListRecordTables);
+  ResetEntryClasses(screen + kLargeListEntries, kLargeListEntryCount);
+  Store<uint32_t>(screen + kLargeListElement + kUiRuntimeMemberSize, ElementBaseClassTable());
+  RestoreScreenObjectBase(screen);
+}
+
+void ConstructSmallListScreen(uint32_t screen) {
+  InitScreenObject(screen);
+  Store<uint32_t>(screen, ScreenClassTable(kSmallListClass));
+  InitElements(screen + kSmallListElements, kSmallListElementCount);
+  InitUiRuntimeGlobal(screen + kSmallListElement);
+  StoreEntryClasses(screen + kSmallListEntries, kSmallListEntryCount, ScreenClassTable(kSmallListEntryClass));
+  ClearRecord232(screen + kSmallListRecordTables);
+  InitStats(screen + kSmallListStats, 10);
+  for (uint32_t offset : {3208u, 3272u, 3336u}) InitStatsRecord(screen + offset);
+  InitStats(screen + 3400, 3);
+}
+
+void DestroySmallListScreen(uint32_t screen) {
+  Store<uint32_t>(screen, ScreenClassTable(kSmallListClass));
+  ReleaseRecordTables(screen + kSmallListRecordTables);
+  ResetEntryClasses(screen + kSmallListEntries, kSmallListEntryCount);
+  RestoreScreenObjectBase(screen);
+}
+
+void ConstructSelectionScreen(uint32_t screen) {
+  InitScreenObject(screen);
+  Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
+  InitUiRuntimeGlobal(screen + kSelectionScreenElement);
+  Store<uint32_t>(screen + kSelectionScreenElementClass, ScreenClassTable(kSelectionElementClass));
+  ClearRecord232(screen + kSelectionScreenRecordTables);
+}
+
+void DestroySelectionScreen(uint32_t screen) {
+  Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
+  ReleaseRecordTables(screen + kSelectionScreenRecordTables);
+  Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
+  RestoreScreenObjectBase(screen);
+}
+
+void ConstructScreenSetGlobal(uint32_t object) {
+  Store<uint32_t>(object, ScreenSetClassTable());
+  ConstructLargeListScreen(object + kScreenSetMenuScreen);
+  Store<uint32_t>(object + kScreenSetSelection, ScreenClassTable(kSelectionRecordClass));
+  InitSelectionRecord14(object + kScreenSetSelection);
+  ConstructSmallListScreen(object + kScreenSetResultScreen);
+}
+
+void DestroyScreenSetGlobal(uint32_t object) {
+  DestroySmallListScreen(object + kScreenSetResultScreen);
+  DestroyLargeListScreen(object + kScreenSetMenuScreen);
+  Store<uint32_t>(object, ActivityBaseClassTable());
+}
+
+int32_t GetSelectionScreenSelection(uint32_t screen) { return Load<int32_t>(screen + kSelectionScreenSelection); }
+int32_t GetSmallListSelection(uint32_t screen) { return Load<int32_t>(screen + kSmallListSelectionWord); }
+void ClearLargeListSelectionIndex(uint32_t screen) { Store<uint32_t>(screen + kLargeListSelectionIndex, 0); }
+
+uint32_t SetMenuTextsAndPage(uint32_t screen_set) {
+  const uint32_t screen = screen_set + kScreenSetMenuScreen;
+  {
+    GuestStackFrame frame;
+    const uint32_t record = frame.Allocate(kMenuTextRecordSize);
+    Store<uint32_t>(record, ScreenClassTable(kTextSetRecordClass));
+    ClearScreenListStateB(record);
+    uint32_t name = 0;
+    for (uint32_t offset = kMenuTextFirst; offset <= kMenuTextLast; offset += 4) {
+      if (offset == kMenuTextSkipped) continue;
+      Store<uint32_t>(record + offset, MenuTextMember(name++));
+    }
+    CallScreenSlot(screen, kScreenTextsSlot, record, 0);
+  }
+  FillListScreenTextEntries(screen_set);
+  SelectMenuPage(screen_set);
+  return 0;
+}
+
+void FillListScreenTextEntries(uint32_t screen_set) {
+  const uint32_t screen = screen_set + kScreenSetMenuScreen;
+  CallScreenSlot(screen, kScreenTextListHeadSlot, MenuTextMember(kMenuTextCount));
+  for (uint32_t k = 0; k < kTextListEntries; ++k) {
+    CallScreenSlot(screen, kScreenTextListEntrySlot, k, MenuTextMember(kMenuTextCount + 1 + k));
+  }
+}
+
+void SelectMenuPage(uint32_t screen_set) {
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(16);
+  Store<uint32_t>(record, ScreenClassTable(kPageRecordClass));
+  for (uint32_t offset : {4u, 8u, 12u}) Store<uint32_t>(record + offset, 0);
+  const int32_t selector = Load<int32_t>(screen_set + kScreenSetSelectorOffset);
+  if (selector < 1 || selector > 10) return;
+  Store<int32_t>(record + 8, kMenuPages[selector - 1]);
+  CallScreenSlot(screen_set + kScreenSetMenuScreen, kScreenPageSlot, record, 0);
+}
+
+void ScreenSetInitialiser() {
+  ConstructScreenSetGlobal(ScreenSetObject());
+  console::atexit(kScreenExitSlots[0].address());
+}
+void RaceMenuScreenAInitialiser() {
+  ConstructSelectionScreen(RaceMenuScreenA());
+  console::atexit(kScreenExitSlots[1].address());
+}
+void RaceMenuScreenBInitialiser() {
+  ConstructSelectionScreen(RaceMenuScreenB());
+  console::atexit(kScreenExitSlots[2].address());
+}
+
+void WriteMenuTextNames() {
+  for (uint32_t i = 0; i < kMenuTextNameCount; ++i) {
+    const std::string name = i < kMenuTextCount    ? fmt::format("menu_text_{:02}", i)
+                             : i == kMenuTextCount ? std::string("menu_list_head")
+                                                   : fmt::format("menu_list_{:02}", i - kMenuTextCount - 1);
+    rex::WriteGuestString(MenuTextName(i), name);
+  }
+}
+
+// The screen classes' slots are the screen base class's (the screens'
+// routines belong to the movie player).
+void WriteFlowScreenClassTables() {
+  for (uint32_t c = 0; c < kScreenClassCount; ++c) {
+    for (uint32_t slot = 0; slot < kScreenSlotCount; ++slot) {
+      Store<uint32_t>(ScreenClassTable(ScreenClass(c)) + 4 * slot, Load<uint32_t>(ScreenBaseClassTable() + 4 * slot));
+    }
+  }
+}
+
+void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kScreenExitSlots);
+  RegisterClassTable(builder, kScreenInitialiserSlots);
+}
+
+}  // namespace game

@@ -1,0 +1,58 @@
+#include "game/online_screens/screen_records.h"
+
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+StandInOnce g_online_screen_note;
+
+void ClearWords(uint32_t first, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) Store<uint32_t>(first + 4 * i, 0);
+}
+
+}  // namespace
+
+void InitSelectionRecord14(uint32_t record) {
+  ClearWords(record + 8, 14);
+  Store<uint32_t>(record + 4, 5);
+}
+
+void ClearScreenListState(uint32_t record) {
+  Store<uint32_t>(record + 4, 1);
+  Store<uint32_t>(record + 8, 0);
+  Store<uint32_t>(record + 12, 0);
+  ClearWords(record + 16, 13);
+  ClearWords(record + 68, 28);
+}
+
+void ClearOnlineScreenStateB(uint32_t record) {
+  ClearWords(record, 10);
+  Store<uint32_t>(record + 4, 1);
+}
+
+uint32_t OnlineScreenHelperC(uint32_t, uint32_t) {
+  g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
+  return 0;
+}
+
+uint32_t GetNetRecordWord96(uint32_t) {
+  g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
+  return 0;
+}
+
+}  // namespace game
+
+namespace game {
+
+void ClearOnlineScreenRecord(uint32_t record) {
+  for (uint32_t i = 1; i <= kOnlineScreenRecordClearedWords; ++i) Store<uint32_t>(record + 4 * i, 0);
+}
+
+void ClearScreenListStateB(uint32_t record) {
+  for (uint32_t offset = 4; offset <= 176; offset += 4) Store<uint32_t>(record + offset, 0);
+}
+
+}  // namespace game
