@@ -233,7 +233,8 @@ uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data
   auto root = ReadRootName(root_name);
   auto title = key ? ReadDisplayName(content_data) : std::nullopt;
   const uint32_t how = flags & kContentDispositionMask;
-  if (user >= kUserCount || !key || !root || !title || how < kContentCreateNew || how > kContentOpenAlways) {
+  if ((user >= kUserCount && user != kContentNoUser) || !key || !root || !title || how < kContentCreateNew ||
+      how > kContentOpenAlways) {
     return kErrorInvalidParameter;
   }
   ContentStore& store = Store();

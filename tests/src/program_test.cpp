@@ -193,7 +193,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
-    "[info] [stand-in] Stream manager: start",
+    "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [stand-in] Stream tables: start with blocks",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",

@@ -69,11 +69,14 @@ inline constexpr uint32_t kMaxContentRootName = 31;
 inline constexpr uint32_t kMaxContentThumbnail = 0x10000;
 
 // Opens or creates the package described at `content_data` as the device
-// `root_name` (zero-terminated). Statuses: 0; 87 a bad user, name or root
+// `root_name` (zero-terminated); `user` is a user index or kContentNoUser.
+// Statuses: 0; 87 a bad user, name or root
 // name, a root name already open, or an unknown disposition; 1167 the device
 // is absent; 112 it is full (a package to create); 80 create new of an
 // existing package; 1627 open existing of a missing one; 32 create always of
 // a package that is open under another root name.
+// The user index of content that belongs to no signed-in user.
+inline constexpr uint32_t kContentNoUser = 254;
 uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
                         uint32_t disposition, uint32_t license_mask, uint32_t overlapped);
 // Closes the package open as `root_name`; 1168 when none is. A package that

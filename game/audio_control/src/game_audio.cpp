@@ -2,6 +2,7 @@
 
 #include "console/heap.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
@@ -10,8 +11,8 @@ namespace game {
 
 namespace {
 
-// StreamManager (16 bytes), StreamTables (8), then the StreamDirectory
-// pointer.
+// StreamTables (8 bytes) at 16, then the StreamDirectory pointer (the first
+// 16 bytes are not used).
 uint32_t Globals() {
   static const uint32_t block = rex::memory::AllocateGuestData(32);
   return block;
@@ -20,32 +21,16 @@ uint32_t Globals() {
 }  // namespace
 
 uint32_t SoundFacade() { return kSoundFacadeState; }
-uint32_t StreamManager() { return Globals(); }
+uint32_t StreamManager() {
+  static const uint32_t manager = [] {
+    const uint32_t record = rex::memory::AllocateGuestData(sizeof(StreamManagerRecord));
+    ConstructStreamManager(record);
+    return record;
+  }();
+  return manager;
+}
 uint32_t StreamTables() { return Globals() + 16; }
 uint32_t StreamDirectoryPointer() { return Globals() + 24; }
-
-uint32_t CreateStreamDirectory(uint32_t directory) {
-  const uint32_t record = console::OperatorNew(4 * kStreamDataSlots);
-  for (uint32_t slot = 0; slot < kStreamDataSlots; ++slot) Store<uint32_t>(record + 4 * slot, 0);
-  Store<uint32_t>(directory, 0);
-  Store<uint32_t>(directory + 4, record);
-  return directory;
-}
-
-void ActivateStreamDirectory(uint32_t) {}
-
-void SetStreamDataBlock(uint32_t record, uint32_t slot, uint32_t block) {
-  if (slot < kStreamDataSlots) Store<uint32_t>(record + 4 * slot, block);
-}
-
-void ReleaseStreamGlobals(uint32_t directory) {
-  console::OperatorDelete(Load<uint32_t>(directory + 4));
-  Store<uint32_t>(directory + 4, 0);
-}
-
-void InitStreamManager(uint32_t) { LogStandInCall("Stream manager", "start"); }
-
-void UpdateStreamManager(uint32_t) {}
 
 void StartConfiguration(uint32_t tables, uint32_t first_block, uint32_t second_block) {
   Store<uint32_t>(tables, first_block);

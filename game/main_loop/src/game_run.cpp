@@ -3,6 +3,7 @@
 #include "console/heap.h"
 #include "console/timing.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/controllers/controller_record.h"
 #include "game/controllers/menu_input.h"

@@ -8,6 +8,8 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/stream_manager.h"
+#include "game/audio_control/stream_slots.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
@@ -138,6 +140,7 @@ bool LoadSoundBanks() {
 // Steps 8 to 11: the stream directory, its four data blocks, the stream
 // manager and the stream tables.
 bool StartStreams() {
+  WriteStreamFileTables();
   const uint32_t memory = console::OperatorNew(8);
   const uint32_t directory = memory != 0 ? CreateStreamDirectory(memory) : 0;
   Store<uint32_t>(StreamDirectoryPointer(), directory);
@@ -147,7 +150,8 @@ bool StartStreams() {
   for (uint32_t slot = 0; slot < kStreamDataSlots; ++slot) {
     uint32_t block = 0;
     if (!FindMember(kStreamPackageObject, kStreamPackage, kStreamDataMembers[slot], block)) return false;
-    SetStreamDataBlock(Load<uint32_t>(directory + 4), slot, block);
+    SetStreamDataBlock(StreamDirectoryTable(), slot, block);
+    SetStreamDataBlockSize(slot, GetPackageMemberSize(kStreamPackageObject, Name(kStreamDataMembers[slot])));
   }
   InitStreamManager(StreamManager());
   uint32_t first = 0, second = 0;

@@ -26,6 +26,7 @@
 #include "game/scene/texture_registry.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 
@@ -47,6 +48,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
+  RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);

@@ -1016,7 +1016,7 @@ int32_t GetStreamPosition(int32_t channel, int32_t byte_count) {
 
 int32_t GetStreamOffset(uint32_t, uint32_t directory_block, int32_t entry) {
   if (directory_block == 0 || entry < 0) return -1;
-  if (entry >= Load<int32_t>(directory_block + 4)) return -1;
+  if (uint32_t(entry) >= Load<uint32_t>(directory_block + 4)) return -1;
   return int32_t(Load<uint32_t>(directory_block + 16 + 4 * uint32_t(entry)) * 2048u);
 }
 

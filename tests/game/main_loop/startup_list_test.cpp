@@ -200,7 +200,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "Online manager: built offline (state 0): no players, probes or sessions",
-      "Stream manager: start",
       fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
       "movie playback: start: no movies are decoded in this build",
       "Online services: start",
@@ -208,6 +207,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   };
   std::vector<std::string> lines = StartupLines(capture);
   EXPECT_TRUE(capture.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
+  EXPECT_TRUE(capture.Contains("[sound] stream manager started: channel 0, stream file 0"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);
@@ -244,6 +244,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   // Steps 8 to 11: the four stream data blocks in slot order, the tables' two blocks.
   const uint32_t directory = ReadBE<uint32_t>(game::StreamDirectoryPointer());
   ASSERT_NE(directory, 0u);
+  EXPECT_EQ(rex::Load<uint8_t>(directory), 1u) << "the directory is active";
   for (uint32_t slot = 0; slot < 4; ++slot) {
     const uint32_t block = ReadBE<uint32_t>(ReadBE<uint32_t>(directory + 4) + 4 * slot);
     EXPECT_EQ(Bytes(block, 8), "stream " + std::to_string(slot));

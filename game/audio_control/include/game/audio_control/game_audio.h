@@ -20,18 +20,9 @@ uint32_t StreamManager();
 uint32_t StreamTables();
 uint32_t StreamDirectoryPointer();
 
-// Builds the 8-byte StreamDirectory: its second word is the record of the
-// four stream data blocks. Returns the directory.
-uint32_t CreateStreamDirectory(uint32_t directory);
-void ActivateStreamDirectory(uint32_t directory);
-// Records data block `slot` (0 to 3; others are ignored) in the
-// directory's data-block record (the directory's second word).
-void SetStreamDataBlock(uint32_t record, uint32_t slot, uint32_t block);
-// Frees the directory's own objects; the caller frees the directory.
-void ReleaseStreamGlobals(uint32_t directory);
+// The stream directory's operations are stream_slots.h's.
 
-void InitStreamManager(uint32_t manager);
-void UpdateStreamManager(uint32_t manager);
+// The stream manager's operations are stream_manager.h's.
 
 // Keeps the two configuration blocks of the stream tables; the stop forgets them.
 void StartConfiguration(uint32_t tables, uint32_t first_block, uint32_t second_block);

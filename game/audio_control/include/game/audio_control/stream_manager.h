@@ -1,0 +1,98 @@
+// The stream manager: one streamed track at a time on its own stream slot,
+// with fade-out, pause, resume, stop, a pending track, and tracks that live
+// in content packages (opened, searched for their first file and closed
+// again with overlapped requests that the per-frame update polls).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/overlapped.h"
+#include "game/audio_control/stream_slots.h"
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+// Track numbers: 0-15 entries of the slot's stream file, 16-79 content
+// tracks, 80 and above refused.
+inline constexpr int32_t kFirstContentTrack = 16;
+inline constexpr int32_t kTrackLimit = 80;
+inline constexpr uint32_t kContentTrackCount = 64;
+// The content states.
+inline constexpr int32_t kContentIdle = 0;
+inline constexpr int32_t kContentOpening = 1;
+inline constexpr int32_t kContentCloseRequested = 2;
+inline constexpr int32_t kContentClosing = 3;
+// The milliseconds one update takes off a fade.
+inline constexpr int32_t kFadeStepMs = 16;
+// The full stream level (K1) and the lowest level of a fade (K0).
+inline constexpr float kStreamFullLevel = 1.0f;
+inline constexpr float kStreamFadeFloor = 0.0f;
+inline constexpr uint32_t kContentUserNone = 254;
+inline constexpr uint32_t kContentOpenExistingFlags = 3;
+inline constexpr uint32_t kRequestPending = 997;
+
+struct StreamManagerRecord {
+  be<uint32_t> classTable;
+  StreamSlot slot;
+  be<int32_t> track;
+  be<int32_t> pendingTrack;
+  uint8_t paused;
+  uint8_t stopWhileOpening;
+  uint8_t reserved[70];
+  be<int32_t> contentState;
+  be<int32_t> fadeTotal;
+  be<int32_t> fadeRemaining;
+  be<float> level;
+  char fileName[256];
+  be<uint32_t> contentRecord;
+  console::XOverlapped overlapped;
+};
+static_assert(offsetof(StreamManagerRecord, slot) == 4);
+static_assert(offsetof(StreamManagerRecord, track) == 284);
+static_assert(offsetof(StreamManagerRecord, pendingTrack) == 288);
+static_assert(offsetof(StreamManagerRecord, paused) == 292);
+static_assert(offsetof(StreamManagerRecord, stopWhileOpening) == 293);
+static_assert(offsetof(StreamManagerRecord, contentState) == 364);
+static_assert(offsetof(StreamManagerRecord, fadeTotal) == 368);
+static_assert(offsetof(StreamManagerRecord, fadeRemaining) == 372);
+static_assert(offsetof(StreamManagerRecord, level) == 376);
+static_assert(offsetof(StreamManagerRecord, fileName) == 380);
+static_assert(offsetof(StreamManagerRecord, contentRecord) == 636);
+static_assert(offsetof(StreamManagerRecord, overlapped) == 640);
+static_assert(sizeof(StreamManagerRecord) == 668);
+
+// The content track table: 64 content-data records (308 bytes) for tracks
+// 16 to 79; an empty file name marks an entry without content.
+inline constexpr uint32_t kContentTrackTable = kAudioControlDataBlock + 0x1000;
+inline constexpr uint32_t kContentDataSize = 308;
+inline constexpr uint32_t kContentFileNameOffset = 264;
+
+// The record's construction: cleared, its slot reset, no track.
+void ConstructStreamManager(uint32_t manager);
+void InitStreamManager(uint32_t manager);
+void UpdateStreamManager(uint32_t manager);
+void StopManagedStream(uint32_t manager);
+int32_t StartStreamFadeOut(uint32_t manager, int32_t duration_ms);
+int32_t ResumeManagedStream(uint32_t manager);
+int32_t RequestStreamTrack(uint32_t manager, uint32_t track);
+int32_t OpenStreamContent(uint32_t manager, int32_t track);
+// Writes root name + ":\" + the name of the package's first regular file
+// (at most 255 characters and the terminator) into `file_name`; unchanged
+// when the package has none.
+void EnumerateContentFiles(uint32_t manager, uint32_t root_name, uint32_t file_name);
+void PauseStreamSlot(uint32_t manager);
+uint8_t IsManagedStreamStopped(uint32_t manager);
+
+// The content open goes through the function table, so a host fix can
+// replace it; this routine passes the call on to the content store.
+uint32_t ContentCreateOverride(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
+                               uint32_t disposition, uint32_t license_mask, uint32_t overlapped);
+void RegisterStreamManagerRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

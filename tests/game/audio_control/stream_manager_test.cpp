@@ -1,0 +1,259 @@
+// The stream manager over the stream engine's channel 0 (the engine's
+// threads stopped: the tests read the requests the manager posts, and run
+// the control pass where a stream has to end) and the console's content
+// store for content tracks.
+#include <cstring>
+#include <string>
+
+#include "console/content.h"
+#include "console/files.h"
+#include "console/handles.h"
+#include "console/heap.h"
+#include "game/audio_control/game_audio.h"
+#include "game/audio_control/stream_manager.h"
+#include "game/sound/stream_engine.h"
+#include "host_test.h"
+#include "sound_fixtures.h"
+#include "sound_test.h"
+
+namespace {
+
+using game::StreamManagerRecord;
+
+constexpr uint32_t kManager = 0x40000000;
+constexpr uint32_t kBlock = 0x40001000;
+constexpr uint32_t kScratch = 0x40002000;
+
+class StreamManager : public vk8test::SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
+    console::ResetContentDevices();
+    Claim(kManager, 0x1000);
+    Claim(kBlock, 0x100);
+    Claim(kScratch, 0x1000);
+    ASSERT_EQ(game::InitStreamEngine(4), 0);
+    game::StopStreamEngine();
+    game::WriteStreamFileTables();
+    directory_ = console::OperatorNew(8);
+    game::CreateStreamDirectory(directory_);
+    rex::Store<uint32_t>(game::StreamDirectoryPointer(), directory_);
+    const std::string block = vk8test::MakeStreamDirectory({0, 2, 5, 9});
+    std::memcpy(rex::GuestToHost(kBlock), block.data(), block.size());
+    ASSERT_EQ(game::SetStreamDataBlock(game::StreamDirectoryTable(), 0, kBlock), 0);
+    game::SetStreamDataBlockSize(0, uint32_t(block.size()));
+    game::ConstructStreamManager(kManager);
+    game::InitStreamManager(kManager);
+  }
+  void TearDown() override {
+    game::ReleaseStreamGlobals(directory_);
+    console::OperatorDelete(directory_);
+    rex::Store<uint32_t>(game::StreamDirectoryPointer(), 0);
+    std::memset(rex::GuestToHost(game::kContentTrackTable), 0, game::kContentDataSize * game::kContentTrackCount);
+    console::ResetContentDevices();
+    SoundTest::TearDown();
+  }
+  static rex::GuestRef<StreamManagerRecord> M() { return rex::GuestRef<StreamManagerRecord>(kManager); }
+  static game::StreamChannel& C0() { return game::StreamChannelRecord(0); }
+  uint32_t directory_ = 0;
+};
+
+TEST_F(StreamManager, StartUpBindsTheSlotToChannelAndFileZero) {
+  EXPECT_EQ(M()->track, -1);
+  EXPECT_EQ(M()->pendingTrack, -1);
+  EXPECT_EQ(float(M()->level), game::kStreamFullLevel);
+  EXPECT_EQ(M()->slot.channel, 0);
+  EXPECT_EQ(M()->slot.fileIndex, 0);
+  EXPECT_STREQ(M()->slot.fileName, game::kStreamFileNameTexts[0]);
+  EXPECT_EQ(M()->fileName[0], '\0');
+  EXPECT_EQ(game::IsManagedStreamStopped(kManager), 1);
+}
+
+// A request with no track starts at once; requests while a track plays wait,
+// the later one overwriting the earlier, and start on the next update.
+TEST_F(StreamManager, RequestsStartOrWaitAndTheLaterOneWins) {
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 1), 0);
+  EXPECT_EQ(M()->track, 1);
+  EXPECT_EQ(C0().phase, game::kStreamStartRequested);
+  EXPECT_EQ(C0().startOffset, 2u * 2048);
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 2), 0);
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 3), 0);
+  EXPECT_EQ(M()->pendingTrack, 3);
+  EXPECT_EQ(M()->track, 1);
+  game::UpdateStreamManager(kManager);
+  EXPECT_EQ(M()->track, 3);
+  EXPECT_EQ(M()->pendingTrack, -1);
+  EXPECT_EQ(C0().startOffset, 9u * 2048);
+  EXPECT_EQ(game::IsManagedStreamStopped(kManager), 0);
+  // Track 80 stops the stream and closes its file.
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 80), -1);
+  EXPECT_EQ(M()->track, -1);
+  EXPECT_EQ(C0().request, game::kStopRequest);
+  EXPECT_EQ(C0().closeFileOnStop, 1);
+}
+
+// A 2000 ms fade takes 125 updates: 1984/2000 after the first, the stop at
+// the 125th; short fades stop at the next update, none starts for 0 or less.
+TEST_F(StreamManager, FadesLowerTheLevelAndStopTheTrack) {
+  ASSERT_EQ(game::RequestStreamTrack(kManager, 0), 0);
+  EXPECT_EQ(game::StartStreamFadeOut(kManager, 2000), 0);
+  game::UpdateStreamManager(kManager);
+  EXPECT_FLOAT_EQ(float(C0().level), 1984.0f / 2000.0f);
+  for (int update = 2; update < 125; ++update) game::UpdateStreamManager(kManager);
+  EXPECT_EQ(M()->track, 0) << "still playing after 124 updates";
+  EXPECT_NEAR(float(C0().level), 16.0f / 2000.0f, 1e-6f);
+  game::UpdateStreamManager(kManager);
+  EXPECT_EQ(M()->track, -1);
+  EXPECT_EQ(M()->fadeRemaining, 0);
+  EXPECT_EQ(C0().request, game::kStopRequest);
+  struct Case {
+    int32_t ms;
+    bool stops;
+  };
+  for (const Case& k : {Case{0, false}, Case{-5, false}, Case{1, true}, Case{16, true}, Case{17, false}}) {
+    C0().phase = game::kStreamIdle;
+    ASSERT_EQ(game::RequestStreamTrack(kManager, 0), 0) << k.ms;
+    game::StartStreamFadeOut(kManager, k.ms);
+    game::UpdateStreamManager(kManager);
+    EXPECT_EQ(M()->track == -1, k.stops) << k.ms;
+    game::StopManagedStream(kManager);
+  }
+}
+
+TEST_F(StreamManager, StopsPausesAndResumes) {
+  // No track: the stop still goes to channel 0 and the pending track stays.
+  C0().phase = game::kStreamPlaying;
+  M()->pendingTrack = 2;
+  game::StopManagedStream(kManager);
+  EXPECT_EQ(C0().request, game::kStopRequest);
+  EXPECT_EQ(M()->pendingTrack, 2);
+  game::UpdateStreamManager(kManager);
+  EXPECT_EQ(M()->track, 2) << "the pending track starts at the next update";
+  C0().phase = game::kStreamPlaying;
+  game::PauseStreamSlot(kManager);
+  EXPECT_EQ(M()->paused, 1);
+  EXPECT_EQ(C0().request, game::kPauseRequest);
+  C0().phase = game::kStreamPaused;
+  EXPECT_EQ(game::ResumeManagedStream(kManager), 0);
+  EXPECT_EQ(M()->paused, 0);
+  EXPECT_EQ(C0().request, game::kResumeRequest);
+  C0().phase = game::kStreamIdle;
+}
+
+}  // namespace
+
+namespace {
+
+// Content tracks: packages of the content store, each with one stream file.
+class ContentTracks : public StreamManager {
+ protected:
+  void SetUp() override {
+    StreamManager::SetUp();
+    // Track 16: package "mus" holding a folder and the file "track.str".
+    Describe(0, "mus");
+    WriteRoot("mus");
+    ASSERT_EQ(console::XContentCreate(0, kScratch, Entry(0), console::kContentCreateAlways, 0, 0, 0), 0u);
+    WriteRoot("mus:\\track.str");
+    const uint32_t file = console::CreateFile(kScratch, console::kGenericWrite, 0, 0, console::kCreateAlways, 0, 0);
+    ASSERT_NE(file, console::kInvalidHandleValue);
+    console::CloseHandle(file);
+    WriteRoot("mus:\\a");
+    ASSERT_NE(console::CreateDirectory(kScratch, 0), 0u);
+    WriteRoot("mus");
+    ASSERT_EQ(console::XContentClose(kScratch, 0), 0u);
+  }
+  static uint32_t Entry(uint32_t index) { return game::kContentTrackTable + game::kContentDataSize * index; }
+  void Describe(uint32_t index, const std::string& name) {
+    Claim(Entry(index), game::kContentDataSize);
+    rex::Store<uint32_t>(Entry(index), 1);
+    rex::Store<uint32_t>(Entry(index) + 4, 1);
+    rex::Store<uint16_t>(Entry(index) + 8, u'M');
+    std::memcpy(rex::GuestToHost(Entry(index) + game::kContentFileNameOffset), name.c_str(), name.size() + 1);
+  }
+  static void WriteRoot(const std::string& text) { std::memcpy(rex::GuestToHost(kScratch), text.c_str(), text.size() + 1); }
+  // Updates until the content state is `state` (each update polls the
+  // overlapped request once).
+  static void UpdateUntil(int32_t state) {
+    for (int i = 0; i < 100 && M()->contentState != state; ++i) game::UpdateStreamManager(kManager);
+    ASSERT_EQ(M()->contentState, state);
+  }
+
+  vk8test::TempDir dir_;
+  vk8test::ScopedDataRoots roots_{{{}, dir_.path(), {}, {}}};
+};
+
+TEST_F(ContentTracks, ATrackOpensPlaysItsFirstFileStopsAndCloses) {
+  ASSERT_EQ(game::RequestStreamTrack(kManager, 16), 0);
+  EXPECT_EQ(M()->contentState, game::kContentOpening);
+  EXPECT_EQ(M()->contentRecord, Entry(0));
+  game::UpdateStreamManager(kManager);
+  UpdateUntil(game::kContentIdle);
+  EXPECT_STREQ(M()->fileName, "mus:\\track.str") << "the folder is skipped";
+  EXPECT_EQ(C0().phase, game::kStreamStartRequested);
+  EXPECT_STREQ(C0().fileName, "mus:\\track.str");
+  EXPECT_EQ(C0().startOffset, 0u);
+  EXPECT_EQ(game::IsManagedStreamStopped(kManager), 0);
+  game::StopManagedStream(kManager);
+  EXPECT_EQ(M()->contentState, game::kContentCloseRequested);
+  game::UpdateStreamManager(kManager);
+  EXPECT_EQ(M()->contentState, game::kContentCloseRequested) << "the stream has not ended yet";
+  game::StreamControlPass();  // the stop ends the stream
+  game::UpdateStreamManager(kManager);
+  UpdateUntil(game::kContentIdle);
+  EXPECT_EQ(M()->track, -1);
+  EXPECT_EQ(M()->contentRecord, 0u);
+  EXPECT_EQ(M()->fileName[0], '\0');
+  EXPECT_EQ(game::IsManagedStreamStopped(kManager), 1);
+}
+
+TEST_F(ContentTracks, AStopWhileOpeningClosesWithoutPlaying) {
+  ASSERT_EQ(game::RequestStreamTrack(kManager, 16), 0);
+  game::StopManagedStream(kManager);
+  EXPECT_EQ(M()->stopWhileOpening, 1);
+  UpdateUntil(game::kContentCloseRequested);
+  EXPECT_EQ(C0().phase, game::kStreamIdle) << "nothing was played";
+  UpdateUntil(game::kContentIdle);
+  EXPECT_EQ(M()->track, -1);
+}
+
+TEST_F(ContentTracks, EmptyEntriesAndMissingPackagesPlayNothing) {
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 17), -1) << "an entry without a name";
+  EXPECT_EQ(M()->track, 17);
+  EXPECT_EQ(M()->contentState, game::kContentIdle);
+  game::StopManagedStream(kManager);
+  UpdateUntil(game::kContentIdle);
+  M()->track = -1;
+  Describe(2, "gone");
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 18), 0);
+  UpdateUntil(game::kContentIdle);
+  EXPECT_EQ(M()->track, -1) << "a package that does not open drops its track";
+  EXPECT_EQ(C0().phase, game::kStreamIdle);
+  // An open refused at once (its root name is in use) leaves the request
+  // record untouched: the track is dropped at once.
+  WriteRoot("mus");
+  ASSERT_EQ(console::XContentCreate(0, kScratch, Entry(0), console::kContentOpenExisting, 0, 0, 0), 0u);
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 16), -1);
+  EXPECT_EQ(M()->track, -1);
+  EXPECT_EQ(M()->contentState, game::kContentIdle);
+  ASSERT_EQ(console::XContentClose(kScratch, 0), 0u);
+}
+
+// The first file's name: names with a separator, a colon or ".." are
+// skipped, and the name written is at most 255 characters.
+TEST_F(ContentTracks, TheFileSearchKeepsToPlainNames) {
+  WriteRoot("mus");
+  ASSERT_EQ(console::XContentCreate(0, kScratch, Entry(0), console::kContentOpenExisting, 0, 0, 0), 0u);
+  const uint32_t out = kScratch + 0x100;
+  std::memset(rex::GuestToHost(out), 'x', 300);
+  game::EnumerateContentFiles(kManager, kScratch, out);
+  EXPECT_STREQ(reinterpret_cast<const char*>(rex::GuestToHost(out)), "mus:\\track.str");
+  ASSERT_EQ(console::XContentClose(kScratch, 0), 0u);
+  // A root without a package: no entry is read and the output stays.
+  WriteRoot("none");
+  std::memcpy(rex::GuestToHost(out), "kept", 5);
+  game::EnumerateContentFiles(kManager, kScratch, out);
+  EXPECT_STREQ(reinterpret_cast<const char*>(rex::GuestToHost(out)), "kept");
+}
+
+}  // namespace
