@@ -12,6 +12,7 @@ packages=(
   libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
+  libepoxy-dev libegl-dev libgl1-mesa-dri glslang-tools
 )
 
 missing=()

@@ -11,6 +11,7 @@
 
 #include "console/heap.h"
 #include "fuzz_support.h"
+#include "heap_input.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/scene/texture_registry.h"
 #include "game/screen_elements/screen_element.h"
@@ -22,16 +23,6 @@ constexpr uint32_t kElement = 0x41000000;
 
 void Check(bool holds) {
   if (!holds) std::abort();
-}
-
-// The bytes in a heap block of their own size (slack zeroed); 0 for none.
-uint32_t HeapCopy(const uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const uint32_t block = console::malloc(uint32_t(size));
-  Check(block != 0);
-  std::memcpy(rex::GuestToHost(block), data, size);
-  std::memset(rex::GuestToHost(block + uint32_t(size)), 0, console::HeapBytesFrom(block) - size);
-  return block;
 }
 
 }  // namespace
@@ -49,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t list_size = size - 4 - named;
 
   vk8fuzz::ZeroGuest(kElement, sizeof(ScreenElement));
-  const uint32_t block = HeapCopy(named_bytes, named);
+  const uint32_t block = vk8fuzz::HeapCopy(named_bytes, named);
   const int32_t bound = BindElementData(kElement, block, named);
   auto e = GuestRef<ScreenElement>(kElement);
   Check(bound == (block == 0 ? 1 : 0));
@@ -80,12 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CreateResourceGroup(kTextureRegistry);
   ConstructResourceMap(kTextureTable);
   Check(InitResourceMap(64) == 1);
-  const uint32_t list = HeapCopy(list_bytes, list_size);
+  const uint32_t list = vk8fuzz::HeapCopy(list_bytes, list_size);
   if (list != 0) {
     Check(LookupElementResources(list) == 0);
     for (uint32_t i = 0; i < GetTextureGroupCount(kElementTextureGroup); ++i) {
+      // Every key of the group is one a record named, with its entry.
       const uint32_t key = GetTextureGroupKey(kElementTextureGroup, i);
-      Check((key & 0xFF000000u) == kElementTextureKeyBase || key == 0);
+      bool named = false;
+      const uint64_t held = console::HeapBytesFrom(list);
+      const int32_t count = Load<int32_t>(list + kTextureListCount);
+      for (uint64_t r = 0; r < uint64_t(count > 0 ? count : 0) && 8 + 12 * (r + 1) <= held; ++r) {
+        named = named || kElementTextureKeyBase + Load<uint32_t>(list + 8 + 12 * uint32_t(r) + 4) == key;
+      }
+      Check(named && FindTextureInMap(key) != 0);
     }
     console::free(list);
   }

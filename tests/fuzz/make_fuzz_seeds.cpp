@@ -504,6 +504,24 @@ void ElementDataSeeds() {
   Seed("element_data", "no-names", input({}, vk8test::TextureListBlock({raw.Bytes(false)}, 0)));
 }
 
+// The HUD layout target's input: key digit, mode, six member sizes, members.
+void HudLayoutSeeds() {
+  const auto m = vk8test::SampleHudLayoutMembers();
+  auto input = [&](uint8_t key, uint8_t mode, const std::vector<uint8_t>& sprites) {
+    std::vector<uint8_t> bytes = {key, mode};
+    const std::vector<const std::vector<uint8_t>*> members = {&sprites, &m.names, &m.kinds, &m.colours, &m.rects, &m.bars};
+    for (const auto* member : members) vk8test::AppendBE32(bytes, uint32_t(member->size()));
+    for (const auto* member : members) bytes.insert(bytes.end(), member->begin(), member->end());
+    return bytes;
+  };
+  for (uint8_t kind = 0; kind < 4; ++kind) {
+    Seed("hud_layout", "kind-" + std::to_string(kind), input(kind, kind == 1 ? 1 : 0, m.sprites));
+  }
+  auto short_sprites = m.sprites;
+  short_sprites.resize(200);
+  Seed("hud_layout", "two-sprites-mode-2", input(0, 2, short_sprites));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -530,6 +548,7 @@ int main(int argc, char** argv) {
   SceneSeeds();
   FontSeeds();
   ElementDataSeeds();
+  HudLayoutSeeds();
   StreamHeaderSeeds();
   return 0;
 }

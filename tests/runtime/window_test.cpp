@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "rex/graphics/frame_record.h"
+#include "rex/graphics/gpu_formats.h"
 #include "rex/graphics/graphics_system.h"
+#include "rex/memory.h"
 #include "rex/system/gpu_plugin.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"
@@ -183,6 +185,56 @@ TEST_F(WindowTest, XenosKeepsTheLatestFrameRecordAndStillPaints) {
   window_->SetPresenter(nullptr);
 }
 
+// Reads window pixels while the overlays draw: what the picture left there.
+struct PixelProbe final : rex::ui::UIDrawer {
+  void Draw(SDL_Renderer* renderer, uint32_t, uint32_t) override {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      SDL_Rect at{points[i].first, points[i].second, 1, 1};
+      SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGBA32, &seen[i], 4);
+    }
+  }
+  std::vector<std::pair<int, int>> points;
+  std::vector<uint32_t> seen;
+};
+
+TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
+  rex::InitializeGuestMemory();
+  auto graphics = rex::system::LoadGpuPlugin("xenos", "any");
+  ASSERT_TRUE(graphics);
+  ASSERT_EQ(graphics->SetupPresentation(context_), rex::kStatusSuccess);
+  rex::ui::Presenter* presenter = graphics->presenter();
+  window_->Open();
+  window_->SetPresenter(presenter);
+  // A 64 x 32 frame cleared red: in the 320 x 200 window it is scaled by 5 to
+  // 320 x 160, with bands of 20 rows above and below.
+  auto frame = std::make_shared<rex::graphics::FrameRecord>(1);
+  frame->Add(rex::graphics::RenderTargetBind{0, 0x10000, {64, 32, rex::graphics::kLayout8888, 0}});
+  frame->Add(rex::graphics::ClearTargets{1, 0xFFFF0000, 1.0f, 0, 0, {}});
+  PixelProbe probe;
+  probe.points = {{160, 100}, {0, 20}, {319, 179}, {160, 10}, {160, 190}};
+  probe.seen.resize(probe.points.size());
+  presenter->AddUIDrawer(&probe, 0);
+  graphics->SubmitFrame(frame);
+  context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
+  EXPECT_EQ(context_.RunMainMessageLoop(), 0);
+  ASSERT_EQ(presenter->painted_frames(), 1u);
+  const auto red = [](uint32_t rgba) {
+    const auto* b = reinterpret_cast<const uint8_t*>(&rgba);
+    return b[0] == 255 && b[1] == 0 && b[2] == 0;
+  };
+  const auto black = [](uint32_t rgba) {
+    const auto* b = reinterpret_cast<const uint8_t*>(&rgba);
+    return b[0] == 0 && b[1] == 0 && b[2] == 0;
+  };
+  EXPECT_TRUE(red(probe.seen[0])) << "centre";
+  EXPECT_TRUE(red(probe.seen[1])) << "the picture's top-left corner";
+  EXPECT_TRUE(red(probe.seen[2])) << "the picture's bottom-right corner";
+  EXPECT_TRUE(black(probe.seen[3])) << "the band above";
+  EXPECT_TRUE(black(probe.seen[4])) << "the band below";
+  presenter->RemoveUIDrawer(&probe);
+  window_->SetPresenter(nullptr);
+}
+
 TEST(GpuPlugin, OnlyKnownPluginsAndBackendsLoad) {
   struct PluginCase {
     std::string name;
@@ -191,6 +243,7 @@ TEST(GpuPlugin, OnlyKnownPluginsAndBackendsLoad) {
   };
   const PluginCase cases[] = {
       {"xenos", "any", true},  {"xenos", "sdl", true},      {"xenos", "vulkan", false},
+      {"null", "any", true},   {"null", "sdl", true},       {"null", "vulkan", false},
       {"", "any", false},      {"../libevil.so", "any", false}, {"Xenos", "any", false},
   };
   for (const auto& c : cases) {

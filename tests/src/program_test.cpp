@@ -248,6 +248,32 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
+  // The frames are drawn with OpenGL (Mesa's software renderer on CI).
+  EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
+}
+
+TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  // Mesa then offers OpenGL 3.0 only, too old for a 3.3 core context.
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
+  unsetenv("MESA_GL_VERSION_OVERRIDE");
+  ASSERT_GT(pid, 0);
+  const std::string running = "[startup] the main loop runs";
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended_early || vk8test::ReadFile(dir.path() / "stderr.txt").find(running) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  ExpectInOrder(log, {"[error] No OpenGL 3.3 context to draw frames with (", "); frames stay black", running,
+                      "[info] Title terminated; hard-exiting process."});
+  EXPECT_EQ(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
 }
 
 TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {

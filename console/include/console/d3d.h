@@ -23,6 +23,7 @@
 #include "console/d3d_resources.h"
 #include "rex/byte_order.h"
 #include "rex/graphics/device_states.h"
+#include "rex/graphics/gpu_formats.h"
 
 namespace rex {
 class FunctionTableBuilder;
@@ -42,14 +43,14 @@ inline constexpr uint32_t kStreamCount = 16;
 inline constexpr uint32_t kClipPlaneCount = 6;
 
 // Primitive types.
-inline constexpr uint32_t kPrimitivePointList = 1;
-inline constexpr uint32_t kPrimitiveLineList = 2;
-inline constexpr uint32_t kPrimitiveLineStrip = 3;
-inline constexpr uint32_t kPrimitiveTriangleList = 4;
-inline constexpr uint32_t kPrimitiveTriangleFan = 5;
-inline constexpr uint32_t kPrimitiveTriangleStrip = 6;
-inline constexpr uint32_t kPrimitiveRectangleList = 8;
-inline constexpr uint32_t kPrimitiveQuadList = 13;
+using rex::graphics::kPrimitiveLineList;
+using rex::graphics::kPrimitiveLineStrip;
+using rex::graphics::kPrimitivePointList;
+using rex::graphics::kPrimitiveQuadList;
+using rex::graphics::kPrimitiveRectangleList;
+using rex::graphics::kPrimitiveTriangleFan;
+using rex::graphics::kPrimitiveTriangleList;
+using rex::graphics::kPrimitiveTriangleStrip;
 
 // Clear flags: bits 0-3 colour targets 0-3, depth, stencil.
 inline constexpr uint32_t kClearColourTargets = 0x0F;

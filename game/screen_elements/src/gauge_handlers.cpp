@@ -149,6 +149,9 @@ void UpdateSlideGauge(uint32_t layout, float value) {
 
 void RegisterScreenLayoutRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kInitScreenLayoutAddress, &rex::GuestAdapter<&InitScreenLayout>);
+  builder.Add(kCreateScreenLayoutFromDataAddress, &rex::GuestAdapter<&CreateScreenLayoutFromData>);
+  builder.Add(kDestroyScreenLayoutAddress, &rex::GuestAdapter<&DestroyScreenLayout>);
+  builder.Add(kDestroyScreenLayoutAndDataAddress, &rex::GuestAdapter<&DestroyScreenLayoutAndData>);
   builder.Add(kApplyElementStateAddress, &rex::GuestAdapter<&ApplyElementState>);
   builder.Add(kApplyElementValueAddress, &rex::GuestAdapter<&ApplyElementValue>);
   builder.Add(kSetElementNumberAddress, &rex::GuestAdapter<&SetElementNumber>);

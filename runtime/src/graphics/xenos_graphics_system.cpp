@@ -1,63 +1,32 @@
 #include "xenos_graphics_system.h"
 
-#include <SDL.h>
-#include <spdlog/logger.h>
-
 #include "rex/graphics/frame_record.h"
-#include "rex/logging.h"
+#include "rex/memory.h"
+#include "rex/status.h"
+#include "rex/ui/presenter.h"
 
 namespace rex::graphics {
-namespace {
 
-spdlog::logger* GpuLog() { return GetLogger("gpu"); }
-
-}  // namespace
+XenosGraphicsSystem::XenosGraphicsSystem() : renderer_(FrameRenderer::Create()) {}
 
 XenosGraphicsSystem::~XenosGraphicsSystem() {
-  presenter_.reset();
-  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (presenter()) presenter()->SetPictureSource(nullptr);
 }
 
 uint32_t XenosGraphicsSystem::SetupPresentation(ui::WindowedAppContext& context) {
-  if (presenter_) return kStatusSuccess;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    GpuLog()->error("SDL video could not be started for presentation: {}", SDL_GetError());
-    return kStatusUnsuccessful;
-  }
-  video_started_ = true;
-  presenter_ = std::make_unique<ui::Presenter>();
-  return kStatusSuccess;
-}
-
-void XenosGraphicsSystem::InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
-                                                  bool blocking) {
-  // This plug-in translates no shaders, so there is nothing to store.
-  GpuLog()->debug("No shaders to store for title {:08X} under {}", title_id, cache_root.string());
-}
-
-void XenosGraphicsSystem::ExecuteCommands(uint32_t guest_address, uint32_t word_count) {
-  // Accepted and not drawn: the picture stays empty.
-}
-
-void XenosGraphicsSystem::Swap() {
-  if (presenter_) presenter_->RequestPaint();
+  const uint32_t status = NullGraphicsSystem::SetupPresentation(context);
+  if (!StatusFailed(status) && presenter() && renderer_) presenter()->SetPictureSource(&pictures_);
+  return status;
 }
 
 void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
-  {
-    std::lock_guard lock(frame_mutex_);
-    latest_frame_ = std::move(frame);
+  if (renderer_ && frame) {
+    if (const uint8_t* base = GuestBase()) {
+      renderer_->Render(*frame, base, pictures_.back());
+      pictures_.Publish();
+    }
   }
-  Swap();
-}
-
-std::shared_ptr<const FrameRecord> XenosGraphicsSystem::LatestFrame() const {
-  std::lock_guard lock(frame_mutex_);
-  return latest_frame_;
-}
-
-std::unique_ptr<ui::ImmediateDrawer> XenosGraphicsSystem::CreateImmediateDrawer() {
-  return std::make_unique<ui::ImmediateDrawer>();
+  NullGraphicsSystem::SubmitFrame(std::move(frame));
 }
 
 }  // namespace rex::graphics

@@ -1,39 +1,33 @@
-// The "xenos" GPU plug-in: takes the guest's command stream and frame records
-// without drawing from them (it keeps the latest frame record) and presents
-// each frame as an empty (black) picture under the overlays, through SDL's
-// renderer.
+// The "xenos" GPU plug-in: draws every frame record with OpenGL (offscreen,
+// FrameRenderer) on the thread that submits it and presents the pictures
+// under the overlays. Without an OpenGL context it runs on as the null
+// plug-in does: black frames.
 #pragma once
 
 #include <memory>
-#include <mutex>
 
-#include "rex/graphics/graphics_system.h"
-#include "rex/ui/immediate_drawer.h"
-#include "rex/ui/presenter.h"
+#include "null_graphics_system.h"
+#include "rex/graphics/frame_renderer.h"
 
 namespace rex::graphics {
 
-class XenosGraphicsSystem final : public GraphicsSystem, public ui::UIProvider {
+class XenosGraphicsSystem final : public NullGraphicsSystem {
  public:
+  XenosGraphicsSystem();
   ~XenosGraphicsSystem() override;
 
   uint32_t SetupPresentation(ui::WindowedAppContext& context) override;
-  ui::Presenter* presenter() override { return presenter_.get(); }
-  ui::UIProvider* ui_provider() override { return presenter_ ? this : nullptr; }
-  void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
-  void ExecuteCommands(uint32_t guest_address, uint32_t word_count) override;
-  void Swap() override;
-  // Keeps the frame as the latest and ends the frame; the picture stays black.
+  // Draws the frame at once, on the caller (the guest's render thread, while
+  // guest memory still holds what the frame names), publishes the picture and
+  // ends the frame.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
-  std::shared_ptr<const FrameRecord> LatestFrame() const override;
 
-  std::unique_ptr<ui::ImmediateDrawer> CreateImmediateDrawer() override;
+  bool draws() const { return renderer_ != nullptr; }
+  PictureExchange& pictures() { return pictures_; }
 
  private:
-  bool video_started_ = false;
-  std::unique_ptr<ui::Presenter> presenter_;
-  mutable std::mutex frame_mutex_;
-  std::shared_ptr<const FrameRecord> latest_frame_;
+  std::unique_ptr<FrameRenderer> renderer_;
+  PictureExchange pictures_;
 };
 
 }  // namespace rex::graphics

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <spdlog/logger.h>
 
+#include "rex/graphics/frame_renderer.h"
 #include "rex/logging.h"
 #include "rex/ui/window.h"
 
@@ -15,6 +16,9 @@ Presenter::~Presenter() { ReleaseRenderer(); }
 void Presenter::ReleaseRenderer() {
   if (!renderer_) return;
   for (const DrawerEntry& entry : drawers_) entry.drawer->OnRendererLost();
+  if (picture_texture_) SDL_DestroyTexture(picture_texture_);
+  picture_texture_ = nullptr;
+  has_picture_ = false;
   SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
 }
@@ -36,6 +40,51 @@ bool Presenter::AttachWindow(Window* window) {
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   return true;
+}
+
+void Presenter::SetPictureSource(graphics::PictureExchange* source) {
+  picture_source_ = source;
+  has_picture_ = false;
+}
+
+// Copies the newest picture, when there is one not yet shown, into the
+// streaming texture.
+void Presenter::UpdatePicture() {
+  if (!picture_source_) return;
+  const graphics::Picture* picture = picture_source_->TakeNewest();
+  if (!picture) return;
+  if (picture->width == 0 || picture->height == 0 ||
+      picture->rgba.size() < size_t{picture->width} * picture->height * 4) {
+    has_picture_ = false;
+    return;
+  }
+  if (!picture_texture_ || picture_width_ != picture->width || picture_height_ != picture->height) {
+    if (picture_texture_) SDL_DestroyTexture(picture_texture_);
+    picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                         int(picture->width), int(picture->height));
+    picture_width_ = picture->width;
+    picture_height_ = picture->height;
+    if (!picture_texture_) {
+      GetLogger("core")->error("No texture for the guest's picture: {}", SDL_GetError());
+      has_picture_ = false;
+      return;
+    }
+  }
+  SDL_UpdateTexture(picture_texture_, nullptr, picture->rgba.data(), int(picture->width * 4));
+  has_picture_ = true;
+}
+
+// The picture scaled to fit the window whole, centred, its aspect kept.
+void Presenter::DrawPicture(int width, int height) {
+  if (!has_picture_ || !picture_texture_ || width <= 0 || height <= 0) return;
+  const double scale = std::min(double(width) / picture_width_, double(height) / picture_height_);
+  SDL_Rect to;
+  to.w = std::max(1, int(picture_width_ * scale + 0.5));
+  to.h = std::max(1, int(picture_height_ * scale + 0.5));
+  to.x = (width - to.w) / 2;
+  to.y = (height - to.h) / 2;
+  SDL_SetTextureBlendMode(picture_texture_, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(renderer_, picture_texture_, nullptr, &to);
 }
 
 void Presenter::AddUIDrawer(UIDrawer* drawer, int32_t order) {
@@ -60,6 +109,8 @@ void Presenter::Paint() {
   SDL_RenderClear(renderer_);
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
+  UpdatePicture();
+  DrawPicture(width, height);
   std::vector<DrawerEntry> snapshot = drawers_;
   for (const DrawerEntry& entry : snapshot) entry.drawer->Draw(renderer_, uint32_t(width), uint32_t(height));
   SDL_RenderPresent(renderer_);

@@ -99,6 +99,17 @@ inline constexpr VertexElementType kElementNormal101010{0x002A2190, 4};  // sign
 // The type of a code; null for a code the table does not know.
 const VertexElementType* LookupVertexElementType(uint32_t code);
 
+// Primitive types of a draw. A quad list takes four vertices a quad; a
+// rectangle list three a rectangle (the fourth corner is v1 + v2 - v0).
+inline constexpr uint32_t kPrimitivePointList = 1;
+inline constexpr uint32_t kPrimitiveLineList = 2;
+inline constexpr uint32_t kPrimitiveLineStrip = 3;
+inline constexpr uint32_t kPrimitiveTriangleList = 4;
+inline constexpr uint32_t kPrimitiveTriangleFan = 5;
+inline constexpr uint32_t kPrimitiveTriangleStrip = 6;
+inline constexpr uint32_t kPrimitiveRectangleList = 8;
+inline constexpr uint32_t kPrimitiveQuadList = 13;
+
 // Element usages.
 inline constexpr uint8_t kUsagePosition = 0;
 inline constexpr uint8_t kUsageBlendWeight = 1;

@@ -9,8 +9,10 @@
 
 namespace rex::system {
 
-// Plug-ins: "xenos", which accepts the guest's command stream and presents
-// an empty picture with the overlays on top. `backend`: "any" or "sdl".
+// Plug-ins: "xenos", which draws the frame records with OpenGL (black
+// frames when there is no OpenGL 3.3 context, logged), and "null", which
+// keeps them and presents an empty picture; both put the overlays on top.
+// `backend`: "any" or "sdl".
 // Null (logged) for an unknown name or backend.
 std::unique_ptr<graphics::GraphicsSystem> LoadGpuPlugin(std::string_view name, std::string_view backend);
 

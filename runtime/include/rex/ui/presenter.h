@@ -1,5 +1,6 @@
-// Draws frames into a window with SDL's renderer: the guest's picture (this
-// build has none, so a black frame) with the UI drawers (the overlays) on top.
+// Draws frames into a window with SDL's renderer: the guest's newest picture
+// (letterboxed, black around it; all black when there is none) with the UI
+// drawers (the overlays) on top.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,11 @@
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace rex::graphics {
+class PictureExchange;
+}
 
 namespace rex::ui {
 
@@ -35,6 +41,10 @@ class Presenter {
   bool AttachWindow(Window* window);
   SDL_Renderer* renderer() const { return renderer_; }
 
+  // Where the guest's pictures come from (null: none, black frames). UI
+  // thread.
+  void SetPictureSource(graphics::PictureExchange* source);
+
   void AddUIDrawer(UIDrawer* drawer, int32_t order);
   void RemoveUIDrawer(UIDrawer* drawer);
 
@@ -53,10 +63,16 @@ class Presenter {
     int32_t order;
   };
   void ReleaseRenderer();
+  void UpdatePicture();
+  void DrawPicture(int width, int height);
 
   std::mutex window_mutex_;  // guards window_ against RequestPaint
   Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  graphics::PictureExchange* picture_source_ = nullptr;
+  SDL_Texture* picture_texture_ = nullptr;  // streaming, the newest picture
+  uint32_t picture_width_ = 0, picture_height_ = 0;
+  bool has_picture_ = false;
   std::vector<DrawerEntry> drawers_;
   std::atomic<uint64_t> painted_frames_{0};
   std::atomic<void (*)()> present_listener_{nullptr};

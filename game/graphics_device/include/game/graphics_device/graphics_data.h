@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/support/data_area.h"
+#include "rex/graphics/shader_roles.h"
 
 namespace game {
 
@@ -132,9 +133,9 @@ inline constexpr uint32_t kVertexDeclarationCount = 67;
 
 // Our microcode of shader program k is one word: the tag, the stage (1
 // pixel, 2 vertex) in bits 8-15 and k in the low byte.
-inline constexpr uint32_t kShaderMicrocodeTag = 0x56530000;
-inline constexpr uint32_t kPixelShaderStage = 1;
-inline constexpr uint32_t kVertexShaderStage = 2;
+using rex::graphics::kPixelShaderStage;
+using rex::graphics::kShaderMicrocodeTag;
+using rex::graphics::kVertexShaderStage;
 
 // Stands in for the image's graphics data: writes it at its guest addresses.
 void WriteGraphicsImageData();

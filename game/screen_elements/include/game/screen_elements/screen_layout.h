@@ -230,6 +230,9 @@ inline constexpr uint32_t kApplyElementStateAddress = 0x820F9968;
 inline constexpr uint32_t kApplyElementValueAddress = 0x820F9E70;
 inline constexpr uint32_t kTransformElementSpritesAddress = 0x820FA778;
 inline constexpr uint32_t kInitScreenLayoutAddress = 0x820FDF60;
+inline constexpr uint32_t kCreateScreenLayoutFromDataAddress = 0x820FED98;
+inline constexpr uint32_t kDestroyScreenLayoutAddress = 0x820F92D0;
+inline constexpr uint32_t kDestroyScreenLayoutAndDataAddress = 0x820FE098;
 
 inline GuestRef<ScreenLayout> Layout(uint32_t layout) { return GuestRef<ScreenLayout>(layout); }
 // The address of rectangle slot s (7 to 28).
@@ -283,6 +286,34 @@ void UpdateDialHighlight(uint32_t layout, int32_t mode, int32_t count);
 // The slide panel of kind 3: out on request (mode 1 or 2, value > 0), glow
 // pulsing while out, back on release (mode 3 or value 0).
 void UpdateSlidePanel(uint32_t layout, int32_t mode, int32_t value);
+
+// --- Creation and destruction -----------------------------------------------------
+
+// Builds a zeroed layout from the HudLayoutSource for the key text and mode:
+// sprite copy, named entries, tables, textures, sprite list, group
+// shortcuts, the kind's handlers and block, the first display. Members are
+// read only within their allocations.
+void CreateScreenLayoutFromData(uint32_t layout, uint32_t key, int32_t mode);
+// Releases the head's buffers and names, unloads texture group 5 (all screen
+// element textures) and frees every owned block once.
+void DestroyScreenLayout(uint32_t layout);
+void DestroyScreenLayoutAndData(uint32_t layout);
+void InitLayoutKind1(uint32_t layout);
+void InitLayoutKind2(uint32_t layout);
+void InitLayoutKind3(uint32_t layout);
+
+// --- Table readers (context: key text, mode, layout) -------------------------------
+
+// Kind, second-needle flag, choice style and texture ids of the key's first
+// kind row; ids only within the row.
+int32_t ReadLayoutKindRow(uint32_t context);
+// One EntryColourSet per colour row of the key.
+int32_t ReadLayoutColourSets(uint32_t context);
+// Rectangle slots from rows named A, C, F and B; the list from rows named H,
+// I (mode 0) and J (mode 1).
+int32_t ReadLayoutRects(uint32_t context);
+// The key's bar steps of the context's mode, in table order.
+int32_t ReadLayoutBarSteps(uint32_t context);
 
 void RegisterScreenLayoutRoutines(rex::FunctionTableBuilder& builder);
 

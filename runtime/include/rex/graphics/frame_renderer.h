@@ -1,0 +1,66 @@
+// Draws frame records offscreen and hands the pictures to the UI thread.
+//
+// FrameRenderer draws one FrameRecord at a time on an OpenGL context of its
+// own (no window needed), reading guest memory for the bulk data the record
+// names, and reads back the surface bound to render-target slot 0 at the
+// frame's end as RGBA8, top row first. Draws it cannot map are skipped and
+// logged once per kind; nothing in a record makes it fail.
+//
+// PictureExchange passes pictures from the thread that draws them to the one
+// that shows them through three buffers: the drawing thread never waits for
+// the showing one, and a picture that is not shown before the next one is
+// published is dropped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace rex::graphics {
+
+class FrameRecord;
+
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // width x height texels, top row first
+  uint64_t frame_number = 0;
+};
+
+class FrameRenderer {
+ public:
+  virtual ~FrameRenderer() = default;
+
+  // An OpenGL 3.3 core context with S3TC texture compression on an EGL
+  // display of our own (surfaceless, else a device, else a pbuffer); null,
+  // with the reason logged in "gpu", when there is none.
+  static std::unique_ptr<FrameRenderer> Create();
+
+  // Draws `frame` (guest memory at `guest_base` holds what it names) and
+  // reads slot 0's surface into `picture` (0 x 0 when nothing is bound
+  // there). The context is current for the call only, so any one thread at
+  // a time may call.
+  virtual void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) = 0;
+
+  // What the context runs on ("llvmpipe ..."), for the log.
+  virtual const char* renderer_name() const = 0;
+};
+
+class PictureExchange {
+ public:
+  // The buffer the drawing thread fills next.
+  Picture& back() { return slots_[back_]; }
+  // Makes the back buffer the newest picture.
+  void Publish();
+  // The newest published picture, or null when none was published since the
+  // last call. The pointer stays valid until the next call.
+  const Picture* TakeNewest();
+
+ private:
+  std::mutex mutex_;
+  Picture slots_[3];
+  int back_ = 0, middle_ = 1, front_ = 2;
+  bool fresh_ = false;
+};
+
+}  // namespace rex::graphics

@@ -1,0 +1,50 @@
+// What our shader microcode says about itself. The image's shader microcode
+// is not translated: each half of a program starts with two words, the tag
+// word (kShaderMicrocodeTag | stage << 8 | program number) and the role word,
+// a ShaderRole that names what the program draws. A drawing back end holds
+// one program of its own per role.
+#pragma once
+
+#include <cstdint>
+
+namespace rex::graphics {
+
+inline constexpr uint32_t kShaderMicrocodeTag = 0x56530000;
+inline constexpr uint32_t kShaderMicrocodeTagMask = 0xFFFF0000;
+inline constexpr uint32_t kPixelShaderStage = 1;
+inline constexpr uint32_t kVertexShaderStage = 2;
+
+enum class ShaderRole : uint32_t {
+  kNone = 0,
+  kFlatColour,                // clip-space positions, PS c0
+  kTexturedVertexColour,      // texture 0 x vertex colour
+  kTextured,                  // texture 0 x PS c0
+  kProjective,                // texture 0 by s/q, t/q, x PS c0
+  kRotated,                   // texture 0 at coordinates rotated by PS c1-c4, x PS c0
+  kTexturedByTransform,       // positions by VS c0-3, texture 0 x PS c0
+  kThreeTextures,             // textures 0-2 multiplied, x PS c0
+  kFlatByTransform,           // positions by VS c0-3, PS c0
+  kVertexColourByTransform,   // positions by VS c0-3, vertex colour
+  kGroundSprite,
+  kCopy,
+  kScaledCopy,
+  kScreenFilter,
+  kTintedDisc,
+  kPassOverlay,
+  kColourQuad,
+  kBlur,
+  kExposure,
+  kConstantFilter,
+  kViewComposite,
+  kTexturedLayer,
+  kGlow,
+  kGenericMesh,
+  kCount
+};
+
+// The tag word of program `program`'s half of stage `stage`.
+constexpr uint32_t ShaderTagWord(uint32_t stage, uint32_t program) {
+  return kShaderMicrocodeTag | stage << 8 | (program & 0xFF);
+}
+
+}  // namespace rex::graphics

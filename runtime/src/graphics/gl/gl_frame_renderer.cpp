@@ -1,0 +1,959 @@
+// FrameRenderer on OpenGL 3.3 core: replays a frame record command by command.
+// Surfaces are GL textures (colour slots 0-3 and depth/stencil on one
+// framebuffer); guest textures are uploaded from guest memory when first
+// bound and again after a ResourceChange names them; vertices and indices are
+// converted on the CPU per draw (vertex_assembly.h).
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <spdlog/logger.h>
+
+#include "gl_context.h"
+#include "rex/graphics/device_states.h"
+#include "rex/graphics/frame_record.h"
+#include "rex/graphics/frame_renderer.h"
+#include "rex/graphics/gpu_formats.h"
+#include "rex/graphics/shader_roles.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+#include "shader_sources.h"
+#include "texture_formats.h"
+#include "vertex_assembly.h"
+
+namespace rex::graphics::gl {
+namespace {
+
+spdlog::logger* Log() { return GetLogger("gpu"); }
+
+constexpr uint32_t kTargetSlots = 4;
+constexpr uint32_t kConstantRegisters = 256;
+constexpr GLuint kVertexConstantBinding = 0, kPixelConstantBinding = 1;
+
+GLenum CompareFunction(uint32_t code) {
+  static constexpr GLenum kFunctions[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                           GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return kFunctions[code & 7];
+}
+
+GLenum BlendFactor(uint32_t code) {
+  switch (code) {
+    case kBlendZero: return GL_ZERO;
+    case kBlendOne: return GL_ONE;
+    case kBlendSourceColour: return GL_SRC_COLOR;
+    case kBlendInverseSourceColour: return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSourceAlpha: return GL_SRC_ALPHA;
+    case kBlendInverseSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestinationColour: return GL_DST_COLOR;
+    case kBlendInverseDestinationColour: return GL_ONE_MINUS_DST_COLOR;
+    case kBlendDestinationAlpha: return GL_DST_ALPHA;
+    case kBlendInverseDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendConstantColour: return GL_CONSTANT_COLOR;
+    case kBlendInverseConstantColour: return GL_ONE_MINUS_CONSTANT_COLOR;
+    case kBlendSourceAlphaSaturate: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+GLenum BlendOperation(uint32_t code) {
+  switch (code) {
+    case kBlendSubtract: return GL_FUNC_SUBTRACT;
+    case kBlendMin: return GL_MIN;
+    case kBlendMax: return GL_MAX;
+    case kBlendReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum StencilOperation(uint32_t code) {
+  switch (code) {
+    case kStencilZero: return GL_ZERO;
+    case kStencilReplace: return GL_REPLACE;
+    case kStencilIncrementClamp: return GL_INCR;
+    case kStencilDecrementClamp: return GL_DECR;
+    case kStencilInvert: return GL_INVERT;
+    case kStencilIncrementWrap: return GL_INCR_WRAP;
+    case kStencilDecrementWrap: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum AddressMode(uint32_t code) {
+  switch (code) {
+    case kAddressMirror: return GL_MIRRORED_REPEAT;
+    case kAddressClamp: return GL_CLAMP_TO_EDGE;
+    case kAddressBorder: return GL_CLAMP_TO_BORDER;
+    case kAddressMirrorOnce: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+  }
+}
+
+void ColourOf(uint32_t argb, float out[4]) {
+  out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+  out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+  out[2] = float(argb & 0xFF) / 255.0f;
+  out[3] = float(argb >> 24) / 255.0f;
+}
+
+// The host bytes of a guest range; empty when the range is not one stretch
+// of the host reservation.
+std::span<const uint8_t> GuestBytes(const uint8_t* base, uint32_t address, uint32_t size) {
+  if (size == 0 || address == 0 || memory_detail::SplitInHost(address, size)) return {};
+  return {base + GuestOffset(address), size};
+}
+
+// What draws were skipped for, each logged once.
+enum class SkipReason : uint32_t {
+  kNoShader,
+  kNoRole,
+  kUnknownRole,
+  kPairMismatch,
+  kNoDeclaration,
+  kUnknownElement,
+  kUnknownPrimitive,
+  kPastBuffer,
+  kTooManyVertices,
+  kNoTarget,
+  kUnknownFormat,
+  kCount
+};
+constexpr const char* kSkipTexts[] = {
+    "a draw without a vertex and a pixel shader",
+    "a draw whose shader microcode names no role (not our image's microcode)",
+    "a draw whose shaders name a role there is no program for",
+    "a draw whose vertex and pixel shaders name different roles",
+    "a draw without a vertex declaration",
+    "a draw with a vertex element of an unknown type or stream",
+    "a draw of an unknown primitive type",
+    "a draw that reads past a vertex, index or record range",
+    "a draw of more vertices than one draw may take",
+    "a draw or clear without a surface to draw into",
+    "a texture or surface of a format that cannot be drawn with",
+};
+static_assert(std::size(kSkipTexts) == size_t(SkipReason::kCount));
+
+struct SurfaceEntry {
+  SurfaceDescription description;
+  GLuint texture = 0;
+  bool depth = false;
+};
+
+struct TextureEntry {
+  TextureDescription description;
+  GLuint texture = 0;
+  GLenum target = GL_TEXTURE_2D;
+};
+
+class GlFrameRenderer final : public FrameRenderer {
+ public:
+  explicit GlFrameRenderer(std::unique_ptr<GlContext> context) : context_(std::move(context)) {}
+  ~GlFrameRenderer() override;
+
+  bool Initialize();
+  void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
+  const char* renderer_name() const override { return context_->renderer().c_str(); }
+
+ private:
+  struct Program {
+    GLuint program = 0;
+    GLint pixel = -1, clip_planes = -1, clip_enable = -1, alpha_function = -1, alpha_reference = -1;
+  };
+
+  void ResetFrameState();
+  void Skip(SkipReason reason);
+  void Execute(const FrameRecord& frame, const FrameCommand& command);
+  void Clear(const FrameRecord& frame, const ClearTargets& clear);
+  void Draw(const FrameRecord& frame, uint32_t primitive, const DrawInput& input);
+  const Program* ProgramForDraw();
+  bool BindTargets();
+  void ApplyStates(const Program& program);
+  void BindTextures();
+  GLuint SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth);
+  const TextureEntry* Texture(uint32_t address, const TextureDescription& description);
+  void UploadTexture(TextureEntry& entry);
+  void Resolve(const ResolveTarget& resolve);
+  void Forget(uint32_t resource, bool freed);
+  void ReadPicture(Picture& picture);
+
+  std::unique_ptr<GlContext> context_;
+  std::array<Program, size_t(ShaderRole::kCount)> programs_{};
+  std::array<bool, size_t(SkipReason::kCount)> skip_logged_{};
+  GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0;
+  GLuint constant_buffers_[2] = {};
+  GLuint samplers_[kProgramSamplers] = {};
+  std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
+  std::unordered_map<uint32_t, TextureEntry> textures_;
+  const uint8_t* guest_base_ = nullptr;
+
+  // The device state as the record has set it so far.
+  uint32_t render_states_[kRenderStateCount] = {};
+  uint32_t sampler_states_[kSamplerCount][kSamplerStateCount] = {};
+  struct BoundTexture {
+    uint32_t address = 0;
+    TextureDescription description;
+  } textures_bound_[kSamplerCount];
+  struct BoundSurface {
+    uint32_t surface = 0;
+    SurfaceDescription description;
+  } targets_[kTargetSlots], depth_target_;
+  std::vector<VertexElementDescription> elements_;
+  uint32_t declaration_ = 0;
+  ShaderBind shaders_[2] = {};
+  float constants_[2][kConstantRegisters][4] = {};
+  StreamSource streams_[kVertexStreams] = {};
+  std::span<const uint8_t> indices_;
+  ViewportSet viewport_{};
+  bool viewport_set_ = false;
+  float clip_planes_[6][4] = {};
+  AssembledDraw assembled_;
+  std::vector<uint32_t> index_list_;
+};
+
+GlFrameRenderer::~GlFrameRenderer() {
+  CurrentContext current(*context_);
+  if (!current) return;
+  for (Program& program : programs_) {
+    if (program.program) glDeleteProgram(program.program);
+  }
+  for (auto& [address, entry] : surfaces_) glDeleteTextures(1, &entry.texture);
+  for (auto& [address, entry] : textures_) glDeleteTextures(1, &entry.texture);
+  glDeleteSamplers(kProgramSamplers, samplers_);
+  glDeleteBuffers(2, constant_buffers_);
+  glDeleteBuffers(1, &vertex_buffer_);
+  glDeleteVertexArrays(1, &vertex_array_);
+  glDeleteFramebuffers(1, &framebuffer_);
+  glDeleteFramebuffers(1, &read_framebuffer_);
+}
+
+GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
+  GLuint shader = glCreateShader(stage);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buffer[1024] = {};
+    glGetShaderInfoLog(shader, sizeof(buffer), nullptr, buffer);
+    log = buffer;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+bool GlFrameRenderer::Initialize() {
+  CurrentContext current(*context_);
+  if (!current) return false;
+  for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
+    ShaderSource source;
+    if (!SourcesOfRole(ShaderRole(r), source)) continue;
+    std::string log;
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, source.vertex, log);
+    const GLuint fragment = vertex ? CompileStage(GL_FRAGMENT_SHADER, source.fragment, log) : 0;
+    if (!vertex || !fragment) {
+      Log()->error("The program of shader role {} did not compile: {}", r, log);
+      if (vertex) glDeleteShader(vertex);
+      return false;
+    }
+    Program& program = programs_[r];
+    program.program = glCreateProgram();
+    glAttachShader(program.program, vertex);
+    glAttachShader(program.program, fragment);
+    glLinkProgram(program.program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = 0;
+    glGetProgramiv(program.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      Log()->error("The program of shader role {} did not link", r);
+      return false;
+    }
+    const GLuint vertex_block = glGetUniformBlockIndex(program.program, "VertexConstants");
+    const GLuint pixel_block = glGetUniformBlockIndex(program.program, "PixelConstants");
+    if (vertex_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, vertex_block, kVertexConstantBinding);
+    if (pixel_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, pixel_block, kPixelConstantBinding);
+    program.pixel = glGetUniformLocation(program.program, "u_pixel");
+    program.clip_planes = glGetUniformLocation(program.program, "u_clip_planes");
+    program.clip_enable = glGetUniformLocation(program.program, "u_clip_enable");
+    program.alpha_function = glGetUniformLocation(program.program, "u_alpha_function");
+    program.alpha_reference = glGetUniformLocation(program.program, "u_alpha_reference");
+    glUseProgram(program.program);
+    for (int s = 0; s < kProgramSamplers; ++s) {
+      const std::string name = "s" + std::to_string(s);
+      glUniform1i(glGetUniformLocation(program.program, name.c_str()), s);
+    }
+  }
+  glGenFramebuffers(1, &framebuffer_);
+  glGenFramebuffers(1, &read_framebuffer_);
+  glGenVertexArrays(1, &vertex_array_);
+  glGenBuffers(1, &vertex_buffer_);
+  glGenBuffers(2, constant_buffers_);
+  for (GLuint buffer : constant_buffers_) {
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(constants_[0]), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glGenSamplers(kProgramSamplers, samplers_);
+  glBindVertexArray(vertex_array_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+  for (GLuint slot = 0; slot < kAttributeSlots; ++slot) {
+    glEnableVertexAttribArray(slot);
+    glVertexAttribPointer(slot, 4, GL_FLOAT, GL_FALSE, kVertexFloats * sizeof(float),
+                          reinterpret_cast<const void*>(uintptr_t(slot * 4 * sizeof(float))));
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    Log()->error("Setting up the OpenGL objects failed (error {:#x})", error);
+    return false;
+  }
+  return true;
+}
+
+void GlFrameRenderer::Skip(SkipReason reason) {
+  bool& logged = skip_logged_[size_t(reason)];
+  if (logged) return;
+  logged = true;
+  Log()->warn("Skipped {}; further ones are not logged", kSkipTexts[size_t(reason)]);
+}
+
+void GlFrameRenderer::ResetFrameState() {
+  // Every frame starts from the device's defaults: the stand-in records each
+  // state a frame sets, and a frame that sets none draws with these.
+  std::fill(std::begin(render_states_), std::end(render_states_), 0u);
+  render_states_[kDepthTestState] = 1;
+  render_states_[kDepthFunctionState] = kCompareLessEqual;
+  render_states_[kDepthWriteState] = 1;
+  render_states_[kCullModeState] = kCullCounterClockwise;
+  render_states_[kSourceBlendState] = render_states_[kSourceBlendAlphaState] = kBlendOne;
+  render_states_[kDestinationBlendState] = render_states_[kDestinationBlendAlphaState] = kBlendZero;
+  render_states_[kAlphaFunctionState] = kCompareAlways;
+  render_states_[kStencilFunctionState] = render_states_[kBackStencilFunctionState] = kCompareAlways;
+  render_states_[kStencilReadMaskState] = render_states_[kStencilWriteMaskState] = 0xFF;
+  render_states_[kBackStencilReadMaskState] = render_states_[kBackStencilWriteMaskState] = 0xFF;
+  for (uint32_t s = kColourWriteMaskState; s <= kColourWriteMask3State; ++s) render_states_[s] = 0xF;
+  for (auto& sampler : sampler_states_) {
+    std::fill(std::begin(sampler), std::end(sampler), 0u);
+    sampler[kMagFilterState] = sampler[kMinFilterState] = kFilterLinear;
+    sampler[kMipFilterState] = kMipFilterNone;
+    sampler[kMaxAnisotropyState] = 1;
+  }
+  for (auto& t : textures_bound_) t = {};
+  for (auto& t : targets_) t = {};
+  depth_target_ = {};
+  elements_.clear();
+  declaration_ = 0;
+  shaders_[0] = shaders_[1] = {};
+  std::memset(constants_, 0, sizeof(constants_));
+  for (auto& s : streams_) s = {};
+  indices_ = {};
+  viewport_set_ = false;
+  std::memset(clip_planes_, 0, sizeof(clip_planes_));
+}
+
+void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
+  picture.frame_number = frame.frame_number();
+  CurrentContext current(*context_);
+  if (!current) {
+    picture.width = picture.height = 0;
+    picture.rgba.clear();
+    return;
+  }
+  guest_base_ = guest_base;
+  ResetFrameState();
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glBindVertexArray(vertex_array_);
+  for (const FrameCommand& command : frame.commands()) Execute(frame, command);
+  ReadPicture(picture);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glFinish();
+  guest_base_ = nullptr;
+}
+
+void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& command) {
+  if (const auto* set = std::get_if<RenderStateSet>(&command)) {
+    if (set->state < kRenderStateCount) render_states_[set->state] = set->value;
+  } else if (const auto* sampler = std::get_if<SamplerStateSet>(&command)) {
+    if (sampler->sampler < kSamplerCount && sampler->state < kSamplerStateCount) {
+      sampler_states_[sampler->sampler][sampler->state] = sampler->value;
+    }
+  } else if (const auto* texture = std::get_if<TextureBind>(&command)) {
+    if (texture->sampler < kSamplerCount) textures_bound_[texture->sampler] = {texture->texture, texture->description};
+  } else if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
+    if (target->slot < kTargetSlots) targets_[target->slot] = {target->surface, target->description};
+  } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
+    depth_target_ = {depth->surface, depth->description};
+  } else if (const auto* declaration = std::get_if<DeclarationBind>(&command)) {
+    declaration_ = declaration->declaration;
+    elements_.clear();
+    const auto bytes = frame.Data(declaration->elements);
+    const uint64_t wanted = uint64_t{declaration->element_count} * sizeof(VertexElementDescription);
+    if (bytes.size() >= wanted) {
+      elements_.resize(declaration->element_count);
+      std::memcpy(elements_.data(), bytes.data(), wanted);
+    } else if (declaration_ != 0) {
+      declaration_ = 0;
+      Skip(SkipReason::kPastBuffer);
+    }
+  } else if (const auto* shader = std::get_if<ShaderBind>(&command)) {
+    shaders_[shader->stage == ShaderStage::kPixel ? 1 : 0] = *shader;
+  } else if (const auto* upload = std::get_if<ConstantUpload>(&command)) {
+    const auto bytes = frame.Data(upload->values);
+    const uint64_t end = uint64_t{upload->first_register} + upload->count;
+    if (end <= kConstantRegisters && bytes.size() >= uint64_t{upload->count} * 16) {
+      std::memcpy(constants_[upload->stage == ShaderStage::kPixel ? 1 : 0][upload->first_register], bytes.data(),
+                  size_t(upload->count) * 16);
+    }
+  } else if (const auto* stream = std::get_if<StreamBind>(&command)) {
+    if (stream->stream < kVertexStreams) {
+      std::span<const uint8_t> bytes = GuestBytes(guest_base_, stream->description.data, stream->description.length);
+      bytes = stream->offset <= bytes.size() ? bytes.subspan(stream->offset) : std::span<const uint8_t>();
+      streams_[stream->stream] = {stream->buffer ? bytes : std::span<const uint8_t>(), stream->stride};
+    }
+  } else if (const auto* index = std::get_if<IndexBind>(&command)) {
+    indices_ = index->buffer ? GuestBytes(guest_base_, index->description.data, index->description.length)
+                             : std::span<const uint8_t>();
+  } else if (const auto* viewport = std::get_if<ViewportSet>(&command)) {
+    viewport_ = *viewport;
+    viewport_set_ = true;
+  } else if (const auto* plane = std::get_if<ClipPlaneSet>(&command)) {
+    if (plane->index < 6) std::memcpy(clip_planes_[plane->index], plane->plane, sizeof(plane->plane));
+  } else if (const auto* draw = std::get_if<StreamDraw>(&command)) {
+    DrawInput input;
+    input.first_vertex = draw->start;
+    input.count = draw->count;
+    input.streams = streams_;
+    Draw(frame, draw->primitive, input);
+  } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
+    if (!ReadIndices(indices_, draw->start_index, draw->index_count, draw->base_vertex, index_list_) ||
+        index_list_.empty()) {
+      if (draw->index_count != 0) Skip(SkipReason::kPastBuffer);
+      return;
+    }
+    DrawInput input;
+    input.indices = index_list_;
+    input.count = draw->index_count;
+    input.streams = streams_;
+    Draw(frame, draw->primitive, input);
+  } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
+    const auto bytes = frame.Data(draw->vertices);
+    if (!frame.HoldsRange(draw->vertices)) {
+      Skip(SkipReason::kPastBuffer);
+      return;
+    }
+    // The vertices stand in for stream 0.
+    StreamSource immediate[kVertexStreams] = {};
+    immediate[0] = {bytes, draw->stride};
+    DrawInput input;
+    input.count = draw->count;
+    input.streams = immediate;
+    Draw(frame, draw->primitive, input);
+  } else if (const auto* clear = std::get_if<ClearTargets>(&command)) {
+    Clear(frame, *clear);
+  } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+    Resolve(*resolve);
+  } else if (const auto* change = std::get_if<ResourceChange>(&command)) {
+    Forget(change->resource, change->freed);
+  }
+  // Control packets change nothing that is drawn.
+}
+
+GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth) {
+  auto found = surfaces_.find(surface);
+  if (found != surfaces_.end()) {
+    if (found->second.description == description && found->second.depth == depth) return found->second.texture;
+    glDeleteTextures(1, &found->second.texture);
+    surfaces_.erase(found);
+  }
+  if (description.width == 0 || description.height == 0 || description.width > kMaxTextureEdge ||
+      description.height > kMaxTextureEdge) {
+    Skip(SkipReason::kUnknownFormat);
+    return 0;
+  }
+  GLenum internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+  if (depth) {
+    internal = GL_DEPTH24_STENCIL8;
+    format = GL_DEPTH_STENCIL;
+    type = GL_UNSIGNED_INT_24_8;
+  } else {
+    switch (description.format & kFormatLayoutMask) {
+      case kLayout16Fx4: internal = GL_RGBA16F; break;
+      case kLayout32F: internal = GL_R32F; break;
+      case kLayout32Fx2: internal = GL_RG32F; break;
+      case kLayout32Fx4: internal = GL_RGBA32F; break;
+      default: break;
+    }
+  }
+  SurfaceEntry entry{description, 0, depth};
+  glGenTextures(1, &entry.texture);
+  glBindTexture(GL_TEXTURE_2D, entry.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), GLsizei(description.width), GLsizei(description.height), 0, format,
+               type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // A new surface starts black (and at depth 0), as render memory does after
+  // start-up here.
+  glBindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                         entry.texture, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    glDisable(GL_SCISSOR_TEST);
+    if (depth) {
+      glDepthMask(GL_TRUE);
+      glStencilMask(0xFF);
+      glClearBufferfi(GL_DEPTH_STENCIL, 0, 0.0f, 0);
+    } else {
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      const float black[4] = {0, 0, 0, 0};
+      glClearBufferfv(GL_COLOR, 0, black);
+    }
+  }
+  glFramebufferTexture2D(GL_FRAMEBUFFER, depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0,
+                         0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  surfaces_[surface] = entry;
+  return entry.texture;
+}
+
+// Attaches the bound surfaces; false when slot 0 and the depth surface are
+// both empty or the framebuffer is not complete.
+bool GlFrameRenderer::BindTargets() {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  GLenum buffers[kTargetSlots];
+  bool any = false;
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+    GLuint texture = targets_[slot].surface ? SurfaceTexture(targets_[slot].surface, targets_[slot].description, false)
+                                            : 0;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, texture, 0);
+    buffers[slot] = texture ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
+    any = any || texture != 0;
+  }
+  const GLuint depth =
+      depth_target_.surface ? SurfaceTexture(depth_target_.surface, depth_target_.description, true) : 0;
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+  glDrawBuffers(kTargetSlots, buffers);
+  if ((!any && !depth) || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Skip(SkipReason::kNoTarget);
+    return false;
+  }
+  return true;
+}
+
+void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear) {
+  if (!BindTargets()) return;
+  const auto rect_bytes = frame.Data(clear.rects);
+  if (rect_bytes.size() < uint64_t{clear.rect_count} * 16) {
+    Skip(SkipReason::kPastBuffer);
+    return;
+  }
+  float colour[4];
+  ColourOf(clear.colour, colour);
+  auto clear_once = [&] {
+    for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+      if ((clear.flags & (1u << slot)) && targets_[slot].surface) glClearBufferfv(GL_COLOR, GLint(slot), colour);
+    }
+    const bool depth = clear.flags & 0x10, stencil = clear.flags & 0x20;
+    if (depth_target_.surface && (depth || stencil)) {
+      if (depth && stencil) {
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, clear.depth, GLint(clear.stencil & 0xFF));
+      } else if (depth) {
+        glClearBufferfv(GL_DEPTH, 0, &clear.depth);
+      } else {
+        const GLint value = GLint(clear.stencil & 0xFF);
+        glClearBufferiv(GL_STENCIL, 0, &value);
+      }
+    }
+  };
+  // Clears write whole pixels whatever the write masks say.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  if (clear.rect_count == 0) {
+    glDisable(GL_SCISSOR_TEST);
+    clear_once();
+    return;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  for (uint32_t i = 0; i < clear.rect_count; ++i) {
+    int32_t r[4];
+    std::memcpy(r, rect_bytes.data() + 16 * size_t{i}, sizeof(r));
+    // Rows count from the top in every target (see the vertex epilogue).
+    const int64_t x1 = std::max<int64_t>(0, r[0]), y1 = std::max<int64_t>(0, r[1]);
+    const int64_t x2 = std::min<int64_t>(kMaxTextureEdge, r[2]), y2 = std::min<int64_t>(kMaxTextureEdge, r[3]);
+    if (x2 <= x1 || y2 <= y1) continue;
+    glScissor(GLint(x1), GLint(y1), GLsizei(x2 - x1), GLsizei(y2 - y1));
+    clear_once();
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// The program both bound shaders name, or null (the reason logged once).
+const GlFrameRenderer::Program* GlFrameRenderer::ProgramForDraw() {
+  const ShaderBind& vertex = shaders_[0];
+  const ShaderBind& pixel = shaders_[1];
+  if (vertex.shader == 0 || pixel.shader == 0) {
+    Skip(SkipReason::kNoShader);
+    return nullptr;
+  }
+  auto role_of = [](const ShaderBind& bind, uint32_t stage, ShaderRole& role, uint32_t& program) {
+    const ShaderDescription& d = bind.description;
+    if (d.word_count < 2 || (d.words[0] & kShaderMicrocodeTagMask) != kShaderMicrocodeTag ||
+        ((d.words[0] >> 8) & 0xFF) != stage) {
+      return false;
+    }
+    program = d.words[0] & 0xFF;
+    role = ShaderRole(d.words[1]);
+    return true;
+  };
+  ShaderRole vertex_role{}, pixel_role{};
+  uint32_t vertex_program = 0, pixel_program = 0;
+  if (!role_of(vertex, kVertexShaderStage, vertex_role, vertex_program) ||
+      !role_of(pixel, kPixelShaderStage, pixel_role, pixel_program)) {
+    Skip(SkipReason::kNoRole);
+    return nullptr;
+  }
+  if (vertex_role != pixel_role) {
+    Skip(SkipReason::kPairMismatch);
+    return nullptr;
+  }
+  if (uint32_t(vertex_role) >= uint32_t(ShaderRole::kCount) || programs_[uint32_t(vertex_role)].program == 0) {
+    Skip(SkipReason::kUnknownRole);
+    return nullptr;
+  }
+  return &programs_[uint32_t(vertex_role)];
+}
+
+void GlFrameRenderer::ApplyStates(const Program& program) {
+  const uint32_t* rs = render_states_;
+  glUseProgram(program.program);
+
+  // Viewport (the whole of slot 0's surface until one is set); rows from the top.
+  uint32_t vx = 0, vy = 0, vw = 0, vh = 0;
+  float min_z = 0.0f, max_z = 1.0f;
+  const SurfaceDescription& shape = targets_[0].surface ? targets_[0].description : depth_target_.description;
+  if (viewport_set_) {
+    vx = viewport_.x;
+    vy = viewport_.y;
+    vw = viewport_.width;
+    vh = viewport_.height;
+    min_z = viewport_.min_z;
+    max_z = viewport_.max_z;
+  } else {
+    vw = shape.width;
+    vh = shape.height;
+  }
+  vw = std::max<uint32_t>(1, std::min(vw, kMaxTextureEdge));
+  vh = std::max<uint32_t>(1, std::min(vh, kMaxTextureEdge));
+  glViewport(GLint(std::min(vx, kMaxTextureEdge)), GLint(std::min(vy, kMaxTextureEdge)), GLsizei(vw), GLsizei(vh));
+  glDepthRange(min_z, max_z);
+  glUniform2f(program.pixel, 1.0f / float(vw), 1.0f / float(vh));
+  glUniform4fv(program.clip_planes, 6, &clip_planes_[0][0]);
+  const uint32_t clip_enable = rs[kClipPlaneEnableState] & 0x3F;
+  glUniform1i(program.clip_enable, GLint(clip_enable));
+  for (uint32_t i = 0; i < 6; ++i) {
+    if (clip_enable & (1u << i)) {
+      glEnable(GL_CLIP_DISTANCE0 + i);
+    } else {
+      glDisable(GL_CLIP_DISTANCE0 + i);
+    }
+  }
+
+  // Depth.
+  const bool depth_bound = depth_target_.surface != 0;
+  if (rs[kDepthTestState] && depth_bound) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunction(rs[kDepthFunctionState]));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(rs[kDepthWriteState] && depth_bound ? GL_TRUE : GL_FALSE);
+  const float slope = std::bit_cast<float>(rs[kSlopeScaledDepthBiasState]);
+  const float bias = std::bit_cast<float>(rs[kDepthBiasState]);
+  if (slope != 0.0f || bias != 0.0f) {
+    // GL's constant unit is the smallest step of a 24-bit depth buffer.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(slope, bias * float(1 << 24));
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  // Culling: with y flipped, a clockwise triangle on the game's screen is
+  // counter-clockwise, GL's front face, in ours.
+  glFrontFace(GL_CCW);
+  switch (rs[kCullModeState]) {
+    case kCullClockwise: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    case kCullCounterClockwise: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    default: glDisable(GL_CULL_FACE); break;
+  }
+
+  // Blending.
+  if (rs[kAlphaBlendState]) {
+    glEnable(GL_BLEND);
+    const bool separate = rs[kSeparateAlphaBlendState] != 0;
+    const uint32_t source_alpha = separate ? rs[kSourceBlendAlphaState] : rs[kSourceBlendState];
+    const uint32_t destination_alpha = separate ? rs[kDestinationBlendAlphaState] : rs[kDestinationBlendState];
+    const uint32_t operation_alpha = separate ? rs[kBlendOperationAlphaState] : rs[kBlendOperationState];
+    glBlendFuncSeparate(BlendFactor(rs[kSourceBlendState]), BlendFactor(rs[kDestinationBlendState]),
+                        BlendFactor(source_alpha), BlendFactor(destination_alpha));
+    glBlendEquationSeparate(BlendOperation(rs[kBlendOperationState]), BlendOperation(operation_alpha));
+    float constant[4];
+    ColourOf(rs[kBlendColourState], constant);
+    glBlendColor(constant[0], constant[1], constant[2], constant[3]);
+  } else {
+    glDisable(GL_BLEND);
+  }
+
+  // Alpha test, in the fragment epilogue.
+  glUniform1i(program.alpha_function, GLint(rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways));
+  glUniform1i(program.alpha_reference, GLint(rs[kAlphaReferenceState] & 0xFF));
+
+  // Stencil; without two-sided stencil the front state serves both faces.
+  if (rs[kStencilEnableState] && depth_bound) {
+    glEnable(GL_STENCIL_TEST);
+    auto apply = [&](GLenum face, uint32_t first) {
+      glStencilOpSeparate(face, StencilOperation(rs[first]), StencilOperation(rs[first + 1]),
+                          StencilOperation(rs[first + 2]));
+      glStencilFuncSeparate(face, CompareFunction(rs[first + 3]), GLint(rs[first + 4] & 0xFF), rs[first + 5] & 0xFF);
+      glStencilMaskSeparate(face, rs[first + 6] & 0xFF);
+    };
+    apply(GL_FRONT, kStencilFailState);
+    apply(GL_BACK, rs[kTwoSidedStencilState] ? kBackStencilFailState : kStencilFailState);
+  } else {
+    glDisable(GL_STENCIL_TEST);
+  }
+
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+    const uint32_t mask = rs[kColourWriteMaskState + slot];
+    glColorMaski(slot, mask & kWriteRed, mask & kWriteGreen, mask & kWriteBlue, mask & kWriteAlpha);
+  }
+
+  glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[0]);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(constants_[0]), constants_[0]);
+  glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[1]);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(constants_[1]), constants_[1]);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantBinding, constant_buffers_[0]);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
+}
+
+void GlFrameRenderer::BindTextures() {
+  for (int unit = 0; unit < kProgramSamplers; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    const BoundTexture& bound = textures_bound_[unit];
+    const TextureEntry* entry = bound.address ? Texture(bound.address, bound.description) : nullptr;
+    glBindTexture(GL_TEXTURE_2D, entry && entry->target == GL_TEXTURE_2D ? entry->texture : 0);
+    const uint32_t* ss = sampler_states_[unit];
+    const GLuint sampler = samplers_[unit];
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[kAddressUState])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(AddressMode(ss[kAddressVState])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(AddressMode(ss[kAddressWState])));
+    float border[4];
+    ColourOf(ss[kBorderColourState], border);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    const bool mag_linear = ss[kMagFilterState] != kFilterPoint;
+    const bool min_linear = ss[kMinFilterState] != kFilterPoint;
+    GLenum min_filter = min_linear ? GL_LINEAR : GL_NEAREST;
+    if (ss[kMipFilterState] == kFilterPoint) min_filter = min_linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (ss[kMipFilterState] == kFilterLinear) min_filter = min_linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(min_filter));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(ss[kMipLodBiasState]));
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(ss[kMaxMipLevelState]));
+    glBindSampler(unit, sampler);
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const DrawInput& base_input) {
+  const Program* program = ProgramForDraw();
+  if (!program) return;
+  if (declaration_ == 0) {
+    Skip(SkipReason::kNoDeclaration);
+    return;
+  }
+  DrawInput input = base_input;
+  input.primitive = primitive;
+  input.elements = elements_;
+  switch (AssembleDraw(input, assembled_)) {
+    case AssemblyError::kNone: break;
+    case AssemblyError::kUnknownElement: Skip(SkipReason::kUnknownElement); return;
+    case AssemblyError::kUnknownPrimitive: Skip(SkipReason::kUnknownPrimitive); return;
+    case AssemblyError::kPastBuffer: Skip(SkipReason::kPastBuffer); return;
+    case AssemblyError::kTooManyVertices: Skip(SkipReason::kTooManyVertices); return;
+  }
+  if (assembled_.vertex_count() == 0) return;
+  if (!BindTargets()) return;
+  ApplyStates(*program);
+  BindTextures();
+  glBindVertexArray(vertex_array_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
+               GL_STREAM_DRAW);
+  const GLenum mode = assembled_.kind == AssembledKind::kPoints  ? GL_POINTS
+                      : assembled_.kind == AssembledKind::kLines ? GL_LINES
+                                                                 : GL_TRIANGLES;
+  glDrawArrays(mode, 0, GLsizei(assembled_.vertex_count()));
+}
+
+const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDescription& description) {
+  auto found = textures_.find(address);
+  if (found != textures_.end()) {
+    if (found->second.description == description) return &found->second;
+    glDeleteTextures(1, &found->second.texture);
+    textures_.erase(found);
+  }
+  TextureEntry entry{description, 0, GL_TEXTURE_2D};
+  const GlTextureFormat* format = LookupGlTextureFormat(description.format);
+  const TexelLayout* layout = LookupTexelLayout(description.format);
+  if (!format || !layout || description.type != 3 || description.width == 0 || description.height == 0 ||
+      description.width > kMaxTextureEdge || description.height > kMaxTextureEdge || description.levels == 0 ||
+      description.levels > FullMipChainLevels(description.width, description.height)) {
+    Skip(SkipReason::kUnknownFormat);
+    return nullptr;
+  }
+  glGenTextures(1, &entry.texture);
+  UploadTexture(entry);
+  return &(textures_[address] = entry);
+}
+
+void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
+  const TextureDescription& d = entry.description;
+  const GlTextureFormat* format = LookupGlTextureFormat(d.format);
+  TextureShape shape{LookupTexelLayout(d.format), d.width, d.height, 1, 1, d.levels};
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, entry.texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(d.levels - 1));
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+  // Texels the description does not hold (no data yet, or a range that is
+  // not one stretch of guest memory) read as zero.
+  const uint64_t total = TextureDataSize(shape);
+  std::span<const uint8_t> source;
+  if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = GuestBytes(guest_base_, d.data, uint32_t(total));
+  std::vector<uint8_t> level_bytes;
+  for (uint32_t level = 0; level < d.levels; ++level) {
+    const LevelLayout l = ComputeLevelLayout(shape, level);
+    level_bytes.assign(size_t(l.size), 0);
+    if (!source.empty()) std::memcpy(level_bytes.data(), source.data() + l.offset, size_t(l.size));
+    SwapElements(level_bytes, shape.layout->swap_unit);
+    if (format->format == 0) {
+      glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), format->internal_format, GLsizei(l.width), GLsizei(l.height),
+                             0, GLsizei(l.size), level_bytes.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(format->internal_format), GLsizei(l.width), GLsizei(l.height), 0,
+                   format->format, format->type, level_bytes.data());
+    }
+  }
+}
+
+void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
+  // Copies the source surface into the texture's level; the texture then
+  // holds what was drawn until its contents change again.
+  if (resolve.source_slot >= kTargetSlots || resolve.texture == 0) return;
+  const BoundSurface& source = targets_[resolve.source_slot];
+  if (source.surface == 0) {
+    Skip(SkipReason::kNoTarget);
+    return;
+  }
+  const TextureEntry* entry = Texture(resolve.texture, resolve.description);
+  if (!entry || resolve.level >= resolve.description.levels) return;
+  const GLuint surface = SurfaceTexture(source.surface, source.description, false);
+  if (!surface) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, entry->texture);
+  const uint32_t width = std::min(std::max(1u, resolve.description.width >> resolve.level), source.description.width);
+  const uint32_t height =
+      std::min(std::max(1u, resolve.description.height >> resolve.level), source.description.height);
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+      LookupGlTextureFormat(resolve.description.format)->format != 0) {
+    glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(resolve.level), 0, 0, 0, 0, GLsizei(width), GLsizei(height));
+  }
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
+  auto texture = textures_.find(resource);
+  if (texture != textures_.end()) {
+    if (freed) {
+      glDeleteTextures(1, &texture->second.texture);
+      textures_.erase(texture);
+    } else {
+      UploadTexture(texture->second);
+    }
+  }
+  if (freed) {
+    auto surface = surfaces_.find(resource);
+    if (surface != surfaces_.end()) {
+      glDeleteTextures(1, &surface->second.texture);
+      surfaces_.erase(surface);
+    }
+  }
+}
+
+void GlFrameRenderer::ReadPicture(Picture& picture) {
+  const BoundSurface& target = targets_[0];
+  const GLuint surface = target.surface ? SurfaceTexture(target.surface, target.description, false) : 0;
+  if (!surface) {
+    picture.width = picture.height = 0;
+    picture.rgba.clear();
+    return;
+  }
+  picture.width = target.description.width;
+  picture.height = target.description.height;
+  picture.rgba.resize(size_t{picture.width} * picture.height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glReadPixels(0, 0, GLsizei(picture.width), GLsizei(picture.height), GL_RGBA, GL_UNSIGNED_BYTE,
+               picture.rgba.data());
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+}  // namespace
+}  // namespace rex::graphics::gl
+
+namespace rex::graphics {
+
+std::unique_ptr<FrameRenderer> FrameRenderer::Create() {
+  using gl::GlContext;
+  using gl::GlFrameRenderer;
+  using gl::Log;
+  std::string reason;
+  std::unique_ptr<GlContext> context = GlContext::Create(reason);
+  if (!context) {
+    Log()->error("No OpenGL 3.3 context to draw frames with ({}); frames stay black", reason);
+    return nullptr;
+  }
+  Log()->info("Drawing frames with OpenGL on {} ({} display)", context->renderer(), context->platform());
+  auto renderer = std::make_unique<GlFrameRenderer>(std::move(context));
+  if (!renderer->Initialize()) {
+    Log()->error("The OpenGL programs could not be set up; frames stay black");
+    return nullptr;
+  }
+  return renderer;
+}
+
+void PictureExchange::Publish() {
+  std::lock_guard lock(mutex_);
+  std::swap(back_, middle_);
+  fresh_ = true;
+}
+
+const Picture* PictureExchange::TakeNewest() {
+  std::lock_guard lock(mutex_);
+  if (!fresh_) return nullptr;
+  std::swap(front_, middle_);
+  fresh_ = false;
+  return &slots_[front_];
+}
+
+}  // namespace rex::graphics

@@ -1,0 +1,120 @@
+// Conventions of every program:
+// - Attributes by slot (vertex_assembly.h): a_position, a_colour, a_normal,
+//   a_tex0 .. a_tex3. Constants: vc[256] (vertex) and pc[256] (pixel), as the
+//   frame's constant uploads left them.
+// - A transform in c0-c3 is applied to row vectors: p' = p.x c0 + p.y c1 +
+//   p.z c2 + p.w c3 (the game stores the matrix product row by row).
+// - The vertex epilogue Emit(): clip planes (in clip space), the half-pixel
+//   shift that puts the game's pixel centres (whole numbers) on ours, depth
+//   0..w to GL's -w..w, and y flipped so that every target's top row is its
+//   first row in memory.
+// - The fragment epilogue Emit(): the alpha test by discard.
+#include "shader_sources.h"
+
+#include <fmt/format.h>
+
+namespace rex::graphics::gl {
+namespace {
+
+constexpr const char* kVertexPrologue = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_colour;
+layout(location = 2) in vec4 a_normal;
+layout(location = 3) in vec4 a_tex0;
+layout(location = 4) in vec4 a_tex1;
+layout(location = 5) in vec4 a_tex2;
+layout(location = 6) in vec4 a_tex3;
+layout(std140) uniform VertexConstants { vec4 vc[256]; };
+uniform vec2 u_pixel;          // one pixel of the viewport in clip units / 2
+uniform vec4 u_clip_planes[6];
+uniform int u_clip_enable;
+out float gl_ClipDistance[6];
+out vec4 v_colour;
+out vec4 v_tex0;
+out vec4 v_tex1;
+out vec4 v_tex2;
+out vec4 v_tex3;
+out vec3 v_normal;
+vec4 Transform(vec4 p) { return mat4(vc[0], vc[1], vc[2], vc[3]) * p; }
+void Emit(vec4 p) {
+  for (int i = 0; i < 6; ++i) {
+    gl_ClipDistance[i] = ((u_clip_enable >> i) & 1) != 0 ? dot(u_clip_planes[i], p) : 1.0;
+  }
+  p.x += u_pixel.x * p.w;
+  p.y -= u_pixel.y * p.w;
+  p.y = -p.y;
+  p.z = 2.0 * p.z - p.w;
+  gl_Position = p;
+}
+)";
+
+constexpr const char* kFragmentPrologue = R"(#version 330 core
+layout(std140) uniform PixelConstants { vec4 pc[256]; };
+uniform sampler2D s0;
+uniform sampler2D s1;
+uniform sampler2D s2;
+uniform sampler2D s3;
+uniform int u_alpha_function;  // compare bits: 1 less, 2 equal, 4 greater
+uniform int u_alpha_reference;  // 0-255
+in vec4 v_colour;
+in vec4 v_tex0;
+in vec4 v_tex1;
+in vec4 v_tex2;
+in vec4 v_tex3;
+in vec3 v_normal;
+out vec4 o_colour;
+void Emit(vec4 c) {
+  int a = int(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);
+  bool pass = ((u_alpha_function & 1) != 0 && a < u_alpha_reference) ||
+              ((u_alpha_function & 2) != 0 && a == u_alpha_reference) ||
+              ((u_alpha_function & 4) != 0 && a > u_alpha_reference);
+  if (!pass) discard;
+  o_colour = c;
+}
+)";
+
+struct RoleBodies {
+  const char* vertex;
+  const char* fragment;
+};
+
+// The main() of each role's two stages.
+bool BodiesOf(ShaderRole role, RoleBodies& out) {
+  switch (role) {
+    case ShaderRole::kFlatColour:  // positions in clip space, PS c0
+      out = {"void main() { Emit(a_position); }", "void main() { Emit(pc[0]); }"};
+      return true;
+    case ShaderRole::kTextured:  // texture 0 x PS c0
+      out = {"void main() { v_tex0 = a_tex0; Emit(vec4(a_position.xyz, 1.0)); }",
+             "void main() { Emit(texture(s0, v_tex0.xy) * pc[0]); }"};
+      return true;
+    case ShaderRole::kTexturedVertexColour:  // texture 0 x vertex colour
+      out = {"void main() { v_tex0 = a_tex0; v_colour = a_colour; Emit(vec4(a_position.xyz, 1.0)); }",
+             "void main() { Emit(texture(s0, v_tex0.xy) * v_colour); }"};
+      return true;
+    case ShaderRole::kFlatByTransform:  // VS c0-3, PS c0
+      out = {"void main() { Emit(Transform(vec4(a_position.xyz, 1.0))); }", "void main() { Emit(pc[0]); }"};
+      return true;
+    case ShaderRole::kVertexColourByTransform:  // VS c0-3, vertex colour
+      out = {"void main() { v_colour = a_colour; Emit(Transform(vec4(a_position.xyz, 1.0))); }",
+             "void main() { Emit(v_colour); }"};
+      return true;
+    case ShaderRole::kTexturedByTransform:  // VS c0-3, texture 0 x PS c0
+      out = {"void main() { v_tex0 = a_tex0; Emit(Transform(vec4(a_position.xyz, 1.0))); }",
+             "void main() { Emit(texture(s0, v_tex0.xy) * pc[0]); }"};
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool SourcesOfRole(ShaderRole role, ShaderSource& out) {
+  RoleBodies bodies;
+  if (!BodiesOf(role, bodies)) return false;
+  out.vertex = fmt::format("{}{}\n", kVertexPrologue, bodies.vertex);
+  out.fragment = fmt::format("{}{}\n", kFragmentPrologue, bodies.fragment);
+  return true;
+}
+
+}  // namespace rex::graphics::gl

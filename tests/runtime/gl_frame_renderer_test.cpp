@@ -1,0 +1,451 @@
+// Frames replayed by the OpenGL frame renderer (Mesa's software rasteriser on
+// an EGL surfaceless display), checked by the pixels read back: where a quad
+// lands, how a texture samples, what blend, alpha-test, depth, cull and
+// stencil states do, and that draws which cannot be mapped are skipped with
+// one log line each kind while the rest of the frame still draws.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rex/graphics/device_states.h"
+#include "rex/graphics/frame_record.h"
+#include "rex/graphics/frame_renderer.h"
+#include "rex/graphics/gpu_formats.h"
+#include "rex/graphics/shader_roles.h"
+#include "rex/log_capture_sink.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+
+namespace {
+
+namespace rg = rex::graphics;
+using rg::ShaderRole;
+
+constexpr uint32_t kColourSurface = 0x10000;
+constexpr uint32_t kDepthSurface = 0x20000;
+constexpr uint32_t kTextureData = 0x40000000;
+
+struct Rgba {
+  uint8_t r, g, b, a;
+  bool operator==(const Rgba&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+  return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+}
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+
+void PutFloat(std::vector<uint8_t>& out, float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(bits >> shift));
+}
+
+// Writes a frame record the way the console's Direct3D stand-in does.
+class RecordBuilder {
+ public:
+  explicit RecordBuilder(uint32_t width = 64, uint32_t height = 32) : record_(1) {
+    record_.Add(rg::RenderTargetBind{0, kColourSurface, {width, height, rg::kLayout8888, 0}});
+  }
+  RecordBuilder& Depth(uint32_t width = 64, uint32_t height = 32) {
+    record_.Add(rg::DepthStencilBind{kDepthSurface, {width, height, rg::kLayoutDepth24S8, 0}});
+    return *this;
+  }
+  RecordBuilder& State(uint32_t state, uint32_t value) {
+    record_.Add(rg::RenderStateSet{state, value});
+    return *this;
+  }
+  RecordBuilder& Sampler(uint32_t sampler, uint32_t state, uint32_t value) {
+    record_.Add(rg::SamplerStateSet{sampler, state, value});
+    return *this;
+  }
+  RecordBuilder& Clear(uint32_t flags, uint32_t argb, float depth = 1.0f, uint32_t stencil = 0,
+                       std::vector<int32_t> rects = {}) {
+    record_.AddWithData(rg::ClearTargets{flags, argb, depth, stencil, uint32_t(rects.size() / 4), {}},
+                        &rg::ClearTargets::rects,
+                        std::span(reinterpret_cast<const uint8_t*>(rects.data()), rects.size() * 4));
+    return *this;
+  }
+  // Both halves of program `program` with role words `vertex_role`, `pixel_role`.
+  RecordBuilder& Program(ShaderRole vertex_role, ShaderRole pixel_role, uint32_t program = 0) {
+    record_.Add(rg::ShaderBind{rg::ShaderStage::kVertex, 0x30000 + program * 16,
+                               {{rg::ShaderTagWord(rg::kVertexShaderStage, program), uint32_t(vertex_role)}, 2}});
+    record_.Add(rg::ShaderBind{rg::ShaderStage::kPixel, 0x30008 + program * 16,
+                               {{rg::ShaderTagWord(rg::kPixelShaderStage, program), uint32_t(pixel_role)}, 2}});
+    return *this;
+  }
+  RecordBuilder& Program(ShaderRole role) { return Program(role, role); }
+  RecordBuilder& Declaration(std::vector<rg::VertexElementDescription> elements, uint32_t address = 0x50000) {
+    record_.AddWithData(rg::DeclarationBind{address, uint32_t(elements.size()), {}}, &rg::DeclarationBind::elements,
+                        std::span(reinterpret_cast<const uint8_t*>(elements.data()),
+                                  elements.size() * sizeof(rg::VertexElementDescription)));
+    return *this;
+  }
+  RecordBuilder& PixelConstant(uint32_t reg, std::array<float, 4> value) {
+    record_.AddWithData(rg::ConstantUpload{rg::ShaderStage::kPixel, reg, 1, {}}, &rg::ConstantUpload::values,
+                        std::span(reinterpret_cast<const uint8_t*>(value.data()), 16));
+    return *this;
+  }
+  RecordBuilder& Texture(uint32_t sampler, uint32_t address, const rg::TextureDescription& description) {
+    record_.Add(rg::TextureBind{sampler, address, description});
+    return *this;
+  }
+  RecordBuilder& Immediate(uint32_t primitive, uint32_t stride, const std::vector<float>& floats) {
+    std::vector<uint8_t> bytes;
+    for (float f : floats) PutFloat(bytes, f);
+    record_.AddWithData(rg::ImmediateDraw{primitive, uint32_t(bytes.size() / stride), stride, {}},
+                        &rg::ImmediateDraw::vertices, bytes);
+    return *this;
+  }
+  RecordBuilder& Add(const rg::FrameCommand& command) {
+    record_.Add(command);
+    return *this;
+  }
+  const rg::FrameRecord& record() const { return record_; }
+
+ private:
+  rg::FrameRecord record_;
+};
+
+const rg::VertexElementDescription kPosition4{0, 0, rg::kElementFloat4.code, rg::kUsagePosition, 0, {}};
+const rg::VertexElementDescription kPosition3{0, 0, rg::kElementFloat3.code, rg::kUsagePosition, 0, {}};
+const rg::VertexElementDescription kTexCoordAt12{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
+
+// A quad list of one quad, clip-space corners x0..x1, y0..y1 (y up), at
+// depth z, moved half a pixel of a width x height target left and up as the
+// game places its quads: pixel centres are whole numbers, so the edges then
+// lie between pixels.
+std::vector<float> FlatQuad(float x0, float y0, float x1, float y1, float z = 0.5f, uint32_t width = 64,
+                            uint32_t height = 32) {
+  const float dx = 1.0f / float(width), dy = 1.0f / float(height);
+  x0 -= dx, x1 -= dx, y0 += dy, y1 += dy;
+  return {x0, y0, z, 1, x1, y0, z, 1, x1, y1, z, 1, x0, y1, z, 1};
+}
+
+class GlFrameRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    rex::InitializeGuestMemory();
+    renderer_ = rg::FrameRenderer::Create().release();
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(renderer_, nullptr) << "no OpenGL 3.3 context (Mesa's EGL and llvmpipe are test dependencies)";
+    capture_ = std::make_shared<rex::LogCaptureSink>();
+    rex::AddSink(capture_);
+  }
+  void TearDown() override { rex::RemoveSink(capture_); }
+
+  const rg::Picture& Render(const RecordBuilder& builder) {
+    renderer_->Render(builder.record(), rex::GuestBase(), picture_);
+    return picture_;
+  }
+  Rgba Pixel(uint32_t x, uint32_t y) const {
+    const uint8_t* p = picture_.rgba.data() + (size_t{y} * picture_.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+  std::vector<std::string> GpuWarnings() const {
+    std::vector<std::string> lines;
+    capture_->ForEach([&](const rex::LogCaptureSink::Entry& e) {
+      if (e.logger == "gpu" && e.level >= spdlog::level::warn) lines.push_back(e.line);
+    });
+    return lines;
+  }
+
+  static rg::FrameRenderer* renderer_;
+  rg::Picture picture_;
+  std::shared_ptr<rex::LogCaptureSink> capture_;
+};
+rg::FrameRenderer* GlFrameRendererTest::renderer_ = nullptr;
+
+struct PixelCase {
+  uint32_t x, y;
+  Rgba expected;
+};
+
+TEST_F(GlFrameRendererTest, ClearAndAFlatQuadLandOnTheirPixels) {
+  RecordBuilder frame;
+  frame.Clear(0x1, 0xFF0000FF)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      // The top-left quarter: x -1..0, y 1..0 of a 64 x 32 target is pixels
+      // 0-31 across and rows 0-15 down (whole-pixel centres, top row first).
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, 0));
+  const rg::Picture& picture = Render(frame);
+  ASSERT_EQ(picture.width, 64u);
+  ASSERT_EQ(picture.height, 32u);
+  EXPECT_EQ(picture.frame_number, 1u);
+  for (const PixelCase& c : std::initializer_list<PixelCase>{
+           {0, 0, kRed}, {31, 0, kRed}, {32, 0, kBlue}, {0, 15, kRed}, {31, 15, kRed}, {0, 16, kBlue},
+           {63, 31, kBlue}, {40, 8, kBlue}}) {
+    EXPECT_EQ(Pixel(c.x, c.y), c.expected) << "pixel " << c.x << ", " << c.y;
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+TEST_F(GlFrameRendererTest, ClearRectanglesTouchOnlyThemselves) {
+  RecordBuilder frame;
+  frame.Clear(0x1, 0xFF00FF00).Clear(0x1, 0xFFFF0000, 1.0f, 0, {2, 3, 10, 5, 60, 30, 64, 32});
+  Render(frame);
+  for (const PixelCase& c : std::initializer_list<PixelCase>{{2, 3, kRed},   {9, 4, kRed},    {10, 4, kGreen},
+                                                              {9, 5, kGreen}, {1, 3, kGreen},  {2, 2, kGreen},
+                                                              {60, 30, kRed}, {63, 31, kRed}, {59, 31, kGreen}}) {
+    EXPECT_EQ(Pixel(c.x, c.y), c.expected) << "pixel " << c.x << ", " << c.y;
+  }
+}
+
+TEST_F(GlFrameRendererTest, ATexturedQuadSamplesEachTexelWhereItBelongs) {
+  // A 2 x 2 ARGB texture (bytes A R G B): red, green / blue, white.
+  const uint8_t texels[] = {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255};
+  std::memcpy(rex::GuestToHost(kTextureData), texels, sizeof(texels));
+  const rg::TextureDescription texture{3, rg::kLayout8888, 2, 2, 1, 1, 1, kTextureData, sizeof(texels)};
+  // The whole 8 x 8 target, half a pixel left and up (positions, u, v).
+  const float h = 1.0f / 8;
+  const std::vector<float> kWholeTarget = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                           1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  RecordBuilder frame(8, 8);
+  frame.Clear(0x1, 0xFF000000)
+      .Program(ShaderRole::kTextured)
+      .Declaration({kPosition3, kTexCoordAt12})
+      .PixelConstant(0, {1, 1, 1, 1})
+      .Texture(0, kTextureData, texture)
+      .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+      .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+      .Immediate(rg::kPrimitiveQuadList, 20, kWholeTarget);
+  Render(frame);
+  for (const PixelCase& c : std::initializer_list<PixelCase>{
+           {0, 0, kRed}, {3, 3, kRed}, {4, 0, kGreen}, {7, 3, kGreen}, {0, 4, kBlue}, {3, 7, kBlue}, {7, 7, kWhite}}) {
+    EXPECT_EQ(Pixel(c.x, c.y), c.expected) << "pixel " << c.x << ", " << c.y;
+  }
+  // The pixel constant tints what the texture gives.
+  frame.PixelConstant(0, {0, 1, 1, 1}).Immediate(rg::kPrimitiveQuadList, 20, kWholeTarget);
+  Render(frame);
+  EXPECT_EQ(Pixel(7, 7), (Rgba{0, 255, 255, 255}));
+  EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(GlFrameRendererTest, BlendAndAlphaTestStatesDecideWhatAQuadLeaves) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, uint32_t>> states;
+    Rgba expected;
+  };
+  using namespace rg::device_state_names;
+  const Case cases[] = {
+      {"no blending: the source replaces", {}, {255, 0, 0, 128}},
+      {"source alpha over", {{kAlphaBlendState, 1}, {kSourceBlendState, kBlendSourceAlpha},
+                             {kDestinationBlendState, kBlendInverseSourceAlpha}}, {128, 0, 127, 191}},
+      {"additive", {{kAlphaBlendState, 1}, {kSourceBlendState, kBlendOne}, {kDestinationBlendState, kBlendOne}},
+       {255, 0, 255, 255}},
+      {"reverse subtract", {{kAlphaBlendState, 1}, {kSourceBlendState, kBlendOne},
+                            {kDestinationBlendState, kBlendOne}, {kBlendOperationState, kBlendReverseSubtract}},
+       {0, 0, 255, 127}},
+      {"alpha test passes greater than 100", {{kAlphaTestState, 1}, {kAlphaReferenceState, 100},
+                                              {kAlphaFunctionState, kCompareGreater}}, {255, 0, 0, 128}},
+      {"alpha test drops less than 100", {{kAlphaTestState, 1}, {kAlphaReferenceState, 100},
+                                          {kAlphaFunctionState, kCompareLess}}, kBlue},
+      {"write mask: red only", {{kColourWriteMaskState, kWriteRed}}, {255, 0, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF);
+    for (auto [state, value] : c.states) frame.State(state, value);
+    frame.Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, {1, 0, 0, 128.0f / 255})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+    Render(frame);
+    const Rgba got = Pixel(1, 1);
+    EXPECT_NEAR(got.r, c.expected.r, 1) << c.name;
+    EXPECT_NEAR(got.g, c.expected.g, 1) << c.name;
+    EXPECT_NEAR(got.b, c.expected.b, 1) << c.name;
+    EXPECT_NEAR(got.a, c.expected.a, 1) << c.name;
+  }
+}
+
+TEST_F(GlFrameRendererTest, DepthTestAndCullingDecideWhichQuadsDraw) {
+  using namespace rg::device_state_names;
+  // A clockwise quad on screen (top-left, top-right, bottom-right,
+  // bottom-left) and the same one counter-clockwise.
+  const std::vector<float> clockwise = FlatQuad(-1, 1, 1, -1, 0.75f, 4, 4);
+  const std::vector<float> counter = {-1, 1, 0.75f, 1, -1, -1, 0.75f, 1, 1, -1, 0.75f, 1, 1, 1, 0.75f, 1};
+  struct Case {
+    const char* name;
+    uint32_t depth_function, cull;
+    const std::vector<float>* second;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {"a farther quad fails less-equal", kCompareLessEqual, kCullNone, &clockwise, kRed},
+      {"a farther quad passes greater", kCompareGreater, kCullNone, &clockwise, kGreen},
+      {"always passes", kCompareAlways, kCullNone, &clockwise, kGreen},
+      {"counter-clockwise culling keeps a clockwise quad", kCompareAlways, kCullCounterClockwise, &clockwise, kGreen},
+      {"counter-clockwise culling drops a counter-clockwise quad", kCompareAlways, kCullCounterClockwise, &counter,
+       kRed},
+      {"clockwise culling drops a clockwise quad", kCompareAlways, kCullClockwise, &clockwise, kRed},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Depth(4, 4)
+        .Clear(0x31, 0xFF0000FF, 1.0f)
+        .State(kCullModeState, kCullNone)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, {1, 0, 0, 1})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.25f, 4, 4))
+        .State(kDepthFunctionState, c.depth_function)
+        .State(kCullModeState, c.cull)
+        .PixelConstant(0, {0, 1, 0, 1})
+        .Immediate(rg::kPrimitiveQuadList, 16, *c.second);
+    Render(frame);
+    EXPECT_EQ(Pixel(2, 2), c.expected) << c.name;
+  }
+}
+
+TEST_F(GlFrameRendererTest, StencilWritesAndTestsPerFace) {
+  using namespace rg::device_state_names;
+  // The first quad writes stencil 5 (replace) into the left half; the second
+  // draws where the stencil equals 5.
+  RecordBuilder frame(4, 4);
+  frame.Depth(4, 4)
+      .Clear(0x31, 0xFF0000FF, 1.0f, 0)
+      .State(kCullModeState, kCullNone)
+      .State(kDepthTestState, 0)
+      .State(kStencilEnableState, 1)
+      .State(kStencilFunctionState, kCompareAlways)
+      .State(kStencilPassState, kStencilReplace)
+      .State(kStencilReferenceState, 5)
+      .State(kColourWriteMaskState, 0)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4))
+      .State(kColourWriteMaskState, 0xF)
+      .State(kStencilPassState, kStencilKeep)
+      .State(kStencilFunctionState, kCompareEqual)
+      .PixelConstant(0, {0, 1, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+  Render(frame);
+  EXPECT_EQ(Pixel(0, 1), kGreen);
+  EXPECT_EQ(Pixel(3, 1), kBlue);
+}
+
+TEST_F(GlFrameRendererTest, QuadAndRectangleListsCoverTheSamePixels) {
+  const std::vector<float> quad = FlatQuad(-0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 8, 8);
+  // v0 top-left, v1 top-right, v2 bottom-left (half a pixel left and up);
+  // the fourth corner follows.
+  const std::vector<float> rect = {-0.625f, 0.625f, 0.5f, 1, 0.375f, 0.625f, 0.5f, 1, -0.625f, -0.375f, 0.5f, 1};
+  std::vector<Rgba> pictures[2];
+  int i = 0;
+  for (auto [primitive, vertices] : {std::pair{rg::kPrimitiveQuadList, &quad}, {rg::kPrimitiveRectangleList, &rect}}) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, {1, 1, 1, 1})
+        .Immediate(primitive, 16, *vertices);
+    Render(frame);
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) pictures[i].push_back(Pixel(x, y));
+    }
+    ++i;
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_EQ(pictures[1][2 * 8 + 2], kWhite);
+  EXPECT_EQ(pictures[1][5 * 8 + 5], kWhite);
+  EXPECT_EQ(pictures[1][6 * 8 + 6], (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(pictures[1][1 * 8 + 1], (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(pictures[1][2 * 8 + 6], (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(GlFrameRendererTest, DrawsThatCannotBeMappedAreSkippedOnceLoggedAndTheRestDraws) {
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> bad;
+    const char* logged;
+  };
+  const std::vector<float> quad = FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4);
+  const Case cases[] = {
+      {"no role word", [&](RecordBuilder& f) {
+         f.Add(rg::ShaderBind{rg::ShaderStage::kVertex, 0x31000, {{0x12345678, 0}, 1}})
+             .Add(rg::ShaderBind{rg::ShaderStage::kPixel, 0x31008, {{0x12345678, 0}, 1}})
+             .Immediate(rg::kPrimitiveQuadList, 16, quad);
+       }, "names no role"},
+      {"different roles", [&](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour, ShaderRole::kTextured).Immediate(rg::kPrimitiveQuadList, 16, quad);
+       }, "different roles"},
+      {"a role without a program", [&](RecordBuilder& f) {
+         f.Program(ShaderRole(9999)).Immediate(rg::kPrimitiveQuadList, 16, quad);
+       }, "no program"},
+      {"unknown primitive", [&](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour).Immediate(77, 16, quad);
+       }, "unknown primitive"},
+      {"unknown element type", [&](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour)
+             .Declaration({{0, 0, 0xDEAD, rex::graphics::kUsagePosition, 0, {}}})
+             .Immediate(rg::kPrimitiveQuadList, 16, quad);
+       }, "unknown type"},
+      {"a stride past the vertices", [&](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour).Immediate(rg::kPrimitiveQuadList, 16, {1, 2, 3, 4, 5, 6, 7, 8}).Add(
+             rg::ImmediateDraw{rg::kPrimitiveTriangleList, 3, 64, {0, 48}});
+       }, "past a vertex"},
+  };
+  for (const Case& c : cases) {
+    // A renderer of its own, so that each kind is logged anew.
+    auto renderer = rg::FrameRenderer::Create();
+    ASSERT_TRUE(renderer);
+    rex::RemoveSink(capture_);
+    capture_ = std::make_shared<rex::LogCaptureSink>();
+    rex::AddSink(capture_);
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF).Declaration({kPosition4}).PixelConstant(0, {1, 0, 0, 1});
+    c.bad(frame);
+    c.bad(frame);  // twice: still one line
+    // A good draw after the bad ones still lands.
+    frame.Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4));
+    renderer->Render(frame.record(), rex::GuestBase(), picture_);
+    const std::vector<std::string> lines = GpuWarnings();
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << c.name << ": " << lines[0];
+    EXPECT_EQ(Pixel(0, 0), kRed) << c.name;
+    EXPECT_EQ(Pixel(3, 0), kBlue) << c.name;
+  }
+}
+
+TEST_F(GlFrameRendererTest, AFrameWithoutASurfaceGivesAnEmptyPicture) {
+  rg::FrameRecord empty(7);
+  renderer_->Render(empty, rex::GuestBase(), picture_);
+  EXPECT_EQ(picture_.width, 0u);
+  EXPECT_EQ(picture_.height, 0u);
+  EXPECT_TRUE(picture_.rgba.empty());
+  EXPECT_EQ(picture_.frame_number, 7u);
+}
+
+TEST(PictureExchange, TheNewestPublishedPictureIsTakenOnceAndOlderOnesDrop) {
+  rg::PictureExchange exchange;
+  EXPECT_EQ(exchange.TakeNewest(), nullptr);
+  for (uint64_t n : {1u, 2u, 3u}) {
+    exchange.back().frame_number = n;
+    exchange.Publish();
+  }
+  const rg::Picture* newest = exchange.TakeNewest();
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(newest->frame_number, 3u);
+  EXPECT_EQ(exchange.TakeNewest(), nullptr) << "nothing new since";
+  exchange.back().frame_number = 4;
+  exchange.Publish();
+  EXPECT_EQ(newest->frame_number, 3u) << "the shown picture is not written while it is shown";
+  EXPECT_EQ(exchange.TakeNewest()->frame_number, 4u);
+}
+
+}  // namespace
