@@ -203,7 +203,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [flow] start: mode 0",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [flow] mode 0 -> 1",
-    "[info] [stand-in] Race flow: the race state and the in-race menu are not created; only the race controller",
+    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
     // The race's class set-up: the folder has no course description or car
     // data for the race yet, so no course line is set up and no car races.
     "[warning] [race] the race has no course description; the course line is not set up",

@@ -14,16 +14,16 @@ namespace game {
 
 namespace {
 
-// The camera behaviours that fill slots 1 to 7 of the camera classes are not
-// built yet: each says so once, and the cameras keep only their base fields.
-StandInOnce g_init_note, g_shutdown_note, g_activate_note, g_update_note, g_track_note, g_deactivate_note,
+// The camera behaviours that fill slots 1 and 3 to 7 of the camera classes
+// are not built yet: each says so once, and the cameras keep only their base
+// fields. No camera has work of its own at shutdown (slot 2).
+StandInOnce g_init_note, g_activate_note, g_update_note, g_track_note, g_deactivate_note,
     g_subject_note;
 
 void InitCameraBaseOnly(uint32_t camera, uint32_t block) {
   g_init_note.Log("Camera init", "the cameras take their base fields only; their own set-up is not built");
   CopyCameraBaseFields(camera, block);
 }
-void ShutdownCameraNotBuilt(uint32_t) { g_shutdown_note.Log("Camera shutdown", "the cameras' own shutdown is not built"); }
 void ActivateCameraNotBuilt(uint32_t, uint32_t) {
   g_activate_note.Log("Camera start", "the cameras' own start is not built");
 }
@@ -49,7 +49,6 @@ constexpr ClassSlot CameraSlots(ClassSlot destructor, int slot) {
   switch (slot) {
     case kCameraDeleteSlot: return destructor;
     case kInitCameraSlot: return MakeClassSlot<&InitCameraBaseOnly>();
-    case kShutdownCameraSlot: return MakeClassSlot<&ShutdownCameraNotBuilt>();
     case kActivateCameraSlot: return MakeClassSlot<&ActivateCameraNotBuilt>();
     case kUpdateActiveCameraSlot: return MakeClassSlot<&UpdateActiveCameraNotBuilt>();
     case kTrackCameraSlot: return MakeClassSlot<&TrackCameraNotBuilt>();

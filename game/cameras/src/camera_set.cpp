@@ -6,6 +6,7 @@
 
 #include "console/heap.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/race_cameras.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/course/area_map.h"
 #include "game/course/course_tracker.h"
@@ -150,6 +151,23 @@ uint32_t GetCameraTargetCar(uint32_t camera) {
 void CopyCameraBaseFields(uint32_t camera, uint32_t block) {
   for (uint32_t i = 0; i < 7; ++i) Store<uint32_t>(camera + 4 + 4 * i, Load<uint32_t>(block + 4 * i));
 }
+
+void InitCameraShake(uint32_t shake, uint32_t car) {
+  auto k = GuestRef<CameraShake>(shake);
+  const float zero = Load<float>(kCameraZero);
+  k->car = car;
+  k->intensity = zero;
+  k->offsets[0] = zero;
+  k->offsets[1] = zero;
+  k->value16 = zero;
+  k->value24 = zero;
+  k->value32 = zero;
+  k->value40 = zero;
+  k->seed = 0;
+  k->counter = 0;
+}
+
+void ResetCameraGlobalTo1000() { Store<int32_t>(kCameraTimer1000, kCameraTimerStart); }
 
 void WriteCameraImageData() {
   // The free camera starts 6 units behind its car, looking down by 0.3

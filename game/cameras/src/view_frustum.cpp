@@ -1,6 +1,7 @@
 #include "game/cameras/view_frustum.h"
 
 #include <bit>
+#include <cmath>
 
 #include "camera_internal.h"
 #include "game/cameras/tangent.h"
@@ -13,17 +14,24 @@ namespace {
 using camera_internal::Float3;
 using camera_internal::Float4;
 
-// The point through the matrix with the perspective divide.
+// The point through the matrix, x row 0 + (y row 1 + (z row 2 + row 3)),
+// and all four components times the reciprocal of the fourth, refined twice
+// (the unrefined value when the first refinement is not a number, as for
+// w = 0).
 Float4 PerspectivePoint(uint32_t point, uint32_t matrix) {
   const float x = Load<float>(point), y = Load<float>(point + 4), z = Load<float>(point + 8);
   Float4 p;
   for (uint32_t j = 0; j < 4; ++j) {
     const uint32_t column = matrix + 4 * j;
-    p[j] = x * Load<float>(column) + y * Load<float>(column + 16) + z * Load<float>(column + 32) +
-           Load<float>(column + 48);
+    p[j] = x * Load<float>(column) + (y * Load<float>(column + 16) + (z * Load<float>(column + 32) +
+                                                                       Load<float>(column + 48)));
   }
-  const float reciprocal = 1.0f / p[3];
-  for (float& v : p) v *= reciprocal;
+  const float w = p[3];
+  const float e = 1.0f / w;
+  const float r1 = e - e * (w * e - 1.0f);
+  const float r2 = r1 - r1 * (w * r1 - 1.0f);
+  const float scale = std::isnan(r1) ? e : r2;
+  for (float& v : p) v *= scale;
   return p;
 }
 

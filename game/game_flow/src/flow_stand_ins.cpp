@@ -14,6 +14,7 @@
 #include "game/packages/package_objects.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_records.h"
+#include "game/race_modes/race_state.h"
 #include "game/save_data/progress_block.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -75,6 +76,7 @@ void DeleteRace(uint32_t mode) {
   if (controller == 0) return;
   CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
   Store<uint32_t>(mode + kRaceModeControllerOffset, 0);
+  DestroyRaceState();
 }
 
 // Requests the package named at `name` when the directory has it.
@@ -170,7 +172,8 @@ uint32_t RacePollLoad(uint32_t mode, int32_t) {
 }
 
 uint32_t RaceCreate(uint32_t mode, int32_t) {
-  g_race_note.Log("Race flow", "the race state and the in-race menu are not created; only the race controller");
+  g_race_note.Log("Race flow", "the in-race menu is not created; only the race state and the race controller");
+  CreateRaceState();
   const uint32_t kind = GuestRef<RaceSetup>(kGameStateRaceSetupAddress)->event.raceKind;
   const uint32_t controller = CreateRaceController(kind);
   Store<uint32_t>(mode + kRaceModeControllerOffset, controller);

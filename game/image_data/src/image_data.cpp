@@ -2,6 +2,7 @@
 
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
@@ -26,6 +27,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
@@ -68,6 +70,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
+    &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
@@ -102,7 +105,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
+    {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
+    {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},

@@ -5,6 +5,7 @@
 namespace game {
 
 uint32_t OnlineManagerGet24(uint32_t manager) { return Load<uint32_t>(manager + kOnlineTransportOffset); }
+uint32_t OnlineManagerGet52(uint32_t manager) { return Load<uint32_t>(manager + kOnlineHostOffset); }
 uint32_t OnlineManagerGet248(uint32_t manager) { return Load<uint32_t>(manager + kOnlineRemotePlayersOffset); }
 int32_t OnlineManagerGet1184(uint32_t manager) { return Load<int32_t>(manager + kOnlineStartStyleOffset); }
 int32_t OnlineManagerGet1220(uint32_t manager) { return Load<int32_t>(manager + kOnlineCatchUpLevelOffset); }

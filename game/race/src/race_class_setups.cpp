@@ -21,6 +21,7 @@
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
 #include "game/race/race_start.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/log.h"
 
@@ -235,7 +236,7 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
   }
 
   const ClassValues values = ValuesOf(k);
-  const uint32_t memory = console::malloc(values.modeSize);
+  const uint32_t memory = console::OperatorNew(values.modeSize);
   const uint32_t mode = memory != 0 ? values.construct(memory) : 0;
   RaceDescription& r = *GuestRef<RaceDescription>(kRaceDescriptionAddress);
   std::memset(&r, 0, sizeof(r));

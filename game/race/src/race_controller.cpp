@@ -11,6 +11,7 @@
 #include "game/race/race_data.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/log.h"
 
@@ -53,8 +54,6 @@ void FreeViews(uint32_t views) {
     console::free(views - kRaceViewArrayHeader);
   }
 }
-
-void DeleteRaceMode(uint32_t mode) { CallGuest<uint32_t>(VirtualRoutine(mode, kRaceModeDeleteSlot), mode, kDeleteFreeFlag); }
 
 int32_t Update(uint32_t controller, uint32_t table, int32_t entries) {
   RaceController& c = ControllerAt(controller);
@@ -109,7 +108,7 @@ void DestructRaceController(uint32_t controller) {
   RaceController& c = ControllerAt(controller);
   c.classTable = kRaceControllerClassTable;
   if (c.cameraSets != 0) DeleteRaceCameraSets(c.cameraSets, kDeleteArrayAndFree);
-  if (c.raceMode != 0) DeleteRaceMode(c.raceMode);
+  if (c.raceMode != 0) DestroyRaceMode(c.raceMode, kRaceModeDeleteFree);
   if (c.views != 0) FreeViews(c.views);
   if (c.manager != 0) console::free(c.manager);
   if (c.scene != 0) DeleteRaceScene(c.scene, kDeleteFreeFlag);
@@ -170,7 +169,7 @@ void ReleaseRaceParts(uint32_t controller) {
   if (c.hud != 0) console::free(c.hud);
   c.hud = 0;
   if (c.cameraSets != 0) DeleteRaceCameraSets(c.cameraSets, kDeleteArrayAndFree);
-  if (c.raceMode != 0) DeleteRaceMode(c.raceMode);
+  if (c.raceMode != 0) DestroyRaceMode(c.raceMode, kRaceModeDeleteFree);
   if (c.views != 0) FreeViews(c.views);
   if (c.manager != 0) console::free(c.manager);
   c.hud = 0;

@@ -2,7 +2,7 @@
 // texts, and its routines in the function table.
 
 #include "game/race/race_data.h"
-#include "game/race_modes/race_state.h"
+#include "game/race_modes/race_mode_classes.h"
 
 #include <cstring>
 #include <span>
@@ -97,7 +97,7 @@ void WriteRaceImageData() {
 
 void RegisterRaceRoutines(rex::FunctionTableBuilder& builder) {
   for (const TableAt& t : kTables) RegisterClassTable(builder, t.slots);
-  RegisterRaceModeRoutines(builder);
+  RegisterRaceModeClassRoutines(builder);
 }
 
 }  // namespace game

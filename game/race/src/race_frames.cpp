@@ -17,6 +17,7 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_frames.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/render_thread.h"

@@ -12,6 +12,7 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/race_audio.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/course/area_map.h"
@@ -28,6 +29,8 @@
 #include "game/race/race_frames.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
+#include "game/race_modes/race_globals.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/stand_in.h"
 
@@ -39,7 +42,6 @@ constexpr uint32_t kRaceViewAngles = 352;
 constexpr uint32_t kHudWord8 = 8;
 constexpr uint32_t kFreeFlag = 1;
 constexpr uint32_t kArrayFlag = 2;
-constexpr int32_t kOnlineRaceKind = 4;
 
 // Camera-set words the race clears when it constructs a set.
 constexpr uint32_t kCameraSetViewBlockWords[] = {20508, 20512, 20516, 20528, 20532,

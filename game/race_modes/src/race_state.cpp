@@ -2,80 +2,94 @@
 
 #include <cstring>
 
-#include "game/race/race_records.h"
 #include "console/heap.h"
-#include "game/support/class_table.h"
-#include "game/support/guest.h"
-#include "rex/memory/guest_heap.h"
+#include "game/car_dynamics/race_car.h"
+#include "game/race/race_records.h"
 
 namespace game {
 
-uint32_t RaceStatePointer() {
-  static const uint32_t word = rex::memory::AllocateGuestData(4);
-  return word;
-}
-
-uint32_t RaceStateHudPointer() {
-  static const uint32_t word = rex::memory::AllocateGuestData(4);
-  return word;
-}
-
-void PrepareRaceState() {
-  const uint32_t state = Load<uint32_t>(RaceStatePointer());
-  if (state == 0) return;
-  ClearRecordBlockB(state);
-  ClearRecordBlockA(state + 64);
-}
-
-uint32_t RaceModeGlobalsAddress() {
-  static const uint32_t globals = rex::memory::AllocateGuestData(4 * kRaceModeGlobalsWords);
-  return globals;
-}
-
-void ClearRaceModeGlobals() { std::memset(GuestToHost(RaceModeGlobalsAddress()), 0, 4 * kRaceModeGlobalsWords); }
-
 namespace {
 
-// The one class of the race-mode objects this build makes: slot 0 frees
-// with flag bit 1, the race step reports nothing, the other steps do nothing.
-uint32_t DeleteStandInRaceMode(uint32_t mode, uint32_t flags) {
-  if (flags & 1) console::free(mode);
-  return mode;
-}
-int32_t StandInRaceModeStep(uint32_t mode) {
-  (void)mode;
-  return 0;
-}
-void StandInRaceModeIdle(uint32_t mode) { (void)mode; }
-
-constexpr ClassSlot kStandInRaceModeSlots[] = {
-    MakeClassSlot<&DeleteStandInRaceMode>(), MakeClassSlot<&StandInRaceModeStep>(),
-    MakeClassSlot<&StandInRaceModeIdle>(), MakeClassSlot<&StandInRaceModeIdle>(), MakeClassSlot<&StandInRaceModeIdle>()};
-
-uint32_t StandInRaceModeTable() {
-  static const uint32_t table = rex::memory::AllocateGuestData(sizeof(uint32_t) * std::size(kStandInRaceModeSlots));
-  return table;
-}
-
-uint32_t ConstructStandInRaceMode(uint32_t object, uint32_t size) {
-  std::memset(GuestToHost(object), 0, size);
-  WriteClassTable(StandInRaceModeTable(), kStandInRaceModeSlots);
-  Store<uint32_t>(object, StandInRaceModeTable());
-  return object;
+void SetPointers(uint32_t state) {
+  Store<uint32_t>(RaceStatePointer(), state);
+  Store<uint32_t>(RaceStateHudPointer(), state);
 }
 
 }  // namespace
 
-uint32_t ConstructRaceModeA(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeA); }
-uint32_t ConstructRaceModeB(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeB); }
-uint32_t ConstructRaceModeC(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeC); }
-uint32_t ConstructRaceModeD(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeD); }
-void SetUpRaceModeA(uint32_t mode, uint32_t description) { (void)mode, (void)description; }
-void SetUpRaceModeB(uint32_t mode, uint32_t description) { (void)mode, (void)description; }
-void SetUpRaceModeCEntry(uint32_t mode, uint32_t description) { (void)mode, (void)description; }
-void SetUpRaceModeD(uint32_t mode, uint32_t description) { (void)mode, (void)description; }
+uint32_t RaceStatePointer() { return kRaceStatePointerAddress; }
+uint32_t RaceStateHudPointer() { return kRaceStateHudPointerAddress; }
 
-void RegisterRaceModeRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kStandInRaceModeSlots); }
+void CreateRaceState() {
+  if (CurrentRaceState() != 0) DestroyRaceState();
+  const uint32_t state = console::OperatorNew(sizeof(RaceState));
+  SetPointers(state);
+  std::memset(GuestToHost(state), 0, sizeof(RaceState));
+  const uint32_t buffer = console::OperatorNew(sizeof(RaceStateBuffer));
+  RaceStateAt(state).buffer = buffer;
+  std::memset(GuestToHost(buffer), 0, sizeof(RaceStateBuffer));
+}
+
+void DestroyRaceState() {
+  const uint32_t state = CurrentRaceState();
+  if (state == 0) return;
+  const uint32_t buffer = RaceStateAt(state).buffer;
+  if (buffer != 0) console::OperatorDelete(buffer);
+  console::OperatorDelete(state);
+  SetPointers(0);
+}
+
+void PrepareRaceState() {
+  const uint32_t state = CurrentRaceState();
+  if (state == 0) return;
+  RaceState& s = RaceStateAt(state);
+  // The header's first fifteen words and the settings' first seven; the
+  // race kind (header word 15) stays.
+  ClearRecordBlockB(state + offsetof(RaceState, header));
+  ClearRecordBlockA(state + offsetof(RaceState, settings));
+  s.presetRun = 0;
+  s.targetTotalTime = 0;
+  s.targetBestLap = 0;
+  s.timeLeft = 0;
+  s.laps = 0;
+  s.courseCameraDistance = Load<float>(kRaceModeZero);
+  s.raceClock = 0;
+  s.countdownStart = 0;
+  s.raceProgress = 0;
+  s.carCount = 0;
+  s.stepCounter = 0;
+  // Player 1's record only: the others keep the last race's values until the
+  // class set-up writes them.
+  std::memset(&s.players[0], 0, sizeof(PlayerHudRecord));
+  if (s.buffer != 0) std::memset(GuestToHost(s.buffer), 0, sizeof(RaceStateBuffer));
+  s.managerWord780 = 0;
+  s.managerWord776 = 0;
+  s.orderArray = 0;
+  s.carCountB = 0;
+  s.markedCar = 0;
+}
+
+void CopyCarHudValues(uint32_t mode, int32_t player) {
+  (void)mode;
+  const uint32_t state = CurrentRaceState();
+  if (state == 0 || player < 0 || player >= kMaxLocalPlayers) return;
+  PlayerHudRecord& r = RaceStateAt(state).players[player];
+  // A record without its car has nothing to copy.
+  if (r.car == 0) return;
+  const RaceCar& car = CarAt(r.car);
+  r.speed = float(car.scaledSpeed);
+  r.courseDistance = float(car.tracker.courseDistance);
+  r.lateral = float(car.tracker.lateral);
+  r.engineMultiple = float(car.engineSpeedMultipleB);
+  r.gear = int32_t(car.gearDisplayB);
+  r.values656[0] = float(car.values290[0]);
+  r.values656[1] = float(car.values290[1]);
+  r.loadLevel = float(car.loadLevelCopy);
+  r.levels[0] = float(car.levelCopies[0]);
+  r.levels[1] = float(car.levelCopies[1]);
+  r.levels[2] = float(car.levelCopies[2]);
+  r.holdFlag = int32_t(car.holdFlag);
+}
 
 void PauseRaceMusic(uint32_t mode) { (void)mode; }
 void ResumeRaceMusic(uint32_t mode) { (void)mode; }

@@ -13,6 +13,7 @@
 #include "game/math/math.h"
 #include "game/packages/package_loader.h"
 #include "game/race/race_data.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/front_end/screen_object.h"
@@ -42,6 +43,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCarDynamicsRoutines(builder);
   RegisterCarClassesRoutines(builder);
   RegisterRaceRoutines(builder);
+  RegisterRaceModesRoutines(builder);
   RegisterCameraRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/cameras/camera_data.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
+#include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/controllers/controllers.h"
@@ -144,6 +146,50 @@ TEST_F(CameraSetTest, BaseFieldsAndTheTargetCar) {
     c->targetIndex = k.index;
     EXPECT_EQ(game::GetCameraTargetCar(Camera(1)), k.car) << k.index << " of " << k.count;
   }
+}
+
+// The class tables of our routines: destructors in slot 0, the subject
+// query in slot 8, reached through the function table.
+TEST_F(CameraSetTest, ClassTablesReachTheirRoutines) {
+  vk8test::InstallRoutines(&game::RegisterCameraRoutines);
+  Claim(game::kCameraBaseClassTable, game::kCameraClassTablesEnd - game::kCameraBaseClassTable);
+  Claim(game::kViewTargetClassTable, 4);
+  game::WriteCameraClassTables();
+  for (uint32_t table = game::kCameraBaseClassTable; table < game::kCameraClassTablesEnd;
+       table += game::kCameraClassTableSize) {
+    const uint32_t destructor = table == game::kCameraKind1ClassTable
+                                    ? rex::HostRoutineAddress<&game::DeleteTrackingCamera>()
+                                    : rex::HostRoutineAddress<&game::DeleteCameraBase>();
+    EXPECT_EQ(ReadBE<uint32_t>(table), destructor) << std::hex << table;
+    for (uint32_t slot = 1; slot < game::kCameraSlotCount; ++slot) EXPECT_NE(ReadBE<uint32_t>(table + 4 * slot), 0u);
+  }
+  EXPECT_EQ(ReadBE<uint32_t>(game::kViewTargetClassTable), rex::HostRoutineAddress<&game::DeleteViewTarget>());
+  game::CreateCameraSet(kSet);
+  PutWords(kCars, {0xA0, 0xA1});
+  for (uint32_t k : {0u, 3u, 8u}) {
+    auto c = rex::GuestRef<game::CameraBase>(Camera(k));
+    c->cars = kCars;
+    c->carCount = 2;
+    c->targetIndex = 1;
+    EXPECT_EQ(rex::CallGuest<uint32_t>(game::VirtualRoutine(Camera(k), game::kGetCameraSubjectSlot), Camera(k)), 0xA1u)
+        << k;
+  }
+  rex::CallGuest<uint32_t>(game::VirtualRoutine(PerCar(4), game::kCameraDeleteSlot), PerCar(4), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(PerCar(4)), game::kCameraBaseClassTable);
+}
+
+TEST_F(CameraSetTest, ShakeStartAndTheCameraTimer) {
+  const uint32_t shake = kSet + 20724;
+  game::InitCameraShake(shake, 0x5150);
+  auto k = rex::GuestRef<game::CameraShake>(shake);
+  EXPECT_EQ(uint32_t(k->car), 0x5150u);
+  EXPECT_EQ(uint32_t(k->seed), 0u);
+  EXPECT_EQ(int32_t(k->counter), 0);
+  for (uint32_t at : {4u, 8u, 12u, 16u, 24u, 32u, 40u}) EXPECT_EQ(ReadBE<float>(shake + at), kZero) << "+" << at;
+  for (uint32_t at : {20u, 36u}) EXPECT_EQ(ReadBE<uint32_t>(shake + at), 0xCDCDCDCDu) << "+" << at;
+  WriteBE<int32_t>(game::kCameraTimer1000, 7);
+  game::ResetCameraGlobalTo1000();
+  EXPECT_EQ(ReadBE<int32_t>(game::kCameraTimer1000), 1000);
 }
 
 // A set with its switch words as the set-up leaves them and class tables of

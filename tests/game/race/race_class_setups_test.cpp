@@ -16,6 +16,7 @@
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
 #include "game/race/race_start.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
 
@@ -38,7 +39,7 @@ class RaceClassSetups : public racetest::RaceTest {
     Area(0x2000, 0x1000);
     Claim(kGameStateOnlineManagerAddress, 4);
     Claim(RaceStatePointer(), 4);
-    Claim(RaceModeGlobalsAddress(), 4 * kRaceModeGlobalsWords);
+    Claim(kRaceModeGlobalsAddress, kRaceModeGlobalsSize);
     Claim(RaceOptions(), 32);
     Claim(kCourseAreaMapAddress, sizeof(CourseAreaMap));
     Claim(kCourseLineAddress, sizeof(PathObject));

@@ -8,6 +8,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_start.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
 

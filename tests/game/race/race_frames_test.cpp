@@ -10,6 +10,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
 

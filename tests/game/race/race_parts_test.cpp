@@ -16,6 +16,8 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
+#include "game/race_modes/race_globals.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
 
@@ -24,6 +26,7 @@ namespace {
 using namespace game;
 
 constexpr uint32_t kMarker = 0xA5A5A5A5u;
+constexpr uint32_t kRaceModeGlobalsWords = kRaceModeGlobalsSize / 4;
 
 class RaceParts : public racetest::RaceTest {
  protected:
@@ -42,7 +45,7 @@ class RaceParts : public racetest::RaceTest {
     Area(0x4000, sizeof(CourseAreaMap));
     Claim(kGameStateOnlineManagerAddress, 4);
     Claim(RaceStatePointer(), 4);
-    Claim(RaceModeGlobalsAddress(), 4 * kRaceModeGlobalsWords);
+    Claim(kRaceModeGlobalsAddress, kRaceModeGlobalsSize);
     blocks_ = LiveBlocks();
   }
 
@@ -59,11 +62,11 @@ class RaceParts : public racetest::RaceTest {
 
   // Every race-mode global holds the marker.
   static void MarkGlobals() {
-    for (uint32_t w = 0; w < kRaceModeGlobalsWords; ++w) Store<uint32_t>(RaceModeGlobalsAddress() + 4 * w, kMarker);
+    for (uint32_t w = 0; w < kRaceModeGlobalsWords; ++w) Store<uint32_t>(kRaceModeGlobalsAddress + 4 * w, kMarker);
   }
   static int GlobalsLeft() {
     int left = 0;
-    for (uint32_t w = 0; w < kRaceModeGlobalsWords; ++w) left += Load<uint32_t>(RaceModeGlobalsAddress() + 4 * w) == kMarker;
+    for (uint32_t w = 0; w < kRaceModeGlobalsWords; ++w) left += Load<uint32_t>(kRaceModeGlobalsAddress + 4 * w) == kMarker;
     return left;
   }
 
@@ -280,7 +283,7 @@ TEST_F(RaceParts, ViewsAndCameraSetsAreDestroyedLastToFirstAndFreedOnce) {
   const uint32_t single = console::malloc(kRaceViewSize);
   Store<uint32_t>(single, kMarker);
   DeleteRaceViews(single, 0);
-  EXPECT_EQ(ReadBE<uint32_t>(single), kViewTargetClassTable) << "the view target's destructor runs last";
+  EXPECT_EQ(ReadBE<uint32_t>(single), kViewTargetBaseClassTable) << "the view target's base destructor runs last";
   DeleteRaceViews(single, 1);
 
   // A camera set's destructor gives its embedded members and itself the

@@ -269,6 +269,14 @@ inline constexpr uint32_t ViewOptionGroupShift(int32_t player_slot) { return pla
 // the high half. 65,539 requests camera 3 with start parameter 0.
 inline constexpr uint32_t kCameraThreeWithParameterZero = 0x00010003;
 
+// The camera globals, shared by all sets (the last set-up wins).
+inline constexpr uint32_t kCurrentCameraIndex = 0x823ACA20;   // s32: the camera announced to the game
+inline constexpr uint32_t kPreviousCameraIndex = 0x823ACB7C;  // s32: its second copy
+inline constexpr uint32_t kZoneKey = 0x823ACB78;              // f32: the position zone keys are compared with
+inline constexpr uint32_t kZoneKeyCopy = 0x823ACA1C;          // f32
+inline constexpr uint32_t kCameraTimer1000 = 0x823ACBC8;      // s32
+inline constexpr int32_t kCameraTimerStart = 1000;
+
 // Image constants the construction reads. K0 is the common zero of the
 // camera code.
 inline constexpr uint32_t kCameraZero = 0x82000B50;
@@ -317,6 +325,10 @@ void SelectRequestedCamera(uint32_t set);
 void SelectRequestedCameraOnline(uint32_t set);
 // ShutdownCamera on cameras 0 to 9, then the two data-block words cleared.
 void ShutdownCameraSet(uint32_t set);
+
+// The shake block's start: +44 the car, the floats K0, the seed and the
+// counter 0.
+void InitCameraShake(uint32_t shake, uint32_t car);
 
 // The player's flip between cameras 0 and 1 with the pad's toggle action.
 void ToggleViewOption(uint32_t set);

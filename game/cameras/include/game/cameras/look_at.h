@@ -9,12 +9,9 @@ namespace game {
 // Writes at `out` the right-handed view matrix (16 floats, row by row; row
 // vectors) of an eye at `eye` looking at `target` with `up` as the up
 // direction; each argument is the address of four floats, the fourth not
-// read. The third axis is the unit vector from the target to the eye, the
-// first up x third normalised, the second third x first; the axes are the
-// first three columns and the last row holds the negated dot products of
-// the axes with the eye. Every input is read before `out` is written, so out
-// may be one of them. An eye on the target, or an up vector along the view
-// direction, gives non-finite axes.
+// read. BuildBasisFromDirection of eye - target, built in a scratch matrix
+// and then copied, so out may be one of the inputs. An eye on the target, or
+// an up vector along the view direction, gives non-finite axes.
 void BuildLookAtMatrix(uint32_t out, uint32_t eye, uint32_t target, uint32_t up);
 
 }  // namespace game

@@ -83,8 +83,29 @@ static_assert(offsetof(PlayerView, perspectiveScale) == 460);
 // The part the view-target constructor builds.
 inline constexpr uint32_t kViewTargetSize = 272;
 
-// The view-target class (slot 0: DeleteViewTarget).
+// The view-target class (slot 0: DeleteViewTarget) and its base class,
+// which the base destructor leaves.
 inline constexpr uint32_t kViewTargetClassTable = 0x82001C4C;
+inline constexpr uint32_t kViewTargetBaseClassTable = 0x82001C3C;
+// The image constants of a new view target: the field of view (radians);
+// the near distance and far word are the views' (kViewNear, kViewFar).
+inline constexpr uint32_t kViewTargetFieldOfView = 0x82001C44;
+
+// Constructs the view-target part: the projection values from their image
+// constants, the identity view matrix, the class table, the eye, angles and
+// the two vectors after them (x, y, z of the fourth: zero, one, zero), and
+// the render-view layer. +4..+15, +100..+111, +124..+127, +140..+143 and
+// +156..+159 are not touched.
+void InitViewTarget(uint32_t target, int32_t layer);
+// The base destructor: the base class table at +0, nothing else.
+void DestroyViewTarget(uint32_t target);
+// The near distance (+84).
+void SetViewParamB(uint32_t target, float value);
+// The online layers' player net-state record: its word +28.
+void PlayerNetStateSet28(uint32_t record, uint32_t value);
+
+// Stands in for the image constant above.
+void WriteViewTargetImageData();
 
 // The hand-over to the renderer (the object at +24 of the game object):
 // the projection (+80, +84, +88) and the view matrix (+16) go to the

@@ -1,5 +1,5 @@
-// What the race frame calls of the race's cameras. The camera sets and their
-// cameras are not built yet: each routine here does only what is stated.
+// What the race frame calls of the race's cameras. The set's step routines
+// are not built yet: each routine here does only what is stated.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,6 @@ inline constexpr uint32_t kCameraSetModeSwitchOffset = 20556;  // non-zero: the 
 inline constexpr uint32_t kCameraSetModeWordAOffset = 20608;
 inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
 
-// Constructs the view-target part of a view (kViewTargetSize bytes, the
-// first part of a RaceView; two of them in the race scene). Not built in
-// full: clears the part and gives it the view-target class word.
-void InitViewTarget(uint32_t target, uint32_t flags);
-// The view target's destructor body: its class word back. Frees nothing.
-void DestroyViewTarget(uint32_t target);
-
 // Looks up the set's two named camera data entries (+20536, +20540); the
 // result goes to the RaceDescription. Not built yet: stores nothing, 0.
 uint32_t BindCameraData(uint32_t set);
@@ -30,8 +23,7 @@ void SetupCameraSet(uint32_t set, uint32_t main_view, uint32_t second_view, uint
                     int32_t car_count, int32_t special, uint32_t setup_word, uint32_t word9, uint32_t word10,
                     uint32_t word11, uint32_t word12, uint32_t word13, uint32_t word14);
 
-// Resets the camera global to its start value (1000). Not built yet: there
-// is no camera global.
+// Stores 1000 into CameraTimer1000 (camera_set.h).
 void ResetCameraGlobalTo1000();
 // One intro camera step of the set; non-zero once the intro has finished.
 // Not built yet: there is no intro, so it reports the end at once.

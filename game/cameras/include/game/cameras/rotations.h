@@ -44,8 +44,9 @@ void BuildRotationFromEulerOrder(uint32_t out, uint32_t angles);
 
 // The basis of a view looking against `axis`: z = axis normalised,
 // x = (up x z) normalised, y = z x x; rows (x.x, y.x, z.x, 0), (x.y, y.y,
-// z.y, 0), (x.z, y.z, z.z, 0), (-x.eye, -y.eye, -z.eye, 1). A plain
-// normalisation, no zero guard.
+// z.y, 0), (x.z, y.z, z.z, 0), (-x.eye, -y.eye, -z.eye, 1). Normalised by
+// the reciprocal square root refined once; a zero axis or an up vector along
+// it gives non-finite axes (no guard).
 void BuildBasisFromDirection(uint32_t out, uint32_t eye, uint32_t axis, uint32_t up);
 
 }  // namespace game

@@ -55,9 +55,10 @@ enum FrustumPlaneIndex : uint32_t {
 // is -0).
 void BuildViewFrustum(uint32_t frustum, float field_of_view, float aspect, float near, float far);
 
-// out = (x row 0 + y row 1 + z row 2 + row 3) of the matrix, all four
-// components divided by the fourth. The point's fourth float is not read;
-// out may be the point.
+// out = x row 0 + (y row 1 + (z row 2 + row 3)) of the matrix, all four
+// components times the reciprocal of the fourth (refined twice; for w = 0
+// the unrefined, infinite reciprocal). The point's fourth float is not read;
+// out may be the point or the matrix.
 void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix);
 
 // The centre (x, y, z, 1) times the view matrix, divided by w, against each

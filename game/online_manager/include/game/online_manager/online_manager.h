@@ -10,6 +10,7 @@ namespace game {
 
 // Offsets within the OnlineManager.
 inline constexpr uint32_t kOnlineTransportOffset = 24;        // the session transport object
+inline constexpr uint32_t kOnlineHostOffset = 52;
 inline constexpr uint32_t kOnlineLocalPlayerOffset = 152;     // a PlayerRecord (96 bytes)
 inline constexpr uint32_t kOnlineRemotePlayersOffset = 248;   // the remote PlayerRecord array
 inline constexpr uint32_t kPeerDistanceTableOffset = 276;     // 15 x 15 floats, row-major
@@ -44,6 +45,8 @@ inline constexpr uint32_t kPlayerRoleDriver = 1;
 inline constexpr uint32_t kPlayerRoleWithoutCar = 2;
 
 uint32_t OnlineManagerGet24(uint32_t manager);
+// The host word: non-zero on the session host.
+uint32_t OnlineManagerGet52(uint32_t manager);
 uint32_t OnlineManagerGet248(uint32_t manager);
 int32_t OnlineManagerGet1184(uint32_t manager);
 int32_t OnlineManagerGet1220(uint32_t manager);

@@ -38,6 +38,8 @@ inline constexpr uint32_t kSceneDataBlock = OwnDataBlock(22);
 inline constexpr uint32_t kTextLabelsDataBlock = OwnDataBlock(23);
 inline constexpr uint32_t kDraw2dDataBlock = OwnDataBlock(25);
 inline constexpr uint32_t kMovieDataBlock = OwnDataBlock(26);
+// The race modes' globals: the race-state pointer, the results block and its words.
+inline constexpr uint32_t kRaceModesDataBlock = OwnDataBlock(27);
 // Blocks 60 and 61: the sound system's and the engine services facade's.
 inline constexpr uint32_t kSoundDataBlock = OwnDataBlock(60);
 inline constexpr uint32_t kAudioControlDataBlock = OwnDataBlock(61);
@@ -79,6 +81,8 @@ inline constexpr uint32_t kMovieImageData = ImageDataBlock(17);
 inline constexpr uint32_t kSkyImageData = ImageDataBlock(18);
 // The flow modes' script entry tables and scripts.
 inline constexpr uint32_t kGameFlowImageData = ImageDataBlock(19);
+// The race modes' class table and tuning constants.
+inline constexpr uint32_t kRaceModesImageData = ImageDataBlock(20);
 inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for

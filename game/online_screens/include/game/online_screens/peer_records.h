@@ -1,0 +1,15 @@
+// The online race's peer records, which the online screens read from the
+// session's peers and players.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// The address of the global peer-record object.
+uint32_t PeerRecordObject();
+// Re-reads the peer records of the online race. The online screens are not
+// built yet: it reads nothing (and says so in the log the first time).
+void ReadPeerRecordsA(uint32_t object, int32_t flag);
+
+}  // namespace game

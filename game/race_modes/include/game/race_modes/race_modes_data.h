@@ -1,0 +1,69 @@
+// The race modes' guest data: their globals in the race modes' block of our
+// data area, and their class table and tuning constants in their block of
+// the image's data.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/data_area.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+// ---- Our data area -------------------------------------------------------------
+inline constexpr uint32_t kRaceModesDataBase = kRaceModesDataBlock;
+// The race modes' own race-state pointer word (the HUD's copy has a given
+// address, kRaceStateHudPointerAddress).
+inline constexpr uint32_t kRaceStatePointerAddress = kRaceModesDataBase + 0x00;
+inline constexpr uint32_t kRaceProgressWordAddress = kRaceModesDataBase + 0x04;
+inline constexpr uint32_t kLapOffsetWordAddress = kRaceModesDataBase + 0x08;
+inline constexpr uint32_t kLapRankingFlagAddress = kRaceModesDataBase + 0x0C;
+// The results block of the last race (RaceModeGlobals, 3,096 bytes).
+inline constexpr uint32_t kRaceModeGlobalsAddress = kRaceModesDataBase + 0x100;
+inline constexpr uint32_t kRaceModeGlobalsSize = 3096;
+inline constexpr uint32_t kRaceModesDataEnd = kRaceModeGlobalsAddress + kRaceModeGlobalsSize;
+static_assert(kRaceModesDataEnd <= kRaceModesDataBase + kOwnDataBlockSize);
+
+// The race state's pointer word that the HUD, the race audio, the cameras,
+// the online transport and the race controller's frame read.
+inline constexpr uint32_t kRaceStateHudPointerAddress = 0x824E0BE8;
+
+// ---- Image data ------------------------------------------------------------------
+// The class table of the race-mode base class (slot 0: DeleteRaceMode).
+inline constexpr uint32_t kRaceModeClassTable = kRaceModesImageData + 0x000;
+inline constexpr uint32_t kRaceModesRoutineTablesEnd = kRaceModeClassTable + 4 * 5;
+// Tuning constants of the race rules (floats), by role.
+inline constexpr uint32_t kRaceModesConstants = kRaceModesImageData + 0x100;
+// K0: the race modes' zero, the sign boundary of the line tests and the
+// distance of a finished car.
+inline constexpr uint32_t kRaceModeZero = kRaceModesConstants + 0x00;
+// K2: the scale from a retired online player's reported distance (an
+// integer) to a ranking distance.
+inline constexpr uint32_t kRetiredDistanceScale = kRaceModesConstants + 0x04;
+// K3: the largest distance from a line (course points) at which a crossing
+// is accepted.
+inline constexpr uint32_t kLineCrossingReach = kRaceModesConstants + 0x08;
+// K4: the smallest forward movement over a line that is interpolated; a
+// smaller one is placed in the middle of the frame.
+inline constexpr uint32_t kLineCrossingMinimumMove = kRaceModesConstants + 0x0C;
+// K5 and K6: race-clock counts per second, and the factor from course points
+// a second to the speed shown.
+inline constexpr uint32_t kLapSpeedClockRate = kRaceModesConstants + 0x10;
+inline constexpr uint32_t kLapSpeedUnitFactor = kRaceModesConstants + 0x14;
+inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesConstants + 0x18;
+static_assert(kRaceModesRoutineTablesEnd <= kRaceModesConstants);
+static_assert(kRaceModesImageDataEnd <= kRaceModesImageData + kImageDataBlockSize);
+
+// The class table (our routine addresses); always written.
+void WriteRaceModesClassTables();
+// The race modes' globals as the program starts: both race-state pointers
+// 0, the words and the results block zero.
+void WriteRaceModesGlobals();
+// Stand-ins for the image's constants.
+void WriteRaceModesImageData();
+void RegisterRaceModesRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

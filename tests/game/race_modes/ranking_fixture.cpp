@@ -1,0 +1,69 @@
+#include "ranking_test.h"
+
+#include "game/race_modes/race_globals.h"
+#include "game/race_modes/race_state.h"
+
+namespace racemodestest {
+
+using namespace game;
+
+void RankingTest::SetUp() {
+  RaceModesTest::SetUp();
+  ClaimCars(kCarCount);
+  manager_ = Area(0, sizeof(RaceManager));
+  list_ = Area(0x1000, sizeof(RankingList));
+  setup_ = Area(0x2000, 748);
+  CreateRaceState();
+  S().laps = 2;
+  B().splitCount = 2;
+  B().splitDistances[0] = 40.0f;
+  B().splitDistances[1] = 70.0f;
+  InitRankingList(list_);
+}
+
+void RankingTest::TearDown() {
+  FreeRankingList(list_);
+  DestroyRaceState();
+  RaceModesTest::TearDown();
+}
+
+void RankingTest::Field(int32_t players, int32_t opponents, int32_t kind) {
+  RaceManager& m = ManagerAt(manager_);
+  m.playerCount = players;
+  m.opponentCount = opponents;
+  m.playerCars = Car(0);
+  m.opponentCars = Car(kOpponentSlot);
+  WriteBE<int32_t>(setup_ + 60, kind);
+  auto set_up = [this](int slot, int32_t flags) {
+    RaceCar& c = C(slot);
+    c.active = 1;
+    c.kind = flags;
+    c.word0B0 = 100 + slot;
+    Fill(Car(slot) + 32, kCarEntryRecordSize, uint8_t(0x10 + slot));
+  };
+  for (int p = 0; p < players; ++p) set_up(p, p == 0 ? kLocalPlayerCarFlags : 1);
+  for (int o = 0; o < opponents; ++o) set_up(kOpponentSlot + o, 0);
+}
+
+void RankingTest::Build(int32_t withSecondPlayer) { SetUpRankingList(list_, manager_, setup_, 0.5f, withSecondPlayer); }
+
+void RankingTest::Place(int slot, float distance, int32_t laps, float before) {
+  RaceCar& c = C(slot);
+  c.tracker.courseDistance = distance;
+  c.tracker.startDistance = before < 0 ? distance : before;
+  c.tracker.laps = laps;
+}
+
+std::vector<int> RankingTest::Order() {
+  std::vector<int> slots;
+  for (int32_t i = 0; i < L().count; ++i) slots.push_back(Slot(E(i).car));
+  return slots;
+}
+
+std::vector<int> RankingTest::OrderArray() {
+  std::vector<int> slots;
+  for (int32_t i = 0; i < L().count; ++i) slots.push_back(Slot(ReadBE<uint32_t>(L().order + 4 * uint32_t(i))));
+  return slots;
+}
+
+}  // namespace racemodestest
