@@ -25,6 +25,7 @@
 #include "package_encoder.h"
 #include "package_archives.h"
 #include "scene_builder.h"
+#include "scene_records_builder.h"
 #include "sound_fixtures.h"
 #include "table_blocks.h"
 #include "texture_blocks.h"
@@ -484,6 +485,49 @@ void StreamHeaderSeeds() {
        vk8test::MakeStreamHeader({.channels = 1, .loopFrame = 10}, 0x3000) + std::string(0x1400, '\x11'));
 }
 
+// Cycle length, clocks (cycle, position), then the description.
+std::string SceneRecordInput(int32_t cycle_length, const std::vector<std::pair<int32_t, int32_t>>& clocks,
+                             const std::vector<uint8_t>& description) {
+  std::string out;
+  vk8fuzz::PutU32(out, uint32_t(cycle_length));
+  vk8fuzz::PutU32(out, uint32_t(clocks.size()));
+  for (const auto& [cycle, position] : clocks) {
+    vk8fuzz::PutU32(out, uint32_t(cycle));
+    vk8fuzz::PutU32(out, uint32_t(position));
+  }
+  out.append(description.begin(), description.end());
+  return out;
+}
+
+void SceneRecordSeeds() {
+  using vk8test::SceneRecordSpec;
+  const auto window = [](uint16_t type, int32_t start, int32_t length) {
+    SceneRecordSpec r;
+    r.type = type;
+    r.window_start = start;
+    r.window_length = length;
+    return r;
+  };
+  std::vector<SceneRecordSpec> mixed = {window(0, 0, 50), window(18, 40, 30), window(7, 90, 0), window(5, 300, 100),
+                                        window(34, 950, 100), window(36, 10, 5)};
+  mixed[0].Rotation(0.1f, 0.2f, 0.3f).Scale(1, 2, 1);
+  mixed[1].Cycle(0).Chance(0.5f);
+  mixed[3].Field(0x3800, {1, 2}).Field(0x40000, {4});
+  mixed[4].Field(0x700, {5, 6, 7}).Field(0xE00000, {1});
+  const std::vector<std::pair<int32_t, int32_t>> loop = {{0, 0}, {0, 45}, {0, 95}, {0, 320}, {0, 990}, {1, 20},
+                                                          {1, 400}, {0, 10}, {-1, 999}};
+  Seed("scene_records", "six-types-around-a-loop", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(mixed)));
+  Seed("scene_records", "no-records", SceneRecordInput(100, {{0, 5}}, vk8test::SceneDescriptionBytes({})));
+  Seed("scene_records", "cycle-length-zero", SceneRecordInput(0, loop, vk8test::SceneDescriptionBytes(mixed)));
+  std::vector<SceneRecordSpec> crowd;
+  for (int32_t i = 0; i < 1100; ++i) crowd.push_back(window(3, i % 50, 0));
+  Seed("scene_records", "more-records-than-the-ring",
+       SceneRecordInput(100, {{0, 0}, {0, 49}, {1, 0}}, vk8test::SceneDescriptionBytes(crowd)));
+  std::vector<uint8_t> cut = vk8test::SceneDescriptionBytes(mixed);
+  cut.resize(cut.size() - 6);
+  Seed("scene_records", "last-record-cut-short", SceneRecordInput(1000, loop, cut));
+}
+
 // The element data target's input: the named-entry block's size, the block,
 // then the texture list.
 void ElementDataSeeds() {
@@ -550,5 +594,6 @@ int main(int argc, char** argv) {
   ElementDataSeeds();
   HudLayoutSeeds();
   StreamHeaderSeeds();
+  SceneRecordSeeds();
   return 0;
 }

@@ -1,7 +1,7 @@
 // The load requests' readers of the screen table: one block registered as
 // the screen table, a screen key, then the screen-table requests (names
 // kept in the game-state object), the screen-record requests and the
-// screen-record course set-up's record look-up.
+// screen-record course set-up.
 // Input: the key's length byte and text, then the block.
 #include <cstring>
 #include <string>
@@ -11,7 +11,9 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/language.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/load_chains.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_scene.h"
 #include "guest_test.h"
 
 namespace {
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   game::WriteDataTableClassTables();
   game::WriteLanguageData();
   game::WriteLoadNames();
+  game::WriteRaceSceneImageData();
   return 0;
 }
 
@@ -53,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     VK8_FUZZ_CHECK(strnlen(state.screenTableNames[i], kGameScreenTableNameSize) < kGameScreenTableNameSize);
   }
   RequestScreenRecordPackages(kGameStateObjectAddress);
+  SetUpScreenRecordCourse(kGameStateObjectAddress);
+  VK8_FUZZ_CHECK(strnlen(state.courseName, kGameCourseNameSize) < kGameCourseNameSize);
   return 0;
 }

@@ -201,6 +201,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
+    "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [flow] mode 0 -> 1",
     "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",

@@ -4,6 +4,7 @@
 #include "camera_internal.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
+#include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
 #include "game/controllers/game_actions.h"
 #include "game/support/stack_frame.h"
@@ -138,6 +139,28 @@ void SelectRequestedCameraOnline(uint32_t set) {
   }
   ApplyOnlineViewBits(set);
   CycleScreenOption(set);
+}
+
+void SwitchCameraPlain(uint32_t set) {
+  ViewBlock& b = Block(set);
+  const uint32_t request = b.request;
+  if (request == b.activeWord) return;
+  if (request >= kCameraCount) {
+    g_bad_camera_note.Warn("[camera] camera {} requested (word {}): there are 10; the camera is kept", request, request);
+    return;
+  }
+  GuestRef<PlayerView>(b.primaryView)->cutFlag = 1;
+  if (b.activeCamera != 0) CallSlot(b.activeCamera, kDeactivateCameraSlot);
+  b.activeWord = request;
+  b.activeCamera = uint32_t(GuestRef<CameraSet>(set)->cameras[request]);
+  GuestStackFrame frame;
+  const uint32_t parameter = frame.Allocate(4);
+  Store<int32_t>(parameter, 0);
+  if (b.activeCamera != 0) CallSlot(b.activeCamera, kActivateCameraSlot, parameter);
+}
+
+int32_t ReadHeldButtonAxis(uint32_t record) {
+  return GetButtonAxisB(record, 0x40, 0x10) + GetButtonAxisB(record, 0x80000, 0x40000);
 }
 
 void ShutdownCameraSet(uint32_t set) {

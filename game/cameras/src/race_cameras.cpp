@@ -16,9 +16,5 @@ int32_t StepCameraSetB(uint32_t set) {
 
 void UpdatePlayerView(uint32_t set) { (void)set; }
 
-int32_t ReadHeldButtonAxis(uint32_t record) {
-  (void)record;
-  return 0;
-}
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/game_flow/flow_screens.h"
+#include "game/game_flow/load_chains.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -116,6 +117,7 @@ void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFlowStandInRoutines(builder);
   RegisterFlowActivityRoutines(builder);
   RegisterFlowScreenRoutines(builder);
+  RegisterLoadChainRoutines(builder);
 }
 
 }  // namespace game

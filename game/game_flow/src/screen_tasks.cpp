@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/load_chains.h"
 #include "game/game_flow/game_state.h"
 #include "game/packages/package_globals.h"
 #include "game/packages/package_loader.h"
@@ -27,10 +28,10 @@ bool IsPackageLoaderIdle() {
 }
 
 uint32_t ScreenChainHead(int32_t selector) {
-  switch (selector) {
-    case 1: case 2: case 3: return RaceChainHead();
-    default: return 0;
-  }
+  // The race chains stay the stand-in's until the race flows fill the set-up
+  // they read.
+  if (selector >= 1 && selector <= 3) return RaceChainHead();
+  return LoadChainHead(selector);
 }
 
 void StartScreenTasks(uint32_t object, uint32_t wait_mode) {

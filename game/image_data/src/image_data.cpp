@@ -1,6 +1,7 @@
 #include "game/image_data/image_data.h"
 
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
@@ -18,6 +19,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_scene.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
@@ -45,6 +47,10 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -74,6 +80,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
+    &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -108,6 +115,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
+    {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
+    {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
@@ -121,6 +130,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
+    {&WriteRaceSceneImageData, kRecordMemberNames, kRaceSceneImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
     {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
     {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},
@@ -128,6 +138,9 @@ constexpr StandIn kStandIns[] = {
     {&WritePassPresets, kPassPresetsFirst, kPassPresetsEnd},
     {&WriteInsetImageData, kInsetImageDataFirst, kInsetImageDataEnd},
     {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
+    {&WriteFieldDescriptorImageData, FlagFieldDescriptorTable, kFieldDescriptorImageDataEnd},
+    {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
+    {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/sound/stream_engine.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
@@ -99,6 +100,8 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kRaceMenuScreenPositions[0], &rex::HostRoutineAddress<&RaceMenuScreenAInitialiser>},
     {kRaceMenuScreenPositions[1], &rex::HostRoutineAddress<&RaceMenuScreenBInitialiser>},
     {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
+    {kFieldDescriptorTablePosition, &rex::HostRoutineAddress<&InitFieldDescriptorTable>},
+    {kFieldDescriptorEndPosition, &rex::HostRoutineAddress<&RecordFieldTableEnd>},
 };
 
 }  // namespace

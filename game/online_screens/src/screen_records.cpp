@@ -56,3 +56,18 @@ void ClearScreenListStateB(uint32_t record) {
 }
 
 }  // namespace game
+
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+uint32_t OnlineScreenObject() {
+  static const uint32_t object = rex::memory::AllocateGuestData(16);
+  return object;
+}
+
+void UpdateOnlineScreenPanel(uint32_t, uint32_t) {
+  g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
+}
+
+}  // namespace game

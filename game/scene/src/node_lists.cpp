@@ -7,6 +7,7 @@
 #include "game/cameras/view_frustum.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager.h"
+#include "game/scene_objects/scene_layer.h"
 #include "game/support/stack_frame.h"
 #include "scene_internal.h"
 
@@ -417,7 +418,7 @@ void BuildPassNodeList(uint32_t state, int32_t cell, uint32_t pass) {
   const uint32_t layer = s->layers[slot];
   const uint32_t entries = layer != 0 ? Load<uint32_t>(layer + 56) : 0;
   uint32_t e = 0;
-  const auto entry = [&] { return GuestRef<LayerEntry>(entries + 8 * e); };
+  const auto entry = [&] { return GuestRef<ActiveEntry>(entries + 8 * e); };
 
   GuestStackFrame frame;
   const uint32_t cursor = frame.Allocate(4);
@@ -434,14 +435,14 @@ void BuildPassNodeList(uint32_t state, int32_t cell, uint32_t pass) {
 
   // Entries whose key passes the split threshold start the list's second part.
   const auto put_entry = [&] {
-    if (b->split == 0 && !(entry()->key < SplitThreshold()) && w.Put(kNodeListSplit)) {
+    if (b->split == 0 && !(entry()->value < SplitThreshold()) && w.Put(kNodeListSplit)) {
       b->split = w.p;
       w.Put({kNodeListMode, 1, kNodeListEntriesBegin});
     }
     w.Put(uint16_t(e));
     ++e;
   };
-  const auto more_entries = [&] { return entries != 0 && e < 0x8000 && entry()->id != 0; };
+  const auto more_entries = [&] { return entries != 0 && e < 0x8000 && entry()->slot != 0; };
 
   int32_t previous_kind = -1;
   const int32_t count = GetOrderedNodeRefCount(header);
@@ -450,9 +451,9 @@ void BuildPassNodeList(uint32_t state, int32_t cell, uint32_t pass) {
     const int32_t kind = Node(node)->kind;
     if (previous_kind == 1 && kind != 1) w.p = WriteRestoreSection(state, w.p, buffer);
     const float key = Node(node)->orderKey;
-    if (more_entries() && key > entry()->key) {
+    if (more_entries() && key > entry()->value) {
       w.Put({kNodeListMode, 1, kNodeListEntriesBegin});
-      while (more_entries() && entry()->key < key) put_entry();
+      while (more_entries() && entry()->value < key) put_entry();
       w.Put({kNodeListMode, 0, kNodeListEntriesEnd, 0, kNodeListSectionEnd});
     }
     previous_kind = kind;

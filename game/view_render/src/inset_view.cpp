@@ -1,23 +1,29 @@
-#include "game/support/once_flag.h"
 #include "game/view_render/inset_view.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include <spdlog/spdlog.h>
 
+#include "game/cameras/view_frustum.h"
+#include "game/effect_modules/effect_module_entries.h"
 #include "game/graphics_device/managed_targets.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/graphics_device/scene_sprites.h"
+#include "game/math/math.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/draw_transforms.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/command_queue.h"
+#include "game/scene/scene_nodes.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
+#include "game/support/stand_in.h"
+#include "game/view_render/scene_shading.h"
+#include "game/view_render/view_frame.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "game/view_render/view_scene_texture.h"
@@ -83,6 +89,21 @@ bool LocateInsetBox(uint32_t state, uint32_t k, uint32_t c, InsetBox& box) {
   box.top = int32_t(uint32_t(whole) + 2);
   return true;
 }
+
+// Camera 9 draws the environment faces; its context is the fifth target pair.
+constexpr uint32_t kEnvironmentCamera = 4;
+constexpr uint32_t kEnvironmentFaceCount = 4;
+// The node passes of the inset view and of an environment face.
+constexpr uint32_t kInsetUpdatePass = 4;
+constexpr uint32_t kInsetFirstDrawPass = 5;
+constexpr uint32_t kInsetSecondDrawPass = 7;
+constexpr uint32_t kFaceUpdatePass = 5;
+constexpr uint32_t kFaceDrawPass = 4;
+// DrawViewStep's pass flags for the inset view.
+constexpr uint32_t kInsetStepFlags = 23;
+
+uint32_t SlotFrustum(uint32_t slot) { return slot + uint32_t(offsetof(ViewRecord, frustumPlanes)); }
+bool SlotNodeFlag(uint32_t slot) { return GuestRef<ViewRecord>(slot)->nodeUpdateFlag != 0; }
 
 // The first word of the record the environment target's word +8 points to,
 // 0 without a target or record.
@@ -153,6 +174,88 @@ void PresentInsetView(uint32_t state, uint32_t k, uint32_t c) {
   const float one = Load<float>(kImageOne), zero = Load<float>(kImageZero);
   DrawViewOverlay(target, int32_t((box.w - box.a) >> 1), box.top, int32_t(box.a), int32_t(box.b), one, zero, zero,
                   one);
+}
+
+void BuildSlotFrustum(uint32_t out, uint32_t c) {
+  auto camera = GuestRef<DrawState>(c);
+  BuildViewFrustum(out, camera->P0, camera->P1, camera->P2, camera->P3);
+  GuestRef<ViewFrustum>(out)->viewMatrix = c + uint32_t(offsetof(DrawState, view));
+}
+
+void DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, float p) {
+  auto s = InsetState(state);
+  // Nothing to draw into: the slot's targets are made with the view's
+  // targets, and a slot without one shows no inset.
+  if (k >= kMaxInsetCameras || s->targetSurfaces[k] == 0) return;
+  const uint32_t c = GetInsetCamera(state, k);
+  const uint32_t frustum = SlotFrustum(slot);
+  // Passes 5 and 7 draw with the inset camera's context as pass 4 does.
+  const uint32_t context = s->targetPairs[k];
+  BeginInsetView(state, k);
+  BuildSlotFrustum(frustum, c);
+  if (scene_node != 0) UpdateResourceNode(scene_node, k, kInsetUpdatePass, frustum, 0, SlotNodeFlag(slot), 0, p);
+  const uint32_t nodes = s->nodeList;
+  DrawViewStep(nodes, c, GuestRef<ViewRecord>(slot)->focusIndex, kInsetStepFlags, 0, 0, 0, GetSceneFloatB(state),
+               GetSceneFloatC(state));
+  // No shading record: the per-node primary light stays as the main view set it.
+  DrawViewScene(nodes, 0);
+  if (scene_node != 0) DrawResourceNode(scene_node, k, kInsetFirstDrawPass, frustum, context, 0);
+  ReapplyInsetCameraB(state, k);
+  if (scene_node != 0) DrawResourceNode(scene_node, k, kInsetSecondDrawPass, frustum, context, 0);
+  ReapplyInsetCamera(state, k);
+  DrawViewBackground(nodes, GuestRef<ViewRecord>(slot)->focusIndex, s->backgroundColour, Load<float>(kInsetBackgroundValue));
+  DrawViewSceneB(nodes, state);
+  FxModule2Draw();
+  FxModule3Update();
+  FxModule3Draw();
+  EndInsetView(state, k);
+}
+
+void DrawSlotEnvironmentFaces(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, uint32_t position,
+                              float p) {
+  auto s = InsetState(state);
+  if (k >= kMaxInsetCameras || s->environmentBuilders[k] == 0) return;
+  const uint32_t camera = s->targetContexts[kEnvironmentCamera];
+  const uint32_t context = s->targetPairs[kEnvironmentCamera];
+  const uint32_t frustum = SlotFrustum(slot);
+  for (uint32_t face = 0; face < kEnvironmentFaceCount; ++face) {
+    BeginEnvironmentFace(state, k, face, position);
+    BuildSlotFrustum(frustum, camera);
+    if (scene_node != 0) {
+      UpdateResourceNode(scene_node, k, kFaceUpdatePass, frustum, 0, SlotNodeFlag(slot), 0, p);
+      DrawResourceNode(scene_node, k, kFaceDrawPass, frustum, context, 0);
+    }
+    EndEnvironmentFace(state, k, face);
+  }
+}
+
+void BeginEnvironmentFace(uint32_t state, uint32_t k, uint32_t face, uint32_t position) {
+  auto s = InsetState(state);
+  if (s->targetCount == 0 || k >= kMaxInsetCameras || face >= kEnvironmentFaceCount ||
+      s->environmentBuilders[k] == 0) {
+    return;
+  }
+  static StandInOnce once;
+  once.Log("3D view", "BeginEnvironmentFace: the environment target's faces are not bound; the faces draw into the current target");
+  // The camera looks from the position along the face: the translation by
+  // minus the position, then the face's rotation.
+  GuestStackFrame frame;
+  const uint32_t identity = frame.Allocate(64), view = frame.Allocate(64);
+  const float zero = Load<float>(kImageZero), one = Load<float>(kImageOne);
+  for (uint32_t i = 0; i < 16; ++i) Store<float>(identity + 4 * i, i % 5 == 0 ? one : zero);
+  TranslateMatrix(view, identity, -Load<float>(position), -Load<float>(position + 4), -Load<float>(position + 8));
+  MultiplyMatrix4x4(view, view, state + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * face);
+  const uint32_t camera = s->targetContexts[kEnvironmentCamera];
+  SetDrawMatrixA(camera, view);
+  SetDrawTransform(camera);
+  ApplyDrawContextViewport(camera);
+  SetCurrentDrawContext(s->targetPairs[kEnvironmentCamera]);
+}
+
+void EndEnvironmentFace(uint32_t state, uint32_t k, uint32_t) {
+  auto s = InsetState(state);
+  if (s->targetCount == 0 || k >= kMaxInsetCameras || s->environmentBuilders[k] == 0) return;
+  // The face is finished by the target's builder, which is not made yet.
 }
 
 void WriteInsetImageData() {

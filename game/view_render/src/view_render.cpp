@@ -302,6 +302,10 @@ void DrawViewStep(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, ui
 void DrawViewScene(uint32_t, uint32_t) {}
 void DrawViewElements(uint32_t, uint32_t) {}
 void DrawViewSceneB(uint32_t, uint32_t) {}
+void DrawViewBackground(uint32_t, int32_t, uint32_t, float) {
+  static StandInOnce once;
+  once.Log(kViewService, "DrawViewBackground: no background or node sprites are drawn");
+}
 void UpdateViewLighting(uint32_t, uint32_t, uint32_t) {}
 void ViewReadC(uint32_t, uint32_t, uint8_t) {}
 

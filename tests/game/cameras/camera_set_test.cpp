@@ -387,6 +387,48 @@ TEST_F(CameraSwitchTest, AnUnchangedRequestStillRefreshesTheBits) {
   EXPECT_EQ(ReadBE<uint32_t>(game::kViewOptionFlags), 0x7u);
 }
 
+TEST_F(CameraSwitchTest, PlainSwitch) {
+  struct Case {
+    uint32_t active, request;
+    std::vector<Call> calls;
+    uint32_t active_after;
+    int32_t cut;
+  };
+  const Case cases[] = {
+      {0, 1, {{Camera(0), game::kDeactivateCameraSlot, 0}, {Camera(1), game::kActivateCameraSlot, 0}}, 1, 1},
+      {6, 6, {}, 6, 0},
+      {7, 0x10004, {}, 7, 0},  // the whole word is the index: refused
+      {7, 10, {}, 7, 0},
+  };
+  for (const Case& c : cases) {
+    calls_.clear();
+    Active(c.active);
+    Block().request = c.request;
+    Block().scriptIndex = 1;  // the plain switch never reads the script
+    Block().scriptCursor = kScript;
+    WriteBE<int32_t>(kView + 328, 0);
+    game::SwitchCameraPlain(kSet);
+    EXPECT_EQ(calls_, c.calls) << c.request;
+    EXPECT_EQ(uint32_t(Block().activeCamera), Camera(c.active_after)) << c.request;
+    EXPECT_EQ(ReadBE<int32_t>(kView + 328), c.cut) << c.request;
+    EXPECT_EQ(int32_t(Block().switched), 0) << "never the switched flag";
+  }
+}
+
+TEST_F(CameraSwitchTest, HeldButtonAxis) {
+  const uint32_t record = game::kControllerRecords;
+  struct Case {
+    uint32_t buttons;
+    int32_t step;
+  };
+  const Case cases[] = {{0, 0},        {0x10, 1},       {0x40, -1},     {0x50, 1},       {0x40000, 1},
+                        {0x80000, -1}, {0xC0000, 1},    {0x40010, 2},   {0x80040, -2},   {0x40040, 0}};
+  for (const Case& c : cases) {
+    WriteBE<uint32_t>(record + 20, c.buttons);
+    EXPECT_EQ(game::ReadHeldButtonAxis(record), c.step) << std::hex << c.buttons;
+  }
+}
+
 TEST_F(CameraSwitchTest, ShutdownRunsCamerasZeroToNineAndClearsTheDataWords) {
   Block().dataBlock = 0x1234;
   Block().secondDataBlock = 0x5678;

@@ -6,112 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "../packages/package_test.h"
-#include "game/data_tables/data_registry.h"
-#include "game/data_tables/data_tables.h"
-#include "game/data_tables/language.h"
-#include "game/game_flow/game_state.h"
-#include "game/game_flow/load_planners.h"
-#include "game/packages/package_directory.h"
-#include "game/packages/package_objects.h"
-#include "game/race/entry_list.h"
-#include "game/race/race_data.h"
-#include "game/save_data/progress_block.h"
-#include "table_blocks.h"
+#include "load_test.h"
 
 namespace {
 
-using game::GameStateObject;
-using game::kGameStateObjectAddress;
+using loadtest::GameStateObject;
+using loadtest::kGameStateObjectAddress;
+using loadtest::Names;
 using rex::GuestRef;
-using Names = std::set<std::string>;
-
 constexpr uint32_t kS = kGameStateObjectAddress;
-constexpr uint32_t kTableSource = 0x40C00000;
 
-// Every package a test may request: the fixed names, the formats' results
-// over the fixture's names, the course and the cars.
-std::vector<std::string> AllPackageNames() {
-  std::vector<std::string> names;
-  for (uint32_t n = game::kLoadN1; n <= game::kLoadN23; ++n) names.push_back(game::kLoadNameTexts[n]);
-  for (const char* extra :
-       {"fe_titles_en_x", "fe_menu_en_x", "race_texts_en_x", "race_voice_en", "fe_records_en", "car_a", "car_a2", "car_b",
-        "car_c", "car_d", "car_e", "car_a_x", "car_b_x", "car_c_x", "car_d_x", "car_e_x", "kcourse", "kcourse_x", "kc",
-        "player_extra", "variant-1", "variant0", "variant1", "variant2", "variant3", "variant4", "scr_one_a", "scr_one_b",
-        "scr_two_a", "scr_two_b", "scr_three_a", "scr_three_b", "scr_four_a", "scr_four_b", "scr_five_a", "scr_five_b",
-        "scr_six_a", "scr_six_b", "scr_seven_a", "scr_seven_b", "sc_c", "sc_d", "sc_e", "sc_f", "the_course"}) {
-    names.push_back(extra);
-  }
-  return names;
-}
-
-class LoadPlannerTest : public pkgtest::PackageTest {
- protected:
-  void SetUp() override {
-    PackageTest::SetUp();
-    Claim(kS, sizeof(GameStateObject));
-    Claim(game::kLoadNames, game::kLoadNamesEnd - game::kLoadNames);
-    game::WriteLoadNames();
-    Claim(game::kDataTablesImageData, game::kImageDataBlockSize);
-    game::WriteLanguageData();
-    Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kProgressBlock, game::kProgressBlockSize);
-    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
-    vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
-    game::WriteDataTableClassTables();
-    game::ConstructDataRegistry(game::kDataRegistry);
-    // Package i holds i + 1 members of 100 bytes: sizes differ by package.
-    pkgtest::TestArchives archives;
-    const std::vector<std::string> names = AllPackageNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      pkgtest::TestPackage package{names[i], {}};
-      for (std::size_t m = 0; m <= i % 3; ++m) package.members.push_back({names[i] + "_m" + std::to_string(m), std::string(100, 'x')});
-      archives[i % 3].push_back(package);
-    }
-    WriteDirectory(archives);
-    game::OpenArchiveFiles();
-    game::Directory()->archiveMode = 0;
-    game::ConstructGameStateObject(kS);
-    game::ClearPackageRequests();
-  }
-  GameStateObject& State() { return *GuestRef<GameStateObject>(kS); }
-  // The names of the package slots marked requested.
-  Names Requested() {
-    Names names;
-    const auto dir = game::Directory();
-    for (uint32_t i = 0; i < dir->slotCount; ++i) {
-      if (GuestRef<game::PackageSlot>(dir->slots[i])->requested != 0) names.insert(game::PackageSlotName(int32_t(i)));
-    }
-    return names;
-  }
-  Names Take() {
-    Names names = Requested();
-    game::ClearPackageRequests();
-    return names;
-  }
-  void SetEntry(game::CarEntryRecord& entry, const char* first, const char* second = nullptr) {
-    entry.words[game::kEntryPackageName / 4] = first ? Text(first) : 0;
-    entry.words[game::kEntrySecondPackageName / 4] = second ? Text(second) : 0;
-  }
-  // The screen table: records of (name, key, group, course).
-  struct ScreenRow {
-    std::string name, key, group, course;
-  };
-  void WriteScreenTable(const std::vector<ScreenRow>& rows) {
-    vk8test::TableBlockBuilder builder(uint8_t(game::kScreenTableType), 0, 112);
-    builder.Column("name", 5, 0).Column("screen_key", 5, 4).Column("screen_group", 5, 16).Column("course", 5, 108);
-    for (const ScreenRow& row : rows) {
-      std::vector<vk8test::TableValue> values;
-      for (const std::string* text : {&row.name, &row.key, &row.group, &row.course}) {
-        values.push_back(text->empty() ? vk8test::TableValue(0) : vk8test::TableValue(*text));
-      }
-      builder.Record(values);
-    }
-    const std::vector<uint8_t> block = builder.Build();
-    WriteBytes(kTableSource, block.data(), block.size());
-    ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kTableSource, uint32_t(block.size())), 1u);
-  }
-};
+class LoadPlannerTest : public loadtest::LoadTest {};
 
 // The car requests cover two players for race kind 3 and for race kind 2
 // with the two-player flag; the opponents come from the set-up's own

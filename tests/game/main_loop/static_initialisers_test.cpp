@@ -12,6 +12,7 @@
 #include "game/effect_modules/module_lock.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
@@ -107,6 +108,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kFlowModePositions[1]), rex::HostRoutineAddress<&game::ConstructRaceFlowA>());
   EXPECT_EQ(Slot(game::kFlowModePositions[2]), rex::HostRoutineAddress<&game::ConstructRaceFlowB>());
   EXPECT_EQ(Slot(game::kFlowModePositions[3]), rex::HostRoutineAddress<&game::ConstructRaceFlowC>());
+  EXPECT_EQ(Slot(game::kFieldDescriptorTablePosition), rex::HostRoutineAddress<&game::InitFieldDescriptorTable>());
+  EXPECT_EQ(Slot(game::kFieldDescriptorEndPosition), rex::HostRoutineAddress<&game::RecordFieldTableEnd>());
   EXPECT_EQ(Slot(game::kFlowActivityPositions[0]), rex::HostRoutineAddress<&game::ConstructFrontEndActivity>());
   EXPECT_EQ(Slot(game::kFlowActivityPositions[1]), rex::HostRoutineAddress<&game::ScreenSetInitialiser>());
   EXPECT_EQ(Slot(game::kFlowActivityPositions[2]), rex::HostRoutineAddress<&game::ConstructLoadingActivity>());
@@ -121,6 +124,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
+                        position == game::kFieldDescriptorTablePosition ||
+                        position == game::kFieldDescriptorEndPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||
                         (position >= game::kFlowActivityPositions[0] && position <= game::kFlowActivityPositions[3]) ||
                         position == game::kRaceMenuScreenPositions[0] || position == game::kRaceMenuScreenPositions[1];

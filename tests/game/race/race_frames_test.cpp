@@ -170,6 +170,36 @@ TEST_F(RaceFrames, AReportEndsTheRaceInTheSameFrame) {
   }
 }
 
+TEST_F(RaceFrames, ARaceModeOnTheBaseClassIsDrivenInTheFrameOrderAndTheReportIsStoredAfterItsLateStep) {
+  // A class built on the base: the base constructor and set-up step, then
+  // the class's own table (the recording one), as a class constructor does.
+  const uint32_t setup = Area(0x5000, 1024);
+  WriteBE<uint32_t>(setup + kSetupRecordCarManager, kManager);
+  ConstructRaceMode(kMode);
+  EXPECT_EQ(ReadBE<uint32_t>(kMode), kRaceModeClassTable);
+  InitRaceModeCommon(kMode, setup);
+  EXPECT_EQ(RaceModeAt(kMode).carManager, kManager);
+  Store<uint32_t>(kMode, kModeTable);
+  int32_t report_seen_by_late = -1;
+  WriteBE<uint32_t>(kModeTable + 4 * kRaceModeLateStepSlot, fakes_.AddAnywhere([this, &report_seen_by_late](
+                                                                                   rex::PPCContext&, uint8_t*) {
+    calls_.push_back("late");
+    report_seen_by_late = C().raceReport;
+  }));
+  for (int32_t (*frame)(uint32_t) : {&RunRaceFrameOneView, &RunRaceFrameSplitViews, &RunRaceFrameTwoViews}) {
+    calls_.clear();
+    C().phase = 2;
+    C().raceReport = 0;
+    RaceModeAt(kMode).stepState = 0;
+    report_ = 5;
+    EXPECT_EQ(frame(kController), 0);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"early", "step", "late"}));
+    EXPECT_EQ(report_seen_by_late, 0) << "the report is stored after the late step";
+    EXPECT_EQ(C().raceReport, 5);
+    EXPECT_EQ(C().phase, 0);
+  }
+}
+
 TEST_F(RaceFrames, TheOneViewFrameStopsTheAmbienceOfAnOrdinaryRaceOnce) {
   for (const auto& [presentation, stopped] : std::vector<std::pair<int32_t, bool>>{{0, true}, {1, false}, {2, false}}) {
     C().presentation = presentation;

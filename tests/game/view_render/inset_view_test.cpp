@@ -7,10 +7,14 @@
 #include <variant>
 #include <vector>
 
+#include "game/cameras/view_frustum.h"
 #include "game/graphics_device/managed_targets.h"
+#include "game/math/math.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/view_render/inset_view.h"
+#include "game/view_render/view_frame.h"
 #include "game/view_render/view_projection.h"
+#include "game/view_render/view_transforms.h"
 #include "game/view_render/view_render.h"
 #include "game/view_render/view_scene_texture.h"
 #include "graphics_test.h"
@@ -234,6 +238,102 @@ TEST_F(InsetViewTest, TheSceneDrawContextOfACameraBecomesCurrent) {
     EXPECT_EQ(ReadBE<uint32_t>(game::kCurrentDrawContext), game::GetCameraDrawContext(state_, c));
   }
   EXPECT_NE(game::GetCameraDrawContext(state_, 5), game::GetCameraDrawContext(state_, 6));
+}
+
+// --- The inset view's draw and the environment faces ------------------------------------------
+
+TEST_F(InsetViewTest, TheInsetViewDrawsBetweenItsTargetsBindAndResolveWithTheInsetCamera) {
+  vk8test::LogCapture log;
+  State()->targetCount = 1;
+  SetBox(1, 480, 120);
+  const uint32_t target = GiveTargets(0, 0x55);
+  const uint32_t slot = Next(sizeof(game::ViewRecord));
+  std::size_t mark = Mark();
+  game::DrawInsetView(state_, 0, 0, slot, 1.0f);
+  // Begin binds and clears first; End's resolve is the last target command.
+  const std::string sequence = Sequence(mark);
+  EXPECT_EQ(sequence.substr(0, 2), "BC");
+  ASSERT_FALSE(sequence.empty());
+  EXPECT_EQ(sequence.back(), 'R');
+  const auto resolves = RecordedSince<rg::ResolveTarget>(mark);
+  ASSERT_EQ(resolves.size(), 1u);
+  EXPECT_EQ(resolves[0].texture, uint32_t(rex::GuestRef<game::ManagedTarget>(target)->Texture));
+  EXPECT_EQ(ReadBE<uint32_t>(game::ViewSceneTexture), 0u);
+  // The slot's frustum is the inset camera's, and the inset far value is
+  // back after the second far value's pass.
+  const uint32_t c = game::GetInsetCamera(state_, 0);
+  auto cam = rex::GuestRef<DrawState>(c);
+  EXPECT_EQ(float(cam->P3), ReadBE<float>(game::kViewFar));
+  const uint32_t expected = Next(sizeof(game::ViewFrustum));
+  game::BuildViewFrustum(expected, cam->P0, cam->P1, cam->P2, cam->P3);
+  const uint32_t frustum = slot + uint32_t(offsetof(game::ViewRecord, frustumPlanes));
+  EXPECT_EQ(std::memcmp(rex::GuestToHost(frustum), rex::GuestToHost(expected), 96), 0);
+  EXPECT_EQ(ReadBE<uint32_t>(slot + uint32_t(offsetof(game::ViewRecord, viewMatrix))),
+            c + uint32_t(offsetof(DrawState, view)));
+  EXPECT_TRUE(log.Contains("DrawViewBackground"));
+
+  // A slot without an inset target draws nothing.
+  mark = Mark();
+  game::DrawInsetView(state_, 0, 1, slot, 1.0f);
+  EXPECT_EQ(Mark(), mark);
+}
+
+TEST_F(InsetViewTest, EnvironmentFacesLookFromTheFocusAlongEachFace) {
+  auto s = State();
+  s->targetCount = 1;
+  s->targetContexts[4] = Next(sizeof(DrawState));
+  s->targetPairs[4] = Next(8);
+  WriteBE<uint32_t>(s->targetPairs[4], s->shadingRecord);
+  WriteBE<uint32_t>(s->targetPairs[4] + 4, s->targetContexts[4]);
+  for (uint32_t face = 0; face < 6; ++face) {
+    game::BuildViewTransformSet(state_ + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * face, face);
+  }
+  const uint32_t camera = s->targetContexts[4];
+  auto cam = rex::GuestRef<DrawState>(camera);
+  cam->P0 = 1.5f;
+  cam->P1 = 1.0f;
+  cam->P2 = 0.5f;
+  cam->P3 = 800.0f;
+  const uint32_t slot = Next(sizeof(game::ViewRecord)), position = Next(16);
+  PutFloats(position, {10, 20, 30});
+
+  // No environment target: no face, the camera untouched.
+  game::DrawSlotEnvironmentFaces(state_, 0, 0, slot, position, 1.0f);
+  EXPECT_EQ(float(cam->view[0]), 0.0f);
+
+  GiveTargets(0, 0);
+  for (uint32_t face = 0; face < 4; ++face) {
+    SCOPED_TRACE(face);
+    game::BeginEnvironmentFace(state_, 0, face, position);
+    // The view matrix: the translation by minus the position, then the face's rotation.
+    const uint32_t identity = Next(64), expected = Next(64);
+    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(identity + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    game::TranslateMatrix(expected, identity, -10, -20, -30);
+    game::MultiplyMatrix4x4(expected, expected, state_ + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * face);
+    EXPECT_EQ(std::memcmp(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), rex::GuestToHost(expected), 64), 0);
+    EXPECT_EQ(ReadBE<uint32_t>(game::kCurrentDrawContext), uint32_t(s->targetPairs[4]));
+  }
+  // All four faces: the last one's view, and the slot's frustum from the environment camera.
+  std::memset(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), 0, 64);
+  game::DrawSlotEnvironmentFaces(state_, 0, 0, slot, position, 1.0f);
+  const uint32_t last = Next(64), identity = Next(64);
+  for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(identity + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  game::TranslateMatrix(last, identity, -10, -20, -30);
+  game::MultiplyMatrix4x4(last, last, state_ + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * 3);
+  EXPECT_EQ(std::memcmp(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), rex::GuestToHost(last), 64), 0);
+  const uint32_t frustum = Next(sizeof(game::ViewFrustum));
+  game::BuildViewFrustum(frustum, 1.5f, 1.0f, 0.5f, 800.0f);
+  EXPECT_EQ(std::memcmp(rex::GuestToHost(slot + uint32_t(offsetof(game::ViewRecord, frustumPlanes))),
+                        rex::GuestToHost(frustum), 96),
+            0);
+  EXPECT_EQ(ReadBE<uint32_t>(slot + uint32_t(offsetof(game::ViewRecord, viewMatrix))),
+            camera + uint32_t(offsetof(DrawState, view)));
+
+  // A scene without cameras: the face's begin does nothing.
+  std::memset(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), 0, 64);
+  s->targetCount = 0;
+  game::BeginEnvironmentFace(state_, 0, 1, position);
+  EXPECT_EQ(float(cam->view[0]), 0.0f);
 }
 
 }  // namespace

@@ -323,6 +323,11 @@ void CopyCameraBaseFields(uint32_t camera, uint32_t block);
 // screen option.
 void SelectRequestedCamera(uint32_t set);
 void SelectRequestedCameraOnline(uint32_t set);
+// The plain switch of the player mode: when the request differs from the
+// active word, the view's cut flag, DeactivateCamera on the active camera,
+// the whole request word taken as the camera index, ActivateCamera with a
+// start parameter of 0. A request outside 0-9 is refused (logged once).
+void SwitchCameraPlain(uint32_t set);
 // ShutdownCamera on cameras 0 to 9, then the two data-block words cleared.
 void ShutdownCameraSet(uint32_t set);
 

@@ -30,8 +30,9 @@ void ResetCameraGlobalTo1000();
 int32_t StepCameraSetB(uint32_t set);
 // One step of the player view of the set. Not built yet: does nothing.
 void UpdatePlayerView(uint32_t set);
-// The held left/right direction of a controller record: -1, 0 or 1. Not
-// built yet: 0.
+// The step of two button pairs of the controller record's pressed word
+// (+20): +1 for 0x10, else -1 for 0x40; plus +1 for 0x40000, else -1 for
+// 0x80000. From -2 to 2.
 int32_t ReadHeldButtonAxis(uint32_t record);
 
 }  // namespace game

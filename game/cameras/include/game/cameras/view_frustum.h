@@ -22,7 +22,7 @@ struct FrustumPlane {
 // this view space, which the caller stores after BuildViewFrustum.
 struct ViewFrustum {
   FrustumPlane planes[6];
-  be<uint32_t> word96;
+  be<int32_t> cycle;  // the cycle number of the scene clock (SceneClock)
   be<int32_t> coursePosition;
   be<uint32_t> words104[2];
   be<float> x;
@@ -32,6 +32,7 @@ struct ViewFrustum {
   be<float> position[4];
   be<uint32_t> viewMatrix;
 };
+static_assert(offsetof(ViewFrustum, cycle) == 96);
 static_assert(offsetof(ViewFrustum, coursePosition) == 100);
 static_assert(offsetof(ViewFrustum, x) == 112);
 static_assert(offsetof(ViewFrustum, z) == 120);

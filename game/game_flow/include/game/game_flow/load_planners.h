@@ -34,7 +34,7 @@ inline constexpr const char* kLoadNameTexts[kLoadNameCount] = {
     "%s_f",
     "screen_key",  "screen_group",
 };
-inline constexpr uint32_t kLoadNameRoom = 32;
+inline constexpr uint32_t kLoadNameRoom = 24;
 inline constexpr uint32_t kLoadNames = kGameFlowImageData + 0xAA0;
 inline constexpr uint32_t LoadNameAddress(LoadName name) { return kLoadNames + kLoadNameRoom * name; }
 inline constexpr uint32_t kLoadNamesEnd = kLoadNames + kLoadNameRoom * kLoadNameCount;

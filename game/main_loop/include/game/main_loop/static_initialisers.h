@@ -11,7 +11,8 @@
 // which registers its exit routine), the DataRegistry (position 106), the
 // render thread's frame-timing record (position 133), the game thread's
 // TextureRegistry (position 141), the FontSystem (position 157), the render thread's TextureTable (position
-// 218) and the world text labels (position 220). The
+// 218), the world text labels (position 220) and the scene record field
+// descriptor table with its end (positions 128 and 129). The
 // positions of the subsystems' other global objects stay empty until those
 // subsystems build them; positions 232 to 235 belong to the system libraries.
 #pragma once
@@ -55,6 +56,11 @@ inline constexpr int kTextureRegistryPosition = 141;
 inline constexpr int kTextureTablePosition = 218;
 // The position of the initialiser of the world text labels.
 inline constexpr int kTextLabelsPosition = 220;
+
+// The positions of the scene record field descriptor table's initialiser
+// and of the one that finds its end (which must run after it).
+inline constexpr int kFieldDescriptorTablePosition = 128;
+inline constexpr int kFieldDescriptorEndPosition = 129;
 
 // The ten locks that the particle and billboard effect modules enter.
 inline constexpr int kEffectModuleLockPositions[] = {197, 199, 200, 202, 204, 208, 210, 213, 215, 217};

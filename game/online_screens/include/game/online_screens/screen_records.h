@@ -31,3 +31,12 @@ void ClearOnlineScreenRecord(uint32_t record);
 void ClearScreenListStateB(uint32_t record);
 
 }  // namespace game
+
+namespace game {
+
+// The online screen's panel update from a record (not built: keeps nothing,
+// said once in the log), and the online screen object it updates.
+uint32_t OnlineScreenObject();
+void UpdateOnlineScreenPanel(uint32_t screen, uint32_t record);
+
+}  // namespace game

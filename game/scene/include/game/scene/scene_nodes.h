@@ -164,7 +164,7 @@ struct SceneNodeRecord {
   be<float> orderKey;
   be<uint32_t> words48[2];
   be<uint32_t> shown;
-  be<uint32_t> word60;
+  be<float> radius;  // of the model: ModelDistancePriority ranks it out of range beyond
 };
 static_assert(offsetof(SceneNodeRecord, item) == 16);
 static_assert(offsetof(SceneNodeRecord, orderKey) == 44);
@@ -209,11 +209,6 @@ struct CellRemapEntry {
 };
 static_assert(sizeof(CellRemapEntry) == 16);
 
-// An entry of a layer's LayerEntryList (word +56 of the layer, 0 = none).
-struct LayerEntry {
-  be<uint32_t> id;  // 0 ends the list
-  be<float> key;
-};
 
 inline constexpr uint32_t kSceneKeyBytes = 128;
 struct SceneKey {
@@ -362,8 +357,8 @@ uint32_t GetNodeTableHeader(uint32_t context);
 void ApplyNodeFlags(uint32_t context);
 
 // Forwarders to the context's scene object set.
-void ForwardNodeOpA(uint32_t context, float time, uint32_t hold);
-void ForwardNodeOpB(uint32_t context, uint32_t id);
+void ForwardNodeOpA(uint32_t context, uint32_t paused, uint32_t status_block, float time_step);
+void ForwardNodeOpB(uint32_t context, uint32_t id, uint32_t flag);
 void ForwardNodeOpC(uint32_t context);
 void ForwardNodeOpD(uint32_t context, uint32_t pair, uint32_t a, uint32_t b);
 void ForwardNodeOpE(uint32_t context, uint32_t a, uint32_t b, uint32_t flag);

@@ -1,7 +1,8 @@
 // The inset view of a camera slot: its camera's projection, transform,
 // viewport and draw context, the inset target bound and resolved around the
-// inset draw, and the inset picture presented on screen inside a black
-// frame; the scene's draw context selection. Render thread only.
+// inset draw, the inset view's draw, and the inset picture presented on
+// screen inside a black frame; the four environment faces of a slot; the
+// scene's draw context selection. Render thread only.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,25 @@ void EndInsetView(uint32_t state, uint32_t k);
 bool BuildInsetFrame(uint32_t state, uint32_t k, uint32_t c, uint32_t out);
 // The frame as one opaque black strip, then the inset picture in the box.
 void PresentInsetView(uint32_t state, uint32_t k, uint32_t c);
+
+// The frustum planes of camera c into the 96 bytes at `out` (a ViewFrustum)
+// and its view matrix's address into the frustum's matrix word.
+void BuildSlotFrustum(uint32_t out, uint32_t c);
+// A complete second view of the scene with slot k's inset camera into the
+// slot's inset target; `slot` is the slot's ViewRecord, p the node
+// parameter. A slot without an inset target draws nothing.
+void DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, float p);
+// Faces 0 to 3 of slot k's environment target around `position` (three
+// floats) with the environment camera. A slot without an environment
+// target draws no faces.
+void DrawSlotEnvironmentFaces(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, uint32_t position,
+                              float p);
+// Face `face` of slot k's environment target: the environment camera looks
+// from `position` along the face's direction (the draw state's view
+// transform of that face) and its context becomes current. Nothing while
+// the scene has no cameras or the slot no environment target.
+void BeginEnvironmentFace(uint32_t state, uint32_t k, uint32_t face, uint32_t position);
+void EndEnvironmentFace(uint32_t state, uint32_t k, uint32_t face);
 
 // Stand-in values of the tables and constants above, by range.
 void WriteInsetImageData();

@@ -201,6 +201,10 @@ void DrawViewStep(uint32_t root, uint32_t draw_state, uint32_t focus, uint32_t f
 void DrawViewScene(uint32_t root, uint32_t shade);
 void DrawViewElements(uint32_t root, uint32_t a);
 void DrawViewSceneB(uint32_t root, uint32_t shade);
+// The scene background with `argument` and `value`, then the sprites of
+// every active node but slot `skip` (negative: none left out); no
+// background or node sprites are drawn yet.
+void DrawViewBackground(uint32_t root, int32_t skip, uint32_t argument, float value);
 void UpdateViewLighting(uint32_t root, uint32_t draw_state, uint32_t passes);
 void ViewReadC(uint32_t scene, uint32_t index, uint8_t event);
 

@@ -1,0 +1,15 @@
+// Matrix and distance helpers of the scene object types. Any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// out = the transpose of m's upper-left 3 x 3 block, fourth row and column
+// Z with O in the corner (the rotation that turns a model to the viewer).
+void BuildRotationOnlyMatrix(uint32_t out, uint32_t m);
+// The value a placed model is ranked by: the far value F beyond the model
+// entry's radius from the clock's viewer, else (base + C1) - d^2 x C2.
+float ModelDistancePriority(uint32_t entry, uint32_t point, uint32_t clock);
+
+}  // namespace game

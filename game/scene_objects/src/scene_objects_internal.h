@@ -1,0 +1,34 @@
+// What the scene object files share: allocation for sizes that course data
+// sets, and logging.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include <spdlog/spdlog.h>
+
+#include "console/heap.h"
+#include "game/support/guest.h"
+#include "game/support/log.h"
+
+namespace game::scene_objects_internal {
+
+// Operator new for a size the course data sets: 0 (logged) when the heap
+// has no room. The block is zeroed when `zero` is set.
+inline uint32_t AllocateForRecords(uint64_t bytes, bool zero, const char* what) {
+  const uint32_t block = bytes > 0xFFFFFFF0u ? 0 : console::OperatorNewForInput(uint32_t(bytes));
+  if (block == 0) {
+    if (auto* log = CoreLogger()) log->error("[scene] no room for {} ({} bytes)", what, bytes);
+    return 0;
+  }
+  if (zero) std::memset(GuestToHost(block), 0, size_t(bytes));
+  return block;
+}
+
+inline void FreeIfSet(rex::be<uint32_t>& field) {
+  if (field != 0) console::OperatorDelete(field);
+  field = 0;
+}
+
+}  // namespace game::scene_objects_internal

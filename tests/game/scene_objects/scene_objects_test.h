@@ -1,0 +1,132 @@
+// The fixture of the scene object tests: the image's constants and field
+// descriptors, the scene object class tables and routines, descriptions
+// placed in guest memory with their directory, and recording class tables
+// that stand in for the definitions' and instances' operations.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/cameras/view_frustum.h"
+#include "game/math/math_data.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_id_table.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
+#include "guest_test.h"
+#include "scene_objects_setup.h"
+#include "scene_records_builder.h"
+
+namespace vk8test {
+
+class SceneObjectsTest : public GuestMemoryTest {
+ protected:
+  static constexpr uint32_t kArea = 0x40100000;
+  static constexpr uint32_t kAreaBytes = 0x80000;
+
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    Claim(kArea, kAreaBytes);
+    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
+    Claim(game::FlagFieldDescriptorTable, game::kFieldDescriptorTableBytes);
+    Claim(game::kSceneObjectConstants, game::kSceneObjectConstantsEnd - game::kSceneObjectConstants);
+    Claim(game::kSceneObjectDataBlock, 64);
+    PrepareSceneObjects();
+  }
+  void TearDown() override {
+    // The base class tables are shared: put back what a recording replaced.
+    game::WriteSceneDefinitionClassTables();
+    GuestMemoryTest::TearDown();
+  }
+
+  uint32_t Next(uint32_t size) {
+    const uint32_t at = next_;
+    next_ += (size + 15) & ~15u;
+    std::memset(rex::GuestToHost(at), 0, size);
+    return at;
+  }
+
+  // The description in guest memory, its offsets made addresses, and a
+  // directory over it with a zeroed link table.
+  uint32_t Directory(const std::vector<SceneRecordSpec>& records, int32_t cycle_length) {
+    const std::vector<uint8_t> bytes = SceneDescriptionBytes(records);
+    description_ = Next(uint32_t(bytes.size()));
+    WriteBytes(description_, bytes.data(), bytes.size());
+    const uint32_t directory = Next(sizeof(game::SceneRecordDirectory));
+    auto d = rex::GuestRef<game::SceneRecordDirectory>(directory);
+    d->count = int32_t(records.size());
+    d->recordTable = description_ + 16;
+    d->linkTable = Next(4 * uint32_t(records.size()) + 4);
+    d->description = description_;
+    d->descriptionCopy = description_;
+    d->cycleLength = cycle_length;
+    for (uint32_t i = 0; i < records.size(); ++i) {
+      const uint32_t at = description_ + 16 + 4 * i;
+      WriteBE<uint32_t>(at, description_ + ReadBE<uint32_t>(at));
+    }
+    return directory;
+  }
+  uint32_t RecordAddress(uint32_t directory, uint32_t i) const {
+    return ReadBE<uint32_t>(rex::GuestRef<game::SceneRecordDirectory>(directory)->recordTable + 4 * i);
+  }
+  // A scene clock at a cycle and position, viewer at the origin.
+  uint32_t Clock(int32_t cycle, int32_t position) {
+    if (clock_ == 0) clock_ = Next(sizeof(game::ViewFrustum));
+    auto c = rex::GuestRef<game::ViewFrustum>(clock_);
+    c->cycle = cycle;
+    c->coursePosition = position;
+    return clock_;
+  }
+
+  uint32_t description_ = 0;
+  uint32_t clock_ = 0;
+
+ private:
+  uint32_t next_ = kArea;
+};
+
+// A class table of recording routines for definitions: every call is
+// listed as "<slot> <record index>"; Value returns the value set for the
+// record (0 by default); Draw returns the draw value + 1.
+class RecordingDefinitions {
+ public:
+  RecordingDefinitions(FakeRoutines& fakes, uint32_t table, std::vector<uint32_t> records)
+      : records_(std::move(records)), table_(table) {
+    static const char* const kNames[] = {"update", "value", "delete", "draw", "stop"};
+    for (uint32_t slot = 0; slot < game::kDefinitionSlotCount; ++slot) {
+      const uint32_t address = fakes.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
+        const uint32_t definition = ctx.r3.u32;
+        const uint32_t record = rex::GuestRef<game::SceneDefinition>(definition)->record;
+        calls.push_back(std::string(kNames[slot]) + " " + std::to_string(IndexOf(record)));
+        if (slot == game::kDefinitionValueSlot) ctx.f1.f64 = values.count(IndexOf(record)) ? values[IndexOf(record)] : 0.0;
+        if (slot == game::kDefinitionDrawSlot) ctx.r3.u64 = ctx.r4.u32 + 1;
+        if (slot == game::kDefinitionDeleteSlot) ctx.r3.u64 = definition;
+      });
+      rex::Store<uint32_t>(table + 4 * slot, address);
+    }
+  }
+  // Points every definition of the layer at the recording table.
+  void Adopt(uint32_t layer) {
+    auto l = rex::GuestRef<game::SceneLayer>(layer);
+    for (int32_t i = 0; i < l->recordCount; ++i) {
+      const uint32_t d = rex::Load<uint32_t>(l->definitions + 4 * uint32_t(i));
+      if (d != 0) rex::GuestRef<game::SceneDefinition>(d)->classTable = table_;
+    }
+  }
+  int IndexOf(uint32_t record) const {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      if (records_[i] == record) return int(i);
+    }
+    return -1;
+  }
+  std::vector<std::string> calls;
+  std::map<int, float> values;
+
+ private:
+  std::vector<uint32_t> records_;
+  uint32_t table_;
+};
+
+}  // namespace vk8test

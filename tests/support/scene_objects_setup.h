@@ -1,0 +1,26 @@
+// What the scene object code needs before it runs: the image's constants
+// and field descriptors (with the start-up steps that fill the table and
+// find its end), and the class tables with their routines installed.
+#pragma once
+
+#include "game/math/math_data.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_records.h"
+#include "guest_test.h"
+
+namespace vk8test {
+
+inline void PrepareSceneObjects() {
+  game::WriteMathImageData();
+  game::WriteFieldDescriptorImageData();
+  game::InitFieldDescriptorTable();
+  game::RecordFieldTableEnd();
+  game::WriteSceneObjectConstants();
+  game::WriteSceneDefinitionClassTables();
+  game::WriteSceneLayerClassTables();
+  InstallRoutines(&game::RegisterSceneDefinitionRoutines);
+  InstallRoutines(&game::RegisterSceneLayerRoutines);
+}
+
+}  // namespace vk8test
