@@ -1,6 +1,8 @@
 #include "game_folder.h"
 
 #include <cstring>
+#include <span>
+#include <vector>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -11,8 +13,11 @@
 #include "game/draw2d/font_system.h"
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_activities.h"
+#include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_scene.h"
 #include "game/hud/race_hud.h"
 #include "font_atlas.h"
+#include "hud_layouts.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -94,12 +99,58 @@ std::string SmallTable(uint8_t type) {
                    .Build());
 }
 
+// The screen table: the invitation's screen and the screen it shows with
+// (names, key column C1, group column C2, course text).
+std::string ScreenTable() {
+  return Bytes(TableBlockBuilder(uint8_t(game::kScreenTableType), 0, 112)
+                   .Column("name", game::kColumnText, 0)
+                   .Column(game::kLoadNameTexts[game::kLoadC1], game::kColumnText, 4)
+                   .Column(game::kLoadNameTexts[game::kLoadC2], game::kColumnText, 16)
+                   .Column("course", game::kColumnText, 108)
+                   .Record({"frontend_main", game::kFlowNameTexts[game::kInvitationKeyName], "main", int32_t(0)})
+                   .Record({"frontend_menu", int32_t(0), "main", int32_t(0)})
+                   .Build());
+}
+
+// The packages of the front end's load sets (chain 0): the fixed names, the
+// language packages, the screens of the screen table, the course variants
+// (a progress block without a variant asks for variant -1); the screen
+// records' members by their slots.
+std::vector<vk8test::ArchivePackage> FrontEndPackages() {
+  using namespace game;
+  std::vector<vk8test::ArchivePackage> packages;
+  auto add = [&](std::string name, std::vector<vk8test::ArchiveMember> members = {}) {
+    if (members.empty()) members.push_back({name + "_data", name + " data"});
+    packages.push_back({std::move(name), std::move(members)});
+  };
+  auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
+    std::vector<vk8test::ArchiveMember> members;
+    for (const RecordSlot& slot : slots) {
+      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), "text"});
+    }
+    return members;
+  };
+  for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) add(kLoadNameTexts[n]);
+  add("fe_titles_en_x", slot_members(kScreenRecord1Slots, 1, kFromLanguage));
+  add("fe_menu_en_x", slot_members(kScreenRecord2Slots, 2, kFromLanguage));
+  add(kLoadNameTexts[kLoadN7], slot_members(kScreenRecord2Slots, 2, kFromOther));
+  add(kLoadNameTexts[kLoadN8], slot_members(kScreenRecord3Slots, 3, kFromOther));
+  add(kLoadNameTexts[kLoadN9], slot_members(kScreenRecord3Slots, 3, kFromSecond));
+  for (const char* screen : {"frontend_main", "frontend_menu"}) {
+    add(std::string(screen) + "_a");
+    add(std::string(screen) + "_b");
+  }
+  for (int v = -1; v <= 4; ++v) add("variant" + std::to_string(v));
+  return packages;
+}
+
 // The eleven registry blocks, of table types 0 to 10 in registration order.
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
     const uint8_t type = uint8_t(t);
-    std::string block = type == game::kAchievementTableType ? AchievementDefinitions()
+    std::string block = type == game::kScreenTableType        ? ScreenTable()
+                        : type == game::kAchievementTableType ? AchievementDefinitions()
                         : type == game::kEventTableType     ? EventTable()
                         : type == game::kCarTableType       ? CarTable()
                         : type == game::kCourseTableType    ? CourseTable()
@@ -171,6 +222,14 @@ const vk8test::ArchiveTexts kArchivePaths = {"game:\\data\\archive0.bin", "game:
 
 namespace {
 const char* FlowText(game::FlowName name) { return game::kFlowNameTexts[name]; }
+
+// The HUD layout package: its members for the race's HUD layout source.
+vk8test::ArchivePackage HudPackage() {
+  vk8test::ArchivePackage package{kHudPackageName, {}};
+  for (const HudLayoutMember& m : MakeHudLayoutPackage().Members()) package.members.push_back({m.name, Bytes(m.bytes)});
+  return package;
+}
+
 }  // namespace
 
 vk8test::GameArchives StartupArchives() {
@@ -214,7 +273,9 @@ vk8test::GameArchives StartupArchives() {
        {{FlowText(kLoadingMovieMemberName), "loading movie"}, {FlowText(kLoadingTextsMemberName), "loading texts"}}},
       {FlowText(kMessageTextName),
        {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
+      HudPackage(),
   };
+  for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
   return archives;
 }
 

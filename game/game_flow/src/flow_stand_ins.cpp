@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
@@ -124,6 +125,7 @@ void ConstructStandInFlowMode(int32_t mode) {
   if (mode == 0) {
     set_handler(kFrontEndRaceRequestPhase, Routine<&FrontEndRequestRace>());
     Store<int32_t>(object + kFrontEndEventIndexOffset, 0);
+    Store<uint32_t>(object + kFrontEndLoadedOffset, 0);
   } else if (mode == 1 || mode == 2) {
     set_handler(kRaceLoadPhase, Routine<&RaceStartLoad>());
     set_handler(kRaceLoadPollCommand, Routine<&RacePollLoad>());
@@ -140,6 +142,16 @@ void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
 void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
 uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
+  // The front end's packages load once, at the first visit, as an accepted
+  // invitation loads them; they go again before each race.
+  if (Load<uint32_t>(mode + kFrontEndLoadedOffset) == 0) {
+    Store<uint32_t>(mode + kFrontEndLoadedOffset, 1);
+    GameStateObject& state = *GuestRef<GameStateObject>(kGameStateObjectAddress);
+    state.chainSelector = 0;
+    state.screenKey = FlowNameAddress(kInvitationKeyName);
+    StartScreenTasks(kGameStateObjectAddress, 0);
+  }
+  RunScreenReleaseRoutine(kGameStateObjectAddress);
   const int32_t index = Load<int32_t>(mode + kFrontEndEventIndexOffset);
   const FrontEndEvent event = kFrontEndEvents[index >= 0 && index < kFrontEndEventCount ? index : 0];
   Store<int32_t>(mode + kFrontEndEventIndexOffset, (index + 1) % kFrontEndEventCount);

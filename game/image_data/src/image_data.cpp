@@ -50,6 +50,7 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -79,7 +80,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
-    &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables,
+    &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -139,6 +140,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteInsetConstants, kInsetConstantsFirst, kInsetConstantsEnd},
     {&WriteFieldDescriptorImageData, FlagFieldDescriptorTable, kFieldDescriptorImageDataEnd},
     {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
+    {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
 };
 
 }  // namespace

@@ -114,13 +114,14 @@ void TakeOnlineResults(const Frame& f) {
       f.list.finishWord = 1;
     }
     if (CarAt(e.car).active != 0) continue;
+    if (k >= kMaxResults) continue;  // the list holds at most 15 online players
+    std::memcpy(r.entries[k], GuestToHost(e.car + offsetof(RaceCar, startRecord)), kCarEntryRecordSize);
+    r.resultTimes[k] = e.finishTime;
     if (k >= kMaxOnlineResults) {
       LogOnce(g_online_places_logged, "[race] the online results keep {} players; place {} is left out",
               kMaxOnlineResults, k + 1);
       continue;
     }
-    std::memcpy(r.entries[k], GuestToHost(e.car + offsetof(RaceCar, startRecord)), kCarEntryRecordSize);
-    r.resultTimes[k] = e.finishTime;
     r.values.online.slots[k] = e.index;
     CopyName(r.names[k], address + offsetof(RankingEntry, name));
     r.identities[k] = uint64_t(e.identity);

@@ -28,9 +28,11 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/view_render.h"
 
@@ -53,6 +55,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterThreadRoutines(builder);
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
+  RegisterVoiceLineRoutines(builder);
   RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
@@ -64,6 +67,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSceneRecordRoutines(builder);
   RegisterSceneDefinitionRoutines(builder);
   RegisterSceneLayerRoutines(builder);
+  RegisterStampedPositionRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);

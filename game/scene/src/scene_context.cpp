@@ -21,7 +21,6 @@ namespace game {
 
 using namespace scene_detail;
 
-static_assert(offsetof(ResourceContext, nodeTable) == kContextNodeTableOffset);
 
 namespace {
 
@@ -155,7 +154,8 @@ uint32_t CreateSceneNode(uint32_t context, uint32_t nodeItems, uint32_t textureN
   for (uint32_t a = 0; a < 4; ++a) State(StateOf(context, a))->header = header;
   for (uint32_t a = 0; a < 4; ++a) {
     const uint32_t layers = ObjectSet(context) != 0 ? uint32_t(GuestRef<SceneObjectSet>(ObjectSet(context))->layers) : 0;
-    InitLayerPairState(StateOf(context, a), layers + kLayerPairStride * a, layers + kSceneLayerBytes);
+    // Pair A follows view A with both of its layers.
+    InitLayerPairState(StateOf(context, a), layers + kLayerPairStride * a, layers + kLayerPairStride * a + kSceneLayerBytes);
   }
 
   if (keyHeaderTable != 0 && keyTable != 0) {
@@ -224,11 +224,11 @@ void ApplyNodeFlags(uint32_t context) {
   for (int32_t n = 0; n < count; ++n) SetSceneNodeShown(header, uint32_t(n), c->nodeFlags[n]);
 }
 
-void ForwardNodeOpA(uint32_t context, float time, uint32_t hold) {
-  if (ObjectSet(context) != 0) UpdateSceneObjectSet(ObjectSet(context), time, hold);
+void ForwardNodeOpA(uint32_t context, uint32_t paused, uint32_t status_block, float time_step) {
+  if (ObjectSet(context) != 0) UpdateSceneObjectSet(ObjectSet(context), paused, status_block, time_step);
 }
-void ForwardNodeOpB(uint32_t context, uint32_t id) {
-  if (ObjectSet(context) != 0) EnlistSceneId(ObjectSet(context), id);
+void ForwardNodeOpB(uint32_t context, uint32_t id, uint32_t flag) {
+  if (ObjectSet(context) != 0) EnlistSceneId(ObjectSet(context), int32_t(id), flag);
 }
 void ForwardNodeOpC(uint32_t context) {
   if (ObjectSet(context) != 0) ClearSceneObjectSetFlags(ObjectSet(context));

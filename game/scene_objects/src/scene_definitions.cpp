@@ -4,6 +4,7 @@
 
 #include "game/scene_objects/scene_id_table.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "game/math/math_data.h"
 #include "game/support/class_table.h"
 #include "rex/memory/guest_heap.h"
@@ -35,7 +36,12 @@ struct DefinitionClass {
   uint32_t (*construct)(uint32_t definition, uint32_t record, uint32_t link);
 };
 constexpr DefinitionClass kBaseDefinitionClass = {sizeof(SceneDefinition), &ConstructSceneDefinition};
-DefinitionClass DefinitionClassOf(uint16_t) { return kBaseDefinitionClass; }
+DefinitionClass DefinitionClassOf(uint16_t code) {
+  switch (code) {
+    case 7: return {sizeof(SceneDefinition), &ConstructPositionReporterDefinition};
+    default: return kBaseDefinitionClass;
+  }
+}
 
 // The instance class of a code: size, constructor, destructor and reset.
 template <uint16_t Code> struct InstanceClass {
@@ -43,6 +49,13 @@ template <uint16_t Code> struct InstanceClass {
   static void Construct(uint32_t instance) { ConstructSceneInstance(instance); }
   static void Destroy(uint32_t instance) { DestroySceneInstance(instance); }
   static void Reset(uint32_t instance, uint32_t environment) { ResetSceneInstance(instance, environment); }
+};
+
+template <> struct InstanceClass<7> {
+  static constexpr uint32_t kBytes = sizeof(PositionReporterInstance);
+  static void Construct(uint32_t instance) { ConstructPositionReporterInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyPositionReporterInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetPositionReporterInstance(instance, environment); }
 };
 
 uint16_t RecordType(uint32_t directory, int32_t i) {

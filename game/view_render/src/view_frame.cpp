@@ -15,6 +15,7 @@
 #include "game/render_queue/queue_sets.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/scene/scene_nodes.h"
+#include "game/scene_objects/scene_id_table.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
@@ -158,7 +159,11 @@ void UpdateFrameScene(uint32_t frame, uint32_t frame_record, uint32_t enable) {
     const uint32_t state = f->drawState;
     if (state != 0) {
       if (const uint32_t node = GuestRef<ViewDrawState>(state)->scene; node != 0) {
-        ForwardNodeOpA(node, Load<float>(frame_record + 4), hold);
+        // The ids' status block is zeroed until the view's draw pipeline fills it.
+        GuestStackFrame stack;
+        const uint32_t status = stack.Allocate(kSceneIdStatusBlockBytes);
+        std::memset(GuestToHost(status), 0, kSceneIdStatusBlockBytes);
+        ForwardNodeOpA(node, hold, status, Load<float>(frame_record + 4));
       }
       if (const uint32_t nodes = GuestRef<ViewDrawState>(state)->nodeList; nodes != 0) {
         DispatchNodeEvent(nodes, hold);
@@ -217,10 +222,12 @@ void SetFrameShadingRecord(uint32_t frame, uint32_t record) {
   if (const uint32_t pending = PendingOf(frame); pending != 0) SetPendingShading(pending, record);
 }
 
-void EnlistFrameSceneId(uint32_t frame, uint32_t id, uint32_t) {
+void EnlistFrameSceneId(uint32_t frame, uint32_t id, uint32_t record) {
   const uint32_t state = Frame(frame)->drawState;
   if (state == 0) return;
-  if (const uint32_t node = GuestRef<ViewDrawState>(state)->scene; node != 0) ForwardNodeOpB(node, id);
+  if (const uint32_t node = GuestRef<ViewDrawState>(state)->scene; node != 0) {
+    ForwardNodeOpB(node, id, record == 0 || Load<uint32_t>(record + 8) == 0 ? 1 : 0);
+  }
 }
 
 void RequestSceneRelease(uint32_t frame) { Frame(frame)->nodeListState = 2; }

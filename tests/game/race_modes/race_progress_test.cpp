@@ -304,6 +304,28 @@ TEST_F(OnlineProgress, AFinishedPlayerWhoseCarHasGoneGoesIntoTheResultsBlock) {
   EXPECT_EQ(Results().identities[0], 0x2006u);
 }
 
+TEST_F(OnlineProgress, TheFifteenthPlaceKeepsItsRecordAndTimeButNoNameSlotOrIdentity) {
+  Build();
+  for (int i = 0; i < kRemote; ++i) {
+    WriteBE<int32_t>(State(i) + 36, 2);
+    WriteBE<int32_t>(State(i) + 32, 1000 + 10 * i);
+  }
+  MarkRankingEntryResult(list_, 500, 500, 2, 0.0f);  // the local player first
+  C(kOpponentSlot + 13).active = 0;                  // the last one's car has gone
+  Fill(kRaceModeGlobalsAddress, kRaceModeGlobalsSize, 0x5A);
+  vk8test::LogCapture log;
+  StepRaceProgress(list_);
+  ASSERT_EQ(FindRankingEntryByCarWord(list_, 100 + kOpponentSlot + 13), 14);
+  EXPECT_EQ(Results().entries[14][0], 0x10 + kOpponentSlot + 13);
+  EXPECT_EQ(Results().resultTimes[14], 1130);
+  // The 14-player tables end before place 15: the words after them keep their bytes.
+  EXPECT_EQ(uint32_t(Results().localPlace), 0x5A5A5A5Au);
+  EXPECT_EQ(Results().identities[0], 0x5A5A5A5A5A5A5A5Au);
+  EXPECT_EQ(uint32_t(Results().values.online.slots[13]), 0x5A5A5A5Au);
+  EXPECT_EQ(Results().names[0][0], 0x5A);  // where a 15th slot would lie
+  EXPECT_TRUE(log.Contains("the online results keep 14 players; place 15 is left out"));
+}
+
 TEST_F(OnlineProgress, APlayerWhoLeftGetsStateMinusTwoAndLosesTheRacesLaps) {
   Build();
   C(kOpponentSlot + 1).active = 0;

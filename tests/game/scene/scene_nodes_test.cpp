@@ -522,6 +522,17 @@ TEST_F(SceneNodeTest, ANegativeAreaCountHoldsNoArea) {
   EXPECT_EQ(game::FindViewCell(Header(), 60, 0, 0, area, 1, 3, cx, 5, 5, cz), 3) << "the current cell stays";
 }
 
+TEST_F(SceneNodeTest, EachViewFollowsBothLayersOfItsOwnPair) {
+  ASSERT_EQ(Load(SampleScene(), ModelItems(3)), 1u);
+  const uint32_t layers = GuestRef<game::SceneObjectSet>(Context()->objects)->layers;
+  ASSERT_NE(layers, 0u);
+  for (uint32_t a = 0; a < 4; ++a) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(uint32_t(GuestRef<LayerPairState>(State(a))->layers[0]), layers + 2 * a * game::kSceneLayerBytes);
+    EXPECT_EQ(uint32_t(GuestRef<LayerPairState>(State(a))->layers[1]), layers + (2 * a + 1) * game::kSceneLayerBytes);
+  }
+}
+
 TEST_F(SceneNodeTest, SceneCodesCorrectTheViewCell) {
   ASSERT_EQ(Load(SampleScene(), ModelItems(3)), 1u);
   const uint32_t code = Next(4), cx = Next(4), cz = Next(4);

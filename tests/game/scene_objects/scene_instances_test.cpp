@@ -74,8 +74,8 @@ TEST_F(SceneInstancesTest, TheTableHasAHeadPerCodeAndAnIdTable) {
 }
 
 TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInstance) {
-  Load({Type(18), Type(7), Type(18), Type(3), Type(18)});
-  // Creation visits code 18 before code 7.
+  Load({Type(18), Type(9), Type(18), Type(3), Type(18)});
+  // Creation visits code 18 before code 9.
   EXPECT_EQ(calls_, (std::vector<std::string>{"init 0", "init 2", "init 4", "init 1"}));
   auto h18 = Head(18);
   ASSERT_EQ(int32_t(h18->count), 3);
@@ -86,11 +86,11 @@ TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInsta
     EXPECT_EQ(uint32_t(rex::GuestRef<game::SceneInstance>(instance)->record), RecordAddress(directory_, 2 * k));
     EXPECT_EQ(int32_t(rex::GuestRef<game::SceneInstance>(instance)->activationCount), 0);
   }
-  EXPECT_EQ(ReadBE<uint32_t>(Links() + 4), uint32_t(Head(7)->array));
+  EXPECT_EQ(ReadBE<uint32_t>(Links() + 4), uint32_t(Head(9)->array));
   EXPECT_EQ(ReadBE<uint32_t>(Links() + 12), 0xDEAD0003u);  // code 3 has no array
   EXPECT_EQ(int32_t(Head(5)->count), 0);
 
-  // Update visits 18 (fourth) before 7 (ninth); release 7 (sixth) before 18 (last).
+  // Update visits 18 (fourth) before 9 (twelfth); release 9 (third) before 18 (last).
   calls_.clear();
   const uint32_t status = Next(12 * 32);
   game::UpdateSceneInstances(table_, environment_, status, 0.5f);
@@ -108,7 +108,7 @@ TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInsta
   // After the release each head keeps its count with no array.
   EXPECT_EQ(int32_t(h18->count), 3);
   EXPECT_EQ(uint32_t(h18->array), 0u);
-  EXPECT_EQ(int32_t(Head(7)->count), 1);
+  EXPECT_EQ(int32_t(Head(9)->count), 1);
   calls_.clear();
   game::UpdateSceneInstances(table_, environment_, status, 0.5f);
   EXPECT_TRUE(calls_.empty());

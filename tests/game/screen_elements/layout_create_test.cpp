@@ -20,11 +20,7 @@ class LayoutCreateTest : public vk8test::LayoutTest {
 
   void SetUp() override {
     LayoutTest::SetUp();
-    vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
-    Claim(game::kRecordBlockClassTable, 4 * game::kRecordBlockSlotCount);
-    game::WriteDataTableClassTables();
-    Claim(game::kHudLayoutSource, sizeof(game::HudLayoutSource));
-    ASSERT_EQ(game::InitResourceMap(64), 1u);
+    PrepareLayoutSource();
     auto s = Source();
     const auto m = vk8test::SampleHudLayoutMembers();
     sprite_block_ = HeapCopy(m.sprites);

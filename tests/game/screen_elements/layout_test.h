@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "../draw2d/element_fixture.h"
+#include "game/data_tables/data_tables.h"
+#include "game/data_tables/record_block.h"
+#include "game/scene/texture_registry.h"
 #include "game/screen_elements/screen_layout.h"
 
 namespace vk8test {
@@ -23,6 +26,16 @@ class LayoutTest : public ElementTest {
   void TearDown() override {
     for (uint32_t layout : layouts_) game::ReleaseElementBuffers(layout);
     ElementTest::TearDown();
+  }
+
+  // The table reader's class, an empty HUD layout source and a texture
+  // registry, for layouts built from data.
+  void PrepareLayoutSource() {
+    InstallRoutines(&game::RegisterDataTableRoutines);
+    Claim(game::kRecordBlockClassTable, 4 * game::kRecordBlockSlotCount);
+    game::WriteDataTableClassTables();
+    Claim(game::kHudLayoutSource, sizeof(game::HudLayoutSource));
+    ASSERT_EQ(game::InitResourceMap(64), 1u);
   }
 
   uint32_t NewLayout(int32_t entries, uint32_t kind = 0, int32_t mode = 0) {

@@ -2,7 +2,9 @@
 // built: mode objects on the shared operations, with scripts of our image
 // and handlers that carry the least race driver.
 //
-// Mode 0 (front end): on entering phase 1 it takes the next event of its
+// Mode 0 (front end): on entering phase 1 it loads the front end's packages
+// (chain 0, with the invitation's screen key) at its first visit and releases
+// them again (before each race); it takes the next event of its
 // list (event 1, race type 0; event 2, race type 3; again from the start),
 // fills the race set-up from the data tables, stores the race type into the
 // progress block and requests mode 1 (race type 0) or mode 2 (race type 3).
@@ -42,6 +44,8 @@ inline constexpr int32_t kFlowEventStepDone = 3;
 // event list, the race modes' race controller.
 inline constexpr uint32_t kFrontEndEventIndexOffset = 144 + 4 * 84;
 inline constexpr uint32_t kRaceModeControllerOffset = 144 + 4 * 55;
+// The front end's word: 1 once its packages have been loaded (chain 0).
+inline constexpr uint32_t kFrontEndLoadedOffset = kFrontEndEventIndexOffset + 4;
 
 // The load sets and arenas of chain 1.
 inline constexpr int32_t kRaceCarLoadSet = 7;

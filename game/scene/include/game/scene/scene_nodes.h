@@ -357,8 +357,8 @@ uint32_t GetNodeTableHeader(uint32_t context);
 void ApplyNodeFlags(uint32_t context);
 
 // Forwarders to the context's scene object set.
-void ForwardNodeOpA(uint32_t context, float time, uint32_t hold);
-void ForwardNodeOpB(uint32_t context, uint32_t id);
+void ForwardNodeOpA(uint32_t context, uint32_t paused, uint32_t status_block, float time_step);
+void ForwardNodeOpB(uint32_t context, uint32_t id, uint32_t flag);
 void ForwardNodeOpC(uint32_t context);
 void ForwardNodeOpD(uint32_t context, uint32_t pair, uint32_t a, uint32_t b);
 void ForwardNodeOpE(uint32_t context, uint32_t a, uint32_t b, uint32_t flag);

@@ -25,6 +25,7 @@ struct SceneIdStatus {
   be<float> position;  // on the set's cycle
 };
 static_assert(sizeof(SceneIdStatus) == 12);
+inline constexpr uint32_t kSceneIdStatusBlockBytes = 12 * 32;
 
 struct SceneIdTable {
   be<uint32_t> flags[kSceneIdCount];         // 0: not enlisted

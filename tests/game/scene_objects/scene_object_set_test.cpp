@@ -1,0 +1,304 @@
+// The scene object set: the description check and binding, load and
+// unload, the per-frame update with the stamp, resets and the layer pair
+// steps; the stamped position table and the type 7 position reporters.
+#include "console/heap.h"
+#include "game/scene_objects/scene_object_set.h"
+#include "game/scene_objects/stamped_positions.h"
+#include "scene_objects_test.h"
+
+namespace {
+
+using game::SceneObjectSet;
+using vk8test::SceneRecordSpec;
+
+SceneRecordSpec Spec(uint16_t type, int32_t start, int32_t length, uint16_t mask = 0x7) {
+  SceneRecordSpec r;
+  r.type = type;
+  r.window_start = start;
+  r.window_length = length;
+  r.layer_mask = mask;
+  return r;
+}
+
+class SceneObjectSetTest : public vk8test::SceneObjectsTest {
+ protected:
+  void SetUp() override {
+    SceneObjectsTest::SetUp();
+    Claim(game::kStampedPositionTable, sizeof(game::StampedPositionTable));
+    Claim(game::ReporterEntryMap, game::kStampedImageDataEnd - game::ReporterEntryMap);
+    game::WriteStampedPositionImageData();
+    game::WriteStampedPositionClassTables();
+    vk8test::InstallRoutines(&game::RegisterStampedPositionRoutines);
+    set_ = Next(sizeof(SceneObjectSet));
+    game::CreateSceneObjectSet(set_);
+    environment_ = Next(8);
+    WriteBE<uint32_t>(environment_, 0x40F00000);  // a resource context (only its address is used)
+    WriteBE<uint32_t>(environment_ + 4, 0x1234);
+    status_ = Next(game::kSceneIdStatusBlockBytes);
+  }
+  void TearDown() override {
+    game::UnloadSceneObjectSet(set_);
+    game::DestroySceneObjectSet(set_);
+    SceneObjectsTest::TearDown();
+  }
+  // The description in a heap block of its own size.
+  uint32_t Place(const std::vector<uint8_t>& bytes) {
+    const uint32_t block = console::malloc(uint32_t(bytes.size()));
+    WriteBytes(block, bytes.data(), bytes.size());
+    return block;
+  }
+  uint32_t Load(const std::vector<SceneRecordSpec>& records, int32_t cycle_length = 1000) {
+    description_ = Place(vk8test::SceneDescriptionBytes(records));
+    return game::LoadSceneObjectSet(set_, description_, cycle_length, environment_);
+  }
+  rex::GuestRef<SceneObjectSet> S() const { return rex::GuestRef<SceneObjectSet>(set_); }
+  rex::GuestRef<game::SceneLayer> Layer(uint32_t i) const {
+    return rex::GuestRef<game::SceneLayer>(S()->layers + i * game::kSceneLayerBytes);
+  }
+  std::vector<int32_t> Live(uint32_t i) const {
+    std::vector<int32_t> out;
+    auto l = Layer(i);
+    for (int32_t k = l->readIndex; k != l->writeIndex; k = (k + 1) % l->capacity) {
+      out.push_back(rex::Load<int32_t>(l->slots + 20 * uint32_t(k) + 4));
+    }
+    return out;
+  }
+  void Update(uint32_t paused = 0, float step = 1.0f / 60) { game::UpdateSceneObjectSet(set_, paused, status_, step); }
+
+  uint32_t set_ = 0, environment_ = 0, status_ = 0;
+};
+
+TEST_F(SceneObjectSetTest, ANullDescriptionLeavesTheSetUnloadedAndInert) {
+  EXPECT_EQ(game::LoadSceneObjectSet(set_, 0, 100, environment_), 0u);
+  EXPECT_EQ(uint32_t(S()->loaded), 0u);
+  Update();
+  game::ResetSceneObjectSet(set_, 1, 0, 0);
+  game::RestartSceneLayerPair(set_, 0, Clock(0, 5), 0);
+  game::UnloadSceneObjectSet(set_);
+  EXPECT_EQ(uint32_t(S()->frameCounter), 0u);
+  EXPECT_EQ(uint32_t(S()->restartRequests[0]), 0u);
+}
+
+TEST_F(SceneObjectSetTest, LoadingBuildsInstancesAndEightLayersAndLogsTheCounts) {
+  vk8test::LogCapture log;
+  ASSERT_EQ(Load({Spec(7, 0, 10), Spec(3, 5, 0), Spec(7, 20, 10), Spec(0, 1, 1)}), 1u);
+  EXPECT_EQ(uint32_t(S()->loaded), 1u);
+  EXPECT_EQ(uint32_t(S()->environment[1]), 0x1234u);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(int32_t(Layer(i)->recordCount), 4) << i;
+  auto head = rex::GuestRef<game::InstanceArrayHead>(game::GetInstanceArrayHead(S()->instanceTable, 7));
+  EXPECT_EQ(int32_t(head->count), 2);
+  EXPECT_TRUE(log.Contains("scene objects loaded: 4 records, 2 instances"));
+  // The description's offsets are left as they are.
+  EXPECT_EQ(ReadBE<uint32_t>(description_ + 16), 32u);
+  // A second load of the same block (after an unload) binds it the same way.
+  game::UnloadSceneObjectSet(set_);
+  EXPECT_EQ(uint32_t(S()->loaded), 0u);
+  EXPECT_EQ(int32_t(Layer(0)->recordCount), 0);
+  ASSERT_EQ(game::LoadSceneObjectSet(set_, description_, 1000, environment_), 1u);
+  auto d = rex::GuestRef<game::SceneRecordDirectory>(S()->directory);
+  EXPECT_EQ(ReadBE<uint32_t>(d->recordTable), description_ + 32);
+  // A load on a loaded set lets the first go.
+  ASSERT_EQ(game::LoadSceneObjectSet(set_, description_, 1000, environment_), 1u);
+  EXPECT_EQ(int32_t(head->count), 2);
+}
+
+TEST_F(SceneObjectSetTest, ADescriptionWithNoRecordsLoads) {
+  ASSERT_EQ(Load({}), 1u);
+  game::ResetSceneObjectSet(set_, 1, 0, 0);
+  game::RestartSceneLayerPair(set_, 0, Clock(0, 0), 0);
+  EXPECT_TRUE(Live(0).empty());
+}
+
+TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
+  vk8test::LogCapture log;
+  const std::vector<uint8_t> good = vk8test::SceneDescriptionBytes({Spec(3, 0, 10, 0), Spec(3, 5, 10, 8)});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t cycle_length;
+    const char* fault;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"cycle length 0", good, 0, "cycle length 0"});
+  auto cut = good;
+  cut.resize(cut.size() - 20);  // past the heap block's rounding
+  cases.push_back({"last record cut", cut, 100, "record 1: outside the block"});
+  auto many = good;
+  many[4] = 0x00, many[5] = 0x00, many[6] = 0x80, many[7] = 0x00;  // 32768 records
+  cases.push_back({"too many records", many, 100, "32768 records"});
+  auto table = good;
+  table[7] = 200;  // an offset table past the block
+  cases.push_back({"offset table cut", table, 100, "offset table is cut short"});
+  auto onto_table = good;
+  onto_table[23] = 12;  // record 1 at offset 12: over the offset table
+  cases.push_back({"record over the offset table", onto_table, 100, "record 1: overlaps the offset table"});
+  auto overlapping = good;
+  overlapping[23] = uint8_t(overlapping[19] + 8);  // record 1 inside record 0
+  cases.push_back({"records overlap", overlapping, 100, "overlap"});
+  SceneRecordSpec frames5 = Spec(5, 0, 10);
+  frames5.Field(0x40000, {0});
+  cases.push_back({"type 5 without frames", vk8test::SceneDescriptionBytes({frames5}), 100, "frame count (1 or more)"});
+  SceneRecordSpec frames34 = Spec(34, 0, 10);
+  frames34.Field(0x40000, {2});
+  cases.push_back({"type 34 without a key time", vk8test::SceneDescriptionBytes({frames34}), 100, "key time"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t block = Place(c.bytes);
+    EXPECT_EQ(game::LoadSceneObjectSet(set_, block, c.cycle_length, environment_), 0u);
+    EXPECT_EQ(uint32_t(S()->loaded), 0u);
+    EXPECT_EQ(std::memcmp(rex::GuestToHost(block), c.bytes.data(), c.bytes.size()), 0) << "nothing written";
+    EXPECT_TRUE(log.Contains(c.fault));
+  }
+  // The good one loads, and a mask of 0 or 8 gets bit 0 in place.
+  const uint32_t block = Place(good);
+  ASSERT_EQ(game::LoadSceneObjectSet(set_, block, 100, environment_), 1u);
+  EXPECT_EQ(ReadBE<uint16_t>(block + ReadBE<uint32_t>(block + 16) + 2), 1u);
+  EXPECT_EQ(ReadBE<uint16_t>(block + ReadBE<uint32_t>(block + 20) + 2), 9u);
+}
+
+TEST_F(SceneObjectSetTest, AResetRestartsBothLayersOfAPairAtItsFirstStep) {
+  // Mask 8 becomes 9: first layers in layer mode 1 only.
+  ASSERT_EQ(Load({Spec(3, 0, 100, 0x3), Spec(3, 0, 100, 0x8), Spec(3, 50, 10, 0x2)}, 1000), 1u);
+  game::ResetSceneObjectSet(set_, 1, 77, 0);
+  EXPECT_EQ(uint32_t(S()->restartRequests[2]), 1u);
+  game::RestartSceneLayerPair(set_, 2, Clock(3, 10), 0);
+  EXPECT_EQ(uint32_t(S()->restartRequests[2]), 0u);
+  EXPECT_EQ(int32_t(S()->pairCycles[2]), 3);
+  EXPECT_EQ(int32_t(S()->pairPositions[2]), 10);
+  EXPECT_EQ(Live(4), (std::vector<int32_t>{0, 1}));  // pair 2's first layer (flags 1)
+  EXPECT_EQ(Live(5), (std::vector<int32_t>{0}));     // its second layer (flags 2)
+  // Later steps advance only the chosen layer.
+  game::RestartSceneLayerPair(set_, 2, Clock(3, 55), 1);
+  EXPECT_EQ(Live(4), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(Live(5), (std::vector<int32_t>{0, 2}));
+  // Position -1 restarts at the stored cycle and position.
+  game::AccessSceneLayerPair(set_, 2, 9, -1, 1);
+  EXPECT_EQ(Live(5), (std::vector<int32_t>{0}));
+  EXPECT_EQ(int32_t(S()->pairPositions[2]), 10);
+  // Layer mode 2 with the extra condition: first layers need bits 2 and 3.
+  game::ResetSceneObjectSet(set_, 2, 0, 1);
+  EXPECT_EQ(game::SceneLayerFlags(set_, 0), 12u);
+  EXPECT_EQ(game::SceneLayerFlags(set_, 1), 10u);
+  game::RestartSceneLayerPair(set_, 0, Clock(0, 10), 0);
+  EXPECT_TRUE(Live(0).empty());
+  game::ClearSceneObjectSetFlags(set_);
+  EXPECT_EQ(game::SceneLayerFlags(set_, 0), 4u);
+}
+
+TEST_F(SceneObjectSetTest, UpdatesCountFramesAndStampTheTableUnlessPaused) {
+  ASSERT_EQ(Load({Spec(3, 0, 0)}), 1u);
+  Update();
+  Update();
+  EXPECT_EQ(uint32_t(S()->frameCounter), 2u);
+  EXPECT_EQ(ReadBE<int32_t>(game::kStampedPositionTable), 2);
+  Update(1);
+  EXPECT_EQ(uint32_t(S()->frameCounter), 2u);
+  game::ResetSceneObjectSet(set_, 1, 0, 0);
+  EXPECT_EQ(uint32_t(S()->frameCounter), 0u);
+  // Pair 0's restart clears the stamp; another pair's does not.
+  Update();
+  game::RestartSceneLayerPair(set_, 1, Clock(0, 0), 0);
+  EXPECT_EQ(ReadBE<int32_t>(game::kStampedPositionTable), 1);
+  game::RestartSceneLayerPair(set_, 0, Clock(0, 0), 0);
+  EXPECT_EQ(ReadBE<int32_t>(game::kStampedPositionTable), 0);
+}
+
+TEST_F(SceneObjectSetTest, EnlistingWorksLoadedOrNot) {
+  game::EnlistSceneId(set_, 3, 1);
+  auto ids = rex::GuestRef<game::SceneIdTable>(game::GetSceneIdTable(S()->instanceTable));
+  EXPECT_EQ(uint32_t(ids->flags[3]), 1u);
+  EXPECT_EQ(uint32_t(ids->listCount), 1u);
+}
+
+// --- The stamped position table ---------------------------------------------------------
+
+TEST_F(SceneObjectSetTest, StampedEntriesCarryTheirChangeAndGoStale) {
+  const uint32_t t = game::kStampedPositionTable;
+  game::ResetStampedPositionTable(t);
+  for (int32_t n : {0, 40, 73}) EXPECT_EQ(game::GetStampedEntry(t, n), 0u) << n;
+  auto table = rex::GuestRef<game::StampedPositionTable>(t);
+  const auto change = [&](int32_t n) {
+    return std::array<float, 3>{table->entries[n].change[0], table->entries[n].change[1], table->entries[n].change[2]};
+  };
+  // First write: change Z (the reset stamp is stale); then the stamp moves on.
+  game::WriteStampedPosition(t, 5, 1, 2, 3);
+  EXPECT_EQ(change(5), (std::array<float, 3>{0, 0, 0}));
+  table->stamp = 1;
+  EXPECT_NE(game::GetStampedEntry(t, 5), 0u);
+  game::WriteStampedPosition(t, 5, 4, 6, 3);
+  EXPECT_EQ(change(5), (std::array<float, 3>{3, 4, 0}));
+  EXPECT_EQ(float(table->entries[5].position[0]), 4.0f);
+  // Twice within one update: the difference of the two writes.
+  game::WriteStampedPosition(t, 5, 5, 6, 3);
+  EXPECT_EQ(change(5), (std::array<float, 3>{1, 0, 0}));
+  // Written during update f - 2 but not f - 1: null after f - 1.
+  table->stamp = 2;
+  EXPECT_NE(game::GetStampedEntry(t, 5), 0u);
+  table->stamp = 3;
+  EXPECT_EQ(game::GetStampedEntry(t, 5), 0u);
+  game::WriteStampedPosition(t, 5, 7, 7, 7);
+  EXPECT_EQ(change(5), (std::array<float, 3>{0, 0, 0})) << "stale: no change";
+  // Entries outside 0-73 are refused.
+  game::WriteStampedPosition(t, 74, 1, 1, 1);
+  game::WriteStampedPosition(t, -1, 1, 1, 1);
+  EXPECT_EQ(game::GetStampedEntry(t, 74), 0u);
+  EXPECT_EQ(game::GetStampedEntry(t, -1), 0u);
+}
+
+TEST_F(SceneObjectSetTest, PositionReportersWriteWhileALayerHoldsTheirRecord) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> parameters;  // slot, delay
+    int32_t entry;                     // written entry, -1 none
+    int32_t first_write;               // the update (from 1) of the first write
+  };
+  const Case cases[] = {
+      {"slot 2, no delay", {2}, 0, 1},
+      {"slot 6, delay of two frames", {6, 2}, 0, 2},
+      {"slot 7: none", {7}, -1, 0},
+      {"no parameters", {}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneRecordSpec reporter = Spec(7, 0, 0);
+    reporter.position[0] = 10;
+    reporter.position[1] = 20;
+    reporter.position[2] = 30;
+    if (!c.parameters.empty()) reporter.Field(0xE00000, c.parameters);
+    ASSERT_EQ(Load({reporter}), 1u);
+    const int32_t entry = c.parameters.empty() || c.parameters[0] > 6
+                              ? -1
+                              : ReadBE<int32_t>(game::ReporterEntryMap + 4 * c.parameters[0]);
+    auto head = rex::GuestRef<game::InstanceArrayHead>(game::GetInstanceArrayHead(S()->instanceTable, 7));
+    auto instance = rex::GuestRef<game::PositionReporterInstance>(head->array);
+    EXPECT_EQ(int32_t(instance->entryNumber), entry);
+    // Held: the first evaluation raises the activation count.
+    game::ResetSceneObjectSet(set_, 1, 0, 0);
+    game::RestartSceneLayerPair(set_, 0, Clock(0, 0), 0);
+    EXPECT_EQ(int32_t(instance->base.activationCount), 1);
+    // Steps of exactly the delay unit: the delay passes after two updates.
+    const float step = -ReadBE<float>(game::kReporterDelayUnit);
+    for (int32_t u = 1; u <= 4; ++u) {
+      Update(0, step);
+      if (entry < 0) continue;
+      const bool written = u >= c.first_write;
+      EXPECT_EQ(game::GetStampedEntry(game::kStampedPositionTable, entry) != 0, written) << "update " << u;
+    }
+    if (entry >= 0) {
+      auto e = rex::GuestRef<game::StampedPositionEntry>(game::GetStampedEntry(game::kStampedPositionTable, entry));
+      EXPECT_EQ(float(e->position[2]), 30.0f);
+    }
+    // The pair's restart evicts the slot: the definition stops and the count falls.
+    game::AccessSceneLayerPair(set_, 0, 0, 500, 0);
+    EXPECT_EQ(int32_t(instance->base.activationCount), 0);
+    // Not held by a layer: nothing more is written, and the entry goes stale.
+    Update(0, step);
+    Update(0, step);
+    if (entry >= 0) {
+      EXPECT_EQ(game::GetStampedEntry(game::kStampedPositionTable, entry), 0u);
+    }
+    game::UnloadSceneObjectSet(set_);
+  }
+}
+
+}  // namespace

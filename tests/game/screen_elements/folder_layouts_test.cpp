@@ -1,0 +1,95 @@
+// The game folder's HUD layout package: a layout of each of its four keys
+// (kinds 0 to 3) builds from its members, shows its number, digit choice,
+// flag and colours, runs a frame of its gauges and is destroyed, leaving
+// the texture group empty and every block it owned freed.
+#include <set>
+
+#include "game/data_tables/data_tables.h"
+#include "game/data_tables/record_block.h"
+#include "game/scene/texture_registry.h"
+#include "hud_layouts.h"
+#include "layout_test.h"
+
+namespace {
+
+using game::Layout;
+
+class FolderLayoutsTest : public vk8test::LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    PrepareLayoutSource();
+    const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
+    auto s = rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource);
+    s->spriteBlock = HeapCopy(p.sprites).address;
+    s->spriteBlockSize = uint32_t(p.sprites.size());
+    const HeapBlock names = HeapCopy(p.names);
+    s->namedEntryBlock = names.address;
+    s->namedEntryBlockSize = names.size;
+    s->textureListAll = HeapCopy(p.list_all).address;
+    s->textureListModes02 = HeapCopy(p.list_modes02).address;
+    s->textureListMode1 = HeapCopy(p.list_mode1).address;
+    s->kindTable = HeapCopy(p.kinds).address;
+    s->colourTable = HeapCopy(p.colours).address;
+    s->rectTable = HeapCopy(p.rects).address;
+    s->barStepTable = HeapCopy(p.bars).address;
+  }
+};
+
+TEST_F(FolderLayoutsTest, EachKindBuildsShowsItsValuesRunsAFrameAndIsDestroyed) {
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    const int32_t mode = kind == 1 ? 1 : 0;
+    const uint32_t layout = Next(sizeof(game::ScreenLayout));
+    game::InitScreenLayout(layout);
+    game::CreateScreenLayoutFromData(layout, Name(gamefolder::kHudLayoutKeys[kind]), mode);
+    auto l = Layout(layout);
+    ASSERT_EQ(int32_t(l->head.entryCount), gamefolder::kHudSprites) << kind;
+    EXPECT_EQ(uint32_t(l->kind), uint32_t(kind));
+    EXPECT_NE(uint32_t(l->valueHandler), 0u) << kind;
+    EXPECT_EQ(game::GetTextureGroupCount(5), 2u) << kind;
+    for (int32_t t = 0; t < 2; ++t) EXPECT_NE(ReadBE<uint32_t>(l->textureTable + 4 * uint32_t(t)), 0u) << kind;
+
+    // One frame as the HUD classes run it.
+    game::ApplyElementColours(layout, 1);
+    game::ApplyElementValue(layout, 75.0f);
+    game::TransformElementSprites(layout, 75.0f);
+    game::SetElementNumber(layout, 123);
+    game::SelectElementDigit(layout, 2);
+    game::ApplyElementState(layout, 1, 1);
+    game::SetFlagEntryVisible(layout, 1);
+    EXPECT_EQ(float(At(layout, 0)->green), 64.0f * ReadBE<float>(game::kLayoutColourScale))
+        << "colour set 1 on the digits";
+    if (kind != 3) {
+      EXPECT_EQ((std::vector<int32_t>{At(layout, 0)->u[0], At(layout, 1)->u[0], At(layout, 2)->u[0]}),
+                (std::vector<int32_t>{16, 32, 48}))
+          << kind << ": 1, 2, 3 from the digit cells";
+    } else {
+      EXPECT_NE(int32_t(Record<game::SlidePanelState>(l->slideBlock)->remaining[2]), 0) << "the units roll";
+    }
+    EXPECT_EQ(uint32_t(At(layout, 9)->visible), 1u) << "the flag";
+    if (kind == 1) {
+      // Mode 1 chooses group E (entries 6, 7) and bars in group J (12, 13):
+      // 75 lights 2 full steps of 25, then (75 - 50) / 50 = 0.
+      EXPECT_EQ(uint32_t(At(layout, 7)->visible), 1u);
+      EXPECT_EQ(uint32_t(At(layout, 12)->visible), 1u);
+      EXPECT_EQ(uint32_t(At(layout, 13)->visible), 1u);
+    } else {
+      EXPECT_EQ(int32_t(At(layout, 4)->u[0]), 16) << kind << ": choice cell 2 (slot 18)";
+    }
+
+    std::vector<uint32_t> owned;
+    for (uint32_t offset : {4u, 16u, 32u, 48u, 56u, 60u, 464u, 484u, 492u, 508u, 512u}) {
+      if (ReadBE<uint32_t>(layout + offset) != 0) owned.push_back(ReadBE<uint32_t>(layout + offset));
+    }
+    game::DestroyScreenLayout(layout);
+    game::DestroyScreenLayoutAndData(layout);
+    EXPECT_EQ(game::GetTextureGroupCount(5), 0u) << kind;
+    // Every block the layout owned is freed and its word cleared.
+    for (uint32_t offset : {4u, 16u, 32u, 48u, 56u, 60u, 464u, 484u, 492u, 508u, 512u}) {
+      EXPECT_EQ(ReadBE<uint32_t>(layout + offset), 0u) << kind << " word " << offset;
+    }
+    for (uint32_t block : owned) EXPECT_EQ(console::HeapBytesFrom(block), 0u) << kind << std::hex << " " << block;
+  }
+}
+
+}  // namespace
