@@ -90,6 +90,12 @@ class RecordBuilder {
                         std::span(reinterpret_cast<const uint8_t*>(value.data()), 16));
     return *this;
   }
+  RecordBuilder& VertexConstants(uint32_t reg, const std::vector<float>& values) {
+    record_.AddWithData(rg::ConstantUpload{rg::ShaderStage::kVertex, reg, uint32_t(values.size() / 4), {}},
+                        &rg::ConstantUpload::values,
+                        std::span(reinterpret_cast<const uint8_t*>(values.data()), values.size() * 4));
+    return *this;
+  }
   RecordBuilder& Texture(uint32_t sampler, uint32_t address, const rg::TextureDescription& description) {
     record_.Add(rg::TextureBind{sampler, address, description});
     return *this;
@@ -420,6 +426,70 @@ TEST_F(GlFrameRendererTest, DrawsThatCannotBeMappedAreSkippedOnceLoggedAndTheRes
     EXPECT_EQ(Pixel(0, 0), kRed) << c.name;
     EXPECT_EQ(Pixel(3, 0), kBlue) << c.name;
   }
+}
+
+TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother) {
+  constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x60000;
+  const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const float h = 1.0f / 4;
+  const std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                    1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  RecordBuilder frame(4, 4);
+  frame.Clear(0x1, 0xFF00FF00)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4))
+      .Add(rg::ResolveTarget{0, 0, kColourSurface, kResolved, resolved, 0, 0, false, {}, 0, 0})
+      .Add(rg::RenderTargetBind{0, kOtherSurface, {4, 4, rg::kLayout8888, 0}})
+      .Clear(0x1, 0xFF0000FF)
+      .Program(ShaderRole::kCopy, ShaderRole::kCopy, 85)
+      .Declaration({kPosition3, kTexCoordAt12})
+      .Texture(0, kResolved, resolved)
+      .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+      .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+      .Immediate(rg::kPrimitiveQuadList, 20, whole);
+  Render(frame);
+  EXPECT_EQ(Pixel(0, 0), kRed);
+  EXPECT_EQ(Pixel(1, 3), kRed);
+  EXPECT_EQ(Pixel(2, 0), kGreen);
+  EXPECT_EQ(Pixel(3, 3), kGreen);
+
+  // Once its contents change, the texture is what guest memory holds (no
+  // texels yet: zero), not what was resolved into it.
+  frame.Add(rg::ResourceChange{kResolved, false}).Immediate(rg::kPrimitiveQuadList, 20, whole);
+  Render(frame);
+  EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));
+}
+
+TEST_F(GlFrameRendererTest, AGenericMeshIsTransformedLitAndTinted) {
+  using namespace rg::device_state_names;
+  // Positions by VS c50-53 (here: x scaled by 0.5), light 0 along +z (VS c8),
+  // PS c12 the tint; a white mesh facing the light keeps the tint, one facing
+  // away keeps the ambient floor.
+  auto frame_for = [&](float normal_z) {
+    RecordBuilder frame(8, 8);
+    std::vector<float> vertices;
+    for (auto [x, y] : {std::pair{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
+      vertices.insert(vertices.end(), {x, y, 0.5f, 0, 0, normal_z});
+    }
+    frame.Clear(0x1, 0xFF000000)
+        .State(kCullModeState, kCullNone)
+        .Program(ShaderRole::kGenericMesh, ShaderRole::kGenericMesh, 12)
+        .Declaration({kPosition3, {0, 12, rg::kElementFloat3.code, rg::kUsageNormal, 0, {}}})
+        .PixelConstant(12, {1, 0.5f, 0, 1})
+        .VertexConstants(50, {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})
+        .VertexConstants(8, {0, 0, 1, 0})
+        .Immediate(rg::kPrimitiveQuadList, 24, vertices);
+    return frame;
+  };
+  Render(frame_for(1.0f));
+  EXPECT_EQ(Pixel(1, 4), (Rgba{0, 0, 0, 255})) << "outside the half-width mesh";
+  EXPECT_EQ(Pixel(3, 4), (Rgba{255, 128, 0, 255}));
+  Render(frame_for(-1.0f));
+  const Rgba dark = Pixel(3, 4);
+  EXPECT_NEAR(dark.r, 89, 1);  // 0.35 x 255
+  EXPECT_NEAR(dark.g, 45, 1);
 }
 
 TEST_F(GlFrameRendererTest, AFrameWithoutASurfaceGivesAnEmptyPicture) {

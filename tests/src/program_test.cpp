@@ -205,6 +205,10 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [flow] mode 0 -> 1",
     "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
+    // The race's class set-up: the folder has no course description or car
+    // data for the race yet, so no course line is set up and no car races.
+    "[warning] [race] the race has no course description; the course line is not set up",
+    "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
     "[info] [startup] the main loop runs: 60 frames handed to the render thread",
 };

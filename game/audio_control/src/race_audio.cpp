@@ -37,6 +37,10 @@ void UpdateRaceAudio(uint32_t audio, int32_t paused) {
   (void)paused;
 }
 void StopRaceCarSounds(uint32_t audio) { (void)audio; }
+void StartRaceAudio(uint32_t audio, uint32_t event, uint32_t cars, uint32_t view, uint32_t second_view, uint32_t word) {
+  (void)audio, (void)event, (void)cars, (void)view, (void)second_view, (void)word;
+}
+void RunStreamCommand(uint32_t tables) { (void)tables; }
 void StartCourseAmbience(uint32_t ambience, uint32_t view) {
   (void)ambience;
   (void)view;

@@ -199,8 +199,7 @@ void WriteGraphicsViewImageData() {
   WriteFloats(kOverlayScaleX, {2.0f, -2.0f, 0.0f});
 }
 
-static_assert(kShaderMicrocodeTable + 8 * kShaderProgramCount <= kShaderMicrocode);
-static_assert(kShaderMicrocode + 8 * kShaderProgramCount <= kDeclarationElementLists);
+static_assert(kShaderMicrocodeTable + 8 * kShaderProgramCount <= kDeclarationElementLists);
 static_assert(kDeclarationElementLists + 4 * kVertexDeclarationCount <= kVertexElementLists);
 
 void WriteGraphicsImageData() {
@@ -227,10 +226,11 @@ void WriteGraphicsImageData() {
   WriteWords(at, {kStateListEnd, 0});
 
   for (uint32_t k = 0; k < kShaderProgramCount; ++k) {
-    const uint32_t pixel = kShaderMicrocode + 8 * k, vertex = pixel + 4;
+    const uint32_t pixel = kShaderMicrocode + kShaderMicrocodeBytes * k, vertex = pixel + 8;
+    const uint32_t role = uint32_t(kProgramRoles[k]);
     WriteWords(kShaderMicrocodeTable + 8 * k, {pixel, vertex});
-    Store<uint32_t>(pixel, kShaderMicrocodeTag | kPixelShaderStage << 8 | k);
-    Store<uint32_t>(vertex, kShaderMicrocodeTag | kVertexShaderStage << 8 | k);
+    WriteWords(pixel, {rex::graphics::ShaderTagWord(kPixelShaderStage, k), role});
+    WriteWords(vertex, {rex::graphics::ShaderTagWord(kVertexShaderStage, k), role});
   }
 
   at = kVertexElementLists;

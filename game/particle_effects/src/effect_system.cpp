@@ -49,6 +49,15 @@ void ReleaseEffectDrawObjects() { LogStandInCall(kService, "ReleaseEffectDrawObj
 void SignalEffectWorker(uint32_t worker) { (void)worker; }
 void SuspendEffectWorker(uint32_t worker) { (void)worker; }
 
+void CreateCarEffectEmitters(uint32_t holder, uint32_t configuration) { (void)holder, (void)configuration; }
+void InitCarEffectEmitter(uint32_t holder, uint32_t index, uint32_t record) { (void)holder, (void)index, (void)record; }
+void ResetEffectCounts(uint32_t buffer) { (void)buffer; }
+uint32_t ResumeEffectWorker(uint32_t worker) {
+  (void)worker;
+  return 1;
+}
+void ResetEffectGroupA(uint32_t system) { (void)system; }
+
 void ResetEffectEmitterCounts(uint32_t block) {
   Store<uint32_t>(block + kEffectEmitterCountAOffset, 0);
   Store<uint32_t>(block + kEffectEmitterCountBOffset, 0);

@@ -2,6 +2,7 @@
 // texts, and its routines in the function table.
 
 #include "game/race/race_data.h"
+#include "game/race_modes/race_mode_classes.h"
 
 #include <cstring>
 #include <span>
@@ -82,6 +83,12 @@ void WriteRaceImageData() {
   Store<float>(kRaceGapScale, 1.0f);
   Store<float>(kCarlessDistanceFactor, 1.0f);
   Store<float>(kRaceViewResetValue, 1.0f);
+  // The scene's vectors hold C2 = 1 and W = 1; an entry word counts as it is.
+  Store<float>(kRaceSceneC2, 1.0f);
+  Store<float>(kRaceSceneW, 1.0f);
+  Store<float>(kRaceEntryScale, 1.0f);
+  // Class A's options: the five values of the option word.
+  for (uint32_t i = 0; i < kRaceOptionTableEntries; ++i) Store<int32_t>(kRaceOptionTable + 4 * i, int32_t(i));
   WriteText(kCourseKeyColumnName, "key");
   WriteText(kEventKeyColumnName, "event");
   WriteText(kRacePackageFormatA, "race%02d_%02d");
@@ -90,6 +97,7 @@ void WriteRaceImageData() {
 
 void RegisterRaceRoutines(rex::FunctionTableBuilder& builder) {
   for (const TableAt& t : kTables) RegisterClassTable(builder, t.slots);
+  RegisterRaceModeClassRoutines(builder);
 }
 
 }  // namespace game

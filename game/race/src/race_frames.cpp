@@ -226,7 +226,7 @@ uint32_t SelectedMainView() {
 }
 
 uint32_t RaceOptions() {
-  static const uint32_t record = rex::memory::AllocateGuestData(16);
+  static const uint32_t record = rex::memory::AllocateGuestData(kRaceOptionsSize);
   return record;
 }
 

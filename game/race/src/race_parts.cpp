@@ -2,8 +2,7 @@
 // records copied, the race state and race-mode globals prepared, the race
 // manager, views, camera sets, HUD object and race scene made; at the end
 // the scene, sounds, race mode and cameras stopped and the parts released.
-// Also the constructors and destructors of those parts, and the class
-// set-ups as far as this build has them.
+// Also the constructors and destructors of those parts.
 
 #include <algorithm>
 #include <cstddef>
@@ -50,8 +49,6 @@ constexpr uint32_t kCameraSetViewBlockWords[] = {20508, 20512, 20516, 20528, 205
 
 // The online position record's state word, cleared at the end of an online race.
 constexpr uint32_t kPositionRecordStateWord = 4;
-
-StandInOnce g_classes_note;
 
 RaceSetup& SetupAt(uint32_t setup) { return *GuestRef<RaceSetup>(setup); }
 
@@ -110,17 +107,6 @@ int32_t FinishRace(uint32_t controller, char race_class) {
     if (position != 0) Store<uint32_t>(position + kPositionRecordStateWord, 0);
   }
   return 1;
-}
-
-// The class set-ups as far as this build has them: the common step, then
-// start phase and views.
-void SetupClass(uint32_t controller, uint32_t setup, int32_t ordinary_phase, int32_t special_phase) {
-  g_classes_note.Log("Race set-up", "the race mode, cars, cameras, race audio and the scene's contents are not set up");
-  SetupRaceControllerCommon(controller, setup);
-  RaceController& c = ControllerAt(controller);
-  c.phase = c.presentation == 0 ? ordinary_phase : special_phase;
-  c.viewCount = 1;
-  c.overlay = SetupAt(setup).overlay;
 }
 
 }  // namespace
@@ -261,21 +247,5 @@ uint32_t DeleteRaceCameraSets(uint32_t sets, uint32_t flags) {
 int32_t FinishRaceA(uint32_t controller) { return FinishRace(controller, 'A'); }
 int32_t FinishRaceB(uint32_t controller) { return FinishRace(controller, 'B'); }
 int32_t FinishRaceC(uint32_t controller) { return FinishRace(controller, 'C'); }
-
-void SetupRaceControllerA(uint32_t controller, uint32_t setup) {
-  const int32_t slot = SetupAt(setup).controllingSlot;
-  SetupClass(controller, setup, 1, slot < 0 ? 0 : 3);
-  RaceController& c = ControllerAt(controller);
-  if (c.presentation == 0) {
-    c.viewCount = SetupAt(setup).viewCount;
-    c.controllingSlot = -1;
-  } else {
-    c.controllingSlot = slot;
-    c.mainView = slot;
-  }
-}
-void SetupRaceControllerB(uint32_t controller, uint32_t setup) { SetupClass(controller, setup, 1, 2); }
-void SetupRaceControllerC(uint32_t controller, uint32_t setup) { SetupClass(controller, setup, 2, 2); }
-void SetupRaceControllerD(uint32_t controller, uint32_t setup) { SetupClass(controller, setup, 1, 2); }
 
 }  // namespace game

@@ -124,6 +124,31 @@ TEST_F(DeviceObjectTest, TheFixedDeclarationsDescribeTheSpriteVertexFormats) {
   EXPECT_LE(last + 12 * (last_elements + 1), game::kFrameImageData);
 }
 
+TEST_F(DeviceObjectTest, EachHalfOfOurMicrocodeNamesItsStageProgramAndRole) {
+  namespace rg = rex::graphics;
+  // Spot checks of the role table against what the draws bind.
+  struct RoleCase {
+    uint32_t program;
+    rg::ShaderRole role;
+  };
+  for (const RoleCase& c : {RoleCase{0, rg::ShaderRole::kFlatColour}, {2, rg::ShaderRole::kTextured},
+                            {9, rg::ShaderRole::kVertexColourByTransform}, {12, rg::ShaderRole::kGenericMesh},
+                            {84, rg::ShaderRole::kGenericMesh}, {85, rg::ShaderRole::kCopy},
+                            {86, rg::ShaderRole::kScaledCopy}, {100, rg::ShaderRole::kViewComposite},
+                            {11, rg::ShaderRole::kNone}}) {
+    EXPECT_EQ(game::kProgramRoles[c.program], c.role) << c.program;
+  }
+  for (uint32_t k = 0; k < game::kShaderProgramCount; ++k) {
+    const uint32_t pixel = ReadBE<uint32_t>(game::kShaderMicrocodeTable + 8 * k);
+    const uint32_t vertex = ReadBE<uint32_t>(game::kShaderMicrocodeTable + 8 * k + 4);
+    EXPECT_EQ(ReadBE<uint32_t>(pixel), 0x56530100u | k) << k;
+    EXPECT_EQ(ReadBE<uint32_t>(vertex), 0x56530200u | k) << k;
+    EXPECT_EQ(ReadBE<uint32_t>(pixel + 4), uint32_t(game::kProgramRoles[k])) << k;
+    EXPECT_EQ(ReadBE<uint32_t>(vertex + 4), uint32_t(game::kProgramRoles[k])) << k;
+    if (k > 0) EXPECT_EQ(pixel, ReadBE<uint32_t>(game::kShaderMicrocodeTable + 8 * (k - 1)) + 16) << k;
+  }
+}
+
 TEST_F(DeviceObjectTest, ProgramKIsMadeFromEntryKAndTheReleaseDropsBothHalves) {
   const auto set = programs();
   ASSERT_EQ(uint32_t(set->Count), 122u);

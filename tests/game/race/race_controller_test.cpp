@@ -7,6 +7,7 @@
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager.h"
 #include "game/race/race_manager.h"
+#include "game/race/race_start.h"
 #include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
@@ -210,7 +211,6 @@ TEST_F(RaceControllers, SetUpCopiesTheRecordsAndChoosesTheStartPhase) {
     s.controllingSlot = k.controlling;
     s.menuSwitch = k.menu_switch;
     s.menu = 0x4444;
-    s.overlay = 0x5555;
     s.viewCount = 3;
     s.event.raceKind = k.kind;
     s.event.eventKey = 17;
@@ -228,8 +228,10 @@ TEST_F(RaceControllers, SetUpCopiesTheRecordsAndChoosesTheStartPhase) {
       }
     }
     EXPECT_EQ(c.menu, k.menu ? 0x4444u : 0u) << k.kind << " " << k.presentation;
-    EXPECT_EQ(c.overlay, 0x5555u);
-    EXPECT_EQ(c.seed, 1234);
+    EXPECT_EQ(c.overlay, 0u);
+    // One step of the seed for the cars, one for the race mode's description.
+    EXPECT_EQ(uint32_t(c.seed), NextRaceRandom(NextRaceRandom(1234)));
+    EXPECT_NE(c.raceMode, 0u);
     EXPECT_EQ(c.presentation, k.presentation);
     EXPECT_EQ(c.event.raceKind, k.kind);
     EXPECT_EQ(c.event.eventKey, 17);
@@ -238,14 +240,15 @@ TEST_F(RaceControllers, SetUpCopiesTheRecordsAndChoosesTheStartPhase) {
     EXPECT_EQ(c.streamToggle, 1);
     EXPECT_EQ(c.phaseReset, 0);
     EXPECT_NE(c.manager, 0u);
-    EXPECT_EQ(ManagerAt(c.manager).playerCount, 0);
     EXPECT_NE(c.views, 0u);
     EXPECT_EQ(Load<uint32_t>(c.views), kRaceViewClassTable);
     EXPECT_EQ(ReadBE<uint32_t>(c.views - 16), 4u);
     EXPECT_NE(c.hud, 0u);
     EXPECT_NE(c.scene, 0u);
+    // The end of the race releases the parts; the destructor the rest.
+    C(controller).phase = 0;
+    EXPECT_EQ(UpdateOf(controller), 1);
     CallGuest<uint32_t>(Slot(controller, 0), controller, 1u);
-    console::free(c.hud);  // the destructor leaves the HUD object to ReleaseRaceParts
     EXPECT_EQ(LiveBlocks(), blocks_);
   }
 }
@@ -267,14 +270,16 @@ TEST_F(RaceControllers, ARaceRunsItsPhasesAndEveryPartIsFreedOnce) {
   for (const Case& k : cases) {
     mode_deletes_ = mode_steps_ = mode_ends_ = 0;
     std::memset(base() + kSetup, 0, sizeof(RaceSetup));
+    // One player and one opponent entry (their cars have no CarSpec here).
+    WriteBE<uint32_t>(kSetup + 28, 1);
+    WriteBE<uint32_t>(kSetup + 28 + kOpponentEntriesOffset, 1);
     const uint32_t controller = CreateRaceController(k.kind);
     CallGuest(Slot(controller, 1), controller, kSetup);
     RaceController& c = C(controller);
-    // What the rest of the set-up would add: cars and a race mode.
-    WriteBE<uint32_t>(kSetup + 28, 1);
-    WriteBE<uint32_t>(kSetup + 28 + kOpponentEntriesOffset, 1);
-    CreateRaceCars(c.manager, kSetup + 28, 0);
     ASSERT_NE(c.cameraSets, 0u);
+    ASSERT_NE(c.raceMode, 0u);
+    // A race mode of the test's own in place of the set-up's.
+    CallGuest<uint32_t>(VirtualRoutine(c.raceMode, kRaceModeDeleteSlot), uint32_t(c.raceMode), 1u);
     c.raceMode = FakeRaceMode(5, 3);
     c.controllingSlot = 0;
     WriteBE<int32_t>(c.raceMode + kRaceModeResultOffset, 33);

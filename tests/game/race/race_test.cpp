@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "game/cameras/camera_data.h"
+#include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
 #include "game/race/entry_list.h"
 #include "game/save_data/progress_block.h"
 
@@ -13,6 +16,7 @@ void RaceTest::SetUp() {
   vk8test::InstallRoutines(&game::RegisterCarDynamicsRoutines);
   vk8test::InstallRoutines(&game::RegisterCarClassesRoutines);
   vk8test::InstallRoutines(&game::RegisterRaceRoutines);
+  vk8test::InstallRoutines(&game::RegisterCameraRoutines);
   Claim(game::kCarDynamicsDataBlock, game::kOwnDataBlockSize);
   Claim(game::kCarClassesDataBlock, game::kOwnDataBlockSize);
   Claim(game::kCarDynamicsImageData, game::kImageDataBlockSize);
@@ -25,6 +29,9 @@ void RaceTest::SetUp() {
   game::WriteCarDynamicsConstants();
   game::WriteCarClassesClassTables();
   game::WriteRaceClassTables();
+  // The race's camera sets are built: their class tables are needed.
+  Claim(game::kViewTargetClassTable, game::kCameraClassTablesEnd - game::kViewTargetClassTable);
+  game::WriteCameraClassTables();
   game::WriteRaceImageData();
   Claim(game::kDataRegistry, sizeof(game::DataRegistry));
   game::ConstructDataRegistry(game::kDataRegistry);

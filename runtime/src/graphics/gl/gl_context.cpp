@@ -18,8 +18,8 @@ GlContext::~GlContext() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
   if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-  eglTerminate(display_);
-  eglReleaseThread();
+  // The display stays initialised: EGL hands every caller of a platform the
+  // same display, so terminating it would end other contexts' too.
 }
 
 bool GlContext::TryDisplay(EGLDisplay display, const char* platform, std::string& reason) {
@@ -39,13 +39,11 @@ bool GlContext::TryDisplay(EGLDisplay display, const char* platform, std::string
     EGLint count = 0;
     if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) {
       reason += fmt::format("{}: no OpenGL configuration; ", platform);
-      eglTerminate(display);
-      return false;
+        return false;
     }
   }
   if (!eglBindAPI(EGL_OPENGL_API)) {
     reason += fmt::format("{}: no OpenGL API; ", platform);
-    eglTerminate(display);
     return false;
   }
   const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
@@ -53,7 +51,6 @@ bool GlContext::TryDisplay(EGLDisplay display, const char* platform, std::string
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
   if (context == EGL_NO_CONTEXT) {
     reason += fmt::format("{}: no OpenGL 3.3 core context (error {:#x}); ", platform, eglGetError());
-    eglTerminate(display);
     return false;
   }
   EGLSurface surface = EGL_NO_SURFACE;
@@ -65,7 +62,6 @@ bool GlContext::TryDisplay(EGLDisplay display, const char* platform, std::string
     reason += fmt::format("{}: the context would not become current; ", platform);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
     eglDestroyContext(display, context);
-    eglTerminate(display);
     return false;
   }
   const bool s3tc = epoxy_gl_version() >= 33 && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
@@ -75,7 +71,6 @@ bool GlContext::TryDisplay(EGLDisplay display, const char* platform, std::string
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
     eglDestroyContext(display, context);
-    eglTerminate(display);
     return false;
   }
   display_ = display;

@@ -162,6 +162,7 @@ class GlFrameRenderer final : public FrameRenderer {
   struct Program {
     GLuint program = 0;
     GLint pixel = -1, clip_planes = -1, clip_enable = -1, alpha_function = -1, alpha_reference = -1;
+    GLint bound_textures = -1;
   };
 
   void ResetFrameState();
@@ -172,7 +173,7 @@ class GlFrameRenderer final : public FrameRenderer {
   const Program* ProgramForDraw();
   bool BindTargets();
   void ApplyStates(const Program& program);
-  void BindTextures();
+  void BindTextures(const Program& program);
   GLuint SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth);
   const TextureEntry* Texture(uint32_t address, const TextureDescription& description);
   void UploadTexture(TextureEntry& entry);
@@ -283,6 +284,7 @@ bool GlFrameRenderer::Initialize() {
     program.clip_enable = glGetUniformLocation(program.program, "u_clip_enable");
     program.alpha_function = glGetUniformLocation(program.program, "u_alpha_function");
     program.alpha_reference = glGetUniformLocation(program.program, "u_alpha_reference");
+    program.bound_textures = glGetUniformLocation(program.program, "u_bound_textures");
     glUseProgram(program.program);
     for (int s = 0; s < kProgramSamplers; ++s) {
       const std::string name = "s" + std::to_string(s);
@@ -741,12 +743,15 @@ void GlFrameRenderer::ApplyStates(const Program& program) {
   glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
 }
 
-void GlFrameRenderer::BindTextures() {
+void GlFrameRenderer::BindTextures(const Program& program) {
+  GLint bound_mask = 0;
   for (int unit = 0; unit < kProgramSamplers; ++unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
     const BoundTexture& bound = textures_bound_[unit];
     const TextureEntry* entry = bound.address ? Texture(bound.address, bound.description) : nullptr;
-    glBindTexture(GL_TEXTURE_2D, entry && entry->target == GL_TEXTURE_2D ? entry->texture : 0);
+    const bool has_texture = entry && entry->target == GL_TEXTURE_2D;
+    glBindTexture(GL_TEXTURE_2D, has_texture ? entry->texture : 0);
+    if (has_texture) bound_mask |= 1 << unit;
     const uint32_t* ss = sampler_states_[unit];
     const GLuint sampler = samplers_[unit];
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[kAddressUState])));
@@ -767,6 +772,7 @@ void GlFrameRenderer::BindTextures() {
     glBindSampler(unit, sampler);
   }
   glActiveTexture(GL_TEXTURE0);
+  glUniform1i(program.bound_textures, bound_mask);
 }
 
 void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const DrawInput& base_input) {
@@ -789,7 +795,7 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
   if (assembled_.vertex_count() == 0) return;
   if (!BindTargets()) return;
   ApplyStates(*program);
-  BindTextures();
+  BindTextures(*program);
   glBindVertexArray(vertex_array_);
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),

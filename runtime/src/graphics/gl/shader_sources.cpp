@@ -56,6 +56,11 @@ uniform sampler2D s2;
 uniform sampler2D s3;
 uniform int u_alpha_function;  // compare bits: 1 less, 2 equal, 4 greater
 uniform int u_alpha_reference;  // 0-255
+uniform int u_bound_textures;   // bit n: sampler n has a texture
+// Texture n at uv, or white when none is bound.
+vec4 TextureOrWhite(sampler2D s, int n, vec2 uv) {
+  return ((u_bound_textures >> n) & 1) != 0 ? texture(s, uv) : vec4(1.0);
+}
 in vec4 v_colour;
 in vec4 v_tex0;
 in vec4 v_tex1;
@@ -102,6 +107,33 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
     case ShaderRole::kTexturedByTransform:  // VS c0-3, texture 0 x PS c0
       out = {"void main() { v_tex0 = a_tex0; Emit(Transform(vec4(a_position.xyz, 1.0))); }",
              "void main() { Emit(texture(s0, v_tex0.xy) * pc[0]); }"};
+      return true;
+    case ShaderRole::kCopy:  // texture 0 as it is
+      out = {"void main() { v_tex0 = a_tex0; Emit(vec4(a_position.xyz, 1.0)); }",
+             "void main() { Emit(texture(s0, v_tex0.xy)); }"};
+      return true;
+    case ShaderRole::kScaledCopy:  // texture 0 x PS c0 + PS c1
+      out = {"void main() { v_tex0 = a_tex0; Emit(vec4(a_position.xyz, 1.0)); }",
+             "void main() { Emit(texture(s0, v_tex0.xy) * pc[0] + pc[1]); }"};
+      return true;
+    case ShaderRole::kGenericMesh:
+      // Positions by VS c50-53; the normal lit by light 0's direction (VS
+      // c8) over an ambient floor of 0.35; texture 0 x vertex colour x PS c12.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  v_colour = a_colour;
+  vec3 n = a_normal.xyz;
+  float lit = 1.0;
+  if (dot(n, n) > 1e-12 && dot(vc[8].xyz, vc[8].xyz) > 1e-12) {
+    lit = 0.35 + 0.65 * max(dot(normalize(n), normalize(vc[8].xyz)), 0.0);
+  }
+  v_normal = vec3(lit);
+  Emit(mat4(vc[50], vc[51], vc[52], vc[53]) * vec4(a_position.xyz, 1.0));
+})",
+             R"(void main() {
+  vec4 c = TextureOrWhite(s0, 0, v_tex0.xy) * v_colour * pc[12];
+  Emit(vec4(c.rgb * v_normal.x, c.a));
+})"};
       return true;
     default: return false;
   }

@@ -28,6 +28,11 @@ void StopRaceCarSounds(uint32_t audio);
 void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
 void StopCourseAmbience(uint32_t ambience);
+// The race audio's start (the event record, the start-order car table, the
+// first and second listener views, 0) and the stream tables' start command.
+// Not built yet: they do nothing.
+void StartRaceAudio(uint32_t audio, uint32_t event, uint32_t cars, uint32_t view, uint32_t second_view, uint32_t word);
+void RunStreamCommand(uint32_t tables);
 
 // The race's sound banks, which the load chains load: not built yet, so
 // these collect, request, register and unload nothing (said once in the log).

@@ -13,6 +13,16 @@ inline constexpr uint32_t kCameraSetModeSwitchOffset = 20556;  // non-zero: the 
 inline constexpr uint32_t kCameraSetModeWordAOffset = 20608;
 inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
 
+// Looks up the set's two named camera data entries (+20536, +20540); the
+// result goes to the RaceDescription. Not built yet: stores nothing, 0.
+uint32_t BindCameraData(uint32_t set);
+// Sets the camera set up for one player (set, main view, second view,
+// player car, start-order car table, car count, special-presentation flag,
+// set-up word, then six words). Not built yet: does nothing.
+void SetupCameraSet(uint32_t set, uint32_t main_view, uint32_t second_view, uint32_t car, uint32_t cars,
+                    int32_t car_count, int32_t special, uint32_t setup_word, uint32_t word9, uint32_t word10,
+                    uint32_t word11, uint32_t word12, uint32_t word13, uint32_t word14);
+
 // Stores 1000 into CameraTimer1000 (camera_set.h).
 void ResetCameraGlobalTo1000();
 // One intro camera step of the set; non-zero once the intro has finished.

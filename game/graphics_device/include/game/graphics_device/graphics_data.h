@@ -4,6 +4,7 @@
 // the frame timer's unit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "game/support/data_area.h"
@@ -34,9 +35,8 @@ inline constexpr uint32_t kSamplerStateCaptureList = kGraphicsImageData + 0x220;
 // {sampler-state code, value} entries ended by a code kStateListEnd.
 inline constexpr uint32_t kDefaultSamplerStateTable = kGraphicsImageData + 0x280;
 // ShaderMicrocodeTable: kShaderProgramCount entries {pixel microcode, vertex
-// microcode}, and the microcode they point to.
+// microcode}; the microcode they point to lies at kShaderMicrocode.
 inline constexpr uint32_t kShaderMicrocodeTable = kGraphicsImageData + 0x330;
-inline constexpr uint32_t kShaderMicrocode = kGraphicsImageData + 0x700;
 // DeclarationElementLists: kVertexDeclarationCount pointers to element lists.
 inline constexpr uint32_t kDeclarationElementLists = kGraphicsImageData + 0xAD0;
 // The element lists end below kFrameImageData.
@@ -131,11 +131,53 @@ inline constexpr uint32_t kStateListEnd = 0x7FFFFFFF;
 inline constexpr uint32_t kShaderProgramCount = 122;
 inline constexpr uint32_t kVertexDeclarationCount = 67;
 
-// Our microcode of shader program k is one word: the tag, the stage (1
-// pixel, 2 vertex) in bits 8-15 and k in the low byte.
+// Our microcode of shader program k (16 bytes a program, its own block):
+// the pixel half, then the vertex half, each two words: the tag word (the
+// tag, the stage, 1 pixel or 2 vertex, in bits 8-15 and k in the low byte)
+// and the role word, kProgramRoles[k], which tells a drawing back end what
+// the program draws.
 using rex::graphics::kPixelShaderStage;
 using rex::graphics::kShaderMicrocodeTag;
 using rex::graphics::kVertexShaderStage;
+inline constexpr uint32_t kShaderMicrocode = kShaderImageData;
+inline constexpr uint32_t kShaderMicrocodeBytes = 16;
+static_assert(kShaderMicrocodeBytes * kShaderProgramCount <= kImageDataBlockSize);
+
+// The role each program plays (rex/graphics/shader_roles.h).
+inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> MakeProgramRoles() {
+  using R = rex::graphics::ShaderRole;
+  std::array<R, kShaderProgramCount> roles{};
+  roles[0] = R::kFlatColour;
+  roles[1] = R::kTexturedVertexColour;
+  roles[2] = R::kTextured;
+  roles[3] = R::kProjective;
+  roles[4] = R::kRotated;
+  roles[5] = R::kTexturedByTransform;
+  roles[6] = R::kThreeTextures;
+  roles[7] = R::kGenericMesh;
+  roles[8] = R::kFlatByTransform;
+  roles[9] = R::kVertexColourByTransform;
+  roles[10] = R::kGroundSprite;
+  // The mesh materials' pairs draw in one generic look.
+  for (uint32_t k = 12; k <= 84; ++k) roles[k] = R::kGenericMesh;
+  roles[85] = R::kCopy;
+  roles[86] = R::kScaledCopy;
+  roles[88] = R::kScreenFilter;
+  roles[89] = R::kTintedDisc;
+  roles[90] = R::kPassOverlay;
+  roles[91] = R::kColourQuad;
+  roles[92] = roles[93] = R::kBlur;
+  for (uint32_t k = 94; k <= 98; ++k) roles[k] = R::kExposure;
+  roles[99] = R::kConstantFilter;
+  roles[100] = R::kViewComposite;
+  roles[105] = R::kTexturedLayer;
+  for (uint32_t k = 106; k <= 109; ++k) roles[k] = R::kGlow;
+  // The effect modules' pairs, in the generic look until the effects draw.
+  for (uint32_t k = 110; k <= 117; ++k) roles[k] = R::kGenericMesh;
+  roles[121] = R::kGenericMesh;
+  return roles;
+}
+inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> kProgramRoles = MakeProgramRoles();
 
 // Stands in for the image's graphics data: writes it at its guest addresses.
 void WriteGraphicsImageData();

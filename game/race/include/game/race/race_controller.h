@@ -75,6 +75,48 @@ static_assert(offsetof(RaceController, scene) == 848);
 static_assert(offsetof(RaceController, menu) == 852);
 static_assert(sizeof(RaceController) == 856);
 
+// The record a class set-up builds for its race mode's set-up (892 bytes).
+struct RaceDescription {
+  EventRecord event;
+  CourseRecord course;
+  be<int32_t> seed;
+  be<uint32_t> word752;            // race set-up +4
+  be<int32_t> presentation;
+  be<uint32_t> word760;            // race set-up +20
+  be<int32_t> controllingSlot;     // class A
+  be<uint32_t> manager;
+  be<uint32_t> words772[5];        // race set-up +5592..+5608
+  uint8_t unused31C[4];
+  be<uint32_t> word796;            // class D: race set-up +5576
+  be<uint32_t> word800;            // race set-up +5664
+  be<uint32_t> bestTimeA;
+  be<uint32_t> bestTimeB;
+  be<uint32_t> cameraData;         // BindCameraData on camera set 0
+  uint8_t targetTimes[36];         // race set-up +5624..+5659
+  be<uint32_t> viewConfiguration;  // race set-up +5660
+  be<uint32_t> startFlagExtra;     // class B: race set-up +4816
+  be<int32_t> startStyles[4];      // classes B and D: 1 for a player of start style 2
+  be<uint32_t> word876;            // race set-up +6176
+  be<int32_t> menuSwitch;          // race set-up +6172 (not class C)
+  be<uint32_t> word884;            // race set-up +5620
+  be<uint32_t> word888;            // course record +16
+};
+static_assert(offsetof(RaceDescription, seed) == 748);
+static_assert(offsetof(RaceDescription, controllingSlot) == 764);
+static_assert(offsetof(RaceDescription, manager) == 768);
+static_assert(offsetof(RaceDescription, words772) == 772);
+static_assert(offsetof(RaceDescription, word796) == 796);
+static_assert(offsetof(RaceDescription, cameraData) == 812);
+static_assert(offsetof(RaceDescription, targetTimes) == 816);
+static_assert(offsetof(RaceDescription, viewConfiguration) == 852);
+static_assert(offsetof(RaceDescription, startStyles) == 860);
+static_assert(offsetof(RaceDescription, word876) == 876);
+static_assert(offsetof(RaceDescription, word888) == 888);
+static_assert(sizeof(RaceDescription) == 892);
+
+// Word +16 of the race options record: `value`, or with -1 rand() % 10.
+void PickRaceOption(uint32_t options, int32_t value);
+
 inline RaceController& ControllerAt(uint32_t controller) { return *GuestRef<RaceController>(controller); }
 
 // Slots of the controller class tables.
@@ -131,10 +173,10 @@ void ReleaseRaceParts(uint32_t controller);
 
 // ---- Set-up, frames and parts ------------------------------------------------
 
-// Slot 1 of each class: the common set-up, then the class's own. Of the
-// class set-ups only the start phase and the views are built; the full ones
-// make the race mode of their class: RaceModeA (924 bytes), RaceModeB
-// (1,676), RaceModeC (1,700), RaceModeD (1,848).
+// Slot 1 of each class: the common set-up, the start phase and views, the
+// car entries, the course line, the cars, the race mode of the class with
+// its RaceDescription, the views and camera sets, race audio and streams,
+// the race scene and the overlay element.
 void SetupRaceControllerA(uint32_t controller, uint32_t setup);
 void SetupRaceControllerB(uint32_t controller, uint32_t setup);
 void SetupRaceControllerC(uint32_t controller, uint32_t setup);

@@ -27,7 +27,15 @@ inline constexpr uint32_t kRaceCarStateMessageCapacity = 64;
 // The model dimension record the race start reads each car's model into.
 inline constexpr uint32_t kRaceModelDimensions = kRaceCarStateMessage + kRaceCarStateMessageCapacity;
 inline constexpr uint32_t kRaceModelDimensionsCapacity = 64;
-inline constexpr uint32_t kRaceDataEnd = kRaceModelDimensions + kRaceModelDimensionsCapacity;
+// The scene set-up's car record, view configuration and course view record.
+inline constexpr uint32_t kRaceCarSceneRecord = kRaceModelDimensions + kRaceModelDimensionsCapacity;  // 104 bytes
+inline constexpr uint32_t kRaceSceneViewConfiguration = kRaceCarSceneRecord + 128;                   // 20 bytes
+inline constexpr uint32_t kRaceCourseViewRecord = kRaceSceneViewConfiguration + 32;                  // 44 bytes
+// The RaceDescription a class set-up builds for its race mode (892 bytes).
+inline constexpr uint32_t kRaceDescriptionAddress = kRaceCourseViewRecord + 64;
+// CurrentCourseRecord: the course record of the race being set up (684 bytes).
+inline constexpr uint32_t kCurrentCourseRecord = kRaceDescriptionAddress + 0x380;
+inline constexpr uint32_t kRaceDataEnd = kCurrentCourseRecord + 0x2B0;
 static_assert(kRaceDataEnd <= kRaceDataBase + kOwnDataBlockSize);
 
 // ---- Image data ------------------------------------------------------------------
@@ -61,12 +69,20 @@ inline constexpr uint32_t kRaceGapScale = kRaceConstants + 0xC;
 inline constexpr uint32_t kCarlessDistanceFactor = kRaceConstants + 0x10;
 // The depth the views' reset clears to (float).
 inline constexpr uint32_t kRaceViewResetValue = kRaceConstants + 0x14;
+// The race scene's constants C2 and W (floats).
+inline constexpr uint32_t kRaceSceneC2 = kRaceConstants + 0x18;
+inline constexpr uint32_t kRaceSceneW = kRaceConstants + 0x1C;
 inline constexpr uint32_t kRaceTextCapacity = 32;
 inline constexpr uint32_t kCourseKeyColumnName = kRaceConstants + 0x20;  // also the car table's
 inline constexpr uint32_t kEventKeyColumnName = kCourseKeyColumnName + kRaceTextCapacity;
 inline constexpr uint32_t kRacePackageFormatA = kEventKeyColumnName + kRaceTextCapacity;  // list mode 1
 inline constexpr uint32_t kRacePackageFormatB = kRacePackageFormatA + kRaceTextCapacity;  // list mode 0
-inline constexpr uint32_t kRaceImageDataEnd = kRacePackageFormatB + kRaceTextCapacity;
+// The scale of a car's entry word in its scene record (float).
+inline constexpr uint32_t kRaceEntryScale = kRacePackageFormatB + kRaceTextCapacity;
+// Class A's five option words.
+inline constexpr uint32_t kRaceOptionTable = kRaceEntryScale + 4;
+inline constexpr uint32_t kRaceOptionTableEntries = 5;
+inline constexpr uint32_t kRaceImageDataEnd = kRaceOptionTable + 4 * kRaceOptionTableEntries;
 static_assert(kRaceRoutineTablesEnd <= kRaceConstants);
 static_assert(kRaceImageDataEnd <= kRaceImageData + kImageDataBlockSize);
 

@@ -9,6 +9,8 @@ namespace game {
 
 // RaceView offsets used by the frames.
 inline constexpr uint32_t kRaceViewKindOffset = 96;  // 1 main, 2 secondary
+inline constexpr uint32_t kRaceViewRoleOffset = 320;
+inline constexpr uint32_t kRaceViewPrimaryOffset = 332;
 inline constexpr uint32_t kRaceViewUpdateFlagA = 328;
 inline constexpr uint32_t kRaceViewUpdateFlagB = 348;
 inline constexpr uint32_t kRaceViewAmbienceWord = 416;
@@ -44,6 +46,8 @@ inline constexpr uint32_t kRendererEffectWorkerOffset = 276;
 uint32_t SelectedMainView();
 uint32_t RaceOptions();
 inline constexpr uint32_t kRaceOptionsMainViewOffset = 8;
+// Words +0 to +16 and the byte +20 are read and written.
+inline constexpr uint32_t kRaceOptionsSize = 32;
 
 void StartAmbienceDuringIntro(uint32_t controller);
 void StopAmbienceForRace(uint32_t controller);

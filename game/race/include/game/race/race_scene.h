@@ -65,6 +65,94 @@ inline constexpr uint32_t kRaceSceneViewTargetB = offsetof(RaceScene, viewTarget
 inline constexpr uint32_t kRaceSceneEffectEmitters = offsetof(RaceScene, effectEmitters);
 inline constexpr uint32_t kRaceSceneSecondLine = offsetof(RaceScene, secondLine);
 
+// The course description (the race set-up's +5668): the course line, the
+// area map trees, the second course line and what the render side draws.
+struct CourseDescription {
+  be<uint32_t> words0[5];          // +0..+16: handed to the render side
+  be<uint32_t> linePoints;         // +20
+  be<uint32_t> lineSpans;          // +24
+  be<uint32_t> lineProfileTable;   // +28
+  be<uint32_t> lineGridA;          // +32
+  be<uint32_t> lineGridB;          // +36
+  be<uint32_t> word40;             // +40, +44: handed to the render side
+  be<uint32_t> word44;
+  be<uint32_t> treeA;              // +48: tree A data of the course area map
+  uint8_t unused34[4];
+  be<uint32_t> secondPoints;       // +56..+68: the second course line
+  be<uint32_t> secondProfileTable;
+  be<uint32_t> secondGridA;
+  be<uint32_t> secondGridB;
+  be<uint32_t> treeB;              // +72
+  be<uint32_t> lineFlags;          // +76: bit 0 tree B present; the class set-ups store the course record's +44
+  be<uint32_t> modeFlags;          // +80: the class set-ups store the course record's +480
+  be<uint32_t> pointBytes;         // +84
+  be<uint32_t> spanBytes;          // +88
+  uint8_t unused5C[8];
+  be<uint32_t> renderReady;        // +100: non-zero: line and render-side course set up already
+};
+static_assert(offsetof(CourseDescription, linePoints) == 20);
+static_assert(offsetof(CourseDescription, word40) == 40);
+static_assert(offsetof(CourseDescription, treeA) == 48);
+static_assert(offsetof(CourseDescription, secondPoints) == 56);
+static_assert(offsetof(CourseDescription, treeB) == 72);
+static_assert(offsetof(CourseDescription, lineFlags) == 76);
+static_assert(offsetof(CourseDescription, modeFlags) == 80);
+static_assert(offsetof(CourseDescription, pointBytes) == 84);
+static_assert(offsetof(CourseDescription, spanBytes) == 88);
+static_assert(offsetof(CourseDescription, renderReady) == 100);
+static_assert(sizeof(CourseDescription) == 104);
+
+// One car of the scene as the render views and its effect emitter take it.
+struct CarSceneRecord {
+  be<uint32_t> modelData;
+  be<uint32_t> sceneWord;
+  be<int32_t> slotKind;            // 0 player slot, 2 second player slot of race kind 2, 1 opponent
+  char text[16];                   // the model slot's text, terminated
+  uint8_t unused1C[4];
+  be<float> entryValue;            // the entry word times the entry scale
+  be<uint32_t> hasRearMount;       // 1: the model's dimension +20 differs from K0
+  be<float> unscaledValue;         // dimension +16
+  be<uint32_t> secondRear;         // dimension +24 as it stands
+  be<float> frontMount;            // dimension +12
+  be<float> rearMount;             // dimension +20
+  uint8_t carBlock[48];
+};
+static_assert(offsetof(CarSceneRecord, text) == 12);
+static_assert(offsetof(CarSceneRecord, entryValue) == 32);
+static_assert(offsetof(CarSceneRecord, carBlock) == 56);
+static_assert(sizeof(CarSceneRecord) == 104);
+
+// The scene's view configuration (to the render system and the effect
+// emitters).
+struct SceneViewConfiguration {
+  be<uint32_t> zero0;
+  be<int32_t> viewCount;
+  be<uint32_t> zero8;
+  be<uint32_t> configuration;
+  be<uint32_t> carCount;
+};
+static_assert(sizeof(SceneViewConfiguration) == 20);
+
+// The course as the render system takes it.
+struct CourseViewRecord {
+  be<uint32_t> node;
+  be<uint32_t> path;
+  be<uint32_t> course[5];
+  be<uint32_t> course40;
+  be<uint32_t> course44;
+  be<uint32_t> managerWord80;
+  be<uint32_t> zero;
+};
+static_assert(sizeof(CourseViewRecord) == 44);
+
+// The race set-up's entry area (from its +28) as the scene set-up reads it.
+inline constexpr uint32_t kSceneEntryPlayerValues = 76;      // + 140 i
+inline constexpr uint32_t kSceneEntryOpponentValues = 700;   // + 140 i
+inline constexpr uint32_t kSceneEntryPlayerWords = 3248;     // + 4 i
+inline constexpr uint32_t kSceneEntryOpponentWords = 3264;   // + 4 i
+inline constexpr uint32_t kSceneEntryPlayerBlocks = 3828;    // + 48 i
+inline constexpr uint32_t kSceneEntryOpponentBlocks = 4020;  // + 48 i
+
 inline RaceScene& SceneAt(uint32_t scene) { return *GuestRef<RaceScene>(scene); }
 
 // Its two view targets, the effect emitter counts and the second course
@@ -78,6 +166,15 @@ uint32_t DeleteRaceScene(uint32_t scene, uint32_t flags);
 // opponent slots; an array at 0 is skipped), the effect node count cleared
 // and the effect worker suspended.
 void EndRaceScene(uint32_t scene);
+// The scene's set-up, once per race after the cars exist: its fixed values
+// and counts, the course the render side draws (unless the course
+// description's +100 says it is set up), the car count for the render
+// system and the effect emitters, each car's scene record (player slots
+// first; an opponent without model data is skipped but counted) and the
+// start of the effect system.
+void SetupRaceScene(uint32_t scene, uint32_t manager, uint32_t view_configuration, int32_t race_kind, uint32_t course,
+                    uint32_t node, uint32_t player_slots, uint32_t opponent_slots, uint32_t entry_area,
+                    int32_t view_count);
 // Tree A of the course area map loaded from the course data, its polyline
 // count 0 and its 128 slots -1.
 void InitCourseAreaMap(uint32_t map, uint32_t course_data);

@@ -83,6 +83,8 @@ inline constexpr uint32_t kSkyImageData = ImageDataBlock(18);
 inline constexpr uint32_t kGameFlowImageData = ImageDataBlock(19);
 // The race modes' class table and tuning constants.
 inline constexpr uint32_t kRaceModesImageData = ImageDataBlock(20);
+// Our shader microcode: each program's two halves, tag and role words.
+inline constexpr uint32_t kShaderImageData = ImageDataBlock(22);
 inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for

@@ -1,0 +1,308 @@
+// The race controller's class set-ups (slot 1 of classes A to D): the common
+// set-up, the start phase and views, the car entries, the course line, the
+// cars, the race mode and its description, the views and camera sets, race
+// audio and streams, the race scene and the overlay element.
+
+#include <cstring>
+
+#include <spdlog/spdlog.h>
+
+#include "console/heap.h"
+#include "console/random.h"
+#include "game/audio_control/game_audio.h"
+#include "game/audio_control/race_audio.h"
+#include "game/cameras/race_cameras.h"
+#include "game/course/course_data.h"
+#include "game/course/path_object.h"
+#include "game/race/entry_record.h"
+#include "game/race/race_controller.h"
+#include "game/race/race_data.h"
+#include "game/race/race_frames.h"
+#include "game/race/race_manager.h"
+#include "game/race/race_scene.h"
+#include "game/race/race_start.h"
+#include "game/race_modes/race_mode_classes.h"
+#include "game/race_modes/race_state.h"
+#include "game/support/log.h"
+
+namespace game {
+
+namespace {
+
+// The four classes.
+enum class RaceClass { A, B, C, D };
+
+struct ClassValues {
+  uint32_t modeSize;
+  uint32_t (*construct)(uint32_t);
+  void (*setUp)(uint32_t, uint32_t);
+};
+ClassValues ValuesOf(RaceClass k) {
+  switch (k) {
+    case RaceClass::A: return {kRaceModeSizeA, &ConstructRaceModeA, &SetUpRaceModeA};
+    case RaceClass::B: return {kRaceModeSizeB, &ConstructRaceModeB, &SetUpRaceModeB};
+    case RaceClass::C: return {kRaceModeSizeC, &ConstructRaceModeC, &SetUpRaceModeCEntry};
+    case RaceClass::D: break;
+  }
+  return {kRaceModeSizeD, &ConstructRaceModeD, &SetUpRaceModeD};
+}
+
+// RaceSetup words the set-ups only pass on.
+constexpr uint32_t kSetupWord4 = 4;
+constexpr uint32_t kSetupWord20 = 20;
+constexpr uint32_t kSetupWord5576 = 5576;
+constexpr uint32_t kSetupWords5592 = 5592;  // five words, +5592..+5608
+constexpr uint32_t kSetupWord5620 = 5620;
+constexpr uint32_t kSetupTimes = 5624;      // three 12-byte records
+constexpr uint32_t kSetupViewConfiguration = 5660;
+constexpr uint32_t kSetupWord5664 = 5664;
+constexpr uint32_t kSetupSceneNode = 5672;
+constexpr uint32_t kSetupWord6164 = 6164;
+constexpr uint32_t kSetupCameraWord = 6168;
+constexpr uint32_t kSetupWord6176 = 6176;
+constexpr uint32_t kCourseWord16 = 16;
+// The entries the set-ups clear.
+constexpr int32_t kLastClearableOpponent = 14;
+// The overlay element's slot and word.
+constexpr uint32_t kOverlayStartSlot = 2;
+constexpr uint32_t kOverlayMenuWord = 364;
+// Option words: class A picks from its table, the others draw 0..9.
+constexpr int32_t kDrawOption = -1;
+constexpr uint32_t kRaceOptionsOptionWord = 16;
+
+RaceSetup& ClassSetupAt(uint32_t setup) { return *GuestRef<RaceSetup>(setup); }
+uint32_t SetupWord(uint32_t setup, uint32_t offset) { return Load<uint32_t>(setup + offset); }
+uint32_t PlayerEntry(uint32_t setup, int32_t k) { return setup + offsetof(RaceSetup, players) + uint32_t(k) * 140; }
+uint32_t OpponentEntry(uint32_t setup, int32_t i) { return setup + offsetof(RaceSetup, opponents) + uint32_t(i) * 140; }
+
+uint32_t ClassView(const RaceController& c, int32_t v) { return c.views == 0 ? 0 : c.views + uint32_t(v) * kRaceViewSize; }
+uint32_t ClassCameraSet(const RaceController& c, int32_t i) {
+  return c.cameraSets == 0 ? 0 : c.cameraSets + uint32_t(i) * kCameraSetSize;
+}
+
+// Step 2: start phase, views and the two-view fields.
+void SetStartPhase(RaceController& c, const RaceSetup& s, RaceClass k) {
+  const bool special = c.presentation != 0;
+  c.viewCount = 1;
+  switch (k) {
+    case RaceClass::A:
+      if (!special) {
+        c.phase = 1;
+        c.viewCount = s.viewCount;
+        c.controllingSlot = -1;
+      } else {
+        c.phase = s.controllingSlot < 0 ? 0 : 3;
+        c.controllingSlot = s.controllingSlot;
+        c.mainView = s.controllingSlot;
+      }
+      break;
+    case RaceClass::C: c.phase = 2; break;
+    case RaceClass::B:
+    case RaceClass::D: c.phase = special ? 2 : 1; break;
+  }
+}
+
+// Step 3: the entries of the class.
+void PrepareEntries(uint32_t setup, RaceClass k) {
+  RaceSetup& s = ClassSetupAt(setup);
+  switch (k) {
+    case RaceClass::A:
+      ClearEntryRecord(PlayerEntry(setup, 2));
+      ClearEntryRecord(OpponentEntry(setup, 0));
+      break;
+    case RaceClass::B: {
+      ClearEntryRecord(PlayerEntry(setup, 1));
+      const int32_t n = s.event.gridSelector;
+      if (n >= 0 && n <= kLastClearableOpponent) ClearEntryRecord(OpponentEntry(setup, n));
+      break;
+    }
+    case RaceClass::C: ClearEntryRecord(PlayerEntry(setup, 1)); break;
+    case RaceClass::D:
+      // One player: the second player's values are the first player's.
+      if (s.players[1].words[0] == 0) {
+        s.playerValues[1] = uint32_t(s.playerValues[0]);
+        std::memcpy(s.playerStyles[1], s.playerStyles[0], kStyleBlockSize);
+        s.carSpecs[1] = uint32_t(s.carSpecs[0]);
+        s.carCourses[1] = uint32_t(s.carCourses[0]);
+        s.playerModelSlots[1].modelData = uint32_t(s.playerModelSlots[0].modelData);
+        std::memcpy(s.playerModelSlots[1].text, s.playerModelSlots[0].text, sizeof(s.playerModelSlots[0].text));
+      }
+      break;
+  }
+}
+
+// Steps 4 and 5: the course line (unless the course description's line is
+// set up already) and the description's two words from the course record.
+void PrepareCourse(const RaceController& c, uint32_t course) {
+  if (course == 0) {
+    if (auto* log = CoreLogger()) log->warn("[race] the race has no course description; the course line is not set up");
+    return;
+  }
+  CourseDescription& d = *GuestRef<CourseDescription>(course);
+  if (d.renderReady == 0) {
+    SetUpCourseLine(kCourseLineAddress, d.linePoints, d.pointBytes, d.lineProfileTable, d.lineSpans, d.spanBytes,
+                    d.lineGridA, d.lineGridB);
+  }
+  d.lineFlags = c.course.word2C;
+  d.modeFlags = c.course.parameters[0];
+}
+
+// Step 14: the description's words by class.
+void FillDescription(RaceDescription& r, const RaceController& c, uint32_t setup, RaceClass k) {
+  const RaceSetup& s = ClassSetupAt(setup);
+  r.word752 = SetupWord(setup, kSetupWord4);
+  r.presentation = c.presentation;
+  r.word760 = SetupWord(setup, kSetupWord20);
+  if (k == RaceClass::A) r.controllingSlot = c.controllingSlot;
+  r.manager = c.manager;
+  r.words772[0] = SetupWord(setup, kSetupWords5592);
+  if (k == RaceClass::A) {
+    for (uint32_t i = 1; i < 4; ++i) r.words772[i] = SetupWord(setup, kSetupWords5592 + 4 * i);
+  }
+  if (k != RaceClass::C) r.words772[4] = SetupWord(setup, kSetupWords5592 + 16);
+  if (k == RaceClass::D) r.word796 = SetupWord(setup, kSetupWord5576);
+  r.word800 = SetupWord(setup, kSetupWord5664);
+  r.bestTimeA = uint32_t(s.bestTimeA);
+  r.bestTimeB = uint32_t(s.bestTimeB);
+  std::memcpy(r.targetTimes, GuestToHost(setup + kSetupTimes), sizeof(r.targetTimes));
+  r.viewConfiguration = SetupWord(setup, kSetupViewConfiguration);
+  if (k == RaceClass::B) r.startFlagExtra = uint32_t(s.startFlagExtra);
+  if (k == RaceClass::B || k == RaceClass::D) {
+    for (int32_t p = 0; p < kRaceSetupPlayers; ++p) r.startStyles[p] = s.playerStartStyles[p] == 2 ? 1 : 0;
+  }
+  r.word876 = SetupWord(setup, kSetupWord6176);
+  if (k != RaceClass::C) r.menuSwitch = s.menuSwitch;
+  r.word884 = SetupWord(setup, kSetupWord5620);
+  r.word888 = s.course.head[kCourseWord16 / 4];
+}
+
+// One camera set: the two views' role, primary flag and kind, then the set.
+struct CameraSetUp {
+  int32_t set, main_view, second_view;
+  int32_t main_role, main_primary, main_kind, second_role, second_kind;
+  int32_t player;
+  uint32_t argument10, argument14;
+};
+
+void SetUpViewPair(const RaceController& c, uint32_t setup, const CameraSetUp& k) {
+  const uint32_t main = ClassView(c, k.main_view), second = ClassView(c, k.second_view);
+  const uint32_t set = ClassCameraSet(c, k.set);
+  if (main == 0 || set == 0) return;
+  Store<int32_t>(main + kRaceViewRoleOffset, k.main_role);
+  Store<int32_t>(main + kRaceViewPrimaryOffset, k.main_primary);
+  Store<int32_t>(main + kRaceViewKindOffset, k.main_kind);
+  Store<int32_t>(second + kRaceViewRoleOffset, k.second_role);
+  Store<int32_t>(second + kRaceViewPrimaryOffset, 0);
+  Store<int32_t>(second + kRaceViewKindOffset, k.second_kind);
+  const RaceManager* m = c.manager != 0 ? &ManagerAt(c.manager) : nullptr;
+  SetupCameraSet(set, main, second, m != nullptr ? GetPlayerCar(c.manager, k.player) : 0,
+                 m != nullptr ? uint32_t(m->startOrderTable) : 0, m != nullptr ? m->playerCount + m->opponentCount : 0,
+                 c.presentation != 0 ? 1 : 0, SetupWord(setup, kSetupCameraWord), 0, k.argument10, 0, 0,
+                 uint32_t(ClassSetupAt(setup).menuSwitch), k.argument14);
+}
+
+// Step 18: the views and camera sets of the class.
+void SetUpViews(const RaceController& c, uint32_t setup, RaceClass k) {
+  if (k != RaceClass::A) {
+    SetUpViewPair(c, setup, {0, 0, 1, 0, 1, 1, 3, 1, 0, 0, 0});
+  } else if (c.presentation == 0) {
+    SetUpViewPair(c, setup, {0, 0, 2, 1, 1, 1, 3, 1, 0, 0, 0});
+    SetUpViewPair(c, setup, {1, 1, 3, 2, 1, 2, 3, 2, 1, 1, 1});
+  } else {
+    const uint32_t slot = uint32_t(int32_t(c.controllingSlot));
+    SetUpViewPair(c, setup, {0, 0, 2, 0, 1, 1, 3, 1, 0, slot, 0});
+    SetUpViewPair(c, setup, {1, 1, 3, 0, 1, 2, 3, 2, 1, slot, 1});
+  }
+}
+
+void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
+  SetupRaceControllerCommon(controller, setup);
+  RaceController& c = ControllerAt(controller);
+  RaceSetup& s = ClassSetupAt(setup);
+  SetStartPhase(c, s, k);
+  PrepareEntries(setup, k);
+  PrepareCourse(c, s.courseData);
+  std::memcpy(s.carModels, s.playerModelSlots, sizeof(s.playerModelSlots));
+  std::memcpy(s.carModels + kPlayerModelSlots, s.opponentModelSlots, sizeof(s.opponentModelSlots));
+  if (k == RaceClass::A) s.catchUpLevel = int32_t(SetupWord(setup, kSetupWord6164));
+  std::memcpy(GuestToHost(kCurrentCourseRecord), &c.course, sizeof(CourseRecord));
+  if (k == RaceClass::A) {
+    for (int32_t i = 0; i < kRaceSetupOpponents; ++i) ClearEntryRecord(OpponentEntry(setup, i));
+  }
+  c.seed = int32_t(NextRaceRandom(uint32_t(int32_t(c.seed))));
+  if (c.manager != 0) {
+    SetupRaceCars(c.manager, controller + offsetof(RaceController, event), controller + offsetof(RaceController, course),
+                  uint32_t(int32_t(c.seed)), setup + offsetof(RaceSetup, players));
+  }
+
+  const ClassValues values = ValuesOf(k);
+  const uint32_t memory = console::OperatorNew(values.modeSize);
+  const uint32_t mode = memory != 0 ? values.construct(memory) : 0;
+  RaceDescription& r = *GuestRef<RaceDescription>(kRaceDescriptionAddress);
+  std::memset(&r, 0, sizeof(r));
+  r.event = s.event;
+  r.course = s.course;
+  c.seed = int32_t(NextRaceRandom(uint32_t(int32_t(c.seed))));
+  r.seed = c.seed;
+  FillDescription(r, c, setup, k);
+  r.cameraData = c.cameraSets != 0 ? BindCameraData(c.cameraSets) : 0;
+  if (mode != 0) {
+    values.setUp(mode, kRaceDescriptionAddress);
+    c.raceMode = mode;
+  } else {
+    // Without its race mode the race cannot run: the first update ends it.
+    if (auto* log = CoreLogger()) log->error("[race] the race mode could not be allocated; the race ends");
+    c.phase = 0;
+  }
+
+  if (k == RaceClass::C || !(c.presentation != 0 && s.menuSwitch == 0)) {
+    if (k == RaceClass::A) {
+      const int32_t pick = int32_t(uint32_t(console::rand()) % kRaceOptionTableEntries);
+      PickRaceOption(RaceOptions(), Load<int32_t>(kRaceOptionTable + 4 * uint32_t(pick)));
+    } else {
+      PickRaceOption(RaceOptions(), kDrawOption);
+    }
+  }
+  Store<uint32_t>(RaceOptions() + 4, 0);
+  Store<uint32_t>(RaceOptions() + 0, 0);
+
+  SetUpViews(c, setup, k);
+  if (k == RaceClass::A && c.presentation != 0 && c.views != 0) {
+    if (c.controllingSlot == 0 || c.controllingSlot == 1) {
+      const int32_t main = c.controllingSlot;
+      SetMainRaceView(ClassView(c, 0), main == 0 ? 1 : 0);
+      SetMainRaceView(ClassView(c, 1), main == 1 ? 1 : 0);
+      Store<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset, main);
+    }
+  }
+  if (Load<int32_t>(RaceAudioDisabled()) == 0) {
+    const uint32_t start_order = c.manager != 0 ? uint32_t(ManagerAt(c.manager).startOrderTable) : 0;
+    StartRaceAudio(RaceAudio(), controller + offsetof(RaceController, event), start_order, ClassView(c, 0),
+                   ClassView(c, k == RaceClass::A ? 1 : 0), 0);
+  }
+  RunStreamCommand(StreamTables());
+  if (c.scene != 0 && c.manager != 0) {
+    SetupRaceScene(c.scene, c.manager, SetupWord(setup, kSetupViewConfiguration), int32_t(s.event.raceKind), s.courseData,
+                   SetupWord(setup, kSetupSceneNode), setup + offsetof(RaceSetup, playerModelSlots),
+                   setup + offsetof(RaceSetup, opponentModelSlots), setup + offsetof(RaceSetup, players),
+                   k == RaceClass::A ? int32_t(c.viewCount) : 1);
+  }
+  c.overlay = s.overlay;
+  if (c.overlay != 0) {
+    CallGuest(VirtualRoutine(c.overlay, kOverlayStartSlot), uint32_t(c.overlay));
+    if (k != RaceClass::C) Store<uint32_t>(c.overlay + kOverlayMenuWord, c.menu);
+  }
+}
+
+}  // namespace
+
+void SetupRaceControllerA(uint32_t controller, uint32_t setup) { SetupRaceClass(controller, setup, RaceClass::A); }
+void SetupRaceControllerB(uint32_t controller, uint32_t setup) { SetupRaceClass(controller, setup, RaceClass::B); }
+void SetupRaceControllerC(uint32_t controller, uint32_t setup) { SetupRaceClass(controller, setup, RaceClass::C); }
+void SetupRaceControllerD(uint32_t controller, uint32_t setup) { SetupRaceClass(controller, setup, RaceClass::D); }
+
+void PickRaceOption(uint32_t options, int32_t value) {
+  Store<int32_t>(options + kRaceOptionsOptionWord, value == kDrawOption ? console::rand() % 10 : value);
+}
+
+}  // namespace game
