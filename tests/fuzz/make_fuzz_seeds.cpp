@@ -526,6 +526,16 @@ void SceneRecordSeeds() {
   std::vector<uint8_t> cut = vk8test::SceneDescriptionBytes(mixed);
   cut.resize(cut.size() - 6);
   Seed("scene_records", "last-record-cut-short", SceneRecordInput(1000, loop, cut));
+  // The set's target takes the same input; its type 5 and 34 records carry the fields its check asks for.
+  std::vector<SceneRecordSpec> loadable = mixed;
+  loadable[4].Field(0x40000, {3});
+  loadable[2].Field(0xE00000, {2, 1});
+  Seed("scene_objects", "six-types-around-a-loop", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(loadable)));
+  Seed("scene_objects", "no-records", SceneRecordInput(100, {{0, 5}}, vk8test::SceneDescriptionBytes({})));
+  Seed("scene_objects", "type-34-without-frame-count", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(mixed)));
+  Seed("scene_objects", "more-records-than-the-ring",
+       SceneRecordInput(100, {{0, 0}, {0, 49}, {1, 0}, {1, 30}}, vk8test::SceneDescriptionBytes(crowd)));
+  Seed("scene_objects", "last-record-cut-short", SceneRecordInput(1000, loop, cut));
 }
 
 // The element data target's input: the named-entry block's size, the block,
