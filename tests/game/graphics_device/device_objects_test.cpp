@@ -145,7 +145,9 @@ TEST_F(DeviceObjectTest, EachHalfOfOurMicrocodeNamesItsStageProgramAndRole) {
     EXPECT_EQ(ReadBE<uint32_t>(vertex), 0x56530200u | k) << k;
     EXPECT_EQ(ReadBE<uint32_t>(pixel + 4), uint32_t(game::kProgramRoles[k])) << k;
     EXPECT_EQ(ReadBE<uint32_t>(vertex + 4), uint32_t(game::kProgramRoles[k])) << k;
-    if (k > 0) EXPECT_EQ(pixel, ReadBE<uint32_t>(game::kShaderMicrocodeTable + 8 * (k - 1)) + 16) << k;
+    if (k > 0) {
+      EXPECT_EQ(pixel, ReadBE<uint32_t>(game::kShaderMicrocodeTable + 8 * (k - 1)) + 16) << k;
+    }
   }
 }
 
