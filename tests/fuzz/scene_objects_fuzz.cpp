@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t clock = Zeroed(sizeof(ViewFrustum));
   const uint32_t status = Zeroed(kSceneIdStatusBlockBytes);
   CreateSceneObjectSet(set);
+  // Spacers on both sides keep the set's own blocks out of the guard bands.
+  Zeroed(kSpacer);
   const uint32_t description = Zeroed(uint32_t(bytes.size()));
   Zeroed(kSpacer);
   const vk8fuzz::GuardedRange d(description, bytes, console::HeapBytesFrom(description));
