@@ -500,15 +500,15 @@ std::string SceneRecordInput(int32_t cycle_length, const std::vector<std::pair<i
 }
 
 void SceneRecordSeeds() {
-  using vk8test::SceneRecordSpec;
+  using vk8test::SceneRecordDraft;
   const auto window = [](uint16_t type, int32_t start, int32_t length) {
-    SceneRecordSpec r;
+    SceneRecordDraft r;
     r.type = type;
     r.window_start = start;
     r.window_length = length;
     return r;
   };
-  std::vector<SceneRecordSpec> mixed = {window(0, 0, 50), window(18, 40, 30), window(7, 90, 0), window(5, 300, 100),
+  std::vector<SceneRecordDraft> mixed = {window(0, 0, 50), window(18, 40, 30), window(7, 90, 0), window(5, 300, 100),
                                         window(34, 950, 100), window(36, 10, 5)};
   mixed[0].Rotation(0.1f, 0.2f, 0.3f).Scale(1, 2, 1);
   mixed[1].Cycle(0).Chance(0.5f);
@@ -519,7 +519,7 @@ void SceneRecordSeeds() {
   Seed("scene_records", "six-types-around-a-loop", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(mixed)));
   Seed("scene_records", "no-records", SceneRecordInput(100, {{0, 5}}, vk8test::SceneDescriptionBytes({})));
   Seed("scene_records", "cycle-length-zero", SceneRecordInput(0, loop, vk8test::SceneDescriptionBytes(mixed)));
-  std::vector<SceneRecordSpec> crowd;
+  std::vector<SceneRecordDraft> crowd;
   for (int32_t i = 0; i < 1100; ++i) crowd.push_back(window(3, i % 50, 0));
   Seed("scene_records", "more-records-than-the-ring",
        SceneRecordInput(100, {{0, 0}, {0, 49}, {1, 0}}, vk8test::SceneDescriptionBytes(crowd)));
@@ -527,7 +527,7 @@ void SceneRecordSeeds() {
   cut.resize(cut.size() - 6);
   Seed("scene_records", "last-record-cut-short", SceneRecordInput(1000, loop, cut));
   // The set's target takes the same input; its type 5 and 34 records carry the fields its check asks for.
-  std::vector<SceneRecordSpec> loadable = mixed;
+  std::vector<SceneRecordDraft> loadable = mixed;
   loadable[4].Field(0x40000, {3});
   loadable[2].Field(0xE00000, {2, 1});
   Seed("scene_objects", "six-types-around-a-loop", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(loadable)));

@@ -20,7 +20,7 @@ struct SceneFieldSpec {
   std::vector<uint32_t> words;
 };
 
-struct SceneRecordSpec {
+struct SceneRecordDraft {
   uint16_t type = 3;
   uint16_t layer_mask = 0x7;
   int32_t window_start = 0;
@@ -29,11 +29,11 @@ struct SceneRecordSpec {
   uint32_t model = 0;
   std::vector<SceneFieldSpec> fields;  // any order; written in table order
 
-  SceneRecordSpec& Rotation(float a, float b, float c) { return Field(0x1, {Bits(a), Bits(b), Bits(c)}); }
-  SceneRecordSpec& Scale(float x, float y, float z) { return Field(0x2, {Bits(x), Bits(y), Bits(z)}); }
-  SceneRecordSpec& Cycle(int32_t condition) { return Field(0x4, {uint32_t(condition)}); }
-  SceneRecordSpec& Chance(float chance) { return Field(0x20000, {Bits(chance)}); }
-  SceneRecordSpec& Field(uint32_t mask, std::vector<uint32_t> words) {
+  SceneRecordDraft& Rotation(float a, float b, float c) { return Field(0x1, {Bits(a), Bits(b), Bits(c)}); }
+  SceneRecordDraft& Scale(float x, float y, float z) { return Field(0x2, {Bits(x), Bits(y), Bits(z)}); }
+  SceneRecordDraft& Cycle(int32_t condition) { return Field(0x4, {uint32_t(condition)}); }
+  SceneRecordDraft& Chance(float chance) { return Field(0x20000, {Bits(chance)}); }
+  SceneRecordDraft& Field(uint32_t mask, std::vector<uint32_t> words) {
     fields.push_back({mask, std::move(words)});
     return *this;
   }
@@ -48,7 +48,7 @@ inline constexpr std::pair<uint32_t, uint32_t> kSceneFieldLayout[] = {
 inline int SceneMaskShift(uint32_t mask) { return std::countr_zero(mask); }
 
 // The record's bytes: the 32-byte header, then the fields.
-inline std::vector<uint8_t> SceneRecordBytes(const SceneRecordSpec& spec) {
+inline std::vector<uint8_t> SceneRecordBytes(const SceneRecordDraft& spec) {
   std::vector<uint8_t> out;
   const auto word = [&](uint32_t v) {
     for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
@@ -77,7 +77,7 @@ inline std::vector<uint8_t> SceneRecordBytes(const SceneRecordSpec& spec) {
 
 // A description: header (+4 the record count), the offset table at +16,
 // then the records, each at a 4-byte boundary.
-inline std::vector<uint8_t> SceneDescriptionBytes(const std::vector<SceneRecordSpec>& records) {
+inline std::vector<uint8_t> SceneDescriptionBytes(const std::vector<SceneRecordDraft>& records) {
   std::vector<uint8_t> out(16 + 4 * records.size(), 0);
   const auto put = [&](uint32_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * (3 - i)));

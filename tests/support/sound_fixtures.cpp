@@ -134,7 +134,7 @@ void PutLe(std::string& out, std::size_t at, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::string MakeStreamHeader(const StreamFileSpec& spec, uint32_t data_size) {
+std::string MakeStreamHeader(const StreamFileLayout& spec, uint32_t data_size) {
   std::string h(2048, '\0');
   h.replace(0, 4, "RIFF");
   PutLe(h, 4, 2040 + data_size, 4);
@@ -186,7 +186,7 @@ std::string MakeStreamHeader(const StreamFileSpec& spec, uint32_t data_size) {
   return h;
 }
 
-std::string MakeStreamFile(const StreamFileSpec& spec, const std::vector<int16_t>& samples) {
+std::string MakeStreamFile(const StreamFileLayout& spec, const std::vector<int16_t>& samples) {
   std::string file = MakeStreamHeader(spec, uint32_t(samples.size() * 2));
   for (int16_t s : samples) {
     file.push_back(char(uint16_t(s) & 0xFF));
@@ -195,7 +195,7 @@ std::string MakeStreamFile(const StreamFileSpec& spec, const std::vector<int16_t
   return file;
 }
 
-std::string MakeStreamFileBytes(const StreamFileSpec& spec, const std::string& data) {
+std::string MakeStreamFileBytes(const StreamFileLayout& spec, const std::string& data) {
   std::string file = MakeStreamHeader(spec, uint32_t(data.size())) + data;
   file.resize((file.size() + 2047) / 2048 * 2048, '\0');
   return file;

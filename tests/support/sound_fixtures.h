@@ -61,7 +61,7 @@ std::string StandardSoundConfig();
 // A stream file's stream: a 2048-byte RIFF WAVE header (format, sampler,
 // parameter and data chunks, the data chunk's header in its last 8 bytes)
 // followed by the data. PCM data is the little-endian 16-bit samples given.
-struct StreamFileSpec {
+struct StreamFileLayout {
   uint16_t channels = 2;
   uint32_t rate = 48000;
   int32_t loopFrame = -1;  // -1: no sampler chunk
@@ -75,11 +75,11 @@ struct StreamFileSpec {
   uint32_t xmaLoopEnd = 0;
   uint8_t xmaSubframes = 0;
 };
-std::string MakeStreamHeader(const StreamFileSpec& spec, uint32_t data_size);
-std::string MakeStreamFile(const StreamFileSpec& spec, const std::vector<int16_t>& samples);
+std::string MakeStreamHeader(const StreamFileLayout& spec, uint32_t data_size);
+std::string MakeStreamFile(const StreamFileLayout& spec, const std::vector<int16_t>& samples);
 // The header, then the data bytes as given, padded with zeros to a whole
 // number of 2048-byte sectors (the next stream of the file starts there).
-std::string MakeStreamFileBytes(const StreamFileSpec& spec, const std::string& data);
+std::string MakeStreamFileBytes(const StreamFileLayout& spec, const std::string& data);
 // Interleaved samples of a sine tone per channel (channel c at frequency
 // base x (c + 1)), amplitude `peak`.
 std::vector<int16_t> MakeToneSamples(uint16_t channels, uint32_t frames, uint32_t rate, double base, int16_t peak);

@@ -6,10 +6,10 @@
 namespace {
 
 using game::SceneIdStatus;
-using vk8test::SceneRecordSpec;
+using vk8test::SceneRecordDraft;
 
-SceneRecordSpec Type(uint16_t type) {
-  SceneRecordSpec r;
+SceneRecordDraft Type(uint16_t type) {
+  SceneRecordDraft r;
   r.type = type;
   return r;
 }
@@ -46,7 +46,7 @@ class SceneInstancesTest : public vk8test::SceneObjectsTest {
     }
     return -1;
   }
-  uint32_t Load(const std::vector<SceneRecordSpec>& records) {
+  uint32_t Load(const std::vector<SceneRecordDraft>& records) {
     directory_ = Directory(records, 100);
     records_ = uint32_t(records.size());
     // Link words nobody writes keep this.

@@ -8,10 +8,10 @@ namespace {
 
 using game::SceneLayer;
 using game::LayerSlot;
-using vk8test::SceneRecordSpec;
+using vk8test::SceneRecordDraft;
 
-SceneRecordSpec Window(int32_t start, int32_t length, uint16_t type = 3) {
-  SceneRecordSpec r;
+SceneRecordDraft Window(int32_t start, int32_t length, uint16_t type = 3) {
+  SceneRecordDraft r;
   r.type = type;
   r.window_start = start;
   r.window_length = length;
@@ -20,7 +20,7 @@ SceneRecordSpec Window(int32_t start, int32_t length, uint16_t type = 3) {
 
 class SceneLayerTest : public vk8test::SceneObjectsTest {
  protected:
-  void Build(const std::vector<SceneRecordSpec>& records, int32_t cycle_length) {
+  void Build(const std::vector<SceneRecordDraft>& records, int32_t cycle_length) {
     directory_ = Directory(records, cycle_length);
     layer_ = Next(sizeof(SceneLayer));
     game::ConstructSceneLayer(layer_);
@@ -194,15 +194,15 @@ TEST_F(SceneLayerTest, ARecordWhoseLengthIsExactlyTheDistanceStopsTheSweep) {
 }
 
 TEST_F(SceneLayerTest, FilterTestsCycleChanceAndLayerMask) {
-  SceneRecordSpec odd = Window(0, 0);
+  SceneRecordDraft odd = Window(0, 0);
   odd.Cycle(0);
-  SceneRecordSpec never = Window(0, 0);
+  SceneRecordDraft never = Window(0, 0);
   never.Chance(0.0f);
-  SceneRecordSpec always = Window(0, 0);
+  SceneRecordDraft always = Window(0, 0);
   always.Chance(1.0f);
-  SceneRecordSpec second_only = Window(0, 0);
+  SceneRecordDraft second_only = Window(0, 0);
   second_only.layer_mask = 0x2;
-  SceneRecordSpec extra = Window(0, 0);
+  SceneRecordDraft extra = Window(0, 0);
   extra.layer_mask = 0x9;
   Build({odd, never, always, second_only, extra}, 100);
   const auto r = [&](uint32_t i) { return RecordAddress(directory_, i); };
@@ -236,9 +236,9 @@ TEST_F(SceneLayerTest, FilterTestsCycleChanceAndLayerMask) {
 }
 
 TEST_F(SceneLayerTest, TheExtraConditionKeepsRecordsWithoutBitThreeFromEveryLayer) {
-  SceneRecordSpec plain = Window(0, 0);
+  SceneRecordDraft plain = Window(0, 0);
   plain.layer_mask = 0x7;
-  SceneRecordSpec marked = Window(0, 0);
+  SceneRecordDraft marked = Window(0, 0);
   marked.layer_mask = 0xF;
   Build({plain, marked}, 100);
   for (uint32_t flags : {9u, 10u, 12u}) {
@@ -248,7 +248,7 @@ TEST_F(SceneLayerTest, TheExtraConditionKeepsRecordsWithoutBitThreeFromEveryLaye
 }
 
 TEST_F(SceneLayerTest, AFullRingEvictsItsOldestSlot) {
-  std::vector<SceneRecordSpec> records;
+  std::vector<SceneRecordDraft> records;
   for (int32_t i = 0; i < 1024; ++i) records.push_back(Window(i, 0));
   Build(records, 2048);
   Record();

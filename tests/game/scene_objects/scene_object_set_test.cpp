@@ -9,10 +9,10 @@
 namespace {
 
 using game::SceneObjectSet;
-using vk8test::SceneRecordSpec;
+using vk8test::SceneRecordDraft;
 
-SceneRecordSpec Spec(uint16_t type, int32_t start, int32_t length, uint16_t mask = 0x7) {
-  SceneRecordSpec r;
+SceneRecordDraft Draft(uint16_t type, int32_t start, int32_t length, uint16_t mask = 0x7) {
+  SceneRecordDraft r;
   r.type = type;
   r.window_start = start;
   r.window_length = length;
@@ -47,7 +47,7 @@ class SceneObjectSetTest : public vk8test::SceneObjectsTest {
     WriteBytes(block, bytes.data(), bytes.size());
     return block;
   }
-  uint32_t Load(const std::vector<SceneRecordSpec>& records, int32_t cycle_length = 1000) {
+  uint32_t Load(const std::vector<SceneRecordDraft>& records, int32_t cycle_length = 1000) {
     description_ = Place(vk8test::SceneDescriptionBytes(records));
     return game::LoadSceneObjectSet(set_, description_, cycle_length, environment_);
   }
@@ -81,7 +81,7 @@ TEST_F(SceneObjectSetTest, ANullDescriptionLeavesTheSetUnloadedAndInert) {
 
 TEST_F(SceneObjectSetTest, LoadingBuildsInstancesAndEightLayersAndLogsTheCounts) {
   vk8test::LogCapture log;
-  ASSERT_EQ(Load({Spec(7, 0, 10), Spec(3, 5, 0), Spec(7, 20, 10), Spec(0, 1, 1)}), 1u);
+  ASSERT_EQ(Load({Draft(7, 0, 10), Draft(3, 5, 0), Draft(7, 20, 10), Draft(0, 1, 1)}), 1u);
   EXPECT_EQ(uint32_t(S()->loaded), 1u);
   EXPECT_EQ(uint32_t(S()->environment[1]), 0x1234u);
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(int32_t(Layer(i)->recordCount), 4) << i;
@@ -111,7 +111,7 @@ TEST_F(SceneObjectSetTest, ADescriptionWithNoRecordsLoads) {
 
 TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   vk8test::LogCapture log;
-  const std::vector<uint8_t> good = vk8test::SceneDescriptionBytes({Spec(3, 0, 10, 0), Spec(3, 5, 10, 8)});
+  const std::vector<uint8_t> good = vk8test::SceneDescriptionBytes({Draft(3, 0, 10, 0), Draft(3, 5, 10, 8)});
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -135,10 +135,10 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   auto overlapping = good;
   overlapping[23] = uint8_t(overlapping[19] + 8);  // record 1 inside record 0
   cases.push_back({"records overlap", overlapping, 100, "overlap"});
-  SceneRecordSpec frames5 = Spec(5, 0, 10);
+  SceneRecordDraft frames5 = Draft(5, 0, 10);
   frames5.Field(0x40000, {0});
   cases.push_back({"type 5 without frames", vk8test::SceneDescriptionBytes({frames5}), 100, "frame count (1 or more)"});
-  SceneRecordSpec frames34 = Spec(34, 0, 10);
+  SceneRecordDraft frames34 = Draft(34, 0, 10);
   frames34.Field(0x40000, {2});
   cases.push_back({"type 34 without a key time", vk8test::SceneDescriptionBytes({frames34}), 100, "key time"});
   for (const Case& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
 
 TEST_F(SceneObjectSetTest, AResetRestartsBothLayersOfAPairAtItsFirstStep) {
   // Mask 8 becomes 9: first layers in layer mode 1 only.
-  ASSERT_EQ(Load({Spec(3, 0, 100, 0x3), Spec(3, 0, 100, 0x8), Spec(3, 50, 10, 0x2)}, 1000), 1u);
+  ASSERT_EQ(Load({Draft(3, 0, 100, 0x3), Draft(3, 0, 100, 0x8), Draft(3, 50, 10, 0x2)}, 1000), 1u);
   game::ResetSceneObjectSet(set_, 1, 77, 0);
   EXPECT_EQ(uint32_t(S()->restartRequests[2]), 1u);
   game::RestartSceneLayerPair(set_, 2, Clock(3, 10), 0);
@@ -186,7 +186,7 @@ TEST_F(SceneObjectSetTest, AResetRestartsBothLayersOfAPairAtItsFirstStep) {
 }
 
 TEST_F(SceneObjectSetTest, UpdatesCountFramesAndStampTheTableUnlessPaused) {
-  ASSERT_EQ(Load({Spec(3, 0, 0)}), 1u);
+  ASSERT_EQ(Load({Draft(3, 0, 0)}), 1u);
   Update();
   Update();
   EXPECT_EQ(uint32_t(S()->frameCounter), 2u);
@@ -260,7 +260,7 @@ TEST_F(SceneObjectSetTest, PositionReportersWriteWhileALayerHoldsTheirRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneRecordSpec reporter = Spec(7, 0, 0);
+    SceneRecordDraft reporter = Draft(7, 0, 0);
     reporter.position[0] = 10;
     reporter.position[1] = 20;
     reporter.position[2] = 30;

@@ -50,7 +50,7 @@ class SceneObjectsTest : public GuestMemoryTest {
 
   // The description in guest memory, its offsets made addresses, and a
   // directory over it with a zeroed link table.
-  uint32_t Directory(const std::vector<SceneRecordSpec>& records, int32_t cycle_length) {
+  uint32_t Directory(const std::vector<SceneRecordDraft>& records, int32_t cycle_length) {
     const std::vector<uint8_t> bytes = SceneDescriptionBytes(records);
     description_ = Next(uint32_t(bytes.size()));
     WriteBytes(description_, bytes.data(), bytes.size());

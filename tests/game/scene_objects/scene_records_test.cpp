@@ -5,11 +5,11 @@
 
 namespace {
 
-using vk8test::SceneRecordSpec;
+using vk8test::SceneRecordDraft;
 
 class SceneRecordsTest : public vk8test::SceneObjectsTest {
  protected:
-  uint32_t Place(const SceneRecordSpec& spec) {
+  uint32_t Place(const SceneRecordDraft& spec) {
     const std::vector<uint8_t> bytes = vk8test::SceneRecordBytes(spec);
     const uint32_t at = Next(uint32_t(bytes.size()) + 16);
     WriteBytes(at, bytes.data(), bytes.size());
@@ -44,7 +44,7 @@ TEST_F(SceneRecordsTest, TheEndSearchStopsAfterTheTable) {
   WriteBE<int32_t>(game::FlagFieldDescriptorTable + 60 * 14, 14);
   game::RecordFieldTableEnd();
   EXPECT_EQ(ReadBE<uint32_t>(game::FlagFieldDescriptorEnd), game::FlagFieldDescriptorTable + 32 * 60);
-  const uint32_t r = Place(SceneRecordSpec{}.Scale(2, 3, 4).Chance(0.25f));
+  const uint32_t r = Place(SceneRecordDraft{}.Scale(2, 3, 4).Chance(0.25f));
   EXPECT_EQ(game::FindRecordField(r, 0x20000, 0), r + 44);
   // An end at the table's start is an empty table: nothing is found.
   WriteBE<uint32_t>(game::FlagFieldDescriptorEnd, game::FlagFieldDescriptorTable);
@@ -54,22 +54,22 @@ TEST_F(SceneRecordsTest, TheEndSearchStopsAfterTheTable) {
 TEST_F(SceneRecordsTest, LookupsWalkTheFieldsInTableOrder) {
   struct Case {
     const char* name;
-    SceneRecordSpec spec;
+    SceneRecordDraft spec;
     uint32_t bit;
     int32_t n;
     int32_t offset;  // from the record, -1 none
   };
   const std::vector<Case> cases = {
-      {"no bits: rotation", SceneRecordSpec{}, 0x1, 0, -1},
-      {"no bits: chance", SceneRecordSpec{}, 0x20000, 0, -1},
-      {"only scale: first", SceneRecordSpec{}.Scale(1, 2, 3), 0x2, 0, 32},
-      {"scale after rotation", SceneRecordSpec{}.Rotation(1, 2, 3).Scale(4, 5, 6), 0x2, 0, 44},
-      {"three trigger times, the third", SceneRecordSpec{}.Rotation(0, 0, 0).Field(0x700, {1, 2, 3}), 0x700, 2, 44 + 8},
-      {"three trigger times, a fourth", SceneRecordSpec{}.Field(0x700, {1, 2, 3}), 0x700, 3, -1},
-      {"negative element", SceneRecordSpec{}.Field(0x700, {1, 2, 3}), 0x700, -1, 28},
+      {"no bits: rotation", SceneRecordDraft{}, 0x1, 0, -1},
+      {"no bits: chance", SceneRecordDraft{}, 0x20000, 0, -1},
+      {"only scale: first", SceneRecordDraft{}.Scale(1, 2, 3), 0x2, 0, 32},
+      {"scale after rotation", SceneRecordDraft{}.Rotation(1, 2, 3).Scale(4, 5, 6), 0x2, 0, 44},
+      {"three trigger times, the third", SceneRecordDraft{}.Rotation(0, 0, 0).Field(0x700, {1, 2, 3}), 0x700, 2, 44 + 8},
+      {"three trigger times, a fourth", SceneRecordDraft{}.Field(0x700, {1, 2, 3}), 0x700, 3, -1},
+      {"negative element", SceneRecordDraft{}.Field(0x700, {1, 2, 3}), 0x700, -1, 28},
       {"chance after blocks and times",
-       SceneRecordSpec{}.Cycle(5).Field(0xE0, {7, 8}).Field(0x700, {9}).Chance(0.5f), 0x20000, 0, 32 + 4 + 8 + 4},
-      {"parameter words last", SceneRecordSpec{}.Scale(1, 1, 1).Field(0xE00000, {1, 2}).Chance(1), 0xE00000, 1,
+       SceneRecordDraft{}.Cycle(5).Field(0xE0, {7, 8}).Field(0x700, {9}).Chance(0.5f), 0x20000, 0, 32 + 4 + 8 + 4},
+      {"parameter words last", SceneRecordDraft{}.Scale(1, 1, 1).Field(0xE00000, {1, 2}).Chance(1), 0xE00000, 1,
        32 + 12 + 4 + 4},
   };
   for (const Case& c : cases) {
@@ -81,17 +81,17 @@ TEST_F(SceneRecordsTest, LookupsWalkTheFieldsInTableOrder) {
 
 TEST_F(SceneRecordsTest, RotationAndScaleFallBackToZAndO) {
   const uint32_t out = Next(16);
-  const uint32_t bare = Place(SceneRecordSpec{});
+  const uint32_t bare = Place(SceneRecordDraft{});
   game::GetRecordRotation(out, bare);
   EXPECT_EQ((GetFloats<3>(out)), (std::array<float, 3>{0, 0, 0}));
   game::GetRecordScale(out, bare);
   EXPECT_EQ((GetFloats<3>(out)), (std::array<float, 3>{1, 1, 1}));
-  const uint32_t scale_only = Place(SceneRecordSpec{}.Scale(2, 3, 4));
+  const uint32_t scale_only = Place(SceneRecordDraft{}.Scale(2, 3, 4));
   game::GetRecordScale(out, scale_only);
   EXPECT_EQ((GetFloats<3>(out)), (std::array<float, 3>{2, 3, 4}));
   game::GetRecordRotation(out, scale_only);
   EXPECT_EQ((GetFloats<3>(out)), (std::array<float, 3>{0, 0, 0}));
-  const uint32_t both = Place(SceneRecordSpec{}.Rotation(0.5f, 1.5f, 2.5f).Scale(5, 6, 7));
+  const uint32_t both = Place(SceneRecordDraft{}.Rotation(0.5f, 1.5f, 2.5f).Scale(5, 6, 7));
   game::GetRecordRotation(out, both);
   EXPECT_EQ((GetFloats<3>(out)), (std::array<float, 3>{0.5f, 1.5f, 2.5f}));
   game::GetRecordScale(out, both);
@@ -110,19 +110,19 @@ TEST_F(SceneRecordsTest, CycleConditions) {
       {-1, {1, 1, 0, 1, 1, 1}},     {-3, {1, 1, 1, 1, 0, 1}},
   };
   for (const Case& c : cases) {
-    const uint32_t r = Place(SceneRecordSpec{}.Cycle(c.condition));
+    const uint32_t r = Place(SceneRecordDraft{}.Cycle(c.condition));
     for (std::size_t i = 0; i < std::size(cycles); ++i) {
       EXPECT_EQ(game::TestRecordCycle(r, cycles[i]), c.holds[i]) << c.condition << " at cycle " << cycles[i];
     }
   }
   // The word's ends do not overflow.
-  const uint32_t lowest = Place(SceneRecordSpec{}.Cycle(INT32_MIN));
+  const uint32_t lowest = Place(SceneRecordDraft{}.Cycle(INT32_MIN));
   EXPECT_EQ(game::TestRecordCycle(lowest, INT32_MAX), 0u);
   EXPECT_EQ(game::TestRecordCycle(lowest, 0), 1u);
 }
 
 TEST_F(SceneRecordsTest, ARecordFitsOnlyWhenItsHeaderAndFieldsLieInsideTheBlock) {
-  const uint32_t r = Place(SceneRecordSpec{}.Rotation(1, 2, 3).Field(0xE00000, {1, 2, 3}));  // 32 + 12 + 12 bytes
+  const uint32_t r = Place(SceneRecordDraft{}.Rotation(1, 2, 3).Field(0xE00000, {1, 2, 3}));  // 32 + 12 + 12 bytes
   struct Case {
     const char* name;
     uint32_t end;

@@ -262,7 +262,7 @@ class StreamHeaderWalk : public StreamChannels {
 };
 
 TEST_F(StreamHeaderWalk, AStreamHeaderGivesItsFormatLoopAndDataSize) {
-  vk8test::StreamFileSpec spec{.channels = 2, .rate = 32000, .loopFrame = 100};
+  vk8test::StreamFileLayout spec{.channels = 2, .rate = 32000, .loopFrame = 100};
   ASSERT_EQ(Walk(vk8test::MakeStreamHeader(spec, 40000)), 1);
   EXPECT_EQ(C(0).channelCount, 2u);
   EXPECT_EQ(C(0).sampleRate, 32000u);
@@ -281,16 +281,16 @@ TEST_F(StreamHeaderWalk, LoopStartsOutsideTheDataPlayOnce) {
   const Case cases[] = {{-1, 0, -1},  {0, 0, 0},      {999, 0, 3996}, {1000, 0, -1},
                         {5, 1, -1},   {0x7FFFFFFF, 0, -1}};
   for (const Case& k : cases) {
-    vk8test::StreamFileSpec spec{.loopFrame = k.loopFrame, .noLoop = k.noLoop};
+    vk8test::StreamFileLayout spec{.loopFrame = k.loopFrame, .noLoop = k.noLoop};
     ASSERT_EQ(Walk(vk8test::MakeStreamHeader(spec, 4000)), 1);
     EXPECT_EQ(C(0).loopStart, k.loopStart) << k.loopFrame << " " << k.noLoop;
   }
   // On an XMA channel the sampler value is a byte position: a loop start
   // on the data's last byte plays once, one byte earlier loops.
-  vk8test::StreamFileSpec last{.loopFrame = 3999};
+  vk8test::StreamFileLayout last{.loopFrame = 3999};
   ASSERT_EQ(Walk(vk8test::MakeStreamHeader(last, 4000), 1), 1);
   EXPECT_EQ(C(0).loopStart, -1);
-  vk8test::StreamFileSpec before{.loopFrame = 3998};
+  vk8test::StreamFileLayout before{.loopFrame = 3998};
   ASSERT_EQ(Walk(vk8test::MakeStreamHeader(before, 4000), 1), 1);
   EXPECT_EQ(C(0).loopStart, 3998);
 }

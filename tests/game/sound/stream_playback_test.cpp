@@ -325,7 +325,7 @@ class ByteDecoder : public console::XmaDecoder {
 
 TEST_F(StreamPlayback, ACompressedStreamPlaysThroughTheDecoderAndEnds) {
   console::SetXmaDecoderForTesting(std::make_unique<ByteDecoder>());
-  const vk8test::StreamFileSpec spec{.channels = 1, .xmaStreams = 1, .xmaLoopStart = 16, .xmaLoopEnd = 64, .xmaSubframes = 0x21};
+  const vk8test::StreamFileLayout spec{.channels = 1, .xmaStreams = 1, .xmaLoopStart = 16, .xmaLoopEnd = 64, .xmaSubframes = 0x21};
   std::string data(kSlot + 100, '\x40');
   data[kSlot] = '\xFF';  // the second packet is refused
   File("x.str", vk8test::MakeStreamFileBytes(spec, data));
