@@ -92,6 +92,12 @@ int32_t BindMapWidgetEntries(uint32_t widget) {
   const uint32_t element = m->element;
   m->slots[0] = FindElementEntryByName(element, kMapPictureName);
   const int32_t n = FindElementEntryByName(element, kMarkerGroupName);
+  if (n < 0) {
+    // Without the group every marker slot is missing: n + 16 - j would name
+    // other entries of the element.
+    for (int32_t j = 1; j < kMapMarkerSlots; ++j) m->slots[j] = -1;
+    return n;
+  }
   for (int32_t j = 1; j <= 14; ++j) m->slots[j] = After(n, 16 - j);
   m->slots[15] = n;
   m->slots[16] = After(n, 1);

@@ -107,8 +107,9 @@ void AnimateElementTransform(uint32_t widget, float angle) {
 
 void DrawElementSprites(uint32_t, uint32_t, uint32_t colour, uint32_t texture, float x, float y) {
   if (texture == 0) return;
-  const float w = float(int32_t(GetTextureWidth(texture, 0)));
-  const float h = float(int32_t(GetTextureHeight(texture, 0)));
+  const uint32_t entry = Load<uint32_t>(texture);
+  const float w = float(int32_t(GetTextureWidth(entry, 0)));
+  const float h = float(int32_t(GetTextureHeight(entry, 0)));
   DrawElementRect(colour, texture, x, y, x + w, y + h);
 }
 

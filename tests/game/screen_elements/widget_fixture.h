@@ -56,6 +56,7 @@ class WidgetTest : public ElementTest {
       binds_.push_back({uint32_t(ctx.r3.u64), uint32_t(ctx.r4.u64)});
       // The element must already be in the widget.
       bound_element_ = ReadBE<uint32_t>(uint32_t(ctx.r3.u64) + 4);
+      if (word_offset_ != 0) bound_word_ = ReadBE<uint32_t>(uint32_t(ctx.r3.u64) + word_offset_);
       for (std::size_t p = 0; p < positions_.size(); ++p) {
         WriteBE<int32_t>(uint32_t(ctx.r3.u64) + 8 + 4 * uint32_t(p), positions_[p]);
       }
@@ -125,6 +126,8 @@ class WidgetTest : public ElementTest {
       game::kThirdDigitRows,  game::kIndicatorRows,   game::kWidgetRowsB,     game::kCountRows};
 
   uint32_t wel_ = 0, widget_entries_ = 0, class_ = 0, bind_ = 0, bound_element_ = 0;
+  // The widget word at this offset as the binding routine saw it.
+  uint32_t word_offset_ = 0, bound_word_ = 0;
   std::vector<int32_t> positions_;
   std::vector<std::array<uint32_t, 2>> binds_;
 };
