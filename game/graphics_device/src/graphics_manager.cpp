@@ -151,6 +151,7 @@ double GetFrameTimerElapsed(uint32_t timer) {
 }
 
 uint32_t LoadWordIfSet(uint32_t pointer) { return pointer != 0 ? Load<uint32_t>(pointer) : 0; }
+uint32_t LoadIndirectWord8(uint32_t object) { return Load<uint32_t>(object + 8); }
 
 int32_t ReturnMinusOne() { return -1; }
 

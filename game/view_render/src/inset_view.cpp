@@ -109,7 +109,7 @@ bool SlotNodeFlag(uint32_t slot) { return GuestRef<ViewRecord>(slot)->nodeUpdate
 // 0 without a target or record.
 uint32_t EnvironmentTexture(uint32_t target) {
   if (target == 0) return 0;
-  return LoadWordIfSet(Load<uint32_t>(target + 8));
+  return LoadWordIfSet(LoadIndirectWord8(target));
 }
 
 }  // namespace

@@ -211,7 +211,10 @@ static_assert(sizeof(CameraKind8) == 60);
 
 // ---- Classes -------------------------------------------------------------------
 
-// The class tables, 44 bytes (eleven slots) apart.
+// The class tables, 44 bytes (eleven slots) apart. The camera code names
+// some classes by role: CameraKind1 is the TrackingCamera (the chase
+// camera), 4 the CourseCamera, 5 the PoseCamera, 6 the ShotCamera, 7 the
+// PlainCamera.
 inline constexpr uint32_t kCameraClassTableSize = 44;
 inline constexpr uint32_t kCameraBaseClassTable = 0x82001D70;
 inline constexpr uint32_t kCameraKind7ClassTable = 0x82001D9C;
@@ -225,7 +228,9 @@ inline constexpr uint32_t kCameraKind6ClassTable = 0x82001ED0;
 inline constexpr uint32_t kCameraSetClassTable = 0x82001EFC;
 inline constexpr uint32_t kCameraClassTablesEnd = kCameraSetClassTable + kCameraClassTableSize;
 
-// The slots of a camera class table.
+// The slots of a camera class table, each named after its operation
+// (InitCamera, ShutdownCamera, ActivateCamera, UpdateActiveCamera,
+// TrackCamera, DeactivateCamera, SelectCameraSubject, GetCameraSubject).
 enum CameraSlot : uint32_t {
   kCameraDeleteSlot = 0,     // (camera, flags): bit 0 frees
   kInitCameraSlot = 1,       // (camera, view block)
@@ -299,7 +304,7 @@ uint32_t ConstructCameraKind4(uint32_t camera);
 uint32_t ConstructPoseCamera(uint32_t camera);
 uint32_t ConstructCameraKind6(uint32_t camera);
 // CameraKind1's destructor body: its class table, its members, then the base
-// class table.
+// class table (the race's DestroyTrackingCamera).
 void DestroyCameraKind1(uint32_t camera);
 // The deleting destructors: CameraKind1's (its destructor body), every
 // other class's (the base class table). Bit 0 of the flags frees the
@@ -327,7 +332,7 @@ void SelectRequestedCameraOnline(uint32_t set);
 // active word, the view's cut flag, DeactivateCamera on the active camera,
 // the whole request word taken as the camera index, ActivateCamera with a
 // start parameter of 0. A request outside 0-9 is refused (logged once).
-void SwitchCameraPlain(uint32_t set);
+void ApplyCameraRequest(uint32_t set);
 // ShutdownCamera on cameras 0 to 9, then the two data-block words cleared.
 void ShutdownCameraSet(uint32_t set);
 
@@ -337,7 +342,8 @@ void InitCameraShake(uint32_t shake, uint32_t car);
 
 // The player's flip between cameras 0 and 1 with the pad's toggle action.
 void ToggleViewOption(uint32_t set);
-// The three-way screen option of ViewSetupFlags, stepped by the pad button.
+// The three-way screen option of ViewSetupFlags, stepped by the pad button
+// (CycleViewSetupOption to the view code).
 void CycleScreenOption(uint32_t set);
 
 // The view-option rules of the two switches.

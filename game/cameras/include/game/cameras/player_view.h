@@ -57,6 +57,8 @@ struct PlayerView {
   be<float> perspectiveScale;    // +460
 };
 static_assert(sizeof(PlayerView) == 464);
+// The camera code calls the record by its first part, the ViewTarget.
+using ViewTarget = PlayerView;
 static_assert(offsetof(PlayerView, viewMatrix) == 16);
 static_assert(offsetof(PlayerView, fieldOfView) == 80);
 static_assert(offsetof(PlayerView, nearDistance) == 84);

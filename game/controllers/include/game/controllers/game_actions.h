@@ -54,7 +54,7 @@ void ApplyPendingActionButtons(uint32_t record);
 void ResetControllerConfig(uint32_t record, int32_t preset);
 
 uint32_t QueryActionState(uint32_t record, int32_t action);
-uint32_t QueryActionPressed(uint32_t record, int32_t action);
+uint32_t QueryActionPressed(uint32_t record, int32_t action);  // QueryActionStateAlt to the cameras
 int32_t QueryActionHeldAxis(uint32_t record, int32_t action);
 int32_t QueryActionPressedAxis(uint32_t record, int32_t action);
 int32_t QueryActionAnalogStub(uint32_t record);

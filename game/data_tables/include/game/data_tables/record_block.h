@@ -109,11 +109,11 @@ enum RecordBlockSlot : uint32_t {
 std::string CheckTableBlock(uint32_t block, uint32_t size);
 
 // Every field from the table type to the block address 0, ready 0, next 0;
-// the class table stays.
+// the class table stays. The layout readers call it ResetDataReader.
 void ResetRecordBlock(uint32_t view);
 // Attaches a detached view to a block: 1, or 0 when the block address is 0
 // or the view is attached already. The block is trusted (see
-// CheckTableBlock).
+// CheckTableBlock). The layout readers call it StepDataReader.
 uint32_t AttachRecordBlock(uint32_t view, uint32_t block);
 // The before-attach step of the base class: nothing.
 void PrepareRecordBlock(uint32_t view, uint32_t block);

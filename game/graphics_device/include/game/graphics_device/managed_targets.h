@@ -40,7 +40,7 @@ void ReleaseManagedResource(uint32_t target);
 // belongs to the texture registry, which releases it.
 void ReleaseManagedSurface(uint32_t target);
 void BindManagedTargets(uint32_t target);
-void ResolveManagedTarget(uint32_t target);
+void ResolveManagedTarget(uint32_t target);  // ClearManagedTarget to the view code
 uint32_t CreateCubeTarget(uint32_t size, uint32_t format_index, uint8_t render_target);
 void ReleaseCubeTarget(uint32_t target);
 // Binds face 0 to 5 (a face past 5 is logged and refused: nothing is bound).

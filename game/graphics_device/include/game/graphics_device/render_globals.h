@@ -125,6 +125,8 @@ inline constexpr uint32_t kCaptureTextureFormat = 0x28280106;
 
 // The word the pointer points to, or 0 for a null pointer (nothing is read).
 uint32_t LoadWordIfSet(uint32_t pointer);
+// The word at +8 of the object.
+uint32_t LoadIndirectWord8(uint32_t object);
 // Returns -1; the image sink of the target read-back.
 int32_t ReturnMinusOne();
 

@@ -49,7 +49,9 @@ static_assert(offsetof(EulerAngles, order) == 12);
 // Matrices.
 void MultiplyMatrix4x4(uint32_t out, uint32_t a, uint32_t b);  // out = a x b; out may be a or b
 void TranslateMatrix(uint32_t out, uint32_t m, float x, float y, float z);  // out = m x T(x, y, z)
-uint32_t BuildRotationX(uint32_t out, float angle);  // each returns out
+// Each returns out. Callers elsewhere name the rotations about x and z
+// ApplyAxisRotationA and ApplyAxisRotationC.
+uint32_t BuildRotationX(uint32_t out, float angle);
 uint32_t BuildRotationY(uint32_t out, float angle);
 uint32_t BuildRotationZ(uint32_t out, float angle);
 // det(m); on the console a four-float vector with det in every lane.
@@ -66,7 +68,8 @@ uint32_t ApplyAxisRotationB(uint32_t out, float angle);
 
 // Sine and cosine series of any angle, and angle helpers. An angle of more
 // than a few turns is reduced by the true full turn.
-void SinCosSeries(float angle, uint32_t sine_out, uint32_t cosine_out);  // cosine stored first
+// Cosine stored first; callers elsewhere name it SinCosVector.
+void SinCosSeries(float angle, uint32_t sine_out, uint32_t cosine_out);
 float SinSeries(float angle);
 float WrapAngleDifference(float a, float b);  // a - b corrected once into [-pi, pi]
 // Rotates (*u, *v) in place; the angle travels as its float bits in r3.
@@ -83,7 +86,7 @@ uint32_t EulerAnglesToQuaternion(uint32_t out, uint32_t angles);  // returns out
 void WrapAngle(uint32_t angle);
 // WrapAngle on an angle held outside guest memory; returns the wrapped value.
 float WrapAngleValue(float angle);
-float SinWrapped(float x);  // x expected in [-pi, pi]
+float SinWrapped(float x);  // x expected in [-pi, pi]; the sine kernel (ScalarKernelSin)
 float CosWrapped(float x);
 float SinAnyAngle(uint32_t angle_bits);  // the float's bits, as callers pass them in r3
 float CosAnyAngle(uint32_t angle_bits);  // the cosine kernel (ScalarKernelCos)
@@ -96,7 +99,7 @@ float ArcTan2NoZeroTest(float y, float x);
 float ArcSin(float x);  // x expected in [-1, 1]
 
 // Euler angle extraction; both return out.
-uint32_t MatrixToEulerAngles(uint32_t out, uint32_t matrix, int32_t order);
+uint32_t MatrixToEulerAngles(uint32_t out, uint32_t matrix, int32_t order);  // MathSolveG elsewhere
 uint32_t QuaternionToEulerAngles(uint32_t out, uint32_t quaternion, int32_t order);
 
 // Quaternion rotation, normalisation and in-place inverse; each returns its

@@ -187,7 +187,9 @@ void SetupRaceControllerD(uint32_t controller, uint32_t setup);
 // scene made; a part whose allocation fails stays 0.
 void SetupRaceControllerCommon(uint32_t controller, uint32_t setup);
 // The four views (+788) and the four camera sets (+804), 0 when the
-// allocation fails.
+// allocation fails. The camera code calls the sets' creation
+// CreateCameraSets, the constructor of one set InitCameraSet and the
+// sets' deleting destructor DeleteCameraSets.
 void CreateRaceViews(uint32_t controller);
 void CreateRaceCameraSets(uint32_t controller);
 // A camera set made and its view-block words cleared. Returns the set.

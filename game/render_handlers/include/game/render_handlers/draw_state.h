@@ -113,7 +113,7 @@ void SetShadeSlotB(uint32_t shade, uint32_t slot, float a, float b, float c);
 void SetShadeParamA(uint32_t shade, float a, float b, float c, float d);
 void SetShadeParamD(uint32_t shade, float a, float b);
 // Clears the colour targets to the record's clear colour, the stencil to 0
-// and the depth to 0.
+// and the depth to 0. The inset view calls it ApplyNodeFloatState.
 void ClearToShadeColour(uint32_t shade);
 
 }  // namespace game

@@ -87,6 +87,7 @@ void ResetQueueLayerAt(uint32_t slot);
 // The queue DrawState's target rectangle (viewport x, y, width, height).
 void SetQueueTargetRect(uint32_t slot, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 // P0, P1 (the aspect), P2 and P3 of a DrawState; projectionChanged := 1.
+// The view code calls it SetProjectionValues.
 void SetDrawProjection(uint32_t draw_state, float p0, float p1, float p2, float p3);
 // SetDrawProjection on the queue's DrawState with the display aspect, which
 // the aspect routine (kAspectRoutine) stores.

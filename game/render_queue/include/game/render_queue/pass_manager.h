@@ -88,7 +88,8 @@ uint32_t CreateOverlayMesh(uint32_t holder);
 // White with an alpha from the clamped radial value.
 uint32_t OverlayVertexColour(float v);
 // The overlay over the view rectangle (x, y, w, h, s32) with seven floats;
-// the first argument is not read.
+// the first argument is not read. The camera screen passes call it
+// RunFadePassDraw.
 void DrawOverlayMeshPass(uint32_t unused, float f1, float f2, float f3, float f4, float f5, float f6, float f7,
                          uint32_t rect);
 void DrawOverlayMesh(uint32_t holder, float f1, float f2, float f3, float f4, float f5, float f6, float f7,

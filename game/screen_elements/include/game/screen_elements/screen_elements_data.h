@@ -32,7 +32,7 @@ inline constexpr uint32_t kBarRectRows = kScreenElementsImageData + 0x20;
 inline constexpr int32_t kBarRectRowCount = 5;
 // Degrees to the radians of the rotation kernel and of sine: gauge outputs
 // and the glow and pulse counters are degrees.
-inline constexpr uint32_t kAngleFactor = kScreenElementsImageData + 0x70;
+inline constexpr uint32_t kAngleFactor = kScreenElementsImageData + 0x70;  // AngleFactor
 // Colour bytes of the layout tables to colour floats.
 inline constexpr uint32_t kLayoutColourScale = kScreenElementsImageData + 0x74;
 // The dial: the share of the sector quad's size from its corner 0 to the

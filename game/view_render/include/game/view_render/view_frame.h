@@ -48,6 +48,8 @@ static_assert(offsetof(ViewPendingState, primaryMatrices) == 256);
 static_assert(offsetof(ViewPendingState, targetMatrices) == 576);
 static_assert(offsetof(ViewPendingState, projections) == 832);
 static_assert(sizeof(ViewPendingState) == 912);
+// The frame code calls it the frame's camera state.
+using FrameCameraState = ViewPendingState;
 
 // A camera slot's on-screen parameters (544 bytes), filled whole by
 // SetFrameViewRecord; the selectors start their inline pass records.
@@ -102,6 +104,8 @@ static_assert(offsetof(ViewRecord, mainSelector) == 456);
 static_assert(offsetof(ViewRecord, lightBlockSwitch) == 480);
 static_assert(offsetof(ViewRecord, lightBlock) == 484);
 static_assert(sizeof(ViewRecord) == 544);
+// One per camera slot of the frame.
+using ViewSlot = ViewRecord;
 
 // The frame's settings block, copied in by BeginSceneFrame.
 struct ViewFrameSettings {
@@ -141,6 +145,8 @@ static_assert(offsetof(ViewFrame, idEntries) == 2240);
 static_assert(offsetof(ViewFrame, sceneState) == 2244);
 static_assert(offsetof(ViewFrame, nodeListState) == 2248);
 static_assert(sizeof(ViewFrame) == 2256);
+// The 3D kind of frame; the only kind with a layout of its own here.
+using SceneViewFrame = ViewFrame;
 inline constexpr uint32_t kViewFrameBytes = sizeof(ViewFrame);
 
 // The 44-byte scene record AttachFrameScene takes.

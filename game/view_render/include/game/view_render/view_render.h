@@ -139,6 +139,8 @@ static_assert(offsetof(ViewDrawState, targetEntryRecords) == 628);
 static_assert(offsetof(ViewDrawState, primaryLightSupplied) == 772);
 static_assert(offsetof(ViewDrawState, floatSets) == 776);
 static_assert(sizeof(ViewDrawState) == 832);
+// The render-side scene of a view.
+using ViewScene = ViewDrawState;
 
 // The game variable that the view's feedback cell names.
 inline constexpr uint32_t kRenderFeedbackVariable = 0x8236B830;
@@ -158,7 +160,8 @@ void DestroyView(uint32_t view);
 
 // The draw state in its 832 bytes: ten cameras (InitViewProjection), their
 // DrawContexts, the shading record and the six view transforms. A failed
-// allocation leaves its cell 0. Returns the block.
+// allocation leaves its cell 0. Returns the block. The view code calls it
+// ConstructViewScene.
 uint32_t ConstructViewDrawState(uint32_t state);
 // Frees the cameras, contexts and shading record (each cell 0 afterwards),
 // not the 832 bytes.
