@@ -51,6 +51,9 @@ void SuspendEffectWorker(uint32_t worker) { (void)worker; }
 
 void CreateCarEffectEmitters(uint32_t holder, uint32_t configuration) { (void)holder, (void)configuration; }
 void InitCarEffectEmitter(uint32_t holder, uint32_t index, uint32_t record) { (void)holder, (void)index, (void)record; }
+void UpdateCarEffects(uint32_t holder, uint32_t index, uint32_t display_record) {
+  (void)holder, (void)index, (void)display_record;
+}
 void ResetEffectCounts(uint32_t buffer) { (void)buffer; }
 uint32_t ResumeEffectWorker(uint32_t worker) {
   (void)worker;

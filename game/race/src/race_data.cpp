@@ -89,6 +89,13 @@ void WriteRaceImageData() {
   Store<float>(kRaceEntryScale, 1.0f);
   // Class A's options: the five values of the option word.
   for (uint32_t i = 0; i < kRaceOptionTableEntries; ++i) Store<int32_t>(kRaceOptionTable + 4 * i, int32_t(i));
+  // A view driven by camera 5 blends its scene fully; a scene frame is one
+  // race frame.
+  Store<float>(kRaceSceneF5, 1.0f);
+  Store<float>(kRaceFrameStep, 1.0f);
+  // The race options as the program starts: no view flags (no car hidden,
+  // every view in its default mode), car 0 followed, option word 0.
+  std::memset(GuestToHost(kRaceOptionsAddress), 0, kRaceImageDataEnd - kRaceOptionsAddress);
   WriteText(kCourseKeyColumnName, "key");
   WriteText(kEventKeyColumnName, "event");
   WriteText(kRacePackageFormatA, "race%02d_%02d");

@@ -17,6 +17,7 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_frames.h"
+#include "game/race/race_scene.h"
 #include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "game/render_queue/packet_writers.h"
@@ -225,10 +226,8 @@ uint32_t SelectedMainView() {
   return word;
 }
 
-uint32_t RaceOptions() {
-  static const uint32_t record = rex::memory::AllocateGuestData(kRaceOptionsSize);
-  return record;
-}
+uint32_t RaceOptions() { return kRaceOptionsAddress; }
+static_assert(kRaceImageDataEnd - kRaceOptionsAddress == kRaceOptionsSize);
 
 void StartAmbienceDuringIntro(uint32_t controller) {
   RaceController& c = ControllerAt(controller);
@@ -339,11 +338,6 @@ int32_t RunRaceFrameTwoViews(uint32_t controller) {
   StepMenu(c);
   StepOverlay(c);
   return 0;
-}
-
-void SubmitRaceScene(uint32_t scene, int32_t slot, uint32_t manager, uint32_t view, int32_t presentation,
-                     int32_t viewCount, int32_t cameraArgument) {
-  (void)scene, (void)slot, (void)manager, (void)view, (void)presentation, (void)viewCount, (void)cameraArgument;
 }
 
 void UpdateRaceMenu(uint32_t menu) { (void)menu; }

@@ -26,4 +26,6 @@ uint32_t GetSceneNodeFollower(uint32_t) {
   return 0;
 }
 
+void ResetNodeTimer(uint32_t node) { (void)node; }
+
 }  // namespace game

@@ -14,6 +14,10 @@
 // built so far. `frame_share` is the time of one field step as a share of a
 // 1/60 s frame (16.67 ms); the run fails when a car's position is not a
 // number or the field has not moved.
+//
+// BM_SubmitRaceScene20 hands the same field (one view, no render system, so
+// the figure is the submission's own work: the view description and every
+// car's display record) to the race scene's submission.
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +38,9 @@
 #include "game/math/math.h"
 #include "game/race/race_car_step.h"
 #include "game/race/race_data.h"
+#include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
+#include "game/race/race_scene.h"
 
 namespace {
 
@@ -102,6 +108,14 @@ class Field : public cartest::CarTest {
     return {};
   }
   static uint32_t CarAddress(int slot) { return Car(slot); }
+  // The race scene and its one view, for the scene submission.
+  void BuildScene() {
+    Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
+    Claim(kScene, 0x1000 + game::kRaceViewSize);
+    game::ConstructRaceScene(kScene);
+  }
+  void SubmitScene() { game::SubmitRaceScene(kScene, 0, kManager, kScene + 0x1000, 0, 1, 0); }
+  static uint32_t SceneFrames() { return game::SceneAt(kScene).frameCounter; }
   void Finish() { TearDown(); }
   // One race frame's car step of the field.
   void Step() { game::StepRaceCars(kManager); }
@@ -110,6 +124,7 @@ class Field : public cartest::CarTest {
   static constexpr uint32_t kList = kScratch + 0x800;
   static constexpr uint32_t kEntry = kScratch + 0x900;  // the race entry record (zeros)
   static constexpr uint32_t kManager = kScratch + 0xA00;  // the race manager (820 bytes)
+  static constexpr uint32_t kScene = 0x40600000;          // the race scene, its view 0x1000 after it
   uint32_t tables_[2] = {};
   std::array<std::array<float, 2>, kField> start_{};
 };
@@ -240,6 +255,20 @@ void BM_FieldBuildCarDisplayPose20(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldBuildCarDisplayPose20);
 
+// The race scene's submission of the field: one view, 20 cars; the share of
+// a 1/60 s frame as for the car step.
+void BM_SubmitRaceScene20(benchmark::State& state) {
+  const uint32_t before = Field::SceneFrames();
+  for (auto _ : state) {
+    g_field->SubmitScene();
+    benchmark::ClobberMemory();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (Field::SceneFrames() - before != uint32_t(state.iterations())) state.SkipWithError("frames were not counted");
+}
+BENCHMARK(BM_SubmitRaceScene20);
+
 // The player cars' whole step (slot +0x08: contact, catch-up and boost,
 // vibration, drivetrain, forces, body motion, pose, progress) and their
 // vibration update alone, for the four player cars of the field.
@@ -342,6 +371,7 @@ int main(int argc, char** argv) {
   // it is torn down before the program's static objects are.
   auto field = std::make_unique<Field>();
   field->Build();
+  field->BuildScene();
   g_field = field.get();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

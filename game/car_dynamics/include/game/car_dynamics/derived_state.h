@@ -52,7 +52,7 @@ void WriteCarStateConstants();
 // and +9..+11 and the light colour are not written by BuildCarDisplayPose.
 struct CarDisplayRecord {
   uint8_t flag;                  // the caller's flag byte
-  uint8_t unused01;
+  uint8_t playerPlace;           // the race scene submission's: a player car's place
   uint8_t pulseRequest;          // car +0x3C0 while the pulse copy is 1 or 2 and not held
   uint8_t word1778;              // low bytes of car words
   uint8_t zoneSwitch;

@@ -66,9 +66,11 @@ void ReleaseEffectEmitters(uint32_t block);
 void ClearEffectNodeCount(uint32_t node_list);
 
 // The race scene's effect start and its per-car emitters. Not built yet:
-// ResumeEffectWorker returns 1 and starts nothing; the others do nothing.
+// ResumeEffectWorker returns 1 and starts nothing; the others (the per-frame
+// UpdateCarEffects too) do nothing.
 void CreateCarEffectEmitters(uint32_t holder, uint32_t configuration);
 void InitCarEffectEmitter(uint32_t holder, uint32_t index, uint32_t record);
+void UpdateCarEffects(uint32_t holder, uint32_t index, uint32_t display_record);
 void ResetEffectCounts(uint32_t buffer);
 uint32_t ResumeEffectWorker(uint32_t worker);
 void ResetEffectGroupA(uint32_t system);

@@ -35,7 +35,13 @@ inline constexpr uint32_t kRaceCourseViewRecord = kRaceSceneViewConfiguration + 
 inline constexpr uint32_t kRaceDescriptionAddress = kRaceCourseViewRecord + 64;
 // CurrentCourseRecord: the course record of the race being set up (684 bytes).
 inline constexpr uint32_t kCurrentCourseRecord = kRaceDescriptionAddress + 0x380;
-inline constexpr uint32_t kRaceDataEnd = kCurrentCourseRecord + 0x2B0;
+// The scene submission's records of one frame: the view description block
+// (one view at a time), the car display record (one car at a time) and the
+// frame parameters.
+inline constexpr uint32_t kRaceViewDescription = kCurrentCourseRecord + 0x2B0;  // 836 bytes
+inline constexpr uint32_t kRaceCarDisplayRecord = kRaceViewDescription + 0x380;  // 348 bytes
+inline constexpr uint32_t kRaceFrameParameters = kRaceCarDisplayRecord + 0x160;  // 8 bytes
+inline constexpr uint32_t kRaceDataEnd = kRaceFrameParameters + 0x10;
 static_assert(kRaceDataEnd <= kRaceDataBase + kOwnDataBlockSize);
 
 // ---- Image data ------------------------------------------------------------------
@@ -82,7 +88,13 @@ inline constexpr uint32_t kRaceEntryScale = kRacePackageFormatB + kRaceTextCapac
 // Class A's five option words.
 inline constexpr uint32_t kRaceOptionTable = kRaceEntryScale + 4;
 inline constexpr uint32_t kRaceOptionTableEntries = 5;
-inline constexpr uint32_t kRaceImageDataEnd = kRaceOptionTable + 4 * kRaceOptionTableEntries;
+// The scene submission's constants: the shading record's node parameter of a
+// view driven by camera 5 (F5) and the frame parameter (FP) (floats).
+inline constexpr uint32_t kRaceSceneF5 = kRaceOptionTable + 4 * kRaceOptionTableEntries;
+inline constexpr uint32_t kRaceFrameStep = kRaceSceneF5 + 4;
+// The race options record (RaceOptions, 32 bytes) with its initial values.
+inline constexpr uint32_t kRaceOptionsAddress = kRaceFrameStep + 4;
+inline constexpr uint32_t kRaceImageDataEnd = kRaceOptionsAddress + 32;
 static_assert(kRaceRoutineTablesEnd <= kRaceConstants);
 static_assert(kRaceImageDataEnd <= kRaceImageData + kImageDataBlockSize);
 

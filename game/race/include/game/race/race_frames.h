@@ -42,12 +42,17 @@ inline constexpr uint32_t kSoundAmbienceStopped = 2;
 inline constexpr uint32_t kRendererEffectWorkerOffset = 276;
 
 // The main view that the two-view race shows (0 or 1), and the race options
-// record whose word +8 keeps it.
+// record (RaceOptions, initial values from the image's data) whose word +8
+// keeps it.
 uint32_t SelectedMainView();
 uint32_t RaceOptions();
-inline constexpr uint32_t kRaceOptionsMainViewOffset = 8;
 // Words +0 to +16 and the byte +20 are read and written.
 inline constexpr uint32_t kRaceOptionsSize = 32;
+inline constexpr uint32_t kRaceOptionsViewFlagsOffset = 4;   // view modes and hidden cars
+inline constexpr uint32_t kRaceOptionsMainViewOffset = 8;    // also the followed car's index
+inline constexpr uint32_t kRaceOptionsSecondIndexOffset = 12;
+inline constexpr uint32_t kRaceOptionsOptionWordOffset = 16;
+inline constexpr uint32_t kRaceOptionsSwitchOffset = 20;     // a byte
 
 void StartAmbienceDuringIntro(uint32_t controller);
 void StopAmbienceForRace(uint32_t controller);
@@ -56,10 +61,7 @@ void ResetRaceViews(uint32_t ignored);
 // Makes the view the main one (flag non-zero) or a secondary one.
 void SetMainRaceView(uint32_t view, int32_t main);
 
-// The race scene's submission and the in-race menu's step. Not built yet:
-// they do nothing.
-void SubmitRaceScene(uint32_t scene, int32_t slot, uint32_t manager, uint32_t view, int32_t presentation,
-                     int32_t viewCount, int32_t cameraArgument);
+// The in-race menu's step. Not built yet: it does nothing.
 void UpdateRaceMenu(uint32_t menu);
 
 }  // namespace game

@@ -10,6 +10,8 @@
 #include "game/course/path_object.h"
 #include "game/race/race_records.h"
 #include "game/support/guest.h"
+#include "game/view_render/scene_shading.h"
+#include "game/view_render/view_frame.h"
 
 namespace game {
 
@@ -153,6 +155,47 @@ inline constexpr uint32_t kSceneEntryOpponentWords = 3264;   // + 4 i
 inline constexpr uint32_t kSceneEntryPlayerBlocks = 3828;    // + 48 i
 inline constexpr uint32_t kSceneEntryOpponentBlocks = 4020;  // + 48 i
 
+// One view of a race frame as the submission hands it to the render side:
+// the view's on-screen parameters (the render side's ViewRecord) and, from
+// +608, the shading record of a view whose camera has cut.
+struct ViewDescriptionBlock {
+  ViewRecord view;                 // +0 view mode, +4 followed index, +8 update kind ...
+  uint8_t unused544[64];
+  SceneShadingRecord shading;      // +612 light flag 0, +613 node parameter flag, +736 node parameter
+};
+static_assert(offsetof(ViewDescriptionBlock, view.passMode) == 0);
+static_assert(offsetof(ViewDescriptionBlock, view.focusIndex) == 4);
+static_assert(offsetof(ViewDescriptionBlock, view.eventByte) == 8);
+static_assert(offsetof(ViewDescriptionBlock, view.nodeUpdateFlag) == 9);
+static_assert(offsetof(ViewDescriptionBlock, view.pad0) == 10);
+static_assert(offsetof(ViewDescriptionBlock, view.nodeEventArgument) == 112);
+static_assert(offsetof(ViewDescriptionBlock, view.nodeTime) == 116);
+static_assert(offsetof(ViewDescriptionBlock, view.vector) == 128);
+static_assert(offsetof(ViewDescriptionBlock, view.screenPosition) == 144);
+static_assert(offsetof(ViewDescriptionBlock, view.fadeSelector) == 180);
+static_assert(offsetof(ViewDescriptionBlock, view.gradeSelector) == 216);
+static_assert(offsetof(ViewDescriptionBlock, view.colourSelector) == 320);
+static_assert(offsetof(ViewDescriptionBlock, view.filterSelector) == 348);
+static_assert(offsetof(ViewDescriptionBlock, view.depthRangeSelector) == 364);
+static_assert(offsetof(ViewDescriptionBlock, view.depthPlaneSelector) == 388);
+static_assert(offsetof(ViewDescriptionBlock, view.mainSelector) == 456);
+static_assert(offsetof(ViewDescriptionBlock, view.lightBlockSwitch) == 480);
+static_assert(offsetof(ViewDescriptionBlock, shading) == 608);
+static_assert(offsetof(ViewDescriptionBlock, shading.primaryLightFlag) == 612);
+static_assert(offsetof(ViewDescriptionBlock, shading.nodeParameterFlag) == 613);
+static_assert(offsetof(ViewDescriptionBlock, shading.nodeParameter) == 736);
+static_assert(sizeof(ViewDescriptionBlock) == 836);
+
+// The frame parameters of a race frame (the render side's hold word and
+// frame step).
+struct FrameParameters {
+  uint8_t paused;                  // 1 when the frame is paused
+  uint8_t unused1[3];
+  be<float> frameStep;
+};
+static_assert(offsetof(FrameParameters, frameStep) == 4);
+static_assert(sizeof(FrameParameters) == 8);
+
 inline RaceScene& SceneAt(uint32_t scene) { return *GuestRef<RaceScene>(scene); }
 
 // Its two view targets, the effect emitter counts and the second course
@@ -175,6 +218,16 @@ void EndRaceScene(uint32_t scene);
 void SetupRaceScene(uint32_t scene, uint32_t manager, uint32_t view_configuration, int32_t race_kind, uint32_t course,
                     uint32_t node, uint32_t player_slots, uint32_t opponent_slots, uint32_t entry_area,
                     int32_t view_count);
+// Hands one race frame to the render side: a view description for each of
+// the first `view_count` views at `views` (never more views than player
+// cars), a display record for every car (player slots first, then the
+// opponents; a missing or inactive car still takes its slot) with its
+// effects, the frame parameters, the scene node's timer, effect group A's
+// preparation unless paused, and the scene's frame count. `follow` puts the
+// views in the follow mode; `display_mode` 1 hides every car, 2 keeps the
+// cars' look-back from the views. `reserved` is not read.
+void SubmitRaceScene(uint32_t scene, int32_t reserved, uint32_t manager, uint32_t views, int32_t follow,
+                     int32_t view_count, int32_t display_mode);
 // Tree A of the course area map loaded from the course data, its polyline
 // count 0 and its 128 slots -1.
 void InitCourseAreaMap(uint32_t map, uint32_t course_data);

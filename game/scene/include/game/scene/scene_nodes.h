@@ -416,4 +416,9 @@ void StepPathFollower(uint32_t result, uint32_t follower, uint32_t unused, uint3
 // The path follower that a scene node object holds, or 0.
 uint32_t GetSceneNodeFollower(uint32_t node);
 
+// --- Scene node timer (not built yet) -----------------------------------------------------------
+// Clears the timer fields of a scene node, once per race frame. The node's
+// timer fields are not laid out yet: nothing is cleared.
+void ResetNodeTimer(uint32_t node);
+
 }  // namespace game
