@@ -54,6 +54,7 @@
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
+#include "game/screen_elements/hud_widgets.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
@@ -129,6 +130,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
     {&WriteScreenElementImageData, kScreenElementsImageData, kScreenElementsImageDataEnd},
     {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
+    {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
+    {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
