@@ -536,6 +536,17 @@ void SceneRecordSeeds() {
   Seed("scene_objects", "more-records-than-the-ring",
        SceneRecordInput(100, {{0, 0}, {0, 49}, {1, 0}, {1, 30}}, vk8test::SceneDescriptionBytes(crowd)));
   Seed("scene_objects", "last-record-cut-short", SceneRecordInput(1000, loop, cut));
+  // Flipbooks in each mode and two movie triggers whose windows overlap.
+  std::vector<SceneRecordDraft> movers = {window(2, 0, 500),   window(5, 0, 0),     window(34, 0, 300),
+                                          window(34, 200, 400), window(36, 0, 100), window(36, 50, 200)};
+  movers[0].Scale(2, 2, 2);
+  movers[1].Field(0x40000, {6}).Field(0x3800, {3});
+  movers[2].Field(0x40000, {4}).Field(0x3800, {1, 1, 3}).Field(0x700, {20});
+  movers[3].Field(0x40000, {5}).Field(0x3800, {2, 0, 2, 30}).Field(0x700, {0});
+  const std::vector<std::pair<int32_t, int32_t>> sweep = {{0, 0}, {0, 40}, {0, 80}, {0, 120}, {0, 240},
+                                                           {0, 260}, {0, 700}, {1, 10},  {1, 60}};
+  Seed("scene_objects", "flipbooks-and-two-movie-triggers",
+       SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(movers)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
@@ -576,6 +587,29 @@ void HudLayoutSeeds() {
   Seed("hud_layout", "two-sprites-mode-2", input(0, 2, short_sprites));
 }
 
+// The HUD map target's input: code, mirror, look, three member sizes, members.
+void HudMapSeeds() {
+  const auto sprites = vk8test::SampleHudLayoutMembers().sprites;
+  auto input = [&](const char* code, uint8_t mirror, const std::vector<uint8_t>& names,
+                   const std::vector<uint8_t>& table) {
+    std::vector<uint8_t> bytes = {uint8_t(code[0]), uint8_t(code[1]), mirror, 3};
+    const std::vector<const std::vector<uint8_t>*> members = {&sprites, &names, &table};
+    for (const auto* member : members) vk8test::AppendBE32(bytes, uint32_t(member->size()));
+    for (const auto* member : members) bytes.insert(bytes.end(), member->begin(), member->end());
+    return bytes;
+  };
+  vk8test::TableBlockBuilder table(6, 0, 32);
+  table.Column("code", 5, 0);
+  for (uint32_t i = 0; i < 7; ++i) table.Column("f" + std::to_string(i), 3, 4 + 4 * i);
+  auto bits = [](float f) { return int32_t(std::bit_cast<uint32_t>(f)); };
+  table.Record({"ab", bits(800), bits(600), bits(4), bits(3), bits(30), bits(70), bits(45)});
+  table.Record({"c", bits(1), bits(0), bits(1), bits(0), bits(0), bits(0), bits(0)});
+  const auto names = vk8test::NamedEntryBlock({{"map", 0, 1}, {"markers", 1, 15}});
+  Seed("hud_map", "mirrored", input("ab", 1, names, table.Build()));
+  Seed("hud_map", "zero-divisor", input("c\0", 0, names, table.Build()));
+  Seed("hud_map", "no-markers", input("ab", 0, vk8test::NamedEntryBlock({{"map", 3, 1}}), table.Build()));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -603,6 +637,7 @@ int main(int argc, char** argv) {
   FontSeeds();
   ElementDataSeeds();
   HudLayoutSeeds();
+  HudMapSeeds();
   StreamHeaderSeeds();
   SceneRecordSeeds();
   return 0;

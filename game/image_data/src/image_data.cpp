@@ -47,11 +47,14 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
+#include "game/screen_elements/hud_widgets.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
@@ -81,6 +84,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
+    &WritePlacedModelClassTables, &WriteSceneMovieClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -126,6 +130,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
     {&WriteScreenElementImageData, kScreenElementsImageData, kScreenElementsImageDataEnd},
     {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
+    {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
+    {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
@@ -141,6 +147,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteFieldDescriptorImageData, FlagFieldDescriptorTable, kFieldDescriptorImageDataEnd},
     {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
+    {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/screen_elements/screen_elements_data.h"
+#include "game/screen_elements/layout_table_rows.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
@@ -25,64 +26,6 @@ constexpr uint32_t kColourRowBytes = 24;
 constexpr uint32_t kRectRowBytes = 28;
 constexpr uint32_t kBarStepRowBytes = 16;
 
-// A table reader on the caller's frame, open on one table of the source. A
-// table that is absent, does not pass the table check or whose rows are
-// shorter than the reader reads is not opened (logged): it has no rows.
-class TableRows {
- public:
-  TableRows(GuestStackFrame& frame, uint32_t context, uint32_t table, uint32_t row_bytes, const char* what)
-      : key_(Load<uint32_t>(context)), reader_(frame.Allocate(sizeof(RecordBlock))) {
-    Store<uint32_t>(reader_, kRecordBlockClassTable);
-    ResetRecordBlock(reader_);
-    if (table == 0) return;
-    held_ = console::HeapBytesFrom(table);
-    auto h = GuestRef<TableBlockHeader>(table);
-    if (held_ < sizeof(TableBlockHeader)) {
-      WarnLayoutTable("[layouts] {} table {:08X}: not inside an allocation; not read", what, table);
-      return;
-    }
-    if ((h->flags & kBlockHoldsAddresses) == 0) {
-      const std::string fault = CheckTableBlock(table, held_);
-      if (!fault.empty()) {
-        WarnLayoutTable("[layouts] {} table {:08X} refused: {}", what, table, fault);
-        return;
-      }
-    }
-    if (h->recordCount != 0 && h->recordStride < row_bytes) {
-      WarnLayoutTable("[layouts] {} table {:08X}: rows of {} bytes, {} read; not read", what, table,
-                      uint32_t(h->recordStride), row_bytes);
-      return;
-    }
-    AttachRecordBlock(reader_, table);
-    table_ = table;
-  }
-  // The next row of the key after `after` (0: the first), or 0.
-  uint32_t Next(uint32_t after) const {
-    return table_ == 0 ? 0 : FindTableRecord(reader_, key_, 0, after, kTextEqual);
-  }
-  // The text a row's word at `offset` names, when it lies inside the table.
-  uint32_t Text(uint32_t row, uint32_t offset) const {
-    const uint32_t text = Load<uint32_t>(row + offset);
-    if (text < table_ || uint64_t(text) >= uint64_t(table_) + held_) return 0;
-    const uint32_t end = table_ + uint32_t(held_);
-    for (uint32_t p = text; p < end; ++p) {
-      if (Load<uint8_t>(p) == 0) return text;
-    }
-    return 0;
-  }
-  // Bytes of the row from `offset` to the row's end.
-  uint32_t RowBytesFrom(uint32_t offset) const {
-    const uint32_t stride = GuestRef<RecordBlock>(reader_)->recordStride;
-    return stride > offset ? stride - offset : 0;
-  }
-
- private:
-  uint32_t key_;
-  uint32_t reader_;
-  uint32_t table_ = 0;
-  uint64_t held_ = 0;
-};
-
 uint32_t ContextLayout(uint32_t context) { return Load<uint32_t>(context + 8); }
 int32_t ContextMode(uint32_t context) { return Load<int32_t>(context + 4); }
 GuestRef<HudLayoutSource> Source() { return GuestRef<HudLayoutSource>(kHudLayoutSource); }
@@ -97,9 +40,56 @@ bool SameText(uint32_t a, uint32_t b) {
 
 }  // namespace
 
+LayoutTableRows::LayoutTableRows(GuestStackFrame& frame, uint32_t key, uint32_t table, uint32_t row_bytes,
+                                 const char* what)
+    : key_(key), reader_(frame.Allocate(sizeof(RecordBlock))) {
+  Store<uint32_t>(reader_, kRecordBlockClassTable);
+  ResetRecordBlock(reader_);
+  if (table == 0) return;
+  held_ = console::HeapBytesFrom(table);
+  auto h = GuestRef<TableBlockHeader>(table);
+  if (held_ < sizeof(TableBlockHeader)) {
+    WarnLayoutTable("[layouts] {} table {:08X}: not inside an allocation; not read", what, table);
+    return;
+  }
+  if ((h->flags & kBlockHoldsAddresses) == 0) {
+    const std::string fault = CheckTableBlock(table, held_);
+    if (!fault.empty()) {
+      WarnLayoutTable("[layouts] {} table {:08X} refused: {}", what, table, fault);
+      return;
+    }
+  }
+  if (h->recordCount != 0 && h->recordStride < row_bytes) {
+    WarnLayoutTable("[layouts] {} table {:08X}: rows of {} bytes, {} read; not read", what, table,
+                    uint32_t(h->recordStride), row_bytes);
+    return;
+  }
+  AttachRecordBlock(reader_, table);
+  table_ = table;
+}
+
+uint32_t LayoutTableRows::Next(uint32_t after) const {
+  return table_ == 0 ? 0 : FindTableRecord(reader_, key_, 0, after, kTextEqual);
+}
+
+uint32_t LayoutTableRows::Text(uint32_t row, uint32_t offset) const {
+  const uint32_t text = Load<uint32_t>(row + offset);
+  if (text < table_ || uint64_t(text) >= uint64_t(table_) + held_) return 0;
+  const uint32_t end = table_ + uint32_t(held_);
+  for (uint32_t p = text; p < end; ++p) {
+    if (Load<uint8_t>(p) == 0) return text;
+  }
+  return 0;
+}
+
+uint32_t LayoutTableRows::RowBytesFrom(uint32_t offset) const {
+  const uint32_t stride = GuestRef<RecordBlock>(reader_)->recordStride;
+  return stride > offset ? stride - offset : 0;
+}
+
 int32_t ReadLayoutKindRow(uint32_t context) {
   GuestStackFrame frame;
-  const TableRows rows(frame, context, Source()->kindTable, kKindRowBytes, "kind");
+  const LayoutTableRows rows(frame, Load<uint32_t>(context), Source()->kindTable, kKindRowBytes, "kind");
   const uint32_t row = rows.Next(0);
   if (row == 0) return 0;
   auto l = Layout(ContextLayout(context));
@@ -123,7 +113,7 @@ int32_t ReadLayoutKindRow(uint32_t context) {
 
 int32_t ReadLayoutColourSets(uint32_t context) {
   GuestStackFrame frame;
-  const TableRows rows(frame, context, Source()->colourTable, kColourRowBytes, "colour");
+  const LayoutTableRows rows(frame, Load<uint32_t>(context), Source()->colourTable, kColourRowBytes, "colour");
   const uint32_t layout = ContextLayout(context);
   auto l = Layout(layout);
   int32_t count = 0;
@@ -153,7 +143,7 @@ int32_t ReadLayoutColourSets(uint32_t context) {
 
 int32_t ReadLayoutRects(uint32_t context) {
   GuestStackFrame frame;
-  const TableRows rows(frame, context, Source()->rectTable, kRectRowBytes, "rectangle");
+  const LayoutTableRows rows(frame, Load<uint32_t>(context), Source()->rectTable, kRectRowBytes, "rectangle");
   const uint32_t layout = ContextLayout(context);
   const int32_t mode = ContextMode(context);
   // The slot groups and where their rows start; H, I and J fill the list.
@@ -199,7 +189,7 @@ int32_t ReadLayoutRects(uint32_t context) {
 
 int32_t ReadLayoutBarSteps(uint32_t context) {
   GuestStackFrame frame;
-  const TableRows rows(frame, context, Source()->barStepTable, kBarStepRowBytes, "bar-step");
+  const LayoutTableRows rows(frame, Load<uint32_t>(context), Source()->barStepTable, kBarStepRowBytes, "bar-step");
   auto l = Layout(ContextLayout(context));
   const int32_t mode = ContextMode(context);
   auto of_mode = [&](uint32_t row) { return int32_t(Load<uint8_t>(row + 4)) == mode; };

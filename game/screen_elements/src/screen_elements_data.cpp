@@ -3,18 +3,14 @@
 #include <numbers>
 
 #include "game/screen_elements/fade_overlay.h"
+#include "game/screen_elements/hud_widgets.h"
 #include "game/screen_elements/screen_element.h"
 #include "game/screen_elements/screen_layout.h"
+#include "widgets_internal.h"
 
 namespace game {
 
 namespace {
-
-// The bar rows: cells of the HUD atlas's bar strip, 128 x 16 texels each,
-// one under the other.
-constexpr int32_t kBarCellWidth = 128;
-constexpr int32_t kBarCellHeight = 16;
-constexpr int32_t kBarStripTop = 224;
 
 void WriteLayoutImageData() {
   Store<float>(kAngleFactor, std::numbers::pi_v<float> / 180.0f);
@@ -42,18 +38,11 @@ void WriteScreenElementImageData() {
   Store<float>(kOverlayRight, 1280.0f);
   Store<float>(kOverlayBottom, 720.0f);
   WriteLayoutImageData();
+  widgets::WriteHudWidgetConstants();
   // Over a second (3000 units at 50 a frame) the alpha falls from 255 to 0
   // for a fade from black, and rises from 0 to 255 for a held fade to black.
   Store<float>(kFadeStartRate, -255.0f);
   Store<float>(kFadeHeldRate, 255.0f);
-  for (int32_t row = 0; row < kBarRectRowCount; ++row) {
-    const uint32_t at = kBarRectRows + 16 * uint32_t(row);
-    const int32_t top = kBarStripTop + kBarCellHeight * row;
-    Store<int32_t>(at, 0);
-    Store<int32_t>(at + 4, top);
-    Store<int32_t>(at + 8, kBarCellWidth);
-    Store<int32_t>(at + 12, top + kBarCellHeight);
-  }
 }
 
 void WriteFadeStepConstant() { Store<float>(kFadeStepConstant, 50.0f); }
@@ -75,6 +64,7 @@ void RegisterScreenElementRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&EmptyElementRoutineB>(), &rex::GuestAdapter<&EmptyElementRoutineB>);
   builder.Add(rex::HostRoutineAddress<&EmptyElementRoutineC>(), &rex::GuestAdapter<&EmptyElementRoutineC>);
   RegisterScreenLayoutRoutines(builder);
+  RegisterHudWidgetRoutines(builder);
 }
 
 }  // namespace game

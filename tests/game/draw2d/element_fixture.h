@@ -15,6 +15,7 @@
 #include "element_blocks.h"
 #include "game/draw2d/sprite_draw.h"
 #include "game/math/math_data.h"
+#include "game/screen_elements/hud_widgets.h"
 #include "game/screen_elements/screen_element.h"
 #include "game/screen_elements/screen_elements_data.h"
 
@@ -29,8 +30,12 @@ class ElementTest : public Draw2dTest {
     Draw2dTest::SetUp();
     Claim(game::kScreenElementsImageData, game::kScreenElementsImageDataEnd - game::kScreenElementsImageData);
     Claim(game::kFadeStepConstant, 4);
+    Claim(game::kWidgetTablesFirst, game::kWidgetTablesEnd - game::kWidgetTablesFirst);
+    Claim(game::kRowHeight, 4);
     game::WriteScreenElementImageData();
     game::WriteFadeStepConstant();
+    game::WriteHudWidgetTables();
+    game::WriteRowHeight();
     InstallRoutines(&game::RegisterScreenElementRoutines);
     texture_records_ = Next(8);
     WriteBE<uint32_t>(texture_records_, 0x7E570000);

@@ -27,8 +27,9 @@ inline constexpr uint32_t kOverlayBottom = kScreenElementsImageData + 0x08;
 // the alpha falls), a held fade to black.
 inline constexpr uint32_t kFadeStartRate = kScreenElementsImageData + 0x0C;
 inline constexpr uint32_t kFadeHeldRate = kScreenElementsImageData + 0x10;
-// Five TexelRect rows, one per bar kind of the race board.
-inline constexpr uint32_t kBarRectRows = kScreenElementsImageData + 0x20;
+// Five TexelRect rows, one per bar kind of the race board, inside the race
+// board's rectangle table.
+inline constexpr uint32_t kBarRectRows = 0x820026B0;
 inline constexpr int32_t kBarRectRowCount = 5;
 // Degrees to the radians of the rotation kernel and of sine: gauge outputs
 // and the glow and pulse counters are degrees.
@@ -57,7 +58,8 @@ inline constexpr uint32_t kLayoutGroupNameCount = 14;
 inline constexpr uint32_t LayoutGroupName(char letter) {
   return kLayoutGroupNames + kLayoutGroupNameBytes * uint32_t(letter - 'A');
 }
-inline constexpr uint32_t kScreenElementsImageDataEnd = kLayoutGroupNames + kLayoutGroupNameBytes * kLayoutGroupNameCount;
+// The HUD widgets' constants, rows and names follow the names (to +0x1F0).
+inline constexpr uint32_t kScreenElementsImageDataEnd = kScreenElementsImageData + 0x1F0;
 // The texts of names A to N.
 inline constexpr const char* kLayoutGroupNameTexts[kLayoutGroupNameCount] = {
     "digits", "unit", "choice", "choice", "choice1", "option", "flag",

@@ -19,7 +19,8 @@ namespace game {
 // The fields of the HUD layout source record that the layouts read: the
 // package members' addresses (0: absent) and sizes.
 struct HudLayoutSource {
-  uint8_t unused0[120];
+  uint8_t unused0[116];
+  be<uint32_t> courseMapTable;    // course map rows by two-character course code
   be<uint32_t> kindTable;
   be<uint32_t> gaugeMapTable;
   be<uint32_t> barStepTable;
@@ -35,6 +36,7 @@ struct HudLayoutSource {
   be<uint32_t> textureListMode1;
   uint8_t unused172[24];
 };
+static_assert(offsetof(HudLayoutSource, courseMapTable) == 116);
 static_assert(offsetof(HudLayoutSource, kindTable) == 120);
 static_assert(offsetof(HudLayoutSource, gaugeMapTable) == 124);
 static_assert(offsetof(HudLayoutSource, barStepTable) == 128);

@@ -1,0 +1,202 @@
+#include <numbers>
+
+#include <spdlog/spdlog.h>
+
+#include "game/screen_elements/hud_widgets.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
+#include "rex/memory.h"
+#include "widgets_internal.h"
+
+namespace game {
+
+static_assert(kHudWidgetImageData == kLayoutGroupNames + kLayoutGroupNameBytes * kLayoutGroupNameCount);
+static_assert(kHudWidgetImageDataEnd == kScreenElementsImageDataEnd);
+static_assert(kWidgetTablesEnd <= kMapWidgetClassTable);
+
+namespace {
+
+// Cells of the HUD atlas (256 x 256): the digit cells are 16 x 20 along its
+// top, the separators and marks after them; every other table has its own
+// band of 16 x 20 cells, sixteen to a band.
+constexpr int32_t kCellWidth = 16;
+constexpr int32_t kCellHeight = 20;
+
+void StoreRect(uint32_t at, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Store<int32_t>(at, left);
+  Store<int32_t>(at + 4, top);
+  Store<int32_t>(at + 8, right);
+  Store<int32_t>(at + 12, bottom);
+}
+
+// Row k at cell k of the bands from texel row `top`.
+void StoreCellRows(uint32_t at, int32_t rows, int32_t top) {
+  for (int32_t k = 0; k < rows; ++k) {
+    const int32_t left = kCellWidth * (k % 16), cell_top = top + kCellHeight * (k / 16);
+    StoreRect(at + 16 * uint32_t(k), left, cell_top, left + kCellWidth, cell_top + kCellHeight);
+  }
+}
+
+void StoreTableRows(const RectTable& table, int32_t top) { StoreCellRows(table.address, table.rows, top); }
+
+}  // namespace
+
+uint32_t WidgetRow(const RectTable& table, int32_t row) {
+  if (row >= 0 && row < table.rows) return table.address + 16 * uint32_t(row);
+  static OnceFlag said;
+  if (said.First()) {
+    if (auto* log = CoreLogger()) {
+      log->warn("[widgets] row {} outside the {} rows of the table at {:08X}: not shown", row, table.rows,
+                table.address);
+    }
+  }
+  return 0;
+}
+
+void WriteHudWidgetTables() {
+  // The digit tables share the atlas's digit cells: digits 0 to 9, then the
+  // cells after them.
+  StoreTableRows(kTimeDigitRows, 0);
+  StoreTableRows(kFirstNumberRows, 0);
+  StoreTableRows(kSecondNumberRows, 0);
+  StoreTableRows(kThirdDigitRows, 0);
+  StoreTableRows(kMarkerRows, 40);
+  StoreTableRows(kIconRows, 60);
+  StoreTableRows(kFourIconRows, 80);
+  StoreTableRows(kIndicatorRows, 100);
+  StoreTableRows(kCountRows, 120);
+  StoreTableRows(kWidgetRowsA, 140);
+  StoreTableRows(kWidgetRowsB, 200);
+  StoreTableRows(kRaceBoardRows, 40);
+  // The race board's bar rows: the atlas's bar strip, 128 x 16 texels a row
+  // from texel row 224.
+  for (int32_t row = 0; row < kBarRectRowCount; ++row) {
+    StoreRect(kBarRectRows + 16 * uint32_t(row), 0, 224 + 16 * row, 128, 240 + 16 * row);
+  }
+}
+
+void WriteRowHeight() { Store<float>(kRowHeight, 24.0f); }
+
+namespace widgets {
+
+void WriteHudWidgetConstants() {
+  Store<float>(kDigitShift, 8.0f);
+  Store<float>(kMapScale, 1.0f);
+  Store<float>(kMapMirrorFactor, -1.0f);
+  // A total of 100 fills a bar; the marks light at 25, 50 and 75.
+  Store<float>(kBoardBarScale, 0.01f);
+  Store<float>(kBoardMarkStep, 25.0f);
+  Store<float>(kBoardSecondLimit, 50.0f);
+  Store<float>(kBoardThirdLimit, 75.0f);
+  Store<float>(kBoardAngleScale, std::numbers::pi_v<float> / 180.0f);
+  Store<float>(kBoardPulseGain, 0.5f);
+  Store<float>(kBoardPulseOffset, 0.5f);
+  Store<float>(kBoardMarkGain, 0.5f);
+  Store<int32_t>(kBadgeAngle, 0);
+  Store<float>(kHighlightGreen, 0.85f);
+  Store<float>(kPlainRed, 0.0f);
+  Store<float>(kFirstEntryAlpha, 0.5f);
+  const float points[4] = {1040.0f, 560.0f, 1080.0f, 560.0f};
+  for (uint32_t i = 0; i < 4; ++i) Store<float>(kPanelPoints + 4 * i, points[i]);
+  // A quarter turn over the slide: the highlight reaches its row at the end.
+  Store<float>(kSweepAngle, 90.0f);
+  Store<float>(kSlideSign, -1.0f);
+  Store<float>(kBlinkAmplitude, 0.5f);
+  Store<float>(kBlinkBase, 0.5f);
+  Store<float>(kPulseAmplitude, 0.25f);
+  Store<float>(kPulsePoint1X, 480.0f);
+  Store<float>(kPulsePoint2X, 800.0f);
+  Store<float>(kPulsePointY, 360.0f);
+  // The time labels, the lap table's label and the fixed row: cells of the
+  // band under the bar strip's left.
+  StoreCellRows(kTimeLabelRows, 2, 180);
+  StoreRect(kLapLabelRow, 32, 180, 96, 200);
+  StoreRect(kFixedWidgetRow, 96, 180, 160, 200);
+  rex::WriteGuestString(kMapPictureName, kMapPictureNameText);
+  rex::WriteGuestString(kMarkerGroupName, kMarkerGroupNameText);
+}
+
+}  // namespace widgets
+
+namespace {
+
+template <auto Fn> void AddOwn(rex::FunctionTableBuilder& builder) {
+  builder.Add(rex::HostRoutineAddress<Fn>(), &rex::GuestAdapter<Fn>);
+}
+
+}  // namespace
+
+void RegisterHudWidgetRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kInitMapWidgetAddress, &rex::GuestAdapter<&InitMapWidget>);
+  builder.Add(kPlaceMapMarkerAddress, &rex::GuestAdapter<&PlaceMapMarker>);
+  builder.Add(kSetEntryRectByIndexAddress, &rex::GuestAdapter<&SetEntryRectByIndex>);
+  builder.Add(kSetIconVisibleAddress, &rex::GuestAdapter<&SetIconVisible>);
+  builder.Add(kInitElementQuadsAAddress, &rex::GuestAdapter<&InitElementQuadsA>);
+  builder.Add(kSetElementFloatAddress, &rex::GuestAdapter<&SetElementFloat>);
+  builder.Add(kSetLapTimeValueAddress, &rex::GuestAdapter<&SetLapTimeValue>);
+  builder.Add(kHighlightLapRowAddress, &rex::GuestAdapter<&HighlightLapRow>);
+  builder.Add(kSetLapRowVisibleAddress, &rex::GuestAdapter<&SetLapRowVisible>);
+  builder.Add(kSetLapTableVisibleAddress, &rex::GuestAdapter<&SetLapTableVisible>);
+  builder.Add(kSetSwitchedTimeValueAddress, &rex::GuestAdapter<&SetSwitchedTimeValue>);
+  builder.Add(kSetSwitchedTimeVisibleAddress, &rex::GuestAdapter<&SetSwitchedTimeVisible>);
+  builder.Add(kAttachRaceBoardAddress, &rex::GuestAdapter<&AttachRaceBoard>);
+  builder.Add(kUpdateRaceBoardSlotAddress, &rex::GuestAdapter<&UpdateRaceBoardSlot>);
+  builder.Add(kShowRaceBoardSlotAddress, &rex::GuestAdapter<&ShowRaceBoardSlot>);
+  builder.Add(kShowRaceBoardBadgeAddress, &rex::GuestAdapter<&ShowRaceBoardBadge>);
+  builder.Add(kSetTwoNumbersAddress, &rex::GuestAdapter<&SetTwoNumbers>);
+  builder.Add(kSetTimeDisplayValueAddress, &rex::GuestAdapter<&SetTimeDisplayValue>);
+  builder.Add(kSetTimeDigitsTintedAddress, &rex::GuestAdapter<&SetTimeDigitsTinted>);
+  builder.Add(kSetEntryRectFromTableAddress, &rex::GuestAdapter<&SetEntryRectFromTable>);
+  builder.Add(kSetEightEntriesVisibleAddress, &rex::GuestAdapter<&SetEightEntriesVisible>);
+  builder.Add(kAttachFixedRectWidgetAddress, &rex::GuestAdapter<&AttachFixedRectWidget>);
+  builder.Add(kSetDigitPairRectsAddress, &rex::GuestAdapter<&SetDigitPairRects>);
+  builder.Add(kSetEntryRectFromIndexAddress, &rex::GuestAdapter<&SetEntryRectFromIndex>);
+  builder.Add(kSetupEntryRectsAddress, &rex::GuestAdapter<&SetupEntryRects>);
+  builder.Add(kSetIndicatorARectAddress, &rex::GuestAdapter<&SetIndicatorARect>);
+  builder.Add(kSetDigitEntryRectAddress, &rex::GuestAdapter<&SetDigitEntryRect>);
+  builder.Add(kSetIndicatorCVisibleAddress, &rex::GuestAdapter<&SetIndicatorCVisible>);
+  builder.Add(kSetIndicatorBRectAddress, &rex::GuestAdapter<&SetIndicatorBRect>);
+  builder.Add(kSetIndicatorBVisibleAddress, &rex::GuestAdapter<&SetIndicatorBVisible>);
+  builder.Add(kSetEntryHighlightAddress, &rex::GuestAdapter<&SetEntryHighlight>);
+  builder.Add(kTransformElementQuadsAddress, &rex::GuestAdapter<&TransformElementQuads>);
+  builder.Add(kAttachHiddenEntryWidgetAddress, &rex::GuestAdapter<&AttachHiddenEntryWidget>);
+  builder.Add(kSetEntryAlphaAddress, &rex::GuestAdapter<&SetEntryAlpha>);
+  builder.Add(kSetFourEntriesVisibleAddress, &rex::GuestAdapter<&SetFourEntriesVisible>);
+  builder.Add(kSetEntryFieldFromTableAddress, &rex::GuestAdapter<&SetEntryFieldFromTable>);
+  builder.Add(kSetEntryRectFromTableBAddress, &rex::GuestAdapter<&SetEntryRectFromTableB>);
+  builder.Add(kSetEntryRectClampedAddress, &rex::GuestAdapter<&SetEntryRectClamped>);
+  builder.Add(kSetTwoEntriesHiddenAddress, &rex::GuestAdapter<&SetTwoEntriesHidden>);
+  builder.Add(kInitElementQuadsBAddress, &rex::GuestAdapter<&InitElementQuadsB>);
+  builder.Add(kAnimateElementQuadsAddress, &rex::GuestAdapter<&AnimateElementQuads>);
+  builder.Add(kStepElementBlinkAddress, &rex::GuestAdapter<&StepElementBlink>);
+  builder.Add(kAnimateElementTransformAddress, &rex::GuestAdapter<&AnimateElementTransform>);
+  builder.Add(kDrawElementSpritesAddress, &rex::GuestAdapter<&DrawElementSprites>);
+  builder.Add(kAttachMapWidgetAddress, &rex::GuestAdapter<&AttachMapWidget>);
+  builder.Add(kAttachNumberBarWidgetAddress, &rex::GuestAdapter<&AttachNumberBarWidget>);
+  builder.Add(kAttachCountPanelWidgetAddress, &rex::GuestAdapter<&AttachCountPanelWidget>);
+  // Routines without a given address: class-table slots and the HUD
+  // classes' calls reach them at their own.
+  AddOwn<&SetTimeDigits>(builder);
+  AddOwn<&AttachTimeDisplayA>(builder);
+  AddOwn<&AttachTimeDisplayB>(builder);
+  AddOwn<&SetLapTimeDigits>(builder);
+  AddOwn<&AttachLapTimeTable>(builder);
+  AddOwn<&SetSwitchedTimeDigits>(builder);
+  AddOwn<&AttachIconWidget>(builder);
+  AddOwn<&AttachFourIconWidget>(builder);
+  AddOwn<&SetFiveEntriesVisible>(builder);
+  AddOwn<&SetFiveEntriesAlpha>(builder);
+  AddOwn<&MapPointToScreen>(builder);
+  AddOwn<&BindMapWidgetEntries>(builder);
+  AddOwn<&AttachEightRectWidget>(builder);
+  AddOwn<&AttachSixRectWidget>(builder);
+  AddOwn<&AttachFirstAlphaWidget>(builder);
+  AddOwn<&AttachTwoNumberDisplay>(builder);
+  AddOwn<&AttachDigitPairWidget>(builder);
+  AddOwn<&AttachTwoRectWidget>(builder);
+  AddOwn<&AttachSwitchedTimeDisplay>(builder);
+  AddOwn<&AttachStateSplitWidget>(builder);
+  AddOwn<&AttachPlayerRaceBoard>(builder);
+}
+
+}  // namespace game
