@@ -536,6 +536,17 @@ void SceneRecordSeeds() {
   Seed("scene_objects", "more-records-than-the-ring",
        SceneRecordInput(100, {{0, 0}, {0, 49}, {1, 0}, {1, 30}}, vk8test::SceneDescriptionBytes(crowd)));
   Seed("scene_objects", "last-record-cut-short", SceneRecordInput(1000, loop, cut));
+  // Flipbooks in each mode and two movie triggers whose windows overlap.
+  std::vector<SceneRecordDraft> movers = {window(2, 0, 500),   window(5, 0, 0),     window(34, 0, 300),
+                                          window(34, 200, 400), window(36, 0, 100), window(36, 50, 200)};
+  movers[0].Scale(2, 2, 2);
+  movers[1].Field(0x40000, {6}).Field(0x3800, {3});
+  movers[2].Field(0x40000, {4}).Field(0x3800, {1, 1, 3}).Field(0x700, {20});
+  movers[3].Field(0x40000, {5}).Field(0x3800, {2, 0, 2, 30}).Field(0x700, {0});
+  const std::vector<std::pair<int32_t, int32_t>> sweep = {{0, 0}, {0, 40}, {0, 80}, {0, 120}, {0, 240},
+                                                           {0, 260}, {0, 700}, {1, 10},  {1, 60}};
+  Seed("scene_objects", "flipbooks-and-two-movie-triggers",
+       SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(movers)));
 }
 
 // The element data target's input: the named-entry block's size, the block,

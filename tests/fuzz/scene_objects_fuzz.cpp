@@ -1,7 +1,8 @@
 // A course's scene description in a heap block of its own size through the
 // scene object set: the check and load, a reset, layer pair steps and
-// updates at clocks the input gives, the draws of the listed entries, the
-// unload and a reload of the same block. A refused description is left as
+// updates at clocks the input gives, the draws of the listed entries (the
+// model draws and movie layer operations recorded), the unload and a reload
+// of the same block. A refused description is left as
 // it was; a loaded one keeps its offsets. Input: a big-endian cycle length,
 // a clock count c (at most 64), c clocks of (cycle, position), then the
 // description.
@@ -16,6 +17,7 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "guest_test.h"
 #include "rex/memory/guest_heap.h"
+#include "scene_call_recorder.h"
 #include "scene_objects_setup.h"
 
 namespace {
@@ -30,6 +32,9 @@ uint32_t Zeroed(uint32_t size) {
   return block;
 }
 
+// The model draws and movie layer operations, recorded; the movie opens.
+vk8test::SceneCallRecorder* recorder = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -38,12 +43,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8test::InstallRoutines(&game::RegisterStampedPositionRoutines);
   game::WriteStampedPositionClassTables();
   game::WriteStampedPositionImageData();
+  recorder = new vk8test::SceneCallRecorder(rex::memory::AllocateGuestData(sizeof(game::MovieLayer)));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace game;
   rex::memory::GeneralHeap().ResetForTesting();
+  recorder->draws.clear();
+  recorder->movie.clear();
   vk8fuzz::InputReader in(data, size);
   const int32_t cycle_length = int32_t(in.U32());
   const uint32_t clocks = in.U32() % (kMaxClocks + 1);

@@ -1,12 +1,16 @@
 // What the scene object code needs before it runs: the image's constants
 // and field descriptors (with the start-up steps that fill the table and
-// find its end), and the class tables with their routines installed.
+// find its end), the types' image constants, and the class tables with
+// their routines installed.
 #pragma once
 
 #include "game/math/math_data.h"
+#include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -17,10 +21,18 @@ inline void PrepareSceneObjects() {
   game::InitFieldDescriptorTable();
   game::RecordFieldTableEnd();
   game::WriteSceneObjectConstants();
+  game::WriteStampedPositionImageData();
+  game::WriteFlipbookImageData();
   game::WriteSceneDefinitionClassTables();
   game::WriteSceneLayerClassTables();
+  game::WriteStampedPositionClassTables();
+  game::WritePlacedModelClassTables();
+  game::WriteSceneMovieClassTables();
   InstallRoutines(&game::RegisterSceneDefinitionRoutines);
   InstallRoutines(&game::RegisterSceneLayerRoutines);
+  InstallRoutines(&game::RegisterStampedPositionRoutines);
+  InstallRoutines(&game::RegisterPlacedModelRoutines);
+  InstallRoutines(&game::RegisterSceneMovieRoutines);
 }
 
 }  // namespace vk8test

@@ -47,8 +47,10 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
@@ -82,6 +84,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
+    &WritePlacedModelClassTables, &WriteSceneMovieClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -144,6 +147,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteFieldDescriptorImageData, FlagFieldDescriptorTable, kFieldDescriptorImageDataEnd},
     {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
+    {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
 };
 
 }  // namespace

@@ -70,6 +70,11 @@ void QueueFontParams(uint32_t renderer, uint32_t holder_a, uint32_t holder_b, ui
                {writers::HolderWord(holder_a), writers::HolderWord(holder_b), writers::HolderWord(holder_c)});
 }
 
+void QueueMovieTextures(uint32_t renderer, uint32_t texture0, uint32_t texture1, uint32_t texture2) {
+  Layer0Packet(renderer, 54,
+               {writers::HolderWord(texture0), writers::HolderWord(texture1), writers::HolderWord(texture2)});
+}
+
 void QueueCreateRenderTarget(uint32_t renderer, uint32_t size_a, uint32_t size_b, uint32_t key) {
   const uint32_t slot = RegisterTextureByKey(kRenderTargetTextureGroup, key);
   const uint32_t entry = slot != 0 ? Load<uint32_t>(slot) : 0;  // no slot when the key was registered before

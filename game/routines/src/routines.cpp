@@ -25,8 +25,10 @@
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
@@ -68,6 +70,8 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSceneDefinitionRoutines(builder);
   RegisterSceneLayerRoutines(builder);
   RegisterStampedPositionRoutines(builder);
+  RegisterPlacedModelRoutines(builder);
+  RegisterSceneMovieRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);

@@ -181,7 +181,8 @@ uint32_t DrawModelInstance(int32_t node, uint32_t matrix, uint32_t result, uint3
   const uint32_t draw_object = Load<uint32_t>(Load<uint32_t>(kCurrentDrawContext) + 4);
   SetModelDrawParamsA(draw_object);
   TransformModelMatrix(draw_object, matrix);
-  const uint32_t object = NodeObject(context, node);
+  // The model number's top four bits are not part of the node index.
+  const uint32_t object = NodeObject(context, int32_t(uint32_t(node) & 0x0FFFFFFFu));
   if (object != 0) {
     const float plane = Load<float>(kKeyPositionThreshold);
     if (tint != 0xFFFFFFFFu) SetTintColourWord(tint);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_id_table.h"
+#include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/math/math_data.h"
@@ -38,7 +40,12 @@ struct DefinitionClass {
 constexpr DefinitionClass kBaseDefinitionClass = {sizeof(SceneDefinition), &ConstructSceneDefinition};
 DefinitionClass DefinitionClassOf(uint16_t code) {
   switch (code) {
+    case 0: return {sizeof(StaticModelDefinition), &ConstructStaticModelDefinition};
+    case 2: return {sizeof(YawFacingModelDefinition), &ConstructYawFacingModelDefinition};
+    case 5: return {sizeof(FlipbookModelDefinition), &ConstructFlipbookModelDefinition};
     case 7: return {sizeof(SceneDefinition), &ConstructPositionReporterDefinition};
+    case 34: return {sizeof(TriggeredFlipbookDefinition), &ConstructTriggeredFlipbookDefinition};
+    case 36: return {sizeof(MovieTriggerDefinition), &ConstructMovieTriggerDefinition};
     default: return kBaseDefinitionClass;
   }
 }
@@ -56,6 +63,27 @@ template <> struct InstanceClass<7> {
   static void Construct(uint32_t instance) { ConstructPositionReporterInstance(instance); }
   static void Destroy(uint32_t instance) { DestroyPositionReporterInstance(instance); }
   static void Reset(uint32_t instance, uint32_t environment) { ResetPositionReporterInstance(instance, environment); }
+};
+
+template <> struct InstanceClass<5> {
+  static constexpr uint32_t kBytes = sizeof(FlipbookModelInstance);
+  static void Construct(uint32_t instance) { ConstructFlipbookModelInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyFlipbookModelInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetFlipbookModelInstance(instance, environment); }
+};
+
+template <> struct InstanceClass<34> {
+  static constexpr uint32_t kBytes = sizeof(TriggeredFlipbookInstance);
+  static void Construct(uint32_t instance) { ConstructTriggeredFlipbookInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyTriggeredFlipbookInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetTriggeredFlipbookInstance(instance, environment); }
+};
+
+template <> struct InstanceClass<36> {
+  static constexpr uint32_t kBytes = sizeof(MovieTriggerInstance);
+  static void Construct(uint32_t instance) { ConstructMovieTriggerInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyMovieTriggerInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetMovieTriggerInstance(instance, environment); }
 };
 
 uint16_t RecordType(uint32_t directory, int32_t i) {
@@ -90,6 +118,12 @@ uint32_t ConstructSceneDefinition(uint32_t definition, uint32_t record, uint32_t
   d->evaluationCount = -1;
   d->record = record;
   d->link = link;
+  return definition;
+}
+
+uint32_t ConstructDerivedDefinition(uint32_t definition, uint32_t record, uint32_t link, uint32_t class_table) {
+  ConstructSceneDefinition(definition, record, link);
+  Definition(definition)->classTable = class_table;
   return definition;
 }
 

@@ -31,4 +31,7 @@ float ModelDistancePriority(uint32_t entry, uint32_t point, uint32_t clock) {
   return std::fmaf(-d2, Load<float>(kSceneDistanceWeight), base);
 }
 
+void StoreWordAt(uint32_t address, uint32_t word) { Store<uint32_t>(address, word); }
+void ClearFirstWord(uint32_t record) { Store<uint32_t>(record, 0); }
+
 }  // namespace game

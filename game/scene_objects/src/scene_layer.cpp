@@ -13,6 +13,7 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/support/class_table.h"
+#include "game/support/float_words.h"
 #include "game/support/once_flag.h"
 #include "rex/memory/guest_heap.h"
 #include "scene_objects_internal.h"
@@ -131,15 +132,6 @@ ActiveEntry Copy(uint32_t entry) {
   e.slot = uint32_t(Entry(entry)->slot);
   e.value = float(Entry(entry)->value);
   return e;
-}
-
-// The float-to-word conversion of the chance: truncation that saturates
-// (NaN gives the lowest word).
-int32_t TruncateToWord(float v) {
-  if (std::isnan(v)) return INT32_MIN;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return int32_t(v);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "game/cameras/view_frustum.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_helpers.h"
 #include "game/scene_objects/scene_id_table.h"
+#include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/support/log.h"
@@ -170,6 +172,7 @@ uint32_t LoadSceneObjectSet(uint32_t set, uint32_t description, int32_t cycle_le
     BuildSceneLayer(LayerOf(set, pair, 1), s->directory, s->instanceTable);
   }
   ResetStampedPositionTable(kStampedPositionTable);
+  OpenSceneMovie(kSceneMoviePlayer);
   s->loaded = 1;
   if (auto* log = CoreLogger()) {
     int32_t instances = 0;
@@ -187,6 +190,7 @@ void UnloadSceneObjectSet(uint32_t set) {
   auto s = Set(set);
   if (s->loaded == 0) return;
   s->loaded = 0;
+  CloseSceneMovie(kSceneMoviePlayer);
   for (uint32_t pair = 0; pair < kSceneLayerPairs; ++pair) {
     ReleaseSceneLayer(LayerOf(set, pair, 1));
     ReleaseSceneLayer(LayerOf(set, pair, 0));
@@ -202,8 +206,9 @@ void UpdateSceneObjectSet(uint32_t set, uint32_t paused, uint32_t status_block, 
   if (uint8_t(paused) == 0) {
     s->frameCounter = s->frameCounter + 1;
     UpdateSceneInstances(s->instanceTable, EnvironmentOf(set), status_block, time_step);
-    Store<uint32_t>(kStampedPositionTable, s->frameCounter);
+    StoreWordAt(kStampedPositionTable, s->frameCounter);
   }
+  UpdateSceneMovie(kSceneMoviePlayer, s->frameCounter, paused);
 }
 
 void ResetSceneObjectSet(uint32_t set, uint32_t layer_mode, uint32_t, uint32_t extra_condition) {
@@ -257,7 +262,10 @@ void RestartSceneLayerPair(uint32_t set, uint32_t pair, uint32_t clock, uint32_t
     s->restartRequests[pair] = 0;
     ResetSceneLayer(LayerOf(set, pair, 0));
     ResetSceneLayer(LayerOf(set, pair, 1));
-    if (pair == 0) Store<uint32_t>(kStampedPositionTable, 0);
+    if (pair == 0) {
+      ResetSceneMovie(kSceneMoviePlayer);
+      ClearFirstWord(kStampedPositionTable);
+    }
     AccessSceneLayerPair(set, pair, c->cycle, c->coursePosition, 0);
     AccessSceneLayerPair(set, pair, c->cycle, c->coursePosition, 1);
   }

@@ -26,6 +26,23 @@ inline uint32_t AllocateForRecords(uint64_t bytes, bool zero, const char* what) 
   return block;
 }
 
+// Big-endian guest words shared between the game and the render thread.
+inline std::atomic_ref<uint32_t> GuestWordRef(uint32_t address) {
+  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(GuestToHost(address)));
+}
+inline int32_t LoadGuestWord(uint32_t address, std::memory_order order) {
+  return int32_t(rex::ByteSwap(GuestWordRef(address).load(order)));
+}
+inline void StoreGuestWord(uint32_t address, int32_t value, std::memory_order order) {
+  GuestWordRef(address).store(rex::ByteSwap(uint32_t(value)), order);
+}
+// Replaces `expected` by `desired`; true when it did.
+inline bool CompareExchangeGuestWord(uint32_t address, int32_t expected, int32_t desired) {
+  uint32_t raw = rex::ByteSwap(uint32_t(expected));
+  return GuestWordRef(address).compare_exchange_strong(raw, rex::ByteSwap(uint32_t(desired)),
+                                                       std::memory_order_acq_rel);
+}
+
 inline void FreeIfSet(rex::be<uint32_t>& field) {
   if (field != 0) console::OperatorDelete(field);
   field = 0;

@@ -154,9 +154,7 @@ void UpdatePositionReporterInstance(uint32_t instance, uint32_t, float time_step
 }
 
 uint32_t ConstructPositionReporterDefinition(uint32_t definition, uint32_t record, uint32_t link) {
-  ConstructSceneDefinition(definition, record, link);
-  GuestRef<SceneDefinition>(definition)->classTable = PositionReporterDefinitionClassTable();
-  return definition;
+  return ConstructDerivedDefinition(definition, record, link, PositionReporterDefinitionClassTable());
 }
 
 void WriteStampedPositionImageData() {

@@ -116,6 +116,7 @@ TEST_F(PacketWritersTest, EveryWriterFillsItsPacketInItsQueue) {
       {"47", [&] { game::QueueUnbindTextures(r); }, kLayer0, 47, {}},
       {"54", [&] { game::QueueFontParams(r, holder_a, 0, holder_c); }, kLayer0, 54, {0xA, 0, 0xC}},
       {"54 none", [&] { game::QueueFontParams(r, 0, 0, 0); }, kLayer0, 54, {0, 0, 0}},
+      {"54 movie", [&] { game::QueueMovieTextures(r, 0, holder_c, holder_a); }, kLayer0, 54, {0, 0xC, 0xA}},
       {"57", [&] { game::QueueViewportDefault(r); }, kLayer1, 57, {0, 1280, 0, 720}},
       {"58", [&] { game::QueueCreateRenderTarget(r, 640, 360, 0x58); }, kLayer0, 58, {640, 360, 0x58, 0}},
       {"59", [&] { game::QueueReleaseRenderTarget(r, 0x59); }, kLayer0, 59, {0x59}},

@@ -122,8 +122,8 @@ TEST_F(SceneInstancesTest, AnEmptyDirectoryMakesNoArraysAndWritesNoLink) {
   }
   EXPECT_TRUE(calls_.empty());
   // A new load sets counts and arrays again.
-  Load({Type(36), Type(5)});
-  EXPECT_EQ(int32_t(Head(36)->count), 1);
+  Load({Type(6), Type(16)});
+  EXPECT_EQ(int32_t(Head(6)->count), 1);
   EXPECT_EQ(calls_, (std::vector<std::string>{"init 1", "init 0"}));
 }
 

@@ -1,9 +1,13 @@
 // The scene object set: the description check and binding, load and
 // unload, the per-frame update with the stamp, resets and the layer pair
 // steps; the stamped position table and the type 7 position reporters.
+#include <algorithm>
+#include <memory>
+
 #include "console/heap.h"
 #include "game/scene_objects/scene_object_set.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "scene_call_recorder.h"
 #include "scene_objects_test.h"
 
 namespace {
@@ -35,10 +39,13 @@ class SceneObjectSetTest : public vk8test::SceneObjectsTest {
     WriteBE<uint32_t>(environment_, 0x40F00000);  // a resource context (only its address is used)
     WriteBE<uint32_t>(environment_ + 4, 0x1234);
     status_ = Next(game::kSceneIdStatusBlockBytes);
+    movie_layer_ = Next(sizeof(game::MovieLayer));
+    recorder_ = std::make_unique<vk8test::SceneCallRecorder>(movie_layer_);
   }
   void TearDown() override {
     game::UnloadSceneObjectSet(set_);
     game::DestroySceneObjectSet(set_);
+    recorder_.reset();
     SceneObjectsTest::TearDown();
   }
   // The description in a heap block of its own size.
@@ -65,7 +72,14 @@ class SceneObjectSetTest : public vk8test::SceneObjectsTest {
   }
   void Update(uint32_t paused = 0, float step = 1.0f / 60) { game::UpdateSceneObjectSet(set_, paused, status_, step); }
 
-  uint32_t set_ = 0, environment_ = 0, status_ = 0;
+  std::vector<std::string> TakeMovieCalls() {
+    std::vector<std::string> out = std::move(recorder_->movie);
+    recorder_->movie.clear();
+    return out;
+  }
+
+  uint32_t set_ = 0, environment_ = 0, status_ = 0, movie_layer_ = 0;
+  std::unique_ptr<vk8test::SceneCallRecorder> recorder_;
 };
 
 TEST_F(SceneObjectSetTest, ANullDescriptionLeavesTheSetUnloadedAndInert) {
@@ -208,6 +222,44 @@ TEST_F(SceneObjectSetTest, EnlistingWorksLoadedOrNot) {
   auto ids = rex::GuestRef<game::SceneIdTable>(game::GetSceneIdTable(S()->instanceTable));
   EXPECT_EQ(uint32_t(ids->flags[3]), 1u);
   EXPECT_EQ(uint32_t(ids->listCount), 1u);
+}
+
+TEST_F(SceneObjectSetTest, AStepTriggersTheModelTypesWhichDrawAndTheSetDrivesTheMovie) {
+  using Calls = std::vector<std::string>;
+  SceneRecordDraft flipbook = Draft(5, 0, 100);
+  flipbook.model = 30;
+  flipbook.Field(0x40000, {4});
+  SceneRecordDraft triggered = Draft(34, 0, 100);
+  triggered.model = 40;
+  triggered.Field(0x40000, {3}).Field(0x3800, {0, 2}).Field(0x700, {50});  // waiting at frame 2
+  SceneRecordDraft placed = Draft(0, 0, 100), facing = Draft(2, 0, 100);
+  placed.model = 10;
+  facing.model = 20;
+  vk8test::LogCapture log;
+  ASSERT_EQ(Load({placed, facing, flipbook, Draft(7, 0, 100), triggered, Draft(36, 0, 100)}), 1u);
+  EXPECT_TRUE(log.Contains("scene objects loaded: 6 records, 4 instances"));
+  EXPECT_EQ(TakeMovieCalls(), (Calls{"open 6", "loop 1", "stop"}));
+  game::ResetSceneObjectSet(set_, 1, 0, 0);
+  // Pair 0's restart resets the movie; the step takes up the type 36
+  // record, which plays it.
+  game::RestartSceneLayerPair(set_, 0, Clock(0, 5), 0);
+  EXPECT_EQ(TakeMovieCalls(), (Calls{"stop", "play"}));
+  EXPECT_EQ(Live(0).size(), 6u);
+  // Every listed entry is drawn: the four model types draw their models
+  // (the flipbooks the frames their first update published).
+  const uint32_t layer = S()->layers;
+  for (uint32_t n = 0; n < 6; ++n) game::CallSceneEntryMethod(layer, n, 0x40F00000, Clock(0, 5), 7, 1);
+  std::vector<uint32_t> models;
+  for (const auto& d : recorder_->draws) models.push_back(d.model);
+  std::sort(models.begin(), models.end());
+  EXPECT_EQ(models, (std::vector<uint32_t>{10, 20, 30, 42}));
+  // Paused and unpaused updates step the movie; unloading releases it.
+  Update(1);
+  EXPECT_EQ(TakeMovieCalls(), (Calls{"pause 1", "texture 2", "texture 1", "texture 0", "queue 0 4 8"}));
+  Update(0);
+  EXPECT_EQ(TakeMovieCalls(), (Calls{"pause 0", "texture 2", "texture 1", "texture 0", "queue 0 4 8"}));
+  game::UnloadSceneObjectSet(set_);
+  EXPECT_EQ(TakeMovieCalls(), (Calls{"release"}));
 }
 
 // --- The stamped position table ---------------------------------------------------------

@@ -11,10 +11,13 @@
 
 #include "game/cameras/view_frustum.h"
 #include "game/math/math_data.h"
+#include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_id_table.h"
 #include "game/scene_objects/scene_layer.h"
+#include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/stamped_positions.h"
 #include "guest_test.h"
 #include "scene_objects_setup.h"
 #include "scene_records_builder.h"
@@ -33,6 +36,9 @@ class SceneObjectsTest : public GuestMemoryTest {
     Claim(game::FlagFieldDescriptorTable, game::kFieldDescriptorTableBytes);
     Claim(game::kSceneObjectConstants, game::kSceneObjectConstantsEnd - game::kSceneObjectConstants);
     Claim(game::kSceneObjectDataBlock, 64);
+    Claim(game::ReporterEntryMap, game::kFlipbookImageDataEnd - game::ReporterEntryMap);
+    Claim(game::kStampedPositionTable, sizeof(game::StampedPositionTable));
+    Claim(game::kSceneMoviePlayer, sizeof(game::SceneMoviePlayer));
     PrepareSceneObjects();
   }
   void TearDown() override {

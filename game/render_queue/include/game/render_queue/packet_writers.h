@@ -89,6 +89,10 @@ uint32_t QueueCreateSceneNode(uint32_t renderer, uint32_t description);
 void QueueReleaseSceneResource(uint32_t renderer, uint32_t index);
 // Type 54: the first word of each holder, 0 for an absent one.
 void QueueFontParams(uint32_t renderer, uint32_t holder_a, uint32_t holder_b, uint32_t holder_c);
+// Type 54 with the scene movie's three frame textures: the word at each
+// texture pointer, 0 for a null one. The render side keeps them as the
+// current movie frame textures.
+void QueueMovieTextures(uint32_t renderer, uint32_t texture0, uint32_t texture1, uint32_t texture2);
 // Registers the key's texture (group 4), then type 58 with the sizes, the
 // key and the registered entry (0 when the key was not registered now).
 void QueueCreateRenderTarget(uint32_t renderer, uint32_t size_a, uint32_t size_b, uint32_t key);

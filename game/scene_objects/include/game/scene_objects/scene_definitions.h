@@ -45,6 +45,8 @@ inline constexpr uint32_t kDefinitionSlotCount = 5;
 uint32_t CreateSceneDefinition(uint32_t record, uint32_t link);
 // The base class: constructor and its operations.
 uint32_t ConstructSceneDefinition(uint32_t definition, uint32_t record, uint32_t link);
+// The base constructor, then the derived class's table.
+uint32_t ConstructDerivedDefinition(uint32_t definition, uint32_t record, uint32_t link, uint32_t class_table);
 void UpdateBaseDefinition(uint32_t definition, uint32_t clock, int32_t cycle_length, uint32_t id_table);
 float BaseDefinitionValue(uint32_t definition, uint32_t context_member, uint32_t clock);
 uint32_t DeleteSceneDefinition(uint32_t definition, uint32_t flags);

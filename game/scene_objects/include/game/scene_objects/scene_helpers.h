@@ -12,4 +12,9 @@ void BuildRotationOnlyMatrix(uint32_t out, uint32_t m);
 // entry's radius from the clock's viewer, else (base + C1) - d^2 x C2.
 float ModelDistancePriority(uint32_t entry, uint32_t point, uint32_t clock);
 
+// Word stores of neighbouring code the set uses on the stamped position
+// table: `word` at `address`, and 0 into the first word of `record`.
+void StoreWordAt(uint32_t address, uint32_t word);
+void ClearFirstWord(uint32_t record);
+
 }  // namespace game
