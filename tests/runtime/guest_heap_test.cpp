@@ -96,10 +96,10 @@ TEST_F(GuestHeapTest, InjectedFailuresComeFirst) {
   EXPECT_NE(heap.Allocate(16), 0u);
 }
 
-TEST_F(GuestHeapTest, ThreadsNeverGetOverlappingBlocks) {
-  constexpr uint32_t kSize = 0x100000;
-  Claim(kFixtureHeap, kSize);
-  GuestHeap heap("test", kFixtureHeap, kSize);
+// Many threads allocating, writing, checking and freeing: on a heap of our
+// own (every step under the lock) and on the general heap (small blocks
+// through each thread's cache, freed blocks spilling to the shared lists).
+void ExpectNoOverlaps(GuestHeap& heap) {
   std::atomic<int> corrupted{0};
   auto worker = [&](uint8_t tag) {
     std::mt19937 random(tag);
@@ -126,6 +126,91 @@ TEST_F(GuestHeapTest, ThreadsNeverGetOverlappingBlocks) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(corrupted.load(), 0);
   EXPECT_EQ(heap.BytesInUse(), 0u);
+  EXPECT_EQ(heap.LiveBlocks(), 0u);
+}
+
+TEST_F(GuestHeapTest, ThreadsNeverGetOverlappingBlocks) {
+  constexpr uint32_t kSize = 0x100000;
+  Claim(kFixtureHeap, kSize);
+  GuestHeap heap("test", kFixtureHeap, kSize);
+  ExpectNoOverlaps(heap);
+}
+
+TEST_F(GuestHeapTest, ThreadCachesNeverHandOutOverlappingBlocks) {
+  ExpectNoOverlaps(rex::memory::GeneralHeap());
+}
+
+// The general heap keeps each thread's freed small blocks in a cache of that
+// thread's own; what the heap reports and hands out must not change for it.
+TEST_F(GuestHeapTest, ThreadCachedBlocksAreFreedOnceAndReportedAsFree) {
+  auto& heap = rex::memory::GeneralHeap();
+  LogCapture log;
+  const uint32_t a = heap.Allocate(40);
+  const uint32_t b = heap.Allocate(40);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(heap.BlockSize(a), 48u);
+  uint32_t start = 0, size = 0;
+  ASSERT_TRUE(heap.FindBlock(a + 47, start, size));
+  EXPECT_EQ(start, a);
+  EXPECT_TRUE(heap.Free(a));
+  EXPECT_FALSE(heap.Free(a)) << "twice, the first time into the cache";
+  EXPECT_TRUE(log.Contains("which is not an allocated block"));
+  EXPECT_EQ(heap.BlockSize(a), 0u);
+  EXPECT_FALSE(heap.FindBlock(a + 8, start, size)) << "a cached block is free";
+  EXPECT_EQ(heap.LiveBlocks(), 1u);
+  EXPECT_EQ(heap.BytesInUse(), 48u);
+  EXPECT_EQ(heap.Allocate(33), a) << "the most recently freed block of the size comes back first";
+  EXPECT_EQ(heap.LiveBlocks(), 2u);
+}
+
+TEST_F(GuestHeapTest, AThreadsCachedBlocksGoBackToTheHeapWhenItEnds) {
+  auto& heap = rex::memory::GeneralHeap();
+  std::vector<uint32_t> blocks;
+  for (int i = 0; i < 3; ++i) blocks.push_back(heap.Allocate(200));
+  std::thread([&] {
+    for (uint32_t block : blocks) EXPECT_TRUE(heap.Free(block));
+    EXPECT_EQ(heap.LiveBlocks(), 0u) << "the worker's cache counts its frees";
+  }).join();
+  EXPECT_EQ(heap.LiveBlocks(), 0u);
+  EXPECT_EQ(heap.BytesInUse(), 0u);
+  std::vector<uint32_t> again;
+  for (int i = 0; i < 3; ++i) again.push_back(heap.Allocate(200));
+  std::sort(blocks.begin(), blocks.end());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, blocks) << "the ended thread's blocks are handed out again";
+}
+
+TEST_F(GuestHeapTest, AFullThreadCacheSpillsToTheSharedLists) {
+  auto& heap = rex::memory::GeneralHeap();
+  constexpr int kBlocks = 200;  // more than a thread keeps of one size
+  std::vector<uint32_t> blocks;
+  for (int i = 0; i < kBlocks; ++i) blocks.push_back(heap.Allocate(64));
+  for (uint32_t block : blocks) heap.Free(block);
+  const uint32_t fresh = heap.Allocate(64 * 4);  // the next block past the freed ones
+  std::vector<uint32_t> taken;
+  std::thread([&] {
+    for (int i = 0; i < kBlocks; ++i) taken.push_back(heap.Allocate(64));
+    for (uint32_t block : taken) heap.Free(block);
+  }).join();
+  const auto reused = std::count_if(taken.begin(), taken.end(), [&](uint32_t a) {
+    return std::find(blocks.begin(), blocks.end(), a) != blocks.end();
+  });
+  EXPECT_GT(reused, 0) << "another thread gets blocks this thread could not keep";
+  EXPECT_LT(reused, kBlocks) << "the blocks this thread keeps are its own";
+  EXPECT_TRUE(std::all_of(taken.begin(), taken.end(), [&](uint32_t a) { return a + 64 <= fresh || a >= fresh + 256; }));
+  EXPECT_EQ(heap.LiveBlocks(), 1u);
+}
+
+TEST_F(GuestHeapTest, AResetDropsEveryThreadsCachedBlocks) {
+  auto& heap = rex::memory::GeneralHeap();
+  const uint32_t first = heap.Allocate(64);
+  const uint32_t second = heap.Allocate(64);
+  heap.Free(second);
+  heap.ResetForTesting();
+  EXPECT_EQ(heap.LiveBlocks(), 0u);
+  EXPECT_EQ(heap.Allocate(64), first) << "the cached block is forgotten: allocation starts at the base again";
+  EXPECT_EQ(heap.Allocate(64), second);
+  EXPECT_EQ(heap.LiveBlocks(), 2u);
 }
 
 TEST_F(GuestHeapTest, ProcessHeapsAreResetBetweenTests) {

@@ -20,7 +20,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,11 +41,18 @@ inline constexpr uint32_t kPhysicalHeapSize = 0x20000000;
 // Freed small blocks wait in a list per size for the next request of that
 // size; they go back to the free ranges (and merge with their neighbours)
 // when a request finds no free range that fits. Thread-safe.
+//
+// A heap made with thread caches keeps each thread's freed small blocks in a
+// list per size of that thread's own (a bounded number; the rest go to the
+// shared lists), so that the common malloc and free take no lock. A thread's
+// cached blocks go back to the shared lists when the thread ends; a reset
+// drops them. Only one heap of the process may have thread caches.
 class GuestHeap {
  public:
   static constexpr uint32_t kGranule = 16;
 
-  GuestHeap(std::string_view name, uint32_t base, uint32_t size);
+  GuestHeap(std::string_view name, uint32_t base, uint32_t size, bool thread_caches = false);
+  ~GuestHeap();
   GuestHeap(const GuestHeap&) = delete;
   GuestHeap& operator=(const GuestHeap&) = delete;
 
@@ -75,31 +81,50 @@ class GuestHeap {
   // region reads as zero again.
   void ResetForTesting();
 
- private:
   static constexpr uint32_t kQuickListMax = 1024;  // largest block kept in a size list
+  static constexpr uint32_t kSizeClasses = kQuickListMax / kGranule + 1;
+  struct ThreadCache;
 
-  struct Block {
-    uint32_t size;
-    bool listed;  // freed, waiting in its size list
-  };
-
+ private:
+  uint32_t AllocateLocked(uint64_t need, uint32_t alignment, uint32_t highest_address);
   uint32_t AllocateFromRanges(uint64_t need, uint32_t alignment, uint32_t highest_address);
+  [[gnu::always_inline]] inline uint32_t AllocateCached(uint32_t need);
+  [[gnu::always_inline]] inline bool FreeCached(ThreadCache& cache, uint32_t address, uint32_t size);
+  [[gnu::noinline]] uint32_t RefillCache(ThreadCache& cache, uint32_t need);
+  [[gnu::noinline]] void SpillCache(ThreadCache& cache, uint32_t size_class);
+  void FreeLocked(uint32_t address, uint32_t size);
+  bool ReportBadFree(uint32_t address) const;
   void ReturnToRanges(uint32_t start, uint32_t size);
   void ReturnListedBlocks();
   void InsertFree(uint32_t start, uint32_t size);
   void EraseFree(std::map<uint32_t, uint32_t>::iterator it);
+  [[gnu::always_inline]] inline ThreadCache& OwnCache();
+  [[gnu::noinline]] ThreadCache& RefreshCache();
+  void FlushCacheLocked(ThreadCache& cache, uint32_t size_class, uint32_t keep);
+  void ReleaseCache(ThreadCache* cache);
+  std::pair<int64_t, int64_t> WaitingBlocksLocked() const;
+
+  // The block table: one word per granule of the region, 0 where no block
+  // starts, else the block's size in granules shifted left by one, bit 0 set
+  // while the block is freed and waits in a size list.
+  std::atomic<uint32_t>& Entry(uint32_t address) const { return table_[(address - base_) / kGranule]; }
+  static constexpr uint32_t kListedBit = 1;
 
   const std::string name_;
   const uint32_t base_;
   const uint32_t size_;
+  const bool thread_caches_;
+  std::atomic<uint32_t>* table_ = nullptr;
+  std::size_t table_bytes_ = 0;
   mutable std::mutex mutex_;
   std::map<uint32_t, uint32_t> free_by_address_;             // start -> size
   std::set<std::pair<uint32_t, uint32_t>> free_by_size_;     // (size, start)
-  std::unordered_map<uint32_t, Block> blocks_;               // start -> block, live or listed
   std::map<uint32_t, uint32_t> large_blocks_;                // live blocks above kQuickListMax: start -> size
-  std::array<std::vector<uint32_t>, kQuickListMax / kGranule + 1> size_lists_;  // by size / 16
-  std::size_t live_blocks_ = 0;
-  uint64_t bytes_in_use_ = 0;
+  std::array<std::vector<uint32_t>, kSizeClasses> size_lists_;  // by size / 16
+  std::vector<ThreadCache*> caches_;                         // the threads' caches, under the mutex
+  std::atomic<uint64_t> generation_{1};                      // a reset makes every thread cache stale
+  uint64_t blocks_ = 0;       // blocks carved from the free ranges, live or waiting in a list or cache
+  uint64_t block_bytes_ = 0;
   uint64_t high_water_ = 0;  // end of the highest block ever handed out, from base
   std::atomic<uint32_t> fail_next_{0};
 };
