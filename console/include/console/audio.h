@@ -142,6 +142,19 @@ struct AudioStatistics {
 };
 AudioStatistics GetAudioStatistics();
 
+// Tests: the packets queued on a source voice, as the library took them
+// from their records (the two XMA loop subframe nibbles as given).
+struct AudioQueuedPacket {
+  uint32_t data = 0;
+  uint32_t size = 0;
+  uint64_t loop_start = 0;
+  uint64_t loop_end = 0;
+  uint8_t loop_subframes[2] = {};
+  uint32_t completion = 0;
+  bool last = false;
+};
+std::vector<AudioQueuedPacket> QueuedAudioPacketsForTesting(uint32_t voice);
+
 // The XMA decoder seam: decodes one packet's data into interleaved float
 // frames of `channels` channels. False (and no frames) for data it refuses.
 class XmaDecoder {

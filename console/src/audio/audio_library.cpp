@@ -478,6 +478,8 @@ int32_t AudioVoiceSubmitPacket(uint32_t handle, uint32_t record, uint32_t last) 
     } else {
       packet.loop_start = Word(record + 12);
       packet.loop_end = Word(record + 16);
+      packet.loop_subframes[0] = Byte(record + 20);
+      packet.loop_subframes[1] = Byte(record + 21);
     }
     if (packet.loop_end > packet.frames && !xma) packet.loop_end = packet.frames;
   }
@@ -720,6 +722,22 @@ AudioStatistics GetAudioStatistics() {
     else ++statistics.source_voices;
   }
   return statistics;
+}
+
+std::vector<AudioQueuedPacket> QueuedAudioPacketsForTesting(uint32_t handle) {
+  LockedVoice locked(handle, "QueuedAudioPacketsForTesting");
+  std::vector<AudioQueuedPacket> out;
+  if (!locked.voice) return out;
+  for (const QueuedPacket& packet : locked.voice->packets) {
+    out.push_back({.data = packet.data,
+                   .size = packet.size,
+                   .loop_start = packet.loop_start,
+                   .loop_end = packet.loop_end,
+                   .loop_subframes = {packet.loop_subframes[0], packet.loop_subframes[1]},
+                   .completion = packet.completion,
+                   .last = packet.last});
+  }
+  return out;
 }
 
 void SetXmaDecoderForTesting(std::unique_ptr<XmaDecoder> decoder) {

@@ -32,6 +32,7 @@ struct QueuedPacket {
   uint64_t frames = 0;
   uint64_t loop_start = 0;
   uint64_t loop_end = 0;  // no loop unless above loop_start
+  uint8_t loop_subframes[2] = {};  // XMA: the record's subframe nibbles
   uint32_t completion = 0;
   bool last = false;
   bool decoded_form = false;  // XMA: the frames below instead of guest data

@@ -305,6 +305,22 @@ void SubmitSlot(int32_t channel, StreamChannel& c, int64_t length, int32_t final
   }
   SubmitStreamPacket(channel, int32_t(length), slot * slot_size, final_mark);
   c.submitSlot = (slot + 1) % slot_count;
+  uint32_t& ready = StreamReadySlots(channel);
+  if (ready > 0) --ready;
+}
+
+// The packets queued on the channel's voice (0 without one).
+uint32_t QueuedPackets(const StreamChannel& c) {
+  if (c.voice == 0) return 0;
+  GuestStackFrame frame;
+  const uint32_t state = frame.Allocate(8);
+  std::memset(GuestToHost(state), 0, 8);
+  if (console::AudioVoiceGetState(c.voice, state) < 0) return 0;
+  return Load<uint32_t>(state + 4);
+}
+
+void SignalPacketEvent(int32_t channel) {
+  console::SignalKernelEvent(Load<uint32_t>(kStreamPacketEvents + 4 * uint32_t(channel)));
 }
 
 // The opening steps of a channel in phase Opening (its ring lock held): the
@@ -318,6 +334,11 @@ void OpenStream(int32_t channel) {
     if (log) log->warn("[sound] stream channel {}: no buffers, the stream is not played", channel);
     return;
   }
+  // A voice left by a failed refill read may still play packets of the
+  // ring: it goes before the ring is read again, and the stream gets a new
+  // voice of its own format.
+  ReleaseStreamVoice(c);
+  StreamReadySlots(channel) = 0;
   GuestStackFrame frame;
   const uint32_t name = frame.Allocate(kStreamFileNameSize);
   uint32_t start_offset;
@@ -399,6 +420,7 @@ void OpenStream(int32_t channel) {
   }
   AtomicSet(c.readPosition, uint32_t(read));
   c.writeSlot = uint32_t(filled % slot_count);
+  StreamReadySlots(channel) = uint32_t(std::min(filled, slot_count));
   {
     std::lock_guard hold(EngineLock());
     if (c.request == kStopRequest) {
@@ -424,7 +446,8 @@ void OpenStream(int32_t channel) {
   c.submitSlot = 0;
   c.submitPosition = 0;
   const int64_t prime = int64_t(uint32_t(c.primeCount));
-  for (int64_t packet = 0; packet + 1 < prime; ++packet) {
+  // A ring of fewer slots than primed packets primes the slots it holds.
+  for (int64_t packet = 0; packet + 1 < prime && StreamReadySlots(channel) > 0; ++packet) {
     const int64_t position = c.submitPosition;
     if (position + int64_t(slot_size) < int64_t(data_size)) {
       SubmitSlot(channel, c, int64_t(slot_size), 0);
@@ -568,6 +591,11 @@ void RefillChannel(int32_t channel) {
   }
   c.writeSlot = uint32_t((write_slot + slots) % slot_count);
   if (c.formatKind == 0) SwapSamples(c.buffer + uint32_t(write_slot * slot_size), bytes);
+  if (slots > 0) {
+    StreamReadySlots(channel) += uint32_t(slots);
+    // A packet the submit step held back for want of a filled slot goes now.
+    SignalPacketEvent(channel);
+  }
   uint64_t position = read + bytes;
   if (position >= data_size) {
     position = c.loopStart == -1 ? 0 : uint64_t(uint32_t(int32_t(c.loopStart)));
@@ -605,6 +633,14 @@ void StreamEngineRecordsExitRoutine() {}
 
 void RegisterStreamEngineRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStreamEngineRoutines);
+}
+
+// The submit step submits only a filled slot, so a slot the refill has not
+// read again never reaches the mixer; and the refill writes only slots
+// whose packets have completed.
+uint32_t& StreamReadySlots(int32_t channel) {
+  static uint32_t ready[kStreamChannelRecords];
+  return ready[channel];
 }
 
 StreamChannel& StreamChannelRecord(int32_t channel) { return *GuestRef<StreamChannel>(StreamChannelAddress(channel)); }
@@ -856,18 +892,26 @@ void StreamSubmitStep(int32_t channel) {
   std::lock_guard ring(RingLock(channel));
   const int32_t phase = PhaseOf(c);
   if (phase != kStreamPrimed && phase != kStreamPlaying && phase != kStreamPaused) return;
-  const int32_t position = c.submitPosition;
-  if (position == -1) return;
-  const int64_t slot_size = int64_t(uint32_t(c.slotSize));
-  const int64_t data_size = int64_t(uint32_t(c.dataSize));
-  int64_t length = slot_size;
-  int32_t next = int32_t(position + slot_size);
-  if (int64_t(position) + slot_size >= data_size) {
-    length = data_size - position;
-    next = c.loopStart;
+  // The voice's queue is topped up to the primed depth from the filled
+  // slots: completions that came together wake this step once, and a packet
+  // held back until its slot was read again goes with the next one.
+  const uint64_t depth = uint64_t(uint32_t(c.primeCount)) > 1 ? uint64_t(uint32_t(c.primeCount)) - 1 : 1;
+  uint64_t queued = QueuedPackets(c);
+  while (queued < depth && StreamReadySlots(channel) > 0) {
+    const int32_t position = c.submitPosition;
+    if (position == -1) return;
+    const int64_t slot_size = int64_t(uint32_t(c.slotSize));
+    const int64_t data_size = int64_t(uint32_t(c.dataSize));
+    int64_t length = slot_size;
+    int32_t next = int32_t(position + slot_size);
+    if (int64_t(position) + slot_size >= data_size) {
+      length = data_size - position;
+      next = c.loopStart;
+    }
+    c.submitPosition = next;
+    SubmitSlot(channel, c, length, next == -1 ? -1 : 0);
+    ++queued;
   }
-  c.submitPosition = next;
-  SubmitSlot(channel, c, length, next == -1 ? -1 : 0);
 }
 
 int32_t SubmitStreamPacket(int32_t channel, int32_t count, uint32_t offset, int32_t final_mark) {

@@ -628,7 +628,8 @@ namespace {
 
 // Packets of 0x100 bytes from a ring of four slots over 0x340 bytes of data:
 // three whole slots, then the last 0x40 bytes, final without a loop or
-// continuing at the loop start with one.
+// continuing at the loop start with one. Each step finds one filled slot
+// (as after a refill) and queues one packet; without one it queues none.
 TEST_F(StreamVoice, SubmitStepsWalkTheRingToTheEndOrTheLoop) {
   vk8test::InstallRoutines(&game::RegisterStreamEngineRoutines);
   game::StreamChannel& c = game::StreamChannelRecord(1);
@@ -656,7 +657,11 @@ TEST_F(StreamVoice, SubmitStepsWalkTheRingToTheEndOrTheLoop) {
     EXPECT_EQ(c.submitPosition, 0) << "an idle channel submits nothing";
     c.phase = game::kStreamPlaying;
     ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+    game::StreamReadySlots(1) = 0;
+    game::StreamSubmitStep(1);
+    EXPECT_EQ(c.submitPosition, 0) << "no filled slot, no packet";
     for (int step = 0; step < 5; ++step) {
+      game::StreamReadySlots(1) = 1;
       game::StreamSubmitStep(1);
       EXPECT_EQ(c.submitPosition, k.positions[step]) << "loop " << k.loopStart << " step " << step;
     }
@@ -682,9 +687,9 @@ TEST_F(StreamVoice, TheFinalPacketCompletesIntoEnding) {
   c.channelCount = 1;
   c.phase = game::kStreamPlaying;
   ASSERT_EQ(game::CreateStreamVoice(1, 1, 48000), 0);
+  game::StreamReadySlots(1) = 2;
   game::StreamSubmitStep(1);
-  game::StreamSubmitStep(1);
-  ASSERT_EQ(c.submitPosition, -1);
+  ASSERT_EQ(c.submitPosition, -1) << "both filled slots queued at once";
   ASSERT_EQ(console::AudioVoiceStart(c.voice, 0), 0);
   Mix(480);
   console::WaitForAudioCompletions();

@@ -185,6 +185,67 @@ TEST_F(StreamPlayback, LoopsContinueAtTheLoopStartAndShortStreamsEnd) {
   }
 }
 
+// The submit step queues only slots that hold their data: a packet whose
+// slot the refill has not read again waits for the refill, and packets that
+// completed together are replaced at one wake-up. Each slot's frames are
+// checked against the stream, so a slot played before its refill (it still
+// holds the data of four slots earlier) shows.
+TEST_F(StreamPlayback, PacketsWaitForTheRefillOfTheirSlot) {
+  File("long.str", vk8test::MakeStreamFile({.channels = 1}, Samples(12 * kSlotFrames)));
+  ASSERT_EQ(Play(1, "long.str"), 0);
+  StartPlaying();
+  ASSERT_EQ(C(1).phase, game::kStreamPlaying);
+  ASSERT_EQ(Queued(1), 2u);
+  std::vector<float> centre;
+  const auto mix = [&](uint32_t frames) {
+    const std::vector<float> out = Mix(frames);
+    for (uint32_t f = 0; f < frames; ++f) centre.push_back(out[6 * f + 2]);
+    console::WaitForAudioCompletions();
+  };
+  // Slots 2 and 3 still hold their first data and are queued one by one.
+  for (int i = 0; i < 2; ++i) {
+    mix(kSlotFrames);
+    game::StreamSubmitStep(1);
+    EXPECT_EQ(Queued(1), 2u) << "packet " << i + 2;
+  }
+  // Slot 0 has played but is not read again: nothing is queued for it.
+  mix(kSlotFrames);
+  game::StreamSubmitStep(1);
+  EXPECT_EQ(Queued(1), 1u) << "the stream's fifth slot is not in the ring yet";
+  EXPECT_EQ(C(1).submitPosition, int32_t(4 * kSlot));
+  game::StreamRefillPass();
+  game::StreamSubmitStep(1);
+  EXPECT_EQ(Queued(1), 2u) << "the refill lets the held packet go";
+  // Two packets complete before the submit step runs: one step queues two.
+  mix(2 * kSlotFrames);
+  game::StreamRefillPass();
+  game::StreamSubmitStep(1);
+  EXPECT_EQ(Queued(1), 2u) << "completions that came together";
+  mix(2 * kSlotFrames);
+  ASSERT_EQ(centre.size(), 7u * kSlotFrames);
+  for (uint32_t f = 0; f < centre.size(); ++f) {
+    ASSERT_NEAR(centre[f], Expected(SampleAt(f)), 2e-4f) << "frame " << f;
+  }
+}
+
+// A ring of fewer slots than primed packets primes the slots it holds, and
+// the stream plays through it in order.
+TEST_F(StreamPlayback, ARingSmallerThanThePrimingPlaysInOrder) {
+  ASSERT_EQ(game::SetupStreamChannel(3, 2 * kSlot, kSlot, 2, 0, 8), 0);
+  const uint32_t frames = 6 * kSlotFrames + 100;
+  File("small.str", vk8test::MakeStreamFile({.channels = 1}, Samples(frames)));
+  ASSERT_EQ(Play(3, "small.str"), 0);
+  Passes(2);
+  ASSERT_EQ(C(3).phase, game::kStreamPrimed);
+  EXPECT_EQ(Queued(3), 2u) << "one packet per slot of the ring";
+  Passes(6);
+  const std::vector<float> centre = Run(3, frames + 512, 32);
+  for (uint32_t f = 0; f < frames + 512; ++f) {
+    ASSERT_NEAR(centre[f], f < frames ? Expected(SampleAt(f)) : 0.0f, 2e-4f) << "frame " << f;
+  }
+  EXPECT_EQ(C(3).phase, game::kStreamIdle);
+}
+
 // Requests answered by the control pass.
 TEST_F(StreamPlayback, StopPauseResumeAndGo) {
   File("a.str", vk8test::MakeStreamFile({.channels = 1}, Samples(8 * kSlotFrames)));
@@ -307,6 +368,15 @@ TEST_F(StreamPlayback, AFailedRefillReadEndsTheStream) {
   EXPECT_EQ(C(1).request, game::kNoRequest);
   EXPECT_NE(C(1).voice, 0u);
   EXPECT_NE(C(1).file, 0u);
+  // The next stream does not inherit the voice and its queued packets: the
+  // opening releases it before the ring is read again.
+  const uint32_t old_voice = C(1).voice;
+  ASSERT_EQ(Play(1, "cut.str"), 0);
+  Passes(2);
+  ASSERT_EQ(C(1).phase, game::kStreamPrimed);
+  EXPECT_NE(C(1).voice, old_voice);
+  EXPECT_EQ(console::GetAudioStatistics().source_voices, 1u);
+  EXPECT_EQ(Queued(1), 2u) << "only the new stream's primed packets";
 }
 
 // A compressed channel: the fake decoder turns each data byte into one
@@ -338,6 +408,26 @@ TEST_F(StreamPlayback, ACompressedStreamPlaysThroughTheDecoderAndEnds) {
   EXPECT_EQ(C(2).xmaFormat.subframeData, 0x21);
   EXPECT_EQ(Queued(2), 2u);
   EXPECT_EQ(C(2).submitPosition, -1) << "the second packet is the final one";
+  // Every packet carries the loop points and subframes of the format (the
+  // library cuts the refused packet's loop end to its no frames); the final
+  // one completes with 0 and ends the voice.
+  const std::vector<console::AudioQueuedPacket> packets = console::QueuedAudioPacketsForTesting(C(2).voice);
+  ASSERT_EQ(packets.size(), 2u);
+  const struct {
+    uint32_t data, size, loopEnd, completion;
+    bool last;
+  } want[] = {{C(2).buffer, kSlot, 64, kSlot, false}, {C(2).buffer + kSlot, 100, 0, 0, true}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(packets[i].data, want[i].data);
+    EXPECT_EQ(packets[i].size, want[i].size);
+    EXPECT_EQ(packets[i].loop_start, 16u);
+    EXPECT_EQ(packets[i].loop_end, want[i].loopEnd);
+    EXPECT_EQ(packets[i].loop_subframes[0], 2u);
+    EXPECT_EQ(packets[i].loop_subframes[1], 1u);
+    EXPECT_EQ(packets[i].completion, want[i].completion);
+    EXPECT_EQ(packets[i].last, want[i].last);
+  }
   Passes(6);
   const std::vector<float> centre = Run(2, 2 * kSlot);
   const float level = game::LevelToGain(1.0f) * 0.25f;

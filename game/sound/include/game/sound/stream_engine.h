@@ -214,11 +214,18 @@ int32_t UpdateStreamLevels(int32_t channel);
 // and its pan azimuth.
 void ComputeStreamSpeakerLevels(int32_t channel);
 
-// The submit thread's work for one packet event of the channel: the next
-// packet from the ring (filtered first for a PCM channel with a filter
-// width), final when the data ends without a loop; nothing unless the
-// channel is primed, playing or paused and its final packet is not queued.
+// The submit thread's work for a packet event of the channel: the next
+// packets from the ring (each filtered first for a PCM channel with a filter
+// width), the last final when the data ends without a loop, until the
+// voice holds the primed number of packets (primeCount - 1) or no filled
+// slot is left; nothing unless the channel is primed, playing or paused and
+// its final packet is not queued.
 void StreamSubmitStep(int32_t channel);
+// The channel's ring slots that hold their data and wait for their packet:
+// set by the opening's reads, raised by each refill, lowered by each
+// submitted packet (used under the channel's ring lock; tests that drive
+// the steps on a record of their own set it).
+uint32_t& StreamReadySlots(int32_t channel);
 
 // Submits `count` bytes of the ring slot at `offset` to the channel's voice
 // (final mark -1: the stream's last packet, completion value 0). A negative
