@@ -36,6 +36,7 @@
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
 
 namespace game {
@@ -75,6 +76,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
+  RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
