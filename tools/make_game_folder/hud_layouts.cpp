@@ -1,6 +1,7 @@
 #include "hud_layouts.h"
 
 #include <bit>
+#include <iterator>
 
 #include "element_blocks.h"
 #include "image_files.h"
@@ -42,7 +43,9 @@ int32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return int32_t(r 
 std::vector<HudLayoutMember> HudLayoutPackage::Members() const {
   return {{"hud_sprites", sprites},       {"hud_names", names},       {"hud_textures", list_all},
           {"hud_textures_a", list_modes02}, {"hud_textures_b", list_mode1}, {"hud_kinds", kinds},
-          {"hud_colours", colours},       {"hud_rects", rects},       {"hud_bars", bars}};
+          {"hud_colours", colours},       {"hud_rects", rects},       {"hud_bars", bars},
+          {"hud_widget_sprites", widget_sprites}, {"hud_widget_names", widget_names},
+          {"hud_course_maps", course_maps}};
 }
 
 HudLayoutPackage MakeHudLayoutPackage() {
@@ -106,6 +109,42 @@ HudLayoutPackage MakeHudLayoutPackage() {
     bars.Record({kHudLayoutKeys[1], mode, Bits(100), Bits(50)});
   }
   p.bars = bars.Build();
+
+  // The widgets' element: each group a row of 16 x 20 sprites (the map a
+  // 128 x 128 picture at the top right, markers 8 x 8 on it), texels of the
+  // first atlas's digit cells.
+  std::vector<vk8test::NamedGroup> groups;
+  int32_t entries = 0;
+  for (const HudWidgetGroup& g : kHudWidgetGroups) {
+    groups.push_back({g.name, entries, g.count});
+    entries += g.count;
+  }
+  p.widget_sprites.assign(96 * std::size_t(entries), 0);
+  int32_t entry = 0;
+  for (std::size_t gi = 0; gi < std::size(kHudWidgetGroups); ++gi) {
+    const HudWidgetGroup& g = kHudWidgetGroups[gi];
+    for (int32_t k = 0; k < g.count; ++k, ++entry) {
+      const std::size_t at = 96 * std::size_t(entry);
+      const bool map = gi == 0, marker = gi == 1;
+      const float w = map ? 128.0f : marker ? 8.0f : 16.0f, h = map ? 128.0f : marker ? 8.0f : 20.0f;
+      const float x = map ? 1100.0f : marker ? 1160.0f : 40.0f + 18.0f * float(k % 10);
+      const float y = map ? 40.0f : marker ? 100.0f : 200.0f + 60.0f * float(gi) + 22.0f * float(k / 10);
+      const float corners[8] = {x, x + w, x + w, x, y, y, y + h, y + h};
+      for (int c = 0; c < 8; ++c) PutWord(p.widget_sprites, at + 4 * c, std::bit_cast<uint32_t>(corners[c]));
+      const int32_t texels[8] = {0, 16, 16, 0, 0, 0, 20, 20};
+      for (int c = 0; c < 8; ++c) PutWord(p.widget_sprites, at + 32 + 4 * c, uint32_t(texels[c]));
+      for (int c = 0; c < 4; ++c) PutWord(p.widget_sprites, at + 64 + 4 * c, std::bit_cast<uint32_t>(1.0f));
+      PutWord(p.widget_sprites, at + 84, 1);
+    }
+  }
+  p.widget_names = vk8test::NamedEntryBlock(groups);
+  // The course map row: a 2000 x 2000 world on the 128-texel picture, the
+  // origin at its centre, not turned.
+  vk8test::TableBlockBuilder maps(6, 0, 32);
+  maps.Column("code", 5, 0).Column("world1", 3, 4).Column("world2", 3, 8).Column("map1", 3, 12).Column("map2", 3, 16);
+  maps.Column("origin1", 3, 20).Column("origin2", 3, 24).Column("rotation", 3, 28);
+  maps.Record({kHudCourseCode, Bits(2000), Bits(2000), Bits(128), Bits(128), Bits(64), Bits(64), Bits(0)});
+  p.course_maps = maps.Build();
   return p;
 }
 

@@ -362,7 +362,14 @@ void InitMapWidget(uint32_t widget);
 void MapPointToScreen(uint32_t widget, float wx, float wy, uint32_t out_first, uint32_t out_second);
 // Slots outside 0 to 16 change nothing (logged once).
 void PlaceMapMarker(uint32_t widget, int32_t slot, int32_t look, int32_t visible, float wx, float wy, float heading);
+// Slot 0 the map picture; slots 1 to 16 the marker group from its last
+// entries down, then its first two; without the group every marker slot is
+// -1. The group's first entry (or -1).
 int32_t BindMapWidgetEntries(uint32_t widget);
+// Binds, loads the course row of the two characters at `code`, takes the
+// picture's corner as the screen offset and half the first marker as its
+// centre, mirrors the picture when asked and hides the markers. Without the
+// picture, the first marker or the marker group it reads no entry.
 int32_t AttachMapWidget(uint32_t widget, uint32_t element, uint32_t code, uint32_t mirror);
 
 // --- Attach routines ---------------------------------------------------------------------------
