@@ -12,9 +12,9 @@ namespace game {
 
 namespace {
 
-uint32_t BindingKey(uint32_t binding) { return Load<uint32_t>(binding); }
-uint32_t BindingSelector(uint32_t binding) { return Load<uint32_t>(binding + 4); }
-uint32_t BindingLayout(uint32_t binding) { return Load<uint32_t>(binding + 8); }
+uint32_t BindingKey(uint32_t binding) { return GuestRef<LayoutTableBinding>(binding)->key; }
+uint32_t BindingSelector(uint32_t binding) { return GuestRef<LayoutTableBinding>(binding)->selector; }
+uint32_t BindingLayout(uint32_t binding) { return GuestRef<LayoutTableBinding>(binding)->layout; }
 GuestRef<HudLayoutSource> Source() { return GuestRef<HudLayoutSource>(kHudLayoutSource); }
 
 // operator new[] of count records of 16 bytes: a request of 0xFFFFFFFF bytes
@@ -60,9 +60,10 @@ void LoadCurve(const LayoutTableRows& rows, uint32_t selector, uint8_t curve, ui
 }  // namespace
 
 int32_t SetUpLayoutTables(uint32_t binding, uint32_t key, int32_t selector, uint32_t layout) {
-  Store<uint32_t>(binding, key);
-  Store<int32_t>(binding + 4, selector);
-  Store<uint32_t>(binding + 8, layout);
+  auto b = GuestRef<LayoutTableBinding>(binding);
+  b->key = key;
+  b->selector = uint32_t(selector);
+  b->layout = layout;
   ReadLayoutKindRow(binding);
   ReadLayoutColourSets(binding);
   ReadLayoutRects(binding);

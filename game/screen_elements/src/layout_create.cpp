@@ -15,7 +15,7 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t kTableContextBytes = 12;
+constexpr uint32_t kTableContextBytes = sizeof(LayoutTableBinding);
 constexpr int32_t kChoiceFirstSlot = 17;
 
 GuestRef<NamedEntry> Named(uint32_t group) { return GuestRef<NamedEntry>(group); }

@@ -5,11 +5,20 @@
 // rows. Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/support/guest.h"
 
 namespace game {
+
+// The 12 bytes the layout builder lends the readers.
+struct LayoutTableBinding {
+  be<uint32_t> key;       // the layout key text
+  be<uint32_t> selector;  // the layout's mode, against the curve rows' selector byte
+  be<uint32_t> layout;    // the ScreenLayout being built
+};
+static_assert(sizeof(LayoutTableBinding) == 12);
 
 // Rows read: a needle curve row's floats end at +24, an anchor row's at
 // +20, a course map row's at +32. Shorter rows are not read.
