@@ -201,16 +201,21 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
+};
+
+// Then, a frame at a time (so in no fixed order with the main loop's line):
+// the front end's screen set loads its packages (chain 0), the first race
+// loads through the race chain (chain 1) and is created.
+const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [flow] mode 0 -> 1",
+    "[info] [flow] chain 1 done",
     "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
-    // The race's class set-up: the folder has no course description or car
-    // data for the race yet, so no course line is set up and no car races.
-    "[warning] [race] the race has no course description; the course line is not set up",
+    // The race's class set-up: the folder has no car data for the race yet,
+    // so no car races.
     "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
-    "[info] [startup] the main loop runs: 60 frames handed to the render thread",
 };
 
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
@@ -218,14 +223,16 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const auto folder = MakeGameFolder(dir);
   const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
   ASSERT_GT(pid, 0);
-  // The program runs until its window is closed: once its main loop runs,
-  // the test closes it as a session does (SDL's quit request, the same path as
-  // the user's close button).
+  // The program runs until its window is closed: once its main loop runs
+  // and the first race has been created, the test closes it as a session
+  // does (SDL's quit request, the same path as the user's close button).
   const std::string running = "[startup] the main loop runs";
+  const std::string raced = kFlowLines.back();
   bool ended_early = false;
   vk8test::AwaitTrue([&] {
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
-    return ended_early || vk8test::ReadFile(dir.path() / "stderr.txt").find(running) != std::string::npos;
+    const std::string text = vk8test::ReadFile(dir.path() / "stderr.txt");
+    return ended_early || (text.find(running) != std::string::npos && text.find(raced) != std::string::npos);
   });
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
   ASSERT_EQ(kill(pid, SIGINT), 0);
@@ -234,16 +241,22 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
 
   const std::string log = vk8test::ReadFile(dir.path() / "run.log");
   std::vector<std::string> expected = kStartUpLines;
+  expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [sound] Stream engine stopped",
                                    "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
+  ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
+                      "[info] Window closing, shutting down..."});
+  // Each chain runs once: the front end's packages load at its first visit.
+  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 1) << log;
   // The start-up time, from the program's start to its first present (the
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in.
-  EXPECT_EQ(log.find("[stand-in] 3D view"), std::string::npos) << log;
+  // without a scene stands in (the race scene's path-follower set, which the
+  // race chain's view set-up asks for, still does).
+  EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ")) << log;
   EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;

@@ -25,6 +25,8 @@
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
 #include "game/scene/movie_text_layers.h"
+#include "game/scene/texture_registry.h"
+#include "course_fixture.h"
 #include "package_encoder.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
@@ -40,6 +42,13 @@ std::string Name(game::StartupName name) { return game::kStartupNameTexts[name];
 
 std::string Bytes(const std::vector<uint8_t>& block) { return std::string(block.begin(), block.end()); }
 
+// The courses' names: the event and course tables name a race's course by
+// them, and the race's course packages are named after them.
+constexpr const char* kCourseNames[] = {"cr_bay", "cr_hill", "cr_city", "cr_dune"};
+// The fixture course's scale: one unit of its values a unit of the race's
+// grid.
+constexpr float kFolderCourseScale = 4096;
+
 // The achievement definitions (table type 10): 36 records whose words at 4
 // and 8 and bytes at 12 and 13 fill the achievement table.
 std::string AchievementDefinitions() {
@@ -54,13 +63,13 @@ std::string AchievementDefinitions() {
 }
 
 // The event table (type 6): event keys 1 to 4 at +84, each event's course
-// number at +16 and record class plus one at +20.
+// (the course's name text) at +16 and record class plus one at +20.
 std::string EventTable() {
   TableBlockBuilder table(game::kEventTableType, 1, game::kEventRecordStride);
   table.Column("event", game::kColumnInt32, 84)
-      .Column("course", game::kColumnInt32, 16)
+      .Column("course", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 20);
-  for (int32_t n = 1; n <= 4; ++n) table.Record({n, n - 1, n % 5 + 1});
+  for (int32_t n = 1; n <= 4; ++n) table.Record({n, std::string(kCourseNames[n - 1]), n % 5 + 1});
   return Bytes(table.Build());
 }
 
@@ -82,11 +91,12 @@ std::string CarTable() {
 }
 
 // The course table (type 8): courses 0 to 3 keyed by +604, each with its
-// course number at +0 and its split count (2 or 3) at +192.
+// name text at +0 (its packages are named by it) and its split count (2 or
+// 3) at +192.
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
-  table.Column("number", game::kColumnInt32, 0).Column("split", game::kColumnInt32, 192).Column("key", game::kColumnInt32, 604);
-  for (int32_t n = 0; n < 4; ++n) table.Record({n, 2 + n % 2, n});
+  table.Column("name", game::kColumnText, 0).Column("split", game::kColumnInt32, 192).Column("key", game::kColumnInt32, 604);
+  for (int32_t n = 0; n < 4; ++n) table.Record({std::string(kCourseNames[n]), 2 + n % 2, n});
   return Bytes(table.Build());
 }
 
@@ -135,12 +145,59 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   add("fe_menu_en_x", slot_members(kScreenRecord2Slots, 2, kFromLanguage));
   add(kLoadNameTexts[kLoadN7], slot_members(kScreenRecord2Slots, 2, kFromOther));
   add(kLoadNameTexts[kLoadN8], slot_members(kScreenRecord3Slots, 3, kFromOther));
-  add(kLoadNameTexts[kLoadN9], slot_members(kScreenRecord3Slots, 3, kFromSecond));
+  {
+    // The buttons package serves screen record 3 and the race's online
+    // screen record.
+    auto members = slot_members(kScreenRecord3Slots, 3, kFromSecond);
+    for (auto& member : slot_members(kOnlineRecordSlots, 4, kFromOther)) members.push_back(std::move(member));
+    add(kLoadNameTexts[kLoadN9], std::move(members));
+  }
   for (const char* screen : {"frontend_main", "frontend_menu"}) {
     add(std::string(screen) + "_a");
     add(std::string(screen) + "_b");
   }
   for (int v = -1; v <= 4; ++v) add("variant" + std::to_string(v));
+  return packages;
+}
+
+// An empty texture list: the pack header with no image.
+std::string EmptyTexturePack() {
+  std::vector<uint8_t> pack(sizeof(game::TexturePack), 0);
+  vk8test::PutBE32(pack, offsetof(game::TexturePack, magic), game::kTexturePackMagic);
+  vk8test::PutBE32(pack, offsetof(game::TexturePack, version), game::kTexturePackVersion);
+  return Bytes(pack);
+}
+
+// The packages of a race's load chain (chain 1) that the front end's do not
+// cover (F1 is "%s_x"; the language form of a name ends in "_en"): per course the package named by its name (the course line's points
+// and profile table, members K2 and K1, from the standard fixture course in
+// the race's grid units), the package of F1 applied to it and the courses'
+// shared package of the name's first two characters; the car texture lists
+// (member K4 of N14 and of F1 applied to each car's name), the race's
+// common packages and the race texts in the language's form (the online
+// screen record's members).
+std::vector<vk8test::ArchivePackage> RacePackages() {
+  using namespace game;
+  std::vector<vk8test::ArchivePackage> packages;
+  // The course members' names as the image data writes them.
+  const std::string k1 = "k1", k2 = "k2", k4 = "k4";
+  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
+  for (const char* name : kCourseNames) {
+    packages.push_back({name, {{k1, Bytes(course.profile)}, {k2, Bytes(course.points)}}});
+    packages.push_back({std::string(name) + "_x", {{std::string(name) + "_scene", "course scene"}}});
+  }
+  packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
+  packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});
+  for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
+  for (LoadName n : {kLoadN13, kLoadN15, kLoadN19, kLoadN21, kLoadN11}) {
+    packages.push_back({kLoadNameTexts[n], {{std::string(kLoadNameTexts[n]) + "_data", "race data"}}});
+  }
+  packages.push_back({std::string(kLoadNameTexts[kLoadN20]) + "_en", {{"voice_data", "race voice"}}});
+  std::vector<vk8test::ArchiveMember> texts;
+  for (const RecordSlot& slot : kOnlineRecordSlots) {
+    if (slot.package == kFromLanguage) texts.push_back({"r4_" + std::to_string(slot.offset), "text"});
+  }
+  packages.push_back({std::string(kLoadNameTexts[kLoadN11]) + "_en_x", std::move(texts)});
   return packages;
 }
 
@@ -276,6 +333,7 @@ vk8test::GameArchives StartupArchives() {
       HudPackage(),
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
+  for (auto& package : RacePackages()) archives[1].push_back(std::move(package));
   return archives;
 }
 

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/record_block.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_flow.h"
@@ -28,6 +31,15 @@ namespace {
 
 constexpr int32_t kFrontEndEventCount = int32_t(std::size(kFrontEndEvents));
 constexpr uint32_t kRaceTypeTwoPlayers = 3;
+// The screen-set runner's states the front end watches and writes.
+constexpr int32_t kScreenSetLoaded = 3;
+constexpr int32_t kScreenSetRunning = 4;
+constexpr int32_t kScreenSetShown = 5;
+constexpr int32_t kScreenSetFinishing = 6;
+
+ActivityObject& ScreenSetActivity() { return *GuestRef<ActivityObject>(ScreenSetObject()); }
+// The course table record's key field.
+constexpr uint32_t kCourseKeyField = 604;
 
 // Scripts: per phase a section of labels (0xC0 + event) and commands.
 struct ScriptSection {
@@ -36,7 +48,9 @@ struct ScriptSection {
 };
 const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   static const std::vector<ScriptSection> front_end = {
-      {0, {0xC0, 0xF0, uint8_t(kFrontEndRaceRequestPhase)}},
+      {0, {0xC0, 0xF0, uint8_t(kFrontEndScreenSetPhase)}},
+      {kFrontEndScreenSetPhase,
+       {0xC1, 0xF7, uint8_t(kFrontEndScreenSetCommand), 0xC3, 0xF0, uint8_t(kFrontEndRaceRequestPhase)}},
   };
   static const std::vector<ScriptSection> race = {
       {0, {0xC0, 0xF0, uint8_t(kRaceLoadPhase)}},
@@ -52,11 +66,10 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
 constexpr ClassSlot kRaceExitSlot = MakeClassSlot<&ExitRaceFlow>();
 
 constexpr ClassSlot kHandlerSlots[] = {
+    MakeClassSlot<&FrontEndShowScreenSet>(), MakeClassSlot<&FrontEndStepScreenSet>(),
     MakeClassSlot<&FrontEndRequestRace>(), MakeClassSlot<&RaceStartLoad>(), MakeClassSlot<&RacePollLoad>(),
     MakeClassSlot<&RaceCreate>(),          MakeClassSlot<&RaceStep>(),      MakeClassSlot<&RaceReturn>(),
     MakeClassSlot<&EmptyFlowHandler>()};
-constexpr ClassSlot kTaskSlots[] = {MakeClassSlot<&RaceTaskLoadCars>(), MakeClassSlot<&RaceTaskLoadEffects>(),
-                                    MakeClassSlot<&RaceTaskFinish>(), MakeClassSlot<&ReleaseRaceLoads>()};
 constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructFrontEndFlow>(), MakeClassSlot<&ConstructRaceFlowA>(),
                                            MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
 
@@ -80,26 +93,18 @@ void DeleteRace(uint32_t mode) {
   DestroyRaceState();
 }
 
-// Requests the package named at `name` when the directory has it.
-void RequestIfNamed(uint32_t object, uint32_t name) {
-  if (name != 0) RequestNamedPackage(object, name);
-}
-
-// Requests what the collected requests need as load set k's size, begins
-// the set over `arena` from the given object indices and loads it.
-void LoadAsSet(uint32_t object, int32_t set, int32_t arena, int32_t first_package, int32_t first_member) {
-  GameStateObject& s = *GuestRef<GameStateObject>(object);
-  CollectRequestedPackages();
-  s.loadSetSizes[set] = PlanPackageLoads();
-  LoadSet& k = s.loadSets[set];
-  k.firstPackage = first_package;
-  k.firstSingleMember = first_member;
-  if (s.loadSetSizes[set] != 0) {
-    BeginLoadSet(object, set, arena);
-  } else {
-    k.arena = arena;
+// The key (+604) of the course table record whose name (word +0, a text)
+// is the text at `name`; -1 when there is none.
+int32_t CourseKeyByName(uint32_t name) {
+  const uint32_t courses = ReadableTable(kCourseTableType, kCourseRecordStride, "course");
+  if (name == 0 || courses == 0) return -1;
+  const std::string wanted = rex::ReadGuestString(name, kGameCourseNameSize);
+  for (int32_t n = 0;; ++n) {
+    const uint32_t record = GetRecordInChain(courses, n);
+    if (record == 0) return -1;
+    const uint32_t text = Load<uint32_t>(record);
+    if (text != 0 && rex::ReadGuestString(text, kGameCourseNameSize) == wanted) return Load<int32_t>(record + kCourseKeyField);
   }
-  LoadRequestedPackages(object, set);
 }
 
 StandInOnce g_race_note;
@@ -123,6 +128,8 @@ void ConstructStandInFlowMode(int32_t mode) {
     Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * uint32_t(n), routine);
   };
   if (mode == 0) {
+    set_handler(kFrontEndScreenSetPhase, Routine<&FrontEndShowScreenSet>());
+    set_handler(kFrontEndScreenSetCommand, Routine<&FrontEndStepScreenSet>());
     set_handler(kFrontEndRaceRequestPhase, Routine<&FrontEndRequestRace>());
     Store<int32_t>(object + kFrontEndEventIndexOffset, 0);
     Store<uint32_t>(object + kFrontEndLoadedOffset, 0);
@@ -141,15 +148,40 @@ void ConstructRaceFlowA() { ConstructStandInFlowMode(1); }
 void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
 void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
-uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
-  // The front end's packages load once, at the first visit, as an accepted
-  // invitation loads them; they go again before each race.
+uint32_t FrontEndShowScreenSet(uint32_t mode, int32_t) {
+  // The front end's packages load once, at the first visit: the screen-set
+  // object's start loads them as an accepted invitation does (chain 0 with
+  // the invitation's key).
   if (Load<uint32_t>(mode + kFrontEndLoadedOffset) == 0) {
     Store<uint32_t>(mode + kFrontEndLoadedOffset, 1);
-    GameStateObject& state = *GuestRef<GameStateObject>(kGameStateObjectAddress);
-    state.chainSelector = 0;
-    state.screenKey = FlowNameAddress(kInvitationKeyName);
-    StartScreenTasks(kGameStateObjectAddress, 0);
+    ScreenSetActivity().request = kActivityRequestStart;
+  }
+  return 0;
+}
+
+uint32_t FrontEndStepScreenSet(uint32_t mode, int32_t) {
+  const uint32_t screen_set = ScreenSetObject();
+  RunScreenSetActivity(screen_set);
+  ActivityObject& a = ScreenSetActivity();
+  // Loaded: start the menu (its texts and page); once it runs, or when the
+  // set is idle on a later visit, the next race is asked for.
+  // (The runner leaves the start request in place: the flow takes it back
+  // once the menu runs.)
+  if (a.state == kScreenSetLoaded) a.request = kActivityRequestStart;
+  if (a.state == kScreenSetRunning && a.request == kActivityRequestStart) a.request = 0;
+  if (a.state == kScreenSetRunning || a.state == kScreenSetShown || a.state == 0) {
+    PostFlowEvent(mode, kFlowEventStepDone);
+  }
+  return 0;
+}
+
+uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
+  // The screen set's finish releases the front end's packages before the
+  // race; an idle set leaves the pending release to run here.
+  const uint32_t screen_set = ScreenSetObject();
+  if (ScreenSetActivity().state == kScreenSetRunning || ScreenSetActivity().state == kScreenSetShown) {
+    ScreenSetActivity().state = kScreenSetFinishing;
+    RunScreenSetActivity(screen_set);
   }
   RunScreenReleaseRoutine(kGameStateObjectAddress);
   const int32_t index = Load<int32_t>(mode + kFrontEndEventIndexOffset);
@@ -163,7 +195,7 @@ uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
   setup.event.raceKind = 0;
   for (auto& player : setup.players) player.words[kEntryCarKey / 4] = uint32_t(kFrontEndCarKey);
   SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
-  setup.course.courseKey = setup.event.courseNumber;
+  setup.course.courseKey = CourseKeyByName(setup.event.courseName);
   setup.event.raceKind = uint32_t(event.raceType);
   SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
   Store<int32_t>(kProgressBlock + kProgressRaceTypeOffset, event.raceType);
@@ -223,50 +255,6 @@ uint32_t ExitRaceFlow(uint32_t mode) {
   return 0;
 }
 
-uint32_t RaceChainHead() { return Routine<&RaceTaskLoadCars>(); }
-
-void RaceTaskLoadCars(uint32_t object) {
-  GameStateObject& s = *GuestRef<GameStateObject>(object);
-  // The sets and arenas this chain is about to reuse.
-  ReleaseLoadSet(object, kRaceEffectsLoadSet);
-  ReleaseLoadSet(object, kRaceCarLoadSet);
-  ReleaseLoadArena(GameLoadArenaAddress(object, kRaceEffectsArena), 0);
-  ReleaseLoadArena(GameLoadArenaAddress(object, kRaceCarArena), 0);
-  ClearPackageRequests();
-  const RaceSetup& setup = s.raceSetup;
-  const uint32_t kind = setup.event.raceKind;
-  const int32_t players = kind == 3 || (kind == 2 && s.twoPlayer != 0) ? 2 : 1;
-  for (int32_t p = 0; p < players; ++p) {
-    RequestIfNamed(object, setup.players[p].words[kEntryPackageName / 4]);
-    RequestIfNamed(object, setup.players[p].words[kEntrySecondPackageName / 4]);
-  }
-  LoadAsSet(object, kRaceCarLoadSet, kRaceCarArena, 0, 0);
-  s.currentScreenTask = Routine<&RaceTaskLoadEffects>();
-}
-
-void RaceTaskLoadEffects(uint32_t object) {
-  GameStateObject& s = *GuestRef<GameStateObject>(object);
-  ClearPackageRequests();
-  RequestNamedPackage(object, StartupNameAddress(kEffectPackage));
-  const LoadSet& cars = s.loadSets[kRaceCarLoadSet];
-  LoadAsSet(object, kRaceEffectsLoadSet, kRaceEffectsArena, cars.packageEnd, cars.singleMemberEnd);
-  s.currentScreenTask = Routine<&RaceTaskFinish>();
-}
-
-void RaceTaskFinish(uint32_t object) {
-  GameStateObject& s = *GuestRef<GameStateObject>(object);
-  s.currentScreenTask = 0;
-  s.releaseRoutine = Routine<&ReleaseRaceLoads>();
-}
-
-void ReleaseRaceLoads(uint32_t object) {
-  ReleaseLoadSet(object, kRaceEffectsLoadSet);
-  ReleaseLoadSet(object, kRaceCarLoadSet);
-  ReleaseLoadArena(GameLoadArenaAddress(object, kRaceEffectsArena), 0);
-  ReleaseLoadArena(GameLoadArenaAddress(object, kRaceCarArena), 0);
-  GuestRef<GameStateObject>(object)->releaseRoutine = 0;
-}
-
 void WriteFlowScriptImageData() {
   for (int32_t mode = 0; mode < kFlowModeCount; ++mode) {
     const uint32_t entries = FlowEntryTableAddress(mode);
@@ -293,7 +281,6 @@ void WriteFlowStandInTables() {
 void RegisterFlowStandInRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kRaceExitSlot, 1});
   RegisterClassTable(builder, kHandlerSlots);
-  RegisterClassTable(builder, kTaskSlots);
   RegisterClassTable(builder, kInitialiserSlots);
 }
 

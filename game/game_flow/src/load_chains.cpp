@@ -332,7 +332,7 @@ void SetUpScreenRecordCourse(uint32_t object) {
   std::memset(s.courseName, 0, kGameCourseNameSize);
   const std::string fixed = rex::ReadGuestString(kCourseTexts + 16 * t, 15);
   std::memcpy(s.courseName, fixed.data(), fixed.size());
-  Store<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseNumber),
+  Store<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseName),
                   object + uint32_t(offsetof(GameStateObject, courseName)));
 }
 

@@ -206,7 +206,7 @@ void RequestCoursePackages(uint32_t object) {
   RequestPackage(FormatLanguagePath(Name(kLoadN20)));
   RequestFixed(kLoadN21);
   if (const uint32_t name = s.raceSetup.players[0].words[1]; name != 0) RequestPackage(name);
-  const uint32_t course = Load<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseNumber));
+  const uint32_t course = Load<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseName));
   if (course != 0) RequestText(EntryText(course).substr(0, 2));
 }
 
@@ -269,7 +269,7 @@ void RequestScreenRecordPackages(uint32_t object) {
 void RequestCourseVariantPackage(uint32_t object) { RequestText(FormatLoadName(kLoadF2, CourseVariantIndex(object))); }
 
 void RequestLoadSetPackages(uint32_t object, int32_t set) {
-  const uint32_t course = Load<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseNumber));
+  const uint32_t course = Load<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseName));
   switch (set) {
     case 0: RequestFixed(kLoadN1); break;
     case 1: for (LoadName n : {kLoadN2, kLoadN3, kLoadN4}) RequestFixed(n); break;

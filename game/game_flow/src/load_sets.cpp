@@ -77,6 +77,10 @@ void BeginLoadSet(uint32_t object, int32_t set, int32_t arena) {
   const uint32_t size = s.loadSetSizes[set];
   uint32_t memory = 0;
   if (UsesPhysicalMemory(set)) {
+    // An empty set needs no memory (physical memory is not handed out for
+    // 0 bytes): its arena stays without a block, and its release frees
+    // nothing.
+    if (size == 0) return;
     memory = console::XPhysicalAlloc(size, kNoAddressLimit, 0, kPageReadWrite);
     if (memory == 0) {
       ReportLoadSet("load set {}: no physical memory for its {} bytes", set, size);

@@ -47,7 +47,7 @@ uint32_t LocalName(GuestStackFrame& frame, const std::string& name) {
 }
 
 uint32_t CourseNameWord() {
-  return Load<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseNumber));
+  return Load<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.courseName));
 }
 
 std::string CourseNameText() {
@@ -153,8 +153,12 @@ void SetUpRaceScene(uint32_t object) {
   const uint32_t points_bytes = GetPackageMemberSize(FindLoadedPackage(object, course), CourseMemberName(2));
   SetUpPathPointsOnly(kCourseLineAddress, points, points_bytes, points_profile);
 
+  // Word +0 is the scene node the view builds its scene in: the resource
+  // context (the race's scene node), not the 104-byte race record, which
+  // could not hold it.
+  const uint32_t context = Load<uint32_t>(object + kGameStateResourceContext);
   const uint32_t record = frame.Allocate(kRaceSceneRecordBytes);
-  Store<uint32_t>(record + 0, Load<uint32_t>(object + kGameStateRaceRecord));
+  Store<uint32_t>(record + 0, context);
   Store<uint32_t>(record + 4, 0);
   Store<uint32_t>(record + 8, LoadedMember(object, course_package, CourseMemberName(3)));
   Store<uint32_t>(record + 12, LoadedMember(object, course_package, CourseMemberName(4)));
@@ -162,9 +166,10 @@ void SetUpRaceScene(uint32_t object) {
   Store<uint32_t>(record + 40, LoadedMember(object, course, CourseMemberName(10)));
   Store<uint32_t>(record + 36, Load<uint32_t>(object + kGameStateViewWord));
   const uint32_t game = Load<uint32_t>(kGameObjectPointer);
-  // Without a render system there is no view to set up.
+  // Without a render system there is no view to set up; without a scene
+  // node there is nothing to build the view's scene in.
   const uint32_t renderer = game != 0 ? uint32_t(GuestRef<GameObject>(game)->renderer) : 0;
-  if (renderer != 0) ViewSetupPair(renderer, record);
+  if (renderer != 0 && context != 0) ViewSetupPair(renderer, record);
 }
 
 void AcquireCarTextures(uint32_t object) {

@@ -2,7 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/load_chains.h"
 #include "game/game_flow/game_state.h"
 #include "game/packages/package_globals.h"
@@ -27,12 +26,7 @@ bool IsPackageLoaderIdle() {
   return loader.busy == 0 && loader.readIndex == loader.writeIndex && queue.readIndex == queue.writeIndex;
 }
 
-uint32_t ScreenChainHead(int32_t selector) {
-  // The race chains stay the stand-in's until the race flows fill the set-up
-  // they read.
-  if (selector >= 1 && selector <= 3) return RaceChainHead();
-  return LoadChainHead(selector);
-}
+uint32_t ScreenChainHead(int32_t selector) { return LoadChainHead(selector); }
 
 void StartScreenTasks(uint32_t object, uint32_t wait_mode) {
   GameStateObject& s = RunnerStateAt(object);

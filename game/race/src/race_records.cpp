@@ -62,7 +62,7 @@ constexpr uint32_t kTargetsOfThreeSplits[kTargetTimes] = {239295,  479295,  7192
                                                           1259295, 1439295, 1619295, 1799295};
 constexpr uint32_t kTargetsOfTwoSplits[kTargetTimes] = {359295, 719295, 0, 989295, 1259295, 0, 1529295, 1799295, 0};
 constexpr uint32_t kCourseSplitCountField = 192;
-constexpr uint32_t kCourseNumberField = 0;
+constexpr uint32_t kCourseNameField = 0;  // the course's name text
 
 void LogRecords(const char* what, int32_t key) {
   if (auto* log = CoreLogger()) log->warn("[race] no {} record has the key {}; the working record stays", what, key);
@@ -148,7 +148,7 @@ void SetupRaceEntriesFromRecords(uint32_t setup) {
   if (s.event.raceKind != 0) {
     if (courses != 0) {
       if (const uint32_t record = FindByKey(courses, s.course.courseKey, kCourseKeyColumnName, "course")) {
-        s.event.courseNumber = Load<int32_t>(record + kCourseNumberField);
+        s.event.courseName = Load<uint32_t>(record + kCourseNameField);
       }
     }
   } else if (const uint32_t events = ReadableTable(kEventTableType, kEventRecordStride, "event")) {

@@ -50,7 +50,7 @@ class LoadChainTest : public loadtest::LoadTest {
     // The invitation's screen table: two screens.
     State().screenKey = Text("invitation");
     WriteScreenTable({{"scr_one", "invitation", "g", ""}, {"scr_two", "", "g", ""}, {"scr_three", "course", "c", "ABCN"}});
-    State().raceSetup.event.courseNumber = Text("kcourse");
+    State().raceSetup.event.courseName = Text("kcourse");
     SetEntry(State().raceSetup.players[0], "car_a");
     WriteBE<int32_t>(game::kProgressBlock + 204, 1);  // course variant 0
   }
@@ -184,7 +184,7 @@ TEST_F(LoadChainTest, ChainEightAdvancesTheCourseOrderAndReloadsOnlySet18) {
 TEST_F(LoadChainTest, TheScreenRecordCourseSetUpChoosesOneOfThreeTexts) {
   game::ConstructDataRegistry(game::kDataRegistry);
   WriteScreenTable({{"a", "k1", "g", "ABCN"}, {"b", "k2", "g", "ABCD"}, {"c", "k3", "g", "ABCDE"}, {"d", "k4", "g", ""}});
-  const uint32_t name_word = game::kGameStateRaceSetupAddress + offsetof(game::RaceSetup, event.courseNumber);
+  const uint32_t name_word = game::kGameStateRaceSetupAddress + offsetof(game::RaceSetup, event.courseName);
   const uint32_t buffer = kS + offsetof(GameStateObject, courseName);
   struct CourseCase {
     const char* key;

@@ -63,7 +63,7 @@ TEST_F(LoadPlannerTest, TheCarRequestsFollowTheRaceKindAndTheSelectionKind) {
 
 TEST_F(LoadPlannerTest, TheCourseRequestsFollowTheRaceKind) {
   auto& setup = State().raceSetup;
-  setup.event.courseNumber = Text("kcourse");
+  setup.event.courseName = Text("kcourse");
   const Names always = {"race_common", "race_hud", "race_voice_en", "race_sky", "kc"};
   struct CourseCase {
     uint32_t race_kind;
@@ -85,7 +85,7 @@ TEST_F(LoadPlannerTest, TheCourseRequestsFollowTheRaceKind) {
   EXPECT_EQ(Take(), Names{"kcourse"});
   game::RequestLoadSetPackages(kS, 8);
   EXPECT_EQ(Take(), Names{"kcourse_x"});
-  setup.event.courseNumber = 0;
+  setup.event.courseName = 0;
   game::RequestLoadSetPackages(kS, 7);
   EXPECT_EQ(Take(), Names{});
 }

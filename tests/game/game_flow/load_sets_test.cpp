@@ -115,6 +115,25 @@ TEST_F(LoadSetTest, SetsZeroAndSixTakePhysicalMemory) {
   }
 }
 
+// An empty physical set (the race's sound files when none is requested)
+// takes no memory and reports nothing; its load and release do nothing.
+TEST_F(LoadSetTest, AnEmptyPhysicalSetTakesNoMemory) {
+  vk8test::LogCapture log;
+  State().loadSetSizes[6] = 0;
+  const std::size_t physical = PhysicalHeap().LiveBlocks();
+  game::BeginLoadSet(kS, 6, 3);
+  EXPECT_EQ(Set(6).arena, 3);
+  EXPECT_EQ(Arena(3).block, 0u);
+  EXPECT_EQ(PhysicalHeap().LiveBlocks(), physical);
+  game::ClearPackageRequests();
+  game::LoadRequestedPackages(kS, 6);
+  EXPECT_EQ(Set(6).packageEnd, Set(6).firstPackage);
+  game::ReleaseLoadSet(kS, 6);
+  game::ReleaseLoadArena(game::GameLoadArenaAddress(kS, 3), 1);
+  EXPECT_EQ(PhysicalHeap().LiveBlocks(), physical);
+  EXPECT_FALSE(log.Contains("load set 6"));
+}
+
 TEST_F(LoadSetTest, BeginningOverAnArenaThatHoldsMemoryKeepsIt) {
   vk8test::LogCapture log;
   State().loadSetSizes[2] = 0x1000;

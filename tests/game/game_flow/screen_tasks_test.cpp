@@ -8,6 +8,7 @@
 #include "../packages/package_test.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/load_chains.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_globals.h"
 #include "game/system_services/system_services.h"
@@ -139,12 +140,16 @@ TEST_F(ScreenTaskTest, TheLoaderIsIdleOnlyWithNothingQueuedReadOrUnpacked) {
 }
 
 TEST_F(ScreenTaskTest, SelectorsChooseTheirChainHeads) {
-  for (int32_t selector : {1, 2, 3}) {
+  for (int32_t selector = 0; selector <= 10; ++selector) {
     State().currentScreenTask = 0;
     State().chainSelector = selector;
     game::StartScreenTasks(kS, 1);
-    EXPECT_EQ(State().currentScreenTask, game::RaceChainHead()) << selector;
+    EXPECT_EQ(State().currentScreenTask, game::LoadChainHead(selector)) << selector;
+    EXPECT_NE(State().currentScreenTask, 0u) << selector;
   }
+  // The three race selectors start the same chain.
+  EXPECT_EQ(game::LoadChainHead(2), game::LoadChainHead(1));
+  EXPECT_EQ(game::LoadChainHead(3), game::LoadChainHead(1));
   // A selector above 10 leaves the current task as it was.
   State().currentScreenTask = task_b_;
   State().chainSelector = 11;
@@ -153,63 +158,6 @@ TEST_F(ScreenTaskTest, SelectorsChooseTheirChainHeads) {
   State().chainSelector = -1;
   game::StartScreenTasks(kS, 1);
   EXPECT_EQ(State().currentScreenTask, task_b_);
-}
-
-class RaceChainTest : public ScreenTaskTest {
- protected:
-  void SetUp() override {
-    PackageTest::SetUp();
-    Claim(kS, sizeof(GameStateObject));
-    Claim(game::kSystemServicesDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kMainLoopImageData, game::kImageDataBlockSize);
-    vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
-    vk8test::InstallRoutines(&game::RegisterSystemServicesRoutines);
-    game::WriteStartupNames();
-    pkgtest::TestArchives archives;
-    archives[0] = {{"carA", {{"body", std::string(3000, 'a')}}},
-                   {"carB", {{"body2", "b"}}},
-                   {game::kStartupNameTexts[game::kEffectPackage], {{"fx", "f"}}}};
-    WriteDirectory(archives);
-    game::OpenArchiveFiles();
-    // The archives are not read here: packages are opened, not filled.
-    game::Directory()->archiveMode = 0;
-    game::ConstructGameStateObject(kS);
-  }
-};
-
-TEST_F(RaceChainTest, TheRaceChainLoadsTheCarsAsSetSevenAndTheEffectsAsSetEleven) {
-  GameStateObject& s = State();
-  s.raceSetup.event.raceKind = 3;  // two players
-  s.raceSetup.players[0].words[0] = Text("carA");
-  s.raceSetup.players[1].words[0] = Text("carB");
-  s.raceSetup.players[2].words[0] = Text("carA");  // not a player of this race
-  s.chainSelector = game::kRaceChain;
-  game::StartScreenTasks(kS, 1);
-  int runs = 0;
-  while (game::ScreenTasksBusy(kS) != 0 && runs < 10) {
-    game::RunScreenTasks(kS);
-    ++runs;
-  }
-  EXPECT_EQ(runs, 3);
-  const auto& cars = s.loadSets[game::kRaceCarLoadSet];
-  const auto& effects = s.loadSets[game::kRaceEffectsLoadSet];
-  EXPECT_EQ(cars.firstPackage, 0);
-  EXPECT_EQ(cars.packageEnd, 2);
-  EXPECT_EQ(effects.firstPackage, 2);
-  EXPECT_EQ(effects.packageEnd, 3);
-  EXPECT_EQ(s.packageObjects[0].slot, 0);
-  EXPECT_EQ(s.packageObjects[1].slot, 1);
-  EXPECT_EQ(s.packageObjects[2].slot, 2);
-  EXPECT_EQ(game::FindLoadedPackage(kS, Text("carB")), game::GamePackageObjectAddress(kS, 1));
-  EXPECT_NE(s.loadArenas[game::kRaceCarArena].block, 0u);
-  EXPECT_NE(s.loadArenas[game::kRaceEffectsArena].block, 0u);
-  ASSERT_NE(s.releaseRoutine, 0u);
-
-  game::RunScreenReleaseRoutine(kS);
-  EXPECT_EQ(s.releaseRoutine, 0u);
-  for (const auto& package : s.packageObjects) EXPECT_EQ(package.slot, -1);
-  EXPECT_EQ(s.loadArenas[game::kRaceCarArena].block, 0u);
-  EXPECT_EQ(s.loadArenas[game::kRaceEffectsArena].block, 0u);
 }
 
 }  // namespace

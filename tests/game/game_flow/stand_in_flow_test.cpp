@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "flow_test.h"
+#include "game/front_end/screen_object.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/load_chains.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
@@ -23,6 +29,10 @@ using rex::GuestRef;
 
 constexpr uint32_t kController = 0x40000000;
 constexpr uint32_t kControllerTable = 0x40001000;
+constexpr uint32_t kGame = 0x40D00000;
+constexpr uint32_t kRenderer = 0x40D01000;
+constexpr uint32_t kView = 0x40D02000;
+constexpr uint32_t kViewState = 0x40D03000;
 
 class StandInFlowTest : public flowtest::FlowTest {
  protected:
@@ -41,6 +51,13 @@ class StandInFlowTest : public flowtest::FlowTest {
     game::WriteRaceGlobals();
     game::WriteGameFlowData();
     game::WriteFlowScriptImageData();
+    // The screen-set object the front end steps, on our class tables.
+    vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+    game::WriteScreenObjectClassTables();
+    game::WriteFlowActivityClassTables();
+    game::ConstructScreenSetGlobal(game::ScreenSetObject());
+    Claim(game::FlowNameAddress(game::FlowName(0)), game::kFlowNameCount * 32);
+    game::WriteFlowNames();
     for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) game::ConstructStandInFlowMode(mode);
     game::ConstructGameStateObject(kGameStateObjectAddress);
     manager_ = game::FlowManagerObject();
@@ -52,6 +69,29 @@ class StandInFlowTest : public flowtest::FlowTest {
   void Frame() {
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
+  }
+  // Frames until the flow runs another mode than `from` (at most 60);
+  // the frames it took.
+  int FramesUntilModeLeaves(int32_t from) {
+    int frames = 0;
+    while (Manager().currentMode == from && frames < 60) {
+      Frame();
+      ++frames;
+    }
+    return frames;
+  }
+  game::ActivityObject& ScreenSet() { return *GuestRef<game::ActivityObject>(game::ScreenSetObject()); }
+
+  // A game object whose render system reports its view ready.
+  void RenderSideReady() {
+    Record<game::GameObject>(kGame)->renderer = kRenderer;
+    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
+    Claim(kRenderer, 16);
+    WriteBE<uint32_t>(kRenderer, kView);
+    Claim(kView, 32);
+    WriteBE<uint32_t>(kView + 16, kViewState);
+    Claim(kViewState, 1024);
+    WriteBE<uint32_t>(kViewState + 552, 2);
   }
 
   uint32_t manager_ = 0;
@@ -68,7 +108,7 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
     Manager().currentMode = 0;
     Manager().currentModeObject = FlowModeObjectAddress(0);
     game::EnterFlowMode(FlowModeObjectAddress(0));
-    game::UpdateFlowManager(manager_);
+    FramesUntilModeLeaves(0);
     EXPECT_EQ(State().raceSetup.event.eventKey, step.event);
     EXPECT_EQ(int32_t(State().raceSetup.event.raceKind), step.race_type);
     EXPECT_EQ(rex::Load<int32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset), step.race_type);
@@ -79,22 +119,25 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
 
 TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   vk8test::LogCapture log;
-  Frame();  // mode 0 requests mode 1
+  FramesUntilModeLeaves(0);  // mode 0 requests mode 1
   ASSERT_EQ(Manager().currentMode, 1);
   const uint32_t race_mode = FlowModeObjectAddress(1);
 
-  // The race chain (nothing to load: no packages named) ends in a few
-  // frames; then the race is created.
+  // The race chain (nothing to load: the directory has no package) runs a
+  // task a frame, its scene set-up waiting for a render side that reports
+  // its view ready; then the race is created.
+  RenderSideReady();
   Frame();
   EXPECT_EQ(State().chainSelector, game::kRaceChain);
   int frames = 0;
-  while (rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset) == 0 && frames < 10) {
+  while (rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset) == 0 && frames < 40) {
     Frame();
     ++frames;
   }
   const uint32_t created = rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset);
   ASSERT_NE(created, 0u) << "no race after " << frames << " frames";
-  EXPECT_NE(State().releaseRoutine, 0u);
+  EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
+  EXPECT_TRUE(log.Contains("[flow] chain 1 done"));
 
   // In its place a race of our own that is over on its third step.
   rex::CallGuest<uint32_t>(rex::Load<uint32_t>(rex::Load<uint32_t>(created)), created, 1u);
@@ -118,8 +161,41 @@ TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
 
   // The front end's next event is the two-player race: mode 2.
-  Frame();
+  FramesUntilModeLeaves(0);
   EXPECT_EQ(Manager().currentMode, 2);
+}
+
+// The first visit starts the screen-set object, whose start loads the front
+// end's packages (chain 0 with the invitation's key) a task a frame; once
+// loaded its menu starts, and the race request finishes the set, which runs
+// the front-end release. A later visit loads nothing and asks for the next
+// race at once.
+TEST_F(StandInFlowTest, TheFrontEndLoadsThroughTheScreenSetAtItsFirstVisitOnly) {
+  vk8test::LogCapture log;
+  Frame();  // phase 1: the set is asked to start and leaves state 0
+  EXPECT_EQ(ScreenSet().state, 1);
+  EXPECT_EQ(ScreenSet().request, 0);
+  Frame();  // init: the invitation's load starts chain 0
+  EXPECT_EQ(ScreenSet().state, 2);
+  EXPECT_EQ(State().chainSelector, 0);
+  EXPECT_EQ(rex::ReadGuestString(State().screenKey), game::kFlowNameTexts[game::kInvitationKeyName]);
+  EXPECT_NE(State().currentScreenTask, 0u) << "one task a frame";
+  const int frames = FramesUntilModeLeaves(0);
+  EXPECT_GT(frames, 5) << "the chain's tasks, a frame each";
+  EXPECT_EQ(Manager().currentMode, 1);
+  EXPECT_TRUE(log.Contains("[flow] chain 0 done"));
+  EXPECT_EQ(ScreenSet().state, 0) << "finished by the race request";
+  EXPECT_EQ(State().releaseRoutine, 0u) << "the front-end release ran";
+  for (const auto& package : State().packageObjects) EXPECT_EQ(package.slot, -1);
+
+  // Back in the front end: the set stays idle and the next race comes at once.
+  Manager().requestedMode = 0;
+  Manager().currentMode = 0;
+  Manager().currentModeObject = FlowModeObjectAddress(0);
+  game::EnterFlowMode(FlowModeObjectAddress(0));
+  EXPECT_LE(FramesUntilModeLeaves(0), 2);
+  EXPECT_EQ(ScreenSet().state, 0);
+  EXPECT_EQ(ScreenSet().request, 0);
 }
 
 }  // namespace

@@ -154,10 +154,10 @@ TEST_F(RaceRecords, TheSetUpRefreshesItsRecordsByRaceKind) {
 
     if (k.kind == 0) {
       EXPECT_EQ(s.event.word00, 2u) << "event 8 loaded: its +0 from +84's record";
-      EXPECT_EQ(s.event.courseNumber, 40) << "from event +16";
+      EXPECT_EQ(s.event.courseName, 40u) << "from event +16";
       EXPECT_EQ(s.event.word34, 10u) << "+52 from +80";
     } else {
-      EXPECT_EQ(s.event.courseNumber, 101) << "word 0 of course 41, kind " << k.kind;
+      EXPECT_EQ(s.event.courseName, 101u) << "word 0 of course 41, kind " << k.kind;
       EXPECT_EQ(s.event.word00, 0u) << "no event load, kind " << k.kind;
     }
     EXPECT_EQ(s.course.splitCount, 3) << "course 41 loaded";
@@ -190,14 +190,14 @@ TEST_F(RaceRecords, MissingKeysAndShortTablesLeaveTheRecordsAndAreLogged) {
   RaceSetup& s = S();
   s.event.raceKind = 0;
   s.event.eventKey = 3;
-  s.event.courseNumber = 55;
+  s.event.courseName = 55;
   s.course.courseKey = 40;
   s.course.splitCount = 77;
   s.players[0].words[kEntryCarKey / 4] = 999;
   s.players[0].words[0] = 0x1234;
   SetupRaceEntriesFromRecords(kSetup);
   EXPECT_EQ(s.course.splitCount, 77) << "the short course table is not read";
-  EXPECT_EQ(s.event.courseNumber, 55) << "no event table";
+  EXPECT_EQ(s.event.courseName, 55u) << "no event table";
   EXPECT_EQ(s.players[0].words[0], 0x1234u) << "car key 999 finds nothing";
   EXPECT_TRUE(log.Contains("the course table's records are 600 bytes, shorter than the 628"));
   EXPECT_TRUE(log.Contains("the event table is not loaded"));

@@ -2,9 +2,11 @@
 // built: mode objects on the shared operations, with scripts of our image
 // and handlers that carry the least race driver.
 //
-// Mode 0 (front end): on entering phase 1 it loads the front end's packages
-// (chain 0, with the invitation's screen key) at its first visit and releases
-// them again (before each race); it takes the next event of its
+// Mode 0 (front end): in phase 1 it steps the screen-set object: at its
+// first visit it starts it, which loads the front end's packages (chain 0,
+// with the invitation's screen key), then starts its menu. In phase 3 it
+// finishes the screen set, which releases the packages again (before each
+// race); it takes the next event of its
 // list (event 1, race type 0; event 2, race type 3; again from the start),
 // fills the race set-up from the data tables, stores the race type into the
 // progress block and requests mode 1 (race type 0) or mode 2 (race type 3).
@@ -13,8 +15,8 @@
 // delete it, run the chain's release routine and request mode 0. Mode 3
 // does nothing.
 //
-// Chain 1 loads the set-up's car packages as load set 7, then the effects'
-// package as load set 11, and leaves a release routine for both.
+// The race set-up names its course by the course's name text (event record
+// +32); the front end finds the course record of that name.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,9 @@ inline constexpr uint32_t FlowScriptAddress(int32_t mode) { return FlowEntryTabl
 inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlowScriptRoom;
 
 // Handlers of the stand-in modes (phase or command numbers).
-inline constexpr int32_t kFrontEndRaceRequestPhase = 1;
+inline constexpr int32_t kFrontEndScreenSetPhase = 1;
+inline constexpr int32_t kFrontEndScreenSetCommand = 2;
+inline constexpr int32_t kFrontEndRaceRequestPhase = 3;
 inline constexpr int32_t kRaceLoadPhase = 1;
 inline constexpr int32_t kRaceLoadPollCommand = 2;
 inline constexpr int32_t kRaceRunPhase = 3;
@@ -46,12 +50,6 @@ inline constexpr uint32_t kFrontEndEventIndexOffset = 144 + 4 * 84;
 inline constexpr uint32_t kRaceModeControllerOffset = 144 + 4 * 55;
 // The front end's word: 1 once its packages have been loaded (chain 0).
 inline constexpr uint32_t kFrontEndLoadedOffset = kFrontEndEventIndexOffset + 4;
-
-// The load sets and arenas of chain 1.
-inline constexpr int32_t kRaceCarLoadSet = 7;
-inline constexpr int32_t kRaceEffectsLoadSet = 11;
-inline constexpr int32_t kRaceCarArena = 3;
-inline constexpr int32_t kRaceEffectsArena = 4;
 
 // The events the front end offers in turn.
 struct FrontEndEvent {
@@ -71,6 +69,8 @@ void ConstructRaceFlowC();
 void ConstructStandInFlowMode(int32_t mode);
 
 // Handlers.
+uint32_t FrontEndShowScreenSet(uint32_t mode, int32_t phase);
+uint32_t FrontEndStepScreenSet(uint32_t mode, int32_t command);
 uint32_t FrontEndRequestRace(uint32_t mode, int32_t phase);
 uint32_t RaceStartLoad(uint32_t mode, int32_t phase);
 uint32_t RacePollLoad(uint32_t mode, int32_t phase);
@@ -80,13 +80,6 @@ uint32_t RaceReturn(uint32_t mode, int32_t phase);
 uint32_t EmptyFlowHandler(uint32_t mode, int32_t phase);
 // The race modes' exit: a race still held is deleted and its loads released.
 uint32_t ExitRaceFlow(uint32_t mode);
-
-// Chain 1's tasks and its release routine.
-uint32_t RaceChainHead();
-void RaceTaskLoadCars(uint32_t object);
-void RaceTaskLoadEffects(uint32_t object);
-void RaceTaskFinish(uint32_t object);
-void ReleaseRaceLoads(uint32_t object);
 
 // The scripts (image data) and the class tables (routine tables).
 void WriteFlowScriptImageData();

@@ -28,7 +28,7 @@ struct EventRecord {
   be<uint32_t> word14;
   be<uint32_t> word18;
   be<uint32_t> word1C;
-  be<int32_t> courseNumber;
+  be<uint32_t> courseName;  // address of the course's name text (its packages are named by it)
   be<uint32_t> word24;
   be<uint32_t> word28;
   be<int32_t> startFlag;
@@ -40,7 +40,7 @@ struct EventRecord {
 static_assert(sizeof(EventRecord) == 64);
 static_assert(offsetof(EventRecord, recordClass) == 4);
 static_assert(offsetof(EventRecord, gridSelector) == 12);
-static_assert(offsetof(EventRecord, courseNumber) == 32);
+static_assert(offsetof(EventRecord, courseName) == 32);
 static_assert(offsetof(EventRecord, startFlag) == 44);
 static_assert(offsetof(EventRecord, eventKey) == 56);
 static_assert(offsetof(EventRecord, raceKind) == 60);
