@@ -1,10 +1,11 @@
 // A HUD layout built from members made of the input: the sprite block, the
-// named-entry block and the kind, colour, rectangle and bar-step tables,
+// named-entry block and the kind, colour, rectangle, bar-step, needle curve
+// and needle anchor tables,
 // each in a heap block of its own size, for key "K" + a digit and a mode of
 // the input; one frame of its displays and handlers; then destroyed. Members
 // are read only within their allocations, tables only when they pass the
 // table check; after the destruction the layout owns nothing. Input: the
-// key digit, the mode, six big-endian member sizes, then the members.
+// key digit, the mode, eight big-endian member sizes, then the members.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr uint32_t kLayout = 0x41000000;
 constexpr uint32_t kKey = 0x41001000;
-constexpr std::size_t kMembers = 6;
+constexpr std::size_t kMembers = 8;
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -79,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   s->colourTable = members[3];
   s->rectTable = members[4];
   s->barStepTable = members[5];
+  s->gaugeMapTable = members[6];
+  s->needleTable = members[7];
 
   vk8fuzz::ZeroGuest(kLayout, sizeof(ScreenLayout));
   InitScreenLayout(kLayout);

@@ -569,12 +569,27 @@ void ElementDataSeeds() {
   Seed("element_data", "no-names", input({}, vk8test::TextureListBlock({raw.Bytes(false)}, 0)));
 }
 
-// The HUD layout target's input: key digit, mode, six member sizes, members.
+// The HUD layout target's input: key digit, mode, eight member sizes, members.
 void HudLayoutSeeds() {
   const auto m = vk8test::SampleHudLayoutMembers();
+  auto bits = [](float f) { return int32_t(std::bit_cast<uint32_t>(f)); };
+  vk8test::TableBlockBuilder curve_table(7, 0, 24);
+  curve_table.Column("key", 5, 0).Column("selector", 1, 4).Column("curve", 1, 5);
+  curve_table.Column("in0", 3, 8).Column("in1", 3, 12).Column("out0", 3, 16).Column("out1", 3, 20);
+  vk8test::TableBlockBuilder anchor_table(8, 0, 20);
+  anchor_table.Column("key", 5, 0).Column("name", 5, 4).Column("curve", 1, 8).Column("dx", 3, 12).Column("dy", 3, 16);
+  for (int k = 0; k < 4; ++k) {
+    const std::string key = "K" + std::to_string(k);
+    curve_table.Record({key, 2, 0, bits(0), bits(100), bits(0), bits(270)});
+    curve_table.Record({key, k % 2, 1, bits(0), bits(50), bits(-90), bits(90)});
+    anchor_table.Record({key, "digits", 0, bits(8), bits(10)});
+    anchor_table.Record({key, "flag", 1, bits(4), bits(4)});
+  }
+  const auto curves = curve_table.Build(), anchors = anchor_table.Build();
   auto input = [&](uint8_t key, uint8_t mode, const std::vector<uint8_t>& sprites) {
     std::vector<uint8_t> bytes = {key, mode};
-    const std::vector<const std::vector<uint8_t>*> members = {&sprites, &m.names, &m.kinds, &m.colours, &m.rects, &m.bars};
+    const std::vector<const std::vector<uint8_t>*> members = {&sprites, &m.names, &m.kinds, &m.colours,
+                                                              &m.rects,  &m.bars,  &curves, &anchors};
     for (const auto* member : members) vk8test::AppendBE32(bytes, uint32_t(member->size()));
     for (const auto* member : members) bytes.insert(bytes.end(), member->begin(), member->end());
     return bytes;

@@ -45,7 +45,7 @@ std::vector<HudLayoutMember> HudLayoutPackage::Members() const {
           {"hud_textures_a", list_modes02}, {"hud_textures_b", list_mode1}, {"hud_kinds", kinds},
           {"hud_colours", colours},       {"hud_rects", rects},       {"hud_bars", bars},
           {"hud_widget_sprites", widget_sprites}, {"hud_widget_names", widget_names},
-          {"hud_course_maps", course_maps}};
+          {"hud_course_maps", course_maps}, {"hud_curves", curves}, {"hud_anchors", anchors}};
 }
 
 HudLayoutPackage MakeHudLayoutPackage() {
@@ -145,6 +145,23 @@ HudLayoutPackage MakeHudLayoutPackage() {
   maps.Column("origin1", 3, 20).Column("origin2", 3, 24).Column("rotation", 3, 28);
   maps.Record({kHudCourseCode, Bits(2000), Bits(2000), Bits(128), Bits(128), Bits(64), Bits(64), Bits(0)});
   p.course_maps = maps.Build();
+
+  // The needle layouts' curves: curve A turns the digits' first sprite a
+  // half turn over 0 to 200 (both modes); curve B the flag a quarter turn
+  // over 0 to 100 in mode 1 only. Their anchors: the sprites' centres.
+  vk8test::TableBlockBuilder curves(7, 0, 24);
+  curves.Column("key", 5, 0).Column("selector", 1, 4).Column("curve", 1, 5);
+  curves.Column("in0", 3, 8).Column("in1", 3, 12).Column("out0", 3, 16).Column("out1", 3, 20);
+  vk8test::TableBlockBuilder anchors(8, 0, 20);
+  anchors.Column("key", 5, 0).Column("name", 5, 4).Column("curve", 1, 8).Column("dx", 3, 12).Column("dy", 3, 16);
+  for (const int32_t k : {0, 2, 3}) {
+    curves.Record({kHudLayoutKeys[k], 2, 0, Bits(0), Bits(200), Bits(0), Bits(180)});
+    curves.Record({kHudLayoutKeys[k], 1, 1, Bits(0), Bits(100), Bits(0), Bits(90)});
+    anchors.Record({kHudLayoutKeys[k], "digits", 0, Bits(8), Bits(10)});
+    anchors.Record({kHudLayoutKeys[k], "flag", 1, Bits(8), Bits(10)});
+  }
+  p.curves = curves.Build();
+  p.anchors = anchors.Build();
   return p;
 }
 

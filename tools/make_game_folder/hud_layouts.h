@@ -3,7 +3,8 @@
 // texture lists over two 256 x 256 atlases of texture group 5, and the kind,
 // colour, rectangle and bar-step tables) for four layout keys of kinds 0 to
 // 3; and the HUD widgets' element (sprite block and named groups) with the
-// course map rows of the folder's course code.
+// course map rows of the folder's course code; the needle curve and anchor
+// rows of the needle layouts (kinds 0, 2 and 3).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ struct HudLayoutMember {
 };
 struct HudLayoutPackage {
   std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, kinds, colours, rects, bars;
-  std::vector<uint8_t> widget_sprites, widget_names, course_maps;
+  std::vector<uint8_t> widget_sprites, widget_names, course_maps, curves, anchors;
   // The package's members, by name.
   std::vector<HudLayoutMember> Members() const;
 };

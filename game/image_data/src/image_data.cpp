@@ -61,6 +61,7 @@
 #include "game/threads/thread_object.h"
 #include "game/view_render/camera_passes.h"
 #include "game/view_render/inset_view.h"
+#include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
@@ -84,7 +85,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
-    &WritePlacedModelClassTables, &WriteSceneMovieClassTables,
+    &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -148,6 +149,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
+    {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
 };
 
 }  // namespace

@@ -31,11 +31,13 @@
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/hud/layout_tables.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
 
 namespace game {
@@ -74,7 +76,9 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSceneMovieRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
+  RegisterHudRoutines(builder);
   RegisterViewRenderRoutines(builder);
+  RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);

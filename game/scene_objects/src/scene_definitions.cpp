@@ -43,7 +43,7 @@ DefinitionClass DefinitionClassOf(uint16_t code) {
     case 0: return {sizeof(StaticModelDefinition), &ConstructStaticModelDefinition};
     case 2: return {sizeof(YawFacingModelDefinition), &ConstructYawFacingModelDefinition};
     case 5: return {sizeof(FlipbookModelDefinition), &ConstructFlipbookModelDefinition};
-    case 7: return {sizeof(SceneDefinition), &ConstructPositionReporterDefinition};
+    case 7: return {sizeof(PositionReporterDefinition), &ConstructPositionReporterDefinition};
     case 34: return {sizeof(TriggeredFlipbookDefinition), &ConstructTriggeredFlipbookDefinition};
     case 36: return {sizeof(MovieTriggerDefinition), &ConstructMovieTriggerDefinition};
     default: return kBaseDefinitionClass;

@@ -158,15 +158,16 @@ uint32_t LoadSceneObjectSet(uint32_t set, uint32_t description, int32_t cycle_le
   if (description == 0) return 0;
   if (s->directory == 0 || s->layers == 0 || s->instanceTable == 0) return 0;
   if (!CheckSceneDescription(description, cycle_length)) return 0;
-  s->environment[0] = Load<uint32_t>(environment);
-  s->environment[1] = Load<uint32_t>(environment + 4);
+  s->environment.resourceContext = Load<uint32_t>(environment);
+  s->environment.pathFollowers = Load<uint32_t>(environment + 4);
   auto d = Dir(s->directory);
   d->cycleLength = cycle_length;
   d->description = description;
   d->descriptionCopy = description;
   BindSceneRecords(s->directory, description);
   CreateSceneInstances(s->instanceTable, s->directory, cycle_length, environment);
-  s->contextMember = s->environment[0] != 0 ? GetNodeTableHeader(s->environment[0]) : 0;
+  const uint32_t context = s->environment.resourceContext;
+  s->contextMember = context != 0 ? GetNodeTableHeader(context) : 0;
   for (uint32_t pair = 0; pair < kSceneLayerPairs; ++pair) {
     BuildSceneLayer(LayerOf(set, pair, 0), s->directory, s->instanceTable);
     BuildSceneLayer(LayerOf(set, pair, 1), s->directory, s->instanceTable);

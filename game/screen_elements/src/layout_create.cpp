@@ -15,7 +15,7 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t kTableContextBytes = 12;
+constexpr uint32_t kTableContextBytes = sizeof(LayoutTableBinding);
 constexpr int32_t kChoiceFirstSlot = 17;
 
 GuestRef<NamedEntry> Named(uint32_t group) { return GuestRef<NamedEntry>(group); }
@@ -156,7 +156,7 @@ void CreateScreenLayoutFromData(uint32_t layout, uint32_t key, int32_t mode) {
                   MemberBytes(source->namedEntryBlock, source->namedEntryBlockSize, "named-entry block"));
   const uint32_t context = console::OperatorNew(kTableContextBytes);
   std::memset(GuestToHost(context), 0, kTableContextBytes);
-  BuildLayoutTables(context, key, mode, layout);
+  SetUpLayoutTables(context, key, mode, layout);
   console::OperatorDelete(context);
   if (source->textureListAll != 0) LookupElementResources(source->textureListAll);
   if ((mode == 0 || mode == 2) && source->textureListModes02 != 0) LookupElementResources(source->textureListModes02);

@@ -5,7 +5,7 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/draw2d/sprite_draw.h"
-#include "game/hud/map_params.h"
+#include "game/hud/layout_tables.h"
 #include "game/screen_elements/hud_widgets.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"

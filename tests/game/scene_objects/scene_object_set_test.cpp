@@ -97,7 +97,7 @@ TEST_F(SceneObjectSetTest, LoadingBuildsInstancesAndEightLayersAndLogsTheCounts)
   vk8test::LogCapture log;
   ASSERT_EQ(Load({Draft(7, 0, 10), Draft(3, 5, 0), Draft(7, 20, 10), Draft(0, 1, 1)}), 1u);
   EXPECT_EQ(uint32_t(S()->loaded), 1u);
-  EXPECT_EQ(uint32_t(S()->environment[1]), 0x1234u);
+  EXPECT_EQ(uint32_t(S()->environment.pathFollowers), 0x1234u);
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(int32_t(Layer(i)->recordCount), 4) << i;
   auto head = rex::GuestRef<game::InstanceArrayHead>(game::GetInstanceArrayHead(S()->instanceTable, 7));
   EXPECT_EQ(int32_t(head->count), 2);

@@ -33,6 +33,8 @@ class FolderLayoutsTest : public vk8test::LayoutTest {
     s->colourTable = HeapCopy(p.colours).address;
     s->rectTable = HeapCopy(p.rects).address;
     s->barStepTable = HeapCopy(p.bars).address;
+    s->gaugeMapTable = HeapCopy(p.curves).address;
+    s->needleTable = HeapCopy(p.anchors).address;
   }
 };
 
@@ -67,6 +69,16 @@ TEST_F(FolderLayoutsTest, EachKindBuildsShowsItsValuesRunsAFrameAndIsDestroyed) 
       EXPECT_NE(int32_t(Record<game::SlidePanelState>(l->slideBlock)->remaining[2]), 0) << "the units roll";
     }
     EXPECT_EQ(uint32_t(At(layout, 9)->visible), 1u) << "the flag";
+    // The needle layouts' anchors and curves: both anchors, curve A for
+    // every mode, curve B in mode 1 only.
+    EXPECT_EQ(int32_t(l->needleCount), kind == 1 ? 0 : 2) << kind;
+    EXPECT_EQ(int32_t(l->mainMapCount), kind == 1 ? 0 : 1) << kind;
+    EXPECT_EQ(int32_t(l->secondMapCount), 0) << kind;
+    if (kind == 0) {
+      // 75 of 200 turns the digits' first sprite by 67.5 degrees.
+      EXPECT_NE(float(At(layout, 0)->y[1]), 600.0f);
+      EXPECT_NE(float(At(layout, 0)->x[0]), 1000.0f);
+    }
     if (kind == 1) {
       // Mode 1 chooses group E (entries 6, 7) and bars in group J (12, 13):
       // 75 lights 2 full steps of 25, then (75 - 50) / 50 = 0.
@@ -78,14 +90,14 @@ TEST_F(FolderLayoutsTest, EachKindBuildsShowsItsValuesRunsAFrameAndIsDestroyed) 
     }
 
     std::vector<uint32_t> owned;
-    for (uint32_t offset : {4u, 16u, 32u, 48u, 56u, 60u, 464u, 484u, 492u, 508u, 512u}) {
+    for (uint32_t offset : {4u, 16u, 32u, 48u, 56u, 60u, 464u, 468u, 476u, 484u, 492u, 500u, 508u, 512u}) {
       if (ReadBE<uint32_t>(layout + offset) != 0) owned.push_back(ReadBE<uint32_t>(layout + offset));
     }
     game::DestroyScreenLayout(layout);
     game::DestroyScreenLayoutAndData(layout);
     EXPECT_EQ(game::GetTextureGroupCount(5), 0u) << kind;
     // Every block the layout owned is freed and its word cleared.
-    for (uint32_t offset : {4u, 16u, 32u, 48u, 56u, 60u, 464u, 484u, 492u, 508u, 512u}) {
+    for (uint32_t offset : {4u, 16u, 32u, 48u, 56u, 60u, 464u, 468u, 476u, 484u, 492u, 500u, 508u, 512u}) {
       EXPECT_EQ(ReadBE<uint32_t>(layout + offset), 0u) << kind << " word " << offset;
     }
     for (uint32_t block : owned) EXPECT_EQ(console::HeapBytesFrom(block), 0u) << kind << std::hex << " " << block;

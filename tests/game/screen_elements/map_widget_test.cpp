@@ -8,7 +8,7 @@
 
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
-#include "game/hud/map_params.h"
+#include "game/hud/layout_tables.h"
 #include "game/screen_elements/screen_layout.h"
 #include "table_blocks.h"
 #include "widget_fixture.h"

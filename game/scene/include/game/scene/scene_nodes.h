@@ -353,6 +353,8 @@ void ReleaseSceneTreePair(uint32_t pair);
 void UnloadSceneNodes(uint32_t context);
 int32_t GetSceneNodeCount(uint32_t context);
 int32_t GetSceneNodeHandle(uint32_t context, int32_t n);
+// The context's model list (the node table header); the scene object set,
+// which keeps it as its context member, names it ReturnResourceConstant.
 uint32_t GetNodeTableHeader(uint32_t context);
 void ApplyNodeFlags(uint32_t context);
 

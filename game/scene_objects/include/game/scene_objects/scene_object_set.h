@@ -19,6 +19,13 @@ inline constexpr uint32_t kSceneLayerPairs = 4;
 inline constexpr uint32_t kSceneLayerBytes = sizeof(SceneLayer);
 inline constexpr uint32_t kSceneLayerEntryList = offsetof(SceneLayer, activeList);  // 0 = none
 
+// The two words a load is given and every instance routine gets by address.
+struct SceneEnvironment {
+  be<uint32_t> resourceContext;
+  be<uint32_t> pathFollowers;  // the scene's path follower set
+};
+static_assert(sizeof(SceneEnvironment) == 8);
+
 struct SceneObjectSet {
   be<uint32_t> loaded;
   be<uint32_t> restartRequests[4];  // +4: one per layer pair
@@ -32,7 +39,7 @@ struct SceneObjectSet {
   be<uint32_t> layers;              // +68: eight SceneLayers
   be<uint32_t> instanceTable;       // +72: SceneInstanceTable (owned)
   be<uint32_t> contextMember;       // +76: the resource context's model list
-  be<uint32_t> environment[2];      // +80: {resource context, second word}
+  SceneEnvironment environment;     // +80
 };
 static_assert(offsetof(SceneObjectSet, pairCycles) == 20);
 static_assert(offsetof(SceneObjectSet, frameCounter) == 52);

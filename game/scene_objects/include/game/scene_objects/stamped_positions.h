@@ -76,6 +76,12 @@ void DestroyPositionReporterInstance(uint32_t instance);
 void InitPositionReporterInstance(uint32_t instance, uint32_t record, uint32_t environment);
 void ResetPositionReporterInstance(uint32_t instance, uint32_t environment);
 void UpdatePositionReporterInstance(uint32_t instance, uint32_t environment, float time_step);
+// Its definition: the four words, the activation rule as Update and Stop.
+struct PositionReporterDefinition {
+  SceneDefinition base;
+};
+static_assert(sizeof(PositionReporterDefinition) == 16);
+
 uint32_t ConstructPositionReporterDefinition(uint32_t definition, uint32_t record, uint32_t link);
 uint32_t PositionReporterInstanceClassTable();
 uint32_t PositionReporterDefinitionClassTable();

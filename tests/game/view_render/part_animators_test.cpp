@@ -1,0 +1,284 @@
+// The animators of view node parts: creation by definition type, the
+// hysteresis fade step by step, the delayed fade, the lengths shared by a
+// trigger group and collected per channel, and the small node animator
+// steps (flicker, pair decay, countdown) with image constants of the test's
+// own choosing.
+#include <cmath>
+
+#include "game/math/math_data.h"
+#include "game/view_render/part_animators.h"
+#include "guest_test.h"
+
+namespace {
+
+constexpr uint32_t kArea = 0x40200000;
+
+class PartAnimatorTest : public vk8test::GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    Claim(kArea, 0x10000);
+    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
+    game::WriteMathImageData();
+    // Constants of the test: threshold scales 0.5 (type 2) and 0.25 (type 3),
+    // clamps 0 and 1, the flicker's Ka 0.1, Kb 0.9, Kc 10, Kd 0.5, Ke 1,
+    // Kf 2^-24; the pair's Kg 1, Kh 0.05; the countdown's gate 0.5, step 0.2.
+    Constant(game::kType2ThresholdScale, 0.5f);
+    Constant(game::kType3ThresholdScale, 0.25f);
+    WriteBE<double>(game::kAnimatorLowerClamp, 0.0);
+    WriteBE<double>(game::kAnimatorUpperClamp, 1.0);
+    Constant(game::kAnimatorFloorA, 0.1f);
+    Constant(game::kAnimatorDecay, 0.9f);
+    Constant(game::kAnimatorRiseScale, 10.0f);
+    Constant(game::kAnimatorFall, 0.5f);
+    Constant(game::kFlickerBase, 1.0f);
+    Constant(game::kFlickerSpread, 1.0f / 16777216.0f);
+    Constant(game::kAnimatorPairCeiling, 1.0f);
+    Constant(game::kAnimatorPairStep, 0.05f);
+    Constant(game::kCountdownGate, 0.5f);
+    Constant(game::kCountdownStep, 0.2f);
+    game::WritePartAnimatorClassTables();
+    vk8test::InstallRoutines(&game::RegisterPartAnimatorRoutines);
+  }
+  void Constant(uint32_t address, float value) { WriteBE<float>(address, value); }
+  uint32_t Next(uint32_t size) {
+    const uint32_t at = next_;
+    next_ += (size + 15) & ~15u;
+    return at;
+  }
+  // A part definition: flags byte, threshold factors, length and delay.
+  uint32_t Definition(uint8_t flags, uint8_t on, uint8_t stay, uint16_t length, uint16_t delay) {
+    const uint32_t d = Next(64);
+    WriteBE<uint8_t>(d + 4, flags);
+    WriteBE<uint8_t>(d + 6, on);
+    WriteBE<uint8_t>(d + 7, stay);
+    WriteBE<uint16_t>(d + 60, length);
+    WriteBE<uint16_t>(d + 62, delay);
+    return d;
+  }
+  // A part (only +80 and +88 are used) with the definition's animator.
+  uint32_t Part(uint32_t definition) {
+    const uint32_t part = Next(96);
+    game::CreatePartAnimator(part, definition);
+    parts_.push_back(part);
+    return part;
+  }
+  static uint32_t AnimatorOf(uint32_t part) { return rex::Load<uint32_t>(part + game::kPartAnimatorOffset); }
+  static rex::GuestRef<game::PartAnimatorA> A(uint32_t animator) { return rex::GuestRef<game::PartAnimatorA>(animator); }
+  // A part list: count, then the array of the given parts.
+  uint32_t List(const std::vector<uint32_t>& parts) {
+    const uint32_t list = Next(8), array = Next(4 * uint32_t(parts.size()) + 4);
+    WriteBE<int32_t>(list, int32_t(parts.size()));
+    WriteBE<uint32_t>(list + 4, array);
+    for (std::size_t i = 0; i < parts.size(); ++i) WriteBE<uint32_t>(array + 4 * uint32_t(i), parts[i]);
+    return list;
+  }
+  void TearDown() override {
+    for (uint32_t part : parts_) {
+      if (const uint32_t a = AnimatorOf(part); a != 0) {
+        game::CallGuest(game::VirtualRoutine(a, game::kPartAnimatorDeleteSlot), a, 1u);
+      }
+    }
+    GuestMemoryTest::TearDown();
+  }
+
+  std::vector<uint32_t> parts_;
+
+ private:
+  uint32_t next_ = kArea;
+};
+
+TEST_F(PartAnimatorTest, TheDefinitionTypeChoosesTheClassAndItsFields) {
+  struct Case {
+    uint8_t flags;
+    uint32_t table;
+    uint32_t descriptor;
+    float t0, t1;
+    uint16_t channels;
+  };
+  const Case cases[] = {
+      {0x00, game::PartAnimatorAClassTable(), 0, 0, 0, 0},
+      {0x39, game::PartAnimatorBClassTable(), 0, 0, 0, 0x0E},     // type 1, channel bits 3, 4, 5
+      {0x11, game::PartAnimatorBClassTable(), 0, 0, 0, 0x04},
+      {0x02, game::PartAnimatorCClassTable(), 0x20604, 3.0f, 2.0f, 0},   // factors 6 and 4 x 0.5
+      {0x07, game::PartAnimatorCClassTable(), 0x30604, 1.5f, 1.0f, 0},   // type 3 (bit 2 not a type bit) x 0.25
+  };
+  for (const Case& c : cases) {
+    const uint32_t part = Part(Definition(c.flags, 6, 4, 4, 3));
+    const uint32_t a = AnimatorOf(part);
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(uint32_t(A(a)->classTable), c.table) << int(c.flags);
+    EXPECT_EQ(ReadBE<uint32_t>(part + game::kPartTriggerOffset), c.descriptor) << int(c.flags);
+    EXPECT_EQ(A(a)->type, c.flags & 3) << int(c.flags);
+    EXPECT_EQ(uint32_t(A(a)->delay), 3u);
+    EXPECT_EQ(uint32_t(A(a)->length), 4u);
+    EXPECT_EQ(uint32_t(A(a)->cap), 7u);
+    EXPECT_FLOAT_EQ(float(A(a)->step), 0.25f);
+    EXPECT_EQ(float(A(a)->value), 0.0f);
+    EXPECT_EQ(game::PartAnimatorChannels(a), uint32_t(c.channels)) << int(c.flags);
+    if (c.table == game::PartAnimatorCClassTable()) {
+      auto x = rex::GuestRef<game::PartAnimatorC>(a);
+      EXPECT_FLOAT_EQ(float(x->onThreshold), c.t0);
+      EXPECT_FLOAT_EQ(float(x->stayOnThreshold), c.t1);
+    }
+  }
+}
+
+TEST_F(PartAnimatorTest, HysteresisFadesInPastTheDelayAndOutBelowDelayPlusLength) {
+  // T0 = 2, T1 = 1 (factors 4 and 2 x 0.5); delay 1, length 4 (step 0.25), cap 5.
+  struct Step {
+    float x;
+    uint8_t on;
+    int32_t counter;
+    float value;
+  };
+  struct Case {
+    const char* name;
+    uint16_t delay;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"on, held, capped, clamped, then off to the floor", 1,
+       {{3, 1, 1, 0},          // switching on adds 1 only: 1 is not past the delay
+        {3, 1, 3, 0.25f},      // 2 a step while held
+        {3, 1, 5, 0.5f},
+        {3, 1, 5, 0.75f},      // capped at 5
+        {3, 1, 5, 1.0f},       // reaches the unit: the upper clamp
+        {1, 0, 3, 0.75f},      // x = T1 is not above it: off, 2 down
+        {0.5f, 0, 1, 0.5f},
+        {0.5f, 0, 0, 0.25f},   // floored at 0
+        {0.5f, 0, 0, 0.0f},
+        {0.5f, 0, 0, 0.0f}}},  // below 0: the lower clamp
+      {"delay 0 fades in at the first on-step", 0, {{2, 1, 1, 0.25f}, {1.5f, 1, 3, 0.5f}}},
+      {"below T0 stays off", 1, {{1.9f, 0, 0, 0.0f}, {1.9f, 0, 0, 0.0f}}},
+  };
+  for (const Case& c : cases) {
+    const uint32_t a = AnimatorOf(Part(Definition(0x02, 4, 2, 4, c.delay)));
+    A(a)->cap = 5;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      game::StepHysteresisFade(a, s.x);
+      EXPECT_EQ(A(a)->on, s.on) << c.name << " step " << i;
+      EXPECT_EQ(int32_t(A(a)->counter), s.counter) << c.name << " step " << i;
+      EXPECT_FLOAT_EQ(float(A(a)->value), s.value) << c.name << " step " << i;
+    }
+  }
+}
+
+TEST_F(PartAnimatorTest, TheFloatStepTakesTheInputOfItsTypeOnly) {
+  const uint32_t inputs = Next(8);
+  WriteBE<float>(inputs, 10.0f);  // type 2's input
+  WriteBE<float>(inputs + 4, 0.0f);
+  const uint32_t type2 = AnimatorOf(Part(Definition(0x02, 4, 2, 4, 0)));
+  const uint32_t type3 = AnimatorOf(Part(Definition(0x03, 4, 2, 4, 0)));
+  const uint32_t forced = AnimatorOf(Part(Definition(0x02, 4, 2, 4, 0)));
+  A(forced)->type = 1;  // a type C animator of another type is not stepped
+  for (uint32_t a : {type2, type3, forced}) game::CallGuest(game::VirtualRoutine(a, game::kPartAnimatorStepSlot), a, inputs);
+  EXPECT_EQ(A(type2)->on, 1);
+  EXPECT_EQ(A(type3)->on, 0);
+  EXPECT_EQ(int32_t(A(type3)->counter), 0);
+  EXPECT_EQ(int32_t(A(forced)->counter), 0);
+  EXPECT_EQ(A(forced)->on, 0);
+}
+
+TEST_F(PartAnimatorTest, TheDelayedFadeRunsWhileOneOfItsChannelsIsSet) {
+  // Channels 0x02 and 0x08; delay 0, length 2 (step 0.5).
+  const uint32_t a = AnimatorOf(Part(Definition(0x29, 0, 0, 2, 0)));
+  const uint32_t record = Next(16);
+  const struct {
+    uint16_t first, second;
+    uint8_t on;
+    float value;
+  } steps[] = {{0x04, 0, 0, 0.0f}, {0x02, 0, 1, 0.5f}, {0, 0x08, 1, 1.0f}, {0x01, 0x04, 0, 0.5f}, {0, 0, 0, 0.0f}};
+  for (const auto& s : steps) {
+    WriteBE<uint16_t>(record + 8, s.first);
+    WriteBE<uint16_t>(record + 10, s.second);
+    game::CallGuest(game::VirtualRoutine(a, game::kPartAnimatorStepSlot), a, record);
+    EXPECT_EQ(A(a)->on, s.on) << s.first << " " << s.second;
+    EXPECT_FLOAT_EQ(float(A(a)->value), s.value) << s.first << " " << s.second;
+  }
+  // The reset slot puts it back at rest.
+  game::CallGuest(game::VirtualRoutine(a, game::kPartAnimatorResetSlot), a);
+  EXPECT_EQ(float(A(a)->value), 0.0f);
+  EXPECT_EQ(int32_t(A(a)->counter), 0);
+}
+
+TEST_F(PartAnimatorTest, TriggerGroupsShareTheirLongestLengthAsCap) {
+  // Parts 0 and 1 share a descriptor (type 2, factors 6 and 4); part 2 has
+  // another (type 3); part 3 is type 0 (descriptor 0) with its own cap.
+  const uint32_t p0 = Part(Definition(0x02, 6, 4, 4, 3));   // 7
+  const uint32_t p1 = Part(Definition(0x02, 6, 4, 10, 5));  // 15
+  const uint32_t p2 = Part(Definition(0x03, 6, 4, 1, 1));   // 2
+  const uint32_t p3 = Part(Definition(0x00, 6, 4, 20, 20)); // 40
+  game::EqualiseAnimatorLengths(List({p0, p1, p2, p3}), 4);
+  EXPECT_EQ(uint32_t(A(AnimatorOf(p0))->cap), 15u);
+  EXPECT_EQ(uint32_t(A(AnimatorOf(p1))->cap), 15u);
+  EXPECT_EQ(uint32_t(A(AnimatorOf(p2))->cap), 2u);
+  EXPECT_EQ(uint32_t(A(AnimatorOf(p3))->cap), 40u);
+}
+
+TEST_F(PartAnimatorTest, ChannelLengthsAreTheLongestPerChannelBit) {
+  const uint32_t p0 = Part(Definition(0x09, 0, 0, 4, 3));   // channel 0x02: 7
+  const uint32_t p1 = Part(Definition(0x31, 0, 0, 2, 2));   // 0x04 and 0x08: 4
+  const uint32_t p2 = Part(Definition(0x21, 0, 0, 10, 1));  // 0x08: 11
+  const uint32_t p3 = Part(Definition(0x01, 0, 0, 50, 50)); // no channel
+  WriteBE<uint16_t>(AnimatorOf(p3) + 24, 0x11);             // bit 0 and bit 4 count for nothing
+  const uint32_t p4 = Part(Definition(0x02, 6, 4, 60, 0));  // a float animator: no channels
+  const uint32_t results = Next(8);
+  game::CollectChannelLengths(List({p0, p1, p2, p3, p4}), results);
+  EXPECT_EQ(ReadBE<int16_t>(results), 7);
+  EXPECT_EQ(ReadBE<int16_t>(results + 2), 4);
+  EXPECT_EQ(ReadBE<int16_t>(results + 4), 11);
+}
+
+TEST_F(PartAnimatorTest, NodeAnimatorStepsGiveTheirKnownAnswers) {
+  const uint32_t r = Next(32);
+  // Flicker from seed 1 with an input above Kb: the target is the unit, the
+  // envelope rises from 0 to Ka = 0.1; the seed becomes 1664525 + 1013904223
+  // = 1015568748, r = 1015568748 >> 8 = 3967065, output (1 - r / 2^24) x 0.1.
+  WriteBE<uint32_t>(r + 8, 1);
+  WriteBE<float>(r + 12, 0.0f);
+  game::StepFlickerAnimator(r, 5.0f);
+  EXPECT_EQ(ReadBE<uint32_t>(r + 8), 1015568748u);
+  EXPECT_FLOAT_EQ(ReadBE<float>(r + 12), 0.1f);
+  EXPECT_NEAR(ReadBE<float>(r + 4), (1.0 - 3967065.0 / 16777216.0) * 0.1, 1e-6);
+  // Envelopes: between Ka and Kb the target is Kc x (Kb - x) (4 at 0.5, 0.5
+  // at 0.85); below it the envelope rises to v x Kb + Ka, capped at the
+  // target; at or above it, it halves (Kd), raised to the target; below Ka
+  // the target is 0.
+  const struct {
+    float x, envelope, next;
+  } envelopes[] = {{0.5f, 0.0f, 0.1f}, {0.5f, 0.2f, 0.28f}, {0.85f, 0.45f, 0.5f}, {0.05f, 0.8f, 0.4f}, {0.5f, 5.0f, 4.0f}};
+  for (const auto& e : envelopes) {
+    WriteBE<float>(r + 12, e.envelope);
+    game::StepFlickerAnimator(r, e.x);
+    EXPECT_NEAR(ReadBE<float>(r + 12), e.next, 1e-5f) << e.x << " " << e.envelope;
+  }
+  // Pair decay: +4 by 0.9 twice unless the first product is below Ka; +8
+  // held at Kg, else down by Kh to no less than Ka.
+  const struct {
+    float a, b, a_next, b_next;
+  } pairs[] = {{1.0f, 2.0f, 0.81f, 1.0f}, {0.1f, 0.5f, 0.0f, 0.45f}, {0.5f, 0.12f, 0.405f, 0.0f}};
+  for (const auto& p : pairs) {
+    WriteBE<float>(r + 4, p.a);
+    WriteBE<float>(r + 8, p.b);
+    game::DecayAnimatorPair(r);
+    EXPECT_FLOAT_EQ(ReadBE<float>(r + 4), p.a_next) << p.a;
+    EXPECT_FLOAT_EQ(ReadBE<float>(r + 8), p.b_next) << p.b;
+  }
+  // The countdown runs while +8 (after the decay) is under the gate.
+  const struct {
+    float b, countdown, next;
+  } countdowns[] = {{0.5f, 1.0f, 0.8f}, {0.9f, 1.0f, 1.0f}, {0.3f, 0.1f, 0.0f}};
+  for (const auto& c : countdowns) {
+    WriteBE<float>(r + 4, 0.0f);
+    WriteBE<float>(r + 8, c.b);
+    WriteBE<float>(r + 16, c.countdown);
+    game::StepCountdownAnimator(r);
+    EXPECT_FLOAT_EQ(ReadBE<float>(r + 16), c.next) << c.b << " " << c.countdown;
+  }
+  game::ClearAnimatorValue(r);
+  EXPECT_EQ(ReadBE<float>(r + 4), 0.0f);
+}
+
+}  // namespace
