@@ -100,21 +100,6 @@ constexpr NodeKind kNodeKinds[kLastNodeKind + 1] = {
     {sizeof(ViewNodeD), &ConstructNodeD, kNodeRadiusSmall}, {sizeof(ViewNodeA), &ConstructNodeA, kNodeRadiusSmall},
     {sizeof(ViewNodeA), &ConstructNodeA, kNodeRadiusSmall}};
 
-// The preparation every class shares before its matrices: the draw flags
-// from the state; false when the state is negative (the half is hidden and
-// nothing else is written).
-bool PrepareDrawFlags(uint32_t node, uint32_t half) {
-  const int8_t s = Node(node)->state;
-  Store<uint8_t>(half + 3977, s < 0 ? 1 : s == 0 ? 2 : 0);
-  return s >= 0;
-}
-
-void ApplyOwnedAnimator(uint32_t node, uint32_t half) {
-  if (const uint32_t owned = Node(node)->ownedAnimator; owned != 0) {
-    CallGuest(VirtualRoutine(owned, kNodeAnimatorApplySlot), owned, half);
-  }
-}
-
 void FreeArrayWord(uint32_t word) {
   if (const uint32_t block = Load<uint32_t>(word); block != 0) console::OperatorDelete(block);
   Store<uint32_t>(word, 0);
@@ -362,33 +347,19 @@ void UpdateNodePartsFromParams(uint32_t node, uint32_t draw_context, uint32_t) {
 }
 
 void PrepareNodeAHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  const uint32_t half = NodeWriteHalf(node);
-  if (!PrepareDrawFlags(node, half)) return;
-  BuildHalfBaseMatrix(node, half, second);
-  UpdateNodeJoints(node, half);
-  ApplyOwnedAnimator(node, half);
-  UpdateNodePartsFromParams(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true});
 }
 
 void PrepareNodeBHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  const uint32_t half = NodeWriteHalf(node);
-  if (!PrepareDrawFlags(node, half)) return;
-  BuildHalfBaseMatrix(node, half, second);
-  UpdateNodeJoints(node, half);
-  BuildNodeBMatrices(node, half);
-  UpdateNodePartsFromParams(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = true, .owned = false});
 }
 
 void PrepareNodeCHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  const uint32_t half = NodeWriteHalf(node);
-  if (!PrepareDrawFlags(node, half)) return;
-  BuildHalfBaseMatrix(node, half, second);
-  ApplyOwnedAnimator(node, half);
-  UpdateNodePartsFromParams(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = false, .corners = false, .shear = false, .owned = true});
 }
 
 void PrepareNodeDHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  PrepareNodeAHalf(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true});
 }
 
 void ResetAnimatorValue(uint32_t animator) { Store<float>(animator + 4, NodeConstant(kImageOne)); }
@@ -796,15 +767,20 @@ void ReleaseOwnedObjectB(uint32_t field) {
 }
 
 void WriteViewNodeImageData() {
-  // Values by role: the first detail distance, and the bounding radii of a
-  // car-sized node and a larger kind-1 node.
-  Store<float>(kNodeDetailThresholdA, 60.0f);
+  // Values by role. Sort keys are view-space depths, negative in front of
+  // the camera: detail level 1 nearer than 60, fading from 100 to the
+  // pass's distance; kind-2 nodes may stand up to 5 behind the viewer in
+  // the passes that ask for it. Radii of a car-sized and a larger node.
+  Store<float>(kNodeDetailThresholdA, -60.0f);
   Store<float>(kNodeRadiusKind0, 3.0f);
   Store<float>(kNodeRadiusKind1, 4.0f);
+  Store<float>(kNodeFadeEnd, -100.0f);
+  Store<float>(kKind2BehindLimit, 5.0f);
 }
 
-void WriteNodeFadeStart() { Store<float>(kNodeFadeStart, 150.0f); }
+void WriteNodeFadeStart() { Store<float>(kNodeFadeStart, -150.0f); }
 void WriteNodeKind3Radius() { Store<float>(kNodeRadiusKind3, 2.0f); }
+void WriteNodeParamScale() { Store<float>(kNodeParamScale, 1.0f); }
 
 void WriteViewNodeClassTables() {
   WriteClassTable(kViewNodeClass, kBaseNodeSlots);

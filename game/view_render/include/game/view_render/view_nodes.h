@@ -224,6 +224,48 @@ static_assert(offsetof(NodeArray, fadeScale) == 72);
 static_assert(sizeof(NodeArray) == 76);
 using ViewNodeList = NodeArray;
 
+// The per-frame record a node's update copies in (344 bytes; the gaps are
+// not read).
+struct NodeUpdateRecord {
+  int8_t state;            // +0
+  uint8_t pad1;
+  uint8_t mode;            // +2
+  uint8_t pad3;
+  uint8_t direction;       // +4
+  uint8_t flag;            // +5
+  uint8_t emitterTrigger;  // +6
+  int8_t counterEnable;    // +7
+  uint8_t pad8[8];
+  be<float> position[3];   // +16
+  be<float> angles[3];     // +28
+  be<float> thirdVector[3];     // +40
+  be<float> corners[4][3];      // +52
+  be<float> cornerAngles[4][3]; // +100
+  be<float> colourValues[2];    // +148
+  be<float> halfParams[4];      // +156
+  uint8_t pad172[48];
+  be<float> partParams[3];      // +220
+  be<uint16_t> partCount;       // +232
+  uint8_t pad234[2];
+  be<float> halfParamsE[2];     // +236
+  be<float> vectorE[3];         // +244
+  uint8_t pad256[24];
+  be<float> shadingValue;       // +280
+  uint8_t pad284[48];
+  be<float> colour[3];          // +332
+};
+static_assert(offsetof(NodeUpdateRecord, position) == 16);
+static_assert(offsetof(NodeUpdateRecord, corners) == 52);
+static_assert(offsetof(NodeUpdateRecord, cornerAngles) == 100);
+static_assert(offsetof(NodeUpdateRecord, colourValues) == 148);
+static_assert(offsetof(NodeUpdateRecord, partParams) == 220);
+static_assert(offsetof(NodeUpdateRecord, partCount) == 232);
+static_assert(offsetof(NodeUpdateRecord, halfParamsE) == 236);
+static_assert(offsetof(NodeUpdateRecord, vectorE) == 244);
+static_assert(offsetof(NodeUpdateRecord, shadingValue) == 280);
+static_assert(offsetof(NodeUpdateRecord, colour) == 332);
+static_assert(sizeof(NodeUpdateRecord) == 344);
+
 // Class tables of the nodes (nine slots each) and of the node animators
 // (six slots each).
 inline constexpr uint32_t kNodeAnimatorBaseClass = 0x8200FDE8;
@@ -265,7 +307,11 @@ inline constexpr uint32_t kNodeRadiusKind3 = 0x82000BF8;
 inline constexpr uint32_t kNodeDetailThresholdA = 0x8200FF84;
 inline constexpr uint32_t kNodeFadeStart = 0x82001BB4;  // also the second detail threshold
 inline constexpr uint32_t kCornerConstantA = 0x820017D8;  // KA
-inline constexpr uint32_t kCornerConstantB = 0x82000DD0;  // KB
+inline constexpr uint32_t kCornerConstantB = 0x82000DD0;  // KB, also the field-of-view scale
+inline constexpr uint32_t kNodeParamScale = 0x8200FDDC;   // KS of the half's layout values
+inline constexpr uint32_t kNodeFadeEnd = 0x8200FF90;
+inline constexpr uint32_t kKind2BehindLimit = 0x8200FF94;
+inline constexpr uint32_t kNodeFadeDistanceScale = 0x820016A0;  // the image's minus one
 // The largest node kind CreateNodeForSlot makes.
 inline constexpr uint32_t kLastNodeKind = 6;
 
@@ -310,16 +356,52 @@ void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t parameters, uin
 // copy. Other code names it SetUpWheeledNode.
 void InitNodeCorners(uint32_t node, uint32_t record);
 
-// Slot 6, the preparation of the write half for the draw context. Built so
-// far: the draw flags from the state (a negative state stops there), then
-// the matrices of the class: the base matrix, the corners, the shear pair
-// (B), the owned animator's hinge pair (A, C, D) and the parts. The
-// parameter copy, colours, emitters and the frame counter come with the
-// rest of the per-frame update.
+// Slot 6, the preparation of the write half for the draw context: the draw
+// flags from the state (0 drawn, 1 hidden when negative, 2 when 0); a
+// negative state stops the emitters and writes nothing else. Then the
+// layout values, the class's matrices, the parts, the emitters and the
+// frame counter's flag.
 void PrepareNodeAHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 void PrepareNodeBHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 void PrepareNodeCHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 void PrepareNodeDHalf(uint32_t node, uint32_t draw_context, uint32_t second);
+// Which of the class-specific steps a class's preparation takes.
+struct NodeHalfSteps {
+  bool colours, corners, shear, owned;
+};
+void PrepareNodeHalf(uint32_t node, uint32_t draw_context, uint32_t second, NodeHalfSteps steps);
+// The update record into the node's fields (bytes +4, +5, +6 stored as 1
+// when not 0; vectors with w = 1).
+void ApplyNodeUpdateRecord(uint32_t node, uint32_t record);
+// The layout values, colour and mode pattern into the half; a flag steps
+// the animators first.
+void CopyNodeParamsToHalf(uint32_t node, uint32_t half, uint32_t flag);
+// The emitter set's step and stop: counter, mode and the restart, stop and
+// wrap conditions. The effects of single emitters come with the node
+// effects (no node makes emitters yet).
+void StepNodeEmitters(uint32_t set, uint32_t half, uint32_t trigger, int32_t mode, int32_t count);
+void StopNodeEmitters(uint32_t set);
+// The node update record of slot `index` when the list's mode byte (+55) is
+// set; the other update (mode 0) is not built yet. Other code names it
+// UpdateViewNode.
+void UpdateViewObject(uint32_t array, uint32_t index, uint32_t record);
+
+// The visible list of a pass: per used slot the read half's position in
+// view space, the behind-viewer and cone tests, the sort key, detail level
+// and fade factor; hidden nodes step their effect groups unless flags 0x30.
+void BuildVisibleNodeList(uint32_t array, uint32_t projection, uint32_t focus, uint32_t flags, uint32_t pass);
+float ComputeFadeFactor(uint32_t array, float x);
+// The pass's fade values, the element records' draw objects, pass list k
+// made the active list, filled and sorted. A pass past the four lists, or a
+// list never made, draws nothing.
+void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t flags, uint32_t unused_a,
+                  uint32_t unused_b, uint32_t pass, float distance, float scale);
+// The label of slot `index` hidden (ClearElementCount on the label table:
+// HideTextLabel).
+void ClearElementSlotCount(uint32_t index);
+// The effect groups' step for a node not visible in pass k; effect groups
+// come with the node effects (no node makes them yet): nothing to step.
+void UpdateEffectGroupRecords(uint32_t set, uint32_t pass);
 
 // The base matrix of the write half: BuildNodeRotation of the angles x, y
 // and, by the flag, z or the image's zero, with the position in row 3; half
@@ -418,9 +500,11 @@ void ReleaseOwnedObjectB(uint32_t field);
 
 void WriteViewNodeImageData();
 inline constexpr uint32_t kViewNodeImageDataFirst = kNodeDetailThresholdA;
-inline constexpr uint32_t kViewNodeImageDataEnd = kNodeRadiusKind1 + 4;
-// The fade start (a distance) and the kind-3 radius, each alone.
+inline constexpr uint32_t kViewNodeImageDataEnd = kKind2BehindLimit + 4;
+// The fade start (a depth), the kind-3 radius and the layout value scale,
+// each alone.
 void WriteNodeFadeStart();
+void WriteNodeParamScale();
 void WriteNodeKind3Radius();
 void WriteViewNodeClassTables();
 void RegisterViewNodeRoutines(rex::FunctionTableBuilder& builder);
