@@ -2,6 +2,7 @@
 
 #include "console/heap.h"
 #include "game/race_modes/race_state.h"
+#include "hud_internal.h"
 #include "game/screen_elements/screen_layout.h"
 
 namespace game {
@@ -34,14 +35,13 @@ constexpr uint32_t kCarLineWordA = 944;
 constexpr uint32_t kCarLineWordB = 960;
 constexpr int32_t kEntrantListEntries = 11;
 
-uint32_t State() { return Load<uint32_t>(RaceStateHudPointer()); }
 // A race state word; 0 while no race state exists.
 int32_t StateWord(uint32_t offset) {
-  const uint32_t state = State();
+  const uint32_t state = hud::HudRaceState();
   return state != 0 ? Load<int32_t>(state + offset) : 0;
 }
 const PlayerHudRecord* FirstPlayer() {
-  const uint32_t state = State();
+  const uint32_t state = hud::HudRaceState();
   return state != 0 ? &RaceStateAt(state).players[0] : nullptr;
 }
 
@@ -238,7 +238,7 @@ void UpdateHudItemC(uint32_t hud) {
 
 void UpdateHudItemD(uint32_t hud) {
   const uint32_t item = Hud(hud)->itemD;
-  if (item == 0 || State() == 0) return;
+  if (item == 0 || hud::HudRaceState() == 0) return;
   if (StateWord(kRaceModeWord) == kTwoPlayerRaceMode) return;
   int32_t t = StateWord(offsetof(RaceState, timeLeft));
   if (t >= kTimeDisplayLimit) return;
@@ -273,7 +273,7 @@ void UpdatePositionItem(uint32_t hud) {
 
 void UpdateLapTotalItem(uint32_t hud) {
   const uint32_t item = Hud(hud)->lapTotalItem;
-  if (item == 0 || State() == 0) return;
+  if (item == 0 || hud::HudRaceState() == 0) return;
   SetTimeDisplayValue(item, StateWord(offsetof(RaceState, targetTotalTime)));
 }
 

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <numbers>
 #include <string_view>
 
@@ -32,6 +33,7 @@ constexpr EntryName kEntryNames[] = {
     {kLapTableLayoutName, "LPBASE"},      {kPositionItemName, "POSITION"},
     {kLapTotalLabelName, "LAPTOTALLABEL"}, {kLapTotalNumberName, "LAPTOTAL"},
     {kLapCountLabelName, "LAPCOUNTLABEL"}, {kLapCountNumberName, "LAPCOUNT"},
+    {kMeterItemNames[0], "METER"},        {kMeterItemNames[1], "METER2"},
 };
 
 }  // namespace
@@ -48,7 +50,10 @@ void WriteRaceHudClassTables() {
       {kPositionItemClassTable, Own<&AttachTwoNumberDisplay>(), kBindPositionItemAddress},
       {kLapTotalClassTable, Own<&AttachTimeDisplayA>(), kBindLapTotalItemAddress},
       {kLapCountClassTable, Own<&AttachTimeDisplayB>(), kBindLapCountItemAddress},
+      {kMeterItemClassTable, kAttachNumberBarWidgetAddress, kBindMeterItemAddress},
+      {kMapWidgetClassTable, kAttachMapWidgetAddress, Own<&BindMapWidgetEntries>()},
   };
+  static_assert(std::size(classes) == std::size(kRaceHudClassTables));
   for (const ItemClass& c : classes) {
     Store<uint32_t>(c.table + 4 * kWidgetAttachSlot, c.attach);
     Store<uint32_t>(c.table + 4 * kWidgetBindSlot, c.bind);
@@ -69,6 +74,10 @@ void WriteHudClockConstants() {
   Store<float>(kHudPulseAmplitude, 0.5f);
   Store<float>(kHudPulseOffset, 0.5f);
 }
+
+// Speeds in metres a second: kilometres an hour, or miles an hour.
+void WriteSpeedFactor() { Store<float>(kSpeedFactor, 3.6f); }
+void WriteSpeedFactorAlternative() { Store<float>(kSpeedFactorAlternative, 2.2369363f); }
 
 void RegisterRaceHudBaseRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kCreateHudItemAAddress, &rex::GuestAdapter<&CreateHudItemA>);
@@ -94,6 +103,13 @@ void RegisterRaceHudBaseRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kUpdateHudItemBAddress, &rex::GuestAdapter<&UpdateHudItemB>);
   builder.Add(kReleaseHudItemBAddress, &rex::GuestAdapter<&ReleaseHudItemB>);
   builder.Add(kBindHudItemCAddress, &rex::GuestAdapter<&BindHudItemC>);
+  builder.Add(kCreateGaugeLayoutAddress, &rex::GuestAdapter<&CreateGaugeLayout>);
+  builder.Add(kUpdateGaugeLayoutAddress, &rex::GuestAdapter<&UpdateGaugeLayout>);
+  builder.Add(kDrawGaugeLayoutAddress, &rex::GuestAdapter<&DrawGaugeLayout>);
+  builder.Add(kBindMeterItemAddress, &rex::GuestAdapter<&BindMeterItem>);
+  builder.Add(kUpdateMeterItemAddress, &rex::GuestAdapter<&UpdateMeterItem>);
+  builder.Add(kDrawStatusElementAddress, &rex::GuestAdapter<&DrawStatusElement>);
+  builder.Add(kCreateHudSpriteSetAddress, &rex::GuestAdapter<&CreateHudSpriteSet>);
   builder.Add(kCreateHudItemCAddress, &rex::GuestAdapter<&CreateHudItemC>);
   builder.Add(kUpdateHudItemCAddress, &rex::GuestAdapter<&UpdateHudItemC>);
   builder.Add(kBindHudItemDAddress, &rex::GuestAdapter<&BindHudItemD>);

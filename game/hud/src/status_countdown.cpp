@@ -3,6 +3,7 @@
 #include "game/hud/race_hud_base.h"
 #include "game/math/math_data.h"
 #include "game/race_modes/race_state.h"
+#include "hud_internal.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ float Constant(uint32_t address) { return Load<float>(address); }
 void UpdateHudItemA(uint32_t hud) {
   auto h = Hud(hud);
   const uint32_t item = h->itemA;
-  const uint32_t state = Load<uint32_t>(RaceStateHudPointer());
+  const uint32_t state = hud::HudRaceState();
   if (item == 0 || state == 0) return;
   const RaceState& s = RaceStateAt(state);
   const int32_t phase = s.raceProgress;
@@ -51,7 +52,7 @@ void UpdateHudItemA(uint32_t hud) {
 
 void UpdateHudItemB(uint32_t hud) {
   const uint32_t item = Hud(hud)->itemB;
-  const uint32_t state = Load<uint32_t>(RaceStateHudPointer());
+  const uint32_t state = hud::HudRaceState();
   if (item == 0 || state == 0) return;
   const int32_t c = RaceStateAt(state).raceClock;
   const float x = float(c);

@@ -140,6 +140,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
+    {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
+    {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},

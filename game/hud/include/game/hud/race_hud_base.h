@@ -178,6 +178,24 @@ struct LapLineItem {
 static_assert(offsetof(LapLineItem, side) == 12);
 static_assert(sizeof(LapLineItem) == 16);
 
+// The meter item: the viewed car's instruments on the status element.
+struct MeterItem {
+  be<uint32_t> classTable;
+  be<uint32_t> element;
+  be<int32_t> colourEntry;
+  be<int32_t> numberEntries[3];  // hundreds, tens, ones
+  be<int32_t> digitEntry;
+  be<int32_t> pictureEntries[2];
+  be<int32_t> warningEntry;
+  be<int32_t> side;              // 0 or 1: which name the entries are found by
+};
+static_assert(offsetof(MeterItem, numberEntries) == 12);
+static_assert(offsetof(MeterItem, digitEntry) == 24);
+static_assert(offsetof(MeterItem, pictureEntries) == 28);
+static_assert(offsetof(MeterItem, warningEntry) == 36);
+static_assert(offsetof(MeterItem, side) == 40);
+static_assert(sizeof(MeterItem) == 44);
+
 // --- Guest addresses ------------------------------------------------------------------
 
 inline constexpr uint32_t kRaceHudBaseClassTable = 0x82003574;
@@ -191,6 +209,14 @@ inline constexpr uint32_t kLapTableClassTable = 0x82003418;
 inline constexpr uint32_t kPositionItemClassTable = 0x8200343C;
 inline constexpr uint32_t kLapTotalClassTable = 0x82003458;
 inline constexpr uint32_t kLapCountClassTable = 0x82003494;
+inline constexpr uint32_t kMeterItemClassTable = 0x82003378;
+// The class tables our image data writes always (two slots each: attach,
+// binding), the map widget's among them.
+inline constexpr uint32_t kRaceHudClassTableSlots = 2;
+inline constexpr uint32_t kRaceHudClassTables[] = {
+    kHudItemAClassTable,  kHudItemBClassTable,     kHudItemCClassTable,  kHudItemDClassTable,
+    kEntrantListClassTable, kLapLineClassTable,    kLapTableClassTable,  kPositionItemClassTable,
+    kLapTotalClassTable,  kLapCountClassTable,     kMeterItemClassTable, kMapWidgetClassTable};
 
 // Entry names (NUL-terminated texts of the image).
 inline constexpr uint32_t kHudItemCNames[4] = {0x820032AC, 0x820032A0, 0x82003294, 0x82003288};
@@ -207,6 +233,15 @@ inline constexpr uint32_t kLapTotalLabelName = 0x82003478;
 inline constexpr uint32_t kLapTotalNumberName = 0x82003464;
 inline constexpr uint32_t kLapCountLabelName = 0x820034AC;
 inline constexpr uint32_t kLapCountNumberName = 0x820034A0;
+inline constexpr uint32_t kMeterItemNames[2] = {0x82003390, 0x82003384};
+
+// The speed factors of the instruments' numbers (f32): unit flag 0 and not 0.
+inline constexpr uint32_t kSpeedFactor = 0x82000C30;
+inline constexpr uint32_t kSpeedFactorAlternative = 0x82003370;
+// The warning sprites' blink flags (bytes, shared by every race HUD): the
+// gauge layout's and the meter item's.
+inline constexpr uint32_t kGaugeBlinkFlag = 0x823AFC8C;
+inline constexpr uint32_t kMeterBlinkFlag = 0x823AFC8D;
 
 // Clock constants (f32): the 90- and 60-frame pulses' angle steps, their
 // amplitude and offset, the fade-in's alpha step per frame. The initial
@@ -257,6 +292,13 @@ inline constexpr uint32_t kReleaseHudItemAAddress = 0x821013F0;
 inline constexpr uint32_t kBindHudItemBAddress = 0x82101430;
 inline constexpr uint32_t kReleaseHudItemBAddress = 0x821018D0;
 inline constexpr uint32_t kBindHudItemCAddress = 0x82100708;
+inline constexpr uint32_t kCreateGaugeLayoutAddress = 0x82101910;
+inline constexpr uint32_t kUpdateGaugeLayoutAddress = 0x821019A8;
+inline constexpr uint32_t kDrawGaugeLayoutAddress = 0x82101B00;
+inline constexpr uint32_t kBindMeterItemAddress = 0x82101B08;
+inline constexpr uint32_t kUpdateMeterItemAddress = 0x82101B98;
+inline constexpr uint32_t kDrawStatusElementAddress = 0x82101D38;
+inline constexpr uint32_t kCreateHudSpriteSetAddress = 0x82101D40;
 inline constexpr uint32_t kCreateHudItemCAddress = 0x82101DB8;
 inline constexpr uint32_t kUpdateHudItemCAddress = 0x82101E58;
 inline constexpr uint32_t kBindHudItemDAddress = 0x82101EE8;
@@ -366,6 +408,25 @@ void UpdatePositionItem(uint32_t hud);
 void UpdateLapTotalItem(uint32_t hud);
 void UpdateLapCountItem(uint32_t hud);
 
+// --- Gauges ---------------------------------------------------------------------------------
+
+// A gauge layout (528 bytes) at +184 from the first player's layout key and
+// selector, with its unit picture and second picture.
+void CreateGaugeLayout(uint32_t hud);
+// Colour set, both needles, number, digit, second value routine and the
+// warning blink from the first player's record and car.
+void UpdateGaugeLayout(uint32_t hud);
+void DrawGaugeLayout(uint32_t hud);
+// Colour, number, digit, pictures and warning entries from the side's name.
+void BindMeterItem(uint32_t item);
+// The viewed car's instruments on the meter item; a car without a car
+// record keeps its needle.
+void UpdateMeterItem(uint32_t hud);
+void DrawStatusElement(uint32_t hud);
+// The course map sprite set at +188 attached to the main element with the
+// race's course name and map flag; clears the marker latch (+368).
+void CreateHudSpriteSet(uint32_t hud);
+
 // --- Data and registration -----------------------------------------------------------
 
 // The item class tables (routine addresses): written always.
@@ -374,6 +435,8 @@ void WriteRaceHudClassTables();
 void WriteRaceHudNames();
 void WriteHudClockConstants();
 void WriteCountdownConstants();
+void WriteSpeedFactor();
+void WriteSpeedFactorAlternative();
 void WriteCountdownLeaveThreshold();
 void WriteCountdownHideThreshold();
 inline constexpr uint32_t kRaceHudNamesFirst = kHudItemCNames[3];
