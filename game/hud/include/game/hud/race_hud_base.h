@@ -17,6 +17,26 @@
 
 namespace game {
 
+// The screen element base routines the HUD calls, under the names its own
+// callers know them by: the race board's AttachRaceBoard is the entrant
+// list's BuildTextSpriteTable, UpdateRaceBoardSlot its
+// UpdateElementSpriteFloats, ShowRaceBoardSlot its BuildElementLayout;
+// SetTwoNumbers is SetupElementSpriteTable, SetTimeDisplayValue
+// ShowItemNumber, SetTimeDigitsTinted LayoutElementColumn; the lap table's
+// SetLapRowVisible, SetLapTimeValue and HighlightLapRow are
+// SetItemRowShowByte, ShowRowTimeDigits and MarkListRow; the switched
+// display's SetSwitchedTimeValue and SetSwitchedTimeVisible are
+// ShowItemTimeDigits and SetElementModeByte; SetIconVisible and
+// SetEntryFieldFromTable are SetItemEntryShowByte and SetItemEntryShowByteAt;
+// the layout's InitScreenLayout, ApplyElementValue, ApplyElementState,
+// SetElementNumber, SelectElementDigit, SetFlagEntryVisible and
+// ApplyElementColours are ConstructScreenLayout, CallLayoutValueRoutineA,
+// CallLayoutValueRoutineB, LoadElementSprites, ReadElementFlags,
+// SetLayoutWarningShowByte and ApplyLayoutColourSet; the meter's
+// SetEntryHighlight, SetIndicatorBRect and SetIndicatorCVisible are
+// UpdateEntryColours, SetEntryRectByBitB and SetItemEntryShowByteB;
+// InitMapWidget is ConstructHudSpriteSet.
+
 // --- Records -------------------------------------------------------------------------
 
 // The HUD's own clock: race clock units summed since the reset, and two
@@ -130,7 +150,8 @@ static_assert(offsetof(RaceHudBase, fadeStart) == 388);
 static_assert(offsetof(RaceHudBase, fadeDone) == 392);
 static_assert(sizeof(RaceHudBase) == 396);
 
-// The HUD items (HudWidgets: class table, element, entry indexes).
+// The HUD items are HudWidgets: class table, element, entry indexes.
+using HudItem = HudWidget;
 // The status sign: one sprite.
 struct HudItemA {
   be<uint32_t> classTable;
