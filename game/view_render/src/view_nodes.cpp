@@ -13,7 +13,6 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/node_matrices.h"
 #include "game/view_render/node_parts.h"
@@ -289,8 +288,9 @@ void InitNodeCorners(uint32_t node, uint32_t record) {
   std::memmove(GuestToHost(node + 8368), GuestToHost(node + 8048), 64);
 }
 
-void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t, uint32_t) {
+void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t parameters, uint32_t) {
   Node(node)->elementRecord = record;
+  CreateNodeText(node, record, parameters);
   CreateOwnedAnimator(node, record);
   const uint32_t d = Definition(record);
   CreateNodeParts(node + 8312, Load<uint32_t>(d + 92), d);
@@ -711,11 +711,6 @@ uint32_t ExecViewCommand40(uint32_t array, uint32_t index, uint32_t payload) {
   if (node == 0) return 0;
   SetNodeTextLines(node, payload);
   return 1;
-}
-
-void SetNodeTextLines(uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log("3D view", "SetNodeTextLines: view nodes carry no text yet");
 }
 
 void UpdateViewNodeB(uint32_t array) {

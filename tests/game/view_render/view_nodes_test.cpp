@@ -346,48 +346,11 @@ TEST_F(ViewNodesTest, TextBoxesBecomeRectanglesForTheLabel) {
   }
 }
 
-// A node definition: a model file of the given kind whose animator record
-// and part table follow the header's tables, in a heap block of its own.
+// A node definition (NodeDefinitionBytes) in a heap block of its own.
 class NodeDefinitionTest : public ViewNodesTest {
  protected:
   uint32_t Definition(uint16_t kind, bool animator, uint32_t parts, uint16_t hinge_parent = 4) {
-    vk8test::ModelFile f;
-    f.kind = kind;
-    // Depth, two widths, y 1, unused, y 2, unused, pivot offset.
-    const float dims[7] = {4, 2, 3, 1, 0, 0.5f, 0};
-    std::copy(std::begin(dims), std::end(dims), f.dimensions);
-    std::vector<uint8_t> b = f.Bytes();
-    const auto put = [&](uint32_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
-    };
-    const auto putf = [&](uint32_t at, float v) { put(at, std::bit_cast<uint32_t>(v)); };
-    putf(76, 0.25f);
-    if (animator) {
-      const uint32_t a = uint32_t(b.size());
-      b.resize(b.size() + 36);
-      put(80, a);
-      b[a + 4] = uint8_t(hinge_parent >> 8);
-      b[a + 5] = uint8_t(hinge_parent);
-      putf(a + 8, 1.0f);
-      putf(a + 12, 2.0f);
-      putf(a + 16, 3.0f);
-      putf(a + 20, 0.5f);
-      putf(a + 32, 6.0f);
-    }
-    if (parts != 0) {
-      const uint32_t t = uint32_t(b.size());
-      b.resize(b.size() + 4 + 72 * parts);
-      put(92, t);
-      put(t, parts);
-      for (uint32_t i = 0; i < parts; ++i) {
-        const uint32_t r = t + 4 + 72 * i;
-        b[r + 1] = uint8_t(20 + i);  // matrix
-        b[r + 3] = 0;                // parent 0
-        b[r + 4] = 4;                // spinning, plain animator
-        putf(r + 8, float(i + 1));
-        b[r + 61] = 1;
-      }
-    }
+    const std::vector<uint8_t> b = vk8test::NodeDefinitionBytes(kind, animator, parts, hinge_parent);
     const uint32_t file = console::OperatorNew(uint32_t(b.size()));
     std::memcpy(rex::GuestToHost(file), b.data(), b.size());
     return file;
@@ -776,5 +739,37 @@ TEST_F(VisibleListTest, FadeFactorsRampBetweenTheTwoDepths) {
   EXPECT_EQ(Array()->drawContext, kProjection);
   game::DrawViewStep(kArray, kProjection, 99, 0, 0, 0, 1, 400.0f, 2.0f);
   EXPECT_EQ(Array()->activeCount, 0) << "pass list 1 was never made";
+}
+
+// Node text: number 0 shows the style's default text of the line, a number
+// past the chain keeps it; a definition without a style takes the default
+// style. Each line's text record gives its light record's value (+272).
+TEST_F(NodeDefinitionTest, TextLinesTakeTheDefaultStylesTexts) {
+  const uint32_t texts = kScratch + 0x800;
+  Claim(game::kDefaultNodeStyle, 144);
+  Claim(game::kTextRecordChain, 4);
+  Claim(texts, 3 * 352);
+  WriteBE<uint32_t>(game::kTextRecordChain, 0);  // no chain loaded
+  WriteBE<uint32_t>(game::kDefaultNodeStyle + 136, texts);
+  for (uint32_t k = 0; k < 3; ++k) WriteBE<float>(texts + 352 * k + 272, float(10 + k));
+  const uint32_t file = Definition(2, false, 0);
+  const uint32_t entries = kScratch + 0x100;
+  Claim(entries, 48);
+  WriteBE<uint8_t>(entries + 16, 7);  // line 1: past the (empty) chain
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, entries), 1u);
+  const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
+  const uint32_t text = ReadBE<uint32_t>(node + 7984);
+  ASSERT_NE(text, 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(node + 3988), text) << "both halves point at the text";
+  EXPECT_EQ(ReadBE<uint32_t>(node + 7972), text);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(ReadBE<float>(text + 32 * k + 24), float(10 + k)) << "line " << k;
+  // Packet 40 sets the lines again.
+  for (uint32_t k = 0; k < 3; ++k) WriteBE<float>(texts + 352 * k + 272, float(20 + k));
+  EXPECT_EQ(game::ExecViewCommand40(kArray, 0, entries), 1u);
+  EXPECT_EQ(ReadBE<float>(text + 32 * 2 + 24), 22.0f);
+  game::DestroyNodeList(kArray);
+  console::OperatorDelete(file);
 }
 }  // namespace

@@ -344,9 +344,9 @@ void EmptyNodeMethodA();
 void EmptyNodeMethodB();
 
 // Slot 3, the initialisation from the element record, the parameter block
-// and the slot index. The text object, effect groups, lights and emitters
-// are not made yet: InitViewNodeCommon stores the record and makes the
-// owned animator and the parts.
+// and the slot index. Effect groups, lights and emitters are not made yet:
+// InitViewNodeCommon stores the record and makes the text, the owned
+// animator and the parts.
 void InitNodeA(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeB(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeC(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
@@ -442,7 +442,7 @@ void ClearViewNode(uint32_t node);
 // object released and the halves' text words 0. Also named
 // HideNodeAndReleaseText.
 void HideViewNode(uint32_t node);
-// The text object freed; the node text itself comes with the text code.
+// The text object at the word released and freed; the word 0.
 void ReleaseNodeText(uint32_t text_word);
 void DestroyNodeEmitterSet(uint32_t set);
 void DeleteNodeEmitters(uint32_t emitters, uint32_t flags);
@@ -488,9 +488,19 @@ void DestroyNodeList(uint32_t array);
 void DestroyNodeListB(uint32_t array);
 // Packet 40: the text lines of slot `index`'s node. 1 when handed on.
 uint32_t ExecViewCommand40(uint32_t array, uint32_t index, uint32_t payload);
-// The node text lines from a packet-40 payload; the node text comes with the
-// text code.
-void SetNodeTextLines(uint32_t node, uint32_t payload);
+// The node's text object (a 144-byte ImageSlotSet of three line records,
+// in the node and both halves) from the style of its definition (the
+// default style without one), and its three lines from 16-byte entries:
+// number 0 the style's default text k, n a record of the text record chain
+// plus the line's offset (a number past the chain keeps the default text).
+// A definition's style must hold its default texts inside the definition's
+// block (else logged once, not shown).
+void CreateNodeText(uint32_t node, uint32_t record, uint32_t entries);
+void SetNodeTextLines(uint32_t node, uint32_t entries);
+inline constexpr uint32_t kDefaultNodeStyle = 0x824D51B0;
+inline constexpr uint32_t kTextRecordChain = 0x824BC890;   // the chain head word
+inline constexpr uint32_t kTextLineOffsets = 0x8200FEB4;   // three u32, in words
+void WriteTextLineOffsets();
 void UpdateViewNodeB(uint32_t array);
 // The per-frame step of a node's animators and parts.
 void StepNodeAnimators(uint32_t node);
