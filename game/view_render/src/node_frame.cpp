@@ -100,7 +100,7 @@ void CopyNodeParamsToHalf(uint32_t node, uint32_t half, uint32_t flag) {
   for (uint32_t i = 0; i < 5; ++i) Store<float>(half + 3924 + 4 * i, kPattern[mode][i] ? v2 : k0);
 }
 
-void StepNodeEmitters(uint32_t set, uint32_t, uint32_t trigger, int32_t mode, int32_t count) {
+void StepNodeEmitters(uint32_t set, uint32_t half, uint32_t trigger, int32_t mode, int32_t count) {
   auto s = GuestRef<NodeEmitterSet>(set);
   const int32_t old_mode = int8_t(s->mode);
   const bool restart = mode != 0 && mode != old_mode;
@@ -116,18 +116,28 @@ void StepNodeEmitters(uint32_t set, uint32_t, uint32_t trigger, int32_t mode, in
       wrap = true;
     }
   }
-  // The per-emitter effects (start, continue, stop) come with the node
-  // effects; no node makes emitters yet.
-  if (s->count != 0 && (restart || stop || wrap || (trigger & 0xFF) != 0)) {
-    static StandInOnce once;
-    once.Log("3D view", "StepNodeEmitters: the node's emitters start no effects yet");
+  const bool triggered = (trigger & 0xFF) != 0;
+  for (uint32_t e = 0; e < s->count && s->emitters != 0; ++e) {
+    const uint32_t emitter = s->emitters + sizeof(NodeEmitter) * e;
+    if (stop) StopEmitterRandomEffect(emitter);
+    if (wrap) StopEmitterEffectA(emitter);
+    if (restart && StartEmitterRandomEffect(emitter, half, mode, count, s->slot) == 1) continue;
+    if (triggered && StartEmitterEffectD(emitter, half, s->slot) == 1) continue;
+    EmitEmitterEffectBC(emitter, half, mode, count, s->slot);
   }
 }
 
 void StopNodeEmitters(uint32_t set) {
   auto s = GuestRef<NodeEmitterSet>(set);
+  const int32_t counter = s->counter;
+  const uint8_t mode = s->mode;
   s->counter = 0;
   s->mode = 0;
+  for (uint32_t e = 0; e < s->count && s->emitters != 0; ++e) {
+    const uint32_t emitter = s->emitters + sizeof(NodeEmitter) * e;
+    if (counter > 0) StopEmitterEffectA(emitter);
+    if (int8_t(mode) > 0) StopEmitterRandomEffect(emitter);
+  }
 }
 
 void PrepareNodeHalf(uint32_t node, uint32_t draw_context, uint32_t second, NodeHalfSteps steps) {
@@ -153,9 +163,11 @@ void PrepareNodeHalf(uint32_t node, uint32_t draw_context, uint32_t second, Node
     }
   }
   UpdateNodePartsFromParams(node, draw_context, second);
-  // ViewNodeD's delayed emission (StepNodeDEmitters) comes with the node
-  // effects; its emitters take the common step meanwhile.
-  StepNodeEmitters(node + 8344, half, n->emitterTrigger, int8_t(n->mode), uint16_t(n->partCount));
+  if (steps.delayedEmitters) {
+    StepNodeDEmitters(node, half);
+  } else {
+    StepNodeEmitters(node + 8344, half, n->emitterTrigger, int8_t(n->mode), uint16_t(n->partCount));
+  }
   if (n->counterEnable >= 1) {
     const uint16_t c = n->frameCounter;
     n->frameCounter = uint16_t(c + 1);
@@ -301,6 +313,5 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
 
 void ClearElementSlotCount(uint32_t index) { HideTextLabel(index); }
 
-void UpdateEffectGroupRecords(uint32_t, uint32_t) {}
 
 }  // namespace game

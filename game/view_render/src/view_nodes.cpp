@@ -288,12 +288,15 @@ void InitNodeCorners(uint32_t node, uint32_t record) {
   std::memmove(GuestToHost(node + 8368), GuestToHost(node + 8048), 64);
 }
 
-void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t parameters, uint32_t) {
+void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index) {
   Node(node)->elementRecord = record;
   CreateNodeText(node, record, parameters);
   CreateOwnedAnimator(node, record);
   const uint32_t d = Definition(record);
   CreateNodeParts(node + 8312, Load<uint32_t>(d + 92), d);
+  if (Load<uint8_t>(kEffectGroupSwitch) == 0) InitNodeEffectGroups(node + 8320, record);
+  InitNodeLights(node + 8336, record);
+  InitNodeEmitters(node + 8344, record, index);
 }
 
 void InitNodeA(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index) {
@@ -347,19 +350,19 @@ void UpdateNodePartsFromParams(uint32_t node, uint32_t draw_context, uint32_t) {
 }
 
 void PrepareNodeAHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true});
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true, .delayedEmitters = false});
 }
 
 void PrepareNodeBHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = true, .owned = false});
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = true, .owned = false, .delayedEmitters = false});
 }
 
 void PrepareNodeCHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  PrepareNodeHalf(node, draw_context, second, {.colours = false, .corners = false, .shear = false, .owned = true});
+  PrepareNodeHalf(node, draw_context, second, {.colours = false, .corners = false, .shear = false, .owned = true, .delayedEmitters = false});
 }
 
 void PrepareNodeDHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true});
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true, .delayedEmitters = true});
 }
 
 void ResetAnimatorValue(uint32_t animator) { Store<float>(animator + 4, NodeConstant(kImageOne)); }
@@ -472,28 +475,11 @@ void DestroyNodeEmitterSet(uint32_t set) {
   Store<uint16_t>(set + 6, 0);
 }
 
-// Emitter and effect-group arrays are made with their element count ahead
-// (new[]); their elements hold nothing to release until the node effects
-// start effects.
-void DeleteNodeEmitters(uint32_t emitters, uint32_t flags) {
-  if ((flags & 1) != 0) console::DeleteArrayWithCount(emitters);
-}
-
 void DestroyNodeEffectGroups(uint32_t set) {
   if (const uint32_t records = Load<uint32_t>(set + 8); records != 0) DeleteEffectGroupRecords(records, 3);
   Store<uint32_t>(set + 8, 0);
   Store<uint32_t>(set + 4, 0);
   Store<uint32_t>(set, 0);
-}
-
-void DeleteEffectGroupRecords(uint32_t records, uint32_t flags) {
-  if ((flags & 1) != 0) console::DeleteArrayWithCount(records);
-}
-
-void FreeNodeLightArray(uint32_t list) {
-  if (const uint32_t lights = Load<uint32_t>(list + 4); lights != 0) console::DeleteArrayWithCount(lights);
-  Store<int32_t>(list, 0);
-  Store<uint32_t>(list + 4, 0);
 }
 
 uint32_t InitNodeArray(uint32_t array) {

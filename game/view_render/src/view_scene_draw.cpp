@@ -176,7 +176,5 @@ void DrawNodeMeshB(uint32_t node, uint32_t block, float scale) {
   SetPerspectiveProjector(m, block + 4, block + 16, block + 28, 0, 0, block + 40, entry, s, Load<float>(block + 12));
 }
 
-void StepEffectGroupSlot(uint32_t, uint32_t, uint32_t) {}
-void StepNodeLights(uint32_t) {}
 
 }  // namespace game

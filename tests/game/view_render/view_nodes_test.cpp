@@ -25,6 +25,7 @@
 #include "game/view_render/view_nodes.h"
 #include "model_files.h"
 #include "render_queue_test.h"
+#include "view_node_images.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -43,28 +44,7 @@ class ViewNodesTest : public vk8test::RenderQueueTest {
   void SetUp() override {
     RenderQueueTest::SetUp();
     game::OnceFlag::ResetAll();
-    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
-    game::WriteMathImageData();
-    Claim(game::kPartAnimatorImageDataFirst, game::kPartAnimatorImageDataEnd - game::kPartAnimatorImageDataFirst);
-    game::WritePartAnimatorImageData();
-    Claim(game::kViewNodeImageDataFirst, game::kViewNodeImageDataEnd - game::kViewNodeImageDataFirst);
-    game::WriteViewNodeImageData();
-    Claim(game::kColourRampImageDataFirst, game::kColourRampImageDataEnd - game::kColourRampImageDataFirst);
-    game::WriteColourRampImageData();
-    Claim(game::kColourSlopesFirst, game::kColourSlopesEnd - game::kColourSlopesFirst);
-    game::WriteColourSlopes();
-    for (uint32_t at : {game::kNodeFadeStart, game::kNodeRadiusKind3, game::kNodeParamScale, game::kNodeRadiusSmall, game::kCornerConstantA,
-                        game::kColourRampTop, game::kSpinRateScale, game::kType2ThresholdScale,
-                        game::kType3ThresholdScale, game::kDefaultPointTable}) {
-      Claim(at, 4);
-    }
-    game::WriteNodeFadeStart();
-    game::WriteNodeKind3Radius();
-    game::WriteNodeParamScale();
-    WriteBE<float>(game::kNodeRadiusSmall, 1.0f);
-    WriteBE<float>(game::kCornerConstantA, -0.5f);
-    WriteBE<float>(game::kColourRampTop, 1.0f);
-    WriteBE<float>(game::kSpinRateScale, 1.0f);
+    vk8test::WriteViewNodeImages([this](uint32_t at, std::size_t bytes) { Claim(at, bytes); });
     Claim(kNode, 0x3000);
     Claim(kArray, sizeof(game::NodeArray));
     Claim(kScratch, 0x1000);

@@ -47,13 +47,15 @@ struct NodeAnimator {
 };
 static_assert(sizeof(NodeAnimator) == 8);
 
-// Effect groups (+8320): four state bytes, the group count and the record
-// array.
+// Effect groups (+8320): a state byte per pass (0 none, 1 start pending,
+// 2 running), the record count, the 36-byte records (four 8-byte effect-slot
+// handles, then the definition) with their count 4 bytes ahead, and the
+// definition's 40-byte parameter records.
 struct NodeEffectGroup {
   uint8_t states[4];
   be<int32_t> count;
   be<uint32_t> records;
-  be<uint32_t> word12;
+  be<uint32_t> parameters;
 };
 static_assert(sizeof(NodeEffectGroup) == 16);
 
@@ -66,6 +68,43 @@ struct NodeEmitterSet {
   be<uint32_t> emitters;
 };
 static_assert(sizeof(NodeEmitterSet) == 12);
+
+// An emitter (64 bytes): a point and direction in the frame of half matrix
+// `matrix`, two effect parameters, the trigger mask (bit 0 the triggered
+// effect, bit m the random effect of mode m), the state (0 idle, 1 the
+// kind-D effect, 2 the random effect) and the two effects' handle areas.
+// The array's count lies 16 bytes ahead of the first emitter.
+struct NodeEmitter {
+  be<float> point[4];
+  be<float> direction[4];
+  be<float> parameter2;  // to the effect record's +52
+  be<float> parameter1;  // to the effect record's +48
+  be<uint16_t> matrix;
+  uint8_t mask;
+  uint8_t state;
+  be<uint32_t> handleD;
+  be<uint32_t> handleRandom[2];
+  uint8_t pad56[8];
+};
+static_assert(offsetof(NodeEmitter, parameter2) == 32);
+static_assert(offsetof(NodeEmitter, matrix) == 40);
+static_assert(offsetof(NodeEmitter, state) == 43);
+static_assert(offsetof(NodeEmitter, handleRandom) == 48);
+static_assert(sizeof(NodeEmitter) == 64);
+
+// A light item (48 bytes) from a 32-byte light definition.
+struct NodeLight {
+  be<float> position[4];  // x negated in a mirrored twin
+  be<float> shape[4];
+  be<float> value;
+  be<uint16_t> identifier;
+  uint8_t klass;  // definition byte 3 >> 6
+  uint8_t kind;   // 16 with definition byte 3 bit 0, else 15
+  uint8_t pad40[8];
+};
+static_assert(offsetof(NodeLight, value) == 32);
+static_assert(offsetof(NodeLight, klass) == 38);
+static_assert(sizeof(NodeLight) == 48);
 
 struct ViewNode {
   be<uint32_t> classTable;
@@ -344,9 +383,9 @@ void EmptyNodeMethodA();
 void EmptyNodeMethodB();
 
 // Slot 3, the initialisation from the element record, the parameter block
-// and the slot index. Effect groups, lights and emitters are not made yet:
-// InitViewNodeCommon stores the record and makes the text, the owned
-// animator and the parts.
+// and the slot index: InitViewNodeCommon stores the record and makes the
+// text, the owned animator, the parts, the effect groups (unless the switch
+// byte is set), the light items and the emitters.
 void InitNodeA(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeB(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeC(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
@@ -367,7 +406,7 @@ void PrepareNodeCHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 void PrepareNodeDHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 // Which of the class-specific steps a class's preparation takes.
 struct NodeHalfSteps {
-  bool colours, corners, shear, owned;
+  bool colours, corners, shear, owned, delayedEmitters;
 };
 void PrepareNodeHalf(uint32_t node, uint32_t draw_context, uint32_t second, NodeHalfSteps steps);
 // The update record into the node's fields (bytes +4, +5, +6 stored as 1
@@ -376,9 +415,8 @@ void ApplyNodeUpdateRecord(uint32_t node, uint32_t record);
 // The layout values, colour and mode pattern into the half; a flag steps
 // the animators first.
 void CopyNodeParamsToHalf(uint32_t node, uint32_t half, uint32_t flag);
-// The emitter set's step and stop: counter, mode and the restart, stop and
-// wrap conditions. The effects of single emitters come with the node
-// effects (no node makes emitters yet).
+// The emitter set's step and stop: counter, mode, the restart, stop and wrap
+// conditions, and each emitter's effects.
 void StepNodeEmitters(uint32_t set, uint32_t half, uint32_t trigger, int32_t mode, int32_t count);
 void StopNodeEmitters(uint32_t set);
 // The node update record of slot `index` when the list's mode byte (+55) is
@@ -399,8 +437,7 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
 // The label of slot `index` hidden (ClearElementCount on the label table:
 // HideTextLabel).
 void ClearElementSlotCount(uint32_t index);
-// The effect groups' step for a node not visible in pass k; effect groups
-// come with the node effects (no node makes them yet): nothing to step.
+// The effect groups' step for a node not visible in pass k.
 void UpdateEffectGroupRecords(uint32_t set, uint32_t pass);
 
 // The base matrix of the write half: BuildNodeRotation of the angles x, y
@@ -445,9 +482,53 @@ void HideViewNode(uint32_t node);
 // The text object at the word released and freed; the word 0.
 void ReleaseNodeText(uint32_t text_word);
 void DestroyNodeEmitterSet(uint32_t set);
-void DeleteNodeEmitters(uint32_t emitters, uint32_t flags);
 void DestroyNodeEffectGroups(uint32_t set);
+
+// Emitters: set-up from the definition's emitter table (+88; a definition
+// whose byte 2 is set gives a mirrored twin), the effect record, the starts,
+// continuations and stops of the two effects, and the release (bit 1 of the
+// flags: an array, bit 0: free it). An emitter naming a matrix of 60 or more
+// is refused at set-up (it emits nothing, logged once).
+void InitNodeEmitters(uint32_t set, uint32_t record, uint32_t index);
+void InitNodeEmitter(uint32_t emitter, uint32_t definition, uint32_t mirror);
+void BuildEmitterEffectRecord(uint32_t emitter, uint32_t record, uint32_t half, uint32_t slot);
+void DeleteNodeEmitters(uint32_t emitters, uint32_t flags);
+void StopEmitterEffectA(uint32_t emitter);
+void StopEmitterRandomEffect(uint32_t emitter);
+uint32_t StartEmitterEffectD(uint32_t emitter, uint32_t half, uint32_t slot);
+uint32_t StartEmitterRandomEffect(uint32_t emitter, uint32_t half, int32_t mode, int32_t count, uint32_t slot);
+void EmitEmitterEffectBC(uint32_t emitter, uint32_t half, int32_t mode, int32_t count, uint32_t slot);
+// ViewNodeD's emitter step: each mode waits its delay (frames, counted up to
+// the delay and held there) before its emitters see it, with the count
+// lowered by the delay.
+void StepNodeDEmitters(uint32_t node, uint32_t half);
+
+// Effect groups: set-up from the definition's table (+96), the pass slot
+// step of a drawn node (start: a slot request per record; running: the
+// records' slots stepped), the hidden node's step and the release. A
+// definition naming a parameter record past the table is refused at set-up
+// (its record requests nothing, logged once); a record whose request found
+// no slot (handle 0) is not stepped.
+void InitNodeEffectGroups(uint32_t set, uint32_t record);
+void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
+void StartEffectGroupRecords(uint32_t set, uint32_t argument, uint32_t pass);
+void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass);
+void UpdateEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
+void UpdateEffectGroupRecord(uint32_t record, uint32_t pass);
 void DeleteEffectGroupRecords(uint32_t records, uint32_t flags);
+// The switch byte: when not 0, nodes make no effect groups.
+inline constexpr uint32_t kEffectGroupSwitch = 0x824D569C;
+
+// Light items: the list (+8336) from the definition's light table (+84; a
+// definition whose byte 2 is set gives a mirrored twin), the lighting pass
+// step of every item with the read half, and the release of the array (the
+// count is kept).
+void InitNodeLights(uint32_t list, uint32_t record);
+void InitNodeLight(uint32_t item, uint32_t definition, uint32_t mirror);
+void StepNodeLights(uint32_t node);
+// One item into light sprites of the effect modules (not built yet: said
+// once). Other code names it UpdateEmitterSet.
+void StepNodeLight(uint32_t item, uint32_t half);
 void FreeNodeLightArray(uint32_t list);
 
 // The node array.

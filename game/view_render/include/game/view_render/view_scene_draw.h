@@ -38,10 +38,4 @@ void DrawNodeSprites(uint32_t node, uint32_t unused);
 void DrawNodeMeshA(uint32_t node, uint32_t argument);
 void DrawNodeMeshB(uint32_t node, uint32_t block, float scale);
 
-// The effect-group slot step and the light items' step come with the node
-// effects and lights; no node makes effect groups or light items yet, so
-// there is nothing to step.
-void StepEffectGroupSlot(uint32_t set, uint32_t half, uint32_t pass);
-void StepNodeLights(uint32_t node);
-
 }  // namespace game
