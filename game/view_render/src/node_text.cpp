@@ -52,6 +52,7 @@ uint32_t DefaultText(uint32_t record, uint32_t style, uint32_t k) {
 void CreateNodeText(uint32_t node, uint32_t record, uint32_t entries) {
   const uint32_t style = StyleOfRecord(record);
   const uint32_t text = console::OperatorNew(kImageSlotSetBytes);
+  // The text object's constructor (ConstructTextObject).
   if (text != 0) InitImageSlotSet(text, style, 0);
   Store<uint32_t>(node + 7984, text);
   SetNodeTextLines(node, entries);
@@ -74,6 +75,7 @@ void SetNodeTextLines(uint32_t node, uint32_t entries) {
       if (chained != 0) line = chained + 4 * Load<uint32_t>(kTextLineOffsets + 4 * k);
     }
     if (line == 0) line = DefaultText(record, style, k);
+    // The line into the text object (ForwardFontOp).
     if (line != 0) UpdateImageSlot(text, k, line, entry + 4);
   }
 }

@@ -109,7 +109,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
   // 1. The frame's pending state (UpdateFrameLayout).
   ApplyViewFrameState(frame);
   const uint32_t scene = q->drawState;
-  // 2. The readiness gate.
+  // 2. The readiness gate; the frame's requests (ProcessSceneRequests, slot 23).
   if (scene == 0 || DrawScene(scene)->targetCount <= 0 || (DrawScene(scene)->flagWord & 7) != 7) {
     CallQueueSet(frame, kQueueSetSceneRequestsSlot);
     SetRenderTargetSet();
@@ -168,7 +168,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
   }
   // 8.
   SetRenderTargetSet();
-  ClearDepthStencil(1, Load<float>(kImageOne));
+  ClearDepthStencil(1, Load<float>(kImageOne));  // SetDrawFloatStateA
   // 9. The main per-camera draw.
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t slot = SlotRecord(frame, k);
@@ -211,7 +211,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
   // 12, 13. Depth plane and depth range passes.
   PassLoop(
       frame, n, 388, kDepthPlanePassTable, 68, [&] { RunPassParams(n); },
-      [&](uint32_t k, uint32_t record) { RunDepthPlanePass(k, record, cam(k)); }, [] { RunPassEmptyA(); });
+      [&](uint32_t k, uint32_t record) { RunDepthPlanePass(k, record, cam(k)); }, [] { RunPassEmptyA(); });  // RunPassFlag
   PassLoop(
       frame, n, 364, kDepthRangePassTable, 24, [&] { RunPassSelectTargets(n); },
       [&](uint32_t k, uint32_t record) { RunDepthRangePass(k, record, cam(k)); }, [] { RunPassForwardA(); });

@@ -463,7 +463,7 @@ void HideViewNode(uint32_t node) {
 
 void ReleaseNodeText(uint32_t text_word) {
   if (const uint32_t text = Load<uint32_t>(text_word); text != 0) {
-    ReleaseImageSlotSet(text);
+    ReleaseImageSlotSet(text);  // ReleaseTextObject
     console::OperatorDelete(text);
   }
   Store<uint32_t>(text_word, 0);

@@ -52,9 +52,10 @@ void DrawViewScene(uint32_t array, uint32_t shade) {
     CallGuest(VirtualRoutine(node, kNodePrepareSlot), node, context, 0u);
     if (Load<uint16_t>(slot + 8) == 2) continue;
     const uint32_t half = NodeReadHalf(node);
+    // The element's first group (DrawElementNode).
     if (HalfDrawn(half)) DrawModelSlotFirstGroup(ElementRecordOf(node), ElementIndexOf(node), half, context);
   }
-  BeginSceneModelPass();
+  BeginSceneModelPass();  // DrawSceneMeshes: the batch closed
 }
 
 void DrawViewSceneB(uint32_t array, uint32_t shade) {
@@ -83,6 +84,7 @@ void DrawViewSceneB(uint32_t array, uint32_t shade) {
 void DrawNodeElement(uint32_t node, uint32_t context, uint32_t flag, uint32_t pass) {
   const uint32_t half = NodeReadHalf(node);
   if (!HalfDrawn(half)) return;
+  // The element's second group (DrawScreenElement).
   DrawModelSlotSecondGroup(ElementRecordOf(node), ElementIndexOf(node), half, context);
   if ((flag & 0xFF) != 0) StepEffectGroupSlot(node + 8320, half, pass);
 }
@@ -163,7 +165,7 @@ void DrawNodeMeshA(uint32_t node, uint32_t argument) {
   Store<float>(v, Load<float>(style + 128));
   Store<float>(v + 4, entry != 0 ? Load<float>(NodeReadHalf(node) + 3952) : Load<float>(kNodeMissingTextureValue));
   Store<float>(v + 8, Load<float>(style + 132));
-  SetOrthoProjector(m, style + 120, v, entry, argument);
+  SetOrthoProjector(m, style + 120, v, entry, argument);  // DrawMeshWithMatrices
 }
 
 void DrawNodeMeshB(uint32_t node, uint32_t block, float scale) {
@@ -173,6 +175,7 @@ void DrawNodeMeshB(uint32_t node, uint32_t block, float scale) {
   const float s = Load<float>(NodeReadHalf(node) + 3912) * scale;
   if (block == 0) block = style + 52;
   const uint32_t entry = LookupTextureEntry(Load<uint32_t>(block));
+  // DrawMeshWithMatricesB.
   SetPerspectiveProjector(m, block + 4, block + 16, block + 28, 0, 0, block + 40, entry, s, Load<float>(block + 12));
 }
 
