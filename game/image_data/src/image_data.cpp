@@ -57,6 +57,7 @@
 #include "game/screen_elements/hud_widgets.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/camera_passes.h"
@@ -86,6 +87,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WriteStreamCoderClassTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -150,6 +152,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
+    {&WriteStreamCodeImageData, kStreamCodeTable, kStreamCodeTablesEnd},
 };
 
 }  // namespace
