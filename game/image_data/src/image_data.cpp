@@ -60,6 +60,8 @@
 #include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/node_helpers.h"
+#include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
@@ -153,6 +155,11 @@ constexpr StandIn kStandIns[] = {
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
     {&WriteStreamCodeImageData, kStreamCodeTable, kStreamCodeTablesEnd},
+    {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},
+    {&WriteNodeFadeStart, kNodeFadeStart, kNodeFadeStart + 4},
+    {&WriteNodeKind3Radius, kNodeRadiusKind3, kNodeRadiusKind3 + 4},
+    {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
+    {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
 };
 
 }  // namespace
