@@ -5,7 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/support/log.h"
-#include "hud_internal.h"
+#include "stream_store_internal.h"
 
 namespace game {
 

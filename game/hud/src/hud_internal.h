@@ -1,12 +1,14 @@
-// What the stream store gives the coder beyond the routines of its header.
+// What the race HUD's sources share.
 #pragma once
 
 #include <cstdint>
 
-namespace game {
+#include "game/race_modes/race_state.h"
 
-// PeekStreamBits without the guest result record: the next `bits` (1..16)
-// bits at the stream record's read cursor, right-aligned; the cursor moves.
-uint32_t TakeStreamBits(uint32_t store, uint32_t stream, uint32_t bits);
+namespace game::hud {
 
-}  // namespace game
+// The race state the HUD reads (its own copy of the pointer), 0 while no
+// race runs.
+inline uint32_t HudRaceState() { return Load<uint32_t>(RaceStateHudPointer()); }
+
+}  // namespace game::hud

@@ -7,7 +7,7 @@
 #include "console/heap.h"
 #include "game/hud/coded_streams.h"
 #include "game/support/log.h"
-#include "hud_internal.h"
+#include "stream_store_internal.h"
 
 namespace game {
 

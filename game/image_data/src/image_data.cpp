@@ -55,6 +55,8 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
+#include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_base.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/hud/coded_streams.h"
@@ -90,6 +92,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
+    &WriteRaceHudClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -137,6 +140,14 @@ constexpr StandIn kStandIns[] = {
     {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
     {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
+    {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
+    {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
+    {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
+    {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
+    {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
+    {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
+    {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
+    {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
