@@ -32,6 +32,7 @@
 #include "game/scene/texture_registry.h"
 #include "car_fixture.h"
 #include "course_fixture.h"
+#include "course_scene.h"
 #include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
@@ -230,9 +231,11 @@ vk8test::ArchivePackage CarPartsPackage() {
 
 // The packages of a race's load chain (chain 1) that the front end's do not
 // cover (F1 is "%s_x"; the language form of a name ends in "_en"): per
-// course the package named by its name (CourseMembers), the package of F1
-// applied to it and the courses' shared package of the name's first two
-// characters; car 0's second package; the car texture lists
+// course the package named by its name (CourseMembers, and the scene's node
+// description and object records, K5 and K6), the package of F1 applied to
+// it (the scene's node items and texture names, K3 and K4) and the courses'
+// shared package of the name's first two characters; car 0's second
+// package; the car texture lists
 // (member K4 of N14 and of F1 applied to each car's name), the race's
 // common packages and the race texts in the language's form (the online
 // screen record's members).
@@ -240,10 +243,16 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k4 = "k4";
+  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
+  // Every course shows the same scene: its nodes and texture names in the
+  // "_x" package, its node description and object records in the course's.
+  const CourseScene& scene = FolderCourseScene();
   for (const char* name : kCourseNames) {
-    packages.push_back({name, CourseMembers()});
-    packages.push_back({std::string(name) + "_x", {{std::string(name) + "_scene", "course scene"}}});
+    std::vector<vk8test::ArchiveMember> members = CourseMembers();
+    members.push_back({k5, Bytes(scene.description)});
+    members.push_back({k6, Bytes(scene.objects)});
+    packages.push_back({name, std::move(members)});
+    packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
   packages.push_back(CarPartsPackage());
