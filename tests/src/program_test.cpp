@@ -223,9 +223,10 @@ const std::vector<std::string> kFlowLines = {
     "race controller",
     "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
     // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up, then the race HUD layer of the intro frames.
-    "[info] [stand-in] Race HUD: the position and lap race HUDs keep only their set-up, the HUD clock, the fade-in "
-    "and the fade record",
+    // the class set-up makes its items (without the race info and the lap
+    // panel), then the race HUD layer of the intro frames.
+    "[info] [stand-in] Race HUD: the race info element is not built",
+    "[info] [stand-in] Race HUD: the lap panel is not built",
     "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
     "[info] [race] car 0 crossed the start line at 0:0",
