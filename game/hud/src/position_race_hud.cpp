@@ -173,7 +173,13 @@ int32_t ResetLapRaceHud(uint32_t hud) { return ResetRaceHudOfKind(hud, RaceHudKi
 int32_t UpdateLapRaceHud(uint32_t hud) { return UpdateRaceHudOfKind(hud, RaceHudKind::kLap); }
 int32_t ReleaseLapRaceHud(uint32_t hud) { return ReleaseRaceHudOfKind(hud, RaceHudKind::kLap); }
 
-int32_t LayOutPositionRaceHud(uint32_t hud) {
+namespace {
+
+// The player's car marker, and the race's second car once the player's lap
+// counter has been 0 or more: the position race HUD's always shown, the lap
+// race HUD's reference car blinking 8 frames on, 8 off while its word +200
+// is 0.
+int32_t LayOutMarkers(uint32_t hud, RaceHudKind kind) {
   auto h = Hud(hud);
   const uint32_t set = h->spriteSet;
   const uint32_t state = hud::HudRaceState();
@@ -185,36 +191,21 @@ int32_t LayOutPositionRaceHud(uint32_t hud) {
                  Load<float>(car + kCarMarkerAngle));
   const uint32_t second = StateWord(state, kSecondCarWord);
   const float zero = Load<float>(kImageZero);
-  if (h->markerLatch != 0 && second != 0) {
-    PlaceMapMarker(set, 2, kSecondMarkerStyle, 1, Load<float>(second + kCarMarkerX), Load<float>(second + kCarMarkerY),
-                   zero);
+  const bool lap = kind == RaceHudKind::kLap;
+  const int32_t style = lap ? kReferenceMarkerStyle : kSecondMarkerStyle;
+  if (h->markerLatch != 0 && second != 0 && (!lap || Load<uint32_t>(second + kCarRunningWord) == 0)) {
+    const int32_t visible = !lap || ((h->clock.ticks / kRaceClockStep) >> 3 & 1) == 0 ? 1 : 0;
+    PlaceMapMarker(set, 2, style, visible, Load<float>(second + kCarMarkerX), Load<float>(second + kCarMarkerY), zero);
   } else {
-    PlaceMapMarker(set, 2, kSecondMarkerStyle, 0, zero, zero, zero);
+    PlaceMapMarker(set, 2, style, 0, zero, zero, zero);
   }
   return 0;
 }
 
-int32_t LayOutLapRaceHud(uint32_t hud) {
-  auto h = Hud(hud);
-  const uint32_t set = h->spriteSet;
-  const uint32_t state = hud::HudRaceState();
-  const uint32_t car = state != 0 ? uint32_t(RaceStateAt(state).players[0].car) : 0;
-  if (set == 0 || car == 0) return 0;
-  if (h->markerLatch == 0 && Load<int32_t>(car + kCarMarkerLap) >= 0) h->markerLatch = 1;
-  PlaceMapMarker(set, 1, kPlayerMarkerStyle, 1, Load<float>(car + kCarMarkerX), Load<float>(car + kCarMarkerY),
-                 Load<float>(car + kCarMarkerAngle));
-  const uint32_t second = StateWord(state, kSecondCarWord);
-  const float zero = Load<float>(kImageZero);
-  if (h->markerLatch != 0 && second != 0 && Load<uint32_t>(second + kCarRunningWord) == 0) {
-    // The reference car's marker blinks 8 frames on, 8 off.
-    const int32_t visible = ((h->clock.ticks / kRaceClockStep) >> 3 & 1) == 0 ? 1 : 0;
-    PlaceMapMarker(set, 2, kReferenceMarkerStyle, visible, Load<float>(second + kCarMarkerX),
-                   Load<float>(second + kCarMarkerY), zero);
-  } else {
-    PlaceMapMarker(set, 2, kReferenceMarkerStyle, 0, zero, zero, zero);
-  }
-  return 0;
-}
+}  // namespace
+
+int32_t LayOutPositionRaceHud(uint32_t hud) { return LayOutMarkers(hud, RaceHudKind::kPosition); }
+int32_t LayOutLapRaceHud(uint32_t hud) { return LayOutMarkers(hud, RaceHudKind::kLap); }
 
 void DrawLapRaceHud(uint32_t hud) {
   const uint32_t state = hud::HudRaceState();
