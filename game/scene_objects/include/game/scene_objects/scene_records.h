@@ -57,7 +57,6 @@ inline constexpr uint32_t kFieldDescriptorCount = 32;
 // The table lies in the image's initialised data: descriptor 0 (rotation),
 // the code and first names of descriptor 1 and descriptor 14 (code -1) are
 // the image's; the initialiser fills descriptors 1 to 14 and clears 15 to 31.
-inline constexpr uint32_t kSceneObjectImageData = ImageDataBlock(22);
 inline constexpr uint32_t FlagFieldDescriptorTable = kSceneObjectImageData;
 inline constexpr uint32_t kFieldDescriptorTableBytes = kFieldDescriptorCount * sizeof(FlagFieldDescriptor);
 // The address of the first descriptor whose code is negative, found before

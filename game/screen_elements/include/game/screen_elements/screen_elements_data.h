@@ -17,7 +17,6 @@ inline constexpr uint32_t kElementHighConstant = kImageOne;
 // Added to a fade's elapsed time every frame.
 inline constexpr uint32_t kFadeStepConstant = 0x82001568;
 
-inline constexpr uint32_t kScreenElementsImageData = ImageDataBlock(20);
 // The fraction of a width or height at which a quad's centre lies.
 inline constexpr uint32_t kElementCentreFactor = kScreenElementsImageData + 0x00;
 // The fade overlay's right and bottom edges: the whole 1280 x 720 screen.
