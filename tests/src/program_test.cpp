@@ -215,10 +215,17 @@ const std::vector<std::string> kFlowLines = {
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
+    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state, the race HUD object and the "
+    "race controller",
     // The race's class set-up: the folder has no car data for the race yet,
     // so no car races.
     "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
+    // The race kind 0's race HUD object is a position race HUD: its reset at
+    // the class set-up makes its items (without the race info and the lap
+    // panel), then the race HUD layer of the intro frames.
+    "[info] [stand-in] Race HUD: the race info element is not built",
+    "[info] [stand-in] Race HUD: the lap panel is not built",
+    "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
 };
 

@@ -493,6 +493,73 @@ int32_t StepRaceHudLayer(uint32_t hud);
 void DrawRaceInfo(uint32_t hud);
 void DrawRaceHudLayer(uint32_t hud);
 
+// --- The race HUD classes ----------------------------------------------------------------
+
+// The position race HUD (race kinds 0, 1 and 10) and the lap race HUD (kind
+// 2): class slots 0 set-up, 1 layout, 2 reset, 3 update (hud, mode), 4 draw,
+// 5 release. Until its own methods are built the lap race HUD keeps only its
+// set-up and the base's clock, fade-in and fade record: the reset runs the
+// set-up, initialises the fade record, resets the clock and starts the
+// fade-in (said once), the update advances both, the draw draws the fade
+// record, the release is the base's.
+inline constexpr uint32_t kPositionRaceHudClassTable = 0x82005534;
+inline constexpr uint32_t kLapRaceHudClassTable = 0x82005440;
+inline constexpr uint32_t kRaceHudClassSlots = 6;
+inline constexpr uint32_t kRaceHudSetUpSlot = 0;
+inline constexpr uint32_t kRaceHudLayoutSlot = 1;
+inline constexpr uint32_t kLayOutPositionRaceHudAddress = 0x82106A90;
+inline constexpr uint32_t kResetPositionRaceHudAddress = 0x82106B70;
+inline constexpr uint32_t kUpdatePositionRaceHudAddress = 0x82106C68;
+inline constexpr uint32_t kReleasePositionRaceHudAddress = 0x82106D58;
+inline constexpr uint32_t kRaceHudResetSlot = 2;
+inline constexpr uint32_t kSetUpTwoPlayerRaceHudAddress = 0x821059D8;
+inline constexpr uint32_t kSetUpPositionRaceHudAddress = 0x82106A00;
+inline constexpr uint32_t kSetUpOnlineRaceHudAddress = 0x82106E20;
+inline constexpr uint32_t kSetUpLapRaceHudAddress = 0x821084A0;
+// The set-ups (class slot 0) of the two-player, position, online and lap
+// race HUDs: the textures of the HUD data's resource lists made resident
+// (+192, +20, +16, and +188 for the two-player HUD and for the online one in
+// its one-view race), the main texture table (kind 0; 1 for the lap race
+// HUD; 2 for the two-player HUD with per-player items, race state +748 = 0),
+// and the main element from the one-view layout record (+0; +80 for the
+// two-player HUD with per-player items): its sprite copy (+52) holds the
+// whole block, the element its whole records.
+void SetUpTwoPlayerRaceHud(uint32_t hud);
+void SetUpPositionRaceHud(uint32_t hud);
+void SetUpOnlineRaceHud(uint32_t hud);
+void SetUpLapRaceHud(uint32_t hud);
+inline constexpr uint32_t kRaceHudReleaseSlot = 5;
+// The position race HUD's methods: the reset makes the clock, fade record,
+// fade-in, set-up and every item of the class (and course map A or B in the
+// one-view race, race state +748 non-zero); the update (nothing while the
+// game is paused) feeds them from the race state; slot 1 places the player's
+// car and, once its lap counter has been 0 or more, the race's second car on
+// the sprite set; the draw draws the main element and the gauge layout; the
+// release frees every member. All return 0.
+int32_t ResetPositionRaceHud(uint32_t hud);
+int32_t UpdatePositionRaceHud(uint32_t hud);
+int32_t LayOutPositionRaceHud(uint32_t hud);
+void DrawPositionRaceHud(uint32_t hud);
+int32_t ReleasePositionRaceHud(uint32_t hud);
+// Not built yet (the race info element and the lap panel): they do nothing
+// (the set-up and the panel's creation say so once).
+void SetUpRaceInfoElement(uint32_t hud);
+void CreateRaceInfoItem(uint32_t hud);
+void ReleaseRaceInfo(uint32_t hud);
+void CreateLapPanel(uint32_t hud);
+void UpdateLapPanel(uint32_t hud);
+void RaceHudClassLayout(uint32_t hud);
+void RaceHudClassReset(uint32_t hud);
+void RaceHudClassUpdate(uint32_t hud, int32_t mode);
+void RaceHudClassDraw(uint32_t hud);
+void RaceHudClassRelease(uint32_t hud);
+// A constructed race HUD object of the race kind's class (396 bytes), or 0
+// for a kind whose class is not built (3 the two-player, 4 the online race)
+// or a failed allocation.
+uint32_t CreateRaceHudObject(uint32_t race_kind);
+void WriteRaceHudDerivedClassTables();
+void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder);
+
 // --- Data and registration -----------------------------------------------------------
 
 // The item class tables (routine addresses): written always.
