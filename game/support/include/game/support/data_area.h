@@ -88,11 +88,9 @@ inline constexpr uint32_t kShaderImageData = ImageDataBlock(22);
 inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
 // The scene object types' field descriptors and constants.
 inline constexpr uint32_t kSceneObjectImageData = ImageDataBlock(24);
-// The screen elements' constants and tables.
-inline constexpr uint32_t kScreenElementsImageData = ImageDataBlock(25);
-// From here to the limit (24 KiB): tables that only an image carries (an
+// From here to the limit (28 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.
-inline constexpr uint32_t kImageTableArea = ImageDataBlock(26);
+inline constexpr uint32_t kImageTableArea = ImageDataBlock(25);
 
 }  // namespace game
