@@ -86,11 +86,9 @@ inline constexpr uint32_t kRaceModesImageData = ImageDataBlock(20);
 // Our shader microcode: each program's two halves, tag and role words.
 inline constexpr uint32_t kShaderImageData = ImageDataBlock(22);
 inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
-// The scene object types' field descriptors and constants.
-inline constexpr uint32_t kSceneObjectImageData = ImageDataBlock(24);
-// From here to the limit (28 KiB): tables that only an image carries (an
+// From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.
-inline constexpr uint32_t kImageTableArea = ImageDataBlock(25);
+inline constexpr uint32_t kImageTableArea = ImageDataBlock(24);
 
 }  // namespace game
