@@ -215,6 +215,9 @@ const std::vector<std::string> kFlowLines = {
     // The race's class set-up: the folder has no car data for the race yet,
     // so no car races.
     "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
+    // The camera sets are set up from the course's camera data (the
+    // cameras' own set-ups are not built yet); the intro plays its cuts.
+    "[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not built",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
 };
 
@@ -256,7 +259,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in (the race scene's path-follower set, which the
   // race chain's view set-up asks for, still does).
-  EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ")) << log;
+  // The race's views reach the render view, whose per-view 3D draw is not
+  // built yet.
+  EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ") +
+                                                  Count(log, "[stand-in] 3D view: DrawView3D: ")) << log;
+  // The folder's camera data passes the set-up's check.
+  EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
   EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;

@@ -26,6 +26,7 @@
 #include "game/race/race_records.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
+#include "camera_data_blocks.h"
 #include "course_fixture.h"
 #include "package_encoder.h"
 #include "rex/memory.h"
@@ -168,10 +169,31 @@ std::string EmptyTexturePack() {
   return Bytes(pack);
 }
 
+// The course's camera data (member "camera_data", the name the camera code
+// looks it up by) on the standard course in the folder's units: an intro of
+// three seconds in three cuts (the shot camera, the spot camera on spot 0,
+// the trackside camera on anchor 0), a spectator program for the racing
+// laps (program 2: the automatic camera, trackside at point 8, the spot
+// camera at point 12), one zone of each kind on zone list 2, one trackside
+// anchor and one spot. Course positions are left for the set-up to fill.
+std::string CameraDataMember(float scale) {
+  vk8test::CameraDataValues v{.introLength = 900, .introLengthMode1 = 900};
+  v.intro = {{0, 6, 1}, {300, 5, 0}, {600, 2, 0}};
+  v.programs[2] = {{0, 4, 0}, {8, 2, 0}, {12, 5, 0}};
+  v.zones = {{.startKind = 0, .startX = 32 * scale, .startZ = -32 * scale, .hasEnd = 1, .endKind = 0,
+              .endX = 32 * scale, .endZ = 32 * scale},
+             {.startKind = 1, .startZ = 9, .hasEnd = 0}};
+  v.zoneLists[2] = {{0, 0}, {9, 1}};
+  v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0}};
+  v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale}};
+  return Bytes(vk8test::BuildCameraDataBlock(v));
+}
+
 // The packages of a race's load chain (chain 1) that the front end's do not
 // cover (F1 is "%s_x"; the language form of a name ends in "_en"): per course the package named by its name (the course line's points
 // and profile table, members K2 and K1, from the standard fixture course in
-// the race's grid units), the package of F1 applied to it and the courses'
+// the race's grid units; its camera data and a 12-shot table), the package
+// of F1 applied to it and the courses'
 // shared package of the name's first two characters; the car texture lists
 // (member K4 of N14 and of F1 applied to each car's name), the race's
 // common packages and the race texts in the language's form (the online
@@ -183,7 +205,11 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   const std::string k1 = "k1", k2 = "k2", k4 = "k4";
   const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
   for (const char* name : kCourseNames) {
-    packages.push_back({name, {{k1, Bytes(course.profile)}, {k2, Bytes(course.points)}}});
+    packages.push_back({name,
+                        {{k1, Bytes(course.profile)},
+                         {k2, Bytes(course.points)},
+                         {"camera_data", CameraDataMember(kFolderCourseScale)},
+                         {"camera_shots", Bytes(vk8test::BuildCameraShotTable(12))}}});
     packages.push_back({std::string(name) + "_x", {{std::string(name) + "_scene", "course scene"}}});
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});

@@ -5,6 +5,8 @@
 
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
+#include "game/cameras/race_cameras.h"
+#include "console/crt.h"
 #include "game/common/common.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
@@ -67,6 +69,19 @@ constexpr ClassSlot kDeleteTracking = MakeClassSlot<&DeleteTrackingCamera>();
 constexpr ClassSlot kCameraSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(kDeleteBase);
 constexpr ClassSlot kTrackingSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(kDeleteTracking);
 #undef VK8_CAMERA_SLOTS
+// The spot camera's own initialise and start.
+constexpr ClassSlot SpotSlot(int slot) {
+  switch (slot) {
+    case kInitCameraSlot: return MakeClassSlot<&InitSpotCamera>();
+    case kActivateCameraSlot: return MakeClassSlot<&StartSpotCamera>();
+    default: return CameraSlots(kDeleteBase, slot);
+  }
+}
+constexpr ClassSlot kSpotSlots[kCameraSlotCount] = {SpotSlot(0), SpotSlot(1), SpotSlot(2), SpotSlot(3),
+                                                     SpotSlot(4), SpotSlot(5), SpotSlot(6), SpotSlot(7),
+                                                     SpotSlot(8), SpotSlot(9), SpotSlot(10)};
+// The view-mode routines of the set's callback table.
+constexpr ClassSlot kModeRoutines[] = {MakeClassSlot<&StepPlayerCameraMode>(), MakeClassSlot<&StepDirectorCameraMode>()};
 
 constexpr ClassSlot kViewTargetSlots[] = {MakeClassSlot<&DeleteViewTarget>()};
 
@@ -79,7 +94,7 @@ const TableAt kTables[] = {
     {kCameraKind7ClassTable, kCameraSlots},    {kCameraKind1ClassTable, kTrackingSlots},
     {kCameraKind8ClassTable, kCameraSlots},    {kCameraKind2ClassTable, kCameraSlots},
     {kCameraKind3ClassTable, kCameraSlots},    {kCameraKind4ClassTable, kCameraSlots},
-    {kCameraKind5ClassTable, kCameraSlots},    {kCameraKind6ClassTable, kCameraSlots},
+    {kCameraKind5ClassTable, kSpotSlots},    {kCameraKind6ClassTable, kCameraSlots},
     {kCameraSetClassTable, kCameraSlots},
 };
 
@@ -87,6 +102,12 @@ const TableAt kTables[] = {
 
 void WriteCameraClassTables() {
   for (const TableAt& t : kTables) WriteClassTable(t.address, t.slots);
+  // The run-time type test of the set-up knows camera 4's class as the
+  // course camera and every other camera class as a plain camera.
+  for (const TableAt& t : kTables) {
+    if (t.address != kViewTargetClassTable) console::RegisterClassType(t.address, kCameraTypeDescriptor);
+  }
+  console::RegisterClassType(kCameraKind4ClassTable, kCourseCameraTypeDescriptor);
 }
 
 void RegisterCameraRoutines(rex::FunctionTableBuilder& builder) {
@@ -95,6 +116,7 @@ void RegisterCameraRoutines(rex::FunctionTableBuilder& builder) {
       if (slot.address != nullptr && slot.routine != nullptr) builder.Add(slot.address(), slot.routine);
     }
   }
+  RegisterClassTable(builder, kModeRoutines);
 }
 
 }  // namespace game

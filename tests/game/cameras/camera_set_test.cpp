@@ -407,7 +407,7 @@ TEST_F(CameraSwitchTest, PlainSwitch) {
     Block().scriptIndex = 1;  // the plain switch never reads the script
     Block().scriptCursor = kScript;
     WriteBE<int32_t>(kView + 328, 0);
-    game::ApplyCameraRequest(kSet);
+    game::SwitchCameraPlain(kSet);
     EXPECT_EQ(calls_, c.calls) << c.request;
     EXPECT_EQ(uint32_t(Block().activeCamera), Camera(c.active_after)) << c.request;
     EXPECT_EQ(ReadBE<int32_t>(kView + 328), c.cut) << c.request;

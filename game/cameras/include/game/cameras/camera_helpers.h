@@ -41,7 +41,16 @@ void InvertMatrixCopy(uint32_t out, uint32_t source);
 // out's column 3 keeps what it held.
 void InvertAffineColumns(uint32_t out, uint32_t source);
 
-// A camera's links to the view block: words +4, +12 and +24 cleared.
+// The angle key table's reset: count 8, keys 0 to 7 at the wrapped K0 with
+// their rates and amplitudes (keys 8 to 15 untouched).
+void ResetAngleKeyTable(uint32_t table);
+// Camera 6 on the opening shot, else on record `*parameter` of its table;
+// with neither, its running flag cleared. A shot it already runs is not
+// restarted (SetShotCameraParameter).
+void StartRecordCamera(uint32_t camera, uint32_t parameter);
+
+// A camera's links to the view block: words +4, +12 and +24 cleared
+// (ClearThreeWords).
 void ClearCameraLinks(uint32_t camera);
 
 // Stands in for the preset table and the ease constants.
