@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "game/cameras/camera_set.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/guest.h"
 #include <spdlog/spdlog.h>
@@ -54,6 +55,11 @@ class WarnOnce {
   OnceFlag said_;
 };
 
+// A float of guest memory.
+inline float F(uint32_t address) { return Load<float>(address); }
+// The car's position (+204).
+inline constexpr uint32_t kCarPosition = offsetof(RaceCar, position);
+
 // The common zero of the camera code (K0).
 inline float ZeroValue() { return Load<float>(kCameraZero); }
 // The view block of a camera set.
@@ -77,6 +83,10 @@ inline int32_t TruncateSaturating(float v) {
   if (v <= -2147483648.0f) return INT32_MIN;
   return int32_t(v);
 }
+
+// A float path index as a 32-bit integer: toward zero, saturating, NaN
+// giving the most negative value.
+inline int32_t TruncateToIndex(float v) { return v == v ? TruncateSaturating(v) : INT32_MIN; }
 
 inline void StoreFloat4(uint32_t at, const Float4& v) {
   for (uint32_t i = 0; i < 4; ++i) Store<float>(at + 4 * i, v[i]);

@@ -205,6 +205,28 @@ void WriteCameraImageData() {
     Store<float>(kAngleKeyAmplitudes + 4 * k, amplitudes[k]);
   }
   WriteCameraDataImageData();
+  WriteCameraMotionImageData();
+  // The shot start: a car of 4 by 2 units when its record gives no size,
+  // half a unit of margin and clearance, eyes nearer than 0.25 stay.
+  Store<float>(kShotLengthMargin, 0.5f);
+  Store<float>(kShotHalfLength, 2.0f);
+  Store<float>(kShotHalfWidth, 1.0f);
+  Store<float>(kShotClearance, 0.5f);
+  Store<float>(kShotSmallestRadius, 0.25f);
+  Store<int32_t>(kOpeningShotIndex, 0);
+  // The shot step: turns under a thousandth of a radian are not applied; a
+  // zero diagonal of the car frame reads as a millionth; follow mode keeps
+  // 95% of the target offset a frame and lifts the eye a tenth of the way
+  // to half a unit above its height; the sway weighs a quarter at rest.
+  Store<float>(kShotSmallestTurn, 0.001f);
+  Store<float>(kShotFrameDiagonal, 1.0e-6f);
+  Store<float>(kShotSwayUnit, 1.0f);
+  Store<float>(kShotFollowDamping, 0.95f);
+  Store<float>(kShotFollowMargin, 0.5f);
+  Store<float>(kShotFollowRise, 0.1f);
+  Store<float>(kShotBlendBase, 0.25f);
+  Store<float>(kShotSwayTimeScale, 1.0f);
+  Store<float>(kCameraAngleScale, 1.0f);
 }
 
 }  // namespace game

@@ -31,7 +31,6 @@ using camera_internal::CallCameraSlot;
 
 camera_internal::WarnOnce g_intro_camera_note, g_bad_program_note, g_bad_spot_note, g_bad_shot_note,
     g_bad_callback_note;
-StandInOnce g_shot_start_note, g_spring_a_note, g_spring_b_note;
 
 uint32_t CameraOf(uint32_t set, uint32_t index) { return GuestRef<CameraSet>(set)->cameras[index]; }
 
@@ -416,17 +415,6 @@ void StartRecordCamera(uint32_t camera, uint32_t parameter) {
   }
 }
 
-void StartCameraShot(uint32_t camera, uint32_t shot) {
-  g_shot_start_note.Log("Shot camera", "a shot starts without its start pose; the pose is not computed");
-  if (const uint32_t view = GuestRef<CameraBase>(camera)->view; view != 0) {
-    GuestRef<PlayerView>(view)->cutFlag = 1;
-    GuestRef<PlayerView>(view)->leaveFlag = 1;
-  }
-  Store<uint8_t>(camera + kShotFollow, 0);
-  Store<int32_t>(camera + kShotClock, 0);
-  Store<uint32_t>(camera + kShotCurrent, shot);
-}
-
 void StepOscillatorList(uint32_t list, float dt) {
   auto l = GuestRef<OscillatorList>(list);
   const float zero = camera_internal::ZeroValue(), one = Load<float>(kImageOne);
@@ -476,24 +464,6 @@ void UpdateCameraShake(uint32_t shake) {
   UpdateShakeNoise(shake);
   StepMotionSpringB(shake);
   StepMotionSpringA(shake);
-}
-
-// The two spring steps of the shake block are camera-behaviour work not
-// built yet: they leave the block as the noise step left it.
-void StepMotionSpringB(uint32_t shake) {
-  (void)shake;
-  g_spring_b_note.Log("Camera shake", "the second spring step is not built; the shake block keeps its noise only");
-}
-void StepMotionSpringA(uint32_t shake) {
-  (void)shake;
-  g_spring_a_note.Log("Camera shake", "the third spring step is not built; the shake block keeps its noise only");
-}
-
-uint32_t TestCarNearAnchor(uint32_t camera) {
-  // The trackside camera's range test belongs to the trackside camera,
-  // which is not built: no car counts as in range.
-  (void)camera;
-  return 0;
 }
 
 void UpdatePlayerView(uint32_t set) {

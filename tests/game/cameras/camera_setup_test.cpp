@@ -3,7 +3,10 @@
 // adjustment and the per-frame update. The camera classes' slots are
 // recording fakes written into the class tables; the camera data comes from
 // the data-block writer of the test support, in the general heap.
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/math/math_data.h"
+#include "game/view_render/view_projection.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/once_flag.h"
 #include "guest_test.h"
@@ -709,6 +713,322 @@ TEST_F(CameraSetupTest, ViewModeOneWithColumnTwoRunsNoRoutine) {
   game::UpdatePlayerView(kSet);
   EXPECT_EQ(int32_t(Block().clock), 0);
   EXPECT_TRUE(log.Contains("view mode 1 with callback column 2 has no camera routine; no camera step"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Springs, the anchor test and the classes' shared operations ----------------
+
+class CameraBehaviourTest : public CameraSetupTest {
+ protected:
+  static constexpr uint32_t kShake = kSet + 20724;
+  void SetUp() override {
+    CameraSetupTest::SetUp();
+    game::InitCameraShake(kShake, Car(0));
+  }
+  float Spring(uint32_t field) const { return ReadBE<float>(kShake + field); }
+  static constexpr uint32_t kTriggerA = offsetof(game::RaceCar, landingStrength);
+  static constexpr uint32_t kTriggerB = offsetof(game::RaceCar, impactPeak);
+};
+
+TEST_F(CameraBehaviourTest, SpringBStartsOutsideItsBandSettlesAndClearsItsTrigger) {
+  struct Case {
+    float trigger;
+    float velocity;  // the start velocity, 0 when the spring does not start
+  };
+  // a = min((|g| - 2) x 0.1, 1) x 0.02 + 0.005, forward for g > 0.
+  const Case cases[] = {{2.0f, 0}, {-2.0f, 0}, {1.0f, 0}, {3.0f, 0.1f * 0.02f + 0.005f},
+                        {-4.0f, -(0.2f * 0.02f + 0.005f)}, {12.0f, 0.025f}, {1000.0f, 0.025f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    game::InitCameraShake(kShake, Car(0));
+    WriteBE<float>(Car(0) + kTriggerB, c.trigger);
+    game::StepMotionSpringB(kShake);
+    EXPECT_EQ(ReadBE<float>(Car(0) + kTriggerB), 0.0f) << "the trigger is cleared every frame";
+    if (c.velocity == 0) {
+      EXPECT_EQ(Spring(16), 0.0f);
+      EXPECT_EQ(Spring(20), 0.0f);
+      continue;
+    }
+    // The first step moved the offset by the start velocity.
+    EXPECT_FLOAT_EQ(Spring(20), c.velocity);
+    EXPECT_FLOAT_EQ(Spring(16), 0.75f - 1.0f / 60.0f);
+    // A trigger while it runs is lost; the run ends within its 45 frames and
+    // the offset is back at zero.
+    float largest = std::abs(Spring(20));
+    for (int frame = 0; frame < 50; ++frame) {
+      WriteBE<float>(Car(0) + kTriggerB, frame < 20 ? 50.0f : 0.0f);
+      game::StepMotionSpringB(kShake);
+      largest = std::max(largest, std::abs(Spring(20)));
+      if (frame == 20) {
+        EXPECT_LT(std::abs(Spring(20)), largest) << "the oscillation decays";
+      }
+    }
+    EXPECT_EQ(Spring(16), 0.0f);
+    EXPECT_EQ(Spring(20), 0.0f);
+  }
+}
+
+TEST_F(CameraBehaviourTest, SpringARestartsWhileItsTriggerStays) {
+  WriteBE<float>(Car(0) + kTriggerA, 3.0f);
+  game::StepMotionSpringA(kShake);
+  // V = 0.002 x (3 x 1 + 1).
+  EXPECT_FLOAT_EQ(Spring(36), 0.008f);
+  EXPECT_EQ(ReadBE<float>(Car(0) + kTriggerA), 3.0f) << "trigger A is not cleared";
+  int restarts = 0;
+  for (int frame = 0; frame < 130; ++frame) {
+    const float timer = Spring(32);
+    game::StepMotionSpringA(kShake);
+    restarts += Spring(32) > timer;
+  }
+  EXPECT_EQ(restarts, 2) << "a run lasts 60 frames, then the next frame starts it again";
+  WriteBE<float>(Car(0) + kTriggerA, 0.0f);
+  for (int frame = 0; frame < 70; ++frame) game::StepMotionSpringA(kShake);
+  EXPECT_EQ(Spring(36), 0.0f);
+}
+
+TEST_F(CameraBehaviourTest, TheAnchorTestIsStrictAndNeedsItsEnableWord) {
+  const uint32_t anchor = 0x40000800;
+  PutFloats(anchor, {10, 0, 0});
+  WriteBE<uint32_t>(Camera(2) + 36, anchor);
+  WriteBE<uint32_t>(Camera(2) + 12, Car(0));
+  const uint32_t position = Car(0) + offsetof(game::RaceCar, position);
+  struct Case {
+    int32_t enable;
+    float x, y, z;
+    uint32_t near;
+  };
+  // Range 50: (10 + 30, 40, 0) is exactly 50 away.
+  const Case cases[] = {{1, 10, 0, 0, 1}, {1, 40, 40, 0, 0}, {1, 40, 39.9f, 0, 1}, {-1, 10, 0, 49, 1},
+                        {0, 10, 0, 0, 0}};
+  for (const Case& c : cases) {
+    WriteBE<int32_t>(anchor + 52, c.enable);
+    PutFloats(position, {c.x, c.y, c.z});
+    EXPECT_EQ(game::TestCarNearAnchor(Camera(2)), c.near) << c.enable << " " << c.x << " " << c.y << " " << c.z;
+  }
+  WriteBE<uint32_t>(Camera(2) + 36, 0);
+  EXPECT_EQ(game::TestCarNearAnchor(Camera(2)), 0u);
+}
+
+TEST_F(CameraBehaviourTest, ActivationsPrepareTheViewsWithOrWithoutASecondOne) {
+  WriteBE<float>(game::kViewNear, 0.5f);
+  PutFloats(Car(0) + offsetof(game::RaceCar, valueFC8), {0.25f, 1.5f, -0.75f});
+  for (bool second : {true, false}) {
+    SCOPED_TRACE(second);
+    for (uint32_t view : {kView, kView2}) {
+      for (uint32_t at = 324; at < 452; at += 4) WriteBE<int32_t>(view + at, 99);
+    }
+    for (uint32_t camera : {Camera(0), Camera(1)}) {
+      WriteBE<uint32_t>(camera + 4, kView);
+      WriteBE<uint32_t>(camera + 8, second ? kView2 : 0);
+      WriteBE<uint32_t>(camera + 12, Car(0));
+    }
+    game::ActivateSetCamera(Camera(0), 0);
+    EXPECT_EQ((std::array<int32_t, 4>{ReadBE<int32_t>(kView + 324), ReadBE<int32_t>(kView + 328),
+                                      ReadBE<int32_t>(kView + 332), ReadBE<int32_t>(kView + 336)}),
+              (std::array<int32_t, 4>{0, 1, 0, 1}));
+    EXPECT_EQ(ReadBE<int32_t>(kView + 416), 0);
+    for (uint32_t at = 420; at <= 444; at += 4) EXPECT_EQ(ReadBE<int32_t>(kView + at), -2) << at;
+    EXPECT_EQ(ReadBE<int32_t>(kView + 448), 99) << "+448 is not reset";
+    EXPECT_EQ(ReadBE<float>(kView + 84), 0.5f);
+    EXPECT_EQ((GetFloats<3>(Camera(0) + 32)), (std::array<float, 3>{0.25f, 1.5f, -0.75f}));
+    EXPECT_EQ(ReadBE<int32_t>(Camera(0) + 48), 8) << "the angle keys are reset";
+    EXPECT_EQ(ReadBE<int32_t>(kView2 + 324), second ? 0 : 99);
+    EXPECT_EQ(ReadBE<int32_t>(kView2 + 420), second ? -2 : 99);
+    game::ActivateTrackingCamera(Camera(1), 0);
+    EXPECT_EQ(ReadBE<int32_t>(kView + 324), 1);
+    EXPECT_EQ(ReadBE<int32_t>(kView + 332), 1);
+    EXPECT_EQ(ReadBE<int32_t>(kView2 + 324), second ? -1 : 99);
+    // The stop resets the parameters only.
+    WriteBE<int32_t>(kView + 416, 5);
+    WriteBE<int32_t>(kView + 432, 5);
+    game::ResetViewParameters(Camera(1));
+    EXPECT_EQ(ReadBE<int32_t>(kView + 416), 0);
+    EXPECT_EQ(ReadBE<int32_t>(kView + 432), -2);
+    EXPECT_EQ(ReadBE<int32_t>(kView + 324), 1);
+  }
+}
+
+TEST_F(CameraBehaviourTest, InitialisationsTakeTheViewBlock) {
+  SetUpSet(PlaceData({}));
+  const uint32_t block = kSet + 20508;
+  game::InitCameraWithMotion(Camera(0), block);
+  EXPECT_EQ(ReadBE<uint32_t>(Camera(0) + 44), kShake);
+  EXPECT_EQ(ReadBE<uint32_t>(Camera(0) + 4), kView);
+  const uint32_t data = Block().dataBlock;
+  game::InitCameraWithData(Camera(2), block);
+  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 32), data + layout_.trackside);
+  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 36), 0u);
+  game::ClearCameraLinks(Camera(2));
+  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 4), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 8), kView2) << "only +4, +12 and +24";
+}
+
+// ---- The shot camera -------------------------------------------------------------
+
+TEST_F(CameraSetupTest, DirectionToViewAngles) {
+  const uint32_t out = 0x40000900;
+  Claim(out, 16);
+  constexpr float kQuarter = 1.5707964f;
+  struct Case {
+    float x, y, z;
+    std::array<float, 3> angles;
+  };
+  // Looking along -z is heading 0; along -x a quarter turn; up at 45 degrees.
+  const Case cases[] = {{0, 0, -1, {0, 0, 0}}, {-1, 0, 0, {0, kQuarter, 0}}, {0, 1, -1, {kQuarter / 2, 0, 0}}};
+  for (const Case& c : cases) {
+    game::DirectionToEulerRecord(out, c.x, c.y, c.z);
+    const auto a = GetFloats<3>(out);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], c.angles[i], 1e-6f) << c.x << c.y << c.z << " angle " << i;
+    EXPECT_EQ(ReadBE<int32_t>(out + 12), 4);
+  }
+}
+
+TEST_F(CameraSetupTest, AShotStartsWithItsEyeOffTheCar) {
+  RaceKind(3);
+  const std::vector<uint8_t> table = vk8test::BuildCameraShotTable(12);
+  const uint32_t shots = Place(table);
+  game::SetupCameraSet(kSet, kView, kView2, Car(0), kCars, 2, 0, 0, 0, 0, PlaceData({}), shots, 0, 0);
+  PutFloats(Car(0) + offsetof(game::RaceCar, position), {100, 0, -50});
+  // The player record: 3 long (+68), 2 wide (+72), 1 high (+76).
+  WriteBE<int32_t>(kRaceState + 824 + 68, 3);
+  WriteBE<int32_t>(kRaceState + 824 + 72, 2);
+  WriteBE<int32_t>(kRaceState + 824 + 76, 1);
+  const uint32_t camera = Camera(6);
+  WriteBE<uint32_t>(camera + 4, kView);
+  WriteBE<uint32_t>(camera + 12, Car(0));
+  WriteBE<int32_t>(camera + 28, -1);
+  struct Case {
+    const char* what;
+    std::array<float, 3> eye, pivot;
+    std::array<float, 3> offset;
+  };
+  // a = 0.5 (3 + 0.5) = 1.75, b = 1: radius 2.0156; follow height 1.5.
+  const float radius = std::sqrt(1.75f * 1.75f + 1.0f);
+  const Case cases[] = {
+      {"inside the radius, below the height", {1, 1, 0}, {0, 0, 0}, {radius - 1 + 0.5f, 0, 0}},
+      {"the pivot counts", {0.5f, 0, 0}, {0, 0, 3}, {0, 0, 0}},
+      {"above the follow height", {1, 2, 0}, {0, 0, 0}, {0, 0, 0}},
+      {"outside the radius", {3, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {"within the smallest radius", {0.2f, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> shot(288, 0);
+    for (int i = 0; i < 3; ++i) {
+      vk8test::PutBE32(shot, 4 * i, std::bit_cast<uint32_t>(c.eye[i]));
+      vk8test::PutBE32(shot, 48 + 4 * i, std::bit_cast<uint32_t>(c.pivot[i]));
+      vk8test::PutBE32(shot, 24 + 4 * i, std::bit_cast<uint32_t>(i == 0 ? -10.0f : 0.0f));
+    }
+    vk8test::PutBE32(shot, 100, std::bit_cast<uint32_t>(0.8f));
+    const uint32_t s = Place(shot);
+    WriteBE<int32_t>(kView + 328, 0);
+    game::StartCameraShot(camera, s);
+    EXPECT_EQ(ReadBE<uint32_t>(camera + 40), s);
+    EXPECT_EQ(ReadBE<int32_t>(camera + 48), 0);
+    EXPECT_EQ(ReadBE<int32_t>(kView + 328), 1);
+    EXPECT_EQ(ReadBE<float>(camera + 172), 1.5f);
+    const auto offset = GetFloats<3>(camera + 752);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(offset[i], c.offset[i]) << i;
+    EXPECT_EQ((GetFloats<3>(camera + 588)), (std::array<float, 3>{100 + c.eye[0], c.eye[1], -50 + c.eye[2]}));
+    EXPECT_EQ(ReadBE<float>(camera + 628), 0.8f);
+  }
+}
+
+TEST_F(CameraSetupTest, TheOpeningShotByRaceClockAndTheFeed) {
+  RaceKind(3);
+  const uint32_t shots = Place(vk8test::BuildCameraShotTable(12));
+  game::SetupCameraSet(kSet, kView, kView2, Car(0), kCars, 2, 0, 0, 0, 0, PlaceData({}), shots, 0, 0);
+  const uint32_t camera = Camera(6);
+  game::InitShotCamera(camera, kSet + 20508);
+  EXPECT_EQ(ReadBE<uint32_t>(camera + 36), shots);
+  EXPECT_EQ(ReadBE<uint32_t>(camera + 40), shots) << "shot 0 runs from the start";
+  WriteBE<int32_t>(camera + 44, 3);
+  struct Case {
+    int32_t announced, clock;
+    uint32_t shot;
+  };
+  // Early at -3,000 (shot 10), late at 0 (shot 11); a running program: none.
+  const Case cases[] = {{0, -6000, shots + 3 * 288}, {0, -3000, shots + 10 * 288}, {0, -1, shots + 10 * 288},
+                        {0, 0, shots + 11 * 288},    {2, 0, 0}};
+  for (const Case& c : cases) {
+    WriteBE<int32_t>(game::kCurrentCameraIndex, c.announced);
+    WriteBE<int32_t>(kRaceState + 776, c.clock);
+    EXPECT_EQ(game::ChooseOpeningShot(camera), c.shot) << c.clock;
+  }
+  // The feed: the opening shot restarts only when it changes or the camera
+  // is not running; with a program a parameter picks the shot; a shot past
+  // the table keeps the current one.
+  WriteBE<int32_t>(game::kCurrentCameraIndex, 2);
+  const uint32_t parameter = 0x40000A00;
+  WriteBE<int32_t>(parameter, 5);
+  game::StartRecordCamera(camera, parameter);
+  EXPECT_EQ(ReadBE<uint32_t>(camera + 40), shots + 5 * 288);
+  WriteBE<int32_t>(camera + 48, 40);
+  WriteBE<uint8_t>(camera + 33, 1);
+  game::StartRecordCamera(camera, parameter);
+  EXPECT_EQ(ReadBE<int32_t>(camera + 48), 40) << "the running shot is not restarted";
+  WriteBE<uint8_t>(camera + 33, 0);
+  game::StartRecordCamera(camera, parameter);
+  EXPECT_EQ(ReadBE<int32_t>(camera + 48), 0) << "a stopped camera restarts it";
+  WriteBE<int32_t>(parameter, 1000);
+  game::StartRecordCamera(camera, parameter);
+  EXPECT_EQ(ReadBE<uint32_t>(camera + 40), shots + 5 * 288) << "shot 1000 is past the 12-shot table";
+  game::StartRecordCamera(camera, 0);
+  EXPECT_EQ(ReadBE<uint8_t>(camera + 33), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A shot about the car's position (frame mode 1, no obstacle test): the eye
+// runs from P0 to P1 and the target from T0 to T1 over their 300-unit
+// profiles, the field of view from 0.5 to 1, and the view looks from the eye
+// to the target.
+TEST_F(CameraSetupTest, AShotPlaysItsPathsToTheirEnds) {
+  RaceKind(3);
+  SetUpSet(PlaceData({}));
+  std::vector<uint8_t> shot(288, 0);
+  auto put = [&shot](uint32_t at, std::initializer_list<float> values) {
+    for (float v : values) {
+      vk8test::PutBE32(shot, at, std::bit_cast<uint32_t>(v));
+      at += 4;
+    }
+  };
+  put(0, {6, 2, 0});     // P0
+  put(12, {0, 2, 6});    // P1
+  put(36, {0, 1, 0});    // T1 (T0 at the car)
+  put(100, {0.5f, 1});   // field of view
+  for (uint32_t profile : {128u, 168u, 184u, 200u}) {
+    for (uint32_t k = 1; k < 4; ++k) vk8test::PutBE32(shot, profile + 4 * k, 100);
+  }
+  vk8test::PutBE32(shot, 280, 1);
+  vk8test::PutBE32(shot, 284, 1);
+  const uint32_t s = Place(shot);
+  const uint32_t camera = Camera(6);
+  WriteBE<uint32_t>(camera + 4, kView);
+  WriteBE<uint32_t>(camera + 12, Car(0));
+  WriteBE<int32_t>(camera + 28, -1);
+  PutFloats(Car(0) + offsetof(game::RaceCar, position), {100, 0, -50});
+  game::StartCameraShot(camera, s);
+  EXPECT_EQ((GetFloats<3>(camera + 752)), (std::array<float, 3>{0, 0, 0})) << "P0 lies outside the car";
+  for (int step = 0; step < 30; ++step) game::StepShotCamera(camera);
+  EXPECT_EQ(ReadBE<int32_t>(camera + 48), 150);
+  EXPECT_EQ((GetFloats<3>(camera + 588)), (std::array<float, 3>{103, 2, -47})) << "half way at clock 150";
+  for (int step = 30; step < 61; ++step) game::StepShotCamera(camera);
+  EXPECT_EQ((GetFloats<3>(camera + 588)), (std::array<float, 3>{100, 2, -44}));
+  EXPECT_EQ((GetFloats<3>(camera + 684)), (std::array<float, 3>{100, 1, -50}));
+  EXPECT_EQ(ReadBE<float>(camera + 628), 1.0f);
+  EXPECT_NEAR(ReadBE<float>(camera + 140), std::atan2(-1.0f, 6.0f), 1e-6f) << "looking down to the target";
+  EXPECT_NEAR(ReadBE<float>(camera + 144), 0.0f, 1e-6f);
+  EXPECT_EQ(ReadBE<int32_t>(camera + 168), 4) << "the sway angles' order word";
+  EXPECT_EQ(ReadBE<uint8_t>(camera + 32), 0) << "no obstacle test, no follow mode";
+  // Later steps keep the final pose.
+  game::StepShotCamera(camera);
+  EXPECT_EQ((GetFloats<3>(camera + 588)), (std::array<float, 3>{100, 2, -44}));
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ void ResetAngleKeyTable(uint32_t table);
 // restarted (SetShotCameraParameter).
 void StartRecordCamera(uint32_t camera, uint32_t parameter);
 
+// The point kept off the course (CorrectCameraEye): the move from
+// `previous` to `point` against the walls the area map lists at the point
+// (path index, line), the correction into `out` with its height lifted half
+// the margin above the course where the course is higher. Returns non-zero
+// when a wall moved it.
+int32_t PlaceOnCourse(uint32_t point, uint32_t previous, int32_t index, int32_t line, uint32_t out);
+
 // A camera's links to the view block: words +4, +12 and +24 cleared
 // (ClearThreeWords).
 void ClearCameraLinks(uint32_t camera);

@@ -392,11 +392,59 @@ inline constexpr uint32_t kOpeningShotLate = kCameraImageData + 0x70;
 // The angle key table's eight rates and eight amplitudes (keys 0 to 7).
 inline constexpr uint32_t kAngleKeyRates = kCameraImageData + 0x80;
 inline constexpr uint32_t kAngleKeyAmplitudes = kCameraImageData + 0xA0;
+// The shake block's springs: the time step, stiffness and damping they
+// share, each one's drag, run length and kick (spring A: gain and base of
+// its trigger; spring B: the trigger's band, scale, gain, base and the two
+// directions); the trackside camera's range (CameraAnchorRange).
+inline constexpr uint32_t kSpringTimeStep = kCameraImageData + 0xC0;
+inline constexpr uint32_t kSpringStiffness = kCameraImageData + 0xC4;
+inline constexpr uint32_t kSpringDamping = kCameraImageData + 0xC8;
+inline constexpr uint32_t kSpringADrag = kCameraImageData + 0xCC;
+inline constexpr uint32_t kSpringBDrag = kCameraImageData + 0xD0;
+inline constexpr uint32_t kSpringALength = kCameraImageData + 0xD4;
+inline constexpr uint32_t kSpringAKick = kCameraImageData + 0xD8;
+inline constexpr uint32_t kSpringAGain = kCameraImageData + 0xDC;
+inline constexpr uint32_t kSpringABase = kCameraImageData + 0xE0;
+inline constexpr uint32_t kSpringBLength = kCameraImageData + 0xE4;
+inline constexpr uint32_t kSpringBHigh = kCameraImageData + 0xE8;
+inline constexpr uint32_t kSpringBLow = kCameraImageData + 0xEC;
+inline constexpr uint32_t kSpringBScale = kCameraImageData + 0xF0;
+inline constexpr uint32_t kSpringBGain = kCameraImageData + 0xF4;
+inline constexpr uint32_t kSpringBBase = kCameraImageData + 0xF8;
+inline constexpr uint32_t kSpringBForward = kCameraImageData + 0xFC;
+inline constexpr uint32_t kSpringBBackward = kCameraImageData + 0x160;
+inline constexpr uint32_t kCameraAnchorRange = kCameraImageData + 0x164;
+// The shot camera's start: the car's length margin (KL), the half length and
+// width that replace missing ones (KA, KB), the clearance (KM) and the
+// smallest eye radius that is pushed out (KR).
+inline constexpr uint32_t kShotLengthMargin = kCameraImageData + 0x168;
+inline constexpr uint32_t kShotHalfLength = kCameraImageData + 0x16C;
+inline constexpr uint32_t kShotHalfWidth = kCameraImageData + 0x170;
+inline constexpr uint32_t kShotClearance = kCameraImageData + 0x174;
+inline constexpr uint32_t kShotSmallestRadius = kCameraImageData + 0x178;
+// The shot step: the smallest turn applied (K1), the car frame's
+// replacement diagonal (K2), the sway's angle unit (K4), follow mode's
+// target damping (K5), height margin (K6) and rise rate (K7); the sway
+// blend's base (ShotBlendBase), its time scale (ShotSwayTimeScale) and the
+// camera angle scale (CameraAngleScale).
+inline constexpr uint32_t kShotSmallestTurn = kCameraImageData + 0x180;
+inline constexpr uint32_t kShotFrameDiagonal = kCameraImageData + 0x184;
+inline constexpr uint32_t kShotSwayUnit = kCameraImageData + 0x188;
+inline constexpr uint32_t kShotFollowDamping = kCameraImageData + 0x18C;
+inline constexpr uint32_t kShotFollowMargin = kCameraImageData + 0x190;
+inline constexpr uint32_t kShotFollowRise = kCameraImageData + 0x194;
+inline constexpr uint32_t kShotBlendBase = kCameraImageData + 0x198;
+inline constexpr uint32_t kShotSwayTimeScale = kCameraImageData + 0x19C;
+inline constexpr uint32_t kCameraAngleScale = kCameraImageData + 0x1A0;
+// The race's opening shot variant 0 to 9 (OpeningShotIndex): the race
+// set-up's word, which no set-up writes yet (so variant 0).
+inline constexpr uint32_t kOpeningShotIndex = kCameraImageData + 0x17C;
 // An empty camera data block of our own (intro length 0, every list at one
 // end marker), used for a course without usable camera data.
 inline constexpr uint32_t kEmptyCameraData = kCameraImageData + 0x100;
 inline constexpr uint32_t kEmptyCameraDataEnd = kEmptyCameraData + 96;
-inline constexpr uint32_t kCameraImageDataEnd = kEmptyCameraDataEnd;
+inline constexpr uint32_t kCameraImageDataEnd = kCameraAngleScale + 4;
+static_assert(kEmptyCameraDataEnd <= kSpringBBackward);
 // The run-time type descriptors of the camera base class and of camera 4's
 // class (the set-up's type test).
 inline constexpr uint32_t kCameraTypeDescriptor = 0x82340748;

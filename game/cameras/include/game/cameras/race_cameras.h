@@ -116,19 +116,45 @@ uint32_t ChooseOpeningShot(uint32_t camera);
 // Shot `index` of a shot table, or 0 when it lies past the table's
 // allocation (logged once).
 uint32_t ShotRecord(uint32_t table, int32_t index);
-// Starts a shot on camera 6 (RestartRecordCamera). Not built beyond its
-// bookkeeping: the cut flags, the clock and the current shot; the start pose
-// is not computed (logged once).
+// Starts a shot on camera 6 (RestartRecordCamera): the cut flags, the
+// clock, the eye offsets that keep the eye path off the car, the start eye,
+// angles and field of view.
 void StartCameraShot(uint32_t camera, uint32_t shot);
-// The shake block's spring steps (ShakeStepB and ShakeStepC). Not built:
-// they leave the block unchanged (logged once).
+// The shake block's spring steps (ShakeStepB and ShakeStepC): a trigger of
+// the car starts a damped oscillation of the spring's offset.
 void StepMotionSpringB(uint32_t shake);
 void StepMotionSpringA(uint32_t shake);
-// Whether camera 2's car is within the range of its anchor
-// (Camera2OutOfRange). Not built: 0.
+// 1 when camera 2's own car is within CameraAnchorRange of the camera's
+// anchor record (Camera2OutOfRange), else 0.
 uint32_t TestCarNearAnchor(uint32_t camera);
 
+// The camera classes' shared operations: initialisations that take over
+// the view block (with the shake block's address; with the trackside
+// table; the base fields only), the activations of camera 0 and of the chase
+// cameras on the player's views, and the stop that resets the first view's
+// parameters (+416 = 0, +420..+444 = -2).
+void InitCameraWithMotion(uint32_t camera, uint32_t block);
+void InitCameraWithData(uint32_t camera, uint32_t block);
+void InitCameraBase(uint32_t camera, uint32_t block);
+void ActivateSetCamera(uint32_t camera, uint32_t parameter);
+void ActivateTrackingCamera(uint32_t camera, uint32_t parameter);
+void ResetViewParameters(uint32_t camera);
+// The shot camera's initialise (on the set's shot table, starting shot 0)
+// and activation; the start of a shot with its start pose.
+void InitShotCamera(uint32_t camera, uint32_t block);
+void ActivateShotCamera(uint32_t camera, uint32_t parameter);
+// One frame of the shot camera (its TrackCamera slot): the shot's pivot,
+// eye and target paths with their rotation, in the car's frame or about its
+// position, the eye kept off the course's walls (which turns the camera to
+// follow mode: fixed offsets from the car), the view and sway angles and
+// the field of view.
+void StepShotCamera(uint32_t camera);
+// The view angles (heading, pitch, 0; order code 4) of a direction
+// (DirectionToViewAngles). Returns out.
+uint32_t DirectionToEulerRecord(uint32_t out, float x, float y, float z);
+
 // Stands in for the step constants and the empty camera data.
+void WriteCameraMotionImageData();
 void WriteCameraDataImageData();
 
 }  // namespace game
