@@ -29,6 +29,7 @@
 #include "camera_data_blocks.h"
 #include "course_fixture.h"
 #include "package_encoder.h"
+#include "stream_files.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
 #include "xex_writer.h"
@@ -330,10 +331,10 @@ vk8test::GameArchives StartupArchives() {
       // modes load as the players' car.
       {"car0", {{"car0_body", "car 0 body"}}},
       {Name(kStreamPackage),
-       {{Name(kStreamData0), "stream 0"},
-        {Name(kStreamData1), "stream 1"},
-        {Name(kStreamData2), "stream 2"},
-        {Name(kStreamData3), "stream 3"},
+       {{Name(kStreamData0), MakeFolderStreams().directories[0]},
+        {Name(kStreamData1), MakeFolderStreams().directories[1]},
+        {Name(kStreamData2), MakeFolderStreams().directories[2]},
+        {Name(kStreamData3), MakeFolderStreams().directories[3]},
         {Name(kStreamConfigA), "stream configuration"},
         {Name(kStreamConfigB), "stream tracks"}}},
   };
@@ -388,6 +389,24 @@ std::string MakeGameImage(const vk8test::GameArchives& archives) {
   return vk8test::MakeXexImage(image);
 }
 
+namespace {
+
+// The stream files under audio/.
+bool WriteStreamFiles(const std::filesystem::path& folder, std::string& problem) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder / "audio", ec);
+  if (ec) {
+    problem = "cannot create " + (folder / "audio").string() + ": " + ec.message();
+    return false;
+  }
+  for (uint32_t f = 0; f < 4; ++f) {
+    if (!WriteFile(folder / FolderStreamPath(f), MakeFolderStreams().files[f], problem)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) {
   if (!Font().problem.empty()) {
     problem = "the font: " + Font().problem;
@@ -410,7 +429,7 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     if (!WriteFile(folder / "data" / ("archive" + std::to_string(a) + ".bin"), layout.files[a], problem)) return false;
   }
-  return true;
+  return WriteStreamFiles(folder, problem);
 }
 
 }  // namespace gamefolder

@@ -231,13 +231,18 @@ inline constexpr uint32_t kPositionItemClassTable = 0x8200343C;
 inline constexpr uint32_t kLapTotalClassTable = 0x82003458;
 inline constexpr uint32_t kLapCountClassTable = 0x82003494;
 inline constexpr uint32_t kMeterItemClassTable = 0x82003378;
+inline constexpr uint32_t kMapMarkerItemAClassTable = 0x820034C4;
+inline constexpr uint32_t kMapMarkerItemBClassTable = 0x820034F8;
+inline constexpr uint32_t kMapMarkerItemASize = 36;
+inline constexpr uint32_t kMapMarkerItemBSize = 32;
 // The class tables our image data writes always (two slots each: attach,
 // binding), the map widget's among them.
 inline constexpr uint32_t kRaceHudClassTableSlots = 2;
 inline constexpr uint32_t kRaceHudClassTables[] = {
     kHudItemAClassTable,  kHudItemBClassTable,     kHudItemCClassTable,  kHudItemDClassTable,
     kEntrantListClassTable, kLapLineClassTable,    kLapTableClassTable,  kPositionItemClassTable,
-    kLapTotalClassTable,  kLapCountClassTable,     kMeterItemClassTable, kMapWidgetClassTable};
+    kLapTotalClassTable,  kLapCountClassTable,     kMeterItemClassTable, kMapWidgetClassTable,
+    kMapMarkerItemAClassTable, kMapMarkerItemBClassTable};
 
 // Entry names (NUL-terminated texts of the image).
 inline constexpr uint32_t kHudItemCNames[4] = {0x820032AC, 0x820032A0, 0x82003294, 0x82003288};
@@ -262,6 +267,8 @@ inline constexpr uint32_t kSpeedFactorAlternative = 0x82003370;
 // The warning sprites' blink flags (bytes, shared by every race HUD): the
 // gauge layout's and the meter item's.
 inline constexpr uint32_t kGaugeBlinkFlag = 0x823AFC8C;
+// The global word whose value 5 hides the map B item's two entries.
+inline constexpr uint32_t kMapBMenuWord = 0x8236D48C;
 inline constexpr uint32_t kMeterBlinkFlag = 0x823AFC8D;
 
 // Clock constants (f32): the 90- and 60-frame pulses' angle steps, their
@@ -313,6 +320,17 @@ inline constexpr uint32_t kReleaseHudItemAAddress = 0x821013F0;
 inline constexpr uint32_t kBindHudItemBAddress = 0x82101430;
 inline constexpr uint32_t kReleaseHudItemBAddress = 0x821018D0;
 inline constexpr uint32_t kBindHudItemCAddress = 0x82100708;
+inline constexpr uint32_t kBindMapMarkerItemAAddress = 0x82102540;
+inline constexpr uint32_t kUpdateMapMarkerItemAAddress = 0x82102580;
+inline constexpr uint32_t kReleaseCourseMapAAddress = 0x82102868;
+inline constexpr uint32_t kBindMapMarkerItemBAddress = 0x821028F0;
+inline constexpr uint32_t kReleaseCourseMapBAddress = 0x82102978;
+inline constexpr uint32_t kStepRaceHudLayerAddress = 0x82102A00;
+inline constexpr uint32_t kDrawRaceHudLayerAddress = 0x82102A28;
+inline constexpr uint32_t kCreateStatusElementAddress = 0x821040E0;
+inline constexpr uint32_t kCreateCourseMapAAddress = 0x821046A8;
+inline constexpr uint32_t kCreateCourseMapBAddress = 0x82104788;
+inline constexpr uint32_t kReleaseStatusElementAddress = 0x821058B0;
 inline constexpr uint32_t kCreateGaugeLayoutAddress = 0x82101910;
 inline constexpr uint32_t kUpdateGaugeLayoutAddress = 0x821019A8;
 inline constexpr uint32_t kDrawGaugeLayoutAddress = 0x82101B00;
@@ -447,6 +465,33 @@ void DrawStatusElement(uint32_t hud);
 // The course map sprite set at +188 attached to the main element with the
 // race's course name and map flag; clears the marker latch (+368).
 void CreateHudSpriteSet(uint32_t hud);
+
+// --- Elements from the HUD data and the course maps -------------------------------------
+
+// The status element (48 bytes, operator new) from the HUD data's status
+// records and layout with texture list 6, and its meter item (side 0) with
+// the unit flag's picture; the online race hides its second picture.
+void CreateStatusElement(uint32_t hud);
+// The element's buffers and names and the element, its record copy and its
+// texture list; the meter item stays.
+void ReleaseStatusElement(uint32_t hud);
+// The course map element (+288) from map data A (texture list 4) and map
+// marker item A in the race mode's look (1 online, 2 split view, else 0).
+void CreateCourseMapA(uint32_t hud);
+// From map data B (texture list 5) and map marker item B, its two entries
+// hidden while the global menu word is 5.
+void CreateCourseMapB(uint32_t hud);
+void BindMapMarkerItemA(uint32_t item);
+void BindMapMarkerItemB(uint32_t item);
+// The viewed car's lap (1-based) of the race's laps on marker item A.
+void UpdateMapMarkerItemA(uint32_t hud);
+void ReleaseCourseMapA(uint32_t hud);
+void ReleaseCourseMapB(uint32_t hud);
+// The race HUD layer of the race frame: the fade record's step; 0.
+int32_t StepRaceHudLayer(uint32_t hud);
+// The race info (not drawn yet: said once), then the fade record.
+void DrawRaceInfo(uint32_t hud);
+void DrawRaceHudLayer(uint32_t hud);
 
 // --- Data and registration -----------------------------------------------------------
 
