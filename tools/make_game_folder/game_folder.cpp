@@ -28,6 +28,7 @@
 #include "game/scene/texture_registry.h"
 #include "camera_data_blocks.h"
 #include "course_fixture.h"
+#include "course_scene.h"
 #include "package_encoder.h"
 #include "stream_files.h"
 #include "rex/memory.h"
@@ -193,8 +194,10 @@ std::string CameraDataMember(float scale) {
 // The packages of a race's load chain (chain 1) that the front end's do not
 // cover (F1 is "%s_x"; the language form of a name ends in "_en"): per course the package named by its name (the course line's points
 // and profile table, members K2 and K1, from the standard fixture course in
-// the race's grid units; its camera data and a 12-shot table), the package
-// of F1 applied to it and the courses'
+// the race's grid units; the scene's node description and object records,
+// K5 and K6; its camera data and a 12-shot table), the package of F1
+// applied to it (the scene's node items and texture names, K3 and K4) and
+// the courses'
 // shared package of the name's first two characters; the car texture lists
 // (member K4 of N14 and of F1 applied to each car's name), the race's
 // common packages and the race texts in the language's form (the online
@@ -203,15 +206,20 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k1 = "k1", k2 = "k2", k4 = "k4";
+  const std::string k1 = "k1", k2 = "k2", k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
   const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
+  // Every course shows the same scene: its nodes and texture names in the
+  // "_x" package, its node description and object records in the course's.
+  const CourseScene& scene = FolderCourseScene();
   for (const char* name : kCourseNames) {
     packages.push_back({name,
                         {{k1, Bytes(course.profile)},
                          {k2, Bytes(course.points)},
+                         {k5, Bytes(scene.description)},
+                         {k6, Bytes(scene.objects)},
                          {"camera_data", CameraDataMember(kFolderCourseScale)},
                          {"camera_shots", Bytes(vk8test::BuildCameraShotTable(12))}}});
-    packages.push_back({std::string(name) + "_x", {{std::string(name) + "_scene", "course scene"}}});
+    packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
   packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});

@@ -8,6 +8,8 @@
 
 #include "console/heap.h"
 #include "game/audio_control/car_sound_source.h"
+#include "game/audio_control/race_audio.h"
+#include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "guest_test.h"
 #include "rex/memory/guest_heap.h"
@@ -164,6 +166,78 @@ TEST_F(SoundSetCurves, MuteStatesAndTheRaceCueArrays) {
   for (uint32_t at = 0; at < 0x600; ++at) {
     const bool cleared = at >= 308 && at < 1212;
     ASSERT_EQ(rex::Load<uint8_t>(kBlock + at), cleared ? 0 : 0xAB) << "byte " << at;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The showroom source's reset: its slots take the curves of its row and of
+// the shared table (as far as each list reaches), every slot is freed,
+// the control values are cleared and the fixed values set; what the reset
+// does not own keeps its value.
+TEST_F(SoundSetCurves, TheResetPreparesASourceWithoutACar) {
+  const uint32_t source = game::CarSoundSourceAddress(0);
+  Claim(game::CarSoundSourceTable(), sizeof(game::CarSoundSource) * game::kCarSoundSources);
+  Claim(game::SoundSetTableArray(), sizeof(game::SoundSetTable) * game::kSoundSetTables);
+  Claim(game::RaceAudio(), sizeof(game::RaceAudioRecord));
+  std::memset(rex::GuestToHost(source), 0x11, sizeof(game::CarSoundSource));
+  rex::GuestRef<game::CarSoundSource> s(source);
+  s->tableRow = 2;
+  s->position[0] = 3.0f;
+  s->position[1] = 4.0f;
+  s->position[2] = 5.0f;
+  // Row 2 lists three definitions, the shared table two.
+  rex::Store<int32_t>(kList, 3);
+  rex::Store<int32_t>(kList + 0x1000, 2);
+  rex::GuestRef<game::SoundSetTable> row(game::SoundSetTableAddress(2));
+  rex::GuestRef<game::SoundSetTable> shared(game::SoundSetTableAddress(game::kSharedSoundSet));
+  row->list = kList;
+  shared->list = kList + 0x1000;
+  for (int32_t k = 0; k < 4; ++k) {
+    row->entries[k].pitchCurve = 0x100u + uint32_t(k);
+    row->entries[k].volumeCurve = 0x200u + uint32_t(k);
+    shared->entries[k].pitchCurve = 0x300u + uint32_t(k);
+    shared->entries[k].volumeCurve = 0x400u + uint32_t(k);
+  }
+  for (int32_t sections : {40, 0}) {
+    SCOPED_TRACE(sections);
+    rex::GuestRef<game::RaceAudioRecord>(game::RaceAudio())->sectionSize = sections;
+    game::ResetCarSoundSource(source);
+    for (int32_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(s->voices[k].pitchCurve, 0x100u + uint32_t(k));
+      EXPECT_EQ(s->voices[k].volumeCurve, 0x200u + uint32_t(k));
+    }
+    EXPECT_EQ(s->voices[3].pitchCurve, 0x11111111u) << "past the row's list";
+    EXPECT_EQ(s->voices[32].pitchCurve, 0x300u);
+    EXPECT_EQ(s->voices[33].volumeCurve, 0x401u);
+    EXPECT_EQ(s->voices[34].volumeCurve, 0x11111111u) << "past the shared list";
+    for (const game::VoiceSlot& v : s->voices) {
+      EXPECT_EQ(v.state, game::kVoiceSlotFree);
+      EXPECT_EQ(v.instance, 0u);
+      EXPECT_EQ(v.freeMilliseconds, 0);
+      EXPECT_EQ(float(v.position[1]), 0.0f);
+    }
+    EXPECT_EQ(s->state, 1);
+    EXPECT_EQ(s->engineLayout, 20);
+    EXPECT_EQ(s->previousViewCode, 1);
+    EXPECT_EQ(float(s->revScale), game::kRevScaleNumerator);
+    EXPECT_EQ(s->sectionIndex, sections > 0 ? 0 : -1);
+    EXPECT_EQ(float(s->previousPosition[2]), 5.0f);
+    EXPECT_EQ(float(s->position[0]), 3.0f);
+    for (int32_t cleared : {int32_t(s->carKind), int32_t(s->load), int32_t(s->gear), int32_t(s->revSamples[3]),
+                            int32_t(s->revInput), int32_t(s->wheelSurface[2]), int32_t(s->side),
+                            int32_t(s->previousLoad), int32_t(s->scriptPick)}) {
+      EXPECT_EQ(cleared, 0);
+    }
+    // Left as they were: the car, the load history, the surface cues, the
+    // pause and mute states.
+    EXPECT_EQ(s->car, 0x11111111u);
+    EXPECT_EQ(s->loadSamples[7], 0x11111111);
+    EXPECT_EQ(s->wheelCueB[0], 0x11111111);
+    EXPECT_EQ(s->pauseState, 0x11111111);
+    EXPECT_EQ(s->muteState, 0x11111111);
   }
 }
 
