@@ -215,13 +215,16 @@ const std::vector<std::string> kFlowLines = {
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
+    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state, the race HUD object and the "
+    "race controller",
     // The race's class set-up: the folder has no car data for the race yet,
     // so no car races.
     "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
-    // The camera sets are set up from the course's camera data (the
-    // cameras' own set-ups are not built yet); the intro plays its cuts.
-    "[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not built",
+    // The race kind 0's race HUD object is a position race HUD: its reset at
+    // the class set-up, then the race HUD layer of the intro frames.
+    "[info] [stand-in] Race HUD: the position and lap race HUDs keep only the HUD clock, the fade-in and the fade "
+    "record",
+    "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
 };
 
@@ -267,7 +270,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // built yet.
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ") +
                                                   Count(log, "[stand-in] 3D view: DrawView3D: ")) << log;
-  // The folder's camera data passes the set-up's check.
+  // The camera sets are set up from the course's camera data, which passes
+  // the set-up's check (the cameras' own set-ups are not built yet).
+  EXPECT_NE(log.find("[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not "
+                     "built"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
   EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;

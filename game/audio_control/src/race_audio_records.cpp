@@ -1,6 +1,7 @@
 #include "game/audio_control/race_audio_records.h"
 
 #include "game/audio_control/race_audio.h"
+#include "game/sound/cue_3d.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -30,6 +31,10 @@ uint32_t CarSoundSourceTable() {
 uint32_t SoundSetTableArray() {
   static const uint32_t tables = rex::memory::AllocateGuestData(sizeof(SoundSetTable) * kSoundSetTables);
   return tables;
+}
+
+void StopRaceCueList(uint32_t list) {
+  for (uint32_t i = 0; i < kRaceEffectEntries - 1; ++i) StopCue(Load<uint32_t>(list + 4 * i));
 }
 
 void ResetCarSoundSource(uint32_t source) {

@@ -55,6 +55,7 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
+#include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
 #include "game/sound/sound_data.h"
@@ -145,6 +146,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
     {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
+    {&WriteLapPanelTexts, kLapPanelTextsFirst, kLapPanelTextsEnd},
     {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},

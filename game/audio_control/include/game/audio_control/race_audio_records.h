@@ -112,6 +112,9 @@ inline uint32_t SoundSetTableAddress(int32_t row) { return SoundSetTableArray() 
 // RevScaleNumerator): 12,700 revolution units give curve input 1,270.
 inline constexpr float kRevScaleNumerator = 12700.0f;
 
+// Stops the 74 race-wide cues of the list (race audio +308) in order.
+void StopRaceCueList(uint32_t list);
+
 // Prepares a source that has no car (the showroom source): its slots take
 // the curves of its per-car row (tableRow) and of the shared table, every
 // slot is freed, the control values are cleared, state 1, engine layout 20
