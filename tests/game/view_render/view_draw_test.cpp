@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/math/math_data.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/scene/scene_nodes.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_draw.h"
@@ -139,4 +140,31 @@ TEST_F(ViewDrawTest, TheLightBlockTakesTheSlotsColour) {
   }
 }
 
+
+// Four laid-out cameras: each camera's viewport is set, in camera order,
+// between the two control packets, and camera k's rectangle comes before
+// camera k + 1's.
+TEST_F(ViewDrawTest, EachCamerasViewportIsSetInCameraOrder) {
+  Ready(4);
+  Frame()->targetState = 2;  // lay the four viewports out first
+  const std::size_t mark = Mark();
+  ASSERT_EQ(game::DrawView3D(frame_, 1, 0), 1u);
+  std::vector<std::array<uint32_t, 4>> cameras;
+  for (uint32_t k = 0; k < 4; ++k) {
+    auto c = rex::GuestRef<game::DrawState>(game::GetSceneCamera(State(), ReadBE<uint32_t>(game::kCameraIds + 4 * k)));
+    cameras.push_back({c->viewport.X, c->viewport.Y, c->viewport.Width, c->viewport.Height});
+  }
+  EXPECT_NE(cameras[0], cameras[1]) << "four distinct rectangles";
+  EXPECT_NE(cameras[2], cameras[3]);
+  std::vector<std::size_t> first_seen(4, SIZE_MAX);
+  const auto viewports = RecordedSince<rg::ViewportSet>(mark);
+  for (std::size_t i = 0; i < viewports.size(); ++i) {
+    const std::array<uint32_t, 4> v = {viewports[i].x, viewports[i].y, viewports[i].width, viewports[i].height};
+    for (uint32_t k = 0; k < 4; ++k) {
+      if (v == cameras[k] && first_seen[k] == SIZE_MAX) first_seen[k] = i;
+    }
+  }
+  for (uint32_t k = 0; k < 4; ++k) ASSERT_NE(first_seen[k], SIZE_MAX) << "camera " << k << "'s viewport";
+  for (uint32_t k = 1; k < 4; ++k) EXPECT_LT(first_seen[k - 1], first_seen[k]) << "camera " << k;
+}
 }  // namespace
