@@ -269,12 +269,17 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in (the race scene's path-follower set, which the
-  // race chain's view set-up asks for, still does, and so does the view
-  // nodes' set-up of the course the race scene hands over). The race's
-  // views reach the render view, whose per-view 3D draw is not built yet.
-  EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ") +
-                                                  Count(log, "[stand-in] 3D view: DrawView3D: ")) << log;
+  // without a scene stands in. What still does: the race scene's path-follower
+  // set, which the race chain's view set-up asks for, and the steps of the
+  // per-view 3D draw that are not built yet (the camera's environment
+  // texture, the view's effects and target passes, the text scale); the
+  // race's views reach that draw.
+  int known_stand_ins = 0;
+  for (const char* step : {"CreatePathFollowerSet: ", "BeginSceneCamera: ", "DrawViewEffects: ",
+                           "RunViewTargetPasses: ", "UpdateSceneFontScale: "}) {
+    known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
+  }
+  EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
   EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
