@@ -63,6 +63,8 @@
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
@@ -86,6 +88,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WriteEffectRequestHandlers,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -150,6 +153,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
+    {&WriteEffectModuleImageData, kEffectImageData, kEffectC0},
+    {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
 };
 
 }  // namespace
