@@ -55,10 +55,14 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
+#include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_base.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/node_helpers.h"
+#include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
@@ -88,6 +92,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers,
 };
 
@@ -136,6 +141,14 @@ constexpr StandIn kStandIns[] = {
     {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
     {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
+    {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
+    {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
+    {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
+    {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
+    {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
+    {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
+    {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
+    {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
@@ -153,6 +166,11 @@ constexpr StandIn kStandIns[] = {
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
+    {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},
+    {&WriteNodeFadeStart, kNodeFadeStart, kNodeFadeStart + 4},
+    {&WriteNodeKind3Radius, kNodeRadiusKind3, kNodeRadiusKind3 + 4},
+    {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
+    {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
     {&WriteEffectModuleImageData, kEffectImageData, kEffectC0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
 };

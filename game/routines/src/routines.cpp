@@ -36,6 +36,7 @@
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
+#include "game/audio_control/race_music.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/part_animators.h"
@@ -61,6 +62,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
   RegisterVoiceLineRoutines(builder);
+  RegisterRaceMusicRoutines(builder);
   RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
