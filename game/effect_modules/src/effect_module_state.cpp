@@ -21,12 +21,8 @@ namespace game {
 namespace {
 
 // Image data: the package name, then one member name per module (1 to 12).
-constexpr uint32_t kNameBytes = 16;
+constexpr uint32_t kNameBytes = 32;
 constexpr uint32_t kEffectModuleImageData = kEffectImageData;
-constexpr const char* kPackageNameText = "effects";
-constexpr const char* kMemberNameTexts[12] = {"fx_sprite",  "fx_trail", "fx_spark", "fx_flip",  "fx_screen",
-                                              "",           "fx_debris", "fx_smoke", "",        "fx_puff",
-                                              "fx_anchor",  "fx_spin"};
 
 class ScopedModuleLock {
  public:
@@ -123,11 +119,9 @@ rex::GuestRef<EffectModuleState> M() { return EffectModules(); }
 
 OnceFlag g_unbound_logged;
 
-// Texture binding of one module: the member of the effects' package, made a
-// texture under the key. Without the package or the member, both words are
-// 0 (logged once). When the key is still registered from an earlier binding
-// the registry refuses it, and the entry is the one registered.
-void BindModuleTexture(int module, uint32_t key, uint32_t group) {
+}  // namespace
+
+void BindEffectModuleTexture(int module, uint32_t key, uint32_t group) {
   const uint32_t package = FindLoadedPackage(kGameStateObjectAddress, EffectPackageName());
   const uint32_t data = package != 0 ? GetPackageMember(package, EffectTextureMemberName(module)) : 0;
   Store<uint32_t>(EffectTextureDataAddress(module), data);
@@ -136,7 +130,7 @@ void BindModuleTexture(int module, uint32_t key, uint32_t group) {
     if (g_unbound_logged.First()) {
       if (auto* log = CoreLogger()) {
         log->warn("[effects] module {}: no texture member \"{}\" in a loaded package \"{}\"; drawn untextured",
-                  module, kMemberNameTexts[module - 1], kPackageNameText);
+                  module, kEffectTextureMemberTexts[module - 1], kEffectPackageNameText);
       }
     }
   } else {
@@ -146,7 +140,10 @@ void BindModuleTexture(int module, uint32_t key, uint32_t group) {
   StoreSharedWord(EffectTextureEntryAddress(module), entry);
 }
 
+namespace {
+
 void ClearTextureData(int module) { Store<uint32_t>(EffectTextureDataAddress(module), 0); }
+void BindModuleTexture(int module, uint32_t key, uint32_t group) { BindEffectModuleTexture(module, key, group); }
 
 void PrepareStandIn() {
   static StandInOnce once;
@@ -168,8 +165,8 @@ void WriteEffectModuleImageData() {
     std::memset(GuestToHost(address), 0, kNameBytes);
     std::memcpy(GuestToHost(address), text, std::strlen(text));
   };
-  put(EffectPackageName(), kPackageNameText);
-  for (int module = 1; module <= 12; ++module) put(EffectTextureMemberName(module), kMemberNameTexts[module - 1]);
+  put(EffectPackageName(), kEffectPackageNameText);
+  for (int module = 1; module <= 12; ++module) put(EffectTextureMemberName(module), kEffectTextureMemberTexts[module - 1]);
 }
 
 uint32_t EffectTextureEntryAddress(int module) {
@@ -180,6 +177,7 @@ uint32_t EffectTextureEntryAddress(int module) {
     case 3: return rex::HostToGuest(&m->module3.textureEntry);
     case 4: return rex::HostToGuest(&m->module4.textureEntry);
     case 5: return rex::HostToGuest(&m->module5.textureEntry);
+    case 6: return rex::HostToGuest(&m->module6.textureEntry);
     case 7: return rex::HostToGuest(&m->module7.textureEntry);
     case 8: return rex::HostToGuest(&m->module8.textureEntry);
     case 10: return rex::HostToGuest(&m->module10.textureEntry);

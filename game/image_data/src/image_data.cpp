@@ -171,7 +171,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteNodeKind3Radius, kNodeRadiusKind3, kNodeRadiusKind3 + 4},
     {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
-    {&WriteEffectModuleImageData, kEffectImageData, kEffectC0},
+    {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
 };
 

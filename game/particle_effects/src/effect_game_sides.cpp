@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "game/effect_modules/effect_module_state.h"
 #include "game/support/guest.h"
+#include "game/support/shared_words.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -114,10 +116,14 @@ void DestroyEffectNodeTable(uint32_t holder) {
 }
 void ResetEffectNodeGroups(uint32_t) {}
 
-void BindEffectModule6Assets(uint32_t) {
+void BindEffectModule6Assets(uint32_t key) {
   static StandInOnce once;
-  once.Log("effects", "BindEffectModule6Assets: module 6 is not built; no glow texture");
+  once.Log("effects", "BindEffectModule6Assets: module 6 is not built; only its texture is bound");
+  BindEffectModuleTexture(6, key, kEffectScreenTextureGroup);
 }
-void UnbindEffectModule6Assets() {}
+void UnbindEffectModule6Assets() {
+  Store<uint32_t>(EffectTextureDataAddress(6), 0);
+  StoreSharedWord(EffectTextureEntryAddress(6), 0);
+}
 
 }  // namespace game

@@ -86,6 +86,11 @@ struct Module12State {
   be<uint32_t> textureEntry, textureData, vertexArray, vertexCount;
 };
 
+// Module 6's texture words (its glow state is not built yet).
+struct Module6Texture {
+  be<uint32_t> textureEntry, textureData;
+};
+
 // Every module's state, in our own guest data; zero at program start.
 struct EffectModuleState {
   Module1State module1;
@@ -99,6 +104,7 @@ struct EffectModuleState {
   Module10State module10;
   Module11State module11;
   Module12State module12;
+  Module6Texture module6;
 };
 uint32_t EffectModuleStateAddress();
 inline rex::GuestRef<EffectModuleState> EffectModules() { return GuestRef<EffectModuleState>(EffectModuleStateAddress()); }
@@ -146,17 +152,27 @@ inline constexpr uint32_t kModule6TextureKey = 0x0A000201;
 
 // --- Image data of the effects (no given address: the last KiB of the
 // sound block of our image data area). The names from +0, the effect
-// helpers' constants from +0x100.
+// helpers' constants from +0x200, the request handlers from +0x300.
 inline constexpr uint32_t kEffectImageData = kSoundImageData + 0xC00;
 inline constexpr uint32_t kEffectImageDataEnd = kEffectImageData + 0x400;
 static_assert(kEffectImageDataEnd <= kSoundImageData + kImageDataBlockSize);
 
 // The effects' package name and each module's texture member
-// name (zero-ended texts of 16 bytes each, in module order 1 to 12; 6 and 9
-// have none of their own here).
+// name (zero-ended texts of 32 bytes each, in module order 1 to 12; module
+// 9 has none).
+inline constexpr const char* kEffectPackageNameText = "effect_resources";
+inline constexpr const char* kEffectTextureMemberTexts[12] = {
+    "fx_sprite", "fx_trail", "fx_spark", "fx_flip",  "fx_screen", "fx_glow",
+    "fx_debris", "fx_smoke", "",         "fx_puff",  "fx_anchor", "fx_spin"};
 uint32_t EffectPackageName();
 uint32_t EffectTextureMemberName(int module);
 void WriteEffectModuleImageData();
+
+// One module's texture binding (modules 1 to 12 but 9): the module's member
+// of the effects' package made a texture under the key in the group. Without
+// the package or the member both texture words are 0 (logged once); a key
+// still registered from an earlier binding keeps its entry.
+void BindEffectModuleTexture(int module, uint32_t key, uint32_t group);
 
 // The texture entry the draws bind (atomic word: bound on the game thread,
 // read by the render thread), and the texture data word.

@@ -78,7 +78,7 @@ uint32_t TakeDispatchedEffectRequests();
 // The handler of each request kind (0 to 17): routine addresses, 0 where a
 // kind has none. Written with our routines (routine tables); tests put
 // fakes there.
-inline constexpr uint32_t kEffectRequestHandlers = kEffectImageData + 0x200;
+inline constexpr uint32_t kEffectRequestHandlers = kEffectImageData + 0x300;
 void WriteEffectRequestHandlers();
 
 // Modules 1 and 8 are stepped on the game thread and steered from the render

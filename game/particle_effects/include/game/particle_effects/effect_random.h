@@ -12,12 +12,12 @@ namespace game {
 // Image constants by role: c0 and c1 the modules' two fill values, U the
 // unit scale of a 24-bit draw, S the spread factor, N the second sign
 // value, m the curve's middle-term factor.
-inline constexpr uint32_t kEffectC0 = kEffectImageData + 0x100;
-inline constexpr uint32_t kEffectC1 = kEffectImageData + 0x104;
-inline constexpr uint32_t kEffectUnitScale = kEffectImageData + 0x108;
-inline constexpr uint32_t kEffectSpreadFactor = kEffectImageData + 0x10C;
-inline constexpr uint32_t kEffectSecondSign = kEffectImageData + 0x110;
-inline constexpr uint32_t kEffectCurveFactor = kEffectImageData + 0x114;
+inline constexpr uint32_t kEffectC0 = kEffectImageData + 0x200;
+inline constexpr uint32_t kEffectC1 = kEffectImageData + 0x204;
+inline constexpr uint32_t kEffectUnitScale = kEffectImageData + 0x208;
+inline constexpr uint32_t kEffectSpreadFactor = kEffectImageData + 0x20C;
+inline constexpr uint32_t kEffectSecondSign = kEffectImageData + 0x210;
+inline constexpr uint32_t kEffectCurveFactor = kEffectImageData + 0x214;
 void WriteEffectHelperImageData();
 
 // The shared seed (our own guest data, 0 at program start).
