@@ -210,11 +210,22 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [flow] mode 0 -> 1",
+    // The race chain's view set-up builds the course's scene node; its
+    // object set loads the course's six records (types 0, 2, 5, 7, 34 and
+    // 36; the last four keep an instance each).
+    "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
+    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state, the race HUD object and the "
+    "race controller",
     // The race's class set-up: the folder has no car data for the race yet,
     // so no car races.
     "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
+    // The race kind 0's race HUD object is a position race HUD: its reset at
+    // the class set-up makes its items (without the race info and the lap
+    // panel), then the race HUD layer of the intro frames.
+    "[info] [stand-in] Race HUD: the race info element is not built",
+    "[info] [stand-in] Race HUD: the lap panel is not built",
+    "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
 };
 
@@ -260,6 +271,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
+  // The scene's movie player has its layer.
+  EXPECT_EQ(log.find("the scene movie did not open"), std::string::npos) << log;
   EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
   // The frames are drawn with OpenGL (Mesa's software renderer on CI).

@@ -103,7 +103,7 @@ void SelectForRequest(uint32_t player, int32_t request) {
     case kMusicPreviousGroup: SelectPreviousGroup(player); break;
     case kMusicNextGroup: SelectNextGroup(player); break;
     case kMusicPreviousTrack: SelectPreviousTrack(player); break;
-    case kMusicNextTrack: SelectNextTrack(player); break;
+    case kMusicNextTrack: AdvanceMusicTrack(player); break;
     default: break;
   }
 }
@@ -491,7 +491,7 @@ void SelectPreviousGroup(uint32_t player) {
   EnterMusicGroup(player, g > 0 ? (MusicOf(player)->currentGroup + g - 1 + g) % g : -1);
 }
 
-void SelectNextTrack(uint32_t player) { StepMusicTrack(player, 1); }
+void AdvanceMusicTrack(uint32_t player) { StepMusicTrack(player, 1); }
 void SelectPreviousTrack(uint32_t player) { StepMusicTrack(player, -1); }
 
 void PlayCurrentTrack(uint32_t player) {

@@ -52,12 +52,15 @@ void WriteRaceHudClassTables() {
       {kLapCountClassTable, Own<&AttachTimeDisplayB>(), kBindLapCountItemAddress},
       {kMeterItemClassTable, kAttachNumberBarWidgetAddress, kBindMeterItemAddress},
       {kMapWidgetClassTable, kAttachMapWidgetAddress, Own<&BindMapWidgetEntries>()},
+      {kMapMarkerItemAClassTable, kAttachCountPanelWidgetAddress, kBindMapMarkerItemAAddress},
+      {kMapMarkerItemBClassTable, Own<&AttachHudItem>(), kBindMapMarkerItemBAddress},
   };
   static_assert(std::size(classes) == std::size(kRaceHudClassTables));
   for (const ItemClass& c : classes) {
     Store<uint32_t>(c.table + 4 * kWidgetAttachSlot, c.attach);
     Store<uint32_t>(c.table + 4 * kWidgetBindSlot, c.bind);
   }
+  WriteRaceHudDerivedClassTables();
 }
 
 void WriteRaceHudNames() {
@@ -104,6 +107,17 @@ void RegisterRaceHudBaseRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kReleaseHudItemBAddress, &rex::GuestAdapter<&ReleaseHudItemB>);
   builder.Add(kBindHudItemCAddress, &rex::GuestAdapter<&BindHudItemC>);
   builder.Add(kCreateGaugeLayoutAddress, &rex::GuestAdapter<&CreateGaugeLayout>);
+  builder.Add(kBindMapMarkerItemAAddress, &rex::GuestAdapter<&BindMapMarkerItemA>);
+  builder.Add(kUpdateMapMarkerItemAAddress, &rex::GuestAdapter<&UpdateMapMarkerItemA>);
+  builder.Add(kReleaseCourseMapAAddress, &rex::GuestAdapter<&ReleaseCourseMapA>);
+  builder.Add(kBindMapMarkerItemBAddress, &rex::GuestAdapter<&BindMapMarkerItemB>);
+  builder.Add(kReleaseCourseMapBAddress, &rex::GuestAdapter<&ReleaseCourseMapB>);
+  builder.Add(kStepRaceHudLayerAddress, &rex::GuestAdapter<&StepRaceHudLayer>);
+  builder.Add(kDrawRaceHudLayerAddress, &rex::GuestAdapter<&DrawRaceHudLayer>);
+  builder.Add(kCreateStatusElementAddress, &rex::GuestAdapter<&CreateStatusElement>);
+  builder.Add(kCreateCourseMapAAddress, &rex::GuestAdapter<&CreateCourseMapA>);
+  builder.Add(kCreateCourseMapBAddress, &rex::GuestAdapter<&CreateCourseMapB>);
+  builder.Add(kReleaseStatusElementAddress, &rex::GuestAdapter<&ReleaseStatusElement>);
   builder.Add(kUpdateGaugeLayoutAddress, &rex::GuestAdapter<&UpdateGaugeLayout>);
   builder.Add(kDrawGaugeLayoutAddress, &rex::GuestAdapter<&DrawGaugeLayout>);
   builder.Add(kBindMeterItemAddress, &rex::GuestAdapter<&BindMeterItem>);
@@ -131,6 +145,7 @@ void RegisterRaceHudBaseRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kUpdateLapCountItemAddress, &rex::GuestAdapter<&UpdateLapCountItem>);
   builder.Add(kReleaseLapCountItemAddress, &rex::GuestAdapter<&ReleaseLapCountItem>);
   builder.Add(rex::HostRoutineAddress<&AttachHudItem>(), &rex::GuestAdapter<&AttachHudItem>);
+  RegisterRaceHudClassRoutines(builder);
 }
 
 }  // namespace game

@@ -55,10 +55,12 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
+#include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/node_helpers.h"
@@ -92,6 +94,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers,
 };
@@ -146,6 +149,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
     {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
+    {&WriteLapPanelTexts, kLapPanelTextsFirst, kLapPanelTextsEnd},
     {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
@@ -166,6 +170,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
+    {&WriteStreamCodeImageData, kStreamCodeTable, kStreamCodeTablesEnd},
     {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},
     {&WriteNodeFadeStart, kNodeFadeStart, kNodeFadeStart + 4},
     {&WriteNodeKind3Radius, kNodeRadiusKind3, kNodeRadiusKind3 + 4},

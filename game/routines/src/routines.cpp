@@ -32,6 +32,7 @@
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
@@ -80,6 +81,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
+  RegisterStreamCoderRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);

@@ -9,6 +9,7 @@
 #include "game/audio_control/car_sound_source.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
+#include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/stream_slots.h"
 #include "game/data_tables/data_registry.h"
@@ -89,6 +90,24 @@ TEST_F(VoiceSlots, TheLanguageBankUnloadsOnce) {
   EXPECT_EQ(rex::Load<int32_t>(kHandle), -1);
   EXPECT_LT(game::StartSourceVoice2D(kSource, 300, 0, 1.0f, 0.0f, 0, 0, 0), 0) << "the bank is gone";
   EXPECT_EQ(game::UnloadLanguageSoundBank(kHandle), -1) << "the second unload does nothing";
+}
+
+// The race-wide cue list: entries 0 to 73 are stopped, entry 74 (the zone
+// cue) keeps playing.
+TEST_F(VoiceSlots, TheRaceCueListStopsItsFirst74Cues) {
+  const uint32_t list = 0x40105000;
+  Claim(list, 4 * 75);
+  std::memset(rex::GuestToHost(list), 0, 4 * 75);
+  std::vector<uint32_t> ids;
+  for (uint32_t entry : {0u, 73u, 74u}) {
+    ASSERT_EQ(game::SndPlayCue(300, 0, 1.0f, 0.0f, 0, list + 4 * entry), 0);
+    ids.push_back(rex::Load<uint32_t>(list + 4 * entry));
+  }
+  game::StopRaceCueList(list);
+  for (int32_t ms : {16, 17}) ASSERT_EQ(game::SoundUpdate(ms), 0);
+  EXPECT_EQ(game::SndIsCuePlaying(ids[0]), 0);
+  EXPECT_EQ(game::SndIsCuePlaying(ids[1]), 0);
+  EXPECT_EQ(game::SndIsCuePlaying(ids[2]), 1) << "the zone cue";
 }
 
 class AudioOperations : public vk8test::SoundTest {

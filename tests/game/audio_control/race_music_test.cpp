@@ -188,11 +188,11 @@ TEST_F(RaceMusic, TracksAndGroupsStepInOrderWithoutShuffle) {
     int32_t group, index, title;
   };
   const Step steps[] = {
-      {&game::SelectNextTrack, 0, 1, 502},     {&game::SelectNextTrack, 0, 2, 504},
-      {&game::SelectNextTrack, 0, 0, 500},     {&game::SelectPreviousTrack, 0, 2, 504},
-      {&game::SelectNextGroup, 1, 0, 501},     {&game::SelectNextTrack, 1, 1, 503},
+      {&game::AdvanceMusicTrack, 0, 1, 502},     {&game::AdvanceMusicTrack, 0, 2, 504},
+      {&game::AdvanceMusicTrack, 0, 0, 500},     {&game::SelectPreviousTrack, 0, 2, 504},
+      {&game::SelectNextGroup, 1, 0, 501},     {&game::AdvanceMusicTrack, 1, 1, 503},
       {&game::SelectNextGroup, 2, 0, 505},     {&game::SelectNextGroup, 0, 0, 500},
-      {&game::SelectPreviousGroup, 2, 0, 505}, {&game::SelectNextTrack, 2, 0, 505},
+      {&game::SelectPreviousGroup, 2, 0, 505}, {&game::AdvanceMusicTrack, 2, 0, 505},
   };
   for (const Step& s : steps) {
     s.op(kPlayer);
@@ -214,7 +214,7 @@ TEST_F(RaceMusic, TracksAndGroupsStepInOrderWithoutShuffle) {
 // of groups of one and two tracks need no swap.
 TEST_F(RaceMusic, TheGroupShuffleStartsWithTheCurrentTrack) {
   ConstructStandard();
-  game::SelectNextTrack(kPlayer);  // group 0, index 1
+  game::AdvanceMusicTrack(kPlayer);  // group 0, index 1
   console::srand(11);
   Rand r{11};
   game::ToggleGroupShuffle(kPlayer);
@@ -227,10 +227,10 @@ TEST_F(RaceMusic, TheGroupShuffleStartsWithTheCurrentTrack) {
     std::swap(order[std::size_t(a)], order[std::size_t(b)]);
   }
   EXPECT_EQ(Words(P()->groupOrder, 6), (std::vector<int32_t>{order[0], order[1], order[2], -1, -1, -1}));
-  game::SelectNextTrack(kPlayer);
+  game::AdvanceMusicTrack(kPlayer);
   EXPECT_EQ(P()->currentIndex, order[1]);
-  game::SelectNextTrack(kPlayer);
-  game::SelectNextTrack(kPlayer);
+  game::AdvanceMusicTrack(kPlayer);
+  game::AdvanceMusicTrack(kPlayer);
   EXPECT_EQ(P()->currentIndex, order[0]) << "the order wraps";
   // Next group (two tracks): index rand() % 2, the order that index, then the other.
   const int32_t index = r() % 2;
@@ -277,7 +277,7 @@ TEST_F(RaceMusic, StartSettingsAndTheAllTracksOrder) {
     EXPECT_EQ(P()->currentGroup, group_of[order[0]]);
     EXPECT_EQ(P()->currentIndex, index_of[order[0]]);
     P()->orderPosition = 0;
-    game::SelectNextTrack(kPlayer);
+    game::AdvanceMusicTrack(kPlayer);
     EXPECT_EQ(P()->currentGroup, group_of[order[1]]);
     EXPECT_EQ(P()->currentIndex, index_of[order[1]]);
     game::SelectPreviousTrack(kPlayer);
@@ -357,7 +357,7 @@ TEST_F(RaceMusic, TracksFollowEachOtherWithTheDiscJockeyBetween) {
 // request acts in states 1 and 3 only.
 TEST_F(RaceMusic, RequestsByStateAndPlayedTime) {
   ConstructStandard();
-  game::SelectNextTrack(kPlayer);  // index 1
+  game::AdvanceMusicTrack(kPlayer);  // index 1
   game::PlayCurrentTrack(kPlayer);
   ASSERT_EQ(P()->state, 1);
   Playing(1500);
@@ -454,7 +454,7 @@ TEST_F(RaceMusic, NoTracksSelectNothing) {
   EXPECT_EQ(P()->trackCount, 0);
   EXPECT_EQ(P()->groupCount, 0);
   game::SetMusicStartGroup(kPlayer, -1);
-  game::SelectNextTrack(kPlayer);
+  game::AdvanceMusicTrack(kPlayer);
   EXPECT_EQ(P()->currentIndex, -1);
   P()->shuffleAll = 0;
   game::SelectNextGroup(kPlayer);

@@ -131,14 +131,16 @@ uint8_t IsMusicRepeatOn(uint32_t player);   // GetByteAt57 elsewhere
 uint8_t IsMusicShuffleOn(uint32_t player);  // the in-group shuffle byte; GetByteAt56 elsewhere
 
 // The orders and selections (standard library rand draws). ShuffleMusicGroup,
-// FindMusicGroupAndIndex, NextMusicGroup, PreviousMusicGroup,
-// AdvanceMusicTrack and PreviousMusicTrack elsewhere.
+// FindMusicGroupAndIndex, NextMusicGroup, PreviousMusicGroup and
+// PreviousMusicTrack elsewhere; the next-track step is one routine under
+// its in-race menu name, AdvanceMusicTrack (SelectNextTrack to the music
+// player's own description).
 void ShuffleAllTracks(uint32_t player);
 void BuildGroupPlayOrder(uint32_t player, int32_t group);
 void FindGroupAndIndex(uint32_t player, int32_t record, uint32_t group_out, uint32_t index_out);
 void SelectNextGroup(uint32_t player);
 void SelectPreviousGroup(uint32_t player);
-void SelectNextTrack(uint32_t player);
+void AdvanceMusicTrack(uint32_t player);
 void SelectPreviousTrack(uint32_t player);
 // Opens the current track on the stream manager (when there is one) and
 // enters state 1.

@@ -231,13 +231,18 @@ inline constexpr uint32_t kPositionItemClassTable = 0x8200343C;
 inline constexpr uint32_t kLapTotalClassTable = 0x82003458;
 inline constexpr uint32_t kLapCountClassTable = 0x82003494;
 inline constexpr uint32_t kMeterItemClassTable = 0x82003378;
+inline constexpr uint32_t kMapMarkerItemAClassTable = 0x820034C4;
+inline constexpr uint32_t kMapMarkerItemBClassTable = 0x820034F8;
+inline constexpr uint32_t kMapMarkerItemASize = 36;
+inline constexpr uint32_t kMapMarkerItemBSize = 32;
 // The class tables our image data writes always (two slots each: attach,
 // binding), the map widget's among them.
 inline constexpr uint32_t kRaceHudClassTableSlots = 2;
 inline constexpr uint32_t kRaceHudClassTables[] = {
     kHudItemAClassTable,  kHudItemBClassTable,     kHudItemCClassTable,  kHudItemDClassTable,
     kEntrantListClassTable, kLapLineClassTable,    kLapTableClassTable,  kPositionItemClassTable,
-    kLapTotalClassTable,  kLapCountClassTable,     kMeterItemClassTable, kMapWidgetClassTable};
+    kLapTotalClassTable,  kLapCountClassTable,     kMeterItemClassTable, kMapWidgetClassTable,
+    kMapMarkerItemAClassTable, kMapMarkerItemBClassTable};
 
 // Entry names (NUL-terminated texts of the image).
 inline constexpr uint32_t kHudItemCNames[4] = {0x820032AC, 0x820032A0, 0x82003294, 0x82003288};
@@ -262,6 +267,8 @@ inline constexpr uint32_t kSpeedFactorAlternative = 0x82003370;
 // The warning sprites' blink flags (bytes, shared by every race HUD): the
 // gauge layout's and the meter item's.
 inline constexpr uint32_t kGaugeBlinkFlag = 0x823AFC8C;
+// The global word whose value 5 hides the map B item's two entries.
+inline constexpr uint32_t kMapBMenuWord = 0x8236D48C;
 inline constexpr uint32_t kMeterBlinkFlag = 0x823AFC8D;
 
 // Clock constants (f32): the 90- and 60-frame pulses' angle steps, their
@@ -313,6 +320,17 @@ inline constexpr uint32_t kReleaseHudItemAAddress = 0x821013F0;
 inline constexpr uint32_t kBindHudItemBAddress = 0x82101430;
 inline constexpr uint32_t kReleaseHudItemBAddress = 0x821018D0;
 inline constexpr uint32_t kBindHudItemCAddress = 0x82100708;
+inline constexpr uint32_t kBindMapMarkerItemAAddress = 0x82102540;
+inline constexpr uint32_t kUpdateMapMarkerItemAAddress = 0x82102580;
+inline constexpr uint32_t kReleaseCourseMapAAddress = 0x82102868;
+inline constexpr uint32_t kBindMapMarkerItemBAddress = 0x821028F0;
+inline constexpr uint32_t kReleaseCourseMapBAddress = 0x82102978;
+inline constexpr uint32_t kStepRaceHudLayerAddress = 0x82102A00;
+inline constexpr uint32_t kDrawRaceHudLayerAddress = 0x82102A28;
+inline constexpr uint32_t kCreateStatusElementAddress = 0x821040E0;
+inline constexpr uint32_t kCreateCourseMapAAddress = 0x821046A8;
+inline constexpr uint32_t kCreateCourseMapBAddress = 0x82104788;
+inline constexpr uint32_t kReleaseStatusElementAddress = 0x821058B0;
 inline constexpr uint32_t kCreateGaugeLayoutAddress = 0x82101910;
 inline constexpr uint32_t kUpdateGaugeLayoutAddress = 0x821019A8;
 inline constexpr uint32_t kDrawGaugeLayoutAddress = 0x82101B00;
@@ -447,6 +465,100 @@ void DrawStatusElement(uint32_t hud);
 // The course map sprite set at +188 attached to the main element with the
 // race's course name and map flag; clears the marker latch (+368).
 void CreateHudSpriteSet(uint32_t hud);
+
+// --- Elements from the HUD data and the course maps -------------------------------------
+
+// The status element (48 bytes, operator new) from the HUD data's status
+// records and layout with texture list 6, and its meter item (side 0) with
+// the unit flag's picture; the online race hides its second picture.
+void CreateStatusElement(uint32_t hud);
+// The element's buffers and names and the element, its record copy and its
+// texture list; the meter item stays.
+void ReleaseStatusElement(uint32_t hud);
+// The course map element (+288) from map data A (texture list 4) and map
+// marker item A in the race mode's look (1 online, 2 split view, else 0).
+void CreateCourseMapA(uint32_t hud);
+// From map data B (texture list 5) and map marker item B, its two entries
+// hidden while the global menu word is 5.
+void CreateCourseMapB(uint32_t hud);
+void BindMapMarkerItemA(uint32_t item);
+void BindMapMarkerItemB(uint32_t item);
+// The viewed car's lap (1-based) of the race's laps on marker item A.
+void UpdateMapMarkerItemA(uint32_t hud);
+void ReleaseCourseMapA(uint32_t hud);
+void ReleaseCourseMapB(uint32_t hud);
+// The race HUD layer of the race frame: the fade record's step; 0.
+int32_t StepRaceHudLayer(uint32_t hud);
+// The race info (not drawn yet: said once), then the fade record.
+void DrawRaceInfo(uint32_t hud);
+void DrawRaceHudLayer(uint32_t hud);
+
+// --- The race HUD classes ----------------------------------------------------------------
+
+// The position race HUD (race kinds 0, 1 and 10) and the lap race HUD (kind
+// 2): class slots 0 set-up, 1 layout, 2 reset, 3 update (hud, mode), 4 draw,
+// 5 release. Until its own methods are built the lap race HUD keeps only its
+// set-up and the base's clock, fade-in and fade record: the reset runs the
+// set-up, initialises the fade record, resets the clock and starts the
+// fade-in (said once), the update advances both, the draw draws the fade
+// record, the release is the base's.
+inline constexpr uint32_t kPositionRaceHudClassTable = 0x82005534;
+inline constexpr uint32_t kLapRaceHudClassTable = 0x82005440;
+inline constexpr uint32_t kRaceHudClassSlots = 6;
+inline constexpr uint32_t kRaceHudSetUpSlot = 0;
+inline constexpr uint32_t kRaceHudLayoutSlot = 1;
+inline constexpr uint32_t kLayOutPositionRaceHudAddress = 0x82106A90;
+inline constexpr uint32_t kResetPositionRaceHudAddress = 0x82106B70;
+inline constexpr uint32_t kUpdatePositionRaceHudAddress = 0x82106C68;
+inline constexpr uint32_t kReleasePositionRaceHudAddress = 0x82106D58;
+inline constexpr uint32_t kRaceHudResetSlot = 2;
+inline constexpr uint32_t kSetUpTwoPlayerRaceHudAddress = 0x821059D8;
+inline constexpr uint32_t kSetUpPositionRaceHudAddress = 0x82106A00;
+inline constexpr uint32_t kSetUpOnlineRaceHudAddress = 0x82106E20;
+inline constexpr uint32_t kSetUpLapRaceHudAddress = 0x821084A0;
+// The set-ups (class slot 0) of the two-player, position, online and lap
+// race HUDs: the textures of the HUD data's resource lists made resident
+// (+192, +20, +16, and +188 for the two-player HUD and for the online one in
+// its one-view race), the main texture table (kind 0; 1 for the lap race
+// HUD; 2 for the two-player HUD with per-player items, race state +748 = 0),
+// and the main element from the one-view layout record (+0; +80 for the
+// two-player HUD with per-player items): its sprite copy (+52) holds the
+// whole block, the element its whole records.
+void SetUpTwoPlayerRaceHud(uint32_t hud);
+void SetUpPositionRaceHud(uint32_t hud);
+void SetUpOnlineRaceHud(uint32_t hud);
+void SetUpLapRaceHud(uint32_t hud);
+inline constexpr uint32_t kRaceHudReleaseSlot = 5;
+// The position race HUD's methods: the reset makes the clock, fade record,
+// fade-in, set-up and every item of the class (and course map A or B in the
+// one-view race, race state +748 non-zero); the update (nothing while the
+// game is paused) feeds them from the race state; slot 1 places the player's
+// car and, once its lap counter has been 0 or more, the race's second car on
+// the sprite set; the draw draws the main element and the gauge layout; the
+// release frees every member. All return 0.
+int32_t ResetPositionRaceHud(uint32_t hud);
+int32_t UpdatePositionRaceHud(uint32_t hud);
+int32_t LayOutPositionRaceHud(uint32_t hud);
+void DrawPositionRaceHud(uint32_t hud);
+int32_t ReleasePositionRaceHud(uint32_t hud);
+// Not built yet (the race info element and the lap panel): they do nothing
+// (the set-up and the panel's creation say so once).
+void SetUpRaceInfoElement(uint32_t hud);
+void CreateRaceInfoItem(uint32_t hud);
+void ReleaseRaceInfo(uint32_t hud);
+void CreateLapPanel(uint32_t hud);
+void UpdateLapPanel(uint32_t hud);
+void RaceHudClassLayout(uint32_t hud);
+void RaceHudClassReset(uint32_t hud);
+void RaceHudClassUpdate(uint32_t hud, int32_t mode);
+void RaceHudClassDraw(uint32_t hud);
+void RaceHudClassRelease(uint32_t hud);
+// A constructed race HUD object of the race kind's class (396 bytes), or 0
+// for a kind whose class is not built (3 the two-player, 4 the online race)
+// or a failed allocation.
+uint32_t CreateRaceHudObject(uint32_t race_kind);
+void WriteRaceHudDerivedClassTables();
+void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder);
 
 // --- Data and registration -----------------------------------------------------------
 
