@@ -209,9 +209,9 @@ const std::vector<std::string> kStartUpLines = {
 const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
+    "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     "[info] [flow] mode 0 -> 1",
     "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state and the race controller",
     // The race's class set-up: the folder has no car data for the race yet,
     // so no car races.
     "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",

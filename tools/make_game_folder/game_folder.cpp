@@ -22,6 +22,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_globals.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
 #include "game/scene/movie_text_layers.h"
@@ -126,6 +127,8 @@ std::string ScreenTable() {
 // language packages, the screens of the screen table, the course variants
 // (a progress block without a variant asks for variant -1); the screen
 // records' members by their slots.
+std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package);
+
 std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
@@ -140,7 +143,11 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     }
     return members;
   };
-  for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) add(kLoadNameTexts[n]);
+  for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) {
+    std::vector<vk8test::ArchiveMember> members = RaceFlowMembers(n);
+    if (!members.empty()) members.insert(members.begin(), {std::string(kLoadNameTexts[n]) + "_data", "data"});
+    add(kLoadNameTexts[n], std::move(members));
+  }
   add("fe_titles_en_x", slot_members(kScreenRecord1Slots, 1, kFromLanguage));
   add("fe_menu_en_x", slot_members(kScreenRecord2Slots, 2, kFromLanguage));
   add(kLoadNameTexts[kLoadN7], slot_members(kScreenRecord2Slots, 2, kFromOther));
@@ -158,6 +165,40 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   }
   for (int v = -1; v <= 4; ++v) add("variant" + std::to_string(v));
   return packages;
+}
+
+// The members race flow A's binding looks up in the packages chain 1 loads
+// (besides the course's, which come with the race's course data): the race
+// menu's movie and texts and the result screen's seven texts in N11, the
+// result screen's buttons in N3, the driver names in N15.
+std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
+  using namespace game;
+  std::vector<vk8test::ArchiveMember> members;
+  auto add = [&members](RaceFlowName name) {
+    members.push_back({kRaceFlowNameTexts[name], std::string("race flow ") + kRaceFlowNameTexts[name]});
+  };
+  if (package == kLoadN11) {
+    for (RaceFlowName name : {kMenuMovieMember, kMenuTextsMember, kResultMember1, kResultMember2, kResultMember3,
+                              kResultMember4, kResultMember5, kResultMember6, kResultMember7}) {
+      add(name);
+    }
+  }
+  if (package == kLoadN3) add(kResultButtonsMember);
+  if (package == kLoadN15) add(kDriverNamesMember);
+  return members;
+}
+
+// The course members race flow A binds into the race record (the course
+// description of the race): the fixture course's line (points, spans,
+// profile, both surface grids) and its area tree, under their member names.
+std::vector<vk8test::ArchiveMember> RaceRecordCourseMembers(const vk8test::FixtureCourse& course) {
+  using namespace game;
+  const std::pair<RaceFlowName, const std::vector<uint8_t>*> blocks[] = {
+      {kLinePointsMember, &course.points}, {kLineSpansMember, &course.spans}, {kLineProfileMember, &course.profile},
+      {kLineGridAMember, &course.gridA},   {kLineGridBMember, &course.gridB}, {kAreaTreeAMember, &course.treeA}};
+  std::vector<vk8test::ArchiveMember> members;
+  for (const auto& [name, bytes] : blocks) members.push_back({kRaceFlowNameTexts[name], Bytes(*bytes)});
+  return members;
 }
 
 // An empty texture list: the pack header with no image.
@@ -184,6 +225,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
   for (const char* name : kCourseNames) {
     packages.push_back({name, {{k1, Bytes(course.profile)}, {k2, Bytes(course.points)}}});
+    for (auto& member : RaceRecordCourseMembers(course)) packages.back().members.push_back(std::move(member));
     packages.push_back({std::string(name) + "_x", {{std::string(name) + "_scene", "course scene"}}});
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
@@ -191,6 +233,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
   for (LoadName n : {kLoadN13, kLoadN15, kLoadN19, kLoadN21, kLoadN11}) {
     packages.push_back({kLoadNameTexts[n], {{std::string(kLoadNameTexts[n]) + "_data", "race data"}}});
+    for (auto& member : RaceFlowMembers(n)) packages.back().members.push_back(std::move(member));
   }
   packages.push_back({std::string(kLoadNameTexts[kLoadN20]) + "_en", {{"voice_data", "race voice"}}});
   std::vector<vk8test::ArchiveMember> texts;

@@ -32,6 +32,7 @@
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_element.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
@@ -77,6 +78,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
+  RegisterRaceHudElementRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);

@@ -14,6 +14,16 @@
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/hud/race_hud_element.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/race/race_data.h"
+#include "game/save_data/progress_block.h"
+#include "game/screen_elements/screen_layout.h"
+#include "game/support/data_area.h"
 #include "guest_test.h"
 
 namespace flowtest {
@@ -50,6 +60,72 @@ class FlowTest : public vk8test::GuestMemoryTest {
   }
 
   std::vector<std::string> calls_;
+};
+
+// The four modes on the flow manager with our image's scripts (mode 1 race
+// flow A, the others the stand-ins), the race's class tables, the flow's
+// activities, and a game object whose render system reports its view ready
+// once RenderSideReady has run.
+class FlowModesTest : public FlowTest {
+ protected:
+  static constexpr uint32_t kGame = 0x40D00000;
+  static constexpr uint32_t kRenderer = 0x40D01000;
+  static constexpr uint32_t kView = 0x40D02000;
+  static constexpr uint32_t kViewState = 0x40D03000;
+
+  void SetUp() override {
+    FlowTest::SetUp();
+    Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
+    Claim(game::kGameFlowImageData, game::kGameFlowImageDataEnd - game::kGameFlowImageData);
+    Claim(game::kRaceFlowImageData, game::kImageDataBlockSize);
+    Claim(game::kProgressBlock, game::kProgressBlockSize);
+    for (uint32_t block : {game::kPackageDataBlock, game::kPackageLoaderDataBlock, game::kSystemServicesDataBlock,
+                           game::kControllerDataBlock, game::kRaceModesDataBlock, game::kRaceDataBlock}) {
+      Claim(block, game::kOwnDataBlockSize);
+    }
+    Claim(game::kHudLayoutSource, 256);
+    Claim(game::kRaceHudClassKind2, 4 * game::kRaceHudClassSlots);
+    Claim(game::kRaceHudClassOther, 4 * game::kRaceHudClassSlots);
+    vk8test::InstallRoutines(&game::RegisterRaceRoutines);
+    vk8test::InstallRoutines(&game::RegisterRaceHudElementRoutines);
+    game::WriteRaceClassTables();
+    game::WriteRaceGlobals();
+    game::WriteRaceHudElementClassTables();
+    game::WriteGameFlowData();
+    game::WriteFlowScriptImageData();
+    game::WriteRaceFlowImageData();
+    // The activities and the screen-set object, on our class tables.
+    vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+    game::WriteScreenObjectClassTables();
+    game::WriteFlowActivityClassTables();
+    game::ConstructScreenSetGlobal(game::ScreenSetObject());
+    game::ConstructLoadingActivity();
+    game::ConstructMessageActivity();
+    Claim(game::FlowNameAddress(game::FlowName(0)), game::kFlowNameCount * 32);
+    game::WriteFlowNames();
+    for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) game::ConstructStandInFlowMode(mode);
+    game::ConstructRaceFlowA();
+    game::ConstructGameStateObject(game::kGameStateObjectAddress);
+    Claim(kGame, sizeof(game::GameObject));
+    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
+    manager_ = game::FlowManagerObject();
+    game::InitFlowManager(manager_);
+  }
+
+  void RenderSideReady() {
+    Record<game::GameObject>(kGame)->renderer = kRenderer;
+    Claim(kRenderer, 16);
+    WriteBE<uint32_t>(kRenderer, kView);
+    Claim(kView, 32);
+    WriteBE<uint32_t>(kView + 16, kViewState);
+    Claim(kViewState, 1024);
+    WriteBE<uint32_t>(kViewState + 552, 2);
+  }
+
+  game::FlowManager& Manager() { return *rex::GuestRef<game::FlowManager>(manager_); }
+  game::GameStateObject& State() { return *rex::GuestRef<game::GameStateObject>(game::kGameStateObjectAddress); }
+
+  uint32_t manager_ = 0;
 };
 
 }  // namespace flowtest

@@ -10,6 +10,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/load_chains.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -29,42 +30,13 @@ using rex::GuestRef;
 
 constexpr uint32_t kController = 0x40000000;
 constexpr uint32_t kControllerTable = 0x40001000;
-constexpr uint32_t kGame = 0x40D00000;
-constexpr uint32_t kRenderer = 0x40D01000;
-constexpr uint32_t kView = 0x40D02000;
-constexpr uint32_t kViewState = 0x40D03000;
 
-class StandInFlowTest : public flowtest::FlowTest {
+class StandInFlowTest : public flowtest::FlowModesTest {
  protected:
   void SetUp() override {
-    FlowTest::SetUp();
-    Claim(kGameStateObjectAddress, sizeof(GameStateObject));
-    Claim(game::kGameFlowImageData, game::kGameFlowImageDataEnd - game::kGameFlowImageData);
-    Claim(game::kProgressBlock, game::kProgressBlockSize);
-    Claim(game::kPackageDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kPackageLoaderDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kSystemServicesDataBlock, game::kOwnDataBlockSize);
+    FlowModesTest::SetUp();
     Claim(kController, 0x2000);
-    Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
-    vk8test::InstallRoutines(&game::RegisterRaceRoutines);
-    game::WriteRaceClassTables();
-    game::WriteRaceGlobals();
-    game::WriteGameFlowData();
-    game::WriteFlowScriptImageData();
-    // The screen-set object the front end steps, on our class tables.
-    vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
-    game::WriteScreenObjectClassTables();
-    game::WriteFlowActivityClassTables();
-    game::ConstructScreenSetGlobal(game::ScreenSetObject());
-    Claim(game::FlowNameAddress(game::FlowName(0)), game::kFlowNameCount * 32);
-    game::WriteFlowNames();
-    for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) game::ConstructStandInFlowMode(mode);
-    game::ConstructGameStateObject(kGameStateObjectAddress);
-    manager_ = game::FlowManagerObject();
-    game::InitFlowManager(manager_);
   }
-  FlowManager& Manager() { return *GuestRef<FlowManager>(manager_); }
-  GameStateObject& State() { return *GuestRef<GameStateObject>(kGameStateObjectAddress); }
   // One game update as the frame update makes it.
   void Frame() {
     game::UpdateFlowManager(manager_);
@@ -81,20 +53,6 @@ class StandInFlowTest : public flowtest::FlowTest {
     return frames;
   }
   game::ActivityObject& ScreenSet() { return *GuestRef<game::ActivityObject>(game::ScreenSetObject()); }
-
-  // A game object whose render system reports its view ready.
-  void RenderSideReady() {
-    Record<game::GameObject>(kGame)->renderer = kRenderer;
-    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
-    Claim(kRenderer, 16);
-    WriteBE<uint32_t>(kRenderer, kView);
-    Claim(kView, 32);
-    WriteBE<uint32_t>(kView + 16, kViewState);
-    Claim(kViewState, 1024);
-    WriteBE<uint32_t>(kViewState + 552, 2);
-  }
-
-  uint32_t manager_ = 0;
 };
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
@@ -117,11 +75,13 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
   }
 }
 
+// Mode 2 (the two-player race) is still the stand-in race mode.
 TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   vk8test::LogCapture log;
-  FramesUntilModeLeaves(0);  // mode 0 requests mode 1
-  ASSERT_EQ(Manager().currentMode, 1);
-  const uint32_t race_mode = FlowModeObjectAddress(1);
+  rex::Store<int32_t>(FlowModeObjectAddress(0) + game::kFrontEndEventIndexOffset, 1);
+  FramesUntilModeLeaves(0);  // mode 0 requests mode 2
+  ASSERT_EQ(Manager().currentMode, 2);
+  const uint32_t race_mode = FlowModeObjectAddress(2);
 
   // The race chain (nothing to load: the directory has no package) runs a
   // task a frame, its scene set-up waiting for a render side that reports
@@ -157,12 +117,12 @@ TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   EXPECT_EQ(rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset), 0u);
   EXPECT_EQ(State().releaseRoutine, 0u);  // released on the way back
   EXPECT_EQ(Manager().currentMode, 0);
-  EXPECT_TRUE(log.Contains("[flow] mode 0 -> 1"));
-  EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
+  EXPECT_TRUE(log.Contains("[flow] mode 0 -> 2"));
+  EXPECT_TRUE(log.Contains("[flow] mode 2 -> 0"));
 
-  // The front end's next event is the two-player race: mode 2.
+  // The front end's next event is the first again: mode 1.
   FramesUntilModeLeaves(0);
-  EXPECT_EQ(Manager().currentMode, 2);
+  EXPECT_EQ(Manager().currentMode, 1);
 }
 
 // The first visit starts the screen-set object, whose start loads the front

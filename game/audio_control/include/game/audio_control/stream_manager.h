@@ -78,6 +78,11 @@ void ConstructStreamManager(uint32_t manager);
 void InitStreamManager(uint32_t manager);
 void UpdateStreamManager(uint32_t manager);
 void StopManagedStream(uint32_t manager);
+// The race flows' poll of the stream slot: stops the current stream; a
+// requested track below 16 is dropped (requested track -1), one of 16 or
+// more stays requested. The held mark of the slot belongs to the race
+// music, which is not built.
+void PollStreamSlot(uint32_t manager);
 int32_t StartStreamFadeOut(uint32_t manager, int32_t duration_ms);
 int32_t ResumeManagedStream(uint32_t manager);
 int32_t RequestStreamTrack(uint32_t manager, uint32_t track);

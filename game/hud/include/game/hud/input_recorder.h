@@ -10,6 +10,10 @@ namespace game {
 
 inline constexpr uint32_t kInputRecorderSize = 134232;
 
+// Word +8 of the recorder block = the address of controller record n (the
+// player whose input it records).
+void BindRecorderController(uint32_t object, int32_t n);
+
 // Returns the recorder.
 uint32_t ConstructInputRecorder(uint32_t recorder);
 void DestroyInputRecorder(uint32_t recorder);
