@@ -122,10 +122,33 @@ class FlowModesTest : public FlowTest {
     WriteBE<uint32_t>(kViewState + 552, 2);
   }
 
+  // Deletes the race controller `created` and puts a controller of ours in
+  // its place (returned): its update reports the race over from its third
+  // step; its delete, update and finish calls are recorded in race_calls_.
+  static constexpr uint32_t kFakeController = 0x40000000;
+  static constexpr uint32_t kFakeControllerTable = 0x40001000;
+  uint32_t FakeRaceController(uint32_t created) {
+    rex::CallGuest<uint32_t>(rex::Load<uint32_t>(rex::Load<uint32_t>(created)), created, 1u);
+    Claim(kFakeController, 0x2000);
+    WriteBE<uint32_t>(kFakeController, kFakeControllerTable);
+    WriteBE<uint32_t>(kFakeControllerTable, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      race_calls_.push_back(ctx.r4.u32 == 1 ? "delete 1" : "delete");
+    }));
+    WriteBE<uint32_t>(kFakeControllerTable + 8, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      race_calls_.push_back("step");
+      ctx.r3.u64 = ++race_steps_ >= 3 ? 1 : 0;
+    }));
+    WriteBE<uint32_t>(kFakeControllerTable + 12,
+                      fakes_.AddAnywhere([this](rex::PPCContext&, uint8_t*) { race_calls_.push_back("finish"); }));
+    return kFakeController;
+  }
+
   game::FlowManager& Manager() { return *rex::GuestRef<game::FlowManager>(manager_); }
   game::GameStateObject& State() { return *rex::GuestRef<game::GameStateObject>(game::kGameStateObjectAddress); }
 
   uint32_t manager_ = 0;
+  std::vector<std::string> race_calls_;
+  int race_steps_ = 0;
 };
 
 }  // namespace flowtest

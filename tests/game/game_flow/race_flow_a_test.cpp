@@ -240,7 +240,6 @@ class RaceFlowAScriptTest : public flowtest::FlowModesTest {
  protected:
   void SetUp() override {
     FlowModesTest::SetUp();
-    Claim(kController, 0x3000);
     RenderSideReady();
     // The front end has asked for a race of kind 0.
     Manager().requestedMode = 1;
@@ -274,26 +273,14 @@ TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd)
   EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
 
   // In its place a race of our own that is over on its third step.
-  rex::CallGuest<uint32_t>(Load<uint32_t>(Load<uint32_t>(created)), created, 1u);
-  std::vector<std::string> calls;
-  int steps = 0;
-  WriteBE<uint32_t>(kController, kControllerTable);
-  WriteBE<uint32_t>(kControllerTable, fakes_.AddAnywhere([&calls](rex::PPCContext& ctx, uint8_t*) {
-    calls.push_back(ctx.r4.u32 == 1 ? "delete 1" : "delete");
-  }));
-  WriteBE<uint32_t>(kControllerTable + 8, fakes_.AddAnywhere([&calls, &steps](rex::PPCContext& ctx, uint8_t*) {
-    calls.push_back("step");
-    ctx.r3.u64 = ++steps >= 3 ? 1 : 0;
-  }));
-  WriteBE<uint32_t>(kControllerTable + 12, fakes_.AddAnywhere([&calls](rex::PPCContext&, uint8_t*) { calls.push_back("finish"); }));
-  Store<uint32_t>(mode + game::kRaceFlowControllerOffset, kController);
+  Store<uint32_t>(mode + game::kRaceFlowControllerOffset, FakeRaceController(created));
   frames = 0;
   while (GuestRef<game::FlowManager>(manager_)->currentMode == 1 && frames < 60) {
     Frame();
     ++frames;
   }
   EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
+  EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
   EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowControllerOffset), 0u);
   EXPECT_EQ(Load<uint32_t>(Gs(game::kGsHudElement)), 0u) << "released";
   EXPECT_EQ(Load<uint32_t>(Gs(game::kGsRaceRecord)), 0u) << "the race scene released";

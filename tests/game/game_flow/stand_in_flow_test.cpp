@@ -28,15 +28,9 @@ using game::GameStateObject;
 using game::kGameStateObjectAddress;
 using rex::GuestRef;
 
-constexpr uint32_t kController = 0x40000000;
-constexpr uint32_t kControllerTable = 0x40001000;
 
 class StandInFlowTest : public flowtest::FlowModesTest {
  protected:
-  void SetUp() override {
-    FlowModesTest::SetUp();
-    Claim(kController, 0x2000);
-  }
   // One game update as the frame update makes it.
   void Frame() {
     game::UpdateFlowManager(manager_);
@@ -100,20 +94,9 @@ TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   EXPECT_TRUE(log.Contains("[flow] chain 1 done"));
 
   // In its place a race of our own that is over on its third step.
-  rex::CallGuest<uint32_t>(rex::Load<uint32_t>(rex::Load<uint32_t>(created)), created, 1u);
-  std::vector<std::string> calls;
-  int steps = 0;
-  WriteBE<uint32_t>(kController, kControllerTable);
-  WriteBE<uint32_t>(kControllerTable, fakes_.AddAnywhere([&calls](rex::PPCContext& ctx, uint8_t*) {
-    calls.push_back(ctx.r4.u32 == 1 ? "delete 1" : "delete");
-  }));
-  WriteBE<uint32_t>(kControllerTable + 8, fakes_.AddAnywhere([&calls, &steps](rex::PPCContext& ctx, uint8_t*) {
-    calls.push_back("step");
-    ctx.r3.u64 = ++steps == 3 ? 1 : 0;
-  }));
-  WriteBE<uint32_t>(race_mode + game::kRaceModeControllerOffset, kController);
+  rex::Store<uint32_t>(race_mode + game::kRaceModeControllerOffset, FakeRaceController(created));
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_EQ(calls, (std::vector<std::string>{"step", "step", "step", "delete 1"}));
+  EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "delete 1"}));
   EXPECT_EQ(rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset), 0u);
   EXPECT_EQ(State().releaseRoutine, 0u);  // released on the way back
   EXPECT_EQ(Manager().currentMode, 0);
