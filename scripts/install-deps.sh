@@ -10,7 +10,7 @@ packages=(
   libtomlplusplus-dev
   zlib1g-dev libpng-dev libjpeg-dev
   libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev
   libfreetype-dev fonts-dejavu-core
   libepoxy-dev libegl-dev libgl1-mesa-dri glslang-tools
 )

@@ -102,7 +102,8 @@ TEST_F(ConsoleHeap, ExtentQueryFindsTheLiveBlockHoldingAnAddress) {
   // Small blocks (quick-list sizes), a large one and physical memory, with
   // addresses at their first, inner and last bytes and just past them.
   const uint32_t small = console::malloc(40);     // rounded to 48
-  const uint32_t largest_small = console::malloc(1024);
+  constexpr uint32_t kLargestSmall = rex::memory::GuestHeap::kQuickListMax;
+  const uint32_t largest_small = console::malloc(kLargestSmall);
   const uint32_t large = console::malloc(70000);  // rounded to 70000 (a multiple of 16)
   const uint32_t physical = console::XPhysicalAlloc(5000, 0xFFFFFFFF, 0, 0x404);  // whole pages: 8192
   ASSERT_NE(small, 0u);
@@ -116,7 +117,7 @@ TEST_F(ConsoleHeap, ExtentQueryFindsTheLiveBlockHoldingAnAddress) {
   const Case cases[] = {
       {small, small, 48},
       {small + 47, small, 48},
-      {largest_small + 1023, largest_small, 1024},
+      {largest_small + kLargestSmall - 1, largest_small, kLargestSmall},
       {large, large, 70000},
       {large + 69999, large, 70000},
       {physical + 8191, physical, 8192},

@@ -18,6 +18,7 @@
 #include "element_blocks.h"
 #include "font_blocks.h"
 #include "fuzz_support.h"
+#include "game/hud/coded_streams.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
 #include "model_node_files.h"
@@ -625,6 +626,41 @@ void HudMapSeeds() {
   Seed("hud_map", "no-markers", input("ab", 0, vk8test::NamedEntryBlock({{"map", 3, 1}}), table.Build()));
 }
 
+// The coded streams target's input: exports of recorded streams (a long
+// zero run with literals, a stream past one block, an empty one, and a
+// skipped entry of mode 0).
+void CodedStreamSeeds() {
+  constexpr uint32_t kStore = 0x41000000, kData = 0x41100000;
+  game::WriteStreamCodeImageData();
+  game::ConstructStreamStore(kStore);
+  game::InitStreamStore(kStore, kData, game::kMaxStreamBlocks);
+  auto export_stream = [&](uint32_t n) {
+    std::vector<uint8_t> out;
+    game::BeginStreamExport(kStore, n);
+    const uint32_t size = game::GetStreamExportSize(kStore, n);
+    for (uint32_t i = 0; i < size; ++i) out.push_back(uint8_t(game::ReadStreamExportByte(kStore, n)));
+    return out;
+  };
+  game::OpenWriteStream(kStore, 0, 1);
+  for (uint32_t i = 0; i < 300; ++i) game::WriteStreamByte(kStore, 0, i % 60 == 59 ? 1 + i % 3 : 0);
+  game::FlushStreamRun(kStore, 0);
+  game::OpenWriteStream(kStore, 2, 1);
+  for (uint32_t i = 0; i < 700; ++i) game::WriteStreamByte(kStore, 2, (i * 37) & 0xFF);
+  game::FlushStreamRun(kStore, 2);
+  game::OpenWriteStream(kStore, 8, 1);
+  const std::vector<uint8_t> runs = export_stream(0), long_stream = export_stream(2), empty = export_stream(8);
+  std::vector<uint8_t> three = runs;
+  three.insert(three.end(), long_stream.begin(), long_stream.end());
+  three.insert(three.end(), empty.begin(), empty.end());
+  Seed("coded_streams", "three-streams", three);
+  std::vector<uint8_t> skipped = {5, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xAB, 0xCD};
+  skipped.insert(skipped.end(), runs.begin(), runs.end());
+  Seed("coded_streams", "mode-zero-then-runs", skipped);
+  std::vector<uint8_t> cut = long_stream;
+  cut.resize(cut.size() / 2);
+  Seed("coded_streams", "cut-data", cut);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -655,5 +691,6 @@ int main(int argc, char** argv) {
   HudMapSeeds();
   StreamHeaderSeeds();
   SceneRecordSeeds();
+  CodedStreamSeeds();
   return 0;
 }

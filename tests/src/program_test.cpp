@@ -211,6 +211,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     "[info] [flow] mode 0 -> 1",
+    // The race chain's view set-up builds the course's scene node; its
+    // object set loads the course's six records (types 0, 2, 5, 7, 34 and
+    // 36; the last four keep an instance each).
+    "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
     // The race's class set-up: the folder has no car data for the race yet,
     // so no car races.
@@ -260,6 +264,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
+  // The scene's movie player has its layer.
+  EXPECT_EQ(log.find("the scene movie did not open"), std::string::npos) << log;
   EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
   // The frames are drawn with OpenGL (Mesa's software renderer on CI).

@@ -1,8 +1,12 @@
 // The test programs' entry: Google Test's own, plus one listener that arms
 // the game's once-only log switches before every test, so a test that checks
 // a once-only log line sees it however many tests ran before (and under
-// --gtest_repeat or --gtest_shuffle).
+// --gtest_repeat or --gtest_shuffle). Windows and sound run on SDL's dummy
+// drivers unless the environment names others: what SDL would pick on its
+// own depends on the machine (a display server, an EGL-only offscreen driver).
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "game/support/once_flag.h"
 
@@ -15,6 +19,8 @@ class ArmOnceFlags : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new ArmOnceFlags);
   return RUN_ALL_TESTS();

@@ -28,7 +28,9 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "course_fixture.h"
+#include "course_scene.h"
 #include "package_encoder.h"
+#include "stream_files.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
 #include "xex_writer.h"
@@ -212,7 +214,9 @@ std::string EmptyTexturePack() {
 // The packages of a race's load chain (chain 1) that the front end's do not
 // cover (F1 is "%s_x"; the language form of a name ends in "_en"): per course the package named by its name (the course line's points
 // and profile table, members K2 and K1, from the standard fixture course in
-// the race's grid units), the package of F1 applied to it and the courses'
+// the race's grid units; the scene's node description and object records,
+// K5 and K6), the package of F1 applied to it (the scene's node items and
+// texture names, K3 and K4) and the courses'
 // shared package of the name's first two characters; the car texture lists
 // (member K4 of N14 and of F1 applied to each car's name), the race's
 // common packages and the race texts in the language's form (the online
@@ -221,12 +225,19 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k1 = "k1", k2 = "k2", k4 = "k4";
+  const std::string k1 = "k1", k2 = "k2", k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
   const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
+  // Every course shows the same scene: its nodes and texture names in the
+  // "_x" package, its node description and object records in the course's.
+  const CourseScene& scene = FolderCourseScene();
   for (const char* name : kCourseNames) {
-    packages.push_back({name, {{k1, Bytes(course.profile)}, {k2, Bytes(course.points)}}});
+    packages.push_back({name,
+                        {{k1, Bytes(course.profile)},
+                         {k2, Bytes(course.points)},
+                         {k5, Bytes(scene.description)},
+                         {k6, Bytes(scene.objects)}}});
     for (auto& member : RaceRecordCourseMembers(course)) packages.back().members.push_back(std::move(member));
-    packages.push_back({std::string(name) + "_x", {{std::string(name) + "_scene", "course scene"}}});
+    packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
   packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});
@@ -347,10 +358,10 @@ vk8test::GameArchives StartupArchives() {
       // modes load as the players' car.
       {"car0", {{"car0_body", "car 0 body"}}},
       {Name(kStreamPackage),
-       {{Name(kStreamData0), "stream 0"},
-        {Name(kStreamData1), "stream 1"},
-        {Name(kStreamData2), "stream 2"},
-        {Name(kStreamData3), "stream 3"},
+       {{Name(kStreamData0), MakeFolderStreams().directories[0]},
+        {Name(kStreamData1), MakeFolderStreams().directories[1]},
+        {Name(kStreamData2), MakeFolderStreams().directories[2]},
+        {Name(kStreamData3), MakeFolderStreams().directories[3]},
         {Name(kStreamConfigA), "stream configuration"},
         {Name(kStreamConfigB), "stream tracks"}}},
   };
@@ -405,6 +416,24 @@ std::string MakeGameImage(const vk8test::GameArchives& archives) {
   return vk8test::MakeXexImage(image);
 }
 
+namespace {
+
+// The stream files under audio/.
+bool WriteStreamFiles(const std::filesystem::path& folder, std::string& problem) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder / "audio", ec);
+  if (ec) {
+    problem = "cannot create " + (folder / "audio").string() + ": " + ec.message();
+    return false;
+  }
+  for (uint32_t f = 0; f < 4; ++f) {
+    if (!WriteFile(folder / FolderStreamPath(f), MakeFolderStreams().files[f], problem)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) {
   if (!Font().problem.empty()) {
     problem = "the font: " + Font().problem;
@@ -427,7 +456,7 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     if (!WriteFile(folder / "data" / ("archive" + std::to_string(a) + ".bin"), layout.files[a], problem)) return false;
   }
-  return true;
+  return WriteStreamFiles(folder, problem);
 }
 
 }  // namespace gamefolder

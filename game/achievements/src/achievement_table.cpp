@@ -33,7 +33,7 @@ void LoadAchievementTable(uint32_t table) {
   AchievementTable& t = Table(table);
   std::memset(&t, 0, sizeof(t));
   const uint32_t head = Load<uint32_t>(RegistryTypeSlot(kDataRegistry, kAchievementTableType));
-  const uint32_t total = SumOffsetsToRoot(head);
+  const uint32_t total = CountChainRecords(head);
   if (total > uint32_t(kAchievementCount)) {
     if (auto* log = CoreLogger()) {
       log->error("[achievements] {} achievement definitions; only the first {} are kept", total, kAchievementCount);

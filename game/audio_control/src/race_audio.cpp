@@ -1,27 +1,18 @@
 #include "game/audio_control/race_audio.h"
 
+#include "game/audio_control/race_audio_records.h"
 #include "game/support/stand_in.h"
 
 #include "rex/memory/guest_heap.h"
 
 namespace game {
 
-namespace {
-
-// Room for each object until it is built.
-constexpr uint32_t kRaceSoundObjectRoom = 16;
-
-}  // namespace
-
 uint32_t RaceAudio() {
-  static const uint32_t object = rex::memory::AllocateGuestData(kRaceSoundObjectRoom);
+  static const uint32_t object = rex::memory::AllocateGuestData(sizeof(RaceAudioRecord));
   return object;
 }
 
-uint32_t CourseAmbience() {
-  static const uint32_t object = rex::memory::AllocateGuestData(kRaceSoundObjectRoom);
-  return object;
-}
+uint32_t CourseAmbience() { return RaceAudio() + uint32_t(offsetof(RaceAudioRecord, ambience)); }
 
 uint32_t RaceAudioDisabled() {
   static const uint32_t word = rex::memory::AllocateGuestData(4);

@@ -4,7 +4,7 @@
 
 namespace game {
 
-uint32_t SumOffsetsToRoot(uint32_t view) {
+uint32_t CountChainRecords(uint32_t view) {
   uint32_t total = 0;
   for (uint32_t b = view; b != 0; b = GuestRef<RecordBlock>(b)->next) total += GuestRef<RecordBlock>(b)->recordCount;
   return total;

@@ -117,6 +117,19 @@ int32_t ResetSoundSettings(uint32_t block) {
 
 int32_t ResetSoundSettingsEntry(uint32_t block) { return ResetSoundSettings(block); }
 
+int32_t SndApplyVolumeSetting(uint32_t facade, int32_t group, int32_t level) {
+  return SndApplyLevelSetting(Facade(facade)->outputSettings, group, level);
+}
+
+int32_t SetVoiceSetSetting(uint32_t facade, int32_t selector, int32_t value) {
+  if (selector != 0 || uint32_t(value) > 2) return -1;
+  const uint32_t settings = Facade(facade)->outputSettings;
+  if (settings != 0) GuestRef<SoundSettingsBlock>(settings)->voiceSet = value;
+  return 0;
+}
+
+int32_t SndSetOutputConfigChecked(uint32_t, int32_t config) { return SndSetOutputConfig(config) < 0 ? -1 : 0; }
+
 void WriteAudioControlImageData() { Store<float>(kLevelSettingScale, kLevelSettingScaleValue); }
 
 void RegisterAudioControlRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kFacadeRoutines); }

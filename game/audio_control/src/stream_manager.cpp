@@ -165,13 +165,6 @@ int32_t ResumeManagedStream(uint32_t manager) {
   return ResumeStreamSlotStream(SlotOf(manager));
 }
 
-void PollStreamSlot(uint32_t manager) {
-  auto m = Manager(manager);
-  const int32_t requested = m->pendingTrack;
-  StopManagedStream(manager);
-  if (requested < 16) m->pendingTrack = -1;
-}
-
 int32_t RequestStreamTrack(uint32_t manager, uint32_t track) {
   if (track >= uint32_t(kTrackLimit)) {
     StopManagedStream(manager);

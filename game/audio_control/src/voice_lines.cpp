@@ -1,5 +1,6 @@
 #include "game/audio_control/voice_lines.h"
 
+#include "console/crt.h"
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/sound_facade.h"
@@ -10,6 +11,8 @@ namespace game {
 namespace {
 
 constexpr ClassSlot kVoiceLinePlayerSlots[] = {MakeClassSlot<&DestroyVoiceLinePlayer>()};
+constexpr ClassSlot kFrontEndVoiceRoutines[] = {MakeClassSlot<&FrontEndVoicePlayerInitialiser>(),
+                                                MakeClassSlot<&FrontEndVoicePlayerExitRoutine>()};
 
 GuestRef<VoiceLinePlayer> Player(uint32_t player) { return GuestRef<VoiceLinePlayer>(player); }
 uint32_t HolderOf(uint32_t player) { return player + uint32_t(offsetof(VoiceLinePlayer, slot)); }
@@ -79,8 +82,19 @@ int32_t ChooseKindZeroLine(uint32_t player) {
 int32_t IsVoiceLineIdle(uint32_t player) { return IsHeldStreamSlotIdle(HolderOf(player)); }
 int32_t StopVoiceLine(uint32_t player) { return StopHeldStreamSlot(HolderOf(player)); }
 
+void FrontEndVoicePlayerInitialiser() {
+  ConstructVoiceLinePlayer(kFrontEndVoicePlayer, 2, 2);
+  console::atexit(rex::HostRoutineAddress<&FrontEndVoicePlayerExitRoutine>());
+}
+
+void FrontEndVoicePlayerExitRoutine() {
+  Player(kFrontEndVoicePlayer)->classTable = kVoiceLinePlayerClass;
+  ReleaseStreamSlotObject(HolderOf(kFrontEndVoicePlayer));
+}
+
 void RegisterVoiceLineRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kVoiceLinePlayerSlots);
+  RegisterClassTable(builder, kFrontEndVoiceRoutines);
 }
 
 }  // namespace game

@@ -121,4 +121,46 @@ bool FrustumSphereTest::Inside(float x, float y, float z, float radius) const {
   return outside == 0;
 }
 
+namespace {
+
+// Inside's steps for four spheres across the lanes (rows x, y, z, radius
+// transposed from four sphere rows); the lanes of spheres outside are set.
+inline __m128 OutsideLanes(const float (&rows)[4][4], const float (&planes)[4][8], const float* spheres) {
+  __m128 x = _mm_load_ps(spheres), y = _mm_load_ps(spheres + 4), z = _mm_load_ps(spheres + 8),
+         r = _mm_load_ps(spheres + 12);
+  _MM_TRANSPOSE4_PS(x, y, z, r);
+  // Column c of every point is x row 0 + (y row 1 + (z row 2 + row 3)).
+  __m128 p[4];
+  for (int c = 0; c < 4; ++c) {
+    p[c] = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(rows[0][c])),
+                      _mm_add_ps(_mm_mul_ps(y, _mm_set1_ps(rows[1][c])),
+                                 _mm_add_ps(_mm_mul_ps(z, _mm_set1_ps(rows[2][c])), _mm_set1_ps(rows[3][c]))));
+  }
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 w = p[3];
+  const __m128 e = _mm_div_ps(one, w);
+  const __m128 r1 = _mm_sub_ps(e, _mm_mul_ps(e, _mm_sub_ps(_mm_mul_ps(w, e), one)));
+  const __m128 r2 = _mm_sub_ps(r1, _mm_mul_ps(r1, _mm_sub_ps(_mm_mul_ps(w, r1), one)));
+  const __m128 nan = _mm_cmpunord_ps(r1, r1);
+  const __m128 scale = _mm_or_ps(_mm_and_ps(nan, e), _mm_andnot_ps(nan, r2));
+  const __m128 px = _mm_mul_ps(p[0], scale), py = _mm_mul_ps(p[1], scale), pz = _mm_mul_ps(p[2], scale);
+  __m128 outside = _mm_setzero_ps();
+  for (int i = 0; i < 6; ++i) {
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(planes[0][i]), px),
+                                                      _mm_mul_ps(_mm_set1_ps(planes[1][i]), py)),
+                                           _mm_mul_ps(_mm_set1_ps(planes[2][i]), pz)),
+                                _mm_set1_ps(planes[3][i]));
+    outside = _mm_or_ps(outside, _mm_cmpgt_ps(d, r));
+  }
+  return outside;
+}
+
+}  // namespace
+
+unsigned FrustumSphereTest::InsideMask(const SphereRows& q) const {
+  const __m128 low = OutsideLanes(rows_, planes_, q.spheres[0]);
+  const __m128 high = OutsideLanes(rows_, planes_, q.spheres[4]);
+  return unsigned(~(_mm_movemask_ps(low) | _mm_movemask_ps(high) << 4)) & 0xFFu;
+}
+
 }  // namespace game

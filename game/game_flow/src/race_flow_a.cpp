@@ -22,6 +22,7 @@
 #include "game/game_flow/race_scene.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/hud/input_recorder.h"
+#include "game/hud/race_hud_base.h"
 #include "game/hud/race_hud_element.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -168,7 +169,8 @@ void SaveRaceModeWord() {
   SetGs<int32_t>(kGsSavedRaceMode, word);
   Store<int32_t>(kProgressBlock + kProgressSavedRaceMode, word);
 }
-void PollStream() { PollStreamSlot(StreamManager()); }
+// The stream slot's poll (PollStreamSlot) is the stream manager's StopManagedStream.
+void PollStream() { StopManagedStream(StreamManager()); }
 
 void CreateController(uint32_t mode) {
   const uint32_t controller = CreateRaceController(uint32_t(RaceKind()));

@@ -1,5 +1,7 @@
 #include "game/hud/layout_tables.h"
 
+#include "game/hud/race_hud_base.h"
+
 #include "console/heap.h"
 #include "game/scene/texture_registry.h"
 #include "game/screen_elements/hud_widgets.h"
@@ -156,6 +158,12 @@ uint32_t LoadHudTextureList(uint32_t, uint32_t kind) {
   return list;
 }
 
+void WriteHudTextureIdTables() {
+  for (const HudTextureIdTable& table : kHudTextureIdTables) {
+    for (uint32_t i = 0; i < table.count; ++i) Store<uint32_t>(table.address + 4 * i, 1 + i % kHudAtlasTextureIds);
+  }
+}
+
 void RegisterHudRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kLoadLayoutCurvesAddress, &rex::GuestAdapter<&LoadLayoutCurves>);
   builder.Add(kLoadLayoutAnchorsAddress, &rex::GuestAdapter<&LoadLayoutAnchors>);
@@ -163,6 +171,7 @@ void RegisterHudRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kLoadCourseMapTransformAddress, &rex::GuestAdapter<&LoadCourseMapTransform>);
   builder.Add(kLoadCourseMapTransformForAddress, &rex::GuestAdapter<&LoadCourseMapTransformFor>);
   builder.Add(kLoadHudTextureListAddress, &rex::GuestAdapter<&LoadHudTextureList>);
+  RegisterRaceHudBaseRoutines(builder);
 }
 
 }  // namespace game

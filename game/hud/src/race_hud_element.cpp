@@ -18,10 +18,6 @@ constexpr ClassSlot kSlot = MakeClassSlot<&HudClassRoutine>();
 
 }  // namespace
 
-void ConstructRaceHudBase(uint32_t) {
-  g_hud_class_note.Log("Race HUD element", "the HUD element classes are not built: their routines keep nothing");
-}
-
 void DestroyRaceHudElements(uint32_t element) {
   for (uint32_t part : kRaceHudElementParts) {
     ReleaseElementEntries(element + part);

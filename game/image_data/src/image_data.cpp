@@ -57,10 +57,15 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
+#include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_base.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/node_helpers.h"
+#include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
@@ -88,6 +93,8 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WriteStreamCoderClassTable,
+    &WriteRaceHudClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -135,6 +142,14 @@ constexpr StandIn kStandIns[] = {
     {&WriteFadeStepConstant, kFadeStepConstant, kFadeStepConstant + 4},
     {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
+    {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
+    {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
+    {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
+    {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
+    {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
+    {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
+    {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
+    {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kImageDataBlockSize},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
@@ -153,6 +168,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
+    {&WriteStreamCodeImageData, kStreamCodeTable, kStreamCodeTablesEnd},
+    {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},
+    {&WriteNodeFadeStart, kNodeFadeStart, kNodeFadeStart + 4},
+    {&WriteNodeKind3Radius, kNodeRadiusKind3, kNodeRadiusKind3 + 4},
+    {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
+    {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
 };
 
 }  // namespace

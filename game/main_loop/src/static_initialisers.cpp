@@ -5,6 +5,7 @@
 
 #include "console/crt.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
 #include "game/draw2d/font_system.h"
@@ -99,6 +100,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kGameStatePosition, &rex::HostRoutineAddress<&GameStateObjectInitialiser>},
     {kRaceMenuScreenPositions[0], &rex::HostRoutineAddress<&RaceMenuScreenAInitialiser>},
     {kRaceMenuScreenPositions[1], &rex::HostRoutineAddress<&RaceMenuScreenBInitialiser>},
+    {kFrontEndVoicePlayerPosition, &rex::HostRoutineAddress<&FrontEndVoicePlayerInitialiser>},
     {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
     {kFieldDescriptorTablePosition, &rex::HostRoutineAddress<&InitFieldDescriptorTable>},
     {kFieldDescriptorEndPosition, &rex::HostRoutineAddress<&RecordFieldTableEnd>},

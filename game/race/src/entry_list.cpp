@@ -274,7 +274,7 @@ void BuildRaceEntries(uint32_t list, uint32_t seedSource, uint32_t settings, uin
 
   // The car table: at most 200 records are examined.
   const uint32_t cars = ReadableTable(kCarTableType, kCarRecordStride, "car");
-  uint32_t car_count = cars != 0 ? SumOffsetsToRoot(cars) : 0;
+  uint32_t car_count = cars != 0 ? CountChainRecords(cars) : 0;
   if (car_count > kEntryBuildCars) {
     Log(spdlog::level::warn, fmt::format("the car table holds {} cars; the race entries come from the first {}",
                                          car_count, kEntryBuildCars));

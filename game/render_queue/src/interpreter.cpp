@@ -435,8 +435,8 @@ void ExecViewCommand52(uint32_t queue, uint32_t key, uint32_t descriptor) {
   if (root == 0) return;
   if (Load<uint32_t>(kCurrentNodeListKey) != 0) ReleaseQueueNodeList(queue);
   CreateNodeArray(root, 1, 1);
-  GetNodeArrayCount(root);
-  InitViewNodes(root, 0, key, 0, descriptor);
+  ClearNodeListMode(root);
+  CreateViewNode(root, 0, key, 0, descriptor);
   Store<uint32_t>(kCurrentNodeListKey, key);
   Store<uint32_t>(kViewNodesActive, Load<uint32_t>(kViewNodesActive) + 1);
 }
@@ -445,7 +445,7 @@ void ReleaseQueueNodeList(uint32_t queue) {
   if (queue == 0) return;
   const uint32_t root = Queue(queue)->nodeRoot;
   if (root == 0) return;
-  UpdateNodeList(root, 0);
+  ReleaseViewNode(root, 0);
   DestroyNodeList(root);
   Store<uint32_t>(kCurrentNodeListKey, 0);
 }

@@ -161,7 +161,7 @@ void SetViewScene(uint32_t view, uint32_t configuration) {
   if (CreateNodeArray(root, ConfigurationWord(configuration, 4), ConfigurationWord(configuration, 1)) == 0) {
     UpdateViewNodeB(root);
   }
-  InitViewNodeTable(root, ConfigurationWord(configuration, 1), ConfigurationWord(configuration, 3) != 0 ? 1u : 0u);
+  SetNodeListMode(root, ConfigurationWord(configuration, 1), ConfigurationWord(configuration, 3) != 0 ? 1u : 0u);
 }
 
 void ClearViewScene(uint32_t view) {

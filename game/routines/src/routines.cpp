@@ -31,11 +31,13 @@
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_element.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
+#include "game/audio_control/race_music.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/part_animators.h"
@@ -61,6 +63,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
   RegisterVoiceLineRoutines(builder);
+  RegisterRaceMusicRoutines(builder);
   RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
@@ -79,6 +82,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
   RegisterRaceHudElementRoutines(builder);
+  RegisterStreamCoderRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);

@@ -40,7 +40,7 @@ uint32_t OpenReader(GuestStackFrame& frame, uint32_t table) {
 // The reader's records and those of the blocks chained after it.
 int32_t RecordCount(uint32_t reader) {
   auto r = GuestRef<RecordBlock>(reader);
-  return int32_t(r->recordCount + (r->next != 0 ? SumOffsetsToRoot(r->next) : 0));
+  return int32_t(r->recordCount + (r->next != 0 ? CountChainRecords(r->next) : 0));
 }
 
 float RecordPosition(uint32_t reader, int32_t i) { return Load<float>(GetRecordInChain(reader, i) + 4); }

@@ -1,5 +1,7 @@
 // Node command lists: the view cell search and the base, pass and masked
 // lists built for one layer pair every view pass.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -205,7 +207,9 @@ struct ListWriter {
 ListWriter PassWriter(uint32_t p, uint32_t buffer) { return {p, buffer + 2 * (kNodeListWords - 1)}; }
 
 auto Pass(uint32_t buffer) { return GuestRef<PassBuffer>(buffer); }
-void CountElement(uint32_t buffer) { Pass(buffer)->elementCount = uint16_t(Pass(buffer)->elementCount + 1); }
+void CountElement(uint32_t buffer, uint32_t count = 1) {
+  Pass(buffer)->elementCount = uint16_t(Pass(buffer)->elementCount + count);
+}
 
 // Each reference index of a list (0: empty) up to the first negative one.
 template <typename F> void ForEachRef(uint32_t list, F&& each) {
@@ -220,17 +224,73 @@ bool ListEmpty(uint32_t list) { return list == 0 || Load<int32_t>(list) < 0; }
 
 uint32_t RefNode(uint32_t header, uint32_t ref) { return GetSceneNodeRecord(header, GuestRef<NodeRef>(ref)->node); }
 uint16_t RefIndex(uint32_t ref) { return uint16_t(GuestRef<NodeRef>(ref)->node); }
-uint32_t Sphere(uint32_t node, int32_t i) { return Node(node)->elements + 16 * uint32_t(i); }
-float Radius(uint32_t sphere) { return GuestRef<ElementSphere>(sphere)->radius; }
 
 // A pass tests every sphere against one view: its planes and matrix are read
 // once per pass, not once per sphere.
 FrustumSphereTest ViewTest(uint32_t view) { return {view, GuestRef<ViewFrustum>(view)->viewMatrix}; }
 
-bool SphereInFrustum(const FrustumSphereTest& test, uint32_t sphere) {
-  auto s = GuestRef<ElementSphere>(sphere);
-  return test.Inside(s->x, s->y, s->z, s->radius);
-}
+// Tests a node's spheres eight at a time and hands the index of each sphere
+// that passes to `pass`, in the order the indices came. A pass of many
+// spheres keeps the divide of each test off the critical path this way; the
+// answers are FrustumSphereTest::Inside's (and SphereNear's, given a view),
+// bit for bit.
+template <typename Pass> class SphereBatch {
+ public:
+  SphereBatch(const FrustumSphereTest& test, uint32_t node, Pass pass) : test_(test), pass_(pass) {
+    elements_ = Node(node)->elements;
+  }
+  // Also nearer to the view's position than `limit`.
+  SphereBatch(const FrustumSphereTest& test, uint32_t node, uint32_t view, float limit, Pass pass)
+      : SphereBatch(test, node, pass) {
+    auto f = GuestRef<ViewFrustum>(view);
+    near_ = true;
+    position_[0] = f->position[0];
+    position_[1] = f->position[1];
+    position_[2] = f->position[2];
+    limit_ = limit;
+  }
+  void Add(int32_t i) {
+    // One 16-byte store per sphere: the test's 16-byte loads of the rows
+    // then take their data straight from the stores.
+    auto s = GuestRef<ElementSphere>(elements_ + 16 * uint32_t(i));
+    _mm_store_ps(rows_.spheres[n_], _mm_set_ps(s->radius, s->z, s->y, s->x));
+    index_[n_] = i;
+    if (++n_ == FrustumSphereTest::SphereRows::kCount) Flush();
+  }
+  void Flush() {
+    if (n_ == 0) return;
+    unsigned passed = test_.InsideMask(rows_);
+    if (near_) passed &= NearMask();
+    for (int k = 0; k < n_; ++k) {
+      if (passed >> k & 1) pass_(index_[k]);
+    }
+    n_ = 0;
+  }
+
+ private:
+  // sqrt((dx dx + dy dy) + dz dz) < limit, sphere by sphere.
+  unsigned NearMask() const { return NearMask(rows_.spheres[0]) | NearMask(rows_.spheres[4]) << 4; }
+  unsigned NearMask(const float* spheres) const {
+    __m128 x = _mm_load_ps(spheres), y = _mm_load_ps(spheres + 4), z = _mm_load_ps(spheres + 8),
+           r = _mm_load_ps(spheres + 12);
+    _MM_TRANSPOSE4_PS(x, y, z, r);
+    const __m128 dx = _mm_sub_ps(x, _mm_set1_ps(position_[0]));
+    const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(position_[1]));
+    const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(position_[2]));
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+    return unsigned(_mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(limit_))));
+  }
+
+  const FrustumSphereTest& test_;
+  Pass pass_;
+  uint32_t elements_ = 0;
+  FrustumSphereTest::SphereRows rows_{};
+  int32_t index_[FrustumSphereTest::SphereRows::kCount] = {};
+  int n_ = 0;
+  bool near_ = false;
+  float position_[3] = {};
+  float limit_ = 0.0f;
+};
 
 // Inside the view and nearer to its position than the limit.
 bool SphereNear(const FrustumSphereTest& test, uint32_t view, float limit, uint32_t sphere, float radius) {
@@ -302,9 +362,9 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
     ForEachRef(GetCulledRefList(header), [&](uint32_t r) {
       const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
       w.Put({kNodeListNode, RefIndex(ref)});
-      for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
-        if (SphereInFrustum(test, Sphere(node, i))) w.Put(uint16_t(i));
-      }
+      SphereBatch batch(test, node, [&](int32_t i) { w.Put(uint16_t(i)); });
+      for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
+      batch.Flush();
     });
   }
   w.Put(kNodeListSectionEnd);
@@ -334,13 +394,16 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       w.Put({kNodeListMode, 0, kNodeListSectionEnd});
     }
     w.Put({kNodeListNode, RefIndex(ref)});
-    runs = WalkCellRuns(runs, [&](int32_t i) {
-      if (mode == 3) {
-        if (Node(node)->shown != 0) w.Put(uint16_t(i));
-      } else {
-        if (SphereInFrustum(test, Sphere(node, i))) w.Put(uint16_t(i));
-      }
-    });
+    if (mode == 3) {
+      const bool shown = Node(node)->shown != 0;
+      runs = WalkCellRuns(runs, [&](int32_t i) {
+        if (shown) w.Put(uint16_t(i));
+      });
+    } else {
+      SphereBatch batch(test, node, [&](int32_t i) { w.Put(uint16_t(i)); });
+      runs = WalkCellRuns(runs, [&](int32_t i) { batch.Add(i); });
+      batch.Flush();
+    }
   }
   w.End();
   s->basePosition = (w.p < w.last ? w.p : w.last) + 2;
@@ -370,9 +433,12 @@ uint32_t WriteCulledSection(uint32_t state, uint32_t p, uint32_t buffer) {
   ForEachRef(list, [&](uint32_t r) {
     const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
     w.Put({kNodeListNode, RefIndex(ref)});
-    for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
-      if (Node(node)->shown != 0 && SphereInFrustum(test, Sphere(node, i)) && w.Put(uint16_t(i))) CountElement(buffer);
-    }
+    if (Node(node)->shown == 0) return;
+    uint32_t written = 0;
+    SphereBatch batch(test, node, [&](int32_t i) { written += w.Put(uint16_t(i)) ? 1 : 0; });
+    for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
+    batch.Flush();
+    CountElement(buffer, written);
   });
   return w.p;
 }
@@ -410,15 +476,21 @@ uint32_t WriteNodeCellRuns(uint32_t state, uint32_t p, uint32_t cursor, uint32_t
   const uint32_t mode = uint32_t(GetNodeTableMode(State(state)->header));
   const uint32_t view = State(state)->view;
   const float limit = State(state)->distanceLimit;
-  const FrustumSphereTest test = ViewTest(view);
-  Store<uint32_t>(cursor, WalkCellRuns(runs, [&](int32_t i) {
-    if (!shown) return;
-    if (mode != 3) {
-      const uint32_t sphere = Sphere(node, i);
-      if (!SphereNear(test, view, limit, sphere, Radius(sphere))) return;
-    }
-    if (w.Put(uint16_t(i))) CountElement(buffer);
-  }));
+  // The pass buffer's count grows by the words written, once at the end.
+  uint32_t written = 0;
+  const auto put = [&](int32_t i) { written += w.Put(uint16_t(i)) ? 1 : 0; };
+  if (!shown) {
+    Store<uint32_t>(cursor, WalkCellRuns(runs, [](int32_t) {}));
+  } else if (mode == 3) {
+    Store<uint32_t>(cursor, WalkCellRuns(runs, put));
+  } else {
+    const FrustumSphereTest test = ViewTest(view);
+    SphereBatch batch(test, node, view, limit, put);
+    const uint32_t end = WalkCellRuns(runs, [&](int32_t i) { batch.Add(i); });
+    batch.Flush();
+    Store<uint32_t>(cursor, end);
+  }
+  CountElement(buffer, written);
   return w.p;
 }
 
@@ -496,9 +568,9 @@ void BuildMaskedPassList(uint32_t state, uint32_t view, uint32_t pass) {
     if ((GuestRef<NodeRef>(ref)->passMask & mask) == 0) continue;
     const uint32_t node = RefNode(header, ref);
     w.Put({kNodeListNode, RefIndex(ref)});
-    for (int32_t i = 0; i < Node(node)->elementCount; ++i) {
-      if (SphereInFrustum(test, Sphere(node, i))) w.Put(uint16_t(i));
-    }
+    SphereBatch batch(test, node, [&](int32_t i) { w.Put(uint16_t(i)); });
+    for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
+    batch.Flush();
   }
   w.End();
 }

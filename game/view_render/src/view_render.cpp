@@ -15,6 +15,8 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
+#include "game/view_render/node_parts.h"
+#include "game/view_render/part_animators.h"
 #include "game/view_render/view_frame.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_transforms.h"
@@ -269,30 +271,9 @@ void DetachViewScene(uint32_t) {
   once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");
 }
 
-// The NodeArray is zeroed: capacity 0, no slots, so no node is ever made.
-uint32_t InitNodeArray(uint32_t block) {
-  std::memset(GuestToHost(block), 0, kViewNodeRootBytes);
-  return block;
-}
-
-void DestroyNodeListB(uint32_t) {}
-void SwapViewNodeBuffers(uint32_t) {}
+// The per-frame node update record: not applied yet (comes with the node
+// frame update).
 void UpdateViewObject(uint32_t, uint32_t, uint32_t) {}
-void DispatchNodeEvent(uint32_t, uint32_t) {}
-uint8_t CreateNodeArray(uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t GetNodeArrayCount(uint32_t) { return 0; }
-
-uint32_t InitViewNodes(uint32_t, uint32_t, uint32_t key, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kViewService, "InitViewNodes: no view nodes are made (key {:08X})", key);
-  return 0;
-}
-
-void UpdateNodeList(uint32_t, uint32_t) {}
-void DestroyNodeList(uint32_t) {}
-void UpdateViewNodeB(uint32_t) {}
-void InitViewNodeTable(uint32_t, uint32_t, uint32_t) {}
-void ExecViewCommand40(uint32_t, uint32_t, uint32_t) {}
 
 void DrawViewStep(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, float) {
   static StandInOnce once;
@@ -340,11 +321,17 @@ uint32_t PathFollowerSetClassTable() {
 }
 
 void WriteViewRenderClassTables() {
+  WritePartAnimatorClassTables();
+  WriteNodePartClassTables();
+  WriteViewNodeClassTables();
   WriteClassTable(kViewFrameClassTable, ViewFrameSlots());
   WriteClassTable(PathFollowerSetClassTable(), kPathFollowerSlots);
 }
 
 void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterPartAnimatorRoutines(builder);
+  RegisterNodePartRoutines(builder);
+  RegisterViewNodeRoutines(builder);
   RegisterClassTable(builder, ViewFrameSlots());
   RegisterClassTable(builder, kPathFollowerSlots);
   builder.Add(ScaleByWideAspectAddress(), &rex::GuestAdapter<&ScaleByWideAspect>);

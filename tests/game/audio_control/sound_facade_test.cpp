@@ -3,6 +3,7 @@
 #include "console/audio.h"
 #include "console/heap.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/sound/cue_manager.h"
 #include "game/sound/sound_bank_registry.h"
@@ -111,6 +112,36 @@ TEST_F(SoundFacade, LevelSettingsAreCheckedThenStored) {
   EXPECT_EQ(Settings()->levels[1], 90);
   EXPECT_EQ(Settings()->voiceSet, 0);
   EXPECT_EQ(game::SndGetOutputMode(), 2);
+}
+
+// The option setters: levels through the facade's block, the voice set
+// (selector 0, values 0 to 2) read back by the voice lines' getter, the
+// output configuration with its status reduced to 0 or -1.
+TEST_F(SoundFacade, TheOptionSettersCheckAndStore) {
+  game::StartEngineServices(kFacade, 0, 0);
+  EXPECT_EQ(game::SndApplyVolumeSetting(kFacade, 1, 40), 0);
+  EXPECT_EQ(game::SndApplyVolumeSetting(kFacade, 2, 101), -1);
+  EXPECT_EQ(game::SndApplyVolumeSetting(kFacade, 3, 40), -1);
+  EXPECT_EQ(Settings()->levels[0], 90);
+  EXPECT_EQ(Settings()->levels[1], 40);
+  EXPECT_EQ(Settings()->levels[2], 90);
+  struct Case {
+    int32_t selector, value, result, stored;
+  };
+  for (const Case& c : {Case{0, 2, 0, 2}, Case{0, 3, -1, 2}, Case{1, 0, -1, 2}, Case{0, -1, -1, 2}, Case{0, 1, 0, 1},
+                        Case{0, 0, 0, 0}}) {
+    EXPECT_EQ(game::SetVoiceSetSetting(kFacade, c.selector, c.value), c.result) << c.selector << " " << c.value;
+    EXPECT_EQ(Settings()->voiceSet, c.stored);
+    EXPECT_EQ(game::GetVoiceSetSetting(kFacade, 0), c.stored);
+  }
+  Settings()->voiceSet = 1;
+  EXPECT_EQ(game::GetVoiceSetSetting(kFacade, 1), -1) << "selector 1, whatever is stored";
+  EXPECT_EQ(game::SndSetOutputConfigChecked(0, 1), 0);
+  EXPECT_EQ(game::SndGetOutputMode(), 1);
+  EXPECT_EQ(game::SndSetOutputConfigChecked(0, 2), 0);
+  EXPECT_EQ(game::SndGetOutputMode(), 2);
+  game::StopEngineServices(kFacade);
+  EXPECT_EQ(game::SndSetOutputConfigChecked(0, 1), -1) << "a stopped sound system refuses";
 }
 
 TEST_F(SoundFacade, TheRandomGeneratorFollowsItsRecurrence) {

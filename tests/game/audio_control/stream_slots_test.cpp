@@ -103,6 +103,29 @@ TEST_F(StreamSlots, EntryOffsetsComeFromTheBlocksWithinTheirBytes) {
   EXPECT_EQ(game::GetStreamFileChannel(0, 4), -1);
 }
 
+// The clip players' edge list, on the slots (their names for the slot
+// routines: SetStreamSlotChannel, GetStreamBankClipOffset = our entry
+// offset, HasStreamBank, RequestStreamSlotPause = the go to a primed slot).
+TEST_F(StreamSlots, TheClipPlayersEdgeCases) {
+  EXPECT_EQ(game::SetStreamSlotChannel(kSlot, 2), 0);
+  EXPECT_EQ(S()->channel, 2);
+  EXPECT_EQ(S()->homeChannel, 2);
+  EXPECT_EQ(game::SetStreamSlotChannel(kSlot, 1), 0);
+  EXPECT_EQ(S()->channel, 1);
+  EXPECT_EQ(S()->homeChannel, 2);
+  const uint32_t table = game::StreamDirectoryTable();
+  Block(3, {0, 37});
+  EXPECT_EQ(game::GetStreamEntryOffset(table, 3, 1), 75776);
+  EXPECT_EQ(game::GetStreamEntryOffset(table, 3, 2), -1);
+  EXPECT_EQ(game::GetStreamEntryOffset(table, 2, 1), 0) << "a bank without a header";
+  EXPECT_EQ(game::HasStreamDataBlock(table, 4), 0) << "no fifth bank after the four";
+  C(1).phase = game::kStreamStartRequested;  // reduced phase 1
+  C(1).request = game::kNoRequest;
+  EXPECT_EQ(game::StartPrimedStreamSlot(kSlot), -1);
+  EXPECT_EQ(C(1).request, game::kNoRequest) << "nothing is sent";
+  C(1).phase = game::kStreamIdle;
+}
+
 TEST_F(StreamSlots, PlayingPostsTheEntrysOffsetOnTheSlotsChannel) {
   Block(1, {0, 3, 9});
   ASSERT_EQ(game::SetStreamSlotName(kSlot, 2, 1), 0);

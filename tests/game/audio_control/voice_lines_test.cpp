@@ -13,6 +13,7 @@
 #include "rex/memory/guest_heap.h"
 #include "sound_fixtures.h"
 #include "sound_test.h"
+#include "stream_directory.h"
 
 namespace {
 
@@ -34,27 +35,16 @@ class VoiceLines : public vk8test::SoundTest {
     vk8test::InstallRoutines(&game::RegisterVoiceLineRoutines);
     Claim(kPlayer, 0x100);
     game::InitSoundFacadeGlobals(game::SoundFacade());
-    ASSERT_EQ(game::InitStreamEngine(4), 0);
-    game::StopStreamEngine();
-    game::WriteStreamFileTables();
-    directory_ = console::OperatorNew(8);
-    game::CreateStreamDirectory(directory_);
-    rex::Store<uint32_t>(game::StreamDirectoryPointer(), directory_);
     // File 2: entry e starts at sector 3e.
     std::vector<uint32_t> sectors(1141);
     for (uint32_t e = 0; e < sectors.size(); ++e) sectors[e] = 3 * e;
-    const std::string block = vk8test::MakeStreamDirectory(sectors);
-    Claim(kBlock, uint32_t(block.size()));
-    std::memcpy(rex::GuestToHost(kBlock), block.data(), block.size());
-    ASSERT_EQ(game::SetStreamDataBlock(game::StreamDirectoryTable(), 2, kBlock), 0);
-    game::SetStreamDataBlockSize(2, uint32_t(block.size()));
+    Claim(kBlock, uint32_t(16 + 4 * sectors.size()));
+    directory_ = audiotest::StartStreamDirectory({{2, kBlock}}, sectors);
     game::ConstructVoiceLinePlayer(kPlayer, 2, 2);
   }
   void TearDown() override {
     game::DestroyVoiceLinePlayer(kPlayer, 0);
-    game::ReleaseStreamGlobals(directory_);
-    console::OperatorDelete(directory_);
-    rex::Store<uint32_t>(game::StreamDirectoryPointer(), 0);
+    audiotest::StopStreamDirectory(directory_);
     game::ReleaseSoundFacadeGlobals(game::SoundFacade());
     SoundTest::TearDown();
   }

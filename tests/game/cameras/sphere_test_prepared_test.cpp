@@ -67,13 +67,23 @@ class PreparedSphereTest : public vk8test::GuestMemoryTest {
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kMatrix + 4 * i, v.m[i / 4][i % 4]);
     for (uint32_t i = 0; i < 24; ++i) WriteBE<float>(kFrustum + 4 * i, v.planes[i / 4][i % 4]);
   }
-  // Both forms of the test, which must agree.
+  // The three forms of the test, which must agree. The eight-sphere form gets
+  // the sphere in its next row, beside the spheres asked before it.
   bool Inside(const game::FrustumSphereTest& prepared, float x, float y, float z, float radius) {
     PutFloats(kCentre, {x, y, z, 0.0f});
     const bool one_by_one = game::TestSphereInFrustum(kCentre, 0, kFrustum, kMatrix, radius) != 0;
     EXPECT_EQ(prepared.Inside(x, y, z, radius), one_by_one) << x << " " << y << " " << z << " r " << radius;
+    row_ = (row_ + 1) % game::FrustumSphereTest::SphereRows::kCount;
+    rows_.spheres[row_][0] = x;
+    rows_.spheres[row_][1] = y;
+    rows_.spheres[row_][2] = z;
+    rows_.spheres[row_][3] = radius;
+    EXPECT_EQ((prepared.InsideMask(rows_) >> row_ & 1) != 0, one_by_one)
+        << "row " << row_ << ": " << x << " " << y << " " << z << " r " << radius;
     return one_by_one;
   }
+  game::FrustumSphereTest::SphereRows rows_{};
+  int row_ = 0;
 };
 
 TEST_F(PreparedSphereTest, AgreesWithThePlainStepsOnRandomViewsAndOnTheBoundary) {

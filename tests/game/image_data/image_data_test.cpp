@@ -17,10 +17,12 @@
 #include "game/image_data/image_data.h"
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/hud/race_hud_base.h"
 #include "game/math/math_data.h"
 #include "game/packages/package_globals.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/hud/coded_streams.h"
 #include "guest_test.h"
 
 namespace {
@@ -76,6 +78,7 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
     Fill(game::kTargetTextureClassTable, game::kGraphicsImageDataFirst, 0);
     Fill(game::kViewTargetClassTable, game::kViewTargetClassTable + 4, 0);
     Fill(game::kCameraBaseClassTable, game::kCameraClassTablesEnd, 0);
+    Fill(game::kStreamCoderClassTable, game::kStreamCoderClassTable + 4, 0);
   }
   void Fill(uint32_t first, uint32_t end, uint8_t value) {
     Claim(first, end - first);
@@ -83,12 +86,14 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
   }
   // Whether the section still holds the sentinel, but for the class tables
   // that lie inside the math constants' stretch and are ours: RecordBlock's,
-  // the view target's and the cameras'.
+  // the view target's, the cameras', the race HUD's and the stream coder's.
   static bool Untouched(const Section& section) {
-    const std::pair<uint32_t, uint32_t> ours[] = {
+    std::vector<std::pair<uint32_t, uint32_t>> ours = {
         {game::kRecordBlockClassTable, game::kRecordBlockClassTable + 4 * game::kRecordBlockSlotCount},
         {game::kViewTargetClassTable, game::kViewTargetClassTable + 4},
-        {game::kCameraBaseClassTable, game::kCameraClassTablesEnd}};
+        {game::kCameraBaseClassTable, game::kCameraClassTablesEnd},
+        {game::kStreamCoderClassTable, game::kStreamCoderClassTable + 4}};
+    for (const uint32_t table : game::kRaceHudClassTables) ours.push_back({table, table + 4 * game::kRaceHudClassTableSlots});
     for (uint32_t address = section.first; address < section.end; ++address) {
       bool table = false;
       for (const auto& [first, end] : ours) table = table || (address >= first && address < end);
@@ -106,6 +111,8 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
               rex::HostRoutineAddress<&game::ResolveCaptureTarget>());
     EXPECT_EQ(rex::Load<uint32_t>(game::kCameraKind1ClassTable + 4 * game::kGetCameraSubjectSlot),
               rex::HostRoutineAddress<&game::GetCameraTargetCar>());
+    EXPECT_EQ(rex::Load<uint32_t>(game::kStreamCoderClassTable), game::kDeleteStreamCoderAddress);
+    EXPECT_EQ(rex::Load<uint32_t>(game::kHudItemCClassTable + 4), game::kBindHudItemCAddress);
   }
 };
 

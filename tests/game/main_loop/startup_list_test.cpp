@@ -28,6 +28,10 @@
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
+#include "game/audio_control/stream_manager.h"
+#include "game/audio_control/stream_slots.h"
+#include "rex/ppc/context.h"
+#include "stream_files.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/file_io/file_io.h"
@@ -181,6 +185,7 @@ class StartupListTest : public PackageTest {
     for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
       dir_.Write("data/archive" + std::to_string(a) + ".bin", files[a]);
     }
+    for (uint32_t f = 0; f < 4; ++f) dir_.Write(gamefolder::FolderStreamPath(f), gamefolder::MakeFolderStreams().files[f]);
     return files[0];
   }
   uint32_t Member(uint32_t package, const char* name) { return game::GetPackageMember(package, Text(name)); }
@@ -248,7 +253,8 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   EXPECT_EQ(rex::Load<uint8_t>(directory), 1u) << "the directory is active";
   for (uint32_t slot = 0; slot < 4; ++slot) {
     const uint32_t block = ReadBE<uint32_t>(ReadBE<uint32_t>(directory + 4) + 4 * slot);
-    EXPECT_EQ(Bytes(block, 8), "stream " + std::to_string(slot));
+    const std::string& bytes = gamefolder::MakeFolderStreams().directories[slot];
+    EXPECT_TRUE(Bytes(block, uint32_t(bytes.size())) == bytes) << "stream file " << slot << "'s directory";
   }
   EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), config);
   EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables() + 4), tracks);
@@ -296,6 +302,34 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
 
 // Each update's screen tasks pump the system notifications and step the
 // package loader.
+// The folder's stream file 0 through the started stream engine: entry 16
+// (the first race stream) opens from its directory sector and plays as the
+// folder wrote it, mono at 24 kHz, one second, looping from its start;
+// the compressed channels' files have no entries.
+TEST_F(StartupListTest, TheFoldersRaceStreamPlaysFromItsStreamFile) {
+  WriteGameFolder(gamefolder::StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  const uint32_t slot = game::StreamManager() + uint32_t(offsetof(game::StreamManagerRecord, slot));
+  EXPECT_EQ(game::GetStreamEntryOffset(game::StreamDirectoryTable(), 1, 0), -1);
+  EXPECT_EQ(game::GetStreamEntryOffset(game::StreamDirectoryTable(), 0, 20), -1);
+  const int32_t offset = game::GetStreamEntryOffset(game::StreamDirectoryTable(), 0, 16);
+  ASSERT_GT(offset, 0);
+  ASSERT_EQ(game::PlayStreamSlot(slot, 16), 0);
+  game::StreamChannel& c = game::StreamChannelRecord(0);
+  // The phase word the worker threads hand on with release stores.
+  const auto phase = [] {
+    return int32_t(rex::GuestAtomicLoad32(game::StreamChannelAddress(0) + uint32_t(offsetof(game::StreamChannel, phase))));
+  };
+  vk8test::AwaitTrue([&] { return phase() == game::kStreamPlaying; });
+  EXPECT_EQ(c.startOffset, uint32_t(offset));
+  EXPECT_EQ(c.sampleRate, gamefolder::kFolderStreamRate);
+  EXPECT_EQ(c.channelCount, 1u);
+  EXPECT_EQ(c.dataSize, 2 * gamefolder::kFolderStreamFrames);
+  EXPECT_EQ(c.loopStart, 0);
+  EXPECT_EQ(game::StopStreamSlot(slot), 0);
+  vk8test::AwaitTrue([&] { return phase() == game::kStreamIdle; });
+}
+
 TEST_F(StartupListTest, TheScreenTasksPumpNotificationsAndStepTheLoader) {
   WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));

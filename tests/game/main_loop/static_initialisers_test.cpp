@@ -11,6 +11,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/front_end/screen_object.h"
@@ -116,6 +117,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kFlowActivityPositions[3]), rex::HostRoutineAddress<&game::ConstructMessageActivity>());
   EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[0]), rex::HostRoutineAddress<&game::RaceMenuScreenAInitialiser>());
   EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[1]), rex::HostRoutineAddress<&game::RaceMenuScreenBInitialiser>());
+  EXPECT_EQ(Slot(game::kFrontEndVoicePlayerPosition), rex::HostRoutineAddress<&game::FrontEndVoicePlayerInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -124,6 +126,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
+                        position == game::kFrontEndVoicePlayerPosition ||
                         position == game::kFieldDescriptorTablePosition ||
                         position == game::kFieldDescriptorEndPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||

@@ -652,6 +652,39 @@ TEST_F(SceneNodeTest, ListsOfTinyScenes) {
   }
 }
 
+// The element words after the n-th entry of node `node` in a list.
+Words ElementsOf(const Words& list, uint16_t node, int n) {
+  for (std::size_t at = 0; at + 1 < list.size(); ++at) {
+    if (list[at] != kNode || list[at + 1] != node || n-- > 0) continue;
+    Words elements;
+    for (std::size_t e = at + 2; e < list.size() && list[e] < 0x8000; ++e) elements.push_back(list[e]);
+    return elements;
+  }
+  return {};
+}
+
+TEST_F(SceneNodeTest, EachSphereOfALongNodeKeepsItsOwnAnswerAndItsPlace) {
+  // Eleven spheres of node 2, in and out of the view by turns: the lists hold
+  // exactly the ones inside (x + 1 >= 15), in index order, and the pass list
+  // only those of them nearer to the view (5, 0, 5) than 50.
+  SceneSpec spec = SampleScene();
+  spec.nodes[2].spheres.clear();
+  for (float x : {20.0f, 0.0f, 30.0f, 1.0f, 40.0f, 2.0f, 50.0f, 60.0f, 3.0f, 70.0f, 4.0f}) {
+    spec.nodes[2].spheres.push_back({x, 0.0f, 0.0f, 1.0f});
+  }
+  spec.runs[0] = {0, 2, 0xFF, 0, 4, 1, 6, 0xFF};  // node 2: elements 0-3 and 5-10
+  ASSERT_EQ(Load(spec, ModelItems(3)), 1u);
+  KeepFrom(15.0f);
+  SetView(10, 5, 0, 5);
+  game::BuildNodeCommandLists(State(), frustum_, 0, 50.0f);
+  EXPECT_EQ(ElementsOf(BaseList(), 2, 0), (Words{0, 2, 4, 6, 7, 9})) << "culled section";
+  EXPECT_EQ(ElementsOf(BaseList(), 2, 1), (Words{0, 2, 6, 7, 9})) << "the node's runs";
+  EXPECT_EQ(ElementsOf(PassList(0), 2, 0), (Words{0, 2, 4, 6, 7, 9})) << "culled section";
+  EXPECT_EQ(ElementsOf(PassList(0), 2, 1), (Words{0, 2, 6})) << "the node's runs, near ones";
+  game::BuildMaskedPassList(State(), frustum_, 1);
+  EXPECT_EQ(ElementsOf(PassList(1), 2, 0), (Words{0, 2, 4, 6, 7, 9}));
+}
+
 TEST_F(SceneNodeTest, TheMaskedListTakesTheNodesOfItsPass) {
   ASSERT_EQ(Load(SampleScene(), ModelItems(3)), 1u);
   KeepFrom(15.0f);

@@ -8,32 +8,14 @@
 #include "game/math/math_data.h"
 #include "game/view_render/node_matrices.h"
 #include "guest_test.h"
+#include "known_matrices.h"
 
 namespace {
 
-using Matrix = std::array<float, 16>;
+using namespace vk8test;  // the known matrices
 constexpr float kQuarter = std::numbers::pi_v<float> / 2;
 constexpr uint32_t kNode = 0x40300000;  // 8480 bytes of node
 constexpr uint32_t kScratch = 0x40310000;
-
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// Row-vector products of known matrices, for the expectations.
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-  Matrix out{};
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      for (int k = 0; k < 4; ++k) out[4 * r + c] += a[4 * r + k] * b[4 * k + c];
-    }
-  }
-  return out;
-}
-Matrix Translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
-// Quarter turns: Rx rows (1, 0, 0), (0, 0, 1), (0, -1, 0); Ry rows (0, 0, -1),
-// (0, 1, 0), (1, 0, 0); Rz rows (0, 1, 0), (-1, 0, 0), (0, 0, 1).
-constexpr Matrix kRx = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
-constexpr Matrix kRy = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
-constexpr Matrix kRz = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class NodeMatricesTest : public vk8test::GuestMemoryTest {
  protected:

@@ -81,7 +81,7 @@ class GuestHeap {
   // region reads as zero again.
   void ResetForTesting();
 
-  static constexpr uint32_t kQuickListMax = 1024;  // largest block kept in a size list
+  static constexpr uint32_t kQuickListMax = 2048;  // largest block kept in a size list
   static constexpr uint32_t kSizeClasses = kQuickListMax / kGranule + 1;
   struct ThreadCache;
 

@@ -1,7 +1,7 @@
 // What the race frame calls of the race's sound: the stream tables' steps,
-// the race audio and the course ambience. The race audio and the ambience
-// are not built yet (their objects are blocks of our data), and each routine
-// here does only what is stated.
+// the race audio and the course ambience. Their records are built
+// (race_audio_records.h); the routines below that say so do only what is
+// stated until their Parts are built.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 namespace game {
 
-// The race audio and the course ambience objects (the stream tables are
-// StreamTables of game_audio.h).
+// The race audio object (a RaceAudioRecord) and the course ambience inside
+// it (the stream tables are StreamTables of game_audio.h).
 uint32_t RaceAudio();
 uint32_t CourseAmbience();
 // The address of the race-audio switch word: non-zero turns the race audio

@@ -6,7 +6,7 @@
 namespace game {
 
 // The record count of the RecordBlock at `view` plus those of every block
-// after it in its chain.
-uint32_t SumOffsetsToRoot(uint32_t view);
+// after it in its chain (SumOffsetsToRoot to the table readers).
+uint32_t CountChainRecords(uint32_t view);
 
 }  // namespace game

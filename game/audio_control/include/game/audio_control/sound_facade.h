@@ -71,6 +71,14 @@ int32_t SndApplyLevelSetting(uint32_t block, int32_t group, int32_t level);
 // Every setting back to its default (levels 90, voice set 0, output
 // configuration 2); the output configuration's status.
 int32_t ResetSoundSettings(uint32_t block);
+// The option setters on the facade (SoundFacade): a group level through
+// SndApplyLevelSetting on its settings block; the voice set (selector 0,
+// value 0..2, else -1 and nothing stored; SndSetModeSetting elsewhere);
+// the output configuration (-1 for a negative status, else 0; the facade is
+// not used).
+int32_t SndApplyVolumeSetting(uint32_t facade, int32_t group, int32_t level);
+int32_t SetVoiceSetSetting(uint32_t facade, int32_t selector, int32_t value);
+int32_t SndSetOutputConfigChecked(uint32_t facade, int32_t config);
 int32_t ResetSoundSettingsEntry(uint32_t block);
 
 void WriteAudioControlImageData();

@@ -77,14 +77,9 @@ inline constexpr uint32_t kContentFileNameOffset = 264;
 void ConstructStreamManager(uint32_t manager);
 void InitStreamManager(uint32_t manager);
 void UpdateStreamManager(uint32_t manager);
-void StopManagedStream(uint32_t manager);
-// The race flows' poll of the stream slot: stops the current stream; a
-// requested track below 16 is dropped (requested track -1), one of 16 or
-// more stays requested. The held mark of the slot belongs to the race
-// music, which is not built.
-void PollStreamSlot(uint32_t manager);
-int32_t StartStreamFadeOut(uint32_t manager, int32_t duration_ms);
-int32_t ResumeManagedStream(uint32_t manager);
+void StopManagedStream(uint32_t manager);  // StopStreamTrack, PollStreamSlot elsewhere
+int32_t StartStreamFadeOut(uint32_t manager, int32_t duration_ms);  // SetStreamTimeout elsewhere
+int32_t ResumeManagedStream(uint32_t manager);  // ResumeStreamSlot elsewhere
 int32_t RequestStreamTrack(uint32_t manager, uint32_t track);
 int32_t OpenStreamContent(uint32_t manager, int32_t track);
 // Writes root name + ":\" + the name of the package's first regular file
@@ -92,7 +87,7 @@ int32_t OpenStreamContent(uint32_t manager, int32_t track);
 // when the package has none.
 void EnumerateContentFiles(uint32_t manager, uint32_t root_name, uint32_t file_name);
 void PauseStreamSlot(uint32_t manager);
-uint8_t IsManagedStreamStopped(uint32_t manager);
+uint8_t IsManagedStreamStopped(uint32_t manager);  // IsStreamTrackIdle elsewhere
 
 // The content open goes through the function table, so a host fix can
 // replace it; this routine passes the call on to the content store.

@@ -71,15 +71,17 @@ int32_t SetStreamSlotName(uint32_t slot, int32_t channel, int32_t file_index);
 int32_t SelectNameByIndex(uint32_t slot, int32_t file_index);
 int32_t PrepareStreamSlot(uint32_t slot, int32_t entry);
 int32_t PlayStreamSlot(uint32_t slot, int32_t entry);
-int32_t PlayStreamSlotAlt(uint32_t slot, int32_t entry);
+int32_t PlayStreamSlotAlt(uint32_t slot, int32_t entry);  // through SndStreamPlayAndWait (SndStreamPlayAlt)
 int32_t StopStreamSlot(uint32_t slot);
 int32_t PauseStreamSlotStream(uint32_t slot);
 int32_t ResumeStreamSlotStream(uint32_t slot);
 int32_t SetStreamSlotVolume(uint32_t slot, float level);
+// The go request to a primed stream (RequestStreamSlotPause to the clip
+// players, whose SndStreamPauseRequest is our SndStreamGo).
 int32_t StartPrimedStreamSlot(uint32_t slot);
-int32_t IsStreamSlotIdle(uint32_t slot);
+int32_t IsStreamSlotIdle(uint32_t slot);  // GetStreamSlotState, GetBankChannel elsewhere
 int32_t IsStreamSlotPrimed(uint32_t slot);
-int32_t GetStreamSlotLength(uint32_t slot);
+int32_t GetStreamSlotLength(uint32_t slot);  // GetStreamSlotEndPosition elsewhere
 int32_t GetStreamSlotRemaining(uint32_t slot);
 
 // Holder operations: the holder's slot, the other arguments and the result
@@ -98,12 +100,14 @@ int32_t IsHeldStreamSlotPrimed(uint32_t holder);
 // Directory operations.
 uint32_t CreateStreamDirectory(uint32_t directory);
 int32_t ActivateStreamDirectory(uint32_t directory);
-void ClearStreamDirectoryTable(uint32_t table);
+void ClearStreamDirectoryTable(uint32_t table);  // ClearStreamBankTable elsewhere
 int32_t SetStreamDataBlock(uint32_t table, uint32_t file_index, uint32_t block);
 // The bytes the block of a file may be read in (its package member's
 // size): entries whose start sector lies beyond them are refused.
 void SetStreamDataBlockSize(uint32_t file_index, uint32_t bytes);
-int32_t HasStreamDataBlock(uint32_t table, uint32_t file_index);
+int32_t HasStreamDataBlock(uint32_t table, uint32_t file_index);  // HasStreamBank elsewhere
+// GetStreamBankClipOffset elsewhere; the block lookup is SndGetStreamOffset
+// (SndQueryStreamEngine).
 int32_t GetStreamEntryOffset(uint32_t table, uint32_t file_index, int32_t entry);
 void ReleaseStreamGlobals(uint32_t directory);
 int32_t GetStreamFileChannel(int32_t mode, int32_t file_index);

@@ -28,18 +28,31 @@ static_assert(offsetof(VoiceLinePlayer, slot) == 8);
 inline constexpr uint32_t kVoiceLineKinds = 61;
 inline constexpr uint32_t kVoiceLinePlayerClass = kAudioControlDataBlock + 0x200;
 
-// The speech variant (the settings block's fourth word) for selector 0;
+// The speech variant (the settings block's fourth word; SndGetSettingWord) for selector 0;
 // -1 for any other selector.
 int32_t GetVoiceSetSetting(uint32_t facade, int32_t selector);
 
+// The clip player's construction (ConstructClipPlayer; the start-up list's
+// InitStreamTableGlobals for the front end's player).
 uint32_t ConstructVoiceLinePlayer(uint32_t player, int32_t channel, int32_t file_index);
 // Releases the slot holder; frees the player when bit 0 of `flags` is set.
 void DestroyVoiceLinePlayer(uint32_t player, uint32_t flags);
+// Other code calls these three PlayRandomClip, StopClipPlayer and
+// IsClipPlayerIdle.
 int32_t PlayVoiceLine(uint32_t player, int32_t kind);
 int32_t ChooseVoiceLine(uint32_t player, int32_t kind);
 int32_t ChooseKindZeroLine(uint32_t player);
 int32_t IsVoiceLineIdle(uint32_t player);
 int32_t StopVoiceLine(uint32_t player);
+// The front end's voice player (channel 2, stream file 2), whose spoken menu
+// lines the front end's sound requests play: built by the static
+// initialiser at position 163, which registers the exit routine that
+// releases its slot.
+inline constexpr uint32_t kFrontEndVoicePlayer = kAudioControlDataBlock + 0x220;
+inline constexpr int kFrontEndVoicePlayerPosition = 163;
+void FrontEndVoicePlayerInitialiser();
+void FrontEndVoicePlayerExitRoutine();
+
 void RegisterVoiceLineRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

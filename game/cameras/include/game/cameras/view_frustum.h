@@ -75,6 +75,16 @@ class FrustumSphereTest {
   FrustumSphereTest(uint32_t frustum, uint32_t matrix);
   bool Inside(float x, float y, float z, float radius) const;
 
+  // Eight spheres at once, row i holding sphere i's x, y, z and radius: bit i
+  // of the result is set when sphere i is inside. Each sphere takes Inside's
+  // steps, so each bit is Inside's answer; the spheres go through the steps
+  // four side by side, two groups interleaved.
+  struct SphereRows {
+    static constexpr int kCount = 8;
+    alignas(16) float spheres[kCount][4];
+  };
+  unsigned InsideMask(const SphereRows& spheres) const;
+
  private:
   alignas(16) float rows_[4][4];
   // Plane components by kind (x, y, z, distance) for planes 0-5; two more

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/hud/input_recorder.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
@@ -18,18 +19,11 @@ inline constexpr uint32_t kCarClassesDataBase = kCarClassesDataBlock;
 inline constexpr uint32_t kPlayerCarClassTable = kCarClassesDataBase + 0x000;  // 64 slots
 inline constexpr uint32_t kCarClassesDataEnd = kCarClassesDataBase + 0x100;
 
-// The controls the race mode binds to a player car (car +0x1E30): the fields
-// the car reads, s32 each.
-struct PlayerControlState {
-  uint8_t unused000[0xC24];
-  be<int32_t> throttle;      // 0 .. 100
-  be<int32_t> brake;         // 0 .. 100
-  be<int32_t> steering;      // -255 .. 255
-  be<int32_t> shift;         // -1, 0, +1
-  be<int32_t> firstSwitch;   // non-zero: on
-  be<int32_t> secondSwitch;
-  be<int32_t> copiedWord;    // copied to the car's +0x1E38
-};
+// The controls the race mode binds to a player car (car +0x1E30): an input
+// recorder, whose current frame's values the car reads (s32 each: throttle
+// 0 .. 100, brake 0 .. 100, steering -255 .. 255, shift -1, 0, +1, the two
+// switches non-zero for on, the word copied to the car's +0x1E38).
+using PlayerControlState = InputRecorder;
 static_assert(offsetof(PlayerControlState, throttle) == 0xC24);
 static_assert(offsetof(PlayerControlState, brake) == 0xC28);
 static_assert(offsetof(PlayerControlState, steering) == 0xC2C);

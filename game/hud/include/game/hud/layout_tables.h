@@ -8,9 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/screen_elements/screen_layout.h"
 #include "game/support/guest.h"
 
 namespace game {
+
+// The HUD data table the flow fills with the HUD package's members is the
+// layout source; a curve point of the needle curves is a gauge map record,
+// an anchor a needle record (its set byte the curve's selector).
+using HudDataTable = HudLayoutSource;
+using LayoutCurvePoint = GaugeMapRecord;
+using LayoutAnchor = NeedleRecord;
 
 // The 12 bytes the layout builder lends the readers.
 struct LayoutTableBinding {
@@ -35,6 +43,13 @@ struct HudTextureIdTable {
 inline constexpr HudTextureIdTable kHudTextureIdTables[kHudTextureListKinds] = {
     {0x82002F48, 27}, {0x82002FC0, 25}, {0x82003048, 28}, {0x82002F34, 5},
     {0x820030B8, 4},  {0x82002FB4, 3},  {0x82003024, 9}};
+// The stretch of the image the seven tables fill.
+inline constexpr uint32_t kHudTextureIdsFirst = 0x82002F34;
+inline constexpr uint32_t kHudTextureIdsEnd = 0x820030B8 + 4 * 4;
+// Stands in for the image's id tables: every list names the HUD atlases
+// (ids 1, 2, 3 in turn), the textures the HUD package's lists bring.
+void WriteHudTextureIdTables();
+inline constexpr uint32_t kHudAtlasTextureIds = 3;
 
 inline constexpr uint32_t kLoadLayoutCurvesAddress = 0x82100040;
 inline constexpr uint32_t kLoadLayoutAnchorsAddress = 0x82100338;
@@ -45,7 +60,12 @@ inline constexpr uint32_t kLoadHudTextureListAddress = 0x82100970;
 
 // Stores key, selector and layout at binding words 0, 4 and 8; runs the
 // kind row, colour set and rectangle readers, then by the layout's kind:
-// 1 the bar steps; 0, 2 and 3 the anchors and the curves. 0.
+// 1 the bar steps; 0, 2 and 3 the anchors and the curves. 0. The readers
+// by their table words: ReadLayoutKindRow is the element lookup B (word
+// 0x823AFC18), ReadLayoutColourSets lookup A (0x823AFC24), ReadLayoutRects
+// lookup C (0x823AFC2C), ReadLayoutBarSteps lookup D (0x823AFC20):
+// BuildElementLookupB, BuildElementLookupA, BuildElementLookupC and
+// BuildElementLookupD.
 int32_t SetUpLayoutTables(uint32_t binding, uint32_t key, int32_t selector, uint32_t layout);
 // The layout's anchors (needle records) from the key's rows of the needle
 // anchor table; allocated only for a positive count. 0.
@@ -58,7 +78,8 @@ int32_t LoadLayoutCurves(uint32_t binding);
 // two characters of the course name ({+0 sprite set, +4 name}); a missing
 // row leaves them. 0.
 int32_t LoadCourseMapTransform(uint32_t request);
-// Stores the sprite set and the name in the scratch record, then the above. 0.
+// Stores the sprite set and the name in the scratch record, then the above
+// (the map widget's attach, CreateElementSprites, calls it so). 0.
 int32_t LoadCourseMapTransformFor(uint32_t scratch, uint32_t course_name, uint32_t sprite_set);
 // The screen element base's name for it (the map widget's attach).
 inline int32_t LoadMapParams(uint32_t block, uint32_t code, uint32_t widget) {

@@ -1,10 +1,9 @@
-// The race flows' HUD element: a screen element object the race flows make
-// for each race (396 bytes in race flow A), give one of their HUD classes
-// and tell through class slot 5 when the race ends. It holds three screen
-// elements (+4, +104, +288) whose entries and buffers its release frees.
-// The HUD element classes are not built: the construction leaves the
-// zeroed object as it is and the classes' routines keep nothing (logged
-// once).
+// The race flows' HUD element: a race HUD base object (RaceHudBase, 396
+// bytes, built by ConstructRaceHudBase) that the race flows make for each
+// race, give one of their HUD classes and tell through class slot 5 when
+// the race ends. It holds three screen elements (+4, +104, +288) whose
+// entries and buffers its release frees. Race flow A's two HUD classes are
+// not built: their routines keep nothing (logged once).
 #pragma once
 
 #include <cstdint>
@@ -24,9 +23,6 @@ inline constexpr uint32_t kRaceHudElementParts[3] = {288, 104, 4};
 inline constexpr uint32_t RaceHudClassKind2() { return kRaceHudClassKind2; }
 inline constexpr uint32_t RaceHudClassOther() { return kRaceHudClassOther; }
 
-// Builds the screen element object in `memory` (the caller stores the HUD
-// class into word +0).
-void ConstructRaceHudBase(uint32_t memory);
 // Releases the three screen elements' named entries and sprite buffers;
 // the element itself is not freed.
 void DestroyRaceHudElements(uint32_t element);

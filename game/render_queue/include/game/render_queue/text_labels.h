@@ -56,9 +56,11 @@ struct GlyphRect {
 };
 static_assert(sizeof(GlyphRect) == 8);
 
-// TextLabels: the sixteen labels.
-inline constexpr uint32_t kTextLabels = kTextLabelsDataBlock;
-static_assert(kTextLabels + kTextLabelCount * sizeof(TextLabel) <= kTextLabelsDataBlock + 2 * kOwnDataBlockSize);
+// TextLabels: the sixteen labels, at their image address; the view nodes
+// call the table their element table. They end where the pass manager's
+// pointer lies (0x82509A38).
+inline constexpr uint32_t kTextLabels = 0x824F0878;
+static_assert(kTextLabels + kTextLabelCount * sizeof(TextLabel) == 0x82509A38);
 inline constexpr uint32_t TextLabelAddress(uint32_t number) {
   return kTextLabels + uint32_t(sizeof(TextLabel)) * number;
 }

@@ -28,4 +28,16 @@ inline constexpr uint32_t kCarUnlockWordCount = 50;
 inline constexpr uint32_t kCarUnlockWords = kProgressBlock + kCarUnlockWordsOffset;
 static_assert(kCarUnlockWordsOffset + 4 * kCarUnlockWordCount <= kProgressBlockSize);
 
+// The progress word that makes the music track of group 3 with the second
+// word 6 playable (when positive).
+inline constexpr uint32_t kMusicProgressWordOffset = 6112;
+inline constexpr uint32_t kMusicProgressWord = kProgressBlock + kMusicProgressWordOffset;
+
+// The global save record (GlobalSaveRecord; the save layer lays out the
+// rest): from its byte 48 on, the availability bytes of the group-4 music
+// tracks, indexed by a track's availability index (0 leaves it out).
+inline constexpr uint32_t kGlobalSaveRecord = kSaveDataBlock + 0x8000;
+inline constexpr uint32_t kGlobalSaveRecordSize = 0x1000;
+inline constexpr uint32_t kMusicAvailabilityBytesOffset = 48;
+
 }  // namespace game

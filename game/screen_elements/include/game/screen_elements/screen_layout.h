@@ -16,10 +16,28 @@ namespace game {
 
 // --- Records -------------------------------------------------------------------
 
-// The fields of the HUD layout source record that the layouts read: the
-// package members' addresses (0: absent) and sizes.
+// An element built from the HUD data: its sprite records (96 bytes each)
+// and layout block, each with its size in bytes.
+struct HudElementData {
+  be<uint32_t> sprites;
+  be<uint32_t> spriteBytes;
+  be<uint32_t> layout;
+  be<uint32_t> layoutBytes;
+};
+static_assert(sizeof(HudElementData) == 16);
+
+// The fields of the HUD layout source record (the HUD data table the flow
+// fills): the package members' addresses (0: absent) and sizes.
 struct HudLayoutSource {
-  uint8_t unused0[116];
+  HudElementData oneView;         // the main element of the one-view race HUDs
+  be<uint32_t> resourcesA;        // resource lists of the set-up routines
+  be<uint32_t> resourcesB;
+  HudElementData raceInfo;
+  uint8_t unused40[4];
+  HudElementData courseMapA;
+  uint8_t unused60[4];
+  HudElementData courseMapB;
+  uint8_t unused80[36];
   be<uint32_t> courseMapTable;    // course map rows by two-character course code
   be<uint32_t> kindTable;
   be<uint32_t> gaugeMapTable;
@@ -34,8 +52,17 @@ struct HudLayoutSource {
   be<uint32_t> textureListAll;    // acquired for every layout
   be<uint32_t> textureListModes02;
   be<uint32_t> textureListMode1;
-  uint8_t unused172[24];
+  HudElementData status;          // the status element
+  uint8_t unused188[4];
+  be<uint32_t> resourcesC;
 };
+static_assert(offsetof(HudLayoutSource, resourcesA) == 16);
+static_assert(offsetof(HudLayoutSource, resourcesB) == 20);
+static_assert(offsetof(HudLayoutSource, raceInfo) == 24);
+static_assert(offsetof(HudLayoutSource, courseMapA) == 44);
+static_assert(offsetof(HudLayoutSource, courseMapB) == 64);
+static_assert(offsetof(HudLayoutSource, status) == 172);
+static_assert(offsetof(HudLayoutSource, resourcesC) == 192);
 static_assert(offsetof(HudLayoutSource, courseMapTable) == 116);
 static_assert(offsetof(HudLayoutSource, kindTable) == 120);
 static_assert(offsetof(HudLayoutSource, gaugeMapTable) == 124);

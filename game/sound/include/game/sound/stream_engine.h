@@ -27,26 +27,26 @@ inline constexpr int32_t kStreamChannelRecords = 8;
 inline constexpr uint32_t kStreamFileNameSize = 80;
 inline constexpr uint32_t kStreamHeaderSize = 2048;
 
-// Channel phases.
+// Channel phases (the comment gives each phase's own name).
 enum StreamPhase : int32_t {
-  kStreamIdle = 0,
-  kStreamStartRequested = 1,
-  kStreamOpening = 2,
-  kStreamPrimed = 3,
-  kStreamPlaying = 4,
-  kStreamPaused = 5,
-  kStreamEnding = 6,
-  kStreamSampleStream = 7,
+  kStreamIdle = 0,            // Idle
+  kStreamStartRequested = 1,  // StartRequested: a play accepted on an idle channel
+  kStreamOpening = 2,         // Opening: the control thread opens the file
+  kStreamPrimed = 3,          // Primed: voice created and primed, not started
+  kStreamPlaying = 4,         // Playing
+  kStreamPaused = 5,          // Paused
+  kStreamEnding = 6,          // Ending: teardown, then StartRequested or Idle
+  kStreamSampleStream = 7,    // SampleStream: the channel plays caller buffers
 };
 
 // Requests posted into a channel's request word.
 enum StreamRequest : int32_t {
-  kNoRequest = 0,
-  kPlayRequest = 1,
-  kGoRequest = 2,
-  kResumeRequest = 3,
-  kPauseRequest = 4,
-  kStopRequest = 5,
+  kNoRequest = 0,      // NoRequest
+  kPlayRequest = 1,    // PlayRequest
+  kGoRequest = 2,      // GoRequest: start a primed stream that waits
+  kResumeRequest = 3,  // ResumeRequest
+  kPauseRequest = 4,   // PauseRequest
+  kStopRequest = 5,    // StopRequest
 };
 
 // The parameter chunk of a stream file, as copied into the channel.
@@ -137,8 +137,8 @@ static_assert(offsetof(StreamChannel, voice) == 320);
 static_assert(offsetof(StreamChannel, xmaFormat) == 324);
 static_assert(offsetof(StreamChannel, buffer) == 364);
 
-// The eight channel records (the stream engine's static storage, in the
-// sound data block after the fallback speaker environment).
+// The eight channel records, StreamEngineRecords (the stream engine's static
+// storage, in the sound data block after the fallback speaker environment).
 inline constexpr uint32_t kStreamEngineRecords = OwnDataBlock(60) + 0x7000;
 inline constexpr uint32_t kStreamChannelStride = sizeof(StreamChannel);
 inline constexpr uint32_t StreamChannelAddress(int32_t channel) {
@@ -273,7 +273,7 @@ inline constexpr uint32_t kSampleStreamWaitMs = 3;
 // Position units per second of PCM data (GetStreamPosition).
 inline constexpr double kStreamPositionScale = 1000.0;
 
-// The header walk over the 2048 bytes at `header` into the channel's
+// The walk of a stream file's StreamHeader, the 2048 bytes at `header`, into the channel's
 // fields: 1 when both tags match and a data chunk lies wholly inside the
 // header, else 0 ("no data chunk"). `header_bytes` is what the header read
 // delivered; a short read walks nothing.

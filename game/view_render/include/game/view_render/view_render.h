@@ -7,14 +7,15 @@
 // ViewDrawState holds ten cameras (a DrawState and a DrawContext each), the
 // shading record, the scene and the viewports the frames lay out.
 //
-// Not built yet, and doing the least their callers need: the view nodes
-// (the NodeArray stays empty), the path followers and the scene shading.
+// Not built yet, and doing the least their callers need: the nodes'
+// per-frame update record and draws, and the path followers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "game/support/guest.h"
+#include "game/view_render/view_nodes.h"
 
 namespace game {
 
@@ -183,21 +184,9 @@ void ReleaseSceneResources(uint32_t state);
 // Releases what a detached scene node holds.
 void DetachViewScene(uint32_t scene_node);
 
-// The view's NodeArray (kViewNodeRootBytes); no nodes are made yet.
-uint32_t InitNodeArray(uint32_t block);
-void DestroyNodeListB(uint32_t root);
-// The node half selector flip of every node at the hand-over.
-void SwapViewNodeBuffers(uint32_t root);
+// The per-frame update record of a node slot (the node array's routines
+// are view_nodes.h's).
 void UpdateViewObject(uint32_t root, uint32_t a, uint32_t value);
-void DispatchNodeEvent(uint32_t root, uint32_t flag);
-uint8_t CreateNodeArray(uint32_t root, uint32_t a, uint32_t b);
-uint32_t GetNodeArrayCount(uint32_t root);
-uint32_t InitViewNodes(uint32_t root, uint32_t index, uint32_t key, uint32_t kind, uint32_t descriptor);
-void UpdateNodeList(uint32_t root, uint32_t a);
-void DestroyNodeList(uint32_t root);
-void UpdateViewNodeB(uint32_t root);
-void InitViewNodeTable(uint32_t root, uint32_t mode, uint32_t flag);
-void ExecViewCommand40(uint32_t root, uint32_t slot, uint32_t payload);
 // The steps of packet 34.
 void DrawViewStep(uint32_t root, uint32_t draw_state, uint32_t focus, uint32_t flags, uint32_t unused_a,
                   uint32_t unused_b, uint32_t pass, float distance, float scale);
@@ -224,8 +213,8 @@ void PathFollowerSetOpB(uint32_t set);
 void ReleasePathFollowerSet(uint32_t set);
 void ResetPathFollowerSet(uint32_t set);
 
-// Class tables: the frame's (image data, our routines) and the
-// path-follower set's.
+// Class tables: the frame's (image data, our routines), the path-follower
+// set's, and those of the view nodes, their parts and part animators.
 void WriteViewRenderClassTables();
 uint32_t PathFollowerSetClassTable();
 void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder);

@@ -1,0 +1,80 @@
+#include "game/audio_control/race_audio_records.h"
+
+#include "game/audio_control/race_audio.h"
+#include "game/sound/cue_3d.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+// A set's curves into its slots, for the definitions its list holds.
+void TakeSetCurves(uint32_t source, int32_t set, uint32_t table) {
+  GuestRef<SoundSetTable> t(table);
+  const uint32_t list = t->list;
+  int32_t count = list != 0 ? Load<int32_t>(list) : 0;
+  if (count > kVoiceSlotsPerSet) count = kVoiceSlotsPerSet;
+  for (int32_t k = 0; k < count; ++k) {
+    GuestRef<VoiceSlot> slot(VoiceSlotAddress(source, set, k));
+    slot->pitchCurve = t->entries[k].pitchCurve;
+    slot->volumeCurve = t->entries[k].volumeCurve;
+  }
+}
+
+}  // namespace
+
+uint32_t CarSoundSourceTable() {
+  static const uint32_t table = rex::memory::AllocateGuestData(sizeof(CarSoundSource) * kCarSoundSources);
+  return table;
+}
+
+uint32_t SoundSetTableArray() {
+  static const uint32_t tables = rex::memory::AllocateGuestData(sizeof(SoundSetTable) * kSoundSetTables);
+  return tables;
+}
+
+void StopRaceCueList(uint32_t list) {
+  for (uint32_t i = 0; i < kRaceEffectEntries - 1; ++i) StopCue(Load<uint32_t>(list + 4 * i));
+}
+
+void ResetCarSoundSource(uint32_t source) {
+  GuestRef<CarSoundSource> s(source);
+  const int32_t row = s->tableRow;
+  if (row >= 0 && row < kSharedSoundSet) TakeSetCurves(source, 0, SoundSetTableAddress(row));
+  TakeSetCurves(source, 1, SoundSetTableAddress(kSharedSoundSet));
+  for (VoiceSlot& slot : s->voices) {
+    slot.freeMilliseconds = 0;
+    slot.state = kVoiceSlotFree;
+    slot.instance = 0;
+    for (auto& p : slot.position) p = 0.0f;
+  }
+  s->carKind = 0;
+  s->load = 0;
+  s->load2 = 0;
+  s->gear = 0;
+  for (auto& r : s->revSamples) r = 0;
+  s->revInput = 0;
+  s->speedValue = 0;
+  s->viewCode = 0;
+  s->clearedWord = 0;
+  for (auto& w : s->wheelSurface) w = 0;
+  s->dropValue = 0.0f;
+  s->dropLevel = 0.0f;
+  s->sideAngle = 0.0f;
+  s->side = 0;
+  s->proximity = 0.0f;
+  s->gaugeCount = 0;
+  s->previousGear = 0;
+  s->previousLoad = 0;
+  s->listenerDistance = 0.0f;
+  s->scriptPick = 0;
+  s->state = 1;
+  s->previousViewCode = 1;
+  s->engineLayout = 20;
+  s->revScale = kRevScaleNumerator;
+  const int32_t sections = GuestRef<RaceAudioRecord>(RaceAudio())->sectionSize;
+  s->sectionIndex = sections > 0 ? 0 : sections - 1;
+  for (int i = 0; i < 3; ++i) s->previousPosition[i] = float(s->position[i]);
+}
+
+}  // namespace game

@@ -1,0 +1,175 @@
+#include <cstring>
+
+#include "console/heap.h"
+#include "game/draw2d/sprite_draw.h"
+#include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_base.h"
+#include "game/race_modes/race_state.h"
+#include "game/screen_elements/screen_layout.h"
+#include "game/support/stand_in.h"
+#include "hud_internal.h"
+
+namespace game {
+
+namespace {
+
+StandInOnce g_race_info_note;
+constexpr int32_t kOnlineRaceMode = 4;
+constexpr int32_t kSplitRaceMode = 3;
+// The texture list kinds of the three elements.
+constexpr uint32_t kStatusTextureKind = 6;
+constexpr uint32_t kCourseMapATextureKind = 4;
+constexpr uint32_t kCourseMapBTextureKind = 5;
+// The race state's unit flag (the first player's record +244) and the car's
+// lap counter the marker item A shows.
+constexpr uint32_t kCarLapWord = 1036;
+// The value of the global word at kMapBMenuWord that hides the map B item's
+// two entries.
+constexpr int32_t kMapBMenuHides = 5;
+
+int32_t RaceMode(uint32_t state) { return state != 0 ? int32_t(RaceStateAt(state).header[15]) : 0; }
+
+void FreeWord(uint32_t hud, uint32_t offset) {
+  const uint32_t block = Load<uint32_t>(hud + offset);
+  if (block == 0) return;
+  console::OperatorDelete(block);
+  Store<uint32_t>(hud + offset, 0);
+}
+
+// The element's texture list of the kind and its copy of the data's sprite
+// records (as many bytes as the flow stored for the member), the element
+// made from them and bound to the data's layout block. A copy that cannot
+// be made leaves the element without sprites.
+void BuildElementFromData(uint32_t hud, uint32_t element, uint32_t kind, const HudElementData& data,
+                          uint32_t textures_word, uint32_t copy_word) {
+  const uint32_t textures = LoadHudTextureList(hud, kind);
+  Store<uint32_t>(hud + textures_word, textures);
+  const uint32_t bytes = data.spriteBytes;
+  const uint32_t sprites = data.sprites;
+  // Records that would run past the guest space are not read.
+  const bool readable = sprites != 0 && uint64_t(sprites) + bytes <= (uint64_t(1) << 32);
+  uint32_t copy = readable ? console::OperatorNewForInput(bytes) : 0;
+  if (copy != 0 && sprites == 0) {
+    console::OperatorDelete(copy);
+    copy = 0;
+  }
+  if (copy != 0) std::memcpy(GuestToHost(copy), GuestToHost(sprites), bytes);
+  Store<uint32_t>(hud + copy_word, copy);
+  if (element == 0) return;
+  InitElementSpriteList(element, copy, copy != 0 ? int32_t(bytes / kSpriteEntrySize) : 0, textures);
+  BindElementData(element, data.layout, data.layoutBytes);
+}
+
+uint32_t NewClassed(uint32_t size, uint32_t table) {
+  const uint32_t item = console::OperatorNew(size);
+  if (item != 0) {
+    Store<uint32_t>(item + 4, 0);
+    Store<uint32_t>(item, table);
+  }
+  return item;
+}
+
+#define HUD_WORD(field) uint32_t(offsetof(RaceHudBase, field))
+
+void ReleaseCourseMap(uint32_t hud, uint32_t item_word) {
+  FreeWord(hud, item_word);
+  FreeWord(hud, HUD_WORD(mapTextures));
+  FreeWord(hud, HUD_WORD(mapSprites));
+  const uint32_t element = hud + HUD_WORD(mapElement);
+  ReleaseElementBuffers(element);
+  ReleaseElementEntries(element);
+}
+
+}  // namespace
+
+void CreateStatusElement(uint32_t hud) {
+  const uint32_t state = hud::HudRaceState();
+  const uint32_t element = console::OperatorNew(sizeof(ScreenElement));
+  if (element != 0) std::memset(GuestToHost(element), 0, sizeof(ScreenElement));
+  Hud(hud)->statusElement = element;
+  const HudElementData data = GuestRef<HudDataTable>(kHudLayoutSource)->status;
+  BuildElementFromData(hud, element, kStatusTextureKind, data, HUD_WORD(statusTextures), HUD_WORD(statusSprites));
+  const uint32_t meter = NewClassed(sizeof(MeterItem), kMeterItemClassTable);
+  Hud(hud)->meterItem = meter;
+  // Without the item or its element there is nothing to bind or set.
+  if (meter == 0 || element == 0) return;
+  AttachNumberBarWidget(meter, element, 0);
+  SetIndicatorARect(meter, state != 0 ? int32_t(RaceStateAt(state).players[0].setupWord884) : 0);
+  if (RaceMode(state) == kOnlineRaceMode) SetIndicatorBVisible(meter, 0);
+}
+
+void ReleaseStatusElement(uint32_t hud) {
+  auto h = Hud(hud);
+  if (h->statusElement != 0) {
+    ReleaseElementBuffers(h->statusElement);
+    ReleaseElementEntries(h->statusElement);
+    if (const uint32_t element = h->statusElement; element != 0) {
+      ReleaseElementEntries(element);
+      ReleaseElementBuffers(element);
+      console::OperatorDelete(element);
+    }
+    h->statusElement = 0;
+  }
+  FreeWord(hud, HUD_WORD(statusSprites));
+  FreeWord(hud, HUD_WORD(statusTextures));
+}
+
+void CreateCourseMapA(uint32_t hud) {
+  const uint32_t element = hud + HUD_WORD(mapElement);
+  const HudElementData data = GuestRef<HudDataTable>(kHudLayoutSource)->courseMapA;
+  BuildElementFromData(hud, element, kCourseMapATextureKind, data, HUD_WORD(mapTextures), HUD_WORD(mapSprites));
+  const int32_t mode = RaceMode(hud::HudRaceState());
+  const int32_t look = mode == kOnlineRaceMode ? 1 : mode == kSplitRaceMode ? 2 : 0;
+  const uint32_t item = NewClassed(kMapMarkerItemASize, kMapMarkerItemAClassTable);
+  Hud(hud)->mapMarkerA = item;
+  if (item != 0) AttachCountPanelWidget(item, element, look);
+}
+
+void CreateCourseMapB(uint32_t hud) {
+  const uint32_t element = hud + HUD_WORD(mapElement);
+  const HudElementData data = GuestRef<HudDataTable>(kHudLayoutSource)->courseMapB;
+  BuildElementFromData(hud, element, kCourseMapBTextureKind, data, HUD_WORD(mapTextures), HUD_WORD(mapSprites));
+  const uint32_t item = NewClassed(kMapMarkerItemBSize, kMapMarkerItemBClassTable);
+  Hud(hud)->mapMarkerB = item;
+  if (item == 0) return;
+  CallGuest(VirtualRoutine(item, kWidgetAttachSlot), item, element);
+  SetTwoEntriesHidden(item, Load<int32_t>(kMapBMenuWord) == kMapBMenuHides ? 1 : 0);
+}
+
+void BindMapMarkerItemA(uint32_t item) {
+  for (int32_t k = 0; k < 7; ++k) Store<int32_t>(item + 8 + 4 * uint32_t(k), k);
+}
+
+void BindMapMarkerItemB(uint32_t item) {
+  const int32_t entries[6] = {0, 2, 3, 4, 5, 1};
+  for (int32_t k = 0; k < 6; ++k) Store<int32_t>(item + 8 + 4 * uint32_t(k), entries[k]);
+}
+
+void UpdateMapMarkerItemA(uint32_t hud) {
+  const uint32_t item = Hud(hud)->mapMarkerA;
+  const uint32_t car = Hud(hud)->viewedCar;
+  const uint32_t state = hud::HudRaceState();
+  if (item == 0 || car == 0 || state == 0) return;
+  const int32_t lap = int32_t(uint32_t(Load<int32_t>(car + kCarLapWord)) + 1);
+  SetEntryRectClamped(item, lap, RaceStateAt(state).laps);
+}
+
+void ReleaseCourseMapA(uint32_t hud) { ReleaseCourseMap(hud, HUD_WORD(mapMarkerA)); }
+void ReleaseCourseMapB(uint32_t hud) { ReleaseCourseMap(hud, HUD_WORD(mapMarkerB)); }
+
+int32_t StepRaceHudLayer(uint32_t hud) {
+  StepFadeOverlay(hud + HUD_WORD(fade));
+  return 0;
+}
+
+void DrawRaceInfo(uint32_t hud) {
+  (void)hud;
+  g_race_info_note.Log("Race HUD", "the race info element is not drawn");
+}
+
+void DrawRaceHudLayer(uint32_t hud) {
+  DrawRaceInfo(hud);
+  DrawElementIfVisible(hud + HUD_WORD(fade));
+}
+
+}  // namespace game

@@ -1,0 +1,149 @@
+// The parts of view nodes: small objects that each own one matrix of the
+// node's matrix table (an ElementHalf's 60 matrices), one part animator
+// (part_animators.h) and two point lists. A node keeps them in a part list
+// {s32 count, guest pointer to the array of part pointers}, built from the
+// node definition's part table (u32 count, then 72-byte part records) in
+// parent-first order. Two part classes: the spinning part (definition byte 4
+// bit 2, or bits 0-1 not 0) turns about one axis and builds its matrix with
+// BuildPartMatrix; the point part (byte 4 bits 0-2 clear) keeps its point
+// lists and builds its matrix with BuildAnimatedPartMatrix. Render thread;
+// parts in guest memory, big-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+// A point list: a count and up to eight points of three floats.
+inline constexpr uint32_t kPointListCapacity = 8;
+struct PointList {
+  be<int32_t> count;
+  be<float> points[kPointListCapacity][3];
+};
+static_assert(sizeof(PointList) == 100);
+
+struct NodePart {
+  be<uint32_t> classTable;
+  uint8_t unused4[12];
+  be<float> local[4][4];   // rotation from the definition's angles, translation in row 3
+  be<uint32_t> animator;   // the part animator, 0: none
+  be<int16_t> matrix;      // own matrix in the node's matrix table
+  be<int16_t> parent;      // parent matrix in the same table
+  be<uint32_t> trigger;    // the animator's trigger descriptor
+  uint8_t unused92[4];
+  // Spinning part: angle, base rate, channel rates, axis (1 x, 2 y, 3 z).
+  // Point part: an offset vector (+96), scales (+112), angle rate (+124),
+  // axis (+128). Reached by the offsets below.
+  be<uint32_t> values[12];  // +96
+  be<float> pointParameter;  // +144
+  uint8_t unused148[12];
+  PointList listA;           // +160
+  uint8_t unused260[108];
+  be<float> inputs[2];       // +368, +372: the point part's angle input and x scale
+  uint8_t unused376[8];
+  PointList listB;           // +384
+  uint8_t unused484[108];
+  be<float> scales[2];       // +592, +596: the point part's y and z offset scales
+  uint8_t unused600[8];
+};
+static_assert(offsetof(NodePart, local) == 16);
+static_assert(offsetof(NodePart, animator) == 80);
+static_assert(offsetof(NodePart, matrix) == 84);
+static_assert(offsetof(NodePart, parent) == 86);
+static_assert(offsetof(NodePart, trigger) == 88);
+static_assert(offsetof(NodePart, values) == 96);
+static_assert(offsetof(NodePart, pointParameter) == 144);
+static_assert(offsetof(NodePart, listA) == 160);
+static_assert(offsetof(NodePart, inputs) == 368);
+static_assert(offsetof(NodePart, listB) == 384);
+static_assert(offsetof(NodePart, scales) == 592);
+inline constexpr uint32_t kNodePartBytes = sizeof(NodePart);
+
+// Field offsets of the two part layouts.
+inline constexpr uint32_t kSpinAngle = 96;
+inline constexpr uint32_t kSpinBaseRate = 100;
+inline constexpr uint32_t kSpinChannelRates = 104;
+inline constexpr uint32_t kSpinAxis = 116;
+inline constexpr uint32_t kPointOffset = 96;
+inline constexpr uint32_t kPointScales = 112;
+inline constexpr uint32_t kPointAngleRate = 124;
+inline constexpr uint32_t kPointAxis = 128;
+inline constexpr uint32_t kPointAngleInput = 368;
+inline constexpr uint32_t kPointScaleX = 372;
+inline constexpr uint32_t kPointScaleY = 592;
+inline constexpr uint32_t kPointScaleZ = 596;
+
+// A part record of the definition's part table.
+inline constexpr uint32_t kPartRecordBytes = 72;
+// Matrix indices address one of the ElementHalf's 60 matrices.
+inline constexpr uint32_t kNodeMatrixCount = 60;
+
+// Part class slots: 0 delete, 1 step the animator, 2 build the matrix into
+// a matrix table, 3 initialise from a record, 4 refresh, 5 reset.
+inline constexpr uint32_t kPartDeleteSlot = 0;
+inline constexpr uint32_t kPartStepSlot = 1;
+inline constexpr uint32_t kPartEvaluateSlot = 2;
+inline constexpr uint32_t kPartInitSlot = 3;
+inline constexpr uint32_t kPartRefreshSlot = 4;
+inline constexpr uint32_t kPartResetSlot = 5;
+inline constexpr uint32_t kPartSlotCount = 6;
+
+// Image data: the spin rate scale s, the animated angle scale k, the list B
+// parameter scale, the default point table (eight points, run-time data) and
+// the principal-range wrap (math_data.h's period constants).
+inline constexpr uint32_t kSpinRateScale = 0x8200150C;
+inline constexpr uint32_t kAnimatedAngleScale = 0x82005218;
+inline constexpr uint32_t kPointListBScale = 0x82010014;
+inline constexpr uint32_t kDefaultPointTable = 0x824D56C0;
+
+uint32_t ConstructNodePart(uint32_t part);
+void InitNodePart(uint32_t part, uint32_t definition);
+void InitSpinningPart(uint32_t part, uint32_t definition);
+// The point part's initialisation: InitNodePart, then the axis (byte 5 bits
+// 0-1), the angle rate (+32), the offset (+36, +40, +44, 0) and the scales
+// (+48, +52, +56) of its record.
+void InitPointPart(uint32_t part, uint32_t definition);
+void BuildPartMatrix(uint32_t part, uint32_t table);
+void BuildAnimatedPartMatrix(uint32_t part, uint32_t table);
+void StepPartAnimator(uint32_t part, uint32_t argument);
+void ResetPartAnimator(uint32_t part);
+void ResetPartAngle(uint32_t part);
+void ResetPointPart(uint32_t part);
+void ResetPointList(uint32_t list);
+void ResetPartPointLists(uint32_t part);
+void UpdatePartPointLists(uint32_t part);
+void UpdateNodeParts(uint32_t list, uint32_t a, uint32_t b, uint32_t flag);
+void RefreshNodeParts(uint32_t list);
+// Slot 0: the part's animator deleted, then the part freed when bit 0 of
+// the flags is set.
+uint32_t DeleteNodePart(uint32_t part, uint32_t flags);
+// Rest values, then ResetPointList.
+void InitPointList(uint32_t list);
+// Rebuilds the list's points from the parameter. The wave evaluation that
+// does so belongs to the animation tracks, not built yet: the points stay.
+void RebuildPointList(uint32_t list, float parameter);
+// The value at `angle` less n whole periods, n = trunc(C (a + copysign(pi,
+// a))): into the principal range, in place.
+void WrapAnglePrincipal(uint32_t angle);
+
+// The part list of a node from the definition's part table (0: none): each
+// record's part of its class, constructed and initialised, placed before
+// the parts that take its matrix as their parent; then the animators of a
+// trigger group get common lengths. `file` is the node definition that
+// holds the table: a table that does not lie inside the definition's heap
+// block, or a record whose matrix indices are 60 or more, is refused and
+// logged.
+void CreateNodeParts(uint32_t list, uint32_t table, uint32_t file);
+// Deletes every part (slot 0, flags 1) and the array; count and array 0.
+void ReleaseNodeParts(uint32_t list);
+
+uint32_t SpinningPartClassTable();
+uint32_t PointPartClassTable();
+void WriteNodePartClassTables();
+void RegisterNodePartRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

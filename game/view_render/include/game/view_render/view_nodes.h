@@ -1,0 +1,428 @@
+// View nodes and their node array. A view node is the render-side object of
+// one car of a race or of a front-end screen's 3D scene: it keeps two draw
+// halves (ElementHalf, a ModelInstance each, 3984 bytes apart), of which the
+// render thread writes one (the write half) while the other (the read half)
+// is drawn; the hand-over flips them. Nodes hold their text object, element
+// record, parameters, three embedded animators, an owned animator, a part
+// list (node_parts.h), effect groups, lights and emitters. Four classes by
+// the definition's kind: ViewNodeA (kinds 0, 5, 6), ViewNodeB (1),
+// ViewNodeC (2, 3), ViewNodeD (4); other code names them WheeledViewNode,
+// ExtendedViewNode, RigidViewNode and ThirdViewNode.
+//
+// A NodeArray (other code: ViewNodeList) holds the nodes in 48-byte
+// NodeSlots (ViewNodeSlot), up to four pass lists of slot pointers and a
+// table of element records, one per node definition. Node definitions are
+// model files (model_files.h); their element record is a ModelRecord.
+//
+// Node creation runs on the game thread for race nodes and on the render
+// thread for packet 52; the draw halves keep the threads apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/render_queue/model_instances.h"
+#include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+// One draw half: the ModelInstance and its padding to 3984 bytes. Other
+// code names it NodeMatrixHalf. The node code's names for its fields:
+// colour +3840 = lightTint, colour vectors and layout values +3856..+3943 =
+// opacity entries 1-22 (channel values), +3944 = shadingFactor, +3972 =
+// lightSet (the text object), +3977 = hidden (the draw flags).
+struct ElementHalf {
+  ModelInstance instance;
+  uint8_t pad3980[4];
+};
+static_assert(sizeof(ElementHalf) == 3984);
+using NodeMatrixHalf = ElementHalf;
+
+// A small animator: class table, value; the three embedded animators and
+// the owned ones start so.
+struct NodeAnimator {
+  be<uint32_t> classTable;
+  be<float> value;
+};
+static_assert(sizeof(NodeAnimator) == 8);
+
+// Effect groups (+8320): four state bytes, the group count and the record
+// array.
+struct NodeEffectGroup {
+  uint8_t states[4];
+  be<int32_t> count;
+  be<uint32_t> records;
+  be<uint32_t> word12;
+};
+static_assert(sizeof(NodeEffectGroup) == 16);
+
+// Emitters (+8344): frame counter, mode, slot byte, count and array.
+struct NodeEmitterSet {
+  be<int32_t> counter;
+  uint8_t mode;
+  uint8_t slot;
+  be<uint16_t> count;
+  be<uint32_t> emitters;
+};
+static_assert(sizeof(NodeEmitterSet) == 12);
+
+struct ViewNode {
+  be<uint32_t> classTable;
+  uint8_t unused4[12];
+  ElementHalf halves[2];            // +16 half 1, +4000 half 0
+  be<uint32_t> textObject;          // +7984
+  be<uint32_t> elementRecord;       // +7988, a ModelRecord whose file is the definition
+  uint8_t unused7992[8];
+  be<float> position[4];            // +8000
+  be<float> angles[4];              // +8016
+  be<float> thirdVector[4];         // +8032
+  be<float> cornerPoints[4][4];     // +8048
+  be<float> cornerAngles[4][4];     // +8112
+  be<float> colourValues[2];        // +8176
+  be<float> halfParams[4];          // +8184 .. +8196
+  be<float> shadingValue;           // +8200
+  be<float> partParams[3];          // +8204 .. +8212
+  be<uint16_t> partCount;           // +8216
+  uint8_t mode;                     // +8218
+  uint8_t direction;                // +8219
+  int8_t state;                     // +8220
+  uint8_t flag;                     // +8221
+  uint8_t emitterTrigger;           // +8222
+  int8_t counterEnable;             // +8223
+  be<float> halfParamsE[2];         // +8224, +8228
+  uint8_t unused8232[8];
+  be<float> vectorE[4];             // +8240
+  be<float> colour[4];              // +8256
+  uint8_t elementIndex;             // +8272: handed to DrawElementTree (DrawModelSlotFaded)
+  uint8_t halfSelector;             // +8273
+  be<uint16_t> frameCounter;        // +8274
+  NodeAnimator animator1;           // +8276
+  be<uint32_t> ownedAnimator;       // +8284
+  NodeAnimator animator2;           // +8288
+  NodeAnimator animator3;           // +8296
+  be<uint32_t> flickerSeed;         // +8304
+  be<float> flickerEnvelope;        // +8308
+  be<int32_t> partListCount;        // +8312
+  be<uint32_t> partListArray;       // +8316
+  NodeEffectGroup effectGroups;     // +8320
+  be<int32_t> lightCount;           // +8336
+  be<uint32_t> lights;              // +8340
+  NodeEmitterSet emitters;          // +8344
+  uint8_t unused8356[12];
+};
+static_assert(offsetof(ViewNode, halves) == 16);
+static_assert(offsetof(ViewNode, halves[1]) == 4000);
+static_assert(offsetof(ViewNode, textObject) == 7984);
+static_assert(offsetof(ViewNode, elementRecord) == 7988);
+static_assert(offsetof(ViewNode, position) == 8000);
+static_assert(offsetof(ViewNode, cornerPoints) == 8048);
+static_assert(offsetof(ViewNode, cornerAngles) == 8112);
+static_assert(offsetof(ViewNode, colourValues) == 8176);
+static_assert(offsetof(ViewNode, shadingValue) == 8200);
+static_assert(offsetof(ViewNode, partParams) == 8204);
+static_assert(offsetof(ViewNode, partCount) == 8216);
+static_assert(offsetof(ViewNode, state) == 8220);
+static_assert(offsetof(ViewNode, halfParamsE) == 8224);
+static_assert(offsetof(ViewNode, vectorE) == 8240);
+static_assert(offsetof(ViewNode, colour) == 8256);
+static_assert(offsetof(ViewNode, elementIndex) == 8272);
+static_assert(offsetof(ViewNode, halfSelector) == 8273);
+static_assert(offsetof(ViewNode, animator1) == 8276);
+static_assert(offsetof(ViewNode, ownedAnimator) == 8284);
+static_assert(offsetof(ViewNode, animator2) == 8288);
+static_assert(offsetof(ViewNode, animator3) == 8296);
+static_assert(offsetof(ViewNode, flickerSeed) == 8304);
+static_assert(offsetof(ViewNode, partListCount) == 8312);
+static_assert(offsetof(ViewNode, effectGroups) == 8320);
+static_assert(offsetof(ViewNode, lightCount) == 8336);
+static_assert(offsetof(ViewNode, emitters) == 8344);
+static_assert(sizeof(ViewNode) == 8368);
+
+struct ViewNodeA {
+  ViewNode base;
+  be<float> restCorners[4][4];  // +8368
+};
+static_assert(sizeof(ViewNodeA) == 8432);
+using WheeledViewNode = ViewNodeA;
+
+struct ViewNodeB {
+  ViewNodeA base;
+  be<float> pivot1[4];   // +8432
+  be<float> pivot0[4];   // +8448
+  be<float> shearScale;  // +8464
+  uint8_t pad8468[12];
+};
+static_assert(offsetof(ViewNodeB, pivot1) == 8432);
+static_assert(offsetof(ViewNodeB, shearScale) == 8464);
+static_assert(sizeof(ViewNodeB) == 8480);
+using ExtendedViewNode = ViewNodeB;
+
+using ViewNodeC = ViewNode;
+using RigidViewNode = ViewNodeC;
+
+struct ViewNodeD {
+  ViewNodeA base;
+  be<uint16_t> emissionDelays[3];  // +8432, one per mode 1 to 3
+  be<uint16_t> delayCounter;       // +8438
+  uint8_t pad8440[8];
+};
+static_assert(offsetof(ViewNodeD, emissionDelays) == 8432);
+static_assert(offsetof(ViewNodeD, delayCounter) == 8438);
+static_assert(sizeof(ViewNodeD) == 8448);
+using ThirdViewNode = ViewNodeD;
+
+// A slot of the node array.
+struct NodeSlot {
+  be<float> sortKey;        // +0
+  be<uint32_t> node;        // +4, 0: none
+  be<int16_t> kind;         // +8: the creator's value; -1 free
+  uint8_t labelFlag;        // +10: the node carries a world-anchored label
+  uint8_t pad11;
+  be<float> radius;         // +12
+  be<float> heightOffset;   // +16
+  uint8_t unused20[12];
+  be<float> anchor[4];      // +32: the label's world anchor (tracked position)
+};
+static_assert(offsetof(NodeSlot, kind) == 8);
+static_assert(offsetof(NodeSlot, labelFlag) == 10);
+static_assert(offsetof(NodeSlot, heightOffset) == 16);
+static_assert(offsetof(NodeSlot, anchor) == 32);
+static_assert(sizeof(NodeSlot) == 48);
+using ViewNodeSlot = NodeSlot;
+
+inline constexpr uint32_t kNodePassListCount = 4;
+
+struct NodeArray {
+  be<int16_t> capacity;                    // +0
+  be<int16_t> activeCount;                 // +2
+  be<uint32_t> slots;                      // +4
+  be<uint32_t> activeList;                 // +8
+  be<int16_t> listCounts[kNodePassListCount];  // +12
+  be<uint32_t> lists[kNodePassListCount];      // +20
+  be<uint32_t> records;                    // +36: 8-byte entries {element record, state}
+  be<uint32_t> recordWord;                 // +40
+  be<uint32_t> drawContext;                // +44
+  be<uint32_t> focusSlot;                  // +48
+  uint8_t pass;                            // +52
+  uint8_t drawFlags;                       // +53
+  uint8_t tableByte;                       // +54
+  uint8_t tableMode;                       // +55
+  uint8_t focusDetail;                     // +56
+  uint8_t pad57[3];
+  be<float> detailThresholds[2];           // +60
+  be<float> fadeStart;                     // +68
+  be<float> fadeScale;                     // +72
+};
+static_assert(offsetof(NodeArray, listCounts) == 12);
+static_assert(offsetof(NodeArray, lists) == 20);
+static_assert(offsetof(NodeArray, records) == 36);
+static_assert(offsetof(NodeArray, drawContext) == 44);
+static_assert(offsetof(NodeArray, pass) == 52);
+static_assert(offsetof(NodeArray, detailThresholds) == 60);
+static_assert(offsetof(NodeArray, fadeScale) == 72);
+static_assert(sizeof(NodeArray) == 76);
+using ViewNodeList = NodeArray;
+
+// Class tables of the nodes (nine slots each) and of the node animators
+// (six slots each).
+inline constexpr uint32_t kNodeAnimatorBaseClass = 0x8200FDE8;
+inline constexpr uint32_t kNodeAnimator1Class = 0x8200FE04;
+inline constexpr uint32_t kDefaultOwnedAnimatorClass = 0x8200FE20;
+inline constexpr uint32_t kHingeAnimatorClass = 0x8200FE40;
+inline constexpr uint32_t kHingeAnimatorClassB = 0x8200FE60;  // definition byte 7 = 1
+inline constexpr uint32_t kNodeAnimator3Class = 0x8200FE80;
+inline constexpr uint32_t kNodeAnimator2Class = 0x8200FE9C;
+inline constexpr uint32_t kViewNodeClass = 0x8200FEC4;
+inline constexpr uint32_t kViewNodeAClass = 0x8200FEE8;
+inline constexpr uint32_t kViewNodeCClass = 0x8200FF0C;
+inline constexpr uint32_t kViewNodeBClass = 0x8200FF30;
+inline constexpr uint32_t kViewNodeDClass = 0x8200FF54;
+inline constexpr uint32_t kNodeClassSlotCount = 9;
+inline constexpr uint32_t kNodeAnimatorSlotCount = 6;
+
+// Node class slots.
+inline constexpr uint32_t kNodeDrawMatrixSlot = 1;
+inline constexpr uint32_t kNodeDeleteSlot = 2;
+inline constexpr uint32_t kNodeInitSlot = 3;
+inline constexpr uint32_t kNodeReadHalfSlot = 4;
+inline constexpr uint32_t kNodeEventSlot = 5;
+inline constexpr uint32_t kNodePrepareSlot = 6;
+// Node animator slots.
+inline constexpr uint32_t kNodeAnimatorDeleteSlot = 0;
+inline constexpr uint32_t kNodeAnimatorStepASlot = 1;
+inline constexpr uint32_t kNodeAnimatorStepBSlot = 2;
+inline constexpr uint32_t kNodeAnimatorFrameSlot = 4;
+inline constexpr uint32_t kNodeAnimatorApplySlot = 5;
+
+// Image data of the nodes: the node kinds' bounding radii, the array's
+// detail thresholds and fade start, the corner constants KA and KB and the
+// effect-group switch byte.
+inline constexpr uint32_t kNodeRadiusKind0 = 0x8200FF88;
+inline constexpr uint32_t kNodeRadiusKind1 = 0x8200FF8C;
+inline constexpr uint32_t kNodeRadiusSmall = 0x8200158C;
+inline constexpr uint32_t kNodeRadiusKind3 = 0x82000BF8;
+inline constexpr uint32_t kNodeDetailThresholdA = 0x8200FF84;
+inline constexpr uint32_t kNodeFadeStart = 0x82001BB4;  // also the second detail threshold
+inline constexpr uint32_t kCornerConstantA = 0x820017D8;  // KA
+inline constexpr uint32_t kCornerConstantB = 0x82000DD0;  // KB
+// The largest node kind CreateNodeForSlot makes.
+inline constexpr uint32_t kLastNodeKind = 6;
+
+// The halves: the write half at node + 16 + 3984 h, the read half at
+// node + 4000 - 3984 h.
+uint32_t NodeReadHalf(uint32_t node);
+
+// Construction, reset and destruction.
+uint32_t ConstructViewNode(uint32_t node);
+void ResetNodeState(uint32_t node);
+uint32_t ConstructNodeA(uint32_t node);
+uint32_t ConstructNodeB(uint32_t node);
+uint32_t ConstructNodeC(uint32_t node);
+uint32_t ConstructNodeD(uint32_t node);
+void DestructViewNode(uint32_t node);
+uint32_t DeleteViewNode(uint32_t node, uint32_t flags);
+uint32_t DeleteNodeA(uint32_t node, uint32_t flags);
+void DestructNodeB(uint32_t node);
+uint32_t DeleteNodeB(uint32_t node, uint32_t flags);
+uint32_t DeleteNodeC(uint32_t node, uint32_t flags);
+void DestructNodeD(uint32_t node);
+uint32_t DeleteNodeD(uint32_t node, uint32_t flags);
+void ReleaseNodeAResources(uint32_t node);
+
+// Virtual slots.
+uint32_t GetNodeDrawMatrix(uint32_t node);  // slot 1: read half + 128
+uint32_t GetNodeReadHalf(uint32_t node);    // slot 4: the read half itself
+void AnimateReadHalf(uint32_t node, uint32_t flag, uint32_t table_byte);  // slot 5
+void EmptyNodeMethodA();
+void EmptyNodeMethodB();
+
+// Slot 3, the initialisation from the element record, the parameter block
+// and the slot index. The text object, effect groups, lights and emitters
+// are not made yet: InitViewNodeCommon stores the record and makes the
+// owned animator and the parts.
+void InitNodeA(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
+void InitNodeB(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
+void InitNodeC(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
+void InitNodeD(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
+void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
+// ResetNodeState, then the corner points from the definition and their rest
+// copy. Other code names it SetUpWheeledNode.
+void InitNodeCorners(uint32_t node, uint32_t record);
+
+// Slot 6, the preparation of the write half for the draw context. Built so
+// far: the draw flags from the state (a negative state stops there), then
+// the matrices of the class: the base matrix, the corners, the shear pair
+// (B), the owned animator's hinge pair (A, C, D) and the parts. The
+// parameter copy, colours, emitters and the frame counter come with the
+// rest of the per-frame update.
+void PrepareNodeAHalf(uint32_t node, uint32_t draw_context, uint32_t second);
+void PrepareNodeBHalf(uint32_t node, uint32_t draw_context, uint32_t second);
+void PrepareNodeCHalf(uint32_t node, uint32_t draw_context, uint32_t second);
+void PrepareNodeDHalf(uint32_t node, uint32_t draw_context, uint32_t second);
+
+// The base matrix of the write half: BuildNodeRotation of the angles x, y
+// and, by the flag, z or the image's zero, with the position in row 3; half
+// byte +3978 = flag, +3976 = node byte +8221. Other code names it
+// BuildNodeRootMatrix.
+void BuildHalfBaseMatrix(uint32_t node, uint32_t half, uint32_t flag);
+// The parts stepped (when the draw context is not 0) with {+8204, +8212,
+// mode, +8216} and built into the write half.
+void UpdateNodePartsFromParams(uint32_t node, uint32_t draw_context, uint32_t second);
+
+// Animators.
+void ResetAnimatorValue(uint32_t animator);
+void StepAnimatorByFlag(uint32_t object, uint32_t flag);
+uint32_t DeleteNodeAnimator(uint32_t animator, uint32_t flags);
+// The owned animator from the definition's animator record (+80): a 12-byte
+// default animator without one (or with one outside the definition, logged
+// once), else an 80-byte hinge animator. Other code names it
+// CreateNodeDriver.
+void CreateOwnedAnimator(uint32_t node, uint32_t record);
+// Animator 1 and the owned animator by the direction flag, animator 3's
+// flicker with +8212, animator 2 with +8216 while the mode is above 0, else
+// -1. Other code names it StepViewNodeDrivers. Animator 2's fade step comes
+// with the render side's node code: its step slots are empty so far.
+void StepNodeAnimatorsByFlag(uint32_t node);
+// The owned animators' methods: the hinge pair into a half (80-byte
+// classes), the pair decay and the countdown as their steps.
+void ApplyHingeAnimator(uint32_t animator, uint32_t half);
+void StepOwnedAnimator(uint32_t animator);
+void StepHingeAnimator(uint32_t animator);
+uint32_t DeleteOwnedAnimator(uint32_t animator, uint32_t flags);
+
+// Releases.
+// Emitters, lights, effect groups, parts, the owned animator, then
+// HideViewNode and the element record word 0; safe twice. Also named
+// ReleaseNodeResources.
+void ClearViewNode(uint32_t node);
+// Byte +8220 = 0, both halves hidden (bit 0 of the draw flags), the text
+// object released and the halves' text words 0. Also named
+// HideNodeAndReleaseText.
+void HideViewNode(uint32_t node);
+// The text object freed; the node text itself comes with the text code.
+void ReleaseNodeText(uint32_t text_word);
+void DestroyNodeEmitterSet(uint32_t set);
+void DeleteNodeEmitters(uint32_t emitters, uint32_t flags);
+void DestroyNodeEffectGroups(uint32_t set);
+void DeleteEffectGroupRecords(uint32_t records, uint32_t flags);
+void FreeNodeLightArray(uint32_t list);
+
+// The node array.
+uint32_t InitNodeArray(uint32_t array);
+// 1 when the array was filled; 0 when it already had slots or the slot
+// table could not be allocated (then it stays empty: capacity 0).
+uint8_t CreateNodeArray(uint32_t array, uint32_t capacity, uint32_t lists);
+uint32_t CreateNodeForSlot(uint32_t unused, uint32_t record, uint32_t slot);
+// The node of slot `index` made from `source` (a node definition) and
+// initialised (slot 3); the slot's kind word takes `value`. 1 when made.
+// Other code names it InitViewNodes.
+uint32_t CreateViewNode(uint32_t array, uint32_t index, uint32_t source, uint32_t value, uint32_t parameters);
+// The element record of `source` in the record table, made when none
+// matches. Also named FindOrCreateElementRecord.
+uint32_t AcquireElementRecord(uint32_t array, uint32_t source, uint8_t flag);
+// The element record of a table entry released and freed; both words 0.
+// Also named ReleaseNodeRecordEntry.
+void ReleaseElementEntry(uint32_t entry);
+void ReleaseNodeArrayRecords(uint32_t array);
+// The slot's node deleted (slot 2, flags 1), kind -1. Also named
+// ReleaseNodeSlot and UpdateNodeList.
+void ReleaseViewNode(uint32_t array, uint32_t index);
+// The half selector of every node flipped. Also named FlipNodeHalves and
+// ResetViewObject.
+void SwapViewNodeBuffers(uint32_t array);
+// Mode 1: +55/+56 = 1/0, 2: 2/0, 3 and 4: 3/1, with the detail thresholds;
+// +54 = byte always. Also named InitViewNodeTable.
+void SetNodeListMode(uint32_t array, uint32_t mode, uint32_t byte);
+// Bytes +55, +56, +54 = 0. Also named ClearNodeArrayFlags and
+// GetNodeArrayCount.
+void ClearNodeListMode(uint32_t array);
+// Slot 5 of every used node with (flag = 0) and byte +54.
+void DispatchNodeEvent(uint32_t array, uint32_t flag);
+// Every slot released, the element records, the slot table, pass lists and
+// record table freed; capacity 0.
+void DestroyNodeList(uint32_t array);
+// The same, for an array whose 76 bytes its owner frees.
+void DestroyNodeListB(uint32_t array);
+// Packet 40: the text lines of slot `index`'s node. 1 when handed on.
+uint32_t ExecViewCommand40(uint32_t array, uint32_t index, uint32_t payload);
+// The node text lines from a packet-40 payload; the node text comes with the
+// text code.
+void SetNodeTextLines(uint32_t node, uint32_t payload);
+void UpdateViewNodeB(uint32_t array);
+// The per-frame step of a node's animators and parts.
+void StepNodeAnimators(uint32_t node);
+void SortNodeListByKey(uint32_t array, int32_t lo, int32_t hi);
+void ReleaseOwnedObjectA(uint32_t field);
+void ReleaseOwnedObjectB(uint32_t field);
+
+void WriteViewNodeImageData();
+inline constexpr uint32_t kViewNodeImageDataFirst = kNodeDetailThresholdA;
+inline constexpr uint32_t kViewNodeImageDataEnd = kNodeRadiusKind1 + 4;
+// The fade start (a distance) and the kind-3 radius, each alone.
+void WriteNodeFadeStart();
+void WriteNodeKind3Radius();
+void WriteViewNodeClassTables();
+void RegisterViewNodeRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,174 @@
+// The race HUD's instruments: the gauge layout fed from the first player's
+// record and car, the meter item from the viewed car, the warning blink both
+// share, and the course map sprite set.
+#include <cmath>
+#include <limits>
+
+#include "game/screen_elements/screen_layout.h"
+#include "race_hud_fixture.h"
+
+namespace {
+
+class HudGaugesTest : public vk8test::RaceHudTest {
+ protected:
+  static constexpr int32_t kMeterFirst = 20, kMeter2First = 8, kFlagEntry = 3;
+  void SetUp() override {
+    RaceHudTest::SetUp();
+    WriteBE<float>(game::kSpeedFactor, 1.0f);
+    WriteBE<float>(game::kSpeedFactorAlternative, 2.0f);
+    Claim(game::kGaugeBlinkFlag, 2);
+    car_ = Heap(4096 + 16);
+    P0().car = car_;
+    // A layout over the widget entries with a flag entry and both value
+    // routines recorded.
+    layout_ = Next(sizeof(game::ScreenLayout));
+    game::InitScreenLayout(layout_);
+    game::InitElementSpriteList(layout_, widget_entries_, kWidgetEntries, texture_table_);
+    layout_names_ = HeapCopy(vk8test::NamedEntryBlock({{"flag", kFlagEntry, 1}}));
+    ASSERT_EQ(game::BindElementData(layout_, layout_names_.address, layout_names_.size), 0);
+    game::Layout(layout_)->groupG = game::FindElementEntry(layout_, Name("flag"));
+    game::Layout(layout_)->valueHandler = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      values_.push_back(float(ctx.f1.f64));
+    });
+    game::Layout(layout_)->stateHandler = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      states_.push_back({int32_t(ctx.r4.u32), int32_t(ctx.r5.u32)});
+    });
+    H()->gaugeLayout = layout_;
+  }
+  void TearDown() override {
+    H()->gaugeLayout = 0;
+    game::ReleaseElementEntries(layout_);
+    game::ReleaseElementBuffers(layout_);
+    RaceHudTest::TearDown();
+  }
+  // The frame count f: ticks 50 f.
+  void Frame(int32_t f) { H()->clock.ticks = 50 * f; }
+
+  uint32_t car_ = 0, layout_ = 0;
+  HeapBlock layout_names_{};
+  std::vector<float> values_;
+  std::vector<std::pair<int32_t, int32_t>> states_;
+};
+
+TEST_F(HudGaugesTest, TheLayoutsValueRoutinesGetTheFirstPlayersNeedleAndWords) {
+  P0().engineMultiple = 0.375f;
+  WriteBE<int32_t>(state_ + 824 + 120, 17);
+  WriteBE<int32_t>(car_ + 960, -4);
+  game::UpdateGaugeLayout(hud_);
+  EXPECT_EQ(values_, std::vector<float>{0.375f});
+  EXPECT_EQ(states_, (std::vector<std::pair<int32_t, int32_t>>{{17, -4}}));
+}
+
+TEST_F(HudGaugesTest, AWarningShowsAtOnceThenBlinksEightFramesOffEightOn) {
+  WriteBE<uint32_t>(car_ + 704, 1);
+  // Starting at frame 8 (tick 400): shown although bit 3 is set.
+  std::vector<uint32_t> shown;
+  for (int32_t f = 8; f < 24; ++f) {
+    Frame(f);
+    game::UpdateGaugeLayout(hud_);
+    shown.push_back(W(kFlagEntry)->visible);
+  }
+  std::vector<uint32_t> expected(16, 1);
+  for (int32_t f = 9; f < 16; ++f) expected[std::size_t(f - 8)] = 0;
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(ReadBE<uint8_t>(game::kGaugeBlinkFlag), 1);
+  // Cleared: hidden at once, the flag byte 0; a new warning at frame 9
+  // starts shown.
+  WriteBE<uint32_t>(car_ + 704, 0);
+  game::UpdateGaugeLayout(hud_);
+  EXPECT_EQ(W(kFlagEntry)->visible, 0u);
+  EXPECT_EQ(ReadBE<uint8_t>(game::kGaugeBlinkFlag), 0);
+  WriteBE<uint32_t>(car_ + 704, 1);
+  Frame(9);
+  game::UpdateGaugeLayout(hud_);
+  EXPECT_EQ(W(kFlagEntry)->visible, 1u);
+  game::UpdateGaugeLayout(hud_);
+  EXPECT_EQ(W(kFlagEntry)->visible, 0u);
+  // The meter's blink has its own byte.
+  EXPECT_EQ(ReadBE<uint8_t>(game::kMeterBlinkFlag), 0);
+}
+
+class MeterItemTest : public HudGaugesTest {
+ protected:
+  void SetUp() override {
+    HudGaugesTest::SetUp();
+    meter_names_ = HeapCopy(vk8test::NamedEntryBlock({{"METER", kMeterFirst, 12}, {"METER2", kMeter2First, 12}}));
+    meter_element_ = Next(sizeof(game::ScreenElement));
+    game::InitElementSpriteList(meter_element_, widget_entries_, kWidgetEntries, texture_table_);
+    ASSERT_EQ(game::BindElementData(meter_element_, meter_names_.address, meter_names_.size), 0);
+  }
+  void TearDown() override {
+    game::ReleaseElementEntries(meter_element_);
+    game::ReleaseElementBuffers(meter_element_);
+    HudGaugesTest::TearDown();
+  }
+  uint32_t NewMeter(int32_t side) {
+    const uint32_t meter = Heap(sizeof(game::MeterItem));
+    WriteBE<uint32_t>(meter, game::kMeterItemClassTable);
+    game::AttachNumberBarWidget(meter, meter_element_, uint32_t(side));
+    return meter;
+  }
+  HeapBlock meter_names_{};
+  uint32_t meter_element_ = 0;
+};
+
+TEST_F(MeterItemTest, TheSideWordPicksTheNameTheEightEntriesHangFrom) {
+  for (const auto& [side, e] : {std::pair{0, kMeterFirst}, std::pair{1, kMeter2First}}) {
+    SCOPED_TRACE(side);
+    auto m = Item<game::MeterItem>(NewMeter(side));
+    EXPECT_EQ(m->side, side);
+    EXPECT_EQ(m->colourEntry, e);
+    EXPECT_EQ((std::vector<int32_t>{m->numberEntries[0], m->numberEntries[1], m->numberEntries[2], m->digitEntry,
+                                    m->pictureEntries[0], m->pictureEntries[1], m->warningEntry}),
+              (std::vector<int32_t>{e + 3, e + 4, e + 5, e + 8, e + 10, e + 11, e + 9}));
+  }
+}
+
+TEST_F(MeterItemTest, TheViewedCarsSpeedDigitAndWarningShowOnTheMeter) {
+  H()->meterItem = NewMeter(0);
+  H()->viewedCar = car_;
+  const struct {
+    float speed;
+    int32_t unit;
+    std::vector<int32_t> digits;
+  } cases[] = {
+      {123.9f, 0, {1, 2, 3}},                                     // truncated
+      {123.9f, 1, {2, 4, 7}},                                     // 247.8 at the second factor
+      {std::numeric_limits<float>::quiet_NaN(), 0, {0, 0, 0}},  // -2^31: no digits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    WriteBE<float>(car_ + 240, c.speed);
+    P0().setupWord884 = c.unit;
+    WriteBE<int32_t>(car_ + 664, 4);
+    game::UpdateMeterItem(hud_);
+    EXPECT_EQ(RowsFrom(kMeterFirst + 5, 3), c.digits);
+    EXPECT_EQ(RowOf(kMeterFirst + 8), 4);
+  }
+  // No car record table: the needle entries keep their quads.
+  const auto before = WidgetEntryBytes();
+  game::UpdateMeterItem(hud_);
+  EXPECT_EQ(WidgetEntryBytes(), before);
+  // The warning blinks on the meter's own byte.
+  WriteBE<uint32_t>(car_ + 704, 1);
+  Frame(8);
+  game::UpdateMeterItem(hud_);
+  EXPECT_EQ(ReadBE<uint8_t>(game::kMeterBlinkFlag), 1);
+  EXPECT_EQ(ReadBE<uint8_t>(game::kGaugeBlinkFlag), 0);
+}
+
+TEST_F(HudGaugesTest, TheSpriteSetIsAttachedToTheMainElementAndTheLatchCleared) {
+  H()->markerLatch = 1;
+  WriteBE<uint32_t>(state_ + 1920, 1);
+  game::CreateHudSpriteSet(hud_);
+  auto set = Item<game::MapWidget>(H()->spriteSet);
+  ASSERT_NE(H()->spriteSet, 0u);
+  EXPECT_EQ(set->classTable, game::kMapWidgetClassTable);
+  EXPECT_EQ(set->element, main_);
+  EXPECT_EQ(set->mirror, 1);
+  EXPECT_EQ(H()->markerLatch, 0);
+  game::ReleaseHudSpriteSet(hud_);
+  EXPECT_EQ(H()->spriteSet, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Fixture of the race HUD base tests: a race HUD object (constructed) whose
+// main element is the widget fixture's 40 entries with the item groups
+// named below, the item class tables, names and clock constants of our
+// image data, and a zeroed race state at the HUD's race state pointer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_base.h"
+#include "game/math/math_data.h"
+#include "game/race_modes/race_modes_data.h"
+#include "game/race_modes/race_state.h"
+#include "game/support/system_imports.h"
+#include "widget_fixture.h"
+
+namespace vk8test {
+
+class RaceHudTest : public WidgetTest {
+ protected:
+  // Groups of the main element: the lap list's heading and three rows of
+  // nine, the time display's label and nine digits; the others overlap them
+  // (each test binds the items it checks).
+  static constexpr int32_t kListHeading = 0, kListRow0 = 1, kListRow1 = 10, kListRow2 = 19;
+  static constexpr int32_t kTimeLabel = 28, kTimeFirst = 29;
+  static constexpr int32_t kPositionFirst = 30, kEntrantsFirst = 20, kCountdownFirst = 36, kSign = 39;
+  static constexpr int32_t kTotalLabel = 0, kTotalFirst = 1, kCountLabel = 10, kCountFirst = 11;
+  static constexpr int32_t kPanelRows = 2, kPanelLayout = 12, kLine1 = 5, kLine2 = 6;
+
+  void SetUp() override {
+    WidgetTest::SetUp();
+    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
+    game::WriteMathImageData();
+    Claim(game::kRaceHudNamesFirst, game::kRaceHudNamesEnd - game::kRaceHudNamesFirst);
+    Claim(game::kHudClockConstantsFirst, game::kHudClockConstantsEnd - game::kHudClockConstantsFirst);
+    game::WriteRaceHudClassTables();
+    game::WriteRaceHudNames();
+    game::WriteHudClockConstants();
+    InstallRoutines(&game::RegisterHudRoutines);
+    // The entrant list picks its label by the console's language: English.
+    fakes_.Add(game::kXGetLanguageAddress, [](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 1; });
+    hud_ = Heap(sizeof(game::RaceHudBase));
+    game::ConstructRaceHudBase(hud_);
+    main_ = game::HudMainElement(hud_);
+    game::InitElementSpriteList(main_, widget_entries_, kWidgetEntries, texture_table_);
+    hud_names_ = HeapCopy(NamedEntryBlock({{"LAPLIST", kListHeading, 1},
+                                           {"LAPROW1", kListRow0, 9},
+                                           {"LAPROW2", kListRow1, 9},
+                                           {"LAPROW3", kListRow2, 9},
+                                           {"TIMELABEL", kTimeLabel, 1},
+                                           {"TIME", kTimeFirst, 9},
+                                           {"POSITION", kPositionFirst, 6},
+                                           {"ENTRANTS", kEntrantsFirst, 11},
+                                           {"COUNTDOWN", kCountdownFirst, 4},
+                                           {"SIGN", kSign, 1},
+                                           {"LAPTOTALLABEL", kTotalLabel, 1},
+                                           {"LAPTOTAL", kTotalFirst, 9},
+                                           {"LAPCOUNTLABEL", kCountLabel, 1},
+                                           {"LAPCOUNT", kCountFirst, 9},
+                                           {"LAPPANEL", kPanelRows, 8},
+                                           {"LPBASE", kPanelLayout, 1},
+                                           {"LAPLINE1", kLine1, 1},
+                                           {"LAPLINE2", kLine2, 1}}));
+    ASSERT_EQ(game::BindElementData(main_, hud_names_.address, hud_names_.size), 0);
+    state_ = Heap(sizeof(game::RaceState));
+    WriteBE<uint32_t>(game::kRaceStateHudPointerAddress, state_);
+  }
+  void TearDown() override {
+    game::ReleaseElementEntries(main_);
+    game::ReleaseElementBuffers(main_);
+    WidgetTest::TearDown();
+  }
+
+  rex::GuestRef<game::RaceHudBase> H() const { return game::Hud(hud_); }
+  game::RaceState& S() const { return game::RaceStateAt(state_); }
+  game::PlayerHudRecord& P0() const { return S().players[0]; }
+  template <typename T> rex::GuestRef<T> Item(uint32_t address) const { return rex::GuestRef<T>(address); }
+
+  // The seven digits a time of m minutes, s seconds and ms thousandths
+  // shows (3000 units a second, one unit a third of a thousandth).
+  static int32_t Time(int32_t m, int32_t s, int32_t ms) { return (m * 60 + s) * 3000 + ms * 3; }
+  static std::vector<int32_t> Digits(int32_t m, int32_t s, int32_t ms) {
+    return {m / 10, m % 10, s / 10, s % 10, ms / 100, ms / 10 % 10, ms % 10};
+  }
+  std::vector<int32_t> Shown(int32_t first) const { return RowsFrom(first, 7); }
+
+  uint32_t hud_ = 0, main_ = 0, state_ = 0;
+  HeapBlock hud_names_{};
+};
+
+}  // namespace vk8test

@@ -1,0 +1,27 @@
+// The course scene of the game folder: what the race's view set-up builds
+// its scene node and scene object set from (members k3 and k4 of the
+// course's "_x" package, k5 and k6 of the course package).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gamefolder {
+
+// The scene object set's cycle: the node count the view set-up gives a
+// scene without a definition.
+inline constexpr int32_t kCourseSceneCycle = 100;
+
+struct CourseScene {
+  std::vector<uint8_t> node_items;     // k3: two model node files
+  std::vector<uint8_t> texture_names;  // k4: no texture name
+  std::vector<uint8_t> description;    // k5: two nodes in one cell of one area
+  std::vector<uint8_t> objects;        // k6: typed records naming the two nodes
+};
+
+const CourseScene& FolderCourseScene();
+
+// The object records' type codes in description order.
+inline constexpr uint16_t kCourseSceneTypes[] = {0, 2, 5, 7, 34, 36};
+
+}  // namespace gamefolder
