@@ -261,7 +261,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // without a scene stands in (the race scene's path-follower set, which the
   // race chain's view set-up asks for, still does).
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ")) << log;
-  EXPECT_EQ(log.find("[stand-in] view render"), std::string::npos) << log;
+  // The race's course description (bound by race flow A) makes the race
+  // scene hand each car's description to the view, which is still a
+  // stand-in; nothing else of the view render stands in.
+  EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   // The scene's movie player has its layer.
