@@ -626,6 +626,26 @@ void HudMapSeeds() {
   Seed("hud_map", "no-markers", input("ab", 0, vk8test::NamedEntryBlock({{"map", 3, 1}}), table.Build()));
 }
 
+// The HUD elements target's input: race mode, unit flag, map B byte, lap
+// counter, four member sizes, members.
+void HudElementSeeds() {
+  const auto sprites = vk8test::SampleHudLayoutMembers().sprites;
+  auto input = [&](uint8_t mode, uint8_t map_b, const std::vector<uint8_t>& status_sprites) {
+    const auto status_names = vk8test::NamedEntryBlock({{"METER", 0, 12}});
+    const auto map_names = vk8test::NamedEntryBlock({{"map", 0, 1}});
+    std::vector<uint8_t> bytes = {mode, 1, map_b, 2};
+    const std::vector<const std::vector<uint8_t>*> members = {&status_sprites, &status_names, &sprites, &map_names};
+    for (const auto* member : members) vk8test::AppendBE32(bytes, uint32_t(member->size()));
+    for (const auto* member : members) bytes.insert(bytes.end(), member->begin(), member->end());
+    return bytes;
+  };
+  auto short_sprites = sprites;
+  short_sprites.resize(200);
+  Seed("hud_elements", "online-map-a", input(4, 0, sprites));
+  Seed("hud_elements", "split-map-a-short", input(3, 0, short_sprites));
+  Seed("hud_elements", "map-b-hidden-pair", input(0, 0x85, sprites));
+}
+
 // The coded streams target's input: exports of recorded streams (a long
 // zero run with literals, a stream past one block, an empty one, and a
 // skipped entry of mode 0).
@@ -689,6 +709,7 @@ int main(int argc, char** argv) {
   ElementDataSeeds();
   HudLayoutSeeds();
   HudMapSeeds();
+  HudElementSeeds();
   StreamHeaderSeeds();
   SceneRecordSeeds();
   CodedStreamSeeds();

@@ -21,6 +21,21 @@ void TakeSetCurves(uint32_t source, int32_t set, uint32_t table) {
   }
 }
 
+// The slots' curves from the source's row and the shared table, and every
+// slot freed (the reset's and the binding's first steps).
+void PrepareSourceSlots(uint32_t source) {
+  GuestRef<CarSoundSource> s(source);
+  const int32_t row = s->tableRow;
+  if (row >= 0 && row < kSharedSoundSet) TakeSetCurves(source, 0, SoundSetTableAddress(row));
+  TakeSetCurves(source, 1, SoundSetTableAddress(kSharedSoundSet));
+  for (VoiceSlot& slot : s->voices) {
+    slot.freeMilliseconds = 0;
+    slot.state = kVoiceSlotFree;
+    slot.instance = 0;
+    for (auto& p : slot.position) p = 0.0f;
+  }
+}
+
 }  // namespace
 
 uint32_t CarSoundSourceTable() {
@@ -33,21 +48,59 @@ uint32_t SoundSetTableArray() {
   return tables;
 }
 
+void BindCarSoundSource(uint32_t source, uint32_t car) {
+  GuestRef<CarSoundSource> s(source);
+  s->car = car;
+  if (Load<int32_t>(car + kCarActiveWord) == 0) return;
+  PrepareSourceSlots(source);
+  s->state = 1;
+  s->load = 0;
+  s->load2 = 0;
+  s->gear = 0;
+  s->revInput = 0;
+  s->speedValue = 0;
+  const uint32_t flags = Load<uint32_t>(car + kCarFlagWord);
+  s->carKind = int32_t(flags);
+  GuestRef<RaceAudioRecord> audio(RaceAudio());
+  const uint32_t listener = audio->listenerObject;
+  // A listened car takes the view of listener 0 (none yet: the plain view).
+  s->viewCode = (flags & 1) != 0 && listener != 0 ? int32_t(Load<uint32_t>(listener + kListenerViewWord) & 0xFF) : 1;
+  s->previousViewCode = 1;
+  for (int i = 0; i < 3; ++i) {
+    const float p = Load<float>(car + kCarPosition + 4 * uint32_t(i)) * kPositionScale;
+    s->position[i] = p;
+    s->previousPosition[i] = p;
+  }
+  const int32_t sections = audio->sectionSize;
+  s->sectionIndex = sections > 0 ? 0 : sections - 1;
+  for (auto& r : s->revSamples) r = 0;
+  s->listenerDistance = 0.0f;
+  const uint32_t seed = Load<uint32_t>(kSourceBindSeed) * 1664525u + 1013904223u;
+  Store<uint32_t>(kSourceBindSeed, seed);
+  s->scriptPick = int16_t((seed >> 1) % 6);
+  s->sideAngle = 0.0f;
+  s->proximity = 0.0f;
+  s->dropValue = 0.0f;
+  s->dropLevel = 0.0f;
+  s->clearedWord = 0;
+  s->side = 0;
+  for (auto& w : s->wheelSurface) w = 0;
+  s->previousGear = 0;
+  s->previousLoad = 0;
+  s->gaugeCount = 0;
+  s->shiftDip = 0;
+  const int32_t limit = Load<int32_t>(car + kCarRevLimitWord);
+  s->revScale = limit > 0 ? kRevScaleNumerator / float(limit) : kRevScaleNumerator;
+  s->engineLayout = Load<int32_t>(car + kCarEngineLayoutWord);
+}
+
 void StopRaceCueList(uint32_t list) {
   for (uint32_t i = 0; i < kRaceEffectEntries - 1; ++i) StopCue(Load<uint32_t>(list + 4 * i));
 }
 
 void ResetCarSoundSource(uint32_t source) {
   GuestRef<CarSoundSource> s(source);
-  const int32_t row = s->tableRow;
-  if (row >= 0 && row < kSharedSoundSet) TakeSetCurves(source, 0, SoundSetTableAddress(row));
-  TakeSetCurves(source, 1, SoundSetTableAddress(kSharedSoundSet));
-  for (VoiceSlot& slot : s->voices) {
-    slot.freeMilliseconds = 0;
-    slot.state = kVoiceSlotFree;
-    slot.instance = 0;
-    for (auto& p : slot.position) p = 0.0f;
-  }
+  PrepareSourceSlots(source);
   s->carKind = 0;
   s->load = 0;
   s->load2 = 0;

@@ -7,16 +7,19 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/heap.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/race_hud_elements.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/controllers/controller_record.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/hud/race_hud_base.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
 #include "game/race/race_controller.h"
@@ -87,11 +90,24 @@ template <auto Fn> uint32_t Routine() { return rex::HostRoutineAddress<Fn>(); }
 uint32_t Controller(uint32_t mode) { return Load<uint32_t>(mode + kRaceModeControllerOffset); }
 
 // Deletes the race controller the mode holds.
+// The race HUD object the race-start handler keeps in the game state: its
+// class's release, its elements' tear-down, then the object.
+void DeleteRaceHud() {
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  const uint32_t hud = setup.overlay;
+  if (hud == 0) return;
+  CallGuest(VirtualRoutine(hud, kRaceHudReleaseSlot), hud);
+  DestroyRaceHudElements(hud);
+  console::OperatorDelete(hud);
+  setup.overlay = 0;
+}
+
 void DeleteRace(uint32_t mode) {
   const uint32_t controller = Controller(mode);
   if (controller == 0) return;
   CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
   Store<uint32_t>(mode + kRaceModeControllerOffset, 0);
+  DeleteRaceHud();
   DestroyRaceState();
 }
 
@@ -222,12 +238,18 @@ uint32_t RacePollLoad(uint32_t mode, int32_t) {
 }
 
 uint32_t RaceCreate(uint32_t mode, int32_t) {
-  g_race_note.Log("Race flow", "the in-race menu is not created; only the race state and the race controller");
+  g_race_note.Log("Race flow",
+                  "the in-race menu is not created; only the race state, the race HUD object and the race controller");
   CreateRaceState();
-  const uint32_t kind = GuestRef<RaceSetup>(kGameStateRaceSetupAddress)->event.raceKind;
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  const uint32_t kind = setup.event.raceKind;
+  // The race HUD object of the race kind's class, kept in the game state;
+  // the race controller takes it as its overlay element.
+  setup.overlay = CreateRaceHudObject(kind);
   const uint32_t controller = CreateRaceController(kind);
   Store<uint32_t>(mode + kRaceModeControllerOffset, controller);
   if (controller == 0) {
+    DeleteRaceHud();
     if (auto* log = CoreLogger()) log->error("[flow] no race controller for race kind {}; the race is over", kind);
     return 0;
   }
@@ -285,6 +307,7 @@ void WriteFlowStandInTables() {
 }
 
 void RegisterFlowStandInRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kDestroyRaceHudElementsAddress, &rex::GuestAdapter<&DestroyRaceHudElements>);
   RegisterClassTable(builder, {&kRaceExitSlot, 1});
   RegisterClassTable(builder, kHandlerSlots);
   RegisterClassTable(builder, kInitialiserSlots);

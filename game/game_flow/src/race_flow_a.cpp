@@ -23,7 +23,7 @@
 #include "game/game_flow/screen_tasks.h"
 #include "game/hud/input_recorder.h"
 #include "game/hud/race_hud_base.h"
-#include "game/hud/race_hud_element.h"
+#include "game/game_flow/race_hud_elements.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/online/live_session.h"
@@ -454,7 +454,7 @@ void CreateRaceHudElementA() {
   if (element != 0) {
     std::memset(GuestToHost(element), 0, kRaceFlowHudElementSize);
     ConstructRaceHudBase(element);
-    Store<uint32_t>(element, RaceKind() == 2 ? RaceHudClassKind2() : RaceHudClassOther());
+    Store<uint32_t>(element, RaceKind() == 2 ? kLapRaceHudClassTable : kPositionRaceHudClassTable);
   }
   SetGs<uint32_t>(kGsHudElement, element);
 }

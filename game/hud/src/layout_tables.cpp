@@ -1,5 +1,6 @@
 #include "game/hud/layout_tables.h"
 
+#include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
 
 #include "console/heap.h"
@@ -172,6 +173,7 @@ void RegisterHudRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kLoadCourseMapTransformForAddress, &rex::GuestAdapter<&LoadCourseMapTransformFor>);
   builder.Add(kLoadHudTextureListAddress, &rex::GuestAdapter<&LoadHudTextureList>);
   RegisterRaceHudBaseRoutines(builder);
+  RegisterLapPanelRoutines(builder);
 }
 
 }  // namespace game

@@ -60,6 +60,7 @@ void WriteRaceHudClassTables() {
     Store<uint32_t>(c.table + 4 * kWidgetAttachSlot, c.attach);
     Store<uint32_t>(c.table + 4 * kWidgetBindSlot, c.bind);
   }
+  WriteRaceHudDerivedClassTables();
 }
 
 void WriteRaceHudNames() {
@@ -144,6 +145,7 @@ void RegisterRaceHudBaseRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kUpdateLapCountItemAddress, &rex::GuestAdapter<&UpdateLapCountItem>);
   builder.Add(kReleaseLapCountItemAddress, &rex::GuestAdapter<&ReleaseLapCountItem>);
   builder.Add(rex::HostRoutineAddress<&AttachHudItem>(), &rex::GuestAdapter<&AttachHudItem>);
+  RegisterRaceHudClassRoutines(builder);
 }
 
 }  // namespace game

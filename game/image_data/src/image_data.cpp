@@ -21,7 +21,6 @@
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
-#include "game/hud/race_hud_element.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
@@ -57,6 +56,7 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
+#include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
 #include "game/sound/sound_data.h"
@@ -86,7 +86,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteFileIoData,           &WriteScreenObjectClassTables, &WriteGameFlowData,           &WriteObjectInitialiserTable,
     &WriteTargetClassTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
-    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceHudElementClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
+    &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
     &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
@@ -147,6 +147,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
     {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
+    {&WriteLapPanelTexts, kLapPanelTextsFirst, kLapPanelTextsEnd},
     {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},

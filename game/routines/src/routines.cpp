@@ -33,7 +33,6 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
-#include "game/hud/race_hud_element.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
@@ -81,7 +80,6 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
-  RegisterRaceHudElementRoutines(builder);
   RegisterStreamCoderRoutines(builder);
   RegisterViewRenderRoutines(builder);
   RegisterPartAnimatorRoutines(builder);

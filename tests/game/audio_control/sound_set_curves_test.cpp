@@ -242,3 +242,75 @@ TEST_F(SoundSetCurves, TheResetPreparesASourceWithoutACar) {
 }
 
 }  // namespace
+
+namespace {
+
+// Binding: an inactive car gives the source only its car reference; an
+// active one its set curves, freed voices, flag word, view (a listened
+// car's from listener 0, others 1), audio position, section, a rev profile
+// from the race audio's own generator, rev scale and engine layout.
+TEST_F(SoundSetCurves, BindingTakesTheCarsValues) {
+  const uint32_t source = game::CarSoundSourceAddress(1);
+  constexpr uint32_t kCar = 0x40014000, kListener = 0x40015000;
+  Claim(game::CarSoundSourceTable(), sizeof(game::CarSoundSource) * game::kCarSoundSources);
+  Claim(game::SoundSetTableArray(), sizeof(game::SoundSetTable) * game::kSoundSetTables);
+  Claim(game::RaceAudio(), sizeof(game::RaceAudioRecord));
+  Claim(game::kSourceBindSeed, 4);
+  Claim(kCar, 0x100);
+  Claim(kListener, 0x200);
+  std::memset(rex::GuestToHost(source), 0x11, sizeof(game::CarSoundSource));
+  std::memset(rex::GuestToHost(kCar), 0, 0x100);
+  rex::GuestRef<game::CarSoundSource> s(source);
+  s->tableRow = 1;
+  const std::vector<uint8_t> before(rex::GuestToHost(source), rex::GuestToHost(source) + sizeof(game::CarSoundSource));
+  game::BindCarSoundSource(source, kCar);
+  EXPECT_EQ(s->car, kCar);
+  s->car = 0x11111111u;
+  EXPECT_TRUE(std::memcmp(before.data(), rex::GuestToHost(source), before.size()) == 0) << "an inactive car";
+
+  rex::Store<int32_t>(kList, 2);
+  rex::GuestRef<game::SoundSetTable> row(game::SoundSetTableAddress(1));
+  row->list = kList;
+  row->entries[1].volumeCurve = 0x777u;
+  rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(game::kSharedSoundSet))->list = 0;
+  auto audio = rex::GuestRef<game::RaceAudioRecord>(game::RaceAudio());
+  audio->sectionSize = 64;
+  audio->listenerObject = kListener;
+  rex::Store<uint32_t>(kListener + game::kListenerViewWord, 0x1203);
+  rex::Store<uint32_t>(game::kSourceBindSeed, 5);
+  rex::Store<int32_t>(kCar + game::kCarActiveWord, 1);
+  rex::Store<uint32_t>(kCar + game::kCarFlagWord, 0x2001);
+  rex::Store<int32_t>(kCar + game::kCarEngineLayoutWord, 3);
+  rex::Store<int32_t>(kCar + game::kCarRevLimitWord, 8000);
+  for (uint32_t i = 0; i < 3; ++i) rex::Store<float>(kCar + game::kCarPosition + 4 * i, 10.0f * float(i + 1));
+  game::BindCarSoundSource(source, kCar);
+  EXPECT_EQ(s->voices[1].volumeCurve, 0x777u);
+  EXPECT_EQ(s->voices[2].volumeCurve, 0x11111111u) << "past the row's list";
+  EXPECT_EQ(s->voices[40].state, game::kVoiceSlotFree);
+  EXPECT_EQ(s->voices[40].pitchCurve, 0x11111111u) << "the shared table has no list";
+  EXPECT_EQ(s->state, 1);
+  EXPECT_EQ(s->carKind, 0x2001);
+  EXPECT_EQ(s->viewCode, 3) << "the low byte of listener 0's view word";
+  EXPECT_EQ(s->previousViewCode, 1);
+  EXPECT_EQ(float(s->position[2]), 30.0f * game::kPositionScale);
+  EXPECT_EQ(float(s->previousPosition[1]), 20.0f * game::kPositionScale);
+  EXPECT_EQ(s->sectionIndex, 0);
+  const uint32_t seed = 5u * 1664525u + 1013904223u;
+  EXPECT_EQ(s->scriptPick, int16_t((seed >> 1) % 6));
+  EXPECT_EQ(rex::Load<uint32_t>(game::kSourceBindSeed), seed);
+  EXPECT_FLOAT_EQ(s->revScale, game::kRevScaleNumerator / 8000.0f);
+  EXPECT_EQ(s->engineLayout, 3);
+  EXPECT_EQ(s->shiftDip, 0);
+  EXPECT_EQ(s->revSamples[2], 0);
+  EXPECT_EQ(s->loadSamples[0], 0x11111111) << "the load history is not the binding's";
+  // A car that is not listened to, no sections, no rev limit.
+  audio->sectionSize = 0;
+  rex::Store<uint32_t>(kCar + game::kCarFlagWord, 0x2002);
+  rex::Store<int32_t>(kCar + game::kCarRevLimitWord, 0);
+  game::BindCarSoundSource(source, kCar);
+  EXPECT_EQ(s->viewCode, 1);
+  EXPECT_EQ(s->sectionIndex, -1);
+  EXPECT_EQ(float(s->revScale), game::kRevScaleNumerator);
+}
+
+}  // namespace

@@ -17,7 +17,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/race_flow_a.h"
-#include "game/hud/race_hud_element.h"
+#include "game/hud/race_hud_base.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/race/race_data.h"
@@ -84,13 +84,13 @@ class FlowModesTest : public FlowTest {
       Claim(block, game::kOwnDataBlockSize);
     }
     Claim(game::kHudLayoutSource, 256);
-    Claim(game::kRaceHudClassKind2, 4 * game::kRaceHudClassSlots);
-    Claim(game::kRaceHudClassOther, 4 * game::kRaceHudClassSlots);
+    Claim(game::kLapRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    Claim(game::kPositionRaceHudClassTable, 4 * game::kRaceHudClassSlots);
     vk8test::InstallRoutines(&game::RegisterRaceRoutines);
-    vk8test::InstallRoutines(&game::RegisterRaceHudElementRoutines);
+    vk8test::InstallRoutines(&game::RegisterRaceHudClassRoutines);
     game::WriteRaceClassTables();
     game::WriteRaceGlobals();
-    game::WriteRaceHudElementClassTables();
+    game::WriteRaceHudDerivedClassTables();
     game::WriteGameFlowData();
     game::WriteFlowScriptImageData();
     game::WriteRaceFlowImageData();

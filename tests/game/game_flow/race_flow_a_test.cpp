@@ -14,7 +14,7 @@
 #include "game/game_flow/screen_tasks.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
-#include "game/hud/race_hud_element.h"
+#include "game/hud/race_hud_base.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -57,7 +57,6 @@ class RaceFlowATest : public flowtest::FlowTest {
     Claim(kController, 0x3000);
     Claim(kGame, sizeof(game::GameObject));
     WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
-    vk8test::InstallRoutines(&game::RegisterRaceHudElementRoutines);
     game::WriteRaceFlowTables();
     game::WriteRaceFlowImageData();
     game::ConstructRaceFlowA();

@@ -6,6 +6,7 @@
 
 #include "console/heap.h"
 #include "game/math/math.h"
+#include "game/game_flow/race_hud_elements.h"
 #include "guest_test.h"
 #include "race_hud_fixture.h"
 
@@ -232,6 +233,54 @@ TEST_F(HudFadeInTest, AHudWithoutGaugeLayoutOrStatusElementFadesWhatItHas) {
   game::UpdateHudFadeIn(hud_);
   EXPECT_EQ(Alpha(3), 0.25f);
   EXPECT_EQ(StatusAlpha(0), 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+class RaceHudClassTest : public vk8test::RaceHudTest {};
+
+TEST_F(RaceHudClassTest, TheRaceKindChoosesTheClassAndKindsWithoutOneGetNoObject) {
+  const struct {
+    uint32_t kind, table;
+  } cases[] = {{0, game::kPositionRaceHudClassTable}, {1, game::kPositionRaceHudClassTable},
+               {10, game::kPositionRaceHudClassTable}, {2, game::kLapRaceHudClassTable}, {3, 0}, {4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const uint32_t hud = game::CreateRaceHudObject(c.kind);
+    EXPECT_EQ(hud != 0, c.table != 0);
+    if (hud == 0) continue;
+    EXPECT_EQ(ReadBE<uint32_t>(hud), c.table);
+    EXPECT_EQ(ReadBE<uint32_t>(hud + 4), 0u);
+    EXPECT_EQ(ReadBE<uint32_t>(hud + 384), 0u);
+    console::OperatorDelete(hud);
+  }
+}
+
+TEST_F(RaceHudClassTest, TheClassesKeepTheClockFadeInAndFadeRecordAndTheTearDownFreesTheElements) {
+  const uint32_t hud = game::CreateRaceHudObject(0);
+  ASSERT_NE(hud, 0u);
+  auto h = game::Hud(hud);
+  S().raceClock = 500;
+  rex::CallGuest(game::VirtualRoutine(hud, game::kRaceHudResetSlot), hud);
+  EXPECT_EQ(h->clock.lastRaceClock, 500);
+  EXPECT_EQ(h->fadeDone, 0);
+  EXPECT_EQ(h->fade.baseColour, 0xFF000000u);
+  S().raceClock = 550;
+  rex::CallGuest(game::VirtualRoutine(hud, 3), hud, 1u);
+  EXPECT_EQ(h->clock.ticks, 50);
+  // The tear-down: the class's release, then the three elements.
+  const uint32_t main = game::HudMainElement(hud);
+  game::InitElementSpriteList(main, widget_entries_, 4, texture_table_);
+  game::InitElementSpriteList(hud + uint32_t(offsetof(RaceHudBase, mapElement)), widget_entries_, 4, texture_table_);
+  h->mainTextures = console::OperatorNew(16);
+  rex::CallGuest(game::VirtualRoutine(hud, game::kRaceHudReleaseSlot), hud);
+  EXPECT_EQ(h->mainTextures, 0u);
+  EXPECT_EQ(game::Element(main)->baseQuads, 0u);
+  game::DestroyRaceHudElements(hud);
+  EXPECT_EQ(game::Element(hud + uint32_t(offsetof(RaceHudBase, mapElement)))->baseQuads, 0u);
+  console::OperatorDelete(hud);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ class RaceHudTest : public WidgetTest {
     game::WriteMathImageData();
     Claim(game::kRaceHudNamesFirst, game::kRaceHudNamesEnd - game::kRaceHudNamesFirst);
     Claim(game::kHudClockConstantsFirst, game::kHudClockConstantsEnd - game::kHudClockConstantsFirst);
+    for (const uint32_t table : game::kRaceHudClassTables) Claim(table, 4 * game::kRaceHudClassTableSlots);
+    Claim(game::kPositionRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    Claim(game::kLapRaceHudClassTable, 4 * game::kRaceHudClassSlots);
     game::WriteRaceHudClassTables();
     game::WriteRaceHudNames();
     game::WriteHudClockConstants();

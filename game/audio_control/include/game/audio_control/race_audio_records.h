@@ -10,6 +10,7 @@
 #include "game/audio_control/car_sound_source.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/stream_slots.h"
+#include "game/support/data_area.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -111,6 +112,28 @@ inline uint32_t SoundSetTableAddress(int32_t row) { return SoundSetTableArray() 
 // The curve-input range a car's revolution limit maps onto (K_rev,
 // RevScaleNumerator): 12,700 revolution units give curve input 1,270.
 inline constexpr float kRevScaleNumerator = 12700.0f;
+
+// Car positions to audio positions (K_pos, PositionScale): the sound
+// system hears in world units.
+inline constexpr float kPositionScale = 1.0f;
+// The race audio's own generator seed (the rev profile drawn at binding).
+inline constexpr uint32_t kSourceBindSeed = kAudioControlDataBlock + 0x460;
+// The car words the binding reads.
+inline constexpr uint32_t kCarActiveWord = 16;
+inline constexpr uint32_t kCarFlagWord = 20;
+inline constexpr uint32_t kCarEngineLayoutWord = 88;
+inline constexpr uint32_t kCarRevLimitWord = 92;
+inline constexpr uint32_t kCarPosition = 204;
+inline constexpr uint32_t kListenerViewWord = 324;
+
+// Binds a source to its car: the car reference always; for an active car
+// the voices' curves from the car's set table (row = the source's tableRow)
+// and from the shared table, every voice freed, the control values
+// cleared, the flag word, the view (a listened car's from listener 0), the
+// audio position, section 0 (-1 without sections), a rev profile drawn
+// 0..5, the rev scale (K_rev over the car's rev limit; K_rev for a limit of
+// 0 or less) and the engine layout.
+void BindCarSoundSource(uint32_t source, uint32_t car);
 
 // Stops the 74 race-wide cues of the list (race audio +308) in order.
 void StopRaceCueList(uint32_t list);

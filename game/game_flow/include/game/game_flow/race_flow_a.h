@@ -105,6 +105,7 @@ uint32_t RaceRecordTables();
 
 // The race flows' HUD element (396 bytes in race flow A).
 inline constexpr uint32_t kRaceFlowHudElementSize = 396;
+// Its class slot 5 (the class's release) when the race ends.
 inline constexpr uint32_t kHudElementRaceEndSlot = 5;
 
 // Mode 1's object: constructor (static initialiser position 64), enter,

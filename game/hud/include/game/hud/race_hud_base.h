@@ -493,6 +493,32 @@ int32_t StepRaceHudLayer(uint32_t hud);
 void DrawRaceInfo(uint32_t hud);
 void DrawRaceHudLayer(uint32_t hud);
 
+// --- The race HUD classes ----------------------------------------------------------------
+
+// The position race HUD (race kinds 0, 1 and 10) and the lap race HUD (kind
+// 2): class slots 0 set-up, 1 layout, 2 reset, 3 update (hud, mode), 4 draw,
+// 5 release. Until their own methods are built both classes keep only the
+// base's clock, fade-in and fade record: the reset initialises the fade
+// record, resets the clock and starts the fade-in (said once), the update
+// advances both, the draw draws the fade record, the release is the base's.
+inline constexpr uint32_t kPositionRaceHudClassTable = 0x82005534;
+inline constexpr uint32_t kLapRaceHudClassTable = 0x82005440;
+inline constexpr uint32_t kRaceHudClassSlots = 6;
+inline constexpr uint32_t kRaceHudResetSlot = 2;
+inline constexpr uint32_t kRaceHudReleaseSlot = 5;
+void RaceHudClassSetUp(uint32_t hud);
+void RaceHudClassLayout(uint32_t hud);
+void RaceHudClassReset(uint32_t hud);
+void RaceHudClassUpdate(uint32_t hud, int32_t mode);
+void RaceHudClassDraw(uint32_t hud);
+void RaceHudClassRelease(uint32_t hud);
+// A constructed race HUD object of the race kind's class (396 bytes), or 0
+// for a kind whose class is not built (3 the two-player, 4 the online race)
+// or a failed allocation.
+uint32_t CreateRaceHudObject(uint32_t race_kind);
+void WriteRaceHudDerivedClassTables();
+void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder);
+
 // --- Data and registration -----------------------------------------------------------
 
 // The item class tables (routine addresses): written always.
