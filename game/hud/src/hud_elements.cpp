@@ -36,30 +36,6 @@ void FreeWord(uint32_t hud, uint32_t offset) {
   Store<uint32_t>(hud + offset, 0);
 }
 
-// The element's texture list of the kind and its copy of the data's sprite
-// records (as many bytes as the flow stored for the member), the element
-// made from them and bound to the data's layout block. A copy that cannot
-// be made leaves the element without sprites.
-void BuildElementFromData(uint32_t hud, uint32_t element, uint32_t kind, const HudElementData& data,
-                          uint32_t textures_word, uint32_t copy_word) {
-  const uint32_t textures = LoadHudTextureList(hud, kind);
-  Store<uint32_t>(hud + textures_word, textures);
-  const uint32_t bytes = data.spriteBytes;
-  const uint32_t sprites = data.sprites;
-  // Records that would run past the guest space are not read.
-  const bool readable = sprites != 0 && uint64_t(sprites) + bytes <= (uint64_t(1) << 32);
-  uint32_t copy = readable ? console::OperatorNewForInput(bytes) : 0;
-  if (copy != 0 && sprites == 0) {
-    console::OperatorDelete(copy);
-    copy = 0;
-  }
-  if (copy != 0) std::memcpy(GuestToHost(copy), GuestToHost(sprites), bytes);
-  Store<uint32_t>(hud + copy_word, copy);
-  if (element == 0) return;
-  InitElementSpriteList(element, copy, copy != 0 ? int32_t(bytes / kSpriteEntrySize) : 0, textures);
-  BindElementData(element, data.layout, data.layoutBytes);
-}
-
 uint32_t NewClassed(uint32_t size, uint32_t table) {
   const uint32_t item = console::OperatorNew(size);
   if (item != 0) {
@@ -88,7 +64,7 @@ void CreateStatusElement(uint32_t hud) {
   if (element != 0) std::memset(GuestToHost(element), 0, sizeof(ScreenElement));
   Hud(hud)->statusElement = element;
   const HudElementData data = GuestRef<HudDataTable>(kHudLayoutSource)->status;
-  BuildElementFromData(hud, element, kStatusTextureKind, data, HUD_WORD(statusTextures), HUD_WORD(statusSprites));
+  hud::BuildElementFromData(hud, element, kStatusTextureKind, data, HUD_WORD(statusTextures), HUD_WORD(statusSprites));
   const uint32_t meter = NewClassed(sizeof(MeterItem), kMeterItemClassTable);
   Hud(hud)->meterItem = meter;
   // Without the item or its element there is nothing to bind or set.
@@ -117,7 +93,7 @@ void ReleaseStatusElement(uint32_t hud) {
 void CreateCourseMapA(uint32_t hud) {
   const uint32_t element = hud + HUD_WORD(mapElement);
   const HudElementData data = GuestRef<HudDataTable>(kHudLayoutSource)->courseMapA;
-  BuildElementFromData(hud, element, kCourseMapATextureKind, data, HUD_WORD(mapTextures), HUD_WORD(mapSprites));
+  hud::BuildElementFromData(hud, element, kCourseMapATextureKind, data, HUD_WORD(mapTextures), HUD_WORD(mapSprites));
   const int32_t mode = RaceMode(hud::HudRaceState());
   const int32_t look = mode == kOnlineRaceMode ? 1 : mode == kSplitRaceMode ? 2 : 0;
   const uint32_t item = NewClassed(kMapMarkerItemASize, kMapMarkerItemAClassTable);
@@ -128,7 +104,7 @@ void CreateCourseMapA(uint32_t hud) {
 void CreateCourseMapB(uint32_t hud) {
   const uint32_t element = hud + HUD_WORD(mapElement);
   const HudElementData data = GuestRef<HudDataTable>(kHudLayoutSource)->courseMapB;
-  BuildElementFromData(hud, element, kCourseMapBTextureKind, data, HUD_WORD(mapTextures), HUD_WORD(mapSprites));
+  hud::BuildElementFromData(hud, element, kCourseMapBTextureKind, data, HUD_WORD(mapTextures), HUD_WORD(mapSprites));
   const uint32_t item = NewClassed(kMapMarkerItemBSize, kMapMarkerItemBClassTable);
   Hud(hud)->mapMarkerB = item;
   if (item == 0) return;

@@ -1,6 +1,7 @@
 #include "console/heap.h"
 #include "game/hud/race_hud_base.h"
 #include "game/support/stand_in.h"
+#include "hud_internal.h"
 
 namespace game {
 
@@ -9,16 +10,60 @@ namespace {
 StandInOnce g_classes_note;
 
 void Note() {
-  g_classes_note.Log("Race HUD", "the position and lap race HUDs keep only the HUD clock, the fade-in and the fade record");
+  g_classes_note.Log("Race HUD",
+                     "the position and lap race HUDs keep only their set-up, the HUD clock, the fade-in and the fade "
+                     "record");
+}
+
+// A set-up: the resource lists' textures made resident in their order, the
+// main texture table of the variant, the main element from the layout
+// record.
+void SetUpRaceHud(uint32_t hud, std::initializer_list<uint32_t> lists, uint32_t variant, bool two_player) {
+  auto table = GuestRef<HudDataTable>(kHudLayoutSource);
+  for (const uint32_t list : lists) {
+    // A list the HUD data does not have acquires nothing.
+    if (const uint32_t address = Load<uint32_t>(list); address != 0) LookupElementResources(address);
+  }
+  const HudElementData data = two_player ? table->twoPlayer : table->oneView;
+  hud::BuildElementFromData(hud, HudMainElement(hud), variant, data, uint32_t(offsetof(RaceHudBase, mainTextures)),
+                            uint32_t(offsetof(RaceHudBase, mainSprites)));
+}
+
+constexpr uint32_t Word(uint32_t offset) { return kHudLayoutSource + offset; }
+constexpr uint32_t kListA = Word(offsetof(HudLayoutSource, resourcesA));
+constexpr uint32_t kListB = Word(offsetof(HudLayoutSource, resourcesB));
+constexpr uint32_t kListC = Word(offsetof(HudLayoutSource, resourcesC));
+constexpr uint32_t kListD = Word(offsetof(HudLayoutSource, resourcesD));
+
+int32_t ViewWord() {
+  const uint32_t state = hud::HudRaceState();
+  return state != 0 ? int32_t(RaceStateAt(state).presetRun) : 0;
 }
 
 }  // namespace
 
-void RaceHudClassSetUp(uint32_t hud) { (void)hud; }
+void SetUpTwoPlayerRaceHud(uint32_t hud) {
+  const bool one_view = ViewWord() != 0;
+  SetUpRaceHud(hud, {kListC, kListB, kListA, kListD}, one_view ? 0 : 2, !one_view);
+}
+
+void SetUpPositionRaceHud(uint32_t hud) { SetUpRaceHud(hud, {kListC, kListB, kListA}, 0, false); }
+
+void SetUpOnlineRaceHud(uint32_t hud) {
+  if (ViewWord() != 0) {
+    SetUpRaceHud(hud, {kListC, kListB, kListA, kListD}, 0, false);
+  } else {
+    SetUpRaceHud(hud, {kListC, kListB, kListA}, 0, false);
+  }
+}
+
+void SetUpLapRaceHud(uint32_t hud) { SetUpRaceHud(hud, {kListC, kListB, kListA}, 1, false); }
+
 void RaceHudClassLayout(uint32_t hud) { (void)hud; }
 
 void RaceHudClassReset(uint32_t hud) {
   Note();
+  CallGuest(VirtualRoutine(hud, kRaceHudSetUpSlot), hud);
   InitElementColourState(hud + uint32_t(offsetof(RaceHudBase, fade)));
   ResetHudClock(hud + uint32_t(offsetof(RaceHudBase, clock)));
   StartHudFadeIn(hud);
@@ -51,7 +96,8 @@ uint32_t CreateRaceHudObject(uint32_t race_kind) {
 void WriteRaceHudDerivedClassTables() {
   for (const uint32_t table : {kPositionRaceHudClassTable, kLapRaceHudClassTable}) {
     const uint32_t slots[kRaceHudClassSlots] = {
-        rex::HostRoutineAddress<&RaceHudClassSetUp>(),  rex::HostRoutineAddress<&RaceHudClassLayout>(),
+        table == kPositionRaceHudClassTable ? kSetUpPositionRaceHudAddress : kSetUpLapRaceHudAddress,
+        rex::HostRoutineAddress<&RaceHudClassLayout>(),
         rex::HostRoutineAddress<&RaceHudClassReset>(),  rex::HostRoutineAddress<&RaceHudClassUpdate>(),
         rex::HostRoutineAddress<&RaceHudClassDraw>(),   rex::HostRoutineAddress<&RaceHudClassRelease>()};
     for (uint32_t s = 0; s < kRaceHudClassSlots; ++s) Store<uint32_t>(table + 4 * s, slots[s]);
@@ -59,7 +105,10 @@ void WriteRaceHudDerivedClassTables() {
 }
 
 void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(rex::HostRoutineAddress<&RaceHudClassSetUp>(), &rex::GuestAdapter<&RaceHudClassSetUp>);
+  builder.Add(kSetUpTwoPlayerRaceHudAddress, &rex::GuestAdapter<&SetUpTwoPlayerRaceHud>);
+  builder.Add(kSetUpPositionRaceHudAddress, &rex::GuestAdapter<&SetUpPositionRaceHud>);
+  builder.Add(kSetUpOnlineRaceHudAddress, &rex::GuestAdapter<&SetUpOnlineRaceHud>);
+  builder.Add(kSetUpLapRaceHudAddress, &rex::GuestAdapter<&SetUpLapRaceHud>);
   builder.Add(rex::HostRoutineAddress<&RaceHudClassLayout>(), &rex::GuestAdapter<&RaceHudClassLayout>);
   builder.Add(rex::HostRoutineAddress<&RaceHudClassReset>(), &rex::GuestAdapter<&RaceHudClassReset>);
   builder.Add(rex::HostRoutineAddress<&RaceHudClassUpdate>(), &rex::GuestAdapter<&RaceHudClassUpdate>);

@@ -7,6 +7,8 @@
 #include "console/heap.h"
 #include "game/math/math.h"
 #include "game/game_flow/race_hud_elements.h"
+#include "game/hud/layout_tables.h"
+#include "game/scene/texture_registry.h"
 #include "guest_test.h"
 #include "race_hud_fixture.h"
 
@@ -281,6 +283,46 @@ TEST_F(RaceHudClassTest, TheClassesKeepTheClockFadeInAndFadeRecordAndTheTearDown
   game::DestroyRaceHudElements(hud);
   EXPECT_EQ(game::Element(hud + uint32_t(offsetof(RaceHudBase, mapElement)))->baseQuads, 0u);
   console::OperatorDelete(hud);
+}
+
+TEST_F(RaceHudClassTest, SetUpsCopyTheWholeBlockAndTakeItsWholeRecordsFromTheirLayoutRecord) {
+  Claim(game::kHudLayoutSource, sizeof(game::HudLayoutSource));
+  Claim(game::kHudTextureIdsFirst, game::kHudTextureIdsEnd - game::kHudTextureIdsFirst);
+  ASSERT_EQ(game::InitResourceMap(16), 1u);
+  auto table = rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource);
+  const auto bytes = WidgetEntryBytes();
+  // One view: 2 records and 50 bytes; two players: 3 records.
+  const HeapBlock one = HeapCopy(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 96 * 2 + 50));
+  const HeapBlock two = HeapCopy(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 96 * 3));
+  table->oneView.sprites = one.address;
+  table->oneView.spriteBytes = one.size;
+  table->twoPlayer.sprites = two.address;
+  table->twoPlayer.spriteBytes = two.size;
+  const struct {
+    void (*set_up)(uint32_t);
+    int32_t view;
+    int32_t records;
+    uint32_t copied;
+  } cases[] = {{&game::SetUpPositionRaceHud, 0, 2, one.size}, {&game::SetUpLapRaceHud, 0, 2, one.size},
+               {&game::SetUpOnlineRaceHud, 1, 2, one.size},   {&game::SetUpTwoPlayerRaceHud, 1, 2, one.size},
+               {&game::SetUpTwoPlayerRaceHud, 0, 3, two.size}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    S().presetRun = c.view;
+    const uint32_t hud = Heap(sizeof(RaceHudBase));
+    game::ConstructRaceHudBase(hud);
+    c.set_up(hud);
+    auto h = game::Hud(hud);
+    EXPECT_EQ(h->mainElement.entryCount, c.records);
+    ASSERT_NE(h->mainSprites, 0u);
+    EXPECT_GE(console::HeapBytesFrom(h->mainSprites), c.copied);
+    EXPECT_EQ(std::memcmp(rex::GuestToHost(h->mainSprites), rex::GuestToHost(c.records == 3 ? two.address : one.address),
+                          c.copied),
+              0);
+    EXPECT_NE(h->mainTextures, 0u);
+    game::ReleaseRaceHudBase(hud);
+  }
+  game::ReleaseResourceMap();
 }
 
 }  // namespace

@@ -497,16 +497,33 @@ void DrawRaceHudLayer(uint32_t hud);
 
 // The position race HUD (race kinds 0, 1 and 10) and the lap race HUD (kind
 // 2): class slots 0 set-up, 1 layout, 2 reset, 3 update (hud, mode), 4 draw,
-// 5 release. Until their own methods are built both classes keep only the
-// base's clock, fade-in and fade record: the reset initialises the fade
-// record, resets the clock and starts the fade-in (said once), the update
-// advances both, the draw draws the fade record, the release is the base's.
+// 5 release. Until their own methods are built both classes keep only their
+// set-up and the base's clock, fade-in and fade record: the reset runs the
+// set-up, initialises the fade record, resets the clock and starts the
+// fade-in (said once), the update advances both, the draw draws the fade
+// record, the release is the base's.
 inline constexpr uint32_t kPositionRaceHudClassTable = 0x82005534;
 inline constexpr uint32_t kLapRaceHudClassTable = 0x82005440;
 inline constexpr uint32_t kRaceHudClassSlots = 6;
+inline constexpr uint32_t kRaceHudSetUpSlot = 0;
 inline constexpr uint32_t kRaceHudResetSlot = 2;
+inline constexpr uint32_t kSetUpTwoPlayerRaceHudAddress = 0x821059D8;
+inline constexpr uint32_t kSetUpPositionRaceHudAddress = 0x82106A00;
+inline constexpr uint32_t kSetUpOnlineRaceHudAddress = 0x82106E20;
+inline constexpr uint32_t kSetUpLapRaceHudAddress = 0x821084A0;
+// The set-ups (class slot 0) of the two-player, position, online and lap
+// race HUDs: the textures of the HUD data's resource lists made resident
+// (+192, +20, +16, and +188 for the two-player HUD and for the online one in
+// its one-view race), the main texture table (kind 0; 1 for the lap race
+// HUD; 2 for the two-player HUD with per-player items, race state +748 = 0),
+// and the main element from the one-view layout record (+0; +80 for the
+// two-player HUD with per-player items): its sprite copy (+52) holds the
+// whole block, the element its whole records.
+void SetUpTwoPlayerRaceHud(uint32_t hud);
+void SetUpPositionRaceHud(uint32_t hud);
+void SetUpOnlineRaceHud(uint32_t hud);
+void SetUpLapRaceHud(uint32_t hud);
 inline constexpr uint32_t kRaceHudReleaseSlot = 5;
-void RaceHudClassSetUp(uint32_t hud);
 void RaceHudClassLayout(uint32_t hud);
 void RaceHudClassReset(uint32_t hud);
 void RaceHudClassUpdate(uint32_t hud, int32_t mode);

@@ -37,7 +37,8 @@ struct HudLayoutSource {
   HudElementData courseMapA;
   uint8_t unused60[4];
   HudElementData courseMapB;
-  uint8_t unused80[36];
+  HudElementData twoPlayer;       // the main element of the two-player race HUD
+  uint8_t unused96[20];
   be<uint32_t> courseMapTable;    // course map rows by two-character course code
   be<uint32_t> kindTable;
   be<uint32_t> gaugeMapTable;
@@ -53,7 +54,7 @@ struct HudLayoutSource {
   be<uint32_t> textureListModes02;
   be<uint32_t> textureListMode1;
   HudElementData status;          // the status element
-  uint8_t unused188[4];
+  be<uint32_t> resourcesD;
   be<uint32_t> resourcesC;
 };
 static_assert(offsetof(HudLayoutSource, resourcesA) == 16);
@@ -61,7 +62,9 @@ static_assert(offsetof(HudLayoutSource, resourcesB) == 20);
 static_assert(offsetof(HudLayoutSource, raceInfo) == 24);
 static_assert(offsetof(HudLayoutSource, courseMapA) == 44);
 static_assert(offsetof(HudLayoutSource, courseMapB) == 64);
+static_assert(offsetof(HudLayoutSource, twoPlayer) == 80);
 static_assert(offsetof(HudLayoutSource, status) == 172);
+static_assert(offsetof(HudLayoutSource, resourcesD) == 188);
 static_assert(offsetof(HudLayoutSource, resourcesC) == 192);
 static_assert(offsetof(HudLayoutSource, courseMapTable) == 116);
 static_assert(offsetof(HudLayoutSource, kindTable) == 120);
