@@ -220,9 +220,10 @@ const std::vector<std::string> kFlowLines = {
     // so no car races.
     "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
     // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up, then the race HUD layer of the intro frames.
-    "[info] [stand-in] Race HUD: the position and lap race HUDs keep only their set-up, the HUD clock, the fade-in "
-    "and the fade record",
+    // the class set-up makes its items (without the race info and the lap
+    // panel), then the race HUD layer of the intro frames.
+    "[info] [stand-in] Race HUD: the race info element is not built",
+    "[info] [stand-in] Race HUD: the lap panel is not built",
     "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
 };

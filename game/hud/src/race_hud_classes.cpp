@@ -10,9 +10,7 @@ namespace {
 StandInOnce g_classes_note;
 
 void Note() {
-  g_classes_note.Log("Race HUD",
-                     "the position and lap race HUDs keep only their set-up, the HUD clock, the fade-in and the fade "
-                     "record");
+  g_classes_note.Log("Race HUD", "the lap race HUD keeps only its set-up, the HUD clock, the fade-in and the fade record");
 }
 
 // A set-up: the resource lists' textures made resident in their order, the
@@ -94,13 +92,16 @@ uint32_t CreateRaceHudObject(uint32_t race_kind) {
 }
 
 void WriteRaceHudDerivedClassTables() {
-  for (const uint32_t table : {kPositionRaceHudClassTable, kLapRaceHudClassTable}) {
-    const uint32_t slots[kRaceHudClassSlots] = {
-        table == kPositionRaceHudClassTable ? kSetUpPositionRaceHudAddress : kSetUpLapRaceHudAddress,
-        rex::HostRoutineAddress<&RaceHudClassLayout>(),
-        rex::HostRoutineAddress<&RaceHudClassReset>(),  rex::HostRoutineAddress<&RaceHudClassUpdate>(),
-        rex::HostRoutineAddress<&RaceHudClassDraw>(),   rex::HostRoutineAddress<&RaceHudClassRelease>()};
-    for (uint32_t s = 0; s < kRaceHudClassSlots; ++s) Store<uint32_t>(table + 4 * s, slots[s]);
+  const uint32_t position[kRaceHudClassSlots] = {
+      kSetUpPositionRaceHudAddress,  kLayOutPositionRaceHudAddress,          kResetPositionRaceHudAddress,
+      kUpdatePositionRaceHudAddress, rex::HostRoutineAddress<&DrawPositionRaceHud>(), kReleasePositionRaceHudAddress};
+  const uint32_t lap[kRaceHudClassSlots] = {
+      kSetUpLapRaceHudAddress,                       rex::HostRoutineAddress<&RaceHudClassLayout>(),
+      rex::HostRoutineAddress<&RaceHudClassReset>(), rex::HostRoutineAddress<&RaceHudClassUpdate>(),
+      rex::HostRoutineAddress<&RaceHudClassDraw>(),  rex::HostRoutineAddress<&RaceHudClassRelease>()};
+  for (uint32_t s = 0; s < kRaceHudClassSlots; ++s) {
+    Store<uint32_t>(kPositionRaceHudClassTable + 4 * s, position[s]);
+    Store<uint32_t>(kLapRaceHudClassTable + 4 * s, lap[s]);
   }
 }
 
@@ -109,6 +110,11 @@ void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kSetUpPositionRaceHudAddress, &rex::GuestAdapter<&SetUpPositionRaceHud>);
   builder.Add(kSetUpOnlineRaceHudAddress, &rex::GuestAdapter<&SetUpOnlineRaceHud>);
   builder.Add(kSetUpLapRaceHudAddress, &rex::GuestAdapter<&SetUpLapRaceHud>);
+  builder.Add(kLayOutPositionRaceHudAddress, &rex::GuestAdapter<&LayOutPositionRaceHud>);
+  builder.Add(kResetPositionRaceHudAddress, &rex::GuestAdapter<&ResetPositionRaceHud>);
+  builder.Add(kUpdatePositionRaceHudAddress, &rex::GuestAdapter<&UpdatePositionRaceHud>);
+  builder.Add(rex::HostRoutineAddress<&DrawPositionRaceHud>(), &rex::GuestAdapter<&DrawPositionRaceHud>);
+  builder.Add(kReleasePositionRaceHudAddress, &rex::GuestAdapter<&ReleasePositionRaceHud>);
   builder.Add(rex::HostRoutineAddress<&RaceHudClassLayout>(), &rex::GuestAdapter<&RaceHudClassLayout>);
   builder.Add(rex::HostRoutineAddress<&RaceHudClassReset>(), &rex::GuestAdapter<&RaceHudClassReset>);
   builder.Add(rex::HostRoutineAddress<&RaceHudClassUpdate>(), &rex::GuestAdapter<&RaceHudClassUpdate>);

@@ -497,7 +497,7 @@ void DrawRaceHudLayer(uint32_t hud);
 
 // The position race HUD (race kinds 0, 1 and 10) and the lap race HUD (kind
 // 2): class slots 0 set-up, 1 layout, 2 reset, 3 update (hud, mode), 4 draw,
-// 5 release. Until their own methods are built both classes keep only their
+// 5 release. Until its own methods are built the lap race HUD keeps only its
 // set-up and the base's clock, fade-in and fade record: the reset runs the
 // set-up, initialises the fade record, resets the clock and starts the
 // fade-in (said once), the update advances both, the draw draws the fade
@@ -506,6 +506,11 @@ inline constexpr uint32_t kPositionRaceHudClassTable = 0x82005534;
 inline constexpr uint32_t kLapRaceHudClassTable = 0x82005440;
 inline constexpr uint32_t kRaceHudClassSlots = 6;
 inline constexpr uint32_t kRaceHudSetUpSlot = 0;
+inline constexpr uint32_t kRaceHudLayoutSlot = 1;
+inline constexpr uint32_t kLayOutPositionRaceHudAddress = 0x82106A90;
+inline constexpr uint32_t kResetPositionRaceHudAddress = 0x82106B70;
+inline constexpr uint32_t kUpdatePositionRaceHudAddress = 0x82106C68;
+inline constexpr uint32_t kReleasePositionRaceHudAddress = 0x82106D58;
 inline constexpr uint32_t kRaceHudResetSlot = 2;
 inline constexpr uint32_t kSetUpTwoPlayerRaceHudAddress = 0x821059D8;
 inline constexpr uint32_t kSetUpPositionRaceHudAddress = 0x82106A00;
@@ -524,6 +529,25 @@ void SetUpPositionRaceHud(uint32_t hud);
 void SetUpOnlineRaceHud(uint32_t hud);
 void SetUpLapRaceHud(uint32_t hud);
 inline constexpr uint32_t kRaceHudReleaseSlot = 5;
+// The position race HUD's methods: the reset makes the clock, fade record,
+// fade-in, set-up and every item of the class (and course map A or B in the
+// one-view race, race state +748 non-zero); the update (nothing while the
+// game is paused) feeds them from the race state; slot 1 places the player's
+// car and, once its lap counter has been 0 or more, the race's second car on
+// the sprite set; the draw draws the main element and the gauge layout; the
+// release frees every member. All return 0.
+int32_t ResetPositionRaceHud(uint32_t hud);
+int32_t UpdatePositionRaceHud(uint32_t hud);
+int32_t LayOutPositionRaceHud(uint32_t hud);
+void DrawPositionRaceHud(uint32_t hud);
+int32_t ReleasePositionRaceHud(uint32_t hud);
+// Not built yet (the race info element and the lap panel): they do nothing
+// (the set-up and the panel's creation say so once).
+void SetUpRaceInfoElement(uint32_t hud);
+void CreateRaceInfoItem(uint32_t hud);
+void ReleaseRaceInfo(uint32_t hud);
+void CreateLapPanel(uint32_t hud);
+void UpdateLapPanel(uint32_t hud);
 void RaceHudClassLayout(uint32_t hud);
 void RaceHudClassReset(uint32_t hud);
 void RaceHudClassUpdate(uint32_t hud, int32_t mode);
