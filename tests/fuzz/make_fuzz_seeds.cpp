@@ -316,6 +316,13 @@ void ModelNodeSeeds() {
   Seed("model_node", "short-magic-empty-geometry", f.Bytes(true));
 }
 
+void NodeDefinitionSeeds() {
+  Seed("node_definition", "kind-0-hinge-and-parts", vk8test::NodeDefinitionBytes(0, true, 3));
+  Seed("node_definition", "kind-1-sheared", vk8test::NodeDefinitionBytes(1, false, 2));
+  Seed("node_definition", "kind-4-hinge-matrix-60", vk8test::NodeDefinitionBytes(4, true, 1, 60));
+  Seed("node_definition", "kind-7-none", vk8test::NodeDefinitionBytes(7, false, 0));
+}
+
 void ModelFileSeeds() {
   vk8test::ModelFile f = vk8test::SampleModelFile();
   Seed("model_file", "sample", f.Bytes());
@@ -702,6 +709,7 @@ int main(int argc, char** argv) {
   GeometryBlockSeeds();
   ModelNodeSeeds();
   ModelFileSeeds();
+  NodeDefinitionSeeds();
   RaceTableSeeds();
   ScreenTableSeeds();
   SceneSeeds();

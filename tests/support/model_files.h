@@ -4,6 +4,7 @@
 // with byte offsets from the file's start as links.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -143,6 +144,55 @@ inline ModelFile SampleModelFile() {
   f.table3 = {{{0, 0}, {0, 0}}};
   f.tableA = f.tableB = true;
   return f;
+}
+
+// A view node definition: a model file of `kind` (depth 4, widths 2 and 3,
+// corner heights 1 and 0.5, pivot offset 0.25) whose animator record (36
+// bytes: hinge parent, mirrored rows 1, 2, 3, angle 0.5, value 6) and part
+// table (`parts` spinning parts of matrices 20, 21 ... with parent 0, each
+// translated by its number plus one along x) follow the header.
+inline std::vector<uint8_t> NodeDefinitionBytes(uint16_t kind, bool animator, uint32_t parts,
+                                                uint16_t hinge_parent = 4) {
+  ModelFile f;
+  f.kind = kind;
+  const float dims[7] = {4, 2, 3, 1, 0, 0.5f, 0};
+  std::copy(std::begin(dims), std::end(dims), f.dimensions);
+  std::vector<uint8_t> b = f.Bytes();
+  const auto put = [&](uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+  };
+  const auto putf = [&](uint32_t at, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    put(at, u);
+  };
+  putf(76, 0.25f);
+  if (animator) {
+    const uint32_t a = uint32_t(b.size());
+    b.resize(b.size() + 36);
+    put(80, a);
+    b[a + 4] = uint8_t(hinge_parent >> 8);
+    b[a + 5] = uint8_t(hinge_parent);
+    putf(a + 8, 1.0f);
+    putf(a + 12, 2.0f);
+    putf(a + 16, 3.0f);
+    putf(a + 20, 0.5f);
+    putf(a + 32, 6.0f);
+  }
+  if (parts != 0) {
+    const uint32_t t = uint32_t(b.size());
+    b.resize(b.size() + 4 + 72 * parts);
+    put(92, t);
+    put(t, parts);
+    for (uint32_t i = 0; i < parts; ++i) {
+      const uint32_t r = t + 4 + 72 * i;
+      b[r + 1] = uint8_t(20 + i);  // matrix; parent 0
+      b[r + 4] = 4;                // spinning, plain animator
+      putf(r + 8, float(i + 1));
+      b[r + 61] = 1;               // length 1
+    }
+  }
+  return b;
 }
 
 }  // namespace vk8test

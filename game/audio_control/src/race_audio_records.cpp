@@ -1,7 +1,10 @@
 #include "game/audio_control/race_audio_records.h"
 
 #include "game/audio_control/race_audio.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
 #include "game/sound/cue_3d.h"
+#include "game/sound/sound_system.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -92,6 +95,29 @@ void BindCarSoundSource(uint32_t source, uint32_t car) {
   const int32_t limit = Load<int32_t>(car + kCarRevLimitWord);
   s->revScale = limit > 0 ? kRevScaleNumerator / float(limit) : kRevScaleNumerator;
   s->engineLayout = Load<int32_t>(car + kCarEngineLayoutWord);
+}
+
+void InitRaceAudio(uint32_t audio, uint32_t menu_listener) {
+  GuestRef<RaceAudioRecord> ra(audio);
+  ra->gain = 1.0f;
+  ra->menuListenerObject = menu_listener;
+  ra->frameCounter = 0;
+  GuestRef<CarSoundSource>(CarSoundSourceAddress(0))->tableRow = 0;
+  ResetCarSoundSource(CarSoundSourceAddress(0));
+  for (int32_t group : {59, 58, 61, 59}) SndSetGroupLevelA(group, 0.0f);
+}
+
+void StepRaceMute(uint32_t audio, int16_t hold) {
+  GuestRef<RaceAudioRecord> ra(audio);
+  const uint32_t game = Load<uint32_t>(kGameObjectPointer);
+  const bool paused = game != 0 && (GuestRef<GameObject>(game)->pauseFlagA != 0 || GuestRef<GameObject>(game)->pauseFlagB != 0);
+  const int16_t held = int16_t(hold | (paused ? 1 : 0));
+  switch (int16_t(ra->muted)) {
+    case 0: ra->muted = held; break;
+    case 1: ra->muted = held != 0 ? held : int16_t(2); break;
+    default: ra->muted = 0; break;
+  }
+  if (ra->frameCounter == 0) ra->muted = 1;
 }
 
 void StopRaceCueList(uint32_t list) {

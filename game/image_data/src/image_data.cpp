@@ -173,6 +173,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},
     {&WriteNodeFadeStart, kNodeFadeStart, kNodeFadeStart + 4},
     {&WriteNodeKind3Radius, kNodeRadiusKind3, kNodeRadiusKind3 + 4},
+    {&WriteNodeParamScale, kNodeParamScale, kNodeParamScale + 4},
+    {&WriteTextLineOffsets, kTextLineOffsets, kTextLineOffsets + 12},
     {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
 };

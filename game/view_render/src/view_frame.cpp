@@ -260,25 +260,6 @@ void SetFrameProjection(uint32_t frame, float field_of_view, float near, float f
   if (const uint32_t slot = Frame(frame)->queueSlot; slot != 0) SetQueueProjection(slot, field_of_view, near, far);
 }
 
-uint8_t DrawView3D(uint32_t frame, uint32_t, uint32_t) {
-  ApplyViewFrameState(frame);
-  const uint32_t state = Frame(frame)->drawState;
-  const bool ready = state != 0 && GuestRef<ViewDrawState>(state)->targetCount > 0 &&
-                     (GuestRef<ViewDrawState>(state)->flagWord & 7) == 7;
-  if (ready) {
-    // The 3D path (node updates, meshes, scene draws, effects, passes) is
-    // not built: the frame's requests are served as at the end of a draw
-    // and the render thread replays the frame's queue itself.
-    static StandInOnce once;
-    once.Log(kFrameService, "DrawView3D: the 3D path is not drawn");
-    CallQueueSet(frame, kQueueSetSceneRequestsSlot);
-    return 0;
-  }
-  CallQueueSet(frame, kQueueSetSceneRequestsSlot);
-  SetRenderTargetSet();
-  return 0;
-}
-
 void RunFrameQueue(uint32_t frame) {
   if (const uint32_t slot = Frame(frame)->queueSlot; slot != 0) ExecuteDrawQueue(slot);
 }

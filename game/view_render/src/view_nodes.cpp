@@ -13,7 +13,6 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/node_matrices.h"
 #include "game/view_render/node_parts.h"
@@ -99,21 +98,6 @@ constexpr NodeKind kNodeKinds[kLastNodeKind + 1] = {
     {sizeof(ViewNodeC), &ConstructNodeC, kNodeRadiusSmall}, {sizeof(ViewNodeC), &ConstructNodeC, kNodeRadiusKind3},
     {sizeof(ViewNodeD), &ConstructNodeD, kNodeRadiusSmall}, {sizeof(ViewNodeA), &ConstructNodeA, kNodeRadiusSmall},
     {sizeof(ViewNodeA), &ConstructNodeA, kNodeRadiusSmall}};
-
-// The preparation every class shares before its matrices: the draw flags
-// from the state; false when the state is negative (the half is hidden and
-// nothing else is written).
-bool PrepareDrawFlags(uint32_t node, uint32_t half) {
-  const int8_t s = Node(node)->state;
-  Store<uint8_t>(half + 3977, s < 0 ? 1 : s == 0 ? 2 : 0);
-  return s >= 0;
-}
-
-void ApplyOwnedAnimator(uint32_t node, uint32_t half) {
-  if (const uint32_t owned = Node(node)->ownedAnimator; owned != 0) {
-    CallGuest(VirtualRoutine(owned, kNodeAnimatorApplySlot), owned, half);
-  }
-}
 
 void FreeArrayWord(uint32_t word) {
   if (const uint32_t block = Load<uint32_t>(word); block != 0) console::OperatorDelete(block);
@@ -304,11 +288,15 @@ void InitNodeCorners(uint32_t node, uint32_t record) {
   std::memmove(GuestToHost(node + 8368), GuestToHost(node + 8048), 64);
 }
 
-void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t, uint32_t) {
+void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index) {
   Node(node)->elementRecord = record;
+  CreateNodeText(node, record, parameters);
   CreateOwnedAnimator(node, record);
   const uint32_t d = Definition(record);
   CreateNodeParts(node + 8312, Load<uint32_t>(d + 92), d);
+  if (Load<uint8_t>(kEffectGroupSwitch) == 0) InitNodeEffectGroups(node + 8320, record);
+  InitNodeLights(node + 8336, record);
+  InitNodeEmitters(node + 8344, record, index);
 }
 
 void InitNodeA(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index) {
@@ -362,33 +350,19 @@ void UpdateNodePartsFromParams(uint32_t node, uint32_t draw_context, uint32_t) {
 }
 
 void PrepareNodeAHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  const uint32_t half = NodeWriteHalf(node);
-  if (!PrepareDrawFlags(node, half)) return;
-  BuildHalfBaseMatrix(node, half, second);
-  UpdateNodeJoints(node, half);
-  ApplyOwnedAnimator(node, half);
-  UpdateNodePartsFromParams(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true, .delayedEmitters = false});
 }
 
 void PrepareNodeBHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  const uint32_t half = NodeWriteHalf(node);
-  if (!PrepareDrawFlags(node, half)) return;
-  BuildHalfBaseMatrix(node, half, second);
-  UpdateNodeJoints(node, half);
-  BuildNodeBMatrices(node, half);
-  UpdateNodePartsFromParams(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = true, .owned = false, .delayedEmitters = false});
 }
 
 void PrepareNodeCHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  const uint32_t half = NodeWriteHalf(node);
-  if (!PrepareDrawFlags(node, half)) return;
-  BuildHalfBaseMatrix(node, half, second);
-  ApplyOwnedAnimator(node, half);
-  UpdateNodePartsFromParams(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = false, .corners = false, .shear = false, .owned = true, .delayedEmitters = false});
 }
 
 void PrepareNodeDHalf(uint32_t node, uint32_t draw_context, uint32_t second) {
-  PrepareNodeAHalf(node, draw_context, second);
+  PrepareNodeHalf(node, draw_context, second, {.colours = true, .corners = true, .shear = false, .owned = true, .delayedEmitters = true});
 }
 
 void ResetAnimatorValue(uint32_t animator) { Store<float>(animator + 4, NodeConstant(kImageOne)); }
@@ -489,7 +463,7 @@ void HideViewNode(uint32_t node) {
 
 void ReleaseNodeText(uint32_t text_word) {
   if (const uint32_t text = Load<uint32_t>(text_word); text != 0) {
-    ReleaseImageSlotSet(text);
+    ReleaseImageSlotSet(text);  // ReleaseTextObject
     console::OperatorDelete(text);
   }
   Store<uint32_t>(text_word, 0);
@@ -501,28 +475,11 @@ void DestroyNodeEmitterSet(uint32_t set) {
   Store<uint16_t>(set + 6, 0);
 }
 
-// Emitter and effect-group arrays are made with their element count ahead
-// (new[]); their elements hold nothing to release until the node effects
-// start effects.
-void DeleteNodeEmitters(uint32_t emitters, uint32_t flags) {
-  if ((flags & 1) != 0) console::DeleteArrayWithCount(emitters);
-}
-
 void DestroyNodeEffectGroups(uint32_t set) {
   if (const uint32_t records = Load<uint32_t>(set + 8); records != 0) DeleteEffectGroupRecords(records, 3);
   Store<uint32_t>(set + 8, 0);
   Store<uint32_t>(set + 4, 0);
   Store<uint32_t>(set, 0);
-}
-
-void DeleteEffectGroupRecords(uint32_t records, uint32_t flags) {
-  if ((flags & 1) != 0) console::DeleteArrayWithCount(records);
-}
-
-void FreeNodeLightArray(uint32_t list) {
-  if (const uint32_t lights = Load<uint32_t>(list + 4); lights != 0) console::DeleteArrayWithCount(lights);
-  Store<int32_t>(list, 0);
-  Store<uint32_t>(list + 4, 0);
 }
 
 uint32_t InitNodeArray(uint32_t array) {
@@ -742,11 +699,6 @@ uint32_t ExecViewCommand40(uint32_t array, uint32_t index, uint32_t payload) {
   return 1;
 }
 
-void SetNodeTextLines(uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log("3D view", "SetNodeTextLines: view nodes carry no text yet");
-}
-
 void UpdateViewNodeB(uint32_t array) {
   auto a = Array(array);
   if (a->capacity <= 0 || a->slots == 0) return;
@@ -796,15 +748,20 @@ void ReleaseOwnedObjectB(uint32_t field) {
 }
 
 void WriteViewNodeImageData() {
-  // Values by role: the first detail distance, and the bounding radii of a
-  // car-sized node and a larger kind-1 node.
-  Store<float>(kNodeDetailThresholdA, 60.0f);
+  // Values by role. Sort keys are view-space depths, negative in front of
+  // the camera: detail level 1 nearer than 60, fading from 100 to the
+  // pass's distance; kind-2 nodes may stand up to 5 behind the viewer in
+  // the passes that ask for it. Radii of a car-sized and a larger node.
+  Store<float>(kNodeDetailThresholdA, -60.0f);
   Store<float>(kNodeRadiusKind0, 3.0f);
   Store<float>(kNodeRadiusKind1, 4.0f);
+  Store<float>(kNodeFadeEnd, -100.0f);
+  Store<float>(kKind2BehindLimit, 5.0f);
 }
 
-void WriteNodeFadeStart() { Store<float>(kNodeFadeStart, 150.0f); }
+void WriteNodeFadeStart() { Store<float>(kNodeFadeStart, -150.0f); }
 void WriteNodeKind3Radius() { Store<float>(kNodeRadiusKind3, 2.0f); }
+void WriteNodeParamScale() { Store<float>(kNodeParamScale, 1.0f); }
 
 void WriteViewNodeClassTables() {
   WriteClassTable(kViewNodeClass, kBaseNodeSlots);

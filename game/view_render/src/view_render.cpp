@@ -271,23 +271,7 @@ void DetachViewScene(uint32_t) {
   once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");
 }
 
-// The per-frame node update record: not applied yet (comes with the node
-// frame update).
-void UpdateViewObject(uint32_t, uint32_t, uint32_t) {}
-
-void DrawViewStep(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, float) {
-  static StandInOnce once;
-  once.Log(kViewService, "DrawViewStep: no view nodes are drawn");
-}
-
-void DrawViewScene(uint32_t, uint32_t) {}
 void DrawViewElements(uint32_t, uint32_t) {}
-void DrawViewSceneB(uint32_t, uint32_t) {}
-void DrawViewBackground(uint32_t, int32_t, uint32_t, float) {
-  static StandInOnce once;
-  once.Log(kViewService, "DrawViewBackground: no background or node sprites are drawn");
-}
-void UpdateViewLighting(uint32_t, uint32_t, uint32_t) {}
 void ViewReadC(uint32_t, uint32_t, uint8_t) {}
 
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot) {

@@ -11,6 +11,7 @@
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/sound_set_curves.h"
+#include "game/main_loop/main_loop_data.h"
 #include "guest_test.h"
 #include "rex/memory/guest_heap.h"
 
@@ -311,6 +312,51 @@ TEST_F(SoundSetCurves, BindingTakesTheCarsValues) {
   EXPECT_EQ(s->viewCode, 1);
   EXPECT_EQ(s->sectionIndex, -1);
   EXPECT_EQ(float(s->revScale), game::kRevScaleNumerator);
+}
+
+}  // namespace
+
+namespace {
+
+// Program start: the showroom source is reset on row 0, the gain is 1.0,
+// the menu listener kept, the sound groups silenced. Then the hold steps
+// 0 -> 1 while held, through 2 back to 0, and the first frame is held.
+TEST_F(SoundSetCurves, TheRaceAudioStartAndItsHold) {
+  Claim(game::CarSoundSourceTable(), sizeof(game::CarSoundSource) * game::kCarSoundSources);
+  Claim(game::SoundSetTableArray(), sizeof(game::SoundSetTable) * game::kSoundSetTables);
+  Claim(game::RaceAudio(), sizeof(game::RaceAudioRecord));
+  constexpr uint32_t kGameObject = 0x40016000;
+  Claim(kGameObject, 0x100);
+  Claim(game::kGameObjectPointer, 4);
+  std::memset(rex::GuestToHost(kGameObject), 0, 0x100);
+  rex::Store<uint32_t>(game::kGameObjectPointer, kGameObject);
+  auto ra = rex::GuestRef<game::RaceAudioRecord>(game::RaceAudio());
+  rex::GuestRef<game::CarSoundSource> s0(game::CarSoundSourceAddress(0));
+  s0->tableRow = 5;
+  s0->state = 2;
+  ra->frameCounter = 9;
+  game::InitRaceAudio(game::RaceAudio(), 0x1234);
+  EXPECT_FLOAT_EQ(ra->gain, 1.0f);
+  EXPECT_EQ(ra->menuListenerObject, 0x1234u);
+  EXPECT_EQ(ra->frameCounter, 0);
+  EXPECT_EQ(s0->tableRow, 0);
+  EXPECT_EQ(s0->state, 1);
+  EXPECT_EQ(s0->engineLayout, 20);
+  ra->muted = 0;
+  game::StepRaceMute(game::RaceAudio(), 0);
+  EXPECT_EQ(ra->muted, 1) << "the first frame is held";
+  ra->frameCounter = 1;
+  struct Step {
+    int16_t hold;
+    uint8_t pause;
+    int16_t muted;
+  };
+  for (const Step& k : {Step{0, 0, 2}, Step{0, 0, 0}, Step{0, 0, 0}, Step{1, 0, 1}, Step{1, 0, 1}, Step{0, 1, 1},
+                        Step{0, 0, 2}, Step{1, 0, 0}, Step{0, 0, 0}}) {
+    rex::Store<uint8_t>(kGameObject + 16, k.pause);
+    game::StepRaceMute(game::RaceAudio(), k.hold);
+    EXPECT_EQ(ra->muted, k.muted) << k.hold << " " << int(k.pause);
+  }
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST_F(InsetViewTest, TheInsetViewDrawsBetweenItsTargetsBindAndResolveWithTheIns
   EXPECT_EQ(std::memcmp(rex::GuestToHost(frustum), rex::GuestToHost(expected), 96), 0);
   EXPECT_EQ(ReadBE<uint32_t>(slot + uint32_t(offsetof(game::ViewRecord, viewMatrix))),
             c + uint32_t(offsetof(DrawState, view)));
-  EXPECT_TRUE(log.Contains("DrawViewBackground"));
+  EXPECT_TRUE(log.Contains("DrawSceneBackground"));
 
   // A slot without an inset target draws nothing.
   mark = Mark();

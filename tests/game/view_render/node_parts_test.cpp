@@ -17,6 +17,7 @@
 #include "game/view_render/view_render.h"
 #include "guest_test.h"
 #include "known_matrices.h"
+#include "view_node_images.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -34,19 +35,8 @@ class NodePartsTest : public vk8test::GuestMemoryTest {
     GuestMemoryTest::SetUp();
     game::OnceFlag::ResetAll();
     vk8test::InstallRoutines(&game::RegisterViewRenderRoutines);
-    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
-    game::WriteMathImageData();
-    Claim(game::kPartAnimatorImageDataFirst, game::kPartAnimatorImageDataEnd - game::kPartAnimatorImageDataFirst);
-    game::WritePartAnimatorImageData();
-    for (uint32_t at : {game::kSpinRateScale, game::kAnimatedAngleScale, game::kPointListBScale,
-                        game::kType2ThresholdScale, game::kType3ThresholdScale}) {
-      Claim(at, 4);
-    }
+    vk8test::WriteViewNodeImages([this](uint32_t at, std::size_t bytes) { Claim(at, bytes); });
     WriteBE<float>(game::kSpinRateScale, 2.0f);
-    WriteBE<float>(game::kAnimatedAngleScale, 0.5f);
-    WriteBE<float>(game::kType2ThresholdScale, 1.0f);
-    WriteBE<float>(game::kType3ThresholdScale, 1.0f);
-    Claim(game::kDefaultPointTable, 96);
     for (uint32_t i = 0; i < 24; ++i) WriteBE<float>(game::kDefaultPointTable + 4 * i, float(i + 1));
     game::WriteViewRenderClassTables();
     Claim(kPart, game::kNodePartBytes);

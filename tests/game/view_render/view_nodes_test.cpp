@@ -25,6 +25,7 @@
 #include "game/view_render/view_nodes.h"
 #include "model_files.h"
 #include "render_queue_test.h"
+#include "view_node_images.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -43,27 +44,7 @@ class ViewNodesTest : public vk8test::RenderQueueTest {
   void SetUp() override {
     RenderQueueTest::SetUp();
     game::OnceFlag::ResetAll();
-    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
-    game::WriteMathImageData();
-    Claim(game::kPartAnimatorImageDataFirst, game::kPartAnimatorImageDataEnd - game::kPartAnimatorImageDataFirst);
-    game::WritePartAnimatorImageData();
-    Claim(game::kViewNodeImageDataFirst, game::kViewNodeImageDataEnd - game::kViewNodeImageDataFirst);
-    game::WriteViewNodeImageData();
-    Claim(game::kColourRampImageDataFirst, game::kColourRampImageDataEnd - game::kColourRampImageDataFirst);
-    game::WriteColourRampImageData();
-    Claim(game::kColourSlopesFirst, game::kColourSlopesEnd - game::kColourSlopesFirst);
-    game::WriteColourSlopes();
-    for (uint32_t at : {game::kNodeFadeStart, game::kNodeRadiusKind3, game::kNodeRadiusSmall, game::kCornerConstantA,
-                        game::kColourRampTop, game::kSpinRateScale, game::kType2ThresholdScale,
-                        game::kType3ThresholdScale, game::kDefaultPointTable}) {
-      Claim(at, 4);
-    }
-    game::WriteNodeFadeStart();
-    game::WriteNodeKind3Radius();
-    WriteBE<float>(game::kNodeRadiusSmall, 1.0f);
-    WriteBE<float>(game::kCornerConstantA, -0.5f);
-    WriteBE<float>(game::kColourRampTop, 1.0f);
-    WriteBE<float>(game::kSpinRateScale, 1.0f);
+    vk8test::WriteViewNodeImages([this](uint32_t at, std::size_t bytes) { Claim(at, bytes); });
     Claim(kNode, 0x3000);
     Claim(kArray, sizeof(game::NodeArray));
     Claim(kScratch, 0x1000);
@@ -121,7 +102,7 @@ TEST_F(ViewNodesTest, TheArrayIsFilledOnceAndEmptiedWhole) {
   game::InitNodeArray(kArray);
   auto a = Array();
   EXPECT_EQ(float(a->fadeScale), 1.0f);
-  EXPECT_EQ(float(a->fadeStart), 150.0f);
+  EXPECT_EQ(float(a->fadeStart), -150.0f);
   ASSERT_EQ(game::CreateNodeArray(kArray, 3, 2), 1);
   EXPECT_EQ(a->capacity, 3);
   for (uint32_t i = 0; i < 3; ++i) {
@@ -345,48 +326,11 @@ TEST_F(ViewNodesTest, TextBoxesBecomeRectanglesForTheLabel) {
   }
 }
 
-// A node definition: a model file of the given kind whose animator record
-// and part table follow the header's tables, in a heap block of its own.
+// A node definition (NodeDefinitionBytes) in a heap block of its own.
 class NodeDefinitionTest : public ViewNodesTest {
  protected:
   uint32_t Definition(uint16_t kind, bool animator, uint32_t parts, uint16_t hinge_parent = 4) {
-    vk8test::ModelFile f;
-    f.kind = kind;
-    // Depth, two widths, y 1, unused, y 2, unused, pivot offset.
-    const float dims[7] = {4, 2, 3, 1, 0, 0.5f, 0};
-    std::copy(std::begin(dims), std::end(dims), f.dimensions);
-    std::vector<uint8_t> b = f.Bytes();
-    const auto put = [&](uint32_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
-    };
-    const auto putf = [&](uint32_t at, float v) { put(at, std::bit_cast<uint32_t>(v)); };
-    putf(76, 0.25f);
-    if (animator) {
-      const uint32_t a = uint32_t(b.size());
-      b.resize(b.size() + 36);
-      put(80, a);
-      b[a + 4] = uint8_t(hinge_parent >> 8);
-      b[a + 5] = uint8_t(hinge_parent);
-      putf(a + 8, 1.0f);
-      putf(a + 12, 2.0f);
-      putf(a + 16, 3.0f);
-      putf(a + 20, 0.5f);
-      putf(a + 32, 6.0f);
-    }
-    if (parts != 0) {
-      const uint32_t t = uint32_t(b.size());
-      b.resize(b.size() + 4 + 72 * parts);
-      put(92, t);
-      put(t, parts);
-      for (uint32_t i = 0; i < parts; ++i) {
-        const uint32_t r = t + 4 + 72 * i;
-        b[r + 1] = uint8_t(20 + i);  // matrix
-        b[r + 3] = 0;                // parent 0
-        b[r + 4] = 4;                // spinning, plain animator
-        putf(r + 8, float(i + 1));
-        b[r + 61] = 1;
-      }
-    }
+    const std::vector<uint8_t> b = vk8test::NodeDefinitionBytes(kind, animator, parts, hinge_parent);
     const uint32_t file = console::OperatorNew(uint32_t(b.size()));
     std::memcpy(rex::GuestToHost(file), b.data(), b.size());
     return file;
@@ -535,4 +479,277 @@ TEST_F(NodeDefinitionTest, PacketsFiftyTwoAndFiftyThreeMakeAndFreeOneNode) {
   console::OperatorDelete(file);
 }
 
+
+TEST_F(NodeDefinitionTest, UpdateRecordsCopyTheirFieldsWithUnitW) {
+  const uint32_t node = kNode;
+  game::ConstructNodeA(node);
+  const uint32_t record = kScratch;
+  std::memset(rex::GuestToHost(record), 0, sizeof(game::NodeUpdateRecord));
+  auto r = rex::GuestRef<game::NodeUpdateRecord>(record);
+  r->state = -3;
+  r->mode = 2;
+  r->direction = 7;
+  r->flag = 0x80;
+  r->emitterTrigger = 2;
+  r->counterEnable = 5;
+  r->position[0] = 1.0f;
+  r->corners[3][2] = 4.0f;
+  r->cornerAngles[1][0] = 0.5f;
+  r->partCount = 9;
+  r->colour[1] = 0.25f;
+  r->shadingValue = 3.0f;
+  game::ApplyNodeUpdateRecord(node, record);
+  auto n = Node(node);
+  EXPECT_EQ(n->state, -3);
+  EXPECT_EQ(n->mode, 2);
+  EXPECT_EQ(n->direction, 1) << "stored as 1";
+  EXPECT_EQ(n->flag, 1);
+  EXPECT_EQ(n->emitterTrigger, 1);
+  EXPECT_EQ(n->counterEnable, 5);
+  EXPECT_EQ(GetFloats<4>(node + 8000), (std::array<float, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(GetFloats<4>(node + 8096), (std::array<float, 4>{0, 0, 4, 1}));
+  EXPECT_EQ(GetFloats<4>(node + 8128), (std::array<float, 4>{0.5f, 0, 0, 1}));
+  EXPECT_EQ(n->partCount, 9u);
+  EXPECT_EQ(GetFloats<4>(node + 8256), (std::array<float, 4>{0, 0.25f, 0, 1}));
+  EXPECT_EQ(float(n->shadingValue), 3.0f);
+}
+
+// Slot 6: the five-value pattern by mode, the draw context's animator step,
+// and the frame counter's flag in two frames of every eight.
+TEST_F(NodeDefinitionTest, PreparationFillsTheLayoutValuesByMode) {
+  const uint32_t file = Definition(0, false, 0);
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+  const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
+  auto n = Node(node);
+  const uint32_t half = game::NodeWriteHalf(node);
+  n->state = 1;
+  n->animator2.value = 0.5f;
+  struct Case {
+    int8_t mode;
+    std::array<float, 5> values;
+  };
+  const Case cases[] = {{0, {0, 0, 0, 0, 0}},     {1, {0.5f, 0.5f, 0, 0, 0}}, {2, {0.5f, 0, 0.5f, 0, 0.5f}},
+                        {3, {0.5f, 0, 0, 0.5f, 0.5f}}, {4, {9, 9, 9, 9, 9}},   {-1, {9, 9, 9, 9, 9}}};
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < 5; ++i) WriteBE<float>(half + 3924 + 4 * i, 9.0f);
+    n->mode = uint8_t(c.mode);
+    n->animator2.value = 0.5f;
+    game::PrepareNodeAHalf(node, 0, 0);
+    EXPECT_EQ(GetFloats<5>(half + 3924), c.values) << int(c.mode);
+  }
+  // Direction 1: a draw context steps animator 1 (to one), none leaves it.
+  n->mode = 0;
+  n->direction = 1;
+  n->animator1.value = 0.0f;
+  game::PrepareNodeAHalf(node, 0, 0);
+  EXPECT_EQ(float(n->animator1.value), 0.0f);
+  EXPECT_EQ(ReadBE<float>(half + 3908), 1.0f) << "KS with the direction flag";
+  game::PrepareNodeAHalf(node, 1, 0);
+  EXPECT_EQ(float(n->animator1.value), 1.0f);
+  EXPECT_EQ(ReadBE<float>(half + 3904), 1.0f);
+  // The frame counter: flagged in calls 1, 2, 9, 10, 17, 18.
+  n->counterEnable = 1;
+  n->frameCounter = 0;
+  std::vector<int> flagged;
+  for (int call = 1; call <= 18; ++call) {
+    game::PrepareNodeAHalf(node, 0, 0);
+    if ((ReadBE<uint8_t>(half + 3977) & 2) != 0) flagged.push_back(call);
+  }
+  EXPECT_EQ(flagged, (std::vector<int>{1, 2, 9, 10, 17, 18}));
+  // State 0: flags 2 (the counter's flag is the same bit 1); -1: flags 1,
+  // the emitters stopped and nothing else written.
+  n->state = 0;
+  for (uint16_t counter : {2, 0}) {
+    n->frameCounter = counter;
+    game::PrepareNodeAHalf(node, 0, 0);
+    EXPECT_EQ(ReadBE<uint8_t>(half + 3977), 2) << counter;
+  }
+  n->state = -1;
+  n->emitters.counter = 5;
+  n->emitters.mode = 2;
+  WriteBE<float>(half + 3904, 7.0f);
+  game::PrepareNodeAHalf(node, 1, 0);
+  EXPECT_EQ(ReadBE<uint8_t>(half + 3977), 1);
+  EXPECT_EQ(ReadBE<float>(half + 3904), 7.0f);
+  EXPECT_EQ(n->emitters.counter, 0);
+  EXPECT_EQ(n->emitters.mode, 0);
+  game::DestroyNodeList(kArray);
+  console::OperatorDelete(file);
+}
+
+// The emitter set's counter: the trigger sets 1, a running counter climbs
+// and wraps past 16; the mode is kept.
+TEST_F(ViewNodesTest, EmitterCountersRunAndWrap) {
+  const uint32_t set = kScratch;
+  auto s = rex::GuestRef<game::NodeEmitterSet>(set);
+  std::memset(rex::GuestToHost(set), 0, sizeof(game::NodeEmitterSet));
+  struct Step {
+    uint32_t trigger;
+    int32_t mode;
+    int32_t counter;
+  };
+  const Step steps[] = {{0, 1, 0}, {1, 1, 1}, {0, 2, 2}, {1, 2, 1}};
+  for (const Step& st : steps) {
+    game::StepNodeEmitters(set, 0, st.trigger, st.mode, 1);
+    EXPECT_EQ(s->counter, st.counter);
+    EXPECT_EQ(s->mode, st.mode);
+  }
+  s->counter = 16;
+  game::StepNodeEmitters(set, 0, 0, 2, 1);
+  EXPECT_EQ(s->counter, 0) << "past 16";
+}
+
+// The visible list: behind-viewer and cone tests, bypass, detail levels,
+// the focus rules, the tracking flag, and the fade factor.
+class VisibleListTest : public ViewNodesTest {
+ protected:
+  static constexpr uint32_t kProjection = kScratch + 0x400;
+  void SetUp() override {
+    ViewNodesTest::SetUp();
+    Claim(kProjection, 768);
+    // Identity view matrix, field of view pi / 2 (half angle pi / 4), aspect 1.
+    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kProjection + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    WriteBE<float>(kProjection + 712, kPi / 2);
+    WriteBE<float>(kProjection + 716, 1.0f);
+    Claim(game::kNodeFadeEnd, 8);
+    game::WriteViewNodeImageData();
+    game::InitNodeArray(kArray);
+    game::SetNodeListMode(kArray, 3, 0);
+    ASSERT_EQ(game::CreateNodeArray(kArray, 6, 1), 1);
+    Array()->activeList = Array()->lists[0];
+    for (uint32_t i = 0; i < 6; ++i) {
+      nodes_[i] = console::OperatorNew(sizeof(game::ViewNodeA));
+      game::ConstructNodeA(nodes_[i]);
+      Slot(i)->node = nodes_[i];
+      Slot(i)->kind = 0;
+      Slot(i)->radius = 3.0f;
+      Half(i)->hidden = 0;
+    }
+  }
+  void TearDown() override {
+    game::DestroyNodeList(kArray);
+    ViewNodesTest::TearDown();
+  }
+  rex::GuestRef<game::NodeSlot> Slot(uint32_t i) { return rex::GuestRef<game::NodeSlot>(Array()->slots + 48 * i); }
+  rex::GuestRef<game::ModelInstance> Half(uint32_t i) {
+    return rex::GuestRef<game::ModelInstance>(game::NodeReadHalf(nodes_[i]));
+  }
+  void Place(uint32_t i, float x, float y, float z) { PutFloats(game::NodeReadHalf(nodes_[i]) + 48, {x, y, z, 1}); }
+  std::vector<uint32_t> Listed() {
+    std::vector<uint32_t> out;
+    for (int32_t j = 0; j < Array()->activeCount; ++j) {
+      out.push_back((ReadBE<uint32_t>(Array()->activeList + 4 * uint32_t(j)) - Array()->slots) / 48);
+    }
+    return out;
+  }
+  uint32_t nodes_[6] = {};
+};
+
+TEST_F(VisibleListTest, NodesInFrontAndInsideTheConeAreListed) {
+  Place(0, 0, 0, -10);     // listed, level 1
+  Place(1, 0, 0, 1);       // behind the viewer
+  Place(2, 100, 0, -10);   // far to the side
+  Place(3, 100, 0, -10);   // the same, with the bypass
+  Half(3)->cleared = 1;
+  Place(4, 0, 0, 0);       // exactly at the limit: listed
+  Place(5, 0, 0, -200);    // level 3
+  Slot(5)->kind = -1;      // a free slot is skipped
+  game::BuildVisibleNodeList(kArray, kProjection, 99, 0, 0);
+  EXPECT_EQ(Listed(), (std::vector<uint32_t>{0, 3, 4}));
+  EXPECT_EQ(float(Slot(0)->sortKey), -10.0f) << "depth times the aspect's tangent";
+  EXPECT_EQ(ReadBE<uint8_t>(nodes_[0] + 8272), 1);
+  EXPECT_EQ(Array()->focusSlot, 0u) << "a focus index past the slots leaves +48";
+  Slot(5)->kind = 0;
+  Place(1, 0, 0, -100);
+  game::BuildVisibleNodeList(kArray, kProjection, 99, 0, 0);
+  EXPECT_EQ(ReadBE<uint8_t>(nodes_[1] + 8272), 2);
+  EXPECT_EQ(ReadBE<uint8_t>(nodes_[5] + 8272), 3);
+  game::BuildVisibleNodeList(kArray, kProjection, 99, 0x10, 0);
+  EXPECT_EQ(ReadBE<uint8_t>(nodes_[0] + 8272), 2) << "flags 0x30: only levels 2 and 3";
+}
+
+TEST_F(VisibleListTest, TheFocusSlotFollowsItsFlagsAndKind) {
+  for (uint32_t i = 0; i < 6; ++i) Place(i, 0, 0, -10.0f - float(i));
+  Array()->focusDetail = 1;
+  game::BuildVisibleNodeList(kArray, kProjection, 2, 1, 0);
+  EXPECT_EQ(Array()->focusSlot, Array()->slots + 96);
+  EXPECT_EQ(Listed(), (std::vector<uint32_t>{0, 1, 3, 4, 5})) << "flag 0x01 leaves the focus out";
+  Slot(2)->kind = 2;
+  game::BuildVisibleNodeList(kArray, kProjection, 2, 1, 0);
+  EXPECT_EQ(Listed().size(), 6u) << "unless it is of kind 2";
+  Slot(2)->kind = 0;
+  WriteBE<uint8_t>(nodes_[2] + 8272, 0);
+  Array()->focusDetail = 0;
+  game::BuildVisibleNodeList(kArray, kProjection, 2, 0, 0);
+  EXPECT_EQ(ReadBE<uint8_t>(nodes_[2] + 8272), 0) << "the focus takes +56's level";
+  // A hidden node (bit 0) with a label: the flag cleared and its label hidden once.
+  Claim(game::kTextLabels, 6 * sizeof(game::TextLabel));
+  WriteBE<uint32_t>(game::TextLabelAddress(4) + 6416, 0x1234);
+  Slot(4)->labelFlag = 1;
+  Half(4)->hidden = 1;
+  game::BuildVisibleNodeList(kArray, kProjection, 99, 0, 0);
+  EXPECT_EQ(Slot(4)->labelFlag, 0);
+  EXPECT_EQ(ReadBE<uint32_t>(game::TextLabelAddress(4) + 6416), 0u);
+  // A tracked node's anchor is its position lifted by the height offset.
+  Slot(3)->labelFlag = 1;
+  Slot(3)->heightOffset = 2.0f;
+  game::BuildVisibleNodeList(kArray, kProjection, 99, 0, 0);
+  EXPECT_EQ(GetFloats<4>(Array()->slots + 48 * 3 + 32), (std::array<float, 4>{0, 2, -13, 1}));
+}
+
+TEST_F(VisibleListTest, FadeFactorsRampBetweenTheTwoDepths) {
+  Array()->fadeStart = -400.0f;
+  Array()->fadeScale = 2.0f;
+  struct Case {
+    float key, fade;
+  };
+  const Case cases[] = {{-50, 2}, {-100, 2}, {-250, 1}, {-400, 0}, {-500, 0}, {std::nanf(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(game::ComputeFadeFactor(kArray, c.key), c.fade) << c.key;
+  // DrawViewStep: the fade values, pass list k filled and sorted by key.
+  Place(0, 0, 0, -30);
+  Place(1, 0, 0, -10);
+  Place(2, 0, 0, -20);
+  for (uint32_t i = 3; i < 6; ++i) Slot(i)->kind = -1;
+  game::DrawViewStep(kArray, kProjection, 99, 0, 0, 0, 0, 400.0f, 2.0f);
+  EXPECT_EQ(float(Array()->fadeStart), -400.0f);
+  EXPECT_EQ(Array()->listCounts[0], 3);
+  EXPECT_EQ(Listed(), (std::vector<uint32_t>{0, 2, 1})) << "ascending keys";
+  EXPECT_EQ(Array()->drawContext, kProjection);
+  game::DrawViewStep(kArray, kProjection, 99, 0, 0, 0, 1, 400.0f, 2.0f);
+  EXPECT_EQ(Array()->activeCount, 0) << "pass list 1 was never made";
+}
+
+// Node text: number 0 shows the style's default text of the line, a number
+// past the chain keeps it; a definition without a style takes the default
+// style. Each line's text record gives its light record's value (+272).
+TEST_F(NodeDefinitionTest, TextLinesTakeTheDefaultStylesTexts) {
+  const uint32_t texts = kScratch + 0x800;
+  Claim(game::kDefaultNodeStyle, 144);
+  Claim(game::kTextRecordChain, 4);
+  Claim(texts, 3 * 352);
+  WriteBE<uint32_t>(game::kTextRecordChain, 0);  // no chain loaded
+  WriteBE<uint32_t>(game::kDefaultNodeStyle + 136, texts);
+  for (uint32_t k = 0; k < 3; ++k) WriteBE<float>(texts + 352 * k + 272, float(10 + k));
+  const uint32_t file = Definition(2, false, 0);
+  const uint32_t entries = kScratch + 0x100;
+  Claim(entries, 48);
+  WriteBE<uint8_t>(entries + 16, 7);  // line 1: past the (empty) chain
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, entries), 1u);
+  const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
+  const uint32_t text = ReadBE<uint32_t>(node + 7984);
+  ASSERT_NE(text, 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(node + 3988), text) << "both halves point at the text";
+  EXPECT_EQ(ReadBE<uint32_t>(node + 7972), text);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(ReadBE<float>(text + 32 * k + 24), float(10 + k)) << "line " << k;
+  // Packet 40 sets the lines again.
+  for (uint32_t k = 0; k < 3; ++k) WriteBE<float>(texts + 352 * k + 272, float(20 + k));
+  EXPECT_EQ(game::ExecViewCommand40(kArray, 0, entries), 1u);
+  EXPECT_EQ(ReadBE<float>(text + 32 * 2 + 24), 22.0f);
+  game::DestroyNodeList(kArray);
+  console::OperatorDelete(file);
+}
 }  // namespace

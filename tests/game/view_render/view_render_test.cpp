@@ -443,7 +443,7 @@ TEST_F(ViewRenderTest, TheEndOfTheDrawServesTheFramesRequests) {
   s->targetCount = 1;
   s->flagWord = 7;
   f->sceneState = 2;
-  EXPECT_EQ(Slot<uint8_t>(frame, game::kQueueSetRenderSlot, 0u, 0u), 0u) << "no 3D path is drawn yet";
+  EXPECT_EQ(Slot<uint8_t>(frame, game::kQueueSetRenderSlot, 0u, 0u), 1u) << "the 3D path ran";
   EXPECT_EQ(f->sceneState, 0u);
   EXPECT_EQ(s->flagWord, 0u);
 }

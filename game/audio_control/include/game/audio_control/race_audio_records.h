@@ -135,6 +135,17 @@ inline constexpr uint32_t kListenerViewWord = 324;
 // 0 or less) and the engine layout.
 void BindCarSoundSource(uint32_t source, uint32_t car);
 
+// Program start: race gain 1.0, the menu listener object, frame counter 0,
+// source 0 (row 0) reset as the showroom source, sound groups 59, 58, 61
+// and 59 again at level 0.0.
+void InitRaceAudio(uint32_t audio, uint32_t menu_listener);
+// One frame of the hold (RaceAudioHoldState; UpdateRaceAudioHold
+// elsewhere): with h = 1 when either of the game object's two pause flags
+// is set, a running state (0) becomes hold | h; a held one (1) becomes
+// hold | h, or 2 (releasing) when that is 0; any other runs again (0). The
+// first frame (frame counter 0) is always held.
+void StepRaceMute(uint32_t audio, int16_t hold);
+
 // Stops the 74 race-wide cues of the list (race audio +308) in order.
 void StopRaceCueList(uint32_t list);
 

@@ -47,13 +47,15 @@ struct NodeAnimator {
 };
 static_assert(sizeof(NodeAnimator) == 8);
 
-// Effect groups (+8320): four state bytes, the group count and the record
-// array.
+// Effect groups (+8320): a state byte per pass (0 none, 1 start pending,
+// 2 running), the record count, the 36-byte records (four 8-byte effect-slot
+// handles, then the definition) with their count 4 bytes ahead, and the
+// definition's 40-byte parameter records.
 struct NodeEffectGroup {
   uint8_t states[4];
   be<int32_t> count;
   be<uint32_t> records;
-  be<uint32_t> word12;
+  be<uint32_t> parameters;
 };
 static_assert(sizeof(NodeEffectGroup) == 16);
 
@@ -66,6 +68,43 @@ struct NodeEmitterSet {
   be<uint32_t> emitters;
 };
 static_assert(sizeof(NodeEmitterSet) == 12);
+
+// An emitter (64 bytes): a point and direction in the frame of half matrix
+// `matrix`, two effect parameters, the trigger mask (bit 0 the triggered
+// effect, bit m the random effect of mode m), the state (0 idle, 1 the
+// kind-D effect, 2 the random effect) and the two effects' handle areas.
+// The array's count lies 16 bytes ahead of the first emitter.
+struct NodeEmitter {
+  be<float> point[4];
+  be<float> direction[4];
+  be<float> parameter2;  // to the effect record's +52
+  be<float> parameter1;  // to the effect record's +48
+  be<uint16_t> matrix;
+  uint8_t mask;
+  uint8_t state;
+  be<uint32_t> handleD;
+  be<uint32_t> handleRandom[2];
+  uint8_t pad56[8];
+};
+static_assert(offsetof(NodeEmitter, parameter2) == 32);
+static_assert(offsetof(NodeEmitter, matrix) == 40);
+static_assert(offsetof(NodeEmitter, state) == 43);
+static_assert(offsetof(NodeEmitter, handleRandom) == 48);
+static_assert(sizeof(NodeEmitter) == 64);
+
+// A light item (48 bytes) from a 32-byte light definition.
+struct NodeLight {
+  be<float> position[4];  // x negated in a mirrored twin
+  be<float> shape[4];
+  be<float> value;
+  be<uint16_t> identifier;
+  uint8_t klass;  // definition byte 3 >> 6
+  uint8_t kind;   // 16 with definition byte 3 bit 0, else 15
+  uint8_t pad40[8];
+};
+static_assert(offsetof(NodeLight, value) == 32);
+static_assert(offsetof(NodeLight, klass) == 38);
+static_assert(sizeof(NodeLight) == 48);
 
 struct ViewNode {
   be<uint32_t> classTable;
@@ -224,6 +263,48 @@ static_assert(offsetof(NodeArray, fadeScale) == 72);
 static_assert(sizeof(NodeArray) == 76);
 using ViewNodeList = NodeArray;
 
+// The per-frame record a node's update copies in (344 bytes; the gaps are
+// not read).
+struct NodeUpdateRecord {
+  int8_t state;            // +0
+  uint8_t pad1;
+  uint8_t mode;            // +2
+  uint8_t pad3;
+  uint8_t direction;       // +4
+  uint8_t flag;            // +5
+  uint8_t emitterTrigger;  // +6
+  int8_t counterEnable;    // +7
+  uint8_t pad8[8];
+  be<float> position[3];   // +16
+  be<float> angles[3];     // +28
+  be<float> thirdVector[3];     // +40
+  be<float> corners[4][3];      // +52
+  be<float> cornerAngles[4][3]; // +100
+  be<float> colourValues[2];    // +148
+  be<float> halfParams[4];      // +156
+  uint8_t pad172[48];
+  be<float> partParams[3];      // +220
+  be<uint16_t> partCount;       // +232
+  uint8_t pad234[2];
+  be<float> halfParamsE[2];     // +236
+  be<float> vectorE[3];         // +244
+  uint8_t pad256[24];
+  be<float> shadingValue;       // +280
+  uint8_t pad284[48];
+  be<float> colour[3];          // +332
+};
+static_assert(offsetof(NodeUpdateRecord, position) == 16);
+static_assert(offsetof(NodeUpdateRecord, corners) == 52);
+static_assert(offsetof(NodeUpdateRecord, cornerAngles) == 100);
+static_assert(offsetof(NodeUpdateRecord, colourValues) == 148);
+static_assert(offsetof(NodeUpdateRecord, partParams) == 220);
+static_assert(offsetof(NodeUpdateRecord, partCount) == 232);
+static_assert(offsetof(NodeUpdateRecord, halfParamsE) == 236);
+static_assert(offsetof(NodeUpdateRecord, vectorE) == 244);
+static_assert(offsetof(NodeUpdateRecord, shadingValue) == 280);
+static_assert(offsetof(NodeUpdateRecord, colour) == 332);
+static_assert(sizeof(NodeUpdateRecord) == 344);
+
 // Class tables of the nodes (nine slots each) and of the node animators
 // (six slots each).
 inline constexpr uint32_t kNodeAnimatorBaseClass = 0x8200FDE8;
@@ -265,7 +346,11 @@ inline constexpr uint32_t kNodeRadiusKind3 = 0x82000BF8;
 inline constexpr uint32_t kNodeDetailThresholdA = 0x8200FF84;
 inline constexpr uint32_t kNodeFadeStart = 0x82001BB4;  // also the second detail threshold
 inline constexpr uint32_t kCornerConstantA = 0x820017D8;  // KA
-inline constexpr uint32_t kCornerConstantB = 0x82000DD0;  // KB
+inline constexpr uint32_t kCornerConstantB = 0x82000DD0;  // KB, also the field-of-view scale
+inline constexpr uint32_t kNodeParamScale = 0x8200FDDC;   // KS of the half's layout values
+inline constexpr uint32_t kNodeFadeEnd = 0x8200FF90;
+inline constexpr uint32_t kKind2BehindLimit = 0x8200FF94;
+inline constexpr uint32_t kNodeFadeDistanceScale = 0x820016A0;  // the image's minus one
 // The largest node kind CreateNodeForSlot makes.
 inline constexpr uint32_t kLastNodeKind = 6;
 
@@ -298,9 +383,9 @@ void EmptyNodeMethodA();
 void EmptyNodeMethodB();
 
 // Slot 3, the initialisation from the element record, the parameter block
-// and the slot index. The text object, effect groups, lights and emitters
-// are not made yet: InitViewNodeCommon stores the record and makes the
-// owned animator and the parts.
+// and the slot index: InitViewNodeCommon stores the record and makes the
+// text, the owned animator, the parts, the effect groups (unless the switch
+// byte is set), the light items and the emitters.
 void InitNodeA(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeB(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeC(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
@@ -310,16 +395,50 @@ void InitViewNodeCommon(uint32_t node, uint32_t record, uint32_t parameters, uin
 // copy. Other code names it SetUpWheeledNode.
 void InitNodeCorners(uint32_t node, uint32_t record);
 
-// Slot 6, the preparation of the write half for the draw context. Built so
-// far: the draw flags from the state (a negative state stops there), then
-// the matrices of the class: the base matrix, the corners, the shear pair
-// (B), the owned animator's hinge pair (A, C, D) and the parts. The
-// parameter copy, colours, emitters and the frame counter come with the
-// rest of the per-frame update.
+// Slot 6, the preparation of the write half for the draw context: the draw
+// flags from the state (0 drawn, 1 hidden when negative, 2 when 0); a
+// negative state stops the emitters and writes nothing else. Then the
+// layout values, the class's matrices, the parts, the emitters and the
+// frame counter's flag.
 void PrepareNodeAHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 void PrepareNodeBHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 void PrepareNodeCHalf(uint32_t node, uint32_t draw_context, uint32_t second);
 void PrepareNodeDHalf(uint32_t node, uint32_t draw_context, uint32_t second);
+// Which of the class-specific steps a class's preparation takes.
+struct NodeHalfSteps {
+  bool colours, corners, shear, owned, delayedEmitters;
+};
+void PrepareNodeHalf(uint32_t node, uint32_t draw_context, uint32_t second, NodeHalfSteps steps);
+// The update record into the node's fields (bytes +4, +5, +6 stored as 1
+// when not 0; vectors with w = 1).
+void ApplyNodeUpdateRecord(uint32_t node, uint32_t record);
+// The layout values, colour and mode pattern into the half; a flag steps
+// the animators first.
+void CopyNodeParamsToHalf(uint32_t node, uint32_t half, uint32_t flag);
+// The emitter set's step and stop: counter, mode, the restart, stop and wrap
+// conditions, and each emitter's effects.
+void StepNodeEmitters(uint32_t set, uint32_t half, uint32_t trigger, int32_t mode, int32_t count);
+void StopNodeEmitters(uint32_t set);
+// The node update record of slot `index` when the list's mode byte (+55) is
+// set; the other update (mode 0) is not built yet. Other code names it
+// UpdateViewNode.
+void UpdateViewObject(uint32_t array, uint32_t index, uint32_t record);
+
+// The visible list of a pass: per used slot the read half's position in
+// view space, the behind-viewer and cone tests, the sort key, detail level
+// and fade factor; hidden nodes step their effect groups unless flags 0x30.
+void BuildVisibleNodeList(uint32_t array, uint32_t projection, uint32_t focus, uint32_t flags, uint32_t pass);
+float ComputeFadeFactor(uint32_t array, float x);
+// The pass's fade values, the element records' draw objects, pass list k
+// made the active list, filled and sorted. A pass past the four lists, or a
+// list never made, draws nothing.
+void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t flags, uint32_t unused_a,
+                  uint32_t unused_b, uint32_t pass, float distance, float scale);
+// The label of slot `index` hidden (ClearElementCount on the label table:
+// HideTextLabel).
+void ClearElementSlotCount(uint32_t index);
+// The effect groups' step for a node not visible in pass k.
+void UpdateEffectGroupRecords(uint32_t set, uint32_t pass);
 
 // The base matrix of the write half: BuildNodeRotation of the angles x, y
 // and, by the flag, z or the image's zero, with the position in row 3; half
@@ -360,12 +479,56 @@ void ClearViewNode(uint32_t node);
 // object released and the halves' text words 0. Also named
 // HideNodeAndReleaseText.
 void HideViewNode(uint32_t node);
-// The text object freed; the node text itself comes with the text code.
+// The text object at the word released and freed; the word 0.
 void ReleaseNodeText(uint32_t text_word);
 void DestroyNodeEmitterSet(uint32_t set);
-void DeleteNodeEmitters(uint32_t emitters, uint32_t flags);
 void DestroyNodeEffectGroups(uint32_t set);
+
+// Emitters: set-up from the definition's emitter table (+88; a definition
+// whose byte 2 is set gives a mirrored twin), the effect record, the starts,
+// continuations and stops of the two effects, and the release (bit 1 of the
+// flags: an array, bit 0: free it). An emitter naming a matrix of 60 or more
+// is refused at set-up (it emits nothing, logged once).
+void InitNodeEmitters(uint32_t set, uint32_t record, uint32_t index);
+void InitNodeEmitter(uint32_t emitter, uint32_t definition, uint32_t mirror);
+void BuildEmitterEffectRecord(uint32_t emitter, uint32_t record, uint32_t half, uint32_t slot);
+void DeleteNodeEmitters(uint32_t emitters, uint32_t flags);
+void StopEmitterEffectA(uint32_t emitter);
+void StopEmitterRandomEffect(uint32_t emitter);
+uint32_t StartEmitterEffectD(uint32_t emitter, uint32_t half, uint32_t slot);
+uint32_t StartEmitterRandomEffect(uint32_t emitter, uint32_t half, int32_t mode, int32_t count, uint32_t slot);
+void EmitEmitterEffectBC(uint32_t emitter, uint32_t half, int32_t mode, int32_t count, uint32_t slot);
+// ViewNodeD's emitter step: each mode waits its delay (frames, counted up to
+// the delay and held there) before its emitters see it, with the count
+// lowered by the delay.
+void StepNodeDEmitters(uint32_t node, uint32_t half);
+
+// Effect groups: set-up from the definition's table (+96), the pass slot
+// step of a drawn node (start: a slot request per record; running: the
+// records' slots stepped), the hidden node's step and the release. A
+// definition naming a parameter record past the table is refused at set-up
+// (its record requests nothing, logged once); a record whose request found
+// no slot (handle 0) is not stepped.
+void InitNodeEffectGroups(uint32_t set, uint32_t record);
+void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
+void StartEffectGroupRecords(uint32_t set, uint32_t argument, uint32_t pass);
+void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass);
+void UpdateEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
+void UpdateEffectGroupRecord(uint32_t record, uint32_t pass);
 void DeleteEffectGroupRecords(uint32_t records, uint32_t flags);
+// The switch byte: when not 0, nodes make no effect groups.
+inline constexpr uint32_t kEffectGroupSwitch = 0x824D569C;
+
+// Light items: the list (+8336) from the definition's light table (+84; a
+// definition whose byte 2 is set gives a mirrored twin), the lighting pass
+// step of every item with the read half, and the release of the array (the
+// count is kept).
+void InitNodeLights(uint32_t list, uint32_t record);
+void InitNodeLight(uint32_t item, uint32_t definition, uint32_t mirror);
+void StepNodeLights(uint32_t node);
+// One item into light sprites of the effect modules (not built yet: said
+// once). Other code names it UpdateEmitterSet.
+void StepNodeLight(uint32_t item, uint32_t half);
 void FreeNodeLightArray(uint32_t list);
 
 // The node array.
@@ -406,9 +569,19 @@ void DestroyNodeList(uint32_t array);
 void DestroyNodeListB(uint32_t array);
 // Packet 40: the text lines of slot `index`'s node. 1 when handed on.
 uint32_t ExecViewCommand40(uint32_t array, uint32_t index, uint32_t payload);
-// The node text lines from a packet-40 payload; the node text comes with the
-// text code.
-void SetNodeTextLines(uint32_t node, uint32_t payload);
+// The node's text object (a 144-byte ImageSlotSet of three line records,
+// in the node and both halves) from the style of its definition (the
+// default style without one), and its three lines from 16-byte entries:
+// number 0 the style's default text k, n a record of the text record chain
+// plus the line's offset (a number past the chain keeps the default text).
+// A definition's style must hold its default texts inside the definition's
+// block (else logged once, not shown).
+void CreateNodeText(uint32_t node, uint32_t record, uint32_t entries);
+void SetNodeTextLines(uint32_t node, uint32_t entries);
+inline constexpr uint32_t kDefaultNodeStyle = 0x824D51B0;
+inline constexpr uint32_t kTextRecordChain = 0x824BC890;   // the chain head word
+inline constexpr uint32_t kTextLineOffsets = 0x8200FEB4;   // three u32, in words
+void WriteTextLineOffsets();
 void UpdateViewNodeB(uint32_t array);
 // The per-frame step of a node's animators and parts.
 void StepNodeAnimators(uint32_t node);
@@ -418,9 +591,11 @@ void ReleaseOwnedObjectB(uint32_t field);
 
 void WriteViewNodeImageData();
 inline constexpr uint32_t kViewNodeImageDataFirst = kNodeDetailThresholdA;
-inline constexpr uint32_t kViewNodeImageDataEnd = kNodeRadiusKind1 + 4;
-// The fade start (a distance) and the kind-3 radius, each alone.
+inline constexpr uint32_t kViewNodeImageDataEnd = kKind2BehindLimit + 4;
+// The fade start (a depth), the kind-3 radius and the layout value scale,
+// each alone.
 void WriteNodeFadeStart();
+void WriteNodeParamScale();
 void WriteNodeKind3Radius();
 void WriteViewNodeClassTables();
 void RegisterViewNodeRoutines(rex::FunctionTableBuilder& builder);

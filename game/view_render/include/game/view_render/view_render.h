@@ -16,6 +16,7 @@
 
 #include "game/support/guest.h"
 #include "game/view_render/view_nodes.h"
+#include "game/view_render/view_scene_draw.h"
 
 namespace game {
 
@@ -184,20 +185,9 @@ void ReleaseSceneResources(uint32_t state);
 // Releases what a detached scene node holds.
 void DetachViewScene(uint32_t scene_node);
 
-// The per-frame update record of a node slot (the node array's routines
-// are view_nodes.h's).
-void UpdateViewObject(uint32_t root, uint32_t a, uint32_t value);
-// The steps of packet 34.
-void DrawViewStep(uint32_t root, uint32_t draw_state, uint32_t focus, uint32_t flags, uint32_t unused_a,
-                  uint32_t unused_b, uint32_t pass, float distance, float scale);
-void DrawViewScene(uint32_t root, uint32_t shade);
+// The node array's routines are view_nodes.h's.
+// The steps of packet 34 are view_nodes.h's and view_scene_draw.h's.
 void DrawViewElements(uint32_t root, uint32_t a);
-void DrawViewSceneB(uint32_t root, uint32_t shade);
-// The scene background with `argument` and `value`, then the sprites of
-// every active node but slot `skip` (negative: none left out); no
-// background or node sprites are drawn yet.
-void DrawViewBackground(uint32_t root, int32_t skip, uint32_t argument, float value);
-void UpdateViewLighting(uint32_t root, uint32_t draw_state, uint32_t passes);
 void ViewReadC(uint32_t scene, uint32_t index, uint8_t event);
 
 // Packet 56 with the 16 words of the matrix into the queue.

@@ -1,0 +1,22 @@
+// The effect system's entries that the 3D view's draw calls. The effect
+// modules they feed are not built yet: each does the least its callers
+// need and says so once.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Publishes a light block (a ViewProjection) and its two matrices (+256,
+// +384) to the effect modules.
+void SetEffectLightData(uint32_t block);
+// Effect module 5's draw.
+void EmitModule5Effect();
+// Releases the effect-group object of camera slot k.
+void ReleaseEffectGroupObject(uint32_t k);
+// Effect module 6's preparation from a draw record's three vectors and two
+// values, and its draw with a camera's ViewProjection.
+void PrepareEffectModule6(uint32_t a, uint32_t b, float c, float d);
+void DrawEffectModule6(uint32_t projection);
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#include "game/particle_effects/view_effect_entries.h"
+
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kEffects = "effects";
+}
+
+void SetEffectLightData(uint32_t) {
+  static StandInOnce once;
+  once.Log(kEffects, "SetEffectLightData: no effect module takes the light block yet");
+}
+
+void EmitModule5Effect() {
+  static StandInOnce once;
+  once.Log(kEffects, "EmitModule5Effect: effect module 5 draws nothing yet");
+}
+
+void ReleaseEffectGroupObject(uint32_t) {
+  static StandInOnce once;
+  once.Log(kEffects, "ReleaseEffectGroupObject: no effect-group objects are made yet");
+}
+
+void PrepareEffectModule6(uint32_t, uint32_t, float, float) {
+  static StandInOnce once;
+  once.Log(kEffects, "PrepareEffectModule6: effect module 6 is not built");
+}
+
+void DrawEffectModule6(uint32_t) {
+  static StandInOnce once;
+  once.Log(kEffects, "DrawEffectModule6: effect module 6 draws nothing yet");
+}
+
+}  // namespace game

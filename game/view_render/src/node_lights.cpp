@@ -1,0 +1,66 @@
+#include "console/heap.h"
+#include "game/math/math_data.h"
+#include "game/render_queue/model_files.h"
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+#include "game/view_render/view_nodes.h"
+
+namespace game {
+
+void InitNodeLights(uint32_t list, uint32_t record) {
+  Store<int32_t>(list, 0);
+  Store<uint32_t>(list + 4, 0);
+  const uint32_t n = CountNodeTable1Slots(record);
+  if (n == 0) return;
+  // The table was checked against the definition's block by the model
+  // reader: n is bounded by the file's size.
+  const uint32_t array = console::OperatorNewForInput(uint32_t(uint64_t(sizeof(NodeLight)) * n));
+  if (array == 0) return;
+  Store<int32_t>(list, int32_t(n));
+  Store<uint32_t>(list + 4, array);
+  uint32_t j = 0;
+  const uint32_t definitions = GetNodeTable1Count(record);
+  for (uint32_t k = 0; k < definitions && j < n; ++k) {
+    const uint32_t definition = GetNodeTable1Record(record, k);
+    InitNodeLight(array + sizeof(NodeLight) * j++, definition, 0);
+    if (Load<uint8_t>(definition + 2) != 0 && j < n) InitNodeLight(array + sizeof(NodeLight) * j++, definition, 1);
+  }
+}
+
+void InitNodeLight(uint32_t item, uint32_t definition, uint32_t mirror) {
+  auto l = GuestRef<NodeLight>(item);
+  const float x = Load<float>(definition + 4);
+  l->position[0] = (mirror & 0xFF) != 0 ? -x : x;
+  l->position[1] = Load<float>(definition + 8);
+  l->position[2] = Load<float>(definition + 12);
+  l->position[3] = Load<float>(kImageOne);
+  l->shape[0] = Load<float>(definition + 20);
+  l->shape[1] = Load<float>(definition + 24);
+  l->shape[2] = Load<float>(definition + 24);
+  l->shape[3] = Load<float>(kImageZero);
+  l->value = Load<float>(definition + 16);
+  l->identifier = Load<uint16_t>(definition);
+  const uint8_t flags = Load<uint8_t>(definition + 3);
+  l->klass = uint8_t(flags >> 6);
+  l->kind = (flags & 1) != 0 ? 16 : 15;
+}
+
+void StepNodeLights(uint32_t node) {
+  const int32_t n = Load<int32_t>(node + 8336);
+  const uint32_t array = Load<uint32_t>(node + 8340);
+  if (array == 0) return;
+  const uint32_t half = NodeReadHalf(node);
+  for (int32_t i = 0; i < n; ++i) StepNodeLight(array + sizeof(NodeLight) * uint32_t(i), half);
+}
+
+void StepNodeLight(uint32_t, uint32_t) {
+  static StandInOnce once;
+  once.Log("3D view", "StepNodeLight: the effect modules draw no light sprites yet");
+}
+
+void FreeNodeLightArray(uint32_t list) {
+  if (const uint32_t lights = Load<uint32_t>(list + 4); lights != 0) console::OperatorDelete(lights);
+  Store<uint32_t>(list + 4, 0);
+}
+
+}  // namespace game
