@@ -205,7 +205,11 @@ const std::vector<std::string> kStartUpLines = {
 
 // Then, a frame at a time (so in no fixed order with the main loop's line):
 // the front end's screen set loads its packages (chain 0), the first race
-// loads through the race chain (chain 1) and is created.
+// loads through the race chain (chain 1), the folder's car and course are
+// bound to the race set-up, the race is created and the car, placed a point
+// behind the start line and driven by the automatic driver, crosses the
+// line: the race mode times its first lap from there (in 0:0x.xxx; the lap
+// itself takes longer than the test waits).
 const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
@@ -216,9 +220,7 @@ const std::vector<std::string> kFlowLines = {
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
-    // The race's class set-up: the folder has no car data for the race yet,
-    // so no car races.
-    "[warning] [race] car slot 0 has no CarSpec entry or course; its car stays inactive",
+    "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items (without the race info and the lap
     // panel), then the race HUD layer of the intro frames.
@@ -226,6 +228,8 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Race HUD: the lap panel is not built",
     "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
+    "[info] [race] car 0 crossed the start line at 0:0",
+    ": lap 1 of 2",
 };
 
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
@@ -265,12 +269,13 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in (the race scene's path-follower set, which the
-  // race chain's view set-up asks for, still does).
+  // race chain's view set-up asks for, still does, and so does the view
+  // nodes' set-up of the course the race scene hands over).
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ")) << log;
-  // The race's course description (bound by race flow A) makes the race
-  // scene hand each car's description to the view, which is still a
-  // stand-in; nothing else of the view render stands in.
   EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
+  // The race has its car and course.
+  EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   // The scene's movie player has its layer.

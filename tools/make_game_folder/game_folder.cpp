@@ -1,6 +1,9 @@
 #include "game_folder.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <vector>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_scene.h"
 #include "game/hud/race_hud.h"
 #include "font_atlas.h"
@@ -27,8 +31,10 @@
 #include "game/race/race_records.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
+#include "car_fixture.h"
 #include "course_fixture.h"
 #include "course_scene.h"
+#include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
 #include "rex/memory.h"
@@ -51,6 +57,8 @@ constexpr const char* kCourseNames[] = {"cr_bay", "cr_hill", "cr_city", "cr_dune
 // The fixture course's scale: one unit of its values a unit of the race's
 // grid.
 constexpr float kFolderCourseScale = 4096;
+// Car 0's second package: its CarSpec entry and contact geometry.
+constexpr const char* kCarPartsPackage = "car0_parts";
 
 // The achievement definitions (table type 10): 36 records whose words at 4
 // and 8 and bytes at 12 and 13 fill the achievement table.
@@ -66,40 +74,51 @@ std::string AchievementDefinitions() {
 }
 
 // The event table (type 6): event keys 1 to 4 at +84, each event's course
-// (the course's name text) at +16 and record class plus one at +20.
+// (the course's name text) at +16, record class plus one at +20 and its
+// laps at +56 (event 2: one lap; the others two).
 std::string EventTable() {
   TableBlockBuilder table(game::kEventTableType, 1, game::kEventRecordStride);
   table.Column("event", game::kColumnInt32, 84)
       .Column("course", game::kColumnText, 16)
-      .Column("class", game::kColumnInt32, 20);
-  for (int32_t n = 1; n <= 4; ++n) table.Record({n, std::string(kCourseNames[n - 1]), n % 5 + 1});
+      .Column("class", game::kColumnInt32, 20)
+      .Column("laps", game::kColumnInt32, 56);
+  for (int32_t n = 1; n <= 4; ++n) table.Record({n, std::string(kCourseNames[n - 1]), n % 5 + 1, n == 2 ? 1 : 2});
   return Bytes(table.Build());
 }
 
 // The car table (type 7): six cars of two classes (+32) in three groups
-// (+112), keyed by +116, with their package name at +0; the last is locked
+// (+112), keyed by +116, with their package name at +0 (car 0's second
+// package, of its CarSpec and contact geometry, at +16); the last is locked
 // until unlock word 1 is set.
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
   table.Column("name", game::kColumnText, 0)
+      .Column("parts", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 32)
       .Column("lock", game::kColumnInt32, 48)
       .Column("group", game::kColumnInt32, 112)
       .Column("key", game::kColumnInt32, 116)
       .Column("unlock", game::kColumnInt32, 136);
   for (int32_t n = 0; n < 6; ++n) {
-    table.Record({"car" + std::to_string(n), n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
+    const auto parts = n == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
+    table.Record({"car" + std::to_string(n), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
   }
   return Bytes(table.Build());
 }
 
 // The course table (type 8): courses 0 to 3 keyed by +604, each with its
-// name text at +0 (its packages are named by it) and its split count (2 or
-// 3) at +192.
+// name text at +0 (its packages are named by it), its split count (2 or 3)
+// at +192 and the first start pair of grid table 0 at +196 (a float: one
+// point of the course line behind the start line, so the car's first lap
+// begins when it crosses the line; across: on the line).
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
-  table.Column("name", game::kColumnText, 0).Column("split", game::kColumnInt32, 192).Column("key", game::kColumnInt32, 604);
-  for (int32_t n = 0; n < 4; ++n) table.Record({std::string(kCourseNames[n]), 2 + n % 2, n});
+  table.Column("name", game::kColumnText, 0)
+      .Column("split", game::kColumnInt32, 192)
+      .Column("grid", game::kColumnInt32, 196)
+      .Column("key", game::kColumnInt32, 604);
+  const int32_t grid = std::bit_cast<int32_t>(-1.0f);
+  for (int32_t n = 0; n < 4; ++n) table.Record({std::string(kCourseNames[n]), 2 + n % 2, grid, n});
   return Bytes(table.Build());
 }
 
@@ -190,19 +209,6 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
   return members;
 }
 
-// The course members race flow A binds into the race record (the course
-// description of the race): the fixture course's line (points, spans,
-// profile, both surface grids) and its area tree, under their member names.
-std::vector<vk8test::ArchiveMember> RaceRecordCourseMembers(const vk8test::FixtureCourse& course) {
-  using namespace game;
-  const std::pair<RaceFlowName, const std::vector<uint8_t>*> blocks[] = {
-      {kLinePointsMember, &course.points}, {kLineSpansMember, &course.spans}, {kLineProfileMember, &course.profile},
-      {kLineGridAMember, &course.gridA},   {kLineGridBMember, &course.gridB}, {kAreaTreeAMember, &course.treeA}};
-  std::vector<vk8test::ArchiveMember> members;
-  for (const auto& [name, bytes] : blocks) members.push_back({kRaceFlowNameTexts[name], Bytes(*bytes)});
-  return members;
-}
-
 // An empty texture list: the pack header with no image.
 std::string EmptyTexturePack() {
   std::vector<uint8_t> pack(sizeof(game::TexturePack), 0);
@@ -211,13 +217,53 @@ std::string EmptyTexturePack() {
   return Bytes(pack);
 }
 
+// The members of a course package: the course line's points and profile
+// table (K2 and K1) with its spans and surface grids (road everywhere: every
+// section of the fixture's grids 0), and tree A of the course area map, from
+// the standard fixture course in the race's grid units; named as the race
+// record's members.
+std::vector<vk8test::ArchiveMember> CourseMembers() {
+  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
+  auto road = [](std::vector<uint8_t> grid) {
+    const uint32_t ranges = uint32_t(grid[0]) << 24 | uint32_t(grid[1]) << 16 | uint32_t(grid[2]) << 8 | grid[3];
+    for (uint32_t i = 0; i < ranges; ++i) vk8test::PutBE32(grid, 4 + 4 * i, 0);
+    return grid;
+  };
+  const std::vector<uint8_t>* blocks[] = {&course.points, &course.spans, &course.profile, nullptr, nullptr, &course.treeA};
+  const std::vector<uint8_t> grids[2] = {road(course.gridA), road(course.gridB)};
+  blocks[3] = &grids[0];
+  blocks[4] = &grids[1];
+  std::vector<vk8test::ArchiveMember> members;
+  for (std::size_t n = 0; n < std::size(blocks); ++n) members.push_back({game::kRaceRecordMemberTexts[n], Bytes(*blocks[n])});
+  return members;
+}
+
+// Car 0's model: a model file whose dimensions (in body units) are the
+// fixture car's.
+std::string CarModel() {
+  vk8test::ModelFile model;
+  const float dims[7] = {2, 0.25f, 0.5f, 0.25f, 99, 0.375f, 0.75f};
+  std::copy(std::begin(dims), std::end(dims), model.dimensions);
+  return Bytes(model.Bytes());
+}
+
+// Car 0's CarSpec entry (a car that drives on the fixture course) and its
+// two box contact shapes, in the race's grid units.
+vk8test::ArchivePackage CarPartsPackage() {
+  std::vector<uint8_t> shapes(vk8test::kFixtureGeometryBytes, 0);
+  vk8test::WriteFixtureContactShapes(shapes.data(), kFolderCourseScale);
+  return {kCarPartsPackage,
+          {{game::kCarMemberTexts[game::kCarSpecMember], Bytes(vk8test::FixtureDrivingCarSpecEntry())},
+           {game::kCarMemberTexts[game::kCarShapeMember], Bytes(shapes)}}};
+}
+
 // The packages of a race's load chain (chain 1) that the front end's do not
-// cover (F1 is "%s_x"; the language form of a name ends in "_en"): per course the package named by its name (the course line's points
-// and profile table, members K2 and K1, from the standard fixture course in
-// the race's grid units; the scene's node description and object records,
-// K5 and K6), the package of F1 applied to it (the scene's node items and
-// texture names, K3 and K4) and the courses'
-// shared package of the name's first two characters; the car texture lists
+// cover (F1 is "%s_x"; the language form of a name ends in "_en"): per
+// course the package named by its name (CourseMembers, and the scene's node
+// description and object records, K5 and K6), the package of F1 applied to
+// it (the scene's node items and texture names, K3 and K4) and the courses'
+// shared package of the name's first two characters; car 0's second
+// package; the car texture lists
 // (member K4 of N14 and of F1 applied to each car's name), the race's
 // common packages and the race texts in the language's form (the online
 // screen record's members).
@@ -225,21 +271,19 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k1 = "k1", k2 = "k2", k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
-  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
+  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
   // Every course shows the same scene: its nodes and texture names in the
   // "_x" package, its node description and object records in the course's.
   const CourseScene& scene = FolderCourseScene();
   for (const char* name : kCourseNames) {
-    packages.push_back({name,
-                        {{k1, Bytes(course.profile)},
-                         {k2, Bytes(course.points)},
-                         {k5, Bytes(scene.description)},
-                         {k6, Bytes(scene.objects)}}});
-    for (auto& member : RaceRecordCourseMembers(course)) packages.back().members.push_back(std::move(member));
+    std::vector<vk8test::ArchiveMember> members = CourseMembers();
+    members.push_back({k5, Bytes(scene.description)});
+    members.push_back({k6, Bytes(scene.objects)});
+    packages.push_back({name, std::move(members)});
     packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
+  packages.push_back(CarPartsPackage());
   packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});
   for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
   for (LoadName n : {kLoadN13, kLoadN15, kLoadN19, kLoadN21, kLoadN11}) {
@@ -356,7 +400,7 @@ vk8test::GameArchives StartupArchives() {
       {Name(kRaceAudioPackage), {{"race_index", "race audio index"}}},
       // The package of car 0 (the car table's name text), which the race
       // modes load as the players' car.
-      {"car0", {{"car0_body", "car 0 body"}}},
+      {"car0", {{"car0_body", "car 0 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},
       {Name(kStreamPackage),
        {{Name(kStreamData0), MakeFolderStreams().directories[0]},
         {Name(kStreamData1), MakeFolderStreams().directories[1]},

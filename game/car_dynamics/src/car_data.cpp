@@ -204,8 +204,11 @@ void WriteCarDynamicsConstants() {
   k.launchSpeedScale = 0.25f;
   k.steeringLimit = 0.5f;
   k.negativeSteeringLimit = -0.5f;
-  k.positiveErrorGain = 100.0f;
-  k.negativeErrorGain = -100.0f;  // steers the other way
+  // A positive steering value turns the heading down: a course point to
+  // the left (a positive error) takes a negative value, one to the right a
+  // positive one.
+  k.positiveErrorGain = -100.0f;
+  k.negativeErrorGain = 100.0f;
   k.coastSpeed = 3.0f;
   k.brakeSpeed = 4.0f;
   k.creepSpeed = 2.0f;

@@ -14,6 +14,7 @@
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_hud_elements.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/controllers/controller_record.h"
@@ -46,6 +47,10 @@ constexpr int32_t kScreenSetFinishing = 6;
 ActivityObject& ScreenSetActivity() { return *GuestRef<ActivityObject>(ScreenSetObject()); }
 // The course table record's key field.
 constexpr uint32_t kCourseKeyField = 604;
+// The event table record's key field and [stand-in] the number of laps the
+// least front end races it over.
+constexpr uint32_t kEventKeyField = 84;
+constexpr uint32_t kEventLapsField = 56;
 
 // Scripts: per phase a section of labels (0xC0 + event) and commands.
 struct ScriptSection {
@@ -123,6 +128,17 @@ int32_t CourseKeyByName(uint32_t name) {
     const uint32_t text = Load<uint32_t>(record);
     if (text != 0 && rex::ReadGuestString(text, kGameCourseNameSize) == wanted) return Load<int32_t>(record + kCourseKeyField);
   }
+}
+
+// The laps of the event table record with the key; 1 when there is none.
+int32_t EventLaps(int32_t key) {
+  const uint32_t events = ReadableTable(kEventTableType, kEventRecordStride, "event");
+  for (int32_t n = 0; events != 0; ++n) {
+    const uint32_t record = GetRecordInChain(events, n);
+    if (record == 0) break;
+    if (Load<int32_t>(record + kEventKeyField) == key) return Load<int32_t>(record + kEventLapsField);
+  }
+  return 1;
 }
 
 StandInOnce g_race_note;
@@ -215,6 +231,7 @@ uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
   setup.course.courseKey = CourseKeyByName(setup.event.courseName);
   setup.event.raceKind = uint32_t(event.raceType);
   SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
+  setup.laps = EventLaps(event.key);
   Store<int32_t>(kProgressBlock + kProgressRaceTypeOffset, event.raceType);
   LogStandInCall("Front end", "event {}: race type {}", event.key, event.raceType);
   // As a START press on the title would: player 1 takes the keyboard pad,
@@ -240,6 +257,9 @@ uint32_t RacePollLoad(uint32_t mode, int32_t) {
 uint32_t RaceCreate(uint32_t mode, int32_t) {
   g_race_note.Log("Race flow",
                   "the in-race menu is not created; only the race state, the race HUD object and the race controller");
+  // The binding of the loaded cars and course to the race set-up.
+  ResolveRaceCars(kGameStateObjectAddress);
+  FillRaceSceneRecord(kGameStateObjectAddress);
   CreateRaceState();
   RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
   const uint32_t kind = setup.event.raceKind;

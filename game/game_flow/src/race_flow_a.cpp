@@ -19,6 +19,7 @@
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_scene.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/hud/input_recorder.h"
@@ -520,8 +521,8 @@ uint32_t ClearRaceCountFlag(uint32_t mode, int32_t) {
 uint32_t BindRaceData(uint32_t mode, int32_t) {
   InitRaceStateA();
   BindRaceEffectAssets();
-  ResolveRaceCars();
-  FillRaceSceneRecord();
+  ResolveRaceCars(kGameStateObjectAddress);
+  FillRaceSceneRecord(kGameStateObjectAddress);
   FillRaceAssetTable();
   SetUpResultScreen();
   Post(mode, kRaceEventContinue);

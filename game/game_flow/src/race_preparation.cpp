@@ -58,10 +58,6 @@ template <typename T = uint32_t> T GsWord(uint32_t offset) { return Load<T>(Gs(o
 template <typename T> void SetGs(uint32_t offset, T value) { Store<T>(Gs(offset), value); }
 int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
 int32_t SelectionKind() { return GsWord<int32_t>(kGsSelectionKind); }
-int32_t ActivePlayers() {
-  const int32_t kind = RaceKind();
-  return kind == 3 || (kind == 2 && Load<uint8_t>(Gs(kGsTwoPlayer)) != 0) ? 2 : 1;
-}
 
 // Missing binding members are stored as 0 and logged once by name.
 std::vector<std::string>& LoggedNames() {
@@ -176,23 +172,6 @@ void PrepareSetupCommon() {
   ClearRaceEntryList(kRaceEntryList);
 }
 
-// A copy of a name into a 16-byte name field, terminated within it.
-void CopyOnlineName(uint32_t to, uint32_t from) {
-  const std::string name = rex::ReadGuestString(from, kOnlineNameBytes - 1);
-  std::memset(GuestToHost(to), 0, kOnlineNameBytes);
-  std::memcpy(GuestToHost(to), name.data(), name.size());
-}
-
-// The three lookups of a car: its car member into the table row, and two
-// members of its second package.
-void BindCar(uint32_t entry, uint32_t table_row, uint32_t extra_a, uint32_t extra_b) {
-  Store<uint32_t>(table_row, Member(Load<uint32_t>(entry + kEntryPackage), RaceFlowMemberName(kCarMember)));
-  Store<uint32_t>(table_row + 4, 0);
-  const uint32_t second = Load<uint32_t>(entry + kEntrySecondPackage);
-  Store<uint32_t>(extra_a, Member(second, RaceFlowMemberName(kCarExtraMemberA)));
-  Store<uint32_t>(extra_b, Member(second, RaceFlowMemberName(kCarExtraMemberB)));
-}
-
 }  // namespace
 
 void PrepareRaceA(uint32_t) {
@@ -235,87 +214,6 @@ void InitRaceStateA() {
 }
 
 void BindRaceEffectAssets() { BindEffectAssets(); }
-
-void ResolveRaceCars() {
-  const int32_t players = ActivePlayers();
-  if (GsWord(kGsSecondPlayer) == 0 && RaceKind() == 2 && Load<uint8_t>(Gs(kGsTwoPlayer)) == 0) {
-    ClearEntryRecord(Gs(kGsPlayerEntries + kEntryStride));
-  }
-  const bool online = SelectionKind() == 4;
-  const uint32_t manager = GsWord(kGsOnlineManager);
-  for (int32_t i = 0; i < players; ++i) {
-    const uint32_t u = uint32_t(i);
-    BindCar(Gs(kGsPlayerEntries + kEntryStride * u), Gs(kGsPlayerTable + kTableStride * u), Gs(kGsPlayerExtraA + 4 * u),
-            Gs(kGsPlayerExtraB + 4 * u));
-    if (online && manager != 0 && PlayerRecordGet84(OnlineManagerMember152(manager)) != 1) {
-      const int32_t own = Load<int32_t>(OnlineManagerMember152(manager) + kSlotWord);
-      if (own >= 0 && own < kLocalSlots) {
-        CopyOnlineName(Gs(kGsPlayerTable + 8 + kTableStride * u), OnlinePlayerRecord(manager, own) + kOnlineNameOffset);
-      }
-    }
-  }
-  if (online) {
-    const int32_t count = std::min<int32_t>(GsWord<int32_t>(kGsOpponentCount), kLocalSlots);
-    for (int32_t k = 0; k < count; ++k) {
-      const uint32_t u = uint32_t(k);
-      const uint32_t entry = Gs(kGsOpponentEntries + kEntryStride * u);
-      if (Load<uint32_t>(entry) == 0) continue;
-      BindCar(entry, Gs(kGsOpponentTable + kTableStride * u), Gs(kGsOpponentExtraA + 4 * u), Gs(kGsOpponentExtraB + 4 * u));
-      if (manager != 0) CopyOnlineName(Gs(kGsOpponentTable + 8 + kTableStride * u), OnlinePlayerRecord(manager, k) + kOnlineNameOffset);
-    }
-  } else {
-    const RaceEntryList& list = *GuestRef<RaceEntryList>(kRaceEntryList);
-    const int32_t count = std::min<int32_t>(list.entryCount, kRaceEntries);
-    for (int32_t k = 0; k < count; ++k) {
-      const uint32_t u = uint32_t(k);
-      std::memcpy(GuestToHost(Gs(kGsOpponentEntries + kEntryStride * u)), GuestToHost(kRaceEntryList + 76 + kEntryStride * u),
-                  kEntryStride);
-      std::memcpy(GuestToHost(Gs(kGsOpponentStyles + kEntryListExtraStride * u)),
-                  GuestToHost(kRaceEntryList + kEntryListExtras + kEntryListExtraStride * u), kEntryListExtraStride);
-      SetGs<int32_t>(kGsOpponentSlots + 4 * u, k);
-      SetGs<int32_t>(kGsOpponentWordsB + 4 * u, 0);
-      const uint32_t row = Gs(kGsOpponentTable + kTableStride * u);
-      BindCar(Gs(kGsOpponentEntries + kEntryStride * u), row, Gs(kGsOpponentExtraA + 4 * u), Gs(kGsOpponentExtraB + 4 * u));
-      for (uint32_t w = 0; w < 4; ++w) Store<uint32_t>(row + 8 + 4 * w, 0);
-    }
-    SetGs<uint32_t>(kGsDriverNames, Member(LoadNameAddress(kLoadN15), RaceFlowMemberName(kDriverNamesMember)));
-    SetGs<uint32_t>(kGsDriverTable, FindNamedMemberData(kGameStateObjectAddress, RaceFlowMemberName(kDriverTableMember)));
-  }
-  SetGs<uint32_t>(kGsCourseWordCopy, GsWord(kGsCourseWord));
-  const uint32_t course = GsWord(kGsCourseName);
-  SetGs<uint32_t>(kGsCourseMemberA, Member(course, RaceFlowMemberName(kCourseMemberA)));
-  SetGs<uint32_t>(kGsCourseMemberB, Member(course, RaceFlowMemberName(kCourseMemberB)));
-}
-
-void FillRaceSceneRecord() {
-  const uint32_t record = GsWord(kGsRaceRecord);
-  if (record == 0) {
-    if (auto* log = CoreLogger()) log->warn("[flow] the race has no race record; its course data is not bound");
-    return;
-  }
-  const uint32_t course = GsWord(kGsCourseName);
-  auto member = [course](RaceFlowName name) { return Member(course, RaceFlowMemberName(name)); };
-  for (uint32_t offset : {0u, 4u, 8u, 12u, 16u}) Store<uint32_t>(record + offset, 0);
-  const RaceFlowName line[] = {kLinePointsMember, kLineSpansMember, kLineProfileMember, kLineGridAMember, kLineGridBMember};
-  for (uint32_t i = 0; i < 5; ++i) Store<uint32_t>(record + 20 + 4 * i, member(line[i]));
-  Store<uint32_t>(record + 40, 0);
-  Store<uint32_t>(record + 44, 0);
-  Store<uint32_t>(record + 48, member(kAreaTreeAMember));
-  const uint32_t word = GsWord(kGsCourseWord);
-  const RaceFlowName second[] = {kLine2PointsMember, kLine2ProfileMember, kLine2GridAMember, kLine2GridBMember,
-                                 kAreaTreeBMember};
-  if (word == 1) {
-    for (uint32_t i = 0; i < 5; ++i) Store<uint32_t>(record + 56 + 4 * i, member(second[i]));
-  } else if (word == 0 || word == 2) {
-    for (uint32_t i = 0; i < 5; ++i) Store<uint32_t>(record + 56 + 4 * i, 0);
-  }
-  Store<uint32_t>(record + 76, 0);
-  Store<uint32_t>(record + 92, 0);
-  Store<uint32_t>(record + 96, 0);
-  Store<uint32_t>(record + 100, 0);
-  Store<uint32_t>(record + 84, MemberSize(course, RaceFlowMemberName(kLinePointsMember)));
-  Store<uint32_t>(record + 88, MemberSize(course, RaceFlowMemberName(kLineSpansMember)));
-}
 
 void FillRaceAssetTable() {
   const uint32_t table = kHudLayoutSource;

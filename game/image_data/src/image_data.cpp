@@ -21,6 +21,7 @@
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
+#include "game/game_flow/race_binding.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
 #include "game/main_loop/main_loop_data.h"
@@ -157,6 +158,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
     {&WriteRaceSceneImageData, kRecordMemberNames, kRaceSceneImageDataEnd},
+    {&WriteRaceBindingImageData, kRaceRecordMemberNames, kRaceBindingImageDataEnd},
     {&WriteViewImageData, kViewImageDataFirst, kViewImageDataEnd},
     {&WriteSceneShadingImageData, kSceneShadingImageDataFirst, kSceneShadingImageDataEnd},
     {&WriteCameraPassImageData, kCameraPassImageDataFirst, kCameraPassImageDataEnd},

@@ -248,4 +248,25 @@ TEST_F(PlayerDrive, ReferenceRunMatchesItsCheckedInDigests) {
   }
 }
 
+// A car whose input is locked is driven by the automatic driver: from one
+// point before the start line it drives forward over the line and on along
+// the loop, never back over the line.
+TEST_F(PlayerDrive, TheAutomaticDriverDrivesALockedCarForwardAlongTheCourse) {
+  Start(15.0f);
+  R().autoDrive = 1;
+  int32_t lowest_laps = 0;
+  int lap_frame = 0;
+  for (int f = 1; f <= 600; ++f) {
+    Step();
+    const int32_t laps = R().tracker.laps;
+    lowest_laps = std::min(lowest_laps, laps);
+    if (laps == 1 && lap_frame == 0) lap_frame = f;
+  }
+  EXPECT_GT(lap_frame, 0) << "the start line was not crossed";
+  EXPECT_EQ(lowest_laps, 0) << "the car went back over the line";
+  EXPECT_EQ(int32_t(R().tracker.laps), 1);
+  EXPECT_GT(float(R().tracker.courseDistance), 0.25f) << "the car did not go on after the line";
+  EXPECT_GT(float(R().body.speed), 0.5f);
+}
+
 }  // namespace

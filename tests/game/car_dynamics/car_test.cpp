@@ -1,5 +1,6 @@
 #include "car_test.h"
 
+#include "car_fixture.h"
 #include "course_units.h"
 
 #include "game/car_classes/player_car.h"
@@ -63,94 +64,12 @@ void CarTest::SetUpFixtureCourse(float scale) {
 }
 
 void CarTest::WriteCarRecords(float scale) {
-  game::CarSpec& s = Spec();
-  s.driveFlags = 1;
-  s.mass = kMass;
-  // Pulse table and levels.
-  s.pulse.pulseStart = 1;
-  s.pulse.pulsePhase1Length = 4;
-  const float peaks[3] = {3, 5, 9};
-  for (int k = 0; k < 3; ++k) {
-    s.pulse.pulsePeaks[k] = peaks[k];
-    s.pulse.pulsePhase2Limits[k] = 10 * (k + 1);
-    s.pulse.pulsePhase3Lengths[k] = 5 + k;
-    s.pulse.pulseTableTail[k] = 100 + k;
-  }
-  s.pulse.startLevelBase = 0.25f;
-  s.pulse.levelValue = 7;
-  s.pulse.bandUpper = 3;
-  s.pulse.bandLower = 1;
-  s.pulse.levelValueB = 8;
-  s.pulse.bandMiddle = 2;
-  s.pulse.levelValueC = 9;
-  s.pulse.levelValueD = 10;
-  // Geometry block.
-  s.geometry.bodyLength = 3;
-  s.geometry.bodyWidth = 1.5f;
-  s.geometry.bodyHeight = 1;
-  s.geometry.referenceHeightRatio = 0.5f;
-  s.geometry.frontMountAddition = 0.5f;
-  s.geometry.rearMountAddition = 0.25f;
-  s.geometry.frontTrack = 1.75f;
-  s.geometry.rearTrack = 1.5f;
-  s.geometry.axleFraction = 0.5f;
-  for (int i = 0; i < 4; ++i) s.geometry.further[i] = float(i + 1);
-  s.geometry.frontSpringRate = 2;
-  s.geometry.rearSpringRate = 4;
-  s.geometry.frontTravel = 0.25f;
-  s.geometry.rearTravel = 0.5f;
-  s.geometry.frontWheelHeightAddition = 0.125f;
-  s.geometry.rearWheelHeightAddition = 0.25f;
-  game::CarGeometryBlock& g = s.geometry;
-  for (game::be<float>* v : {&g.bodyLength, &g.bodyWidth, &g.bodyHeight, &g.frontMountAddition, &g.rearMountAddition,
-                             &g.frontTrack, &g.rearTrack, &g.frontTravel, &g.rearTravel, &g.frontWheelHeightAddition,
-                             &g.rearWheelHeightAddition}) {
-    *v = float(*v) * scale;
-  }
-
-  // Two boxes: the first 2 x 4, the second 1.5 x 3 (corners (x, z)).
-  const float half[2][2] = {{1, 2}, {0.75f, 1.5f}};
-  const float signs[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
-  for (uint32_t shape = 0; shape < 2; ++shape) {
-    game::CarContactShape& g = *game::GuestRef<game::CarContactShape>(kGeometry + game::kCarGeometryShapeSpacing * shape);
-    g.cornerCount = 4;
-    g.radius = 2 * scale;
-    for (int k = 0; k < 4; ++k) {
-      g.corners[k][0] = signs[k][0] * half[shape][0] * scale;
-      g.corners[k][1] = signs[k][1] * half[shape][1] * scale;
-    }
-  }
-
-  // Model dimensions: wheelbase 2, track additions 1/4 and 1/2, mount
-  // heights 1 and 1.5 body units.
-  game::CarModelDimensions& d = *game::GuestRef<game::CarModelDimensions>(kDims);
-  d.wheelbase = 2 * scale;
-  d.frontTrackAddition = 0.25f * scale;
-  d.rearTrackAddition = 0.5f * scale;
-  d.frontMount = 0.25f * scale;
-  d.unscaledValue = 99;
-  d.rearMount = 0.375f * scale;
-  d.secondRear = 0.75f;
-  d.tableFlag = 1;
-  d.kindFlag = 1;
+  vk8test::WriteFixtureCarSpec(Spec(), scale);
+  vk8test::WriteFixtureContactShapes(base() + kGeometry, scale);
+  vk8test::WriteFixtureModelDimensions(*game::GuestRef<game::CarModelDimensions>(kDims), scale);
 }
 
-void CarTest::WriteDrivingCar() {
-  game::CarSpec& s = Spec();
-  s.geometry.frontSpringRate = 0.1f;
-  s.geometry.rearSpringRate = 0.1f;
-  s.geometry.frontTravel = 0.5f * game::kStandInGridScale;
-  s.geometry.rearTravel = 0.5f * game::kStandInGridScale;
-  s.dampingRising = 2;
-  s.dampingFalling = 2;
-  for (int g = 0; g < 8; ++g) s.power.gearRatios[g] = 0.5f * float(s.power.gearRatios[g]);
-  for (int i = 1; i <= 20; ++i) s.power.curve[i] = 16 * float(s.power.curve[i]);
-  s.power.brakeStrength = 60;
-  // The grip values at the head of the CarSpecEntry.
-  WriteBE<float>(kSpecEntry + 4, 0.2f);   // peak grip
-  WriteBE<float>(kSpecEntry + 8, 0.15f);  // drift scale
-  WriteBE<float>(kSpecEntry + 12, 1.0f);  // grip limit
-}
+void CarTest::WriteDrivingCar() { vk8test::WriteFixtureDrivingCar(*game::GuestRef<game::CarSpecEntry>(kSpecEntry)); }
 
 uint32_t CarTest::ConstructCar(int slot, int32_t kind) {
   const uint32_t car = Car(slot);
@@ -196,32 +115,9 @@ void CarTest::UseRoadSurface() {
   }
 }
 
-void CarTest::WritePowerBlock() {
-  game::PowerBlock& b = Spec().power;
-  b.curve[0] = 999;
-  for (int i = 1; i <= 20; ++i) b.curve[i] = float(10 * i);
-  const float ratios[8] = {3.5f, 2.5f, 1.75f, 1.25f, 1.125f, 1.0625f, 1.03125f, 0.96875f};
-  for (int g = 0; g < 8; ++g) b.gearRatios[g] = ratios[g];
-  b.finalRatio = 3;
-  b.gearCount = 4;
-  b.revLimitFraction = 0.95f;
-  b.idleSpeed = 0.15f;
-  b.speedMultiplier = 8000;
-  b.engineInertia = 2;
-  b.engineBrake = 0.5f;
-  for (int g = 0; g < 7; ++g) b.upShiftSpeeds[g] = g == 6 ? 0.9f : 0.85f;
-  b.downShiftSpeed = 0.4f;
-}
+void CarTest::WritePowerBlock() { vk8test::WriteFixturePowerBlock(Spec().power); }
 
-void CarTest::WriteDrivetrainBlock() {
-  game::DrivetrainBlock& d = Spec().drivetrain;
-  d.topSpeed = 180;
-  d.baseFactor = 0.5f;
-  d.driveDivisor = 1;
-  d.inverseValue = 1;
-  d.factorSlope = 0;
-  d.converted = 0;
-}
+void CarTest::WriteDrivetrainBlock() { vk8test::WriteFixtureDrivetrainBlock(Spec().drivetrain); }
 
 void CarTest::BindPowerUnit(uint32_t car) {
   Fill(UnitAddress(car), sizeof(game::PowerUnit), 0);

@@ -336,18 +336,22 @@ class AutoDriver : public DriveControls {
 };
 
 TEST_F(AutoDriver, SteersTowardTheCourseAheadWithinTheLimit) {
-  // Errors beyond the limit steer at the limit: 0.5 x 100.
-  EXPECT_EQ(Steer(0.75f, 0), 50);
-  EXPECT_EQ(Steer(-0.75f, 0), -50);
-  EXPECT_EQ(Steer(0.75f, -10), 50);
-  EXPECT_EQ(Steer(-0.75f, 10), -50);
-  // Already steering that way: the byte goes back to 0 for a step.
+  // The stand-in gains are -100 for a positive error and +100 for a negative
+  // one (a positive steering value turns the car's heading down, away from a
+  // point to the left). Errors beyond the limit steer at the limit:
+  // 0.5 x -100 and 0.5 x 100.
+  EXPECT_EQ(Steer(0.75f, 0), -50);
+  EXPECT_EQ(Steer(-0.75f, 0), 50);
+  EXPECT_EQ(Steer(0.75f, -10), -50);
+  EXPECT_EQ(Steer(-0.75f, 10), 50);
+  // A positive byte with a positive error (and a negative one with a
+  // negative error) goes back to 0 for a step.
   EXPECT_EQ(Steer(0.75f, 10), 0);
   EXPECT_EQ(Steer(-0.75f, -10), 0);
-  // A small error, a small byte of its sign.
+  // A small error, a small byte of the gain's sign.
   const int8_t small = Steer(0.1f, 0);
-  EXPECT_GE(small, 9);
-  EXPECT_LE(small, 10);
+  EXPECT_GE(small, -10);
+  EXPECT_LE(small, -9);
   // The byte is the low 8 bits of the product: 0.5 x 600 = 300 wraps to 44.
   K().positiveErrorGain = 600;
   EXPECT_EQ(Steer(0.75f, 0), 44);

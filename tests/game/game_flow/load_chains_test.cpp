@@ -15,6 +15,7 @@
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/load_chains.h"
+#include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_scene.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -312,4 +313,78 @@ TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
   EXPECT_EQ(ReadBE<uint32_t>(game::kCourseLineAddress + 4), game::GetPackageMember(course, Text("k1")));
   EXPECT_EQ(ReadBE<int32_t>(game::kCourseLineAddress + 8), 48 / 24 - 1);
 }
+// The binding: the race record from the course package's members (the
+// line's sizes from the members' sizes; the second line by the course
+// record's +44), the players' cars from their two packages.
+TEST_F(LoadChainTest, TheRaceBindingFillsTheRaceRecordAndThePlayersCars) {
+  auto open = [this](int32_t i, const char* name) {
+    const uint32_t object = game::GamePackageObjectAddress(kS, i);
+    game::OpenPackage(object, Text(name), 0, 0);
+    for (uint32_t m = 0; m < 30; ++m) State().packageObjects[i].members[m] = 0x51000000u + 0x10000u * uint32_t(i) + 0x100u * m;
+    return object;
+  };
+  const uint32_t course = open(0, "kcourse");
+  const uint32_t car = open(1, "car_a");
+  const uint32_t parts = open(2, "car_a2");
+  const uint32_t record = 0x40E00000;
+  Claim(record, game::kRaceRecordBytes);
+  auto member = [this](uint32_t object, const char* name) { return game::GetPackageMember(object, Text(name)); };
+  game::RaceSetup& s = State().raceSetup;
+  s.courseData = record;
+  struct Case {
+    int32_t secondLine;
+    bool filled, cleared;
+  } const cases[] = {{0, false, true}, {1, true, false}, {2, false, true}, {5, false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.secondLine);
+    for (uint32_t at = 0; at < game::kRaceRecordBytes; at += 4) WriteBE<uint32_t>(record + at, 0xEEEEEEEEu);
+    s.course.word2C = uint32_t(k.secondLine);
+    game::FillRaceSceneRecord(kS);
+    const uint32_t words[] = {20, 24, 28, 32, 36, 48, 56, 60, 64, 68, 72};
+    for (std::size_t n = 0; n < std::size(words); ++n) {
+      const uint32_t expected = n < 6 || k.filled ? member(course, game::kRaceRecordMemberTexts[n])
+                                : k.cleared   ? 0u
+                                              : 0xEEEEEEEEu;
+      EXPECT_EQ(ReadBE<uint32_t>(record + words[n]), expected) << words[n];
+    }
+    EXPECT_NE(ReadBE<uint32_t>(record + 20), 0u);
+    EXPECT_EQ(ReadBE<uint32_t>(record + 20), member(course, "k2")) << "the line's points are K2";
+    EXPECT_EQ(ReadBE<uint32_t>(record + 28), member(course, "k1")) << "its profile table K1";
+    EXPECT_EQ(ReadBE<uint32_t>(record + 84), 48u) << "the points' size";
+    EXPECT_EQ(ReadBE<uint32_t>(record + 88), 72u) << "the spans' size";
+    for (uint32_t at : {0u, 4u, 8u, 12u, 16u, 40u, 44u, 76u, 92u, 96u, 100u}) EXPECT_EQ(ReadBE<uint32_t>(record + at), 0u) << at;
+  }
+
+  // Race kind 0: one player; kind 3: two (the second from the same cars).
+  for (uint32_t kind : {0u, 3u}) {
+    SCOPED_TRACE(kind);
+    s.event.raceKind = kind;
+    for (int32_t p = 0; p < 2; ++p) {
+      SetEntry(s.players[p], "car_a");
+      s.players[p].words[game::kEntrySecondPackageName / 4] = Text("car_a2");
+      s.playerModelSlots[p].modelData = 7;
+      WriteBE<uint32_t>(kS + offsetof(GameStateObject, raceSetup.playerModelSlots) + 24 * uint32_t(p) + 4, 7);
+      s.carSpecs[p] = 7;
+      s.carCourses[p] = 7;
+    }
+    game::ResolveRaceCars(kS);
+    for (int32_t p = 0; p < 2; ++p) {
+      const bool bound = p == 0 || kind == 3;
+      EXPECT_EQ(s.playerModelSlots[p].modelData, bound ? member(car, "model") : 7u) << p;
+      EXPECT_EQ(ReadBE<uint32_t>(kS + offsetof(GameStateObject, raceSetup.playerModelSlots) + 24 * uint32_t(p) + 4),
+                bound ? 0u : 7u);
+      EXPECT_EQ(s.carSpecs[p], bound ? member(parts, "spec") : 7u) << p;
+      EXPECT_EQ(s.carCourses[p], bound ? member(parts, "shape") : 7u) << p;
+    }
+    EXPECT_NE(s.carSpecs[0], 0u);
+  }
+  // A car entry without a second package binds no CarSpec.
+  s.event.raceKind = 0;
+  s.players[0].words[game::kEntrySecondPackageName / 4] = 0;
+  game::ResolveRaceCars(kS);
+  EXPECT_EQ(s.carSpecs[0], 0u);
+  EXPECT_EQ(s.carCourses[0], 0u);
+  EXPECT_EQ(s.playerModelSlots[0].modelData, member(car, "model"));
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/data_tables/language.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_scene.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_objects.h"
@@ -73,6 +74,17 @@ inline std::vector<std::pair<std::string, std::string>> ExtraMembers(const std::
   if (package == "race_texts_en_x") slots(game::kOnlineRecordSlots, 4, game::kFromLanguage);
   if (package == "kcourse") {
     for (const char* k : {"k1", "k2", "k5", "k6", "k7", "k8", "k9", "k10"}) members.push_back({k, std::string(48, 'p')});
+    // The race record's other members (the course line's spans 72 bytes).
+    for (std::size_t n = 1; n < std::size(game::kRaceRecordMemberTexts); ++n) {
+      if (n != 2) members.push_back({game::kRaceRecordMemberTexts[n], std::string(n == 1 ? 72 : 24, 'q')});
+    }
+  }
+  // The cars' model (first package) and CarSpec entry and contact geometry
+  // (second package).
+  if (package == "car_a" || package == "car_b") members.push_back({game::kCarMemberTexts[game::kCarModelMember], "model"});
+  if (package == "car_a2" || package == "car_b") {
+    members.push_back({game::kCarMemberTexts[game::kCarSpecMember], "spec"});
+    members.push_back({game::kCarMemberTexts[game::kCarShapeMember], "shape"});
   }
   if (package == "kcourse_x") members = {{"k3", "scene"}, {"k4", "scene textures"}};
   if (package == "car_common" || package == "car_a_x") members.push_back({"k4", "textures"});
@@ -88,6 +100,8 @@ class LoadTest : public pkgtest::PackageTest {
     game::WriteLoadNames();
     Claim(game::kRecordMemberNames, game::kRaceSceneImageDataEnd - game::kRecordMemberNames);
     game::WriteRaceSceneImageData();
+    Claim(game::kRaceRecordMemberNames, game::kRaceBindingImageDataEnd - game::kRaceRecordMemberNames);
+    game::WriteRaceBindingImageData();
     Claim(game::kDataTablesImageData, game::kImageDataBlockSize);
     game::WriteLanguageData();
     Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);

@@ -107,11 +107,13 @@ TEST_F(RaceClassSetups, ClassAChoosesItsMainViewInTheSpecialPresentation) {
   struct Case {
     int32_t presentation, slot;
     int32_t phase, controlling, main_view, views;
-    int32_t view0_kind, view1_kind, options8;
+    int32_t view0_layer, view1_layer, options8;
   } const cases[] = {
-      {1, -1, 0, -1, -1, 1, 1, 2, 77},
-      {1, 1, 3, 1, 1, 1, 2, 1, 1},
-      {1, 0, 3, 0, 0, 1, 1, 2, 0},
+      // One view on screen: the main view on the full screen (layer 0), the
+      // other on none; the ordinary race's split views on slots 1 and 2.
+      {1, -1, 0, -1, -1, 1, 0, -1, 77},
+      {1, 1, 3, 1, 1, 1, -1, 0, 1},
+      {1, 0, 3, 0, 0, 1, 0, -1, 0},
       {0, 1, 1, -1, 0, 3, 1, 2, 77},
   };
   for (const Case& k : cases) {
@@ -128,8 +130,8 @@ TEST_F(RaceClassSetups, ClassAChoosesItsMainViewInTheSpecialPresentation) {
       EXPECT_EQ(c.mainView, k.main_view);
     }
     EXPECT_EQ(c.viewCount, k.views);
-    EXPECT_EQ(ReadBE<int32_t>(c.views + kRaceViewKindOffset), k.view0_kind);
-    EXPECT_EQ(ReadBE<int32_t>(c.views + kRaceViewSize + kRaceViewKindOffset), k.view1_kind);
+    EXPECT_EQ(ReadBE<int32_t>(c.views + kRaceViewLayerOffset), k.view0_layer);
+    EXPECT_EQ(ReadBE<int32_t>(c.views + kRaceViewSize + kRaceViewLayerOffset), k.view1_layer);
     EXPECT_EQ(ReadBE<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset), k.options8);
     EXPECT_EQ(D().controllingSlot, k.controlling);
     EndRace(controller);
@@ -174,7 +176,12 @@ TEST_F(RaceClassSetups, EachClassFillsItsDescriptionFields) {
     SCOPED_TRACE(k.kind);
     const uint32_t controller = SetUpRace(k.kind);
     const RaceDescription& r = D();
-    EXPECT_EQ(r.word752, 4u);
+    // The views' render layers: class A's split views on slots 1 and 2, the
+    // one view of the other classes (and its second view) on the full screen.
+    const uint32_t views = C(controller).views;
+    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewLayerOffset), k.a ? 1 : 0);
+    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewSize + kRaceViewLayerOffset), k.a ? 2 : 0);
+    EXPECT_EQ(r.laps, 4);
     EXPECT_EQ(r.word760, 20u);
     EXPECT_EQ(r.manager, C(controller).manager);
     EXPECT_EQ(r.words772[0], 5592u);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
 #include "game/game_flow/game_state.h"
@@ -243,14 +244,15 @@ TEST_F(RaceFrames, TheTwoViewFrameSwitchesTheMainView) {
     C().mainView = k.before;
     C().controllingSlot = 0;
     WriteBE<uint32_t>(ControllerRecordAddress(0) + kViewSwitchPressedOffset, k.pressed);
-    for (uint32_t v = 0; v < 2; ++v) Store<int32_t>(View(v) + kRaceViewKindOffset, 99);
+    for (uint32_t v = 0; v < 2; ++v) Store<int32_t>(View(v) + kRaceViewLayerOffset, 99);
     Store<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset, 99);
     RunRaceFrameTwoViews(kController);
     EXPECT_EQ(C().mainView, k.after);
     EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), k.after);
     const bool changed = k.after != k.before;
-    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(k.after)) + kRaceViewKindOffset), changed ? kRaceViewMain : 99);
-    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(1 - k.after)) + kRaceViewKindOffset), changed ? kRaceViewSecondary : 99);
+    // The main view on the full screen, the other on no layer.
+    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(k.after)) + kRaceViewLayerOffset), changed ? kViewLayerFullScreen : 99);
+    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(1 - k.after)) + kRaceViewLayerOffset), changed ? kRaceViewNoLayer : 99);
     EXPECT_EQ(ReadBE<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset), changed ? k.after : 99);
   }
   // While the race state's lock word is set nothing switches.
@@ -264,6 +266,16 @@ TEST_F(RaceFrames, TheTwoViewFrameSwitchesTheMainView) {
   EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), 5);
 }
 
+TEST(RaceViewLayer, SplitViewsTakeTheirCameraSlotsAndOneViewTheFullScreen) {
+  struct Case {
+    int32_t screen;
+    bool split;
+    int32_t layer;
+  } const cases[] = {{kRaceViewMain, true, 1}, {kRaceViewSecondary, true, 2}, {kRaceViewMain, false, kViewLayerFullScreen},
+                     {kRaceViewSecondary, false, kRaceViewNoLayer}};
+  for (const Case& k : cases) EXPECT_EQ(RaceViewLayer(k.screen, k.split), k.layer) << k.screen << " " << k.split;
+}
+
 TEST_F(RaceFrames, SetMainRaceViewMarksASecondaryView) {
   for (int32_t main : {1, 0}) {
     const uint32_t view = View(0);
@@ -271,7 +283,8 @@ TEST_F(RaceFrames, SetMainRaceViewMarksASecondaryView) {
     Store<int32_t>(view + kRaceViewUpdateFlagA, 0);
     Store<int32_t>(view + kRaceViewUpdateFlagB, 0);
     SetMainRaceView(view, main);
-    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewKindOffset), main ? 1 : 2);
+    // The main view feeds the full screen; a secondary one no layer.
+    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewLayerOffset), main ? kViewLayerFullScreen : kRaceViewNoLayer);
     EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewUpdateFlagA), 1);
     EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewUpdateFlagB), 1);
     EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewAmbienceWord), main ? 33 : 0);

@@ -174,13 +174,13 @@ uint32_t EmptyRaceFlowHandler(uint32_t mode, int32_t phase);
 
 // Race preparation: the set-up block completed for the race (random words,
 // recorder bindings, the course selection, the race entries) and the six
-// binding steps that find the race's data in the loaded packages.
+// binding steps that find the race's data in the loaded packages (the
+// cars and the race record: ResolveRaceCars and FillRaceSceneRecord of
+// race_binding.h).
 void PrepareRaceA(uint32_t mode);
 void PrepareRaceEntries(uint32_t mode);
 void InitRaceStateA();
 void BindRaceEffectAssets();
-void ResolveRaceCars();
-void FillRaceSceneRecord();
 void FillRaceAssetTable();
 void SetUpResultScreen();
 

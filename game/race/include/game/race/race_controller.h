@@ -80,7 +80,7 @@ struct RaceDescription {
   EventRecord event;
   CourseRecord course;
   be<int32_t> seed;
-  be<uint32_t> word752;            // race set-up +4
+  be<int32_t> laps;                // race set-up +4: the number of laps
   be<int32_t> presentation;
   be<uint32_t> word760;            // race set-up +20
   be<int32_t> controllingSlot;     // class A
@@ -113,6 +113,9 @@ static_assert(offsetof(RaceDescription, startStyles) == 860);
 static_assert(offsetof(RaceDescription, word876) == 876);
 static_assert(offsetof(RaceDescription, word888) == 888);
 static_assert(sizeof(RaceDescription) == 892);
+static_assert(offsetof(RaceDescription, laps) == 752);
+// The race modes call the record by what it is to them.
+using RaceModeSetupRecord = RaceDescription;
 
 // Word +16 of the race options record: `value`, or with -1 rand() % 10.
 void PickRaceOption(uint32_t options, int32_t value);

@@ -108,7 +108,8 @@ inline constexpr uint32_t kModelSlotTextBytes = 16;
 // and the front end prepare for a race and the race controller reads.
 struct RaceSetup {
   be<int32_t> seed;
-  uint8_t unused004[12];
+  be<int32_t> laps;               // number of laps of the race
+  uint8_t unused008[8];
   be<int32_t> presentation;       // 0 the ordinary race
   uint8_t unused014[4];
   be<int32_t> controllingSlot;    // class A's special presentation
@@ -152,6 +153,7 @@ struct RaceSetup {
   be<uint32_t> overlay;           // the race's overlay element
   be<uint32_t> menu;              // the race's in-race menu
 };
+static_assert(offsetof(RaceSetup, laps) == 4);
 static_assert(offsetof(RaceSetup, presentation) == 16);
 static_assert(offsetof(RaceSetup, controllingSlot) == 24);
 static_assert(offsetof(RaceSetup, players) == 28);

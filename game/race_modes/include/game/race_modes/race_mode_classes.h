@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rex {
 class FunctionTableBuilder;
@@ -19,18 +20,29 @@ inline constexpr uint32_t kRaceModeSizeD = 1848;
 // Construct the race-mode object of the class at `object` and return it.
 // Not built yet: each clears its object, runs the base class's constructor
 // and gives it one class table of our own: slot 0 the base's deleting
-// destructor, a race step that reports nothing (so the race runs until the
-// game flow leaves it) and late, end and early steps that do nothing.
+// destructor, a race step that times player 1's laps, and late, end and
+// early steps that do nothing. The race step advances the race clock
+// (RaceState +776) by 50 a frame, tests player 1's car against the start
+// and finish line (LineCrossingOffset at K0); a crossing that completes a
+// lap of the car's tracker sets the HUD record's laps and last and best lap,
+// logs "[race] car 0: lap N of L in M:SS.mmm", and after the last lap the
+// step reports the end of the race (1). Then CopyCarHudValues for player 1.
 uint32_t ConstructRaceModeA(uint32_t object);
 uint32_t ConstructRaceModeB(uint32_t object);
 uint32_t ConstructRaceModeC(uint32_t object);
 uint32_t ConstructRaceModeD(uint32_t object);
-// Set the race mode up from a RaceDescription. Not built yet: only the
-// common step of every class (InitRaceModeCommon).
+// Set the race mode up from a RaceDescription. Not built yet: the common
+// step of every class (InitRaceModeCommon), then the race state's laps (the
+// description's +752) and race clock (0), player 1's HUD record (its car,
+// no laps, no last or best lap) and the player cars' input locked (their
+// automatic driver drives them).
 void SetUpRaceModeA(uint32_t mode, uint32_t description);
 void SetUpRaceModeB(uint32_t mode, uint32_t description);
 void SetUpRaceModeCEntry(uint32_t mode, uint32_t description);
 void SetUpRaceModeD(uint32_t mode, uint32_t description);
+// A race-clock time (3,000 counts a second) as the race's texts show it:
+// minutes, seconds and milliseconds ("1:02.345").
+std::string RaceTimeText(int32_t counts);
 // The routines of that class table, for the function table.
 void RegisterRaceModeClassRoutines(rex::FunctionTableBuilder& builder);
 

@@ -55,7 +55,8 @@ inline constexpr uint32_t kLapSpeedClockRate = kRaceModesConstants + 0x10;
 inline constexpr uint32_t kLapSpeedUnitFactor = kRaceModesConstants + 0x14;
 inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesConstants + 0x18;
 static_assert(kRaceModesRoutineTablesEnd <= kRaceModesConstants);
-static_assert(kRaceModesImageDataEnd <= kRaceModesImageData + kImageDataBlockSize);
+// The block's second half is the screen elements' image data.
+static_assert(kRaceModesImageDataEnd <= kRaceModesImageData + kImageDataBlockSize / 2);
 
 // The class table (our routine addresses); always written.
 void WriteRaceModesClassTables();

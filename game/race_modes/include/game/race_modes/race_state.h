@@ -155,6 +155,8 @@ static_assert(offsetof(RaceState, timeLeft) == 760);
 static_assert(offsetof(RaceState, laps) == 764);
 static_assert(offsetof(RaceState, courseCameraDistance) == 772);
 static_assert(offsetof(RaceState, raceClock) == 776);
+// The race clock's word in the race state (RaceClock).
+inline constexpr uint32_t RaceClock = offsetof(RaceState, raceClock);
 static_assert(offsetof(RaceState, countdownStart) == 780);
 static_assert(offsetof(RaceState, raceProgress) == 784);
 static_assert(offsetof(RaceState, carCount) == 788);

@@ -17,7 +17,9 @@ inline constexpr uint32_t kElementHighConstant = kImageOne;
 // Added to a fade's elapsed time every frame.
 inline constexpr uint32_t kFadeStepConstant = 0x82001568;
 
-inline constexpr uint32_t kScreenElementsImageData = ImageDataBlock(20);
+// The second half of the race modes' block (its first half holds their
+// class table and constants).
+inline constexpr uint32_t kScreenElementsImageData = ImageDataBlock(20) + kImageDataBlockSize / 2;
 // The fraction of a width or height at which a quad's centre lies.
 inline constexpr uint32_t kElementCentreFactor = kScreenElementsImageData + 0x00;
 // The fade overlay's right and bottom edges: the whole 1280 x 720 screen.
@@ -60,6 +62,7 @@ inline constexpr uint32_t LayoutGroupName(char letter) {
 }
 // The HUD widgets' constants, rows and names follow the names (to +0x1F0).
 inline constexpr uint32_t kScreenElementsImageDataEnd = kScreenElementsImageData + 0x1F0;
+static_assert(kScreenElementsImageDataEnd <= ImageDataBlock(20) + kImageDataBlockSize);
 // The texts of names A to N.
 inline constexpr const char* kLayoutGroupNameTexts[kLayoutGroupNameCount] = {
     "digits", "unit", "choice", "choice", "choice1", "option", "flag",

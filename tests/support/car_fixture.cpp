@@ -1,0 +1,138 @@
+#include "car_fixture.h"
+
+#include <cstring>
+
+#include "game/course/course_data.h"
+#include "game/course/walls.h"
+
+namespace vk8test {
+
+void WriteFixtureCarSpec(game::CarSpec& s, float scale) {
+  s.driveFlags = 1;
+  s.mass = kFixtureCarMass;
+  // Pulse table and levels.
+  s.pulse.pulseStart = 1;
+  s.pulse.pulsePhase1Length = 4;
+  const float peaks[3] = {3, 5, 9};
+  for (int k = 0; k < 3; ++k) {
+    s.pulse.pulsePeaks[k] = peaks[k];
+    s.pulse.pulsePhase2Limits[k] = 10 * (k + 1);
+    s.pulse.pulsePhase3Lengths[k] = 5 + k;
+    s.pulse.pulseTableTail[k] = 100 + k;
+  }
+  s.pulse.startLevelBase = 0.25f;
+  s.pulse.levelValue = 7;
+  s.pulse.bandUpper = 3;
+  s.pulse.bandLower = 1;
+  s.pulse.levelValueB = 8;
+  s.pulse.bandMiddle = 2;
+  s.pulse.levelValueC = 9;
+  s.pulse.levelValueD = 10;
+  // Geometry block.
+  game::CarGeometryBlock& g = s.geometry;
+  g.bodyLength = 3;
+  g.bodyWidth = 1.5f;
+  g.bodyHeight = 1;
+  g.referenceHeightRatio = 0.5f;
+  g.frontMountAddition = 0.5f;
+  g.rearMountAddition = 0.25f;
+  g.frontTrack = 1.75f;
+  g.rearTrack = 1.5f;
+  g.axleFraction = 0.5f;
+  for (int i = 0; i < 4; ++i) g.further[i] = float(i + 1);
+  g.frontSpringRate = 2;
+  g.rearSpringRate = 4;
+  g.frontTravel = 0.25f;
+  g.rearTravel = 0.5f;
+  g.frontWheelHeightAddition = 0.125f;
+  g.rearWheelHeightAddition = 0.25f;
+  for (game::be<float>* v : {&g.bodyLength, &g.bodyWidth, &g.bodyHeight, &g.frontMountAddition, &g.rearMountAddition,
+                             &g.frontTrack, &g.rearTrack, &g.frontTravel, &g.rearTravel, &g.frontWheelHeightAddition,
+                             &g.rearWheelHeightAddition}) {
+    *v = float(*v) * scale;
+  }
+}
+
+void WriteFixturePowerBlock(game::PowerBlock& b) {
+  b.curve[0] = 999;
+  for (int i = 1; i <= 20; ++i) b.curve[i] = float(10 * i);
+  const float ratios[8] = {3.5f, 2.5f, 1.75f, 1.25f, 1.125f, 1.0625f, 1.03125f, 0.96875f};
+  for (int g = 0; g < 8; ++g) b.gearRatios[g] = ratios[g];
+  b.finalRatio = 3;
+  b.gearCount = 4;
+  b.revLimitFraction = 0.95f;
+  b.idleSpeed = 0.15f;
+  b.speedMultiplier = 8000;
+  b.engineInertia = 2;
+  b.engineBrake = 0.5f;
+  for (int g = 0; g < 7; ++g) b.upShiftSpeeds[g] = g == 6 ? 0.9f : 0.85f;
+  b.downShiftSpeed = 0.4f;
+}
+
+void WriteFixtureDrivetrainBlock(game::DrivetrainBlock& d) {
+  d.topSpeed = 180;
+  d.baseFactor = 0.5f;
+  d.driveDivisor = 1;
+  d.inverseValue = 1;
+  d.factorSlope = 0;
+  d.converted = 0;
+}
+
+void WriteFixtureDrivingCar(game::CarSpecEntry& entry) {
+  game::CarSpec& s = entry.spec;
+  s.geometry.frontSpringRate = 0.1f;
+  s.geometry.rearSpringRate = 0.1f;
+  s.geometry.frontTravel = 0.5f * game::kStandInGridScale;
+  s.geometry.rearTravel = 0.5f * game::kStandInGridScale;
+  s.dampingRising = 2;
+  s.dampingFalling = 2;
+  for (int g = 0; g < 8; ++g) s.power.gearRatios[g] = 0.5f * float(s.power.gearRatios[g]);
+  for (int i = 1; i <= 20; ++i) s.power.curve[i] = 16 * float(s.power.curve[i]);
+  s.power.brakeStrength = 60;
+  // The grip values at the head of the entry: peak grip, drift scale, grip
+  // limit.
+  auto put = [&entry](uint32_t offset, float value) {
+    *reinterpret_cast<game::be<float>*>(reinterpret_cast<uint8_t*>(&entry) + offset) = value;
+  };
+  put(4, 0.2f);
+  put(8, 0.15f);
+  put(12, 1.0f);
+}
+
+void WriteFixtureContactShapes(uint8_t* geometry, float scale) {
+  const float half[2][2] = {{1, 2}, {0.75f, 1.5f}};
+  const float signs[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+  for (uint32_t shape = 0; shape < 2; ++shape) {
+    auto& g = *reinterpret_cast<game::CarContactShape*>(geometry + game::kCarGeometryShapeSpacing * shape);
+    g.cornerCount = 4;
+    g.radius = 2 * scale;
+    for (int k = 0; k < 4; ++k) {
+      g.corners[k][0] = signs[k][0] * half[shape][0] * scale;
+      g.corners[k][1] = signs[k][1] * half[shape][1] * scale;
+    }
+  }
+}
+
+void WriteFixtureModelDimensions(game::CarModelDimensions& d, float scale) {
+  d.wheelbase = 2 * scale;
+  d.frontTrackAddition = 0.25f * scale;
+  d.rearTrackAddition = 0.5f * scale;
+  d.frontMount = 0.25f * scale;
+  d.unscaledValue = 99;
+  d.rearMount = 0.375f * scale;
+  d.secondRear = 0.75f;
+  d.tableFlag = 1;
+  d.kindFlag = 1;
+}
+
+std::vector<uint8_t> FixtureDrivingCarSpecEntry() {
+  std::vector<uint8_t> bytes(sizeof(game::CarSpecEntry), 0);
+  auto& entry = *reinterpret_cast<game::CarSpecEntry*>(bytes.data());
+  WriteFixtureCarSpec(entry.spec, game::kStandInGridScale);
+  WriteFixtureDrivetrainBlock(entry.spec.drivetrain);
+  WriteFixturePowerBlock(entry.spec.power);
+  WriteFixtureDrivingCar(entry);
+  return bytes;
+}
+
+}  // namespace vk8test
