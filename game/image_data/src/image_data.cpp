@@ -22,6 +22,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
 #include "game/game_flow/race_binding.h"
 #include "game/graphics_device/graphics_data.h"
@@ -158,6 +159,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
+    {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kImageDataBlockSize},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
