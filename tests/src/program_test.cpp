@@ -213,14 +213,13 @@ const std::vector<std::string> kStartUpLines = {
 const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
+    "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
     // object set loads the course's six records (types 0, 2, 5, 7, 34 and
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state, the race HUD object and the "
-    "race controller",
     "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items (without the race info and the lap
@@ -297,8 +296,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("the scene movie did not open"), std::string::npos) << log;
   EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
-  // The frames are drawn with OpenGL (Mesa's software renderer on CI).
+  // The frames are drawn with OpenGL (Mesa's software renderer on CI), with
+  // our image's shader microcode (each program's tag and role words).
   EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
+  EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

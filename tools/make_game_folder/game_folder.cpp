@@ -26,6 +26,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_globals.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
 #include "game/scene/movie_text_layers.h"
@@ -148,6 +149,8 @@ std::string ScreenTable() {
 // language packages, the screens of the screen table, the course variants
 // (a progress block without a variant asks for variant -1); the screen
 // records' members by their slots.
+std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package);
+
 std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
@@ -162,7 +165,11 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     }
     return members;
   };
-  for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) add(kLoadNameTexts[n]);
+  for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) {
+    std::vector<vk8test::ArchiveMember> members = RaceFlowMembers(n);
+    if (!members.empty()) members.insert(members.begin(), {std::string(kLoadNameTexts[n]) + "_data", "data"});
+    add(kLoadNameTexts[n], std::move(members));
+  }
   add("fe_titles_en_x", slot_members(kScreenRecord1Slots, 1, kFromLanguage));
   add("fe_menu_en_x", slot_members(kScreenRecord2Slots, 2, kFromLanguage));
   add(kLoadNameTexts[kLoadN7], slot_members(kScreenRecord2Slots, 2, kFromOther));
@@ -180,6 +187,27 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   }
   for (int v = -1; v <= 4; ++v) add("variant" + std::to_string(v));
   return packages;
+}
+
+// The members race flow A's binding looks up in the packages chain 1 loads
+// (besides the course's, which come with the race's course data): the race
+// menu's movie and texts and the result screen's seven texts in N11, the
+// result screen's buttons in N3, the driver names in N15.
+std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
+  using namespace game;
+  std::vector<vk8test::ArchiveMember> members;
+  auto add = [&members](RaceFlowName name) {
+    members.push_back({kRaceFlowNameTexts[name], std::string("race flow ") + kRaceFlowNameTexts[name]});
+  };
+  if (package == kLoadN11) {
+    for (RaceFlowName name : {kMenuMovieMember, kMenuTextsMember, kResultMember1, kResultMember2, kResultMember3,
+                              kResultMember4, kResultMember5, kResultMember6, kResultMember7}) {
+      add(name);
+    }
+  }
+  if (package == kLoadN3) add(kResultButtonsMember);
+  if (package == kLoadN15) add(kDriverNamesMember);
+  return members;
 }
 
 // An empty texture list: the pack header with no image.
@@ -284,6 +312,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
   for (LoadName n : {kLoadN13, kLoadN15, kLoadN19, kLoadN21, kLoadN11}) {
     packages.push_back({kLoadNameTexts[n], {{std::string(kLoadNameTexts[n]) + "_data", "race data"}}});
+    for (auto& member : RaceFlowMembers(n)) packages.back().members.push_back(std::move(member));
   }
   packages.push_back({std::string(kLoadNameTexts[kLoadN20]) + "_en", {{"voice_data", "race voice"}}});
   std::vector<vk8test::ArchiveMember> texts;

@@ -1,5 +1,8 @@
 #include "game/image_data/image_data.h"
 
+#include <array>
+#include <iterator>
+
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
@@ -19,6 +22,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
 #include "game/game_flow/race_binding.h"
 #include "game/graphics_device/graphics_data.h"
@@ -70,6 +74,8 @@
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
@@ -95,6 +101,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
+    &WriteEffectRequestHandlers,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -152,6 +159,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
+    {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kImageDataBlockSize},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
@@ -177,7 +185,34 @@ constexpr StandIn kStandIns[] = {
     {&WriteTextLineOffsets, kTextLineOffsets, kTextLineOffsets + 12},
     {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
+    {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
+    {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
 };
+
+// Our own image data area: no two of its stand-ins, the shader microcode
+// (which the graphics writer puts in a block of its own) and the tables only
+// an image carries share a byte; one would overwrite the other.
+struct Span {
+  uint32_t first, end;
+};
+constexpr bool OwnImageDataApart() {
+  std::array<Span, std::size(kStandIns) + 2> spans{};
+  std::size_t count = 0;
+  for (const StandIn& section : kStandIns) {
+    if (section.first >= kImageDataAreaBase && section.first < kImageDataAreaLimit) {
+      spans[count++] = {section.first, section.end};
+    }
+  }
+  spans[count++] = {kShaderMicrocode, kShaderMicrocode + kShaderMicrocodeBytes * kShaderProgramCount};
+  spans[count++] = {kImageTableArea, kImageDataAreaLimit};
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (spans[i].first < spans[j].end && spans[j].first < spans[i].end) return false;
+    }
+  }
+  return true;
+}
+static_assert(OwnImageDataApart(), "two image data sections of our own area overlap");
 
 }  // namespace
 
