@@ -74,6 +74,8 @@
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
@@ -99,6 +101,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
+    &WriteEffectRequestHandlers,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -182,6 +185,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteTextLineOffsets, kTextLineOffsets, kTextLineOffsets + 12},
     {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
+    {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
+    {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode
