@@ -952,7 +952,7 @@ uint32_t RequestFrontEndFlow(uint32_t, int32_t) {
 uint32_t EmptyRaceFlowHandler(uint32_t, int32_t) { return 0; }
 
 void WriteRaceFlowImageData() {
-  std::memset(GuestToHost(kRaceFlowImageData), 0, kImageDataBlockSize);
+  std::memset(GuestToHost(kRaceFlowImageData), 0, kRaceFlowImageDataSize);
   uint32_t offset = 0;
   for (const RaceFlowScriptSection& section : kScript) {
     std::memcpy(GuestToHost(kRaceFlowScript + offset), section.bytes, section.size);

@@ -77,7 +77,7 @@ class FlowModesTest : public FlowTest {
     FlowTest::SetUp();
     Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
     Claim(game::kGameFlowImageData, game::kGameFlowImageDataEnd - game::kGameFlowImageData);
-    Claim(game::kRaceFlowImageData, game::kImageDataBlockSize);
+    Claim(game::kRaceFlowImageData, game::kRaceFlowImageDataSize);
     Claim(game::kProgressBlock, game::kProgressBlockSize);
     for (uint32_t block : {game::kPackageDataBlock, game::kPackageLoaderDataBlock, game::kSystemServicesDataBlock,
                            game::kControllerDataBlock, game::kRaceModesDataBlock, game::kRaceDataBlock}) {

@@ -53,7 +53,7 @@ class RaceFlowATest : public flowtest::FlowTest {
     Claim(game::kControllerDataBlock, game::kOwnDataBlockSize);
     Claim(game::kRaceModesDataBlock, game::kOwnDataBlockSize);
     Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kRaceFlowImageData, game::kImageDataBlockSize);
+    Claim(game::kRaceFlowImageData, game::kRaceFlowImageDataSize);
     Claim(kController, 0x3000);
     Claim(kGame, sizeof(game::GameObject));
     WriteBE<uint32_t>(game::kGameObjectPointer, kGame);

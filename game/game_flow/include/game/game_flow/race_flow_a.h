@@ -189,13 +189,15 @@ void SetUpResultScreen();
 inline constexpr uint32_t kCaptureBufferSize = 524288;
 uint32_t CaptureRecord();
 
-// Image data (block 21): mode 1's script entry table and script, and the
-// member names the race flow looks up.
-inline constexpr uint32_t kRaceFlowImageData = ImageDataBlock(21);
+// Image data (the upper part of the cameras' block 21, whose first words
+// are theirs): mode 1's script entry table and script, and the member names
+// the race flow looks up.
+inline constexpr uint32_t kRaceFlowImageData = ImageDataBlock(21) + 0x400;
+inline constexpr uint32_t kRaceFlowImageDataSize = 0x800;
 inline constexpr uint32_t kRaceFlowEntryTable = kRaceFlowImageData;
 inline constexpr uint32_t kRaceFlowScript = kRaceFlowImageData + 0x80;
-inline constexpr uint32_t kRaceFlowScriptRoom = 0x180;
-inline constexpr uint32_t kRaceFlowMemberNames = kRaceFlowImageData + 0x200;
+inline constexpr uint32_t kRaceFlowScriptRoom = 0x100;
+inline constexpr uint32_t kRaceFlowMemberNames = kRaceFlowImageData + 0x180;
 inline constexpr uint32_t kRaceFlowMemberNameRoom = 24;
 enum RaceFlowName : uint32_t {
   kMenuMovieMember, kMenuTextsMember,
@@ -220,13 +222,14 @@ inline constexpr uint32_t RaceFlowMemberName(RaceFlowName name) {
   return kRaceFlowMemberNames + kRaceFlowMemberNameRoom * uint32_t(name);
 }
 inline constexpr uint32_t kRaceFlowNamesEnd = kRaceFlowMemberNames + kRaceFlowMemberNameRoom * kRaceFlowNameCount;
-static_assert(kRaceFlowNamesEnd <= kRaceFlowImageData + 0x600);
+static_assert(kRaceFlowNamesEnd <= kRaceFlowImageData + 0x440);
 // The race asset table's member names (image data, after the others): one
 // per slot of the table that the table's fill looks up.
-inline constexpr uint32_t kAssetMemberNames = kRaceFlowImageData + 0x600;
+inline constexpr uint32_t kAssetMemberNames = kRaceFlowImageData + 0x440;
 inline constexpr uint32_t kAssetMemberNameRoom = 16;
 inline constexpr uint32_t kAssetMemberNameCount = 49;
-static_assert(kAssetMemberNames + kAssetMemberNameRoom * kAssetMemberNameCount <= kRaceFlowImageData + kImageDataBlockSize);
+static_assert(kAssetMemberNames + kAssetMemberNameRoom * kAssetMemberNameCount <= kRaceFlowImageData + kRaceFlowImageDataSize);
+static_assert(kRaceFlowImageData + kRaceFlowImageDataSize <= ImageDataBlock(22));
 uint32_t AssetMemberName(uint32_t word);
 
 // Mode 1's script: the phases the program's races take.
