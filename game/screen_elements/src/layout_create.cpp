@@ -158,11 +158,6 @@ void CreateScreenLayoutFromData(uint32_t layout, uint32_t key, int32_t mode) {
   l->spriteCopy = copy;
   BindElementData(layout, source->namedEntryBlock,
                   MemberBytes(source->namedEntryBlock, source->namedEntryBlockSize, "named-entry block"));
-  // The layout tables set the texture ids when they have a kind row; a
-  // layout whose tables have none must not read the ids' words as the
-  // allocation left them.
-  l->textureIds = 0;
-  l->textureIdCount = 0;
   const uint32_t context = console::OperatorNew(kTableContextBytes);
   std::memset(GuestToHost(context), 0, kTableContextBytes);
   SetUpLayoutTables(context, key, mode, layout);
