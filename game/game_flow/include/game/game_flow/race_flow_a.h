@@ -181,6 +181,7 @@ void PrepareRaceA(uint32_t mode);
 void PrepareRaceEntries(uint32_t mode);
 void InitRaceStateA();
 void BindRaceEffectAssets();
+// Also known as LoadHudLayoutSource: it fills the HUD layout source.
 void FillRaceAssetTable();
 void SetUpResultScreen();
 
