@@ -17,6 +17,9 @@
 #include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_hud_elements.h"
 #include "game/game_flow/screen_tasks.h"
+#include "game/controllers/controller_record.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
 #include "game/hud/race_hud_base.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
@@ -66,7 +69,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {kRaceRunPhase, {0xC1, 0xF7, uint8_t(kRaceStepCommand), 0xC3, 0xF0, uint8_t(kRaceReturnPhase)}},
   };
   static const std::vector<ScriptSection> none;
-  return mode == 0 ? front_end : mode == 1 || mode == 2 ? race : none;
+  return mode == 0 ? front_end : mode == 2 ? race : none;
 }
 
 // The race modes' class table: the shared operations with an exit of their
@@ -78,8 +81,7 @@ constexpr ClassSlot kHandlerSlots[] = {
     MakeClassSlot<&FrontEndRequestRace>(), MakeClassSlot<&RaceStartLoad>(), MakeClassSlot<&RacePollLoad>(),
     MakeClassSlot<&RaceCreate>(),          MakeClassSlot<&RaceStep>(),      MakeClassSlot<&RaceReturn>(),
     MakeClassSlot<&EmptyFlowHandler>()};
-constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructFrontEndFlow>(), MakeClassSlot<&ConstructRaceFlowA>(),
-                                           MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
+constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructFrontEndFlow>(), MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
 
 uint32_t RaceClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * kFlowModeSlotCount);
@@ -176,7 +178,6 @@ void ConstructStandInFlowMode(int32_t mode) {
 }
 
 void ConstructFrontEndFlow() { ConstructStandInFlowMode(0); }
-void ConstructRaceFlowA() { ConstructStandInFlowMode(1); }
 void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
 void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
@@ -233,6 +234,11 @@ uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
   setup.laps = EventLaps(event.key);
   Store<int32_t>(kProgressBlock + kProgressRaceTypeOffset, event.raceType);
   LogStandInCall("Front end", "event {}: race type {}", event.key, event.raceType);
+  // As a START press on the title would: player 1 takes the keyboard pad,
+  // so that the race is not held for a missing player.
+  AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
+  LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
+  if (const uint32_t game = Load<uint32_t>(kGameObjectPointer); game != 0) GuestRef<GameObject>(game)->settleFrames = 2;
   SetObjectWord8(FlowManagerObject(), uint32_t(event.raceType) == kRaceTypeTwoPlayers ? 2 : 1);
   return 0;
 }

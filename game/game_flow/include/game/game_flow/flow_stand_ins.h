@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "game/game_flow/race_flow_a.h"
 #include "game/support/data_area.h"
 #include "rex/ppc/function_table.h"
 
@@ -59,10 +60,11 @@ struct FrontEndEvent {
 inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 0}, {2, 3}};
 // The car of the players' entries (a key of the car table).
 inline constexpr int32_t kFrontEndCarKey = 100;
+// The pad player 1 takes for the races (the keyboard's).
+inline constexpr uint32_t kKeyboardPad = 0;
 
 // The mode objects' static initialisers (positions 63 to 66).
 void ConstructFrontEndFlow();
-void ConstructRaceFlowA();
 void ConstructRaceFlowB();
 void ConstructRaceFlowC();
 // Builds mode object `mode` (0 to 3) as its initialiser does.
