@@ -219,8 +219,7 @@ const std::vector<std::string> kFlowLines = {
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: the in-race menu is not created; only the race state, the race HUD object and the "
-    "race controller",
+    "[info] [stand-in] Race flow: only the race state, the in-race menu, the race HUD object and the race controller",
     "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items (without the race info and the lap

@@ -21,6 +21,7 @@
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
 #include "game/race/race_controller.h"
+#include "game/race/race_menu.h"
 #include "game/race/race_records.h"
 #include "game/race_modes/race_state.h"
 #include "game/save_data/progress_block.h"
@@ -112,6 +113,12 @@ void DeleteRace(uint32_t mode) {
   Store<uint32_t>(mode + kRaceModeControllerOffset, 0);
   DeleteRaceHud();
   DestroyRaceState();
+  // The race's in-race menu: deleted through its slot 0 (flags 1).
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  if (const uint32_t menu = setup.menu; menu != 0) {
+    CallGuest<uint32_t>(VirtualRoutine(menu, 0), menu, 1u);
+    setup.menu = 0;
+  }
 }
 
 // The key (+604) of the course table record whose name (word +0, a text)
@@ -250,12 +257,16 @@ uint32_t RacePollLoad(uint32_t mode, int32_t) {
 
 uint32_t RaceCreate(uint32_t mode, int32_t) {
   g_race_note.Log("Race flow",
-                  "the in-race menu is not created; only the race state, the race HUD object and the race controller");
+                  "only the race state, the in-race menu, the race HUD object and the race controller");
   // The binding of the loaded cars and course to the race set-up.
   ResolveRaceCars(kGameStateObjectAddress);
   FillRaceSceneRecord(kGameStateObjectAddress);
   CreateRaceState();
   RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  // The in-race menu with the progress block's stream setting.
+  const uint32_t menu = console::OperatorNew(kRaceMenuSize);
+  if (menu != 0) CreateRaceMenu(menu, Load<int32_t>(kProgressBlock + kProgressStreamSettingOffset));
+  setup.menu = menu;
   const uint32_t kind = setup.event.raceKind;
   // The race HUD object of the race kind's class, kept in the game state;
   // the race controller takes it as its overlay element.

@@ -10,9 +10,11 @@
 // list (event 1, race type 0; event 2, race type 3; again from the start),
 // fills the race set-up from the data tables, stores the race type into the
 // progress block and requests mode 1 (race type 0) or mode 2 (race type 3).
-// Modes 1 and 2: start chain 1 and poll it; then create the race
-// controller, set it up and step it until it reports the race over; then
-// delete it, run the chain's release routine and request mode 0. Mode 3
+// Modes 1 and 2: start chain 1 and poll it; then bind the loaded cars and
+// course to the race set-up, create the race state and the in-race menu
+// (RaceSetup +6188), create the race controller, set it up and step it until
+// it reports the race over; then delete it, the race state and the menu, run
+// the chain's release routine and request mode 0. Mode 3
 // does nothing.
 //
 // The race set-up names its course by the course's name text (event record
