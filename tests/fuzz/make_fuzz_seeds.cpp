@@ -2,6 +2,7 @@
 // writers: make_fuzz_seeds <corpus folder> (scripts/fuzz.sh --seeds). Each
 // seed is named seed-<what it is>; inputs that a fuzz run found are kept
 // beside them under their own names.
+#include <array>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -475,6 +476,32 @@ void FontSeeds() {
 // chunk that runs past the file.
 void StreamHeaderSeeds() {
   const std::vector<int16_t> tone = vk8test::MakeToneSamples(2, 256, 48000, 440.0, 12000);
+  {
+    // The music-track table: group, kind, stream, title, availability
+    // index per record (words at 4, 8, 12, 16, 24).
+    const auto music = [](uint32_t progress, uint8_t available, int32_t setting,
+                          const std::vector<std::array<int32_t, 5>>& tracks) {
+      std::string out;
+      vk8fuzz::PutU32(out, progress);
+      for (int i = 0; i < 8; ++i) out.push_back(char(available));
+      vk8fuzz::PutU32(out, uint32_t(setting));
+      vk8test::TableBlockBuilder b(13, 1, 28);
+      b.Column("group", game::kColumnInt32, 4)
+          .Column("kind", game::kColumnInt32, 8)
+          .Column("stream", game::kColumnInt32, 12)
+          .Column("title", game::kColumnInt32, 16)
+          .Column("unlock", game::kColumnInt32, 24);
+      for (const auto& t : tracks) b.Record({t[0], t[1], t[2], t[3], t[4]});
+      const std::vector<uint8_t> block = b.Build();
+      out.append(block.begin(), block.end());
+      return out;
+    };
+    Seed("music_tracks", "three-groups",
+         music(0, 0, 1, {{1, 0, 0, 500, 0}, {2, 0, 1, 501, 0}, {1, 0, 2, 502, 0}, {3, 6, 3, 503, 0}, {3, 0, 4, 504, 0}}));
+    Seed("music_tracks", "all-tracks-unlocked",
+         music(1, 1, -1, {{4, 0, 0, 500, 2}, {2, 0, 1, 501, 0}, {4, 0, 2, 502, 7}, {3, 6, 3, 503, 0}, {1, 0, 4, 504, 0}}));
+    Seed("music_tracks", "odd-groups", music(0, 0, 3, {{0, 0, 0, 1, 0}, {64, 0, 1, 2, 0}, {65, 0, 2, 3, 0}, {-3, 0, 3, 4, 0}}));
+  }
   Seed("stream_header", "looping-stereo", vk8test::MakeStreamFile({.loopFrame = 64}, tone));
   Seed("stream_header", "mono-no-loop",
        vk8test::MakeStreamFile({.channels = 1, .rate = 22050, .loopFrame = 0, .noLoop = 1},

@@ -12,6 +12,7 @@ namespace {
 
 StandInOnce g_panel_note;
 StandInOnce g_info_note;
+StandInOnce g_map_note;
 
 // The texture group of the screen elements' textures.
 constexpr uint32_t kHudTextureGroup = 5;
@@ -26,6 +27,15 @@ constexpr uint32_t kSecondCarWord = 1916;
 constexpr uint32_t kMapBWord = 1944;
 constexpr int32_t kPlayerMarkerStyle = 0;
 constexpr int32_t kSecondMarkerStyle = 3;
+constexpr int32_t kReferenceMarkerStyle = 5;
+// The reference car's word that is 0 while it is shown on the lap race HUD's map.
+constexpr uint32_t kCarRunningWord = 200;
+// The game-state byte of the reduced race info, the view flag word and its
+// bits of the course map A draw and the HUD draw.
+constexpr uint32_t kGameStateUseCourseOrderByte = 0x82491744;
+constexpr uint32_t kViewFlagsWord = 0x82340708;
+constexpr uint32_t kViewFlagMapA = 0x20000;
+constexpr uint32_t kViewFlagHud = 0x80000;
 
 bool HudPaused() {
   const uint32_t game = Load<uint32_t>(kGameObjectPointer);
@@ -51,8 +61,19 @@ void CreateLapPanel(uint32_t hud) {
   g_panel_note.Log("Race HUD", "the lap panel is not built");
 }
 void UpdateLapPanel(uint32_t hud) { (void)hud; }
+void DrawRaceHudLapPanel(uint32_t hud) { (void)hud; }
+void DrawCourseMapA(uint32_t hud) {
+  (void)hud;
+  g_map_note.Log("Race HUD", "the course maps are not drawn");
+}
+void DrawCourseMapB(uint32_t hud) { DrawCourseMapA(hud); }
 
-int32_t ResetPositionRaceHud(uint32_t hud) {
+namespace {
+
+// What the position and lap race HUDs share, by class.
+enum class RaceHudKind { kPosition, kLap };
+
+int32_t ResetRaceHudOfKind(uint32_t hud, RaceHudKind kind) {
   auto h = Hud(hud);
   const uint32_t state = hud::HudRaceState();
   h->viewedIndex = 0;
@@ -73,7 +94,12 @@ int32_t ResetPositionRaceHud(uint32_t hud) {
   CreateHudItemD(hud);
   CreateEntrantListItem(hud);
   CreateLapPanel(hud);
-  CreatePositionItem(hud);
+  if (kind == RaceHudKind::kPosition) {
+    CreatePositionItem(hud);
+  } else {
+    CreateLapTotalItem(hud);
+    CreateLapCountItem(hud);
+  }
   if (state != 0 && RaceStateAt(state).presetRun != 0) {
     if (StateWord(state, kMapBWord) != 0) {
       CreateCourseMapB(hud);
@@ -84,7 +110,7 @@ int32_t ResetPositionRaceHud(uint32_t hud) {
   return 0;
 }
 
-int32_t UpdatePositionRaceHud(uint32_t hud) {
+int32_t UpdateRaceHudOfKind(uint32_t hud, RaceHudKind kind) {
   if (HudPaused()) return 0;
   UpdateHudClock(hud + uint32_t(offsetof(RaceHudBase, clock)));
   StepFadeOverlay(hud + uint32_t(offsetof(RaceHudBase, fade)));
@@ -97,41 +123,18 @@ int32_t UpdatePositionRaceHud(uint32_t hud) {
   UpdateHudItemD(hud);
   UpdateEntrantList(hud);
   UpdateLapPanel(hud);
-  UpdatePositionItem(hud);
+  if (kind == RaceHudKind::kPosition) {
+    UpdatePositionItem(hud);
+  } else {
+    UpdateLapTotalItem(hud);
+    UpdateLapCountItem(hud);
+  }
   const uint32_t state = hud::HudRaceState();
   if (state != 0 && RaceStateAt(state).presetRun != 0 && StateWord(state, kMapBWord) == 0) UpdateMapMarkerItemA(hud);
   return 0;
 }
 
-int32_t LayOutPositionRaceHud(uint32_t hud) {
-  auto h = Hud(hud);
-  const uint32_t set = h->spriteSet;
-  const uint32_t state = hud::HudRaceState();
-  const uint32_t car = state != 0 ? uint32_t(RaceStateAt(state).players[0].car) : 0;
-  // Without the sprite set or the player's car there is nothing to place.
-  if (set == 0 || car == 0) return 0;
-  if (h->markerLatch == 0 && Load<int32_t>(car + kCarMarkerLap) >= 0) h->markerLatch = 1;
-  PlaceMapMarker(set, 1, kPlayerMarkerStyle, 1, Load<float>(car + kCarMarkerX), Load<float>(car + kCarMarkerY),
-                 Load<float>(car + kCarMarkerAngle));
-  const uint32_t second = StateWord(state, kSecondCarWord);
-  const float zero = Load<float>(kImageZero);
-  if (h->markerLatch != 0 && second != 0) {
-    PlaceMapMarker(set, 2, kSecondMarkerStyle, 1, Load<float>(second + kCarMarkerX), Load<float>(second + kCarMarkerY),
-                   zero);
-  } else {
-    PlaceMapMarker(set, 2, kSecondMarkerStyle, 0, zero, zero, zero);
-  }
-  return 0;
-}
-
-// The main element, then the gauge layout (the lap panel's texts are not
-// built).
-void DrawPositionRaceHud(uint32_t hud) {
-  SpriteGroupDrawStub(HudMainElement(hud));
-  if (Hud(hud)->gaugeLayout != 0) DrawGaugeLayout(hud);
-}
-
-int32_t ReleasePositionRaceHud(uint32_t hud) {
+int32_t ReleaseRaceHudOfKind(uint32_t hud, RaceHudKind kind) {
   UnloadTextureGroup(kHudTextureGroup);
   ReleaseRaceHudBase(hud);
   ReleaseRaceInfo(hud);
@@ -143,7 +146,12 @@ int32_t ReleasePositionRaceHud(uint32_t hud) {
   ReleaseHudItemD(hud);
   ReleaseEntrantList(hud);
   ReleaseLapPanel(hud);
-  ReleasePositionItem(hud);
+  if (kind == RaceHudKind::kPosition) {
+    ReleasePositionItem(hud);
+  } else {
+    ReleaseLapTotalItem(hud);
+    ReleaseLapCountItem(hud);
+  }
   const uint32_t state = hud::HudRaceState();
   if (state != 0 && RaceStateAt(state).presetRun != 0) {
     if (StateWord(state, kMapBWord) != 0) {
@@ -154,6 +162,70 @@ int32_t ReleasePositionRaceHud(uint32_t hud) {
   }
   Hud(hud)->viewedCar = 0;
   return 0;
+}
+
+}  // namespace
+
+int32_t ResetPositionRaceHud(uint32_t hud) { return ResetRaceHudOfKind(hud, RaceHudKind::kPosition); }
+int32_t UpdatePositionRaceHud(uint32_t hud) { return UpdateRaceHudOfKind(hud, RaceHudKind::kPosition); }
+int32_t ReleasePositionRaceHud(uint32_t hud) { return ReleaseRaceHudOfKind(hud, RaceHudKind::kPosition); }
+int32_t ResetLapRaceHud(uint32_t hud) { return ResetRaceHudOfKind(hud, RaceHudKind::kLap); }
+int32_t UpdateLapRaceHud(uint32_t hud) { return UpdateRaceHudOfKind(hud, RaceHudKind::kLap); }
+int32_t ReleaseLapRaceHud(uint32_t hud) { return ReleaseRaceHudOfKind(hud, RaceHudKind::kLap); }
+
+namespace {
+
+// The player's car marker, and the race's second car once the player's lap
+// counter has been 0 or more: the position race HUD's always shown, the lap
+// race HUD's reference car blinking 8 frames on, 8 off while its word +200
+// is 0.
+int32_t LayOutMarkers(uint32_t hud, RaceHudKind kind) {
+  auto h = Hud(hud);
+  const uint32_t set = h->spriteSet;
+  const uint32_t state = hud::HudRaceState();
+  const uint32_t car = state != 0 ? uint32_t(RaceStateAt(state).players[0].car) : 0;
+  // Without the sprite set or the player's car there is nothing to place.
+  if (set == 0 || car == 0) return 0;
+  if (h->markerLatch == 0 && Load<int32_t>(car + kCarMarkerLap) >= 0) h->markerLatch = 1;
+  PlaceMapMarker(set, 1, kPlayerMarkerStyle, 1, Load<float>(car + kCarMarkerX), Load<float>(car + kCarMarkerY),
+                 Load<float>(car + kCarMarkerAngle));
+  const uint32_t second = StateWord(state, kSecondCarWord);
+  const float zero = Load<float>(kImageZero);
+  const bool lap = kind == RaceHudKind::kLap;
+  const int32_t style = lap ? kReferenceMarkerStyle : kSecondMarkerStyle;
+  if (h->markerLatch != 0 && second != 0 && (!lap || Load<uint32_t>(second + kCarRunningWord) == 0)) {
+    const int32_t visible = !lap || ((h->clock.ticks / kRaceClockStep) >> 3 & 1) == 0 ? 1 : 0;
+    PlaceMapMarker(set, 2, style, visible, Load<float>(second + kCarMarkerX), Load<float>(second + kCarMarkerY), zero);
+  } else {
+    PlaceMapMarker(set, 2, style, 0, zero, zero, zero);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t LayOutPositionRaceHud(uint32_t hud) { return LayOutMarkers(hud, RaceHudKind::kPosition); }
+int32_t LayOutLapRaceHud(uint32_t hud) { return LayOutMarkers(hud, RaceHudKind::kLap); }
+
+void DrawLapRaceHud(uint32_t hud) {
+  const uint32_t state = hud::HudRaceState();
+  auto elements = [hud] {
+    SpriteGroupDrawStub(HudMainElement(hud));
+    DrawGaugeLayout(hud);
+    DrawRaceHudLapPanel(hud);
+  };
+  if (state == 0 || RaceStateAt(state).presetRun == 0) {
+    elements();
+  } else if (Load<uint8_t>(kGameStateUseCourseOrderByte) != 0) {
+    DrawRaceInfo(hud);
+  } else if (StateWord(state, kMapBWord) != 0) {
+    DrawCourseMapB(hud);
+  } else if ((Load<uint32_t>(kViewFlagsWord) & kViewFlagMapA) != 0) {
+    DrawCourseMapA(hud);
+  } else if ((Load<uint32_t>(kViewFlagsWord) & kViewFlagHud) != 0) {
+    elements();
+  }
+  DrawElementIfVisible(hud + uint32_t(offsetof(RaceHudBase, fade)));
 }
 
 }  // namespace game

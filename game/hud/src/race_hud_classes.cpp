@@ -1,17 +1,10 @@
 #include "console/heap.h"
 #include "game/hud/race_hud_base.h"
-#include "game/support/stand_in.h"
 #include "hud_internal.h"
 
 namespace game {
 
 namespace {
-
-StandInOnce g_classes_note;
-
-void Note() {
-  g_classes_note.Log("Race HUD", "the lap race HUD keeps only its set-up, the HUD clock, the fade-in and the fade record");
-}
 
 // A set-up: the resource lists' textures made resident in their order, the
 // main texture table of the variant, the main element from the layout
@@ -57,25 +50,6 @@ void SetUpOnlineRaceHud(uint32_t hud) {
 
 void SetUpLapRaceHud(uint32_t hud) { SetUpRaceHud(hud, {kListC, kListB, kListA}, 1, false); }
 
-void RaceHudClassLayout(uint32_t hud) { (void)hud; }
-
-void RaceHudClassReset(uint32_t hud) {
-  Note();
-  CallGuest(VirtualRoutine(hud, kRaceHudSetUpSlot), hud);
-  InitElementColourState(hud + uint32_t(offsetof(RaceHudBase, fade)));
-  ResetHudClock(hud + uint32_t(offsetof(RaceHudBase, clock)));
-  StartHudFadeIn(hud);
-}
-
-void RaceHudClassUpdate(uint32_t hud, int32_t) {
-  UpdateHudClock(hud + uint32_t(offsetof(RaceHudBase, clock)));
-  UpdateHudFadeIn(hud);
-}
-
-void RaceHudClassDraw(uint32_t hud) { DrawElementIfVisible(hud + uint32_t(offsetof(RaceHudBase, fade))); }
-
-void RaceHudClassRelease(uint32_t hud) { ReleaseRaceHudBase(hud); }
-
 uint32_t CreateRaceHudObject(uint32_t race_kind) {
   uint32_t table = 0;
   if (race_kind == 0 || race_kind == 1 || race_kind == 10) {
@@ -92,13 +66,11 @@ uint32_t CreateRaceHudObject(uint32_t race_kind) {
 }
 
 void WriteRaceHudDerivedClassTables() {
-  const uint32_t position[kRaceHudClassSlots] = {
-      kSetUpPositionRaceHudAddress,  kLayOutPositionRaceHudAddress,          kResetPositionRaceHudAddress,
-      kUpdatePositionRaceHudAddress, rex::HostRoutineAddress<&DrawPositionRaceHud>(), kReleasePositionRaceHudAddress};
-  const uint32_t lap[kRaceHudClassSlots] = {
-      kSetUpLapRaceHudAddress,                       rex::HostRoutineAddress<&RaceHudClassLayout>(),
-      rex::HostRoutineAddress<&RaceHudClassReset>(), rex::HostRoutineAddress<&RaceHudClassUpdate>(),
-      rex::HostRoutineAddress<&RaceHudClassDraw>(),  rex::HostRoutineAddress<&RaceHudClassRelease>()};
+  const uint32_t position[kRaceHudClassSlots] = {kSetUpPositionRaceHudAddress,  kLayOutPositionRaceHudAddress,
+                                                 kResetPositionRaceHudAddress,  kUpdatePositionRaceHudAddress,
+                                                 kDrawLapRaceHudAddress,        kReleasePositionRaceHudAddress};
+  const uint32_t lap[kRaceHudClassSlots] = {kSetUpLapRaceHudAddress, kLayOutLapRaceHudAddress, kResetLapRaceHudAddress,
+                                            kUpdateLapRaceHudAddress, kDrawLapRaceHudAddress, kReleaseLapRaceHudAddress};
   for (uint32_t s = 0; s < kRaceHudClassSlots; ++s) {
     Store<uint32_t>(kPositionRaceHudClassTable + 4 * s, position[s]);
     Store<uint32_t>(kLapRaceHudClassTable + 4 * s, lap[s]);
@@ -113,13 +85,15 @@ void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kLayOutPositionRaceHudAddress, &rex::GuestAdapter<&LayOutPositionRaceHud>);
   builder.Add(kResetPositionRaceHudAddress, &rex::GuestAdapter<&ResetPositionRaceHud>);
   builder.Add(kUpdatePositionRaceHudAddress, &rex::GuestAdapter<&UpdatePositionRaceHud>);
-  builder.Add(rex::HostRoutineAddress<&DrawPositionRaceHud>(), &rex::GuestAdapter<&DrawPositionRaceHud>);
+  builder.Add(kLayOutLapRaceHudAddress, &rex::GuestAdapter<&LayOutLapRaceHud>);
+  builder.Add(kResetLapRaceHudAddress, &rex::GuestAdapter<&ResetLapRaceHud>);
+  builder.Add(kUpdateLapRaceHudAddress, &rex::GuestAdapter<&UpdateLapRaceHud>);
+  builder.Add(kDrawLapRaceHudAddress, &rex::GuestAdapter<&DrawLapRaceHud>);
+  builder.Add(kReleaseLapRaceHudAddress, &rex::GuestAdapter<&ReleaseLapRaceHud>);
+  builder.Add(kDrawCourseMapAAddress, &rex::GuestAdapter<&DrawCourseMapA>);
+  builder.Add(kDrawCourseMapBAddress, &rex::GuestAdapter<&DrawCourseMapB>);
+  builder.Add(kDrawRaceHudLapPanelAddress, &rex::GuestAdapter<&DrawRaceHudLapPanel>);
   builder.Add(kReleasePositionRaceHudAddress, &rex::GuestAdapter<&ReleasePositionRaceHud>);
-  builder.Add(rex::HostRoutineAddress<&RaceHudClassLayout>(), &rex::GuestAdapter<&RaceHudClassLayout>);
-  builder.Add(rex::HostRoutineAddress<&RaceHudClassReset>(), &rex::GuestAdapter<&RaceHudClassReset>);
-  builder.Add(rex::HostRoutineAddress<&RaceHudClassUpdate>(), &rex::GuestAdapter<&RaceHudClassUpdate>);
-  builder.Add(rex::HostRoutineAddress<&RaceHudClassDraw>(), &rex::GuestAdapter<&RaceHudClassDraw>);
-  builder.Add(rex::HostRoutineAddress<&RaceHudClassRelease>(), &rex::GuestAdapter<&RaceHudClassRelease>);
 }
 
 }  // namespace game

@@ -114,4 +114,28 @@ TEST_F(PositionRaceHudTest, ResetReleaseResetFreesEachMemberOnce) {
   for (const auto& line : log.Lines()) EXPECT_EQ(line.find("free"), std::string::npos) << line;
 }
 
+TEST_F(PositionRaceHudTest, TheLapRaceHudShowsLapTotalAndCountAndABlinkingReferenceMarker) {
+  H()->classTable = game::kLapRaceHudClassTable;
+  EXPECT_EQ(game::ResetLapRaceHud(hud_), 0);
+  EXPECT_NE(H()->lapTotalItem, 0u);
+  EXPECT_NE(H()->lapCountItem, 0u);
+  EXPECT_EQ(H()->positionItem, 0u);
+  WriteBE<int32_t>(car_ + 1036, 0);
+  WriteBE<uint32_t>(state_ + 1916, second_);
+  // The reference car is shown while its word +200 is 0; the latch holds.
+  for (const uint32_t running : {0u, 1u}) {
+    WriteBE<uint32_t>(second_ + 200, running);
+    EXPECT_EQ(game::LayOutLapRaceHud(hud_), 0);
+    EXPECT_EQ(H()->markerLatch, 1);
+  }
+  S().laps = 3;
+  EXPECT_EQ(game::UpdateLapRaceHud(hud_), 0);
+  EXPECT_EQ(H()->clock.ticks, 50);
+  EXPECT_NO_FATAL_FAILURE(game::DrawLapRaceHud(hud_));
+  EXPECT_EQ(game::ReleaseLapRaceHud(hud_), 0);
+  EXPECT_EQ(H()->lapTotalItem, 0u);
+  EXPECT_EQ(H()->lapCountItem, 0u);
+  EXPECT_EQ(H()->itemC, 0u);
+}
+
 }  // namespace

@@ -260,7 +260,7 @@ TEST_F(RaceHudClassTest, TheRaceKindChoosesTheClassAndKindsWithoutOneGetNoObject
   }
 }
 
-TEST_F(RaceHudClassTest, TheClassesKeepTheClockFadeInAndFadeRecordAndTheTearDownFreesTheElements) {
+TEST_F(RaceHudClassTest, TheClassSlotsResetUpdateAndReleaseTheHudAndTheTearDownFreesTheElements) {
   const uint32_t hud = game::CreateRaceHudObject(0);
   ASSERT_NE(hud, 0u);
   auto h = game::Hud(hud);

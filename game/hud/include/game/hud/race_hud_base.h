@@ -497,11 +497,7 @@ void DrawRaceHudLayer(uint32_t hud);
 
 // The position race HUD (race kinds 0, 1 and 10) and the lap race HUD (kind
 // 2): class slots 0 set-up, 1 layout, 2 reset, 3 update (hud, mode), 4 draw,
-// 5 release. Until its own methods are built the lap race HUD keeps only its
-// set-up and the base's clock, fade-in and fade record: the reset runs the
-// set-up, initialises the fade record, resets the clock and starts the
-// fade-in (said once), the update advances both, the draw draws the fade
-// record, the release is the base's.
+// 5 release.
 inline constexpr uint32_t kPositionRaceHudClassTable = 0x82005534;
 inline constexpr uint32_t kLapRaceHudClassTable = 0x82005440;
 inline constexpr uint32_t kRaceHudClassSlots = 6;
@@ -511,6 +507,14 @@ inline constexpr uint32_t kLayOutPositionRaceHudAddress = 0x82106A90;
 inline constexpr uint32_t kResetPositionRaceHudAddress = 0x82106B70;
 inline constexpr uint32_t kUpdatePositionRaceHudAddress = 0x82106C68;
 inline constexpr uint32_t kReleasePositionRaceHudAddress = 0x82106D58;
+inline constexpr uint32_t kLayOutLapRaceHudAddress = 0x82108530;
+inline constexpr uint32_t kResetLapRaceHudAddress = 0x82108630;
+inline constexpr uint32_t kUpdateLapRaceHudAddress = 0x82108730;
+inline constexpr uint32_t kDrawLapRaceHudAddress = 0x82108828;
+inline constexpr uint32_t kReleaseLapRaceHudAddress = 0x821088E8;
+inline constexpr uint32_t kDrawCourseMapAAddress = 0x821025A0;
+inline constexpr uint32_t kDrawCourseMapBAddress = 0x82102928;
+inline constexpr uint32_t kDrawRaceHudLapPanelAddress = 0x82104538;
 inline constexpr uint32_t kRaceHudResetSlot = 2;
 inline constexpr uint32_t kSetUpTwoPlayerRaceHudAddress = 0x821059D8;
 inline constexpr uint32_t kSetUpPositionRaceHudAddress = 0x82106A00;
@@ -539,8 +543,23 @@ inline constexpr uint32_t kRaceHudReleaseSlot = 5;
 int32_t ResetPositionRaceHud(uint32_t hud);
 int32_t UpdatePositionRaceHud(uint32_t hud);
 int32_t LayOutPositionRaceHud(uint32_t hud);
-void DrawPositionRaceHud(uint32_t hud);
 int32_t ReleasePositionRaceHud(uint32_t hud);
+// The lap race HUD (the timed run): the same with the lap total and lap
+// count items in place of the position item, and a blinking marker of the
+// reference car (race state +1916, shown while its word +200 is 0).
+int32_t ResetLapRaceHud(uint32_t hud);
+int32_t UpdateLapRaceHud(uint32_t hud);
+int32_t LayOutLapRaceHud(uint32_t hud);
+int32_t ReleaseLapRaceHud(uint32_t hud);
+// The draw of both classes: in the race with normal views (race state +748
+// = 0) the main element, the gauge layout and the lap panel; in the one-view
+// race the race info (game-state byte 0x82491744 set), course map B (race
+// state +1944), course map A (view bit 0x20000) or the HUD (view bit
+// 0x80000); then the fade record.
+void DrawLapRaceHud(uint32_t hud);
+// The classes have no members of their own.
+using PositionRaceHud = RaceHudBase;
+using LapRaceHud = RaceHudBase;
 // Not built yet (the race info element and the lap panel): they do nothing
 // (the set-up and the panel's creation say so once).
 void SetUpRaceInfoElement(uint32_t hud);
@@ -548,11 +567,10 @@ void CreateRaceInfoItem(uint32_t hud);
 void ReleaseRaceInfo(uint32_t hud);
 void CreateLapPanel(uint32_t hud);
 void UpdateLapPanel(uint32_t hud);
-void RaceHudClassLayout(uint32_t hud);
-void RaceHudClassReset(uint32_t hud);
-void RaceHudClassUpdate(uint32_t hud, int32_t mode);
-void RaceHudClassDraw(uint32_t hud);
-void RaceHudClassRelease(uint32_t hud);
+void DrawRaceHudLapPanel(uint32_t hud);
+// The course map draws are not built yet (said once).
+void DrawCourseMapA(uint32_t hud);
+void DrawCourseMapB(uint32_t hud);
 // A constructed race HUD object of the race kind's class (396 bytes), or 0
 // for a kind whose class is not built (3 the two-player, 4 the online race)
 // or a failed allocation.
