@@ -282,8 +282,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("the scene movie did not open"), std::string::npos) << log;
   EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
-  // The frames are drawn with OpenGL (Mesa's software renderer on CI).
+  // The frames are drawn with OpenGL (Mesa's software renderer on CI), with
+  // our image's shader microcode (each program's tag and role words).
   EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
+  EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

@@ -1,5 +1,8 @@
 #include "game/image_data/image_data.h"
 
+#include <array>
+#include <iterator>
+
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
@@ -178,6 +181,31 @@ constexpr StandIn kStandIns[] = {
     {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
 };
+
+// Our own image data area: no two of its stand-ins, the shader microcode
+// (which the graphics writer puts in a block of its own) and the tables only
+// an image carries share a byte; one would overwrite the other.
+struct Span {
+  uint32_t first, end;
+};
+constexpr bool OwnImageDataApart() {
+  std::array<Span, std::size(kStandIns) + 2> spans{};
+  std::size_t count = 0;
+  for (const StandIn& section : kStandIns) {
+    if (section.first >= kImageDataAreaBase && section.first < kImageDataAreaLimit) {
+      spans[count++] = {section.first, section.end};
+    }
+  }
+  spans[count++] = {kShaderMicrocode, kShaderMicrocode + kShaderMicrocodeBytes * kShaderProgramCount};
+  spans[count++] = {kImageTableArea, kImageDataAreaLimit};
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (spans[i].first < spans[j].end && spans[j].first < spans[i].end) return false;
+    }
+  }
+  return true;
+}
+static_assert(OwnImageDataApart(), "two image data sections of our own area overlap");
 
 }  // namespace
 

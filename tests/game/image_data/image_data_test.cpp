@@ -120,6 +120,14 @@ TEST_F(ImageDataTest, WithoutAnImageEveryStandInIsWritten) {
   game::WriteImageData();
   ExpectRoutineTables();
   for (const Section& section : kSections) EXPECT_TRUE(section.written()) << section.name;
+  // No later stand-in writes over the shader microcode: each program's halves
+  // keep their tag and role words.
+  Claim(game::kShaderMicrocode, game::kShaderMicrocodeBytes * game::kShaderProgramCount);
+  for (uint32_t k = 0; k < game::kShaderProgramCount; ++k) {
+    const uint32_t pixel = rex::Load<uint32_t>(game::kShaderMicrocodeTable + 8 * k);
+    EXPECT_EQ(rex::Load<uint32_t>(pixel), rex::graphics::ShaderTagWord(game::kPixelShaderStage, k)) << k;
+    EXPECT_EQ(rex::Load<uint32_t>(pixel + 4), uint32_t(game::kProgramRoles[k])) << k;
+  }
 }
 
 TEST_F(ImageDataTest, ALoadedImageKeepsTheSectionsItCoversAndGetsOurRoutineTables) {

@@ -57,7 +57,9 @@ inline constexpr uint32_t kFieldDescriptorCount = 32;
 // The table lies in the image's initialised data: descriptor 0 (rotation),
 // the code and first names of descriptor 1 and descriptor 14 (code -1) are
 // the image's; the initialiser fills descriptors 1 to 14 and clears 15 to 31.
-inline constexpr uint32_t kSceneObjectImageData = ImageDataBlock(22);
+// The scene objects' image data: the second half of the shader microcode's
+// block (the microcode takes its first 0x7A0 bytes).
+inline constexpr uint32_t kSceneObjectImageData = ImageDataBlock(22) + kImageDataBlockSize / 2;
 inline constexpr uint32_t FlagFieldDescriptorTable = kSceneObjectImageData;
 inline constexpr uint32_t kFieldDescriptorTableBytes = kFieldDescriptorCount * sizeof(FlagFieldDescriptor);
 // The address of the first descriptor whose code is negative, found before
@@ -66,7 +68,7 @@ inline constexpr uint32_t kSceneObjectDataBlock = OwnDataBlock(44);
 inline constexpr uint32_t FlagFieldDescriptorEnd = kSceneObjectDataBlock;
 
 // Image constants of the scene objects (f32), our values by role.
-inline constexpr uint32_t kSceneObjectConstants = kSceneObjectImageData + 0x800;
+inline constexpr uint32_t kSceneObjectConstants = kSceneObjectImageData + ((kFieldDescriptorTableBytes + 15) & ~15u);
 inline constexpr uint32_t kSceneFarValue = kSceneObjectConstants;               // F: out of range (below Z)
 inline constexpr uint32_t kScenePriorityOffset = kSceneObjectConstants + 4;     // C1
 inline constexpr uint32_t kSceneDistanceWeight = kSceneObjectConstants + 8;     // C2
