@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -283,5 +284,26 @@ uint32_t time(uint32_t out) {
 }
 
 void SetWallClockForTesting(uint32_t (*seconds)()) { g_wall_clock.store(seconds); }
+
+namespace {
+std::mutex g_class_types_lock;
+std::unordered_map<uint32_t, uint32_t>& ClassTypes() {
+  static std::unordered_map<uint32_t, uint32_t> types;
+  return types;
+}
+}  // namespace
+
+void RegisterClassType(uint32_t class_table, uint32_t type_descriptor) {
+  std::lock_guard lock(g_class_types_lock);
+  ClassTypes()[class_table] = type_descriptor;
+}
+
+uint32_t RTDynamicCast(uint32_t object, int32_t, uint32_t, uint32_t target_type, int32_t) {
+  if (object == 0) return 0;
+  const uint32_t table = rex::Load<uint32_t>(object);
+  std::lock_guard lock(g_class_types_lock);
+  const auto found = ClassTypes().find(table);
+  return found != ClassTypes().end() && found->second == target_type ? object : 0;
+}
 
 }  // namespace console

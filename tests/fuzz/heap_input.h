@@ -21,4 +21,12 @@ inline uint32_t HeapCopy(const uint8_t* data, std::size_t size) {
   return block;
 }
 
+// A zeroed heap block of `size` bytes; the run ends when the heap has none.
+inline uint32_t ZeroedHeapBlock(uint32_t size) {
+  const uint32_t block = console::malloc(size);
+  if (block == 0) std::abort();
+  std::memset(rex::GuestToHost(block), 0, size);
+  return block;
+}
+
 }  // namespace vk8fuzz

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clip_writer.h"
+#include "camera_data_blocks.h"
 #include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
@@ -660,6 +661,32 @@ void HudMapSeeds() {
   Seed("hud_map", "no-markers", input("ab", 0, vk8test::NamedEntryBlock({{"map", 3, 1}}), table.Build()));
 }
 
+// The camera data fuzz target's input: the flags byte, then the block.
+std::string CameraDataInput(uint8_t flags, const std::vector<uint8_t>& block) {
+  return std::string(1, char(flags)) + std::string(block.begin(), block.end());
+}
+
+void CameraDataSeeds() {
+  vk8test::CameraDataValues full{.introLength = 600, .introLengthMode1 = 300};
+  full.intro = {{0, 6, 1}, {200, 5, 0}, {400, 2, 0}};
+  full.programs[2] = {{0, 4, 0}, {6, 2, 0}, {10, 5, 0}, {12, 0x10003, 0}};
+  full.zones = {{.startKind = 0, .startX = 32, .startZ = -32, .hasEnd = 1, .endKind = 0, .endX = 32, .endZ = 32},
+                {.startKind = 1, .startZ = 9, .hasEnd = 0}};
+  full.zoneLists[2] = {{0, 0}, {9, 1}};
+  full.trackside = {{.x = 40, .y = 3, .z = 0}};
+  full.spots = {{.x0 = -40, .z0 = 36, .x1 = 40, .z1 = 36}};
+  const std::vector<uint8_t> block = vk8test::BuildCameraDataBlock(full);
+  Seed("camera_data", "intro-program-zones-records", CameraDataInput(0, block));
+  Seed("camera_data", "spectator-mode-locked", CameraDataInput(3, block));
+  Seed("camera_data", "empty-lists", CameraDataInput(0, vk8test::BuildCameraDataBlock({})));
+  std::vector<uint8_t> cut = block;
+  cut.resize(block.size() - 20);
+  Seed("camera_data", "last-list-cut-short", CameraDataInput(0, cut));
+  vk8test::CameraDataValues bad_index = full;
+  bad_index.intro = {{0, 5, 40}, {100, 11, 0}, {200, 6, 99}};
+  Seed("camera_data", "records-and-cameras-past-their-tables", CameraDataInput(1, vk8test::BuildCameraDataBlock(bad_index)));
+}
+
 // The HUD elements target's input: race mode, unit flag, map B byte, lap
 // counter, four member sizes, members.
 void HudElementSeeds() {
@@ -747,6 +774,7 @@ int main(int argc, char** argv) {
   HudElementSeeds();
   StreamHeaderSeeds();
   SceneRecordSeeds();
+  CameraDataSeeds();
   CodedStreamSeeds();
   return 0;
 }

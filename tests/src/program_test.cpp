@@ -213,13 +213,13 @@ const std::vector<std::string> kStartUpLines = {
 const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
+    "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
     // object set loads the course's six records (types 0, 2, 5, 7, 34 and
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: only the race state, the in-race menu, the race HUD object and the race controller",
     "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items (without the race info and the lap
@@ -268,14 +268,28 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in (the race scene's path-follower set, which the
-  // race chain's view set-up asks for, still does, and so does the view
-  // nodes' set-up of the course the race scene hands over).
-  EXPECT_EQ(Count(log, "[stand-in] 3D view"), Count(log, "[stand-in] 3D view: CreatePathFollowerSet: ")) << log;
+  // without a scene stands in. What still does: the race scene's path-follower
+  // set, which the race chain's view set-up asks for, and the steps of the
+  // per-view 3D draw that are not built yet (the camera's environment
+  // texture, the view's effects and target passes, the text scale); the
+  // race's views reach that draw.
+  int known_stand_ins = 0;
+  for (const char* step : {"CreatePathFollowerSet: ", "BeginSceneCamera: ", "DrawViewEffects: ",
+                           "RunViewTargetPasses: ", "UpdateSceneFontScale: "}) {
+    known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
+  }
+  EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
   EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
+  // The camera sets are set up from the course's camera data, which passes
+  // the set-up's check (the cameras' own set-ups are not built yet).
+  EXPECT_NE(log.find("[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not "
+                     "built"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   // The scene's movie player has its layer.

@@ -26,10 +26,12 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_globals.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
+#include "camera_data_blocks.h"
 #include "car_fixture.h"
 #include "course_fixture.h"
 #include "course_scene.h"
@@ -147,6 +149,8 @@ std::string ScreenTable() {
 // language packages, the screens of the screen table, the course variants
 // (a progress block without a variant asks for variant -1); the screen
 // records' members by their slots.
+std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package);
+
 std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
@@ -161,7 +165,11 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     }
     return members;
   };
-  for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) add(kLoadNameTexts[n]);
+  for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) {
+    std::vector<vk8test::ArchiveMember> members = RaceFlowMembers(n);
+    if (!members.empty()) members.insert(members.begin(), {std::string(kLoadNameTexts[n]) + "_data", "data"});
+    add(kLoadNameTexts[n], std::move(members));
+  }
   add("fe_titles_en_x", slot_members(kScreenRecord1Slots, 1, kFromLanguage));
   add("fe_menu_en_x", slot_members(kScreenRecord2Slots, 2, kFromLanguage));
   add(kLoadNameTexts[kLoadN7], slot_members(kScreenRecord2Slots, 2, kFromOther));
@@ -181,12 +189,53 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   return packages;
 }
 
+// The members race flow A's binding looks up in the packages chain 1 loads
+// (besides the course's, which come with the race's course data): the race
+// menu's movie and texts and the result screen's seven texts in N11, the
+// result screen's buttons in N3, the driver names in N15.
+std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
+  using namespace game;
+  std::vector<vk8test::ArchiveMember> members;
+  auto add = [&members](RaceFlowName name) {
+    members.push_back({kRaceFlowNameTexts[name], std::string("race flow ") + kRaceFlowNameTexts[name]});
+  };
+  if (package == kLoadN11) {
+    for (RaceFlowName name : {kMenuMovieMember, kMenuTextsMember, kResultMember1, kResultMember2, kResultMember3,
+                              kResultMember4, kResultMember5, kResultMember6, kResultMember7}) {
+      add(name);
+    }
+  }
+  if (package == kLoadN3) add(kResultButtonsMember);
+  if (package == kLoadN15) add(kDriverNamesMember);
+  return members;
+}
+
 // An empty texture list: the pack header with no image.
 std::string EmptyTexturePack() {
   std::vector<uint8_t> pack(sizeof(game::TexturePack), 0);
   vk8test::PutBE32(pack, offsetof(game::TexturePack, magic), game::kTexturePackMagic);
   vk8test::PutBE32(pack, offsetof(game::TexturePack, version), game::kTexturePackVersion);
   return Bytes(pack);
+}
+
+// The course's camera data (member "camera_data", the name the camera code
+// looks it up by) on the standard course in the folder's units: an intro of
+// three seconds in three cuts (the shot camera, the spot camera on spot 0,
+// the trackside camera on anchor 0), a spectator program for the racing
+// laps (program 2: the automatic camera, trackside at point 8, the spot
+// camera at point 12), one zone of each kind on zone list 2, one trackside
+// anchor and one spot. Course positions are left for the set-up to fill.
+std::string CameraDataMember(float scale) {
+  vk8test::CameraDataValues v{.introLength = 900, .introLengthMode1 = 900};
+  v.intro = {{0, 6, 1}, {300, 5, 0}, {600, 2, 0}};
+  v.programs[2] = {{0, 4, 0}, {8, 2, 0}, {12, 5, 0}};
+  v.zones = {{.startKind = 0, .startX = 32 * scale, .startZ = -32 * scale, .hasEnd = 1, .endKind = 0,
+              .endX = 32 * scale, .endZ = 32 * scale},
+             {.startKind = 1, .startZ = 9, .hasEnd = 0}};
+  v.zoneLists[2] = {{0, 0}, {9, 1}};
+  v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0}};
+  v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale}};
+  return Bytes(vk8test::BuildCameraDataBlock(v));
 }
 
 // The members of a course package: the course line's points and profile
@@ -231,8 +280,9 @@ vk8test::ArchivePackage CarPartsPackage() {
 
 // The packages of a race's load chain (chain 1) that the front end's do not
 // cover (F1 is "%s_x"; the language form of a name ends in "_en"): per
-// course the package named by its name (CourseMembers, and the scene's node
-// description and object records, K5 and K6), the package of F1 applied to
+// course the package named by its name (CourseMembers, the scene's node
+// description and object records, K5 and K6, the camera data and a 12-shot
+// table), the package of F1 applied to
 // it (the scene's node items and texture names, K3 and K4) and the courses'
 // shared package of the name's first two characters; car 0's second
 // package; the car texture lists
@@ -251,6 +301,8 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     std::vector<vk8test::ArchiveMember> members = CourseMembers();
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
+    members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});
+    members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12))});
     packages.push_back({name, std::move(members)});
     packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
@@ -260,6 +312,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
   for (LoadName n : {kLoadN13, kLoadN15, kLoadN19, kLoadN21, kLoadN11}) {
     packages.push_back({kLoadNameTexts[n], {{std::string(kLoadNameTexts[n]) + "_data", "race data"}}});
+    for (auto& member : RaceFlowMembers(n)) packages.back().members.push_back(std::move(member));
   }
   packages.push_back({std::string(kLoadNameTexts[kLoadN20]) + "_en", {{"voice_data", "race voice"}}});
   std::vector<vk8test::ArchiveMember> texts;

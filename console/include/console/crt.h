@@ -98,4 +98,15 @@ struct ProcessImage {
 void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint32_t element_count,
                             uint32_t constructor);
 
+// The run-time checked cast. The library's type information is given by
+// registration: each class table is registered with the type descriptor of
+// its class. RTDynamicCast(object, offset, source type, target type, by
+// reference) returns the object when its class table (word +0) is
+// registered with the target type, else 0 (a null object gives 0). The
+// offset and the source type are not needed for the single-inheritance
+// classes that register; a failed reference cast returns 0 too.
+void RegisterClassType(uint32_t class_table, uint32_t type_descriptor);
+uint32_t RTDynamicCast(uint32_t object, int32_t offset, uint32_t source_type, uint32_t target_type,
+                       int32_t by_reference);
+
 }  // namespace console

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <span>
 
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
+#include "game/cameras/race_cameras.h"
+#include "console/crt.h"
 #include "game/common/common.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
@@ -14,11 +17,10 @@ namespace game {
 
 namespace {
 
-// The camera behaviours that fill slots 1 and 3 to 7 of the camera classes
-// are not built yet: each says so once, and the cameras keep only their base
-// fields. No camera has work of its own at shutdown (slot 2).
-StandInOnce g_init_note, g_activate_note, g_update_note, g_track_note, g_deactivate_note,
-    g_subject_note;
+// The camera behaviours not built yet (the chase, trackside, mount, course
+// and free cameras' own set-ups, starts, view outputs and motion): each says
+// so once, and the camera keeps its base fields.
+StandInOnce g_init_note, g_activate_note, g_update_note, g_track_note, g_subject_note;
 
 void InitCameraBaseOnly(uint32_t camera, uint32_t block) {
   g_init_note.Log("Camera init", "the cameras take their base fields only; their own set-up is not built");
@@ -31,9 +33,6 @@ void UpdateActiveCameraNotBuilt(uint32_t) {
   g_update_note.Log("Camera view output", "the active camera writes no view; its output is not built");
 }
 void TrackCameraNotBuilt(uint32_t) { g_track_note.Log("Camera tracking", "the cameras' own motion is not built"); }
-void DeactivateCameraNotBuilt(uint32_t) {
-  g_deactivate_note.Log("Camera stop", "the cameras' own stop is not built");
-}
 void SelectCameraSubjectNotBuilt(uint32_t, uint32_t) {
   g_subject_note.Log("Camera subject", "the mount camera's car choice is not built");
 }
@@ -43,30 +42,60 @@ constexpr ClassSlot kNoOp = {&rex::HostRoutineAddress<&NoOp>, nullptr};  // regi
 constexpr ClassSlot kBaseSlots[kCameraSlotCount] = {
     MakeClassSlot<&DeleteCameraBase>(), kNoOp, kNoOp, kNoOp, kNoOp, kNoOp, kNoOp, kNoOp,
     MakeClassSlot<&GetCameraTargetCar>(), kNoOp, kNoOp};
-// Every camera class but the base: its deleting destructor, then the slots
-// of the camera behaviours.
-constexpr ClassSlot CameraSlots(ClassSlot destructor, int slot) {
+
+// The camera classes by the index of the camera that has them (7 also for
+// camera 9).
+enum class Kind { kSet, kTracking, kTrackside, kMount, kCourse, kSpot, kShot, kPlain, kFree };
+
+// Slot `slot` of a camera class: its own routine where one is built, the
+// shared ones (shutdown clears the camera's links, stop resets the view's
+// parameters), else the stand-in.
+constexpr ClassSlot SlotOf(Kind k, int slot) {
   switch (slot) {
-    case kCameraDeleteSlot: return destructor;
-    case kInitCameraSlot: return MakeClassSlot<&InitCameraBaseOnly>();
-    case kActivateCameraSlot: return MakeClassSlot<&ActivateCameraNotBuilt>();
+    case kCameraDeleteSlot:
+      return k == Kind::kTracking ? MakeClassSlot<&DeleteTrackingCamera>() : MakeClassSlot<&DeleteCameraBase>();
+    case kInitCameraSlot:
+      switch (k) {
+        case Kind::kSet: return MakeClassSlot<&InitCameraWithMotion>();
+        case Kind::kTrackside: return MakeClassSlot<&InitCameraWithData>();
+        case Kind::kMount: case Kind::kPlain: case Kind::kFree: return MakeClassSlot<&InitCameraBase>();
+        case Kind::kSpot: return MakeClassSlot<&InitSpotCamera>();
+        case Kind::kShot: return MakeClassSlot<&InitShotCamera>();
+        default: return MakeClassSlot<&InitCameraBaseOnly>();
+      }
+    case kShutdownCameraSlot: return MakeClassSlot<&ClearCameraLinks>();
+    case kActivateCameraSlot:
+      switch (k) {
+        case Kind::kSet: return MakeClassSlot<&ActivateSetCamera>();
+        case Kind::kTracking: return MakeClassSlot<&ActivateTrackingCamera>();
+        case Kind::kSpot: return MakeClassSlot<&StartSpotCamera>();
+        case Kind::kShot: return MakeClassSlot<&ActivateShotCamera>();
+        default: return MakeClassSlot<&ActivateCameraNotBuilt>();
+      }
     case kUpdateActiveCameraSlot: return MakeClassSlot<&UpdateActiveCameraNotBuilt>();
-    case kTrackCameraSlot: return MakeClassSlot<&TrackCameraNotBuilt>();
-    case kDeactivateCameraSlot: return MakeClassSlot<&DeactivateCameraNotBuilt>();
+    case kTrackCameraSlot:
+      return k == Kind::kShot ? MakeClassSlot<&StepShotCamera>() : MakeClassSlot<&TrackCameraNotBuilt>();
+    case kDeactivateCameraSlot: return MakeClassSlot<&ResetViewParameters>();
     case kSelectCameraSubjectSlot: return MakeClassSlot<&SelectCameraSubjectNotBuilt>();
     case kGetCameraSubjectSlot: return MakeClassSlot<&GetCameraTargetCar>();
     default: return kNoOp;
   }
 }
-constexpr ClassSlot kDeleteBase = MakeClassSlot<&DeleteCameraBase>();
-constexpr ClassSlot kDeleteTracking = MakeClassSlot<&DeleteTrackingCamera>();
-#define VK8_CAMERA_SLOTS(d)                                                                                     \
-  {CameraSlots(d, 0), CameraSlots(d, 1), CameraSlots(d, 2), CameraSlots(d, 3), CameraSlots(d, 4),           \
-   CameraSlots(d, 5), CameraSlots(d, 6), CameraSlots(d, 7), CameraSlots(d, 8), CameraSlots(d, 9),           \
-   CameraSlots(d, 10)}
-constexpr ClassSlot kCameraSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(kDeleteBase);
-constexpr ClassSlot kTrackingSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(kDeleteTracking);
+#define VK8_CAMERA_SLOTS(k)                                                                           \
+  {SlotOf(k, 0), SlotOf(k, 1), SlotOf(k, 2), SlotOf(k, 3), SlotOf(k, 4), SlotOf(k, 5), SlotOf(k, 6), \
+   SlotOf(k, 7), SlotOf(k, 8), SlotOf(k, 9), SlotOf(k, 10)}
+constexpr ClassSlot kSetSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kSet);
+constexpr ClassSlot kTrackingSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kTracking);
+constexpr ClassSlot kTracksideSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kTrackside);
+constexpr ClassSlot kMountSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kMount);
+constexpr ClassSlot kCourseSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kCourse);
+constexpr ClassSlot kSpotSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kSpot);
+constexpr ClassSlot kShotSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kShot);
+constexpr ClassSlot kPlainSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kPlain);
+constexpr ClassSlot kFreeSlots[kCameraSlotCount] = VK8_CAMERA_SLOTS(Kind::kFree);
 #undef VK8_CAMERA_SLOTS
+// The view-mode routines of the set's callback table.
+constexpr ClassSlot kModeRoutines[] = {MakeClassSlot<&StepPlayerCameraMode>(), MakeClassSlot<&StepDirectorCameraMode>()};
 
 constexpr ClassSlot kViewTargetSlots[] = {MakeClassSlot<&DeleteViewTarget>()};
 
@@ -76,17 +105,23 @@ struct TableAt {
 };
 const TableAt kTables[] = {
     {kViewTargetClassTable, kViewTargetSlots}, {kCameraBaseClassTable, kBaseSlots},
-    {kCameraKind7ClassTable, kCameraSlots},    {kCameraKind1ClassTable, kTrackingSlots},
-    {kCameraKind8ClassTable, kCameraSlots},    {kCameraKind2ClassTable, kCameraSlots},
-    {kCameraKind3ClassTable, kCameraSlots},    {kCameraKind4ClassTable, kCameraSlots},
-    {kCameraKind5ClassTable, kCameraSlots},    {kCameraKind6ClassTable, kCameraSlots},
-    {kCameraSetClassTable, kCameraSlots},
+    {kCameraKind7ClassTable, kPlainSlots},     {kCameraKind1ClassTable, kTrackingSlots},
+    {kCameraKind8ClassTable, kFreeSlots},      {kCameraKind2ClassTable, kTracksideSlots},
+    {kCameraKind3ClassTable, kMountSlots},     {kCameraKind4ClassTable, kCourseSlots},
+    {kCameraKind5ClassTable, kSpotSlots},      {kCameraKind6ClassTable, kShotSlots},
+    {kCameraSetClassTable, kSetSlots},
 };
 
 }  // namespace
 
 void WriteCameraClassTables() {
   for (const TableAt& t : kTables) WriteClassTable(t.address, t.slots);
+  // The run-time type test of the set-up knows camera 4's class as the
+  // course camera and every other camera class as a plain camera.
+  for (const TableAt& t : kTables) {
+    if (t.address != kViewTargetClassTable) console::RegisterClassType(t.address, kCameraTypeDescriptor);
+  }
+  console::RegisterClassType(kCameraKind4ClassTable, kCourseCameraTypeDescriptor);
 }
 
 void RegisterCameraRoutines(rex::FunctionTableBuilder& builder) {
@@ -95,6 +130,7 @@ void RegisterCameraRoutines(rex::FunctionTableBuilder& builder) {
       if (slot.address != nullptr && slot.routine != nullptr) builder.Add(slot.address(), slot.routine);
     }
   }
+  RegisterClassTable(builder, kModeRoutines);
 }
 
 }  // namespace game

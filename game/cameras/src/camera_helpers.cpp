@@ -128,4 +128,15 @@ void WriteEaseImageData() {
   Store<float>(kEaseSineScale, 3.14159265f);
 }
 
+void ResetAngleKeyTable(uint32_t table) {
+  auto t = GuestRef<OscillatorList>(table);
+  t->count = 8;
+  const float angle = WrapAngleValue(Load<float>(kCameraZero));
+  for (uint32_t k = 0; k < 8; ++k) {
+    t->entries[k].phase = angle;
+    t->entries[k].rate = Load<float>(kAngleKeyRates + 4 * k);
+    t->entries[k].amplitude = Load<float>(kAngleKeyAmplitudes + 4 * k);
+  }
+}
+
 }  // namespace game

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include "game/cameras/camera_set.h"
+#include "game/car_dynamics/race_car.h"
+#include "game/race_modes/race_state.h"
 #include "game/support/guest.h"
 #include <spdlog/spdlog.h>
 
@@ -50,6 +54,39 @@ class WarnOnce {
  private:
   OnceFlag said_;
 };
+
+// A float of guest memory.
+inline float F(uint32_t address) { return Load<float>(address); }
+// The car's position (+204).
+inline constexpr uint32_t kCarPosition = offsetof(RaceCar, position);
+
+// The common zero of the camera code (K0).
+inline float ZeroValue() { return Load<float>(kCameraZero); }
+// The view block of a camera set.
+inline ViewBlock& SetBlock(uint32_t set) { return GuestRef<CameraSet>(set)->block; }
+// The race kind (race state word +60), or -1 without a race state.
+inline int32_t RaceKind() {
+  const uint32_t state = Load<uint32_t>(RaceStateHudPointer());
+  return state == 0 ? -1 : Load<int32_t>(state + 4 * kRaceHeaderKindWord);
+}
+
+// Calls a slot of a camera's class table.
+inline void CallCameraSlot(uint32_t camera, uint32_t slot) { CallGuest(VirtualRoutine(camera, slot), camera); }
+inline void CallCameraSlot(uint32_t camera, uint32_t slot, uint32_t argument) {
+  CallGuest(VirtualRoutine(camera, slot), camera, argument);
+}
+
+// Rounds toward zero to a 32-bit integer, saturating (NaN gives 0).
+inline int32_t TruncateSaturating(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
+}
+
+// A float path index as a 32-bit integer: toward zero, saturating, NaN
+// giving the most negative value.
+inline int32_t TruncateToIndex(float v) { return v == v ? TruncateSaturating(v) : INT32_MIN; }
 
 inline void StoreFloat4(uint32_t at, const Float4& v) {
   for (uint32_t i = 0; i < 4; ++i) Store<float>(at + 4 * i, v[i]);

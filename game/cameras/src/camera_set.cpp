@@ -178,6 +178,55 @@ void WriteCameraImageData() {
   Store<float>(kFreeCameraFieldOfView, 1.0f);
   Store<float>(kFreeCameraTurnSpeed, 0.02f);
   Store<float>(kCameraScaleGlobal, 1.0f);
+  // The views keep the cameras' units (K = 1); their reference point lies
+  // on a grid of 4 units. The shake starts above a speed of 20 and is full
+  // at 70; its offsets stay below a hundredth of a radian. The spot camera's
+  // keys advance by one step; a car 200 points behind its best position is
+  // behind; placements keep half a unit above the course. The opening shot
+  // turns to shot 10 one second (3,000 race-clock counts) before the start
+  // and to shot 11 at the start.
+  Store<float>(kViewOutputScale, 1.0f);
+  Store<float>(kReferenceGridScale, 0.25f);
+  Store<float>(kReferenceGridStep, 4.0f);
+  Store<float>(kShakeSpeedOffset, 20.0f);
+  Store<float>(kShakeGain, 0.02f);
+  Store<float>(kShakeScaleA, 5.0e-10f);
+  Store<float>(kShakeScaleB, 5.0e-10f);
+  Store<float>(kSpotKeyStep, 1.0f);
+  Store<float>(kBehindThreshold, -200.0f);
+  Store<float>(kCoursePlacementMargin, 0.5f);
+  Store<float>(kOpeningShotEarly, -3000.0f);
+  Store<float>(kOpeningShotLate, 0.0f);
+  // The angle keys: slow sways of a few hundredths of a radian.
+  constexpr float rates[8] = {0.011f, 0.017f, 0.023f, 0.029f, 0.031f, 0.037f, 0.041f, 0.043f};
+  constexpr float amplitudes[8] = {0.02f, 0.015f, 0.01f, 0.015f, 0.008f, 0.006f, 0.005f, 0.004f};
+  for (uint32_t k = 0; k < 8; ++k) {
+    Store<float>(kAngleKeyRates + 4 * k, rates[k]);
+    Store<float>(kAngleKeyAmplitudes + 4 * k, amplitudes[k]);
+  }
+  WriteCameraDataImageData();
+  WriteCameraMotionImageData();
+  // The shot start: a car of 4 by 2 units when its record gives no size,
+  // half a unit of margin and clearance, eyes nearer than 0.25 stay.
+  Store<float>(kShotLengthMargin, 0.5f);
+  Store<float>(kShotHalfLength, 2.0f);
+  Store<float>(kShotHalfWidth, 1.0f);
+  Store<float>(kShotClearance, 0.5f);
+  Store<float>(kShotSmallestRadius, 0.25f);
+  Store<int32_t>(kOpeningShotIndex, 0);
+  // The shot step: turns under a thousandth of a radian are not applied; a
+  // zero diagonal of the car frame reads as a millionth; follow mode keeps
+  // 95% of the target offset a frame and lifts the eye a tenth of the way
+  // to half a unit above its height; the sway weighs a quarter at rest.
+  Store<float>(kShotSmallestTurn, 0.001f);
+  Store<float>(kShotFrameDiagonal, 1.0e-6f);
+  Store<float>(kShotSwayUnit, 1.0f);
+  Store<float>(kShotFollowDamping, 0.95f);
+  Store<float>(kShotFollowMargin, 0.5f);
+  Store<float>(kShotFollowRise, 0.1f);
+  Store<float>(kShotBlendBase, 0.25f);
+  Store<float>(kShotSwayTimeScale, 1.0f);
+  Store<float>(kCameraAngleScale, 1.0f);
 }
 
 }  // namespace game

@@ -141,7 +141,7 @@ void SelectRequestedCameraOnline(uint32_t set) {
   CycleScreenOption(set);
 }
 
-void ApplyCameraRequest(uint32_t set) {
+void SwitchCameraPlain(uint32_t set) {
   ViewBlock& b = Block(set);
   const uint32_t request = b.request;
   if (request == b.activeWord) return;

@@ -74,6 +74,18 @@ void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state")
 void ClearRecord232(uint32_t set) { std::memset(GuestToHost(set), 0, kRecordTableSetSize); }
 void ReleaseRecordTables(uint32_t set) { ClearRecord232(set); }
 
+void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
+void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }
+void ReleaseScreenMovies(uint32_t screen) {
+  NoteMovieCall("ReleaseScreenMovies");
+  for (uint32_t i = 0; i < kScreenMovieHandles; ++i) GuestRef<ScreenObject>(screen)->movieHandles[i] = 0;
+}
+void ReleaseScreenHandlesA(uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesA"); }
+void ReleaseScreenHandlesB(uint32_t, uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesB"); }
+
+StandInOnce g_layout_note;
+void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
+
 void ResetGameSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
 void ApplyOptionSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
 

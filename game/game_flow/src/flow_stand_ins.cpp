@@ -17,6 +17,9 @@
 #include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_hud_elements.h"
 #include "game/game_flow/screen_tasks.h"
+#include "game/controllers/controller_record.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
 #include "game/hud/race_hud_base.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
@@ -67,7 +70,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {kRaceRunPhase, {0xC1, 0xF7, uint8_t(kRaceStepCommand), 0xC3, 0xF0, uint8_t(kRaceReturnPhase)}},
   };
   static const std::vector<ScriptSection> none;
-  return mode == 0 ? front_end : mode == 1 || mode == 2 ? race : none;
+  return mode == 0 ? front_end : mode == 2 ? race : none;
 }
 
 // The race modes' class table: the shared operations with an exit of their
@@ -79,8 +82,7 @@ constexpr ClassSlot kHandlerSlots[] = {
     MakeClassSlot<&FrontEndRequestRace>(), MakeClassSlot<&RaceStartLoad>(), MakeClassSlot<&RacePollLoad>(),
     MakeClassSlot<&RaceCreate>(),          MakeClassSlot<&RaceStep>(),      MakeClassSlot<&RaceReturn>(),
     MakeClassSlot<&EmptyFlowHandler>()};
-constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructFrontEndFlow>(), MakeClassSlot<&ConstructRaceFlowA>(),
-                                           MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
+constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructFrontEndFlow>(), MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
 
 uint32_t RaceClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * kFlowModeSlotCount);
@@ -113,12 +115,26 @@ void DeleteRace(uint32_t mode) {
   Store<uint32_t>(mode + kRaceModeControllerOffset, 0);
   DeleteRaceHud();
   DestroyRaceState();
-  // The race's in-race menu: deleted through its slot 0 (flags 1).
+}
+
+// The in-race menu the front end keeps for the race it hands over (in the
+// race set-up, which the race controller's set-up reads): deleted through
+// its slot 0 (flags 1) when the front end is back.
+void DeleteFrontEndRaceMenu() {
   RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
   if (const uint32_t menu = setup.menu; menu != 0) {
     CallGuest<uint32_t>(VirtualRoutine(menu, 0), menu, 1u);
     setup.menu = 0;
   }
+}
+
+// A new menu with the progress block's stream setting (none when the
+// allocation fails).
+void CreateFrontEndRaceMenu() {
+  DeleteFrontEndRaceMenu();
+  const uint32_t menu = console::OperatorNew(kRaceMenuSize);
+  if (menu != 0) CreateRaceMenu(menu, Load<int32_t>(kProgressBlock + kProgressStreamSettingOffset));
+  GuestRef<RaceSetup>(kGameStateRaceSetupAddress)->menu = menu;
 }
 
 // The key (+604) of the course table record whose name (word +0, a text)
@@ -183,11 +199,11 @@ void ConstructStandInFlowMode(int32_t mode) {
 }
 
 void ConstructFrontEndFlow() { ConstructStandInFlowMode(0); }
-void ConstructRaceFlowA() { ConstructStandInFlowMode(1); }
 void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
 void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
 uint32_t FrontEndShowScreenSet(uint32_t mode, int32_t) {
+  DeleteFrontEndRaceMenu();
   // The front end's packages load once, at the first visit: the screen-set
   // object's start loads them as an accepted invitation does (chain 0 with
   // the invitation's key).
@@ -238,8 +254,14 @@ uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
   setup.event.raceKind = uint32_t(event.raceType);
   SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
   setup.laps = EventLaps(event.key);
+  CreateFrontEndRaceMenu();
   Store<int32_t>(kProgressBlock + kProgressRaceTypeOffset, event.raceType);
   LogStandInCall("Front end", "event {}: race type {}", event.key, event.raceType);
+  // As a START press on the title would: player 1 takes the keyboard pad,
+  // so that the race is not held for a missing player.
+  AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
+  LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
+  if (const uint32_t game = Load<uint32_t>(kGameObjectPointer); game != 0) GuestRef<GameObject>(game)->settleFrames = 2;
   SetObjectWord8(FlowManagerObject(), uint32_t(event.raceType) == kRaceTypeTwoPlayers ? 2 : 1);
   return 0;
 }
@@ -257,16 +279,12 @@ uint32_t RacePollLoad(uint32_t mode, int32_t) {
 
 uint32_t RaceCreate(uint32_t mode, int32_t) {
   g_race_note.Log("Race flow",
-                  "only the race state, the in-race menu, the race HUD object and the race controller");
+                  "only the race state, the race HUD object and the race controller");
   // The binding of the loaded cars and course to the race set-up.
   ResolveRaceCars(kGameStateObjectAddress);
   FillRaceSceneRecord(kGameStateObjectAddress);
   CreateRaceState();
   RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  // The in-race menu with the progress block's stream setting.
-  const uint32_t menu = console::OperatorNew(kRaceMenuSize);
-  if (menu != 0) CreateRaceMenu(menu, Load<int32_t>(kProgressBlock + kProgressStreamSettingOffset));
-  setup.menu = menu;
   const uint32_t kind = setup.event.raceKind;
   // The race HUD object of the race kind's class, kept in the game state;
   // the race controller takes it as its overlay element.

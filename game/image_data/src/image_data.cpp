@@ -22,6 +22,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
 #include "game/game_flow/race_binding.h"
 #include "game/graphics_device/graphics_data.h"
@@ -73,6 +74,8 @@
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "rex/memory.h"
@@ -98,6 +101,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
+    &WriteEffectRequestHandlers,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -155,6 +159,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
+    {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kRaceFlowImageDataSize},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
@@ -180,6 +185,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteTextLineOffsets, kTextLineOffsets, kTextLineOffsets + 12},
     {&WriteColourRampImageData, kColourRampImageDataFirst, kColourRampImageDataEnd},
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
+    {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
+    {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -33,6 +33,19 @@ void ClearOnlineScreenStateB(uint32_t record) {
   Store<uint32_t>(record + 4, 1);
 }
 
+void ClearOnlineScreenState(uint32_t record) {
+  ClearWords(record, 10);
+  Store<uint32_t>(record + 4, 2);
+}
+
+StandInOnce g_result_screen_note;
+void InitOnlineResultScreen(uint32_t, uint32_t, uint32_t) {
+  g_result_screen_note.Log("Online screens", "the result screen is not built: its set-up and release keep nothing");
+}
+void CheckStorageTaskForScreen(uint32_t) {
+  g_result_screen_note.Log("Online screens", "the result screen is not built: its set-up and release keep nothing");
+}
+
 uint32_t OnlineScreenHelperC(uint32_t, uint32_t) {
   g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
   return 0;

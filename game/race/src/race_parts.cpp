@@ -58,13 +58,6 @@ uint32_t SceneRenderSystem() {
   return game == 0 ? 0 : uint32_t(GuestRef<GameObject>(game)->renderer);
 }
 
-// The effect node list: word 0 of the effect system's pair block (0 when
-// there is none).
-uint32_t EffectNodeList() {
-  const uint32_t pair = GuestRef<EffectWorkerState>(EffectWorkerStateAddress())->pairBlock;
-  return pair != 0 ? Load<uint32_t>(pair) : 0;
-}
-
 // Destroys one view: its class word, then its view target.
 void DestroyRaceView(uint32_t view) {
   Store<uint32_t>(view, kRaceViewClassTable);
@@ -208,7 +201,7 @@ void EndRaceScene(uint32_t scene) {
     ClearModelSlotTextByte(s.playerModelSlots, s.playerSlotCount, kPlayerModelSlots, k);
     ClearModelSlotTextByte(s.opponentModelSlots, s.opponentCount, kOpponentModelSlots, k);
   }
-  ClearEffectNodeCount(EffectNodeList());
+  ClearEffectNodeCount(EffectWorker()->groupC);
   const uint32_t renderer = SceneRenderSystem();
   if (renderer != 0) SuspendEffectWorker(Load<uint32_t>(renderer + kRendererEffectWorkerOffset));
 }

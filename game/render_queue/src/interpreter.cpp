@@ -70,7 +70,7 @@ uint32_t ActiveNodeRoot(uint32_t queue) {
 
 // Words 0 and 1 of the effect system's pair block (0 when there is none).
 uint32_t EffectPairWord(uint32_t word) {
-  const uint32_t pair = GuestRef<EffectWorkerState>(EffectWorkerStateAddress())->pairBlock;
+  const uint32_t pair = GuestRef<EffectWorkerState>(EffectWorkerStateAddress())->groupC;
   return pair != 0 ? Load<uint32_t>(pair + 4 * word) : 0;
 }
 
@@ -132,9 +132,7 @@ void RunEffectPass() {
   UpdateEffectNodeList(EffectPairWord(0));
   FxModule9Update(EffectPairWord(1), EffectPairWord(0), 0);
   FxModule9Draw(0);
-  auto state = GuestRef<EffectWorkerState>(EffectWorkerStateAddress());
-  state->busyFlag = 1;
-  if (state->stateWord == kEffectWorkerRunning) {
+  if (EnterEffectDrawing()) {
     FxModule11Draw();
     FxModule7Draw();
     GuestStackFrame frame;
@@ -151,7 +149,7 @@ void RunEffectPass() {
     FxModule4Update();
     FxModule4Draw();
   }
-  state->busyFlag = 0;
+  LeaveEffectDrawing();
   FxModule1Update(kAllParticles);
   FxModule1Draw();
   FxModule8Update(kAllParticles);

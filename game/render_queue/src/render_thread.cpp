@@ -201,7 +201,7 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
   if (renderer != 0) {
     auto r = RendererAt(renderer);
     if (const uint32_t view = r->mainView; view != 0) PrepareViewFrame(view);
-    if (const uint32_t effects = r->effects; effects != 0) SwapEffectGroupB(effects);
+    if (const uint32_t effects = r->effects; effects != 0) SwapEffectGroupAUnlessPaused(effects);
   }
   AddShared(kHandOverWord, 1);
   return 0;

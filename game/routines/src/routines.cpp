@@ -12,6 +12,7 @@
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/packages/package_loader.h"
+#include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/system_services/system_services.h"
@@ -84,6 +85,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterViewRenderRoutines(builder);
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
+  RegisterParticleEffectRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);

@@ -148,6 +148,10 @@ void CreateScreenLayoutFromData(uint32_t layout, uint32_t key, int32_t mode) {
   auto l = Layout(layout);
   auto source = GuestRef<HudLayoutSource>(kHudLayoutSource);
   l->mode = mode;
+  // Only a kind row sets the texture ids; a layout without one (no kind
+  // table, or no row for its key) has none, whatever its memory held.
+  l->textureIds = 0;
+  l->textureIdCount = 0;
   const uint32_t sprite_bytes = MemberBytes(source->spriteBlock, source->spriteBlockSize, "sprite block");
   const uint32_t copy = console::OperatorNewArray(sprite_bytes);
   if (sprite_bytes != 0) std::memcpy(GuestToHost(copy), GuestToHost(source->spriteBlock), sprite_bytes);

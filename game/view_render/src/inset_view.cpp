@@ -170,6 +170,8 @@ void PresentInsetView(uint32_t state, uint32_t k, uint32_t c) {
     }
     return;
   }
+  // The host's wrapper of this draw, DrawSpriteGroupScopeF (the widescreen
+  // HUD correction's sprite-group depth), is not built: the draw is direct.
   DrawSpriteGroup6(points, kInsetFrameVertices, kInsetFrameColour);
   const float one = Load<float>(kImageOne), zero = Load<float>(kImageZero);
   DrawViewOverlay(target, int32_t((box.w - box.a) >> 1), box.top, int32_t(box.a), int32_t(box.b), one, zero, zero,

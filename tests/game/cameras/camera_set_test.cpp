@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
@@ -164,6 +165,30 @@ TEST_F(CameraSetTest, ClassTablesReachTheirRoutines) {
     for (uint32_t slot = 1; slot < game::kCameraSlotCount; ++slot) EXPECT_NE(ReadBE<uint32_t>(table + 4 * slot), 0u);
   }
   EXPECT_EQ(ReadBE<uint32_t>(game::kViewTargetClassTable), rex::HostRoutineAddress<&game::DeleteViewTarget>());
+  // The classes' own routines in their slots; every class shuts down by
+  // clearing its links and stops by resetting the view's parameters.
+  struct Slot {
+    uint32_t table, slot, routine;
+  };
+  const Slot slots[] = {
+      {game::kCameraSetClassTable, 1, rex::HostRoutineAddress<&game::InitCameraWithMotion>()},
+      {game::kCameraSetClassTable, 3, rex::HostRoutineAddress<&game::ActivateSetCamera>()},
+      {game::kCameraKind1ClassTable, 3, rex::HostRoutineAddress<&game::ActivateTrackingCamera>()},
+      {game::kCameraKind2ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraWithData>()},
+      {game::kCameraKind3ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraBase>()},
+      {game::kCameraKind7ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraBase>()},
+      {game::kCameraKind8ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraBase>()},
+      {game::kCameraKind5ClassTable, 1, rex::HostRoutineAddress<&game::InitSpotCamera>()},
+      {game::kCameraKind5ClassTable, 3, rex::HostRoutineAddress<&game::StartSpotCamera>()},
+      {game::kCameraKind6ClassTable, 1, rex::HostRoutineAddress<&game::InitShotCamera>()},
+      {game::kCameraKind6ClassTable, 3, rex::HostRoutineAddress<&game::ActivateShotCamera>()},
+  };
+  for (const Slot& s : slots) EXPECT_EQ(ReadBE<uint32_t>(s.table + 4 * s.slot), s.routine) << std::hex << s.table << " " << s.slot;
+  for (uint32_t table = game::kCameraKind7ClassTable; table < game::kCameraClassTablesEnd;
+       table += game::kCameraClassTableSize) {
+    EXPECT_EQ(ReadBE<uint32_t>(table + 8), rex::HostRoutineAddress<&game::ClearCameraLinks>()) << std::hex << table;
+    EXPECT_EQ(ReadBE<uint32_t>(table + 24), rex::HostRoutineAddress<&game::ResetViewParameters>()) << std::hex << table;
+  }
   game::CreateCameraSet(kSet);
   PutWords(kCars, {0xA0, 0xA1});
   for (uint32_t k : {0u, 3u, 8u}) {
@@ -407,7 +432,7 @@ TEST_F(CameraSwitchTest, PlainSwitch) {
     Block().scriptIndex = 1;  // the plain switch never reads the script
     Block().scriptCursor = kScript;
     WriteBE<int32_t>(kView + 328, 0);
-    game::ApplyCameraRequest(kSet);
+    game::SwitchCameraPlain(kSet);
     EXPECT_EQ(calls_, c.calls) << c.request;
     EXPECT_EQ(uint32_t(Block().activeCamera), Camera(c.active_after)) << c.request;
     EXPECT_EQ(ReadBE<int32_t>(kView + 328), c.cut) << c.request;

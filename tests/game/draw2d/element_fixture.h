@@ -82,7 +82,7 @@ class ElementTest : public Draw2dTest {
   }
   HeapBlock HeapCopy(const std::vector<uint8_t>& bytes) {
     const uint32_t block = Heap(uint32_t(bytes.size()));
-    std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
     return {block, uint32_t(bytes.size())};
   }
   uint32_t Name(const std::string& text) {

@@ -14,6 +14,16 @@
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/hud/race_hud_base.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/race/race_data.h"
+#include "game/save_data/progress_block.h"
+#include "game/screen_elements/screen_layout.h"
+#include "game/support/data_area.h"
 #include "guest_test.h"
 
 namespace flowtest {
@@ -50,6 +60,95 @@ class FlowTest : public vk8test::GuestMemoryTest {
   }
 
   std::vector<std::string> calls_;
+};
+
+// The four modes on the flow manager with our image's scripts (mode 1 race
+// flow A, the others the stand-ins), the race's class tables, the flow's
+// activities, and a game object whose render system reports its view ready
+// once RenderSideReady has run.
+class FlowModesTest : public FlowTest {
+ protected:
+  static constexpr uint32_t kGame = 0x40D00000;
+  static constexpr uint32_t kRenderer = 0x40D01000;
+  static constexpr uint32_t kView = 0x40D02000;
+  static constexpr uint32_t kViewState = 0x40D03000;
+
+  void SetUp() override {
+    FlowTest::SetUp();
+    Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
+    Claim(game::kGameFlowImageData, game::kGameFlowImageDataEnd - game::kGameFlowImageData);
+    Claim(game::kRaceFlowImageData, game::kRaceFlowImageDataSize);
+    Claim(game::kProgressBlock, game::kProgressBlockSize);
+    for (uint32_t block : {game::kPackageDataBlock, game::kPackageLoaderDataBlock, game::kSystemServicesDataBlock,
+                           game::kControllerDataBlock, game::kRaceModesDataBlock, game::kRaceDataBlock}) {
+      Claim(block, game::kOwnDataBlockSize);
+    }
+    Claim(game::kHudLayoutSource, 256);
+    Claim(game::kLapRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    Claim(game::kPositionRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    vk8test::InstallRoutines(&game::RegisterRaceRoutines);
+    vk8test::InstallRoutines(&game::RegisterRaceHudClassRoutines);
+    game::WriteRaceClassTables();
+    game::WriteRaceGlobals();
+    game::WriteRaceHudDerivedClassTables();
+    game::WriteGameFlowData();
+    game::WriteFlowScriptImageData();
+    game::WriteRaceFlowImageData();
+    // The activities and the screen-set object, on our class tables.
+    vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+    game::WriteScreenObjectClassTables();
+    game::WriteFlowActivityClassTables();
+    game::ConstructScreenSetGlobal(game::ScreenSetObject());
+    game::ConstructLoadingActivity();
+    game::ConstructMessageActivity();
+    Claim(game::FlowNameAddress(game::FlowName(0)), game::kFlowNameCount * 32);
+    game::WriteFlowNames();
+    for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) game::ConstructStandInFlowMode(mode);
+    game::ConstructRaceFlowA();
+    game::ConstructGameStateObject(game::kGameStateObjectAddress);
+    Claim(kGame, sizeof(game::GameObject));
+    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
+    manager_ = game::FlowManagerObject();
+    game::InitFlowManager(manager_);
+  }
+
+  void RenderSideReady() {
+    Record<game::GameObject>(kGame)->renderer = kRenderer;
+    Claim(kRenderer, 16);
+    WriteBE<uint32_t>(kRenderer, kView);
+    Claim(kView, 32);
+    WriteBE<uint32_t>(kView + 16, kViewState);
+    Claim(kViewState, 1024);
+    WriteBE<uint32_t>(kViewState + 552, 2);
+  }
+
+  // Deletes the race controller `created` and puts a controller of ours in
+  // its place (returned): its update reports the race over from its third
+  // step; its delete, update and finish calls are recorded in race_calls_.
+  static constexpr uint32_t kFakeController = 0x40000000;
+  static constexpr uint32_t kFakeControllerTable = 0x40001000;
+  uint32_t FakeRaceController(uint32_t created) {
+    rex::CallGuest<uint32_t>(rex::Load<uint32_t>(rex::Load<uint32_t>(created)), created, 1u);
+    Claim(kFakeController, 0x2000);
+    WriteBE<uint32_t>(kFakeController, kFakeControllerTable);
+    WriteBE<uint32_t>(kFakeControllerTable, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      race_calls_.push_back(ctx.r4.u32 == 1 ? "delete 1" : "delete");
+    }));
+    WriteBE<uint32_t>(kFakeControllerTable + 8, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      race_calls_.push_back("step");
+      ctx.r3.u64 = ++race_steps_ >= 3 ? 1 : 0;
+    }));
+    WriteBE<uint32_t>(kFakeControllerTable + 12,
+                      fakes_.AddAnywhere([this](rex::PPCContext&, uint8_t*) { race_calls_.push_back("finish"); }));
+    return kFakeController;
+  }
+
+  game::FlowManager& Manager() { return *rex::GuestRef<game::FlowManager>(manager_); }
+  game::GameStateObject& State() { return *rex::GuestRef<game::GameStateObject>(game::kGameStateObjectAddress); }
+
+  uint32_t manager_ = 0;
+  std::vector<std::string> race_calls_;
+  int race_steps_ = 0;
 };
 
 }  // namespace flowtest

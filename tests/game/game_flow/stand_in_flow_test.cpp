@@ -10,6 +10,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/load_chains.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -27,44 +28,9 @@ using game::GameStateObject;
 using game::kGameStateObjectAddress;
 using rex::GuestRef;
 
-constexpr uint32_t kController = 0x40000000;
-constexpr uint32_t kControllerTable = 0x40001000;
-constexpr uint32_t kGame = 0x40D00000;
-constexpr uint32_t kRenderer = 0x40D01000;
-constexpr uint32_t kView = 0x40D02000;
-constexpr uint32_t kViewState = 0x40D03000;
 
-class StandInFlowTest : public flowtest::FlowTest {
+class StandInFlowTest : public flowtest::FlowModesTest {
  protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    Claim(kGameStateObjectAddress, sizeof(GameStateObject));
-    Claim(game::kGameFlowImageData, game::kGameFlowImageDataEnd - game::kGameFlowImageData);
-    Claim(game::kProgressBlock, game::kProgressBlockSize);
-    Claim(game::kPackageDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kPackageLoaderDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kSystemServicesDataBlock, game::kOwnDataBlockSize);
-    Claim(kController, 0x2000);
-    Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
-    vk8test::InstallRoutines(&game::RegisterRaceRoutines);
-    game::WriteRaceClassTables();
-    game::WriteRaceGlobals();
-    game::WriteGameFlowData();
-    game::WriteFlowScriptImageData();
-    // The screen-set object the front end steps, on our class tables.
-    vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
-    game::WriteScreenObjectClassTables();
-    game::WriteFlowActivityClassTables();
-    game::ConstructScreenSetGlobal(game::ScreenSetObject());
-    Claim(game::FlowNameAddress(game::FlowName(0)), game::kFlowNameCount * 32);
-    game::WriteFlowNames();
-    for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) game::ConstructStandInFlowMode(mode);
-    game::ConstructGameStateObject(kGameStateObjectAddress);
-    manager_ = game::FlowManagerObject();
-    game::InitFlowManager(manager_);
-  }
-  FlowManager& Manager() { return *GuestRef<FlowManager>(manager_); }
-  GameStateObject& State() { return *GuestRef<GameStateObject>(kGameStateObjectAddress); }
   // One game update as the frame update makes it.
   void Frame() {
     game::UpdateFlowManager(manager_);
@@ -81,20 +47,6 @@ class StandInFlowTest : public flowtest::FlowTest {
     return frames;
   }
   game::ActivityObject& ScreenSet() { return *GuestRef<game::ActivityObject>(game::ScreenSetObject()); }
-
-  // A game object whose render system reports its view ready.
-  void RenderSideReady() {
-    Record<game::GameObject>(kGame)->renderer = kRenderer;
-    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
-    Claim(kRenderer, 16);
-    WriteBE<uint32_t>(kRenderer, kView);
-    Claim(kView, 32);
-    WriteBE<uint32_t>(kView + 16, kViewState);
-    Claim(kViewState, 1024);
-    WriteBE<uint32_t>(kViewState + 552, 2);
-  }
-
-  uint32_t manager_ = 0;
 };
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
@@ -117,11 +69,13 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
   }
 }
 
+// Mode 2 (the two-player race) is still the stand-in race mode.
 TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   vk8test::LogCapture log;
-  FramesUntilModeLeaves(0);  // mode 0 requests mode 1
-  ASSERT_EQ(Manager().currentMode, 1);
-  const uint32_t race_mode = FlowModeObjectAddress(1);
+  rex::Store<int32_t>(FlowModeObjectAddress(0) + game::kFrontEndEventIndexOffset, 1);
+  FramesUntilModeLeaves(0);  // mode 0 requests mode 2
+  ASSERT_EQ(Manager().currentMode, 2);
+  const uint32_t race_mode = FlowModeObjectAddress(2);
 
   // The race chain (nothing to load: the directory has no package) runs a
   // task a frame, its scene set-up waiting for a render side that reports
@@ -140,29 +94,18 @@ TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   EXPECT_TRUE(log.Contains("[flow] chain 1 done"));
 
   // In its place a race of our own that is over on its third step.
-  rex::CallGuest<uint32_t>(rex::Load<uint32_t>(rex::Load<uint32_t>(created)), created, 1u);
-  std::vector<std::string> calls;
-  int steps = 0;
-  WriteBE<uint32_t>(kController, kControllerTable);
-  WriteBE<uint32_t>(kControllerTable, fakes_.AddAnywhere([&calls](rex::PPCContext& ctx, uint8_t*) {
-    calls.push_back(ctx.r4.u32 == 1 ? "delete 1" : "delete");
-  }));
-  WriteBE<uint32_t>(kControllerTable + 8, fakes_.AddAnywhere([&calls, &steps](rex::PPCContext& ctx, uint8_t*) {
-    calls.push_back("step");
-    ctx.r3.u64 = ++steps == 3 ? 1 : 0;
-  }));
-  WriteBE<uint32_t>(race_mode + game::kRaceModeControllerOffset, kController);
+  rex::Store<uint32_t>(race_mode + game::kRaceModeControllerOffset, FakeRaceController(created));
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_EQ(calls, (std::vector<std::string>{"step", "step", "step", "delete 1"}));
+  EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "delete 1"}));
   EXPECT_EQ(rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset), 0u);
   EXPECT_EQ(State().releaseRoutine, 0u);  // released on the way back
   EXPECT_EQ(Manager().currentMode, 0);
-  EXPECT_TRUE(log.Contains("[flow] mode 0 -> 1"));
-  EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
+  EXPECT_TRUE(log.Contains("[flow] mode 0 -> 2"));
+  EXPECT_TRUE(log.Contains("[flow] mode 2 -> 0"));
 
-  // The front end's next event is the two-player race: mode 2.
+  // The front end's next event is the first again: mode 1.
   FramesUntilModeLeaves(0);
-  EXPECT_EQ(Manager().currentMode, 2);
+  EXPECT_EQ(Manager().currentMode, 1);
 }
 
 // The first visit starts the screen-set object, whose start loads the front

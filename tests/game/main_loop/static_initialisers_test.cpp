@@ -17,6 +17,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/game_flow.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
@@ -220,8 +221,9 @@ TEST_F(StaticInitialisersTest, TheFlowModesAndTheGameStateObjectAreBuiltBeforeMa
   for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) {
     const auto object = rex::GuestRef<game::FlowModeObject>(game::FlowModeObjectAddress(mode));
     EXPECT_NE(object->classTable, 0u) << mode;
-    EXPECT_EQ(object->entryTable, game::FlowEntryTableAddress(mode)) << mode;
-    EXPECT_EQ(object->script, game::FlowScriptAddress(mode)) << mode;
+    // Mode 1 is race flow A, with its script of its own.
+    EXPECT_EQ(object->entryTable, mode == 1 ? game::kRaceFlowEntryTable : game::FlowEntryTableAddress(mode)) << mode;
+    EXPECT_EQ(object->script, mode == 1 ? game::kRaceFlowScript : game::FlowScriptAddress(mode)) << mode;
   }
 }
 

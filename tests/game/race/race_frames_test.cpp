@@ -99,14 +99,15 @@ TEST_F(RaceFrames, TheIntroFrameStepsTheCameraUnlessTheFirstPauseByteIsSet) {
   struct Case {
     bool a, b;
     int32_t phase;
-  } const cases[] = {{false, false, 3}, {true, false, 2}, {true, true, 2}, {false, true, 3}};
+  } const cases[] = {{false, false, 3}, {true, false, 2}, {true, true, 2}, {false, true, 2}};
   for (const Case& k : cases) {
     C().phase = 2;
     C().soundState = 0;
     Pause(k.a, k.b);
     EXPECT_EQ(RunRaceFrameNoStep(kController), 0);
-    // The camera step reports the end of the intro: the next phase, unless
-    // the first pause byte kept the camera from stepping.
+    // The camera step reports the end of the intro (the set's empty camera
+    // data has an intro of length 0): the next phase, unless the first pause
+    // byte kept the camera from stepping or the second paused the intro.
     EXPECT_EQ(C().phase, k.phase) << k.a << k.b;
     EXPECT_TRUE(calls_.empty()) << "the intro runs no race-mode step";
     EXPECT_FALSE(CarStepRan());

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/effect_modules/module_lock.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/particle_effects/effect_groups.h"
 #include "game/common/common.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/packet_handlers.h"
@@ -46,6 +49,10 @@ class RenderQueueTest : public GraphicsTest {
     InstallRoutines(&game::RegisterViewRenderRoutines);
     InstallRoutines(&game::RegisterThreadRoutines);
     InstallRoutines(&game::RegisterCommonRoutines);
+    InstallRoutines(&game::RegisterParticleEffectRoutines);
+    // The effect modules' locks, which the start-up's static initialisers
+    // set up in the program: the frame hand-over swaps effect group A.
+    for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
     Claim(game::kRenderQueueDataBlock, game::kRenderQueueDataEnd - game::kRenderQueueDataBlock);
     Claim(game::kRenderHandlersDataBlock, 0x40);
     Claim(game::kRenderQueueImageData, game::kRenderQueueImageDataEnd - game::kRenderQueueImageData);

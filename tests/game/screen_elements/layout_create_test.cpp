@@ -215,6 +215,22 @@ TEST_F(LayoutCreateTest, ShortMembersAndRowsAreReadOnlyWithinThemselves) {
   EXPECT_EQ(int32_t(At(bare, 0)->u[0]), 0);
 }
 
+// A layout whose key has no kind row, in memory that held a texture id count
+// before, has no texture ids (the count is not read from the old memory).
+TEST_F(LayoutCreateTest, ALayoutWithoutAKindRowHasNoTextureIds) {
+  for (uint32_t kind_table : {uint32_t(Source()->kindTable), 0u}) {
+    SCOPED_TRACE(kind_table);
+    Source()->kindTable = kind_table;
+    const uint32_t layout = Next(sizeof(game::ScreenLayout));
+    game::InitScreenLayout(layout);
+    Layout(layout)->textureIdCount = 0x19C8D3A9;  // left over by the memory's last user
+    rex::CallGuest(game::kCreateScreenLayoutFromDataAddress, layout, Name("NO_SUCH_KEY"), 0);
+    built_.push_back(layout);
+    EXPECT_EQ(int32_t(Layout(layout)->textureIdCount), 0);
+    EXPECT_EQ(uint32_t(Layout(layout)->textureIds), 0u);
+  }
+}
+
 TEST_F(LayoutCreateTest, DestructionFreesEveryOwnedBlockOnce) {
   const uint32_t layout = Build("K3", 0);
   built_.pop_back();

@@ -41,7 +41,23 @@ void InvertMatrixCopy(uint32_t out, uint32_t source);
 // out's column 3 keeps what it held.
 void InvertAffineColumns(uint32_t out, uint32_t source);
 
-// A camera's links to the view block: words +4, +12 and +24 cleared.
+// The angle key table's reset: count 8, keys 0 to 7 at the wrapped K0 with
+// their rates and amplitudes (keys 8 to 15 untouched).
+void ResetAngleKeyTable(uint32_t table);
+// Camera 6 on the opening shot, else on record `*parameter` of its table;
+// with neither, its running flag cleared. A shot it already runs is not
+// restarted (SetShotCameraParameter).
+void StartRecordCamera(uint32_t camera, uint32_t parameter);
+
+// The point kept off the course (CorrectCameraEye): the move from
+// `previous` to `point` against the walls the area map lists at the point
+// (path index, line), the correction into `out` with its height lifted half
+// the margin above the course where the course is higher. Returns non-zero
+// when a wall moved it.
+int32_t PlaceOnCourse(uint32_t point, uint32_t previous, int32_t index, int32_t line, uint32_t out);
+
+// A camera's links to the view block: words +4, +12 and +24 cleared
+// (ClearThreeWords).
 void ClearCameraLinks(uint32_t camera);
 
 // Stands in for the preset table and the ease constants.

@@ -181,6 +181,78 @@ static_assert(SetWord(offsetof(ViewBlock, directorWords[4])) == 20668);
 static_assert(SetWord(offsetof(ViewBlock, shake)) == 20724);
 static_assert(SetWord(offsetof(ViewBlock, word272)) == 20780);
 
+// ---- The course's camera data ---------------------------------------------------
+
+// The course's camera data block (CameraDataBlock), a loaded data member:
+// a header of offsets from the block's start, the scripts, zone lists and
+// the trackside and spot records they name.
+struct CameraDataBlock {
+  be<int32_t> introLength;        // +0: intro length of view mode 0 (intro-clock units)
+  be<uint32_t> introScript;       // +4
+  be<int32_t> introLengthMode1;   // +8
+  be<uint32_t> secondScript;      // +12
+  be<uint32_t> word16;
+  be<uint32_t> tracksideTable;    // +20: TracksideCameraRecord[]
+  be<uint32_t> spotTable;         // +24: CameraSpotRecord[]
+  struct Program {
+    be<uint32_t> script;          // +28 + 8k: the script of spectator program k
+    be<uint32_t> zones;           // +32 + 8k: zone list k
+  } programs[7];
+};
+static_assert(sizeof(CameraDataBlock) == 84);
+static_assert(offsetof(CameraDataBlock, programs) == 28);
+inline constexpr uint32_t kCameraProgramCount = 7;
+
+// One cut of a script (CameraScriptEntry): the key (intro clock, or course
+// position in a spectator program), the camera word and its parameter. A
+// script ends at the first key below K0.
+struct CameraScriptEntry {
+  be<float> key;
+  be<uint32_t> camera;
+  be<int32_t> parameter;
+};
+static_assert(sizeof(CameraScriptEntry) == 12);
+
+// A zone list entry: key and the offset of a CameraZone in the block.
+struct CameraZoneEntry {
+  be<float> key;
+  be<uint32_t> zone;
+};
+static_assert(sizeof(CameraZoneEntry) == 8);
+
+// The director camera's parameter block (CameraZone), the fields the set-up
+// reads and resolves.
+struct CameraZone {
+  uint8_t pad0[8];
+  be<int32_t> startKind;      // +8: 0 by position, 1 by course position
+  be<float> startX;           // +12
+  uint8_t pad16[4];
+  be<float> startZ;           // +20: the course position when startKind is 1
+  uint8_t pad24[100];
+  be<int32_t> hasEnd;         // +124
+  uint8_t pad128[12];
+  be<int32_t> endKind;        // +140
+  be<float> endX;             // +144
+  uint8_t pad148[4];
+  be<float> endZ;             // +152
+  uint8_t pad156[132];
+  be<float> startPosition;    // +288: resolved, below K0 = unset
+  be<float> endPosition;      // +292
+};
+static_assert(sizeof(CameraZone) == 296);
+static_assert(offsetof(CameraZone, hasEnd) == 124);
+static_assert(offsetof(CameraZone, endZ) == 152);
+static_assert(offsetof(CameraZone, startPosition) == 288);
+
+// Camera 2's anchor records (TracksideCameraRecord) and camera 5's spot
+// records (CameraSpotRecord): their sizes and the course positions the
+// script preparation fills.
+inline constexpr uint32_t kTracksideRecordSize = 76;
+inline constexpr uint32_t kTracksideCoursePosition = 56;
+inline constexpr uint32_t kSpotRecordSize = 168;
+inline constexpr uint32_t kSpotCoursePositionA = 136;
+inline constexpr uint32_t kSpotCoursePositionB = 140;
+
 // Members of the cameras that construction sets.
 inline constexpr uint32_t kTrackerOffset = 32;           // CameraKind1: CourseTracker
 inline constexpr uint32_t kChaseAnglesOffset = 696;      // CameraKind1: angle triple
@@ -246,7 +318,7 @@ enum CameraSlot : uint32_t {
 
 // ---- Globals ---------------------------------------------------------------------
 
-// The view settings shared with the HUD and the race modes.
+// The view settings shared with the HUD and the race modes (ViewSettings).
 inline constexpr uint32_t kViewSettings = 0x82340708;
 inline constexpr uint32_t kViewSetupFlags = kViewSettings + 0;   // bits 17-19 screen option, 20-22 choice display
 inline constexpr uint32_t kViewOptionFlags = kViewSettings + 4;  // per player group: view 0, view 1, director, cut
@@ -274,7 +346,10 @@ inline constexpr uint32_t ViewOptionGroupShift(int32_t player_slot) { return pla
 // the high half. 65,539 requests camera 3 with start parameter 0.
 inline constexpr uint32_t kCameraThreeWithParameterZero = 0x00010003;
 
-// The camera globals, shared by all sets (the last set-up wins).
+// The camera globals, shared by all sets (the last set-up wins): the
+// CurrentCameraIndex and PreviousCameraIndex words, the ZoneKey and
+// ZoneKeyCopy floats. The director calls ZoneKey with the index word after
+// it DirectorTimeA, ZoneKeyCopy with its word DirectorTimeB.
 inline constexpr uint32_t kCurrentCameraIndex = 0x823ACA20;   // s32: the camera announced to the game
 inline constexpr uint32_t kPreviousCameraIndex = 0x823ACB7C;  // s32: its second copy
 inline constexpr uint32_t kZoneKey = 0x823ACB78;              // f32: the position zone keys are compared with
@@ -291,7 +366,93 @@ inline constexpr uint32_t kFreeCameraPitch = kCameraImageData + 0x04;        // 
 inline constexpr uint32_t kFreeCameraFieldOfView = kCameraImageData + 0x08;  // K8c
 inline constexpr uint32_t kFreeCameraTurnSpeed = kCameraImageData + 0x0C;    // K8d
 inline constexpr uint32_t kCameraScaleGlobal = kCameraImageData + 0x10;      // CameraScaleGlobal
-inline constexpr uint32_t kCameraImageDataEnd = kCameraImageData + 0x14;
+// The name keys of the course's camera data and of its shot table.
+inline constexpr uint32_t kCameraDataName = kCameraImageData + 0x20;
+inline constexpr uint32_t kCameraShotsName = kCameraImageData + 0x30;
+// The primary view's +404 after set-up.
+inline constexpr uint32_t kSetupViewFieldOfView = kCameraImageData + 0x40;
+// The set step's constants: the view scale K and the grid G1, G2 of the
+// view's reference point; the shake noise's speed offset A, gain B and the
+// two offset scales S1, S2; the spot camera's key-table step; the behind
+// threshold of the spectator's lap tracking; the course placement margin.
+inline constexpr uint32_t kViewOutputScale = kCameraImageData + 0x44;
+inline constexpr uint32_t kReferenceGridScale = kCameraImageData + 0x48;
+inline constexpr uint32_t kReferenceGridStep = kCameraImageData + 0x4C;
+inline constexpr uint32_t kShakeSpeedOffset = kCameraImageData + 0x50;
+inline constexpr uint32_t kShakeGain = kCameraImageData + 0x54;
+inline constexpr uint32_t kShakeScaleA = kCameraImageData + 0x58;
+inline constexpr uint32_t kShakeScaleB = kCameraImageData + 0x5C;
+inline constexpr uint32_t kSpotKeyStep = kCameraImageData + 0x60;
+inline constexpr uint32_t kBehindThreshold = kCameraImageData + 0x64;
+inline constexpr uint32_t kCoursePlacementMargin = kCameraImageData + 0x68;
+// The race clocks from which the opening shot is shot 10 (early) and 11
+// (late).
+inline constexpr uint32_t kOpeningShotEarly = kCameraImageData + 0x6C;
+inline constexpr uint32_t kOpeningShotLate = kCameraImageData + 0x70;
+// The angle key table's eight rates and eight amplitudes (keys 0 to 7).
+inline constexpr uint32_t kAngleKeyRates = kCameraImageData + 0x80;
+inline constexpr uint32_t kAngleKeyAmplitudes = kCameraImageData + 0xA0;
+// The shake block's springs: the time step, stiffness and damping they
+// share, each one's drag, run length and kick (spring A: gain and base of
+// its trigger; spring B: the trigger's band, scale, gain, base and the two
+// directions); the trackside camera's range (CameraAnchorRange).
+inline constexpr uint32_t kSpringTimeStep = kCameraImageData + 0xC0;
+inline constexpr uint32_t kSpringStiffness = kCameraImageData + 0xC4;
+inline constexpr uint32_t kSpringDamping = kCameraImageData + 0xC8;
+inline constexpr uint32_t kSpringADrag = kCameraImageData + 0xCC;
+inline constexpr uint32_t kSpringBDrag = kCameraImageData + 0xD0;
+inline constexpr uint32_t kSpringALength = kCameraImageData + 0xD4;
+inline constexpr uint32_t kSpringAKick = kCameraImageData + 0xD8;
+inline constexpr uint32_t kSpringAGain = kCameraImageData + 0xDC;
+inline constexpr uint32_t kSpringABase = kCameraImageData + 0xE0;
+inline constexpr uint32_t kSpringBLength = kCameraImageData + 0xE4;
+inline constexpr uint32_t kSpringBHigh = kCameraImageData + 0xE8;
+inline constexpr uint32_t kSpringBLow = kCameraImageData + 0xEC;
+inline constexpr uint32_t kSpringBScale = kCameraImageData + 0xF0;
+inline constexpr uint32_t kSpringBGain = kCameraImageData + 0xF4;
+inline constexpr uint32_t kSpringBBase = kCameraImageData + 0xF8;
+inline constexpr uint32_t kSpringBForward = kCameraImageData + 0xFC;
+inline constexpr uint32_t kSpringBBackward = kCameraImageData + 0x160;
+inline constexpr uint32_t kCameraAnchorRange = kCameraImageData + 0x164;
+// The shot camera's start: the car's length margin (KL), the half length and
+// width that replace missing ones (KA, KB), the clearance (KM) and the
+// smallest eye radius that is pushed out (KR).
+inline constexpr uint32_t kShotLengthMargin = kCameraImageData + 0x168;
+inline constexpr uint32_t kShotHalfLength = kCameraImageData + 0x16C;
+inline constexpr uint32_t kShotHalfWidth = kCameraImageData + 0x170;
+inline constexpr uint32_t kShotClearance = kCameraImageData + 0x174;
+inline constexpr uint32_t kShotSmallestRadius = kCameraImageData + 0x178;
+// The shot step: the smallest turn applied (K1), the car frame's
+// replacement diagonal (K2), the sway's angle unit (K4), follow mode's
+// target damping (K5), height margin (K6) and rise rate (K7); the sway
+// blend's base (ShotBlendBase), its time scale (ShotSwayTimeScale) and the
+// camera angle scale (CameraAngleScale).
+inline constexpr uint32_t kShotSmallestTurn = kCameraImageData + 0x180;
+inline constexpr uint32_t kShotFrameDiagonal = kCameraImageData + 0x184;
+inline constexpr uint32_t kShotSwayUnit = kCameraImageData + 0x188;
+inline constexpr uint32_t kShotFollowDamping = kCameraImageData + 0x18C;
+inline constexpr uint32_t kShotFollowMargin = kCameraImageData + 0x190;
+inline constexpr uint32_t kShotFollowRise = kCameraImageData + 0x194;
+inline constexpr uint32_t kShotBlendBase = kCameraImageData + 0x198;
+inline constexpr uint32_t kShotSwayTimeScale = kCameraImageData + 0x19C;
+inline constexpr uint32_t kCameraAngleScale = kCameraImageData + 0x1A0;
+// The race's opening shot variant 0 to 9 (OpeningShotIndex): the race
+// set-up's word, which no set-up writes yet (so variant 0).
+inline constexpr uint32_t kOpeningShotIndex = kCameraImageData + 0x17C;
+// An empty camera data block of our own (intro length 0, every list at one
+// end marker), used for a course without usable camera data.
+inline constexpr uint32_t kEmptyCameraData = kCameraImageData + 0x100;
+inline constexpr uint32_t kEmptyCameraDataEnd = kEmptyCameraData + 96;
+inline constexpr uint32_t kCameraImageDataEnd = kCameraAngleScale + 4;
+static_assert(kEmptyCameraDataEnd <= kSpringBBackward);
+// The run-time type descriptors of the camera base class and of camera 4's
+// class (the set-up's type test).
+inline constexpr uint32_t kCameraTypeDescriptor = 0x82340748;
+inline constexpr uint32_t kCourseCameraTypeDescriptor = 0x82340770;
+// The spectator and opening clock: 5 a frame, the opening ends at 1,500, the
+// clock stops at 1,260,000.
+inline constexpr int32_t kSpectatorOpeningEnd = 1500;
+inline constexpr int32_t kCameraClockLimit = 1260000;
 
 // ---- Routines --------------------------------------------------------------------
 
@@ -328,11 +489,12 @@ void CopyCameraBaseFields(uint32_t camera, uint32_t block);
 // screen option.
 void SelectRequestedCamera(uint32_t set);
 void SelectRequestedCameraOnline(uint32_t set);
-// The plain switch of the player mode: when the request differs from the
-// active word, the view's cut flag, DeactivateCamera on the active camera,
-// the whole request word taken as the camera index, ActivateCamera with a
-// start parameter of 0. A request outside 0-9 is refused (logged once).
-void ApplyCameraRequest(uint32_t set);
+// The plain switch of the player mode (ApplyCameraRequest to the player
+// mode's other callers): when the request differs from the active word, the
+// view's cut flag, DeactivateCamera on the active camera, the whole request
+// word taken as the camera index, ActivateCamera with a start parameter of
+// 0. A request outside 0-9 is refused (logged once).
+void SwitchCameraPlain(uint32_t set);
 // ShutdownCamera on cameras 0 to 9, then the two data-block words cleared.
 void ShutdownCameraSet(uint32_t set);
 

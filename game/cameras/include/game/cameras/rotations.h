@@ -40,6 +40,8 @@ void BuildViewFromAngles(uint32_t out, uint32_t position, float a, float b, floa
 // of the code is set. Row 3 and column 3 keep what they held. A code outside
 // the order table, or a table entry that is not an order of the three axes,
 // writes nothing (logged once).
+// (MatrixFromEulerRecord to the chase cameras; the record is the filed
+// EulerAngles, the cameras' EulerAngleRecord.)
 void BuildRotationFromEulerOrder(uint32_t out, uint32_t angles);
 
 // The basis of a view looking against `axis`: z = axis normalised,

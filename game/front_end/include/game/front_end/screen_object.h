@@ -70,6 +70,18 @@ void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
 void CreateScreenMovieA(uint32_t screen, uint32_t first_member, uint32_t second_member);
 void LookupScreenObjectA(uint32_t screen);
 void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
+// The movie operations of the race flows' screens (this build has no movie
+// player: they keep nothing, logged once): a screen's movie from two text
+// members, its release, the release of its 21 movie handles and of the
+// message screen's handles.
+void LoadScreenMovie(uint32_t screen, uint32_t first_member, uint32_t second_member);
+void UnloadScreenMovie(uint32_t screen);
+void ReleaseScreenMovies(uint32_t screen);
+void ReleaseScreenHandlesA(uint32_t screen, uint32_t lost);
+void ReleaseScreenHandlesB(uint32_t screen, uint32_t a, uint32_t b);
+// The front end's record routine of a counted race (the front-end records
+// are not built: it keeps nothing, logged once).
+void DrawFrontEndLayout(uint32_t race_setup);
 // A 232-byte record-table set: cleared, released (it holds nothing to free
 // in this build, so a release clears it too).
 inline constexpr uint32_t kRecordTableSetSize = 232;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/main_loop/main_loop_data.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -38,6 +39,17 @@ static_assert(offsetof(GameObject, pauseFlagB) == 16);
 static_assert(offsetof(GameObject, skipDraw) == 18);
 static_assert(offsetof(GameObject, flowRoot) == 20);
 static_assert(offsetof(GameObject, renderer) == 24);
+
+// The game object (pointer word kGameObjectPointer), or null before it exists; and
+// whether either pause byte is set.
+inline const GameObject* CurrentGameObject() {
+  const uint32_t game = Load<uint32_t>(kGameObjectPointer);
+  return game == 0 ? nullptr : &*GuestRef<GameObject>(game);
+}
+inline bool GamePausedByEitherByte() {
+  const GameObject* g = CurrentGameObject();
+  return g != nullptr && (g->pauseFlagA != 0 || g->pauseFlagB != 0);
+}
 static_assert(offsetof(GameObject, frameStartTicks) == 28);
 static_assert(offsetof(GameObject, frameTicks) == 36);
 static_assert(offsetof(GameObject, waitCallback) == 48);

@@ -36,6 +36,13 @@ namespace game {
 
 // The online screen's panel update from a record (not built: keeps nothing,
 // said once in the log), and the online screen object it updates.
+// The race flows' result screen descriptor: ten words cleared, +4 = 2.
+void ClearOnlineScreenState(uint32_t record);
+// The result screen's set-up from a descriptor, and the release of its
+// resources (the online result screen is not built: both keep nothing,
+// logged once).
+void InitOnlineResultScreen(uint32_t screen, uint32_t descriptor, uint32_t flags);
+void CheckStorageTaskForScreen(uint32_t screen);
 uint32_t OnlineScreenObject();
 void UpdateOnlineScreenPanel(uint32_t screen, uint32_t record);
 

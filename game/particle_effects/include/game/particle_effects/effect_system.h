@@ -1,14 +1,18 @@
-// The effect system: what the render thread needs of it.
+// The effect system: the object the render system keeps (group A and the
+// worker's thread object), the process-wide words shared by the game, the
+// effect worker and the render thread, and the worker thread itself.
 //
-// This build has no effect groups, request buffers or worker yet: the
-// system object is made and cleared, its creation and destruction build and
-// free nothing, and the render-side effect entries do nothing; each says so
-// in the log ("[stand-in]"), the per-frame ones once.
+// The worker runs group B: once per race frame signalled it hands group B's
+// finished buffers to the render side, swaps and drains the request buffers
+// and prepares group B's next frame. It runs from ResumeEffectWorker (race
+// set-up, effect phases) to SuspendEffectWorker.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_requests.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -19,38 +23,68 @@ struct EffectSystem {
 };
 inline constexpr uint32_t kEffectSystemBytes = sizeof(EffectSystem);
 
-// Words shared by the game, worker and render threads.
+// Words shared by the game, worker and render threads. The frame counter,
+// state word, stop flag and busy flag are atomic (SharedWord accessors,
+// below); busy and state sequentially consistent, so that "raise busy, read
+// state" (render side) and "store 3, poll busy" (worker) cannot both miss.
 struct EffectWorkerState {
-  be<uint32_t> pairBlock;     // two words: the node list and its group block
-  be<uint32_t> frameCounter;
+  be<uint32_t> groupC;        // EffectGroupC: module 9's node table holder and object
+  be<uint32_t> frameCounter;  // race frames signalled and not yet taken
   be<uint32_t> requestBufferA;
   be<uint32_t> requestBufferB;
-  be<uint32_t> groupB;
+  be<uint32_t> groupB;        // only while the worker runs
   be<uint32_t> stateWord;     // 0 stopped, 1 starting, 2 running, 3 finishing
   uint8_t stopFlag;
   uint8_t busyFlag;           // set by the render side while it draws the modules
   uint8_t pad[2];
 };
+static_assert(offsetof(EffectWorkerState, stateWord) == 20);
 static_assert(offsetof(EffectWorkerState, busyFlag) == 25);
+inline constexpr uint32_t kEffectWorkerStopped = 0;
+inline constexpr uint32_t kEffectWorkerStarting = 1;
 inline constexpr uint32_t kEffectWorkerRunning = 2;
+inline constexpr uint32_t kEffectWorkerFinishing = 3;
+inline constexpr uint32_t kEffectWorkerHardwareThread = 4;
 
 uint32_t EffectWorkerStateAddress();
+inline rex::GuestRef<EffectWorkerState> EffectWorker() { return GuestRef<EffectWorkerState>(EffectWorkerStateAddress()); }
+
+// Atomic access to the shared words.
+uint32_t EffectFrameCounter();
+uint32_t EffectWorkerStateWord();
+bool EffectStopRequested();
+// The render side's hand-over: raises busy, then reads the state word; true
+// when it reads running (groups A and B may be drawn). LeaveEffectDrawing
+// clears busy; call it whatever EnterEffectDrawing returned.
+bool EnterEffectDrawing();
+void LeaveEffectDrawing();
 
 // Clears both words of the system.
 void ResetEffectBuffers(uint32_t system);
+// Builds the worker's thread object, both request buffers, group A and
+// group C (a second call frees the first set); does not start the worker.
 void CreateEffectSystem(uint32_t system);
+// Frees what CreateEffectSystem built. A worker still running is stopped
+// first (logged).
 void DestroyEffectSystem(uint32_t system);
-// Swaps effect group B's buffers unless the game is paused.
-void SwapEffectGroupB(uint32_t system);
+// 1 when it started the worker (the state word was 0 and the thread
+// started); 0 otherwise.
+uint32_t ResumeEffectWorker(uint32_t system);
+// 1 when it stopped a running worker: returns after the worker has freed
+// group B, stored state 0 and ended. 0 when the state word was not 2.
+uint32_t SuspendEffectWorker(uint32_t system);
+// Adds 1 to the frame counter (the first call of every race frame). The
+// argument (the render system's effect system) is not used.
+void SignalEffectWorker(uint32_t system);
+uint32_t EffectWorkerMain();
+// One worker step: 0 after the step, 1 when the stop flag ended the wait.
+uint32_t EffectWorkerFrame();
+void CreateEffectGroupB();
+void DestroyEffectGroupB();
+
+// Module 9's node list update on the render thread. The node lists are not
+// built yet: does nothing (logged once).
 void UpdateEffectNodeList(uint32_t node_list);
-// Game thread, before packet 34: prepares effect group A for the frame.
-void PrepareEffectGroupA(uint32_t group);
-// Hands one frame to the effect worker (the render system's word +276).
-// The worker is not built yet: does nothing.
-void SignalEffectWorker(uint32_t worker);
-// Stops the effect worker (the render system's word +276) and waits until
-// it has no frame pending. The worker is not built yet: does nothing.
-void SuspendEffectWorker(uint32_t worker);
 
 // The race scene's car effect emitter block: two count words that a new
 // block starts from 0.
@@ -61,19 +95,12 @@ void ResetEffectEmitterCounts(uint32_t block);
 // Frees the block's per-car emitter array. No emitters are made yet: frees
 // nothing.
 void ReleaseEffectEmitters(uint32_t block);
-// Clears the count word of the effect node list. The node list is not built
-// yet: does nothing.
-void ClearEffectNodeCount(uint32_t node_list);
 
-// The race scene's effect start and its per-car emitters. Not built yet:
-// ResumeEffectWorker returns 1 and starts nothing; the others (the per-frame
-// UpdateCarEffects too) do nothing.
+// The race scene's per-car emitters. Not built yet: they do nothing (the
+// per-frame UpdateCarEffects too).
 void CreateCarEffectEmitters(uint32_t holder, uint32_t configuration);
 void InitCarEffectEmitter(uint32_t holder, uint32_t index, uint32_t record);
 void UpdateCarEffects(uint32_t holder, uint32_t index, uint32_t display_record);
-void ResetEffectCounts(uint32_t buffer);
-uint32_t ResumeEffectWorker(uint32_t worker);
-void ResetEffectGroupA(uint32_t system);
 
 void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
 void ReleaseEffectDrawObjects();

@@ -33,6 +33,10 @@ void QueueRenderState30(uint32_t renderer);
 void QueueRenderState31(uint32_t renderer);
 // Type 62: colour and depth (rounded to f32).
 void QueueClearTargets(uint32_t renderer, uint32_t colour, double depth);
+// The flows' name of type 62: a colour word and a float.
+inline void QueueFloatStateCommand(uint32_t renderer, uint32_t colour, float value) {
+  QueueClearTargets(renderer, colour, value);
+}
 // Types 61, 63 and 64, no payload.
 void QueueClearTarget(uint32_t renderer);
 void QueueResolveFrameTarget(uint32_t renderer);

@@ -1,0 +1,246 @@
+// Race flow A: flow mode 1, the races of race types 0, 1 and 2. Its script
+// (image data) walks it through the race's phases: preparation (the set-up
+// block completed, chain 1 loading the race behind the loading screen, the
+// race data bound to the loaded packages), creation of the HUD element and
+// the race controller, the running race with its hold and system checks,
+// the finish with the race records, tear-down and the return to mode 0.
+//
+// Mode-object fields after the 55-entry handler table (+144): the race
+// controller (+364), the race-finished flag (+368), the record row and
+// column (+372, +376), the message context (+380), the race result copy
+// (+384) and the count-race flag (+388).
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+inline constexpr int32_t kRaceFlowAHandlers = 55;
+inline constexpr uint32_t kRaceFlowControllerOffset = 364;
+inline constexpr uint32_t kRaceFinishedOffset = 368;
+inline constexpr uint32_t kRecordRowOffset = 372;
+inline constexpr uint32_t kRecordColumnOffset = 376;
+inline constexpr uint32_t kMessageContextOffset = 380;
+inline constexpr uint32_t kRaceResultCopyOffset = 384;
+inline constexpr uint32_t kCountRaceOffset = 388;
+
+// Events race flow A posts besides 0 and 1.
+enum RaceFlowEvent : int32_t {
+  kRaceEventContinue = 3,
+  kRaceEventHold = 4,
+  kRaceEventMenuPage = 5,
+  kRaceEventSignIn = 6,
+  kRaceEventInvitation = 7,
+  kRaceEventNoRecord = 8,
+  kRaceEventMenuFirst = 9,
+  kRaceEventMenuSecond = 10,
+  kRaceEventResultButton = 12,
+  kRaceEventConnectionLost = 13,
+  kRaceEventCountRace = 14,
+};
+
+// Game-state words of the race flows (offsets from the game-state object).
+inline constexpr uint32_t kGsSetupWord0 = 214520;
+inline constexpr uint32_t kGsSetupWord3 = 214532;
+inline constexpr uint32_t kGsOnlineEntryFlag = 214536;
+inline constexpr uint32_t kGsResultWord = 214540;
+inline constexpr uint32_t kGsActiveController = 214544;
+inline constexpr uint32_t kGsPlayerEntries = 214548;
+inline constexpr uint32_t kGsPlayerNetStates = 215108;
+inline constexpr uint32_t kGsOpponentEntries = 215172;
+inline constexpr uint32_t kGsOpponentSlots = 217412;
+inline constexpr uint32_t kGsPlayerWordsA = 217540;
+inline constexpr uint32_t kGsPlayerWordsB = 217572;
+inline constexpr uint32_t kGsOpponentWordsA = 217588;
+inline constexpr uint32_t kGsOpponentWordsB = 217652;
+inline constexpr uint32_t kGsPlayerExtraA = 217716;
+inline constexpr uint32_t kGsOpponentExtraA = 217732;
+inline constexpr uint32_t kGsPlayerExtraB = 217796;
+inline constexpr uint32_t kGsOpponentExtraB = 217812;
+inline constexpr uint32_t kGsCourseWordCopy = 217876;
+inline constexpr uint32_t kGsCourseMemberA = 217880;
+inline constexpr uint32_t kGsCourseMemberB = 217884;
+inline constexpr uint32_t kGsDriverNames = 217888;
+inline constexpr uint32_t kGsDriverTable = 217892;
+inline constexpr uint32_t kGsEntryBuildByte = 218376;
+inline constexpr uint32_t kGsOpponentStyles = 218568;
+inline constexpr uint32_t kGsEventWords = 219344;
+inline constexpr uint32_t kGsRecordColumn = 219348;
+inline constexpr uint32_t kGsOpponentCount = 219356;
+inline constexpr uint32_t kGsCourseName = 219376;
+inline constexpr uint32_t kGsRaceKind = 219404;
+inline constexpr uint32_t kGsCourseWord = 219452;
+inline constexpr uint32_t kGsRecordRow = 220088;
+inline constexpr uint32_t kGsResultWords = 220092;  // three words
+inline constexpr uint32_t kGsSlotStoreBlocks = 220112;  // five words
+inline constexpr uint32_t kGsRecordA = 220132;
+inline constexpr uint32_t kGsRecordB = 220136;
+inline constexpr uint32_t kGsRecordC = 220144;  // nine words
+inline constexpr uint32_t kGsOnlinePlayerWord = 220180;
+inline constexpr uint32_t kGsRaceRecord = 220188;
+inline constexpr uint32_t kGsResourceContext = 220192;
+inline constexpr uint32_t kGsPlayerTable = 220200;
+inline constexpr uint32_t kGsOpponentTable = 220296;
+inline constexpr uint32_t kGsSavedRaceMode = 220688;
+inline constexpr uint32_t kGsOnlineWord = 220692;
+inline constexpr uint32_t kGsMusicTrack = 220696;
+inline constexpr uint32_t kGsSecondPlayer = 220700;
+inline constexpr uint32_t kGsHudElement = 220704;
+inline constexpr uint32_t kGsCourseSelection = 226904;
+inline constexpr uint32_t kGsSelectionKind = 226964;
+inline constexpr uint32_t kGsOnlineManager = 226968;
+inline constexpr uint32_t kGsSlotStores = 226972;
+inline constexpr uint32_t kGsTwoPlayer = 898328;
+inline constexpr uint32_t kEntryStride = 140;
+inline constexpr uint32_t kCarTableStride = 24;
+
+// The race-record tables of the progress data (rows: courses 0 to 29,
+// columns: classes 0 to 4): a RecordTimesBlock of our own data area.
+inline constexpr int32_t kRecordRows = 30;
+inline constexpr int32_t kRecordColumns = 5;
+uint32_t RaceRecordTables();
+
+// The race flows' HUD element (396 bytes in race flow A).
+inline constexpr uint32_t kRaceFlowHudElementSize = 396;
+// Its class slot 5 (the class's release) when the race ends.
+inline constexpr uint32_t kHudElementRaceEndSlot = 5;
+
+// Mode 1's object: constructor (static initialiser position 64), enter,
+// update and its class table.
+uint32_t RaceFlowAObject();
+void ConstructRaceFlowA();
+uint32_t EnterRaceFlowA(uint32_t mode);
+uint32_t UpdateRaceFlowA(uint32_t mode);
+uint32_t RaceFlowAClassTable();
+
+// Shared routines.
+void ResetFullScreenView();
+void SetRaceEndedFlag(uint32_t controller, uint32_t flag);
+uint32_t WaitCountdownThenContinue(uint32_t mode, int32_t phase);
+uint32_t PostContinueEvent(uint32_t mode, int32_t phase);
+// The five clean-up steps, in the order the tear-downs run them.
+uint32_t DestroyRaceStateStep(uint32_t mode, int32_t phase);
+void ReleaseRaceScene();
+void UnloadRaceTextureGroup();
+void UnbindRaceEffectAssets();
+void ReleaseResultScreenTask();
+void RunRaceCleanUpSteps();
+// The HUD element of the race (game-state +220704): created for the race
+// kind with race flow A's HUD classes, released and freed.
+void CreateRaceHudElementA();
+void ReleaseRaceHudElement();
+
+// Phase handlers (each takes the mode object and the phase or command).
+uint32_t SetRaceFlowPresence(uint32_t mode, int32_t phase);
+uint32_t BeginRacePreparation(uint32_t mode, int32_t phase);
+uint32_t ShowLoadingScreen(uint32_t mode, int32_t phase);
+uint32_t StartRaceLoadTasks(uint32_t mode, int32_t phase);
+uint32_t LoadRaceMenuMovie(uint32_t mode, int32_t phase);
+uint32_t ClearRaceCountFlag(uint32_t mode, int32_t phase);
+uint32_t BindRaceData(uint32_t mode, int32_t phase);
+uint32_t CreateRaceFromRecords(uint32_t mode, int32_t phase);
+uint32_t LetLoadingScreenFinish(uint32_t mode, int32_t phase);
+uint32_t ResumeRace(uint32_t mode, int32_t phase);
+uint32_t RunRaceA(uint32_t mode, int32_t phase);
+uint32_t FinishRaceWithRecords(uint32_t mode, int32_t phase);
+uint32_t WaitCountdownForResultA(uint32_t mode, int32_t phase);
+uint32_t DeleteHudAndControllerA(uint32_t mode, int32_t phase);
+uint32_t HoldRaceForMenuA(uint32_t mode, int32_t phase);
+uint32_t RunRaceMenuA(uint32_t mode, int32_t phase);
+uint32_t QuitRaceA(uint32_t mode, int32_t phase);
+uint32_t DeleteRaceControllerPhaseA(uint32_t mode, int32_t phase);
+uint32_t EndRaceEarlyA(uint32_t mode, int32_t phase);
+uint32_t CloseRaceSessionA(uint32_t mode, int32_t phase);
+uint32_t TearDownRaceA(uint32_t mode, int32_t phase);
+uint32_t RestartRaceA(uint32_t mode, int32_t phase);
+uint32_t RunHeldRaceA(uint32_t mode, int32_t phase);
+uint32_t EndRaceForResults(uint32_t mode, int32_t phase);
+uint32_t DeleteHudThenControllerA(uint32_t mode, int32_t phase);
+uint32_t CaptureFinishedRace(uint32_t mode, int32_t phase);
+uint32_t CloseResultScreenMovies(uint32_t mode, int32_t phase);
+uint32_t RunResultScreenA(uint32_t mode, int32_t phase);
+uint32_t OpenConnectionMessage(uint32_t mode, int32_t phase);
+uint32_t WaitConnectionMessageA(uint32_t mode, int32_t phase);
+uint32_t ChooseAfterResultA(uint32_t mode, int32_t phase);
+uint32_t FreeRaceCapture(uint32_t mode, int32_t phase);
+uint32_t ShowMessageA(uint32_t mode, int32_t phase);
+uint32_t RunMessageA(uint32_t mode, int32_t phase);
+uint32_t LeaveMessageA(uint32_t mode, int32_t phase);
+uint32_t RequestFrontEndFlow(uint32_t mode, int32_t phase);
+uint32_t EmptyRaceFlowHandler(uint32_t mode, int32_t phase);
+
+// Race preparation: the set-up block completed for the race (random words,
+// recorder bindings, the course selection, the race entries) and the six
+// binding steps that find the race's data in the loaded packages (the
+// cars and the race record: ResolveRaceCars and FillRaceSceneRecord of
+// race_binding.h).
+void PrepareRaceA(uint32_t mode);
+void PrepareRaceEntries(uint32_t mode);
+void InitRaceStateA();
+void BindRaceEffectAssets();
+// Also known as LoadHudLayoutSource: it fills the HUD layout source.
+void FillRaceAssetTable();
+void SetUpResultScreen();
+
+// The capture record the front end and the race flows share: +12 the
+// 524,288-byte buffer (0 none), +16 its size.
+inline constexpr uint32_t kCaptureBufferSize = 524288;
+uint32_t CaptureRecord();
+
+// Image data (the upper part of the cameras' block 21, whose first words
+// are theirs): mode 1's script entry table and script, and the member names
+// the race flow looks up.
+inline constexpr uint32_t kRaceFlowImageData = ImageDataBlock(21) + 0x400;
+inline constexpr uint32_t kRaceFlowImageDataSize = 0x800;
+inline constexpr uint32_t kRaceFlowEntryTable = kRaceFlowImageData;
+inline constexpr uint32_t kRaceFlowScript = kRaceFlowImageData + 0x80;
+inline constexpr uint32_t kRaceFlowScriptRoom = 0x100;
+inline constexpr uint32_t kRaceFlowMemberNames = kRaceFlowImageData + 0x180;
+inline constexpr uint32_t kRaceFlowMemberNameRoom = 24;
+enum RaceFlowName : uint32_t {
+  kMenuMovieMember, kMenuTextsMember,
+  kCarMember, kCarExtraMemberA, kCarExtraMemberB, kDriverNamesMember, kDriverTableMember,
+  kCourseMemberA, kCourseMemberB,
+  kLinePointsMember, kLineSpansMember, kLineProfileMember, kLineGridAMember, kLineGridBMember, kAreaTreeAMember,
+  kLine2PointsMember, kLine2ProfileMember, kLine2GridAMember, kLine2GridBMember, kAreaTreeBMember,
+  kResultMember1, kResultMember2, kResultMember3, kResultMember4, kResultMember5, kResultMember6, kResultMember7,
+  kResultButtonsMember,
+  kRaceFlowNameCount,
+};
+inline constexpr const char* kRaceFlowNameTexts[kRaceFlowNameCount] = {
+    "race_menu_movie", "race_menu_texts",
+    "car",             "car_extra_a",   "car_extra_b",  "driver_names", "driver_table",
+    "course_a",        "course_b",
+    "line_points",     "line_spans",    "line_profile", "line_grid_a",  "line_grid_b",  "area_tree_a",
+    "line2_points",    "line2_profile", "line2_grid_a", "line2_grid_b", "area_tree_b",
+    "result_1",        "result_2",      "result_3",     "result_4",     "result_5",     "result_6",   "result_7",
+    "result_buttons",
+};
+inline constexpr uint32_t RaceFlowMemberName(RaceFlowName name) {
+  return kRaceFlowMemberNames + kRaceFlowMemberNameRoom * uint32_t(name);
+}
+inline constexpr uint32_t kRaceFlowNamesEnd = kRaceFlowMemberNames + kRaceFlowMemberNameRoom * kRaceFlowNameCount;
+static_assert(kRaceFlowNamesEnd <= kRaceFlowImageData + 0x440);
+// The race asset table's member names (image data, after the others): one
+// per slot of the table that the table's fill looks up.
+inline constexpr uint32_t kAssetMemberNames = kRaceFlowImageData + 0x440;
+inline constexpr uint32_t kAssetMemberNameRoom = 16;
+inline constexpr uint32_t kAssetMemberNameCount = 49;
+static_assert(kAssetMemberNames + kAssetMemberNameRoom * kAssetMemberNameCount <= kRaceFlowImageData + kRaceFlowImageDataSize);
+static_assert(kRaceFlowImageData + kRaceFlowImageDataSize <= ImageDataBlock(22));
+uint32_t AssetMemberName(uint32_t word);
+
+// Mode 1's script: the phases the program's races take.
+struct RaceFlowScriptSection {
+  int32_t phase;
+  const uint8_t* bytes;
+  uint32_t size;
+};
+void WriteRaceFlowImageData();
+void WriteRaceFlowTables();
+void RegisterRaceFlowRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,979 @@
+#include "game/game_flow/race_flow_a.h"
+
+#include <array>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include <spdlog/spdlog.h>
+
+#include "console/heap.h"
+#include "game/audio_control/game_audio.h"
+#include "game/audio_control/stream_manager.h"
+#include "game/controllers/controller_record.h"
+#include "game/front_end/screen_object.h"
+#include "game/front_end_screens/screen_handlers.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/game_flow/flow_mode.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/game_flow.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_binding.h"
+#include "game/game_flow/race_scene.h"
+#include "game/game_flow/screen_tasks.h"
+#include "game/hud/input_recorder.h"
+#include "game/hud/race_hud_base.h"
+#include "game/game_flow/race_hud_elements.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/online/live_session.h"
+#include "game/race_modes/race_setup_blocks.h"
+#include "game/online_screens/flow_record.h"
+#include "game/online_screens/screen_records.h"
+#include "game/online_manager/online_manager_object.h"
+#include "game/race/race_controller.h"
+#include "game/race/race_frames.h"
+#include "game/race/race_records.h"
+#include "game/race_modes/race_globals.h"
+#include "game/race_modes/race_mode.h"
+#include "game/race_modes/race_state.h"
+#include "game/render_queue/packet_writers.h"
+#include "game/save_data/progress_block.h"
+#include "game/scene/scene_nodes.h"
+#include "game/scene/texture_registry.h"
+#include "game/particle_effects/effect_assets.h"
+#include "game/support/class_table.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
+#include "game/system_services/system_services.h"
+#include "rex/memory.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+constexpr uint32_t kFullScreenWidth = 1280;
+constexpr uint32_t kFullScreenHeight = 720;
+constexpr uint32_t kFullScreenColour = 0xFF000000;
+// The depth of the full-screen view's clear (image data of the race flows).
+constexpr float kFullScreenDepth = 1.0f;
+constexpr uint32_t kRaceTextureGroup = 1;
+constexpr uint32_t kControllerFinishSlot = 3;
+constexpr uint32_t kOnlineManagerStepInSlot = 3;
+constexpr uint32_t kOnlineManagerStepOutSlot = 16;
+constexpr uint32_t kOnlineManagerSessionByte = 20;
+constexpr uint32_t kRaceRecordEndedWord = 100;
+constexpr uint32_t kHoldButton = 0x0008;
+constexpr uint32_t kResultButtons = 0x4000 | 0x2000;
+constexpr uint8_t kAbsentPadState = 4;
+constexpr uint8_t kNoUser = 0xFF;
+constexpr int32_t kFlowCountdownFrames = 2;
+constexpr uint32_t kProgressSavedRaceMode = 108;
+constexpr uint32_t kProgressResultChoice = 112;
+constexpr uint32_t kProgressCountedRaces = 6108;
+constexpr uint32_t kResultScreenSelection = kSmallListSelectionWord;
+constexpr uint32_t kResultScreenFlagByte = 3645;
+constexpr uint32_t kLiveSessionStateWord = 28;
+constexpr uint32_t kRaceMenuSelection = kSelectionScreenSelection;
+
+uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
+template <typename T = uint32_t> T GsWord(uint32_t offset) { return Load<T>(Gs(offset)); }
+template <typename T> void SetGs(uint32_t offset, T value) { Store<T>(Gs(offset), value); }
+
+GameObject& Game() { return *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer)); }
+SystemServices& System() { return *GuestRef<SystemServices>(kSystemServices); }
+uint32_t RenderSystem() { return Load<uint32_t>(kGameObjectPointer) != 0 ? uint32_t(Game().renderer) : 0; }
+uint32_t OnlineManager() { return GsWord(kGsOnlineManager); }
+uint32_t HeldController(uint32_t mode) { return Load<uint32_t>(mode + kRaceFlowControllerOffset); }
+int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
+uint32_t ResultScreen() { return ScreenSetObject() + kScreenSetResultScreen; }
+uint32_t MessageScreen() { return MessageScreenObject(); }
+
+void Post(uint32_t mode, int32_t event) { PostFlowEvent(mode, event); }
+void SetCountdown() { Game().settleFrames = uint32_t(kFlowCountdownFrames); }
+bool CountdownDone() { return Game().settleFrames == 0; }
+
+// The online manager's byte +20 (its session is over for the flows).
+void ClearOnlineSessionByte() {
+  if (const uint32_t manager = OnlineManager(); manager != 0) Store<uint8_t>(manager + kOnlineManagerSessionByte, 0);
+}
+
+OnceFlag g_no_finish_slot;
+OnceFlag g_no_hold_controller;
+
+// Calls the controller's class slot; a slot its class does not fill is
+// not called (logged once).
+void CallControllerSlot(uint32_t controller, uint32_t slot) {
+  const uint32_t routine = VirtualRoutine(controller, slot);
+  if (routine == 0) {
+    if (g_no_finish_slot.First()) {
+      if (auto* log = CoreLogger()) log->warn("[flow] the race controller's class has no slot {}; it is not called", slot);
+    }
+    return;
+  }
+  CallGuest(routine, controller);
+}
+uint32_t UpdateController(uint32_t controller) {
+  return CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerUpdateSlot), controller);
+}
+void DeleteController(uint32_t controller) {
+  CallGuest(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
+}
+
+// The race mode object (controller +792) and its gate words.
+uint32_t RaceModeOf(uint32_t controller) { return controller != 0 ? uint32_t(ControllerAt(controller).raceMode) : 0; }
+bool HoldAllowed(uint32_t controller) {
+  const uint32_t mode = RaceModeOf(controller);
+  return mode != 0 && Load<uint32_t>(mode + offsetof(RaceMode, openRace)) != 0;
+}
+bool ButtonAllowed(uint32_t controller) {
+  const uint32_t mode = RaceModeOf(controller);
+  return mode != 0 && Load<uint32_t>(mode + offsetof(RaceMode, presetClockPassed)) != 0;
+}
+
+// The race record tables' cell (row, column); false (logged) outside 30 x 5.
+bool RecordCell(uint32_t mode, int32_t& q) {
+  const int32_t row = Load<int32_t>(mode + kRecordRowOffset);
+  const int32_t column = Load<int32_t>(mode + kRecordColumnOffset);
+  if (row < 0 || row >= kRecordRows || column < 0 || column >= kRecordColumns) {
+    if (auto* log = CoreLogger()) {
+      log->warn("[flow] race record row {} column {} is outside the {} x {} tables; nothing is read or stored", row,
+                column, kRecordRows, kRecordColumns);
+    }
+    return false;
+  }
+  q = row * kRecordColumns + column;
+  return true;
+}
+RecordTimesBlock& Records() { return *GuestRef<RecordTimesBlock>(RaceRecordTables()); }
+
+// The view state of the render system (after a finish).
+void SetRenderViewState() {
+  if (const uint32_t renderer = RenderSystem(); renderer != 0) ViewCallSetState2(renderer);
+}
+void NotifyHudRaceEnd() {
+  if (const uint32_t hud = GsWord(kGsHudElement); hud != 0) CallGuest(VirtualRoutine(hud, kHudElementRaceEndSlot), hud);
+}
+void MarkRaceRecordEnded(uint32_t controller) {
+  const uint32_t record = GsWord(kGsRaceRecord);
+  uint32_t ended = 1;
+  if (record != 0) {
+    Store<uint32_t>(record + kRaceRecordEndedWord, 1);
+    ended = Load<uint32_t>(record + kRaceRecordEndedWord);
+  }
+  SetRaceEndedFlag(controller, ended);
+}
+void SaveRaceModeWord() {
+  const int32_t word = Results().viewOptionWord;
+  SetGs<int32_t>(kGsSavedRaceMode, word);
+  Store<int32_t>(kProgressBlock + kProgressSavedRaceMode, word);
+}
+// The stream slot's poll (PollStreamSlot) is the stream manager's StopManagedStream.
+void PollStream() { StopManagedStream(StreamManager()); }
+
+void CreateController(uint32_t mode) {
+  const uint32_t controller = CreateRaceController(uint32_t(RaceKind()));
+  Store<uint32_t>(mode + kRaceFlowControllerOffset, controller);
+  if (controller == 0) {
+    if (auto* log = CoreLogger()) log->error("[flow] no race controller for race kind {}", RaceKind());
+    return;
+  }
+  CallGuest(VirtualRoutine(controller, kRaceControllerSetupSlot), controller, kGameStateRaceSetupAddress);
+}
+
+// The sign-in and invitation checks of the running and the held race.
+bool SignInCheck(uint32_t mode, bool allowed, bool& stop) {
+  SystemServices& s = System();
+  if (s.signInChanged != 1 || s.systemUiShowing != 0) return false;
+  if (!allowed) {
+    stop = true;
+    return false;
+  }
+  s.signInChanged = 0;
+  s.signInWatch = 0;
+  ClearOnlineSessionByte();
+  Post(mode, kRaceEventSignIn);
+  return true;
+}
+void InvitationCheck(uint32_t mode, bool allowed) {
+  SystemServices& s = System();
+  if (s.invitePending == 1 && s.systemUiShowing == 0 && allowed) {
+    ClearOnlineSessionByte();
+    Post(mode, kRaceEventInvitation);
+  }
+}
+
+// The menu page of the selection kind: 0 and 10 page 3, 1 page 4, 2 page 5.
+void SelectPageOfSelectionKind() {
+  const int32_t kind = GsWord<int32_t>(kGsSelectionKind);
+  int32_t page = -1;
+  if (kind == 0 || kind == 10) page = 3;
+  if (kind == 1) page = 4;
+  if (kind == 2) page = 5;
+  if (page >= 0) Store<int32_t>(ScreenSetObject() + kScreenSetSelectorOffset, page);
+}
+
+uint32_t RaceMenuScreen() { return RaceMenuScreenA(); }
+
+constexpr ClassSlot kClassSlots[kFlowModeSlotCount] = {
+    MakeClassSlot<&EnterRaceFlowA>(), MakeClassSlot<&UpdateRaceFlowA>(), MakeClassSlot<&ExitFlowMode>(),
+    MakeClassSlot<&RunFlowCommand>(), MakeClassSlot<&DispatchFlowPhaseHandler>()};
+
+constexpr ClassSlot kHandlers[kRaceFlowAHandlers] = {
+    MakeClassSlot<&SetRaceFlowPresence>(),        // 0
+    MakeClassSlot<&BeginRacePreparation>(),       // 1
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 2
+    MakeClassSlot<&ShowLoadingScreen>(),          // 3
+    MakeClassSlot<&StartRaceLoadTasks>(),         // 4
+    MakeClassSlot<&LoadRaceMenuMovie>(),          // 5
+    MakeClassSlot<&ClearRaceCountFlag>(),         // 6
+    MakeClassSlot<&BindRaceData>(),               // 7
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 8
+    MakeClassSlot<&CreateRaceFromRecords>(),      // 9
+    MakeClassSlot<&LetLoadingScreenFinish>(),     // 10
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 11
+    MakeClassSlot<&ResumeRace>(),                 // 12
+    MakeClassSlot<&RunRaceA>(),                   // 13
+    MakeClassSlot<&ResetFullScreenView>(),        // 14
+    MakeClassSlot<&FinishRaceWithRecords>(),      // 15
+    MakeClassSlot<&WaitCountdownForResultA>(),    // 16
+    MakeClassSlot<&DeleteHudAndControllerA>(),    // 17
+    MakeClassSlot<&HoldRaceForMenuA>(),           // 18
+    MakeClassSlot<&RunRaceMenuA>(),               // 19
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 20
+    MakeClassSlot<&QuitRaceA>(),                  // 21
+    MakeClassSlot<&WaitCountdownThenContinue>(),  // 22
+    MakeClassSlot<&DeleteRaceControllerPhaseA>(), // 23
+    MakeClassSlot<&EndRaceEarlyA>(),              // 24
+    MakeClassSlot<&CloseRaceSessionA>(),          // 25
+    MakeClassSlot<&TearDownRaceA>(),              // 26
+    MakeClassSlot<&DestroyRaceStateStep>(),       // 27
+    MakeClassSlot<&PostContinueEvent>(),          // 28
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 29
+    MakeClassSlot<&RestartRaceA>(),               // 30
+    MakeClassSlot<&PostContinueEvent>(),          // 31
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 32
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 33
+    MakeClassSlot<&RunHeldRaceA>(),               // 34
+    MakeClassSlot<&ResetFullScreenView>(),        // 35
+    MakeClassSlot<&EndRaceForResults>(),          // 36
+    MakeClassSlot<&WaitCountdownThenContinue>(),  // 37
+    MakeClassSlot<&DeleteHudThenControllerA>(),   // 38
+    MakeClassSlot<&CaptureFinishedRace>(),        // 39
+    MakeClassSlot<&WaitCountdownThenContinue>(),  // 40
+    MakeClassSlot<&ResetFullScreenView>(),        // 41
+    MakeClassSlot<&CloseResultScreenMovies>(),    // 42
+    MakeClassSlot<&ResetFullScreenView>(),        // 43
+    MakeClassSlot<&RunResultScreenA>(),           // 44
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 45
+    MakeClassSlot<&OpenConnectionMessage>(),      // 46
+    MakeClassSlot<&WaitConnectionMessageA>(),     // 47
+    MakeClassSlot<&EmptyRaceFlowHandler>(),       // 48
+    MakeClassSlot<&ChooseAfterResultA>(),         // 49
+    MakeClassSlot<&FreeRaceCapture>(),            // 50
+    MakeClassSlot<&ShowMessageA>(),               // 51
+    MakeClassSlot<&RunMessageA>(),                // 52
+    MakeClassSlot<&LeaveMessageA>(),              // 53
+    MakeClassSlot<&RequestFrontEndFlow>(),        // 54
+};
+constexpr ClassSlot kRaceFlowOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowA>()};
+
+// Mode 1's script. Phase 1 polls the preparation (entry 1) until the
+// countdown has run out; phase 3 shows the loading screen and starts and
+// polls chain 1 (entry 4, a command: the loading activity is stepped in
+// phases 1 to 3); phase 2 lets the loading screen finish (10); phase 8 loads
+// the race menu movie, clears the count flag and binds the race data (5, 6,
+// 7, on its entry event, so that the binding's continue event falls into
+// phase 9). Phase 9 creates the race, 12 resumes it and 13 steps it every
+// frame until it ends; 15 finishes it, 16 waits for the countdown and writes
+// the capture (39); phase 20 closes the result screen (42) and takes its
+// answer (49), whose event 5 tears the race down (26); phase 11 returns to
+// the front end (54). A handler's continue event is never read by a label
+// that runs that handler again.
+constexpr uint8_t C(int32_t event) { return uint8_t(kFlowLabelFirst + event); }
+constexpr uint8_t kSet = kFlowOpSetPhase;
+constexpr uint8_t kRun = kFlowOpCommand;
+constexpr uint8_t kPhase0[] = {C(1), kSet, 1};
+constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
+constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 2};
+constexpr uint8_t kPhase2[] = {C(1), kRun, 10, C(3), kSet, 8};
+constexpr uint8_t kPhase8[] = {C(0), kRun, 5, kRun, 6, kRun, 7, kSet, 9};
+constexpr uint8_t kPhase9[] = {C(1), kSet, 12};
+constexpr uint8_t kPhase12[] = {C(1), kSet, 13};
+constexpr uint8_t kPhase13[] = {C(1), kRun, 13, C(3), kSet, 15};
+constexpr uint8_t kPhase15[] = {C(1), kSet, 16};
+constexpr uint8_t kPhase16[] = {C(1), kRun, 16, C(3), kRun, 39, kSet, 20, C(8), kSet, 20};
+constexpr uint8_t kPhase20[] = {C(1), kRun, 42, C(3), kRun, 49, C(5), kRun, 26, kSet, 11};
+constexpr uint8_t kPhase11[] = {C(1), kRun, 54};
+template <std::size_t N> constexpr RaceFlowScriptSection Section(int32_t phase, const uint8_t (&bytes)[N]) {
+  return {phase, bytes, uint32_t(N)};
+}
+constexpr RaceFlowScriptSection kScript[] = {
+    Section(0, kPhase0),   Section(1, kPhase1),   Section(3, kPhase3),   Section(2, kPhase2),
+    Section(8, kPhase8),   Section(9, kPhase9),   Section(12, kPhase12), Section(13, kPhase13), Section(15, kPhase15),
+    Section(16, kPhase16), Section(20, kPhase20), Section(11, kPhase11),
+};
+static_assert(sizeof(kPhase0) + sizeof(kPhase1) + sizeof(kPhase3) + sizeof(kPhase2) + sizeof(kPhase8) + sizeof(kPhase9) +
+                  sizeof(kPhase12) + sizeof(kPhase13) + sizeof(kPhase15) + sizeof(kPhase16) + sizeof(kPhase20) +
+                  sizeof(kPhase11) <=
+              kRaceFlowScriptRoom);
+
+}  // namespace
+
+uint32_t RaceRecordTables() {
+  static const uint32_t block = rex::memory::AllocateGuestData(sizeof(RecordTimesBlock));
+  return block;
+}
+
+uint32_t CaptureRecord() {
+  static const uint32_t record = rex::memory::AllocateGuestData(32);
+  return record;
+}
+
+uint32_t RaceFlowAObject() { return FlowModeObjectAddress(1); }
+
+uint32_t RaceFlowAClassTable() {
+  static const uint32_t table = rex::memory::AllocateGuestData(4 * kFlowModeSlotCount);
+  return table;
+}
+
+uint32_t AssetMemberName(uint32_t word) { return kAssetMemberNames + kAssetMemberNameRoom * word; }
+
+void ConstructRaceFlowA() {
+  const uint32_t object = RaceFlowAObject();
+  FlowModeObject& m = *GuestRef<FlowModeObject>(object);
+  m.classTable = RaceFlowAClassTable();
+  m.entryTable = kRaceFlowEntryTable;
+  m.script = kRaceFlowScript;
+  m.readIndex = 0;
+  m.writeIndex = 0;
+  for (int32_t n = 0; n < kRaceFlowAHandlers; ++n) {
+    Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * uint32_t(n), kHandlers[n].address());
+  }
+}
+
+uint32_t EnterRaceFlowA(uint32_t mode) {
+  FlowModeObject& m = *GuestRef<FlowModeObject>(mode);
+  m.phase = 0;
+  m.phaseChanged = 1;
+  m.framesInPhase = 0;
+  m.stackCount = 0;
+  return 0;
+}
+
+uint32_t UpdateRaceFlowA(uint32_t mode) {
+  // Online manager pre-step (the manager is made at start-up; without one
+  // its steps and its byte +20 are skipped).
+  uint32_t manager = OnlineManager();
+  if (manager != 0 && Load<uint32_t>(manager + kOnlineManagerStateOffset) != 0) {
+    CallGuest(VirtualRoutine(manager, kOnlineManagerStepInSlot), manager);
+  }
+  RunFlowEventStep(mode);
+  const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
+  if (uint32_t(phase - 1) < 3) {
+    RunActivityLifecycle(LoadingActivityObject());
+  } else {
+    RunScreenSetActivity(ScreenSetObject());
+  }
+  RunMessageActivity(MessageActivityObject());
+  const SystemServices& s = System();
+  if (s.liveConnected == 0 && s.liveConnectionChanged == 1) ClearOnlineSessionByte();
+  manager = OnlineManager();
+  if (manager != 0 && Load<uint32_t>(manager + kOnlineManagerStateOffset) != 0) {
+    CallGuest(VirtualRoutine(manager, kOnlineManagerStepOutSlot), manager);
+  }
+  return 0;
+}
+
+// --- Shared routines ---------------------------------------------------------------
+
+void ResetFullScreenView() {
+  const uint32_t renderer = RenderSystem();
+  if (renderer == 0) return;
+  QueueSetViewport(renderer, 0, kFullScreenWidth, 0, kFullScreenHeight);
+  QueueFloatStateCommand(renderer, kFullScreenColour, kFullScreenDepth);
+}
+
+void SetRaceEndedFlag(uint32_t, uint32_t flag) {
+  const uint32_t second_store = GameSlotStoreAddress(kGameStateObjectAddress, 1);
+  SetGs<uint32_t>(kGsOnlineEntryFlag, flag != 0 ? 1 : 0);
+  SetGs<uint32_t>(kGsOnlineWord, 0);
+  if (RaceKind() != 3) return;
+  if (flag != 0) {
+    Store<uint32_t>(second_store + 8, 0);
+  } else {
+    BindRecorderController(second_store, 1);
+    SetGs<uint32_t>(kGsSlotStoreBlocks + 4, second_store);
+  }
+}
+
+uint32_t WaitCountdownThenContinue(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  if (CountdownDone()) Post(mode, kRaceEventContinue);
+  return 0;
+}
+
+uint32_t PostContinueEvent(uint32_t mode, int32_t) {
+  Post(mode, kRaceEventContinue);
+  return 0;
+}
+
+uint32_t DestroyRaceStateStep(uint32_t, int32_t) {
+  DestroyRaceState();
+  return 0;
+}
+
+void ReleaseRaceScene() {
+  ResetRaceViews(0);
+  if (const uint32_t record = GsWord(kGsRaceRecord); record != 0) {
+    console::OperatorDelete(record);
+    SetGs<uint32_t>(kGsRaceRecord, 0);
+  }
+  if (const uint32_t context = GsWord(kGsResourceContext); context != 0) {
+    DestroyResourceContext(context);
+    console::OperatorDelete(context);
+    SetGs<uint32_t>(kGsResourceContext, 0);
+  }
+}
+
+void UnloadRaceTextureGroup() { UnloadTextureGroup(kRaceTextureGroup); }
+void UnbindRaceEffectAssets() { UnbindEffectAssets(); }
+void ReleaseResultScreenTask() { CheckStorageTaskForScreen(ResultScreen()); }
+
+void RunRaceCleanUpSteps() {
+  DestroyRaceState();
+  ReleaseRaceScene();
+  UnloadRaceTextureGroup();
+  UnbindRaceEffectAssets();
+  ReleaseResultScreenTask();
+}
+
+void CreateRaceHudElementA() {
+  const uint32_t element = console::OperatorNew(kRaceFlowHudElementSize);
+  if (element != 0) {
+    std::memset(GuestToHost(element), 0, kRaceFlowHudElementSize);
+    ConstructRaceHudBase(element);
+    Store<uint32_t>(element, RaceKind() == 2 ? kLapRaceHudClassTable : kPositionRaceHudClassTable);
+  }
+  SetGs<uint32_t>(kGsHudElement, element);
+}
+
+void ReleaseRaceHudElement() {
+  const uint32_t element = GsWord(kGsHudElement);
+  if (element == 0) return;
+  DestroyRaceHudElements(element);
+  console::OperatorDelete(element);
+  SetGs<uint32_t>(kGsHudElement, 0);
+}
+
+// --- Handlers ----------------------------------------------------------------------
+
+uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
+  // The rich presence of the race kind is set by the online services, which
+  // are not built: only the controller word is cleared.
+  Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
+  return 0;
+}
+
+uint32_t BeginRacePreparation(uint32_t mode, int32_t) {
+  if (!CountdownDone()) return 0;
+  PrepareRaceA(mode);
+  Post(mode, kRaceEventContinue);
+  return 0;
+}
+
+uint32_t ShowLoadingScreen(uint32_t, int32_t) {
+  const uint32_t loading = LoadingActivityObject();
+  SetLoadingMovieFlags(loading, 1);
+  ResetCounterPair(loading);
+  return 0;
+}
+
+uint32_t StartRaceLoadTasks(uint32_t mode, int32_t) {
+  if (GuestRef<FlowModeObject>(mode)->framesInPhase == 1) {
+    GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector = kRaceChain;
+    StartScreenTasks(kGameStateObjectAddress, 1);
+    return 0;
+  }
+  if (ScreenTasksBusy(kGameStateObjectAddress) == 0) {
+    GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+    Post(mode, kRaceEventContinue);
+  }
+  return 0;
+}
+
+uint32_t LoadRaceMenuMovie(uint32_t, int32_t) {
+  const uint32_t package = LoadNameAddress(kLoadN11);
+  const uint32_t first = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuMovieMember));
+  const uint32_t second = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuTextsMember));
+  LoadScreenMovie(RaceMenuScreen(), second, first);
+  ResetCounterPair(MessageActivityObject());
+  return 0;
+}
+
+uint32_t ClearRaceCountFlag(uint32_t mode, int32_t) {
+  Store<uint8_t>(mode + kCountRaceOffset, 0);
+  return 0;
+}
+
+uint32_t BindRaceData(uint32_t mode, int32_t) {
+  InitRaceStateA();
+  BindRaceEffectAssets();
+  ResolveRaceCars(kGameStateObjectAddress);
+  FillRaceSceneRecord(kGameStateObjectAddress);
+  FillRaceAssetTable();
+  SetUpResultScreen();
+  Post(mode, kRaceEventContinue);
+  return 0;
+}
+
+uint32_t CreateRaceFromRecords(uint32_t mode, int32_t) {
+  SetRaceEndedFlag(HeldController(mode), 0);
+  const int32_t row = GsWord<int32_t>(kGsRecordRow);
+  Store<int32_t>(mode + kRecordRowOffset, row);
+  Store<int32_t>(mode + kRecordColumnOffset, GsWord<int32_t>(kGsRecordColumn) - 1);
+  if (int32_t q = 0; RecordCell(mode, q)) {
+    const RecordTimesBlock& r = Records();
+    SetGs<uint32_t>(kGsRecordA, r.bestA[q]);
+    SetGs<uint32_t>(kGsRecordB, r.bestB[q]);
+    for (int32_t k = 0; k < kTargetTimes; ++k) SetGs<uint32_t>(kGsRecordC + 4 * uint32_t(k), r.targets[q][k]);
+  }
+  CreateRaceHudElementA();
+  CreateController(mode);
+  return 0;
+}
+
+uint32_t LetLoadingScreenFinish(uint32_t mode, int32_t) {
+  ActivityObject& loading = *GuestRef<ActivityObject>(LoadingActivityObject());
+  if (loading.state == kActivityIdle) {
+    loading.request = kActivityRequestStop;
+    Post(mode, kRaceEventContinue);
+  }
+  return 0;
+}
+
+uint32_t ResumeRace(uint32_t mode, int32_t) {
+  Game().pauseFlagA = 0;
+  Store<uint8_t>(mode + kRaceFinishedOffset, 0);
+  return 0;
+}
+
+uint32_t RunRaceA(uint32_t mode, int32_t) {
+  Store<int32_t>(mode + kMessageContextOffset, 0);
+  const uint32_t controller = HeldController(mode);
+  if (controller == 0) {
+    // Without a controller there is no race to run: it is over.
+    if (g_no_hold_controller.First()) {
+      if (auto* log = CoreLogger()) log->warn("[flow] the running race has no race controller; the race ends");
+    }
+    Post(mode, kRaceEventContinue);
+    return 0;
+  }
+  if (const uint32_t race_mode = RaceModeOf(controller); race_mode != 0) {
+    const uint32_t music = race_mode + offsetof(RaceMode, musicWord);
+    const uint32_t taken = Load<uint32_t>(music);
+    Store<uint32_t>(music, 0);
+    if (taken != 0) RequestStreamTrack(StreamManager(), GsWord(kGsMusicTrack));
+  }
+  if (UpdateController(controller) != 0) Post(mode, kRaceEventContinue);
+  const bool hold = HoldAllowed(controller);
+  const ControllerRecord& first = *GuestRef<ControllerRecord>(ControllerRecordAddress(0));
+  if ((first.channel.pressed & kHoldButton) != 0) {
+    if (!hold) return 0;
+    Post(mode, kRaceEventHold);
+  }
+  const uint8_t pad = first.channel.slot;
+  if (uint8_t(PadClaimEntry(pad)) == kNoUser || first.channel.kind == kAbsentPadState) {
+    if (!hold) return 0;
+    Post(mode, kRaceEventHold);
+  }
+  if (System().systemUiShowing == 1) {
+    if (!hold) return 0;
+    Post(mode, kRaceEventHold);
+  }
+  bool stop = false;
+  SignInCheck(mode, hold, stop);
+  if (stop) return 0;
+  InvitationCheck(mode, hold);
+  return 0;
+}
+
+uint32_t RunHeldRaceA(uint32_t mode, int32_t) {
+  Store<int32_t>(mode + kMessageContextOffset, 1);
+  const uint32_t controller = HeldController(mode);
+  if (controller == 0) return 0;
+  if (UpdateController(controller) != 0) Post(mode, kRaceEventContinue);
+  const bool allowed = ButtonAllowed(controller);
+  const ControllerRecord& first = *GuestRef<ControllerRecord>(ControllerRecordAddress(0));
+  if ((first.channel.pressed & kResultButtons) != 0) {
+    if (!allowed) return 0;
+    PollStream();
+    Post(mode, kRaceEventResultButton);
+  }
+  bool stop = false;
+  SignInCheck(mode, allowed, stop);
+  if (stop) return 0;
+  InvitationCheck(mode, allowed);
+  return 0;
+}
+
+uint32_t FinishRaceWithRecords(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  Store<uint8_t>(mode + kRaceFinishedOffset, 1);
+  const uint32_t controller = HeldController(mode);
+  if (controller != 0) {
+    CallControllerSlot(controller, kControllerFinishSlot);
+    Store<uint32_t>(mode + kRaceResultCopyOffset, Load<uint32_t>(controller + 828));
+  }
+  const RaceModeGlobals& results = Results();
+  if (results.recordTotal == -1) {
+    PollStream();
+  } else {
+    SetRenderViewState();
+  }
+  if (controller != 0) {
+    SetGs<uint32_t>(kGsResultWord, Load<uint32_t>(controller + 816));
+    SetGs<uint32_t>(kGsActiveController, Load<uint32_t>(controller + 832));
+    SetGs<uint32_t>(kGsResultWords, Load<uint32_t>(controller + 812));
+    SetGs<uint32_t>(kGsResultWords + 4, Load<uint32_t>(controller + 824));
+    SetGs<uint32_t>(kGsResultWords + 8, Load<uint32_t>(controller + 828));
+  }
+  if (int32_t q = 0; RecordCell(mode, q)) {
+    RecordTimesBlock& r = Records();
+    r.bestA[q] = uint32_t(results.recordTotal);
+    r.bestB[q] = uint32_t(results.recordBestLap);
+    for (int32_t k = 0; k < kTargetTimes; ++k) r.targets[q][k] = uint32_t(results.recordSplits[k]);
+  }
+  NotifyHudRaceEnd();
+  MarkRaceRecordEnded(controller);
+  SetCountdown();
+  return 0;
+}
+
+uint32_t QuitRaceA(uint32_t mode, int32_t) {
+  PollStream();
+  ResetFullScreenView();
+  if (const uint32_t controller = HeldController(mode); controller != 0) {
+    CallControllerSlot(controller, kControllerFinishSlot);
+    Store<uint32_t>(mode + kRaceResultCopyOffset, Load<uint32_t>(controller + 828));
+    SetRenderViewState();
+    SaveRaceModeWord();
+    NotifyHudRaceEnd();
+    MarkRaceRecordEnded(controller);
+  }
+  SetCountdown();
+  return 0;
+}
+
+uint32_t EndRaceEarlyA(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  if (const uint32_t controller = HeldController(mode); controller != 0) {
+    PollStream();
+    if (Load<uint8_t>(mode + kRaceFinishedOffset) == 0) {
+      CallControllerSlot(controller, kControllerFinishSlot);
+      SetRenderViewState();
+    }
+  }
+  NotifyHudRaceEnd();
+  if (RaceKind() == 2 && System().liveConnected != 0) RequestLiveSessionCommand(LiveSessionObject());
+  SetCountdown();
+  return 0;
+}
+
+uint32_t CloseRaceSessionA(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  if (!CountdownDone()) return 0;
+  if (RaceKind() == 2) {
+    const uint32_t session = LiveSessionObject();
+    if (System().liveConnected != 0) {
+      UpdateLiveSession(session);
+      if (IsLiveSessionIdle(session) == 0) {
+        const uint32_t state = Load<uint32_t>(session + kLiveSessionStateWord);
+        if (state != 24 && state != 0) return 0;
+      }
+    }
+    CloseLiveSession(session);
+  }
+  Post(mode, kRaceEventContinue);
+  return 0;
+}
+
+uint32_t WaitCountdownForResultA(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  if (CountdownDone()) Post(mode, Results().recordTotal == -1 ? kRaceEventNoRecord : kRaceEventContinue);
+  return 0;
+}
+
+uint32_t DeleteHudAndControllerA(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  ReleaseRaceHudElement();
+  if (const uint32_t controller = HeldController(mode); controller != 0) DeleteController(controller);
+  Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
+  return 0;
+}
+
+uint32_t DeleteRaceControllerPhaseA(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  if (const uint32_t controller = HeldController(mode); controller != 0) {
+    ReleaseRaceHudElement();
+    DeleteController(controller);
+  }
+  Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
+  return 0;
+}
+
+uint32_t DeleteHudThenControllerA(uint32_t mode, int32_t) {
+  ReleaseRaceHudElement();
+  if (const uint32_t controller = HeldController(mode); controller != 0) {
+    DeleteController(controller);
+    Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
+  }
+  ResetFullScreenView();
+  return 0;
+}
+
+uint32_t TearDownRaceA(uint32_t mode, int32_t) {
+  if (const uint32_t controller = HeldController(mode); controller != 0) {
+    DeleteController(controller);
+    Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
+  }
+  ReleaseRaceHudElement();
+  RunRaceCleanUpSteps();
+  const uint32_t message = MessageActivityObject();
+  ClearFlowRecordWords(message);
+  LookUpMessageScreen(message);
+  UnloadScreenMovie(RaceMenuScreen());
+  RunScreenReleaseRoutine(kGameStateObjectAddress);
+  if (Load<uint8_t>(mode + kCountRaceOffset) != 0) {
+    const uint32_t counted = kProgressBlock + kProgressCountedRaces;
+    Store<uint32_t>(counted, Load<uint32_t>(counted) + 1);
+    DrawFrontEndLayout(kGameStateRaceSetupAddress);
+  }
+  SetCountdown();
+  return 0;
+}
+
+uint32_t RestartRaceA(uint32_t mode, int32_t) {
+  CreateRaceState();
+  CreateRaceHudElementA();
+  CreateController(mode);
+  return 0;
+}
+
+uint32_t EndRaceForResults(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  if (const uint32_t controller = HeldController(mode); controller != 0) {
+    CallControllerSlot(controller, kControllerFinishSlot);
+    SetRenderViewState();
+  }
+  NotifyHudRaceEnd();
+  SetCountdown();
+  return 0;
+}
+
+uint32_t CaptureFinishedRace(uint32_t, int32_t) {
+  // The race capture and the result record are written by the capture
+  // writer, which is not built: the race-mode word is saved and the flow
+  // waits two frames.
+  SaveRaceModeWord();
+  SetCountdown();
+  return 0;
+}
+
+uint32_t FreeRaceCapture(uint32_t, int32_t) {
+  const uint32_t record = CaptureRecord();
+  if (const uint32_t buffer = Load<uint32_t>(record + 12); buffer != 0) {
+    console::OperatorDeleteArray(buffer);
+    Store<uint32_t>(record + 12, 0);
+  }
+  return 0;
+}
+
+uint32_t HoldRaceForMenuA(uint32_t, int32_t) {
+  Game().pauseFlagA = 1;
+  StopVibration(ChannelOf(ControllerRecordAddress(0)));
+  ReleaseScreenMovies(RaceMenuScreen());
+  return 0;
+}
+
+uint32_t RunRaceMenuA(uint32_t mode, int32_t) {
+  if (const uint32_t controller = HeldController(mode); controller != 0) UpdateController(controller);
+  if (UpdateScreenMovies(RaceMenuScreen()) != 0) {
+    const int32_t selection = Load<int32_t>(RaceMenuScreen() + kRaceMenuSelection);
+    if (selection == 0) Post(mode, kRaceEventMenuFirst);
+    if (selection == 1) Post(mode, kRaceEventMenuSecond);
+    if (selection == 2) {
+      SelectPageOfSelectionKind();
+      Post(mode, kRaceEventMenuPage);
+    }
+  }
+  SystemServices& s = System();
+  if (s.signInChanged == 1 && s.systemUiShowing == 0) {
+    s.signInChanged = 0;
+    s.signInWatch = 0;
+    ClearOnlineSessionByte();
+    Post(mode, kRaceEventSignIn);
+  }
+  if (s.invitePending == 1 && s.systemUiShowing == 0) {
+    ClearOnlineSessionByte();
+    Post(mode, kRaceEventInvitation);
+  }
+  return 0;
+}
+
+uint32_t CloseResultScreenMovies(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  ReleaseScreenMovies(ResultScreen());
+  Post(mode, kRaceEventContinue);
+  return 0;
+}
+
+uint32_t RunResultScreenA(uint32_t mode, int32_t) {
+  Store<int32_t>(mode + kMessageContextOffset, 2);
+  if (UpdateScreenMovies(ResultScreen()) != 0) Post(mode, kRaceEventContinue);
+  SystemServices& s = System();
+  if (s.linkState == 0 && s.linkDown == 1) Post(mode, kRaceEventConnectionLost);
+  if (s.liveConnected == 0 && s.liveConnectionChanged == 1 && s.signInChanged == 0) {
+    Post(mode, kRaceEventConnectionLost);
+  }
+  if (s.signInChanged == 1 && s.systemUiShowing == 0) {
+    s.signInChanged = 0;
+    s.signInWatch = 0;
+    ClearOnlineSessionByte();
+    Post(mode, kRaceEventSignIn);
+  }
+  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->interfaceShown == 0) {
+    ClearOnlineSessionByte();
+    Post(mode, kRaceEventInvitation);
+  }
+  return 0;
+}
+
+uint32_t OpenConnectionMessage(uint32_t, int32_t) {
+  SystemServices& s = System();
+  uint32_t lost = 0;
+  if (s.linkState == 0 && s.linkDown == 1) s.linkDown = 0;
+  if (s.liveConnected == 0 && s.liveConnectionChanged == 1 && s.signInChanged == 0) {
+    s.liveConnectionChanged = 0;
+    lost = 1;
+  }
+  SetFlagPair184(ResultScreen(), 1);
+  ReleaseScreenMovies(MessageScreen());
+  ReleaseScreenHandlesA(MessageScreen(), lost);
+  GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
+  return 0;
+}
+
+uint32_t WaitConnectionMessageA(uint32_t mode, int32_t) {
+  UpdateScreenMovies(ResultScreen());
+  const uint32_t message = MessageActivityObject();
+  if (GuestRef<ActivityObject>(message)->done == 0) return 0;
+  RearmMessageActivity(message);
+  SetFlagPair184(ResultScreen(), 0);
+  if (Load<uint8_t>(ResultScreen() + kResultScreenFlagByte) != 0) {
+    Store<int32_t>(ScreenSetObject() + kScreenSetSelectorOffset, 5);
+    Post(mode, kRaceEventMenuPage);
+  } else {
+    Post(mode, kRaceEventContinue);
+  }
+  return 0;
+}
+
+uint32_t ChooseAfterResultA(uint32_t mode, int32_t) {
+  ResetFullScreenView();
+  Store<uint8_t>(mode + kCountRaceOffset, 0);
+  switch (Load<int32_t>(ResultScreen() + kResultScreenSelection)) {
+    case 0:
+      SelectPageOfSelectionKind();
+      Post(mode, kRaceEventMenuPage);
+      break;
+    case 1:
+      if (RaceKind() == 2 && Load<int32_t>(kProgressBlock + kProgressResultChoice) == 1 &&
+          Load<int32_t>(mode + kRaceResultCopyOffset) == 1) {
+        CopyRaceSetupBlocks(kGameStateRaceSetupAddress);
+      }
+      Post(mode, kRaceEventMenuSecond);
+      break;
+    case 2:
+      Store<uint8_t>(mode + kCountRaceOffset, 1);
+      Post(mode, kRaceEventCountRace);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+uint32_t ShowMessageA(uint32_t mode, int32_t) {
+  const int32_t context = Load<int32_t>(mode + kMessageContextOffset);
+  if (context == 1) Game().pauseFlagA = 1;
+  if (context == 2) SetFlagPair184(ResultScreen(), 1);
+  ReleaseScreenMovies(MessageScreen());
+  ReleaseScreenHandlesB(MessageScreen(), 0, 0);
+  GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
+  return 0;
+}
+
+uint32_t RunMessageA(uint32_t mode, int32_t) {
+  const int32_t context = Load<int32_t>(mode + kMessageContextOffset);
+  if (context == 1) {
+    if (const uint32_t controller = HeldController(mode); controller != 0) UpdateController(controller);
+  }
+  if (context == 2) UpdateScreenMovies(ResultScreen());
+  const uint32_t message = MessageActivityObject();
+  if (GuestRef<ActivityObject>(message)->done != 0) {
+    RearmMessageActivity(message);
+    Post(mode, kRaceEventContinue);
+  }
+  return 0;
+}
+
+uint32_t LeaveMessageA(uint32_t mode, int32_t) {
+  const int32_t context = Load<int32_t>(mode + kMessageContextOffset);
+  if (context == 1) Game().pauseFlagA = 0;
+  if (context == 2) SetFlagPair184(ResultScreen(), 0);
+  if (GetActiveUserName(kSystemServices) == 0) {
+    Store<uint64_t>(kSystemServices + 8, 0);
+    Store<uint64_t>(kSystemServices + 16, 0);
+  }
+  Store<int32_t>(ScreenSetObject() + kScreenSetSelectorOffset, 1);
+  ResetGameSettings(kProgressBlock);
+  ApplyOptionSettings(kProgressBlock);
+  return 0;
+}
+
+uint32_t RequestFrontEndFlow(uint32_t, int32_t) {
+  SetObjectWord8(FlowManagerObject(), 0);
+  SetCountdown();
+  return 0;
+}
+
+uint32_t EmptyRaceFlowHandler(uint32_t, int32_t) { return 0; }
+
+void WriteRaceFlowImageData() {
+  std::memset(GuestToHost(kRaceFlowImageData), 0, kRaceFlowImageDataSize);
+  uint32_t offset = 0;
+  for (const RaceFlowScriptSection& section : kScript) {
+    std::memcpy(GuestToHost(kRaceFlowScript + offset), section.bytes, section.size);
+    Store<uint16_t>(kRaceFlowEntryTable + 4 * uint32_t(section.phase), uint16_t(offset));
+    offset += section.size;
+    Store<uint16_t>(kRaceFlowEntryTable + 4 * uint32_t(section.phase) + 2, uint16_t(offset));
+  }
+  for (uint32_t n = 0; n < kRaceFlowNameCount; ++n) {
+    rex::WriteGuestString(RaceFlowMemberName(static_cast<RaceFlowName>(n)), kRaceFlowNameTexts[n]);
+  }
+  for (uint32_t word = 0; word < kAssetMemberNameCount; ++word) {
+    rex::WriteGuestString(AssetMemberName(word), fmt::format("asset_{}", 4 * word));
+  }
+}
+
+void WriteRaceFlowTables() { WriteClassTable(RaceFlowAClassTable(), kClassSlots); }
+
+void RegisterRaceFlowRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kClassSlots);
+  RegisterClassTable(builder, kHandlers);
+  RegisterClassTable(builder, kRaceFlowOtherSlots);
+}
+
+}  // namespace game

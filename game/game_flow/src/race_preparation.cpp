@@ -1,0 +1,290 @@
+// Race preparation of the race flows: the set-up block completed for the
+// race and the race data bound to the packages chain 1 loaded.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
+#include "game/data_tables/language.h"
+#include "game/data_tables/record_block.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/game_flow/game_flow.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/load_planners.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/game_flow/race_scene.h"
+#include "game/hud/input_recorder.h"
+#include "game/online_manager/online_manager.h"
+#include "game/online_screens/screen_records.h"
+#include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_assets.h"
+#include "game/race/entry_list.h"
+#include "game/race/entry_record.h"
+#include "game/race_modes/race_state.h"
+#include "game/screen_elements/screen_layout.h"
+#include "game/support/log.h"
+#include "game/support/stack_frame.h"
+#include "rex/memory.h"
+
+namespace game {
+
+namespace {
+
+constexpr uint32_t kRandomMultiplier = 1664525;
+constexpr uint32_t kRandomIncrement = 1013904223;
+constexpr int32_t kLocalSlots = 14;
+constexpr uint32_t kOnlineNameOffset = 56;
+constexpr uint32_t kOnlineNameBytes = 16;
+constexpr uint32_t kSlotWord = 88;
+constexpr uint32_t kNetStateCarWord = 24;
+constexpr uint32_t kNetStateValueWord = 28;
+constexpr uint32_t kNoNetState = 13;
+// The data registry's chain of car records.
+constexpr uint32_t kRegistryCarChain = 164604;
+constexpr uint32_t kEntryListExtraStride = 48;
+constexpr uint32_t kEntryListExtras = 2452;
+constexpr uint32_t kPlayerEntryName2 = 4;
+constexpr uint32_t kPlayerEntryHudChoice = 44;
+constexpr uint32_t kEntryPackage = 0;
+constexpr uint32_t kEntrySecondPackage = 16;
+constexpr uint32_t kTableStride = 24;
+
+uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
+template <typename T = uint32_t> T GsWord(uint32_t offset) { return Load<T>(Gs(offset)); }
+template <typename T> void SetGs(uint32_t offset, T value) { Store<T>(Gs(offset), value); }
+int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
+int32_t SelectionKind() { return GsWord<int32_t>(kGsSelectionKind); }
+
+// Missing binding members are stored as 0 and logged once by name.
+std::vector<std::string>& LoggedNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+void NoteMissing(uint32_t package, uint32_t member) {
+  const std::string name = (package != 0 ? rex::ReadGuestString(package, kLoadNameBufferSize) : std::string("-")) +
+                           "/" + rex::ReadGuestString(member, kRaceFlowMemberNameRoom);
+  for (const std::string& known : LoggedNames()) {
+    if (known == name) return;
+  }
+  LoggedNames().push_back(name);
+  if (auto* log = CoreLogger()) log->info("[flow] race data member {} is not loaded; it reads 0", name);
+}
+
+// Member `member` of the loaded package named at `package` (logged when 0).
+uint32_t Member(uint32_t package, uint32_t member) {
+  const uint32_t found = package != 0 ? LoadedMember(kGameStateObjectAddress, package, member) : 0;
+  if (found == 0) NoteMissing(package, member);
+  return found;
+}
+uint32_t MemberSize(uint32_t package, uint32_t member) {
+  return package != 0 ? GetPackageMemberSize(FindLoadedPackage(kGameStateObjectAddress, package), member) : 0;
+}
+
+uint32_t LocalName(GuestStackFrame& frame, const std::string& name) {
+  const uint32_t buffer = frame.Allocate(kLoadNameBufferSize);
+  rex::WriteGuestString(buffer, name);
+  return buffer;
+}
+
+uint32_t OnlinePlayerRecord(uint32_t manager, int32_t i) {
+  return OnlineManagerGet248(manager) + kPlayerRecordSize * uint32_t(i);
+}
+uint32_t NetStateRecord(uint32_t manager, int32_t i) {
+  return OnlineManagerGet1292(manager) + kPlayerNetStateSize * uint32_t(i);
+}
+bool Racing(uint32_t record) {
+  return PlayerRecordGet48(record) != 0 && PlayerRecordGet84(record) == 1 && PlayerRecordGet80(record) > 5;
+}
+
+// The car record of number `n` of the registry's car chain.
+uint32_t CarRecord(int32_t n) { return GetRecordInChain(Load<uint32_t>(kDataRegistry + kRegistryCarChain), n); }
+uint32_t NetStateValue(uint32_t net_state) {
+  const int32_t value = Load<int32_t>(net_state + kNetStateValueWord);
+  return value == -1 ? kNoNetState : uint32_t(value);
+}
+
+void PrepareOnline(uint32_t manager) {
+  const uint32_t local = OnlineManagerMember152(manager);
+  const bool host = PlayerRecordGet84(local) == 1;
+  int32_t own = Load<int32_t>(local + kSlotWord);
+  bool picked = false;
+  if (!host && own >= 0 && own < kLocalSlots && PlayerRecordGet48(OnlinePlayerRecord(manager, own)) == 0) {
+    int32_t best = 255;
+    for (int32_t i = 0; i < kLocalSlots; ++i) {
+      const uint32_t record = OnlinePlayerRecord(manager, i);
+      if (!Racing(record)) continue;
+      const int32_t value = Load<int32_t>(NetStateRecord(manager, i) + kNetStateValueWord);
+      if (value < best) {
+        best = value;
+        Store<int32_t>(local + kSlotWord, i);
+        own = i;
+      }
+    }
+    picked = true;
+  }
+  if (own < 0 || own >= kLocalSlots) {
+    if (auto* log = CoreLogger()) log->warn("[flow] the online race's local slot {} is outside 0 to 13; no entries", own);
+    return;
+  }
+  if (!picked) {
+    const uint32_t record = OnlinePlayerRecord(manager, own);
+    const uint32_t state = PlayerRecordGet80(record);
+    if (!(PlayerRecordGet84(record) == 1 && (state == 6 || state == 7))) return;
+  }
+  SetGs<uint32_t>(kGsOnlineEntryFlag, host ? 0 : 1);
+  SetGs<uint32_t>(kGsOnlineWord, 0);
+  SetGs<int32_t>(kGsResultWord, -1);
+  for (int32_t p = 0; p < 2; ++p) {
+    ClearEntryRecord(Gs(kGsPlayerEntries + kEntryStride * uint32_t(p)));
+    for (uint32_t words : {kGsPlayerNetStates, kGsPlayerWordsA, kGsPlayerWordsB}) SetGs<int32_t>(words + 4 * uint32_t(p), -1);
+  }
+  for (int32_t k = 0; k < kRaceEntries; ++k) {
+    ClearEntryRecord(Gs(kGsOpponentEntries + kEntryStride * uint32_t(k)));
+    for (uint32_t words : {kGsOpponentSlots, kGsOpponentWordsA, kGsOpponentWordsB}) SetGs<int32_t>(words + 4 * uint32_t(k), -1);
+  }
+  const uint32_t own_state = host ? OnlineManagerMember1244(manager) : NetStateRecord(manager, own);
+  CopyEntryRecord(Gs(kGsPlayerEntries), CarRecord(Load<int32_t>(own_state + kNetStateCarWord)));
+  SetGs<uint32_t>(kGsPlayerNetStates, NetStateValue(own_state));
+  SetGs<int32_t>(kGsPlayerWordsA, -1);
+  SetGs<int32_t>(kGsPlayerWordsB, -1);
+  SetGs<uint32_t>(kGsOnlinePlayerWord, 0);
+  for (int32_t i = 0; i < kLocalSlots; ++i) {
+    if (!Racing(OnlinePlayerRecord(manager, i)) || (!host && i == own)) continue;
+    const uint32_t net_state = NetStateRecord(manager, i);
+    CopyEntryRecord(Gs(kGsOpponentEntries + kEntryStride * uint32_t(i)), CarRecord(Load<int32_t>(net_state + kNetStateCarWord)));
+    SetGs<uint32_t>(kGsOpponentSlots + 4 * uint32_t(i), NetStateValue(net_state));
+  }
+}
+
+// Steps 2 to 5 of the preparation: recorder bindings, store addresses, the
+// course selection and a cleared entry list.
+void PrepareSetupCommon() {
+  BindRecorderController(GameSlotStoreAddress(kGameStateObjectAddress, 0), 0);
+  if (RaceKind() == 3) BindRecorderController(GameSlotStoreAddress(kGameStateObjectAddress, 1), 1);
+  for (int32_t s = 0; s < kGameSlotStores; ++s) {
+    SetGs<uint32_t>(kGsSlotStoreBlocks + 4 * uint32_t(s), GameSlotStoreAddress(kGameStateObjectAddress, s));
+  }
+  std::memcpy(GuestToHost(Gs(kGsCourseSelection)), GuestToHost(Gs(kGsEventWords)), 64);
+  ClearRaceEntryList(kRaceEntryList);
+}
+
+}  // namespace
+
+void PrepareRaceA(uint32_t) {
+  FlowManager& manager = *GuestRef<FlowManager>(FlowManagerObject());
+  const uint32_t a = manager.randomSeed * kRandomMultiplier + kRandomIncrement;
+  const uint32_t b = a * kRandomMultiplier + kRandomIncrement;
+  const uint32_t c = b * kRandomMultiplier + kRandomIncrement;
+  manager.randomSeed = c;
+  SetGs<uint32_t>(kGsSetupWord0, a);
+  SetGs<uint32_t>(kGsSetupWord3, (b + c) >> 1);
+  PrepareSetupCommon();
+  if (GsWord<int32_t>(kGsOpponentCount) <= 0) return;
+  if (SelectionKind() == 4) {
+    if (const uint32_t online = GsWord(kGsOnlineManager); online != 0) PrepareOnline(online);
+    return;
+  }
+  BuildRaceEntries(kRaceEntryList, Gs(kGsSetupWord3), Gs(kGsCourseSelection), Load<uint8_t>(Gs(kGsEntryBuildByte)), 0,
+                   20, 20);
+}
+
+void PrepareRaceEntries(uint32_t) {
+  PrepareSetupCommon();
+  if (GsWord<int32_t>(kGsOpponentCount) <= 0) return;
+  const int32_t kind = SelectionKind();
+  if (kind != 0 && kind != 10 && kind != 1) return;
+  GuestStackFrame frame;
+  const uint32_t seed = frame.Allocate(4);
+  Store<uint32_t>(seed, GsWord(kGsSetupWord3));
+  BuildRaceEntries(kRaceEntryList, seed, Gs(kGsCourseSelection), GsWord(kGsPlayerWordsA),
+                   GsWord<int32_t>(kGsPlayerWordsB), 20, 20);
+}
+
+void InitRaceStateA() {
+  if (RaceKind() != 2) {
+    SetGs<int32_t>(kGsResultWords, -1);
+    SetGs<int32_t>(kGsResultWords + 4, -1);
+    SetGs<int32_t>(kGsResultWords + 8, 0);
+  }
+  CreateRaceState();
+}
+
+void BindRaceEffectAssets() { BindEffectAssets(); }
+
+void FillRaceAssetTable() {
+  const uint32_t table = kHudLayoutSource;
+  std::memset(GuestToHost(table), 0, sizeof(HudLayoutSource));
+  const int32_t kind = RaceKind();
+  const int32_t selector = GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector;
+  auto put = [table](uint32_t offset, uint32_t package, uint32_t name) {
+    Store<uint32_t>(table + offset, Member(package, name));
+  };
+  auto pair = [table](uint32_t offset, uint32_t package, uint32_t name) {
+    Store<uint32_t>(table + offset, Member(package, name));
+    Store<uint32_t>(table + offset + 4, MemberSize(package, name));
+  };
+  auto named = [](uint32_t offset) { return AssetMemberName(offset / 4); };
+  const uint32_t first = LoadNameAddress(kLoadN19);
+  // Race kind 2 takes two other members for +0 and +8 (names 49 and 50).
+  pair(0, first, kind == 2 ? AssetMemberName(49) : named(0));
+  pair(8, first, kind == 2 ? AssetMemberName(50) : named(8));
+  if (kind == 3) {
+    const uint32_t second = LoadNameAddress(kLoadN18);
+    pair(80, second, named(80));
+    pair(88, second, named(88));
+  }
+  for (uint32_t offset : {24u, 32u, 44u, 52u, 64u, 72u}) pair(offset, first, named(offset));
+  put(16, first, named(16));
+  if (kind == 3 || selector == 3) {
+    const uint32_t fourth = LoadNameAddress(kLoadN17);
+    pair(172, fourth, named(172));
+    pair(180, fourth, named(180));
+    if (selector == 3) {
+      const uint32_t fifth = LoadNameAddress(kLoadN16);
+      pair(96, fifth, named(96));
+      pair(104, fifth, named(104));
+      put(112, fifth, named(112));
+    }
+    put(188, fourth, named(188));
+  }
+  {
+    GuestStackFrame frame;
+    const uint32_t language = FormatLanguagePath(LoadNameAddress(kLoadN20));
+    const uint32_t path = language != 0 ? LocalName(frame, rex::ReadGuestString(language, kLoadNameBufferSize)) : 0;
+    put(20, path, named(20));
+  }
+  const uint32_t third = LoadNameAddress(kLoadN15);
+  for (uint32_t offset : {116u, 120u, 124u, 128u, 132u, 136u, 140u}) put(offset, third, named(offset));
+  const uint32_t hud = GsWord(kGsPlayerEntries + kPlayerEntryName2);
+  pair(144, hud, named(144));
+  pair(152, hud, named(152));
+  put(160, hud, named(160));
+  const uint32_t choice = GsWord(kGsPlayerEntries + kPlayerEntryHudChoice);
+  if (choice == 0) put(164, hud, named(164));
+  if (choice == 1) put(168, hud, named(168));
+  {
+    GuestStackFrame frame;
+    const uint32_t course = GsWord(kGsCourseName);
+    const std::string code = course != 0 ? rex::ReadGuestString(course, 2) : std::string();
+    put(192, LocalName(frame, code), named(192));
+  }
+}
+
+void SetUpResultScreen() {
+  GuestStackFrame frame;
+  const uint32_t descriptor = frame.Allocate(kOnlineScreenRecordBytes);
+  ClearOnlineScreenState(descriptor);
+  const uint32_t texts = LoadNameAddress(kLoadN11);
+  const RaceFlowName members[] = {kResultMember1, kResultMember2, kResultMember3, kResultMember4,
+                                  kResultMember5, kResultMember6, kResultMember7};
+  const uint32_t slots[] = {8, 12, 16, 20, 24, 32, 36};
+  for (uint32_t i = 0; i < 7; ++i) Store<uint32_t>(descriptor + slots[i], Member(texts, RaceFlowMemberName(members[i])));
+  Store<uint32_t>(descriptor + 28, Member(LoadNameAddress(kLoadN3), RaceFlowMemberName(kResultButtonsMember)));
+  InitOnlineResultScreen(ScreenSetObject() + kScreenSetResultScreen, descriptor, 0);
+}
+
+}  // namespace game

@@ -1,0 +1,24 @@
+#include "game/online/live_session.h"
+
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+StandInOnce g_session_note;
+void Note() { g_session_note.Log("Live session", "the session layer is not built: no session to step or close"); }
+}  // namespace
+
+uint32_t LiveSessionObject() {
+  static const uint32_t session = rex::memory::AllocateGuestData(kLiveSessionSize);
+  return session;
+}
+
+void RequestLiveSessionCommand(uint32_t) { Note(); }
+void UpdateLiveSession(uint32_t) { Note(); }
+uint32_t IsLiveSessionIdle(uint32_t) { return 1; }
+void CloseLiveSession(uint32_t) { Note(); }
+
+}  // namespace game

@@ -1,0 +1,116 @@
+// The game sides of the effect modules, which simulate each module's
+// particles, and module 9's node table: what the effect groups, the request
+// handlers and the direct entries call of them.
+//
+// Not built yet: each game-side object is a small block whose constructor
+// clears its words; init, reset, step, prepare and release do nothing, the
+// request handlers and direct-entry routines spawn nothing, and the node
+// table holder keeps no table. The first call says so in the log
+// ("[stand-in]"). Module 6's texture binding is the same.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Bytes of each least game-side object.
+inline constexpr uint32_t kEffectGameSideBytes = 16;
+
+// Module 1 (group A).
+uint32_t ConstructModule1Set(uint32_t set);
+void InitModule1Set(uint32_t set);
+void ResetModule1Set(uint32_t set);
+void PrepareModule1Set(uint32_t set);
+void ReleaseModule1Set(uint32_t set);
+void DestroyModule1Set(uint32_t set);
+void StartModule1Emitter(uint32_t set, uint32_t handle_slot, uint32_t position, uint32_t velocity, int32_t int_param,
+                         int32_t count, float float_a, float float_b, uint32_t visibility, uint32_t owner);
+void UpdateModule1Emitter(uint32_t set, uint32_t handle_slot, uint32_t position, uint32_t velocity,
+                          uint32_t visibility);
+void StopModule1Emitter(uint32_t set, uint32_t handle_slot);
+
+// Module 8 (group A).
+uint32_t ClearModule8System(uint32_t system);
+void InitModule8System(uint32_t system);
+void ResetModule8System(uint32_t system);
+void StepModule8System(uint32_t system);
+void ReleaseModule8System(uint32_t system);
+void DestroyModule8System(uint32_t system);
+void StartModule8EmitterPair(uint32_t system, uint32_t handles, uint32_t position, uint32_t spare, uint32_t direction,
+                             int32_t curve, float size_scale, float spread, float opacity_scale, int32_t duration,
+                             uint32_t visible, uint32_t excluded_view);
+void UpdateModule8EmitterPair(uint32_t system, uint32_t handles, uint32_t position, uint32_t spare,
+                              uint32_t direction, uint32_t visible);
+void StopModule8EmitterPair(uint32_t system, uint32_t handles);
+
+// Module 2 (group A).
+void InitModule2Set(uint32_t set);
+void ResetModule2Set(uint32_t set);
+void PrepareModule2Set(uint32_t set);
+void ReleaseModule2Set(uint32_t set);
+void StartModule2Trail(uint32_t set, uint32_t handle_slot, float width, uint32_t reference_position,
+                       uint32_t point_word, uint32_t centre, uint32_t second, uint32_t side);
+void AddModule2TrailPoint(uint32_t set, uint32_t handle_slot, uint32_t centre, uint32_t second, uint32_t side,
+                          uint32_t point_word);
+void SetModule2Reference(uint32_t set, int32_t index, float value);
+
+// Module 3 (group A): its pool object is two words, the first the pool.
+void InitModule3Particles(uint32_t pool);
+void ResetModule3Particles(uint32_t pool);
+void StepModule3Particles(uint32_t pool);
+void AddModule3Particle(uint32_t pool, uint32_t position, uint32_t velocity, uint32_t spare, uint32_t word,
+                        float alpha, float size, float stretch, int32_t lifetime);
+
+// Module 11 (group B).
+uint32_t ConstructModule11Set(uint32_t set);
+void InitModule11Set(uint32_t set);
+void ResetModule11Set(uint32_t set);
+void PrepareModule11Set(uint32_t set);
+void SpawnModule11Particles(uint32_t set, int32_t anchor, uint32_t position, uint32_t velocity,
+                            float position_spread, float velocity_spread, float count_rate, uint32_t plane);
+void SetModule11Anchor(uint32_t set, int32_t index, uint32_t vector);
+
+// Module 7 (group B).
+uint32_t ConstructModule7Set(uint32_t set);
+void InitModule7Set(uint32_t set);
+void ResetModule7Set(uint32_t set);
+void PrepareModule7Set(uint32_t set);
+void ReleaseModule7Set(uint32_t set);
+void SpawnModule7Particles(uint32_t set, uint32_t position, uint32_t velocity, int32_t count, float plane_x,
+                           float plane_y, float plane_z, float plane_w, int32_t frame, int32_t life);
+void SpawnModule7Swirl(uint32_t set, uint32_t centre, uint32_t velocity, float radius, float strength, float lift);
+
+// Module 10 (group B).
+uint32_t ConstructModule10Set(uint32_t set);
+void InitModule10Set(uint32_t set);
+void ResetModule10Set(uint32_t set);
+void PrepareModule10Set(uint32_t set);
+void ReleaseModule10Set(uint32_t set);
+void SpawnModule10Particle(uint32_t set, uint32_t position, uint32_t velocity, uint32_t colour, float speed_spread,
+                           float opacity, float base_size);
+
+// Module 12 (group B).
+uint32_t ConstructModule12Set(uint32_t set);
+void InitModule12Set(uint32_t set);
+void ResetModule12Set(uint32_t set);
+void PrepareModule12Set(uint32_t set);
+void SpawnModule12Particles(uint32_t set, uint32_t position, uint32_t direction, float spread, float count_rate,
+                            float fall_floor, int32_t life, float base_size, float base_first);
+
+// Module 4 (group B).
+uint32_t ConstructModule4Set(uint32_t set);
+void InitModule4Set(uint32_t set);
+void ResetModule4Set(uint32_t set);
+void PrepareModule4Set(uint32_t set);
+void SpawnModule4Particle(uint32_t set, uint32_t position, float size, int32_t scheme);
+
+// Module 9's node table: the holder's word designates it (0 here).
+void CreateEffectNodeTable(uint32_t holder);
+void DestroyEffectNodeTable(uint32_t holder);
+void ResetEffectNodeGroups(uint32_t table);
+
+// Module 6's texture: bound with the other modules', unbound last.
+void BindEffectModule6Assets(uint32_t key);
+void UnbindEffectModule6Assets();
+
+}  // namespace game

@@ -1,0 +1,37 @@
+// The effects' shared random generator and small helpers of the module game
+// sides: a cubic curve, a four-lane clamp and the release of a particle
+// pool. Only the effect worker draws from the shared seed.
+#pragma once
+
+#include <cstdint>
+
+#include "game/effect_modules/effect_module_state.h"
+
+namespace game {
+
+// Image constants by role: c0 and c1 the modules' two fill values, U the
+// unit scale of a 24-bit draw, S the spread factor, N the second sign
+// value, m the curve's middle-term factor.
+inline constexpr uint32_t kEffectC0 = kEffectImageData + 0x200;
+inline constexpr uint32_t kEffectC1 = kEffectImageData + 0x204;
+inline constexpr uint32_t kEffectUnitScale = kEffectImageData + 0x208;
+inline constexpr uint32_t kEffectSpreadFactor = kEffectImageData + 0x20C;
+inline constexpr uint32_t kEffectSecondSign = kEffectImageData + 0x210;
+inline constexpr uint32_t kEffectCurveFactor = kEffectImageData + 0x214;
+void WriteEffectHelperImageData();
+
+// The shared seed (our own guest data, 0 at program start).
+uint32_t EffectSeedAddress();
+
+uint32_t EffectRandomNext();
+float EffectRandomUnit();
+float EffectRandomSign();
+float EffectRandomSpread();
+int32_t EffectRandomSignedInt(int32_t n);
+// out = the curve through P0 (t = 0) and P2 (t = 1), P1 and P3 inner points.
+void EvaluateCubicCurve(uint32_t out, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, float t);
+void ClampVector4(uint32_t out, uint32_t in, float lo, float hi);
+// Frees the pool the set's first word designates, then clears the word.
+void ReleaseParticlePool(uint32_t set);
+
+}  // namespace game

@@ -1,0 +1,129 @@
+#include "game/particle_effects/effect_game_sides.h"
+
+#include <cstring>
+
+#include "game/effect_modules/effect_module_state.h"
+#include "game/support/guest.h"
+#include "game/support/shared_words.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+void NotBuilt() {
+  static StandInOnce once;
+  once.Log("effects", "module game sides are not built: they simulate and spawn nothing");
+}
+
+uint32_t ClearWords(uint32_t object) {
+  if (object != 0) std::memset(GuestToHost(object), 0, kEffectGameSideBytes);
+  return object;
+}
+
+}  // namespace
+
+uint32_t ConstructModule1Set(uint32_t set) { return ClearWords(set); }
+void InitModule1Set(uint32_t) { NotBuilt(); }
+void ResetModule1Set(uint32_t) { NotBuilt(); }
+void PrepareModule1Set(uint32_t) { NotBuilt(); }
+void ReleaseModule1Set(uint32_t) {}
+void DestroyModule1Set(uint32_t) {}
+void StartModule1Emitter(uint32_t, uint32_t handle_slot, uint32_t, uint32_t, int32_t, int32_t, float, float, uint32_t,
+                         uint32_t) {
+  NotBuilt();
+  // No emitter was free: the slot says so.
+  if (handle_slot != 0) Store<uint32_t>(handle_slot, 0);
+}
+void UpdateModule1Emitter(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
+void StopModule1Emitter(uint32_t, uint32_t) { NotBuilt(); }
+
+uint32_t ClearModule8System(uint32_t system) { return ClearWords(system); }
+void InitModule8System(uint32_t) { NotBuilt(); }
+void ResetModule8System(uint32_t) { NotBuilt(); }
+void StepModule8System(uint32_t) { NotBuilt(); }
+void ReleaseModule8System(uint32_t) {}
+void DestroyModule8System(uint32_t) {}
+void StartModule8EmitterPair(uint32_t, uint32_t handles, uint32_t, uint32_t, uint32_t, int32_t, float, float, float,
+                             int32_t, uint32_t, uint32_t) {
+  NotBuilt();
+  if (handles != 0) {
+    Store<uint32_t>(handles, 0);
+    Store<uint32_t>(handles + 4, 0);
+  }
+}
+void UpdateModule8EmitterPair(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
+void StopModule8EmitterPair(uint32_t, uint32_t) { NotBuilt(); }
+
+void InitModule2Set(uint32_t) { NotBuilt(); }
+void ResetModule2Set(uint32_t) { NotBuilt(); }
+void PrepareModule2Set(uint32_t) { NotBuilt(); }
+void ReleaseModule2Set(uint32_t) {}
+void StartModule2Trail(uint32_t, uint32_t handle_slot, float, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+  NotBuilt();
+  if (handle_slot != 0) Store<uint32_t>(handle_slot, 0);
+}
+void AddModule2TrailPoint(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
+void SetModule2Reference(uint32_t, int32_t, float) { NotBuilt(); }
+
+void InitModule3Particles(uint32_t) { NotBuilt(); }
+void ResetModule3Particles(uint32_t) { NotBuilt(); }
+void StepModule3Particles(uint32_t) { NotBuilt(); }
+void AddModule3Particle(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, float, float, int32_t) { NotBuilt(); }
+
+uint32_t ConstructModule11Set(uint32_t set) { return ClearWords(set); }
+void InitModule11Set(uint32_t) { NotBuilt(); }
+void ResetModule11Set(uint32_t) { NotBuilt(); }
+void PrepareModule11Set(uint32_t) { NotBuilt(); }
+void SpawnModule11Particles(uint32_t, int32_t, uint32_t, uint32_t, float, float, float, uint32_t) { NotBuilt(); }
+void SetModule11Anchor(uint32_t, int32_t, uint32_t) { NotBuilt(); }
+
+uint32_t ConstructModule7Set(uint32_t set) { return ClearWords(set); }
+void InitModule7Set(uint32_t) { NotBuilt(); }
+void ResetModule7Set(uint32_t) { NotBuilt(); }
+void PrepareModule7Set(uint32_t) { NotBuilt(); }
+void ReleaseModule7Set(uint32_t) {}
+void SpawnModule7Particles(uint32_t, uint32_t, uint32_t, int32_t, float, float, float, float, int32_t, int32_t) {
+  NotBuilt();
+}
+void SpawnModule7Swirl(uint32_t, uint32_t, uint32_t, float, float, float) { NotBuilt(); }
+
+uint32_t ConstructModule10Set(uint32_t set) { return ClearWords(set); }
+void InitModule10Set(uint32_t) { NotBuilt(); }
+void ResetModule10Set(uint32_t) { NotBuilt(); }
+void PrepareModule10Set(uint32_t) { NotBuilt(); }
+void ReleaseModule10Set(uint32_t) {}
+void SpawnModule10Particle(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float) { NotBuilt(); }
+
+uint32_t ConstructModule12Set(uint32_t set) { return ClearWords(set); }
+void InitModule12Set(uint32_t) { NotBuilt(); }
+void ResetModule12Set(uint32_t) { NotBuilt(); }
+void PrepareModule12Set(uint32_t) { NotBuilt(); }
+void SpawnModule12Particles(uint32_t, uint32_t, uint32_t, float, float, float, int32_t, float, float) { NotBuilt(); }
+
+uint32_t ConstructModule4Set(uint32_t set) { return ClearWords(set); }
+void InitModule4Set(uint32_t) { NotBuilt(); }
+void ResetModule4Set(uint32_t) { NotBuilt(); }
+void PrepareModule4Set(uint32_t) { NotBuilt(); }
+void SpawnModule4Particle(uint32_t, uint32_t, float, int32_t) { NotBuilt(); }
+
+void CreateEffectNodeTable(uint32_t holder) {
+  LogStandInCall("effects", "CreateEffectNodeTable: no node table; module 9 draws no trails");
+  if (holder != 0) Store<uint32_t>(holder, 0);
+}
+void DestroyEffectNodeTable(uint32_t holder) {
+  if (holder != 0) Store<uint32_t>(holder, 0);
+}
+void ResetEffectNodeGroups(uint32_t) {}
+
+void BindEffectModule6Assets(uint32_t key) {
+  static StandInOnce once;
+  once.Log("effects", "BindEffectModule6Assets: module 6 is not built; only its texture is bound");
+  BindEffectModuleTexture(6, key, kEffectScreenTextureGroup);
+}
+void UnbindEffectModule6Assets() {
+  Store<uint32_t>(EffectTextureDataAddress(6), 0);
+  StoreSharedWord(EffectTextureEntryAddress(6), 0);
+}
+
+}  // namespace game

@@ -1,0 +1,90 @@
+#include "game/particle_effects/effect_random.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/heap.h"
+#include "game/support/guest.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+uint32_t Step() {
+  const uint32_t seed = Load<uint32_t>(EffectSeedAddress()) * 1'664'525u + 1'013'904'223u;
+  Store<uint32_t>(EffectSeedAddress(), seed);
+  return seed;
+}
+
+float C1() { return Load<float>(kEffectC1); }
+
+}  // namespace
+
+void WriteEffectHelperImageData() {
+  Store<float>(kEffectC0, 0.0f);
+  Store<float>(kEffectC1, 1.0f);
+  Store<float>(kEffectUnitScale, 1.0f / 16'777'216.0f);
+  Store<float>(kEffectSpreadFactor, 2.0f);
+  Store<float>(kEffectSecondSign, -1.0f);
+  Store<float>(kEffectCurveFactor, 3.0f);
+}
+
+uint32_t EffectSeedAddress() {
+  static const uint32_t seed = rex::memory::AllocateGuestData(4);
+  return seed;
+}
+
+uint32_t EffectRandomNext() { return Step() >> 1; }
+
+float EffectRandomUnit() { return float(Step() >> 8) * Load<float>(kEffectUnitScale); }
+
+float EffectRandomSign() { return Step() % 1000u < 500u ? C1() : Load<float>(kEffectSecondSign); }
+
+float EffectRandomSpread() {
+  const float u = float(Step() >> 8) * Load<float>(kEffectUnitScale);
+  return float(std::fma(double(u), double(Load<float>(kEffectSpreadFactor)), -double(C1())));
+}
+
+int32_t EffectRandomSignedInt(int32_t n) {
+  const uint32_t a = Step();
+  const uint32_t b = Step();
+  const int64_t r = int64_t(b >> 1) % (int64_t(n) + 1);
+  return a % 1000u < 500u ? int32_t(r) : int32_t(-r);
+}
+
+void EvaluateCubicCurve(uint32_t out, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, float t) {
+  float p[4][4];
+  const uint32_t points[4] = {p0, p1, p2, p3};
+  for (int k = 0; k < 4; ++k) {
+    for (int lane = 0; lane < 4; ++lane) p[k][lane] = Load<float>(points[k] + 4 * uint32_t(lane));
+  }
+  const float m = Load<float>(kEffectCurveFactor);
+  const float u = C1() - t;
+  const float w0 = u * u * u;
+  const float w1 = m * (t * u * u);
+  const float w2 = m * ((t * u) * t);
+  const float w3 = (t * t) * t;
+  for (int lane = 0; lane < 4; ++lane) {
+    const float a = p[0][lane] * w0;
+    const float b = p[1][lane] * w1;
+    const float c = p[2][lane] * w3;
+    const float d = p[3][lane] * w2;
+    Store<float>(out + 4 * uint32_t(lane), ((a + b) + c) + d);
+  }
+}
+
+void ClampVector4(uint32_t out, uint32_t in, float lo, float hi) {
+  for (uint32_t lane = 0; lane < 4; ++lane) {
+    Store<float>(out + 4 * lane, std::min(hi, std::max(lo, Load<float>(in + 4 * lane))));
+  }
+}
+
+void ReleaseParticlePool(uint32_t set) {
+  if (const uint32_t pool = Load<uint32_t>(set); pool != 0) {
+    console::OperatorDelete(pool);
+    Store<uint32_t>(set, 0);
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+// The course's camera data block as a race's camera set-up finds it, in a
+// heap block of the input's size on the standard course: the set-up checks
+// it against its allocation and either runs on it (its zones and records get
+// their course positions) or replaces it, untouched, by the empty block. The
+// intro then plays to its end and the set runs frames of its view mode.
+// Input: a flags byte (bit 0: view mode 1; bit 1: the input lock), then the
+// block.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "console/heap.h"
+#include "course_fixture.h"
+#include "fuzz_support.h"
+#include "game/cameras/camera_data.h"
+#include "game/cameras/camera_set.h"
+#include "game/cameras/player_view.h"
+#include "game/cameras/race_cameras.h"
+#include "game/course/course_data.h"
+#include "game/course/path_object.h"
+#include "game/math/math_data.h"
+#include "guest_test.h"
+#include "heap_input.h"
+#include "rex/memory/guest_heap.h"
+
+namespace {
+
+constexpr uint32_t kCourseBase = 0x42000000;
+constexpr int kMaxIntroSteps = 400;
+constexpr int kFrames = 40;
+
+using vk8fuzz::ZeroedHeapBlock;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vk8fuzz::Guest();
+  game::WriteMathImageData();
+  game::WriteCameraImageData();
+  vk8test::InstallRoutines(&game::RegisterCameraRoutines);
+  game::WriteCameraClassTables();
+  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(1);
+  const vk8test::PlacedCourse placed = vk8test::PlaceCourse(course, kCourseBase, [](uint32_t a, const auto& b) {
+    std::memcpy(rex::GuestToHost(a), b.data(), b.size());
+  });
+  game::SetUpCourseLine(game::CourseLine.address(), placed.points, placed.pointBytes, placed.profile, placed.spans,
+                        placed.spanBytes, placed.gridA, placed.gridB);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace game;
+  if (size < 2 || size > 0x20000) return 0;
+  rex::memory::GeneralHeap().ResetForTesting();
+  const uint8_t flags = data[0];
+  const std::vector<uint8_t> bytes(data + 1, data + size);
+
+  const uint32_t set = ZeroedHeapBlock(sizeof(CameraSet));
+  const uint32_t view = ZeroedHeapBlock(sizeof(PlayerView)), second = ZeroedHeapBlock(sizeof(PlayerView));
+  CreateCameraSet(set);
+  ZeroedHeapBlock(0x11000);  // keeps the set out of the guard band
+  const uint32_t block = ZeroedHeapBlock(uint32_t(bytes.size()));
+  ZeroedHeapBlock(0x11000);
+  const vk8fuzz::GuardedRange guarded(block, bytes.data(), bytes.size(), console::HeapBytesFrom(block));
+  const bool usable = CheckCameraDataBlock(block).empty();
+
+  SetupCameraSet(set, view, second, 0, 0, 0, flags & 1, 0, 0, 0, block, 0, (flags >> 1) & 1, 0);
+  const ViewBlock& b = GuestRef<CameraSet>(set)->block;
+  VK8_FUZZ_CHECK(uint32_t(b.dataBlock) == (usable ? block : kEmptyCameraData));
+  if (!usable) VK8_FUZZ_CHECK(std::memcmp(rex::GuestToHost(block), bytes.data(), bytes.size()) == 0);
+
+  int steps = 0;
+  while (StepCameraSetB(set) == 0 && ++steps < kMaxIntroSteps) {
+  }
+  for (int frame = 0; frame < kFrames; ++frame) UpdatePlayerView(set);
+  VK8_FUZZ_CHECK(uint32_t(b.activeWord & 0xFFFF) < kCameraCount);
+  return 0;
+}

@@ -1,0 +1,294 @@
+// Race flow A: the preparation's draws, the running race's hold and system
+// checks, the finish with its race records, the countdown waits, the
+// race-ended flag, and mode 1's script from the preparation to the return
+// to the front end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flow_test.h"
+#include "game/controllers/controller_record.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/load_chains.h"
+#include "game/game_flow/screen_tasks.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/game_flow/race_scene.h"
+#include "game/hud/race_hud_base.h"
+#include "game/screen_elements/screen_layout.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/packages/package_globals.h"
+#include "game/race/entry_list.h"
+#include "game/race/race_controller.h"
+#include "game/race/race_data.h"
+#include "game/race_modes/race_globals.h"
+#include "game/race_modes/race_mode.h"
+#include "game/save_data/progress_block.h"
+#include "game/support/data_area.h"
+#include "game/system_services/system_services.h"
+
+namespace {
+
+using game::GameStateObject;
+using game::kGameStateObjectAddress;
+using rex::GuestRef;
+using rex::Load;
+using rex::Store;
+
+constexpr uint32_t kController = 0x40000000;
+constexpr uint32_t kControllerTable = 0x40001000;
+constexpr uint32_t kRaceMode = 0x40002000;
+constexpr uint32_t kGame = 0x40D00000;
+
+uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
+
+class RaceFlowATest : public flowtest::FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    Claim(kGameStateObjectAddress, sizeof(GameStateObject));
+    Claim(game::kProgressBlock, game::kProgressBlockSize);
+    Claim(game::kSystemServicesDataBlock, game::kOwnDataBlockSize);
+    Claim(game::kControllerDataBlock, game::kOwnDataBlockSize);
+    Claim(game::kRaceModesDataBlock, game::kOwnDataBlockSize);
+    Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
+    Claim(game::kRaceFlowImageData, game::kRaceFlowImageDataSize);
+    Claim(kController, 0x3000);
+    Claim(kGame, sizeof(game::GameObject));
+    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
+    game::WriteRaceFlowTables();
+    game::WriteRaceFlowImageData();
+    game::ConstructRaceFlowA();
+    mode_ = game::RaceFlowAObject();
+    // A controller of our own whose race mode allows holds and buttons.
+    WriteBE<uint32_t>(kController, kControllerTable);
+    WriteBE<uint32_t>(kController + offsetof(game::RaceController, raceMode), kRaceMode);
+    WriteBE<uint32_t>(kControllerTable + 8, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+      calls_.push_back("step");
+      ctx.r3.u64 = update_result_;
+    }));
+    Store<uint32_t>(mode_ + game::kRaceFlowControllerOffset, kController);
+  }
+  std::vector<int32_t> Events() {
+    std::vector<int32_t> events;
+    auto& m = *GuestRef<game::FlowModeObject>(mode_);
+    for (uint32_t i = m.readIndex; i != m.writeIndex; i = (i + 1) & 15) events.push_back(m.ring[i]);
+    return events;
+  }
+  void ClearEvents() {
+    auto& m = *GuestRef<game::FlowModeObject>(mode_);
+    m.readIndex = m.writeIndex;
+  }
+  void SetHoldAllowed(uint32_t value) { WriteBE<uint32_t>(kRaceMode + offsetof(game::RaceMode, openRace), value); }
+  game::PadChannel& FirstPad() { return GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel; }
+  game::SystemServices& System() { return *GuestRef<game::SystemServices>(game::kSystemServices); }
+
+  uint32_t mode_ = 0;
+  uint32_t update_result_ = 0;
+};
+
+TEST_F(RaceFlowATest, ThePreparationDrawsFromTheSeedAndCopiesTheCourseSelection) {
+  GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed = 0;
+  Store<int32_t>(Gs(game::kGsOpponentCount), 0);
+  Store<uint32_t>(Gs(game::kGsEventWords + 60), 1);  // the race kind becomes the selection kind
+  GuestRef<game::RaceEntryList>(game::kRaceEntryList)->entryCount = 7;
+  game::PrepareRaceA(mode_);
+  // a = 0 x 1664525 + 1013904223; b and c continue the sequence.
+  constexpr uint32_t a = 1013904223u, b = a * 1664525u + 1013904223u, c = b * 1664525u + 1013904223u;
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord0)), 1013904223u);
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord3)), (b + c) >> 1);
+  EXPECT_EQ(uint32_t(GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed), c);
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSelectionKind)), 1u);
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSlotStoreBlocks + 16)), game::GameSlotStoreAddress(kGameStateObjectAddress, 4));
+  EXPECT_EQ(Load<uint32_t>(game::GameSlotStoreAddress(kGameStateObjectAddress, 0) + 8), game::ControllerRecordAddress(0));
+  EXPECT_EQ(GuestRef<game::RaceEntryList>(game::kRaceEntryList)->entryCount, 0) << "cleared; no opponents to build";
+}
+
+// The running race: the controller is stepped on every call; a hold that is
+// not allowed ends the call before the later checks.
+TEST_F(RaceFlowATest, TheRunningRaceHoldsAndChecksTheSystem) {
+  struct Case {
+    const char* what;
+    uint32_t allowed;
+    uint32_t pressed;
+    int8_t user;
+    uint32_t ui_shown;
+    uint32_t sign_in;
+    uint32_t ended;
+    std::vector<int32_t> events;
+  };
+  const Case cases[] = {
+      {"nothing", 1, 0, 0, 0, 0, 0, {}},
+      {"the race ends", 1, 0, 0, 0, 0, 1, {3}},
+      {"hold pressed, not allowed", 0, 0x0008, 0, 0, 1, 1, {3}},
+      {"hold pressed, allowed", 1, 0x0008, 0, 0, 0, 0, {4}},
+      {"hold pressed and no user", 1, 0x0008, -1, 0, 0, 0, {4, 4}},
+      {"system interface shown", 1, 0, 0, 1, 0, 0, {4}},
+      {"sign-in changed", 1, 0, 0, 0, 1, 0, {6}},
+      {"sign-in changed, not allowed", 0, 0, 0, 0, 1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearEvents();
+    calls_.clear();
+    SetHoldAllowed(c.allowed);
+    FirstPad().pressed = c.pressed;
+    FirstPad().slot = 0;
+    game::PadClaimEntry(0) = c.user;
+    System().systemUiShowing = c.ui_shown;
+    System().signInChanged = c.sign_in;
+    update_result_ = c.ended;
+    game::RunRaceA(mode_, 13);
+    EXPECT_EQ(calls_, std::vector<std::string>{"step"});
+    EXPECT_EQ(Events(), c.events);
+    EXPECT_EQ(Load<int32_t>(mode_ + game::kMessageContextOffset), 0);
+    // The allowed sign-in check takes the change; a refused one leaves it.
+    const bool taken = c.events == std::vector<int32_t>{6};
+    EXPECT_EQ(System().signInChanged, taken ? 0u : c.sign_in);
+  }
+}
+
+// The finish stores the race-mode results into the record tables at the
+// race's row and column; a row or column outside 30 x 5 stores nothing.
+TEST_F(RaceFlowATest, TheFinishStoresTheRaceRecords) {
+  game::RaceModeGlobals& results = game::Results();
+  results.recordTotal = 61000;
+  results.recordBestLap = 20000;
+  for (int32_t k = 0; k < 9; ++k) results.recordSplits[k] = 100 + k;
+  game::RecordTimesBlock& records = *GuestRef<game::RecordTimesBlock>(game::RaceRecordTables());
+  struct Case {
+    int32_t row, column;
+    bool stored;
+  };
+  for (const Case c : {Case{29, 4, true}, Case{0, 0, true}, Case{30, 0, false}, Case{0, 5, false}, Case{-1, 0, false}}) {
+    SCOPED_TRACE(fmt::format("row {} column {}", c.row, c.column));
+    std::memset(rex::GuestToHost(game::RaceRecordTables()), 0, sizeof(game::RecordTimesBlock));
+    Store<int32_t>(mode_ + game::kRecordRowOffset, c.row);
+    Store<int32_t>(mode_ + game::kRecordColumnOffset, c.column);
+    vk8test::LogCapture log;
+    game::FinishRaceWithRecords(mode_, 15);
+    EXPECT_EQ(Load<uint8_t>(mode_ + game::kRaceFinishedOffset), 1);
+    EXPECT_EQ(GuestRef<game::GameObject>(kGame)->settleFrames, 2u);
+    if (c.stored) {
+      const int32_t q = c.row * 5 + c.column;
+      EXPECT_EQ(records.bestA[q], 61000u);
+      EXPECT_EQ(records.bestB[q], 20000u);
+      EXPECT_EQ(records.targets[q][8], 108u);
+    } else {
+      EXPECT_TRUE(log.Contains("outside the 30 x 5 tables"));
+      for (int32_t q = 0; q < game::kRecordPairs; ++q) EXPECT_EQ(records.bestA[q], 0u);
+    }
+  }
+}
+
+TEST_F(RaceFlowATest, TheResultWaitPostsEightWithoutARecord) {
+  GuestRef<game::GameObject>(kGame)->settleFrames = 1;
+  game::WaitCountdownForResultA(mode_, 16);
+  EXPECT_TRUE(Events().empty()) << "the countdown runs";
+  GuestRef<game::GameObject>(kGame)->settleFrames = 0;
+  game::Results().recordTotal = -1;
+  game::WaitCountdownForResultA(mode_, 16);
+  game::Results().recordTotal = 5;
+  game::WaitCountdownForResultA(mode_, 16);
+  EXPECT_EQ(Events(), (std::vector<int32_t>{8, 3}));
+}
+
+TEST_F(RaceFlowATest, TheRaceEndedFlagMovesTheSecondRecorderOfTheTwoPlayerRace) {
+  const uint32_t second = game::GameSlotStoreAddress(kGameStateObjectAddress, 1);
+  Store<int32_t>(Gs(game::kGsRaceKind), 3);
+  game::SetRaceEndedFlag(0, 0);
+  EXPECT_EQ(Load<uint32_t>(second + 8), game::ControllerRecordAddress(1));
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSlotStoreBlocks + 4)), second);
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), 0u);
+  game::SetRaceEndedFlag(0, 1);
+  EXPECT_EQ(Load<uint32_t>(second + 8), 0u);
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), 1u);
+  Store<int32_t>(Gs(game::kGsRaceKind), 0);
+  game::SetRaceEndedFlag(0, 0);
+  EXPECT_EQ(Load<uint32_t>(second + 8), 0u) << "only the two-player race binds it";
+}
+
+// Phase 4 starts chain 1 on the first frame of its phase only; later calls
+// poll it and let the loading screen finish.
+TEST_F(RaceFlowATest, ThePhaseFourLoadStartsTheChainOnItsFirstFrameOnly) {
+  Claim(game::kPackageDataBlock, game::kOwnDataBlockSize);
+  Claim(game::kPackageLoaderDataBlock, game::kOwnDataBlockSize);
+  vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+  game::WriteScreenObjectClassTables();
+  game::WriteFlowActivityClassTables();
+  game::ConstructGameStateObject(kGameStateObjectAddress);
+  auto& m = *GuestRef<game::FlowModeObject>(mode_);
+  m.framesInPhase = 0;
+  GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector = 7;
+  game::StartRaceLoadTasks(mode_, 4);
+  EXPECT_EQ(GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector, 7) << "not on frame 0";
+  m.framesInPhase = 1;
+  game::StartRaceLoadTasks(mode_, 4);
+  EXPECT_EQ(GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector, game::kRaceChain);
+  EXPECT_NE(GuestRef<GameStateObject>(kGameStateObjectAddress)->currentScreenTask, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Mode 1 on the flow manager with our image's script, from its enter to the
+// return to the front end.
+class RaceFlowAScriptTest : public flowtest::FlowModesTest {
+ protected:
+  void SetUp() override {
+    FlowModesTest::SetUp();
+    RenderSideReady();
+    // The front end has asked for a race of kind 0.
+    Manager().requestedMode = 1;
+    game::SwitchFlowModeIfRequested(manager_);
+  }
+  void Frame() {
+    game::UpdateFlowManager(manager_);
+    game::RunScreenTasks(kGameStateObjectAddress);
+    auto& countdown = GuestRef<game::GameObject>(kGame)->settleFrames;
+    if (countdown != 0) countdown = countdown - 1;
+  }
+};
+
+TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd) {
+  vk8test::LogCapture log;
+  const uint32_t mode = game::RaceFlowAObject();
+  GuestRef<game::GameObject>(kGame)->settleFrames = 2;
+  int frames = 0;
+  while (Load<uint32_t>(mode + game::kRaceFlowControllerOffset) == 0 && frames < 80) {
+    Frame();
+    ++frames;
+  }
+  const uint32_t created = Load<uint32_t>(mode + game::kRaceFlowControllerOffset);
+  ASSERT_NE(created, 0u) << "no race after " << frames << " frames";
+  EXPECT_EQ(GuestRef<game::FlowModeObject>(mode)->phase, 12) << "created in phase 9, resumed (12) in the same update";
+  // The loading screen has run through its lifecycle and finished.
+  const auto& loading = *GuestRef<game::LoadingActivity>(game::LoadingActivityObject());
+  EXPECT_EQ(loading.head.state, 0);
+  EXPECT_EQ(loading.loadingDone, 1);
+  EXPECT_NE(Load<uint32_t>(Gs(game::kGsHudElement)), 0u) << "the HUD element";
+  EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
+
+  // In its place a race of our own that is over on its third step.
+  Store<uint32_t>(mode + game::kRaceFlowControllerOffset, FakeRaceController(created));
+  frames = 0;
+  while (GuestRef<game::FlowManager>(manager_)->currentMode == 1 && frames < 60) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 0);
+  EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
+  EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowControllerOffset), 0u);
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsHudElement)), 0u) << "released";
+  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsRaceRecord)), 0u) << "the race scene released";
+  EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";
+  EXPECT_EQ(log.Lines().size() > 0, true);
+  int chains = 0;
+  for (const std::string& line : log.Lines()) chains += line.find("[flow] chain 1 done") != std::string::npos;
+  EXPECT_EQ(chains, 1) << "chain 1 started once";
+  EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
+}
+
+}  // namespace

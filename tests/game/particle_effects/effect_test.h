@@ -1,0 +1,65 @@
+// The effect tests' fixture: the effect routines and the thread object's
+// installed, the module locks initialised, the effect image data written and
+// the effect system's shared words, module states and seed cleared.
+#pragma once
+
+#include <cstring>
+
+#include "console/heap.h"
+#include "game/effect_modules/effect_module_state.h"
+#include "game/effect_modules/module_lock.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/effect_requests.h"
+#include "game/particle_effects/effect_system.h"
+#include "game/support/shared_words.h"
+#include "game/threads/thread_object.h"
+#include "guest_test.h"
+
+namespace vk8test {
+
+class EffectTest : public GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    InstallRoutines(&game::RegisterThreadRoutines);
+    InstallRoutines(&game::RegisterParticleEffectRoutines);
+    game::WriteThreadObjectClassTable();
+    game::WriteEffectRequestHandlers();
+    game::WriteEffectModuleImageData();
+    game::WriteEffectHelperImageData();
+    for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
+    std::memset(rex::GuestToHost(game::EffectWorkerStateAddress()), 0, sizeof(game::EffectWorkerState));
+    std::memset(rex::GuestToHost(game::EffectModuleStateAddress()), 0, sizeof(game::EffectModuleState));
+    WriteBE<uint32_t>(game::EffectSeedAddress(), 0);
+    WriteBE<uint32_t>(game::kGameObjectPointer, 0);
+    game::TakeDispatchedEffectRequests();
+    game::TakeDroppedEffectRequests();
+  }
+  void TearDown() override {
+    game::WriteEffectRequestHandlers();
+    GuestMemoryTest::TearDown();
+  }
+
+  // A game object whose pause flags the test sets.
+  rex::GuestRef<game::GameObject> PausableGame() {
+    const uint32_t game_object = 0x40070000;
+    Claim(game_object, sizeof(game::GameObject));
+    WriteBE<uint32_t>(game::kGameObjectPointer, game_object);
+    return rex::GuestRef<game::GameObject>(game_object);
+  }
+
+  // Puts a fake in the handler table for a request kind.
+  void SetHandler(int32_t kind, FakeRoutine routine) {
+    rex::Store<uint32_t>(game::kEffectRequestHandlers + 4 * uint32_t(kind), fakes_.AddAnywhere(std::move(routine)));
+  }
+
+  static uint32_t Counter() { return game::EffectFrameCounter(); }
+  static uint32_t State() { return game::EffectWorkerStateWord(); }
+  static rex::GuestRef<game::EffectModuleState> Modules() { return game::EffectModules(); }
+};
+
+}  // namespace vk8test
