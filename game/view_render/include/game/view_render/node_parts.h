@@ -125,7 +125,7 @@ uint32_t DeleteNodePart(uint32_t part, uint32_t flags);
 void InitPointList(uint32_t list);
 // Rebuilds the list's points from the parameter. The wave evaluation that
 // does so belongs to the animation tracks, not built yet: the points stay.
-void RebuildPointList(uint32_t list, float parameter);
+void EvaluateWaveBlock(uint32_t list, float parameter);
 // The value at `angle` less n whole periods, n = trunc(C (a + copysign(pi,
 // a))): into the principal range, in place.
 void WrapAnglePrincipal(uint32_t angle);
