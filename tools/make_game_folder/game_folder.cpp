@@ -22,6 +22,7 @@
 #include "game/hud/race_hud.h"
 #include "font_atlas.h"
 #include "hud_layouts.h"
+#include "race_assets.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -93,12 +94,13 @@ std::string EventTable() {
 }
 
 // The car table (type 7): six cars of two classes (+32) in three groups
-// (+112), keyed by +116, with their package name at +0 (car 0's second
-// package, of its CarSpec and contact geometry, at +16); the last is locked
-// until unlock word 1 is set.
+// (+112), keyed by +116, with their package name at +0, their HUD package
+// at +4 (car 0's second package, of its CarSpec and contact geometry, at
+// +16); the last is locked until unlock word 1 is set.
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
   table.Column("name", game::kColumnText, 0)
+      .Column("hud", game::kColumnText, 4)
       .Column("parts", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 32)
       .Column("lock", game::kColumnInt32, 48)
@@ -107,7 +109,7 @@ std::string CarTable() {
       .Column("unlock", game::kColumnInt32, 136);
   for (int32_t n = 0; n < 6; ++n) {
     const auto parts = n == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
-    table.Record({"car" + std::to_string(n), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
+    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
   }
   return Bytes(table.Build());
 }
@@ -331,6 +333,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     if (slot.package == kFromLanguage) texts.push_back({"r4_" + std::to_string(slot.offset), "text"});
   }
   packages.push_back({std::string(kLoadNameTexts[kLoadN11]) + "_en_x", std::move(texts)});
+  AddRaceAssetMembers(packages, std::string(kCourseNames[0]).substr(0, 2));
   return packages;
 }
 
