@@ -287,6 +287,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
+  // The race's data binding finds every member it looks up (the HUD data
+  // table's too) and refuses none of the HUD's record tables.
+  EXPECT_EQ(log.find("[flow] race data member"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[flow] race data table"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
