@@ -19,9 +19,6 @@ uint32_t RaceAudioDisabled() {
   return word;
 }
 
-void RunStreamCommandEntry(uint32_t tables) { (void)tables; }
-void StreamTableForwarder(uint32_t tables) { (void)tables; }
-void StreamIntroEndStep(uint32_t tables) { (void)tables; }
 void StreamCommandStep(uint32_t tables) { (void)tables; }
 void UpdateRaceAudio(uint32_t audio, int32_t paused) {
   (void)audio;
@@ -31,7 +28,6 @@ void StopRaceCarSounds(uint32_t audio) { (void)audio; }
 void StartRaceAudio(uint32_t audio, uint32_t event, uint32_t cars, uint32_t view, uint32_t second_view, uint32_t word) {
   (void)audio, (void)event, (void)cars, (void)view, (void)second_view, (void)word;
 }
-void RunStreamCommand(uint32_t tables) { (void)tables; }
 void StartCourseAmbience(uint32_t ambience, uint32_t view) {
   (void)ambience;
   (void)view;

@@ -19,9 +19,8 @@ uint32_t CourseAmbience();
 uint32_t RaceAudioDisabled();
 
 // Not built yet: these do nothing.
-void RunStreamCommandEntry(uint32_t tables);
-void StreamTableForwarder(uint32_t tables);
-void StreamIntroEndStep(uint32_t tables);
+// The race voice's steps on the stream tables (the voice system) are
+// voice_system.h's; the end-of-race step does nothing yet.
 void StreamCommandStep(uint32_t tables);
 void UpdateRaceAudio(uint32_t audio, int32_t paused);
 void StopRaceCarSounds(uint32_t audio);
@@ -29,10 +28,8 @@ void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
 void StopCourseAmbience(uint32_t ambience);
 // The race audio's start (the event record, the start-order car table, the
-// first and second listener views, 0) and the stream tables' start command.
-// Not built yet: they do nothing.
+// first and second listener views, 0). Not built yet: it does nothing.
 void StartRaceAudio(uint32_t audio, uint32_t event, uint32_t cars, uint32_t view, uint32_t second_view, uint32_t word);
-void RunStreamCommand(uint32_t tables);
 
 // The race's sound banks, which the load chains load: not built yet, so
 // these collect, request, register and unload nothing (said once in the log).
