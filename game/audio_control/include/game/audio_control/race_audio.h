@@ -18,9 +18,9 @@ uint32_t CourseAmbience();
 // off. Nothing writes it; it starts at 0 (the race audio on).
 uint32_t RaceAudioDisabled();
 
-// Not built yet: these do nothing.
 // The race voice's steps on the stream tables (the voice system) are
-// voice_system.h's; the end-of-race step does nothing yet.
+// voice_system.h's. Not built yet, these do nothing: the end-of-race step,
+// the race audio's frame and the course ambience.
 void StreamCommandStep(uint32_t tables);
 void UpdateRaceAudio(uint32_t audio, int32_t paused);
 void StartCourseAmbience(uint32_t ambience, uint32_t view);
