@@ -34,6 +34,10 @@
 #include "stream_files.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
+#include "game/data_tables/record_block.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
+#include "game/render_handlers/sky_data.h"
 #include "game/file_io/file_io.h"
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
@@ -258,10 +262,22 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   }
   EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), config);
   EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables() + 4), tracks);
-  // Step 14: eleven blocks, one per table type.
+  // Step 14: eleven blocks, one per table type: 0 to 4, 6 to 10 and the
+  // draw-slot records (11), which the view set-up reloads draw slots 3 to 15
+  // from (records 0 to 12, the last one's slot values 0.75 and 0.25).
   auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
   EXPECT_EQ(registry->viewsInUse, 11u);
-  for (uint32_t type = 0; type < 11; ++type) EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
+  for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType}) {
+    EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
+  }
+  const uint32_t draw_slot_chain = ReadBE<uint32_t>(game::kDataRegistry + game::kDrawSlotRecordChainOffset);
+  ASSERT_NE(draw_slot_chain, 0u);
+  EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(draw_slot_chain)->recordCount),
+            game::kDrawSlotCount - game::kFirstReloadedSlot);
+  EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(draw_slot_chain)->recordStride), game::kDrawSlotRecordSize);
+  auto last_record = GuestRef<game::DrawSlotParamRecord>(game::GetRecordInChain(draw_slot_chain, 12));
+  EXPECT_FLOAT_EQ(float(last_record->valueA), 0.75f);
+  EXPECT_FLOAT_EQ(float(last_record->valueB), 0.25f);
   // Step 15: the UI pool.
   EXPECT_TRUE(game::UiPool().initialised);
   EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);
