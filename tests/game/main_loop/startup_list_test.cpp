@@ -30,6 +30,7 @@
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/stream_slots.h"
+#include "game/audio_control/voice_system.h"
 #include "rex/ppc/context.h"
 #include "stream_files.h"
 #include "game/data_tables/data_registry.h"
@@ -210,7 +211,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "Online manager: built offline (state 0): no players, probes or sessions",
-      fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
+      fmt::format("Race voice: phrase data {:08X} is not read: no phrase is chosen or spoken", config),
       "movie playback: start: no movies are decoded in this build",
       "Online services: start",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
@@ -260,14 +261,20 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
     const std::string& bytes = gamefolder::MakeFolderStreams().directories[slot];
     EXPECT_TRUE(Bytes(block, uint32_t(bytes.size())) == bytes) << "stream file " << slot << "'s directory";
   }
-  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), config);
-  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables() + 4), tracks);
-  // Step 14: eleven blocks, one per table type: 0 to 4, 6 to 10 and the
+  // The race voice: a director, and the course section table on the
+  // second member (the folder's section data, which the check accepts).
+  auto voice = GuestRef<game::VoiceSystem>(game::StreamTables());
+  EXPECT_NE(voice->director, 0u);
+  ASSERT_NE(voice->sections, 0u);
+  EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->block, tracks);
+  EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->course, -1);
+  // Step 14: eleven blocks, one per table type: 0 to 3, 6 to 10, the
   // draw-slot records (11), which the view set-up reloads draw slots 3 to 15
-  // from (records 0 to 12, the last one's slot values 0.75 and 0.25).
+  // from (records 0 to 12, the last one's slot values 0.75 and 0.25), and
+  // the commentary's 14.
   auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
   EXPECT_EQ(registry->viewsInUse, 11u);
-  for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType}) {
+  for (uint32_t type : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType, 14u}) {
     EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
   }
   const uint32_t draw_slot_chain = ReadBE<uint32_t>(game::kDataRegistry + game::kDrawSlotRecordChainOffset);
@@ -450,7 +457,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Online services: stop",
                        "movie playback: stop",
-                       "Stream tables: stop",
                        "Effect resources: release",
                    }));
   // The archive files are closed.
@@ -469,7 +475,8 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_FALSE(game::UiPool().initialised);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
-  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), 0u);
+  EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->director, 0u) << "the voice's director is released";
+  EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->sections, 0u);
   for (uint32_t package : {game::kStreamPackageObject, game::kBankHeaderPackageObject, game::kEffectPackageObject}) {
     EXPECT_EQ(GuestRef<PackageObject>(package)->slot, -1) << std::hex << package;
   }
