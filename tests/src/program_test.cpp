@@ -232,12 +232,14 @@ const std::vector<std::string> kFlowLines = {
     // The race binds them again for its own effects.
     kEffectTexturesBound,
     "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
+    // The race audio binds the race's car (the player's) to its sound source,
+    // with the folder's rev profiles and the course's zone layers.
+    "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up makes its items (without the race info and the lap
-    // panel), then the race HUD layer of the intro frames.
-    "[info] [stand-in] Race HUD: the race info element is not built",
+    // the class set-up makes its items (without the lap panel); the race
+    // state names no course yet, so the race info has no course record.
+    "[warning] [hud] the race state names no course: the race info has no course record",
     "[info] [stand-in] Race HUD: the lap panel is not built",
-    "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
@@ -318,6 +320,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   // The scene's movie player has its layer.
