@@ -323,7 +323,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
   // Each course's sound package (by course key): its zone layers.
-  const int32_t zone_length = ZoneLayerLength(vk8test::FixtureCourse::kLoopPoints);
+  const int32_t zone_length = ZoneLayerLength(kFolderCoursePoints);
   for (int32_t key = 0; key < int32_t(std::size(kCourseNames)); ++key) {
     packages.push_back({fmt::format(fmt::runtime(kCourseSoundPackagePattern), key),
                         {{kCourseZoneMemberText, CourseZonesMember(zone_length)}}});
