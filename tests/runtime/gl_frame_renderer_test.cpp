@@ -171,6 +171,14 @@ class GlFrameRendererTest : public ::testing::Test {
 };
 rg::FrameRenderer* GlFrameRendererTest::renderer_ = nullptr;
 
+// Each channel within one step of the expected one.
+void ExpectNear(const Rgba& got, const Rgba& expected, const char* name) {
+  EXPECT_NEAR(got.r, expected.r, 1) << name;
+  EXPECT_NEAR(got.g, expected.g, 1) << name;
+  EXPECT_NEAR(got.b, expected.b, 1) << name;
+  EXPECT_NEAR(got.a, expected.a, 1) << name;
+}
+
 struct PixelCase {
   uint32_t x, y;
   Rgba expected;
@@ -269,11 +277,7 @@ TEST_F(GlFrameRendererTest, BlendAndAlphaTestStatesDecideWhatAQuadLeaves) {
         .PixelConstant(0, {1, 0, 0, 128.0f / 255})
         .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
     Render(frame);
-    const Rgba got = Pixel(1, 1);
-    EXPECT_NEAR(got.r, c.expected.r, 1) << c.name;
-    EXPECT_NEAR(got.g, c.expected.g, 1) << c.name;
-    EXPECT_NEAR(got.b, c.expected.b, 1) << c.name;
-    EXPECT_NEAR(got.a, c.expected.a, 1) << c.name;
+    ExpectNear(Pixel(1, 1), c.expected, c.name);
   }
 }
 
@@ -479,11 +483,7 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
     c.set_up(frame);
     frame.Immediate(rg::kPrimitiveQuadList, 20, whole);
     Render(frame);
-    const Rgba got = Pixel(2, 1);
-    EXPECT_NEAR(got.r, c.expected.r, 1) << c.name;
-    EXPECT_NEAR(got.g, c.expected.g, 1) << c.name;
-    EXPECT_NEAR(got.b, c.expected.b, 1) << c.name;
-    EXPECT_NEAR(got.a, c.expected.a, 1) << c.name;
+    ExpectNear(Pixel(2, 1), c.expected, c.name);
   }
   EXPECT_TRUE(GpuWarnings().empty());
 }
