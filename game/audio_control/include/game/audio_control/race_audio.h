@@ -18,10 +18,9 @@ uint32_t CourseAmbience();
 // off. Nothing writes it; it starts at 0 (the race audio on).
 uint32_t RaceAudioDisabled();
 
-// Not built yet: these do nothing.
-void RunStreamCommandEntry(uint32_t tables);
-void StreamTableForwarder(uint32_t tables);
-void StreamIntroEndStep(uint32_t tables);
+// The race voice's steps on the stream tables (the voice system) are
+// voice_system.h's. Not built yet, these do nothing: the end-of-race step
+// and the course ambience cues.
 void StreamCommandStep(uint32_t tables);
 void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
@@ -39,8 +38,6 @@ void UpdateRaceAudio(uint32_t audio, int32_t request);
 // beside the road where it was triggered. Without zones or a course loop:
 // no ambience (logged once).
 void UpdateAmbienceStream(uint32_t source0);
-// The stream tables' start command. Not built yet: it does nothing.
-void RunStreamCommand(uint32_t tables);
 
 // The race audio's start, once per race after the cars exist: the set-up
 // record (its word +60 the race kind), listener objects 0 and 1 (0: keep
