@@ -28,6 +28,14 @@ void UpdateRaceAudio(uint32_t audio, int32_t paused) {
   (void)paused;
 }
 void StopRaceCarSounds(uint32_t audio) { (void)audio; }
+
+StandInOnce g_free_listener_note;
+void StopAllCarSounds(uint32_t) {
+  g_free_listener_note.Log("race audio", "StopAllCarSounds, UpdateFreeListenerAudio: the car sounds outside races are not built");
+}
+void UpdateFreeListenerAudio(uint32_t, float, float, float) {
+  g_free_listener_note.Log("race audio", "StopAllCarSounds, UpdateFreeListenerAudio: the car sounds outside races are not built");
+}
 void StartRaceAudio(uint32_t audio, uint32_t event, uint32_t cars, uint32_t view, uint32_t second_view, uint32_t word) {
   (void)audio, (void)event, (void)cars, (void)view, (void)second_view, (void)word;
 }

@@ -25,6 +25,11 @@ void StreamIntroEndStep(uint32_t tables);
 void StreamCommandStep(uint32_t tables);
 void UpdateRaceAudio(uint32_t audio, int32_t paused);
 void StopRaceCarSounds(uint32_t audio);
+// Outside races (the showcase): every car sound stopped; the listener from
+// the menu listener object and the sound source at (x, y, z). Not built yet:
+// they do nothing (said once).
+void StopAllCarSounds(uint32_t audio);
+void UpdateFreeListenerAudio(uint32_t audio, float x, float y, float z);
 void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
 void StopCourseAmbience(uint32_t ambience);
