@@ -17,7 +17,9 @@
 namespace game {
 
 // The animation cursor of one track: the clip view of the animation code
-// (block at +0, sample time at +28).
+// (block at +0, sample time at +28). Binding prepares the block in place
+// (FixupDataBlockA is the animation code's PrepareAnimClip); sampling a
+// channel is SampleAnimTrack (SampleTrackAtCursor(out, cursor, 0, channel)).
 using TrackCursor = AnimClipView;
 static_assert(sizeof(TrackCursor) == 36);
 
