@@ -37,9 +37,6 @@ uint32_t RaceAudioDisabled() {
   return word;
 }
 
-void RunStreamCommandEntry(uint32_t tables) { (void)tables; }
-void StreamTableForwarder(uint32_t tables) { (void)tables; }
-void StreamIntroEndStep(uint32_t tables) { (void)tables; }
 void StreamCommandStep(uint32_t tables) { (void)tables; }
 void UpdateRaceAudio(uint32_t audio, int32_t paused) {
   (void)audio;
@@ -49,7 +46,6 @@ StandInOnce g_free_listener_note;
 void UpdateFreeListenerAudio(uint32_t, float, float, float) {
   g_free_listener_note.Log("race audio", "UpdateFreeListenerAudio: the sound outside races is not built");
 }
-void RunStreamCommand(uint32_t tables) { (void)tables; }
 void StartCourseAmbience(uint32_t ambience, uint32_t view) {
   (void)ambience;
   (void)view;
