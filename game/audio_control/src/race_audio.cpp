@@ -38,14 +38,6 @@ uint32_t RaceAudioDisabled() {
 }
 
 void StreamCommandStep(uint32_t tables) { (void)tables; }
-void UpdateRaceAudio(uint32_t audio, int32_t paused) {
-  (void)audio;
-  (void)paused;
-}
-StandInOnce g_free_listener_note;
-void UpdateFreeListenerAudio(uint32_t, float, float, float) {
-  g_free_listener_note.Log("race audio", "UpdateFreeListenerAudio: the sound outside races is not built");
-}
 void StartCourseAmbience(uint32_t ambience, uint32_t view) {
   (void)ambience;
   (void)view;

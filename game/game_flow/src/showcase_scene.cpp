@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
+#include "game/audio_control/free_listener.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/race_audio.h"
