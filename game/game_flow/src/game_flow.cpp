@@ -5,6 +5,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/load_chains.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -107,6 +108,7 @@ void WriteGameFlowData() {
   Store<uint32_t>(FlowManagerObject(), FlowManagerClassTable());
   WriteFlowModeBaseClassTable();
   WriteFlowStandInTables();
+  WriteFrontEndFlowTables();
   WriteRaceFlowTables();
   WriteFlowActivityClassTables();
   WriteFlowScreenClassTables();
@@ -117,6 +119,7 @@ void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFlowModeRoutines(builder);
   RegisterGameStateRoutines(builder);
   RegisterFlowStandInRoutines(builder);
+  RegisterFrontEndFlowRoutines(builder);
   RegisterRaceFlowRoutines(builder);
   RegisterFlowActivityRoutines(builder);
   RegisterFlowScreenRoutines(builder);
