@@ -231,11 +231,10 @@ const std::vector<std::string> kFlowLines = {
     // with the folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up makes its items (without the race info and the lap
-    // panel), then the race HUD layer of the intro frames.
-    "[info] [stand-in] Race HUD: the race info element is not built",
+    // the class set-up makes its items (without the lap panel); the race
+    // state names no course yet, so the race info has no course record.
+    "[warning] [hud] the race state names no course: the race info has no course record",
     "[info] [stand-in] Race HUD: the lap panel is not built",
-    "[info] [stand-in] Race HUD: the race info element is not drawn",
     "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
