@@ -417,6 +417,7 @@ void ApplyNodeUpdateRecord(uint32_t node, uint32_t record);
 void CopyNodeParamsToHalf(uint32_t node, uint32_t half, uint32_t flag);
 // The emitter set's step and stop: counter, mode, the restart, stop and wrap
 // conditions, and each emitter's effects.
+// Other code names them UpdateEmitterSet and StopEmitterSet.
 void StepNodeEmitters(uint32_t set, uint32_t half, uint32_t trigger, int32_t mode, int32_t count);
 void StopNodeEmitters(uint32_t set);
 // The per-frame update of slot `index`'s node: UpdateViewNodeFull with the
@@ -552,7 +553,7 @@ void InitNodeLights(uint32_t list, uint32_t record);
 void InitNodeLight(uint32_t item, uint32_t definition, uint32_t mirror);
 void StepNodeLights(uint32_t node);
 // One item into light sprites of the effect modules (not built yet: said
-// once). Other code names it UpdateEmitterSet.
+// once).
 void StepNodeLight(uint32_t item, uint32_t half);
 void FreeNodeLightArray(uint32_t list);
 
