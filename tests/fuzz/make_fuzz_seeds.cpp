@@ -742,6 +742,73 @@ void CodedStreamSeeds() {
   Seed("coded_streams", "cut-data", cut);
 }
 
+// The vertex assembly target's input (its header says the fields): a quad
+// list of float3 positions and colours, an indexed strip with a negative base
+// vertex over two streams, a rectangle list, and a draw whose element type is
+// unknown.
+void VertexAssemblySeeds() {
+  using vk8fuzz::PutU16;
+  using vk8fuzz::PutU32;
+  struct Element {
+    uint8_t stream;
+    uint16_t offset;
+    uint8_t type, usage, usage_index;  // type: 0-7 float1-4, colour, ubyte4, half2, 10:10:10
+  };
+  auto input = [](uint8_t primitive, uint16_t count, uint16_t first_vertex, int16_t base_vertex, bool indexed,
+                  uint16_t first_index, const std::vector<Element>& elements,
+                  const std::vector<std::pair<uint16_t, std::string>>& streams, const std::string& indices) {
+    std::string out(1, char(primitive));
+    PutU16(out, count);
+    PutU16(out, first_vertex);
+    PutU16(out, uint16_t(base_vertex));
+    out += char(indexed ? 1 : 0);
+    PutU16(out, first_index);
+    out += char(elements.size());
+    for (const Element& e : elements) {
+      out += char(e.stream);
+      PutU16(out, e.offset);
+      out += char(e.type);
+      out += char(e.usage);
+      out += char(e.usage_index);
+    }
+    out += char(streams.size());
+    for (const auto& [stride, bytes] : streams) {
+      PutU16(out, stride);
+      PutU16(out, uint16_t(bytes.size()));
+      out += bytes;
+    }
+    return out + indices;
+  };
+  auto floats = [](std::initializer_list<float> values) {
+    std::string out;
+    for (float v : values) PutU32(out, std::bit_cast<uint32_t>(v));
+    return out;
+  };
+  constexpr uint8_t kPosition = 0, kNormal = 3, kTexCoord = 5, kColour = 10;
+  std::string quad;
+  for (int i = 0; i < 4; ++i) {
+    quad += floats({float(i & 1), float(i >> 1), 0.5f});
+    PutU32(quad, 0xFF000000u | uint32_t(i) * 0x40);
+  }
+  Seed("vertex_assembly", "quad-list-float3-colour",
+       input(13, 4, 0, 0, false, 0, {{0, 0, 2, kPosition, 0}, {0, 12, 4, kColour, 0}}, {{16, quad}}, ""));
+  std::string positions = floats({0, 0, 1, 0, 0, 1, 1, 1, 2, 0});
+  std::string texcoords;
+  for (int i = 0; i < 5; ++i) PutU32(texcoords, 0x3C000000u | uint32_t(i) * 0x100);  // halves: 1 and a small value
+  std::string strip_indices;
+  for (uint16_t index : {1, 2, 3, 4, 5}) PutU16(strip_indices, index);
+  Seed("vertex_assembly", "indexed-strip-two-streams",
+       input(6, 5, 0, -1, true, 0, {{0, 0, 1, kPosition, 0}, {1, 0, 6, kTexCoord, 0}},
+             {{8, positions}, {4, texcoords}}, strip_indices));
+  std::string rect = floats({0, 0, 4, 0, 0, 4});
+  std::string normals;
+  for (int i = 0; i < 3; ++i) PutU32(normals, 0x1FF00000u);  // z = 511
+  Seed("vertex_assembly", "rect-list-normals",
+       input(8, 3, 0, 0, false, 0, {{0, 0, 1, kPosition, 0}, {1, 0, 7, kNormal, 0}}, {{8, rect}, {4, normals}}, ""));
+  Seed("vertex_assembly", "unknown-element-type",
+       input(4, 3, 0, 0, false, 0, {{0, 0, 9, kPosition, 0}}, {{8, rect}}, ""));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -776,5 +843,6 @@ int main(int argc, char** argv) {
   SceneRecordSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();
+  VertexAssemblySeeds();
   return 0;
 }

@@ -210,7 +210,11 @@ const std::vector<std::string> kStartUpLines = {
 // behind the start line and driven by the automatic driver, crosses the
 // line: the race mode times its first lap from there (in 0:0x.xxx; the lap
 // itself takes longer than the test waits).
+// The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
+const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
+    // The front end's set 11 is the effects' package: their textures are bound from it.
+    kEffectTexturesBound,
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
@@ -220,6 +224,8 @@ const std::vector<std::string> kFlowLines = {
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
     "[info] [flow] chain 1 done",
+    // The race binds them again for its own effects.
+    kEffectTexturesBound,
     "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items (without the race info and the lap
@@ -280,6 +286,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
   EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
+  // Every module's texture member is in the folder's effects package.
+  EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
+  // The race's data binding finds every member it looks up (the HUD data
+  // table's too) and refuses none of the HUD's record tables.
+  EXPECT_EQ(log.find("[flow] race data member"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[flow] race data table"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;

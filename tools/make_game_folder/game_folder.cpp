@@ -22,6 +22,7 @@
 #include "game/hud/race_hud.h"
 #include "font_atlas.h"
 #include "hud_layouts.h"
+#include "race_assets.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -40,6 +41,8 @@
 #include "stream_files.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
+#include "texture_blocks.h"
+#include "game/effect_modules/effect_module_state.h"
 #include "xex_writer.h"
 
 namespace gamefolder {
@@ -88,12 +91,13 @@ std::string EventTable() {
 }
 
 // The car table (type 7): six cars of two classes (+32) in three groups
-// (+112), keyed by +116, with their package name at +0 (car 0's second
-// package, of its CarSpec and contact geometry, at +16); the last is locked
-// until unlock word 1 is set.
+// (+112), keyed by +116, with their package name at +0, their HUD package
+// at +4 (car 0's second package, of its CarSpec and contact geometry, at
+// +16); the last is locked until unlock word 1 is set.
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
   table.Column("name", game::kColumnText, 0)
+      .Column("hud", game::kColumnText, 4)
       .Column("parts", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 32)
       .Column("lock", game::kColumnInt32, 48)
@@ -102,7 +106,7 @@ std::string CarTable() {
       .Column("unlock", game::kColumnInt32, 136);
   for (int32_t n = 0; n < 6; ++n) {
     const auto parts = n == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
-    table.Record({"car" + std::to_string(n), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
+    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
   }
   return Bytes(table.Build());
 }
@@ -320,7 +324,36 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     if (slot.package == kFromLanguage) texts.push_back({"r4_" + std::to_string(slot.offset), "text"});
   }
   packages.push_back({std::string(kLoadNameTexts[kLoadN11]) + "_en_x", std::move(texts)});
+  AddRaceAssetMembers(packages, std::string(kCourseNames[0]).substr(0, 2));
   return packages;
+}
+
+// The effect modules' package (loaded at start-up and again as the front
+// end's set 11): the effect texts and a small sprite texture per module that
+// draws one (the member names the modules bind), 8x8 ARGB: a soft round
+// spot, white in the middle, fading to transparent at the rim, tinted per
+// module.
+vk8test::ArchivePackage EffectPackage() {
+  vk8test::ArchivePackage package{Name(game::kEffectPackage), {{"effect_texts", "effect texts"}}};
+  constexpr uint32_t kSide = 8;
+  for (int module = 1; module <= 12; ++module) {
+    const char* member = game::kEffectTextureMemberTexts[module - 1];
+    if (*member == '\0') continue;
+    vk8test::TextureBlock block = vk8test::RawTextureBlock(1, kSide, kSide, 1, 1, kSide * kSide * 4);
+    for (uint32_t y = 0; y < kSide; ++y) {
+      for (uint32_t x = 0; x < kSide; ++x) {
+        const float dx = (float(x) + 0.5f) / kSide - 0.5f, dy = (float(y) + 0.5f) / kSide - 0.5f;
+        const float fall = std::max(0.0f, 1.0f - 4.0f * (dx * dx + dy * dy));
+        uint8_t* pixel = &block.tail[4 * (y * kSide + x)];
+        pixel[0] = uint8_t(255.0f * fall);
+        pixel[1] = uint8_t(255 - 8 * module);
+        pixel[2] = uint8_t(255 - 4 * module);
+        pixel[3] = uint8_t(255 - 12 * (module % 4));
+      }
+    }
+    package.members.push_back({member, Bytes(block.Bytes(false))});
+  }
+  return package;
 }
 
 // The eleven registry blocks, of table types 0 to 10 in registration order.
@@ -435,7 +468,7 @@ vk8test::GameArchives StartupArchives() {
   };
   archives[2] = {
       DataTables(),
-      {Name(kEffectPackage), {{"effect_texts", "effect texts"}}},
+      EffectPackage(),
       // The texts of the subtitle and text roll movie layers.
       {kMovieTextPackageText,
        {{kSubtitleMemberText, "SIZE: 100\nSHADE: 2 2\nST: 30 150 1\nST: 180 300 2\nEND\n"},

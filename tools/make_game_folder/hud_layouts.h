@@ -31,9 +31,9 @@ struct HudWidgetGroup {
 };
 inline constexpr HudWidgetGroup kHudWidgetGroups[] = {{"map", 1},   {"markers", 16}, {"time", 10}, {"laps", 28},
                                                       {"board", 11}, {"numbers", 6},  {"icons", 4}};
-// The course code of the folder's course names ("CRS_..."), the key of its
+// The course code of the folder's course names ("cr_..."), the key of its
 // course map row.
-inline constexpr const char* kHudCourseCode = "CR";
+inline constexpr const char* kHudCourseCode = "cr";
 
 struct HudLayoutMember {
   std::string name;

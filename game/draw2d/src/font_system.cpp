@@ -1,6 +1,7 @@
 #include "game/draw2d/font_system.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -307,6 +308,11 @@ void SetTextSlotId(uint32_t, uint32_t slot, int32_t id) {
   Store<int16_t>(slot, -1);
   Store<int16_t>(slot + 2, -1);
   Store<int32_t>(slot + 4, id);
+}
+
+void ClearTextSlot(uint32_t font, uint32_t slot, int32_t id) {
+  if (slot >= kTextSlotCount) return;
+  SetTextSlotId(font, font + uint32_t(offsetof(FontSystem, slots)) + uint32_t(sizeof(TextSlot)) * slot, id);
 }
 
 void SetTextSlotAscii(uint32_t, uint32_t slot, uint32_t text) {

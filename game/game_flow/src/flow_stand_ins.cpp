@@ -24,6 +24,7 @@
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
 #include "game/race/race_controller.h"
+#include "game/race/race_menu.h"
 #include "game/race/race_records.h"
 #include "game/race_modes/race_state.h"
 #include "game/save_data/progress_block.h"
@@ -116,6 +117,26 @@ void DeleteRace(uint32_t mode) {
   DestroyRaceState();
 }
 
+// The in-race menu the front end keeps for the race it hands over (in the
+// race set-up, which the race controller's set-up reads): deleted through
+// its slot 0 (flags 1) when the front end is back.
+void DeleteFrontEndRaceMenu() {
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  if (const uint32_t menu = setup.menu; menu != 0) {
+    CallGuest<uint32_t>(VirtualRoutine(menu, 0), menu, 1u);
+    setup.menu = 0;
+  }
+}
+
+// A new menu with the progress block's stream setting (none when the
+// allocation fails).
+void CreateFrontEndRaceMenu() {
+  DeleteFrontEndRaceMenu();
+  const uint32_t menu = console::OperatorNew(kRaceMenuSize);
+  if (menu != 0) CreateRaceMenu(menu, Load<int32_t>(kProgressBlock + kProgressStreamSettingOffset));
+  GuestRef<RaceSetup>(kGameStateRaceSetupAddress)->menu = menu;
+}
+
 // The key (+604) of the course table record whose name (word +0, a text)
 // is the text at `name`; -1 when there is none.
 int32_t CourseKeyByName(uint32_t name) {
@@ -182,6 +203,7 @@ void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
 void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
 uint32_t FrontEndShowScreenSet(uint32_t mode, int32_t) {
+  DeleteFrontEndRaceMenu();
   // The front end's packages load once, at the first visit: the screen-set
   // object's start loads them as an accepted invitation does (chain 0 with
   // the invitation's key).
@@ -234,6 +256,7 @@ uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
   setup.laps = EventLaps(event.key);
   // The player's view option: the chase camera after the race's opening.
   setup.cameraView = 1;
+  CreateFrontEndRaceMenu();
   Store<int32_t>(kProgressBlock + kProgressRaceTypeOffset, event.raceType);
   LogStandInCall("Front end", "event {}: race type {}", event.key, event.raceType);
   // As a START press on the title would: player 1 takes the keyboard pad,
@@ -258,7 +281,7 @@ uint32_t RacePollLoad(uint32_t mode, int32_t) {
 
 uint32_t RaceCreate(uint32_t mode, int32_t) {
   g_race_note.Log("Race flow",
-                  "the in-race menu is not created; only the race state, the race HUD object and the race controller");
+                  "only the race state, the race HUD object and the race controller");
   // The binding of the loaded cars and course to the race set-up.
   ResolveRaceCars(kGameStateObjectAddress);
   FillRaceSceneRecord(kGameStateObjectAddress);

@@ -963,9 +963,11 @@ void WriteRaceFlowImageData() {
   for (uint32_t n = 0; n < kRaceFlowNameCount; ++n) {
     rex::WriteGuestString(RaceFlowMemberName(static_cast<RaceFlowName>(n)), kRaceFlowNameTexts[n]);
   }
-  for (uint32_t word = 0; word < kAssetMemberNameCount; ++word) {
+  for (uint32_t word = 0; word < kAssetTableWords; ++word) {
     rex::WriteGuestString(AssetMemberName(word), fmt::format("asset_{}", 4 * word));
   }
+  rex::WriteGuestString(AssetMemberName(kLapAssetName0), "asset_lap_0");
+  rex::WriteGuestString(AssetMemberName(kLapAssetName8), "asset_lap_8");
 }
 
 void WriteRaceFlowTables() { WriteClassTable(RaceFlowAClassTable(), kClassSlots); }

@@ -2,6 +2,7 @@
 // race and the race data bound to the packages chain 1 loaded.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <string>
 
@@ -82,6 +83,35 @@ uint32_t Member(uint32_t package, uint32_t member) {
 }
 uint32_t MemberSize(uint32_t package, uint32_t member) {
   return package != 0 ? GetPackageMemberSize(FindLoadedPackage(kGameStateObjectAddress, package), member) : 0;
+}
+
+// The record tables of the asset table are read in place by the HUD's
+// layout readers, so a member that CheckTableBlock refuses (with the
+// member's size) is stored as 0: no rows. Attaching a reader marks a block's
+// texts as addresses; a block this check passed before (the same package
+// still loaded for the next race) is taken again.
+std::vector<std::pair<uint32_t, uint32_t>>& CheckedTables() {
+  static std::vector<std::pair<uint32_t, uint32_t>> tables;
+  return tables;
+}
+uint32_t CheckedTable(uint32_t package, uint32_t member) {
+  const uint32_t block = Member(package, member);
+  if (block == 0) return 0;
+  const uint32_t size = MemberSize(package, member);
+  auto& checked = CheckedTables();
+  const std::pair<uint32_t, uint32_t> key{block, size};
+  const bool marked = size >= sizeof(TableBlockHeader) && rex::ContiguousGuestBytes(block) >= sizeof(TableBlockHeader) &&
+                      (GuestRef<TableBlockHeader>(block)->flags & kBlockHoldsAddresses) != 0;
+  if (marked && std::find(checked.begin(), checked.end(), key) != checked.end()) return block;
+  if (const std::string fault = CheckTableBlock(block, size); !fault.empty()) {
+    if (auto* log = CoreLogger()) {
+      log->warn("[flow] race data table {}/{} refused: {}; it reads 0", rex::ReadGuestString(package, kLoadNameBufferSize),
+                rex::ReadGuestString(member, kRaceFlowMemberNameRoom), fault);
+    }
+    return 0;
+  }
+  if (std::find(checked.begin(), checked.end(), key) == checked.end()) checked.push_back(key);
+  return block;
 }
 
 uint32_t LocalName(GuestStackFrame& frame, const std::string& name) {
@@ -229,9 +259,9 @@ void FillRaceAssetTable() {
   };
   auto named = [](uint32_t offset) { return AssetMemberName(offset / 4); };
   const uint32_t first = LoadNameAddress(kLoadN19);
-  // Race kind 2 takes two other members for +0 and +8 (names 49 and 50).
-  pair(0, first, kind == 2 ? AssetMemberName(49) : named(0));
-  pair(8, first, kind == 2 ? AssetMemberName(50) : named(8));
+  // Race kind 2 takes two other members for +0 and +8.
+  pair(0, first, kind == 2 ? AssetMemberName(kLapAssetName0) : named(0));
+  pair(8, first, kind == 2 ? AssetMemberName(kLapAssetName8) : named(8));
   if (kind == 3) {
     const uint32_t second = LoadNameAddress(kLoadN18);
     pair(80, second, named(80));
@@ -258,7 +288,9 @@ void FillRaceAssetTable() {
     put(20, path, named(20));
   }
   const uint32_t third = LoadNameAddress(kLoadN15);
-  for (uint32_t offset : {116u, 120u, 124u, 128u, 132u, 136u, 140u}) put(offset, third, named(offset));
+  for (uint32_t offset : {116u, 120u, 124u, 128u, 132u, 136u, 140u}) {
+    Store<uint32_t>(table + offset, CheckedTable(third, named(offset)));
+  }
   const uint32_t hud = GsWord(kGsPlayerEntries + kPlayerEntryName2);
   pair(144, hud, named(144));
   pair(152, hud, named(152));

@@ -3,6 +3,7 @@
 #include "game/effect_modules/effect_module_state.h"
 #include "game/particle_effects/effect_game_sides.h"
 #include "game/scene/texture_registry.h"
+#include "game/support/log.h"
 
 namespace game {
 
@@ -18,6 +19,11 @@ void BindEffectAssets() {
   FxModule8BindAssets(kModule8TextureKey);
   FxModule5BindAssets(kModule5TextureKey);
   BindEffectModule6Assets(kModule6TextureKey);
+  if (auto* log = CoreLogger()) {
+    log->info("[effects] module textures bound: {} keys in texture group {}, {} in group {}",
+              GetTextureGroupCount(kEffectModuleTextureGroup), kEffectModuleTextureGroup,
+              GetTextureGroupCount(kEffectScreenTextureGroup), kEffectScreenTextureGroup);
+  }
 }
 
 void UnbindEffectAssets() {

@@ -10,6 +10,7 @@
 
 #include "game/race/entry_list.h"
 #include "game/race/race_controller.h"
+#include "game/race/race_menu.h"
 #include "game/support/class_table.h"
 #include "rex/ppc/function_table.h"
 
@@ -27,6 +28,7 @@ constexpr ClassSlot kSlotsC[] = {MakeClassSlot<&DeleteRaceControllerC>(), MakeCl
 constexpr ClassSlot kSlotsD[] = {MakeClassSlot<&DeleteRaceControllerD>(), MakeClassSlot<&SetupRaceControllerD>(),
                                  MakeClassSlot<&UpdateRaceControllerD>()};
 constexpr ClassSlot kViewSlots[] = {MakeClassSlot<&DeleteRaceViews>()};
+constexpr ClassSlot kMenuSlots[] = {MakeClassSlot<&DeleteRaceMenu>()};
 
 // The phase tables. Phase 0 ends the race (the racing frames go there when
 // the race mode reports the end); the start phases lead to an intro frame,
@@ -55,6 +57,7 @@ const TableAt kTables[] = {
     {kRaceControllerClassTableD, kSlotsD, 3},   {kRaceViewClassTable, kViewSlots, 1},
     {kRacePhaseTableA, kPhasesA, kPhaseTableEntriesA}, {kRacePhaseTableB, kPhasesB, kPhaseTableEntriesB},
     {kRacePhaseTableC, kPhasesC, kPhaseTableEntriesC}, {kRacePhaseTableD, kPhasesD, kPhaseTableEntriesD},
+    {kRaceMenuClassTable, kMenuSlots, 1},
 };
 
 void WriteText(uint32_t address, std::string_view text) {
@@ -95,7 +98,16 @@ void WriteRaceImageData() {
   Store<float>(kRaceFrameStep, 1.0f);
   // The race options as the program starts: no view flags (no car hidden,
   // every view in its default mode), car 0 followed, option word 0.
-  std::memset(GuestToHost(kRaceOptionsAddress), 0, kRaceImageDataEnd - kRaceOptionsAddress);
+  std::memset(GuestToHost(kRaceOptionsAddress), 0, kRaceMenuClassTable - kRaceOptionsAddress);
+  // The in-race panel in the lower left of the 1280 x 720 screen: entries
+  // 0, 1, 3, 5, 7, 8 and 10 are the texts' x positions, 2, 4, 6, 9 and 11
+  // their y positions (590 to 700); texts drawn at their size (1), fully
+  // opaque (1).
+  const float layout[kRaceMenuLayoutEntries] = {80, 220, 640, 420, 670, 560, 700, 360, 80, 590, 220, 610};
+  for (uint32_t i = 0; i < kRaceMenuLayoutEntries; ++i) Store<float>(kRaceMenuLayout + 4 * i, layout[i]);
+  Store<float>(kRaceMenuValueStyle, 1.0f);
+  Store<float>(kRaceMenuLabelStyle, 1.0f);
+  Store<float>(kRaceMenuUpperBound, 1.0f);
   WriteText(kCourseKeyColumnName, "key");
   WriteText(kEventKeyColumnName, "event");
   WriteText(kRacePackageFormatA, "race%02d_%02d");

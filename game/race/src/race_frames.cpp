@@ -17,6 +17,7 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_frames.h"
+#include "game/race/race_menu.h"
 #include "game/race/race_scene.h"
 #include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
@@ -227,7 +228,7 @@ uint32_t SelectedMainView() {
 }
 
 uint32_t RaceOptions() { return kRaceOptionsAddress; }
-static_assert(kRaceImageDataEnd - kRaceOptionsAddress == kRaceOptionsSize);
+static_assert(kRaceMenuClassTable - kRaceOptionsAddress == kRaceOptionsSize);
 
 void StartAmbienceDuringIntro(uint32_t controller) {
   RaceController& c = ControllerAt(controller);
@@ -345,7 +346,5 @@ int32_t RunRaceFrameTwoViews(uint32_t controller) {
   StepOverlay(c);
   return 0;
 }
-
-void UpdateRaceMenu(uint32_t menu) { (void)menu; }
 
 }  // namespace game

@@ -31,18 +31,6 @@ void CopyTriple(uint32_t to, uint32_t from) {
   Store<float>(to + 12, FrameConstant(kImageOne));
 }
 
-// The principal-range wrap of BuildVisibleNodeList's set-up, on a value.
-float WrapPrincipal(float a) {
-  const float t = FrameConstant(kAngleInversePeriod) * (a + std::copysign(std::numbers::pi_v<float>, a));
-  int32_t n = std::numeric_limits<int32_t>::min();  // NaN
-  if (t >= 2147483648.0f) {
-    n = std::numeric_limits<int32_t>::max();
-  } else if (t > -2147483648.0f) {
-    n = int32_t(t);
-  }
-  return a - float(n) * FrameConstant(kAnglePeriod);
-}
-
 }  // namespace
 
 void ApplyNodeUpdateRecord(uint32_t node, uint32_t record) {
@@ -208,7 +196,7 @@ void BuildVisibleNodeList(uint32_t array, uint32_t projection, uint32_t focus, u
   const uint8_t g = uint8_t(flags);
   const float one = FrameConstant(kImageOne);
   const float fov = FrameConstant(kCornerConstantB) * Load<float>(projection + 712);
-  const float q = one / SinCosScalar(WrapPrincipal(fov));
+  const float q = one / SinCosScalar(WrappedToHalfTurn(fov));
   const float w = Load<float>(projection + 716) * ComputeTangent(fov);
   const float r = std::sqrt(w * w + one);
   GuestStackFrame frame;

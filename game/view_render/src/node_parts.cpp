@@ -1,5 +1,6 @@
 #include "game/view_render/node_parts.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "game/math/math.h"
 #include "game/math/math_data.h"
 #include "game/support/class_table.h"
+#include "game/support/float_words.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
@@ -89,20 +91,18 @@ uint32_t PointPartClassTable() {
   return table;
 }
 
-void WrapAnglePrincipal(uint32_t angle) {
-  const float a = Load<float>(angle);
-  const float t = PartConstant(kAngleInversePeriod) * (a + std::copysign(std::numbers::pi_v<float>, a));
-  // The conversion saturates as the console's does; NaN gives 0.
-  int32_t n = 0;
-  if (t >= 2147483648.0f) {
-    n = std::numeric_limits<int32_t>::max();
-  } else if (t <= -2147483648.0f) {
-    n = std::numeric_limits<int32_t>::min();
-  } else if (t == t) {
-    n = int32_t(t);
-  }
-  Store<float>(angle, a - float(n) * PartConstant(kAnglePeriod));
+float WrappedToHalfTurn(float x) {
+  // pi as a float with the sign bit of x, then whole turns of (x + that)
+  // taken off in one fused step.
+  const float h = std::bit_cast<float>(std::bit_cast<uint32_t>(std::numbers::pi_v<float>) |
+                                       (std::bit_cast<uint32_t>(x) & 0x80000000u));
+  const float s = x + h;
+  const float q = s * PartConstant(kAngleInversePeriod);
+  const float n = float(TruncateToWord(q));
+  return -std::fmaf(n, PartConstant(kAnglePeriod), -x);
 }
+
+void WrapAngleToHalfTurn(uint32_t angle) { Store<float>(angle, WrappedToHalfTurn(Load<float>(angle))); }
 
 uint32_t ConstructNodePart(uint32_t part) {
   auto p = GuestRef<NodePart>(part);
@@ -130,7 +130,7 @@ void InitSpinningPart(uint32_t part, uint32_t definition) {
   const float s = PartConstant(kSpinRateScale), z = PartConstant(kImageZero);
   Store<int32_t>(part + kSpinAxis, Load<uint8_t>(definition + 5) & 3);
   Store<float>(part + kSpinAngle, z);
-  WrapAnglePrincipal(part + kSpinAngle);
+  WrapAngleToHalfTurn(part + kSpinAngle);
   const float w = s * Load<float>(definition + 32);
   Store<float>(part + kSpinBaseRate, w);
   const uint32_t type = Load<uint8_t>(definition + 4) & 3;
@@ -192,7 +192,7 @@ void ResetPartAnimator(uint32_t part) { CallAnimatorSlot(part, kPartAnimatorRese
 void ResetPartAngle(uint32_t part) {
   ResetPartAnimator(part);
   Store<float>(part + kSpinAngle, PartConstant(kImageZero));
-  WrapAnglePrincipal(part + kSpinAngle);
+  WrapAngleToHalfTurn(part + kSpinAngle);
 }
 
 void ResetPointPart(uint32_t part) {

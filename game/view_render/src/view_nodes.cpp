@@ -379,6 +379,24 @@ uint32_t DeleteNodeAnimator(uint32_t animator, uint32_t flags) {
 
 uint32_t DeleteOwnedAnimator(uint32_t animator, uint32_t flags) { return DeleteNodeAnimator(animator, flags); }
 
+void ResetNodeDriverA(uint32_t object) {
+  const float k0 = NodeConstant(kImageZero);
+  Store<float>(object + 4, k0);
+  Store<float>(object + 8, k0);
+}
+
+void ResetNodeDriverB(uint32_t object) {
+  ResetNodeDriverA(object);
+  Store<float>(object + 16, NodeConstant(kImageZero));
+}
+
+void ResetNodeDriverC(uint32_t object) {
+  const float k0 = NodeConstant(kImageZero);
+  Store<uint32_t>(object + 8, object);
+  Store<float>(object + 4, k0);
+  Store<float>(object + 12, k0);
+}
+
 void StepOwnedAnimator(uint32_t animator) { DecayAnimatorPair(animator); }
 void StepHingeAnimator(uint32_t animator) { StepCountdownAnimator(animator); }
 void ApplyHingeAnimator(uint32_t animator, uint32_t half) { BuildHingeMatrices(animator, half); }

@@ -222,6 +222,34 @@ TEST_F(EffectModuleTest, ASwapWaitsWhileTheRenderSideHoldsTheModuleLock) {
   game::FxModule7Release(kObject);
 }
 
+// Game locks: InitLock hands its argument back (initialisers chain it); a lock
+// entered twice on one thread is held until it has been left twice, and then
+// another thread takes it.
+TEST_F(EffectModuleTest, AGameLockIsRecursiveOnItsOwnerAndFreeAfterAsManyLeaves) {
+  constexpr uint32_t kLock = 0x40050000;
+  constexpr uint32_t kNeighbour = kLock + sizeof(game::ModuleLock);
+  WriteBE<uint32_t>(kNeighbour, 0xA5A5A5A5);
+  EXPECT_EQ(game::InitLock(kLock), kLock);
+  EXPECT_EQ(ReadBE<uint32_t>(kNeighbour), 0xA5A5A5A5u) << "the 28-byte lock keeps to its bytes";
+  game::EnterLock(kLock);
+  game::EnterLock(kLock);
+  game::LeaveLock(kLock);
+  std::atomic<bool> entered{false};
+  {
+    vk8test::GuestThread other([&] {
+      game::EnterLock(kLock);
+      entered = true;
+      game::LeaveLock(kLock);
+      return 0u;
+    });
+    // The other thread is queued on the lock while it is still held once.
+    vk8test::AwaitTrue([&] { return game::LoadSharedWord(kLock + 16) != 0; });
+    EXPECT_FALSE(entered.load());
+    game::LeaveLock(kLock);
+  }
+  EXPECT_TRUE(entered.load());
+}
+
 // --- Groups -------------------------------------------------------------------
 
 TEST_F(EffectModuleTest, GroupsBuildEveryModuleAndTheirReleaseFreesEverything) {

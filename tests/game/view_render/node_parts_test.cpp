@@ -4,6 +4,7 @@
 // table: parent-first order, refused records and tables, common animator
 // lengths, and the release.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -76,22 +77,48 @@ class NodePartsTest : public vk8test::GuestMemoryTest {
   }
 };
 
-TEST_F(NodePartsTest, ThePrincipalWrapTakesWholePeriodsOff) {
+// The wrap step by step, with the full turn 2 pi and the turns per radian
+// 1 / (2 pi) as floats: n = trunc((x + pi with x's sign) x turns per radian),
+// saturating, NaN the most negative word; result -(n x turn - x) rounded once.
+// Known answers (bit patterns): pi and 3 pi land on the negative end (q = 1.0
+// and 2.0 exactly), their negatives on the positive one; 0 and -0 give -0 (the
+// negated fused step of +0 - +0); 2e10 saturates n at 2^31 - 1, which as a
+// float is 2^31; 1e9 keeps the stored turn's rounding times n.
+TEST_F(NodePartsTest, TheHalfTurnWrapFollowsItsStepsBitForBit) {
+  WriteBE<float>(game::kAnglePeriod, 2.0f * kPi);
+  WriteBE<float>(game::kAngleInversePeriod, 0.5f * float(1.0 / std::numbers::pi));
   struct Case {
     float in, out;
   };
-  const float turn = 2 * kPi;
-  const Case cases[] = {{0.0f, 0.0f},          {3.0f, 3.0f},           {4.0f, 4.0f - turn},
-                        {-4.0f, -4.0f + turn}, {7.0f, 7.0f - turn},    {-3.0f, -3.0f},
-                        {20.0f, 20.0f - 3 * turn}};
+  const Case cases[] = {
+      {0.0f, -0.0f},
+      {-0.0f, -0.0f},
+      {3.0f, 3.0f},
+      {-3.0f, -3.0f},
+      {kPi, -kPi},
+      {-kPi, kPi},
+      {0x1.2d97c8p+3f, -0x1.921fb8p+1f},   // 3 pi: n = 2
+      {-0x1.2d97c8p+3f, 0x1.921fb8p+1f},   // -3 pi: n = -2
+      {4.0f, -0x1.243f6cp+1f},             // 4 - 2 pi
+      {-4.0f, 0x1.243f6cp+1f},
+      {2e10f, 0x1.83d85cp+32f},            // n saturated: 2e10 - 2^31 x turn
+      {-2e10f, -0x1.83d85cp+32f},          // n = -2^31
+      {1e9f, -0x1.0c444p+5f},              // n = 159,154,944
+  };
   for (const Case& c : cases) {
     WriteBE<float>(kRecord, c.in);
-    game::WrapAnglePrincipal(kRecord);
-    EXPECT_NEAR(ReadBE<float>(kRecord), c.out, 1e-5f) << c.in;
+    game::WrapAngleToHalfTurn(kRecord);
+    EXPECT_EQ(ReadBE<uint32_t>(kRecord), std::bit_cast<uint32_t>(c.out)) << c.in << " gave " << ReadBE<float>(kRecord);
+    EXPECT_EQ(std::bit_cast<uint32_t>(game::WrappedToHalfTurn(c.in)), std::bit_cast<uint32_t>(c.out)) << c.in;
   }
   WriteBE<float>(kRecord, std::nanf(""));
-  game::WrapAnglePrincipal(kRecord);
+  game::WrapAngleToHalfTurn(kRecord);
   EXPECT_TRUE(std::isnan(ReadBE<float>(kRecord))) << "NaN stays NaN";
+  // Another full turn constant is the period taken off.
+  WriteBE<float>(game::kAnglePeriod, 8.0f);
+  WriteBE<float>(kRecord, 4.0f);
+  game::WrapAngleToHalfTurn(kRecord);
+  EXPECT_EQ(ReadBE<float>(kRecord), 4.0f - 8.0f);
 }
 
 // Rates by animator type: type 1 all three channels, types 2 and 3 the

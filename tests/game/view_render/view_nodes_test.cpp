@@ -752,4 +752,25 @@ TEST_F(NodeDefinitionTest, TextLinesTakeTheDefaultStylesTexts) {
   game::DestroyNodeList(kArray);
   console::OperatorDelete(file);
 }
+
+// The sub-object resets: each clears its own floats and no other word.
+TEST_F(ViewNodesTest, DriverResetsClearTheirOwnFields) {
+  struct Case {
+    void (*reset)(uint32_t);
+    std::array<float, 5> after;  // words +0 .. +16 as floats, word +8 of C checked apart
+  };
+  const Case cases[] = {{&game::ResetNodeDriverA, {9, 0, 0, 9, 9}},
+                        {&game::ResetNodeDriverB, {9, 0, 0, 9, 0}},
+                        {&game::ResetNodeDriverC, {9, 0, -1, 0, 9}}};
+  for (const Case& c : cases) {
+    PutFloats(kScratch, {9, 9, 9, 9, 9});
+    c.reset(kScratch);
+    auto got = GetFloats<5>(kScratch);
+    if (c.reset == &game::ResetNodeDriverC) {
+      EXPECT_EQ(ReadBE<uint32_t>(kScratch + 8), kScratch) << "the seed is the object's address";
+      got[2] = -1;
+    }
+    EXPECT_EQ(got, c.after);
+  }
+}
 }  // namespace

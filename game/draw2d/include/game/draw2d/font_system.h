@@ -208,6 +208,9 @@ int32_t LoadFontData(uint32_t font, uint32_t block, uint32_t size);
 bool CheckFontDataSize(uint32_t font, uint32_t block, uint32_t size);
 void ConvertFontData(uint32_t font, uint32_t block);
 void SetTextSlotId(uint32_t font, uint32_t slot, int32_t id);
+// Text slot number `slot` (0 to 7) of the font system in the reference form
+// with `id`: its id set and both counts -1; nothing for a slot outside 0..7.
+void ClearTextSlot(uint32_t font, uint32_t slot, int32_t id);
 void SetTextSlotAscii(uint32_t font, uint32_t slot, uint32_t text);
 void SetTextSlotFromString(uint32_t font, uint32_t slot, uint32_t bytes, int32_t face);
 uint32_t FindTextString(uint32_t font, int32_t id);

@@ -8,12 +8,15 @@
 // finishes the screen set, which releases the packages again (before each
 // race); it takes the next event of its
 // list (event 1, race type 0; event 2, race type 3; again from the start),
-// fills the race set-up from the data tables, stores the race type into the
-// progress block and requests mode 1 (race type 0) or mode 2 (race type 3).
-// Modes 1 and 2: start chain 1 and poll it; then create the race
-// controller, set it up and step it until it reports the race over; then
-// delete it, run the chain's release routine and request mode 0. Mode 3
-// does nothing.
+// fills the race set-up from the data tables, creates the in-race menu
+// (RaceSetup +6188; deleted when the front end is back), stores the race type
+// into the progress block and requests mode 1 (race type 0, race flow A) or
+// mode 2 (race type 3).
+// Mode 2: start chain 1 and poll it; then bind the loaded cars and course to
+// the race set-up, create the race state, create the race controller, set it
+// up and step it until it reports the race over; then delete it and the race
+// state, run the chain's release routine and request mode 0. Mode 3 does
+// nothing.
 //
 // The race set-up names its course by the course's name text (event record
 // +32); the front end finds the course record of that name.

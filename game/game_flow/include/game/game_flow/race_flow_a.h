@@ -225,10 +225,14 @@ inline constexpr uint32_t RaceFlowMemberName(RaceFlowName name) {
 inline constexpr uint32_t kRaceFlowNamesEnd = kRaceFlowMemberNames + kRaceFlowMemberNameRoom * kRaceFlowNameCount;
 static_assert(kRaceFlowNamesEnd <= kRaceFlowImageData + 0x440);
 // The race asset table's member names (image data, after the others): one
-// per slot of the table that the table's fill looks up.
+// per word of the table ("asset_<offset>"), then the two names race kind 2
+// takes for +0 and +8 ("asset_lap_0", "asset_lap_8").
 inline constexpr uint32_t kAssetMemberNames = kRaceFlowImageData + 0x440;
 inline constexpr uint32_t kAssetMemberNameRoom = 16;
-inline constexpr uint32_t kAssetMemberNameCount = 49;
+inline constexpr uint32_t kAssetTableWords = 49;
+inline constexpr uint32_t kLapAssetName0 = kAssetTableWords;
+inline constexpr uint32_t kLapAssetName8 = kAssetTableWords + 1;
+inline constexpr uint32_t kAssetMemberNameCount = kAssetTableWords + 2;
 static_assert(kAssetMemberNames + kAssetMemberNameRoom * kAssetMemberNameCount <= kRaceFlowImageData + kRaceFlowImageDataSize);
 static_assert(kRaceFlowImageData + kRaceFlowImageDataSize <= ImageDataBlock(22));
 uint32_t AssetMemberName(uint32_t word);

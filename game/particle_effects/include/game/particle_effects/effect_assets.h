@@ -6,7 +6,7 @@
 namespace game {
 
 // Modules 11, 10, 7, 2, 12, 3, 4, 1, 8 (texture group 8), 5 (group 9), then
-// module 6.
+// module 6; logs how many keys groups 8 and 9 then hold.
 void BindEffectAssets();
 // Unloads texture groups 8 and 9, clears each module's texture data (11, 10,
 // 7, 2, 12, 3, 4, 1, 8, 5) and entry, then module 6's.

@@ -94,7 +94,16 @@ inline constexpr uint32_t kRaceSceneF5 = kRaceOptionTable + 4 * kRaceOptionTable
 inline constexpr uint32_t kRaceFrameStep = kRaceSceneF5 + 4;
 // The race options record (RaceOptions, 32 bytes) with its initial values.
 inline constexpr uint32_t kRaceOptionsAddress = kRaceFrameStep + 4;
-inline constexpr uint32_t kRaceImageDataEnd = kRaceOptionsAddress + 32;
+// The in-race menu: its class table (slot 0), the layout table of its
+// texts' positions (twelve floats), the value and label styles and the
+// upper bound its texts are drawn with (floats).
+inline constexpr uint32_t kRaceMenuClassTable = kRaceOptionsAddress + 32;
+inline constexpr uint32_t kRaceMenuLayout = kRaceMenuClassTable + 4;
+inline constexpr uint32_t kRaceMenuLayoutEntries = 12;
+inline constexpr uint32_t kRaceMenuValueStyle = kRaceMenuLayout + 4 * kRaceMenuLayoutEntries;
+inline constexpr uint32_t kRaceMenuLabelStyle = kRaceMenuValueStyle + 4;
+inline constexpr uint32_t kRaceMenuUpperBound = kRaceMenuLabelStyle + 4;
+inline constexpr uint32_t kRaceImageDataEnd = kRaceMenuUpperBound + 4;
 static_assert(kRaceRoutineTablesEnd <= kRaceConstants);
 static_assert(kRaceImageDataEnd <= kRaceImageData + kImageDataBlockSize);
 

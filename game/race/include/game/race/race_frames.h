@@ -73,7 +73,4 @@ void ResetRaceViews(uint32_t ignored);
 // Makes the view the main one (flag non-zero) or a secondary one.
 void SetMainRaceView(uint32_t view, int32_t main);
 
-// The in-race menu's step. Not built yet: it does nothing.
-void UpdateRaceMenu(uint32_t menu);
-
 }  // namespace game

@@ -126,9 +126,12 @@ void InitPointList(uint32_t list);
 // Rebuilds the list's points from the parameter. The wave evaluation that
 // does so belongs to the animation tracks, not built yet: the points stay.
 void RebuildPointList(uint32_t list, float parameter);
-// The value at `angle` less n whole periods, n = trunc(C (a + copysign(pi,
-// a))): into the principal range, in place.
-void WrapAnglePrincipal(uint32_t angle);
+// The float at `angle` wrapped into one turn around zero, in place: n =
+// trunc((a + copysign(pi, a)) x turns per radian) (saturating; NaN gives the
+// most negative word), then a - n x full turn as one fused step.
+void WrapAngleToHalfTurn(uint32_t angle);
+// The same on a value.
+float WrappedToHalfTurn(float angle);
 
 // The part list of a node from the definition's part table (0: none): each
 // record's part of its class, constructed and initialised, placed before

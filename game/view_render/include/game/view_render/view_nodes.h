@@ -469,6 +469,13 @@ void ApplyHingeAnimator(uint32_t animator, uint32_t half);
 void StepOwnedAnimator(uint32_t animator);
 void StepHingeAnimator(uint32_t animator);
 uint32_t DeleteOwnedAnimator(uint32_t animator, uint32_t flags);
+// The three small resets of the node's sub-objects: A the default owned
+// animator's two floats (+4, +8), B the hinge animator's first, second and
+// fourth floats (+4, +8, +16), C the flicker animator (+4 and +12 the rest
+// value, its seed +8 the object's own address).
+void ResetNodeDriverA(uint32_t object);
+void ResetNodeDriverB(uint32_t object);
+void ResetNodeDriverC(uint32_t object);
 
 // Releases.
 // Emitters, lights, effect groups, parts, the owned animator, then

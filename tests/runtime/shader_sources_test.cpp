@@ -1,0 +1,65 @@
+// The embedded GLSL programs checked by the reference compiler
+// (glslangValidator), stage by stage, without an OpenGL context: a source a
+// driver would be lenient about still has to be valid GLSL 3.30.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "shader_sources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rex::graphics::ShaderRole;
+using rex::graphics::gl::ShaderSource;
+using rex::graphics::gl::SourcesOfRole;
+
+// Runs the validator on one source file; its output is the failure message.
+bool Validate(const fs::path& file, std::string& output) {
+  const std::string command = fmt::format("{} '{}' 2>&1", VK8_GLSLANG_VALIDATOR, file.string());
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    output = "could not start " + command;
+    return false;
+  }
+  char buffer[512];
+  while (fgets(buffer, sizeof(buffer), pipe)) output += buffer;
+  return pclose(pipe) == 0;
+}
+
+TEST(ShaderSources, EveryProgramIsValidGlsl) {
+  ASSERT_TRUE(fs::exists(VK8_GLSLANG_VALIDATOR)) << "glslangValidator is not installed (scripts/install-deps.sh)";
+  const fs::path folder = fs::path(testing::TempDir()) / "vk8_shader_sources";
+  fs::create_directories(folder);
+  int programs = 0;
+  for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
+    ShaderSource source;
+    if (!SourcesOfRole(ShaderRole(r), source)) continue;
+    ++programs;
+    // The validator takes the stage from the file's extension.
+    for (const auto& [extension, text] : {std::pair{".vert", &source.vertex}, std::pair{".frag", &source.fragment}}) {
+      const fs::path file = folder / ("role" + std::to_string(r) + extension);
+      std::ofstream(file) << *text;
+      std::string output;
+      EXPECT_TRUE(Validate(file, output)) << "role " << r << " " << extension << ":\n" << output;
+    }
+  }
+  EXPECT_GT(programs, 0);
+  fs::remove_all(folder);
+}
+
+// The check itself: a source with a fault is refused.
+TEST(ShaderSources, TheValidatorRefusesAFault) {
+  const fs::path file = fs::path(testing::TempDir()) / "vk8_broken.frag";
+  std::ofstream(file) << "#version 330 core\nout vec4 o;\nvoid main() { o = vec3(1.0); }\n";
+  std::string output;
+  EXPECT_FALSE(Validate(file, output));
+  fs::remove(file);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "race_assets.h"
+
+#include <string>
+#include <utility>
+
+#include "game/game_flow/load_planners.h"
+#include "hud_layouts.h"
+
+namespace gamefolder {
+
+namespace {
+
+std::string AssetBytes(const std::vector<uint8_t>& block) { return std::string(block.begin(), block.end()); }
+
+std::string AssetName(uint32_t offset) { return "asset_" + std::to_string(offset); }
+
+vk8test::ArchivePackage& PackageNamed(std::vector<vk8test::ArchivePackage>& packages, const std::string& name) {
+  for (vk8test::ArchivePackage& package : packages) {
+    if (package.name == name) return package;
+  }
+  packages.push_back({name, {}});
+  return packages.back();
+}
+
+}  // namespace
+
+void AddRaceAssetMembers(std::vector<vk8test::ArchivePackage>& packages, const std::string& course_code) {
+  using game::kLoadNameTexts;
+  const HudLayoutPackage hud = MakeHudLayoutPackage();
+  const std::string sprites = AssetBytes(hud.widget_sprites), names = AssetBytes(hud.widget_names);
+  // The race HUD package: every element (the one-view HUD's main element,
+  // race kind 2's too, the race info and the two course maps) is the
+  // widgets' element; the first resource list registers atlas 1.
+  auto& first = PackageNamed(packages, kLoadNameTexts[game::kLoadN19]).members;
+  for (uint32_t element : {0u, 24u, 44u, 64u}) {
+    first.push_back({AssetName(element), sprites});
+    first.push_back({AssetName(element + 8), names});
+  }
+  first.push_back({"asset_lap_0", sprites});
+  first.push_back({"asset_lap_8", names});
+  first.push_back({AssetName(16), AssetBytes(hud.list_all)});
+  // The second resource list (atlas 2) in the language's package, the third
+  // (atlas 3) in the course code's.
+  PackageNamed(packages, std::string(kLoadNameTexts[game::kLoadN20]) + "_en").members.push_back({AssetName(20), AssetBytes(hud.list_modes02)});
+  PackageNamed(packages, course_code).members.push_back({AssetName(192), AssetBytes(hud.list_mode1)});
+  // The common package: the seven record tables.
+  auto& common = PackageNamed(packages, kLoadNameTexts[game::kLoadN15]).members;
+  const std::pair<uint32_t, const std::vector<uint8_t>*> tables[] = {
+      {116, &hud.course_maps}, {120, &hud.kinds},   {124, &hud.curves}, {128, &hud.bars},
+      {132, &hud.colours},     {136, &hud.anchors}, {140, &hud.rects}};
+  for (const auto& [offset, block] : tables) common.push_back({AssetName(offset), AssetBytes(*block)});
+  // The player's HUD package: the layouts' sprite block, named entries and
+  // texture lists.
+  packages.push_back({kPlayerHudPackageName,
+                      {{AssetName(144), AssetBytes(hud.sprites)},
+                       {AssetName(152), AssetBytes(hud.names)},
+                       {AssetName(160), AssetBytes(hud.list_all)},
+                       {AssetName(164), AssetBytes(hud.list_modes02)},
+                       {AssetName(168), AssetBytes(hud.list_mode1)}}});
+}
+
+}  // namespace gamefolder
