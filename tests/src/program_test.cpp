@@ -227,6 +227,9 @@ const std::vector<std::string> kFlowLines = {
     // The race binds them again for its own effects.
     kEffectTexturesBound,
     "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
+    // The race audio binds the race's car (the player's) to its sound source,
+    // with the folder's rev profiles and the course's zone layers.
+    "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items (without the race info and the lap
     // panel), then the race HUD layer of the intro frames.
@@ -302,6 +305,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   // The scene's movie player has its layer.

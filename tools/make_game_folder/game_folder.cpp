@@ -39,6 +39,9 @@
 #include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
+#include "race_sounds.h"
+#include <fmt/format.h>
+#include "game/audio_control/race_audio.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
 #include "texture_blocks.h"
@@ -311,6 +314,12 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
+  // Each course's sound package (by course key): its zone layers.
+  const int32_t zone_length = ZoneLayerLength(vk8test::FixtureCourse::kLoopPoints);
+  for (int32_t key = 0; key < int32_t(std::size(kCourseNames)); ++key) {
+    packages.push_back({fmt::format(fmt::runtime(kCourseSoundPackagePattern), key),
+                        {{kCourseZoneMemberText, CourseZonesMember(zone_length)}}});
+  }
   packages.push_back(CarPartsPackage());
   packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});
   for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
@@ -454,7 +463,7 @@ vk8test::GameArchives StartupArchives() {
       {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), RaceBank().samples}}, true},
   };
   archives[1] = {
-      {Name(kRaceAudioPackage), {{"race_index", "race audio index"}}},
+      {Name(kRaceAudioPackage), {{"race_index", "race audio index"}, {kRevProfileMemberText, RevProfilesMember()}}},
       // The package of car 0 (the car table's name text), which the race
       // modes load as the players' car.
       {"car0", {{"car0_body", "car 0 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},

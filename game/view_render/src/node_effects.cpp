@@ -252,11 +252,11 @@ void InitNodeEffectGroups(uint32_t set, uint32_t record) {
 void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass) {
   if (pass >= 4) return;
   const uint8_t state = Load<uint8_t>(set + pass);
-  if (state == 1) StartEffectGroupRecords(set, argument, pass);
-  if (state == 2) UpdateEffectGroupSlot(set, argument, pass);
+  if (state == 1) StartLightSet(set, argument, pass);
+  if (state == 2) UpdateLightSet(set, argument, pass);
 }
 
-void StartEffectGroupRecords(uint32_t set, uint32_t, uint32_t pass) {
+void StartLightSet(uint32_t set, uint32_t, uint32_t pass) {
   auto g = GuestRef<NodeEffectGroup>(set);
   for (int32_t r = 0; r < g->count; ++r) {
     RequestGroupEffectSlot(g->records + kGroupRecordBytes * uint32_t(r), g->parameters, pass);
@@ -276,7 +276,7 @@ void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass) {
   FindUnusedEffectSlot(request);
 }
 
-void UpdateEffectGroupSlot(uint32_t set, uint32_t, uint32_t pass) {
+void UpdateLightSet(uint32_t set, uint32_t, uint32_t pass) {
   auto g = GuestRef<NodeEffectGroup>(set);
   for (int32_t r = 0; r < g->count; ++r) {
     const uint32_t handle = g->records + kGroupRecordBytes * uint32_t(r) + 8 * pass;
@@ -289,10 +289,10 @@ void UpdateEffectGroupSlot(uint32_t set, uint32_t, uint32_t pass) {
 
 void UpdateEffectGroupRecords(uint32_t set, uint32_t pass) {
   auto g = GuestRef<NodeEffectGroup>(set);
-  for (int32_t r = 0; r < g->count; ++r) UpdateEffectGroupRecord(g->records + kGroupRecordBytes * uint32_t(r), pass);
+  for (int32_t r = 0; r < g->count; ++r) ClearLightList(g->records + kGroupRecordBytes * uint32_t(r), pass);
 }
 
-void UpdateEffectGroupRecord(uint32_t record, uint32_t pass) {
+void ClearLightList(uint32_t record, uint32_t pass) {
   // A hidden node's slot of pass k: nothing runs without an effect slot.
   if (pass >= 4 || Load<uint32_t>(record + 8 * pass) == 0) return;
   static OnceFlag stepped;

@@ -16,6 +16,7 @@
 #include "game/view_render/node_matrices.h"
 #include "game/view_render/node_parts.h"
 #include "game/view_render/part_animators.h"
+#include "game/view_render/node_state.h"
 #include "game/view_render/view_nodes.h"
 
 namespace game {
@@ -142,7 +143,7 @@ void PrepareNodeHalf(uint32_t node, uint32_t draw_context, uint32_t second, Node
   Store<float>(half + 3952, n->halfParamsE[1]);
   for (uint32_t i = 0; i < 3; ++i) Store<float>(half + 3956 + 4 * i, n->vectorE[i]);
   if (steps.colours) SetHalfColours(node, half);
-  BuildHalfBaseMatrix(node, half, second);
+  BuildNodeRootMatrix(node, half, second);
   if (steps.corners) UpdateNodeJoints(node, half);
   if (steps.shear) BuildNodeBMatrices(node, half);
   if (steps.owned) {
@@ -170,11 +171,11 @@ void UpdateViewObject(uint32_t array, uint32_t index, uint32_t record) {
   const uint32_t node = Load<uint32_t>(slot + 4);
   if (Load<int16_t>(slot + 8) == -1 || node == 0) return;
   if (a->tableMode != 0) {
-    ApplyNodeUpdateRecord(node, record);
+    UpdateViewNodeFull(node, record);
     return;
   }
-  static StandInOnce once;
-  once.Log("3D view", "UpdateViewObject: the list's other node update (SetViewNodeState) is not built");
+  SetViewNodeState(node, record);
+  WriteNodeUpdateHalf(node);
 }
 
 float ComputeFadeFactor(uint32_t array, float x) {
@@ -215,7 +216,7 @@ void BuildVisibleNodeList(uint32_t array, uint32_t projection, uint32_t focus, u
     if ((f & 1) != 0) {
       if (Load<uint8_t>(slot + 10) != 0) {
         Store<uint8_t>(slot + 10, 0);
-        ClearElementSlotCount(uint32_t(i));
+        ClearNodeLabel(uint32_t(i));
       }
       hidden = true;
     } else {
@@ -299,7 +300,7 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
   if (a->activeCount > 0) SortNodeListByKey(array, 0, a->activeCount - 1);
 }
 
-void ClearElementSlotCount(uint32_t index) { HideTextLabel(index); }
+void ClearNodeLabel(uint32_t index) { HideTextLabel(index); }
 
 
 }  // namespace game

@@ -208,13 +208,13 @@ void ResetPointList(uint32_t list) {
 void ResetPartPointLists(uint32_t part) {
   ResetPointList(part + offsetof(NodePart, listA));
   ResetPointList(part + offsetof(NodePart, listB));
-  RebuildPointList(part + offsetof(NodePart, listB), Load<float>(part + 144) * PartConstant(kPointListBScale));
+  EvaluateWaveBlock(part + offsetof(NodePart, listB), Load<float>(part + 144) * PartConstant(kPointListBScale));
 }
 
 void UpdatePartPointLists(uint32_t part) {
   const float f = Load<float>(part + 144);
-  RebuildPointList(part + offsetof(NodePart, listA), f);
-  RebuildPointList(part + offsetof(NodePart, listB), f);
+  EvaluateWaveBlock(part + offsetof(NodePart, listA), f);
+  EvaluateWaveBlock(part + offsetof(NodePart, listB), f);
 }
 
 void UpdateNodeParts(uint32_t list, uint32_t a, uint32_t b, uint32_t flag) {
@@ -248,9 +248,9 @@ void InitPointList(uint32_t list) {
   ResetPointList(list);
 }
 
-void RebuildPointList(uint32_t, float) {
+void EvaluateWaveBlock(uint32_t, float) {
   static StandInOnce once;
-  once.Log("3D view", "RebuildPointList: the wave evaluation is not built; the points stay as they are");
+  once.Log("3D view", "EvaluateWaveBlock: the wave evaluation is not built; the points stay as they are");
 }
 
 void CreateNodeParts(uint32_t list, uint32_t table, uint32_t file) {

@@ -201,7 +201,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
     }
     DrawViewEffects(scene + 596, k, c, slot);
     DrawResourceNode(node, k, 3, slot + 16, c, multi);
-    DrawViewScreenElements(slot + 144, scene_active);
+    DrawNodeLabels(slot + 144, scene_active);
     FinishSceneCamera(scene, CameraId(k));
   }
   // 10. The frame's layer-0 queue.
@@ -302,7 +302,7 @@ void RunViewTargetPasses(uint32_t, uint32_t, uint32_t) {
   once.Log(kDrawService, "RunViewTargetPasses: no target passes yet");
 }
 
-void DrawViewScreenElements(uint32_t position, uint32_t scene_active) {
+void DrawNodeLabels(uint32_t position, uint32_t scene_active) {
   DrawTextLabels(position, uint8_t(scene_active));
 }
 

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
+#include "game/math/math.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/image_slots.h"
 #include "game/render_queue/model_files.h"
@@ -16,6 +17,7 @@
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/node_matrices.h"
 #include "game/view_render/node_parts.h"
+#include "game/view_render/node_state.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_transforms.h"
 
@@ -76,6 +78,10 @@ constexpr ClassSlot kAnimatorBaseSlots[kNodeAnimatorSlotCount] = {
 constexpr ClassSlot kAnimator1Slots[kNodeAnimatorSlotCount] = {
     MakeClassSlot<&DeleteNodeAnimator>(), MakeClassSlot<&ResetAnimatorValue>(), MakeClassSlot<&ClearAnimatorValue>(),
     {},                                   MakeClassSlot<&EmptyNodeMethodA>(),   MakeClassSlot<&EmptyNodeMethodB>()};
+// Animator 2, the float channel: both steps fade it by the channel index.
+constexpr ClassSlot kAnimator2Slots[kNodeAnimatorSlotCount] = {
+    MakeClassSlot<&DeleteNodeAnimator>(), MakeClassSlot<&StepViewFade>(),     MakeClassSlot<&StepViewFade>(),
+    {},                                   MakeClassSlot<&EmptyNodeMethodA>(), MakeClassSlot<&EmptyNodeMethodB>()};
 constexpr ClassSlot kDefaultOwnedSlots[kNodeAnimatorSlotCount] = {
     MakeClassSlot<&DeleteOwnedAnimator>(), MakeClassSlot<&StepOwnedAnimator>(), MakeClassSlot<&StepOwnedAnimator>(),
     {},                                    MakeClassSlot<&EmptyNodeMethodA>(),  MakeClassSlot<&EmptyNodeMethodB>()};
@@ -329,11 +335,22 @@ void InitNodeD(uint32_t node, uint32_t record, uint32_t parameters, uint32_t ind
   CollectChannelLengths(node + 8312, node + 8432);
 }
 
-void BuildHalfBaseMatrix(uint32_t node, uint32_t half, uint32_t flag) {
+void BuildNodeRootMatrix(uint32_t node, uint32_t half, uint32_t flag) {
   auto n = Node(node);
   Store<uint8_t>(half + 3978, uint8_t(flag));
-  const float z = (flag & 0xFF) != 0 ? NodeConstant(kImageZero) : float(n->angles[2]);
-  BuildNodeRotation(half, n->angles[0], n->angles[1], z);
+  BuildNodeRotation(half, n->angles[0], n->angles[1], n->angles[2]);
+  if ((flag & 0xFF) != 0) {
+    // The scaled root: diag(t, s, s, 1) x the rotation.
+    GuestStackFrame frame;
+    const uint32_t scale = frame.Allocate(64);
+    const float k0 = NodeConstant(kImageZero), k1 = NodeConstant(kImageOne);
+    for (uint32_t i = 0; i < 16; ++i) Store<float>(scale + 4 * i, k0);
+    Store<float>(scale, kNodeRootScaleT);
+    Store<float>(scale + 20, kNodeRootScaleS);
+    Store<float>(scale + 40, kNodeRootScaleS);
+    Store<float>(scale + 60, k1);
+    MultiplyMatrix4x4(half, scale, half);
+  }
   std::memmove(GuestToHost(half + 48), GuestToHost(node + 8000), 16);
   Store<uint8_t>(half + 3976, n->flag);
 }
@@ -463,7 +480,7 @@ void StepNodeAnimators(uint32_t node) {
 void ClearViewNode(uint32_t node) {
   DestroyNodeEmitterSet(node + 8344);
   FreeNodeLightArray(node + 8336);
-  DestroyNodeEffectGroups(node + 8320);
+  ReleaseLightSet(node + 8320);
   ReleaseNodeParts(node + 8312);
   ReleaseOwnedObjectA(node + 8284);
   HideViewNode(node);
@@ -493,7 +510,7 @@ void DestroyNodeEmitterSet(uint32_t set) {
   Store<uint16_t>(set + 6, 0);
 }
 
-void DestroyNodeEffectGroups(uint32_t set) {
+void ReleaseLightSet(uint32_t set) {
   if (const uint32_t records = Load<uint32_t>(set + 8); records != 0) DeleteEffectGroupRecords(records, 3);
   Store<uint32_t>(set + 8, 0);
   Store<uint32_t>(set + 4, 0);
@@ -789,7 +806,7 @@ void WriteViewNodeClassTables() {
   WriteClassTable(kViewNodeDClass, kNodeDSlots);
   WriteClassTable(kNodeAnimatorBaseClass, kAnimatorBaseSlots);
   WriteClassTable(kNodeAnimator1Class, kAnimator1Slots);
-  WriteClassTable(kNodeAnimator2Class, kAnimatorBaseSlots);
+  WriteClassTable(kNodeAnimator2Class, kAnimator2Slots);
   WriteClassTable(kNodeAnimator3Class, kAnimatorBaseSlots);
   WriteClassTable(kDefaultOwnedAnimatorClass, kDefaultOwnedSlots);
   WriteClassTable(kHingeAnimatorClass, kHingeSlots);
@@ -805,6 +822,7 @@ void RegisterViewNodeRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kNodeDSlots);
   RegisterClassTable(builder, kAnimatorBaseSlots);
   RegisterClassTable(builder, kAnimator1Slots);
+  RegisterClassTable(builder, kAnimator2Slots);
   RegisterClassTable(builder, kDefaultOwnedSlots);
   RegisterClassTable(builder, kHingeSlots);
 }

@@ -24,21 +24,53 @@ void StreamTableForwarder(uint32_t tables);
 void StreamIntroEndStep(uint32_t tables);
 void StreamCommandStep(uint32_t tables);
 void UpdateRaceAudio(uint32_t audio, int32_t paused);
-void StopRaceCarSounds(uint32_t audio);
 void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
 void StopCourseAmbience(uint32_t ambience);
-// The race audio's start (the event record, the start-order car table, the
-// first and second listener views, 0) and the stream tables' start command.
-// Not built yet: they do nothing.
-void StartRaceAudio(uint32_t audio, uint32_t event, uint32_t cars, uint32_t view, uint32_t second_view, uint32_t word);
+// The stream tables' start command. Not built yet: it does nothing.
 void RunStreamCommand(uint32_t tables);
 
-// The race's sound banks, which the load chains load: not built yet, so
-// these collect, request, register and unload nothing (said once in the log).
-void CollectCarSoundIds(uint32_t audio, uint32_t flags);
+// The race audio's start, once per race after the cars exist: the set-up
+// record (its word +60 the race kind), listener objects 0 and 1 (0: keep
+// listener 0 / take listener 0), the last word (always 0); binds source i to
+// car i of the car table for each of the race's sources (at most 18; the
+// active cars numbered in order), the hold from the pause bytes, the six rev
+// profiles of the race audio package, the course's zone layers (half the
+// course's loop length rounded up to 16 bytes each) from its sound package,
+// the ambience slot on stream channel 3 and bank 3, and the race's group
+// levels. Logs "[sound] race audio: N sources bound".
+void StartRaceAudio(uint32_t audio, uint32_t setup, uint32_t cars, uint32_t listener0, uint32_t listener1, uint32_t last_word);
+// The race shut-down's stop: the sources of active cars, then the race-wide
+// cues (StopActiveCarSoundSource per source is StopSourceVoices).
+void StopRaceCarSounds(uint32_t audio);
+// The race scene's tear-down: every source whatever its car, then the
+// race-wide cues.
+void StopAllCarSounds(uint32_t audio);
+
+// The texts of the race start: the rev-profile member (six RevProfile
+// records of 160 pairs of signed bytes, rev then load) of the race audio
+// package, the course sound package's name pattern (the course number) and
+// its zone member (the CourseZoneTable: 16 layers of signed bytes).
+inline constexpr const char* kRevProfileMemberText = "rev_profiles";
+inline constexpr const char* kCourseSoundPackagePattern = "course{}_sound";
+inline constexpr const char* kCourseZoneMemberText = "course_zones";
+uint32_t RevProfileMemberName();
+uint32_t CourseZoneMemberName();
+
+// The race's sound banks around a race. CollectCarSoundIds: the source
+// count (the race's player and opponent entries, 14 opponents online) and
+// the distinct bank ids of the cars' definition lists (members of the race
+// audio package named by the car's package name), ascending; at most 64,
+// the rest left out (logged once); `entries` the players' entry block, 0
+// the race set-up's. RequestRaceSoundFiles: requests each bank's package
+// and the course's sound package (named by the course number).
+void CollectCarSoundIds(uint32_t audio, uint32_t entries);
 void RequestRaceSoundFiles(uint32_t audio);
+// Not built yet: these register and unload nothing (said once in the log).
 void RegisterRaceSoundBanks(uint32_t audio);
 void UnloadRaceSoundBanks(uint32_t audio);
+// The bank ids' package names and the course sound package's.
+inline constexpr const char* kBankPackagePattern = "sound_bank{}";
+uint32_t CourseSoundPackageName();
 
 }  // namespace game

@@ -125,7 +125,7 @@ uint32_t DeleteNodePart(uint32_t part, uint32_t flags);
 void InitPointList(uint32_t list);
 // Rebuilds the list's points from the parameter. The wave evaluation that
 // does so belongs to the animation tracks, not built yet: the points stay.
-void RebuildPointList(uint32_t list, float parameter);
+void EvaluateWaveBlock(uint32_t list, float parameter);
 // The float at `angle` wrapped into one turn around zero, in place: n =
 // trunc((a + copysign(pi, a)) x turns per radian) (saturating; NaN gives the
 // most negative word), then a - n x full turn as one fused step.

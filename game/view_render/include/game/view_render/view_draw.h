@@ -31,7 +31,7 @@ void DrawViewEffects(uint32_t block, uint32_t k, uint32_t projection, uint32_t s
 // No target passes yet (said once).
 void RunViewTargetPasses(uint32_t slots, uint32_t n, uint32_t scene_node);
 // The world-anchored labels seen from `position` (DrawTextLabels).
-void DrawViewScreenElements(uint32_t position, uint32_t scene_active);
+void DrawNodeLabels(uint32_t position, uint32_t scene_active);
 // The record's five floats (+4 .. +20) into a block for the main pass of
 // camera k.
 void RunViewMainPass(uint32_t k, uint32_t record);

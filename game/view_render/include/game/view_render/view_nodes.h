@@ -419,9 +419,11 @@ void CopyNodeParamsToHalf(uint32_t node, uint32_t half, uint32_t flag);
 // conditions, and each emitter's effects.
 void StepNodeEmitters(uint32_t set, uint32_t half, uint32_t trigger, int32_t mode, int32_t count);
 void StopNodeEmitters(uint32_t set);
-// The node update record of slot `index` when the list's mode byte (+55) is
-// set; the other update (mode 0) is not built yet. Other code names it
-// UpdateViewNode.
+// The per-frame update of slot `index`'s node: UpdateViewNodeFull with the
+// node update record when the list's mode byte (+55) is set, else
+// SetViewNodeState with the state record; then the write half for listing
+// (node_state.h). Nothing for an index past the slots or a free slot.
+// Other code names it UpdateViewNode.
 void UpdateViewObject(uint32_t array, uint32_t index, uint32_t record);
 
 // The visible list of a pass: per used slot the read half's position in
@@ -436,15 +438,17 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
                   uint32_t unused_b, uint32_t pass, float distance, float scale);
 // The label of slot `index` hidden (ClearElementCount on the label table:
 // HideTextLabel).
-void ClearElementSlotCount(uint32_t index);
+void ClearNodeLabel(uint32_t index);
 // The effect groups' step for a node not visible in pass k.
 void UpdateEffectGroupRecords(uint32_t set, uint32_t pass);
 
-// The base matrix of the write half: BuildNodeRotation of the angles x, y
-// and, by the flag, z or the image's zero, with the position in row 3; half
-// byte +3978 = flag, +3976 = node byte +8221. Other code names it
-// BuildNodeRootMatrix.
-void BuildHalfBaseMatrix(uint32_t node, uint32_t half, uint32_t flag);
+// The root matrix (matrix 0) of a half: BuildNodeRotation of the node's
+// angles, with a scale flag first diag(t, s, s, 1) x that rotation; row 3
+// the node's position; half byte +3978 = the flag, +3976 = node byte +8221
+// (the root option byte).
+inline constexpr float kNodeRootScaleT = -1.0f;  // the scaled root mirrors the first axis
+inline constexpr float kNodeRootScaleS = 1.0f;
+void BuildNodeRootMatrix(uint32_t node, uint32_t half, uint32_t flag);
 // The parts stepped (when the draw context is not 0) with {+8204, +8212,
 // mode, +8216} and built into the write half.
 void UpdateNodePartsFromParams(uint32_t node, uint32_t draw_context, uint32_t second);
@@ -489,7 +493,7 @@ void HideViewNode(uint32_t node);
 // The text object at the word released and freed; the word 0.
 void ReleaseNodeText(uint32_t text_word);
 void DestroyNodeEmitterSet(uint32_t set);
-void DestroyNodeEffectGroups(uint32_t set);
+void ReleaseLightSet(uint32_t set);
 
 // Emitters: set-up from the definition's emitter table (+88; a definition
 // whose byte 2 is set gives a mirrored twin), the effect record, the starts,
@@ -518,10 +522,10 @@ void StepNodeDEmitters(uint32_t node, uint32_t half);
 // no slot (handle 0) is not stepped.
 void InitNodeEffectGroups(uint32_t set, uint32_t record);
 void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
-void StartEffectGroupRecords(uint32_t set, uint32_t argument, uint32_t pass);
+void StartLightSet(uint32_t set, uint32_t argument, uint32_t pass);
 void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass);
-void UpdateEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
-void UpdateEffectGroupRecord(uint32_t record, uint32_t pass);
+void UpdateLightSet(uint32_t set, uint32_t argument, uint32_t pass);
+void ClearLightList(uint32_t record, uint32_t pass);
 void DeleteEffectGroupRecords(uint32_t records, uint32_t flags);
 // The switch byte: when not 0, nodes make no effect groups.
 inline constexpr uint32_t kEffectGroupSwitch = 0x824D569C;

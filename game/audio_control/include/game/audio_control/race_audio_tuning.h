@@ -1,0 +1,115 @@
+// The race audio's tuning constants (their values are ours, chosen by
+// role so that the folder's races sound like cars), the cue tables the
+// listened car's cues read, and the car and race-state words the race audio
+// reads.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Cleared and unit values (the low and the high constant).
+inline constexpr float kAudioLow = 0.0f;
+inline constexpr float kAudioHigh = 1.0f;
+
+// Every one-shot and course voice cue is a cue of the race's one-shot bank.
+inline constexpr int32_t kRaceCueBank = 521;
+
+// Positioned voices farther than this from the listener (FarDistance, world
+// units) only get their pitch refreshed.
+inline constexpr float kFarDistance = 400.0f;
+// A course voice at or below this level is stopped (SilenceLevel).
+inline constexpr float kSilenceLevel = 0.02f;
+// Course voice level factors in close races (CourseSoundScaleMid,
+// CourseSoundScaleHigh).
+inline constexpr float kCourseSoundScaleMid = 1.25f;
+inline constexpr float kCourseSoundScaleHigh = 1.5f;
+// The course voices' second value: left and right of the base
+// (SecondValueOffset14, SecondValueOffset15).
+inline constexpr float kSecondValueOffset14 = -0.5f;
+inline constexpr float kSecondValueOffset15 = 0.5f;
+// A zone byte in percent to a level (ZoneByteScale).
+inline constexpr float kZoneByteScale = 0.01f;
+// The contact angle's fold into -a quarter turn .. a quarter turn (FoldUpper,
+// FoldLower, FoldUpperMirror, FoldLowerMirror) and its pan: the folded
+// angle over a quarter turn (PanScaleA), halved (PanScaleB), doubled back
+// (PanScaleC), so -1 .. 1.
+inline constexpr float kFoldUpper = 1.5707964f;
+inline constexpr float kFoldLower = -1.5707964f;
+inline constexpr float kFoldUpperMirror = 3.1415927f;
+inline constexpr float kFoldLowerMirror = -3.1415927f;
+inline constexpr float kPanScaleA = 0.63661975f;
+inline constexpr float kPanScaleB = 0.5f;
+inline constexpr float kPanScaleC = 2.0f;
+// Added to the contact strength for the contact cue's volume (StrengthOffset).
+inline constexpr float kStrengthOffset = 0.25f;
+// The event point to audio units (EventPointScale).
+inline constexpr float kEventPointScale = 1.0f;
+// Sound group levels at race start when the race asks for them (the start
+// level) and level B of group 0 then.
+inline constexpr float kRaceStartGroupLevel = 0.0f;
+inline constexpr float kRaceStartLevelB = 0.0f;
+
+// The course voice argument table (entry s: the cue of course zone sound s)
+// and the contact argument table (by zone layer 6/7 byte): cues of the race
+// bank.
+inline constexpr int32_t kCourseVoiceCues = 8;
+inline constexpr uint8_t kCourseVoiceArguments[kCourseVoiceCues] = {1, 1, 0, 0, 1, 0, 1, 0};
+inline constexpr int32_t kContactCues = 4;
+inline constexpr int32_t kContactArguments[kContactCues] = {0, 1, 0, 1};
+
+// Car words the race audio reads (by byte offset).
+inline constexpr uint32_t kCarPlayerNumberWord = 176;
+inline constexpr uint32_t kCarEventPoint = 356;
+inline constexpr uint32_t kCarEventOffset = 368;
+inline constexpr uint32_t kCarContactOffset = 588;
+inline constexpr uint32_t kCarContactWord = 768;
+inline constexpr uint32_t kCarContactAngle = 776;
+inline constexpr uint32_t kCarContactStrength = 780;
+inline constexpr uint32_t kCarEventWord = 956;
+inline constexpr uint32_t kCarSideValue = 988;
+// The listener object's view cut word (non-zero in a frame whose view jumped).
+inline constexpr uint32_t kListenerViewCutWord = 328;
+
+// Race-state words the race audio reads (0 without a race state).
+inline constexpr uint32_t kRaceStateKindWord = 60;
+inline constexpr uint32_t kRaceStateFlagsWord = 748;
+inline constexpr uint32_t kRaceStateStartCount = 776;
+inline constexpr uint32_t kRaceStateRunningWord = 784;
+inline constexpr uint32_t kRaceStateCourseScaleA = 968;
+inline constexpr uint32_t kRaceStateCourseScaleB = 972;
+inline constexpr uint32_t kRaceStateStartLevelWord = 1944;
+int32_t RaceStateWord(uint32_t offset);
+
+// The voice sets' gain rule (values ours): percent to gain (K_pct), the
+// least gain a definition is shaped at (K_gate; the image shares it with
+// K_pos, whose value of ours, 1.0, would let only full gains sound), the
+// start and keep levels (K_start, K_keep), the volume curve's clamp
+// (K_volMax), the course-side pan offset (K_side), kind 11's scales
+// (K_feature, K_sideFeature), kind 20's thresholds (K_drop, K_rise,
+// K_dropMin) and kind 21's slope and base (the same two constants).
+inline constexpr float kPercentGain = 0.01f;
+inline constexpr float kGainGate = 0.001f;
+inline constexpr float kVoiceStartLevel = 0.01f;
+inline constexpr float kVoiceKeepLevel = 0.005f;
+inline constexpr float kVolumeCurveMax = 1.0f;
+inline constexpr float kSidePan = 0.5f;
+inline constexpr float kFeatureScale = 0.01f;
+inline constexpr float kSideFeatureScale = 0.01f;
+inline constexpr float kDropThreshold = 0.3f;
+inline constexpr float kRiseThreshold = 0.1f;
+inline constexpr float kDropMinimum = 0.2f;
+inline constexpr int32_t kVoiceStepMilliseconds = 17;
+
+// Car words the voice sets read: the wheels' contact word, the special
+// (boost) state, the reverse-direction word, the motion value (vertical
+// velocity), the event state and level words and the event value.
+inline constexpr uint32_t kCarWheelContactWord = 0x3AC;
+inline constexpr uint32_t kCarSpecialStateWord = 0x1720;
+inline constexpr uint32_t kCarReverseWord = 0x288;
+inline constexpr uint32_t kCarMotionValue = 0xD8 + 4;
+inline constexpr uint32_t kCarEventStateWord = 0x3B0;
+inline constexpr uint32_t kCarEventLevelWord = 0x1790;
+inline constexpr uint32_t kCarEventValue = 0x1718;
+
+}  // namespace game

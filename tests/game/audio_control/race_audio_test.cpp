@@ -1,0 +1,540 @@
+// The race audio's start and stops, the voice helpers, the listened car's
+// course zone, contact and event cues, and the voice sets' gain rule and
+// loop, on the sound system with a looping race bank (bank 521) and the 3D
+// environment.
+#include <cstring>
+#include <vector>
+
+#include "console/heap.h"
+#include "game/audio_control/car_sound_source.h"
+#include "game/audio_control/race_audio.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/audio_control/race_audio_tuning.h"
+#include "game/audio_control/race_voices.h"
+#include "game/audio_control/sound_set_curves.h"
+#include "game/audio_control/voice_sets.h"
+#include "game/course/path_object.h"
+#include "game/game_flow/game_state.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/main_loop/startup_data.h"
+#include "game/packages/package_objects.h"
+#include "game/race/race_frames.h"
+#include "game/race_modes/race_state.h"
+#include "game/sound/cue_manager.h"
+#include "game/sound/sound_system.h"
+#include "sound_fixtures.h"
+#include "sound_test.h"
+
+namespace {
+
+using game::CarSoundSource;
+using game::RaceAudioRecord;
+using game::VoiceSlot;
+
+constexpr uint32_t kCars = 0x40200000;  // four cars of 0x2000 bytes
+constexpr uint32_t kCarStride = 0x2000;
+constexpr uint32_t kCarTable = 0x40210000;
+constexpr uint32_t kZones = 0x40211000;  // 16 layers of kZoneLength bytes
+constexpr int32_t kZoneLength = 64;
+constexpr uint32_t kList = 0x40220000;
+constexpr uint32_t kCurves = 0x40230000;  // a flat volume curve, then a pitch curve
+constexpr uint32_t kRaceStateAt = 0x40240000;
+constexpr uint32_t kGameObject = 0x40241000;
+constexpr uint32_t kListener = 0x40242000;
+
+class RaceAudio : public vk8test::SoundCueTest {
+ protected:
+  void SetUp() override {
+    SoundCueTest::SetUp();
+    ASSERT_EQ(game::SndInitEnvironment(0), 0);
+    std::vector<vk8test::ToneEntry> tones(4, vk8test::ToneEntry{.frames = 48000, .loop = true});
+    Register(vk8test::MakeToneBank(game::kRaceCueBank, tones));
+    Claim(game::CarSoundSourceTable(), sizeof(CarSoundSource) * game::kCarSoundSources);
+    Claim(game::SoundSetTableArray(), sizeof(game::SoundSetTable) * game::kSoundSetTables);
+    Claim(game::RaceAudio(), sizeof(RaceAudioRecord));
+    Claim(game::kAudioControlDataBlock + 0x460, 0x20);
+    Claim(kCars, 4 * kCarStride);
+    Claim(kCarTable, 0x100);
+    Claim(kZones, 16 * kZoneLength);
+    Claim(kList, 0x4000);
+    Claim(kCurves, 0x1000);
+    Claim(kRaceStateAt, sizeof(game::RaceState));
+    Claim(kGameObject, 0x100);
+    Claim(kListener, 0x400);
+    Claim(game::kGameObjectPointer, 4);
+    Claim(game::RaceStatePointer(), 4);
+    Claim(game::SelectedMainView(), 4);
+    Claim(game::kCourseLineAddress, sizeof(game::PathObject));
+    Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
+    Claim(game::kRaceAudioPackageObject, sizeof(game::PackageObject));
+    std::memset(rex::GuestToHost(game::kGameStateObjectAddress), 0, sizeof(game::GameStateObject));
+    for (auto& p : rex::GuestRef<game::GameStateObject>(game::kGameStateObjectAddress)->packageObjects) p.slot = -1;
+    rex::GuestRef<game::PackageObject>(game::kRaceAudioPackageObject)->slot = -1;
+    rex::Store<uint32_t>(game::kGameObjectPointer, kGameObject);
+    rex::Store<uint32_t>(game::RaceStatePointer(), kRaceStateAt);
+    // Both listeners look along -z, top +y.
+    for (auto* l : {&Audio()->listener, &Audio()->listener2}) {
+      l->front[2] = -1.0f;
+      l->top[1] = 1.0f;
+    }
+    for (uint32_t i = 0; i < 128; ++i) {
+      rex::Store<float>(kCurves + 4 * i, 1.0f);
+      rex::Store<float>(kCurves + 512 + 4 * i, float(i));
+    }
+  }
+  static uint32_t Car(int32_t i) { return kCars + kCarStride * uint32_t(i); }
+  static uint32_t Source(int32_t i) { return game::CarSoundSourceAddress(i); }
+  static rex::GuestRef<CarSoundSource> S(int32_t i) { return rex::GuestRef<CarSoundSource>(Source(i)); }
+  static rex::GuestRef<RaceAudioRecord> Audio() { return rex::GuestRef<RaceAudioRecord>(game::RaceAudio()); }
+  static rex::GuestRef<VoiceSlot> Slot(int32_t i, int32_t group, int32_t voice) {
+    return rex::GuestRef<VoiceSlot>(game::VoiceSlotAddress(Source(i), group, voice));
+  }
+  static void RaceStateWord(uint32_t offset, int32_t value) { rex::Store<int32_t>(kRaceStateAt + offset, value); }
+  // The zone layers of the race audio (layer k at kZones + k x 64), every
+  // byte `fill`.
+  static void Zones(int8_t fill) {
+    std::memset(rex::GuestToHost(kZones), uint8_t(fill), 16 * kZoneLength);
+    Audio()->sectionSize = kZoneLength;
+    for (uint32_t k = 0; k < 16; ++k) Audio()->sectionTables[k] = kZones + k * kZoneLength;
+  }
+  static void ZoneByte(int32_t layer, int32_t zone, int8_t value) {
+    rex::Store<int8_t>(kZones + uint32_t(layer * kZoneLength + zone), value);
+  }
+  static float Volume(uint32_t play_id) {
+    const auto ids = InstancesOf(play_id);
+    return ids.empty() ? -1.0f : float(I(ids[0]).paramA);
+  }
+  static bool Playing(uint32_t play_id) { return game::SndIsCuePlaying(play_id) == 1; }
+  static void Frame() { ASSERT_EQ(game::SoundUpdate(17), 0); }
+  // Car i active with the flag word and the position (10 i, 0, 0).
+  static void ActiveCar(int32_t i, uint32_t flags) {
+    rex::Store<int32_t>(Car(i) + game::kCarActiveWord, 1);
+    rex::Store<uint32_t>(Car(i) + game::kCarFlagWord, flags);
+    rex::Store<int32_t>(Car(i) + game::kCarRevLimitWord, 8000);
+    rex::Store<float>(Car(i) + game::kCarPosition, 10.0f * float(i));
+  }
+};
+
+// Course loop lengths give the zone layer length ((P / 2 + 15) / 16 x 16);
+// active, inactive and active cars take indices 0, -, 1; a race of 0
+// sources binds nothing; the listeners, gain, frame counter and hold.
+TEST_F(RaceAudio, TheStartBindsEachSourceToItsCar) {
+  for (int32_t i = 0; i < 3; ++i) rex::Store<uint32_t>(kCarTable + 4 * uint32_t(i), Car(i));
+  ActiveCar(0, 1);
+  ActiveCar(2, 0);
+  S(1)->tableRow = 7;
+  S(1)->state = 9;
+  Audio()->sourceCount = 3;
+  Audio()->frameCounter = 40;
+  Audio()->listenerObject = 0x1234;
+  struct Case {
+    int32_t loop;
+    int32_t length;
+  };
+  for (const Case& k : {Case{100, 64}, Case{0, 0}, Case{31, 16}, Case{33, 16}, Case{62, 32}}) {
+    game::CourseLine->loopCount = k.loop;
+    game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0, 0, 0);
+    EXPECT_EQ(Audio()->sectionSize, k.length) << k.loop;
+  }
+  EXPECT_EQ(Audio()->raceObject, 0x5000u);
+  EXPECT_EQ(Audio()->listenerObject, 0x1234u) << "a null listener 0 keeps the old one";
+  EXPECT_EQ(Audio()->listenerObject2, 0x1234u);
+  EXPECT_EQ(Audio()->frameCounter, 0);
+  EXPECT_FLOAT_EQ(Audio()->gain, 1.0f);
+  EXPECT_EQ(S(0)->tableRow, 0);
+  EXPECT_EQ(S(2)->tableRow, 1);
+  EXPECT_EQ(S(1)->tableRow, 7) << "an inactive car takes no index";
+  EXPECT_EQ(S(1)->state, 9) << "nor anything else but its car";
+  EXPECT_EQ(S(1)->car, Car(1));
+  EXPECT_EQ(S(0)->state, 1);
+  EXPECT_EQ(Audio()->muted, 0);
+  // No packages: no rev profiles and no zone layers.
+  for (int32_t p = 0; p < game::kRevProfiles; ++p) EXPECT_EQ(Audio()->revProfiles[p], 0u);
+  for (int32_t k = 0; k < 16; ++k) EXPECT_EQ(Audio()->sectionTables[k], 0u);
+  EXPECT_EQ(game::ZoneByte(game::RaceAudio(), 2, 0), 0);
+  // Paused: held; the listeners as given.
+  rex::Store<uint8_t>(kGameObject + 15, 1);
+  game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0x2000, 0x3000, 0);
+  EXPECT_EQ(Audio()->muted, 1);
+  EXPECT_EQ(Audio()->listenerObject, 0x2000u);
+  EXPECT_EQ(Audio()->listenerObject2, 0x3000u);
+  // A race of 0 sources binds nothing.
+  S(0)->car = 0;
+  Audio()->sourceCount = 0;
+  game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0, 0, 0);
+  EXPECT_EQ(S(0)->car, 0u);
+}
+
+// A listened car's course voices: the silent level stops once, a choice
+// byte of 8 leaves the voice alone, hold 1 stops both and the releasing
+// frame starts them again without polling.
+TEST_F(RaceAudio, TheCourseZoneVoicesFollowTheZoneBytes) {
+  Zones(0);
+  S(0)->car = Car(0);
+  S(0)->sectionIndex = 5;
+  for (int32_t i = 0; i < 2; ++i) {
+    ZoneByte(8 + i, 5, int8_t(i));  // sounds 0 and 1
+    ZoneByte(10 + i, 5, 50);        // level 0.5
+  }
+  game::UpdateCourseZoneVoices(Source(0));
+  const uint32_t first = Slot(0, 1, 14)->instance;
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFlat);
+  EXPECT_EQ(Slot(0, 1, 15)->state, game::kVoiceSlotFlat);
+  EXPECT_NEAR(Volume(first), 0.5f, 1e-6f);
+  // Level 0.8: the playing voice is refreshed, not restarted.
+  ZoneByte(10, 5, 80);
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_EQ(Slot(0, 1, 14)->instance, first);
+  EXPECT_NEAR(Volume(first), 0.8f, 1e-6f);
+  // Choice 8: voice 14 keeps its cue even when its level drops.
+  ZoneByte(8, 5, 8);
+  ZoneByte(10, 5, 0);
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_TRUE(Playing(first));
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFlat);
+  // A negative choice selects nothing either.
+  ZoneByte(8, 5, -3);
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFlat);
+  // At the silence level the voice stops once, then stays free.
+  ZoneByte(8, 5, 0);
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFree);
+  Frame();
+  Frame();
+  EXPECT_FALSE(Playing(first));
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFree);
+  // Held: both stop; releasing: both start again.
+  ZoneByte(10, 5, 50);
+  game::UpdateCourseZoneVoices(Source(0));
+  Audio()->muted = 1;
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFree);
+  EXPECT_EQ(Slot(0, 1, 15)->state, game::kVoiceSlotFree);
+  Audio()->muted = 2;
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFlat);
+  EXPECT_EQ(Slot(0, 1, 15)->state, game::kVoiceSlotFlat);
+  // Close races scale the first four sounds.
+  Audio()->muted = 0;
+  RaceStateWord(game::kRaceStateCourseScaleA, 1);
+  RaceStateWord(game::kRaceStateCourseScaleB, 6);
+  ZoneByte(10, 5, 40);
+  game::UpdateCourseZoneVoices(Source(0));
+  EXPECT_NEAR(Volume(Slot(0, 1, 14)->instance), 0.4f * game::kCourseSoundScaleHigh, 1e-6f);
+}
+
+// The contact cue: every 11 frames while the contact word stays set, at
+// the strength plus the offset (at most 1.0), from the contact table by
+// side; a choice outside the table plays nothing.
+TEST_F(RaceAudio, TheContactCueCoolsDownForTenFrames) {
+  Zones(1);
+  ZoneByte(7, 0, 3);
+  S(0)->car = Car(0);
+  S(0)->sectionIndex = 0;
+  S(0)->impactHold2 = 0;
+  rex::Store<int32_t>(Car(0) + game::kCarContactWord, 1);
+  rex::Store<float>(Car(0) + game::kCarContactStrength, 0.5f);
+  std::vector<int32_t> frames;
+  uint32_t last = 0;
+  for (int32_t f = 0; f < 30; ++f) {
+    game::PlayCarContactCue(Source(0));
+    if (Slot(0, 1, 31)->instance != last) {
+      frames.push_back(f);
+      last = Slot(0, 1, 31)->instance;
+      EXPECT_EQ(Slot(0, 1, 31)->state, game::kVoiceSlotPositioned);
+    }
+  }
+  EXPECT_EQ(frames, (std::vector<int32_t>{0, 11, 22}));
+  EXPECT_NEAR(Volume(last), 0.5f + game::kStrengthOffset, 1e-6f);
+  // A strong contact plays at full volume; the side value picks layer 7.
+  S(0)->impactHold2 = 0;
+  rex::Store<float>(Car(0) + game::kCarContactStrength, 2.0f);
+  rex::Store<float>(Car(0) + game::kCarSideValue, 1.0f);
+  game::PlayCarContactCue(Source(0));
+  EXPECT_NE(Slot(0, 1, 31)->instance, last);
+  EXPECT_NEAR(Volume(Slot(0, 1, 31)->instance), 1.0f, 1e-6f);
+  const auto ids = InstancesOf(Slot(0, 1, 31)->instance);
+  ASSERT_FALSE(ids.empty());
+  // Layer 7's byte 3 is past the contact table: nothing plays, the slot is
+  // left alone.
+  ZoneByte(7, 0, int8_t(game::kContactCues));
+  S(0)->impactHold2 = 0;
+  const uint32_t kept = Slot(0, 1, 31)->instance;
+  game::PlayCarContactCue(Source(0));
+  EXPECT_EQ(Slot(0, 1, 31)->instance, kept);
+  EXPECT_EQ(S(0)->impactHold2, 10);
+  // Held: no cue, no cool-down.
+  Audio()->muted = 1;
+  S(0)->impactHold2 = 0;
+  game::PlayCarContactCue(Source(0));
+  EXPECT_EQ(S(0)->impactHold2, 0);
+}
+
+// The contact angle's pan: folded past a quarter turn, not at it.
+TEST_F(RaceAudio, TheContactPanFoldsPastAQuarterTurn) {
+  struct Case {
+    float angle, pan;
+  };
+  const float quarter = game::kFoldUpper;
+  for (const Case& k : {Case{0.0f, 0.0f}, Case{quarter, 1.0f}, Case{-quarter, -1.0f}, Case{2.0f, (3.1415927f - 2.0f) / quarter},
+                        Case{-2.0f, (-3.1415927f + 2.0f) / quarter}}) {
+    EXPECT_NEAR(game::ContactPan(k.angle), k.pan, 1e-5f) << k.angle;
+  }
+}
+
+// The slot helpers: a refresh of a free slot calls nothing; a positioned
+// start takes the free slot only; the poll frees an ended cue; the event
+// cue fires while the event word is 1.
+TEST_F(RaceAudio, TheVoiceHelpersKeepTheSlotStates) {
+  S(0)->car = Car(0);
+  EXPECT_EQ(game::UpdateVoice(Source(0), 0, 0, 0, 3, 1, 1.0f, 0.0f), 0);
+  EXPECT_EQ(game::PollVoice(Source(0), 0, 3), -1);
+  ASSERT_EQ(game::StartVoice3d(Source(0), game::kRaceCueBank, 1, 0, 0, 3, 0.25f, 0.0f), 1);
+  EXPECT_EQ(Slot(0, 0, 3)->state, game::kVoiceSlotPositioned);
+  const uint32_t id = Slot(0, 0, 3)->instance;
+  EXPECT_EQ(game::StartVoice3d(Source(0), game::kRaceCueBank, 1, 0, 0, 3, 1.0f, 0.0f), 0) << "busy";
+  EXPECT_EQ(game::StartVoice3d(Source(0), 999, 1, 0, 0, 4, 1.0f, 0.0f), 0) << "no such bank";
+  EXPECT_EQ(Slot(0, 0, 4)->state, game::kVoiceSlotFree);
+  EXPECT_EQ(game::PollVoice(Source(0), 0, 3), 0);
+  EXPECT_EQ(game::UpdateVoice(Source(0), 0, 0, 0, 3, 1, 0.75f, 0.0f), 1);
+  EXPECT_NEAR(Volume(id), 0.75f, 1e-6f);
+  // Far away: only the pitch parameter is refreshed.
+  S(0)->listenerDistance = game::kFarDistance;
+  EXPECT_EQ(game::UpdateVoice(Source(0), 0, 7, 0, 3, 0, 0.5f, 0.0f), 1);
+  EXPECT_NEAR(Volume(id), 0.75f, 1e-6f);
+  EXPECT_EQ(I(InstancesOf(id)[0]).paramC, 7);
+  ASSERT_EQ(game::SndStopCue(id), 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(game::PollVoice(Source(0), 0, 3), -1);
+  EXPECT_EQ(Slot(0, 0, 3)->state, game::kVoiceSlotFree);
+  // The event cue: in every frame whose event word is 1.
+  rex::Store<int32_t>(Car(0) + game::kCarEventWord, 1);
+  std::vector<uint32_t> ids;
+  for (int f = 0; f < 3; ++f) {
+    game::PlayCarEventCue(Source(0));
+    ids.push_back(Slot(0, 1, 31)->instance);
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  rex::Store<int32_t>(Car(0) + game::kCarEventWord, 2);
+  game::PlayCarEventCue(Source(0));
+  EXPECT_EQ(Slot(0, 1, 31)->instance, ids[2]);
+}
+
+// The listener: record 1 in a two-view race (kind 3) for player 1 of an
+// ordinary race or with the second view selected, else record 0.
+TEST_F(RaceAudio, TheSecondListenerHearsTheSecondView) {
+  S(0)->car = Car(0);
+  const uint32_t first = game::RaceAudio() + 212, second = game::RaceAudio() + 260;
+  EXPECT_EQ(game::SourceListener(Source(0)), first);
+  RaceStateWord(game::kRaceStateKindWord, 3);
+  EXPECT_EQ(game::SourceListener(Source(0)), first);
+  rex::Store<int32_t>(Car(0) + game::kCarPlayerNumberWord, 1);
+  EXPECT_EQ(game::SourceListener(Source(0)), second);
+  RaceStateWord(game::kRaceStateFlagsWord, 1);
+  EXPECT_EQ(game::SourceListener(Source(0)), first);
+  rex::Store<int32_t>(game::SelectedMainView(), 1);
+  EXPECT_EQ(game::SourceListener(Source(0)), second);
+  RaceStateWord(game::kRaceStateKindWord, 1);
+  EXPECT_EQ(game::SourceListener(Source(0)), first);
+}
+
+
+// The gain of each definition kind from the source's values.
+TEST_F(RaceAudio, TheGainRuleOfEachKind) {
+  Zones(0);
+  ZoneByte(1, 2, 50);
+  S(0)->car = Car(0);
+  rex::GuestRef<game::SoundDef> d(game::SoundDefAddress(kList, 0));
+  struct Case {
+    int32_t kind, lower, upper, load, load2, gear, previousGear, previousLoad, shiftDip, voiceState, layout;
+    float gain;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 1, 1, 0, 0, -1, 1, 1.0f},       {0, 0, 0, 0, 0, 1, 1, 0, 30, -1, 1, 0.7f},
+      {1, 20, 60, 20, 0, 1, 1, 0, 0, -1, 1, 0.0f},    {1, 20, 60, 40, 0, 1, 1, 0, 0, -1, 1, 0.5f},
+      {1, 20, 60, 60, 0, 1, 1, 0, 0, -1, 1, 1.0f},    {2, 20, 60, 20, 0, 1, 1, 0, 0, -1, 1, 1.0f},
+      {2, 20, 60, 30, 0, 1, 1, 0, 0, -1, 1, 0.75f},   {2, 20, 60, 60, 0, 1, 1, 0, 0, -1, 1, 0.0f},
+      {3, 20, 60, 0, 40, 1, 1, 0, 0, -1, 1, 0.5f},    {4, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0.0f},
+      {6, 0, 0, 0, 0, 3, 2, 0, 0, -1, 1, 1.0f},       {6, 0, 0, 0, 0, 4, 2, 0, 0, -1, 1, 0.0f},
+      {6, 0, 0, 0, 0, 2, 2, 0, 0, 0, 1, 1.0f},        {7, 0, 0, 0, 0, 1, 2, 0, 0, -1, 1, 1.0f},
+      {7, 0, 0, 0, 0, 0, 2, 0, 0, -1, 1, 0.0f},       {9, 0, 0, 0, 0, -1, 1, 0, 0, -1, 1, 1.0f},
+      {9, 0, 0, 0, 0, -1, 1, 0, 0, -1, 20, 0.0f},     {1, 20, 60, 60, 0, 1, 1, 0, 0, -1, 20, 1.0f},
+      {14, 0, 0, 0, 0, 3, 3, 0, 0, -1, 1, 1.0f},      {14, 0, 0, 0, 0, 4, 3, 0, 0, -1, 1, 0.0f},
+      {18, 0, 0, 0, 0, 7, 7, 0, 0, -1, 1, 1.0f},      {19, 20, 0, 20, 0, 1, 1, 25, 0, -1, 1, 1.0f},
+      {19, 20, 0, 20, 0, 1, 1, 20, 0, -1, 1, 0.0f},   {19, 20, 0, 20, 0, 1, 1, 20, 0, 0, 1, 1.0f},
+      {22, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0.0f},
+  };
+  for (const Case& k : cases) {
+    d->kind = k.kind;
+    d->lower = k.lower;
+    d->upper = k.upper;
+    S(0)->load = k.load;
+    S(0)->load2 = k.load2;
+    S(0)->gear = k.gear;
+    S(0)->previousGear = k.previousGear;
+    S(0)->previousLoad = k.previousLoad;
+    S(0)->shiftDip = k.shiftDip;
+    S(0)->engineLayout = k.layout;
+    float aux = 9.0f;
+    EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), k.voiceState, d.address(), 0, aux), k.gain, 1e-6f) << "kind " << k.kind;
+    EXPECT_EQ(aux, 0.0f);
+  }
+  // Kind 10: the course side's section byte, the proximity and the pan.
+  d->kind = 10;
+  S(0)->engineLayout = 1;
+  S(0)->side = 1;
+  S(0)->sectionIndex = 2;
+  S(0)->proximity = 0.5f;
+  S(0)->sideAngle = 0.25f;
+  float aux = 0.0f;
+  EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux), 0.25f, 1e-6f);
+  EXPECT_NEAR(aux, 0.25f + game::kSidePan, 1e-6f);
+  S(0)->sectionIndex = -1;
+  EXPECT_EQ(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux), 0.0f) << "no sections";
+  // Kind 20: a drop starts at the old value, then follows while playing.
+  d->kind = 20;
+  S(0)->dropValue = 0.5f;
+  rex::Store<float>(Car(0) + game::kCarMotionValue, 0.0f);
+  EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux), 0.5f, 1e-6f);
+  EXPECT_EQ(float(S(0)->dropValue), 0.0f);
+  EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), 0, d.address(), 0, aux), 0.5f, 1e-6f) << "still playing";
+  // Kind 21: the event level's step times the event value.
+  d->kind = 21;
+  rex::Store<int32_t>(Car(0) + game::kCarEventLevelWord, 3);
+  rex::Store<float>(Car(0) + game::kCarEventValue, 2.0f);
+  EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux),
+              (game::kDropThreshold * 2.0f + game::kDropMinimum) * 2.0f, 1e-6f);
+}
+
+// A set's voice: started above the start level once its re-trigger delay
+// has passed, refreshed while it stays at the keep level, stopped below;
+// nothing starts without `enable`; a stopping source stops its voices.
+TEST_F(RaceAudio, TheVoiceSetStartsKeepsAndStopsItsVoices) {
+  rex::Store<int32_t>(kList, 1);
+  rex::GuestRef<game::SoundDef> d(game::SoundDefAddress(kList, 0));
+  d->soundId = game::kRaceCueBank;
+  d->kind = 1;
+  d->lower = 0;
+  d->upper = 100;
+  d->levelPercent = 100;
+  d->retriggerDelay = 34;
+  d->cueIndex = 2;
+  rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(0))->list = kList;
+  S(0)->car = Car(0);
+  S(0)->state = 1;
+  S(0)->sourceLevel = 1.0f;
+  S(0)->engineLayout = 1;
+  S(0)->load = 50;
+  S(0)->gear = 3;
+  S(0)->position[0] = 4.0f;
+  Slot(0, 0, 0)->volumeCurve = kCurves;
+  Slot(0, 0, 0)->pitchCurve = kCurves + 512;
+  for (int32_t frame = 0; frame < 2; ++frame) {
+    game::UpdateSourceVoiceSet(Source(0), 0, 17, 1);
+    EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree) << "the re-trigger delay " << frame;
+  }
+  EXPECT_EQ(Slot(0, 0, 0)->freeMilliseconds, 34);
+  game::UpdateSourceVoiceSet(Source(0), 0, 17, 1);
+  ASSERT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotPositioned);
+  EXPECT_EQ(Slot(0, 0, 0)->freeMilliseconds, 17);
+  const uint32_t id = Slot(0, 0, 0)->instance;
+  EXPECT_NEAR(Volume(id), 0.5f, 1e-6f);
+  EXPECT_EQ(S(0)->previousGear, 3);
+  EXPECT_EQ(float(S(0)->previousPosition[0]), 4.0f);
+  S(0)->load = 100;
+  game::UpdateSourceVoiceSet(Source(0), 0, 17, 0);
+  EXPECT_EQ(Slot(0, 0, 0)->instance, id);
+  EXPECT_NEAR(Volume(id), 1.0f, 1e-6f) << "refreshed without enable";
+  S(0)->load = 0;
+  game::UpdateSourceVoiceSet(Source(0), 0, 17, 1);
+  EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree) << "below the keep level";
+  S(0)->load = 100;
+  Slot(0, 0, 0)->freeMilliseconds = 100;
+  game::UpdateSourceVoiceSet(Source(0), 0, 17, 0);
+  EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree) << "enable 0 starts nothing";
+  game::UpdateSourceVoiceSet(Source(0), 0, 17, 1);
+  ASSERT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotPositioned);
+  // A stopped source: its voices go.
+  rex::Store<int32_t>(Car(0) + game::kCarActiveWord, 1);
+  game::StopCarSoundSource(Source(0));
+  EXPECT_EQ(S(0)->state, 2);
+  EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree);
+}
+
+// The car kind picks the shared definitions a source runs: all (kind 0),
+// all but 13 (kind 1), only 5, 6, 9, 10 and 12 (others).
+TEST_F(RaceAudio, TheCarKindFiltersTheSharedSet) {
+  rex::Store<int32_t>(kList, 14);
+  for (int32_t k = 0; k < 14; ++k) {
+    rex::GuestRef<game::SoundDef> d(game::SoundDefAddress(kList, k));
+    d->soundId = game::kRaceCueBank;
+    d->kind = 0;
+    d->levelPercent = 100;
+    d->cueIndex = 0;
+    Slot(0, 1, k)->volumeCurve = kCurves;
+    Slot(0, 1, k)->pitchCurve = kCurves + 512;
+  }
+  rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(game::kSharedSoundSet))->list = kList;
+  S(0)->car = Car(0);
+  S(0)->engineLayout = 1;
+  struct Case {
+    int32_t kind;
+    std::vector<int32_t> started;
+  };
+  std::vector<int32_t> all(14), but13(13);
+  for (int32_t k = 0; k < 14; ++k) all[std::size_t(k)] = k;
+  for (int32_t k = 0; k < 13; ++k) but13[std::size_t(k)] = k;
+  for (const Case& c : {Case{0, all}, Case{1, but13}, Case{2, {5, 6, 9, 10, 12}}, Case{0x2002, {5, 6, 9, 10, 12}}}) {
+    S(0)->carKind = c.kind;
+    S(0)->state = 1;
+    game::UpdateSourceVoiceSet(Source(0), 1, 17, 1);
+    std::vector<int32_t> started;
+    for (int32_t k = 0; k < 14; ++k) {
+      if (Slot(0, 1, k)->state != game::kVoiceSlotFree) started.push_back(k);
+    }
+    EXPECT_EQ(started, c.started) << c.kind;
+    S(0)->state = 2;
+    S(0)->carKind = 0;
+    game::UpdateSourceVoiceSet(Source(0), 1, 17, 1);
+    for (int32_t k = 0; k < 14; ++k) ASSERT_EQ(Slot(0, 1, k)->state, game::kVoiceSlotFree) << k;
+  }
+}
+
+// The race stops: the race shut-down's skips inactive cars, the scene
+// tear-down's stops every source; both stop the race-wide cues.
+TEST_F(RaceAudio, TheStopsStopSourcesAndTheRaceCues) {
+  for (int32_t i = 0; i < 2; ++i) {
+    S(i)->car = Car(i);
+    S(i)->state = 1;
+    S(i)->carKind = 1;
+    ASSERT_EQ(game::StartSourceVoice2D(Source(i), game::kRaceCueBank, 0, 1.0f, 0.0f, 0, 1, 14), 1);
+  }
+  ActiveCar(0, 1);
+  const uint32_t list = game::RaceAudio() + 308;
+  ASSERT_EQ(game::SndPlayCue(game::kRaceCueBank, 1, 1.0f, 0.0f, 0, list + 4 * 73), 0);
+  const uint32_t race_cue = rex::Load<uint32_t>(list + 4 * 73);
+  Audio()->sourceCount = 2;
+  game::StopRaceCarSounds(game::RaceAudio());
+  EXPECT_EQ(S(0)->state, 2);
+  EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFree);
+  EXPECT_EQ(S(1)->state, 1) << "an inactive car's source";
+  EXPECT_EQ(Slot(1, 1, 14)->state, game::kVoiceSlotFlat);
+  game::StopAllCarSounds(game::RaceAudio());
+  EXPECT_EQ(S(1)->state, 2);
+  EXPECT_EQ(Slot(1, 1, 14)->state, game::kVoiceSlotFree);
+  Frame();
+  Frame();
+  EXPECT_FALSE(Playing(race_cue));
+  // The race controller's cue instance stop stops every cue.
+  ASSERT_EQ(game::SndPlayCue(game::kRaceCueBank, 1, 1.0f, 0.0f, 0, kCarTable), 0);
+  EXPECT_EQ(game::StopRaceCueInstance(game::RaceAudio() + 2048), 0);
+  Frame();
+  Frame();
+  EXPECT_FALSE(Playing(rex::Load<uint32_t>(kCarTable)));
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The node update: the mode-0 state record onto the node (fields, node
+// operation 0, phase step), the float channel's fade step, the joint-angle
+// step, the scaled root matrix, and the write half the update prepares, so
+// that a node made by CreateViewNode is listed once it has been updated and
+// the halves have been handed over.
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "console/heap.h"
+#include "game/math/math_data.h"
+#include "game/support/once_flag.h"
+#include "game/view_render/node_matrices.h"
+#include "game/view_render/node_state.h"
+#include "game/view_render/view_nodes.h"
+#include "game/view_render/view_transforms.h"
+#include "model_files.h"
+#include "render_queue_test.h"
+#include "view_node_images.h"
+
+namespace {
+
+constexpr uint32_t kNode = 0x40500000;
+constexpr uint32_t kArray = 0x40510000;
+constexpr uint32_t kRecord = 0x40511000;
+constexpr uint32_t kProjection = 0x40512000;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+class NodeStateTest : public vk8test::RenderQueueTest {
+ protected:
+  void SetUp() override {
+    RenderQueueTest::SetUp();
+    game::OnceFlag::ResetAll();
+    vk8test::WriteViewNodeImages([this](uint32_t at, std::size_t bytes) { Claim(at, bytes); });
+    Claim(kNode, 0x3000);
+    Claim(kArray, sizeof(game::NodeArray));
+    Claim(kRecord, 0x400);
+    Claim(kProjection, 768);
+    std::memset(rex::GuestToHost(kRecord), 0, 0x400);
+    // Identity view matrix, field of view pi / 2, aspect 1.
+    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kProjection + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    WriteBE<float>(kProjection + 712, kPi / 2);
+    WriteBE<float>(kProjection + 716, 1.0f);
+  }
+  rex::GuestRef<game::ViewNode> Node(uint32_t node = kNode) { return rex::GuestRef<game::ViewNode>(node); }
+  rex::GuestRef<game::NodeArray> Array() { return rex::GuestRef<game::NodeArray>(kArray); }
+  uint32_t Definition(uint16_t kind) {
+    const std::vector<uint8_t> b = vk8test::NodeDefinitionBytes(kind, false, 0);
+    const uint32_t file = console::OperatorNew(uint32_t(b.size()));
+    std::memcpy(rex::GuestToHost(file), b.data(), b.size());
+    return file;
+  }
+  std::vector<uint32_t> Listed() {
+    game::BuildVisibleNodeList(kArray, kProjection, 99, 0, 0);
+    std::vector<uint32_t> out;
+    for (int32_t j = 0; j < Array()->activeCount; ++j) {
+      out.push_back((ReadBE<uint32_t>(Array()->activeList + 4 * uint32_t(j)) - Array()->slots) / 48);
+    }
+    return out;
+  }
+};
+
+TEST_F(NodeStateTest, AStateRecordWritesTheNodesFieldsInOrder) {
+  game::ConstructNodeA(kNode);
+  std::memset(rex::GuestToHost(kNode + 8000), 0x5A, 8272 - 8000);
+  auto s = rex::GuestRef<game::ViewNodeStateRecord>(kRecord);
+  s->option = 3;
+  s->channelEnable = -2;
+  s->operationSelect = 9;
+  PutFloats(kRecord + 16, {1, 2, 3, 4, 5, 6});
+  s->operationValue = 7.0f;
+  s->valueP = 0.5f;
+  s->phaseRate = 0.0f;
+  s->valueS = 8.0f;
+  s->channelValue = 9.0f;
+  WriteBE<uint16_t>(kRecord + 232, 0xEEEE);  // the other update's channel index is not this one's
+  s->channelIndex = 12;
+  s->extraY = 10.0f;
+  float args[3] = {};
+  fakes_.Add(rex::HostRoutineAddress<&game::EmptyNodeMethodA>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    EXPECT_EQ(ctx.r3.u32, kNode);
+    args[0] = float(ctx.f1.f64);
+    args[1] = float(ctx.f2.f64);
+    args[2] = float(ctx.f3.f64);
+  });
+  WriteBE<float>(kNode + game::kNodePhase, 2.5f);
+  game::SetViewNodeState(kNode, kRecord);
+  EXPECT_EQ(args[0], 7.0f) << "operation 0 takes +104, P, P";
+  EXPECT_EQ(args[1], 0.5f);
+  EXPECT_EQ(args[2], 0.5f);
+  EXPECT_EQ(GetFloats<4>(kNode + 8000), (std::array<float, 4>{1, 2, 3, 1}));
+  EXPECT_EQ(GetFloats<4>(kNode + 8016), (std::array<float, 4>{4, 5, 6, 1}));
+  EXPECT_EQ(GetFloats<4>(kNode + 8032), (std::array<float, 4>{0, 0, 0, 1}));
+  EXPECT_EQ(GetFloats<2>(kNode + game::kNodeValueP), (std::array<float, 2>{0.5f, 0.5f}));
+  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeValueQ), 0.0f);
+  EXPECT_EQ(ReadBE<float>(kNode + game::kNodePhase), 2.0f) << "no rate: the phase falls to its whole part";
+  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeRateCopy), 0.0f);
+  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeValueR), 0.0f);
+  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeScaledValue), game::kNodeStateScale * 0.5f);
+  EXPECT_EQ(ReadBE<uint32_t>(kNode + 8204), 0x5A5A5A5Au) << "+8204 is not written";
+  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeValueS), 8.0f);
+  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeChannelValue), 9.0f);
+  EXPECT_EQ(ReadBE<uint16_t>(kNode + game::kNodeChannelIndex), 12u);
+  EXPECT_EQ(ReadBE<int8_t>(kNode + game::kNodeChannelEnable), -2);
+  EXPECT_EQ(ReadBE<uint8_t>(kNode + game::kNodeOperationSelect), 1) << "stored as 1";
+  EXPECT_EQ(ReadBE<uint8_t>(kNode + game::kNodeOptionByte), 3);
+  EXPECT_EQ(ReadBE<uint32_t>(kNode + 8220) & 0xFFFFFF, 0u) << "three reserved bytes";
+  EXPECT_EQ(GetFloats<2>(kNode + game::kNodeFurtherFloats), (std::array<float, 2>{0, 0}));
+  EXPECT_EQ(GetFloats<4>(kNode + game::kNodeExtraVector), (std::array<float, 4>{0, 10, 0, 1}));
+}
+
+TEST_F(NodeStateTest, ThePhaseClimbsWithARateAndFallsToItsWholePartWithout) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float phase, rate, expected;
+  };
+  const Case cases[] = {
+      {0.0f, 1.0f, game::kNodePhaseStep},
+      {0.5f, 0.25f, 0.5f + game::kNodePhaseStep},
+      {1.0f - game::kNodePhaseStep / 2, 1.0f, game::kNodePhaseWrap},  // past unit: back to the wrap value
+      {2.5f, 0.0f, 2.0f},
+      {0.5f, 0.0f, game::kNodePhaseFloor},  // whole part 0: the floor
+      {0.5f, -1.0f, game::kNodePhaseFloor},
+      {3.0f, nan, 3.0f},                    // an unordered rate takes the no-rate branch
+  };
+  for (const Case& c : cases) EXPECT_EQ(game::StepNodePhase(c.phase, c.rate), c.expected) << c.phase << " " << c.rate;
+  // Through the record, frame after frame: 30 climbing steps, then the wrap.
+  game::ConstructNodeC(kNode);
+  WriteBE<float>(kNode + game::kNodePhase, 0.0f);
+  rex::GuestRef<game::ViewNodeStateRecord>(kRecord)->phaseRate = 1.0f;
+  int frames = 0;
+  do {
+    game::SetViewNodeState(kNode, kRecord);
+    ++frames;
+  } while (ReadBE<float>(kNode + game::kNodePhase) != game::kNodePhaseWrap && frames < 100);
+  EXPECT_GE(frames, 29);
+  EXPECT_LE(frames, 31);
+}
+
+TEST_F(NodeStateTest, TheFloatChannelFadesByItsChannelIndex) {
+  struct Case {
+    int32_t n;
+    float v, expected;
+  };
+  const float f = game::kViewFadeFactor;
+  const Case cases[] = {
+      {-1, 0.7f, 0.0f},
+      {0, 0.7f, 0.0f},
+      {1, 1.0f, f * f},
+      {11, 0.5f, f * (0.5f * f)},
+      {5, game::kViewFadeFloor, 0.0f},  // v f under the floor
+      {12, 0.5f, 0.5f * game::kViewDampFactor + game::kViewDampOffset},
+      {40, 0.0f, game::kViewDampOffset},
+  };
+  for (const Case& c : cases) {
+    WriteBE<float>(kRecord + 4, c.v);
+    game::StepViewFade(kRecord, c.n);
+    EXPECT_EQ(ReadBE<float>(kRecord + 4), c.expected) << c.n << " " << c.v;
+  }
+  // Animator 2 steps with the channel index only while the channel is enabled.
+  game::ConstructNodeA(kNode);
+  auto n = Node();
+  n->partCount = 12;  // the channel index
+  n->mode = 1;        // the channel enable
+  n->animator2.value = 0.5f;
+  game::StepNodeAnimatorsByFlag(kNode);
+  EXPECT_EQ(float(n->animator2.value), 0.5f * game::kViewDampFactor + game::kViewDampOffset);
+  n->mode = 0;
+  game::StepNodeAnimatorsByFlag(kNode);
+  EXPECT_EQ(float(n->animator2.value), 0.0f) << "not enabled: -1, whatever the index";
+}
+
+TEST_F(NodeStateTest, JointAnglesStepByMode) {
+  struct Case {
+    int32_t mode;
+    std::array<float, 2> angles;  // first, second of every joint
+  };
+  const Case cases[] = {{0, {0.75f, 2.0f}}, {1, {0.75f, 2.0f}}, {2, {0.5f, 9.0f}}, {7, {0.5f, 9.0f}}};
+  for (const Case& c : cases) {
+    game::ConstructNodeA(kNode);
+    for (uint32_t k = 0; k < 4; ++k) {
+      PutFloats(kNode + game::kViewNodeRestCorners + 16 * k, {float(k), 1, 2, 1});
+      PutFloats(kNode + game::kViewNodeCornerPoints + 16 * k, {-1, -1, -1, -1});
+      PutFloats(kNode + game::kViewNodeCornerAngles + 16 * k, {1, 9, 5, 1});
+    }
+    game::StepNodeJointAngles(kNode, c.mode, 2.0f, 0.25f, 0.5f);
+    for (uint32_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(GetFloats<4>(kNode + game::kViewNodeCornerPoints + 16 * k), (std::array<float, 4>{float(k), 1, 2, 1}))
+          << "joint offset " << k << " = its extra vector";
+      EXPECT_EQ(GetFloats<4>(kNode + game::kViewNodeCornerAngles + 16 * k),
+                (std::array<float, 4>{c.angles[0], c.angles[1], 5, 1}))
+          << "mode " << c.mode << " joint " << k;
+    }
+  }
+}
+
+TEST_F(NodeStateTest, TheScaledRootMirrorsTheFirstAxisOfTheRotation) {
+  game::ConstructNodeC(kNode);
+  auto n = Node();
+  PutFloats(kNode + 8000, {4, 5, 6, 1});
+  PutFloats(kNode + 8016, {0.3f, -0.4f, 0.5f, 1});
+  n->flag = 1;
+  const uint32_t half = kNode + 16;
+  const uint32_t rotation = kRecord;
+  game::BuildNodeRotation(rotation, 0.3f, -0.4f, 0.5f);
+  game::BuildNodeRootMatrix(kNode, half, 0);
+  for (uint32_t r = 0; r < 3; ++r) EXPECT_EQ(GetFloats<4>(half + 16 * r), GetFloats<4>(rotation + 16 * r)) << r;
+  EXPECT_EQ(GetFloats<4>(half + 48), (std::array<float, 4>{4, 5, 6, 1})) << "row 3 the position";
+  EXPECT_EQ(ReadBE<uint8_t>(half + 3978), 0);
+  EXPECT_EQ(ReadBE<uint8_t>(half + 3976), 1) << "the root option byte";
+  game::BuildNodeRootMatrix(kNode, half, 1);
+  EXPECT_EQ(ReadBE<uint8_t>(half + 3978), 1);
+  for (uint32_t r = 0; r < 3; ++r) {
+    const float scale = r == 0 ? game::kNodeRootScaleT : game::kNodeRootScaleS;
+    const auto want = GetFloats<4>(rotation + 16 * r);
+    const auto got = GetFloats<4>(half + 16 * r);
+    for (uint32_t c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(got[c], scale * want[c]) << r << " " << c;
+  }
+  EXPECT_EQ(GetFloats<4>(half + 48), (std::array<float, 4>{4, 5, 6, 1}));
+}
+
+// A node starts with both halves hidden; its first update writes the write
+// half, and once the halves are handed over the node is listed at the
+// position its record gave. Both update forms, two nodes each.
+TEST_F(NodeStateTest, UpdatedNodesBecomeVisibleAfterTheHandOver) {
+  // List mode 0 takes the state record, mode 3 the full update record; both
+  // take the node's state from byte 0 and the position from +16.
+  for (const uint32_t list_mode : {0u, 3u}) {
+    const uint32_t wheeled = Definition(0), rigid = Definition(2);
+    game::InitNodeArray(kArray);
+    ASSERT_EQ(game::CreateNodeArray(kArray, 2, 1), 1);
+    if (list_mode != 0) game::SetNodeListMode(kArray, list_mode, 0);
+    Array()->activeList = Array()->lists[0];
+    ASSERT_EQ(game::CreateViewNode(kArray, 0, wheeled, 0, kRecord), 1u);
+    ASSERT_EQ(game::CreateViewNode(kArray, 1, rigid, 0, kRecord), 1u);
+    EXPECT_TRUE(Listed().empty()) << "new nodes are hidden";
+    const float z[2] = {-10.0f, -20.0f};
+    for (uint32_t i = 0; i < 2; ++i) {
+      std::memset(rex::GuestToHost(kRecord), 0, 0x400);
+      WriteBE<uint8_t>(kRecord, 1);
+      PutFloats(kRecord + 16, {float(i), 2, z[i]});
+      game::UpdateViewObject(kArray, i, kRecord);
+    }
+    EXPECT_TRUE(Listed().empty()) << "the update writes the write half only";
+    game::SwapViewNodeBuffers(kArray);
+    EXPECT_EQ(Listed(), (std::vector<uint32_t>{0, 1})) << "mode " << list_mode;
+    for (uint32_t i = 0; i < 2; ++i) {
+      const uint32_t node = ReadBE<uint32_t>(Array()->slots + 48 * i + 4);
+      EXPECT_EQ(GetFloats<4>(game::NodeReadHalf(node) + 48), (std::array<float, 4>{float(i), 2, z[i], 1})) << i;
+    }
+    const uint32_t wheeled_node = ReadBE<uint32_t>(Array()->slots + 4);
+    EXPECT_EQ(GetFloats<4>(game::NodeReadHalf(wheeled_node) + 64 * 9 + 48)[1], 2.0f + ReadBE<float>(wheeled_node + 8068))
+        << "the jointed class's joint frames sit on the root";
+    // State 0 suppresses the draw (display state 2), a negative state hides.
+    for (const auto& [option, flags] : {std::pair<int8_t, uint8_t>{0, 2}, {-1, 1}}) {
+      std::memset(rex::GuestToHost(kRecord), 0, 0x400);
+      WriteBE<int8_t>(kRecord, option);
+      game::UpdateViewObject(kArray, 0, kRecord);
+      game::SwapViewNodeBuffers(kArray);
+      EXPECT_EQ(ReadBE<uint8_t>(game::NodeReadHalf(wheeled_node) + 3977), flags) << int(option);
+      EXPECT_EQ(Listed(), (std::vector<uint32_t>{})) << int(option) << ": slot 1's read half is now its first";
+      game::SwapViewNodeBuffers(kArray);
+    }
+    game::UpdateViewObject(kArray, 5, kRecord);  // past the slots: nothing
+    game::DestroyNodeList(kArray);
+    console::OperatorDelete(wheeled);
+    console::OperatorDelete(rigid);
+  }
+}
+
+}  // namespace
