@@ -1,6 +1,15 @@
 #include <cstring>
 
+#include <array>
+#include <string>
+
+#include "console/format.h"
 #include "console/heap.h"
+#include "game/cameras/camera_set.h"
+#include "game/draw2d/font_system.h"
+#include "game/math/math_data.h"
+#include "game/support/stack_frame.h"
+#include "rex/memory.h"
 #include "game/draw2d/sprite_draw.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
@@ -13,7 +22,6 @@ namespace game {
 
 namespace {
 
-StandInOnce g_race_info_note;
 constexpr int32_t kOnlineRaceMode = 4;
 constexpr int32_t kSplitRaceMode = 3;
 // The texture list kinds of the three elements.
@@ -133,14 +141,90 @@ void UpdateMapMarkerItemA(uint32_t hud) {
 void ReleaseCourseMapA(uint32_t hud) { ReleaseCourseMap(hud, HUD_WORD(mapMarkerA)); }
 void ReleaseCourseMapB(uint32_t hud) { ReleaseCourseMap(hud, HUD_WORD(mapMarkerB)); }
 
+namespace {
+
+// The view flag bits that pick the number map A shows first (1, 2, 3).
+constexpr uint32_t kMapNumberBits[3] = {0x100000, 0x200000, 0x400000};
+constexpr uint32_t kMapTextBufferBytes = 16;
+constexpr std::size_t kMapFormatLimit = 8;
+// The race mode of the split-view race, which also shows the viewed player.
+constexpr int32_t kMapPlayerRaceMode = 3;
+// The in-race menu object's show byte.
+constexpr uint32_t kRaceMenuShowByte = 24;
+
+struct MapText {
+  int32_t id;
+  uint32_t x, y;
+  uint32_t flags;
+};
+constexpr MapText kMapNumberText = {11001003, kMapTextX[6], kMapTextRowA, 34};
+constexpr MapText kMapPlayerText = {11001009, kMapTextX[5], kMapTextRowA, 34};
+constexpr MapText kMapLabels[2] = {{3002009, kMapTextX[4], kMapTextRowB, 32}, {11003003, kMapTextX[3], kMapTextRowA, 32}};
+constexpr MapText kMapRaceTexts[3] = {
+    {3002001, kMapTextX[2], kMapTextRowB, 32}, {3002003, kMapTextX[1], kMapTextRowB, 32},
+    {11001011, kMapTextX[0], kMapTextRowA, 32}};
+
+void DrawMapText(uint32_t font, const MapText& t) {
+  const float scale = Load<float>(kMapTextScale), colour = Load<float>(kImageOne);
+  CallGuest(kDrawTextByIdScaledAddress, font, Load<float>(t.x), Load<float>(t.y), scale, scale, colour, colour, colour,
+            colour, int32_t(0), t.flags, t.id);
+}
+
+// Text slot 0 from the number through the image's format, then the text.
+void DrawMapNumberText(uint32_t font, uint32_t buffer, int32_t number, const MapText& t) {
+  const std::array<console::PrintfArg, 1> args{number};
+  std::string text = console::FormatPrintf(rex::ReadGuestString(kMapNumberFormat, kMapFormatLimit), args);
+  text.resize(std::min<std::size_t>(text.size(), kMapTextBufferBytes - 1));
+  rex::WriteGuestString(buffer, text);
+  SetTextSlotFromString(font, font + uint32_t(offsetof(FontSystem, slots)), buffer, 0);
+  DrawMapText(font, t);
+}
+
+}  // namespace
+
+void DrawCourseMapA(uint32_t hud) {
+  SpriteGroupDrawStub(hud + HUD_WORD(mapElement));
+  const uint32_t flags = Load<uint32_t>(kViewSetupFlags);
+  int32_t n = 1;
+  for (int32_t k = 0; k < 3; ++k) {
+    if ((flags & kMapNumberBits[k]) != 0) {
+      n = k + 1;
+      break;
+    }
+  }
+  const uint32_t font = GetFontSystem();
+  GuestStackFrame frame;
+  const uint32_t buffer = frame.Allocate(kMapTextBufferBytes);
+  DrawMapNumberText(font, buffer, n, kMapNumberText);
+  const uint32_t state = hud::HudRaceState();
+  if (RaceMode(state) == kMapPlayerRaceMode) {
+    DrawMapNumberText(font, buffer, int32_t(Load<uint32_t>(kViewedCarIndex) + 1), kMapPlayerText);
+  }
+  for (const MapText& t : kMapLabels) DrawMapText(font, t);
+  if (state != 0 && RaceStateAt(state).raceClock >= RaceStateAt(state).countdownStart) {
+    for (const MapText& t : kMapRaceTexts) DrawMapText(font, t);
+  }
+}
+
+void DrawCourseMapB(uint32_t hud) {
+  const uint32_t menu = Hud(hud)->raceMenu;
+  if (menu == 0 || Load<uint8_t>(menu + kRaceMenuShowByte) == 0) return;
+  SpriteGroupDrawStub(hud + HUD_WORD(mapElement));
+  CallGuest(kDrawRaceMenuTextAddress, menu);
+}
+
+// Positions inside 1280 x 720: the map's texts in two rows along its foot.
+void WriteCourseMapTextImageData() {
+  const float xs[7] = {1000.0f, 860.0f, 720.0f, 560.0f, 400.0f, 240.0f, 80.0f};
+  for (uint32_t k = 0; k < 7; ++k) Store<float>(kMapTextX[k], xs[k]);
+  Store<float>(kMapTextRowA, 620.0f);
+  rex::WriteGuestString(kMapNumberFormat, "%d");
+}
+void WriteCourseMapTextRowB() { Store<float>(kMapTextRowB, 660.0f); }
+
 int32_t StepRaceHudLayer(uint32_t hud) {
   StepFadeOverlay(hud + HUD_WORD(fade));
   return 0;
-}
-
-void DrawRaceInfo(uint32_t hud) {
-  (void)hud;
-  g_race_info_note.Log("Race HUD", "the race info element is not drawn");
 }
 
 void DrawRaceHudLayer(uint32_t hud) {

@@ -1,3 +1,4 @@
+#include "game/cameras/camera_set.h"
 #include "game/hud/race_hud_base.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -11,8 +12,6 @@ namespace game {
 namespace {
 
 StandInOnce g_panel_note;
-StandInOnce g_info_note;
-StandInOnce g_map_note;
 
 // The texture group of the screen elements' textures.
 constexpr uint32_t kHudTextureGroup = 5;
@@ -30,10 +29,7 @@ constexpr int32_t kSecondMarkerStyle = 3;
 constexpr int32_t kReferenceMarkerStyle = 5;
 // The reference car's word that is 0 while it is shown on the lap race HUD's map.
 constexpr uint32_t kCarRunningWord = 200;
-// The game-state byte of the reduced race info, the view flag word and its
-// bits of the course map A draw and the HUD draw.
-constexpr uint32_t kGameStateUseCourseOrderByte = 0x82491744;
-constexpr uint32_t kViewFlagsWord = 0x82340708;
+// The view flag word and its bits of the course map A draw and the HUD draw.
 constexpr uint32_t kViewFlagMapA = 0x20000;
 constexpr uint32_t kViewFlagHud = 0x80000;
 
@@ -48,25 +44,13 @@ uint32_t StateWord(uint32_t state, uint32_t offset) { return state != 0 ? Load<u
 
 }  // namespace
 
-// The race info element and the lap panel are not built yet: their routines
-// do nothing but say so once.
-void SetUpRaceInfoElement(uint32_t hud) {
-  (void)hud;
-  g_info_note.Log("Race HUD", "the race info element is not built");
-}
-void CreateRaceInfoItem(uint32_t hud) { (void)hud; }
-void ReleaseRaceInfo(uint32_t hud) { (void)hud; }
+// The lap panel is not built yet: its routines do nothing but say so once.
 void CreateLapPanel(uint32_t hud) {
   (void)hud;
   g_panel_note.Log("Race HUD", "the lap panel is not built");
 }
 void UpdateLapPanel(uint32_t hud) { (void)hud; }
 void DrawRaceHudLapPanel(uint32_t hud) { (void)hud; }
-void DrawCourseMapA(uint32_t hud) {
-  (void)hud;
-  g_map_note.Log("Race HUD", "the course maps are not drawn");
-}
-void DrawCourseMapB(uint32_t hud) { DrawCourseMapA(hud); }
 
 namespace {
 
@@ -216,13 +200,13 @@ void DrawLapRaceHud(uint32_t hud) {
   };
   if (state == 0 || RaceStateAt(state).presetRun == 0) {
     elements();
-  } else if (Load<uint8_t>(kGameStateUseCourseOrderByte) != 0) {
+  } else if (Load<uint8_t>(kRaceInfoPanelByte) != 0) {
     DrawRaceInfo(hud);
   } else if (StateWord(state, kMapBWord) != 0) {
     DrawCourseMapB(hud);
-  } else if ((Load<uint32_t>(kViewFlagsWord) & kViewFlagMapA) != 0) {
+  } else if ((Load<uint32_t>(kViewSetupFlags) & kViewFlagMapA) != 0) {
     DrawCourseMapA(hud);
-  } else if ((Load<uint32_t>(kViewFlagsWord) & kViewFlagHud) != 0) {
+  } else if ((Load<uint32_t>(kViewSetupFlags) & kViewFlagHud) != 0) {
     elements();
   }
   DrawElementIfVisible(hud + uint32_t(offsetof(RaceHudBase, fade)));

@@ -8,7 +8,6 @@
 #include "game/draw2d/font_system.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
-#include "game/screen_elements/fade_overlay.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 
@@ -32,22 +31,14 @@ int32_t RaceHudLap(uint32_t controller) {
   return std::clamp(laps + 1, 1, kRaceHudLapTotal);
 }
 
-void BuildRaceHud(uint32_t hud) {
-  InitElementColourState(hud + kRaceHudFadeOffset);
-  StartFadeOverlay(hud + kRaceHudFadeOffset, kHudFadeLength);
-}
-
 void UpdateRaceHud(uint32_t controller) {
-  g_hud_note.Log("Race HUD", "only the lap counter and the fade overlay are drawn");
-  const uint32_t hud = GuestRef<RaceController>(controller)->hud;
-  if (hud != 0) StepFadeOverlay(hud + kRaceHudFadeOffset);
+  g_hud_note.Log("Race HUD", "only the lap counter is drawn");
   const uint32_t font = GetFontSystem();
   GuestStackFrame frame;
   const uint32_t text = frame.Allocate(16);
   rex::WriteGuestString(text, fmt::format("{}/{}", RaceHudLap(controller), kRaceHudLapTotal));
   SetTextSlotAscii(font, font + uint32_t(offsetof(FontSystem, slots)), text);
   DrawTextById(font, kLapCounterX, kLapCounterY, 1.0f, 1.0f, 1.0f, 1.0f, 0, kLapCounterFlags, kLapTextId);
-  if (hud != 0) DrawElementIfVisible(hud + kRaceHudFadeOffset);
 }
 
 }  // namespace game

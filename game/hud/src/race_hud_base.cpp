@@ -50,7 +50,7 @@ uint32_t ConstructRaceHudBase(uint32_t hud) {
   std::memset(GuestToHost(hud + 4), 0, offsetof(RaceHudBase, word360) - 4);
   h->infoPanelState = panel_state;
   h->infoTextFade = Load<float>(kImageZero);
-  h->derivedState = 0;
+  h->raceMenu = 0;
   h->markerLatch = 0;
   h->raceRecordCopy = 0;
   h->lastLapRow = 0;

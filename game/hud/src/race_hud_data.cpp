@@ -54,6 +54,7 @@ void WriteRaceHudClassTables() {
       {kMapWidgetClassTable, kAttachMapWidgetAddress, Own<&BindMapWidgetEntries>()},
       {kMapMarkerItemAClassTable, kAttachCountPanelWidgetAddress, kBindMapMarkerItemAAddress},
       {kMapMarkerItemBClassTable, Own<&AttachHudItem>(), kBindMapMarkerItemBAddress},
+      {kRaceInfoItemClassTable, Own<&AttachHudItem>(), kBindRaceInfoItemAddress},
   };
   static_assert(std::size(classes) == std::size(kRaceHudClassTables));
   for (const ItemClass& c : classes) {
@@ -146,6 +147,7 @@ void RegisterRaceHudBaseRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kReleaseLapCountItemAddress, &rex::GuestAdapter<&ReleaseLapCountItem>);
   builder.Add(rex::HostRoutineAddress<&AttachHudItem>(), &rex::GuestAdapter<&AttachHudItem>);
   RegisterRaceHudClassRoutines(builder);
+  RegisterRaceInfoRoutines(builder);
 }
 
 }  // namespace game

@@ -64,6 +64,7 @@
 #include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/hud/coded_streams.h"
@@ -159,6 +160,10 @@ constexpr StandIn kStandIns[] = {
     {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
     {&WriteLapPanelTexts, kLapPanelTextsFirst, kLapPanelTextsEnd},
     {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
+    {&WriteRaceInfoImageData, kRaceInfoImageDataFirst, kRaceInfoImageDataEnd},
+    {&WriteRaceInfoPanelFadeStep, kRaceInfoPanelFadeStep, kRaceInfoPanelFadeStep + 4},
+    {&WriteCourseMapTextImageData, kMapTextImageDataFirst, kMapTextImageDataEnd},
+    {&WriteCourseMapTextRowB, kMapTextRowB, kMapTextRowB + 4},
     {&WriteCountdownLeaveThreshold, kCountdownThresholds[0], kCountdownThresholds[0] + 4},
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
@@ -190,6 +195,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
     {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
+    {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "../draw2d/element_fixture.h"
-#include "game/hud/race_hud.h"
-#include "game/race/race_controller.h"
 #include "game/screen_elements/fade_overlay.h"
 
 namespace {
@@ -173,36 +171,6 @@ TEST_F(FadeOverlayTest, TheSpriteGroupStubDrawsTheElementThroughTheTable) {
   for (std::size_t i = 0; i < direct_packets.size(); ++i) {
     ASSERT_EQ(Packets()[i].size, direct_packets[i].size);
   }
-}
-
-// The race HUD object keeps a fade overlay: each race opens from black, one
-// colour quad a frame over the whole screen until the fade ends.
-TEST_F(FadeOverlayTest, EachRaceOpensWithAFadeFromBlack) {
-  const uint32_t controller = Next(sizeof(game::RaceController));
-  const uint32_t hud = Next(game::kRaceHudSize);
-  game::BuildRaceHud(hud);
-  rex::GuestRef<game::RaceController>(controller)->hud = hud;
-  auto fade = rex::GuestRef<game::FadeOverlay>(hud + game::kRaceHudFadeOffset);
-  EXPECT_EQ(fade->visible, 1);
-  EXPECT_EQ(uint32_t(fade->hold), 0u);
-  EXPECT_EQ(float(fade->duration), 3000.0f);
-  std::vector<uint32_t> colours;
-  for (int frame = 0; frame < 70; ++frame) {
-    ResetQueues();
-    game::UpdateRaceHud(controller);
-    const auto quads = PacketsOfType(13);
-    ASSERT_LE(quads.size(), 1u);
-    if (quads.empty()) break;
-    colours.push_back(U(quads[0].payload));
-    EXPECT_EQ(Types().back(), 13u) << "drawn over the HUD, frame " << frame;
-  }
-  ASSERT_EQ(colours.size(), 60u) << "a second of frames, then no overlay";
-  EXPECT_EQ(colours.front(), 0xFB000000u);
-  for (std::size_t i = 1; i < colours.size(); ++i) {
-    EXPECT_LT(colours[i] >> 24, colours[i - 1] >> 24) << "the alpha falls, frame " << i;
-  }
-  EXPECT_EQ(colours.back(), 0u) << "alpha 0 in the last frame";
-  EXPECT_EQ(fade->visible, 0);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ struct RaceHudBase {
   be<int32_t> viewedIndex;
   be<uint32_t> mapSprites;
   be<uint32_t> word360;          // not touched by the base
-  be<int32_t> derivedState;      // the derived classes' state word
+  be<uint32_t> raceMenu;         // the in-race menu whose texts map B draws (set outside the HUD)
   uint8_t markerLatch;           // the derived classes' flag byte
   uint8_t unused369[3];
   be<int32_t> raceRecordCopy;    // race state +752 when the lap total item was made
@@ -140,7 +140,7 @@ static_assert(offsetof(RaceHudBase, viewedCar) == 348);
 static_assert(offsetof(RaceHudBase, viewedIndex) == 352);
 static_assert(offsetof(RaceHudBase, mapSprites) == 356);
 static_assert(offsetof(RaceHudBase, word360) == 360);
-static_assert(offsetof(RaceHudBase, derivedState) == 364);
+static_assert(offsetof(RaceHudBase, raceMenu) == 364);
 static_assert(offsetof(RaceHudBase, markerLatch) == 368);
 static_assert(offsetof(RaceHudBase, raceRecordCopy) == 372);
 static_assert(offsetof(RaceHudBase, lastLapRow) == 376);
@@ -233,6 +233,7 @@ inline constexpr uint32_t kLapCountClassTable = 0x82003494;
 inline constexpr uint32_t kMeterItemClassTable = 0x82003378;
 inline constexpr uint32_t kMapMarkerItemAClassTable = 0x820034C4;
 inline constexpr uint32_t kMapMarkerItemBClassTable = 0x820034F8;
+inline constexpr uint32_t kRaceInfoItemClassTable = 0x820032C0;
 inline constexpr uint32_t kMapMarkerItemASize = 36;
 inline constexpr uint32_t kMapMarkerItemBSize = 32;
 // The class tables our image data writes always (two slots each: attach,
@@ -242,7 +243,7 @@ inline constexpr uint32_t kRaceHudClassTables[] = {
     kHudItemAClassTable,  kHudItemBClassTable,     kHudItemCClassTable,  kHudItemDClassTable,
     kEntrantListClassTable, kLapLineClassTable,    kLapTableClassTable,  kPositionItemClassTable,
     kLapTotalClassTable,  kLapCountClassTable,     kMeterItemClassTable, kMapWidgetClassTable,
-    kMapMarkerItemAClassTable, kMapMarkerItemBClassTable};
+    kMapMarkerItemAClassTable, kMapMarkerItemBClassTable, kRaceInfoItemClassTable};
 
 // Entry names (NUL-terminated texts of the image).
 inline constexpr uint32_t kHudItemCNames[4] = {0x820032AC, 0x820032A0, 0x82003294, 0x82003288};
@@ -489,9 +490,74 @@ void ReleaseCourseMapA(uint32_t hud);
 void ReleaseCourseMapB(uint32_t hud);
 // The race HUD layer of the race frame: the fade record's step; 0.
 int32_t StepRaceHudLayer(uint32_t hud);
-// The race info (not drawn yet: said once), then the fade record.
-void DrawRaceInfo(uint32_t hud);
+// The race info, then the fade record.
 void DrawRaceHudLayer(uint32_t hud);
+
+// --- The race info element -------------------------------------------------------------
+
+// The race info item (44 bytes): class table, element, nine entry indexes.
+inline constexpr uint32_t kRaceInfoItemSize = 44;
+inline constexpr uint32_t kRaceInfoEntries = 9;
+inline constexpr uint32_t kSetUpRaceInfoElementAddress = 0x82100A60;
+inline constexpr uint32_t kBindRaceInfoItemAddress = 0x82100AD8;
+inline constexpr uint32_t kDrawRaceInfoAddress = 0x82100B28;
+inline constexpr uint32_t kReleaseRaceInfoAddress = 0x821010B0;
+// The game-state byte that selects the panel path (and the reduced entry
+// set), the event selector word (0 to 12) with its table of event kinds, and
+// the game-state word that hides entry 6 for event kind 2.
+inline constexpr uint32_t kRaceInfoPanelByte = 0x82491744;
+inline constexpr uint32_t kEventSelectorWord = 0x8236EB98;
+inline constexpr uint32_t kEventKindTable = 0x8236EBF0;
+inline constexpr uint32_t kGameStateEventWord = 0x823B6210 + 0x358C8;
+// Image data (f32 unless said): text and panel positions, the length unit
+// factor, the panel's fade step and the two format texts.
+inline constexpr uint32_t kRaceInfoClassY = 0x820032CC;
+inline constexpr uint32_t kRaceInfoEventX = 0x820032D0;
+inline constexpr uint32_t kRaceInfoEventY = 0x820032D4;
+inline constexpr uint32_t kRaceInfoNumberX = 0x820032D8;
+inline constexpr uint32_t kRaceInfoNumberY = 0x820032DC;
+inline constexpr uint32_t kRaceInfoNumberFormat = 0x820032E0;  // one integer
+inline constexpr uint32_t kRaceInfoPanelX = 0x820032E8;
+inline constexpr uint32_t kRaceInfoPanelY = 0x820032EC;
+inline constexpr uint32_t kRaceInfoLengthY = 0x820032F0;
+inline constexpr uint32_t kRaceInfoUnitFactor = 0x820032F4;
+inline constexpr uint32_t kRaceInfoLengthFormat = 0x820032F8;  // whole part and three-digit fraction
+inline constexpr uint32_t kRaceInfoNameX = 0x82003300;
+inline constexpr uint32_t kRaceInfoNameY = 0x82003304;
+inline constexpr uint32_t kRaceInfoImageDataFirst = kRaceInfoClassY;
+inline constexpr uint32_t kRaceInfoImageDataEnd = kRaceInfoNameY + 4;
+// Shared with the view nodes' spin rate scale (both a per-frame step: 1/60).
+inline constexpr uint32_t kRaceInfoPanelFadeStep = 0x8200150C;
+
+// The info element's texture list (kind 3), its copy of the HUD data's
+// info sprite records and its layout.
+void SetUpRaceInfoElement(uint32_t hud);
+// Entry indexes 0 to 8.
+void BindRaceInfoItem(uint32_t item);
+// The race info item bound to the info element; the course record of the
+// race's course (0 when the course table has none: logged), the panel state
+// and counter cleared, the text fade 1; then the entries by the panel byte
+// and the race kind (the event record's row, row 2 without a record).
+// The entry routines under the names the race info knows:
+// UpdateElementEntries is SetFourEntriesVisible, SetItemEntryShowByteAt
+// SetEntryFieldFromTable, UpdateElementTextFloats SetFiveEntriesAlpha and
+// UpdateElementTextState SetFiveEntriesVisible.
+void CreateRaceInfoItem(uint32_t hud);
+// The info element; the course name and its length in two units (skipped
+// without a course record); then the timed panel (the panel byte set: 1,800
+// frames, a 60-frame fade of the item's texts, idle) or, for race kinds 0
+// and 10, the count, event text and class line. The text calls go through
+// the text system's addresses: DrawTextSlot is DrawTextById, DrawTextSlotTimed
+// DrawTextByIdScaled; the count, a text rather than a text id, is drawn as a
+// string (DrawTextStringScaled at scale 1) where DrawTextSlotB would take an
+// id.
+void DrawRaceInfo(uint32_t hud);
+// Frees the sprite copy, the texture list and the item; releases the
+// element's buffers and entries.
+void ReleaseRaceInfo(uint32_t hud);
+void WriteRaceInfoImageData();
+void WriteRaceInfoPanelFadeStep();
+void RegisterRaceInfoRoutines(rex::FunctionTableBuilder& builder);
 
 // --- The race HUD classes ----------------------------------------------------------------
 
@@ -560,17 +626,32 @@ void DrawLapRaceHud(uint32_t hud);
 // The classes have no members of their own.
 using PositionRaceHud = RaceHudBase;
 using LapRaceHud = RaceHudBase;
-// Not built yet (the race info element and the lap panel): they do nothing
-// (the set-up and the panel's creation say so once).
-void SetUpRaceInfoElement(uint32_t hud);
-void CreateRaceInfoItem(uint32_t hud);
-void ReleaseRaceInfo(uint32_t hud);
+// Not built yet (the lap panel): they do nothing (the panel's creation says
+// so once).
 void CreateLapPanel(uint32_t hud);
 void UpdateLapPanel(uint32_t hud);
 void DrawRaceHudLapPanel(uint32_t hud);
-// The course map draws are not built yet (said once).
+// The course map element and its texts: the number the view flags pick
+// (bits 0x100000, 0x200000, 0x400000 give 1, 2, 3; none 1), the viewed
+// player in the split-view race (race mode 3), two labels, and three more
+// once the race clock has reached the countdown's start.
 void DrawCourseMapA(uint32_t hud);
+// While the in-race menu (+364) shows: the course map element, then the
+// menu's texts (DrawRaceMenuText through its address).
 void DrawCourseMapB(uint32_t hud);
+inline constexpr uint32_t kDrawRaceMenuTextAddress = 0x820F6AD0;
+// Map A's text image data: x positions, the two rows' y, the number format
+// and the text scale (the image's 0.5 at 0x8200170C).
+inline constexpr uint32_t kMapTextX[7] = {0x820034D0, 0x820034D4, 0x820034D8, 0x820034DC,
+                                          0x820034E0, 0x820034E4, 0x820034E8};
+inline constexpr uint32_t kMapTextRowA = 0x820034EC;
+inline constexpr uint32_t kMapTextRowB = 0x820023A0;
+inline constexpr uint32_t kMapNumberFormat = 0x820034F0;
+inline constexpr uint32_t kMapTextScale = 0x8200170C;
+inline constexpr uint32_t kMapTextImageDataFirst = kMapTextX[0];
+inline constexpr uint32_t kMapTextImageDataEnd = kMapNumberFormat + 8;
+void WriteCourseMapTextImageData();
+void WriteCourseMapTextRowB();
 // A constructed race HUD object of the race kind's class (396 bytes), or 0
 // for a kind whose class is not built (3 the two-player, 4 the online race)
 // or a failed allocation.
