@@ -194,7 +194,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
-    "[info] [stand-in] Race voice: phrase data",
+    "[info] [voice] 24 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     "[info] [text] font loaded: 2 faces, 8 texts",
@@ -320,6 +320,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // our image's shader microcode (each program's tag and role words).
   EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
   EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
+  // The view set-up reloads draw slots 3 to 15 from the folder's records.
+  EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {
