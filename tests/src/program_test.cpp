@@ -197,7 +197,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [stand-in] Stream tables: start with blocks",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
-    "[info] [text] font loaded: 2 faces, 8 texts",
+    "[info] [text] font loaded: 2 faces, 7 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -235,7 +235,6 @@ const std::vector<std::string> kFlowLines = {
     // state names no course yet, so the race info has no course record.
     "[warning] [hud] the race state names no course: the race info has no course record",
     "[info] [stand-in] Race HUD: the lap panel is not built",
-    "[info] [stand-in] Race HUD: only the lap counter and the fade overlay are drawn",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
 };

@@ -9,7 +9,6 @@
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
 #include "game/hud/hud_steps.h"
-#include "game/hud/race_hud.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/particle_effects/effect_system.h"
@@ -165,7 +164,6 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
     c.streamToggle = 1;
   }
   UpdateHudByMode(c.hud, 1);
-  UpdateRaceHud(controller);
   UpdateAudio();
   if (c.raceMode != 0) {
     if (Paused()) {
@@ -340,7 +338,6 @@ int32_t RunRaceFrameTwoViews(uint32_t controller) {
   SubmitRaceScene(c.scene, c.controllingSlot, c.manager, View(c, main), c.presentation, 1, 0);
   if (!Paused()) RunStreamCommandEntry(StreamTables());
   UpdateHudByMode(c.hud, 1);
-  UpdateRaceHud(controller);
   UpdateAudio();
   StepMenu(c);
   StepOverlay(c);

@@ -19,7 +19,6 @@
 #include "game/course/path_object.h"
 #include "game/game_flow/game_flow.h"
 #include "game/hud/hud_steps.h"
-#include "game/hud/race_hud.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/online_manager/online_manager.h"
@@ -122,12 +121,11 @@ void SetupRaceControllerCommon(uint32_t controller, uint32_t setup) {
   c.phaseReset = 0;
   c.soundState = 0;
   ResetCameraGlobalTo1000();
-  // The HUD object starts zeroed: its fade is built on a clear object.
+  // The commentary object starts zeroed.
   const uint32_t hud = console::malloc(kRaceHudSize);
   if (hud != 0) {
     std::memset(GuestToHost(hud), 0, kRaceHudSize);
     Store<uint32_t>(hud + kHudWord8, 0);
-    BuildRaceHud(hud);
   }
   c.hud = hud;
   LayoutHudText(hud);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "../draw2d/element_fixture.h"
-#include "game/hud/race_hud.h"
-#include "game/race/race_controller.h"
+#include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_base.h"
 #include "game/screen_elements/fade_overlay.h"
 
 namespace {
@@ -175,21 +175,25 @@ TEST_F(FadeOverlayTest, TheSpriteGroupStubDrawsTheElementThroughTheTable) {
   }
 }
 
-// The race HUD object keeps a fade overlay: each race opens from black, one
-// colour quad a frame over the whole screen until the fade ends.
+// The race HUD keeps a fade overlay: each race opens from black (the reset
+// starts it), one colour quad a frame over the whole screen from the race
+// HUD layer until the fade ends.
 TEST_F(FadeOverlayTest, EachRaceOpensWithAFadeFromBlack) {
-  const uint32_t controller = Next(sizeof(game::RaceController));
-  const uint32_t hud = Next(game::kRaceHudSize);
-  game::BuildRaceHud(hud);
-  rex::GuestRef<game::RaceController>(controller)->hud = hud;
-  auto fade = rex::GuestRef<game::FadeOverlay>(hud + game::kRaceHudFadeOffset);
+  vk8test::InstallRoutines(&game::RegisterHudRoutines);
+  const uint32_t hud = Next(sizeof(game::RaceHudBase));
+  game::ConstructRaceHudBase(hud);
+  const uint32_t overlay = hud + uint32_t(offsetof(game::RaceHudBase, fade));
+  game::InitElementColourState(overlay);
+  game::StartFadeOverlay(overlay, game::kHudFadeLength);
+  auto fade = rex::GuestRef<game::FadeOverlay>(overlay);
   EXPECT_EQ(fade->visible, 1);
   EXPECT_EQ(uint32_t(fade->hold), 0u);
   EXPECT_EQ(float(fade->duration), 3000.0f);
   std::vector<uint32_t> colours;
   for (int frame = 0; frame < 70; ++frame) {
     ResetQueues();
-    game::UpdateRaceHud(controller);
+    EXPECT_EQ(game::StepRaceHudLayer(hud), 0);
+    game::DrawRaceHudLayer(hud);
     const auto quads = PacketsOfType(13);
     ASSERT_LE(quads.size(), 1u);
     if (quads.empty()) break;
