@@ -20,6 +20,7 @@
 #include "element_blocks.h"
 #include "font_blocks.h"
 #include "fuzz_support.h"
+#include "game/audio_control/voice_system.h"
 #include "game/hud/coded_streams.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
@@ -502,6 +503,25 @@ void StreamHeaderSeeds() {
     Seed("music_tracks", "all-tracks-unlocked",
          music(1, 1, -1, {{4, 0, 0, 500, 2}, {2, 0, 1, 501, 0}, {4, 0, 2, 502, 7}, {3, 6, 3, 503, 0}, {1, 0, 4, 504, 0}}));
     Seed("music_tracks", "odd-groups", music(0, 0, 3, {{0, 0, 0, 1, 0}, {64, 0, 1, 2, 0}, {65, 0, 2, 3, 0}, {-3, 0, 3, 4, 0}}));
+  }
+  {
+    // The voice's course section data: a course name, then the block (30
+    // course entries, then 96-byte section records).
+    const auto sections = [](const std::string& name, uint32_t first, uint16_t count, std::size_t records) {
+      std::string out = name;
+      out.resize(15, '\0');
+      std::string block(game::kSectionBlockMinimum + records * game::kSectionRecordSize, '\0');
+      std::memcpy(&block[16], "cr_bay", 6);
+      for (int k = 0; k < 4; ++k) block[16 + 16 + std::size_t(3 - k)] = char(first >> (8 * k));
+      block[16 + 20] = char(count >> 8);
+      block[16 + 21] = char(count);
+      for (std::size_t r = 0; r < records * game::kSectionRecordSize; r += 4) block[game::kSectionBlockMinimum + r + 3] = char(r / 4);
+      return out + block;
+    };
+    Seed("voice_data", "one-course-two-sections", sections("cr_bay", game::kSectionBlockMinimum, 2, 2));
+    Seed("voice_data", "records-past-the-block", sections("cr_bay", game::kSectionBlockMinimum, 9, 2));
+    Seed("voice_data", "unknown-course", sections("cr_none", game::kSectionBlockMinimum, 1, 1));
+    Seed("voice_data", "short-block", sections("cr_bay", 0, 0, 0).substr(0, 200));
   }
   Seed("stream_header", "looping-stereo", vk8test::MakeStreamFile({.loopFrame = 64}, tone));
   Seed("stream_header", "mono-no-loop",

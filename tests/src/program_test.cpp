@@ -194,7 +194,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
-    "[info] [stand-in] Stream tables: start with blocks",
+    "[info] [stand-in] Race voice: phrase data",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     "[info] [text] font loaded: 2 faces, 7 texts",
@@ -235,6 +235,10 @@ const std::vector<std::string> kFlowLines = {
     // state names no course yet, so the race info has no course record.
     "[warning] [hud] the race state names no course: the race info has no course record",
     "[info] [stand-in] Race HUD: the lap panel is not built",
+    // The first intro frame: the race commentary asks the voice for its
+    // intro cue (a course or a general intro by the race's seed), which has
+    // no phrase table to speak it yet.
+    "[info] [stand-in] Race voice: event ",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
 };

@@ -38,6 +38,7 @@
 #include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
+#include "race_voice_data.h"
 #include "race_sounds.h"
 #include <fmt/format.h>
 #include "game/audio_control/race_audio.h"
@@ -60,6 +61,8 @@ std::string Bytes(const std::vector<uint8_t>& block) { return std::string(block.
 // The courses' names: the event and course tables name a race's course by
 // them, and the race's course packages are named after them.
 constexpr const char* kCourseNames[] = {"cr_bay", "cr_hill", "cr_city", "cr_dune"};
+// The data-table block that holds the commentary's table.
+constexpr uint8_t kCommentaryBlock = 5;
 // The fixture course's scale: one unit of its values a unit of the race's
 // grid.
 constexpr float kFolderCourseScale = 4096;
@@ -364,7 +367,8 @@ vk8test::ArchivePackage EffectPackage() {
   return package;
 }
 
-// The eleven registry blocks, of table types 0 to 10 in registration order.
+// The eleven registry blocks, of table types 0 to 10 in registration order,
+// except that block 5 is the commentary's table (type 14).
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
@@ -374,6 +378,7 @@ ArchivePackage DataTables() {
                         : type == game::kEventTableType     ? EventTable()
                         : type == game::kCarTableType       ? CarTable()
                         : type == game::kCourseTableType    ? CourseTable()
+                        : type == kCommentaryBlock          ? CommentaryTable()
                                                             : SmallTable(type);
     tables.members.push_back({Name(game::kDataTableMembers[t]), std::move(block)});
   }
@@ -469,7 +474,7 @@ vk8test::GameArchives StartupArchives() {
         {Name(kStreamData2), MakeFolderStreams().directories[2]},
         {Name(kStreamData3), MakeFolderStreams().directories[3]},
         {Name(kStreamConfigA), "stream configuration"},
-        {Name(kStreamConfigB), "stream tracks"}}},
+        {Name(kStreamConfigB), VoiceSectionData(kCourseNames)}}},
   };
   archives[2] = {
       DataTables(),

@@ -3,6 +3,7 @@
 #include "console/heap.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/stream_manager.h"
+#include "game/audio_control/voice_system.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
@@ -11,8 +12,7 @@ namespace game {
 
 namespace {
 
-// StreamTables (8 bytes) at 16, then the StreamDirectory pointer (the first
-// 16 bytes are not used).
+// The StreamDirectory pointer at 24 (the first 24 bytes are not used).
 uint32_t Globals() {
   static const uint32_t block = rex::memory::AllocateGuestData(32);
   return block;
@@ -29,19 +29,7 @@ uint32_t StreamManager() {
   }();
   return manager;
 }
-uint32_t StreamTables() { return Globals() + 16; }
+uint32_t StreamTables() { return kVoiceSystemAddress; }
 uint32_t StreamDirectoryPointer() { return Globals() + 24; }
-
-void StartConfiguration(uint32_t tables, uint32_t first_block, uint32_t second_block) {
-  Store<uint32_t>(tables, first_block);
-  Store<uint32_t>(tables + 4, second_block);
-  LogStandInCall("Stream tables", "start with blocks {:08X} and {:08X}", first_block, second_block);
-}
-
-void StopStreamTables(uint32_t tables) {
-  Store<uint32_t>(tables, 0);
-  Store<uint32_t>(tables + 4, 0);
-  LogStandInCall("Stream tables", "stop");
-}
 
 }  // namespace game

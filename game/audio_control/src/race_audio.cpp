@@ -37,15 +37,11 @@ uint32_t RaceAudioDisabled() {
   return word;
 }
 
-void RunStreamCommandEntry(uint32_t tables) { (void)tables; }
-void StreamTableForwarder(uint32_t tables) { (void)tables; }
-void StreamIntroEndStep(uint32_t tables) { (void)tables; }
 void StreamCommandStep(uint32_t tables) { (void)tables; }
 void UpdateRaceAudio(uint32_t audio, int32_t paused) {
   (void)audio;
   (void)paused;
 }
-void RunStreamCommand(uint32_t tables) { (void)tables; }
 void StartCourseAmbience(uint32_t ambience, uint32_t view) {
   (void)ambience;
   (void)view;

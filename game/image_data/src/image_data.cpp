@@ -63,6 +63,7 @@
 #include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/hud/coded_streams.h"
@@ -191,6 +192,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
     {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
+    {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -8,6 +8,7 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/voice_system.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/stream_slots.h"
 #include "game/audio_control/sound_facade.h"
@@ -159,7 +160,8 @@ bool StartStreams() {
       !FindMember(kStreamPackageObject, kStreamPackage, kStreamConfigB, second)) {
     return false;
   }
-  StartConfiguration(StreamTables(), first, second);
+  // The voice's phrase data and course section data.
+  StartVoiceSystem(StreamTables(), first, second, GetPackageMemberSize(kStreamPackageObject, Name(kStreamConfigB)));
   return true;
 }
 
@@ -225,7 +227,7 @@ void ShutdownGame(uint32_t game) {
   ShutdownPool();
   StopOnlineServices();
   StopUiMovie(kMovieLayerTable);
-  StopStreamTables(StreamTables());
+  StopVoiceSystem(StreamTables());
   if (const uint32_t directory = Load<uint32_t>(StreamDirectoryPointer()); directory != 0) {
     ReleaseStreamGlobals(directory);
     console::OperatorDelete(directory);

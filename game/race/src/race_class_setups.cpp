@@ -10,6 +10,7 @@
 #include "console/heap.h"
 #include "console/random.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/voice_system.h"
 #include "game/audio_control/race_audio.h"
 #include "game/cameras/race_cameras.h"
 #include "game/course/course_data.h"
@@ -282,7 +283,7 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
     StartRaceAudio(RaceAudio(), controller + offsetof(RaceController, event), start_order, ClassView(c, 0),
                    ClassView(c, k == RaceClass::A ? 1 : 0), 0);
   }
-  RunStreamCommand(StreamTables());
+  ResetVoiceSystem(StreamTables());  // the start command on the stream tables
   if (c.scene != 0 && c.manager != 0) {
     SetupRaceScene(c.scene, c.manager, SetupWord(setup, kSetupViewConfiguration), int32_t(s.event.raceKind), s.courseData,
                    SetupWord(setup, kSetupSceneNode), setup + offsetof(RaceSetup, playerModelSlots),

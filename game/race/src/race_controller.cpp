@@ -166,13 +166,13 @@ void ReleaseRaceParts(uint32_t controller) {
     c.stateResultA = Load<int32_t>(state + kRaceStateResultAOffset);
     c.stateResultB = Load<int32_t>(state + kRaceStateResultBOffset);
   }
-  if (c.hud != 0) console::free(c.hud);
-  c.hud = 0;
+  if (c.commentary != 0) console::free(c.commentary);
+  c.commentary = 0;
   if (c.cameraSets != 0) DeleteRaceCameraSets(c.cameraSets, kDeleteArrayAndFree);
   if (c.raceMode != 0) DestroyRaceMode(c.raceMode, kRaceModeDeleteFree);
   if (c.views != 0) FreeViews(c.views);
   if (c.manager != 0) console::free(c.manager);
-  c.hud = 0;
+  c.commentary = 0;
   c.manager = 0;
   c.views = 0;
   c.raceMode = 0;

@@ -5,10 +5,12 @@
 #include <spdlog/spdlog.h>
 
 #include "game/audio_control/race_audio.h"
+#include "game/audio_control/voice_system.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
-#include "game/hud/hud_steps.h"
+#include "game/hud/race_commentary.h"
+#include "game/hud/race_hud_base.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/particle_effects/effect_system.h"
@@ -156,14 +158,14 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
   }
   if (Paused()) {
     if (c.streamToggle != 0) {
-      StreamTableForwarder(StreamTables());
+      StopRaceVoice(StreamTables());  // the stream-table forwarder
       c.streamToggle = 0;
     }
   } else {
-    RunStreamCommandEntry(StreamTables());
+    UpdateVoiceSystem(StreamTables());
     c.streamToggle = 1;
   }
-  UpdateHudByMode(c.hud, 1);
+  UpdateRaceCommentary(c.commentary, 1);
   UpdateAudio();
   if (c.raceMode != 0) {
     if (Paused()) {
@@ -302,15 +304,15 @@ int32_t RunRaceFrameNoStep(uint32_t controller) {
       if (const uint32_t set1 = ControllerCameraSet(c, 1); set1 != 0) StepCameraSetB(set1);
     }
   }
-  if (!Paused()) RunStreamCommandEntry(StreamTables());
-  UpdateHudByMode(c.hud, 0);
+  if (!Paused()) UpdateVoiceSystem(StreamTables());
+  UpdateRaceCommentary(c.commentary, 0);
   if (c.overlay != 0) {
     StepRaceHudLayer(c.overlay);
     DrawRaceHudLayer(c.overlay);
   }
   if (finished != 0) {
     c.phase = c.phase + 1;
-    StreamIntroEndStep(StreamTables());
+    HoldVoice(StreamTables());  // the step at the intro end
   }
   SubmitRaceScene(c.scene, 0, c.manager, View(c, 0), c.presentation, twoSets ? 2 : 1, 1);
   return 0;
@@ -336,8 +338,8 @@ int32_t RunRaceFrameTwoViews(uint32_t controller) {
   FinishRacingStep(c, report);
   const int32_t main = c.mainView == 1 ? 1 : 0;
   SubmitRaceScene(c.scene, c.controllingSlot, c.manager, View(c, main), c.presentation, 1, 0);
-  if (!Paused()) RunStreamCommandEntry(StreamTables());
-  UpdateHudByMode(c.hud, 1);
+  if (!Paused()) UpdateVoiceSystem(StreamTables());
+  UpdateRaceCommentary(c.commentary, 1);
   UpdateAudio();
   StepMenu(c);
   StepOverlay(c);

@@ -18,7 +18,7 @@
 #include "game/course/area_map.h"
 #include "game/course/path_object.h"
 #include "game/game_flow/game_flow.h"
-#include "game/hud/hud_steps.h"
+#include "game/hud/race_commentary.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/online_manager/online_manager.h"
@@ -38,7 +38,6 @@ namespace game {
 namespace {
 
 constexpr uint32_t kRaceViewAngles = 352;
-constexpr uint32_t kHudWord8 = 8;
 constexpr uint32_t kFreeFlag = 1;
 constexpr uint32_t kArrayFlag = 2;
 
@@ -121,14 +120,10 @@ void SetupRaceControllerCommon(uint32_t controller, uint32_t setup) {
   c.phaseReset = 0;
   c.soundState = 0;
   ResetCameraGlobalTo1000();
-  // The commentary object starts zeroed.
-  const uint32_t hud = console::malloc(kRaceHudSize);
-  if (hud != 0) {
-    std::memset(GuestToHost(hud), 0, kRaceHudSize);
-    Store<uint32_t>(hud + kHudWord8, 0);
-  }
-  c.hud = hud;
-  LayoutHudText(hud);
+  // The HUD object starts zeroed: its fade is built on a clear object.
+  const uint32_t commentary = console::malloc(sizeof(RaceCommentary));
+  if (commentary != 0) ResetRaceCommentary(commentary);
+  c.commentary = commentary;
   const uint32_t scene = console::malloc(kRaceSceneSize);
   // The scene's words outside what its constructor makes start at 0 until
   // the scene set-up fills them.

@@ -39,6 +39,7 @@
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/race_music.h"
 #include "game/audio_control/voice_lines.h"
+#include "game/audio_control/voice_system.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
@@ -63,6 +64,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterDataTableRoutines(builder);
   RegisterAudioControlRoutines(builder);
   RegisterVoiceLineRoutines(builder);
+  RegisterVoiceSystemRoutines(builder);
   RegisterRaceMusicRoutines(builder);
   RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);

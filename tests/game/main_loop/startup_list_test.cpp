@@ -30,6 +30,7 @@
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/stream_slots.h"
+#include "game/audio_control/voice_system.h"
 #include "rex/ppc/context.h"
 #include "stream_files.h"
 #include "game/data_tables/data_registry.h"
@@ -206,7 +207,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "Online manager: built offline (state 0): no players, probes or sessions",
-      fmt::format("Stream tables: start with blocks {:08X} and {:08X}", config, tracks),
+      fmt::format("Race voice: phrase data {:08X} is not read: no phrase is chosen or spoken", config),
       "movie playback: start: no movies are decoded in this build",
       "Online services: start",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
@@ -256,12 +257,18 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
     const std::string& bytes = gamefolder::MakeFolderStreams().directories[slot];
     EXPECT_TRUE(Bytes(block, uint32_t(bytes.size())) == bytes) << "stream file " << slot << "'s directory";
   }
-  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), config);
-  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables() + 4), tracks);
-  // Step 14: eleven blocks, one per table type.
+  // The race voice: a director, and the course section table on the
+  // second member (the folder's section data, which the check accepts).
+  auto voice = GuestRef<game::VoiceSystem>(game::StreamTables());
+  EXPECT_NE(voice->director, 0u);
+  ASSERT_NE(voice->sections, 0u);
+  EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->block, tracks);
+  EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->course, -1);
+  // Step 14: eleven blocks, one per table type: 0 to 10 but 5, and the
+  // commentary's 14.
   auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
   EXPECT_EQ(registry->viewsInUse, 11u);
-  for (uint32_t type = 0; type < 11; ++type) EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
+  for (uint32_t type : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 14}) EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
   // Step 15: the UI pool.
   EXPECT_TRUE(game::UiPool().initialised);
   EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);
@@ -434,7 +441,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Online services: stop",
                        "movie playback: stop",
-                       "Stream tables: stop",
                        "Effect resources: release",
                    }));
   // The archive files are closed.
@@ -453,7 +459,8 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_FALSE(game::UiPool().initialised);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
-  EXPECT_EQ(ReadBE<uint32_t>(game::StreamTables()), 0u);
+  EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->director, 0u) << "the voice's director is released";
+  EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->sections, 0u);
   for (uint32_t package : {game::kStreamPackageObject, game::kBankHeaderPackageObject, game::kEffectPackageObject}) {
     EXPECT_EQ(GuestRef<PackageObject>(package)->slot, -1) << std::hex << package;
   }

@@ -243,7 +243,7 @@ TEST_F(RaceControllers, SetUpCopiesTheRecordsAndChoosesTheStartPhase) {
     EXPECT_NE(c.views, 0u);
     EXPECT_EQ(Load<uint32_t>(c.views), kRaceViewClassTable);
     EXPECT_EQ(ReadBE<uint32_t>(c.views - 16), 4u);
-    EXPECT_NE(c.hud, 0u);
+    EXPECT_NE(c.commentary, 0u);
     EXPECT_NE(c.scene, 0u);
     // The end of the race releases the parts; the destructor the rest.
     C(controller).phase = 0;
@@ -304,7 +304,7 @@ TEST_F(RaceControllers, ARaceRunsItsPhasesAndEveryPartIsFreedOnce) {
     EXPECT_EQ(c.stateResultA, 44);
     EXPECT_EQ(c.stateResultB, 55);
     EXPECT_EQ(c.controllingSlot, k.controlling_slot) << k.kind;
-    for (uint32_t part : {uint32_t(c.manager), uint32_t(c.views), uint32_t(c.raceMode), uint32_t(c.hud),
+    for (uint32_t part : {uint32_t(c.manager), uint32_t(c.views), uint32_t(c.raceMode), uint32_t(c.commentary),
                           uint32_t(c.cameraSets)}) {
       EXPECT_EQ(part, 0u);
     }

@@ -86,7 +86,7 @@ class RaceParts : public racetest::RaceTest {
   // Deletes the controller and the HUD object that the destructor leaves to
   // the end of the race; afterwards no block of the test is left.
   void Delete(uint32_t controller) {
-    const uint32_t hud = C(controller).hud;
+    const uint32_t hud = C(controller).commentary;
     CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
     if (hud != 0) console::free(hud);
     EXPECT_EQ(LiveBlocks(), blocks_);
@@ -156,8 +156,8 @@ TEST_F(RaceParts, TheCommonSetUpMakesEveryPartOfTheRace) {
   }
   ASSERT_NE(c.cameraSets, 0u);
   EXPECT_EQ(ReadBE<uint32_t>(c.cameraSets - kCameraSetArrayHeader), kCameraSetCount);
-  ASSERT_NE(c.hud, 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(c.hud + 8), 0u);
+  ASSERT_NE(c.commentary, 0u);
+  EXPECT_EQ(ReadBE<int32_t>(c.commentary + 360), -1) << "the commentary is reset: no cue pending";
   ASSERT_NE(c.scene, 0u);
   EXPECT_EQ(ReadBE<uint32_t>(c.scene + kRaceSceneEffectEmitters + kEffectEmitterCountAOffset), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(c.scene + kRaceSceneEffectEmitters + kEffectEmitterCountBOffset), 0u);
@@ -176,14 +176,14 @@ TEST_F(RaceParts, AFailedAllocationLeavesItsPartAtZeroAndTheRestIsMade) {
     SetupRaceControllerCommon(controller, kSetup);
     rex::memory::GeneralHeap().FailNextAllocationsForTesting(0);
     const RaceController& c = C(controller);
-    const uint32_t parts[] = {c.manager, c.views, c.cameraSets, c.hud, c.scene};
+    const uint32_t parts[] = {c.manager, c.views, c.cameraSets, c.commentary, c.scene};
     for (uint32_t p = 0; p < 5; ++p) EXPECT_EQ(parts[p] == 0, p < failures) << failures << " part " << p;
     // The race ends and is deleted: each part that exists is freed once.
     EXPECT_EQ(FinishRaceB(controller), 1);
     EXPECT_EQ(c.manager, 0u);
     EXPECT_EQ(c.views, 0u);
     EXPECT_EQ(c.cameraSets, 0u);
-    EXPECT_EQ(c.hud, 0u);
+    EXPECT_EQ(c.commentary, 0u);
     Delete(controller);
   }
 }
@@ -215,7 +215,7 @@ TEST_F(RaceParts, TheEndOfTheRaceStopsTheModeReleasesThePartsAndKeepsTheScene) {
     EXPECT_EQ(c.controllingSlot, k.controlling_after) << k.race_class;
     EXPECT_EQ(ReadBE<uint32_t>(position + 4), k.position_state_after) << k.race_class;
     EXPECT_EQ(SceneAt(scene).setUp, 0) << k.race_class;
-    for (uint32_t part : {uint32_t(c.manager), uint32_t(c.views), uint32_t(c.raceMode), uint32_t(c.hud),
+    for (uint32_t part : {uint32_t(c.manager), uint32_t(c.views), uint32_t(c.raceMode), uint32_t(c.commentary),
                           uint32_t(c.cameraSets)}) {
       EXPECT_EQ(part, 0u) << k.race_class;
     }

@@ -13,8 +13,8 @@ namespace game {
 inline constexpr uint32_t kStreamDataSlots = 4;
 
 // Guest addresses of the audio globals: the SoundFacadeState, the
-// StreamManager, the StreamTables object (its two configuration blocks) and
-// the StreamDirectory pointer.
+// StreamManager, the stream tables object (the race voice's VoiceSystem,
+// voice_system.h) and the StreamDirectory pointer.
 uint32_t SoundFacade();
 uint32_t StreamManager();
 uint32_t StreamTables();
@@ -24,8 +24,7 @@ uint32_t StreamDirectoryPointer();
 
 // The stream manager's operations are stream_manager.h's.
 
-// Keeps the two configuration blocks of the stream tables; the stop forgets them.
-void StartConfiguration(uint32_t tables, uint32_t first_block, uint32_t second_block);
-void StopStreamTables(uint32_t tables);
+// The start-up's StartConfiguration and StopStreamTables on the stream
+// tables are voice_system.h's StartVoiceSystem and StopVoiceSystem.
 
 }  // namespace game

@@ -18,17 +18,14 @@ uint32_t CourseAmbience();
 // off. Nothing writes it; it starts at 0 (the race audio on).
 uint32_t RaceAudioDisabled();
 
-// Not built yet: these do nothing.
-void RunStreamCommandEntry(uint32_t tables);
-void StreamTableForwarder(uint32_t tables);
-void StreamIntroEndStep(uint32_t tables);
+// The race voice's steps on the stream tables (the voice system) are
+// voice_system.h's. Not built yet, these do nothing: the end-of-race step,
+// the race audio's frame and the course ambience.
 void StreamCommandStep(uint32_t tables);
 void UpdateRaceAudio(uint32_t audio, int32_t paused);
 void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
 void StopCourseAmbience(uint32_t ambience);
-// The stream tables' start command. Not built yet: it does nothing.
-void RunStreamCommand(uint32_t tables);
 
 // The race audio's start, once per race after the cars exist: the set-up
 // record (its word +60 the race kind), listener objects 0 and 1 (0: keep

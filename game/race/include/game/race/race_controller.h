@@ -30,7 +30,7 @@ struct RaceController {
   be<uint32_t> views;         // view 0 of four RaceViews
   be<uint32_t> raceMode;
   be<uint32_t> overlay;
-  be<uint32_t> hud;           // the race HUD object (2,004 bytes)
+  be<uint32_t> commentary;    // RaceCommentary (2,004 bytes)
   be<uint32_t> cameraSets;    // set 0 of four CameraSet objects
   be<int32_t> phase;
   be<uint32_t> word32C;
@@ -59,7 +59,7 @@ static_assert(offsetof(RaceController, manager) == 784);
 static_assert(offsetof(RaceController, views) == 788);
 static_assert(offsetof(RaceController, raceMode) == 792);
 static_assert(offsetof(RaceController, overlay) == 796);
-static_assert(offsetof(RaceController, hud) == 800);
+static_assert(offsetof(RaceController, commentary) == 800);
 static_assert(offsetof(RaceController, cameraSets) == 804);
 static_assert(offsetof(RaceController, phase) == 808);
 static_assert(offsetof(RaceController, word32C) == 812);
@@ -136,7 +136,6 @@ inline constexpr uint32_t kRaceViewArrayHeader = 16;
 inline constexpr uint32_t kCameraSetSize = 20784;
 inline constexpr uint32_t kCameraSetCount = 4;
 inline constexpr uint32_t kCameraSetArrayHeader = 4;
-inline constexpr uint32_t kRaceHudSize = 2004;
 inline constexpr uint32_t kRaceSceneSize = 1152;
 
 // A controller of the race kind's class (0, 1, 10: B; 2: D; 3: A; 4: C),

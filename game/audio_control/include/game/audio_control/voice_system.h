@@ -1,0 +1,149 @@
+// The race voice: the one VoiceSystem record through which the race's
+// commentary posts its numbered events, the VoiceDirector that turns them
+// into phrases, and the CourseSectionTable of the pace comments.
+//
+// The phrase table, the voice queue and the voice channel are not built
+// yet: the director chooses no phrase (PostVoicePhrase answers -1), its
+// step and reset only keep the director's own words, and the channel is
+// always idle. The system's filters, the announcement and hold bytes and
+// the course section table are whole. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/guest.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+// The system record, at its given address (the stream tables object other
+// code names; its word +8 is the course section table).
+struct VoiceSystem {
+  uint8_t announcementRequested;  // events 115..132 and 142; cleared by the race reset
+  uint8_t hold;                   // the next event below 20 is swallowed and clears it
+  uint8_t cleared2;               // cleared at start-up and shut-down
+  uint8_t pad3;
+  be<uint32_t> director;          // VoiceDirector
+  be<uint32_t> sections;          // CourseSectionTable
+  be<int32_t> framesSinceClip;
+};
+static_assert(offsetof(VoiceSystem, director) == 4);
+static_assert(offsetof(VoiceSystem, sections) == 8);
+static_assert(sizeof(VoiceSystem) == 16);
+inline constexpr uint32_t kVoiceSystemAddress = 0x8239CC48;
+
+struct VoiceDirector {
+  be<int32_t> index;       // 0: selects its stream channel
+  uint8_t paused;
+  uint8_t pad5[3];
+  be<int32_t> stepCounter;
+  be<int32_t> phraseId;    // being spoken; -1 none
+  be<uint32_t> lastSpoken; // s32 per phrase identifier
+  be<uint32_t> playCounts; // s32 per phrase identifier
+  be<uint32_t> queue;      // VoiceQueue
+  be<uint32_t> channel;    // VoiceChannel
+  be<uint32_t> phrases;    // PhraseTable
+};
+static_assert(offsetof(VoiceDirector, paused) == 4);
+static_assert(offsetof(VoiceDirector, phraseId) == 12);
+static_assert(offsetof(VoiceDirector, queue) == 24);
+static_assert(offsetof(VoiceDirector, phrases) == 32);
+static_assert(sizeof(VoiceDirector) == 36);
+
+// The course section table (100 bytes): the section data block, the
+// current course entry and a copy of the course's voice settings.
+struct CourseSectionTable {
+  be<uint32_t> block;
+  be<int32_t> course;         // 0..29, -1 none
+  be<int32_t> settings[2];    // course record words 460, 464
+  be<int32_t> flagsA[4];      // bytes 468..471
+  be<int32_t> flagsB[4];      // bytes 472..475
+  be<int32_t> flagsC[2];      // bytes 476, 477
+  be<int32_t> flagsD[2];      // bytes 478, 479
+  be<int32_t> setting64;      // word 492
+  be<int32_t> words68[4];     // words 496..508
+  be<int32_t> words84[4];     // words 512..524
+};
+static_assert(offsetof(CourseSectionTable, settings) == 8);
+static_assert(offsetof(CourseSectionTable, flagsA) == 16);
+static_assert(offsetof(CourseSectionTable, flagsB) == 32);
+static_assert(offsetof(CourseSectionTable, flagsC) == 48);
+static_assert(offsetof(CourseSectionTable, flagsD) == 56);
+static_assert(offsetof(CourseSectionTable, setting64) == 64);
+static_assert(offsetof(CourseSectionTable, words68) == 68);
+static_assert(offsetof(CourseSectionTable, words84) == 84);
+static_assert(sizeof(CourseSectionTable) == 100);
+
+// The section data block: course entry c (32 bytes) at 16 + 32c; a section
+// record is 96 bytes, level k's group at 16k.
+inline constexpr int32_t kSectionCourses = 30;
+inline constexpr uint32_t kSectionCourseEntries = 16;
+inline constexpr uint32_t kSectionCourseEntrySize = 32;
+inline constexpr uint32_t kSectionRecordSize = 96;
+inline constexpr uint32_t kSectionBlockMinimum = kSectionCourseEntries + kSectionCourses * kSectionCourseEntrySize;
+
+// ---- Course section table --------------------------------------------------------
+// Whether a section data block of `size` bytes holds its 30 course entries
+// and every section record they name (the block comes from the game files).
+bool CheckSectionData(uint32_t block, uint32_t size);
+// The block (0 for none), course -1, the fields cleared.
+void AttachSectionData(uint32_t table, uint32_t block);
+void ClearCourseSectionFields(uint32_t table);
+void ResetCourseSections(uint32_t table);
+// Selects the course entry whose name is the race's course name (the text
+// the course record's first word points to) and copies the course record's
+// voice settings; no entry of that name leaves the course at -1.
+void SelectSectionCourse(uint32_t table, uint32_t course_record);
+// The record address, or 0.
+uint32_t GetCourseSectionRecord(uint32_t table, int32_t course, int32_t section);
+int32_t GetCourseSectionCount(uint32_t table);
+int32_t GetCourseSectionStart(uint32_t table, int32_t section);
+int32_t GetCourseSectionEnd(uint32_t table, int32_t section);
+int32_t GetCourseSectionValueA(uint32_t table, int32_t course, int32_t section, int32_t level);
+int32_t GetCourseSectionValueAOfCurrent(uint32_t table, int32_t section, int32_t level);
+int32_t GetCourseSectionValueB(uint32_t table, int32_t section, int32_t level);
+// The settings at 8 and 12; -1 without a course.
+int32_t GetCourseSectionSettingA(uint32_t table);
+int32_t GetCourseSectionSettingB(uint32_t table);
+// The flags of the groups at 16 (0..3), 32 (0..3), 48 (0..1) and 56 (0..1);
+// 0 outside those or without a course.
+int32_t HasCourseFlagA(uint32_t table, int32_t i);
+int32_t HasCourseFlagB(uint32_t table, int32_t i);
+int32_t HasCourseFlagC(uint32_t table, int32_t i);
+int32_t HasCourseFlagD(uint32_t table, int32_t i);
+
+// ---- Voice system ----------------------------------------------------------------
+// Start-up: the system's bytes cleared, the director built on the phrase
+// data and the section table attached to the section data (other code
+// names this StartConfiguration, on the stream tables object). Section
+// data that CheckSectionData refuses is logged and not attached.
+void StartVoiceSystem(uint32_t system, uint32_t phrase_data, uint32_t section_data, uint32_t section_size);
+// Shut-down: director and section table released, the bytes cleared.
+void StopVoiceSystem(uint32_t system);
+
+// 0 when the director found a phrase for the event, -1 when refused or none.
+// Registered at its given address, through which the race commentary calls it.
+int32_t PostVoiceEvent(uint32_t system, int32_t event);
+inline constexpr uint32_t kPostVoiceEventAddress = 0x820C31D8;
+void UpdateVoiceSystem(uint32_t system);
+void ResetVoiceSystem(uint32_t system);
+void StopRaceVoice(uint32_t system);
+void HoldVoice(uint32_t system);
+// 0 while no announcement was requested; else whether the director is idle.
+int32_t IsAnnouncementDone(uint32_t system);
+
+// ---- Director (least until the phrase table, queue and channel exist) -----------
+uint32_t ConstructVoiceDirector(uint32_t director);
+void ResetVoiceDirector(uint32_t director);
+void UpdateVoiceDirector(uint32_t director);
+int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters, int32_t extra);
+int32_t IsVoiceDirectorIdle(uint32_t director);
+void StopDirectorChannel(uint32_t director);
+
+void RegisterVoiceSystemRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

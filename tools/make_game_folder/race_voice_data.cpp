@@ -1,0 +1,54 @@
+#include "race_voice_data.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "course_fixture.h"
+#include "game/audio_control/voice_system.h"
+#include "game/data_tables/record_block.h"
+#include "game/hud/race_commentary.h"
+#include "table_blocks.h"
+
+namespace gamefolder {
+
+std::string CommentaryTable() {
+  vk8test::TableBlockBuilder table(game::kCommentaryTableType, 1, sizeof(game::CommentaryRecord));
+  std::vector<vk8test::TableValue> record;
+  for (int32_t n = 0; n < game::kCommentaryCueCount; ++n) {
+    table.Column("rearm" + std::to_string(n), game::kColumnInt32, 4 * uint32_t(n));
+    record.emplace_back(n == 82 || n == 86 || n == 87 ? 1800 : -1);
+  }
+  for (uint32_t set = 0; set < 4; ++set) {
+    table.Column("weight" + std::to_string(set), game::kColumnInt32, 636 + 4 * set);
+    record.emplace_back(1);
+  }
+  table.Column("lower", game::kColumnInt32, 652).Column("upper", game::kColumnInt32, 656);
+  record.emplace_back(std::bit_cast<int32_t>(0.25f));
+  record.emplace_back(std::bit_cast<int32_t>(0.75f));
+  table.Record(std::move(record));
+  const std::vector<uint8_t> block = table.Build();
+  return std::string(block.begin(), block.end());
+}
+
+std::string VoiceSectionData(std::span<const char* const> courses) {
+  constexpr uint16_t kSections = 2;
+  constexpr int32_t kBounds[kSections][2] = {{2, 5}, {9, 12}};
+  std::vector<uint8_t> block(game::kSectionBlockMinimum, 0);
+  vk8test::BigEndianBytes records;
+  for (std::size_t c = 0; c < courses.size() && c < std::size_t(game::kSectionCourses); ++c) {
+    const std::size_t entry = game::kSectionCourseEntries + c * game::kSectionCourseEntrySize;
+    std::strncpy(reinterpret_cast<char*>(&block[entry]), courses[c], 15);
+    vk8test::PutBE32(block, entry + 16, uint32_t(block.size() + records.size()));
+    vk8test::PutBE16(block, entry + 20, kSections);
+    for (const auto& bounds : kBounds) {
+      records.U32(uint32_t(bounds[0])).U32(uint32_t(bounds[1])).U32(0).U32(0);
+      // Level k: value A (a fast pass) and B (a good one), milliseconds.
+      for (uint32_t k = 1; k <= 5; ++k) records.U32(12000 - 1000 * k).U32(20000 - 1000 * k).U32(0).U32(0);
+    }
+  }
+  block.insert(block.end(), records.bytes.begin(), records.bytes.end());
+  return std::string(block.begin(), block.end());
+}
+
+}  // namespace gamefolder

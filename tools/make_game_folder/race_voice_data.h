@@ -1,0 +1,20 @@
+// The race voice's data in the game folder: the commentary's tuning table
+// (a data-table block of table type 14) and the voice's course section data
+// (the stream package's second voice member).
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace gamefolder {
+
+// Record 0: every cue spoken once a race except the close-car calls (82,
+// 86, 87), which may come again after 30 seconds; equal cue-set weights;
+// event magnitude thresholds 0.25 and 0.75.
+std::string CommentaryTable();
+// The 30 course entries with the named courses first, each with two
+// sections (course points 2 to 5 and 9 to 12) and their five levels'
+// reference times.
+std::string VoiceSectionData(std::span<const char* const> courses);
+
+}  // namespace gamefolder
