@@ -1,5 +1,6 @@
 #include "game/view_render/node_parts.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "game/cameras/rotations.h"
 #include "game/math/math.h"
 #include "game/math/math_data.h"
+#include "game/scene_objects/scalar_cosine.h"
 #include "game/support/class_table.h"
 #include "game/support/float_words.h"
 #include "game/support/log.h"
@@ -76,6 +78,9 @@ constexpr ClassSlot kBaseSlots[kPartSlotCount] = {
 constexpr ClassSlot kSpinningSlots[kPartSlotCount] = {
     MakeClassSlot<&DeleteNodePart>(),   MakeClassSlot<&StepPartAnimator>(), MakeClassSlot<&BuildPartMatrix>(),
     MakeClassSlot<&InitSpinningPart>(), MakeClassSlot<&EmptyNodeMethodA>(), MakeClassSlot<&ResetPartAngle>()};
+constexpr ClassSlot kAxisSlots[kPartSlotCount] = {
+    MakeClassSlot<&DeleteNodePart>(), MakeClassSlot<&StepPartAnimator>(), MakeClassSlot<&EvaluateAxisTrack>(),
+    MakeClassSlot<&InitAxisTrack>(),  MakeClassSlot<&EmptyNodeMethodA>(), MakeClassSlot<&ResetPartAnimator>()};
 constexpr ClassSlot kPointSlots[kPartSlotCount] = {
     MakeClassSlot<&DeleteNodePart>(), MakeClassSlot<&StepPartAnimator>(),     MakeClassSlot<&BuildAnimatedPartMatrix>(),
     MakeClassSlot<&InitPointPart>(),  MakeClassSlot<&UpdatePartPointLists>(), MakeClassSlot<&ResetPointPart>()};
@@ -83,6 +88,10 @@ constexpr ClassSlot kPointSlots[kPartSlotCount] = {
 }  // namespace
 
 uint32_t SpinningPartClassTable() {
+  static const uint32_t table = rex::memory::AllocateGuestData(4 * kPartSlotCount);
+  return table;
+}
+uint32_t AxisTrackClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * kPartSlotCount);
   return table;
 }
@@ -141,8 +150,7 @@ void InitSpinningPart(uint32_t part, uint32_t definition) {
   }
 }
 
-void InitPointPart(uint32_t part, uint32_t definition) {
-  InitNodePart(part, definition);
+void InitTrackValues(uint32_t part, uint32_t definition) {
   Store<int32_t>(part + kPointAxis, Load<uint8_t>(definition + 5) & 3);
   Store<float>(part + kPointAngleRate, Load<float>(definition + 32));
   // The offset keeps x, y, z in the record's order and the rest value as
@@ -152,6 +160,43 @@ void InitPointPart(uint32_t part, uint32_t definition) {
   Store<float>(part + kPointOffset + 8, Load<float>(definition + 44));
   Store<float>(part + kPointOffset + 12, PartConstant(kImageZero));
   for (uint32_t i = 0; i < 3; ++i) Store<float>(part + kPointScales + 4 * i, Load<float>(definition + 48 + 4 * i));
+}
+
+void InitPointPart(uint32_t part, uint32_t definition) {
+  InitNodePart(part, definition);
+  InitTrackValues(part, definition);
+}
+
+void InitAxisTrack(uint32_t part, uint32_t definition) {
+  InitNodePart(part, definition);
+  InitTrackValues(part, definition);
+}
+
+void EvaluateAxisTrack(uint32_t part, uint32_t table) {
+  uint32_t x = 0, parent = 0;
+  if (!PartMatrices(part, table, x, parent)) return;
+  const float u = PartConstant(kImageOne), z = PartConstant(kImageZero);
+  const uint32_t animator = Load<uint32_t>(part + kPartAnimatorOffset);
+  const float p = animator != 0 ? Load<float>(animator + 4) : z;
+  float scale[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float g = Load<float>(part + kPointScales + 4 * i);
+    const float d = g - u;
+    // Growth on x and shrinking on y and z ease in: the step is weighted by
+    // how far the phase has taken it.
+    const bool eased = i == 0 ? d < z : d > z;
+    const float e = eased ? d * (u + d * p) / g : d;
+    scale[i] = u + e * p;
+  }
+  PartIdentity(x);
+  for (uint32_t i = 0; i < 3; ++i) Store<float>(x + 20 * i, scale[i]);
+  RotateAbout(x, Load<int32_t>(part + kPointAxis), Load<float>(part + kPointAngleRate) * p);
+  MultiplyMatrix4x4(x, x, part + 16);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t at = x + 48 + 4 * i;
+    Store<float>(at, Load<float>(at) + p * Load<float>(part + kPointOffset + 4 * i));
+  }
+  MultiplyMatrix4x4(x, x, parent);
 }
 
 void BuildPartMatrix(uint32_t part, uint32_t table) {
@@ -248,9 +293,23 @@ void InitPointList(uint32_t list) {
   ResetPointList(list);
 }
 
-void EvaluateWaveBlock(uint32_t, float) {
-  static StandInOnce once;
-  once.Log("3D view", "EvaluateWaveBlock: the wave evaluation is not built; the points stay as they are");
+void EvaluateWaveBlock(uint32_t block, float time_step) {
+  const int32_t count = std::clamp<int32_t>(Load<int32_t>(block), 0, int32_t(kWaveEntryCapacity));
+  const uint32_t sum = block + kWaveBlockSum;
+  const float z = PartConstant(kImageZero);
+  float total[4] = {z, z, z, z};
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t entry = block + 4 + 12 * uint32_t(i);
+    Store<float>(entry, std::fmaf(Load<float>(entry + 4), time_step, Load<float>(entry)));
+    WrapAngleToHalfTurn(entry);
+    // The angle in whole steps of the turn, then back to radians.
+    const float steps = Load<float>(entry) * kWaveTurnSteps;
+    const float reduced = float(TruncateToWord(steps)) / kWaveTurnSteps;
+    const float amplitude = Load<float>(entry + 8);
+    total[0] = std::fmaf(amplitude, SinWrapped(reduced), total[0]);
+    total[1] = std::fmaf(amplitude, SinCosScalar(reduced), total[1]);
+  }
+  for (uint32_t i = 0; i < 4; ++i) Store<float>(sum + 4 * i, total[i]);
 }
 
 void CreateNodeParts(uint32_t list, uint32_t table, uint32_t file) {
@@ -285,7 +344,9 @@ void CreateNodeParts(uint32_t list, uint32_t table, uint32_t file) {
     std::memset(GuestToHost(part), 0, kNodePartBytes);
     ConstructNodePart(part);
     const uint8_t bits = Load<uint8_t>(record + 4);
-    Store<uint32_t>(part, (bits & 7) != 0 ? SpinningPartClassTable() : PointPartClassTable());
+    Store<uint32_t>(part, (bits & 4) != 0   ? SpinningPartClassTable()
+                          : (bits & 3) != 0 ? AxisTrackClassTable()
+                                            : PointPartClassTable());
     CallGuest(VirtualRoutine(part, kPartInitSlot), part, record);
     // Parent first: a part goes before the first part that takes its matrix
     // as parent; a part of matrix 0, or one no earlier part hangs from, last.
@@ -322,12 +383,14 @@ void WriteNodePartClassTables() {
   WriteClassTable(kNodePartClassTable, kBaseSlots);
   WriteClassTable(SpinningPartClassTable(), kSpinningSlots);
   WriteClassTable(PointPartClassTable(), kPointSlots);
+  WriteClassTable(AxisTrackClassTable(), kAxisSlots);
 }
 
 void RegisterNodePartRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kBaseSlots);
   RegisterClassTable(builder, kSpinningSlots);
   RegisterClassTable(builder, kPointSlots);
+  RegisterClassTable(builder, kAxisSlots);
 }
 
 }  // namespace game

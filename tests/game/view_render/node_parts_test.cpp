@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -326,6 +327,106 @@ TEST_F(PartTableTest, RecordsAndTablesOutsideTheirBoundsAreRefused) {
   game::CreateNodeParts(kList, 0, block_);
   EXPECT_EQ(ReadBE<int32_t>(kList), 0) << "no table: no parts";
   console::OperatorDelete(block_);
+}
+
+}  // namespace
+
+namespace {
+
+// Axis tracks: byte 4 bits 0-1 not 0 (bit 2 clear) make one; its matrix is
+// diag(scales) x the turn about its axis by A p x local, with p times the
+// offset added to row 3, then the parent. Scales ease in where x grows or y
+// and z shrink.
+TEST_F(NodePartsTest, AxisTracksScaleTurnAndMoveWithTheirPhase) {
+  struct ScaleCase {
+    std::array<float, 3> targets;
+    float phase;
+    std::array<float, 3> scales;
+  };
+  const ScaleCase scales[] = {
+      {{2, 0.5f, 2}, 0.5f, {1.5f, 0.75f, 1.375f}},      // x grows plainly, y shrinks plainly, z grows eased
+      {{0.5f, 2, 0.5f}, 0.5f, {0.625f, 1.375f, 0.75f}},  // x shrinks eased, y grows eased, z shrinks plainly
+      {{2, 0.5f, 2}, 0.0f, {1, 1, 1}},
+      {{2, 0.5f, 2}, 1.0f, {2, 0.5f, 2}},                // the full phase reaches the targets
+  };
+  for (const ScaleCase& c : scales) {
+    PartRecord(kRecord, 2, 1, 1, 0, {0, 0, 0});
+    PutFloats(kRecord + 32, {0, 0, 0, 0, c.targets[0], c.targets[1], c.targets[2]});
+    game::ConstructNodePart(kPart);
+    game::InitAxisTrack(kPart, kRecord);
+    WriteBE<float>(ReadBE<uint32_t>(kPart + 80) + 4, c.phase);
+    Put(kTable + 64, kIdentity);
+    game::EvaluateAxisTrack(kPart, kTable);
+    const Matrix m = Get(kTable + 128);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(m[5 * i], c.scales[i]) << c.phase << " axis " << i;
+    game::DeleteNodePart(kPart, 0);
+  }
+  // The whole product: A = pi at phase 0.5 is a quarter turn about z.
+  PartRecord(kRecord, 2, 1, 1, 3, {1, 0, 0});
+  PutFloats(kRecord + 32, {kPi, 0, 4, 0, 2, 0.5f, 2});  // A, offset (0, 4, 0), targets
+  game::ConstructNodePart(kPart);
+  game::InitAxisTrack(kPart, kRecord);
+  WriteBE<float>(ReadBE<uint32_t>(kPart + 80) + 4, 0.5f);
+  Put(kTable + 64, Translation(0, 0, 10));
+  game::EvaluateAxisTrack(kPart, kTable);
+  const Matrix diag = {1.5f, 0, 0, 0, 0, 0.75f, 0, 0, 0, 0, 1.375f, 0, 0, 0, 0, 1};
+  Matrix own = Multiply(Multiply(diag, kRz), Translation(1, 0, 0));
+  own[13] += 0.5f * 4;
+  Expect(Get(kTable + 128), Multiply(own, Translation(0, 0, 10)), "scale, turn, local, offset, parent");
+  Expect(Get(kTable), Matrix{}, "no other matrix written");
+  game::DeleteNodePart(kPart, 0);
+}
+
+TEST_F(PartTableTest, ByteFourChoosesTheTrackClass) {
+  const uint32_t table = Table({{1, 0, 4}, {2, 0, 1}, {3, 0, 3}, {4, 0, 0}, {5, 0, 6}});
+  game::CreateNodeParts(kList, table, block_);
+  const uint32_t want[] = {game::SpinningPartClassTable(), game::AxisTrackClassTable(), game::AxisTrackClassTable(),
+                           game::PointPartClassTable(), game::SpinningPartClassTable()};
+  const uint32_t array = ReadBE<uint32_t>(kList + 4);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ReadBE<uint32_t>(ReadBE<uint32_t>(array + 4 * i)), want[i]) << i;
+  game::ReleaseNodeParts(kList);
+  console::OperatorDelete(block_);
+}
+
+// A wave block: each used entry's angle advances by speed x step and is
+// wrapped into one turn; the sum vector is the amplitudes times the sines
+// and cosines; entries past the count (at most 16) are not touched.
+TEST_F(NodePartsTest, WaveBlocksAdvanceTheirAnglesAndSumTheirWaves) {
+  const uint32_t block = kRecord;
+  struct Case {
+    int32_t count;
+    float step;
+    std::array<float, 2> sum;
+  };
+  const float s = std::sin(0.5f), c = std::cos(0.5f);
+  const Case cases[] = {
+      {2, 0.5f, {2 * s + 1, 2 * c}},  // angles 0.5 and pi / 2
+      {1, 0.5f, {2 * s, 2 * c}},
+      {0, 0.5f, {0, 0}},
+      {-3, 0.5f, {0, 0}},
+  };
+  for (const Case& k : cases) {
+    std::memset(rex::GuestToHost(block), 0, 224);
+    WriteBE<int32_t>(block, k.count);
+    PutFloats(block + 4, {0, 1, 2, kPi / 2 - 0.25f, 0.5f, 1});
+    PutFloats(block + game::kWaveBlockSum, {9, 9, 9, 9});
+    game::EvaluateWaveBlock(block, k.step);
+    const auto sum = GetFloats<4>(block + game::kWaveBlockSum);
+    EXPECT_NEAR(sum[0], k.sum[0], 1e-3f) << k.count;
+    EXPECT_NEAR(sum[1], k.sum[1], 1e-3f) << k.count;
+    EXPECT_EQ(sum[2], 0.0f);
+    EXPECT_EQ(sum[3], 0.0f);
+    EXPECT_EQ(ReadBE<float>(block + 4), k.count >= 1 ? 0.5f : 0.0f) << "entry 0's angle";
+    EXPECT_EQ(ReadBE<float>(block + 16), k.count >= 2 ? kPi / 2 : kPi / 2 - 0.25f) << "entry 1's angle";
+  }
+  // A turn past pi comes back around; a count past 16 uses 16 entries.
+  std::memset(rex::GuestToHost(block), 0, 224);
+  WriteBE<int32_t>(block, 40);
+  for (uint32_t i = 0; i < 17; ++i) PutFloats(block + 4 + 12 * i, {3, 1, 0});
+  game::EvaluateWaveBlock(block, 1.0f);
+  EXPECT_NEAR(ReadBE<float>(block + 4), 4.0f - 2 * kPi, 1e-5f);
+  EXPECT_NEAR(ReadBE<float>(block + 4 + 12 * 15), 4.0f - 2 * kPi, 1e-5f);
+  EXPECT_EQ(ReadBE<float>(block + 4 + 12 * 16), 3.0f) << "the seventeenth entry is not used";
 }
 
 }  // namespace

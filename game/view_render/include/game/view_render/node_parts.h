@@ -3,11 +3,15 @@
 // (part_animators.h) and two point lists. A node keeps them in a part list
 // {s32 count, guest pointer to the array of part pointers}, built from the
 // node definition's part table (u32 count, then 72-byte part records) in
-// parent-first order. Two part classes: the spinning part (definition byte 4
-// bit 2, or bits 0-1 not 0) turns about one axis and builds its matrix with
-// BuildPartMatrix; the point part (byte 4 bits 0-2 clear) keeps its point
-// lists and builds its matrix with BuildAnimatedPartMatrix. Render thread;
-// parts in guest memory, big-endian.
+// parent-first order. Other code names the parts tracks (NodeTrack), the
+// part list the track set, the point lists wave blocks and the part
+// animators controllers. Three part classes: the spinning part (SpinTrack:
+// definition byte 4 bit 2) turns about one axis and builds its matrix with
+// BuildPartMatrix; the axis track (AxisTrack: bit 2 clear, bits 0-1 not 0)
+// scales, turns and moves with its controller's phase (EvaluateAxisTrack);
+// the point part (WaveTrack: byte 4 bits 0-2 clear) keeps its point lists
+// (wave blocks) and builds its matrix with BuildAnimatedPartMatrix. Render
+// thread; parts in guest memory, big-endian.
 #pragma once
 
 #include <cstddef>
@@ -101,12 +105,22 @@ inline constexpr uint32_t kPointListBScale = 0x82010014;
 inline constexpr uint32_t kDefaultPointTable = 0x824D56C0;
 
 uint32_t ConstructNodePart(uint32_t part);
+// The common set-up: matrix indices, local matrix, the part animator. Other
+// code names it InitTrackCommon.
 void InitNodePart(uint32_t part, uint32_t definition);
 void InitSpinningPart(uint32_t part, uint32_t definition);
-// The point part's initialisation: InitNodePart, then the axis (byte 5 bits
-// 0-1), the angle rate (+32), the offset (+36, +40, +44, 0) and the scales
-// (+48, +52, +56) of its record.
+// The point part's initialisation: InitNodePart, then InitTrackValues: the
+// axis (byte 5 bits 0-1), the angle rate (value A, +32), the offset (the
+// evaluation vector: +36, +40, +44, 0) and the target scales (+48, +52,
+// +56) of its record. The axis track initialises the same way.
 void InitPointPart(uint32_t part, uint32_t definition);
+void InitTrackValues(uint32_t part, uint32_t definition);
+void InitAxisTrack(uint32_t part, uint32_t definition);
+// The axis track into the matrix table: with p its animator's value, each
+// target scale g gives u + d' p (d = g - 1; d' = d (1 + d p) / g while x
+// grows or y and z shrink, else d); own = diag(scales) x rotation about the
+// axis by A p x local, row 3 + p x offset, x parent.
+void EvaluateAxisTrack(uint32_t part, uint32_t table);
 void BuildPartMatrix(uint32_t part, uint32_t table);
 void BuildAnimatedPartMatrix(uint32_t part, uint32_t table);
 void StepPartAnimator(uint32_t part, uint32_t argument);
@@ -115,6 +129,8 @@ void ResetPartAngle(uint32_t part);
 void ResetPointPart(uint32_t part);
 void ResetPointList(uint32_t list);
 void ResetPartPointLists(uint32_t part);
+// Both point lists (wave blocks) evaluated with the part's +144. Other code
+// names it EvaluateWaveTrack.
 void UpdatePartPointLists(uint32_t part);
 void UpdateNodeParts(uint32_t list, uint32_t a, uint32_t b, uint32_t flag);
 void RefreshNodeParts(uint32_t list);
@@ -123,10 +139,17 @@ void RefreshNodeParts(uint32_t list);
 uint32_t DeleteNodePart(uint32_t part, uint32_t flags);
 // Rest values, then ResetPointList.
 void InitPointList(uint32_t list);
-// Rebuilds the list's points from the parameter. The wave evaluation that
-// does so belongs to the animation tracks, not built yet: the points stay.
-void EvaluateWaveBlock(uint32_t list, float parameter);
-// The float at `angle` wrapped into one turn around zero, in place: n =
+// A point list as a wave block (224 bytes): its count (at most 16 used),
+// entries {angle, angular speed, amplitude}, and a sum vector in its last
+// 16 bytes (the part's +368 and +592). Each entry's angle advances by speed
+// x the time step and is wrapped into one turn; the sum is the amplitudes
+// times (sine, cosine, 0, 0) of the angles, taken in whole steps of the turn.
+inline constexpr uint32_t kWaveEntryCapacity = 16;
+inline constexpr uint32_t kWaveBlockSum = 208;
+inline constexpr float kWaveTurnSteps = 65536.0f / 6.2831853f;
+void EvaluateWaveBlock(uint32_t block, float time_step);
+// The float at `angle` wrapped into one turn around zero, in place (other
+// code names it WrapAngleInPlace): n =
 // trunc((a + copysign(pi, a)) x turns per radian) (saturating; NaN gives the
 // most negative word), then a - n x full turn as one fused step.
 void WrapAngleToHalfTurn(uint32_t angle);
@@ -142,10 +165,12 @@ float WrappedToHalfTurn(float angle);
 // logged.
 void CreateNodeParts(uint32_t list, uint32_t table, uint32_t file);
 // Deletes every part (slot 0, flags 1) and the array; count and array 0.
+// Other code names it ReleaseTrackSet.
 void ReleaseNodeParts(uint32_t list);
 
 uint32_t SpinningPartClassTable();
 uint32_t PointPartClassTable();
+uint32_t AxisTrackClassTable();
 void WriteNodePartClassTables();
 void RegisterNodePartRoutines(rex::FunctionTableBuilder& builder);
 
