@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "host_test.h"
 #include "shader_sources.h"
 
 namespace {
@@ -34,8 +35,8 @@ bool Validate(const fs::path& file, std::string& output) {
 
 TEST(ShaderSources, EveryProgramIsValidGlsl) {
   ASSERT_TRUE(fs::exists(VK8_GLSLANG_VALIDATOR)) << "glslangValidator is not installed (scripts/install-deps.sh)";
-  const fs::path folder = fs::path(testing::TempDir()) / "vk8_shader_sources";
-  fs::create_directories(folder);
+  const vk8test::TempDir dir;  // a folder of this run's own (other test runs share the temporary folder)
+  const fs::path folder = dir.path();
   int programs = 0;
   for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
     ShaderSource source;
@@ -50,16 +51,15 @@ TEST(ShaderSources, EveryProgramIsValidGlsl) {
     }
   }
   EXPECT_GT(programs, 0);
-  fs::remove_all(folder);
 }
 
 // The check itself: a source with a fault is refused.
 TEST(ShaderSources, TheValidatorRefusesAFault) {
-  const fs::path file = fs::path(testing::TempDir()) / "vk8_broken.frag";
+  const vk8test::TempDir dir;
+  const fs::path file = dir.path() / "broken.frag";
   std::ofstream(file) << "#version 330 core\nout vec4 o;\nvoid main() { o = vec3(1.0); }\n";
   std::string output;
   EXPECT_FALSE(Validate(file, output));
-  fs::remove(file);
 }
 
 }  // namespace

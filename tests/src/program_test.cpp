@@ -319,6 +319,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // our image's shader microcode (each program's tag and role words).
   EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
   EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
+  // The view set-up reloads draw slots 3 to 15 from the folder's records.
+  EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

@@ -29,6 +29,9 @@
 #include "game/game_flow/race_flow_a.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
+#include "game/render_handlers/sky_data.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "camera_data_blocks.h"
@@ -130,6 +133,33 @@ std::string CourseTable() {
   const int32_t grid = std::bit_cast<int32_t>(-1.0f);
   for (int32_t n = 0; n < 4; ++n) table.Record({std::string(kCourseNames[n]), 2 + n % 2, grid, n});
   return Bytes(table.Build());
+}
+
+// The draw-slot parameter records (table type 11) that the view set-up loads
+// into draw slots 3 to 15: the default clear day, its sky colour turning
+// towards a dusk red and its two slot values apart from record to record.
+std::string DrawSlotRecords() {
+  constexpr uint32_t kRecords = game::kDrawSlotCount - game::kFirstReloadedSlot;
+  constexpr uint32_t kSlotColumn = game::kDrawSlotRecordSize - 4;  // in the record's unread tail
+  TableBlockBuilder table(uint8_t(game::kDrawSlotRecordTableType), 1, game::kDrawSlotRecordSize);
+  table.Column("slot", game::kColumnInt32, kSlotColumn);
+  for (uint32_t n = 0; n < kRecords; ++n) table.Record({int32_t(n + game::kFirstReloadedSlot)});
+  std::vector<uint8_t> block = table.Build();
+  const float dusk[3] = {0.60f, 0.35f, 0.25f};
+  for (uint32_t n = 0; n < kRecords; ++n) {
+    game::DrawSlotParamRecord record;
+    game::WriteDefaultSkyRecord(record);
+    const float t = float(n) / float(kRecords - 1);
+    for (uint32_t k = 0; k < 3; ++k) {
+      const float base = record.base[1][k], top = record.top[1][k];
+      record.base[1][k] = base + (dusk[k] - base) * t;
+      record.top[1][k] = top + (dusk[k] * 0.5f - top) * t;
+    }
+    record.valueA = 0.25f + 0.5f * t;
+    record.valueB = 0.75f - 0.5f * t;
+    std::memcpy(block.data() + table.FirstRecordOffset() + n * game::kDrawSlotRecordSize, &record, kSlotColumn);
+  }
+  return Bytes(block);
 }
 
 // A table of the given type with one named record.
@@ -368,12 +398,15 @@ vk8test::ArchivePackage EffectPackage() {
 }
 
 // The eleven registry blocks, of table types 0 to 10 in registration order,
-// except that block 5 is the commentary's table (type 14).
+// except that block 4 holds the draw-slot records (type 11) and block 5 the
+// commentary's table (type 14).
+constexpr uint8_t kDrawSlotRecordsBlock = 4;
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
     const uint8_t type = uint8_t(t);
-    std::string block = type == game::kScreenTableType        ? ScreenTable()
+    std::string block = type == kDrawSlotRecordsBlock           ? DrawSlotRecords()
+                        : type == game::kScreenTableType        ? ScreenTable()
                         : type == game::kAchievementTableType ? AchievementDefinitions()
                         : type == game::kEventTableType     ? EventTable()
                         : type == game::kCarTableType       ? CarTable()

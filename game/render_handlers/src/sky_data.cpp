@@ -14,6 +14,8 @@ void Put(be<float> (&out)[4], float x, float y, float z, float w) {
   out[3] = w;
 }
 
+}  // namespace
+
 // A clear day: a bluish band overhead, a paler one at the horizon, a weak
 // glow with a Schlick edge term (exponent 5 in the constants), and two
 // lobes of texture B that spread wider across x than along y.
@@ -40,8 +42,6 @@ void WriteDefaultSkyRecord(DrawSlotParamRecord& r) {
   r.valueA = 0.5f;
   r.valueB = 0.5f;
 }
-
-}  // namespace
 
 void WriteSkyImageData() {
   auto sky = Sky();

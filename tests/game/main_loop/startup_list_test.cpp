@@ -35,6 +35,10 @@
 #include "stream_files.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
+#include "game/data_tables/record_block.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
+#include "game/render_handlers/sky_data.h"
 #include "game/file_io/file_io.h"
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
@@ -264,11 +268,23 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   ASSERT_NE(voice->sections, 0u);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->block, tracks);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->course, -1);
-  // Step 14: eleven blocks, one per table type: 0 to 10 but 5, and the
-  // commentary's 14.
+  // Step 14: eleven blocks, one per table type: 0 to 3, 6 to 10, the
+  // draw-slot records (11), which the view set-up reloads draw slots 3 to 15
+  // from (records 0 to 12, the last one's slot values 0.75 and 0.25), and
+  // the commentary's 14.
   auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
   EXPECT_EQ(registry->viewsInUse, 11u);
-  for (uint32_t type : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 14}) EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
+  for (uint32_t type : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType, 14u}) {
+    EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
+  }
+  const uint32_t draw_slot_chain = ReadBE<uint32_t>(game::kDataRegistry + game::kDrawSlotRecordChainOffset);
+  ASSERT_NE(draw_slot_chain, 0u);
+  EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(draw_slot_chain)->recordCount),
+            game::kDrawSlotCount - game::kFirstReloadedSlot);
+  EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(draw_slot_chain)->recordStride), game::kDrawSlotRecordSize);
+  auto last_record = GuestRef<game::DrawSlotParamRecord>(game::GetRecordInChain(draw_slot_chain, 12));
+  EXPECT_FLOAT_EQ(float(last_record->valueA), 0.75f);
+  EXPECT_FLOAT_EQ(float(last_record->valueB), 0.25f);
   // Step 15: the UI pool.
   EXPECT_TRUE(game::UiPool().initialised);
   EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);

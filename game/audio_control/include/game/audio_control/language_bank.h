@@ -7,9 +7,10 @@
 
 namespace game {
 
-// The race-stream table: its table type in the data registry, the name of
-// its key column and the byte of a record that selects the stream.
-inline constexpr uint32_t kRaceStreamTableType = 11;
+// The race-stream table: its table type in the data registry (one that no
+// other table takes: type 11 holds the draw-slot records), the name of its
+// key column and the byte of a record that selects the stream.
+inline constexpr uint32_t kRaceStreamTableType = 15;
 inline constexpr uint32_t kRaceStreamSelectorOffset = 180;
 // The entries of the stream manager's stream file that accompany races.
 inline constexpr int32_t kRaceStreamFirst = 16;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "game/data_tables/data_registry.h"
 #include "game/support/data_area.h"
 
 namespace game {
@@ -26,8 +27,12 @@ inline constexpr uint32_t RenderStateTrackFlags = kRenderHandlersDataBlock + 0x9
 
 // A DrawSlotParamRecord is 352 bytes.
 inline constexpr uint32_t kDrawSlotRecordSize = 352;
-// The DataRegistry word that holds the chain of draw-slot records.
+// The DataRegistry word that holds the chain of draw-slot records: the type
+// slot of table type 11, so the game data registers the records as a table
+// block of that type.
 inline constexpr uint32_t kDrawSlotRecordChainOffset = 164620;
+inline constexpr uint32_t kDrawSlotRecordTableType = 11;
+static_assert(RegistryTypeSlot(0, kDrawSlotRecordTableType) == kDrawSlotRecordChainOffset);
 // The first slot that ReloadDrawSlots refills; the ones before it keep what
 // they hold.
 inline constexpr uint32_t kFirstReloadedSlot = 3;

@@ -119,5 +119,8 @@ inline rex::GuestRef<SkyConstants> Sky() { return rex::GuestRef<SkyConstants>(kS
 
 // Stands in for the data above: writes it at its guest addresses.
 void WriteSkyImageData();
+// The default sky parameter record (a clear day), as the stand-in image data
+// holds it; also the model of the game folder's draw-slot records.
+void WriteDefaultSkyRecord(DrawSlotParamRecord& r);
 
 }  // namespace game
