@@ -20,6 +20,7 @@
 #include "element_blocks.h"
 #include "font_blocks.h"
 #include "fuzz_support.h"
+#include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
 #include "game/hud/coded_streams.h"
 #include "geometry_blocks.h"
@@ -508,7 +509,7 @@ void StreamHeaderSeeds() {
     // The voice's course section data: a course name, then the block (30
     // course entries, then 96-byte section records).
     const auto sections = [](const std::string& name, uint32_t first, uint16_t count, std::size_t records) {
-      std::string out = name;
+      std::string out = std::string(1, '\0') + name;
       out.resize(15, '\0');
       std::string block(game::kSectionBlockMinimum + records * game::kSectionRecordSize, '\0');
       std::memcpy(&block[16], "cr_bay", 6);
@@ -522,6 +523,25 @@ void StreamHeaderSeeds() {
     Seed("voice_data", "records-past-the-block", sections("cr_bay", game::kSectionBlockMinimum, 9, 2));
     Seed("voice_data", "unknown-course", sections("cr_none", game::kSectionBlockMinimum, 1, 1));
     Seed("voice_data", "short-block", sections("cr_bay", 0, 0, 0).substr(0, 200));
+    // Phrase data: two voice sets (the second with two records), a matrix
+    // row of two.
+    const auto phrases = [](uint16_t second_count, uint32_t second_first) {
+      std::string out(16, '\0');
+      out[0] = 1;
+      std::vector<uint8_t> block(32 + 2 * 8 + 2 * 2 * 2 + 2 * game::kPhraseRecordSize, 0);
+      const auto put16 = [&](std::size_t at, uint16_t v) { block[at] = uint8_t(v >> 8), block[at + 1] = uint8_t(v); };
+      put16(4, 2), put16(6, 2), put16(22, 2), put16(24, 10), put16(26, 4);
+      put16(32, 0), put16(40, 1), put16(42, second_count);
+      block[47] = uint8_t(second_first), block[46] = uint8_t(second_first >> 8);
+      for (uint16_t r = 0; r < 2; ++r) {
+        const std::size_t at = 56 + r * game::kPhraseRecordSize;
+        put16(at + 2, uint16_t(5 + r)), put16(at + 4, r), block[at + 10] = 2, block[at + 11] = 1;
+        put16(at + 40, 30001), put16(at + 42, uint16_t(7 + r));
+      }
+      return out + std::string(block.begin(), block.end());
+    };
+    Seed("voice_data", "phrases-two-sets", phrases(2, 56));
+    Seed("voice_data", "phrases-past-the-block", phrases(3, 56));
   }
   Seed("stream_header", "looping-stereo", vk8test::MakeStreamFile({.loopFrame = 64}, tone));
   Seed("stream_header", "mono-no-loop",

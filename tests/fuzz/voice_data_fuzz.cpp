@@ -1,10 +1,14 @@
-// The race voice's reader of the course section data: a block checked,
-// attached when the check accepts it, its course chosen by name, and every
-// accessor read for every course, section and level the input names.
-// Input: a course name of 16 bytes, then the block.
+// The race voice's readers of its two data blocks, checked and attached
+// when the check accepts them. Course section data: its course chosen by
+// name, and every accessor read for every course, section and level.
+// Phrase data: every voice set's records, keys and matrix rows read, the
+// records remembered and compared, their clips resolved.
+// Input: a byte (bit 0: phrase data), a course name of 15 bytes, then the
+// block.
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
 #include "rex/memory.h"
 
@@ -14,6 +18,31 @@ constexpr uint32_t kBlock = 0x40000000;
 constexpr uint32_t kTable = 0x41000000;
 constexpr uint32_t kCourseRecord = 0x41001000;
 constexpr uint32_t kCourseName = 0x41002000;
+constexpr uint32_t kPhrases = 0x41003000;
+constexpr uint32_t kClips = 0x41004000;
+
+void ReadPhraseData(const vk8fuzz::GuardedRange& block) {
+  using namespace game;
+  vk8fuzz::ZeroGuest(kPhrases, sizeof(PhraseTable));
+  vk8fuzz::ZeroGuest(kClips, 8);
+  if (!CheckPhraseData(block.address(), block.size())) return;
+  ConstructPhraseTable(kPhrases);
+  AttachPhraseData(kPhrases, block.address());
+  SetHistoryCapacity(kPhrases, GetHistoryCapacityFromData(kPhrases));
+  for (int32_t set = 0; set < 4; ++set) {
+    const int32_t count = GetPhraseCount(kPhrases, set);
+    for (int32_t i = 0; i < count && i < 64; ++i) {
+      const uint32_t record = GetPhraseRecord(kPhrases, set, i);
+      VK8_FUZZ_CHECK(record >= block.address() && record + kPhraseRecordSize <= block.end());
+      (void)FindPhraseByKey(kPhrases, set, GuestRef<PhraseRecord>(record)->key);
+      (void)RememberPhrase(kPhrases, record);
+      (void)IsPhraseInHistory(kPhrases, record);
+      ResolvePhraseClips(kPhrases, record, kClips);
+    }
+    for (int32_t column = -1; column < 4; ++column) (void)GetPhraseEventRow(kPhrases, set, column);
+  }
+  ReleasePhraseResolver(kPhrases);
+}
 
 }  // namespace
 
@@ -25,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace game;
   vk8fuzz::InputReader in(data, size);
+  const bool phrases = (in.U8() & 1) != 0;
   vk8fuzz::ZeroGuest(kTable, sizeof(CourseSectionTable));
   vk8fuzz::ZeroGuest(kCourseRecord, 0x300);
   vk8fuzz::ZeroGuest(kCourseName, 32);
@@ -32,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   rex::Store<uint32_t>(kCourseRecord, kCourseName);
   const std::string_view bytes = in.Rest();
   vk8fuzz::GuardedRange block(kBlock, bytes);
+  if (phrases) {
+    ReadPhraseData(block);
+    return 0;
+  }
   // A block the check refuses is never attached.
   const bool accepted = CheckSectionData(kBlock, block.size());
   AttachSectionData(kTable, accepted ? kBlock : 0);

@@ -194,7 +194,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
-    "[info] [stand-in] Race voice: phrase data",
+    "[info] [voice] 24 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     "[info] [text] font loaded: 2 faces, 7 texts",

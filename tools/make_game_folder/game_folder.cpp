@@ -506,7 +506,7 @@ vk8test::GameArchives StartupArchives() {
         {Name(kStreamData1), MakeFolderStreams().directories[1]},
         {Name(kStreamData2), MakeFolderStreams().directories[2]},
         {Name(kStreamData3), MakeFolderStreams().directories[3]},
-        {Name(kStreamConfigA), "stream configuration"},
+        {Name(kStreamConfigA), VoicePhraseData()},
         {Name(kStreamConfigB), VoiceSectionData(kCourseNames)}}},
   };
   archives[2] = {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "course_fixture.h"
+#include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
 #include "game/data_tables/record_block.h"
 #include "game/hud/race_commentary.h"
@@ -29,6 +30,36 @@ std::string CommentaryTable() {
   table.Record(std::move(record));
   const std::vector<uint8_t> block = table.Build();
   return std::string(block.begin(), block.end());
+}
+
+std::string VoicePhraseData() {
+  constexpr uint16_t kSets = 3;
+  constexpr uint16_t kRow = 4;
+  constexpr int16_t kEvents[] = {1, 2, 3, 4, 5, 55, 56, 115};
+  constexpr uint16_t kPhrases = uint16_t(std::size(kEvents));
+  vk8test::BigEndianBytes b;
+  // Header: voice sets at 4, phrase identifiers at 6, the matrix row at 22,
+  // history and queue capacities at 24 and 26; the directory from 32.
+  b.U32(0).U16(kSets).U16(kSets * kPhrases).U32(0).U32(0).U16(0).U16(0).U16(0).U16(kRow).U16(20).U16(8).U32(0);
+  const uint32_t records = 32 + kSets * 8 + kSets * kRow * 2;
+  static_assert(32 + kSets * 8 + kSets * kRow * 2 == 80);
+  for (uint16_t set = 0; set < kSets; ++set) {
+    b.U16(set).U16(kPhrases).U32(records + set * kPhrases * game::kPhraseRecordSize);
+  }
+  for (uint16_t i = 0; i < kSets * kRow; ++i) b.U16(i);
+  for (uint16_t set = 0; set < kSets; ++set) {
+    for (uint16_t p = 0; p < kPhrases; ++p) {
+      const bool announcement = kEvents[p] == 115;
+      b.U16(0).U16(p).U16(uint16_t(set * kPhrases + p)).U16(uint16_t(kEvents[p])).U16(0);
+      b.U8(1).U8(announcement ? 1 : 0);
+      b.U16(uint16_t(int16_t(-1))).U16(uint16_t(announcement ? 5 : -1));
+      b.U8(0).U8(1).U8(100).U8(0);
+      b.U32(500).U32(0).U32(0).U16(0);
+      for (int k = 0; k < 6; ++k) b.U8(0xFF);
+      b.U16(uint16_t(100 * set + p)).U16(0).U16(0).U16(0);
+    }
+  }
+  return std::string(b.bytes.begin(), b.bytes.end());
 }
 
 std::string VoiceSectionData(std::span<const char* const> courses) {

@@ -4,6 +4,7 @@
 
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/support/stand_in.h"
 #include "rex/logging.h"
@@ -167,30 +168,41 @@ int32_t HasCourseFlagD(uint32_t table, int32_t i) { return FlagOf(table, Table(t
 
 // ---- Voice system ----------------------------------------------------------------
 
-void StartVoiceSystem(uint32_t system, uint32_t phrase_data, uint32_t section_data, uint32_t section_size) {
+void StartVoiceSystem(uint32_t system, uint32_t phrase_data, uint32_t phrase_size, uint32_t section_data,
+                      uint32_t section_size) {
   VoiceSystem& s = *System(system);
   s.announcementRequested = 0;
   s.hold = 0;
   s.cleared2 = 0;
   s.framesSinceClip = 0;
-  const uint32_t director = console::OperatorNew(sizeof(VoiceDirector));
-  s.director = director != 0 ? ConstructVoiceDirector(director) : 0;
-  const uint32_t sections = console::OperatorNew(sizeof(CourseSectionTable));
-  s.sections = sections;
-  if (sections == 0) return;
+  auto* log = rex::GetLogger("core");
+  if (!CheckPhraseData(phrase_data, phrase_size)) {
+    if (log) log->warn("[voice] the phrase data ({} bytes) was refused: the race voice is silent", phrase_size);
+    phrase_data = 0;
+  }
   if (!CheckSectionData(section_data, section_size)) {
-    if (auto* log = rex::GetLogger("core")) {
-      log->warn("[voice] the course section data ({} bytes) was refused: no pace comments", section_size);
-    }
+    if (log) log->warn("[voice] the course section data ({} bytes) was refused: no pace comments", section_size);
     section_data = 0;
   }
-  AttachSectionData(sections, section_data);
-  LogStandInCall("Race voice", "phrase data {:08X} is not read: no phrase is chosen or spoken", phrase_data);
+  const uint32_t director = console::OperatorNew(sizeof(VoiceDirector));
+  s.director = director != 0 ? ConstructVoiceDirector(director) : 0;
+  if (s.director != 0) InitVoiceDirector(s.director, phrase_data);
+  const uint32_t sections = console::OperatorNew(sizeof(CourseSectionTable));
+  s.sections = sections;
+  if (sections != 0) AttachSectionData(sections, section_data);
+  int32_t courses = 0;
+  for (int32_t c = 0; section_data != 0 && c < kSectionCourses; ++c) {
+    if (Load<uint8_t>(section_data + kSectionCourseEntries + uint32_t(c) * kSectionCourseEntrySize) != 0) ++courses;
+  }
+  if (log) log->info("[voice] {} phrases, {} courses", phrase_data != 0 ? CountPhraseRecords(phrase_data) : 0, courses);
 }
 
 void StopVoiceSystem(uint32_t system) {
   VoiceSystem& s = *System(system);
-  if (s.director != 0) console::OperatorDelete(s.director);
+  if (s.director != 0) {
+    DestroyVoiceDirector(s.director);
+    console::OperatorDelete(s.director);
+  }
   if (s.sections != 0) console::OperatorDelete(s.sections);
   s.director = 0;
   s.sections = 0;
@@ -246,8 +258,47 @@ int32_t IsAnnouncementDone(uint32_t system) {
 
 uint32_t ConstructVoiceDirector(uint32_t director) {
   std::memset(GuestToHost(director), 0, sizeof(VoiceDirector));
-  GuestRef<VoiceDirector>(director)->phraseId = -1;
+  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  d.phraseId = -1;
+  const uint32_t table = console::OperatorNew(sizeof(PhraseTable));
+  if (table != 0) {
+    std::memset(GuestToHost(table), 0, sizeof(PhraseTable));
+    ConstructPhraseTable(table);
+  }
+  d.phrases = table;
   return director;
+}
+
+int32_t InitVoiceDirector(uint32_t director, uint32_t phrase_data) {
+  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  if (d.phrases == 0) return -1;
+  AttachPhraseData(d.phrases, phrase_data);
+  if (phrase_data == 0) return -1;
+  // One word per phrase identifier: the step it was last spoken at and its
+  // plays in this race.
+  const uint32_t ids = uint32_t(GetPhraseIdCount(d.phrases));
+  for (be<uint32_t>* array : {&d.lastSpoken, &d.playCounts}) {
+    const uint32_t words = ids != 0 ? console::OperatorNew(4 * ids) : 0;
+    if (words != 0) std::memset(GuestToHost(words), 0, 4 * ids);
+    *array = words;
+  }
+  const int16_t capacity = int16_t(GetHistoryCapacityFromData(d.phrases));
+  if (capacity >= 0) SetHistoryCapacity(d.phrases, capacity);
+  ResetVoiceDirector(director);
+  return 0;
+}
+
+void DestroyVoiceDirector(uint32_t director) {
+  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  for (be<uint32_t>* array : {&d.lastSpoken, &d.playCounts}) {
+    if (*array != 0) console::OperatorDelete(*array);
+    *array = 0;
+  }
+  if (d.phrases != 0) {
+    ReleasePhraseResolver(d.phrases);
+    console::OperatorDelete(d.phrases);
+  }
+  d.phrases = 0;
 }
 
 void ResetVoiceDirector(uint32_t director) {
@@ -255,6 +306,12 @@ void ResetVoiceDirector(uint32_t director) {
   d.paused = 0;
   d.stepCounter = 0;
   d.phraseId = -1;
+  if (d.phrases != 0) ResetPhraseHistory(d.phrases);
+  // Plays are counted per race.
+  const int32_t ids = d.phrases != 0 ? GetPhraseIdCount(d.phrases) : 0;
+  for (uint32_t array : {uint32_t(d.lastSpoken), uint32_t(d.playCounts)}) {
+    if (array != 0 && ids > 0) std::memset(GuestToHost(array), 0, 4 * uint32_t(ids));
+  }
 }
 
 void UpdateVoiceDirector(uint32_t director) {
@@ -267,7 +324,8 @@ int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uin
   (void)director;
   (void)parameters;
   (void)extra;
-  g_phrase_note.Log("Race voice", "event {} (voice set {}): no phrase table, nothing is spoken", event, voice_set);
+  g_phrase_note.Log("Race voice", "event {} (voice set {}): the director's choice is not built: nothing is spoken",
+                    event, voice_set);
   return -1;
 }
 

@@ -161,7 +161,8 @@ bool StartStreams() {
     return false;
   }
   // The voice's phrase data and course section data.
-  StartVoiceSystem(StreamTables(), first, second, GetPackageMemberSize(kStreamPackageObject, Name(kStreamConfigB)));
+  StartVoiceSystem(StreamTables(), first, GetPackageMemberSize(kStreamPackageObject, Name(kStreamConfigA)), second,
+                   GetPackageMemberSize(kStreamPackageObject, Name(kStreamConfigB)));
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The race voice's system record and course section table: the section
 // accessors' refusals and level groups, the course chosen by name, the
 // block check, and the event filters that the voice applies before its
-// director (the hold, the announcement).
+// director (the hold, the announcement); the phrase table's lookups,
+// history and data check.
 #include <cstring>
 
+#include "game/audio_control/phrase_table.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/voice_system.h"
 #include "guest_test.h"
@@ -128,6 +130,143 @@ TEST_F(VoiceSystemTest, TheHoldSwallowsOneLowEventAndAnnouncementsAreMarked) {
   ResetVoiceSystem(kSystem);
   EXPECT_EQ(s->announcementRequested, 0);
   EXPECT_EQ(IsAnnouncementDone(kSystem), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace game;
+
+constexpr uint32_t kData = 0x40200000;
+constexpr uint32_t kPhrases = 0x40210000;
+constexpr uint32_t kOut = 0x40211000;
+constexpr uint32_t kDirector = 0x40212000;
+
+// Phrase data: voice sets 7 and 2 (in that directory order), set 2 with
+// three records of keys 10, 20, 30 (phrase ids 0..2), a matrix row of 3.
+class PhraseTableTest : public vk8test::GuestMemoryTest {
+ protected:
+  static constexpr uint32_t kRecords = 32 + 2 * 8 + 2 * 3 * 2;
+  static constexpr uint32_t kSize = kRecords + 3 * kPhraseRecordSize;
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    Claim(kData, kSize);
+    Claim(kPhrases, sizeof(PhraseTable));
+    Claim(kOut, 8);
+    Claim(kDirector, sizeof(VoiceDirector));
+    rex::Store<uint16_t>(kData + 4, 2);
+    rex::Store<uint16_t>(kData + 6, 3);
+    rex::Store<uint16_t>(kData + 22, 3);
+    rex::Store<uint16_t>(kData + 24, 150);
+    rex::Store<uint16_t>(kData + 32, 7);
+    rex::Store<uint16_t>(kData + 40, 2);
+    rex::Store<uint16_t>(kData + 42, 3);
+    rex::Store<uint32_t>(kData + 44, kRecords);
+    for (uint16_t i = 0; i < 6; ++i) rex::Store<uint16_t>(kData + 48 + 2 * i, uint16_t(100 + i));
+    for (uint16_t r = 0; r < 3; ++r) {
+      auto p = rex::GuestRef<PhraseRecord>(Record(r));
+      p->key = uint16_t(10 * (r + 1));
+      p->phraseId = r;
+      p->clipCount = 2;
+      p->clips[0] = uint16_t(500 + r);
+      p->clips[1] = 600;
+      for (auto& f : p->filter) f = -1;
+    }
+    ConstructPhraseTable(kPhrases);
+    AttachPhraseData(kPhrases, kData);
+  }
+  void TearDown() override {
+    ReleasePhraseResolver(kPhrases);
+    GuestMemoryTest::TearDown();
+  }
+  static uint32_t Record(uint32_t r) { return kData + kRecords + r * kPhraseRecordSize; }
+  static rex::GuestRef<PhraseTable> T() { return rex::GuestRef<PhraseTable>(kPhrases); }
+};
+
+TEST_F(PhraseTableTest, LookupsFindVoiceSetsRecordsKeysAndMatrixRows) {
+  ASSERT_TRUE(CheckPhraseData(kData, kSize));
+  EXPECT_EQ(GetPhraseCount(kPhrases, 2), 3);
+  EXPECT_EQ(GetPhraseCount(kPhrases, 7), 0);
+  EXPECT_EQ(GetPhraseCount(kPhrases, 4), -1) << "no entry";
+  EXPECT_EQ(GetPhraseRecord(kPhrases, 2, 2), Record(2)) << "the last record";
+  EXPECT_EQ(GetPhraseRecord(kPhrases, 2, 3), 0u) << "index equal to the count";
+  EXPECT_EQ(GetPhraseRecord(kPhrases, 2, -1), 0u);
+  EXPECT_EQ(FindPhraseByKey(kPhrases, 2, 30), Record(2));
+  EXPECT_EQ(FindPhraseByKey(kPhrases, 2, 10), Record(0));
+  EXPECT_EQ(FindPhraseByKey(kPhrases, 2, 25), 0u);
+  EXPECT_EQ(GetPhraseEventRow(kPhrases, 2, 1), 104) << "row 1 (the second entry), column 1";
+  EXPECT_EQ(GetPhraseEventRow(kPhrases, 2, 3), -1);
+  EXPECT_EQ(ResolveFollowUpEvent(T()->resolver, 158), 158);
+  EXPECT_EQ(ResolveFollowUpEvent(T()->resolver, 159), -1);
+  auto p = rex::GuestRef<PhraseRecord>(Record(0));
+  const uint16_t clips[4] = {12, 30000, 29999, 30005};
+  for (int c = 0; c < 4; ++c) p->clips[c] = clips[c];
+  ResolvePhraseClips(kPhrases, Record(0), kOut);
+  const uint16_t expected[4] = {12, 0xFFFF, 29999, 0xFFFF};
+  for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(rex::Load<uint16_t>(kOut + 2 * c), expected[c]) << c;
+  EXPECT_EQ(DetachPhraseData(kPhrases), 0);
+  EXPECT_EQ(DetachPhraseData(kPhrases), -1);
+  EXPECT_EQ(ResetPhraseHistory(kPhrases), -1);
+  EXPECT_EQ(GetHistoryCapacityFromData(kPhrases), -1);
+}
+
+TEST_F(PhraseTableTest, TheHistoryRingRemembersFlaggedPhrasesUpToItsCapacity) {
+  EXPECT_EQ(RememberPhrase(kPhrases, Record(0)), -1) << "no history flag";
+  EXPECT_EQ(T()->historyCount, 0);
+  for (uint32_t r = 0; r < 3; ++r) rex::GuestRef<PhraseRecord>(Record(r))->historyFlag = 1;
+  SetHistoryCapacity(kPhrases, 2);
+  SetHistoryCapacity(kPhrases, 101);
+  EXPECT_EQ(T()->historyCapacity, 2) << "only 0..100 are kept";
+  EXPECT_EQ(RememberPhrase(kPhrases, Record(0)), 0);
+  RememberPhrase(kPhrases, Record(1));
+  EXPECT_EQ(IsPhraseInHistory(kPhrases, Record(0)), 1);
+  RememberPhrase(kPhrases, Record(2));
+  EXPECT_EQ(IsPhraseInHistory(kPhrases, Record(0)), 0) << "the oldest is overwritten";
+  EXPECT_EQ(IsPhraseInHistory(kPhrases, Record(2)), 1);
+  // Same clips make the same phrase whatever the identifier.
+  rex::GuestRef<PhraseRecord>(Record(0))->clips[0] = 502;
+  EXPECT_EQ(IsSamePhrase(Record(0), Record(2)), 1);
+  rex::GuestRef<PhraseRecord>(Record(0))->clipCount = 0;
+  EXPECT_EQ(IsSamePhrase(Record(0), Record(2)), 0);
+  EXPECT_EQ(ResetPhraseHistory(kPhrases), 0);
+  EXPECT_EQ(IsPhraseInHistory(kPhrases, Record(2)), 0);
+}
+
+TEST_F(PhraseTableTest, ParametersMatchWhereBothAreGiven) {
+  const int8_t posted[6] = {3, -1, 5, 0, -1, 9};
+  for (uint32_t i = 0; i < 6; ++i) rex::Store<uint8_t>(kOut + i, uint8_t(posted[i]));
+  auto p = rex::GuestRef<PhraseRecord>(Record(0));
+  EXPECT_EQ(MatchPhraseParameters(Record(0), kOut), 1) << "no filter";
+  p->filter[1] = 4;
+  p->filter[2] = 5;
+  EXPECT_EQ(MatchPhraseParameters(Record(0), kOut), 1) << "position 1 posted as any";
+  p->filter[5] = 8;
+  EXPECT_EQ(MatchPhraseParameters(Record(0), kOut), 0);
+}
+
+TEST_F(PhraseTableTest, TheDataCheckRefusesDirectoryMatrixAndRecordsOutsideTheBlock) {
+  EXPECT_FALSE(CheckPhraseData(kData, kSize - 1));
+  EXPECT_FALSE(CheckPhraseData(kData, kRecords - 1)) << "the matrix cut short";
+  EXPECT_FALSE(CheckPhraseData(kData, 31));
+  rex::Store<uint32_t>(kData + 44, 0xFFFFFFF0u);
+  EXPECT_FALSE(CheckPhraseData(kData, kSize)) << "an offset that wraps in 32 bits";
+}
+
+TEST_F(PhraseTableTest, TheDirectorKeepsTheCapacitySetAtAttachWhenTheDataAsksForMore) {
+  ConstructVoiceDirector(kDirector);
+  auto d = rex::GuestRef<VoiceDirector>(kDirector);
+  ASSERT_NE(d->phrases, 0u);
+  EXPECT_EQ(InitVoiceDirector(kDirector, kData), 0);
+  EXPECT_EQ(rex::GuestRef<PhraseTable>(d->phrases)->historyCapacity, 100) << "150 is refused";
+  EXPECT_NE(d->playCounts, 0u);
+  EXPECT_EQ(d->phraseId, -1);
+  DestroyVoiceDirector(kDirector);
+  EXPECT_EQ(d->phrases, 0u);
+  EXPECT_EQ(d->playCounts, 0u);
+  ConstructVoiceDirector(kDirector);
+  EXPECT_EQ(InitVoiceDirector(kDirector, 0), -1) << "no phrase data";
+  DestroyVoiceDirector(kDirector);
 }
 
 }  // namespace

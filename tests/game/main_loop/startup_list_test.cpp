@@ -30,6 +30,7 @@
 #include "game/sound/stream_engine.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/stream_slots.h"
+#include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
 #include "rex/ppc/context.h"
 #include "stream_files.h"
@@ -211,7 +212,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "Online manager: built offline (state 0): no players, probes or sessions",
-      fmt::format("Race voice: phrase data {:08X} is not read: no phrase is chosen or spoken", config),
       "movie playback: start: no movies are decoded in this build",
       "Online services: start",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
@@ -219,6 +219,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   std::vector<std::string> lines = StartupLines(capture);
   EXPECT_TRUE(capture.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
   EXPECT_TRUE(capture.Contains("[sound] stream manager started: channel 0, stream file 0"));
+  // The folder's phrase data: three voice sets of eight phrases; its
+  // section data: four named courses.
+  EXPECT_TRUE(capture.Contains("[voice] 24 phrases, 4 courses"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);
@@ -264,7 +267,11 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   // The race voice: a director, and the course section table on the
   // second member (the folder's section data, which the check accepts).
   auto voice = GuestRef<game::VoiceSystem>(game::StreamTables());
-  EXPECT_NE(voice->director, 0u);
+  ASSERT_NE(voice->director, 0u);
+  const uint32_t phrases = GuestRef<game::VoiceDirector>(voice->director)->phrases;
+  ASSERT_NE(phrases, 0u);
+  EXPECT_EQ(GuestRef<game::PhraseTable>(phrases)->data, config);
+  EXPECT_EQ(GuestRef<game::PhraseTable>(phrases)->historyCapacity, 20) << "the data's capacity";
   ASSERT_NE(voice->sections, 0u);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->block, tracks);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->course, -1);

@@ -2,11 +2,12 @@
 // commentary posts its numbered events, the VoiceDirector that turns them
 // into phrases, and the CourseSectionTable of the pace comments.
 //
-// The phrase table, the voice queue and the voice channel are not built
-// yet: the director chooses no phrase (PostVoicePhrase answers -1), its
-// step and reset only keep the director's own words, and the channel is
-// always idle. The system's filters, the announcement and hold bytes and
-// the course section table are whole. Main thread only.
+// The director's phrase choice, the voice queue and the voice channel are
+// not built yet: the director chooses no phrase (PostVoicePhrase answers
+// -1), its step and reset keep the director's own words and its phrase
+// table's history, and the channel is always idle. The system's filters,
+// the announcement and hold bytes, the phrase table and the course section
+// table are whole. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -119,9 +120,11 @@ int32_t HasCourseFlagD(uint32_t table, int32_t i);
 // ---- Voice system ----------------------------------------------------------------
 // Start-up: the system's bytes cleared, the director built on the phrase
 // data and the section table attached to the section data (other code
-// names this StartConfiguration, on the stream tables object). Section
-// data that CheckSectionData refuses is logged and not attached.
-void StartVoiceSystem(uint32_t system, uint32_t phrase_data, uint32_t section_data, uint32_t section_size);
+// names this StartConfiguration, on the stream tables object). Data that
+// CheckPhraseData or CheckSectionData refuses is logged and not attached.
+// Logs "[voice] N phrases, M courses".
+void StartVoiceSystem(uint32_t system, uint32_t phrase_data, uint32_t phrase_size, uint32_t section_data,
+                      uint32_t section_size);
 // Shut-down: director and section table released, the bytes cleared.
 void StopVoiceSystem(uint32_t system);
 
@@ -136,8 +139,14 @@ void HoldVoice(uint32_t system);
 // 0 while no announcement was requested; else whether the director is idle.
 int32_t IsAnnouncementDone(uint32_t system);
 
-// ---- Director (least until the phrase table, queue and channel exist) -----------
+// ---- Director (least until its choice, the queue and the channel exist) ---------
+// Zeroed, no phrase spoken, its PhraseTable made (0 when none could be).
 uint32_t ConstructVoiceDirector(uint32_t director);
+// The phrase data attached, the per-phrase arrays made, the history
+// capacity taken from the data; 0, or -1 without data.
+int32_t InitVoiceDirector(uint32_t director, uint32_t phrase_data);
+// The phrase table and the per-phrase arrays released.
+void DestroyVoiceDirector(uint32_t director);
 void ResetVoiceDirector(uint32_t director);
 void UpdateVoiceDirector(uint32_t director);
 int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters, int32_t extra);

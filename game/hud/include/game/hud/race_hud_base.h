@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/save_data/progress_block.h"
 #include "game/screen_elements/fade_overlay.h"
 #include "game/screen_elements/hud_widgets.h"
 #include "game/screen_elements/screen_element.h"
@@ -268,8 +269,9 @@ inline constexpr uint32_t kSpeedFactorAlternative = 0x82003370;
 // The warning sprites' blink flags (bytes, shared by every race HUD): the
 // gauge layout's and the meter item's.
 inline constexpr uint32_t kGaugeBlinkFlag = 0x823AFC8C;
-// The global word whose value 5 hides the map B item's two entries.
-inline constexpr uint32_t kMapBMenuWord = 0x8236D48C;
+// The word of the progress and settings block (its +208, the in-race
+// menu's setting) whose value 5 hides the map B item's two entries.
+inline constexpr uint32_t kMapBMenuWord = kProgressBlock + 208;
 inline constexpr uint32_t kMeterBlinkFlag = 0x823AFC8D;
 
 // Clock constants (f32): the 90- and 60-frame pulses' angle steps, their
