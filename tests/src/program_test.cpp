@@ -208,8 +208,13 @@ const std::vector<std::string> kStartUpLines = {
 // loads through the race chain (chain 1), the folder's car and course are
 // bound to the race set-up, the race is created and the car, placed a point
 // behind the start line and driven by the automatic driver, crosses the
-// line: the race mode times its first lap from there (in 0:0x.xxx; the lap
-// itself takes longer than the test waits).
+// line: the race mode times its laps from there. The folder's course is a
+// circle 88 units round: the first lap takes about 11 s from the standing
+// start, the second about 9 s; after the second the race is over and the
+// front end takes event 2 (race type 3: two players, one lap), which the
+// least race flow loads and creates. (Its lap, timed from the race clock's
+// start as its car starts on the line, would keep the test waiting 20 s
+// more: the run's log shows it.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -241,6 +246,15 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Race voice: event ",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
+    "[info] [race] car 0: lap 1 of 2 in 0:1",
+    "[info] [race] car 0: lap 2 of 2 in 0:0",
+    "[info] [race] car 0 finished 2 laps at 0:2",
+    ": the race is over",
+    "[info] [flow] mode 1 -> 0",
+    "[info] [stand-in] Front end: event 2: race type 3",
+    "[info] [flow] mode 0 -> 2",
+    "[info] [flow] chain 1 done",
+    "[info] [stand-in] Race flow: only the race state, the race HUD object and the race controller",
 };
 
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
@@ -249,8 +263,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
-  // and the first race has been created, the test closes it as a session
-  // does (SDL's quit request, the same path as the user's close button).
+  // and the second event's race has been created, the test closes it as a
+  // session does (SDL's quit request, the same path as the user's close
+  // button).
   const std::string running = "[startup] the main loop runs";
   const std::string raced = kFlowLines.back();
   bool ended_early = false;
@@ -283,10 +298,11 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // set, which the race chain's view set-up asks for, and the steps of the
   // per-view 3D draw that are not built yet (the camera's environment
   // texture, the view's effects and target passes, the text scale); the
-  // race's views reach that draw.
+  // race's views reach that draw; and, at a race's end, the views' scene
+  // detach.
   int known_stand_ins = 0;
   for (const char* step : {"CreatePathFollowerSet: ", "BeginSceneCamera: ", "DrawViewEffects: ",
-                           "RunViewTargetPasses: ", "UpdateSceneFontScale: "}) {
+                           "RunViewTargetPasses: ", "UpdateSceneFontScale: ", "DetachViewScene: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;

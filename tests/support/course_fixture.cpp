@@ -324,7 +324,7 @@ std::vector<CourseSpanValues> FixtureSpans(const std::vector<PathPointValues>& l
 
 }  // namespace
 
-std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, float scale) {
+std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, float scale, bool plain) {
   const float lo = FixtureCourse::kBoxMin * scale, size = FixtureCourse::kBoxSize * scale, hi = lo + size;
   const float cell = size / 4;
   SurfaceGridBuilder b;
@@ -347,8 +347,10 @@ std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, flo
   const uint16_t stacked_leaf = sx < 2 ? b.Leaf({quad, bridge}) : b.Leaf({t1, t2, bridge});
   std::array<int, 16> cells;
   for (int k = 0; k < 16; ++k) cells[k] = k % 4 < 2 ? ground_leaf : slope_leaf;
-  cells[facts.stackedCell] = stacked_leaf;
-  cells[facts.emptyCell] = SurfaceGridBuilder::kEmptyCell;
+  if (!plain) {
+    cells[facts.stackedCell] = stacked_leaf;
+    cells[facts.emptyCell] = SurfaceGridBuilder::kEmptyCell;
+  }
   b.Split(cells);
   return b.Build();
 }
@@ -504,6 +506,65 @@ FixtureCourse MakeFixtureCourse(float scale) {
   c.gridA = FixtureGridBlock(FixtureCourse::kGrids[0], scale);
   c.gridB = FixtureGridBlock(FixtureCourse::kGrids[1], scale);
   const AreaTreeBuilder tree = FixtureAreaTree(scale);
+  c.treeA = tree.Build(AreaTreeForm::kVersion2);
+  c.legacyTreeA = tree.Build(AreaTreeForm::kLegacy);
+  c.treeElementOffset = tree.ElementOffset(AreaTreeForm::kVersion2);
+  c.legacyTreeElementOffset = tree.ElementOffset(AreaTreeForm::kLegacy);
+  return c;
+}
+
+namespace {
+constexpr float kRoundCourseWallRadius = 36;
+}  // namespace
+
+FixtureCourse MakeRoundCourse(int points, float radius, float scale) {
+  constexpr float pi = std::numbers::pi_v<float>;
+  FixtureCourse c;
+  const auto width = [scale](float w) { return int16_t(std::min(w * scale, 32767.0f)); };
+  // Point i at the angle -3/4 pi + 2 pi i / n (point 0 where the square's
+  // corner point 0 lies), running anticlockwise; its heading points back
+  // along the loop, as the square's do.
+  auto angle = [&](int i) { return -0.75f * pi + 2 * pi * float(i) / float(points); };
+  for (int i = 0; i < points; ++i) {
+    const float a = angle(i);
+    PathPointValues p;
+    p.x = radius * std::cos(a) * scale;
+    p.z = radius * std::sin(a) * scale;
+    p.heading = HeadingCode(std::atan2(std::sin(a), -std::cos(a)));
+    p.upperWidth = width(8);
+    p.lowerWidth = width(8);
+    p.upperKind = 1;
+    p.lowerKind = 2;
+    c.loop.push_back(p);
+  }
+  c.profileRows = {ProfileRow{}};
+  // The grids and walls: the standard course's, scaled so that the circle
+  // lies between the walls as a circle of radius 36 does (8 inside the
+  // outer square at +-44, 7.7 outside the inner square's corners).
+  const float area = radius / kRoundCourseWallRadius;
+  // Arc spans about the centre, each over an eighth of the loop.
+  const int per_span = points / FixtureCourse::kSpans;
+  for (int j = 0; j < FixtureCourse::kSpans; ++j) {
+    const int i = j * per_span;
+    const float a = angle(i);
+    CourseSpanValues s;
+    s.start = float(i);
+    s.startX = c.loop[std::size_t(i)].x, s.startZ = c.loop[std::size_t(i)].z;
+    s.gateX = -std::sin(a), s.gateZ = std::cos(a);
+    s.kind = 1;
+    s.normalX = std::cos(a), s.normalZ = std::sin(a);
+    c.spanValues.push_back(s);
+  }
+  c.points = PathPointBlock(c.loop);
+  c.profile = ProfileTableBlock(c.profileRows);
+  c.spans = CourseSpanBlock(c.spanValues);
+  for (int g = 0; g < 2; ++g) {
+    FixtureCourse::GridFacts level = FixtureCourse::kGrids[g];
+    level.groundHeight = 0;
+    level.slope = 0;
+    (g == 0 ? c.gridA : c.gridB) = FixtureGridBlock(level, scale * area, /*plain=*/true);
+  }
+  const AreaTreeBuilder tree = FixtureAreaTree(scale * area);
   c.treeA = tree.Build(AreaTreeForm::kVersion2);
   c.legacyTreeA = tree.Build(AreaTreeForm::kLegacy);
   c.treeElementOffset = tree.ElementOffset(AreaTreeForm::kVersion2);

@@ -261,11 +261,20 @@ struct FixtureCourse {
 // course in the stand-in grid's units, one unit of the values above a world
 // unit. The profile rows stay as they are.
 FixtureCourse MakeFixtureCourse(float scale = 1);
+// A course to drive round: a circle of `points` path points (a multiple of
+// 8) of the radius given about the standard course's centre, running the
+// same way (anticlockwise from the south-west), level (height 0, the flat
+// profile row only), with 8 arc spans, level surface grids with ground in
+// every cell, and the standard course's grids and walls scaled by radius / 36
+// (the circle runs about 8 inside the outer walls and outside the inner
+// walls' corners). Positions scaled as MakeFixtureCourse.
+FixtureCourse MakeRoundCourse(int points, float radius, float scale = 1);
 // The builder of the standard course's area tree (the outer and inner wall
 // squares and the tree that files them), for its other forms.
 AreaTreeBuilder FixtureAreaTree(float scale = 1);
-// One surface grid block of the standard course's shape.
-std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, float scale = 1);
+// One surface grid block of the standard course's shape; a plain one has
+// ground in every cell (no empty cell, no bridge over the stacked cell).
+std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, float scale = 1, bool plain = false);
 
 // Guest addresses of a placed course's blocks.
 struct PlacedCourse {

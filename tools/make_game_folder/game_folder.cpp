@@ -277,13 +277,21 @@ std::string CameraDataMember(float scale) {
   return Bytes(vk8test::BuildCameraDataBlock(v));
 }
 
+// The folder's course: a level circle of 256 points, 14 world units about
+// the centre (88 units round: the automatic driver laps it in about 9 s),
+// between walls. The look-ahead of the automatic driver is 18 points: on a
+// loop this fine that is 25 degrees of the circle ahead, so the car keeps
+// within about a unit of the line.
+constexpr int kFolderCoursePoints = 256;
+constexpr float kFolderCourseRadius = 14;
+
 // The members of a course package: the course line's points and profile
 // table (K2 and K1) with its spans and surface grids (road everywhere: every
-// section of the fixture's grids 0), and tree A of the course area map, from
-// the standard fixture course in the race's grid units; named as the race
-// record's members.
+// section of the grids 0), and tree A of the course area map, in the race's
+// grid units; named as the race record's members.
 std::vector<vk8test::ArchiveMember> CourseMembers() {
-  const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(kFolderCourseScale);
+  const vk8test::FixtureCourse course =
+      vk8test::MakeRoundCourse(kFolderCoursePoints, kFolderCourseRadius, kFolderCourseScale);
   auto road = [](std::vector<uint8_t> grid) {
     const uint32_t ranges = uint32_t(grid[0]) << 24 | uint32_t(grid[1]) << 16 | uint32_t(grid[2]) << 8 | grid[3];
     for (uint32_t i = 0; i < ranges; ++i) vk8test::PutBE32(grid, 4 + 4 * i, 0);
@@ -347,7 +355,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   }
   packages.push_back({std::string(kCourseNames[0]).substr(0, 2), {{"course_zones", "course zones"}}});
   // Each course's sound package (by course key): its zone layers.
-  const int32_t zone_length = ZoneLayerLength(vk8test::FixtureCourse::kLoopPoints);
+  const int32_t zone_length = ZoneLayerLength(kFolderCoursePoints);
   for (int32_t key = 0; key < int32_t(std::size(kCourseNames)); ++key) {
     packages.push_back({fmt::format(fmt::runtime(kCourseSoundPackagePattern), key),
                         {{kCourseZoneMemberText, CourseZonesMember(zone_length)}}});
@@ -355,7 +363,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   packages.push_back(CarPartsPackage());
   packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});
   for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
-  for (LoadName n : {kLoadN13, kLoadN15, kLoadN19, kLoadN21, kLoadN11}) {
+  for (LoadName n : {kLoadN13, kLoadN15, kLoadN17, kLoadN18, kLoadN19, kLoadN21, kLoadN11}) {
     packages.push_back({kLoadNameTexts[n], {{std::string(kLoadNameTexts[n]) + "_data", "race data"}}});
     for (auto& member : RaceFlowMembers(n)) packages.back().members.push_back(std::move(member));
   }

@@ -209,11 +209,14 @@ void WriteCarDynamicsConstants() {
   // positive one.
   k.positiveErrorGain = -100.0f;
   k.negativeErrorGain = 100.0f;
-  k.coastSpeed = 3.0f;
-  k.brakeSpeed = 4.0f;
-  k.creepSpeed = 2.0f;
-  k.brakeOffset = 4.0f;
-  k.creepOffset = 0.5f;
+  // The automatic driver's speed bands (world units a second): up to 9 the
+  // throttle's notch 5, one notch less a unit above it down to 2 at 11, notch
+  // 1 from 12, coasting above 14 and braking above 15, harder the faster.
+  k.coastSpeed = 14.0f;
+  k.brakeSpeed = 15.0f;
+  k.creepSpeed = 12.0f;
+  k.brakeOffset = 15.0f;
+  k.creepOffset = 8.0f;
   k.secondSpeedScale = 3.6f;
   k.controlScale = 1.0f / 7.0f;
   k.contactThreshold = 0.5f;

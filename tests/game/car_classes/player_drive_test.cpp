@@ -179,6 +179,19 @@ class PlayerDrive : public cartest::CarTest {
     return s;
   }
 
+  // The game folder's course instead of the standard one: a level circle of
+  // 256 points and radius 14 (see MakeRoundCourse).
+  void UseRoundCourse() {
+    const vk8test::FixtureCourse course = vk8test::MakeRoundCourse(kRoundPoints, 14, game::kStandInGridScale);
+    placed_ = vk8test::PlaceCourse(course, kCourseBase,
+                                   [this](uint32_t a, const auto& b) { WriteBytes(a, b.data(), b.size()); });
+    game::SetUpCourseLine(game::CourseLine.address(), placed_.points, placed_.pointBytes, placed_.profile,
+                          placed_.spans, placed_.spanBytes, placed_.gridA, placed_.gridB);
+    UseRoadSurface();
+    game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
+  }
+  static constexpr int kRoundPoints = 256;
+
   uint32_t car_ = 0;
   float startHeading_ = 0;
 };
@@ -269,4 +282,40 @@ TEST_F(PlayerDrive, TheAutomaticDriverDrivesALockedCarForwardAlongTheCourse) {
   EXPECT_GT(float(R().body.speed), 0.5f);
 }
 
+// On the game folder's course (a circle 88 units round) the automatic driver
+// laps cleanly: from one point behind the line it is over it within a
+// second; its first lap (from a standing start) takes under 12 seconds, the
+// next ones 9 to 10 seconds at the speed bands' 9 to 10 units a second;
+// it keeps within 1.5 units of the line, never slows below 5 units a second
+// once away (after 5 seconds) and never touches a wall.
+TEST_F(PlayerDrive, TheAutomaticDriverLapsTheFolderCourseCleanly) {
+  UseRoundCourse();
+  Start(float(kRoundPoints - 1));
+  R().autoDrive = 1;
+  std::vector<int> lap_frames;
+  float widest = 0, slowest = 1e9f;
+  int wall_frames = 0;
+  for (int f = 1; f <= 60 * 40 && lap_frames.size() < 4; ++f) {
+    Step();
+    if (R().tracker.laps > int32_t(lap_frames.size())) lap_frames.push_back(f);
+    if (f > 300) {
+      widest = std::max(widest, std::fabs(float(R().tracker.lateral)));
+      slowest = std::min(slowest, float(R().body.speed));
+    }
+    if (R().body.wallContactFlag != 0) ++wall_frames;
+  }
+  ASSERT_EQ(lap_frames.size(), 4u);
+  EXPECT_LT(lap_frames[0], 60);
+  EXPECT_LT(lap_frames[1] - lap_frames[0], 12 * 60);
+  for (std::size_t n = 2; n < lap_frames.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_GT(lap_frames[n] - lap_frames[n - 1], 9 * 60);
+    EXPECT_LT(lap_frames[n] - lap_frames[n - 1], 10 * 60);
+  }
+  EXPECT_LT(widest, 1.5f);
+  EXPECT_GT(slowest, 5.0f);
+  EXPECT_EQ(wall_frames, 0);
+}
+
 }  // namespace
+

@@ -362,10 +362,11 @@ TEST_F(AutoDriver, HoldsItsSpeedBandAndKeepsTheOtherBits) {
     float speed;
     uint32_t notch, level;
   };
-  // Creep below 2 (notch 5 - trunc(speed - 0.5)), notch 1 up to 3, coast
-  // above, the second level trunc(speed - 4) above 4.
-  const Case cases[] = {{0, 5, 0},   {1.4f, 5, 0}, {1.9f, 4, 0}, {2.5f, 1, 0},
-                        {3.5f, 0, 0}, {4.5f, 0, 0}, {6.5f, 0, 2}, {13, 0, 1}};
+  // Creep below 12 (notch 5 - trunc(max(speed - 8, 0))), notch 1 up to 14,
+  // coast above, the second level trunc(speed - 15) above 15 (its low 3 bits:
+  // 24.5 gives 9, so 1).
+  const Case cases[] = {{0, 5, 0},     {8.9f, 5, 0},  {9.5f, 4, 0},   {11.9f, 2, 0}, {13, 1, 0},
+                        {14.5f, 0, 0}, {15.5f, 0, 0}, {17.5f, 0, 2}, {24.5f, 0, 1}};
   for (const Case& c : cases) {
     R().body.speed = c.speed;
     R().control = 0x00FFFFFFu;

@@ -1,6 +1,8 @@
 #include "game/race/race_frames.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/cameras/player_view.h"
@@ -13,6 +15,8 @@
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
+#include "game/render_queue/render_queue_data.h"
+#include "game/render_queue/render_thread.h"
 #include "race_test.h"
 
 namespace {
@@ -301,6 +305,37 @@ TEST_F(RaceFrames, TheIntroStartsTheAmbienceOnceAndOnlyInAnOrdinaryRace) {
     StartAmbienceDuringIntro(kController);
     EXPECT_EQ(uint32_t(C().soundState), bits) << presentation;
   }
+}
+
+// The view reset hands frames to the render thread until the main view's
+// scene is detached, but 16 at most: a renderer without a main view never
+// reports the detach, so the reset hands over exactly 16 frames and goes on.
+TEST_F(RaceFrames, TheViewResetHandsOverSixteenFramesAtMost) {
+  constexpr uint32_t kRenderer = kWork + 0x5000;
+  Area(0x5000, sizeof(Renderer));
+  Claim(kRendererPointer, 4);
+  Claim(kHandOverWord, 4);
+  G().renderer = kRenderer;
+  WriteBE<uint32_t>(kRendererPointer, kRenderer);
+  WriteBE<int32_t>(kHandOverWord, kHandOverReady);
+  // The render thread's part: take each handed-over frame and wait for the
+  // next one, until the reset has returned.
+  std::atomic<int> taken = 0;
+  std::atomic<bool> done = false;
+  auto word = [this] { return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(base() + kHandOverWord)); };
+  const uint32_t given = __builtin_bswap32(uint32_t(kHandOverFrameGiven));
+  std::thread render([&] {
+    for (;;) {
+      vk8test::AwaitTrue([&] { return done.load() || word().load() == given; });
+      if (word().load() != given) return;
+      ++taken;
+      word().store(__builtin_bswap32(uint32_t(kHandOverReady)));
+    }
+  });
+  ResetRaceViews(0);
+  done = true;
+  render.join();
+  EXPECT_EQ(taken.load(), 16);
 }
 
 }  // namespace
