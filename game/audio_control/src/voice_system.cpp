@@ -5,6 +5,7 @@
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/phrase_table.h"
+#include "game/audio_control/voice_queue.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/support/stand_in.h"
 #include "rex/logging.h"
@@ -246,6 +247,10 @@ void StopRaceVoice(uint32_t system) {
 void HoldVoice(uint32_t system) {
   System(system)->hold = 1;
   StopRaceVoice(system);
+  const uint32_t director = System(system)->director;
+  if (director != 0 && GuestRef<VoiceDirector>(director)->queue != 0) {
+    ClearVoiceQueue(GuestRef<VoiceDirector>(director)->queue);
+  }
 }
 
 int32_t IsAnnouncementDone(uint32_t system) {
@@ -266,6 +271,9 @@ uint32_t ConstructVoiceDirector(uint32_t director) {
     ConstructPhraseTable(table);
   }
   d.phrases = table;
+  const uint32_t queue = console::OperatorNew(sizeof(VoiceQueue));
+  if (queue != 0) ConstructVoiceQueue(queue);
+  d.queue = queue;
   return director;
 }
 
@@ -284,6 +292,8 @@ int32_t InitVoiceDirector(uint32_t director, uint32_t phrase_data) {
   }
   const int16_t capacity = int16_t(GetHistoryCapacityFromData(d.phrases));
   if (capacity >= 0) SetHistoryCapacity(d.phrases, capacity);
+  const int16_t queue_capacity = int16_t(GetQueueCapacityFromData(d.phrases));
+  if (queue_capacity >= 0 && d.queue != 0) SetVoiceQueueCapacity(d.queue, queue_capacity);
   ResetVoiceDirector(director);
   return 0;
 }
@@ -299,6 +309,8 @@ void DestroyVoiceDirector(uint32_t director) {
     console::OperatorDelete(d.phrases);
   }
   d.phrases = 0;
+  if (d.queue != 0) console::OperatorDelete(d.queue);
+  d.queue = 0;
 }
 
 void ResetVoiceDirector(uint32_t director) {
@@ -307,6 +319,7 @@ void ResetVoiceDirector(uint32_t director) {
   d.stepCounter = 0;
   d.phraseId = -1;
   if (d.phrases != 0) ResetPhraseHistory(d.phrases);
+  if (d.queue != 0) ClearVoiceQueue(d.queue);
   // Plays are counted per race.
   const int32_t ids = d.phrases != 0 ? GetPhraseIdCount(d.phrases) : 0;
   for (uint32_t array : {uint32_t(d.lastSpoken), uint32_t(d.playCounts)}) {
@@ -316,7 +329,10 @@ void ResetVoiceDirector(uint32_t director) {
 
 void UpdateVoiceDirector(uint32_t director) {
   VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  if (d.queue != 0) StepVoiceQueue(d.queue, d.paused);
   if (d.paused != 0) return;
+  // No channel speaks the chain yet: the current item is released unspoken.
+  if (d.queue != 0 && GetCurrentVoiceItem(d.queue) != 0) ReleaseCurrentVoiceItem(d.queue);
   d.stepCounter = d.stepCounter + 1;
 }
 
@@ -330,8 +346,10 @@ int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uin
 }
 
 int32_t IsVoiceDirectorIdle(uint32_t director) {
-  (void)director;
-  return 1;
+  // The channel (not built) is always idle.
+  const uint32_t queue = GuestRef<VoiceDirector>(director)->queue;
+  if (queue == 0) return 1;
+  return GuestRef<VoiceQueue>(queue)->linked == 0 && HasStagedPhrases(queue) == 0 ? 1 : 0;
 }
 
 void StopDirectorChannel(uint32_t director) { (void)director; }

@@ -2,11 +2,13 @@
 // accessors' refusals and level groups, the course chosen by name, the
 // block check, and the event filters that the voice applies before its
 // director (the hold, the announcement); the phrase table's lookups,
-// history and data check.
+// history and data check; the voice queue's staging, drop, unlinking and
+// step.
 #include <cstring>
 
 #include "game/audio_control/phrase_table.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/voice_queue.h"
 #include "game/audio_control/voice_system.h"
 #include "guest_test.h"
 
@@ -267,6 +269,137 @@ TEST_F(PhraseTableTest, TheDirectorKeepsTheCapacitySetAtAttachWhenTheDataAsksFor
   ConstructVoiceDirector(kDirector);
   EXPECT_EQ(InitVoiceDirector(kDirector, 0), -1) << "no phrase data";
   DestroyVoiceDirector(kDirector);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace game;
+
+constexpr uint32_t kQueue = 0x40300000;
+constexpr uint32_t kRows = 0x40310000;     // event row r at kRows + 16r: priority, flags
+constexpr uint32_t kRecordsAt = 0x40311000;  // phrase record r at + 48r
+constexpr uint32_t kChain = 0x40312000;    // record pointers, then clips at + 64
+
+class VoiceQueueTest : public vk8test::GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    Claim(kQueue, sizeof(VoiceQueue));
+    Claim(kRows, 0x100);
+    Claim(kRecordsAt, 16 * kPhraseRecordSize);
+    Claim(kChain, 0x100);
+    Claim(kGameRandomSeed, 4);
+    ConstructVoiceQueue(kQueue);
+  }
+  static uint32_t Row(int32_t r, int8_t priority, uint8_t flags = 0) {
+    rex::Store<uint8_t>(kRows + 16 * uint32_t(r), uint8_t(priority));
+    rex::Store<uint8_t>(kRows + 16 * uint32_t(r) + 1, flags);
+    return kRows + 16 * uint32_t(r);
+  }
+  static uint32_t Rec(int32_t r) { return kRecordsAt + uint32_t(r) * kPhraseRecordSize; }
+  // Stages the one-phrase chain of record r with the event row.
+  static int32_t Stage(int32_t r, uint32_t row) {
+    rex::Store<uint32_t>(kChain, Rec(r));
+    rex::Store<uint16_t>(kChain + 64, uint16_t(100 + r));
+    return StageVoicePhrases(kQueue, kChain, kChain + 64, 1, row, r);
+  }
+  static rex::GuestRef<VoiceQueue> Q() { return rex::GuestRef<VoiceQueue>(kQueue); }
+  // Commits one chain of priority p (record r) into the list.
+  static void Queue(int32_t r, int8_t p) {
+    ASSERT_EQ(Stage(r, Row(r, p)), 0);
+    CommitStagedPhrases(kQueue);
+  }
+};
+
+TEST_F(VoiceQueueTest, TheMoreImportantChainIsStagedWhateverTheOrder) {
+  for (bool important_first : {false, true}) {
+    ConstructVoiceQueue(kQueue);
+    const uint32_t three = Row(1, 3), one = Row(2, 1);
+    if (important_first) {
+      EXPECT_EQ(Stage(2, one), 0);
+      EXPECT_EQ(Stage(1, three), -1);
+    } else {
+      EXPECT_EQ(Stage(1, three), 0);
+      EXPECT_EQ(Stage(2, one), 0);
+    }
+    EXPECT_EQ(Q()->staging.entries[0].record, Rec(2)) << important_first;
+    EXPECT_EQ(Q()->staging.entries[0].clips[0], 102);
+  }
+  // Equal priority: the second replaces the first on an even draw only.
+  for (uint32_t seed : {0u, 1u, 2u, 3u}) {
+    ConstructVoiceQueue(kQueue);
+    rex::Store<uint32_t>(kGameRandomSeed, seed);
+    const uint32_t draw = (seed * 1664525u + 1013904223u) >> 1;
+    Stage(1, Row(1, 4));
+    EXPECT_EQ(Stage(2, Row(2, 4)), (draw & 1) != 0 ? -1 : 0) << seed;
+    EXPECT_EQ(Q()->staging.entries[0].record, (draw & 1) != 0 ? Rec(1) : Rec(2)) << seed;
+  }
+  EXPECT_EQ(StageVoicePhrases(kQueue, kChain, kChain + 64, 0, Row(3, 0), 0), -1) << "an empty chain";
+}
+
+TEST_F(VoiceQueueTest, AChainWithTheDropFlagUnlinksTheQueuedItemsAsOrLessImportant) {
+  Queue(1, 2);
+  Queue(2, 5);
+  Queue(3, 7);
+  Queue(4, 1);
+  EXPECT_EQ(Q()->linked, 4);
+  ASSERT_EQ(Stage(5, Row(5, 2, kVoiceEventDropsLessImportant)), 0);
+  EXPECT_EQ(Q()->linked, 1);
+  EXPECT_EQ(GetItemRecord(kQueue, 0, 0), Rec(4)) << "priority 1 stays";
+  // Sorting puts the more important first; equal ones by their order.
+  CommitStagedPhrases(kQueue);
+  Queue(6, 0);
+  SortVoiceQueue(kQueue);
+  EXPECT_EQ(GetItemRecord(kQueue, 0, 0), Rec(6));
+  EXPECT_EQ(GetItemRecord(kQueue, 1, 0), Rec(4));
+  EXPECT_EQ(GetItemRecord(kQueue, 2, 0), Rec(5));
+  EXPECT_EQ(GetItemEntryCount(kQueue, 2), 1);
+  EXPECT_EQ(GetItemEntryCount(kQueue, 32), -1);
+}
+
+TEST_F(VoiceQueueTest, UnlinkingAndCapacity) {
+  EXPECT_EQ(DropQueuedPhrases(kQueue, 0), -1) << "no item";
+  Queue(1, 3);
+  const uint32_t only = Q()->head;
+  EXPECT_EQ(UnlinkVoiceQueueItem(kQueue, only), 0);
+  EXPECT_EQ(Q()->head, 0u);
+  EXPECT_EQ(Q()->linked, 0);
+  EXPECT_EQ(UnlinkVoiceQueueItem(kQueue, only), -1) << "not linked";
+  EXPECT_EQ(UnlinkVoiceQueueItem(kQueue, 0), -1);
+  EXPECT_EQ(SetVoiceQueueCapacity(kQueue, 33), -1);
+  EXPECT_EQ(Q()->capacity, 32);
+  EXPECT_EQ(SetVoiceQueueCapacity(kQueue, 2), 0);
+  // With every item in use linked, the least important gives way.
+  Queue(1, 3);
+  Queue(2, 6);
+  Queue(3, 4);
+  EXPECT_EQ(Q()->linked, 2);
+  EXPECT_EQ(GetItemRecord(kQueue, 0, 0), Rec(1));
+  EXPECT_EQ(GetItemRecord(kQueue, 1, 0), Rec(3));
+}
+
+TEST_F(VoiceQueueTest, TheStepAgesTheItemsAndOffersTheFirstWhoseDelayHasRunOut) {
+  auto late = rex::GuestRef<PhraseRecord>(Rec(1));
+  late->delayMs = 40;
+  auto brief = rex::GuestRef<PhraseRecord>(Rec(2));
+  brief->lifetimeMs = 32;
+  Queue(1, 0);
+  Queue(2, 5);
+  StepVoiceQueue(kQueue, 0);
+  EXPECT_EQ(GetCurrentItemRecord(kQueue, 0), Rec(2)) << "the first item still waits for its delay";
+  StepVoiceQueue(kQueue, 0);
+  EXPECT_EQ(Q()->linked, 1) << "the second item's lifetime ran out";
+  EXPECT_EQ(GetCurrentVoiceItem(kQueue), 0u);
+  StepVoiceQueue(kQueue, 1);
+  EXPECT_EQ(GetCurrentVoiceItem(kQueue), 0u) << "paused: no ageing";
+  StepVoiceQueue(kQueue, 0);
+  EXPECT_EQ(GetCurrentItemRecord(kQueue, 0), Rec(1));
+  EXPECT_EQ(GetCurrentItemEntryCount(kQueue), 1);
+  ReleaseCurrentVoiceItem(kQueue);
+  EXPECT_EQ(Q()->linked, 0);
+  EXPECT_EQ(GetCurrentItemEntryCount(kQueue), -1);
 }
 
 }  // namespace

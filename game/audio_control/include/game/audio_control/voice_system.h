@@ -2,12 +2,12 @@
 // commentary posts its numbered events, the VoiceDirector that turns them
 // into phrases, and the CourseSectionTable of the pace comments.
 //
-// The director's phrase choice, the voice queue and the voice channel are
-// not built yet: the director chooses no phrase (PostVoicePhrase answers
-// -1), its step and reset keep the director's own words and its phrase
-// table's history, and the channel is always idle. The system's filters,
-// the announcement and hold bytes, the phrase table and the course section
-// table are whole. Main thread only.
+// The director's phrase choice and the voice channel are not built yet:
+// the director chooses no phrase (PostVoicePhrase answers -1), its step
+// steps the queue and releases a current chain unspoken, and the channel is
+// always idle. The system's filters, the announcement and hold bytes, the
+// phrase table, the voice queue and the course section table are whole.
+// Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -140,7 +140,8 @@ void HoldVoice(uint32_t system);
 int32_t IsAnnouncementDone(uint32_t system);
 
 // ---- Director (least until its choice, the queue and the channel exist) ---------
-// Zeroed, no phrase spoken, its PhraseTable made (0 when none could be).
+// Zeroed, no phrase spoken, its PhraseTable and VoiceQueue made (0 when
+// none could be).
 uint32_t ConstructVoiceDirector(uint32_t director);
 // The phrase data attached, the per-phrase arrays made, the history
 // capacity taken from the data; 0, or -1 without data.
