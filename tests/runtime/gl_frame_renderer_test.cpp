@@ -171,6 +171,14 @@ class GlFrameRendererTest : public ::testing::Test {
 };
 rg::FrameRenderer* GlFrameRendererTest::renderer_ = nullptr;
 
+// Each channel within one step of the expected one.
+void ExpectNear(const Rgba& got, const Rgba& expected, const char* name) {
+  EXPECT_NEAR(got.r, expected.r, 1) << name;
+  EXPECT_NEAR(got.g, expected.g, 1) << name;
+  EXPECT_NEAR(got.b, expected.b, 1) << name;
+  EXPECT_NEAR(got.a, expected.a, 1) << name;
+}
+
 struct PixelCase {
   uint32_t x, y;
   Rgba expected;
@@ -269,11 +277,7 @@ TEST_F(GlFrameRendererTest, BlendAndAlphaTestStatesDecideWhatAQuadLeaves) {
         .PixelConstant(0, {1, 0, 0, 128.0f / 255})
         .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
     Render(frame);
-    const Rgba got = Pixel(1, 1);
-    EXPECT_NEAR(got.r, c.expected.r, 1) << c.name;
-    EXPECT_NEAR(got.g, c.expected.g, 1) << c.name;
-    EXPECT_NEAR(got.b, c.expected.b, 1) << c.name;
-    EXPECT_NEAR(got.a, c.expected.a, 1) << c.name;
+    ExpectNear(Pixel(1, 1), c.expected, c.name);
   }
 }
 
@@ -426,6 +430,62 @@ TEST_F(GlFrameRendererTest, DrawsThatCannotBeMappedAreSkippedOnceLoggedAndTheRes
     EXPECT_EQ(Pixel(0, 0), kRed) << c.name;
     EXPECT_EQ(Pixel(3, 0), kBlue) << c.name;
   }
+}
+
+// The full-screen pass programs over one-texel textures A (200, 100, 40) and
+// B (20, 40, 60): what each computes from its textures and constants.
+TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
+  constexpr uint32_t kTextureA = kTextureData + 0x100, kTextureB = kTextureData + 0x200;
+  const uint8_t texel_a[] = {255, 200, 100, 40}, texel_b[] = {255, 20, 40, 60};  // bytes A R G B
+  std::memcpy(rex::GuestToHost(kTextureA), texel_a, 4);
+  std::memcpy(rex::GuestToHost(kTextureB), texel_b, 4);
+  const rg::TextureDescription a{3, rg::kLayout8888, 1, 1, 1, 1, 1, kTextureA, 4};
+  const rg::TextureDescription b{3, rg::kLayout8888, 1, 1, 1, 1, 1, kTextureB, 4};
+  const float h = 1.0f / 4;
+  const std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                    1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  struct Case {
+    const char* name;
+    ShaderRole role;
+    std::function<void(RecordBuilder&)> set_up;
+    Rgba expected;
+  };
+  auto bind_a = [&](RecordBuilder& f) { f.Texture(0, kTextureA, a); };
+  auto bind_a_b = [&](RecordBuilder& f) { f.Texture(0, kTextureA, a).Texture(1, kTextureB, b); };
+  const Case cases[] = {
+      {"blur: taps weighted 0.5 and 0.25", ShaderRole::kBlur,
+       [&](RecordBuilder& f) {
+         bind_a(f);
+         f.VertexConstants(0, std::vector<float>(16, 0.0f)).PixelConstant(0, {0.5f, 0.25f, 0, 0}).PixelConstant(1, {0, 0, 0, 0});
+       },
+       {150, 75, 30, 191}},
+      {"glow: texture 0 plus texture 1", ShaderRole::kGlow, bind_a_b, {220, 140, 100, 255}},
+      {"glow stage without texture 1: a copy", ShaderRole::kGlow, bind_a, {200, 100, 40, 255}},
+      {"screen filter defaults: the picture as it is", ShaderRole::kScreenFilter,
+       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(7, {1, 0, 0, 0}); }, {200, 100, 40, 255}},
+      {"screen filter: centre scaled by c7.x", ShaderRole::kScreenFilter,
+       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(7, {0.5f, 0, 0, 0}); }, {100, 50, 20, 255}},
+      {"three textures multiplied, x c0", ShaderRole::kThreeTextures,
+       [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(0, {1, 1, 1, 1}); },
+       {16, 16, 9, 255}},
+      {"textured layer: texture 0 x texture 1 x c0", ShaderRole::kTexturedLayer,
+       [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(0, {1, 0.5f, 1, 1}); }, {16, 8, 9, 255}},
+      {"constant filter: texture x c0 + c1", ShaderRole::kConstantFilter,
+       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(0, {0.5f, 1, 1, 1}).PixelConstant(1, {0, 0, 0.2f, 0}); },
+       {100, 100, 91, 255}},
+      {"exposure step: a copy", ShaderRole::kExposure, bind_a, {200, 100, 40, 255}},
+      {"projective: texture x c0", ShaderRole::kProjective,
+       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(0, {1, 1, 0, 1}); }, {200, 100, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF000000).Program(c.role).Declaration({kPosition3, kTexCoordAt12});
+    c.set_up(frame);
+    frame.Immediate(rg::kPrimitiveQuadList, 20, whole);
+    Render(frame);
+    ExpectNear(Pixel(2, 1), c.expected, c.name);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
 }
 
 TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother) {

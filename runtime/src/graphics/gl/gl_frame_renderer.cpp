@@ -745,10 +745,17 @@ void GlFrameRenderer::ApplyStates(const Program& program) {
 
 void GlFrameRenderer::BindTextures(const Program& program) {
   GLint bound_mask = 0;
+  // Every entry first: creating one uploads through unit 0. A unit whose
+  // entry a later unit replaced (one address, two shapes) samples nothing.
+  for (const BoundTexture& bound : std::span(textures_bound_, kProgramSamplers)) {
+    if (bound.address) Texture(bound.address, bound.description);
+  }
   for (int unit = 0; unit < kProgramSamplers; ++unit) {
-    glActiveTexture(GL_TEXTURE0 + unit);
     const BoundTexture& bound = textures_bound_[unit];
-    const TextureEntry* entry = bound.address ? Texture(bound.address, bound.description) : nullptr;
+    const auto found = bound.address ? textures_.find(bound.address) : textures_.end();
+    const TextureEntry* entry =
+        found != textures_.end() && found->second.description == bound.description ? &found->second : nullptr;
+    glActiveTexture(GL_TEXTURE0 + unit);
     const bool has_texture = entry && entry->target == GL_TEXTURE_2D;
     glBindTexture(GL_TEXTURE_2D, has_texture ? entry->texture : 0);
     if (has_texture) bound_mask |= 1 << unit;

@@ -9,6 +9,10 @@
 //   0..w to GL's -w..w, and y flipped so that every target's top row is its
 //   first row in memory.
 // - The fragment epilogue Emit(): the alpha test by discard.
+// - Where the drawing code leaves a program's computation open (its
+//   microcode comes with the game image), the role takes the simplest fit
+//   that draws plausibly with the constants the game binds; each case below
+//   says which. Full-screen passes take their quads' positions in clip space.
 #include "shader_sources.h"
 
 #include <fmt/format.h>
@@ -35,7 +39,10 @@ out vec4 v_tex1;
 out vec4 v_tex2;
 out vec4 v_tex3;
 out vec3 v_normal;
+out vec4 v_extra[4];  // vertex constants a pixel stage reads (the blur's offsets)
 vec4 Transform(vec4 p) { return mat4(vc[0], vc[1], vc[2], vc[3]) * p; }
+// The view constants' world-view-projection (VS c50-53), as meshes take it.
+vec4 ViewTransform(vec4 p) { return mat4(vc[50], vc[51], vc[52], vc[53]) * p; }
 void Emit(vec4 p) {
   for (int i = 0; i < 6; ++i) {
     gl_ClipDistance[i] = ((u_clip_enable >> i) & 1) != 0 ? dot(u_clip_planes[i], p) : 1.0;
@@ -57,9 +64,12 @@ uniform sampler2D s3;
 uniform int u_alpha_function;  // compare bits: 1 less, 2 equal, 4 greater
 uniform int u_alpha_reference;  // 0-255
 uniform int u_bound_textures;   // bit n: sampler n has a texture
-// Texture n at uv, or white when none is bound.
+// Texture n at uv, or white (black) when none is bound.
 vec4 TextureOrWhite(sampler2D s, int n, vec2 uv) {
   return ((u_bound_textures >> n) & 1) != 0 ? texture(s, uv) : vec4(1.0);
+}
+vec4 TextureOrBlack(sampler2D s, int n, vec2 uv) {
+  return ((u_bound_textures >> n) & 1) != 0 ? texture(s, uv) : vec4(0.0);
 }
 in vec4 v_colour;
 in vec4 v_tex0;
@@ -67,6 +77,7 @@ in vec4 v_tex1;
 in vec4 v_tex2;
 in vec4 v_tex3;
 in vec3 v_normal;
+in vec4 v_extra[4];
 out vec4 o_colour;
 void Emit(vec4 c) {
   int a = int(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);
@@ -77,6 +88,9 @@ void Emit(vec4 c) {
   o_colour = c;
 }
 )";
+
+// The vertex stage of the textured passes: clip-space positions, coordinates 0.
+constexpr const char* kPassTexturedVertex = "void main() { v_tex0 = a_tex0; Emit(vec4(a_position.xyz, 1.0)); }";
 
 struct RoleBodies {
   const char* vertex;
@@ -128,12 +142,107 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
     lit = 0.35 + 0.65 * max(dot(normalize(n), normalize(vc[8].xyz)), 0.0);
   }
   v_normal = vec3(lit);
-  Emit(mat4(vc[50], vc[51], vc[52], vc[53]) * vec4(a_position.xyz, 1.0));
+  Emit(ViewTransform(vec4(a_position.xyz, 1.0)));
 })",
              R"(void main() {
   vec4 c = TextureOrWhite(s0, 0, v_tex0.xy) * v_colour * pc[12];
   Emit(vec4(c.rgb * v_normal.x, c.a));
 })"};
+      return true;
+    case ShaderRole::kProjective:  // texture 0 at (s/q, t/q) x PS c0
+      out = {kPassTexturedVertex, "void main() { Emit(textureProj(s0, v_tex0.xyw) * pc[0]); }"};
+      return true;
+    case ShaderRole::kRotated:
+      // Fit: the coordinates turned by the 2 x 2 matrix of PS c1.xy and
+      // c2.xy about the centre c3.xy, then moved by c4.xy; texture 0 x PS c0.
+      out = {kPassTexturedVertex, R"(void main() {
+  vec2 uv = mat2(pc[1].xy, pc[2].xy) * (v_tex0.xy - pc[3].xy) + pc[4].xy;
+  Emit(texture(s0, uv) * pc[0]);
+})"};
+      return true;
+    case ShaderRole::kThreeTextures:  // textures 0-2 at coordinates 0 multiplied, x PS c0
+      out = {kPassTexturedVertex, R"(void main() {
+  vec2 uv = v_tex0.xy;
+  Emit(TextureOrWhite(s0, 0, uv) * TextureOrWhite(s1, 1, uv) * TextureOrWhite(s2, 2, uv) * pc[0]);
+})"};
+      return true;
+    case ShaderRole::kGroundSprite:
+      // The sprite's corners by the view constants (VS c50-53), texture 0 x
+      // the pass colour (PS c30).
+      out = {"void main() { v_tex0 = a_tex0; Emit(ViewTransform(vec4(a_position.xyz, 1.0))); }",
+             "void main() { Emit(texture(s0, v_tex0.xy) * pc[30]); }"};
+      return true;
+    case ShaderRole::kScreenFilter:
+      // Fit: seven taps of texture 0 at offsets c0-c6.xy, each adding c.z
+      // times its difference from the centre texel; c7.x scales the centre
+      // (the defaults, zero taps and c7.x 1, leave the picture as it is).
+      out = {kPassTexturedVertex, R"(void main() {
+  vec4 centre = texture(s0, v_tex0.xy);
+  vec3 c = centre.rgb * pc[7].x;
+  for (int k = 0; k < 7; ++k) c += pc[k].z * (texture(s0, v_tex0.xy + pc[k].xy).rgb - centre.rgb);
+  Emit(vec4(c, centre.a));
+})"};
+      return true;
+    case ShaderRole::kTintedDisc:
+      // Fit: the disc's positions in clip space scaled by VS c0.x and moved
+      // by c0.yz; its colour VS c1 with the vertices' alpha fall-off.
+      out = {R"(void main() {
+  v_colour = vec4(vc[1].rgb, vc[1].a * a_colour.a);
+  Emit(vec4(a_position.xy * vc[0].x + vc[0].yz, a_position.z, 1.0));
+})",
+             "void main() { Emit(v_colour); }"};
+      return true;
+    case ShaderRole::kPassOverlay:
+      // Fit: the mesh's unit positions (-1..1) placed over the view
+      // rectangle of VS c1 (x, y, width, height as screen fractions, rows from
+      // the top); texture 0 (the pass target) x the vertex colour.
+      out = {R"(void main() {
+  vec2 at = vc[1].xy + (a_position.xy * vec2(0.5, -0.5) + 0.5) * vc[1].zw;
+  v_tex0 = vec4(at, 0.0, 1.0);
+  v_colour = a_colour;
+  Emit(vec4(at.x * 2.0 - 1.0, 1.0 - at.y * 2.0, 0.0, 1.0));
+})",
+             "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
+      return true;
+    case ShaderRole::kColourQuad:  // the vertex colour
+      out = {"void main() { v_colour = a_colour; Emit(vec4(a_position.xyz, 1.0)); }", "void main() { Emit(v_colour); }"};
+      return true;
+    case ShaderRole::kBlur:
+      // Eight taps of texture 0 at the offsets of VS c0-c3 (two a
+      // register), weighted by PS c0 and c1.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  for (int i = 0; i < 4; ++i) v_extra[i] = vc[i];
+  Emit(vec4(a_position.xyz, 1.0));
+})",
+             R"(void main() {
+  float weights[8] = float[8](pc[0].x, pc[0].y, pc[0].z, pc[0].w, pc[1].x, pc[1].y, pc[1].z, pc[1].w);
+  vec4 c = vec4(0.0);
+  for (int i = 0; i < 4; ++i) {
+    c += weights[2 * i] * texture(s0, v_tex0.xy + v_extra[i].xy);
+    c += weights[2 * i + 1] * texture(s0, v_tex0.xy + v_extra[i].zw);
+  }
+  Emit(c);
+})"};
+      return true;
+    case ShaderRole::kExposure:
+    case ShaderRole::kViewComposite:
+      // Fit: texture 0 as it is (the exposure steps then carry the scene
+      // through unchanged, the composite redraws the view from its texture).
+      out = {kPassTexturedVertex, "void main() { Emit(texture(s0, v_tex0.xy)); }"};
+      return true;
+    case ShaderRole::kConstantFilter:  // fit: texture 0 x PS c0 + PS c1
+      out = {kPassTexturedVertex, "void main() { Emit(texture(s0, v_tex0.xy) * pc[0] + pc[1]); }"};
+      return true;
+    case ShaderRole::kTexturedLayer:  // fit: texture 0 x texture 1 x PS c0
+      out = {kPassTexturedVertex,
+             "void main() { Emit(texture(s0, v_tex0.xy) * TextureOrWhite(s1, 1, v_tex0.xy) * pc[0]); }"};
+      return true;
+    case ShaderRole::kGlow:
+      // Fit: texture 0, plus texture 1 where one is bound (the last stage
+      // adds the glow to the frame texture; the filter stages copy).
+      out = {kPassTexturedVertex,
+             "void main() { Emit(texture(s0, v_tex0.xy) + TextureOrBlack(s1, 1, v_tex0.xy)); }"};
       return true;
     default: return false;
   }
