@@ -38,10 +38,6 @@ uint32_t RaceAudioDisabled() {
 }
 
 void StreamCommandStep(uint32_t tables) { (void)tables; }
-void UpdateRaceAudio(uint32_t audio, int32_t paused) {
-  (void)audio;
-  (void)paused;
-}
 void StartCourseAmbience(uint32_t ambience, uint32_t view) {
   (void)ambience;
   (void)view;

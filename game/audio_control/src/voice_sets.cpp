@@ -23,14 +23,6 @@ float RisingRamp(int32_t value, int32_t lower, int32_t upper) {
   return float(value - lower) / float(upper - lower);
 }
 
-// A float to a 32-bit integer, truncating; saturating, NaN the smallest.
-int32_t TruncateSaturating(float x) {
-  if (std::isnan(x)) return INT32_MIN;
-  if (x >= 2147483647.0f) return INT32_MAX;
-  if (x < -2147483648.0f) return INT32_MIN;
-  return int32_t(x);
-}
-
 int32_t SectionByte(int32_t table, int32_t section) { return ZoneByte(RaceAudio(), table, section); }
 
 // Kind 11: the course feature ahead (or behind, driving the wrong way).
@@ -175,7 +167,7 @@ void UpdateSourceVoiceSet(uint32_t source, int32_t set, int32_t step_millisecond
         float volume = EvaluateSoundCurve(input, volume_curve);
         if (volume < 0.0f) volume = 0.0f;
         if (volume >= kVolumeCurveMax) volume = kVolumeCurveMax;
-        pitch = TruncateSaturating(EvaluateSoundCurve(input, pitch_curve)) + d->pitchBase;
+        pitch = TruncateToInt(EvaluateSoundCurve(input, pitch_curve)) + d->pitchBase;
         if (kind == 21) pitch += s->eventFrames;
         float base = float(d->levelPercent) * kPercentGain;
         if (set == 0) base = base * float(s->sourceLevel);

@@ -8,6 +8,7 @@
 #include "console/heap.h"
 #include "game/audio_control/car_sound_source.h"
 #include "game/audio_control/race_audio.h"
+#include "game/audio_control/race_audio_frame.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
@@ -535,6 +536,211 @@ TEST_F(RaceAudio, TheStopsStopSourcesAndTheRaceCues) {
   Frame();
   Frame();
   EXPECT_FALSE(Playing(rex::Load<uint32_t>(kCarTable)));
+}
+
+
+// The nearest-eight rule of race kind 1: more than eight sources keep the
+// eight nearest other than source 0 (a tie replaces the farthest), the
+// rest are culled; eight sources or another kind cull nobody.
+TEST_F(RaceAudio, TheNearestEightSoundInABigRace) {
+  constexpr uint32_t kSetup = 0x40243000;
+  Claim(kSetup, 64);
+  rex::Store<int32_t>(kSetup + 60, 1);
+  Audio()->raceObject = kSetup;
+  Audio()->listenerObject = kListener;
+  auto run = [&](int32_t count, const std::vector<float>& distances) {
+    Audio()->sourceCount = count;
+    for (int32_t i = 0; i < game::kCarSoundSources; ++i) {
+      S(i)->car = 0;  // no car: the sources are not updated, only ruled
+      S(i)->muteState = 5;
+      S(i)->listenerDistance = i < int32_t(distances.size()) ? distances[std::size_t(i)] : 0.0f;
+    }
+    game::UpdateRaceAudio(game::RaceAudio(), 0);
+    std::vector<int32_t> states;
+    for (int32_t i = 0; i < count; ++i) states.push_back(S(i)->muteState);
+    return states;
+  };
+  const std::vector<float> eight = {0, 10, 20, 30, 40, 50, 60, 70, 80};
+  EXPECT_EQ(run(8, eight), (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5})) << "eight: no rule";
+  EXPECT_EQ(run(9, eight), (std::vector<int32_t>{5, 0, 0, 0, 0, 0, 0, 0, 0})) << "nine: all kept";
+  std::vector<float> ten = eight;
+  ten.push_back(80);  // as far as source 8: it takes its place
+  EXPECT_EQ(run(10, ten), (std::vector<int32_t>{5, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+  ten.back() = 90;
+  EXPECT_EQ(run(10, ten), (std::vector<int32_t>{5, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(run(10, std::vector<float>(10, 0.0f)), (std::vector<int32_t>{5, 0, 0, 0, 0, 0, 0, 0, 0, 1}))
+      << "every candidate at 0: nothing replaced";
+  rex::Store<int32_t>(kSetup + 60, 2);
+  EXPECT_EQ(run(10, ten), (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5})) << "another race kind";
+}
+
+// The listeners: listener 0 from view 0 (position, the move since the last
+// frame, zero in a view cut, its front turned by the heading); listener 1
+// only in race-state kind 3, still; the frame counter, the first frame held
+// and the previous position kept.
+TEST_F(RaceAudio, TheListenersFollowTheViews) {
+  constexpr uint32_t kSecond = kListener + 0x200;
+  Audio()->listenerObject = kListener;
+  Audio()->listenerObject2 = kSecond;
+  Audio()->sourceCount = 0;
+  Audio()->frameCounter = 0;
+  Audio()->muted = 0;
+  auto place = [](uint32_t view, float x, float heading) {
+    rex::Store<float>(view + game::kListenerPosition, x);
+    rex::Store<float>(view + game::kListenerPosition + 8, 2.0f);
+    rex::Store<float>(view + game::kListenerHeading, heading);
+  };
+  place(kListener, 3.0f, 1.5707964f);
+  place(kSecond, 7.0f, 0.0f);
+  Audio()->previousListenerPosition[0] = 1.0f;
+  game::UpdateRaceAudio(game::RaceAudio(), 0);
+  EXPECT_EQ(Audio()->muted, 1) << "the first frame";
+  EXPECT_EQ(Audio()->frameCounter, 1);
+  auto& l = Audio()->listener;
+  EXPECT_FLOAT_EQ(l.position[0], 3.0f);
+  EXPECT_FLOAT_EQ(l.velocity[0], 2.0f);
+  EXPECT_FLOAT_EQ(l.velocity[2], 2.0f);
+  EXPECT_NEAR(l.front[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(l.front[2], 0.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(l.top[1], 1.0f);
+  EXPECT_FLOAT_EQ(Audio()->previousListenerPosition[0], 3.0f);
+  EXPECT_FLOAT_EQ(Audio()->listener2.position[0], 0.0f) << "listener 1 outside kind 3";
+  place(kListener, 4.0f, 0.0f);
+  game::UpdateRaceAudio(game::RaceAudio(), 0);
+  EXPECT_EQ(Audio()->muted, 2) << "released in the second frame";
+  EXPECT_FLOAT_EQ(l.velocity[0], 1.0f);
+  EXPECT_FLOAT_EQ(l.velocity[2], 0.0f);
+  EXPECT_NEAR(l.front[2], -1.0f, 1e-6f);
+  rex::Store<int32_t>(kListener + game::kListenerViewCutWord, 1);
+  RaceStateWord(game::kRaceStateKindWord, 3);
+  place(kListener, 9.0f, 0.0f);
+  game::UpdateRaceAudio(game::RaceAudio(), 0);
+  EXPECT_FLOAT_EQ(l.velocity[0], 0.0f) << "a view cut";
+  EXPECT_FLOAT_EQ(Audio()->listener2.position[0], 7.0f);
+  EXPECT_FLOAT_EQ(Audio()->listener2.velocity[0], 0.0f);
+  EXPECT_EQ(Audio()->muted, 0);
+}
+
+// A source's frame: the engine values, the zone, the proximity, the dip of
+// a gear change, the computer cars' floor and rev profiles, the play state.
+TEST_F(RaceAudio, ASourceFollowsItsCar) {
+  Zones(0);
+  Audio()->sourceCount = 1;
+  ActiveCar(0, 0x0002);
+  S(0)->car = Car(0);
+  S(0)->state = 1;
+  S(0)->carKind = 0x0002;
+  S(0)->revScale = 1.0f;
+  S(0)->engineLayout = 2;
+  rex::Store<float>(Car(0) + game::kCarLoadInput, 40.0f / game::kLoadScale);
+  rex::Store<float>(Car(0) + game::kCarRevInput, 3000.0f);
+  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 2);
+  rex::Store<float>(Car(0) + game::kCarCourseDistance, 21.0f);
+  RaceStateWord(game::kRaceStateRunningWord, 1);
+  for (int f = 0; f < 30; ++f) game::UpdateCarSoundSource(Source(0), 3);
+  EXPECT_EQ(S(0)->load, 40) << "a steady load converges";
+  EXPECT_EQ(S(0)->revInput, 300);
+  EXPECT_EQ(S(0)->gear, 2);
+  EXPECT_EQ(S(0)->sectionIndex, 10);
+  EXPECT_FLOAT_EQ(S(0)->listenerDistance, 0.0f);
+  EXPECT_NEAR(S(0)->sourceLevel, 1.0f + game::kNearDistance * game::kNearSlopeB, 1e-5f);
+  EXPECT_FLOAT_EQ(Slot(0, 1, 20)->position[0], 0.0f);
+  EXPECT_FLOAT_EQ(S(0)->enginePosition[0], 0.0f) << "layout 2: at the car";
+  // The last zone, the load floor of a computer car.
+  rex::Store<float>(Car(0) + game::kCarCourseDistance, 5000.0f);
+  rex::Store<float>(Car(0) + game::kCarLoadInput, 0.0f);
+  for (int f = 0; f < 30; ++f) game::UpdateCarSoundSource(Source(0), 3);
+  EXPECT_EQ(S(0)->sectionIndex, kZoneLength - 1);
+  EXPECT_EQ(S(0)->load, 30);
+  // Flag word 0x8001: not updated; 0x8003 is.
+  for (uint32_t flags : {0x8001u, 0x8003u}) {
+    rex::Store<uint32_t>(Car(0) + game::kCarFlagWord, flags);
+    rex::Store<int32_t>(Car(0) + game::kCarGearWord, int32_t(flags & 0xF));
+    game::UpdateCarSoundSource(Source(0), 3);
+    EXPECT_EQ(S(0)->gear, flags == 0x8001u ? 2 : 3) << flags;
+  }
+  // Hold 1: a computer car stops.
+  Audio()->muted = 1;
+  game::UpdateCarSoundSource(Source(0), 3);
+  EXPECT_EQ(S(0)->pauseState, 1);
+  EXPECT_EQ(S(0)->state, 2);
+  Audio()->muted = 0;
+  S(0)->muteState = 0;
+  game::UpdateCarSoundSource(Source(0), 3);
+  EXPECT_EQ(S(0)->state, 2) << "play state 0 leaves it stopped";
+}
+
+// Before the start a computer car follows its rev profile: the first pair
+// until the count reaches -24,050, a third of a pair per 50 after; the
+// pairs past the last are the last; none from -49 on.
+TEST_F(RaceAudio, TheRevProfileLeadsTheStart) {
+  constexpr uint32_t kProfiles = 0x40244000;
+  Claim(kProfiles, 6 * 320);
+  for (uint32_t i = 0; i < 160; ++i) {
+    rex::Store<int8_t>(kProfiles + 320 * 2 + 2 * i, int8_t(i < 127 ? i : 127));
+    rex::Store<int8_t>(kProfiles + 320 * 2 + 2 * i + 1, int8_t(i % 2 == 0 ? 50 : -5));
+  }
+  for (int32_t p = 0; p < 6; ++p) Audio()->revProfiles[p] = kProfiles + 320 * uint32_t(p);
+  Audio()->sourceCount = 1;
+  ActiveCar(0, 0);
+  S(0)->car = Car(0);
+  S(0)->state = 1;
+  S(0)->scriptPick = 2;
+  S(0)->revScale = 1.0f;
+  struct Case {
+    int32_t count;
+    int32_t load, rev;
+  };
+  // t = 481 - q: -24,050 gives pair 0; -23,950 (q 479) pair 0 and 1 at 2:1
+  // ... ; -100 (q 2, t 479: i 159, r 2) the last pair with itself.
+  const int32_t last = 127;
+  for (const Case& k : {Case{-24050, 50, 0}, Case{-30000, 50, 0}, Case{-23950, 50, int32_t((2 * 100) / 3.0f) / 10},
+                        Case{-100, 30, (last * 300 / 3) / 10}}) {
+    RaceStateWord(game::kRaceStateStartCount, k.count);
+    game::UpdateCarSoundSource(Source(0), 3);
+    EXPECT_EQ(S(0)->revInput, k.rev) << k.count;
+    EXPECT_EQ(S(0)->load, k.load) << k.count;
+  }
+  rex::Store<float>(Car(0) + game::kCarRevInput, 5000.0f);
+  RaceStateWord(game::kRaceStateStartCount, -49);
+  for (int f = 0; f < 4; ++f) game::UpdateCarSoundSource(Source(0), 3);
+  EXPECT_EQ(S(0)->revInput, 500) << "no profile from -49";
+}
+
+// A listened car's gear change dips its load: 80 % for a shift up, falling
+// by 10 a frame.
+TEST_F(RaceAudio, AGearChangeDipsTheListenedCarsLoad) {
+  Zones(0);
+  Audio()->sourceCount = 1;
+  ActiveCar(0, 1);
+  S(0)->car = Car(0);
+  S(0)->state = 1;
+  S(0)->carKind = 1;
+  S(0)->viewCode = 1;
+  S(0)->load = 100;
+  for (auto& l : S(0)->loadSamples) l = 100;
+  rex::Store<float>(Car(0) + game::kCarLoadInput, 100.0f / game::kLoadScale);
+  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 2);
+  S(0)->previousGear = 2;
+  game::UpdateCarSoundSource(Source(0), 3);
+  EXPECT_EQ(S(0)->load, 100);
+  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 3);
+  std::vector<int32_t> loads;
+  for (int f = 0; f < 9; ++f) {
+    game::UpdateCarSoundSource(Source(0), 3);
+    loads.push_back(S(0)->load);
+  }
+  // (8 x 100 + 800 + 10) / 16 = 100 at 20 %; then (8 x 20 + 810) / 16 = 60
+  // at 30 %; the dip ends after eight frames.
+  EXPECT_EQ(loads[0], 20) << "the listened car has no floor";
+  EXPECT_EQ(loads[1], 18);
+  EXPECT_EQ(S(0)->shiftDip, 0);
+  // A shift down: 40, so 60 % of the smoothed load.
+  S(0)->load = 100;
+  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 2);
+  game::UpdateCarSoundSource(Source(0), 3);
+  EXPECT_EQ(S(0)->shiftDip, 30);
+  EXPECT_EQ(S(0)->load, 60);
 }
 
 }  // namespace

@@ -19,13 +19,25 @@ uint32_t CourseAmbience();
 uint32_t RaceAudioDisabled();
 
 // The race voice's steps on the stream tables (the voice system) are
-// voice_system.h's. Not built yet, these do nothing: the end-of-race step,
-// the race audio's frame and the course ambience.
+// voice_system.h's. Not built yet, these do nothing: the end-of-race step
+// and the course ambience cues.
 void StreamCommandStep(uint32_t tables);
-void UpdateRaceAudio(uint32_t audio, int32_t paused);
 void StartCourseAmbience(uint32_t ambience, uint32_t view);
 void UpdateCourseAmbience(uint32_t ambience);
 void StopCourseAmbience(uint32_t ambience);
+// One race frame of the race audio: the listeners from their views, the
+// hold (request bit 0 asks for it), the nearest-eight rule, every source's
+// update, the race-wide cues and the ambience while the race runs, the
+// frame's bookkeeping (race_audio_frame.cpp).
+void UpdateRaceAudio(uint32_t audio, int32_t request);
+// The course ambience stream, once per running race frame: the ambience
+// seed advances; unless the race is of kind 3 or held (which stops a
+// playing clip), the zone layers 12 to 15 ahead of the first source's car
+// roll for a clip of the ambience bank on stream channel 3 (group x 10 +
+// the roll's last digit) while that car is fast; a playing clip is placed
+// beside the road where it was triggered. Without zones or a course loop:
+// no ambience (logged once).
+void UpdateAmbienceStream(uint32_t source0);
 
 // The race audio's start, once per race after the cars exist: the set-up
 // record (its word +60 the race kind), listener objects 0 and 1 (0: keep

@@ -4,6 +4,7 @@
 // reads.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace game {
@@ -81,6 +82,15 @@ inline constexpr uint32_t kRaceStateCourseScaleB = 972;
 inline constexpr uint32_t kRaceStateStartLevelWord = 1944;
 int32_t RaceStateWord(uint32_t offset);
 
+// A float to a 32-bit integer, truncating toward zero; saturating at the
+// limits, not-a-number the smallest.
+inline int32_t TruncateToInt(float x) {
+  if (std::isnan(x)) return INT32_MIN;
+  if (x >= 2147483647.0f) return INT32_MAX;
+  if (x < -2147483648.0f) return INT32_MIN;
+  return int32_t(x);
+}
+
 // The voice sets' gain rule (values ours): percent to gain (K_pct), the
 // least gain a definition is shaped at (K_gate; the image shares it with
 // K_pos, whose value of ours, 1.0, would let only full gains sound), the
@@ -111,5 +121,46 @@ inline constexpr uint32_t kCarMotionValue = 0xD8 + 4;
 inline constexpr uint32_t kCarEventStateWord = 0x3B0;
 inline constexpr uint32_t kCarEventLevelWord = 0x1790;
 inline constexpr uint32_t kCarEventValue = 0x1718;
+
+// The source update's scales (values ours): the car's control levels (0..1)
+// onto 0..127 (LoadScale), its speed onto the speed value (SpeedScale), the
+// blended rev profile pair onto rev units (BlendScale: the mean of the
+// three-weighted pair); the proximity factor rises inside NearDistance
+// (world units) by the slopes per unit (NearSlopeA, NearSlopeB with the
+// zone factor ZoneSlopeScale; ViewSlopeOne, ViewSlopeZero, ViewSlopeZeroB,
+// ViewSlopeThreeSix for the listened car); level B of group 0 less
+// GroupLevelOffset; the ducking height (DuckThreshold).
+inline constexpr float kLoadScale = 127.0f;
+inline constexpr float kSpeedScale = 3.6f;
+inline constexpr float kBlendScale = 0.33333334f;
+inline constexpr float kNearDistance = 40.0f;
+inline constexpr float kNearSlopeA = 0.0125f;
+inline constexpr float kNearSlopeB = 0.0125f;
+inline constexpr float kZoneSlopeScale = 1.0f;
+inline constexpr float kViewSlopeOne = 0.005f;
+inline constexpr float kViewSlopeZero = 0.0025f;
+inline constexpr float kViewSlopeZeroB = 0.0025f;
+inline constexpr float kViewSlopeThreeSix = 0.005f;
+inline constexpr float kGroupLevelOffset = 0.0f;
+inline constexpr float kDuckThreshold = 0.5f;
+// Half the sum of two wheel positions, in audio units (K_mid).
+inline constexpr float kWheelMidpoint = 0.5f;
+
+// Car words of the source update.
+inline constexpr uint32_t kCarSilenceWordA = 200;
+inline constexpr uint32_t kCarSilenceWordB = 964;
+inline constexpr uint32_t kCarSpeedInput = 240;
+inline constexpr uint32_t kCarLoadInput = 572;
+inline constexpr uint32_t kCarSecondLoadInput = 576;
+inline constexpr uint32_t kCarGearWord = 580;
+inline constexpr uint32_t kCarRevInput = 584;
+inline constexpr uint32_t kCarJumpWord = 620;
+inline constexpr uint32_t kCarHeightValue = 936;
+inline constexpr uint32_t kCarCourseDistance = 984;
+inline constexpr uint32_t kCarWheelWorldPositions = 0x14C;  // four wheels, three floats each
+// Listener object words: position, heading, view word, course distance.
+inline constexpr uint32_t kListenerPosition = 112;
+inline constexpr uint32_t kListenerHeading = 132;
+inline constexpr uint32_t kListenerCourseDistance = 452;
 
 }  // namespace game

@@ -1,0 +1,347 @@
+#include "game/audio_control/race_audio_frame.h"
+
+#include <spdlog/logger.h>
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+
+#include "game/audio_control/car_sound_source.h"
+#include "game/audio_control/race_audio.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/audio_control/race_audio_tuning.h"
+#include "game/audio_control/race_voices.h"
+#include "game/audio_control/sound_set_curves.h"
+#include "game/audio_control/voice_sets.h"
+#include "game/math/math.h"
+#include "game/sound/sound_system.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+constexpr uint32_t kListenedBit = 1;
+constexpr uint32_t kSkippedFlags = 0x8001;
+constexpr int32_t kNearestSources = 8;
+constexpr int32_t kRevProfilePairs = 160;
+constexpr int32_t kComputerLoadFloor = 30;
+// The listener's front turned by the heading: two floats of our own.
+constexpr uint32_t kRotationScratch = kAudioControlDataBlock + 0x480;
+
+OnceFlag g_no_listener_note;
+StandInOnce g_event_voices_note;
+StandInOnce g_race_cues_note;
+
+void NoteEventVoices() {
+  g_event_voices_note.Log("Race audio", "the car event voices (wheel surfaces, course sides, impacts, special and event "
+                                        "states, gauges) are not built");
+}
+
+int32_t Clamp127(int32_t v) { return v < 0 ? 0 : v > 127 ? 127 : v; }
+
+float CarFloat(uint32_t car, uint32_t offset) { return Load<float>(car + offset); }
+int32_t CarWord(uint32_t car, uint32_t offset) { return Load<int32_t>(car + offset); }
+
+// A listener record from its view object: position, velocity (zero when
+// asked), front turned by the heading, top up.
+void TakeListener(ListenerBlock& l, uint32_t view, bool still, const float* previous) {
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float p = Load<float>(view + kListenerPosition + 4 * i);
+    l.velocity[i] = still ? kAudioLow : p - previous[i];
+    l.position[i] = p;
+  }
+  const float heading = WrapAngleValue(Load<float>(view + kListenerHeading));
+  Store<float>(kRotationScratch, kAudioHigh);     // z
+  Store<float>(kRotationScratch + 4, kAudioLow);  // x
+  RotateVector2D(std::bit_cast<uint32_t>(heading), kRotationScratch, kRotationScratch + 4);
+  const float z = Load<float>(kRotationScratch), x = Load<float>(kRotationScratch + 4);
+  l.front[0] = x;
+  l.front[1] = kAudioLow;
+  l.front[2] = -z;
+  l.top[0] = kAudioLow;
+  l.top[1] = kAudioHigh;
+  l.top[2] = kAudioLow;
+}
+
+void AudioPosition(GuestRef<CarSoundSource>& s, uint32_t car) {
+  for (uint32_t i = 0; i < 3; ++i) s->position[i] = CarFloat(car, kCarPosition + 4 * i) * kPositionScale;
+}
+
+float ListenerDistance(uint32_t source) {
+  return Distance3(source + uint32_t(offsetof(CarSoundSource, position)),
+                   RaceAudio() + uint32_t(offsetof(RaceAudioRecord, previousListenerPosition)));
+}
+
+float Proximity(float d, float slope) {
+  if (d >= kNearDistance) return kAudioHigh;
+  const float rise = (kNearDistance - d) * slope;
+  return kAudioHigh + rise;
+}
+
+// A computer car's proximity factor.
+float ComputerProximity(GuestRef<CarSoundSource>& s) {
+  const float d = s->listenerDistance;
+  if (RaceStateWord(kRaceStateRunningWord) == 0 || d >= kNearDistance) return kAudioHigh;
+  float slope = kNearSlopeA;
+  if (RaceStateWord(kRaceStateFlagsWord) == 0) {
+    const float z = float(ZoneByte(RaceAudio(), 2, s->sectionIndex));
+    const float zone = kAudioHigh - z * kZoneByteScale;
+    const float scaled = kZoneSlopeScale * zone;
+    slope = scaled * kNearSlopeB;
+  }
+  return Proximity(d, slope);
+}
+
+// The listened car's proximity factor, by its view.
+float ListenedProximity(GuestRef<CarSoundSource>& s) {
+  const float d = s->listenerDistance;
+  const int32_t v = s->viewCode;
+  if (v == 1) return Proximity(d, kViewSlopeOne);
+  const bool racing = RaceStateWord(kRaceStateFlagsWord) != 0 && RaceStateWord(kRaceStateStartCount) >= 1;
+  if (!racing) return v == 0 ? Proximity(d, kViewSlopeZero) : kAudioHigh;
+  if (v == 0) return Proximity(d, kViewSlopeZeroB);
+  if (v == 3 || v == 6) return Proximity(d, kViewSlopeThreeSix);
+  return Proximity(d, kNearSlopeA);
+}
+
+// Before the start a computer car's engine follows its rev profile.
+void FollowRevProfile(GuestRef<CarSoundSource>& s) {
+  const int32_t q = -RaceStateWord(kRaceStateStartCount) / 50;
+  if (q <= 0) return;
+  const int32_t pick = s->scriptPick;
+  if (pick < 0 || pick >= kRevProfiles) return;
+  const uint32_t profile = GuestRef<RaceAudioRecord>(RaceAudio())->revProfiles[pick];
+  if (profile == 0) return;
+  int32_t t = 481 - q;
+  if (t < 0) t = 0;
+  const int32_t i = t / 3;
+  const int32_t r = t - 3 * i;
+  // Near the end of the count the pairs past the last are the last.
+  const int32_t p = i < kRevProfilePairs ? i : kRevProfilePairs - 1;
+  const int32_t p1 = i + 1 < kRevProfilePairs ? i + 1 : kRevProfilePairs - 1;
+  const int32_t load = Load<int8_t>(profile + 2 * uint32_t(p) + 1);
+  s->load = load < 0 ? 0 : load;
+  const int32_t a = Load<int8_t>(profile + 2 * uint32_t(p));
+  const int32_t b = Load<int8_t>(profile + 2 * uint32_t(p1));
+  const int32_t w = ((3 - r) * a + r * b) * 100;
+  const float blended = kBlendScale * float(w);
+  const int32_t x = TruncateToInt(blended * float(s->revScale));
+  s->revInput = x / 10;
+}
+
+// The engine values of a running source.
+void TakeEngineValues(GuestRef<CarSoundSource>& s, uint32_t car) {
+  for (int i = 3; i > 0; --i) s->revSamples[i] = s->revSamples[i - 1];
+  s->revSamples[0] = TruncateToInt(CarFloat(car, kCarRevInput) * float(s->revScale));
+  int32_t revs = 0;
+  for (const auto& r : s->revSamples) revs += r;
+  s->revInput = (revs / 4) / 10;
+  for (int i = 7; i > 0; --i) s->loadSamples[i] = s->loadSamples[i - 1];
+  s->loadSamples[0] = TruncateToInt(kLoadScale * CarFloat(car, kCarLoadInput));
+  int32_t loads = 8 * s->load + 10;
+  for (const auto& l : s->loadSamples) loads += l;
+  s->load = Clamp127(loads / 16);
+  s->load2 = Clamp127(TruncateToInt(kLoadScale * CarFloat(car, kCarSecondLoadInput)));
+  s->gear = CarWord(car, kCarGearWord);
+  s->speedValue = TruncateToInt(kSpeedScale * CarFloat(car, kCarSpeedInput));
+  const int32_t length = GuestRef<RaceAudioRecord>(RaceAudio())->sectionSize;
+  int32_t zone = TruncateToInt(CarFloat(car, kCarCourseDistance)) / 2;
+  if (zone >= length) zone = length - 1;
+  if (zone < 0 && length > 0) zone = 0;  // a negative course distance: the first zone
+  s->sectionIndex = zone;
+}
+
+// The listened car's frame steps before its distance.
+void ListenedCarSteps(uint32_t source, GuestRef<CarSoundSource>& s, uint32_t car) {
+  GuestRef<RaceAudioRecord> ra(RaceAudio());
+  const int32_t flags = RaceStateWord(kRaceStateFlagsWord);
+  const uint32_t view = ra->listenerObject;
+  if (flags != 0 && view != 0) {
+    const int32_t v = TruncateToInt(Load<float>(view + kListenerCourseDistance));
+    if (v > 0 && v / 2 < ra->sectionSize) s->sectionIndex = v / 2;
+  }
+  if (s->gear == s->previousGear + 1) {
+    s->shiftDip = 80;
+  } else if (s->gear == s->previousGear - 1) {
+    s->shiftDip = 40;
+  }
+  if (s->shiftDip > 0) {
+    s->load = Clamp127((100 - s->shiftDip) * s->load / 100);
+    s->shiftDip = s->shiftDip - 10;
+  }
+  s->frameWord = 0;
+  AudioPosition(s, car);
+  UpdateEnginePosition(source);
+  UpdateWheelSurfaces(source);
+  UpdateCourseSideVoices(source);
+  UpdateCourseZoneVoices(source);
+  PlayCarContactCue(source);
+  PlayImpactCue(source);
+  PlaySpecialStateCue(source);
+  PlayCarEventCue(source);
+  PlayEventStateCue(source);
+  if (flags == 0) PlayGaugeCue(source);
+  int32_t duck = 0;
+  if (flags == 0 && RaceStateWord(kRaceStateKindWord) != 3) {
+    const bool airborne = CarWord(car, kCarJumpWord) != 0 && CarFloat(car, kCarHeightValue) > kDuckThreshold;
+    const int32_t event = CarWord(car, kCarEventStateWord);
+    if (airborne || ((event == 1 || event == 2) && s->eventFrames > 60)) duck = -15;
+  }
+  SndSetStreamFilterWidth(0, duck);
+  const float b = float(ZoneByte(RaceAudio(), 2, s->sectionIndex));
+  SndSetGroupLevelB(0, b + SndGetGroupLevel(4) - kGroupLevelOffset);
+  if (view != 0 && Load<int32_t>(view + kListenerViewCutWord) != 0) {
+    s->previousViewCode = s->viewCode;
+    s->viewCode = int32_t(Load<uint32_t>(view + kListenerViewWord) & 0xFF);
+  }
+}
+
+}  // namespace
+
+void UpdateEnginePosition(uint32_t source) {
+  GuestRef<CarSoundSource> s(source);
+  const uint32_t car = s->car;
+  const int32_t layout = s->engineLayout;
+  int32_t first = -1;
+  if (layout == 1) first = 0;
+  if (layout == 3 || layout == 4) first = 2;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (first < 0) {
+      s->enginePosition[i] = float(s->position[i]);
+    } else {
+      const uint32_t a = kCarWheelWorldPositions + 12 * uint32_t(first) + 4 * i;
+      const float sum = CarFloat(car, a) + CarFloat(car, a + 12);
+      s->enginePosition[i] = kWheelMidpoint * sum * kPositionScale;
+    }
+  }
+}
+
+void UpdateWheelSurfaces(uint32_t) { NoteEventVoices(); }
+void UpdateCourseSideVoices(uint32_t) { NoteEventVoices(); }
+void PlayImpactCue(uint32_t) { NoteEventVoices(); }
+void PlaySpecialStateCue(uint32_t) { NoteEventVoices(); }
+void PlayEventStateCue(uint32_t) { NoteEventVoices(); }
+void PlayGaugeCue(uint32_t) { NoteEventVoices(); }
+
+void UpdateSourcePlayState(uint32_t source) {
+  GuestRef<CarSoundSource> s(source);
+  const int16_t hold = GuestRef<RaceAudioRecord>(RaceAudio())->muted;
+  if ((uint32_t(s->carKind) & kListenedBit) == 0) {
+    s->pauseState = hold != 0 ? int32_t(hold) : int32_t(s->muteState);
+    return;
+  }
+  if (s->pauseState == 1) {
+    s->pauseState = 2;
+  } else if (s->pauseState == 2) {
+    s->pauseState = 0;
+  }
+  if (hold != 0) s->pauseState = hold;
+}
+
+void UpdateCarSoundSource(uint32_t source, int32_t mode) {
+  GuestRef<CarSoundSource> s(source);
+  const uint32_t car = s->car;
+  if (car == 0 || CarWord(car, kCarActiveWord) == 0 || Load<uint32_t>(car + kCarFlagWord) == kSkippedFlags) return;
+  if (CarWord(car, kCarSilenceWordA) != 0 || CarWord(car, kCarSilenceWordB) != 0) {
+    s->muteState = 1;
+  } else {
+    s->muteState = s->muteState == 1 ? 2 : 0;
+  }
+  UpdateSourcePlayState(source);
+  if (s->state != 2) TakeEngineValues(s, car);
+  for (int32_t v = 0; v < kVoiceSetCount * kVoiceSlotsPerSet; ++v) {
+    for (uint32_t i = 0; i < 3; ++i) s->voices[v].position[i] = CarFloat(car, kCarPosition + 4 * i) * kPositionScale;
+  }
+  if ((uint32_t(s->carKind) & kListenedBit) == 0) {
+    AudioPosition(s, car);
+    if (s->state != 2) {
+      s->frameWord = 0;
+      UpdateWheelSurfaces(source);
+      PlaySpecialStateCue(source);
+      PlayEventStateCue(source);
+      UpdateEnginePosition(source);
+      s->listenerDistance = ListenerDistance(source);
+      s->sourceLevel = ComputerProximity(s);
+      FollowRevProfile(s);
+    }
+    if (s->load < kComputerLoadFloor) s->load = kComputerLoadFloor;
+  } else {
+    ListenedCarSteps(source, s, car);
+    s->listenerDistance = ListenerDistance(source);
+    s->sourceLevel = ListenedProximity(s);
+  }
+  if (s->pauseState == 1) {
+    s->state = 2;
+  } else if (s->pauseState == 2) {
+    for (auto& v : s->voices) v.freeMilliseconds = 0;
+    s->state = 1;
+  }
+  UpdateSourceVoiceSet(source, 0, kVoiceStepMilliseconds, mode & 1);
+  UpdateSourceVoiceSet(source, 1, kVoiceStepMilliseconds, mode & 2);
+}
+
+void ApplyNearestEightRule(uint32_t audio) {
+  GuestRef<RaceAudioRecord> ra(audio);
+  const int32_t count = ra->sourceCount < kCarSoundSources ? int32_t(ra->sourceCount) : kCarSoundSources;
+  int32_t list[kNearestSources];
+  for (int32_t k = 0; k < kNearestSources; ++k) list[k] = k + 1;
+  auto distance = [](int32_t i) { return float(GuestRef<CarSoundSource>(CarSoundSourceAddress(i))->listenerDistance); };
+  float far = kAudioLow;
+  int32_t far_index = 0;
+  auto find_farthest = [&] {
+    far = kAudioLow;
+    far_index = 0;
+    for (int32_t k = 0; k < kNearestSources; ++k) {
+      if (distance(list[k]) > far) {
+        far = distance(list[k]);
+        far_index = list[k];
+      }
+    }
+  };
+  find_farthest();
+  for (int32_t i = kNearestSources + 1; i < count; ++i) {
+    if (distance(i) > far) continue;
+    for (int32_t& entry : list) {
+      if (entry == far_index) entry = i;
+    }
+    find_farthest();
+  }
+  for (int32_t i = 1; i < count; ++i) {
+    bool kept = false;
+    for (int32_t entry : list) kept = kept || entry == i;
+    SetSourceMute(CarSoundSourceAddress(i), kept ? 0 : 1);
+  }
+}
+
+void UpdateRaceAudio(uint32_t audio, int32_t request) {
+  GuestRef<RaceAudioRecord> ra(audio);
+  const uint32_t view = ra->listenerObject;
+  if (view != 0) {
+    const bool cut = Load<int32_t>(view + kListenerViewCutWord) != 0;
+    const float previous[3] = {ra->previousListenerPosition[0], ra->previousListenerPosition[1], ra->previousListenerPosition[2]};
+    TakeListener(ra->listener, view, cut, previous);
+    const uint32_t second = ra->listenerObject2;
+    if (RaceStateWord(kRaceStateKindWord) == 3 && second != 0) TakeListener(ra->listener2, second, true, previous);
+  } else if (g_no_listener_note.First()) {
+    if (auto* log = CoreLogger()) log->warn("[sound] the race audio has no listener view; its listeners keep their places");
+  }
+  StepRaceMute(audio, int16_t(request & 1));
+  const uint32_t setup = ra->raceObject;
+  if (setup != 0 && Load<int32_t>(setup + kRaceStateKindWord) == 1 && ra->sourceCount > kNearestSources) {
+    ApplyNearestEightRule(audio);
+  }
+  const int32_t count = ra->sourceCount < kCarSoundSources ? int32_t(ra->sourceCount) : kCarSoundSources;
+  for (int32_t i = 0; i < count; ++i) UpdateCarSoundSource(CarSoundSourceAddress(i), 3);
+  if (RaceStateWord(kRaceStateRunningWord) == 1) {
+    g_race_cues_note.Log("Race audio", "the race-wide cues are not built");
+    UpdateAmbienceStream(CarSoundSourceAddress(0));
+  }
+  ra->frameCounter = ra->frameCounter + 1;
+  for (auto& w : ra->frameWords) w = 0;
+  for (int i = 0; i < 3; ++i) ra->previousListenerPosition[i] = float(ra->listener.position[i]);
+}
+
+}  // namespace game
