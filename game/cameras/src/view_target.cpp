@@ -5,6 +5,8 @@
 #include "game/cameras/player_view.h"
 #include "game/math/math_data.h"
 #include "game/view_render/view_projection.h"
+#include "game/animation/anim_clip.h"
+#include "game/support/stack_frame.h"
 
 namespace game {
 
@@ -38,6 +40,23 @@ void PlayerNetStateSet28(uint32_t record, uint32_t value) { Store<uint32_t>(reco
 void WriteViewTargetImageData() {
   // Sixty degrees.
   Store<float>(kViewTargetFieldOfView, 1.04719755f);
+}
+
+
+void UpdateCameraFromTrack(uint32_t camera, float time) {
+  constexpr uint32_t kTrackCursor = 276;
+  auto cursor = GuestRef<AnimClipView>(camera + kTrackCursor);
+  if (cursor->header == 0) return;
+  cursor->time = time;
+  GuestStackFrame frame;
+  const uint32_t key = frame.Allocate(sizeof(AnimKey));
+  auto k = GuestRef<AnimKey>(key);
+  auto t = GuestRef<PlayerView>(camera);
+  SampleAnimTrack(key, camera + kTrackCursor, 0);
+  for (uint32_t i = 0; i < 3; ++i) t->eye[i] = float(k->translation[i]);
+  SampleAnimTrack(key, camera + kTrackCursor, 1);
+  const float unit = Load<float>(kAnglePeriod) * (1.0f / 65536.0f);
+  for (uint32_t i = 0; i < 3; ++i) t->angles[i] = float(int16_t(uint16_t(k->angle[i]))) * unit;
 }
 
 }  // namespace game

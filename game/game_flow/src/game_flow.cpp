@@ -6,6 +6,7 @@
 #include "game/game_flow/load_chains.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/race_flow_a.h"
+#include "game/game_flow/showcase_scene.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/support/class_table.h"
@@ -110,6 +111,7 @@ void WriteGameFlowData() {
   WriteRaceFlowTables();
   WriteFlowActivityClassTables();
   WriteFlowScreenClassTables();
+  WriteShowcaseClassTables();
 }
 
 void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
@@ -121,6 +123,7 @@ void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFlowActivityRoutines(builder);
   RegisterFlowScreenRoutines(builder);
   RegisterLoadChainRoutines(builder);
+  RegisterShowcaseRoutines(builder);
 }
 
 }  // namespace game

@@ -46,6 +46,7 @@
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/showcase_scene.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/movie/movie_player.h"
 #include "game/scene/scene_nodes.h"
@@ -192,6 +193,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
     {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
+    {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
 };
 

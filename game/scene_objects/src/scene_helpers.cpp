@@ -8,6 +8,7 @@
 #include "game/scene_objects/matrix_from_floats.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/support/guest.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -33,5 +34,15 @@ float ModelDistancePriority(uint32_t entry, uint32_t point, uint32_t clock) {
 
 void StoreWordAt(uint32_t address, uint32_t word) { Store<uint32_t>(address, word); }
 void ClearFirstWord(uint32_t record) { Store<uint32_t>(record, 0); }
+
+uint32_t SceneFlagByte() {
+  static const uint32_t flag = rex::memory::AllocateGuestData(4);
+  return flag;
+}
+
+uint32_t SetSceneFlagByte(uint32_t value) {
+  Store<uint8_t>(SceneFlagByte(), uint8_t(value));
+  return value;
+}
 
 }  // namespace game

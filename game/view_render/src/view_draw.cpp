@@ -20,6 +20,7 @@
 #include "game/render_queue/queue_sets.h"
 #include "game/render_queue/text_labels.h"
 #include "game/scene/scene_nodes.h"
+#include "rex/memory/guest_heap.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
@@ -311,6 +312,12 @@ void RunViewMainPass(uint32_t k, uint32_t record) {
   const uint32_t block = frame.Allocate(20);
   for (uint32_t i = 0; i < 5; ++i) Store<uint32_t>(block + 4 * i, Load<uint32_t>(record + 4 + 4 * i));
   RunPassMainWrapper(k, block);
+}
+
+
+uint32_t ShowcaseRenderFlag() {
+  static const uint32_t flag = rex::memory::AllocateGuestData(4);
+  return flag;
 }
 
 }  // namespace game

@@ -101,6 +101,11 @@ inline constexpr uint32_t kViewTargetFieldOfView = 0x82001C44;
 void InitViewTarget(uint32_t target, int32_t layer);
 // The base destructor: the base class table at +0, nothing else.
 void DestroyViewTarget(uint32_t target);
+// A camera driven by an animation track (the showcase's): the cursor at
+// camera +276, bound to the block at +272, sampled at `time`; track 0 gives
+// the position (+112), track 1 the angles about x, y, z (+128, 16-bit angles,
+// a full turn each 65,536). An unbound cursor leaves the camera as it is.
+void UpdateCameraFromTrack(uint32_t camera, float time);
 // The near distance (+84).
 void SetViewParamB(uint32_t target, float value);
 // The online layers' player net-state record: its word +28.

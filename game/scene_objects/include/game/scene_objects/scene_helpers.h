@@ -17,4 +17,10 @@ float ModelDistancePriority(uint32_t entry, uint32_t point, uint32_t clock);
 void StoreWordAt(uint32_t address, uint32_t word);
 void ClearFirstWord(uint32_t record);
 
+// The scene objects' one global flag byte (0 at start), which the flows set
+// to 1 while a showcase or effect phase runs: its address, and its store
+// (the low 8 bits of value; returns value).
+uint32_t SceneFlagByte();
+uint32_t SetSceneFlagByte(uint32_t value);
+
 }  // namespace game

@@ -27,6 +27,10 @@ void FinishSceneCamera(uint32_t scene, uint32_t id);
 // The text scale stays as it is (said once).
 void UpdateSceneFontScale(uint32_t scene);
 // No effect module is drawn yet (said once).
+// The showcase render flag: a byte the showcase sets to 1 at its start and
+// to 0 at its end, for the per-view draw to leave out one of its steps
+// while a showcase runs. Nothing reads it yet (the step is not built).
+uint32_t ShowcaseRenderFlag();
 void DrawViewEffects(uint32_t block, uint32_t k, uint32_t projection, uint32_t slot);
 // No target passes yet (said once).
 void RunViewTargetPasses(uint32_t slots, uint32_t n, uint32_t scene_node);
