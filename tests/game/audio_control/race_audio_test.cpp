@@ -20,6 +20,7 @@
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
 #include "game/race/race_frames.h"
+#include "game/race/race_manager.h"
 #include "game/race_modes/race_state.h"
 #include "game/sound/cue_manager.h"
 #include "game/sound/sound_system.h"
@@ -741,6 +742,26 @@ TEST_F(RaceAudio, AGearChangeDipsTheListenedCarsLoad) {
   game::UpdateCarSoundSource(Source(0), 3);
   EXPECT_EQ(S(0)->shiftDip, 30);
   EXPECT_EQ(S(0)->load, 60);
+}
+
+
+// The source count: the race's player entries and opponent entries (an
+// entry with a package name), fourteen opponents online; no sound package:
+// no bank ids.
+TEST_F(RaceAudio, TheSourceCountIsTheRacesCars) {
+  const uint32_t setup = game::kGameStateRaceSetupAddress;
+  const uint32_t players = setup + offsetof(game::RaceSetup, players);
+  const uint32_t opponents = setup + offsetof(game::RaceSetup, opponents);
+  static_assert(offsetof(game::RaceSetup, opponents) - offsetof(game::RaceSetup, players) == game::kOpponentEntriesOffset);
+  rex::Store<uint32_t>(players, 0x1000);
+  for (uint32_t j = 0; j < 2; ++j) rex::Store<uint32_t>(opponents + 140 * j, 0x2000);
+  Audio()->soundIdCount = 9;
+  game::CollectCarSoundIds(game::RaceAudio(), 0);
+  EXPECT_EQ(Audio()->sourceCount, 3);
+  EXPECT_EQ(Audio()->soundIdCount, 0);
+  rex::Store<uint32_t>(setup + offsetof(game::RaceSetup, event.raceKind), 4);
+  game::CollectCarSoundIds(game::RaceAudio(), 0);
+  EXPECT_EQ(Audio()->sourceCount, 1 + game::kOnlineOpponentCars);
 }
 
 }  // namespace
