@@ -12,6 +12,7 @@
 #include "game/data_tables/record_block.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_binding.h"
@@ -62,7 +63,8 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   static const std::vector<ScriptSection> front_end = {
       {0, {0xC0, 0xF0, uint8_t(kFrontEndScreenSetPhase)}},
       {kFrontEndScreenSetPhase,
-       {0xC1, 0xF7, uint8_t(kFrontEndScreenSetCommand), 0xC3, 0xF0, uint8_t(kFrontEndRaceRequestPhase)}},
+       {0xC1, 0xF7, uint8_t(kFrontEndMenuPollCommand), 0xC3, 0xF7, uint8_t(kFrontEndRaceRequestCommand), 0xF0,
+        uint8_t(kFrontEndAfterRequestPhase)}},
   };
   static const std::vector<ScriptSection> race = {
       {0, {0xC0, 0xF0, uint8_t(kRaceLoadPhase)}},
@@ -78,11 +80,11 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
 constexpr ClassSlot kRaceExitSlot = MakeClassSlot<&ExitRaceFlow>();
 
 constexpr ClassSlot kHandlerSlots[] = {
-    MakeClassSlot<&FrontEndShowScreenSet>(), MakeClassSlot<&FrontEndStepScreenSet>(),
+    MakeClassSlot<&FrontEndShowScreenSet>(), MakeClassSlot<&FrontEndPollScreenSet>(),
     MakeClassSlot<&FrontEndRequestRace>(), MakeClassSlot<&RaceStartLoad>(), MakeClassSlot<&RacePollLoad>(),
     MakeClassSlot<&RaceCreate>(),          MakeClassSlot<&RaceStep>(),      MakeClassSlot<&RaceReturn>(),
     MakeClassSlot<&EmptyFlowHandler>()};
-constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructFrontEndFlow>(), MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
+constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
 
 uint32_t RaceClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * kFlowModeSlotCount);
@@ -164,9 +166,34 @@ int32_t EventLaps(int32_t key) {
 
 StandInOnce g_race_note;
 
+// The least front end's own words: its position in its event list and 1
+// once its packages have been loaded.
+uint32_t StandInWords() {
+  static const uint32_t words = rex::memory::AllocateGuestData(8);
+  return words;
+}
+uint32_t LoadedWord() { return StandInWords() + 4; }
+
 }  // namespace
 
+uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
+
+void SetFrontEndStandInHandlers(uint32_t object) {
+  auto set_handler = [object](int32_t n, uint32_t routine) {
+    Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * uint32_t(n), routine);
+  };
+  set_handler(kFrontEndScreenSetPhase, Routine<&FrontEndShowScreenSet>());
+  set_handler(kFrontEndMenuPollCommand, Routine<&FrontEndPollScreenSet>());
+  set_handler(kFrontEndRaceRequestCommand, Routine<&FrontEndRequestRace>());
+  Store<int32_t>(FrontEndEventIndexAddress(), 0);
+  Store<uint32_t>(LoadedWord(), 0);
+}
+
 void ConstructStandInFlowMode(int32_t mode) {
+  if (mode == 0) {
+    ConstructFrontEndFlow();
+    return;
+  }
   const uint32_t object = FlowModeObjectAddress(mode);
   if (object == 0) return;
   FlowModeObject& m = *GuestRef<FlowModeObject>(object);
@@ -182,13 +209,7 @@ void ConstructStandInFlowMode(int32_t mode) {
   auto set_handler = [object](int32_t n, uint32_t routine) {
     Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * uint32_t(n), routine);
   };
-  if (mode == 0) {
-    set_handler(kFrontEndScreenSetPhase, Routine<&FrontEndShowScreenSet>());
-    set_handler(kFrontEndScreenSetCommand, Routine<&FrontEndStepScreenSet>());
-    set_handler(kFrontEndRaceRequestPhase, Routine<&FrontEndRequestRace>());
-    Store<int32_t>(object + kFrontEndEventIndexOffset, 0);
-    Store<uint32_t>(object + kFrontEndLoadedOffset, 0);
-  } else if (mode == 1 || mode == 2) {
+  if (mode == 1 || mode == 2) {
     set_handler(kRaceLoadPhase, Routine<&RaceStartLoad>());
     set_handler(kRaceLoadPollCommand, Routine<&RacePollLoad>());
     set_handler(kRaceRunPhase, Routine<&RaceCreate>());
@@ -198,25 +219,23 @@ void ConstructStandInFlowMode(int32_t mode) {
   }
 }
 
-void ConstructFrontEndFlow() { ConstructStandInFlowMode(0); }
 void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
 void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
-uint32_t FrontEndShowScreenSet(uint32_t mode, int32_t) {
+uint32_t FrontEndShowScreenSet(uint32_t, int32_t) {
   DeleteFrontEndRaceMenu();
   // The front end's packages load once, at the first visit: the screen-set
   // object's start loads them as an accepted invitation does (chain 0 with
   // the invitation's key).
-  if (Load<uint32_t>(mode + kFrontEndLoadedOffset) == 0) {
-    Store<uint32_t>(mode + kFrontEndLoadedOffset, 1);
+  if (Load<uint32_t>(LoadedWord()) == 0) {
+    Store<uint32_t>(LoadedWord(), 1);
     ScreenSetActivity().request = kActivityRequestStart;
   }
   return 0;
 }
 
-uint32_t FrontEndStepScreenSet(uint32_t mode, int32_t) {
-  const uint32_t screen_set = ScreenSetObject();
-  RunScreenSetActivity(screen_set);
+uint32_t FrontEndPollScreenSet(uint32_t mode, int32_t) {
+  // The mode's update steps the screen set in this phase.
   ActivityObject& a = ScreenSetActivity();
   // Loaded: start the menu (its texts and page); once it runs, or when the
   // set is idle on a later visit, the next race is asked for.
@@ -224,13 +243,15 @@ uint32_t FrontEndStepScreenSet(uint32_t mode, int32_t) {
   // once the menu runs.)
   if (a.state == kScreenSetLoaded) a.request = kActivityRequestStart;
   if (a.state == kScreenSetRunning && a.request == kActivityRequestStart) a.request = 0;
-  if (a.state == kScreenSetRunning || a.state == kScreenSetShown || a.state == 0) {
+  // (An idle set with a start request waits for the update's step.)
+  const bool idle = a.state == 0 && a.request != kActivityRequestStart;
+  if (a.state == kScreenSetRunning || a.state == kScreenSetShown || idle) {
     PostFlowEvent(mode, kFlowEventStepDone);
   }
   return 0;
 }
 
-uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
+uint32_t FrontEndRequestRace(uint32_t, int32_t) {
   // The screen set's finish releases the front end's packages before the
   // race; an idle set leaves the pending release to run here.
   const uint32_t screen_set = ScreenSetObject();
@@ -239,9 +260,9 @@ uint32_t FrontEndRequestRace(uint32_t mode, int32_t) {
     RunScreenSetActivity(screen_set);
   }
   RunScreenReleaseRoutine(kGameStateObjectAddress);
-  const int32_t index = Load<int32_t>(mode + kFrontEndEventIndexOffset);
+  const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
   const FrontEndEvent event = kFrontEndEvents[index >= 0 && index < kFrontEndEventCount ? index : 0];
-  Store<int32_t>(mode + kFrontEndEventIndexOffset, (index + 1) % kFrontEndEventCount);
+  Store<int32_t>(FrontEndEventIndexAddress(), (index + 1) % kFrontEndEventCount);
 
   // The event record first (it names the course), then the course record
   // and the players' cars for the race kind.

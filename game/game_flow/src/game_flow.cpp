@@ -5,6 +5,7 @@
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/load_chains.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/showcase_scene.h"
 #include "game/main_loop/game_run.h"
@@ -108,6 +109,7 @@ void WriteGameFlowData() {
   Store<uint32_t>(FlowManagerObject(), FlowManagerClassTable());
   WriteFlowModeBaseClassTable();
   WriteFlowStandInTables();
+  WriteFrontEndFlowTables();
   WriteRaceFlowTables();
   WriteFlowActivityClassTables();
   WriteFlowScreenClassTables();
@@ -119,6 +121,7 @@ void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFlowModeRoutines(builder);
   RegisterGameStateRoutines(builder);
   RegisterFlowStandInRoutines(builder);
+  RegisterFrontEndFlowRoutines(builder);
   RegisterRaceFlowRoutines(builder);
   RegisterFlowActivityRoutines(builder);
   RegisterFlowScreenRoutines(builder);

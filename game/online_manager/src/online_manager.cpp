@@ -1,4 +1,5 @@
 #include "game/online_manager/online_manager.h"
+#include "game/online_manager/online_manager_object.h"
 
 #include "game/support/guest.h"
 
@@ -6,6 +7,7 @@ namespace game {
 
 uint32_t OnlineManagerGet24(uint32_t manager) { return Load<uint32_t>(manager + kOnlineTransportOffset); }
 uint32_t OnlineManagerGet52(uint32_t manager) { return Load<uint32_t>(manager + kOnlineHostOffset); }
+uint32_t OnlineManagerGet96(uint32_t manager) { return Load<uint32_t>(manager + kOnlineManagerStateOffset); }
 uint32_t OnlineManagerGet248(uint32_t manager) { return Load<uint32_t>(manager + kOnlineRemotePlayersOffset); }
 int32_t OnlineManagerGet1184(uint32_t manager) { return Load<int32_t>(manager + kOnlineStartStyleOffset); }
 int32_t OnlineManagerGet1220(uint32_t manager) { return Load<int32_t>(manager + kOnlineCatchUpLevelOffset); }

@@ -72,7 +72,7 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
 // Mode 2 (the two-player race) is still the stand-in race mode.
 TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   vk8test::LogCapture log;
-  rex::Store<int32_t>(FlowModeObjectAddress(0) + game::kFrontEndEventIndexOffset, 1);
+  rex::Store<int32_t>(game::FrontEndEventIndexAddress(), 1);
   FramesUntilModeLeaves(0);  // mode 0 requests mode 2
   ASSERT_EQ(Manager().currentMode, 2);
   const uint32_t race_mode = FlowModeObjectAddress(2);

@@ -17,6 +17,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/game_flow.h"
 #include "game/render_handlers/resource_map.h"

@@ -2,11 +2,13 @@
 // built: mode objects on the shared operations, with scripts of our image
 // and handlers that carry the least race driver.
 //
-// Mode 0 (front end): in phase 1 it steps the screen-set object: at its
-// first visit it starts it, which loads the front end's packages (chain 0,
-// with the invitation's screen key), then starts its menu. In phase 3 it
-// finishes the screen set, which releases the packages again (before each
-// race); it takes the next event of its
+// Mode 0 (front end, the real mode-0 object with least handlers 1, 18 and
+// 80): phase 1 (whose screen-set object the mode's update steps) at its
+// first visit starts the screen set (handler 1), which loads the front
+// end's packages (chain 0, with the invitation's screen key); the menu poll
+// (18) starts its menu once loaded and asks for the race once it runs. The
+// race request (80) finishes the screen set, which releases the packages
+// again (before each race); it takes the next event of its
 // list (event 1, race type 0; event 2, race type 3; again from the start),
 // fills the race set-up from the data tables, creates the in-race menu
 // (RaceSetup +6188; deleted when the front end is back), stores the race type
@@ -38,8 +40,9 @@ inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlow
 
 // Handlers of the stand-in modes (phase or command numbers).
 inline constexpr int32_t kFrontEndScreenSetPhase = 1;
-inline constexpr int32_t kFrontEndScreenSetCommand = 2;
-inline constexpr int32_t kFrontEndRaceRequestPhase = 3;
+inline constexpr int32_t kFrontEndMenuPollCommand = 18;
+inline constexpr int32_t kFrontEndRaceRequestCommand = 80;
+inline constexpr int32_t kFrontEndAfterRequestPhase = 3;
 inline constexpr int32_t kRaceLoadPhase = 1;
 inline constexpr int32_t kRaceLoadPollCommand = 2;
 inline constexpr int32_t kRaceRunPhase = 3;
@@ -48,12 +51,10 @@ inline constexpr int32_t kRaceReturnPhase = 5;
 // The event a race mode's handlers post when their step is done.
 inline constexpr int32_t kFlowEventStepDone = 3;
 
-// Mode fields after the handler tables: the front end's position in its
-// event list, the race modes' race controller.
-inline constexpr uint32_t kFrontEndEventIndexOffset = 144 + 4 * 84;
+// The race modes' race controller, after their handler table.
 inline constexpr uint32_t kRaceModeControllerOffset = 144 + 4 * 55;
-// The front end's word: 1 once its packages have been loaded (chain 0).
-inline constexpr uint32_t kFrontEndLoadedOffset = kFrontEndEventIndexOffset + 4;
+// The least front end's position in its event list (a word of its own).
+uint32_t FrontEndEventIndexAddress();
 
 // The events the front end offers in turn.
 struct FrontEndEvent {
@@ -66,16 +67,19 @@ inline constexpr int32_t kFrontEndCarKey = 100;
 // The pad player 1 takes for the races (the keyboard's).
 inline constexpr uint32_t kKeyboardPad = 0;
 
-// The mode objects' static initialisers (positions 63 to 66).
-void ConstructFrontEndFlow();
+// The stand-in modes' static initialisers (positions 65 and 66).
 void ConstructRaceFlowB();
 void ConstructRaceFlowC();
-// Builds mode object `mode` (0 to 3) as its initialiser does.
+// Builds mode object `mode` (0 to 3) as its initialiser does (mode 0 the
+// front-end flow's).
 void ConstructStandInFlowMode(int32_t mode);
+// The front end's least handlers 1, 18 and 80 in the mode-0 object, and its
+// own words cleared.
+void SetFrontEndStandInHandlers(uint32_t object);
 
 // Handlers.
 uint32_t FrontEndShowScreenSet(uint32_t mode, int32_t phase);
-uint32_t FrontEndStepScreenSet(uint32_t mode, int32_t command);
+uint32_t FrontEndPollScreenSet(uint32_t mode, int32_t command);
 uint32_t FrontEndRequestRace(uint32_t mode, int32_t phase);
 uint32_t RaceStartLoad(uint32_t mode, int32_t phase);
 uint32_t RacePollLoad(uint32_t mode, int32_t phase);

@@ -48,6 +48,8 @@ uint32_t OnlineManagerGet24(uint32_t manager);
 // The host word: non-zero on the session host.
 uint32_t OnlineManagerGet52(uint32_t manager);
 uint32_t OnlineManagerGet248(uint32_t manager);
+// The manager's state word (+96): 0 while offline.
+uint32_t OnlineManagerGet96(uint32_t manager);
 int32_t OnlineManagerGet1184(uint32_t manager);
 int32_t OnlineManagerGet1220(uint32_t manager);
 uint32_t OnlineManagerGet1224(uint32_t manager);
