@@ -24,4 +24,7 @@ void FindUnusedEffectSlot(uint32_t request) {
   Store<uint32_t>(Load<uint32_t>(request), 0);
 }
 
+void UpdateEffectFade(uint32_t) {}
+void ClearEffectListCount(uint32_t) {}
+
 }  // namespace game

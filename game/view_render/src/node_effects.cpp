@@ -234,10 +234,18 @@ void InitNodeEffectGroups(uint32_t set, uint32_t record) {
   g->parameters = GetNodeTable3Record(record, 0);
   // Parameter records follow the n definitions: an index of n or more is
   // refused at set-up (the record keeps no definition and requests nothing).
-  static OnceFlag refused;
+  static OnceFlag refused, refused_light;
   for (uint32_t r = 0; block != 0 && r < n; ++r) {
     const uint32_t definition = GetNodeTable3Entry(record, r);
     const uint16_t index = Load<uint16_t>(definition + 6);
+    const uint16_t type = Load<uint16_t>(definition), matrix = Load<uint16_t>(definition + 2);
+    if (kLightChannelBase + uint32_t(type) >= kHalfChannelCount || matrix >= kNodeMatrixCount) {
+      WarnEffectsOnce(refused_light, fmt::format("effect group {} has light type {} on matrix {} (types up to {}, "
+                                                 "matrices up to {}); it is left out",
+                                                 r, type, matrix, kHalfChannelCount - 1 - kLightChannelBase,
+                                                 kNodeMatrixCount - 1));
+      continue;
+    }
     if (index >= n) {
       WarnEffectsOnce(refused, fmt::format("effect group {} names parameter record {} of {}; it requests no "
                                            "effect slot",
@@ -276,15 +284,29 @@ void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass) {
   FindUnusedEffectSlot(request);
 }
 
-void UpdateLightSet(uint32_t set, uint32_t, uint32_t pass) {
+void UpdateLightSet(uint32_t set, uint32_t half, uint32_t pass) {
   auto g = GuestRef<NodeEffectGroup>(set);
-  for (int32_t r = 0; r < g->count; ++r) {
-    const uint32_t handle = g->records + kGroupRecordBytes * uint32_t(r) + 8 * pass;
-    // A record whose slot request found no slot (handle 0) is not stepped.
-    if (Load<uint32_t>(handle) == 0) continue;
-    static OnceFlag stepped;
-    WarnEffectsOnce(stepped, "effect group slots are not simulated yet");
-  }
+  for (int32_t r = 0; r < g->count; ++r) UpdateLightFade(g->records + kGroupRecordBytes * uint32_t(r), half, pass);
+}
+
+bool PrepareLightFade(uint32_t record, uint32_t half, uint32_t pass, uint32_t request) {
+  const uint32_t definition = Load<uint32_t>(record + 32);
+  // Records refused at set-up keep no definition and fade nothing.
+  if (definition == 0 || pass >= 4) return false;
+  const uint32_t type = Load<uint16_t>(definition), matrix = Load<uint16_t>(definition + 2);
+  float value = Load<float>(half + kHalfChannels + 4 * (kLightChannelBase + type));
+  if (type != 4 && type != 5) value *= kLightFadeScale;
+  Store<uint32_t>(request, record + 8 * pass);
+  Store<uint32_t>(request + 4, half + 64 * matrix);
+  Store<float>(request + 8, value);
+  Store<uint32_t>(request + 12, pass);
+  return true;
+}
+
+void UpdateLightFade(uint32_t record, uint32_t half, uint32_t pass) {
+  GuestStackFrame frame;
+  const uint32_t request = frame.Allocate(16);
+  if (PrepareLightFade(record, half, pass, request)) UpdateEffectFade(request);
 }
 
 void UpdateEffectGroupRecords(uint32_t set, uint32_t pass) {
@@ -293,10 +315,14 @@ void UpdateEffectGroupRecords(uint32_t set, uint32_t pass) {
 }
 
 void ClearLightList(uint32_t record, uint32_t pass) {
-  // A hidden node's slot of pass k: nothing runs without an effect slot.
-  if (pass >= 4 || Load<uint32_t>(record + 8 * pass) == 0) return;
-  static OnceFlag stepped;
-  WarnEffectsOnce(stepped, "effect group slots are not simulated yet");
+  if (pass >= 4) return;
+  GuestStackFrame frame;
+  const uint32_t request = frame.Allocate(16);
+  Store<uint32_t>(request, record + 8 * pass);
+  Store<uint32_t>(request + 4, 0);
+  Store<float>(request + 8, Load<float>(kImageZero));
+  Store<uint32_t>(request + 12, 0);
+  ClearEffectListCount(request);
 }
 
 void DeleteEffectGroupRecords(uint32_t records, uint32_t flags) {

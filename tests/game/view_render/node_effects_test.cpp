@@ -227,4 +227,64 @@ TEST_F(NodeEffectsTest, EffectGroupSlotsStartPerPass) {
   Finish(bad);
 }
 
+// A running light fades with the half's channel 11 + its type (times the
+// light scale unless the type is 4 or 5) on the palette matrix it names;
+// types past channel 22 and matrices past 59 are refused at set-up.
+TEST_F(NodeEffectsTest, LightsFadeWithTheirChannelOnTheirMatrix) {
+  const uint32_t file = Definition(0);
+  const uint32_t node = MakeNode(file);
+  auto g = rex::GuestRef<game::NodeEffectGroup>(node + 8320);
+  const uint32_t record = g->records;
+  const uint32_t definition = ReadBE<uint32_t>(record + 32);
+  ASSERT_NE(definition, 0u);
+  const uint32_t half = kScratch;
+  for (uint32_t n = 0; n < game::kHalfChannelCount; ++n) WriteBE<float>(half + game::kHalfChannels + 4 * n, float(n));
+  struct Case {
+    uint16_t type, matrix;
+    float value;
+  };
+  const Case cases[] = {{0, 7, 11 * game::kLightFadeScale},
+                        {3, 0, 14 * game::kLightFadeScale},
+                        {4, 59, 15},
+                        {5, 2, 16},
+                        {11, 1, 22 * game::kLightFadeScale}};
+  const uint32_t request = kScratch + 0x100;
+  for (const Case& c : cases) {
+    WriteBE<uint16_t>(definition, c.type);
+    WriteBE<uint16_t>(definition + 2, c.matrix);
+    ASSERT_TRUE(game::PrepareLightFade(record, half, 2, request));
+    EXPECT_EQ(ReadBE<uint32_t>(request), record + 16) << "pass 2's effect list";
+    EXPECT_EQ(ReadBE<uint32_t>(request + 4), half + 64u * c.matrix) << c.type;
+    EXPECT_EQ(ReadBE<float>(request + 8), c.value) << c.type;
+    EXPECT_EQ(ReadBE<uint32_t>(request + 12), 2u);
+  }
+  EXPECT_FALSE(game::PrepareLightFade(record, half, 4, request)) << "no fifth pass";
+  WriteBE<uint32_t>(record + 32, 0);
+  EXPECT_FALSE(game::PrepareLightFade(record, half, 0, request)) << "a refused record fades nothing";
+  game::StepEffectGroupSlot(node + 8320, half, 1);
+  game::StepEffectGroupSlot(node + 8320, half, 1);  // running: the fades
+  game::UpdateEffectGroupRecords(node + 8320, 1);   // hidden: the lists cleared
+  EXPECT_EQ(g->states[1], 2);
+  Finish(file);
+
+  struct Refusal {
+    uint16_t type, matrix;
+    const char* line;
+  };
+  const Refusal refusals[] = {{12, 0, "light type 12 on matrix 0"}, {0, 60, "light type 0 on matrix 60"}};
+  for (const Refusal& r : refusals) {
+    game::OnceFlag::ResetAll();
+    vk8test::LogCapture log;
+    const uint32_t bad = Definition(0);
+    WriteBE<uint16_t>(bad + ReadBE<uint32_t>(bad + 96) + 4, r.type);
+    WriteBE<uint16_t>(bad + ReadBE<uint32_t>(bad + 96) + 4 + 2, r.matrix);
+    const uint32_t refused = MakeNode(bad);
+    const uint32_t records = rex::GuestRef<game::NodeEffectGroup>(refused + 8320)->records;
+    EXPECT_EQ(ReadBE<uint32_t>(records + 32), 0u) << r.line;
+    EXPECT_NE(ReadBE<uint32_t>(records + 36 + 32), 0u);
+    EXPECT_TRUE(log.Contains(r.line));
+    Finish(bad);
+  }
+}
+
 }  // namespace

@@ -18,5 +18,12 @@ void EmitRandomEffectForNode(uint32_t handle, uint32_t record);
 // A 16-byte slot request {handle address, two words, parameter record}:
 // stores the address of a free effect slot in the handle, 0 when none.
 void FindUnusedEffectSlot(uint32_t request);
+// A 16-byte fade request {effect list, palette matrix, value, pass}: the
+// list's effects follow the matrix and fade with the value. Nothing runs
+// without started effects: no lasting effect.
+void UpdateEffectFade(uint32_t request);
+// The same request form with no matrix: the list's effect count is cleared
+// for the pass. Least: nothing to clear while no effect starts.
+void ClearEffectListCount(uint32_t request);
 
 }  // namespace game

@@ -514,12 +514,26 @@ void EmitEmitterEffectBC(uint32_t emitter, uint32_t half, int32_t mode, int32_t 
 // lowered by the delay.
 void StepNodeDEmitters(uint32_t node, uint32_t half);
 
-// Effect groups: set-up from the definition's table (+96), the pass slot
-// step of a drawn node (start: a slot request per record; running: the
-// records' slots stepped), the hidden node's step and the release. A
-// definition naming a parameter record past the table is refused at set-up
-// (its record requests nothing, logged once); a record whose request found
-// no slot (handle 0) is not stepped.
+// Effect groups (other code: the light set of light entries): set-up from
+// the definition's table (+96), the pass slot step of a drawn node
+// (RunLightSet: start, a slot request per record (StartLightEntry); running,
+// UpdateLightFade per record), the hidden node's step (ClearLightSetLists:
+// ClearLightList per record) and the release (DestroyLightArray). A
+// definition naming a parameter record past the table, a light type whose
+// channel (11 + type) lies past the half's 23, or a matrix of 60 or more is
+// refused at set-up (its record requests nothing, logged once); a record
+// whose request found no slot (handle 0) is not stepped.
+// UpdateLightFade: the half's channel 11 + type, times the light scale
+// unless the type is 4 or 5, with the palette matrix of the type's
+// definition, handed to the effect system's fade.
+inline constexpr uint32_t kHalfChannels = 3852;     // 23 floats, channel n at +4n
+inline constexpr uint32_t kHalfChannelCount = 23;
+inline constexpr uint32_t kLightChannelBase = 11;
+inline constexpr float kLightFadeScale = 0.5f;      // glows at half their channel's strength
+void UpdateLightFade(uint32_t record, uint32_t half, uint32_t pass);
+// Its 16-byte request {effect list of the pass, palette matrix, value,
+// pass}; false for a record without a definition or a pass past 3.
+bool PrepareLightFade(uint32_t record, uint32_t half, uint32_t pass, uint32_t request);
 void InitNodeEffectGroups(uint32_t set, uint32_t record);
 void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
 void StartLightSet(uint32_t set, uint32_t argument, uint32_t pass);
