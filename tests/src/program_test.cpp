@@ -317,7 +317,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   // The camera sets are set up from the course's camera data, which passes
-  // the set-up's check (the cameras' own set-ups are not built yet).
+  // the set-up's check (the course camera's own set-up is not built yet).
   EXPECT_NE(log.find("[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not "
                      "built"),
             std::string::npos)

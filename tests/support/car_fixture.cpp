@@ -84,6 +84,10 @@ void WriteFixtureDrivingCar(game::CarSpecEntry& entry) {
   s.geometry.rearSpringRate = 0.1f;
   s.geometry.frontTravel = 0.5f * game::kStandInGridScale;
   s.geometry.rearTravel = 0.5f * game::kStandInGridScale;
+  // The chase camera's offset terms: 2 up (on the body's height) and 5
+  // behind.
+  s.geometry.further[2] = 2.0f * game::kStandInGridScale;
+  s.geometry.further[3] = 5.0f * game::kStandInGridScale;
   s.dampingRising = 2;
   s.dampingFalling = 2;
   for (int g = 0; g < 8; ++g) s.power.gearRatios[g] = 0.5f * float(s.power.gearRatios[g]);

@@ -5,6 +5,7 @@
 
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/chase_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "console/crt.h"
@@ -61,6 +62,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kMount: case Kind::kPlain: case Kind::kFree: return MakeClassSlot<&InitCameraBase>();
         case Kind::kSpot: return MakeClassSlot<&InitSpotCamera>();
         case Kind::kShot: return MakeClassSlot<&InitShotCamera>();
+        case Kind::kTracking: return MakeClassSlot<&InitCameraKind1>();
         default: return MakeClassSlot<&InitCameraBaseOnly>();
       }
     case kShutdownCameraSlot: return MakeClassSlot<&ClearCameraLinks>();
@@ -72,9 +74,14 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kShot: return MakeClassSlot<&ActivateShotCamera>();
         default: return MakeClassSlot<&ActivateCameraNotBuilt>();
       }
-    case kUpdateActiveCameraSlot: return MakeClassSlot<&UpdateActiveCameraNotBuilt>();
+    case kUpdateActiveCameraSlot:
+      return k == Kind::kTracking ? MakeClassSlot<&UpdateCameraKind1>() : MakeClassSlot<&UpdateActiveCameraNotBuilt>();
     case kTrackCameraSlot:
-      return k == Kind::kShot ? MakeClassSlot<&StepShotCamera>() : MakeClassSlot<&TrackCameraNotBuilt>();
+      switch (k) {
+        case Kind::kShot: return MakeClassSlot<&StepShotCamera>();
+        case Kind::kTracking: return MakeClassSlot<&TrackCameraKind1>();
+        default: return MakeClassSlot<&TrackCameraNotBuilt>();
+      }
     case kDeactivateCameraSlot: return MakeClassSlot<&ResetViewParameters>();
     case kSelectCameraSubjectSlot: return MakeClassSlot<&SelectCameraSubjectNotBuilt>();
     case kGetCameraSubjectSlot: return MakeClassSlot<&GetCameraTargetCar>();

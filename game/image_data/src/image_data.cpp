@@ -6,6 +6,7 @@
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/chase_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
@@ -137,6 +138,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
     {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
+    {&WriteChaseCameraImageData, kChaseCameraConstants, kChaseCameraConstantsEnd},
+    {&WriteChaseCameraSettings, kChaseSecondPitch, kChaseSecondPitch + 4},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},

@@ -59,7 +59,7 @@ constexpr uint32_t kSetupViewConfiguration = 5660;
 constexpr uint32_t kSetupWord5664 = 5664;
 constexpr uint32_t kSetupSceneNode = 5672;
 constexpr uint32_t kSetupWord6164 = 6164;
-constexpr uint32_t kSetupCameraWord = 6168;
+constexpr uint32_t kSetupCameraWord = offsetof(RaceSetup, cameraView);
 constexpr uint32_t kSetupWord6176 = 6176;
 constexpr uint32_t kCourseWord16 = 16;
 // The entries the set-ups clear.

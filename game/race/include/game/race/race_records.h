@@ -146,7 +146,8 @@ struct RaceSetup {
   RaceModelSlot playerModelSlots[kPlayerModelSlots];      // the race scene's model slots
   RaceModelSlot opponentModelSlots[kOpponentModelSlots];
   be<int32_t> viewCount;          // class A's views on screen
-  uint8_t unused1814[8];
+  uint8_t unused1814[4];
+  be<int32_t> cameraView;         // the player's camera after the opening: 0 car-mounted, 1 chase
   be<int32_t> menuSwitch;
   uint8_t unused1820[4];
   be<int32_t> secondPlayer;       // second player present (race kind 2)
@@ -154,6 +155,7 @@ struct RaceSetup {
   be<uint32_t> menu;              // the race's in-race menu
 };
 static_assert(offsetof(RaceSetup, laps) == 4);
+static_assert(offsetof(RaceSetup, cameraView) == 6168);
 static_assert(offsetof(RaceSetup, presentation) == 16);
 static_assert(offsetof(RaceSetup, controllingSlot) == 24);
 static_assert(offsetof(RaceSetup, players) == 28);
