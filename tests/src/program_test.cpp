@@ -197,7 +197,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [voice] 24 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
-    "[info] [text] font loaded: 2 faces, 8 texts",
+    "[info] [text] font loaded: 2 faces, 7 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -244,7 +244,6 @@ const std::vector<std::string> kFlowLines = {
     // intro cue (a course or a general intro by the race's seed), which has
     // no phrase table to speak it yet.
     "[info] [stand-in] Race voice: event ",
-    "[info] [stand-in] Race HUD: only the lap counter is drawn",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
     "[info] [race] car 0: lap 1 of 2 in 0:1",

@@ -19,7 +19,6 @@
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_scene.h"
-#include "game/hud/race_hud.h"
 #include "font_atlas.h"
 #include "hud_layouts.h"
 #include "race_assets.h"
@@ -440,9 +439,9 @@ const vk8test::ToneBank& RaceBank() {
   return bank;
 }
 
-// The font: two faces rasterised from the system's TrueType font, the texts
-// of the subtitle and text roll layers' ids and the lap counter's "LAP "
-// with text slot 0. Rasterised once; the reason when it failed.
+// The font: two faces rasterised from the system's TrueType font and the
+// texts of the subtitle and text roll layers' ids. Rasterised once; the
+// reason when it failed.
 struct FontData {
   std::string block, textures, problem;
 };
@@ -456,16 +455,13 @@ const FontData& Font() {
     vk8test::FontContent content;
     for (const RasterFace& face : faces) content.faces.push_back(face.content);
     using vk8test::AsciiCodes;
-    std::vector<int16_t> lap = AsciiCodes("LAP ");
-    lap.push_back(game::kCodeFirstSlot);
     content.texts = {{1, 0, AsciiCodes("The engines are warming up.")},
                   {2, 0, AsciiCodes("Three laps to the finish.")},
                   {10, 1, AsciiCodes("Course design")},
                   {11, 1, AsciiCodes("Car handling")},
                   {12, 1, AsciiCodes("Sound")},
                   {20, 1, AsciiCodes("Thanks for playing")},
-                  {21, 1, AsciiCodes("See you on the track")},
-                  {game::kLapTextId, 0, lap}};
+                  {21, 1, AsciiCodes("See you on the track")}};
     data.block = Bytes(vk8test::BuildFontBlock(content));
     data.textures = FontTextureList(faces, game::kScreenTextTextureId);
     return data;

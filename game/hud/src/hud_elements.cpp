@@ -8,6 +8,7 @@
 #include "game/cameras/camera_set.h"
 #include "game/draw2d/font_system.h"
 #include "game/math/math_data.h"
+#include "game/race/race_menu.h"
 #include "game/support/stack_frame.h"
 #include "rex/memory.h"
 #include "game/draw2d/sprite_draw.h"
@@ -149,8 +150,6 @@ constexpr uint32_t kMapTextBufferBytes = 16;
 constexpr std::size_t kMapFormatLimit = 8;
 // The race mode of the split-view race, which also shows the viewed player.
 constexpr int32_t kMapPlayerRaceMode = 3;
-// The in-race menu object's show byte.
-constexpr uint32_t kRaceMenuShowByte = 24;
 
 struct MapText {
   int32_t id;
@@ -208,9 +207,9 @@ void DrawCourseMapA(uint32_t hud) {
 
 void DrawCourseMapB(uint32_t hud) {
   const uint32_t menu = Hud(hud)->raceMenu;
-  if (menu == 0 || Load<uint8_t>(menu + kRaceMenuShowByte) == 0) return;
+  if (menu == 0 || GuestRef<RaceMenu>(menu)->visible == 0) return;
   SpriteGroupDrawStub(hud + HUD_WORD(mapElement));
-  CallGuest(kDrawRaceMenuTextAddress, menu);
+  DrawRaceMenuText(menu);
 }
 
 // Positions inside 1280 x 720: the map's texts in two rows along its foot.

@@ -256,8 +256,9 @@ void DrawRaceInfo(uint32_t hud) {
     DrawRaceInfoPanel(hud);
     return;
   }
+  // Without a race there are no race texts.
   const int32_t kind = InfoStateWord(state, uint32_t(offsetof(RaceState, header[15])));
-  if (kind == 0 || kind == 10) DrawRaceInfoTexts(font, state, buffer);
+  if (state != 0 && (kind == 0 || kind == 10)) DrawRaceInfoTexts(font, state, buffer);
 }
 
 void ReleaseRaceInfo(uint32_t hud) {

@@ -11,7 +11,6 @@
 #include "game/controllers/controller_record.h"
 #include "game/hud/race_commentary.h"
 #include "game/hud/race_hud_base.h"
-#include "game/hud/race_hud.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/particle_effects/effect_system.h"
@@ -167,7 +166,6 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
     c.streamToggle = 1;
   }
   UpdateRaceCommentary(c.commentary, 1);
-  UpdateRaceHud(controller);
   UpdateAudio();
   if (c.raceMode != 0) {
     if (Paused()) {
@@ -342,7 +340,6 @@ int32_t RunRaceFrameTwoViews(uint32_t controller) {
   SubmitRaceScene(c.scene, c.controllingSlot, c.manager, View(c, main), c.presentation, 1, 0);
   if (!Paused()) UpdateVoiceSystem(StreamTables());
   UpdateRaceCommentary(c.commentary, 1);
-  UpdateRaceHud(controller);
   UpdateAudio();
   StepMenu(c);
   StepOverlay(c);

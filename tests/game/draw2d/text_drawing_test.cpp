@@ -4,10 +4,6 @@
 #include <string>
 
 #include "draw2d_test.h"
-#include "game/car_dynamics/race_car.h"
-#include "game/hud/race_hud.h"
-#include "game/race/race_controller.h"
-#include "game/race/race_manager.h"
 #include "game/render_queue/interpreter.h"
 
 namespace {
@@ -241,42 +237,6 @@ TEST_F(TextDrawingTest, GlyphsReplayAsQuadsOfTheFaceTextureInTheFrameRecord) {
   EXPECT_FLOAT_EQ(PixelConstant(0, 1), 127.0f / 255) << "green";
   EXPECT_FLOAT_EQ(PixelConstant(0, 2), 0.0f) << "blue";
   EXPECT_FLOAT_EQ(PixelConstant(0, 3), 1.0f) << "alpha";
-}
-
-// The race HUD's lap counter: slot 0 holds "n/N" and the lap text ("LAP "
-// and slot 0) is drawn right-aligned at the counter's place; n follows the
-// first player car's laps within 1 to the race's length.
-TEST_F(TextDrawingTest, TheRaceHudDrawsTheLapCounterOfTheFirstPlayerCar) {
-  std::vector<int16_t> lap = AsciiCodes("LAP ");
-  lap.push_back(game::kCodeFirstSlot);
-  LoadTexts({{game::kLapTextId, 0, lap}});
-  const uint32_t controller = Next(sizeof(game::RaceController));
-  const uint32_t manager = Next(sizeof(game::RaceManager));
-  const uint32_t car = Next(sizeof(game::RaceCar));
-  EXPECT_EQ(game::RaceHudLap(controller), 1) << "no race manager";
-  rex::GuestRef<game::RaceController>(controller)->manager = manager;
-  EXPECT_EQ(game::RaceHudLap(controller), 1) << "no player car";
-  rex::GuestRef<game::RaceManager>(manager)->playerCars = car;
-  struct Case {
-    int32_t laps, shown;
-  };
-  for (const Case& c : {Case{-1, 1}, Case{0, 1}, Case{1, 2}, Case{7, game::kRaceHudLapTotal}}) {
-    rex::GuestRef<game::RaceCar>(car)->tracker.laps = c.laps;
-    EXPECT_EQ(game::RaceHudLap(controller), c.shown) << c.laps;
-  }
-  rex::GuestRef<game::RaceCar>(car)->tracker.laps = 1;
-  ResetQueues();
-  game::UpdateRaceHud(controller);
-  const std::string shown = "LAP 2/" + std::to_string(game::kRaceHudLapTotal);
-  std::vector<int16_t> slot = AsciiCodes(shown.substr(4));
-  slot.push_back(0);
-  for (std::size_t i = 0; i < slot.size(); ++i) EXPECT_EQ(ReadBE<int16_t>(game::kFontSystem + 412 + 2 + 2 * i), slot[i]);
-  const auto sprites = Sprites();
-  ASSERT_EQ(sprites.size(), shown.size()) << "every character is a glyph, the space too";
-  // Right-aligned: the line ends at the counter's x.
-  const float width = float(kGlyphWidth * int(shown.size()));
-  EXPECT_EQ(Placements().back()[0], game::kLapCounterX - width);
-  EXPECT_EQ(Placements().back()[1], game::kLapCounterY);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "../draw2d/element_fixture.h"
+#include "game/hud/layout_tables.h"
+#include "game/hud/race_hud_base.h"
 #include "game/screen_elements/fade_overlay.h"
 
 namespace {
@@ -171,6 +173,40 @@ TEST_F(FadeOverlayTest, TheSpriteGroupStubDrawsTheElementThroughTheTable) {
   for (std::size_t i = 0; i < direct_packets.size(); ++i) {
     ASSERT_EQ(Packets()[i].size, direct_packets[i].size);
   }
+}
+
+// The race HUD keeps a fade overlay: each race opens from black (the reset
+// starts it), one colour quad a frame over the whole screen from the race
+// HUD layer until the fade ends.
+TEST_F(FadeOverlayTest, EachRaceOpensWithAFadeFromBlack) {
+  vk8test::InstallRoutines(&game::RegisterHudRoutines);
+  const uint32_t hud = Next(sizeof(game::RaceHudBase));
+  game::ConstructRaceHudBase(hud);
+  const uint32_t overlay = hud + uint32_t(offsetof(game::RaceHudBase, fade));
+  game::InitElementColourState(overlay);
+  game::StartFadeOverlay(overlay, game::kHudFadeLength);
+  auto fade = rex::GuestRef<game::FadeOverlay>(overlay);
+  EXPECT_EQ(fade->visible, 1);
+  EXPECT_EQ(uint32_t(fade->hold), 0u);
+  EXPECT_EQ(float(fade->duration), 3000.0f);
+  std::vector<uint32_t> colours;
+  for (int frame = 0; frame < 70; ++frame) {
+    ResetQueues();
+    EXPECT_EQ(game::StepRaceHudLayer(hud), 0);
+    game::DrawRaceHudLayer(hud);
+    const auto quads = PacketsOfType(13);
+    ASSERT_LE(quads.size(), 1u);
+    if (quads.empty()) break;
+    colours.push_back(U(quads[0].payload));
+    EXPECT_EQ(Types().back(), 13u) << "drawn over the HUD, frame " << frame;
+  }
+  ASSERT_EQ(colours.size(), 60u) << "a second of frames, then no overlay";
+  EXPECT_EQ(colours.front(), 0xFB000000u);
+  for (std::size_t i = 1; i < colours.size(); ++i) {
+    EXPECT_LT(colours[i] >> 24, colours[i - 1] >> 24) << "the alpha falls, frame " << i;
+  }
+  EXPECT_EQ(colours.back(), 0u) << "alpha 0 in the last frame";
+  EXPECT_EQ(fade->visible, 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/cameras/camera_set.h"
 #include "game/draw2d/font_system.h"
+#include "game/race/race_menu.h"
 #include "race_hud_fixture.h"
 #include "table_blocks.h"
 
@@ -232,7 +233,6 @@ class RaceInfoTest : public HudElementsTest {
     }
     fakes_.Add(game::kDrawHudSpriteGroupsAddress,
                [this](rex::PPCContext& ctx, uint8_t*) { drawn_.push_back(ctx.r3.u32); });
-    fakes_.Add(game::kDrawRaceMenuTextAddress, [this](rex::PPCContext& ctx, uint8_t*) { menus_.push_back(ctx.r3.u32); });
     SetData(Table()->raceInfo, 96 * 12, {});
     // Courses by key text: "C1" 3500 m long, named by text 777; events by
     // key text with their row word.
@@ -295,7 +295,7 @@ class RaceInfoTest : public HudElementsTest {
     return ids;
   }
   std::vector<TextCall> texts_;
-  std::vector<uint32_t> drawn_, menus_;
+  std::vector<uint32_t> drawn_;
 };
 
 TEST_F(RaceInfoTest, TheItemBindsNineEntriesAndFindsTheCourseRecord) {
@@ -523,7 +523,7 @@ TEST_F(RaceInfoTest, CourseMapADrawsItsNumbersThroughTextSlotZero) {
 }
 
 TEST_F(RaceInfoTest, CourseMapBDrawsOnlyWhileTheMenuShows) {
-  const uint32_t menu = Heap(32);
+  const uint32_t menu = Heap(sizeof(game::RaceMenu));
   const struct {
     uint32_t menu;
     uint8_t shows;
@@ -533,10 +533,12 @@ TEST_F(RaceInfoTest, CourseMapBDrawsOnlyWhileTheMenuShows) {
     H()->raceMenu = c.menu;
     if (c.menu != 0) WriteBE<uint8_t>(c.menu + 24, c.shows);
     drawn_.clear();
-    menus_.clear();
+    texts_.clear();
     game::DrawCourseMapB(hud_);
     EXPECT_EQ(drawn_.size(), c.drawn ? 1u : 0u);
-    EXPECT_EQ(menus_, c.drawn ? std::vector<uint32_t>{menu} : std::vector<uint32_t>{});
+    // The menu's rows are texts of the timed draw.
+    EXPECT_EQ(!texts_.empty(), c.drawn);
+    for (const TextCall& t : texts_) EXPECT_EQ(t.routine, game::kDrawTextByIdScaledAddress);
   }
   H()->raceMenu = 0;
 }

@@ -639,9 +639,8 @@ void DrawRaceHudLapPanel(uint32_t hud);
 // once the race clock has reached the countdown's start.
 void DrawCourseMapA(uint32_t hud);
 // While the in-race menu (+364) shows: the course map element, then the
-// menu's texts (DrawRaceMenuText through its address).
+// menu's texts (DrawRaceMenuText).
 void DrawCourseMapB(uint32_t hud);
-inline constexpr uint32_t kDrawRaceMenuTextAddress = 0x820F6AD0;
 // Map A's text image data: x positions, the two rows' y, the number format
 // and the text scale (the image's 0.5 at 0x8200170C).
 inline constexpr uint32_t kMapTextX[7] = {0x820034D0, 0x820034D4, 0x820034D8, 0x820034DC,
