@@ -103,7 +103,15 @@ int32_t CarArrayIndex(uint32_t car, int32_t table_size);
 // Entry k of the running order, or 0 when k is not a place of the race's
 // cars.
 uint32_t RunningOrderCar(int32_t k);
-// The voice system's course section table, or 0.
+// The voice system's course section table (the commentary's
+// CommentaryCourseData), or 0. Its readers by the names other code uses:
+// StreamTableRecordC, StreamTableRecordA, StreamTableRecordB =
+// GetCourseSectionCount, GetCourseSectionStart, GetCourseSectionEnd;
+// StreamTableGetterA = GetCourseSectionValueAOfCurrent; StreamTableGetterD =
+// GetCourseSectionValueB; StreamTableGetterC = HasCourseFlagC;
+// StreamTableGetterB, StreamTableGetterF, StreamTableGetterG = HasCourseFlagD,
+// HasCourseFlagA, HasCourseFlagB; StreamTableGetterE, StreamTableGetterH =
+// GetCourseSectionSettingA, GetCourseSectionSettingB.
 uint32_t CourseSections();
 
 }  // namespace game::commentary

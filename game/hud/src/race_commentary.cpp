@@ -31,7 +31,8 @@ constexpr int32_t kFinished = 2;
 bool IsDeferredCue(int32_t cue) { return (cue >= 44 && cue <= 57) || (cue >= 149 && cue <= 155) || cue == 157; }
 
 void PlayCue(RaceCommentary& c, int32_t cue, int32_t player) {
-  // The player is the commentary's: the voice has one director.
+  // PostVoiceEvent (which other code calls PlayStreamCue); the player is the
+  // commentary's: the voice has one director.
   CallGuest<int32_t>(kPostVoiceEventAddress, kVoiceSystemAddress, cue);
   c.played[cue][player] = 1;
 }

@@ -12,6 +12,7 @@
 
 namespace game {
 
+// Cue numbers (CommentaryCue) run from 0 to 158.
 inline constexpr int32_t kCommentaryCueCount = 159;
 inline constexpr int32_t kCommentaryPlayers = 2;
 inline constexpr int32_t kPlaceSwapRecords = 17;
