@@ -22,6 +22,7 @@
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
@@ -169,6 +170,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kRaceFlowImageDataSize},
+    {&WriteFrontEndImageData, kFrontEndImageData, kFrontEndImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
