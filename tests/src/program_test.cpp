@@ -236,10 +236,9 @@ const std::vector<std::string> kFlowLines = {
     // with the folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up makes its items (without the lap panel); the race
-    // state names no course yet, so the race info has no course record.
+    // the class set-up makes its items and its lap panel; the race state
+    // names no course yet, so the race info has no course record.
     "[warning] [hud] the race state names no course: the race info has no course record",
-    "[info] [stand-in] Race HUD: the lap panel is not built",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed), which has
     // no phrase table to speak it yet.
