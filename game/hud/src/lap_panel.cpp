@@ -9,7 +9,7 @@
 
 #include "console/format.h"
 #include "game/support/log.h"
-#include "game/audio_control/ui_sound.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/draw2d/font_system.h"
 #include "game/math/math_data.h"
 #include "game/screen_elements/hud_widgets.h"

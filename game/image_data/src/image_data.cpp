@@ -22,6 +22,7 @@
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
@@ -140,6 +141,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteChaseCameraImageData, kChaseCameraConstants, kChaseCameraConstantsEnd},
     {&WriteChaseCameraSettings, kChaseSecondPitch, kChaseSecondPitch + 4},
+    {&WriteMountedCameraImageData, kMountedCameraConstants, kMountedCameraConstantsEnd},
+    {&WriteMountCameraImageData, kMountSubjectSettings, kMountSubjectSettingsEnd},
+    {&WriteMountedCameraSettings, kMountedSecondFieldOfView, kMountedSecondPitch + 4},
+    {&WriteTracksideCameraSettings, kTracksideRange, kTracksideSettingsEnd},
+    {&WriteMountCameraSettings, kCameraKeyTimeStep, kCameraKind3TableEnd},
+    {&WriteCameraMotionBands, kTracksideMotionHigh, kCameraMotionBandsEnd},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
@@ -175,6 +182,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kRaceFlowImageDataSize},
+    {&WriteFrontEndImageData, kFrontEndImageData, kFrontEndImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/heap.h"
-#include "game/audio_control/ui_sound.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/draw2d/font_system.h"
 #include "game/hud/lap_panel.h"
 #include "guest_test.h"
