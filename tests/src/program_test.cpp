@@ -327,6 +327,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
+  // The intro script's trackside camera starts on its record of the camera
+  // data (no camera start of the script is a stand-in any more).
+  EXPECT_EQ(log.find("[camera] trackside record"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Camera start"), std::string::npos) << log;
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
