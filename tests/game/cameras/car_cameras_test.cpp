@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "camera_data_blocks.h"
 #include "chase_camera_fixture.h"
 #include "console/heap.h"
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/main_loop/main_loop_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/view_render/view_projection.h"
@@ -643,4 +647,142 @@ TEST_F(MountCameraTest, TheSubjectChoiceMovesTheCameraToAnotherCar) {
   ExpectEye(Plus(CarPosition(), {0.1f, 0.5f, -1.5f}), kView, "index -1: the set's own car");
 }
 
+// ---- A race's views over 600 frames ------------------------------------------------------
+
+// The set-up and per-frame update of a race's camera set with the real
+// camera classes: the opening (300 frames: 1,500 clock units), then in view
+// mode 0 the player's own chase camera (the after-intro camera 1), in view
+// mode 1 the director's program 2, which cuts by the car's course position
+// to the chase camera (from 0), the trackside camera (from 3, record 0),
+// mount 1 of the mount camera (from 6) and the car-mounted camera (from 9).
+// The car stands for the opening and then drives 0.04 points a frame along
+// the loop, 4 in from its outer wall, at 1.5 units a frame.
+class ReplayTest : public CarCameraTest {
+ protected:
+  static constexpr int kFrames = 600;
+  static constexpr int kOpeningFrames = 300;
+
+  void SetUp() override {
+    CarCameraTest::SetUp();
+    Claim(game::kViewSettings, 24);
+    Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+    Claim(game::kGameObjectPointer, 4);
+    WriteBE<uint32_t>(game::kGameObjectPointer, 0);
+    Car().tracker.laps = 0;  // the first lap: program 2
+    Claim(kGlobalsFirst, kGlobalsEnd - kGlobalsFirst);
+    vk8test::CameraDataValues v{.introLength = 0, .introLengthMode1 = 0};
+    v.programs[2] = {{0, 1, 0}, {3, 2, 0}, {6, 3, 1}, {9, 0, 0}};
+    v.trackside = {{.x = 0, .y = 3, .z = -40, .angleY = 0.5f, .fieldOfView = 1.2f}};
+    const std::vector<uint8_t> bytes = vk8test::BuildCameraDataBlock(v);
+    data_ = console::OperatorNew(uint32_t(bytes.size()));
+    ASSERT_NE(data_, 0u);
+    std::memcpy(rex::GuestToHost(data_), bytes.data(), bytes.size());
+  }
+
+  // The car at frame f.
+  void Drive(int f) {
+    const float d = 0.1f + 0.04f * float(std::max(0, f - kOpeningFrames));
+    Place(d, 4, f < kOpeningFrames ? 0.0f : 1.5f);
+    Put(216, {direction_[0] * (f < kOpeningFrames ? 0.0f : 1.5f), 0, direction_[1] * (f < kOpeningFrames ? 0.0f : 1.5f)});
+    WriteBE<float>(kCar + 3580, f < kOpeningFrames ? 0.0f : 90.0f);
+    const float heading = std::atan2(-direction_[0], -direction_[1]);
+    Car().orientation.y = std::sin(heading / 2), Car().orientation.w = std::cos(heading / 2);
+  }
+  // A fresh set for view mode `mode`.
+  void SetUpRace(int32_t mode) {
+    std::memset(rex::GuestToHost(kSet), 0, sizeof(game::CameraSet));
+    std::memset(rex::GuestToHost(kView), 0, sizeof(PlayerView));
+    std::memset(rex::GuestToHost(kView2), 0, sizeof(PlayerView));
+    game::CreateCameraSet(kSet);
+    looking_back_ = 0;
+    Drive(0);
+    game::SetupCameraSet(kSet, kView, kView2, kCar, kCars, 1, mode, 1, 0, 0, data_, 0, 0, 0);
+  }
+  // Frames [first, end) of the update; the two views' bytes after each.
+  std::vector<std::vector<uint8_t>> Run(int first, int end, std::vector<int32_t>* drivers = nullptr) {
+    std::vector<std::vector<uint8_t>> out;
+    for (int f = first; f < end; ++f) {
+      Drive(f);
+      looking_back_ = (f / 50) % 4 == 2 ? 1 : 0;  // looks back now and then
+      View().cutFlag = 0;
+      game::UpdatePlayerView(kSet);
+      std::vector<uint8_t> views = Bytes(kView, sizeof(PlayerView));
+      const std::vector<uint8_t> second = Bytes(kView2, sizeof(PlayerView));
+      views.insert(views.end(), second.begin(), second.end());
+      out.push_back(std::move(views));
+      if (drivers != nullptr) drivers->push_back(View().cameraIndex);
+      if (f == kFrames / 2 - 1) mid_ = Snapshot();
+    }
+    return out;
+  }
+  // Everything the frames read and write besides the car (which Drive
+  // places from the frame number): the set, the views, the camera globals.
+  struct State {
+    std::vector<uint8_t> set, views, globals;
+  };
+  State Snapshot() {
+    return {Bytes(kSet, sizeof(game::CameraSet)), Bytes(kView, 0x400), Bytes(kGlobalsFirst, kGlobalsEnd - kGlobalsFirst)};
+  }
+  void Restore(const State& s) {
+    std::memcpy(rex::GuestToHost(kSet), s.set.data(), s.set.size());
+    std::memcpy(rex::GuestToHost(kView), s.views.data(), s.views.size());
+    std::memcpy(rex::GuestToHost(kGlobalsFirst), s.globals.data(), s.globals.size());
+  }
+
+  // The camera words and the shared hit list (ZoneKey .. the timer).
+  static constexpr uint32_t kGlobalsFirst = game::kZoneKeyCopy, kGlobalsEnd = game::kCameraTimer1000 + 4;
+  uint32_t data_ = 0;
+  State mid_;
+};
+
+TEST_F(ReplayTest, SixHundredFramesReplayToTheSameViewsTwiceAndFromAMidwayCopy) {
+  static_assert(kView2 == kView + 0x200);
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "view mode " << mode);
+    SetUpRace(mode);
+    std::vector<int32_t> drivers;
+    const auto first = Run(0, kFrames, &drivers);
+    const State mid = mid_;
+    SetUpRace(mode);
+    const auto second = Run(0, kFrames);
+    EXPECT_TRUE(first == second) << "a second run from the set-up";
+    Restore(mid);
+    const auto resumed = Run(kFrames / 2, kFrames);
+    EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), first.begin() + kFrames / 2)) << "from the mid-way copy";
+
+    // Which camera drives the view, frame by frame: the opening shot, then
+    // the player's chase camera (view mode 0), or the program's cuts by the
+    // car's course position 0.1 + 0.04 (f - 300) (view mode 1).
+    for (int f = 0; f < kFrames; ++f) {
+      const float d = 0.1f + 0.04f * float(std::max(0, f - kOpeningFrames));
+      int32_t expected = 1;
+      if (f < kOpeningFrames - 1) {
+        expected = 6;
+      } else if (mode == 1 && f >= kOpeningFrames) {
+        expected = d >= 9 ? 0 : d >= 6 ? 2 * 65536 + 3 : d >= 3 ? 2 : 1;
+      }
+      if (f == kOpeningFrames - 1 || std::fabs(d - 3) < 0.05f || std::fabs(d - 6) < 0.05f || std::fabs(d - 9) < 0.05f) {
+        continue;  // the frame of a hand-over
+      }
+      EXPECT_EQ(drivers[size_t(f)], expected) << "frame " << f;
+    }
+    // The last frame: the view is the chase camera's (mode 0, behind the
+    // car at about its rest offset) or the car-mounted camera's (mode 1,
+    // at the car's mounting point); the views' angles are handed over
+    // negated.
+    const std::array<float, 3> car = CarPosition();
+    const std::array<float, 3> eye = {View().eye[0], View().eye[1], View().eye[2]};
+    const float dx = eye[0] - car[0], dy = eye[1] - car[1], dz = eye[2] - car[2];
+    if (mode == 0) {
+      const float rest_y = kOffsetY + kRise + kHeight, rest_z = kOffsetZ + kBack;
+      EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), std::sqrt(rest_y * rest_y + rest_z * rest_z), 1.0f);
+      EXPECT_GT(dy, 0.5f);
+    } else {
+      EXPECT_NEAR(dy, 1.25f, 1e-4f);
+      EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.2f, 1e-4f);
+    }
+  }
+}
+
 }  // namespace
+
