@@ -169,6 +169,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
     {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
     {&WriteLapPanelTexts, kLapPanelTextsFirst, kLapPanelTextsEnd},
+    // The lap panel's scattered constants are written with the first.
+    {&WriteLapPanelImageData, kLapSplitFadeStep, kLapSplitFadeStep + 4},
+    {&WriteLapPanelRowConstants, kLapRowConstantsFirst, kLapRowConstantsEnd},
+    {&WriteLapPanelTextPlaces, kLapTextPlacesFirst, kLapTextPlacesEnd},
+    {&WriteLapPanelFrameTables, kLapFrameTablesFirst, kLapFrameTablesEnd},
+    {&WriteLapPanelCounters, kLapSlideDuration, kLapSlideDuration + 4},
     {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
     {&WriteRaceInfoImageData, kRaceInfoImageDataFirst, kRaceInfoImageDataEnd},
     {&WriteRaceInfoPanelFadeStep, kRaceInfoPanelFadeStep, kRaceInfoPanelFadeStep + 4},

@@ -1,181 +1,11 @@
 // The cameras that ride with a car or watch it from the course, on the
 // fixture course with a scripted car and chosen constants: the car-mounted
 // camera (camera 0, the set itself), the trackside camera (camera 2) and
-// the selectable mount camera (camera 3), each through its class slots.
-#include <cmath>
-#include <cstring>
-#include <numbers>
-#include <string>
-#include <vector>
-
-#include "chase_camera_fixture.h"
-#include "console/heap.h"
-#include "game/cameras/camera_helpers.h"
-#include "game/car_dynamics/car_dynamics.h"
-#include "game/view_render/view_projection.h"
+// the selectable mount camera (camera 3), each through its class slots; and
+// 600 frames of a race's views.
+#include "car_cameras_fixture.h"
 
 namespace {
-
-using game::CameraMountRecord;
-using game::MountCamera;
-using game::MountedCameraConstants;
-using game::TracksideCamera;
-using game::TracksideCameraRecord;
-
-constexpr uint32_t kSet = 0x40200000;
-constexpr uint32_t kTwoCars = 0x40011700;
-constexpr uint32_t kOtherCar = 0x40180000;
-constexpr uint32_t kNames = 0x40011800;
-
-// One turn of a local frame: `angle` in the plane of columns a and b.
-struct Turn {
-  float angle;
-  int32_t a, b;
-};
-
-class CarCameraTest : public ChaseCameraTest {
- protected:
-  void SetUp() override {
-    ChaseCameraTest::SetUp();
-    Claim(kSet, sizeof(game::CameraSet));
-    game::CreateCameraSet(kSet);
-    Claim(game::kCameraPresets, game::kCameraPresetSize * game::kCameraPresetCount);
-    game::WriteCameraPresetImageData();
-    WriteBE<int32_t>(game::kCameraPresets + 2 * game::kCameraPresetSize + 16, 21);  // preset 2's +436
-    WriteBE<int32_t>(game::kCameraPresets + 3 * game::kCameraPresetSize + 16, 31);  // preset 3's +436
-    Claim(game::kViewNear, 4);
-    WriteBE<float>(game::kViewNear, 0.75f);
-    Claim(game::kEaseSineScale, 4);
-    WriteBE<float>(game::kEaseSineScale, kPi);
-    Claim(game::kMountedSecondFieldOfView, 8);
-    Claim(game::kTracksideRange, game::kTracksideSettingsEnd - game::kTracksideRange);
-    Claim(game::kCameraKeyTimeStep, game::kCameraKind3TableEnd - game::kCameraKeyTimeStep);
-    Claim(game::kTracksideMotionHigh, game::kCameraMotionBandsEnd - game::kTracksideMotionHigh);
-    WriteChosenSettings();
-    // The car upright at heading 0 with nothing of its own moving the views.
-    RaceCar& c = Car();
-    c.orientation.x = 0, c.orientation.y = 0, c.orientation.z = 0, c.orientation.w = 1;
-    c.tracker.laps = 3;
-    WriteBE<int32_t>(kCar + 640, 0);
-    WriteBE<int32_t>(kCar + 3572, 0);
-    WriteBE<float>(kCar + 3576, 0);
-    WriteBE<float>(kCar + 3580, 0);
-    WriteBE<uint32_t>(kCar + 36, 0);
-    Put(216, {0, 0, 0});
-    Put(4040, {0.2f, 1, -0.5f});  // the mounting point
-    WriteBE<float>(kCar + 3908, 0.25f);
-    WriteBE<float>(kCar + 3912, 0.5f);
-    for (uint32_t at : {20u, 36u}) WriteBE<float>(kShake + at, 0);
-    WriteBE<uint32_t>(game::RaceStateHudPointer(), 0);
-  }
-
-  void WriteChosenSettings() {
-    Claim(game::kMountedCameraConstants, sizeof(MountedCameraConstants));
-    MountedCameraConstants& k = MK();
-    k.keyRateGain = 0.01f, k.shakeSpeedBias = 1, k.shakeScale = 0.01f, k.pitchShake = 2, k.yawShake = 3;
-    k.basePitch = 0.1f, k.rollFactor = 0.5f, k.pitchFactor = 0.25f, k.fieldOfViewBias = 10;
-    k.secondFieldOfViewFactor = 2, k.recordFieldOfView = 0.5f;
-    WriteBE<float>(game::kMountedSecondFieldOfView, 1.2f);
-    WriteBE<float>(game::kMountedSecondPitch, 0.3f);
-    WriteBE<float>(game::kTracksideRange, 10);
-    WriteBE<float>(game::kTracksideInnerRange, 4);
-    WriteBE<float>(game::kTracksideInnerWeight, 2);
-    WriteBE<float>(game::kTracksideKeyStep, 0.5f);
-    WriteBE<float>(game::kCameraKeyTimeStep, 5);
-    WriteBE<float>(game::kTracksideDecay, 0.5f);
-    WriteBE<float>(game::kTracksideAmplitudeGain, 0.25f);
-    WriteBE<float>(game::kTracksideMotionLow, 1);
-    WriteBE<float>(game::kTracksideMotionHigh, 3);
-    WriteBE<float>(game::kMountKeyStep, 2);
-    WriteBE<float>(game::kMountAmplitudeGain, 0.5f);
-    WriteBE<float>(game::kMountMotionLow, 1);
-    WriteBE<float>(game::kMountMotionHigh, 3);
-    Claim(game::kMountSubjectSettings, sizeof(game::MountSubjectSettings));
-    auto& s = *game::GuestRef<game::MountSubjectSettings>(game::kMountSubjectSettings);
-    s.nearDistance = 0.125f;
-    s.extraOffsetA[0] = 0.5f, s.extraOffsetA[1] = 0.75f, s.extraOffsetB[0] = -0.5f, s.extraOffsetB[1] = -0.75f;
-    std::memset(s.nameA, 0, 16);
-    std::memset(s.nameB, 0, 16);
-    std::strcpy(s.nameA, "van");
-    std::strcpy(s.nameB, "kart");
-    // Mount 0 rigid, mount 1 shaking.
-    for (uint32_t i = 0; i < game::kCameraMountCount; ++i) {
-      auto& m = Mount(i);
-      m.offset[0] = 0.1f, m.offset[1] = 0.5f, m.offset[2] = -1;
-      m.angles[0] = 0.05f, m.angles[1] = 0.1f, m.angles[2] = 0.02f;
-      m.fieldOfView = 0.8f + 0.1f * float(i);
-      m.mode = int16_t(i == 1 ? -3 : 2);
-      m.shake = uint16_t(i == 1 ? 1 : 0);
-    }
-  }
-
-  // The set's view block as the set-up leaves it; every camera of the set
-  // initialised from it.
-  void SetUpSet(int32_t view_mode = 0, uint32_t second = kView2, uint32_t data = 0) {
-    game::ViewBlock& b = game::GuestRef<game::CameraSet>(kSet)->block;
-    b.primaryView = kView, b.secondaryView = second, b.ownCar = kCar, b.cars = kCars, b.carCount = 1;
-    b.viewMode = view_mode, b.playerSlot = -1, b.dataBlock = data, b.shakeBlock = kShake;
-    for (uint32_t k : {0u, 2u, 3u}) Slot(k, game::kInitCameraSlot, kSet + game::kViewBlockOffset);
-  }
-  uint32_t Camera(uint32_t k) { return ReadBE<uint32_t>(kSet + offsetof(game::CameraSet, cameras) + 4 * k); }
-  void Slot(uint32_t k, uint32_t slot, uint32_t argument = 0) {
-    game::CallGuest(game::VirtualRoutine(Camera(k), slot), Camera(k), argument);
-  }
-  // Starts camera k with the start parameter p.
-  void Start(uint32_t k, int32_t p) {
-    const uint32_t at = 0x40013200;
-    Claim(at, 4);
-    WriteBE<int32_t>(at, p);
-    Slot(k, game::kActivateCameraSlot, at);
-  }
-  void Frame(uint32_t k) {
-    View().cutFlag = 0;
-    Slot(k, game::kUpdateActiveCameraSlot);
-  }
-
-  // The view angles of `turns` applied in order to the identity and then
-  // to the car's orientation, as the cameras solve them (order code 4).
-  std::array<float, 3> AnglesOf(std::vector<Turn> turns) {
-    const uint32_t m = 0x40013300, q = 0x40013340, w = 0x40013380, out = 0x400133C0;
-    Claim(m, 0xD0);
-    for (uint32_t r = 0; r < 3; ++r) {
-      for (uint32_t c = 0; c < 3; ++c) WriteBE<float>(m + 16 * r + 4 * c, r == c ? 1.0f : 0.0f);
-    }
-    for (const Turn& t : turns) game::RotateMatrixInPlane(m, game::WrapAngleValue(t.angle), t.a, t.b);
-    game::QuaternionToMatrix(q, kCar + offsetof(RaceCar, orientation));
-    game::MultiplyMatrix3x3(w, q, m);
-    game::MatrixToEulerAngles(out, w, 4);
-    return {ReadBE<float>(out), ReadBE<float>(out + 4), ReadBE<float>(out + 8)};
-  }
-  void ExpectViewAngles(const std::array<float, 3>& a, uint32_t view = kView, const char* what = "") {
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(float(View(view).angles[i]), a[i], 1e-5f) << what << " angle " << i;
-  }
-  void ExpectEye(const std::array<float, 3>& e, uint32_t view = kView, const char* what = "") {
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(float(View(view).eye[i]), e[i], 1e-4f) << what << " eye " << i;
-  }
-  // The course fields every camera copies from the car.
-  void ExpectCourseFields(uint32_t view, uint32_t eye_view) {
-    EXPECT_EQ(float(View(view).coursePosition), float(Car().tracker.courseDistance));
-    EXPECT_EQ(float(View(view).secondCoursePosition), float(Car().tracker.courseDistance));
-    EXPECT_EQ(int32_t(View(view).trackerIndex), 3);
-    for (uint32_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(ReadBE<uint32_t>(view + 384 + 4 * i), ReadBE<uint32_t>(eye_view + 112 + 4 * i)) << i;
-    }
-    EXPECT_EQ(float(View(view).fieldOfViewCopy), float(View(eye_view).fieldOfView));
-  }
-  std::array<float, 3> CarPosition() { return {Car().position[0], Car().position[1], Car().position[2]}; }
-  std::array<float, 3> Plus(std::array<float, 3> a, std::array<float, 3> b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-  }
-  game::OscillatorList& Keys(uint32_t at) { return *game::GuestRef<game::OscillatorList>(at); }
-  MountedCameraConstants& MK() {
-    return *game::GuestRef<MountedCameraConstants>(game::kMountedCameraConstants);
-  }
-  CameraMountRecord& Mount(uint32_t i) {
-    return *game::GuestRef<CameraMountRecord>(game::kCameraKind3Table + i * sizeof(CameraMountRecord));
-  }
-  std::vector<uint8_t> Bytes(uint32_t at, uint32_t size) { return {base() + at, base() + at + size}; }
-};
 
 // ---- The car-mounted camera ---------------------------------------------------------
 
@@ -643,4 +473,54 @@ TEST_F(MountCameraTest, TheSubjectChoiceMovesTheCameraToAnotherCar) {
   ExpectEye(Plus(CarPosition(), {0.1f, 0.5f, -1.5f}), kView, "index -1: the set's own car");
 }
 
+TEST_F(ReplayTest, SixHundredFramesReplayToTheSameViewsTwiceAndFromAMidwayCopy) {
+  static_assert(kView2 == kView + 0x200);
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "view mode " << mode);
+    SetUpRace(mode);
+    std::vector<int32_t> drivers;
+    const auto first = Run(0, kFrames, &drivers);
+    const State mid = mid_;
+    SetUpRace(mode);
+    const auto second = Run(0, kFrames);
+    EXPECT_TRUE(first == second) << "a second run from the set-up";
+    Restore(mid);
+    const auto resumed = Run(kFrames / 2, kFrames);
+    EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), first.begin() + kFrames / 2)) << "from the mid-way copy";
+
+    // Which camera drives the view, frame by frame: the opening shot, then
+    // the player's chase camera (view mode 0), or the program's cuts by the
+    // car's course position 0.1 + 0.04 (f - 300) (view mode 1).
+    for (int f = 0; f < kFrames; ++f) {
+      const float d = 0.1f + 0.04f * float(std::max(0, f - kOpeningFrames));
+      int32_t expected = 1;
+      if (f < kOpeningFrames - 1) {
+        expected = 6;
+      } else if (mode == 1 && f >= kOpeningFrames) {
+        expected = d >= 9 ? 0 : d >= 6 ? 2 * 65536 + 3 : d >= 3 ? 2 : 1;
+      }
+      if (f == kOpeningFrames - 1 || std::fabs(d - 3) < 0.05f || std::fabs(d - 6) < 0.05f || std::fabs(d - 9) < 0.05f) {
+        continue;  // the frame of a hand-over
+      }
+      EXPECT_EQ(drivers[size_t(f)], expected) << "frame " << f;
+    }
+    // The last frame: the view is the chase camera's (mode 0, behind the
+    // car at about its rest offset) or the car-mounted camera's (mode 1,
+    // at the car's mounting point); the views' angles are handed over
+    // negated.
+    const std::array<float, 3> car = CarPosition();
+    const std::array<float, 3> eye = {View().eye[0], View().eye[1], View().eye[2]};
+    const float dx = eye[0] - car[0], dy = eye[1] - car[1], dz = eye[2] - car[2];
+    if (mode == 0) {
+      const float rest_y = kOffsetY + kRise + kHeight, rest_z = kOffsetZ + kBack;
+      EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), std::sqrt(rest_y * rest_y + rest_z * rest_z), 1.0f);
+      EXPECT_GT(dy, 0.5f);
+    } else {
+      EXPECT_NEAR(dy, 1.25f, 1e-4f);
+      EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.2f, 1e-4f);
+    }
+  }
+}
+
 }  // namespace
+
