@@ -206,15 +206,16 @@ const std::vector<std::string> kStartUpLines = {
 // Then, a frame at a time (so in no fixed order with the main loop's line):
 // the front end's screen set loads its packages (chain 0), the first race
 // loads through the race chain (chain 1), the folder's car and course are
-// bound to the race set-up, the race is created and the car, placed a point
-// behind the start line and driven by the automatic driver, crosses the
-// line: the race mode times its laps from there. The folder's course is a
-// circle 88 units round: the first lap takes about 11 s from the standing
-// start, the second about 9 s; after the second the race is over and the
-// front end takes event 2 (race type 3: two players, one lap), which the
-// least race flow loads and creates. (Its lap, timed from the race clock's
-// start as its car starts on the line, would keep the test waiting 20 s
-// more: the run's log shows it.)
+// bound to the race set-up, the race is created, its intro runs and its race
+// mode (race kind 0's) counts down three seconds after a lead-in; at the
+// start the car, placed a point behind the start line and driven by the
+// automatic driver, crosses the line: the race mode times its laps from
+// there. The folder's course is a circle 88 units round: the first lap takes
+// about 11 s from the standing start, the second about 9 s; after the second
+// the race is over two seconds later (the race voice is idle) and the front
+// end takes event 2 (race type 3: two players, one lap), which the least
+// race flow loads and creates. (Its race, both players timed on their lap,
+// would keep the test waiting 35 s more: the run's log shows it.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -237,19 +238,21 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items (without the lap panel); the race
-    // state names no course yet, so the race info has no course record.
-    "[warning] [hud] the race state names no course: the race info has no course record",
+    // state names no event yet, so the race info has no event record.
+    "[warning] [hud] the race state names no event: the race info has no event record",
     "[info] [stand-in] Race HUD: the lap panel is not built",
+    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed), which has
     // no phrase table to speak it yet.
     "[info] [stand-in] Race voice: event ",
+    "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
     "[info] [race] car 0: lap 1 of 2 in 0:1",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] car 0 finished 2 laps at 0:2",
-    ": the race is over",
+    "[info] [race] the race is over (race-mode frame ",
     "[info] [flow] mode 1 -> 0",
     "[info] [stand-in] Front end: event 2: race type 3",
     "[info] [flow] mode 0 -> 2",
