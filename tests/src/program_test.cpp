@@ -194,7 +194,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
-    "[info] [voice] 24 phrases, 4 courses",
+    "[info] [voice] 27 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     "[info] [text] font loaded: 2 faces, 7 texts",
@@ -204,7 +204,8 @@ const std::vector<std::string> kStartUpLines = {
 };
 
 // Then, a frame at a time (so in no fixed order with the main loop's line):
-// the front end's screen set loads its packages (chain 0), the first race
+// the front end's screen set loads its packages (chain 0) behind the title,
+// the menu's stand-in player confirms the first event, the first race
 // loads through the race chain (chain 1), the folder's car and course are
 // bound to the race set-up, the race is created, its intro runs and its race
 // mode (race kind 0's) counts down three seconds after a lead-in; at the
@@ -212,10 +213,11 @@ const std::vector<std::string> kStartUpLines = {
 // automatic driver, crosses the line: the race mode times its laps from
 // there. The folder's course is a circle 88 units round: the first lap takes
 // about 11 s from the standing start, the second about 9 s; after the second
-// the race is over two seconds later (the race voice is idle) and the front
-// end takes event 2 (race type 3: two players, one lap), which the least
-// race flow loads and creates. (Its race, both players timed on their lap,
-// would keep the test waiting 35 s more: the run's log shows it.)
+// the race is over two seconds later and the front end loads its packages
+// again behind the loading screen and takes event 2 (race type 3: two
+// players, one lap), which the least race flow loads and creates. (Its race,
+// both players timed on their lap, would keep the test waiting 35 s more:
+// the run's log shows it.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -237,15 +239,19 @@ const std::vector<std::string> kFlowLines = {
     // with the folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up makes its items (without the lap panel); the race
-    // state names no event yet, so the race info has no event record.
+    // the class set-up makes its items and its lap panel; the race state
+    // names no event yet, so the race info has no event record.
     "[warning] [hud] the race state names no event: the race info has no event record",
-    "[info] [stand-in] Race HUD: the lap panel is not built",
     "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     // The first intro frame: the race commentary asks the voice for its
-    // intro cue (a course or a general intro by the race's seed), which has
-    // no phrase table to speak it yet.
-    "[info] [stand-in] Race voice: event ",
+    // intro cue (a course or a general intro by the race's seed); the
+    // director chooses the folder's phrase for it and its channel tries the
+    // phrase's clip, which stream file 1 (empty) does not hold.
+    "[info] [voice] speaking event ",
+    " (chain length 1)",
+    "[warning] [voice] clip ",
+    " did not start after 6 attempts: skipped",
+    // The race mode's countdown ends: the race starts.
     "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
@@ -254,6 +260,8 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] car 0 finished 2 laps at 0:2",
     "[info] [race] the race is over (race-mode frame ",
     "[info] [flow] mode 1 -> 0",
+    // Back in the front end the screen set loads its packages again.
+    "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 2: race type 3",
     "[info] [flow] mode 0 -> 2",
     "[info] [flow] chain 1 done",
@@ -291,8 +299,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
                       "[info] Window closing, shutting down..."});
-  // Each chain runs once: the front end's packages load at its first visit.
-  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 1) << log;
+  // The front end's packages load at each of its two visits.
+  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // The start-up time, from the program's start to its first present (the
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
@@ -326,6 +334,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
+  // The intro script's trackside camera starts on its record of the camera
+  // data (no camera start of the script is a stand-in any more).
+  EXPECT_EQ(log.find("[camera] trackside record"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Camera start"), std::string::npos) << log;
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;

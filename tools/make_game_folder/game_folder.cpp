@@ -263,7 +263,8 @@ std::string EmptyTexturePack() {
 // the trackside camera on anchor 0), a spectator program for the racing
 // laps (program 2: the automatic camera, trackside at point 8, the spot
 // camera at point 12), one zone of each kind on zone list 2, one trackside
-// anchor and one spot. Course positions are left for the set-up to fill.
+// anchor (looking across the course) and one spot. Course positions are
+// left for the set-up to fill.
 std::string CameraDataMember(float scale) {
   vk8test::CameraDataValues v{.introLength = 900, .introLengthMode1 = 900};
   v.intro = {{0, 6, 1}, {300, 5, 0}, {600, 2, 0}};
@@ -272,7 +273,9 @@ std::string CameraDataMember(float scale) {
               .endX = 32 * scale, .endZ = 32 * scale},
              {.startKind = 1, .startZ = 9, .hasEnd = 0}};
   v.zoneLists[2] = {{0, 0}, {9, 1}};
-  v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0}};
+  // The trackside point stands outside the circle on +x, turned a quarter
+  // turn to look back across the course, one radian wide.
+  v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0, .angleY = 1.5707963f, .fieldOfView = 1}};
   v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale}};
   return Bytes(vk8test::BuildCameraDataBlock(v));
 }
@@ -433,6 +436,11 @@ const vk8test::ToneBank& MenuBank() {
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
   return bank;
 }
+// The front end's menu sound package: its language bank (bank 522).
+const vk8test::ToneBank& LanguageBank() {
+  static const vk8test::ToneBank bank = vk8test::MakeToneBank(522, {{.frequency = 440.0f, .frames = 2400}});
+  return bank;
+}
 const vk8test::ToneBank& RaceBank() {
   static const vk8test::ToneBank bank = vk8test::MakeToneBank(
       521, {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1}, {.frequency = 110.0f, .frames = 4800}});
@@ -537,6 +545,8 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kMessageTextName),
        {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
       HudPackage(),
+      // The menu sound package the front end's menu asks for.
+      {"language_sound", {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}}},
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
   for (auto& package : RacePackages()) archives[1].push_back(std::move(package));

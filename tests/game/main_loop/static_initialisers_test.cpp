@@ -10,6 +10,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/main_loop/static_initialisers.h"
@@ -120,6 +121,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[0]), rex::HostRoutineAddress<&game::RaceMenuScreenAInitialiser>());
   EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[1]), rex::HostRoutineAddress<&game::RaceMenuScreenBInitialiser>());
   EXPECT_EQ(Slot(game::kFrontEndVoicePlayerPosition), rex::HostRoutineAddress<&game::FrontEndVoicePlayerInitialiser>());
+  EXPECT_EQ(Slot(game::kGameCuePlayerPosition), rex::HostRoutineAddress<&game::GameCuePlayerInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -129,6 +131,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
                         position == game::kFrontEndVoicePlayerPosition ||
+                        position == game::kGameCuePlayerPosition ||
                         position == game::kFieldDescriptorTablePosition ||
                         position == game::kFieldDescriptorEndPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||

@@ -6,10 +6,22 @@
 
 namespace game {
 
+// The screen's answer to a query (selector); -1 and 0 report nothing.
+// [stand-in] Every screen answers from one answer record (a word per
+// query, -1 for the queries past it); after the answers a routine word:
+// when not 0, the routine (screen) stands in for the player and runs before
+// each answer.
+int32_t RunScreenHandlerA(uint32_t screen, uint32_t selector);
+inline constexpr uint32_t kMenuAnswerCount = 16;
+uint32_t MenuAnswerRecord();
+// Every answer -1.
+void ClearMenuAnswers();
+void SetMenuAnswer(uint32_t selector, int32_t answer);
 uint32_t RunScreenHandlerB(uint32_t screen, uint32_t selection, uint32_t flags);
 void DrawScreenHandlerD(uint32_t screen);
 // Builds the screen's elements from the record's data addresses.
 void RunScreenHandlerC(uint32_t screen, uint32_t record);
+void SetBlendStateForScreenA(uint32_t screen);
 void SetBlendStateForScreenB(uint32_t screen);
 void LookupScreenObjectB(uint32_t screen);
 
