@@ -2,7 +2,8 @@
 // heap block of the input's size on the standard course: the set-up checks
 // it against its allocation and either runs on it (its zones and records get
 // their course positions) or replaces it, untouched, by the empty block. The
-// intro then plays to its end and the set runs frames of its view mode.
+// intro then plays to its end and the set runs frames of its view mode; a
+// trackside camera the script starts holds a record inside the block.
 // Input: a flags byte (bit 0: view mode 1; bit 1: the input lock), then the
 // block.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "fuzz_support.h"
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/chase_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/course/course_data.h"
@@ -75,5 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   for (int frame = 0; frame < kFrames; ++frame) UpdatePlayerView(set);
   VK8_FUZZ_CHECK(uint32_t(b.activeWord & 0xFFFF) < kCameraCount);
+  const uint32_t record = GuestRef<TracksideCamera>(set + offsetof(CameraSet, camera2))->record;
+  VK8_FUZZ_CHECK(record == 0 || (record >= block && uint64_t(record) + kTracksideRecordSize <=
+                                                        uint64_t(block) + console::HeapBytesFrom(block)));
   return 0;
 }

@@ -542,6 +542,28 @@ void StreamHeaderSeeds() {
     };
     Seed("voice_data", "phrases-two-sets", phrases(2, 56));
     Seed("voice_data", "phrases-past-the-block", phrases(3, 56));
+    // Phrase data whose chains follow: voice set 0 with a matrix row for
+    // every event (0..158); record 0 (event 1) follows key 1, record 1
+    // (event 2) follows event 3, record 2 (event 3) follows itself by key.
+    {
+      constexpr uint16_t kRow = 159;
+      vk8test::BigEndianBytes b;
+      b.U8(1);
+      for (int i = 0; i < 15; ++i) b.U8(0);
+      b.U32(0).U16(1).U16(3).U32(0).U32(0).U16(0).U16(0).U16(0).U16(kRow).U16(4).U16(4).U32(0);
+      b.U16(0).U16(3).U32(32 + 8 + 2 * kRow);
+      for (uint16_t e = 0; e < kRow; ++e) b.U8(2).U8(e == 3 ? 2 : 0);
+      const int16_t follow_keys[3] = {1, -1, 2};
+      const int16_t follow_events[3] = {-1, 3, -1};
+      for (uint16_t k = 0; k < 3; ++k) {
+        b.U16(0).U16(k).U16(k).U16(uint16_t(k + 1)).U16(0).U8(1).U8(k == 1 ? 1 : 0);
+        b.U16(uint16_t(follow_keys[k])).U16(uint16_t(follow_events[k]));
+        b.U8(0).U8(1).U8(100).U8(k == 2 ? 1 : 0).U32(100).U32(0).U32(0).U16(0);
+        for (int i = 0; i < 6; ++i) b.U8(0xFF);
+        b.U16(k).U16(30000).U16(0xFFFF).U16(0xFFFF);
+      }
+      Seed("voice_data", "phrase-chains", std::string(b.bytes.begin(), b.bytes.end()));
+    }
   }
   Seed("stream_header", "looping-stereo", vk8test::MakeStreamFile({.loopFrame = 64}, tone));
   Seed("stream_header", "mono-no-loop",

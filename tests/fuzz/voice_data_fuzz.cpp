@@ -2,13 +2,17 @@
 // when the check accepts them. Course section data: its course chosen by
 // name, and every accessor read for every course, section and level.
 // Phrase data: every voice set's records, keys and matrix rows read, the
-// records remembered and compared, their clips resolved.
+// records remembered and compared, their clips resolved; then a director
+// on the data chooses and queues phrases (follow-ups, matrix rows, the
+// per-phrase words) for events of every voice set.
 // Input: a byte (bit 0: phrase data), a course name of 15 bytes, then the
 // block.
 #include <cstring>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "game/audio_control/phrase_table.h"
+#include "game/audio_control/voice_queue.h"
 #include "game/audio_control/voice_system.h"
 #include "rex/memory.h"
 
@@ -20,6 +24,51 @@ constexpr uint32_t kCourseRecord = 0x41001000;
 constexpr uint32_t kCourseName = 0x41002000;
 constexpr uint32_t kPhrases = 0x41003000;
 constexpr uint32_t kClips = 0x41004000;
+constexpr uint32_t kDirector = 0x41005000;
+constexpr uint32_t kParameters = 0x41005100;
+constexpr uint32_t kQueue = 0x41006000;
+constexpr uint32_t kLastSpoken = 0x41100000;  // room for 65535 words each
+constexpr uint32_t kPlayCounts = 0x41200000;
+
+// A director without a channel over the attached table: the choice and the
+// chains read the data; the queue takes what they stage.
+void ChooseAndQueue(const vk8fuzz::GuardedRange& block) {
+  using namespace game;
+  vk8fuzz::ZeroGuest(kDirector, sizeof(VoiceDirector));
+  ConstructVoiceQueue(kQueue);
+  const uint32_t ids = uint32_t(GetPhraseIdCount(kPhrases));
+  vk8fuzz::ZeroGuest(kLastSpoken, 4 * ids);
+  vk8fuzz::ZeroGuest(kPlayCounts, 4 * ids);
+  auto d = GuestRef<VoiceDirector>(kDirector);
+  d->phraseId = -1;
+  d->phrases = kPhrases;
+  d->queue = kQueue;
+  d->lastSpoken = kLastSpoken;
+  d->playCounts = kPlayCounts;
+  d->stepCounter = 1;
+  for (uint32_t i = 0; i < 6; ++i) rex::Store<uint8_t>(kParameters + i, 0xFF);
+  for (int32_t set = 0; set < 3; ++set) {
+    const int32_t count = GetPhraseCount(kPhrases, set);
+    std::vector<int32_t> events = {-1, 0, 1, 5, 55, 115, 158, 159};
+    for (int32_t i = 0; i < count && i < 16; ++i) events.push_back(GuestRef<PhraseRecord>(GetPhraseRecord(kPhrases, set, i))->event);
+    for (const int32_t event : events) {
+      const int32_t index = PostVoicePhrase(kDirector, set, event, kParameters, -1);
+      VK8_FUZZ_CHECK(index < count);
+      StepVoiceQueue(kQueue, 0);
+      if (const uint32_t item = GetCurrentVoiceItem(kQueue); item != 0) {
+        const VoiceQueueItem& it = *GuestRef<VoiceQueueItem>(item);
+        VK8_FUZZ_CHECK(it.count >= 1 && it.count <= kVoiceChainEntries);
+        for (int32_t j = 0; j < int32_t(it.count); ++j) {
+          const uint32_t record = it.entries[j].record;
+          VK8_FUZZ_CHECK(record >= block.address() && record + kPhraseRecordSize <= block.end());
+          (void)IsPhraseQueued(kDirector, record);
+          (void)IsPhraseIntervalOver(kDirector, GuestRef<PhraseRecord>(record)->phraseId, 10);
+        }
+        ReleaseCurrentVoiceItem(kQueue);
+      }
+    }
+  }
+}
 
 void ReadPhraseData(const vk8fuzz::GuardedRange& block) {
   using namespace game;
@@ -41,6 +90,8 @@ void ReadPhraseData(const vk8fuzz::GuardedRange& block) {
     }
     for (int32_t column = -1; column < 4; ++column) (void)GetPhraseEventRow(kPhrases, set, column);
   }
+  ResetPhraseHistory(kPhrases);
+  ChooseAndQueue(block);
   ReleasePhraseResolver(kPhrases);
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rex/graphics/device_states.h"
@@ -520,6 +521,127 @@ TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother
   frame.Add(rg::ResourceChange{kResolved, false}).Immediate(rg::kPrimitiveQuadList, 20, whole);
   Render(frame);
   EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));
+}
+
+// Bytes A R G B of `count` texels of one colour.
+std::vector<uint8_t> ArgbTexels(const Rgba& c, size_t count) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < count; ++i) out.insert(out.end(), {c.a, c.r, c.g, c.b});
+  return out;
+}
+
+TEST_F(GlFrameRendererTest, CubeAndVolumeTexturesHoldEachFaceAndSliceOfTheirData) {
+  // Six 2 x 2 faces one after another, each of its own colour; a 4 x 4 x 2
+  // volume with two levels: level 0's two slices, then level 1's one (2 x 2).
+  const std::array<Rgba, 6> face_colours = {kRed, kGreen, kBlue, kWhite, Rgba{255, 255, 0, 255},
+                                            Rgba{0, 255, 255, 255}};
+  std::vector<uint8_t> cube;
+  for (const Rgba& c : face_colours) {
+    const auto face = ArgbTexels(c, 4);
+    cube.insert(cube.end(), face.begin(), face.end());
+  }
+  std::vector<uint8_t> volume = ArgbTexels(kRed, 16);
+  for (const auto& part : {ArgbTexels(kGreen, 16), ArgbTexels(kBlue, 4)}) volume.insert(volume.end(), part.begin(), part.end());
+  constexpr uint32_t kCube = kTextureData, kVolume = kTextureData + 0x1000;
+  std::memcpy(rex::GuestToHost(kCube), cube.data(), cube.size());
+  std::memcpy(rex::GuestToHost(kVolume), volume.data(), volume.size());
+  const rg::TextureDescription cube_texture{rg::kTextureTypeCube, rg::kLayout8888, 2, 2, 1, 6, 1, kCube,
+                                            uint32_t(cube.size())};
+  const rg::TextureDescription volume_texture{rg::kTextureTypeVolume, rg::kLayout8888, 4, 4, 2, 1, 2, kVolume,
+                                              uint32_t(volume.size())};
+  RecordBuilder frame(4, 4);
+  frame.Clear(0x1, 0xFF000000).Texture(0, kCube, cube_texture).Texture(1, kVolume, volume_texture)
+      .Program(ShaderRole::kTextured).Declaration({kPosition3, kTexCoordAt12})
+      .Immediate(rg::kPrimitiveQuadList, 20, std::vector<float>(20, 0.0f));
+  Render(frame);
+  struct Case {
+    uint32_t address, layer, level, width, height;
+    Rgba expected;
+  };
+  std::vector<Case> cases;
+  for (uint32_t face = 0; face < 6; ++face) cases.push_back({kCube, face, 0, 2, 2, face_colours[face]});
+  cases.push_back({kVolume, 0, 0, 4, 4, kRed});
+  cases.push_back({kVolume, 1, 0, 4, 4, kGreen});
+  cases.push_back({kVolume, 0, 1, 2, 2, kBlue});
+  for (const Case& c : cases) {
+    rg::Picture read;
+    renderer_->ReadTexture(c.address, c.layer, c.level, read);
+    ASSERT_EQ(read.width, c.width) << "texture " << c.address << " layer " << c.layer << " level " << c.level;
+    ASSERT_EQ(read.height, c.height);
+    const size_t last = read.rgba.size() - 4;
+    EXPECT_EQ((Rgba{read.rgba[0], read.rgba[1], read.rgba[2], read.rgba[3]}), c.expected)
+        << "texture " << c.address << " layer " << c.layer << " level " << c.level;
+    EXPECT_EQ((Rgba{read.rgba[last], read.rgba[last + 1], read.rgba[last + 2], read.rgba[last + 3]}), c.expected);
+  }
+  // Past the last face, slice or level, and an address it never saw: nothing.
+  const std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> missing = {
+      {kCube, 6, 0}, {kVolume, 2, 0}, {kVolume, 1, 1}, {kVolume, 0, 2}, {kTextureData + 0x8000, 0, 0}};
+  for (const auto& [address, layer, level] : missing) {
+    rg::Picture read;
+    renderer_->ReadTexture(address, layer, level, read);
+    EXPECT_EQ(read.width, 0u) << address << " " << layer << " " << level;
+    EXPECT_TRUE(read.rgba.empty());
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+TEST_F(GlFrameRendererTest, AResolveWritesOnlyTheCubeFaceOrVolumeSliceItNames) {
+  constexpr uint32_t kCube = 0x61000, kVolume = 0x62000;
+  struct Case {
+    const char* name;
+    uint32_t texture;
+    rg::TextureDescription description;
+    uint32_t level, slice;
+    uint32_t layers;  // of the level resolved into
+  };
+  const Case cases[] = {
+      {"cube face 3", kCube, {rg::kTextureTypeCube, rg::kLayout8888, 4, 4, 1, 6, 1, 0, 0}, 0, 3, 6},
+      {"cube face 0 of level 1", kCube + 0x100, {rg::kTextureTypeCube, rg::kLayout8888, 4, 4, 1, 6, 2, 0, 0}, 1, 0, 6},
+      {"volume slice 2", kVolume, {rg::kTextureTypeVolume, rg::kLayout8888, 4, 4, 3, 1, 1, 0, 0}, 0, 2, 3},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFFFF0000).Add(rg::ResolveTarget{0, 0, kColourSurface, c.texture, c.description, c.level,
+                                                       c.slice, false, {}, 0, 0});
+    Render(frame);
+    const uint32_t edge = 4 >> c.level;
+    for (uint32_t layer = 0; layer < c.layers; ++layer) {
+      rg::Picture read;
+      renderer_->ReadTexture(c.texture, layer, c.level, read);
+      ASSERT_EQ(read.width, edge) << c.name;
+      ASSERT_EQ(read.rgba.size(), size_t{edge} * edge * 4) << c.name;
+      // The texture had no texels (zero) until the resolve.
+      const Rgba expected = layer == c.slice ? kRed : Rgba{0, 0, 0, 0};
+      for (size_t at = 0; at < read.rgba.size(); at += 4) {
+        ASSERT_EQ((Rgba{read.rgba[at], read.rgba[at + 1], read.rgba[at + 2], read.rgba[at + 3]}), expected)
+            << c.name << ": layer " << layer << " byte " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+TEST_F(GlFrameRendererTest, TextureShapesThatCannotBeDrawnAreRefusedWhileTheFrameStillDraws) {
+  const std::pair<const char*, rg::TextureDescription> cases[] = {
+      {"a cube with oblong faces", {rg::kTextureTypeCube, rg::kLayout8888, 4, 2, 1, 6, 1, 0, 0}},
+      {"a block-compressed volume", {rg::kTextureTypeVolume, rg::kLayoutBc1, 4, 4, 4, 1, 1, 0, 0}},
+      {"a volume without slices", {rg::kTextureTypeVolume, rg::kLayout8888, 4, 4, 0, 1, 1, 0, 0}},
+      {"a volume deeper than the device allows", {rg::kTextureTypeVolume, rg::kLayout8888, 4, 4, 2048, 1, 1, 0, 0}},
+      {"more levels than the volume's chain", {rg::kTextureTypeVolume, rg::kLayout8888, 2, 2, 2, 1, 3, 0, 0}},
+      {"an unknown type", {7, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0}},
+  };
+  for (const auto& [name, description] : cases) {
+    constexpr uint32_t kRefused = 0x63000;
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFFFF0000)
+        .Add(rg::ResolveTarget{0, 0, kColourSurface, kRefused, description, 0, 0, false, {}, 0, 0})
+        .Add(rg::ResolveTarget{0, 0, kColourSurface, kRefused, description, 0, 0, false, {}, 0, 0});
+    Render(frame);
+    EXPECT_EQ(Pixel(3, 3), kRed) << name << ": the frame still draws";
+    rg::Picture read;
+    renderer_->ReadTexture(kRefused, 0, 0, read);
+    EXPECT_EQ(read.width, 0u) << name;
+  }
 }
 
 TEST_F(GlFrameRendererTest, AGenericMeshIsTransformedLitAndTinted) {

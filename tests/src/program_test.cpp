@@ -194,7 +194,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
     "[info] [sound] bank 521 registered in slot 1: 2 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
-    "[info] [voice] 24 phrases, 4 courses",
+    "[info] [voice] 27 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     "[info] [text] font loaded: 2 faces, 7 texts",
@@ -241,9 +241,13 @@ const std::vector<std::string> kFlowLines = {
     "[warning] [hud] the race state names no course: the race info has no course record",
     "[info] [stand-in] Race HUD: the lap panel is not built",
     // The first intro frame: the race commentary asks the voice for its
-    // intro cue (a course or a general intro by the race's seed), which has
-    // no phrase table to speak it yet.
-    "[info] [stand-in] Race voice: event ",
+    // intro cue (a course or a general intro by the race's seed); the
+    // director chooses the folder's phrase for it and its channel tries the
+    // phrase's clip, which stream file 1 (empty) does not hold.
+    "[info] [voice] speaking event ",
+    " (chain length 1)",
+    "[warning] [voice] clip ",
+    " did not start after 6 attempts: skipped",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
     "[info] [race] car 0: lap 1 of 2 in 0:1",
@@ -319,6 +323,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
+  // The intro script's trackside camera starts on its record of the camera
+  // data (no camera start of the script is a stand-in any more).
+  EXPECT_EQ(log.find("[camera] trackside record"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Camera start"), std::string::npos) << log;
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;

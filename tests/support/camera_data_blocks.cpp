@@ -33,6 +33,10 @@ std::vector<uint8_t> BuildCameraDataBlock(const CameraDataValues& v, CameraDataL
     PutF32(b, at, t.x);
     PutF32(b, at + 4, t.y);
     PutF32(b, at + 8, t.z);
+    PutF32(b, at + 12, t.angleX);
+    PutF32(b, at + 16, t.angleY);
+    PutF32(b, at + 20, t.angleZ);
+    PutF32(b, at + 24, t.fieldOfView);
     PutF32(b, at + 56, t.coursePosition);
   }
   l.spots = grow(168 * v.spots.size());

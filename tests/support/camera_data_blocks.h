@@ -37,6 +37,7 @@ struct CameraDataValues {
   std::vector<CameraZoneValues> zones{};
   struct Trackside {
     float x = 0, y = 0, z = 0, coursePosition = -1;
+    float angleX = 0, angleY = 0, angleZ = 0, fieldOfView = 1;  // radians
   };
   std::vector<Trackside> trackside{};
   struct Spot {

@@ -263,7 +263,8 @@ std::string EmptyTexturePack() {
 // the trackside camera on anchor 0), a spectator program for the racing
 // laps (program 2: the automatic camera, trackside at point 8, the spot
 // camera at point 12), one zone of each kind on zone list 2, one trackside
-// anchor and one spot. Course positions are left for the set-up to fill.
+// anchor (looking across the course) and one spot. Course positions are
+// left for the set-up to fill.
 std::string CameraDataMember(float scale) {
   vk8test::CameraDataValues v{.introLength = 900, .introLengthMode1 = 900};
   v.intro = {{0, 6, 1}, {300, 5, 0}, {600, 2, 0}};
@@ -272,7 +273,9 @@ std::string CameraDataMember(float scale) {
               .endX = 32 * scale, .endZ = 32 * scale},
              {.startKind = 1, .startZ = 9, .hasEnd = 0}};
   v.zoneLists[2] = {{0, 0}, {9, 1}};
-  v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0}};
+  // The trackside point stands outside the circle on +x, turned a quarter
+  // turn to look back across the course, one radian wide.
+  v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0, .angleY = 1.5707963f, .fieldOfView = 1}};
   v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale}};
   return Bytes(vk8test::BuildCameraDataBlock(v));
 }

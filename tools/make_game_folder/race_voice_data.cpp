@@ -34,19 +34,25 @@ std::string CommentaryTable() {
 
 std::string VoicePhraseData() {
   constexpr uint16_t kSets = 3;
-  constexpr uint16_t kRow = 4;
-  constexpr int16_t kEvents[] = {1, 2, 3, 4, 5, 55, 56, 115};
+  // The event matrix has a column for every event the race posts (0..158).
+  constexpr uint16_t kRow = 159;
+  constexpr int16_t kEvents[] = {0, 1, 2, 3, 4, 5, 55, 56, 115};
   constexpr uint16_t kPhrases = uint16_t(std::size(kEvents));
+  // Events' priorities (smaller is more important): announcements first.
+  constexpr uint8_t kAnnouncementPriority = 1;
+  constexpr uint8_t kCommentPriority = 3;
   vk8test::BigEndianBytes b;
   // Header: voice sets at 4, phrase identifiers at 6, the matrix row at 22,
   // history and queue capacities at 24 and 26; the directory from 32.
   b.U32(0).U16(kSets).U16(kSets * kPhrases).U32(0).U32(0).U16(0).U16(0).U16(0).U16(kRow).U16(20).U16(8).U32(0);
   const uint32_t records = 32 + kSets * 8 + kSets * kRow * 2;
-  static_assert(32 + kSets * 8 + kSets * kRow * 2 == 80);
   for (uint16_t set = 0; set < kSets; ++set) {
     b.U16(set).U16(kPhrases).U32(records + set * kPhrases * game::kPhraseRecordSize);
   }
-  for (uint16_t i = 0; i < kSets * kRow; ++i) b.U16(i);
+  // Each event's priority byte and flags byte (none).
+  for (uint16_t set = 0; set < kSets; ++set) {
+    for (uint16_t e = 0; e < kRow; ++e) b.U8(e >= 115 ? kAnnouncementPriority : kCommentPriority).U8(0);
+  }
   for (uint16_t set = 0; set < kSets; ++set) {
     for (uint16_t p = 0; p < kPhrases; ++p) {
       const bool announcement = kEvents[p] == 115;

@@ -12,9 +12,10 @@ namespace gamefolder {
 // 86, 87), which may come again after 30 seconds; equal cue-set weights;
 // event magnitude thresholds 0.25 and 0.75.
 std::string CommentaryTable();
-// Voice sets 0 to 2, each with phrases for events 1 to 5, 55, 56 and 115
-// (the last followed by the phrase of event 5, and remembered), the clips
-// in stream bank 1.
+// Voice sets 0 to 2, each with phrases for events 0 to 5 (the race intros),
+// 55, 56 and 115 (the last followed by the phrase of event 5, and
+// remembered), the clips in stream bank 1; every event (0..158) has its
+// priority in the event matrix, announcements (115 on) before the rest.
 std::string VoicePhraseData();
 // The 30 course entries with the named courses first, each with two
 // sections (course points 2 to 5 and 9 to 12) and their five levels'

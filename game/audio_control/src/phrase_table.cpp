@@ -72,14 +72,19 @@ uint32_t FindPhraseEntry(uint32_t table, int32_t voice_set) {
   return index >= 0 ? Entry(Phrases(table)->data, uint32_t(index)) : 0;
 }
 
-int32_t GetPhraseEventRow(uint32_t table, int32_t voice_set, int32_t column) {
+uint32_t GetPhraseEventRowAddress(uint32_t table, int32_t voice_set, int32_t column) {
   const int32_t index = FindPhraseEntryIndex(table, voice_set);
   const uint32_t block = Phrases(table)->data;
-  if (index < 0) return -1;
+  if (index < 0) return 0;
   const uint32_t row = Header(block, kPhraseMatrixRowLength);
-  if (column < 0 || uint32_t(column) >= row) return -1;
+  if (column < 0 || uint32_t(column) >= row) return 0;
   const uint32_t matrix = block + kPhraseDirectory + Header(block, kPhraseVoiceSetCount) * kPhraseDirectoryEntrySize;
-  return Load<uint16_t>(matrix + 2 * (uint32_t(index) * row + uint32_t(column)));
+  return matrix + 2 * (uint32_t(index) * row + uint32_t(column));
+}
+
+int32_t GetPhraseEventRow(uint32_t table, int32_t voice_set, int32_t column) {
+  const uint32_t at = GetPhraseEventRowAddress(table, voice_set, column);
+  return at != 0 ? int32_t(Load<uint16_t>(at)) : -1;
 }
 
 uint32_t FindPhraseByKey(uint32_t table, int32_t voice_set, int32_t key) {

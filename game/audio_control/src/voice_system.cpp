@@ -1,13 +1,17 @@
 #include "game/audio_control/voice_system.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/phrase_table.h"
+#include "game/audio_control/voice_channel.h"
 #include "game/audio_control/voice_queue.h"
 #include "game/audio_control/voice_lines.h"
-#include "game/support/stand_in.h"
+#include "game/audio_control/sound_facade.h"
+#include "game/support/stack_frame.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/ppc/function_table.h"
@@ -18,8 +22,6 @@
 namespace game {
 
 namespace {
-
-StandInOnce g_phrase_note;
 
 GuestRef<CourseSectionTable> Table(uint32_t table) { return GuestRef<CourseSectionTable>(table); }
 GuestRef<VoiceSystem> System(uint32_t system) { return GuestRef<VoiceSystem>(system); }
@@ -261,9 +263,93 @@ int32_t IsAnnouncementDone(uint32_t system) {
 
 // ---- Director --------------------------------------------------------------------
 
+namespace {
+
+// The director's stream channel by director index (read-only data): the
+// voice's stream file 1 plays on channel 1.
+constexpr int32_t kVoiceDirectorChannels[] = {1};
+int32_t DirectorChannel(int32_t index) {
+  return uint32_t(index) < std::size(kVoiceDirectorChannels) ? kVoiceDirectorChannels[index] : -1;
+}
+
+// The choice's refusals: no phrase qualifies; the draw chose none.
+constexpr int32_t kNoPhraseQualifies = int32_t(0x80000002u);
+constexpr int32_t kNoPhraseDrawn = int32_t(0x80000003u);
+constexpr int32_t kMostCandidates = 256;
+// The choice draws against weights in percent.
+constexpr uint32_t kWeightScale = 100;
+// One director step is 16 ms; the minimum interval counts 100 ms units.
+constexpr uint32_t kStepMs = 16;
+constexpr uint32_t kIntervalUnitMs = 100;
+constexpr uint8_t kVoiceEventInterrupts = 1;
+
+GuestRef<VoiceDirector> Director(uint32_t director) { return GuestRef<VoiceDirector>(director); }
+
+// The per-phrase word of an identifier, or 0 for an identifier past the
+// data's count (the records come from the game files).
+uint32_t PhraseWord(const VoiceDirector& d, uint32_t array, int32_t id) {
+  if (array == 0 || d.phrases == 0 || id < 0 || id >= GetPhraseIdCount(d.phrases)) return 0;
+  return array + 4 * uint32_t(id);
+}
+
+void ClearPhraseArrays(const VoiceDirector& d) {
+  const int32_t ids = d.phrases != 0 ? GetPhraseIdCount(d.phrases) : 0;
+  for (uint32_t array : {uint32_t(d.lastSpoken), uint32_t(d.playCounts)}) {
+    if (array != 0 && ids > 0) std::memset(GuestToHost(array), 0, 4 * uint32_t(ids));
+  }
+}
+
+void LogChain(uint32_t item, int32_t count) {
+  const uint32_t first = GuestRef<VoiceQueueItem>(item)->entries[0].record;
+  if (auto* log = rex::GetLogger("core"); log != nullptr && first != 0) {
+    log->info("[voice] speaking event {} (chain length {})", int32_t(GuestRef<PhraseRecord>(first)->event), count);
+  }
+}
+
+// Hands the queue's current chain to the channel when it is free for the
+// chain's stream channel; a chain that interrupts takes an interruptible
+// channel on that stream channel and asks a chain that will use it to stop.
+void TakeCurrentChain(uint32_t director) {
+  VoiceDirector& d = *Director(director);
+  const uint32_t item = GetCurrentVoiceItem(d.queue);
+  if (item == 0 || d.channel == 0) return;
+  const VoiceQueueEntry& first = GuestRef<VoiceQueueItem>(item)->entries[0];
+  const int32_t bank = first.record != 0 ? int32_t(GuestRef<PhraseRecord>(first.record)->bank) : -1;
+  const int32_t ch = GetStreamFileChannel(d.index, bank);
+  if (ch < DirectorChannel(d.index)) {
+    ReleaseCurrentVoiceItem(d.queue);
+    return;
+  }
+  int32_t target = FindFreeVoiceChannel(director, ch);
+  const uint8_t flags = first.eventRow != 0 ? Load<uint8_t>(first.eventRow + 1) : uint8_t(0);
+  if ((flags & kVoiceEventInterrupts) != 0) {
+    const VoiceChannel& c = *GuestRef<VoiceChannel>(d.channel);
+    if (c.channelInUse == ch && IsInterruptible(d.channel) == 1) {
+      StopVoiceChannel(d.channel);
+      target = 0;
+    }
+    if (FindChannelUsing(director, ch) >= 0) RequestVoiceChannelStop(d.channel);
+  }
+  if (target < 0) return;
+  const int32_t count = GetCurrentItemEntryCount(d.queue);
+  LoadVoiceChannel(d.channel, item, count, ch);
+  LogChain(item, count);
+  for (int32_t j = 0; j < count && j < kVoiceChainEntries; ++j) {
+    const uint32_t record = GuestRef<VoiceQueueItem>(item)->entries[j].record;
+    if (record == 0) continue;
+    if (const uint32_t plays = PhraseWord(d, d.playCounts, GuestRef<PhraseRecord>(record)->phraseId); plays != 0) {
+      Store<int32_t>(plays, Load<int32_t>(plays) + 1);
+    }
+    RememberPhrase(d.phrases, record);
+  }
+  ReleaseCurrentVoiceItem(d.queue);
+}
+
+}  // namespace
+
 uint32_t ConstructVoiceDirector(uint32_t director) {
   std::memset(GuestToHost(director), 0, sizeof(VoiceDirector));
-  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  VoiceDirector& d = *Director(director);
   d.phraseId = -1;
   const uint32_t table = console::OperatorNew(sizeof(PhraseTable));
   if (table != 0) {
@@ -274,11 +360,14 @@ uint32_t ConstructVoiceDirector(uint32_t director) {
   const uint32_t queue = console::OperatorNew(sizeof(VoiceQueue));
   if (queue != 0) ConstructVoiceQueue(queue);
   d.queue = queue;
+  const uint32_t channel = console::OperatorNew(sizeof(VoiceChannel));
+  if (channel != 0) ConstructVoiceChannel(channel, d.index);
+  d.channel = channel;
   return director;
 }
 
 int32_t InitVoiceDirector(uint32_t director, uint32_t phrase_data) {
-  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  VoiceDirector& d = *Director(director);
   if (d.phrases == 0) return -1;
   AttachPhraseData(d.phrases, phrase_data);
   if (phrase_data == 0) return -1;
@@ -290,6 +379,7 @@ int32_t InitVoiceDirector(uint32_t director, uint32_t phrase_data) {
     if (words != 0) std::memset(GuestToHost(words), 0, 4 * ids);
     *array = words;
   }
+  if (d.channel != 0) InitVoiceChannel(d.channel, DirectorChannel(d.index), -1);
   const int16_t capacity = int16_t(GetHistoryCapacityFromData(d.phrases));
   if (capacity >= 0) SetHistoryCapacity(d.phrases, capacity);
   const int16_t queue_capacity = int16_t(GetQueueCapacityFromData(d.phrases));
@@ -299,7 +389,7 @@ int32_t InitVoiceDirector(uint32_t director, uint32_t phrase_data) {
 }
 
 void DestroyVoiceDirector(uint32_t director) {
-  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  VoiceDirector& d = *Director(director);
   for (be<uint32_t>* array : {&d.lastSpoken, &d.playCounts}) {
     if (*array != 0) console::OperatorDelete(*array);
     *array = 0;
@@ -309,50 +399,178 @@ void DestroyVoiceDirector(uint32_t director) {
     console::OperatorDelete(d.phrases);
   }
   d.phrases = 0;
+  if (d.channel != 0) {
+    ReleaseVoiceChannelSlots(d.channel);
+    console::OperatorDelete(d.channel);
+  }
+  d.channel = 0;
   if (d.queue != 0) console::OperatorDelete(d.queue);
   d.queue = 0;
 }
 
 void ResetVoiceDirector(uint32_t director) {
-  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  VoiceDirector& d = *Director(director);
   d.paused = 0;
+  if (d.phrases == 0) return;
+  ResetPhraseHistory(d.phrases);
+  if (GuestRef<PhraseTable>(d.phrases)->data == 0) return;
   d.stepCounter = 0;
   d.phraseId = -1;
-  if (d.phrases != 0) ResetPhraseHistory(d.phrases);
+  // Plays and intervals are counted per race.
+  ClearPhraseArrays(d);
   if (d.queue != 0) ClearVoiceQueue(d.queue);
-  // Plays are counted per race.
-  const int32_t ids = d.phrases != 0 ? GetPhraseIdCount(d.phrases) : 0;
-  for (uint32_t array : {uint32_t(d.lastSpoken), uint32_t(d.playCounts)}) {
-    if (array != 0 && ids > 0) std::memset(GuestToHost(array), 0, 4 * uint32_t(ids));
-  }
+  if (d.channel != 0) StopVoiceChannel(d.channel);
 }
 
 void UpdateVoiceDirector(uint32_t director) {
-  VoiceDirector& d = *GuestRef<VoiceDirector>(director);
+  VoiceDirector& d = *Director(director);
   if (d.queue != 0) StepVoiceQueue(d.queue, d.paused);
   if (d.paused != 0) return;
-  // No channel speaks the chain yet: the current item is released unspoken.
-  if (d.queue != 0 && GetCurrentVoiceItem(d.queue) != 0) ReleaseCurrentVoiceItem(d.queue);
+  if (d.queue != 0) TakeCurrentChain(director);
+  if (d.channel != 0) {
+    UpdateVoiceChannel(d.channel);
+    // The step at which a phrase stopped being the one spoken.
+    const int32_t id = GetVoicePhraseId(d.channel);
+    if (id != d.phraseId) {
+      if (const uint32_t last = PhraseWord(d, d.lastSpoken, d.phraseId); last != 0) Store<int32_t>(last, d.stepCounter);
+      d.phraseId = id;
+    }
+  }
   d.stepCounter = d.stepCounter + 1;
 }
 
 int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters, int32_t extra) {
-  (void)director;
-  (void)parameters;
-  (void)extra;
-  g_phrase_note.Log("Race voice", "event {} (voice set {}): the director's choice is not built: nothing is spoken",
-                    event, voice_set);
-  return -1;
+  GuestStackFrame frame;
+  const uint32_t posted = frame.Allocate(8);
+  for (uint32_t i = 0; i < 6; ++i) {
+    Store<uint8_t>(posted + i, parameters != 0 ? Load<uint8_t>(parameters + i) : uint8_t(0xFF));
+  }
+  const int32_t index = ChooseVoicePhrase(director, voice_set, event, posted);
+  if (index >= 0) QueueVoiceChain(director, voice_set, index, posted, extra);
+  return index;
+}
+
+int32_t ChooseVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters) {
+  const VoiceDirector& d = *Director(director);
+  if (d.phrases == 0) return kNoPhraseQualifies;
+  const int32_t n = GetPhraseCount(d.phrases, voice_set);
+  if (n <= 0) return kNoPhraseQualifies;
+  struct Candidate {
+    int32_t index;
+    int32_t weight;
+  };
+  std::vector<Candidate> candidates;
+  for (int32_t k = 0; k < n && int32_t(candidates.size()) < kMostCandidates; ++k) {
+    const uint32_t record = GetPhraseRecord(d.phrases, voice_set, k);
+    const PhraseRecord& r = *GuestRef<PhraseRecord>(record);
+    if (r.event != int16_t(event)) continue;
+    if (IsPhraseIntervalOver(director, r.phraseId, r.minInterval) != 1) continue;
+    if (r.maxPlays != 0) {
+      const uint32_t plays = PhraseWord(d, d.playCounts, r.phraseId);
+      if (plays == 0 || Load<int32_t>(plays) >= int32_t(r.maxPlays)) continue;
+    }
+    if (MatchPhraseParameters(record, parameters) != 1) continue;
+    if (r.historyFlag != 0 &&
+        (IsPhraseInHistory(d.phrases, record) != 0 || IsPhraseQueued(director, record) != 0)) {
+      continue;
+    }
+    candidates.push_back({k, int32_t(r.weight)});
+  }
+  if (candidates.empty()) return kNoPhraseQualifies;
+  int32_t sum = 0;
+  for (const Candidate& c : candidates) sum += c.weight;
+  if (sum <= 0) {
+    // No weights: every candidate alike.
+    return candidates[uint32_t(GetRandom()) % uint32_t(candidates.size())].index;
+  }
+  const int32_t draw = int32_t(uint32_t(GetRandom()) % kWeightScale);
+  int32_t running = 0;
+  for (const Candidate& c : candidates) {
+    if (c.weight <= 0) continue;
+    running += c.weight;
+    if (running > draw) return c.index;
+  }
+  return kNoPhraseDrawn;
+}
+
+int32_t QueueVoiceChain(uint32_t director, int32_t voice_set, int32_t index, uint32_t parameters, int32_t extra) {
+  const VoiceDirector& d = *Director(director);
+  if (d.phrases == 0 || d.queue == 0) return -1;
+  if (d.channel != 0 && AcceptsNewPhrases(d.channel) != 1) return -1;
+  uint32_t record = GetPhraseRecord(d.phrases, voice_set, index);
+  if (record == 0) return -1;
+  const uint32_t row = GetPhraseEventRowAddress(d.phrases, voice_set, GuestRef<PhraseRecord>(record)->event);
+  if (row == 0) return -1;
+  GuestStackFrame frame;
+  const uint32_t records = frame.Allocate(4 * kVoiceChainEntries);
+  const uint32_t clips = frame.Allocate(8 * kVoiceChainEntries);
+  int32_t count = 0;
+  while (record != 0 && count < kVoiceChainEntries) {
+    Store<uint32_t>(records + 4 * uint32_t(count), record);
+    ResolvePhraseClips(d.phrases, record, clips + 8 * uint32_t(count));
+    ++count;
+    const PhraseRecord& r = *GuestRef<PhraseRecord>(record);
+    if (r.followKey >= 0) {
+      record = FindPhraseByKey(d.phrases, voice_set, r.followKey);
+      continue;
+    }
+    const int32_t follow = ResolveFollowUpEvent(GuestRef<PhraseTable>(d.phrases)->resolver, r.followEvent);
+    if (follow < 0) break;
+    const int32_t next = ChooseVoicePhrase(director, voice_set, follow, parameters);
+    record = next >= 0 ? GetPhraseRecord(d.phrases, voice_set, next) : 0;
+  }
+  return StageVoicePhrases(d.queue, records, clips, count, row, extra) < 0 ? -1 : 0;
+}
+
+int32_t IsPhraseIntervalOver(uint32_t director, int32_t phrase_id, int32_t interval) {
+  const VoiceDirector& d = *Director(director);
+  const uint32_t word = PhraseWord(d, d.lastSpoken, phrase_id);
+  const int32_t last = word != 0 ? Load<int32_t>(word) : 0;
+  if (last == 0) return 1;
+  if (d.stepCounter <= last) return 0;
+  return uint32_t(d.stepCounter - last) * kStepMs > uint32_t(interval) * kIntervalUnitMs ? 1 : 0;
 }
 
 int32_t IsVoiceDirectorIdle(uint32_t director) {
-  // The channel (not built) is always idle.
-  const uint32_t queue = GuestRef<VoiceDirector>(director)->queue;
-  if (queue == 0) return 1;
-  return GuestRef<VoiceQueue>(queue)->linked == 0 && HasStagedPhrases(queue) == 0 ? 1 : 0;
+  const VoiceDirector& d = *Director(director);
+  if (d.channel != 0 && IsVoiceChannelIdle(d.channel) == 0) return 0;
+  if (d.queue == 0) return 1;
+  return GuestRef<VoiceQueue>(d.queue)->linked == 0 && HasStagedPhrases(d.queue) == 0 ? 1 : 0;
 }
 
-void StopDirectorChannel(uint32_t director) { (void)director; }
+int32_t FindFreeVoiceChannel(uint32_t director, int32_t stream_channel) {
+  const uint32_t channel = Director(director)->channel;
+  if (channel == 0) return -1;
+  const VoiceChannel& c = *GuestRef<VoiceChannel>(channel);
+  if ((c.channelInUse >= 0 && c.channelInUse == stream_channel) || UsesStreamChannel(channel, stream_channel) == 1) {
+    return -1;
+  }
+  return IsVoiceChannelInactive(channel) == 1 ? 0 : -1;
+}
+
+int32_t FindChannelUsing(uint32_t director, int32_t stream_channel) {
+  const uint32_t channel = Director(director)->channel;
+  return channel != 0 && UsesStreamChannel(channel, stream_channel) == 1 ? 0 : -1;
+}
+
+int32_t IsPhraseQueued(uint32_t director, uint32_t record) {
+  const uint32_t queue = Director(director)->queue;
+  if (record == 0 || queue == 0) return 0;
+  const VoiceQueue& q = *GuestRef<VoiceQueue>(queue);
+  uint32_t at = q.head;
+  for (int32_t n = 0; n < q.linked && at != 0; ++n) {
+    const VoiceQueueItem& item = *GuestRef<VoiceQueueItem>(at);
+    for (int32_t j = 0; j < int32_t(item.count) && j < kVoiceChainEntries; ++j) {
+      if (IsSamePhrase(item.entries[j].record, record) != 0) return 1;
+    }
+    at = item.next;
+  }
+  return 0;
+}
+
+void StopDirectorChannel(uint32_t director) {
+  if (const uint32_t channel = Director(director)->channel; channel != 0) StopVoiceChannel(channel);
+}
 
 void RegisterVoiceSystemRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kPostVoiceEventAddress, &rex::GuestAdapter<&PostVoiceEvent>);

@@ -18,10 +18,10 @@ namespace game {
 
 namespace {
 
-// The camera behaviours not built yet (the chase, trackside, mount, course
-// and free cameras' own set-ups, starts, view outputs and motion): each says
-// so once, and the camera keeps its base fields.
-StandInOnce g_init_note, g_activate_note, g_update_note, g_track_note, g_subject_note;
+// The camera behaviours not built yet (among them the course and free
+// cameras' own set-ups, starts, view outputs and motion): each says so
+// once, and the camera keeps its base fields.
+StandInOnce g_init_note, g_activate_note, g_update_note, g_track_note;
 
 void InitCameraBaseOnly(uint32_t camera, uint32_t block) {
   g_init_note.Log("Camera init", "the cameras take their base fields only; their own set-up is not built");
@@ -34,9 +34,6 @@ void UpdateActiveCameraNotBuilt(uint32_t) {
   g_update_note.Log("Camera view output", "the active camera writes no view; its output is not built");
 }
 void TrackCameraNotBuilt(uint32_t) { g_track_note.Log("Camera tracking", "the cameras' own motion is not built"); }
-void SelectCameraSubjectNotBuilt(uint32_t, uint32_t) {
-  g_subject_note.Log("Camera subject", "the mount camera's car choice is not built");
-}
 
 constexpr ClassSlot kNoOp = {&rex::HostRoutineAddress<&NoOp>, nullptr};  // registered by the common routines
 
@@ -72,10 +69,18 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kTracking: return MakeClassSlot<&ActivateTrackingCamera>();
         case Kind::kSpot: return MakeClassSlot<&StartSpotCamera>();
         case Kind::kShot: return MakeClassSlot<&ActivateShotCamera>();
+        case Kind::kTrackside: return MakeClassSlot<&StartTracksideCamera>();
+        case Kind::kMount: return MakeClassSlot<&ActivateCameraKind3>();
         default: return MakeClassSlot<&ActivateCameraNotBuilt>();
       }
     case kUpdateActiveCameraSlot:
-      return k == Kind::kTracking ? MakeClassSlot<&UpdateCameraKind1>() : MakeClassSlot<&UpdateActiveCameraNotBuilt>();
+      switch (k) {
+        case Kind::kSet: return MakeClassSlot<&UpdateMountedCamera>();
+        case Kind::kTracking: return MakeClassSlot<&UpdateCameraKind1>();
+        case Kind::kTrackside: return MakeClassSlot<&UpdateTracksideCamera>();
+        case Kind::kMount: return MakeClassSlot<&UpdateCameraKind3>();
+        default: return MakeClassSlot<&UpdateActiveCameraNotBuilt>();
+      }
     case kTrackCameraSlot:
       switch (k) {
         case Kind::kShot: return MakeClassSlot<&StepShotCamera>();
@@ -83,7 +88,8 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         default: return MakeClassSlot<&TrackCameraNotBuilt>();
       }
     case kDeactivateCameraSlot: return MakeClassSlot<&ResetViewParameters>();
-    case kSelectCameraSubjectSlot: return MakeClassSlot<&SelectCameraSubjectNotBuilt>();
+    case kSelectCameraSubjectSlot:
+      return k == Kind::kMount ? MakeClassSlot<&SelectCameraSubject>() : kNoOp;  // only camera 3 is asked
     case kGetCameraSubjectSlot: return MakeClassSlot<&GetCameraTargetCar>();
     default: return kNoOp;
   }

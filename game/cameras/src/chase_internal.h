@@ -90,6 +90,8 @@ inline void Rotate2D(GuestStackFrame& frame, float angle, float& a, float& b) {
   a = Load<float>(pair);
   b = Load<float>(pair + 4);
 }
+// The car's position plus `local` turned by its orientation quaternion.
+Float3 PointOnCar(GuestStackFrame& frame, uint32_t car, const Float3& local);
 // The 3 x 3 identity (rows 16 bytes apart) from the image's zero and one.
 inline void IdentityMatrix3(uint32_t m, float zero, float one) {
   for (uint32_t r = 0; r < 3; ++r) {

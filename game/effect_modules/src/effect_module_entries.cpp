@@ -27,17 +27,12 @@ void FxModule2Draw() { ModulesDrawNothing(); }
 void FxModule3Update() { ModulesDrawNothing(); }
 void FxModule3Draw() { ModulesDrawNothing(); }
 void FxModule4Update() { ModulesDrawNothing(); }
-void FxModule4Draw() { ModulesDrawNothing(); }
-void FxModule7Draw() { ModulesDrawNothing(); }
 void FxModule8Update(int32_t) { ModulesDrawNothing(); }
-void FxModule8Draw() { ModulesDrawNothing(); }
 void FxModule9Update(uint32_t, uint32_t, uint32_t) { ModulesDrawNothing(); }
 void FxModule9Draw(uint32_t) { ModulesDrawNothing(); }
 void FxModule10Update(uint32_t) { ModulesDrawNothing(); }
-void FxModule10Draw() { ModulesDrawNothing(); }
 void FxModule11Draw() { ModulesDrawNothing(); }
 void FxModule12Update() { ModulesDrawNothing(); }
-void FxModule12Draw() { ModulesDrawNothing(); }
 
 void BindEffect5Texture(uint32_t sampler) {
   static StandInOnce once;

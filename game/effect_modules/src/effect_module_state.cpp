@@ -400,7 +400,6 @@ void FxModule2Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule2PrepareB(uint32_t) { PrepareStandIn(); }
 void FxModule3Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule4Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
-void FxModule7Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule8Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule10Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule11Prepare(uint32_t, uint32_t) { PrepareStandIn(); }

@@ -1,6 +1,8 @@
 #include "game/front_end_screens/screen_handlers.h"
 
+#include "game/support/guest.h"
 #include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -9,12 +11,34 @@ StandInOnce g_screen_handler_note;
 void NoteScreenHandler() { g_screen_handler_note.Log("Front-end screens", "not built: their handlers keep nothing"); }
 }  // namespace
 
+uint32_t MenuAnswerRecord() {
+  static const uint32_t record = [] {
+    const uint32_t r = rex::memory::AllocateGuestData(4 * kMenuAnswerCount);
+    for (uint32_t n = 0; n < kMenuAnswerCount; ++n) Store<int32_t>(r + 4 * n, -1);
+    return r;
+  }();
+  return record;
+}
+
+void ClearMenuAnswers() {
+  for (uint32_t n = 0; n < kMenuAnswerCount; ++n) Store<int32_t>(MenuAnswerRecord() + 4 * n, -1);
+}
+
+void SetMenuAnswer(uint32_t selector, int32_t answer) {
+  if (selector < kMenuAnswerCount) Store<int32_t>(MenuAnswerRecord() + 4 * selector, answer);
+}
+
+int32_t RunScreenHandlerA(uint32_t, uint32_t selector) {
+  NoteScreenHandler();
+  return selector < kMenuAnswerCount ? Load<int32_t>(MenuAnswerRecord() + 4 * selector) : -1;
+}
 uint32_t RunScreenHandlerB(uint32_t, uint32_t, uint32_t) {
   NoteScreenHandler();
   return 0;
 }
 void DrawScreenHandlerD(uint32_t) { NoteScreenHandler(); }
 void RunScreenHandlerC(uint32_t, uint32_t) { NoteScreenHandler(); }
+void SetBlendStateForScreenA(uint32_t) { NoteScreenHandler(); }
 void SetBlendStateForScreenB(uint32_t) { NoteScreenHandler(); }
 void LookupScreenObjectB(uint32_t) { NoteScreenHandler(); }
 

@@ -2,6 +2,7 @@
 
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/online_manager/online_manager.h"
@@ -79,7 +80,7 @@ void ConstructFrontEndFlow() {
   m->head.script = FlowScriptAddress(0);
   m->head.readIndex = 0;
   m->head.writeIndex = 0;
-  for (int32_t n = 0; n < kFrontEndFlowHandlers; ++n) m->handlers[n] = rex::HostRoutineAddress<&EmptyFrontEndRoutine>();
+  for (int32_t n = 0; n < kFrontEndFlowHandlers; ++n) m->handlers[n] = FrontEndHandlerRoutine(n);
   SetFrontEndStandInHandlers(object);
 }
 
@@ -131,6 +132,7 @@ void WriteFrontEndFlowTables() { WriteClassTable(FrontEndFlowClassTable(), kFron
 void RegisterFrontEndFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kFrontEndFlowSlots);
   RegisterClassTable(builder, kFrontEndFlowRoutines);
+  RegisterFrontEndHandlerRoutines(builder);
 }
 
 }  // namespace game

@@ -22,6 +22,7 @@
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_scene.h"
@@ -77,6 +78,7 @@
 #include "game/view_render/inset_view.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
+#include "game/effect_modules/effect_constants.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
@@ -140,6 +142,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteChaseCameraImageData, kChaseCameraConstants, kChaseCameraConstantsEnd},
     {&WriteChaseCameraSettings, kChaseSecondPitch, kChaseSecondPitch + 4},
+    {&WriteMountedCameraImageData, kMountedCameraConstants, kMountedCameraConstantsEnd},
+    {&WriteMountCameraImageData, kMountSubjectSettings, kMountSubjectSettingsEnd},
+    {&WriteMountedCameraSettings, kMountedSecondFieldOfView, kMountedSecondPitch + 4},
+    {&WriteTracksideCameraSettings, kTracksideRange, kTracksideSettingsEnd},
+    {&WriteMountCameraSettings, kCameraKeyTimeStep, kCameraKind3TableEnd},
+    {&WriteCameraMotionBands, kTracksideMotionHigh, kCameraMotionBandsEnd},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
@@ -169,6 +177,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownHideThreshold, kCountdownThresholds[1], kCountdownThresholds[1] + 4},
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kRaceFlowImageDataSize},
+    {&WriteFrontEndImageData, kFrontEndImageData, kFrontEndImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},
@@ -196,6 +205,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteColourSlopes, kColourSlopesFirst, kColourSlopesEnd},
     {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
+    {&WriteEffectConstantsImageData, kEffectConstants, kEffectConstantsEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/crt.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/common/common.h"
@@ -104,6 +105,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kRaceMenuScreenPositions[0], &rex::HostRoutineAddress<&RaceMenuScreenAInitialiser>},
     {kRaceMenuScreenPositions[1], &rex::HostRoutineAddress<&RaceMenuScreenBInitialiser>},
     {kFrontEndVoicePlayerPosition, &rex::HostRoutineAddress<&FrontEndVoicePlayerInitialiser>},
+    {kGameCuePlayerPosition, &rex::HostRoutineAddress<&GameCuePlayerInitialiser>},
     {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
     {kFieldDescriptorTablePosition, &rex::HostRoutineAddress<&InitFieldDescriptorTable>},
     {kFieldDescriptorEndPosition, &rex::HostRoutineAddress<&RecordFieldTableEnd>},

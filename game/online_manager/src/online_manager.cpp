@@ -2,12 +2,32 @@
 #include "game/online_manager/online_manager_object.h"
 
 #include "game/support/guest.h"
+#include "game/support/stand_in.h"
 
 namespace game {
 
 uint32_t OnlineManagerGet24(uint32_t manager) { return Load<uint32_t>(manager + kOnlineTransportOffset); }
 uint32_t OnlineManagerGet52(uint32_t manager) { return Load<uint32_t>(manager + kOnlineHostOffset); }
 uint32_t OnlineManagerGet96(uint32_t manager) { return Load<uint32_t>(manager + kOnlineManagerStateOffset); }
+uint32_t OnlineManagerGet100(uint32_t manager) { return Load<uint32_t>(manager + kOnlineSubStateOffset); }
+
+namespace {
+StandInOnce g_leave_note;
+}  // namespace
+
+OnlineLeaveCalls& OnlineLeaveCallCounts() {
+  static OnlineLeaveCalls calls;
+  return calls;
+}
+void EndOnlineSession(uint32_t) {
+  g_leave_note.Log("Online manager", "leaving the online session: no transport to close");
+  ++OnlineLeaveCallCounts().ends;
+}
+void BeginLeaveSession(uint32_t) {
+  g_leave_note.Log("Online manager", "leaving the online session: no transport to close");
+  ++OnlineLeaveCallCounts().leaves;
+}
+
 uint32_t OnlineManagerGet248(uint32_t manager) { return Load<uint32_t>(manager + kOnlineRemotePlayersOffset); }
 int32_t OnlineManagerGet1184(uint32_t manager) { return Load<int32_t>(manager + kOnlineStartStyleOffset); }
 int32_t OnlineManagerGet1220(uint32_t manager) { return Load<int32_t>(manager + kOnlineCatchUpLevelOffset); }

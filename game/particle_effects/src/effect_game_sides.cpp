@@ -55,17 +55,6 @@ void StartModule8EmitterPair(uint32_t, uint32_t handles, uint32_t, uint32_t, uin
 void UpdateModule8EmitterPair(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
 void StopModule8EmitterPair(uint32_t, uint32_t) { NotBuilt(); }
 
-void InitModule2Set(uint32_t) { NotBuilt(); }
-void ResetModule2Set(uint32_t) { NotBuilt(); }
-void PrepareModule2Set(uint32_t) { NotBuilt(); }
-void ReleaseModule2Set(uint32_t) {}
-void StartModule2Trail(uint32_t, uint32_t handle_slot, float, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  NotBuilt();
-  if (handle_slot != 0) Store<uint32_t>(handle_slot, 0);
-}
-void AddModule2TrailPoint(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
-void SetModule2Reference(uint32_t, int32_t, float) { NotBuilt(); }
-
 void InitModule3Particles(uint32_t) { NotBuilt(); }
 void ResetModule3Particles(uint32_t) { NotBuilt(); }
 void StepModule3Particles(uint32_t) { NotBuilt(); }
@@ -77,16 +66,6 @@ void ResetModule11Set(uint32_t) { NotBuilt(); }
 void PrepareModule11Set(uint32_t) { NotBuilt(); }
 void SpawnModule11Particles(uint32_t, int32_t, uint32_t, uint32_t, float, float, float, uint32_t) { NotBuilt(); }
 void SetModule11Anchor(uint32_t, int32_t, uint32_t) { NotBuilt(); }
-
-uint32_t ConstructModule7Set(uint32_t set) { return ClearWords(set); }
-void InitModule7Set(uint32_t) { NotBuilt(); }
-void ResetModule7Set(uint32_t) { NotBuilt(); }
-void PrepareModule7Set(uint32_t) { NotBuilt(); }
-void ReleaseModule7Set(uint32_t) {}
-void SpawnModule7Particles(uint32_t, uint32_t, uint32_t, int32_t, float, float, float, float, int32_t, int32_t) {
-  NotBuilt();
-}
-void SpawnModule7Swirl(uint32_t, uint32_t, uint32_t, float, float, float) { NotBuilt(); }
 
 uint32_t ConstructModule10Set(uint32_t set) { return ClearWords(set); }
 void InitModule10Set(uint32_t) { NotBuilt(); }

@@ -40,34 +40,37 @@ struct ModuleSlot {
   RenderStep release;
   RenderStep destroy;
   uint32_t renderBytes;
+  uint32_t sideBytes;
 };
 
 uint32_t ClearModule2Header(uint32_t set) { return ClearTwoWordHeader(set); }
 void Module2SetHasNoDestructor(uint32_t) {}
 void ResetModule9Object(uint32_t object) { FxModule9Reset(object); }
+void InitModule7(uint32_t set) { InitModule7Set(set); }
+void InitModule2(uint32_t set) { InitModule2Set(set, 0); }
 
 constexpr ModuleSlot kGroupA[] = {
     {&ConstructModule1Set, &InitModule1Set, &FxModule1Reset, &FxModule1Create, &ReleaseModule1Set, &DestroyModule1Set,
-     &FxModule1Release, &FxModule1Destroy, sizeof(EffectModuleBuffers)},
+     &FxModule1Release, &FxModule1Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
     {&ClearModule8System, &InitModule8System, &FxModule8Reset, &FxModule8Create, &ReleaseModule8System,
-     &DestroyModule8System, &FxModule8Release, &FxModule8Destroy, sizeof(EffectModuleBuffers)},
-    {&ClearModule2Header, &InitModule2Set, &FxModule2Reset, &FxModule2Create, &ReleaseModule2Set, &Module2SetHasNoDestructor,
-     &FxModule2Release, &FxModule2Destroy, sizeof(Module2Buffers)},
+     &DestroyModule8System, &FxModule8Release, &FxModule8Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+    {&ClearModule2Header, &InitModule2, &FxModule2Reset, &FxModule2Create, &ReleaseModule2Set, &Module2SetHasNoDestructor,
+     &FxModule2Release, &FxModule2Destroy, sizeof(Module2Buffers), sizeof(Module2TrailSet)},
     {&ClearEffectPair, &InitModule3Particles, &FxModule3Reset, &FxModule3Create, &ReleaseParticlePool, nullptr,
-     &FxModule3Release, &FxModule3Destroy, sizeof(EffectModuleBuffers)},
+     &FxModule3Release, &FxModule3Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
 };
 
 constexpr ModuleSlot kGroupB[] = {
     {&ConstructModule11Set, &InitModule11Set, &FxModule11Reset, &FxModule11Create, &ReleaseParticlePool, nullptr,
-     &FxModule11Release, &FxModule11Destroy, sizeof(EffectModuleBuffers)},
-    {&ConstructModule7Set, &InitModule7Set, &FxModule7Reset, &FxModule7Create, &ReleaseModule7Set, nullptr,
-     &FxModule7Release, &FxModule7Destroy, sizeof(EffectModuleBuffers)},
+     &FxModule11Release, &FxModule11Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+    {&ConstructModule7Set, &InitModule7, &FxModule7Reset, &FxModule7Create, &ReleaseModule7Set, nullptr,
+     &FxModule7Release, &FxModule7Destroy, sizeof(EffectModuleBuffers), sizeof(Module7ParticleSet)},
     {&ConstructModule10Set, &InitModule10Set, &FxModule10Reset, &FxModule10Create, &ReleaseModule10Set, nullptr,
-     &FxModule10Release, &FxModule10Destroy, sizeof(EffectModuleBuffers)},
+     &FxModule10Release, &FxModule10Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
     {&ConstructModule12Set, &InitModule12Set, &FxModule12Reset, &FxModule12Create, &ReleaseParticlePool, nullptr,
-     &FxModule12Release, &FxModule12Destroy, sizeof(EffectModuleBuffers)},
+     &FxModule12Release, &FxModule12Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
     {&ConstructModule4Set, &InitModule4Set, &FxModule4Reset, &FxModule4Create, &ReleaseParticlePool, nullptr,
-     &FxModule4Release, &FxModule4Destroy, sizeof(EffectModuleBuffers)},
+     &FxModule4Release, &FxModule4Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
 };
 
 // The pair of references of module `i` in a block: game side, render object.
@@ -77,7 +80,7 @@ uint32_t RenderWord(uint32_t block, std::size_t i) { return block + 8 * uint32_t
 template <std::size_t N> void InitGroup(uint32_t block, const ModuleSlot (&slots)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
     const ModuleSlot& m = slots[i];
-    uint32_t side = console::OperatorNew(kEffectGameSideBytes);
+    uint32_t side = console::OperatorNew(m.sideBytes);
     if (side != 0) side = m.construct(side);
     Store<uint32_t>(SideWord(block, i), side);
     const uint32_t render = console::OperatorNew(m.renderBytes);

@@ -284,15 +284,15 @@ void DirectModule8EntryC(uint32_t buffer, uint32_t handles) {
   }
 }
 
-void DirectModule2EntryA(uint32_t buffer, uint32_t handle_slot, float width, uint32_t reference_position,
-                         uint32_t point_word, uint32_t centre, uint32_t second, uint32_t side) {
+void DirectModule2EntryA(uint32_t buffer, uint32_t handle_slot, float width, float reference_position,
+                         float point_word, uint32_t centre, uint32_t second, uint32_t side) {
   if (const uint32_t set = DirectObject(buffer, &EffectGroupA::module2Set); set != 0) {
     StartModule2Trail(set, handle_slot, width, reference_position, point_word, centre, second, side);
   }
 }
 
 void DirectModule2EntryB(uint32_t buffer, uint32_t handle_slot, uint32_t centre, uint32_t second, uint32_t side,
-                         uint32_t point_word) {
+                         float point_word) {
   if (const uint32_t set = DirectObject(buffer, &EffectGroupA::module2Set); set != 0) {
     AddModule2TrailPoint(set, handle_slot, centre, second, side, point_word);
   }

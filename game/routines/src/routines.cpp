@@ -40,6 +40,7 @@
 #include "game/audio_control/race_music.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/audio_control/voice_system.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/threads/thread_object.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
@@ -66,6 +67,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterVoiceLineRoutines(builder);
   RegisterVoiceSystemRoutines(builder);
   RegisterRaceMusicRoutines(builder);
+  RegisterCueSlotRoutines(builder);
   RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);

@@ -219,9 +219,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   std::vector<std::string> lines = StartupLines(capture);
   EXPECT_TRUE(capture.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
   EXPECT_TRUE(capture.Contains("[sound] stream manager started: channel 0, stream file 0"));
-  // The folder's phrase data: three voice sets of eight phrases; its
+  // The folder's phrase data: three voice sets of nine phrases; its
   // section data: four named courses.
-  EXPECT_TRUE(capture.Contains("[voice] 24 phrases, 4 courses"));
+  EXPECT_TRUE(capture.Contains("[voice] 27 phrases, 4 courses"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);

@@ -11,6 +11,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/main_loop/static_initialisers.h"
@@ -123,6 +124,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kFrontEndVoicePlayerPosition), rex::HostRoutineAddress<&game::FrontEndVoicePlayerInitialiser>());
   EXPECT_EQ(Slot(game::kViewDefaultsPosition), rex::HostRoutineAddress<&game::RunViewDefaultsInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kViewDefaultsPosition));
+  EXPECT_EQ(Slot(game::kGameCuePlayerPosition), rex::HostRoutineAddress<&game::GameCuePlayerInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -132,6 +134,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
                         position == game::kFrontEndVoicePlayerPosition || position == game::kViewDefaultsPosition ||
+                        position == game::kGameCuePlayerPosition ||
                         position == game::kFieldDescriptorTablePosition ||
                         position == game::kFieldDescriptorEndPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||

@@ -1,16 +1,18 @@
 // The effect tests' fixture: the effect routines and the thread object's
-// installed, the module locks initialised, the effect image data written and
+// installed, the module locks initialised, the effect and math image data written and
 // the effect system's shared words, module states and seed cleared.
 #pragma once
 
 #include <cstring>
 
 #include "console/heap.h"
+#include "game/effect_modules/effect_constants.h"
 #include "game/effect_modules/effect_module_state.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/math/math_data.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_requests.h"
@@ -31,6 +33,9 @@ class EffectTest : public GuestMemoryTest {
     game::WriteEffectRequestHandlers();
     game::WriteEffectModuleImageData();
     game::WriteEffectHelperImageData();
+    game::WriteEffectConstantsImageData();
+    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
+    game::WriteMathImageData();
     for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
     std::memset(rex::GuestToHost(game::EffectWorkerStateAddress()), 0, sizeof(game::EffectWorkerState));
     std::memset(rex::GuestToHost(game::EffectModuleStateAddress()), 0, sizeof(game::EffectModuleState));

@@ -32,8 +32,14 @@ struct DataRange {
 // What the library checked of a texture when it was bound: the format word,
 // its shape and where its texels lie (linear layout, rex/graphics/gpu_formats.h).
 // `data` is 0 when the texture has no texels yet.
+// Texture description types.
+inline constexpr uint32_t kTextureType2D = 3;
+inline constexpr uint32_t kTextureTypeVolume = 4;
+inline constexpr uint32_t kTextureTypeCube = 5;
+inline constexpr uint32_t kCubeFaces = 6;
+
 struct TextureDescription {
-  uint32_t type = 0;  // 3 2D, 4 volume, 5 cube
+  uint32_t type = 0;  // kTextureType2D, kTextureTypeVolume or kTextureTypeCube
   uint32_t format = 0;
   uint32_t width = 0, height = 0;
   uint32_t depth = 1;  // slices of a volume

@@ -42,6 +42,13 @@ class FrameRenderer {
   // a time may call.
   virtual void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) = 0;
 
+  // Reads level `level` of face (cube) or slice (volume) `layer` of the
+  // texture at guest address `address` as the renderer holds it, the texels
+  // uploaded from guest memory and what resolves wrote since, as RGBA8, top
+  // row first. 0 x 0 when the renderer holds no such texture, level or layer,
+  // or the level is block-compressed.
+  virtual void ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) = 0;
+
   // What the context runs on ("llvmpipe ..."), for the log.
   virtual const char* renderer_name() const = 0;
 };

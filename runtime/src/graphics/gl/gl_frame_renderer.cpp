@@ -107,6 +107,46 @@ std::span<const uint8_t> GuestBytes(const uint8_t* base, uint32_t address, uint3
   return {base + GuestOffset(address), size};
 }
 
+// The GL target of a description's texture type; 0 for an unknown type.
+GLenum TextureTarget(uint32_t type) {
+  switch (type) {
+    case kTextureType2D: return GL_TEXTURE_2D;
+    case kTextureTypeVolume: return GL_TEXTURE_3D;
+    case kTextureTypeCube: return GL_TEXTURE_CUBE_MAP;
+    default: return 0;
+  }
+}
+
+// The layout shape of a description: a 2D texture has one slice and one
+// face whatever the other words say, a cube six faces of one slice.
+TextureShape ShapeOf(const TextureDescription& d) {
+  const bool volume = d.type == kTextureTypeVolume, cube = d.type == kTextureTypeCube;
+  return {LookupTexelLayout(d.format), d.width, d.height, volume ? d.depth : 1, cube ? kCubeFaces : 1, d.levels};
+}
+
+// Textures beyond this size are not uploaded: the largest 2D texture of the
+// widest format.
+constexpr uint64_t kMaxTextureBytes = uint64_t{kMaxTextureEdge} * kMaxTextureEdge * 16;
+
+// Whether a description is one the renderer can upload.
+bool Drawable(const TextureDescription& d) {
+  const GlTextureFormat* format = LookupGlTextureFormat(d.format);
+  const GLenum target = TextureTarget(d.type);
+  if (!format || !LookupTexelLayout(d.format) || target == 0 || d.width == 0 || d.height == 0 ||
+      d.width > kMaxTextureEdge || d.height > kMaxTextureEdge || d.levels == 0) {
+    return false;
+  }
+  const TextureShape shape = ShapeOf(d);
+  if (shape.depth == 0 || shape.depth > kMaxVolumeDepth ||
+      d.levels > FullMipChainLevels(d.width, d.height, shape.depth)) {
+    return false;
+  }
+  // Cube faces are square; block-compressed volumes have no GL format.
+  if (target == GL_TEXTURE_CUBE_MAP && d.width != d.height) return false;
+  if (target == GL_TEXTURE_3D && format->format == 0) return false;
+  return TextureDataSize(shape) <= kMaxTextureBytes;
+}
+
 // What draws were skipped for, each logged once.
 enum class SkipReason : uint32_t {
   kNoShader,
@@ -157,6 +197,7 @@ class GlFrameRenderer final : public FrameRenderer {
   bool Initialize();
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
   const char* renderer_name() const override { return context_->renderer().c_str(); }
+  void ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) override;
 
  private:
   struct Program {
@@ -820,15 +861,11 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
     glDeleteTextures(1, &found->second.texture);
     textures_.erase(found);
   }
-  TextureEntry entry{description, 0, GL_TEXTURE_2D};
-  const GlTextureFormat* format = LookupGlTextureFormat(description.format);
-  const TexelLayout* layout = LookupTexelLayout(description.format);
-  if (!format || !layout || description.type != 3 || description.width == 0 || description.height == 0 ||
-      description.width > kMaxTextureEdge || description.height > kMaxTextureEdge || description.levels == 0 ||
-      description.levels > FullMipChainLevels(description.width, description.height)) {
+  if (!Drawable(description)) {
     Skip(SkipReason::kUnknownFormat);
     return nullptr;
   }
+  TextureEntry entry{description, 0, TextureTarget(description.type)};
   glGenTextures(1, &entry.texture);
   UploadTexture(entry);
   return &(textures_[address] = entry);
@@ -837,35 +874,45 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
   const TextureDescription& d = entry.description;
   const GlTextureFormat* format = LookupGlTextureFormat(d.format);
-  TextureShape shape{LookupTexelLayout(d.format), d.width, d.height, 1, 1, d.levels};
+  const TextureShape shape = ShapeOf(d);
+  const GLenum target = entry.target;
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, entry.texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(d.levels - 1));
-  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+  glBindTexture(target, entry.texture);
+  glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(d.levels - 1));
+  glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
   // Texels the description does not hold (no data yet, or a range that is
-  // not one stretch of guest memory) read as zero.
+  // not one stretch of guest memory) read as zero. Faces follow each other,
+  // each with all its levels.
   const uint64_t total = TextureDataSize(shape);
+  const uint64_t face_size = FaceDataSize(shape);
   std::span<const uint8_t> source;
   if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = GuestBytes(guest_base_, d.data, uint32_t(total));
   std::vector<uint8_t> level_bytes;
-  for (uint32_t level = 0; level < d.levels; ++level) {
-    const LevelLayout l = ComputeLevelLayout(shape, level);
-    level_bytes.assign(size_t(l.size), 0);
-    if (!source.empty()) std::memcpy(level_bytes.data(), source.data() + l.offset, size_t(l.size));
-    SwapElements(level_bytes, shape.layout->swap_unit);
-    if (format->format == 0) {
-      glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), format->internal_format, GLsizei(l.width), GLsizei(l.height),
-                             0, GLsizei(l.size), level_bytes.data());
-    } else {
-      glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(format->internal_format), GLsizei(l.width), GLsizei(l.height), 0,
-                   format->format, format->type, level_bytes.data());
+  for (uint32_t face = 0; face < shape.faces; ++face) {
+    const GLenum image = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+    for (uint32_t level = 0; level < d.levels; ++level) {
+      const LevelLayout l = ComputeLevelLayout(shape, level);
+      level_bytes.assign(size_t(l.size), 0);
+      if (!source.empty()) std::memcpy(level_bytes.data(), source.data() + face * face_size + l.offset, size_t(l.size));
+      SwapElements(level_bytes, shape.layout->swap_unit);
+      if (target == GL_TEXTURE_3D) {
+        glTexImage3D(target, GLint(level), GLint(format->internal_format), GLsizei(l.width), GLsizei(l.height),
+                     GLsizei(l.depth), 0, format->format, format->type, level_bytes.data());
+      } else if (format->format == 0) {
+        glCompressedTexImage2D(image, GLint(level), format->internal_format, GLsizei(l.width), GLsizei(l.height), 0,
+                               GLsizei(l.size), level_bytes.data());
+      } else {
+        glTexImage2D(image, GLint(level), GLint(format->internal_format), GLsizei(l.width), GLsizei(l.height), 0,
+                     format->format, format->type, level_bytes.data());
+      }
     }
   }
 }
 
 void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
-  // Copies the source surface into the texture's level; the texture then
+  // Copies the source surface into the texture's level (of the face of a
+  // cube, or the slice of a volume, that `slice` names); the texture then
   // holds what was drawn until its contents change again.
   if (resolve.source_slot >= kTargetSlots || resolve.texture == 0) return;
   const BoundSurface& source = targets_[resolve.source_slot];
@@ -875,19 +922,30 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   }
   const TextureEntry* entry = Texture(resolve.texture, resolve.description);
   if (!entry || resolve.level >= resolve.description.levels) return;
+  const LevelLayout level = ComputeLevelLayout(ShapeOf(resolve.description), resolve.level);
+  const uint32_t layers = entry->target == GL_TEXTURE_CUBE_MAP ? kCubeFaces : level.depth;
+  if (resolve.slice >= layers) return;
   const GLuint surface = SurfaceTexture(source.surface, source.description, false);
   if (!surface) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, entry->texture);
-  const uint32_t width = std::min(std::max(1u, resolve.description.width >> resolve.level), source.description.width);
-  const uint32_t height =
-      std::min(std::max(1u, resolve.description.height >> resolve.level), source.description.height);
+  glBindTexture(entry->target, entry->texture);
+  const GLsizei width = GLsizei(std::min(level.width, source.description.width));
+  const GLsizei height = GLsizei(std::min(level.height, source.description.height));
   if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
       LookupGlTextureFormat(resolve.description.format)->format != 0) {
-    glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(resolve.level), 0, 0, 0, 0, GLsizei(width), GLsizei(height));
+    switch (entry->target) {
+      case GL_TEXTURE_CUBE_MAP:
+        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + resolve.slice, GLint(resolve.level), 0, 0, 0, 0, width,
+                            height);
+        break;
+      case GL_TEXTURE_3D:
+        glCopyTexSubImage3D(GL_TEXTURE_3D, GLint(resolve.level), 0, 0, GLint(resolve.slice), 0, 0, width, height);
+        break;
+      default: glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(resolve.level), 0, 0, 0, 0, width, height); break;
+    }
   }
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -929,6 +987,36 @@ void GlFrameRenderer::ReadPicture(Picture& picture) {
   glReadPixels(0, 0, GLsizei(picture.width), GLsizei(picture.height), GL_RGBA, GL_UNSIGNED_BYTE,
                picture.rgba.data());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+void GlFrameRenderer::ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) {
+  picture.width = picture.height = 0;
+  picture.rgba.clear();
+  CurrentContext current(*context_);
+  const auto found = textures_.find(address);
+  if (!current || found == textures_.end()) return;
+  const TextureEntry& entry = found->second;
+  const TextureDescription& d = entry.description;
+  if (level >= d.levels) return;
+  const LevelLayout l = ComputeLevelLayout(ShapeOf(d), level);
+  if (layer >= (entry.target == GL_TEXTURE_CUBE_MAP ? kCubeFaces : l.depth)) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  if (entry.target == GL_TEXTURE_3D) {
+    glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, entry.texture, GLint(level), GLint(layer));
+  } else {
+    const GLenum image = entry.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer : GL_TEXTURE_2D;
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, image, entry.texture, GLint(level));
+  }
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  // Block-compressed levels cannot be attached: nothing is read.
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    picture.width = l.width;
+    picture.height = l.height;
+    picture.rgba.resize(size_t{l.width} * l.height * 4);
+    glReadPixels(0, 0, GLsizei(l.width), GLsizei(l.height), GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+  }
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ uint32_t FindPhraseEntry(uint32_t table, int32_t voice_set);
 int32_t FindPhraseEntryIndex(uint32_t table, int32_t voice_set);
 // The matrix value of a voice set's row at a column, or -1.
 int32_t GetPhraseEventRow(uint32_t table, int32_t voice_set, int32_t column);
+// The address of that matrix entry (byte 0 priority, byte 1 flags), or 0.
+uint32_t GetPhraseEventRowAddress(uint32_t table, int32_t voice_set, int32_t column);
 // The voice set's record with that key (halving search), or 0.
 uint32_t FindPhraseByKey(uint32_t table, int32_t voice_set, int32_t key);
 uint32_t GetPhraseRecord(uint32_t table, int32_t voice_set, int32_t index);

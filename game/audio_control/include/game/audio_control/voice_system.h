@@ -2,11 +2,9 @@
 // commentary posts its numbered events, the VoiceDirector that turns them
 // into phrases, and the CourseSectionTable of the pace comments.
 //
-// The director's phrase choice and the voice channel are not built yet:
-// the director chooses no phrase (PostVoicePhrase answers -1), its step
-// steps the queue and releases a current chain unspoken, and the channel is
-// always idle. The system's filters, the announcement and hold bytes, the
-// phrase table, the voice queue and the course section table are whole.
+// The director chooses a phrase for an event in the player's voice set,
+// queues it with its follow-ups, and hands the most important waiting chain
+// to its one VoiceChannel, which plays the clips from stream file 1.
 // Main thread only.
 #pragma once
 
@@ -139,19 +137,48 @@ void HoldVoice(uint32_t system);
 // 0 while no announcement was requested; else whether the director is idle.
 int32_t IsAnnouncementDone(uint32_t system);
 
-// ---- Director (least until its choice, the queue and the channel exist) ---------
-// Zeroed, no phrase spoken, its PhraseTable and VoiceQueue made (0 when
-// none could be).
+// ---- Director ---------------------------------------------------------------------
+// Zeroed, no phrase spoken, its PhraseTable, VoiceQueue and VoiceChannel
+// made (0 when none could be).
 uint32_t ConstructVoiceDirector(uint32_t director);
-// The phrase data attached, the per-phrase arrays made, the history
-// capacity taken from the data; 0, or -1 without data.
+// The phrase data attached, the per-phrase arrays made, the channel on the
+// director's stream channel, the history and queue capacities taken from
+// the data; 0, or -1 without data.
 int32_t InitVoiceDirector(uint32_t director, uint32_t phrase_data);
-// The phrase table and the per-phrase arrays released.
+// The phrase table, the channel's slots, the channel, the queue and the
+// per-phrase arrays released.
 void DestroyVoiceDirector(uint32_t director);
+// Unpaused, the history emptied; with data also the step counter, the
+// per-phrase arrays, the queue and the channel.
 void ResetVoiceDirector(uint32_t director);
+// The per-frame step: the queue stepped; unless paused, its current chain
+// handed to the channel when that is free, the channel stepped, the step at
+// which a phrase stopped being spoken recorded.
 void UpdateVoiceDirector(uint32_t director);
+// Chooses a phrase of the voice set for the event (six parameter bytes, or
+// none: 0) and queues its chain; the record index, or a negative value.
 int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters, int32_t extra);
+// Among the voice set's records of the event whose interval has passed,
+// whose plays are below their limit, whose parameter filter matches and
+// which (with the history flag) are neither remembered nor queued: a draw
+// of GetRandom modulo 100 against the cumulative weights, or any of them
+// alike when no weight is positive. The record index; 0x80000002 when none
+// qualifies, 0x80000003 when the draw chose none.
+int32_t ChooseVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters);
+// Stages the chain from the record (its follow-ups by key or by a chosen
+// phrase of the follow-up event, up to eight); 0, or -1 when refused.
+int32_t QueueVoiceChain(uint32_t director, int32_t voice_set, int32_t index, uint32_t parameters, int32_t extra);
+// 1 when the phrase identifier was never spoken, or more than `interval`
+// tenths of a second (16 ms a step) have passed since.
+int32_t IsPhraseIntervalOver(uint32_t director, int32_t phrase_id, int32_t interval);
 int32_t IsVoiceDirectorIdle(uint32_t director);
+// 0 (the one channel) when it is inactive and will not use the stream
+// channel later in its chain; else -1.
+int32_t FindFreeVoiceChannel(uint32_t director, int32_t stream_channel);
+// 0 when the channel will use the stream channel later in its chain; else -1.
+int32_t FindChannelUsing(uint32_t director, int32_t stream_channel);
+// 1 when a linked queue item holds the same phrase.
+int32_t IsPhraseQueued(uint32_t director, uint32_t record);
 void StopDirectorChannel(uint32_t director);
 
 void RegisterVoiceSystemRoutines(rex::FunctionTableBuilder& builder);

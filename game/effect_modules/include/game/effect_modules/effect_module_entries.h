@@ -1,12 +1,15 @@
 // The render-side entries of the particle and billboard effect modules that
 // the command interpreter and the render thread call.
 //
-// This build has no effect modules yet: the updates and draws do nothing
-// (the first call says so in the log, "[stand-in]"), and module 6's
-// resources are an empty object. Render thread only.
+// The quad draws of modules 4, 7, 8, 10 and 12 are built (effect_draws.h);
+// the other updates and draws do nothing yet (the first call says so in the
+// log, "[stand-in]"), and module 6's resources are an empty object. Render
+// thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "game/effect_modules/effect_draws.h"
 
 namespace game {
 
@@ -25,20 +28,15 @@ void FxModule2Draw();
 void FxModule3Update();
 void FxModule3Draw();
 void FxModule4Update();
-void FxModule4Draw();
-void FxModule7Draw();
 void FxModule8Update(int32_t which);
 
 // Binds effect module 5's texture to `sampler`. Without the module there
 // is no texture: the sampler is left as it is (logged once, "[stand-in]").
 void BindEffect5Texture(uint32_t sampler);
-void FxModule8Draw();
 void FxModule9Update(uint32_t group, uint32_t node_list, uint32_t flag);
 void FxModule9Draw(uint32_t flag);
 void FxModule10Update(uint32_t constants);
-void FxModule10Draw();
 void FxModule11Draw();
 void FxModule12Update();
-void FxModule12Draw();
 
 }  // namespace game

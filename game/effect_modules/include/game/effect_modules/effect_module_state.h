@@ -62,6 +62,14 @@ struct Module4State {
 struct Module5State {
   be<uint32_t> textureEntry, textureData;
 };
+// Module 7's vertex: position, 12 bytes cleared, texture s and t.
+struct Module7Vertex {
+  be<float> x, y, z;
+  be<uint32_t> unused[3];
+  be<float> s, t;
+};
+static_assert(sizeof(Module7Vertex) == 32);
+
 struct Module7State {
   be<uint32_t> renderBuffer, renderCount, textureEntry, textureData;
 };
@@ -128,7 +136,7 @@ inline constexpr uint32_t kModule1BufferBytes = 20'480, kModule1VertexBytes = 9'
 inline constexpr uint32_t kModule2BufferBytes = 589'824, kModule2SideBlockBytes = 256;
 inline constexpr uint32_t kModule3BufferBytes = 262'144, kModule3VertexBytes = 147'456;
 inline constexpr uint32_t kModule4BufferBytes = 65'536, kModule4VertexBytes = 36'864;
-inline constexpr uint32_t kModule7BufferBytes = 65'536;
+inline constexpr uint32_t kModule7BufferBytes = 65'536;  // 2,048 Module7Vertex
 inline constexpr uint32_t kModule8BufferBytes = 327'680, kModule8VertexBytes = 147'456;
 inline constexpr uint32_t kModule9VertexBytes = 716'800, kModule9CountBytes = 160;
 inline constexpr uint32_t kModule10BufferBytes = 131'072, kModule10VertexBytes = 73'728;
@@ -274,13 +282,16 @@ void SetEffectModuleFlag(int module, uint8_t value);
 uint8_t EffectModuleFlag(int module);
 
 // --- Render-side prepares: the game side's records into the module's game
-// buffer. The game sides are not built yet: each writes no record, leaves
-// the count 0 and says so once in the log ("[stand-in]").
+// buffer. Those of game sides not built yet write no record, leave the
+// count 0 and say so once in the log ("[stand-in]").
 void FxModule1Prepare(uint32_t object, uint32_t game_side);
 void FxModule2Prepare(uint32_t object, uint32_t game_side);
 void FxModule2PrepareB(uint32_t object);
 void FxModule3Prepare(uint32_t object, uint32_t game_side);
 void FxModule4Prepare(uint32_t object, uint32_t game_side);
+// Module 7's (built): each live debris piece of the set becomes one quad of
+// four 32-bit vertices (Module7Vertex) in the game half, turned by its two
+// angles, at its position, with the texture cell of its frame number.
 void FxModule7Prepare(uint32_t object, uint32_t game_side);
 void FxModule8Prepare(uint32_t object, uint32_t game_side);
 void FxModule10Prepare(uint32_t object, uint32_t game_side);

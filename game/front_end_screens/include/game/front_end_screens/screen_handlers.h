@@ -6,10 +6,21 @@
 
 namespace game {
 
+// The screen's answer to a query (selector); -1 and 0 report nothing.
+// [stand-in] Every screen answers from one answer record (a word per
+// query, -1 for the queries past it): the player's choices are written
+// there by whoever stands in for the player.
+int32_t RunScreenHandlerA(uint32_t screen, uint32_t selector);
+inline constexpr uint32_t kMenuAnswerCount = 16;
+uint32_t MenuAnswerRecord();
+// Every answer -1.
+void ClearMenuAnswers();
+void SetMenuAnswer(uint32_t selector, int32_t answer);
 uint32_t RunScreenHandlerB(uint32_t screen, uint32_t selection, uint32_t flags);
 void DrawScreenHandlerD(uint32_t screen);
 // Builds the screen's elements from the record's data addresses.
 void RunScreenHandlerC(uint32_t screen, uint32_t record);
+void SetBlendStateForScreenA(uint32_t screen);
 void SetBlendStateForScreenB(uint32_t screen);
 void LookupScreenObjectB(uint32_t screen);
 

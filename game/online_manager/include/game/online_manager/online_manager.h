@@ -50,6 +50,18 @@ uint32_t OnlineManagerGet52(uint32_t manager);
 uint32_t OnlineManagerGet248(uint32_t manager);
 // The manager's state word (+96): 0 while offline.
 uint32_t OnlineManagerGet96(uint32_t manager);
+// The sub-state word (+100).
+uint32_t OnlineManagerGet100(uint32_t manager);
+// [stand-in] Leaving the online session: the transport is not built, so the
+// two calls only count themselves (logged once): EndOnlineSession when the
+// transport holds an open session, BeginLeaveSession otherwise.
+void EndOnlineSession(uint32_t manager);
+void BeginLeaveSession(uint32_t manager);
+struct OnlineLeaveCalls {
+  int ends = 0;
+  int leaves = 0;
+};
+OnlineLeaveCalls& OnlineLeaveCallCounts();
 int32_t OnlineManagerGet1184(uint32_t manager);
 int32_t OnlineManagerGet1220(uint32_t manager);
 uint32_t OnlineManagerGet1224(uint32_t manager);

@@ -12,6 +12,7 @@ namespace game {
 
 inline constexpr uint32_t kOnlineManagerSize = 1296;
 inline constexpr uint32_t kOnlineManagerStateOffset = 96;  // 0 offline, up to 17
+inline constexpr uint32_t kOnlineSubStateOffset = 100;
 inline constexpr uint32_t kOnlineManagerDeleteSlot = 1;
 inline constexpr uint32_t kOnlineManagerClassSlots = 17;
 

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 
+#include "game/particle_effects/module2_trails.h"
+#include "game/particle_effects/module7_debris.h"
+
 namespace game {
 
-// Bytes of each least game-side object.
+// Bytes of each least game-side object (the built ones have their own).
 inline constexpr uint32_t kEffectGameSideBytes = 16;
 
 // Module 1 (group A).
@@ -43,16 +46,7 @@ void UpdateModule8EmitterPair(uint32_t system, uint32_t handles, uint32_t positi
                               uint32_t direction, uint32_t visible);
 void StopModule8EmitterPair(uint32_t system, uint32_t handles);
 
-// Module 2 (group A).
-void InitModule2Set(uint32_t set);
-void ResetModule2Set(uint32_t set);
-void PrepareModule2Set(uint32_t set);
-void ReleaseModule2Set(uint32_t set);
-void StartModule2Trail(uint32_t set, uint32_t handle_slot, float width, uint32_t reference_position,
-                       uint32_t point_word, uint32_t centre, uint32_t second, uint32_t side);
-void AddModule2TrailPoint(uint32_t set, uint32_t handle_slot, uint32_t centre, uint32_t second, uint32_t side,
-                          uint32_t point_word);
-void SetModule2Reference(uint32_t set, int32_t index, float value);
+// Module 2 (group A): module2_trails.h.
 
 // Module 3 (group A): its pool object is two words, the first the pool.
 void InitModule3Particles(uint32_t pool);
@@ -70,15 +64,7 @@ void SpawnModule11Particles(uint32_t set, int32_t anchor, uint32_t position, uin
                             float position_spread, float velocity_spread, float count_rate, uint32_t plane);
 void SetModule11Anchor(uint32_t set, int32_t index, uint32_t vector);
 
-// Module 7 (group B).
-uint32_t ConstructModule7Set(uint32_t set);
-void InitModule7Set(uint32_t set);
-void ResetModule7Set(uint32_t set);
-void PrepareModule7Set(uint32_t set);
-void ReleaseModule7Set(uint32_t set);
-void SpawnModule7Particles(uint32_t set, uint32_t position, uint32_t velocity, int32_t count, float plane_x,
-                           float plane_y, float plane_z, float plane_w, int32_t frame, int32_t life);
-void SpawnModule7Swirl(uint32_t set, uint32_t centre, uint32_t velocity, float radius, float strength, float lift);
+// Module 7 (group B): module7_debris.h.
 
 // Module 10 (group B).
 uint32_t ConstructModule10Set(uint32_t set);

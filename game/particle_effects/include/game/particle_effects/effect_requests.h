@@ -89,10 +89,10 @@ void DirectModule8EntryA(uint32_t buffer, uint32_t handles, uint32_t position, u
 void DirectModule8EntryB(uint32_t buffer, uint32_t handles, uint32_t position, uint32_t spare, uint32_t direction,
                          uint32_t visible);
 void DirectModule8EntryC(uint32_t buffer, uint32_t handles);
-void DirectModule2EntryA(uint32_t buffer, uint32_t handle_slot, float width, uint32_t reference_position,
-                         uint32_t point_word, uint32_t centre, uint32_t second, uint32_t side);
+void DirectModule2EntryA(uint32_t buffer, uint32_t handle_slot, float width, float reference_position,
+                         float point_word, uint32_t centre, uint32_t second, uint32_t side);
 void DirectModule2EntryB(uint32_t buffer, uint32_t handle_slot, uint32_t centre, uint32_t second, uint32_t side,
-                         uint32_t point_word);
+                         float point_word);
 void DirectModule2EntryC(uint32_t buffer, int32_t index, float value);
 void DirectModule3Entry(uint32_t buffer, uint32_t position, uint32_t velocity, uint32_t spare, uint32_t word,
                         float alpha, float size, float stretch, int32_t lifetime);

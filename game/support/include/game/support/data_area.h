@@ -86,6 +86,9 @@ inline constexpr uint32_t kRaceModesImageData = ImageDataBlock(20);
 // Our shader microcode: each program's two halves, tag and role words.
 inline constexpr uint32_t kShaderImageData = ImageDataBlock(22);
 inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
+// The effect modules' constants: the second half of the movie block (the
+// movie player's data takes only its first words).
+inline constexpr uint32_t kEffectConstantsImageData = ImageDataBlock(17) + kImageDataBlockSize / 2;
 // From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.

@@ -1,0 +1,34 @@
+#include "game/audio_control/cue_records.h"
+
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+StandInOnce g_cue_note;
+StandInOnce g_command_note;
+}  // namespace
+
+CueRecordCalls& CueRecordCallCounts() {
+  static CueRecordCalls calls;
+  return calls;
+}
+
+void QueryCueRecord(uint32_t) {
+  g_cue_note.Log("Menu cues", "the cue helpers are not built: no menu cue plays");
+  ++CueRecordCallCounts().queries;
+}
+
+void PlayGameCueFromRecord(uint32_t) {
+  g_cue_note.Log("Menu cues", "the cue helpers are not built: no menu cue plays");
+  ++CueRecordCallCounts().plays;
+}
+
+void StreamCommandG(uint32_t command) {
+  g_command_note.Log("Stream tables", "command {:#x}: the stream tables' commands are not built", command);
+  CueRecordCalls& calls = CueRecordCallCounts();
+  ++calls.streamCommands;
+  calls.lastStreamCommand = command;
+}
+
+}  // namespace game

@@ -1,0 +1,55 @@
+// The effect modules' quad draws (modules 4, 7, 8, 10 and 12): each copies
+// the vertex array its module left for this frame into the device's
+// immediate vertex space in one block and draws it as a quad list with the
+// module's declaration, shaders, texture and blend states, then puts the
+// device back into the states the rest of the frame expects (depth test and
+// write on, blend 6/7, cull mode 6). Render thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/support/guest.h"
+
+namespace game {
+
+// The quad vertex that the updates of modules 1, 3, 4, 8, 10 and 12 write,
+// four per particle, and the draws copy unchanged.
+struct EffectQuadVertex {
+  be<float> centre[3];  // the same in all four corners
+  be<float> corner[3];  // the corner's offset
+  be<uint32_t> colour;  // alpha in the top byte, then red, green, blue
+  be<float> u, v;
+};
+static_assert(sizeof(EffectQuadVertex) == 36);
+static_assert(offsetof(EffectQuadVertex, colour) == 24);
+
+// One member of the quad-draw family: its module (texture entry), vertex
+// declaration and shader program, its blend destination factor (1 additive,
+// 7 alpha blend), and whether it turns depth writes off (modules 4 leaves
+// the depth states as it finds them).
+struct EffectQuadDraw {
+  int module;
+  uint32_t declaration;
+  uint32_t program;
+  uint32_t blendDestination;
+  bool depthStates;
+};
+inline constexpr EffectQuadDraw kModule4QuadDraw{4, 65, 117, 1, false};
+inline constexpr EffectQuadDraw kModule8QuadDraw{8, 64, 116, 1, true};
+inline constexpr EffectQuadDraw kModule10QuadDraw{10, 60, 112, 7, true};
+inline constexpr EffectQuadDraw kModule12QuadDraw{12, 63, 115, 7, true};
+
+// The family's draw of `count` 36-byte vertices at `vertices`: nothing
+// without vertices, with a count of 0 or without the module's texture.
+// View x projection into vertex constants 0-3, the rotation-only view into
+// 4-7. A refused BeginVertices draws nothing, the states are still put back.
+void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t count);
+
+void FxModule4Draw();
+void FxModule7Draw();
+void FxModule8Draw();
+void FxModule10Draw();
+void FxModule12Draw();
+
+}  // namespace game

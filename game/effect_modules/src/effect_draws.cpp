@@ -1,0 +1,167 @@
+#include "game/effect_modules/effect_draws.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "console/d3d.h"
+#include "game/cameras/view_frustum.h"
+#include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/effect_module_state.h"
+#include "game/effect_modules/module_lock.h"
+#include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/device_states.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/texture_queries.h"
+#include "game/scene_objects/scene_helpers.h"
+#include "game/support/stack_frame.h"
+
+namespace game {
+
+namespace {
+
+constexpr uint32_t kDepthTest = 10, kDepthWrite = 12, kCullMode = 14, kBlendSource = 18, kBlendDestination = 19;
+constexpr uint32_t kSamplerState6 = 6, kSamplerState7 = 7;
+constexpr uint32_t kSourceAlpha = 6, kInverseSourceAlpha = 7, kCullNone = 0, kCullRestored = 6;
+constexpr uint32_t kQuadList = 13;
+constexpr uint32_t kModule7Declaration = 59, kModule7Program = 111, kModule7Stride = 32;
+constexpr uint32_t kQuadStride = sizeof(EffectQuadVertex);
+
+uint32_t Device() { return GraphicsGlobals()->Device; }
+uint32_t ZBits() { return Load<uint32_t>(kEffectDrawZ); }
+uint32_t CurrentDrawState() { return GuestRef<DrawContext>(Load<uint32_t>(kCurrentDrawContext))->drawState; }
+uint32_t CurrentShade() { return GuestRef<DrawContext>(Load<uint32_t>(kCurrentDrawContext))->shade; }
+
+// Through the function table: the host's fixes wrap both.
+uint32_t BeginImmediate(uint32_t device, uint32_t count, uint32_t stride) {
+  return CallGuest<uint32_t>(console::BeginVerticesAddress(), device, kQuadList, count, stride);
+}
+void EndImmediate(uint32_t device) { CallGuest(console::EndVerticesAddress(), device); }
+
+void CopyVertices(uint32_t space, uint32_t vertices, uint32_t count, uint32_t stride) {
+  std::memcpy(GuestToHost(space), GuestToHost(vertices), std::size_t(count) * stride);
+}
+
+// (x, y, z) scaled to unit length by a refined reciprocal square root, the
+// fourth component scaled with them; a zero vector stays zero.
+void NormaliseThree(float (&v)[4]) {
+  const float s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (s == 0.0f) {
+    for (float& c : v) c = 0.0f;
+    return;
+  }
+  const float y0 = 1.0f / std::sqrt(s);
+  const float y = y0 * (1.5f - 0.5f * s * y0 * y0);
+  for (float& c : v) c *= y;
+}
+
+// Vertex constant `reg`: one register from a 16-byte vector.
+void SetOneConstant(uint32_t device, uint32_t reg, uint32_t vector) {
+  console::SetVertexShaderConstantF(device, reg, vector, 1);
+}
+
+}  // namespace
+
+void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t count) {
+  if (vertices == 0 || count == 0) return;
+  const uint32_t entry = LoadEffectTextureEntry(draw.module);
+  if (entry == 0) return;
+  const uint32_t device = Device();
+  if (draw.depthStates) {
+    SetDeviceRenderState(device, kDepthTest, 1);
+    SetDeviceRenderState(device, kDepthWrite, 0);
+  }
+  SetDeviceRenderState(device, kBlendSource, kSourceAlpha);
+  SetDeviceRenderState(device, kBlendDestination, draw.blendDestination);
+  SetDeviceSamplerState(device, 0, kSamplerState6, 1);
+  SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  SetTextureForDraw(entry, 0);
+  const uint32_t state = CurrentDrawState();
+  console::SetVertexShaderConstantF(device, 0, state + uint32_t(offsetof(DrawState, viewProjection)), 4);
+  {
+    GuestStackFrame frame;
+    const uint32_t rotation = frame.Allocate(64);
+    BuildRotationOnlyMatrix(rotation, state + uint32_t(offsetof(DrawState, view)));
+    console::SetVertexShaderConstantF(device, 4, rotation, 4);
+  }
+  BindDeclarationAndProgram(device, draw.declaration, draw.program);
+  // A refused reservation draws nothing; the states are put back all the
+  // same, so that the rest of the frame does not draw with them.
+  if (const uint32_t space = BeginImmediate(device, uint32_t(count), kQuadStride); space != 0) {
+    CopyVertices(space, vertices, uint32_t(count), kQuadStride);
+    EndImmediate(device);
+  }
+  SetDeviceRenderState(device, kDepthTest, 1);
+  if (draw.depthStates) SetDeviceRenderState(device, kDepthWrite, 1);
+  SetDeviceRenderState(device, kBlendSource, kSourceAlpha);
+  SetDeviceRenderState(device, kBlendDestination, kInverseSourceAlpha);
+  SetDeviceSamplerState(device, 0, kSamplerState6, 2);
+  SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+}
+
+void FxModule4Draw() {
+  auto& s = EffectModules()->module4;
+  DrawEffectQuads(kModule4QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));
+}
+void FxModule8Draw() {
+  auto& s = EffectModules()->module8;
+  DrawEffectQuads(kModule8QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));
+}
+void FxModule10Draw() {
+  auto& s = EffectModules()->module10;
+  DrawEffectQuads(kModule10QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));
+}
+void FxModule12Draw() {
+  auto& s = EffectModules()->module12;
+  DrawEffectQuads(kModule12QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));
+}
+
+void FxModule7Draw() {
+  // The worker's swap replaces the render buffer under this lock: held for
+  // the whole draw.
+  const uint32_t lock = ModuleLockAt(kModule7LockPosition);
+  EnterLock(lock);
+  auto& s = EffectModules()->module7;
+  const uint32_t count = s.renderCount, vertices = s.renderBuffer;
+  const uint32_t entry = LoadEffectTextureEntry(7);
+  if (count == 0 || vertices == 0 || entry == 0) {
+    LeaveLock(lock);
+    return;
+  }
+  const uint32_t device = Device();
+  SetDeviceRenderState(device, kCullMode, kCullNone);
+  SetTextureForDraw(entry, 0);
+  const uint32_t state = CurrentDrawState();
+  console::SetVertexShaderConstantF(device, 0, state + uint32_t(offsetof(DrawState, viewProjection)), 4);
+  // Constants 4, 5, 6: vectors 2, 1 and 6 of the shading record.
+  const uint32_t shade = CurrentShade();
+  SetOneConstant(device, 4, shade + 2 * 16);
+  SetOneConstant(device, 5, shade + 1 * 16);
+  SetOneConstant(device, 6, shade + 6 * 16);
+  {
+    // Constant 7: the direction of the point (Z, Z, Z) through the camera
+    // matrix.
+    GuestStackFrame frame;
+    const uint32_t point = frame.Allocate(16);
+    const float z = std::bit_cast<float>(ZBits());
+    for (uint32_t i = 0; i < 4; ++i) Store<float>(point + 4 * i, i < 3 ? z : 0.0f);
+    TransformPointPerspective(point, point, state + uint32_t(offsetof(DrawState, inverseView)));
+    float v[4];
+    for (uint32_t i = 0; i < 4; ++i) v[i] = Load<float>(point + 4 * i);
+    NormaliseThree(v);
+    for (uint32_t i = 0; i < 4; ++i) Store<float>(point + 4 * i, v[i]);
+    SetOneConstant(device, 7, point);
+  }
+  BindDeclarationAndProgram(device, kModule7Declaration, kModule7Program);
+  // A refused reservation: the cull mode is put back all the same.
+  if (const uint32_t space = BeginImmediate(device, count, kModule7Stride); space != 0) {
+    CopyVertices(space, vertices, count, kModule7Stride);
+    EndImmediate(device);
+  }
+  SetDeviceRenderState(device, kCullMode, kCullRestored);
+  LeaveLock(lock);
+}
+
+}  // namespace game

@@ -1,0 +1,40 @@
+#include "game/online/presence.h"
+
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+StandInOnce g_presence_note;
+PresenceRecord& Keep() {
+  g_presence_note.Log("Online presence", "kept, not sent (no online layer)");
+  PresenceRecord& p = CurrentPresence();
+  ++p.calls;
+  return p;
+}
+}  // namespace
+
+PresenceRecord& CurrentPresence() {
+  static PresenceRecord record;
+  return record;
+}
+
+void SetPresence10() { Keep().context = 10; }
+
+void SetPresence7WithContext6() {
+  PresenceRecord& p = Keep();
+  p.context = 6;
+  p.presence = 7;
+}
+
+void SetPresenceWithProperty14(uint32_t a, uint32_t b, int32_t c, uint32_t d, uint32_t e) {
+  PresenceRecord& p = Keep();
+  p.properties[0] = a;
+  p.properties[1] = b;
+  p.properties[2] = uint32_t(c);
+  p.properties[3] = d;
+  p.properties[4] = e;
+  p.context = c > 0 ? 2 : 11;
+}
+
+}  // namespace game

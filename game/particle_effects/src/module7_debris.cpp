@@ -1,0 +1,315 @@
+#include "game/particle_effects/module7_debris.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "console/heap.h"
+#include "game/effect_modules/effect_constants.h"
+#include "game/math/math.h"
+#include "game/particle_effects/effect_random.h"
+
+namespace game {
+
+namespace {
+
+using Vec4 = std::array<float, 4>;
+
+float DebrisC0() { return Load<float>(kEffectC0); }
+float DebrisC1() { return Load<float>(kEffectC1); }
+float DebrisConstant(uint32_t address) { return Load<float>(address); }
+
+Vec4 Get(const be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
+Vec4 GetAt(uint32_t address) { return {DebrisConstant(address), DebrisConstant(address + 4), DebrisConstant(address + 8), DebrisConstant(address + 12)}; }
+void Put(be<float> (&v)[4], const Vec4& value) {
+  for (int i = 0; i < 4; ++i) v[i] = value[i];
+}
+Vec4 Add(const Vec4& a, const Vec4& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
+Vec4 Sub(const Vec4& a, const Vec4& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}; }
+Vec4 Scale(const Vec4& a, float k) { return {a[0] * k, a[1] * k, a[2] * k, a[3] * k}; }
+Vec4 Cleared() { return {DebrisC0(), DebrisC0(), DebrisC0(), DebrisC1()}; }
+
+rex::GuestRef<Module7ParticleSet> DebrisSet(uint32_t set) { return GuestRef<Module7ParticleSet>(set); }
+uint32_t DebrisAt(uint32_t table, int32_t i) { return table + uint32_t(i) * uint32_t(sizeof(Module7Particle)); }
+uint32_t SwirlAt(uint32_t table, int32_t i) { return table + uint32_t(i) * uint32_t(sizeof(Module7Swirl)); }
+uint32_t PushFieldAt(uint32_t table, int32_t i) { return table + uint32_t(i) * uint32_t(sizeof(Module7PushField)); }
+
+void FreeTable(be<uint32_t>& word) {
+  if (const uint32_t table = word; table != 0) console::OperatorDeleteArray(table);
+  word = 0;
+}
+
+// The cyclic search: slots after the cursor first, the cursor's own last.
+template <typename InUse>
+uint32_t FindFree(be<int32_t>& cursor, uint32_t table, int32_t count, uint32_t stride, InUse in_use) {
+  if (table == 0) return 0;
+  const int32_t start = ((int32_t(cursor) % count) + count) % count;
+  for (int32_t k = 1; k <= count; ++k) {
+    const int32_t i = (start + k) % count;
+    const uint32_t slot = table + uint32_t(i) * stride;
+    if (in_use(slot) == 0) {
+      cursor = i;
+      return slot;
+    }
+  }
+  return 0;
+}
+
+// The gust G x (a, -u, b, 0) of three draws: spread, unit, spread.
+Vec4 DrawGust() {
+  const float a = EffectRandomSpread();
+  const float u = EffectRandomUnit();
+  const float b = EffectRandomSpread();
+  const Vec4 g = GetAt(kModule7GustVector);
+  return {g[0] * a, g[1] * -u, g[2] * b, g[3] * 0.0f};
+}
+
+// The distance of an offset and its direction (zero for a zero offset).
+struct Offset {
+  Vec4 direction;
+  float distance;
+};
+Offset Measure(const Vec4& d) {
+  const float length_squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const float distance = std::sqrt(length_squared);
+  if (length_squared == 0.0f) return {{0.0f, 0.0f, 0.0f, 0.0f}, distance};
+  return {{d[0] / distance, d[1] / distance, d[2] / distance, d[3] / distance}, distance};
+}
+
+// The first angle brought to about -pi..pi by the image's period.
+float ReduceAngle(float x) {
+  constexpr float kPi = 3.14159265358979f;
+  const float shifted = (x + std::copysign(kPi, x)) * DebrisConstant(kModule7AnglePeriodReciprocal);
+  int32_t n;
+  if (std::isnan(shifted)) {
+    n = std::numeric_limits<int32_t>::min();
+  } else if (shifted >= 2147483648.0f) {
+    n = std::numeric_limits<int32_t>::max();
+  } else if (shifted < -2147483648.0f) {
+    n = std::numeric_limits<int32_t>::min();
+  } else {
+    n = int32_t(shifted);
+  }
+  return std::fma(-float(n), DebrisConstant(kModule7AnglePeriod), x);
+}
+
+void StepDebris(uint32_t set, uint32_t slot) {
+  auto p = GuestRef<Module7Particle>(slot);
+  if (int32_t(p->age) >= int32_t(p->life)) {
+    ClearModule7Particle(slot);
+    return;
+  }
+  Vec4 position = Get(p->position);
+  Vec4 velocity = Get(p->velocity);
+  const Vec4 plane = Get(p->plane);
+  const float side = plane[0] * position[0] + plane[1] * position[1] + plane[2] * position[2] + plane[3];
+  if (side < DebrisC0()) {
+    // Resting: slowed by the ground and put back onto the plane at its x
+    // and z (a plane with ny = 0 cannot place it: it keeps its y).
+    velocity = Scale(velocity, DebrisConstant(kModule7GroundFriction));
+    if (plane[1] != 0.0f) position[1] = -((plane[0] * position[0] + plane[2] * position[2]) + plane[3]) / plane[1];
+    p->firstAngle = DebrisConstant(kModule7RestingAngle);
+  } else {
+    const int32_t timer = int32_t(p->gustTimer) - 1;
+    p->gustTimer = timer;
+    if (timer <= 0) {
+      const Vec4 impulse = DrawGust();
+      Put(p->gust, impulse);
+      velocity = Add(velocity, impulse);
+      p->gustTimer = 60 + int32_t(EffectRandomNext()) % 60;
+    }
+    velocity[1] = velocity[1] - DebrisConstant(kModule7GravityStep);
+    const float sine = SinSeries(ReduceAngle(p->firstAngle));
+    velocity[1] = (DebrisConstant(kModule7FlutterBase) + DebrisConstant(kModule7FlutterDepth) * sine) * velocity[1];
+    velocity = Scale(velocity, DebrisConstant(kModule7DragFactor));
+    p->firstAngle = p->firstAngle + p->firstSpin;
+    p->secondAngle = p->secondAngle + p->secondSpin;
+  }
+  auto s = DebrisSet(set);
+  if (const uint32_t swirls = s->swirls; swirls != 0) {
+    for (int32_t i = 0; i < kModule7SwirlCount; ++i) {
+      auto w = GuestRef<Module7Swirl>(SwirlAt(swirls, i));
+      if (w->inUse == 0) continue;
+      const float radius = w->radius;
+      const Offset o = Measure(Sub(position, Get(w->centre)));
+      if (o.distance > radius) continue;
+      const float inside = DebrisC1() - o.distance / radius;
+      const float k = inside * w->strength * DebrisConstant(kModule7SwirlPushFactor);
+      velocity[0] = velocity[0] + o.direction[2] * k;
+      velocity[1] = velocity[1] + inside * w->lift;
+      velocity[2] = velocity[2] + -o.direction[0] * k;
+    }
+  }
+  if (const uint32_t fields = s->pushFields; fields != 0) {
+    for (int32_t i = 0; i < kModule7PushFieldCount; ++i) {
+      auto f = GuestRef<Module7PushField>(PushFieldAt(fields, i));
+      if (f->inUse == 0) continue;
+      const float radius = f->radius;
+      const Offset o = Measure(Sub(position, Get(f->centre)));
+      if (o.distance > radius) continue;
+      velocity = Add(velocity, Scale(o.direction, radius - o.distance));
+    }
+  }
+  Put(p->velocity, velocity);
+  Put(p->position, Add(position, velocity));
+  p->age = int32_t(p->age) + 1;
+}
+
+void StepSwirl(uint32_t slot) {
+  auto w = GuestRef<Module7Swirl>(slot);
+  const float strength = w->strength, lift = w->lift;
+  if (std::fabs(strength) + std::fabs(lift) < DebrisC1()) {
+    ClearModule7Swirl(slot);
+    return;
+  }
+  const float decay = DebrisConstant(kModule7SwirlDecay);
+  w->strength = strength * decay;
+  w->lift = lift * decay;
+  Put(w->centre, Add(Get(w->centre), Get(w->velocity)));
+}
+
+}  // namespace
+
+void ClearModule7Particle(uint32_t particle) {
+  auto p = GuestRef<Module7Particle>(particle);
+  Put(p->position, Cleared());
+  Put(p->velocity, Cleared());
+  Put(p->gust, Cleared());
+  p->firstAngle = DebrisC0();
+  p->secondAngle = DebrisC0();
+  p->firstSpin = DebrisC0();
+  p->secondSpin = DebrisC0();
+  p->age = 0;
+  p->gustTimer = 0;
+  p->life = 0;
+  p->inUse = 0;
+  p->frame = 4;
+}
+
+void ClearModule7Swirl(uint32_t swirl) {
+  auto w = GuestRef<Module7Swirl>(swirl);
+  Put(w->centre, Cleared());
+  Put(w->velocity, Cleared());
+  w->radius = DebrisC0();
+  w->strength = DebrisC0();
+  w->lift = DebrisC0();
+  w->inUse = 0;
+}
+
+uint32_t ConstructModule7Set(uint32_t set) {
+  std::memset(GuestToHost(set), 0, sizeof(Module7ParticleSet));
+  InitModule7Set(set);
+  return set;
+}
+
+uint32_t InitModule7Set(uint32_t set) {
+  ReleaseModule7Set(set);
+  auto s = DebrisSet(set);
+  const uint32_t debris = console::OperatorNewArray(kModule7DebrisBytes);
+  if (debris != 0) {
+    for (int32_t i = 0; i < kModule7DebrisCount; ++i) GuestRef<Module7Particle>(DebrisAt(debris, i))->inUse = 0;
+  }
+  s->debris = debris;
+  const uint32_t swirls = console::OperatorNewArray(kModule7SwirlBytes);
+  if (swirls != 0) {
+    for (int32_t i = 0; i < kModule7SwirlCount; ++i) ClearModule7Swirl(SwirlAt(swirls, i));
+  }
+  s->swirls = swirls;
+  const uint32_t fields = console::OperatorNewArray(kModule7PushFieldBytes);
+  if (fields != 0) {
+    for (int32_t i = 0; i < kModule7PushFieldCount; ++i) GuestRef<Module7PushField>(PushFieldAt(fields, i))->inUse = 0;
+  }
+  s->pushFields = fields;
+  return uint32_t(sizeof(Module7ParticleSet)) + kModule7DebrisBytes + kModule7SwirlBytes + kModule7PushFieldBytes;
+}
+
+void ReleaseModule7Set(uint32_t set) {
+  auto s = DebrisSet(set);
+  FreeTable(s->debris);
+  FreeTable(s->swirls);
+  FreeTable(s->pushFields);
+}
+
+void ResetModule7Set(uint32_t set) {
+  auto s = DebrisSet(set);
+  s->debrisCursor = 0;
+  s->swirlCursor = 0;
+  if (const uint32_t debris = s->debris; debris != 0) {
+    for (int32_t i = 0; i < kModule7DebrisCount; ++i) ClearModule7Particle(DebrisAt(debris, i));
+  }
+  if (const uint32_t swirls = s->swirls; swirls != 0) {
+    for (int32_t i = 0; i < kModule7SwirlCount; ++i) ClearModule7Swirl(SwirlAt(swirls, i));
+  }
+}
+
+uint32_t FindFreeModule7Particle(uint32_t set) {
+  auto s = DebrisSet(set);
+  return FindFree(s->debrisCursor, s->debris, kModule7DebrisCount, sizeof(Module7Particle),
+                  [](uint32_t slot) { return int32_t(GuestRef<Module7Particle>(slot)->inUse); });
+}
+
+uint32_t FindFreeModule7Swirl(uint32_t set) {
+  auto s = DebrisSet(set);
+  return FindFree(s->swirlCursor, s->swirls, kModule7SwirlCount, sizeof(Module7Swirl),
+                  [](uint32_t slot) { return int32_t(GuestRef<Module7Swirl>(slot)->inUse); });
+}
+
+void SpawnModule7Particles(uint32_t set, uint32_t position, uint32_t velocity, int32_t count, float plane_x,
+                           float plane_y, float plane_z, float plane_w, int32_t frame, int32_t life) {
+  if (count < 1) return;
+  const Vec4 at = GetAt(position), moving = GetAt(velocity);
+  const float range = DebrisConstant(kModule7AngleRange);
+  for (int32_t n = 0; n < count; ++n) {
+    const uint32_t slot = FindFreeModule7Particle(set);
+    if (slot == 0) return;
+    auto p = GuestRef<Module7Particle>(slot);
+    Put(p->position, at);
+    Put(p->velocity, moving);
+    p->firstAngle = EffectRandomUnit() * range;
+    p->secondAngle = EffectRandomUnit() * range;
+    const float sign = EffectRandomSign();
+    const float unit = EffectRandomUnit();
+    p->firstSpin = sign * (unit + DebrisC1()) * DebrisConstant(kModule7FirstSpinScale);
+    const float sign2 = EffectRandomSign();
+    const float unit2 = EffectRandomUnit();
+    p->secondSpin = sign2 * (unit2 + DebrisC1()) * DebrisConstant(kModule7SecondSpinScale);
+    Put(p->gust, DrawGust());
+    Put(p->plane, {plane_x, plane_y, plane_z, plane_w});
+    p->age = 0;
+    p->gustTimer = 0;
+    p->life = life;
+    p->inUse = 1;
+    p->frame = frame;
+  }
+}
+
+void SpawnModule7Swirl(uint32_t set, uint32_t centre, uint32_t velocity, float radius, float strength, float lift) {
+  const uint32_t slot = FindFreeModule7Swirl(set);
+  if (slot == 0) return;
+  auto w = GuestRef<Module7Swirl>(slot);
+  Put(w->centre, GetAt(centre));
+  Put(w->velocity, Scale(GetAt(velocity), DebrisConstant(kModule7SwirlSpeedFactor)));
+  w->radius = radius;
+  w->strength = strength;
+  w->lift = lift;
+  w->inUse = 1;
+}
+
+void PrepareModule7Set(uint32_t set) {
+  auto s = DebrisSet(set);
+  if (const uint32_t debris = s->debris; debris != 0) {
+    for (int32_t i = 0; i < kModule7DebrisCount; ++i) {
+      const uint32_t slot = DebrisAt(debris, i);
+      if (GuestRef<Module7Particle>(slot)->inUse != 0) StepDebris(set, slot);
+    }
+  }
+  if (const uint32_t swirls = s->swirls; swirls != 0) {
+    for (int32_t i = 0; i < kModule7SwirlCount; ++i) {
+      const uint32_t slot = SwirlAt(swirls, i);
+      if (GuestRef<Module7Swirl>(slot)->inUse != 0) StepSwirl(slot);
+    }
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,252 @@
+// Cue slots and the game sound object: the starts that record their bank
+// only when the sound system takes the cue, the interface sounds of bank
+// 520, the playing tests over the 22 slots, and the mix table cleared,
+// loaded from the registry's chain of 40 records and read back.
+#include <cstring>
+#include <vector>
+
+#include "game/audio_control/cue_slots.h"
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
+#include "game/sound/cue_manager.h"
+#include "game/sound/sound_bank_registry.h"
+#include "game/sound/sound_system.h"
+#include "rex/ppc/guest_call.h"
+#include "sound_test.h"
+#include "table_blocks.h"
+
+namespace {
+
+using namespace game;
+
+constexpr uint32_t kPair = 0x40101000;
+constexpr uint32_t kPlayer = 0x40110000;
+constexpr uint32_t kTableSource = 0x40120000;
+constexpr uint32_t kMixes = kPlayer + offsetof(GameCuePlayer, mixes);
+
+// Mix record r of the fixture chain: layer k on when (k + r) % 3 == 0, fade
+// 10r + k, volume r + k / 64; lead r % 22 for even r, -1 for odd r; cycle
+// count r; last float r / 2.
+bool FixtureOn(int32_t r, int32_t k) { return (k + r) % 3 == 0; }
+int16_t FixtureFade(int32_t r, int32_t k) { return int16_t(10 * r + k); }
+float FixtureVolume(int32_t r, int32_t k) { return float(r) + float(k) / 64.0f; }
+int16_t FixtureLead(int32_t r) { return r % 2 == 0 ? int16_t(r % 22) : int16_t(-1); }
+
+class CueSlots : public vk8test::SoundCueTest {
+ protected:
+  void SetUp() override {
+    SoundCueTest::SetUp();
+    vk8test::InstallRoutines(&RegisterCueSlotRoutines);
+    vk8test::InstallRoutines(&RegisterDataTableRoutines);
+    Claim(kPair, 0x100);
+    Claim(kPlayer, sizeof(GameCuePlayer));
+    Claim(kTableSource, 0x4000);
+    Claim(kDataRegistry, sizeof(DataRegistry));
+    WriteDataTableClassTables();
+    ConstructDataRegistry(kDataRegistry);
+    // Bank 520: the 36 interface sounds, long enough to play through a test.
+    std::vector<vk8test::ToneEntry> sounds(kUiSoundCount, {.frames = 48000});
+    ui_slot_ = Register(vk8test::MakeToneBank(kUiSoundBank, sounds));
+    Register(vk8test::MakeToneBank(522, {{.frames = 48000}, {.frames = 48000}}));
+  }
+  static rex::GuestRef<IdPair> P(uint32_t at = kPair) { return rex::GuestRef<IdPair>(at); }
+  static rex::GuestRef<GameCuePlayer> G() { return rex::GuestRef<GameCuePlayer>(kPlayer); }
+  static uint32_t PairOf(int32_t k) { return kPlayer + offsetof(GameCuePlayer, pairs) + 8 * uint32_t(k); }
+  // The bank entries whose sounds the play id's instances hold.
+  std::vector<int32_t> EntriesOf(int32_t slot, uint32_t play_id) {
+    const uint32_t data = rex::GuestRef<SoundBankRegistry>(rex::GuestRef<CueManager>(Manager())->registry)
+                              ->slots[slot]
+                              .bankData;
+    std::vector<int32_t> entries;
+    for (uint32_t i : InstancesOf(play_id)) {
+      for (int32_t e = 0; e < BankEntryCount(data); ++e) {
+        if (I(i).sound == BankEntryVoiceBlock(data, e)) entries.push_back(e);
+      }
+    }
+    return entries;
+  }
+  // Registers a chain of `count` mix records of stride `stride` (the
+  // fixture's values) as the registry's mix table.
+  static void RegisterMixes(int32_t count, uint32_t stride = kCueMixSourceBytes) {
+    vk8test::TableBlockBuilder table(uint8_t(kGameCueMixTableType), 1, stride);
+    table.Column("id", kColumnInt32, 0);
+    for (int32_t r = 0; r < count; ++r) table.Record({r});
+    std::vector<uint8_t> bytes = table.Build();
+    const uint32_t first = table.FirstRecordOffset();
+    ASSERT_LE(bytes.size(), 0x4000u);
+    std::memcpy(rex::GuestToHost(kTableSource), bytes.data(), bytes.size());
+    for (int32_t r = 0; r < count && stride >= kCueMixSourceBytes; ++r) {
+      const uint32_t rec = kTableSource + first + uint32_t(r) * stride;
+      for (int32_t k = 0; k < kCueMixLayers; ++k) {
+        rex::Store<uint8_t>(rec + 4 + 8 * k, FixtureOn(r, k) ? 1 : 0);
+        rex::Store<int16_t>(rec + 6 + 8 * k, FixtureFade(r, k));
+        rex::Store<float>(rec + 8 + 8 * k, FixtureVolume(r, k));
+      }
+      rex::Store<int16_t>(rec + 260, FixtureLead(r));
+      rex::Store<uint16_t>(rec + 262, uint16_t(r));
+      rex::Store<float>(rec + 264, float(r) / 2.0f);
+    }
+    ASSERT_EQ(RegisterDataBlock(kDataRegistry, kTableSource, uint32_t(bytes.size())), 1u);
+  }
+  // The cue instances in use.
+  static int32_t InUse() {
+    int32_t n = 0;
+    for (uint32_t i = 0; i < kCueInstanceCount; ++i) n += I(i).state != kCueInstanceFree;
+    return n;
+  }
+  int32_t ui_slot_ = 0;
+};
+
+TEST_F(CueSlots, InterfaceSoundsPlayTheirCueOfBank520) {
+  for (int32_t sound : {0, 6, 35}) {
+    InitIdPair(kPair);
+    ASSERT_EQ(rex::CallGuest<int32_t>(kPlayUiSoundAddress, kPair, sound), 0) << sound;
+    EXPECT_EQ(P()->bankId, kUiSoundBank) << sound;
+    EXPECT_EQ(EntriesOf(ui_slot_, P()->playId), std::vector<int32_t>{sound}) << sound;
+  }
+  // Any other number is cue -1, which the sound system refuses: the slot
+  // keeps the cue it last started and nothing more plays.
+  InitIdPair(kPair);
+  P()->bankId = 17;
+  const int32_t before = InUse();
+  for (int32_t sound : {36, -1, 0x7FFFFFFF}) {
+    EXPECT_EQ(GetUiSoundCue(sound), -1) << sound;
+    EXPECT_EQ(PlayUiSound(kPair, sound), -1) << sound;
+    EXPECT_EQ(P()->bankId, 17) << sound;
+  }
+  EXPECT_EQ(InUse(), before);
+}
+
+TEST_F(CueSlots, StartsRecordTheBankOnlyWhenTheCueStarts) {
+  struct Case {
+    const char* what;
+    int32_t (*start)(uint32_t, int32_t);
+    float paramA;
+  };
+  const Case cases[] = {
+      {"default parameters", [](uint32_t p, int32_t bank) { return PlayCueForObject(p, bank, 1); }, -1.0f},
+      {"with a volume", [](uint32_t p, int32_t bank) { return PlayIdPairCue(p, bank, 1, 0.75f); }, 0.75f},
+      {"faded in", [](uint32_t p, int32_t bank) { return FadeInIdPairCue(p, bank, 1, 500, 0.5f); }, -1.0f},
+  };
+  for (const Case& c : cases) {
+    rex::CallGuest<void>(kInitIdPairAddress, kPair);
+    EXPECT_EQ(P()->playId, 0u) << c.what;
+    EXPECT_EQ(P()->bankId, -1) << c.what;
+    EXPECT_EQ(c.start(kPair, 999), -1) << c.what << ": no bank 999";
+    EXPECT_EQ(P()->bankId, -1) << c.what;
+    ASSERT_EQ(c.start(kPair, 522), 0) << c.what;
+    EXPECT_EQ(P()->bankId, 522) << c.what;
+    const auto instances = InstancesOf(P()->playId);
+    ASSERT_EQ(instances.size(), 1u) << c.what;
+    if (c.paramA >= 0) {
+      EXPECT_EQ(float(I(instances[0]).paramA), c.paramA) << c.what;
+      EXPECT_EQ(float(I(instances[0]).paramB), kCueLowLevel) << c.what;
+      EXPECT_EQ(int32_t(I(instances[0]).paramC), 0) << c.what;
+    }
+    EXPECT_EQ(IsIdPairPlaying(kPair), 1) << c.what;
+    EXPECT_EQ(RampIdPairCue(kPair, 0.25f, 100), 0) << c.what;
+    SndStopCue(P()->playId);
+    for (int32_t ms : {16, 17}) ASSERT_EQ(SoundUpdate(ms), 0);
+    EXPECT_EQ(IsIdPairPlaying(kPair), 0) << c.what;
+  }
+  P()->playId = 0x12345;
+  EXPECT_EQ(RampIdPairCue(kPair, 0.25f, 100), -1) << "a play id nothing carries";
+}
+
+// The object's pairs: a fresh object has none playing (1); one playing pair
+// anywhere among the 22 makes it 0.
+TEST_F(CueSlots, NoPairPlayingUntilOneOfTheTwentyTwoPlays) {
+  InitCueTables(kPlayer);
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    EXPECT_EQ(G()->pairs[k].playId, 0u) << k;
+    EXPECT_EQ(G()->pairs[k].bankId, -1) << k;
+    EXPECT_EQ(IsIdPairPlaying(PairOf(k)), 0) << k;
+  }
+  EXPECT_EQ(NoIdPairPlaying(kPlayer), 1);
+  for (int32_t k : {0, 21}) {
+    ASSERT_EQ(PlayIdPairCue(PairOf(k), 522, 0, 1.0f), 0) << k;
+    EXPECT_EQ(NoIdPairPlaying(kPlayer), 0) << k;
+    SndStopCue(G()->pairs[k].playId);
+    for (int32_t ms : {16, 17}) ASSERT_EQ(SoundUpdate(ms), 0);
+    EXPECT_EQ(NoIdPairPlaying(kPlayer), 1) << k;
+  }
+}
+
+TEST_F(CueSlots, MixTableClearedLoadedAndRead) {
+  InitCueTables(kPlayer);
+  for (int32_t g : {0, 9}) {
+    for (int32_t v : {0, 3}) {
+      EXPECT_EQ(GetMixLeadLayer(kMixes, g, v), -1) << g << v;
+      EXPECT_EQ(GetMixLayerLevel(kMixes, g, v, 31), kCueLowLevel) << g << v;
+    }
+  }
+  RegisterMixes(40);
+  ASSERT_EQ(LoadGameCueMixes(kMixes), 0);
+  for (int32_t r : {0, 1, 6, 39}) {
+    const int32_t g = r / 4, v = r % 4;
+    EXPECT_EQ(GetMixLeadLayer(kMixes, g, v), FixtureLead(r)) << r;
+    for (int32_t k : {0, 2, 31}) EXPECT_EQ(GetMixLayerLevel(kMixes, g, v, k), FixtureVolume(r, k)) << r << " " << k;
+    const auto& mix = G()->mixes.records[r];
+    for (int32_t k = 0; k < kCueMixLayers; ++k) {
+      EXPECT_EQ(mix.layers[k].on != 0, FixtureOn(r, k)) << r << " " << k;
+      EXPECT_EQ(int16_t(mix.layers[k].fadeMs), FixtureFade(r, k)) << r << " " << k;
+    }
+    EXPECT_EQ(uint16_t(mix.cycleCount), uint16_t(r));
+    EXPECT_EQ(float(mix.last), float(r) / 2.0f);
+  }
+}
+
+// A chain of any other count, or of records too short for a mix, leaves
+// every record as it was.
+TEST_F(CueSlots, MixChainsOfTheWrongShapeChangeNothing) {
+  struct Case {
+    const char* what;
+    int32_t count;
+    uint32_t stride;
+  };
+  const Case cases[] = {{"39 records", 39, kCueMixSourceBytes},
+                        {"41 records", 41, kCueMixSourceBytes},
+                        {"records of 264 bytes", 40, 264}};
+  for (const Case& c : cases) {
+    ConstructDataRegistry(kDataRegistry);
+    InitCueTables(kPlayer);
+    G()->mixes.records[5].lead = 7;
+    RegisterMixes(c.count, c.stride);
+    std::vector<uint8_t> before(sizeof(CueMixTable));
+    std::memcpy(before.data(), rex::GuestToHost(kMixes), before.size());
+    EXPECT_EQ(LoadGameCueMixes(kMixes), -1) << c.what;
+    EXPECT_EQ(std::memcmp(before.data(), rex::GuestToHost(kMixes), before.size()), 0) << c.what;
+    EXPECT_EQ(GetMixLeadLayer(kMixes, 1, 1), 7) << c.what;
+  }
+  ConstructDataRegistry(kDataRegistry);
+  EXPECT_EQ(LoadGameCueMixes(kMixes), -1) << "no chain";
+}
+
+TEST_F(CueSlots, ResetSetsTheStateAndLoadsTheMixesButKeepsThePairs) {
+  InitCueTables(kPlayer);
+  ASSERT_EQ(PlayIdPairCue(PairOf(3), 522, 0, 1.0f), 0);
+  const uint32_t playing = G()->pairs[3].playId;
+  G()->group = 4;
+  G()->pendingVariant = 2;
+  G()->active = 1;
+  G()->lead = 5;
+  G()->phase = 2.0f;
+  G()->step = 0.5f;
+  G()->layerOn[3] = 1;
+  RegisterMixes(40);
+  EXPECT_EQ(ResetGameSoundObject(kPlayer), 0);
+  for (int32_t word : {G()->previousGroup, G()->group, G()->previousVariant, G()->variant, G()->pendingGroup,
+                       G()->pendingVariant, G()->lead}) {
+    EXPECT_EQ(word, -1);
+  }
+  EXPECT_EQ(G()->active, 0);
+  EXPECT_EQ(float(G()->phase), kCueLowLevel);
+  EXPECT_EQ(float(G()->step), kCueLowLevel);
+  EXPECT_EQ(G()->layerOn[3], 0);
+  EXPECT_EQ(G()->pairs[3].playId, playing);
+  EXPECT_EQ(G()->pairs[3].bankId, 522);
+  EXPECT_EQ(NoIdPairPlaying(kPlayer), 0) << "the pair's cue plays on";
+  EXPECT_EQ(GetMixLeadLayer(kMixes, 9, 2), FixtureLead(38)) << "the mixes were loaded";
+}
+
+}  // namespace

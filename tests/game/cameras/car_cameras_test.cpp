@@ -1,0 +1,788 @@
+// The cameras that ride with a car or watch it from the course, on the
+// fixture course with a scripted car and chosen constants: the car-mounted
+// camera (camera 0, the set itself), the trackside camera (camera 2) and
+// the selectable mount camera (camera 3), each through its class slots.
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "camera_data_blocks.h"
+#include "chase_camera_fixture.h"
+#include "console/heap.h"
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/cameras/camera_helpers.h"
+#include "game/car_dynamics/car_dynamics.h"
+#include "game/view_render/view_projection.h"
+
+namespace {
+
+using game::CameraMountRecord;
+using game::MountCamera;
+using game::MountedCameraConstants;
+using game::TracksideCamera;
+using game::TracksideCameraRecord;
+
+constexpr uint32_t kSet = 0x40200000;
+constexpr uint32_t kTwoCars = 0x40011700;
+constexpr uint32_t kOtherCar = 0x40180000;
+constexpr uint32_t kNames = 0x40011800;
+
+// One turn of a local frame: `angle` in the plane of columns a and b.
+struct Turn {
+  float angle;
+  int32_t a, b;
+};
+
+class CarCameraTest : public ChaseCameraTest {
+ protected:
+  void SetUp() override {
+    ChaseCameraTest::SetUp();
+    Claim(kSet, sizeof(game::CameraSet));
+    game::CreateCameraSet(kSet);
+    Claim(game::kCameraPresets, game::kCameraPresetSize * game::kCameraPresetCount);
+    game::WriteCameraPresetImageData();
+    WriteBE<int32_t>(game::kCameraPresets + 2 * game::kCameraPresetSize + 16, 21);  // preset 2's +436
+    WriteBE<int32_t>(game::kCameraPresets + 3 * game::kCameraPresetSize + 16, 31);  // preset 3's +436
+    Claim(game::kViewNear, 4);
+    WriteBE<float>(game::kViewNear, 0.75f);
+    Claim(game::kEaseSineScale, 4);
+    WriteBE<float>(game::kEaseSineScale, kPi);
+    Claim(game::kMountedSecondFieldOfView, 8);
+    Claim(game::kTracksideRange, game::kTracksideSettingsEnd - game::kTracksideRange);
+    Claim(game::kCameraKeyTimeStep, game::kCameraKind3TableEnd - game::kCameraKeyTimeStep);
+    Claim(game::kTracksideMotionHigh, game::kCameraMotionBandsEnd - game::kTracksideMotionHigh);
+    WriteChosenSettings();
+    // The car upright at heading 0 with nothing of its own moving the views.
+    RaceCar& c = Car();
+    c.orientation.x = 0, c.orientation.y = 0, c.orientation.z = 0, c.orientation.w = 1;
+    c.tracker.laps = 3;
+    WriteBE<int32_t>(kCar + 640, 0);
+    WriteBE<int32_t>(kCar + 3572, 0);
+    WriteBE<float>(kCar + 3576, 0);
+    WriteBE<float>(kCar + 3580, 0);
+    WriteBE<uint32_t>(kCar + 36, 0);
+    Put(216, {0, 0, 0});
+    Put(4040, {0.2f, 1, -0.5f});  // the mounting point
+    WriteBE<float>(kCar + 3908, 0.25f);
+    WriteBE<float>(kCar + 3912, 0.5f);
+    for (uint32_t at : {20u, 36u}) WriteBE<float>(kShake + at, 0);
+    WriteBE<uint32_t>(game::RaceStateHudPointer(), 0);
+  }
+
+  void WriteChosenSettings() {
+    Claim(game::kMountedCameraConstants, sizeof(MountedCameraConstants));
+    MountedCameraConstants& k = MK();
+    k.keyRateGain = 0.01f, k.shakeSpeedBias = 1, k.shakeScale = 0.01f, k.pitchShake = 2, k.yawShake = 3;
+    k.basePitch = 0.1f, k.rollFactor = 0.5f, k.pitchFactor = 0.25f, k.fieldOfViewBias = 10;
+    k.secondFieldOfViewFactor = 2, k.recordFieldOfView = 0.5f;
+    WriteBE<float>(game::kMountedSecondFieldOfView, 1.2f);
+    WriteBE<float>(game::kMountedSecondPitch, 0.3f);
+    WriteBE<float>(game::kTracksideRange, 10);
+    WriteBE<float>(game::kTracksideInnerRange, 4);
+    WriteBE<float>(game::kTracksideInnerWeight, 2);
+    WriteBE<float>(game::kTracksideKeyStep, 0.5f);
+    WriteBE<float>(game::kCameraKeyTimeStep, 5);
+    WriteBE<float>(game::kTracksideDecay, 0.5f);
+    WriteBE<float>(game::kTracksideAmplitudeGain, 0.25f);
+    WriteBE<float>(game::kTracksideMotionLow, 1);
+    WriteBE<float>(game::kTracksideMotionHigh, 3);
+    WriteBE<float>(game::kMountKeyStep, 2);
+    WriteBE<float>(game::kMountAmplitudeGain, 0.5f);
+    WriteBE<float>(game::kMountMotionLow, 1);
+    WriteBE<float>(game::kMountMotionHigh, 3);
+    Claim(game::kMountSubjectSettings, sizeof(game::MountSubjectSettings));
+    auto& s = *game::GuestRef<game::MountSubjectSettings>(game::kMountSubjectSettings);
+    s.nearDistance = 0.125f;
+    s.extraOffsetA[0] = 0.5f, s.extraOffsetA[1] = 0.75f, s.extraOffsetB[0] = -0.5f, s.extraOffsetB[1] = -0.75f;
+    std::memset(s.nameA, 0, 16);
+    std::memset(s.nameB, 0, 16);
+    std::strcpy(s.nameA, "van");
+    std::strcpy(s.nameB, "kart");
+    // Mount 0 rigid, mount 1 shaking.
+    for (uint32_t i = 0; i < game::kCameraMountCount; ++i) {
+      auto& m = Mount(i);
+      m.offset[0] = 0.1f, m.offset[1] = 0.5f, m.offset[2] = -1;
+      m.angles[0] = 0.05f, m.angles[1] = 0.1f, m.angles[2] = 0.02f;
+      m.fieldOfView = 0.8f + 0.1f * float(i);
+      m.mode = int16_t(i == 1 ? -3 : 2);
+      m.shake = uint16_t(i == 1 ? 1 : 0);
+    }
+  }
+
+  // The set's view block as the set-up leaves it; every camera of the set
+  // initialised from it.
+  void SetUpSet(int32_t view_mode = 0, uint32_t second = kView2, uint32_t data = 0) {
+    game::ViewBlock& b = game::GuestRef<game::CameraSet>(kSet)->block;
+    b.primaryView = kView, b.secondaryView = second, b.ownCar = kCar, b.cars = kCars, b.carCount = 1;
+    b.viewMode = view_mode, b.playerSlot = -1, b.dataBlock = data, b.shakeBlock = kShake;
+    for (uint32_t k : {0u, 2u, 3u}) Slot(k, game::kInitCameraSlot, kSet + game::kViewBlockOffset);
+  }
+  uint32_t Camera(uint32_t k) { return ReadBE<uint32_t>(kSet + offsetof(game::CameraSet, cameras) + 4 * k); }
+  void Slot(uint32_t k, uint32_t slot, uint32_t argument = 0) {
+    game::CallGuest(game::VirtualRoutine(Camera(k), slot), Camera(k), argument);
+  }
+  // Starts camera k with the start parameter p.
+  void Start(uint32_t k, int32_t p) {
+    const uint32_t at = 0x40013200;
+    Claim(at, 4);
+    WriteBE<int32_t>(at, p);
+    Slot(k, game::kActivateCameraSlot, at);
+  }
+  void Frame(uint32_t k) {
+    View().cutFlag = 0;
+    Slot(k, game::kUpdateActiveCameraSlot);
+  }
+
+  // The view angles of `turns` applied in order to the identity and then
+  // to the car's orientation, as the cameras solve them (order code 4).
+  std::array<float, 3> AnglesOf(std::vector<Turn> turns) {
+    const uint32_t m = 0x40013300, q = 0x40013340, w = 0x40013380, out = 0x400133C0;
+    Claim(m, 0xD0);
+    for (uint32_t r = 0; r < 3; ++r) {
+      for (uint32_t c = 0; c < 3; ++c) WriteBE<float>(m + 16 * r + 4 * c, r == c ? 1.0f : 0.0f);
+    }
+    for (const Turn& t : turns) game::RotateMatrixInPlane(m, game::WrapAngleValue(t.angle), t.a, t.b);
+    game::QuaternionToMatrix(q, kCar + offsetof(RaceCar, orientation));
+    game::MultiplyMatrix3x3(w, q, m);
+    game::MatrixToEulerAngles(out, w, 4);
+    return {ReadBE<float>(out), ReadBE<float>(out + 4), ReadBE<float>(out + 8)};
+  }
+  void ExpectViewAngles(const std::array<float, 3>& a, uint32_t view = kView, const char* what = "") {
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(float(View(view).angles[i]), a[i], 1e-5f) << what << " angle " << i;
+  }
+  void ExpectEye(const std::array<float, 3>& e, uint32_t view = kView, const char* what = "") {
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(float(View(view).eye[i]), e[i], 1e-4f) << what << " eye " << i;
+  }
+  // The course fields every camera copies from the car.
+  void ExpectCourseFields(uint32_t view, uint32_t eye_view) {
+    EXPECT_EQ(float(View(view).coursePosition), float(Car().tracker.courseDistance));
+    EXPECT_EQ(float(View(view).secondCoursePosition), float(Car().tracker.courseDistance));
+    EXPECT_EQ(int32_t(View(view).trackerIndex), 3);
+    for (uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(ReadBE<uint32_t>(view + 384 + 4 * i), ReadBE<uint32_t>(eye_view + 112 + 4 * i)) << i;
+    }
+    EXPECT_EQ(float(View(view).fieldOfViewCopy), float(View(eye_view).fieldOfView));
+  }
+  std::array<float, 3> CarPosition() { return {Car().position[0], Car().position[1], Car().position[2]}; }
+  std::array<float, 3> Plus(std::array<float, 3> a, std::array<float, 3> b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+  }
+  game::OscillatorList& Keys(uint32_t at) { return *game::GuestRef<game::OscillatorList>(at); }
+  MountedCameraConstants& MK() {
+    return *game::GuestRef<MountedCameraConstants>(game::kMountedCameraConstants);
+  }
+  CameraMountRecord& Mount(uint32_t i) {
+    return *game::GuestRef<CameraMountRecord>(game::kCameraKind3Table + i * sizeof(CameraMountRecord));
+  }
+  std::vector<uint8_t> Bytes(uint32_t at, uint32_t size) { return {base() + at, base() + at + size}; }
+};
+
+// ---- The car-mounted camera ---------------------------------------------------------
+
+// The eye at the car's mounting point (raised by +3908, moved by +3912);
+// the shake only in view mode 0 and above speed 0: the keys step by k1524
+// x speed^2 and the pitch and yaw shake by their factors x k1BE4 x (speed
+// + k088C) x the keys' outputs.
+TEST_F(CarCameraTest, TheMountedCameraRidesTheCarAndShakesWithSpeedInViewModeZero) {
+  struct Case {
+    float speed;
+    int32_t viewMode;
+    bool shakes;
+  };
+  for (const Case& k : {Case{0, 0, false}, Case{-5, 0, false}, Case{10, 0, true}, Case{10, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "speed " << k.speed << " view mode " << k.viewMode);
+    SetUpSet(k.viewMode);
+    Start(0, 0);
+    WriteBE<float>(kCar + 3580, k.speed);
+    WriteBE<float>(kCar + 3576, 6);  // the field-of-view base
+    Frame(0);
+    const game::OscillatorList& keys = Keys(kSet + 48);
+    float pitch = 0.1f, yaw = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+      EXPECT_FLOAT_EQ(float(keys.entries[i].phase), k.shakes ? float(keys.entries[i].rate) * 1.0f : 0.0f) << i;
+    }
+    if (k.shakes) {
+      const float m = 0.01f * (10 + 1);
+      pitch = pitch + 2 * m * float(keys.outputs[0]);
+      yaw = 3 * m * float(keys.outputs[1]);
+      EXPECT_NE(float(keys.outputs[0]), 0.0f);
+    }
+    ExpectViewAngles(AnglesOf({{pitch, 1, 2}, {yaw, 2, 0}}));
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ReadBE<float>(kSet + 32 + 4 * i), (std::array{0.2f, 1.25f, 0.0f})[i]);
+    ExpectEye(Plus(CarPosition(), {0.2f, 1.25f, 0.0f}));
+    EXPECT_FLOAT_EQ(float(View().fieldOfView), 0.1f * (6 + 10));
+    EXPECT_FLOAT_EQ(float(View().perspectiveScale), 1 / std::tan(0.5f * 0.1f * 16));
+    ExpectCourseFields(kView, kView);
+    EXPECT_EQ(int32_t(View().cutFlag), 0);
+  }
+}
+
+// Each change of the look-back state cuts the view in its frame; in view
+// mode 0 looking back turns the view half round and moves the eye back by
+// k0E00 x +3912 instead of forward by +3912; in mode 1 it only cuts.
+TEST_F(CarCameraTest, LookingBackCutsOnEachChangeAndTurnsOnlyInViewModeZero) {
+  const uint32_t looking[] = {0, 1, 1, 0, 0, 1};
+  const int32_t cuts[] = {0, 1, 0, 1, 0, 1};
+  for (int32_t mode : {0, 1}) {
+    SetUpSet(mode);
+    Start(0, 0);
+    for (uint32_t f = 0; f < std::size(looking); ++f) {
+      SCOPED_TRACE(testing::Message() << "view mode " << mode << " frame " << f);
+      looking_back_ = looking[f];
+      Frame(0);
+      EXPECT_EQ(int32_t(View().cutFlag), cuts[f]);
+      EXPECT_EQ(ReadBE<uint8_t>(kSet + 256), looking[f]);
+      const bool turned = looking[f] != 0 && mode == 0;
+      ExpectEye(Plus(CarPosition(), {0.2f, 1.25f, turned ? -0.5f - 2 * 0.5f : -0.5f + 0.5f}));
+      ExpectViewAngles(turned ? AnglesOf({{kPi, 2, 0}, {0.1f, 1, 2}, {0, 2, 0}}) : AnglesOf({{0.1f, 1, 2}, {0, 2, 0}}));
+    }
+  }
+}
+
+// The shake block's spring offsets: +20 x k1BCC x k1508 into angle 2
+// always, +36 x k1BD0 x k1BE0 into angle 0 only while the car's +640 is
+// set; the field of view halved in race kind 3 (view mode 0 only).
+TEST_F(CarCameraTest, TheMountedViewTakesTheSpringOffsetsAndRaceKindThreesFieldOfView) {
+  struct Case {
+    int32_t flag640, raceKind, viewMode;
+    float fovScale;
+  };
+  WriteBE<float>(kShake + 20, 0.2f);
+  WriteBE<float>(kShake + 36, 0.4f);
+  WriteBE<int32_t>(kRaceState + 60, 3);
+  for (const Case& k : {Case{0, -1, 0, 1}, Case{1, -1, 0, 1}, Case{0, 3, 0, 0.5f}, Case{0, 3, 1, 1}, Case{0, 4, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "+640 " << k.flag640 << " race kind " << k.raceKind << " mode " << k.viewMode);
+    WriteBE<int32_t>(kCar + 640, k.flag640);
+    WriteBE<uint32_t>(game::RaceStateHudPointer(), k.raceKind < 0 ? 0 : kRaceState);
+    if (k.raceKind >= 0) WriteBE<int32_t>(kRaceState + 60, k.raceKind);
+    SetUpSet(k.viewMode);
+    Start(0, 0);
+    Frame(0);
+    std::array<float, 3> a = AnglesOf({{0.1f, 1, 2}, {0, 2, 0}});
+    a[2] = game::WrapAngleValue(a[2] + 2 * 0.2f * 0.5f);
+    if (k.flag640 != 0) a[0] = game::WrapAngleValue(a[0] + 3 * 0.4f * 0.25f);
+    ExpectViewAngles(a);
+    EXPECT_FLOAT_EQ(float(View().fieldOfView), 0.1f * (10 * k.fovScale));
+  }
+}
+
+// The eye is kept above k154C x the wheels' sum + k1550; the secondary eye,
+// k1590 above the car, is never raised. The secondary view: the car's
+// orientation pitched by k1BD8 x the setting, its own field of view, the
+// main view's eye and field of view as its reference; none without one.
+TEST_F(CarCameraTest, TheMountedEyeStaysAboveTheWheelsAndTheSecondaryViewRidesAboveTheCar) {
+  const float heading = 0.5f;
+  Car().orientation.y = std::sin(heading / 2), Car().orientation.w = std::cos(heading / 2);
+  for (uint32_t i = 0; i < 4; ++i) WriteBE<float>(kCar + 1296 + 4 * i, 4);  // floor 0.25 x 16 + 0.5
+  SetUpSet();
+  Start(0, 0);
+  Frame(0);
+  const std::array<float, 3> p = CarPosition();
+  // The mounting point (0.2, 1.25, 0) turned by the heading about y.
+  const float x = 0.2f * std::cos(heading);
+  const float z = -0.2f * std::sin(heading);
+  ExpectEye({p[0] + x, 4.5f, p[2] + z}, kView, "main");
+  ExpectEye(Plus(p, {0, 0.75f, 0}), kView2, "secondary");
+  ExpectViewAngles(AnglesOf({{0.3f, 1, 2}}), kView2, "secondary");
+  EXPECT_FLOAT_EQ(float(View(kView2).fieldOfView), 1.2f * 2);
+  EXPECT_FLOAT_EQ(float(View(kView2).perspectiveScale), 1 / std::tan(1.2f));
+  ExpectCourseFields(kView2, kView);
+  EXPECT_NEAR(float(View().angles[1]), heading, 1e-5f);
+
+  const std::vector<uint8_t> untouched = Bytes(kView2, sizeof(PlayerView));
+  SetUpSet(0, 0);
+  Start(0, 0);
+  WriteBE<float>(kCar + 3580, 10);
+  Frame(0);
+  EXPECT_EQ(Bytes(kView2, sizeof(PlayerView)), untouched) << "no secondary view: nothing written there";
+  EXPECT_FLOAT_EQ(float(View().eye[1]), 4.5f);
+}
+
+// ---- The trackside camera -------------------------------------------------------------
+
+class TracksideCameraTest : public CarCameraTest {
+ protected:
+  void SetUp() override {
+    CarCameraTest::SetUp();
+    // The camera data: a header, then two records.
+    data_ = console::OperatorNew(84 + 2 * 76);
+    ASSERT_NE(data_, 0u);
+    std::memset(rex::GuestToHost(data_), 0, 84 + 2 * 76);
+    game::GuestRef<game::CameraDataBlock>(data_)->tracksideTable = 84;
+    TracksideCameraRecord& r0 = Record(0);
+    r0.position[0] = 10, r0.position[1] = 2, r0.position[2] = -33;
+    r0.angles[0] = 0.1f, r0.angles[1] = 0.2f, r0.angles[2] = 0.3f;
+    r0.fieldOfView = 2;
+    r0.display436 = 5, r0.display420 = 0, r0.display444 = 7, r0.display424 = 8, r0.display428 = 9;
+    r0.display432 = 10, r0.display448 = 0;
+    TracksideCameraRecord& r1 = Record(1);
+    r1 = r0;
+    r1.position[0] = -20;
+    r1.display448 = 11;
+    Place(0.5f, 4, 0);  // the car at (-24, -28) on the first side
+    Car().orientation.x = 0, Car().orientation.y = 0, Car().orientation.z = 0, Car().orientation.w = 1;
+    SetUpSet(0, kView2, data_);
+  }
+  TracksideCameraRecord& Record(uint32_t i) {
+    return *game::GuestRef<TracksideCameraRecord>(data_ + 84 + 76 * i);
+  }
+  TracksideCamera& Cam2() { return *game::GuestRef<TracksideCamera>(Camera(2)); }
+  // The record's angles with the shake of intensity i, as the update turns
+  // them (record +20, then +12 and +16 with the keys' outputs); the car
+  // stays upright at heading 0, so its orientation adds nothing.
+  std::array<float, 3> ShakenAngles(const TracksideCameraRecord& r, float i) {
+    const game::OscillatorList& keys = Cam2().keys;
+    const float a = kPi * (0.25f * (1 + i));
+    return AnglesOf({{r.angles[2], 0, 1},
+                     {float(keys.outputs[0]) * a + float(r.angles[0]), 1, 2},
+                     {float(keys.outputs[1]) * a + float(r.angles[1]), 2, 0}});
+  }
+  uint32_t data_ = 0;
+};
+
+// The start: the record, preset 2 and then the record's point, field of
+// view (k1C64 x +24) and angles, the near distance, the nearest path point
+// and the camera's own course position near the car's; the view's cut
+// flags and camera index 2, the other view -1.
+TEST_F(TracksideCameraTest, TheStartPutsTheViewAtTheRecordAndFindsItOnTheCourse) {
+  View().cameraMode = 9, View().mountRunning = 9;
+  Cam2().intensity = 0.5f;
+  Start(2, 0);
+  const TracksideCamera& c = Cam2();
+  EXPECT_EQ(uint32_t(c.record), data_ + 84);
+  EXPECT_EQ(int32_t(c.keys.count), 8);
+  EXPECT_EQ(float(c.intensity), 0.0f);
+  PlayerView& v = View();
+  EXPECT_EQ(int32_t(v.cameraMode), 1) << "preset 2's mode word";
+  EXPECT_EQ(int32_t(v.mountRunning), 0);
+  EXPECT_EQ(int32_t(v.displayWords[0]), 0);
+  for (uint32_t i : {1u, 2u, 3u, 4u, 6u, 7u}) EXPECT_EQ(int32_t(v.displayWords[i]), -2) << i;
+  EXPECT_EQ(int32_t(v.displayWords[5]), 21) << "preset 2's word +16";
+  ExpectEye({10, 2, -33});
+  EXPECT_FLOAT_EQ(float(v.fieldOfView), 1.0f);
+  EXPECT_FLOAT_EQ(float(v.perspectiveScale), 1 / std::tan(0.5f));
+  EXPECT_FLOAT_EQ(float(v.startAngles.angle[0]), 0.1f);
+  EXPECT_FLOAT_EQ(float(v.startAngles.angle[1]), 0.2f);
+  EXPECT_FLOAT_EQ(float(v.startAngles.angle[2]), 0.3f);
+  EXPECT_EQ(int32_t(v.startAngles.order), 4);
+  EXPECT_EQ(float(v.nearDistance), 0.75f);
+  // The record lies 1 beyond the first side's outer edge at x = 10: 6 from
+  // its fourth point (x = 16), 10 from its third (x = 0); its course
+  // position is 10/16 of the way between them.
+  EXPECT_EQ(float(v.coursePosition), 3.0f);
+  EXPECT_FLOAT_EQ(float(c.coursePosition), 2.625f);
+  EXPECT_EQ(int32_t(v.cutFlag), 1);
+  EXPECT_EQ(int32_t(v.leaveFlag), 1);
+  EXPECT_EQ(int32_t(v.cameraIndex), 2);
+  EXPECT_EQ(int32_t(View(kView2).cameraIndex), -1);
+}
+
+// A record index whose record leaves the camera data, or lies before the
+// record list (in the data's header), is refused (once in the log): the
+// camera keeps its record and the view is not touched.
+TEST_F(TracksideCameraTest, ARecordOutsideTheCameraDataIsRefusedAndTheCameraKeepsItsRecord) {
+  Start(2, 1);
+  ASSERT_EQ(uint32_t(Cam2().record), data_ + 84 + 76);
+  vk8test::LogCapture log;
+  for (int32_t index : {2, -1, -2, 1 << 24, INT32_MIN}) {
+    SCOPED_TRACE(index);
+    View().cameraIndex = 77;
+    const std::vector<uint8_t> view = Bytes(kView, sizeof(PlayerView));
+    Start(2, index);
+    EXPECT_EQ(uint32_t(Cam2().record), data_ + 84 + 76);
+    EXPECT_EQ(Bytes(kView, sizeof(PlayerView)), view);
+    Frame(2);
+    ExpectEye({-20, 2, -33});
+  }
+  EXPECT_TRUE(log.Contains("trackside record 2 lies outside the camera data"));
+  EXPECT_EQ(log.Lines().size(), 1u) << "said once";
+}
+
+// Per frame: the nearest car within R whose motion s is above V0 raises
+// the intensity to min(1, (s - V0) / (V1 - V0)) x weight (clamped at 1),
+// the weight W (1 - e / (R - R0))^2 within R0 (e = d - R0 <= 0), else 1;
+// the intensity then falls by the decay every frame.
+TEST_F(TracksideCameraTest, AFastCarPassingNearRaisesTheShakeAndItDecays) {
+  struct Case {
+    float distance, motion, before, raised;
+  };
+  const float inner_weight = 2 * (1 + 2.0f / 6) * (1 + 2.0f / 6);
+  const Case cases[] = {
+      {8, 2, 0, 0.5f},                     // outside R0: weight 1
+      {2, 1.5f, 0, 0.25f * inner_weight},  // inside R0
+      {2, 0.5f, 0, 0},                     // too slow, however close
+      {8, 5, 0, 1},                        // clamped
+      {2, 2.9f, 0, 1},                     // clamped after the weight
+      {12, 5, 0, 0},                       // beyond R
+      {8, 2, 0.9f, 0.9f},                  // a higher intensity stays
+  };
+  Start(2, 0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "distance " << k.distance << " motion " << k.motion);
+    Car().position[0] = 10 + k.distance, Car().position[1] = 2, Car().position[2] = -33;
+    Put(216, {0, k.motion * 0.6f, k.motion * 0.8f});
+    Cam2().intensity = k.before;
+    Frame(2);
+    EXPECT_NEAR(float(Cam2().intensity), k.raised * 0.5f, 1e-6f);
+    ExpectViewAngles(ShakenAngles(Record(0), k.raised));
+  }
+  // Away from every car only the decay works, and the shake follows it.
+  Car().position[0] = 100;
+  Cam2().intensity = 0.8f;
+  for (float i : {0.8f, 0.4f, 0.2f}) {
+    Frame(2);
+    EXPECT_FLOAT_EQ(float(Cam2().intensity), i * 0.5f);
+    ExpectViewAngles(ShakenAngles(Record(0), i));
+  }
+}
+
+// Two cars at the same distance: the one earlier in the race's array
+// counts (here the standing one, so no shake; in the other order the
+// moving one shakes fully: (2 - 1) / 2 x 2 (1 + 1/6)^2 clamped to 1, then
+// halved by the decay).
+TEST_F(TracksideCameraTest, OfTwoCarsAtTheSameDistanceTheEarlierOneCounts) {
+  Claim(kOtherCar, sizeof(RaceCar));
+  WriteBE<uint32_t>(kOtherCar, kCarClass);
+  Claim(kTwoCars, 8);
+  Start(2, 0);
+  Car().position[0] = 13, Car().position[1] = 2, Car().position[2] = -33;
+  Put(216, {0, 0, 0});
+  RaceCar& other = *game::GuestRef<RaceCar>(kOtherCar);
+  other.position[0] = 7, other.position[1] = 2, other.position[2] = -33;
+  for (uint32_t i = 0; i < 3; ++i) other.velocity[i] = i == 2 ? 2.0f : 0.0f;
+  struct Case {
+    uint32_t first, second;
+    float intensity;
+  };
+  for (const Case& k : {Case{kCar, kOtherCar, 0}, Case{kOtherCar, kCar, 0.5f}}) {
+    WriteBE<uint32_t>(kTwoCars, k.first);
+    WriteBE<uint32_t>(kTwoCars + 4, k.second);
+    Cam2().base.cars = kTwoCars;
+    Cam2().base.carCount = 2;
+    Cam2().intensity = 0;
+    Frame(2);
+    EXPECT_FLOAT_EQ(float(Cam2().intensity), k.intensity) << std::hex << k.first;
+  }
+}
+
+// The view's fields each frame: the record's point, field of view and
+// display words (+72 of 0 gives -2, every other word copied, 0 too), +440
+// 0, the car's tracker index, the eye as the reference point.
+TEST_F(TracksideCameraTest, TheUpdateWritesTheRecordsViewAndDisplayWords) {
+  for (uint32_t index : {0u, 1u}) {
+    SCOPED_TRACE(index);
+    Start(2, int32_t(index));
+    View().fieldOfView = 3;
+    Frame(2);
+    const TracksideCameraRecord& r = Record(index);
+    ExpectEye({r.position[0], 2, -33});
+    EXPECT_FLOAT_EQ(float(View().fieldOfView), 1.0f);
+    EXPECT_FLOAT_EQ(float(View().perspectiveScale), 1 / std::tan(0.5f));
+    const int32_t words[9] = {0, 0, 8, 9, 10, 5, 0, 7, index == 0 ? -2 : 11};
+    for (uint32_t i = 1; i < 9; ++i) EXPECT_EQ(int32_t(View().displayWords[i]), words[i]) << "+" << 416 + 4 * i;
+    EXPECT_EQ(int32_t(View().trackerIndex), 3);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadBE<uint32_t>(kView + 384 + 4 * i), ReadBE<uint32_t>(kView + 112 + 4 * i));
+    EXPECT_EQ(float(View().fieldOfViewCopy), 1.0f);
+  }
+}
+
+// ---- The mount camera ------------------------------------------------------------------
+
+class MountCameraTest : public CarCameraTest {
+ protected:
+  void SetUp() override {
+    CarCameraTest::SetUp();
+    Claim(kNames, 64);
+    std::strcpy(reinterpret_cast<char*>(base() + kNames), "van");
+    std::strcpy(reinterpret_cast<char*>(base() + kNames + 16), "kart");
+    std::strcpy(reinterpret_cast<char*>(base() + kNames + 32), "vans");
+    SetUpSet();
+  }
+  MountCamera& Cam3() { return *game::GuestRef<MountCamera>(Camera(3)); }
+};
+
+// The start: mount q of the table, its keys reset, the subject's extra
+// offset (the two named subjects on mounts 0 and 1 only), preset 3 and the
+// mount's field of view, K3N, the request word of camera 3 with mount q.
+TEST_F(MountCameraTest, TheStartTakesTheMountAndTheSubjectsExtraOffset) {
+  struct Case {
+    int32_t q;
+    uint32_t name;  // 0: no name
+    float extra;
+    int32_t mount;  // the mount used
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},           {0, kNames, 0.5f, 0},       {1, kNames, 0.75f, 1},
+      {0, kNames + 16, -0.5f, 0}, {1, kNames + 16, -0.75f, 1}, {2, kNames, 0, 2},
+      {0, kNames + 32, 0, 0}, {3, kNames + 16, 0, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mount " << k.q << " name " << std::hex << k.name);
+    WriteBE<uint32_t>(kCar + 36, k.name);
+    Cam3().extraOffset = 9, Cam3().largestMotion = 9;
+    Car().position[0] = 1.5f + float(k.q);
+    Start(3, k.q);
+    const MountCamera& c = Cam3();
+    const CameraMountRecord& m = Mount(uint32_t(k.mount));
+    EXPECT_EQ(uint32_t(c.mount), game::kCameraKind3Table + 32 * uint32_t(k.mount));
+    EXPECT_EQ(int32_t(c.keys.count), 8);
+    EXPECT_EQ(float(c.extraOffset), k.extra);
+    EXPECT_EQ(float(c.largestMotion), 0.0f);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(float(c.position[i]), CarPosition()[i]);
+    PlayerView& v = View();
+    EXPECT_EQ(int32_t(v.cameraMode), 1) << "preset 3's mode word after the mount's";
+    EXPECT_EQ(int32_t(v.mountRunning), 1);
+    EXPECT_EQ(int32_t(v.displayWords[0]), 0);
+    for (uint32_t i : {1u, 2u, 3u, 4u, 6u, 7u}) EXPECT_EQ(int32_t(v.displayWords[i]), -2) << i;
+    EXPECT_EQ(int32_t(v.displayWords[5]), 31);
+    EXPECT_EQ(float(v.fieldOfView), float(m.fieldOfView));
+    EXPECT_FLOAT_EQ(float(v.perspectiveScale), 1 / std::tan(0.5f * float(m.fieldOfView)));
+    EXPECT_EQ(float(v.nearDistance), 0.125f);
+    EXPECT_EQ(int32_t(v.cutFlag), 1);
+    EXPECT_EQ(int32_t(v.cameraIndex), (k.mount + 1) * 65536 + 3);
+    EXPECT_EQ(int32_t(View(kView2).cameraIndex), -1);
+  }
+}
+
+// A mount past the table (or below it) is refused: mount 0, logged once.
+TEST_F(MountCameraTest, AMountPastTheTableStartsMountZero) {
+  vk8test::LogCapture log;
+  for (int32_t q : {4, -1, 1000}) {
+    Start(3, q);
+    EXPECT_EQ(uint32_t(Cam3().mount), game::kCameraKind3Table) << q;
+    EXPECT_EQ(int32_t(View().cameraIndex), 65539) << q;
+    EXPECT_EQ(float(View().fieldOfView), float(Mount(0).fieldOfView)) << q;
+  }
+  EXPECT_TRUE(log.Contains("mount 4 is past the mount table (4 mounts); mount 0 is used"));
+  EXPECT_EQ(log.Lines().size(), 1u) << "said once";
+}
+
+// Per frame: the eye on the car at the mount's offset (z + the extra
+// offset) turned with the car; the mount's angles (x less k19A8) with a
+// shake only for a shaking mount on a car whose +3572 is 0 or 1: the keys
+// step by k1524 x (07B4 x 07A0 x w), w the motion term, and the shake is
+// the outputs x pi x 07BC x (k088C + w); +256 keeps the largest w.
+TEST_F(MountCameraTest, TheMountCameraRidesItsMountAndShakesWithTheCarsMotion) {
+  struct Case {
+    uint32_t mount;
+    int32_t word3572;
+    float motion;
+    bool shakes;
+    float w, largest;
+  };
+  const Case cases[] = {
+      {0, 0, 2, false, 0, 0.3f},   // a rigid mount
+      {1, 0, 2, true, 0.5f, 0.5f}, // w = (2 - 1) / 2
+      {1, 1, 0.5f, true, 0, 0.3f}, // too slow: the keys stand, the floor still shakes
+      {1, 2, 2, false, 0, 0.3f},   // the car in the air
+      {1, 0, 10, true, 1, 1},      // clamped
+  };
+  const float heading = 0.5f;
+  Car().orientation.y = std::sin(heading / 2), Car().orientation.w = std::cos(heading / 2);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mount " << k.mount << " +3572 " << k.word3572 << " motion " << k.motion);
+    Start(3, int32_t(k.mount));
+    View().fieldOfView = 0.9f;
+    Cam3().extraOffset = 0.25f;
+    Cam3().largestMotion = 0.3f;
+    WriteBE<int32_t>(kCar + 3572, k.word3572);
+    Put(216, {k.motion * 0.6f, 0, k.motion * 0.8f});
+    Frame(3);
+    const MountCamera& c = Cam3();
+    for (uint32_t i = 0; i < 8; ++i) {
+      EXPECT_FLOAT_EQ(float(c.keys.entries[i].phase), float(c.keys.entries[i].rate) * (0.01f * (2 * 5 * k.w))) << i;
+    }
+    EXPECT_FLOAT_EQ(float(c.largestMotion), k.largest);
+    float sx = 0, sy = 0;
+    if (k.shakes) {
+      const float a = kPi * (0.5f * (1 + k.w));
+      sx = 2 * (float(c.keys.outputs[0]) * a);
+      sy = 3 * (float(c.keys.outputs[1]) * a);
+      EXPECT_NE(sx, 0.0f);
+    }
+    ExpectViewAngles(AnglesOf({{0.02f, 0, 1}, {(0.05f + sx) - 0.1f, 1, 2}, {0.1f + sy, 2, 0}}));
+    // The offset (0.1, 0.5, -1 + 0.25) turned by the heading about y.
+    const float x = 0.1f * std::cos(heading) + -0.75f * std::sin(heading);
+    const float z = -0.1f * std::sin(heading) + -0.75f * std::cos(heading);
+    const std::array<float, 3> eye = Plus(CarPosition(), {x, 0.5f, z});
+    ExpectEye(eye);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(float(c.position[i]), eye[i], 1e-4f);
+    EXPECT_EQ(int32_t(View().cameraMode), k.mount == 1 ? -3 : 2);
+    EXPECT_EQ(int32_t(View().mountRunning), 1);
+    EXPECT_EQ(float(View().fieldOfView), 0.9f) << "the field of view is the start's";
+    ExpectCourseFields(kView, kView);
+  }
+}
+
+// Slot 7 picks the car the mount camera rides (slot 8 reads it): its
+// start then asks that car's name, its frames ride that car.
+TEST_F(MountCameraTest, TheSubjectChoiceMovesTheCameraToAnotherCar) {
+  Claim(kOtherCar, sizeof(RaceCar));
+  WriteBE<uint32_t>(kOtherCar, kCarClass);
+  RaceCar& other = *game::GuestRef<RaceCar>(kOtherCar);
+  std::memset(static_cast<void*>(&other.position), 0, 64);
+  other.position[0] = 5, other.position[1] = 1, other.position[2] = 7;
+  other.orientation.w = 1;
+  WriteBE<uint32_t>(kOtherCar + 36, kNames + 16);
+  WriteBE<int32_t>(kOtherCar + 3572, 5);
+  Claim(kTwoCars, 8);
+  WriteBE<uint32_t>(kTwoCars, kCar);
+  WriteBE<uint32_t>(kTwoCars + 4, kOtherCar);
+  Cam3().base.cars = kTwoCars;
+  Cam3().base.carCount = 2;
+  Slot(3, game::kSelectCameraSubjectSlot, 1);
+  EXPECT_EQ(int32_t(Cam3().base.targetIndex), 1);
+  EXPECT_EQ(game::CallGuest<uint32_t>(game::VirtualRoutine(Camera(3), game::kGetCameraSubjectSlot), Camera(3)),
+            kOtherCar);
+  Start(3, 0);
+  EXPECT_EQ(float(Cam3().extraOffset), -0.5f) << "the chosen car's name";
+  Frame(3);
+  ExpectEye({5 + 0.1f, 1 + 0.5f, 7 - 1 - 0.5f});
+  Slot(3, game::kSelectCameraSubjectSlot, uint32_t(-1));
+  Frame(3);
+  ExpectEye(Plus(CarPosition(), {0.1f, 0.5f, -1.5f}), kView, "index -1: the set's own car");
+}
+
+// ---- A race's views over 600 frames ------------------------------------------------------
+
+// The set-up and per-frame update of a race's camera set with the real
+// camera classes: the opening (300 frames: 1,500 clock units), then in view
+// mode 0 the player's own chase camera (the after-intro camera 1), in view
+// mode 1 the director's program 2, which cuts by the car's course position
+// to the chase camera (from 0), the trackside camera (from 3, record 0),
+// mount 1 of the mount camera (from 6) and the car-mounted camera (from 9).
+// The car stands for the opening and then drives 0.04 points a frame along
+// the loop, 4 in from its outer wall, at 1.5 units a frame.
+class ReplayTest : public CarCameraTest {
+ protected:
+  static constexpr int kFrames = 600;
+  static constexpr int kOpeningFrames = 300;
+
+  void SetUp() override {
+    CarCameraTest::SetUp();
+    Claim(game::kViewSettings, 24);
+    Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+    Claim(game::kGameObjectPointer, 4);
+    WriteBE<uint32_t>(game::kGameObjectPointer, 0);
+    Car().tracker.laps = 0;  // the first lap: program 2
+    Claim(kGlobalsFirst, kGlobalsEnd - kGlobalsFirst);
+    vk8test::CameraDataValues v{.introLength = 0, .introLengthMode1 = 0};
+    v.programs[2] = {{0, 1, 0}, {3, 2, 0}, {6, 3, 1}, {9, 0, 0}};
+    v.trackside = {{.x = 0, .y = 3, .z = -40, .angleY = 0.5f, .fieldOfView = 1.2f}};
+    const std::vector<uint8_t> bytes = vk8test::BuildCameraDataBlock(v);
+    data_ = console::OperatorNew(uint32_t(bytes.size()));
+    ASSERT_NE(data_, 0u);
+    std::memcpy(rex::GuestToHost(data_), bytes.data(), bytes.size());
+  }
+
+  // The car at frame f.
+  void Drive(int f) {
+    const float d = 0.1f + 0.04f * float(std::max(0, f - kOpeningFrames));
+    Place(d, 4, f < kOpeningFrames ? 0.0f : 1.5f);
+    Put(216, {direction_[0] * (f < kOpeningFrames ? 0.0f : 1.5f), 0, direction_[1] * (f < kOpeningFrames ? 0.0f : 1.5f)});
+    WriteBE<float>(kCar + 3580, f < kOpeningFrames ? 0.0f : 90.0f);
+    const float heading = std::atan2(-direction_[0], -direction_[1]);
+    Car().orientation.y = std::sin(heading / 2), Car().orientation.w = std::cos(heading / 2);
+  }
+  // A fresh set for view mode `mode`.
+  void SetUpRace(int32_t mode) {
+    std::memset(rex::GuestToHost(kSet), 0, sizeof(game::CameraSet));
+    std::memset(rex::GuestToHost(kView), 0, sizeof(PlayerView));
+    std::memset(rex::GuestToHost(kView2), 0, sizeof(PlayerView));
+    game::CreateCameraSet(kSet);
+    looking_back_ = 0;
+    Drive(0);
+    game::SetupCameraSet(kSet, kView, kView2, kCar, kCars, 1, mode, 1, 0, 0, data_, 0, 0, 0);
+  }
+  // Frames [first, end) of the update; the two views' bytes after each.
+  std::vector<std::vector<uint8_t>> Run(int first, int end, std::vector<int32_t>* drivers = nullptr) {
+    std::vector<std::vector<uint8_t>> out;
+    for (int f = first; f < end; ++f) {
+      Drive(f);
+      looking_back_ = (f / 50) % 4 == 2 ? 1 : 0;  // looks back now and then
+      View().cutFlag = 0;
+      game::UpdatePlayerView(kSet);
+      std::vector<uint8_t> views = Bytes(kView, sizeof(PlayerView));
+      const std::vector<uint8_t> second = Bytes(kView2, sizeof(PlayerView));
+      views.insert(views.end(), second.begin(), second.end());
+      out.push_back(std::move(views));
+      if (drivers != nullptr) drivers->push_back(View().cameraIndex);
+      if (f == kFrames / 2 - 1) mid_ = Snapshot();
+    }
+    return out;
+  }
+  // Everything the frames read and write besides the car (which Drive
+  // places from the frame number): the set, the views, the camera globals.
+  struct State {
+    std::vector<uint8_t> set, views, globals;
+  };
+  State Snapshot() {
+    return {Bytes(kSet, sizeof(game::CameraSet)), Bytes(kView, 0x400), Bytes(kGlobalsFirst, kGlobalsEnd - kGlobalsFirst)};
+  }
+  void Restore(const State& s) {
+    std::memcpy(rex::GuestToHost(kSet), s.set.data(), s.set.size());
+    std::memcpy(rex::GuestToHost(kView), s.views.data(), s.views.size());
+    std::memcpy(rex::GuestToHost(kGlobalsFirst), s.globals.data(), s.globals.size());
+  }
+
+  // The camera words and the shared hit list (ZoneKey .. the timer).
+  static constexpr uint32_t kGlobalsFirst = game::kZoneKeyCopy, kGlobalsEnd = game::kCameraTimer1000 + 4;
+  uint32_t data_ = 0;
+  State mid_;
+};
+
+TEST_F(ReplayTest, SixHundredFramesReplayToTheSameViewsTwiceAndFromAMidwayCopy) {
+  static_assert(kView2 == kView + 0x200);
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "view mode " << mode);
+    SetUpRace(mode);
+    std::vector<int32_t> drivers;
+    const auto first = Run(0, kFrames, &drivers);
+    const State mid = mid_;
+    SetUpRace(mode);
+    const auto second = Run(0, kFrames);
+    EXPECT_TRUE(first == second) << "a second run from the set-up";
+    Restore(mid);
+    const auto resumed = Run(kFrames / 2, kFrames);
+    EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), first.begin() + kFrames / 2)) << "from the mid-way copy";
+
+    // Which camera drives the view, frame by frame: the opening shot, then
+    // the player's chase camera (view mode 0), or the program's cuts by the
+    // car's course position 0.1 + 0.04 (f - 300) (view mode 1).
+    for (int f = 0; f < kFrames; ++f) {
+      const float d = 0.1f + 0.04f * float(std::max(0, f - kOpeningFrames));
+      int32_t expected = 1;
+      if (f < kOpeningFrames - 1) {
+        expected = 6;
+      } else if (mode == 1 && f >= kOpeningFrames) {
+        expected = d >= 9 ? 0 : d >= 6 ? 2 * 65536 + 3 : d >= 3 ? 2 : 1;
+      }
+      if (f == kOpeningFrames - 1 || std::fabs(d - 3) < 0.05f || std::fabs(d - 6) < 0.05f || std::fabs(d - 9) < 0.05f) {
+        continue;  // the frame of a hand-over
+      }
+      EXPECT_EQ(drivers[size_t(f)], expected) << "frame " << f;
+    }
+    // The last frame: the view is the chase camera's (mode 0, behind the
+    // car at about its rest offset) or the car-mounted camera's (mode 1,
+    // at the car's mounting point); the views' angles are handed over
+    // negated.
+    const std::array<float, 3> car = CarPosition();
+    const std::array<float, 3> eye = {View().eye[0], View().eye[1], View().eye[2]};
+    const float dx = eye[0] - car[0], dy = eye[1] - car[1], dz = eye[2] - car[2];
+    if (mode == 0) {
+      const float rest_y = kOffsetY + kRise + kHeight, rest_z = kOffsetZ + kBack;
+      EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), std::sqrt(rest_y * rest_y + rest_z * rest_z), 1.0f);
+      EXPECT_GT(dy, 0.5f);
+    } else {
+      EXPECT_NEAR(dy, 1.25f, 1e-4f);
+      EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.2f, 1e-4f);
+    }
+  }
+}
+
+}  // namespace
+

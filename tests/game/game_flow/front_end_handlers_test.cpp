@@ -1,0 +1,440 @@
+// The front-end flow's phase handlers: each entry's condition and what it
+// starts, posts and clears; the main menu poll with a menu whose answers the
+// test sets (presence, the screen-key reload, the choices, the connection
+// and the checks); the front-end race's run (hold bits by play mode, the
+// sign-in stop) and the race request by race type.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "flow_test.h"
+#include "game/controllers/controller_record.h"
+#include "game/front_end_screens/screen_handlers.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/front_end_handlers.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/game_flow/screen_tasks.h"
+#include "game/online/presence.h"
+#include "game/online_manager/online_manager.h"
+#include "game/online_manager/online_manager_object.h"
+#include "game/race_modes/race_mode.h"
+#include "game/save_data/progress_block.h"
+#include "game/system_services/system_services.h"
+
+namespace {
+
+using rex::GuestRef;
+using rex::Load;
+using rex::Store;
+
+constexpr uint32_t kManager = 0x40E02000;
+constexpr uint32_t kTransport = 0x40E04000;
+constexpr uint32_t kController = 0x40E10000;
+constexpr uint32_t kControllerTable = 0x40E11000;
+constexpr uint32_t kRaceMode = 0x40E12000;
+
+class FrontEndHandlersTest : public flowtest::FlowModesTest {
+ protected:
+  void SetUp() override {
+    FlowModesTest::SetUp();
+    Claim(game::CaptureRecord(), 32);
+    Claim(game::FrontEndSelectionRecordAddress(), sizeof(game::FrontEndSelectionRecord));
+    Claim(game::MenuAnswerRecord(), 4 * game::kMenuAnswerCount);
+    Claim(game::kFrontEndImageData, game::kFrontEndImageDataEnd - game::kFrontEndImageData);
+    Claim(game::kSystemServices, sizeof(game::SystemServices));
+    for (uint32_t activity : {game::FrontEndActivityObject(), game::LoadingActivityObject(),
+                              game::MessageActivityObject()}) {
+      Claim(activity, 0x200);
+    }
+    game::WriteFrontEndImageData();
+    game::ClearMenuAnswers();
+    mode_ = game::FrontEndFlowObjectAddress();
+    game::ConstructFrontEndFlow();
+    for (int32_t n = 0; n < game::kFrontEndFlowHandlers; ++n) {
+      Store<uint32_t>(mode_ + game::kFlowHandlerTableOffset + 4 * uint32_t(n), game::FrontEndHandlerRoutine(n));
+    }
+    Store<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset, 0);
+    game::CurrentPresence() = {};
+    game::OnlineLeaveCallCounts() = {};
+  }
+  void TearDown() override {
+    game::ClearMenuAnswers();
+    FlowModesTest::TearDown();
+  }
+
+  // Runs entry n and returns the events it posted.
+  std::vector<int32_t> Run(int32_t n) {
+    auto m = GuestRef<game::FlowModeObject>(mode_);
+    m->readIndex = 0;
+    m->writeIndex = 0;
+    game::DispatchFlowPhaseHandler(mode_, n);
+    std::vector<int32_t> events;
+    for (uint32_t i = m->readIndex; i != m->writeIndex; i = (i + 1) % 16) events.push_back(m->ring[i]);
+    return events;
+  }
+  game::FrontEndFlowObject& Mode() { return *GuestRef<game::FrontEndFlowObject>(mode_); }
+  game::ActivityObject& Activity(uint32_t a) { return *GuestRef<game::ActivityObject>(a); }
+  game::SystemServices& System() { return *GuestRef<game::SystemServices>(game::kSystemServices); }
+  game::FrontEndSelectionRecord& Selection() {
+    return *GuestRef<game::FrontEndSelectionRecord>(game::FrontEndSelectionRecordAddress());
+  }
+  game::GameObject& Game() { return *GuestRef<game::GameObject>(kGame); }
+  int32_t Selector() { return Load<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset); }
+
+  // An online manager in `state` whose transport has (or has no) open session.
+  void AddOnlineManager(uint32_t state, uint32_t sub_state, uint32_t session) {
+    Claim(kManager, game::kOnlineManagerSize);
+    Claim(kTransport, 0x200);
+    WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, state);
+    WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, sub_state);
+    WriteBE<uint32_t>(kManager + 24, kTransport);
+    WriteBE<uint32_t>(kTransport + 112, session);
+    Store<uint8_t>(kManager + 20, 1);
+    Store<uint32_t>(game::kGameStateObjectAddress + game::kGsOnlineManager, kManager);
+  }
+
+  // A race controller whose update answers `over` and records its calls,
+  // with a race mode whose hold word (+848) is `may_hold`.
+  void AddController(uint32_t over, int32_t may_hold) {
+    Claim(kController, 0x1000);
+    Claim(kControllerTable, 0x40);
+    Claim(kRaceMode, 0x1000);
+    WriteBE<uint32_t>(kController, kControllerTable);
+    WriteBE<uint32_t>(kController + 792, kRaceMode);
+    WriteBE<int32_t>(kRaceMode + offsetof(game::RaceMode, presetClockPassed), may_hold);
+    WriteBE<uint32_t>(kControllerTable + 0, Recorder("delete"));
+    WriteBE<uint32_t>(kControllerTable + 8, fakes_.AddAnywhere([this, over](rex::PPCContext& ctx, uint8_t*) {
+      calls_.push_back("update");
+      ctx.r3.u64 = over;
+    }));
+    WriteBE<uint32_t>(kControllerTable + 12, Recorder("finish"));
+    Mode().raceController = kController;
+  }
+
+  uint32_t mode_ = 0;
+};
+
+TEST_F(FrontEndHandlersTest, EachEntryActsOnlyWhenItsConditionHolds) {
+  struct Case {
+    std::string name;
+    int32_t entry;
+    std::function<void()> given;
+    std::vector<int32_t> events;
+    std::function<void()> then;
+  };
+  const uint32_t fe = game::FrontEndActivityObject();
+  const uint32_t loading = game::LoadingActivityObject();
+  const uint32_t screen_set = game::ScreenSetObject();
+  const uint32_t message = game::MessageActivityObject();
+  const std::vector<Case> cases = {
+      {"1: first start (selector 0) starts only the front-end activity", 1, [] {}, {3},
+       [&] {
+         EXPECT_EQ(Activity(fe).request, 1);
+         EXPECT_EQ(Activity(loading).request, 0);
+         EXPECT_EQ(Activity(screen_set).request, 0);
+       }},
+      {"1: a return starts the loading activity and the screen set", 1,
+       [&] { Store<int32_t>(screen_set + game::kScreenSetSelectorOffset, 4); }, {4},
+       [&] {
+         EXPECT_EQ(Activity(fe).request, 0);
+         EXPECT_EQ(Activity(loading).request, 1);
+         EXPECT_EQ(Activity(screen_set).request, 1);
+         EXPECT_EQ(Selector(), 4);
+       }},
+      {"1: a return with an accepted invitation selects page 10", 1,
+       [&] {
+         Store<int32_t>(screen_set + game::kScreenSetSelectorOffset, 4);
+         System().invitePending = 1;
+       },
+       {4}, [&] { EXPECT_EQ(Selector(), 10); }},
+      {"1: waits for the countdown", 1, [&] { Game().settleFrames = 1; }, {},
+       [&] { EXPECT_EQ(Activity(fe).request, 0); }},
+      {"4: the loaded screen set lets the title finish; done posts 5", 4,
+       [&] {
+         Activity(screen_set).state = 3;
+         Activity(fe).done = 1;
+       },
+       {5}, [&] { EXPECT_EQ(Load<uint8_t>(fe + 268), 1); }},
+      {"4: nothing before the title is done", 4, [] {}, {}, [&] { EXPECT_EQ(Load<uint8_t>(fe + 268), 0); }},
+      {"10: an idle loading activity is asked to finish", 10, [&] { Activity(loading).state = 0; }, {5},
+       [&] { EXPECT_EQ(Activity(loading).request, 2); }},
+      {"10: a running one is left", 10, [&] { Activity(loading).state = 4; }, {},
+       [&] { EXPECT_EQ(Activity(loading).request, 0); }},
+      {"11: an invitation whose loading screen answered 1 selects page 10", 11,
+       [&] {
+         System().invitePending = 1;
+         WriteBE<int32_t>(loading + 284, 1);
+       },
+       {}, [&] { EXPECT_EQ(Selector(), 10); }},
+      {"11: otherwise page 2", 11, [&] { System().invitePending = 1; }, {}, [&] { EXPECT_EQ(Selector(), 2); }},
+      {"11: no invitation, no page", 11, [] {}, {}, [&] { EXPECT_EQ(Selector(), 0); }},
+      {"16: the menu opens with a capture buffer and a countdown", 16,
+       [&] { Selection().busy = 1; }, {5},
+       [&] {
+         const auto capture = GuestRef<game::CaptureRecordFields>(game::CaptureRecord());
+         EXPECT_NE(capture->buffer, 0u);
+         EXPECT_EQ(capture->size, game::kCaptureBufferBytes);
+         EXPECT_EQ(Selection().busy, 0);
+         EXPECT_EQ(Activity(screen_set).request, 1);
+         EXPECT_EQ(Game().settleFrames, 2u);
+       }},
+      {"19: a lost link keeps the sound bank", 19,
+       [&] {
+         System().linkState = 0;
+         System().linkDown = 1;
+         Mode().menuSoundBank = 0;
+       },
+       {}, [&] { EXPECT_EQ(Mode().menuSoundBank, 0u); }},
+      {"19: online state 13 keeps it too", 19,
+       [&] {
+         System().linkState = 1;
+         Mode().onlineState = 13;
+         Mode().menuSoundBank = 0;
+       },
+       {}, [&] { EXPECT_EQ(Mode().menuSoundBank, 0u); }},
+      {"19: otherwise the bank is unloaded", 19,
+       [&] {
+         System().linkState = 1;
+         Mode().menuSoundBank = 0;
+       },
+       {}, [&] { EXPECT_EQ(int32_t(Mode().menuSoundBank), -1); }},
+      {"35: without a showcase scene the showcase is over", 35, [] {}, {5}, [] {}},
+      {"35: a key the menu reports ends it with 12", 35,
+       [&] { game::SetMenuAnswer(game::kMenuQueryKeyB, 0x1234); }, {12},
+       [&] { EXPECT_EQ(State().screenKey, 0x1234u); }},
+      {"44: waits for the countdown", 44, [&] { Game().settleFrames = 2; }, {}, [] {}},
+      {"44: then posts 5", 44, [] {}, {5}, [] {}},
+      {"66: the race is deleted and its record ended", 66, [&] { AddController(0, 0); }, {},
+       [&] {
+         EXPECT_EQ(calls_, (std::vector<std::string>{"delete"}));
+         EXPECT_EQ(Mode().raceController, 0u);
+       }},
+      {"70: the race is finished and the countdown set", 70, [&] { AddController(0, 0); }, {},
+       [&] {
+         EXPECT_EQ(calls_, (std::vector<std::string>{"finish"}));
+         EXPECT_EQ(Game().settleFrames, 2u);
+       }},
+      {"72: without a race nothing is deleted", 72, [] {}, {}, [&] { EXPECT_TRUE(calls_.empty()); }},
+      {"74: a done message with the network word 0 waits", 74, [&] { Activity(message).done = 1; }, {}, [] {}},
+      {"79: waits for the countdown", 79, [&] { Game().settleFrames = 1; }, {}, [] {}},
+      {"83: selects page 10", 83, [] {}, {}, [&] { EXPECT_EQ(Selector(), 10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t a : {fe, loading, screen_set, message}) {
+      Activity(a).state = 0;
+      Activity(a).request = 0;
+      Activity(a).done = 0;
+    }
+    Store<uint8_t>(fe + 268, 0);
+    Store<int32_t>(loading + 284, 0);
+    Store<int32_t>(screen_set + game::kScreenSetSelectorOffset, 0);
+    System().invitePending = 0;
+    System().linkState = 1;
+    System().linkDown = 0;
+    Mode().onlineState = 0;
+    Mode().raceController = 0;
+    Game().settleFrames = 0;
+    game::ClearMenuAnswers();
+    calls_.clear();
+    c.given();
+    EXPECT_EQ(Run(c.entry), c.events);
+    c.then();
+  }
+}
+
+TEST_F(FrontEndHandlersTest, MainMenuPollKeysPostSixEachAndTheLastWins) {
+  game::SetMenuAnswer(game::kMenuQueryKeyA, 0x100);
+  game::SetMenuAnswer(game::kMenuQueryKeyB, 0x200);
+  game::SetMenuAnswer(game::kMenuQueryKeyC, 0x300);
+  game::SetMenuAnswer(game::kMenuQueryStatus, 1);
+  EXPECT_EQ(Run(18), (std::vector<int32_t>{6, 6, 6}));
+  EXPECT_EQ(State().screenKey, 0x300u);
+  EXPECT_EQ(Mode().menuStatus, 1);
+}
+
+TEST_F(FrontEndHandlersTest, MainMenuPollReloadsTheWantedKeyWhateverTheMenuAnswers) {
+  game::SetMenuAnswer(game::kMenuQueryStatus, 1);
+  // A reload of 0x500 is running; the menu now asks for 0x600.
+  Selection().busy = 1;
+  Selection().loadedScreenKey = 0x500;
+  State().currentScreenTask = 0x1234;  // the chain still runs
+  game::SetMenuAnswer(game::kMenuQueryScreenKey, 0x600);
+  Run(18);
+  EXPECT_EQ(Selection().wantedScreenKey, 0x600);
+  EXPECT_EQ(Selection().busy, 1);
+  // The chain ends: the reload completes (0x500 was not the wanted key, so
+  // no entries are registered); the next call reloads the wanted key even
+  // though the menu now answers another one.
+  State().currentScreenTask = 0;
+  game::SetMenuAnswer(game::kMenuQueryScreenKey, -1);
+  Run(18);
+  EXPECT_EQ(Selection().busy, 0);
+  EXPECT_EQ(Selection().loadedScreenKey, 0);
+  Run(18);
+  EXPECT_EQ(State().screenKey, 0x600u);
+  EXPECT_EQ(State().chainSelector, 4);
+  EXPECT_EQ(Selection().loadedScreenKey, 0x600);
+  EXPECT_EQ(Selection().busy, 1);
+  // Its completion registers the entries: countdown 6, both keys cleared.
+  State().currentScreenTask = 0;
+  Run(18);
+  EXPECT_EQ(Selection().busy, 0);
+  EXPECT_EQ(Selection().wantedScreenKey, 0);
+  EXPECT_EQ(Game().settleFrames, 6u);
+  // While the countdown runs nothing is reloaded, chosen or checked.
+  game::SetMenuAnswer(game::kMenuQueryScreenKey, 0x600);
+  game::SetMenuAnswer(game::kMenuQueryPlayMode, 1);
+  Activity(game::ScreenSetObject()).done = 1;
+  EXPECT_EQ(Run(18), std::vector<int32_t>{});
+  EXPECT_EQ(Selection().busy, 0);
+  EXPECT_EQ(Selection().wantedScreenKey, 0x600) << "the bookkeeping of the key still runs";
+  EXPECT_EQ(Mode().playMode, 1);
+  // Once it has run out the same key is reloaded again.
+  Game().settleFrames = 0;
+  Run(18);
+  EXPECT_EQ(Selection().busy, 1);
+  EXPECT_EQ(Selection().loadedScreenKey, 0x600);
+}
+
+TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
+  // Status 0 and offline: presence 10, then (achievements refreshed) 7.
+  game::SetMenuAnswer(game::kMenuQueryStatus, 0);
+  game::SetMenuAnswer(game::kMenuQueryPlayMode, 3);
+  EXPECT_EQ(Run(18), std::vector<int32_t>{7});
+  EXPECT_EQ(Mode().presenceA, 1);
+  EXPECT_EQ(State().useCourseOrder, 1);
+  EXPECT_GE(game::CurrentPresence().calls, 1);
+  // Play mode 4 marks the selection.
+  game::SetMenuAnswer(game::kMenuQueryPlayMode, 4);
+  EXPECT_EQ(Run(18), std::vector<int32_t>{8});
+  EXPECT_EQ(Selection().playModeChosen, 1);
+  EXPECT_EQ(State().useCourseOrder, 0);
+  game::SetMenuAnswer(game::kMenuQueryPlayMode, -1);
+  // A lost link posts 11 and none of the checks runs.
+  System().linkState = 0;
+  System().linkDown = 1;
+  System().signInChanged = 1;
+  EXPECT_EQ(Run(18), std::vector<int32_t>{11});
+  EXPECT_EQ(System().signInChanged, 1u);
+  System().linkDown = 0;
+  // Online state 12 posts 11 too.
+  AddOnlineManager(12, 0, 0);
+  EXPECT_EQ(Run(18), std::vector<int32_t>{11});
+  EXPECT_EQ(Mode().onlineState, 12);
+  // A sign-in change leaves the online session (the transport has none
+  // open: leaving begins) and posts 9.
+  WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, 5);
+  EXPECT_EQ(Run(18), std::vector<int32_t>{9});
+  EXPECT_EQ(System().signInChanged, 0u);
+  EXPECT_EQ(game::OnlineLeaveCallCounts().leaves, 1);
+  EXPECT_EQ(Load<uint8_t>(kManager + 20), 0);
+  // An invitation with an open session ends it; posts 10.
+  Store<uint8_t>(kManager + 20, 1);
+  WriteBE<uint32_t>(kTransport + 112, 1);
+  System().invitePending = 1;
+  EXPECT_EQ(Run(18), std::vector<int32_t>{10});
+  EXPECT_EQ(game::OnlineLeaveCallCounts().ends, 1);
+  // The screen set's done word posts 5.
+  System().invitePending = 0;
+  Activity(game::ScreenSetObject()).done = 1;
+  EXPECT_EQ(Run(18), std::vector<int32_t>{5});
+  // Online (q2 = 1, sub-state 1): the presence properties.
+  game::SetMenuAnswer(game::kMenuQueryOnline, 1);
+  game::SetMenuAnswer(game::kMenuQueryPresence, 3);
+  WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, 1);
+  WriteBE<uint32_t>(kManager + 144, 77);
+  Run(18);
+  EXPECT_EQ(Mode().presenceB, 1);
+  EXPECT_EQ(game::CurrentPresence().context, 2);
+  EXPECT_EQ(game::CurrentPresence().properties[0], 77u);
+}
+
+TEST_F(FrontEndHandlersTest, TheFrontEndRaceHoldsByThePlayModesBits) {
+  struct Case {
+    int32_t play;
+    uint32_t pressed;
+    int32_t may_hold;
+    std::vector<int32_t> events;
+  };
+  const Case cases[] = {
+      {1, 0x0008, 1, {13}}, {1, 0x4000, 1, {13}}, {1, 0x2000, 1, {}},  {4, 0x2000, 1, {13}},
+      {4, 0x4000, 1, {}},   {2, 0x2000, 1, {13}}, {2, 0x0008, 1, {}},  {1, 0x0008, 0, {}},
+  };
+  Claim(game::ControllerRecordAddress(0), game::kControllerRecordSize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "play mode " << c.play << " bits " << c.pressed << " hold " << c.may_hold);
+    AddController(0, c.may_hold);
+    Mode().playMode = c.play;
+    GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.pressed = c.pressed;
+    EXPECT_EQ(Run(59), c.events);
+  }
+  // The race over: 13 in play mode 1, 5 otherwise.
+  GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.pressed = 0;
+  AddController(1, 0);
+  Mode().playMode = 1;
+  EXPECT_EQ(Run(59), std::vector<int32_t>{13});
+  Mode().playMode = 2;
+  EXPECT_EQ(Run(59), std::vector<int32_t>{5});
+}
+
+TEST_F(FrontEndHandlersTest, ASignInChangeWhileTheRaceMayNotBeHeldEndsTheCallBeforeTheInvitation) {
+  Claim(game::ControllerRecordAddress(0), game::kControllerRecordSize);
+  AddController(0, 0);
+  Mode().playMode = 2;
+  System().signInChanged = 1;
+  System().invitePending = 1;
+  EXPECT_EQ(Run(59), std::vector<int32_t>{});
+  EXPECT_EQ(System().signInChanged, 1u);
+  // Once it may be held: the sign-in is taken (9) and the invitation holds (13).
+  WriteBE<int32_t>(kRaceMode + offsetof(game::RaceMode, presetClockPassed), 1);
+  EXPECT_EQ(Run(59), (std::vector<int32_t>{9, 13}));
+  EXPECT_EQ(System().signInChanged, 0u);
+  // In play mode 1 the sign-in is cleared without an event.
+  Mode().playMode = 1;
+  System().signInChanged = 1;
+  System().invitePending = 0;
+  EXPECT_EQ(Run(59), std::vector<int32_t>{});
+  EXPECT_EQ(System().signInChanged, 0u);
+}
+
+TEST_F(FrontEndHandlersTest, TheRaceRequestFollowsTheRaceType) {
+  struct Case {
+    uint32_t race_type;
+    int32_t mode;  // -1: none requested
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {6, -1}, {9, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.race_type);
+    Manager().requestedMode = -1;
+    Game().settleFrames = 0;
+    Store<uint32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset, c.race_type);
+    EXPECT_EQ(Run(80), std::vector<int32_t>{});
+    EXPECT_EQ(Manager().requestedMode, c.mode);
+    EXPECT_EQ(Game().settleFrames, 2u);
+  }
+}
+
+TEST_F(FrontEndHandlersTest, RaceTypeTwoKeepsTheSetUpBeforeTheBufferIsFreed) {
+  auto capture = GuestRef<game::CaptureRecordFields>(game::CaptureRecord());
+  Run(16);  // the menu's capture buffer
+  ASSERT_NE(capture->buffer, 0u);
+  Store<uint32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset, 2);
+  Store<uint32_t>(game::kProgressBlock + 112, 0);
+  Store<uint32_t>(game::kGameStateRaceSetupAddress + 100, 0xABCD);
+  Run(80);
+  EXPECT_EQ(capture->buffer, 0u);
+  EXPECT_EQ(Load<uint32_t>(game::kGameStateObjectAddress + 220712 + 100), 0xABCDu) << "the set-up block saved";
+  // Any other race type only frees the buffer.
+  Run(16);
+  Store<uint32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset, 0);
+  Store<uint32_t>(game::kGameStateRaceSetupAddress + 100, 0x1111);
+  Run(80);
+  EXPECT_EQ(capture->buffer, 0u);
+  EXPECT_EQ(Load<uint32_t>(game::kGameStateObjectAddress + 220712 + 100), 0xABCDu);
+  EXPECT_EQ(State().twoPlayer, 0);
+}
+
+}  // namespace

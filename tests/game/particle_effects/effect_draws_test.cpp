@@ -1,0 +1,315 @@
+// The effect modules' quad draws on the recording Direct3D stand-in: the
+// states, constants, bindings and the one immediate draw of each, what they
+// put back, and what they do without vertices, texture or vertex space.
+#include <array>
+#include <cmath>
+#include <string>
+#include <atomic>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/effect_draws.h"
+#include "game/effect_modules/effect_module_state.h"
+#include "game/effect_modules/module_lock.h"
+#include "game/graphics_device/device_objects.h"
+#include "game/graphics_device/device_states.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/render_handlers/draw_state.h"
+#include "game/support/shared_words.h"
+#include "graphics_test.h"
+
+namespace {
+
+namespace rg = rex::graphics;
+using States = std::vector<std::pair<uint32_t, uint32_t>>;
+
+constexpr uint32_t kArea = 0x40000000;
+constexpr uint32_t kEntry = kArea + 0x000;
+constexpr uint32_t kContext = kArea + 0x010;
+constexpr uint32_t kShade = kArea + 0x100;
+constexpr uint32_t kState = kArea + 0x400;
+constexpr uint32_t kVertices = kArea + 0x1000;  // up to 64 vertices of 36 bytes
+
+class EffectDrawTest : public vk8test::GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    Start();
+    Claim(game::EffectModuleStateAddress(), sizeof(game::EffectModuleState));
+    std::memset(rex::GuestToHost(game::EffectModuleStateAddress()), 0, sizeof(game::EffectModuleState));
+    Claim(game::kEffectConstants, game::kEffectConstantsEnd - game::kEffectConstants);
+    game::WriteEffectConstantsImageData();
+    WriteBE<float>(game::kEffectDrawZ, 0.5f);
+    lock_ = game::ModuleLockAt(game::kModule7LockPosition);
+    Claim(lock_, sizeof(game::ModuleLock));
+    game::InitLock(lock_);
+    PutTextureEntry(kEntry, console::CreateTexture(device(), 8, 8, 1, 0, 0, 0x18280186, 0, 3));
+    auto context = Record<game::DrawContext>(kContext);
+    context->shade = kShade;
+    context->drawState = kState;
+    Claim(kShade, sizeof(game::ShadeRecord));
+    for (uint32_t i = 0; i < 47; ++i) WriteBE<float>(kShade + 4 * i, float(100 + i));
+    auto state = Record<game::DrawState>(kState);
+    for (uint32_t i = 0; i < 16; ++i) {
+      state->viewProjection[i] = float(i + 1);
+      state->view[i] = float(20 + i);
+      state->inverseView[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    }
+    WriteBE<uint32_t>(game::kCurrentDrawContext, kContext);
+    Claim(kVertices, 64 * 36);
+    for (uint32_t i = 0; i < 64 * 36; i += 4) WriteBE<uint32_t>(kVertices + i, 0x01000000u + i);
+  }
+
+  static void BindTexture(int module, uint32_t entry) {
+    game::StoreSharedWord(game::EffectTextureEntryAddress(module), entry);
+  }
+  float VertexConstant(uint32_t reg, uint32_t c) const {
+    return rex::GuestRef<console::GraphicsDevice>(device())->VertexConstants[reg][c];
+  }
+  std::vector<uint8_t> Drawn(const rg::ImmediateDraw& draw) const {
+    const auto bytes = console::PendingFrame(device())->Data(draw.vertices);
+    return {bytes.begin(), bytes.end()};
+  }
+  std::vector<uint8_t> Guest(uint32_t address, uint32_t size) const {
+    const uint8_t* p = rex::GuestToHost(address);
+    return {p, p + size};
+  }
+  int32_t LockCount() const { return rex::GuestRef<game::ModuleLock>(lock_)->lockCount; }
+  static uint32_t ZBits() { return rex::Load<uint32_t>(game::kEffectDrawZ); }
+  // Fills module 7's render buffer and count as the worker's swap leaves them.
+  static void Module7Frame(uint32_t vertices, uint32_t count) {
+    game::EffectModules()->module7.renderBuffer = vertices;
+    game::EffectModules()->module7.renderCount = count;
+  }
+
+  // Sampler state `state` of sampler 0 in StatesSince.
+  static constexpr uint32_t S(uint32_t state) { return SamplerStateKey(0, state); }
+
+  uint32_t lock_ = 0;
+};
+
+// Modules 4, 8, 10 and 12: their vertex arrays.
+void SetQuadArray(int module, uint32_t vertices, uint32_t count) {
+  auto m = game::EffectModules();
+  switch (module) {
+    case 4: m->module4.vertexArray = vertices; m->module4.vertexCount = count; break;
+    case 8: m->module8.vertexArray = vertices; m->module8.vertexCount = count; break;
+    case 10: m->module10.vertexArray = vertices; m->module10.vertexCount = count; break;
+    case 12: m->module12.vertexArray = vertices; m->module12.vertexCount = count; break;
+    default: break;
+  }
+}
+
+struct QuadCase {
+  const char* name;
+  int module;
+  void (*draw)();
+  uint32_t declaration, program, destination;
+  bool depth;
+};
+const QuadCase kQuadCases[] = {
+    {"module 4", 4, &game::FxModule4Draw, 65, 117, 1, false},
+    {"module 8", 8, &game::FxModule8Draw, 64, 116, 1, true},
+    {"module 10", 10, &game::FxModule10Draw, 60, 112, 7, true},
+    {"module 12", 12, &game::FxModule12Draw, 63, 115, 7, true},
+};
+
+TEST_F(EffectDrawTest, EachQuadModuleDrawsItsArrayWithItsStatesAndPutsThemBack) {
+  for (const QuadCase& c : kQuadCases) {
+    SCOPED_TRACE(c.name);
+    BindTexture(c.module, kEntry);
+    SetQuadArray(c.module, kVertices, 8);
+    const std::size_t mark = Mark();
+    c.draw();
+    States expected;
+    if (c.depth) expected.insert(expected.end(), {{10, 1}, {12, 0}});
+    expected.insert(expected.end(), {{18, 6}, {19, c.destination}, {S(6), 1}, {S(7), ZBits()}});
+    expected.push_back({10, 1});
+    if (c.depth) expected.push_back({12, 1});
+    expected.insert(expected.end(), {{18, 6}, {19, 7}, {S(6), 2}, {S(7), ZBits()}});
+    EXPECT_EQ(StatesSince(mark), expected);
+    const auto textures = RecordedSince<rg::TextureBind>(mark);
+    ASSERT_EQ(textures.size(), 1u);
+    EXPECT_EQ(textures[0].sampler, 0u);
+    EXPECT_EQ(textures[0].texture, ReadBE<uint32_t>(kEntry));
+    const auto declarations = RecordedSince<rg::DeclarationBind>(mark);
+    ASSERT_EQ(declarations.size(), 1u);
+    EXPECT_NE(declarations[0].declaration, 0u);
+    EXPECT_EQ(declarations[0].declaration, game::VertexDeclarationAt(c.declaration));
+    EXPECT_EQ(RecordedSince<rg::ShaderBind>(mark).size(), 2u);
+    for (const auto& shader : RecordedSince<rg::ShaderBind>(mark)) {
+      EXPECT_EQ(shader.shader, shader.stage == rg::ShaderStage::kPixel ? game::PixelShaderAt(c.program)
+                                                                        : game::VertexShaderAt(c.program));
+    }
+    const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].primitive, 13u) << "a quad list";
+    EXPECT_EQ(draws[0].count, 8u);
+    EXPECT_EQ(draws[0].stride, 36u);
+    EXPECT_EQ(Drawn(draws[0]), Guest(kVertices, 8 * 36)) << "copied unchanged";
+    // c0-c3 the view x projection; c4-c7 the view's rotation, transposed.
+    for (uint32_t r = 0; r < 4; ++r) {
+      for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(VertexConstant(r, k), float(4 * r + k + 1)) << r << k;
+    }
+    for (uint32_t r = 0; r < 3; ++r) {
+      for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(VertexConstant(4 + r, k), float(20 + 4 * k + r)) << r << k;
+    }
+    SetQuadArray(c.module, 0, 0);
+    BindTexture(c.module, 0);
+  }
+}
+
+TEST_F(EffectDrawTest, ModuleFourLeavesTheDepthWriteAsItFoundIt) {
+  BindTexture(4, kEntry);
+  SetQuadArray(4, kVertices, 4);
+  game::SetDeviceRenderState(device(), 12, 0);
+  game::FxModule4Draw();
+  EXPECT_EQ(console::GetRenderState(device(), 12), 0u);
+  EXPECT_EQ(console::GetRenderState(device(), 19), 7u);
+  game::SetDeviceRenderState(device(), 12, 1);
+  game::FxModule4Draw();
+  EXPECT_EQ(console::GetRenderState(device(), 12), 1u);
+}
+
+TEST_F(EffectDrawTest, NothingToDrawLeavesTheDeviceUntouched) {
+  struct Case {
+    const char* name;
+    uint32_t vertices, count, entry;
+  };
+  const Case cases[] = {
+      {"no texture", kVertices, 8, 0}, {"count 0", kVertices, 0, kEntry}, {"no array", 0, 8, kEntry}};
+  for (const QuadCase& q : kQuadCases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(q.name) + ", " + c.name);
+      BindTexture(q.module, c.entry);
+      SetQuadArray(q.module, c.vertices, c.count);
+      const std::size_t mark = Mark();
+      q.draw();
+      EXPECT_EQ(Mark(), mark);
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("module 7, ") + c.name);
+    BindTexture(7, c.entry);
+    Module7Frame(c.vertices, c.count);
+    const std::size_t mark = Mark();
+    game::FxModule7Draw();
+    EXPECT_EQ(Mark(), mark);
+    EXPECT_EQ(LockCount(), -1) << "left";
+  }
+}
+
+TEST_F(EffectDrawTest, ARefusedReservationDrawsNothingButPutsTheStatesBack) {
+  int refusals = 0;
+  fakes_.Add(console::BeginVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    ++refusals;
+    ctx.r3.u64 = 0;
+  });
+  for (const QuadCase& c : kQuadCases) {
+    SCOPED_TRACE(c.name);
+    BindTexture(c.module, kEntry);
+    SetQuadArray(c.module, kVertices, 8);
+    game::SetDeviceRenderState(device(), 19, 3);
+    game::SetDeviceSamplerState(device(), 0, 6, 9);
+    const std::size_t mark = Mark();
+    c.draw();
+    EXPECT_TRUE(RecordedSince<rg::ImmediateDraw>(mark).empty());
+    EXPECT_EQ(console::GetRenderState(device(), 19), 7u);
+    EXPECT_EQ(console::GetSamplerState(device(), 0, 6), 2u);
+    EXPECT_EQ(console::GetRenderState(device(), 10), 1u);
+  }
+  BindTexture(7, kEntry);
+  Module7Frame(kVertices, 8);
+  const std::size_t mark = Mark();
+  game::FxModule7Draw();
+  EXPECT_TRUE(RecordedSince<rg::ImmediateDraw>(mark).empty());
+  EXPECT_EQ(StatesSince(mark), (States{{14, 0}, {14, 6}}));
+  EXPECT_EQ(LockCount(), -1);
+  EXPECT_EQ(refusals, 5);
+}
+
+TEST_F(EffectDrawTest, ModuleSevenDrawsItsRenderBufferUnderItsLockWithCullingOff) {
+  BindTexture(7, kEntry);
+  Module7Frame(kVertices, 12);
+  int32_t lock_count_in_draw = -2;
+  fakes_.Add(console::EndVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    lock_count_in_draw = LockCount();
+    console::EndVertices(ctx.r3.u32);
+  });
+  const std::size_t mark = Mark();
+  game::FxModule7Draw();
+  EXPECT_EQ(lock_count_in_draw, 0) << "held during the draw";
+  EXPECT_EQ(LockCount(), -1);
+  EXPECT_EQ(StatesSince(mark), (States{{14, 0}, {14, 6}})) << "no blend, depth or sampler state";
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].primitive, 13u);
+  EXPECT_EQ(draws[0].count, 12u);
+  EXPECT_EQ(draws[0].stride, 32u);
+  EXPECT_EQ(Drawn(draws[0]), Guest(kVertices, 12 * 32));
+  const auto declarations = RecordedSince<rg::DeclarationBind>(mark);
+  ASSERT_EQ(declarations.size(), 1u);
+  EXPECT_NE(declarations[0].declaration, 0u);
+  EXPECT_EQ(declarations[0].declaration, game::VertexDeclarationAt(59));
+  EXPECT_EQ(RecordedSince<rg::ShaderBind>(mark).size(), 2u);
+  for (const auto& shader : RecordedSince<rg::ShaderBind>(mark)) {
+    EXPECT_EQ(shader.shader, shader.stage == rg::ShaderStage::kPixel ? game::PixelShaderAt(111)
+                                                                      : game::VertexShaderAt(111));
+  }
+  EXPECT_EQ(RecordedSince<rg::TextureBind>(mark).at(0).texture, ReadBE<uint32_t>(kEntry));
+  // c0-c3 the view x projection; c4, c5, c6 vectors 2, 1 and 6 of the
+  // shading record.
+  EXPECT_EQ(VertexConstant(3, 3), 16.0f);
+  const uint32_t vectors[3] = {2, 1, 6};
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(VertexConstant(4 + r, k), float(100 + 4 * vectors[r] + k)) << r << k;
+  }
+}
+
+TEST_F(EffectDrawTest, ModuleSevensConstantSevenIsTheDirectionOfTheFixedPoint) {
+  BindTexture(7, kEntry);
+  Module7Frame(kVertices, 4);
+  auto state = rex::GuestRef<game::DrawState>(kState);
+  struct Case {
+    const char* name;
+    float z;
+    std::array<float, 4> row3;
+    std::array<float, 4> expected;
+  };
+  const float third = 1.0f / std::sqrt(3.0f);
+  const Case cases[] = {
+      {"at the origin", 0.0f, {0, 0, 0, 1}, {0, 0, 0, 0}},
+      {"moved", 0.0f, {3, 0, 4, 1}, {0.6f, 0, 0.8f, 0.2f}},
+      {"the point itself", 1.0f, {0, 0, 0, 1}, {third, third, third, third}},
+      {"divided by w", 0.0f, {6, 0, 8, 2}, {0.6f, 0, 0.8f, 0.2f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBE<float>(game::kEffectDrawZ, c.z);
+    for (uint32_t k = 0; k < 4; ++k) state->inverseView[12 + k] = c.row3[k];
+    game::FxModule7Draw();
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_NEAR(VertexConstant(7, k), c.expected[k], 1e-6f) << k;
+  }
+}
+
+TEST_F(EffectDrawTest, ModuleSevenWaitsForItsLockEvenWithNothingToDraw) {
+  BindTexture(7, kEntry);
+  Module7Frame(kVertices, 0);
+  game::EnterLock(lock_);
+  std::atomic<bool> done{false};
+  vk8test::GuestThread drawer([&] {
+    game::FxModule7Draw();
+    done = true;
+    return 0u;
+  });
+  vk8test::AwaitTrue([&] { return LockCount() == 1; });  // the drawer waits for the lock
+  EXPECT_FALSE(done.load());
+  game::LeaveLock(lock_);
+  drawer.Join();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(LockCount(), -1);
+}
+
+}  // namespace
