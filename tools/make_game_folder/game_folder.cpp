@@ -438,6 +438,11 @@ const vk8test::ToneBank& MenuBank() {
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
   return bank;
 }
+// The front end's menu sound package: its language bank (bank 522).
+const vk8test::ToneBank& LanguageBank() {
+  static const vk8test::ToneBank bank = vk8test::MakeToneBank(522, {{.frequency = 440.0f, .frames = 2400}});
+  return bank;
+}
 const vk8test::ToneBank& RaceBank() {
   static const vk8test::ToneBank bank = vk8test::MakeToneBank(
       521, {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1}, {.frequency = 110.0f, .frames = 4800}});
@@ -542,6 +547,8 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kMessageTextName),
        {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
       HudPackage(),
+      // The menu sound package the front end's menu asks for.
+      {"language_sound", {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}}},
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
   for (auto& package : RacePackages()) archives[1].push_back(std::move(package));
