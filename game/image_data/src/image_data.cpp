@@ -79,6 +79,7 @@
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
@@ -212,6 +213,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
     {&WriteEffectConstantsImageData, kEffectConstants, kEffectConstantsEnd},
+    {&WriteCarEffectImageData, car_effects::kBase, car_effects::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
 };
