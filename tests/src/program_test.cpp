@@ -305,15 +305,11 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in. What still does: the race scene's path-follower
-  // set, which the race chain's view set-up asks for, and the steps of the
-  // per-view 3D draw that are not built yet (the camera's environment
-  // texture, the view's effects and target passes, the text scale); the
-  // race's views reach that draw; and, at a race's end, the views' scene
-  // detach.
+  // without a scene stands in, nor any step of the per-view 3D draw. What
+  // still does: the race scene's path-follower set, which the race chain's
+  // view set-up asks for, and, at a race's end, the views' scene detach.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "BeginSceneCamera: ", "DrawViewEffects: ",
-                           "RunViewTargetPasses: ", "UpdateSceneFontScale: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "DetachViewScene: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;

@@ -152,6 +152,10 @@ void ActivateShotCamera(uint32_t camera, uint32_t parameter);
 // follow mode: fixed offsets from the car), the view and sway angles and
 // the field of view.
 void StepShotCamera(uint32_t camera);
+// The shot camera's view output (its UpdateActiveCamera slot): the eye, the
+// field of view, the two angle records and the shot's fixed turn, the
+// reference point, the course positions and the shot's display words.
+void UpdateCameraKind6(uint32_t camera);
 // The view angles (heading, pitch, 0; order code 4) of a direction
 // (DirectionToViewAngles). Returns out.
 uint32_t DirectionToEulerRecord(uint32_t out, float x, float y, float z);
