@@ -206,17 +206,20 @@ const std::vector<std::string> kStartUpLines = {
 };
 
 // Then, a frame at a time (so in no fixed order with the main loop's line):
-// the front end's screen set loads its packages (chain 0), the first race
+// the front end's screen set loads its packages (chain 0) behind the title,
+// the menu's stand-in player confirms the first event, the first race
 // loads through the race chain (chain 1), the folder's car and course are
-// bound to the race set-up, the race is created and the car, placed a point
-// behind the start line and driven by the automatic driver, crosses the
-// line: the race mode times its laps from there. The folder's course is a
-// circle 88 units round: the first lap takes about 11 s from the standing
-// start, the second about 9 s; after the second the race is over and the
-// front end takes event 2 (race type 3: two players, one lap), which the
-// least race flow loads and creates. (Its lap, timed from the race clock's
-// start as its car starts on the line, would keep the test waiting 20 s
-// more: the run's log shows it.)
+// bound to the race set-up, the race is created, its intro runs and its race
+// mode (race kind 0's) counts down three seconds after a lead-in; at the
+// start the car, placed a point behind the start line and driven by the
+// automatic driver, crosses the line: the race mode times its laps from
+// there. The folder's course is a circle 88 units round: the first lap takes
+// about 11 s from the standing start, the second about 9 s; after the second
+// the race is over two seconds later and the front end loads its packages
+// again behind the loading screen and takes event 2 (race type 3: two
+// players, one lap), which the least race flow loads and creates. (Its race,
+// both players timed on their lap, would keep the test waiting 35 s more:
+// the run's log shows it.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -238,10 +241,10 @@ const std::vector<std::string> kFlowLines = {
     // with the folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up makes its items (without the lap panel); the race
-    // state names no course yet, so the race info has no course record.
-    "[warning] [hud] the race state names no course: the race info has no course record",
-    "[info] [stand-in] Race HUD: the lap panel is not built",
+    // the class set-up makes its items and its lap panel; the race state
+    // names no event yet, so the race info has no event record.
+    "[warning] [hud] the race state names no event: the race info has no event record",
+    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -250,13 +253,17 @@ const std::vector<std::string> kFlowLines = {
     " (chain length 1)",
     "[warning] [voice] clip ",
     " did not start after 6 attempts: skipped",
+    // The race mode's countdown ends: the race starts.
+    "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
     "[info] [race] car 0: lap 1 of 2 in 0:1",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] car 0 finished 2 laps at 0:2",
-    ": the race is over",
+    "[info] [race] the race is over (race-mode frame ",
     "[info] [flow] mode 1 -> 0",
+    // Back in the front end the screen set loads its packages again.
+    "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: event 2: race type 3",
     "[info] [flow] mode 0 -> 2",
     "[info] [flow] chain 1 done",
@@ -294,21 +301,17 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
                       "[info] Window closing, shutting down..."});
-  // Each chain runs once: the front end's packages load at its first visit.
-  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 1) << log;
+  // The front end's packages load at each of its two visits.
+  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // The start-up time, from the program's start to its first present (the
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in. What still does: the race scene's path-follower
-  // set, which the race chain's view set-up asks for, and the steps of the
-  // per-view 3D draw that are not built yet (the camera's environment
-  // texture, the view's effects and target passes, the text scale); the
-  // race's views reach that draw; and, at a race's end, the views' scene
-  // detach.
+  // without a scene stands in, nor any step of the per-view 3D draw. What
+  // still does: the race scene's path-follower set, which the race chain's
+  // view set-up asks for, and, at a race's end, the views' scene detach.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "BeginSceneCamera: ", "DrawViewEffects: ",
-                           "RunViewTargetPasses: ", "UpdateSceneFontScale: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "DetachViewScene: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "game/audio_control/cue_slots.h"
 #include "game/data_tables/data_registry.h"
 #include "sound_fixtures.h"
 #include "game/data_tables/record_block.h"
@@ -352,7 +353,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
     members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});
-    members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12))});
+    members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12, kFolderCourseScale))});
     packages.push_back({name, std::move(members)});
     packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
@@ -410,7 +411,7 @@ vk8test::ArchivePackage EffectPackage() {
 
 // The eleven registry blocks, of table types 0 to 10 in registration order,
 // except that block 4 holds the draw-slot records (type 11) and block 5 the
-// commentary's table (type 14).
+// commentary's table (type 14); block 3 is the game sound object's mixes.
 constexpr uint8_t kDrawSlotRecordsBlock = 4;
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
@@ -423,6 +424,7 @@ ArchivePackage DataTables() {
                         : type == game::kCarTableType       ? CarTable()
                         : type == game::kCourseTableType    ? CourseTable()
                         : type == kCommentaryBlock          ? CommentaryTable()
+                        : type == game::kGameCueMixTableType ? GameCueMixTable()
                                                             : SmallTable(type);
     tables.members.push_back({Name(game::kDataTableMembers[t]), std::move(block)});
   }
@@ -434,6 +436,11 @@ ArchivePackage DataTables() {
 const vk8test::ToneBank& MenuBank() {
   static const vk8test::ToneBank bank =
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
+  return bank;
+}
+// The front end's menu sound package: its language bank (bank 522).
+const vk8test::ToneBank& LanguageBank() {
+  static const vk8test::ToneBank bank = vk8test::MakeToneBank(522, {{.frequency = 440.0f, .frames = 2400}});
   return bank;
 }
 const vk8test::ToneBank& RaceBank() {
@@ -540,6 +547,8 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kMessageTextName),
        {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
       HudPackage(),
+      // The menu sound package the front end's menu asks for.
+      {"language_sound", {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}}},
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
   for (auto& package : RacePackages()) archives[1].push_back(std::move(package));

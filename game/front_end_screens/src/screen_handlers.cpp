@@ -13,8 +13,9 @@ void NoteScreenHandler() { g_screen_handler_note.Log("Front-end screens", "not b
 
 uint32_t MenuAnswerRecord() {
   static const uint32_t record = [] {
-    const uint32_t r = rex::memory::AllocateGuestData(4 * kMenuAnswerCount);
+    const uint32_t r = rex::memory::AllocateGuestData(4 * kMenuAnswerCount + 4);
     for (uint32_t n = 0; n < kMenuAnswerCount; ++n) Store<int32_t>(r + 4 * n, -1);
+    Store<uint32_t>(r + 4 * kMenuAnswerCount, 0);
     return r;
   }();
   return record;
@@ -28,8 +29,11 @@ void SetMenuAnswer(uint32_t selector, int32_t answer) {
   if (selector < kMenuAnswerCount) Store<int32_t>(MenuAnswerRecord() + 4 * selector, answer);
 }
 
-int32_t RunScreenHandlerA(uint32_t, uint32_t selector) {
+int32_t RunScreenHandlerA(uint32_t screen, uint32_t selector) {
   NoteScreenHandler();
+  if (const uint32_t player = Load<uint32_t>(MenuAnswerRecord() + 4 * kMenuAnswerCount); player != 0) {
+    CallGuest(player, screen);
+  }
   return selector < kMenuAnswerCount ? Load<int32_t>(MenuAnswerRecord() + 4 * selector) : -1;
 }
 uint32_t RunScreenHandlerB(uint32_t, uint32_t, uint32_t) {

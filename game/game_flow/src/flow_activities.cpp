@@ -301,6 +301,9 @@ uint32_t FinishFrontEndActivity(uint32_t activity) {
 }
 
 uint32_t SetLoadingTexts(uint32_t activity) {
+  // A new loading screen has loaded nothing yet: the done byte of an
+  // earlier one would end it at once.
+  GuestRef<LoadingActivity>(activity)->loadingDone = 0;
   const uint32_t movie = GetPackageMember(LoadingTextPackage(), Name(kLoadingMovieMemberName));
   const uint32_t texts = GetPackageMember(LoadingTextPackage(), Name(kLoadingTextsMemberName));
   const uint32_t screen = activity + offsetof(LoadingActivity, screen);

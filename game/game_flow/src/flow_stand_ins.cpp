@@ -10,6 +10,8 @@
 #include "console/heap.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
+#include "game/front_end/screen_object.h"
+#include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/front_end_flow.h"
@@ -41,10 +43,8 @@ namespace {
 constexpr int32_t kFrontEndEventCount = int32_t(std::size(kFrontEndEvents));
 constexpr uint32_t kRaceTypeTwoPlayers = 3;
 // The screen-set runner's states the front end watches and writes.
-constexpr int32_t kScreenSetLoaded = 3;
 constexpr int32_t kScreenSetRunning = 4;
 constexpr int32_t kScreenSetShown = 5;
-constexpr int32_t kScreenSetFinishing = 6;
 
 ActivityObject& ScreenSetActivity() { return *GuestRef<ActivityObject>(ScreenSetObject()); }
 // The course table record's key field.
@@ -60,11 +60,24 @@ struct ScriptSection {
   std::vector<uint8_t> bytes;
 };
 const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
+  // Mode 0: phase 0 waits for the countdown (44); phase 6 (front end,
+  // screen set and messages stepped) runs entry 1 on entering. A first start
+  // (3) starts the screen set (3, its init loads chain 0) and polls the title
+  // (4) until it has ended. A return (4) passes phase 27 (loading and
+  // messages: the loading activity has its first step before anything polls
+  // it) to phase 2 (loading and screen set), which lets the loading screen
+  // finish once the set is in (10). Phase 12 then opens the menu (12 on
+  // entering, 16 on the entered event, whose 5 runs 17) and phase 30 polls
+  // it (18) every frame; the menu's end (5) goes to phase 24, which closes
+  // the screens once the countdown is 0 (79) and requests the race (80).
   static const std::vector<ScriptSection> front_end = {
-      {0, {0xC0, 0xF0, uint8_t(kFrontEndScreenSetPhase)}},
-      {kFrontEndScreenSetPhase,
-       {0xC1, 0xF7, uint8_t(kFrontEndMenuPollCommand), 0xC3, 0xF7, uint8_t(kFrontEndRaceRequestCommand), 0xF0,
-        uint8_t(kFrontEndAfterRequestPhase)}},
+      {0, {0xC1, 0xF7, 44, 0xC5, 0xF0, 6}},
+      {6, {0xC0, 0xF7, 1, 0xC3, 0xF7, 3, 0xC4, 0xF0, 27, 0xC1, 0xF7, 4, 0xC5, 0xF0, 12}},
+      {27, {0xC1, 0xF7, 47, 0xC5, 0xF0, 2}},
+      {2, {0xC1, 0xF7, 10, 0xC5, 0xF0, 12}},
+      {12, {0xC0, 0xF7, 16, 0xC5, 0xF7, 17, 0xF0, 30}},
+      {30, {0xC1, 0xF7, 18, 0xC5, 0xF0, 24}},
+      {24, {0xC1, 0xF7, 79, 0xC5, 0xF7, 80}},
   };
   static const std::vector<ScriptSection> race = {
       {0, {0xC0, 0xF0, uint8_t(kRaceLoadPhase)}},
@@ -80,8 +93,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
 constexpr ClassSlot kRaceExitSlot = MakeClassSlot<&ExitRaceFlow>();
 
 constexpr ClassSlot kHandlerSlots[] = {
-    MakeClassSlot<&FrontEndShowScreenSet>(), MakeClassSlot<&FrontEndPollScreenSet>(),
-    MakeClassSlot<&FrontEndRequestRace>(), MakeClassSlot<&RaceStartLoad>(), MakeClassSlot<&RacePollLoad>(),
+    MakeClassSlot<&StandInMenuPlayer>(), MakeClassSlot<&RaceStartLoad>(), MakeClassSlot<&RacePollLoad>(),
     MakeClassSlot<&RaceCreate>(),          MakeClassSlot<&RaceStep>(),      MakeClassSlot<&RaceReturn>(),
     MakeClassSlot<&EmptyFlowHandler>()};
 constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
@@ -166,27 +178,24 @@ int32_t EventLaps(int32_t key) {
 
 StandInOnce g_race_note;
 
-// The least front end's own words: its position in its event list and 1
-// once its packages have been loaded.
+// The stand-in player's own words: its position in its event list and 1
+// once it has answered the menu's current visit.
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(8);
   return words;
 }
-uint32_t LoadedWord() { return StandInWords() + 4; }
+uint32_t ConfirmedWord() { return StandInWords() + 4; }
+// The menu screens' player routine word (after their answers).
+uint32_t MenuPlayerWord() { return MenuAnswerRecord() + 4 * kMenuAnswerCount; }
 
 }  // namespace
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
 
-void SetFrontEndStandInHandlers(uint32_t object) {
-  auto set_handler = [object](int32_t n, uint32_t routine) {
-    Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * uint32_t(n), routine);
-  };
-  set_handler(kFrontEndScreenSetPhase, Routine<&FrontEndShowScreenSet>());
-  set_handler(kFrontEndMenuPollCommand, Routine<&FrontEndPollScreenSet>());
-  set_handler(kFrontEndRaceRequestCommand, Routine<&FrontEndRequestRace>());
+void InstallStandInMenuPlayer() {
+  Store<uint32_t>(MenuPlayerWord(), Routine<&StandInMenuPlayer>());
   Store<int32_t>(FrontEndEventIndexAddress(), 0);
-  Store<uint32_t>(LoadedWord(), 0);
+  Store<uint32_t>(ConfirmedWord(), 0);
 }
 
 void ConstructStandInFlowMode(int32_t mode) {
@@ -222,44 +231,16 @@ void ConstructStandInFlowMode(int32_t mode) {
 void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
 void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
-uint32_t FrontEndShowScreenSet(uint32_t, int32_t) {
-  DeleteFrontEndRaceMenu();
-  // The front end's packages load once, at the first visit: the screen-set
-  // object's start loads them as an accepted invitation does (chain 0 with
-  // the invitation's key).
-  if (Load<uint32_t>(LoadedWord()) == 0) {
-    Store<uint32_t>(LoadedWord(), 1);
-    ScreenSetActivity().request = kActivityRequestStart;
+uint32_t StandInMenuPlayer(uint32_t) {
+  // The player answers once per visit of the running menu: the set's state
+  // leaves 4 once the menu has finished.
+  const int32_t state = ScreenSetActivity().state;
+  if (state != kScreenSetRunning) {
+    if (state != kScreenSetShown) Store<uint32_t>(ConfirmedWord(), 0);
+    return 0;
   }
-  return 0;
-}
-
-uint32_t FrontEndPollScreenSet(uint32_t mode, int32_t) {
-  // The mode's update steps the screen set in this phase.
-  ActivityObject& a = ScreenSetActivity();
-  // Loaded: start the menu (its texts and page); once it runs, or when the
-  // set is idle on a later visit, the next race is asked for.
-  // (The runner leaves the start request in place: the flow takes it back
-  // once the menu runs.)
-  if (a.state == kScreenSetLoaded) a.request = kActivityRequestStart;
-  if (a.state == kScreenSetRunning && a.request == kActivityRequestStart) a.request = 0;
-  // (An idle set with a start request waits for the update's step.)
-  const bool idle = a.state == 0 && a.request != kActivityRequestStart;
-  if (a.state == kScreenSetRunning || a.state == kScreenSetShown || idle) {
-    PostFlowEvent(mode, kFlowEventStepDone);
-  }
-  return 0;
-}
-
-uint32_t FrontEndRequestRace(uint32_t, int32_t) {
-  // The screen set's finish releases the front end's packages before the
-  // race; an idle set leaves the pending release to run here.
-  const uint32_t screen_set = ScreenSetObject();
-  if (ScreenSetActivity().state == kScreenSetRunning || ScreenSetActivity().state == kScreenSetShown) {
-    ScreenSetActivity().state = kScreenSetFinishing;
-    RunScreenSetActivity(screen_set);
-  }
-  RunScreenReleaseRoutine(kGameStateObjectAddress);
+  if (Load<uint32_t>(ConfirmedWord()) != 0) return 0;
+  Store<uint32_t>(ConfirmedWord(), 1);
   const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
   const FrontEndEvent event = kFrontEndEvents[index >= 0 && index < kFrontEndEventCount ? index : 0];
   Store<int32_t>(FrontEndEventIndexAddress(), (index + 1) % kFrontEndEventCount);
@@ -275,6 +256,8 @@ uint32_t FrontEndRequestRace(uint32_t, int32_t) {
   setup.event.raceKind = uint32_t(event.raceType);
   SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
   setup.laps = EventLaps(event.key);
+  // An ordinary race, not the replay that the last race's flow left set up.
+  setup.presentation = 0;
   // The player's view option: the chase camera after the race's opening.
   setup.cameraView = 1;
   CreateFrontEndRaceMenu();
@@ -284,8 +267,8 @@ uint32_t FrontEndRequestRace(uint32_t, int32_t) {
   // so that the race is not held for a missing player.
   AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
   LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
-  if (const uint32_t game = Load<uint32_t>(kGameObjectPointer); game != 0) GuestRef<GameObject>(game)->settleFrames = 2;
-  SetObjectWord8(FlowManagerObject(), uint32_t(event.raceType) == kRaceTypeTwoPlayers ? 2 : 1);
+  // The menu finishes: its screen reports its end to the set's update.
+  Store<uint8_t>(ScreenSetObject() + kScreenSetMenuScreen + kScreenCompletionByte, 1);
   return 0;
 }
 

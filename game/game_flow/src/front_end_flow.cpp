@@ -81,7 +81,7 @@ void ConstructFrontEndFlow() {
   m->head.readIndex = 0;
   m->head.writeIndex = 0;
   for (int32_t n = 0; n < kFrontEndFlowHandlers; ++n) m->handlers[n] = FrontEndHandlerRoutine(n);
-  SetFrontEndStandInHandlers(object);
+  InstallStandInMenuPlayer();
 }
 
 uint32_t EnterFrontEndFlow(uint32_t mode) {

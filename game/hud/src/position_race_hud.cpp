@@ -1,17 +1,15 @@
 #include "game/cameras/camera_set.h"
+#include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/math/math_data.h"
 #include "game/scene/texture_registry.h"
-#include "game/support/stand_in.h"
 #include "hud_internal.h"
 
 namespace game {
 
 namespace {
-
-StandInOnce g_panel_note;
 
 // The texture group of the screen elements' textures.
 constexpr uint32_t kHudTextureGroup = 5;
@@ -43,14 +41,6 @@ bool HudPaused() {
 uint32_t StateWord(uint32_t state, uint32_t offset) { return state != 0 ? Load<uint32_t>(state + offset) : 0; }
 
 }  // namespace
-
-// The lap panel is not built yet: its routines do nothing but say so once.
-void CreateLapPanel(uint32_t hud) {
-  (void)hud;
-  g_panel_note.Log("Race HUD", "the lap panel is not built");
-}
-void UpdateLapPanel(uint32_t hud) { (void)hud; }
-void DrawRaceHudLapPanel(uint32_t hud) { (void)hud; }
 
 namespace {
 

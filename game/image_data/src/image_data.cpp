@@ -79,6 +79,7 @@
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
@@ -168,6 +169,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
     {&WriteSpeedFactor, kSpeedFactor, kSpeedFactor + 4},
     {&WriteLapPanelTexts, kLapPanelTextsFirst, kLapPanelTextsEnd},
+    // The lap panel's scattered constants are written with the first.
+    {&WriteLapPanelImageData, kLapSplitFadeStep, kLapSplitFadeStep + 4},
+    {&WriteLapPanelRowConstants, kLapRowConstantsFirst, kLapRowConstantsEnd},
+    {&WriteLapPanelTextPlaces, kLapTextPlacesFirst, kLapTextPlacesEnd},
+    {&WriteLapPanelFrameTables, kLapFrameTablesFirst, kLapFrameTablesEnd},
+    {&WriteLapPanelCounters, kLapSlideDuration, kLapSlideDuration + 4},
     {&WriteSpeedFactorAlternative, kSpeedFactorAlternative, kSpeedFactorAlternative + 4},
     {&WriteRaceInfoImageData, kRaceInfoImageDataFirst, kRaceInfoImageDataEnd},
     {&WriteRaceInfoPanelFadeStep, kRaceInfoPanelFadeStep, kRaceInfoPanelFadeStep + 4},
@@ -206,6 +213,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
     {&WriteEffectConstantsImageData, kEffectConstants, kEffectConstantsEnd},
+    {&WriteCarEffectImageData, car_effects::kBase, car_effects::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
 };

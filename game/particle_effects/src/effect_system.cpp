@@ -237,18 +237,6 @@ void CreateEffectDrawObjects(uint32_t, uint32_t) {
 
 void ReleaseEffectDrawObjects() { LogStandInCall(kService, "ReleaseEffectDrawObjects: nothing to release"); }
 
-void CreateCarEffectEmitters(uint32_t holder, uint32_t configuration) { (void)holder, (void)configuration; }
-void InitCarEffectEmitter(uint32_t holder, uint32_t index, uint32_t record) { (void)holder, (void)index, (void)record; }
-void UpdateCarEffects(uint32_t holder, uint32_t index, uint32_t display_record) {
-  (void)holder, (void)index, (void)display_record;
-}
-
-void ResetEffectEmitterCounts(uint32_t block) {
-  Store<uint32_t>(block + kEffectEmitterCountAOffset, 0);
-  Store<uint32_t>(block + kEffectEmitterCountBOffset, 0);
-}
-void ReleaseEffectEmitters(uint32_t block) { (void)block; }
-
 void RegisterParticleEffectRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&EffectWorkerMain>(), &rex::GuestAdapter<&EffectWorkerMain>);
   builder.Add(rex::HostRoutineAddress<&ClearEffectGroupB>(), &rex::GuestAdapter<&ClearEffectGroupB>);

@@ -14,6 +14,7 @@
 #include "game/car_dynamics/race_car.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/race/race_car_step.h"
 #include "game/race/race_controller.h"
@@ -151,6 +152,9 @@ void SubmitNoCar(const Frame& f, int32_t k) {
 
 // A posed car: its record to the render side and to its effect emitter.
 void SubmitPosedCar(const Frame& f, int32_t k) {
+  // The light colour at the car: full (c1) unless the view call samples one.
+  auto& light = GuestRef<CarDisplayRecord>(kRaceCarDisplayRecord)->lightColour;
+  for (auto& channel : light) channel = Load<float>(kEffectC1);
   if (f.renderer != 0) ViewCallC(f.renderer, uint32_t(k), kRaceCarDisplayRecord);
   UpdateCarEffects(f.emitters, uint32_t(k), kRaceCarDisplayRecord);
 }

@@ -113,4 +113,26 @@ void DrawElementSprites(uint32_t, uint32_t, uint32_t colour, uint32_t texture, f
   DrawElementRect(colour, texture, x, y, x + w, y + h);
 }
 
+// --- Item entry routines of the lap panel ------------------------------------------------------
+
+void MoveItemEntryQuad(uint32_t item, int32_t slot, float dx, float dy) { OffsetWidgetEntry(item, slot, dx, dy); }
+
+void InitEntryQuadFromTable(uint32_t item, int32_t slot, float x, float y) { PlaceWidgetEntry(item, slot, x, y); }
+
+void LayoutElementRows(uint32_t item, float position) {
+  constexpr int32_t kRows = 8, kLayoutPosition = 8;
+  const uint32_t element = ElementOf(item);
+  const int32_t layout = WidgetEntry(item, kLayoutPosition);
+  if (!HasBase(element, layout)) return;
+  auto l = ElementBaseQuad(element, layout);
+  const float width = float(l->x[1]) - float(l->x[0]);
+  const float shift = (position - HighConstant()) * width;
+  for (int32_t k = 0; k < kRows; ++k) {
+    const int32_t e = WidgetEntry(item, k);
+    if (!HasBase(element, e)) continue;
+    auto b = ElementBaseQuad(element, e);
+    MoveEntryQuadTo(element, e, float(b->x[0]) + shift, b->y[0]);
+  }
+}
+
 }  // namespace game

@@ -173,6 +173,9 @@ void RegisterHudWidgetRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kDrawElementSpritesAddress, &rex::GuestAdapter<&DrawElementSprites>);
   builder.Add(kAttachMapWidgetAddress, &rex::GuestAdapter<&AttachMapWidget>);
   builder.Add(kAttachNumberBarWidgetAddress, &rex::GuestAdapter<&AttachNumberBarWidget>);
+  builder.Add(kInitEntryQuadFromTableAddress, &rex::GuestAdapter<&InitEntryQuadFromTable>);
+  builder.Add(kMoveItemEntryQuadAddress, &rex::GuestAdapter<&MoveItemEntryQuad>);
+  builder.Add(kLayoutElementRowsAddress, &rex::GuestAdapter<&LayoutElementRows>);
   builder.Add(kAttachCountPanelWidgetAddress, &rex::GuestAdapter<&AttachCountPanelWidget>);
   // Routines without a given address: class-table slots and the HUD
   // classes' calls reach them at their own.

@@ -41,7 +41,7 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
     FlowModesTest::SetUp();
     Claim(game::CaptureRecord(), 32);
     Claim(game::FrontEndSelectionRecordAddress(), sizeof(game::FrontEndSelectionRecord));
-    Claim(game::MenuAnswerRecord(), 4 * game::kMenuAnswerCount);
+    Claim(game::MenuAnswerRecord(), 4 * game::kMenuAnswerCount + 4);
     Claim(game::kFrontEndImageData, game::kFrontEndImageDataEnd - game::kFrontEndImageData);
     Claim(game::kSystemServices, sizeof(game::SystemServices));
     for (uint32_t activity : {game::FrontEndActivityObject(), game::LoadingActivityObject(),
@@ -52,6 +52,8 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
     game::ClearMenuAnswers();
     mode_ = game::FrontEndFlowObjectAddress();
     game::ConstructFrontEndFlow();
+    // The menu answers only what a case sets: no stand-in player.
+    Store<uint32_t>(game::MenuAnswerRecord() + 4 * game::kMenuAnswerCount, 0);
     for (int32_t n = 0; n < game::kFrontEndFlowHandlers; ++n) {
       Store<uint32_t>(mode_ + game::kFlowHandlerTableOffset + 4 * uint32_t(n), game::FrontEndHandlerRoutine(n));
     }

@@ -31,8 +31,16 @@ using rex::GuestRef;
 
 class StandInFlowTest : public flowtest::FlowModesTest {
  protected:
-  // One game update as the frame update makes it.
+  void SetUp() override {
+    FlowModesTest::SetUp();
+    Claim(game::FrontEndActivityObject(), 0x200);
+    game::ConstructFrontEndActivity();
+  }
+  // One game update as the frame update makes it (the countdown counted
+  // down first).
   void Frame() {
+    auto game_object = GuestRef<game::GameObject>(kGame);
+    if (game_object->settleFrames != 0) game_object->settleFrames = game_object->settleFrames - 1;
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
   }
@@ -108,21 +116,27 @@ TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
   EXPECT_EQ(Manager().currentMode, 1);
 }
 
-// The first visit starts the screen-set object, whose start loads the front
-// end's packages (chain 0 with the invitation's key) a task a frame; once
-// loaded its menu starts, and the race request finishes the set, which runs
-// the front-end release. A later visit loads nothing and asks for the next
-// race at once.
-TEST_F(StandInFlowTest, TheFrontEndLoadsThroughTheScreenSetAtItsFirstVisitOnly) {
+// The first visit starts the title and the screen-set object, whose start
+// loads the front end's packages (chain 0 with the invitation's key) a task
+// a frame; once loaded the title ends and the menu opens; the player's
+// confirmation finishes it, the screens close (the front-end release runs)
+// and the race is requested. A return starts the loading screen and the
+// screen set together: chain 0 loads again behind the loading screen, which
+// finishes once the set is in.
+TEST_F(StandInFlowTest, EachVisitLoadsTheFrontEndThroughTheScreenSet) {
   vk8test::LogCapture log;
-  Frame();  // phase 1: the set is asked to start and leaves state 0
+  auto& loading = *GuestRef<game::ActivityObject>(game::LoadingActivityObject());
+  Frame();  // phase 0: the countdown is 0
+  Frame();  // phase 6: the title and the screen set are asked to start
+  EXPECT_EQ(GuestRef<game::FlowModeObject>(FlowModeObjectAddress(0))->phase, 6);
+  EXPECT_EQ(GuestRef<game::ActivityObject>(game::FrontEndActivityObject())->state, 1);
   EXPECT_EQ(ScreenSet().state, 1);
-  EXPECT_EQ(ScreenSet().request, 0);
   Frame();  // init: the invitation's load starts chain 0
   EXPECT_EQ(ScreenSet().state, 2);
   EXPECT_EQ(State().chainSelector, 0);
   EXPECT_EQ(rex::ReadGuestString(State().screenKey), game::kFlowNameTexts[game::kInvitationKeyName]);
   EXPECT_NE(State().currentScreenTask, 0u) << "one task a frame";
+  EXPECT_EQ(loading.state, 0) << "a first start shows no loading screen";
   const int frames = FramesUntilModeLeaves(0);
   EXPECT_GT(frames, 5) << "the chain's tasks, a frame each";
   EXPECT_EQ(Manager().currentMode, 1);
@@ -131,14 +145,20 @@ TEST_F(StandInFlowTest, TheFrontEndLoadsThroughTheScreenSetAtItsFirstVisitOnly) 
   EXPECT_EQ(State().releaseRoutine, 0u) << "the front-end release ran";
   for (const auto& package : State().packageObjects) EXPECT_EQ(package.slot, -1);
 
-  // Back in the front end: the set stays idle and the next race comes at once.
+  // Back in the front end: the loading screen runs while chain 0 loads.
+  log.Clear();
   Manager().requestedMode = 0;
   Manager().currentMode = 0;
   Manager().currentModeObject = FlowModeObjectAddress(0);
   game::EnterFlowMode(FlowModeObjectAddress(0));
-  EXPECT_LE(FramesUntilModeLeaves(0), 2);
-  EXPECT_EQ(ScreenSet().state, 0);
-  EXPECT_EQ(ScreenSet().request, 0);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_EQ(GuestRef<game::FlowModeObject>(FlowModeObjectAddress(0))->phase, 2);
+  EXPECT_NE(loading.state, 0) << "the loading screen shows";
+  EXPECT_EQ(ScreenSet().state, 2) << "chain 0 loads";
+  EXPECT_GT(FramesUntilModeLeaves(0), 5);
+  EXPECT_TRUE(log.Contains("[flow] chain 0 done"));
+  EXPECT_EQ(loading.state, 0);
+  EXPECT_EQ(Manager().currentMode, 2) << "the player's next event";
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 // for each car, 6 for every fourth) and one worker step (group B's swap,
 // the request halves' swap, the dispatch of every record and group B's
 // prepare), as a share of a 1/60 s frame (share_of_frame: 1 is a whole
-// frame). The module game sides are least versions: later effect modules
-// add their work here.
+// frame). Module 7's step and prepare with a full table are measured on
+// their own; the other module game sides are least versions: later effect
+// modules add their work here.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
 
+#include "game/effect_modules/effect_constants.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/math/math_data.h"
+#include "game/particle_effects/module7_debris.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/threads/thread_object.h"
@@ -30,6 +34,8 @@ void SetUpEffects() {
     game::WriteThreadObjectClassTable();
     game::WriteEffectRequestHandlers();
     game::WriteEffectHelperImageData();
+    game::WriteEffectConstantsImageData();
+    game::WriteMathImageData();
     for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
     game::ResetEffectBuffers(kSystem);
     game::CreateEffectSystem(kSystem);
@@ -80,6 +86,37 @@ void BM_EffectFramePostsOnly(benchmark::State& state) {
   ShareOfFrame(state);
 }
 BENCHMARK(BM_EffectFramePostsOnly);
+
+// Module 7's step and prepare on the worker with every one of its 512
+// pieces live and 20 swirls among them (pieces kept airborne and alive).
+void BM_Module7StepAndPrepare(benchmark::State& state) {
+  SetUpEffects();
+  const uint32_t block = game::EffectWorker()->groupB;
+  auto b = rex::GuestRef<game::EffectGroupB>(block);
+  const uint32_t set = b->module7Set;
+  game::ResetModule7Set(set);
+  // Swirls that do not decay, so that all 20 stay live.
+  rex::Store<float>(game::kModule7SwirlDecay, 1.0f);
+  for (uint32_t i = 0; i < 16; ++i) rex::Store<float>(kVectors + 64 + 4 * i, 0.0f);
+  for (uint32_t i = 0; i < 20; ++i) {
+    rex::Store<float>(kVectors + 64, float(i));
+    game::SpawnModule7Swirl(set, kVectors + 64, kVectors + 80, 3.0f, 2.0f, 0.5f);
+  }
+  auto spawn = [&] {
+    for (int32_t n = 0; n < game::kModule7DebrisCount; ++n) {
+      rex::Store<float>(kVectors + 64, float(n % 20));
+      game::SpawnModule7Particles(set, kVectors + 64, kVectors + 80, 1, 0.0f, 1.0f, 0.0f, 1e6f, n % 16, 1 << 30);
+    }
+  };
+  spawn();
+  for (auto _ : state) {
+    game::PrepareModule7Set(set);
+    game::FxModule7Prepare(b->module7Buffers, set);
+    benchmark::ClobberMemory();
+  }
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_Module7StepAndPrepare);
 
 }  // namespace
 

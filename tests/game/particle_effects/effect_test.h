@@ -13,6 +13,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/math/math_data.h"
+#include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_requests.h"
@@ -34,6 +35,7 @@ class EffectTest : public GuestMemoryTest {
     game::WriteEffectModuleImageData();
     game::WriteEffectHelperImageData();
     game::WriteEffectConstantsImageData();
+    game::WriteCarEffectImageData();
     Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
     game::WriteMathImageData();
     for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));

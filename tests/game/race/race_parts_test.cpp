@@ -12,6 +12,7 @@
 #include "game/course/area_map.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager.h"
+#include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
@@ -159,8 +160,10 @@ TEST_F(RaceParts, TheCommonSetUpMakesEveryPartOfTheRace) {
   ASSERT_NE(c.commentary, 0u);
   EXPECT_EQ(ReadBE<int32_t>(c.commentary + 360), -1) << "the commentary is reset: no cue pending";
   ASSERT_NE(c.scene, 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(c.scene + kRaceSceneEffectEmitters + kEffectEmitterCountAOffset), 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(c.scene + kRaceSceneEffectEmitters + kEffectEmitterCountBOffset), 0u);
+  auto emitters = rex::GuestRef<game::CarEffectEmitterSet>(c.scene + kRaceSceneEffectEmitters);
+  EXPECT_EQ(emitters->emitters, 0u);
+  EXPECT_EQ(emitters->count, 0);
+  EXPECT_EQ(emitters->viewedCount, 0);
   EXPECT_EQ(SceneAt(c.scene).secondLine.loopCount, 0);
   EXPECT_EQ(SceneAt(c.scene).setUp, 0);
   EXPECT_EQ(c.phaseReset, 0);

@@ -1,19 +1,17 @@
-// [stand-in] The four flow modes until the front end and the race flows are
-// built: mode objects on the shared operations, with scripts of our image
-// and handlers that carry the least race driver.
+// [stand-in] The flow modes not built yet and the menu's player: mode
+// objects on the shared operations, with scripts of our image and handlers
+// that carry the least race driver.
 //
-// Mode 0 (front end, the real mode-0 object with least handlers 1, 18 and
-// 80): phase 1 (whose screen-set object the mode's update steps) at its
-// first visit starts the screen set (handler 1), which loads the front
-// end's packages (chain 0, with the invitation's screen key); the menu poll
-// (18) starts its menu once loaded and asks for the race once it runs. The
-// race request (80) finishes the screen set, which releases the packages
-// again (before each race); it takes the next event of its
-// list (event 1, race type 0; event 2, race type 3; again from the start),
-// fills the race set-up from the data tables, creates the in-race menu
-// (RaceSetup +6188; deleted when the front end is back), stores the race type
-// into the progress block and requests mode 1 (race type 0, race flow A) or
-// mode 2 (race type 3).
+// Mode 0 (the front end) is the real mode-0 object with its real handlers;
+// its script is ours (first start: the title and the screen set with chain
+// 0; a return: the loading screen and the screen set; then the main menu,
+// polled every frame; its end closes the screens and requests the race).
+// The menu screens are not built: a stand-in player answers each visit of
+// the running menu: it takes the next event of its list (event 1, race type
+// 0; event 2, race type 3; again from the start), fills the race set-up from
+// the data tables, creates the in-race menu (RaceSetup +6188; the next
+// confirmation deletes it), stores the race type into the progress block,
+// gives player 1 the keyboard pad and finishes the menu.
 // Mode 2: start chain 1 and poll it; then bind the loaded cars and course to
 // the race set-up, create the race state, create the race controller, set it
 // up and step it until it reports the race over; then delete it and the race
@@ -21,7 +19,7 @@
 // nothing.
 //
 // The race set-up names its course by the course's name text (event record
-// +32); the front end finds the course record of that name.
+// +32); the player finds the course record of that name.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +37,6 @@ inline constexpr uint32_t FlowScriptAddress(int32_t mode) { return FlowEntryTabl
 inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlowScriptRoom;
 
 // Handlers of the stand-in modes (phase or command numbers).
-inline constexpr int32_t kFrontEndScreenSetPhase = 1;
-inline constexpr int32_t kFrontEndMenuPollCommand = 18;
-inline constexpr int32_t kFrontEndRaceRequestCommand = 80;
-inline constexpr int32_t kFrontEndAfterRequestPhase = 2;  // an empty entry
 inline constexpr int32_t kRaceLoadPhase = 1;
 inline constexpr int32_t kRaceLoadPollCommand = 2;
 inline constexpr int32_t kRaceRunPhase = 3;
@@ -53,7 +47,7 @@ inline constexpr int32_t kFlowEventStepDone = 3;
 
 // The race modes' race controller, after their handler table.
 inline constexpr uint32_t kRaceModeControllerOffset = 144 + 4 * 55;
-// The least front end's position in its event list (a word of its own).
+// The stand-in player's position in its event list (a word of its own).
 uint32_t FrontEndEventIndexAddress();
 
 // The events the front end offers in turn.
@@ -73,14 +67,14 @@ void ConstructRaceFlowC();
 // Builds mode object `mode` (0 to 3) as its initialiser does (mode 0 the
 // front-end flow's).
 void ConstructStandInFlowMode(int32_t mode);
-// The front end's least handlers 1, 18 and 80 in the mode-0 object, and its
-// own words cleared.
-void SetFrontEndStandInHandlers(uint32_t object);
+// The stand-in player of the menu screens installed (their answer record's
+// player word), its own words cleared.
+void InstallStandInMenuPlayer();
+// The player: once per visit of the running menu it confirms the next event
+// of its list, gives player 1 the keyboard pad and finishes the menu.
+uint32_t StandInMenuPlayer(uint32_t screen);
 
 // Handlers.
-uint32_t FrontEndShowScreenSet(uint32_t mode, int32_t phase);
-uint32_t FrontEndPollScreenSet(uint32_t mode, int32_t command);
-uint32_t FrontEndRequestRace(uint32_t mode, int32_t phase);
 uint32_t RaceStartLoad(uint32_t mode, int32_t phase);
 uint32_t RacePollLoad(uint32_t mode, int32_t phase);
 uint32_t RaceCreate(uint32_t mode, int32_t phase);

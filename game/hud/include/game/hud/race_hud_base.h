@@ -628,11 +628,6 @@ void DrawLapRaceHud(uint32_t hud);
 // The classes have no members of their own.
 using PositionRaceHud = RaceHudBase;
 using LapRaceHud = RaceHudBase;
-// Not built yet (the lap panel): they do nothing (the panel's creation says
-// so once).
-void CreateLapPanel(uint32_t hud);
-void UpdateLapPanel(uint32_t hud);
-void DrawRaceHudLapPanel(uint32_t hud);
 // The course map element and its texts: the number the view flags pick
 // (bits 0x100000, 0x200000, 0x400000 give 1, 2, 3; none 1), the viewed
 // player in the split-view race (race mode 3), two labels, and three more

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/support/guest.h"
@@ -86,21 +87,7 @@ void DestroyEffectGroupB();
 // built yet: does nothing (logged once).
 void UpdateEffectNodeList(uint32_t node_list);
 
-// The race scene's car effect emitter block: two count words that a new
-// block starts from 0.
-inline constexpr uint32_t kEffectEmitterCountAOffset = 4;
-inline constexpr uint32_t kEffectEmitterCountBOffset = 16;
-// Zeroes the block's words +4 and +16.
-void ResetEffectEmitterCounts(uint32_t block);
-// Frees the block's per-car emitter array. No emitters are made yet: frees
-// nothing.
-void ReleaseEffectEmitters(uint32_t block);
-
-// The race scene's per-car emitters. Not built yet: they do nothing (the
-// per-frame UpdateCarEffects too).
-void CreateCarEffectEmitters(uint32_t holder, uint32_t configuration);
-void InitCarEffectEmitter(uint32_t holder, uint32_t index, uint32_t record);
-void UpdateCarEffects(uint32_t holder, uint32_t index, uint32_t display_record);
+// The race scene's per-car emitters: car_effect_emitters.h.
 
 void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
 void ReleaseEffectDrawObjects();

@@ -279,6 +279,9 @@ inline constexpr uint32_t kAnimateElementTransformAddress = 0x820FDB28;
 inline constexpr uint32_t kDrawElementSpritesAddress = 0x820FDD78;
 inline constexpr uint32_t kAttachMapWidgetAddress = 0x820FE5D8;
 inline constexpr uint32_t kAttachNumberBarWidgetAddress = 0x820FEB70;
+inline constexpr uint32_t kInitEntryQuadFromTableAddress = 0x820FC858;
+inline constexpr uint32_t kMoveItemEntryQuadAddress = 0x820FC8B0;
+inline constexpr uint32_t kLayoutElementRowsAddress = 0x820FC990;
 inline constexpr uint32_t kAttachCountPanelWidgetAddress = 0x820FEC40;
 
 // --- Time and digit displays -----------------------------------------------------------
@@ -396,6 +399,31 @@ int32_t AnimateElementQuads(uint32_t widget, int32_t from, int32_t to, int32_t d
 void StepElementBlink(uint32_t widget, float angle);
 void AnimateElementTransform(uint32_t widget, float angle);
 void DrawElementSprites(uint32_t unused_a, uint32_t unused_b, uint32_t colour, uint32_t texture, float x, float y);
+
+// --- Item entry routines of the lap panel ------------------------------------------------------
+
+// The entry at table position k moved by (dx, dy).
+void MoveItemEntryQuad(uint32_t item, int32_t slot, float dx, float dy);
+// The entry at table position k placed at (x, y) from position 0's corner.
+void InitEntryQuadFromTable(uint32_t item, int32_t slot, float x, float y);
+// A row item (eight row entries at positions 0 to 7, its layout entry at
+// position 8) at a slide position: each row at its layout place shifted
+// along x by (position - 1) times the layout entry's width, so 1 is at rest
+// and 0 one panel width to the left. Nothing without a layout entry or
+// base quads; a row outside the element is skipped.
+void LayoutElementRows(uint32_t item, float position);
+// The setters under the names the lap panel calls them by.
+inline void SetItemEntriesShowByte(uint32_t item, uint32_t flag) { SetEightEntriesVisible(item, flag); }
+inline void SetItemEntryAlpha(uint32_t item, float alpha) { SetEntryAlpha(item, alpha); }
+inline void SetItemEntryShowByte(uint32_t item, int32_t value) { SetIconVisible(item, value); }
+inline void SetItemEntryShowByteAt(uint32_t item, int32_t slot, uint32_t value) {
+  SetEntryFieldFromTable(item, slot, value);
+}
+// Index into position 1 (+12), the element, the class's binding, position 0
+// hidden.
+inline int32_t InvokeElementCallback(uint32_t item, uint32_t element, uint32_t index) {
+  return AttachHiddenEntryWidget(item, element, index);
+}
 
 // --- Data and registration ------------------------------------------------------------------------
 

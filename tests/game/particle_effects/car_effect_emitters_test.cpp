@@ -1,0 +1,458 @@
+// The cars' effect emitters: seeding, the per-frame update and nearness, the
+// wheel trails (into module 2 of a real effect system), and the swirls, puffs,
+// rear bursts and anchor they post (read back from the request buffer).
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "effect_test.h"
+#include "game/car_dynamics/derived_state.h"
+#include "game/particle_effects/car_effect_emitters.h"
+#include "game/particle_effects/module2_trails.h"
+#include "rex/memory/guest_heap.h"
+
+namespace {
+
+using game::CarDisplayRecord;
+using game::CarEffectEmitter;
+using game::CarEffectEmitterSet;
+namespace ce = game::car_effects;
+using Vec4 = std::array<float, 4>;
+
+constexpr uint32_t kSystem = 0x400B0000;
+constexpr uint32_t kSet = 0x400B0100;
+constexpr uint32_t kConfiguration = 0x400B0200;
+constexpr uint32_t kSetup = 0x400B0300;
+constexpr uint32_t kPose = 0x400B0400;
+
+// The request records posted since the buffer was last emptied.
+struct Posted {
+  int32_t kind;
+  uint32_t record;
+};
+
+class CarEmitterTest : public vk8test::EffectTest {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    Claim(kSystem, sizeof(game::EffectSystem));
+    game::ResetEffectBuffers(kSystem);
+    game::CreateEffectSystem(kSystem);
+    Claim(kSet, sizeof(CarEffectEmitterSet));
+    Claim(kConfiguration, 20);
+    Claim(kSetup, 104);
+    Claim(kPose, sizeof(CarDisplayRecord));
+    WriteBE<float>(game::kEffectC0, 0.0f);
+    WriteBE<float>(game::kEffectC1, 1.0f);
+    // Our values: plain numbers that show each term.
+    const std::pair<uint32_t, float> values[] = {
+        {ce::TrailWidthFactorA, 0.5f}, {ce::BurstAndWidthScale, 2.0f}, {ce::LiftScale, 1.0f},
+        {ce::LiftBase, 0.0f}, {ce::NearDistance, 50.0f}, {ce::WrapDistance, 900.0f},
+        {ce::EmitThreshold, 0.5f}, {ce::TrailPointScale, 2.0f}, {ce::MotionScale, 1.0f},
+        {ce::AxisLength, 3.0f}, {ce::AnchorOffset, 2.0f}, {ce::BurstOffset, 1.0f}, {ce::MidFactor, 0.5f},
+        {ce::SwirlGainScale, 0.25f}, {ce::NoiseLevelLow, 0.0f}, {ce::NoiseLevelHigh, 1.0f},
+        {ce::SwirlRadius, 4.0f}, {ce::FrontPuffThreshold, 0.6f}, {ce::RearPuffThreshold, 0.6f},
+        {ce::PuffMinWidth, 0.1f}, {ce::BurstWeightMin, 0.5f}, {ce::RearDriveThreshold, 0.6f},
+    };
+    for (const auto& [address, value] : values) WriteBE<float>(address, value);
+    game::ResetEffectEmitterCounts(kSet);
+    WriteBE<int32_t>(kConfiguration + 16, 4);
+    game::CreateCarEffectEmitters(kSet, kConfiguration);
+    for (uint32_t i = 0; i < 4; ++i) Seed(i, i == 0 ? 0 : 1);
+    // Wheel points without lifts, so that positions read plainly.
+    for (uint32_t i = 0; i < 4; ++i) {
+      for (int k = 0; k < 4; ++k) Emitter(i)->wheelLifts[k] = 0.0f;
+    }
+    // A pose on a flat road, wheels on the plain surface, nothing skidding.
+    auto p = Pose();
+    std::memset(p.get(), 0, sizeof(CarDisplayRecord));
+    p->courseNormal[1] = 1.0f;
+    for (int k = 0; k < 4; ++k) p->wheelWords[k] = 0;
+    EmptyRequests();
+  }
+  void TearDown() override {
+    game::ReleaseEffectEmitters(kSet);
+    game::DestroyEffectSystem(kSystem);
+    EffectTest::TearDown();
+  }
+
+  void Seed(uint32_t i, int32_t role, float first = 0.4f, float second = 0.6f) {
+    WriteBE<int32_t>(kSetup + 8, role);
+    WriteBE<int32_t>(kSetup + 36, 1);
+    WriteBE<float>(kSetup + 48, first);
+    WriteBE<float>(kSetup + 52, second);
+    game::InitCarEffectEmitter(kSet, i, kSetup);
+  }
+  static rex::GuestRef<CarEffectEmitterSet> Set() { return rex::GuestRef<CarEffectEmitterSet>(kSet); }
+  static uint32_t EmitterAddress(uint32_t i) { return Set()->emitters + i * uint32_t(sizeof(CarEffectEmitter)); }
+  static rex::GuestRef<CarEffectEmitter> Emitter(uint32_t i) { return rex::GuestRef<CarEffectEmitter>(EmitterAddress(i)); }
+  static rex::GuestRef<CarDisplayRecord> Pose() { return rex::GuestRef<CarDisplayRecord>(kPose); }
+  static rex::GuestRef<game::EffectRequestBuffer> Buffer() {
+    return rex::GuestRef<game::EffectRequestBuffer>(game::EffectWorker()->requestBufferA);
+  }
+  static void EmptyRequests() { game::ResetEffectCounts(game::EffectWorker()->requestBufferA); }
+  static std::vector<Posted> Requests() {
+    std::vector<Posted> posted;
+    for (uint32_t at = Buffer()->writeBase; at < Buffer()->writePosition;) {
+      const int32_t kind = rex::Load<int32_t>(at);
+      posted.push_back({kind, at});
+      at += game::GetEffectRequestSize(kind);
+    }
+    return posted;
+  }
+  static std::vector<Posted> Requests(int32_t kind) {
+    std::vector<Posted> found;
+    for (const Posted& p : Requests()) {
+      if (p.kind == kind) found.push_back(p);
+    }
+    return found;
+  }
+  static Vec4 VectorAt(uint32_t address) {
+    return {rex::Load<float>(address), rex::Load<float>(address + 4), rex::Load<float>(address + 8),
+            rex::Load<float>(address + 12)};
+  }
+  static rex::GuestRef<game::Module2TrailSet> Trails() {
+    const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kSystem)->groupA;
+    return rex::GuestRef<game::Module2TrailSet>(rex::GuestRef<game::EffectGroupA>(group_a)->module2Set);
+  }
+  // Car i's frame at course distance d (car 0 the viewed car at 100).
+  void Frame(uint32_t i, float distance) {
+    Pose()->coursePosition = distance;
+    game::UpdateCarEffects(kSet, i, kPose);
+  }
+};
+
+TEST_F(CarEmitterTest, SeedingDrawsFromTheCarsOwnSequence) {
+  // The sequence from state i: state = state x 1,664,525 + 1,013,904,223.
+  auto states = [](uint32_t state) {
+    std::vector<uint32_t> s;
+    for (int n = 0; n < 17; ++n) s.push_back(state = state * 1'664'525u + 1'013'904'223u);
+    return s;
+  };
+  for (uint32_t i : {0u, 3u}) {
+    SCOPED_TRACE(i);
+    Seed(i, i == 0 ? 0 : 1);
+    auto e = Emitter(i);
+    const auto s = states(i);
+    EXPECT_EQ(float(e->wheelLifts[0]), float(s[0] >> 8)) << "lift = d x 1 + 0";
+    if (i == 0) {
+      EXPECT_EQ(float(e->wheelLifts[0]), 3'960'563.0f);
+    }
+    EXPECT_EQ(float(e->wheelLifts[1]), float(s[4] >> 8)) << "four draws a wheel";
+    EXPECT_EQ(e->burstCountdown, int32_t(s[16] % 120u));
+    EXPECT_EQ(e->randomState, s[16]);
+    EXPECT_EQ(e->anchorSlot, int32_t(2 * i));
+    EXPECT_EQ(e->owner, kSet);
+    EXPECT_EQ(float(e->swirlSign), 1.0f);
+    EXPECT_EQ(float(e->trailWidths[0]), 0.4f * 0.5f * 2.0f);
+    EXPECT_EQ(float(e->trailWidths[3]), 0.6f * 0.5f * 2.0f);
+    EXPECT_EQ(e->role, i == 0 ? 0 : 1);
+    EXPECT_EQ((std::array<float, 4>{e->previousWheelPoints[1][0], e->previousWheelPoints[1][1],
+                                    e->previousWheelPoints[1][2], e->previousWheelPoints[1][3]}),
+              (std::array<float, 4>{0, 0, 0, 1}));
+  }
+}
+
+TEST_F(CarEmitterTest, TheSetIsMadeForTheScenesCarsAndReleasedWithThem) {
+  EXPECT_EQ(Set()->count, 4);
+  EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(Set()->emitters), 4 * sizeof(CarEffectEmitter));
+  const auto live = rex::memory::GeneralHeap().LiveBlocks();
+  WriteBE<int32_t>(kConfiguration + 16, 6);
+  game::CreateCarEffectEmitters(kSet, kConfiguration);
+  EXPECT_EQ(Set()->count, 6);
+  EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live) << "the old array freed";
+  EXPECT_EQ(Emitter(5)->enabled, 1);
+  EXPECT_EQ(float(Emitter(5)->trailWidths[2]), 0.2f) << "the default width until seeded";
+  game::ReleaseEffectEmitters(kSet);
+  EXPECT_EQ(Set()->emitters, 0u);
+  EXPECT_EQ(Set()->count, 0);
+  EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live - 1);
+  // Without emitters the seeding and the frames do nothing.
+  Seed(0, 0);
+  Frame(0, 100.0f);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CarEmitterTest, ViewedCarsAreRecordedFromCarZeroOnAndSetModuleTwosReferences) {
+  Seed(2, 0);  // a second viewed car
+  Seed(3, 0);  // a third: not recorded
+  Frame(0, 100.0f);
+  Frame(1, 500.0f);
+  Frame(2, 300.0f);
+  Frame(3, 700.0f);
+  EXPECT_EQ(Set()->viewedCount, 2);
+  EXPECT_EQ(float(Set()->viewedDistances[0]), 100.0f);
+  EXPECT_EQ(float(Set()->viewedDistances[1]), 300.0f);
+  EXPECT_EQ(float(Trails()->reference[0]), 100.0f);
+  EXPECT_EQ(float(Trails()->reference[1]), 300.0f) << "the second viewed car is reference 1";
+  // A frame starting at car 3 tests against the previous frame's cars.
+  EmptyRequests();
+  Frame(1, 120.0f);
+  EXPECT_EQ(Requests(4).size(), 1u) << "near car 0 of the last frame";
+  EXPECT_EQ(Set()->viewedCount, 2);
+  // An index past the count is ignored.
+  const auto frames = Emitter(1)->frameCount;
+  Frame(7, 100.0f);
+  EXPECT_EQ(Emitter(1)->frameCount, frames);
+}
+
+TEST_F(CarEmitterTest, NearnessIsStrictAndOnlyNearCarsEmit) {
+  struct Case {
+    float distance;
+    bool near;
+  };
+  const Case cases[] = {{100.0f, true}, {149.0f, true}, {150.0f, false}, {50.0f, false}, {1000.0f, false},
+                        {1000.5f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    Frame(0, 100.0f);
+    EmptyRequests();
+    Pose()->wheelCoursePoints[2][0] = c.distance;
+    Frame(1, c.distance);
+    EXPECT_EQ(Requests(4).size(), c.near ? 1u : 0u);
+    EXPECT_EQ(float(Emitter(1)->previousWheelPoints[2][0]), c.distance) << "remembered either way";
+  }
+  // The viewed car is near itself unless its effects are suppressed; a
+  // role-2 car only counts frames.
+  EmptyRequests();
+  Pose()->airborne = 1;
+  Frame(0, 100.0f);
+  EXPECT_TRUE(Requests().empty());
+  Pose()->airborne = 0;
+  Seed(2, 2);
+  const auto frames = Emitter(2)->frameCount;
+  Frame(2, 100.0f);
+  EXPECT_EQ(Emitter(2)->frameCount, frames + 1);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CarEmitterTest, TheAxisIsTheRotationsThirdRowAndTheAnchorFollowsTheRearWheels) {
+  struct Case {
+    const char* name;
+    std::array<float, 3> angles;
+    Vec4 axis;
+  };
+  const float quarter = 1.5707964f;
+  const Case cases[] = {{"straight", {0, 0, 0}, {0, 0, 3, 0}},
+                        {"about y", {0, quarter, 0}, {3, 0, 0, 0}},
+                        {"about x", {quarter, 0, 0}, {0, -3, 0, 0}},
+                        {"about z", {0, 0, quarter}, {0, 0, 3, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptyRequests();
+    for (int a = 0; a < 3; ++a) Pose()->angles[a] = c.angles[size_t(a)];
+    Frame(0, 100.0f);
+    const auto anchors = Requests(4);
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(rex::Load<int32_t>(anchors[0].record + 16), 0) << "car 0's anchor slot";
+    // Wheels at the origin, no motion: the anchor is AnchorOffset x A.
+    const Vec4 anchor = VectorAt(anchors[0].record + 32);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(anchor[size_t(k)], 2.0f * c.axis[size_t(k)], 1e-5f) << k;
+  }
+  // Rear wheels: the anchor lies between them by their weights; weights
+  // adding up to 0 give the middle.
+  struct Weights {
+    float w2, w3, x;
+  };
+  const Weights weights[] = {{1, 3, 5.0f}, {0, 0, 6.0f}, {2, 0, 8.0f}};
+  for (int a = 0; a < 3; ++a) Pose()->angles[a] = 0.0f;
+  Pose()->wheelCoursePoints[2][0] = 4.0f;
+  Pose()->wheelCoursePoints[3][0] = 8.0f;
+  for (const Weights& w : weights) {
+    EmptyRequests();
+    Pose()->springFractions[2] = w.w2;
+    Pose()->springFractions[3] = w.w3;
+    Frame(0, 100.0f);
+    EXPECT_FLOAT_EQ(VectorAt(Requests(4).at(0).record + 32)[0], w.x) << w.w2 << " " << w.w3;
+  }
+}
+
+TEST_F(CarEmitterTest, AWheelSkiddingOnTrailSurfacesLaysTrailsOfAtMost128Points) {
+  Pose()->wheelWords[2] = 7;
+  Pose()->wheelDisplay[2] = 0.75f;
+  auto e = Emitter(0);
+  std::vector<uint32_t> handles;
+  for (int frame = 1; frame <= 130; ++frame) {
+    Frame(0, 100.0f);
+    handles.push_back(e->trailHandles[2]);
+  }
+  auto trail = [](uint32_t handle) { return rex::GuestRef<game::Module2Trail>(handle); };
+  ASSERT_NE(handles[0], 0u);
+  EXPECT_EQ(handles[126], handles[0]) << "frames 1 to 127: one trail";
+  EXPECT_NE(handles[127], handles[0]) << "frame 128 starts a new trail after its append";
+  EXPECT_EQ(trail(handles[0])->pointCount, 128);
+  EXPECT_NE(handles[128], handles[127]) << "frame 129 starts again";
+  EXPECT_EQ(handles[129], handles[128]);
+  EXPECT_EQ(trail(handles[129])->pointCount, 2);
+  EXPECT_EQ(e->trailLengths[2], 2);
+  auto point = rex::GuestRef<game::Module2TrailPoint>(trail(handles[129])->points + 64);
+  EXPECT_EQ(float(point->pointWord), 0.75f * 2.0f);
+  EXPECT_EQ(float(point->second[1]), 1.0f) << "the road's normal";
+  EXPECT_EQ(float(trail(handles[129])->width), 0.6f);
+  EXPECT_EQ(e->trailHandles[0], 0u) << "wheel 0 does not skid";
+  // Surface code 3 never lays a trail; a skid at the threshold neither.
+  const std::pair<uint32_t, float> stops[] = {{3, 5.0f}, {0, 0.5f}, {0, NAN}};
+  for (const auto& [code, skid] : stops) {
+    Pose()->wheelWords[2] = code;
+    Pose()->wheelDisplay[2] = skid;
+    Frame(0, 100.0f);
+    EXPECT_EQ(e->trailLengths[2], 0) << code << " " << skid;
+  }
+}
+
+TEST_F(CarEmitterTest, AZeroNormalGivesZeroSideAndPlane) {
+  Pose()->courseNormal[1] = 0.0f;
+  Pose()->wheelDisplay[0] = 1.0f;
+  Pose()->rearCount = 1.0f;
+  Pose()->engineSpeed = 1.0f;
+  Pose()->springFractions[2] = 1.0f;
+  Pose()->velocity[0] = 5.0f;
+  Emitter(0)->burstCountdown = 0;
+  Frame(0, 100.0f);
+  auto t = rex::GuestRef<game::Module2Trail>(Emitter(0)->trailHandles[0]);
+  auto p = rex::GuestRef<game::Module2TrailPoint>(t->points);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(float(p->second[i]), 0.0f) << i;
+    EXPECT_EQ(float(p->side[i]), 0.0f) << i;
+  }
+  const auto bursts = Requests(3);
+  ASSERT_EQ(bursts.size(), 1u);
+  EXPECT_EQ(VectorAt(bursts[0].record + 80), (Vec4{0, 0, 0, -0.0f}));
+}
+
+TEST_F(CarEmitterTest, SwirlsEveryFourthFrameOnSurfaceNineWithAlternatingSense) {
+  Pose()->wheelWords[3] = 9;
+  Pose()->engineSpeed = 4.0f;  // gain 4 x 0.25 - 0.5 = 0.5
+  auto e = Emitter(0);
+  e->frameCount = 3;
+  std::vector<float> strengths;
+  for (int count = 4; count <= 8; ++count) {
+    EmptyRequests();
+    Frame(0, 100.0f);
+    for (const Posted& p : Requests(6)) {
+      strengths.push_back(rex::Load<float>(p.record + 52));
+      EXPECT_EQ(rex::Load<float>(p.record + 48), 4.0f) << "radius";
+      EXPECT_EQ(rex::Load<float>(p.record + 56), 4.0f * 0.5f) << "lift";
+      EXPECT_EQ(rex::Load<float>(p.record + 20), 1.0f) << "centre one above the car";
+    }
+  }
+  EXPECT_EQ(strengths, (std::vector<float>{0.25f, -0.25f})) << "counts 4 and 8";
+  // A gain below 0 posts strength and lift 0, and still flips the sign.
+  Pose()->engineSpeed = 0.0f;
+  e->frameCount = 11;
+  EmptyRequests();
+  Frame(0, 100.0f);
+  ASSERT_EQ(Requests(6).size(), 1u);
+  EXPECT_EQ(rex::Load<float>(Requests(6)[0].record + 56), 0.0f);
+  EXPECT_EQ(float(e->swirlSign), -1.0f);
+}
+
+TEST_F(CarEmitterTest, PuffsComeFromOneFrontAndOneRearWheelByTheFramesParity) {
+  struct Case {
+    const char* name;
+    int32_t count;  // the frame count the step reaches
+    std::array<uint32_t, 4> codes;
+    float drive, skid;
+    std::vector<int> wheels;  // puffing wheels: their x positions
+  };
+  const Case cases[] = {
+      {"even: wheels 1 and 2", 2, {0, 10, 2, 0}, 0.7f, 0.6f, {1, 2}},
+      {"even: front needs the drive", 2, {0, 10, 2, 0}, 0.6f, 0.6f, {2}},
+      {"even: rear needs the skid", 2, {0, 10, 2, 0}, 0.7f, 0.5f, {1}},
+      {"odd: wheels 0 and 3", 3, {11, 0, 0, 11}, 0.7f, 0.0f, {0, 3}},
+      {"rear on 11 needs the drive", 3, {0, 0, 0, 11}, 0.6f, 9.0f, {}},
+      {"code 3 gives plain rear puffs", 3, {0, 0, 0, 3}, 0.0f, 0.6f, {3}},
+      {"code 6 gives none", 3, {6, 0, 0, 6}, 0.9f, 0.9f, {}},
+  };
+  for (int k = 0; k < 4; ++k) Pose()->wheelCoursePoints[k][0] = float(10 * k);
+  for (uint32_t tint : {ce::PuffTintA1, ce::PuffTintA2, ce::PuffTintA3}) WriteBE<float>(tint, 0.5f);
+  for (uint32_t tint : {ce::PuffTintB1, ce::PuffTintB2, ce::PuffTintB3}) WriteBE<float>(tint, 0.25f);
+  Pose()->lightColour[0] = 2.0f;  // clamped to 1
+  Pose()->lightColour[1] = 0.5f;
+  Pose()->lightColour[2] = 0.25f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emitter(0)->frameCount = c.count - 1;
+    for (int k = 0; k < 4; ++k) {
+      Pose()->wheelWords[k] = c.codes[size_t(k)];
+      Pose()->wheelDisplay[k] = c.skid;
+    }
+    Pose()->engineSpeed = c.drive;
+    EmptyRequests();
+    Frame(0, 100.0f);
+    std::vector<int> wheels;
+    for (const Posted& p : Requests(7)) {
+      wheels.push_back(int(rex::Load<float>(p.record + 16) / 10.0f));
+      const uint32_t code = c.codes[size_t(wheels.back())];
+      const float tint = code == 10 ? 0.5f : code == 11 ? 0.25f : 1.0f;
+      EXPECT_EQ(VectorAt(p.record + 48), (Vec4{1.0f * tint, 0.5f * tint, 0.25f * tint, 1.0f}))
+          << "the light colour clamped and tinted";
+      EXPECT_EQ(rex::Load<float>(p.record + 64), 0.0f) << "speed spread c0";
+    }
+    EXPECT_EQ(wheels, c.wheels);
+  }
+  // A pair whose trail width is below the least one gives no puffs.
+  Seed(0, 0, 0.05f, 0.6f);
+  Emitter(0)->frameCount = 1;
+  Pose()->wheelWords[1] = 10;
+  Pose()->wheelWords[2] = 2;
+  Pose()->engineSpeed = 0.9f;
+  for (int k = 0; k < 4; ++k) Pose()->wheelDisplay[k] = 0.9f;
+  EmptyRequests();
+  Frame(0, 100.0f);
+  ASSERT_EQ(Requests(7).size(), 1u);
+  EXPECT_EQ(rex::Load<float>(Requests(7)[0].record + 16), 20.0f) << "the rear one only";
+}
+
+TEST_F(CarEmitterTest, RearBurstsComeInRunsOfFiveSpacedByTheCountdown) {
+  Pose()->rearCount = 1.0f;
+  Pose()->engineSpeed = 1.0f;
+  Pose()->springFractions[2] = 0.5f;
+  Pose()->springFractions[3] = 0.5f;
+  auto e = Emitter(0);
+  e->burstCountdown = 0;
+  e->burstCount = 0;
+  std::vector<int> burst_frames;
+  for (int frame = 1; frame <= 80; ++frame) {
+    EmptyRequests();
+    Frame(0, 100.0f);
+    if (!Requests(3).empty()) burst_frames.push_back(frame);
+    if (frame == 1) {
+      EXPECT_EQ(e->burstCountdown, 2) << "3, then 2 after the anchor";
+    }
+    EXPECT_EQ(Requests(4).size(), 1u) << "the anchor every frame";
+  }
+  ASSERT_EQ(burst_frames.size(), 5u) << "five bursts a run";
+  EXPECT_EQ(burst_frames[1], 4) << "three frames after the first";
+  EXPECT_GE(burst_frames[2] - burst_frames[1], 1) << "a random gap after the second";
+  EXPECT_EQ(burst_frames[3] - burst_frames[2], 3);
+  EXPECT_GE(e->burstCount, 6) << "the sixth expiry counts without posting";
+  // The burst value dropping ends the run; a new run starts again.
+  Pose()->rearCount = 0.0f;
+  Frame(0, 100.0f);
+  EXPECT_EQ(e->burstCount, 0);
+  // Surface 6 stops bursts, not the anchor; surface 3 does not stop them;
+  // rear weights below the least sum stop them.
+  struct Case {
+    const char* name;
+    uint32_t code;
+    float w2, w3;
+    size_t bursts;
+  };
+  const Case cases[] = {{"code 6", 6, 0.5f, 0.5f, 0}, {"code 3", 3, 0.5f, 0.5f, 1}, {"no weight", 0, 0, 0, 0}};
+  Pose()->rearCount = 1.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e->burstCountdown = 0;
+    e->burstCount = 0;
+    Pose()->wheelWords[1] = c.code;
+    Pose()->springFractions[2] = c.w2;
+    Pose()->springFractions[3] = c.w3;
+    EmptyRequests();
+    Frame(0, 100.0f);
+    EXPECT_EQ(Requests(3).size(), c.bursts);
+    EXPECT_EQ(Requests(4).size(), 1u);
+  }
+}
+
+}  // namespace
