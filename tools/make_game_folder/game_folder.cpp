@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "game/audio_control/cue_slots.h"
 #include "game/data_tables/data_registry.h"
 #include "sound_fixtures.h"
 #include "game/data_tables/record_block.h"
@@ -352,7 +353,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
     members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});
-    members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12))});
+    members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12, kFolderCourseScale))});
     packages.push_back({name, std::move(members)});
     packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }
@@ -410,7 +411,7 @@ vk8test::ArchivePackage EffectPackage() {
 
 // The eleven registry blocks, of table types 0 to 10 in registration order,
 // except that block 4 holds the draw-slot records (type 11) and block 5 the
-// commentary's table (type 14).
+// commentary's table (type 14); block 3 is the game sound object's mixes.
 constexpr uint8_t kDrawSlotRecordsBlock = 4;
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
@@ -423,6 +424,7 @@ ArchivePackage DataTables() {
                         : type == game::kCarTableType       ? CarTable()
                         : type == game::kCourseTableType    ? CourseTable()
                         : type == kCommentaryBlock          ? CommentaryTable()
+                        : type == game::kGameCueMixTableType ? GameCueMixTable()
                                                             : SmallTable(type);
     tables.members.push_back({Name(game::kDataTableMembers[t]), std::move(block)});
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "course_fixture.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
 #include "game/data_tables/record_block.h"
@@ -85,6 +86,28 @@ std::string VoiceSectionData(std::span<const char* const> courses) {
     }
   }
   block.insert(block.end(), records.bytes.begin(), records.bytes.end());
+  return std::string(block.begin(), block.end());
+}
+
+std::string GameCueMixTable() {
+  vk8test::TableBlockBuilder table(uint8_t(game::kGameCueMixTableType), 1, game::kCueMixSourceBytes);
+  table.Column("id", game::kColumnInt32, 0);
+  for (int32_t r = 0; r < game::kCueMixCount; ++r) table.Record({r});
+  std::vector<uint8_t> block = table.Build();
+  const uint32_t first = table.FirstRecordOffset();
+  for (int32_t r = 0; r < game::kCueMixCount; ++r) {
+    const int32_t group = r / game::kCueMixVariants, variant = r % game::kCueMixVariants;
+    const std::size_t at = first + std::size_t(r) * game::kCueMixSourceBytes;
+    for (int32_t k = 0; k < game::kCueSlotCount && group != 9; ++k) {
+      const std::size_t layer = at + game::kCueMixSourceShift + 8 * std::size_t(k);
+      if ((k - group - variant) % 4 != 0) continue;
+      block[layer] = 1;
+      vk8test::PutBE16(block, layer + 2, 250);
+      vk8test::PutBE32(block, layer + 4, std::bit_cast<uint32_t>(0.5f + float(variant) / 10.0f));
+    }
+    vk8test::PutBE16(block, at + 260, uint16_t(group == 0 ? 0 : -1));
+    vk8test::PutBE16(block, at + 262, uint16_t(group == 0 ? 120 : 0));
+  }
   return std::string(block.begin(), block.end());
 }
 

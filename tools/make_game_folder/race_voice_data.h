@@ -21,5 +21,11 @@ std::string VoicePhraseData();
 // sections (course points 2 to 5 and 9 to 12) and their five levels'
 // reference times.
 std::string VoiceSectionData(std::span<const char* const> courses);
+// The game sound object's 40 mix records (table type 3, 268 bytes each):
+// mix (4 * group + variant) turns on every fourth of the 22 layers from
+// layer (group + variant) % 4, at volume 0.5 + variant / 10 with a fade of
+// 250 ms; group 0's mixes lead with layer 0, turning once in 120 updates;
+// group 9 is silent.
+std::string GameCueMixTable();
 
 }  // namespace gamefolder

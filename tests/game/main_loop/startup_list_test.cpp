@@ -23,6 +23,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/controllers/menu_input.h"
 #include "console/audio.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/sound/sound_data.h"
@@ -292,6 +293,18 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   auto last_record = GuestRef<game::DrawSlotParamRecord>(game::GetRecordInChain(draw_slot_chain, 12));
   EXPECT_FLOAT_EQ(float(last_record->valueA), 0.75f);
   EXPECT_FLOAT_EQ(float(last_record->valueB), 0.25f);
+  // Block 3: the game sound object's 40 mixes, which its reset loads
+  // (group 2 variant 1 turns on layers 3, 7, ... at 0.6; group 0 leads with
+  // layer 0; group 9 is silent).
+  Claim(game::kGameCuePlayer, sizeof(game::GameCuePlayer));
+  game::InitCueTables(game::kGameCuePlayer);
+  ASSERT_EQ(game::ResetGameSoundObject(game::kGameCuePlayer), 0);
+  const uint32_t mixes = game::kGameCuePlayer + offsetof(game::GameCuePlayer, mixes);
+  EXPECT_FLOAT_EQ(game::GetMixLayerLevel(mixes, 2, 1, 3), 0.6f);
+  EXPECT_FLOAT_EQ(game::GetMixLayerLevel(mixes, 2, 1, 4), game::kCueLowLevel);
+  EXPECT_EQ(game::GetMixLeadLayer(mixes, 0, 2), 0);
+  EXPECT_EQ(game::GetMixLeadLayer(mixes, 9, 3), -1);
+  EXPECT_EQ(GuestRef<game::GameCuePlayer>(game::kGameCuePlayer)->mixes.records[38].layers[1].on, 0) << "silent";
   // Step 15: the UI pool.
   EXPECT_TRUE(game::UiPool().initialised);
   EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);
