@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -261,6 +262,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] car 0 finished 2 laps at 0:2",
     "[info] [race] the race is over (race-mode frame ",
+    // The race release stops the effect worker: one step per race frame,
+    // the car's emitter posting (its anchor every frame it is near itself).
+    "[info] [effects] worker stopped after ",
     "[info] [flow] mode 1 -> 0",
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
@@ -316,6 +320,18 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
   EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
+  // The effect worker took the car emitter's requests and dropped none.
+  {
+    const auto at = log.find("[effects] worker stopped after ");
+    int steps = 0, requests = 0, dropped = -1;
+    if (at != std::string::npos) {
+      std::sscanf(log.c_str() + at, "[effects] worker stopped after %d steps, %d requests, %d dropped", &steps, &requests,
+                  &dropped);
+    }
+    EXPECT_GT(steps, 0) << log;
+    EXPECT_GE(requests, steps / 2) << "the anchor of the player's car, every frame it emits";
+    EXPECT_EQ(dropped, 0);
+  }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
   // The race's data binding finds every member it looks up (the HUD data

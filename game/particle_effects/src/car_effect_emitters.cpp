@@ -339,14 +339,17 @@ void WriteCarEffectImageData() {
       // Near: within 200 m of a viewed car along the course.
       {NearDistance, 200.0f}, {WrapDistance, 100000.0f}, {EmitThreshold, 0.3f}, {TrailPointScale, 1.0f},
       {MotionScale, 1.0f / 60.0f}, {AxisLength, 2.0f},
-      {SwirlGainScale, 0.001f}, {MidFactor, 0.5f}, {NoiseLevelLow, 0.0f}, {NoiseLevelHigh, 1.0f},
+      // The drive value is the engine speed (about 1,200 idling to 7,600 at
+      // full revs on the folder's car).
+      {SwirlGainScale, 1.0f / 8000.0f}, {MidFactor, 0.5f}, {NoiseLevelLow, 0.0f}, {NoiseLevelHigh, 1.0f},
       {SwirlRadius, 3.0f},
-      {FrontPuffThreshold, 0.5f}, {FrontPuffSlope, 0.5f}, {RearPuffThreshold, 0.3f}, {RearPuffSlope, 0.5f},
+      {FrontPuffThreshold, 5000.0f}, {FrontPuffSlope, 1.0f / 5000.0f}, {RearPuffThreshold, 5000.0f},
+      {RearPuffSlope, 1.0f / 5000.0f},
       {PuffOpacityHigh, 0.3f}, {BaseSpread, 0.25f}, {PuffMinWidth, 0.05f},
       // Dust (surface 10) and snow (surface 11).
       {PuffTintA1, 0.8f}, {PuffTintA2, 0.7f}, {PuffTintA3, 0.5f}, {PuffTintB1, 0.9f}, {PuffTintB2, 0.9f},
       {PuffTintB3, 0.95f},
-      {BurstWeightMin, 0.2f}, {RearDriveThreshold, 0.5f}, {BurstOffset, -1.0f}, {AnchorOffset, -1.0f},
+      {BurstWeightMin, 0.2f}, {RearDriveThreshold, 4000.0f}, {BurstOffset, -1.0f}, {AnchorOffset, -1.0f},
       {BurstSpeedSpread, 0.5f}, {BurstRate, 1.0f}, {BurstIntervalScale, 20.0f * kDraw}, {BurstIntervalMin, 3.0f},
       {BurstIntervalMax, 20.0f}, {BurstIntervalLow, 3.0f}, {BurstIntervalHigh, 20.0f},
   };

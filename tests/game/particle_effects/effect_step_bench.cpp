@@ -150,7 +150,7 @@ void BM_UpdateCarEffectsTwentyCars(benchmark::State& state) {
   std::memset(p.get(), 0, sizeof(game::CarDisplayRecord));
   p->courseNormal[1] = 1.0f;
   p->rearCount = 1.0f;
-  p->engineSpeed = 1.0f;
+  p->engineSpeed = 7000.0f;
   for (int k = 0; k < 4; ++k) {
     p->wheelWords[k] = k < 2 ? 10 : 2;
     p->wheelDisplay[k] = 1.0f;
