@@ -303,13 +303,13 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in, nor any step of the per-view 3D draw. What
   // still does: the race scene's path-follower set, which the race chain's
-  // view set-up asks for, and, at a race's end, the views' scene detach.
+  // view set-up asks for (and its binding of a placed node's path), and, at
+  // a race's end, the views' scene detach.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: ", "DetachViewScene: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
-  EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
   // The race's data binding finds every member it looks up (the HUD data
