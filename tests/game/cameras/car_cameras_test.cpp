@@ -316,6 +316,118 @@ TEST_F(TracksideCameraTest, TheUpdateWritesTheRecordsViewAndDisplayWords) {
   }
 }
 
+// ---- The shot camera's view ------------------------------------------------------------
+
+class ShotViewTest : public CarCameraTest {
+ protected:
+  static constexpr uint32_t kShot = 0x40013400;
+  void SetUp() override {
+    CarCameraTest::SetUp();
+    Claim(kShot, 288);
+    std::memset(rex::GuestToHost(kShot), 0, 288);
+    SetUpSet();
+    Slot(6, game::kInitCameraSlot, kSet + game::kViewBlockOffset);
+    const uint32_t c = Camera(6);
+    WriteBE<uint32_t>(c + 40, kShot);
+    WriteBE<uint8_t>(c + 32, 0);
+    Put3(c + 588, {3, 4, -20});
+    WriteBE<float>(c + 628, 1.6f);
+    Angles(c + 140, {0.1f, 0.5f, 0}, 4);
+    Angles(c + 156, {0, 0, 0.05f}, 4);
+    // The display words, each its own value (+276 0: -2).
+    const uint32_t words[] = {228, 236, 248, 256, 264, 268, 272};
+    for (uint32_t i = 0; i < 7; ++i) WriteBE<int32_t>(kShot + words[i], int32_t(i) + 1);
+  }
+  void Put3(uint32_t at, std::array<float, 3> v) {
+    for (uint32_t i = 0; i < 3; ++i) WriteBE<float>(at + 4 * i, v[i]);
+  }
+  void Angles(uint32_t at, std::array<float, 3> a, int32_t order) {
+    Put3(at, a);
+    WriteBE<int32_t>(at + 12, order);
+  }
+  // The view angles of the records at +140 and +156 and the shot's turn
+  // `turn` in order code `order`, multiplied in that order.
+  std::array<float, 3> Expected(std::array<float, 3> turn, int32_t order = 0) {
+    const uint32_t a = 0x40013600, b = 0x40013640, t = 0x40013680, out = 0x40013690;
+    Claim(a, 0xA0);
+    game::BuildRotationFromEulerOrder(a, Camera(6) + 140);
+    game::BuildRotationFromEulerOrder(b, Camera(6) + 156);
+    game::MultiplyMatrix3x3(a, a, b);
+    Angles(t, turn, order);
+    game::BuildRotationFromEulerOrder(b, t);
+    game::MultiplyMatrix3x3(a, a, b);
+    game::MatrixToEulerAngles(out, a, 4);
+    return {ReadBE<float>(out), ReadBE<float>(out + 4), ReadBE<float>(out + 8)};
+  }
+};
+
+// The view from the shot camera's state: its eye, field of view (k1C64 x
+// +628), orientation (the two records, then the shot's fixed turn in order
+// code 0), tracker index + 1, the field-of-view copy and the display words.
+TEST_F(ShotViewTest, TheShotCameraWritesThePlayersView) {
+  Put3(kShot + 88, {0.2f, 0.3f, 0.4f});
+  Frame(6);
+  ExpectEye({3, 4, -20});
+  EXPECT_FLOAT_EQ(float(View().fieldOfView), 0.5f * 1.6f);
+  EXPECT_FLOAT_EQ(float(View().perspectiveScale), 1 / std::tan(0.5f * 0.8f));
+  ExpectViewAngles(Expected({0.2f, 0.3f, 0.4f}));
+  // Order code 0 for the turn, not the records' 4: the two differ here.
+  const std::array<float, 3> order4 = Expected({0.2f, 0.3f, 0.4f}, 4);
+  EXPECT_GT(std::fabs(order4[0] - float(View().angles[0])) + std::fabs(order4[2] - float(View().angles[2])), 1e-3f);
+  EXPECT_EQ(int32_t(View().trackerIndex), 4);
+  EXPECT_FLOAT_EQ(float(View().fieldOfViewCopy), 0.8f);
+  const int32_t words[9] = {1, 4, 5, 6, 7, 2, 0, 3, -2};
+  for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(int32_t(View().displayWords[i]), words[i]) << "+" << 416 + 4 * i;
+  WriteBE<int32_t>(kShot + 276, 9);
+  Frame(6);
+  EXPECT_EQ(int32_t(View().displayWords[8]), 9);
+}
+
+// The course positions: +400 the car's distance when the shot's +108 is
+// K0, else the shot's; +452 the car's distance while following or when the
+// search range starts below K0, the bound itself for equal bounds, else the
+// nearest path point to the eye within the range; the camera's own +632
+// wrapped into the loop (16 points).
+TEST_F(ShotViewTest, TheCoursePositionsComeFromTheCarTheShotOrTheSearch) {
+  struct Case {
+    float fixed, first, last;
+    uint8_t follow;
+    float position400, position452;
+  };
+  // The eye (3, -20)... lies 12 inside the first side at x = 3: nearest to
+  // point 2 (x = 0) of points 0..3.
+  const Case cases[] = {
+      {0, -1, 5, 0, 0.5f, 0.5f},     {7.5f, 2.5f, 2.5f, 0, 7.5f, 2.5f}, {0, 0, 3, 0, 0.5f, 2},
+      {0, 0, 3, 1, 0.5f, 0.5f},      {0, 3, 3, 0, 0.5f, 3},
+  };
+  Put3(Camera(6) + 588, {3, 4, -30});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "+108 " << k.fixed << " range " << k.first << ".." << k.last);
+    WriteBE<float>(kShot + 108, k.fixed);
+    WriteBE<float>(kShot + 240, k.first);
+    WriteBE<float>(kShot + 244, k.last);
+    WriteBE<uint8_t>(Camera(6) + 32, k.follow);
+    WriteBE<float>(Camera(6) + 632, 17.5f);
+    Frame(6);
+    EXPECT_EQ(float(View().coursePosition), k.position400);
+    EXPECT_EQ(float(View().secondCoursePosition), k.position452);
+    EXPECT_FLOAT_EQ(ReadBE<float>(Camera(6) + 632), 1.5f);
+  }
+}
+
+// The reference point: the eye's 16 bytes, or with the shot's +112 set
+// the car's position words only (+396 keeps its value).
+TEST_F(ShotViewTest, TheReferencePointIsTheEyeOrTheCar) {
+  WriteBE<uint32_t>(kView + 124, 0x11223344);
+  Frame(6);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadBE<uint32_t>(kView + 384 + 4 * i), ReadBE<uint32_t>(kView + 112 + 4 * i));
+  WriteBE<int32_t>(kShot + 112, 1);
+  WriteBE<uint32_t>(kView + 396, 0x55667788);
+  Frame(6);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(float(View().reference[i]), CarPosition()[i]);
+  EXPECT_EQ(ReadBE<uint32_t>(kView + 396), 0x55667788u);
+}
+
 // ---- The mount camera ------------------------------------------------------------------
 
 class MountCameraTest : public CarCameraTest {
