@@ -7,6 +7,7 @@
 
 #include "game/race_modes/race_globals.h"
 #include "game/race_modes/race_mode.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/class_table.h"
 #include "rex/ppc/function_table.h"
@@ -22,6 +23,7 @@ constexpr ClassSlot kBaseSlots[] = {MakeClassSlot<&DeleteRaceMode>()};
 void WriteRaceModesClassTables() {
   std::memset(GuestToHost(kRaceModeClassTable), 0, kRaceModesRoutineTablesEnd - kRaceModeClassTable);
   WriteClassTable(kRaceModeClassTable, kBaseSlots);
+  WriteRaceModeClassTables();
 }
 
 void WriteRaceModesGlobals() {

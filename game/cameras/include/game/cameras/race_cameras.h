@@ -19,8 +19,11 @@ inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
 // ---- Set-up ----------------------------------------------------------------------
 
 // Binds the course's camera data (+20536, checked as the set-up checks it)
-// and its shot table (+20540) by their names; returns the camera data.
+// and its shot table (+20540) by their names, each only while unbound.
+// Returns the race's lead-in before the countdown, in frames (always
+// kCameraLeadInFrames).
 uint32_t BindCameraData(uint32_t set);
+inline constexpr uint32_t kCameraLeadInFrames = 204;
 // Sets the camera set up for one race (set, primary view, secondary view or
 // 0, player car, car table, car count, view mode 0 or 1, after-intro camera,
 // callback column, controller index, camera data or 0, shot table or 0,

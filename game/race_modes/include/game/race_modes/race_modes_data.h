@@ -24,7 +24,11 @@ inline constexpr uint32_t kLapRankingFlagAddress = kRaceModesDataBase + 0x0C;
 // The results block of the last race (RaceModeGlobals, 3,096 bytes).
 inline constexpr uint32_t kRaceModeGlobalsAddress = kRaceModesDataBase + 0x100;
 inline constexpr uint32_t kRaceModeGlobalsSize = 3096;
-inline constexpr uint32_t kRaceModesDataEnd = kRaceModeGlobalsAddress + kRaceModeGlobalsSize;
+// Race mode B's award progress (RaceAwardProgress, 1,224 bytes).
+inline constexpr uint32_t kRaceAwardProgressAddress = kRaceModesDataBase + 0x1000;
+inline constexpr uint32_t kRaceAwardProgressSize = 1224;
+inline constexpr uint32_t kRaceModesDataEnd = kRaceAwardProgressAddress + kRaceAwardProgressSize;
+static_assert(kRaceModeGlobalsAddress + kRaceModeGlobalsSize <= kRaceAwardProgressAddress);
 static_assert(kRaceModesDataEnd <= kRaceModesDataBase + kOwnDataBlockSize);
 
 // The race state's pointer word that the HUD, the race audio, the cameras,
@@ -34,7 +38,14 @@ inline constexpr uint32_t kRaceStateHudPointerAddress = 0x824E0BE8;
 // ---- Image data ------------------------------------------------------------------
 // The class table of the race-mode base class (slot 0: DeleteRaceMode).
 inline constexpr uint32_t kRaceModeClassTable = kRaceModesImageData + 0x000;
-inline constexpr uint32_t kRaceModesRoutineTablesEnd = kRaceModeClassTable + 4 * 5;
+// The classes' tables: class A's class table and its phase table
+// (RaceAPhaseTable, one handler address per phase).
+inline constexpr uint32_t kRaceModeAClassTable = kRaceModesImageData + 0x020;
+inline constexpr uint32_t kRaceAPhaseTable = kRaceModesImageData + 0x040;
+// Class B's class table and RaceBPhaseTable (seven handlers).
+inline constexpr uint32_t kRaceModeBClassTable = kRaceModesImageData + 0x060;
+inline constexpr uint32_t kRaceBPhaseTable = kRaceModesImageData + 0x080;
+inline constexpr uint32_t kRaceModesRoutineTablesEnd = kRaceModesImageData + 0x100;
 // Tuning constants of the race rules (floats), by role.
 inline constexpr uint32_t kRaceModesConstants = kRaceModesImageData + 0x100;
 // K0: the race modes' zero, the sign boundary of the line tests and the
