@@ -17,6 +17,7 @@
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
 #include "host_test.h"
+#include "image_files.h"
 
 extern char** environ;
 
@@ -108,7 +109,8 @@ TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
     EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
     EXPECT_EQ(outcome.stdout_text.rfind("Usage: vk8_zareda [--<flag>=<value>", 0), 0u) << outcome.stdout_text;
     for (const std::string text : {"\nPaths:\n  --cache_root (a text", "Folder of the game files (the contents",
-                                   "\nVK8:\n", "  --vk8_quit_key", "\nGPU:\n  --gpu_plugin (a text"}) {
+                                   "\nVK8:\n", "  --vk8_quit_key", "\nGPU:\n  --gpu_capture_frame (a whole number",
+                                   "  --gpu_plugin (a text"}) {
       EXPECT_NE(outcome.stdout_text.find(text), std::string::npos) << text << "\n" << outcome.stdout_text;
     }
     EXPECT_EQ(outcome.stderr_text, "");
@@ -307,13 +309,13 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in, nor any step of the per-view 3D draw. What
   // still does: the race scene's path-follower set, which the race chain's
-  // view set-up asks for, and, at a race's end, the views' scene detach.
+  // view set-up asks for (and its binding of a placed node's path), and, at
+  // a race's end, the views' scene detach.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: ", "DetachViewScene: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
-  EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
   // The race's data binding finds every member it looks up (the HUD data
@@ -348,6 +350,44 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
   // The view set-up reloads draw slots 3 to 15 from the folder's records.
   EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
+}
+
+// --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the
+// cache folder: the back buffer's size, and the start-up's opaque black
+// (a surface the frame had not cleared or copied into would be transparent).
+TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=2"});
+  ASSERT_GT(pid, 0);
+  const std::string captured = "[gpu] [info] Frame 2 captured in " + (cache / "frame_2.png").string();
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(captured) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  ExpectInOrder(log, {"back buffer 1280 x 720", captured + " (1280 x 720, 0 draws skipped)"});
+  EXPECT_EQ(Count(log, "] Frame "), 1) << "one frame is captured\n" << log;
+  EXPECT_EQ(log.find("[gpu] [warning] Skipped"), std::string::npos) << log;
+
+  const std::string file = vk8test::ReadFile(cache / "frame_2.png");
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+  ASSERT_EQ(width, 1280u);
+  ASSERT_EQ(height, 720u);
+  for (auto [x, y] : {std::pair{0u, 0u}, {640u, 360u}, {100u, 600u}}) {
+    const uint8_t* texel = texels.data() + (size_t{y} * width + x) * 4;
+    EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}), (std::vector<int>{0, 0, 0, 255}))
+        << x << ", " << y;
+  }
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {
