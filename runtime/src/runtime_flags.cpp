@@ -51,6 +51,11 @@ RuntimeFlag<std::string> xex_image_key_flag{
     "Key of an encrypted default.xex, 32 hexadecimal digits; empty: only unencrypted images are read", "",
     /*secret=*/true};
 
+RuntimeFlag<uint32_t> gpu_capture_frame_flag{
+    "gpu_capture_frame", "GPU",
+    "Writes the picture of this frame (1: the first one presented) as frame_<N>.png in the cache folder; 0: none",
+    0};
+
 RuntimeFlag<std::string> user_profile_name_flag{
     "user_profile_name", "Profile", "Name of the local player's profile; empty: the user's login name", ""};
 
@@ -70,6 +75,7 @@ uint32_t log_max_files() { return log_max_files_flag.storage.Get(); }
 bool fullscreen() { return fullscreen_flag.storage.Get(); }
 uint32_t rexcrt_heap_size_mb() { return rexcrt_heap_size_mb_flag.storage.Get(); }
 std::string xex_image_key() { return xex_image_key_flag.storage.Get(); }
+uint32_t gpu_capture_frame() { return gpu_capture_frame_flag.storage.Get(); }
 std::string user_profile_name() { return user_profile_name_flag.storage.Get(); }
 
 }  // namespace rex::flags

@@ -23,7 +23,11 @@
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/race_capture.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/hud/coded_streams.h"
+#include "game/hud/input_recorder.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
 #include "model_node_files.h"
@@ -826,6 +830,37 @@ void CodedStreamSeeds() {
   Seed("coded_streams", "cut-data", cut);
 }
 
+// Captures written by the capture writer: race kind 0 with a recording in
+// the first slot store, race kind 3 with both players' recordings, and a
+// kind-0 capture cut inside its set-up chunk.
+void RaceCaptureSeeds() {
+  constexpr uint32_t kBuffer = 0x42000000, kSizeWord = 0x42100000;
+  game::WriteStreamCodeImageData();
+  game::WriteStreamCoderClassTable();
+  game::ConstructGameStateObject(game::kGameStateObjectAddress);
+  const uint32_t gs = game::kGameStateObjectAddress;
+  for (uint32_t i = 0; i < game::kGameRaceSetupSize; ++i) rex::Store<uint8_t>(game::kGameStateRaceSetupAddress + i, uint8_t(i * 13));
+  for (int32_t s = 0; s < 2; ++s) {
+    rex::Store<uint32_t>(gs + game::kGsSlotStoreBlocks + 4 * uint32_t(s), game::GameSlotStoreAddress(gs, s));
+    const uint32_t store = game::RecorderStore(game::GameSlotStoreAddress(gs, s));
+    game::OpenWriteStream(store, 0, 1);
+    for (uint32_t i = 0; i < 200; ++i) game::WriteStreamByte(store, 0, i % 7 == 0 ? i : 0);
+    game::FlushStreamRun(store, 0);
+  }
+  auto capture = [&](uint32_t kind) {
+    rex::Store<uint32_t>(gs + game::kGsRaceKind, kind);
+    rex::Store<uint32_t>(kSizeWord, 0x10000);
+    game::WriteRaceCapture(kBuffer, kSizeWord);
+    std::vector<uint8_t> out(rex::Load<uint32_t>(kSizeWord));
+    std::memcpy(out.data(), rex::GuestToHost(kBuffer), out.size());
+    return out;
+  };
+  const std::vector<uint8_t> one = capture(0);
+  Seed("race_capture", "kind-0", one);
+  Seed("race_capture", "kind-3-two-players", capture(3));
+  Seed("race_capture", "cut-set-up", std::vector<uint8_t>(one.begin(), one.begin() + 40));
+}
+
 // The vertex assembly target's input (its header says the fields): a quad
 // list of float3 positions and colours, an indexed strip with a negative base
 // vertex over two streams, a rectangle list, and a draw whose element type is
@@ -924,6 +959,7 @@ int main(int argc, char** argv) {
   HudMapSeeds();
   HudElementSeeds();
   StreamHeaderSeeds();
+  RaceCaptureSeeds();
   SceneRecordSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();

@@ -22,6 +22,8 @@
 #include "rex/log_capture_sink.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "host_test.h"
+#include "image_files.h"
 
 namespace {
 
@@ -681,6 +683,34 @@ TEST_F(GlFrameRendererTest, AFrameWithoutASurfaceGivesAnEmptyPicture) {
   EXPECT_EQ(picture_.height, 0u);
   EXPECT_TRUE(picture_.rgba.empty());
   EXPECT_EQ(picture_.frame_number, 7u);
+}
+
+TEST(PicturePng, APictureIsWrittenTexelForTexelAndAnEmptyOneIsRefused) {
+  vk8test::TempDir dir;
+  rg::Picture picture;
+  picture.width = 3;
+  picture.height = 2;
+  for (uint8_t i = 0; i < 24; ++i) picture.rgba.push_back(uint8_t(i * 10 + 5));
+  std::string error;
+  ASSERT_TRUE(rg::WritePicturePng(picture, dir.path() / "p.png", error)) << error;
+  const std::string file = vk8test::ReadFile(dir.path() / "p.png");
+  uint32_t width = 0, height = 0;
+  EXPECT_EQ(vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height), picture.rgba);
+  EXPECT_EQ(width, 3u);
+  EXPECT_EQ(height, 2u);
+
+  const std::pair<const char*, rg::Picture> refused[] = {
+      {"empty", rg::Picture{}},
+      {"fewer texels than its size", rg::Picture{2, 2, std::vector<uint8_t>(12), 0, 0}},
+  };
+  for (const auto& [name, bad] : refused) {
+    error.clear();
+    EXPECT_FALSE(rg::WritePicturePng(bad, dir.path() / "bad.png", error)) << name;
+    EXPECT_FALSE(error.empty()) << name;
+  }
+  picture.rgba.resize(24);
+  EXPECT_FALSE(rg::WritePicturePng(picture, dir.path() / "no such folder" / "p.png", error));
+  EXPECT_EQ(error, "the file could not be opened for writing");
 }
 
 TEST(PictureExchange, TheNewestPublishedPictureIsTakenOnceAndOlderOnesDrop) {

@@ -17,6 +17,7 @@
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
 #include "host_test.h"
+#include "image_files.h"
 
 extern char** environ;
 
@@ -108,7 +109,8 @@ TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
     EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
     EXPECT_EQ(outcome.stdout_text.rfind("Usage: vk8_zareda [--<flag>=<value>", 0), 0u) << outcome.stdout_text;
     for (const std::string text : {"\nPaths:\n  --cache_root (a text", "Folder of the game files (the contents",
-                                   "\nVK8:\n", "  --vk8_quit_key", "\nGPU:\n  --gpu_plugin (a text"}) {
+                                   "\nVK8:\n", "  --vk8_quit_key", "\nGPU:\n  --gpu_capture_frame (a whole number",
+                                   "  --gpu_plugin (a text"}) {
       EXPECT_NE(outcome.stdout_text.find(text), std::string::npos) << text << "\n" << outcome.stdout_text;
     }
     EXPECT_EQ(outcome.stderr_text, "");
@@ -207,16 +209,17 @@ const std::vector<std::string> kStartUpLines = {
 // the front end's screen set loads its packages (chain 0) behind the title,
 // the menu's stand-in player confirms the first event, the first race
 // loads through the race chain (chain 1), the folder's car and course are
-// bound to the race set-up, the race is created and the car, placed a point
-// behind the start line and driven by the automatic driver, crosses the
-// line: the race mode times its laps from there. The folder's course is a
-// circle 88 units round: the first lap takes about 11 s from the standing
-// start, the second about 9 s; after the second the race is over and the
-// front end loads its packages again behind the loading screen and takes
-// event 2 (race type 3: two players, one lap), which the
-// least race flow loads and creates. (Its lap, timed from the race clock's
-// start as its car starts on the line, would keep the test waiting 20 s
-// more: the run's log shows it.)
+// bound to the race set-up, the race is created, its intro runs and its race
+// mode (race kind 0's) counts down three seconds after a lead-in; at the
+// start the car, placed a point behind the start line and driven by the
+// automatic driver, crosses the line: the race mode times its laps from
+// there. The folder's course is a circle 88 units round: the first lap takes
+// about 11 s from the standing start, the second about 9 s; after the second
+// the race is over two seconds later and the front end loads its packages
+// again behind the loading screen and takes event 2 (race type 3: two
+// players, one lap), which the least race flow loads and creates. (Its race,
+// both players timed on their lap, would keep the test waiting 35 s more:
+// the run's log shows it.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -239,8 +242,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race audio: 1 sources bound",
     // The race kind 0's race HUD object is a position race HUD: its reset at
     // the class set-up makes its items and its lap panel; the race state
-    // names no course yet, so the race info has no course record.
-    "[warning] [hud] the race state names no course: the race info has no course record",
+    // names no event yet, so the race info has no event record.
+    "[warning] [hud] the race state names no event: the race info has no event record",
+    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -249,12 +253,14 @@ const std::vector<std::string> kFlowLines = {
     " (chain length 1)",
     "[warning] [voice] clip ",
     " did not start after 6 attempts: skipped",
+    // The race mode's countdown ends: the race starts.
+    "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0 crossed the start line at 0:0",
     ": lap 1 of 2",
     "[info] [race] car 0: lap 1 of 2 in 0:1",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] car 0 finished 2 laps at 0:2",
-    ": the race is over",
+    "[info] [race] the race is over (race-mode frame ",
     "[info] [flow] mode 1 -> 0",
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
@@ -301,19 +307,15 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in. What still does: the race scene's path-follower
-  // set, which the race chain's view set-up asks for, and the steps of the
-  // per-view 3D draw that are not built yet (the camera's environment
-  // texture, the view's effects and target passes, the text scale); the
-  // race's views reach that draw; and, at a race's end, the views' scene
-  // detach.
+  // without a scene stands in, nor any step of the per-view 3D draw. What
+  // still does: the race scene's path-follower set, which the race chain's
+  // view set-up asks for (and its binding of a placed node's path), and, at
+  // a race's end, the views' scene detach.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "BeginSceneCamera: ", "DrawViewEffects: ",
-                           "RunViewTargetPasses: ", "UpdateSceneFontScale: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: ", "DetachViewScene: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
-  EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
   // The race's data binding finds every member it looks up (the HUD data
@@ -348,6 +350,44 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
   // The view set-up reloads draw slots 3 to 15 from the folder's records.
   EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
+}
+
+// --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the
+// cache folder: the back buffer's size, and the start-up's opaque black
+// (a surface the frame had not cleared or copied into would be transparent).
+TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=2"});
+  ASSERT_GT(pid, 0);
+  const std::string captured = "[gpu] [info] Frame 2 captured in " + (cache / "frame_2.png").string();
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(captured) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  ExpectInOrder(log, {"back buffer 1280 x 720", captured + " (1280 x 720, 0 draws skipped)"});
+  EXPECT_EQ(Count(log, "] Frame "), 1) << "one frame is captured\n" << log;
+  EXPECT_EQ(log.find("[gpu] [warning] Skipped"), std::string::npos) << log;
+
+  const std::string file = vk8test::ReadFile(cache / "frame_2.png");
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+  ASSERT_EQ(width, 1280u);
+  ASSERT_EQ(height, 720u);
+  for (auto [x, y] : {std::pair{0u, 0u}, {640u, 360u}, {100u, 600u}}) {
+    const uint8_t* texel = texels.data() + (size_t{y} * width + x) * 4;
+    EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}), (std::vector<int>{0, 0, 0, 255}))
+        << x << ", " << y;
+  }
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

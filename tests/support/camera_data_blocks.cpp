@@ -102,14 +102,14 @@ std::vector<uint8_t> BuildCameraDataBlock(const CameraDataValues& v, CameraDataL
   return b;
 }
 
-std::vector<uint8_t> BuildCameraShotTable(uint32_t count) {
+std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale) {
   std::vector<uint8_t> b(288 * std::size_t(count), 0);
   for (uint32_t k = 0; k < count; ++k) {
     const std::size_t at = 288 * std::size_t(k);
     const float angle = 6.2831853f * float(k) / float(count);
-    PutF32(b, at + 0, 6.0f * std::cos(angle));
-    PutF32(b, at + 4, 2.0f);
-    PutF32(b, at + 8, 6.0f * std::sin(angle));
+    PutF32(b, at + 0, 6.0f * scale * std::cos(angle));
+    PutF32(b, at + 4, 2.0f * scale);
+    PutF32(b, at + 8, 6.0f * scale * std::sin(angle));
     PutF32(b, at + 100, 0.5f + float(k) / 10.0f);
   }
   return b;

@@ -60,7 +60,8 @@ inline constexpr uint32_t kCameraZoneBytes = 296;
 
 // A table of `count` 288-byte shot records, shot k with its field of view
 // word (+100) 0.5 + k / 10 and its eye offsets P0 (+0..+8) on a circle of
-// radius 6 around the car, 2 high.
-std::vector<uint8_t> BuildCameraShotTable(uint32_t count);
+// radius 6 around the car, 2 high; lengths times `scale` (the course's
+// position units of a world unit).
+std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale = 1);
 
 }  // namespace vk8test

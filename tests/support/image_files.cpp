@@ -23,6 +23,22 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vecto
   return file;
 }
 
+std::vector<uint8_t> DecodePng(const std::vector<uint8_t>& file, uint32_t& width, uint32_t& height) {
+  width = height = 0;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> texels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, texels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  width = image.width;
+  height = image.height;
+  return texels;
+}
+
 std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const uint8_t rgb[3]) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;

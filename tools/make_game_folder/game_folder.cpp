@@ -353,7 +353,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
     members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});
-    members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12))});
+    members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12, kFolderCourseScale))});
     packages.push_back({name, std::move(members)});
     packages.push_back({std::string(name) + "_x", {{k3, Bytes(scene.node_items)}, {k4, Bytes(scene.texture_names)}}});
   }

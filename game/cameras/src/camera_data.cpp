@@ -79,6 +79,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kTracking: return MakeClassSlot<&UpdateCameraKind1>();
         case Kind::kTrackside: return MakeClassSlot<&UpdateTracksideCamera>();
         case Kind::kMount: return MakeClassSlot<&UpdateCameraKind3>();
+        case Kind::kShot: return MakeClassSlot<&UpdateCameraKind6>();
         default: return MakeClassSlot<&UpdateActiveCameraNotBuilt>();
       }
     case kTrackCameraSlot:

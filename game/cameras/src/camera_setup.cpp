@@ -145,10 +145,13 @@ void PlaceCameraRecordsOnCourse(uint32_t set, uint32_t list, uint32_t trackside,
 
 uint32_t BindCameraData(uint32_t set) {
   ViewBlock& b = GuestRef<CameraSet>(set)->block;
-  const uint32_t data = FindNamedMemberData(kGameStateObjectAddress, kCameraDataName);
-  b.dataBlock = data != 0 ? UsableCameraData(data) : 0;
-  b.secondDataBlock = FindNamedMemberData(kGameStateObjectAddress, kCameraShotsName);
-  return b.dataBlock;
+  // A bound entry is kept; a missing one is looked up again next time.
+  if (b.dataBlock == 0) {
+    const uint32_t data = FindNamedMemberData(kGameStateObjectAddress, kCameraDataName);
+    b.dataBlock = data != 0 ? UsableCameraData(data) : 0;
+  }
+  if (b.secondDataBlock == 0) b.secondDataBlock = FindNamedMemberData(kGameStateObjectAddress, kCameraShotsName);
+  return kCameraLeadInFrames;
 }
 
 void SetupCameraSet(uint32_t set, uint32_t primary_view, uint32_t secondary_view, uint32_t car, uint32_t cars,

@@ -12,6 +12,9 @@
 #include "game/car_dynamics/normalize_vector3.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/cameras/camera_helpers.h"
+#include "game/cameras/chase_cameras.h"
+#include "game/cameras/rotations.h"
+#include "game/cameras/tangent.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
@@ -196,6 +199,9 @@ constexpr uint32_t kShotTargetEnd = 36, kShotSwayRate = 72, kShotSwayAmplitudes 
 constexpr uint32_t kShotPivotProfile = 128, kShotRotationStart = 144, kShotRotationEnd = 156,
                    kShotRotationProfile = 168, kShotEyeProfile = 184, kShotTargetProfile = 200;
 constexpr uint32_t kShotSearchFirst = 240, kShotSearchLast = 244, kShotFrameMode = 280, kShotNoObstacles = 284;
+// The view output's shot fields: the fixed turn, the course position (K0:
+// the car's), the reference switch.
+constexpr uint32_t kShotFixedTurn = 88, kShotCoursePosition = 108, kShotReferenceIsCar = 112;
 constexpr uint32_t kCarLine = 3588;  // the car's line word the course queries take
 constexpr uint32_t kSharedHitList = 0x823ACA68;
 
@@ -357,6 +363,62 @@ void StepShotCamera(uint32_t camera) {
     Store<float>(camera + kEyeCopy + k, F(eye + k));
   }
   AimAt(camera, eye, target);
+}
+
+void UpdateCameraKind6(uint32_t camera) {
+  const auto c = GuestRef<CameraBase>(camera);
+  const uint32_t view = c->view, car = c->ownCar, shot = Load<uint32_t>(camera + kCurrent);
+  if (view == 0 || shot == 0 || car == 0) return;  // no shot to show, or no car to show it about
+  const float zero = camera_internal::ZeroValue();
+  auto v = GuestRef<PlayerView>(view);
+  // 1-3: the eye and the field of view.
+  v->displayWords[0] = Load<int32_t>(shot + 228);
+  for (uint32_t i = 0; i < 3; ++i) v->eye[i] = F(camera + kEye + 4 * i);
+  v->fieldOfView = GuestRef<MountedCameraConstants>(kMountedCameraConstants)->recordFieldOfView * F(camera + kFieldOfView);
+  v->perspectiveScale = F(kImageOne) / ComputeTangent(F(kImageOneHalf) * float(v->fieldOfView));
+  // 4-6: the two angle records, then the shot's fixed turn (order code 0).
+  GuestStackFrame frame;
+  const uint32_t m = frame.Allocate(64), r = frame.Allocate(64), turn = frame.Allocate(16), angles = frame.Allocate(16);
+  BuildRotationFromEulerOrder(m, camera + kAngles);
+  BuildRotationFromEulerOrder(r, camera + kSwayAngles);
+  MultiplyMatrix3x3(m, m, r);
+  ResetAngleTriple(turn);
+  for (uint32_t i = 0; i < 3; ++i) Store<float>(turn + 4 * i, WrapAngleValue(F(shot + kShotFixedTurn + 4 * i)));
+  BuildRotationFromEulerOrder(r, turn);
+  MultiplyMatrix3x3(m, m, r);
+  MatrixToEulerAngles(angles, m, 4);
+  for (uint32_t i = 0; i < 3; ++i) v->angles[i] = F(angles + 4 * i);
+  // 7: the reference point: the car's position, or the eye.
+  if (Load<int32_t>(shot + kShotReferenceIsCar) != 0) {
+    for (uint32_t i = 0; i < 3; ++i) v->reference[i] = F(car + kCarPosition + 4 * i);
+  } else {
+    uint8_t eye[16];
+    std::memcpy(eye, v->eye, sizeof(eye));
+    std::memcpy(v->reference, eye, sizeof(eye));
+  }
+  // 8-9: the camera's course position, and the view's second one.
+  Store<float>(camera + kCoursePosition, WrapPathPosition(kCourseLineAddress, F(camera + kCoursePosition)));
+  const float first = F(shot + kShotSearchFirst), last = F(shot + kShotSearchLast);
+  const float car_distance = F(car + kCarTracker + offsetof(CourseTracker, courseDistance));
+  if (Load<uint8_t>(camera + kFollow) != 0 || first < zero) {
+    v->secondCoursePosition = car_distance;
+  } else if (first == last) {
+    v->secondCoursePosition = first;
+  } else {
+    v->secondCoursePosition = float(FindNearestPathPointSq(kCourseLineAddress, v->eye[0], v->eye[2],
+                                                           camera_internal::TruncateToIndex(first),
+                                                           camera_internal::TruncateToIndex(last)));
+  }
+  // 10-13: the course position, tracker index, field-of-view copy and the
+  // display words.
+  const float fixed = F(shot + kShotCoursePosition);
+  v->coursePosition = fixed == zero ? car_distance : fixed;
+  v->trackerIndex = Load<int32_t>(car + kCarTracker + offsetof(CourseTracker, laps)) + 1;
+  v->fieldOfViewCopy = float(v->fieldOfView);
+  for (const auto& [view_word, shot_word] : kShotViewWords) Store<int32_t>(view + view_word, Load<int32_t>(shot + shot_word));
+  Store<int32_t>(view + 440, 0);
+  const int32_t word = Load<int32_t>(shot + kShotWord276);
+  Store<int32_t>(view + 448, word == 0 ? -2 : word);
 }
 
 }  // namespace game

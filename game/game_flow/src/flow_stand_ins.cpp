@@ -256,6 +256,8 @@ uint32_t StandInMenuPlayer(uint32_t) {
   setup.event.raceKind = uint32_t(event.raceType);
   SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
   setup.laps = EventLaps(event.key);
+  // An ordinary race, not the replay that the last race's flow left set up.
+  setup.presentation = 0;
   // The player's view option: the chase camera after the race's opening.
   setup.cameraView = 1;
   CreateFrontEndRaceMenu();

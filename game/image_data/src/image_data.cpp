@@ -81,6 +81,8 @@
 #include "game/effect_modules/effect_constants.h"
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/module10_puffs.h"
+#include "game/particle_effects/module11_anchored.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
@@ -214,6 +216,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
     {&WriteEffectConstantsImageData, kEffectConstants, kEffectConstantsEnd},
     {&WriteCarEffectImageData, car_effects::kBase, car_effects::kEnd},
+    {&WriteModule10ImageData, module10::kBase, module10::kEnd},
+    {&WriteModule11ImageData, module11::kBase, module11::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
 };

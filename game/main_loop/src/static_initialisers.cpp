@@ -23,6 +23,7 @@
 #include "game/sound/stream_engine.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "game/view_render/view_defaults.h"
 
 namespace game {
 
@@ -87,6 +88,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kSoundFacadePosition, &rex::HostRoutineAddress<&SoundFacadeInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
+    {kViewDefaultsPosition, &rex::HostRoutineAddress<&RunViewDefaultsInitialiser>},
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},
     {kFontSystemPosition, &rex::HostRoutineAddress<&FontSystemInitialiser>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},

@@ -60,20 +60,6 @@ void ResetModule3Particles(uint32_t) { NotBuilt(); }
 void StepModule3Particles(uint32_t) { NotBuilt(); }
 void AddModule3Particle(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, float, float, int32_t) { NotBuilt(); }
 
-uint32_t ConstructModule11Set(uint32_t set) { return ClearWords(set); }
-void InitModule11Set(uint32_t) { NotBuilt(); }
-void ResetModule11Set(uint32_t) { NotBuilt(); }
-void PrepareModule11Set(uint32_t) { NotBuilt(); }
-void SpawnModule11Particles(uint32_t, int32_t, uint32_t, uint32_t, float, float, float, uint32_t) { NotBuilt(); }
-void SetModule11Anchor(uint32_t, int32_t, uint32_t) { NotBuilt(); }
-
-uint32_t ConstructModule10Set(uint32_t set) { return ClearWords(set); }
-void InitModule10Set(uint32_t) { NotBuilt(); }
-void ResetModule10Set(uint32_t) { NotBuilt(); }
-void PrepareModule10Set(uint32_t) { NotBuilt(); }
-void ReleaseModule10Set(uint32_t) {}
-void SpawnModule10Particle(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float) { NotBuilt(); }
-
 uint32_t ConstructModule12Set(uint32_t set) { return ClearWords(set); }
 void InitModule12Set(uint32_t) { NotBuilt(); }
 void ResetModule12Set(uint32_t) { NotBuilt(); }

@@ -48,6 +48,8 @@ void Module2SetHasNoDestructor(uint32_t) {}
 void ResetModule9Object(uint32_t object) { FxModule9Reset(object); }
 void InitModule7(uint32_t set) { InitModule7Set(set); }
 void InitModule2(uint32_t set) { InitModule2Set(set, 0); }
+void InitModule10(uint32_t set) { InitModule10Set(set); }
+void InitModule11(uint32_t set) { InitModule11Set(set); }
 
 constexpr ModuleSlot kGroupA[] = {
     {&ConstructModule1Set, &InitModule1Set, &FxModule1Reset, &FxModule1Create, &ReleaseModule1Set, &DestroyModule1Set,
@@ -61,12 +63,12 @@ constexpr ModuleSlot kGroupA[] = {
 };
 
 constexpr ModuleSlot kGroupB[] = {
-    {&ConstructModule11Set, &InitModule11Set, &FxModule11Reset, &FxModule11Create, &ReleaseParticlePool, nullptr,
-     &FxModule11Release, &FxModule11Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+    {&ConstructModule11Set, &InitModule11, &FxModule11Reset, &FxModule11Create, &ReleaseParticlePool, nullptr,
+     &FxModule11Release, &FxModule11Destroy, sizeof(EffectModuleBuffers), sizeof(Module11ParticleSet)},
     {&ConstructModule7Set, &InitModule7, &FxModule7Reset, &FxModule7Create, &ReleaseModule7Set, nullptr,
      &FxModule7Release, &FxModule7Destroy, sizeof(EffectModuleBuffers), sizeof(Module7ParticleSet)},
-    {&ConstructModule10Set, &InitModule10Set, &FxModule10Reset, &FxModule10Create, &ReleaseModule10Set, nullptr,
-     &FxModule10Release, &FxModule10Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+    {&ConstructModule10Set, &InitModule10, &FxModule10Reset, &FxModule10Create, &ReleaseModule10Set, nullptr,
+     &FxModule10Release, &FxModule10Destroy, sizeof(EffectModuleBuffers), sizeof(Module10ParticleSet)},
     {&ConstructModule12Set, &InitModule12Set, &FxModule12Reset, &FxModule12Create, &ReleaseParticlePool, nullptr,
      &FxModule12Release, &FxModule12Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
     {&ConstructModule4Set, &InitModule4Set, &FxModule4Reset, &FxModule4Create, &ReleaseParticlePool, nullptr,

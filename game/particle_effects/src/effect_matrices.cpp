@@ -22,8 +22,4 @@ void ApplyScaleXYZ(uint32_t out, uint32_t in, float sx, float sy, float sz) {
   MultiplyMatrix4x4(out, in, scale);
 }
 
-// Rounding can carry the dot product of two unit vectors past 1: the
-// argument is held to [-1, 1] so that such a pair gives 0, not a NaN.
-float InverseTrigApprox(float x) { return std::acos(std::fmin(1.0f, std::fmax(-1.0f, x))); }
-
 }  // namespace game

@@ -87,4 +87,37 @@ void ReleaseParticlePool(uint32_t set) {
   }
 }
 
+uint32_t FindFreePoolSlot(uint32_t cursor_word, uint32_t pool, int32_t count, uint32_t stride,
+                          uint32_t in_use_offset) {
+  if (pool == 0 || count <= 0) return 0;
+  const int32_t start = ((Load<int32_t>(cursor_word) % count) + count) % count;
+  for (int32_t k = 1; k <= count; ++k) {
+    const int32_t i = (start + k) % count;
+    const uint32_t slot = pool + uint32_t(i) * stride;
+    if (Load<int32_t>(slot + in_use_offset) == 0) {
+      Store<int32_t>(cursor_word, i);
+      return slot;
+    }
+  }
+  return 0;
+}
+
+void ApplyModulePushFields(uint32_t fields, int32_t count, const float (&position)[4], float (&velocity)[4]) {
+  if (fields == 0) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t field = fields + 32 * uint32_t(i);
+    if (Load<int32_t>(field + 20) == 0) continue;
+    float d[4];
+    for (uint32_t c = 0; c < 4; ++c) d[c] = position[c] - Load<float>(field + 4 * c);
+    const float length_squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const float distance = std::sqrt(length_squared);
+    const float radius = Load<float>(field + 16);
+    if (distance > radius) continue;
+    for (int c = 0; c < 4; ++c) {
+      const float direction = length_squared == 0.0f ? 0.0f : d[c] / distance;
+      velocity[c] = velocity[c] + direction * (radius - distance);
+    }
+  }
+}
+
 }  // namespace game

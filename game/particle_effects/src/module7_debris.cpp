@@ -40,22 +40,6 @@ void FreeTable(be<uint32_t>& word) {
   word = 0;
 }
 
-// The cyclic search: slots after the cursor first, the cursor's own last.
-template <typename InUse>
-uint32_t FindFree(be<int32_t>& cursor, uint32_t table, int32_t count, uint32_t stride, InUse in_use) {
-  if (table == 0) return 0;
-  const int32_t start = ((int32_t(cursor) % count) + count) % count;
-  for (int32_t k = 1; k <= count; ++k) {
-    const int32_t i = (start + k) % count;
-    const uint32_t slot = table + uint32_t(i) * stride;
-    if (in_use(slot) == 0) {
-      cursor = i;
-      return slot;
-    }
-  }
-  return 0;
-}
-
 // The gust G x (a, -u, b, 0) of three draws: spread, unit, spread.
 Vec4 DrawGust() {
   const float a = EffectRandomSpread();
@@ -141,15 +125,11 @@ void StepDebris(uint32_t set, uint32_t slot) {
       velocity[2] = velocity[2] + -o.direction[0] * k;
     }
   }
-  if (const uint32_t fields = s->pushFields; fields != 0) {
-    for (int32_t i = 0; i < kModule7PushFieldCount; ++i) {
-      auto f = GuestRef<Module7PushField>(PushFieldAt(fields, i));
-      if (f->inUse == 0) continue;
-      const float radius = f->radius;
-      const Offset o = Measure(Sub(position, Get(f->centre)));
-      if (o.distance > radius) continue;
-      velocity = Add(velocity, Scale(o.direction, radius - o.distance));
-    }
+  {
+    float at[4] = {position[0], position[1], position[2], position[3]};
+    float moving[4] = {velocity[0], velocity[1], velocity[2], velocity[3]};
+    ApplyModulePushFields(s->pushFields, kModule7PushFieldCount, at, moving);
+    velocity = {moving[0], moving[1], moving[2], moving[3]};
   }
   Put(p->velocity, velocity);
   Put(p->position, Add(position, velocity));
@@ -244,15 +224,13 @@ void ResetModule7Set(uint32_t set) {
 }
 
 uint32_t FindFreeModule7Particle(uint32_t set) {
-  auto s = DebrisSet(set);
-  return FindFree(s->debrisCursor, s->debris, kModule7DebrisCount, sizeof(Module7Particle),
-                  [](uint32_t slot) { return int32_t(GuestRef<Module7Particle>(slot)->inUse); });
+  return FindFreePoolSlot(set + uint32_t(offsetof(Module7ParticleSet, debrisCursor)), DebrisSet(set)->debris,
+                          kModule7DebrisCount, sizeof(Module7Particle), offsetof(Module7Particle, inUse));
 }
 
 uint32_t FindFreeModule7Swirl(uint32_t set) {
-  auto s = DebrisSet(set);
-  return FindFree(s->swirlCursor, s->swirls, kModule7SwirlCount, sizeof(Module7Swirl),
-                  [](uint32_t slot) { return int32_t(GuestRef<Module7Swirl>(slot)->inUse); });
+  return FindFreePoolSlot(set + uint32_t(offsetof(Module7ParticleSet, swirlCursor)), DebrisSet(set)->swirls,
+                          kModule7SwirlCount, sizeof(Module7Swirl), offsetof(Module7Swirl, inUse));
 }
 
 void SpawnModule7Particles(uint32_t set, uint32_t position, uint32_t velocity, int32_t count, float plane_x,

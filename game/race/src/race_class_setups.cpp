@@ -25,6 +25,8 @@
 #include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/log.h"
+#include "game/support/stand_in.h"
+#include "game/car_dynamics/race_car.h"
 
 namespace game {
 
@@ -218,6 +220,17 @@ void SetUpViews(const RaceController& c, uint32_t setup, RaceClass k) {
   }
 }
 
+// [stand-in] Nobody plays the races of the least front end: the player
+// cars' input is locked, so that the automatic driver drives them.
+StandInOnce g_auto_drive_note;
+void LockPlayerCarsForAutoDrive(uint32_t manager) {
+  if (manager == 0) return;
+  g_auto_drive_note.Log("Race set-up", "nobody plays: the automatic driver drives the player cars");
+  for (int32_t i = 0; i < int32_t(ManagerAt(manager).playerCount); ++i) {
+    if (const uint32_t car = GetPlayerCar(manager, i); car != 0) CarAt(car).autoDrive = 1;
+  }
+}
+
 void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
   SetupRaceControllerCommon(controller, setup);
   RaceController& c = ControllerAt(controller);
@@ -248,7 +261,7 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
   c.seed = int32_t(NextRaceRandom(uint32_t(int32_t(c.seed))));
   r.seed = c.seed;
   FillDescription(r, c, setup, k);
-  r.cameraData = c.cameraSets != 0 ? BindCameraData(c.cameraSets) : 0;
+  r.leadInFrames = c.cameraSets != 0 ? int32_t(BindCameraData(c.cameraSets)) : 0;
   if (mode != 0) {
     values.setUp(mode, kRaceDescriptionAddress);
     c.raceMode = mode;
@@ -295,6 +308,7 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
     CallGuest(VirtualRoutine(c.overlay, kOverlayStartSlot), uint32_t(c.overlay));
     if (k != RaceClass::C) Store<uint32_t>(c.overlay + kOverlayMenuWord, c.menu);
   }
+  LockPlayerCarsForAutoDrive(c.manager);
 }
 
 }  // namespace

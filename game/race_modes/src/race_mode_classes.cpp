@@ -16,6 +16,9 @@
 #include "game/support/log.h"
 
 #include "game/race_modes/race_mode.h"
+#include "game/race_modes/race_mode_a.h"
+#include "game/race_modes/race_mode_b.h"
+#include "game/race_modes/race_mode_d.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "rex/memory/guest_heap.h"
@@ -103,15 +106,11 @@ uint32_t ConstructStandInRaceMode(uint32_t object, uint32_t size) {
 }
 
 // The common step, then [stand-in] the race state's laps and clock and
-// player 1's HUD record; the player cars' input locked, so that the
-// automatic driver drives them.
+// player 1's HUD record.
 void SetUpStandInRaceMode(uint32_t mode, uint32_t description) {
   InitRaceModeCommon(mode, description);
   const RaceModeSetupRecord& d = *GuestRef<RaceModeSetupRecord>(description);
   const uint32_t manager = d.manager;
-  for (int32_t i = 0; manager != 0 && i < int32_t(ManagerAt(manager).playerCount); ++i) {
-    if (const uint32_t car = GetPlayerCar(manager, i); car != 0) CarAt(car).autoDrive = 1;
-  }
   const uint32_t state = CurrentRaceState();
   if (state == 0) return;
   RaceState& s = RaceStateAt(state);
@@ -139,17 +138,38 @@ std::string RaceTimeText(int32_t counts) {
   return fmt::format("{}{}:{:02}.{:03}", ms < 0 ? "-" : "", magnitude / 60000, magnitude / 1000 % 60, magnitude % 1000);
 }
 
-uint32_t ConstructRaceModeA(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeA); }
-uint32_t ConstructRaceModeB(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeB); }
 uint32_t ConstructRaceModeC(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeC); }
-uint32_t ConstructRaceModeD(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeD); }
-void SetUpRaceModeA(uint32_t mode, uint32_t description) { SetUpStandInRaceMode(mode, description); }
-void SetUpRaceModeB(uint32_t mode, uint32_t description) { SetUpStandInRaceMode(mode, description); }
 void SetUpRaceModeCEntry(uint32_t mode, uint32_t description) { SetUpStandInRaceMode(mode, description); }
-void SetUpRaceModeD(uint32_t mode, uint32_t description) { SetUpStandInRaceMode(mode, description); }
+
+void LogRaceStart(int32_t players, int32_t laps) {
+  if (auto* log = CoreLogger()) log->info("[race] the race starts: {} laps, {} player cars", laps, players);
+}
+void LogRaceLineCrossed(int32_t player, int32_t time, int32_t laps) {
+  if (auto* log = CoreLogger()) {
+    log->info("[race] car {} crossed the start line at {}: lap 1 of {}", player, RaceTimeText(time), laps);
+  }
+}
+void LogRaceLap(int32_t player, int32_t lap, int32_t laps, int32_t time) {
+  if (auto* log = CoreLogger()) log->info("[race] car {}: lap {} of {} in {}", player, lap, laps, RaceTimeText(time));
+}
+void LogRaceFinish(int32_t player, int32_t laps, int32_t time) {
+  if (auto* log = CoreLogger()) log->info("[race] car {} finished {} laps at {}", player, laps, RaceTimeText(time));
+}
+void LogRaceOver(int32_t frame) {
+  if (auto* log = CoreLogger()) log->info("[race] the race is over (race-mode frame {})", frame);
+}
+
+void WriteRaceModeClassTables() {
+  WriteRaceModeATables();
+  WriteRaceModeBTables();
+  WriteRaceModeDTables();
+}
 
 void RegisterRaceModeClassRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStandInRaceModeSlots);
+  RegisterRaceModeARoutines(builder);
+  RegisterRaceModeBRoutines(builder);
+  RegisterRaceModeDRoutines(builder);
 }
 
 }  // namespace game

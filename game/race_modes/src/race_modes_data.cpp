@@ -7,6 +7,7 @@
 
 #include "game/race_modes/race_globals.h"
 #include "game/race_modes/race_mode.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/class_table.h"
 #include "rex/ppc/function_table.h"
@@ -22,6 +23,7 @@ constexpr ClassSlot kBaseSlots[] = {MakeClassSlot<&DeleteRaceMode>()};
 void WriteRaceModesClassTables() {
   std::memset(GuestToHost(kRaceModeClassTable), 0, kRaceModesRoutineTablesEnd - kRaceModeClassTable);
   WriteClassTable(kRaceModeClassTable, kBaseSlots);
+  WriteRaceModeClassTables();
 }
 
 void WriteRaceModesGlobals() {
@@ -45,6 +47,9 @@ void WriteRaceModesImageData() {
   // taken as a metre, shown in km/h.
   Store<float>(kLapSpeedClockRate, 3000.0f);
   Store<float>(kLapSpeedUnitFactor, 3.6f);
+  // Race mode D's car value: the car word as it is.
+  Store<float>(kRaceDCarValueScale, 1.0f);
+  Store<float>(kRaceDCarValueOffset, 0.0f);
 }
 
 void RegisterRaceModesRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kBaseSlots); }

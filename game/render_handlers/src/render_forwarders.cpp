@@ -5,6 +5,7 @@
 #include "game/render_handlers/draw_slots.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -27,5 +28,19 @@ void DrawMeshSetB() {
   static StandInOnce once;
   once.Log("mesh drawing", "DrawMeshSetB: no mesh set to reset");
 }
+
+namespace {
+uint32_t TextScaleWord() {
+  static const uint32_t word = [] {
+    const uint32_t at = rex::memory::AllocateGuestData(4);
+    Store<float>(at, 1.0f);
+    return at;
+  }();
+  return word;
+}
+}  // namespace
+
+void SetTextScale(float scale) { Store<float>(TextScaleWord(), scale); }
+float GetTextScale() { return Load<float>(TextScaleWord()); }
 
 }  // namespace game

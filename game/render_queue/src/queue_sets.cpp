@@ -18,6 +18,7 @@
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_frame.h"
+#include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
 
@@ -205,7 +206,7 @@ void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
 
 void UpdateViewFrameB(uint32_t view, uint32_t a, uint32_t b) {
   CallQueueSet(GameHalfSet(view), kQueueSetFrameBSlot, a, b);
-  if (const uint32_t scene = View(view)->sceneContext; scene != 0) ViewReadC(scene, a, Load<uint8_t>(b + 8));
+  if (const uint32_t scene = View(view)->sceneContext; scene != 0) FlagTargetEntry(scene, a, Load<uint8_t>(b + 8));
 }
 
 void SetupViewPathFollowers(uint32_t view, uint32_t configuration) {

@@ -19,6 +19,7 @@
 #include "game/support/stack_frame.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_frame.h"
+#include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_render.h"
 
 namespace game {
@@ -64,8 +65,6 @@ void ApplyViewportEntry(uint32_t entry) {
   ApplyGameViewport(Load<uint32_t>(entry), Load<uint32_t>(entry + 4), Load<uint32_t>(entry + 8),
                     Load<uint32_t>(entry + 12));
 }
-
-rex::GuestRef<ViewDrawState> FadeState(uint32_t state) { return GuestRef<ViewDrawState>(state); }
 
 }  // namespace
 
@@ -202,15 +201,6 @@ void RunGradePass(uint32_t k, uint32_t record) {
   RunPassIndexedA(k, w);
 }
 
-float StepSlotFade(uint32_t state, uint32_t j, uint32_t copy_out, float t) {
-  auto s = FadeState(state);
-  const float timer = s->targetTimers[j] - t;
-  s->targetTimers[j] = timer;
-  const uint32_t copy = state + uint32_t(offsetof(ViewDrawState, targetEntryRecords)) + 36 * j;
-  if (copy_out != 0) Store<uint32_t>(copy_out, copy);
-  return timer / Load<float>(copy + offsetof(FadePassRecord, duration));
-}
-
 void RunFadePass(int32_t s, uint8_t e, uint32_t state, uint32_t record, uint32_t k, uint32_t n, float t) {
   const uint32_t entry = PassViewportEntry(n, k);
   if (entry == 0) {
@@ -226,7 +216,7 @@ void RunFadePass(int32_t s, uint8_t e, uint32_t state, uint32_t record, uint32_t
   if (s == 0) {
     GuestStackFrame frame;
     const uint32_t copy = frame.Allocate(4);
-    const float fraction = StepSlotFade(state, k, copy, t);
+    const float fraction = AdvanceTargetTimer(state, k, t, copy);
     if (e != 0) StartSlotFade(state, k, 0, PassValue(kImageZero));
     if (!(fraction > PassValue(kImageZero))) return;
     x = Load<uint32_t>(copy);

@@ -24,6 +24,7 @@
 #include "game/support/stand_in.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_frame.h"
+#include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "game/view_render/view_scene_texture.h"
@@ -105,12 +106,6 @@ constexpr uint32_t kInsetStepFlags = 23;
 uint32_t SlotFrustum(uint32_t slot) { return slot + uint32_t(offsetof(ViewRecord, frustumPlanes)); }
 bool SlotNodeFlag(uint32_t slot) { return GuestRef<ViewRecord>(slot)->nodeUpdateFlag != 0; }
 
-// The first word of the record the environment target's word +8 points to,
-// 0 without a target or record.
-uint32_t EnvironmentTexture(uint32_t target) {
-  if (target == 0) return 0;
-  return LoadWordIfSet(LoadIndirectWord8(target));
-}
 
 }  // namespace
 
@@ -124,7 +119,7 @@ void BeginInsetView(uint32_t state, uint32_t k) {
   if (const uint32_t target = s->targetSurfaces[k]; target != 0) BindManagedTargets(target);
   ClearToShadeColour(s->shadingRecord);
   ApplyInsetTransform(state, k);
-  Store<uint32_t>(ViewSceneTexture, EnvironmentTexture(s->environmentBuilders[k]));
+  Store<uint32_t>(ViewSceneTexture, EnvironmentBuilderTexture(s->environmentBuilders[k]));
 }
 
 void ReapplyInsetCamera(uint32_t state, uint32_t k) { ApplyInsetCamera(state, k, Load<float>(kViewFar)); }
@@ -221,43 +216,14 @@ void DrawSlotEnvironmentFaces(uint32_t state, uint32_t scene_node, uint32_t k, u
   const uint32_t context = s->targetPairs[kEnvironmentCamera];
   const uint32_t frustum = SlotFrustum(slot);
   for (uint32_t face = 0; face < kEnvironmentFaceCount; ++face) {
-    BeginEnvironmentFace(state, k, face, position);
+    BeginEnvironmentFaceDraw(state, k, face, position);
     BuildSlotFrustum(frustum, camera);
     if (scene_node != 0) {
       UpdateResourceNode(scene_node, k, kFaceUpdatePass, frustum, 0, SlotNodeFlag(slot), 0, p);
       DrawResourceNode(scene_node, k, kFaceDrawPass, frustum, context, 0);
     }
-    EndEnvironmentFace(state, k, face);
+    FinishEnvironmentFace(state, k);
   }
-}
-
-void BeginEnvironmentFace(uint32_t state, uint32_t k, uint32_t face, uint32_t position) {
-  auto s = InsetState(state);
-  if (s->targetCount == 0 || k >= kMaxInsetCameras || face >= kEnvironmentFaceCount ||
-      s->environmentBuilders[k] == 0) {
-    return;
-  }
-  static StandInOnce once;
-  once.Log("3D view", "BeginEnvironmentFace: the environment target's faces are not bound; the faces draw into the current target");
-  // The camera looks from the position along the face: the translation by
-  // minus the position, then the face's rotation.
-  GuestStackFrame frame;
-  const uint32_t identity = frame.Allocate(64), view = frame.Allocate(64);
-  const float zero = Load<float>(kImageZero), one = Load<float>(kImageOne);
-  for (uint32_t i = 0; i < 16; ++i) Store<float>(identity + 4 * i, i % 5 == 0 ? one : zero);
-  TranslateMatrix(view, identity, -Load<float>(position), -Load<float>(position + 4), -Load<float>(position + 8));
-  MultiplyMatrix4x4(view, view, state + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * face);
-  const uint32_t camera = s->targetContexts[kEnvironmentCamera];
-  SetDrawMatrixA(camera, view);
-  SetDrawTransform(camera);
-  ApplyDrawContextViewport(camera);
-  SetCurrentDrawContext(s->targetPairs[kEnvironmentCamera]);
-}
-
-void EndEnvironmentFace(uint32_t state, uint32_t k, uint32_t) {
-  auto s = InsetState(state);
-  if (s->targetCount == 0 || k >= kMaxInsetCameras || s->environmentBuilders[k] == 0) return;
-  // The face is finished by the target's builder, which is not made yet.
 }
 
 void WriteInsetImageData() {

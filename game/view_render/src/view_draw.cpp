@@ -28,6 +28,7 @@
 #include "game/view_render/inset_view.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_frame.h"
+#include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "game/view_render/view_scene_draw.h"
@@ -173,12 +174,12 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
   // 9. The main per-camera draw.
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t slot = SlotRecord(frame, k);
-    BeginSceneCamera(scene, k, CameraId(k));
+    BeginPrimaryContextDraw(scene, k, CameraId(k));
     const uint32_t c = cam(k);
     EvaluateNodeTransform(node + kSceneNodeEnvironment, float(Load<int32_t>(slot + 116)),
                           float(Load<int32_t>(node + kSceneNodeTimeWord)));
     ApplySceneFloatSet(scene, 0);
-    UpdateSceneFontScale(scene);
+    ApplyViewTextScale(scene);
     const uint32_t mode = kPassModes[Load<uint32_t>(slot) & 3];
     if (nodes != 0) {
       DrawViewStep(nodes, c, Load<uint32_t>(slot + 4), mode, 0, 0, k, GetSceneFloatB(scene), GetSceneFloatC(scene));
@@ -203,7 +204,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
     DrawViewEffects(scene + 596, k, c, slot);
     DrawResourceNode(node, k, 3, slot + 16, c, multi);
     DrawNodeLabels(slot + 144, scene_active);
-    FinishSceneCamera(scene, CameraId(k));
+    ClearCurrentViewTexture(scene);
   }
   // 10. The frame's layer-0 queue.
   CallQueueSet(frame, kQueueSetCopyPassSlot);
@@ -241,7 +242,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
                     Load<float>(record + 20), Load<float>(record + 24));
   }
   // 17.
-  RunViewTargetPasses(frame + 64, n, node);
+  RunViewFilterPasses(frame + 64, n, node);
   RunGradePasses(frame + 64, n, node);
   // 18. Main passes (RunPassGetField before and after).
   PassLoop(
@@ -275,32 +276,6 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
   s->clearedWord = s->clearedWord | 1;
   CallQueueSet(frame, kQueueSetSceneRequestsSlot);
   return 1;
-}
-
-void BeginSceneCamera(uint32_t scene, uint32_t k, uint32_t id) {
-  const uint32_t c = GetSceneCamera(scene, id);
-  SetDrawTransform(c);
-  ApplyDrawContextViewport(c);
-  SelectSceneDrawContext(scene, id);
-  static StandInOnce once;
-  once.Log(kDrawService, "BeginSceneCamera: camera slot {} set up without its environment texture", k);
-}
-
-void FinishSceneCamera(uint32_t, uint32_t) {}
-
-void UpdateSceneFontScale(uint32_t) {
-  static StandInOnce once;
-  once.Log(kDrawService, "UpdateSceneFontScale: the text scale stays as it is");
-}
-
-void DrawViewEffects(uint32_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kDrawService, "DrawViewEffects: no effect modules are drawn yet");
-}
-
-void RunViewTargetPasses(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kDrawService, "RunViewTargetPasses: no target passes yet");
 }
 
 void DrawNodeLabels(uint32_t position, uint32_t scene_active) {

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
+#include "game/effect_modules/effect_module_state.h"
 #include "game/graphics_device/target_set.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/draw_state.h"
@@ -17,9 +18,11 @@
 #include "game/scene/scene_nodes.h"
 #include "game/scene_objects/scene_id_table.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 #include "game/view_render/view_calls.h"
+#include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_render.h"
@@ -159,10 +162,9 @@ void UpdateFrameScene(uint32_t frame, uint32_t frame_record, uint32_t enable) {
     const uint32_t state = f->drawState;
     if (state != 0) {
       if (const uint32_t node = GuestRef<ViewDrawState>(state)->scene; node != 0) {
-        // The ids' status block is zeroed until the view's draw pipeline fills it.
         GuestStackFrame stack;
         const uint32_t status = stack.Allocate(kSceneIdStatusBlockBytes);
-        std::memset(GuestToHost(status), 0, kSceneIdStatusBlockBytes);
+        FillSceneIdStatus(frame, status);
         ForwardNodeOpA(node, hold, status, Load<float>(frame_record + 4));
       }
       if (const uint32_t nodes = GuestRef<ViewDrawState>(state)->nodeList; nodes != 0) {
@@ -270,7 +272,8 @@ void ServiceViewFrameRequests(uint32_t frame) {
   if (f->targetState == 3) {
     if (state != 0 && GuestRef<ViewDrawState>(state)->rebuildCounter != 0) {
       if (const uint32_t node = GuestRef<ViewDrawState>(state)->scene; node != 0) ForwardNodeOpC(node);
-      ResetSceneCameras(state);
+      ExecSpriteOpE();
+      ReleaseViewTargetSet(state);
     }
     f->targetState = 0;
   }
@@ -339,48 +342,42 @@ void ApplyViewFrameState(uint32_t frame) {
   auto f = Frame(frame);
   const uint32_t state = f->drawState;
   if (state == 0) return;
-  auto s = GuestRef<ViewDrawState>(state);
-  if (const uint32_t pending = f->pending; pending != 0) {
-    auto p = Pending(pending);
-    if (p->sceneFlag != 0) {
-      p->sceneFlag = 0;
-      s->scene = p->scene;
-      s->flagWord = s->flagWord | kSceneChangedBit;
-    }
-    if (p->shadingFlag != 0) {
-      p->shadingFlag = 0;
-      ApplySceneShading(state, pending + uint32_t(offsetof(ViewPendingState, shadingBlock)));
-    }
-    for (uint32_t i = 0; i < kPrimaryContextCount; ++i) {
-      if (p->primaryMatrixFlags[i] == 0) continue;
-      p->primaryMatrixFlags[i] = 0;
-      s->flagWord = s->flagWord | kPrimaryMatricesChangedBit;
-      if (const uint32_t camera = s->primaryContexts[i]; camera != 0) {
-        SetDrawMatrixA(camera, pending + uint32_t(offsetof(ViewPendingState, primaryMatrices)) + 64 * i);
-      }
-    }
-    for (uint32_t i = 0; i < kTargetCount; ++i) {
-      if (p->targetMatrixFlags[i] == 0) continue;
-      p->targetMatrixFlags[i] = 0;
-      if (const uint32_t camera = s->targetContexts[i]; camera != 0) {
-        SetDrawMatrixA(camera, pending + uint32_t(offsetof(ViewPendingState, targetMatrices)) + 64 * i);
-      }
-    }
-    for (uint32_t i = 0; i < kPrimaryContextCount; ++i) {
-      if (p->projectionFlags[i] == 0) continue;
-      p->projectionFlags[i] = 0;
-      if (const uint32_t camera = s->primaryContexts[i]; camera != 0) {
-        SetDrawProjection(camera, p->projections[i][0], p->projections[i][1], p->projections[i][2],
-                          p->projections[i][3]);
-      }
-    }
-  }
+  if (const uint32_t pending = f->pending; pending != 0) ApplyPendingViewState(pending, state);
   if (f->targetState == 2) {
+    // Three views are laid out as four; more than four as four (sound form).
     uint32_t count = f->settings.viewCount;
     if (count == 3 || count > kMaxViewCameras) count = kMaxViewCameras;
-    s->targetCount = int32_t(count);
-    LayoutViewports(state, int32_t(count), f->settings.targetFlag != 0 ? 1 : 0);
+    const uint8_t flag = f->settings.targetFlag != 0 ? 1 : 0;
+    RebuildViewTargets(state, count, flag);
+    LayOutViewports(state, int32_t(count), flag);
     f->targetState = 1;
+  }
+}
+
+void FillSceneIdStatus(uint32_t frame, uint32_t status) {
+  auto f = Frame(frame);
+  std::memset(GuestToHost(status), 0, kSceneIdStatusBlockBytes);
+  uint32_t count = f->settings.idEntryCount;
+  if (count > kFrameIdEntryCount) {
+    static OnceFlag said;
+    if (said.First()) {
+      if (auto* log = CoreLogger()) {
+        log->warn("[view] the frame names {} scene ids; the first {} are used", count, kFrameIdEntryCount);
+      }
+    }
+    count = kFrameIdEntryCount;
+  }
+  const uint32_t entries = f->idEntries;
+  if (entries == 0) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = entries + kFrameIdEntryBytes * i;
+    auto s = GuestRef<SceneIdStatus>(status + uint32_t(sizeof(SceneIdStatus)) * i);
+    s->first = Load<uint8_t>(e + 2);
+    s->second = Load<uint8_t>(e + 1);
+    s->third = Load<uint8_t>(e + 3);
+    s->fourth = Load<int8_t>(e + 8);
+    s->value = Load<float>(e + 220);
+    s->position = Load<float>(e + 280);
   }
 }
 
@@ -394,8 +391,8 @@ uint32_t CreateFrameSceneNode(uint32_t scene_record, uint32_t path_followers) {
 }
 
 void SetEffectModuleFlags(uint8_t flag) {
-  Store<uint8_t>(kEffectModuleHoldByteA, flag);
-  Store<uint8_t>(kEffectModuleHoldByteB, flag);
+  SetEffectModuleFlag(9, flag);
+  SetEffectModuleFlag(11, flag);
 }
 
 }  // namespace game

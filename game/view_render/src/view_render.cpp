@@ -18,6 +18,8 @@
 #include "game/view_render/node_parts.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_frame.h"
+#include "game/view_render/view_defaults.h"
+#include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_transforms.h"
 #include "rex/memory/guest_heap.h"
@@ -182,7 +184,11 @@ void DestroyView(uint32_t view) {
   FreeIfSet(v->drawContext);
   FreeIfSet(v->shade);
   FreeIfSet(v->drawState);
-  if (v->sceneContext != 0) ReleaseViewDrawState(v->sceneContext);
+  // The targets go with the view (the draw state's release leaves them).
+  if (v->sceneContext != 0) {
+    ReleaseViewTargets(v->sceneContext);
+    ReleaseViewDrawState(v->sceneContext);
+  }
   FreeIfSet(v->sceneContext);
   for (int i = 1; i >= 0; --i) {
     if (const uint32_t set = v->sets[i]; set != 0) CallGuest(VirtualRoutine(set, kQueueSetDeleteSlot), set, 1u);
@@ -246,7 +252,7 @@ void ResetSceneCameras(uint32_t state) {
   if (s->rebuildCounter == 0) return;
   s->rebuildCounter = 0;
   s->targetFlag = 0;
-  ReleaseSceneResources(state);
+  ReleaseViewTargets(state);
   for (uint32_t k = 0; k < kTargetCount; ++k) StartSlotFade(state, k, 0, Load<float>(kImageZero));
 }
 
@@ -263,16 +269,12 @@ void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start) {
   }
 }
 
-// No view targets are made yet, so there is nothing to release.
-void ReleaseSceneResources(uint32_t) {}
-
 void DetachViewScene(uint32_t) {
   static StandInOnce once;
   once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");
 }
 
 void DrawViewElements(uint32_t, uint32_t) {}
-void ViewReadC(uint32_t, uint32_t, uint8_t) {}
 
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot) {
   const uint32_t payload = BeginPacketIfFits(slot, kMatrixPacket, kMatrixBytes);
@@ -299,6 +301,15 @@ void ReleasePathFollowerSet(uint32_t) {}
 // The set holds no followers yet, so there is nothing to reset.
 void ResetPathFollowerSet(uint32_t) {}
 
+uint32_t BindPathFollower(uint32_t, uint32_t slot, uint32_t path_record, uint32_t state, float) {
+  if (slot > 17 || path_record == 0 || int32_t(state) < 0) return 0;
+  const uint32_t kind = Load<uint32_t>(path_record);
+  if (kind < 1 || kind > 16) return 0;
+  static StandInOnce once;
+  once.Log(kViewService, "BindPathFollower: the path follower set keeps no paths; slot {} is not bound", slot);
+  return 1;
+}
+
 uint32_t PathFollowerSetClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * std::size(kPathFollowerSlots));
   return table;
@@ -319,6 +330,7 @@ void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, ViewFrameSlots());
   RegisterClassTable(builder, kPathFollowerSlots);
   builder.Add(ScaleByWideAspectAddress(), &rex::GuestAdapter<&ScaleByWideAspect>);
+  builder.Add(rex::HostRoutineAddress<&RunViewDefaultsInitialiser>(), &rex::GuestAdapter<&RunViewDefaultsInitialiser>);
 }
 
 }  // namespace game

@@ -29,6 +29,10 @@ uint32_t rexcrt_heap_size_mb();
 // empty: none. Never logged.
 std::string xex_image_key();
 
+// The frame whose picture the drawing plug-in writes to the cache folder
+// (1: the first presented); 0: none.
+uint32_t gpu_capture_frame();
+
 // The local player's profile name; empty: the user's login name.
 std::string user_profile_name();
 

@@ -1,13 +1,25 @@
 #include "xenos_graphics_system.h"
 
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
 #include "rex/graphics/frame_record.h"
+#include "rex/logging.h"
+#include "rex/runtime_flags.h"
 #include "rex/memory.h"
 #include "rex/status.h"
 #include "rex/ui/presenter.h"
 
 namespace rex::graphics {
 
-XenosGraphicsSystem::XenosGraphicsSystem() : renderer_(FrameRenderer::Create()) {}
+namespace {
+
+spdlog::logger* XenosLog() { return GetLogger("gpu"); }
+
+}  // namespace
+
+XenosGraphicsSystem::XenosGraphicsSystem()
+    : renderer_(FrameRenderer::Create()), capture_frame_(flags::gpu_capture_frame()) {}
 
 XenosGraphicsSystem::~XenosGraphicsSystem() {
   if (presenter()) presenter()->SetPictureSource(nullptr);
@@ -19,10 +31,36 @@ uint32_t XenosGraphicsSystem::SetupPresentation(ui::WindowedAppContext& context)
   return status;
 }
 
+void XenosGraphicsSystem::InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
+                                                   bool blocking) {
+  NullGraphicsSystem::InitializeShaderStorage(cache_root, title_id, blocking);
+  cache_root_ = cache_root;
+}
+
+void XenosGraphicsSystem::Capture(const Picture& picture) {
+  const uint64_t number = picture.frame_number + 1;
+  if (cache_root_.empty()) {
+    XenosLog()->error("Frame {} was not captured: no cache folder is set", number);
+    return;
+  }
+  const std::filesystem::path path = cache_root_ / fmt::format("frame_{}.png", number);
+  std::error_code ignored;
+  std::filesystem::create_directories(cache_root_, ignored);
+  std::string error;
+  if (!WritePicturePng(picture, path, error)) {
+    XenosLog()->error("Frame {} was not captured in {}: {}", number, path.string(), error);
+    return;
+  }
+  XenosLog()->info("Frame {} captured in {} ({} x {}, {} draws skipped)", number, path.string(), picture.width,
+                 picture.height, picture.skipped);
+}
+
 void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
   if (renderer_ && frame) {
     if (const uint8_t* base = GuestBase()) {
-      renderer_->Render(*frame, base, pictures_.back());
+      Picture& picture = pictures_.back();
+      renderer_->Render(*frame, base, picture);
+      if (capture_frame_ != 0 && picture.frame_number + 1 == capture_frame_) Capture(picture);
       pictures_.Publish();
     }
   }

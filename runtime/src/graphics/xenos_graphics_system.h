@@ -4,6 +4,7 @@
 // plug-in does: black frames.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "null_graphics_system.h"
@@ -17,16 +18,23 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   ~XenosGraphicsSystem() override;
 
   uint32_t SetupPresentation(ui::WindowedAppContext& context) override;
+  // Also keeps the cache folder, where a frame capture goes.
+  void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
   // Draws the frame at once, on the caller (the guest's render thread, while
   // guest memory still holds what the frame names), publishes the picture and
-  // ends the frame.
+  // ends the frame. The frame `gpu_capture_frame` names is also written to
+  // the cache folder as frame_<N>.png.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
 
   bool draws() const { return renderer_ != nullptr; }
   PictureExchange& pictures() { return pictures_; }
 
  private:
+  void Capture(const Picture& picture);
+
   std::unique_ptr<FrameRenderer> renderer_;
+  uint32_t capture_frame_ = 0;
+  std::filesystem::path cache_root_;
   PictureExchange pictures_;
 };
 

@@ -316,6 +316,190 @@ TEST_F(TracksideCameraTest, TheUpdateWritesTheRecordsViewAndDisplayWords) {
   }
 }
 
+// ---- The shot camera's view ------------------------------------------------------------
+
+class ShotViewTest : public CarCameraTest {
+ protected:
+  static constexpr uint32_t kShot = 0x40013400;
+  void SetUp() override {
+    CarCameraTest::SetUp();
+    Claim(kShot, 288);
+    std::memset(rex::GuestToHost(kShot), 0, 288);
+    SetUpSet();
+    Slot(6, game::kInitCameraSlot, kSet + game::kViewBlockOffset);
+    const uint32_t c = Camera(6);
+    WriteBE<uint32_t>(c + 40, kShot);
+    WriteBE<uint8_t>(c + 32, 0);
+    Put3(c + 588, {3, 4, -20});
+    WriteBE<float>(c + 628, 1.6f);
+    Angles(c + 140, {0.1f, 0.5f, 0}, 4);
+    Angles(c + 156, {0, 0, 0.05f}, 4);
+    // The display words, each its own value (+276 0: -2).
+    const uint32_t words[] = {228, 236, 248, 256, 264, 268, 272};
+    for (uint32_t i = 0; i < 7; ++i) WriteBE<int32_t>(kShot + words[i], int32_t(i) + 1);
+  }
+  void Put3(uint32_t at, std::array<float, 3> v) {
+    for (uint32_t i = 0; i < 3; ++i) WriteBE<float>(at + 4 * i, v[i]);
+  }
+  void Angles(uint32_t at, std::array<float, 3> a, int32_t order) {
+    Put3(at, a);
+    WriteBE<int32_t>(at + 12, order);
+  }
+  // The view angles of the records at +140 and +156 and the shot's turn
+  // `turn` in order code `order`, multiplied in that order.
+  std::array<float, 3> Expected(std::array<float, 3> turn, int32_t order = 0) {
+    const uint32_t a = 0x40013600, b = 0x40013640, t = 0x40013680, out = 0x40013690;
+    Claim(a, 0xA0);
+    game::BuildRotationFromEulerOrder(a, Camera(6) + 140);
+    game::BuildRotationFromEulerOrder(b, Camera(6) + 156);
+    game::MultiplyMatrix3x3(a, a, b);
+    Angles(t, turn, order);
+    game::BuildRotationFromEulerOrder(b, t);
+    game::MultiplyMatrix3x3(a, a, b);
+    game::MatrixToEulerAngles(out, a, 4);
+    return {ReadBE<float>(out), ReadBE<float>(out + 4), ReadBE<float>(out + 8)};
+  }
+};
+
+// The view from the shot camera's state: its eye, field of view (k1C64 x
+// +628), orientation (the two records, then the shot's fixed turn in order
+// code 0), tracker index + 1, the field-of-view copy and the display words.
+TEST_F(ShotViewTest, TheShotCameraWritesThePlayersView) {
+  Put3(kShot + 88, {0.2f, 0.3f, 0.4f});
+  Frame(6);
+  ExpectEye({3, 4, -20});
+  EXPECT_FLOAT_EQ(float(View().fieldOfView), 0.5f * 1.6f);
+  EXPECT_FLOAT_EQ(float(View().perspectiveScale), 1 / std::tan(0.5f * 0.8f));
+  ExpectViewAngles(Expected({0.2f, 0.3f, 0.4f}));
+  // Order code 0 for the turn, not the records' 4: the two differ here.
+  const std::array<float, 3> order4 = Expected({0.2f, 0.3f, 0.4f}, 4);
+  EXPECT_GT(std::fabs(order4[0] - float(View().angles[0])) + std::fabs(order4[2] - float(View().angles[2])), 1e-3f);
+  EXPECT_EQ(int32_t(View().trackerIndex), 4);
+  EXPECT_FLOAT_EQ(float(View().fieldOfViewCopy), 0.8f);
+  const int32_t words[9] = {1, 4, 5, 6, 7, 2, 0, 3, -2};
+  for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(int32_t(View().displayWords[i]), words[i]) << "+" << 416 + 4 * i;
+  WriteBE<int32_t>(kShot + 276, 9);
+  Frame(6);
+  EXPECT_EQ(int32_t(View().displayWords[8]), 9);
+}
+
+// The course positions: +400 the car's distance when the shot's +108 is
+// K0, else the shot's; +452 the car's distance while following or when the
+// search range starts below K0, the bound itself for equal bounds, else the
+// nearest path point to the eye within the range; the camera's own +632
+// wrapped into the loop (16 points).
+TEST_F(ShotViewTest, TheCoursePositionsComeFromTheCarTheShotOrTheSearch) {
+  struct Case {
+    float fixed, first, last;
+    uint8_t follow;
+    float position400, position452;
+  };
+  // The eye (3, -20)... lies 12 inside the first side at x = 3: nearest to
+  // point 2 (x = 0) of points 0..3.
+  const Case cases[] = {
+      {0, -1, 5, 0, 0.5f, 0.5f},     {7.5f, 2.5f, 2.5f, 0, 7.5f, 2.5f}, {0, 0, 3, 0, 0.5f, 2},
+      {0, 0, 3, 1, 0.5f, 0.5f},      {0, 3, 3, 0, 0.5f, 3},
+  };
+  Put3(Camera(6) + 588, {3, 4, -30});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "+108 " << k.fixed << " range " << k.first << ".." << k.last);
+    WriteBE<float>(kShot + 108, k.fixed);
+    WriteBE<float>(kShot + 240, k.first);
+    WriteBE<float>(kShot + 244, k.last);
+    WriteBE<uint8_t>(Camera(6) + 32, k.follow);
+    WriteBE<float>(Camera(6) + 632, 17.5f);
+    Frame(6);
+    EXPECT_EQ(float(View().coursePosition), k.position400);
+    EXPECT_EQ(float(View().secondCoursePosition), k.position452);
+    EXPECT_FLOAT_EQ(ReadBE<float>(Camera(6) + 632), 1.5f);
+  }
+}
+
+// The reference point: the eye's 16 bytes, or with the shot's +112 set
+// the car's position words only (+396 keeps its value).
+TEST_F(ShotViewTest, TheReferencePointIsTheEyeOrTheCar) {
+  WriteBE<uint32_t>(kView + 124, 0x11223344);
+  Frame(6);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadBE<uint32_t>(kView + 384 + 4 * i), ReadBE<uint32_t>(kView + 112 + 4 * i));
+  WriteBE<int32_t>(kShot + 112, 1);
+  WriteBE<uint32_t>(kView + 396, 0x55667788);
+  Frame(6);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(float(View().reference[i]), CarPosition()[i]);
+  EXPECT_EQ(ReadBE<uint32_t>(kView + 396), 0x55667788u);
+}
+
+// The shot's paths in the car's frame (+280 0: turned with the car) or as
+// offsets from its position (+280 1): a fixed eye point (6, 2, 0) with the
+// car turned a quarter about the vertical.
+TEST_F(ShotViewTest, TheShotsPathsRideInTheCarsFrameOrBesideIt) {
+  const float heading = kPi / 2;
+  Car().orientation.y = std::sin(heading / 2), Car().orientation.w = std::cos(heading / 2);
+  for (uint32_t at : {0u, 12u}) Put3(kShot + at, {6, 2, 0});
+  for (uint32_t profile : {128u, 168u, 184u, 200u}) {
+    for (uint32_t k = 1; k < 4; ++k) WriteBE<int32_t>(kShot + profile + 4 * k, 5);
+  }
+  WriteBE<int32_t>(kShot + 284, 1);  // no obstacle test
+  struct Case {
+    int32_t frameMode;
+    std::array<float, 3> offset;
+  };
+  // (6, 2, 0) turned a quarter: x' = x cos h + z sin h, z' = z cos h - x sin h.
+  for (const Case& k : {Case{0, {0, 2, -6}}, Case{1, {6, 2, 0}}}) {
+    SCOPED_TRACE(k.frameMode);
+    WriteBE<int32_t>(kShot + 280, k.frameMode);
+    game::StartCameraShot(Camera(6), kShot);
+    for (int step = 0; step < 4; ++step) game::StepShotCamera(Camera(6));
+    const std::array<float, 3> eye = Plus(CarPosition(), k.offset);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(ReadBE<float>(Camera(6) + 588 + 4 * i), eye[i], 1e-4f) << i;
+  }
+}
+
+// An eye path that leaves the course through its wall is held inside and
+// turns the camera to follow mode: from then on the eye keeps its offset
+// from the car (the wall still holding it), the target's offset shrinks by
+// K5 (0.95) a frame and an eye below the follow height plus K6 rises by K7
+// (a tenth) of the gap a frame.
+TEST_F(ShotViewTest, AnEyeStoppedByTheWallFollowsTheCar) {
+  Put3(kShot + 0, {0, 2, 0});
+  Put3(kShot + 12, {0, 2, -20});  // out through the outer wall (z = -44), 16 beyond the car
+  Put3(kShot + 36, {0, 0, -1});
+  for (uint32_t profile : {128u, 168u, 184u, 200u}) {
+    for (uint32_t k = 1; k < 4; ++k) WriteBE<int32_t>(kShot + profile + 4 * k, 50);
+  }
+  WriteBE<int32_t>(kShot + 280, 1);
+  // The search window 0..0: the path index 0 the wall query takes as its
+  // selector, under which the fixture's tree files its walls.
+  WriteBE<float>(kShot + 240, 0);
+  WriteBE<float>(kShot + 244, 0);
+  const uint32_t c = Camera(6);
+  Place(2, 4, 0);  // at x = 0, where the tree files the south wall's middle segments
+  Car().orientation.y = 0, Car().orientation.w = 1;
+  game::StartCameraShot(c, kShot);
+  int steps = 0;
+  while (ReadBE<uint8_t>(c + 32) == 0 && ++steps < 40) game::StepShotCamera(c);
+  ASSERT_EQ(ReadBE<uint8_t>(c + 32), 1) << "the wall stopped the eye";
+  const std::array<float, 3> car = CarPosition();
+  EXPECT_GT(ReadBE<float>(c + 596), -44.0f) << "held inside the wall";
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(ReadBE<float>(c + 104 + 4 * i), ReadBE<float>(c + 588 + 4 * i) - car[i]) << i;
+    EXPECT_FLOAT_EQ(ReadBE<float>(c + 116 + 4 * i), ReadBE<float>(c + 684 + 4 * i) - car[i]) << i;
+  }
+  // The car moves on along the wall; the eye comes along at its offset.
+  const std::array<float, 3> follow = {ReadBE<float>(c + 104), ReadBE<float>(c + 108), ReadBE<float>(c + 112)};
+  const float target_z = ReadBE<float>(c + 124);
+  Car().position[0] = car[0] + 2;
+  game::StepShotCamera(c);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 588), car[0] + 2 + follow[0]);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 592), car[1] + follow[1]);
+  EXPECT_NEAR(ReadBE<float>(c + 596), car[2] + follow[2], 1e-5f);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 124), target_z * 0.95f);
+  // Below the follow height (0.5 + 0.5): a tenth of the gap a frame.
+  WriteBE<float>(c + 108, 0.2f);
+  game::StepShotCamera(c);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 108), 0.2f + 0.1f * (1.0f - 0.2f));
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 592), car[1] + 0.28f);
+}
+
 // ---- The mount camera ------------------------------------------------------------------
 
 class MountCameraTest : public CarCameraTest {

@@ -103,17 +103,7 @@ class PlayerDrive : public cartest::CarTest {
     s.shift = 0;
   }
 
-  void Step() {
-    game::ReadPlayerCarControls(car_, 0);
-    game::SetCarMode(car_, game::kCarModeRacing);
-    rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotPlayerStep)), car_);
-    game::RunCourseTrackerPhases(1, kList);
-    if (rex::CallGuest<int32_t>(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotResponseTest)), car_) != 0) {
-      rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotResponse)), car_);
-    }
-    game::RunCarPhysicsPhases(1, kList);
-    rex::CallGuest(game::VirtualRoutine(car_, game::CarSlotIndex(game::kCarSlotClose)), car_);
-  }
+  void Step() { StepRacingPlayerCar(car_, kList); }
 
   // The car's state: the body's position, velocity, angles, spin and speed,
   // the gear and the engine, where the tracker has it on the course, and the

@@ -94,6 +94,18 @@ uint32_t CarTest::SetUpRaceCar(int slot, int32_t kind, uint32_t entry, float sta
   return car;
 }
 
+void CarTest::StepRacingPlayerCar(uint32_t car, uint32_t list) {
+  game::ReadPlayerCarControls(car, 0);
+  game::SetCarMode(car, game::kCarModeRacing);
+  rex::CallGuest(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotPlayerStep)), car);
+  game::RunCourseTrackerPhases(1, list);
+  if (rex::CallGuest<int32_t>(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotResponseTest)), car) != 0) {
+    rex::CallGuest(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotResponse)), car);
+  }
+  game::RunCarPhysicsPhases(1, list);
+  rex::CallGuest(game::VirtualRoutine(car, game::CarSlotIndex(game::kCarSlotClose)), car);
+}
+
 void CarTest::SetUpDrivingCourse() {
   game::WriteCourseConstants();
   game::WriteCarDynamicsConstants();

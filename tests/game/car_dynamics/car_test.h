@@ -96,6 +96,10 @@ class CarTest : public vk8test::GuestMemoryTest {
   // fixture course in the grid's units with road everywhere and its walls in
   // the course area map, and the car records of a car that drives there.
   void SetUpDrivingCourse();
+  // One race frame of a racing player car alone in `list` (its controls
+  // read first): the car's step through slot +0x08, the course trackers,
+  // the wall solve (+0x40, +0x44), the physics phases and slot +0x2C.
+  static void StepRacingPlayerCar(uint32_t car, uint32_t list);
   // Road everywhere on the placed course: the surface grids' sections all 0
   // (the fixture's sections are rough ground that holds a car to a walk).
   void UseRoadSurface();

@@ -17,18 +17,19 @@ namespace vk8test {
 using rex::input::Gamepad;
 namespace pad = rex::input::button;
 
-class ControllersTest : public GuestMemoryTest {
+// The fixture over any guest-memory fixture `Base`.
+template <typename Base> class ControllersFixture : public Base {
  protected:
   void SetUp() override {
-    GuestMemoryTest::SetUp();
-    Claim(game::kControllerDataBase, game::kControllerDataEnd - game::kControllerDataBase);
-    Claim(game::kControllerImageData, game::kControllerImageDataEnd - game::kControllerImageData);
-    Claim(game::kPadClaimTable, 4);
-    Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+    Base::SetUp();
+    this->Claim(game::kControllerDataBase, game::kControllerDataEnd - game::kControllerDataBase);
+    this->Claim(game::kControllerImageData, game::kControllerImageDataEnd - game::kControllerImageData);
+    this->Claim(game::kPadClaimTable, 4);
+    this->Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
     rex::FunctionTableBuilder builder;
     game::RegisterControllerRoutines(builder);
     for (const rex::PPCFuncMapping& m : builder.Build()) {
-      if (m.host) fakes_.Add(uint32_t(m.guest), m.host);
+      if (m.host) this->fakes_.Add(uint32_t(m.guest), m.host);
     }
     game::WriteControllerClassTable();
     game::WriteControllerTables();
@@ -54,5 +55,7 @@ class ControllersTest : public GuestMemoryTest {
 
   ScriptedPads pads_;
 };
+
+using ControllersTest = ControllersFixture<GuestMemoryTest>;
 
 }  // namespace vk8test

@@ -6,6 +6,7 @@
 
 #include "console/crt.h"
 #include "console/heap.h"
+#include "game/view_render/view_defaults.h"
 #include "game/draw2d/font_system.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
@@ -121,6 +122,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[0]), rex::HostRoutineAddress<&game::RaceMenuScreenAInitialiser>());
   EXPECT_EQ(Slot(game::kRaceMenuScreenPositions[1]), rex::HostRoutineAddress<&game::RaceMenuScreenBInitialiser>());
   EXPECT_EQ(Slot(game::kFrontEndVoicePlayerPosition), rex::HostRoutineAddress<&game::FrontEndVoicePlayerInitialiser>());
+  EXPECT_EQ(Slot(game::kViewDefaultsPosition), rex::HostRoutineAddress<&game::RunViewDefaultsInitialiser>());
+  EXPECT_FALSE(game::IsModuleLockPosition(game::kViewDefaultsPosition));
   EXPECT_EQ(Slot(game::kGameCuePlayerPosition), rex::HostRoutineAddress<&game::GameCuePlayerInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
@@ -130,7 +133,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
-                        position == game::kFrontEndVoicePlayerPosition ||
+                        position == game::kFrontEndVoicePlayerPosition || position == game::kViewDefaultsPosition ||
                         position == game::kGameCuePlayerPosition ||
                         position == game::kFieldDescriptorTablePosition ||
                         position == game::kFieldDescriptorEndPosition ||

@@ -13,8 +13,11 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/mesh_data.h"
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/module10_puffs.h"
+#include "game/particle_effects/module11_anchored.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/particle_effects/effect_system.h"
@@ -36,8 +39,13 @@ class EffectTest : public GuestMemoryTest {
     game::WriteEffectHelperImageData();
     game::WriteEffectConstantsImageData();
     game::WriteCarEffectImageData();
+    game::WriteModule10ImageData();
+    game::WriteModule11ImageData();
     Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
     game::WriteMathImageData();
+    // The curve weight and the arc tangent of the render handlers' data.
+    Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
+    game::WriteMeshImageData();
     for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
     std::memset(rex::GuestToHost(game::EffectWorkerStateAddress()), 0, sizeof(game::EffectWorkerState));
     std::memset(rex::GuestToHost(game::EffectModuleStateAddress()), 0, sizeof(game::EffectModuleState));

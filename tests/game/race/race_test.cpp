@@ -6,6 +6,7 @@
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/race/entry_list.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/save_data/progress_block.h"
 
 namespace racetest {
@@ -33,6 +34,13 @@ void RaceTest::SetUp() {
   Claim(game::kViewTargetClassTable, game::kCameraClassTablesEnd - game::kViewTargetClassTable);
   game::WriteCameraClassTables();
   game::WriteRaceImageData();
+  // The race modes' class tables, globals and constants.
+  Claim(game::kRaceModesImageData, game::kImageDataBlockSize);
+  Claim(game::kRaceModesDataBlock, game::kOwnDataBlockSize);
+  Claim(game::kRaceStateHudPointerAddress, 4);
+  game::WriteRaceModesClassTables();
+  game::WriteRaceModesGlobals();
+  game::WriteRaceModesImageData();
   Claim(game::kDataRegistry, sizeof(game::DataRegistry));
   game::ConstructDataRegistry(game::kDataRegistry);
 }

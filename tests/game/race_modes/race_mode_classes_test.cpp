@@ -1,5 +1,5 @@
-// The race-mode classes' least race: the set-up locks the player cars'
-// input and readies player 1's HUD record; the step keeps the race clock and
+// The race-mode classes' least race: the set-up readies player 1's HUD
+// record; the step keeps the race clock and
 // times player 1's laps on the start and finish line, and reports the end of
 // the race after the last lap. A manager of one player car whose tracker the
 // test moves frame by frame (the line lies at K0 = 0 of a 100-point loop).
@@ -24,7 +24,7 @@ class RaceModeClasses : public RankingTest {
     RankingTest::SetUp();
     vk8test::InstallRoutines(&RegisterRaceModeClassRoutines);
     description_ = Area(0x3000, sizeof(RaceModeSetupRecord));
-    mode_ = Area(0x4000, kRaceModeSizeB);
+    mode_ = Area(0x4000, kRaceModeSizeC);
     Field(1, 0);
     GuestRef<RaceModeSetupRecord>(description_)->manager = manager_;
     GuestRef<RaceModeSetupRecord>(description_)->laps = 2;
@@ -34,8 +34,8 @@ class RaceModeClasses : public RankingTest {
     RankingTest::TearDown();
   }
   void SetUpMode() {
-    ConstructRaceModeB(mode_);
-    SetUpRaceModeB(mode_, description_);
+    ConstructRaceModeC(mode_);
+    SetUpRaceModeCEntry(mode_, description_);
   }
   // One frame: the car moves from `from` to `to` (laps after the move).
   int32_t Frame(float from, float to, int32_t laps) {
@@ -48,11 +48,9 @@ class RaceModeClasses : public RankingTest {
   uint32_t mode_ = 0;
 };
 
-TEST_F(RaceModeClasses, TheSetUpLocksThePlayerCarsAndReadiesPlayerOnesRecord) {
+TEST_F(RaceModeClasses, TheSetUpReadiesPlayerOnesRecord) {
   Place(0, 99.0f, -1);
-  C(0).autoDrive = 0;
   SetUpMode();
-  EXPECT_EQ(C(0).autoDrive, 1) << "the player car's input is locked";
   EXPECT_EQ(S().laps, 2);
   EXPECT_EQ(S().raceClock, 0);
   EXPECT_EQ(R().car, Car(0));

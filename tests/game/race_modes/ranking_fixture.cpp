@@ -1,6 +1,16 @@
 #include "ranking_test.h"
 
+#include "game/audio_control/voice_system.h"
+#include "game/cameras/camera_set.h"
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/course/course_data.h"
+#include "game/course/path_object.h"
+#include "game/game_flow/game_state.h"
+#include "game/main_loop/main_loop_data.h"
 #include "game/race_modes/race_globals.h"
+#include "game/race_modes/race_mode_classes.h"
+#include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 
 namespace racemodestest {
@@ -52,6 +62,38 @@ void RankingTest::Place(int slot, float distance, int32_t laps, float before) {
   c.tracker.courseDistance = distance;
   c.tracker.startDistance = before < 0 ? distance : before;
   c.tracker.laps = laps;
+}
+
+void RankingTest::Move(int slot, float speed) {
+  const RaceCar& c = C(slot);
+  const float before = c.tracker.courseDistance;
+  float after = before + speed;
+  int32_t laps = c.tracker.laps;
+  if (after >= 100.0f) {
+    after -= 100.0f;
+    ++laps;
+  }
+  Place(slot, after, laps, before);
+}
+
+int32_t RankingTest::RunCountdown(uint32_t mode) {
+  int32_t steps = 0;
+  while (ReadBE<int32_t>(mode + 880) == 0 && steps < 100000) {
+    EXPECT_EQ(StepRaceMode(mode), 0);
+    ++steps;
+  }
+  return steps;
+}
+
+void RankingTest::UseRaceModeServices() {
+  vk8test::InstallRoutines(&RegisterRaceModeClassRoutines);
+  Claim(kCourseLineAddress, sizeof(PathObject));
+  CourseLine->loopCount = 100;
+  WriteBE<uint32_t>(kVoiceSystemAddress, 0);
+  Claim(kControllerRecords, 4 * kControllerRecordSize);
+  WriteBE<uint32_t>(kViewOptionFlags, 0);
+  WriteBE<uint32_t>(kGameStateObjectAddress + offsetof(GameStateObject, useCourseOrder), 0);
+  WriteBE<uint32_t>(kGameObjectPointer, 0);
 }
 
 std::vector<int> RankingTest::Order() {

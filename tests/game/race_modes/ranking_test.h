@@ -29,6 +29,17 @@ class RankingTest : public RaceModesTest {
   // Puts a car at a course position and lap count; `before` is its distance
   // one frame earlier.
   void Place(int slot, float distance, int32_t laps, float before = -1.0f);
+  // Moves a car `speed` points along the loop of 100; its lap count grows
+  // as it passes the line at 0.
+  void Move(int slot, float speed);
+  // Race-mode tests: steps the mode at `mode` until its phase word +880
+  // leaves 0 (the countdown), each step reporting 0; the number of steps.
+  int32_t RunCountdown(uint32_t mode);
+  // Race-mode tests: the classes' routines, and what the classes read of
+  // other subsystems: a course of 100 points, the stream tables with no
+  // announcement, the controller records, the view options, the game
+  // state's course-order byte and no game object (not paused), all 0.
+  void UseRaceModeServices();
   static int Slot(uint32_t car) { return int((car - kCars) / game::kRaceCarSize); }
   static uint32_t SlotCar(int slot) { return Car(slot); }
 

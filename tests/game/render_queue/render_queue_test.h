@@ -20,6 +20,7 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/render_thread.h"
 #include "game/threads/thread_object.h"
+#include "game/view_render/inset_view.h"
 #include "game/view_render/view_frame.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
@@ -67,9 +68,9 @@ class RenderQueueTest : public GraphicsTest {
       Claim(constant, 4);
     }
     Claim(game::kTwoCameraAspect, game::kViewImageDataEnd - game::kTwoCameraAspect);
-    Claim(game::kEffectModuleHoldByteA, 1);
-    Claim(game::kEffectModuleHoldByteB, 1);
+    Claim(game::kInsetImageDataFirst, game::kInsetImageDataEnd - game::kInsetImageDataFirst);
     game::WriteViewImageData();
+    game::WriteInsetImageData();
     game::WriteRenderQueueImageData();
     game::WriteRenderQueueClassTables();
     game::WriteViewRenderClassTables();

@@ -31,6 +31,8 @@
 #include "model_node_files.h"
 #include "scene_builder.h"
 #include "table_blocks.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/module11_anchored.h"
 
 namespace {
 
@@ -69,6 +71,9 @@ class SceneNodeTest : public vk8test::RenderQueueTest {
     game::WriteResourceMapClassTable();
     game::WriteSceneNodeImageData();
     game::WriteKeyTrackSetClassTable();
+    // The key tracks' arc cosine is the effects' (its constants and c1).
+    game::WriteEffectHelperImageData();
+    game::WriteModule11ImageData();
     game::WriteDataTableClassTables();
     vk8test::InstallRoutines(&game::RegisterSceneRoutines);
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);

@@ -13,6 +13,8 @@
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/module11_anchored.h"
 
 namespace vk8test {
 
@@ -29,6 +31,9 @@ void SoundTest::SetUp() {
   game::WriteMathImageData();
   Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
   game::WriteMeshImageData();
+  // The effects' arc cosine (its constants and the effects' c1).
+  game::WriteEffectHelperImageData();
+  game::WriteModule11ImageData();
   // The stream engine's thread bodies run through the function table.
   InstallRoutines(&game::RegisterStreamEngineRoutines);
 }

@@ -73,10 +73,13 @@ class InsetViewTest : public vk8test::GraphicsTest {
     const uint32_t target = game::CreateManagedSurface(256, 64, 0, 1);
     targets_.push_back(target);
     State()->targetSurfaces[k] = target;
-    const uint32_t environment = Next(12), record = Next(4);
-    WriteBE<uint32_t>(environment + 8, record);
-    WriteBE<uint32_t>(record, texture);
-    State()->environmentBuilders[k] = environment;
+    // The builder's cell, the builder (its cube target at +8) and the cube
+    // target whose first word is the texture.
+    const uint32_t cell = Next(4), builder = Next(16), cube = Next(4);
+    WriteBE<uint32_t>(cell, builder);
+    WriteBE<uint32_t>(builder + 8, cube);
+    WriteBE<uint32_t>(cube, texture);
+    State()->environmentBuilders[k] = cell;
     return target;
   }
   // A main camera with a viewport of width w and height h.
@@ -276,64 +279,6 @@ TEST_F(InsetViewTest, TheInsetViewDrawsBetweenItsTargetsBindAndResolveWithTheIns
   mark = Mark();
   game::DrawInsetView(state_, 0, 1, slot, 1.0f);
   EXPECT_EQ(Mark(), mark);
-}
-
-TEST_F(InsetViewTest, EnvironmentFacesLookFromTheFocusAlongEachFace) {
-  auto s = State();
-  s->targetCount = 1;
-  s->targetContexts[4] = Next(sizeof(DrawState));
-  s->targetPairs[4] = Next(8);
-  WriteBE<uint32_t>(s->targetPairs[4], s->shadingRecord);
-  WriteBE<uint32_t>(s->targetPairs[4] + 4, s->targetContexts[4]);
-  for (uint32_t face = 0; face < 6; ++face) {
-    game::BuildViewTransformSet(state_ + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * face, face);
-  }
-  const uint32_t camera = s->targetContexts[4];
-  auto cam = rex::GuestRef<DrawState>(camera);
-  cam->P0 = 1.5f;
-  cam->P1 = 1.0f;
-  cam->P2 = 0.5f;
-  cam->P3 = 800.0f;
-  const uint32_t slot = Next(sizeof(game::ViewRecord)), position = Next(16);
-  PutFloats(position, {10, 20, 30});
-
-  // No environment target: no face, the camera untouched.
-  game::DrawSlotEnvironmentFaces(state_, 0, 0, slot, position, 1.0f);
-  EXPECT_EQ(float(cam->view[0]), 0.0f);
-
-  GiveTargets(0, 0);
-  for (uint32_t face = 0; face < 4; ++face) {
-    SCOPED_TRACE(face);
-    game::BeginEnvironmentFace(state_, 0, face, position);
-    // The view matrix: the translation by minus the position, then the face's rotation.
-    const uint32_t identity = Next(64), expected = Next(64);
-    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(identity + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-    game::TranslateMatrix(expected, identity, -10, -20, -30);
-    game::MultiplyMatrix4x4(expected, expected, state_ + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * face);
-    EXPECT_EQ(std::memcmp(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), rex::GuestToHost(expected), 64), 0);
-    EXPECT_EQ(ReadBE<uint32_t>(game::kCurrentDrawContext), uint32_t(s->targetPairs[4]));
-  }
-  // All four faces: the last one's view, and the slot's frustum from the environment camera.
-  std::memset(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), 0, 64);
-  game::DrawSlotEnvironmentFaces(state_, 0, 0, slot, position, 1.0f);
-  const uint32_t last = Next(64), identity = Next(64);
-  for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(identity + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-  game::TranslateMatrix(last, identity, -10, -20, -30);
-  game::MultiplyMatrix4x4(last, last, state_ + uint32_t(offsetof(ViewDrawState, viewTransforms)) + 64 * 3);
-  EXPECT_EQ(std::memcmp(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), rex::GuestToHost(last), 64), 0);
-  const uint32_t frustum = Next(sizeof(game::ViewFrustum));
-  game::BuildViewFrustum(frustum, 1.5f, 1.0f, 0.5f, 800.0f);
-  EXPECT_EQ(std::memcmp(rex::GuestToHost(slot + uint32_t(offsetof(game::ViewRecord, frustumPlanes))),
-                        rex::GuestToHost(frustum), 96),
-            0);
-  EXPECT_EQ(ReadBE<uint32_t>(slot + uint32_t(offsetof(game::ViewRecord, viewMatrix))),
-            camera + uint32_t(offsetof(DrawState, view)));
-
-  // A scene without cameras: the face's begin does nothing.
-  std::memset(rex::GuestToHost(camera + uint32_t(offsetof(DrawState, view))), 0, 64);
-  s->targetCount = 0;
-  game::BeginEnvironmentFace(state_, 0, 1, position);
-  EXPECT_EQ(float(cam->view[0]), 0.0f);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_render.h"
 #include "render_queue_test.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/module11_anchored.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ class SceneShadingTest : public vk8test::RenderQueueTest {
     game::WriteSceneShadingImageData();
     Claim(game::kSceneNodeImageData, game::kSceneNodeImageDataEnd - game::kSceneNodeImageData);
     game::WriteSceneNodeImageData();
+    // The effects' arc cosine (its constants and the effects' c1).
+    game::WriteEffectHelperImageData();
+    game::WriteModule11ImageData();
     state_ = Next(sizeof(ViewDrawState));
     shade_ = Next(sizeof(ShadeRecord));
     State()->shadingRecord = shade_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/heap.h"
+#include "game/effect_modules/effect_module_state.h"
 #include "game/math/math_data.h"
 #include "game/render_queue/queue_sets.h"
 #include "game/scene/scene_nodes.h"
@@ -283,14 +284,14 @@ TEST_F(ViewRenderTest, CopyFrameRecordsCopiesAtMostFourSlotsAnd32ObjectRecords) 
   for (uint32_t i = 0; i < 32; ++i) WriteBE<uint32_t>(f->idEntries + 348 * i + 344, 0x0B00 + i);
   f->holdWord = 0x01000000;
   f->frameStep = 0.25f;
-  WriteBE<uint8_t>(game::kEffectModuleHoldByteA, 7);
+  game::SetEffectModuleFlag(9, 7);
   Slot(from, game::kQueueSetSyncSlot, to);
   auto t = Frame(to);
   for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(ReadBE<uint32_t>(to + 64 + 544 * k + 540), 0x5100 + k) << k;
   for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(ReadBE<uint32_t>(t->idEntries + 348 * i + 344), 0x0B00 + i) << i;
   EXPECT_EQ(t->holdWord, 0x01000000u);
   EXPECT_EQ(t->frameStep, 0.25f);
-  EXPECT_EQ(ReadBE<uint8_t>(game::kEffectModuleHoldByteA), 7u) << "the copy's step sets no effect flags";
+  EXPECT_EQ(game::EffectModuleFlag(9), 7u) << "the copy's step sets no effect flags";
   EXPECT_EQ(t->settings.viewCount, 0u) << "the settings stay the frame's own";
 }
 
@@ -303,13 +304,13 @@ TEST_F(ViewRenderTest, UpdateFrameSceneSetsTheHoldFlagsOnlyWhenEnabled) {
     uint8_t flags;
   };
   for (const Case& c : {Case{0x01000000, 0, 9}, Case{0x01000000, 1, 1}, Case{0x00FFFFFF, 1, 0}}) {
-    WriteBE<uint8_t>(game::kEffectModuleHoldByteA, 9);
-    WriteBE<uint8_t>(game::kEffectModuleHoldByteB, 9);
+    game::SetEffectModuleFlag(9, 9);
+    game::SetEffectModuleFlag(11, 9);
     WriteBE<uint32_t>(record, c.first_word);
     WriteBE<float>(record + 4, 0.5f);
     Slot(frame, game::kQueueSetOptionSlot, record, c.enable);
-    EXPECT_EQ(ReadBE<uint8_t>(game::kEffectModuleHoldByteA), c.flags) << c.first_word << " " << c.enable;
-    EXPECT_EQ(ReadBE<uint8_t>(game::kEffectModuleHoldByteB), c.flags) << c.first_word << " " << c.enable;
+    EXPECT_EQ(game::EffectModuleFlag(9), c.flags) << "module 9's pause byte: " << c.first_word << " " << c.enable;
+    EXPECT_EQ(game::EffectModuleFlag(11), c.flags) << "module 11's pause byte: " << c.first_word << " " << c.enable;
     EXPECT_EQ(Frame(frame)->holdWord, c.first_word);
     EXPECT_EQ(Frame(frame)->frameStep, 0.5f);
   }
@@ -386,7 +387,12 @@ TEST_F(ViewRenderTest, PendingChangesAreAppliedOnceByTheNextDraw) {
   EXPECT_EQ(PendingFlags(frame), (std::array<uint8_t, 16>{})) << "every applied flag is cleared";
   EXPECT_EQ(Camera(2)->view[0], 200.0f);
   EXPECT_EQ(Camera(0)->view[15], 415.0f) << "the frame's own camera";
-  EXPECT_EQ(Camera(5 + 2)->view[0], 300.0f) << "a first matrix of layer 3 goes to target context 2";
+  // Layer 3's matrix goes to target context 2 times the bias diag(-1, 1,
+  // -1, 1) and the turn by the angle word (0): columns 0 and 2 negated.
+  for (uint32_t i = 0; i < 16; ++i) {
+    const float sign = i % 4 == 0 || i % 4 == 2 ? -1.0f : 1.0f;
+    EXPECT_EQ(Camera(5 + 2)->view[i], sign * float(300 + i)) << "target context 2, element " << i;
+  }
   EXPECT_EQ(Camera(2)->P0, 1.5f);
   EXPECT_EQ(Camera(2)->P2, 2.5f);
   EXPECT_EQ(Camera(3)->P0, camera3_p0) << "a projection of camera 2 leaves camera 3 alone";

@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace rex::graphics {
@@ -25,7 +27,12 @@ struct Picture {
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> rgba;  // width x height texels, top row first
   uint64_t frame_number = 0;
+  uint32_t skipped = 0;  // draws and clears of the frame that were skipped
 };
+
+// Writes `picture` as an 8-bit RGBA PNG file; false, with the reason in
+// `error`, when the file cannot be written or the picture is empty.
+bool WritePicturePng(const Picture& picture, const std::filesystem::path& path, std::string& error);
 
 class FrameRenderer {
  public:

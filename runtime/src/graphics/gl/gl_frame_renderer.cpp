@@ -254,6 +254,7 @@ class GlFrameRenderer final : public FrameRenderer {
   float clip_planes_[6][4] = {};
   AssembledDraw assembled_;
   std::vector<uint32_t> index_list_;
+  uint32_t frame_skips_ = 0;
 };
 
 GlFrameRenderer::~GlFrameRenderer() {
@@ -359,6 +360,7 @@ bool GlFrameRenderer::Initialize() {
 }
 
 void GlFrameRenderer::Skip(SkipReason reason) {
+  ++frame_skips_;
   bool& logged = skip_logged_[size_t(reason)];
   if (logged) return;
   logged = true;
@@ -401,6 +403,7 @@ void GlFrameRenderer::ResetFrameState() {
 
 void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
   picture.frame_number = frame.frame_number();
+  picture.skipped = 0;
   CurrentContext current(*context_);
   if (!current) {
     picture.width = picture.height = 0;
@@ -409,10 +412,12 @@ void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base
   }
   guest_base_ = guest_base;
   ResetFrameState();
+  frame_skips_ = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   for (const FrameCommand& command : frame.commands()) Execute(frame, command);
   ReadPicture(picture);
+  picture.skipped = frame_skips_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();
   guest_base_ = nullptr;

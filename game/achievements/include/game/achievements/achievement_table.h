@@ -46,6 +46,9 @@ void LoadAchievementTable(uint32_t table);
 // Marks entry k (0 to 35) when it is not unlocked; clears its mark when it
 // is. Any other k is logged and ignored.
 void MarkAchievement(uint32_t table, int32_t k);
+// The race modes' names for the table and for marking an entry.
+inline constexpr uint32_t AwardEntryTable = kAchievementTable;
+inline void ToggleEntryFlag(uint32_t table, int32_t k) { MarkAchievement(table, k); }
 // Mark and unlocked bytes of every entry 0.
 void ClearAchievementMarks(uint32_t table);
 // Starts the write of every marked entry for player 1's user, lists their

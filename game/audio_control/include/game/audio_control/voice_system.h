@@ -136,6 +136,9 @@ void StopRaceVoice(uint32_t system);
 void HoldVoice(uint32_t system);
 // 0 while no announcement was requested; else whether the director is idle.
 int32_t IsAnnouncementDone(uint32_t system);
+// The race modes' name for it: whether the stream tables are ready for the
+// race to end.
+inline int32_t StreamTablesReady(uint32_t system) { return IsAnnouncementDone(system); }
 
 // ---- Director ---------------------------------------------------------------------
 // Zeroed, no phrase spoken, its PhraseTable, VoiceQueue and VoiceChannel

@@ -19,8 +19,11 @@ inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
 // ---- Set-up ----------------------------------------------------------------------
 
 // Binds the course's camera data (+20536, checked as the set-up checks it)
-// and its shot table (+20540) by their names; returns the camera data.
+// and its shot table (+20540) by their names, each only while unbound.
+// Returns the race's lead-in before the countdown, in frames (always
+// kCameraLeadInFrames).
 uint32_t BindCameraData(uint32_t set);
+inline constexpr uint32_t kCameraLeadInFrames = 204;
 // Sets the camera set up for one race (set, primary view, secondary view or
 // 0, player car, car table, car count, view mode 0 or 1, after-intro camera,
 // callback column, controller index, camera data or 0, shot table or 0,
@@ -149,6 +152,10 @@ void ActivateShotCamera(uint32_t camera, uint32_t parameter);
 // follow mode: fixed offsets from the car), the view and sway angles and
 // the field of view.
 void StepShotCamera(uint32_t camera);
+// The shot camera's view output (its UpdateActiveCamera slot): the eye, the
+// field of view, the two angle records and the shot's fixed turn, the
+// reference point, the course positions and the shot's display words.
+void UpdateCameraKind6(uint32_t camera);
 // The view angles (heading, pitch, 0; order code 4) of a direction
 // (DirectionToViewAngles). Returns out.
 uint32_t DirectionToEulerRecord(uint32_t out, float x, float y, float z);

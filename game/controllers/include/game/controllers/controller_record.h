@@ -181,6 +181,9 @@ inline void SetMotorsAtRest(PadChannel& channel) {
 // A motor's level (clamped to 0..1) and the send request; the player car's
 // vibration calls it as SetControllerVibration with its controller block + 4.
 void SetVibrationLevel(uint32_t channel, int32_t motor, float level);
+// The race modes' name for it (they pass the controller record + 4, the
+// channel, and a motor side 0 or 1).
+inline void ClampFloatToLimits(uint32_t channel, int32_t side, float value) { SetVibrationLevel(channel, side, value); }
 void SetVibrationLevelTimed(uint32_t channel, int32_t motor, uint32_t spare, int32_t frames, float level);
 void StopVibration(uint32_t channel);
 void StepVibration(uint32_t channel);

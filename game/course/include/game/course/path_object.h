@@ -103,6 +103,8 @@ static_assert(sizeof(PathObject) == 352);
 // The race's path object and the course-line globals that SetUpCourseLine
 // writes.
 inline constexpr GuestRef<PathObject> CourseLine{kCourseLineAddress};
+// The race modes' name for it (its word +8 is the course length).
+inline constexpr GuestRef<PathObject> CoursePath = CourseLine;
 inline constexpr GuestRef<be<float>> CourseLoopLength{kCourseLineGlobals + 0};      // L = N as a float
 inline constexpr GuestRef<be<float>> CourseHalfLoopLength{kCourseLineGlobals + 4};  // L x K_half
 inline constexpr GuestRef<be<int32_t>> CourseLoopCount{kCourseLineGlobals + 8};     // N

@@ -69,4 +69,13 @@ void ForwardFinishInputRecorder(uint32_t recorder);
 // Frees streams 1 to 8 (stream 0 stays).
 void FreeRecorderStreams(uint32_t recorder);
 
+// The race modes know a recorder as the player's HUD slot object (the car's
+// +0x1E30): their names for the recorder's routines.
+using HudSlotObject = InputRecorder;
+inline void ResetSlotsForMode(uint32_t object, uint32_t mode, uint32_t value) { StartInputRecorder(object, mode, value); }
+inline void FreeSlotChainForMode(uint32_t object) { FreeRecorderStreams(object); }
+inline void BuildSlotListForMode(uint32_t object) { StepInputRecorder(object); }
+inline void ForwardSlotStoreUpdate(uint32_t object) { ForwardFinishInputRecorder(object); }
+inline void BindPlayerRecord(uint32_t object, int32_t n) { BindRecorderController(object, n); }
+
 }  // namespace game

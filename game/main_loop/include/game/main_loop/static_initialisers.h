@@ -50,6 +50,8 @@ inline constexpr int kRaceMenuScreenPositions[] = {98, 103};
 inline constexpr int kDataRegistryPosition = 106;
 // The position of the render thread's frame-timing record's initialiser.
 inline constexpr int kRenderFrameStatisticsPosition = 133;
+// The position of the view rendering's environment defaults' initialiser.
+inline constexpr int kViewDefaultsPosition = 136;
 // The position of the TextureRegistry's initialiser.
 inline constexpr int kTextureRegistryPosition = 141;
 // The position of the render thread's TextureTable's initialiser.

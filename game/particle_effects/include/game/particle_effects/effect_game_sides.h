@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "game/particle_effects/module10_puffs.h"
+#include "game/particle_effects/module11_anchored.h"
 #include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/module7_debris.h"
 
@@ -55,25 +57,11 @@ void StepModule3Particles(uint32_t pool);
 void AddModule3Particle(uint32_t pool, uint32_t position, uint32_t velocity, uint32_t spare, uint32_t word,
                         float alpha, float size, float stretch, int32_t lifetime);
 
-// Module 11 (group B).
-uint32_t ConstructModule11Set(uint32_t set);
-void InitModule11Set(uint32_t set);
-void ResetModule11Set(uint32_t set);
-void PrepareModule11Set(uint32_t set);
-void SpawnModule11Particles(uint32_t set, int32_t anchor, uint32_t position, uint32_t velocity,
-                            float position_spread, float velocity_spread, float count_rate, uint32_t plane);
-void SetModule11Anchor(uint32_t set, int32_t index, uint32_t vector);
+// Module 11 (group B): module11_anchored.h.
 
 // Module 7 (group B): module7_debris.h.
 
-// Module 10 (group B).
-uint32_t ConstructModule10Set(uint32_t set);
-void InitModule10Set(uint32_t set);
-void ResetModule10Set(uint32_t set);
-void PrepareModule10Set(uint32_t set);
-void ReleaseModule10Set(uint32_t set);
-void SpawnModule10Particle(uint32_t set, uint32_t position, uint32_t velocity, uint32_t colour, float speed_spread,
-                           float opacity, float base_size);
+// Module 10 (group B): module10_puffs.h.
 
 // Module 12 (group B).
 uint32_t ConstructModule12Set(uint32_t set);

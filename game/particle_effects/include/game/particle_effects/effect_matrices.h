@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
+#include "game/particle_effects/module11_anchored.h"
+
 namespace game {
 
 // out = in x diag(sx, sy, sz, 1): columns 0, 1 and 2 of `in` scaled by sx,
 // sy and sz. out may be in; it is written as MultiplyMatrix4x4 writes.
 void ApplyScaleXYZ(uint32_t out, uint32_t in, float sx, float sy, float sz);
 
-// The inverse cosine of x (radians). This build uses the plain arc cosine in
-// place of the effects' approximation, with x held to [-1, 1].
-float InverseTrigApprox(float x);
+// InverseTrigApprox, the effects' arc cosine: module11_anchored.h.
 
 }  // namespace game

@@ -34,4 +34,17 @@ void ClampVector4(uint32_t out, uint32_t in, float lo, float hi);
 // Frees the pool the set's first word designates, then clears the word.
 void ReleaseParticlePool(uint32_t set);
 
+// The modules' free-slot search over a pool of `count` slots `stride` bytes
+// apart: the slots after the cursor (the signed word at `cursor_word`)
+// first, the cursor's own last; the first whose in-use word (at
+// `in_use_offset`) is 0 becomes the cursor and is returned. 0 when all are
+// live or there is no pool.
+uint32_t FindFreePoolSlot(uint32_t cursor_word, uint32_t pool, int32_t count, uint32_t stride,
+                          uint32_t in_use_offset);
+// The push fields of modules 7 and 10 (centre, radius, in-use word; 32
+// bytes apart): each live one whose sphere holds the position (on it
+// counts) adds its direction from the centre times (radius - distance) to
+// the velocity, all four components. No table: nothing.
+void ApplyModulePushFields(uint32_t fields, int32_t count, const float (&position)[4], float (&velocity)[4]);
+
 }  // namespace game

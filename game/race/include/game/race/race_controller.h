@@ -91,7 +91,7 @@ struct RaceDescription {
   be<uint32_t> word800;            // race set-up +5664
   be<uint32_t> bestTimeA;
   be<uint32_t> bestTimeB;
-  be<uint32_t> cameraData;         // BindCameraData on camera set 0
+  be<int32_t> leadInFrames;        // BindCameraData on camera set 0: frames before the countdown
   uint8_t targetTimes[36];         // race set-up +5624..+5659
   be<uint32_t> viewConfiguration;  // race set-up +5660
   be<uint32_t> startFlagExtra;     // class B: race set-up +4816
@@ -106,7 +106,7 @@ static_assert(offsetof(RaceDescription, controllingSlot) == 764);
 static_assert(offsetof(RaceDescription, manager) == 768);
 static_assert(offsetof(RaceDescription, words772) == 772);
 static_assert(offsetof(RaceDescription, word796) == 796);
-static_assert(offsetof(RaceDescription, cameraData) == 812);
+static_assert(offsetof(RaceDescription, leadInFrames) == 812);
 static_assert(offsetof(RaceDescription, targetTimes) == 816);
 static_assert(offsetof(RaceDescription, viewConfiguration) == 852);
 static_assert(offsetof(RaceDescription, startStyles) == 860);

@@ -76,6 +76,12 @@ enum RaceModeSlot : uint32_t {
 };
 inline constexpr uint32_t kRaceModeDeleteFree = 1;
 
+// The classes' lap event words: nothing, a lap completed, the last lap
+// completed.
+inline constexpr int32_t kLapEventNone = 0;
+inline constexpr int32_t kLapEventLap = 1;
+inline constexpr int32_t kLapEventLast = 2;
+
 // Words of a race mode that the race controller keeps after the race.
 inline constexpr uint32_t kRaceModeResultOffset = offsetof(RaceMode, endFrame);
 inline constexpr uint32_t kRaceModeSlotResultOffset = offsetof(RaceMode, result);

@@ -24,7 +24,11 @@ inline constexpr uint32_t kLapRankingFlagAddress = kRaceModesDataBase + 0x0C;
 // The results block of the last race (RaceModeGlobals, 3,096 bytes).
 inline constexpr uint32_t kRaceModeGlobalsAddress = kRaceModesDataBase + 0x100;
 inline constexpr uint32_t kRaceModeGlobalsSize = 3096;
-inline constexpr uint32_t kRaceModesDataEnd = kRaceModeGlobalsAddress + kRaceModeGlobalsSize;
+// Race mode B's award progress (RaceAwardProgress, 1,224 bytes).
+inline constexpr uint32_t kRaceAwardProgressAddress = kRaceModesDataBase + 0x1000;
+inline constexpr uint32_t kRaceAwardProgressSize = 1224;
+inline constexpr uint32_t kRaceModesDataEnd = kRaceAwardProgressAddress + kRaceAwardProgressSize;
+static_assert(kRaceModeGlobalsAddress + kRaceModeGlobalsSize <= kRaceAwardProgressAddress);
 static_assert(kRaceModesDataEnd <= kRaceModesDataBase + kOwnDataBlockSize);
 
 // The race state's pointer word that the HUD, the race audio, the cameras,
@@ -34,7 +38,17 @@ inline constexpr uint32_t kRaceStateHudPointerAddress = 0x824E0BE8;
 // ---- Image data ------------------------------------------------------------------
 // The class table of the race-mode base class (slot 0: DeleteRaceMode).
 inline constexpr uint32_t kRaceModeClassTable = kRaceModesImageData + 0x000;
-inline constexpr uint32_t kRaceModesRoutineTablesEnd = kRaceModeClassTable + 4 * 5;
+// The classes' tables: class A's class table and its phase table
+// (RaceAPhaseTable, one handler address per phase).
+inline constexpr uint32_t kRaceModeAClassTable = kRaceModesImageData + 0x020;
+inline constexpr uint32_t kRaceAPhaseTable = kRaceModesImageData + 0x040;
+// Class B's class table and RaceBPhaseTable (seven handlers).
+inline constexpr uint32_t kRaceModeBClassTable = kRaceModesImageData + 0x060;
+inline constexpr uint32_t kRaceBPhaseTable = kRaceModesImageData + 0x080;
+// Class D's class table and RaceDPhaseTable (seven handlers).
+inline constexpr uint32_t kRaceModeDClassTable = kRaceModesImageData + 0x0A0;
+inline constexpr uint32_t kRaceDPhaseTable = kRaceModesImageData + 0x0C0;
+inline constexpr uint32_t kRaceModesRoutineTablesEnd = kRaceModesImageData + 0x100;
 // Tuning constants of the race rules (floats), by role.
 inline constexpr uint32_t kRaceModesConstants = kRaceModesImageData + 0x100;
 // K0: the race modes' zero, the sign boundary of the line tests and the
@@ -53,7 +67,11 @@ inline constexpr uint32_t kLineCrossingMinimumMove = kRaceModesConstants + 0x0C;
 // a second to the speed shown.
 inline constexpr uint32_t kLapSpeedClockRate = kRaceModesConstants + 0x10;
 inline constexpr uint32_t kLapSpeedUnitFactor = kRaceModesConstants + 0x14;
-inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesConstants + 0x18;
+// Race mode D's K1 and K2: player 1's car value is float(car word +2220) x
+// K1 - K2.
+inline constexpr uint32_t kRaceDCarValueScale = kRaceModesConstants + 0x18;
+inline constexpr uint32_t kRaceDCarValueOffset = kRaceModesConstants + 0x1C;
+inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesConstants + 0x20;
 static_assert(kRaceModesRoutineTablesEnd <= kRaceModesConstants);
 // The block's second half is the screen elements' image data.
 static_assert(kRaceModesImageDataEnd <= kRaceModesImageData + kImageDataBlockSize / 2);

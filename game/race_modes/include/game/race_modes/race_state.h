@@ -137,7 +137,7 @@ struct RaceState {
   be<int32_t> stepCounter;
   be<int32_t> setupWords[3];        // +812..+820
   PlayerHudRecord players[kMaxLocalPlayers];
-  uint8_t unused728[64];
+  be<int32_t> publishedRanking[16];  // race mode B: the entries' car words in ranking order
   be<uint32_t> buffer;              // RaceStateBuffer
   be<int32_t> managerWord780;
   be<int32_t> managerWord776;
@@ -168,6 +168,7 @@ static_assert(offsetof(RaceState, setupWords) == 812);
 static_assert(offsetof(RaceState, players) == 824);
 static_assert(offsetof(RaceState, players[0].place) == 972);
 static_assert(offsetof(RaceState, players[3]) == 1580);
+static_assert(offsetof(RaceState, publishedRanking) == 1832);
 static_assert(offsetof(RaceState, buffer) == 1896);
 static_assert(offsetof(RaceState, managerWord780) == 1900);
 static_assert(offsetof(RaceState, managerWord776) == 1904);

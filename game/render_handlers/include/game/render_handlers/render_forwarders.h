@@ -24,5 +24,9 @@ void ExecSpriteOpE();
 // are not built yet: nothing to reset (logged once).
 void DrawMeshSetA();
 void DrawMeshSetB();
+// The text scale of the text drawing (a word of ours, 1 at the start).
+// The world label draw does not read it yet.
+void SetTextScale(float scale);
+float GetTextScale();
 
 }  // namespace game

@@ -104,9 +104,6 @@ void RunGradePass(uint32_t k, uint32_t record);
 // the animated grade record; returns that record.
 uint32_t BuildAnimatedGradeRecord(uint32_t scene_node, float t);
 void RunFadePass(int32_t s, uint8_t e, uint32_t state, uint32_t record, uint32_t k, uint32_t n, float t);
-// Lowers slot j's fade timer by t; `copy_out` (when not 0) receives the
-// address of the slot's record copy; returns timer / the copy's duration.
-float StepSlotFade(uint32_t state, uint32_t j, uint32_t copy_out, float t);
 
 // Stand-in values of the image constants and tables above, by range: the
 // colour transform with the viewport table, the constants B, D and A, and

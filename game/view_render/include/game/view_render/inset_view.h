@@ -39,6 +39,9 @@ void BeginInsetView(uint32_t state, uint32_t k);
 // variant the second one), transform, viewport and context again.
 void ReapplyInsetCamera(uint32_t state, uint32_t k);
 void ReapplyInsetCameraB(uint32_t state, uint32_t k);
+// Target context k current with the target size's projection: the inset
+// camera's re-application (its far value is the on-screen one).
+inline void BeginTargetContextDraw(uint32_t state, uint32_t k) { ReapplyInsetCamera(state, k); }
 // The environment texture word cleared and the inset target resolved.
 void EndInsetView(uint32_t state, uint32_t k);
 // Writes the frame's ten vertices for slot k around the inset box on the
@@ -60,12 +63,6 @@ void DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slo
 // target draws no faces.
 void DrawSlotEnvironmentFaces(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, uint32_t position,
                               float p);
-// Face `face` of slot k's environment target: the environment camera looks
-// from `position` along the face's direction (the draw state's view
-// transform of that face) and its context becomes current. Nothing while
-// the scene has no cameras or the slot no environment target.
-void BeginEnvironmentFace(uint32_t state, uint32_t k, uint32_t face, uint32_t position);
-void EndEnvironmentFace(uint32_t state, uint32_t k, uint32_t face);
 
 // Stand-in values of the tables and constants above, by range.
 void WriteInsetImageData();

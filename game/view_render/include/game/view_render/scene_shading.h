@@ -98,6 +98,7 @@ inline constexpr uint32_t kSceneNodeTimeWord = 0xA02C0;
 // Applies a 228-byte shading record to the draw state's ShadeRecord and
 // scene values (see the steps in the source).
 void ApplySceneShading(uint32_t state, uint32_t record);
+inline void ApplyShadingBlock(uint32_t state, uint32_t block) { ApplySceneShading(state, block); }
 // Re-evaluates the scene node's primary light at time t and sets light slot
 // 0 and the second colour from it, unless the applied record supplied them.
 void AnimatePrimaryLight(uint32_t state, float t);

@@ -160,9 +160,6 @@ static_assert(sizeof(FrameSceneRecord) == 44);
 // The node count CreateFrameSceneNode passes without a definition.
 inline constexpr uint32_t kDefaultSceneNodeCount = 100;
 
-// The two effect-module state bytes SetEffectModuleFlags sets.
-inline constexpr uint32_t kEffectModuleHoldByteA = 0x824EE3EC;
-inline constexpr uint32_t kEffectModuleHoldByteB = 0x824EE474;
 
 // --- Construction -----------------------------------------------------------
 // The frame in its kViewFrameBytes block; returns it.
@@ -199,13 +196,22 @@ void ServiceViewFrameRequests(uint32_t frame);                                  
 void ClearViewStateHead(uint32_t pending);
 void SetPendingShading(uint32_t pending, uint32_t record);
 void SetPendingPrimaryMatrix(uint32_t pending, uint32_t layer, uint32_t matrix);
+// Target matrix n - 1 (n 1 to 4).
 void SetSlotMatrixC(uint32_t pending, uint32_t layer, uint32_t matrix);
+inline void SetPendingTargetMatrix(uint32_t pending, uint32_t n, uint32_t matrix) { SetSlotMatrixC(pending, n, matrix); }
 void SetPendingProjection(uint32_t pending, uint32_t layer, float field_of_view, float aspect, float near,
                           float far);
-// Applies and clears the frame's pending changes on the draw state; with a
-// layout pending, lays out the viewports for the frame's camera count.
+// Applies and clears the frame's pending changes on the draw state; with
+// targets requested, (re)builds them and lays out the viewports for the
+// frame's view count.
 void ApplyViewFrameState(uint32_t frame);
 uint32_t CreateFrameSceneNode(uint32_t scene_record, uint32_t path_followers);
+// The 32 SceneIdStatus entries of the frame's id entries at `status`: entry
+// i from bytes 2, 1, 3 and 8 and the floats +220 and +280 of id entry i,
+// for the id entry count (held to 32, logged once); the rest 0.
+void FillSceneIdStatus(uint32_t frame, uint32_t status);
+// The pause bytes of effect modules 9 and 11.
 void SetEffectModuleFlags(uint8_t flag);
+inline void SetEffectPauseFlags(uint8_t paused) { SetEffectModuleFlags(paused); }
 
 }  // namespace game

@@ -35,6 +35,9 @@ uint32_t InitViewProjection(uint32_t projection);
 // above 4 as 4, 0 or below none); a split flag lays quadrant columns out
 // right to left.
 void LayoutViewports(uint32_t draw_state, int32_t count, uint32_t split);
+inline void LayOutViewports(uint32_t draw_state, int32_t count, uint32_t split) {
+  LayoutViewports(draw_state, count, split);
+}
 // The aspect a projection of the view takes: kViewAspect through the aspect
 // routine.
 float ViewAspect();

@@ -176,19 +176,17 @@ uint32_t GetSceneCamera(uint32_t state, uint32_t id);
 // 0, the target flag 0, the scene's resources are released and the four
 // slot fade timers zeroed.
 void ResetSceneCameras(uint32_t state);
+inline void ReleaseViewTargetSet(uint32_t state) { ResetSceneCameras(state); }
 // Fade state of camera slot j: the timer takes `start` when it is at least
 // zero, else the duration of the slot's record copy; then a given record's
 // nine words are copied into the slot's copy.
 void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start);
-// The scene's managed resources (view targets); none are made yet.
-void ReleaseSceneResources(uint32_t state);
 // Releases what a detached scene node holds.
 void DetachViewScene(uint32_t scene_node);
 
 // The node array's routines are view_nodes.h's.
 // The steps of packet 34 are view_nodes.h's and view_scene_draw.h's.
 void DrawViewElements(uint32_t root, uint32_t a);
-void ViewReadC(uint32_t scene, uint32_t index, uint8_t event);
 
 // Packet 56 with the 16 words of the matrix into the queue.
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot);
@@ -202,6 +200,10 @@ void PathFollowerSetOpA(uint32_t set, uint32_t value);
 void PathFollowerSetOpB(uint32_t set);
 void ReleasePathFollowerSet(uint32_t set);
 void ResetPathFollowerSet(uint32_t set);
+// Checks the binding (slot 0 to 17, a path record whose first word is 1 to
+// 16, a state of 0 or more): 1 when it would bind, else 0. The set keeps no
+// paths yet, so nothing is stored (said once).
+uint32_t BindPathFollower(uint32_t set, uint32_t slot, uint32_t path_record, uint32_t state, float value);
 
 // Class tables: the frame's (image data, our routines), the path-follower
 // set's, and those of the view nodes, their parts and part animators.
