@@ -262,9 +262,8 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] car 0 finished 2 laps at 0:2",
     "[info] [race] the race is over (race-mode frame ",
-    // The race release stops the effect worker: one step per race frame,
-    // the car's emitter posting (its anchor every frame it is near itself).
-    "[info] [effects] worker stopped after ",
+    // The finished race of the signed-in local player is captured.
+    "[info] [flow] race capture: ",
     "[info] [flow] mode 1 -> 0",
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
@@ -313,14 +312,16 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in, nor any step of the per-view 3D draw. What
   // still does: the race scene's path-follower set, which the race chain's
-  // view set-up asks for, and, at a race's end, the views' scene detach.
+  // view set-up asks for (and its binding of a placed node's path), and, at
+  // a race's end, the views' scene detach.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: ", "DetachViewScene: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
-  EXPECT_EQ(Count(log, "[stand-in] view render"), Count(log, "[stand-in] view render: ViewVirtualB: ")) << log;
-  // The effect worker took the car emitter's requests and dropped none.
+  // The race release stops the effect worker after one step per race frame,
+  // with the car emitter's requests (its anchor every frame it is near
+  // itself), dropping none.
   {
     const auto at = log.find("[effects] worker stopped after ");
     int steps = 0, requests = 0, dropped = -1;

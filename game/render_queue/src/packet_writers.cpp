@@ -201,7 +201,7 @@ void ViewCallH(uint32_t renderer, uint32_t a, uint32_t b) {
 }
 
 void ViewCallI(uint32_t renderer, uint32_t id, uint32_t record) {
-  if (const uint32_t view = writers::MainView(renderer); view != 0) ViewVirtualB(view, id, record);
+  if (const uint32_t view = writers::MainView(renderer); view != 0) PlaceViewNode(view, id, record);
 }
 
 void ViewCallJ(uint32_t renderer, uint32_t configuration) {

@@ -302,5 +302,20 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
 
 void ClearNodeLabel(uint32_t index) { HideTextLabel(index); }
 
+uint32_t SetViewNodeLabel(uint32_t array, uint32_t index, uint32_t text, float value) {
+  auto a = GuestRef<NodeArray>(array);
+  if (int32_t(index) < 0 || int32_t(index) >= a->capacity || a->slots == 0) return 0;
+  const uint32_t slot = a->slots + uint32_t(sizeof(NodeSlot)) * index;
+  auto s = GuestRef<NodeSlot>(slot);
+  s->heightOffset = value;
+  if (text != 0 && Load<uint8_t>(text) != 0) {
+    s->labelFlag = 1;
+    LayoutNodeLabel(index, text, slot + uint32_t(offsetof(NodeSlot, anchor)));
+  } else {
+    s->labelFlag = 0;
+  }
+  return 1;
+}
+
 
 }  // namespace game

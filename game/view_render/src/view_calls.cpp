@@ -4,14 +4,13 @@
 
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/queue_sets.h"
-#include "game/support/stand_in.h"
+#include "game/view_render/view_nodes.h"
 #include "game/view_render/view_render.h"
 
 namespace game {
 
 namespace {
 
-constexpr const char* kCallsService = "view render";
 constexpr uint32_t kVerticesPacket = 55;
 constexpr uint32_t kCameraMatrixPacket = 56;
 constexpr uint32_t kPacketWords = 16;
@@ -97,10 +96,14 @@ void ViewVirtualA(uint32_t view, uint32_t, uint32_t) {
   CallQueueSet(GameFrame(view), kQueueSetReleaseNodesSlot);
 }
 
-void ViewVirtualB(uint32_t view, uint32_t id, uint32_t record) {
-  CallQueueSet(GameFrame(view), kQueueSetSceneIdSlot, id, record);
-  static StandInOnce once;
-  once.Log(kCallsService, "ViewVirtualB: no view nodes initialised");
+void PlaceViewNode(uint32_t view, uint32_t index, uint32_t record) {
+  CallQueueSet(GameFrame(view), kQueueSetSceneIdSlot, index, record);
+  const uint32_t nodes = ViewOf(view)->nodeRoot;
+  if (nodes == 0) return;
+  if (CreateViewNode(nodes, index, Load<uint32_t>(record), Load<uint32_t>(record + 8), record + 56) != 1) return;
+  const float value = Load<float>(record + 32);
+  SetViewNodeLabel(nodes, index, record + 12, value);
+  BindPathFollower(ViewOf(view)->pathFollowers, index, Load<uint32_t>(record + 4), Load<uint32_t>(record + 8), value);
 }
 
 }  // namespace game

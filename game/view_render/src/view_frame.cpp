@@ -18,6 +18,7 @@
 #include "game/scene/scene_nodes.h"
 #include "game/scene_objects/scene_id_table.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 #include "game/view_render/view_calls.h"
@@ -161,10 +162,9 @@ void UpdateFrameScene(uint32_t frame, uint32_t frame_record, uint32_t enable) {
     const uint32_t state = f->drawState;
     if (state != 0) {
       if (const uint32_t node = GuestRef<ViewDrawState>(state)->scene; node != 0) {
-        // The ids' status block is zeroed until the view's draw pipeline fills it.
         GuestStackFrame stack;
         const uint32_t status = stack.Allocate(kSceneIdStatusBlockBytes);
-        std::memset(GuestToHost(status), 0, kSceneIdStatusBlockBytes);
+        FillSceneIdStatus(frame, status);
         ForwardNodeOpA(node, hold, status, Load<float>(frame_record + 4));
       }
       if (const uint32_t nodes = GuestRef<ViewDrawState>(state)->nodeList; nodes != 0) {
@@ -351,6 +351,33 @@ void ApplyViewFrameState(uint32_t frame) {
     RebuildViewTargets(state, count, flag);
     LayOutViewports(state, int32_t(count), flag);
     f->targetState = 1;
+  }
+}
+
+void FillSceneIdStatus(uint32_t frame, uint32_t status) {
+  auto f = Frame(frame);
+  std::memset(GuestToHost(status), 0, kSceneIdStatusBlockBytes);
+  uint32_t count = f->settings.idEntryCount;
+  if (count > kFrameIdEntryCount) {
+    static OnceFlag said;
+    if (said.First()) {
+      if (auto* log = CoreLogger()) {
+        log->warn("[view] the frame names {} scene ids; the first {} are used", count, kFrameIdEntryCount);
+      }
+    }
+    count = kFrameIdEntryCount;
+  }
+  const uint32_t entries = f->idEntries;
+  if (entries == 0) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = entries + kFrameIdEntryBytes * i;
+    auto s = GuestRef<SceneIdStatus>(status + uint32_t(sizeof(SceneIdStatus)) * i);
+    s->first = Load<uint8_t>(e + 2);
+    s->second = Load<uint8_t>(e + 1);
+    s->third = Load<uint8_t>(e + 3);
+    s->fourth = Load<int8_t>(e + 8);
+    s->value = Load<float>(e + 220);
+    s->position = Load<float>(e + 280);
   }
 }
 

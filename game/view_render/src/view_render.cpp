@@ -301,6 +301,15 @@ void ReleasePathFollowerSet(uint32_t) {}
 // The set holds no followers yet, so there is nothing to reset.
 void ResetPathFollowerSet(uint32_t) {}
 
+uint32_t BindPathFollower(uint32_t, uint32_t slot, uint32_t path_record, uint32_t state, float) {
+  if (slot > 17 || path_record == 0 || int32_t(state) < 0) return 0;
+  const uint32_t kind = Load<uint32_t>(path_record);
+  if (kind < 1 || kind > 16) return 0;
+  static StandInOnce once;
+  once.Log(kViewService, "BindPathFollower: the path follower set keeps no paths; slot {} is not bound", slot);
+  return 1;
+}
+
 uint32_t PathFollowerSetClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * std::size(kPathFollowerSlots));
   return table;

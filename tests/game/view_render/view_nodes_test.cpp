@@ -326,6 +326,41 @@ TEST_F(ViewNodesTest, TextBoxesBecomeRectanglesForTheLabel) {
   }
 }
 
+// A slot's label: laid out at the slot's anchor for a text, cleared for an
+// empty one; the value stored either way; an index outside the slots
+// changes nothing.
+TEST_F(ViewNodesTest, ASlotsLabelIsLaidOutOnlyForAText) {
+  uint32_t label = 99, anchor = 0, layouts = 0;
+  fakes_.Add(rex::HostRoutineAddress<&game::LayoutFrontEndText>(),
+             [&](rex::PPCContext& ctx, uint8_t*) { rex::Store<uint32_t>(ctx.r5.u32 + 20, 0); });
+  fakes_.Add(rex::HostRoutineAddress<&game::LayoutTextLabelAt>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    label = ctx.r3.u32;
+    anchor = ctx.r4.u32;
+    ++layouts;
+  });
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 3, 1), 1);
+  const uint32_t text = kScratch, empty = kScratch + 16;
+  std::memcpy(rex::GuestToHost(text), "CAR 2", 6);
+  WriteBE<uint8_t>(empty, 0);
+  auto slot = [&](uint32_t i) { return rex::GuestRef<game::NodeSlot>(Array()->slots + 48 * i); };
+  EXPECT_EQ(game::SetViewNodeLabel(kArray, 2, text, 1.5f), 1u);
+  EXPECT_EQ(slot(2)->labelFlag, 1);
+  EXPECT_EQ(float(slot(2)->heightOffset), 1.5f);
+  EXPECT_EQ(layouts, 1u);
+  EXPECT_EQ(label, 2u);
+  EXPECT_EQ(anchor, Array()->slots + 48 * 2 + 32);
+  for (uint32_t no_text : {empty, 0u}) {
+    EXPECT_EQ(game::SetViewNodeLabel(kArray, 2, no_text, 0.25f), 1u);
+    EXPECT_EQ(slot(2)->labelFlag, 0);
+    EXPECT_EQ(float(slot(2)->heightOffset), 0.25f);
+  }
+  EXPECT_EQ(layouts, 1u) << "no layout without a text";
+  EXPECT_EQ(game::SetViewNodeLabel(kArray, 3, text, 4.0f), 0u);
+  EXPECT_EQ(game::SetViewNodeLabel(kArray, uint32_t(-1), text, 4.0f), 0u);
+  EXPECT_EQ(layouts, 1u);
+}
+
 // A node definition (NodeDefinitionBytes) in a heap block of its own.
 class NodeDefinitionTest : public ViewNodesTest {
  protected:

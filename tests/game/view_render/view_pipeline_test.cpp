@@ -20,7 +20,10 @@
 #include "game/render_handlers/render_forwarders.h"
 #include "game/scene/scene_nodes.h"
 #include "game/view_render/inset_view.h"
+#include "game/scene_objects/scene_id_table.h"
 #include "game/view_render/scene_shading.h"
+#include "game/view_render/view_calls.h"
+#include "game/view_render/view_nodes.h"
 #include "game/view_render/view_defaults.h"
 #include "game/view_render/view_frame.h"
 #include "game/view_render/view_pipeline.h"
@@ -463,6 +466,62 @@ TEST_F(ViewPipelineTest, ATargetMatrixIsBiasedAndTurnedByTheAngleWord) {
                         rex::GuestToHost(expected), 64),
             0);
   EXPECT_NE(ReadBE<float>(expected + 4 * 5), 6.0f) << "the turn changed the matrix";
+}
+
+// --- Frame operations -----------------------------------------------------------------------
+
+TEST_F(ViewPipelineTest, TheSceneIdStatusTakesTheFramesIdEntries) {
+  auto f = Frame();
+  const uint32_t entries = f->idEntries;
+  for (uint32_t i = 0; i < 32; ++i) {
+    const uint32_t e = entries + 348 * i;
+    WriteBE<uint8_t>(e + 1, uint8_t(10 + i));
+    WriteBE<uint8_t>(e + 2, uint8_t(50 + i));
+    WriteBE<uint8_t>(e + 3, uint8_t(90 + i));
+    WriteBE<int8_t>(e + 8, int8_t(-1 - int32_t(i)));
+    WriteBE<float>(e + 220, float(i) + 0.5f);
+    WriteBE<float>(e + 280, float(i) * 2.0f);
+  }
+  const uint32_t status = Next(game::kSceneIdStatusBlockBytes);
+  struct Case {
+    uint32_t count, filled;
+  };
+  for (const Case& c : {Case{3, 3}, Case{32, 32}, Case{40, 32}, Case{0, 0}}) {
+    SCOPED_TRACE(c.count);
+    std::memset(rex::GuestToHost(status), 0xEE, game::kSceneIdStatusBlockBytes);
+    f->settings.idEntryCount = c.count;
+    game::FillSceneIdStatus(frame_, status);
+    for (uint32_t i = 0; i < 32; ++i) {
+      auto s = rex::GuestRef<game::SceneIdStatus>(status + 12 * i);
+      if (i < c.filled) {
+        // Bytes 2, 1, 3 and 8 of the entry, in that order.
+        EXPECT_EQ(s->first, 50 + i);
+        EXPECT_EQ(s->second, 10 + i);
+        EXPECT_EQ(s->third, 90 + i);
+        EXPECT_EQ(s->fourth, -1 - int32_t(i));
+        EXPECT_EQ(float(s->value), float(i) + 0.5f);
+        EXPECT_EQ(float(s->position), float(i) * 2.0f);
+      } else {
+        EXPECT_EQ(ReadBE<uint32_t>(status + 12 * i), 0u) << i;
+        EXPECT_EQ(ReadBE<uint32_t>(status + 12 * i + 8), 0u) << i;
+      }
+    }
+  }
+}
+
+TEST_F(ViewPipelineTest, ANodeThatCannotBeMadeGetsNoLabel) {
+  const uint32_t nodes = rex::GuestRef<game::RenderView>(view_)->nodeRoot;
+  ASSERT_EQ(game::CreateNodeArray(nodes, 2, 1), 1);
+  auto slot = rex::GuestRef<game::NodeSlot>(rex::GuestRef<game::NodeArray>(nodes)->slots + 48);
+  slot->heightOffset = 7.0f;
+  const uint32_t record = Next(128);
+  WriteBE<uint32_t>(record, 0);  // no node description
+  std::memcpy(rex::GuestToHost(record + 12), "LABEL", 6);
+  WriteBE<float>(record + 32, 3.0f);
+  game::PlaceViewNode(view_, 1, record);
+  EXPECT_EQ(slot->labelFlag, 0);
+  EXPECT_EQ(float(slot->heightOffset), 7.0f);
+  EXPECT_EQ(slot->node, 0u);
 }
 
 // --- Environment defaults -------------------------------------------------------------------

@@ -120,7 +120,7 @@ void ViewCallE(uint32_t renderer, uint32_t a, uint32_t b);
 void ViewCallF(uint32_t renderer);
 void ViewCallG(uint32_t renderer, uint32_t a);                        // SubmitViewFrame
 void ViewCallH(uint32_t renderer, uint32_t a, uint32_t b);            // UpdateViewFrameB
-void ViewCallI(uint32_t renderer, uint32_t id, uint32_t record);      // ViewVirtualB
+void ViewCallI(uint32_t renderer, uint32_t id, uint32_t record);      // PlaceViewNode
 void ViewCallJ(uint32_t renderer, uint32_t configuration);            // SetViewScene
 void ViewCallK(uint32_t renderer, uint32_t value);                    // SetViewSceneOption
 void ViewCallSetState2(uint32_t renderer);                            // ClearViewScene

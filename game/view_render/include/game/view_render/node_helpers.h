@@ -37,6 +37,7 @@ void BuildHingeMatrices(uint32_t record, uint32_t half);
 // `a` out at anchor `b` with them (LayoutScreenElementA, LayoutTextLabelAt).
 // Both calls go through the function table.
 void LayoutTextRects(uint32_t a, uint32_t text, uint32_t b);
+inline void LayoutNodeLabel(uint32_t index, uint32_t text, uint32_t anchor) { LayoutTextRects(index, text, anchor); }
 void RegisterNodeHelperRoutines(rex::FunctionTableBuilder& builder);
 
 // Stand-ins for the ramp constants: the thresholds 0.25, 0.5, 0.75 and 1,

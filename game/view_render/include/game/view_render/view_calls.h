@@ -44,6 +44,10 @@ void SubmitViewFrame(uint32_t view, uint32_t record);
 // ResetPathFollowerSet on the view's follower set, then frame slot 16.
 void ViewVirtualA(uint32_t view, uint32_t a, uint32_t b);
 // Frame slot 15, then the view nodes of the NodeArray.
-void ViewVirtualB(uint32_t view, uint32_t id, uint32_t record);
+// The frame's scene id enlisted (class slot 15), then node `index` created
+// from the placement record (word 0 the node description, word 1 the path
+// record, word 2 the state, a text from +12, a value at +32, parameters
+// from +56); when created, its label and its path follower are set.
+void PlaceViewNode(uint32_t view, uint32_t index, uint32_t record);
 
 }  // namespace game

@@ -206,6 +206,10 @@ void SetPendingProjection(uint32_t pending, uint32_t layer, float field_of_view,
 // frame's view count.
 void ApplyViewFrameState(uint32_t frame);
 uint32_t CreateFrameSceneNode(uint32_t scene_record, uint32_t path_followers);
+// The 32 SceneIdStatus entries of the frame's id entries at `status`: entry
+// i from bytes 2, 1, 3 and 8 and the floats +220 and +280 of id entry i,
+// for the id entry count (held to 32, logged once); the rest 0.
+void FillSceneIdStatus(uint32_t frame, uint32_t status);
 // The pause bytes of effect modules 9 and 11.
 void SetEffectModuleFlags(uint8_t flag);
 inline void SetEffectPauseFlags(uint8_t paused) { SetEffectModuleFlags(paused); }

@@ -440,6 +440,10 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
 // The label of slot `index` hidden (ClearElementCount on the label table:
 // HideTextLabel).
 void ClearNodeLabel(uint32_t index);
+// Slot `index`'s value (+16) and label: a text whose first byte is not 0
+// is laid out as label `index` at the slot's anchor (flag 1), else the flag
+// is 0. 0 when the index is outside the slots, else 1.
+uint32_t SetViewNodeLabel(uint32_t array, uint32_t index, uint32_t text, float value);
 // The effect groups' step for a node not visible in pass k.
 void UpdateEffectGroupRecords(uint32_t set, uint32_t pass);
 

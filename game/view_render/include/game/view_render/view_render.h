@@ -200,6 +200,10 @@ void PathFollowerSetOpA(uint32_t set, uint32_t value);
 void PathFollowerSetOpB(uint32_t set);
 void ReleasePathFollowerSet(uint32_t set);
 void ResetPathFollowerSet(uint32_t set);
+// Checks the binding (slot 0 to 17, a path record whose first word is 1 to
+// 16, a state of 0 or more): 1 when it would bind, else 0. The set keeps no
+// paths yet, so nothing is stored (said once).
+uint32_t BindPathFollower(uint32_t set, uint32_t slot, uint32_t path_record, uint32_t state, float value);
 
 // Class tables: the frame's (image data, our routines), the path-follower
 // set's, and those of the view nodes, their parts and part animators.
