@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <iterator>
+#include <string>
 
 #include "element_blocks.h"
 #include "image_files.h"
@@ -36,6 +37,41 @@ std::vector<uint8_t> Atlas(uint8_t shade) {
 }
 
 int32_t Bits(float f) { return std::bit_cast<int32_t>(f); }
+
+// One w x h sprite at (x, y) showing the atlas's first digit cell, white,
+// shown.
+void PutSprite(std::vector<uint8_t>& sprites, int32_t entry, float x, float y, float w, float h) {
+  const std::size_t at = 96 * std::size_t(entry);
+  const float corners[8] = {x, x + w, x + w, x, y, y, y + h, y + h};
+  for (int c = 0; c < 8; ++c) PutWord(sprites, at + 4 * c, std::bit_cast<uint32_t>(corners[c]));
+  const int32_t texels[8] = {0, 16, 16, 0, 0, 0, 20, 20};
+  for (int c = 0; c < 8; ++c) PutWord(sprites, at + 32 + 4 * c, uint32_t(texels[c]));
+  for (int c = 0; c < 4; ++c) PutWord(sprites, at + 64 + 4 * c, std::bit_cast<uint32_t>(1.0f));
+  PutWord(sprites, at + 84, 1);
+}
+
+// The race HUD's main element: the groups in order, 16 x 20 sprites 18 apart
+// (the map 128 x 128, markers 8 x 8, the panel's base as wide as its rows).
+void MakeRaceHudElement(HudLayoutPackage& p) {
+  std::vector<vk8test::NamedGroup> groups;
+  int32_t entries = 0;
+  for (const HudRaceGroup& g : kHudRaceGroups) {
+    groups.push_back({g.name, entries, g.count});
+    entries += g.count;
+  }
+  p.race_hud_sprites.assign(96 * std::size_t(entries), 0);
+  int32_t entry = 0;
+  for (const HudRaceGroup& g : kHudRaceGroups) {
+    const std::string name = g.name;
+    const float w = name == "map" ? 128.0f : name == "markers" ? 8.0f : name == "LPBASE" ? 144.0f : 16.0f;
+    const float h = name == "map" ? 128.0f : name == "markers" ? 8.0f : 20.0f;
+    for (int32_t k = 0; k < g.count; ++k, ++entry) {
+      const float x = name == "markers" ? g.x : g.x + 18.0f * float(k);
+      PutSprite(p.race_hud_sprites, entry, x, g.y, w, h);
+    }
+  }
+  p.race_hud_names = vk8test::NamedEntryBlock(groups);
+}
 int32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return int32_t(r << 24 | g << 16 | b << 8 | a); }
 
 }  // namespace
@@ -45,7 +81,8 @@ std::vector<HudLayoutMember> HudLayoutPackage::Members() const {
           {"hud_textures_a", list_modes02}, {"hud_textures_b", list_mode1}, {"hud_kinds", kinds},
           {"hud_colours", colours},       {"hud_rects", rects},       {"hud_bars", bars},
           {"hud_widget_sprites", widget_sprites}, {"hud_widget_names", widget_names},
-          {"hud_course_maps", course_maps}, {"hud_curves", curves}, {"hud_anchors", anchors}};
+          {"hud_course_maps", course_maps}, {"hud_curves", curves}, {"hud_anchors", anchors},
+          {"hud_race_sprites", race_hud_sprites}, {"hud_race_names", race_hud_names}};
 }
 
 HudLayoutPackage MakeHudLayoutPackage() {
@@ -124,20 +161,15 @@ HudLayoutPackage MakeHudLayoutPackage() {
   for (std::size_t gi = 0; gi < std::size(kHudWidgetGroups); ++gi) {
     const HudWidgetGroup& g = kHudWidgetGroups[gi];
     for (int32_t k = 0; k < g.count; ++k, ++entry) {
-      const std::size_t at = 96 * std::size_t(entry);
       const bool map = gi == 0, marker = gi == 1;
       const float w = map ? 128.0f : marker ? 8.0f : 16.0f, h = map ? 128.0f : marker ? 8.0f : 20.0f;
       const float x = map ? 1100.0f : marker ? 1160.0f : 40.0f + 18.0f * float(k % 10);
       const float y = map ? 40.0f : marker ? 100.0f : 200.0f + 60.0f * float(gi) + 22.0f * float(k / 10);
-      const float corners[8] = {x, x + w, x + w, x, y, y, y + h, y + h};
-      for (int c = 0; c < 8; ++c) PutWord(p.widget_sprites, at + 4 * c, std::bit_cast<uint32_t>(corners[c]));
-      const int32_t texels[8] = {0, 16, 16, 0, 0, 0, 20, 20};
-      for (int c = 0; c < 8; ++c) PutWord(p.widget_sprites, at + 32 + 4 * c, uint32_t(texels[c]));
-      for (int c = 0; c < 4; ++c) PutWord(p.widget_sprites, at + 64 + 4 * c, std::bit_cast<uint32_t>(1.0f));
-      PutWord(p.widget_sprites, at + 84, 1);
+      PutSprite(p.widget_sprites, entry, x, y, w, h);
     }
   }
   p.widget_names = vk8test::NamedEntryBlock(groups);
+  MakeRaceHudElement(p);
   // The course map row: a 2000 x 2000 world on the 128-texel picture, the
   // origin at its centre, not turned.
   vk8test::TableBlockBuilder maps(6, 0, 32);

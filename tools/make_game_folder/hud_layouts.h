@@ -31,6 +31,25 @@ struct HudWidgetGroup {
 };
 inline constexpr HudWidgetGroup kHudWidgetGroups[] = {{"map", 1},   {"markers", 16}, {"time", 10}, {"laps", 28},
                                                       {"board", 11}, {"numbers", 6},  {"icons", 4}};
+// The race HUD's main element (the one-view record of the HUD data): the
+// map and its markers as in the widgets' element, then every entry group
+// the race HUD's items look up, each placed where the HUD shows it on a
+// 1280 x 720 screen.
+struct HudRaceGroup {
+  const char* name;
+  int32_t count;
+  float x, y;  // the first entry's top left; the others follow to the right
+};
+inline constexpr HudRaceGroup kHudRaceGroups[] = {
+    {"map", 1, 1100, 40},          {"markers", 16, 1160, 100},   {"COUNTDOWN", 4, 604, 300},
+    {"SIGN", 1, 632, 250},         {"TIMELABEL", 1, 1000, 40},   {"TIME", 9, 1020, 40},
+    {"LAPLIST", 1, 1000, 80},      {"LAPROW1", 9, 1020, 80},     {"LAPROW2", 9, 1020, 102},
+    {"LAPROW3", 9, 1020, 124},     {"POSITION", 6, 40, 40},      {"ENTRANTS", 11, 40, 120},
+    {"LAPPANEL", 8, 500, 120},     {"LPBASE", 1, 480, 120},      {"LAPLINE1", 1, 400, 600},
+    {"LAPLINE2", 1, 840, 600},     {"LAPTOTALLABEL", 1, 1000, 170}, {"LAPTOTAL", 9, 1020, 170},
+    {"LAPCOUNTLABEL", 1, 1000, 192}, {"LAPCOUNT", 9, 1020, 192},
+};
+
 // The course code of the folder's course names ("cr_..."), the key of its
 // course map row.
 inline constexpr const char* kHudCourseCode = "cr";
@@ -42,6 +61,7 @@ struct HudLayoutMember {
 struct HudLayoutPackage {
   std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, kinds, colours, rects, bars;
   std::vector<uint8_t> widget_sprites, widget_names, course_maps, curves, anchors;
+  std::vector<uint8_t> race_hud_sprites, race_hud_names;
   // The package's members, by name.
   std::vector<HudLayoutMember> Members() const;
 };

@@ -28,16 +28,20 @@ void AddRaceAssetMembers(std::vector<vk8test::ArchivePackage>& packages, const s
   using game::kLoadNameTexts;
   const HudLayoutPackage hud = MakeHudLayoutPackage();
   const std::string sprites = AssetBytes(hud.widget_sprites), names = AssetBytes(hud.widget_names);
-  // The race HUD package: every element (the one-view HUD's main element,
-  // race kind 2's too, the race info and the two course maps) is the
-  // widgets' element; the first resource list registers atlas 1.
+  const std::string race_sprites = AssetBytes(hud.race_hud_sprites), race_names = AssetBytes(hud.race_hud_names);
+  // The race HUD package: the one-view HUD's main element (race kind 2's
+  // too) is the race HUD element with every group its items name; the race
+  // info and the two course maps are the widgets' element; the first
+  // resource list registers atlas 1.
   auto& first = PackageNamed(packages, kLoadNameTexts[game::kLoadN19]).members;
-  for (uint32_t element : {0u, 24u, 44u, 64u}) {
+  first.push_back({AssetName(0), race_sprites});
+  first.push_back({AssetName(8), race_names});
+  for (uint32_t element : {24u, 44u, 64u}) {
     first.push_back({AssetName(element), sprites});
     first.push_back({AssetName(element + 8), names});
   }
-  first.push_back({"asset_lap_0", sprites});
-  first.push_back({"asset_lap_8", names});
+  first.push_back({"asset_lap_0", race_sprites});
+  first.push_back({"asset_lap_8", race_names});
   first.push_back({AssetName(16), AssetBytes(hud.list_all)});
   // The second resource list (atlas 2) in the language's package, the third
   // (atlas 3) in the course code's.

@@ -241,23 +241,6 @@ void SetUpPlayers(uint32_t mode, uint32_t record, uint32_t manager, int32_t n) {
   }
 }
 
-void SetUpBuffer() {
-  RaceStateBuffer& b = Buffer();
-  for (int32_t p = 0; p < kMaxLocalPlayers; ++p) {
-    b.splitIndex[p] = 0;
-    b.lapRow[p] = 0;
-  }
-  const int32_t n = Load<int32_t>(CurrentRaceState() + offsetof(RaceState, settings) + kSettingsSplitCount);
-  b.splitCount = n;
-  // Three split positions fit before the count word.
-  for (int32_t i = 0; i < n && i < kSplitTableSplits; ++i) {
-    b.splitDistances[i] = float(Load<int32_t>(CurrentRaceState() + offsetof(RaceState, settings) +
-                                              kSettingsSplitDistances + 4 * uint32_t(i)));
-    for (int32_t l = 0; l < kSplitTableLaps; ++l) {
-      for (int32_t k = 0; k < kMaxLocalPlayers; ++k) b.splitTables[k][l][i] = -1;
-    }
-  }
-}
 
 constexpr ClassSlot kRaceAClassSlots[] = {MakeClassSlot<&DeleteRaceModeA>(), MakeClassSlot<&StepRaceModeA>(),
                                      MakeClassSlot<&BuildRaceModeASlotLists>(), MakeClassSlot<&FinishRaceModeA>(),
@@ -288,28 +271,14 @@ void SetUpRaceModeA(uint32_t mode, uint32_t record) {
   const uint32_t manager = m.base.carManager;
   const int32_t presetRun = Word(record, kRecordPresetRun);
   CopyRaceHeader(m.base, record);
-  m.base.seed = Word(record, offsetof(RaceModeSetupRecord, seed));
-  m.base.frame = 0;
+  SetUpBaseWords(m.base, m.stopFrame, record);
   m.phase = kRaceACountdown;
-  m.base.presetRun = presetRun;
-  if (presetRun == 0) {
-    m.stopFrame = m.base.endFrame = m.base.result = -1;
-    m.base.overlayRequest = 0;
-    m.base.overlayRequestFrame = -1;
-    for (int32_t k = 0; k < 4; ++k) {
-      m.base.signals[k] = 0;
-      m.base.signalFrames[k] = -1;
-    }
-  } else {
-    m.stopFrame = m.base.endFrame = Word(record, kRecordPresetLength);
-    m.base.result = Word(record, kRecordHandBack);
-    m.base.overlayRequest = 0;
-    m.base.overlayRequestFrame = Word(record, kRecordPresetLength) - kRequestDelay;
+  // The winner's index and the players' finish signals.
+  m.base.result = presetRun != 0 ? Word(record, kRecordHandBack) : -1;
+  for (int32_t k = 0; k < 4 && presetRun == 0; ++k) {
+    m.base.signals[k] = 0;
+    m.base.signalFrames[k] = -1;
   }
-  m.base.openRace = m.base.musicWord = m.base.musicChangeAllowed = 0;
-  m.base.musicFrame = presetRun != 0 && Word(record, kRecordMusicSwitch) == 0 && !CourseOrderByte() ? 1 : -1;
-  m.base.stepState = m.base.startMark = m.base.musicPaused = m.base.presetClockPassed = 0;
-  m.base.musicTrack = Word(record, kRecordMusicTrack);
   m.base.hudSlots[0] = Load<uint32_t>(record + kRecordHudSlotA);
   m.base.hudSlots[1] = Load<uint32_t>(record + kRecordHudSlotB);
   m.base.hudSlots[4] = Load<uint32_t>(record + kRecordHudSlotC);
@@ -321,25 +290,13 @@ void SetUpRaceModeA(uint32_t mode, uint32_t record) {
   const RaceManager* mgr = manager != 0 ? &ManagerAt(manager) : nullptr;
   const int32_t n = mgr != nullptr ? int32_t(mgr->playerCount) : 0;
   const int32_t cars = mgr != nullptr ? n + int32_t(mgr->opponentCount) : 0;
-  s.presetRun = presetRun;
-  s.hudSetupWords[6] = Word(record, kRecordMusicSwitch);
-  s.targetTotalTime = Word(record, kRecordTargetTime);
-  s.timeLeft = kNoRaceTime;
-  s.laps = Word(record, offsetof(RaceModeSetupRecord, laps));
-  s.countdownStart = kCountdown;
-  s.raceClock = kCountdown - kFrame * Word(record, kRecordLeadIn);
-  s.carCount = cars;
+  SetUpRaceStateWords(record, cars);
   s.playerCarCount = n;
   s.setupWords[2] = 0;
-  s.hudSetupWords[0] = Word(record, kRecordSlotValue);
   s.hudClassFlag = 1;
-  s.hudSetupWords[7] = Word(record, kRecordCourseWord);
   if (mgr != nullptr) SetUpPlayers(mode, record, manager, n);
-  if (s.buffer != 0) SetUpBuffer();
-  s.managerWord780 = mgr != nullptr ? int32_t(mgr->startOrderTable) : 0;
-  s.managerWord776 = mgr != nullptr ? int32_t(mgr->carTable) : 0;
-  s.carCountB = cars;
-  SetProgress(0);
+  if (s.buffer != 0) SetUpSplitTables(kMaxLocalPlayers);
+  SetUpManagerWords(manager);
 }
 
 int32_t StepRaceModeA(uint32_t mode) {

@@ -52,8 +52,6 @@ constexpr int32_t kMaxPublished = 16;
 // and the event word.
 constexpr uint32_t kCarLapDisplay = 724;
 constexpr uint32_t kCarLapIndex = 736;
-constexpr uint32_t kCarFlagWord = 740;
-constexpr uint32_t kCarEventWord = 960;
 
 // The award tables: 30 rows of five races.
 constexpr int32_t kAwardRows = 30;
@@ -61,11 +59,8 @@ constexpr int32_t kAwardRaces = 5;
 constexpr int32_t kAwardTableWords = kAwardRows * kAwardRaces;
 
 int32_t RaceKind(const RaceModeB& m) { return m.base.header[kRaceHeaderKindWord]; }
-uint32_t ListOf(uint32_t mode) { return mode + uint32_t(offsetof(RaceModeB, ranking)); }
+uint32_t ListOfB(uint32_t mode) { return mode + uint32_t(offsetof(RaceModeB, ranking)); }
 RaceCar& Player(const RaceModeB& m) { return CarAt(m.car); }
-int32_t CarWord(uint32_t car, uint32_t offset) { return Load<int32_t>(car + offset); }
-void SetCarWord(uint32_t car, uint32_t offset, int32_t value) { Store<int32_t>(car + offset, value); }
-PlayerHudRecord& Record() { return State().players[0]; }
 
 // The opponents of the race: the manager's count, within the buffer's 16.
 int32_t OpponentCount(const RaceModeB& m) {
@@ -79,11 +74,6 @@ int32_t OpponentCount(const RaceModeB& m) {
 int32_t LapEndColumn() { return std::max(SplitCount() - 1, 0); }
 int32_t PlayerLapEnd(int32_t lap) { return Buffer().splitTables[0][lap][LapEndColumn()]; }
 int32_t OpponentLapEnd(int32_t k, int32_t lap) { return Buffer().otherSplitTables[k][lap][LapEndColumn()]; }
-void StorePlayerSplit(int32_t lap, int32_t column, int32_t time) {
-  if (lap < 0 || lap >= kSplitTableLaps || column < 0 || column >= kSplitTableSplits) return;
-  Buffer().splitTables[0][lap][column] = time;
-}
-
 // The record gate: whether the race kind's record-disable words let the
 // best lap and the course record be kept.
 bool RecordGateOpen(const RaceModeB& m) {
@@ -116,7 +106,7 @@ void EndWait(RaceModeB& m) {
 // The rest of a wait phase's frame: the wait counts down (its end moves to
 // phase 6 unless the last lap was completed), the record's requested mode,
 // the race clock.
-int32_t StepWait(uint32_t mode) {
+int32_t StepWaitB(uint32_t mode) {
   RaceModeB& m = RaceModeBAt(mode);
   m.waitFrames = m.waitFrames - 1;
   if (m.waitFrames == 0 && m.lapEvent != kLapEventLast) EndWait(m);
@@ -191,7 +181,7 @@ void TimeOpponent(int32_t k, uint32_t car) {
 void RankAndTimeField(uint32_t mode) {
   const RaceModeB& m = RaceModeBAt(mode);
   RaceState& s = State();
-  const uint32_t list = ListOf(mode);
+  const uint32_t list = ListOfB(mode);
   SortRanking(list, 0);
   Record().place = FindLocalRankingEntry(list);
   s.markedCar = FindMarkedRankingCar(list);
@@ -228,26 +218,10 @@ void FinishRace(uint32_t mode, int32_t r, int32_t lap, int32_t split) {
   StorePlayerSplit(lap, split, rec.finishClock);
   b.splitIndex[0] = 0;
   b.lapRow[0] = lap + 1;
-  MarkRankingEntryFinished(ListOf(mode), rec.finishClock, rec.raceTime);
+  MarkRankingEntryFinished(ListOfB(mode), rec.finishClock, rec.raceTime);
   m.base.openRace = 0;
   LogRaceLap(0, rec.laps, s.laps, rec.lastLap);
   LogRaceFinish(0, rec.laps, rec.raceTime);
-}
-
-// The course record of a free run's finish, when the gate is open and the
-// race total beats it.
-void KeepCourseRecord(const RaceModeB& m) {
-  RaceState& s = State();
-  const PlayerHudRecord& rec = Record();
-  if (!RecordGateOpen(m) || rec.raceTime >= s.targetTotalTime) return;
-  RaceModeGlobals& g = Results();
-  g.recordTotal = int32_t(rec.raceTime);
-  g.recordBestLap = std::min({int32_t(rec.lapTimes[0]), int32_t(rec.lapTimes[1]), int32_t(rec.lapTimes[2])});
-  const int32_t n = SplitCount();
-  for (int32_t row = 0; row < 3; ++row) {
-    for (int32_t i = 0; i < n; ++i) g.recordSplits[3 * row + i] = int32_t(Buffer().splitTables[0][row][i]);
-  }
-  s.targetTotalTime = int32_t(g.recordTotal);
 }
 
 void SetUpRace(uint32_t mode, uint32_t record) {
@@ -258,23 +232,14 @@ void SetUpRace(uint32_t mode, uint32_t record) {
   const RaceManager* mgr = manager != 0 ? &ManagerAt(manager) : nullptr;
   const int32_t cars = mgr != nullptr ? int32_t(mgr->playerCount) + int32_t(mgr->opponentCount) : 0;
   const int32_t kind = RaceKind(m);
-  s.presetRun = m.base.presetRun;
-  s.hudSetupWords[6] = Word(record, kRecordMusicSwitch);
-  s.targetTotalTime = Word(record, kRecordTargetTime);
+  SetUpRaceStateWords(record, cars);
   s.targetBestLap = Word(record, kRecordTargetLap);
-  s.timeLeft = kNoRaceTime;
-  s.laps = Word(record, offsetof(RaceModeSetupRecord, laps));
   for (int32_t i = 0; i < 3; ++i) s.players[0].lapTimes[i] = 0;
-  s.countdownStart = kCountdown;
-  s.raceClock = kCountdown - kFrame * Word(record, kRecordLeadIn);
-  s.carCount = cars;
   s.hudClassFlag = (kind == 0 || kind == 10) && m.base.header[kHeaderPublished] == 1 ? 1 : 0;
   s.word804 = 0;
   s.setupWords[2] = 0;
-  s.hudSetupWords[0] = Word(record, kRecordSlotValue);
   s.hudSetupWords[1] = Word(record, kRecordGateWord);
   for (uint32_t i = 0; i < 4; ++i) s.hudSetupWords[2 + i] = Word(record, kRecordPlayerFlags + 4 * i);
-  s.hudSetupWords[7] = Word(record, kRecordCourseWord);
 
   // The player and every opponent held at the start.
   const uint32_t player = mgr != nullptr ? GetPlayerCar(manager, 0) : 0;
@@ -302,15 +267,8 @@ void SetUpRace(uint32_t mode, uint32_t record) {
   CopyCarHudValues(mode, 0);
 
   // The player's split table and the split positions.
-  b.splitIndex[0] = 0;
-  b.lapRow[0] = 0;
-  const int32_t n = Load<int32_t>(CurrentRaceState() + offsetof(RaceState, settings) + kSettingsSplitCount);
-  b.splitCount = n;
-  for (int32_t i = 0; i < n && i < kSplitTableSplits; ++i) {
-    b.splitDistances[i] = float(Load<int32_t>(CurrentRaceState() + offsetof(RaceState, settings) +
-                                              kSettingsSplitDistances + 4 * uint32_t(i)));
-    for (int32_t l = 0; l < kSplitTableLaps; ++l) b.splitTables[0][l][i] = -1;
-  }
+  SetUpSplitTables(1);
+  const int32_t n = b.splitCount;
   // The course record's split times in use (free runs).
   if (m.base.presetRun == 0) {
     for (uint32_t row = 0; row < 3; ++row) {
@@ -319,12 +277,9 @@ void SetUpRace(uint32_t mode, uint32_t record) {
       }
     }
   }
-  s.managerWord780 = mgr != nullptr ? int32_t(mgr->startOrderTable) : 0;
-  s.managerWord776 = mgr != nullptr ? int32_t(mgr->carTable) : 0;
-  s.carCountB = cars;
-  SetProgress(0);
+  SetUpManagerWords(manager);
 
-  const uint32_t list = ListOf(mode);
+  const uint32_t list = ListOfB(mode);
   if (manager != 0) SetUpRankingList(list, manager, CurrentRaceState(), Load<float>(kRaceModeZero), 0);
   s.orderArray = uint32_t(m.ranking.order);
   s.markedCar = FindMarkedRankingCar(list);
@@ -381,13 +336,13 @@ uint32_t RaceAwardProgress() { return kRaceAwardProgressAddress; }
 uint32_t ConstructRaceModeB(uint32_t object) {
   ConstructRaceMode(object);
   RaceModeBAt(object).base.classTable = kRaceModeBClassTable;
-  InitRankingList(ListOf(object));
+  InitRankingList(ListOfB(object));
   return object;
 }
 
 uint32_t DestructRaceModeB(uint32_t mode) {
   RaceModeBAt(mode).base.classTable = kRaceModeBClassTable;
-  FreeRankingList(ListOf(mode));
+  FreeRankingList(ListOfB(mode));
   return DestructRaceMode(mode);
 }
 
@@ -402,21 +357,9 @@ void SetUpRaceModeB(uint32_t mode, uint32_t record) {
   RaceModeB& m = RaceModeBAt(mode);
   const int32_t presetRun = Word(record, kRecordPresetRun);
   CopyRaceHeader(m.base, record);
-  m.base.seed = Word(record, offsetof(RaceModeSetupRecord, seed));
-  m.base.frame = 0;
+  SetUpBaseWords(m.base, m.stopFrame, record);
   m.phase = kRaceBCountdown;
-  m.base.presetRun = presetRun;
-  m.base.overlayRequest = 0;
-  if (presetRun == 0) {
-    m.stopFrame = m.base.endFrame = m.base.overlayRequestFrame = -1;
-  } else {
-    m.stopFrame = m.base.endFrame = Word(record, kRecordPresetLength);
-    m.base.overlayRequestFrame = Word(record, kRecordPresetLength) - kRequestDelay;
-  }
-  m.base.openRace = m.base.musicWord = m.base.musicChangeAllowed = 0;
-  m.base.musicFrame = presetRun != 0 && Word(record, kRecordMusicSwitch) == 0 && !CourseOrderByte() ? 1 : -1;
-  m.base.stepState = m.lapEvent = m.base.startMark = m.base.musicPaused = m.base.presetClockPassed = 0;
-  m.base.musicTrack = Word(record, kRecordMusicTrack);
+  m.lapEvent = 0;
   m.base.hudSlots[0] = Load<uint32_t>(record + kRecordHudSlotA);
   SetUpHudSlotObject(m.base.hudSlots[0], presetRun, Load<uint32_t>(record + kRecordSlotValue));
   if (CurrentRaceState() != 0) SetUpRace(mode, record);
@@ -447,7 +390,7 @@ void BuildRaceModeBSlotLists(uint32_t mode) {
 int32_t RefreshRaceModeBRecord(uint32_t mode) {
   const RaceModeB& m = RaceModeBAt(mode);
   if (CurrentRaceState() == 0 || m.car == 0) return 0;
-  State().markedCar = FindMarkedRankingCar(ListOf(mode));
+  State().markedCar = FindMarkedRankingCar(ListOfB(mode));
   Record().requestedMode = int32_t(Player(m).startMode);
   CopyCarHudValues(mode, 0);
   return 0;
@@ -477,7 +420,7 @@ int32_t RaceBCountdownPhase(uint32_t mode) {
 int32_t RaceBResultPhase(uint32_t mode) {
   RaceModeB& m = RaceModeBAt(mode);
   RaceState& s = State();
-  const uint32_t list = ListOf(mode);
+  const uint32_t list = ListOfB(mode);
   StepRaceProgressAfterFinish(list);
   s.markedCar = FindMarkedRankingCar(list);
   Record().requestedMode = int32_t(Player(m).startMode);
@@ -490,7 +433,7 @@ int32_t RaceBResultPhase(uint32_t mode) {
 
 void FinishRaceModeB(uint32_t mode) {
   RaceModeB& m = RaceModeBAt(mode);
-  const uint32_t list = ListOf(mode);
+  const uint32_t list = ListOfB(mode);
   const bool free = m.base.presetRun == 0;
   if (free) UpdateRanking(list);
   ClearRankingEntries(list);
@@ -499,84 +442,33 @@ void FinishRaceModeB(uint32_t mode) {
   if (free && m.base.endFrame < 0) m.base.endFrame = int32_t(m.base.frame);
   if (!free || CurrentRaceState() == 0) return;
 
-  const RaceState& s = State();
   RaceModeGlobals& g = Results();
-  g.raceProgress = int32_t(s.raceProgress);
-  g.localPlace = int32_t(s.players[0].place);
-  for (int32_t i = 0; i < 3; ++i) g.timeWords[i] = -1;
-  // The laps' times from the lap-end column of the player's split table.
-  const int32_t n = SplitCount();
-  if (n == 2 || n == 3) {
-    const int32_t end = n - 1;
-    for (int32_t lap = 0; lap < 3; ++lap) {
-      bool passed = true;
-      for (int32_t i = 0; i <= end; ++i) passed = passed && Buffer().splitTables[0][lap][i] >= 0;
-      if (!passed) break;
-      g.timeWords[lap] = PlayerLapEnd(lap) - (lap > 0 ? PlayerLapEnd(lap - 1) : 0);
-    }
-  }
-  // The laps' speeds; the words after the three lap times are read as the
-  // times of laps 4 on, within the block (27 laps).
-  const float zero = Load<float>(kRaceModeZero);
-  const float length = float(int32_t(CoursePath->loopCount));
-  const int32_t laps = Load<uint32_t>(RaceStateHudPointer()) != 0 ? int32_t(RaceStateAt(Load<uint32_t>(RaceStateHudPointer())).laps) : 0;
-  constexpr int32_t kMaxSpeedLaps = int32_t((kRaceModeGlobalsSize - offsetof(RaceModeGlobals, timeWords)) / 4);
-  for (int32_t i = 0; i < laps && i < kMaxSpeedLaps; ++i) {
-    const int32_t t = Load<int32_t>(kRaceModeGlobalsAddress + uint32_t(offsetof(RaceModeGlobals, timeWords)) + 4 * uint32_t(i));
-    g.values.speedValues[i] = t <= 0 ? zero : LapSpeedValue(t, 1, length);
-  }
-  g.viewOptionWord = (Load<uint32_t>(kViewOptionFlags) & kViewZeroBit) != 0 ? 0 : 1;
+  g.raceProgress = int32_t(State().raceProgress);
+  g.localPlace = int32_t(State().players[0].place);
+  WriteLapResults();
 }
 
 void UpdateRaceBTimedLaps(uint32_t mode) {
   RaceModeB& m = RaceModeBAt(mode);
-  RaceState& s = State();
-  RaceStateBuffer& b = Buffer();
-  PlayerHudRecord& rec = Record();
-  RaceCar& p = Player(m);
-  const uint32_t list = ListOf(mode);
+  const RaceState& s = State();
+  const RaceStateBuffer& b = Buffer();
+  const uint32_t list = ListOfB(mode);
   CopyCarHudValues(mode, 0);
   StepRaceProgress(list);
 
-  const int32_t r = Crossing(m.car, kRaceModeZero, rec.lapClock);
-  const int32_t laps = p.tracker.laps;
-  if (Crossed(r) && laps > rec.laps) {
-    rec.laps = laps;
-    m.lapEvent = laps == s.laps ? kLapEventLast : kLapEventLap;
-  } else {
-    m.lapEvent = kLapEventNone;
-  }
+  int32_t r = 0;
+  m.lapEvent = PlayerLineTest(m.car, r);
   const int32_t split = b.splitIndex[0];
   const int32_t lap = b.lapRow[0];
-  if (m.lapEvent == kLapEventNone) {
-    const int32_t n = SplitCount();
-    const int32_t u = Crossing(m.car, SplitLine(split), rec.raceTime);
-    if (Crossed(u) && laps == lap && split != n - 1 && split < kSplitTableSplits) {
-      StorePlayerSplit(lap, split, s.raceClock + u);
-      b.splitIndex[0] = split + 1;
-    }
-    rec.lapClock = rec.lapClock + kFrame;
-    rec.raceTime = rec.raceTime + kFrame;
-  } else if (m.lapEvent == kLapEventLap) {
-    rec.lastLap = rec.lapClock + r;
-    rec.lapClock = kFrame - r;
-    // Three lap-time slots.
-    if (lap >= 0 && lap < 3) rec.lapTimes[lap] = int32_t(rec.lastLap);
-    StorePlayerSplit(lap, split, s.raceClock + r);
-    b.splitIndex[0] = 0;
-    b.lapRow[0] = lap + 1;
-    rec.raceTime = rec.raceTime + kFrame;
-    LogRaceLap(0, rec.laps, s.laps, rec.lastLap);
-  } else {
+  if (m.lapEvent == kLapEventLast) {
     FinishRace(mode, r, lap, split);
+  } else {
+    TimePlayerSplitOrLap(m.car, m.lapEvent, r, s.raceClock);
   }
-  if (m.lapEvent != kLapEventNone && rec.lastLap < rec.bestLap && RecordGateOpen(m)) {
-    rec.bestLap = int32_t(rec.lastLap);
-    rec.bestLapNumber = rec.laps - 1;
-  }
+  KeepPlayerBestLap(m.lapEvent, RecordGateOpen(m));
   if (m.lapEvent == kLapEventLast && m.base.presetRun == 0) {
     AwardRaceBResults(mode);
-    KeepCourseRecord(m);
+    if (RecordGateOpen(m)) KeepCourseRecord();
     const int32_t flags = CarWord(m.car, kCarFlagWord);
     Results().localCarBits[0] = uint8_t(flags & 1);
     Results().localCarBits[1] = uint8_t((flags >> 1) & 1);
@@ -591,7 +483,7 @@ void UpdateRaceBApproach(uint32_t mode) {
   RaceState& s = State();
   PlayerHudRecord& rec = Record();
   CopyCarHudValues(mode, 0);
-  StepRaceProgress(ListOf(mode));
+  StepRaceProgress(ListOfB(mode));
   const int32_t r = Crossing(m.car, kRaceModeZero, rec.lapClock);
   const int32_t laps = Player(m).tracker.laps;
   m.lapEvent = Crossed(r) && laps >= 0 ? kLapEventLap : kLapEventNone;
@@ -648,7 +540,7 @@ int32_t RaceBTimedLapsPhase(uint32_t mode) {
 
 int32_t RaceBTimedLapsWaitPhase(uint32_t mode) {
   UpdateRaceBTimedLaps(mode);
-  return StepWait(mode);
+  return StepWaitB(mode);
 }
 
 int32_t RaceBApproachPhase(uint32_t mode) {
@@ -666,7 +558,7 @@ int32_t RaceBApproachPhase(uint32_t mode) {
 
 int32_t RaceBApproachWaitPhase(uint32_t mode) {
   UpdateRaceBApproach(mode);
-  return StepWait(mode);
+  return StepWaitB(mode);
 }
 
 void AwardRaceBResults(uint32_t mode) {

@@ -18,6 +18,7 @@
 #include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_mode_a.h"
 #include "game/race_modes/race_mode_b.h"
+#include "game/race_modes/race_mode_d.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "rex/memory/guest_heap.h"
@@ -138,9 +139,7 @@ std::string RaceTimeText(int32_t counts) {
 }
 
 uint32_t ConstructRaceModeC(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeC); }
-uint32_t ConstructRaceModeD(uint32_t object) { return ConstructStandInRaceMode(object, kRaceModeSizeD); }
 void SetUpRaceModeCEntry(uint32_t mode, uint32_t description) { SetUpStandInRaceMode(mode, description); }
-void SetUpRaceModeD(uint32_t mode, uint32_t description) { SetUpStandInRaceMode(mode, description); }
 
 void LogRaceStart(int32_t players, int32_t laps) {
   if (auto* log = CoreLogger()) log->info("[race] the race starts: {} laps, {} player cars", laps, players);
@@ -163,12 +162,14 @@ void LogRaceOver(int32_t frame) {
 void WriteRaceModeClassTables() {
   WriteRaceModeATables();
   WriteRaceModeBTables();
+  WriteRaceModeDTables();
 }
 
 void RegisterRaceModeClassRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStandInRaceModeSlots);
   RegisterRaceModeARoutines(builder);
   RegisterRaceModeBRoutines(builder);
+  RegisterRaceModeDRoutines(builder);
 }
 
 }  // namespace game

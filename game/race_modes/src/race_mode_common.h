@@ -52,6 +52,15 @@ inline constexpr int32_t kModeOutOfTime = 3;
 inline RaceState& State() { return RaceStateAt(CurrentRaceState()); }
 inline RaceStateBuffer& Buffer() { return RaceStateBufferAt(State().buffer); }
 inline int32_t Word(uint32_t record, uint32_t offset) { return Load<int32_t>(record + offset); }
+// Player 1's record in the race state.
+inline PlayerHudRecord& Record() { return State().players[0]; }
+
+// Car words the classes read: the flag word (bits 0 to 2) and the event
+// word.
+inline constexpr uint32_t kCarFlagWord = 740;
+inline constexpr uint32_t kCarEventWord = 960;
+inline int32_t CarWord(uint32_t car, uint32_t offset) { return Load<int32_t>(car + offset); }
+inline void SetCarWord(uint32_t car, uint32_t offset, int32_t value) { Store<int32_t>(car + offset, value); }
 
 // RaceState +784 and its copy RaceProgressWord.
 void SetProgress(int32_t progress);
@@ -77,11 +86,53 @@ bool EndTestPasses(const RaceMode& m);
 // The copy of the set-up record's race header and settings into the mode
 // and into the race state.
 void CopyRaceHeader(RaceMode& m, uint32_t record);
+// The base words every class set-up gives the same values: seed, frame 0,
+// F, the end frame (`stopFrame`), the end reference and the one-shot request
+// (a preset run's length, 60 frames before it; else -1), the music words,
+// the step state and signals, the music track.
+void SetUpBaseWords(RaceMode& m, be<int32_t>& stopFrame, uint32_t record);
+// The race state's words every class set-up gives: F, the record total, the
+// time left (an hour), the laps, the countdown and the race clock (the
+// countdown less the lead-in), the car count and the copied record words.
+void SetUpRaceStateWords(uint32_t record, int32_t cars);
+// The split positions and count from the race settings, the split and lap
+// indexes of `players` players and their split tables' used columns -1.
+void SetUpSplitTables(int32_t players);
+// The car manager's words in the race state and race progress 0.
+void SetUpManagerWords(uint32_t manager);
+
 // The HUD slot object of a player: a free run records (mode 0) and keeps its
 // pad's vibration setting, a preset run plays back (mode 1) with vibration
 // off. Nothing without an object.
 void SetUpHudSlotObject(uint32_t object, int32_t presetRun, uint32_t value);
-// Both motors of the object's pad to K0, where the player allowed vibration.
+// Both motors of the object's pad to K0, where the player allowed vibration;
+// or one motor side.
 void StopPadVibration(uint32_t object);
+void StopPadVibrationSide(uint32_t object, int32_t side);
+
+// Player 1's split table word (lap row, column); rows and columns outside
+// the table are not written.
+void StorePlayerSplit(int32_t lap, int32_t column, int32_t time);
+// Player 1's timed laps (classes B and D). The line test: the lap event
+// (kLapEventLast when the car's lap count reaches the race's laps) and the
+// crossing offset `r`.
+int32_t PlayerLineTest(uint32_t car, int32_t& r);
+// Lap events 0 and 1: a split of the lap passed (stored at `base` plus its
+// offset; `base` the clock the class times splits on) or a lap completed (its
+// time, the next lap's start, the lap's end at `base` + r); the lap and
+// total clocks run on.
+void TimePlayerSplitOrLap(uint32_t car, int32_t event, int32_t r, int32_t base);
+// A completed lap faster than the best (when `allowed`) is the new best.
+void KeepPlayerBestLap(int32_t event, bool allowed);
+
+// A finished run's course record into the results block (total, the least
+// of the three lap slots, the first N words of the player's first three
+// split rows) and the race state's record total.
+void KeepCourseRecord();
+// The results block's lap times of player 1 (from the lap-end column of its
+// split table, with two or three splits a lap; -1 otherwise), their speeds
+// for the race's laps (27 at most: the words after the three lap times are
+// read as the later laps' times) and the view-option word.
+void WriteLapResults();
 
 }  // namespace game::race_mode_common

@@ -47,6 +47,9 @@ void WriteRaceModesImageData() {
   // taken as a metre, shown in km/h.
   Store<float>(kLapSpeedClockRate, 3000.0f);
   Store<float>(kLapSpeedUnitFactor, 3.6f);
+  // Race mode D's car value: the car word as it is.
+  Store<float>(kRaceDCarValueScale, 1.0f);
+  Store<float>(kRaceDCarValueOffset, 0.0f);
 }
 
 void RegisterRaceModesRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kBaseSlots); }

@@ -428,6 +428,78 @@ TEST_F(ShotViewTest, TheReferencePointIsTheEyeOrTheCar) {
   EXPECT_EQ(ReadBE<uint32_t>(kView + 396), 0x55667788u);
 }
 
+// The shot's paths in the car's frame (+280 0: turned with the car) or as
+// offsets from its position (+280 1): a fixed eye point (6, 2, 0) with the
+// car turned a quarter about the vertical.
+TEST_F(ShotViewTest, TheShotsPathsRideInTheCarsFrameOrBesideIt) {
+  const float heading = kPi / 2;
+  Car().orientation.y = std::sin(heading / 2), Car().orientation.w = std::cos(heading / 2);
+  for (uint32_t at : {0u, 12u}) Put3(kShot + at, {6, 2, 0});
+  for (uint32_t profile : {128u, 168u, 184u, 200u}) {
+    for (uint32_t k = 1; k < 4; ++k) WriteBE<int32_t>(kShot + profile + 4 * k, 5);
+  }
+  WriteBE<int32_t>(kShot + 284, 1);  // no obstacle test
+  struct Case {
+    int32_t frameMode;
+    std::array<float, 3> offset;
+  };
+  // (6, 2, 0) turned a quarter: x' = x cos h + z sin h, z' = z cos h - x sin h.
+  for (const Case& k : {Case{0, {0, 2, -6}}, Case{1, {6, 2, 0}}}) {
+    SCOPED_TRACE(k.frameMode);
+    WriteBE<int32_t>(kShot + 280, k.frameMode);
+    game::StartCameraShot(Camera(6), kShot);
+    for (int step = 0; step < 4; ++step) game::StepShotCamera(Camera(6));
+    const std::array<float, 3> eye = Plus(CarPosition(), k.offset);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(ReadBE<float>(Camera(6) + 588 + 4 * i), eye[i], 1e-4f) << i;
+  }
+}
+
+// An eye path that leaves the course through its wall is held inside and
+// turns the camera to follow mode: from then on the eye keeps its offset
+// from the car (the wall still holding it), the target's offset shrinks by
+// K5 (0.95) a frame and an eye below the follow height plus K6 rises by K7
+// (a tenth) of the gap a frame.
+TEST_F(ShotViewTest, AnEyeStoppedByTheWallFollowsTheCar) {
+  Put3(kShot + 0, {0, 2, 0});
+  Put3(kShot + 12, {0, 2, -20});  // out through the outer wall (z = -44), 16 beyond the car
+  Put3(kShot + 36, {0, 0, -1});
+  for (uint32_t profile : {128u, 168u, 184u, 200u}) {
+    for (uint32_t k = 1; k < 4; ++k) WriteBE<int32_t>(kShot + profile + 4 * k, 50);
+  }
+  WriteBE<int32_t>(kShot + 280, 1);
+  // The search window 0..0: the path index 0 the wall query takes as its
+  // selector, under which the fixture's tree files its walls.
+  WriteBE<float>(kShot + 240, 0);
+  WriteBE<float>(kShot + 244, 0);
+  const uint32_t c = Camera(6);
+  Place(2, 4, 0);  // at x = 0, where the tree files the south wall's middle segments
+  Car().orientation.y = 0, Car().orientation.w = 1;
+  game::StartCameraShot(c, kShot);
+  int steps = 0;
+  while (ReadBE<uint8_t>(c + 32) == 0 && ++steps < 40) game::StepShotCamera(c);
+  ASSERT_EQ(ReadBE<uint8_t>(c + 32), 1) << "the wall stopped the eye";
+  const std::array<float, 3> car = CarPosition();
+  EXPECT_GT(ReadBE<float>(c + 596), -44.0f) << "held inside the wall";
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(ReadBE<float>(c + 104 + 4 * i), ReadBE<float>(c + 588 + 4 * i) - car[i]) << i;
+    EXPECT_FLOAT_EQ(ReadBE<float>(c + 116 + 4 * i), ReadBE<float>(c + 684 + 4 * i) - car[i]) << i;
+  }
+  // The car moves on along the wall; the eye comes along at its offset.
+  const std::array<float, 3> follow = {ReadBE<float>(c + 104), ReadBE<float>(c + 108), ReadBE<float>(c + 112)};
+  const float target_z = ReadBE<float>(c + 124);
+  Car().position[0] = car[0] + 2;
+  game::StepShotCamera(c);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 588), car[0] + 2 + follow[0]);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 592), car[1] + follow[1]);
+  EXPECT_NEAR(ReadBE<float>(c + 596), car[2] + follow[2], 1e-5f);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 124), target_z * 0.95f);
+  // Below the follow height (0.5 + 0.5): a tenth of the gap a frame.
+  WriteBE<float>(c + 108, 0.2f);
+  game::StepShotCamera(c);
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 108), 0.2f + 0.1f * (1.0f - 0.2f));
+  EXPECT_FLOAT_EQ(ReadBE<float>(c + 592), car[1] + 0.28f);
+}
+
 // ---- The mount camera ------------------------------------------------------------------
 
 class MountCameraTest : public CarCameraTest {

@@ -24,7 +24,7 @@ class RaceModeClasses : public RankingTest {
     RankingTest::SetUp();
     vk8test::InstallRoutines(&RegisterRaceModeClassRoutines);
     description_ = Area(0x3000, sizeof(RaceModeSetupRecord));
-    mode_ = Area(0x4000, kRaceModeSizeD);
+    mode_ = Area(0x4000, kRaceModeSizeC);
     Field(1, 0);
     GuestRef<RaceModeSetupRecord>(description_)->manager = manager_;
     GuestRef<RaceModeSetupRecord>(description_)->laps = 2;
@@ -34,8 +34,8 @@ class RaceModeClasses : public RankingTest {
     RankingTest::TearDown();
   }
   void SetUpMode() {
-    ConstructRaceModeD(mode_);
-    SetUpRaceModeD(mode_, description_);
+    ConstructRaceModeC(mode_);
+    SetUpRaceModeCEntry(mode_, description_);
   }
   // One frame: the car moves from `from` to `to` (laps after the move).
   int32_t Frame(float from, float to, int32_t laps) {

@@ -35,23 +35,7 @@ class LapPanelTest : public vk8test::RaceHudTest {
 
   void SetUp() override {
     RaceHudTest::SetUp();
-    Claim(game::kLapPanelTextsFirst, game::kLapPanelTextsEnd - game::kLapPanelTextsFirst);
-    game::WriteLapPanelTexts();
-    for (const uint32_t a : {game::kLapSplitFadeStep, game::kLapRowRiseLimit, game::kLapRowInLimit, game::kLapBobStep,
-                             game::kLapRow2FastSpeed, game::kLapSlideDuration, game::kLapSplitDelta1Y}) {
-      Claim(a, 4);
-    }
-    game::WriteLapPanelImageData();
-    game::WriteLapPanelCounters();
-    Claim(game::kLapRowConstantsFirst, game::kLapRowConstantsEnd - game::kLapRowConstantsFirst);
-    game::WriteLapPanelRowConstants();
-    Claim(game::kLapTextPlacesFirst, game::kLapTextPlacesEnd - game::kLapTextPlacesFirst);
-    game::WriteLapPanelTextPlaces();
-    Claim(game::kLapFrameTablesFirst, game::kLapFrameTablesEnd - game::kLapFrameTablesFirst);
-    game::WriteLapPanelFrameTables();
-    Claim(game::kLapSlideCounter, 8);
-    WriteBE<float>(game::kLapRowFallLimit, 72.0f);
-    WriteBE<float>(game::kLapRowOutLimit, 1.0f);
+    PrepareLapPanel();
     buffer_ = Heap(sizeof(game::RaceStateBuffer));
     S().buffer = buffer_;
     fakes_.Add(game::kPlayUiSoundAddress, [this](rex::PPCContext& ctx, uint8_t*) {

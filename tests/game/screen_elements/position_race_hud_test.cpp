@@ -17,10 +17,7 @@ class PositionRaceHudTest : public vk8test::RaceHudTest {
  protected:
   void SetUp() override {
     RaceHudTest::SetUp();
-    Claim(game::kHudLayoutSource, sizeof(game::HudLayoutSource));
-    Claim(game::kHudTextureIdsFirst, game::kHudTextureIdsEnd - game::kHudTextureIdsFirst);
-    Claim(game::kGaugeBlinkFlag, 2);
-    ASSERT_EQ(game::InitResourceMap(16), 1u);
+    PrepareRaceHudClass();
     car_ = Heap(4096 + 16);
     second_ = Heap(2048);
     P0().car = car_;

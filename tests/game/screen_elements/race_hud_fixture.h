@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
 #include "game/math/math_data.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
+#include "game/scene/texture_registry.h"
+#include "game/screen_elements/screen_layout.h"
 #include "game/support/system_imports.h"
 #include "widget_fixture.h"
 
@@ -73,6 +76,37 @@ class RaceHudTest : public WidgetTest {
     game::ReleaseElementEntries(main_);
     game::ReleaseElementBuffers(main_);
     WidgetTest::TearDown();
+  }
+
+  // What a race HUD class's reset reads besides the items: the HUD data
+  // table, the texture id tables, the gauges' blink flags and the texture
+  // registry (released by the caller's tear-down).
+  void PrepareRaceHudClass() {
+    Claim(game::kHudLayoutSource, sizeof(game::HudLayoutSource));
+    Claim(game::kHudTextureIdsFirst, game::kHudTextureIdsEnd - game::kHudTextureIdsFirst);
+    Claim(game::kGaugeBlinkFlag, 2);
+    ASSERT_EQ(game::InitResourceMap(16), 1u);
+  }
+  // The lap panel's image data and counters; the row fall and out limits
+  // (shared constants of other parts) 72 and 1.
+  void PrepareLapPanel() {
+    Claim(game::kLapPanelTextsFirst, game::kLapPanelTextsEnd - game::kLapPanelTextsFirst);
+    game::WriteLapPanelTexts();
+    for (const uint32_t a : {game::kLapSplitFadeStep, game::kLapRowRiseLimit, game::kLapRowInLimit, game::kLapBobStep,
+                             game::kLapRow2FastSpeed, game::kLapSlideDuration, game::kLapSplitDelta1Y}) {
+      Claim(a, 4);
+    }
+    game::WriteLapPanelImageData();
+    game::WriteLapPanelCounters();
+    Claim(game::kLapRowConstantsFirst, game::kLapRowConstantsEnd - game::kLapRowConstantsFirst);
+    game::WriteLapPanelRowConstants();
+    Claim(game::kLapTextPlacesFirst, game::kLapTextPlacesEnd - game::kLapTextPlacesFirst);
+    game::WriteLapPanelTextPlaces();
+    Claim(game::kLapFrameTablesFirst, game::kLapFrameTablesEnd - game::kLapFrameTablesFirst);
+    game::WriteLapPanelFrameTables();
+    Claim(game::kLapSlideCounter, 8);
+    WriteBE<float>(game::kLapRowFallLimit, 72.0f);
+    WriteBE<float>(game::kLapRowOutLimit, 1.0f);
   }
 
   rex::GuestRef<game::RaceHudBase> H() const { return game::Hud(hud_); }

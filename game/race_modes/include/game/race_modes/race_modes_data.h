@@ -45,6 +45,9 @@ inline constexpr uint32_t kRaceAPhaseTable = kRaceModesImageData + 0x040;
 // Class B's class table and RaceBPhaseTable (seven handlers).
 inline constexpr uint32_t kRaceModeBClassTable = kRaceModesImageData + 0x060;
 inline constexpr uint32_t kRaceBPhaseTable = kRaceModesImageData + 0x080;
+// Class D's class table and RaceDPhaseTable (seven handlers).
+inline constexpr uint32_t kRaceModeDClassTable = kRaceModesImageData + 0x0A0;
+inline constexpr uint32_t kRaceDPhaseTable = kRaceModesImageData + 0x0C0;
 inline constexpr uint32_t kRaceModesRoutineTablesEnd = kRaceModesImageData + 0x100;
 // Tuning constants of the race rules (floats), by role.
 inline constexpr uint32_t kRaceModesConstants = kRaceModesImageData + 0x100;
@@ -64,7 +67,11 @@ inline constexpr uint32_t kLineCrossingMinimumMove = kRaceModesConstants + 0x0C;
 // a second to the speed shown.
 inline constexpr uint32_t kLapSpeedClockRate = kRaceModesConstants + 0x10;
 inline constexpr uint32_t kLapSpeedUnitFactor = kRaceModesConstants + 0x14;
-inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesConstants + 0x18;
+// Race mode D's K1 and K2: player 1's car value is float(car word +2220) x
+// K1 - K2.
+inline constexpr uint32_t kRaceDCarValueScale = kRaceModesConstants + 0x18;
+inline constexpr uint32_t kRaceDCarValueOffset = kRaceModesConstants + 0x1C;
+inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesConstants + 0x20;
 static_assert(kRaceModesRoutineTablesEnd <= kRaceModesConstants);
 // The block's second half is the screen elements' image data.
 static_assert(kRaceModesImageDataEnd <= kRaceModesImageData + kImageDataBlockSize / 2);

@@ -1,0 +1,127 @@
+// The position race HUD's frame for a 20-car field.
+//
+//   build/<preset>/tests/game/hud/game_race_hud_bench
+//
+// The HUD: a position race HUD reset on the game folder's HUD data (the
+// race HUD element with every group its items name), in a race of kind 0
+// with 20 cars in the race state's car table, the player's car first. Each
+// iteration is one racing frame of the HUD: its update (clock, fade, items,
+// entrant list of the 20 cars, lap panel) and its draw (the main element's
+// sprites, the gauge layout, the lap panel's texts). The renderer's quad
+// queue and the text draw stand in as counting routines, so the figure is
+// the HUD's own work. `frame_share` is one HUD frame as a share of a 1/60 s
+// frame (16.67 ms); the run fails when the frame queued no quad.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "console/heap.h"
+#include "game/draw2d/font_system.h"
+#include "game/hud/race_hud_base.h"
+#include "game/image_data/image_data.h"
+#include "game/race_modes/race_modes_data.h"
+#include "game/race_modes/race_state.h"
+#include "game/render_queue/primitive_writers.h"
+#include "game/routines/routines.h"
+#include "game/scene/texture_registry.h"
+#include "game/screen_elements/screen_layout.h"
+#include "game/audio_control/cue_slots.h"
+#include "game/support/system_imports.h"
+#include "hud_layouts.h"
+#include "rex/memory.h"
+#include "rex/ppc/function_table.h"
+
+namespace {
+
+constexpr int32_t kField = 20;
+uint64_t g_quads = 0;
+
+void CountQuads(rex::PPCContext& ctx, uint8_t*) {
+  ++g_quads;
+  ctx.r3.u64 = 0;
+}
+void NoText(rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; }
+void English(rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 1; }
+
+uint32_t Zeroed(uint32_t size) {
+  const uint32_t block = console::malloc(size);
+  std::memset(rex::GuestToHost(block), 0, size);
+  return block;
+}
+uint32_t Copy(const std::vector<uint8_t>& bytes) {
+  const uint32_t block = Zeroed(uint32_t(bytes.size()));
+  std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
+  return block;
+}
+
+uint32_t g_hud = 0, g_state = 0;
+
+void BuildHud() {
+  using namespace game;
+  InitResourceMap(16);
+  const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
+  auto source = rex::GuestRef<HudLayoutSource>(kHudLayoutSource);
+  source->oneView.sprites = Copy(p.race_hud_sprites);
+  source->oneView.spriteBytes = uint32_t(p.race_hud_sprites.size());
+  source->oneView.layout = Copy(p.race_hud_names);
+  source->oneView.layoutBytes = uint32_t(p.race_hud_names.size());
+  g_state = Zeroed(sizeof(RaceState));
+  rex::Store<uint32_t>(kRaceStateHudPointerAddress, g_state);
+  RaceState& s = RaceStateAt(g_state);
+  s.buffer = Zeroed(sizeof(RaceStateBuffer));
+  const uint32_t cars = Zeroed(4 * kField);
+  for (int32_t i = 0; i < kField; ++i) {
+    const uint32_t car = Zeroed(4096);
+    rex::Store<int32_t>(car + 16, 1);
+    rex::Store<uint32_t>(cars + 4 * uint32_t(i), car);
+  }
+  s.managerWord780 = cars;
+  s.carCountB = kField;
+  s.carCount = kField;
+  s.laps = 3;
+  s.players[0].car = rex::Load<uint32_t>(cars);
+  g_hud = Zeroed(sizeof(RaceHudBase));
+  ConstructRaceHudBase(g_hud);
+  Hud(g_hud)->classTable = kPositionRaceHudClassTable;
+  ResetPositionRaceHud(g_hud);
+}
+
+void BM_PositionRaceHudFrame20(benchmark::State& state) {
+  game::RaceState& s = game::RaceStateAt(g_state);
+  g_quads = 0;
+  for (auto _ : state) {
+    s.raceClock = s.raceClock + 50;
+    s.players[0].speed = float(s.raceClock % 9000) / 30.0f;
+    game::UpdatePositionRaceHud(g_hud);
+    game::DrawLapRaceHud(g_hud);
+    benchmark::ClobberMemory();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (g_quads == 0) state.SkipWithError("the HUD queued no quad");
+}
+BENCHMARK(BM_PositionRaceHudFrame20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rex::InitializeGuestMemory();
+  {
+    rex::FunctionTableBuilder builder;
+    game::RegisterGameRoutines(builder);
+    rex::InstallFunctionTable(builder.Build().data());
+  }
+  game::WriteImageData();
+  rex::SetGuestFunction(game::QueueQuadsAddress(), &CountQuads);
+  rex::SetGuestFunction(game::kDrawTextStringScaledAddress, &NoText);
+  rex::SetGuestFunction(game::kXGetLanguageAddress, &English);
+  rex::SetGuestFunction(game::kPlayUiSoundAddress, &NoText);
+  BuildHud();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
