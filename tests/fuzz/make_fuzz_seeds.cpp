@@ -20,6 +20,7 @@
 #include "element_blocks.h"
 #include "font_blocks.h"
 #include "fuzz_support.h"
+#include "game/audio_control/language_bank.h"
 #include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
 #include "game/game_flow/game_state.h"
@@ -508,6 +509,27 @@ void StreamHeaderSeeds() {
     Seed("music_tracks", "all-tracks-unlocked",
          music(1, 1, -1, {{4, 0, 0, 500, 2}, {2, 0, 1, 501, 0}, {4, 0, 2, 502, 7}, {3, 6, 3, 503, 0}, {1, 0, 4, 504, 0}}));
     Seed("music_tracks", "odd-groups", music(0, 0, 3, {{0, 0, 0, 1, 0}, {64, 0, 1, 2, 0}, {65, 0, 2, 3, 0}, {-3, 0, 3, 4, 0}}));
+    // The race-stream table: records keyed by "race" with the selector
+    // byte at 180; the key first (big-endian), then the block.
+    const auto streams = [](int32_t key, uint32_t stride) {
+      vk8test::TableBlockBuilder table(uint8_t(game::kRaceStreamTableType), 1, stride);
+      table.Column("race", game::kColumnInt32, 0);
+      if (stride > 180) table.Column("selector", game::kColumnInt8, 180);
+      for (int32_t r = 0; r < 4; ++r) {
+        if (stride > 180) {
+          table.Record({10 + r, r});
+        } else {
+          table.Record({10 + r});
+        }
+      }
+      const std::vector<uint8_t> block = table.Build();
+      std::string out(4, '\0');
+      for (int b = 0; b < 4; ++b) out[std::size_t(b)] = char(uint32_t(key) >> (24 - 8 * b));
+      return out + std::string(block.begin(), block.end());
+    };
+    Seed("race_streams", "selector-two", streams(12, 184));
+    Seed("race_streams", "unknown-key", streams(99, 184));
+    Seed("race_streams", "records-too-short", streams(11, 180));
   }
   {
     // The voice's course section data: a course name, then the block (30

@@ -1,8 +1,11 @@
 #include "game/audio_control/cue_slots.h"
 
+#include <cmath>
+
 #include "game/audio_control/record_chain.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
+#include "game/sound/cue_3d.h"
 #include "game/sound/sound_system.h"
 #include "game/support/class_table.h"
 #include "rex/logging.h"
@@ -148,6 +151,146 @@ void InitCueTables(uint32_t player) {
 int32_t ResetGameSoundObject(uint32_t player) {
   ResetPlayerState(Player(player));
   return LoadGameCueMixes(player + uint32_t(offsetof(GameCuePlayer, mixes)));
+}
+
+int32_t GetMixLayerOn(uint32_t table, int32_t group, int32_t variant, int32_t layer) {
+  return GuestRef<CueMixRecord>(MixAddress(table, group, variant))->layers[layer].on;
+}
+
+int32_t GetMixLayerFade(uint32_t table, int32_t group, int32_t variant, int32_t layer) {
+  return GuestRef<CueMixRecord>(MixAddress(table, group, variant))->layers[layer].fadeMs;
+}
+
+int32_t GetMixCycleCount(uint32_t table, int32_t group, int32_t variant) {
+  return int16_t(uint16_t(GuestRef<CueMixRecord>(MixAddress(table, group, variant))->cycleCount));
+}
+
+int32_t IsMixSilent(uint32_t player, int32_t group, int32_t variant) {
+  const uint32_t table = player + uint32_t(offsetof(GameCuePlayer, mixes));
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    if (GetMixLayerOn(table, group, variant, k) != 0) return 0;
+  }
+  return 1;
+}
+
+int32_t StopIdPairCue(uint32_t pair) { return StopCue(Pair(pair)->playId) < 0 ? -1 : 0; }
+int32_t SetIdPairCueParamB(uint32_t pair, float value) { return SndSetCueParamB(Pair(pair)->playId, value) < 0 ? -1 : 0; }
+int32_t FadeOutIdPairCue(uint32_t pair, int32_t fade_ms) { return SndFadeOutCue(Pair(pair)->playId, fade_ms) < 0 ? -1 : 0; }
+
+void StartLayers(uint32_t player, int32_t group, int32_t variant) {
+  auto p = Player(player);
+  const uint32_t table = player + uint32_t(offsetof(GameCuePlayer, mixes));
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    const float volume = GetMixLayerLevel(table, group, variant, k);
+    if (GetMixLayerOn(table, group, variant, k) != 0) {
+      PlayIdPairCue(PairAddress(player, k), kGameCueBank, k, volume);
+      p->layerOn[k] = 1;
+    } else {
+      // Started silent, with no ramp, so that the layers stay in step.
+      FadeInIdPairCue(PairAddress(player, k), kGameCueBank, k, 0, kCueLowLevel);
+      p->layerOn[k] = 0;
+    }
+  }
+}
+
+int32_t PlayGameCue(uint32_t player, int32_t group, int32_t variant) {
+  if (variant < 0) variant = 0;
+  if (group < 0) return -1;
+  auto p = Player(player);
+  const uint32_t table = player + uint32_t(offsetof(GameCuePlayer, mixes));
+  p->previousGroup = p->group;
+  p->previousVariant = p->variant;
+  p->group = group;
+  p->variant = variant;
+  p->pendingGroup = -1;
+  p->pendingVariant = -1;
+  const bool silent = IsMixSilent(player, group, variant) == 1;
+  if (p->active == 1) {
+    if (silent) {
+      for (int32_t k = 0; k < kCueSlotCount; ++k) {
+        FadeOutIdPairCue(PairAddress(player, k), GetMixLayerFade(table, group, variant, k));
+        p->layerOn[k] = 0;
+      }
+      p->active = 0;
+      return 0;
+    }
+    for (int32_t k = 0; k < kCueSlotCount; ++k) {
+      const bool on = GetMixLayerOn(table, group, variant, k) != 0;
+      const int32_t fade = GetMixLayerFade(table, group, variant, k);
+      if (on && p->layerOn[k] == 0) {
+        RampIdPairCue(PairAddress(player, k), GetMixLayerLevel(table, group, variant, k), fade);
+        p->layerOn[k] = 1;
+      } else if (!on && p->layerOn[k] == 1) {
+        RampIdPairCue(PairAddress(player, k), kCueLowLevel, fade);
+        p->layerOn[k] = 0;
+      }
+    }
+  } else {
+    if (silent) {
+      for (uint8_t& on : p->layerOn) on = 0;
+      return 0;
+    }
+    if (NoIdPairPlaying(player) == 0) {
+      p->pendingGroup = group;
+      p->pendingVariant = variant;
+      return 0;
+    }
+    StartLayers(player, group, variant);
+    p->active = 1;
+  }
+  const int32_t lead = GetMixLeadLayer(table, group, variant);
+  p->lead = lead;
+  if (lead < 0) return 0;
+  const int32_t cycles = GetMixCycleCount(table, group, variant);
+  p->step = cycles != 0 ? kCueTurn / float(cycles) : kCueLowLevel;
+  if (lead < kCueSlotCount) SetIdPairCueParamB(PairAddress(player, lead), p->phase);
+  return 0;
+}
+
+void UpdateGameCues(uint32_t player) {
+  auto p = Player(player);
+  float phase = std::fma(float(p->step), kCueStepRate, float(p->phase));
+  if (phase > kCuePhaseHigh) {
+    phase -= kCueTurn;
+  } else if (phase < kCuePhaseLow) {
+    phase += kCueTurn;
+  }
+  p->phase = phase;
+  const int32_t lead = p->lead;
+  if (p->pendingGroup >= 0 && p->pendingVariant >= 0) {
+    if (NoIdPairPlaying(player) != 1) return;
+    StartLayers(player, p->pendingGroup, p->pendingVariant);
+    p->active = 1;
+    if (lead >= 0 && lead < kCueSlotCount) SetIdPairCueParamB(PairAddress(player, lead), phase);
+    p->pendingGroup = -1;
+    p->pendingVariant = -1;
+    return;
+  }
+  if (lead >= 0 && lead < kCueSlotCount) SetIdPairCueParamB(PairAddress(player, lead), phase);
+}
+
+int32_t StopGameCues(uint32_t player) {
+  auto p = Player(player);
+  p->phase = kCueLowLevel;
+  p->step = kCueLowLevel;
+  p->pendingGroup = -1;
+  p->pendingVariant = -1;
+  p->active = 0;
+  p->lead = -1;
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    StopIdPairCue(PairAddress(player, k));
+    p->layerOn[k] = 0;
+  }
+  return 0;
+}
+
+void ResetGameCues(uint32_t player) {
+  StopGameCues(player);
+  auto p = Player(player);
+  p->previousGroup = -1;
+  p->group = -1;
+  p->previousVariant = -1;
+  p->variant = -1;
 }
 
 void GameCuePlayerInitialiser() { InitCueTables(kGameCuePlayer); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "game/audio_control/car_sound_source.h"
+#include "game/audio_control/free_listener.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
@@ -30,10 +31,16 @@ constexpr int32_t kRevProfilePairs = 160;
 constexpr int32_t kComputerLoadFloor = 30;
 // The listener's front turned by the heading: two floats of our own.
 constexpr uint32_t kRotationScratch = kAudioControlDataBlock + 0x480;
+// The free-listener voices' velocity (zero): three floats of our own.
+constexpr uint32_t kFreeVoiceVelocity = kAudioControlDataBlock + 0x500;
+// The engine values the car shown outside races is heard at.
+constexpr int32_t kFreeListenerLoad = 60;
+constexpr int32_t kFreeListenerRev = 300;
 
 OnceFlag g_no_listener_note;
 StandInOnce g_event_voices_note;
 StandInOnce g_race_cues_note;
+StandInOnce g_showroom_cues_note;
 
 void NoteEventVoices() {
   g_event_voices_note.Log("Race audio", "the car event voices (wheel surfaces, course sides, impacts, special and event "
@@ -341,6 +348,70 @@ void UpdateRaceAudio(uint32_t audio, int32_t request) {
   }
   ra->frameCounter = ra->frameCounter + 1;
   for (auto& w : ra->frameWords) w = 0;
+  for (int i = 0; i < 3; ++i) ra->previousListenerPosition[i] = float(ra->listener.position[i]);
+}
+
+// ---- Outside races --------------------------------------------------------------------
+
+void UpdateFreeEngineVoices(uint32_t source, float x, float y, float z) {
+  GuestRef<CarSoundSource> s(source);
+  s->load = kFreeListenerLoad;
+  s->revInput = kFreeListenerRev;
+  const int32_t row = s->tableRow;
+  if (row < 0 || row >= kSharedSoundSet) return;
+  const uint32_t list = GuestRef<SoundSetTable>(SoundSetTableAddress(row))->list;
+  if (list == 0) return;
+  int32_t count = Load<int32_t>(list);
+  if (count > kSoundSetDefinitions) count = kSoundSetDefinitions;
+  for (uint32_t i = 0; i < 3; ++i) Store<float>(kFreeVoiceVelocity + 4 * i, kAudioLow);
+  const uint32_t listener = RaceAudio() + uint32_t(offsetof(RaceAudioRecord, listener));
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t def = SoundDefAddress(list, k);
+    GuestRef<SoundDef> d(def);
+    if (d->curveBySpeed != 0) continue;
+    float aux = 0.0f;
+    (void)ComputeSoundDefGain(source, -1, def, k, aux);
+    const uint32_t voice = VoiceSlotAddress(source, 0, k);
+    GuestRef<VoiceSlot> slot(voice);
+    // A definition whose curves were not built stays silent.
+    if (slot->volumeCurve == 0 || slot->pitchCurve == 0) continue;
+    const float a = EvaluateSoundCurve(kFreeListenerRev, slot->volumeCurve);
+    float b = EvaluateSoundCurve(kFreeListenerRev, slot->pitchCurve);
+    const int32_t param = d->pitchBase + TruncateToInt(b);
+    if (b < kVolumeCurveMax || std::isnan(b)) {
+      if (b < kAudioLow) b = kAudioLow;
+    } else {
+      b = kVolumeCurveMax;
+    }
+    const float level = a * b;
+    slot->position[0] = x;
+    slot->position[1] = y;
+    slot->position[2] = z;
+    const uint32_t position = voice + uint32_t(offsetof(VoiceSlot, position));
+    if (slot->state == kVoiceSlotFree && level > kVoiceStartLevel) {
+      // A start the sound system refuses is tried again next step.
+      if (SndPlayCue3DById(d->soundId, d->cueIndex, level, param, listener, position, kFreeVoiceVelocity,
+                           voice + uint32_t(offsetof(VoiceSlot, instance))) == 0) {
+        slot->state = kVoiceSlotPositioned;
+      }
+    } else if (level < kVoiceKeepLevel) {
+      if (slot->state == kVoiceSlotPositioned) {
+        SndStopCue(slot->instance);
+        slot->state = kVoiceSlotFree;
+      }
+    } else {
+      SndUpdatePlayingCue3D(slot->instance, level, param, listener, position, kFreeVoiceVelocity);
+    }
+  }
+}
+
+void UpdateFreeListenerAudio(uint32_t audio, float x, float y, float z) {
+  GuestRef<RaceAudioRecord> ra(audio);
+  if (const uint32_t view = ra->menuListenerObject; view != 0) TakeListener(ra->listener, view, true, nullptr);
+  // Not on the first call after the menu's start.
+  if (ra->frameCounter > 0) UpdateFreeEngineVoices(CarSoundSourceAddress(0), x, y, z);
+  g_showroom_cues_note.Log("Race audio", "the showroom cue sequence is not built");
+  ra->frameCounter = ra->frameCounter + 1;
   for (int i = 0; i < 3; ++i) ra->previousListenerPosition[i] = float(ra->listener.position[i]);
 }
 

@@ -47,7 +47,8 @@ class CueSlots : public vk8test::SoundCueTest {
     // Bank 520: the 36 interface sounds, long enough to play through a test.
     std::vector<vk8test::ToneEntry> sounds(kUiSoundCount, {.frames = 48000});
     ui_slot_ = Register(vk8test::MakeToneBank(kUiSoundBank, sounds));
-    Register(vk8test::MakeToneBank(522, {{.frames = 48000}, {.frames = 48000}}));
+    std::vector<vk8test::ToneEntry> layers(kCueSlotCount, {.frames = 48000, .loop = true});
+    Register(vk8test::MakeToneBank(kGameCueBank, layers));
   }
   static rex::GuestRef<IdPair> P(uint32_t at = kPair) { return rex::GuestRef<IdPair>(at); }
   static rex::GuestRef<GameCuePlayer> G() { return rex::GuestRef<GameCuePlayer>(kPlayer); }
@@ -247,6 +248,88 @@ TEST_F(CueSlots, ResetSetsTheStateAndLoadsTheMixesButKeepsThePairs) {
   EXPECT_EQ(G()->pairs[3].bankId, 522);
   EXPECT_EQ(NoIdPairPlaying(kPlayer), 0) << "the pair's cue plays on";
   EXPECT_EQ(GetMixLeadLayer(kMixes, 9, 2), FixtureLead(38)) << "the mixes were loaded";
+}
+
+// The layered set: a mix starts all 22 layers (the audible ones at their
+// volume), another mix switches layers by ramps without restarting them, a
+// silent mix fades the set out, and a mix chosen while it still fades waits
+// for the first update in which no pair plays.
+TEST_F(CueSlots, TheLayeredSetStartsSwitchesFadesAndWaits) {
+  InitCueTables(kPlayer);
+  RegisterMixes(40);
+  ASSERT_EQ(LoadGameCueMixes(kMixes), 0);
+  EXPECT_EQ(PlayGameCue(kPlayer, -1, 2), -1);
+  EXPECT_EQ(G()->group, -1) << "nothing changes";
+  EXPECT_EQ(G()->active, 0);
+
+  ASSERT_EQ(PlayGameCue(kPlayer, 1, -3), 0);  // mix 4: layers 2, 5, 8, ... on; lead 4 turning in 4 steps
+  EXPECT_EQ(G()->variant, 0) << "a negative variant is 0";
+  EXPECT_EQ(G()->active, 1);
+  std::vector<uint32_t> ids;
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    EXPECT_EQ(G()->layerOn[k] != 0, FixtureOn(4, k)) << k;
+    ASSERT_EQ(IsIdPairPlaying(PairOf(k)), 1) << "every layer runs, audible or not: " << k;
+    EXPECT_EQ(G()->pairs[k].bankId, kGameCueBank);
+    ids.push_back(G()->pairs[k].playId);
+  }
+  EXPECT_NEAR(float(I(InstancesOf(ids[5])[0]).paramA), FixtureVolume(4, 5), 1e-6f);
+  EXPECT_EQ(G()->lead, 4);
+  EXPECT_FLOAT_EQ(float(G()->step), kCueTurn / 4.0f);
+  UpdateGameCues(kPlayer);
+  EXPECT_FLOAT_EQ(float(G()->phase), kCueTurn / 4.0f);
+  EXPECT_FLOAT_EQ(float(I(InstancesOf(ids[4])[0]).paramB), kCueTurn / 4.0f) << "the lead's pan";
+
+  // The same mix again and then mix 5 (layers 1, 4, 7, ...): no layer restarts.
+  ASSERT_EQ(PlayGameCue(kPlayer, 1, 0), 0);
+  ASSERT_EQ(PlayGameCue(kPlayer, 1, 1), 0);
+  EXPECT_EQ(G()->previousVariant, 0);
+  EXPECT_EQ(float(I(InstancesOf(ids[1])[0]).paramA), kCueLowLevel) << "layer 1 is still silent before the ramp runs";
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    EXPECT_EQ(G()->pairs[k].playId, ids[std::size_t(k)]) << k;
+    EXPECT_EQ(G()->layerOn[k] != 0, FixtureOn(5, k)) << k;
+  }
+  for (int32_t f = 0; f < 4; ++f) {
+    UpdateGameCues(kPlayer);
+    ASSERT_EQ(SoundUpdate(16), 0);
+  }
+  // Past +pi the phase comes round by a whole turn.
+  EXPECT_LE(float(G()->phase), kCuePhaseHigh);
+  EXPECT_GT(float(I(InstancesOf(ids[1])[0]).paramA), kCueLowLevel) << "layer 1 was started silent and ramped up";
+
+  // Mix 39 made silent: every layer fades out over its fade time.
+  for (auto& layer : G()->mixes.records[39].layers) layer.on = 0;
+  ASSERT_EQ(PlayGameCue(kPlayer, 9, 3), 0);
+  EXPECT_EQ(G()->active, 0);
+  EXPECT_EQ(NoIdPairPlaying(kPlayer), 0) << "still fading";
+  ASSERT_EQ(PlayGameCue(kPlayer, 0, 0), 0);
+  EXPECT_EQ(G()->pendingGroup, 0);
+  EXPECT_EQ(G()->pendingVariant, 0);
+  EXPECT_EQ(G()->active, 0) << "waits for the previous set";
+  int32_t frames = 0;
+  while (G()->pendingGroup >= 0 && frames < 200) {
+    UpdateGameCues(kPlayer);
+    ASSERT_EQ(SoundUpdate(16), 0);
+    ++frames;
+  }
+  EXPECT_GT(frames, 20) << "the fades take 390 ms and more";
+  EXPECT_EQ(G()->active, 1);
+  EXPECT_EQ(G()->pendingVariant, -1);
+  for (int32_t k = 0; k < kCueSlotCount; ++k) EXPECT_NE(G()->pairs[k].playId, ids[std::size_t(k)]) << "restarted";
+  // Mix 0 has cycle count 0: the lead (layer 0) stops turning.
+  EXPECT_EQ(G()->lead, -1) << "mix 0 was not selected through its step 5 while waiting";
+
+  EXPECT_EQ(StopGameCues(kPlayer), 0);
+  for (int32_t f = 0; f < 2; ++f) ASSERT_EQ(SoundUpdate(16), 0);
+  EXPECT_EQ(NoIdPairPlaying(kPlayer), 1);
+  EXPECT_EQ(G()->group, 0) << "the mix stays selected";
+  ResetGameCues(kPlayer);
+  EXPECT_EQ(G()->group, -1);
+  ASSERT_EQ(PlayGameCue(kPlayer, 0, 0), 0);
+  EXPECT_EQ(G()->lead, 0);
+  EXPECT_EQ(float(G()->step), kCueLowLevel) << "cycle count 0";
+  const float phase = G()->phase;
+  UpdateGameCues(kPlayer);
+  EXPECT_EQ(float(G()->phase), phase);
 }
 
 }  // namespace

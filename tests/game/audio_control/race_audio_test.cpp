@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/heap.h"
+#include "game/audio_control/free_listener.h"
 #include "game/audio_control/car_sound_source.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_frame.h"
@@ -465,6 +466,73 @@ TEST_F(RaceAudio, TheVoiceSetStartsKeepsAndStopsItsVoices) {
   game::StopCarSoundSource(Source(0));
   EXPECT_EQ(S(0)->state, 2);
   EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree);
+}
+
+// Outside races the shown car's engine voices run at rev 300 from the
+// second frame on: a definition driven by speed is skipped, one whose
+// tables give no level never starts; the voice sits at the car, heard by
+// listener 0, which takes the menu listener's place; its level follows the
+// tables until it falls below the keep level.
+TEST_F(RaceAudio, TheShownCarsEngineVoicesOutsideRaces) {
+  const uint32_t zero_curve = kCurves + 1024;
+  std::memset(rex::GuestToHost(zero_curve), 0, 512);
+  rex::Store<int32_t>(kList, 3);
+  for (int32_t k = 0; k < 3; ++k) {
+    rex::GuestRef<game::SoundDef> d(game::SoundDefAddress(kList, k));
+    d->soundId = game::kRaceCueBank;
+    d->kind = 0;
+    d->levelPercent = 100;
+    d->cueIndex = k;
+    d->pitchBase = 100;
+    d->curveBySpeed = k == 1 ? 1 : 0;
+    Slot(0, 0, k)->volumeCurve = kCurves;
+    Slot(0, 0, k)->pitchCurve = k == 2 ? zero_curve : kCurves + 512;
+  }
+  rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(0))->list = kList;
+  S(0)->tableRow = 0;
+  Audio()->menuListenerObject = kListener;
+  Audio()->frameCounter = 0;
+  const float at[3] = {1.0f, 2.0f, 3.0f};
+  for (uint32_t i = 0; i < 3; ++i) rex::Store<float>(kListener + game::kListenerPosition + 4 * i, at[i]);
+  rex::Store<float>(kListener + game::kListenerHeading, 0.0f);
+  Audio()->listener.velocity[0] = 5.0f;
+
+  game::UpdateFreeListenerAudio(game::RaceAudio(), 5.0f, 0.0f, -7.0f);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(float(Audio()->listener.position[i]), at[i]) << i;
+    EXPECT_EQ(float(Audio()->previousListenerPosition[i]), at[i]) << i;
+  }
+  EXPECT_EQ(float(Audio()->listener.velocity[0]), 0.0f);
+  EXPECT_EQ(float(Audio()->listener.top[1]), 1.0f);
+  EXPECT_EQ(Audio()->frameCounter, 1);
+  EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree) << "not on the first frame";
+
+  game::UpdateFreeListenerAudio(game::RaceAudio(), 5.0f, 0.0f, -7.0f);
+  EXPECT_EQ(S(0)->load, 60);
+  EXPECT_EQ(S(0)->revInput, 300);
+  ASSERT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotPositioned);
+  const uint32_t id = Slot(0, 0, 0)->instance;
+  const auto ids = InstancesOf(id);
+  ASSERT_EQ(ids.size(), 1u);
+  // The pitch table at 300 is 30: the parameter 100 + 30; the level 1.0 x
+  // 30 clamped to 1.0.
+  EXPECT_EQ(int32_t(I(ids[0]).paramC), 130);
+  EXPECT_NEAR(Volume(id), 1.0f, 1e-6f);
+  EXPECT_EQ(float(Slot(0, 0, 0)->position[2]), -7.0f);
+  EXPECT_EQ(Slot(0, 0, 1)->state, game::kVoiceSlotFree) << "driven by speed";
+  EXPECT_EQ(Slot(0, 0, 2)->state, game::kVoiceSlotFree) << "its pitch table gives no level";
+
+  for (uint32_t i = 0; i < 128; ++i) rex::Store<float>(kCurves + 4 * i, 0.25f);
+  game::UpdateFreeListenerAudio(game::RaceAudio(), 5.0f, 0.0f, -7.0f);
+  EXPECT_EQ(Slot(0, 0, 0)->instance, id);
+  EXPECT_NEAR(Volume(id), 0.25f, 1e-6f) << "refreshed";
+  for (uint32_t i = 0; i < 128; ++i) rex::Store<float>(kCurves + 4 * i, 0.001f);
+  game::UpdateFreeListenerAudio(game::RaceAudio(), 5.0f, 0.0f, -7.0f);
+  EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree) << "below the keep level";
+  Frame();
+  Frame();
+  EXPECT_FALSE(Playing(id));
+  EXPECT_EQ(Audio()->frameCounter, 4);
 }
 
 // The car kind picks the shared definitions a source runs: all (kind 0),

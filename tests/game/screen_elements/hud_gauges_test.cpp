@@ -11,7 +11,7 @@ namespace {
 
 class HudGaugesTest : public vk8test::RaceHudTest {
  protected:
-  static constexpr int32_t kMeterFirst = 20, kMeter2First = 8, kFlagEntry = 3;
+  static constexpr int32_t kMeterFirst = 20, kMeter2First = 8, kFlagEntry = 3, kNumberFirst = 30;
   void SetUp() override {
     RaceHudTest::SetUp();
     WriteBE<float>(game::kSpeedFactor, 1.0f);
@@ -24,9 +24,10 @@ class HudGaugesTest : public vk8test::RaceHudTest {
     layout_ = Next(sizeof(game::ScreenLayout));
     game::InitScreenLayout(layout_);
     game::InitElementSpriteList(layout_, widget_entries_, kWidgetEntries, texture_table_);
-    layout_names_ = HeapCopy(vk8test::NamedEntryBlock({{"flag", kFlagEntry, 1}}));
+    layout_names_ = HeapCopy(vk8test::NamedEntryBlock({{"flag", kFlagEntry, 1}, {"digits", kNumberFirst, 3}}));
     ASSERT_EQ(game::BindElementData(layout_, layout_names_.address, layout_names_.size), 0);
     game::Layout(layout_)->groupG = game::FindElementEntry(layout_, Name("flag"));
+    game::Layout(layout_)->groupA = game::FindElementEntry(layout_, Name("digits"));
     game::Layout(layout_)->valueHandler = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
       values_.push_back(float(ctx.f1.f64));
     });
@@ -57,6 +58,27 @@ TEST_F(HudGaugesTest, TheLayoutsValueRoutinesGetTheFirstPlayersNeedleAndWords) {
   game::UpdateGaugeLayout(hud_);
   EXPECT_EQ(values_, std::vector<float>{0.375f});
   EXPECT_EQ(states_, (std::vector<std::pair<int32_t, int32_t>>{{17, -4}}));
+}
+
+TEST_F(HudGaugesTest, TheSpeedShowsTruncatedOnTheLayoutsNumberAndNaNShowsZeros) {
+  // The layout's digit slots: digit d shows our row 200 + d.
+  for (int32_t d = 0; d < 10; ++d) Row(game::LayoutSlot(layout_, 7 + d), 200 + d, kOwnTop);
+  const struct {
+    float speed;
+    std::vector<int32_t> rows;
+  } cases[] = {
+      {123.9f, {201, 202, 203}},                                 // truncated
+      {1234.5f, {202, 203, 204}},                                // the last three digits
+      {7.0f, {200, 200, 207}},
+      {std::numeric_limits<float>::quiet_NaN(), {200, 200, 200}},  // -2^31: no digit below 0
+      {-5.5f, {200, 200, 200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    P0().speed = c.speed;
+    game::UpdateGaugeLayout(hud_);
+    EXPECT_EQ(RowsFrom(kNumberFirst, 3), c.rows);
+  }
 }
 
 TEST_F(HudGaugesTest, AWarningShowsAtOnceThenBlinksEightFramesOffEightOn) {

@@ -112,6 +112,15 @@ static_assert(offsetof(GameCuePlayer, layerOn) == 216);
 static_assert(offsetof(GameCuePlayer, mixes) == 240);
 static_assert(sizeof(GameCuePlayer) == 240 + 10724);
 
+// The layered cue set: the 22 cues of this bank run together, one per layer.
+inline constexpr int32_t kGameCueBank = 522;
+// The lead layer's pan phase: one whole turn and its limits (one turn
+// about zero), and the factor of the step per update.
+inline constexpr float kCueTurn = 6.28318531f;
+inline constexpr float kCuePhaseHigh = 3.14159265f;
+inline constexpr float kCuePhaseLow = -3.14159265f;
+inline constexpr float kCueStepRate = 1.0f;
+
 // The one game sound object, built by its static initialiser.
 inline constexpr uint32_t kGameCuePlayer = kAudioControlDataBlock + 0x6000;
 inline constexpr int kGameCuePlayerPosition = 164;
@@ -158,6 +167,39 @@ int32_t LoadGameCueMixes(uint32_t table);
 // No range check: callers pass group < 10, variant < 4, layer < 32.
 float GetMixLayerLevel(uint32_t table, int32_t group, int32_t variant, int32_t layer);
 int32_t GetMixLeadLayer(uint32_t table, int32_t group, int32_t variant);
+
+// Layer readers of mix (4 * group + variant).
+int32_t GetMixLayerOn(uint32_t table, int32_t group, int32_t variant, int32_t layer);
+int32_t GetMixLayerFade(uint32_t table, int32_t group, int32_t variant, int32_t layer);
+int32_t GetMixCycleCount(uint32_t table, int32_t group, int32_t variant);
+// 1 when layers 0..21 of the player's mix are all off.
+int32_t IsMixSilent(uint32_t player, int32_t group, int32_t variant);
+
+// ---- More cue slot operations (0 when the sound system's status is 0 or above, else -1)
+int32_t StopIdPairCue(uint32_t pair);
+int32_t SetIdPairCueParamB(uint32_t pair, float value);
+// Fades the cue to silence over the time, then stops it.
+int32_t FadeOutIdPairCue(uint32_t pair, int32_t fade_ms);
+
+// ---- The layered cue set (the front end's) -------------------------------------------
+// Selects mix (group, variant): while the set runs its layers are switched
+// by volume ramps (a silent mix fades every layer out and stops the set);
+// otherwise the set starts at once, or waits while a cue of the previous
+// set still plays. A negative variant is 0; -1 for a negative group (and
+// nothing changes), else 0.
+int32_t PlayGameCue(uint32_t player, int32_t group, int32_t variant);
+// (Re-applying the player's own mix, PlayGameCueFromRecord, is the front-end
+// flow's cue helper of cue_records.h, which stands in for now.)
+// Starts the 22 layers of the mix: audible ones at their volume, the
+// others silent.
+void StartLayers(uint32_t player, int32_t group, int32_t variant);
+// The per-frame step: the lead's pan phase turns; a waiting mix starts once
+// no pair plays.
+void UpdateGameCues(uint32_t player);
+// Stops every layer; the mix stays selected. 0.
+int32_t StopGameCues(uint32_t player);
+// As the stop, and no mix is selected.
+void ResetGameCues(uint32_t player);
 
 // ---- The game sound object ---------------------------------------------------------
 // Construction: the pairs initialised, the mixes cleared, the state words
