@@ -4,7 +4,10 @@
 // half's preparation of every node (slot 6, the animators stepped), for one
 // camera and for four. The counter frame_share is one frame's time as a
 // share of a 60 Hz frame (16.67 ms). The 3D draw's device work (DrawView3D
-// on the recording device) is not part of these.
+// on the recording device) is not part of these. Then the per-view
+// pipeline's steps: the pending state's apply step, the frame's scene step
+// with 32 scene ids, and the effect pass of four views (module calls
+// counted, not run).
 //
 //   build/<preset>/tests/game/view_render/game_view_render_bench
 
@@ -16,11 +19,19 @@
 
 #include "console/heap.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/packet_handlers.h"
+#include "game/render_queue/render_thread.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/node_parts.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/view_render.h"
+#include "game/view_render/view_frame.h"
+#include "game/view_render/view_pipeline.h"
+#include "game/scene_objects/scene_id_table.h"
+#include "game/view_render/view_projection.h"
+#include "game/view_render/scene_shading.h"
+#include "game/particle_effects/effect_system.h"
 #include "model_files.h"
 #include "rex/memory.h"
 #include "rex/ppc/function_table.h"
@@ -38,6 +49,8 @@ void InstallViewRoutines() {
   static const bool installed = [] {
     rex::FunctionTableBuilder builder;
     game::RegisterViewRenderRoutines(builder);
+    game::RegisterRenderQueueRoutines(builder);
+    game::RegisterRenderHandlerRoutines(builder);
     if (!rex::InstallFunctionTable(builder.Build().data())) std::abort();
     return true;
   }();
@@ -143,6 +156,104 @@ void BM_NodeFrame(benchmark::State& state) {
   FrameShare(state);
 }
 BENCHMARK(BM_NodeFrame)->Arg(1)->Arg(4);
+
+
+// --- The per-view pipeline steps --------------------------------------------------
+
+struct Pipeline {
+  uint32_t frame, state, position, record;
+};
+
+// A frame of four views with its own draw state, every pending change
+// raised, 32 id entries, the effect pair and a view record selecting kind 0.
+Pipeline MakePipeline() {
+  rex::InitializeGuestMemory();
+  InstallViewRoutines();
+  game::WriteMathImageData();
+  game::WriteSceneShadingImageData();
+  game::WriteViewImageData();
+  Pipeline p;
+  p.state = game::ConstructViewDrawState(console::OperatorNew(sizeof(game::ViewDrawState)));
+  p.frame = console::OperatorNew(sizeof(game::ViewFrame));
+  std::memset(rex::GuestToHost(p.frame), 0, sizeof(game::ViewFrame));
+  auto f = rex::GuestRef<game::ViewFrame>(p.frame);
+  f->drawState = p.state;
+  f->pending = console::OperatorNew(sizeof(game::ViewPendingState));
+  std::memset(rex::GuestToHost(f->pending), 0, sizeof(game::ViewPendingState));
+  f->idEntries = console::OperatorNew(game::kFrameIdEntryCount * game::kFrameIdEntryBytes);
+  std::memset(rex::GuestToHost(f->idEntries), 1, game::kFrameIdEntryCount * game::kFrameIdEntryBytes);
+  f->settings.viewCount = 4;
+  f->settings.idEntryCount = 32;
+  p.position = p.state + uint32_t(offsetof(game::ViewDrawState, viewPosition));
+  p.record = p.frame + uint32_t(offsetof(game::ViewFrame, records));
+  return p;
+}
+
+// Every pending change raised, as a frame of four moving cameras has them.
+void RaisePending(uint32_t pending) {
+  auto q = rex::GuestRef<game::ViewPendingState>(pending);
+  std::memset(&q->primaryMatrixFlags[0], 1, 14);
+  for (uint32_t i = 0; i < 5; ++i) {
+    for (uint32_t m = 0; m < 16; ++m) q->primaryMatrices[i][m] = m % 5 == 0 ? 1.0f : 0.0f;
+    q->projections[i][0] = 1.0f;
+    q->projections[i][1] = 16.0f / 9.0f;
+    q->projections[i][2] = 0.5f;
+    q->projections[i][3] = 5000.0f;
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t m = 0; m < 16; ++m) q->targetMatrices[i][m] = m % 5 == 0 ? 1.0f : 0.0f;
+  }
+}
+
+// ApplyViewFrameState with five primary matrices, four target matrices and
+// five projections to apply (no target rebuild: that is a device's work).
+void BM_ApplyViewFrameState(benchmark::State& state) {
+  static const Pipeline p = MakePipeline();
+  const uint32_t pending = rex::GuestRef<game::ViewFrame>(p.frame)->pending;
+  for (auto _ : state) {
+    RaisePending(pending);
+    game::ApplyViewFrameState(p.frame);
+    benchmark::ClobberMemory();
+  }
+  FrameShare(state);
+}
+BENCHMARK(BM_ApplyViewFrameState);
+
+// UpdateFrameScene's status block of 32 ids (FillSceneIdStatus) and the
+// frame's step without a scene (the node event and the effect pause bytes;
+// the scene object set's own update is not included).
+void BM_UpdateFrameScene(benchmark::State& state) {
+  static const Pipeline p = MakePipeline();
+  const uint32_t status = console::OperatorNew(game::kSceneIdStatusBlockBytes);
+  const uint32_t record = console::OperatorNew(8);
+  std::memset(rex::GuestToHost(record), 0, 8);
+  for (auto _ : state) {
+    game::FillSceneIdStatus(p.frame, status);
+    game::UpdateFrameScene(p.frame, record, 1);
+    benchmark::ClobberMemory();
+  }
+  FrameShare(state);
+  console::OperatorDelete(record);
+  console::OperatorDelete(status);
+}
+BENCHMARK(BM_UpdateFrameScene);
+
+// The effect pass of four views with the worker running, the module calls
+// counted instead of run (the modules' own work is theirs).
+void CountEffectCall(const game::ViewEffectCall&, void* context) { ++*static_cast<uint32_t*>(context); }
+void BM_DrawViewEffects(benchmark::State& state) {
+  static const Pipeline p = MakePipeline();
+  game::EffectWorker()->stateWord = game::kEffectWorkerRunning;
+  uint32_t calls = 0;
+  for (auto _ : state) {
+    for (uint32_t k = 0; k < 4; ++k) game::DrawViewEffectsWith(p.position, k, 0, p.record + 544 * k, &CountEffectCall, &calls);
+    benchmark::ClobberMemory();
+  }
+  game::EffectWorker()->stateWord = 0;
+  benchmark::DoNotOptimize(calls);
+  FrameShare(state);
+}
+BENCHMARK(BM_DrawViewEffects);
 
 }  // namespace
 
