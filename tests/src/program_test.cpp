@@ -261,6 +261,8 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] car 0 finished 2 laps at 0:2",
     "[info] [race] the race is over (race-mode frame ",
+    // The finished race of the signed-in local player is captured.
+    "[info] [flow] race capture: ",
     "[info] [flow] mode 1 -> 0",
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",

@@ -20,6 +20,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_binding.h"
+#include "game/game_flow/race_capture.h"
 #include "game/game_flow/race_scene.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/hud/input_recorder.h"
@@ -774,12 +775,55 @@ uint32_t EndRaceForResults(uint32_t mode, int32_t) {
 }
 
 uint32_t CaptureFinishedRace(uint32_t, int32_t) {
-  // The race capture and the result record are written by the capture
-  // writer, which is not built: the race-mode word is saved and the flow
-  // waits two frames.
+  ResetFullScreenView();
+  const PadChannel& first = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
+  const int32_t user = ChannelController(first);
+  if (user >= 0 && GetPlayerSigninState(kSystemServices, user) != 0) {
+    const uint32_t record = CaptureRecord();
+    // A buffer left from an earlier capture is freed first: nothing else
+    // holds it once its address is replaced.
+    if (const uint32_t old = Load<uint32_t>(record + 12); old != 0) console::OperatorDeleteArray(old);
+    Store<uint32_t>(record + 16, kCaptureBufferSize);
+    const uint32_t buffer = console::OperatorNewArray(kCaptureBufferSize);
+    Store<uint32_t>(record + 12, buffer);
+    SetGs<uint32_t>(kGsSecondPlayer, GsWord(kGsPlayerEntries + kEntryStride) != 0 ? 1 : 0);
+    if (buffer == 0) {
+      if (auto* log = CoreLogger()) log->warn("[flow] race capture: no buffer; the race is not captured");
+    } else if (const int32_t code = WriteRaceCapture(buffer, record + 16); code != 0) {
+      if (auto* log = CoreLogger()) log->warn("[flow] race capture: refused (code {})", code);
+    } else if (auto* log = CoreLogger()) {
+      log->info("[flow] race capture: {} bytes", Load<uint32_t>(record + 16));
+    }
+    FillRaceResultRecord();
+  }
   SaveRaceModeWord();
   SetCountdown();
   return 0;
+}
+
+void FillRaceResultRecord() {
+  const uint32_t result = RaceResultRecord();
+  Store<int32_t>(result + kResultRaceKind, RaceKind());
+  Store<uint32_t>(result + kResultRecordRow, GsWord(kGsRecordRow));
+  Store<uint32_t>(result + kResultRecordColumn, GsWord(kGsRecordColumn));
+  Store<uint32_t>(result + kResultPlayerWord, GsWord(kGsPlayerEntries + 104));
+  // The race mode's word table is its result times, its index word the
+  // local player's place.
+  const RaceModeGlobals& globals = Results();
+  const int32_t place = globals.localPlace;
+  Store<int32_t>(result + kResultTimeWord, place >= 0 && place < kMaxResults ? int32_t(globals.resultTimes[place]) : -1);
+  // The active user's name, within the record's 16 bytes (terminator
+  // included).
+  std::memset(GuestToHost(result + kResultUserName), 0, kResultUserNameSize);
+  if (const uint32_t name = GetActiveUserName(kSystemServices); name != 0) {
+    const std::string text = rex::ReadGuestString(name, kResultUserNameSize - 1);
+    rex::WriteGuestString(result + kResultUserName, text);
+  }
+}
+
+uint32_t RaceResultRecord() {
+  static const uint32_t record = rex::memory::AllocateGuestData(kResultRecordSize);
+  return record;
 }
 
 uint32_t FreeRaceCapture(uint32_t, int32_t) {

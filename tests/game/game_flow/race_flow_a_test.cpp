@@ -12,7 +12,10 @@
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/load_chains.h"
 #include "game/game_flow/screen_tasks.h"
+#include "game/game_flow/race_capture.h"
 #include "game/game_flow/race_flow_a.h"
+#include "game/hud/coded_streams.h"
+#include "console/user_services.h"
 #include "game/game_flow/race_scene.h"
 #include "game/hud/race_hud_base.h"
 #include "game/screen_elements/screen_layout.h"
@@ -180,6 +183,62 @@ TEST_F(RaceFlowATest, TheFinishStoresTheRaceRecords) {
       for (int32_t q = 0; q < game::kRecordPairs; ++q) EXPECT_EQ(records.bestA[q], 0u);
     }
   }
+}
+
+// Phase 39: a signed-in player's race is captured into a fresh buffer that
+// reads back, and the result record takes the race kind, the record cell,
+// the local place's time and the user's name (within 16 bytes); without a
+// signed-in player nothing is captured. The race-mode word is saved either way.
+TEST_F(RaceFlowATest, PhaseThirtyNineCapturesTheRaceOfASignedInPlayer) {
+  Claim(game::kStreamCodeTable, game::kStreamCodeTablesEnd - game::kStreamCodeTable);
+  Claim(game::kStreamSymbolOrder, 2 * game::kStreamSymbolCount);
+  Claim(game::kStreamCoderClassTable, 4);
+  Claim(game::CaptureRecord(), 32);
+  Claim(game::RaceResultRecord(), game::kResultRecordSize);
+  game::WriteStreamCodeImageData();
+  game::WriteStreamCoderClassTable();
+  console::ResetUserServices();
+  struct Case {
+    uint32_t signin;
+    std::string name, stored;
+  };
+  const Case cases[] = {{1, "Driver", "Driver"}, {2, "FifteenLetters1", "FifteenLetters1"}, {0, "Nobody", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console::UserProfile p = console::GetUserProfile(0);
+    p.signin_state = c.signin;
+    p.name = c.name;
+    console::SetUserProfile(0, p);
+    Store<uint32_t>(game::CaptureRecord() + 12, 0);
+    std::memset(rex::GuestToHost(game::RaceResultRecord()), 0xEE, game::kResultRecordSize);
+    Store<uint32_t>(Gs(game::kGsRaceKind), 0);
+    Store<uint32_t>(Gs(game::kGsRecordRow), 7);
+    game::Results().viewOptionWord = 3;
+    game::Results().localPlace = 1;
+    game::Results().resultTimes[1] = 65432;
+    GuestRef<game::GameObject>(kGame)->settleFrames = 0;
+    vk8test::LogCapture log;
+    game::CaptureFinishedRace(mode_, 39);
+    EXPECT_EQ(Load<int32_t>(Gs(game::kGsSavedRaceMode)), 3);
+    EXPECT_EQ(GuestRef<game::GameObject>(kGame)->settleFrames, 2u);
+    const uint32_t buffer = Load<uint32_t>(game::CaptureRecord() + 12);
+    if (c.signin == 0) {
+      EXPECT_EQ(buffer, 0u);
+      EXPECT_EQ(Load<uint8_t>(game::RaceResultRecord() + game::kResultUserName), 0xEE);
+      continue;
+    }
+    ASSERT_NE(buffer, 0u);
+    const uint32_t size = Load<uint32_t>(game::CaptureRecord() + 16);
+    EXPECT_TRUE(log.Contains(fmt::format("[flow] race capture: {} bytes", size)));
+    EXPECT_EQ(game::ReadRaceCapture(buffer, size), 0);
+    const uint32_t result = game::RaceResultRecord();
+    EXPECT_EQ(Load<int32_t>(result + game::kResultRaceKind), 0);
+    EXPECT_EQ(Load<uint32_t>(result + game::kResultRecordRow), 7u);
+    EXPECT_EQ(Load<int32_t>(result + game::kResultTimeWord), 65432);
+    EXPECT_EQ(rex::ReadGuestString(result + game::kResultUserName, game::kResultUserNameSize), c.stored);
+    EXPECT_EQ(Load<uint8_t>(result + game::kResultUserName + uint32_t(c.stored.size())), 0) << "the terminator";
+  }
+  console::ResetUserServices();
 }
 
 TEST_F(RaceFlowATest, TheResultWaitPostsEightWithoutARecord) {

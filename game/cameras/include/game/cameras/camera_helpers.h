@@ -28,7 +28,7 @@ float EaseSineStep(float x);
 // `start` frames it accelerates for `accelerate`, cruises for `cruise` and
 // decelerates for `decelerate` frames. Writes the speed and then the
 // position (floats at the two addresses) for frame count t. The camera
-// argument is not read.
+// argument is not read (EvaluateMotionProfile).
 void EvaluateMoveProfile(uint32_t camera, int32_t t, uint32_t position, uint32_t speed, int32_t start,
                          int32_t accelerate, int32_t cruise, int32_t decelerate);
 

@@ -58,23 +58,26 @@ void ResetCameraGlobalTo1000();
 // ran to its length, 2 when a button skipped it.
 int32_t StepCameraSetB(uint32_t set);
 // The views' eye scaled, their reference point on the grid, their angles
-// negated: the form the render view and the game read.
+// negated: the form the render view and the game read (FinishPlayerViewStep).
 void AdjustPlayerViews(uint32_t set);
-// The spectator mode's frame: program, watched car, choice, the cameras.
+// The spectator mode's frame: program, watched car, choice, the cameras
+// (StepDirectorCameraModeOnline).
 void SelectSpectatorCamera(uint32_t set);
 void StepSpectatorCameras(uint32_t set);
 // Camera 2 requested with an unchanged parameter but out of range: camera 4
-// instead, for as long as the script keeps asking.
+// instead, for as long as the script keeps asking (HandOverCameraTwo).
 void CheckCamera2Fallback(uint32_t set);
 // The spectator's progress: best lap and position of the set's car, the
 // behind and caught-up flags, the program index (LapTrackSpectator).
 void TrackDirectorProgressOnline(uint32_t set);
 // Camera 6 fed with the script's shot, then its motion (StepCamera6Program).
 void FeedShotCamera(uint32_t set);
-// The spot camera's initialise and start (slots 1 and 3 of CameraKind5).
+// The spot camera's initialise and start (slots 1 and 3 of CameraKind5;
+// the start is SetPoseCameraParameter).
 void InitSpotCamera(uint32_t camera, uint32_t block);
 void StartSpotCamera(uint32_t camera, uint32_t parameter);
-// The set's shake per frame: the noise, then the two spring steps.
+// The set's shake per frame: the noise, then the two spring steps
+// (StepViewMotion).
 void UpdateCameraShake(uint32_t shake);
 void UpdateShakeNoise(uint32_t shake);
 // The per-frame update of a set's player views (unless paused): the shake,

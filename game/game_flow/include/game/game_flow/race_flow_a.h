@@ -190,6 +190,20 @@ void SetUpResultScreen();
 inline constexpr uint32_t kCaptureBufferSize = 524288;
 uint32_t CaptureRecord();
 
+// The result record the front end reads after a captured race: race kind,
+// record row, record column + 1, the first player entry's word +104, the
+// local player's result time and the active user's name (16 bytes).
+inline constexpr uint32_t kResultRaceKind = 176;
+inline constexpr uint32_t kResultRecordRow = 180;
+inline constexpr uint32_t kResultRecordColumn = 184;
+inline constexpr uint32_t kResultPlayerWord = 188;
+inline constexpr uint32_t kResultTimeWord = 192;
+inline constexpr uint32_t kResultUserName = 200;
+inline constexpr uint32_t kResultUserNameSize = 16;
+inline constexpr uint32_t kResultRecordSize = kResultUserName + kResultUserNameSize;
+uint32_t RaceResultRecord();
+void FillRaceResultRecord();
+
 // Image data (the upper part of the cameras' block 21, whose first words
 // are theirs): mode 1's script entry table and script, and the member names
 // the race flow looks up.
