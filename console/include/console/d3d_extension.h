@@ -101,6 +101,11 @@ struct TileLayoutWords {
                             kSlicePitch = 10, kBytesPerBlock = 11, kCount = 16;
 };
 uint32_t XgTileHelperEntry(uint32_t texture, uint32_t level, uint32_t description);
+// The index in blocks of block (x, y) of a level `width_in_blocks` blocks
+// wide stored in the render memory's tiled order, for `bytes_per_block`-byte
+// blocks (0 for 0 bytes). A read-only lock of a resolved texture stores its
+// drawn texels at these places.
+uint32_t TiledBlockIndex(uint32_t x, uint32_t y, uint32_t width_in_blocks, uint32_t bytes_per_block);
 // The address and bytes ({address, size} at `out`) of one face's levels from
 // `level` to the last; returns the bytes, 0 for a bad texture, face or level.
 uint32_t ComputeTextureLayout(uint32_t texture, uint32_t face, uint32_t level, uint32_t out);

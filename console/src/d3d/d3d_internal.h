@@ -10,6 +10,7 @@
 #include "console/d3d_formats.h"
 #include "console/d3d_resources.h"
 #include "rex/graphics/frame_record.h"
+#include "rex/graphics/frame_renderer.h"
 #include "rex/memory.h"
 
 namespace spdlog {
@@ -106,6 +107,12 @@ void RecordResourceChange(uint32_t resource, bool freed);
 // being recorded still finds what it named; at once when there is no device.
 // Any thread.
 void FreeAfterFrame(uint32_t record, uint32_t data);
+
+// For a texture a resolve of a device wrote: draws that device's frame so
+// far with the current graphics system and reads level `level` of face or
+// slice `layer` as drawn (RGBA8; 0 x 0 when the system holds no such level).
+// False when no resolve wrote the texture or no system draws. Render thread.
+bool ReadBackResolvedTexture(uint32_t texture, uint32_t layer, uint32_t level, rex::graphics::Picture& picture);
 
 // The bytes of a guest range, for copying into a frame record.
 inline std::span<const uint8_t> GuestBytes(uint32_t address, uint64_t size) {

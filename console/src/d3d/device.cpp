@@ -66,6 +66,8 @@ struct DeviceState {
   std::recursive_mutex frame_mutex;
   std::unique_ptr<rg::FrameRecord> frame;
   std::unordered_set<uint32_t> drawn;  // buffers and textures the frame's draws read
+  // Textures a resolve of this device wrote, in any frame so far, until freed.
+  std::unordered_set<uint32_t> resolved;
   std::shared_ptr<const rg::FrameRecord> last_presented;
   uint32_t presentation_interval = 0;
   // The vertical blank the last present went out on; empty before the first.
@@ -371,6 +373,7 @@ void RecordResourceChange(uint32_t resource, bool freed) {
       state.frame->Add(rg::ResourceChange{resource, freed});
       if (freed) {
         state.drawn.erase(resource);
+        state.resolved.erase(resource);
       } else if (state.drawn.count(resource) != 0) {
         drawn = true;
       }
@@ -897,7 +900,9 @@ void Resolve(uint32_t device, uint32_t flags, uint32_t source_rect, uint32_t tex
   }
   command.depth_clear = depth_clear;
   command.stencil_clear = stencil_clear;
+  std::lock_guard lock(s->frame_mutex);
   s->Record(command);
+  s->resolved.insert(texture);
 }
 
 void WriteGpuControlPacket(uint32_t device, uint32_t a, uint32_t b, uint32_t c) {
@@ -970,6 +975,26 @@ void Present(uint32_t device) {
   // The frame has been drawn or kept: the memory of what it named may go.
   d3d::ReturnFreedMemory();
 }
+
+namespace d3d {
+
+bool ReadBackResolvedTexture(uint32_t texture, uint32_t layer, uint32_t level, rg::Picture& picture) {
+  rg::GraphicsSystem* system = rg::CurrentGraphicsSystem();
+  if (!system) return false;
+  DeviceState* state = nullptr;
+  {
+    Devices& devices = AllDevices();
+    std::lock_guard lock(devices.mutex);
+    for (auto& entry : devices.by_address) {
+      if (entry.second->resolved.count(texture) != 0) state = entry.second.get();
+    }
+  }
+  if (!state) return false;
+  std::lock_guard frame_lock(state->frame_mutex);
+  return system->ReadBackTexture(*state->frame, texture, layer, level, picture);
+}
+
+}  // namespace d3d
 
 const rg::FrameRecord* PendingFrame(uint32_t device) {
   DeviceState* s = FindDevice(device, "PendingFrame");

@@ -158,6 +158,31 @@ void XgSetTextureHeaderD(uint32_t header, uint32_t address) {
 
 uint32_t XgGetTileLayout(uint32_t edge, uint32_t height, uint32_t flags) { return kNoPackedMipTail; }
 
+namespace {
+
+// Shifts by 32 or more give 0.
+uint32_t ShiftLeft(uint32_t value, uint32_t shift) { return shift >= 32 ? 0 : value << shift; }
+
+uint32_t FloorLog2(uint32_t value) {
+  uint32_t log = 0;
+  while (value >>= 1) ++log;
+  return log;
+}
+
+}  // namespace
+
+uint32_t TiledBlockIndex(uint32_t x, uint32_t y, uint32_t w, uint32_t b) {
+  if (b == 0) return 0;
+  const uint32_t l = FloorLog2(b);
+  const uint32_t macro = ShiftLeft((x >> 5) + (y >> 5) * ((w + 31) >> 5), l + 7);
+  const uint32_t micro = ShiftLeft((x & 7) + ((y & 6) << 2), l);
+  const uint32_t offset =
+      macro + ((micro & ~15u) << 1) + (micro & 15) + ShiftLeft(y & 8, 3 + l) + ((y & 1) << 4);
+  return (((offset & ~511u) << 3) + ((offset & 448) << 2) + (offset & 63) + ((y & 16) << 7) +
+          (((((y & 8) >> 2) + (x >> 3)) & 3) << 6)) >>
+         l;
+}
+
 uint32_t XgTileHelperEntry(uint32_t texture, uint32_t level, uint32_t description) {
   d3d::TextureView view;
   if (description == 0 || !d3d::ReadTexture(texture, view, false, "XgTileHelperEntry")) return 0;

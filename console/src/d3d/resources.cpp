@@ -1,5 +1,6 @@
 // The resource registry, resource creation and release, queries and locks.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 
 #include <spdlog/logger.h>
 
+#include "console/d3d_extension.h"
 #include "console/heap.h"
 #include "d3d_internal.h"
 #include "rex/logging.h"
@@ -472,6 +474,39 @@ void FillSurfaceDescription(uint32_t out, uint32_t format, uint32_t type, uint32
   desc.Height = height;
 }
 
+// A read-only lock of a texture a resolve wrote reads what was drawn into
+// it: the frame recorded so far is drawn and the level's texels are stored
+// at their tiled places in the level (TiledBlockIndex), as bytes A R G B;
+// places past the level's bytes are left out. Only 32-bit ARGB textures are
+// read back; the level of any other keeps its bytes (logged once), as does
+// a level the renderer holds nothing of.
+void ReadBackResolvedLevel(const d3d::TextureView& view, uint32_t face, uint32_t level, uint32_t data) {
+  if (view.type == kResourceVolumeTexture) return;
+  rex::graphics::Picture picture;
+  if (!d3d::ReadBackResolvedTexture(view.address, face, level, picture)) return;
+  if (view.shape.layout->code != rex::graphics::kLayout8888) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) {
+      Log()->warn("Texture {:08X} (format {:08X}) was drawn into but cannot be read back: only 32-bit ARGB "
+                  "textures are (logged once)",
+                  view.address, view.format);
+    }
+    return;
+  }
+  // Nothing drawn to read (the resolves were skipped): the bytes stay.
+  const LevelLayout layout = ComputeLevelLayout(view.shape, level);
+  if (picture.width != layout.width || picture.height != layout.height) return;
+  for (uint32_t y = 0; y < layout.height; ++y) {
+    for (uint32_t x = 0; x < layout.width; ++x) {
+      const uint64_t place = uint64_t{TiledBlockIndex(x, y, layout.blocks_wide, 4)} * 4;
+      if (place + 4 > layout.size) continue;
+      const uint8_t* rgba = &picture.rgba[(size_t{y} * layout.width + x) * 4];
+      uint8_t* texel = rex::GuestToHost(data + uint32_t(place));
+      texel[0] = rgba[3], texel[1] = rgba[0], texel[2] = rgba[1], texel[3] = rgba[2];
+    }
+  }
+}
+
 int32_t LockLevel(uint32_t texture, uint32_t face, uint32_t level, uint32_t out, uint32_t rect, uint32_t flags,
                   bool cube, const char* operation) {
   if (out == 0) {
@@ -503,7 +538,11 @@ int32_t LockLevel(uint32_t texture, uint32_t face, uint32_t level, uint32_t out,
   }
   locked.Pitch = layout.row_pitch;
   locked.Address = view.base + uint32_t(offset);
-  if ((flags & kLockReadOnly) == 0) d3d::RecordResourceChange(texture, false);
+  if ((flags & kLockReadOnly) == 0) {
+    d3d::RecordResourceChange(texture, false);
+  } else {
+    ReadBackResolvedLevel(view, face, level, view.base + uint32_t(face * FaceDataSize(view.shape) + layout.offset));
+  }
   return kD3DOk;
 }
 

@@ -27,8 +27,8 @@ namespace {
 camera_internal::WarnOnce g_bad_block_note, g_car_count_note, g_record_note;
 
 
-// Index of the path point nearest (x, z) on the course line, as a float.
-// The nearest path point of the course line (NearestPathPointIndex).
+// Index of the path point nearest (x, z) on the course line, as a float
+// (NearestPathPointIndex).
 float NearestOnCourse(float x, float z) { return float(FindNearestPathPointAll(kCourseLineAddress, x, z)); }
 
 // The block's allocation, or the image's empty block (which is whole).

@@ -67,4 +67,15 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
   NullGraphicsSystem::SubmitFrame(std::move(frame));
 }
 
+bool XenosGraphicsSystem::ReadBackTexture(const FrameRecord& frame_so_far, uint32_t texture, uint32_t layer,
+                                          uint32_t level, Picture& picture) {
+  picture.width = picture.height = 0;
+  picture.rgba.clear();
+  const uint8_t* base = GuestBase();
+  if (!renderer_ || !base) return false;
+  renderer_->Render(frame_so_far, base, drawn_so_far_);
+  renderer_->ReadTexture(texture, layer, level, picture);
+  return true;
+}
+
 }  // namespace rex::graphics

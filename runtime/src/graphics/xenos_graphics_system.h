@@ -25,6 +25,10 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // ends the frame. The frame `gpu_capture_frame` names is also written to
   // the cache folder as frame_<N>.png.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
+  // Draws the frame so far offscreen (its picture is not shown) and reads
+  // the texture level as the renderer then holds it.
+  bool ReadBackTexture(const FrameRecord& frame_so_far, uint32_t texture, uint32_t layer, uint32_t level,
+                       Picture& picture) override;
 
   bool draws() const { return renderer_ != nullptr; }
   PictureExchange& pictures() { return pictures_; }
@@ -36,6 +40,7 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   uint32_t capture_frame_ = 0;
   std::filesystem::path cache_root_;
   PictureExchange pictures_;
+  Picture drawn_so_far_;  // slot 0 of a frame drawn for a read-back
 };
 
 }  // namespace rex::graphics

@@ -3,11 +3,14 @@
 #include <set>
 #include <vector>
 
+#include "console/d3d.h"
 #include "console/d3d_resources.h"
 #include "game/graphics_device/read_back.h"
 #include "game/graphics_device/target_records.h"
 #include "graphics_test.h"
+#include "rex/graphics/graphics_system.h"
 #include "rex/memory/guest_heap.h"
+#include "rex/system/gpu_plugin.h"
 
 namespace {
 
@@ -108,6 +111,54 @@ TEST_F(ReadBackTest, AnEmptyRecordStillReachesTheSinkAndFailuresSkipIt) {
   EXPECT_EQ(game::ReadBackTargetTexture(real, 9, 0), 0);
   EXPECT_EQ(calls_.size(), 1u);
   EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), blocks) << "every buffer freed";
+}
+
+// With the OpenGL plug-in, a read-only lock of a texture a resolve wrote
+// draws the frame recorded so far: what the clears put in the surface comes
+// back through the guest texture at its place, top row first, in both
+// macro tiles of a level whose tiled places all lie inside it.
+TEST_F(ReadBackTest, WhatWasDrawnAndResolvedIntoTheTextureIsReadBack) {
+  auto graphics = rex::system::LoadGpuPlugin("xenos", "any");
+  ASSERT_TRUE(graphics) << "no OpenGL 3.3 context";
+  rex::graphics::SetCurrentGraphicsSystem(graphics.get());
+  constexpr uint32_t kWidth = 64, kHeight = 32;
+  constexpr uint32_t kBackground = 0xFF2040C0, kCorner = 0x80FF8001, kAfter = 0xFF00FF00;
+  const uint32_t record = MakeTarget(kWidth, kHeight);
+  const uint32_t untouched = MakeTarget(kWidth, kHeight);
+  const uint32_t surface = console::CreateSurface(device(), kWidth, kHeight, 0x18280186, 0, 0);
+  ASSERT_NE(surface, 0u);
+  const uint32_t back_buffer = console::GetRenderTarget(device(), 0);
+  console::SetRenderTarget(device(), 0, surface);
+  console::Clear(device(), 0, 0, console::kClearColourTargets, kBackground, 1.0f, 0, 0);
+  const int32_t corner[4] = {40, 0, 64, 3};  // x1, y1, x2, y2: the top right, in the second macro tile
+  Claim(0x40001000, sizeof(corner));
+  for (uint32_t i = 0; i < 4; ++i) WriteBE<int32_t>(0x40001000 + 4 * i, corner[i]);
+  console::Clear(device(), 1, 0x40001000, console::kClearColourTargets, kCorner, 1.0f, 0, 0);
+  console::Resolve(device(), 0, 0, Target(record)->texture, 0, 0, 0, 0, 1.0f, 0, 0);
+  // Drawn after the resolve: not in the texture.
+  console::Clear(device(), 0, 0, console::kClearColourTargets, kAfter, 1.0f, 0, 0);
+
+  game::ReadBackTarget(record, 1);
+  game::ReadBackTarget(record, 2);  // the frame drawn twice so far reads the same
+  game::ReadBackTarget(untouched, 3);  // no resolve wrote it: its bytes stay
+  rex::graphics::SetCurrentGraphicsSystem(nullptr);
+  console::SetRenderTarget(device(), 0, back_buffer);
+  console::ReleaseResource(back_buffer);
+  console::ReleaseResource(surface);
+  ASSERT_EQ(calls_.size(), 3u);
+  EXPECT_EQ(calls_[2].texels[1], 1u);
+  EXPECT_EQ(calls_[2].texels[kWidth], 4u);
+  calls_.pop_back();
+  for (const Call& call : calls_) {
+    ASSERT_EQ(call.texels.size(), size_t{kWidth} * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const bool in_corner = x >= 40 && y < 3;
+        ASSERT_EQ(call.texels[y * kWidth + x], in_corner ? kCorner : kBackground)
+            << "texel " << x << ", " << y << " of read-back " << call.request;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class WindowedAppContext;
 namespace rex::graphics {
 
 class FrameRecord;
+struct Picture;
 
 class GraphicsSystem {
  public:
@@ -45,6 +46,15 @@ class GraphicsSystem {
   virtual void SubmitFrame(std::shared_ptr<const FrameRecord> frame) { Swap(); }
   // The frame record submitted last that the system keeps, or null.
   virtual std::shared_ptr<const FrameRecord> LatestFrame() const { return nullptr; }
+  // Draws `frame_so_far`, the frame still being recorded, and reads level
+  // `level` of face or slice `layer` of the texture at guest address
+  // `texture` as drawn into `picture` (RGBA8, top row first; 0 x 0 when it
+  // holds no such level). False when the system draws nothing. The frame is
+  // drawn again in full when it is submitted. The guest's render thread.
+  virtual bool ReadBackTexture(const FrameRecord& frame_so_far, uint32_t texture, uint32_t layer, uint32_t level,
+                               Picture& picture) {
+    return false;
+  }
 };
 
 // The graphics system the console's libraries hand their frames to: the

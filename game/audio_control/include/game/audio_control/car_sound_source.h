@@ -126,7 +126,7 @@ int32_t StartSourceVoice2D(uint32_t source, int32_t bank_id, int32_t cue_index, 
 // slot gives 0.
 int32_t StopSourceVoice(uint32_t source, int32_t set, int32_t slot);
 // The curve at input `x`, linear between its points; below 0 point 0, from
-// 1270 on point 127.
+// 1270 on point 127 (SampleEngineTable elsewhere).
 float EvaluateSoundCurve(int32_t x, uint32_t curve);
 
 }  // namespace game

@@ -10,6 +10,8 @@ namespace game {
 
 inline constexpr uint32_t kLiveSessionSize = 64;
 uint32_t LiveSessionObject();
+// The race modes' name for the wrapper object.
+inline uint32_t LiveSession() { return LiveSessionObject(); }
 void RequestLiveSessionCommand(uint32_t session);
 void UpdateLiveSession(uint32_t session);
 uint32_t IsLiveSessionIdle(uint32_t session);

@@ -157,6 +157,8 @@ struct RaceSetup {
 static_assert(offsetof(RaceSetup, laps) == 4);
 static_assert(offsetof(RaceSetup, cameraView) == 6168);
 static_assert(offsetof(RaceSetup, presentation) == 16);
+// The race modes' name for it.
+using RaceSetupBlock = RaceSetup;
 static_assert(offsetof(RaceSetup, controllingSlot) == 24);
 static_assert(offsetof(RaceSetup, players) == 28);
 static_assert(offsetof(RaceSetup, players[1]) == 168);

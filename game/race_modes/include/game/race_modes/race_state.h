@@ -114,6 +114,9 @@ inline constexpr uint32_t kRaceSettingsSize = 684;
 inline constexpr uint32_t kSettingsSplitDistances = 28;
 inline constexpr uint32_t kSettingsSplitCount = 40;
 inline constexpr int32_t kMaxLocalPlayers = 4;
+// The local players' split tables at the buffer's start: for player p, lap
+// l and split i the race time at that split, -1 not passed.
+using LapSplitTable = be<int32_t>[kMaxLocalPlayers][kSplitTableLaps][kSplitTableSplits];
 
 // The race state (1,952 bytes).
 struct RaceState {

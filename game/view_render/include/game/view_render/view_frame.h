@@ -177,6 +177,7 @@ void RequestSceneReset(uint32_t frame);                                         
 uint32_t GetFrameSettings(uint32_t frame);                                       // 8
 void UpdateFrameScene(uint32_t frame, uint32_t frame_record, uint32_t enable);   // 9
 void SetObjectRecord(uint32_t frame, uint32_t index, uint32_t record);           // 10
+inline void SetFrameIdEntry(uint32_t frame, uint32_t index, uint32_t record) { SetObjectRecord(frame, index, record); }
 void SetFrameViewRecord(uint32_t frame, uint32_t index, uint32_t record);        // 11
 void AttachFrameScene(uint32_t frame, uint32_t scene_record);                    // 12
 void RequestSceneDetach(uint32_t frame);                                         // 13

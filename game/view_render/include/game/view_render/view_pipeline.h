@@ -10,9 +10,41 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/graphics_device/env_map.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/draw_transforms.h"
+#include "game/render_queue/command_queue.h"
 #include "game/support/guest.h"
+#include "game/view_render/view_projection.h"
 
 namespace game {
+
+// --- Other names of the routines and records the pipeline uses -------------
+// The draw state's records: a ShadingRecord is a ShadeRecord (built by
+// BuildDrawRecord), a DrawContextPair a DrawContext {shade, camera}, and a
+// draw context (the camera) is built by ConstructDrawContext.
+using ShadingRecord = ShadeRecord;
+using DrawContextPair = DrawContext;
+inline void BuildDrawRecord(uint32_t record) { InitShadeRecord(record); }
+inline uint32_t ConstructDrawContext(uint32_t context) { return InitViewProjection(context); }
+// A context's projection: value 1 field of view, 2 aspect, 3 near, 4 far.
+inline void SetViewColorPair(uint32_t context, float v1, float v2, float v3, float v4) {
+  SetDrawProjection(context, v1, v2, v3, v4);
+}
+// The environment builders' calls, by cell.
+inline void CreateGeometryBuilder(uint32_t cell, int32_t width, int32_t height, float near_value, float far_value) {
+  CreateEnvMapBuilder(cell, width, height, near_value, far_value);
+}
+inline void ReleaseGeometryBuffers(uint32_t cell) { ReleaseEnvMapBuilder(cell); }
+inline void GeometryOpA(uint32_t cell, uint32_t face, uint32_t colour) { BeginEnvMapFace(cell, face, colour); }
+inline void GeometryBuilderOp(uint32_t cell, uint32_t) { FinishEnvMap(cell); }
+inline uint32_t GetGeometryTableA(uint32_t face) { return GetEnvMapFaceView(face); }
+inline uint32_t GetGeometryTableB(uint32_t face) { return GetEnvMapFaceProjection(face); }
+inline int32_t GetGeometryField(uint32_t cell) { return GetEnvMapFaceSize(cell); }
+inline int32_t GetGeometryFieldB(uint32_t cell, uint32_t face) { return GetEnvMapFaceTop(cell, face); }
+// The effect system's pair block: the node list holder and module 9's argument.
+using EffectPairBlock = EffectGroupC;
 
 // --- Constants by role ------------------------------------------------------------
 // Target sizes {width, height} by target count - 1: the inset boxes
