@@ -103,6 +103,7 @@ void TrackCameraKind1(uint32_t camera) {
   GuestStackFrame frame;
   const uint32_t angles = frame.Allocate(16), solve = frame.Allocate(48);
   // 1: the car's angles.
+  // QuaternionToEulerAngles is the batch call other code names ApplyVectorBatch.
   QuaternionToEulerAngles(angles, car + kCarOrientation, 4);
   const float h0 = F(angles + 4);
   // 2: the delay counts down.
@@ -184,7 +185,7 @@ void TrackCameraKind1(uint32_t camera) {
   if (floor > e[1]) {
     float t = (floor - e[1] + lift) / float(c.restLength);
     if (t > one) t = one;
-    c.pitch = float(c.restElevation) - ArcSin(t);
+    c.pitch = float(c.restElevation) - ArcSin(t);  // ArcSin: MathKernelK elsewhere
     e = EyeAt(frame, c, h, &lift);
   }
   // 12: the tracker follows the eye.
@@ -212,6 +213,7 @@ void TrackCameraKind1(uint32_t camera) {
   Store3(end, e);
   Store3(previous, Load3(camera + offsetof(ChaseCamera, previousEye)));
   Store3(correction, {zero, zero, zero});
+  // ResolveAreaMove: SolvePathPlanarPoint elsewhere.
   if (ResolveAreaMove(camera + kAreaHitListOffset, end, previous, correction, k.wallMargin) != 0) {
     const Float3 cv = Load3(correction);
     for (int i = 0; i < 3; ++i) {

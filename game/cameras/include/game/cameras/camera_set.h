@@ -478,7 +478,7 @@ uint32_t DeleteCameraBase(uint32_t camera, uint32_t flags);
 void ReleaseCameraSet(uint32_t set);
 
 // The car the camera looks at: the own car when +28 is -1, else entry +28
-// of the car array.
+// of the car array. The chase camera's steps call it GetCameraCar.
 uint32_t GetCameraTargetCar(uint32_t camera);
 // The camera's words +4..+28 from the view block's first seven words.
 void CopyCameraBaseFields(uint32_t camera, uint32_t block);

@@ -175,7 +175,7 @@ void ReleaseLoadSet(uint32_t object, int32_t set);
 
 // Lookups over the loaded packages. FindLoadedPackage: the first package
 // object holding the package named `name`, 0 when none does.
-// FindNamedMemberData (FindNamedDataMember to the cameras): the data of the
+// FindNamedMemberData (FindNamedDataMember and FindNamedDataEntry elsewhere): the data of the
 // member named `name` in a loaded package, else in a single-member object,
 // else 0. RequestNamedPackage:
 // marks the named package requested (nothing for name 0; `object` unused).
