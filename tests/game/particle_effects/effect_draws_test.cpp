@@ -3,6 +3,7 @@
 // put back, and what they do without vertices, texture or vertex space.
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <atomic>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "game/main_loop/static_initialisers.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/support/shared_words.h"
+#include "rex/ppc/context.h"
 #include "graphics_test.h"
 
 namespace {
@@ -76,7 +78,10 @@ class EffectDrawTest : public vk8test::GraphicsTest {
     const uint8_t* p = rex::GuestToHost(address);
     return {p, p + size};
   }
-  int32_t LockCount() const { return rex::GuestRef<game::ModuleLock>(lock_)->lockCount; }
+  // Read atomically: the count changes under a drawer thread in the lock tests.
+  int32_t LockCount() const {
+    return int32_t(rex::GuestAtomicLoad32(lock_ + uint32_t(offsetof(game::ModuleLock, lockCount))));
+  }
   static uint32_t ZBits() { return rex::Load<uint32_t>(game::kEffectDrawZ); }
   // Fills module 7's render buffer and count as the worker's swap leaves them.
   static void Module7Frame(uint32_t vertices, uint32_t count) {
