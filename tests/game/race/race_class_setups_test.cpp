@@ -5,6 +5,7 @@
 
 #include "console/heap.h"
 #include "console/random.h"
+#include "game/cameras/camera_set.h"
 #include "game/course/area_map.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
@@ -206,6 +207,51 @@ TEST_F(RaceClassSetups, EachClassFillsItsDescriptionFields) {
     EXPECT_EQ(overlay_starts_.back(), kOverlay);
     EXPECT_EQ(ReadBE<uint32_t>(kOverlay + 364), k.c ? kMarker : uint32_t(C(controller).menu));
     WriteBE<uint32_t>(kOverlay + 364, kMarker);
+    EndRace(controller);
+  }
+}
+
+TEST_F(RaceClassSetups, EachClassHandsItsViewsPlayerAndWordsToItsCameraSets) {
+  // The two set-up words every set takes: the after-intro camera and the
+  // menu switch (the spectator input lock).
+  S().cameraView = 1;
+  S().menuSwitch = 1;
+  // Per class and camera set: main and second view, player, argument 10
+  // (the controller) and argument 14 (the player slot).
+  struct SetRow {
+    int32_t set, main, second, player, controller, slot;
+  };
+  struct Case {
+    uint32_t kind;
+    std::vector<SetRow> sets;
+  } const cases[] = {
+      {0, {{0, 0, 1, 0, 0, 0}}},                          // B
+      {4, {{0, 0, 1, 0, 0, 0}}},                          // C
+      {2, {{0, 0, 1, 0, 0, 0}}},                          // D
+      {3, {{0, 0, 2, 0, 0, 0}, {1, 1, 3, 1, 1, 1}}},      // A, ordinary
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    const uint32_t controller = SetUpRace(k.kind);
+    const RaceController& c = C(controller);
+    ASSERT_NE(c.cameraSets, 0u);
+    ASSERT_NE(c.views, 0u);
+    const RaceManager& m = *GuestRef<RaceManager>(c.manager);
+    for (const SetRow& row : k.sets) {
+      SCOPED_TRACE(row.set);
+      const ViewBlock& b = GuestRef<CameraSet>(c.cameraSets + uint32_t(row.set) * kCameraSetSize)->block;
+      EXPECT_EQ(b.primaryView, c.views + uint32_t(row.main) * kRaceViewSize);
+      EXPECT_EQ(b.secondaryView, c.views + uint32_t(row.second) * kRaceViewSize);
+      EXPECT_EQ(b.ownCar, GetPlayerCar(c.manager, row.player));
+      EXPECT_EQ(b.cars, uint32_t(m.startOrderTable));
+      EXPECT_EQ(b.carCount, m.playerCount + m.opponentCount);
+      EXPECT_EQ(b.viewMode, 0) << "not a special presentation";
+      EXPECT_EQ(b.afterIntroCamera, 1);
+      EXPECT_EQ(b.callbackColumn, 0);
+      EXPECT_EQ(b.controllerIndex, row.controller);
+      EXPECT_EQ(b.inputLock, 1);
+      EXPECT_EQ(b.playerSlot, row.slot);
+    }
     EndRace(controller);
   }
 }
