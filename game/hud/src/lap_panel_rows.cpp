@@ -45,13 +45,13 @@ void LogNoPanel() {
 
 // One row: its record index, the lap table's entry it moves, its frame
 // table and period.
-struct RowSpec {
+struct LapRowLayout {
   int32_t row;
   int32_t entry;
   uint32_t frames;
   int32_t period;
 };
-constexpr RowSpec kRows[kLapPanelRows] = {
+constexpr LapRowLayout kRows[kLapPanelRows] = {
     {0, 7, kLapRowFrameTables[0], 2}, {1, 6, kLapRowFrameTables[1], 5}, {2, 4, kLapRowFrameTables[2], 5},
     {3, 3, kLapRowFrameTables[3], 5}, {4, 5, kLapRowFrameTables[4], 5},
 };
@@ -65,51 +65,51 @@ struct Move {
   float dx, dy;
 };
 
-void InitRow(uint32_t record, const RowSpec& spec, float x, float y) {
+void InitRow(uint32_t record, const LapRowLayout& layout, float x, float y) {
   auto p = Panel(record);
-  p->rowX[spec.row] = x;
-  p->rowY[spec.row] = y;
-  p->rowState[spec.row] = 1;
-  InitEntryQuadFromTable(p->item, spec.entry, x, y);
+  p->rowX[layout.row] = x;
+  p->rowY[layout.row] = y;
+  p->rowState[layout.row] = 1;
+  InitEntryQuadFromTable(p->item, layout.entry, x, y);
 }
 
 // State 0: the row placed at its start; else one slide step.
-Move InitOrSlide(uint32_t record, const RowSpec& spec, const Phase& phase) {
+Move InitOrSlide(uint32_t record, const LapRowLayout& layout, const Phase& phase) {
   const float zero = PanelFloat(kImageZero);
   auto p = Panel(record);
-  if (p->rowState[spec.row] == 0) {
-    InitRow(record, spec, PanelFloat(phase.x), PanelFloat(phase.y));
+  if (p->rowState[layout.row] == 0) {
+    InitRow(record, layout, PanelFloat(phase.x), PanelFloat(phase.y));
     return {zero, zero};
   }
   GuestStackFrame frame;
   const uint32_t deltas = frame.Allocate(8);
   Store<float>(deltas, zero);
   Store<float>(deltas + 4, zero);
-  StepLapPanelRow(record, spec.row, spec.entry, PanelFloat(phase.speed), deltas, deltas + 4);
+  StepLapPanelRow(record, layout.row, layout.entry, PanelFloat(phase.speed), deltas, deltas + 4);
   return {Load<float>(deltas), Load<float>(deltas + 4)};
 }
 
 // The bob of rows 3 to 5: down while above the band's low edge, up while
 // below its high edge. Row 3 starts going down, rows 4 and 5 up.
-Move Bob(uint32_t record, const RowSpec& spec, uint32_t start_x, int32_t down_state) {
+Move Bob(uint32_t record, const LapRowLayout& layout, uint32_t start_x, int32_t down_state) {
   const float zero = PanelFloat(kImageZero);
   auto p = Panel(record);
   const int32_t up_state = 3 - down_state;
-  const int32_t state = p->rowState[spec.row];
-  const float y = p->rowY[spec.row];
+  const int32_t state = p->rowState[layout.row];
+  const float y = p->rowY[layout.row];
   const float step = PanelFloat(kLapBobStep);
   if (state == 0) {
-    InitRow(record, spec, PanelFloat(start_x), PanelFloat(kLapRowFallLimit));
+    InitRow(record, layout, PanelFloat(start_x), PanelFloat(kLapRowFallLimit));
     return {zero, zero};
   }
   if (state == down_state) {
-    p->rowFrameSet[spec.row] = 0;
-    if (y - step <= PanelFloat(kLapBobLow)) p->rowState[spec.row] = up_state;
+    p->rowFrameSet[layout.row] = 0;
+    if (y - step <= PanelFloat(kLapBobLow)) p->rowState[layout.row] = up_state;
     return {zero, PanelFloat(kLapBobDownStep)};
   }
   if (state == up_state) {
-    p->rowFrameSet[spec.row] = 1;
-    if (y + step >= PanelFloat(kLapBobHigh)) p->rowState[spec.row] = down_state;
+    p->rowFrameSet[layout.row] = 1;
+    if (y + step >= PanelFloat(kLapBobHigh)) p->rowState[layout.row] = down_state;
     return {zero, step};
   }
   return {zero, zero};
@@ -117,19 +117,19 @@ Move Bob(uint32_t record, const RowSpec& spec, uint32_t start_x, int32_t down_st
 
 // The common step: the entry moved, the row's place kept, and on the
 // period's frames the next rectangle of the row's frame set.
-void CommonStep(uint32_t record, const RowSpec& spec, Move move, uint32_t frames = 0) {
+void CommonStep(uint32_t record, const LapRowLayout& layout, Move move, uint32_t frames = 0) {
   auto p = Panel(record);
   const uint32_t item = p->item;
-  MoveItemEntryQuad(item, spec.entry, move.dx, move.dy);
-  p->rowX[spec.row] = float(p->rowX[spec.row]) + move.dx;
-  p->rowY[spec.row] = float(p->rowY[spec.row]) + move.dy;
-  if (p->frames % spec.period != 0) return;
+  MoveItemEntryQuad(item, layout.entry, move.dx, move.dy);
+  p->rowX[layout.row] = float(p->rowX[layout.row]) + move.dx;
+  p->rowY[layout.row] = float(p->rowY[layout.row]) + move.dy;
+  if (p->frames % layout.period != 0) return;
   // Set and frame stay inside the row's table of four sets of four.
-  const uint32_t frame = uint32_t(int32_t(p->rowFrames[spec.row])) & 3u;
-  const uint32_t set = uint32_t(int32_t(p->rowFrameSet[spec.row])) & 3u;
-  const uint32_t word = frames != 0 ? frames + 4 * frame : spec.frames + 4 * (4 * set + frame);
-  SetEntryRectFromTable(item, spec.entry, Load<int32_t>(word));
-  p->rowFrames[spec.row] = frame + 1 >= 4 ? 0 : int32_t(frame + 1);
+  const uint32_t frame = uint32_t(int32_t(p->rowFrames[layout.row])) & 3u;
+  const uint32_t set = uint32_t(int32_t(p->rowFrameSet[layout.row])) & 3u;
+  const uint32_t word = frames != 0 ? frames + 4 * frame : layout.frames + 4 * (4 * set + frame);
+  SetEntryRectFromTable(item, layout.entry, Load<int32_t>(word));
+  p->rowFrames[layout.row] = frame + 1 >= 4 ? 0 : int32_t(frame + 1);
 }
 
 int32_t RaceMode() {
@@ -139,16 +139,16 @@ int32_t RaceMode() {
 
 // Rows 3 to 5: the bob in modes 0 and 1, the slide in mode 2, the common
 // step alone beyond.
-void AnimateBobRow(uint32_t record, const RowSpec& spec, uint32_t bob_x, int32_t down_state, const Phase& slide) {
+void AnimateBobRow(uint32_t record, const LapRowLayout& layout, uint32_t bob_x, int32_t down_state, const Phase& slide) {
   const int32_t m = Panel(record)->mode;
   const float zero = PanelFloat(kImageZero);
   Move move{zero, zero};
   if (m == 0 || m == 1) {
-    move = Bob(record, spec, bob_x, down_state);
+    move = Bob(record, layout, bob_x, down_state);
   } else if (m == 2) {
-    move = InitOrSlide(record, spec, slide);
+    move = InitOrSlide(record, layout, slide);
   }
-  CommonStep(record, spec, move);
+  CommonStep(record, layout, move);
 }
 
 }  // namespace
@@ -290,38 +290,38 @@ void UpdateLapPanelSingle(uint32_t record) {
 }
 
 void AnimateLapPanelRow1(uint32_t record) {
-  const RowSpec& spec = kRows[0];
+  const LapRowLayout& layout = kRows[0];
   auto p = Panel(record);
   const int32_t m = p->mode;
   if (RaceMode() == kSplitViewRaceMode || m == 2) {
-    SetItemEntryShowByteAt(p->item, spec.entry, 0);
+    SetItemEntryShowByteAt(p->item, layout.entry, 0);
     return;
   }
   const float zero = PanelFloat(kImageZero);
   Move move{zero, zero};
-  if (m == 0) move = InitOrSlide(record, spec, {kLapRowStartX, kLapRowRiseLimit, kImageOne});
-  if (m == 1) move = InitOrSlide(record, spec, {kLapRowStartX, kLapRowFallLimit, kImageOne});
+  if (m == 0) move = InitOrSlide(record, layout, {kLapRowStartX, kLapRowRiseLimit, kImageOne});
+  if (m == 1) move = InitOrSlide(record, layout, {kLapRowStartX, kLapRowFallLimit, kImageOne});
   // Entries 1 and 2 go once the row has moved past them.
-  const float x = p->rowX[spec.row];
+  const float x = p->rowX[layout.row];
   if (!(x > PanelFloat(kLapRowHideX))) SetItemEntryShowByteAt(p->item, 2, 0);
   if (!(x > zero)) SetItemEntryShowByteAt(p->item, 1, 0);
-  CommonStep(record, spec, move);
+  CommonStep(record, layout, move);
 }
 
 void AnimateLapPanelRow2(uint32_t record) {
-  const RowSpec& spec = kRows[1];
+  const LapRowLayout& layout = kRows[1];
   auto p = Panel(record);
   const int32_t m = p->mode;
   if (RaceMode() == kSplitViewRaceMode) {
-    SetItemEntryShowByteAt(p->item, spec.entry, 0);
+    SetItemEntryShowByteAt(p->item, layout.entry, 0);
     return;
   }
   const float zero = PanelFloat(kImageZero);
   Move move{zero, zero};
-  if (m == 0) move = InitOrSlide(record, spec, {kLapRowStartX, kLapRowFallLimit, kLapRow2Speed});
-  if (m == 1) move = InitOrSlide(record, spec, {kLapRowStartX, kLapRowRiseLimit, kLapRow2FastSpeed});
-  if (m == 2) move = InitOrSlide(record, spec, {kLapRow2StartX, kLapRowRiseLimit, kImageOne});
-  CommonStep(record, spec, move, m == 1 ? kLapRow2ModeOneFrames : 0);
+  if (m == 0) move = InitOrSlide(record, layout, {kLapRowStartX, kLapRowFallLimit, kLapRow2Speed});
+  if (m == 1) move = InitOrSlide(record, layout, {kLapRowStartX, kLapRowRiseLimit, kLapRow2FastSpeed});
+  if (m == 2) move = InitOrSlide(record, layout, {kLapRow2StartX, kLapRowRiseLimit, kImageOne});
+  CommonStep(record, layout, move, m == 1 ? kLapRow2ModeOneFrames : 0);
 }
 
 void AnimateLapPanelRow3(uint32_t record) {
