@@ -195,7 +195,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
-    "[info] [sound] bank 521 registered in slot 1: 2 entries",
+    "[info] [sound] bank 541 registered in slot 1: 2 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
@@ -234,6 +234,9 @@ const std::vector<std::string> kFlowLines = {
     // object set loads the course's six records (types 0, 2, 5, 7, 34 and
     // 36; the last four keep an instance each).
     "[info] [scene] scene objects loaded: 6 records, 4 instances",
+    // The race chain registers the race's sound banks: the course's (521)
+    // and the four of the car's definition list; its set table row is built.
+    "[info] [sound] race banks: course + 4",
     "[info] [flow] chain 1 done",
     // The race binds them again for its own effects.
     kEffectTexturesBound,

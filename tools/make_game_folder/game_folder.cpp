@@ -432,7 +432,8 @@ ArchivePackage DataTables() {
 }
 
 // The two start-up banks: the interface sounds (bank 520) and the race's
-// one-shots (bank 521), short tones.
+// one-shots (bank 541; 521 is the course bank the race registers), short
+// tones.
 const vk8test::ToneBank& MenuBank() {
   static const vk8test::ToneBank bank =
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
@@ -445,7 +446,7 @@ const vk8test::ToneBank& LanguageBank() {
 }
 const vk8test::ToneBank& RaceBank() {
   static const vk8test::ToneBank bank = vk8test::MakeToneBank(
-      521, {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1}, {.frequency = 110.0f, .frames = 4800}});
+      541, {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1}, {.frequency = 110.0f, .frames = 4800}});
   return bank;
 }
 
@@ -552,6 +553,7 @@ vk8test::GameArchives StartupArchives() {
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
   for (auto& package : RacePackages()) archives[1].push_back(std::move(package));
+  AddRaceSoundMembers(archives[1], int32_t(std::size(kCourseNames)));
   return archives;
 }
 

@@ -19,7 +19,6 @@
 #include "game/sound/sound_system.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
-#include "game/support/stand_in.h"
 #include "rex/memory.h"
 #include "rex/memory/guest_heap.h"
 
@@ -44,14 +43,6 @@ void StartCourseAmbience(uint32_t ambience, uint32_t view) {
 }
 void UpdateCourseAmbience(uint32_t ambience) { (void)ambience; }
 void StopCourseAmbience(uint32_t ambience) { (void)ambience; }
-
-namespace {
-StandInOnce g_race_bank_note;
-void NoteRaceBanks() { g_race_bank_note.Log("Race audio", "the race's sound banks are not built: nothing is loaded"); }
-}  // namespace
-
-void RegisterRaceSoundBanks(uint32_t) { NoteRaceBanks(); }
-void UnloadRaceSoundBanks(uint32_t) { NoteRaceBanks(); }
 
 }  // namespace game
 

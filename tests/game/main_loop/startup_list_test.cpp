@@ -45,6 +45,8 @@
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
 #include "game/hud/race_commentary.h"
+#include "game/audio_control/race_audio.h"
+#include "game/audio_control/race_audio_records.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
@@ -588,53 +590,150 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
 
 namespace {
 
-// The folder's first event, run by the image: its two-lap race asks the
-// race voice for its cues (recorded here, then passed on) in race order,
-// each once: the intro, the countdown set's four words (three, two, one,
-// go), the first-lap cue 41, at one lap to go the place cue 44 (the only
-// car leads; its lap is no best lap, as the race set-up's target lap is 0),
-// and the finish cue 122 (the progress block's finish entry is 0).
-TEST_F(ImageEntryTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
-  WriteGameFolder(gamefolder::StartupArchives());
-  std::vector<int32_t> cues;
-  fakes_.Add(game::kPostVoiceEventAddress, [&](rex::PPCContext& ctx, uint8_t*) {
-    cues.push_back(ctx.r4.s32);
-    ctx.r3.s32 = game::PostVoiceEvent(ctx.r3.u32, ctx.r4.s32);
-  });
-  // The title ends once the race is over and the flow is back in mode 0.
-  constexpr uint32_t kUpdateLimit = 6000;
-  uint32_t updates = 0;
-  bool raced = false;
-  fakes_.Add(rex::HostRoutineAddress<&game::UpdateFlowManager>(), [&](rex::PPCContext& ctx, uint8_t*) {
-    const uint32_t manager = ctx.r3.u32;
-    ctx.r3.u32 = game::UpdateFlowManager(manager);
-    const int32_t mode = GuestRef<game::FlowManager>(manager)->currentMode;
-    raced = raced || mode == 1;
-    if ((raced && mode == 0) || ++updates == kUpdateLimit) console::exit(0);
-  });
+// The folder's first event run by the image, until the race is over and the
+// flow is back in mode 0 (then `after_race_` runs and the title ends); the
+// race voice's events are recorded (then passed on).
+class FolderRaceTest : public ImageEntryTest {
+ protected:
+  void RunRace(const TestArchives& archives) {
+    WriteGameFolder(archives);
+    fakes_.Add(game::kPostVoiceEventAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+      cues_.push_back(ctx.r4.s32);
+      if (cues_.size() == 1 && on_first_cue_) on_first_cue_();
+      ctx.r3.s32 = game::PostVoiceEvent(ctx.r3.u32, ctx.r4.s32);
+    });
+    fakes_.Add(rex::HostRoutineAddress<&game::UpdateFlowManager>(), [&](rex::PPCContext& ctx, uint8_t*) {
+      const uint32_t manager = ctx.r3.u32;
+      ctx.r3.u32 = game::UpdateFlowManager(manager);
+      const int32_t mode = GuestRef<game::FlowManager>(manager)->currentMode;
+      raced_ = raced_ || mode == 1;
+      const bool over = raced_ && mode == 0;
+      if (over && after_race_) after_race_();
+      if (over || ++updates_ == kUpdateLimit) console::exit(0);
+    });
+    EXPECT_EQ(RunTitle(), 0u);
+    const uint32_t g = ReadBE<uint32_t>(game::kGameObjectPointer);
+    ASSERT_NE(g, 0u);
+    game::StopRenderThread(GuestRef<GameObject>(g)->renderer);
+    ASSERT_TRUE(raced_);
+    ASSERT_LT(updates_, kUpdateLimit) << "the race ended";
+  }
+
+  static constexpr uint32_t kUpdateLimit = 6000;
+  std::vector<int32_t> cues_;
+  std::function<void()> on_first_cue_, after_race_;
+  uint32_t updates_ = 0;
+  bool raced_ = false;
+};
+
+// Its two-lap race asks the race voice for its cues in race order, each
+// once: the intro, the countdown set's four words (three, two, one, go),
+// the first-lap cue 41, at one lap to go the place cue 44 (the only car
+// leads; its lap is no best lap, as the race set-up's target lap is 0), and
+// the finish cue 122 (the progress block's finish entry is 0).
+TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
-  EXPECT_EQ(RunTitle(), 0u);
-  const uint32_t g = ReadBE<uint32_t>(game::kGameObjectPointer);
-  ASSERT_NE(g, 0u);
-  game::StopRenderThread(GuestRef<GameObject>(g)->renderer);
-  ASSERT_TRUE(raced);
-  ASSERT_LT(updates, kUpdateLimit) << "the race ended";
+  RunRace(gamefolder::StartupArchives());
   EXPECT_TRUE(capture.Contains("[race] car 0 finished 2 laps at "));
 
   // The race's seed (the game object's frame count at the race set-up)
   // picks the intro, the general one (0) or the folder's course's (5), and
   // the countdown set i, whose words the image's table holds at i.
-  ASSERT_EQ(cues.size(), 8u) << ::testing::PrintToString(cues);
-  EXPECT_TRUE(cues[0] == 0 || cues[0] == 5) << cues[0];
+  ASSERT_EQ(cues_.size(), 8u) << ::testing::PrintToString(cues_);
+  EXPECT_TRUE(cues_[0] == 0 || cues_[0] == 5) << cues_[0];
   int32_t set = -1;
   for (int32_t i = 0; i < 4; ++i) {
-    if (rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(i)) == cues[1]) set = i;
+    if (rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(i)) == cues_[1]) set = i;
   }
-  ASSERT_GE(set, 0) << cues[1] << " is no countdown set's first word";
-  std::vector<int32_t> expected = {cues[0]};
+  ASSERT_GE(set, 0) << cues_[1] << " is no countdown set's first word";
+  std::vector<int32_t> expected = {cues_[0]};
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
   for (int32_t cue : {41, 44, 122}) expected.push_back(cue);
-  EXPECT_EQ(cues, expected);
+  EXPECT_EQ(cues_, expected);
 }
+
+// The race's sound banks as the registry holds them: bank ids by slot.
+std::vector<int32_t> RegisteredBanks() {
+  const uint32_t manager = rex::Load<uint32_t>(game::kCueManagerPointer);
+  if (manager == 0) return {};
+  auto banks = GuestRef<game::SoundBankRegistry>(GuestRef<game::CueManager>(manager)->registry);
+  std::vector<int32_t> ids;
+  for (int32_t slot = 0; slot < banks->nextSlot; ++slot) ids.push_back(game::BankId(banks->slots[slot].bankData));
+  return ids;
+}
+
+struct BankCase {
+  const char* name;
+  std::vector<const char*> dropped;  // packages left out of the folder
+  std::vector<int32_t> race_banks;   // registered during the race
+  const char* line;
+};
+
+class FolderRaceBankTest : public FolderRaceTest, public ::testing::WithParamInterface<BankCase> {};
+
+// The race registers the course bank (521) and the banks of its car's
+// list (1 to 4), builds the car's set table row and the shared table, and
+// after the race unloads exactly what it registered: the start-up banks
+// (520, 541) stay, whatever bank was missing.
+TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
+  const BankCase& c = GetParam();
+  TestArchives archives = gamefolder::StartupArchives();
+  for (const char* package : c.dropped) DropPackage(archives, package);
+  std::vector<int32_t> during, after;
+  int32_t tables_during = -1, ids_during = -1;
+  uint32_t row_list = 0, shared_list = 0;
+  std::vector<uint32_t> curves;
+  auto ra = GuestRef<game::RaceAudioRecord>(game::RaceAudio());
+  on_first_cue_ = [&] {
+    during = RegisteredBanks();
+    tables_during = ra->setTableCount;
+    ids_during = ra->soundIdCount;
+    auto row = GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(0));
+    auto shared = GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(game::kSharedSoundSet));
+    row_list = row->list;
+    shared_list = shared->list;
+    for (const auto& e : row->entries) {
+      if (e.pitchCurve != 0) curves.push_back(e.pitchCurve);
+      if (e.volumeCurve != 0) curves.push_back(e.volumeCurve);
+    }
+  };
+  std::vector<uint32_t> curves_after;
+  after_race_ = [&] {
+    after = RegisteredBanks();
+    for (int32_t row : {0, game::kSharedSoundSet}) {
+      for (const auto& e : GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(row))->entries) {
+        if (e.pitchCurve != 0) curves_after.push_back(e.pitchCurve);
+        if (e.volumeCurve != 0) curves_after.push_back(e.volumeCurve);
+      }
+    }
+  };
+  vk8test::LogCapture capture;
+  RunRace(archives);
+
+  std::vector<int32_t> expected = {520, 541};
+  expected.insert(expected.end(), c.race_banks.begin(), c.race_banks.end());
+  EXPECT_EQ(during, expected);
+  EXPECT_TRUE(capture.Contains(c.line)) << c.line;
+  EXPECT_EQ(ids_during, 4) << "banks 1 to 4, whether loaded or not";
+  EXPECT_EQ(tables_during, 1) << "the player's car";
+  EXPECT_EQ(row_list, Member(game::kRaceAudioPackageObject, "car0"));
+  EXPECT_EQ(shared_list, Member(game::kRaceAudioPackageObject, game::kSharedSoundListText));
+  EXPECT_EQ(curves.size(), 8u) << "two curves for each of the car's four sounds";
+  EXPECT_EQ(after, (std::vector<int32_t>{520, 541}));
+  EXPECT_TRUE(curves_after.empty()) << "the curves are freed";
+  EXPECT_EQ(ra->setTableCount, 0);
+  EXPECT_EQ(ra->soundIdCount, 0);
+}
+
+const BankCase kBankCases[] = {
+    {"AllLoaded", {}, {521, 1, 2, 3, 4}, "[sound] race banks: course + 4"},
+    {"ACarBankMissing", {"sound_bank3"}, {521, 1, 3, 4}, "[sound] race banks: course + 3"},
+    {"NoCourseBank",
+     {"course0_sound", "course1_sound", "course2_sound", "course3_sound"},
+     {1, 2, 3, 4},
+     "[sound] race banks: no course + 4"},
+};
+INSTANTIATE_TEST_SUITE_P(Folder, FolderRaceBankTest, ::testing::ValuesIn(kBankCases),
+                         [](const ::testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

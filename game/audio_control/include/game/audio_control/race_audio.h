@@ -75,11 +75,27 @@ uint32_t CourseZoneMemberName();
 // and the course's sound package (named by the course number).
 void CollectCarSoundIds(uint32_t audio, uint32_t entries);
 void RequestRaceSoundFiles(uint32_t audio);
-// Not built yet: these register and unload nothing (said once in the log).
+// RegisterRaceSoundBanks: registers the course bank (the course sound
+// package's course bank member and its samples) and the bank of each id
+// (the race audio package's bank data member, the samples of the id's
+// package), builds a set table row per car (players, then the opponents
+// with an entry) from the car's definition list and the shared table from
+// the shared list, and clears the race-wide cue arrays. A missing package
+// or member skips that bank or list (logged once); a list that its member
+// does not hold whole counts as missing. UnloadRaceSoundBanks: frees the
+// rows' and the shared table's curves, unregisters exactly the banks the
+// race registered (the id banks, then the course bank), clears the six
+// member references, sets the race groups' end levels and stops every cue.
 void RegisterRaceSoundBanks(uint32_t audio);
 void UnloadRaceSoundBanks(uint32_t audio);
-// The bank ids' package names and the course sound package's.
+// The bank ids' package names (id + 1), the bank data members of the race
+// audio package (id + 1), the sample member of a bank's package and of the
+// course sound package, the course bank's member and the shared list.
 inline constexpr const char* kBankPackagePattern = "sound_bank{}";
+inline constexpr const char* kBankDataMemberPattern = "bank{}_data";
+inline constexpr const char* kBankSampleMemberText = "bank_samples";
+inline constexpr const char* kCourseBankMemberText = "course_bank";
+inline constexpr const char* kSharedSoundListText = "shared_sounds";
 uint32_t CourseSoundPackageName();
 
 }  // namespace game

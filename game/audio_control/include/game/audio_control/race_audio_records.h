@@ -44,7 +44,8 @@ inline constexpr int32_t kRevProfiles = 6;
 struct RaceAudioRecord {  // RaceAudio
   be<uint32_t> raceObject;
   be<int32_t> sourceCount;
-  uint8_t unused8[8];
+  be<int32_t> courseBankRegistered;  // our own: 1 while the race's course bank is registered
+  uint8_t unused12[4];
   be<int16_t> muted;  // RaceAudioHoldState: 0 running, 1 held, 2 releasing
   uint8_t unused18[2];
   be<int32_t> sectionSize;  // bytes of each section table (one per section)
@@ -63,9 +64,9 @@ struct RaceAudioRecord {  // RaceAudio
   uint8_t unused1216[96];
   be<int32_t> soundIds[kRaceSoundIds];
   be<int32_t> soundIdCount;
-  uint8_t unused1572[4];
+  be<int32_t> setTableCount;  // per-car set table rows built for the race
   be<int32_t> frameWords[5];  // cleared at race start and after every race frame
-  uint8_t unused1596[4];
+  be<int32_t> registeredIdBanks;  // our own: the id banks the race registered
   be<int32_t> startWord;
   be<float> gain;
   StreamSlot ambienceSlot;
@@ -88,6 +89,7 @@ static_assert(offsetof(RaceAudioRecord, listener2) == 260);
 static_assert(offsetof(RaceAudioRecord, effects) == 308);
 static_assert(offsetof(RaceAudioRecord, soundIds) == 1312);
 static_assert(offsetof(RaceAudioRecord, soundIdCount) == 1568);
+static_assert(offsetof(RaceAudioRecord, setTableCount) == 1572);
 static_assert(offsetof(RaceAudioRecord, frameWords) == 1576);
 static_assert(offsetof(RaceAudioRecord, startWord) == 1600);
 static_assert(offsetof(RaceAudioRecord, gain) == 1604);

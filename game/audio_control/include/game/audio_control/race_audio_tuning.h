@@ -50,6 +50,9 @@ inline constexpr float kEventPointScale = 1.0f;
 // level) and level B of group 0 then.
 inline constexpr float kRaceStartGroupLevel = 0.0f;
 inline constexpr float kRaceStartLevelB = 0.0f;
+// The same after the race, when its banks are unloaded.
+inline constexpr float kRaceEndGroupLevel = 0.0f;
+inline constexpr float kRaceEndLevelB = 0.0f;
 
 // The course voice argument table (entry s: the cue of course zone sound s)
 // and the contact argument table (by zone layer 6/7 byte): cues of the race
