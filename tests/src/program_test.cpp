@@ -227,8 +227,13 @@ const std::vector<std::string> kFlowLines = {
     // The front end's set 11 is the effects' package: their textures are bound from it.
     kEffectTexturesBound,
     "[info] [flow] chain 0 done",
+    // The menu opens: it registers its sound bank (the layered menu cues)
+    // from the front end's resident package, which chain 0 loaded.
+    "[info] [sound] bank 522 registered in slot 2: 22 entries",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
+    // The menu's end drops its bank before the race.
+    "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
     // object set loads the course's six records (types 0, 2, 5, 7, 34 and
@@ -267,7 +272,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] mode 1 -> 0",
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
+    "[info] [sound] bank 522 registered in slot 2: 22 entries",
     "[info] [stand-in] Front end: event 2: race type 3",
+    "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] mode 0 -> 2",
     "[info] [flow] chain 1 done",
     "[info] [stand-in] Race flow: only the race state, the race HUD object and the race controller",
@@ -306,6 +313,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                       "[info] Window closing, shutting down..."});
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
+  // Each visit's menu finds its sound bank's package loaded.
+  EXPECT_EQ(Count(log, "the language sound bank is not loaded"), 0) << log;
   // The start-up time, from the program's start to its first present (the
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;

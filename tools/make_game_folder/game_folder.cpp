@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -191,6 +192,10 @@ std::string ScreenTable() {
 // records' members by their slots.
 std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package);
 
+// The front end's resident package holds the menu's sound bank (bank 522,
+// the layered menu cues), which the menu loads when it opens.
+std::vector<vk8test::ArchiveMember> MenuSoundMembers();
+
 std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
@@ -207,6 +212,7 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   };
   for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) {
     std::vector<vk8test::ArchiveMember> members = RaceFlowMembers(n);
+    if (n == kLoadN1) members = MenuSoundMembers();
     if (!members.empty()) members.insert(members.begin(), {std::string(kLoadNameTexts[n]) + "_data", "data"});
     add(kLoadNameTexts[n], std::move(members));
   }
@@ -438,10 +444,27 @@ const vk8test::ToneBank& MenuBank() {
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
   return bank;
 }
-// The front end's menu sound package: its language bank (bank 522).
+// The menu's sound bank (bank 522): the 22 layers of the menu's layered
+// cue set, cue k a looping one-second tone on note k of a pentatonic scale
+// rising from 110 Hz, quiet enough for all of them to sound together.
 const vk8test::ToneBank& LanguageBank() {
-  static const vk8test::ToneBank bank = vk8test::MakeToneBank(522, {{.frequency = 440.0f, .frames = 2400}});
+  static const vk8test::ToneBank bank = [] {
+    constexpr int kSteps[5] = {0, 2, 4, 7, 9};
+    std::vector<vk8test::ToneEntry> layers;
+    for (int k = 0; k < game::kCueSlotCount; ++k) {
+      const int semitones = 12 * (k / 5) + kSteps[k % 5];
+      layers.push_back({.frequency = float(110.0 * std::pow(2.0, semitones / 12.0)),
+                        .rate = 16000,
+                        .frames = 16000,
+                        .amplitude = 0.08f,
+                        .loop = true});
+    }
+    return vk8test::MakeToneBank(game::kGameCueBank, layers);
+  }();
   return bank;
+}
+std::vector<vk8test::ArchiveMember> MenuSoundMembers() {
+  return {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}};
 }
 const vk8test::ToneBank& RaceBank() {
   static const vk8test::ToneBank bank = vk8test::MakeToneBank(
@@ -547,8 +570,6 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kMessageTextName),
        {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
       HudPackage(),
-      // The menu sound package the front end's menu asks for.
-      {"language_sound", {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}}},
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
   for (auto& package : RacePackages()) archives[1].push_back(std::move(package));
