@@ -312,10 +312,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in, nor any step of the per-view 3D draw. What
   // still does: the race scene's path-follower set, which the race chain's
-  // view set-up asks for (and its binding of a placed node's path), and, at
-  // a race's end, the views' scene detach.
+  // view set-up asks for, and its binding of a placed node's path.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;

@@ -10,6 +10,7 @@
 #include "game/math/math_data.h"
 #include "game/render_handlers/image_slots.h"
 #include "game/render_queue/model_files.h"
+#include "game/render_queue/model_instances.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
@@ -269,11 +270,20 @@ void ReleaseNodeAResources(uint32_t node) { ClearViewNode(node); }
 uint32_t GetNodeDrawMatrix(uint32_t node) { return NodeReadHalf(node) + 128; }
 uint32_t GetNodeReadHalf(uint32_t node) { return NodeReadHalf(node); }
 
-// The element animation step of the read half would be the facing mask
-// (UpdateElementAnimation), which needs a draw state; the node event hands
-// on an event flag and the array's table byte instead, so the read half is
-// left as the last preparation wrote it.
-void AnimateReadHalf(uint32_t, uint32_t, uint32_t) {}
+// The element animation step of the read half (UpdateElementAnimation =
+// UpdatePartFacingMask): its facing mask from the DrawState-shaped record
+// handed on. The list's event hands on its flag (0 or 1) there, which names
+// no record: no guest record lies in the first 64 KB, so such a value keeps
+// the mask as it is (said once) instead of reading a view matrix from there.
+void AnimateReadHalf(uint32_t node, uint32_t record, uint32_t) {
+  if (record < kLowestNodeRecord) {
+    static OnceFlag said;
+    WarnNodeOnce(said, fmt::format("the node event hands on {} where a draw state belongs: the facing mask is kept",
+                                   record));
+    return;
+  }
+  UpdatePartFacingMask(NodeReadHalf(node), record);
+}
 
 void EmptyNodeMethodA() {}
 void EmptyNodeMethodB() {}

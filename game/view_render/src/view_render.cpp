@@ -13,6 +13,7 @@
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/queue_sets.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/scene/scene_nodes.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "game/view_render/node_parts.h"
@@ -269,10 +270,7 @@ void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start) {
   }
 }
 
-void DetachViewScene(uint32_t) {
-  static StandInOnce once;
-  once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");
-}
+void DetachViewScene(uint32_t scene_node) { AttachSceneNodeResource(scene_node); }
 
 void DrawViewElements(uint32_t, uint32_t) {}
 

@@ -378,7 +378,11 @@ void ReleaseNodeAResources(uint32_t node);
 // Virtual slots.
 uint32_t GetNodeDrawMatrix(uint32_t node);  // slot 1: read half + 128
 uint32_t GetNodeReadHalf(uint32_t node);    // slot 4: the read half itself
-void AnimateReadHalf(uint32_t node, uint32_t flag, uint32_t table_byte);  // slot 5
+// Slot 5, the node event: the read half's facing mask from `record` (a
+// DrawState-shaped record); a value below kLowestNodeRecord (the event's
+// flag) keeps the mask.
+void AnimateReadHalf(uint32_t node, uint32_t record, uint32_t table_byte);
+inline constexpr uint32_t kLowestNodeRecord = 0x10000;
 void EmptyNodeMethodA();
 void EmptyNodeMethodB();
 

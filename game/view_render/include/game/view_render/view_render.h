@@ -181,7 +181,8 @@ inline void ReleaseViewTargetSet(uint32_t state) { ResetSceneCameras(state); }
 // zero, else the duration of the slot's record copy; then a given record's
 // nine words are copied into the slot's copy.
 void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start);
-// Releases what a detached scene node holds.
+// Releases the resource attached to a detached scene node (its environment
+// object).
 void DetachViewScene(uint32_t scene_node);
 
 // The node array's routines are view_nodes.h's.
