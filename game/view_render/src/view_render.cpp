@@ -21,6 +21,7 @@
 #include "game/view_render/view_defaults.h"
 #include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_projection.h"
+#include "game/view_render/view_scene_draw.h"
 #include "game/view_render/view_transforms.h"
 #include "rex/memory/guest_heap.h"
 
@@ -274,7 +275,10 @@ void DetachViewScene(uint32_t) {
   once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");
 }
 
-void DrawViewElements(uint32_t, uint32_t) {}
+void DrawViewElements(uint32_t root, uint32_t) {
+  const int32_t n = GuestRef<NodeArray>(root)->activeCount;
+  for (int32_t i = 0; i < n; ++i) DrawViewNode(root, i);
+}
 
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot) {
   const uint32_t payload = BeginPacketIfFits(slot, kMatrixPacket, kMatrixBytes);
