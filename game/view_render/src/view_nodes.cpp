@@ -8,6 +8,7 @@
 #include "console/heap.h"
 #include "game/math/math.h"
 #include "game/math/math_data.h"
+#include "game/particle_effects/node_effect_entries.h"
 #include "game/render_handlers/image_slots.h"
 #include "game/render_queue/model_files.h"
 #include "game/render_queue/model_instances.h"
@@ -461,12 +462,14 @@ void CreateOwnedAnimator(uint32_t node, uint32_t record) {
     Store<uint32_t>(owned, Load<uint8_t>(a + 7) == 1 ? kHingeAnimatorClassB : kHingeAnimatorClass);
     for (uint32_t i = 1; i <= 4; ++i) Store<float>(owned + 4 * i, k0);
     Store<float>(owned + 12, Load<float>(a + 32));
-    SetMirroredPointRows(owned, Load<float>(a + 8), Load<float>(a + 12), Load<float>(a + 16));
+    SetDriverValues(owned, Load<float>(a + 8), Load<float>(a + 12), Load<float>(a + 16));
     for (uint32_t i = 0; i < 3; ++i) Store<float>(owned + 20 + 4 * i, Load<float>(a + 20 + 4 * i));
     Store<int32_t>(owned + 64, Load<uint16_t>(a + 4));
   }
   Node(node)->ownedAnimator = owned;
 }
+
+void SetDriverValues(uint32_t driver, float a, float b, float c) { SetMirroredPointRows(driver, a, b, c); }
 
 void StepNodeAnimatorsByFlag(uint32_t node) {
   auto n = Node(node);
@@ -672,6 +675,7 @@ void ReleaseViewNode(uint32_t array, uint32_t index) {
   const uint32_t slot = SlotAddress(array, index);
   Store<int16_t>(slot + 8, -1);
   ReleaseOwnedObjectB(slot + 4);
+  if (Load<uint8_t>(slot + 10) != 0) ClearNodeLabel(index);
 }
 
 void SwapViewNodeBuffers(uint32_t array) {
@@ -730,6 +734,8 @@ void DestroyNodeList(uint32_t array) {
   a->activeList = 0;
   a->activeCount = 0;
   a->capacity = 0;
+  a->recordWord = 0;
+  ReleaseEffectNodes();
 }
 
 void DestroyNodeListB(uint32_t array) { DestroyNodeList(array); }

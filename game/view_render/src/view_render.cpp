@@ -22,6 +22,7 @@
 #include "game/view_render/view_defaults.h"
 #include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_projection.h"
+#include "game/view_render/view_scene_draw.h"
 #include "game/view_render/view_transforms.h"
 #include "rex/memory/guest_heap.h"
 
@@ -272,7 +273,10 @@ void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start) {
 
 void DetachViewScene(uint32_t scene_node) { AttachSceneNodeResource(scene_node); }
 
-void DrawViewElements(uint32_t, uint32_t) {}
+void DrawViewElements(uint32_t root, uint32_t) {
+  const int32_t n = GuestRef<NodeArray>(root)->activeCount;
+  for (int32_t i = 0; i < n; ++i) DrawViewNode(root, i);
+}
 
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot) {
   const uint32_t payload = BeginPacketIfFits(slot, kMatrixPacket, kMatrixBytes);

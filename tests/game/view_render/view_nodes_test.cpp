@@ -399,6 +399,22 @@ TEST_F(ViewNodesTest, ASlotsLabelIsLaidOutOnlyForAText) {
   EXPECT_EQ(layouts, 1u);
 }
 
+// Releasing a slot hides its label only when the slot carries one.
+TEST_F(ViewNodesTest, ReleasedSlotsHideTheirLabels) {
+  Claim(game::kTextLabels, 3 * sizeof(game::TextLabel));
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 3, 1), 1);
+  auto slot = [&](uint32_t i) { return rex::GuestRef<game::NodeSlot>(Array()->slots + 48 * i); };
+  for (uint32_t i = 1; i < 3; ++i) WriteBE<uint32_t>(game::TextLabelAddress(i) + 6416, 0x1230 + i);
+  slot(1)->labelFlag = 1;
+  game::ReleaseViewNode(kArray, 1);
+  game::ReleaseViewNode(kArray, 2);
+  EXPECT_EQ(ReadBE<uint32_t>(game::TextLabelAddress(1) + 6416), 0u) << "slot 1's label hidden";
+  EXPECT_EQ(ReadBE<uint32_t>(game::TextLabelAddress(2) + 6416), 0x1232u) << "slot 2 has no label";
+  EXPECT_EQ(int(slot(1)->kind), -1);
+  game::DestroyNodeList(kArray);
+}
+
 // A node definition (NodeDefinitionBytes) in a heap block of its own.
 class NodeDefinitionTest : public ViewNodesTest {
  protected:

@@ -187,6 +187,8 @@ void DetachViewScene(uint32_t scene_node);
 
 // The node array's routines are view_nodes.h's.
 // The steps of packet 34 are view_nodes.h's and view_scene_draw.h's.
+// Every position of the node list's active list drawn with DrawViewNode
+// (view_scene_draw.h), in list order; the second argument is not read.
 void DrawViewElements(uint32_t root, uint32_t a);
 
 // Packet 56 with the 16 words of the matrix into the queue.
