@@ -44,6 +44,7 @@
 #include "game/file_io/file_io.h"
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
+#include "game/hud/race_commentary.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
@@ -581,6 +582,59 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
   EXPECT_EQ(lines.back(), "package \"effect_resources\" is not in the package directory; the game cannot start");
   EXPECT_EQ(ReadBE<int32_t>(game::kHandOverWord), game::kHandOverShutDown) << "the game object's render thread ended";
   EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's first event, run by the image: its two-lap race asks the
+// race voice for its cues (recorded here, then passed on) in race order,
+// each once: the intro, the countdown set's four words (three, two, one,
+// go), the first-lap cue 41, at one lap to go the place cue 44 (the only
+// car leads; its lap is no best lap, as the race set-up's target lap is 0),
+// and the finish cue 122 (the progress block's finish entry is 0).
+TEST_F(ImageEntryTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
+  WriteGameFolder(gamefolder::StartupArchives());
+  std::vector<int32_t> cues;
+  fakes_.Add(game::kPostVoiceEventAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+    cues.push_back(ctx.r4.s32);
+    ctx.r3.s32 = game::PostVoiceEvent(ctx.r3.u32, ctx.r4.s32);
+  });
+  // The title ends once the race is over and the flow is back in mode 0.
+  constexpr uint32_t kUpdateLimit = 6000;
+  uint32_t updates = 0;
+  bool raced = false;
+  fakes_.Add(rex::HostRoutineAddress<&game::UpdateFlowManager>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    const uint32_t manager = ctx.r3.u32;
+    ctx.r3.u32 = game::UpdateFlowManager(manager);
+    const int32_t mode = GuestRef<game::FlowManager>(manager)->currentMode;
+    raced = raced || mode == 1;
+    if ((raced && mode == 0) || ++updates == kUpdateLimit) console::exit(0);
+  });
+  vk8test::LogCapture capture;
+  EXPECT_EQ(RunTitle(), 0u);
+  const uint32_t g = ReadBE<uint32_t>(game::kGameObjectPointer);
+  ASSERT_NE(g, 0u);
+  game::StopRenderThread(GuestRef<GameObject>(g)->renderer);
+  ASSERT_TRUE(raced);
+  ASSERT_LT(updates, kUpdateLimit) << "the race ended";
+  EXPECT_TRUE(capture.Contains("[race] car 0 finished 2 laps at "));
+
+  // The race's seed (the game object's frame count at the race set-up)
+  // picks the intro, the general one (0) or the folder's course's (5), and
+  // the countdown set i, whose words the image's table holds at i.
+  ASSERT_EQ(cues.size(), 8u) << ::testing::PrintToString(cues);
+  EXPECT_TRUE(cues[0] == 0 || cues[0] == 5) << cues[0];
+  int32_t set = -1;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(i)) == cues[1]) set = i;
+  }
+  ASSERT_GE(set, 0) << cues[1] << " is no countdown set's first word";
+  std::vector<int32_t> expected = {cues[0]};
+  for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
+  for (int32_t cue : {41, 44, 122}) expected.push_back(cue);
+  EXPECT_EQ(cues, expected);
 }
 
 }  // namespace
