@@ -328,6 +328,31 @@ void ModelNodeSeeds() {
 void NodeDefinitionSeeds() {
   Seed("node_definition", "kind-0-hinge-and-parts", vk8test::NodeDefinitionBytes(0, true, 3));
   Seed("node_definition", "kind-1-sheared", vk8test::NodeDefinitionBytes(1, false, 2));
+  // A state record (position, angles, channel enable 2, channel index 3,
+  // option 0), then a description.
+  const auto described = [](uint16_t kind, bool animator, uint32_t parts, int8_t option) {
+    std::vector<uint8_t> b(344, 0);
+    const auto putf = [&b](std::size_t at, float v) {
+      uint32_t u;
+      std::memcpy(&u, &v, 4);
+      for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = uint8_t(u >> (24 - 8 * i));
+    };
+    b[0] = uint8_t(option);
+    b[2] = 2;
+    b[4] = 1;
+    for (std::size_t i = 0; i < 3; ++i) putf(16 + 4 * i, 1.0f + float(i));
+    putf(32, 0.5f);
+    putf(148, 0.25f);
+    putf(168, 1.0f);
+    putf(228, 0.5f);
+    b[235] = 3;
+    const std::vector<uint8_t> d = vk8test::NodeDefinitionBytes(kind, animator, parts);
+    b.insert(b.end(), d.begin(), d.end());
+    return b;
+  };
+  Seed("node_description", "kind-0-shown", described(0, true, 3, 0));
+  Seed("node_description", "kind-2-hidden", described(2, false, 2, -1));
+  Seed("node_description", "kind-4-channel-lengths", described(4, true, 3, 1));
   Seed("node_definition", "kind-4-hinge-matrix-60", vk8test::NodeDefinitionBytes(4, true, 1, 60));
   Seed("node_definition", "kind-7-none", vk8test::NodeDefinitionBytes(7, false, 0));
 }

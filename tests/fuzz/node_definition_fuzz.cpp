@@ -9,29 +9,14 @@
 #include <cstring>
 
 #include "console/heap.h"
-#include "fuzz_support.h"
-#include "game/math/math_data.h"
-#include "game/view_render/node_helpers.h"
 #include "game/view_render/node_parts.h"
-#include "game/view_render/part_animators.h"
 #include "game/view_render/view_nodes.h"
-#include "game/view_render/view_render.h"
-#include "guest_test.h"
 #include "heap_input.h"
 #include "rex/memory/guest_heap.h"
+#include "view_node_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vk8fuzz::Guest();
-  vk8test::InstallRoutines(&game::RegisterViewRenderRoutines);
-  game::WriteViewRenderClassTables();
-  game::WriteMathImageData();
-  game::WritePartAnimatorImageData();
-  game::WriteViewNodeImageData();
-  game::WriteNodeFadeStart();
-  game::WriteNodeKind3Radius();
-  game::WriteNodeParamScale();
-  game::WriteColourRampImageData();
-  game::WriteColourSlopes();
+  vk8fuzz::ViewNodeGuest();
   return 0;
 }
 

@@ -648,9 +648,11 @@ TEST_F(GlFrameRendererTest, TextureShapesThatCannotBeDrawnAreRefusedWhileTheFram
 
 TEST_F(GlFrameRendererTest, AGenericMeshIsTransformedLitAndTinted) {
   using namespace rg::device_state_names;
-  // Positions by VS c50-53 (here: x scaled by 0.5), light 0 along +z (VS c8),
-  // PS c12 the tint; a white mesh facing the light keeps the tint, one facing
-  // away keeps the ambient floor.
+  // Positions by VS c50-53, a register per output as the game uploads its
+  // world-view-projection (transposed): here x' = 0.5 x + 0.5, so the mesh
+  // covers the right half; light 0 along +z (VS c8), PS c12 the tint; a white
+  // mesh facing the light keeps the tint, one facing away keeps the ambient
+  // floor.
   auto frame_for = [&](float normal_z) {
     RecordBuilder frame(8, 8);
     std::vector<float> vertices;
@@ -662,16 +664,16 @@ TEST_F(GlFrameRendererTest, AGenericMeshIsTransformedLitAndTinted) {
         .Program(ShaderRole::kGenericMesh, ShaderRole::kGenericMesh, 12)
         .Declaration({kPosition3, {0, 12, rg::kElementFloat3.code, rg::kUsageNormal, 0, {}}})
         .PixelConstant(12, {1, 0.5f, 0, 1})
-        .VertexConstants(50, {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})
+        .VertexConstants(50, {0.5f, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})
         .VertexConstants(8, {0, 0, 1, 0})
         .Immediate(rg::kPrimitiveQuadList, 24, vertices);
     return frame;
   };
   Render(frame_for(1.0f));
-  EXPECT_EQ(Pixel(1, 4), (Rgba{0, 0, 0, 255})) << "outside the half-width mesh";
-  EXPECT_EQ(Pixel(3, 4), (Rgba{255, 128, 0, 255}));
+  EXPECT_EQ(Pixel(3, 4), (Rgba{0, 0, 0, 255})) << "outside the half-width mesh";
+  EXPECT_EQ(Pixel(5, 4), (Rgba{255, 128, 0, 255}));
   Render(frame_for(-1.0f));
-  const Rgba dark = Pixel(3, 4);
+  const Rgba dark = Pixel(5, 4);
   EXPECT_NEAR(dark.r, 89, 1);  // 0.35 x 255
   EXPECT_NEAR(dark.g, 45, 1);
 }

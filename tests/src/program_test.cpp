@@ -227,8 +227,13 @@ const std::vector<std::string> kFlowLines = {
     // The front end's set 11 is the effects' package: their textures are bound from it.
     kEffectTexturesBound,
     "[info] [flow] chain 0 done",
+    // The menu opens: it registers its sound bank (the layered menu cues)
+    // from the front end's resident package, which chain 0 loaded.
+    "[info] [sound] bank 522 registered in slot 2: 22 entries",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
+    // The menu's end drops its bank before the race.
+    "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
     // object set loads the course's six records (types 0, 2, 5, 7, 34 and
@@ -265,12 +270,16 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] car 0 finished 2 laps at 0:2",
     "[info] [race] the race is over (race-mode frame ",
-    // The finished race of the signed-in local player is captured.
+    // The finished race of the signed-in local player is captured, with
+    // what player 1's recorder recorded.
     "[info] [flow] race capture: ",
+    "[info] [flow] race capture: player 1's input, ",
     "[info] [flow] mode 1 -> 0",
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
+    "[info] [sound] bank 522 registered in slot 2: 22 entries",
     "[info] [stand-in] Front end: event 2: race type 3",
+    "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] mode 0 -> 2",
     "[info] [flow] chain 1 done",
     "[info] [stand-in] Race flow: only the race state, the race HUD object and the race controller",
@@ -309,16 +318,17 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                       "[info] Window closing, shutting down..."});
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
+  // Each visit's menu finds its sound bank's package loaded.
+  EXPECT_EQ(Count(log, "the language sound bank is not loaded"), 0) << log;
   // The start-up time, from the program's start to its first present (the
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
   // without a scene stands in, nor any step of the per-view 3D draw. What
   // still does: the race scene's path-follower set, which the race chain's
-  // view set-up asks for (and its binding of a placed node's path), and, at
-  // a race's end, the views' scene detach.
+  // view set-up asks for, and its binding of a placed node's path.
   int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: ", "DetachViewScene: "}) {
+  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: "}) {
     known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
   }
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
@@ -338,6 +348,19 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
+  // Player 1's recorder records the pad every race-mode frame of the first
+  // race (the automatic driver drives, but the pad is read and recorded).
+  {
+    int race_frames = -1, recorded = -2;
+    if (const auto at = log.find("[race] the race is over (race-mode frame "); at != std::string::npos) {
+      std::sscanf(log.c_str() + at, "[race] the race is over (race-mode frame %d)", &race_frames);
+    }
+    if (const auto at = log.find("[flow] race capture: player 1's input, "); at != std::string::npos) {
+      std::sscanf(log.c_str() + at, "[flow] race capture: player 1's input, %d frames recorded", &recorded);
+    }
+    EXPECT_GT(recorded, 0) << log;
+    EXPECT_EQ(recorded, race_frames) << log;
+  }
   // The race's data binding finds every member it looks up (the HUD data
   // table's too) and refuses none of the HUD's record tables.
   EXPECT_EQ(log.find("[flow] race data member"), std::string::npos) << log;

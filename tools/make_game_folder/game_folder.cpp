@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -191,6 +192,10 @@ std::string ScreenTable() {
 // records' members by their slots.
 std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package);
 
+// The front end's resident package holds the menu's sound bank (bank 522,
+// the layered menu cues), which the menu loads when it opens.
+std::vector<vk8test::ArchiveMember> MenuSoundMembers();
+
 std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
@@ -207,6 +212,7 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   };
   for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) {
     std::vector<vk8test::ArchiveMember> members = RaceFlowMembers(n);
+    if (n == kLoadN1) members = MenuSoundMembers();
     if (!members.empty()) members.insert(members.begin(), {std::string(kLoadNameTexts[n]) + "_data", "data"});
     add(kLoadNameTexts[n], std::move(members));
   }
@@ -310,14 +316,84 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
   return members;
 }
 
+}  // namespace
+
 // Car 0's model: a model file whose dimensions (in body units) are the
-// fixture car's.
-std::string CarModel() {
+// fixture car's, and which is a node description of kind 0 (a wheeled
+// node): a sprite (light item on channel 16), an emitter of group 1 on the
+// root (not a burst emitter: table 2's flag stays clear, so the car reads
+// the same dimensions), a light of type 0 with one parameter record, a
+// driver record on matrix 4, and three tracks: a spin track (matrix 20,
+// channel 1), an axis track hanging from it (matrix 21) and a wave track
+// (matrix 22).
+std::vector<uint8_t> CarModelBytes() {
   vk8test::ModelFile model;
+  model.kind = 0;
   const float dims[7] = {2, 0.25f, 0.5f, 0.25f, 99, 0.375f, 0.75f};
   std::copy(std::begin(dims), std::end(dims), model.dimensions);
-  return Bytes(model.Bytes());
+  model.table1 = {{{0, 0x01}}};
+  model.table2 = {{{1, 0x02}}};
+  model.table3 = {{{0, 0}}};
+  std::vector<uint8_t> b = model.Bytes();
+  const auto put16 = [&b](std::size_t at, uint16_t v) {
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+  };
+  const auto putf = [&b](std::size_t at, float v) { vk8test::PutBE32(b, at, std::bit_cast<uint32_t>(v)); };
+  const std::size_t sprite = model.table_at[0] + 4, emitter = model.table_at[1] + 4;
+  put16(sprite, 0);           // matrix 0
+  putf(sprite + 4, 0.5f);     // position x
+  putf(sprite + 16, 0.75f);   // size
+  put16(emitter, 0);          // matrix 0
+  putf(emitter + 4, 0.4f);    // position x (the mirrored twin at -0.4), y, z
+  putf(emitter + 8, 0.1f);
+  putf(emitter + 12, -1.0f);
+  putf(emitter + 24, -2.0f);  // direction: backwards
+  putf(emitter + 28, 0.5f);   // Q
+  putf(emitter + 32, 1.0f);   // P
+  const std::size_t driver = b.size();
+  b.resize(b.size() + 36, 0);
+  vk8test::PutBE32(b, 80, uint32_t(driver));
+  put16(driver + 4, 4);
+  for (std::size_t i = 0; i < 3; ++i) putf(driver + 8 + 4 * i, 0.5f * float(i + 1));
+  putf(driver + 20, 0.25f);
+  putf(driver + 32, 1.0f);
+  const std::size_t tracks = b.size();
+  b.resize(b.size() + 4 + 3 * 72, 0);
+  vk8test::PutBE32(b, 92, uint32_t(tracks));
+  vk8test::PutBE32(b, tracks, 3);
+  struct Track {
+    uint16_t matrix, parent;
+    uint8_t bits, axis, wave6, wave7;
+    float a, v0, v1, v2;
+    uint16_t length, delay;
+  };
+  const Track list[3] = {{20, 0, 0x0D, 1, 0, 0, 1.0f, 2.0f, 0, 0, 10, 0},
+                         {21, 20, 0x02, 3, 0, 0, 0.5f, 0, 0.1f, 0, 15, 5},
+                         {22, 0, 0x00, 2, 1, 128, 0.25f, 0.1f, 0.2f, 0.3f, 1, 0}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t r = tracks + 4 + 72 * i;
+    const Track& t = list[i];
+    put16(r, t.matrix);
+    put16(r + 2, t.parent);
+    b[r + 4] = t.bits;
+    b[r + 5] = t.axis;
+    b[r + 6] = t.wave6;
+    b[r + 7] = t.wave7;
+    putf(r + 32, t.a);
+    putf(r + 36, t.v0);
+    putf(r + 40, t.v1);
+    putf(r + 44, t.v2);
+    for (std::size_t k = 0; k < 3; ++k) putf(r + 48 + 4 * k, 1.0f);
+    put16(r + 60, t.length);
+    put16(r + 62, t.delay);
+  }
+  return b;
 }
+
+namespace {
+
+std::string CarModel() { return Bytes(CarModelBytes()); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
 // two box contact shapes, in the race's grid units.
@@ -439,10 +515,27 @@ const vk8test::ToneBank& MenuBank() {
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
   return bank;
 }
-// The front end's menu sound package: its language bank (bank 522).
+// The menu's sound bank (bank 522): the 22 layers of the menu's layered
+// cue set, cue k a looping one-second tone on note k of a pentatonic scale
+// rising from 110 Hz, quiet enough for all of them to sound together.
 const vk8test::ToneBank& LanguageBank() {
-  static const vk8test::ToneBank bank = vk8test::MakeToneBank(522, {{.frequency = 440.0f, .frames = 2400}});
+  static const vk8test::ToneBank bank = [] {
+    constexpr int kSteps[5] = {0, 2, 4, 7, 9};
+    std::vector<vk8test::ToneEntry> layers;
+    for (int k = 0; k < game::kCueSlotCount; ++k) {
+      const int semitones = 12 * (k / 5) + kSteps[k % 5];
+      layers.push_back({.frequency = float(110.0 * std::pow(2.0, semitones / 12.0)),
+                        .rate = 16000,
+                        .frames = 16000,
+                        .amplitude = 0.08f,
+                        .loop = true});
+    }
+    return vk8test::MakeToneBank(game::kGameCueBank, layers);
+  }();
   return bank;
+}
+std::vector<vk8test::ArchiveMember> MenuSoundMembers() {
+  return {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}};
 }
 const vk8test::ToneBank& RaceBank() {
   static const vk8test::ToneBank bank = vk8test::MakeToneBank(
@@ -548,8 +641,6 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kMessageTextName),
        {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
       HudPackage(),
-      // The menu sound package the front end's menu asks for.
-      {"language_sound", {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}}},
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
   for (auto& package : RacePackages()) archives[1].push_back(std::move(package));

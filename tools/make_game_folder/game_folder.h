@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "package_archives.h"
 
@@ -27,6 +28,9 @@ std::string MakeGameImage(const vk8test::GameArchives& archives);
 
 // Writes default.xex and the archive files into `folder` (created when
 // missing). False, with the reason, when a file cannot be written.
+// Car 0's model file: also a kind-0 node description with node records.
+std::vector<uint8_t> CarModelBytes();
+
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 
 }  // namespace gamefolder

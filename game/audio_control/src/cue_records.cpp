@@ -5,23 +5,12 @@
 namespace game {
 
 namespace {
-StandInOnce g_cue_note;
 StandInOnce g_command_note;
 }  // namespace
 
 CueRecordCalls& CueRecordCallCounts() {
   static CueRecordCalls calls;
   return calls;
-}
-
-void QueryCueRecord(uint32_t) {
-  g_cue_note.Log("Menu cues", "the cue helpers are not built: no menu cue plays");
-  ++CueRecordCallCounts().queries;
-}
-
-void PlayGameCueFromRecord(uint32_t) {
-  g_cue_note.Log("Menu cues", "the cue helpers are not built: no menu cue plays");
-  ++CueRecordCallCounts().plays;
 }
 
 void StreamCommandG(uint32_t command) {

@@ -284,6 +284,13 @@ int32_t StopGameCues(uint32_t player) {
   return 0;
 }
 
+int32_t PlayGameCueFromRecord(uint32_t player) {
+  auto p = Player(player);
+  return PlayGameCue(player, p->group, p->variant);
+}
+
+int32_t QueryCueRecord(uint32_t player) { return StopGameCues(player); }
+
 void ResetGameCues(uint32_t player) {
   StopGameCues(player);
   auto p = Player(player);

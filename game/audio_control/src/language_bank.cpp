@@ -10,6 +10,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/load_planners.h"
 #include "game/packages/package_objects.h"
 #include "game/support/guest.h"
 #include "game/support/log.h"
@@ -26,7 +27,7 @@ constexpr uint32_t kLanguageTextRoom = 32;
 uint32_t LanguageTexts() {
   static const uint32_t block = [] {
     const uint32_t at = rex::memory::AllocateGuestData(4 * kLanguageTextRoom);
-    rex::WriteGuestString(at, "language_sound");
+    rex::WriteGuestString(at, kLoadNameTexts[kLoadN1]);
     rex::WriteGuestString(at + kLanguageTextRoom, "language_bank");
     rex::WriteGuestString(at + 2 * kLanguageTextRoom, "language_samples");
     rex::WriteGuestString(at + 3 * kLanguageTextRoom, "race");

@@ -31,6 +31,8 @@ constexpr uint32_t kQuadStride = sizeof(EffectQuadVertex);
 
 uint32_t Device() { return GraphicsGlobals()->Device; }
 uint32_t ZBits() { return Load<uint32_t>(kEffectDrawZ); }
+// The draw transform block (`DrawTransformBlock`) is the draw context's
+// DrawState: view +256, camera matrix +320, view x projection +448.
 uint32_t CurrentDrawState() { return GuestRef<DrawContext>(Load<uint32_t>(kCurrentDrawContext))->drawState; }
 uint32_t CurrentShade() { return GuestRef<DrawContext>(Load<uint32_t>(kCurrentDrawContext))->shade; }
 

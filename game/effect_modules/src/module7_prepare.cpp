@@ -47,6 +47,7 @@ void FxModule7Prepare(uint32_t object, uint32_t game_side) {
     auto p = GuestRef<Module7Particle>(debris + uint32_t(i) * uint32_t(sizeof(Module7Particle)));
     if (p->inUse == 0) continue;
     BuildRotationFromAngles(matrix, p->firstAngle, c0, p->secondAngle);
+    // The piece's position composed into the matrix (`ComposeMatrixWithConstant`).
     TranslateMatrix(matrix, matrix, p->position[0], p->position[1], p->position[2]);
     const int32_t f = p->frame;
     const int32_t q = f / 4;

@@ -68,15 +68,16 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   // it) to phase 2 (loading and screen set), which lets the loading screen
   // finish once the set is in (10). Phase 12 then opens the menu (12 on
   // entering, 16 on the entered event, whose 5 runs 17) and phase 30 polls
-  // it (18) every frame; the menu's end (5) goes to phase 24, which closes
-  // the screens once the countdown is 0 (79) and requests the race (80).
+  // it (18) every frame; the menu's end (5) drops the menu's sound bank
+  // (19) and goes to phase 24, which closes the screens once the countdown
+  // is 0 (79) and requests the race (80).
   static const std::vector<ScriptSection> front_end = {
       {0, {0xC1, 0xF7, 44, 0xC5, 0xF0, 6}},
       {6, {0xC0, 0xF7, 1, 0xC3, 0xF7, 3, 0xC4, 0xF0, 27, 0xC1, 0xF7, 4, 0xC5, 0xF0, 12}},
       {27, {0xC1, 0xF7, 47, 0xC5, 0xF0, 2}},
       {2, {0xC1, 0xF7, 10, 0xC5, 0xF0, 12}},
       {12, {0xC0, 0xF7, 16, 0xC5, 0xF7, 17, 0xF0, 30}},
-      {30, {0xC1, 0xF7, 18, 0xC5, 0xF0, 24}},
+      {30, {0xC1, 0xF7, 18, 0xC5, 0xF7, 19, 0xF0, 24}},
       {24, {0xC1, 0xF7, 79, 0xC5, 0xF7, 80}},
   };
   static const std::vector<ScriptSection> race = {

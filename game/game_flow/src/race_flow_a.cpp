@@ -793,6 +793,12 @@ uint32_t CaptureFinishedRace(uint32_t, int32_t) {
       if (auto* log = CoreLogger()) log->warn("[flow] race capture: refused (code {})", code);
     } else if (auto* log = CoreLogger()) {
       log->info("[flow] race capture: {} bytes", Load<uint32_t>(record + 16));
+      // Player 1's recorder writes one byte a frame on its stream 0.
+      const uint32_t first_store = GsWord(kGsSlotStoreBlocks);
+      const uint32_t frames =
+          first_store != 0 ? uint32_t(GuestRef<CodedStream>(StreamRecord(RecorderStore(first_store), 0))->writtenCount)
+                           : 0u;
+      log->info("[flow] race capture: player 1's input, {} frames recorded", frames);
     }
     FillRaceResultRecord();
   }

@@ -31,6 +31,7 @@ void BuildModule10Tables() {
   }
   float t = Load<float>(kEffectC0);
   const float step = PuffConstant(LifeTableStep);
+  // The scene's cubic curve (`ComputeSceneFloatA`) is EvaluateCubicBezier.
   for (int32_t k = 0; k < kModule10LifeFrames; ++k) {
     life->entries[k][0] = EvaluateCubicBezier(ends[0], inner[0], ends[2], inner[2], t);
     life->entries[k][1] = EvaluateCubicBezier(ends[1], inner[1], ends[3], inner[3], t);

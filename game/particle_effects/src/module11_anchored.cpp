@@ -272,7 +272,7 @@ void SpawnModule11Particles(uint32_t set, int32_t anchor, uint32_t position, uin
     p->position[2] = p->position[2] + EffectRandomSpread() * position_spread;
     for (int i = 0; i < 4; ++i) p->previousPosition[i] = p->position[i];
     const float vx = Load<float>(velocity), vz = Load<float>(velocity + 8);
-    p->heading = ArcTangent2(vx, vz);
+    p->heading = ArcTangent2(vx, vz);  // the forward draw helper (`ForwardDrawOpA`)
     p->secondAngle = EffectRandomSpread() * AnchoredConstant(SpinAngleFactor);
     for (uint32_t i = 0; i < 4; ++i) p->velocity[i] = Load<float>(velocity + 4 * i);
     p->velocity[0] = p->velocity[0] + EffectRandomSpread() * velocity_spread;

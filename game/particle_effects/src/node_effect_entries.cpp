@@ -25,6 +25,18 @@ void FindUnusedEffectSlot(uint32_t request) {
 }
 
 void UpdateEffectFade(uint32_t) {}
-void ClearEffectListCount(uint32_t) {}
+
+void ClearEffectListCount(uint32_t request) {
+  if (const uint32_t list = Load<uint32_t>(request); list != 0) Store<uint32_t>(list + 4, 0);
+}
+
+void AttachLightRequest(uint32_t) {}
+
+void ReleaseEffectNodes() {}
+
+void DrawEffectSprites(uint32_t) {
+  static StandInOnce once;
+  once.Log("effects", "DrawEffectSprites: the effect modules keep no sprite list yet; node sprites are not drawn");
+}
 
 }  // namespace game

@@ -129,12 +129,9 @@ uint32_t ParticipantRecord(uint32_t online, int32_t k) {
 void MeasurePeerDistances(uint32_t online, const RaceManager& m) {
   const float floor = Load<float>(kRaceGapFloor);
   const float factor = Load<float>(kCarlessDistanceFactor);
-  const uint32_t table = online + kPeerDistanceTableOffset;
-  const auto entry = [table](int32_t i, int32_t j) {
-    return table + 4 * uint32_t(kOnlineParticipants * i + j);
-  };
-  for (int32_t i = 0; i < kOnlineParticipants; ++i) {
-    for (int32_t j = 0; j < kOnlineParticipants; ++j) Store<float>(entry(i, j), floor);
+  PeerDistanceTable& table = *GuestRef<PeerDistanceTable>(online + kPeerDistanceTableOffset);
+  for (auto& row : table.entries) {
+    for (auto& cell : row) cell = floor;
   }
   for (int32_t i = 0; i < kOnlineParticipants; ++i) {
     const uint32_t ri = ParticipantRecord(online, i);
@@ -143,7 +140,7 @@ void MeasurePeerDistances(uint32_t online, const RaceManager& m) {
       const bool measured = i != j && PlayerRecordGet48(ri) != 0 && PlayerRecordGet48(rj) != 0 &&
                             PlayerRecordGet80(ri) == kPlayerStateRacing && PlayerRecordGet80(rj) == kPlayerStateRacing;
       if (!measured) {
-        Store<float>(entry(i, j), floor);
+        table.entries[i][j] = floor;
         continue;
       }
       const Position a = ParticipantPosition(online, i, ri, m);
@@ -151,7 +148,7 @@ void MeasurePeerDistances(uint32_t online, const RaceManager& m) {
       const float dx = b.x - a.x, dz = b.z - a.z;
       float d = std::sqrt(std::fma(dx, dx, dz * dz));
       if (a.carless) d = d * factor;
-      Store<float>(entry(i, j), d);
+      table.entries[i][j] = d;
     }
   }
 }

@@ -192,10 +192,7 @@ uint32_t CreateSceneNode(uint32_t context, uint32_t nodeItems, uint32_t textureN
 
 void UnloadSceneNodes(uint32_t context) {
   auto c = Context(context);
-  if (const uint32_t set = c->keyTracks; set != 0) {
-    CallGuest<uint32_t>(VirtualRoutine(set, 0), set, 1u);
-    c->keyTracks = 0;
-  }
+  AttachSceneNodeResource(context);
   const uint32_t renderer = GameRenderer();
   for (int32_t n = 0; n < c->handleCount; ++n) {
     if (c->handles[n] >= 0) QueueReleaseSceneResource(renderer, uint32_t(int32_t(c->handles[n])));
@@ -222,6 +219,14 @@ void ApplyNodeFlags(uint32_t context) {
   const int32_t nodes = description != 0 && c->description != 0 ? int32_t(GuestRef<SceneDescription>(description)->nodeCount) : 0;
   const int32_t count = c->handleCount < nodes ? int32_t(c->handleCount) : nodes;
   for (int32_t n = 0; n < count; ++n) SetSceneNodeShown(header, uint32_t(n), c->nodeFlags[n]);
+}
+
+void AttachSceneNodeResource(uint32_t context) {
+  auto c = Context(context);
+  if (const uint32_t set = c->keyTracks; set != 0) {
+    CallGuest<uint32_t>(VirtualRoutine(set, 0), set, 1u);
+    c->keyTracks = 0;
+  }
 }
 
 void ForwardNodeOpA(uint32_t context, uint32_t paused, uint32_t status_block, float time_step) {

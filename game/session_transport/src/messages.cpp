@@ -4,17 +4,15 @@
 
 namespace game {
 
-void InitMessageHeaderFill(uint32_t message) {
-  for (uint32_t i = 0; i < kMessageHeaderSize; ++i) Store<uint8_t>(message + i, 0);
-}
+void InitMessageHeaderFill(uint32_t message) { *GuestRef<NetworkMessage>(message) = NetworkMessage{}; }
 
 void InitMessageHeader(uint32_t message, uint32_t type) {
-  Store<uint8_t>(message + 2, uint8_t(type));
+  GuestRef<NetworkMessage>(message)->type = uint8_t(type);
   SetMessageSize(message, GetMessageSize(message));
 }
 
 uint32_t GetMessageSize(uint32_t message) {
-  switch (Load<uint8_t>(message + 2)) {
+  switch (GuestRef<NetworkMessage>(message)->type) {
     case kMessageTypeCarState:
       return kCarStateMessageSize;
     default:
@@ -22,7 +20,7 @@ uint32_t GetMessageSize(uint32_t message) {
   }
 }
 
-void SetMessageSize(uint32_t message, uint32_t size) { Store<uint16_t>(message, uint16_t(size)); }
+void SetMessageSize(uint32_t message, uint32_t size) { GuestRef<NetworkMessage>(message)->size = uint16_t(size); }
 
 int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message) {
   (void)peerNetwork;

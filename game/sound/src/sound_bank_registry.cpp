@@ -144,7 +144,12 @@ int32_t UnregisterSoundBank() {
   if (registry == 0) return kSndNothingRegistered;
   const int32_t top = Registry(registry)->nextSlot - 1;
   if (top >= 0) StopBankInstances(top);
-  return PopSoundBank(registry);
+  const uint32_t data = top >= 0 && top < int32_t(kBankSlotCount) ? uint32_t(Registry(registry)->slots[top].bankData) : 0;
+  const int32_t result = PopSoundBank(registry);
+  if (auto* log = CoreLogger(); log != nullptr && result == 0 && data != 0) {
+    log->info("[sound] bank {} unregistered from slot {}", BankId(data), top);
+  }
+  return result;
 }
 
 int32_t PopSoundBank(uint32_t registry) {

@@ -264,10 +264,12 @@ void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass) {
   if (state == 2) UpdateLightSet(set, argument, pass);
 }
 
-void StartLightSet(uint32_t set, uint32_t, uint32_t pass) {
+void StartLightSet(uint32_t set, uint32_t half, uint32_t pass) {
   auto g = GuestRef<NodeEffectGroup>(set);
   for (int32_t r = 0; r < g->count; ++r) {
-    RequestGroupEffectSlot(g->records + kGroupRecordBytes * uint32_t(r), g->parameters, pass);
+    const uint32_t record = g->records + kGroupRecordBytes * uint32_t(r);
+    RequestGroupEffectSlot(record, g->parameters, pass);
+    AttachLightEntry(record, half, pass);
   }
   Store<uint8_t>(set + pass, 2);
 }
@@ -301,6 +303,22 @@ bool PrepareLightFade(uint32_t record, uint32_t half, uint32_t pass, uint32_t re
   Store<float>(request + 8, value);
   Store<uint32_t>(request + 12, pass);
   return true;
+}
+
+bool PrepareLightAttach(uint32_t record, uint32_t half, uint32_t pass, uint32_t request) {
+  const uint32_t definition = Load<uint32_t>(record + 32);
+  if (definition == 0 || pass >= 4) return false;
+  Store<uint32_t>(request, record + 8 * pass);
+  Store<uint32_t>(request + 4, half + 64 * uint32_t(Load<uint16_t>(definition + 2)));
+  Store<float>(request + 8, Load<float>(kImageZero));
+  Store<uint32_t>(request + 12, pass);
+  return true;
+}
+
+void AttachLightEntry(uint32_t record, uint32_t half, uint32_t pass) {
+  GuestStackFrame frame;
+  const uint32_t request = frame.Allocate(16);
+  if (PrepareLightAttach(record, half, pass, request)) AttachLightRequest(request);
 }
 
 void UpdateLightFade(uint32_t record, uint32_t half, uint32_t pass) {

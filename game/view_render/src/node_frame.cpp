@@ -281,23 +281,27 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
     return;
   }
   a->pass = uint8_t(pass);
-  if (const uint32_t records = a->records; records != 0) {
-    for (int32_t i = 0; i < a->capacity; ++i) {
-      const uint32_t entry = records + 8 * uint32_t(i);
-      const uint32_t record = Load<uint32_t>(entry);
-      if (record == 0) break;
-      if (Load<uint32_t>(entry + 4) == 0) {
-        CreateModelDrawObjects(record);
-        Store<uint32_t>(entry + 4, 1);
-      }
-    }
-  }
+  PrepareElementDrawObjects(array);
   a->activeList = a->lists[pass];
   BuildVisibleNodeList(array, projection, focus, flags, pass);
   a->drawContext = projection;
   a->drawFlags = uint8_t(flags);
   a->listCounts[pass] = a->activeCount;
   if (a->activeCount > 0) SortNodeListByKey(array, 0, a->activeCount - 1);
+}
+
+void PrepareElementDrawObjects(uint32_t array) {
+  auto a = NodeList(array);
+  const uint32_t records = a->records;
+  if (records == 0) return;
+  for (int32_t i = 0; i < a->capacity; ++i) {
+    auto entry = GuestRef<ElementRecordEntry>(records + uint32_t(sizeof(ElementRecordEntry)) * uint32_t(i));
+    if (entry->record == 0) break;
+    if (entry->state == 0) {
+      CreateModelDrawObjects(entry->record);
+      entry->state = 1;
+    }
+  }
 }
 
 void ClearNodeLabel(uint32_t index) { HideTextLabel(index); }

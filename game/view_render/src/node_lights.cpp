@@ -1,8 +1,12 @@
+#include <cstring>
+
 #include "console/heap.h"
 #include "game/math/math_data.h"
+#include "game/particle_effects/node_effect_entries.h"
 #include "game/render_queue/model_files.h"
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
+#include "game/support/stack_frame.h"
+#include "game/view_render/node_parts.h"
 #include "game/view_render/view_nodes.h"
 
 namespace game {
@@ -53,9 +57,25 @@ void StepNodeLights(uint32_t node) {
   for (int32_t i = 0; i < n; ++i) StepNodeLight(array + sizeof(NodeLight) * uint32_t(i), half);
 }
 
-void StepNodeLight(uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log("3D view", "StepNodeLight: the effect modules draw no light sprites yet");
+bool PrepareNodeSprite(uint32_t item, uint32_t half, uint32_t request) {
+  auto l = GuestRef<NodeLight>(item);
+  const uint32_t matrix = l->identifier, channel = l->kind;
+  // Set-up writes channels 15 and 16; a matrix past the table draws nothing.
+  if (matrix >= kNodeMatrixCount || channel >= kHalfChannelCount) return false;
+  const float value = Load<float>(half + kHalfChannels + 4 * channel);
+  if (!(value <= kNodeSpriteThreshold)) return false;
+  std::memmove(GuestToHost(request), GuestToHost(half + 64 * matrix), 64);
+  Store<uint32_t>(request + 64, l->klass);
+  Store<float>(request + 68, l->value);
+  Store<float>(request + 72, value);
+  Store<uint32_t>(request + 76, 0);
+  return true;
+}
+
+void StepNodeLight(uint32_t item, uint32_t half) {
+  GuestStackFrame frame;
+  const uint32_t request = frame.Allocate(kNodeSpriteRequestBytes);
+  if (PrepareNodeSprite(item, half, request)) DrawEffectSprites(request);
 }
 
 void FreeNodeLightArray(uint32_t list) {

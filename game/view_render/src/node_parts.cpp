@@ -76,7 +76,7 @@ constexpr ClassSlot kBaseSlots[kPartSlotCount] = {
     MakeClassSlot<&DeleteNodePart>(), MakeClassSlot<&StepPartAnimator>(),   {},
     MakeClassSlot<&InitNodePart>(),   MakeClassSlot<&EmptyNodeMethodA>(), MakeClassSlot<&ResetPartAnimator>()};
 constexpr ClassSlot kSpinningSlots[kPartSlotCount] = {
-    MakeClassSlot<&DeleteNodePart>(),   MakeClassSlot<&StepPartAnimator>(), MakeClassSlot<&BuildPartMatrix>(),
+    MakeClassSlot<&DeleteNodePart>(),   MakeClassSlot<&StepSpinTrack>(), MakeClassSlot<&BuildPartMatrix>(),
     MakeClassSlot<&InitSpinningPart>(), MakeClassSlot<&EmptyNodeMethodA>(), MakeClassSlot<&ResetPartAngle>()};
 constexpr ClassSlot kAxisSlots[kPartSlotCount] = {
     MakeClassSlot<&DeleteNodePart>(), MakeClassSlot<&StepPartAnimator>(), MakeClassSlot<&EvaluateAxisTrack>(),
@@ -165,6 +165,14 @@ void InitTrackValues(uint32_t part, uint32_t definition) {
 void InitPointPart(uint32_t part, uint32_t definition) {
   InitNodePart(part, definition);
   InitTrackValues(part, definition);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t at = part + kPointOffset + 4 * i;
+    Store<float>(at, Load<float>(at) * kWaveVectorScale);
+  }
+  const float start = std::fmaf(float(Load<uint8_t>(definition + 6)), kWaveStartScale,
+                                float(Load<uint8_t>(definition + 7)) * kWaveStartFine);
+  Store<float>(part + kWaveStartValue, start);
+  UpdatePartPointLists(part);
 }
 
 void InitAxisTrack(uint32_t part, uint32_t definition) {
@@ -230,6 +238,22 @@ void BuildAnimatedPartMatrix(uint32_t part, uint32_t table) {
 
 void StepPartAnimator(uint32_t part, uint32_t argument) {
   CallAnimatorSlot(part, kPartAnimatorStepSlot, argument);
+}
+
+void StepSpinTrack(uint32_t part, uint32_t record) {
+  const uint32_t animator = Load<uint32_t>(part + kPartAnimatorOffset);
+  float phase = PartConstant(kImageZero);
+  int32_t k = 0;
+  if (animator != 0) {
+    CallGuest(VirtualRoutine(animator, kPartAnimatorStepSlot), animator, record);
+    k = CallGuest<int32_t>(VirtualRoutine(animator, 2), animator);
+    phase = Load<float>(animator + 4);
+  }
+  if (k < 0 || k > 2) k = 0;
+  const float rate = Load<float>(part + kSpinChannelRates + 4 * uint32_t(k));
+  const float angle = Load<float>(part + kSpinAngle) + (rate * phase + Load<float>(part + kSpinBaseRate));
+  Store<float>(part + kSpinAngle, angle);
+  WrapAngleToHalfTurn(part + kSpinAngle);
 }
 
 void ResetPartAnimator(uint32_t part) { CallAnimatorSlot(part, kPartAnimatorResetSlot, 0); }

@@ -7,6 +7,7 @@
 #include "console/heap.h"
 #include "game/math/math_data.h"
 #include "game/support/class_table.h"
+#include "game/view_render/node_state.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -18,13 +19,13 @@ float F(uint32_t address) { return Load<float>(address); }
 float D(uint32_t address) { return float(Load<double>(address)); }
 
 constexpr ClassSlot kSlotsA[kPartAnimatorSlotCount] = {
-    MakeClassSlot<&DeletePartAnimatorA>(), MakeClassSlot<&StepPlainPartAnimator>(), {},
+    MakeClassSlot<&DeletePartAnimatorA>(), MakeClassSlot<&StepPlainPartAnimator>(), MakeClassSlot<&GetControllerState>(),
     MakeClassSlot<&InitPartAnimator>(),    MakeClassSlot<&PartAnimatorChannels>(),  MakeClassSlot<&ResetPartAnimatorState>()};
 constexpr ClassSlot kSlotsB[kPartAnimatorSlotCount] = {
-    MakeClassSlot<&DeletePartAnimatorA>(), MakeClassSlot<&StepPartAnimatorB>(),    {},
+    MakeClassSlot<&DeletePartAnimatorA>(), MakeClassSlot<&StepPartAnimatorB>(),    MakeClassSlot<&GetControllerState>(),
     MakeClassSlot<&InitPartAnimator>(),    MakeClassSlot<&PartAnimatorChannels>(), MakeClassSlot<&ResetPartAnimatorState>()};
 constexpr ClassSlot kSlotsC[kPartAnimatorSlotCount] = {
-    MakeClassSlot<&DeletePartAnimatorA>(), MakeClassSlot<&StepPartAnimatorC>(),    {},
+    MakeClassSlot<&DeletePartAnimatorA>(), MakeClassSlot<&StepPartAnimatorC>(),    MakeClassSlot<&GetControllerState>(),
     MakeClassSlot<&InitPartAnimator>(),    MakeClassSlot<&PartAnimatorChannels>(), MakeClassSlot<&ResetPartAnimatorState>()};
 
 // The counter and the fade once the on-state is known: on, one up (at
@@ -119,6 +120,8 @@ void InitPartAnimator(uint32_t animator, uint32_t definition) {
   if (flags & 0x08) channels |= 0x02;
   if (flags & 0x10) channels |= 0x04;
   if (flags & 0x20) channels |= 0x08;
+  // A plain animator ends at +24: the flags would land past it.
+  if (x->type == 0) return;
   Store<uint16_t>(animator + 24, channels);
   Store<uint16_t>(animator + 26, 0);
 }
@@ -153,8 +156,12 @@ void StepPartAnimatorB(uint32_t animator, uint32_t record) {
 
 void StepDelayedFade(uint32_t animator, uint32_t first, uint32_t second) {
   const uint32_t channels = Load<uint16_t>(animator + 24);
-  Animator(animator)->on = ((first | second) & channels) != 0 ? 1 : 0;
+  const bool on = ((first | second) & channels) != 0;
+  Animator(animator)->on = on ? 1 : 0;
   CountAndFade(animator);
+  if (Animator(animator)->classTable == PartAnimatorBClassTable()) {
+    GuestRef<PartAnimatorB>(animator)->state = on ? int16_t(first - 1) : int16_t(0);
+  }
 }
 
 uint32_t DeletePartAnimatorA(uint32_t animator, uint32_t flags) {
@@ -167,11 +174,64 @@ uint32_t PartAnimatorChannels(uint32_t animator) {
   return Animator(animator)->classTable == PartAnimatorBClassTable() ? Load<uint16_t>(animator + 24) : 0u;
 }
 
+int32_t GetControllerState(uint32_t animator) {
+  return Animator(animator)->classTable == PartAnimatorBClassTable() ? int32_t(GuestRef<PartAnimatorB>(animator)->state)
+                                                                    : 0;
+}
+
 void ResetPartAnimatorState(uint32_t animator) {
   auto x = Animator(animator);
   x->value = F(kImageZero);
   x->on = 0;
   x->counter = 0;
+}
+
+void ResetControllerState(uint32_t animator) {
+  ResetPartAnimatorState(animator);
+  if (Animator(animator)->classTable == PartAnimatorBClassTable()) GuestRef<PartAnimatorB>(animator)->state = 0;
+}
+
+void DampController(uint32_t controller) {
+  auto c = GuestRef<TimedController>(controller);
+  c->phase = std::fmaf(float(c->phase), kViewDampFactor, kViewDampOffset);
+}
+
+void ScaleController(uint32_t controller) {
+  auto c = GuestRef<TimedController>(controller);
+  c->phase = float(c->phase) * kViewDampFactor;
+}
+
+void TimerController(uint32_t controller) {
+  auto c = GuestRef<TimedController>(controller);
+  c->time = float(c->time) + kControllerFrameTime;
+  if (float(c->time) >= float(c->period)) {
+    c->time = float(c->period);
+    PulseController(controller);
+  }
+}
+
+void PulseController(uint32_t controller) {
+  auto c = GuestRef<TimedController>(controller);
+  DampController(controller);
+  const float level = c->level;
+  if (level < kViewDampFactor) {
+    const float next = level + kPulseRiseStep;
+    c->level = next > kPulseUpperBound ? kViewDampFactor : next;
+  } else {
+    const float next = level + kPulseFallStep;
+    c->level = next - F(kImageOne) >= 0.0f ? D(kAnimatorUpperClamp) : next;
+  }
+}
+
+void UpdateControllerBase(uint32_t controller) { TimerController(controller); }
+
+void DecayController(uint32_t controller) {
+  UpdateControllerBase(controller);
+  auto c = GuestRef<TimedController>(controller);
+  if (kDecayLevel > float(c->phase)) {
+    const float t = float(c->time) - kControllerFrameTime;
+    c->time = t < 0.0f ? D(kAnimatorLowerClamp) : t;
+  }
 }
 
 void StepPlainPartAnimator(uint32_t, uint32_t) {}

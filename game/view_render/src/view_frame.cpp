@@ -43,6 +43,15 @@ uint32_t PendingOf(uint32_t frame) { return Frame(frame)->pending; }
 // The layers whose matrices and projections the pending state keeps.
 bool IsPendingLayer(uint32_t layer) { return layer <= kMaxViewCameras; }
 
+// A pending change for an index outside first-4 is left out (said once
+// per setter: a caller gets it wrong every frame).
+void RefusePendingIndex(OnceFlag& said, const char* what, uint32_t index, uint32_t first) {
+  if (!said.First()) return;
+  if (auto* log = CoreLogger()) {
+    log->warn("[view] pending {} {} refused: the index is outside {}-{}", what, int32_t(index), first, kMaxViewCameras);
+  }
+}
+
 void StoreRecordVector(be<float>* v, float z, float p) {
   v[0] = z;
   v[1] = z;
@@ -314,14 +323,22 @@ void SetPendingShading(uint32_t pending, uint32_t record) {
 }
 
 void SetPendingPrimaryMatrix(uint32_t pending, uint32_t layer, uint32_t matrix) {
-  if (!IsPendingLayer(layer)) return;
+  if (!IsPendingLayer(layer)) {
+    static OnceFlag said;
+    RefusePendingIndex(said, "primary matrix", layer, 0);
+    return;
+  }
   auto p = Pending(pending);
   std::memmove(p->primaryMatrices[layer], GuestToHost(matrix), kPendingMatrixBytes);
   p->primaryMatrixFlags[layer] = 1;
 }
 
 void SetSlotMatrixC(uint32_t pending, uint32_t layer, uint32_t matrix) {
-  if (layer < kViewLayerFirstCamera || layer > kMaxViewCameras) return;
+  if (layer < kViewLayerFirstCamera || layer > kMaxViewCameras) {
+    static OnceFlag said;
+    RefusePendingIndex(said, "target matrix", layer, kViewLayerFirstCamera);
+    return;
+  }
   auto p = Pending(pending);
   std::memmove(p->targetMatrices[layer - 1], GuestToHost(matrix), kPendingMatrixBytes);
   p->targetMatrixFlags[layer - 1] = 1;
@@ -329,7 +346,11 @@ void SetSlotMatrixC(uint32_t pending, uint32_t layer, uint32_t matrix) {
 
 void SetPendingProjection(uint32_t pending, uint32_t layer, float field_of_view, float aspect, float near,
                           float far) {
-  if (!IsPendingLayer(layer)) return;
+  if (!IsPendingLayer(layer)) {
+    static OnceFlag said;
+    RefusePendingIndex(said, "projection", layer, 0);
+    return;
+  }
   auto p = Pending(pending);
   p->projections[layer][0] = field_of_view;
   p->projections[layer][1] = aspect;

@@ -8,8 +8,10 @@
 #include "console/heap.h"
 #include "game/math/math.h"
 #include "game/math/math_data.h"
+#include "game/particle_effects/node_effect_entries.h"
 #include "game/render_handlers/image_slots.h"
 #include "game/render_queue/model_files.h"
+#include "game/render_queue/model_instances.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
@@ -269,11 +271,20 @@ void ReleaseNodeAResources(uint32_t node) { ClearViewNode(node); }
 uint32_t GetNodeDrawMatrix(uint32_t node) { return NodeReadHalf(node) + 128; }
 uint32_t GetNodeReadHalf(uint32_t node) { return NodeReadHalf(node); }
 
-// The element animation step of the read half would be the facing mask
-// (UpdateElementAnimation), which needs a draw state; the node event hands
-// on an event flag and the array's table byte instead, so the read half is
-// left as the last preparation wrote it.
-void AnimateReadHalf(uint32_t, uint32_t, uint32_t) {}
+// The element animation step of the read half (UpdateElementAnimation =
+// UpdatePartFacingMask): its facing mask from the DrawState-shaped record
+// handed on. The list's event hands on its flag (0 or 1) there, which names
+// no record: no guest record lies in the first 64 KB, so such a value keeps
+// the mask as it is (said once) instead of reading a view matrix from there.
+void AnimateReadHalf(uint32_t node, uint32_t record, uint32_t) {
+  if (record < kLowestNodeRecord) {
+    static OnceFlag said;
+    WarnNodeOnce(said, fmt::format("the node event hands on {} where a draw state belongs: the facing mask is kept",
+                                   record));
+    return;
+  }
+  UpdatePartFacingMask(NodeReadHalf(node), record);
+}
 
 void EmptyNodeMethodA() {}
 void EmptyNodeMethodB() {}
@@ -451,12 +462,14 @@ void CreateOwnedAnimator(uint32_t node, uint32_t record) {
     Store<uint32_t>(owned, Load<uint8_t>(a + 7) == 1 ? kHingeAnimatorClassB : kHingeAnimatorClass);
     for (uint32_t i = 1; i <= 4; ++i) Store<float>(owned + 4 * i, k0);
     Store<float>(owned + 12, Load<float>(a + 32));
-    SetMirroredPointRows(owned, Load<float>(a + 8), Load<float>(a + 12), Load<float>(a + 16));
+    SetDriverValues(owned, Load<float>(a + 8), Load<float>(a + 12), Load<float>(a + 16));
     for (uint32_t i = 0; i < 3; ++i) Store<float>(owned + 20 + 4 * i, Load<float>(a + 20 + 4 * i));
     Store<int32_t>(owned + 64, Load<uint16_t>(a + 4));
   }
   Node(node)->ownedAnimator = owned;
 }
+
+void SetDriverValues(uint32_t driver, float a, float b, float c) { SetMirroredPointRows(driver, a, b, c); }
 
 void StepNodeAnimatorsByFlag(uint32_t node) {
   auto n = Node(node);
@@ -662,6 +675,7 @@ void ReleaseViewNode(uint32_t array, uint32_t index) {
   const uint32_t slot = SlotAddress(array, index);
   Store<int16_t>(slot + 8, -1);
   ReleaseOwnedObjectB(slot + 4);
+  if (Load<uint8_t>(slot + 10) != 0) ClearNodeLabel(index);
 }
 
 void SwapViewNodeBuffers(uint32_t array) {
@@ -720,6 +734,8 @@ void DestroyNodeList(uint32_t array) {
   a->activeList = 0;
   a->activeCount = 0;
   a->capacity = 0;
+  a->recordWord = 0;
+  ReleaseEffectNodes();
 }
 
 void DestroyNodeListB(uint32_t array) { DestroyNodeList(array); }

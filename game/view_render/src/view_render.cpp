@@ -13,6 +13,7 @@
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/queue_sets.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/scene/scene_nodes.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "game/view_render/node_parts.h"
@@ -21,6 +22,7 @@
 #include "game/view_render/view_defaults.h"
 #include "game/view_render/view_pipeline.h"
 #include "game/view_render/view_projection.h"
+#include "game/view_render/view_scene_draw.h"
 #include "game/view_render/view_transforms.h"
 #include "rex/memory/guest_heap.h"
 
@@ -269,12 +271,12 @@ void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start) {
   }
 }
 
-void DetachViewScene(uint32_t) {
-  static StandInOnce once;
-  once.Log(kViewService, "DetachViewScene: the detached scene node keeps its resources");
-}
+void DetachViewScene(uint32_t scene_node) { AttachSceneNodeResource(scene_node); }
 
-void DrawViewElements(uint32_t, uint32_t) {}
+void DrawViewElements(uint32_t root, uint32_t) {
+  const int32_t n = GuestRef<NodeArray>(root)->activeCount;
+  for (int32_t i = 0; i < n; ++i) DrawViewNode(root, i);
+}
 
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot) {
   const uint32_t payload = BeginPacketIfFits(slot, kMatrixPacket, kMatrixBytes);

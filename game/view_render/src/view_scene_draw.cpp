@@ -89,6 +89,17 @@ void DrawNodeElement(uint32_t node, uint32_t context, uint32_t flag, uint32_t pa
   if ((flag & 0xFF) != 0) StepEffectGroupSlot(node + 8320, half, pass);
 }
 
+void DrawViewNode(uint32_t array, int32_t position) {
+  auto a = DrawList(array);
+  if (position < 0 || position >= a->activeCount || a->activeList == 0) return;
+  const uint32_t node = SlotNode(ListEntry(array, position));
+  if (node == 0) return;
+  const uint32_t half = GetNodeReadHalf(node);
+  DrawSceneMeshesSimple();
+  if (HalfDrawn(half)) DrawModelSlotSecondGroup(ElementRecordOf(node), kNodeScreenElementSlot, half, a->drawContext);
+  BeginSceneModelPass();  // DrawSceneMeshes
+}
+
 void DrawViewBackground(uint32_t array, int32_t skip_index, uint32_t argument, float value) {
   auto a = DrawList(array);
   const uint32_t context = a->drawContext;

@@ -16,6 +16,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/load_planners.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
 #include "sound_fixtures.h"
@@ -144,7 +145,7 @@ TEST_F(AudioOperations, TheLanguageBankNeedsItsPackage) {
   rex::Store<int32_t>(kHandle, -1);
   EXPECT_EQ(game::LoadLanguageSoundBank(kHandle), -1);
   EXPECT_EQ(rex::Load<int32_t>(kHandle), -1);
-  EXPECT_STREQ(reinterpret_cast<const char*>(rex::GuestToHost(game::LanguagePackageName())), "language_sound");
+  EXPECT_STREQ(reinterpret_cast<const char*>(rex::GuestToHost(game::LanguagePackageName())), game::kLoadNameTexts[game::kLoadN1]);
 }
 
 class RaceStream : public AudioOperations {

@@ -332,4 +332,35 @@ TEST_F(CueSlots, TheLayeredSetStartsSwitchesFadesAndWaits) {
   EXPECT_EQ(float(G()->phase), phase);
 }
 
+// The menu's steps: it stops the set before its bank goes and, on opening
+// again, re-applies the mix that stayed selected; with no mix selected the
+// re-apply plays nothing.
+TEST_F(CueSlots, TheMenuStopsTheSetAndReappliesItsMix) {
+  InitCueTables(kPlayer);
+  RegisterMixes(40);
+  ASSERT_EQ(LoadGameCueMixes(kMixes), 0);
+  EXPECT_EQ(PlayGameCueFromRecord(kPlayer), -1) << "no mix selected yet";
+  EXPECT_EQ(NoIdPairPlaying(kPlayer), 1);
+
+  ASSERT_EQ(PlayGameCue(kPlayer, 2, 1), 0);  // mix 9
+  std::vector<uint32_t> ids;
+  for (int32_t k = 0; k < kCueSlotCount; ++k) ids.push_back(G()->pairs[k].playId);
+  EXPECT_EQ(QueryCueRecord(kPlayer), 0);
+  EXPECT_EQ(G()->active, 0);
+  for (int32_t f = 0; f < 2; ++f) ASSERT_EQ(SoundUpdate(16), 0);
+  EXPECT_EQ(NoIdPairPlaying(kPlayer), 1) << "every layer of the bank stopped";
+
+  ASSERT_EQ(PlayGameCueFromRecord(kPlayer), 0);
+  EXPECT_EQ(G()->group, 2);
+  EXPECT_EQ(G()->variant, 1);
+  EXPECT_EQ(G()->previousGroup, 2) << "the same mix selected again";
+  EXPECT_EQ(G()->active, 1);
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    EXPECT_EQ(G()->layerOn[k] != 0, FixtureOn(9, k)) << k;
+    EXPECT_EQ(IsIdPairPlaying(PairOf(k)), 1) << k;
+    EXPECT_NE(G()->pairs[k].playId, ids[std::size_t(k)]) << "started afresh: " << k;
+  }
+  EXPECT_EQ(G()->lead, FixtureLead(9));
+}
+
 }  // namespace

@@ -3,15 +3,34 @@
 // the request halves' swap, the dispatch of every record and group B's
 // prepare), as a share of a 1/60 s frame (share_of_frame: 1 is a whole
 // frame). Module 7's step and prepare with a full table are measured on
-// their own; the other module game sides are least versions: later effect
-// modules add their work here.
+// their own, and so is module 7's draw: the copy of its 2,048 vertices into
+// the recording device's vertex space, with its states and constants. The
+// other module game sides are least versions: later effect modules add
+// their work here.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <variant>
+
+#include "console/d3d.h"
 
 #include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/effect_draws.h"
+#include "game/effect_modules/effect_module_state.h"
+#include "game/graphics_device/graphics_data.h"
+#include "game/graphics_device/graphics_manager.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/target_records.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
+#include "game/render_handlers/draw_state.h"
+#include "game/render_handlers/packet_handlers.h"
+#include "game/render_handlers/render_constants.h"
+#include "game/render_handlers/sky_data.h"
+#include "game/render_queue/screen_pass_data.h"
+#include "game/support/shared_words.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/math/math_data.h"
@@ -25,6 +44,7 @@
 #include "game/particle_effects/effect_system.h"
 #include "game/threads/thread_object.h"
 #include "guest_test.h"
+#include "rex/graphics/frame_record.h"
 #include "rex/memory.h"
 
 namespace {
@@ -97,36 +117,119 @@ void BM_EffectFramePostsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectFramePostsOnly);
 
-// Module 7's step and prepare on the worker with every one of its 512
-// pieces live and 20 swirls among them (pieces kept airborne and alive).
-void BM_Module7StepAndPrepare(benchmark::State& state) {
-  SetUpEffects();
+// Module 7's table full (512 live pieces, 20 swirls), stepped once and
+// prepared into the game half; the set's address.
+uint32_t FillModule7() {
   const uint32_t block = game::EffectWorker()->groupB;
   auto b = rex::GuestRef<game::EffectGroupB>(block);
   const uint32_t set = b->module7Set;
   game::ResetModule7Set(set);
-  // Swirls that do not decay, so that all 20 stay live.
   rex::Store<float>(game::kModule7SwirlDecay, 1.0f);
   for (uint32_t i = 0; i < 16; ++i) rex::Store<float>(kVectors + 64 + 4 * i, 0.0f);
   for (uint32_t i = 0; i < 20; ++i) {
     rex::Store<float>(kVectors + 64, float(i));
     game::SpawnModule7Swirl(set, kVectors + 64, kVectors + 80, 3.0f, 2.0f, 0.5f);
   }
-  auto spawn = [&] {
-    for (int32_t n = 0; n < game::kModule7DebrisCount; ++n) {
-      rex::Store<float>(kVectors + 64, float(n % 20));
-      game::SpawnModule7Particles(set, kVectors + 64, kVectors + 80, 1, 0.0f, 1.0f, 0.0f, 1e6f, n % 16, 1 << 30);
-    }
-  };
-  spawn();
+  for (int32_t n = 0; n < game::kModule7DebrisCount; ++n) {
+    rex::Store<float>(kVectors + 64, float(n % 20));
+    game::SpawnModule7Particles(set, kVectors + 64, kVectors + 80, 1, 0.0f, 1.0f, 0.0f, 1e6f, n % 16, 1 << 30);
+  }
+  game::PrepareModule7Set(set);
+  game::FxModule7Prepare(b->module7Buffers, set);
+  return set;
+}
+
+// Module 7's step and prepare on the worker with every one of its 512
+// pieces live and 20 swirls among them (pieces kept airborne and alive,
+// swirls that do not decay).
+void BM_Module7StepAndPrepare(benchmark::State& state) {
+  SetUpEffects();
+  const uint32_t set = FillModule7();
+  const uint32_t buffers = rex::GuestRef<game::EffectGroupB>(game::EffectWorker()->groupB)->module7Buffers;
   for (auto _ : state) {
     game::PrepareModule7Set(set);
-    game::FxModule7Prepare(b->module7Buffers, set);
+    game::FxModule7Prepare(buffers, set);
     benchmark::ClobberMemory();
   }
   ShareOfFrame(state);
 }
 BENCHMARK(BM_Module7StepAndPrepare);
+
+// Module 7's draw on the recording Direct3D stand-in: the graphics manager
+// started on it, a draw context whose draw state and shading record are
+// filled, module 7's texture bound, and the prepared half swapped to the
+// render side as the worker's swap leaves it. The number of vertices drawn.
+uint32_t SetUpModule7Draw() {
+  SetUpEffects();
+  static const uint32_t drawn = [] {
+    console::ResetDirect3DForTesting();
+    vk8test::InstallRoutines(&console::RegisterDirect3DRoutines);
+    vk8test::InstallRoutines(&game::RegisterGraphicsDeviceRoutines);
+    vk8test::InstallRoutines(&game::RegisterRenderHandlerRoutines);
+    game::WriteTargetClassTables();
+    game::WriteGraphicsImageData();
+    game::WriteGraphicsViewImageData();
+    game::WriteScreenPassImageData();
+    game::WriteDrawParamConstants();
+    game::WriteSkyImageData();
+    game::WriteDrawSlotData();
+    if (game::InitGraphicsManager() != 0) return 0u;
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    constexpr uint32_t kEntry = 0x40110000, kContext = 0x40110010, kShade = 0x40110100, kState = 0x40110400;
+    rex::Store<uint32_t>(kEntry, console::CreateTexture(device, 8, 8, 1, 0, 0, 0x18280186, 0, 3));
+    rex::Store<uint32_t>(kEntry + 4, 0);
+    game::StoreSharedWord(game::EffectTextureEntryAddress(7), kEntry);
+    rex::Store<uint32_t>(kContext, kShade);
+    rex::Store<uint32_t>(kContext + 4, kState);
+    for (uint32_t i = 0; i < 47; ++i) rex::Store<float>(kShade + 4 * i, 0.5f);
+    auto state = rex::GuestRef<game::DrawState>(kState);
+    for (uint32_t i = 0; i < 16; ++i) {
+      const float unit = (i % 5 == 0) ? 1.0f : 0.0f;
+      state->viewProjection[i] = unit;
+      state->view[i] = unit;
+      state->inverseView[i] = unit;
+    }
+    rex::Store<uint32_t>(game::kCurrentDrawContext, kContext);
+    FillModule7();
+    game::FxModule7SwapBuffers(rex::GuestRef<game::EffectGroupB>(game::EffectWorker()->groupB)->module7Buffers);
+    return uint32_t(game::EffectModules()->module7.renderCount);
+  }();
+  return drawn;
+}
+
+// FxModule7Draw with the full table's 2,048 vertices: its lock, states,
+// constants and the copy into the device's vertex space. The frame record
+// is handed on (Present) outside the timing, so it does not grow.
+void BM_Module7Draw(benchmark::State& state) {
+  const uint32_t drawn = SetUpModule7Draw();
+  if (drawn != 4u * uint32_t(game::kModule7DebrisCount)) {
+    state.SkipWithError("module 7 did not prepare a full table");
+    return;
+  }
+  const uint32_t device = game::GraphicsGlobals()->Device;
+  // One draw first: it must record the whole copy (a refused or skipped
+  // draw would make the frame look cheaper than it is).
+  console::Present(device);
+  game::FxModule7Draw();
+  uint32_t recorded = 0;
+  for (const auto& command : console::PendingFrame(device)->commands()) {
+    if (const auto* draw = std::get_if<rex::graphics::ImmediateDraw>(&command)) recorded += draw->count;
+  }
+  console::Present(device);
+  if (recorded != drawn) {
+    state.SkipWithError("module 7's draw did not record its vertices");
+    return;
+  }
+  for (auto _ : state) {
+    game::FxModule7Draw();
+    state.PauseTiming();
+    console::Present(device);
+    state.ResumeTiming();
+  }
+  state.counters["vertices"] = double(drawn);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_Module7Draw);
 
 // UpdateCarEffects for 20 cars, two of them viewed and all near, each on a
 // skidding dusty surface with its burst value up (trails, puffs, bursts and

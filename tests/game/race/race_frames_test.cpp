@@ -17,6 +17,7 @@
 #include "game/race_modes/race_state.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/render_thread.h"
+#include "game/screen_elements/fade_overlay.h"
 #include "race_test.h"
 
 namespace {
@@ -269,6 +270,45 @@ TEST_F(RaceFrames, TheTwoViewFrameSwitchesTheMainView) {
   RunRaceFrameTwoViews(kController);
   EXPECT_EQ(C().mainView, 1);
   EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), 5);
+}
+
+// The race mode's one-shot request (+796) starts the overlay element's held
+// fade (its timer at +56) for 3000 in the racing frame that sees it, and
+// clears the request; every racing frame then steps and draws the element
+// (slots 3 and 4), after the race-mode steps.
+TEST_F(RaceFrames, TheRaceModesRequestStartsTheOverlayTimerOnceAndTheElementStepsEveryFrame) {
+  constexpr uint32_t kElement = kWork + 0x6000;
+  constexpr uint32_t kElementTable = kWork + 0x6800;
+  Area(0x6000, 0x1000);
+  C().overlay = kElement;
+  WriteBE<uint32_t>(kElement, kElementTable);
+  for (const auto& [slot, name] : std::vector<std::pair<uint32_t, std::string>>{{3, "element step"}, {4, "element draw"}}) {
+    WriteBE<uint32_t>(kElementTable + 4 * slot,
+                      fakes_.AddAnywhere([this, name](rex::PPCContext&, uint8_t*) { calls_.push_back(name); }));
+  }
+  const uint32_t timer = kElement + 56;
+  FadeOverlay& fade = *GuestRef<FadeOverlay>(timer);
+  for (int32_t (*frame)(uint32_t) : {&RunRaceFrameOneView, &RunRaceFrameSplitViews, &RunRaceFrameTwoViews}) {
+    struct Case {
+      int32_t request;
+      bool started;
+    } const cases[] = {{0, false}, {1, true}, {-5, true}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "request " << k.request);
+      calls_.clear();
+      fade = FadeOverlay{};
+      fade.baseColour = 0x12345678u;
+      fade.duration = 7.0f;
+      Store<int32_t>(kMode + kRaceModeOverlayRequestOffset, k.request);
+      EXPECT_EQ(frame(kController), 0);
+      EXPECT_EQ(ReadBE<int32_t>(kMode + kRaceModeOverlayRequestOffset), 0) << "the request is taken";
+      EXPECT_EQ(fade.visible, k.started ? 1 : 0);
+      EXPECT_EQ(uint32_t(fade.hold), k.started ? 1u : 0u);
+      EXPECT_EQ(uint32_t(fade.baseColour), k.started ? 0u : 0x12345678u);
+      EXPECT_EQ(float(fade.duration), k.started ? float(kHudFadeLength) : 7.0f);
+      EXPECT_EQ(calls_, (std::vector<std::string>{"early", "step", "late", "element step", "element draw"}));
+    }
+  }
 }
 
 TEST(RaceViewLayer, SplitViewsTakeTheirCameraSlotsAndOneViewTheFullScreen) {

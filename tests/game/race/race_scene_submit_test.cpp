@@ -2,9 +2,11 @@
 // and car of a frame (through a recording render view), the frame
 // parameters, and the scene's frame count.
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "car_test.h"
@@ -14,6 +16,14 @@
 #include "game/car_dynamics/race_car.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/module_lock.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/particle_effects/car_effect_emitters.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/effect_requests.h"
+#include "game/particle_effects/effect_system.h"
+#include "game/threads/thread_object.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race/race_frames.h"
@@ -437,6 +447,174 @@ TEST_F(RaceSceneSubmit, WithoutARenderSystemOnlyTheFrameIsCounted) {
   EXPECT_TRUE(cars_.empty());
   EXPECT_TRUE(frames_.empty());
   EXPECT_EQ(uint32_t(Scene().frameCounter), 42u);
+}
+
+// One race frame of four cars through the submission with a real effect
+// system: each posed car's display record goes to its effect emitter, whose
+// posts land in the first request buffer in car order.
+class RaceSceneEffects : public RaceSceneSubmit {
+ protected:
+  static constexpr uint32_t kSystem = 0x40610000;
+  static constexpr uint32_t kSetup = kSystem + 0x100;  // a CarSceneRecord
+  static constexpr uint32_t kPose = kSystem + 0x200;   // a display record of the test's own
+  static constexpr uint32_t kConfiguration = kSystem + 0x400;
+
+  void SetUp() override {
+    RaceSceneSubmit::SetUp();
+    vk8test::InstallRoutines(&RegisterThreadRoutines);
+    vk8test::InstallRoutines(&RegisterParticleEffectRoutines);
+    WriteThreadObjectClassTable();
+    WriteEffectRequestHandlers();
+    WriteEffectHelperImageData();
+    Claim(kEffectConstants, kEffectConstantsEnd - kEffectConstants);
+    WriteEffectConstantsImageData();
+    WriteCarEffectImageData();
+    for (int position : kEffectModuleLockPositions) InitLock(ModuleLockAt(position));
+    Claim(EffectWorkerStateAddress(), sizeof(EffectWorkerState));
+    std::memset(base() + EffectWorkerStateAddress(), 0, sizeof(EffectWorkerState));
+    Claim(kSystem, 0x600);
+    std::memset(base() + kSystem, 0, 0x600);
+    ResetEffectBuffers(kSystem);
+    CreateEffectSystem(kSystem);
+    WriteBE<float>(kEffectC0, 0.0f);
+    WriteBE<float>(kEffectC1, 1.0f);
+    namespace ce = car_effects;
+    const std::pair<uint32_t, float> values[] = {
+        {ce::TrailWidthFactorA, 0.5f}, {ce::BurstAndWidthScale, 2.0f}, {ce::NearDistance, 50.0f},
+        {ce::WrapDistance, 900.0f}, {ce::EmitThreshold, 0.5f}, {ce::MidFactor, 0.5f},
+        {ce::NoiseLevelLow, 0.0f}, {ce::FrontPuffThreshold, 0.6f}, {ce::FrontPuffSlope, 1.0f},
+        {ce::RearPuffThreshold, 0.6f}, {ce::RearPuffSlope, 0.5f}, {ce::PuffOpacityHigh, 0.5f},
+        {ce::PuffMinWidth, 0.1f}, {ce::PuffTintA1, 0.8f}, {ce::PuffTintA2, 0.6f}, {ce::PuffTintA3, 0.4f},
+        {ce::AnchorOffset, 2.0f},
+    };
+    for (const auto& [address, value] : values) WriteBE<float>(address, value);
+
+    // The scene's four emitters as race set-up seeds them: player car 0 the
+    // viewed car, player slot 1 the second slot of a kind-2 race (role 2),
+    // two opponents.
+    const uint32_t emitters = kScene + kRaceSceneEffectEmitters;
+    ResetEffectEmitterCounts(emitters);
+    WriteBE<int32_t>(kConfiguration + kSceneCarCountOffset, 4);
+    CreateCarEffectEmitters(emitters, kConfiguration);
+    const int32_t roles[] = {0, 2, 1, 1};
+    for (uint32_t k = 0; k < 4; ++k) {
+      WriteBE<int32_t>(kSetup + kSetupRoleOffset, roles[k]);
+      WriteBE<int32_t>(kSetup + kSetupEnabledOffset, 1);
+      WriteBE<float>(kSetup + kSetupFirstDimensionOffset, 0.4f);
+      WriteBE<float>(kSetup + kSetupSecondDimensionOffset, 0.6f);
+      InitCarEffectEmitter(emitters, k, kSetup);
+    }
+    // The cars: on the ground, no wheel on a loose surface, no slip, no
+    // burst; opponent 0 (scene car 2) with every wheel on surface code 10
+    // (tinted puffs) and its drive above both puff thresholds.
+    for (int slot : {0, 1, 4, 5}) {
+      RaceCar& c = C(slot);
+      c.body.zoneLatch = 0;
+      c.modelKindFlag = 0;
+      c.publishedEngineMultiple = slot == 4 ? 1.0f : 0.0f;
+      for (int w = 0; w < 4; ++w) {
+        c.wheelContactB[w] = 0.0f;
+        c.springFractions[w] = 0.25f;
+        c.tracker.cornerSection[w] = slot == 4 ? 10 : 0;
+      }
+    }
+    C(0).tracker.courseDistance = 100.0f;
+    C(1).tracker.courseDistance = 101.0f;
+    C(4).tracker.courseDistance = 130.0f;  // within 50 of the viewed car
+    C(5).tracker.courseDistance = 400.0f;  // not near
+  }
+  void TearDown() override {
+    ReleaseEffectEmitters(kScene + kRaceSceneEffectEmitters);
+    DestroyEffectSystem(kSystem);
+    WriteEffectRequestHandlers();
+    RaceSceneSubmit::TearDown();
+  }
+
+  struct Posted {
+    int32_t kind;
+    uint32_t record;
+  };
+  static std::vector<Posted> Requests() {
+    auto buffer = GuestRef<EffectRequestBuffer>(EffectWorker()->requestBufferA);
+    std::vector<Posted> posted;
+    for (uint32_t at = buffer->writeBase; at < buffer->writePosition; at += GetEffectRequestSize(Load<int32_t>(at))) {
+      posted.push_back({Load<int32_t>(at), at});
+    }
+    return posted;
+  }
+  static std::array<float, 4> VectorAt(uint32_t address) {
+    return {Load<float>(address), Load<float>(address + 4), Load<float>(address + 8), Load<float>(address + 12)};
+  }
+  // Where car `slot` stands in its display record.
+  std::array<float, 3> PosedAt(int slot) {
+    BuildCarDisplayPose(Car(slot), kPose, 1);
+    auto r = GuestRef<CarDisplayRecord>(kPose);
+    return {r->position[0], r->position[1], r->position[2]};
+  }
+};
+
+TEST_F(RaceSceneEffects, AFourCarFramePostsEachNearCarsRecordsInCarOrder) {
+  Claim(kPose, sizeof(CarDisplayRecord));
+  const auto at0 = PosedAt(0), at4 = PosedAt(4);
+  EXPECT_GT(std::hypot(at0[0] - at4[0], at0[2] - at4[2]), 10.0f) << "the fixture's cars stand apart";
+  // Frame 1 with the recording render system (whose car call writes the
+  // light colour itself), frame 2 without one: the light colour is then the
+  // submission's own fill (c1), not the 0.25 left in the record.
+  for (const bool render_system : {true, false}) {
+    SCOPED_TRACE(render_system ? "frame 1, render system" : "frame 2, none");
+    if (!render_system) GuestRef<GameObject>(kGame)->renderer = 0;
+    for (auto& channel : GuestRef<CarDisplayRecord>(kRaceCarDisplayRecord)->lightColour) channel = 0.25f;
+    ResetEffectCounts(EffectWorker()->requestBufferA);
+    Submit(0, 1, 0);
+    EXPECT_EQ(cars_.size(), render_system ? 4u : 0u);
+
+    // Car 0: its anchor. Car 1 (role 2) posts nothing, car 3 is not near;
+    // car 2: a front and a rear puff (wheels 0 and 3 in odd frames, 1 and 2
+    // in even ones), then its anchor.
+    const auto posted = Requests();
+    ASSERT_EQ(posted.size(), 4u);
+    const int32_t kinds[] = {4, 7, 7, 4};
+    for (std::size_t i = 0; i < posted.size(); ++i) EXPECT_EQ(posted[i].kind, kinds[i]) << "record " << i;
+    EXPECT_EQ(Load<int32_t>(posted[0].record + 16), 0) << "car 0's anchor slot";
+    EXPECT_EQ(Load<int32_t>(posted[3].record + 16), 4) << "car 2's anchor slot";
+    // Each anchor lies by its own car.
+    for (const auto& [record, at] : {std::pair{posted[0].record, at0}, std::pair{posted[3].record, at4}}) {
+      const auto anchor = VectorAt(record + 32);
+      EXPECT_LT(std::hypot(anchor[0] - at[0], anchor[2] - at[2]), 5.0f);
+    }
+
+    // The puffs: the light colour (c1) times tint A of code 10, no speed
+    // spread, opacity (drive - threshold) x slope, sizes MidFactor (front)
+    // and c1 (rear), at one of car 2's wheels.
+    struct Puff {
+      float opacity, size;
+    } const puffs[] = {{(1.0f - 0.6f) * 1.0f, 0.5f}, {(1.0f - 0.6f) * 0.5f, 1.0f}};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "front puff" : "rear puff");
+      const uint32_t record = posted[std::size_t(1 + i)].record;
+      EXPECT_EQ(VectorAt(record + 48), (std::array<float, 4>{0.8f, 0.6f, 0.4f, 1.0f}));
+      EXPECT_EQ(Load<float>(record + 64), 0.0f);
+      EXPECT_FLOAT_EQ(Load<float>(record + 68), puffs[i].opacity);
+      EXPECT_EQ(Load<float>(record + 72), puffs[i].size);
+      const auto position = VectorAt(record + 16);
+      EXPECT_LT(std::hypot(position[0] - at4[0], position[2] - at4[2]), 5.0f);
+    }
+  }
+
+  // The viewed car's distance is recorded; every emitter counted both frames.
+  auto set = GuestRef<CarEffectEmitterSet>(kScene + kRaceSceneEffectEmitters);
+  EXPECT_EQ(int32_t(set->viewedCount), 1);
+  EXPECT_EQ(float(set->viewedDistances[0]), 100.0f);
+  for (uint32_t k = 0; k < 4; ++k) {
+    auto e = GuestRef<CarEffectEmitter>(set->emitters + k * uint32_t(sizeof(CarEffectEmitter)));
+    EXPECT_EQ(int32_t(e->frameCount), 2) << "emitter " << k;
+  }
+
+  // A paused frame posts nothing.
+  GuestRef<GameObject>(kGame)->pauseFlagA = 1;
+  ResetEffectCounts(EffectWorker()->requestBufferA);
+  Submit(0, 1, 0);
+  EXPECT_TRUE(Requests().empty());
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // effect record, ViewNodeD's delayed modes, effect group slots by pass, and
 // the release of all of it.
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "console/heap.h"
 #include "game/math/math_data.h"
+#include "game/particle_effects/node_effect_entries.h"
 #include "game/support/once_flag.h"
 #include "game/view_render/node_matrices.h"
 #include "game/view_render/node_parts.h"
@@ -285,6 +287,79 @@ TEST_F(NodeEffectsTest, LightsFadeWithTheirChannelOnTheirMatrix) {
     EXPECT_TRUE(log.Contains(r.line));
     Finish(bad);
   }
+}
+
+// The attach request of a started light: its pass's effect list, the
+// palette matrix of its definition, zero and the pass. The cleared list
+// keeps its list word and loses its count.
+TEST_F(NodeEffectsTest, StartedLightsAttachAndHiddenOnesClearTheirCounts) {
+  const uint32_t file = Definition(0);
+  const uint32_t node = MakeNode(file);
+  auto g = rex::GuestRef<game::NodeEffectGroup>(node + 8320);
+  const uint32_t record = g->records;
+  const uint32_t definition = ReadBE<uint32_t>(record + 32);
+  ASSERT_NE(definition, 0u);
+  const uint32_t half = kScratch, request = kScratch + 0x100;
+  struct Case {
+    uint16_t matrix;
+    uint32_t pass;
+  };
+  for (const Case& c : {Case{0, 0}, Case{7, 3}, Case{59, 1}}) {
+    WriteBE<uint16_t>(definition + 2, c.matrix);
+    std::memset(rex::GuestToHost(request), 0xEE, 16);
+    ASSERT_TRUE(game::PrepareLightAttach(record, half, c.pass, request));
+    EXPECT_EQ(ReadBE<uint32_t>(request), record + 8 * c.pass);
+    EXPECT_EQ(ReadBE<uint32_t>(request + 4), half + 64u * c.matrix);
+    EXPECT_EQ(ReadBE<float>(request + 8), 0.0f);
+    EXPECT_EQ(ReadBE<uint32_t>(request + 12), c.pass);
+  }
+  EXPECT_FALSE(game::PrepareLightAttach(record, half, 4, request));
+  for (uint32_t pass = 0; pass < 4; ++pass) {
+    WriteBE<uint32_t>(record + 8 * pass, 0x1000 + pass);
+    WriteBE<uint32_t>(record + 8 * pass + 4, 5 + pass);
+  }
+  game::ClearLightList(record, 2);
+  for (uint32_t pass = 0; pass < 4; ++pass) {
+    EXPECT_EQ(ReadBE<uint32_t>(record + 8 * pass), 0x1000 + pass);
+    EXPECT_EQ(ReadBE<uint32_t>(record + 8 * pass + 4), pass == 2 ? 0u : 5 + pass) << pass;
+  }
+  for (uint32_t pass = 0; pass < 4; ++pass) WriteBE<uint32_t>(record + 8 * pass, 0);
+  Finish(file);
+}
+
+// A sprite (light item) is drawn while its channel (+39) is not above the
+// threshold: the request copies its matrix (+36), then the sprite
+// parameter (+38), the size (+32) and the channel's value.
+TEST_F(NodeEffectsTest, SpritesDrawWhileTheirChannelStaysAtTheThreshold) {
+  const uint32_t item = kScratch + 0x200, half = 0x40610000, request = kScratch + 0x300;
+  Claim(half, sizeof(game::ElementHalf));
+  for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(half + 64 * 5 + 4 * i, float(i + 1));
+  auto l = rex::GuestRef<game::NodeLight>(item);
+  l->value = 2.5f;
+  l->identifier = 5;
+  l->klass = 3;
+  struct Case {
+    uint8_t channel;
+    float value;
+    bool drawn;
+  };
+  const float t = game::kNodeSpriteThreshold;
+  const Case cases[] = {{15, t, true}, {16, t - 0.5f, true}, {15, t + 0.001f, false}, {16, std::nanf(""), false}};
+  for (const Case& c : cases) {
+    l->kind = c.channel;
+    WriteBE<float>(half + game::kHalfChannels + 4 * c.channel, c.value);
+    std::memset(rex::GuestToHost(request), 0, game::kNodeSpriteRequestBytes);
+    EXPECT_EQ(game::PrepareNodeSprite(item, half, request), c.drawn) << int(c.channel) << " " << c.value;
+    if (!c.drawn) continue;
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadBE<float>(request + 4 * i), float(i + 1));
+    EXPECT_EQ(ReadBE<uint32_t>(request + 64), 3u);
+    EXPECT_EQ(ReadBE<float>(request + 68), 2.5f);
+    EXPECT_EQ(ReadBE<float>(request + 72), c.value);
+  }
+  l->kind = 15;
+  WriteBE<float>(half + game::kHalfChannels + 4 * 15, 0.0f);
+  l->identifier = 60;
+  EXPECT_FALSE(game::PrepareNodeSprite(item, half, request)) << "no matrix 60";
 }
 
 }  // namespace

@@ -429,4 +429,67 @@ TEST_F(NodePartsTest, WaveBlocksAdvanceTheirAnglesAndSumTheirWaves) {
   EXPECT_EQ(ReadBE<float>(block + 4 + 12 * 16), 3.0f) << "the seventeenth entry is not used";
 }
 
+// The spin step: the animator stepped with the frame state record (group
+// value at +8), its state k choosing channel rate k (0.5, 1, 1.5; a state
+// past 2 takes rate 0), angle += rate x phase + base rate 0.25, wrapped.
+// Length 2 and delay 0: one active step gives phase 0.5.
+TEST_F(NodePartsTest, SpinPartsTurnByTheRateOfTheirAnimatorsState) {
+  struct Case {
+    uint32_t group;
+    float start;
+    float angle;
+  };
+  const Case cases[] = {
+      {2, 0.0f, 1.0f * 0.5f + 0.25f},  // state 1
+      {3, 0.0f, 1.5f * 0.5f + 0.25f},  // 3 & the channels = 2 (on), state 2
+      {4, 0.0f, 0.5f * 0.5f + 0.25f},  // state 3: rate 0
+      {1, 0.0f, 0.25f},                // off: phase 0, state 0
+      {2, 3.0f, game::WrappedToHalfTurn(3.0f + 0.75f)},
+  };
+  const uint32_t frame = kRecord + 0x800;
+  for (const Case& c : cases) {
+    PartRecord(kRecord, 1, 0, 0x3D, 3, {0, 0, 0});  // spin, type 1, channels 0x02, 0x04, 0x08
+    WriteBE<uint16_t>(kRecord + 60, 2);
+    WriteBE<uint16_t>(kRecord + 62, 0);
+    MadePart(kRecord);
+    WriteBE<uint32_t>(kPart, game::SpinningPartClassTable());
+    PutFloats(kPart + game::kSpinAngle, {c.start, 0.25f, 0.5f, 1.0f, 1.5f});
+    std::memset(rex::GuestToHost(frame), 0, 16);
+    WriteBE<uint16_t>(frame + 8, uint16_t(c.group));
+    game::CallGuest(game::VirtualRoutine(kPart, game::kPartStepSlot), kPart, frame);
+    EXPECT_NEAR(ReadBE<float>(kPart + game::kSpinAngle), c.angle, 1e-6f) << c.group << " from " << c.start;
+    game::DeleteNodePart(kPart, 0);
+  }
+  // Without an animator the part turns by its base rate alone.
+  game::ConstructNodePart(kPart);
+  PutFloats(kPart + game::kSpinAngle, {1.0f, 0.25f, 9.0f, 9.0f, 9.0f});
+  game::StepSpinTrack(kPart, frame);
+  EXPECT_EQ(ReadBE<float>(kPart + game::kSpinAngle), 1.25f);
+}
+
+// The wave part's set-up: the start value from bytes 6 and 7 and the
+// point lists evaluated once with it (the default points: angle 1, speed 2,
+// amplitude 3 first; the sums land on the part's +368 and +592).
+TEST_F(NodePartsTest, WavePartsStartTheirPointListsFromBytesSixAndSeven) {
+  PartRecord(kRecord, 3, 0, 0, 1, {0, 0, 0});
+  WriteBE<uint8_t>(kRecord + 6, 3);
+  WriteBE<uint8_t>(kRecord + 7, 128);
+  PutFloats(kRecord + 32, {2.0f, 4.0f, 6.0f, 8.0f, 1.0f, 1.0f, 1.0f});
+  game::ConstructNodePart(kPart);
+  game::InitPointPart(kPart, kRecord);
+  const float start = 3.0f / 60.0f + 128.0f / (60.0f * 256.0f);
+  EXPECT_FLOAT_EQ(ReadBE<float>(kPart + game::kWaveStartValue), start);
+  EXPECT_EQ((GetFloats<4>(kPart + game::kPointOffset)), (std::array<float, 4>{4, 6, 8, 0}));
+  // Entry 0 of list A moved by speed 2 x the start value.
+  EXPECT_FLOAT_EQ(ReadBE<float>(kPart + 160 + 4), 1.0f + 2.0f * start);
+  EXPECT_NE(ReadBE<float>(kPart + game::kPointAngleInput), 0.0f) << "list A's sum written";
+  // Bytes 6 and 7 at 0: the lists stay where they were made.
+  PartRecord(kRecord, 3, 0, 0, 1, {0, 0, 0});
+  WriteBE<uint16_t>(kRecord + 6, 0);
+  game::ConstructNodePart(kPart);
+  game::InitPointPart(kPart, kRecord);
+  EXPECT_EQ(ReadBE<float>(kPart + 160 + 4), 1.0f);
+  game::DeleteNodePart(kPart, 0);
+}
+
 }  // namespace

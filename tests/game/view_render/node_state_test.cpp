@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "console/heap.h"
+#include "game_folder.h"
 #include "game/math/math_data.h"
 #include "game/support/once_flag.h"
 #include "game/view_render/node_matrices.h"
+#include "game/view_render/node_parts.h"
+#include "game/view_render/part_animators.h"
 #include "game/view_render/node_state.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/view_transforms.h"
@@ -269,6 +272,46 @@ TEST_F(NodeStateTest, UpdatedNodesBecomeVisibleAfterTheHandOver) {
     console::OperatorDelete(wheeled);
     console::OperatorDelete(rigid);
   }
+}
+
+// The folder's car model is a kind-0 node description: a wheeled node with
+// its driver, three tracks (spin, axis hanging from it, wave), a mirrored
+// emitter pair, a sprite and a light; an update and the preparation move
+// its root and the spin track's matrix, which sits on the root.
+TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
+  const std::vector<uint8_t> b = gamefolder::CarModelBytes();
+  const uint32_t file = console::OperatorNew(uint32_t(b.size()));
+  std::memcpy(rex::GuestToHost(file), b.data(), b.size());
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kRecord), 1u);
+  const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
+  EXPECT_EQ(ReadBE<uint32_t>(node), game::kViewNodeAClass);
+  EXPECT_EQ(ReadBE<uint32_t>(Node(node)->ownedAnimator), game::kHingeAnimatorClass) << "the driver record";
+  ASSERT_EQ(Node(node)->partListCount, 3);
+  const uint32_t tables[3] = {game::SpinningPartClassTable(), game::AxisTrackClassTable(), game::PointPartClassTable()};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t track = ReadBE<uint32_t>(Node(node)->partListArray + 4 * i);
+    EXPECT_EQ(ReadBE<uint32_t>(track), tables[i]) << i;
+    EXPECT_EQ(ReadBE<int16_t>(track + 84), int16_t(20 + i)) << i;
+  }
+  EXPECT_EQ(int(Node(node)->emitters.count), 2) << "a mirrored pair";
+  EXPECT_EQ(Node(node)->lightCount, 1);
+  EXPECT_EQ(Node(node)->effectGroups.count, 1);
+  EXPECT_NE(ReadBE<uint32_t>(Node(node)->effectGroups.records + 32), 0u) << "the light is not refused";
+  game::ClearNodeListMode(kArray);
+  std::memset(rex::GuestToHost(kRecord), 0, 0x400);
+  WriteBE<uint8_t>(kRecord, 1);
+  PutFloats(kRecord + 16, {5, 1, -7});
+  game::UpdateViewObject(kArray, 0, kRecord);
+  game::CallGuest(game::VirtualRoutine(node, game::kNodePrepareSlot), node, kProjection, 0u);
+  game::SwapViewNodeBuffers(kArray);
+  const uint32_t half = game::NodeReadHalf(node);
+  EXPECT_EQ(GetFloats<4>(half + 48), (std::array<float, 4>{5, 1, -7, 1}));
+  const auto spin = GetFloats<4>(half + 64 * 20 + 48);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(spin[i], (std::array<float, 4>{5, 1, -7, 1})[i], 1e-5f) << i;
+  game::DestroyNodeList(kArray);
+  console::OperatorDelete(file);
 }
 
 }  // namespace

@@ -282,3 +282,88 @@ TEST_F(PartAnimatorTest, NodeAnimatorStepsGiveTheirKnownAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A B animator's state follows the first input while on (input minus 1) and
+// returns to 0 when off; the state reset clears it with the phase, the
+// plain reset keeps it; the other classes report state 0.
+TEST_F(PartAnimatorTest, TheDelayedFadeKeepsTheActiveStateForTheSpinRates) {
+  const uint32_t b = AnimatorOf(Part(Definition(0x19, 0, 0, 2, 0)));  // type 1, channels 0x02, 0x04
+  struct Step {
+    uint32_t first, second;
+    int32_t state;
+  };
+  const Step steps[] = {{2, 0, 1}, {4, 0, 3}, {0, 4, -1}, {1, 0, 0}, {3, 0, 2}};
+  for (const Step& s : steps) {
+    game::StepDelayedFade(b, s.first, s.second);
+    EXPECT_EQ(game::GetControllerState(b), s.state) << s.first << " " << s.second;
+    EXPECT_EQ(game::CallGuest<uint32_t>(game::VirtualRoutine(b, 2), b), uint32_t(s.state)) << "slot 2";
+  }
+  ASSERT_GT(float(A(b)->value), 0.0f);
+  game::ResetPartAnimatorState(b);
+  EXPECT_EQ(game::GetControllerState(b), 2) << "the plain reset keeps the state";
+  EXPECT_EQ(float(A(b)->value), 0.0f);
+  game::StepDelayedFade(b, 3, 0);
+  game::ResetControllerState(b);
+  EXPECT_EQ(game::GetControllerState(b), 0);
+  EXPECT_EQ(float(A(b)->value), 0.0f);
+  EXPECT_EQ(A(b)->counter, 0);
+  EXPECT_EQ(A(b)->on, 0);
+  for (uint8_t flags : {0x00, 0x02}) {
+    const uint32_t other = AnimatorOf(Part(Definition(flags, 2, 2, 2, 0)));
+    EXPECT_EQ(game::GetControllerState(other), 0) << int(flags);
+  }
+}
+
+// A plain animator ends at +24: its set-up leaves the bytes after it alone.
+TEST_F(PartAnimatorTest, APlainAnimatorsSetUpStaysInsideIt) {
+  const uint32_t d = Definition(0x38, 0, 0, 2, 1);  // type 0 with every channel bit
+  const uint32_t animator = Next(32);
+  WriteBE<uint32_t>(animator + 24, 0xA5A5A5A5u);
+  WriteBE<uint32_t>(animator, game::PartAnimatorAClassTable());
+  game::InitPartAnimator(animator, d);
+  EXPECT_EQ(ReadBE<uint32_t>(animator + 24), 0xA5A5A5A5u);
+  EXPECT_EQ(uint32_t(A(animator)->cap), 3u);
+}
+
+// The timed controllers with the damping pair 0.9 / 0.1, a frame of 1/30,
+// steps +0.1 / -0.05, the pulse bound 0.95 and the decay level 0.05.
+TEST_F(PartAnimatorTest, TimedControllersDampPulseAndWindTheirTime) {
+  using Op = void (*)(uint32_t);
+  struct Case {
+    const char* name;
+    Op op;
+    float phase, level, period, time;
+    float want_phase, want_level, want_time;
+  };
+  constexpr float f = game::kControllerFrameTime;
+  const Case cases[] = {
+      {"damp", &game::DampController, 0.5f, 0.3f, 1, 0, 0.5f * 0.9f + 0.1f, 0.3f, 0},
+      {"scale", &game::ScaleController, 0.5f, 0.3f, 1, 0, 0.45f, 0.3f, 0},
+      {"pulse rising", &game::PulseController, 0.0f, 0.5f, 1, 0, 0.1f, 0.6f, 0},
+      {"pulse rising past the bound", &game::PulseController, 0.0f, 0.89f, 1, 0, 0.1f, 0.9f, 0},
+      {"pulse falling", &game::PulseController, 0.0f, 0.96f, 1, 0, 0.1f, 0.91f, 0},
+      {"pulse at one", &game::PulseController, 0.0f, 1.06f, 1, 0, 0.1f, 1.0f, 0},
+      {"timer before its period", &game::TimerController, 0.0f, 0.5f, 1, 0, 0.0f, 0.5f, f},
+      {"timer at its period", &game::TimerController, 0.0f, 0.5f, f, 0, 0.1f, 0.6f, f},
+      {"decay above its level", &game::DecayController, 0.5f, 0.5f, 1, 0, 0.5f, 0.5f, f},
+      {"decay below its level", &game::DecayController, 0.0f, 0.5f, 1, 0.5f, 0.0f, 0.5f, 0.5f},
+      {"decay below its level at the start", &game::DecayController, 0.0f, 0.5f, 1, 0, 0.0f, 0.5f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const uint32_t at = Next(sizeof(game::TimedController));
+    auto t = rex::GuestRef<game::TimedController>(at);
+    t->phase = c.phase;
+    t->level = c.level;
+    t->period = c.period;
+    t->time = c.time;
+    c.op(at);
+    EXPECT_NEAR(float(t->phase), c.want_phase, 1e-6f) << c.name;
+    EXPECT_NEAR(float(t->level), c.want_level, 1e-6f) << c.name;
+    EXPECT_NEAR(float(t->time), c.want_time, 1e-6f) << c.name;
+    EXPECT_EQ(float(t->period), c.period) << c.name;
+  }
+}
+
+}  // namespace

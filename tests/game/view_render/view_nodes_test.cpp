@@ -183,6 +183,44 @@ TEST_F(ViewNodesTest, TheFlipExchangesTheHalves) {
   game::DestroyNodeList(kArray);
 }
 
+// The node event (slot 5) refreshes the read half's facing mask from the
+// draw state it is handed, never the write half's; the list's event hands
+// on its flag (0 or 1), which names no draw state: the mask is kept, said
+// once.
+TEST_F(ViewNodesTest, TheNodeEventFacesTheReadHalfToTheDrawStateItIsHanded) {
+  constexpr uint32_t kAway = 1u << 1 | 1u << 5 | 1u << 3 | 1u << 7 | 1u << 9 | 1u << 11;  // s <= 0
+  constexpr uint32_t kToward = 1u << 2 | 1u << 6 | 1u << 4 | 1u << 8 | 1u << 10 | 1u << 12;
+  const uint32_t node = console::OperatorNew(sizeof(game::ViewNodeA));
+  game::ConstructNodeA(node);
+  // A draw state whose view matrix (its fifth matrix) is the identity.
+  const uint32_t state = kScratch;
+  for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(state + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  auto half = [](uint32_t h) { return rex::GuestRef<game::ModelInstance>(h); };
+  const uint32_t read = game::NodeReadHalf(node), write = game::NodeWriteHalf(node);
+  struct Case {
+    uint32_t record;
+    float s;  // the x of matrices 5 to 12's position: the facing value
+    uint32_t mask;
+    bool said;
+  };
+  const Case cases[] = {{state, -1.0f, kAway, false},  {state, 2.0f, kToward, false},
+                        {1, -1.0f, 0xDEAD0000, true},  {0, 2.0f, 0xDEAD0000, true},
+                        {game::kLowestNodeRecord - 1, 2.0f, 0xDEAD0000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    game::OnceFlag::ResetAll();
+    for (uint32_t m = 5; m <= 12; ++m) half(read)->matrices[m][12] = c.s;
+    half(read)->facingMask = 0xDEAD0000;
+    half(write)->facingMask = 0xBEEF0000;
+    vk8test::LogCapture log;
+    game::CallGuest(game::VirtualRoutine(node, game::kNodeEventSlot), node, c.record, 0u);
+    EXPECT_EQ(uint32_t(half(read)->facingMask), c.mask);
+    EXPECT_EQ(uint32_t(half(write)->facingMask), 0xBEEF0000u) << "the write half is the game side's";
+    EXPECT_EQ(log.Contains("where a draw state belongs: the facing mask is kept"), c.said);
+  }
+  game::CallGuest(game::VirtualRoutine(node, game::kNodeDeleteSlot), node, 1u);
+}
+
 // Quick sort of the active list by the slots' keys, ascending; equal and NaN
 // keys come out in the partition's order.
 TEST_F(ViewNodesTest, TheActiveListIsSortedByKey) {
@@ -359,6 +397,22 @@ TEST_F(ViewNodesTest, ASlotsLabelIsLaidOutOnlyForAText) {
   EXPECT_EQ(game::SetViewNodeLabel(kArray, 3, text, 4.0f), 0u);
   EXPECT_EQ(game::SetViewNodeLabel(kArray, uint32_t(-1), text, 4.0f), 0u);
   EXPECT_EQ(layouts, 1u);
+}
+
+// Releasing a slot hides its label only when the slot carries one.
+TEST_F(ViewNodesTest, ReleasedSlotsHideTheirLabels) {
+  Claim(game::kTextLabels, 3 * sizeof(game::TextLabel));
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 3, 1), 1);
+  auto slot = [&](uint32_t i) { return rex::GuestRef<game::NodeSlot>(Array()->slots + 48 * i); };
+  for (uint32_t i = 1; i < 3; ++i) WriteBE<uint32_t>(game::TextLabelAddress(i) + 6416, 0x1230 + i);
+  slot(1)->labelFlag = 1;
+  game::ReleaseViewNode(kArray, 1);
+  game::ReleaseViewNode(kArray, 2);
+  EXPECT_EQ(ReadBE<uint32_t>(game::TextLabelAddress(1) + 6416), 0u) << "slot 1's label hidden";
+  EXPECT_EQ(ReadBE<uint32_t>(game::TextLabelAddress(2) + 6416), 0x1232u) << "slot 2 has no label";
+  EXPECT_EQ(int(slot(1)->kind), -1);
+  game::DestroyNodeList(kArray);
 }
 
 // A node definition (NodeDefinitionBytes) in a heap block of its own.

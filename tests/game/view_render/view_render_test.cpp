@@ -13,6 +13,8 @@
 #include "game/math/math_data.h"
 #include "game/render_queue/queue_sets.h"
 #include "game/scene/scene_nodes.h"
+#include "game/scene/texture_registry.h"
+#include "game/support/once_flag.h"
 #include "game/view_render/view_calls.h"
 #include "render_queue_test.h"
 #include "rex/memory/guest_heap.h"
@@ -372,6 +374,53 @@ TEST_F(ViewRenderTest, ADetachIsRequestedOnlyForAnAttachedScene) {
   EXPECT_EQ(Frame(frame)->nodeListState, 2u);
 }
 
+// The pending setters keep layers 0-4 (target matrices 1-4); any other
+// index is refused and said once per setter, and no flag or value moves.
+TEST_F(ViewRenderTest, PendingIndexesOutsideTheirRangesAreRefusedAndLogged) {
+  struct Case {
+    const char* what;
+    std::function<void(uint32_t pending, uint32_t matrix)> call;
+    int flag;  // the one flag set, -1 none
+    const char* said;
+  };
+  const Case cases[] = {
+      {"primary 4", [](uint32_t p, uint32_t m) { game::SetPendingPrimaryMatrix(p, 4, m); }, 6, nullptr},
+      {"primary 5", [](uint32_t p, uint32_t m) { game::SetPendingPrimaryMatrix(p, 5, m); }, -1,
+       "[view] pending primary matrix 5 refused: the index is outside 0-4"},
+      {"target 1", [](uint32_t p, uint32_t m) { game::SetPendingTargetMatrix(p, 1, m); }, 7, nullptr},
+      {"target 0", [](uint32_t p, uint32_t m) { game::SetPendingTargetMatrix(p, 0, m); }, -1,
+       "[view] pending target matrix 0 refused: the index is outside 1-4"},
+      {"target 5", [](uint32_t p, uint32_t m) { game::SetPendingTargetMatrix(p, 5, m); }, -1,
+       "[view] pending target matrix 5 refused: the index is outside 1-4"},
+      {"projection 0", [](uint32_t p, uint32_t) { game::SetPendingProjection(p, 0, 1, 2, 3, 4); }, 11, nullptr},
+      {"projection -1", [](uint32_t p, uint32_t) { game::SetPendingProjection(p, uint32_t(-1), 1, 2, 3, 4); }, -1,
+       "[view] pending projection -1 refused: the index is outside 0-4"},
+  };
+  const uint32_t frame = GameFrame();
+  const uint32_t pending = Frame(frame)->pending;
+  const std::size_t bytes = sizeof(ViewPendingState);
+  for (const Case& c : cases) {
+    game::OnceFlag::ResetAll();
+    game::ClearViewStateHead(pending);
+    std::vector<uint8_t> before(bytes);
+    std::memcpy(before.data(), rex::GuestToHost(pending), bytes);
+    LogCapture log;
+    c.call(pending, Matrix(100));
+    c.call(pending, Matrix(100));
+    std::array<uint8_t, 16> flags{};
+    if (c.flag >= 0) flags[c.flag] = 1;
+    EXPECT_EQ(PendingFlags(frame), flags) << c.what;
+    if (c.said != nullptr) {
+      EXPECT_EQ(std::memcmp(before.data(), rex::GuestToHost(pending), bytes), 0) << c.what << ": nothing stored";
+      int count = 0;
+      for (const std::string& line : log.Lines()) count += line.find(c.said) != std::string::npos;
+      EXPECT_EQ(count, 1) << c.what << ": said once";
+    } else {
+      EXPECT_FALSE(log.Contains("refused")) << c.what;
+    }
+  }
+}
+
 TEST_F(ViewRenderTest, PendingChangesAreAppliedOnceByTheNextDraw) {
   Start();
   const uint32_t frame = GameFrame();
@@ -427,7 +476,19 @@ TEST_F(ViewRenderTest, TheEndOfTheDrawServesTheFramesRequests) {
   f->targetState = 3;
   f->sceneState = 2;
   f->nodeListState = 2;
-  s->scene = Next(sizeof(game::ResourceContext));  // a scene node without objects
+  // A scene node without objects, its environment object (a key track set)
+  // attached: the detach deletes the object through its class and clears
+  // the word.
+  Claim(game::kSceneNodeImageData, game::kSceneNodeImageDataEnd - game::kSceneNodeImageData);
+  game::WriteKeyTrackSetClassTable();
+  vk8test::InstallRoutines(&game::RegisterSceneRoutines);
+  const uint64_t heap_before = rex::memory::GeneralHeap().BytesInUse();
+  const uint32_t environment = console::OperatorNew(sizeof(game::KeyTrackSet));
+  ASSERT_NE(environment, 0u);
+  game::ConstructKeyTrackSet(environment);
+  const uint32_t scene = Next(sizeof(game::ResourceContext));
+  rex::GuestRef<game::ResourceContext>(scene)->keyTracks = environment;
+  s->scene = scene;
   s->flagWord = 7;
   s->clearedWord = 1;
   Camera(1)->viewport.X = 9;
@@ -438,6 +499,8 @@ TEST_F(ViewRenderTest, TheEndOfTheDrawServesTheFramesRequests) {
   for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(s->targetTimers[k], 0.0f) << k;
   EXPECT_EQ(f->sceneState, 0u);
   EXPECT_EQ(s->scene, 0u);
+  EXPECT_EQ(rex::GuestRef<game::ResourceContext>(scene)->keyTracks, 0u) << "the scene's environment is released";
+  EXPECT_EQ(rex::memory::GeneralHeap().BytesInUse(), heap_before) << "the environment object is freed";
   EXPECT_EQ(s->flagWord, 0u);
   EXPECT_EQ(s->clearedWord, 0u);
   EXPECT_EQ((std::array<uint32_t, 4>{Camera(1)->viewport.X, Camera(1)->viewport.Y, Camera(1)->viewport.Width,

@@ -40,9 +40,11 @@ out vec4 v_tex2;
 out vec4 v_tex3;
 out vec3 v_normal;
 out vec4 v_extra[4];  // vertex constants a pixel stage reads (the blur's offsets)
+// VS c0-3 hold the rows of a row-vector matrix: p x M.
 vec4 Transform(vec4 p) { return mat4(vc[0], vc[1], vc[2], vc[3]) * p; }
-// The view constants' world-view-projection (VS c50-53), as meshes take it.
-vec4 ViewTransform(vec4 p) { return mat4(vc[50], vc[51], vc[52], vc[53]) * p; }
+// The view constants' world-view-projection (VS c50-53) are uploaded
+// transposed, a register per output: each output is the register dot p.
+vec4 ViewTransform(vec4 p) { return p * mat4(vc[50], vc[51], vc[52], vc[53]); }
 void Emit(vec4 p) {
   for (int i = 0; i < 6; ++i) {
     gl_ClipDistance[i] = ((u_clip_enable >> i) & 1) != 0 ? dot(u_clip_planes[i], p) : 1.0;

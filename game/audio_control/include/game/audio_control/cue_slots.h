@@ -188,8 +188,9 @@ int32_t FadeOutIdPairCue(uint32_t pair, int32_t fade_ms);
 // set still plays. A negative variant is 0; -1 for a negative group (and
 // nothing changes), else 0.
 int32_t PlayGameCue(uint32_t player, int32_t group, int32_t variant);
-// (Re-applying the player's own mix, PlayGameCueFromRecord, is the front-end
-// flow's cue helper of cue_records.h, which stands in for now.)
+// Selects the player's own mix again (PlayGameCue with its group and
+// variant): the front end's menu re-applies the menu mix when it opens.
+int32_t PlayGameCueFromRecord(uint32_t player);
 // Starts the 22 layers of the mix: audible ones at their volume, the
 // others silent.
 void StartLayers(uint32_t player, int32_t group, int32_t variant);
@@ -198,6 +199,10 @@ void StartLayers(uint32_t player, int32_t group, int32_t variant);
 void UpdateGameCues(uint32_t player);
 // Stops every layer; the mix stays selected. 0.
 int32_t StopGameCues(uint32_t player);
+// The front end's step before it unloads the menu sound bank (the bank of
+// the layers): the set's cues stop, the mix stays selected for the next
+// PlayGameCueFromRecord. StopGameCues's result.
+int32_t QueryCueRecord(uint32_t player);
 // As the stop, and no mix is selected.
 void ResetGameCues(uint32_t player);
 

@@ -17,6 +17,9 @@ inline constexpr int32_t kRaceStreamFirst = 16;
 
 // The texts the two routines look for: the language package's name, its
 // bank data and sample data members, the race-stream table's key column.
+// The language package is the front end's resident package (load set 0),
+// which the front end's load chain has loaded when its menu opens and loads
+// the bank.
 uint32_t LanguagePackageName();
 uint32_t LanguageBankMemberName();
 uint32_t LanguageSamplesMemberName();

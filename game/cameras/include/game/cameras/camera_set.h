@@ -465,7 +465,8 @@ uint32_t ConstructCameraKind4(uint32_t camera);
 uint32_t ConstructPoseCamera(uint32_t camera);
 uint32_t ConstructCameraKind6(uint32_t camera);
 // CameraKind1's destructor body: its class table, its members, then the base
-// class table (the race's DestroyTrackingCamera).
+// class table (the race's DestroyTrackingCamera; the race controller's
+// DestroyCameraSet).
 void DestroyCameraKind1(uint32_t camera);
 // The deleting destructors: CameraKind1's (its destructor body), every
 // other class's (the base class table). Bit 0 of the flags frees the

@@ -50,7 +50,8 @@ void SetRaceCarEntry(uint32_t car, int32_t kind, int32_t index, uint32_t entry, 
 uint32_t GetRaceCarViewFrame(uint32_t frame, uint32_t car);
 // An opponent's data blocks from the game's record tables: block B
 // (BuildDriverProfile) with (b, a, d, e, g), then block A
-// (SetupLaneChoiceState) with (a, c, word +0xEB4 of the car, e, g).
+// (SetupLaneChoiceState) with (a, c, word +0xEB4 of the car, e, g). The race
+// start's car set-up calls it SetupCarDriverRecords.
 void LoadCarTableBlocks(uint32_t car, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t g);
 
 // The car base: the root class, the RaceCar table, both wheel sets, the

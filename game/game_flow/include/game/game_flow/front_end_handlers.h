@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "game/audio_control/cue_slots.h"
 #include "game/support/data_area.h"
 #include "rex/ppc/function_table.h"
 
@@ -145,9 +146,10 @@ enum FrontEndName : uint32_t {
 inline constexpr uint32_t FrontEndNameAddress(FrontEndName name) {
   return kFrontEndImageData + kFrontEndNameRoom * uint32_t(name);
 }
-// The menu cue record (two words: the cue's bank and cue numbers).
-inline constexpr uint32_t kMenuCueRecord = FrontEndNameAddress(kFrontEndNameCount);
-inline constexpr uint32_t kFrontEndImageDataEnd = kMenuCueRecord + 8;
+// The menu cue record the menu's cue steps pass: the game sound object,
+// whose two words (group and variant) name the menu's layered cue mix.
+inline constexpr uint32_t kMenuCueRecord = kGameCuePlayer;
+inline constexpr uint32_t kFrontEndImageDataEnd = FrontEndNameAddress(kFrontEndNameCount);
 static_assert(kFrontEndImageDataEnd <= ImageDataBlock(22));
 extern const char* const kFrontEndNameTexts[kFrontEndNameCount];
 void WriteFrontEndImageData();

@@ -145,9 +145,11 @@ void RequestCommentaryCue(uint32_t commentary, int32_t cue, int32_t player);
 void FlushPendingCues(uint32_t commentary);
 void RearmPlayedCues(uint32_t commentary, int32_t player);
 void LoadCommentaryRecord(uint32_t commentary);
+// The race controller's set-up calls it LayoutHudText.
 void ResetRaceCommentary(uint32_t commentary);
 
 // ---- Frame step ----------------------------------------------------------------
+// The race frames call it UpdateHudByMode (mode 0 in the intro, 1 racing).
 int32_t UpdateRaceCommentary(uint32_t commentary, int32_t mode);
 int32_t PlayRaceIntroCue(uint32_t commentary);
 void PlayRaceOverCue(uint32_t commentary);

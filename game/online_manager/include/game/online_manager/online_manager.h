@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/support/guest.h"
+
 namespace game {
 
 // Offsets within the OnlineManager.
@@ -39,6 +41,14 @@ inline constexpr int32_t kStampDropped = -2;
 inline constexpr int32_t kStampGone = -3;
 inline constexpr uint32_t kPlayerNetStateXOffset = 40;
 inline constexpr uint32_t kPlayerNetStateZOffset = 44;
+
+// The distances between the participants, filled by the race step each
+// frame of an online race: entry (i, j) is participant j's distance from
+// participant i; the send credits are computed from it.
+struct PeerDistanceTable {
+  be<float> entries[kOnlineParticipants][kOnlineParticipants];
+};
+static_assert(sizeof(PeerDistanceTable) == 900);
 
 // Player roles.
 inline constexpr uint32_t kPlayerRoleDriver = 1;

@@ -61,8 +61,10 @@ struct EmitterFrame {
 };
 static_assert(sizeof(EmitterFrame) == 224);
 
-// The scene record fields the seeding reads (the race scene's CarSceneRecord)
-// and the pose fields the step reads (the car's CarDisplayRecord).
+// The scene record fields the seeding reads (the car's set-up,
+// `CarEffectSetup`, is the race scene's CarSceneRecord) and the pose fields
+// the step reads (the display pose, `CarDisplayPose`, is the car's
+// CarDisplayRecord).
 inline constexpr uint32_t kSetupRoleOffset = 8;
 inline constexpr uint32_t kSetupEnabledOffset = 36;
 inline constexpr uint32_t kSetupFirstDimensionOffset = 48;

@@ -22,8 +22,21 @@ void FindUnusedEffectSlot(uint32_t request);
 // list's effects follow the matrix and fade with the value. Nothing runs
 // without started effects: no lasting effect.
 void UpdateEffectFade(uint32_t request);
-// The same request form with no matrix: the list's effect count is cleared
-// for the pass. Least: nothing to clear while no effect starts.
+// The same request form with no matrix: the effect count (second word) of
+// the request's effect list is set to 0; a request without a list changes
+// nothing.
 void ClearEffectListCount(uint32_t request);
+// The request form of AttachLightEntry ({effect list, palette matrix, value,
+// pass}), handed to an empty routine: no lasting effect.
+void AttachLightRequest(uint32_t request);
+// Releases the node lists of the two node effect groups. Least: the effect
+// system builds no node lists yet, so there is nothing to release.
+void ReleaseEffectNodes();
+// A node sprite's draw request (kNodeSpriteRequestBytes): the palette
+// matrix copied (64 bytes), the sprite parameter (u32), the size and the
+// value (floats). Least: the effect modules keep no sprite list yet; the
+// request is checked and dropped (said once).
+inline constexpr uint32_t kNodeSpriteRequestBytes = 80;
+void DrawEffectSprites(uint32_t request);
 
 }  // namespace game

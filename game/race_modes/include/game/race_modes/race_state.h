@@ -215,7 +215,8 @@ void CopyCarHudValues(uint32_t mode, int32_t player);
 
 // The race mode's music around a pause: paused while the game is paused,
 // resumed in every other racing frame. The race music is not built yet:
-// these do nothing.
+// these do nothing. The race frames know them as BeginRaceSave and
+// RunRaceSaveStep.
 void PauseRaceMusic(uint32_t mode);
 void ResumeRaceMusic(uint32_t mode);
 

@@ -98,7 +98,10 @@ using ModelDimensionRecord = CarModelDimensions;
 // reading its node tables touches; a file that does not is logged.
 bool ModelFileAttachable(uint32_t file);
 
-// File, holders and flag 0.
+// File, holders and flag 0. The view nodes' element records are model
+// records: other code names this InitElementRecordA, AttachModelFile
+// InitElementRecordB, CreateModelDrawObjects CreateElementDrawObject and
+// ReleaseModelRecord ReleaseElementRecord.
 void ClearModelRecord(uint32_t record);
 // Stores the flag; then, for a model file that fits, relocates it, stores it
 // in the record and returns 1; any other file: 0, the record's file kept.

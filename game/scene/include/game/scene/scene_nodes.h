@@ -364,6 +364,10 @@ void ForwardNodeOpB(uint32_t context, uint32_t id, uint32_t flag);
 void ForwardNodeOpC(uint32_t context);
 void ForwardNodeOpD(uint32_t context, uint32_t pair, uint32_t a, uint32_t b);
 void ForwardNodeOpE(uint32_t context, uint32_t a, uint32_t b, uint32_t flag);
+// The resource attached to the scene (its environment object, the key track
+// set): deleted through its virtual destructor and the word cleared; nothing
+// without one.
+void AttachSceneNodeResource(uint32_t context);
 
 // --- View cell search -----------------------------------------------------------------
 int32_t FindViewCell(uint32_t header, int32_t position, uint32_t, uint32_t, uint32_t area_out, int32_t area,

@@ -61,7 +61,8 @@ void EmptyElementRoutineC();
 // or less starts nothing.
 void StartFadeOverlay(uint32_t overlay, int32_t n);
 // A fade from colour 0 that stays drawn at its end. A length of 0 or less
-// starts nothing.
+// starts nothing. The race frames start the overlay element's timer with
+// it (their StepElementTimer).
 void StartHeldFadeOverlay(uint32_t overlay, int32_t n);
 // One frame of the fade: elapsed advances by the step constant and the ramp
 // alpha follows; the step that finds elapsed at the length ends the fade.

@@ -3,11 +3,23 @@
 // bytes after the size word, so a message is size + 2 bytes long.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "game/support/guest.h"
 
 namespace game {
 
-inline constexpr uint32_t kMessageHeaderSize = 8;
+// The header every message starts with; the body of its type follows it.
+struct NetworkMessage {
+  be<uint16_t> size;  // the bytes after this word
+  uint8_t type;
+  uint8_t zero[5];
+};
+static_assert(offsetof(NetworkMessage, type) == 2);
+static_assert(sizeof(NetworkMessage) == 8);
+
+inline constexpr uint32_t kMessageHeaderSize = sizeof(NetworkMessage);
 // The car state of one car (a 34-byte CarNetState after the header).
 inline constexpr uint8_t kMessageTypeCarState = 8;
 inline constexpr uint32_t kCarNetStateSize = 34;
@@ -23,7 +35,7 @@ void InitMessageHeader(uint32_t message, uint32_t type);
 uint32_t GetMessageSize(uint32_t message);
 void SetMessageSize(uint32_t message, uint32_t size);
 // Sends the message to the peers whose send credit allows it; returns 1
-// unless a send failed. The peer network is not built yet: nothing is sent.
+// unless a send failed. The race step's caller knows it as SendplayerStates. The peer network is not built yet: nothing is sent.
 int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message);
 
 }  // namespace game

@@ -25,10 +25,14 @@ inline constexpr uint32_t kViewNodeBShearScale = 8464;
 uint32_t NodeWriteHalf(uint32_t node);
 
 // Ma = RotA(R.x) RotB(R.y) T(P) Base, Mb = RotB(R.y) T(P) Base,
-// Mc = T(P) Base, with Base the write half's base matrix.
+// Mc = T(P) Base, with Base the write half's base matrix. Other code names
+// it BuildTwoAxisJoint (Ma the last matrix, Mb the middle one, Mc the frame;
+// RotA about x by the first angle, RotB about y by the second).
 void BuildCornerMatricesA(uint32_t node, uint32_t point, uint32_t rest, uint32_t angles, uint32_t ma, uint32_t mb,
                           uint32_t mc);
-// Ma = Mc = T(P) Base, Mb = RotA(R.x) T(P) Base; R.y is not read.
+// Ma = Mc = T(P) Base, Mb = RotA(R.x) T(P) Base; R.y is not read. Other
+// code names it BuildOneAxisJoint (Ma the frame, Mb the rotated matrix, Mc
+// the copy).
 void BuildCornerMatricesB(uint32_t node, uint32_t point, uint32_t rest, uint32_t angles, uint32_t ma, uint32_t mb,
                           uint32_t mc);
 // The four corners' matrices into the half: corners 1 and 0 with two
@@ -40,7 +44,7 @@ void BuildNodeBMatrices(uint32_t node, uint32_t half);
 // block+32 = (x, y, z, 1), block+48 = (-x, y, z, 1).
 void SetMirroredPointRows(uint32_t block, float x, float y, float z);
 // out+0 = p through M; out+32 = d through M's rotation rows, normalised (a
-// zero result is left as it is).
+// zero result is left as it is). Other code names it TransformEmitterPose.
 void TransformNormaliseKernel(uint32_t out, uint32_t point, uint32_t direction, uint32_t matrix);
 
 }  // namespace game

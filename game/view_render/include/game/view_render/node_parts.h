@@ -104,15 +104,26 @@ inline constexpr uint32_t kAnimatedAngleScale = 0x82005218;
 inline constexpr uint32_t kPointListBScale = 0x82010014;
 inline constexpr uint32_t kDefaultPointTable = 0x824D56C0;
 
+// A part with no animator, matrix indices 0 and both point lists made
+// (InitPointList). Other code names it CreateWaveTrack (its point lists'
+// set-up InitWaveBlock).
 uint32_t ConstructNodePart(uint32_t part);
 // The common set-up: matrix indices, local matrix, the part animator. Other
 // code names it InitTrackCommon.
 void InitNodePart(uint32_t part, uint32_t definition);
 void InitSpinningPart(uint32_t part, uint32_t definition);
-// The point part's initialisation: InitNodePart, then InitTrackValues: the
-// axis (byte 5 bits 0-1), the angle rate (value A, +32), the offset (the
-// evaluation vector: +36, +40, +44, 0) and the target scales (+48, +52,
-// +56) of its record. The axis track initialises the same way.
+// The point part's initialisation (other code names it InitWaveTrack):
+// InitNodePart, then InitTrackValues: the axis (byte 5 bits 0-1), the angle
+// rate (value A, +32), the offset (the evaluation vector: +36, +40, +44, 0)
+// and the target scales (+48, +52, +56) of its record; then the offset
+// scaled by kWaveVectorScale, the start value (+144, the point lists' time
+// step) = record byte 6 x kWaveStartScale + byte 7 x kWaveStartFine, and
+// the point lists evaluated once. The axis track initialises as far as
+// InitTrackValues.
+inline constexpr float kWaveVectorScale = 1.0f;
+inline constexpr float kWaveStartScale = 1.0f / 60.0f;          // a frame per unit of byte 6
+inline constexpr float kWaveStartFine = 1.0f / (60.0f * 256.0f);  // byte 7 its 256th parts
+inline constexpr uint32_t kWaveStartValue = 144;
 void InitPointPart(uint32_t part, uint32_t definition);
 void InitTrackValues(uint32_t part, uint32_t definition);
 void InitAxisTrack(uint32_t part, uint32_t definition);
@@ -124,6 +135,12 @@ void EvaluateAxisTrack(uint32_t part, uint32_t table);
 void BuildPartMatrix(uint32_t part, uint32_t table);
 void BuildAnimatedPartMatrix(uint32_t part, uint32_t table);
 void StepPartAnimator(uint32_t part, uint32_t argument);
+// The spinning part's step (slot 1) with the frame state record: its
+// animator stepped, then its state k (GetControllerState) picks channel
+// rate k (+104 + 4k; k outside 0 to 2 takes rate 0); angle += rate x the
+// animator's value + the base rate, wrapped into one turn. A part without
+// an animator turns by its base rate.
+void StepSpinTrack(uint32_t part, uint32_t record);
 void ResetPartAnimator(uint32_t part);
 void ResetPartAngle(uint32_t part);
 void ResetPointPart(uint32_t part);
@@ -132,6 +149,9 @@ void ResetPartPointLists(uint32_t part);
 // Both point lists (wave blocks) evaluated with the part's +144. Other code
 // names it EvaluateWaveTrack.
 void UpdatePartPointLists(uint32_t part);
+// Every part in list order: with the flag, slot 1 (step) with the frame
+// state record a; then slot 2 (evaluate) into the matrix table b. Other
+// code names it EvaluateTrackSet.
 void UpdateNodeParts(uint32_t list, uint32_t a, uint32_t b, uint32_t flag);
 void RefreshNodeParts(uint32_t list);
 // Slot 0: the part's animator deleted, then the part freed when bit 0 of
@@ -162,7 +182,7 @@ float WrappedToHalfTurn(float angle);
 // trigger group get common lengths. `file` is the node definition that
 // holds the table: a table that does not lie inside the definition's heap
 // block, or a record whose matrix indices are 60 or more, is refused and
-// logged.
+// logged. Other code names it CreateTrackSet.
 void CreateNodeParts(uint32_t list, uint32_t table, uint32_t file);
 // Deletes every part (slot 0, flags 1) and the array; count and array 0.
 // Other code names it ReleaseTrackSet.

@@ -31,10 +31,13 @@ static_assert(offsetof(PartAnimatorA, delay) == 12);
 static_assert(offsetof(PartAnimatorA, on) == 18);
 static_assert(sizeof(PartAnimatorA) == 24);
 
+// Other code names the part animators track controllers.
+using TrackController = PartAnimatorA;
+
 struct PartAnimatorB {
   PartAnimatorA base;
-  be<uint16_t> channels;   // channel flags 0x02, 0x04, 0x08
-  be<uint16_t> spare;
+  be<uint16_t> channels;   // channel flags 0x02, 0x04, 0x08 (the channel mask)
+  be<int16_t> state;       // the active state minus 1, or 0
 };
 static_assert(sizeof(PartAnimatorB) == 28);
 
@@ -63,25 +66,78 @@ inline constexpr uint32_t kPartAnimatorResetSlot = 5;
 inline constexpr uint32_t kPartAnimatorSlotCount = 6;
 
 void CreatePartAnimator(uint32_t part, uint32_t definition);
+// Other code names it InitController. The channel flags are written for
+// the classes that hold them (B, and C before its thresholds), never past
+// a plain animator.
 void InitPartAnimator(uint32_t animator, uint32_t definition);
 void StepPartAnimatorC(uint32_t animator, uint32_t inputs);
 void StepHysteresisFade(uint32_t animator, float x);
 void StepPartAnimatorB(uint32_t animator, uint32_t record);
 // The type 1 step: the animator is on while one of its channel flags is
 // set in either input word; the counter and the fade then move as in the
-// second half of StepHysteresisFade.
+// second half of StepHysteresisFade. A B animator's state becomes the
+// first input minus 1 while on, else 0. Other code names it StepController;
+// StepHysteresisFade, the float-driven step of types 2 and 3, is
+// SetControllerValue.
 void StepDelayedFade(uint32_t animator, uint32_t first, uint32_t second);
 uint32_t DeletePartAnimatorA(uint32_t animator, uint32_t flags);
-// Slot 4: the channel flags (B), 0 for the other classes.
+// Slot 4: the channel flags (B), 0 for the other classes. Other code names
+// it GetControllerMask.
 uint32_t PartAnimatorChannels(uint32_t animator);
-// Slot 5: back to the rest value, off, counter 0.
+// Slot 2: the state (B), 0 for the other classes.
+int32_t GetControllerState(uint32_t animator);
+// Slot 5: back to the rest value, off, counter 0. Other code names it
+// ResetController.
 void ResetPartAnimatorState(uint32_t animator);
+// The same, and a B animator's state 0.
+void ResetControllerState(uint32_t animator);
 void StepPlainPartAnimator(uint32_t animator, uint32_t input);
 
+// The animators that share a trigger descriptor take the longest end
+// (delay + length) among them. Other code names it LinkTrackControllers.
 void EqualiseAnimatorLengths(uint32_t list, int32_t count);
+// The three channel lengths: entry k the longest end among the animators
+// whose channel flags have bit k + 1. Other code names it
+// ComputeChannelLengths.
 void CollectChannelLengths(uint32_t list, uint32_t results);
 
+// The index channel's step with the node's channel value. Other code names
+// it StepIndexChannel.
 void StepFlickerAnimator(uint32_t record, float x);
+
+// Timed controllers: phase, level, period, time. They are not chosen by a
+// node's records; the operations act on one directly.
+struct TimedController {
+  be<uint32_t> classTable;
+  be<float> phase;
+  be<float> level;
+  be<float> period;
+  be<float> time;
+};
+static_assert(sizeof(TimedController) == 20);
+// Our values by role (the damping pair is node_state.h's): a frame of 1/30
+// s, a level that climbs by a tenth and falls by a twentieth, a pulse bound
+// of 0.95 and a decay level of 0.05.
+inline constexpr float kControllerFrameTime = 1.0f / 30.0f;
+inline constexpr float kPulseRiseStep = 0.1f;
+inline constexpr float kPulseFallStep = -0.05f;
+inline constexpr float kPulseUpperBound = 0.95f;
+inline constexpr float kDecayLevel = 0.05f;
+// phase = phase x damping + offset.
+void DampController(uint32_t controller);
+// phase = phase x damping.
+void ScaleController(uint32_t controller);
+// time += a frame; at the period it holds there and the controller pulses.
+void TimerController(uint32_t controller);
+// The damped phase, then the level: below the damping constant it climbs
+// (to the damping constant once past the pulse bound), else it steps by the
+// falling step (to the upper bound once it reaches one).
+void PulseController(uint32_t controller);
+// The timed controllers' shared step (the timer), then, while the phase is
+// below the decay level, the time winds back by a frame (to the lower
+// bound below 0).
+void UpdateControllerBase(uint32_t controller);
+void DecayController(uint32_t controller);
 void DecayAnimatorPair(uint32_t record);
 void StepCountdownAnimator(uint32_t record);
 void ClearAnimatorValue(uint32_t animator);

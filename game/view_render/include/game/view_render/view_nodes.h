@@ -47,6 +47,25 @@ struct NodeAnimator {
 };
 static_assert(sizeof(NodeAnimator) == 8);
 
+// The owned animator (other code: the node driver, NodeDriver). The default
+// animator is its first 12 bytes (class, two floats); the hinge animator
+// (80 bytes, class kHingeAnimatorClassB for an animator record whose kind
+// byte +7 is 1) takes four floats (the third from record +32), the three
+// floats of record +20..+28, the three values of SetDriverValues as two
+// mirrored rows, and the matrix word (record u16 +4).
+struct NodeDriver {
+  be<uint32_t> classTable;
+  be<float> values[4];        // +4
+  be<float> recordValues[3];  // +20
+  be<float> rows[2][4];       // +32: (x, y, z, 1), (-x, y, z, 1)
+  be<int32_t> matrix;         // +64
+  uint8_t pad68[12];
+};
+static_assert(offsetof(NodeDriver, recordValues) == 20);
+static_assert(offsetof(NodeDriver, rows) == 32);
+static_assert(offsetof(NodeDriver, matrix) == 64);
+static_assert(sizeof(NodeDriver) == 80);
+
 // Effect groups (+8320): a state byte per pass (0 none, 1 start pending,
 // 2 running), the record count, the 36-byte records (four 8-byte effect-slot
 // handles, then the definition) with their count 4 bytes ahead, and the
@@ -211,6 +230,14 @@ static_assert(offsetof(ViewNodeD, delayCounter) == 8438);
 static_assert(sizeof(ViewNodeD) == 8448);
 using ThirdViewNode = ViewNodeD;
 
+// An entry of the node array's element table: the element record (a
+// ModelRecord, 0: free) and its state (0 created, 1 draw objects made).
+struct ElementRecordEntry {
+  be<uint32_t> record;
+  be<uint32_t> state;
+};
+static_assert(sizeof(ElementRecordEntry) == 8);
+
 // A slot of the node array.
 struct NodeSlot {
   be<float> sortKey;        // +0
@@ -358,13 +385,21 @@ inline constexpr uint32_t kLastNodeKind = 6;
 // node + 4000 - 3984 h.
 uint32_t NodeReadHalf(uint32_t node);
 
-// Construction, reset and destruction.
+// Construction, reset and destruction. ConstructViewNode is the base
+// constructor (other code names it ConstructViewNodeBase): both halves built
+// (identity matrices, channel values at one), no owned draw object or
+// element record, the embedded animators with their classes, empty part
+// sets. ResetNodeState (other code: ResetViewNodeState) resets the per-frame
+// state fields; every class constructor runs it.
 uint32_t ConstructViewNode(uint32_t node);
 void ResetNodeState(uint32_t node);
 uint32_t ConstructNodeA(uint32_t node);
 uint32_t ConstructNodeB(uint32_t node);
 uint32_t ConstructNodeC(uint32_t node);
 uint32_t ConstructNodeD(uint32_t node);
+// The base destructor (other code names it DestructViewNodeBase): base
+// class, the emitter set released, the embedded animators back to their
+// common base class.
 void DestructViewNode(uint32_t node);
 uint32_t DeleteViewNode(uint32_t node, uint32_t flags);
 uint32_t DeleteNodeA(uint32_t node, uint32_t flags);
@@ -378,14 +413,20 @@ void ReleaseNodeAResources(uint32_t node);
 // Virtual slots.
 uint32_t GetNodeDrawMatrix(uint32_t node);  // slot 1: read half + 128
 uint32_t GetNodeReadHalf(uint32_t node);    // slot 4: the read half itself
-void AnimateReadHalf(uint32_t node, uint32_t flag, uint32_t table_byte);  // slot 5
+// Slot 5, the node event: the read half's facing mask from `record` (a
+// DrawState-shaped record); a value below kLowestNodeRecord (the event's
+// flag) keeps the mask.
+void AnimateReadHalf(uint32_t node, uint32_t record, uint32_t table_byte);
+inline constexpr uint32_t kLowestNodeRecord = 0x10000;
 void EmptyNodeMethodA();
 void EmptyNodeMethodB();
 
 // Slot 3, the initialisation from the element record, the parameter block
 // and the slot index: InitViewNodeCommon stores the record and makes the
 // text, the owned animator, the parts, the effect groups (unless the switch
-// byte is set), the light items and the emitters.
+// byte is set), the light items and the emitters. Other code names
+// InitViewNodeCommon BuildViewNodeParts; InitNodeD's channel-length table
+// comes from CollectChannelLengths (ComputeChannelLengths).
 void InitNodeA(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeB(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
 void InitNodeC(uint32_t node, uint32_t record, uint32_t parameters, uint32_t index);
@@ -418,6 +459,8 @@ void CopyNodeParamsToHalf(uint32_t node, uint32_t half, uint32_t flag);
 // The emitter set's step and stop: counter, mode, the restart, stop and wrap
 // conditions, and each emitter's effects.
 // Other code names them UpdateEmitterSet and StopEmitterSet.
+// The emitters' releases: DestroyNodeEmitterSet is ReleaseEmitterSet,
+// DeleteNodeEmitters with an array flag DestroyEmitterArray.
 void StepNodeEmitters(uint32_t set, uint32_t half, uint32_t trigger, int32_t mode, int32_t count);
 void StopNodeEmitters(uint32_t set);
 // The per-frame update of slot `index`'s node: UpdateViewNodeFull with the
@@ -430,15 +473,21 @@ void UpdateViewObject(uint32_t array, uint32_t index, uint32_t record);
 // The visible list of a pass: per used slot the read half's position in
 // view space, the behind-viewer and cone tests, the sort key, detail level
 // and fade factor; hidden nodes step their effect groups unless flags 0x30.
+// Other code names it BuildNodeDrawList.
 void BuildVisibleNodeList(uint32_t array, uint32_t projection, uint32_t focus, uint32_t flags, uint32_t pass);
 float ComputeFadeFactor(uint32_t array, float x);
 // The pass's fade values, the element records' draw objects, pass list k
 // made the active list, filled and sorted. A pass past the four lists, or a
-// list never made, draws nothing.
+// list never made, draws nothing. Other code names it PrepareNodeLayer.
 void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t flags, uint32_t unused_a,
                   uint32_t unused_b, uint32_t pass, float distance, float scale);
+// The element records' draw objects (CreateModelDrawObjects, which other
+// code names CreateElementDrawObject) for every entry not yet prepared, up
+// to the first entry without a record; such an entry's state becomes 1.
+void PrepareElementDrawObjects(uint32_t array);
 // The label of slot `index` hidden (ClearElementCount on the label table:
-// HideTextLabel).
+// HideTextLabel, which other code names FreeLabelEntry; the label table,
+// NodeLabelTable elsewhere, is text_labels.h's TextLabels).
 void ClearNodeLabel(uint32_t index);
 // Slot `index`'s value (+16) and label: a text whose first byte is not 0
 // is laid out as label `index` at the slot's anchor (flag 1), else the flag
@@ -467,6 +516,8 @@ uint32_t DeleteNodeAnimator(uint32_t animator, uint32_t flags);
 // once), else an 80-byte hinge animator. Other code names it
 // CreateNodeDriver.
 void CreateOwnedAnimator(uint32_t node, uint32_t record);
+// The three driver values into a hinge animator: its mirrored rows.
+void SetDriverValues(uint32_t driver, float a, float b, float c);
 // Animator 1 and the owned animator by the direction flag, animator 3's
 // flicker with +8212, animator 2 with +8216 while the mode is above 0, else
 // -1. Other code names it StepViewNodeDrivers. Animator 2's fade step comes
@@ -495,7 +546,9 @@ void ClearViewNode(uint32_t node);
 // object released and the halves' text words 0. Also named
 // HideNodeAndReleaseText.
 void HideViewNode(uint32_t node);
-// The text object at the word released and freed; the word 0.
+// The text object at the word released and freed; the word 0. The text
+// object is the node's owned draw object: other code names this
+// ReleaseOwnedDrawObject.
 void ReleaseNodeText(uint32_t text_word);
 void DestroyNodeEmitterSet(uint32_t set);
 void ReleaseLightSet(uint32_t set);
@@ -506,6 +559,12 @@ void ReleaseLightSet(uint32_t set);
 // flags: an array, bit 0: free it). An emitter naming a matrix of 60 or more
 // is refused at set-up (it emits nothing, logged once).
 void InitNodeEmitters(uint32_t set, uint32_t record, uint32_t index);
+// Other code names these routines by the emitter entry's steps:
+// InitNodeEmitter InitEmitterEntry, BuildEmitterEffectRecord
+// PrepareEmitRequest, DeleteNodeEmitters DestroyEmitterArray,
+// StopEmitterEffectA EndContinuousEmit, StopEmitterRandomEffect
+// StopEmitterEffects, StartEmitterEffectD BurstEmitter,
+// StartEmitterRandomEffect RestartEmitter and EmitEmitterEffectBC RunEmitter.
 void InitNodeEmitter(uint32_t emitter, uint32_t definition, uint32_t mirror);
 void BuildEmitterEffectRecord(uint32_t emitter, uint32_t record, uint32_t half, uint32_t slot);
 void DeleteNodeEmitters(uint32_t emitters, uint32_t flags);
@@ -543,6 +602,13 @@ void InitNodeEffectGroups(uint32_t set, uint32_t record);
 void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
 void StartLightSet(uint32_t set, uint32_t argument, uint32_t pass);
 void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass);
+// After the slot request, StartLightSet attaches each record:
+// {effect list of the pass, palette matrix of its definition, zero, pass}
+// handed to the effect system's empty attach (no lasting effect).
+// PrepareLightAttach builds the request; false for a record without a
+// definition or a pass past 3.
+bool PrepareLightAttach(uint32_t record, uint32_t half, uint32_t pass, uint32_t request);
+void AttachLightEntry(uint32_t record, uint32_t half, uint32_t pass);
 void UpdateLightSet(uint32_t set, uint32_t argument, uint32_t pass);
 void ClearLightList(uint32_t record, uint32_t pass);
 void DeleteEffectGroupRecords(uint32_t records, uint32_t flags);
@@ -555,9 +621,17 @@ inline constexpr uint32_t kEffectGroupSwitch = 0x824D569C;
 // count is kept).
 void InitNodeLights(uint32_t list, uint32_t record);
 void InitNodeLight(uint32_t item, uint32_t definition, uint32_t mirror);
+// Other code names the item list the sprite set: StepNodeLights is
+// DrawSpriteSet and FreeNodeLightArray ReleaseSpriteSet.
 void StepNodeLights(uint32_t node);
-// One item into light sprites of the effect modules (not built yet: said
-// once).
+// One item drawn as a sprite (other code names it DrawNodeSprite; the item's
+// value +32 is the sprite's size, +36 its palette matrix, +38 its sprite
+// parameter, +39 its channel): while the half's channel value is not above
+// the sprite threshold, DrawEffectSprites draws it with a copy of the
+// matrix. PrepareNodeSprite builds that request; false when the sprite is
+// not drawn (value above the threshold, or a matrix of 60 or more).
+inline constexpr float kNodeSpriteThreshold = 1.0f;  // channels start at one: drawn until raised
+bool PrepareNodeSprite(uint32_t item, uint32_t half, uint32_t request);
 void StepNodeLight(uint32_t item, uint32_t half);
 void FreeNodeLightArray(uint32_t list);
 
@@ -566,6 +640,9 @@ uint32_t InitNodeArray(uint32_t array);
 // 1 when the array was filled; 0 when it already had slots or the slot
 // table could not be allocated (then it stays empty: capacity 0).
 uint8_t CreateNodeArray(uint32_t array, uint32_t capacity, uint32_t lists);
+// The node object of the definition's kind (u16 at +8) into the slot with
+// the kind's radius as its kind value; 0 and no object for kind 7 and
+// above. Other code names it CreateViewNodeObject.
 uint32_t CreateNodeForSlot(uint32_t unused, uint32_t record, uint32_t slot);
 // The node of slot `index` made from `source` (a node definition) and
 // initialised (slot 3); the slot's kind word takes `value`. 1 when made.
@@ -577,6 +654,8 @@ uint32_t AcquireElementRecord(uint32_t array, uint32_t source, uint8_t flag);
 // The element record of a table entry released and freed; both words 0.
 // Also named ReleaseNodeRecordEntry.
 void ReleaseElementEntry(uint32_t entry);
+// Entries 0 to capacity - 1 released, up to the first without a record.
+// Other code names it ReleaseElementTable.
 void ReleaseNodeArrayRecords(uint32_t array);
 // The slot's node deleted (slot 2, flags 1), kind -1. Also named
 // ReleaseNodeSlot and UpdateNodeList.
@@ -615,7 +694,12 @@ void WriteTextLineOffsets();
 void UpdateViewNodeB(uint32_t array);
 // The per-frame step of a node's animators and parts.
 void StepNodeAnimators(uint32_t node);
+// Positions lo to hi of the active list sorted by their slots' keys. Other
+// code names it SortNodeDrawList.
 void SortNodeListByKey(uint32_t array, int32_t lo, int32_t hi);
+// The object at the word deleted through its slot 0 (A) or slot 2 (B) with
+// flags 1; the word 0. Other code names them ReleaseObjectRef and
+// ReleaseNodeObject.
 void ReleaseOwnedObjectA(uint32_t field);
 void ReleaseOwnedObjectB(uint32_t field);
 

@@ -181,11 +181,14 @@ inline void ReleaseViewTargetSet(uint32_t state) { ResetSceneCameras(state); }
 // zero, else the duration of the slot's record copy; then a given record's
 // nine words are copied into the slot's copy.
 void StartSlotFade(uint32_t state, uint32_t j, uint32_t record, float start);
-// Releases what a detached scene node holds.
+// Releases the resource attached to a detached scene node (its environment
+// object).
 void DetachViewScene(uint32_t scene_node);
 
 // The node array's routines are view_nodes.h's.
 // The steps of packet 34 are view_nodes.h's and view_scene_draw.h's.
+// Every position of the node list's active list drawn with DrawViewNode
+// (view_scene_draw.h), in list order; the second argument is not read.
 void DrawViewElements(uint32_t root, uint32_t a);
 
 // Packet 56 with the 16 words of the matrix into the queue.

@@ -20,6 +20,13 @@ void DrawViewScene(uint32_t array, uint32_t shade);
 // with flags 0x30, for the focus slot with flag 0x02).
 void DrawViewSceneB(uint32_t array, uint32_t shade);
 void DrawNodeElement(uint32_t node, uint32_t context, uint32_t flag, uint32_t pass);
+// The node of position `position` of the active list from its read half:
+// the mesh draw state set, the element record's screen element (model slot
+// kNodeScreenElementSlot's second group) with the list's view while the
+// half's display state is 0, then the mesh batch closed. A position past
+// the list's draw count draws nothing.
+inline constexpr uint32_t kNodeScreenElementSlot = 4;
+void DrawViewNode(uint32_t array, int32_t position);
 // The background, the sprites of every active node but slot `skip_index`
 // (negative: none left out), then the scene render state.
 void DrawViewBackground(uint32_t array, int32_t skip_index, uint32_t argument, float value);
