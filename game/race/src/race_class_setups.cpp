@@ -252,7 +252,8 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
   }
 
   const ClassValues values = ValuesOf(k);
-  const uint32_t memory = console::OperatorNew(values.modeSize);
+  // A block that may be refused (0): the race then ends at its first update.
+  const uint32_t memory = console::malloc(values.modeSize);
   const uint32_t mode = memory != 0 ? values.construct(memory) : 0;
   RaceDescription& r = *GuestRef<RaceDescription>(kRaceDescriptionAddress);
   std::memset(&r, 0, sizeof(r));

@@ -17,6 +17,7 @@
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
 #include "game/race/race_start.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
@@ -300,6 +301,28 @@ TEST_F(RaceClassSetups, WithoutAnOverlayElementNothingIsStarted) {
   EXPECT_TRUE(overlay_starts_.empty());
   EXPECT_EQ(C(controller).overlay, 0u);
   EndRace(controller);
+}
+
+TEST_F(RaceClassSetups, ARaceModeThatCannotBeAllocatedEndsTheRaceAtItsFirstUpdate) {
+  struct Case {
+    uint32_t kind, mode_size;
+  } const cases[] = {{3, kRaceModeSizeA}, {0, kRaceModeSizeB}, {4, kRaceModeSizeC}, {2, kRaceModeSizeD}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    vk8test::LogCapture log;
+    rex::memory::GeneralHeap().FailNextAllocationOfSizeForTesting(k.mode_size);
+    const uint32_t controller = SetUpRace(k.kind);
+    rex::memory::GeneralHeap().FailNextAllocationOfSizeForTesting(0);
+    EXPECT_EQ(C(controller).raceMode, 0u);
+    EXPECT_EQ(C(controller).phase, 0) << "the start phase";
+    EXPECT_TRUE(log.Contains("the race mode could not be allocated; the race ends"));
+    // The rest of the set-up went on: the overlay element is started.
+    EXPECT_EQ(overlay_starts_.back(), kOverlay);
+    EXPECT_NE(CallGuest<int32_t>(VirtualRoutine(controller, kRaceControllerUpdateSlot), controller), 0)
+        << "the first update ends the race";
+    CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
+    EXPECT_EQ(LiveBlocks(), blocks_) << "every block the set-up allocated is freed";
+  }
 }
 
 // ---- The race scene's set-up --------------------------------------------------
