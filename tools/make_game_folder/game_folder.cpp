@@ -420,7 +420,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
+  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6", k8 = "k8", k9 = "k9";
   // Every course shows the same scene: its nodes and texture names in the
   // "_x" package, its node description and object records in the course's.
   const CourseScene& scene = FolderCourseScene();
@@ -428,6 +428,8 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     std::vector<vk8test::ArchiveMember> members = CourseMembers();
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
+    members.push_back({k8, Bytes(scene.key_headers)});
+    members.push_back({k9, Bytes(scene.keys)});
     members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});
     members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12, kFolderCourseScale))});
     packages.push_back({name, std::move(members)});
