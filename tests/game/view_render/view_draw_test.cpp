@@ -5,7 +5,8 @@
 // two and four cameras in the draw's order (environment faces and insets
 // into the view targets, the cameras' draws, the selected passes on their
 // cameras' rectangles), the pass pairs only around selected passes, and no
-// inset with three or four cameras.
+// inset with three or four cameras; packet 34 drawing a front-end scene's
+// node.
 #include <array>
 #include <cstring>
 #include <string>
@@ -14,14 +15,20 @@
 #include "game/graphics_device/env_map.h"
 #include "game/graphics_device/managed_targets.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/mesh_data.h"
+#include "game/render_queue/interpreter.h"
 #include "game/render_queue/pass_manager.h"
+#include "console/heap.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/scene/scene_nodes.h"
 #include "game/view_render/scene_shading.h"
 #include "game/view_render/view_draw.h"
 #include "game/view_render/view_frame.h"
 #include "game/view_render/view_pipeline.h"
+#include "game/view_render/view_nodes.h"
 #include "game/view_render/view_projection.h"
+#include "game/view_render/view_scene_draw.h"
+#include "model_files.h"
 #include "render_queue_test.h"
 
 namespace {
@@ -431,5 +438,71 @@ TEST_F(ViewDrawTest, ATwoViewFrameDrawsItsTargetsBeforeItsCamerasAndItsPassesAft
   EXPECT_EQ(filtered, (std::vector<std::array<uint32_t, 4>>{{0, 0, 1280, 360}, {0, 360, 1280, 360}}));
   EXPECT_EQ(exposure(0)->firstUse, 1) << "view 0 selects no main pass";
   EXPECT_EQ(exposure(1)->firstUse, 0) << "view 1's main pass ran";
+}
+
+// Packet 34 on a front-end queue draws the scene of the queue's nodes: a
+// node made by packet 52 from a model file, in front of the queue's camera
+// and shown, gets its screen-element slot's second group drawn (part 3, the
+// only part of slot 4); the element slot's own groups use parts 0 and 1.
+// Hidden, or behind the camera, the node draws nothing.
+TEST_F(ViewDrawTest, PacketThirtyFourDrawsAFrontEndScenesNode) {
+  Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
+  game::WriteMeshImageData();
+  const uint32_t context = NewDrawContext();
+  const uint32_t camera = ReadBE<uint32_t>(context + 4);
+  for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(camera + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  WriteBE<float>(camera + 712, 1.0f);
+  WriteBE<float>(camera + 716, 16.0f / 9.0f);
+  const uint32_t slot = NewQueue(context, game::kQueueSharesNodeRoot);
+  const uint32_t root = Queue(slot)->nodeRoot;
+  ASSERT_NE(root, 0u);
+
+  vk8test::ModelFile f;
+  f.kind = 2;
+  vk8test::ModelFileSlot element;
+  element.first = {{0, 0, 0}};
+  element.second = {{0, 0, 0}};
+  element.geometry = vk8test::FourPartGeometry();
+  f.slots[0] = element;
+  vk8test::ModelFileSlot screen;  // parts 0 to 2 in its first group, 3 in its second
+  screen.first = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  screen.second = {{0, 0, 0}};
+  screen.geometry = vk8test::FourPartGeometry();
+  f.slots[game::kNodeScreenElementSlot] = screen;
+  const std::vector<uint8_t> bytes = f.Bytes();
+  const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
+  std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
+  // A draw's part by its index count.
+  auto part_of = [](const rg::IndexedDraw& d) { return d.index_count / 3 - 1; };
+
+  Packet(slot, 52, {file, slot, 0, 0, 0, 0});
+  game::ExecuteDrawQueue(slot);
+  const uint32_t node = ReadBE<uint32_t>(rex::GuestRef<game::NodeArray>(root)->slots + 4);
+  ASSERT_NE(node, 0u);
+  struct Case {
+    const char* name;
+    float z;
+    uint8_t hidden;
+    bool drawn;
+  };
+  const Case cases[] = {{"in front, shown", -10.0f, 0, true}, {"in front, hidden", -10.0f, 1, false},
+                        {"behind, shown", 10.0f, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t half = game::NodeReadHalf(node);
+    PutFloats(half + 48, {0, 0, c.z, 1});
+    WriteBE<uint8_t>(half + 3977, c.hidden);
+    WriteBE<uint8_t>(half + 3976, 1);  // no radius test
+    const std::size_t mark = Mark();
+    Packet(slot, 34, {});
+    game::ExecuteDrawQueue(slot);
+    bool screen_part = false;
+    for (const auto& d : RecordedSince<rg::IndexedDraw>(mark)) screen_part = screen_part || part_of(d) == 3;
+    EXPECT_EQ(screen_part, c.drawn);
+  }
+  Packet(slot, 53, {slot});
+  game::ExecuteDrawQueue(slot);
+  Release(slot);
+  console::OperatorDelete(file);
 }
 }  // namespace
