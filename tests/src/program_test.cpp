@@ -230,6 +230,9 @@ const std::vector<std::string> kFlowLines = {
     // The menu opens: it registers its sound bank (the layered menu cues)
     // from the front end's resident package, which chain 0 loaded.
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
+    // The front end's race menu builds its music player on the folder's
+    // music-track table: streams 0 to 5 of the stream manager's bank.
+    "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     // The menu's end drops its bank before the race.

@@ -43,6 +43,7 @@
 #include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
+#include "music_tables.h"
 #include "race_voice_data.h"
 #include "race_sounds.h"
 #include <fmt/format.h>
@@ -489,13 +490,19 @@ vk8test::ArchivePackage EffectPackage() {
 
 // The eleven registry blocks, of table types 0 to 10 in registration order,
 // except that block 4 holds the draw-slot records (type 11) and block 5 the
-// commentary's table (type 14); block 3 is the game sound object's mixes.
+// commentary's table (type 14), block 0 the race music's tracks (type 13)
+// and block 1 the race-stream table (type 15); block 3 is the game sound
+// object's mixes.
 constexpr uint8_t kDrawSlotRecordsBlock = 4;
+constexpr uint8_t kMusicTracksBlock = 0;
+constexpr uint8_t kRaceStreamsBlock = 1;
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
     const uint8_t type = uint8_t(t);
     std::string block = type == kDrawSlotRecordsBlock           ? DrawSlotRecords()
+                        : type == kMusicTracksBlock             ? MusicTrackTable()
+                        : type == kRaceStreamsBlock             ? RaceStreamTable()
                         : type == game::kScreenTableType        ? ScreenTable()
                         : type == game::kAchievementTableType ? AchievementDefinitions()
                         : type == game::kEventTableType     ? EventTable()
