@@ -43,6 +43,7 @@
 #include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
+#include "music_tables.h"
 #include "race_voice_data.h"
 #include "race_sounds.h"
 #include <fmt/format.h>
@@ -424,7 +425,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
+  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6", k8 = "k8", k9 = "k9";
   // Every course shows the same scene: its nodes and texture names in the
   // "_x" package, its node description and object records in the course's.
   const CourseScene& scene = FolderCourseScene();
@@ -432,6 +433,8 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     std::vector<vk8test::ArchiveMember> members = CourseMembers();
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
+    members.push_back({k8, Bytes(scene.key_headers)});
+    members.push_back({k9, Bytes(scene.keys)});
     members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});
     members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12, kFolderCourseScale))});
     packages.push_back({name, std::move(members)});
@@ -491,13 +494,19 @@ vk8test::ArchivePackage EffectPackage() {
 
 // The eleven registry blocks, of table types 0 to 10 in registration order,
 // except that block 4 holds the draw-slot records (type 11) and block 5 the
-// commentary's table (type 14); block 3 is the game sound object's mixes.
+// commentary's table (type 14), block 0 the race music's tracks (type 13)
+// and block 1 the race-stream table (type 15); block 3 is the game sound
+// object's mixes.
 constexpr uint8_t kDrawSlotRecordsBlock = 4;
+constexpr uint8_t kMusicTracksBlock = 0;
+constexpr uint8_t kRaceStreamsBlock = 1;
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
     const uint8_t type = uint8_t(t);
     std::string block = type == kDrawSlotRecordsBlock           ? DrawSlotRecords()
+                        : type == kMusicTracksBlock             ? MusicTrackTable()
+                        : type == kRaceStreamsBlock             ? RaceStreamTable()
                         : type == game::kScreenTableType        ? ScreenTable()
                         : type == game::kAchievementTableType ? AchievementDefinitions()
                         : type == game::kEventTableType     ? EventTable()

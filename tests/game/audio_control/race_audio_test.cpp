@@ -14,6 +14,7 @@
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/stream_slots.h"
 #include "game/audio_control/voice_sets.h"
@@ -187,11 +188,15 @@ TEST_F(RaceAudio, TheCourseZoneVoicesFollowTheZoneBytes) {
     ZoneByte(8 + i, 5, int8_t(i));  // sounds 0 and 1
     ZoneByte(10 + i, 5, 50);        // level 0.5
   }
+  // Sound 1's cue is the image's course voice argument table's entry 1.
+  rex::Store<uint8_t>(game::kCourseVoiceArgumentTable + 1, 3);
   game::UpdateCourseZoneVoices(Source(0));
   const uint32_t first = Slot(0, 1, 14)->instance;
   EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFlat);
   EXPECT_EQ(Slot(0, 1, 15)->state, game::kVoiceSlotFlat);
   EXPECT_NEAR(Volume(first), 0.5f, 1e-6f);
+  EXPECT_EQ(EntriesOf(0, first), (std::vector<int32_t>{rex::Load<uint8_t>(game::kCourseVoiceArgumentTable)}));
+  EXPECT_EQ(EntriesOf(0, Slot(0, 1, 15)->instance), (std::vector<int32_t>{3}));
   // Level 0.8: the playing voice is refreshed, not restarted.
   ZoneByte(10, 5, 80);
   game::UpdateCourseZoneVoices(Source(0));
@@ -259,6 +264,14 @@ TEST_F(RaceAudio, TheContactCueCoolsDownForTenFrames) {
   }
   EXPECT_EQ(frames, (std::vector<int32_t>{0, 11, 22}));
   EXPECT_NEAR(Volume(last), 0.5f + game::kStrengthOffset, 1e-6f);
+  // The cue is the contact argument table's entry 1 (layer 6's byte on the
+  // left-hand side), read from the image.
+  EXPECT_EQ(EntriesOf(0, last), (std::vector<int32_t>{rex::Load<int32_t>(game::kContactArgumentTable + 4)}));
+  rex::Store<int32_t>(game::kContactArgumentTable + 4, 2);
+  S(0)->impactHold2 = 0;
+  game::PlayCarContactCue(Source(0));
+  last = Slot(0, 1, 31)->instance;
+  EXPECT_EQ(EntriesOf(0, last), (std::vector<int32_t>{2}));
   // A strong contact plays at full volume; the side value picks layer 7.
   S(0)->impactHold2 = 0;
   rex::Store<float>(Car(0) + game::kCarContactStrength, 2.0f);
@@ -270,7 +283,7 @@ TEST_F(RaceAudio, TheContactCueCoolsDownForTenFrames) {
   ASSERT_FALSE(ids.empty());
   // Layer 7's byte 3 is past the contact table: nothing plays, the slot is
   // left alone.
-  ZoneByte(7, 0, int8_t(game::kContactCues));
+  ZoneByte(7, 0, int8_t(game::kContactArgumentCount));
   S(0)->impactHold2 = 0;
   const uint32_t kept = Slot(0, 1, 31)->instance;
   game::PlayCarContactCue(Source(0));

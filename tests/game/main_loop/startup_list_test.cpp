@@ -25,6 +25,8 @@
 #include "console/audio.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/language_bank.h"
+#include "game/audio_control/race_music.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
@@ -279,15 +281,26 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   ASSERT_NE(voice->sections, 0u);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->block, tracks);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->course, -1);
-  // Step 14: eleven blocks, one per table type: 0 to 3, 6 to 10, the
+  // Step 14: eleven blocks, one per table type: 2, 3, 6 to 10, the
   // draw-slot records (11), which the view set-up reloads draw slots 3 to 15
-  // from (records 0 to 12, the last one's slot values 0.75 and 0.25), and
-  // the commentary's 14.
+  // from (records 0 to 12, the last one's slot values 0.75 and 0.25), the
+  // race music's tracks (13), the commentary's 14 and the race streams (15).
   auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
   EXPECT_EQ(registry->viewsInUse, 11u);
-  for (uint32_t type : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType, 14u}) {
+  for (uint32_t type : {2u, 3u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType, game::kMusicTrackTableType, 14u,
+                        game::kRaceStreamTableType}) {
     EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
   }
+  // The six music tracks in two groups: group 2's second track is stream 3.
+  const uint32_t tracks_table = registry->typeSlots[game::kMusicTrackTableType];
+  EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(tracks_table)->recordCount), 6u);
+  EXPECT_EQ(rex::Load<int32_t>(game::GetRecordInChain(tracks_table, 3) + game::kMusicTrackGroup), 2);
+  EXPECT_EQ(rex::Load<int32_t>(game::GetRecordInChain(tracks_table, 3) + game::kMusicTrackStream), 3);
+  // Race stream key 3 selects stream 16 + 2.
+  const uint32_t streams_table = registry->typeSlots[game::kRaceStreamTableType];
+  const uint32_t key3 = game::GetRecordInChain(streams_table, 2);
+  EXPECT_EQ(rex::Load<int32_t>(key3), 3);
+  EXPECT_EQ(rex::Load<uint8_t>(key3 + game::kRaceStreamSelectorOffset), 2);
   const uint32_t draw_slot_chain = ReadBE<uint32_t>(game::kDataRegistry + game::kDrawSlotRecordChainOffset);
   ASSERT_NE(draw_slot_chain, 0u);
   EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(draw_slot_chain)->recordCount),

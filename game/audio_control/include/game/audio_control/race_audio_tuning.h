@@ -54,13 +54,8 @@ inline constexpr float kRaceStartLevelB = 0.0f;
 inline constexpr float kRaceEndGroupLevel = 0.0f;
 inline constexpr float kRaceEndLevelB = 0.0f;
 
-// The course voice argument table (entry s: the cue of course zone sound s)
-// and the contact argument table (by zone layer 6/7 byte): cues of the race
-// bank.
-inline constexpr int32_t kCourseVoiceCues = 8;
-inline constexpr uint8_t kCourseVoiceArguments[kCourseVoiceCues] = {1, 1, 0, 0, 1, 0, 1, 0};
-inline constexpr int32_t kContactCues = 4;
-inline constexpr int32_t kContactArguments[kContactCues] = {0, 1, 0, 1};
+// The course voice and contact argument tables are image data
+// (sound_facade.h).
 
 // Car words the race audio reads (by byte offset).
 inline constexpr uint32_t kCarPlayerNumberWord = 176;
