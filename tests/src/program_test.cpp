@@ -371,6 +371,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
+  // The course's key tables give the race scene its environment: the views
+  // take their text scale, lighting and filter values from it.
+  EXPECT_EQ(log.find("the view has no scene environment"), std::string::npos) << log;
   // The camera sets are set up from the course's camera data, which passes
   // the set-up's check (the course camera's own set-up is not built yet).
   EXPECT_NE(log.find("[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not "

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "game/audio_control/car_sound_source.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
@@ -29,6 +30,7 @@ using game::RaceEffects;
 constexpr uint32_t kRaceStateAt = 0x40240000;
 constexpr uint32_t kGameObject = 0x40241000;
 constexpr uint32_t kView = 0x40242000;
+constexpr uint32_t kCar = 0x40250000;
 constexpr int32_t kStamp = 100;
 
 class RaceEffectsTest : public vk8test::SoundCueTest {
@@ -43,6 +45,10 @@ class RaceEffectsTest : public vk8test::SoundCueTest {
       menu_slots_.push_back(Register(vk8test::MakeToneBank(bank, menu)));
     }
     Claim(game::RaceAudio(), sizeof(RaceAudioRecord));
+    Claim(game::CarSoundSourceTable(), sizeof(game::CarSoundSource) * game::kCarSoundSources);
+    Claim(game::kAudioControlDataBlock + 0x460, 0x100);
+    Claim(kCar, 0x2000);
+    Claim(game::SoundSetTableArray(), sizeof(game::SoundSetTable) * game::kSoundSetTables);
     Claim(game::kStampedPositionTable, sizeof(game::StampedPositionTable));
     Claim(kRaceStateAt, sizeof(game::RaceState));
     Claim(kGameObject, 0x100);
@@ -316,6 +322,27 @@ TEST_F(RaceEffectsTest, TheCourseAmbienceStartsAndMovesItsCues) {
   Zone(0);
   game::UpdateCourseAmbience(amb);
   EXPECT_EQ(a->cueA, kept);
+}
+
+// The race frame runs the race effects and the ambience only while the
+// race state's running word is 1; its sources update either way.
+TEST_F(RaceEffectsTest, TheRaceFrameRunsTheEffectsOnlyWhileTheRaceRuns) {
+  A()->sourceCount = 1;
+  A()->frameCounter = 5;
+  auto source = rex::GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
+  source->car = kCar;
+  source->state = 1;
+  rex::Store<int32_t>(kCar + game::kCarActiveWord, 1);
+  Current(2);
+  for (int32_t running : {0, 1}) {
+    rex::Store<int32_t>(kRaceStateAt + game::kRaceStateRunningWord, running);
+    rex::Store<int32_t>(kCar + game::kCarGearWord, 3 + running);
+    const uint32_t seed = A()->ambienceSeed;
+    game::UpdateRaceAudio(game::RaceAudio(), 0);
+    EXPECT_EQ(source->gear, 3 + running) << "the source updates";
+    EXPECT_EQ(E()->effectActive[2], running) << running;
+    EXPECT_EQ(A()->ambienceSeed != seed, running == 1) << running;
+  }
 }
 
 }  // namespace

@@ -621,6 +621,7 @@ class FolderRaceTest : public ImageEntryTest {
       const int32_t mode = GuestRef<game::FlowManager>(manager)->currentMode;
       raced_ = raced_ || mode == 1;
       const bool over = raced_ && mode == 0;
+      if (mode == 1 && each_race_update_) each_race_update_();
       if (over && after_race_) after_race_();
       if (over || ++updates_ == kUpdateLimit) console::exit(0);
     });
@@ -634,7 +635,7 @@ class FolderRaceTest : public ImageEntryTest {
 
   static constexpr uint32_t kUpdateLimit = 6000;
   std::vector<int32_t> cues_;
-  std::function<void()> on_first_cue_, after_race_;
+  std::function<void()> on_first_cue_, after_race_, each_race_update_;
   uint32_t updates_ = 0;
   bool raced_ = false;
 };
@@ -663,6 +664,42 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
   for (int32_t cue : {41, 44, 122}) expected.push_back(cue);
   EXPECT_EQ(cues_, expected);
+}
+
+// In the race the player's engine voices (the car list's three engine
+// layers, set 0 slots 0 to 2, on its car banks) start, and their pitch
+// follows the revs: the frames at the highest revs sound higher than those
+// at the lowest.
+TEST_F(FolderRaceTest, ThePlayersEngineVoicesFollowItsRevs) {
+  struct Sample {
+    int32_t rev, pitch;
+  };
+  std::vector<Sample> samples;
+  uint32_t voiced_frames = 0;
+  each_race_update_ = [&] {
+    auto source = GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
+    auto slot = GuestRef<game::VoiceSlot>(game::VoiceSlotAddress(game::CarSoundSourceAddress(0), 0, 0));
+    if (source->car == 0 || slot->state != game::kVoiceSlotPositioned) return;
+    const uint32_t manager = rex::Load<uint32_t>(game::kCueManagerPointer);
+    auto table = GuestRef<game::CueInstanceTable>(GuestRef<game::CueManager>(manager)->instances);
+    for (const auto& instance : table->records) {
+      if (instance.playId != slot->instance || instance.state == game::kCueInstanceFree) continue;
+      ++voiced_frames;
+      samples.push_back({source->revInput, instance.paramC});
+      break;
+    }
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(voiced_frames, 600u) << "the engine sounds through the race";
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.rev < b.rev; });
+  const std::size_t tenth = samples.size() / 10;
+  double low = 0, high = 0;
+  for (std::size_t i = 0; i < tenth; ++i) {
+    low += samples[i].pitch;
+    high += samples[samples.size() - 1 - i].pitch;
+  }
+  ASSERT_GT(samples.back().rev, samples.front().rev + 100) << "the revs rise in the race";
+  EXPECT_GT(high / double(tenth), low / double(tenth) + 100.0) << "revs " << samples.front().rev << " .. " << samples.back().rev;
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.
