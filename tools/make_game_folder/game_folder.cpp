@@ -295,16 +295,22 @@ std::string CameraDataMember(float scale) {
 constexpr int kFolderCoursePoints = 256;
 constexpr float kFolderCourseRadius = 14;
 
+// The surface code of the folder course's loose stretch: the wheels of a
+// car driving over it throw tinted puffs.
+constexpr uint32_t kFolderLooseSurface = 10;
+
 // The members of a course package: the course line's points and profile
-// table (K2 and K1) with its spans and surface grids (road everywhere: every
-// section of the grids 0), and tree A of the course area map, in the race's
-// grid units; named as the race record's members.
+// table (K2 and K1) with its spans and surface grids, and tree A of the
+// course area map, in the race's grid units; named as the race record's
+// members. The grids are road (surface code 0) but for their second section
+// range (triangle 2: x >= 0 and z >= the box's low edge + 2 x, the arc from
+// about 20 to 90 degrees of the circle), which is loose ground.
 std::vector<vk8test::ArchiveMember> CourseMembers() {
   const vk8test::FixtureCourse course =
       vk8test::MakeRoundCourse(kFolderCoursePoints, kFolderCourseRadius, kFolderCourseScale);
   auto road = [](std::vector<uint8_t> grid) {
     const uint32_t ranges = uint32_t(grid[0]) << 24 | uint32_t(grid[1]) << 16 | uint32_t(grid[2]) << 8 | grid[3];
-    for (uint32_t i = 0; i < ranges; ++i) vk8test::PutBE32(grid, 4 + 4 * i, 0);
+    for (uint32_t i = 0; i < ranges; ++i) vk8test::PutBE32(grid, 4 + 4 * i, i == 1 ? kFolderLooseSurface : 0);
     return grid;
   };
   const std::vector<uint8_t>* blocks[] = {&course.points, &course.spans, &course.profile, nullptr, nullptr, &course.treeA};
