@@ -24,6 +24,7 @@
 #include "font_atlas.h"
 #include "hud_layouts.h"
 #include "race_assets.h"
+#include "showcase_package.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -54,6 +55,14 @@
 #include "xex_writer.h"
 
 namespace gamefolder {
+
+std::string EmptyTexturePack() {
+  std::vector<uint8_t> pack(sizeof(game::TexturePack), 0);
+  vk8test::PutBE32(pack, offsetof(game::TexturePack, magic), game::kTexturePackMagic);
+  vk8test::PutBE32(pack, offsetof(game::TexturePack, version), game::kTexturePackVersion);
+  return std::string(pack.begin(), pack.end());
+}
+
 namespace {
 
 using vk8test::ArchivePackage;
@@ -231,6 +240,7 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     add(std::string(screen) + "_a");
     add(std::string(screen) + "_b");
   }
+  for (auto& package : ShowcasePackages()) packages.push_back(std::move(package));
   for (int v = -1; v <= 4; ++v) add("variant" + std::to_string(v));
   return packages;
 }
@@ -256,13 +266,6 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
   return members;
 }
 
-// An empty texture list: the pack header with no image.
-std::string EmptyTexturePack() {
-  std::vector<uint8_t> pack(sizeof(game::TexturePack), 0);
-  vk8test::PutBE32(pack, offsetof(game::TexturePack, magic), game::kTexturePackMagic);
-  vk8test::PutBE32(pack, offsetof(game::TexturePack, version), game::kTexturePackVersion);
-  return Bytes(pack);
-}
 
 // The course's camera data (member "camera_data", the name the camera code
 // looks it up by) on the standard course in the folder's units: an intro of
