@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -337,17 +340,33 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
   // The race release stops the effect worker after one step per race frame,
   // with the car emitter's requests (its anchor every frame it is near
-  // itself), dropping none.
+  // itself, kind 4, and the puffs its wheels throw on the course's loose
+  // stretch, kind 7), dropping none.
   {
     const auto at = log.find("[effects] worker stopped after ");
     int steps = 0, requests = 0, dropped = -1;
+    std::string line;
     if (at != std::string::npos) {
-      std::sscanf(log.c_str() + at, "[effects] worker stopped after %d steps, %d requests, %d dropped", &steps, &requests,
+      line = log.substr(at, log.find('\n', at) - at);
+      std::sscanf(line.c_str(), "[effects] worker stopped after %d steps, %d requests, %d dropped", &steps, &requests,
                   &dropped);
     }
     EXPECT_GT(steps, 0) << log;
     EXPECT_GE(requests, steps / 2) << "the anchor of the player's car, every frame it emits";
     EXPECT_EQ(dropped, 0);
+    // The line's tail "; by kind: K: N, K: N, ...".
+    std::map<int, int> by_kind;
+    if (const auto k = line.find("; by kind: "); k != std::string::npos) {
+      std::istringstream tail(line.substr(k + std::strlen("; by kind: ")));
+      int kind = 0, count = 0;
+      char colon = 0, comma = 0;
+      while (tail >> kind >> colon >> count) {
+        by_kind[kind] = count;
+        tail >> comma;
+      }
+    }
+    EXPECT_GE(by_kind[4], steps / 2) << line;
+    EXPECT_GT(by_kind[7], 0) << line;
   }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;

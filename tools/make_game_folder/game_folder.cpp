@@ -24,6 +24,7 @@
 #include "font_atlas.h"
 #include "hud_layouts.h"
 #include "race_assets.h"
+#include "showcase_package.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -55,6 +56,14 @@
 #include "xex_writer.h"
 
 namespace gamefolder {
+
+std::string EmptyTexturePack() {
+  std::vector<uint8_t> pack(sizeof(game::TexturePack), 0);
+  vk8test::PutBE32(pack, offsetof(game::TexturePack, magic), game::kTexturePackMagic);
+  vk8test::PutBE32(pack, offsetof(game::TexturePack, version), game::kTexturePackVersion);
+  return std::string(pack.begin(), pack.end());
+}
+
 namespace {
 
 using vk8test::ArchivePackage;
@@ -236,6 +245,7 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     add(std::string(screen) + "_a");
     add(std::string(screen) + "_b");
   }
+  for (auto& package : ShowcasePackages()) packages.push_back(std::move(package));
   for (int v = -1; v <= 4; ++v) add("variant" + std::to_string(v));
   return packages;
 }
@@ -261,13 +271,6 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
   return members;
 }
 
-// An empty texture list: the pack header with no image.
-std::string EmptyTexturePack() {
-  std::vector<uint8_t> pack(sizeof(game::TexturePack), 0);
-  vk8test::PutBE32(pack, offsetof(game::TexturePack, magic), game::kTexturePackMagic);
-  vk8test::PutBE32(pack, offsetof(game::TexturePack, version), game::kTexturePackVersion);
-  return Bytes(pack);
-}
 
 // The course's camera data (member "camera_data", the name the camera code
 // looks it up by) on the standard course in the folder's units: an intro of
@@ -300,16 +303,22 @@ std::string CameraDataMember(float scale) {
 constexpr int kFolderCoursePoints = 256;
 constexpr float kFolderCourseRadius = 14;
 
+// The surface code of the folder course's loose stretch: the wheels of a
+// car driving over it throw tinted puffs.
+constexpr uint32_t kFolderLooseSurface = 10;
+
 // The members of a course package: the course line's points and profile
-// table (K2 and K1) with its spans and surface grids (road everywhere: every
-// section of the grids 0), and tree A of the course area map, in the race's
-// grid units; named as the race record's members.
+// table (K2 and K1) with its spans and surface grids, and tree A of the
+// course area map, in the race's grid units; named as the race record's
+// members. The grids are road (surface code 0) but for their second section
+// range (triangle 2: x >= 0 and z >= the box's low edge + 2 x, the arc from
+// about 20 to 90 degrees of the circle), which is loose ground.
 std::vector<vk8test::ArchiveMember> CourseMembers() {
   const vk8test::FixtureCourse course =
       vk8test::MakeRoundCourse(kFolderCoursePoints, kFolderCourseRadius, kFolderCourseScale);
   auto road = [](std::vector<uint8_t> grid) {
     const uint32_t ranges = uint32_t(grid[0]) << 24 | uint32_t(grid[1]) << 16 | uint32_t(grid[2]) << 8 | grid[3];
-    for (uint32_t i = 0; i < ranges; ++i) vk8test::PutBE32(grid, 4 + 4 * i, 0);
+    for (uint32_t i = 0; i < ranges; ++i) vk8test::PutBE32(grid, 4 + 4 * i, i == 1 ? kFolderLooseSurface : 0);
     return grid;
   };
   const std::vector<uint8_t>* blocks[] = {&course.points, &course.spans, &course.profile, nullptr, nullptr, &course.treeA};

@@ -33,4 +33,7 @@ std::vector<uint8_t> CarModelBytes();
 
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 
+// An empty texture list: the pack header with no image.
+std::string EmptyTexturePack();
+
 }  // namespace gamefolder

@@ -49,6 +49,26 @@ uint32_t EffectWorkerObject(uint32_t renderer) {
 
 uint32_t ShowcaseScreenSlot(uint32_t screen, uint32_t slot) { return VirtualRoutine(screen, slot); }
 
+// The start and the end reach the effect system, the render system, the
+// texture registry, the audio and the scene flag through the function table,
+// where each routine is registered (RegisterShowcaseRoutines).
+template <auto Fn, typename... A> auto Outside(A... args) {
+  using Result = decltype(Fn(args...));
+  return CallGuest<Result>(rex::HostRoutineAddress<Fn>(), args...);
+}
+constexpr ClassSlot kOutsideSlots[] = {
+    MakeClassSlot<&BindEffectAssets>(),   MakeClassSlot<&UnbindEffectAssets>(),
+    MakeClassSlot<&ResumeEffectWorker>(), MakeClassSlot<&SuspendEffectWorker>(),
+    MakeClassSlot<&SetSceneFlagByte>(),   MakeClassSlot<&ViewSetupPair>(),
+    MakeClassSlot<&ViewCallJ>(),          MakeClassSlot<&ViewCallI>(),
+    MakeClassSlot<&ViewCallSetState2>(),  MakeClassSlot<&ViewCallE>(),
+    MakeClassSlot<&ViewCallF>(),          MakeClassSlot<&ViewCallD>(),
+    MakeClassSlot<&SubmitRenderFrame>(),  MakeClassSlot<&AcquireNamedTextureEx>(),
+    MakeClassSlot<&UnloadTextureGroup>(), MakeClassSlot<&DestroyResourceContext>(),
+    MakeClassSlot<&InitRaceAudio>(),      MakeClassSlot<&StartRaceStream>(),
+    MakeClassSlot<&StopAllCarSounds>(),
+};
+
 constexpr ClassSlot kCameraSlots[] = {MakeClassSlot<&DestroyShowcaseCamera>()};
 constexpr ClassSlot kInterfaceSlots[] = {MakeClassSlot<&GetShowcaseScreenWord>()};
 uint32_t DeleteShowcaseScreen(uint32_t screen, uint32_t flags);
@@ -110,9 +130,9 @@ uint32_t TrackCursorFrames(uint32_t cursor) {
 }
 
 void StartShowcaseScene(uint32_t scene) {
-  BindEffectAssets();
-  ResumeEffectWorker(EffectWorkerObject(ShowcaseRenderer()));
-  SetSceneFlagByte(1);
+  Outside<&BindEffectAssets>();
+  Outside<&ResumeEffectWorker>(EffectWorkerObject(ShowcaseRenderer()));
+  Outside<&SetSceneFlagByte>(1u);
   SetUpShowcaseScene(scene);
   CreateShowcaseScreen(scene);
 }
@@ -131,21 +151,21 @@ void SetUpShowcaseScene(uint32_t scene) {
   for (uint32_t i = 0; i < 7; ++i) Store<uint32_t>(load + 8 + 4 * i, s->sceneData[i]);
   Store<uint32_t>(load + 36, 0);
   Store<uint32_t>(load + 40, s->sceneData[7]);
-  ViewSetupPair(renderer, load);
+  Outside<&ViewSetupPair>(renderer, load);
 
   const uint32_t activation = frame.Allocate(kShowcaseActivationRecordSize);
   const uint32_t words[5] = {0, 1, 0, 0, 1};
   for (uint32_t i = 0; i < 5; ++i) Store<uint32_t>(activation + 4 * i, words[i]);
-  ViewCallJ(renderer, activation);
+  Outside<&ViewCallJ>(renderer, activation);
 
   Store<uint8_t>(ShowcaseRenderFlag(), 1);
-  if (s->carTextureList != 0) AcquireNamedTextureEx(s->carTextureList, 1);
+  if (s->carTextureList != 0) Outside<&AcquireNamedTextureEx>(uint32_t(s->carTextureList), 1u);
 
   const uint32_t car = frame.Allocate(kShowcaseCarDescriptionSize);
   std::memset(GuestToHost(car), 0, kShowcaseCarDescriptionSize);
   Store<uint32_t>(car + 0, s->carData);
   Store<float>(car + 32, ShowcaseConstant(ShowcaseEndTrim));
-  ViewCallI(renderer, 0, car);
+  Outside<&ViewCallI>(renderer, 0u, car);
 
   const float zero = ShowcaseConstant(ShowcaseZero), unit = ShowcaseConstant(ShowcaseUnit);
   s->clock = zero;
@@ -179,8 +199,8 @@ void SetUpShowcaseScene(uint32_t scene) {
     }
   }
 
-  InitRaceAudio(RaceAudio(), camera);
-  StartRaceStream(StreamManager(), int32_t(uint32_t(s->streamKey)));
+  Outside<&InitRaceAudio>(RaceAudio(), camera);
+  Outside<&StartRaceStream>(StreamManager(), int32_t(uint32_t(s->streamKey)));
 
   const struct {
     uint32_t cursor, track;
@@ -256,37 +276,37 @@ void SubmitShowcaseView(uint32_t scene) {
 void EndShowcaseScene(uint32_t scene) {
   auto s = Scene(scene);
   const uint32_t renderer = ShowcaseRenderer();
-  StopAllCarSounds(RaceAudio());
-  ViewCallSetState2(renderer);
-  ViewCallE(renderer, 0, 0);
+  Outside<&StopAllCarSounds>(RaceAudio());
+  Outside<&ViewCallSetState2>(renderer);
+  Outside<&ViewCallE>(renderer, 0u, 0u);
   Store<uint8_t>(ShowcaseRenderFlag(), 0);
-  ViewCallF(renderer);
+  Outside<&ViewCallF>(renderer);
   // The render side reads the showcase's objects until its views are done.
-  for (int frame = 0; renderer != 0 && ViewCallD(renderer) == 0; ++frame) {
+  for (int frame = 0; renderer != 0 && Outside<&ViewCallD>(renderer) == 0; ++frame) {
     if (frame == kShowcaseEndFrames) {
       if (auto* log = CoreLogger()) {
         log->error("[showcase] the render views did not finish after {} frames; going on", kShowcaseEndFrames);
       }
       break;
     }
-    SubmitRenderFrame(renderer, 0);
+    Outside<&SubmitRenderFrame>(renderer, 0u);
   }
-  UnloadTextureGroup(3);
-  UnloadTextureGroup(2);
-  UnloadTextureGroup(1);
+  Outside<&UnloadTextureGroup>(3u);
+  Outside<&UnloadTextureGroup>(2u);
+  Outside<&UnloadTextureGroup>(1u);
   if (const uint32_t camera = s->camera; camera != 0) {
     CallGuest<uint32_t>(VirtualRoutine(camera, 0), camera, 1u);
     s->camera = 0;
   }
   if (const uint32_t context = s->resourceContext; context != 0) {
-    DestroyResourceContext(context);
+    Outside<&DestroyResourceContext>(context);
     console::OperatorDelete(context);
     s->resourceContext = 0;
   }
   ReleaseShowcaseScreen(scene);
-  SuspendEffectWorker(EffectWorkerObject(renderer));
-  UnbindEffectAssets();
-  SetSceneFlagByte(0);
+  Outside<&SuspendEffectWorker>(EffectWorkerObject(renderer));
+  Outside<&UnbindEffectAssets>();
+  Outside<&SetSceneFlagByte>(0u);
 }
 
 uint32_t DestroyShowcaseCamera(uint32_t camera, uint32_t flags) {
@@ -359,6 +379,7 @@ void RegisterShowcaseRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kDeleteSlot, 1});
   RegisterClassTable(builder, {&kFinishSlot, 1});
   RegisterClassTable(builder, {&kWordSlot, 1});
+  RegisterClassTable(builder, kOutsideSlots);
 }
 
 }  // namespace game

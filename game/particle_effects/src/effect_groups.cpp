@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -22,6 +23,8 @@ namespace game {
 namespace {
 
 std::atomic<uint32_t> g_dispatched{0};
+// Records walked, by kind (the kinds a walk steps over: 2 to 17).
+std::array<std::atomic<uint32_t>, kEffectRequestKindCount> g_dispatched_by_kind{};
 OnceFlag g_bad_kind_logged;
 
 using SideCtor = uint32_t (*)(uint32_t);
@@ -53,13 +56,13 @@ void InitModule11(uint32_t set) { InitModule11Set(set); }
 
 constexpr ModuleSlot kGroupA[] = {
     {&ConstructModule1Set, &InitModule1Set, &FxModule1Reset, &FxModule1Create, &ReleaseModule1Set, &DestroyModule1Set,
-     &FxModule1Release, &FxModule1Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+     &FxModule1Release, &FxModule1Destroy, sizeof(EffectModuleBuffers), sizeof(Module1ParticleSet)},
     {&ClearModule8System, &InitModule8System, &FxModule8Reset, &FxModule8Create, &ReleaseModule8System,
-     &DestroyModule8System, &FxModule8Release, &FxModule8Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+     &DestroyModule8System, &FxModule8Release, &FxModule8Destroy, sizeof(EffectModuleBuffers), sizeof(Module8ParticleSystem)},
     {&ClearModule2Header, &InitModule2, &FxModule2Reset, &FxModule2Create, &ReleaseModule2Set, &Module2SetHasNoDestructor,
      &FxModule2Release, &FxModule2Destroy, sizeof(Module2Buffers), sizeof(Module2TrailSet)},
     {&ClearEffectPair, &InitModule3Particles, &FxModule3Reset, &FxModule3Create, &ReleaseParticlePool, nullptr,
-     &FxModule3Release, &FxModule3Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+     &FxModule3Release, &FxModule3Destroy, sizeof(EffectModuleBuffers), sizeof(Module3ParticlePool)},
 };
 
 constexpr ModuleSlot kGroupB[] = {
@@ -70,9 +73,9 @@ constexpr ModuleSlot kGroupB[] = {
     {&ConstructModule10Set, &InitModule10, &FxModule10Reset, &FxModule10Create, &ReleaseModule10Set, nullptr,
      &FxModule10Release, &FxModule10Destroy, sizeof(EffectModuleBuffers), sizeof(Module10ParticleSet)},
     {&ConstructModule12Set, &InitModule12Set, &FxModule12Reset, &FxModule12Create, &ReleaseParticlePool, nullptr,
-     &FxModule12Release, &FxModule12Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+     &FxModule12Release, &FxModule12Destroy, sizeof(EffectModuleBuffers), sizeof(Module12ParticleSet)},
     {&ConstructModule4Set, &InitModule4Set, &FxModule4Reset, &FxModule4Create, &ReleaseParticlePool, nullptr,
-     &FxModule4Release, &FxModule4Destroy, sizeof(EffectModuleBuffers), kEffectGameSideBytes},
+     &FxModule4Release, &FxModule4Destroy, sizeof(EffectModuleBuffers), sizeof(Module4ParticleSet)},
 };
 
 // The pair of references of module `i` in a block: game side, render object.
@@ -301,6 +304,9 @@ void DispatchEffectBuffer(uint32_t block, uint32_t buffer) {
     DispatchEffectRequests(block, buffer, cursor);
     if (Load<uint32_t>(cursor) == before) break;  // a bad kind: the rest of the half is not read
     g_dispatched.fetch_add(1, std::memory_order_relaxed);
+    if (const uint32_t kind = Load<uint32_t>(before); kind < g_dispatched_by_kind.size()) {
+      g_dispatched_by_kind[kind].fetch_add(1, std::memory_order_relaxed);
+    }
   }
   EnterLock(lock);
   b->readEnd = uint32_t(b->readBase);
@@ -328,6 +334,12 @@ void DispatchEffectRequests(uint32_t block, uint32_t buffer, uint32_t cursor) {
 }
 
 uint32_t TakeDispatchedEffectRequests() { return g_dispatched.exchange(0); }
+
+std::array<uint32_t, kEffectRequestKindCount> TakeDispatchedEffectRequestsByKind() {
+  std::array<uint32_t, kEffectRequestKindCount> counts{};
+  for (std::size_t kind = 0; kind < counts.size(); ++kind) counts[kind] = g_dispatched_by_kind[kind].exchange(0);
+  return counts;
+}
 
 void WriteEffectRequestHandlers() {
   for (uint32_t kind = 0; kind < uint32_t(kEffectRequestKindCount); ++kind) {

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <string>
 #include <thread>
 
 #include "console/heap.h"
@@ -45,6 +46,18 @@ void StopWorker() {
     AddSharedWord(CounterWord(), 1);
     console::Sleep(0);
   }
+}
+
+// The stop line's tail: "; by kind: K: N, ..." over the kinds walked, or
+// nothing when none was.
+std::string RequestKindSummary(const std::array<uint32_t, kEffectRequestKindCount>& counts) {
+  std::string text;
+  for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+    if (counts[kind] == 0) continue;
+    text += text.empty() ? "; by kind: " : ", ";
+    text += std::to_string(kind) + ": " + std::to_string(counts[kind]);
+  }
+  return text;
 }
 
 }  // namespace
@@ -163,6 +176,7 @@ void SignalEffectWorker(uint32_t) { AddSharedWord(CounterWord(), 1); }
 uint32_t EffectWorkerMain() {
   SetState(kEffectWorkerStarting);
   TakeDispatchedEffectRequests();
+  TakeDispatchedEffectRequestsByKind();
   TakeDroppedEffectRequests();
   CreateEffectGroupB();
   SetState(kEffectWorkerRunning);
@@ -179,8 +193,9 @@ uint32_t EffectWorkerMain() {
   HandShake();
   DestroyEffectGroupB();
   if (auto* log = CoreLogger()) {
-    log->info("[effects] worker stopped after {} steps, {} requests, {} dropped", steps,
-              TakeDispatchedEffectRequests(), TakeDroppedEffectRequests());
+    log->info("[effects] worker stopped after {} steps, {} requests, {} dropped{}", steps,
+              TakeDispatchedEffectRequests(), TakeDroppedEffectRequests(),
+              RequestKindSummary(TakeDispatchedEffectRequestsByKind()));
   }
   StoreSharedByte(StopByte(), 0);
   SetState(kEffectWorkerStopped);

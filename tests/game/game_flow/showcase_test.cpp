@@ -5,15 +5,32 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "../animation/clip_writer.h"
+#include <fmt/format.h>
+#include "game/audio_control/game_audio.h"
+#include "game/audio_control/language_bank.h"
+#include "game/audio_control/race_audio.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/particle_effects/effect_assets.h"
+#include "game/particle_effects/effect_system.h"
+#include "game/race/race_frames.h"
+#include "game/render_queue/packet_writers.h"
+#include "game/render_queue/render_thread.h"
+#include "game/scene/scene_nodes.h"
+#include "game/scene/texture_registry.h"
 #include "console/heap.h"
 #include "game/car_dynamics/derived_state.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/game_state.h"
 #include "game/scene_objects/scene_helpers.h"
 #include "game/view_render/view_draw.h"
@@ -22,6 +39,7 @@
 #include "game/render_handlers/mesh_data.h"
 #include "game/support/data_area.h"
 #include "guest_test.h"
+#include "showcase_package.h"
 
 namespace {
 
@@ -401,6 +419,176 @@ TEST_F(ShowcaseTest, AStartedShowcaseEndsWithEverythingReleased) {
   EXPECT_EQ(console::HeapBytesFrom(screen), 0u) << "the screen is freed";
   EXPECT_EQ(ReadBE<uint8_t>(game::SceneFlagByte()), 0);
   EXPECT_EQ(ReadBE<uint8_t>(game::ShowcaseRenderFlag()), 0);
+}
+
+// The start and the end call the other subsystems in their orders: the
+// effect textures bound and the worker resumed before the scene flag is set;
+// the render flag set after the view is activated; at the end the views are
+// closed and handed frames until the render side reports them finished, and
+// only then are texture groups 3, 2 and 1 unloaded and the objects freed;
+// the worker is suspended, the textures unbound and the scene flag cleared
+// last.
+TEST_F(ShowcaseTest, TheStartAndTheEndCallTheOtherSubsystemsInTheirOrder) {
+  constexpr uint32_t kGameObject = 0x40030000, kRenderer = 0x40030100, kWorker = 0x40031000;
+  Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
+  Claim(game::SceneFlagByte(), 4);
+  Claim(game::ShowcaseRenderFlag(), 4);
+  Claim(game::kGameObjectPointer, 4);
+  Record<game::GameObject>(kGameObject)->renderer = kRenderer;
+  WriteBE<uint32_t>(game::kGameObjectPointer, kGameObject);
+  WriteBE<uint32_t>(kRenderer + game::kRendererEffectWorkerOffset, kWorker);
+  S()->cameraTrack = BodyTrack(10);
+  S()->carData = CarData(80);
+  S()->carTextureList = 0x2000;
+  S()->streamKey = 7;
+
+  std::vector<std::string> calls;
+  // Records the routine's name, its first `count` arguments and whether the
+  // render flag is up; `result` is handed back.
+  auto record = [&](const char* name, int count, std::function<uint32_t(rex::PPCContext&)> result = nullptr) {
+    return [&calls, name, count, result](rex::PPCContext& ctx, uint8_t*) {
+      const uint64_t args[] = {ctx.r3.u64, ctx.r4.u64, ctx.r5.u64};
+      std::string text = name;
+      for (int i = 0; i < count; ++i) text += fmt::format(" {:x}", uint32_t(args[i]));
+      if (rex::Load<uint8_t>(game::ShowcaseRenderFlag()) != 0) text += " (flag)";
+      calls.push_back(text);
+      if (result) ctx.r3.u64 = result(ctx);
+    };
+  };
+  // The render side reports its views finished at the third question.
+  int questions = 0;
+  fakes_.Add(rex::HostRoutineAddress<&game::BindEffectAssets>(), record("BindEffectAssets", 0));
+  fakes_.Add(rex::HostRoutineAddress<&game::UnbindEffectAssets>(), record("UnbindEffectAssets", 0));
+  fakes_.Add(rex::HostRoutineAddress<&game::ResumeEffectWorker>(), record("ResumeEffectWorker", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::SuspendEffectWorker>(), record("SuspendEffectWorker", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::SetSceneFlagByte>(),
+             record("SetSceneFlagByte", 1, [](rex::PPCContext& ctx) { return game::SetSceneFlagByte(uint32_t(ctx.r3.u64)); }));
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewSetupPair>(), record("ViewSetupPair", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewCallJ>(), record("ViewCallJ", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewCallI>(), record("ViewCallI", 2));
+  fakes_.Add(rex::HostRoutineAddress<&game::AcquireNamedTextureEx>(), record("AcquireNamedTextureEx", 2));
+  fakes_.Add(rex::HostRoutineAddress<&game::InitRaceAudio>(), record("InitRaceAudio", 2));
+  fakes_.Add(rex::HostRoutineAddress<&game::StartRaceStream>(), record("StartRaceStream", 2));
+  fakes_.Add(rex::HostRoutineAddress<&game::StopAllCarSounds>(), record("StopAllCarSounds", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewCallSetState2>(), record("ViewCallSetState2", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewCallE>(), record("ViewCallE", 3));
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewCallF>(), record("ViewCallF", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewCallD>(),
+             record("ViewCallD", 1, [&questions](rex::PPCContext&) { return ++questions == 3 ? 1u : 0u; }));
+  fakes_.Add(rex::HostRoutineAddress<&game::SubmitRenderFrame>(), record("SubmitRenderFrame", 2));
+  fakes_.Add(rex::HostRoutineAddress<&game::UnloadTextureGroup>(), record("UnloadTextureGroup", 1));
+  fakes_.Add(rex::HostRoutineAddress<&game::DestroyShowcaseCamera>(),
+             record("DestroyShowcaseCamera", 2, [](rex::PPCContext& ctx) {
+               return game::DestroyShowcaseCamera(uint32_t(ctx.r3.u64), uint32_t(ctx.r4.u64));
+             }));
+  fakes_.Add(rex::HostRoutineAddress<&game::DestroyResourceContext>(),
+             record("DestroyResourceContext", 1, [](rex::PPCContext& ctx) {
+               game::DestroyResourceContext(uint32_t(ctx.r3.u64));
+               return 0u;
+             }));
+
+  game::StartShowcaseScene(scene_);
+  const uint32_t camera = S()->camera, context = S()->resourceContext;
+  ASSERT_NE(camera, 0u);
+  ASSERT_NE(context, 0u);
+  const std::string r = fmt::format("{:x}", kRenderer);
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "BindEffectAssets",
+                       fmt::format("ResumeEffectWorker {:x}", kWorker),
+                       "SetSceneFlagByte 1",
+                       "ViewSetupPair " + r,
+                       "ViewCallJ " + r,
+                       "AcquireNamedTextureEx 2000 1 (flag)",
+                       "ViewCallI " + r + " 0 (flag)",
+                       fmt::format("InitRaceAudio {:x} {:x} (flag)", game::RaceAudio(), camera),
+                       fmt::format("StartRaceStream {:x} 7 (flag)", game::StreamManager()),
+                   }));
+  EXPECT_EQ(ReadBE<uint8_t>(game::SceneFlagByte()), 1);
+
+  calls.clear();
+  game::EndShowcaseScene(scene_);
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       fmt::format("StopAllCarSounds {:x} (flag)", game::RaceAudio()),
+                       "ViewCallSetState2 " + r + " (flag)",
+                       "ViewCallE " + r + " 0 0 (flag)",
+                       "ViewCallF " + r,
+                       "ViewCallD " + r,
+                       "SubmitRenderFrame " + r + " 0",
+                       "ViewCallD " + r,
+                       "SubmitRenderFrame " + r + " 0",
+                       "ViewCallD " + r,
+                       "UnloadTextureGroup 3",
+                       "UnloadTextureGroup 2",
+                       "UnloadTextureGroup 1",
+                       fmt::format("DestroyShowcaseCamera {:x} 1", camera),
+                       fmt::format("DestroyResourceContext {:x}", context),
+                       fmt::format("SuspendEffectWorker {:x}", kWorker),
+                       "UnbindEffectAssets",
+                       "SetSceneFlagByte 0",
+                   }));
+  EXPECT_EQ(S()->camera, 0u);
+  EXPECT_EQ(S()->resourceContext, 0u);
+  EXPECT_EQ(S()->screen != 0 ? console::HeapBytesFrom(S()->screen) : 0u, 0u) << "the screen is freed";
+  EXPECT_EQ(ReadBE<uint8_t>(game::SceneFlagByte()), 0);
+}
+
+// The game folder's showcase, its members placed as the front end's build
+// places them, runs with the program's constants: tracks from the lead-in
+// of 60 frames, the camera clip's 240 frames less 1 and the trim of 5 give
+// the end time 234, and the hold of 30 frames runs out on the 32nd update
+// past it, the 266th. By then the car stands at its clip's frame 204 along
+// z with its wheels turned and the camera circles at its radius.
+TEST_F(ShowcaseTest, TheFoldersShowcaseRunsFromItsPackagesToItsEnd) {
+  Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
+  Claim(game::SceneFlagByte(), 4);
+  Claim(game::ShowcaseRenderFlag(), 4);
+  game::WriteShowcaseImageData();
+  // Each member in a block of its own size, found by the names the front
+  // end looks them up by.
+  auto find = [](game::FrontEndName name) -> uint32_t {
+    for (const vk8test::ArchivePackage& package : gamefolder::ShowcasePackages()) {
+      for (const vk8test::ArchiveMember& member : package.members) {
+        if (member.name != game::kFrontEndNameTexts[name]) continue;
+        const uint32_t block = console::OperatorNew(uint32_t(member.data.size()));
+        std::memcpy(rex::GuestToHost(block), member.data.data(), member.data.size());
+        return block;
+      }
+    }
+    return 0;
+  };
+  auto s = S();
+  for (uint32_t i = 0; i < 7; ++i) {
+    const uint32_t block = find(game::FrontEndName(game::kShowcaseLanguageMember0 + i));
+    ASSERT_NE(block, 0u) << i;
+    WriteBE<uint32_t>(At(offsetof(ShowcaseScene, screenData)) + 4 * i, block);
+  }
+  s->carData = find(game::kShowcaseCarMember);
+  s->carTextureList = find(game::kShowcaseTextureMember);
+  ASSERT_NE(s->carData, 0u);
+  ASSERT_NE(s->carTextureList, 0u);
+
+  game::StartShowcaseScene(scene_);
+  EXPECT_EQ(float(s->endTime), 234.0f);
+  EXPECT_EQ(float(s->wheels.wheelbase), gamefolder::kShowcaseWheelbase);
+  EXPECT_EQ(float(s->wheels.rearRadius), gamefolder::kShowcaseRearRadius);
+  int updates = 0;
+  while (updates < 1000 && game::UpdateShowcaseScene(scene_) == 0) ++updates;
+  EXPECT_EQ(updates + 1, 266);
+  // The last track time: clock 265 on entry, less the lead-in and a frame.
+  const float z = -gamefolder::kShowcaseDriveHalf + 2 * gamefolder::kShowcaseDriveHalf * 204.0f / 239.0f;
+  EXPECT_NEAR(float(s->carPosition[2]), z, 1e-4f);
+  EXPECT_EQ(float(s->carPosition[0]), 0.0f);
+  EXPECT_NE(float(s->frontWheelAngle), 0.0f) << "the wheels turned";
+  EXPECT_NE(float(s->rearWheelAngle), 0.0f);
+  const auto camera = GetFloats<3>(s->camera + game::kShowcaseCameraPosition);
+  EXPECT_NEAR(camera[0] * camera[0] + camera[2] * camera[2],
+              gamefolder::kShowcaseCameraRadius * gamefolder::kShowcaseCameraRadius, 1e-3f);
+  EXPECT_EQ(camera[1], gamefolder::kShowcaseCameraHeight);
+  const uint32_t context = s->resourceContext, screen = s->screen;
+  game::EndShowcaseScene(scene_);
+  EXPECT_EQ(s->camera, 0u);
+  EXPECT_EQ(console::HeapBytesFrom(context), 0u);
+  EXPECT_EQ(console::HeapBytesFrom(screen), 0u);
 }
 
 // A camera block that is missing or refused is not bound: the end time is

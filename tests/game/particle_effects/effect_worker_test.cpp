@@ -141,13 +141,15 @@ TEST_F(EffectWorkerTest, EachRaceFrameGivesOneStepThatDispatchesWhatWasPosted) {
   game::SignalEffectWorker(kSystem);
   AwaitTrue([this] { return calls_.load() == 2; });
   AwaitTrue([] { return Counter() == 0; });
+  game::PostEffectKind4(RequestBufferA(), 2, 0x40061000);  // walked before the third kind 15
   Post15();
   game::SignalEffectWorker(kSystem);
   AwaitTrue([this] { return calls_.load() == 3; });
   EXPECT_EQ(game::SuspendEffectWorker(kSystem), 1u);
   ExpectSteps(log, 2);
-  EXPECT_EQ(StopLine(log)[1], 3);
+  EXPECT_EQ(StopLine(log)[1], 4);
   EXPECT_EQ(StopLine(log)[2], 0);
+  EXPECT_TRUE(log.Contains("4 requests, 0 dropped; by kind: 4: 1, 15: 3")) << "the line counts the requests by kind";
 }
 
 TEST_F(EffectWorkerTest, TwoSignalsBeforeTheWorkerWakesGiveOneStep) {

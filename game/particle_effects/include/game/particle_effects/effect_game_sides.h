@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "game/support/guest.h"
+
 #include "game/particle_effects/module10_puffs.h"
 #include "game/particle_effects/module11_anchored.h"
 #include "game/particle_effects/module2_trails.h"
@@ -20,6 +22,21 @@ namespace game {
 
 // Bytes of each least game-side object (the built ones have their own).
 inline constexpr uint32_t kEffectGameSideBytes = 16;
+
+// The game-side objects of the modules not built yet, each its words
+// cleared by its constructor: module 1's `Module1ParticleSet`, module 8's
+// `Module8ParticleSystem`, module 3's `Module3ParticlePool` (two words, the
+// pool first), module 12's `Module12ParticleSet` and module 4's
+// `Module4ParticleSet`. The groups allocate them by these sizes.
+struct LeastGameSideObject {
+  be<uint32_t> words[kEffectGameSideBytes / 4];
+};
+static_assert(sizeof(LeastGameSideObject) == kEffectGameSideBytes);
+using Module1ParticleSet = LeastGameSideObject;
+using Module8ParticleSystem = LeastGameSideObject;
+using Module3ParticlePool = LeastGameSideObject;
+using Module12ParticleSet = LeastGameSideObject;
+using Module4ParticleSet = LeastGameSideObject;
 
 // Module 1 (group A).
 uint32_t ConstructModule1Set(uint32_t set);

@@ -8,11 +8,13 @@
 //   group C: module 9's node table holder and its object (render thread)
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
 #include "game/effect_modules/effect_module_state.h"
+#include "game/particle_effects/effect_requests.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -74,6 +76,8 @@ void DispatchEffectBuffer(uint32_t block, uint32_t buffer);
 void DispatchEffectRequests(uint32_t block, uint32_t buffer, uint32_t cursor);
 // Records walked since the counter was last taken.
 uint32_t TakeDispatchedEffectRequests();
+// The same, by kind (index: the kind word; kinds that end a walk stay 0).
+std::array<uint32_t, kEffectRequestKindCount> TakeDispatchedEffectRequestsByKind();
 
 // The handler of each request kind (0 to 17): routine addresses, 0 where a
 // kind has none. Written with our routines (routine tables); tests put
