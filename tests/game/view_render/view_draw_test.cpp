@@ -443,6 +443,29 @@ TEST_F(ViewDrawTest, ATwoViewFrameDrawsItsTargetsBeforeItsCamerasAndItsPassesAft
   EXPECT_EQ(exposure(1)->firstUse, 0) << "view 1's main pass ran";
 }
 
+// A kind-2 node's model file in a heap block, over the four-part geometry:
+// element slots 0 to 3 (whichever the node's element index names) with
+// part 0 in their first group and part 1 in their second; the screen-element
+// slot 4 with parts 0 to 2 in its first group and part 3 in its second.
+uint32_t NodeModelFile() {
+  vk8test::ModelFile f;
+  f.kind = 2;
+  vk8test::ModelFileSlot element;
+  element.first = {{0, 0, 0}};
+  element.second = {{0, 0, 0}};
+  element.geometry = vk8test::FourPartGeometry();
+  for (uint32_t k = 0; k < 4; ++k) f.slots[k] = element;
+  vk8test::ModelFileSlot screen;
+  screen.first = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  screen.second = {{0, 0, 0}};
+  screen.geometry = vk8test::FourPartGeometry();
+  f.slots[game::kNodeScreenElementSlot] = screen;
+  const std::vector<uint8_t> bytes = f.Bytes();
+  const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
+  std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
+  return file;
+}
+
 // Packet 34 on a front-end queue draws the scene of the queue's nodes: a
 // node made by packet 52 from a model file, in front of the queue's camera
 // and shown, gets its screen-element slot's second group drawn (part 3, the
@@ -460,21 +483,7 @@ TEST_F(ViewDrawTest, PacketThirtyFourDrawsAFrontEndScenesNode) {
   const uint32_t root = Queue(slot)->nodeRoot;
   ASSERT_NE(root, 0u);
 
-  vk8test::ModelFile f;
-  f.kind = 2;
-  vk8test::ModelFileSlot element;
-  element.first = {{0, 0, 0}};
-  element.second = {{0, 0, 0}};
-  element.geometry = vk8test::FourPartGeometry();
-  f.slots[0] = element;
-  vk8test::ModelFileSlot screen;  // parts 0 to 2 in its first group, 3 in its second
-  screen.first = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  screen.second = {{0, 0, 0}};
-  screen.geometry = vk8test::FourPartGeometry();
-  f.slots[game::kNodeScreenElementSlot] = screen;
-  const std::vector<uint8_t> bytes = f.Bytes();
-  const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
-  std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
+  const uint32_t file = NodeModelFile();
   // A draw's part by its index count.
   auto part_of = [](const rg::IndexedDraw& d) { return d.index_count / 3 - 1; };
 
@@ -508,23 +517,14 @@ TEST_F(ViewDrawTest, PacketThirtyFourDrawsAFrontEndScenesNode) {
   Release(slot);
   console::OperatorDelete(file);
 }
+
 // A frame of two or four cameras over one shown node in front of them all:
 // between the two packets each camera's node draws (indexed: the node's
 // element slot) follow that camera's own viewport.
 TEST_F(ViewDrawTest, EachCameraDrawsTheNodesOnItsRectangleBetweenThePackets) {
   Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
   game::WriteMeshImageData();
-  vk8test::ModelFile f;
-  f.kind = 2;
-  vk8test::ModelFileSlot element;
-  element.first = {{0, 0, 0}};
-  element.second = {{0, 0, 0}};
-  element.geometry = vk8test::FourPartGeometry();
-  // Every slot the node's element index may name (the node sets it up).
-  for (uint32_t k = 0; k < 4; ++k) f.slots[k] = element;
-  const std::vector<uint8_t> bytes = f.Bytes();
-  const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
-  std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
+  const uint32_t file = NodeModelFile();
   const uint32_t parameters = Next(64);
   const uint32_t nodes = Scene()->nodeList;
   ASSERT_NE(nodes, 0u);
