@@ -6,7 +6,7 @@
 // into the view targets, the cameras' draws, the selected passes on their
 // cameras' rectangles), the pass pairs only around selected passes, and no
 // inset with three or four cameras; packet 34 drawing a front-end scene's
-// node.
+// node; the view's nodes drawn on each camera's rectangle.
 #include <array>
 #include <cstring>
 #include <string>
@@ -78,8 +78,8 @@ class ViewDrawTest : public vk8test::RenderQueueTest {
   }
   // The frame's commands since a mark as tokens: "P32" and "P16" the two
   // control packets, "Vk" a viewport on camera k's rectangle ("V" any
-  // other), "T" a colour target bound, "Rs" a resolve into slice s, "D" a
-  // draw of any kind.
+  // other), "T" a colour target bound, "Rs" a resolve into slice s, "I" an
+  // indexed draw, "D" a draw of another kind.
   std::vector<std::string> Trace(std::size_t mark, uint32_t cameras) const {
     std::vector<std::array<uint32_t, 4>> rectangles;
     for (uint32_t k = 0; k < cameras; ++k) rectangles.push_back(CameraRectangle(k));
@@ -99,8 +99,9 @@ class ViewDrawTest : public vk8test::RenderQueueTest {
         if (t->slot == 0 && t->surface != 0) out.push_back("T");
       } else if (const auto* r = std::get_if<rg::ResolveTarget>(&c)) {
         out.push_back("R" + std::to_string(r->slice));
-      } else if (std::holds_alternative<rg::StreamDraw>(c) || std::holds_alternative<rg::IndexedDraw>(c) ||
-                 std::holds_alternative<rg::ImmediateDraw>(c)) {
+      } else if (std::holds_alternative<rg::IndexedDraw>(c)) {
+        out.push_back("I");
+      } else if (std::holds_alternative<rg::StreamDraw>(c) || std::holds_alternative<rg::ImmediateDraw>(c)) {
         out.push_back("D");
       }
     }
@@ -113,14 +114,15 @@ class ViewDrawTest : public vk8test::RenderQueueTest {
     return trace.size();
   }
   // Whether a viewport on camera k's rectangle in [from, to) is followed by
-  // a draw before the next viewport, target bind or resolve (a draw after
-  // those is on another target).
-  static bool DrawsOnCamera(const std::vector<std::string>& trace, uint32_t k, std::size_t from, std::size_t to) {
+  // a draw (of the given token; any without one) before the next viewport,
+  // target bind or resolve (a draw after those is on another target).
+  static bool DrawsOnCamera(const std::vector<std::string>& trace, uint32_t k, std::size_t from, std::size_t to,
+                            const char* kind = nullptr) {
     const std::string v = "V" + std::to_string(k);
     for (std::size_t i = from; i < to; ++i) {
       if (trace[i] != v) continue;
       for (std::size_t j = i + 1; j < to && trace[j][0] != 'V' && trace[j][0] != 'T' && trace[j][0] != 'R'; ++j) {
-        if (trace[j] == "D") return true;
+        if (kind != nullptr ? trace[j] == kind : trace[j] == "D" || trace[j] == "I") return true;
       }
     }
     return false;
@@ -279,6 +281,7 @@ TEST_F(ViewDrawTest, ARecordedFrameDrawsItsCamerasAndTheirSelectedPassesInOrder)
     EXPECT_EQ(IndexOf(trace, "P32", first + 1), trace.size()) << "one packet of each";
     EXPECT_EQ(IndexOf(trace, "P16", second + 1), trace.size());
     EXPECT_EQ(IndexOf(trace, "D"), IndexOf(trace, "D", first)) << "nothing drawn before the first packet";
+    EXPECT_EQ(IndexOf(trace, "I"), IndexOf(trace, "I", first));
     std::size_t previous = first;
     for (uint32_t k = 0; k < c.count; ++k) {
       const std::size_t at = IndexOf(trace, "V" + std::to_string(k), first);
@@ -440,6 +443,29 @@ TEST_F(ViewDrawTest, ATwoViewFrameDrawsItsTargetsBeforeItsCamerasAndItsPassesAft
   EXPECT_EQ(exposure(1)->firstUse, 0) << "view 1's main pass ran";
 }
 
+// A kind-2 node's model file in a heap block, over the four-part geometry:
+// element slots 0 to 3 (whichever the node's element index names) with
+// part 0 in their first group and part 1 in their second; the screen-element
+// slot 4 with parts 0 to 2 in its first group and part 3 in its second.
+uint32_t NodeModelFile() {
+  vk8test::ModelFile f;
+  f.kind = 2;
+  vk8test::ModelFileSlot element;
+  element.first = {{0, 0, 0}};
+  element.second = {{0, 0, 0}};
+  element.geometry = vk8test::FourPartGeometry();
+  for (uint32_t k = 0; k < 4; ++k) f.slots[k] = element;
+  vk8test::ModelFileSlot screen;
+  screen.first = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  screen.second = {{0, 0, 0}};
+  screen.geometry = vk8test::FourPartGeometry();
+  f.slots[game::kNodeScreenElementSlot] = screen;
+  const std::vector<uint8_t> bytes = f.Bytes();
+  const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
+  std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
+  return file;
+}
+
 // Packet 34 on a front-end queue draws the scene of the queue's nodes: a
 // node made by packet 52 from a model file, in front of the queue's camera
 // and shown, gets its screen-element slot's second group drawn (part 3, the
@@ -457,21 +483,7 @@ TEST_F(ViewDrawTest, PacketThirtyFourDrawsAFrontEndScenesNode) {
   const uint32_t root = Queue(slot)->nodeRoot;
   ASSERT_NE(root, 0u);
 
-  vk8test::ModelFile f;
-  f.kind = 2;
-  vk8test::ModelFileSlot element;
-  element.first = {{0, 0, 0}};
-  element.second = {{0, 0, 0}};
-  element.geometry = vk8test::FourPartGeometry();
-  f.slots[0] = element;
-  vk8test::ModelFileSlot screen;  // parts 0 to 2 in its first group, 3 in its second
-  screen.first = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  screen.second = {{0, 0, 0}};
-  screen.geometry = vk8test::FourPartGeometry();
-  f.slots[game::kNodeScreenElementSlot] = screen;
-  const std::vector<uint8_t> bytes = f.Bytes();
-  const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
-  std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
+  const uint32_t file = NodeModelFile();
   // A draw's part by its index count.
   auto part_of = [](const rg::IndexedDraw& d) { return d.index_count / 3 - 1; };
 
@@ -503,6 +515,48 @@ TEST_F(ViewDrawTest, PacketThirtyFourDrawsAFrontEndScenesNode) {
   Packet(slot, 53, {slot});
   game::ExecuteDrawQueue(slot);
   Release(slot);
+  console::OperatorDelete(file);
+}
+
+// A frame of two or four cameras over one shown node in front of them all:
+// between the two packets each camera's node draws (indexed: the node's
+// element slot) follow that camera's own viewport.
+TEST_F(ViewDrawTest, EachCameraDrawsTheNodesOnItsRectangleBetweenThePackets) {
+  Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
+  game::WriteMeshImageData();
+  const uint32_t file = NodeModelFile();
+  const uint32_t parameters = Next(64);
+  const uint32_t nodes = Scene()->nodeList;
+  ASSERT_NE(nodes, 0u);
+  ASSERT_EQ(game::CreateNodeArray(nodes, 1, 4), 1);
+  ASSERT_EQ(game::CreateViewNode(nodes, 0, file, 0, parameters), 1u);
+  const uint32_t node = ReadBE<uint32_t>(rex::GuestRef<game::NodeArray>(nodes)->slots + 4);
+  for (uint32_t h = 0; h < 2; ++h) {  // both halves: the draw prepares the write half
+    const uint32_t half = node + 16 + 3984 * h;
+    PutFloats(half + 48, {0, 0, -10, 1});
+    WriteBE<uint8_t>(half + 3977, 0);
+    WriteBE<uint8_t>(half + 3976, 1);  // no radius test
+  }
+  for (uint32_t n : {2u, 4u}) {
+    SCOPED_TRACE(n);
+    Ready(n);
+    Frame()->targetState = 2;
+    for (uint32_t k = 0; k < 4; ++k) {
+      Record(k)->passMode = 2;  // no inset
+      Record(k)->focusIndex = -1;
+      const uint32_t c = game::GetSceneCamera(State(), ReadBE<uint32_t>(game::kCameraIds + 4 * k));
+      for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(c + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+      PutFloats(c + 712, {1.0f, 16.0f / 9.0f, 0.5f, 5000.0f});
+    }
+    const std::size_t mark = Mark();
+    ASSERT_EQ(game::DrawView3D(frame_, 1, 0), 1u);
+    const auto trace = Trace(mark, n);
+    const std::size_t first = IndexOf(trace, "P32"), second = IndexOf(trace, "P16");
+    ASSERT_LT(second, trace.size());
+    for (uint32_t k = 0; k < n; ++k) EXPECT_TRUE(DrawsOnCamera(trace, k, first, second, "I")) << "camera " << k;
+    EXPECT_EQ(IndexOf(trace, "I"), IndexOf(trace, "I", first)) << "no node drawn before the first packet";
+  }
+  game::DestroyNodeList(nodes);
   console::OperatorDelete(file);
 }
 }  // namespace
