@@ -5,6 +5,8 @@
 // with the race's one-shot bank: the slot is marked free first without
 // stopping what played in it, so each new one-shot starts and the earlier
 // ones play to their end.
+#include <spdlog/logger.h>
+
 #include <cmath>
 #include <cstddef>
 
@@ -15,6 +17,8 @@
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
 #include "game/math/math.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -36,6 +40,8 @@ constexpr int32_t kGaugeCueBase = 4;
 constexpr int32_t kSurfaceOneShotCue = 91;
 constexpr int32_t kSurfaceOneShotSpeed = 60;
 constexpr int32_t kPlainPlayerKind = 1;
+
+OnceFlag g_surface_note;
 
 bool Muted() { return GuestRef<RaceAudioRecord>(RaceAudio())->muted != 0; }
 
@@ -114,15 +120,23 @@ void UpdateWheelSurfaces(uint32_t source) {
   }
   for (int32_t w = 0; w < 4; ++w) {
     const int32_t surface = s->wheelSurface[w];
-    // A surface code outside the tables selects the plain layers.
-    const bool known = surface >= 0 && surface < kSurfaceCodes;
-    int32_t cue_a = known ? kSurfaceCuesA[surface] : kOwnWheelCue;
+    // A surface code outside the surface cue tables selects nothing: the
+    // wheel keeps the cues it has (logged once).
+    if (surface < 0 || surface >= kSurfaceCodes) {
+      if (g_surface_note.First()) {
+        if (auto* log = CoreLogger()) {
+          log->warn("[sound] surface code {} is outside the surface cue tables; the wheel keeps its sounds", surface);
+        }
+      }
+      continue;
+    }
+    int32_t cue_a = kSurfaceCuesA[surface];
     if (cue_a == kOwnWheelCue) cue_a = 87 - w;
     if (cue_a != s->wheelCueA[w]) {
       StopSourceVoice(source, kEventSet, kSurfaceSlotA + w);
       s->wheelCueA[w] = cue_a;
     }
-    const int32_t cue_b = known ? kSurfaceCuesB[surface] : kQuietLayerCue;
+    const int32_t cue_b = kSurfaceCuesB[surface];
     if (cue_b != s->wheelCueB[w]) {
       StopSourceVoice(source, kEventSet, kSurfaceSlotB + w);
       s->wheelCueB[w] = cue_b;

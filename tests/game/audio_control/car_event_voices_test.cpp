@@ -239,11 +239,15 @@ TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
   EXPECT_EQ(Slot(8)->state, game::kVoiceSlotFree);
   EXPECT_EQ(S()->wheelCueA[1], game::kSurfaceCuesA[2]);
   EXPECT_EQ(S()->wheelCueB[1], game::kSurfaceCuesB[2]);
-  // A code outside the tables gives the plain layers.
-  surfaces(99);
-  game::UpdateWheelSurfaces(Source());
-  EXPECT_EQ(S()->wheelCueA[3], 84);
-  EXPECT_EQ(S()->wheelCueB[3], 97);
+  // A code outside the tables selects nothing: the cues stay (logged once).
+  {
+    vk8test::LogCapture capture;
+    surfaces(99);
+    game::UpdateWheelSurfaces(Source());
+    EXPECT_EQ(S()->wheelCueA[3], game::kSurfaceCuesA[2]);
+    EXPECT_EQ(S()->wheelCueB[3], game::kSurfaceCuesB[2]);
+    EXPECT_TRUE(capture.Contains("surface code 99 is outside the surface cue tables"));
+  }
   // The weights: a = second value x K_weight, b = first x K_weight.
   CarFloat(game::kCarLoadBalance, 0.5f);
   CarFloat(game::kCarLoadBalance + 4, 0.25f);
