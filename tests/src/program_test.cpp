@@ -203,7 +203,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
-    "[info] [text] font loaded: 2 faces, 7 texts",
+    "[info] [text] font loaded: 2 faces, 47 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -255,10 +255,6 @@ const std::vector<std::string> kFlowLines = {
     // The race audio binds the race's car (the player's) to its sound source,
     // with the folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 1 sources bound",
-    // The race kind 0's race HUD object is a position race HUD: its reset at
-    // the class set-up makes its items and its lap panel; the race state
-    // names no event yet, so the race info has no event record.
-    "[warning] [hud] the race state names no event: the race info has no event record",
     "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
@@ -387,6 +383,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // table's too) and refuses none of the HUD's record tables.
   EXPECT_EQ(log.find("[flow] race data member"), std::string::npos) << log;
   EXPECT_EQ(log.find("[flow] race data table"), std::string::npos) << log;
+  // The race kind 0's race HUD object is a position race HUD: its reset at
+  // the class set-up makes its items and its lap panel, and its race info
+  // finds the race's course and event records by the race state's texts.
+  EXPECT_EQ(log.find("the race info has no"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[hud] no course record"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[hud] no event record"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;

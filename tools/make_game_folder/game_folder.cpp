@@ -45,6 +45,7 @@
 #include "package_encoder.h"
 #include "stream_files.h"
 #include "music_tables.h"
+#include "race_texts.h"
 #include "race_voice_data.h"
 #include "race_sounds.h"
 #include <fmt/format.h>
@@ -97,25 +98,31 @@ std::string AchievementDefinitions() {
   return Bytes(table.Build());
 }
 
-// The event table (type 6): event keys 1 to 4 at +84, each event's course
-// (the course's name text) at +16, record class plus one at +20 and its
-// laps at +56 (event 2: one lap; the others two).
+// The event table (type 6): each event's name text at +0 (the key column,
+// column 0, by which the race HUD finds the race's event record), event keys
+// 1 to 4 at +84, each event's course (the course's name text) at +16, record
+// class plus one at +20 and its laps at +56 (event 2: one lap; the others
+// two).
 std::string EventTable() {
   TableBlockBuilder table(game::kEventTableType, 1, game::kEventRecordStride);
-  table.Column("event", game::kColumnInt32, 84)
+  table.Column("name", game::kColumnText, 0)
+      .Column("event", game::kColumnInt32, 84)
       .Column("course", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 20)
       .Column("laps", game::kColumnInt32, 56);
-  for (int32_t n = 1; n <= 4; ++n) table.Record({n, std::string(kCourseNames[n - 1]), n % 5 + 1, n == 2 ? 1 : 2});
+  for (int32_t n = 1; n <= 4; ++n) {
+    table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, n == 2 ? 1 : 2});
+  }
   return Bytes(table.Build());
 }
 
 // The car table (type 7): six cars of two classes (+32) in three groups
 // (+112), keyed by +116, with their package name at +0, their HUD package
 // at +4 (car 0's second package, of its CarSpec and contact geometry, at
-// +16) and their revolution limit at +120 (the engine sound's rev scale:
-// 8,000, about the engine's top revs); the last is locked until unlock word
-// 1 is set.
+// +16), their revolution limit at +120 (the engine sound's rev scale:
+// 8,000, about the engine's top revs) and their meter's range (the mark at
+// +144, the full scale at +152); the last is locked until unlock word 1 is
+// set.
 constexpr int32_t kCarRevLimit = 8000;
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
@@ -127,27 +134,36 @@ std::string CarTable() {
       .Column("group", game::kColumnInt32, 112)
       .Column("key", game::kColumnInt32, 116)
       .Column("revs", game::kColumnInt32, 120)
-      .Column("unlock", game::kColumnInt32, 136);
+      .Column("unlock", game::kColumnInt32, 136)
+      .Column("meter_mark", game::kColumnInt32, 144)
+      .Column("meter_full", game::kColumnInt32, 152);
   for (int32_t n = 0; n < 6; ++n) {
     const auto parts = n == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
-    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, kCarRevLimit, 1});
+    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2,
+                  n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, kCarRevLimit, 1, kCarMeterMark, kCarMeterFull});
   }
   return Bytes(table.Build());
 }
 
 // The course table (type 8): courses 0 to 3 keyed by +604, each with its
-// name text at +0 (its packages are named by it), its split count (2 or 3)
-// at +192 and the first start pair of grid table 0 at +196 (a float: one
-// point of the course line behind the start line, so the car's first lap
-// begins when it crosses the line; across: on the line).
+// name text at +0 (its packages are named by it), its length in metres at
+// +8 and the text id of its shown name at +20 (the race info shows both),
+// its split count (2 or 3) at +192 and the first start pair of grid table 0
+// at +196 (a float: one point of the course line behind the start line, so
+// the car's first lap begins when it crosses the line; across: on the
+// line).
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
   table.Column("name", game::kColumnText, 0)
+      .Column("length", game::kColumnInt32, 8)
+      .Column("title", game::kColumnInt32, 20)
       .Column("split", game::kColumnInt32, 192)
       .Column("grid", game::kColumnInt32, 196)
       .Column("key", game::kColumnInt32, 604);
   const int32_t grid = std::bit_cast<int32_t>(-1.0f);
-  for (int32_t n = 0; n < 4; ++n) table.Record({std::string(kCourseNames[n]), 2 + n % 2, grid, n});
+  for (int32_t n = 0; n < 4; ++n) {
+    table.Record({std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n], 2 + n % 2, grid, n});
+  }
   return Bytes(table.Build());
 }
 
@@ -565,9 +581,9 @@ const vk8test::ToneBank& RaceBank() {
   return bank;
 }
 
-// The font: two faces rasterised from the system's TrueType font and the
-// texts of the subtitle and text roll layers' ids. Rasterised once; the
-// reason when it failed.
+// The font: two faces rasterised from the system's TrueType font, the
+// texts of the subtitle and text roll layers' ids and the race HUD's texts.
+// Rasterised once; the reason when it failed.
 struct FontData {
   std::string block, textures, problem;
 };
@@ -588,6 +604,7 @@ const FontData& Font() {
                   {12, 1, AsciiCodes("Sound")},
                   {20, 1, AsciiCodes("Thanks for playing")},
                   {21, 1, AsciiCodes("See you on the track")}};
+    for (vk8test::FontTextContent& text : RaceHudTexts()) content.texts.push_back(std::move(text));
     data.block = Bytes(vk8test::BuildFontBlock(content));
     data.textures = FontTextureList(faces, game::kScreenTextTextureId);
     return data;

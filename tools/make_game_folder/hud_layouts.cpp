@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "element_blocks.h"
@@ -50,27 +51,27 @@ void PutSprite(std::vector<uint8_t>& sprites, int32_t entry, float x, float y, f
   PutWord(sprites, at + 84, 1);
 }
 
-// The race HUD's main element: the groups in order, 16 x 20 sprites 18 apart
-// (the map 128 x 128, markers 8 x 8, the panel's base as wide as its rows).
-void MakeRaceHudElement(HudLayoutPackage& p) {
+// An element of named groups in order, 16 x 20 sprites 18 apart (the map
+// 128 x 128, markers 8 x 8, the panel's base as wide as its rows).
+void MakeGroupElement(std::span<const HudRaceGroup> list, std::vector<uint8_t>& sprites, std::vector<uint8_t>& names) {
   std::vector<vk8test::NamedGroup> groups;
   int32_t entries = 0;
-  for (const HudRaceGroup& g : kHudRaceGroups) {
+  for (const HudRaceGroup& g : list) {
     groups.push_back({g.name, entries, g.count});
     entries += g.count;
   }
-  p.race_hud_sprites.assign(96 * std::size_t(entries), 0);
+  sprites.assign(96 * std::size_t(entries), 0);
   int32_t entry = 0;
-  for (const HudRaceGroup& g : kHudRaceGroups) {
+  for (const HudRaceGroup& g : list) {
     const std::string name = g.name;
     const float w = name == "map" ? 128.0f : name == "markers" ? 8.0f : name == "LPBASE" ? 144.0f : 16.0f;
     const float h = name == "map" ? 128.0f : name == "markers" ? 8.0f : 20.0f;
     for (int32_t k = 0; k < g.count; ++k, ++entry) {
       const float x = name == "markers" ? g.x : g.x + 18.0f * float(k);
-      PutSprite(p.race_hud_sprites, entry, x, g.y, w, h);
+      PutSprite(sprites, entry, x, g.y, w, h);
     }
   }
-  p.race_hud_names = vk8test::NamedEntryBlock(groups);
+  names = vk8test::NamedEntryBlock(groups);
 }
 int32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return int32_t(r << 24 | g << 16 | b << 8 | a); }
 
@@ -169,7 +170,8 @@ HudLayoutPackage MakeHudLayoutPackage() {
     }
   }
   p.widget_names = vk8test::NamedEntryBlock(groups);
-  MakeRaceHudElement(p);
+  MakeGroupElement(kHudRaceGroups, p.race_hud_sprites, p.race_hud_names);
+  MakeGroupElement(kHudStatusGroups, p.status_sprites, p.status_names);
   // The course map row: a 2000 x 2000 world on the 128-texel picture, the
   // origin at its centre, not turned.
   vk8test::TableBlockBuilder maps(6, 0, 32);
@@ -179,15 +181,17 @@ HudLayoutPackage MakeHudLayoutPackage() {
   p.course_maps = maps.Build();
 
   // The needle layouts' curves: curve A turns the digits' first sprite a
-  // half turn over 0 to 200 (both modes); curve B the flag a quarter turn
-  // over 0 to 100 in mode 1 only. Their anchors: the sprites' centres.
+  // half turn over 0 to 8000 (both modes: the engine-speed scale of the
+  // cars, which idle at about 1200 and hold about 7600 at full throttle);
+  // curve B the flag a quarter turn over 0 to 100 in mode 1 only. Their
+  // anchors: the sprites' centres.
   vk8test::TableBlockBuilder curves(7, 0, 24);
   curves.Column("key", 5, 0).Column("selector", 1, 4).Column("curve", 1, 5);
   curves.Column("in0", 3, 8).Column("in1", 3, 12).Column("out0", 3, 16).Column("out1", 3, 20);
   vk8test::TableBlockBuilder anchors(8, 0, 20);
   anchors.Column("key", 5, 0).Column("name", 5, 4).Column("curve", 1, 8).Column("dx", 3, 12).Column("dy", 3, 16);
   for (const int32_t k : {0, 2, 3}) {
-    curves.Record({kHudLayoutKeys[k], 2, 0, Bits(0), Bits(200), Bits(0), Bits(180)});
+    curves.Record({kHudLayoutKeys[k], 2, 0, Bits(0), Bits(8000), Bits(0), Bits(180)});
     curves.Record({kHudLayoutKeys[k], 1, 1, Bits(0), Bits(100), Bits(0), Bits(90)});
     anchors.Record({kHudLayoutKeys[k], "digits", 0, Bits(8), Bits(10)});
     anchors.Record({kHudLayoutKeys[k], "flag", 1, Bits(8), Bits(10)});

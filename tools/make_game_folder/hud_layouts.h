@@ -14,8 +14,10 @@
 namespace gamefolder {
 
 inline constexpr const char* kHudPackageName = "hud";
-// The layout keys, by kind.
-inline constexpr const char* kHudLayoutKeys[4] = {"speed", "boost", "revs", "gear"};
+// The layout keys, by kind. The cars' records name kind 0's (the needle
+// layout) as their HUD: the key is also the name of the player's HUD
+// package.
+inline constexpr const char* kHudLayoutKeys[4] = {"car_hud", "boost", "revs", "gear"};
 inline constexpr int32_t kHudSprites = 16;
 // The atlases' texture ids: atlas 1 for every mode, atlas 2 for modes 0
 // and 2, atlas 3 for mode 1.
@@ -50,6 +52,12 @@ inline constexpr HudRaceGroup kHudRaceGroups[] = {
     {"LAPCOUNTLABEL", 1, 1000, 192}, {"LAPCOUNT", 9, 1020, 192},
 };
 
+// The status element (the meters of the two-player and online race HUDs):
+// a meter of 12 entries per side, the first player's bottom left, the
+// second's bottom right, as the meter item binds them (colour, three number
+// digits, the digit, the warning, two pictures, from the group's first).
+inline constexpr HudRaceGroup kHudStatusGroups[] = {{"METER", 12, 40, 660}, {"METER2", 12, 1000, 660}};
+
 // The course code of the folder's course names ("cr_..."), the key of its
 // course map row.
 inline constexpr const char* kHudCourseCode = "cr";
@@ -62,6 +70,7 @@ struct HudLayoutPackage {
   std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, kinds, colours, rects, bars;
   std::vector<uint8_t> widget_sprites, widget_names, course_maps, curves, anchors;
   std::vector<uint8_t> race_hud_sprites, race_hud_names;
+  std::vector<uint8_t> status_sprites, status_names;
   // The package's members, by name.
   std::vector<HudLayoutMember> Members() const;
 };

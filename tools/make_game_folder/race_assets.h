@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "hud_layouts.h"
 #include "package_archives.h"
 
 namespace gamefolder {
 
-// The package the cars' records name at +4: the player's HUD package.
-inline constexpr const char* kPlayerHudPackageName = "car_hud";
+// The package the cars' records name at +4: the player's HUD package, whose
+// name is also the key of the player's gauge layout.
+inline constexpr const char* kPlayerHudPackageName = kHudLayoutKeys[0];
+// The cars' meter range (car table +144 and +152): the meter's bar turns to
+// its second part past the mark and is full at the full scale, on the
+// engine-speed scale the cars report.
+inline constexpr int32_t kCarMeterMark = 6500;
+inline constexpr int32_t kCarMeterFull = 8000;
 
 // Adds the asset members to the race's packages in `packages` (found by
 // name; a package that is not there is added; `course_code` names the

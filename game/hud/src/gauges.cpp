@@ -3,7 +3,6 @@
 #include "game/data_tables/data_tables.h"
 #include "game/draw2d/sprite_draw.h"
 #include "game/hud/race_hud_base.h"
-#include "game/race/race_data.h"
 #include "game/race_modes/race_state.h"
 #include "hud_internal.h"
 #include "game/screen_elements/screen_layout.h"
@@ -114,8 +113,8 @@ void UpdateMeterItem(uint32_t hud) {
   const uint32_t state = hud::HudRaceState();
   if (meter == 0 || car == 0 || state == 0) return;
   const uint32_t cars = Load<uint32_t>(RegistryTypeSlot(kDataRegistry, kCarTableType));
-  const uint32_t record =
-      cars != 0 ? FindTableRecord(cars, Load<uint32_t>(car + kCarNameWord), kCourseKeyColumnName, 0, kTextEqual) : 0;
+  // The car's name text against the table's key column (column 0).
+  const uint32_t record = cars != 0 ? FindTableRecord(cars, Load<uint32_t>(car + kCarNameWord), 0, 0, kTextEqual) : 0;
   SetEntryHighlight(meter, Load<uint32_t>(car + kCarColourWord) != 0 ? 1 : 0);
   // A car without a record keeps its needle.
   if (record != 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,12 @@
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
 #include "game/hud/race_commentary.h"
+#include "game/hud/race_hud_base.h"
+#include "game/screen_elements/screen_layout.h"
+#include "game/race/race_records.h"
+#include "game/race_modes/race_state.h"
+#include "font_blocks.h"
+#include "race_texts.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/online_manager/online_manager_object.h"
@@ -700,6 +707,144 @@ TEST_F(FolderRaceTest, ThePlayersEngineVoicesFollowItsRevs) {
   }
   ASSERT_GT(samples.back().rev, samples.front().rev + 100) << "the revs rise in the race";
   EXPECT_GT(high / double(tenth), low / double(tenth) + 100.0) << "revs " << samples.front().rev << " .. " << samples.back().rev;
+}
+
+// What the race HUD shows in one race frame, read after the frame's update
+// from the HUD object and the texts the frame drew.
+struct HudFrame {
+  int32_t clock = 0;
+  bool countdown_shown = false;  // any of the four countdown sprites
+  std::vector<int32_t> lap_digits;  // texel columns of the first lap row's digits
+  std::vector<int32_t> position_digits;
+  std::vector<float> needle;  // the gauge layout's needle corners
+  float engine = 0;
+  std::vector<int32_t> text_ids;  // texts drawn by id
+};
+
+// A text slot's text read back from its glyph codes (ASCII order).
+std::string SlotAscii(uint32_t slot) {
+  std::string s;
+  if (rex::Load<int16_t>(slot) < 0) return "#" + std::to_string(rex::Load<int32_t>(slot + 4));
+  for (uint32_t at = slot + 2; rex::Load<int16_t>(at) > 0; at += 2) {
+    const int16_t code = rex::Load<int16_t>(at);
+    for (char c = ' '; c <= '~'; ++c) {
+      if (vk8test::AsciiGlyph(c) == code) {
+        s.push_back(c);
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+// The folder's first race in the image as its race HUD (a position race
+// HUD) shows it, frame by frame: in its intro the race info draws the
+// course's shown name (the course record's text id in slot 0) and its
+// length in both units (3500 m: "3.500" km, "2.174" mi); the countdown's
+// sprites show before the start and are gone ten seconds into the race;
+// the lap row's digits change every racing frame; the position stays put
+// (the only car); the gauge layout's needle turns as the engine value
+// changes. (The lap panel waits for the leader table, which only the
+// opponents' crossings write: the folder's race has none.)
+TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
+  std::vector<HudFrame> frames;
+  HudFrame drawing;
+  std::string course_name_slot, length_slots[2];
+  // The text draws by id, passed on to the text system: the id and, for
+  // the race info's lines, the slots they show.
+  for (const uint32_t address : {game::kDrawTextByIdAddress, game::kDrawTextByIdScaledAddress}) {
+    rex::PPCFunc* real = rex::LookupGuestFunction(address);
+    ASSERT_NE(real, nullptr);
+    fakes_.Add(address, [&, real](rex::PPCContext& ctx, uint8_t* base) {
+      const uint32_t slots = ctx.r3.u32 + uint32_t(offsetof(game::FontSystem, slots));
+      const int32_t id = int32_t(ctx.r6.u32);
+      drawing.text_ids.push_back(id);
+      if (id == 3003002 && course_name_slot.empty()) course_name_slot = SlotAscii(slots);
+      if (id == 3003003 && length_slots[0].empty()) {
+        for (uint32_t k = 0; k < 2; ++k) length_slots[k] = SlotAscii(slots + uint32_t(sizeof(game::TextSlot)) * k);
+      }
+      real(ctx, base);
+    });
+  }
+  each_race_update_ = [&] {
+    const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
+    const uint32_t state = game::CurrentRaceState();
+    if (hud == 0 || state == 0) {
+      drawing = {};
+      return;
+    }
+    auto h = game::Hud(hud);
+    const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
+    HudFrame f = std::move(drawing);
+    drawing = {};
+    f.clock = game::RaceStateAt(state).raceClock;
+    if (h->itemB != 0) {
+      for (int32_t e : GuestRef<game::HudItemB>(h->itemB)->countdownEntries) {
+        f.countdown_shown = f.countdown_shown || game::ElementEntry(main, e)->visible != 0;
+      }
+    }
+    if (h->itemC != 0) {
+      const int32_t first = GuestRef<game::HudItemC>(h->itemC)->rowFirstEntry[0];
+      for (int32_t k = 0; k < 9; ++k) f.lap_digits.push_back(game::ElementEntry(main, first + k)->u[0]);
+    }
+    if (h->positionItem != 0) {
+      auto p = GuestRef<game::TwoNumberDisplay>(h->positionItem);
+      for (int32_t e : {p->firstTensEntry, p->firstOnesEntry, p->secondTensEntry, p->secondOnesEntry}) {
+        f.position_digits.push_back(game::ElementEntry(main, e)->u[0]);
+      }
+    }
+    if (h->gaugeLayout != 0) {
+      auto needle = game::ElementEntry(h->gaugeLayout, 0);
+      for (int k = 0; k < 4; ++k) f.needle.insert(f.needle.end(), {float(needle->x[k]), float(needle->y[k])});
+    }
+    f.engine = game::RaceStateAt(state).players[0].engineMultiple;
+    frames.push_back(std::move(f));
+  };
+  vk8test::LogCapture capture;
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(frames.size(), 600u);
+
+  // The race info, from the first frames on.
+  auto drew = [](const HudFrame& f, int32_t id) {
+    return std::find(f.text_ids.begin(), f.text_ids.end(), id) != f.text_ids.end();
+  };
+  ASSERT_LT(frames.front().clock, 0) << "the intro runs before the start";
+  const auto info = std::find_if(frames.begin(), frames.end(),
+                                 [&](const HudFrame& f) { return drew(f, 3003002) && drew(f, 3003003); });
+  ASSERT_NE(info, frames.end()) << "the race info is drawn";
+  EXPECT_LT(info->clock, 0) << "from the intro on";
+  EXPECT_EQ(course_name_slot, "#" + std::to_string(gamefolder::kCourseTitleIds[0]));
+  EXPECT_EQ(length_slots[0], "3.500");
+  EXPECT_EQ(length_slots[1], "2.174");
+  EXPECT_FALSE(capture.Contains("the race info has no")) << "the course and the event are found";
+
+  // The countdown before the start, gone ten seconds into the race.
+  bool countdown_before = false, countdown_after = false;
+  std::size_t racing = 0, changed = 0;
+  std::set<std::vector<float>> needles;
+  std::set<float> engines;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const HudFrame& f = frames[i];
+    if (f.clock < 0) countdown_before = countdown_before || f.countdown_shown;
+    if (f.clock > 30000) countdown_after = countdown_after || f.countdown_shown;
+    if (f.clock > 0 && f.clock < 30000 && i > 0) {
+      ++racing;
+      if (f.lap_digits != frames[i - 1].lap_digits) ++changed;
+      needles.insert(f.needle);
+      engines.insert(f.engine);
+    }
+  }
+  EXPECT_TRUE(countdown_before);
+  EXPECT_FALSE(countdown_after);
+  ASSERT_GT(racing, 100u);
+  EXPECT_EQ(changed, racing) << "the lap time runs every frame";
+  std::set<std::vector<int32_t>> positions;
+  for (const HudFrame& f : frames) {
+    if (f.clock > 0 && !f.position_digits.empty()) positions.insert(f.position_digits);
+  }
+  EXPECT_EQ(positions.size(), 1u) << "the only car keeps its place";
+  EXPECT_GT(engines.size(), 10u);
+  EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.

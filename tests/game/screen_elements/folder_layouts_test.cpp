@@ -75,7 +75,7 @@ TEST_F(FolderLayoutsTest, EachKindBuildsShowsItsValuesRunsAFrameAndIsDestroyed) 
     EXPECT_EQ(int32_t(l->mainMapCount), kind == 1 ? 0 : 1) << kind;
     EXPECT_EQ(int32_t(l->secondMapCount), 0) << kind;
     if (kind == 0) {
-      // 75 of 200 turns the digits' first sprite by 67.5 degrees.
+      // 75 of 8000 turns the digits' first sprite by 1.7 degrees.
       EXPECT_NE(float(At(layout, 0)->y[1]), 600.0f);
       EXPECT_NE(float(At(layout, 0)->x[0]), 1000.0f);
     }

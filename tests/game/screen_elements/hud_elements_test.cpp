@@ -212,12 +212,7 @@ class RaceInfoTest : public HudElementsTest {
       Claim(word, 4);
     }
     Claim(game::kEventKindTable, 4 * 13);
-    vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
-    Claim(game::kRecordBlockClassTable, 4 * 9);
-    Claim(game::kDataRegistryClassTable, 4);
-    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
-    game::WriteDataTableClassTables();
-    game::ConstructDataRegistry(game::kDataRegistry);
+    PrepareDataRegistry();
     for (const uint32_t routine : {game::kDrawTextByIdAddress, game::kDrawTextByIdScaledAddress,
                                    game::kDrawTextStringScaledAddress}) {
       const int floats = routine == game::kDrawTextByIdAddress ? 6 : 8;

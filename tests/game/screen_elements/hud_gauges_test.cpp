@@ -6,6 +6,7 @@
 
 #include "game/screen_elements/screen_layout.h"
 #include "race_hud_fixture.h"
+#include "table_blocks.h"
 
 namespace {
 
@@ -177,6 +178,57 @@ TEST_F(MeterItemTest, TheViewedCarsSpeedDigitAndWarningShowOnTheMeter) {
   game::UpdateMeterItem(hud_);
   EXPECT_EQ(ReadBE<uint8_t>(game::kMeterBlinkFlag), 1);
   EXPECT_EQ(ReadBE<uint8_t>(game::kGaugeBlinkFlag), 0);
+}
+
+// The viewed car's record in the car table, found by the car's name text in
+// the table's key column (column 0; the table's "key" column holds numbers),
+// gives the needle's range: a mark of 6500 on a full scale of 8000. The
+// needle is the meter's two-sprite bar (entries e + 3 and e + 4, 16 wide):
+// below the mark one sprite stretched to value / full, past it the second
+// sprite from the first's end, past the full scale held full. A car the
+// table has no record for keeps its needle.
+TEST_F(MeterItemTest, TheNeedleRunsOverTheRangeOfTheViewedCarsRecord) {
+  PrepareDataRegistry();
+  vk8test::TableBlockBuilder cars(game::kCarTableType, 0, 160);
+  cars.Column("name", game::kColumnText, 0)
+      .Column("key", game::kColumnInt32, 116)
+      .Column("mark", game::kColumnInt32, 144)
+      .Column("full", game::kColumnInt32, 152);
+  cars.Record({"car0", 100, 3000, 4000}).Record({"car1", 101, 6500, 8000});
+  const HeapBlock table = HeapCopy(cars.Build());
+  ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, table.address, table.size), 1u);
+  H()->meterItem = NewMeter(0);
+  H()->viewedCar = car_;
+  const int32_t lower = kMeterFirst + 3, upper = kMeterFirst + 4;
+  const float left = 20.0f * float(lower), upper_left = 20.0f * float(upper);
+  WriteBE<uint32_t>(car_ + 32, Name("car1"));
+  const struct {
+    float value;
+    uint32_t upper_shown;
+    float lower_right, upper_right;
+  } cases[] = {
+      {4000.0f, 0, left + 8.0f, 0},                         // half the scale, one sprite
+      {6500.0f, 0, left + 13.0f, 0},                        // at the mark: still one
+      {7200.0f, 1, left + 13.0f, upper_left + 14.4f},       // past it: the second from the first's end
+      {9000.0f, 1, left + 13.0f, upper_left + 16.0f},       // held at the full scale
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    WriteBE<float>(car_ + 668, c.value);
+    game::UpdateMeterItem(hud_);
+    EXPECT_EQ(W(upper)->visible, c.upper_shown);
+    EXPECT_FLOAT_EQ(W(lower)->x[1], c.lower_right);
+    if (c.upper_shown != 0) {
+      EXPECT_FLOAT_EQ(W(upper)->x[0], c.lower_right);
+      EXPECT_FLOAT_EQ(W(upper)->x[1], c.upper_right);
+    }
+  }
+  // A car without a record: the needle stays where the last one left it.
+  WriteBE<uint32_t>(car_ + 32, Name("car9"));
+  WriteBE<float>(car_ + 668, 1000.0f);
+  game::UpdateMeterItem(hud_);
+  EXPECT_EQ(W(upper)->visible, 1u);
+  EXPECT_FLOAT_EQ(W(lower)->x[1], left + 13.0f);
 }
 
 TEST_F(HudGaugesTest, TheSpriteSetIsAttachedToTheMainElementAndTheLatchCleared) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
+#include "game/data_tables/record_block.h"
 #include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
@@ -86,6 +89,16 @@ class RaceHudTest : public WidgetTest {
     Claim(game::kHudTextureIdsFirst, game::kHudTextureIdsEnd - game::kHudTextureIdsFirst);
     Claim(game::kGaugeBlinkFlag, 2);
     ASSERT_EQ(game::InitResourceMap(16), 1u);
+  }
+  // The data registry, empty, with the data table routines: record tables
+  // the test registers are the game's tables by their types.
+  void PrepareDataRegistry() {
+    vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
+    Claim(game::kRecordBlockClassTable, 4 * 9);
+    Claim(game::kDataRegistryClassTable, 4);
+    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
+    game::WriteDataTableClassTables();
+    game::ConstructDataRegistry(game::kDataRegistry);
   }
   // The lap panel's image data and counters; the row fall and out limits
   // (shared constants of other parts) 72 and 1.

@@ -23,6 +23,7 @@ struct SpriteFanRecord {
 static_assert(offsetof(SpriteFanRecord, n) == 16);
 static_assert(sizeof(SpriteFanRecord) == 20);
 
+// The race HUD's element builders call it PackDrawCommandWords.
 inline constexpr uint32_t kInitElementSpriteListAddress = 0x82178418;
 // Every game call of DrawHudSpriteGroups goes through the function table at
 // this address, where the host's HUD draw override stands.

@@ -35,6 +35,8 @@ static_assert(sizeof(FadeOverlay) == 28);
 inline constexpr uint32_t kDrawElementRectAddress = 0x820F8DF0;
 inline constexpr uint32_t kDrawElementIfVisibleAddress = 0x820F9288;
 inline constexpr uint32_t kSpriteGroupDrawStubAddress = 0x820F92C8;
+// The race HUD classes call these two StepElementAnimation and
+// UpdateElementFloats.
 inline constexpr uint32_t kStepFadeOverlayAddress = 0x820FDE18;
 inline constexpr uint32_t kStartFadeOverlayAddress = 0x820FDEA0;
 

@@ -234,7 +234,7 @@ inline constexpr uint32_t kHudWidgetImageDataEnd = kHudWidgetImageData + 0xD0;
 inline constexpr uint32_t kMapWidgetClassTable = 0x82002E64;
 
 inline constexpr uint32_t kInitMapWidgetAddress = 0x820FA8E8;
-inline constexpr uint32_t kPlaceMapMarkerAddress = 0x820FAA08;
+inline constexpr uint32_t kPlaceMapMarkerAddress = 0x820FAA08;  // the race HUD classes' SetupElementQuads
 inline constexpr uint32_t kSetEntryRectByIndexAddress = 0x820FABC0;
 inline constexpr uint32_t kSetIconVisibleAddress = 0x820FABE0;
 inline constexpr uint32_t kInitElementQuadsAAddress = 0x820FAD60;
@@ -258,11 +258,11 @@ inline constexpr uint32_t kAttachFixedRectWidgetAddress = 0x820FCC18;
 inline constexpr uint32_t kSetDigitPairRectsAddress = 0x820FCC70;
 inline constexpr uint32_t kSetEntryRectFromIndexAddress = 0x820FCCF0;
 inline constexpr uint32_t kSetupEntryRectsAddress = 0x820FCD68;
-inline constexpr uint32_t kSetIndicatorARectAddress = 0x820FCE00;
+inline constexpr uint32_t kSetIndicatorARectAddress = 0x820FCE00;  // the race HUD's SetEntryRectByBit
 inline constexpr uint32_t kSetDigitEntryRectAddress = 0x820FCE30;
 inline constexpr uint32_t kSetIndicatorCVisibleAddress = 0x820FCE60;
 inline constexpr uint32_t kSetIndicatorBRectAddress = 0x820FCE98;
-inline constexpr uint32_t kSetIndicatorBVisibleAddress = 0x820FCEB8;
+inline constexpr uint32_t kSetIndicatorBVisibleAddress = 0x820FCEB8;  // the race HUD's SetItemEntryShowByteC
 inline constexpr uint32_t kSetEntryHighlightAddress = 0x820FCEF0;
 inline constexpr uint32_t kTransformElementQuadsAddress = 0x820FCFA0;
 inline constexpr uint32_t kAttachHiddenEntryWidgetAddress = 0x820FD1E0;
@@ -271,18 +271,18 @@ inline constexpr uint32_t kSetFourEntriesVisibleAddress = 0x820FD358;
 inline constexpr uint32_t kSetEntryFieldFromTableAddress = 0x820FD5F8;
 inline constexpr uint32_t kSetEntryRectFromTableBAddress = 0x820FD638;
 inline constexpr uint32_t kSetEntryRectClampedAddress = 0x820FD660;
-inline constexpr uint32_t kSetTwoEntriesHiddenAddress = 0x820FD7C0;
+inline constexpr uint32_t kSetTwoEntriesHiddenAddress = 0x820FD7C0;  // the race HUD's SetItemEntryPairShowByte
 inline constexpr uint32_t kInitElementQuadsBAddress = 0x820FD898;
 inline constexpr uint32_t kAnimateElementQuadsAddress = 0x820FD958;
 inline constexpr uint32_t kStepElementBlinkAddress = 0x820FDAA8;
 inline constexpr uint32_t kAnimateElementTransformAddress = 0x820FDB28;
 inline constexpr uint32_t kDrawElementSpritesAddress = 0x820FDD78;
 inline constexpr uint32_t kAttachMapWidgetAddress = 0x820FE5D8;
-inline constexpr uint32_t kAttachNumberBarWidgetAddress = 0x820FEB70;
+inline constexpr uint32_t kAttachNumberBarWidgetAddress = 0x820FEB70;  // the race HUD's CreateElementEntries
 inline constexpr uint32_t kInitEntryQuadFromTableAddress = 0x820FC858;
 inline constexpr uint32_t kMoveItemEntryQuadAddress = 0x820FC8B0;
 inline constexpr uint32_t kLayoutElementRowsAddress = 0x820FC990;
-inline constexpr uint32_t kAttachCountPanelWidgetAddress = 0x820FEC40;
+inline constexpr uint32_t kAttachCountPanelWidgetAddress = 0x820FEC40;  // the race HUD's SetupElementEntries
 
 // --- Time and digit displays -----------------------------------------------------------
 
