@@ -17,7 +17,6 @@
 
 namespace {
 
-using rex::graphics::IndexedDraw;
 using vk8test::GeometryBlock;
 using vk8test::ModelFile;
 using vk8test::ModelFilePart;
@@ -27,24 +26,7 @@ constexpr uint32_t kInstance = 0x40060000, kShade = 0x40061000, kTarget = 0x4006
 constexpr uint32_t kRecord = 0x40064000;
 
 // Four parts; part k draws 3(k + 1) indices, which tells the draws apart.
-GeometryBlock FourParts() {
-  GeometryBlock g;
-  g.materials = {vk8test::GeometryMaterial{}};
-  vk8test::GeometryStream stream;
-  stream.format = 0x00100001;
-  stream.vertex_count = 3;
-  stream.words.assign(15, 0x3F800000);
-  g.streams = {stream};
-  for (uint32_t k = 0; k < 4; ++k) {
-    vk8test::GeometryPart p;
-    p.first_index_slot = k;
-    g.parts.push_back(p);
-    std::vector<uint16_t> list;
-    for (uint32_t i = 0; i < k + 1; ++i) list.insert(list.end(), {0, 1, 2});
-    g.index_lists.push_back(list);
-  }
-  return g;
-}
+GeometryBlock FourParts() { return vk8test::CountedPartsGeometry(4); }
 
 class ModelInstanceTest : public vk8test::MeshTest {
  protected:
@@ -82,13 +64,7 @@ class ModelInstanceTest : public vk8test::MeshTest {
     game::CreateModelDrawObjects(kRecord);
   }
   // The parts drawn since the last call, by their index counts.
-  std::vector<uint32_t> DrawnParts() {
-    const std::vector<IndexedDraw> draws = Recorded<IndexedDraw>();
-    std::vector<uint32_t> parts;
-    for (std::size_t i = seen_; i < draws.size(); ++i) parts.push_back(draws[i].index_count / 3 - 1);
-    seen_ = draws.size();
-    return parts;
-  }
+  std::vector<uint32_t> DrawnParts() { return CountedPartsDrawn(seen_); }
 
  private:
   std::size_t seen_ = 0;
