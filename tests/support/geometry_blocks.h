@@ -197,9 +197,9 @@ inline GeometryBlock SampleGeometryBlock() {
   return g;
 }
 
-// `count` parts over one three-vertex stream; part k draws 3(k + 1)
-// indices, which tells recorded draws apart.
-inline GeometryBlock CountedPartsGeometry(uint32_t count) {
+// Four parts over one three-vertex stream; part k draws 3(k + 1) indices,
+// which tells the draws apart.
+inline GeometryBlock FourPartGeometry() {
   GeometryBlock g;
   g.materials = {GeometryMaterial{}};
   GeometryStream stream;
@@ -207,7 +207,7 @@ inline GeometryBlock CountedPartsGeometry(uint32_t count) {
   stream.vertex_count = 3;
   stream.words.assign(15, 0x3F800000);
   g.streams = {stream};
-  for (uint32_t k = 0; k < count; ++k) {
+  for (uint32_t k = 0; k < 4; ++k) {
     GeometryPart p;
     p.first_index_slot = k;
     g.parts.push_back(p);

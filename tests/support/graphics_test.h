@@ -88,7 +88,7 @@ class GraphicsTest : public GuestMemoryTest {
   }
   // The parts drawn since `seen` (which moves past them) by their index
   // counts, for geometry whose part k draws 3(k + 1) indices
-  // (CountedPartsGeometry).
+  // (FourPartGeometry).
   std::vector<uint32_t> CountedPartsDrawn(std::size_t& seen) const {
     const auto draws = Recorded<rex::graphics::IndexedDraw>();
     std::vector<uint32_t> parts;

@@ -25,8 +25,7 @@ using vk8test::ModelFileSlot;
 constexpr uint32_t kInstance = 0x40060000, kShade = 0x40061000, kTarget = 0x40062000, kPart = 0x40063000;
 constexpr uint32_t kRecord = 0x40064000;
 
-// Four parts; part k draws 3(k + 1) indices, which tells the draws apart.
-GeometryBlock FourParts() { return vk8test::CountedPartsGeometry(4); }
+GeometryBlock FourParts() { return vk8test::FourPartGeometry(); }
 
 class ModelInstanceTest : public vk8test::MeshTest {
  protected:

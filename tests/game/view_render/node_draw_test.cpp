@@ -32,7 +32,7 @@ constexpr uint32_t kContext = 0x40513000, kDrawState = 0x40514000;
 // part k draws 3(k + 1) indices, which tells the draws apart. Slot 0 has
 // three parts of its own, which the node draw must not reach.
 std::vector<uint8_t> DescriptionBytes() {
-  const vk8test::GeometryBlock g = vk8test::CountedPartsGeometry(3);
+  const vk8test::GeometryBlock g = vk8test::FourPartGeometry();
   vk8test::ModelFile f;
   f.kind = 0;
   vk8test::ModelFileSlot element;
