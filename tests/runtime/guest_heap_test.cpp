@@ -94,6 +94,13 @@ TEST_F(GuestHeapTest, InjectedFailuresComeFirst) {
   EXPECT_EQ(heap.Allocate(16), 0u);
   EXPECT_EQ(heap.Allocate(16), 0u);
   EXPECT_NE(heap.Allocate(16), 0u);
+
+  // A refused size fails once, and only a request of exactly that size.
+  heap.FailNextAllocationOfSizeForTesting(40);
+  EXPECT_NE(heap.Allocate(48), 0u);
+  EXPECT_NE(heap.Allocate(32), 0u);
+  EXPECT_EQ(heap.Allocate(40), 0u);
+  EXPECT_NE(heap.Allocate(40), 0u);
 }
 
 // Many threads allocating, writing, checking and freeing: on a heap of our

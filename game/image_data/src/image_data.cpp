@@ -141,7 +141,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},
     {&WriteSkyImageData, kSkyImageData, kSkyImageDataEnd},
     {&WriteRaceImageData, kRaceConstants, kRaceImageDataEnd},
-    {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesImageDataEnd},
+    {&WriteRaceModesImageData, kRaceModesConstants, kRaceModesConstantsEnd},
     {&WriteCameraImageData, kCameraImageData, kCameraImageDataEnd},
     {&WriteChaseCameraImageData, kChaseCameraConstants, kChaseCameraConstantsEnd},
     {&WriteChaseCameraSettings, kChaseSecondPitch, kChaseSecondPitch + 4},

@@ -13,7 +13,21 @@ uint32_t OnlineManagerGet100(uint32_t manager) { return Load<uint32_t>(manager +
 
 namespace {
 StandInOnce g_leave_note;
+StandInOnce g_result_note;
 }  // namespace
+
+OnlineResultCalls& OnlineResultCallCounts() {
+  static OnlineResultCalls calls;
+  return calls;
+}
+void ProcessPlayerRecordsForRace(uint32_t) {
+  g_result_note.Log("Online manager", "the race results are not handed to the peers: no session");
+  ++OnlineResultCallCounts().results;
+}
+void SendMessageToPeers(uint32_t) {
+  g_result_note.Log("Online manager", "the race results are not handed to the peers: no session");
+  ++OnlineResultCallCounts().sends;
+}
 
 OnlineLeaveCalls& OnlineLeaveCallCounts() {
   static OnlineLeaveCalls calls;
@@ -40,6 +54,9 @@ uint32_t PlayerRecordGet80(uint32_t record) { return Load<uint32_t>(record + kPl
 float PlayerNetStateGetF40(uint32_t record) { return Load<float>(record + kPlayerNetStateXOffset); }
 float PlayerNetStateGetF44(uint32_t record) { return Load<float>(record + kPlayerNetStateZOffset); }
 uint32_t PlayerRecordGet84(uint32_t record) { return Load<uint32_t>(record + kPlayerRecordRoleOffset); }
+void PlayerRecordSet80(uint32_t record, uint32_t value) { Store<uint32_t>(record + kPlayerRecordStateOffset, value); }
+void PlayerNetStateSet32(uint32_t record, int32_t value) { Store<int32_t>(record + kPlayerNetStateTimeOffset, value); }
+void PlayerNetStateSet36(uint32_t record, int32_t value) { Store<int32_t>(record + kPlayerNetStateResultOffset, value); }
 void PlayerNetStateSetF40(uint32_t record, float x) { Store<float>(record + kPlayerNetStateXOffset, x); }
 void PlayerNetStateSetF44(uint32_t record, float z) { Store<float>(record + kPlayerNetStateZOffset, z); }
 int32_t ProcessNetplayerRecords(uint32_t manager) {

@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t kPeerRecordObjectSize = 64;
 
 StandInOnce g_peer_note;
+StandInOnce g_screen_peer_note;
+int g_screen_peer_reads = 0;
 
 }  // namespace
 
@@ -23,5 +25,13 @@ void ReadPeerRecordsA(uint32_t object, int32_t flag) {
   (void)object, (void)flag;
   g_peer_note.Log("Online screens", "the peer records are not re-read");
 }
+
+void ReadPeerRecordsB(uint32_t screen) {
+  (void)screen;
+  g_screen_peer_note.Log("Online screens", "the screen's peer table is not refreshed");
+  ++g_screen_peer_reads;
+}
+
+int ReadPeerRecordsBCalls() { return g_screen_peer_reads; }
 
 }  // namespace game

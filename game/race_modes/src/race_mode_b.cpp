@@ -48,10 +48,6 @@ constexpr int32_t kHeaderCategory = 10;
 constexpr uint32_t kSettingsCupIndex = 680;
 constexpr int32_t kMaxPublished = 16;
 
-// Car words: the place and lap-time displays the HUD reads, the flag word
-// and the event word.
-constexpr uint32_t kCarLapDisplay = 724;
-constexpr uint32_t kCarLapIndex = 736;
 
 // The award tables: 30 rows of five races.
 constexpr int32_t kAwardRows = 30;

@@ -1,6 +1,7 @@
 #include "game/race_modes/race_mode_d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 

@@ -22,6 +22,7 @@ constexpr ClassSlot kBaseSlots[] = {MakeClassSlot<&DeleteRaceMode>()};
 
 void WriteRaceModesClassTables() {
   std::memset(GuestToHost(kRaceModeClassTable), 0, kRaceModesRoutineTablesEnd - kRaceModeClassTable);
+  std::memset(GuestToHost(kRaceModeCClassTable), 0, kRaceModesImageDataEnd - kRaceModeCClassTable);
   WriteClassTable(kRaceModeClassTable, kBaseSlots);
   WriteRaceModeClassTables();
 }
@@ -50,6 +51,8 @@ void WriteRaceModesImageData() {
   // Race mode D's car value: the car word as it is.
   Store<float>(kRaceDCarValueScale, 1.0f);
   Store<float>(kRaceDCarValueOffset, 0.0f);
+  // Race mode C's reported distance: course points as they are.
+  Store<float>(kRaceCReportedDistanceScale, 1.0f);
 }
 
 void RegisterRaceModesRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kBaseSlots); }

@@ -124,6 +124,8 @@ uint32_t GuestHeap::Allocate(uint32_t size, uint32_t alignment, uint32_t highest
   while (pending != 0 && !fail_next_.compare_exchange_weak(pending, pending - 1)) {
   }
   if (pending != 0) return 0;
+  uint32_t refused = fail_size_.load(std::memory_order_relaxed);
+  if (refused != 0 && refused == size && fail_size_.compare_exchange_strong(refused, 0)) return 0;
 
   if (alignment < kGranule) alignment = kGranule;
   if ((alignment & (alignment - 1)) != 0) return 0;
@@ -412,6 +414,7 @@ uint64_t GuestHeap::BytesInUse() const {
 void GuestHeap::ResetForTesting() {
   std::lock_guard lock(mutex_);
   fail_next_.store(0);
+  fail_size_.store(0);
   if (high_water_ != 0) {
     const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
     uint8_t* start = GuestToHost(InitializeGuestMemory(), base_);

@@ -17,6 +17,7 @@
 #include "game/race/race_manager.h"
 #include "game/race/race_scene.h"
 #include "game/race/race_start.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
 #include "race_test.h"
@@ -110,11 +111,11 @@ TEST_F(RaceClassSetups, ClassAChoosesItsMainViewInTheSpecialPresentation) {
     int32_t phase, controlling, main_view, views;
     int32_t view0_layer, view1_layer, options8;
   } const cases[] = {
-      // One view on screen: the main view on the full screen (layer 0), the
-      // other on none; the ordinary race's split views on slots 1 and 2.
-      {1, -1, 0, -1, -1, 1, 0, -1, 77},
-      {1, 1, 3, 1, 1, 1, -1, 0, 1},
-      {1, 0, 3, 0, 0, 1, 0, -1, 0},
+      // The view kinds: the main view's 1 (the render view's first camera
+      // slot, the one a one-view race draws), the other's 2.
+      {1, -1, 0, -1, -1, 1, 1, 2, 77},
+      {1, 1, 3, 1, 1, 1, 2, 1, 1},
+      {1, 0, 3, 0, 0, 1, 1, 2, 0},
       {0, 1, 1, -1, 0, 3, 1, 2, 77},
   };
   for (const Case& k : cases) {
@@ -177,11 +178,11 @@ TEST_F(RaceClassSetups, EachClassFillsItsDescriptionFields) {
     SCOPED_TRACE(k.kind);
     const uint32_t controller = SetUpRace(k.kind);
     const RaceDescription& r = D();
-    // The views' render layers: class A's split views on slots 1 and 2, the
-    // one view of the other classes (and its second view) on the full screen.
+    // The view kinds: class A's two players' views 1 and 2; the other
+    // classes' view and its second view both 1 (the first camera slot).
     const uint32_t views = C(controller).views;
-    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewLayerOffset), k.a ? 1 : 0);
-    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewSize + kRaceViewLayerOffset), k.a ? 2 : 0);
+    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewLayerOffset), 1);
+    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewSize + kRaceViewLayerOffset), k.a ? 2 : 1);
     EXPECT_EQ(r.laps, 4);
     EXPECT_EQ(r.word760, 20u);
     EXPECT_EQ(r.manager, C(controller).manager);
@@ -300,6 +301,28 @@ TEST_F(RaceClassSetups, WithoutAnOverlayElementNothingIsStarted) {
   EXPECT_TRUE(overlay_starts_.empty());
   EXPECT_EQ(C(controller).overlay, 0u);
   EndRace(controller);
+}
+
+TEST_F(RaceClassSetups, ARaceModeThatCannotBeAllocatedEndsTheRaceAtItsFirstUpdate) {
+  struct Case {
+    uint32_t kind, mode_size;
+  } const cases[] = {{3, kRaceModeSizeA}, {0, kRaceModeSizeB}, {4, kRaceModeSizeC}, {2, kRaceModeSizeD}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    vk8test::LogCapture log;
+    rex::memory::GeneralHeap().FailNextAllocationOfSizeForTesting(k.mode_size);
+    const uint32_t controller = SetUpRace(k.kind);
+    rex::memory::GeneralHeap().FailNextAllocationOfSizeForTesting(0);
+    EXPECT_EQ(C(controller).raceMode, 0u);
+    EXPECT_EQ(C(controller).phase, 0) << "the start phase";
+    EXPECT_TRUE(log.Contains("the race mode could not be allocated; the race ends"));
+    // The rest of the set-up went on: the overlay element is started.
+    EXPECT_EQ(overlay_starts_.back(), kOverlay);
+    EXPECT_NE(CallGuest<int32_t>(VirtualRoutine(controller, kRaceControllerUpdateSlot), controller), 0)
+        << "the first update ends the race";
+    CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
+    EXPECT_EQ(LiveBlocks(), blocks_) << "every block the set-up allocated is freed";
+  }
 }
 
 // ---- The race scene's set-up --------------------------------------------------

@@ -77,6 +77,9 @@ class GuestHeap {
 
   // The next `count` calls of Allocate fail.
   void FailNextAllocationsForTesting(uint32_t count) { fail_next_.store(count); }
+  // The next call of Allocate asking for exactly `size` bytes fails (0: none),
+  // for a test that refuses one block among the many a routine allocates.
+  void FailNextAllocationOfSizeForTesting(uint32_t size) { fail_size_.store(size); }
   // Forgets every block and gives the used pages back, so that the whole
   // region reads as zero again.
   void ResetForTesting();
@@ -127,6 +130,7 @@ class GuestHeap {
   uint64_t block_bytes_ = 0;
   uint64_t high_water_ = 0;  // end of the highest block ever handed out, from base
   std::atomic<uint32_t> fail_next_{0};
+  std::atomic<uint32_t> fail_size_{0};
 };
 
 GuestHeap& GeneralHeap();

@@ -44,9 +44,21 @@ struct RaceMusicPlayer {
   be<uint32_t> discJockey;  // an owned VoiceLinePlayer
 };
 static_assert(sizeof(RaceMusicPlayer) == 76);
+static_assert(offsetof(RaceMusicPlayer, state) == 4);
+static_assert(offsetof(RaceMusicPlayer, countdown) == 12);
+static_assert(offsetof(RaceMusicPlayer, trackCount) == 16);
+static_assert(offsetof(RaceMusicPlayer, groupSizes) == 24);
+static_assert(offsetof(RaceMusicPlayer, trackKeys) == 32);
+static_assert(offsetof(RaceMusicPlayer, shuffleOrder) == 40);
 static_assert(offsetof(RaceMusicPlayer, currentGroup) == 44);
+static_assert(offsetof(RaceMusicPlayer, orderPosition) == 52);
 static_assert(offsetof(RaceMusicPlayer, groupShuffle) == 56);
+static_assert(offsetof(RaceMusicPlayer, repeat) == 57);
+static_assert(offsetof(RaceMusicPlayer, muted) == 58);
+static_assert(offsetof(RaceMusicPlayer, shuffleAll) == 59);
 static_assert(offsetof(RaceMusicPlayer, remainingMs) == 60);
+static_assert(offsetof(RaceMusicPlayer, musicLevel) == 64);
+static_assert(offsetof(RaceMusicPlayer, trackTable) == 68);
 static_assert(offsetof(RaceMusicPlayer, discJockey) == 72);
 
 // The music-track table's type in the data registry and a record's words.

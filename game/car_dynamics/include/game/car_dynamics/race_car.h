@@ -461,7 +461,10 @@ struct RaceCar {
   CarBody body;
   CarViewRecord view;
   be<uint32_t> zoneRecord;              // the car's CourseZoneRecord
-  uint8_t dataBlockA[0x8C];             // the opponents' data blocks
+  // The opponents' driving records, filled at the race start: block A is the
+  // lane choice's LaneChoiceState (140 bytes), block B the DriverProfile
+  // (112 bytes and 4 unused).
+  uint8_t dataBlockA[0x8C];
   uint8_t dataBlockB[0x74];
   be<uint32_t> spec;                    // the car's CarSpecEntry
   uint8_t unusedF14[4];
@@ -583,7 +586,7 @@ struct RaceCar {
   be<float> seatOffset[3];              // added to the position when the car is seated
   uint8_t unused1E24[0x0C];
   // Words whose meaning depends on the class.
-  be<uint32_t> classWord;               // player: controller record; opponent: line table
+  be<uint32_t> classWord;               // player: controller record; opponent: its RacingLineTable
   be<int32_t> autoDrive;                // nonzero lets the automatic driver write the controls
   be<int32_t> classWordB;
   uint8_t unused1E3C[4];

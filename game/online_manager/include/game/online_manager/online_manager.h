@@ -39,6 +39,11 @@ inline constexpr uint32_t kPlayerStateRacing = 7;
 inline constexpr int32_t kStampNothing = -1;
 inline constexpr int32_t kStampDropped = -2;
 inline constexpr int32_t kStampGone = -3;
+// A PlayerNetState's race state (+4: 2 or 8 racing, 3 finished, 5 retired,
+// 0 race over), reported time and reported result.
+inline constexpr uint32_t kPlayerNetStateRaceStateOffset = 4;
+inline constexpr uint32_t kPlayerNetStateTimeOffset = 32;
+inline constexpr uint32_t kPlayerNetStateResultOffset = 36;
 inline constexpr uint32_t kPlayerNetStateXOffset = 40;
 inline constexpr uint32_t kPlayerNetStateZOffset = 44;
 
@@ -83,6 +88,10 @@ uint32_t OnlineManagerMember1244(uint32_t manager);
 uint64_t PlayerRecordGet48(uint32_t record);
 uint32_t PlayerRecordGet80(uint32_t record);
 uint32_t PlayerRecordGet84(uint32_t record);
+void PlayerRecordSet80(uint32_t record, uint32_t value);
+// The reported time (+32) and result (+36) of a PlayerNetState.
+void PlayerNetStateSet32(uint32_t record, int32_t value);
+void PlayerNetStateSet36(uint32_t record, int32_t value);
 float PlayerNetStateGetF40(uint32_t record);
 float PlayerNetStateGetF44(uint32_t record);
 void PlayerNetStateSetF40(uint32_t record, float x);
@@ -91,6 +100,17 @@ void PlayerNetStateSetF44(uint32_t record, float z);
 // 1 (the race step sends only then). The session code is not built yet: no
 // credit changes here.
 int32_t ProcessNetplayerRecords(uint32_t manager);
+// The end of an online race on the session host: the players' results from
+// the standings (ProcessPlayerRecordsForRace), then the status message to
+// every peer (SendMessageToPeers). The session code is not built yet: both
+// only count their calls (logged once).
+void ProcessPlayerRecordsForRace(uint32_t manager);
+void SendMessageToPeers(uint32_t manager);
+struct OnlineResultCalls {
+  int results = 0;
+  int sends = 0;
+};
+OnlineResultCalls& OnlineResultCallCounts();
 // Stores the value in word +56 of the object (also the scene nodes' mode word).
 void OnlineManagerSet56(uint32_t object, uint32_t value);
 

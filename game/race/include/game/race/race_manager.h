@@ -42,7 +42,7 @@ struct RaceManager {
   be<uint32_t> stepDuration;
   be<int32_t> catchUpLevel;
   uint8_t unused320[4];
-  be<uint32_t> racingLineTable;    // the course's, for the opponents
+  be<uint32_t> racingLineTable;    // the course's RacingLineTable, for the opponents
   be<uint32_t> nameBlock;          // the opponents' named tables
   be<uint32_t> driverTableBlock;   // the opponents' driver table
   be<uint32_t> controlsLock;

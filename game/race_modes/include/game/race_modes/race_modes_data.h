@@ -71,8 +71,18 @@ inline constexpr uint32_t kLapSpeedUnitFactor = kRaceModesConstants + 0x14;
 // K1 - K2.
 inline constexpr uint32_t kRaceDCarValueScale = kRaceModesConstants + 0x18;
 inline constexpr uint32_t kRaceDCarValueOffset = kRaceModesConstants + 0x1C;
-inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesConstants + 0x20;
+// Race mode C's K2: the scale from the local car's course distance to the
+// integer distance of a retired player's net-state report.
+inline constexpr uint32_t kRaceCReportedDistanceScale = kRaceModesConstants + 0x20;
+inline constexpr uint32_t kRaceModesConstantsEnd = kRaceModesConstants + 0x40;
+// Class C's class table, the class table of its SessionEventListener part
+// and RaceCPhaseTable (seven 8-byte entries {handler, offset 0}).
+inline constexpr uint32_t kRaceModeCClassTable = kRaceModesImageData + 0x140;
+inline constexpr uint32_t kRaceCListenerTable = kRaceModesImageData + 0x160;
+inline constexpr uint32_t kRaceCPhaseTable = kRaceModesImageData + 0x180;
+inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesImageData + 0x1C0;
 static_assert(kRaceModesRoutineTablesEnd <= kRaceModesConstants);
+static_assert(kRaceModesConstantsEnd <= kRaceModeCClassTable);
 // The block's second half is the screen elements' image data.
 static_assert(kRaceModesImageDataEnd <= kRaceModesImageData + kImageDataBlockSize / 2);
 
