@@ -86,6 +86,16 @@ class GraphicsTest : public GuestMemoryTest {
     }
     return found;
   }
+  // The parts drawn since `seen` (which moves past them) by their index
+  // counts, for geometry whose part k draws 3(k + 1) indices
+  // (FourPartGeometry).
+  std::vector<uint32_t> CountedPartsDrawn(std::size_t& seen) const {
+    const auto draws = Recorded<rex::graphics::IndexedDraw>();
+    std::vector<uint32_t> parts;
+    for (std::size_t i = seen; i < draws.size(); ++i) parts.push_back(draws[i].index_count / 3 - 1);
+    seen = draws.size();
+    return parts;
+  }
   // The state changes recorded since a mark, in call order: render state n
   // as {n, value}, sampler state n of sampler s as {SamplerStateKey(s, n),
   // value}.

@@ -155,13 +155,35 @@ void StepPartAnimatorB(uint32_t animator, uint32_t record) {
 }
 
 void StepDelayedFade(uint32_t animator, uint32_t first, uint32_t second) {
-  const uint32_t channels = Load<uint16_t>(animator + 24);
-  const bool on = ((first | second) & channels) != 0;
-  Animator(animator)->on = on ? 1 : 0;
-  CountAndFade(animator);
-  if (Animator(animator)->classTable == PartAnimatorBClassTable()) {
-    GuestRef<PartAnimatorB>(animator)->state = on ? int16_t(first - 1) : int16_t(0);
+  auto x = Animator(animator);
+  const uint32_t mask = Load<uint16_t>(animator + 24);
+  // The state's bit is taken by a shift of its low six bits: 32 to 63 shift
+  // the mask out, so those states count as inactive.
+  const uint32_t shift = first & 63;
+  const bool active = shift < 32 && ((mask >> shift) & 1) != 0;
+  const float rate = x->step;
+  const auto fall = [&] {
+    const float v = float(x->value) - rate;
+    x->value = v >= 0.0f ? v : D(kAnimatorLowerClamp);
+  };
+  int16_t state = 0;
+  if (!active) {
+    x->counter = 0;
+    fall();
+  } else {
+    const int32_t n = int32_t(x->counter) + 1;
+    x->counter = n;
+    // The end (delay plus ramp length, or the linked group's longest).
+    const uint32_t end = uint16_t(x->cap);
+    if (uint16_t(second) >= end && n > int32_t(uint16_t(x->delay))) {
+      const float v = float(x->value) + rate;
+      x->value = v - F(kImageOne) >= 0.0f ? D(kAnimatorUpperClamp) : v;
+    } else {
+      fall();
+    }
+    state = int16_t(first - 1);
   }
+  if (x->classTable == PartAnimatorBClassTable()) GuestRef<PartAnimatorB>(animator)->state = state;
 }
 
 uint32_t DeletePartAnimatorA(uint32_t animator, uint32_t flags) {

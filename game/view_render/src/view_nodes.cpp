@@ -478,7 +478,7 @@ void StepNodeAnimatorsByFlag(uint32_t node) {
   CallNodeAnimator(n->ownedAnimator, slot);
   StepFlickerAnimator(node + 8296, n->partParams[2]);
   const uint32_t animator2 = node + 8288;
-  const int32_t input = n->mode > 0 ? int32_t(uint16_t(n->partCount)) : -1;
+  const int32_t input = int8_t(n->mode) > 0 ? int32_t(uint16_t(n->partCount)) : -1;
   CallGuest(VirtualRoutine(animator2, kNodeAnimatorStepASlot), animator2, uint32_t(input));
 }
 

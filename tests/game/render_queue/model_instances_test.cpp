@@ -17,7 +17,6 @@
 
 namespace {
 
-using rex::graphics::IndexedDraw;
 using vk8test::GeometryBlock;
 using vk8test::ModelFile;
 using vk8test::ModelFilePart;
@@ -64,13 +63,7 @@ class ModelInstanceTest : public vk8test::MeshTest {
     game::CreateModelDrawObjects(kRecord);
   }
   // The parts drawn since the last call, by their index counts.
-  std::vector<uint32_t> DrawnParts() {
-    const std::vector<IndexedDraw> draws = Recorded<IndexedDraw>();
-    std::vector<uint32_t> parts;
-    for (std::size_t i = seen_; i < draws.size(); ++i) parts.push_back(draws[i].index_count / 3 - 1);
-    seen_ = draws.size();
-    return parts;
-  }
+  std::vector<uint32_t> DrawnParts() { return CountedPartsDrawn(seen_); }
 
  private:
   std::size_t seen_ = 0;

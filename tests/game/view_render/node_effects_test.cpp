@@ -362,4 +362,41 @@ TEST_F(NodeEffectsTest, SpritesDrawWhileTheirChannelStaysAtTheThreshold) {
   EXPECT_FALSE(game::PrepareNodeSprite(item, half, request)) << "no matrix 60";
 }
 
+
+// Each stop acts on its own run state only: ending the continuous effect
+// leaves two running effects alone, stopping the two effects leaves a
+// continuous one alone. A stopped set stepped without a burst neither counts
+// nor wraps, so an entry's continuous effect runs on.
+TEST_F(NodeEffectsTest, EachStopActsOnItsOwnRunStateOnly) {
+  const uint32_t e = kScratch + 0x200;
+  struct Case {
+    const char* stop;
+    void (*step)(uint32_t);
+    uint8_t state, after;
+  };
+  const Case cases[] = {{"end continuous", &game::StopEmitterEffectA, 0, 0},
+                        {"end continuous", &game::StopEmitterEffectA, 1, 0},
+                        {"end continuous", &game::StopEmitterEffectA, 2, 2},
+                        {"stop two", &game::StopEmitterRandomEffect, 0, 0},
+                        {"stop two", &game::StopEmitterRandomEffect, 1, 1},
+                        {"stop two", &game::StopEmitterRandomEffect, 2, 0}};
+  for (const Case& c : cases) {
+    std::memset(rex::GuestToHost(e), 0, sizeof(game::NodeEmitter));
+    WriteBE<uint8_t>(e + 43, c.state);
+    c.step(e);
+    EXPECT_EQ(ReadBE<uint8_t>(e + 43), c.after) << c.stop << " from " << int(c.state);
+  }
+  const uint32_t file = Definition(0);
+  const uint32_t node = MakeNode(file);
+  auto set = rex::GuestRef<game::NodeEmitterSet>(node + 8344);
+  const uint32_t e0 = set->emitters;
+  WriteBE<uint8_t>(e0 + 43, 1);
+  for (int frame = 0; frame < 20; ++frame) {
+    game::StepNodeEmitters(node + 8344, game::NodeWriteHalf(node), 0, 0, 1);
+    ASSERT_EQ(set->counter, 0) << frame;
+    ASSERT_EQ(ReadBE<uint8_t>(e0 + 43), 1) << "no wrap ends it, frame " << frame;
+  }
+  WriteBE<uint8_t>(e0 + 43, 0);
+  Finish(file);
+}
 }  // namespace

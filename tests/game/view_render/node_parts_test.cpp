@@ -295,6 +295,34 @@ TEST_F(PartTableTest, PartsComeBeforeThePartsThatHangFromThem) {
   EXPECT_EQ(rex::memory::GeneralHeap().BytesInUse(), before) << "parts, animators and array freed";
 }
 
+// The order edge cases as a table: an empty table gives an empty set;
+// parts of matrix 0 keep their record order, even after a part that hangs
+// from matrix 0; a part goes before the first earlier part hanging from it.
+TEST_F(PartTableTest, TheOrderKeepsMatrixZeroInRecordOrderAndParentsFirst) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<uint16_t, 3>> parts;  // matrix, parent, byte 4
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"no records", {}, {}},
+      {"matrix 0 throughout", {{0, 0, 4}, {0, 0, 0}, {0, 0, 1}}, {0, 1, 2}},
+      {"matrix 0 after a part hanging from 0", {{5, 0, 4}, {0, 0, 4}}, {0, 1}},
+      {"a parent after its child", {{6, 5, 4}, {5, 0, 4}}, {1, 0}},
+      {"before the first of two children", {{7, 5, 4}, {8, 5, 4}, {5, 0, 4}}, {2, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    const uint32_t table = Table(c.parts);
+    game::CreateNodeParts(kList, table, block_);
+    EXPECT_EQ(Order(), c.order) << c.what;
+    if (c.parts.empty()) {
+      EXPECT_EQ(ReadBE<uint32_t>(kList + 4), 0u) << "no array for an empty table";
+    }
+    game::ReleaseNodeParts(kList);
+    console::OperatorDelete(block_);
+  }
+}
+
 TEST_F(PartTableTest, TriggerGroupsShareTheirLongestLength) {
   // Two type 2 parts (same descriptor) of lengths 1 and 3, delay 2: cap 5.
   const uint32_t table = Table({{1, 0, 2}, {2, 0, 2}, {3, 0, 1}});
@@ -430,9 +458,10 @@ TEST_F(NodePartsTest, WaveBlocksAdvanceTheirAnglesAndSumTheirWaves) {
 }
 
 // The spin step: the animator stepped with the frame state record (group
-// value at +8), its state k choosing channel rate k (0.5, 1, 1.5; a state
-// past 2 takes rate 0), angle += rate x phase + base rate 0.25, wrapped.
-// Length 2 and delay 0: one active step gives phase 0.5.
+// value s at +8, limit at +10), its state k = s - 1 choosing channel rate k
+// (0.5, 1, 1.5), angle += rate x phase + base rate 0.25, wrapped. Length 2
+// and delay 0: one active step gives phase 0.5; an inactive one phase 0 and
+// state 0.
 TEST_F(NodePartsTest, SpinPartsTurnByTheRateOfTheirAnimatorsState) {
   struct Case {
     uint32_t group;
@@ -440,10 +469,10 @@ TEST_F(NodePartsTest, SpinPartsTurnByTheRateOfTheirAnimatorsState) {
     float angle;
   };
   const Case cases[] = {
+      {1, 0.0f, 0.5f * 0.5f + 0.25f},  // state 0
       {2, 0.0f, 1.0f * 0.5f + 0.25f},  // state 1
-      {3, 0.0f, 1.5f * 0.5f + 0.25f},  // 3 & the channels = 2 (on), state 2
-      {4, 0.0f, 0.5f * 0.5f + 0.25f},  // state 3: rate 0
-      {1, 0.0f, 0.25f},                // off: phase 0, state 0
+      {3, 0.0f, 1.5f * 0.5f + 0.25f},  // state 2
+      {4, 0.0f, 0.25f},                // bit 4 is no channel: off, phase 0
       {2, 3.0f, game::WrappedToHalfTurn(3.0f + 0.75f)},
   };
   const uint32_t frame = kRecord + 0x800;
@@ -456,6 +485,7 @@ TEST_F(NodePartsTest, SpinPartsTurnByTheRateOfTheirAnimatorsState) {
     PutFloats(kPart + game::kSpinAngle, {c.start, 0.25f, 0.5f, 1.0f, 1.5f});
     std::memset(rex::GuestToHost(frame), 0, 16);
     WriteBE<uint16_t>(frame + 8, uint16_t(c.group));
+    WriteBE<uint16_t>(frame + 10, 2);  // the limit reaches the end (delay 0 + length 2)
     game::CallGuest(game::VirtualRoutine(kPart, game::kPartStepSlot), kPart, frame);
     EXPECT_NEAR(ReadBE<float>(kPart + game::kSpinAngle), c.angle, 1e-6f) << c.group << " from " << c.start;
     game::DeleteNodePart(kPart, 0);

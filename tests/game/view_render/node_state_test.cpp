@@ -171,9 +171,13 @@ TEST_F(NodeStateTest, TheFloatChannelFadesByItsChannelIndex) {
   n->animator2.value = 0.5f;
   game::StepNodeAnimatorsByFlag(kNode);
   EXPECT_EQ(float(n->animator2.value), 0.5f * game::kViewDampFactor + game::kViewDampOffset);
-  n->mode = 0;
-  game::StepNodeAnimatorsByFlag(kNode);
-  EXPECT_EQ(float(n->animator2.value), 0.0f) << "not enabled: -1, whatever the index";
+  // Not enabled (0 or negative: a signed byte): -1, whatever the index.
+  for (const int8_t enable : {0, -1, -128}) {
+    n->mode = uint8_t(enable);
+    n->animator2.value = 0.5f;
+    game::StepNodeAnimatorsByFlag(kNode);
+    EXPECT_EQ(float(n->animator2.value), 0.0f) << int(enable);
+  }
 }
 
 TEST_F(NodeStateTest, JointAnglesStepByMode) {

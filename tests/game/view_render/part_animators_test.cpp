@@ -181,26 +181,68 @@ TEST_F(PartAnimatorTest, TheFloatStepTakesTheInputOfItsTypeOnly) {
   EXPECT_EQ(A(forced)->on, 0);
 }
 
-TEST_F(PartAnimatorTest, TheDelayedFadeRunsWhileOneOfItsChannelsIsSet) {
-  // Channels 0x02 and 0x08; delay 0, length 2 (step 0.5).
-  const uint32_t a = AnimatorOf(Part(Definition(0x29, 0, 0, 2, 0)));
+// The ramp step with the frame state record's group value s (+8) and limit
+// v (+10): active while bit s of the channel flags is set, counting and
+// rising once the counter is past the delay and v reaches the end (delay +
+// length), falling otherwise; inactive, the counter drops to 0 and the value
+// falls. The state follows s - 1 while active. Channels 0x02 and 0x04 (bits
+// 1 and 2), delay 1, length 2 (step 0.5), end 3; clamps 0 and 1.
+TEST_F(PartAnimatorTest, TheRampStepRisesPastTheDelayWhileItsStatesBitIsSet) {
+  const uint32_t a = AnimatorOf(Part(Definition(0x19, 0, 0, 2, 1)));
   const uint32_t record = Next(16);
-  const struct {
-    uint16_t first, second;
-    uint8_t on;
+  struct Step {
+    uint16_t s, v;
+    int32_t counter;
     float value;
-  } steps[] = {{0x04, 0, 0, 0.0f}, {0x02, 0, 1, 0.5f}, {0, 0x08, 1, 1.0f}, {0x01, 0x04, 0, 0.5f}, {0, 0, 0, 0.0f}};
-  for (const auto& s : steps) {
-    WriteBE<uint16_t>(record + 8, s.first);
-    WriteBE<uint16_t>(record + 10, s.second);
+    int16_t state;
+  };
+  const Step steps[] = {
+      {1, 3, 1, 0.0f, 0},    // active, the counter not past the delay: falls to the clamp
+      {1, 3, 2, 0.5f, 0},    // past the delay, v at the end: rises
+      {2, 3, 3, 1.0f, 1},    // 0.5 + 0.5 reaches the unit: the upper clamp
+      {2, 2, 4, 0.5f, 1},    // v below the end: falls while active
+      {33, 9, 0, 0.0f, 0},   // 33 shifts past the mask (bit 1 were it taken mod 32): inactive, counter 0
+      {65, 9, 1, 0.0f, 64},  // only the low six bits count: 65 acts as 1, its state 64
+      {2, 9, 2, 0.5f, 1},
+      {3, 9, 0, 0.0f, 0},    // bit 3 is not one of the channels
+      {0, 9, 0, 0.0f, 0},    // bit 0 never is
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& st = steps[i];
+    WriteBE<uint16_t>(record + 8, st.s);
+    WriteBE<uint16_t>(record + 10, st.v);
     game::CallGuest(game::VirtualRoutine(a, game::kPartAnimatorStepSlot), a, record);
-    EXPECT_EQ(A(a)->on, s.on) << s.first << " " << s.second;
-    EXPECT_FLOAT_EQ(float(A(a)->value), s.value) << s.first << " " << s.second;
+    EXPECT_EQ(int32_t(A(a)->counter), st.counter) << "step " << i;
+    EXPECT_FLOAT_EQ(float(A(a)->value), st.value) << "step " << i;
+    EXPECT_EQ(game::CallGuest<uint32_t>(game::VirtualRoutine(a, 2), a), uint32_t(int32_t(st.state))) << "step " << i;
+    EXPECT_EQ(A(a)->on, 0) << "the step leaves the on byte alone";
   }
   // The reset slot puts it back at rest.
+  for (int i = 0; i < 3; ++i) game::StepDelayedFade(a, 2, 9);  // counter 1 (falls), 2 (0.5), 3 (1)
+  ASSERT_EQ(float(A(a)->value), 1.0f);
   game::CallGuest(game::VirtualRoutine(a, game::kPartAnimatorResetSlot), a);
   EXPECT_EQ(float(A(a)->value), 0.0f);
   EXPECT_EQ(int32_t(A(a)->counter), 0);
+}
+
+// With ramp length 1 (step 1) a phase between 0 and 1 reaches the upper
+// clamp in one rising step and the lower clamp in one falling step. The
+// clamps here are 0.25 and 0.75, so a step that stores its sum instead is
+// seen.
+TEST_F(PartAnimatorTest, ALengthOfOneRampsInOneStep) {
+  WriteBE<double>(game::kAnimatorLowerClamp, 0.25);
+  WriteBE<double>(game::kAnimatorUpperClamp, 0.75);
+  const uint32_t a = AnimatorOf(Part(Definition(0x09, 0, 0, 1, 0)));  // channel 0x02, end 1
+  struct Case {
+    uint16_t s;
+    float start, value;
+  };
+  const Case cases[] = {{1, 0.3f, 0.75f}, {1, 0.999f, 0.75f}, {0, 0.3f, 0.25f}, {0, 0.999f, 0.25f}};
+  for (const Case& c : cases) {
+    A(a)->value = c.start;
+    game::StepDelayedFade(a, c.s, 1);
+    EXPECT_FLOAT_EQ(float(A(a)->value), c.value) << c.s << " from " << c.start;
+  }
 }
 
 TEST_F(PartAnimatorTest, TriggerGroupsShareTheirLongestLengthAsCap) {
@@ -285,31 +327,22 @@ TEST_F(PartAnimatorTest, NodeAnimatorStepsGiveTheirKnownAnswers) {
 
 namespace {
 
-// A B animator's state follows the first input while on (input minus 1) and
-// returns to 0 when off; the state reset clears it with the phase, the
-// plain reset keeps it; the other classes report state 0.
-TEST_F(PartAnimatorTest, TheDelayedFadeKeepsTheActiveStateForTheSpinRates) {
+// A B animator's state: the plain reset keeps it, the state reset clears it
+// with the phase and counter; the other classes report state 0.
+TEST_F(PartAnimatorTest, TheStateResetClearsTheStateThePlainResetKeeps) {
   const uint32_t b = AnimatorOf(Part(Definition(0x19, 0, 0, 2, 0)));  // type 1, channels 0x02, 0x04
-  struct Step {
-    uint32_t first, second;
-    int32_t state;
-  };
-  const Step steps[] = {{2, 0, 1}, {4, 0, 3}, {0, 4, -1}, {1, 0, 0}, {3, 0, 2}};
-  for (const Step& s : steps) {
-    game::StepDelayedFade(b, s.first, s.second);
-    EXPECT_EQ(game::GetControllerState(b), s.state) << s.first << " " << s.second;
-    EXPECT_EQ(game::CallGuest<uint32_t>(game::VirtualRoutine(b, 2), b), uint32_t(s.state)) << "slot 2";
-  }
+  game::StepDelayedFade(b, 2, 9);
+  game::StepDelayedFade(b, 2, 9);
   ASSERT_GT(float(A(b)->value), 0.0f);
+  ASSERT_EQ(game::GetControllerState(b), 1);
   game::ResetPartAnimatorState(b);
-  EXPECT_EQ(game::GetControllerState(b), 2) << "the plain reset keeps the state";
+  EXPECT_EQ(game::GetControllerState(b), 1) << "the plain reset keeps the state";
   EXPECT_EQ(float(A(b)->value), 0.0f);
-  game::StepDelayedFade(b, 3, 0);
+  game::StepDelayedFade(b, 2, 9);
   game::ResetControllerState(b);
   EXPECT_EQ(game::GetControllerState(b), 0);
   EXPECT_EQ(float(A(b)->value), 0.0f);
   EXPECT_EQ(A(b)->counter, 0);
-  EXPECT_EQ(A(b)->on, 0);
   for (uint8_t flags : {0x00, 0x02}) {
     const uint32_t other = AnimatorOf(Part(Definition(flags, 2, 2, 2, 0)));
     EXPECT_EQ(game::GetControllerState(other), 0) << int(flags);

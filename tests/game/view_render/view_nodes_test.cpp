@@ -862,4 +862,91 @@ TEST_F(ViewNodesTest, DriverResetsClearTheirOwnFields) {
     EXPECT_EQ(got, c.after);
   }
 }
+
+// The list's modes: 1 and 2 as they are, 3 and 4 as 3 with the mode flag,
+// each with the two defaults; any other mode writes only the event flag.
+// Clearing zeroes the event flag, mode and mode flag.
+TEST_F(ViewNodesTest, ListModesOutsideOneToFourOnlySetTheEventFlag) {
+  game::InitNodeArray(kArray);
+  auto a = Array();
+  struct Case {
+    uint32_t mode;
+    uint8_t event;
+    uint8_t list_mode, mode_flag;
+    bool defaults;
+  };
+  const Case cases[] = {{1, 3, 1, 0, true},  {2, 4, 2, 0, true},   {3, 5, 3, 1, true},
+                        {4, 6, 3, 1, true},  {5, 7, 9, 9, false},  {0, 8, 9, 9, false}};
+  for (const Case& c : cases) {
+    a->tableMode = 9;
+    a->focusDetail = 9;
+    a->detailThresholds[0] = -1.0f;
+    a->detailThresholds[1] = -1.0f;
+    game::SetNodeListMode(kArray, c.mode, c.event);
+    EXPECT_EQ(a->tableByte, c.event) << c.mode;
+    EXPECT_EQ(a->tableMode, c.list_mode) << c.mode;
+    EXPECT_EQ(a->focusDetail, c.mode_flag) << c.mode;
+    EXPECT_EQ(float(a->detailThresholds[0]), c.defaults ? ReadBE<float>(game::kNodeDetailThresholdA) : -1.0f) << c.mode;
+    EXPECT_EQ(float(a->detailThresholds[1]), c.defaults ? ReadBE<float>(game::kNodeFadeStart) : -1.0f) << c.mode;
+  }
+  game::ClearNodeListMode(kArray);
+  EXPECT_EQ(a->tableByte, 0);
+  EXPECT_EQ(a->tableMode, 0);
+  EXPECT_EQ(a->focusDetail, 0);
+}
+
+// The node event goes to every slot in index order whose state is not -1,
+// with 1 for flag 0 (else 0) and the list's event flag; a slot in state -1
+// is skipped even when it holds an object.
+TEST_F(ViewNodesTest, TheNodeEventReachesTheUsedSlotsWithTheFlagInverted) {
+  std::vector<std::array<uint32_t, 3>> calls;
+  const uint32_t table = kScratch;
+  for (uint32_t k = 0; k < game::kNodeClassSlotCount; ++k) WriteBE<uint32_t>(table + 4 * k, 0);
+  WriteBE<uint32_t>(table + 4 * game::kNodeEventSlot, fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    calls.push_back({ctx.r3.u32, ctx.r4.u32, ctx.r5.u32});
+  }));
+  const uint32_t nodes[4] = {kScratch + 0x100, kScratch + 0x140, kScratch + 0x180, kScratch + 0x1C0};
+  for (uint32_t node : nodes) WriteBE<uint32_t>(node, table);
+  game::InitNodeArray(kArray);
+  ASSERT_EQ(game::CreateNodeArray(kArray, 5, 1), 1);
+  const int16_t states[4] = {0, -1, 7, 2};
+  for (uint32_t i = 0; i < 4; ++i) {
+    WriteBE<uint32_t>(Array()->slots + 48 * i + 4, nodes[i]);
+    WriteBE<int16_t>(Array()->slots + 48 * i + 8, states[i]);
+  }
+  game::SetNodeListMode(kArray, 5, 6);
+  struct Case {
+    uint32_t flag, first;
+  };
+  for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{2, 0}}) {
+    calls.clear();
+    game::DispatchNodeEvent(kArray, c.flag);
+    EXPECT_EQ(calls, (std::vector<std::array<uint32_t, 3>>{{nodes[0], c.first, 6}, {nodes[2], c.first, 6}, {nodes[3], c.first, 6}}))
+        << c.flag;
+  }
+  for (uint32_t i = 0; i < 4; ++i) WriteBE<uint32_t>(Array()->slots + 48 * i + 4, 0);
+  game::DestroyNodeList(kArray);
+}
+
+// A list without slots, prepared for a pass, keeps the two view values and
+// zeroes the draw count and the pass's count; nothing else changes.
+TEST_F(ViewNodesTest, AListWithoutSlotsPreparesOnlyItsViewValues) {
+  game::InitNodeArray(kArray);
+  auto a = Array();
+  a->activeCount = 5;
+  a->listCounts[1] = 5;
+  a->listCounts[0] = 4;
+  a->activeList = 0x1234;
+  a->pass = 3;
+  a->drawContext = 0x5678;
+  game::DrawViewStep(kArray, kScratch, 0, 0, 0, 0, 1, -400.0f, 2.0f);
+  EXPECT_EQ(float(a->fadeScale), 2.0f);
+  EXPECT_EQ(float(a->fadeStart), ReadBE<float>(game::kNodeFadeDistanceScale) * 400.0f) << "the distance's absolute value";
+  EXPECT_EQ(a->activeCount, 0);
+  EXPECT_EQ(a->listCounts[1], 0);
+  EXPECT_EQ(a->listCounts[0], 4);
+  EXPECT_EQ(a->activeList, 0x1234u);
+  EXPECT_EQ(a->pass, 3);
+  EXPECT_EQ(a->drawContext, 0x5678u);
+}
 }  // namespace

@@ -73,12 +73,16 @@ void InitPartAnimator(uint32_t animator, uint32_t definition);
 void StepPartAnimatorC(uint32_t animator, uint32_t inputs);
 void StepHysteresisFade(uint32_t animator, float x);
 void StepPartAnimatorB(uint32_t animator, uint32_t record);
-// The type 1 step: the animator is on while one of its channel flags is
-// set in either input word; the counter and the fade then move as in the
-// second half of StepHysteresisFade. A B animator's state becomes the
-// first input minus 1 while on, else 0. Other code names it StepController;
-// StepHysteresisFade, the float-driven step of types 2 and 3, is
-// SetControllerValue.
+// The type 1 step (other code names it StepController) with the frame
+// state record's group value as the state s and its limit as v: while bit s
+// of the channel flags is clear (states 32 to 63 included), the counter
+// returns to 0, the value falls by the step (to the lower clamp below 0)
+// and the state is 0; while it is set, the counter counts up and the value
+// rises by the step (to the upper clamp once it reaches the unit) when v is
+// not below the end (+16: delay plus length, or the linked group's longest)
+// and the counter is past the delay, else it falls; the state is s - 1.
+// The on byte is left alone. StepHysteresisFade, the float-driven step of
+// types 2 and 3, is SetControllerValue.
 void StepDelayedFade(uint32_t animator, uint32_t first, uint32_t second);
 uint32_t DeletePartAnimatorA(uint32_t animator, uint32_t flags);
 // Slot 4: the channel flags (B), 0 for the other classes. Other code names
