@@ -230,6 +230,9 @@ const std::vector<std::string> kFlowLines = {
     // The menu opens: it registers its sound bank (the layered menu cues)
     // from the front end's resident package, which chain 0 loaded.
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
+    // The front end's race menu builds its music player on the folder's
+    // music-track table: streams 0 to 5 of the stream manager's bank.
+    "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [stand-in] Front end: event 1: race type 0",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     // The menu's end drops its bank before the race.
@@ -374,6 +377,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
+  // The course's key tables give the race scene its environment: the views
+  // take their text scale, lighting and filter values from it.
+  EXPECT_EQ(log.find("the view has no scene environment"), std::string::npos) << log;
   // The camera sets are set up from the course's camera data, which passes
   // the set-up's check (the course camera's own set-up is not built yet).
   EXPECT_NE(log.find("[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not "

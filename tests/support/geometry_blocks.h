@@ -197,4 +197,25 @@ inline GeometryBlock SampleGeometryBlock() {
   return g;
 }
 
+// Four parts over one three-vertex stream; part k draws 3(k + 1) indices,
+// which tells the draws apart.
+inline GeometryBlock FourPartGeometry() {
+  GeometryBlock g;
+  g.materials = {GeometryMaterial{}};
+  GeometryStream stream;
+  stream.format = 0x00100001;
+  stream.vertex_count = 3;
+  stream.words.assign(15, 0x3F800000);
+  g.streams = {stream};
+  for (uint32_t k = 0; k < 4; ++k) {
+    GeometryPart p;
+    p.first_index_slot = k;
+    g.parts.push_back(p);
+    std::vector<uint16_t> list;
+    for (uint32_t i = 0; i < k + 1; ++i) list.insert(list.end(), {0, 1, 2});
+    g.index_lists.push_back(list);
+  }
+  return g;
+}
+
 }  // namespace vk8test

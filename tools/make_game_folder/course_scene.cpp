@@ -1,8 +1,15 @@
 #include "course_scene.h"
 
+#include <array>
+#include <bit>
+#include <string>
+
+#include "game/data_tables/record_block.h"
+#include "game/scene/scene_nodes.h"
 #include "model_node_files.h"
 #include "scene_builder.h"
 #include "scene_records_builder.h"
+#include "table_blocks.h"
 
 namespace gamefolder {
 namespace {
@@ -50,6 +57,84 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   return records;
 }
 
+// One field of a table record: its offset, column type and value (a float
+// as its bits).
+struct Field {
+  uint32_t offset;
+  uint8_t type;
+  int32_t value;
+};
+Field Byte(uint32_t at, int32_t v) { return {at, game::kColumnInt8, v}; }
+Field Half(uint32_t at, int32_t v) { return {at, game::kColumnInt16, v}; }
+Field Word(uint32_t at, int32_t v) { return {at, game::kColumnInt32, v}; }
+Field Real(uint32_t at, float v) { return {at, game::kColumnInt32, std::bit_cast<int32_t>(v)}; }
+// An HSV colour: a 16-bit hue (degrees), saturation and value bytes.
+void Colour(std::vector<Field>& f, uint32_t at, int32_t hue, int32_t saturation, int32_t value) {
+  f.push_back(Half(at, hue));
+  f.push_back(Byte(at + 2, saturation));
+  f.push_back(Byte(at + 3, value));
+}
+
+// A table of records of `stride` bytes, each the given fields (every record
+// names the same offsets).
+std::vector<uint8_t> FieldTable(uint32_t stride, const std::vector<std::vector<Field>>& records) {
+  vk8test::TableBlockBuilder t(1, 0, stride);
+  for (const Field& f : records.front()) t.Column("f" + std::to_string(f.offset), f.type, f.offset);
+  for (const auto& record : records) {
+    std::vector<vk8test::TableValue> values;
+    for (const Field& f : record) values.push_back(f.value);
+    t.Record(std::move(values));
+  }
+  return t.Build();
+}
+
+// The environment's settings record: a warm grey ambient colour, a pale
+// blue sky colour from above, a dim fill colour, a blue-grey background,
+// the scene's node distance and the node list's fade (start 400, scale 1),
+// the scene colour, fog-like values 100 and 2000, and a filter whose
+// strength passes both the filter and the enable thresholds.
+std::vector<uint8_t> SettingsTable() {
+  std::vector<Field> f;
+  Colour(f, 0, 30, 40, 90);
+  Colour(f, 8, 210, 60, 120);
+  f.push_back(Half(16, 8192));
+  f.push_back(Half(18, -10923));
+  f.push_back(Real(24, kCourseNodeDistance));
+  for (uint32_t i = 0; i < 4; ++i) f.push_back(Byte(28 + i, std::array<int32_t, 4>{96, 128, 176, 255}[i]));
+  f.push_back(Byte(51, 255));
+  Colour(f, 56, 210, 30, 200);
+  f.push_back(Byte(60, 128));
+  f.push_back(Byte(61, 255));
+  f.push_back(Real(64, 0.5f));
+  f.push_back(Real(68, kCourseFilterStrength));
+  f.push_back(Real(72, 0.5f));
+  f.push_back(Real(76, 1.0f));
+  f.push_back(Real(80, 400.0f));
+  Colour(f, 92, 0, 0, 64);
+  f.push_back(Byte(96, 255));
+  f.push_back(Half(98, 0));
+  f.push_back(Half(100, -16384));
+  f.push_back(Word(104, 100));
+  f.push_back(Word(108, 2000));
+  return FieldTable(160, {f});
+}
+
+// Two light keys half a cycle apart: the sun's colour and direction turn a
+// little between them; the text scale byte is the same in both.
+std::vector<uint8_t> KeyTable() {
+  const auto key = [](float position, int32_t yaw, int32_t value) {
+    std::vector<Field> f;
+    f.push_back(Real(4, position));
+    f.push_back(Byte(112, kCourseTextScaleByte));
+    Colour(f, 114, 40, 50, value);
+    f.push_back(Half(118, yaw));
+    f.push_back(Half(120, -8192));
+    Colour(f, 122, 45, 30, 255);
+    return f;
+  };
+  return FieldTable(game::kSceneKeyBytes, {key(0.0f, 4096, 160), key(float(kCourseSceneCycle / 2), 12288, 200)});
+}
+
 }  // namespace
 
 const CourseScene& FolderCourseScene() {
@@ -60,6 +145,8 @@ const CourseScene& FolderCourseScene() {
     c.texture_names = vk8test::ItemBlock({});
     c.description = NodeDescription().Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
+    c.key_headers = SettingsTable();
+    c.keys = KeyTable();
     return c;
   }();
   return scene;

@@ -43,6 +43,7 @@
 #include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
+#include "music_tables.h"
 #include "race_voice_data.h"
 #include "race_sounds.h"
 #include <fmt/format.h>
@@ -103,7 +104,10 @@ std::string EventTable() {
 // The car table (type 7): six cars of two classes (+32) in three groups
 // (+112), keyed by +116, with their package name at +0, their HUD package
 // at +4 (car 0's second package, of its CarSpec and contact geometry, at
-// +16); the last is locked until unlock word 1 is set.
+// +16) and their revolution limit at +120 (the engine sound's rev scale:
+// 8,000, about the engine's top revs); the last is locked until unlock word
+// 1 is set.
+constexpr int32_t kCarRevLimit = 8000;
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
   table.Column("name", game::kColumnText, 0)
@@ -113,10 +117,11 @@ std::string CarTable() {
       .Column("lock", game::kColumnInt32, 48)
       .Column("group", game::kColumnInt32, 112)
       .Column("key", game::kColumnInt32, 116)
+      .Column("revs", game::kColumnInt32, 120)
       .Column("unlock", game::kColumnInt32, 136);
   for (int32_t n = 0; n < 6; ++n) {
     const auto parts = n == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
-    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, 1});
+    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2, n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, kCarRevLimit, 1});
   }
   return Bytes(table.Build());
 }
@@ -420,7 +425,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6";
+  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6", k8 = "k8", k9 = "k9";
   // Every course shows the same scene: its nodes and texture names in the
   // "_x" package, its node description and object records in the course's.
   const CourseScene& scene = FolderCourseScene();
@@ -428,6 +433,8 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     std::vector<vk8test::ArchiveMember> members = CourseMembers();
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
+    members.push_back({k8, Bytes(scene.key_headers)});
+    members.push_back({k9, Bytes(scene.keys)});
     members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});
     members.push_back({"camera_shots", Bytes(vk8test::BuildCameraShotTable(12, kFolderCourseScale))});
     packages.push_back({name, std::move(members)});
@@ -487,13 +494,19 @@ vk8test::ArchivePackage EffectPackage() {
 
 // The eleven registry blocks, of table types 0 to 10 in registration order,
 // except that block 4 holds the draw-slot records (type 11) and block 5 the
-// commentary's table (type 14); block 3 is the game sound object's mixes.
+// commentary's table (type 14), block 0 the race music's tracks (type 13)
+// and block 1 the race-stream table (type 15); block 3 is the game sound
+// object's mixes.
 constexpr uint8_t kDrawSlotRecordsBlock = 4;
+constexpr uint8_t kMusicTracksBlock = 0;
+constexpr uint8_t kRaceStreamsBlock = 1;
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
     const uint8_t type = uint8_t(t);
     std::string block = type == kDrawSlotRecordsBlock           ? DrawSlotRecords()
+                        : type == kMusicTracksBlock             ? MusicTrackTable()
+                        : type == kRaceStreamsBlock             ? RaceStreamTable()
                         : type == game::kScreenTableType        ? ScreenTable()
                         : type == game::kAchievementTableType ? AchievementDefinitions()
                         : type == game::kEventTableType     ? EventTable()

@@ -82,6 +82,7 @@ void UpdateAmbienceStream(uint32_t source0) {
       GuestStackFrame frame;
       const uint32_t levels = frame.Allocate(4 * kLevelRecordFloats);
       for (int32_t k = 0; k < 6; ++k) Store<float>(levels + 4 * uint32_t(k), kAudioLow);
+      // SndSetStreamLevelRamp elsewhere is SndSetStreamSpeakerLevels.
       SndSetStreamSpeakerLevels(kAmbienceChannel, levels, kAudioHigh);
     }
   }

@@ -37,12 +37,6 @@ uint32_t RaceAudioDisabled() {
 }
 
 void StreamCommandStep(uint32_t tables) { (void)tables; }
-void StartCourseAmbience(uint32_t ambience, uint32_t view) {
-  (void)ambience;
-  (void)view;
-}
-void UpdateCourseAmbience(uint32_t ambience) { (void)ambience; }
-void StopCourseAmbience(uint32_t ambience) { (void)ambience; }
 
 }  // namespace game
 

@@ -11,6 +11,7 @@
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
+#include "game/audio_control/race_effects.h"
 #include "game/audio_control/race_voices.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/voice_sets.h"
@@ -18,7 +19,6 @@
 #include "game/sound/sound_system.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -38,14 +38,6 @@ constexpr int32_t kFreeListenerLoad = 60;
 constexpr int32_t kFreeListenerRev = 300;
 
 OnceFlag g_no_listener_note;
-StandInOnce g_event_voices_note;
-StandInOnce g_race_cues_note;
-StandInOnce g_showroom_cues_note;
-
-void NoteEventVoices() {
-  g_event_voices_note.Log("Race audio", "the car event voices (wheel surfaces, course sides, impacts, special and event "
-                                        "states, gauges) are not built");
-}
 
 int32_t Clamp127(int32_t v) { return v < 0 ? 0 : v > 127 ? 127 : v; }
 
@@ -77,6 +69,8 @@ void AudioPosition(GuestRef<CarSoundSource>& s, uint32_t car) {
   for (uint32_t i = 0; i < 3; ++i) s->position[i] = CarFloat(car, kCarPosition + 4 * i) * kPositionScale;
 }
 
+// The distance of the audio position to the listener's previous position
+// (MathKernelL elsewhere is Distance3).
 float ListenerDistance(uint32_t source) {
   return Distance3(source + uint32_t(offsetof(CarSoundSource, position)),
                    RaceAudio() + uint32_t(offsetof(RaceAudioRecord, previousListenerPosition)));
@@ -197,6 +191,7 @@ void ListenedCarSteps(uint32_t source, GuestRef<CarSoundSource>& s, uint32_t car
     const int32_t event = CarWord(car, kCarEventStateWord);
     if (airborne || ((event == 1 || event == 2) && s->eventFrames > 60)) duck = -15;
   }
+  // Stream parameter 0 (SndSetStreamParam elsewhere is SndSetStreamFilterWidth).
   SndSetStreamFilterWidth(0, duck);
   const float b = float(ZoneByte(RaceAudio(), 2, s->sectionIndex));
   SndSetGroupLevelB(0, b + SndGetGroupLevel(4) - kGroupLevelOffset);
@@ -208,6 +203,7 @@ void ListenedCarSteps(uint32_t source, GuestRef<CarSoundSource>& s, uint32_t car
 
 }  // namespace
 
+// UpdateCarAudioStepA elsewhere.
 void UpdateEnginePosition(uint32_t source) {
   GuestRef<CarSoundSource> s(source);
   const uint32_t car = s->car;
@@ -225,13 +221,6 @@ void UpdateEnginePosition(uint32_t source) {
     }
   }
 }
-
-void UpdateWheelSurfaces(uint32_t) { NoteEventVoices(); }
-void UpdateCourseSideVoices(uint32_t) { NoteEventVoices(); }
-void PlayImpactCue(uint32_t) { NoteEventVoices(); }
-void PlaySpecialStateCue(uint32_t) { NoteEventVoices(); }
-void PlayEventStateCue(uint32_t) { NoteEventVoices(); }
-void PlayGaugeCue(uint32_t) { NoteEventVoices(); }
 
 void UpdateSourcePlayState(uint32_t source) {
   GuestRef<CarSoundSource> s(source);
@@ -343,7 +332,7 @@ void UpdateRaceAudio(uint32_t audio, int32_t request) {
   const int32_t count = ra->sourceCount < kCarSoundSources ? int32_t(ra->sourceCount) : kCarSoundSources;
   for (int32_t i = 0; i < count; ++i) UpdateCarSoundSource(CarSoundSourceAddress(i), 3);
   if (RaceStateWord(kRaceStateRunningWord) == 1) {
-    g_race_cues_note.Log("Race audio", "the race-wide cues are not built");
+    UpdateRaceEffectCues(audio + uint32_t(offsetof(RaceAudioRecord, effects)));
     UpdateAmbienceStream(CarSoundSourceAddress(0));
   }
   ra->frameCounter = ra->frameCounter + 1;
@@ -410,7 +399,7 @@ void UpdateFreeListenerAudio(uint32_t audio, float x, float y, float z) {
   if (const uint32_t view = ra->menuListenerObject; view != 0) TakeListener(ra->listener, view, true, nullptr);
   // Not on the first call after the menu's start.
   if (ra->frameCounter > 0) UpdateFreeEngineVoices(CarSoundSourceAddress(0), x, y, z);
-  g_showroom_cues_note.Log("Race audio", "the showroom cue sequence is not built");
+  PlayShowroomCueSequence(audio + uint32_t(offsetof(RaceAudioRecord, effects)), ra->frameCounter);
   ra->frameCounter = ra->frameCounter + 1;
   for (int i = 0; i < 3; ++i) ra->previousListenerPosition[i] = float(ra->listener.position[i]);
 }

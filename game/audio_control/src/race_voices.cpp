@@ -8,6 +8,7 @@
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/race/race_frames.h"
 #include "game/race_modes/race_state.h"
 #include "game/sound/sound_system.h"
@@ -136,12 +137,12 @@ void UpdateCourseZoneVoices(uint32_t source) {
     const int32_t v = 14 + i;
     float level = float(ZoneByte(audio, 10 + i, z)) * kZoneByteScale;
     const int32_t sound = ZoneByte(audio, 8 + i, z);
-    if (sound >= kCourseVoiceCues) continue;
+    if (sound >= int32_t(kCourseVoiceArgumentCount)) continue;
     if (sound < 0) {
       NoteBadZoneByte(g_zone_cue_note, "course voice", sound);
       continue;
     }
-    const int32_t argument = kCourseVoiceArguments[sound];
+    const int32_t argument = Load<uint8_t>(kCourseVoiceArgumentTable + uint32_t(sound));
     const float second = float(s->sideAngle) + (i == 0 ? kSecondValueOffset14 : kSecondValueOffset15);
     if ((kind == 0 || kind == 1 || kind == 10) && sound < 4 && RaceStateWord(kRaceStateCourseScaleA) > 0) {
       const int32_t b = RaceStateWord(kRaceStateCourseScaleB);
@@ -195,7 +196,7 @@ void PlayCarContactCue(uint32_t source) {
   const int32_t choice = ZoneByte(RaceAudio(), 6 + side, s->sectionIndex);
   float volume = Load<float>(car + kCarContactStrength) + kStrengthOffset;
   if (volume > kAudioHigh) volume = kAudioHigh;
-  if (choice < 0 || choice >= kContactCues) {
+  if (choice < 0 || choice >= int32_t(kContactArgumentCount)) {
     NoteBadZoneByte(g_contact_cue_note, "contact", choice);
     return;
   }
@@ -204,7 +205,7 @@ void PlayCarContactCue(uint32_t source) {
   for (uint32_t i = 0; i < 3; ++i) {
     slot->position[i] = (Load<float>(car + kCarPosition + 4 * i) + Load<float>(car + kCarContactOffset + 4 * i)) * kPositionScale;
   }
-  StartVoice3d(source, kRaceCueBank, kContactArguments[choice], 0, kCourseGroup, kEventVoice, volume, pan);
+  StartVoice3d(source, kRaceCueBank, Load<int32_t>(kContactArgumentTable + 4 * uint32_t(choice)), 0, kCourseGroup, kEventVoice, volume, pan);
 }
 
 void PlayCarEventCue(uint32_t source) {

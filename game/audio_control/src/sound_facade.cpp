@@ -16,6 +16,10 @@ constexpr int32_t kDefaultOutputConfig = 2;
 constexpr float kLevelSettingScaleValue = 0.01f;  // percent to volume
 constexpr uint32_t kRandomMultiplier = 1664525u;
 constexpr uint32_t kRandomIncrement = 1013904223u;
+// The cue arguments our image carries: cues 0 and 1 of the race's one-shot
+// bank (the folder's course bank has two).
+constexpr uint8_t kCourseVoiceArguments[kCourseVoiceArgumentCount] = {1, 1, 0, 0, 1, 0, 1, 0};
+constexpr int32_t kContactArguments[kContactArgumentCount] = {0, 1, 0, 1};
 
 GuestRef<SoundFacadeState> Facade(uint32_t facade) { return GuestRef<SoundFacadeState>(facade); }
 
@@ -130,7 +134,11 @@ int32_t SetVoiceSetSetting(uint32_t facade, int32_t selector, int32_t value) {
 
 int32_t SndSetOutputConfigChecked(uint32_t, int32_t config) { return SndSetOutputConfig(config) < 0 ? -1 : 0; }
 
-void WriteAudioControlImageData() { Store<float>(kLevelSettingScale, kLevelSettingScaleValue); }
+void WriteAudioControlImageData() {
+  Store<float>(kLevelSettingScale, kLevelSettingScaleValue);
+  for (uint32_t s = 0; s < kCourseVoiceArgumentCount; ++s) Store<uint8_t>(kCourseVoiceArgumentTable + s, kCourseVoiceArguments[s]);
+  for (uint32_t s = 0; s < kContactArgumentCount; ++s) Store<int32_t>(kContactArgumentTable + 4 * s, kContactArguments[s]);
+}
 
 void RegisterAudioControlRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kFacadeRoutines); }
 

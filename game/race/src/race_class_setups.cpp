@@ -179,7 +179,7 @@ void FillDescription(RaceDescription& r, const RaceController& c, uint32_t setup
   r.word888 = s.course.head[kCourseWord16 / 4];
 }
 
-// One camera set: the two views' role, primary flag and screen, then the set.
+// One camera set: the two views' role, primary flag and kind, then the set.
 struct CameraSetUp {
   int32_t set, main_view, second_view;
   int32_t main_role, main_primary, main_kind, second_role, second_kind;
@@ -187,18 +187,16 @@ struct CameraSetUp {
   uint32_t argument10, argument14;
 };
 
-// The set's two views show one screen: its camera slot in the split views
-// of an ordinary class A race, else the full screen (screen 1) or none.
-void SetUpViewPair(const RaceController& c, uint32_t setup, const CameraSetUp& k, bool split_views) {
+void SetUpViewPair(const RaceController& c, uint32_t setup, const CameraSetUp& k) {
   const uint32_t main = ClassView(c, k.main_view), second = ClassView(c, k.second_view);
   const uint32_t set = ClassCameraSet(c, k.set);
   if (main == 0 || set == 0) return;
   Store<int32_t>(main + kRaceViewRoleOffset, k.main_role);
   Store<int32_t>(main + kRaceViewPrimaryOffset, k.main_primary);
-  Store<int32_t>(main + kRaceViewLayerOffset, RaceViewLayer(k.main_kind, split_views));
+  Store<int32_t>(main + kRaceViewLayerOffset, k.main_kind);
   Store<int32_t>(second + kRaceViewRoleOffset, k.second_role);
   Store<int32_t>(second + kRaceViewPrimaryOffset, 0);
-  Store<int32_t>(second + kRaceViewLayerOffset, RaceViewLayer(k.second_kind, split_views));
+  Store<int32_t>(second + kRaceViewLayerOffset, k.second_kind);
   const RaceManager* m = c.manager != 0 ? &ManagerAt(c.manager) : nullptr;
   SetupCameraSet(set, main, second, m != nullptr ? GetPlayerCar(c.manager, k.player) : 0,
                  m != nullptr ? uint32_t(m->startOrderTable) : 0, m != nullptr ? m->playerCount + m->opponentCount : 0,
@@ -209,14 +207,14 @@ void SetUpViewPair(const RaceController& c, uint32_t setup, const CameraSetUp& k
 // Step 18: the views and camera sets of the class.
 void SetUpViews(const RaceController& c, uint32_t setup, RaceClass k) {
   if (k != RaceClass::A) {
-    SetUpViewPair(c, setup, {0, 0, 1, 0, 1, 1, 3, 1, 0, 0, 0}, false);
+    SetUpViewPair(c, setup, {0, 0, 1, 0, 1, 1, 3, 1, 0, 0, 0});
   } else if (c.presentation == 0) {
-    SetUpViewPair(c, setup, {0, 0, 2, 1, 1, 1, 3, 1, 0, 0, 0}, true);
-    SetUpViewPair(c, setup, {1, 1, 3, 2, 1, 2, 3, 2, 1, 1, 1}, true);
+    SetUpViewPair(c, setup, {0, 0, 2, 1, 1, 1, 3, 1, 0, 0, 0});
+    SetUpViewPair(c, setup, {1, 1, 3, 2, 1, 2, 3, 2, 1, 1, 1});
   } else {
     const uint32_t slot = uint32_t(int32_t(c.controllingSlot));
-    SetUpViewPair(c, setup, {0, 0, 2, 0, 1, 1, 3, 1, 0, slot, 0}, false);
-    SetUpViewPair(c, setup, {1, 1, 3, 0, 1, 2, 3, 2, 1, slot, 1}, false);
+    SetUpViewPair(c, setup, {0, 0, 2, 0, 1, 1, 3, 1, 0, slot, 0});
+    SetUpViewPair(c, setup, {1, 1, 3, 0, 1, 2, 3, 2, 1, slot, 1});
   }
 }
 

@@ -248,19 +248,13 @@ void StopAmbienceForRace(uint32_t controller) {
   c.soundState = uint32_t(c.soundState) | kSoundAmbienceStopped;
 }
 
-int32_t RaceViewLayer(int32_t screen, bool split_views) {
-  if (split_views) return screen;
-  return screen == kRaceViewMain ? kViewLayerFullScreen : kRaceViewNoLayer;
-}
-
 void SetMainRaceView(uint32_t view, int32_t main) {
   if (view == 0) return;
   if (main == 0) {
     Store<int32_t>(view + kRaceViewAmbienceWord, 0);
     for (int32_t w = 0; w < kRaceViewSecondaryWordCount; ++w) Store<int32_t>(view + kRaceViewSecondaryWords + 4 * uint32_t(w), -2);
   }
-  // The two-view race shows one view: the main one on the full screen.
-  Store<int32_t>(view + kRaceViewLayerOffset, RaceViewLayer(main != 0 ? kRaceViewMain : kRaceViewSecondary, false));
+  Store<int32_t>(view + kRaceViewLayerOffset, main != 0 ? kRaceViewMain : kRaceViewSecondary);
   Store<int32_t>(view + kRaceViewUpdateFlagA, 1);
   Store<int32_t>(view + kRaceViewUpdateFlagB, 1);
   ApplyCameraToView(view);

@@ -53,19 +53,6 @@ class CueSlots : public vk8test::SoundCueTest {
   static rex::GuestRef<IdPair> P(uint32_t at = kPair) { return rex::GuestRef<IdPair>(at); }
   static rex::GuestRef<GameCuePlayer> G() { return rex::GuestRef<GameCuePlayer>(kPlayer); }
   static uint32_t PairOf(int32_t k) { return kPlayer + offsetof(GameCuePlayer, pairs) + 8 * uint32_t(k); }
-  // The bank entries whose sounds the play id's instances hold.
-  std::vector<int32_t> EntriesOf(int32_t slot, uint32_t play_id) {
-    const uint32_t data = rex::GuestRef<SoundBankRegistry>(rex::GuestRef<CueManager>(Manager())->registry)
-                              ->slots[slot]
-                              .bankData;
-    std::vector<int32_t> entries;
-    for (uint32_t i : InstancesOf(play_id)) {
-      for (int32_t e = 0; e < BankEntryCount(data); ++e) {
-        if (I(i).sound == BankEntryVoiceBlock(data, e)) entries.push_back(e);
-      }
-    }
-    return entries;
-  }
   // Registers a chain of `count` mix records of stride `stride` (the
   // fixture's values) as the registry's mix table.
   static void RegisterMixes(int32_t count, uint32_t stride = kCueMixSourceBytes) {

@@ -2,6 +2,7 @@
 // course zone, contact and event cues, and the voice sets' gain rule and
 // loop, on the sound system with a looping race bank (bank 521) and the 3D
 // environment.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,9 +14,13 @@
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/audio_control/sound_set_curves.h"
+#include "game/audio_control/stream_slots.h"
 #include "game/audio_control/voice_sets.h"
+#include "game/course/course_data.h"
 #include "game/course/path_object.h"
+#include "game/math/math_data.h"
 #include "game/game_flow/game_state.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/main_loop/startup_data.h"
@@ -25,7 +30,11 @@
 #include "game/race_modes/race_state.h"
 #include "game/sound/cue_manager.h"
 #include "game/sound/sound_system.h"
+#include "game/sound/stream_engine.h"
+#include "course_fixture.h"
+#include "course_units.h"
 #include "sound_fixtures.h"
+#include "stream_directory.h"
 #include "sound_test.h"
 
 namespace {
@@ -179,11 +188,15 @@ TEST_F(RaceAudio, TheCourseZoneVoicesFollowTheZoneBytes) {
     ZoneByte(8 + i, 5, int8_t(i));  // sounds 0 and 1
     ZoneByte(10 + i, 5, 50);        // level 0.5
   }
+  // Sound 1's cue is the image's course voice argument table's entry 1.
+  rex::Store<uint8_t>(game::kCourseVoiceArgumentTable + 1, 3);
   game::UpdateCourseZoneVoices(Source(0));
   const uint32_t first = Slot(0, 1, 14)->instance;
   EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFlat);
   EXPECT_EQ(Slot(0, 1, 15)->state, game::kVoiceSlotFlat);
   EXPECT_NEAR(Volume(first), 0.5f, 1e-6f);
+  EXPECT_EQ(EntriesOf(0, first), (std::vector<int32_t>{rex::Load<uint8_t>(game::kCourseVoiceArgumentTable)}));
+  EXPECT_EQ(EntriesOf(0, Slot(0, 1, 15)->instance), (std::vector<int32_t>{3}));
   // Level 0.8: the playing voice is refreshed, not restarted.
   ZoneByte(10, 5, 80);
   game::UpdateCourseZoneVoices(Source(0));
@@ -251,6 +264,14 @@ TEST_F(RaceAudio, TheContactCueCoolsDownForTenFrames) {
   }
   EXPECT_EQ(frames, (std::vector<int32_t>{0, 11, 22}));
   EXPECT_NEAR(Volume(last), 0.5f + game::kStrengthOffset, 1e-6f);
+  // The cue is the contact argument table's entry 1 (layer 6's byte on the
+  // left-hand side), read from the image.
+  EXPECT_EQ(EntriesOf(0, last), (std::vector<int32_t>{rex::Load<int32_t>(game::kContactArgumentTable + 4)}));
+  rex::Store<int32_t>(game::kContactArgumentTable + 4, 2);
+  S(0)->impactHold2 = 0;
+  game::PlayCarContactCue(Source(0));
+  last = Slot(0, 1, 31)->instance;
+  EXPECT_EQ(EntriesOf(0, last), (std::vector<int32_t>{2}));
   // A strong contact plays at full volume; the side value picks layer 7.
   S(0)->impactHold2 = 0;
   rex::Store<float>(Car(0) + game::kCarContactStrength, 2.0f);
@@ -262,7 +283,7 @@ TEST_F(RaceAudio, TheContactCueCoolsDownForTenFrames) {
   ASSERT_FALSE(ids.empty());
   // Layer 7's byte 3 is past the contact table: nothing plays, the slot is
   // left alone.
-  ZoneByte(7, 0, int8_t(game::kContactCues));
+  ZoneByte(7, 0, int8_t(game::kContactArgumentCount));
   S(0)->impactHold2 = 0;
   const uint32_t kept = Slot(0, 1, 31)->instance;
   game::PlayCarContactCue(Source(0));
@@ -830,6 +851,173 @@ TEST_F(RaceAudio, TheSourceCountIsTheRacesCars) {
   rex::Store<uint32_t>(setup + offsetof(game::RaceSetup, event.raceKind), 4);
   game::CollectCarSoundIds(game::RaceAudio(), 0);
   EXPECT_EQ(Audio()->sourceCount, 1 + game::kOnlineOpponentCars);
+}
+
+}  // namespace
+
+namespace {
+
+// The course ambience stream on a straight course of 64 points 10 units
+// apart along z (a road 4 units to the left and 8 to the right of the
+// line) and a stream file 3 of 60 clips. Every call draws the next value of
+// the seed sequence (seed x 1664525 + 1013904223); r = the seed / 2 picks
+// the roll (r mod 1000, against the zone's chance) and the clip's last
+// digit (r mod 10).
+class AmbienceStream : public RaceAudio {
+ protected:
+  static constexpr uint32_t kPoints = 0x40260000;
+  static constexpr uint32_t kDirectoryBlock = 0x40270000;
+  static constexpr int32_t kLoopPoints = 64;
+
+  void SetUp() override {
+    RaceAudio::SetUp();
+    Claim(game::kCourseDataBase, game::kCourseDataEnd - game::kCourseDataBase);
+    Claim(game::kCourseLineAddress, game::kCourseLineGlobalsEnd - game::kCourseLineAddress);
+    game::WriteMathImageData();
+    game::WriteCourseConstants();
+    vk8test::UseUnitCourseLengths();
+    std::vector<vk8test::PathPointValues> loop;
+    for (int32_t k = 0; k < kLoopPoints; ++k) {
+      loop.push_back({.x = 0.0f, .z = 10.0f * float(k), .upperWidth = 8, .lowerWidth = 4});
+    }
+    const std::vector<uint8_t> block = vk8test::PathPointBlock(loop);
+    Claim(kPoints, block.size() + 0x200);
+    WriteBytes(kPoints, block.data(), block.size());
+    const uint32_t after = kPoints + uint32_t(block.size());
+    game::SetUpCourseLine(game::kCourseLineAddress, kPoints, uint32_t(block.size()), after, after, 3 * game::kCourseSpanSize, 0, 0);
+    Claim(kDirectoryBlock, 0x400);
+    std::vector<uint32_t> sectors;
+    for (uint32_t e = 0; e < 60; ++e) sectors.push_back(e);
+    directory_ = audiotest::StartStreamDirectory({{3, kDirectoryBlock}}, sectors);
+    ASSERT_EQ(game::ActivateStreamDirectory(directory_), 0);
+    game::ResetStreamSlotRecord(Slot());
+    ASSERT_EQ(game::SetStreamSlotName(Slot(), 3, 3), 0);
+    Zones(0);
+    for (int32_t z = 0; z < kZoneLength; ++z) {
+      ZoneByte(12, z, 4);
+      ZoneByte(13, z, 2);
+    }
+    ActiveCar(0, 1);
+    S(0)->car = Car(0);
+    S(0)->speedValue = 181;
+    S(0)->sectionIndex = 0;
+  }
+  void TearDown() override {
+    audiotest::StopStreamDirectory(directory_);
+    RaceAudio::TearDown();
+  }
+  static uint32_t Slot() { return game::RaceAudio() + uint32_t(offsetof(RaceAudioRecord, ambienceSlot)); }
+  static game::StreamChannel& Channel() { return game::StreamChannelRecord(3); }
+  static uint32_t Next(uint32_t seed) { return seed * 1664525u + 1013904223u; }
+  // A seed whose next r ends in `digit` and rolls below `below`.
+  static uint32_t SeedFor(uint32_t digit, uint32_t below) {
+    for (uint32_t s = 0;; ++s) {
+      const uint32_t r = Next(s) >> 1;
+      if (r % 10 == digit && r % 1000 < below) return s;
+    }
+  }
+  // Both sides' chance in every zone.
+  static void Chance(int8_t side0, int8_t side1) {
+    for (int32_t z = 0; z < kZoneLength; ++z) {
+      ZoneByte(14, z, side0);
+      ZoneByte(15, z, side1);
+    }
+  }
+  uint32_t directory_ = 0;
+};
+
+// What holds a clip back, each with a seed that would fire it: the race
+// kind 3 (only the seed moves), a chance of 0 or below, a speed of 180, a
+// close race's +972 at 7; then group 4 with r ending in 7 plays clip 47 on
+// side 0, triggered at the look-ahead point; with side 0's chance 0 the
+// same roll fires side 1 (group 2).
+TEST_F(AmbienceStream, TheRollPicksTheClipOnlyWhenEverythingAllows) {
+  const uint32_t seed = SeedFor(7, 100);
+  struct Case {
+    const char* what;
+    int32_t kind, speed, scaleA, scaleB;
+    int8_t chance;
+  };
+  for (const Case& c : {Case{"kind 3", 3, 181, 0, 0, 127}, Case{"chance 0", 0, 181, 0, 0, 0},
+                        Case{"chance below 0", 0, 181, 0, 0, -5}, Case{"speed 180", 0, 180, 0, 0, 127},
+                        Case{"+972 at 7", 0, 181, 1, 7, 127}}) {
+    RaceStateWord(game::kRaceStateKindWord, c.kind);
+    RaceStateWord(game::kRaceStateCourseScaleA, c.scaleA);
+    RaceStateWord(game::kRaceStateCourseScaleB, c.scaleB);
+    S(0)->speedValue = c.speed;
+    Chance(c.chance, c.chance);
+    Audio()->ambienceSeed = seed;
+    game::UpdateAmbienceStream(Source(0));
+    EXPECT_EQ(Audio()->ambienceSeed, Next(seed)) << c.what;
+    EXPECT_EQ(Channel().phase, game::kStreamIdle) << c.what;
+    EXPECT_EQ(rex::GuestRef<game::StreamSlot>(Slot())->entryIndex, -1) << c.what;
+  }
+  // +972 below 3 doubles the chance: a roll of 100 .. 199 fires a chance of
+  // 100 only then.
+  RaceStateWord(game::kRaceStateKindWord, 0);
+  RaceStateWord(game::kRaceStateCourseScaleA, 0);
+  S(0)->speedValue = 181;
+  S(0)->sectionIndex = 3;
+  rex::Store<float>(Car(0) + game::kCarCourseDistance, 20.5f);
+  Chance(127, 127);
+  Audio()->ambienceSeed = seed;
+  game::UpdateAmbienceStream(Source(0));
+  EXPECT_EQ(rex::GuestRef<game::StreamSlot>(Slot())->entryIndex, 47);
+  EXPECT_NE(Channel().phase, game::kStreamIdle);
+  // 181 / 3 = 60 ahead: point (20 + 120) mod 64 = 12 on side 0.
+  EXPECT_EQ(Audio()->ambienceTrigger[0], 12);
+  EXPECT_EQ(Audio()->ambienceTrigger[1], -1);
+  Channel().phase = game::kStreamIdle;
+  Chance(0, 127);
+  Audio()->ambienceSeed = seed;
+  game::UpdateAmbienceStream(Source(0));
+  EXPECT_EQ(rex::GuestRef<game::StreamSlot>(Slot())->entryIndex, 27);
+  EXPECT_EQ(Audio()->ambienceTrigger[0], -1);
+  EXPECT_EQ(Audio()->ambienceTrigger[1], 12);
+  // A close race's +972 below 3 doubles the chance: a roll of 100 .. 199
+  // misses a chance of 100 and hits the doubled one.
+  Channel().phase = game::kStreamIdle;
+  uint32_t doubled = 0;
+  while ((Next(doubled) >> 1) % 1000 / 100 != 1) ++doubled;
+  Chance(100, 0);
+  Audio()->ambienceSeed = doubled;
+  game::UpdateAmbienceStream(Source(0));
+  EXPECT_EQ(Channel().phase, game::kStreamIdle);
+  RaceStateWord(game::kRaceStateCourseScaleA, 1);
+  RaceStateWord(game::kRaceStateCourseScaleB, 2);
+  Audio()->ambienceSeed = doubled;
+  game::UpdateAmbienceStream(Source(0));
+  EXPECT_NE(Channel().phase, game::kStreamIdle);
+}
+
+// A playing clip is placed at its trigger point beside the road, side 0
+// and side 1 on either side of a listener looking along the course (side 0
+// the nearer, 4 units off the line against 8); it keeps being placed at any
+// speed; held, it is stopped.
+TEST_F(AmbienceStream, APlayingClipIsPlacedOnItsSide) {
+  Chance(0, 0);
+  Channel().phase = game::kStreamPlaying;
+  for (auto* l : {&Audio()->listener}) {
+    l->position[2] = 120.0f;  // at point 12
+    l->front[2] = 1.0f;       // looking along the course
+  }
+  S(0)->speedValue = 0;
+  Audio()->ambienceTrigger[0] = 12;
+  Audio()->ambienceTrigger[1] = -1;
+  game::UpdateAmbienceStream(Source(0));
+  const float left0 = Channel().speakerLevels[0], right0 = Channel().speakerLevels[1];
+  Audio()->ambienceTrigger[0] = -1;
+  Audio()->ambienceTrigger[1] = 12;
+  game::UpdateAmbienceStream(Source(0));
+  const float left1 = Channel().speakerLevels[0], right1 = Channel().speakerLevels[1];
+  EXPECT_GT(left0 + right0, 0.0f);
+  EXPECT_GT(left1 + right1, 0.0f);
+  EXPECT_NE(left0 > right0, left1 > right1) << left0 << " " << right0 << " / " << left1 << " " << right1;
+  // The nearer side (4 units, side 0) is heard louder than the far one (8).
+  EXPECT_GT(std::max(left0, right0), std::max(left1, right1));
+  Audio()->muted = 1;
+  game::UpdateAmbienceStream(Source(0));
+  EXPECT_EQ(Channel().request, game::kStopRequest);
 }
 
 }  // namespace

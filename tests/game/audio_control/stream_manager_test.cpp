@@ -4,6 +4,7 @@
 // store for content tracks.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/content.h"
 #include "console/files.h"
@@ -141,6 +142,30 @@ TEST_F(StreamManager, StopsPausesAndResumes) {
   C0().phase = game::kStreamIdle;
 }
 
+// Tracks 0 to 15 are the bank's clips: track 15 starts clip 15's sector;
+// track 16 on is content and leaves the slot's clip alone.
+TEST_F(StreamManager, TrackFifteenIsTheBanksLastClip) {
+  std::vector<uint32_t> sectors;
+  for (uint32_t e = 0; e < 16; ++e) sectors.push_back(3 * e + 1);
+  const std::string block = vk8test::MakeStreamDirectory(sectors);
+  std::memcpy(rex::GuestToHost(kBlock), block.data(), block.size());
+  game::SetStreamDataBlockSize(0, uint32_t(block.size()));
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 15), 0);
+  EXPECT_EQ(M()->track, 15);
+  EXPECT_EQ(C0().phase, game::kStreamStartRequested);
+  EXPECT_EQ(C0().startOffset, 46u * 2048) << "clip 15's sector";
+  game::StopManagedStream(kManager);
+  C0().phase = game::kStreamIdle;
+  EXPECT_EQ(M()->slot.entryIndex, 15);
+  EXPECT_EQ(M()->slot.startOffset, 46 * 2048);
+  C0().startOffset = 7;
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 16), -1) << "record 16 is empty";
+  EXPECT_EQ(M()->slot.entryIndex, 15) << "the slot's clip is not touched";
+  EXPECT_EQ(M()->slot.startOffset, 46 * 2048);
+  EXPECT_EQ(C0().startOffset, 7u);
+  EXPECT_EQ(C0().phase, game::kStreamIdle);
+}
+
 }  // namespace
 
 namespace {
@@ -150,7 +175,8 @@ class ContentTracks : public StreamManager {
  protected:
   void SetUp() override {
     StreamManager::SetUp();
-    // Track 16: package "mus" holding a folder and the file "track.str".
+    // Track 16: package "mus" holding the folders "a" and "b" and the file
+    // "track.str" (a search gives names in order).
     Describe(0, "mus");
     WriteRoot("mus");
     ASSERT_EQ(console::XContentCreate(0, kScratch, Entry(0), console::kContentCreateAlways, 0, 0, 0), 0u);
@@ -158,8 +184,10 @@ class ContentTracks : public StreamManager {
     const uint32_t file = console::CreateFile(kScratch, console::kGenericWrite, 0, 0, console::kCreateAlways, 0, 0);
     ASSERT_NE(file, console::kInvalidHandleValue);
     console::CloseHandle(file);
-    WriteRoot("mus:\\a");
-    ASSERT_NE(console::CreateDirectory(kScratch, 0), 0u);
+    for (const char* folder : {"mus:\\a", "mus:\\b"}) {
+      WriteRoot(folder);
+      ASSERT_NE(console::CreateDirectory(kScratch, 0), 0u);
+    }
     WriteRoot("mus");
     ASSERT_EQ(console::XContentClose(kScratch, 0), 0u);
   }
@@ -189,7 +217,7 @@ TEST_F(ContentTracks, ATrackOpensPlaysItsFirstFileStopsAndCloses) {
   EXPECT_EQ(M()->contentRecord, Entry(0));
   game::UpdateStreamManager(kManager);
   UpdateUntil(game::kContentIdle);
-  EXPECT_STREQ(M()->fileName, "mus:\\track.str") << "the folder is skipped";
+  EXPECT_STREQ(M()->fileName, "mus:\\track.str") << "both folders are skipped";
   EXPECT_EQ(C0().phase, game::kStreamStartRequested);
   EXPECT_STREQ(C0().fileName, "mus:\\track.str");
   EXPECT_EQ(C0().startOffset, 0u);
@@ -239,6 +267,31 @@ TEST_F(ContentTracks, EmptyEntriesAndMissingPackagesPlayNothing) {
   ASSERT_EQ(console::XContentClose(kScratch, 0), 0u);
 }
 
+// Track 79 is the last content record's; a pause while the content opens
+// only marks the pause, which the stream takes once it starts.
+TEST_F(ContentTracks, TheLastRecordAndAPauseWhileOpening) {
+  Describe(63, "mus");
+  ASSERT_EQ(game::RequestStreamTrack(kManager, 79), 0);
+  EXPECT_EQ(M()->track, 79);
+  EXPECT_EQ(M()->contentRecord, Entry(63));
+  EXPECT_EQ(M()->contentState, game::kContentOpening);
+  game::PauseStreamSlot(kManager);
+  EXPECT_EQ(M()->paused, 1);
+  EXPECT_NE(C0().request, game::kPauseRequest) << "no stream to pause yet";
+  UpdateUntil(game::kContentIdle);
+  EXPECT_STREQ(M()->fileName, "mus:\\track.str");
+  EXPECT_EQ(C0().phase, game::kStreamStartRequested);
+  EXPECT_EQ(C0().request, game::kPauseRequest) << "the pause follows the start";
+  // Track 80 stops the content, which is then closed.
+  EXPECT_EQ(game::RequestStreamTrack(kManager, 80), -1);
+  EXPECT_EQ(M()->contentState, game::kContentCloseRequested);
+  game::StreamControlPass();
+  UpdateUntil(game::kContentClosing);
+  UpdateUntil(game::kContentIdle);
+  EXPECT_EQ(M()->track, -1);
+  EXPECT_EQ(M()->contentRecord, 0u);
+}
+
 // The first file's name: names with a separator, a colon or ".." are
 // skipped, and the name written is at most 255 characters.
 TEST_F(ContentTracks, TheFileSearchKeepsToPlainNames) {
@@ -248,6 +301,25 @@ TEST_F(ContentTracks, TheFileSearchKeepsToPlainNames) {
   std::memset(rex::GuestToHost(out), 'x', 300);
   game::EnumerateContentFiles(kManager, kScratch, out);
   EXPECT_STREQ(reinterpret_cast<const char*>(rex::GuestToHost(out)), "mus:\\track.str");
+  // A name with a parent step before it is passed over; a name that makes
+  // the path longer than 255 characters is cut there.
+  WriteRoot("mus:\\a..b");
+  uint32_t file = console::CreateFile(kScratch, console::kGenericWrite, 0, 0, console::kCreateAlways, 0, 0);
+  ASSERT_NE(file, console::kInvalidHandleValue);
+  console::CloseHandle(file);
+  WriteRoot("mus");
+  game::EnumerateContentFiles(kManager, kScratch, out);
+  EXPECT_STREQ(reinterpret_cast<const char*>(rex::GuestToHost(out)), "mus:\\track.str");
+  const std::string long_path = "mus:\\" + std::string(252, 'l');
+  WriteRoot(long_path);
+  file = console::CreateFile(kScratch, console::kGenericWrite, 0, 0, console::kCreateAlways, 0, 0);
+  ASSERT_NE(file, console::kInvalidHandleValue);
+  console::CloseHandle(file);
+  WriteRoot("mus");
+  std::memset(rex::GuestToHost(out), 'x', 300);
+  game::EnumerateContentFiles(kManager, kScratch, out);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(out))), long_path.substr(0, 255));
+  EXPECT_EQ(rex::Load<uint8_t>(out + 256), uint8_t('x')) << "nothing written past the terminator";
   ASSERT_EQ(console::XContentClose(kScratch, 0), 0u);
   // A root without a package: no entry is read and the output stays.
   WriteRoot("none");

@@ -387,13 +387,17 @@ TEST_F(VoiceDirectorTest, TheVoiceSetDecidesBetweenEvents55And56) {
   struct Case {
     int32_t setting;
     int32_t result55, result56;
+    int32_t set;  // the voice set whose phrase is staged
   };
-  for (const Case& c : {Case{0, 0, -1}, Case{1, 0, -1}, Case{2, -1, 0}, Case{5, 0, -1}}) {
+  for (const Case& c : {Case{0, 0, -1, 0}, Case{1, 0, -1, 1}, Case{2, -1, 0, 2}, Case{5, 0, -1, 0}}) {
     // The option record's word as it is (the setter keeps only 0..2).
     const uint32_t settings = rex::GuestRef<SoundFacadeState>(SoundFacade())->outputSettings;
     rex::GuestRef<SoundSettingsBlock>(settings)->voiceSet = c.setting;
     EXPECT_EQ(PostVoiceEvent(kVoiceSystemAddress, 55), c.result55) << c.setting;
     EXPECT_EQ(PostVoiceEvent(kVoiceSystemAddress, 56), c.result56) << c.setting;
+    // The phrase staged is the posted event's, from the setting's voice set.
+    EXPECT_EQ(Q()->staging.count, 1) << c.setting;
+    EXPECT_EQ(Q()->staging.entries[0].record, Record(c.set, c.result55 == 0 ? 0 : 1)) << c.setting;
     ClearVoiceQueue(D()->queue);
   }
 }

@@ -658,3 +658,42 @@ TEST_F(RaceCommentaryTest, ACarPastTheTablesIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the player has had final-lap cue 113 or 114, the race's per-car rules
+// (here cue 110 of the player car's word) stop, while the race-wide ones
+// (cue 146 of the race state's word) go on.
+TEST_F(RaceCommentaryTest, AfterTheFinalLapCueOnlyTheRaceWideRulesRun) {
+  for (int32_t final_cue : {0, 113, 114}) {
+    Reset();
+    C()->phase = 1;
+    if (final_cue != 0) C()->played[final_cue][0] = 1;
+    CarW(0, 652, 1);
+    S(1064, 1);
+    UpdateRaceCommentary(kCommentary, 1);
+    const Cues expected = final_cue == 0 ? Cues{110, 146} : Cues{146};
+    EXPECT_EQ(Take(), expected) << "after cue " << final_cue;
+  }
+}
+
+// The snapshots the lap and place rules compare with are taken at the end of
+// every commentary frame, in the countdown and after the finish as well.
+TEST_F(RaceCommentaryTest, TheSnapshotsFollowEveryPhase) {
+  Reset();
+  S(kTimerWord, -20000);
+  for (int32_t phase : {0, 2}) {
+    C()->phase = phase;
+    P(kLaps, phase + 1);
+    P(kPlace, phase + 3);
+    PF(kLevels + 8, 0.5f * float(phase + 1));
+    UpdateRaceCommentary(kCommentary, 1);
+    EXPECT_EQ(C()->phase, phase);
+    EXPECT_EQ(C()->snapshots[0].laps, phase + 1) << "phase " << phase;
+    EXPECT_EQ(C()->snapshots[0].place, phase + 3) << "phase " << phase;
+    EXPECT_EQ(float(C()->snapshots[0].levels[2]), 0.5f * float(phase + 1)) << "phase " << phase;
+  }
+  EXPECT_TRUE(Take().empty());
+}
+
+}  // namespace

@@ -25,6 +25,8 @@
 #include "console/audio.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/language_bank.h"
+#include "game/audio_control/race_music.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
@@ -279,15 +281,26 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   ASSERT_NE(voice->sections, 0u);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->block, tracks);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->course, -1);
-  // Step 14: eleven blocks, one per table type: 0 to 3, 6 to 10, the
+  // Step 14: eleven blocks, one per table type: 2, 3, 6 to 10, the
   // draw-slot records (11), which the view set-up reloads draw slots 3 to 15
-  // from (records 0 to 12, the last one's slot values 0.75 and 0.25), and
-  // the commentary's 14.
+  // from (records 0 to 12, the last one's slot values 0.75 and 0.25), the
+  // race music's tracks (13), the commentary's 14 and the race streams (15).
   auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
   EXPECT_EQ(registry->viewsInUse, 11u);
-  for (uint32_t type : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType, 14u}) {
+  for (uint32_t type : {2u, 3u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType, game::kMusicTrackTableType, 14u,
+                        game::kRaceStreamTableType}) {
     EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
   }
+  // The six music tracks in two groups: group 2's second track is stream 3.
+  const uint32_t tracks_table = registry->typeSlots[game::kMusicTrackTableType];
+  EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(tracks_table)->recordCount), 6u);
+  EXPECT_EQ(rex::Load<int32_t>(game::GetRecordInChain(tracks_table, 3) + game::kMusicTrackGroup), 2);
+  EXPECT_EQ(rex::Load<int32_t>(game::GetRecordInChain(tracks_table, 3) + game::kMusicTrackStream), 3);
+  // Race stream key 3 selects stream 16 + 2.
+  const uint32_t streams_table = registry->typeSlots[game::kRaceStreamTableType];
+  const uint32_t key3 = game::GetRecordInChain(streams_table, 2);
+  EXPECT_EQ(rex::Load<int32_t>(key3), 3);
+  EXPECT_EQ(rex::Load<uint8_t>(key3 + game::kRaceStreamSelectorOffset), 2);
   const uint32_t draw_slot_chain = ReadBE<uint32_t>(game::kDataRegistry + game::kDrawSlotRecordChainOffset);
   ASSERT_NE(draw_slot_chain, 0u);
   EXPECT_EQ(uint32_t(GuestRef<game::RecordBlock>(draw_slot_chain)->recordCount),
@@ -608,6 +621,7 @@ class FolderRaceTest : public ImageEntryTest {
       const int32_t mode = GuestRef<game::FlowManager>(manager)->currentMode;
       raced_ = raced_ || mode == 1;
       const bool over = raced_ && mode == 0;
+      if (mode == 1 && each_race_update_) each_race_update_();
       if (over && after_race_) after_race_();
       if (over || ++updates_ == kUpdateLimit) console::exit(0);
     });
@@ -621,7 +635,7 @@ class FolderRaceTest : public ImageEntryTest {
 
   static constexpr uint32_t kUpdateLimit = 6000;
   std::vector<int32_t> cues_;
-  std::function<void()> on_first_cue_, after_race_;
+  std::function<void()> on_first_cue_, after_race_, each_race_update_;
   uint32_t updates_ = 0;
   bool raced_ = false;
 };
@@ -650,6 +664,42 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
   for (int32_t cue : {41, 44, 122}) expected.push_back(cue);
   EXPECT_EQ(cues_, expected);
+}
+
+// In the race the player's engine voices (the car list's three engine
+// layers, set 0 slots 0 to 2, on its car banks) start, and their pitch
+// follows the revs: the frames at the highest revs sound higher than those
+// at the lowest.
+TEST_F(FolderRaceTest, ThePlayersEngineVoicesFollowItsRevs) {
+  struct Sample {
+    int32_t rev, pitch;
+  };
+  std::vector<Sample> samples;
+  uint32_t voiced_frames = 0;
+  each_race_update_ = [&] {
+    auto source = GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
+    auto slot = GuestRef<game::VoiceSlot>(game::VoiceSlotAddress(game::CarSoundSourceAddress(0), 0, 0));
+    if (source->car == 0 || slot->state != game::kVoiceSlotPositioned) return;
+    const uint32_t manager = rex::Load<uint32_t>(game::kCueManagerPointer);
+    auto table = GuestRef<game::CueInstanceTable>(GuestRef<game::CueManager>(manager)->instances);
+    for (const auto& instance : table->records) {
+      if (instance.playId != slot->instance || instance.state == game::kCueInstanceFree) continue;
+      ++voiced_frames;
+      samples.push_back({source->revInput, instance.paramC});
+      break;
+    }
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(voiced_frames, 600u) << "the engine sounds through the race";
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.rev < b.rev; });
+  const std::size_t tenth = samples.size() / 10;
+  double low = 0, high = 0;
+  for (std::size_t i = 0; i < tenth; ++i) {
+    low += samples[i].pitch;
+    high += samples[samples.size() - 1 - i].pitch;
+  }
+  ASSERT_GT(samples.back().rev, samples.front().rev + 100) << "the revs rise in the race";
+  EXPECT_GT(high / double(tenth), low / double(tenth) + 100.0) << "revs " << samples.front().rev << " .. " << samples.back().rev;
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.

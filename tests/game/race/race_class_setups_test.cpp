@@ -110,11 +110,11 @@ TEST_F(RaceClassSetups, ClassAChoosesItsMainViewInTheSpecialPresentation) {
     int32_t phase, controlling, main_view, views;
     int32_t view0_layer, view1_layer, options8;
   } const cases[] = {
-      // One view on screen: the main view on the full screen (layer 0), the
-      // other on none; the ordinary race's split views on slots 1 and 2.
-      {1, -1, 0, -1, -1, 1, 0, -1, 77},
-      {1, 1, 3, 1, 1, 1, -1, 0, 1},
-      {1, 0, 3, 0, 0, 1, 0, -1, 0},
+      // The view kinds: the main view's 1 (the render view's first camera
+      // slot, the one a one-view race draws), the other's 2.
+      {1, -1, 0, -1, -1, 1, 1, 2, 77},
+      {1, 1, 3, 1, 1, 1, 2, 1, 1},
+      {1, 0, 3, 0, 0, 1, 1, 2, 0},
       {0, 1, 1, -1, 0, 3, 1, 2, 77},
   };
   for (const Case& k : cases) {
@@ -177,11 +177,11 @@ TEST_F(RaceClassSetups, EachClassFillsItsDescriptionFields) {
     SCOPED_TRACE(k.kind);
     const uint32_t controller = SetUpRace(k.kind);
     const RaceDescription& r = D();
-    // The views' render layers: class A's split views on slots 1 and 2, the
-    // one view of the other classes (and its second view) on the full screen.
+    // The view kinds: class A's two players' views 1 and 2; the other
+    // classes' view and its second view both 1 (the first camera slot).
     const uint32_t views = C(controller).views;
-    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewLayerOffset), k.a ? 1 : 0);
-    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewSize + kRaceViewLayerOffset), k.a ? 2 : 0);
+    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewLayerOffset), 1);
+    EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewSize + kRaceViewLayerOffset), k.a ? 2 : 1);
     EXPECT_EQ(r.laps, 4);
     EXPECT_EQ(r.word760, 20u);
     EXPECT_EQ(r.manager, C(controller).manager);

@@ -256,9 +256,9 @@ TEST_F(RaceFrames, TheTwoViewFrameSwitchesTheMainView) {
     EXPECT_EQ(C().mainView, k.after);
     EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), k.after);
     const bool changed = k.after != k.before;
-    // The main view on the full screen, the other on no layer.
-    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(k.after)) + kRaceViewLayerOffset), changed ? kViewLayerFullScreen : 99);
-    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(1 - k.after)) + kRaceViewLayerOffset), changed ? kRaceViewNoLayer : 99);
+    // The main view takes kind 1 (the drawn camera slot), the other kind 2.
+    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(k.after)) + kRaceViewLayerOffset), changed ? 1 : 99);
+    EXPECT_EQ(ReadBE<int32_t>(View(uint32_t(1 - k.after)) + kRaceViewLayerOffset), changed ? 2 : 99);
     EXPECT_EQ(ReadBE<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset), changed ? k.after : 99);
   }
   // While the race state's lock word is set nothing switches.
@@ -311,16 +311,6 @@ TEST_F(RaceFrames, TheRaceModesRequestStartsTheOverlayTimerOnceAndTheElementStep
   }
 }
 
-TEST(RaceViewLayer, SplitViewsTakeTheirCameraSlotsAndOneViewTheFullScreen) {
-  struct Case {
-    int32_t screen;
-    bool split;
-    int32_t layer;
-  } const cases[] = {{kRaceViewMain, true, 1}, {kRaceViewSecondary, true, 2}, {kRaceViewMain, false, kViewLayerFullScreen},
-                     {kRaceViewSecondary, false, kRaceViewNoLayer}};
-  for (const Case& k : cases) EXPECT_EQ(RaceViewLayer(k.screen, k.split), k.layer) << k.screen << " " << k.split;
-}
-
 TEST_F(RaceFrames, SetMainRaceViewMarksASecondaryView) {
   for (int32_t main : {1, 0}) {
     const uint32_t view = View(0);
@@ -328,8 +318,7 @@ TEST_F(RaceFrames, SetMainRaceViewMarksASecondaryView) {
     Store<int32_t>(view + kRaceViewUpdateFlagA, 0);
     Store<int32_t>(view + kRaceViewUpdateFlagB, 0);
     SetMainRaceView(view, main);
-    // The main view feeds the full screen; a secondary one no layer.
-    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewLayerOffset), main ? kViewLayerFullScreen : kRaceViewNoLayer);
+    EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewLayerOffset), main ? 1 : 2);
     EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewUpdateFlagA), 1);
     EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewUpdateFlagB), 1);
     EXPECT_EQ(ReadBE<int32_t>(view + kRaceViewAmbienceWord), main ? 33 : 0);

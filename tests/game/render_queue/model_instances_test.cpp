@@ -26,25 +26,7 @@ using vk8test::ModelFileSlot;
 constexpr uint32_t kInstance = 0x40060000, kShade = 0x40061000, kTarget = 0x40062000, kPart = 0x40063000;
 constexpr uint32_t kRecord = 0x40064000;
 
-// Four parts; part k draws 3(k + 1) indices, which tells the draws apart.
-GeometryBlock FourParts() {
-  GeometryBlock g;
-  g.materials = {vk8test::GeometryMaterial{}};
-  vk8test::GeometryStream stream;
-  stream.format = 0x00100001;
-  stream.vertex_count = 3;
-  stream.words.assign(15, 0x3F800000);
-  g.streams = {stream};
-  for (uint32_t k = 0; k < 4; ++k) {
-    vk8test::GeometryPart p;
-    p.first_index_slot = k;
-    g.parts.push_back(p);
-    std::vector<uint16_t> list;
-    for (uint32_t i = 0; i < k + 1; ++i) list.insert(list.end(), {0, 1, 2});
-    g.index_lists.push_back(list);
-  }
-  return g;
-}
+GeometryBlock FourParts() { return vk8test::FourPartGeometry(); }
 
 class ModelInstanceTest : public vk8test::MeshTest {
  protected:

@@ -107,6 +107,18 @@ std::vector<uint32_t> SoundCueTest::InstancesOf(uint32_t play_id) {
   return found;
 }
 
+std::vector<int32_t> SoundCueTest::EntriesOf(int32_t slot, uint32_t play_id) {
+  const uint32_t data =
+      rex::GuestRef<game::SoundBankRegistry>(rex::GuestRef<game::CueManager>(Manager())->registry)->slots[slot].bankData;
+  std::vector<int32_t> entries;
+  for (uint32_t i : InstancesOf(play_id)) {
+    for (int32_t e = 0; e < game::BankEntryCount(data); ++e) {
+      if (I(i).sound == game::BankEntryVoiceBlock(data, e)) entries.push_back(e);
+    }
+  }
+  return entries;
+}
+
 rex::GuestRef<game::VoiceSettings> SoundCueTest::Settings(uint32_t index, int32_t* status) {
   const int32_t result = game::UpdateCueInstanceFrame(Manager(), int32_t(index), kSettings);
   if (status != nullptr) *status = result;

@@ -47,6 +47,9 @@ class SoundCueTest : public SoundTest {
   static uint32_t PlayId() { return rex::Load<uint32_t>(kOut); }
   // The instances that carry the play id, in index order.
   static std::vector<uint32_t> InstancesOf(uint32_t play_id);
+  // The entries of the bank in registry slot `slot` whose sounds the play
+  // id's instances hold.
+  static std::vector<int32_t> EntriesOf(int32_t slot, uint32_t play_id);
   // UpdateCueInstanceFrame of an instance into kSettings.
   rex::GuestRef<game::VoiceSettings> Settings(uint32_t index, int32_t* status = nullptr);
   // The root mean square of channel c of interleaved six-channel frames.

@@ -3,8 +3,9 @@
 // visible list of one pass with its sort (DrawViewStep), and the write
 // half's preparation of every node (slot 6, the animators stepped), for one
 // camera and for four. The counter frame_share is one frame's time as a
-// share of a 60 Hz frame (16.67 ms). The 3D draw's device work (DrawView3D
-// on the recording device) is not part of these. Then the per-view
+// share of a 60 Hz frame (16.67 ms). The whole per-view 3D draw
+// (DrawView3D) of four cameras over that field on the recording Direct3D
+// stand-in, with the graphics manager and its passes. Then the per-view
 // pipeline's steps: the pending state's apply step, the frame's scene step
 // with 32 scene ids, and the effect pass of four views (module calls
 // counted, not run).
@@ -17,7 +18,24 @@
 #include <cstring>
 #include <vector>
 
+#include "console/d3d.h"
 #include "console/heap.h"
+#include "game/common/common.h"
+#include "game/effect_modules/module_lock.h"
+#include "game/graphics_device/graphics_data.h"
+#include "game/graphics_device/graphics_manager.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/graphics_device/target_records.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/render_handlers/draw_params.h"
+#include "game/render_handlers/draw_slots.h"
+#include "game/render_handlers/render_constants.h"
+#include "game/render_handlers/sky_data.h"
+#include "game/render_queue/render_queue_data.h"
+#include "game/render_queue/screen_pass_data.h"
+#include "game/scene/scene_nodes.h"
+#include "game/threads/thread_object.h"
+#include "game/view_render/inset_view.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
@@ -31,6 +49,7 @@
 #include "game/scene_objects/scene_id_table.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/scene_shading.h"
+#include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_system.h"
 #include "model_files.h"
 #include "rex/memory.h"
@@ -157,6 +176,92 @@ void BM_NodeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NodeFrame)->Arg(1)->Arg(4);
 
+
+// --- The whole per-view 3D draw ------------------------------------------------
+
+struct DrawnView {
+  uint32_t device = 0, frame = 0, state = 0, array = 0;
+};
+
+// The graphics manager started on the recording device; a view whose draw
+// state has a scene node (no scene objects), four cameras laid out and
+// looking down -z with the field's nodes in front, and the field's node
+// array as its node list.
+DrawnView MakeDrawnView() {
+  static const Field field = MakeField();
+  DrawnView v;
+  console::ResetDirect3DForTesting();
+  rex::FunctionTableBuilder builder;
+  console::RegisterDirect3DRoutines(builder);
+  game::RegisterGraphicsDeviceRoutines(builder);
+  game::RegisterThreadRoutines(builder);
+  game::RegisterCommonRoutines(builder);
+  game::RegisterParticleEffectRoutines(builder);
+  if (!rex::InstallFunctionTable(builder.Build().data())) std::abort();
+  for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
+  game::WriteTargetClassTables();
+  game::WriteGraphicsImageData();
+  game::WriteGraphicsViewImageData();
+  game::WriteScreenPassImageData();
+  game::WriteDrawParamConstants();
+  game::WriteSkyImageData();
+  game::WriteDrawSlotData();
+  game::WriteSceneShadingImageData();
+  game::WriteViewImageData();
+  game::WriteInsetImageData();
+  game::WriteRenderQueueImageData();
+  game::WriteRenderQueueClassTables();
+  game::WriteThreadObjectClassTable();
+  if (game::InitGraphicsManager() != 0) return v;
+  v.device = game::GraphicsGlobals()->Device;
+  const uint32_t view = game::CreateView(console::OperatorNew(game::kRenderViewBytes), 0);
+  v.frame = rex::GuestRef<game::RenderView>(view)->sets[0];
+  v.state = rex::GuestRef<game::RenderView>(view)->sceneContext;
+  v.array = field.array;
+  auto s = rex::GuestRef<game::ViewDrawState>(v.state);
+  s->targetCount = 4;
+  s->flagWord = 7;
+  s->scene = console::OperatorNew(sizeof(game::ResourceContext));
+  std::memset(rex::GuestToHost(s->scene), 0, sizeof(game::ResourceContext));
+  s->nodeList = field.array;
+  auto f = rex::GuestRef<game::ViewFrame>(v.frame);
+  f->settings.viewCount = 4;
+  f->targetState = 2;  // lay the four viewports out on the first draw
+  for (uint32_t k = 0; k < 4; ++k) {
+    rex::Store<int32_t>(v.frame + 64 + 544 * k + 4, -1);  // no focus object
+    const uint32_t c = game::GetSceneCamera(v.state, rex::Load<uint32_t>(game::kCameraIds + 4 * k));
+    for (uint32_t i = 0; i < 16; ++i) rex::Store<float>(c + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    const float lens[4] = {1.0f, 16.0f / 9.0f, 0.5f, 5000.0f};
+    for (uint32_t i = 0; i < 4; ++i) rex::Store<float>(c + 712 + 4 * i, lens[i]);
+  }
+  return v;
+}
+
+// DrawView3D of four cameras over the 20 nodes: the node lists, the nodes'
+// preparation and draws, the scene steps, the effect pass, the screen
+// passes. The frame record is handed on (Present) outside the timing, so
+// it does not grow. Skipped when the draw does not run or lists no node.
+void BM_DrawView3D(benchmark::State& state) {
+  static const DrawnView v = MakeDrawnView();
+  if (v.device == 0) {
+    state.SkipWithError("the graphics manager did not start");
+    return;
+  }
+  if (game::DrawView3D(v.frame, 1, 0) != 1 || rex::GuestRef<game::NodeArray>(v.array)->activeCount == 0) {
+    state.SkipWithError("the view was not drawn or saw no node");
+    return;
+  }
+  console::Present(v.device);
+  for (auto _ : state) {
+    game::DrawView3D(v.frame, 1, 0);
+    state.PauseTiming();
+    console::Present(v.device);
+    state.ResumeTiming();
+  }
+  state.counters["listed_nodes"] = double(rex::GuestRef<game::NodeArray>(v.array)->activeCount);
+  FrameShare(state);
+}
+BENCHMARK(BM_DrawView3D);
 
 // --- The per-view pipeline steps --------------------------------------------------
 

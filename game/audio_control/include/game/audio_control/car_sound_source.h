@@ -117,13 +117,13 @@ inline constexpr uint32_t VoiceSlotAddress(uint32_t source, int32_t set, int32_t
          uint32_t(sizeof(VoiceSlot)) * uint32_t(set * kVoiceSlotsPerSet + slot);
 }
 
-// Starts a flat cue in a free slot: 1 when it started (state 1), 0 when the
-// slot is busy (nothing played), else the play call's status (the slot
-// stays free).
+// Starts a flat cue in a free slot (StartVoice to the voice helpers): 1 when
+// it started (state 1), 0 when the slot is busy (nothing played), else the
+// play call's status (the slot stays free).
 int32_t StartSourceVoice2D(uint32_t source, int32_t bank_id, int32_t cue_index, float level, float aux, int32_t parameter_c,
                            int32_t set, int32_t slot);
-// Stops the slot's cue (flat or positioned) and frees the slot: 1; a free
-// slot gives 0.
+// Stops the slot's cue (flat or positioned) and frees the slot (StopVoice to
+// the voice helpers): 1; a free slot gives 0.
 int32_t StopSourceVoice(uint32_t source, int32_t set, int32_t slot);
 // The curve at input `x`, linear between its points; below 0 point 0, from
 // 1270 on point 127 (SampleEngineTable elsewhere).

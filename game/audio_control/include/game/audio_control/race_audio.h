@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/race_effects.h"
 
 namespace game {
 
@@ -19,12 +20,9 @@ uint32_t CourseAmbience();
 uint32_t RaceAudioDisabled();
 
 // The race voice's steps on the stream tables (the voice system) are
-// voice_system.h's. Not built yet, these do nothing: the end-of-race step
-// and the course ambience cues.
+// voice_system.h's. Not built yet, this does nothing: the end-of-race step.
 void StreamCommandStep(uint32_t tables);
-void StartCourseAmbience(uint32_t ambience, uint32_t view);
-void UpdateCourseAmbience(uint32_t ambience);
-void StopCourseAmbience(uint32_t ambience);
+// The course ambience's start, frame and stop are race_effects.h's.
 // One race frame of the race audio: the listeners from their views, the
 // hold (request bit 0 asks for it), the nearest-eight rule, every source's
 // update, the race-wide cues and the ambience while the race runs, the

@@ -23,10 +23,17 @@ void UpdateCarSoundSource(uint32_t source, int32_t mode);
 // The source's play state from the hold and its audible state (a computer
 // car), or stepping out of a hold (the listened car).
 void UpdateSourcePlayState(uint32_t source);
-// The per-car cue steps (UpdateCarAudioStepA to G): the engine position
-// is built; the wheel surfaces (B), course sides (C), impact (D), special
-// state (E), event state (F) and gauge (G) cues are not built yet and do
-// nothing (said once in the log).
+// The per-car cue steps (UpdateCarAudioStepA to G; car_event_voices.cpp).
+// The wheel surfaces (B): each wheel's surface code, its layer slots (3 + w,
+// 7 + w of set 1) at the wheel, the wheel weights from the load balance,
+// the special state's frame count and the layer mix, the surface cues (a
+// change stops that wheel's voice) and the surface one-shots of the plain
+// player car. The course side (C): the side angle, the proximity to the
+// course side and which side, slots 1 and 2 placed there. The impact (D)
+// with its ten-frame hold, the special state (E), the event state (F) and
+// the gauges (G) fire one-shots in slot 31 of set 1. While the race audio
+// is held the one-shots and the counting stop (the impact's hold still
+// counts down).
 void UpdateWheelSurfaces(uint32_t source);
 void UpdateCourseSideVoices(uint32_t source);
 void PlayImpactCue(uint32_t source);

@@ -54,13 +54,8 @@ inline constexpr float kRaceStartLevelB = 0.0f;
 inline constexpr float kRaceEndGroupLevel = 0.0f;
 inline constexpr float kRaceEndLevelB = 0.0f;
 
-// The course voice argument table (entry s: the cue of course zone sound s)
-// and the contact argument table (by zone layer 6/7 byte): cues of the race
-// bank.
-inline constexpr int32_t kCourseVoiceCues = 8;
-inline constexpr uint8_t kCourseVoiceArguments[kCourseVoiceCues] = {1, 1, 0, 0, 1, 0, 1, 0};
-inline constexpr int32_t kContactCues = 4;
-inline constexpr int32_t kContactArguments[kContactCues] = {0, 1, 0, 1};
+// The course voice and contact argument tables are image data
+// (sound_facade.h).
 
 // Car words the race audio reads (by byte offset).
 inline constexpr uint32_t kCarPlayerNumberWord = 176;
@@ -165,5 +160,66 @@ inline constexpr uint32_t kCarWheelWorldPositions = 0x14C;  // four wheels, thre
 inline constexpr uint32_t kListenerPosition = 112;
 inline constexpr uint32_t kListenerHeading = 132;
 inline constexpr uint32_t kListenerCourseDistance = 452;
+
+}  // namespace game
+
+namespace game {
+
+// The car event voices (values ours). A wheel's weight: the base
+// (K_weightBase, the same constant as K_dropMin) moved by the car's two
+// load-balance values times WheelWeightScale (K_weight); the network
+// opponent's fixed weight (K_weightFixed).
+inline constexpr float kWheelWeightScale = 0.2f;
+inline constexpr float kWheelWeightBase = kDropMinimum;
+inline constexpr float kWheelWeightFixed = 0.25f;
+// A gauge counts as full at this value (K_gauge).
+inline constexpr float kGaugeFull = 1.0f;
+// The course side is heard in full within 5 units of the car and fades out
+// linearly by 20 (squared distances K_inner, K_outer; K_fade the slope).
+inline constexpr float kSideInner = 25.0f;
+inline constexpr float kSideOuter = 400.0f;
+inline constexpr float kSideFade = 1.0f / (kSideOuter - kSideInner);
+// A course-relative angle to a pan of -1 .. 1 (K_angle, also K_imp3).
+inline constexpr float kSideAngleScale = 0.31830987f;
+// The impact angle's fold (K_fold1 .. K_fold4) into -a quarter turn .. a
+// quarter turn and its scales (K_imp1, K_imp2); the level's base (K_impBase,
+// the same constant as K_drop).
+inline constexpr float kImpactFold1 = kFoldUpper;
+inline constexpr float kImpactFold2 = kFoldLower;
+inline constexpr float kImpactFold3 = kFoldLowerMirror;
+inline constexpr float kImpactFold4 = kFoldUpperMirror;
+inline constexpr float kImpactScale1 = kPanScaleA;
+inline constexpr float kImpactScale2 = kPanScaleC;
+inline constexpr float kImpactScale3 = kSideAngleScale;
+inline constexpr float kImpactLevelBase = kDropThreshold;
+
+// The wheels' surface cues by surface code (the two surface cue tables):
+// A the rolling layer (84 stands for the wheel's own 87 - w), B the second
+// layer (97 the quiet one). Code 4 is the surface whose front and rear
+// wheels also fire one-shots 91 and 92.
+inline constexpr int32_t kSurfaceCodes = 8;
+inline constexpr int32_t kSurfaceCuesA[kSurfaceCodes] = {84, 84, 88, 89, 90, 84, 84, 84};
+inline constexpr int32_t kSurfaceCuesB[kSurfaceCodes] = {97, 97, 93, 94, 95, 97, 96, 97};
+inline constexpr int32_t kOwnWheelCue = 84;
+inline constexpr int32_t kQuietLayerCue = 97;
+inline constexpr int32_t kOneShotSurface = 4;
+inline constexpr int32_t kNetworkOpponentKind = 0x2002;
+
+// Car values the event voices read (by byte offset): each wheel's surface
+// code (wheel set A, wheel stride), the two load-balance values, the layer
+// value (cleared once read), the car-to-car impact word, angle and strength,
+// the three gauges (the published levels), the view offset, the course
+// heading and the lateral course offset.
+inline constexpr uint32_t kCarWheelSurfaceCodes = 0x10C8 + 0x6C;
+inline constexpr uint32_t kCarWheelStride = 0x148;
+inline constexpr uint32_t kCarLoadBalance = 0x278;
+inline constexpr uint32_t kCarLayerValue = 0x17B0;
+inline constexpr uint32_t kCarImpactWord = 0x334;
+inline constexpr uint32_t kCarImpactAngle = 0x33C;
+inline constexpr uint32_t kCarImpactStrength = 0x340;
+inline constexpr uint32_t kCarGauges = 0x2AC;
+inline constexpr uint32_t kCarViewOffset = 0xD84;
+inline constexpr uint32_t kCarCourseHeading = 0x3E8;
+inline constexpr uint32_t kCarLateralOffset = kCarSideValue;
 
 }  // namespace game

@@ -36,10 +36,18 @@ static_assert(offsetof(SoundFacadeState, outputSettings) == 12);
 inline constexpr uint32_t kSoundFacadeState = kAudioControlDataBlock + 0x000;
 inline constexpr uint32_t kGameRandomSeed = kAudioControlDataBlock + 0x010;
 inline constexpr int kSoundFacadePosition = 2;
-// Image data: the factor that turns a level setting (percent) into a volume.
+// Image data: the factor that turns a level setting (percent) into a volume;
+// the listened car's two cue argument tables: the course voice argument
+// table (initialised data, 8 bytes: entry s is the cue argument of course
+// zone sound s) and the contact argument table (read-only data, 32-bit cue
+// arguments by zone layer 6/7 byte).
 inline constexpr uint32_t kLevelSettingScale = kSoundImageData + 0x400;
+inline constexpr uint32_t kCourseVoiceArgumentTable = kLevelSettingScale + 4;
+inline constexpr uint32_t kCourseVoiceArgumentCount = 8;
+inline constexpr uint32_t kContactArgumentTable = kCourseVoiceArgumentTable + kCourseVoiceArgumentCount;
+inline constexpr uint32_t kContactArgumentCount = 4;
 inline constexpr uint32_t kAudioControlImageData = kLevelSettingScale;
-inline constexpr uint32_t kAudioControlImageDataEnd = kLevelSettingScale + 4;
+inline constexpr uint32_t kAudioControlImageDataEnd = kContactArgumentTable + 4 * kContactArgumentCount;
 
 void InitSoundFacadeGlobals(uint32_t facade);
 void ReleaseSoundFacadeGlobals(uint32_t facade);

@@ -118,7 +118,8 @@ int32_t HasCourseFlagD(uint32_t table, int32_t i);
 // ---- Voice system ----------------------------------------------------------------
 // Start-up: the system's bytes cleared, the director built on the phrase
 // data and the section table attached to the section data (other code
-// names this StartConfiguration, on the stream tables object). Data that
+// names this StartConfiguration, on the stream tables object, and the race
+// commentary's side StartCommentarySystem). Data that
 // CheckPhraseData or CheckSectionData refuses is logged and not attached.
 // Logs "[voice] N phrases, M courses".
 void StartVoiceSystem(uint32_t system, uint32_t phrase_data, uint32_t phrase_size, uint32_t section_data,

@@ -8,8 +8,9 @@
 namespace game {
 
 // RaceView offsets used by the frames.
-// The view target's render layer (+96): 0 the full screen, 1 to 4 the
-// split views' camera slots (the cameras' meaning, see PlayerView).
+// The view kind (+96), which the view's camera hands to the render view as
+// the layer it feeds: kind k feeds the render view's camera slot k (1 to 4;
+// see PlayerView). A one-view race draws slot 1 only.
 inline constexpr uint32_t kRaceViewLayerOffset = 96;
 inline constexpr uint32_t kRaceViewRoleOffset = 320;
 inline constexpr uint32_t kRaceViewPrimaryOffset = 332;
@@ -18,18 +19,9 @@ inline constexpr uint32_t kRaceViewUpdateFlagB = 348;
 inline constexpr uint32_t kRaceViewAmbienceWord = 416;
 inline constexpr uint32_t kRaceViewSecondaryWords = 420;  // seven words, -2 for a secondary view
 inline constexpr int32_t kRaceViewSecondaryWordCount = 7;
-// The race's screens: the first player's (the main view's) and the second
-// player's (the secondary view's).
+// The view kinds: the main view's and the secondary view's.
 inline constexpr int32_t kRaceViewMain = 1;
 inline constexpr int32_t kRaceViewSecondary = 2;
-// The layer of a view that is not on screen: the render view ignores it.
-inline constexpr int32_t kRaceViewNoLayer = -1;
-
-// The render layer of a race view shown on `screen` (kRaceViewMain or
-// kRaceViewSecondary): in a race of split views screen k feeds the split
-// views' camera slot k; in a race of one view the main screen is the full
-// screen and the second one is not drawn.
-int32_t RaceViewLayer(int32_t screen, bool split_views);
 
 // Race-mode object words the frames use.
 inline constexpr uint32_t kRaceModeOverlayRequestOffset = 796;

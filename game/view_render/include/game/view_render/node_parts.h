@@ -167,9 +167,10 @@ void InitPointList(uint32_t list);
 inline constexpr uint32_t kWaveEntryCapacity = 16;
 inline constexpr uint32_t kWaveBlockSum = 208;
 inline constexpr float kWaveTurnSteps = 65536.0f / 6.2831853f;
+// Other code names it RebuildPointList (a part's point list rebuilt).
 void EvaluateWaveBlock(uint32_t block, float time_step);
 // The float at `angle` wrapped into one turn around zero, in place (other
-// code names it WrapAngleInPlace): n =
+// code names it WrapAngleInPlace, and WrapAnglePrincipal): n =
 // trunc((a + copysign(pi, a)) x turns per radian) (saturating; NaN gives the
 // most negative word), then a - n x full turn as one fused step.
 void WrapAngleToHalfTurn(uint32_t angle);

@@ -22,7 +22,8 @@ inline constexpr uint32_t kRenderObjectTablePointer = 0x824F0384;
 // to 0 at its end, for the per-view draw to leave out one of its steps
 // while a showcase runs. Nothing reads it yet (the step is not built).
 uint32_t ShowcaseRenderFlag();
-// The world-anchored labels seen from `position` (DrawTextLabels).
+// The world-anchored labels seen from `position` (DrawTextLabels); the
+// per-view draw's step also named DrawViewScreenElements.
 void DrawNodeLabels(uint32_t position, uint32_t scene_active);
 // The record's five floats (+4 .. +20) into a block for the main pass of
 // camera k.

@@ -487,7 +487,8 @@ void DrawViewStep(uint32_t array, uint32_t projection, uint32_t focus, uint32_t 
 void PrepareElementDrawObjects(uint32_t array);
 // The label of slot `index` hidden (ClearElementCount on the label table:
 // HideTextLabel, which other code names FreeLabelEntry; the label table,
-// NodeLabelTable elsewhere, is text_labels.h's TextLabels).
+// NodeLabelTable elsewhere, is text_labels.h's TextLabels). Also named
+// ClearElementSlotCount.
 void ClearNodeLabel(uint32_t index);
 // Slot `index`'s value (+16) and label: a text whose first byte is not 0
 // is laid out as label `index` at the slot's anchor (flag 1), else the flag
@@ -499,7 +500,7 @@ void UpdateEffectGroupRecords(uint32_t set, uint32_t pass);
 // The root matrix (matrix 0) of a half: BuildNodeRotation of the node's
 // angles, with a scale flag first diag(t, s, s, 1) x that rotation; row 3
 // the node's position; half byte +3978 = the flag, +3976 = node byte +8221
-// (the root option byte).
+// (the root option byte). Also named BuildHalfBaseMatrix.
 inline constexpr float kNodeRootScaleT = -1.0f;  // the scaled root mirrors the first axis
 inline constexpr float kNodeRootScaleS = 1.0f;
 void BuildNodeRootMatrix(uint32_t node, uint32_t half, uint32_t flag);
@@ -600,6 +601,7 @@ void UpdateLightFade(uint32_t record, uint32_t half, uint32_t pass);
 bool PrepareLightFade(uint32_t record, uint32_t half, uint32_t pass, uint32_t request);
 void InitNodeEffectGroups(uint32_t set, uint32_t record);
 void StepEffectGroupSlot(uint32_t set, uint32_t argument, uint32_t pass);
+// The pass slot's start (also named StartEffectGroupRecords).
 void StartLightSet(uint32_t set, uint32_t argument, uint32_t pass);
 void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass);
 // After the slot request, StartLightSet attaches each record:
@@ -609,6 +611,8 @@ void RequestGroupEffectSlot(uint32_t record, uint32_t table, uint32_t pass);
 // definition or a pass past 3.
 bool PrepareLightAttach(uint32_t record, uint32_t half, uint32_t pass, uint32_t request);
 void AttachLightEntry(uint32_t record, uint32_t half, uint32_t pass);
+// The running pass slot (also named UpdateEffectGroupSlot) and a hidden
+// node's record step (also named UpdateEffectGroupRecord).
 void UpdateLightSet(uint32_t set, uint32_t argument, uint32_t pass);
 void ClearLightList(uint32_t record, uint32_t pass);
 void DeleteEffectGroupRecords(uint32_t records, uint32_t flags);

@@ -98,12 +98,15 @@ float AdvanceTargetTimer(uint32_t state, uint32_t j, float step, uint32_t record
 // without a cell, builder or cube target.
 uint32_t EnvironmentBuilderTexture(uint32_t cell);
 // Primary context j current (transform, viewport, pair j) and environment
-// builder i's texture the current view texture.
+// builder i's texture the current view texture. The per-view draw's camera
+// start, also named BeginSceneCamera; its camera finish (FinishSceneCamera)
+// is ClearCurrentViewTexture.
 void BeginPrimaryContextDraw(uint32_t state, uint32_t i, uint32_t j);
 void ClearCurrentViewTexture(uint32_t state);
 // The text scale of the view: the override value while the override flag
 // is set, else the scene environment's text-scale byte over 255. Without a
-// scene or environment object the text scale stays as it is.
+// scene or environment object the text scale stays as it is. Also named
+// UpdateSceneFontScale.
 void ApplyViewTextScale(uint32_t state);
 // Face `face` (0-3) of environment builder i around the three floats at
 // `position` with the environment context; nothing while there are no
@@ -138,7 +141,8 @@ void DrawViewEffectsWith(uint32_t position, uint32_t view_index, uint32_t hook, 
 // --- Screen filter passes --------------------------------------------------------------
 // The filter pass of each of `count` views whose record (chosen by the
 // selector at ViewRecord +348) is strong enough, the target pass once
-// before the first and the depth pass once after the last.
+// before the first and the depth pass once after the last. The per-view
+// draw's target passes, also named RunViewTargetPasses.
 void RunViewFilterPasses(uint32_t records, uint32_t count, uint32_t scene);
 // The passes it runs: the target pass (view: the count), a view's filter
 // pass (view j, block: three floats a, c, b), the depth pass.
