@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   m.entryTable = kEntries;
   m.script = kScript;
   for (uint32_t n = 0; n < 55; ++n) {
-    Store<uint32_t>(mode + kFlowHandlerTableOffset + 4 * n, rex::HostRoutineAddress<&EmptyFlowHandler>());
+    Store<uint32_t>(mode + kFlowHandlerTableOffset + 4 * n, rex::HostRoutineAddress<&EmptyRaceFlowHandler>());
   }
   EnterFlowMode(mode);
   m.phase = start_phase % kEntryCount;

@@ -221,9 +221,9 @@ const std::vector<std::string> kStartUpLines = {
 // about 11 s from the standing start, the second about 9 s; after the second
 // the race is over two seconds later and the front end loads its packages
 // again behind the loading screen and takes event 2 (race type 3: two
-// players, one lap), which the least race flow loads and creates. (Its race,
-// both players timed on their lap, would keep the test waiting 35 s more:
-// the run's log shows it.)
+// players, one lap), which race flow B loads and creates. (Its race, both
+// players timed on their lap, its capture and the return to the front end
+// would keep the test waiting 35 s more: the run's log shows them.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -281,10 +281,16 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 0 done",
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
     "[info] [stand-in] Front end: event 2: race type 3",
+    // A headless run has one pad: player 2 takes it too, else race flow B
+    // would hold the race for the missing player.
+    "[info] [stand-in] Front end: player 2 takes pad 0 (a headless run has one pad)",
     "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] mode 0 -> 2",
-    "[info] [flow] chain 1 done",
-    "[info] [stand-in] Race flow: only the race state, the race HUD object and the race controller",
+    // Race flow B loads the two-player race through its chain (2) and creates
+    // the race with the two-player race HUD element, whose class the race's
+    // set-up calls.
+    "[info] [flow] chain 2 done",
+    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
 };
 
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {

@@ -18,6 +18,8 @@
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_binding.h"
+#include "game/game_flow/race_flow_b.h"
+#include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/race_hud_elements.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/controllers/controller_record.h"
@@ -80,57 +82,13 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {30, {0xC1, 0xF7, 18, 0xC5, 0xF7, 19, 0xF0, 24}},
       {24, {0xC1, 0xF7, 79, 0xC5, 0xF7, 80}},
   };
-  static const std::vector<ScriptSection> race = {
-      {0, {0xC0, 0xF0, uint8_t(kRaceLoadPhase)}},
-      {kRaceLoadPhase, {0xC1, 0xF7, uint8_t(kRaceLoadPollCommand), 0xC3, 0xF0, uint8_t(kRaceRunPhase)}},
-      {kRaceRunPhase, {0xC1, 0xF7, uint8_t(kRaceStepCommand), 0xC3, 0xF0, uint8_t(kRaceReturnPhase)}},
-  };
   static const std::vector<ScriptSection> none;
-  return mode == 0 ? front_end : mode == 2 ? race : none;
+  return mode == 0 ? front_end : none;
 }
 
-// The race modes' class table: the shared operations with an exit of their
-// own (the other modes use the shared table).
-constexpr ClassSlot kRaceExitSlot = MakeClassSlot<&ExitRaceFlow>();
-
-constexpr ClassSlot kHandlerSlots[] = {
-    MakeClassSlot<&StandInMenuPlayer>(), MakeClassSlot<&RaceStartLoad>(), MakeClassSlot<&RacePollLoad>(),
-    MakeClassSlot<&RaceCreate>(),          MakeClassSlot<&RaceStep>(),      MakeClassSlot<&RaceReturn>(),
-    MakeClassSlot<&EmptyFlowHandler>()};
-constexpr ClassSlot kInitialiserSlots[] = {MakeClassSlot<&ConstructRaceFlowB>(), MakeClassSlot<&ConstructRaceFlowC>()};
-
-uint32_t RaceClassTable() {
-  static const uint32_t table = rex::memory::AllocateGuestData(4 * kFlowModeSlotCount);
-  return table;
-}
-
-uint32_t ClassTableOf(int32_t mode) { return mode == 1 || mode == 2 ? RaceClassTable() : FlowModeBaseClassTable(); }
+constexpr ClassSlot kHandlerSlots[] = {MakeClassSlot<&StandInMenuPlayer>()};
 
 template <auto Fn> uint32_t Routine() { return rex::HostRoutineAddress<Fn>(); }
-
-uint32_t Controller(uint32_t mode) { return Load<uint32_t>(mode + kRaceModeControllerOffset); }
-
-// Deletes the race controller the mode holds.
-// The race HUD object the race-start handler keeps in the game state: its
-// class's release, its elements' tear-down, then the object.
-void DeleteRaceHud() {
-  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  const uint32_t hud = setup.overlay;
-  if (hud == 0) return;
-  CallGuest(VirtualRoutine(hud, kRaceHudReleaseSlot), hud);
-  DestroyRaceHudElements(hud);
-  console::OperatorDelete(hud);
-  setup.overlay = 0;
-}
-
-void DeleteRace(uint32_t mode) {
-  const uint32_t controller = Controller(mode);
-  if (controller == 0) return;
-  CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
-  Store<uint32_t>(mode + kRaceModeControllerOffset, 0);
-  DeleteRaceHud();
-  DestroyRaceState();
-}
 
 // The in-race menu the front end keeps for the race it hands over (in the
 // race set-up, which the race controller's set-up reads): deleted through
@@ -177,7 +135,6 @@ int32_t EventLaps(int32_t key) {
   return 1;
 }
 
-StandInOnce g_race_note;
 
 // The stand-in player's own words: its position in its event list and 1
 // once it has answered the menu's current visit.
@@ -204,33 +161,10 @@ void ConstructStandInFlowMode(int32_t mode) {
     ConstructFrontEndFlow();
     return;
   }
-  const uint32_t object = FlowModeObjectAddress(mode);
-  if (object == 0) return;
-  FlowModeObject& m = *GuestRef<FlowModeObject>(object);
-  m.classTable = ClassTableOf(mode);
-  m.entryTable = FlowEntryTableAddress(mode);
-  m.script = FlowScriptAddress(mode);
-  m.readIndex = 0;
-  m.writeIndex = 0;
-  const uint32_t handlers = kFlowModeLimits[mode].handlers;
-  for (uint32_t n = 0; n < handlers; ++n) {
-    Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * n, Routine<&EmptyFlowHandler>());
-  }
-  auto set_handler = [object](int32_t n, uint32_t routine) {
-    Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * uint32_t(n), routine);
-  };
-  if (mode == 1 || mode == 2) {
-    set_handler(kRaceLoadPhase, Routine<&RaceStartLoad>());
-    set_handler(kRaceLoadPollCommand, Routine<&RacePollLoad>());
-    set_handler(kRaceRunPhase, Routine<&RaceCreate>());
-    set_handler(kRaceStepCommand, Routine<&RaceStep>());
-    set_handler(kRaceReturnPhase, Routine<&RaceReturn>());
-    Store<uint32_t>(object + kRaceModeControllerOffset, 0);
-  }
+  if (mode == 1) ConstructRaceFlowA();
+  if (mode == 2) ConstructRaceFlowB();
+  if (mode == 3) ConstructRaceFlowC();
 }
-
-void ConstructRaceFlowB() { ConstructStandInFlowMode(2); }
-void ConstructRaceFlowC() { ConstructStandInFlowMode(3); }
 
 uint32_t StandInMenuPlayer(uint32_t) {
   // The player answers once per visit of the running menu: the set's state
@@ -268,68 +202,14 @@ uint32_t StandInMenuPlayer(uint32_t) {
   // so that the race is not held for a missing player.
   AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
   LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
+  // A headless run has one pad: player 2 of the two-player race takes it
+  // too, else race flow B holds the race for the missing player.
+  if (event.raceType == kRaceTypeTwoPlayers) {
+    AssignControllerPad(ChannelOf(ControllerRecordAddress(1)), kKeyboardPad);
+    LogStandInCall("Front end", "player 2 takes pad {} (a headless run has one pad)", kKeyboardPad);
+  }
   // The menu finishes: its screen reports its end to the set's update.
   Store<uint8_t>(ScreenSetObject() + kScreenSetMenuScreen + kScreenCompletionByte, 1);
-  return 0;
-}
-
-uint32_t RaceStartLoad(uint32_t, int32_t) {
-  GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector = kRaceChain;
-  StartScreenTasks(kGameStateObjectAddress, 1);
-  return 0;
-}
-
-uint32_t RacePollLoad(uint32_t mode, int32_t) {
-  if (ScreenTasksBusy(kGameStateObjectAddress) == 0) PostFlowEvent(mode, kFlowEventStepDone);
-  return 0;
-}
-
-uint32_t RaceCreate(uint32_t mode, int32_t) {
-  g_race_note.Log("Race flow",
-                  "only the race state, the race HUD object and the race controller");
-  // The binding of the loaded cars and course to the race set-up.
-  ResolveRaceCars(kGameStateObjectAddress);
-  FillRaceSceneRecord(kGameStateObjectAddress);
-  CreateRaceState();
-  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  const uint32_t kind = setup.event.raceKind;
-  // The race HUD object of the race kind's class, kept in the game state;
-  // the race controller takes it as its overlay element.
-  setup.overlay = CreateRaceHudObject(kind);
-  const uint32_t controller = CreateRaceController(kind);
-  Store<uint32_t>(mode + kRaceModeControllerOffset, controller);
-  if (controller == 0) {
-    DeleteRaceHud();
-    if (auto* log = CoreLogger()) log->error("[flow] no race controller for race kind {}; the race is over", kind);
-    return 0;
-  }
-  CallGuest(VirtualRoutine(controller, kRaceControllerSetupSlot), controller, kGameStateRaceSetupAddress);
-  return 0;
-}
-
-uint32_t RaceStep(uint32_t mode, int32_t) {
-  const uint32_t controller = Controller(mode);
-  const bool over = controller == 0 ||
-                    CallGuest<int32_t>(VirtualRoutine(controller, kRaceControllerUpdateSlot), controller) != 0;
-  if (!over) return 0;
-  DeleteRace(mode);
-  PostFlowEvent(mode, kFlowEventStepDone);
-  return 0;
-}
-
-uint32_t RaceReturn(uint32_t, int32_t) {
-  RunScreenReleaseRoutine(kGameStateObjectAddress);
-  SetObjectWord8(FlowManagerObject(), 0);
-  return 0;
-}
-
-uint32_t EmptyFlowHandler(uint32_t, int32_t) { return 0; }
-
-uint32_t ExitRaceFlow(uint32_t mode) {
-  if (Controller(mode) != 0) {
-    DeleteRace(mode);
-    RunScreenReleaseRoutine(kGameStateObjectAddress);
-  }
   return 0;
 }
 
@@ -338,6 +218,8 @@ void WriteFlowScriptImageData() {
     const uint32_t entries = FlowEntryTableAddress(mode);
     const uint32_t script = FlowScriptAddress(mode);
     std::memset(GuestToHost(entries), 0, kFlowScriptRoom);
+    if (mode == 2) WriteRaceFlowBScript(entries, script);
+    if (mode == 3) WriteRaceFlowCScript(entries, script);
     uint32_t offset = 0;
     for (const ScriptSection& section : ScriptOf(mode)) {
       std::memcpy(GuestToHost(script + offset), section.bytes.data(), section.bytes.size());
@@ -348,19 +230,9 @@ void WriteFlowScriptImageData() {
   }
 }
 
-void WriteFlowStandInTables() {
-  const uint32_t base = FlowModeBaseClassTable();
-  for (uint32_t slot = 0; slot < kFlowModeSlotCount; ++slot) {
-    Store<uint32_t>(RaceClassTable() + 4 * slot, Load<uint32_t>(base + 4 * slot));
-  }
-  Store<uint32_t>(RaceClassTable() + 4 * kFlowModeExitSlot, kRaceExitSlot.address());
-}
-
 void RegisterFlowStandInRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kDestroyRaceHudElementsAddress, &rex::GuestAdapter<&DestroyRaceHudElements>);
-  RegisterClassTable(builder, {&kRaceExitSlot, 1});
   RegisterClassTable(builder, kHandlerSlots);
-  RegisterClassTable(builder, kInitialiserSlots);
 }
 
 }  // namespace game

@@ -7,6 +7,8 @@
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/race_flow_a.h"
+#include "game/game_flow/race_flow_b.h"
+#include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/showcase_scene.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -103,14 +105,16 @@ void SwitchFlowModeIfRequested(uint32_t manager) {
 }
 
 void SetObjectWord8(uint32_t object, uint32_t value) { Store<uint32_t>(object + 8, value); }
+void ClearObjectWord8(uint32_t object) { Store<uint32_t>(object + 8, 0); }
 
 void WriteGameFlowData() {
   WriteClassTable(FlowManagerClassTable(), kFlowManagerSlots);
   Store<uint32_t>(FlowManagerObject(), FlowManagerClassTable());
   WriteFlowModeBaseClassTable();
-  WriteFlowStandInTables();
   WriteFrontEndFlowTables();
   WriteRaceFlowTables();
+  WriteRaceFlowBTables();
+  WriteRaceFlowCTables();
   WriteFlowActivityClassTables();
   WriteFlowScreenClassTables();
   WriteShowcaseClassTables();
@@ -123,6 +127,8 @@ void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFlowStandInRoutines(builder);
   RegisterFrontEndFlowRoutines(builder);
   RegisterRaceFlowRoutines(builder);
+  RegisterRaceFlowBRoutines(builder);
+  RegisterRaceFlowCRoutines(builder);
   RegisterFlowActivityRoutines(builder);
   RegisterFlowScreenRoutines(builder);
   RegisterLoadChainRoutines(builder);

@@ -38,6 +38,15 @@ uint32_t SetupWord(const std::vector<uint8_t>& setup, uint32_t offset) {
   return uint32_t(setup[at]) << 24 | uint32_t(setup[at + 1]) << 16 | uint32_t(setup[at + 2]) << 8 | setup[at + 3];
 }
 
+// The capture's slot-store calls are the coded stream store's, under the
+// names the capture code knows them by: UpdateSlotLists is
+// ConstructStreamStore, RebuildSlotFreeList InitStreamStore, FillSlotEntries
+// OpenWriteStream, OpenSlotEntry WriteStreamByte, AppendSlotEntryB
+// FlushStreamRun, ReadSlotOffsetWord GetStreamExportSize, ResetSlotCursor
+// BeginStreamExport, BuildSlotStoreView ReadStreamExportByte,
+// UpdateSlotChains ImportStreams, AppendSlotEntry ReadStreamByte and
+// FreeSlotChain FreeStream.
+//
 // A temporary slot store: its record on the guest stack, its 512 blocks from
 // array new; freed with it.
 class TemporaryStore {

@@ -1,5 +1,7 @@
 #include "game/game_flow/race_flow_a.h"
 
+#include "race_flow_shared.h"
+
 #include <array>
 #include <cstring>
 
@@ -29,6 +31,8 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/online/live_session.h"
+#include "game/online/presence.h"
+#include "game/controllers/pad_reading.h"
 #include "game/race_modes/race_setup_blocks.h"
 #include "game/online_screens/flow_record.h"
 #include "game/online_screens/screen_records.h"
@@ -55,84 +59,36 @@ namespace game {
 
 namespace {
 
+using namespace race_flow;
+
 constexpr uint32_t kFullScreenWidth = 1280;
 constexpr uint32_t kFullScreenHeight = 720;
 constexpr uint32_t kFullScreenColour = 0xFF000000;
 // The depth of the full-screen view's clear (image data of the race flows).
 constexpr float kFullScreenDepth = 1.0f;
 constexpr uint32_t kRaceTextureGroup = 1;
-constexpr uint32_t kControllerFinishSlot = 3;
 constexpr uint32_t kOnlineManagerStepInSlot = 3;
 constexpr uint32_t kOnlineManagerStepOutSlot = 16;
-constexpr uint32_t kOnlineManagerSessionByte = 20;
-constexpr uint32_t kRaceRecordEndedWord = 100;
 constexpr uint32_t kHoldButton = 0x0008;
 constexpr uint32_t kResultButtons = 0x4000 | 0x2000;
 constexpr uint8_t kAbsentPadState = 4;
 constexpr uint8_t kNoUser = 0xFF;
-constexpr int32_t kFlowCountdownFrames = 2;
-constexpr uint32_t kProgressSavedRaceMode = 108;
 constexpr uint32_t kProgressResultChoice = 112;
 constexpr uint32_t kProgressCountedRaces = 6108;
 constexpr uint32_t kResultScreenSelection = kSmallListSelectionWord;
 constexpr uint32_t kResultScreenFlagByte = 3645;
 constexpr uint32_t kLiveSessionStateWord = 28;
 constexpr uint32_t kRaceMenuSelection = kSelectionScreenSelection;
+// Game-state words the presence calls take, and the menu screen's command
+// for the lap race's presence.
+constexpr uint32_t kGsPresenceValue = 219380;
+constexpr uint32_t kGsPresenceOrder = 219384;
+constexpr uint32_t kGsPresenceUser = 214628;
+constexpr uint32_t kMenuCommandRacePresence = 7;
 
-uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
-template <typename T = uint32_t> T GsWord(uint32_t offset) { return Load<T>(Gs(offset)); }
-template <typename T> void SetGs(uint32_t offset, T value) { Store<T>(Gs(offset), value); }
-
-GameObject& Game() { return *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer)); }
-SystemServices& System() { return *GuestRef<SystemServices>(kSystemServices); }
-uint32_t RenderSystem() { return Load<uint32_t>(kGameObjectPointer) != 0 ? uint32_t(Game().renderer) : 0; }
-uint32_t OnlineManager() { return GsWord(kGsOnlineManager); }
 uint32_t HeldController(uint32_t mode) { return Load<uint32_t>(mode + kRaceFlowControllerOffset); }
-int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
-uint32_t ResultScreen() { return ScreenSetObject() + kScreenSetResultScreen; }
-uint32_t MessageScreen() { return MessageScreenObject(); }
 
-void Post(uint32_t mode, int32_t event) { PostFlowEvent(mode, event); }
-void SetCountdown() { Game().settleFrames = uint32_t(kFlowCountdownFrames); }
-bool CountdownDone() { return Game().settleFrames == 0; }
-
-// The online manager's byte +20 (its session is over for the flows).
-void ClearOnlineSessionByte() {
-  if (const uint32_t manager = OnlineManager(); manager != 0) Store<uint8_t>(manager + kOnlineManagerSessionByte, 0);
-}
-
-OnceFlag g_no_finish_slot;
 OnceFlag g_no_hold_controller;
-
-// Calls the controller's class slot; a slot its class does not fill is
-// not called (logged once).
-void CallControllerSlot(uint32_t controller, uint32_t slot) {
-  const uint32_t routine = VirtualRoutine(controller, slot);
-  if (routine == 0) {
-    if (g_no_finish_slot.First()) {
-      if (auto* log = CoreLogger()) log->warn("[flow] the race controller's class has no slot {}; it is not called", slot);
-    }
-    return;
-  }
-  CallGuest(routine, controller);
-}
-uint32_t UpdateController(uint32_t controller) {
-  return CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerUpdateSlot), controller);
-}
-void DeleteController(uint32_t controller) {
-  CallGuest(VirtualRoutine(controller, kRaceControllerDeleteSlot), controller, 1u);
-}
-
-// The race mode object (controller +792) and its gate words.
-uint32_t RaceModeOf(uint32_t controller) { return controller != 0 ? uint32_t(ControllerAt(controller).raceMode) : 0; }
-bool HoldAllowed(uint32_t controller) {
-  const uint32_t mode = RaceModeOf(controller);
-  return mode != 0 && Load<uint32_t>(mode + offsetof(RaceMode, openRace)) != 0;
-}
-bool ButtonAllowed(uint32_t controller) {
-  const uint32_t mode = RaceModeOf(controller);
-  return mode != 0 && Load<uint32_t>(mode + offsetof(RaceMode, presetClockPassed)) != 0;
-}
 
 // The race record tables' cell (row, column); false (logged) outside 30 x 5.
 bool RecordCell(uint32_t mode, int32_t& q) {
@@ -149,62 +105,6 @@ bool RecordCell(uint32_t mode, int32_t& q) {
   return true;
 }
 RecordTimesBlock& Records() { return *GuestRef<RecordTimesBlock>(RaceRecordTables()); }
-
-// The view state of the render system (after a finish).
-void SetRenderViewState() {
-  if (const uint32_t renderer = RenderSystem(); renderer != 0) ViewCallSetState2(renderer);
-}
-void NotifyHudRaceEnd() {
-  if (const uint32_t hud = GsWord(kGsHudElement); hud != 0) CallGuest(VirtualRoutine(hud, kHudElementRaceEndSlot), hud);
-}
-void MarkRaceRecordEnded(uint32_t controller) {
-  const uint32_t record = GsWord(kGsRaceRecord);
-  uint32_t ended = 1;
-  if (record != 0) {
-    Store<uint32_t>(record + kRaceRecordEndedWord, 1);
-    ended = Load<uint32_t>(record + kRaceRecordEndedWord);
-  }
-  SetRaceEndedFlag(controller, ended);
-}
-void SaveRaceModeWord() {
-  const int32_t word = Results().viewOptionWord;
-  SetGs<int32_t>(kGsSavedRaceMode, word);
-  Store<int32_t>(kProgressBlock + kProgressSavedRaceMode, word);
-}
-// The stream slot's poll (PollStreamSlot) is the stream manager's StopManagedStream.
-void PollStream() { StopManagedStream(StreamManager()); }
-
-void CreateController(uint32_t mode) {
-  const uint32_t controller = CreateRaceController(uint32_t(RaceKind()));
-  Store<uint32_t>(mode + kRaceFlowControllerOffset, controller);
-  if (controller == 0) {
-    if (auto* log = CoreLogger()) log->error("[flow] no race controller for race kind {}", RaceKind());
-    return;
-  }
-  CallGuest(VirtualRoutine(controller, kRaceControllerSetupSlot), controller, kGameStateRaceSetupAddress);
-}
-
-// The sign-in and invitation checks of the running and the held race.
-bool SignInCheck(uint32_t mode, bool allowed, bool& stop) {
-  SystemServices& s = System();
-  if (s.signInChanged != 1 || s.systemUiShowing != 0) return false;
-  if (!allowed) {
-    stop = true;
-    return false;
-  }
-  s.signInChanged = 0;
-  s.signInWatch = 0;
-  ClearOnlineSessionByte();
-  Post(mode, kRaceEventSignIn);
-  return true;
-}
-void InvitationCheck(uint32_t mode, bool allowed) {
-  SystemServices& s = System();
-  if (s.invitePending == 1 && s.systemUiShowing == 0 && allowed) {
-    ClearOnlineSessionByte();
-    Post(mode, kRaceEventInvitation);
-  }
-}
 
 // The menu page of the selection kind: 0 and 10 page 3, 1 page 4, 2 page 5.
 void SelectPageOfSelectionKind() {
@@ -281,7 +181,8 @@ constexpr ClassSlot kHandlers[kRaceFlowAHandlers] = {
 };
 constexpr ClassSlot kRaceFlowOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowA>()};
 
-// Mode 1's script. Phase 1 polls the preparation (entry 1) until the
+// Mode 1's script. Phase 0 sets the presence (entry 0, on its entry
+// event) and goes on to phase 1. Phase 1 polls the preparation (entry 1) until the
 // countdown has run out; phase 3 shows the loading screen and starts and
 // polls chain 1 (entry 4, a command: the loading activity is stepped in
 // phases 1 to 3); phase 2 lets the loading screen finish (10); phase 8 loads
@@ -296,7 +197,7 @@ constexpr ClassSlot kRaceFlowOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowA>(
 constexpr uint8_t C(int32_t event) { return uint8_t(kFlowLabelFirst + event); }
 constexpr uint8_t kSet = kFlowOpSetPhase;
 constexpr uint8_t kRun = kFlowOpCommand;
-constexpr uint8_t kPhase0[] = {C(1), kSet, 1};
+constexpr uint8_t kPhase0[] = {C(0), kRun, 0, C(1), kSet, 1};
 constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
 constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 2};
 constexpr uint8_t kPhase2[] = {C(1), kRun, 10, C(3), kSet, 8};
@@ -308,18 +209,12 @@ constexpr uint8_t kPhase15[] = {C(1), kSet, 16};
 constexpr uint8_t kPhase16[] = {C(1), kRun, 16, C(3), kRun, 39, kSet, 20, C(8), kSet, 20};
 constexpr uint8_t kPhase20[] = {C(1), kRun, 42, C(3), kRun, 49, C(5), kRun, 26, kSet, 11};
 constexpr uint8_t kPhase11[] = {C(1), kRun, 54};
-template <std::size_t N> constexpr RaceFlowScriptSection Section(int32_t phase, const uint8_t (&bytes)[N]) {
-  return {phase, bytes, uint32_t(N)};
-}
 constexpr RaceFlowScriptSection kScript[] = {
     Section(0, kPhase0),   Section(1, kPhase1),   Section(3, kPhase3),   Section(2, kPhase2),
     Section(8, kPhase8),   Section(9, kPhase9),   Section(12, kPhase12), Section(13, kPhase13), Section(15, kPhase15),
     Section(16, kPhase16), Section(20, kPhase20), Section(11, kPhase11),
 };
-static_assert(sizeof(kPhase0) + sizeof(kPhase1) + sizeof(kPhase3) + sizeof(kPhase2) + sizeof(kPhase8) + sizeof(kPhase9) +
-                  sizeof(kPhase12) + sizeof(kPhase13) + sizeof(kPhase15) + sizeof(kPhase16) + sizeof(kPhase20) +
-                  sizeof(kPhase11) <=
-              kRaceFlowScriptRoom);
+static_assert(ScriptBytes(kScript) <= kRaceFlowScriptRoom);
 
 }  // namespace
 
@@ -343,16 +238,7 @@ uint32_t RaceFlowAClassTable() {
 uint32_t AssetMemberName(uint32_t word) { return kAssetMemberNames + kAssetMemberNameRoom * word; }
 
 void ConstructRaceFlowA() {
-  const uint32_t object = RaceFlowAObject();
-  FlowModeObject& m = *GuestRef<FlowModeObject>(object);
-  m.classTable = RaceFlowAClassTable();
-  m.entryTable = kRaceFlowEntryTable;
-  m.script = kRaceFlowScript;
-  m.readIndex = 0;
-  m.writeIndex = 0;
-  for (int32_t n = 0; n < kRaceFlowAHandlers; ++n) {
-    Store<uint32_t>(object + kFlowHandlerTableOffset + 4 * uint32_t(n), kHandlers[n].address());
-  }
+  ConstructRaceFlowObject(RaceFlowAObject(), RaceFlowAClassTable(), kRaceFlowEntryTable, kRaceFlowScript, kHandlers);
 }
 
 uint32_t EnterRaceFlowA(uint32_t mode) {
@@ -403,7 +289,7 @@ void SetRaceEndedFlag(uint32_t, uint32_t flag) {
   SetGs<uint32_t>(kGsOnlineWord, 0);
   if (RaceKind() != 3) return;
   if (flag != 0) {
-    Store<uint32_t>(second_store + 8, 0);
+    ClearObjectWord8(second_store);
   } else {
     BindRecorderController(second_store, 1);
     SetGs<uint32_t>(kGsSlotStoreBlocks + 4, second_store);
@@ -451,14 +337,18 @@ void RunRaceCleanUpSteps() {
   ReleaseResultScreenTask();
 }
 
-void CreateRaceHudElementA() {
-  const uint32_t element = console::OperatorNew(kRaceFlowHudElementSize);
+void race_flow::CreateRaceHudElement(uint32_t size, uint32_t class_table) {
+  const uint32_t element = console::OperatorNew(size);
   if (element != 0) {
-    std::memset(GuestToHost(element), 0, kRaceFlowHudElementSize);
+    std::memset(GuestToHost(element), 0, size);
     ConstructRaceHudBase(element);
-    Store<uint32_t>(element, RaceKind() == 2 ? kLapRaceHudClassTable : kPositionRaceHudClassTable);
+    Store<uint32_t>(element, class_table);
   }
   SetGs<uint32_t>(kGsHudElement, element);
+}
+
+void CreateRaceHudElementA() {
+  CreateRaceHudElement(kRaceFlowHudElementSize, RaceKind() == 2 ? kLapRaceHudClassTable : kPositionRaceHudClassTable);
 }
 
 void ReleaseRaceHudElement() {
@@ -472,9 +362,16 @@ void ReleaseRaceHudElement() {
 // --- Handlers ----------------------------------------------------------------------
 
 uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
-  // The rich presence of the race kind is set by the online services, which
-  // are not built: only the controller word is cleared.
   Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
+  // The race kind is read afresh after each call.
+  if (const int32_t kind = RaceKind(); kind == 0 || kind == 10) {
+    SetPresence1WithContext5(LookupPlayerOrder(GsWord<int32_t>(kGsPresenceOrder)), GsWord(kGsPresenceValue));
+  }
+  if (RaceKind() == 1) SetPresence4WithContext2(GsWord(kGsPresenceUser));
+  if (RaceKind() == 2) {
+    RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
+    SetPresence3WithProperty19();
+  }
   return 0;
 }
 
@@ -492,25 +389,33 @@ uint32_t ShowLoadingScreen(uint32_t, int32_t) {
   return 0;
 }
 
-uint32_t StartRaceLoadTasks(uint32_t mode, int32_t) {
+void race_flow::StartRaceLoadTasksWith(uint32_t mode, int32_t selector, bool mark_loading_done) {
   if (GuestRef<FlowModeObject>(mode)->framesInPhase == 1) {
-    GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector = kRaceChain;
+    GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector = selector;
     StartScreenTasks(kGameStateObjectAddress, 1);
-    return 0;
+    return;
   }
   if (ScreenTasksBusy(kGameStateObjectAddress) == 0) {
-    GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+    if (mark_loading_done) GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
     Post(mode, kRaceEventContinue);
   }
+}
+
+uint32_t StartRaceLoadTasks(uint32_t mode, int32_t) {
+  StartRaceLoadTasksWith(mode, kRaceChain, true);
   return 0;
 }
 
-uint32_t LoadRaceMenuMovie(uint32_t, int32_t) {
+void race_flow::LoadRaceMenuMovieInto(uint32_t screen) {
   const uint32_t package = LoadNameAddress(kLoadN11);
   const uint32_t first = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuMovieMember));
   const uint32_t second = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuTextsMember));
-  LoadScreenMovie(RaceMenuScreen(), second, first);
+  LoadScreenMovie(screen, second, first);
   ResetCounterPair(MessageActivityObject());
+}
+
+uint32_t LoadRaceMenuMovie(uint32_t, int32_t) {
+  LoadRaceMenuMovieInto(RaceMenuScreen());
   return 0;
 }
 
@@ -519,13 +424,17 @@ uint32_t ClearRaceCountFlag(uint32_t mode, int32_t) {
   return 0;
 }
 
-uint32_t BindRaceData(uint32_t mode, int32_t) {
+void race_flow::BindRaceDataSteps() {
   InitRaceStateA();
   BindRaceEffectAssets();
   ResolveRaceCars(kGameStateObjectAddress);
   FillRaceSceneRecord(kGameStateObjectAddress);
   FillRaceAssetTable();
   SetUpResultScreen();
+}
+
+uint32_t BindRaceData(uint32_t mode, int32_t) {
+  BindRaceDataSteps();
   Post(mode, kRaceEventContinue);
   return 0;
 }
@@ -542,7 +451,7 @@ uint32_t CreateRaceFromRecords(uint32_t mode, int32_t) {
     for (int32_t k = 0; k < kTargetTimes; ++k) SetGs<uint32_t>(kGsRecordC + 4 * uint32_t(k), r.targets[q][k]);
   }
   CreateRaceHudElementA();
-  CreateController(mode);
+  CreateController(mode + kRaceFlowControllerOffset);
   return 0;
 }
 
@@ -572,12 +481,7 @@ uint32_t RunRaceA(uint32_t mode, int32_t) {
     Post(mode, kRaceEventContinue);
     return 0;
   }
-  if (const uint32_t race_mode = RaceModeOf(controller); race_mode != 0) {
-    const uint32_t music = race_mode + offsetof(RaceMode, musicWord);
-    const uint32_t taken = Load<uint32_t>(music);
-    Store<uint32_t>(music, 0);
-    if (taken != 0) RequestStreamTrack(StreamManager(), GsWord(kGsMusicTrack));
-  }
+  TakeRaceMusicRequest(controller);
   if (UpdateController(controller) != 0) Post(mode, kRaceEventContinue);
   const bool hold = HoldAllowed(controller);
   const ControllerRecord& first = *GuestRef<ControllerRecord>(ControllerRecordAddress(0));
@@ -595,9 +499,9 @@ uint32_t RunRaceA(uint32_t mode, int32_t) {
     Post(mode, kRaceEventHold);
   }
   bool stop = false;
-  SignInCheck(mode, hold, stop);
+  SignInCheck(mode, hold, stop, kRaceEventSignIn);
   if (stop) return 0;
-  InvitationCheck(mode, hold);
+  InvitationCheck(mode, hold, kRaceEventInvitation);
   return 0;
 }
 
@@ -614,9 +518,9 @@ uint32_t RunHeldRaceA(uint32_t mode, int32_t) {
     Post(mode, kRaceEventResultButton);
   }
   bool stop = false;
-  SignInCheck(mode, allowed, stop);
+  SignInCheck(mode, allowed, stop, kRaceEventSignIn);
   if (stop) return 0;
-  InvitationCheck(mode, allowed);
+  InvitationCheck(mode, allowed, kRaceEventInvitation);
   return 0;
 }
 
@@ -625,7 +529,7 @@ uint32_t FinishRaceWithRecords(uint32_t mode, int32_t) {
   Store<uint8_t>(mode + kRaceFinishedOffset, 1);
   const uint32_t controller = HeldController(mode);
   if (controller != 0) {
-    CallControllerSlot(controller, kControllerFinishSlot);
+    FinishController(controller);
     Store<uint32_t>(mode + kRaceResultCopyOffset, Load<uint32_t>(controller + 828));
   }
   const RaceModeGlobals& results = Results();
@@ -657,7 +561,7 @@ uint32_t QuitRaceA(uint32_t mode, int32_t) {
   PollStream();
   ResetFullScreenView();
   if (const uint32_t controller = HeldController(mode); controller != 0) {
-    CallControllerSlot(controller, kControllerFinishSlot);
+    FinishController(controller);
     Store<uint32_t>(mode + kRaceResultCopyOffset, Load<uint32_t>(controller + 828));
     SetRenderViewState();
     SaveRaceModeWord();
@@ -673,7 +577,7 @@ uint32_t EndRaceEarlyA(uint32_t mode, int32_t) {
   if (const uint32_t controller = HeldController(mode); controller != 0) {
     PollStream();
     if (Load<uint8_t>(mode + kRaceFinishedOffset) == 0) {
-      CallControllerSlot(controller, kControllerFinishSlot);
+      FinishController(controller);
       SetRenderViewState();
     }
   }
@@ -735,18 +639,22 @@ uint32_t DeleteHudThenControllerA(uint32_t mode, int32_t) {
   return 0;
 }
 
-uint32_t TearDownRaceA(uint32_t mode, int32_t) {
-  if (const uint32_t controller = HeldController(mode); controller != 0) {
+void race_flow::TearDownRace(uint32_t controller_word, uint32_t menu_screen) {
+  if (const uint32_t controller = Load<uint32_t>(controller_word); controller != 0) {
     DeleteController(controller);
-    Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
+    Store<uint32_t>(controller_word, 0);
   }
   ReleaseRaceHudElement();
   RunRaceCleanUpSteps();
   const uint32_t message = MessageActivityObject();
   ClearFlowRecordWords(message);
   LookUpMessageScreen(message);
-  UnloadScreenMovie(RaceMenuScreen());
+  if (menu_screen != 0) UnloadScreenMovie(menu_screen);
   RunScreenReleaseRoutine(kGameStateObjectAddress);
+}
+
+uint32_t TearDownRaceA(uint32_t mode, int32_t) {
+  TearDownRace(mode + kRaceFlowControllerOffset, RaceMenuScreen());
   if (Load<uint8_t>(mode + kCountRaceOffset) != 0) {
     const uint32_t counted = kProgressBlock + kProgressCountedRaces;
     Store<uint32_t>(counted, Load<uint32_t>(counted) + 1);
@@ -759,14 +667,14 @@ uint32_t TearDownRaceA(uint32_t mode, int32_t) {
 uint32_t RestartRaceA(uint32_t mode, int32_t) {
   CreateRaceState();
   CreateRaceHudElementA();
-  CreateController(mode);
+  CreateController(mode + kRaceFlowControllerOffset);
   return 0;
 }
 
 uint32_t EndRaceForResults(uint32_t mode, int32_t) {
   ResetFullScreenView();
   if (const uint32_t controller = HeldController(mode); controller != 0) {
-    CallControllerSlot(controller, kControllerFinishSlot);
+    FinishController(controller);
     SetRenderViewState();
   }
   NotifyHudRaceEnd();
@@ -776,32 +684,7 @@ uint32_t EndRaceForResults(uint32_t mode, int32_t) {
 
 uint32_t CaptureFinishedRace(uint32_t, int32_t) {
   ResetFullScreenView();
-  const PadChannel& first = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
-  const int32_t user = ChannelController(first);
-  if (user >= 0 && GetPlayerSigninState(kSystemServices, user) != 0) {
-    const uint32_t record = CaptureRecord();
-    // A buffer left from an earlier capture is freed first: nothing else
-    // holds it once its address is replaced.
-    if (const uint32_t old = Load<uint32_t>(record + 12); old != 0) console::OperatorDeleteArray(old);
-    Store<uint32_t>(record + 16, kCaptureBufferSize);
-    const uint32_t buffer = console::OperatorNewArray(kCaptureBufferSize);
-    Store<uint32_t>(record + 12, buffer);
-    SetGs<uint32_t>(kGsSecondPlayer, GsWord(kGsPlayerEntries + kEntryStride) != 0 ? 1 : 0);
-    if (buffer == 0) {
-      if (auto* log = CoreLogger()) log->warn("[flow] race capture: no buffer; the race is not captured");
-    } else if (const int32_t code = WriteRaceCapture(buffer, record + 16); code != 0) {
-      if (auto* log = CoreLogger()) log->warn("[flow] race capture: refused (code {})", code);
-    } else if (auto* log = CoreLogger()) {
-      log->info("[flow] race capture: {} bytes", Load<uint32_t>(record + 16));
-      // Player 1's recorder writes one byte a frame on its stream 0.
-      const uint32_t first_store = GsWord(kGsSlotStoreBlocks);
-      const uint32_t frames =
-          first_store != 0 ? uint32_t(GuestRef<CodedStream>(StreamRecord(RecorderStore(first_store), 0))->writtenCount)
-                           : 0u;
-      log->info("[flow] race capture: player 1's input, {} frames recorded", frames);
-    }
-    FillRaceResultRecord();
-  }
+  if (CaptureRaceOfSignedInPlayer()) FillRaceResultRecord();
   SaveRaceModeWord();
   SetCountdown();
   return 0;
@@ -818,13 +701,7 @@ void FillRaceResultRecord() {
   const RaceModeGlobals& globals = Results();
   const int32_t place = globals.localPlace;
   Store<int32_t>(result + kResultTimeWord, place >= 0 && place < kMaxResults ? int32_t(globals.resultTimes[place]) : -1);
-  // The active user's name, within the record's 16 bytes (terminator
-  // included).
-  std::memset(GuestToHost(result + kResultUserName), 0, kResultUserNameSize);
-  if (const uint32_t name = GetActiveUserName(kSystemServices); name != 0) {
-    const std::string text = rex::ReadGuestString(name, kResultUserNameSize - 1);
-    rex::WriteGuestString(result + kResultUserName, text);
-  }
+  StoreActiveUserName(result + kResultUserName);
 }
 
 uint32_t RaceResultRecord() {
@@ -859,17 +736,9 @@ uint32_t RunRaceMenuA(uint32_t mode, int32_t) {
       Post(mode, kRaceEventMenuPage);
     }
   }
-  SystemServices& s = System();
-  if (s.signInChanged == 1 && s.systemUiShowing == 0) {
-    s.signInChanged = 0;
-    s.signInWatch = 0;
-    ClearOnlineSessionByte();
-    Post(mode, kRaceEventSignIn);
-  }
-  if (s.invitePending == 1 && s.systemUiShowing == 0) {
-    ClearOnlineSessionByte();
-    Post(mode, kRaceEventInvitation);
-  }
+  bool stop = false;
+  SignInCheck(mode, true, stop, kRaceEventSignIn);
+  InvitationCheck(mode, true, kRaceEventInvitation);
   return 0;
 }
 
@@ -882,22 +751,7 @@ uint32_t CloseResultScreenMovies(uint32_t mode, int32_t) {
 
 uint32_t RunResultScreenA(uint32_t mode, int32_t) {
   Store<int32_t>(mode + kMessageContextOffset, 2);
-  if (UpdateScreenMovies(ResultScreen()) != 0) Post(mode, kRaceEventContinue);
-  SystemServices& s = System();
-  if (s.linkState == 0 && s.linkDown == 1) Post(mode, kRaceEventConnectionLost);
-  if (s.liveConnected == 0 && s.liveConnectionChanged == 1 && s.signInChanged == 0) {
-    Post(mode, kRaceEventConnectionLost);
-  }
-  if (s.signInChanged == 1 && s.systemUiShowing == 0) {
-    s.signInChanged = 0;
-    s.signInWatch = 0;
-    ClearOnlineSessionByte();
-    Post(mode, kRaceEventSignIn);
-  }
-  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->interfaceShown == 0) {
-    ClearOnlineSessionByte();
-    Post(mode, kRaceEventInvitation);
-  }
+  RunResultScreenChecks(mode, kRaceEventSignIn, kRaceEventInvitation);
   return 0;
 }
 
@@ -955,32 +809,25 @@ uint32_t ChooseAfterResultA(uint32_t mode, int32_t) {
   return 0;
 }
 
-uint32_t ShowMessageA(uint32_t mode, int32_t) {
-  const int32_t context = Load<int32_t>(mode + kMessageContextOffset);
+void race_flow::ShowMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 1;
   if (context == 2) SetFlagPair184(ResultScreen(), 1);
   ReleaseScreenMovies(MessageScreen());
   ReleaseScreenHandlesB(MessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
-  return 0;
 }
 
-uint32_t RunMessageA(uint32_t mode, int32_t) {
-  const int32_t context = Load<int32_t>(mode + kMessageContextOffset);
-  if (context == 1) {
-    if (const uint32_t controller = HeldController(mode); controller != 0) UpdateController(controller);
-  }
+void race_flow::RunMessageOver(uint32_t mode, int32_t context, uint32_t controller) {
+  if (context == 1 && controller != 0) UpdateController(controller);
   if (context == 2) UpdateScreenMovies(ResultScreen());
   const uint32_t message = MessageActivityObject();
   if (GuestRef<ActivityObject>(message)->done != 0) {
     RearmMessageActivity(message);
     Post(mode, kRaceEventContinue);
   }
-  return 0;
 }
 
-uint32_t LeaveMessageA(uint32_t mode, int32_t) {
-  const int32_t context = Load<int32_t>(mode + kMessageContextOffset);
+void race_flow::LeaveMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 0;
   if (context == 2) SetFlagPair184(ResultScreen(), 0);
   if (GetActiveUserName(kSystemServices) == 0) {
@@ -990,6 +837,39 @@ uint32_t LeaveMessageA(uint32_t mode, int32_t) {
   Store<int32_t>(ScreenSetObject() + kScreenSetSelectorOffset, 1);
   ResetGameSettings(kProgressBlock);
   ApplyOptionSettings(kProgressBlock);
+}
+
+void race_flow::RunResultScreenChecks(uint32_t mode, int32_t sign_in_event, int32_t invitation_event) {
+  if (UpdateScreenMovies(ResultScreen()) != 0) Post(mode, kRaceEventContinue);
+  SystemServices& s = System();
+  if (s.linkState == 0 && s.linkDown == 1) Post(mode, kRaceEventConnectionLost);
+  if (s.liveConnected == 0 && s.liveConnectionChanged == 1 && s.signInChanged == 0) {
+    Post(mode, kRaceEventConnectionLost);
+  }
+  if (s.signInChanged == 1 && s.systemUiShowing == 0) {
+    s.signInChanged = 0;
+    s.signInWatch = 0;
+    ClearOnlineSessionByte();
+    Post(mode, sign_in_event);
+  }
+  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->interfaceShown == 0) {
+    ClearOnlineSessionByte();
+    Post(mode, invitation_event);
+  }
+}
+
+uint32_t ShowMessageA(uint32_t mode, int32_t) {
+  ShowMessageOver(Load<int32_t>(mode + kMessageContextOffset));
+  return 0;
+}
+
+uint32_t RunMessageA(uint32_t mode, int32_t) {
+  RunMessageOver(mode, Load<int32_t>(mode + kMessageContextOffset), HeldController(mode));
+  return 0;
+}
+
+uint32_t LeaveMessageA(uint32_t mode, int32_t) {
+  LeaveMessageOver(Load<int32_t>(mode + kMessageContextOffset));
   return 0;
 }
 
@@ -1003,13 +883,7 @@ uint32_t EmptyRaceFlowHandler(uint32_t, int32_t) { return 0; }
 
 void WriteRaceFlowImageData() {
   std::memset(GuestToHost(kRaceFlowImageData), 0, kRaceFlowImageDataSize);
-  uint32_t offset = 0;
-  for (const RaceFlowScriptSection& section : kScript) {
-    std::memcpy(GuestToHost(kRaceFlowScript + offset), section.bytes, section.size);
-    Store<uint16_t>(kRaceFlowEntryTable + 4 * uint32_t(section.phase), uint16_t(offset));
-    offset += section.size;
-    Store<uint16_t>(kRaceFlowEntryTable + 4 * uint32_t(section.phase) + 2, uint16_t(offset));
-  }
+  WriteScriptSections(kRaceFlowEntryTable, kRaceFlowScript, kScript);
   for (uint32_t n = 0; n < kRaceFlowNameCount; ++n) {
     rex::WriteGuestString(RaceFlowMemberName(static_cast<RaceFlowName>(n)), kRaceFlowNameTexts[n]);
   }

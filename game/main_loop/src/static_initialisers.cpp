@@ -13,6 +13,8 @@
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/race_flow_b.h"
+#include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/render_handlers/resource_map.h"

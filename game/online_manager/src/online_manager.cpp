@@ -11,6 +11,14 @@ uint32_t OnlineManagerGet52(uint32_t manager) { return Load<uint32_t>(manager + 
 uint32_t OnlineManagerGet96(uint32_t manager) { return Load<uint32_t>(manager + kOnlineManagerStateOffset); }
 uint32_t OnlineManagerGet100(uint32_t manager) { return Load<uint32_t>(manager + kOnlineSubStateOffset); }
 
+int32_t GetOnlineStateClass(uint32_t manager) {
+  switch (OnlineManagerGet96(manager)) {
+    case 0: case 4: case 8: case 16: return 2;
+    case 5: case 9: case 17: return 4;
+    default: return 1;
+  }
+}
+
 namespace {
 StandInOnce g_leave_note;
 StandInOnce g_result_note;

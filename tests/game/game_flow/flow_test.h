@@ -84,7 +84,13 @@ class FlowModesTest : public FlowTest {
       Claim(block, game::kOwnDataBlockSize);
     }
     Claim(game::kHudLayoutSource, 256);
+    // The race flows' capture and result records (a race's capture would
+    // outlive the test).
+    Claim(game::CaptureRecord(), 32);
+    Claim(game::RaceResultRecord(), game::kResultRecordSize);
     Claim(game::kLapRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    Claim(game::kTwoPlayerRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    Claim(game::kOnlineRaceHudClassTable, 4 * game::kRaceHudClassSlots);
     Claim(game::kPositionRaceHudClassTable, 4 * game::kRaceHudClassSlots);
     vk8test::InstallRoutines(&game::RegisterRaceRoutines);
     vk8test::InstallRoutines(&game::RegisterRaceHudClassRoutines);

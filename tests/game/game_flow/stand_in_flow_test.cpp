@@ -1,5 +1,6 @@
-// The stand-in modes on the flow manager with our image's scripts: the front
-// end's events in turn, and a race mode's load, race and return.
+// The front end with the stand-in menu player on the flow manager with our
+// image's scripts: the events in turn and the front end's loads at each
+// visit.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,45 +76,6 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
     EXPECT_EQ(Manager().currentMode, step.mode);
     EXPECT_EQ(Manager().currentModeObject, FlowModeObjectAddress(step.mode));
   }
-}
-
-// Mode 2 (the two-player race) is still the stand-in race mode.
-TEST_F(StandInFlowTest, ARaceModeLoadsRacesAndReturnsToTheFrontEnd) {
-  vk8test::LogCapture log;
-  rex::Store<int32_t>(game::FrontEndEventIndexAddress(), 1);
-  FramesUntilModeLeaves(0);  // mode 0 requests mode 2
-  ASSERT_EQ(Manager().currentMode, 2);
-  const uint32_t race_mode = FlowModeObjectAddress(2);
-
-  // The race chain (nothing to load: the directory has no package) runs a
-  // task a frame, its scene set-up waiting for a render side that reports
-  // its view ready; then the race is created.
-  RenderSideReady();
-  Frame();
-  EXPECT_EQ(State().chainSelector, game::kRaceChain);
-  int frames = 0;
-  while (rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset) == 0 && frames < 40) {
-    Frame();
-    ++frames;
-  }
-  const uint32_t created = rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset);
-  ASSERT_NE(created, 0u) << "no race after " << frames << " frames";
-  EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
-  EXPECT_TRUE(log.Contains("[flow] chain 1 done"));
-
-  // In its place a race of our own that is over on its third step.
-  rex::Store<uint32_t>(race_mode + game::kRaceModeControllerOffset, FakeRaceController(created));
-  for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "delete 1"}));
-  EXPECT_EQ(rex::Load<uint32_t>(race_mode + game::kRaceModeControllerOffset), 0u);
-  EXPECT_EQ(State().releaseRoutine, 0u);  // released on the way back
-  EXPECT_EQ(Manager().currentMode, 0);
-  EXPECT_TRUE(log.Contains("[flow] mode 0 -> 2"));
-  EXPECT_TRUE(log.Contains("[flow] mode 2 -> 0"));
-
-  // The front end's next event is the first again: mode 1.
-  FramesUntilModeLeaves(0);
-  EXPECT_EQ(Manager().currentMode, 1);
 }
 
 // The first visit starts the title and the screen-set object, whose start

@@ -19,6 +19,8 @@
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/race_flow_b.h"
+#include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/game_flow.h"

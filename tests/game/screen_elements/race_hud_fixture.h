@@ -43,6 +43,8 @@ class RaceHudTest : public WidgetTest {
     for (const uint32_t table : game::kRaceHudClassTables) Claim(table, 4 * game::kRaceHudClassTableSlots);
     Claim(game::kPositionRaceHudClassTable, 4 * game::kRaceHudClassSlots);
     Claim(game::kLapRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    Claim(game::kTwoPlayerRaceHudClassTable, 4 * game::kRaceHudClassSlots);
+    Claim(game::kOnlineRaceHudClassTable, 4 * game::kRaceHudClassSlots);
     game::WriteRaceHudClassTables();
     game::WriteRaceHudNames();
     game::WriteHudClockConstants();

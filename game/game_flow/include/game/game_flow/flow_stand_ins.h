@@ -1,22 +1,17 @@
-// [stand-in] The flow modes not built yet and the menu's player: mode
-// objects on the shared operations, with scripts of our image and handlers
-// that carry the least race driver.
+// [stand-in] The menu's player, and the scripts of the four flow modes.
 //
 // Mode 0 (the front end) is the real mode-0 object with its real handlers;
 // its script is ours (first start: the title and the screen set with chain
 // 0; a return: the loading screen and the screen set; then the main menu,
 // polled every frame; its end closes the screens and requests the race).
+// Modes 1 to 3 are race flows A, B and C, with scripts of our image.
 // The menu screens are not built: a stand-in player answers each visit of
 // the running menu: it takes the next event of its list (event 1, race type
 // 0; event 2, race type 3; again from the start), fills the race set-up from
 // the data tables, creates the in-race menu (RaceSetup +6188; the next
 // confirmation deletes it), stores the race type into the progress block,
-// gives player 1 the keyboard pad and finishes the menu.
-// Mode 2: start chain 1 and poll it; then bind the loaded cars and course to
-// the race set-up, create the race state, create the race controller, set it
-// up and step it until it reports the race over; then delete it and the race
-// state, run the chain's release routine and request mode 0. Mode 3 does
-// nothing.
+// gives player 1 the keyboard pad (player 2 too for the two-player race)
+// and finishes the menu.
 //
 // The race set-up names its course by the course's name text (event record
 // +32); the player finds the course record of that name.
@@ -36,17 +31,6 @@ inline constexpr uint32_t FlowEntryTableAddress(int32_t mode) { return kGameFlow
 inline constexpr uint32_t FlowScriptAddress(int32_t mode) { return FlowEntryTableAddress(mode) + 0x80; }
 inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlowScriptRoom;
 
-// Handlers of the stand-in modes (phase or command numbers).
-inline constexpr int32_t kRaceLoadPhase = 1;
-inline constexpr int32_t kRaceLoadPollCommand = 2;
-inline constexpr int32_t kRaceRunPhase = 3;
-inline constexpr int32_t kRaceStepCommand = 4;
-inline constexpr int32_t kRaceReturnPhase = 5;
-// The event a race mode's handlers post when their step is done.
-inline constexpr int32_t kFlowEventStepDone = 3;
-
-// The race modes' race controller, after their handler table.
-inline constexpr uint32_t kRaceModeControllerOffset = 144 + 4 * 55;
 // The stand-in player's position in its event list (a word of its own).
 uint32_t FrontEndEventIndexAddress();
 
@@ -61,11 +45,7 @@ inline constexpr int32_t kFrontEndCarKey = 100;
 // The pad player 1 takes for the races (the keyboard's).
 inline constexpr uint32_t kKeyboardPad = 0;
 
-// The stand-in modes' static initialisers (positions 65 and 66).
-void ConstructRaceFlowB();
-void ConstructRaceFlowC();
-// Builds mode object `mode` (0 to 3) as its initialiser does (mode 0 the
-// front-end flow's).
+// Builds mode object `mode` (0 to 3) as its initialiser does.
 void ConstructStandInFlowMode(int32_t mode);
 // The stand-in player of the menu screens installed (their answer record's
 // player word), its own words cleared.
@@ -74,19 +54,8 @@ void InstallStandInMenuPlayer();
 // of its list, gives player 1 the keyboard pad and finishes the menu.
 uint32_t StandInMenuPlayer(uint32_t screen);
 
-// Handlers.
-uint32_t RaceStartLoad(uint32_t mode, int32_t phase);
-uint32_t RacePollLoad(uint32_t mode, int32_t phase);
-uint32_t RaceCreate(uint32_t mode, int32_t phase);
-uint32_t RaceStep(uint32_t mode, int32_t phase);
-uint32_t RaceReturn(uint32_t mode, int32_t phase);
-uint32_t EmptyFlowHandler(uint32_t mode, int32_t phase);
-// The race modes' exit: a race still held is deleted and its loads released.
-uint32_t ExitRaceFlow(uint32_t mode);
-
 // The scripts (image data) and the class tables (routine tables).
 void WriteFlowScriptImageData();
-void WriteFlowStandInTables();
 void RegisterFlowStandInRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

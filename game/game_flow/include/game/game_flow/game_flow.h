@@ -63,6 +63,8 @@ uint32_t SelectFlowMode(uint32_t manager, uint32_t mode);
 void SwitchFlowModeIfRequested(uint32_t manager);
 // Word +8 of any object = value (on the manager: the mode request).
 void SetObjectWord8(uint32_t object, uint32_t value);
+// Stores 0 into word +8 of the object.
+void ClearObjectWord8(uint32_t object);
 
 // Writes the flow's class tables (the FlowManager's, the modes', the
 // activities') and the manager's class pointer.

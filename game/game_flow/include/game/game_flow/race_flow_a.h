@@ -108,8 +108,9 @@ inline constexpr uint32_t kRaceFlowHudElementSize = 396;
 // Its class slot 5 (the class's release) when the race ends.
 inline constexpr uint32_t kHudElementRaceEndSlot = 5;
 
-// Mode 1's object: constructor (static initialiser position 64), enter,
-// update and its class table.
+// Mode 1's object (RaceFlowA, the address RaceFlowAObject gives):
+// constructor (static initialiser position 64), enter, update and its class
+// table.
 uint32_t RaceFlowAObject();
 void ConstructRaceFlowA();
 uint32_t EnterRaceFlowA(uint32_t mode);

@@ -652,6 +652,13 @@ void WriteCourseMapTextRowB();
 // for a kind whose class is not built (3 the two-player, 4 the online race)
 // or a failed allocation.
 uint32_t CreateRaceHudObject(uint32_t race_kind);
+// [stand-in] The two-player race HUD (race flow B's, TwoPlayerRaceHud) and
+// the online race HUD (race flow C's, OnlineRaceHud) are not built: their
+// six slots are one routine that does nothing (logged once), so the flows'
+// HUD elements of these classes show nothing.
+inline constexpr uint32_t kTwoPlayerRaceHudClassTable = 0x82005460;
+inline constexpr uint32_t kOnlineRaceHudClassTable = 0x820064BC;
+uint32_t UnbuiltRaceHudSlot(uint32_t hud);
 void WriteRaceHudDerivedClassTables();
 void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder);
 

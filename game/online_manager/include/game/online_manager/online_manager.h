@@ -67,9 +67,14 @@ uint32_t OnlineManagerGet248(uint32_t manager);
 uint32_t OnlineManagerGet96(uint32_t manager);
 // The sub-state word (+100).
 uint32_t OnlineManagerGet100(uint32_t manager);
+// The class of the manager's state: 2 for states 0, 4, 8 and 16, 4 for 5,
+// 9 and 17, 1 for the others.
+int32_t GetOnlineStateClass(uint32_t manager);
 // [stand-in] Leaving the online session: the transport is not built, so the
-// two calls only count themselves (logged once): EndOnlineSession when the
-// transport holds an open session, BeginLeaveSession otherwise.
+// two calls only count themselves (logged once): BeginLeaveSession (the
+// transport's session active: release its voice and peer lists and start
+// leaving) and EndOnlineSession (close the session and the local player
+// state).
 void EndOnlineSession(uint32_t manager);
 void BeginLeaveSession(uint32_t manager);
 struct OnlineLeaveCalls {
