@@ -194,9 +194,6 @@ constexpr ClassSlot kRaceFlowOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowA>(
 // answer (49), whose event 5 tears the race down (26); phase 11 returns to
 // the front end (54). A handler's continue event is never read by a label
 // that runs that handler again.
-constexpr uint8_t C(int32_t event) { return uint8_t(kFlowLabelFirst + event); }
-constexpr uint8_t kSet = kFlowOpSetPhase;
-constexpr uint8_t kRun = kFlowOpCommand;
 constexpr uint8_t kPhase0[] = {C(0), kRun, 0, C(1), kSet, 1};
 constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
 constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 2};
@@ -250,13 +247,7 @@ uint32_t EnterRaceFlowA(uint32_t mode) {
   return 0;
 }
 
-uint32_t UpdateRaceFlowA(uint32_t mode) {
-  // Online manager pre-step (the manager is made at start-up; without one
-  // its steps and its byte +20 are skipped).
-  uint32_t manager = OnlineManager();
-  if (manager != 0 && Load<uint32_t>(manager + kOnlineManagerStateOffset) != 0) {
-    CallGuest(VirtualRoutine(manager, kOnlineManagerStepInSlot), manager);
-  }
+void race_flow::StepRaceFlowActivities(uint32_t mode) {
   RunFlowEventStep(mode);
   const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
   if (uint32_t(phase - 1) < 3) {
@@ -265,6 +256,16 @@ uint32_t UpdateRaceFlowA(uint32_t mode) {
     RunScreenSetActivity(ScreenSetObject());
   }
   RunMessageActivity(MessageActivityObject());
+}
+
+uint32_t UpdateRaceFlowA(uint32_t mode) {
+  // Online manager pre-step (the manager is made at start-up; without one
+  // its steps and its byte +20 are skipped).
+  uint32_t manager = OnlineManager();
+  if (manager != 0 && Load<uint32_t>(manager + kOnlineManagerStateOffset) != 0) {
+    CallGuest(VirtualRoutine(manager, kOnlineManagerStepInSlot), manager);
+  }
+  StepRaceFlowActivities(mode);
   const SystemServices& s = System();
   if (s.liveConnected == 0 && s.liveConnectionChanged == 1) ClearOnlineSessionByte();
   manager = OnlineManager();

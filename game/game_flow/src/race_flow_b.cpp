@@ -128,9 +128,6 @@ constexpr ClassSlot kOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowB>()};
 // countdown (16), writes the capture (39) and closes the result screen
 // (42), whose answer (49, 10) tears the race down (26); phase 11 returns to
 // the front end (54).
-constexpr uint8_t C(int32_t event) { return uint8_t(kFlowLabelFirst + event); }
-constexpr uint8_t kSet = kFlowOpSetPhase;
-constexpr uint8_t kRun = kFlowOpCommand;
 constexpr uint8_t kPhase0[] = {C(0), kRun, 0, C(1), kSet, 1};
 constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
 constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 2};
@@ -167,14 +164,7 @@ void ConstructRaceFlowB() {
 }
 
 uint32_t UpdateRaceFlowB(uint32_t mode) {
-  RunFlowEventStep(mode);
-  const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
-  if (uint32_t(phase - 1) < 3) {
-    RunActivityLifecycle(LoadingActivityObject());
-  } else {
-    RunScreenSetActivity(ScreenSetObject());
-  }
-  RunMessageActivity(MessageActivityObject());
+  StepRaceFlowActivities(mode);
   // Mode 2 does not service the online manager: a lost Live connection only
   // ends its session for the flows.
   const SystemServices& s = System();

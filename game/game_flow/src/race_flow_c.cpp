@@ -172,9 +172,6 @@ constexpr uint32_t kServiceSlot = 1;
 // race (18) on entering, leaves the online session (19) every frame and,
 // once it is left, tears the race down (20), saves the race-mode word (21)
 // and returns to the front end (39).
-constexpr uint8_t C(int32_t event) { return uint8_t(kFlowLabelFirst + event); }
-constexpr uint8_t kSet = kFlowOpSetPhase;
-constexpr uint8_t kRun = kFlowOpCommand;
 constexpr uint8_t kPhase0[] = {C(0), kRun, 0, C(1), kSet, 1};
 constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
 constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 8};
@@ -207,14 +204,7 @@ void ConstructRaceFlowC() {
 
 uint32_t UpdateRaceFlowC(uint32_t mode) {
   CallManagerSlot(kOnlineManagerStepInSlot);
-  RunFlowEventStep(mode);
-  const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
-  if (uint32_t(phase - 1) < 3) {
-    RunActivityLifecycle(LoadingActivityObject());
-  } else {
-    RunScreenSetActivity(ScreenSetObject());
-  }
-  RunMessageActivity(MessageActivityObject());
+  StepRaceFlowActivities(mode);
   const int32_t r = RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandOnlinePresence);
   const uint32_t manager = OnlineManager();
   SetPresenceWithProperty14(manager != 0 ? Load<uint32_t>(manager + kOnlinePresenceWordA) : 0,

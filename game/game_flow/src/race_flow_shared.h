@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/support/class_table.h"
@@ -103,6 +104,14 @@ constexpr uint32_t ScriptBytes(std::span<const RaceFlowScriptSection> sections) 
 template <std::size_t N> constexpr RaceFlowScriptSection Section(int32_t phase, const uint8_t (&bytes)[N]) {
   return {phase, bytes, uint32_t(N)};
 }
+// Script bytes: the label of an event, a phase change and a command.
+constexpr uint8_t C(int32_t event) { return uint8_t(kFlowLabelFirst + event); }
+constexpr uint8_t kSet = kFlowOpSetPhase;
+constexpr uint8_t kRun = kFlowOpCommand;
+
+// The frame's common step of a race flow: its script's events, the loading
+// activity in phases 1 to 3 (else the screen set) and the message activity.
+void StepRaceFlowActivities(uint32_t mode);
 
 // Race flow routines the other flows share (race_flow_a.cpp).
 // The load of the race's packages: on the phase's first frame the screen
