@@ -17,6 +17,7 @@
 #include "game/game_flow/race_capture.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/race_flow_b.h"
+#include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/hud/coded_streams.h"
 #include "game/online/presence.h"
@@ -458,6 +459,21 @@ TEST_F(RaceFlowHandlersTest, RaceFlowBHoldsForThePlayerAndLoadsItsChain) {
   game::StartRaceLoadTasksB(b_, 4);
   EXPECT_EQ(State().chainSelector, 2);
   EXPECT_NE(State().currentScreenTask, 0u);
+}
+
+// Each race flow's frame steps the message activity: a start request left
+// on it is taken (state 0 -> 1) by the flow's update.
+TEST_F(RaceFlowHandlersTest, EachRaceFlowsFrameStepsTheMessageActivity) {
+  const std::pair<uint32_t, uint32_t (*)(uint32_t)> flows[] = {
+      {a_, &game::UpdateRaceFlowA}, {b_, &game::UpdateRaceFlowB}, {game::RaceFlowCObject(), &game::UpdateRaceFlowC}};
+  for (const auto& [mode, update] : flows) {
+    auto& message = *GuestRef<game::ActivityObject>(game::MessageActivityObject());
+    message.state = 0;
+    message.request = 1;
+    message.done = 0;
+    update(mode);
+    EXPECT_EQ(int32_t(message.state), 1) << std::hex << mode;
+  }
 }
 
 // Phase 39 of race flow B: the result record takes the active player's
