@@ -1,6 +1,7 @@
 // The front end with the stand-in menu player on the flow manager with our
 // image's scripts: the events in turn, the front end's loads at each visit
 // and the menu's messages.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class StandInFlowTest : public flowtest::FlowModesTest {
   // down first).
   void Frame() {
     auto game_object = GuestRef<game::GameObject>(kGame);
+    game_object->frameNumber = game_object->frameNumber + 1;
     if (game_object->settleFrames != 0) game_object->settleFrames = game_object->settleFrames - 1;
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
@@ -233,4 +235,38 @@ TEST_F(StandInFlowTest, AnInvitationLeavesTheMenuForTheOnlineScreen) {
   EXPECT_EQ(Manager().currentMode, 0);
 }
 
+
+// On its first visit of the menu the player chooses the showcase (the
+// showcase's key, answered once): chain 5 loads behind the loading screen,
+// the showcase is built (without its screen-table record: freed, so that
+// its run ends at once), ended, and chain 7 loads the menu's packages again;
+// back on the menu, a second visit, the player confirms its first event.
+TEST_F(StandInFlowTest, TheFirstVisitChoosesTheShowcaseAndTheNextConfirmsTheRace) {
+  vk8test::LogCapture log;
+  game::InstallStandInMenuPlayer();
+  std::vector<int32_t> phases;
+  int frames = 0;
+  while (Manager().currentMode == 0 && frames++ < 300) {
+    Frame();
+    if (phases.empty() || phases.back() != Phase()) phases.push_back(Phase());
+  }
+  EXPECT_EQ(Manager().currentMode, 1);
+  EXPECT_EQ(State().raceSetup.event.eventKey, 1);
+  EXPECT_EQ(rex::ReadGuestString(State().screenKey), game::kShowcaseScreenKey);
+  // Menu, showcase chain, its loading screen's end, the showcase, the
+  // menu's chain, its loading screen's end, the menu again, the race
+  // request.
+  const std::vector<int32_t> expected = {kMenuPhase, 25, 15, 17, 28, 8, kMenuPhase, 24};
+  auto from_menu = std::find(phases.begin(), phases.end(), kMenuPhase);
+  EXPECT_EQ(std::vector<int32_t>(from_menu, phases.end()), expected);
+  // The log's lines in order.
+  const std::vector<std::string> lines = log.Lines();
+  auto at = lines.begin();
+  for (const char* line : {"[stand-in] Front end: the showcase (screen key \"showcase\")", "[flow] chain 5 done",
+                           "[flow] chain 7 done", "[stand-in] Front end: event 1: race type 0"}) {
+    at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
+    EXPECT_NE(at, lines.end()) << line;
+  }
+  EXPECT_EQ(rex::Load<int32_t>(game::MenuAnswerRecord() + 4 * game::kMenuQueryKeyA), -1) << "answered once";
+}
 }  // namespace
