@@ -1,8 +1,8 @@
 // The course scene of the game folder: what the race's view set-up builds
 // its scene node and scene object set from (members k3 and k4 of the
-// course's "_x" package, k5 and k6 of the course package), and the scene's
+// course's "_x" package, k5 to k7 of the course package), and the scene's
 // environment: its settings and light keys (k8 and k9 of the course
-// package).
+// package). The scene's area tree (k10) is the course's.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct CourseScene {
   std::vector<uint8_t> texture_names;  // k4: no texture name
   std::vector<uint8_t> description;    // k5: two nodes in one cell of one area
   std::vector<uint8_t> objects;        // k6: typed records naming the two nodes
+  std::vector<uint8_t> aux;            // k7: the auxiliary block, without items (nothing reads one)
   std::vector<uint8_t> key_headers;    // k8: the environment's settings record
   std::vector<uint8_t> keys;           // k9: two light keys around the cycle
 };
