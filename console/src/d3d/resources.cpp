@@ -162,11 +162,18 @@ bool ReadTexture(uint32_t texture, TextureView& view, bool need_data, const char
     Log()->error("{}: no texture at {:08X}", operation, texture);
     return false;
   }
-  if (LookUpResource(texture) == ResourceState::kReleased) {
-    Log()->error("{}: texture {:08X} was released", operation, texture);
-    return false;
+  // The header is copied under the registry's lock: a release on another
+  // thread clears the record only after marking it released under that lock.
+  TextureHeader header;
+  {
+    Registry& registry = Resources();
+    std::lock_guard lock(registry.mutex);
+    if (registry.released.count(texture) != 0) {
+      Log()->error("{}: texture {:08X} was released", operation, texture);
+      return false;
+    }
+    std::memcpy(&header, rex::GuestRef<TextureHeader>(texture).get(), sizeof(header));
   }
-  const auto& header = *rex::GuestRef<TextureHeader>(texture);
   const uint32_t common = header.Common;
   view.address = texture;
   view.type = common & kResourceTypeMask;
