@@ -15,6 +15,7 @@
 #include "console/heap.h"
 #include "console/d3d_resources.h"
 #include "d3d_test.h"
+#include "frame_keeper.h"
 #include "rex/graphics/graphics_system.h"
 #include "rex/ppc/guest_call.h"
 
@@ -543,30 +544,19 @@ TEST_F(D3DDevice, AChangeOfWhatTheFrameDrewIsLoggedOnce) {
   console::ReleaseResource(untouched);
 }
 
-class FakeGraphics final : public rg::GraphicsSystem {
- public:
-  uint32_t SetupPresentation(rex::ui::WindowedAppContext&) override { return 0; }
-  rex::ui::Presenter* presenter() override { return nullptr; }
-  rex::ui::UIProvider* ui_provider() override { return nullptr; }
-  void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
-  void ExecuteCommands(uint32_t, uint32_t) override {}
-  void Swap() override {}
-  void SubmitFrame(std::shared_ptr<const rg::FrameRecord> frame) override { frames.push_back(std::move(frame)); }
-  std::vector<std::shared_ptr<const rg::FrameRecord>> frames;
-};
-
 TEST_F(D3DDevice, PresentHandsTheFrameToTheGraphicsSystemOrKeepsIt) {
-  FakeGraphics graphics;
+  vk8test::FrameKeeper graphics;
   rg::SetCurrentGraphicsSystem(&graphics);
   console::SetRenderState(device(), 14, 6);
   console::Present(device());
   console::SetRenderState(device(), 14, 0);
   console::Present(device());
   rg::SetCurrentGraphicsSystem(nullptr);
-  ASSERT_EQ(graphics.frames.size(), 2u);
-  EXPECT_EQ(graphics.frames[0]->frame_number(), 0u);
-  EXPECT_EQ(graphics.frames[1]->frame_number(), 1u);
-  const auto& last = graphics.frames[1]->commands();
+  const vk8test::FrameKeeper::Frames frames = graphics.Take();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0]->frame_number(), 0u);
+  EXPECT_EQ(frames[1]->frame_number(), 1u);
+  const auto& last = frames[1]->commands();
   ASSERT_EQ(last.size(), 1u);
   EXPECT_EQ(std::get<rg::RenderStateSet>(last[0]).value, 0u);
   EXPECT_EQ(console::LastPresentedFrame(device()), nullptr);

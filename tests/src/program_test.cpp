@@ -414,6 +414,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[stand-in] Camera start"), std::string::npos) << log;
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
+  // The surface cue tables cover the course's loose stretch (code 10).
+  EXPECT_EQ(log.find("outside the surface cue tables"), std::string::npos) << log;
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
   EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
   // The scene's movie player has its layer.

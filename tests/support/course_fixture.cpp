@@ -508,6 +508,7 @@ FixtureCourse MakeFixtureCourse(float scale) {
   const AreaTreeBuilder tree = FixtureAreaTree(scale);
   c.treeA = tree.Build(AreaTreeForm::kVersion2);
   c.legacyTreeA = tree.Build(AreaTreeForm::kLegacy);
+  c.wideTreeA = tree.Build(AreaTreeForm::kWide);
   c.treeElementOffset = tree.ElementOffset(AreaTreeForm::kVersion2);
   c.legacyTreeElementOffset = tree.ElementOffset(AreaTreeForm::kLegacy);
   return c;
@@ -567,6 +568,7 @@ FixtureCourse MakeRoundCourse(int points, float radius, float scale) {
   const AreaTreeBuilder tree = FixtureAreaTree(scale * area);
   c.treeA = tree.Build(AreaTreeForm::kVersion2);
   c.legacyTreeA = tree.Build(AreaTreeForm::kLegacy);
+  c.wideTreeA = tree.Build(AreaTreeForm::kWide);
   c.treeElementOffset = tree.ElementOffset(AreaTreeForm::kVersion2);
   c.legacyTreeElementOffset = tree.ElementOffset(AreaTreeForm::kLegacy);
   return c;

@@ -253,6 +253,8 @@ struct FixtureCourse {
   std::vector<CourseSpanValues> spanValues;
 
   std::vector<uint8_t> points, profile, spans, gridA, gridB, treeA, legacyTreeA;
+  // The same area tree in the wide form a scene binds.
+  std::vector<uint8_t> wideTreeA;
   uint32_t treeElementOffset = 0, legacyTreeElementOffset = 0;
 };
 // At a `scale` other than 1 every position, height and box of the course

@@ -253,6 +253,7 @@ const CourseScene& FolderCourseScene() {
     c.texture_names = vk8test::ItemBlock({GroundTexture()});
     c.description = NodeDescription(ground).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
+    c.aux = vk8test::ItemBlock({});
     c.key_headers = SettingsTable();
     c.keys = KeyTable();
     return c;

@@ -1,9 +1,10 @@
 // The course scene of the game folder: what the race's view set-up builds
 // its scene node and scene object set from (members k3 and k4 of the
-// course's "_x" package, k5 and k6 of the course package), and the scene's
+// course's "_x" package, k5 to k7 of the course package), and the scene's
 // environment: its settings and light keys (k8 and k9 of the course
-// package). The scene is in the race's grid units, as the course line and
-// the cars' positions are: the road follows the round course.
+// package). The scene's area tree (k10) is the course's. The scene is in
+// the race's grid units, as the course line and the cameras are: the ground
+// follows the round course.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ struct CourseScene {
   std::vector<uint8_t> texture_names;  // k4: the ground's texture
   std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground node
   std::vector<uint8_t> objects;        // k6: typed records naming the two nodes
+  std::vector<uint8_t> aux;            // k7: the auxiliary block, without items (nothing reads one)
   std::vector<uint8_t> key_headers;    // k8: the environment's settings record
   std::vector<uint8_t> keys;           // k9: two light keys around the cycle
 };

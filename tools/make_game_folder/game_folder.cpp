@@ -339,6 +339,8 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
   blocks[4] = &grids[1];
   std::vector<vk8test::ArchiveMember> members;
   for (std::size_t n = 0; n < std::size(blocks); ++n) members.push_back({game::kRaceRecordMemberTexts[n], Bytes(*blocks[n])});
+  // K10: the scene's area tree, the course's walls in the wide form.
+  members.push_back({"k10", Bytes(course.wideTreeA)});
   return members;
 }
 
@@ -433,8 +435,9 @@ vk8test::ArchivePackage CarPartsPackage() {
 
 // The packages of a race's load chain (chain 1) that the front end's do not
 // cover (F1 is "%s_x"; the language form of a name ends in "_en"): per
-// course the package named by its name (CourseMembers, the scene's node
-// description and object records, K5 and K6, the camera data and a 12-shot
+// course the package named by its name (CourseMembers with the scene's area
+// tree K10, the scene's node description, object records and auxiliary
+// block, K5 to K7, its environment K8 and K9, the camera data and a 12-shot
 // table), the package of F1 applied to
 // it (the scene's node items and texture names, K3 and K4) and the courses'
 // shared package of the name's first two characters; car 0's second
@@ -446,7 +449,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   using namespace game;
   std::vector<vk8test::ArchivePackage> packages;
   // The course members' names as the image data writes them.
-  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6", k8 = "k8", k9 = "k9";
+  const std::string k3 = "k3", k4 = "k4", k5 = "k5", k6 = "k6", k7 = "k7", k8 = "k8", k9 = "k9";
   // Every course shows the same scene: its nodes and texture names in the
   // "_x" package, its node description and object records in the course's.
   const CourseScene& scene = FolderCourseScene();
@@ -454,6 +457,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
     std::vector<vk8test::ArchiveMember> members = CourseMembers();
     members.push_back({k5, Bytes(scene.description)});
     members.push_back({k6, Bytes(scene.objects)});
+    members.push_back({k7, Bytes(scene.aux)});
     members.push_back({k8, Bytes(scene.key_headers)});
     members.push_back({k9, Bytes(scene.keys)});
     members.push_back({"camera_data", CameraDataMember(kFolderCourseScale)});

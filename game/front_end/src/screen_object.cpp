@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "console/heap.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
@@ -23,11 +24,9 @@ uint32_t ScreenBaseRoutine(uint32_t) {
   g_screen_class_note.Log("Screens", "screen class routines: no movie player; the screens keep nothing");
   return 0;
 }
-// The element base class: its destructor does nothing.
-uint32_t ElementBaseRoutine(uint32_t) { return 0; }
 
 constexpr ClassSlot kScreenBaseSlot = MakeClassSlot<&ScreenBaseRoutine>();
-constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&ElementBaseRoutine>();
+constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&DeleteElementBase>();
 
 uint32_t ClassTableRoom() {
   static const uint32_t room = rex::memory::AllocateGuestData(4 * (kScreenSlotCount + 4));
@@ -46,6 +45,11 @@ void InitScreenObject(uint32_t screen) {
   s.word8 = 0;
   for (auto& handle : s.movieHandles) handle = 0;
   std::memset(&s.interfaceShown, 0, offsetof(ScreenObject, finish) - offsetof(ScreenObject, interfaceShown) + 1);
+}
+
+uint32_t DeleteElementBase(uint32_t element, uint32_t flags) {
+  if ((flags & 1) != 0) console::OperatorDelete(element);
+  return element;
 }
 
 void RestoreScreenObjectBase(uint32_t screen) { GuestRef<ScreenObject>(screen)->classTable = ScreenBaseClassTable(); }

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/crt.h"
+#include "console/heap.h"
 #include "console/xconfig.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/language.h"
@@ -84,17 +85,19 @@ void MarkPackageFree(uint32_t package) { GuestRef<PackageObject>(package)->slot 
 // The class tables (ours, written always): slots 0 to 4 of each class.
 constexpr ClassSlot kEmptySlot = MakeClassSlot<&EmptyActivityRoutine>();
 constexpr std::array<ClassSlot, 5> kScreenSetSlots = {
-    kEmptySlot, MakeClassSlot<&AcceptGameInvitationAndLoad>(), MakeClassSlot<&SetMenuTextsAndPage>(),
+    MakeClassSlot<&DeleteScreenSetGlobal>(), MakeClassSlot<&AcceptGameInvitationAndLoad>(), MakeClassSlot<&SetMenuTextsAndPage>(),
     MakeClassSlot<&UpdateScreenSet>(),
     MakeClassSlot<&FinishScreenSet>()};
 constexpr std::array<ClassSlot, 5> kFrontEndSlots = {
-    kEmptySlot, MakeClassSlot<&SetFrontEndTexts>(), MakeClassSlot<&AcceptGameInvitation>(),
+    MakeClassSlot<&DeleteFrontEndActivity>(), MakeClassSlot<&SetFrontEndTexts>(), MakeClassSlot<&AcceptGameInvitation>(),
     MakeClassSlot<&UpdateFrontEndActivity>(), MakeClassSlot<&FinishFrontEndActivity>()};
-constexpr std::array<ClassSlot, 5> kLoadingSlots = {kEmptySlot, MakeClassSlot<&SetLoadingTexts>(), kEmptySlot,
+constexpr std::array<ClassSlot, 5> kLoadingSlots = {MakeClassSlot<&DeleteLoadingActivity>(), MakeClassSlot<&SetLoadingTexts>(), kEmptySlot,
                                                     MakeClassSlot<&UpdateScreenSet>(),
                                                     MakeClassSlot<&FinishLoadingActivity>()};
 constexpr std::array<ClassSlot, 5> kMessageSlots = {kEmptySlot, MakeClassSlot<&InitMessageActivity>(), kEmptySlot,
                                                     MakeClassSlot<&UpdateMessageActivity>(), kEmptySlot};
+constexpr std::array<ClassSlot, 5> kActivityBaseSlots = {MakeClassSlot<&DeleteActivityBase>(), kEmptySlot, kEmptySlot,
+                                                         kEmptySlot, kEmptySlot};
 constexpr ClassSlot kOtherSlots[] = {
     MakeClassSlot<&SetLoadingMovieFlags>(), MakeClassSlot<&LookUpMessageScreen>(),
     MakeClassSlot<&SetScreenSetFlagPair>(), MakeClassSlot<&CallScreenSetOnlineScreen>(),
@@ -472,6 +475,24 @@ void DestroyLoadingActivity(uint32_t activity) {
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 
+uint32_t DestroyAndFreeWhenAsked(uint32_t object, uint32_t flags, void (*destroy)(uint32_t)) {
+  destroy(object);
+  if ((flags & 1) != 0) console::OperatorDelete(object);
+  return object;
+}
+
+uint32_t DeleteFrontEndActivity(uint32_t activity, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(activity, flags, &DestroyFrontEndActivity);
+}
+uint32_t DeleteLoadingActivity(uint32_t activity, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(activity, flags, &DestroyLoadingActivity);
+}
+uint32_t DeleteActivityBase(uint32_t activity, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(activity, flags, [](uint32_t object) {
+    GuestRef<ActivityObject>(object)->classTable = ClassTableAddress(kActivityBaseClass);
+  });
+}
+
 void WriteFlowNames() {
   for (uint32_t name = 0; name < kFlowNameCount; ++name) {
     rex::WriteGuestString(FlowNameAddress(FlowName(name)), kFlowNameTexts[name]);
@@ -483,8 +504,7 @@ void WriteFlowActivityClassTables() {
   WriteClassTable(ClassTableAddress(kFrontEndClass), kFrontEndSlots);
   WriteClassTable(ClassTableAddress(kLoadingClass), kLoadingSlots);
   WriteClassTable(ClassTableAddress(kMessageClass), kMessageSlots);
-  const std::array<ClassSlot, 5> base = {kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot};
-  WriteClassTable(ClassTableAddress(kActivityBaseClass), base);
+  WriteClassTable(ClassTableAddress(kActivityBaseClass), kActivityBaseSlots);
 }
 
 uint32_t ScreenSetClassTable() { return ClassTableAddress(kScreenSetClass); }
@@ -495,6 +515,7 @@ void RegisterFlowActivityRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kFrontEndSlots);
   RegisterClassTable(builder, kLoadingSlots);
   RegisterClassTable(builder, kMessageSlots);
+  RegisterClassTable(builder, kActivityBaseSlots);
   RegisterClassTable(builder, kOtherSlots);
   RegisterClassTable(builder, kExitSlots);
 }

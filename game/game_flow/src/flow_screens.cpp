@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -68,6 +69,14 @@ uint32_t CallScreenSlot(uint32_t screen, uint32_t slot, uint32_t a = 0, uint32_t
 }
 
 uint32_t MenuTextMember(uint32_t index) { return FindNamedMemberData(kGameStateObjectAddress, MenuTextName(index)); }
+
+// The screen classes with a deleting destructor of their own in slot 0.
+constexpr std::pair<ScreenClass, ClassSlot> kDeleteSlots[] = {
+    {kLargeListClass, MakeClassSlot<&DeleteLargeListScreen>()},
+    {kSmallListClass, MakeClassSlot<&DeleteSmallListScreen>()},
+    {kSelectionScreenClass, MakeClassSlot<&DeleteSelectionScreen>()},
+};
+constexpr ClassSlot kSingleElementDeleteSlot = MakeClassSlot<&DeleteSingleElementScreen>();
 
 void ExitScreenSet() { DestroyScreenSetGlobal(ScreenSetObject()); }
 void ExitRaceMenuScreenA() { DestroySelectionScreen(RaceMenuScreenA()); }
@@ -139,6 +148,27 @@ void DestroySelectionScreen(uint32_t screen) {
   ReleaseRecordTables(screen + kSelectionScreenRecordTables);
   Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
   RestoreScreenObjectBase(screen);
+}
+
+void DestroySingleElementScreen(uint32_t screen) {
+  Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
+  RestoreScreenObjectBase(screen);
+}
+
+uint32_t DeleteLargeListScreen(uint32_t screen, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(screen, flags, &DestroyLargeListScreen);
+}
+uint32_t DeleteSmallListScreen(uint32_t screen, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(screen, flags, &DestroySmallListScreen);
+}
+uint32_t DeleteSelectionScreen(uint32_t screen, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(screen, flags, &DestroySelectionScreen);
+}
+uint32_t DeleteSingleElementScreen(uint32_t screen, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(screen, flags, &DestroySingleElementScreen);
+}
+uint32_t DeleteScreenSetGlobal(uint32_t object, uint32_t flags) {
+  return DestroyAndFreeWhenAsked(object, flags, &DestroyScreenSetGlobal);
 }
 
 void ConstructScreenSetGlobal(uint32_t object) {
@@ -227,9 +257,12 @@ void WriteFlowScreenClassTables() {
       Store<uint32_t>(ScreenClassTable(ScreenClass(c)) + 4 * slot, Load<uint32_t>(ScreenBaseClassTable() + 4 * slot));
     }
   }
+  for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});
 }
 
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
+  for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
+  RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
   RegisterClassTable(builder, kScreenExitSlots);
   RegisterClassTable(builder, kScreenInitialiserSlots);
 }

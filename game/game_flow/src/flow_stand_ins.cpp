@@ -30,6 +30,8 @@
 #include "game/packages/package_objects.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_menu.h"
+#include "game/race/entry_record.h"
+#include "game/race/race_data.h"
 #include "game/race/race_records.h"
 #include "game/race_modes/race_state.h"
 #include "game/save_data/progress_block.h"
@@ -49,12 +51,6 @@ constexpr int32_t kScreenSetRunning = 4;
 constexpr int32_t kScreenSetShown = 5;
 
 ActivityObject& ScreenSetActivity() { return *GuestRef<ActivityObject>(ScreenSetObject()); }
-// The course table record's key field.
-constexpr uint32_t kCourseKeyField = 604;
-// The event table record's key field and [stand-in] the number of laps the
-// least front end races it over.
-constexpr uint32_t kEventKeyField = 84;
-constexpr uint32_t kEventLapsField = 56;
 
 // Scripts: per phase a section of labels (0xC0 + event) and commands.
 struct ScriptSection {
@@ -110,31 +106,59 @@ void CreateFrontEndRaceMenu() {
   GuestRef<RaceSetup>(kGameStateRaceSetupAddress)->menu = menu;
 }
 
-// The key (+604) of the course table record whose name (word +0, a text)
-// is the text at `name`; -1 when there is none.
-int32_t CourseKeyByName(uint32_t name) {
-  const uint32_t courses = ReadableTable(kCourseTableType, kCourseRecordStride, "course");
-  if (name == 0 || courses == 0) return -1;
-  const std::string wanted = rex::ReadGuestString(name, kGameCourseNameSize);
-  for (int32_t n = 0;; ++n) {
-    const uint32_t record = GetRecordInChain(courses, n);
-    if (record == 0) return -1;
-    const uint32_t text = Load<uint32_t>(record);
-    if (text != 0 && rex::ReadGuestString(text, kGameCourseNameSize) == wanted) return Load<int32_t>(record + kCourseKeyField);
-  }
+// [stand-in] The laps the race is run over: the event table record's word
+// +56 (the menu's lap choice is not built).
+constexpr uint32_t kEventLapsField = 56;
+
+template <typename... Args> void WarnSetUp(fmt::format_string<Args...> what, Args&&... args) {
+  if (auto* log = CoreLogger()) log->warn("[flow] {}", fmt::format(what, std::forward<Args>(args)...));
 }
 
-// The laps of the event table record with the key; 1 when there is none.
-int32_t EventLaps(int32_t key) {
+// The record of `table` whose numeric column `column_name` holds `key`; 0
+// when the table is not loaded or has no such record.
+uint32_t RecordByKey(uint32_t table, int32_t key, uint32_t column_name) {
+  return table != 0 ? FindTableRecordAlt(table, key, column_name, 0, kValueEqual) : 0;
+}
+
+// The menu's race confirmation: the race kind, the event record, the course
+// record that the event's course name finds (the name column, exact), and
+// the players' car record. A record the tables lack leaves its part of the
+// set-up as it was (logged).
+void ConfirmFrontEndRace(const FrontEndEvent& chosen) {
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  setup.event.raceKind = uint32_t(chosen.raceType);
   const uint32_t events = ReadableTable(kEventTableType, kEventRecordStride, "event");
-  for (int32_t n = 0; events != 0; ++n) {
-    const uint32_t record = GetRecordInChain(events, n);
-    if (record == 0) break;
-    if (Load<int32_t>(record + kEventKeyField) == key) return Load<int32_t>(record + kEventLapsField);
+  const uint32_t event = RecordByKey(events, chosen.key, kEventKeyColumnName);
+  if (event != 0) {
+    LoadEventRecord(kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, event)), event);
+    setup.laps = Load<int32_t>(event + kEventLapsField);
+  } else {
+    setup.event.eventKey = chosen.key;
+    setup.laps = 1;
+    WarnSetUp("no event record has the key {}: the set-up keeps its event", chosen.key);
   }
-  return 1;
+  const uint32_t courses = ReadableTable(kCourseTableType, kCourseRecordStride, "course");
+  const uint32_t name = setup.event.courseName;
+  const uint32_t course = courses != 0 && name != 0 ? FindTableRecord(courses, name, 0, 0, kTextEqual) : 0;
+  if (course != 0) {
+    LoadCourseRecord(kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, course)), course);
+  } else {
+    WarnSetUp("event {} names no course of the course table: the set-up keeps its course", chosen.key);
+  }
+  const uint32_t cars = ReadableTable(kCarTableType, kCarRecordStride, "car");
+  const uint32_t car = RecordByKey(cars, kFrontEndCarKey, kCourseKeyColumnName);
+  const uint32_t first = kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, players[0]));
+  const uint32_t second = kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, players[1]));
+  if (car == 0) WarnSetUp("no car record has the key {}: the players keep their cars", kFrontEndCarKey);
+  if (car != 0) CopyEntryRecord(first, car);
+  // Player 2 of the two-player race takes the same car; no other race has
+  // a second player.
+  if (chosen.raceType != kRaceTypeTwoPlayers) {
+    ClearEntryRecord(second);
+  } else if (car != 0) {
+    CopyEntryRecord(second, car);
+  }
 }
-
 
 // The stand-in player's own words: its position in its event list and 1
 // once it has answered the menu's current visit.
@@ -180,17 +204,8 @@ uint32_t StandInMenuPlayer(uint32_t) {
   const FrontEndEvent event = kFrontEndEvents[index >= 0 && index < kFrontEndEventCount ? index : 0];
   Store<int32_t>(FrontEndEventIndexAddress(), (index + 1) % kFrontEndEventCount);
 
-  // The event record first (it names the course), then the course record
-  // and the players' cars for the race kind.
+  ConfirmFrontEndRace(event);
   RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  setup.event.eventKey = event.key;
-  setup.event.raceKind = 0;
-  for (auto& player : setup.players) player.words[kEntryCarKey / 4] = uint32_t(kFrontEndCarKey);
-  SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
-  setup.course.courseKey = CourseKeyByName(setup.event.courseName);
-  setup.event.raceKind = uint32_t(event.raceType);
-  SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
-  setup.laps = EventLaps(event.key);
   // An ordinary race, not the replay that the last race's flow left set up.
   setup.presentation = 0;
   // The player's view option: the chase camera after the race's opening.

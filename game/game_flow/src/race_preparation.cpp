@@ -25,6 +25,7 @@
 #include "game/particle_effects/effect_assets.h"
 #include "game/race/entry_list.h"
 #include "game/race/entry_record.h"
+#include "game/race/race_records.h"
 #include "game/race_modes/race_state.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/support/log.h"
@@ -44,8 +45,6 @@ constexpr uint32_t kSlotWord = 88;
 constexpr uint32_t kNetStateCarWord = 24;
 constexpr uint32_t kNetStateValueWord = 28;
 constexpr uint32_t kNoNetState = 13;
-// The data registry's chain of car records.
-constexpr uint32_t kRegistryCarChain = 164604;
 constexpr uint32_t kEntryListExtraStride = 48;
 constexpr uint32_t kEntryListExtras = 2452;
 constexpr uint32_t kPlayerEntryName2 = 4;
@@ -60,27 +59,9 @@ template <typename T> void SetGs(uint32_t offset, T value) { Store<T>(Gs(offset)
 int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
 int32_t SelectionKind() { return GsWord<int32_t>(kGsSelectionKind); }
 
-// Missing binding members are stored as 0 and logged once by name.
-std::vector<std::string>& LoggedNames() {
-  static std::vector<std::string> names;
-  return names;
-}
-void NoteMissing(uint32_t package, uint32_t member) {
-  const std::string name = (package != 0 ? rex::ReadGuestString(package, kLoadNameBufferSize) : std::string("-")) +
-                           "/" + rex::ReadGuestString(member, kRaceFlowMemberNameRoom);
-  for (const std::string& known : LoggedNames()) {
-    if (known == name) return;
-  }
-  LoggedNames().push_back(name);
-  if (auto* log = CoreLogger()) log->info("[flow] race data member {} is not loaded; it reads 0", name);
-}
-
-// Member `member` of the loaded package named at `package` (logged when 0).
-uint32_t Member(uint32_t package, uint32_t member) {
-  const uint32_t found = package != 0 ? LoadedMember(kGameStateObjectAddress, package, member) : 0;
-  if (found == 0) NoteMissing(package, member);
-  return found;
-}
+// Member `member` of the loaded package named at `package`; a missing one
+// reads 0, logged once by name.
+uint32_t Member(uint32_t package, uint32_t member) { return LoadedRaceMember(kGameStateObjectAddress, package, member); }
 uint32_t MemberSize(uint32_t package, uint32_t member) {
   return package != 0 ? GetPackageMemberSize(FindLoadedPackage(kGameStateObjectAddress, package), member) : 0;
 }
@@ -130,8 +111,20 @@ bool Racing(uint32_t record) {
   return PlayerRecordGet48(record) != 0 && PlayerRecordGet84(record) == 1 && PlayerRecordGet80(record) > 5;
 }
 
-// The car record of number `n` of the registry's car chain.
-uint32_t CarRecord(int32_t n) { return GetRecordInChain(Load<uint32_t>(kDataRegistry + kRegistryCarChain), n); }
+// Fills `entry` from the car record of number `n` of the registry's car
+// table. The number comes from a peer's net state: one the table lacks (or a
+// table too short to read) leaves the entry as it is, logged, and answers
+// false.
+bool CopyCarEntry(uint32_t entry, int32_t n) {
+  const uint32_t cars = ReadableTable(kCarTableType, kCarRecordStride, "car");
+  const uint32_t record = cars != 0 ? GetRecordInChain(cars, n) : 0;
+  if (record == 0) {
+    if (auto* log = CoreLogger()) log->warn("[flow] the online race names car {}, which the car table lacks; no entry", n);
+    return false;
+  }
+  CopyEntryRecord(entry, record);
+  return true;
+}
 uint32_t NetStateValue(uint32_t net_state) {
   const int32_t value = Load<int32_t>(net_state + kNetStateValueWord);
   return value == -1 ? kNoNetState : uint32_t(value);
@@ -177,16 +170,18 @@ void PrepareOnline(uint32_t manager) {
     for (uint32_t words : {kGsOpponentSlots, kGsOpponentWordsA, kGsOpponentWordsB}) SetGs<int32_t>(words + 4 * uint32_t(k), -1);
   }
   const uint32_t own_state = host ? OnlineManagerMember1244(manager) : NetStateRecord(manager, own);
-  CopyEntryRecord(Gs(kGsPlayerEntries), CarRecord(Load<int32_t>(own_state + kNetStateCarWord)));
-  SetGs<uint32_t>(kGsPlayerNetStates, NetStateValue(own_state));
+  if (CopyCarEntry(Gs(kGsPlayerEntries), Load<int32_t>(own_state + kNetStateCarWord))) {
+    SetGs<uint32_t>(kGsPlayerNetStates, NetStateValue(own_state));
+  }
   SetGs<int32_t>(kGsPlayerWordsA, -1);
   SetGs<int32_t>(kGsPlayerWordsB, -1);
   SetGs<uint32_t>(kGsOnlinePlayerWord, 0);
   for (int32_t i = 0; i < kLocalSlots; ++i) {
     if (!Racing(OnlinePlayerRecord(manager, i)) || (!host && i == own)) continue;
     const uint32_t net_state = NetStateRecord(manager, i);
-    CopyEntryRecord(Gs(kGsOpponentEntries + kEntryStride * uint32_t(i)), CarRecord(Load<int32_t>(net_state + kNetStateCarWord)));
-    SetGs<uint32_t>(kGsOpponentSlots + 4 * uint32_t(i), NetStateValue(net_state));
+    if (CopyCarEntry(Gs(kGsOpponentEntries + kEntryStride * uint32_t(i)), Load<int32_t>(net_state + kNetStateCarWord))) {
+      SetGs<uint32_t>(kGsOpponentSlots + 4 * uint32_t(i), NetStateValue(net_state));
+    }
   }
 }
 

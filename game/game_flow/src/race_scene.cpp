@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -14,6 +15,7 @@
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_state.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/online_screens/screen_records.h"
@@ -66,6 +68,12 @@ void FillSlots(uint32_t object, uint32_t record, std::span<const RecordSlot> slo
 
 uint32_t MenuScreen() { return ScreenSetObject() + kScreenSetMenuScreen; }
 
+// The names of the race's missing members logged so far.
+std::vector<std::string>& LoggedMissingMembers() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 void BuildFrontEndRecord(uint32_t object, LoadName language, LoadName other, LoadName second,
                          std::span<const RecordSlot> slots, uint32_t first_name, bool reset_selection) {
   GuestStackFrame frame;
@@ -104,6 +112,19 @@ void WriteRaceSceneImageData() {
 
 uint32_t LoadedMember(uint32_t object, uint32_t package, uint32_t member) {
   return GetPackageMember(FindLoadedPackage(object, package), member);
+}
+
+uint32_t LoadedRaceMember(uint32_t object, uint32_t package, uint32_t member) {
+  const uint32_t found = package != 0 ? LoadedMember(object, package, member) : 0;
+  if (found != 0) return found;
+  const std::string name = (package != 0 ? rex::ReadGuestString(package, kLoadNameBufferSize) : std::string("-")) +
+                           "/" + rex::ReadGuestString(member, kRaceFlowMemberNameRoom);
+  auto& logged = LoggedMissingMembers();
+  if (std::find(logged.begin(), logged.end(), name) == logged.end()) {
+    logged.push_back(name);
+    if (auto* log = CoreLogger()) log->info("[flow] race data member {} is not loaded; it reads 0", name);
+  }
+  return 0;
 }
 
 void BuildScreenRecord1(uint32_t object) {
@@ -148,8 +169,8 @@ void SetUpRaceScene(uint32_t object) {
   } else if (auto* log = CoreLogger()) {
     log->error("[flow] no memory for the race record: the race scene has none");
   }
-  const uint32_t points_profile = LoadedMember(object, course, CourseMemberName(1));
-  const uint32_t points = LoadedMember(object, course, CourseMemberName(2));
+  const uint32_t points_profile = LoadedRaceMember(object, course, CourseMemberName(1));
+  const uint32_t points = LoadedRaceMember(object, course, CourseMemberName(2));
   const uint32_t points_bytes = GetPackageMemberSize(FindLoadedPackage(object, course), CourseMemberName(2));
   SetUpPathPointsOnly(kCourseLineAddress, points, points_bytes, points_profile);
 
@@ -160,10 +181,10 @@ void SetUpRaceScene(uint32_t object) {
   const uint32_t record = frame.Allocate(kRaceSceneRecordBytes);
   Store<uint32_t>(record + 0, context);
   Store<uint32_t>(record + 4, 0);
-  Store<uint32_t>(record + 8, LoadedMember(object, course_package, CourseMemberName(3)));
-  Store<uint32_t>(record + 12, LoadedMember(object, course_package, CourseMemberName(4)));
-  for (uint32_t k = 5; k <= 9; ++k) Store<uint32_t>(record + 16 + 4 * (k - 5), LoadedMember(object, course, CourseMemberName(k)));
-  Store<uint32_t>(record + 40, LoadedMember(object, course, CourseMemberName(10)));
+  Store<uint32_t>(record + 8, LoadedRaceMember(object, course_package, CourseMemberName(3)));
+  Store<uint32_t>(record + 12, LoadedRaceMember(object, course_package, CourseMemberName(4)));
+  for (uint32_t k = 5; k <= 9; ++k) Store<uint32_t>(record + 16 + 4 * (k - 5), LoadedRaceMember(object, course, CourseMemberName(k)));
+  Store<uint32_t>(record + 40, LoadedRaceMember(object, course, CourseMemberName(10)));
   Store<uint32_t>(record + 36, Load<uint32_t>(object + kGameStateViewWord));
   const uint32_t game = Load<uint32_t>(kGameObjectPointer);
   // Without a render system there is no view to set up; without a scene
@@ -177,9 +198,9 @@ void AcquireCarTextures(uint32_t object) {
   auto acquire_from = [object](const std::string& package_name) {
     GuestStackFrame frame;
     const uint32_t package = LocalName(frame, package_name);
-    AcquireNamedTextureEx(LoadedMember(object, package, CourseMemberName(4)), kTextureListGroup);
+    AcquireNamedTextureEx(LoadedRaceMember(object, package, CourseMemberName(4)), kTextureListGroup);
   };
-  AcquireNamedTextureEx(LoadedMember(object, LoadNameAddress(kLoadN14), CourseMemberName(4)), kTextureListGroup);
+  AcquireNamedTextureEx(LoadedRaceMember(object, LoadNameAddress(kLoadN14), CourseMemberName(4)), kTextureListGroup);
   auto car_package = [](const CarEntryRecord& entry) {
     const uint32_t name = entry.words[kEntryPackageName / 4];
     return name == 0 ? std::string() : FormatLoadName(kLoadF1, rex::ReadGuestString(name, kLoadNameBufferSize));

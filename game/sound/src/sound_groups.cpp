@@ -1,5 +1,6 @@
 #include "game/sound/sound_groups.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "game/sound/cue_manager.h"
@@ -17,7 +18,13 @@ bool ActiveGroup(uint32_t group) { return group < kSoundGroupCount && Group(grou
 
 uint32_t EffectSlotLink(uint32_t slot) { return Load<uint32_t>(kEffectSlotLinks + 4 * slot); }
 
+std::atomic<GroupLevelObserver> g_level_observer{nullptr};
+
 }  // namespace
+
+void SetGroupLevelObserverForTesting(GroupLevelObserver observer) {
+  g_level_observer.store(observer, std::memory_order_release);
+}
 
 std::recursive_mutex& SoundGroupLock() {
   static std::recursive_mutex lock;
@@ -100,6 +107,7 @@ uint32_t WalkGroupChain(uint32_t group, uint32_t sums_address) {
 float GetSoundGroupLevel(uint32_t group) { return group < kSoundGroupCount ? float(Group(group)->level) : 0.0f; }
 
 uint32_t SetSoundGroupLevel(uint32_t group, float level) {
+  if (const GroupLevelObserver observer = g_level_observer.load(std::memory_order_acquire)) observer(group, level);
   std::lock_guard hold(SoundGroupLock());
   if (!ActiveGroup(group)) return uint32_t(kSndGroupInactive);
   Group(group)->level = level;

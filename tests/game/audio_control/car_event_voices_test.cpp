@@ -239,14 +239,29 @@ TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
   EXPECT_EQ(Slot(8)->state, game::kVoiceSlotFree);
   EXPECT_EQ(S()->wheelCueA[1], game::kSurfaceCuesA[2]);
   EXPECT_EQ(S()->wheelCueB[1], game::kSurfaceCuesB[2]);
-  // A code outside the tables selects nothing: the cues stay (logged once).
+  // The last code of the tables (11) still selects its cues; the first
+  // code past them selects nothing: the cues stay (logged once).
   {
     vk8test::LogCapture capture;
-    surfaces(99);
+    const int32_t last = game::kSurfaceCodes - 1;
+    surfaces(last);
     game::UpdateWheelSurfaces(Source());
-    EXPECT_EQ(S()->wheelCueA[3], game::kSurfaceCuesA[2]);
-    EXPECT_EQ(S()->wheelCueB[3], game::kSurfaceCuesB[2]);
-    EXPECT_TRUE(capture.Contains("surface code 99 is outside the surface cue tables"));
+    const int32_t last_a = game::kSurfaceCuesA[last];
+    EXPECT_EQ(S()->wheelCueA[2], last_a == game::kOwnWheelCue ? 87 - 2 : last_a);
+    EXPECT_EQ(S()->wheelCueB[2], game::kSurfaceCuesB[last]);
+    surfaces(10);  // the folder course's loose ground
+    game::UpdateWheelSurfaces(Source());
+    EXPECT_EQ(S()->wheelCueA[3], game::kSurfaceCuesA[10]);
+    EXPECT_EQ(S()->wheelCueB[3], game::kSurfaceCuesB[10]);
+    EXPECT_FALSE(capture.Contains("outside the surface cue tables"));
+    surfaces(game::kSurfaceCodes);
+    game::UpdateWheelSurfaces(Source());
+    EXPECT_EQ(S()->wheelCueA[3], game::kSurfaceCuesA[10]);
+    EXPECT_EQ(S()->wheelCueB[3], game::kSurfaceCuesB[10]);
+    EXPECT_TRUE(capture.Contains("surface code 12 is outside the surface cue tables"));
+    surfaces(-1);
+    game::UpdateWheelSurfaces(Source());
+    EXPECT_EQ(S()->wheelCueA[3], game::kSurfaceCuesA[10]);
   }
   // The weights: a = second value x K_weight, b = first x K_weight.
   CarFloat(game::kCarLoadBalance, 0.5f);

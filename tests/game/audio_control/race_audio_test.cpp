@@ -4,6 +4,12 @@
 // environment.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/heap.h"
@@ -24,15 +30,21 @@
 #include "game/game_flow/game_state.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/main_loop/startup_data.h"
+#include "game/packages/package_directory.h"
+#include "game/packages/package_globals.h"
 #include "game/packages/package_objects.h"
+#include "game/race/entry_record.h"
 #include "game/race/race_frames.h"
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_state.h"
 #include "game/sound/cue_manager.h"
+#include "game/sound/sound_config.h"
+#include "game/sound/sound_groups.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
 #include "course_fixture.h"
 #include "course_units.h"
+#include "package_archives.h"
 #include "sound_fixtures.h"
 #include "stream_directory.h"
 #include "sound_test.h"
@@ -175,6 +187,60 @@ TEST_F(RaceAudio, TheStartBindsEachSourceToItsCar) {
   Audio()->sourceCount = 0;
   game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0, 0, 0);
   EXPECT_EQ(S(0)->car, 0u);
+}
+
+// The sound group levels that the start, the program start-up and the
+// race's end set, call by call: groups 59, 58, 61 and 59 again, then (at the
+// start and the end) category 0, which the group table keeps as group 64.
+struct LevelCall {
+  uint32_t group;
+  float level;
+  bool operator==(const LevelCall&) const = default;
+  friend void PrintTo(const LevelCall& c, std::ostream* os) { *os << "group " << c.group << " at " << c.level; }
+};
+std::mutex g_level_calls_lock;
+std::vector<LevelCall> g_level_calls;
+void RecordLevelCall(uint32_t group, float level) {
+  std::lock_guard hold(g_level_calls_lock);
+  g_level_calls.push_back({group, level});
+}
+std::vector<LevelCall> TakeLevelCalls() {
+  std::lock_guard hold(g_level_calls_lock);
+  return std::exchange(g_level_calls, {});
+}
+
+TEST_F(RaceAudio, TheGroupLevelsAreSetGroupByGroup) {
+  game::SetGroupLevelObserverForTesting(&RecordLevelCall);
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    float level;
+    std::optional<float> category;
+  };
+  const uint32_t category_group = game::kCategoryGroupBase + 0;
+  const Case cases[] = {
+      {"start, word +1944 clear", [] { game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0, 0, 0); },
+       game::kAudioLow, game::kRaceStartLevelB},
+      {"start, word +1944 set",
+       [] {
+         RaceStateWord(game::kRaceStateStartLevelWord, 1);
+         game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0, 0, 0);
+       },
+       game::kRaceStartGroupLevel, game::kRaceStartLevelB},
+      {"program start", [] { game::InitRaceAudio(game::RaceAudio(), kListener); }, 0.0f, std::nullopt},
+      {"race end", [] { game::UnloadRaceSoundBanks(game::RaceAudio()); }, game::kRaceEndGroupLevel, game::kRaceEndLevelB},
+  };
+  for (const Case& c : cases) {
+    TakeLevelCalls();
+    c.run();
+    std::vector<LevelCall> expected;
+    for (uint32_t group : {59u, 58u, 61u, 59u}) expected.push_back({group, c.level});
+    if (c.category) expected.push_back({category_group, *c.category});
+    EXPECT_EQ(TakeLevelCalls(), expected) << c.what;
+  }
+  game::SetGroupLevelObserverForTesting(nullptr);
+  game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0, 0, 0);
+  EXPECT_TRUE(TakeLevelCalls().empty()) << "no observer, no record";
 }
 
 // A listened car's course voices: the silent level stops once, a choice
@@ -851,6 +917,119 @@ TEST_F(RaceAudio, TheSourceCountIsTheRacesCars) {
   rex::Store<uint32_t>(setup + offsetof(game::RaceSetup, event.raceKind), 4);
   game::CollectCarSoundIds(game::RaceAudio(), 0);
   EXPECT_EQ(Audio()->sourceCount, 1 + game::kOnlineOpponentCars);
+}
+
+// The race audio package of three cars' definition lists, whose lists use
+// the bank ids {5, 3}, {3, 9} and {7}: the directory is laid out as the
+// image holds it, the package object holds each member's data.
+class RaceSoundBanks : public RaceAudio {
+ protected:
+  static constexpr uint32_t kDirectory = 0x40300000;
+  static constexpr uint32_t kMembers = 0x40380000;  // member m at kMembers + 0x1000 m
+  static constexpr uint32_t kNames = 0x40390000;    // the cars' package names, 16 bytes each
+  static constexpr uint32_t kGivenEntries = kNames + 0x100;  // four player entries
+  static constexpr const char* kCarNames[] = {"carA", "carB", "carC"};
+
+  void SetUp() override {
+    RaceAudio::SetUp();
+    Claim(game::kPackageDataBlock, game::kOwnDataBlockSize);
+    Claim(game::kPackageLoaderDataBlock, game::kOwnDataBlockSize);
+    Claim(game::kPackageDirectoryImageAddress, sizeof(game::PackageDirectoryImage));
+    Claim(kDirectory, 0x10000);
+    Claim(kMembers, 0x4000);
+    Claim(kNames, 0x400);
+    const std::vector<std::vector<int32_t>> ids = {{5, 3}, {3, 9}, {7}};
+    vk8test::GameArchives archives;
+    vk8test::ArchivePackage package{"race_sound", {}};
+    for (std::size_t m = 0; m < ids.size(); ++m) package.members.push_back({kCarNames[m], DefinitionList(ids[m])});
+    archives[0].push_back(package);
+    const vk8test::PackageDirectoryLayout layout = vk8test::LayOutPackageDirectory(archives, {}, kDirectory);
+    WriteBytes(layout.base, layout.tables.data(), layout.tables.size());
+    *rex::GuestRef<game::PackageDirectoryImage>(game::kPackageDirectoryImageAddress) = layout.record;
+    game::OpenArchiveFiles();
+    auto object = rex::GuestRef<game::PackageObject>(game::kRaceAudioPackageObject);
+    object->slot = 0;
+    for (std::size_t m = 0; m < ids.size(); ++m) {
+      const std::string& data = package.members[m].data;
+      WriteBytes(ListOf(int32_t(m)), data.data(), data.size());
+      object->members[m] = ListOf(int32_t(m));
+      WriteString(kNames + 16 * uint32_t(m), kCarNames[m]);
+    }
+  }
+  void TearDown() override {
+    game::UnloadRaceSoundBanks(game::RaceAudio());
+    RaceAudio::TearDown();
+  }
+  // A definition list of one engine definition per id.
+  static std::string DefinitionList(const std::vector<int32_t>& ids) {
+    std::string bytes(game::kSoundDefListHead + sizeof(game::SoundDef) * ids.size(), '\0');
+    game::SoundDefList head{};
+    head.count = int32_t(ids.size());
+    std::memcpy(bytes.data(), &head, sizeof(head));
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      game::SoundDef def{};
+      def.soundId = ids[k];
+      def.levelPercent = 50;
+      std::memcpy(bytes.data() + game::kSoundDefListHead + sizeof(game::SoundDef) * k, &def, sizeof(def));
+    }
+    return bytes;
+  }
+  static uint32_t ListOf(int32_t car) { return kMembers + 0x1000 * uint32_t(car); }
+  // Entry `slot` of the set-up's players (0 to 3) or opponents (4 on) names
+  // car `car` (-1: an empty, inactive entry).
+  static void Entry(int32_t slot, int32_t car) {
+    const uint32_t setup = game::kGameStateRaceSetupAddress;
+    const uint32_t entry = slot < 4 ? setup + offsetof(game::RaceSetup, players) + 140 * uint32_t(slot)
+                                    : setup + offsetof(game::RaceSetup, opponents) + 140 * uint32_t(slot - 4);
+    rex::Store<uint32_t>(entry + game::kEntryPackageName, car < 0 ? 0 : kNames + 16 * uint32_t(car));
+  }
+};
+
+// Player car A ({5, 3}) and opponents B ({3, 9}), an empty entry and C
+// ({7}). An ordinary race ends its opponents at the empty entry: ids 3, 5,
+// 9, two sources, two set table rows. Online (race kind 4) the empty entry
+// is an inactive car: it counts towards the 1 + 14 sources but adds no ids
+// and takes no row, so car C's list gets row 2.
+TEST_F(RaceSoundBanks, TheRacesCarsGiveTheBankIdsAndTheirSetTableRows) {
+  struct Case {
+    const char* what;
+    uint32_t raceKind;
+    std::vector<int32_t> ids;
+    int32_t sources;
+    std::vector<int32_t> rows;  // the car whose list each row holds
+  };
+  const Case cases[] = {
+      {"ordinary race", 0, {3, 5, 9}, 2, {0, 1}},
+      {"online race", 4, {3, 5, 7, 9}, 1 + game::kOnlineOpponentCars, {0, 1, 2}},
+  };
+  Entry(0, 0);
+  Entry(4, 1);
+  Entry(5, -1);
+  Entry(6, 2);
+  for (const Case& c : cases) {
+    rex::Store<uint32_t>(game::kGameStateRaceSetupAddress + offsetof(game::RaceSetup, event.raceKind), c.raceKind);
+    game::CollectCarSoundIds(game::RaceAudio(), 0);
+    EXPECT_EQ(Audio()->sourceCount, c.sources) << c.what;
+    const std::vector<int32_t> ids(Audio()->soundIds, Audio()->soundIds + Audio()->soundIdCount);
+    EXPECT_EQ(ids, c.ids) << c.what;
+    game::RegisterRaceSoundBanks(game::RaceAudio());
+    ASSERT_EQ(Audio()->setTableCount, int32_t(c.rows.size())) << c.what;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      auto row = rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(int32_t(r)));
+      EXPECT_EQ(row->list, ListOf(c.rows[r])) << c.what << ", row " << r;
+      EXPECT_NE(row->entries[0].volumeCurve, 0u) << c.what << ", row " << r;
+    }
+    EXPECT_EQ(Audio()->soundIdCount, int32_t(c.ids.size())) << "the missing banks still count";
+    game::UnloadRaceSoundBanks(game::RaceAudio());
+    EXPECT_EQ(Audio()->setTableCount, 0) << c.what;
+    EXPECT_EQ(Audio()->soundIdCount, 0) << c.what;
+  }
+  // The entries given by the caller stand for the players: car C plays.
+  rex::Store<uint32_t>(game::kGameStateRaceSetupAddress + offsetof(game::RaceSetup, event.raceKind), 0);
+  rex::Store<uint32_t>(kGivenEntries + game::kEntryPackageName, kNames + 32);
+  game::CollectCarSoundIds(game::RaceAudio(), kGivenEntries);
+  EXPECT_EQ(std::vector<int32_t>(Audio()->soundIds, Audio()->soundIds + Audio()->soundIdCount),
+            (std::vector<int32_t>{3, 7, 9}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../packages/package_test.h"
+#include "console/heap.h"
 #include "flow_test.h"
 #include "console/xconfig.h"
 #include "game/controllers/controller_globals.h"
@@ -389,6 +390,49 @@ TEST_F(FlowActivityTest, ConstructionBuildsTheScreensAndDestructionRestoresTheBa
   EXPECT_EQ(ReadBE<uint32_t>(loading), game::ActivityBaseClassTable());
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 20), game::ScreenBaseClassTable());
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 256), game::ElementBaseClassTable());
+}
+
+// The activities' deleting destructors, called through slot 0 of their
+// class tables: the front-end and loading activities are taken down as
+// their destructors do (screen and element back to their bases, the
+// activity to the activity base class), the base class's only stores its
+// table; each returns the object and frees its block only when bit 0 of
+// the flags asks.
+TEST_F(FlowActivityTest, TheDeletingDestructorsTakeTheActivitiesDownAndFreeThemWhenAsked) {
+  game::ConstructFrontEndActivity();
+  game::ConstructLoadingActivity();
+  struct Case {
+    const char* what;
+    uint32_t image;  // the constructed object copied into the block
+    uint32_t size;
+    uint32_t screen, element_class;  // 0: none
+  };
+  const Case cases[] = {
+      {"front end", game::FrontEndActivityObject(), sizeof(game::FrontEndActivity), 20, 256},
+      {"loading", game::LoadingActivityObject(), sizeof(game::LoadingActivity), 24, 260},
+      {"activity base", 0, sizeof(ActivityObject), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const uint32_t flags : {0u, 1u}) {
+      const uint32_t block = console::OperatorNew(c.size);
+      ASSERT_NE(block, 0u);
+      if (c.image != 0) {
+        std::memcpy(rex::GuestToHost(block), rex::GuestToHost(c.image), c.size);
+        WriteBE<uint32_t>(block + c.screen, kScreenClass);
+        WriteBE<uint32_t>(block + c.element_class, 0);
+      } else {
+        WriteBE<uint32_t>(block, game::ActivityBaseClassTable());
+      }
+      if (!flowtest::DeleteThroughSlotZero(block, c.size, flags)) continue;
+      EXPECT_EQ(ReadBE<uint32_t>(block), game::ActivityBaseClassTable());
+      if (c.image != 0) {
+        EXPECT_EQ(ReadBE<uint32_t>(block + c.screen), game::ScreenBaseClassTable());
+        EXPECT_EQ(ReadBE<uint32_t>(block + c.element_class), game::ElementBaseClassTable());
+      }
+      console::OperatorDelete(block);
+    }
+  }
 }
 
 // The region package: the first path for region 0xFF, the second for every

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "../packages/package_test.h"
+#include "console/heap.h"
 #include "flow_test.h"
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/packages/package_directory.h"
+#include "rex/memory/guest_heap.h"
 
 namespace {
 
@@ -190,6 +192,85 @@ TEST_F(FlowScreenTest, TheScreenSetIsBuiltWholeAndTakenDownInReverse) {
     EXPECT_EQ(ReadBE<uint32_t>(result + game::kSmallListEntries + 12 * i), game::ElementBaseClassTable()) << i;
   }
   EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListElement + 44), game::ElementBaseClassTable());
+}
+
+// Each screen class's deleting destructor, called through slot 0 of the
+// object's class table: the object is taken down as its destructor does
+// (its record-table set released, the classes back to their bases) and
+// returned; its block is freed only when bit 0 of the flags asks.
+TEST_F(FlowScreenTest, TheDeletingDestructorsTakeTheScreensDownAndFreeThemWhenAsked) {
+  struct Case {
+    const char* what;
+    uint32_t size;
+    void (*construct)(uint32_t);
+    uint32_t record_tables;  // 0: none
+    uint32_t first_entry;    // 0: none
+  };
+  const Case cases[] = {
+      {"screen set", game::kScreenSetObjectSize, &game::ConstructScreenSetGlobal,
+       game::kScreenSetMenuScreen + game::kLargeListRecordTables, game::kScreenSetMenuScreen + game::kLargeListEntries},
+      {"large list", game::kLargeListSize, &game::ConstructLargeListScreen, game::kLargeListRecordTables,
+       game::kLargeListEntries},
+      {"small list", game::kSmallListSize, &game::ConstructSmallListScreen, game::kSmallListRecordTables,
+       game::kSmallListEntries},
+      {"selection screen", game::kSelectionScreenSize, &game::ConstructSelectionScreen,
+       game::kSelectionScreenRecordTables, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const uint32_t flags : {0u, 1u}) {
+      const uint32_t block = console::OperatorNew(c.size);
+      ASSERT_NE(block, 0u);
+      c.construct(block);
+      std::memset(rex::GuestToHost(block + c.record_tables), 0x77, 232);
+      if (!flowtest::DeleteThroughSlotZero(block, c.size, flags)) continue;
+      const bool screen_set = c.construct == &game::ConstructScreenSetGlobal;
+      EXPECT_EQ(ReadBE<uint32_t>(block), screen_set ? game::ActivityBaseClassTable() : game::ScreenBaseClassTable());
+      if (screen_set) {
+        EXPECT_EQ(ReadBE<uint32_t>(block + game::kScreenSetMenuScreen), game::ScreenBaseClassTable());
+        EXPECT_EQ(ReadBE<uint32_t>(block + game::kScreenSetResultScreen), game::ScreenBaseClassTable());
+      }
+      for (uint32_t offset = 0; offset < 232; offset += 4) {
+        ASSERT_EQ(ReadBE<uint32_t>(block + c.record_tables + offset), 0u) << "released, +" << offset;
+      }
+      if (c.first_entry != 0) {
+        EXPECT_EQ(ReadBE<uint32_t>(block + c.first_entry), game::ElementBaseClassTable());
+      }
+      if (!screen_set && c.first_entry == 0) {
+        EXPECT_EQ(ReadBE<uint32_t>(block + game::kSelectionScreenElementClass), game::ElementBaseClassTable());
+      }
+      console::OperatorDelete(block);
+    }
+  }
+
+  // The screen with one element and no record-table set: the element's
+  // class word and the screen object go back to their bases; the words
+  // where a selection screen keeps its record-table set are not touched.
+  for (const uint32_t flags : {0u, 1u}) {
+    const uint32_t block = console::OperatorNew(game::kSelectionScreenSize);
+    ASSERT_NE(block, 0u);
+    game::ConstructSelectionScreen(block);
+    std::memset(rex::GuestToHost(block + game::kSelectionScreenRecordTables), 0x77, 232);
+    EXPECT_EQ(game::DeleteSingleElementScreen(block, flags), block);
+    if (flags == 1) {
+      EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(block), 0u);
+      continue;
+    }
+    EXPECT_EQ(ReadBE<uint32_t>(block), game::ScreenBaseClassTable());
+    EXPECT_EQ(ReadBE<uint32_t>(block + game::kSelectionScreenElementClass), game::ElementBaseClassTable());
+    EXPECT_EQ(ReadBE<uint32_t>(block + game::kSelectionScreenRecordTables), 0x77777777u);
+    console::OperatorDelete(block);
+  }
+
+  // The element base class's deleting destructor frees only when asked.
+  const uint32_t element_delete = ReadBE<uint32_t>(game::ElementBaseClassTable());
+  for (const uint32_t flags : {0u, 1u}) {
+    const uint32_t block = console::OperatorNew(48);
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(rex::CallGuest<uint32_t>(element_delete, block, flags), block);
+    EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(block) != 0, flags == 0);
+    if (flags == 0) console::OperatorDelete(block);
+  }
 }
 
 TEST_F(FlowScreenTest, SelectionScreensAndTheAccessors) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,11 +21,13 @@
 #include "game/hud/race_hud_base.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/race/race_data.h"
 #include "game/save_data/progress_block.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/support/data_area.h"
 #include "guest_test.h"
+#include "rex/memory/guest_heap.h"
 
 namespace flowtest {
 
@@ -37,6 +40,22 @@ inline void InstallFlowClasses() {
   game::WriteScreenObjectClassTables();
   game::WriteFlowActivityClassTables();
   game::ConstructGameStateObject(game::kGameStateObjectAddress);
+}
+
+// Calls the deleting destructor in slot 0 of the class table of the object
+// in the heap block `block` (at least `size` bytes) with `flags`: it
+// returns the object, and frees the block with bit 0 of the flags only.
+// True when the block was kept (the caller examines and frees it).
+inline bool DeleteThroughSlotZero(uint32_t block, uint32_t size, uint32_t flags) {
+  const uint32_t destructor = rex::Load<uint32_t>(rex::Load<uint32_t>(block));
+  EXPECT_EQ(rex::CallGuest<uint32_t>(destructor, block, flags), block);
+  const uint32_t kept = rex::memory::GeneralHeap().BlockSize(block);
+  if ((flags & 1) != 0) {
+    EXPECT_EQ(kept, 0u) << "freed";
+    return false;
+  }
+  EXPECT_GE(kept, size) << "kept";
+  return true;
 }
 
 class FlowTest : public vk8test::GuestMemoryTest {
@@ -147,6 +166,48 @@ class FlowModesTest : public FlowTest {
     WriteBE<uint32_t>(kFakeControllerTable + 12,
                       fakes_.AddAnywhere([this](rex::PPCContext&, uint8_t*) { race_calls_.push_back("finish"); }));
     return kFakeController;
+  }
+
+  // Each activity running (state 4, a start request) on a class table of
+  // ours, 0x40 bytes apart from `tables` on in the order front end,
+  // loading, screen set, message, whose slots record "<activity> <slot>".
+  void RecordActivitySteps(uint32_t tables) {
+    Claim(tables, 0x100);
+    const std::pair<const char*, uint32_t> activities[] = {{"front end", game::FrontEndActivityObject()},
+                                                           {"loading", game::LoadingActivityObject()},
+                                                           {"screen set", game::ScreenSetObject()},
+                                                           {"message", game::MessageActivityObject()}};
+    for (const auto& [name, activity] : activities) {
+      for (uint32_t slot = 0; slot < 5; ++slot) WriteBE<uint32_t>(tables + 4 * slot, Recorder(std::string(name) + " " + std::to_string(slot)));
+      auto a = rex::GuestRef<game::ActivityObject>(activity);
+      a->classTable = tables;
+      a->state = game::kActivityRunning;
+      a->request = 1;
+      a->done = 0;
+      tables += 0x40;
+    }
+  }
+  // The calls one update of `mode` (its update routine `update`) made at
+  // `phase`, entered in an earlier update (no event 0), in order.
+  std::vector<std::string> UpdateModeAt(uint32_t mode, uint32_t (*update)(uint32_t), int32_t phase) {
+    auto m = rex::GuestRef<game::FlowModeObject>(mode);
+    m->phase = phase;
+    m->phaseChanged = 0;
+    calls_.clear();
+    EXPECT_EQ(update(mode), 0u);
+    return calls_;
+  }
+  // An online manager of ours at `manager` (class table at `table`) with
+  // the state word `state`, whose steps in (slot 3) and out (slot 16) are
+  // recorded as "online in" and "online out".
+  void AddRecordedOnlineManager(uint32_t manager, uint32_t table, uint32_t state) {
+    Claim(manager, 0x600);
+    Claim(table, 0x100);
+    WriteBE<uint32_t>(manager, table);
+    WriteBE<uint32_t>(manager + game::kOnlineManagerStateOffset, state);
+    WriteBE<uint32_t>(table + 4 * 3, Recorder("online in"));
+    WriteBE<uint32_t>(table + 4 * 16, Recorder("online out"));
+    rex::Store<uint32_t>(game::kGameStateObjectAddress + game::kGsOnlineManager, manager);
   }
 
   game::FlowManager& Manager() { return *rex::GuestRef<game::FlowManager>(manager_); }

@@ -31,47 +31,15 @@ class FrontEndFlowTest : public flowtest::FlowModesTest {
     FlowModesTest::SetUp();
     Claim(game::FrontEndStorageTaskRecord(), game::kStorageTaskSize);
     mode_ = game::FrontEndFlowObjectAddress();
-    // Each activity runs (state 4, a start request for the message
-    // activity's update) on a class table whose update records its name.
-    Claim(kTables, 0x400);
-    const std::pair<const char*, uint32_t> activities[] = {{"front end", game::FrontEndActivityObject()},
-                                                           {"loading", game::LoadingActivityObject()},
-                                                           {"screen set", game::ScreenSetObject()},
-                                                           {"message", game::MessageActivityObject()}};
-    uint32_t table = kTables;
-    for (const auto& [name, activity] : activities) {
-      for (uint32_t slot = 0; slot < 5; ++slot) WriteBE<uint32_t>(table + 4 * slot, Recorder(std::string(name) + " " + std::to_string(slot)));
-      auto a = GuestRef<game::ActivityObject>(activity);
-      a->classTable = table;
-      a->state = game::kActivityRunning;
-      a->request = 1;
-      a->done = 0;
-      table += 0x40;
-    }
+    // Each activity runs on a class table whose update records its name.
+    RecordActivitySteps(kTables);
     // No script: the event steps run no command.
     Claim(kEmptyEntries, 0x100);
     GuestRef<game::FlowModeObject>(mode_)->entryTable = kEmptyEntries;
   }
   // The activities' updates one update of the mode at `phase` ran, in order.
-  std::vector<std::string> UpdateAt(int32_t phase) {
-    auto m = GuestRef<game::FlowModeObject>(mode_);
-    m->phase = phase;
-    m->phaseChanged = 0;
-    calls_.clear();
-    EXPECT_EQ(game::UpdateFrontEndFlow(mode_), 0u);
-    return calls_;
-  }
-  // An online manager whose steps in (slot 3) and out (slot 16) are
-  // recorded; `state` its state word.
-  void AddOnlineManager(uint32_t state) {
-    Claim(kManager, 0x600);
-    Claim(kManagerTable, 0x100);
-    WriteBE<uint32_t>(kManager, kManagerTable);
-    WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, state);
-    WriteBE<uint32_t>(kManagerTable + 4 * 3, Recorder("online in"));
-    WriteBE<uint32_t>(kManagerTable + 4 * 16, Recorder("online out"));
-    Store<uint32_t>(game::kGameStateObjectAddress + game::kGsOnlineManager, kManager);
-  }
+  std::vector<std::string> UpdateAt(int32_t phase) { return UpdateModeAt(mode_, &game::UpdateFrontEndFlow, phase); }
+  void AddOnlineManager(uint32_t state) { AddRecordedOnlineManager(kManager, kManagerTable, state); }
 
   uint32_t mode_ = 0;
 };

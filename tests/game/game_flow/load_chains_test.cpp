@@ -312,6 +312,17 @@ TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
   EXPECT_EQ(ReadBE<uint32_t>(game::kCourseLineAddress + 0), points);
   EXPECT_EQ(ReadBE<uint32_t>(game::kCourseLineAddress + 4), game::GetPackageMember(course, Text("k1")));
   EXPECT_EQ(ReadBE<int32_t>(game::kCourseLineAddress + 8), 48 / 24 - 1);
+
+  // The scene's look-ups: a member that is not loaded reads 0 and is logged
+  // once by its package and member names (names no other test uses).
+  vk8test::LogCapture log;
+  EXPECT_EQ(game::LoadedRaceMember(kS, Text("scene_lookup_pkg"), Text("k7")), 0u);
+  EXPECT_EQ(game::LoadedRaceMember(kS, Text("scene_lookup_pkg"), Text("k7")), 0u);
+  EXPECT_EQ(game::LoadedRaceMember(kS, State().raceSetup.event.courseName, Text("k5")), game::GetPackageMember(course, Text("k5")));
+  int logged = 0;
+  for (const std::string& line : log.Lines()) logged += line.find("race data member scene_lookup_pkg/k7 is not loaded") != std::string::npos;
+  EXPECT_EQ(logged, 1);
+  EXPECT_FALSE(log.Contains("/k5"));
 }
 // The binding: the race record from the course package's members (the
 // line's sizes from the members' sizes; the second line by the course

@@ -3,6 +3,8 @@
 // race-ended flag, and mode 1's script from the preparation to the return
 // to the front end.
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/packages/package_globals.h"
 #include "game/race/entry_list.h"
+#include "game/race/race_records.h"
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
+#include "game/online_manager/online_manager.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/race_modes/race_globals.h"
@@ -106,6 +112,186 @@ TEST_F(RaceFlowATest, ThePreparationDrawsFromTheSeedAndCopiesTheCourseSelection)
   EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSlotStoreBlocks + 16)), game::GameSlotStoreAddress(kGameStateObjectAddress, 4));
   EXPECT_EQ(Load<uint32_t>(game::GameSlotStoreAddress(kGameStateObjectAddress, 0) + 8), game::ControllerRecordAddress(0));
   EXPECT_EQ(GuestRef<game::RaceEntryList>(game::kRaceEntryList)->entryCount, 0) << "cleared; no opponents to build";
+}
+
+// The online race's preparation (selection kind 4) from the online
+// manager's records: the local record (host word +84, slot +88), fourteen
+// player records (id +48, state +80, role +84) and their net states (car
+// number +24, net-state value +28), the host's own net state at +1244, and a
+// car table of eight cars whose word +0 is 0xCA00 + the car's number.
+TEST_F(RaceFlowATest, TheOnlinePreparationEntersTheRacingPlayersCars) {
+  constexpr uint32_t kManager = 0x40100000, kPlayers = 0x40101000, kNetStates = 0x40102000;
+  constexpr uint32_t kCarView = 0x40103000, kCars = 0x40104000;
+  constexpr int32_t kCarCount = 8;
+  Claim(kManager, 0x600);
+  Claim(kPlayers, game::kRemotePlayerRecords * game::kPlayerRecordSize);
+  Claim(kNetStates, game::kRemotePlayerRecords * game::kPlayerNetStateSize);
+  Claim(kCarView, sizeof(game::RecordBlock));
+  Claim(kCars, kCarCount * game::kCarRecordStride);
+  WriteBE<uint32_t>(kManager + game::kOnlineRemotePlayersOffset, kPlayers);
+  WriteBE<uint32_t>(kManager + game::kOnlinePeerStatesOffset, kNetStates);
+  auto& view = *GuestRef<game::RecordBlock>(kCarView);
+  view.recordCount = kCarCount;
+  view.recordStride = game::kCarRecordStride;
+  view.firstRecord = kCars;
+  for (int32_t n = 0; n < kCarCount; ++n) WriteBE<uint32_t>(kCars + n * game::kCarRecordStride, 0xCA00 + n);
+  WriteBE<uint32_t>(game::RegistryTypeSlot(game::kDataRegistry, game::kCarTableType), kCarView);
+  Store<uint32_t>(Gs(game::kGsOnlineManager), kManager);
+  Store<int32_t>(Gs(game::kGsOpponentCount), 3);
+  Store<int32_t>(Gs(game::kGsEventWords + 60), 4);
+
+  const uint32_t local = kManager + game::kOnlineLocalPlayerOffset;
+  const uint32_t own_state = kManager + game::kOnlinePositionRecordOffset;
+  auto player = [&](int32_t i, uint64_t id, uint32_t state, uint32_t role, int32_t car, int32_t net) {
+    const uint32_t r = kPlayers + uint32_t(i) * game::kPlayerRecordSize;
+    Store<uint64_t>(r + 48, id);
+    Store<uint32_t>(r + 80, state);
+    Store<uint32_t>(r + 84, role);
+    Store<int32_t>(kNetStates + uint32_t(i) * game::kPlayerNetStateSize + 24, car);
+    Store<int32_t>(kNetStates + uint32_t(i) * game::kPlayerNetStateSize + 28, net);
+  };
+  // Players 0 to 2 race (states 7, 6, 7); 3 waits in state 5, 4 takes part
+  // without a car, 5 is an empty slot. The host's own net state names car 7
+  // with no net-state value (-1, entered as 13).
+  auto base = [&] {
+    std::memset(rex::GuestToHost(kPlayers), 0, game::kRemotePlayerRecords * game::kPlayerRecordSize);
+    player(0, 0xA0, 7, 1, 1, 4);
+    player(1, 0xA1, 6, 1, 2, -1);
+    player(2, 0xA2, 7, 1, 3, 2);
+    player(3, 0xA3, 5, 1, 4, 0);
+    player(4, 0xA4, 7, 2, 5, 0);
+    player(5, 0, 7, 1, 6, 0);
+    Store<int32_t>(own_state + 24, 7);
+    Store<int32_t>(own_state + 28, -1);
+  };
+  struct Opponent {
+    int32_t slot;
+    uint32_t car;
+    int32_t net;
+  };
+  struct Case {
+    const char* what;
+    uint32_t host;
+    int32_t own;
+    std::function<void()> change;
+    bool fills;
+    int32_t own_after;
+    uint32_t car;
+    int32_t net;
+    std::vector<Opponent> opponents;
+  };
+  const Case cases[] = {
+      {"host", 1, 2, [] {}, true, 2, 0xCA07, 13, {{0, 0xCA01, 4}, {1, 0xCA02, 13}, {2, 0xCA03, 2}}},
+      {"guest in a racing slot", 0, 1, [] {}, true, 1, 0xCA02, 13, {{0, 0xCA01, 4}, {2, 0xCA03, 2}}},
+      {"guest in state 5", 0, 3, [] {}, false, 0, 0, 0, {}},
+      {"guest without a car", 0, 4, [] {}, false, 0, 0, 0, {}},
+      {"host in state 5", 1, 3, [] {}, false, 0, 0, 0, {}},
+      {"guest in an empty slot takes the least net state", 0, 5, [&] { player(1, 0xA1, 6, 1, 2, 1); }, true, 1, 0xCA02,
+       1, {{0, 0xCA01, 4}, {2, 0xCA03, 2}}},
+      {"guest in an empty slot finds no racing player", 0, 5,
+       [&] {
+         for (int32_t i = 0; i < 3; ++i) Store<uint32_t>(kPlayers + uint32_t(i) * game::kPlayerRecordSize + 80, 5);
+       },
+       true, 5, 0xCA06, 0, {}},
+      {"slot -1", 0, -1, [] {}, false, 0, 0, 0, {}},
+      {"slot 14", 1, 14, [] {}, false, 0, 0, 0, {}},
+      {"an opponent's car past the table", 1, 2, [&] { player(0, 0xA0, 7, 1, kCarCount, 4); }, true, 2, 0xCA07, 13,
+       {{1, 0xCA02, 13}, {2, 0xCA03, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    base();
+    c.change();
+    Store<uint32_t>(local + 84, c.host);
+    Store<int32_t>(local + 88, c.own);
+    // Marks that only a filling preparation overwrites.
+    Store<uint32_t>(Gs(game::kGsOnlineEntryFlag), 0x77);
+    Store<uint32_t>(Gs(game::kGsPlayerEntries), 0x5555);
+    for (int32_t k = 0; k < game::kRaceEntries; ++k) {
+      Store<uint32_t>(Gs(game::kGsOpponentEntries + game::kEntryStride * uint32_t(k)), 0x5555);
+      Store<int32_t>(Gs(game::kGsOpponentSlots + 4 * uint32_t(k)), 0x66);
+    }
+    vk8test::LogCapture log;
+    game::PrepareRaceA(mode_);
+    const auto& list = *GuestRef<game::RaceEntryList>(game::kRaceEntryList);
+    EXPECT_EQ(uint32_t(list.seed), 0u) << "no entries are built for an online race";
+    EXPECT_EQ(list.entryCount, 0);
+    EXPECT_EQ(Load<int32_t>(local + 88), c.fills ? c.own_after : c.own);
+    if (c.own < 0 || c.own > 13) {
+      EXPECT_TRUE(log.Contains("outside 0 to 13"));
+    }
+    if (!c.fills) {
+      EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), 0x77u);
+      EXPECT_EQ(Load<uint32_t>(Gs(game::kGsPlayerEntries)), 0x5555u);
+      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentSlots)), 0x66);
+      continue;
+    }
+    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), c.host == 1 ? 0u : 1u);
+    EXPECT_EQ(Load<int32_t>(Gs(game::kGsResultWord)), -1);
+    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsPlayerEntries)), c.car);
+    EXPECT_EQ(Load<int32_t>(Gs(game::kGsPlayerNetStates)), c.net);
+    EXPECT_EQ(Load<int32_t>(Gs(game::kGsPlayerNetStates + 4)), -1);
+    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsPlayerEntries + game::kEntryStride)), 0u) << "the second player's entry";
+    for (uint32_t words : {game::kGsPlayerWordsA, game::kGsPlayerWordsB}) EXPECT_EQ(Load<int32_t>(Gs(words)), -1);
+    for (int32_t k = 0; k < game::kRaceEntries; ++k) {
+      uint32_t car = 0;
+      int32_t net = -1;
+      for (const Opponent& o : c.opponents) {
+        if (o.slot == k) car = o.car, net = o.net;
+      }
+      EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOpponentEntries + game::kEntryStride * uint32_t(k))), car) << "opponent " << k;
+      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentSlots + 4 * uint32_t(k))), net) << "opponent " << k;
+      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentWordsA + 4 * uint32_t(k))), -1);
+      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentWordsB + 4 * uint32_t(k))), -1);
+    }
+    if (std::string(c.what) == "an opponent's car past the table") {
+      EXPECT_TRUE(log.Contains("names car 8, which the car table lacks"));
+    }
+  }
+}
+
+// The front end's preparation draws nothing; it builds the entries (the
+// list takes the course selection, the kept set-up word 3 as its seed and
+// the opponent count as its entry count) only for kinds 0, 10 and 1 with a
+// positive opponent count; kind 3 binds the second recorder.
+TEST_F(RaceFlowATest, TheFrontEndPreparationBuildsEntriesForItsRaceKinds) {
+  struct Case {
+    int32_t kind, opponents;
+    bool builds;
+  };
+  const Case cases[] = {{0, 3, true}, {10, 3, true}, {1, 3, true}, {2, 3, false},
+                        {3, 3, false}, {4, 3, false}, {0, 0, false}, {1, -1, false}};
+  auto& list = *GuestRef<game::RaceEntryList>(game::kRaceEntryList);
+  const uint32_t second = game::GameSlotStoreAddress(kGameStateObjectAddress, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("kind {} opponents {}", c.kind, c.opponents));
+    GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed = 77;
+    Store<uint32_t>(Gs(game::kGsSetupWord0), 5);
+    Store<uint32_t>(Gs(game::kGsSetupWord3), 0x1234);
+    Store<int32_t>(Gs(game::kGsEventWords + 60), c.kind);
+    Store<int32_t>(Gs(game::kGsOpponentCount), c.opponents);
+    Store<uint32_t>(second + 8, 0);
+    list.seed = 0xEEEE;
+    list.entryCount = 9;
+    list.settings.listMode = 0x99;
+    game::PrepareRaceEntries(mode_);
+    EXPECT_EQ(uint32_t(GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed), 77u);
+    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord0)), 5u);
+    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord3)), 0x1234u);
+    EXPECT_EQ(Load<int32_t>(Gs(game::kGsSelectionKind)), c.kind);
+    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSlotStoreBlocks + 4)), second);
+    // A build takes the course selection as its settings; kind 10 draws
+    // no car, so the list keeps the seed it started from.
+    EXPECT_EQ(list.settings.listMode, c.builds ? c.kind : 0x99);
+    if (c.kind == 10) {
+      EXPECT_EQ(uint32_t(list.seed), 0x1234u);
+    }
+    if (!c.builds) {
+      EXPECT_EQ(uint32_t(list.seed), 0u);
+    }
+    EXPECT_EQ(list.entryCount, c.builds ? c.opponents : 0);
+    EXPECT_EQ(Load<uint32_t>(second + 8), c.kind == 3 ? game::ControllerRecordAddress(1) : 0u);
+  }
 }
 
 // The running race: the controller is stepped on every call; a hold that is
@@ -348,6 +534,109 @@ TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd)
   for (const std::string& line : log.Lines()) chains += line.find("[flow] chain 1 done") != std::string::npos;
   EXPECT_EQ(chains, 1) << "chain 1 started once";
   EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
+}
+
+}  // namespace
+
+namespace {
+
+// Mode 1's frame on activities whose steps are recorded, with no script
+// (the event steps run no command).
+class RaceFlowAUpdateTest : public flowtest::FlowModesTest {
+ protected:
+  static constexpr uint32_t kTables = 0x40E00000;
+  static constexpr uint32_t kEmptyEntries = 0x40E01000;
+  static constexpr uint32_t kManager = 0x40E02000;
+  static constexpr uint32_t kManagerTable = 0x40E03000;
+
+  void SetUp() override {
+    FlowModesTest::SetUp();
+    RecordActivitySteps(kTables);
+    Claim(kEmptyEntries, 0x100);
+    mode_ = game::RaceFlowAObject();
+    GuestRef<game::FlowModeObject>(mode_)->entryTable = kEmptyEntries;
+  }
+  std::vector<std::string> UpdateAt(int32_t phase) { return UpdateModeAt(mode_, &game::UpdateRaceFlowA, phase); }
+  game::SystemServices& System() { return *GuestRef<game::SystemServices>(game::kSystemServices); }
+
+  uint32_t mode_ = 0;
+};
+
+// Phases 1 to 3 step the loading activity, every other phase (0, negative
+// and past the entered ones included) the screen-set object; the message
+// activity is stepped last in every phase.
+TEST_F(RaceFlowAUpdateTest, PhasesOneToThreeStepTheLoadingScreenAndTheOthersTheMenus) {
+  const std::vector<std::string> loading = {"loading 3", "message 3"};
+  const std::vector<std::string> menus = {"screen set 3", "message 3"};
+  struct Case {
+    int32_t phase;
+    const std::vector<std::string>& steps;
+  };
+  const Case cases[] = {{-1, menus},  {0, menus},  {1, loading}, {2, loading}, {3, loading},
+                        {4, menus},   {13, menus}, {21, menus},  {54, menus}};
+  for (const Case& c : cases) EXPECT_EQ(UpdateAt(c.phase), c.steps) << "phase " << c.phase;
+  EXPECT_EQ(GuestRef<game::FlowModeObject>(mode_)->framesInPhase, uint32_t(std::size(cases)))
+      << "each update's event step counts a frame";
+}
+
+// The online manager's slots 3 and 16 run around the frame only while its
+// state word is non-zero (slot 16 is skipped once the frame has dropped it
+// to 0); the Live-connection check clears its byte +20 on every update
+// while the result and changed words stay at 0 and 1, leaving the words.
+TEST_F(RaceFlowAUpdateTest, TheOnlineManagerStepsAndTheLiveConnectionCheck) {
+  AddRecordedOnlineManager(kManager, kManagerTable, 3);
+  EXPECT_EQ(UpdateAt(13), (std::vector<std::string>{"online in", "screen set 3", "message 3", "online out"}));
+  WriteBE<uint32_t>(kTables + 0x80 + 4 * 3, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+    calls_.push_back("screen set 3");
+    WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, 0);
+    ctx.r3.u64 = 0;
+  }));
+  EXPECT_EQ(UpdateAt(13), (std::vector<std::string>{"online in", "screen set 3", "message 3"}));
+
+  // State 0 from here on: neither slot, but the check still runs.
+  struct Case {
+    uint32_t connected, changed;
+    uint8_t byte;
+  };
+  for (const Case& c : {Case{0, 1, 0}, Case{0, 1, 0}, Case{1, 1, 1}, Case{0, 0, 1}, Case{0, 2, 1}}) {
+    SCOPED_TRACE(fmt::format("result {} changed {}", c.connected, c.changed));
+    Store<uint8_t>(kManager + 20, 1);
+    System().liveConnected = c.connected;
+    System().liveConnectionChanged = c.changed;
+    EXPECT_EQ(UpdateAt(13), (std::vector<std::string>{"screen set 3", "message 3"}));
+    EXPECT_EQ(Load<uint8_t>(kManager + 20), c.byte);
+    EXPECT_EQ(System().liveConnected, c.connected) << "the words are left as they are";
+    EXPECT_EQ(System().liveConnectionChanged, c.changed);
+  }
+}
+
+// Each visit of mode 1 (one per race) starts at phase 0 with an empty
+// stack; the enter runs no handler (phase 0's would clear the race
+// controller word) and keeps the events posted while another mode ran.
+TEST_F(RaceFlowAUpdateTest, EachEnterStartsAtPhaseZeroAndKeepsTheRing) {
+  auto m = GuestRef<game::FlowModeObject>(mode_);
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    m->phase = 13 + visit;
+    m->stackCount = 2;
+    m->framesInPhase = 30;
+    m->phaseChanged = 0;
+    Store<uint32_t>(mode_ + game::kRaceFlowControllerOffset, 0x1234);
+    game::PostFlowEvent(mode_, 9 + visit);
+    const uint32_t read = m->readIndex, write = m->writeIndex;
+    EXPECT_EQ(game::EnterRaceFlowA(mode_), 0u);
+    EXPECT_EQ(m->phase, 0);
+    EXPECT_EQ(m->phaseChanged, 1);
+    EXPECT_EQ(m->framesInPhase, 0u);
+    EXPECT_EQ(m->stackCount, 0u);
+    EXPECT_EQ(Load<uint32_t>(mode_ + game::kRaceFlowControllerOffset), 0x1234u);
+    EXPECT_EQ(m->readIndex, read);
+    EXPECT_EQ(m->writeIndex, write);
+    EXPECT_EQ(m->ring[(write - 1) & 15], 9 + visit);
+  }
+  // The next update drains them, ahead of its own events.
+  UpdateAt(0);
+  EXPECT_EQ(m->readIndex, m->writeIndex);
 }
 
 }  // namespace

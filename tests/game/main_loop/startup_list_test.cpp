@@ -2,7 +2,12 @@
 // their directory in guest memory as the image holds it.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <span>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -82,6 +87,8 @@
 #include "game/ui_runtime/ui_pool.h"
 #include "host_test.h"
 #include "rex/graphics/frame_record.h"
+#include "frame_keeper.h"
+#include "game/support/shared_words.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -716,140 +723,316 @@ TEST_F(FolderRaceTest, ThePlayersEngineVoicesFollowItsRevs) {
   EXPECT_GT(high / double(tenth), low / double(tenth) + 100.0) << "revs " << samples.front().rev << " .. " << samples.back().rev;
 }
 
-// What the race HUD shows in one race frame, read after the frame's update
-// from the HUD object and the texts the frame drew.
-struct HudFrame {
-  int32_t clock = 0;
-  bool countdown_shown = false;  // any of the four countdown sprites
-  std::vector<int32_t> lap_digits;  // texel columns of the first lap row's digits
-  std::vector<int32_t> position_digits;
-  std::vector<float> needle;  // the gauge layout's needle corners
-  float engine = 0;
-  std::vector<int32_t> text_ids;  // texts drawn by id
+// A textured quad: the Direct3D texture, its corners in pixels of the
+// 1280 x 720 frame and in texels.
+struct TexturedQuad {
+  uint32_t texture = 0;
+  float x[4] = {}, y[4] = {};
+  int32_t u[4] = {}, v[4] = {};
 };
 
-// A text slot's text read back from its glyph codes (ASCII order).
-std::string SlotAscii(uint32_t slot) {
-  std::string s;
-  if (rex::Load<int16_t>(slot) < 0) return "#" + std::to_string(rex::Load<int32_t>(slot + 4));
-  for (uint32_t at = slot + 2; rex::Load<int16_t>(at) > 0; at += 2) {
-    const int16_t code = rex::Load<int16_t>(at);
-    for (char c = ' '; c <= '~'; ++c) {
-      if (vk8test::AsciiGlyph(c) == code) {
-        s.push_back(c);
-        break;
-      }
+// The textured quads a frame record draws: immediate draws of four
+// vertices (x, y, z in clip space, u, v in texture units; big-endian
+// floats) with the texture then bound to sampler 0.
+std::vector<TexturedQuad> FrameQuads(const rex::graphics::FrameRecord& frame) {
+  namespace rg = rex::graphics;
+  std::vector<TexturedQuad> quads;
+  rg::TextureBind bound{};
+  auto word = [](std::span<const uint8_t> bytes, std::size_t at) {
+    uint32_t w = 0;
+    for (std::size_t k = 0; k < 4; ++k) w = (w << 8) | bytes[at + k];
+    return std::bit_cast<float>(w);
+  };
+  for (const rg::FrameCommand& command : frame.commands()) {
+    if (const auto* bind = std::get_if<rg::TextureBind>(&command); bind != nullptr && bind->sampler == 0) bound = *bind;
+    const auto* draw = std::get_if<rg::ImmediateDraw>(&command);
+    if (draw == nullptr || draw->count != 4 || draw->stride != 20 || bound.texture == 0) continue;
+    const std::span<const uint8_t> bytes = frame.Data(draw->vertices);
+    if (bytes.size() != 80) continue;
+    TexturedQuad q;
+    q.texture = bound.texture;
+    for (std::size_t k = 0; k < 4; ++k) {
+      q.x[k] = (word(bytes, 20 * k) + 1.0f) * 640.0f;
+      q.y[k] = (1.0f - word(bytes, 20 * k + 4)) * 360.0f;
+      q.u[k] = int32_t(std::lround(word(bytes, 20 * k + 12) * float(bound.description.width)));
+      q.v[k] = int32_t(std::lround(word(bytes, 20 * k + 16) * float(bound.description.height)));
     }
+    quads.push_back(q);
   }
-  return s;
+  return quads;
+}
+
+// The Direct3D texture of a texture slot (a word naming a texture entry,
+// whose first word is the texture), as the draw queue binds it.
+uint32_t SlotTexture(uint32_t slot) {
+  const uint32_t entry = slot != 0 ? rex::Load<uint32_t>(slot) : 0;
+  return entry != 0 ? rex::Load<uint32_t>(entry) : 0;
+}
+
+// The quad a screen element's entry draws, as the element holds it now.
+TexturedQuad EntryQuad(uint32_t element, int32_t index) {
+  auto e = game::ElementEntry(element, index);
+  TexturedQuad q;
+  const uint32_t slot = game::Element(element)->textureTable + 4 * uint32_t(int32_t(e->textureIndex));
+  q.texture = SlotTexture(rex::Load<uint32_t>(slot));
+  for (int k = 0; k < 4; ++k) {
+    q.x[k] = e->x[k];
+    q.y[k] = e->y[k];
+    q.u[k] = e->u[k];
+    q.v[k] = e->v[k];
+  }
+  return q;
+}
+
+// Whether a drawn quad lies on the corners of `entry` (within a pixel) with
+// its texture; with `texels`, also on its texels.
+bool OnEntry(const TexturedQuad& drawn, const TexturedQuad& entry, bool texels) {
+  if (drawn.texture != entry.texture) return false;
+  for (int k = 0; k < 4; ++k) {
+    if (std::fabs(drawn.x[k] - entry.x[k]) > 1.0f || std::fabs(drawn.y[k] - entry.y[k]) > 1.0f) return false;
+    if (texels && (drawn.u[k] != entry.u[k] || drawn.v[k] != entry.v[k])) return false;
+  }
+  return true;
+}
+
+// The drawn quad on an entry's corners, or null.
+const TexturedQuad* DrawnOn(const std::vector<TexturedQuad>& quads, const TexturedQuad& entry, bool texels) {
+  for (const TexturedQuad& q : quads) {
+    if (OnEntry(q, entry, texels)) return &q;
+  }
+  return nullptr;
+}
+
+// A text line's glyphs as the text system laid them out: the face's texture
+// and each glyph's texel box; the text read back from the glyph codes.
+struct GlyphLine {
+  uint32_t texture = 0;
+  std::vector<std::array<int32_t, 4>> boxes;  // left, top, right, bottom
+  std::string text;
+};
+
+GlyphLine LaidOutLine(uint32_t font) {
+  GlyphLine line;
+  const uint32_t layout = GuestRef<game::FontSystem>(font)->layoutBuffers[0];
+  const uint32_t textures = GuestRef<game::FontSystem>(font)->faceTextures;
+  if (layout == 0 || textures == 0) return line;
+  auto header = GuestRef<game::TextLayout>(layout);
+  line.texture = SlotTexture(rex::Load<uint32_t>(textures + 4 * uint32_t(int32_t(header->face))));
+  uint32_t at = layout + uint32_t(sizeof(game::TextLayout));
+  for (int32_t n = 0; n < header->lineCount; ++n) {
+    auto l = GuestRef<game::LayoutLine>(at);
+    for (int32_t i = 0; i < l->glyphCount; ++i) {
+      const uint32_t glyph =
+          at + uint32_t(sizeof(game::LayoutLine)) + uint32_t(sizeof(game::LayoutGlyph)) * uint32_t(i);
+      auto g = GuestRef<game::LayoutGlyph>(glyph);
+      line.boxes.push_back({g->left, g->top, g->right, g->bottom});
+      line.text.push_back(char(uint16_t(g->character)));
+    }
+    at += uint32_t(int32_t(l->bytes));
+  }
+  return line;
+}
+
+// Whether the frame draws the line's glyphs, in order, with the face's texture.
+bool DrawsLine(const std::vector<TexturedQuad>& quads, const GlyphLine& line) {
+  std::size_t next = 0;
+  for (const TexturedQuad& q : quads) {
+    if (next == line.boxes.size()) break;
+    const auto& box = line.boxes[next];
+    const auto [u0, u1] = std::minmax({q.u[0], q.u[1], q.u[2], q.u[3]});
+    const auto [v0, v1] = std::minmax({q.v[0], q.v[1], q.v[2], q.v[3]});
+    if (q.texture == line.texture && u0 == box[0] && v0 == box[1] && u1 == box[2] && v1 == box[3]) ++next;
+  }
+  return !line.boxes.empty() && next == line.boxes.size();
+}
+
+// A race frame: what the race HUD held after the frame's update (the quads
+// its entries should draw, the text lines it drew), then what the device's
+// frame record of that update shows of it.
+struct HudFrame {
+  int32_t clock = 0;
+  float engine = 0;
+  std::vector<TexturedQuad> countdown, lap_row, position, info;
+  TexturedQuad needle;
+  bool has_needle = false;
+  std::vector<GlyphLine> lines;  // the race info's course name and length lines
+  // From the frame record:
+  bool presented = false;
+  bool countdown_drawn = false;
+  std::vector<std::vector<int32_t>> lap_digits, position_digits;  // texel columns drawn on each entry
+  std::vector<float> needle_drawn;  // the needle's corners as drawn
+  bool info_drawn = false;
+  std::vector<bool> lines_drawn;
+};
+
+// For each entry, the texel columns of the quads the frame draws on its
+// corners with its texture, in ascending order (the folder's layout puts
+// other entries on some of the same places).
+std::vector<std::vector<int32_t>> DrawnColumns(const std::vector<TexturedQuad>& quads,
+                                               const std::vector<TexturedQuad>& entries) {
+  std::vector<std::vector<int32_t>> columns;
+  for (const TexturedQuad& entry : entries) {
+    std::vector<int32_t>& here = columns.emplace_back();
+    for (const TexturedQuad& q : quads) {
+      if (OnEntry(q, entry, false)) here.push_back(q.u[0]);
+    }
+    std::sort(here.begin(), here.end());
+  }
+  return columns;
+}
+
+// Reads what a frame record shows of the HUD frame it draws.
+void ReadFrame(const rex::graphics::FrameRecord& record, HudFrame& f) {
+  const std::vector<TexturedQuad> quads = FrameQuads(record);
+  f.presented = true;
+  for (const TexturedQuad& entry : f.countdown) {
+    f.countdown_drawn = f.countdown_drawn || DrawnOn(quads, entry, true) != nullptr;
+  }
+  f.lap_digits = DrawnColumns(quads, f.lap_row);
+  f.position_digits = DrawnColumns(quads, f.position);
+  const TexturedQuad* needle = f.has_needle ? DrawnOn(quads, f.needle, true) : nullptr;
+  if (needle != nullptr) {
+    f.needle_drawn.assign(needle->x, needle->x + 4);
+    f.needle_drawn.insert(f.needle_drawn.end(), needle->y, needle->y + 4);
+  }
+  f.info_drawn = !f.info.empty() && std::all_of(f.info.begin(), f.info.end(), [&](const TexturedQuad& e) {
+                   return DrawnOn(quads, e, true) != nullptr;
+                 });
+  for (const GlyphLine& line : f.lines) f.lines_drawn.push_back(DrawsLine(quads, line));
 }
 
 // The folder's first race in the image as its race HUD (a position race
-// HUD) shows it, frame by frame: in its intro the race info draws the
-// course's shown name (the course record's text id in slot 0) and its
-// length in both units (3500 m: "3.500" km, "2.174" mi); the countdown's
-// sprites show before the start and are gone ten seconds into the race;
-// the lap row's digits change every racing frame; the position stays put
-// (the only car); the gauge layout's needle turns as the engine value
-// changes. (The lap panel waits for the leader table, which only the
-// opponents' crossings write: the folder's race has none.)
+// HUD) draws it, read from the device's frame records: each race frame's
+// record is read once the render thread has presented it and compared with
+// what the HUD held after that frame's update. In the intro the race info's
+// element quads and the glyphs of its course name (the course record's
+// shown name, "Bay Circuit") and length line (3500 m: "3.500" km, "2.174"
+// mi) are drawn; the countdown's sprites are drawn before the start
+// and gone ten seconds into the race; the lap row's digits (HUD texture
+// quads on their entries) change in every racing frame and show the HUD's
+// digits; the position digits stay put (the only car); the gauge layout's
+// needle is drawn in more than ten places as the engine value changes.
+// (The lap panel waits for the leader table, which only the opponents'
+// crossings write: the folder's race has none.)
 TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
+  vk8test::FrameKeeper keeper;
   std::vector<HudFrame> frames;
   HudFrame drawing;
-  std::string course_name_slot, length_slots[2];
-  // The text draws by id, passed on to the text system: the id and, for
-  // the race info's lines, the slots they show.
+  // The text draws by id, passed on to the text system; the race info's
+  // lines as laid out for the draw.
   for (const uint32_t address : {game::kDrawTextByIdAddress, game::kDrawTextByIdScaledAddress}) {
     rex::PPCFunc* real = rex::LookupGuestFunction(address);
     ASSERT_NE(real, nullptr);
     fakes_.Add(address, [&, real](rex::PPCContext& ctx, uint8_t* base) {
-      const uint32_t slots = ctx.r3.u32 + uint32_t(offsetof(game::FontSystem, slots));
+      const uint32_t font = ctx.r3.u32;
       const int32_t id = int32_t(ctx.r6.u32);
-      drawing.text_ids.push_back(id);
-      if (id == 3003002 && course_name_slot.empty()) course_name_slot = SlotAscii(slots);
-      if (id == 3003003 && length_slots[0].empty()) {
-        for (uint32_t k = 0; k < 2; ++k) length_slots[k] = SlotAscii(slots + uint32_t(sizeof(game::TextSlot)) * k);
-      }
       real(ctx, base);
+      if (id == 3003002 || id == 3003003) drawing.lines.push_back(LaidOutLine(font));
     });
   }
+  bool waited_too_long = false;
   each_race_update_ = [&] {
+    // The render thread presents the frame handed over after the last
+    // update and then waits for the next one: that record shows the HUD
+    // frame recorded then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const int32_t word = int32_t(game::LoadSharedWord(game::kHandOverWord));
+      if (word == game::kHandOverReady || word == game::kHandOverShutDown) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        waited_too_long = true;
+        break;
+      }
+      std::this_thread::yield();
+    }
+    const auto presented = keeper.Take();
+    if (!frames.empty() && !frames.back().presented && !presented.empty()) ReadFrame(*presented.back(), frames.back());
+
     const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
     const uint32_t state = game::CurrentRaceState();
-    if (hud == 0 || state == 0) {
-      drawing = {};
-      return;
-    }
-    auto h = game::Hud(hud);
-    const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
     HudFrame f = std::move(drawing);
     drawing = {};
+    if (hud == 0 || state == 0) return;
+    auto h = game::Hud(hud);
+    const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
+    const uint32_t info = hud + uint32_t(offsetof(game::RaceHudBase, infoElement));
     f.clock = game::RaceStateAt(state).raceClock;
+    f.engine = game::RaceStateAt(state).players[0].engineMultiple;
     if (h->itemB != 0) {
-      for (int32_t e : GuestRef<game::HudItemB>(h->itemB)->countdownEntries) {
-        f.countdown_shown = f.countdown_shown || game::ElementEntry(main, e)->visible != 0;
-      }
+      for (int32_t e : GuestRef<game::HudItemB>(h->itemB)->countdownEntries) f.countdown.push_back(EntryQuad(main, e));
     }
     if (h->itemC != 0) {
       const int32_t first = GuestRef<game::HudItemC>(h->itemC)->rowFirstEntry[0];
-      for (int32_t k = 0; k < 9; ++k) f.lap_digits.push_back(game::ElementEntry(main, first + k)->u[0]);
+      for (int32_t k = 0; k < 9; ++k) f.lap_row.push_back(EntryQuad(main, first + k));
     }
     if (h->positionItem != 0) {
       auto p = GuestRef<game::TwoNumberDisplay>(h->positionItem);
       for (int32_t e : {p->firstTensEntry, p->firstOnesEntry, p->secondTensEntry, p->secondOnesEntry}) {
-        f.position_digits.push_back(game::ElementEntry(main, e)->u[0]);
+        f.position.push_back(EntryQuad(main, e));
       }
     }
     if (h->gaugeLayout != 0) {
-      auto needle = game::ElementEntry(h->gaugeLayout, 0);
-      for (int k = 0; k < 4; ++k) f.needle.insert(f.needle.end(), {float(needle->x[k]), float(needle->y[k])});
+      f.needle = EntryQuad(h->gaugeLayout, 0);
+      f.has_needle = true;
     }
-    f.engine = game::RaceStateAt(state).players[0].engineMultiple;
+    for (int32_t e = 0; e < game::Element(info)->entryCount; ++e) {
+      if (game::ElementEntry(info, e)->visible != 0) f.info.push_back(EntryQuad(info, e));
+    }
     frames.push_back(std::move(f));
   };
+  rex::graphics::SetCurrentGraphicsSystem(&keeper);
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
+  rex::graphics::SetCurrentGraphicsSystem(nullptr);
+  EXPECT_FALSE(waited_too_long) << "the render thread presented every frame";
   ASSERT_GT(frames.size(), 600u);
+  const auto presented =
+      std::size_t(std::count_if(frames.begin(), frames.end(), [](const HudFrame& f) { return f.presented; }));
+  EXPECT_GE(presented + 1, frames.size()) << "every race frame's record reached the graphics system";
 
-  // The race info, from the first frames on.
-  auto drew = [](const HudFrame& f, int32_t id) {
-    return std::find(f.text_ids.begin(), f.text_ids.end(), id) != f.text_ids.end();
-  };
+  // The race info, from the intro on: its element and both lines.
   ASSERT_LT(frames.front().clock, 0) << "the intro runs before the start";
-  const auto info = std::find_if(frames.begin(), frames.end(),
-                                 [&](const HudFrame& f) { return drew(f, 3003002) && drew(f, 3003003); });
+  const auto info = std::find_if(frames.begin(), frames.end(), [](const HudFrame& f) {
+    return f.info_drawn && f.lines.size() == 2 && f.lines_drawn == std::vector<bool>{true, true};
+  });
   ASSERT_NE(info, frames.end()) << "the race info is drawn";
   EXPECT_LT(info->clock, 0) << "from the intro on";
-  EXPECT_EQ(course_name_slot, "#" + std::to_string(gamefolder::kCourseTitleIds[0]));
-  EXPECT_EQ(length_slots[0], "3.500");
-  EXPECT_EQ(length_slots[1], "2.174");
+  EXPECT_EQ(info->lines[0].text, gamefolder::kCourseTitles[0]);
+  EXPECT_EQ(info->lines[1].text, "3.500 km / 2.174 mi");
   EXPECT_FALSE(capture.Contains("the race info has no")) << "the course and the event are found";
 
   // The countdown before the start, gone ten seconds into the race.
   bool countdown_before = false, countdown_after = false;
-  std::size_t racing = 0, changed = 0;
+  std::size_t racing = 0, changed = 0, shown_as_held = 0;
   std::set<std::vector<float>> needles;
   std::set<float> engines;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const HudFrame& f = frames[i];
-    if (f.clock < 0) countdown_before = countdown_before || f.countdown_shown;
-    if (f.clock > 30000) countdown_after = countdown_after || f.countdown_shown;
-    if (f.clock > 0 && f.clock < 30000 && i > 0) {
+  std::set<std::vector<std::vector<int32_t>>> positions;
+  const HudFrame* previous = nullptr;
+  for (const HudFrame& f : frames) {
+    if (!f.presented) continue;
+    if (f.clock < 0) countdown_before = countdown_before || f.countdown_drawn;
+    if (f.clock > 30000) countdown_after = countdown_after || f.countdown_drawn;
+    if (f.clock > 0 && !f.position_digits.empty()) positions.insert(f.position_digits);
+    if (f.clock > 0 && f.clock < 30000 && previous != nullptr) {
       ++racing;
-      if (f.lap_digits != frames[i - 1].lap_digits) ++changed;
-      needles.insert(f.needle);
+      if (f.lap_digits != previous->lap_digits) ++changed;
+      bool held = f.lap_digits.size() == f.lap_row.size();
+      for (std::size_t k = 0; held && k < f.lap_row.size(); ++k) {
+        held = std::count(f.lap_digits[k].begin(), f.lap_digits[k].end(), f.lap_row[k].u[0]) >= 1;
+      }
+      if (held) ++shown_as_held;
+      if (!f.needle_drawn.empty()) needles.insert(f.needle_drawn);
       engines.insert(f.engine);
     }
+    previous = &f;
   }
   EXPECT_TRUE(countdown_before);
   EXPECT_FALSE(countdown_after);
   ASSERT_GT(racing, 100u);
   EXPECT_EQ(changed, racing) << "the lap time runs every frame";
-  std::set<std::vector<int32_t>> positions;
-  for (const HudFrame& f : frames) {
-    if (f.clock > 0 && !f.position_digits.empty()) positions.insert(f.position_digits);
-  }
-  EXPECT_EQ(positions.size(), 1u) << "the only car keeps its place";
+  EXPECT_EQ(shown_as_held, racing) << "the frame shows the HUD's digits";
+  ASSERT_EQ(positions.size(), 1u) << "the only car keeps its place";
+  for (const auto& columns : *positions.begin()) EXPECT_FALSE(columns.empty()) << "each position digit is drawn";
   EXPECT_GT(engines.size(), 10u);
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
 }

@@ -196,10 +196,11 @@ inline constexpr float kImpactLevelBase = kDropThreshold;
 // The wheels' surface cues by surface code (the two surface cue tables):
 // A the rolling layer (84 stands for the wheel's own 87 - w), B the second
 // layer (97 the quiet one). Code 4 is the surface whose front and rear
-// wheels also fire one-shots 91 and 92.
-inline constexpr int32_t kSurfaceCodes = 8;
-inline constexpr int32_t kSurfaceCuesA[kSurfaceCodes] = {84, 84, 88, 89, 90, 84, 84, 84};
-inline constexpr int32_t kSurfaceCuesB[kSurfaceCodes] = {97, 97, 93, 94, 95, 97, 96, 97};
+// wheels also fire one-shots 91 and 92. The tables cover the surface codes
+// that course data hold (0 to 11); code 10, loose ground, sounds as code 3.
+inline constexpr int32_t kSurfaceCodes = 12;
+inline constexpr int32_t kSurfaceCuesA[kSurfaceCodes] = {84, 84, 88, 89, 90, 84, 84, 84, 84, 84, 89, 84};
+inline constexpr int32_t kSurfaceCuesB[kSurfaceCodes] = {97, 97, 93, 94, 95, 97, 96, 97, 97, 97, 94, 97};
 inline constexpr int32_t kOwnWheelCue = 84;
 inline constexpr int32_t kQuietLayerCue = 97;
 inline constexpr int32_t kOneShotSurface = 4;

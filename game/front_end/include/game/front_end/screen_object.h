@@ -55,6 +55,9 @@ enum ScreenSlot : uint32_t {
 // movie player) and the element base class of the UI-runtime elements.
 uint32_t ScreenBaseClassTable();
 uint32_t ElementBaseClassTable();
+// The element base class's deleting destructor (its slot 0): the element's
+// destructor does nothing; its block is freed when bit 0 of `flags` is set.
+uint32_t DeleteElementBase(uint32_t element, uint32_t flags);
 
 // Base constructor: base class table, words +4, +8 and the movie handles 0,
 // bytes +180 to +188 0.

@@ -123,6 +123,16 @@ void ConstructLoadingActivity();
 void ConstructMessageActivity();
 void DestroyFrontEndActivity(uint32_t activity);
 void DestroyLoadingActivity(uint32_t activity);
+// The deleting destructors (slot 0 of the front-end, loading and activity
+// base classes): the destructor (the base class's only stores its class
+// table), then the block freed when bit 0 of `flags` asks for it. They
+// return the object.
+uint32_t DeleteFrontEndActivity(uint32_t activity, uint32_t flags);
+uint32_t DeleteLoadingActivity(uint32_t activity, uint32_t flags);
+uint32_t DeleteActivityBase(uint32_t activity, uint32_t flags);
+// A deleting destructor's steps: `destroy` on the object, then its block
+// freed when bit 0 of `flags` is set; returns the object.
+uint32_t DestroyAndFreeWhenAsked(uint32_t object, uint32_t flags, void (*destroy)(uint32_t));
 
 // Image data: the flow's package names, member names and the invitation
 // key (game data), after the flow scripts.

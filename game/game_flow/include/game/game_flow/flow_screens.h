@@ -67,6 +67,17 @@ void ConstructSmallListScreen(uint32_t screen);
 void DestroySmallListScreen(uint32_t screen);
 void ConstructSelectionScreen(uint32_t screen);
 void DestroySelectionScreen(uint32_t screen);
+// A screen with a single UI-runtime element at +192 (its class word at
+// +236) and no record-table set: the element back to the element base
+// class, the screen object to the screen base class.
+void DestroySingleElementScreen(uint32_t screen);
+// The deleting destructors (slot 0 of each class): the destructor, then the
+// block freed when bit 0 of `flags` asks for it. They return the object.
+uint32_t DeleteScreenSetGlobal(uint32_t object, uint32_t flags);
+uint32_t DeleteLargeListScreen(uint32_t screen, uint32_t flags);
+uint32_t DeleteSmallListScreen(uint32_t screen, uint32_t flags);
+uint32_t DeleteSelectionScreen(uint32_t screen, uint32_t flags);
+uint32_t DeleteSingleElementScreen(uint32_t screen, uint32_t flags);
 
 // Accessors.
 int32_t GetSelectionScreenSelection(uint32_t screen);

@@ -68,6 +68,9 @@ void WriteRaceSceneImageData();
 // Member `member` of the loaded package named `package` (0 when either is
 // missing).
 uint32_t LoadedMember(uint32_t object, uint32_t package, uint32_t member);
+// The same for the race's data: a member that is not loaded reads 0 and is
+// logged once by its package and member names.
+uint32_t LoadedRaceMember(uint32_t object, uint32_t package, uint32_t member);
 
 void BuildScreenRecord1(uint32_t object);
 void BuildScreenRecord2(uint32_t object);

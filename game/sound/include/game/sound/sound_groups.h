@@ -47,6 +47,11 @@ uint32_t WalkGroupChain(uint32_t group, uint32_t sums);
 // Group numbers above 95 read as level 0.0.
 float GetSoundGroupLevel(uint32_t group);
 uint32_t SetSoundGroupLevel(uint32_t group, float level);
+// Tests watch the level settings: the observer (null: none) sees the group
+// and level of every SetSoundGroupLevel call (category levels included, as
+// group 64 + c), before the group's state is checked.
+using GroupLevelObserver = void (*)(uint32_t group, float level);
+void SetGroupLevelObserverForTesting(GroupLevelObserver observer);
 uint32_t SetCategoryLevel(uint32_t category, float level);
 uint32_t SetMasterVolume(uint32_t manager, float volume);
 float ReadMasterVolume(uint32_t manager);
