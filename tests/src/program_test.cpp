@@ -211,7 +211,8 @@ const std::vector<std::string> kStartUpLines = {
 
 // Then, a frame at a time (so in no fixed order with the main loop's line):
 // the front end's screen set loads its packages (chain 0) behind the title,
-// the menu's stand-in player confirms the first event, the first race
+// the menu's stand-in player chooses the showcase, which runs and returns to
+// the menu, then confirms the first event, the first race
 // loads through the race chain (chain 1), the folder's car and course are
 // bound to the race set-up, the race is created, its intro runs and its race
 // mode (race kind 0's) counts down three seconds after a lead-in; at the
@@ -233,6 +234,16 @@ const std::vector<std::string> kFlowLines = {
     // The menu opens: it registers its sound bank (the layered menu cues)
     // from the front end's resident package, which chain 0 loaded.
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
+    // On its first visit the menu's player chooses the showcase: chain 5
+    // loads the showcase's packages by the showcase key's screen-table
+    // record; the showcase runs the folder's clips: the camera's 240 frames
+    // less the end trim (5), then the end hold of 30 frames, and it is over
+    // on its 266th frame; chain 7 loads the menu's packages again.
+    "[info] [stand-in] Front end: the showcase (screen key \"showcase\")",
+    "[info] [flow] chain 5 done",
+    "[info] [flow] showcase started: its camera ends at frame 234",
+    "[info] [flow] showcase over after 266 frames",
+    "[info] [flow] chain 7 done",
     // The front end's race menu builds its music player on the folder's
     // music-track table: streams 0 to 5 of the stream manager's bank.
     "[info] [sound] race music: 6 tracks in 2 groups",
@@ -345,7 +356,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // itself, kind 4, and the puffs its wheels throw on the course's loose
   // stretch, kind 7), dropping none.
   {
-    const auto at = log.find("[effects] worker stopped after ");
+    // (The showcase's worker, before the race, makes no step.)
+    const auto at = log.find("[effects] worker stopped after ", log.find("[flow] mode 0 -> 1"));
     int steps = 0, requests = 0, dropped = -1;
     std::string line;
     if (at != std::string::npos) {

@@ -18,6 +18,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_activities.h"
+#include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_scene.h"
@@ -201,15 +202,19 @@ std::string SmallTable(uint8_t type) {
 }
 
 // The screen table: the invitation's screen and the screen it shows with
-// (names, key column C1, group column C2, course text).
+// (names, key column C1, group column C2, course text, the showcase's
+// stream key), and the showcase's record (the menu's showcase key; its own
+// group; no course package; its stream the race-stream table's key 2).
 std::string ScreenTable() {
-  return Bytes(TableBlockBuilder(uint8_t(game::kScreenTableType), 0, 112)
+  return Bytes(TableBlockBuilder(uint8_t(game::kScreenTableType), 0, 120)
                    .Column("name", game::kColumnText, 0)
                    .Column(game::kLoadNameTexts[game::kLoadC1], game::kColumnText, 4)
                    .Column(game::kLoadNameTexts[game::kLoadC2], game::kColumnText, 16)
                    .Column("course", game::kColumnText, 108)
-                   .Record({"frontend_main", game::kFlowNameTexts[game::kInvitationKeyName], "main", int32_t(0)})
-                   .Record({"frontend_menu", int32_t(0), "main", int32_t(0)})
+                   .Column("stream", game::kColumnInt32, 116)
+                   .Record({"frontend_main", game::kFlowNameTexts[game::kInvitationKeyName], "main", int32_t(0), int32_t(0)})
+                   .Record({"frontend_menu", int32_t(0), "main", int32_t(0), int32_t(0)})
+                   .Record({kShowcaseName, game::kShowcaseScreenKey, "showcase", int32_t(0), int32_t(2)})
                    .Build());
 }
 

@@ -1,6 +1,6 @@
 #include "showcase_package.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
 
 #include "clip_blocks.h"
@@ -8,6 +8,7 @@
 #include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/load_planners.h"
 #include "game_folder.h"
+#include "model_files.h"
 
 namespace gamefolder {
 
@@ -74,16 +75,17 @@ std::vector<vk8test::ArchivePackage> ShowcasePackages() {
       member(FrontEndName(kShowcaseLanguageMember0 + 5), ValueClip([](int k) { return k < kMiddleFrame ? 1.0f : 0.0f; })),
       member(FrontEndName(kShowcaseLanguageMember0 + 6), ValueClip([](int) { return 1.0f; })),
   };
-  // The car data: 72 bytes, the wheel dimensions at +48 to +68 (+64 unused).
-  std::vector<uint8_t> car(72, 0);
-  const float dimensions[] = {kShowcaseWheelbase,   kShowcaseFrontTrack, kShowcaseRearTrack,
-                              kShowcaseFrontRadius, 0.0f,                kShowcaseRearRadius};
-  for (std::size_t i = 0; i < std::size(dimensions); ++i) {
-    vk8test::PutBE32(car, 48 + 4 * i, std::bit_cast<uint32_t>(dimensions[i]));
-  }
+  // The car data: a model file, whose dimensions (+48 on) are the car's
+  // wheel dimensions (+64 unused).
+  vk8test::ModelFile model;
+  model.kind = 0;
+  const float dimensions[7] = {kShowcaseWheelbase,   kShowcaseFrontTrack, kShowcaseRearTrack, kShowcaseFrontRadius,
+                               0.0f,                 kShowcaseRearRadius, 0.0f};
+  std::copy(std::begin(dimensions), std::end(dimensions), model.dimensions);
+  const std::vector<uint8_t> car = model.Bytes();
   const std::string name = kShowcaseName;
   return {
-      {std::string(kLoadNameTexts[kLoadN23]) + "_en_x", std::move(records)},
+      {std::string(kLoadNameTexts[kLoadN23]) + "_en", std::move(records)},
       {name + "_a", {member(kShowcaseCarMember, std::string(car.begin(), car.end()))}},
       {name + "_b", {member(kShowcaseTextureMember, EmptyTexturePack())}},
   };

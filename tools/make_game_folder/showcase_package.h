@@ -30,7 +30,7 @@ inline constexpr float kShowcaseWheelbase = 2.6f, kShowcaseFrontTrack = 1.5f, kS
                        kShowcaseFrontRadius = 0.33f, kShowcaseRearRadius = 0.34f;
 
 // The showcase's packages: the language package of the front end's records
-// ("fe_records_en_x": screen blocks and clips), "<name>_a" (the car data)
+// ("fe_records_en": screen blocks and clips), "<name>_a" (the car data)
 // and "<name>_b" (the texture list).
 std::vector<vk8test::ArchivePackage> ShowcasePackages();
 

@@ -32,7 +32,7 @@ void SetMenuAnswer(uint32_t selector, int32_t answer) {
 int32_t RunScreenHandlerA(uint32_t screen, uint32_t selector) {
   NoteScreenHandler();
   if (const uint32_t player = Load<uint32_t>(MenuAnswerRecord() + 4 * kMenuAnswerCount); player != 0) {
-    CallGuest(player, screen);
+    CallGuest(player, screen, selector);
   }
   return selector < kMenuAnswerCount ? Load<int32_t>(MenuAnswerRecord() + 4 * selector) : -1;
 }

@@ -15,6 +15,7 @@
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_binding.h"
@@ -69,14 +70,41 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   // it (18) every frame; the menu's end (5) drops the menu's sound bank
   // (19) and goes to phase 24, which closes the screens once the countdown
   // is 0 (79) and requests the race (80).
+  // The showcase: a screen key from the menu (6) goes to phase 25, whose
+  // entry starts the loading screen, which waits for chain 5 (26: the
+  // showcase's packages); phase 15 waits for the loading screen's end (32),
+  // builds the showcase (31) and starts it (34); phase 17 runs it (35) until
+  // it ends (5, or 12 with a screen key chosen), ends it (36) and goes to
+  // phase 28, whose entry starts the loading screen and releases the
+  // showcase's packages and which waits for chain 7 (38: the menu's
+  // packages); phase 8 waits for the loading screen's end (41) and goes
+  // back to the menu.
+  // The menu's messages: a lost connection (11) goes to phase 20, whose
+  // entry opens the connection message and which waits on it (21) before
+  // the menu goes on; a sign-in change (9) to phase 9, which opens the
+  // online status message (73), waits on it (74) and then resets the user's
+  // settings and the menu's page (75); an accepted invitation (10) to phase
+  // 22, whose entry closes the menu, which calls the online screen (81) and
+  // waits for its network (82), selects the invitation's page (83) and
+  // goes through phase 5 (a countdown), where the screens close (79), to
+  // phase 6: the front end starts again on the invitation's page.
   static const std::vector<ScriptSection> front_end = {
       {0, {0xC1, 0xF7, 44, 0xC5, 0xF0, 6}},
       {6, {0xC0, 0xF7, 1, 0xC3, 0xF7, 3, 0xC4, 0xF0, 27, 0xC1, 0xF7, 4, 0xC5, 0xF0, 12}},
       {27, {0xC1, 0xF7, 47, 0xC5, 0xF0, 2}},
       {2, {0xC1, 0xF7, 10, 0xC5, 0xF0, 12}},
       {12, {0xC0, 0xF7, 16, 0xC5, 0xF7, 17, 0xF0, 30}},
-      {30, {0xC1, 0xF7, 18, 0xC5, 0xF7, 19, 0xF0, 24}},
+      {30, {0xC1, 0xF7, 18, 0xC5, 0xF7, 19, 0xF0, 24, 0xC6, 0xF0, 25, 0xCB, 0xF0, 20, 0xC9, 0xF0, 9, 0xCA, 0xF0, 22}},
+      {25, {0xC1, 0xF7, 26, 0xC5, 0xF0, 15}},
+      {15, {0xC1, 0xF7, 32, 0xC5, 0xF7, 31, 0xF7, 34, 0xF0, 17}},
+      {17, {0xC1, 0xF7, 35, 0xC5, 0xF7, 36, 0xF0, 28, 0xCC, 0xF7, 36, 0xF0, 28}},
+      {28, {0xC1, 0xF7, 38, 0xC5, 0xF0, 8}},
+      {8, {0xC1, 0xF7, 41, 0xC5, 0xF0, 30}},
       {24, {0xC1, 0xF7, 79, 0xC5, 0xF7, 80}},
+      {20, {0xC1, 0xF7, 21, 0xC5, 0xF0, 30}},
+      {9, {0xC0, 0xF7, 73, 0xC1, 0xF7, 74, 0xC5, 0xF7, 75, 0xF0, 30}},
+      {22, {0xC0, 0xF7, 81, 0xC1, 0xF7, 82, 0xC5, 0xF7, 83, 0xF0, 5}},
+      {5, {0xC1, 0xF7, 79, 0xC5, 0xF0, 6}},
   };
   static const std::vector<ScriptSection> none;
   return mode == 0 ? front_end : none;
@@ -160,25 +188,55 @@ void ConfirmFrontEndRace(const FrontEndEvent& chosen) {
   }
 }
 
-// The stand-in player's own words: its position in its event list and 1
-// once it has answered the menu's current visit.
+// The stand-in player's own words: its position in its event list, 1 once
+// it has confirmed the race of the running menu, its next choice, the frame
+// of its last call, 1 once it has chosen in the menu's current visit, the
+// query of the answer it gave for one query only (-1 none), 1 while the
+// menu's poll asks (a visit), then the showcase's screen key text.
 uint32_t StandInWords() {
-  static const uint32_t words = rex::memory::AllocateGuestData(8);
+  static const uint32_t words = rex::memory::AllocateGuestData(28 + kShowcaseKeyRoom);
   return words;
 }
 uint32_t ConfirmedWord() { return StandInWords() + 4; }
+uint32_t ChoiceWord() { return StandInWords() + 8; }
+uint32_t LastCallWord() { return StandInWords() + 12; }
+uint32_t ChoseWord() { return StandInWords() + 16; }
+uint32_t OneShotWord() { return StandInWords() + 20; }
+uint32_t VisitWord() { return StandInWords() + 24; }
 // The menu screens' player routine word (after their answers).
 uint32_t MenuPlayerWord() { return MenuAnswerRecord() + 4 * kMenuAnswerCount; }
+
+// The player's choices before its races, one per visit of the menu: the
+// showcase (the showcase's screen key for the key query).
+struct MenuChoice {
+  uint32_t query;
+  const char* what;
+};
+constexpr MenuChoice kMenuChoices[] = {{kMenuQueryKeyA, "the showcase (screen key \"{}\")"}};
+constexpr uint32_t kMenuChoiceCount = uint32_t(std::size(kMenuChoices));
+
+int32_t ChoiceAnswer(const MenuChoice& choice) {
+  return choice.query == kMenuQueryKeyA ? int32_t(ShowcaseKeyText()) : 1;
+}
 
 }  // namespace
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
+uint32_t ShowcaseKeyText() { return StandInWords() + 28; }
 
 void InstallStandInMenuPlayer() {
   Store<uint32_t>(MenuPlayerWord(), Routine<&StandInMenuPlayer>());
   Store<int32_t>(FrontEndEventIndexAddress(), 0);
   Store<uint32_t>(ConfirmedWord(), 0);
+  Store<uint32_t>(ChoiceWord(), 0);
+  Store<uint32_t>(LastCallWord(), 0);
+  Store<uint32_t>(ChoseWord(), 0);
+  Store<int32_t>(OneShotWord(), -1);
+  Store<uint32_t>(VisitWord(), 0);
+  rex::WriteGuestString(ShowcaseKeyText(), kShowcaseScreenKey);
 }
+
+void SkipStandInMenuChoices() { Store<uint32_t>(ChoiceWord(), kMenuChoiceCount); }
 
 void ConstructStandInFlowMode(int32_t mode) {
   if (mode == 0) {
@@ -190,14 +248,44 @@ void ConstructStandInFlowMode(int32_t mode) {
   if (mode == 3) ConstructRaceFlowC();
 }
 
-uint32_t StandInMenuPlayer(uint32_t) {
-  // The player answers once per visit of the running menu: the set's state
-  // leaves 4 once the menu has finished.
+uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
+  // An answer given for one query stands for that query only.
+  if (const int32_t one_shot = Load<int32_t>(OneShotWord()); one_shot >= 0) {
+    SetMenuAnswer(uint32_t(one_shot), -1);
+    Store<int32_t>(OneShotWord(), -1);
+  }
+  // A visit of the menu: its poll asks the menu's status first, every
+  // frame; a frame without a call ends the visit. Queries outside the poll
+  // (a message's, the showcase's) are not the player's to answer.
+  const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
+  const uint32_t frame = game.frameNumber;
+  if (frame - Load<uint32_t>(LastCallWord()) > 1) {
+    Store<uint32_t>(VisitWord(), 0);
+    Store<uint32_t>(ChoseWord(), 0);
+  }
+  Store<uint32_t>(LastCallWord(), frame);
+  if (query == kMenuQueryStatus) Store<uint32_t>(VisitWord(), 1);
+  if (Load<uint32_t>(VisitWord()) == 0) return 0;
+  // The player answers the running menu: the set's state leaves 4 once the
+  // menu has finished.
   const int32_t state = ScreenSetActivity().state;
   if (state != kScreenSetRunning) {
     if (state != kScreenSetShown) Store<uint32_t>(ConfirmedWord(), 0);
     return 0;
   }
+  // First its choices, one a visit, each answering its query once.
+  if (const uint32_t step = Load<uint32_t>(ChoiceWord()); step < kMenuChoiceCount) {
+    const MenuChoice& choice = kMenuChoices[step];
+    if (Load<uint32_t>(ChoseWord()) != 0 || query != choice.query) return 0;
+    SetMenuAnswer(query, ChoiceAnswer(choice));
+    Store<int32_t>(OneShotWord(), int32_t(query));
+    Store<uint32_t>(ChoseWord(), 1);
+    Store<uint32_t>(ChoiceWord(), step + 1);
+    LogStandInCall("Front end", fmt::runtime(choice.what), kShowcaseScreenKey);
+    return 0;
+  }
+  // Then the race, confirmed at the poll's start.
+  if (Load<uint32_t>(ChoseWord()) != 0 || query != kMenuQueryStatus) return 0;
   if (Load<uint32_t>(ConfirmedWord()) != 0) return 0;
   Store<uint32_t>(ConfirmedWord(), 1);
   const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
@@ -229,12 +317,20 @@ uint32_t StandInMenuPlayer(uint32_t) {
 }
 
 void WriteFlowScriptImageData() {
+  for (int32_t mode = 0; mode < kFlowModeCount; ++mode) std::memset(GuestToHost(FlowEntryTableAddress(mode)), 0, kFlowScriptRoom);
   for (int32_t mode = 0; mode < kFlowModeCount; ++mode) {
     const uint32_t entries = FlowEntryTableAddress(mode);
     const uint32_t script = FlowScriptAddress(mode);
-    std::memset(GuestToHost(entries), 0, kFlowScriptRoom);
     if (mode == 2) WriteRaceFlowBScript(entries, script);
     if (mode == 3) WriteRaceFlowCScript(entries, script);
+    // Mode 0's script runs on into mode 1's room (race flow A has its own).
+    const uint32_t room = mode == 0 ? kFrontEndScriptRoom : kFlowScriptRoom - (script - entries);
+    uint32_t size = 0;
+    for (const ScriptSection& section : ScriptOf(mode)) size += uint32_t(section.bytes.size());
+    if (size > room) {
+      if (auto* log = CoreLogger()) log->critical("[flow] mode {}'s script ({} bytes) does not fit its {} bytes", mode, size, room);
+      continue;
+    }
     uint32_t offset = 0;
     for (const ScriptSection& section : ScriptOf(mode)) {
       std::memcpy(GuestToHost(script + offset), section.bytes.data(), section.bytes.size());

@@ -660,7 +660,12 @@ uint32_t FinishLoadingWhenIdle(uint32_t mode, int32_t) {
 }
 
 uint32_t StartShowcaseEntry(uint32_t mode, int32_t) {
-  if (const uint32_t scene = Mode(mode).showcaseScene; scene != 0) StartShowcaseScene(scene);
+  if (const uint32_t scene = Mode(mode).showcaseScene; scene != 0) {
+    StartShowcaseScene(scene);
+    if (auto* log = CoreLogger()) {
+      log->info("[flow] showcase started: its camera ends at frame {}", float(GuestRef<ShowcaseScene>(scene)->endTime));
+    }
+  }
   return 0;
 }
 
@@ -682,6 +687,7 @@ uint32_t RunShowcaseEntry(uint32_t mode, int32_t) {
 uint32_t EndShowcaseEntry(uint32_t mode, int32_t) {
   const uint32_t scene = Mode(mode).showcaseScene;
   if (scene == 0) return 0;
+  if (auto* log = CoreLogger()) log->info("[flow] showcase over after {} frames", float(GuestRef<ShowcaseScene>(scene)->clock));
   EndShowcaseScene(scene);
   // The course-line member's lines point into package data: its destructor
   // has nothing of its own to free.

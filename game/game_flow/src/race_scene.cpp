@@ -190,7 +190,8 @@ void SetUpRaceScene(uint32_t object) {
   // Without a render system there is no view to set up; without a scene
   // node there is nothing to build the view's scene in.
   const uint32_t renderer = game != 0 ? uint32_t(GuestRef<GameObject>(game)->renderer) : 0;
-  if (renderer != 0 && context != 0) ViewSetupPair(renderer, record);
+  // Through the function table, where the showcase registers it.
+  if (renderer != 0 && context != 0) CallGuest(rex::HostRoutineAddress<&ViewSetupPair>(), renderer, record);
 }
 
 void AcquireCarTextures(uint32_t object) {

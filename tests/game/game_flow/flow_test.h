@@ -129,6 +129,9 @@ class FlowModesTest : public FlowTest {
     Claim(game::FlowNameAddress(game::FlowName(0)), game::kFlowNameCount * 32);
     game::WriteFlowNames();
     for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) game::ConstructStandInFlowMode(mode);
+    // The stand-in player goes straight to its races (its choices have
+    // tests of their own).
+    game::SkipStandInMenuChoices();
     game::ConstructRaceFlowA();
     game::ConstructGameStateObject(game::kGameStateObjectAddress);
     Claim(kGame, sizeof(game::GameObject));

@@ -20,6 +20,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/online_screens/screen_records.h"
+#include "game/render_queue/packet_writers.h"
 #include "game/render_queue/render_queue_data.h"
 #include "load_test.h"
 #include "rex/memory/guest_heap.h"
@@ -301,6 +302,18 @@ TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
   const uint32_t course = game::GamePackageObjectAddress(kS, 0);
   game::OpenPackage(course, Text("kcourse"), 0, 0);
   for (uint32_t m = 0; m < 12; ++m) State().packageObjects[0].members[m] = 0x51000000u + 0x100u * m;
+  // The course's "_x" package (K3, K4), and the render side, whose view
+  // set-up records the scene record it is handed.
+  const uint32_t course_x = game::GamePackageObjectAddress(kS, 1);
+  game::OpenPackage(course_x, Text("kcourse_x"), 0, 0);
+  for (uint32_t m = 0; m < 12; ++m) State().packageObjects[1].members[m] = 0x52000000u + 0x100u * m;
+  RenderSideReady();
+  WriteBE<uint32_t>(kS + game::kGameStateViewWord, 0x1234);
+  std::vector<uint32_t> scene;
+  fakes_.Add(rex::HostRoutineAddress<&game::ViewSetupPair>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    EXPECT_EQ(ctx.r3.u32, kRenderer);
+    for (uint32_t at = 0; at < game::kRaceSceneRecordBytes; at += 4) scene.push_back(ReadBE<uint32_t>(ctx.r4.u32 + at));
+  });
   game::SetUpRaceScene(kS);
   const uint32_t context = ReadBE<uint32_t>(kS + game::kGameStateResourceContext);
   const uint32_t race = ReadBE<uint32_t>(kS + game::kGameStateRaceRecord);
@@ -312,6 +325,13 @@ TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
   EXPECT_EQ(ReadBE<uint32_t>(game::kCourseLineAddress + 0), points);
   EXPECT_EQ(ReadBE<uint32_t>(game::kCourseLineAddress + 4), game::GetPackageMember(course, Text("k1")));
   EXPECT_EQ(ReadBE<int32_t>(game::kCourseLineAddress + 8), 48 / 24 - 1);
+  // The scene record: the scene node (the resource context), 0, K3 and K4
+  // of the "_x" package, K5 to K9 of the course package, the view word, K10.
+  auto k = [&](uint32_t object, int n) { return game::GetPackageMember(object, Text("k" + std::to_string(n))); };
+  const std::vector<uint32_t> expected = {context,    0,          k(course_x, 3), k(course_x, 4), k(course, 5), k(course, 6),
+                                          k(course, 7), k(course, 8), k(course, 9),   0x1234,         k(course, 10)};
+  EXPECT_EQ(scene, expected);
+  for (std::size_t i = 2; i < expected.size(); ++i) EXPECT_NE(expected[i], 0u) << "word +" << 4 * i << " names a member";
 
   // The scene's look-ups: a member that is not loaded reads 0 and is logged
   // once by its package and member names (names no other test uses).

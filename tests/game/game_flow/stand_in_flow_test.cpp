@@ -1,12 +1,15 @@
 // The front end with the stand-in menu player on the flow manager with our
-// image's scripts: the events in turn and the front end's loads at each
-// visit.
+// image's scripts: the events in turn, the front end's loads at each visit
+// and the menu's messages.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "flow_test.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/screen_handlers.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
@@ -37,10 +40,15 @@ class StandInFlowTest : public flowtest::FlowModesTest {
     Claim(game::FrontEndActivityObject(), 0x200);
     game::ConstructFrontEndActivity();
   }
+  void TearDown() override {
+    game::ClearMenuAnswers();
+    FlowModesTest::TearDown();
+  }
   // One game update as the frame update makes it (the countdown counted
   // down first).
   void Frame() {
     auto game_object = GuestRef<game::GameObject>(kGame);
+    game_object->frameNumber = game_object->frameNumber + 1;
     if (game_object->settleFrames != 0) game_object->settleFrames = game_object->settleFrames - 1;
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
@@ -56,6 +64,39 @@ class StandInFlowTest : public flowtest::FlowModesTest {
     return frames;
   }
   game::ActivityObject& ScreenSet() { return *GuestRef<game::ActivityObject>(game::ScreenSetObject()); }
+  game::ActivityObject& Message() { return *GuestRef<game::ActivityObject>(game::MessageActivityObject()); }
+  game::SystemServices& System() { return *GuestRef<game::SystemServices>(game::kSystemServices); }
+  int32_t Phase() { return GuestRef<game::FlowModeObject>(FlowModeObjectAddress(0))->phase; }
+  int32_t Selector() { return rex::Load<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset); }
+  static uint32_t MenuScreen() { return game::ScreenSetObject() + game::kScreenSetMenuScreen; }
+  // The player answers the message: its screen reports that it has
+  // finished (once).
+  void AnswerMessage() { GuestRef<game::ScreenObject>(game::MessageScreenObject())->finish = 1; }
+  // The front end made current and entered (as the flow manager's switch
+  // does).
+  void EnterFrontEnd() {
+    Manager().requestedMode = 0;
+    Manager().currentMode = 0;
+    Manager().currentModeObject = FlowModeObjectAddress(0);
+    game::EnterFlowMode(FlowModeObjectAddress(0));
+  }
+  // Frames until the front end is in `phase` (at most 200); false when it
+  // never got there.
+  bool FramesUntilPhase(int32_t phase) {
+    for (int frames = 0; frames < 200; ++frames) {
+      if (Manager().currentMode == 0 && Phase() == phase) return true;
+      Frame();
+    }
+    return false;
+  }
+  // Our script's phases: the menu, the connection message, the online
+  // status message of a sign-in change and the invitation's online screen.
+  static constexpr int32_t kMenuPhase = 30;
+  static constexpr int32_t kConnectionPhase = 20;
+  static constexpr int32_t kSignInPhase = 9;
+  static constexpr int32_t kInvitationPhase = 22;
+  // The menu screen's flag pair (its first byte).
+  static constexpr uint32_t kFlagPairByte = 184;
 };
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
@@ -123,4 +164,109 @@ TEST_F(StandInFlowTest, EachVisitLoadsTheFrontEndThroughTheScreenSet) {
   EXPECT_EQ(Manager().currentMode, 2) << "the player's next event";
 }
 
+// The menu's messages through our mode-0 script: a lost link posts the
+// connection event, whose phase opens the connection message (the menu's
+// flag pair set, the message activity asked to start) and waits on it; the
+// player's answer ends it (with the page query's answer choosing the menu
+// page) and the menu goes on to the confirmed race.
+TEST_F(StandInFlowTest, ALostLinkShowsTheConnectionMessageUntilItIsAnswered) {
+  // The player confirms its events in turn: race flow A's, then B's.
+  struct Case {
+    int32_t page_answer;
+    int32_t selector;
+    int32_t race_mode;
+  };
+  for (const Case c : {Case{-1, 1, 1}, Case{1, 5, 2}}) {
+    SCOPED_TRACE(c.page_answer);
+    EnterFrontEnd();
+    game::SetMenuAnswer(game::kMenuQueryStatus, 0);
+    game::SetMenuAnswer(game::kMenuQueryPage, c.page_answer);
+    ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+    System().linkState = 0;
+    System().linkDown = 1;
+    ASSERT_TRUE(FramesUntilPhase(kConnectionPhase));
+    EXPECT_EQ(System().linkDown, 0) << "the message takes the link's change";
+    EXPECT_EQ(rex::Load<uint8_t>(MenuScreen() + kFlagPairByte), 1);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(Phase(), kConnectionPhase) << "the message waits for its answer";
+    EXPECT_NE(Message().state, 0) << "the message shows";
+    EXPECT_EQ(Manager().currentMode, 0);
+
+    AnswerMessage();
+    EXPECT_GT(FramesUntilModeLeaves(0), 0);
+    EXPECT_EQ(Manager().currentMode, c.race_mode) << "the menu went on to the confirmed race";
+    EXPECT_EQ(rex::Load<uint8_t>(MenuScreen() + kFlagPairByte), 0);
+    EXPECT_EQ(Selector(), c.selector);
+    game::ClearMenuAnswers();
+  }
+}
+
+// A sign-in change on the menu opens the online status message (the menu's
+// flag pair set, the message asked to start); it waits for the online
+// screen's network word as well as for its answer: the online screens are
+// not built and never report it, so the flow holds there.
+TEST_F(StandInFlowTest, ASignInChangeOpensTheStatusMessageWhichWaitsForTheOnlineScreen) {
+  EnterFrontEnd();
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  System().signInChanged = 1;
+  ASSERT_TRUE(FramesUntilPhase(kSignInPhase));
+  Frame();  // the phase's entered event opens the message
+  EXPECT_EQ(System().signInChanged, 0) << "the menu took the change";
+  EXPECT_EQ(rex::Load<uint8_t>(MenuScreen() + kFlagPairByte), 1);
+  AnswerMessage();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Message().done, 0) << "answered";
+  EXPECT_EQ(Phase(), kSignInPhase) << "the online screen reports no network";
+  EXPECT_EQ(Selector(), 1);
+}
+
+// An accepted invitation leaves the menu: its phase frees the capture
+// buffer and drops the menu's sound bank, calls the online screen and waits
+// for its network word (which the unbuilt online screens never report).
+TEST_F(StandInFlowTest, AnInvitationLeavesTheMenuForTheOnlineScreen) {
+  EnterFrontEnd();
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  EXPECT_NE(rex::Load<uint32_t>(game::CaptureRecord() + 12), 0u) << "the menu's capture buffer";
+  System().invitePending = 1;
+  ASSERT_TRUE(FramesUntilPhase(kInvitationPhase));
+  EXPECT_EQ(rex::Load<uint32_t>(game::CaptureRecord() + 12), 0u) << "freed";
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Phase(), kInvitationPhase);
+  EXPECT_EQ(Manager().currentMode, 0);
+}
+
+
+// On its first visit of the menu the player chooses the showcase (the
+// showcase's key, answered once): chain 5 loads behind the loading screen,
+// the showcase is built (without its screen-table record: freed, so that
+// its run ends at once), ended, and chain 7 loads the menu's packages again;
+// back on the menu, a second visit, the player confirms its first event.
+TEST_F(StandInFlowTest, TheFirstVisitChoosesTheShowcaseAndTheNextConfirmsTheRace) {
+  vk8test::LogCapture log;
+  game::InstallStandInMenuPlayer();
+  std::vector<int32_t> phases;
+  int frames = 0;
+  while (Manager().currentMode == 0 && frames++ < 300) {
+    Frame();
+    if (phases.empty() || phases.back() != Phase()) phases.push_back(Phase());
+  }
+  EXPECT_EQ(Manager().currentMode, 1);
+  EXPECT_EQ(State().raceSetup.event.eventKey, 1);
+  EXPECT_EQ(rex::ReadGuestString(State().screenKey), game::kShowcaseScreenKey);
+  // Menu, showcase chain, its loading screen's end, the showcase, the
+  // menu's chain, its loading screen's end, the menu again, the race
+  // request.
+  const std::vector<int32_t> expected = {kMenuPhase, 25, 15, 17, 28, 8, kMenuPhase, 24};
+  auto from_menu = std::find(phases.begin(), phases.end(), kMenuPhase);
+  EXPECT_EQ(std::vector<int32_t>(from_menu, phases.end()), expected);
+  // The log's lines in order.
+  const std::vector<std::string> lines = log.Lines();
+  auto at = lines.begin();
+  for (const char* line : {"[stand-in] Front end: the showcase (screen key \"showcase\")", "[flow] chain 5 done",
+                           "[flow] chain 7 done", "[stand-in] Front end: event 1: race type 0"}) {
+    at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
+    EXPECT_NE(at, lines.end()) << line;
+  }
+  EXPECT_EQ(rex::Load<int32_t>(game::MenuAnswerRecord() + 4 * game::kMenuQueryKeyA), -1) << "answered once";
+}
 }  // namespace

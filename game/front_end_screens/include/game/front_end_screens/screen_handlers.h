@@ -9,8 +9,8 @@ namespace game {
 // The screen's answer to a query (selector); -1 and 0 report nothing.
 // [stand-in] Every screen answers from one answer record (a word per
 // query, -1 for the queries past it); after the answers a routine word:
-// when not 0, the routine (screen) stands in for the player and runs before
-// each answer.
+// when not 0, the routine (screen, selector) stands in for the player and
+// runs before each answer.
 int32_t RunScreenHandlerA(uint32_t screen, uint32_t selector);
 inline constexpr uint32_t kMenuAnswerCount = 16;
 uint32_t MenuAnswerRecord();

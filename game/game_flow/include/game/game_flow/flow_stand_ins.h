@@ -29,6 +29,9 @@ namespace game {
 inline constexpr uint32_t kFlowScriptRoom = 0x100;
 inline constexpr uint32_t FlowEntryTableAddress(int32_t mode) { return kGameFlowImageData + kFlowScriptRoom * uint32_t(mode); }
 inline constexpr uint32_t FlowScriptAddress(int32_t mode) { return FlowEntryTableAddress(mode) + 0x80; }
+// The front end's script has mode 1's room too (race flow A's script is its
+// own).
+inline constexpr uint32_t kFrontEndScriptRoom = FlowEntryTableAddress(2) - FlowScriptAddress(0);
 inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlowScriptRoom;
 
 // The stand-in player's position in its event list (a word of its own).
@@ -50,9 +53,19 @@ void ConstructStandInFlowMode(int32_t mode);
 // The stand-in player of the menu screens installed (their answer record's
 // player word), its own words cleared.
 void InstallStandInMenuPlayer();
-// The player: once per visit of the running menu it confirms the next event
-// of its list, gives player 1 the keyboard pad and finishes the menu.
-uint32_t StandInMenuPlayer(uint32_t screen);
+// The player, called before the menu answers `query`: on its first visit of
+// the running menu it chooses the showcase (the showcase's screen key for
+// the key query, that once); then, once per running menu, it confirms the
+// next event of its list, gives player 1 the keyboard pad and finishes the
+// menu.
+uint32_t StandInMenuPlayer(uint32_t screen, uint32_t query);
+// The player goes straight to its races.
+void SkipStandInMenuChoices();
+// The showcase's screen key (a text of the player's): its screen-table
+// record names the showcase.
+inline constexpr const char* kShowcaseScreenKey = "showcase";
+inline constexpr uint32_t kShowcaseKeyRoom = 16;
+uint32_t ShowcaseKeyText();
 
 // The scripts (image data) and the class tables (routine tables).
 void WriteFlowScriptImageData();
