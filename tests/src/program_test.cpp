@@ -262,7 +262,6 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 1 done",
     // The race binds them again for its own effects.
     kEffectTexturesBound,
-    "[info] [stand-in] Race binding: the opponents' cars and the online names are not resolved",
     // The race audio binds the race's car (the player's) to its sound source,
     // with the folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 1 sources bound",

@@ -249,8 +249,7 @@ uint32_t GetViewTypeWord(uint32_t renderer) {
   if (view == 0) return 0;
   const uint32_t scene = View(view)->sceneContext;
   if (scene == 0) return 0;
-  auto s = GuestRef<ViewDrawState>(scene);
-  return s->targetCount > 0 && (s->flagWord & 7) == 7 && (s->clearedWord & 1) != 0 ? 1 : 0;
+  return IsViewDrawReady(scene);
 }
 
 }  // namespace game

@@ -84,6 +84,22 @@ void AddShared(uint32_t address, int32_t delta) {
   NotifyHandOver();
 }
 
+// The number of frames in which the render thread has finished with the
+// view's shared state: the sync that reads the game half's records, the
+// queue set's draw with the view's draw state and scene, and the copy pass.
+// The render thread raises it (release) once per frame at that point; the
+// game thread, having handed a frame over, waits (acquire) until it has
+// moved before it writes the view again. So the game never writes the half
+// (or the draw state both halves share) that the render thread is reading.
+std::atomic<uint32_t>& ViewsTaken() {
+  static std::atomic<uint32_t> taken{0};
+  return taken;
+}
+void MarkViewTaken() {
+  ViewsTaken().fetch_add(1, std::memory_order_release);
+  NotifyHandOver();
+}
+
 rex::GuestRef<Renderer> RendererAt(uint32_t renderer) { return GuestRef<Renderer>(renderer); }
 using queue_internal::View;
 
@@ -142,6 +158,8 @@ uint8_t ReplayView(uint32_t view) {
     CallQueueSet(v->sets[(v->index & 1) ^ 1], kQueueSetCopyPassSlot);
     DrawTargetCopy(0, flag, request);
   }
+  // From here on only the render half's own layer queues are replayed.
+  MarkViewTaken();
   ApplyGameViewport(0, 0, 1280, 720);
   RestoreDepthSurface();
   ClearDepthStencil(1, ScreenUnit());
@@ -198,13 +216,39 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
       });
     }
   }
+  // The render thread waits in its hand-over: it marks no view meanwhile.
+  const uint32_t taken = ViewsTaken().load(std::memory_order_acquire);
+  bool view_handed_over = false;
   if (renderer != 0) {
     auto r = RendererAt(renderer);
-    if (const uint32_t view = r->mainView; view != 0) PrepareViewFrame(view);
+    if (const uint32_t view = r->mainView; view != 0) {
+      PrepareViewFrame(view);
+      view_handed_over = r->thread != 0;
+    }
     if (const uint32_t effects = r->effects; effects != 0) SwapEffectGroupAUnlessPaused(effects);
   }
   AddShared(kHandOverWord, 1);
+  if (view_handed_over) WaitForViewTaken(renderer, taken, wait_callback);
   return 0;
+}
+
+void WaitForViewTaken(uint32_t renderer, uint32_t taken, uint32_t wait_callback) {
+  const uint32_t thread = RendererAt(renderer)->thread;
+  const uint32_t handle = thread != 0 ? uint32_t(GuestRef<ThreadObject>(thread)->threadHandle) : 0;
+  // Ends once the view is taken, or once the render thread has stopped or
+  // ended (it takes nothing more then).
+  const auto done = [&] {
+    return ViewsTaken().load(std::memory_order_acquire) != taken || LoadShared(kHandOverWord) == kHandOverShutDown ||
+           Load<uint32_t>(kRendererPointer) == 0 || StopRequested() ||
+           (handle != 0 && console::WaitForSingleObject(handle, 0) != console::kWaitTimeout);
+  };
+  while (!done()) {
+    if (wait_callback != 0) {
+      CallGuest(wait_callback);
+    } else {
+      WaitForHandOver(done);
+    }
+  }
 }
 
 void PrepareViewFrame(uint32_t view) {
@@ -353,10 +397,12 @@ uint32_t RenderThreadFrame() {
   uint32_t request = 0;
   if (GraphicsGlobals()->Device == 0) {
     // Without a device nothing can be drawn: the frame is only taken.
+    MarkViewTaken();
   } else if (view == 0) {
     SetRenderTargetSet();
     ClearTargetsAndDepth(0, 0, 0, ScreenUnit());
     DrawTargetCopy(0, 0, 0);
+    MarkViewTaken();
   } else {
     overlay_flag = ReplayView(view);
   }

@@ -273,7 +273,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
     Store<uint32_t>(hook, SpriteOpZero(Load<uint32_t>(kRenderObjectTablePointer)));
   }
   // 21, 22.
-  s->clearedWord = s->clearedWord | 1;
+  MarkViewDrawCompleted(scene);
   CallQueueSet(frame, kQueueSetSceneRequestsSlot);
   return 1;
 }

@@ -210,9 +210,9 @@ void AttachFrameScene(uint32_t frame, uint32_t scene_record) {
   const uint32_t state = f->drawState;
   if (state == 0) return;
   auto s = GuestRef<ViewDrawState>(state);
-  s->flagWord = s->flagWord | kSceneAttachedBit;
+  RaiseDrawStateFlags(state, kSceneAttachedBit);
   s->scene = CreateFrameSceneNode(scene_record, f->pathFollowers);
-  s->flagWord = s->flagWord | kSceneChangedBit;
+  RaiseDrawStateFlags(state, kSceneChangedBit);
   // The record starts zeroed: flag bytes +4 and +5 of 0 let the primary
   // light follow the scene node through the global shading record.
   GuestStackFrame stack;
@@ -291,8 +291,7 @@ void ServiceViewFrameRequests(uint32_t frame) {
       auto s = GuestRef<ViewDrawState>(state);
       if (const uint32_t node = s->scene; node != 0) DetachViewScene(node);
       s->scene = 0;
-      s->flagWord = 0;
-      s->clearedWord = 0;
+      ClearDrawStateFlags(state);
       if (const uint32_t camera = s->primaryContexts[1]; camera != 0) {
         auto c = GuestRef<DrawState>(camera);
         c->viewport.X = 0;

@@ -352,7 +352,7 @@ void ApplyPendingViewState(uint32_t pending, uint32_t state) {
   if (p->sceneFlag != 0) {
     p->sceneFlag = 0;
     s->scene = p->scene;
-    s->flagWord = s->flagWord | kSceneChangedBit;
+    RaiseDrawStateFlags(state, kSceneChangedBit);
   }
   if (p->shadingFlag != 0) {
     p->shadingFlag = 0;
@@ -361,7 +361,7 @@ void ApplyPendingViewState(uint32_t pending, uint32_t state) {
   for (uint32_t i = 0; i < kPrimaryContextCount; ++i) {
     if (p->primaryMatrixFlags[i] == 0) continue;
     p->primaryMatrixFlags[i] = 0;
-    s->flagWord = s->flagWord | kPrimaryMatricesChangedBit;
+    RaiseDrawStateFlags(state, kPrimaryMatricesChangedBit);
     if (const uint32_t context = s->primaryContexts[i]; context != 0) {
       SetDrawMatrixA(context, pending + uint32_t(offsetof(ViewPendingState, primaryMatrices)) + 64 * i);
     }
@@ -407,7 +407,7 @@ void CreateViewTargets(uint32_t state, uint32_t count, uint8_t) {
     Warn("[view] view targets for {} views refused (1 to 4)", count);
     return;
   }
-  s->targetCount = int32_t(count);
+  SetDrawStateTargetCount(state, int32_t(count));
   int32_t width = 0, height = 0;
   TargetSize(int32_t(count), width, height);
   for (uint32_t j = 0; j < kTargetCount; ++j) {
@@ -446,7 +446,7 @@ void ReleaseViewTargets(uint32_t state) {
     s->targetSurfaces[j] = 0;
   }
   Store<uint32_t>(ViewSceneTexture, 0);
-  s->targetCount = 0;
+  SetDrawStateTargetCount(state, 0);
 }
 
 }  // namespace game

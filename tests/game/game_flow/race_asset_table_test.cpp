@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../packages/package_test.h"
+#include "loaded_members.h"
 #include "console/heap.h"
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/language.h"
@@ -85,30 +86,12 @@ class RaceAssetTableTest : public pkgtest::PackageTest {
     game::OpenArchiveFiles();
     game::Directory()->archiveMode = 0;
     game::ConstructGameStateObject(kS);
-    for (const auto& package : archives[0]) game::RequestNamedPackage(0, Text(package.name));
-    game::CollectRequestedPackages();
-    State().loadSetSizes[kSet] = game::PlanPackageLoads() + 0x1000;
-    game::BeginLoadSet(kS, kSet, 1);
-    State().loadSets[kSet].firstPackage = 0;
-    game::LoadRequestedPackages(kS, kSet);
     // The archives are not read here: each member gets a heap copy of its
     // bytes, remembered by name.
-    for (const auto& package : archives[0]) {
-      const uint32_t object = game::FindLoadedPackage(kS, Text(package.name));
-      ASSERT_NE(object, 0u) << package.name;
-      auto p = rex::GuestRef<game::PackageObject>(object);
-      for (const auto& member : package.members) {
-        const int32_t index = game::FindPackageMember(Text(member.name), p->slot);
-        ASSERT_GE(index, 0) << member.name;
-        const uint32_t data = console::malloc(uint32_t(member.data.size()));
-        std::memcpy(rex::GuestToHost(data), member.data.data(), member.data.size());
-        p->members[index - game::PackageSlotAt(p->slot)->firstMember] = data;
-        member_words_[member.name] =
-            object + uint32_t(offsetof(game::PackageObject, members)) +
-            4 * uint32_t(index - game::PackageSlotAt(p->slot)->firstMember);
-        data_[member.name] = data;
-        sizes_[member.name] = uint32_t(member.data.size());
-      }
+    for (const loadtest::LoadedMember& m : loadtest::LoadMemberCopies(kS, kSet, archives, [this](const std::string& t) { return Text(t); })) {
+      member_words_[m.member] = m.word;
+      data_[m.member] = m.data;
+      sizes_[m.member] = m.size;
     }
     Store<uint32_t>(Gs(game::kGsPlayerEntries + 4), Text("player_hud"));
     Store<uint32_t>(Gs(game::kGsCourseName), Text("cr_bay"));

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -69,18 +70,25 @@ class RenderThreadTest : public vk8test::RenderQueueTest {
     std::lock_guard lock(mutex_);
     return markers_;
   }
-  // Gives both sets a class table whose render slot records its request.
-  void RecordRenderRequests() {
+  // Gives both sets a class table whose render slot is `render` (it drew).
+  void ReplaceRenderSlot(std::function<void(rex::PPCContext&)> render) {
     const uint32_t table = Next(4 * game::kQueueSetClassSlots);
     for (uint32_t i = 0; i < game::kQueueSetClassSlots; ++i) {
       WriteBE<uint32_t>(table + 4 * i, ReadBE<uint32_t>(game::kViewFrameClassTable + 4 * i));
     }
-    WriteBE<uint32_t>(table + 4 * game::kQueueSetRenderSlot, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+    WriteBE<uint32_t>(table + 4 * game::kQueueSetRenderSlot,
+                      fakes_.AddAnywhere([render = std::move(render)](rex::PPCContext& ctx, uint8_t*) {
+                        render(ctx);
+                        ctx.r3.u64 = 1;  // drew
+                      }));
+    for (uint32_t half = 0; half < 2; ++half) WriteBE<uint32_t>(View()->sets[half], table);
+  }
+  // Gives both sets a render slot that records its request.
+  void RecordRenderRequests() {
+    ReplaceRenderSlot([this](rex::PPCContext& ctx) {
       std::lock_guard lock(mutex_);
       requests_.push_back(ctx.r5.u32);
-      ctx.r3.u64 = 1;  // drew
-    }));
-    for (uint32_t half = 0; half < 2; ++half) WriteBE<uint32_t>(View()->sets[half], table);
+    });
   }
   std::vector<uint32_t> Requests() {
     std::lock_guard lock(mutex_);
@@ -127,6 +135,33 @@ TEST_F(RenderThreadTest, EachStepsPacketsReachTheRenderThreadInLayerOrder) {
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(thread), 0u) << "the thread object is freed";
   EXPECT_EQ(uint32_t(globals()->Device), 0u) << "the render thread shut the device down";
   EXPECT_TRUE(console::LastLeakAudit().empty());
+}
+
+// While the render thread draws the view's queue set it reads the game
+// half (the sync) and the draw state both halves share: the hand-over gives
+// the game thread back only once that draw is over. The set's draw here
+// holds on until the hand-over has returned or a fifth of a second has
+// passed: it must find the hand-over still waiting for it, every frame.
+TEST_F(RenderThreadTest, TheHandOverReturnsOnlyOnceTheRenderThreadHasDrawnTheView) {
+  StartRenderer();
+  std::atomic<bool> returned{false}, ran_ahead{false};
+  std::atomic<uint32_t> draws{0};
+  ReplaceRenderSlot([&](rex::PPCContext&) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!returned.load() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (returned.load()) ran_ahead = true;
+    draws += 1;
+  });
+  for (uint32_t frame = 1; frame <= 2; ++frame) {
+    returned = false;
+    EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
+    returned = true;
+    EXPECT_EQ(draws.load(), frame) << "the hand-over returned before the view was drawn";
+    AwaitTrue([] { return HandOver() == game::kHandOverReady; });
+  }
+  EXPECT_FALSE(ran_ahead.load()) << "the game thread ran on while the render thread drew its view";
 }
 
 TEST_F(RenderThreadTest, RequestCodesAreConsumedByTheirStageOfTheSameFrame) {

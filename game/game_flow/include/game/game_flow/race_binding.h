@@ -37,13 +37,25 @@ void WriteRaceBindingImageData();
 // points' and spans' sizes; the other words 0 (+100: the race has not
 // ended). Nothing without a race record.
 void FillRaceSceneRecord(uint32_t object);
-// The players' cars (one; two in race kind 3 or with the two-player flag):
-// the model member of the package the entry's word +0 names into the
-// player's model slot (RaceSetup +5680 + 24i, its +4 = 0), the CarSpec
-// entry and the contact geometry of the package its word +16 names into
-// RaceSetup +3196 + 4i and +3276 + 4i. [stand-in] The opponents' cars and
-// the online names are not resolved (the least flow races without
-// opponents).
+// The race's cars and the course words. A car's model (the member of the
+// package its entry's word +0 names) goes into its model slot (+4 = 0), its
+// CarSpec entry and contact geometry (of the package its word +16 names)
+// into the set-up's car slot (RaceSetup +3196 + 4s, +3276 + 4s).
+//  - Players: one; two in race kind 3 or with the two-player flag. Race kind
+//    2 without a second player (RaceSetup +6180) or the flag clears the
+//    second player entry first. A guest of an online race (selection kind 4)
+//    copies the online name of its own slot into each player's slot text.
+//  - Online opponents: each of the first opponent-count entries (at most 16)
+//    that names a car, with the online name of player record k.
+//  - Other races' opponents: the race entry list's entries (its count, at
+//    most 16) with their style words, driver index k and word +3132 = 0, a
+//    cleared slot text; then the driver names and the driver table
+//    (FindNamedMemberData), whatever the count: race flow A's members
+//    "driver_names" of package N15 and "driver_table" of any loaded package.
+//  - The course: its word +44 copied to +3356; the racing line table and the
+//    opponent cars' course word, race flow A's members "course_a" and
+//    "course_b" of the course package (+3360, +3364).
+// A member that is not loaded is stored as 0.
 void ResolveRaceCars(uint32_t object);
 
 }  // namespace game

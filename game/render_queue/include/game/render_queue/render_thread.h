@@ -61,9 +61,21 @@ inline constexpr uint32_t kFrameStatisticsStartValue = 700;
 uint32_t StartRenderThread(uint32_t renderer);
 // Waits until the render thread is ready (word 1), calling the wait routine
 // (a guest routine; 0 none) at every poll; prepares the view's next frame,
-// swaps effect group B and hands the frame over (1 becomes 2). Returns 0; at
-// once (logged) without a renderer or once the renderer is gone.
+// swaps effect group B and hands the frame over (1 becomes 2). When the
+// renderer has a view and a render thread, then waits (WaitForViewTaken)
+// until the render thread has taken the view's frame. Returns 0; at once
+// (logged) without a renderer or once the renderer is gone.
 uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback);
+// The second half of the hand-over. The render thread reads the view's game
+// half (its sync of the render half's records) and the draw state and scene
+// that both halves share while it draws the view's queue set; the game
+// writes them in its next frame. So once a frame is handed over the game
+// thread waits, calling the wait routine (0: sleeping) at every poll, until
+// the render thread has moved past that part of its frame (the count of
+// taken views is no longer `taken`), or has stopped or ended. The render
+// thread's replay of the render half's layers 1 and 2 and its present still
+// run beside the game's next update.
+void WaitForViewTaken(uint32_t renderer, uint32_t taken, uint32_t wait_callback);
 // The hand-over on the view: flips the halves and resets the new game half.
 void PrepareViewFrame(uint32_t view);
 // Drops what the game half's layers 1 and 2 and its queue set hold (layer 0

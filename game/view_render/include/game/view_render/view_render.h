@@ -17,6 +17,7 @@
 #include "game/support/guest.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/view_scene_draw.h"
+#include "rex/ppc/guest_atomic.h"
 
 namespace game {
 
@@ -141,6 +142,35 @@ static_assert(offsetof(ViewDrawState, targetEntryRecords) == 628);
 static_assert(offsetof(ViewDrawState, primaryLightSupplied) == 772);
 static_assert(offsetof(ViewDrawState, floatSets) == 776);
 static_assert(sizeof(ViewDrawState) == 832);
+
+// The view's readiness. The game thread polls the draw state's target count,
+// flag word and cleared word (GetViewTypeWord: the view has targets, a scene
+// and has completed a 3D draw) while the render thread sets them; those
+// words are written and polled atomically, a write releasing what the render
+// thread built before it and the poll acquiring it.
+inline uint32_t DrawStateWordAddress(uint32_t state, std::size_t offset) { return state + uint32_t(offset); }
+inline void RaiseDrawStateFlags(uint32_t state, uint32_t bits) {
+  rex::GuestAtomicFetchOr32(DrawStateWordAddress(state, offsetof(ViewDrawState, flagWord)), bits);
+}
+inline void MarkViewDrawCompleted(uint32_t state) {
+  rex::GuestAtomicFetchOr32(DrawStateWordAddress(state, offsetof(ViewDrawState, clearedWord)), 1);
+}
+inline void ClearDrawStateFlags(uint32_t state) {
+  rex::GuestAtomicStore32(DrawStateWordAddress(state, offsetof(ViewDrawState, flagWord)), 0);
+  rex::GuestAtomicStore32(DrawStateWordAddress(state, offsetof(ViewDrawState, clearedWord)), 0);
+}
+inline void SetDrawStateTargetCount(uint32_t state, int32_t count) {
+  rex::GuestAtomicStore32(DrawStateWordAddress(state, offsetof(ViewDrawState, targetCount)), uint32_t(count));
+}
+// 1 when the view has targets (count above 0), the low three flag bits are
+// all set and a 3D draw has completed; otherwise 0.
+inline uint32_t IsViewDrawReady(uint32_t state) {
+  const auto word = [state](std::size_t offset) { return rex::GuestAtomicLoad32(DrawStateWordAddress(state, offset)); };
+  return int32_t(word(offsetof(ViewDrawState, targetCount))) > 0 && (word(offsetof(ViewDrawState, flagWord)) & 7) == 7 &&
+                 (word(offsetof(ViewDrawState, clearedWord)) & 1) != 0
+             ? 1
+             : 0;
+}
 // The render-side scene of a view.
 using ViewScene = ViewDrawState;
 
