@@ -1,7 +1,10 @@
 #include "course_scene.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "game/data_tables/record_block.h"
@@ -10,6 +13,7 @@
 #include "scene_builder.h"
 #include "scene_records_builder.h"
 #include "table_blocks.h"
+#include "texture_blocks.h"
 
 namespace gamefolder {
 namespace {
@@ -27,12 +31,115 @@ SceneRecordDraft Record(uint16_t type, int32_t start, int32_t length, float x, f
   return r;
 }
 
-// Two nodes, each a model of one sphere, both listed in the single cell of
-// the single area (ordered nodes 0 and 1, each with a run over its sphere).
-vk8test::SceneSpec NodeDescription() {
+// The ground's texture: four bands of 16 x 16 texels, grass, asphalt, a red
+// and a white kerb, each one colour (a draw samples a band's middle).
+constexpr uint32_t kGroundBands = 4;
+enum GroundBand : uint32_t { kGrass, kAsphalt, kRedKerb, kWhiteKerb };
+
+std::vector<uint8_t> GroundTexture() {
+  constexpr uint32_t kSide = 16, kWidth = kSide * kGroundBands;
+  constexpr uint8_t kArgb[kGroundBands][4] = {
+      {255, 72, 128, 56}, {255, 92, 92, 100}, {255, 200, 40, 32}, {255, 235, 235, 235}};
+  vk8test::TextureBlock block = vk8test::RawTextureBlock(1, kWidth, kSide, 1, 1, kWidth * kSide * 4);
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) std::copy_n(kArgb[x / kSide], 4, &block.tail[4 * (y * kWidth + x)]);
+  }
+  std::vector<uint8_t> bytes = block.Bytes(false);
+  vk8test::PutBE32(bytes, 8, kCourseGroundTextureKey);
+  return bytes;
+}
+
+// The ground around the round course, in grid units: per segment, at each
+// of its steps along the loop, five rings (grass inside, a kerb, the road, a
+// kerb, grass outside); the kerbs change colour from step to step. One part
+// a segment, all over one vertex stream (position and texture coordinate),
+// at height 0 like the course's surface grids.
+struct Ground {
+  vk8test::ModelNodeFile model;
+  std::vector<std::array<float, 4>> spheres;  // per segment: x, y, z, radius
+};
+
+Ground CourseGround() {
+  constexpr int32_t kSteps = kCourseGroundSteps;
+  constexpr uint32_t kPositionTexCoord = 0x00100001;
+  struct Ring {
+    float inner, outer;
+    bool kerb;
+    GroundBand band;
+  };
+  constexpr float kKerb = 0.5f;
+  constexpr Ring rings[] = {{kCourseGroundInner, kCourseRoadInner - kKerb, false, kGrass},
+                            {kCourseRoadInner - kKerb, kCourseRoadInner, true, kRedKerb},
+                            {kCourseRoadInner, kCourseRoadOuter, false, kAsphalt},
+                            {kCourseRoadOuter, kCourseRoadOuter + kKerb, true, kRedKerb},
+                            {kCourseRoadOuter + kKerb, kCourseGroundOuter, false, kGrass}};
+  static_assert(std::size(rings) == kCourseGroundRings);
+  const float scale = kFolderCourseScale;
+  const auto angle = [](int32_t step) {
+    return 2 * std::numbers::pi_v<float> * float(step) / float(kCourseGroundSegments * kSteps);
+  };
+  Ground ground;
+  vk8test::GeometryBlock& g = ground.model.geometry;
+  g = {};
+  vk8test::GeometryMaterial material;
+  material.kind = 0;
+  material.refs = {vk8test::GeometryTextureRef{kCourseGroundTextureKey, 0x00020202, 0x0101, {}}};
+  g.materials = {material};
+  vk8test::GeometryStream stream;
+  stream.format = kPositionTexCoord;
+  uint32_t vertices = 0;
+  const auto vertex = [&](float radius, float a, GroundBand band) {
+    const float u = (float(band) + 0.5f) / float(kGroundBands);
+    for (float f : {radius * std::cos(a) * scale, 0.0f, radius * std::sin(a) * scale, u, 0.5f}) {
+      stream.words.push_back(std::bit_cast<uint32_t>(f));
+    }
+    return uint16_t(vertices++);
+  };
+  for (int32_t segment = 0; segment < kCourseGroundSegments; ++segment) {
+    std::vector<uint16_t> indices;
+    for (int32_t step = segment * kSteps; step < (segment + 1) * kSteps; ++step) {
+      for (const Ring& r : rings) {
+        const GroundBand band = r.kerb && step % 2 != 0 ? kWhiteKerb : r.band;
+        const uint16_t a = vertex(r.inner, angle(step), band), b = vertex(r.outer, angle(step), band);
+        const uint16_t c = vertex(r.inner, angle(step + 1), band), d = vertex(r.outer, angle(step + 1), band);
+        indices.insert(indices.end(), {a, b, c, b, d, c});
+      }
+    }
+    // The segment's bounding sphere: about the middle of its corners.
+    const float a0 = angle(segment * kSteps), a1 = angle((segment + 1) * kSteps), mid = (a0 + a1) / 2;
+    const float middle = (kCourseGroundInner + kCourseGroundOuter) / 2;
+    const float cx = middle * std::cos(mid), cz = middle * std::sin(mid);
+    float reach = 0;
+    for (float radius : {kCourseGroundInner, kCourseGroundOuter}) {
+      for (float a : {a0, a1}) reach = std::max(reach, std::hypot(radius * std::cos(a) - cx, radius * std::sin(a) - cz));
+    }
+    vk8test::GeometryPart part;
+    part.centre[0] = cx * scale;
+    part.centre[2] = cz * scale;
+    part.radius = reach * scale;
+    part.first_index_slot = uint32_t(segment);
+    g.parts.push_back(part);
+    g.index_lists.push_back(std::move(indices));
+    ground.spheres.push_back({cx * scale, 0.0f, cz * scale, reach * scale});
+    // Group `segment` draws part `segment` at every distance.
+    ground.model.groups.push_back({1, uint32_t(segment)});
+    ground.model.records.push_back({segment, -1, {1.0e30f}});
+  }
+  stream.vertex_count = vertices;  // kCourseGroundVertices
+  g.streams = {stream};
+  return ground;
+}
+
+// Two marker nodes, each a model of one sphere, both listed in the single
+// cell of the single area (ordered nodes 0 and 1, each with a run over its
+// sphere), and the ground (node 2), whose segments are culled by the view.
+vk8test::SceneSpec NodeDescription(const Ground& ground) {
   vk8test::SceneSpec s;
-  s.nodes = {{"marker_a", 0, 0.25f, {{0, 0, 0, 2}}}, {"marker_b", 0, 0.75f, {{10, 0, 0, 2}}}};
+  s.nodes = {{"marker_a", 0, 0.25f, {{0, 0, 0, 2}}}, {"marker_b", 0, 0.75f, {{10, 0, 0, 2}}},
+             {"ground", 0, 0.0f, ground.spheres}};
   s.ordered_refs = {{0, 1}, {1, 1}};
+  s.culled_refs = {{2}};
+  s.culled_list = {0};
   s.areas = {{0, 0, 1}};
   s.cells = {{0, 0}};
   s.runs = {{0, 1, 0xFF, 0, 1, 0xFF}};
@@ -141,9 +248,10 @@ const CourseScene& FolderCourseScene() {
   static const CourseScene scene = [] {
     CourseScene c;
     const std::vector<uint8_t> model = vk8test::SampleModelNodeFile().Bytes();
-    c.node_items = vk8test::ItemBlock({model, model});
-    c.texture_names = vk8test::ItemBlock({});
-    c.description = NodeDescription().Bytes();
+    const Ground ground = CourseGround();
+    c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes()});
+    c.texture_names = vk8test::ItemBlock({GroundTexture()});
+    c.description = NodeDescription(ground).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
     c.aux = vk8test::ItemBlock({});
     c.key_headers = SettingsTable();

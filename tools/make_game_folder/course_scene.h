@@ -2,7 +2,9 @@
 // its scene node and scene object set from (members k3 and k4 of the
 // course's "_x" package, k5 to k7 of the course package), and the scene's
 // environment: its settings and light keys (k8 and k9 of the course
-// package). The scene's area tree (k10) is the course's.
+// package). The scene's area tree (k10) is the course's. The scene is in
+// the race's grid units, as the course line and the cameras are: the ground
+// follows the round course.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,31 @@ namespace gamefolder {
 // scene without a definition.
 inline constexpr int32_t kCourseSceneCycle = 100;
 
+// The folder's round course: its radius in world units and the grid units
+// a world unit.
+inline constexpr float kFolderCourseRadius = 14;
+inline constexpr float kFolderCourseScale = 4096;
+
+// The course's ground: its segments around the loop, each node 2's element
+// (and its model's part) in turn, and the rings of each segment from the
+// middle out, in world units.
+inline constexpr int32_t kCourseGroundSegments = 32;
+// A segment's steps along the loop and its rings (grass, kerb, road, kerb,
+// grass); each ring of a step is a quad of its own four vertices.
+inline constexpr int32_t kCourseGroundSteps = 4;
+inline constexpr int32_t kCourseGroundRings = 5;
+inline constexpr uint32_t kCourseGroundVertices = kCourseGroundSegments * kCourseGroundSteps * kCourseGroundRings * 4;
+// The ground's vertex stream: position and one texture coordinate.
+inline constexpr uint32_t kCourseGroundVertexBytes = 20;
+inline constexpr float kCourseRoadInner = 11, kCourseRoadOuter = 17;
+inline constexpr float kCourseGroundInner = 1, kCourseGroundOuter = 32;
+// The texture of the ground's materials.
+inline constexpr uint32_t kCourseGroundTextureKey = 0x47524E44;
+
 struct CourseScene {
-  std::vector<uint8_t> node_items;     // k3: two model node files
-  std::vector<uint8_t> texture_names;  // k4: no texture name
-  std::vector<uint8_t> description;    // k5: two nodes in one cell of one area
+  std::vector<uint8_t> node_items;     // k3: two marker model node files and the ground's
+  std::vector<uint8_t> texture_names;  // k4: the ground's texture
+  std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground node
   std::vector<uint8_t> objects;        // k6: typed records naming the two nodes
   std::vector<uint8_t> aux;            // k7: the auxiliary block, without items (nothing reads one)
   std::vector<uint8_t> key_headers;    // k8: the environment's settings record

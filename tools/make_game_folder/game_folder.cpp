@@ -80,9 +80,6 @@ std::string Bytes(const std::vector<uint8_t>& block) { return std::string(block.
 constexpr const char* kCourseNames[] = {"cr_bay", "cr_hill", "cr_city", "cr_dune"};
 // The data-table block that holds the commentary's table.
 constexpr uint8_t kCommentaryBlock = 5;
-// The fixture course's scale: one unit of its values a unit of the race's
-// grid.
-constexpr float kFolderCourseScale = 4096;
 // Car 0's second package: its CarSpec entry and contact geometry.
 constexpr const char* kCarPartsPackage = "car0_parts";
 
@@ -322,7 +319,6 @@ std::string CameraDataMember(float scale) {
 // loop this fine that is 25 degrees of the circle ahead, so the car keeps
 // within about a unit of the line.
 constexpr int kFolderCoursePoints = 256;
-constexpr float kFolderCourseRadius = 14;
 
 // The surface code of the folder course's loose stretch: the wheels of a
 // car driving over it throw tinted puffs.

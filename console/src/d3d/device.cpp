@@ -967,9 +967,14 @@ void Present(uint32_t device) {
     Log()->warn("Frame {}: the record was full; {} commands were dropped", frame->frame_number(), frame->dropped());
   }
   if (rg::GraphicsSystem* system = rg::CurrentGraphicsSystem()) {
-    s->last_presented.reset();
+    {
+      std::lock_guard lock(s->frame_mutex);
+      s->last_presented.reset();
+    }
     system->SubmitFrame(std::move(frame));
   } else {
+    // Another thread may be taking the last frame (LastPresentedFrame).
+    std::lock_guard lock(s->frame_mutex);
     s->last_presented = std::move(frame);
   }
   // The frame has been drawn or kept: the memory of what it named may go.
@@ -1003,7 +1008,9 @@ const rg::FrameRecord* PendingFrame(uint32_t device) {
 
 std::shared_ptr<const rg::FrameRecord> LastPresentedFrame(uint32_t device) {
   DeviceState* s = FindDevice(device, "LastPresentedFrame");
-  return s ? s->last_presented : nullptr;
+  if (!s) return nullptr;
+  std::lock_guard lock(s->frame_mutex);
+  return s->last_presented;
 }
 
 }  // namespace console

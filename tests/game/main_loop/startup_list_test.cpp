@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -22,8 +23,10 @@
 #include "game/draw2d/font_system.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
+#include "course_scene.h"
 #include "game_folder.h"
 #include "console/crt.h"
+#include "console/d3d.h"
 #include "console/files.h"
 #include "console/user_services.h"
 #include "console/xnotify.h"
@@ -70,6 +73,7 @@
 #include "game/main_loop/static_initialisers.h"
 #include "game/packages/package_loader.h"
 #include "game/packages/package_objects.h"
+#include "game/graphics_device/render_globals.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/scene/texture_registry.h"
@@ -82,6 +86,7 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "host_test.h"
+#include "rex/graphics/frame_record.h"
 #include "frame_keeper.h"
 #include "game/support/shared_words.h"
 #include "rex/memory/guest_heap.h"
@@ -1030,6 +1035,89 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   for (const auto& columns : *positions.begin()) EXPECT_FALSE(columns.empty()) << "each position digit is drawn";
   EXPECT_GT(engines.size(), 10u);
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
+}
+
+// One presented frame's draws of the folder course's ground (the draws over
+// its vertex stream): how many, how many with a finite world-view-projection
+// (VS c50-53, one register per clip coordinate), and how many of those put
+// a vertex of the draw inside the view volume (in front of the eye, within
+// the clip rectangle and the depth range 0 to 1).
+struct GroundDraws {
+  int draws = 0, finite = 0, in_view = 0;
+};
+
+GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
+  namespace rg = rex::graphics;
+  constexpr uint32_t kRegisters = 256, kFirst = 50;
+  GroundDraws g;
+  std::vector<std::array<float, 4>> vs(kRegisters, std::array<float, 4>{});
+  rg::StreamBind stream{};
+  rg::IndexBind index{};
+  for (const rg::FrameCommand& command : frame.commands()) {
+    if (const auto* c = std::get_if<rg::ConstantUpload>(&command)) {
+      if (c->stage != rg::ShaderStage::kVertex) continue;
+      const auto bytes = frame.Data(c->values);
+      for (uint32_t r = 0; r < c->count && c->first_register + r < kRegisters && 16 * (r + 1) <= bytes.size(); ++r) {
+        std::memcpy(vs[c->first_register + r].data(), bytes.data() + 16 * r, 16);
+      }
+    } else if (const auto* b = std::get_if<rg::StreamBind>(&command)) {
+      if (b->stream == 0) stream = *b;
+    } else if (const auto* i = std::get_if<rg::IndexBind>(&command)) {
+      index = *i;
+    } else if (const auto* d = std::get_if<rg::IndexedDraw>(&command)) {
+      if (stream.buffer == 0 || stream.stride != gamefolder::kCourseGroundVertexBytes ||
+          stream.description.length != gamefolder::kCourseGroundVertices * gamefolder::kCourseGroundVertexBytes) {
+        continue;
+      }
+      ++g.draws;
+      bool finite = true;
+      for (uint32_t r = kFirst; r < kFirst + 4; ++r) {
+        for (float v : vs[r]) finite = finite && std::isfinite(v);
+      }
+      if (!finite) continue;
+      ++g.finite;
+      for (uint32_t k = 0; k < d->index_count && index.buffer != 0; ++k) {
+        const int64_t vertex = int64_t(rex::Load<uint16_t>(index.description.data + 2 * (d->start_index + k))) + d->base_vertex;
+        const uint32_t at = stream.description.data + stream.offset + uint32_t(vertex) * stream.stride;
+        const float p[4] = {rex::Load<float>(at), rex::Load<float>(at + 4), rex::Load<float>(at + 8), 1.0f};
+        float clip[4];
+        for (uint32_t j = 0; j < 4; ++j) {
+          clip[j] = 0;
+          for (uint32_t e = 0; e < 4; ++e) clip[j] += p[e] * vs[kFirst + j][e];
+        }
+        if (clip[3] > 0 && std::fabs(clip[0]) <= clip[3] && std::fabs(clip[1]) <= clip[3] && clip[2] >= 0 &&
+            clip[2] <= clip[3]) {
+          ++g.in_view;
+          break;
+        }
+      }
+    }
+  }
+  return g;
+}
+
+// The folder's race is seen from its chase camera: in the racing frames the
+// 3D view draws the course's ground (the scene's culled ground node, through
+// the view's own camera) with a finite camera transform that puts the ground
+// in view. (Its far plane and the scene are in the race's grid units.)
+TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
+  std::vector<GroundDraws> frames;
+  uint32_t racing = 0;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0 || game::RaceStateAt(state).raceClock <= 0 || ++racing % 60 != 0) return;
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (device == 0) return;
+    if (const auto frame = console::LastPresentedFrame(device)) frames.push_back(CountGroundDraws(*frame));
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(frames.size(), 5u) << "racing frames sampled";
+  std::size_t seen = 0;
+  for (const GroundDraws& f : frames) {
+    EXPECT_GT(f.draws, 0) << "the ground is drawn in every racing frame";
+    seen += f.in_view > 0 ? 1 : 0;
+  }
+  EXPECT_EQ(seen, frames.size()) << "the camera's draws put the ground in view in every sampled frame";
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.
