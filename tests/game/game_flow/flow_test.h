@@ -140,6 +140,19 @@ class FlowModesTest : public FlowTest {
     game::InitFlowManager(manager_);
   }
 
+  // Enters the mode the front end has asked for, as the flow manager does.
+  void EnterRequestedMode(int32_t mode) {
+    Manager().requestedMode = mode;
+    game::SwitchFlowModeIfRequested(manager_);
+  }
+  // One game update with the flow's screen tasks, then the countdown.
+  void ScriptFrame() {
+    game::UpdateFlowManager(manager_);
+    game::RunScreenTasks(game::kGameStateObjectAddress);
+    auto& countdown = rex::GuestRef<game::GameObject>(kGame)->settleFrames;
+    if (countdown != 0) countdown = countdown - 1;
+  }
+
   void RenderSideReady() {
     Record<game::GameObject>(kGame)->renderer = kRenderer;
     Claim(kRenderer, 16);

@@ -334,13 +334,16 @@ TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
   for (std::size_t i = 2; i < expected.size(); ++i) EXPECT_NE(expected[i], 0u) << "word +" << 4 * i << " names a member";
 
   // The scene's look-ups: a member that is not loaded reads 0 and is logged
-  // once by its package and member names (names no other test uses).
+  // once by its package and member names (names no other test or earlier
+  // repeat uses: the once-only list lasts the process).
+  static int repeat = 0;
+  const std::string missing = "scene_lookup_pkg" + std::to_string(repeat++);
   vk8test::LogCapture log;
-  EXPECT_EQ(game::LoadedRaceMember(kS, Text("scene_lookup_pkg"), Text("k7")), 0u);
-  EXPECT_EQ(game::LoadedRaceMember(kS, Text("scene_lookup_pkg"), Text("k7")), 0u);
+  EXPECT_EQ(game::LoadedRaceMember(kS, Text(missing), Text("k7")), 0u);
+  EXPECT_EQ(game::LoadedRaceMember(kS, Text(missing), Text("k7")), 0u);
   EXPECT_EQ(game::LoadedRaceMember(kS, State().raceSetup.event.courseName, Text("k5")), game::GetPackageMember(course, Text("k5")));
   int logged = 0;
-  for (const std::string& line : log.Lines()) logged += line.find("race data member scene_lookup_pkg/k7 is not loaded") != std::string::npos;
+  for (const std::string& line : log.Lines()) logged += line.find("race data member " + missing + "/k7 is not loaded") != std::string::npos;
   EXPECT_EQ(logged, 1);
   EXPECT_FALSE(log.Contains("/k5"));
 }

@@ -486,15 +486,9 @@ class RaceFlowAScriptTest : public flowtest::FlowModesTest {
     FlowModesTest::SetUp();
     RenderSideReady();
     // The front end has asked for a race of kind 0.
-    Manager().requestedMode = 1;
-    game::SwitchFlowModeIfRequested(manager_);
+    EnterRequestedMode(1);
   }
-  void Frame() {
-    game::UpdateFlowManager(manager_);
-    game::RunScreenTasks(kGameStateObjectAddress);
-    auto& countdown = GuestRef<game::GameObject>(kGame)->settleFrames;
-    if (countdown != 0) countdown = countdown - 1;
-  }
+  void Frame() { ScriptFrame(); }
 };
 
 TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd) {

@@ -514,15 +514,9 @@ class RaceFlowBScriptTest : public flowtest::FlowModesTest {
   void SetUp() override {
     FlowModesTest::SetUp();
     RenderSideReady();
-    Manager().requestedMode = 2;
-    game::SwitchFlowModeIfRequested(manager_);
+    EnterRequestedMode(2);
   }
-  void Frame() {
-    game::UpdateFlowManager(manager_);
-    game::RunScreenTasks(kGameStateObjectAddress);
-    auto& countdown = GuestRef<game::GameObject>(kGame)->settleFrames;
-    if (countdown != 0) countdown = countdown - 1;
-  }
+  void Frame() { ScriptFrame(); }
 };
 
 TEST_F(RaceFlowBScriptTest, ATwoPlayerRaceRunsFromItsPreparationToTheReturnToTheFrontEnd) {
