@@ -212,7 +212,8 @@ const std::vector<std::string> kStartUpLines = {
 // Then, a frame at a time (so in no fixed order with the main loop's line):
 // the front end's screen set loads its packages (chain 0) behind the title,
 // the menu's stand-in player chooses the showcase, which runs and returns to
-// the menu, then confirms the first event, the first race
+// the menu, then the attract race, which runs in the front end and returns
+// to the menu, then confirms the first event, the first race
 // loads through the race chain (chain 1), the folder's car and course are
 // bound to the race set-up, the race is created, its intro runs and its race
 // mode (race kind 0's) counts down three seconds after a lead-in; at the
@@ -244,6 +245,23 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] showcase started: its camera ends at frame 234",
     "[info] [flow] showcase over after 266 frames",
     "[info] [flow] chain 7 done",
+    // On its second visit the player chooses the attract race: chain 8
+    // loads the next course variant, whose capture (of event 1's race, its
+    // length the race flow's 1,720 frames) sets the race up; chain 9 loads
+    // the race over the front end's resident sets; the race runs in the
+    // front end, the automatic driver drives its laps, and it is over at the
+    // capture's length; chain 10 loads the front end's screen records again
+    // and the menu opens again.
+    "[info] [stand-in] Front end: the attract race (play mode 1)",
+    "[info] [flow] chain 8 done",
+    "[info] [flow] chain 9 done",
+    // (Said once: the race flows' races are driven the same way.)
+    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
+    "[info] [race] the race starts: 2 laps, 1 player cars",
+    "[info] [race] car 0: lap 2 of 2 in 0:0",
+    "[info] [race] the race is over (race-mode frame 1720)",
+    "[info] [flow] chain 10 done",
+    "[info] [sound] bank 522 registered in slot 2: 22 entries",
     // The front end's race menu builds its music player on the folder's
     // music-track table: streams 0 to 5 of the stream manager's bank.
     "[info] [sound] race music: 6 tracks in 2 groups",
@@ -265,7 +283,6 @@ const std::vector<std::string> kFlowLines = {
     // The race audio binds the race's car (the player's) to its sound source,
     // with the folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 1 sources bound",
-    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -387,7 +404,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // race (the automatic driver drives, but the pad is read and recorded).
   {
     int race_frames = -1, recorded = -2;
-    if (const auto at = log.find("[race] the race is over (race-mode frame "); at != std::string::npos) {
+    // (The race flow's race, after the front end's attract race.)
+    if (const auto at = log.find("[race] the race is over (race-mode frame ", log.find("[flow] mode 0 -> 1"));
+        at != std::string::npos) {
       std::sscanf(log.c_str() + at, "[race] the race is over (race-mode frame %d)", &race_frames);
     }
     if (const auto at = log.find("[flow] race capture: player 1's input, "); at != std::string::npos) {
@@ -420,9 +439,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
       << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
   // The intro script's trackside camera starts on its record of the camera
-  // data (no camera start of the script is a stand-in any more).
+  // data (no camera start of the script is a stand-in any more). The front
+  // end's attract race, a preset run, starts the preset run's cameras,
+  // whose own start is not built (said once, in that race).
   EXPECT_EQ(log.find("[camera] trackside record"), std::string::npos) << log;
-  EXPECT_EQ(log.find("[stand-in] Camera start"), std::string::npos) << log;
+  ExpectInOrder(log, {"[flow] chain 9 done", "[stand-in] Camera start", "[flow] chain 10 done"});
+  EXPECT_EQ(Count(log, "[stand-in] Camera start"), 1) << log;
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   // The surface cue tables cover the course's loose stretch (code 10).

@@ -19,9 +19,11 @@
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_binding.h"
 #include "game/game_flow/race_scene.h"
+#include "attract_capture.h"
 #include "font_atlas.h"
 #include "hud_layouts.h"
 #include "race_assets.h"
@@ -109,7 +111,7 @@ std::string EventTable() {
       .Column("class", game::kColumnInt32, 20)
       .Column("laps", game::kColumnInt32, 56);
   for (int32_t n = 1; n <= 4; ++n) {
-    table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, n == 2 ? 1 : 2});
+    table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, EventLaps(n)});
   }
   return Bytes(table.Build());
 }
@@ -264,7 +266,13 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     add(std::string(screen) + "_b");
   }
   for (auto& package : ShowcasePackages()) packages.push_back(std::move(package));
-  for (int v = -1; v <= 4; ++v) add("variant" + std::to_string(v));
+  // Each course variant holds the capture of event 1's race that the
+  // front end's attract race plays.
+  const std::string capture = AttractRaceCapture();
+  for (int v = -1; v <= 4; ++v) {
+    const std::string name = "variant" + std::to_string(v);
+    add(name, {{name + "_data", name + " data"}, {kFrontEndNameTexts[kCourseVariantCaptureMember], capture}});
+  }
   return packages;
 }
 

@@ -33,6 +33,10 @@ std::vector<uint8_t> CarModelBytes();
 
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 
+// The laps of event `event` (1 to 4) in the folder's event table: event 2
+// has one, the others two.
+inline constexpr int32_t EventLaps(int32_t event) { return event == 2 ? 1 : 2; }
+
 // An empty texture list: the pack header with no image.
 std::string EmptyTexturePack();
 

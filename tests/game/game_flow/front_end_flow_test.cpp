@@ -2,14 +2,18 @@
 // which phase and in what order, the online manager's two steps around them
 // (the second skipped once its state word has dropped to 0), the Live
 // connection loss, and the enter that keeps the event ring and opens the
-// front end's storage task once.
+// front end's storage task once; our mode-0 script with recording handlers.
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "flow_test.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/game_flow.h"
+#include "game/main_loop/game_run.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/save_data/storage_task.h"
 #include "game/system_services/system_services.h"
@@ -151,6 +155,120 @@ TEST_F(FrontEndFlowTest, TheConstructorFillsTheHandlerTableAndKeepsTheFieldsOfTh
   EXPECT_EQ(game::ReadScreenResultWord(kManager), -9);
   game::SetScreenFinishByte(kManager);
   EXPECT_EQ(Load<uint8_t>(kManager + 248), 1);
+}
+
+
+// Our mode-0 script on the flow manager, every handler of mode 0 a recorder
+// of its number. The handlers the script waits on post what theirs post once
+// done: the chain waits (26, 38, 50, 53, 62) start their chain on the
+// phase's first polled frame and end it on the next; the countdown waits
+// (44, 47, 65, 71, 79) post 5 once the countdown is 0, which 16, 64, 70 and
+// 80 set to 2; 1 posts 3 on the first start, 4 after; the menu (18) posts,
+// a visit each, the showcase's screen key (6), play mode 1 (7) and the
+// confirmed race (5); the showcase (35) ends at once, the race (59) is over
+// on its third frame; 80 requests race flow A.
+class FrontEndScriptTest : public flowtest::FlowModesTest {
+ protected:
+  void SetUp() override {
+    FlowModesTest::SetUp();
+    mode_ = game::FrontEndFlowObjectAddress();
+    auto front_end = GuestRef<game::FrontEndFlowObject>(mode_);
+    for (int32_t n = 0; n < game::kFrontEndFlowHandlers; ++n) {
+      front_end->handlers[n] = fakes_.AddAnywhere([this, n](rex::PPCContext&, uint8_t*) { Handle(n); });
+    }
+  }
+  void Handle(int32_t n) {
+    runs_.push_back(n);
+    auto& countdown = GuestRef<game::GameObject>(kGame)->settleFrames;
+    const uint32_t frames = GuestRef<game::FlowModeObject>(mode_)->framesInPhase;
+    auto post = [this](int32_t event) { game::PostFlowEvent(mode_, event); };
+    static const std::map<int32_t, int32_t> kChains = {{26, 5}, {38, 7}, {50, 8}, {53, 9}, {62, 10}};
+    if (const auto chain = kChains.find(n); chain != kChains.end()) {
+      if (frames == 1) chains_.push_back(chain->second);
+      if (frames == 2) post(5);
+      return;
+    }
+    switch (n) {
+      case 44: case 47: case 65: case 71: case 79:
+        if (countdown == 0) post(5);
+        break;
+      case 16: case 64: case 70:
+        countdown = 2;
+        if (n == 16) post(5);
+        break;
+      case 80:
+        countdown = 2;
+        game::SetObjectWord8(game::FlowManagerObject(), 1);
+        break;
+      case 1:
+        post(first_start_ ? 3 : 4);
+        first_start_ = false;
+        break;
+      case 18:
+        post(menu_[std::min<std::size_t>(visit_++, std::size(menu_) - 1)]);
+        break;
+      case 59:
+        if (++race_frames_ == 3) post(13);
+        break;
+      case 4: case 10: case 32: case 35: case 41: case 68:
+        post(5);
+        break;
+      default:
+        break;
+    }
+  }
+  // Frames while mode 0 runs (at most 400): its handlers' runs, each run of
+  // a polled handler once.
+  std::vector<int32_t> RunsUntilTheModeLeaves() {
+    runs_.clear();
+    for (int frames = 0; Manager().currentMode == 0 && frames < 400; ++frames) ScriptFrame();
+    std::vector<int32_t> runs = runs_;
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+    return runs;
+  }
+  void EnterFrontEnd() {
+    Manager().requestedMode = 0;
+    Manager().currentMode = 0;
+    Manager().currentModeObject = mode_;
+    game::EnterFlowMode(mode_);
+  }
+
+  uint32_t mode_ = 0;
+  std::vector<int32_t> runs_, chains_;
+  bool first_start_ = true;
+  static constexpr int32_t menu_[] = {6, 7, 5};
+  std::size_t visit_ = 0;
+  int race_frames_ = 0;
+};
+
+TEST_F(FrontEndScriptTest, TheFirstStartTheShowcaseTheAttractRaceARaceRequestAndAReturn) {
+  EnterFrontEnd();
+  const std::vector<int32_t> first = {
+      // First start: the title, the screen set, the title's end, the menu's
+      // opening.
+      44, 6, 1, 3, 4, 12, 16, 17, 30, 18,
+      // The showcase: chain 5, the loading screen's end, the build and
+      // start, the run and end, chain 7, the loading screen's end.
+      25, 26, 15, 32, 31, 34, 17, 35, 36, 28, 38, 8, 41, 30, 18,
+      // The attract race: chain 8, the preparation, chain 9, the binding and
+      // start, the run, its finish, the countdown, the deletes and the menu
+      // screen, the loading screen's end, the messages and the clean-up, the
+      // countdown, the release, chain 10, the menu's opening.
+      11, 50, 52, 14, 53, 54, 55, 19, 59, 64, 13, 65, 66, 67, 1, 68, 69, 70, 7, 71, 72, 3, 62, 12, 16, 17, 30, 18,
+      // The confirmed race: the sound bank, the screens' close, the request.
+      19, 24, 79, 80};
+  EXPECT_EQ(RunsUntilTheModeLeaves(), first);
+  EXPECT_EQ(Manager().currentMode, 1);
+  EXPECT_EQ(chains_, (std::vector<int32_t>{5, 7, 8, 9, 10})) << "each chain started once";
+  EXPECT_EQ(race_frames_, 3) << "the race stepped until it was over";
+
+  // The return from the race: the loading screen and the screen set, the
+  // countdown, the loading screen's end once the set is in, the menu, the
+  // next race.
+  EnterFrontEnd();
+  EXPECT_EQ(RunsUntilTheModeLeaves(), (std::vector<int32_t>{44, 6, 1, 27, 47, 2, 10, 12, 16, 17, 30, 18, 19, 24, 79, 80}));
+  EXPECT_EQ(Manager().currentMode, 1);
+  EXPECT_EQ(chains_.size(), 5u) << "a return starts no chain of its own";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // second player and into the fifth store only without the two-player flag);
 // the writer's short buffers by part; the reader's refusals (a non-zero
 // first word, short streams at each part, a wrong race kind, a cut chunk)
-// leave the game state as it was; a set-up chunk of length 0.
+// leave the game state as it was; a set-up chunk of length 0; the game
+// folder's capture of event 1's race for the attract race.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,10 @@
 #include "game/game_flow/race_flow_a.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/input_recorder.h"
+#include "attract_capture.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/race/entry_record.h"
+#include "game/race/race_records.h"
 #include "guest_test.h"
 
 namespace {
@@ -281,6 +286,39 @@ TEST_F(RaceCaptureTest, TheMemoryStreamStopsAtItsEnd) {
   EXPECT_EQ(game::MemoryStreamRead(stream, kCopy + 8, 8), 0u);
   EXPECT_EQ(s->position, 6u);
   EXPECT_EQ(Load<uint32_t>(kCopy + 8), 0xAABBCCDDu);
+}
+
+
+// The folder's capture for the attract race is made in the process's guest
+// memory and leaves the game state as it was; read back, it sets up event
+// 1's race by its keys (race kind 0, event 1 over two laps on course 0 with
+// the front end's car, the chase camera), a preset run's length of the race
+// flow's 1,720 frames, no second player and no recorded input.
+TEST_F(RaceCaptureTest, TheFoldersAttractCaptureIsEventOnesRace) {
+  FillSetup(9, 3, 1);
+  Record(0, 0, Recording(5, 50));
+  const std::vector<uint8_t> before = SetupBytes();
+  const std::string capture = gamefolder::AttractRaceCapture();
+  ASSERT_FALSE(capture.empty());
+  EXPECT_EQ(SetupBytes(), before) << "the game state as it was";
+  EXPECT_EQ(Played(0, 0, 50), Recording(5, 50)) << "the first slot store as it was";
+  EXPECT_EQ(gamefolder::AttractRaceCapture(), capture) << "the same bytes each time";
+
+  // (The event, course and car tables are not loaded: the keys stay.)
+  vk8test::LogCapture log;
+  ASSERT_EQ(ReadBytes(std::vector<uint8_t>(capture.begin(), capture.end())), 0);
+  const game::RaceSetup& setup = *rex::GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress);
+  EXPECT_EQ(uint32_t(setup.event.raceKind), 0u);
+  EXPECT_EQ(setup.event.eventKey, 1);
+  EXPECT_EQ(setup.laps, 2);
+  EXPECT_EQ(setup.course.courseKey, 0);
+  EXPECT_EQ(Load<int32_t>(game::kGameStateRaceSetupAddress + offsetof(game::RaceSetup, players[0]) + game::kEntryCarKey),
+            game::kFrontEndCarKey);
+  EXPECT_EQ(Load<int32_t>(game::kGameStateRaceSetupAddress + 20), 1720) << "the preset run's length";
+  EXPECT_EQ(setup.cameraView, 1);
+  EXPECT_EQ(setup.presentation, 0);
+  EXPECT_EQ(setup.secondPlayer, 0);
+  EXPECT_EQ(Played(0, 0, 50), Recording(5, 50)) << "no recorded input read into the first store";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "flow_test.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/screen_handlers.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
@@ -239,34 +240,56 @@ TEST_F(StandInFlowTest, AnInvitationLeavesTheMenuForTheOnlineScreen) {
 // On its first visit of the menu the player chooses the showcase (the
 // showcase's key, answered once): chain 5 loads behind the loading screen,
 // the showcase is built (without its screen-table record: freed, so that
-// its run ends at once), ended, and chain 7 loads the menu's packages again;
-// back on the menu, a second visit, the player confirms its first event.
-TEST_F(StandInFlowTest, TheFirstVisitChoosesTheShowcaseAndTheNextConfirmsTheRace) {
+// its run ends at once), ended, and chain 7 loads the menu's packages again.
+// On its second visit it chooses the attract race (play mode 1, answered
+// once): chain 8 loads the next course variant, whose capture the folder
+// lacks (refused: the set-up stays as it was), chain 9 loads the race, the
+// race runs (a race of ours in place of the one created) until it is over,
+// is finished, deleted and released, and chain 10 loads the front end's
+// screen records again; back on the menu, a third visit, the player
+// confirms its first event.
+TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNextConfirmsTheRace) {
   vk8test::LogCapture log;
+  RenderSideReady();
   game::InstallStandInMenuPlayer();
+  auto& front_end = *GuestRef<game::FrontEndFlowObject>(FlowModeObjectAddress(0));
   std::vector<int32_t> phases;
   int frames = 0;
-  while (Manager().currentMode == 0 && frames++ < 300) {
+  while (Manager().currentMode == 0 && frames++ < 600) {
     Frame();
     if (phases.empty() || phases.back() != Phase()) phases.push_back(Phase());
+    if (const uint32_t created = front_end.raceController; created != 0 && created != kFakeController) {
+      front_end.raceController = FakeRaceController(created);
+    }
   }
   EXPECT_EQ(Manager().currentMode, 1);
   EXPECT_EQ(State().raceSetup.event.eventKey, 1);
   EXPECT_EQ(rex::ReadGuestString(State().screenKey), game::kShowcaseScreenKey);
   // Menu, showcase chain, its loading screen's end, the showcase, the
-  // menu's chain, its loading screen's end, the menu again, the race
-  // request.
-  const std::vector<int32_t> expected = {kMenuPhase, 25, 15, 17, 28, 8, kMenuPhase, 24};
+  // menu's chain, its loading screen's end, the menu again; the attract
+  // race's chain 8, chain 9, the race, the countdown, the loading screen's
+  // end, the countdown, chain 10, the menu's opening, the menu again; the
+  // race request.
+  const std::vector<int32_t> expected = {kMenuPhase, 25, 15, 17, 28, 8, kMenuPhase, 11, 14, 19,
+                                         13,         1,  7,  3,  12, kMenuPhase, 24};
   auto from_menu = std::find(phases.begin(), phases.end(), kMenuPhase);
   EXPECT_EQ(std::vector<int32_t>(from_menu, phases.end()), expected);
+  // The attract race: stepped until over, finished, deleted.
+  EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
+  EXPECT_EQ(front_end.raceController, 0u);
+  EXPECT_EQ(State().releaseRoutine, 0u) << "the front end's release ran at the race request";
   // The log's lines in order.
   const std::vector<std::string> lines = log.Lines();
   auto at = lines.begin();
   for (const char* line : {"[stand-in] Front end: the showcase (screen key \"showcase\")", "[flow] chain 5 done",
-                           "[flow] chain 7 done", "[stand-in] Front end: event 1: race type 0"}) {
+                           "[flow] chain 7 done", "[stand-in] Front end: the attract race (play mode 1)",
+                           "[flow] chain 8 done", "[flow] race capture refused", "[flow] chain 9 done",
+                           "[flow] chain 10 done", "[stand-in] Front end: event 1: race type 0"}) {
     at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
     EXPECT_NE(at, lines.end()) << line;
   }
-  EXPECT_EQ(rex::Load<int32_t>(game::MenuAnswerRecord() + 4 * game::kMenuQueryKeyA), -1) << "answered once";
+  for (const uint32_t query : {game::kMenuQueryKeyA, game::kMenuQueryPlayMode}) {
+    EXPECT_EQ(rex::Load<int32_t>(game::MenuAnswerRecord() + 4 * query), -1) << "query " << query << " answered once";
+  }
 }
 }  // namespace

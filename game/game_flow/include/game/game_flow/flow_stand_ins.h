@@ -55,9 +55,10 @@ void ConstructStandInFlowMode(int32_t mode);
 void InstallStandInMenuPlayer();
 // The player, called before the menu answers `query`: on its first visit of
 // the running menu it chooses the showcase (the showcase's screen key for
-// the key query, that once); then, once per running menu, it confirms the
-// next event of its list, gives player 1 the keyboard pad and finishes the
-// menu.
+// the key query, that once), on its second the attract race (play mode 1
+// for the play-mode query, that once), each once the menu's countdown has
+// run out; then, once per running menu, it confirms the next event of its
+// list, gives player 1 the keyboard pad and finishes the menu.
 uint32_t StandInMenuPlayer(uint32_t screen, uint32_t query);
 // The player goes straight to its races.
 void SkipStandInMenuChoices();
