@@ -245,21 +245,26 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] showcase started: its camera ends at frame 234",
     "[info] [flow] showcase over after 266 frames",
     "[info] [flow] chain 7 done",
-    // On its second visit the player chooses the attract race: chain 8
-    // loads the next course variant, whose capture (of event 1's race, its
-    // length the race flow's 1,720 frames) sets the race up; chain 9 loads
-    // the race over the front end's resident sets; the race runs in the
-    // front end, the automatic driver drives its laps, and it is over at the
-    // capture's length; chain 10 loads the front end's screen records again
-    // and the menu opens again.
+    // On its second visit the player chooses the attract race: the menu's
+    // sound bank goes; chain 8 loads the next course variant, whose capture
+    // (of event 1's race, its length the race flow's 1,720 frames) sets the
+    // race up; chain 9 loads the race over the front end's resident sets and
+    // registers the race's banks; the race runs in the front end, the
+    // automatic driver drives its laps, and it is over at the capture's
+    // length; its release unloads the race's banks; chain 10 loads the front
+    // end's screen records again and the menu opens again with its bank.
     "[info] [stand-in] Front end: the attract race (play mode 1)",
+    "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] chain 8 done",
+    "[info] [sound] race banks: course + 4",
     "[info] [flow] chain 9 done",
     // (Said once: the race flows' races are driven the same way.)
     "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] the race is over (race-mode frame 1720)",
+    "[info] [sound] bank 4 unregistered from slot 6",
+    "[info] [sound] bank 521 unregistered from slot 2",
     "[info] [flow] chain 10 done",
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
     // The front end's race menu builds its music player on the folder's

@@ -79,24 +79,24 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   // showcase's packages and which waits for chain 7 (38: the menu's
   // packages); phase 8 waits for the loading screen's end (41) and goes
   // back to the menu.
-  // The attract race: play mode 1 from the menu (7) goes to phase 11, which
-  // waits for chain 8 (50: the next course variant, whose capture sets the
-  // race up) and prepares the race (52); phase 14 waits for chain 9 (53: the
-  // race's packages over the front end's resident sets), binds the race's
-  // data (54) and starts the race (55); phase 19, whose entry drops the
-  // menu's sound bank, runs it (59) until it ends (13; 5 without a
-  // controller) and finishes it (64). Phase 13 (entered during the
-  // countdown, which its entry waits for) waits for the countdown (65),
-  // deletes the race's HUD element and controller (66) and restores the menu
-  // screen (67); in phase 1, whose entry asks the loading screen and the
-  // running screen set to start (its event 4 falls into phase 13, which has
-  // no label for it), the loading screen, not stepped there, finishes at
-  // once (68); the message activity starts (69) and the race is cleaned up
-  // (70); phase 7 (entered during the countdown) waits for it (71) and
-  // releases the race (72: its release routine); phase 3, whose entry
-  // selects the menu's main page and asks the running screen set to start,
-  // waits for chain 10 (62: the front end's screen records again) and the
-  // menu opens again (12).
+  // The attract race: play mode 1 from the menu (7) goes to phase 19, whose
+  // entry drops the menu's sound bank (the race's banks come on top of it),
+  // which waits for chain 8 (50: the next course variant, whose capture sets
+  // the race up) and prepares the race (52); phase 11 waits for chain 9 (53:
+  // the race's packages over the front end's resident sets), binds the
+  // race's data (54) and starts the race (55); phase 14 runs it (59) until it
+  // ends (13; 5 without a controller) and finishes it (64). Phase 13
+  // (entered during the countdown, which its entry waits for) waits for the
+  // countdown (65), deletes the race's HUD element and controller (66) and
+  // restores the menu screen (67); in phase 1, whose entry asks the loading
+  // screen and the running screen set to start (its event 4 falls into
+  // phase 13, which has no label for it), the loading screen, not stepped
+  // there, finishes at once (68); the message activity starts (69) and the
+  // race is cleaned up (70); phase 7 (entered during the countdown) waits
+  // for it (71) and releases the race (72: its release routine); phase 3,
+  // whose entry selects the menu's main page and asks the running screen set
+  // to start, waits for chain 10 (62: the front end's screen records again)
+  // and the menu opens again (12).
   // The menu's messages: a lost connection (11) goes to phase 20, whose
   // entry opens the connection message and which waits on it (21) before
   // the menu goes on; a sign-in change (9) to phase 9, which opens the
@@ -112,16 +112,16 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {27, {0xC1, 0xF7, 47, 0xC5, 0xF0, 2}},
       {2, {0xC1, 0xF7, 10, 0xC5, 0xF0, 12}},
       {12, {0xC0, 0xF7, 16, 0xC5, 0xF7, 17, 0xF0, 30}},
-      {30, {0xC1, 0xF7, 18, 0xC5, 0xF7, 19, 0xF0, 24, 0xC6, 0xF0, 25, 0xC7, 0xF0, 11, 0xCB, 0xF0, 20, 0xC9, 0xF0, 9, 0xCA,
+      {30, {0xC1, 0xF7, 18, 0xC5, 0xF7, 19, 0xF0, 24, 0xC6, 0xF0, 25, 0xC7, 0xF0, 19, 0xCB, 0xF0, 20, 0xC9, 0xF0, 9, 0xCA,
             0xF0, 22}},
       {25, {0xC1, 0xF7, 26, 0xC5, 0xF0, 15}},
       {15, {0xC1, 0xF7, 32, 0xC5, 0xF7, 31, 0xF7, 34, 0xF0, 17}},
       {17, {0xC1, 0xF7, 35, 0xC5, 0xF7, 36, 0xF0, 28, 0xCC, 0xF7, 36, 0xF0, 28}},
       {28, {0xC1, 0xF7, 38, 0xC5, 0xF0, 8}},
       {8, {0xC1, 0xF7, 41, 0xC5, 0xF0, 30}},
-      {11, {0xC1, 0xF7, 50, 0xC5, 0xF7, 52, 0xF0, 14}},
-      {14, {0xC1, 0xF7, 53, 0xC5, 0xF7, 54, 0xF7, 55, 0xF0, 19}},
-      {19, {0xC1, 0xF7, 59, 0xCD, 0xF7, 64, 0xF0, 13, 0xC5, 0xF7, 64, 0xF0, 13}},
+      {19, {0xC1, 0xF7, 50, 0xC5, 0xF7, 52, 0xF0, 11}},
+      {11, {0xC1, 0xF7, 53, 0xC5, 0xF7, 54, 0xF7, 55, 0xF0, 14}},
+      {14, {0xC1, 0xF7, 59, 0xCD, 0xF7, 64, 0xF0, 13, 0xC5, 0xF7, 64, 0xF0, 13}},
       {13, {0xC1, 0xF7, 65, 0xC5, 0xF7, 66, 0xF7, 67, 0xF0, 1}},
       {1, {0xC1, 0xF7, 68, 0xC5, 0xF7, 69, 0xF7, 70, 0xF0, 7}},
       {7, {0xC1, 0xF7, 71, 0xC5, 0xF7, 72, 0xF0, 3}},

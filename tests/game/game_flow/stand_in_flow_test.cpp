@@ -270,7 +270,7 @@ TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNe
   // race's chain 8, chain 9, the race, the countdown, the loading screen's
   // end, the countdown, chain 10, the menu's opening, the menu again; the
   // race request.
-  const std::vector<int32_t> expected = {kMenuPhase, 25, 15, 17, 28, 8, kMenuPhase, 11, 14, 19,
+  const std::vector<int32_t> expected = {kMenuPhase, 25, 15, 17, 28, 8, kMenuPhase, 19, 11, 14,
                                          13,         1,  7,  3,  12, kMenuPhase, 24};
   auto from_menu = std::find(phases.begin(), phases.end(), kMenuPhase);
   EXPECT_EQ(std::vector<int32_t>(from_menu, phases.end()), expected);
