@@ -143,24 +143,38 @@ std::string CarTable() {
   return Bytes(table.Build());
 }
 
+// The folder's course: a level circle of 256 points, 14 world units about
+// the centre (88 units round: the automatic driver laps it in about 9 s),
+// between walls. The look-ahead of the automatic driver is 18 points: on a
+// loop this fine that is 25 degrees of the circle ahead, so the car keeps
+// within about a unit of the line.
+constexpr int kFolderCoursePoints = 256;
+
 // The course table (type 8): courses 0 to 3 keyed by +604, each with its
 // name text at +0 (its packages are named by it), its length in metres at
 // +8 and the text id of its shown name at +20 (the race info shows both),
-// its split count (2 or 3) at +192 and the first start pair of grid table 0
-// at +196 (a float: one point of the course line behind the start line, so
-// the car's first lap begins when it crosses the line; across: on the
-// line).
+// its split count n (2 or 3) at +192, the course positions (in points of the
+// course line) of its split points at +180, +184 (the first n - 1: split k
+// at (k + 1) / n of the loop; the last split is the start line) and the
+// first start pair of grid table 0 at +196 (a float: one point of the
+// course line behind the start line, so the car's first lap begins when it
+// crosses the line; across: on the line).
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
   table.Column("name", game::kColumnText, 0)
       .Column("length", game::kColumnInt32, 8)
       .Column("title", game::kColumnInt32, 20)
+      .Column("split_at0", game::kColumnInt32, 180)
+      .Column("split_at1", game::kColumnInt32, 184)
       .Column("split", game::kColumnInt32, 192)
       .Column("grid", game::kColumnInt32, 196)
       .Column("key", game::kColumnInt32, 604);
   const int32_t grid = std::bit_cast<int32_t>(-1.0f);
   for (int32_t n = 0; n < 4; ++n) {
-    table.Record({std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n], 2 + n % 2, grid, n});
+    const int32_t splits = 2 + n % 2;
+    const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
+    table.Record({std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n], kFolderCoursePoints / splits,
+                  at1, splits, grid, n});
   }
   return Bytes(table.Build());
 }
@@ -312,13 +326,6 @@ std::string CameraDataMember(float scale) {
   v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale}};
   return Bytes(vk8test::BuildCameraDataBlock(v));
 }
-
-// The folder's course: a level circle of 256 points, 14 world units about
-// the centre (88 units round: the automatic driver laps it in about 9 s),
-// between walls. The look-ahead of the automatic driver is 18 points: on a
-// loop this fine that is 25 degrees of the circle ahead, so the car keeps
-// within about a unit of the line.
-constexpr int kFolderCoursePoints = 256;
 
 // The surface code of the folder course's loose stretch: the wheels of a
 // car driving over it throw tinted puffs.

@@ -58,9 +58,12 @@
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
 #include "game/hud/race_commentary.h"
+#include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/race/race_records.h"
+#include "game/race/race_start.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/race_modes/race_state.h"
 #include "font_blocks.h"
 #include "race_texts.h"
@@ -912,8 +915,7 @@ void ReadFrame(const rex::graphics::FrameRecord& record, HudFrame& f) {
 // quads on their entries) change in every racing frame and show the HUD's
 // digits; the position digits stay put (the only car); the gauge layout's
 // needle is drawn in more than ten places as the engine value changes.
-// (The lap panel waits for the leader table, which only the opponents'
-// crossings write: the folder's race has none.)
+// (The lap panel is the next test's.)
 TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   vk8test::FrameKeeper keeper;
   std::vector<HudFrame> frames;
@@ -1035,6 +1037,87 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   for (const auto& columns : *positions.begin()) EXPECT_FALSE(columns.empty()) << "each position digit is drawn";
   EXPECT_GT(engines.size(), 10u);
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
+}
+
+// The folder's race against its lap panel. The course's split point (the
+// course record's first split position, mid-lap) times the player's split:
+// in the frame the car passes it on its first timed lap, slot 0's split
+// index becomes 1 with the crossing's race time in its table, and the
+// panel marks that slot 0 has left the shown split (flag bit 0). In a race
+// of kind 0 the panel compares slot 0 with the leader table (slot 4) and
+// shows only once both have left the split; the leader table is written for
+// the cars that qualify for the line tests (kind word bit 0 clear, or
+// 0x8001), and the folder's race has one car, the player's, of kind 1. So
+// the leader table stays at its first split, flag bit 1 is never set, and
+// the panel keeps waiting: no text, nothing to draw.
+TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable) {
+  struct PanelFrame {
+    int32_t clock = 0;
+    float distance = 0;
+    int32_t split0 = 0, lap0 = 0, split4 = 0, lap4 = 0, splitTime = 0;
+    uint32_t flags = 0;
+    int32_t state = 0;
+    std::string texts;  // the four text slots' first bytes
+  };
+  std::vector<PanelFrame> frames;
+  float split_at = 0;
+  int32_t cars = 0, kind = 0;
+  each_race_update_ = [&] {
+    const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
+    const uint32_t state = game::CurrentRaceState();
+    if (hud == 0 || state == 0 || game::Hud(hud)->lapPanel == 0) return;
+    const game::RaceState& s = game::RaceStateAt(state);
+    const uint32_t car = s.players[0].car;
+    if (s.buffer == 0 || car == 0) return;
+    const game::RaceStateBuffer& b = game::RaceStateBufferAt(s.buffer);
+    auto panel = GuestRef<game::LapPanelRecord>(game::Hud(hud)->lapPanel);
+    split_at = b.splitDistances[0];
+    cars = s.carCount;
+    kind = GuestRef<game::RaceCar>(car)->kind;
+    PanelFrame f;
+    f.clock = s.raceClock;
+    f.distance = GuestRef<game::RaceCar>(car)->tracker.courseDistance;
+    f.split0 = b.splitIndex[0];
+    f.lap0 = b.lapRow[0];
+    f.split4 = b.splitIndex[game::kLeaderSplitTable];
+    f.lap4 = b.lapRow[game::kLeaderSplitTable];
+    f.splitTime = b.splitTables[0][0][0];
+    f.flags = panel->changeFlags;
+    f.state = panel->state;
+    for (const char* text : {panel->timeTexts[0], panel->timeTexts[1], panel->deltaTexts[0], panel->deltaTexts[1]}) {
+      f.texts.push_back(text[0]);
+    }
+    frames.push_back(f);
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(frames.size(), 600u);
+  EXPECT_EQ(cars, 1);
+  EXPECT_EQ(kind, game::kCarKindPlayer);
+
+  // The split of the first timed lap, where the car passes the split point.
+  ASSERT_GT(split_at, 0.0f) << "the course has a split point";
+  const auto split = std::find_if(frames.begin(), frames.end(),
+                                  [](const PanelFrame& f) { return f.lap0 == 0 && f.split0 == 1; });
+  ASSERT_NE(split, frames.end()) << "the player's split is timed";
+  ASSERT_NE(split, frames.begin());
+  const PanelFrame& before = *(split - 1);
+  EXPECT_GT(split->clock, 0);
+  EXPECT_LT(before.distance, split_at);
+  EXPECT_GE(split->distance, split_at);
+  EXPECT_EQ(before.splitTime, -1);
+  // The crossing's time within the frame: the clock before it plus an
+  // offset of -2 to 50.
+  EXPECT_GE(split->splitTime, before.clock - 2);
+  EXPECT_LE(split->splitTime, split->clock);
+  EXPECT_EQ(before.flags & 1u, 0u) << "slot 0 is still at the shown split";
+  EXPECT_EQ(split->flags & 1u, 1u) << "slot 0 has left the shown split";
+  EXPECT_EQ(frames.back().lap0, 2) << "both laps timed";
+
+  // The leader table never moves, so the panel never shows.
+  const auto moved = std::find_if(frames.begin(), frames.end(), [](const PanelFrame& f) {
+    return f.split4 != 0 || f.lap4 != 0 || (f.flags & 2u) != 0 || f.state != 0 || f.texts != std::string(4, '\0');
+  });
+  EXPECT_TRUE(moved == frames.end()) << "at race clock " << (moved != frames.end() ? moved->clock : 0);
 }
 
 // One presented frame's draws of the folder course's ground (the draws over
