@@ -557,9 +557,10 @@ ArchivePackage DataTables() {
   return tables;
 }
 
-// The two start-up banks: the interface sounds (bank 520) and the race's
-// one-shots (bank 541; 521 is the course bank the race registers), short
-// tones.
+// The two start-up banks, short tones: the interface sounds (bank 520) and
+// bank 541, the one of the car showcase's three sequence banks (540 to 542)
+// that the folder can give (the menu's own bank is 522): its cues 0 to 6,
+// which the showcase's sequence plays.
 const vk8test::ToneBank& MenuBank() {
   static const vk8test::ToneBank bank =
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
@@ -587,9 +588,13 @@ const vk8test::ToneBank& LanguageBank() {
 std::vector<vk8test::ArchiveMember> MenuSoundMembers() {
   return {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}};
 }
-const vk8test::ToneBank& RaceBank() {
-  static const vk8test::ToneBank bank = vk8test::MakeToneBank(
-      541, {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1}, {.frequency = 110.0f, .frames = 4800}});
+const vk8test::ToneBank& ShowcaseSequenceBank() {
+  static const vk8test::ToneBank bank = [] {
+    std::vector<vk8test::ToneEntry> cues = {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1},
+                                            {.frequency = 110.0f, .frames = 4800}};
+    for (int k = 2; k < 7; ++k) cues.push_back({.frequency = 110.0f * float(k), .frames = 4800, .amplitude = 0.25f});
+    return vk8test::MakeToneBank(541, cues);
+  }();
   return bank;
 }
 
@@ -656,8 +661,8 @@ vk8test::GameArchives StartupArchives() {
   archives[0] = {
       {Name(kSoundSetupPackage),
        {{Name(kSoundEngineData), vk8test::StandardSoundConfig()}, {Name(kSoundEnvironmentData), vk8test::MakeEnvironmentDescription(4)}}},
-      {Name(kBankHeaderPackage), {{Name(kFirstBank), MenuBank().data}, {Name(kSecondBank), RaceBank().data}}},
-      {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), RaceBank().samples}}, true},
+      {Name(kBankHeaderPackage), {{Name(kFirstBank), MenuBank().data}, {Name(kSecondBank), ShowcaseSequenceBank().data}}},
+      {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), ShowcaseSequenceBank().samples}}, true},
   };
   archives[1] = {
       {Name(kRaceAudioPackage), {{"race_index", "race audio index"}, {kRevProfileMemberText, RevProfilesMember()}}},
