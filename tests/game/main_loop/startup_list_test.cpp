@@ -1122,26 +1122,29 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable)
 
 // One presented frame's draws of the folder course's ground (the draws over
 // its vertex stream): how many, how many with a finite world-view-projection
-// (VS c50-53, one register per clip coordinate), and how many of those put
-// a vertex of the draw inside the view volume (in front of the eye, within
-// the clip rectangle and the depth range 0 to 1).
+// (VS c50-53, one register per clip coordinate), how many of those put a
+// vertex of the draw inside the view volume (in front of the eye, within the
+// clip rectangle and the depth range 0 to 1), and how many of those are
+// tinted with a colour that shows (the global colour the model shaders
+// multiply by, PS c12, neither black nor transparent).
 struct GroundDraws {
-  int draws = 0, finite = 0, in_view = 0;
+  int draws = 0, finite = 0, in_view = 0, tinted = 0;
 };
 
 GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
   namespace rg = rex::graphics;
-  constexpr uint32_t kRegisters = 256, kFirst = 50;
+  constexpr uint32_t kRegisters = 256, kFirst = 50, kGlobalColour = 12;
   GroundDraws g;
   std::vector<std::array<float, 4>> vs(kRegisters, std::array<float, 4>{});
+  std::vector<std::array<float, 4>> ps(kRegisters, std::array<float, 4>{});
   rg::StreamBind stream{};
   rg::IndexBind index{};
   for (const rg::FrameCommand& command : frame.commands()) {
     if (const auto* c = std::get_if<rg::ConstantUpload>(&command)) {
-      if (c->stage != rg::ShaderStage::kVertex) continue;
+      auto& registers = c->stage == rg::ShaderStage::kVertex ? vs : ps;
       const auto bytes = frame.Data(c->values);
       for (uint32_t r = 0; r < c->count && c->first_register + r < kRegisters && 16 * (r + 1) <= bytes.size(); ++r) {
-        std::memcpy(vs[c->first_register + r].data(), bytes.data() + 16 * r, 16);
+        std::memcpy(registers[c->first_register + r].data(), bytes.data() + 16 * r, 16);
       }
     } else if (const auto* b = std::get_if<rg::StreamBind>(&command)) {
       if (b->stream == 0) stream = *b;
@@ -1171,6 +1174,8 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
         if (clip[3] > 0 && std::fabs(clip[0]) <= clip[3] && std::fabs(clip[1]) <= clip[3] && clip[2] >= 0 &&
             clip[2] <= clip[3]) {
           ++g.in_view;
+          const std::array<float, 4>& tint = ps[kGlobalColour];
+          if (tint[3] > 0 && std::max({tint[0], tint[1], tint[2]}) > 0) ++g.tinted;
           break;
         }
       }
@@ -1182,7 +1187,10 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
 // The folder's race is seen from its chase camera: in the racing frames the
 // 3D view draws the course's ground (the scene's culled ground node, through
 // the view's own camera) with a finite camera transform that puts the ground
-// in view. (Its far plane and the scene are in the race's grid units.)
+// in view. (Its far plane and the scene are in the race's grid units.) The
+// view's node list draws no model in this race, so nothing sets the global
+// colour: the ground is tinted with the colour the image's data starts it
+// at, opaque white, not black.
 TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
   std::vector<GroundDraws> frames;
   uint32_t racing = 0;
@@ -1199,6 +1207,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
   for (const GroundDraws& f : frames) {
     EXPECT_GT(f.draws, 0) << "the ground is drawn in every racing frame";
     seen += f.in_view > 0 ? 1 : 0;
+    EXPECT_EQ(f.tinted, f.in_view) << "the ground's draws in view are tinted with a colour that shows";
   }
   EXPECT_EQ(seen, frames.size()) << "the camera's draws put the ground in view in every sampled frame";
 }
