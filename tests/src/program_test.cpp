@@ -198,7 +198,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
     "[info] [sound] bank 520 registered in slot 0: 2 entries",
-    "[info] [sound] bank 541 registered in slot 1: 2 entries",
+    "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",

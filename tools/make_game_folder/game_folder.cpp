@@ -145,24 +145,38 @@ std::string CarTable() {
   return Bytes(table.Build());
 }
 
+// The folder's course: a level circle of 256 points, 14 world units about
+// the centre (88 units round: the automatic driver laps it in about 9 s),
+// between walls. The look-ahead of the automatic driver is 18 points: on a
+// loop this fine that is 25 degrees of the circle ahead, so the car keeps
+// within about a unit of the line.
+constexpr int kFolderCoursePoints = 256;
+
 // The course table (type 8): courses 0 to 3 keyed by +604, each with its
 // name text at +0 (its packages are named by it), its length in metres at
 // +8 and the text id of its shown name at +20 (the race info shows both),
-// its split count (2 or 3) at +192 and the first start pair of grid table 0
-// at +196 (a float: one point of the course line behind the start line, so
-// the car's first lap begins when it crosses the line; across: on the
-// line).
+// its split count n (2 or 3) at +192, the course positions (in points of the
+// course line) of its split points at +180, +184 (the first n - 1: split k
+// at (k + 1) / n of the loop; the last split is the start line) and the
+// first start pair of grid table 0 at +196 (a float: one point of the
+// course line behind the start line, so the car's first lap begins when it
+// crosses the line; across: on the line).
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
   table.Column("name", game::kColumnText, 0)
       .Column("length", game::kColumnInt32, 8)
       .Column("title", game::kColumnInt32, 20)
+      .Column("split_at0", game::kColumnInt32, 180)
+      .Column("split_at1", game::kColumnInt32, 184)
       .Column("split", game::kColumnInt32, 192)
       .Column("grid", game::kColumnInt32, 196)
       .Column("key", game::kColumnInt32, 604);
   const int32_t grid = std::bit_cast<int32_t>(-1.0f);
   for (int32_t n = 0; n < 4; ++n) {
-    table.Record({std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n], 2 + n % 2, grid, n});
+    const int32_t splits = 2 + n % 2;
+    const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
+    table.Record({std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n], kFolderCoursePoints / splits,
+                  at1, splits, grid, n});
   }
   return Bytes(table.Build());
 }
@@ -320,13 +334,6 @@ std::string CameraDataMember(float scale) {
   v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale}};
   return Bytes(vk8test::BuildCameraDataBlock(v));
 }
-
-// The folder's course: a level circle of 256 points, 14 world units about
-// the centre (88 units round: the automatic driver laps it in about 9 s),
-// between walls. The look-ahead of the automatic driver is 18 points: on a
-// loop this fine that is 25 degrees of the circle ahead, so the car keeps
-// within about a unit of the line.
-constexpr int kFolderCoursePoints = 256;
 
 // The surface code of the folder course's loose stretch: the wheels of a
 // car driving over it throw tinted puffs.
@@ -558,9 +565,10 @@ ArchivePackage DataTables() {
   return tables;
 }
 
-// The two start-up banks: the interface sounds (bank 520) and the race's
-// one-shots (bank 541; 521 is the course bank the race registers), short
-// tones.
+// The two start-up banks, short tones: the interface sounds (bank 520) and
+// bank 541, the one of the car showcase's three sequence banks (540 to 542)
+// that the folder can give (the menu's own bank is 522): its cues 0 to 6,
+// which the showcase's sequence plays.
 const vk8test::ToneBank& MenuBank() {
   static const vk8test::ToneBank bank =
       vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
@@ -588,9 +596,13 @@ const vk8test::ToneBank& LanguageBank() {
 std::vector<vk8test::ArchiveMember> MenuSoundMembers() {
   return {{"language_bank", LanguageBank().data}, {"language_samples", LanguageBank().samples}};
 }
-const vk8test::ToneBank& RaceBank() {
-  static const vk8test::ToneBank bank = vk8test::MakeToneBank(
-      541, {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1}, {.frequency = 110.0f, .frames = 4800}});
+const vk8test::ToneBank& ShowcaseSequenceBank() {
+  static const vk8test::ToneBank bank = [] {
+    std::vector<vk8test::ToneEntry> cues = {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1},
+                                            {.frequency = 110.0f, .frames = 4800}};
+    for (int k = 2; k < 7; ++k) cues.push_back({.frequency = 110.0f * float(k), .frames = 4800, .amplitude = 0.25f});
+    return vk8test::MakeToneBank(541, cues);
+  }();
   return bank;
 }
 
@@ -657,8 +669,8 @@ vk8test::GameArchives StartupArchives() {
   archives[0] = {
       {Name(kSoundSetupPackage),
        {{Name(kSoundEngineData), vk8test::StandardSoundConfig()}, {Name(kSoundEnvironmentData), vk8test::MakeEnvironmentDescription(4)}}},
-      {Name(kBankHeaderPackage), {{Name(kFirstBank), MenuBank().data}, {Name(kSecondBank), RaceBank().data}}},
-      {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), RaceBank().samples}}, true},
+      {Name(kBankHeaderPackage), {{Name(kFirstBank), MenuBank().data}, {Name(kSecondBank), ShowcaseSequenceBank().data}}},
+      {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), ShowcaseSequenceBank().samples}}, true},
   };
   archives[1] = {
       {Name(kRaceAudioPackage), {{"race_index", "race audio index"}, {kRevProfileMemberText, RevProfilesMember()}}},

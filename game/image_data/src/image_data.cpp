@@ -37,6 +37,7 @@
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
 #include "game/race_modes/race_modes_data.h"
+#include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/render_handlers/render_constants.h"
@@ -136,6 +137,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteScreenPrimitiveImageData, kCornerMeanFactor, kScreenPrimitiveImageDataEnd},
     {&WriteGraphicsViewImageData, kGraphicsViewImageData, kGraphicsViewImageDataEnd},
     {&WriteDrawParamConstants, kDrawParamConstants, kDrawParamConstantsEnd},
+    {&WriteMeshTintImageData, kMeshTintColour, kMeshTintColourEnd},
     {&WriteModelNodeConstants, kModelNodeConstants, kModelNodeConstantsEnd},
     {&WriteDrawSlotData, kDrawSlotImageData, kDrawSlotImageDataEnd},
     {&WriteMeshImageData, kMeshImageData, kMeshImageDataEnd},

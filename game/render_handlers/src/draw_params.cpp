@@ -28,6 +28,10 @@ void UpdateProducts() {
 
 }  // namespace
 
+void WriteMeshTintImageData() {
+  for (uint32_t i = 0; i < 4; ++i) Store<float>(kMeshTintColour + 4 * i, 1.0f);
+}
+
 void ExecSetDrawParamWords(uint32_t a, uint32_t b, uint32_t c) {
   auto p = DrawParams();
   p->materialWords[0] = a;

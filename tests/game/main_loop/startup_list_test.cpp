@@ -58,9 +58,12 @@
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
 #include "game/hud/race_commentary.h"
+#include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/race/race_records.h"
+#include "game/race/race_start.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/race_modes/race_state.h"
 #include "font_blocks.h"
 #include "race_texts.h"
@@ -912,8 +915,7 @@ void ReadFrame(const rex::graphics::FrameRecord& record, HudFrame& f) {
 // quads on their entries) change in every racing frame and show the HUD's
 // digits; the position digits stay put (the only car); the gauge layout's
 // needle is drawn in more than ten places as the engine value changes.
-// (The lap panel waits for the leader table, which only the opponents'
-// crossings write: the folder's race has none.)
+// (The lap panel is the next test's.)
 TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   vk8test::FrameKeeper keeper;
   std::vector<HudFrame> frames;
@@ -1037,28 +1039,112 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
 }
 
+// The folder's race against its lap panel. The course's split point (the
+// course record's first split position, mid-lap) times the player's split:
+// in the frame the car passes it on its first timed lap, slot 0's split
+// index becomes 1 with the crossing's race time in its table, and the
+// panel marks that slot 0 has left the shown split (flag bit 0). In a race
+// of kind 0 the panel compares slot 0 with the leader table (slot 4) and
+// shows only once both have left the split; the leader table is written for
+// the cars that qualify for the line tests (kind word bit 0 clear, or
+// 0x8001), and the folder's race has one car, the player's, of kind 1. So
+// the leader table stays at its first split, flag bit 1 is never set, and
+// the panel keeps waiting: no text, nothing to draw.
+TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable) {
+  struct PanelFrame {
+    int32_t clock = 0;
+    float distance = 0;
+    int32_t split0 = 0, lap0 = 0, split4 = 0, lap4 = 0, splitTime = 0;
+    uint32_t flags = 0;
+    int32_t state = 0;
+    std::string texts;  // the four text slots' first bytes
+  };
+  std::vector<PanelFrame> frames;
+  float split_at = 0;
+  int32_t cars = 0, kind = 0;
+  each_race_update_ = [&] {
+    const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
+    const uint32_t state = game::CurrentRaceState();
+    if (hud == 0 || state == 0 || game::Hud(hud)->lapPanel == 0) return;
+    const game::RaceState& s = game::RaceStateAt(state);
+    const uint32_t car = s.players[0].car;
+    if (s.buffer == 0 || car == 0) return;
+    const game::RaceStateBuffer& b = game::RaceStateBufferAt(s.buffer);
+    auto panel = GuestRef<game::LapPanelRecord>(game::Hud(hud)->lapPanel);
+    split_at = b.splitDistances[0];
+    cars = s.carCount;
+    kind = GuestRef<game::RaceCar>(car)->kind;
+    PanelFrame f;
+    f.clock = s.raceClock;
+    f.distance = GuestRef<game::RaceCar>(car)->tracker.courseDistance;
+    f.split0 = b.splitIndex[0];
+    f.lap0 = b.lapRow[0];
+    f.split4 = b.splitIndex[game::kLeaderSplitTable];
+    f.lap4 = b.lapRow[game::kLeaderSplitTable];
+    f.splitTime = b.splitTables[0][0][0];
+    f.flags = panel->changeFlags;
+    f.state = panel->state;
+    for (const char* text : {panel->timeTexts[0], panel->timeTexts[1], panel->deltaTexts[0], panel->deltaTexts[1]}) {
+      f.texts.push_back(text[0]);
+    }
+    frames.push_back(f);
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(frames.size(), 600u);
+  EXPECT_EQ(cars, 1);
+  EXPECT_EQ(kind, game::kCarKindPlayer);
+
+  // The split of the first timed lap, where the car passes the split point.
+  ASSERT_GT(split_at, 0.0f) << "the course has a split point";
+  const auto split = std::find_if(frames.begin(), frames.end(),
+                                  [](const PanelFrame& f) { return f.lap0 == 0 && f.split0 == 1; });
+  ASSERT_NE(split, frames.end()) << "the player's split is timed";
+  ASSERT_NE(split, frames.begin());
+  const PanelFrame& before = *(split - 1);
+  EXPECT_GT(split->clock, 0);
+  EXPECT_LT(before.distance, split_at);
+  EXPECT_GE(split->distance, split_at);
+  EXPECT_EQ(before.splitTime, -1);
+  // The crossing's time within the frame: the clock before it plus an
+  // offset of -2 to 50.
+  EXPECT_GE(split->splitTime, before.clock - 2);
+  EXPECT_LE(split->splitTime, split->clock);
+  EXPECT_EQ(before.flags & 1u, 0u) << "slot 0 is still at the shown split";
+  EXPECT_EQ(split->flags & 1u, 1u) << "slot 0 has left the shown split";
+  EXPECT_EQ(frames.back().lap0, 2) << "both laps timed";
+
+  // The leader table never moves, so the panel never shows.
+  const auto moved = std::find_if(frames.begin(), frames.end(), [](const PanelFrame& f) {
+    return f.split4 != 0 || f.lap4 != 0 || (f.flags & 2u) != 0 || f.state != 0 || f.texts != std::string(4, '\0');
+  });
+  EXPECT_TRUE(moved == frames.end()) << "at race clock " << (moved != frames.end() ? moved->clock : 0);
+}
+
 // One presented frame's draws of the folder course's ground (the draws over
 // its vertex stream): how many, how many with a finite world-view-projection
-// (VS c50-53, one register per clip coordinate), and how many of those put
-// a vertex of the draw inside the view volume (in front of the eye, within
-// the clip rectangle and the depth range 0 to 1).
+// (VS c50-53, one register per clip coordinate), how many of those put a
+// vertex of the draw inside the view volume (in front of the eye, within the
+// clip rectangle and the depth range 0 to 1), and how many of those are
+// tinted with a colour that shows (the global colour the model shaders
+// multiply by, PS c12, neither black nor transparent).
 struct GroundDraws {
-  int draws = 0, finite = 0, in_view = 0;
+  int draws = 0, finite = 0, in_view = 0, tinted = 0;
 };
 
 GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
   namespace rg = rex::graphics;
-  constexpr uint32_t kRegisters = 256, kFirst = 50;
+  constexpr uint32_t kRegisters = 256, kFirst = 50, kGlobalColour = 12;
   GroundDraws g;
   std::vector<std::array<float, 4>> vs(kRegisters, std::array<float, 4>{});
+  std::vector<std::array<float, 4>> ps(kRegisters, std::array<float, 4>{});
   rg::StreamBind stream{};
   rg::IndexBind index{};
   for (const rg::FrameCommand& command : frame.commands()) {
     if (const auto* c = std::get_if<rg::ConstantUpload>(&command)) {
-      if (c->stage != rg::ShaderStage::kVertex) continue;
+      auto& registers = c->stage == rg::ShaderStage::kVertex ? vs : ps;
       const auto bytes = frame.Data(c->values);
       for (uint32_t r = 0; r < c->count && c->first_register + r < kRegisters && 16 * (r + 1) <= bytes.size(); ++r) {
-        std::memcpy(vs[c->first_register + r].data(), bytes.data() + 16 * r, 16);
+        std::memcpy(registers[c->first_register + r].data(), bytes.data() + 16 * r, 16);
       }
     } else if (const auto* b = std::get_if<rg::StreamBind>(&command)) {
       if (b->stream == 0) stream = *b;
@@ -1088,6 +1174,8 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
         if (clip[3] > 0 && std::fabs(clip[0]) <= clip[3] && std::fabs(clip[1]) <= clip[3] && clip[2] >= 0 &&
             clip[2] <= clip[3]) {
           ++g.in_view;
+          const std::array<float, 4>& tint = ps[kGlobalColour];
+          if (tint[3] > 0 && std::max({tint[0], tint[1], tint[2]}) > 0) ++g.tinted;
           break;
         }
       }
@@ -1099,7 +1187,10 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
 // The folder's race is seen from its chase camera: in the racing frames the
 // 3D view draws the course's ground (the scene's culled ground node, through
 // the view's own camera) with a finite camera transform that puts the ground
-// in view. (Its far plane and the scene are in the race's grid units.)
+// in view. (Its far plane and the scene are in the race's grid units.) The
+// view's node list draws no model in this race, so nothing sets the global
+// colour: the ground is tinted with the colour the image's data starts it
+// at, opaque white, not black.
 TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
   std::vector<GroundDraws> frames;
   uint32_t racing = 0;
@@ -1116,6 +1207,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
   for (const GroundDraws& f : frames) {
     EXPECT_GT(f.draws, 0) << "the ground is drawn in every racing frame";
     seen += f.in_view > 0 ? 1 : 0;
+    EXPECT_EQ(f.tinted, f.in_view) << "the ground's draws in view are tinted with a colour that shows";
   }
   EXPECT_EQ(seen, frames.size()) << "the camera's draws put the ground in view in every sampled frame";
 }

@@ -655,7 +655,8 @@ uint32_t CreateRaceHudObject(uint32_t race_kind);
 // [stand-in] The two-player race HUD (race flow B's, TwoPlayerRaceHud) and
 // the online race HUD (race flow C's, OnlineRaceHud) are not built: their
 // six slots are one routine that does nothing (logged once), so the flows'
-// HUD elements of these classes show nothing.
+// HUD elements of these classes show nothing. The two-player class's draw
+// is DrawTwoPlayerRaceHud (0x821063B0).
 inline constexpr uint32_t kTwoPlayerRaceHudClassTable = 0x82005460;
 inline constexpr uint32_t kOnlineRaceHudClassTable = 0x820064BC;
 uint32_t UnbuiltRaceHudSlot(uint32_t hud);

@@ -79,12 +79,20 @@ static_assert(sizeof(MeshShadeParams) == 84);
 inline constexpr uint32_t kDrawParamBlock = 0x824EF8E0;
 inline constexpr uint32_t kMeshDrawMode = kRenderHandlersImageData + 0x300;
 inline constexpr uint32_t kMeshShadeParams = kMeshDrawMode + 28;
+// The tint colour (the model shaders' global colour, register 12): the
+// image's initialised data starts it at opaque white, the colour a tinted
+// model instance puts back after its draw.
+inline constexpr uint32_t kMeshTintColour = kMeshShadeParams + offsetof(MeshShadeParams, tint);
+inline constexpr uint32_t kMeshTintColourEnd = kMeshTintColour + 16;
 // SharedMaterialVector: four floats of the image's initialised data whose
 // first float the view rendering sets; material kinds load them whole.
 inline constexpr uint32_t SharedMaterialVector = kMeshDrawMode + 0x80;
 // CurrentShaderPair (s32): the shader pair the material set-up bound last;
 // -1 makes the next set-up bind again.
 inline constexpr uint32_t kCurrentShaderPair = kRenderHandlersDataBlock + 0x8000;
+
+// Stands in for the tint colour's initialised data: writes opaque white.
+void WriteMeshTintImageData();
 
 // --- Setters -----------------------------------------------------------------
 // Values persist from one draw to the next until a setter or the draw-slot
