@@ -292,4 +292,34 @@ TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNe
     EXPECT_EQ(rex::Load<int32_t>(game::MenuAnswerRecord() + 4 * query), -1) << "query " << query << " answered once";
   }
 }
+
+// The player's choices, one a visit of the running menu (its poll asks the
+// status first), each once the menu's countdown has run out: the showcase's
+// key for the key query, then play mode 1 for the play-mode query; each
+// answer stands for one query only.
+TEST_F(StandInFlowTest, ThePlayersChoicesWaitForTheMenusCountdown) {
+  game::InstallStandInMenuPlayer();
+  ScreenSet().state = 4;
+  auto& game_object = *GuestRef<game::GameObject>(kGame);
+  auto ask = [](uint32_t query) { return game::RunScreenHandlerA(MenuScreen(), query); };
+  struct Choice {
+    uint32_t query;
+    int32_t answer;
+  };
+  const Choice choices[] = {{game::kMenuQueryKeyA, int32_t(game::ShowcaseKeyText())}, {game::kMenuQueryPlayMode, 1}};
+  for (const Choice& c : choices) {
+    SCOPED_TRACE(c.query);
+    // A new visit: a frame without a call has passed.
+    game_object.frameNumber = game_object.frameNumber + 5;
+    game_object.settleFrames = 2;
+    ask(game::kMenuQueryStatus);
+    EXPECT_EQ(ask(c.query), -1) << "the countdown runs";
+    game_object.settleFrames = 0;
+    EXPECT_EQ(ask(c.query), c.answer);
+    EXPECT_EQ(ask(c.query), -1) << "answered once";
+    game_object.frameNumber = game_object.frameNumber + 1;
+    ask(game::kMenuQueryStatus);
+    for (const Choice& other : choices) EXPECT_EQ(ask(other.query), -1) << "one choice a visit";
+  }
+}
 }  // namespace
