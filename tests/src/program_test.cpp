@@ -356,6 +356,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
                       "[info] Window closing, shutting down..."});
+  // The attract race's capture, the course variant's, is accepted.
+  EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // Each visit's menu finds its sound bank's package loaded.
