@@ -53,6 +53,7 @@
 #include "race_sounds.h"
 #include <fmt/format.h>
 #include "game/audio_control/race_audio.h"
+#include "rex/graphics/device_states.h"
 #include "rex/memory.h"
 #include "table_blocks.h"
 #include "texture_blocks.h"
@@ -364,16 +365,48 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
   return members;
 }
 
+// Car 0's body: a box around the car's wheelbase, 1.8 wide, 1.1 high from
+// 0.2 above the ground, 4 long, in the node's frame (x across, y up, z
+// along the car), as one drawn part on matrix 0 (the node's root); its
+// faces are drawn from both sides, and its material names no texture.
+vk8test::GeometryBlock CarBodyGeometry() {
+  constexpr float kHalfWidth = 0.9f, kLow = 0.2f, kHigh = 1.3f, kHalfLength = 2.0f;
+  vk8test::GeometryBlock g;
+  vk8test::GeometryMaterial material;
+  material.states = {{4 * rex::graphics::kCullModeState, rex::graphics::kCullNone}};
+  g.materials = {material};
+  vk8test::GeometryStream stream;
+  stream.format = kCarBodyVertexFormat;
+  for (uint32_t v = 0; v < kCarBodyVertices; ++v) {
+    const float x = (v & 1) != 0 ? kHalfWidth : -kHalfWidth, y = (v & 2) != 0 ? kHigh : kLow;
+    const float z = (v & 4) != 0 ? kHalfLength : -kHalfLength;
+    for (float f : {x, y, z, 0.5f, 0.5f}) stream.words.push_back(std::bit_cast<uint32_t>(f));
+  }
+  stream.vertex_count = kCarBodyVertices;
+  g.streams = {stream};
+  // Two triangles a face: -x, +x, -y, +y, -z, +z (corner v has bit 0 x,
+  // bit 1 y, bit 2 z).
+  g.index_lists = {{0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7, 0, 4, 1, 1, 4, 5,
+                    2, 3, 6, 3, 7, 6, 0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7}};
+  static_assert(kCarBodyIndices == 36);
+  vk8test::GeometryPart body;
+  body.centre[1] = (kLow + kHigh) / 2;
+  body.radius = std::hypot(kHalfWidth, (kHigh - kLow) / 2, kHalfLength);
+  g.parts = {body};
+  return g;
+}
+
 }  // namespace
 
 // Car 0's model: a model file whose dimensions (in body units) are the
 // fixture car's, and which is a node description of kind 0 (a wheeled
-// node): a sprite (light item on channel 16), an emitter of group 1 on the
-// root (not a burst emitter: table 2's flag stays clear, so the car reads
-// the same dimensions), a light of type 0 with one parameter record, a
-// driver record on matrix 4, and three tracks: a spin track (matrix 20,
-// channel 1), an axis track hanging from it (matrix 21) and a wave track
-// (matrix 22).
+// node): its body, drawn at every detail level (element slots 0 to 3, the
+// part in their first group), a sprite (light item on channel 16), an
+// emitter of group 1 on the root (not a burst emitter: table 2's flag stays
+// clear, so the car reads the same dimensions), a light of type 0 with one
+// parameter record, a driver record on matrix 4, and three tracks: a spin
+// track (matrix 20, channel 1), an axis track hanging from it (matrix 21)
+// and a wave track (matrix 22).
 std::vector<uint8_t> CarModelBytes() {
   vk8test::ModelFile model;
   model.kind = 0;
@@ -382,6 +415,10 @@ std::vector<uint8_t> CarModelBytes() {
   model.table1 = {{{0, 0x01}}};
   model.table2 = {{{1, 0x02}}};
   model.table3 = {{{0, 0}}};
+  vk8test::ModelFileSlot body;
+  body.first = {{0, 0, 0}};
+  body.geometry = CarBodyGeometry();
+  for (uint32_t level = 0; level < kCarModelDetailSlots; ++level) model.slots[level] = body;
   std::vector<uint8_t> b = model.Bytes();
   const auto put16 = [&b](std::size_t at, uint16_t v) {
     b[at] = uint8_t(v >> 8);

@@ -26,11 +26,17 @@ vk8test::GameArchives StartupArchives();
 // data and the archives' directory, so it is meant for a process of its own.
 std::string MakeGameImage(const vk8test::GameArchives& archives);
 
-// Writes default.xex and the archive files into `folder` (created when
-// missing). False, with the reason, when a file cannot be written.
 // Car 0's model file: also a kind-0 node description with node records.
+// Its element slots 0 to 3 (one a detail level) draw the car's body, one
+// part of kCarBodyIndices indices over kCarBodyVertices vertices of
+// position and one texture coordinate.
+inline constexpr uint32_t kCarModelDetailSlots = 4;
+inline constexpr uint32_t kCarBodyVertices = 8, kCarBodyIndices = 36;
+inline constexpr uint32_t kCarBodyVertexFormat = 0x00100001;
 std::vector<uint8_t> CarModelBytes();
 
+// Writes default.xex and the archive files into `folder` (created when
+// missing). False, with the reason, when a file cannot be written.
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 
 // The laps of event `event` (1 to 4) in the folder's event table: event 2

@@ -78,7 +78,11 @@
 #include "game/packages/package_objects.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/render_handlers/render_objects.h"
+#include "game/render_queue/model_files.h"
 #include "game/render_queue/render_thread.h"
+#include "game/view_render/view_nodes.h"
+#include "game/view_render/view_render.h"
 #include "game/scene/texture_registry.h"
 #include "game/routines/routines.h"
 #include "game/image_data/image_data.h"
@@ -1210,6 +1214,44 @@ TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
     EXPECT_EQ(f.tinted, f.in_view) << "the ground's draws in view are tinted with a colour that shows";
   }
   EXPECT_EQ(seen, frames.size()) << "the camera's draws put the ground in view in every sampled frame";
+}
+
+// The folder's race makes its car's view node from the car's model (slot 0
+// of the main view's node list, shown), and the node's element record holds
+// the car body's draw objects, one part at each detail level (element slots
+// 0 to 3), in every sampled racing frame.
+TEST_F(FolderRaceTest, TheFoldersCarNodeHoldsItsBodysDrawObjects) {
+  struct Sample {
+    bool shown = false;
+    std::vector<uint32_t> parts;  // the draw object's part count per detail slot, 0: none
+  };
+  std::vector<Sample> samples;
+  uint32_t racing = 0;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0 || game::RaceStateAt(state).raceClock <= 0 || ++racing % 60 != 0) return;
+    const uint32_t g = ReadBE<uint32_t>(game::kGameObjectPointer);
+    const uint32_t view = GuestRef<game::Renderer>(GuestRef<GameObject>(g)->renderer)->mainView;
+    const uint32_t array = view != 0 ? uint32_t(GuestRef<game::RenderView>(view)->nodeRoot) : 0;
+    Sample sample;
+    if (array != 0 && GuestRef<game::NodeArray>(array)->capacity > 0) {
+      const uint32_t node = ReadBE<uint32_t>(GuestRef<game::NodeArray>(array)->slots + 4);
+      const uint32_t record = node != 0 ? uint32_t(GuestRef<game::ViewNode>(node)->elementRecord) : 0;
+      sample.shown = node != 0 && GuestRef<game::ViewNode>(node)->state > 0;
+      for (uint32_t level = 0; record != 0 && level < gamefolder::kCarModelDetailSlots; ++level) {
+        const uint32_t holder = GuestRef<game::ModelRecord>(record)->holders[level];
+        sample.parts.push_back(holder != 0 && ReadBE<uint32_t>(holder) != 0 ? game::LoadIndirectWord(holder) : 0);
+      }
+    }
+    samples.push_back(sample);
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(samples.size(), 5u) << "racing frames sampled";
+  const std::vector<uint32_t> body(gamefolder::kCarModelDetailSlots, 1);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_TRUE(samples[i].shown) << "sample " << i << ": the car's node is shown";
+    EXPECT_EQ(samples[i].parts, body) << "sample " << i;
+  }
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.

@@ -2,7 +2,8 @@
 // screen-element slot) is drawn from the read half while that half's
 // display state is 0, so an update shows only after the hand-over; a
 // suppressed (state 2), hidden or cleared node draws nothing; the list's
-// element draw walks every position of the current draw list.
+// element draw walks every position of the current draw list; the folder's
+// car model draws its body at every detail level.
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/view_render.h"
 #include "game/view_render/view_scene_draw.h"
+#include "game_folder.h"
 #include "model_files.h"
 #include "render_queue_test.h"
 #include "view_node_images.h"
@@ -178,6 +180,33 @@ TEST_F(NodeDrawTest, TheListsElementDrawDrawsEveryListedNode) {
   List({});
   game::DrawViewElements(kArray, 0);
   EXPECT_TRUE(DrawnParts().empty()) << "an empty draw list";
+}
+
+// The folder's car model, as a race's car node: shown and handed over,
+// the scene draw (each element slot's first group) draws the car's body,
+// its one part of kCarBodyIndices indices, at each of its detail levels
+// (the node's element index, which the visible list picks by distance).
+TEST_F(NodeDrawTest, TheFoldersCarModelDrawsItsBodyAtEveryDetailLevel) {
+  const std::vector<uint8_t> b = gamefolder::CarModelBytes();
+  const uint32_t file = console::OperatorNew(uint32_t(b.size()));
+  std::memcpy(rex::GuestToHost(file), b.data(), b.size());
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kState), 1u);
+  game::PrepareElementDrawObjects(kArray);
+  const uint32_t node = NodeOf(0);
+  Update(0, 1);
+  game::SwapViewNodeBuffers(kArray);
+  List({0});
+  for (uint8_t level = 0; level < gamefolder::kCarModelDetailSlots; ++level) {
+    WriteBE<uint8_t>(node + offsetof(game::ViewNode, elementIndex), level);
+    const std::size_t before = Recorded<rex::graphics::IndexedDraw>().size();
+    game::DrawViewScene(kArray, 0);
+    const auto draws = Recorded<rex::graphics::IndexedDraw>();
+    ASSERT_EQ(draws.size(), before + 1) << "detail level " << int(level);
+    EXPECT_EQ(draws.back().index_count, gamefolder::kCarBodyIndices) << "detail level " << int(level);
+  }
+  game::ReleaseViewNode(kArray, 0);
+  game::ReleaseNodeArrayRecords(kArray);
+  console::OperatorDelete(file);
 }
 
 }  // namespace
