@@ -25,10 +25,8 @@ struct FreeTypeFace {
   }
 };
 
-}  // namespace
-
-bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFace& out, std::string& problem) {
-  FreeTypeFace ft;
+// Opens the font at `pixel_height`; false with the reason.
+bool OpenFace(const std::string& font_file, int32_t pixel_height, FreeTypeFace& ft, std::string& problem) {
   if (FT_Init_FreeType(&ft.library) != 0) {
     problem = "FreeType does not start";
     return false;
@@ -38,6 +36,14 @@ bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFac
     problem = "cannot read the font " + font_file;
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFace& out, std::string& problem) {
+  FreeTypeFace ft;
+  if (!OpenFace(font_file, pixel_height, ft, problem)) return false;
   const std::string_view order = vk8test::AsciiGlyphOrder();
   const int32_t ascender = int32_t(ft.face->size->metrics.ascender >> 6);
   const int32_t descender = int32_t(-(ft.face->size->metrics.descender >> 6));
@@ -96,6 +102,37 @@ bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFac
   if (out.png.empty()) {
     problem = "the atlas does not encode as PNG";
     return false;
+  }
+  return true;
+}
+
+bool RasteriseCells(const std::string& font_file, int32_t pixel_height, std::string_view characters, uint32_t width,
+                    uint32_t height, std::vector<std::vector<uint8_t>>& cells, std::string& problem) {
+  FreeTypeFace ft;
+  if (!OpenFace(font_file, pixel_height, ft, problem)) return false;
+  const int32_t ascender = int32_t(ft.face->size->metrics.ascender >> 6);
+  const int32_t descender = int32_t(-(ft.face->size->metrics.descender >> 6));
+  // The baseline sits so that ascender and descender share the cell's height.
+  const int32_t baseline = (int32_t(height) + ascender - descender) / 2;
+  cells.clear();
+  for (char c : characters) {
+    if (FT_Load_Char(ft.face, FT_ULong(uint8_t(c)), FT_LOAD_RENDER) != 0) {
+      problem = std::string("the font has no glyph for '") + c + "'";
+      return false;
+    }
+    const FT_GlyphSlot g = ft.face->glyph;
+    const int32_t columns = int32_t(g->bitmap.width), rows = int32_t(g->bitmap.rows);
+    // Centred across the cell; coverage outside the cell is dropped.
+    const int32_t left = (int32_t(width) - columns) / 2, top = baseline - g->bitmap_top;
+    std::vector<uint8_t> cell(std::size_t(width) * height, 0);
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t col = 0; col < columns; ++col) {
+        const int32_t x = left + col, y = top + r;
+        if (x < 0 || x >= int32_t(width) || y < 0 || y >= int32_t(height)) continue;
+        cell[std::size_t(y) * width + std::size_t(x)] = g->bitmap.buffer[r * g->bitmap.pitch + col];
+      }
+    }
+    cells.push_back(std::move(cell));
   }
   return true;
 }

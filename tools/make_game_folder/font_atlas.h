@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "font_blocks.h"
@@ -27,6 +28,12 @@ struct RasterFace {
 
 // Rasterises the ASCII order at `pixel_height`; false with the reason.
 bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFace& face, std::string& problem);
+
+// One `width` x `height` coverage map (0-255, rows from the top) per
+// character, each rasterised at `pixel_height` and centred in its cell;
+// false with the reason.
+bool RasteriseCells(const std::string& font_file, int32_t pixel_height, std::string_view characters, uint32_t width,
+                    uint32_t height, std::vector<std::vector<uint8_t>>& cells, std::string& problem);
 
 // A texture list of one texture data block (an image file) per atlas, their
 // keys key_base + i.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "element_blocks.h"
+#include "font_atlas.h"
 #include "image_files.h"
 #include "table_blocks.h"
 #include "texture_blocks.h"
@@ -18,18 +19,39 @@ void PutWord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t w) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(w >> (24 - 8 * i));
 }
 
-// An atlas: digit cells 16 x 20 along the top, choice cells under them, the
-// bar strip of five 128 x 16 rows from texel row 224; `shade` tells the two
-// atlases apart.
+// The digits 0 to 9 rasterised into 16 x 20 coverage cells, empty when the
+// font cannot be read (the folder's font then stops the folder being
+// written).
+const std::vector<std::vector<uint8_t>>& DigitCells() {
+  static const std::vector<std::vector<uint8_t>> cells = [] {
+    std::vector<std::vector<uint8_t>> out;
+    std::string problem;
+    if (!RasteriseCells(kFontFile, kDigitPixelHeight, "0123456789", kDigitCellWidth, kDigitCellHeight, out, problem)) {
+      out.clear();
+    }
+    return out;
+  }();
+  return cells;
+}
+
+// An atlas: digit cells 16 x 20 along the top (cell d shows the digit d as
+// alpha coverage), choice cells under them (the same digits), the bar strip
+// of five 128 x 16 rows from texel row 224; `shade` tells the two atlases
+// apart.
 std::vector<uint8_t> Atlas(uint8_t shade) {
   constexpr uint32_t kSize = 256;
+  const std::vector<std::vector<uint8_t>>& digits = DigitCells();
   std::vector<uint8_t> argb(kSize * kSize * 4, 0);
   for (uint32_t y = 0; y < kSize; ++y) {
     for (uint32_t x = 0; x < kSize; ++x) {
       uint8_t* p = &argb[4 * (y * kSize + x)];
-      const bool digit = y < 40 && x < 160 && (x % 16) < 14 && (y % 20) < 18;
       const bool bar = y >= 224 && x < 128;
-      p[0] = digit || bar ? 255 : 0;
+      uint8_t coverage = bar ? 255 : 0;
+      const uint32_t cell = x / kDigitCellWidth;
+      if (y < 2 * kDigitCellHeight && cell < digits.size()) {
+        coverage = digits[cell][(y % kDigitCellHeight) * kDigitCellWidth + x % kDigitCellWidth];
+      }
+      p[0] = coverage;
       p[1] = p[2] = p[3] = bar ? uint8_t(255 - (y - 224) * 4) : shade;
     }
   }

@@ -14,6 +14,10 @@
 namespace gamefolder {
 
 inline constexpr const char* kHudPackageName = "hud";
+// The atlases' digit cells and the pixel height their digits are
+// rasterised at.
+inline constexpr uint32_t kDigitCellWidth = 16, kDigitCellHeight = 20;
+inline constexpr int32_t kDigitPixelHeight = 20;
 // The layout keys, by kind. The cars' records name kind 0's (the needle
 // layout) as their HUD: the key is also the name of the player's HUD
 // package.

@@ -2,12 +2,14 @@
 // (kinds 0 to 3) builds from its members, shows its number, digit choice,
 // flag and colours, runs a frame of its gauges and is destroyed, leaving
 // the texture group empty and every block it owned freed.
+#include <algorithm>
 #include <set>
 
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/scene/texture_registry.h"
 #include "hud_layouts.h"
+#include "image_files.h"
 #include "layout_test.h"
 
 namespace {
@@ -101,6 +103,44 @@ TEST_F(FolderLayoutsTest, EachKindBuildsShowsItsValuesRunsAFrameAndIsDestroyed) 
       EXPECT_EQ(ReadBE<uint32_t>(layout + offset), 0u) << kind << " word " << offset;
     }
     for (uint32_t block : owned) EXPECT_EQ(console::HeapBytesFrom(block), 0u) << kind << std::hex << " " << block;
+  }
+}
+
+// The texels (R, G, B, A) of the one PNG file a texture list carries.
+std::vector<uint8_t> ListAtlas(const std::vector<uint8_t>& list, uint32_t& width, uint32_t& height) {
+  static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const auto at = std::search(list.begin(), list.end(), std::begin(kPngSignature), std::end(kPngSignature));
+  return vk8test::DecodePng(std::vector<uint8_t>(at, list.end()), width, height);
+}
+
+// The atlases' digit cells carry the digits' shapes in their alpha: cell d
+// of the top band (and of the choice band under it) is partly covered, partly
+// clear, no two cells alike, and the 0 has a clear centre.
+TEST(FolderHudAtlas, TheDigitCellsHoldTheDigitsAsAlphaCoverage) {
+  const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
+  for (const std::vector<uint8_t>* list : {&p.list_all, &p.list_modes02}) {
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ListAtlas(*list, width, height);
+    ASSERT_EQ(width, 256u);
+    ASSERT_EQ(height, 256u);
+    constexpr uint32_t kW = gamefolder::kDigitCellWidth, kH = gamefolder::kDigitCellHeight;
+    auto alpha = [&](uint32_t x, uint32_t y) { return texels[(std::size_t(y) * width + x) * 4 + 3]; };
+    for (uint32_t band = 0; band < 2; ++band) {
+      std::set<std::vector<uint8_t>> shapes;
+      for (uint32_t d = 0; d < 10; ++d) {
+        std::vector<uint8_t> cell;
+        for (uint32_t y = 0; y < kH; ++y) {
+          for (uint32_t x = 0; x < kW; ++x) cell.push_back(alpha(kW * d + x, kH * band + y));
+        }
+        const auto covered = std::count_if(cell.begin(), cell.end(), [](uint8_t a) { return a >= 128; });
+        const auto clear = std::count(cell.begin(), cell.end(), uint8_t{0});
+        EXPECT_GT(covered, 8) << "band " << band << " digit " << d;
+        EXPECT_GT(clear, std::ptrdiff_t(kW * kH / 2)) << "band " << band << " digit " << d;
+        shapes.insert(cell);
+      }
+      EXPECT_EQ(shapes.size(), 10u) << "band " << band;
+      EXPECT_EQ(alpha(kW / 2, kH * band + kH / 2), 0) << "the centre of the 0 in band " << band;
+    }
   }
 }
 
