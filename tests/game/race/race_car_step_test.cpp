@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -397,6 +398,31 @@ TEST_F(RaceCarStep, RemoteCarsFollowTheAgeOfTheirLastRecord) {
     // A stepped car takes its requested mode.
     EXPECT_EQ(c.mode == kCarModeRacing, k.stale != 5);
     WriteBE<uint32_t>(kGameStateOnlineManagerAddress, 0);
+  }
+}
+
+TEST_F(RaceCarStep, TheNetworkedCarStandInsSayOnceWhatTheyDoNotDo) {
+  vk8test::LogCapture log;
+  for (int frame = 0; frame < 2; ++frame) {
+    // Collisions on, a remote car with a record of this frame, the local
+    // car's state sent.
+    Field(1, 1, 3, 4);
+    OnlineRace(kPlayerRoleDriver, 1);
+    WriteBE<int32_t>(Remote(0) + kPlayerRecordStampOffset, kFrame);
+    StepRaceCars(kManager);
+    WriteBE<uint32_t>(kGameStateOnlineManagerAddress, 0);
+  }
+  for (const char* line : {"ResolveCarCollisions: cars do not collide", "UnpackRemoteCarState: received car states",
+                           "RemoteCarCourseStep: remote cars are not moved", "RemoteCarSteerStep: remote cars are not",
+                           "RemoteCarMotionStep: remote cars' bodies", "RemoteCarWheelStep: remote cars' wheels",
+                           "PackCarNetState: the local car's state is not packed"}) {
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) {
+                              return l.find(std::string("[stand-in] Networked cars: ") + line) != std::string::npos;
+                            }),
+              1)
+        << line;
   }
 }
 
