@@ -208,6 +208,23 @@ TEST_F(RaceCarStep, CallOrderByFlagsAndKind) {
   }
 }
 
+// The course-tracker phases run in every car step: a car whose body has
+// moved (here to where car 1 stands, half a point on) has its course
+// distance taken from its new place; the car that stayed keeps its own.
+TEST_F(RaceCarStep, TheTrackersFollowTheCarsToTheirNewPlaces) {
+  Field(2, 0, 1, 0);
+  RaceCar& moved = C(0);
+  const RaceCar& stayed = C(1);
+  ASSERT_NEAR(float(moved.tracker.courseDistance), 0.0f, 0.01f);
+  ASSERT_NEAR(float(stayed.tracker.courseDistance), 0.5f, 0.01f);
+  moved.tracker.x = float(stayed.tracker.x);
+  moved.tracker.z = float(stayed.tracker.z);
+  moved.tracker.height = float(stayed.tracker.height);
+  StepRaceCars(kManager);
+  EXPECT_NEAR(float(moved.tracker.courseDistance), 0.5f, 0.01f);
+  EXPECT_NEAR(float(stayed.tracker.courseDistance), 0.5f, 0.01f);
+}
+
 TEST_F(RaceCarStep, FlagsZeroLeaveEverythingAsItWas) {
   Field(2, 2, 3, 0);
   SetDistance(3 + 1, 9.0f);
