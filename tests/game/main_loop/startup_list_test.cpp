@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <span>
 #include <thread>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "game_folder.h"
 #include "console/crt.h"
 #include "console/d3d.h"
+#include "console/heap.h"
 #include "console/files.h"
 #include "console/user_services.h"
 #include "console/xnotify.h"
@@ -38,6 +40,8 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/race_music.h"
+#include "game/race/race_menu.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
@@ -636,6 +640,83 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
   EXPECT_EQ(lines.back(), "package \"effect_resources\" is not in the package directory; the game cannot start");
   EXPECT_EQ(ReadBE<int32_t>(game::kHandOverWord), game::kHandOverShutDown) << "the game object's render thread ended";
   EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
+}
+
+// The level of a tone of `frequency` in `samples` (mono, 48 kHz): the
+// amplitude of their correlation with it.
+double ToneLevel(const std::vector<float>& samples, double frequency) {
+  double re = 0, im = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double phase = 2.0 * std::numbers::pi * frequency * double(i) / 48000.0;
+    re += samples[i] * std::cos(phase);
+    im += samples[i] * std::sin(phase);
+  }
+  return 2.0 * std::sqrt(re * re + im * im) / double(samples.size());
+}
+
+// The main loop's sound steps for one frame (the stream manager, the sound
+// engine's tick), then a frame's worth of the mix, its channels summed.
+std::vector<float> MixedFrame() {
+  game::UpdateStreamManager(game::StreamManager());
+  game::TickEngineServices(game::SoundFacade());
+  constexpr uint32_t kFrameSamples = 800;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels), mono(kFrameSamples);
+  console::RenderAudioFrames(block.data(), kFrameSamples);
+  for (uint32_t f = 0; f < kFrameSamples; ++f) {
+    for (uint32_t c = 0; c < console::kAudioChannels; ++c) mono[f] += block[f * console::kAudioChannels + c];
+  }
+  return mono;
+}
+
+// The in-race menu's music player over a race's frames on the folder's
+// music: it opens its start group's first track (stream 0, 880 Hz), which
+// is heard; when that track has played out (the folder's voice stream has
+// no announcer clips: their lines are over at once) it waits its 30 frames
+// and opens the group's second track (stream 2, 960 Hz), which is heard in
+// its place.
+TEST_F(ImageEntryTest, TheRaceMenusMusicPlayerPlaysTheFoldersTracksInTurn) {
+  std::vector<float> mix;
+  WriteGameFolder(gamefolder::StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  const uint32_t menu = console::OperatorNew(game::kRaceMenuSize);
+  ASSERT_NE(menu, 0u);
+  game::CreateRaceMenu(menu, 1);  // the start group: group 1, streams 0, 2 and 4
+  auto manager = GuestRef<game::StreamManagerRecord>(game::StreamManager());
+  const double first = gamefolder::FolderStreamTone(0), second = gamefolder::FolderStreamTone(2);
+  const int32_t track_frames = int32_t(60 * gamefolder::FolderStreamFrames(0) / gamefolder::FolderStreamRate(0));
+  int32_t first_started = -1, second_started = -1;
+  double first_heard = 0;
+  std::vector<float> heard;
+  // A tenth of a second of the mix halfway through the current track.
+  const auto listen = [&](int32_t frame, int32_t started, double tone, double& level) {
+    if (started < 0 || frame < started + track_frames / 2 || frame >= started + track_frames / 2 + 6) return;
+    heard.insert(heard.end(), mix.begin(), mix.end());
+    if (frame == started + track_frames / 2 + 5) level = ToneLevel(heard, tone);
+  };
+  int32_t frame = 0;
+  for (; frame < 3 * track_frames && second_started < 0; ++frame) {
+    game::UpdateRaceMenu(menu);
+    if (manager->track == 0 && first_started < 0) first_started = frame;
+    if (manager->track == 2 && second_started < 0) second_started = frame;
+    mix = MixedFrame();
+    listen(frame, first_started, first, first_heard);
+  }
+  ASSERT_GE(first_started, 0) << "the first track opened";
+  ASSERT_GE(second_started, 0) << "the second track opened";
+  // The first track plays out (the player fades its last seconds out).
+  EXPECT_GE(second_started - first_started, 3 * track_frames / 4);
+  heard.clear();
+  double second_heard = 0, first_during_second = 0;
+  for (; frame <= second_started + track_frames / 2 + 5; ++frame) {
+    game::UpdateRaceMenu(menu);
+    mix = MixedFrame();
+    listen(frame, second_started, second, second_heard);
+  }
+  first_during_second = ToneLevel(heard, first);
+  EXPECT_GT(first_heard, 0.05) << "the first track is heard";
+  EXPECT_GT(second_heard, 0.05) << "the second track is heard";
+  EXPECT_LT(first_during_second, 0.1 * second_heard) << "in the first one's place";
+  game::StopManagedStream(game::StreamManager());
 }
 
 }  // namespace
