@@ -40,6 +40,8 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/race_music.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/audio_control/race_audio_tuning.h"
 #include "game/race/race_menu.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/audio_control/sound_facade.h"
@@ -861,6 +863,90 @@ TEST_F(FolderRaceTest, ThePlayersEngineVoicesFollowItsRevs) {
   }
   ASSERT_GT(samples.back().rev, samples.front().rev + 100) << "the revs rise in the race";
   EXPECT_GT(high / double(tenth), low / double(tenth) + 100.0) << "revs " << samples.front().rev << " .. " << samples.back().rev;
+}
+
+// What the player hears of the folder's race: the audio library's mix,
+// rendered a frame at a time. While the car drives (the race has started
+// and the car moves), every frame holds the engine's first layer (the car
+// list's sound 1, 80 Hz on its car bank, pitched by the revs) at the
+// frequency its cue's pitch gives, and no stretch of silence is longer than
+// one mix buffer; the frequency found in the mix near that pitch, at the
+// lowest and at the highest revs of the race, rises with the revs.
+TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) {
+  // The cars and the listener (the chase camera's view) are heard in one
+  // unit, the 3D environment's, only once the views are in world units and
+  // the position scale turns the cars' grid units into world units: with
+  // the stand-in scale of 1 the chase camera listens from 24,576 grid units
+  // (6 world units) behind the car, past the environment's reach of 450.
+  if (game::kPositionScale == 1.0f) GTEST_SKIP() << "the race audio's position scale is the stand-in 1 (grid units)";
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr uint32_t kMixBufferFrames = 256;  // the audio library mixes 256 frames a pass
+  constexpr double kEngineTone = 80.0;
+  struct Heard {
+    int32_t rev = 0;
+    double predicted = 0;  // Hz, from the cue's pitch
+    std::vector<float> mix;  // the frame's mix, channels summed
+  };
+  std::vector<Heard> driving;
+  uint32_t longest_silence = 0, silence = 0;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  each_race_update_ = [&] {
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    auto source = GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
+    const uint32_t state = game::CurrentRaceState();
+    const bool drives = source->car != 0 && state != 0 && source->speedValue > 0 &&
+                        rex::Load<int32_t>(state + game::kRaceStateRunningWord) == 1;
+    if (!drives) return;
+    Heard h;
+    h.rev = source->revInput;
+    auto slot = GuestRef<game::VoiceSlot>(game::VoiceSlotAddress(game::CarSoundSourceAddress(0), 0, 0));
+    const uint32_t manager = rex::Load<uint32_t>(game::kCueManagerPointer);
+    auto table = GuestRef<game::CueInstanceTable>(GuestRef<game::CueManager>(manager)->instances);
+    for (const auto& instance : table->records) {
+      if (slot->state != game::kVoiceSlotFree && instance.playId == slot->instance && instance.state != game::kCueInstanceFree) {
+        h.predicted = kEngineTone * std::exp2(double(int32_t(instance.paramC)) / 1200.0);
+      }
+    }
+    h.mix.assign(kFrameSamples, 0.0f);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      for (uint32_t c = 0; c < console::kAudioChannels; ++c) h.mix[f] += block[f * console::kAudioChannels + c];
+      silence = std::fabs(h.mix[f]) < 1e-6f ? silence + 1 : 0;
+      longest_silence = std::max(longest_silence, silence);
+    }
+    driving.push_back(std::move(h));
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(driving.size(), 600u) << "the car drives for ten seconds and more";
+  EXPECT_LE(longest_silence, kMixBufferFrames) << "no silence longer than one mix buffer";
+  uint32_t unheard = 0;
+  for (const Heard& h : driving) {
+    if (h.predicted == 0 || ToneLevel(h.mix, h.predicted) < 0.02) ++unheard;
+  }
+  EXPECT_EQ(unheard, 0u) << "frames of " << driving.size() << " without the engine";
+  // The frequency in the mix near the predicted one over the six frames
+  // (a tenth of a second) at the lowest and at the highest revs.
+  const auto estimate = [](const std::vector<Heard>& frames, std::size_t first) {
+    std::vector<float> mix;
+    for (std::size_t k = first; k < first + 6 && k < frames.size(); ++k) mix.insert(mix.end(), frames[k].mix.begin(), frames[k].mix.end());
+    const double predicted = frames[first].predicted;
+    double best = 0, level = -1;
+    for (double f = 0.8 * predicted; f <= 1.25 * predicted; f += 0.5) {
+      const double l = ToneLevel(mix, f);
+      if (l > level) level = l, best = f;
+    }
+    return std::pair{best, predicted};
+  };
+  std::size_t low = 0, high = 0;
+  for (std::size_t k = 0; k + 6 <= driving.size(); ++k) {
+    if (driving[k].rev < driving[low].rev) low = k;
+    if (driving[k].rev > driving[high].rev) high = k;
+  }
+  ASSERT_GT(driving[high].rev, driving[low].rev + 300) << "the revs rise in the race";
+  const auto [low_heard, low_predicted] = estimate(driving, low);
+  const auto [high_heard, high_predicted] = estimate(driving, high);
+  EXPECT_NEAR(low_heard, low_predicted, 0.05 * low_predicted) << "revs " << driving[low].rev;
+  EXPECT_NEAR(high_heard, high_predicted, 0.05 * high_predicted) << "revs " << driving[high].rev;
+  EXPECT_GT(high_heard, 1.5 * low_heard);
 }
 
 // A textured quad: the Direct3D texture, its corners in pixels of the
