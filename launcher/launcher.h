@@ -102,10 +102,11 @@ struct App {
   int32_t screen_width = 1920, screen_height = 1080;
   std::array<std::string, 24> bindings;
   bool playstation_names = false;
-  bool art_thread_running = false;
 };
 
 extern App app;
+// Whether the art thread runs (at most one at a time).
+extern bool art_loading;
 
 // Start-up: everything before the message loop. Returns the exit code with
 // "--save-and-exit", else -1 with the window shown and Play focused.
@@ -132,7 +133,7 @@ void SetStatus(std::string_view text);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 HWND Add(HWND parent, std::string_view cls, std::string_view text, DWORD style, int32_t x, int32_t y, int32_t w,
-         int32_t h, int32_t id, DWORD ex_style = 0);
+         int32_t h, int32_t id, DWORD exstyle = 0);
 HWND AddButton(HWND parent, std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
 HWND AddCombo(HWND parent, int32_t x, int32_t y, int32_t w, int32_t id, const std::vector<std::string>& items);
 HWND AddCheck(HWND parent, std::string_view text, int32_t x, int32_t y, int32_t w, int32_t id);

@@ -20,6 +20,7 @@ extern char** environ;
 namespace launcher {
 
 App app;
+bool art_loading = false;
 
 namespace {
 
@@ -219,9 +220,7 @@ void CopyFinished(WPARAM code, LPARAM text_param) {
       break;
     }
     case 8:
-      message =
-          "The disc image could not be read to the end. It may be damaged or incomplete.\n\nFiles copied so far are "
-          "kept; choosing a good image carries on from there.";
+      message = "The disc image could not be read to the end. It may be damaged or incomplete.\n\nFiles copied so far are kept; choosing a good image carries on from there.";
       break;
     case 9:
       message = "A game file could not be written:\n" + (detail ? *detail : std::string()) +
@@ -235,7 +234,7 @@ void CopyFinished(WPARAM code, LPARAM text_param) {
 
 void ArtArrived(LPARAM param) {
   std::unique_ptr<ArtResult> result(reinterpret_cast<ArtResult*>(param));
-  app.art_thread_running = false;
+  art_loading = false;
   if (result && !app.user_picture && app.still1.empty()) {
     app.still1_width = result->still1_width;
     app.still1_height = result->still1_height;
@@ -276,8 +275,8 @@ bool DirectoryExists(const std::string& path) {
 }
 
 HWND Add(HWND parent, std::string_view cls, std::string_view text, DWORD style, int32_t x, int32_t y, int32_t w,
-         int32_t h, int32_t id, DWORD ex_style) {
-  HWND c = CreateWindowEx(ex_style, cls, text, style | WS_CHILD | WS_VISIBLE, Px(x), Px(y), Px(w), Px(h), parent, id);
+         int32_t h, int32_t id, DWORD exstyle) {
+  HWND c = CreateWindowEx(exstyle, cls, text, style | WS_CHILD | WS_VISIBLE, Px(x), Px(y), Px(w), Px(h), parent, id);
   SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(app.message_font), 0);
   if (id > 0) app.controls[id] = c;
   return c;
@@ -414,10 +413,9 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: PaintMainWindow(hwnd); return 0;
     case WM_CLOSE:
       if (app.setup_state == 2 && app.copy) {
-        int answer = MessageBox(hwnd,
-                                "The game files are still being copied. Stop and close?\n\nFiles copied so far are kept: "
-                                "choosing the disc image again later carries on from there.",
-                                "Velkaro", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        constexpr const char* kQuestion =
+            "The game files are still being copied. Stop and close?\n\nFiles copied so far are kept: choosing the disc image again later carries on from there.";
+        int answer = MessageBox(hwnd, kQuestion, "Velkaro", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         if (answer == IDYES && app.setup_state == 2 && app.copy) {
           app.close_after_stop = true;
           StopCopy();

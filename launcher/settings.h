@@ -35,8 +35,7 @@ class Settings {
 
 // The headers of the two files.
 inline constexpr std::string_view kGameSettingsHeader =
-    "# Velkaro PC settings. Written by \"VK8 Launcher.exe\"; the in-game F4\n"
-    "# menu edits the same file. Delete this file to go back to defaults.\n";
+    "# Velkaro PC settings. Written by \"VK8 Launcher.exe\"; the in-game F4\n# menu edits the same file. Delete this file to go back to defaults.\n";
 inline constexpr std::string_view kLauncherSettingsHeader = "# Choices that only the launcher uses.\n";
 
 // The text without leading and trailing spaces, tabs, carriage returns and
