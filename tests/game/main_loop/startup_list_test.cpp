@@ -203,6 +203,7 @@ class StartupListTest : public PackageTest {
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerStartSlot, start);
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerUpdateSlot, update);
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerShutdownSlot, shutdown);
+    Claim(game::kPoolDescriptorAddress, sizeof(game::PoolDescriptor));
     game_ = Record<GameObject>(kGame);
     std::memset(&*game_, 0xEE, sizeof(GameObject));
     game_->flowRoot = kFlowRoot;
@@ -211,7 +212,7 @@ class StartupListTest : public PackageTest {
   void TearDown() override {
     game::SoundShutdown();
     console::XAudioShutDownEntry();
-    if (game::UiPool().initialised) game::ShutdownPool();
+    game::ShutdownPool();
     game::CloseArchiveFiles();
     game::StopFileIo();
     console::ResetFileSystemForTesting();
@@ -350,9 +351,13 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   EXPECT_EQ(game::GetMixLeadLayer(mixes, 9, 3), -1);
   EXPECT_EQ(GuestRef<game::GameCuePlayer>(game::kGameCuePlayer)->mixes.records[38].layers[1].on, 0) << "silent";
   // Step 15: the UI pool.
-  EXPECT_TRUE(game::UiPool().initialised);
-  EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);
-  EXPECT_NE(game::UiPool().block, 0u);
+  // Created, with its 100 size classes, and nothing taken from it yet: the
+  // free bytes are the size less the class heads (400 bytes).
+  EXPECT_EQ(game::Pool()->created, 1u);
+  EXPECT_EQ(game::Pool()->size, game::kUiPoolSize);
+  EXPECT_EQ(game::Pool()->classCount, 100u);
+  EXPECT_NE(game::Pool()->block, 0u);
+  EXPECT_EQ(game::PoolFreeBytes(), game::kUiPoolSize - 400u);
   // The four resident packages stay loaded; the steps' own are released.
   for (uint32_t package : {game::kRaceAudioPackageObject, game::kStreamPackageObject, game::kBankHeaderPackageObject,
                            game::kEffectPackageObject}) {
@@ -536,7 +541,8 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject()), 0xA0u);
   for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject() + 4 * word), 0u);
   EXPECT_EQ(ReadBE<int32_t>(game::MessageActivityObject() + 4), 0);
-  EXPECT_FALSE(game::UiPool().initialised);
+  EXPECT_EQ(game::Pool()->created, 0u);
+  EXPECT_EQ(game::Pool()->block, 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
   EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->director, 0u) << "the voice's director is released";
