@@ -17,6 +17,10 @@
 #include "win/gdi.h"
 #include "win/window.h"
 
+#ifndef VK8_GAME_EXECUTABLE_SHA256_TEXT
+#define VK8_GAME_EXECUTABLE_SHA256_TEXT ""
+#endif
+
 namespace launcher {
 
 using namespace win;
@@ -156,7 +160,16 @@ void DrawButton(const DRAWITEMSTRUCT& item);
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM, uintptr_t, uintptr_t);
 void PaintMainWindow(HWND hwnd);
 
-// Routines of the pages still to come (their least forms).
+// The digest of the supported disc's default.xex (64 upper-case hex
+// digits), a build setting; empty passes no digest.
+inline constexpr const char kGameExecutableSha256[] = VK8_GAME_EXECUTABLE_SHA256_TEXT;
+// What the copy checks against: kGameExecutableSha256, null when it is empty
+// (tests set their image's digest).
+extern const char* expected_executable_digest;
+// Makes the next copy thread fail to start (tests).
+extern bool fail_next_copy_thread;
+
+// Routines of the pages (some in their least forms until their pages come).
 void ComposeBanner();
 void LoadArtInBackground();
 void RefreshSetup();
@@ -166,6 +179,10 @@ bool SaveAll();
 void PlaySequence();
 void ChooseDiscImage(bool copy_all);
 void StopCopy();
+bool GameFilesReady();
+std::string PickDiscImage();
+// Asks a running copy to stop and waits until no copy thread is left.
+void WaitForCopyThreads();
 void RefreshAchievements();
 void RefreshDlc();
 

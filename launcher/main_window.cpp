@@ -515,11 +515,6 @@ LRESULT HandleCommand(HWND window, WPARAM wParam) {
 
 void ComposeBanner() { StandIn("ComposeBanner: the banner stays dark"); }
 void LoadArtInBackground() { StandIn("LoadArtInBackground: no banner art is decoded"); }
-void RefreshSetup() {
-  StandIn("RefreshSetup: the game files count as ready");
-  app.setup_state = 0;
-  LayoutBar();
-}
 void LoadIntoControls() { StandIn("LoadIntoControls: the Display and Controls pages have no controls yet"); }
 void RememberBaseline() {}
 bool SaveAll() {
@@ -530,13 +525,6 @@ bool SaveAll() {
   return ok;
 }
 void PlaySequence() { SetStatus("Starting the game is not built yet."); }
-void ChooseDiscImage(bool) { StandIn("ChooseDiscImage: copying from a disc image is not built yet"); }
-void StopCopy() {
-  if (app.setup_state == 2 && app.copy) {
-    app.copy->stop = true;
-    SetStatus("Stopping...");
-  }
-}
 void RefreshAchievements() {}
 void RefreshDlc() {}
 
@@ -698,6 +686,7 @@ void ShutDown() {
   if (g_audio) SDL_CloseAudioDevice(g_audio);
   g_audio = 0;
   g_audio_owner = nullptr;
+  WaitForCopyThreads();
   if (app.main && IsWindow(app.main)) DestroyWindow(app.main);
   for (void* o : {static_cast<void*>(app.message_font), static_cast<void*>(app.heading_font),
                   static_cast<void*>(app.tab_font), static_cast<void*>(app.play_font),

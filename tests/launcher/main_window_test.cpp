@@ -35,6 +35,10 @@ class Launcher : public ::testing::TestWithParam<int> {
     });
     folder_ = (dir_.path() / "pack" / "launch").string() + "/";
     fs::create_directories(folder_);
+    // The game program and a ready game folder beside the launcher.
+    dir_.Write("pack/launch/vk8_zareda", "#!");
+    dir_.Write("pack/launch/game/default.xex", "X");
+    dir_.Write("pack/launch/game/.vk8-ready", "ok\n");
   }
   void TearDown() override {
     ShutDown();
@@ -298,6 +302,7 @@ TEST_P(Launcher, CtrlTabAndCtrlShiftTabWrapAroundThePages) {
 
 TEST_P(Launcher, ACopyResultPostedFromAnotherThreadIsShownOnTheUiThread) {
   Start();
+  const std::string kNotCopied = "The game files were not copied. Choose the disc image to try again.";
   struct Case {
     WPARAM code;
     const char* detail;
@@ -315,6 +320,14 @@ TEST_P(Launcher, ACopyResultPostedFromAnotherThreadIsShownOnTheUiThread) {
        "A game file could not be written:\n/games/x/default.xex\n\nIs this folder read-only, or still inside the "
        "zip? Extract the package to a normal folder first.",
        "The game files were not copied. Choose the disc image to try again."},
+      {2, "", "The file could not be opened. Is it still being downloaded or used by another program?", kNotCopied},
+      {4, "", "The disc image is damaged: its list of files is broken, so nothing was copied. Make a new copy of the disc image.",
+       kNotCopied},
+      {5, "", "The disc image contains a file name that cannot be used on this PC, so nothing was copied.", kNotCopied},
+      {6, "0123", "This is a different game, or a different version of Velkaro, than this build was made for. It only works with the USA disc (title ID 5A1C0E92).\n\nNothing was copied.",
+       kNotCopied},
+      {8, "", "The disc image could not be read to the end. It may be damaged or incomplete.\n\nFiles copied so far are kept; choosing a good image carries on from there.",
+       kNotCopied},
       {1, "", "", "Copying stopped. Choose the disc image again to carry on from where it stopped."},
       {0, "", "", "The game files are ready. Press Play."},
   };
