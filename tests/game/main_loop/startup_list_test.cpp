@@ -399,9 +399,10 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
 // Each update's screen tasks pump the system notifications and step the
 // package loader.
 // The folder's stream file 0 through the started stream engine: entry 16
-// (the first race stream) opens from its directory sector and plays as the
-// folder wrote it, mono at 24 kHz, one second, looping from its start;
-// the compressed channels' files have no entries.
+// (the first race stream, the showcase's) opens from its directory sector
+// and plays as the folder wrote it, mono at 24 kHz, as long as the showcase
+// and without a loop, so that it ends with the showcase; the compressed
+// channels' files have no entries.
 TEST_F(StartupListTest, TheFoldersRaceStreamPlaysFromItsStreamFile) {
   WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));
@@ -420,8 +421,8 @@ TEST_F(StartupListTest, TheFoldersRaceStreamPlaysFromItsStreamFile) {
   EXPECT_EQ(c.startOffset, uint32_t(offset));
   EXPECT_EQ(c.sampleRate, gamefolder::kFolderStreamRate);
   EXPECT_EQ(c.channelCount, 1u);
-  EXPECT_EQ(c.dataSize, 2 * gamefolder::kFolderStreamFrames);
-  EXPECT_EQ(c.loopStart, 0);
+  EXPECT_EQ(c.dataSize, 2 * gamefolder::kFolderRaceStreamFrames);
+  EXPECT_EQ(c.loopStart, -1);
   EXPECT_EQ(game::StopStreamSlot(slot), 0);
   vk8test::AwaitTrue([&] { return phase() == game::kStreamIdle; });
 }
