@@ -27,10 +27,8 @@ void Sleep(uint32_t milliseconds) {
 
 void SleepOnCounter(uint32_t milliseconds) {
   rex::system::XThread::CheckSuspend();
-  const uint64_t start = rex::clock::QueryCounter();
   const uint64_t frequency = rex::clock::QueryFrequency();
-  const uint64_t ticks = frequency / 1000 * milliseconds + frequency % 1000 * milliseconds / 1000;
-  rex::clock::WaitUntil(start + ticks);
+  rex::clock::SleepFor(frequency / 1000 * milliseconds + frequency % 1000 * milliseconds / 1000);
   rex::system::XThread::CheckSuspend();
 }
 

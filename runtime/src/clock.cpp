@@ -37,14 +37,16 @@ void ClockSource::WaitUntil(uint64_t counter) {
   }
 }
 
-void WaitUntil(uint64_t counter) {
-  if (auto* s = g_source.load(std::memory_order_acquire)) {
-    s->WaitUntil(counter);
+void SleepFor(uint64_t ticks) {
+  auto* s = g_source.load(std::memory_order_acquire);
+  if (s && s->DrivesSleeps()) {
+    s->WaitUntil(s->Counter() + ticks);
     return;
   }
-  for (uint64_t now = QueryCounter(); now < counter; now = QueryCounter()) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(counter - now));
-  }
+  const uint64_t frequency = s ? s->Frequency() : kHostFrequency;
+  if (frequency == 0) return;
+  constexpr uint64_t kNs = 1'000'000'000;
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ticks / frequency * kNs + ticks % frequency * kNs / frequency));
 }
 
 void SetClockSourceForTesting(ClockSource* source) { g_source.store(source, std::memory_order_release); }

@@ -226,6 +226,7 @@ TEST_F(ConsoleThreads, PrioritiesAndInjectedFailuresForTests) {
 // A sleep on the counter ends when the test's clock has moved that far.
 TEST_F(ConsoleThreads, ASleepOnTheCounterFollowsTheTestClock) {
   vk8test::TestClock clock(50'000'000, 1'000'000);
+  clock.DriveSleeps(true);
   std::atomic<bool> awake{false};
   vk8test::GuestThread sleeper([&] {
     console::SleepOnCounter(3);

@@ -146,15 +146,18 @@ bool HostThreadSleeps(int tid, int samples = 20);
 
 // A clock that moves only when told to: by hand, or by a fixed step after
 // every reading (for code that reads the clock as it works). Installed for
-// its lifetime; it may be read from any thread. Threads that sleep on it
-// (rex::clock::WaitUntil) wake when the test has moved it far enough.
+// its lifetime; it may be read from any thread. Once told to drive sleeps,
+// threads that sleep on the counter (rex::clock::SleepFor) wake when the
+// test has moved it far enough; otherwise they sleep on the host clock.
 class TestClock : public rex::clock::ClockSource {
  public:
   explicit TestClock(uint64_t frequency = 50'000'000, uint64_t start = 1'000'000);
   ~TestClock() override;
   uint64_t Counter() override { return counter_.fetch_add(step_); }
   uint64_t Frequency() override { return frequency_; }
+  bool DrivesSleeps() const override { return drives_sleeps_.load(); }
   void WaitUntil(uint64_t counter) override;
+  void DriveSleeps(bool on) { drives_sleeps_ = on; }
   void Advance(uint64_t ticks);
   void Set(uint64_t counter);
   void AdvanceOnEveryRead(uint64_t ticks) { step_ = ticks; }
@@ -175,6 +178,7 @@ class TestClock : public rex::clock::ClockSource {
   uint64_t frequency_;
   std::atomic<uint64_t> counter_;
   std::atomic<uint64_t> step_{0};
+  std::atomic<bool> drives_sleeps_{false};
   std::mutex mutex_;
   std::condition_variable moved_;
   std::multiset<uint64_t> targets_;

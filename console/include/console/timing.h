@@ -14,8 +14,8 @@ uint64_t QueryPerformanceCounter();
 // A guest thread that another thread suspended stops here.
 void Sleep(uint32_t milliseconds);
 // Sleeps until the performance counter has moved `milliseconds` on: on the
-// host clock the same as Sleep, on a clock that a test installed until the
-// test has moved it that far.
+// host clock the same as Sleep, on a clock that a test installed to drive
+// sleeps until the test has moved it that far.
 void SleepOnCounter(uint32_t milliseconds);
 
 }  // namespace console

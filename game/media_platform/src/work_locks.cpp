@@ -1,5 +1,6 @@
 #include "game/media_platform/work_locks.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -26,6 +27,7 @@ constexpr std::string_view kInvalidWorker = "request worker: the worker is not v
 // creator's 1 ms polls).
 std::mutex g_started_mutex;
 std::condition_variable g_started;
+constexpr auto kStartCheckInterval = std::chrono::milliseconds(5);
 
 uint32_t AlignedObject(uint32_t work) { return (work + 3) & ~3u; }
 RequestWorker& WorkerAt(uint32_t worker) { return *GuestRef<RequestWorker>(worker); }
@@ -150,9 +152,21 @@ uint32_t CreateWorkerThread(uint32_t work, uint32_t size) {
     return 0;
   }
   w.thread = thread;
-  {
+  // A thread whose start routine cannot run ends without starting: that
+  // ends the wait too (checked between short waits).
+  bool started = false;
+  while (!started) {
     std::unique_lock wait(g_started_mutex);
-    g_started.wait(wait, [&] { return LoadShared(w.started) != 0; });
+    started = g_started.wait_for(wait, kStartCheckInterval, [&] { return LoadShared(w.started) != 0; });
+    if (!started && console::WaitForSingleObject(thread, 0) != console::kWaitTimeout) {
+      wait.unlock();
+      MwLogMessage("request worker: the thread ended before it started");
+      console::CloseHandle(thread);
+      console::CloseHandle(event);
+      DestroyWorkLock(lock);
+      console::memset(object, 0, sizeof(RequestWorker));
+      return 0;
+    }
   }
   const int32_t priority = console::GetThreadPriority(thread);
   StoreShared(w.currentPriority, priority);

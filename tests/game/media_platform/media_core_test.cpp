@@ -18,6 +18,7 @@ using namespace game;
 
 class MediaCore : public MediaTest {
  protected:
+  MediaCore() { clock_.DriveSleeps(true); }
   void TearDown() override {
     // Workers a failed check left running end on a clock that runs free.
     clock_.RunFree(true);
