@@ -161,7 +161,10 @@ constexpr int kFolderCoursePoints = 256;
 // at (k + 1) / n of the loop; the last split is the start line) and the
 // first start pair of grid table 0 at +196 (a float: one point of the
 // course line behind the start line, so the car's first lap begins when it
-// crosses the line; across: on the line).
+// crosses the line; across: on the line), and the start pairs of the two
+// player cars of a race of players only (race kind 3) at +588..+603: the
+// first a point behind the line and a unit to one side of it, the second
+// three points farther back on the other side (the road is six units wide).
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
   table.Column("name", game::kColumnText, 0)
@@ -171,13 +174,18 @@ std::string CourseTable() {
       .Column("split_at1", game::kColumnInt32, 184)
       .Column("split", game::kColumnInt32, 192)
       .Column("grid", game::kColumnInt32, 196)
+      .Column("players_d0", game::kColumnInt32, 588)
+      .Column("players_w0", game::kColumnInt32, 592)
+      .Column("players_d1", game::kColumnInt32, 596)
+      .Column("players_w1", game::kColumnInt32, 600)
       .Column("key", game::kColumnInt32, 604);
-  const int32_t grid = std::bit_cast<int32_t>(-1.0f);
+  const auto real = [](float value) { return std::bit_cast<int32_t>(value); };
+  const int32_t grid = real(-1.0f);
   for (int32_t n = 0; n < 4; ++n) {
     const int32_t splits = 2 + n % 2;
     const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
     table.Record({std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n], kFolderCoursePoints / splits,
-                  at1, splits, grid, n});
+                  at1, splits, grid, real(-1.0f), real(-1.0f), real(-4.0f), real(1.0f), n});
   }
   return Bytes(table.Build());
 }
