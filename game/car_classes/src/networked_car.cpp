@@ -32,11 +32,6 @@ void PackCarNetState(uint32_t car, uint32_t out, uint32_t unused, int32_t frame)
 
 void ResetRemoteCarSmoothing(uint32_t car) { GuestRef<RaceCar>(car)->remoteSeeded = 1; }
 
-void InitOpponentCarSpec(uint32_t car, uint32_t spec) {
-  ApplyCarSpec(car, spec + uint32_t(offsetof(CarSpecEntry, spec)));
-  GuestRef<RaceCar>(car)->spec = spec;
-}
-
 void ResolveCarCollisions(int32_t count, uint32_t table) {
   (void)count;
   (void)table;
