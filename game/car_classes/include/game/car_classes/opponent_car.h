@@ -255,8 +255,8 @@ void UpdateOpponentThrottle(uint32_t car);
 // the pace factor it returns.
 float StepOpponentPace(uint32_t record);
 // The curve the pointer at `curve` designates, at x (linear between the
-// samples at whole numbers, held beyond -15 and +15). A pointer of 0
-// samples as the zero value (logged once).
+// samples at whole numbers, held beyond -15 and +15; the pace's SampleCurve).
+// A pointer of 0 samples as the zero value (logged once).
 float SampleScoreCurve(uint32_t curve, float x);
 // The score of option k of the lane choice `choice` against the situation
 // `situation`.

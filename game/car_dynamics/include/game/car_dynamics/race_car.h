@@ -166,7 +166,7 @@ static_assert(offsetof(LaneChoiceInput, offLine) == 84);
 static_assert(sizeof(LaneChoiceInput) == 88);
 
 // An opponent's driver profile (car +0xE9C, 112 bytes), also its driver
-// record: the curves of its boost requests, its pace factors by the gap
+// record (OpponentDriverRecord): the curves of its boost requests, its pace factors by the gap
 // between two cars, the cars it measures, and its boost request state.
 struct DriverProfile {
   be<uint32_t> urgeCurve;          // ScoreCurve records found by the profile names (0 when not found)
