@@ -203,6 +203,9 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
+    // The UI pool is set up at its descriptor (nothing takes from it until a
+    // menu movie is instantiated).
+    "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
     "[info] [text] font loaded: 2 faces, 47 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",

@@ -166,12 +166,16 @@ constexpr int kFolderCoursePoints = 256;
 // at (k + 1) / n of the loop; the last split is the start line) and the
 // first start pair of grid table 0 at +196 (a float: one point of the
 // course line behind the start line, so the car's first lap begins when it
-// crosses the line; across: on the line) and the four start pairs of grid
-// table 2 at +380 (a race of three opponents: drivers 0 to 2 the opponents,
-// driver 3 the player), floats: the player on its start point, opponent 0
-// beside it, 2.5 m across toward the outside of the loop (a negative
-// lateral offset; the inner walls' corner is 3 m inside the start point),
-// the others a car's length and a half behind them.
+// crosses the line; across: on the line), the start pairs of the two
+// player cars of a race of players only (race kind 3) at +588..+603: the
+// first a point behind the line and a unit to one side of it, the second
+// three points farther back on the other side (the road is six units wide),
+// and the four start pairs of grid table 2 at +380 (a race of three
+// opponents: drivers 0 to 2 the opponents, driver 3 the player), floats:
+// the player on its start point, opponent 0 beside it, 2.5 m across toward
+// the outside of the loop (a negative lateral offset; the inner walls'
+// corner is 3 m inside the start point), the others a car's length and a
+// half behind them.
 struct GridPair {
   float distance, across;  // course points, metres
 };
@@ -186,20 +190,26 @@ std::string CourseTable() {
       .Column("split_at1", game::kColumnInt32, 184)
       .Column("split", game::kColumnInt32, 192)
       .Column("grid", game::kColumnInt32, 196)
+      .Column("players_d0", game::kColumnInt32, 588)
+      .Column("players_w0", game::kColumnInt32, 592)
+      .Column("players_d1", game::kColumnInt32, 596)
+      .Column("players_w1", game::kColumnInt32, 600)
       .Column("key", game::kColumnInt32, 604);
   for (uint32_t k = 0; k < 4; ++k) {
     table.Column("grid2_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable2Column + 8 * k)
         .Column("grid2_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable2Column + 8 * k + 4);
   }
-  const int32_t grid = std::bit_cast<int32_t>(-1.0f);
+  const auto real = [](float value) { return std::bit_cast<int32_t>(value); };
+  const int32_t grid = real(-1.0f);
   for (int32_t n = 0; n < 4; ++n) {
     const int32_t splits = 2 + n % 2;
     const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
     std::vector<vk8test::TableValue> values = {std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n],
-                                               kFolderCoursePoints / splits, at1, splits, grid, n};
+                                               kFolderCoursePoints / splits, at1, splits, grid, real(-1.0f),
+                                               real(-1.0f), real(-4.0f), real(1.0f), n};
     for (const GridPair& pair : kGridTable2) {
-      values.push_back(std::bit_cast<int32_t>(pair.distance));
-      values.push_back(std::bit_cast<int32_t>(pair.across));
+      values.push_back(real(pair.distance));
+      values.push_back(real(pair.across));
     }
     table.Record(values);
   }

@@ -74,6 +74,7 @@
 #include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/ui_runtime/ui_runtime_data.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -224,6 +225,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteModule11ImageData, module11::kBase, module11::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
+    {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
+    {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -67,6 +67,10 @@
 #include "game/race/race_records.h"
 #include "game/race/race_start.h"
 #include "game/car_dynamics/race_car.h"
+#include "game/course/course_data.h"
+#include "game/game_flow/race_flow_b.h"
+#include "game/race/race_controller.h"
+#include "game/race/race_manager.h"
 #include "game/race_modes/race_state.h"
 #include "font_blocks.h"
 #include "race_texts.h"
@@ -206,6 +210,7 @@ class StartupListTest : public PackageTest {
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerStartSlot, start);
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerUpdateSlot, update);
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerShutdownSlot, shutdown);
+    Claim(game::kPoolDescriptorAddress, sizeof(game::PoolDescriptor));
     game_ = Record<GameObject>(kGame);
     std::memset(&*game_, 0xEE, sizeof(GameObject));
     game_->flowRoot = kFlowRoot;
@@ -214,7 +219,7 @@ class StartupListTest : public PackageTest {
   void TearDown() override {
     game::SoundShutdown();
     console::XAudioShutDownEntry();
-    if (game::UiPool().initialised) game::ShutdownPool();
+    game::ShutdownPool();
     game::CloseArchiveFiles();
     game::StopFileIo();
     console::ResetFileSystemForTesting();
@@ -353,9 +358,13 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   EXPECT_EQ(game::GetMixLeadLayer(mixes, 9, 3), -1);
   EXPECT_EQ(GuestRef<game::GameCuePlayer>(game::kGameCuePlayer)->mixes.records[38].layers[1].on, 0) << "silent";
   // Step 15: the UI pool.
-  EXPECT_TRUE(game::UiPool().initialised);
-  EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);
-  EXPECT_NE(game::UiPool().block, 0u);
+  // Created, with its 100 size classes, and nothing taken from it yet: the
+  // free bytes are the size less the class heads (400 bytes).
+  EXPECT_EQ(game::Pool()->created, 1u);
+  EXPECT_EQ(game::Pool()->size, game::kUiPoolSize);
+  EXPECT_EQ(game::Pool()->classCount, 100u);
+  EXPECT_NE(game::Pool()->block, 0u);
+  EXPECT_EQ(game::PoolFreeBytes(), game::kUiPoolSize - 400u);
   // The four resident packages stay loaded; the steps' own are released.
   for (uint32_t package : {game::kRaceAudioPackageObject, game::kStreamPackageObject, game::kBankHeaderPackageObject,
                            game::kEffectPackageObject}) {
@@ -393,9 +402,10 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
 // Each update's screen tasks pump the system notifications and step the
 // package loader.
 // The folder's stream file 0 through the started stream engine: entry 16
-// (the first race stream) opens from its directory sector and plays as the
-// folder wrote it, mono at 24 kHz, one second, looping from its start;
-// the compressed channels' files have no entries.
+// (the first race stream, the showcase's) opens from its directory sector
+// and plays as the folder wrote it, mono at 24 kHz, as long as the showcase
+// and without a loop, so that it ends with the showcase; the compressed
+// channels' files have no entries.
 TEST_F(StartupListTest, TheFoldersRaceStreamPlaysFromItsStreamFile) {
   WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));
@@ -414,8 +424,8 @@ TEST_F(StartupListTest, TheFoldersRaceStreamPlaysFromItsStreamFile) {
   EXPECT_EQ(c.startOffset, uint32_t(offset));
   EXPECT_EQ(c.sampleRate, gamefolder::kFolderStreamRate);
   EXPECT_EQ(c.channelCount, 1u);
-  EXPECT_EQ(c.dataSize, 2 * gamefolder::kFolderStreamFrames);
-  EXPECT_EQ(c.loopStart, 0);
+  EXPECT_EQ(c.dataSize, 2 * gamefolder::kFolderRaceStreamFrames);
+  EXPECT_EQ(c.loopStart, -1);
   EXPECT_EQ(game::StopStreamSlot(slot), 0);
   vk8test::AwaitTrue([&] { return phase() == game::kStreamIdle; });
 }
@@ -539,7 +549,8 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject()), 0xA0u);
   for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject() + 4 * word), 0u);
   EXPECT_EQ(ReadBE<int32_t>(game::MessageActivityObject() + 4), 0);
-  EXPECT_FALSE(game::UiPool().initialised);
+  EXPECT_EQ(game::Pool()->created, 0u);
+  EXPECT_EQ(game::Pool()->block, 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
   EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->director, 0u) << "the voice's director is released";
@@ -653,6 +664,10 @@ class FolderRaceTest : public ImageEntryTest {
       raced_ = raced_ || mode == 1;
       const bool over = raced_ && mode == 0;
       if (mode == 1 && each_race_update_) each_race_update_();
+      if (until_) {
+        if (until_(manager) || ++updates_ == kUpdateLimit) console::exit(0);
+        return;
+      }
       if (over && after_race_) after_race_();
       if (over || ++updates_ == kUpdateLimit) console::exit(0);
     });
@@ -661,12 +676,15 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_NE(g, 0u);
     game::StopRenderThread(GuestRef<GameObject>(g)->renderer);
     ASSERT_TRUE(raced_);
-    ASSERT_LT(updates_, kUpdateLimit) << "the race ended";
+    ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
   static constexpr uint32_t kUpdateLimit = 6000;
   std::vector<int32_t> cues_;
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
+  // When set, the run goes on past the first race until it holds (given
+  // the flow manager).
+  std::function<bool(uint32_t)> until_;
   uint32_t updates_ = 0;
   bool raced_ = false;
 };
@@ -696,6 +714,40 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
   for (int32_t cue : {41, 46, 122}) expected.push_back(cue);
   EXPECT_EQ(cues_, expected);
+}
+
+// The folder's second event is a race of two players (race kind 3, race
+// flow B): the course table gives each player car its own start pair, so the
+// two cars start apart: the first a point behind the start line and a unit to
+// one side of the course line, the second three points farther back on the
+// other side.
+TEST_F(FolderRaceTest, TheTwoPlayerRaceStartsItsCarsApart) {
+  struct Start {
+    float distance, lateral, x, z;
+  };
+  std::vector<Start> starts;
+  until_ = [&](uint32_t flow) {
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    if (f.currentMode != 2 || f.currentModeObject == 0) return false;
+    const uint32_t controller = rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowBControllerOffset);
+    if (controller == 0 || GuestRef<game::RaceController>(controller)->manager == 0) return false;
+    const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
+    const game::RaceManager& m = *GuestRef<game::RaceManager>(manager);
+    for (int32_t k = 0; k < m.playerCount; ++k) {
+      const game::RaceCar& car = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, k));
+      starts.push_back({car.startDistance, car.startLateral, car.position[0], car.position[2]});
+    }
+    return true;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].distance, 255.0f) << "a point behind the line of the 256-point loop";
+  EXPECT_EQ(starts[1].distance, 252.0f);
+  EXPECT_EQ(starts[0].lateral, -1.0f);
+  EXPECT_EQ(starts[1].lateral, 1.0f);
+  // The places on the course: farther apart than a car's width.
+  const float apart = std::hypot(starts[0].x - starts[1].x, starts[0].z - starts[1].z);
+  EXPECT_GT(apart, 1.5f * game::kStandInGridScale) << "the cars start " << apart << " grid units apart";
 }
 
 // In the race the player's engine voices (the car list's three engine
