@@ -288,9 +288,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 1 done",
     // The race binds them again for its own effects.
     kEffectTexturesBound,
-    // The race audio binds the race's car (the player's) to its sound source,
-    // with the folder's rev profiles and the course's zone layers.
-    "[info] [sound] race audio: 1 sources bound",
+    // The race audio binds the race's cars (the player's and its three
+    // opponents') to their sound sources, with the folder's rev profiles
+    // and the course's zone layers.
+    "[info] [sound] race audio: 4 sources bound",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the

@@ -278,7 +278,9 @@ TEST_F(OpponentPace, NoAttemptIsMadeCloseBehindTheReferenceCarOrWithoutItsCondit
     Step();
     EXPECT_EQ(uint32_t(Own().seed) != seed, t.tried);
     EXPECT_EQ(p.countdown, t.counted ? 180 : 0);
-    if (!t.tried) EXPECT_NE(float(p.urge), 0.0f);
+    if (!t.tried) {
+      EXPECT_NE(float(p.urge), 0.0f);
+    }
   }
 }
 

@@ -679,7 +679,9 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
-  static constexpr uint32_t kUpdateLimit = 6000;
+  // The front end, its showcase and attract race and the race, with the
+  // packages of four cars loading while the frames run: about 4,500 updates.
+  static constexpr uint32_t kUpdateLimit = 9000;
   std::vector<int32_t> cues_;
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
   // When set, the run goes on past the first race until it holds (given
@@ -1330,8 +1332,9 @@ struct BankCase {
 
 class FolderRaceBankTest : public FolderRaceTest, public ::testing::WithParamInterface<BankCase> {};
 
-// The race registers the course bank (521) and the banks of its car's
-// list (1 to 4), builds the car's set table row and the shared table, and
+// The race registers the course bank (521) and the banks of its cars'
+// lists (1 to 4), builds a set table row for each car (the player's and its
+// three opponents', row 0 the player's) and the shared table, and
 // after the race unloads exactly what it registered: the start-up banks
 // (520, 541) stay, whatever bank was missing.
 TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
@@ -1374,7 +1377,7 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   EXPECT_EQ(during, expected);
   EXPECT_TRUE(capture.Contains(c.line)) << c.line;
   EXPECT_EQ(ids_during, 4) << "banks 1 to 4, whether loaded or not";
-  EXPECT_EQ(tables_during, 1) << "the player's car";
+  EXPECT_EQ(tables_during, 4) << "the player's car and its three opponents";
   EXPECT_EQ(row_list, Member(game::kRaceAudioPackageObject, "car0"));
   EXPECT_EQ(shared_list, Member(game::kRaceAudioPackageObject, game::kSharedSoundListText));
   EXPECT_EQ(curves.size(), 8u) << "two curves for each of the car's four sounds";
@@ -1421,7 +1424,7 @@ std::vector<uint32_t> FolderRaceOpponents() {
 // height, as their drivetrain is not built yet.
 TEST_F(FolderRaceTest, TheFoldersOpponentsRunTheirPhasesAndStandOnTheGrid) {
   struct Sample {
-    int32_t clock;
+    int32_t clock = 0;
     std::vector<int32_t> contacts;
     std::vector<float> heights, x, z;
     bool stepped = true;
@@ -1433,7 +1436,8 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsRunTheirPhasesAndStandOnTheGrid) {
     if (state == 0) return;
     const std::vector<uint32_t> cars = FolderRaceOpponents();
     if (cars.empty()) return;
-    Sample sample{game::RaceStateAt(state).raceClock};
+    Sample sample;
+    sample.clock = game::RaceStateAt(state).raceClock;
     kinds.clear();
     for (uint32_t car : cars) {
       const game::RaceCar& c = game::CarAt(car);
