@@ -108,6 +108,22 @@ struct App {
   bool playstation_names = false;
 };
 
+// One row of the key bindings: settings key, Xbox and PlayStation names,
+// action hint, default keys (key names separated by commas).
+struct Binding {
+  const char* key;
+  const char* xbox;
+  const char* playstation;
+  const char* hint;
+  const char* defaults;
+};
+extern const Binding kBindings[24];
+// The name of a virtual-key code in the settings file, empty when the key
+// cannot be bound.
+std::string KeyName(int vk);
+// The key the capture window took, empty when cancelled.
+extern std::string captured_key;
+
 extern App app;
 // Whether the art thread runs (at most one at a time).
 extern bool art_loading;
@@ -170,6 +186,19 @@ extern const char* expected_executable_digest;
 extern bool fail_next_copy_thread;
 
 // Routines of the pages (some in their least forms until their pages come).
+void BuildDisplayPage(HWND page);
+void BuildControlsPage(HWND page);
+void RefreshBindList();
+void ChangeKey(bool add);
+void ClearKey();
+void ResetKeys();
+LRESULT CaptureProc(HWND, UINT, WPARAM, LPARAM);
+void StoreInto(Settings& game, Settings& launcher_settings);
+void RestoreDefaults();
+void UpdateEnabledStates();
+// The commands of the Display and Controls pages; false when not theirs.
+bool SettingsPageCommand(int id, uint16_t code);
+void KeyListDoubleClicked(const NMHDR& nm);
 void ComposeBanner();
 void LoadArtInBackground();
 void RefreshSetup();
