@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -199,6 +200,17 @@ void UpdateEnabledStates();
 // The commands of the Display and Controls pages; false when not theirs.
 bool SettingsPageCommand(int id, uint16_t code);
 void KeyListDoubleClicked(const NMHDR& nm);
+// Starts a program (an argument vector, no shell) in the launcher folder
+// and waits for it while dispatching the launcher's messages. False when
+// it could not start, or when a WM_QUIT came first (posted again). A
+// signal that ended it gives 128 + the signal's number.
+bool RunAndWait(const std::vector<std::string>& args, uint32_t* exit_code);
+// The number of sound output devices (SDL's); tests put their own in.
+extern std::function<int()> audio_output_devices;
+// The program that opens a folder for the user (tests name none).
+extern std::string folder_opener;
+// Shows the folder of a file: xdg-open, else its path in the status line.
+void OpenFolderOf(const std::string& file);
 void ComposeBanner();
 void LoadArtInBackground();
 void RefreshSetup();

@@ -20,6 +20,7 @@ extern char** environ;
 namespace launcher {
 
 App app;
+std::string folder_opener = "xdg-open";
 bool art_loading = false;
 
 namespace {
@@ -154,7 +155,7 @@ bool OnPath(const char* program) {
 
 // "Open": xdg-open with the folder, else the path in the status line.
 void OpenFolder(const std::string& folder) {
-  if (OnPath("xdg-open") && SpawnDetached({"xdg-open", folder})) return;
+  if (!folder_opener.empty() && OnPath(folder_opener.c_str()) && SpawnDetached({folder_opener, folder})) return;
   SetStatus(folder);
 }
 
@@ -518,7 +519,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam) {
 
 void ComposeBanner() { StandIn("ComposeBanner: the banner stays dark"); }
 void LoadArtInBackground() { StandIn("LoadArtInBackground: no banner art is decoded"); }
-void PlaySequence() { SetStatus("Starting the game is not built yet."); }
+void OpenFolderOf(const std::string& file) { OpenFolder(file.substr(0, file.find_last_of('/'))); }
 void RefreshAchievements() {}
 void RefreshDlc() {}
 

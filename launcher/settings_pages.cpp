@@ -158,8 +158,7 @@ void BuildDisplayPage(HWND page) {
       {"Edge smoothing", kSmoothing, {"Off", "FXAA", "FXAA Extreme"}},
       {"Texture detail", kTexture, {"Standard (4x)", "High (8x)", "Highest (16x)"}},
       {"Language", kLanguage,
-       {"English", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E (Japanese)", "Deutsch (German)", "Fran\xC3\xA7" "ais (French)",
-        "Espa\xC3\xB1ol (Spanish)", "Italiano (Italian)"}},
+       {"English", "日本語 (Japanese)", "Deutsch (German)", "Français (French)", "Español (Spanish)", "Italiano (Italian)"}},
   };
   int y = 22;
   for (const Row& r : rows) {
