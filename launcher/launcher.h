@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <map>
@@ -205,6 +206,8 @@ void KeyListDoubleClicked(const NMHDR& nm);
 // it could not start, or when a WM_QUIT came first (posted again). A
 // signal that ended it gives 128 + the signal's number.
 bool RunAndWait(const std::vector<std::string>& args, uint32_t* exit_code);
+// The process id RunAndWait started last (tests signal it).
+extern std::atomic<int> last_started_process;
 // The number of sound output devices (SDL's); tests put their own in.
 extern std::function<int()> audio_output_devices;
 // The program that opens a folder for the user (tests name none).

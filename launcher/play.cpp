@@ -20,6 +20,8 @@ extern char** environ;
 
 namespace launcher {
 
+std::atomic<int> last_started_process{0};
+
 std::function<int()> audio_output_devices = [] {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   return SDL_GetNumAudioDevices(0);
@@ -78,6 +80,7 @@ bool RunAndWait(const std::vector<std::string>& args, uint32_t* exit_code) {
   int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (r != 0) return false;
+  last_started_process = pid;
   // A thread waits for the process and wakes this thread's queue.
   struct Wait {
     std::atomic<bool> done{false};
