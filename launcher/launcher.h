@@ -205,7 +205,7 @@ void KeyListDoubleClicked(const NMHDR& nm);
 // and waits for it while dispatching the launcher's messages. False when
 // it could not start, or when a WM_QUIT came first (posted again). A
 // signal that ended it gives 128 + the signal's number.
-bool RunAndWait(const std::vector<std::string>& args, uint32_t* exit_code);
+bool RunAndWait(const std::vector<std::string>& commandLine, uint32_t* exitCode);
 // The process id RunAndWait started last (tests signal it).
 extern std::atomic<int> last_started_process;
 // The number of sound output devices (SDL's); tests put their own in.

@@ -60,18 +60,12 @@ void Clean(const std::string& root) {
     for (const fs::path& save : folders(profile / "5A1C0E92" / "00000001")) fs::remove(save / "__thumbnail.png", ec);
 }
 
-std::string Hex8(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
-
 }  // namespace
 
-bool RunAndWait(const std::vector<std::string>& args, uint32_t* exit_code) {
-  if (args.empty()) return false;
+bool RunAndWait(const std::vector<std::string>& commandLine, uint32_t* exitCode) {
+  if (commandLine.empty()) return false;
   std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : commandLine) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -109,7 +103,7 @@ bool RunAndWait(const std::vector<std::string>& args, uint32_t* exit_code) {
     }
   }
   int status = wait->status;
-  *exit_code = WIFEXITED(status) ? static_cast<uint32_t>(WEXITSTATUS(status))
+  *exitCode = WIFEXITED(status) ? static_cast<uint32_t>(WEXITSTATUS(status))
                : WIFSIGNALED(status) ? 128u + static_cast<uint32_t>(WTERMSIG(status))
                                      : 1u;
   return true;
@@ -183,7 +177,9 @@ void PlaySequence() {
   SetForegroundWindow(main);
   std::string text;
   if (code != 0) {
-    text = "The game closed unexpectedly (code " + Hex8(code) + ").";
+    char first[96];
+    std::snprintf(first, sizeof first, "The game closed unexpectedly (code 0x%08lX).", static_cast<unsigned long>(code));
+    text = first;
     SetStatus(text);
     if (code == kLibraryMissing)
       text += "\n\nWindows could not find a file the game needs. Extract the whole package again and check that the Visual C++ runtime is installed.";
