@@ -340,7 +340,10 @@ std::string CameraDataMember(float scale) {
   // The trackside point stands outside the circle on +x, turned a quarter
   // turn to look back across the course, one radian wide.
   v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0, .angleY = 1.5707963f, .fieldOfView = 1}};
-  v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale}};
+  // The spot stands 6 up off the corner after the third side, looking down
+  // the fourth side to the start line.
+  v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale, .y0 = 6 * scale,
+              .y1 = 6 * scale, .fieldOfView = 1.0f, .fieldOfViewEnd = 1.0f}};
   return Bytes(vk8test::BuildCameraDataBlock(v));
 }
 

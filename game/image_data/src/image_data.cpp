@@ -7,6 +7,7 @@
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/chase_cameras.h"
+#include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
@@ -154,6 +155,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteTracksideCameraSettings, kTracksideRange, kTracksideSettingsEnd},
     {&WriteMountCameraSettings, kCameraKeyTimeStep, kCameraKind3TableEnd},
     {&WriteCameraMotionBands, kTracksideMotionHigh, kCameraMotionBandsEnd},
+    {&WriteCourseCameraImageData, kCourseCameraConstants, kCourseCameraConstantsEnd},
+    {&WriteFreeCameraImageData, kFreeCameraConstants, kFreeCameraConstantsEnd},
+    {&WriteCoursePathTargets, CoursePathTargetA, CoursePathTargetB + sizeof(CameraZone)},
+    {&WriteCameraSpanScale, CameraSpanScale, CameraSpanScale + 4},
+    {&WriteCoursePointScale, kCoursePointScale, kCoursePointScale + 4},
+    {&WriteCourseCameraScaleDivisor, CourseCameraScaleDivisor, CourseCameraScaleDivisor + 4},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},

@@ -320,7 +320,7 @@ TEST_F(CameraSetupTest, ZonesGetTheirCoursePositionsOnce) {
   values.zoneLists[3] = {{-5, 5}};
   const uint32_t block = PlaceData(values);
   SetUpSet(block);
-  auto zone = [&](uint32_t z, uint32_t word) { return ReadBE<float>(block + layout_.zones + 296 * z + word); };
+  auto zone = [&](uint32_t z, uint32_t word) { return ReadBE<float>(block + layout_.zones + vk8test::kCameraZoneBytes * z + word); };
   const std::array<std::array<float, 2>, 6> expected = {
       {{4, 8}, {7.5f, 9.5f}, {12, 12}, {5, 6}, {-1, -1}, {-1, -1}}};
   for (uint32_t z = 0; z < 6; ++z) {
