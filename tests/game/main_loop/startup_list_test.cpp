@@ -759,7 +759,11 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
-  static constexpr uint32_t kUpdateLimit = 6000;
+  // A bound that only ends a run that never gets there: the frames a run
+  // takes vary with the machine's load, since the title's package loads and
+  // stream starts complete on other threads while its frames go on (about
+  // 4,200 frames on an idle machine, over 6,000 on a loaded one).
+  static constexpr uint32_t kUpdateLimit = 30000;
   std::vector<int32_t> cues_;
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
   // When set, the run goes on past the first race until it holds (given
