@@ -19,21 +19,10 @@ namespace game {
 
 namespace {
 
-// The camera behaviours not built yet: camera 4's own set-up, zone update
-// and view output (it keeps its base fields and writes no view), camera 8's
-// start and the motion of the cameras that have none of their own. Each says
-// so once.
-StandInOnce g_course_note, g_activate_note, g_track_note;
+// The camera behaviours not built yet: camera 8's start and the motion of
+// the cameras that have none of their own. Each says so once.
+StandInOnce g_activate_note, g_track_note;
 
-void InitCameraBaseOnly(uint32_t camera, uint32_t block) {
-  g_course_note.Log("Camera init", "camera 4 takes its base fields only; its own set-up, zone update and view output "
-                                   "are not built");
-  CopyCameraBaseFields(camera, block);
-}
-void CourseCameraNotBuilt(uint32_t) {
-  g_course_note.Log("Camera init", "camera 4 takes its base fields only; its own set-up, zone update and view output "
-                                   "are not built");
-}
 void ActivateCameraNotBuilt(uint32_t, uint32_t) {
   g_activate_note.Log("Camera start", "the cameras' own start is not built");
 }
@@ -65,7 +54,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kSpot: return MakeClassSlot<&InitSpotCamera>();
         case Kind::kShot: return MakeClassSlot<&InitShotCamera>();
         case Kind::kTracking: return MakeClassSlot<&InitCameraKind1>();
-        default: return MakeClassSlot<&InitCameraBaseOnly>();
+        default: return MakeClassSlot<&InitCameraKind4>();
       }
     case kShutdownCameraSlot: return MakeClassSlot<&ClearCameraLinks>();
     case kActivateCameraSlot:
@@ -73,7 +62,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kSet: return MakeClassSlot<&ActivateSetCamera>();
         case Kind::kTracking: return MakeClassSlot<&ActivateTrackingCamera>();
         case Kind::kCourse: return MakeClassSlot<&ActivateCourseCamera>();
-        case Kind::kSpot: return MakeClassSlot<&StartSpotCamera>();
+        case Kind::kSpot: return MakeClassSlot<&PlaceSpotCamera>();
         case Kind::kShot: return MakeClassSlot<&ActivateShotCamera>();
         case Kind::kTrackside: return MakeClassSlot<&StartTracksideCamera>();
         case Kind::kMount: return MakeClassSlot<&ActivateCameraKind3>();
@@ -89,7 +78,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kSpot: return MakeClassSlot<&ApplyPoseCameraView>();
         case Kind::kShot: return MakeClassSlot<&UpdateCameraKind6>();
         case Kind::kFree: return MakeClassSlot<&StepFreeCamera>();
-        case Kind::kCourse: return MakeClassSlot<&CourseCameraNotBuilt>();
+        case Kind::kCourse: return MakeClassSlot<&WriteCameraKind4View>();
         default: return kNoOp;
       }
     case kTrackCameraSlot:
@@ -97,7 +86,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kShot: return MakeClassSlot<&StepShotCamera>();
         case Kind::kTracking: return MakeClassSlot<&TrackCameraKind1>();
         case Kind::kSpot: return MakeClassSlot<&StepSpotCameraMove>();
-        case Kind::kCourse: return MakeClassSlot<&CourseCameraNotBuilt>();
+        case Kind::kCourse: return MakeClassSlot<&UpdateCameraKind4>();
         default: return plain ? kNoOp : MakeClassSlot<&TrackCameraNotBuilt>();
       }
     case kDeactivateCameraSlot: return MakeClassSlot<&ResetViewParameters>();

@@ -72,6 +72,12 @@ float EvaluateRampRecord(uint32_t record, float x) {
   return std::fmaf(t, y_high - y_low, y_low);
 }
 
+bool InsideMoveWindow(uint32_t camera, float start) {
+  const CameraKind4& c = Camera4(camera);
+  const float now = F(kZoneKey);
+  return (c.startGating != 0 && now >= start) || WindowElapsed(c, start, now) <= float(c.window);
+}
+
 void ResetCourseCameraAngles(uint32_t camera) {
   CameraKind4& c = Camera4(camera);
   if (c.zone == 0) return;
@@ -207,9 +213,7 @@ void StepCourseCameraKick(uint32_t camera) {
   }
   // The kick runs without the window test once the time has reached its
   // start, while the intro gates it.
-  const float now = F(kZoneKey), start = z.kickStart;
-  const float elapsed = WindowElapsed(c, start, now);
-  if ((c.startGating != 0 && now >= start) || elapsed <= float(c.window)) {
+  if (InsideMoveWindow(camera, z.kickStart)) {
     if (float(int32_t(c.kickHold)) > zero) {
       c.kickHold = c.kickHold - 5;
     } else {

@@ -11,6 +11,7 @@
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_globals.h"
@@ -179,7 +180,14 @@ TEST_F(CameraSetTest, ClassTablesReachTheirRoutines) {
       {game::kCameraKind7ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraBase>()},
       {game::kCameraKind8ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraBase>()},
       {game::kCameraKind5ClassTable, 1, rex::HostRoutineAddress<&game::InitSpotCamera>()},
-      {game::kCameraKind5ClassTable, 3, rex::HostRoutineAddress<&game::StartSpotCamera>()},
+      {game::kCameraKind5ClassTable, 3, rex::HostRoutineAddress<&game::PlaceSpotCamera>()},
+      {game::kCameraKind5ClassTable, 4, rex::HostRoutineAddress<&game::ApplyPoseCameraView>()},
+      {game::kCameraKind5ClassTable, 5, rex::HostRoutineAddress<&game::StepSpotCameraMove>()},
+      {game::kCameraKind4ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraKind4>()},
+      {game::kCameraKind4ClassTable, 3, rex::HostRoutineAddress<&game::ActivateCourseCamera>()},
+      {game::kCameraKind4ClassTable, 4, rex::HostRoutineAddress<&game::WriteCameraKind4View>()},
+      {game::kCameraKind4ClassTable, 5, rex::HostRoutineAddress<&game::UpdateCameraKind4>()},
+      {game::kCameraKind8ClassTable, 4, rex::HostRoutineAddress<&game::StepFreeCamera>()},
       {game::kCameraKind6ClassTable, 1, rex::HostRoutineAddress<&game::InitShotCamera>()},
       {game::kCameraKind6ClassTable, 3, rex::HostRoutineAddress<&game::ActivateShotCamera>()},
   };
