@@ -12,21 +12,11 @@
 #include "console/crt.h"
 #include "game/common/common.h"
 #include "game/support/class_table.h"
-#include "game/support/stand_in.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
 
 namespace {
-
-// The camera behaviours not built yet: camera 8's start and the motion of
-// the cameras that have none of their own. Each says so once.
-StandInOnce g_activate_note, g_track_note;
-
-void ActivateCameraNotBuilt(uint32_t, uint32_t) {
-  g_activate_note.Log("Camera start", "the cameras' own start is not built");
-}
-void TrackCameraNotBuilt(uint32_t) { g_track_note.Log("Camera tracking", "the cameras' own motion is not built"); }
 
 constexpr ClassSlot kNoOp = {&rex::HostRoutineAddress<&NoOp>, nullptr};  // registered by the common routines
 
@@ -40,9 +30,9 @@ enum class Kind { kSet, kTracking, kTrackside, kMount, kCourse, kSpot, kShot, kP
 
 // Slot `slot` of a camera class: its own routine where one is built, the
 // shared ones (shutdown clears the camera's links, stop resets the view's
-// parameters), nothing for the plain cameras, else the stand-in.
+// parameters), else nothing (the plain cameras' start and view output, the
+// motion of the cameras that have none).
 constexpr ClassSlot SlotOf(Kind k, int slot) {
-  const bool plain = k == Kind::kPlain;
   switch (slot) {
     case kCameraDeleteSlot:
       return k == Kind::kTracking ? MakeClassSlot<&DeleteTrackingCamera>() : MakeClassSlot<&DeleteCameraBase>();
@@ -66,8 +56,8 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kShot: return MakeClassSlot<&ActivateShotCamera>();
         case Kind::kTrackside: return MakeClassSlot<&StartTracksideCamera>();
         case Kind::kMount: return MakeClassSlot<&ActivateCameraKind3>();
-        case Kind::kPlain: return kNoOp;
-        default: return MakeClassSlot<&ActivateCameraNotBuilt>();
+        case Kind::kFree: return MakeClassSlot<&StartFreeCamera>();
+        default: return kNoOp;
       }
     case kUpdateActiveCameraSlot:
       switch (k) {
@@ -87,7 +77,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kTracking: return MakeClassSlot<&TrackCameraKind1>();
         case Kind::kSpot: return MakeClassSlot<&StepSpotCameraMove>();
         case Kind::kCourse: return MakeClassSlot<&UpdateCameraKind4>();
-        default: return plain ? kNoOp : MakeClassSlot<&TrackCameraNotBuilt>();
+        default: return kNoOp;  // cameras with no motion of their own
       }
     case kDeactivateCameraSlot: return MakeClassSlot<&ResetViewParameters>();
     case kSelectCameraSubjectSlot:

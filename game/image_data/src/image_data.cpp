@@ -166,6 +166,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteDirectorCameraConstants, kShakeAngleUnit, kReferenceDistanceFactor + 4},
     {&WriteCameraMoveSettings, kCameraAngleHalfPeriod, kCameraClockScale + 4},
     {&WriteSpotCameraSettings, kSpotShakeAtRest, kSpotShakeAtRest + 4},
+    {&WriteCameraScaleGlobal, kCameraScaleGlobal, kCameraScaleGlobal + 4},
     {&WriteSpotCameraConstants, kSpotShakeAngleScale, kSpotShakeAngleScale + 4},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},

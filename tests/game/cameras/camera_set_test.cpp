@@ -47,6 +47,9 @@ class CameraSetTest : public vk8test::GuestMemoryTest {
     WriteBE<float>(game::kCameraZero, kZero);
     Claim(game::kCameraImageData, game::kCameraImageDataEnd - game::kCameraImageData);
     game::WriteCameraImageData();
+    // The free camera's start: 0.3 and 0.5 of S.
+    WriteBE<float>(game::kFreeCameraPitch, 0.3f);
+    WriteBE<float>(game::kFreeCameraFieldOfView, 0.5f);
     Claim(kSet, sizeof(CameraSet));
     std::memset(rex::GuestToHost(kSet), 0xCD, sizeof(CameraSet));
   }
@@ -108,7 +111,7 @@ TEST_F(CameraSetTest, ConstructionLaysOutTheCamerasAndTheirStartValues) {
   game::CreateCameraSet(kSet);
   EXPECT_EQ(float(k8->yaw), 2 * kZero);
   EXPECT_EQ(float(k8->pitch), 0.6f);
-  EXPECT_EQ(float(k8->fieldOfView), 2.0f);
+  EXPECT_EQ(float(k8->fieldOfView), 1.0f);
   EXPECT_EQ(float(k8->autoTurnSpeed), 0.02f);
   // Nothing of the view block.
   for (uint32_t at = 20508; at < 20784; ++at) {

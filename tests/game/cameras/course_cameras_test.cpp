@@ -732,4 +732,37 @@ TEST_F(FreeCameraTest, TheEyeOrbitsTheCarAndTheRebuiltViewIsTheStepsMatrix) {
   EXPECT_EQ(float(View().fieldOfViewCopy), 1.0f);
 }
 
+// The start: preset 8, then the field of view K8c x S (the product the
+// set's construction gives +44) in place of the preset's, with its
+// perspective scale; the preset's other words stay; the flags, +324 = 8,
+// the second view -1, or no other view touched without one.
+TEST_F(FreeCameraTest, TheStartTakesPresetEightAndTheScaledFieldOfView) {
+  Claim(game::kFreeCameraFieldOfView, 4);
+  WriteBE<float>(game::kFreeCameraFieldOfView, 1.5f);
+  WriteBE<int32_t>(game::kCameraPresets + 8 * game::kCameraPresetSize + 24, 6);  // preset 8's mode word
+  game::CreateCameraSet(kSet);
+  SetUpSet();
+  Slot(8, game::kInitCameraSlot, kSet + game::kViewBlockOffset);
+  for (uint32_t second : {kView2, 0u}) {
+    SCOPED_TRACE(second);
+    Cam8().base.secondView = second;
+    std::memset(base() + kView, 0, sizeof(PlayerView));
+    View(kView2).cameraIndex = 7;
+    const std::vector<uint8_t> other = Bytes(kView2, sizeof(PlayerView));
+    Start(8, 99);
+    const PlayerView& v = View();
+    EXPECT_EQ(float(v.fieldOfView), 1.5f * 0.5f);
+    EXPECT_EQ(float(v.fieldOfView), float(Cam8().fieldOfView)) << "the construction's +44";
+    EXPECT_FLOAT_EQ(float(v.perspectiveScale), 1 / std::tan(0.5f * 0.75f));
+    EXPECT_EQ(int32_t(v.cameraMode), 6) << "the preset's word, written after the start's 1";
+    EXPECT_EQ(ReadBE<float>(kView + 408), 0.5f) << "the preset's other words";
+    EXPECT_EQ((std::array{int32_t(v.cutFlag), int32_t(v.leaveFlag), int32_t(v.cameraIndex)}), (std::array{1, 1, 8}));
+    if (second != 0) {
+      EXPECT_EQ(int32_t(View(kView2).cameraIndex), -1);
+    } else {
+      EXPECT_EQ(Bytes(kView2, sizeof(PlayerView)), other);
+    }
+  }
+}
+
 }  // namespace

@@ -314,6 +314,11 @@ struct FreeCameraConstants {
   be<float> fieldOfViewRatio;     // K8
 };
 
+// Slot 3: preset 8 on the view, its field of view K8c x CameraScaleGlobal
+// (the product construction gives +44) with its perspective scale, the cut
+// and leave flags, +324 = 8 and the second view -1. The start parameter is
+// not read.
+void StartFreeCamera(uint32_t camera, uint32_t parameter);
 // Slot 4: orbits the set's own car under controller 0 (distance, yaw,
 // pitch, field of view, auto-turn) and writes the first view: eye,
 // angles, field of view, perspective scale, course values.
