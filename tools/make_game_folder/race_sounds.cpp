@@ -76,7 +76,8 @@ const vk8test::ToneBank& CarBank(int32_t b) {
 // the shared list keeps playing (11, 12, the surfaces 84 to 87 and 97) loop.
 // After them the eight course-side layers that the course zones' voices keep
 // playing while the car is in their zones (the image's course voice
-// arguments name them): quieter tones that loop.
+// arguments name them): quieter tones that loop, above the engine layers'
+// band (the car banks' 80 to 160 Hz at most 2100 cents up).
 const vk8test::ToneBank& CourseBank() {
   static const vk8test::ToneBank bank = [] {
     std::vector<vk8test::ToneEntry> tones;
@@ -85,7 +86,7 @@ const vk8test::ToneBank& CourseBank() {
       tones.push_back({.frequency = 200.0f + 10.0f * float(i), .rate = 24000, .frames = 1200, .amplitude = 0.2f, .loop = loop});
     }
     for (int32_t k = 0; k < int32_t(game::kCourseVoiceArgumentCount); ++k) {
-      tones.push_back({.frequency = 440.0f + 20.0f * float(k), .rate = 24000, .frames = 2400, .amplitude = 0.1f, .loop = true});
+      tones.push_back({.frequency = 600.0f + 20.0f * float(k), .rate = 24000, .frames = 2400, .amplitude = 0.1f, .loop = true});
     }
     return vk8test::MakeToneBank(game::kCourseBankSound, tones);
   }();

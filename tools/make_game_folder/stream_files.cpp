@@ -15,7 +15,8 @@ bool MusicTrack(uint32_t entry) { return entry < uint32_t(kFolderMusicTracks); }
 
 }  // namespace
 
-double FolderStreamTone(uint32_t entry) { return 220.0 + 20.0 * entry; }
+// Above the engine layers' band and the course-side layers.
+double FolderStreamTone(uint32_t entry) { return 880.0 + 40.0 * entry; }
 
 uint32_t FolderStreamRate(uint32_t entry) { return MusicTrack(entry) ? kFolderMusicStreamRate : kFolderStreamRate; }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <span>
 #include <thread>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "game_folder.h"
 #include "console/crt.h"
 #include "console/d3d.h"
+#include "console/heap.h"
 #include "console/files.h"
 #include "console/user_services.h"
 #include "console/xnotify.h"
@@ -38,6 +40,10 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/race_music.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/audio_control/race_audio_tuning.h"
+#include "game/race/race_menu.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
@@ -638,6 +644,83 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
   EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
 }
 
+// The level of a tone of `frequency` in `samples` (mono, 48 kHz): the
+// amplitude of their correlation with it.
+double ToneLevel(const std::vector<float>& samples, double frequency) {
+  double re = 0, im = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double phase = 2.0 * std::numbers::pi * frequency * double(i) / 48000.0;
+    re += samples[i] * std::cos(phase);
+    im += samples[i] * std::sin(phase);
+  }
+  return 2.0 * std::sqrt(re * re + im * im) / double(samples.size());
+}
+
+// The main loop's sound steps for one frame (the stream manager, the sound
+// engine's tick), then a frame's worth of the mix, its channels summed.
+std::vector<float> MixedFrame() {
+  game::UpdateStreamManager(game::StreamManager());
+  game::TickEngineServices(game::SoundFacade());
+  constexpr uint32_t kFrameSamples = 800;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels), mono(kFrameSamples);
+  console::RenderAudioFrames(block.data(), kFrameSamples);
+  for (uint32_t f = 0; f < kFrameSamples; ++f) {
+    for (uint32_t c = 0; c < console::kAudioChannels; ++c) mono[f] += block[f * console::kAudioChannels + c];
+  }
+  return mono;
+}
+
+// The in-race menu's music player over a race's frames on the folder's
+// music: it opens its start group's first track (stream 0, 880 Hz), which
+// is heard; when that track has played out (the folder's voice stream has
+// no announcer clips: their lines are over at once) it waits its 30 frames
+// and opens the group's second track (stream 2, 960 Hz), which is heard in
+// its place.
+TEST_F(ImageEntryTest, TheRaceMenusMusicPlayerPlaysTheFoldersTracksInTurn) {
+  std::vector<float> mix;
+  WriteGameFolder(gamefolder::StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  const uint32_t menu = console::OperatorNew(game::kRaceMenuSize);
+  ASSERT_NE(menu, 0u);
+  game::CreateRaceMenu(menu, 1);  // the start group: group 1, streams 0, 2 and 4
+  auto manager = GuestRef<game::StreamManagerRecord>(game::StreamManager());
+  const double first = gamefolder::FolderStreamTone(0), second = gamefolder::FolderStreamTone(2);
+  const int32_t track_frames = int32_t(60 * gamefolder::FolderStreamFrames(0) / gamefolder::FolderStreamRate(0));
+  int32_t first_started = -1, second_started = -1;
+  double first_heard = 0;
+  std::vector<float> heard;
+  // A tenth of a second of the mix halfway through the current track.
+  const auto listen = [&](int32_t frame, int32_t started, double tone, double& level) {
+    if (started < 0 || frame < started + track_frames / 2 || frame >= started + track_frames / 2 + 6) return;
+    heard.insert(heard.end(), mix.begin(), mix.end());
+    if (frame == started + track_frames / 2 + 5) level = ToneLevel(heard, tone);
+  };
+  int32_t frame = 0;
+  for (; frame < 3 * track_frames && second_started < 0; ++frame) {
+    game::UpdateRaceMenu(menu);
+    if (manager->track == 0 && first_started < 0) first_started = frame;
+    if (manager->track == 2 && second_started < 0) second_started = frame;
+    mix = MixedFrame();
+    listen(frame, first_started, first, first_heard);
+  }
+  ASSERT_GE(first_started, 0) << "the first track opened";
+  ASSERT_GE(second_started, 0) << "the second track opened";
+  // The first track plays out (the player fades its last seconds out).
+  EXPECT_GE(second_started - first_started, 3 * track_frames / 4);
+  heard.clear();
+  double second_heard = 0, first_during_second = 0;
+  for (; frame <= second_started + track_frames / 2 + 5; ++frame) {
+    game::UpdateRaceMenu(menu);
+    mix = MixedFrame();
+    listen(frame, second_started, second, second_heard);
+  }
+  first_during_second = ToneLevel(heard, first);
+  EXPECT_GT(first_heard, 0.05) << "the first track is heard";
+  EXPECT_GT(second_heard, 0.05) << "the second track is heard";
+  EXPECT_LT(first_during_second, 0.1 * second_heard) << "in the first one's place";
+  game::StopManagedStream(game::StreamManager());
+}
+
 }  // namespace
 
 namespace {
@@ -676,7 +759,11 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
-  static constexpr uint32_t kUpdateLimit = 6000;
+  // A bound that only ends a run that never gets there: the frames a run
+  // takes vary with the machine's load, since the title's package loads and
+  // stream starts complete on other threads while its frames go on (about
+  // 4,200 frames on an idle machine, over 6,000 on a loaded one).
+  static constexpr uint32_t kUpdateLimit = 30000;
   std::vector<int32_t> cues_;
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
   // When set, the run goes on past the first race until it holds (given
@@ -780,6 +867,90 @@ TEST_F(FolderRaceTest, ThePlayersEngineVoicesFollowItsRevs) {
   }
   ASSERT_GT(samples.back().rev, samples.front().rev + 100) << "the revs rise in the race";
   EXPECT_GT(high / double(tenth), low / double(tenth) + 100.0) << "revs " << samples.front().rev << " .. " << samples.back().rev;
+}
+
+// What the player hears of the folder's race: the audio library's mix,
+// rendered a frame at a time. While the car drives (the race has started
+// and the car moves), every frame holds the engine's first layer (the car
+// list's sound 1, 80 Hz on its car bank, pitched by the revs) at the
+// frequency its cue's pitch gives, and no stretch of silence is longer than
+// one mix buffer; the frequency found in the mix near that pitch, at the
+// lowest and at the highest revs of the race, rises with the revs.
+TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) {
+  // The cars and the listener (the chase camera's view) are heard in one
+  // unit, the 3D environment's, only once the views are in world units and
+  // the position scale turns the cars' grid units into world units: with
+  // the stand-in scale of 1 the chase camera listens from 24,576 grid units
+  // (6 world units) behind the car, past the environment's reach of 450.
+  if (game::kPositionScale == 1.0f) GTEST_SKIP() << "the race audio's position scale is the stand-in 1 (grid units)";
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr uint32_t kMixBufferFrames = 256;  // the audio library mixes 256 frames a pass
+  constexpr double kEngineTone = 80.0;
+  struct Heard {
+    int32_t rev = 0;
+    double predicted = 0;  // Hz, from the cue's pitch
+    std::vector<float> mix;  // the frame's mix, channels summed
+  };
+  std::vector<Heard> driving;
+  uint32_t longest_silence = 0, silence = 0;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  each_race_update_ = [&] {
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    auto source = GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
+    const uint32_t state = game::CurrentRaceState();
+    const bool drives = source->car != 0 && state != 0 && source->speedValue > 0 &&
+                        rex::Load<int32_t>(state + game::kRaceStateRunningWord) == 1;
+    if (!drives) return;
+    Heard h;
+    h.rev = source->revInput;
+    auto slot = GuestRef<game::VoiceSlot>(game::VoiceSlotAddress(game::CarSoundSourceAddress(0), 0, 0));
+    const uint32_t manager = rex::Load<uint32_t>(game::kCueManagerPointer);
+    auto table = GuestRef<game::CueInstanceTable>(GuestRef<game::CueManager>(manager)->instances);
+    for (const auto& instance : table->records) {
+      if (slot->state != game::kVoiceSlotFree && instance.playId == slot->instance && instance.state != game::kCueInstanceFree) {
+        h.predicted = kEngineTone * std::exp2(double(int32_t(instance.paramC)) / 1200.0);
+      }
+    }
+    h.mix.assign(kFrameSamples, 0.0f);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      for (uint32_t c = 0; c < console::kAudioChannels; ++c) h.mix[f] += block[f * console::kAudioChannels + c];
+      silence = std::fabs(h.mix[f]) < 1e-6f ? silence + 1 : 0;
+      longest_silence = std::max(longest_silence, silence);
+    }
+    driving.push_back(std::move(h));
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(driving.size(), 600u) << "the car drives for ten seconds and more";
+  EXPECT_LE(longest_silence, kMixBufferFrames) << "no silence longer than one mix buffer";
+  uint32_t unheard = 0;
+  for (const Heard& h : driving) {
+    if (h.predicted == 0 || ToneLevel(h.mix, h.predicted) < 0.02) ++unheard;
+  }
+  EXPECT_EQ(unheard, 0u) << "frames of " << driving.size() << " without the engine";
+  // The frequency in the mix near the predicted one over the six frames
+  // (a tenth of a second) at the lowest and at the highest revs.
+  const auto estimate = [](const std::vector<Heard>& frames, std::size_t first) {
+    std::vector<float> mix;
+    for (std::size_t k = first; k < first + 6 && k < frames.size(); ++k) mix.insert(mix.end(), frames[k].mix.begin(), frames[k].mix.end());
+    const double predicted = frames[first].predicted;
+    double best = 0, level = -1;
+    for (double f = 0.8 * predicted; f <= 1.25 * predicted; f += 0.5) {
+      const double l = ToneLevel(mix, f);
+      if (l > level) level = l, best = f;
+    }
+    return std::pair{best, predicted};
+  };
+  std::size_t low = 0, high = 0;
+  for (std::size_t k = 0; k + 6 <= driving.size(); ++k) {
+    if (driving[k].rev < driving[low].rev) low = k;
+    if (driving[k].rev > driving[high].rev) high = k;
+  }
+  ASSERT_GT(driving[high].rev, driving[low].rev + 300) << "the revs rise in the race";
+  const auto [low_heard, low_predicted] = estimate(driving, low);
+  const auto [high_heard, high_predicted] = estimate(driving, high);
+  EXPECT_NEAR(low_heard, low_predicted, 0.05 * low_predicted) << "revs " << driving[low].rev;
+  EXPECT_NEAR(high_heard, high_predicted, 0.05 * high_predicted) << "revs " << driving[high].rev;
+  EXPECT_GT(high_heard, 1.5 * low_heard);
 }
 
 // A textured quad: the Direct3D texture, its corners in pixels of the
