@@ -161,6 +161,7 @@ std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale) {
     PutF32(b, at + 4, 2.0f * scale);
     PutF32(b, at + 8, 6.0f * scale * std::sin(angle));
     PutF32(b, at + 100, 0.5f + float(k) / 10.0f);
+    PutF32(b, at + 104, 0.5f + float(k) / 10.0f);
   }
   return b;
 }

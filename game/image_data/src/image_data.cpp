@@ -169,6 +169,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCameraScaleGlobal, kCameraScaleGlobal, kCameraScaleGlobal + 4},
     {&WriteSpotCameraConstants, kSpotShakeAngleScale, kSpotShakeAngleScale + 4},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
+    {&WriteViewAnimationImageData, kViewAnimationAspect, kViewAnimationAngleUnit + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
