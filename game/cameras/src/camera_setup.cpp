@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -37,15 +38,24 @@ struct BlockBounds {
   bool Holds(uint64_t at, uint64_t size) const { return at >= start && at + size <= end; }
 };
 
+// Bytes [first, end) of the block.
+struct Span {
+  uint64_t first = 0, end = 0;
+  bool Meets(uint64_t at, uint64_t size) const { return at < end && first < at + size; }
+};
+
 // Every entry of a list that runs from `at` in `entry`-byte steps up to the
 // first key below K0 lies in the bounds; calls `each` with each entry before
-// the end marker.
+// the end marker. The list's bytes, its end marker included, go to `spans`.
 template <typename Each>
-bool ListEndsInside(const BlockBounds& b, uint64_t at, uint32_t entry, Each each) {
+bool ListEndsInside(const BlockBounds& b, uint64_t at, uint32_t entry, std::vector<Span>& spans, Each each) {
   const float zero = camera_internal::ZeroValue();
-  for (;; at += entry) {
+  for (const uint64_t first = at;; at += entry) {
     if (!b.Holds(at, entry)) return false;
-    if (!(Load<float>(uint32_t(at)) >= zero)) return true;
+    if (!(Load<float>(uint32_t(at)) >= zero)) {
+      spans.push_back({first, at + entry});
+      return true;
+    }
     if (!each(uint32_t(at))) return false;
   }
 }
@@ -59,20 +69,34 @@ std::string CheckCameraDataBlock(uint32_t block) {
   const BlockBounds b{block, uint64_t(extent.start) + extent.size};
   if (!b.Holds(block, sizeof(CameraDataBlock))) return "header: shorter than 84 bytes";
   const auto d = GuestRef<CameraDataBlock>(block);
+  // The header and the lists, which no zone may overlap: the cameras rewrite
+  // a zone's words in place.
+  std::vector<Span> structure = {{block, uint64_t(block) + sizeof(CameraDataBlock)}};
   auto script = [&](uint32_t offset) {
-    return ListEndsInside(b, uint64_t(block) + offset, sizeof(CameraScriptEntry), [](uint32_t) { return true; });
+    return ListEndsInside(b, uint64_t(block) + offset, sizeof(CameraScriptEntry), structure,
+                          [](uint32_t) { return true; });
   };
   if (!script(d->introScript)) return "intro script (+4): ends outside the block";
   if (!script(d->secondScript)) return "second script (+12): ends outside the block";
   // The records themselves are checked where an entry names them.
   if (!b.Holds(uint64_t(block) + d->tracksideTable, 0)) return "trackside table (+20): outside the block";
   if (!b.Holds(uint64_t(block) + d->spotTable, 0)) return "spot table (+24): outside the block";
+  std::vector<uint64_t> zones;
   for (uint32_t k = 0; k < kCameraProgramCount; ++k) {
     if (!script(d->programs[k].script)) return fmt::format("program {} script (+{}): ends outside the block", k, 28 + 8 * k);
-    const bool zones = ListEndsInside(b, uint64_t(block) + d->programs[k].zones, sizeof(CameraZoneEntry), [&](uint32_t e) {
-      return b.Holds(uint64_t(block) + Load<uint32_t>(e + 4), sizeof(CameraZone));
-    });
-    if (!zones) return fmt::format("zone list {} (+{}): a list or zone outside the block", k, 32 + 8 * k);
+    const bool inside = ListEndsInside(b, uint64_t(block) + d->programs[k].zones, sizeof(CameraZoneEntry), structure,
+                                       [&](uint32_t e) {
+                                         zones.push_back(uint64_t(block) + Load<uint32_t>(e + 4));
+                                         return b.Holds(zones.back(), sizeof(CameraZone));
+                                       });
+    if (!inside) return fmt::format("zone list {} (+{}): a list or zone outside the block", k, 32 + 8 * k);
+  }
+  for (const uint64_t zone : zones) {
+    for (const Span& span : structure) {
+      if (span.Meets(zone, sizeof(CameraZone))) {
+        return fmt::format("zone at +{}: overlaps the header or a list", zone - block);
+      }
+    }
   }
   return {};
 }

@@ -260,7 +260,7 @@ void UpdateCameraKind4(uint32_t camera) {
 }
 
 void InitCameraKind4(uint32_t camera, uint32_t block) {
-  CopyCameraBaseFields(camera, block);
+  CopyCameraBaseFields(camera, block);  // CameraBaseInit
   CameraKind4& c = Director(camera);
   const uint32_t car = c.base.ownCar;
   c.tracker = car != 0 ? car + offsetof(RaceCar, tracker) : 0;

@@ -73,8 +73,10 @@ void ApplyViewAnimation(uint32_t view, float time) {
   const float value = GuestRef<AnimKey>(lens)->scale[0];
   v->fieldOfView = Load<float>(kViewAnimationFieldOfViewFactor) *
                    std::atan(Load<float>(kViewAnimationAspect) * std::tan(Load<float>(kImageOneHalf) * value));
-  // 7-10: the placement from the wrapped angles (x, y, z turns in order)
-  // and the eye; the view matrix is its inverse.
+  // 7-10: the placement from the wrapped angles (x, y, z turns in order;
+  // WrapAnglePrincipal is WrapAngleToHalfTurn) and the eye
+  // (ComposeMatrixWithConstant is TranslateMatrix); the view matrix is its
+  // inverse (InverseMatrix4x4 is MatrixInverse).
   const uint32_t m = frame.Allocate(64), r = frame.Allocate(64), angle = frame.Allocate(4);
   for (uint32_t row = 0; row < 4; ++row) {
     for (uint32_t col = 0; col < 4; ++col) Store<float>(m + 16 * row + 4 * col, row == col ? 1.0f : 0.0f);
