@@ -26,6 +26,7 @@
 #include "game/car_dynamics/race_car.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
+#include "game/common/common.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/math/math_data.h"
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                           &game::WriteCameraPresetImageData}) {
     write();
   }
+  vk8test::InstallRoutines(&game::RegisterCommonRoutines);
   vk8test::InstallRoutines(&game::RegisterCameraRoutines);
   game::WriteCameraClassTables();
   const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(1);

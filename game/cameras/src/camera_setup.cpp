@@ -69,32 +69,46 @@ std::string CheckCameraDataBlock(uint32_t block) {
   const BlockBounds b{block, uint64_t(extent.start) + extent.size};
   if (!b.Holds(block, sizeof(CameraDataBlock))) return "header: shorter than 84 bytes";
   const auto d = GuestRef<CameraDataBlock>(block);
-  // The header and the lists, which no zone may overlap: the cameras rewrite
-  // a zone's words in place.
+  // The header and the lists, which no zone nor record that a script names
+  // may overlap: the cameras rewrite their words in place.
   std::vector<Span> structure = {{block, uint64_t(block) + sizeof(CameraDataBlock)}};
+  struct Rewritten {
+    Span span;
+    const char* what;
+  };
+  std::vector<Rewritten> rewritten;
   auto script = [&](uint32_t offset) {
-    return ListEndsInside(b, uint64_t(block) + offset, sizeof(CameraScriptEntry), structure,
-                          [](uint32_t) { return true; });
+    return ListEndsInside(b, uint64_t(block) + offset, sizeof(CameraScriptEntry), structure, [&](uint32_t e) {
+      const uint32_t camera = Load<uint32_t>(e + 4);
+      if (camera == 2 || camera == 5) {
+        const uint64_t size = camera == 5 ? kSpotRecordSize : kTracksideRecordSize;
+        const uint64_t table = uint64_t(block) + (camera == 5 ? d->spotTable : d->tracksideTable);
+        const uint64_t record = table + uint64_t(int64_t(Load<int32_t>(e + 8)) * int64_t(size));
+        // A record outside the block is skipped where the entry names it.
+        if (b.Holds(record, size)) rewritten.push_back({{record, record + size}, "record"});
+      }
+      return true;
+    });
   };
   if (!script(d->introScript)) return "intro script (+4): ends outside the block";
   if (!script(d->secondScript)) return "second script (+12): ends outside the block";
   // The records themselves are checked where an entry names them.
   if (!b.Holds(uint64_t(block) + d->tracksideTable, 0)) return "trackside table (+20): outside the block";
   if (!b.Holds(uint64_t(block) + d->spotTable, 0)) return "spot table (+24): outside the block";
-  std::vector<uint64_t> zones;
   for (uint32_t k = 0; k < kCameraProgramCount; ++k) {
     if (!script(d->programs[k].script)) return fmt::format("program {} script (+{}): ends outside the block", k, 28 + 8 * k);
     const bool inside = ListEndsInside(b, uint64_t(block) + d->programs[k].zones, sizeof(CameraZoneEntry), structure,
                                        [&](uint32_t e) {
-                                         zones.push_back(uint64_t(block) + Load<uint32_t>(e + 4));
-                                         return b.Holds(zones.back(), sizeof(CameraZone));
+                                         const uint64_t zone = uint64_t(block) + Load<uint32_t>(e + 4);
+                                         rewritten.push_back({{zone, zone + sizeof(CameraZone)}, "zone"});
+                                         return b.Holds(zone, sizeof(CameraZone));
                                        });
     if (!inside) return fmt::format("zone list {} (+{}): a list or zone outside the block", k, 32 + 8 * k);
   }
-  for (const uint64_t zone : zones) {
+  for (const Rewritten& r : rewritten) {
     for (const Span& span : structure) {
-      if (span.Meets(zone, sizeof(CameraZone))) {
-        return fmt::format("zone at +{}: overlaps the header or a list", zone - block);
+      if (span.Meets(r.span.first, r.span.end - r.span.first)) {
+        return fmt::format("{} at +{}: overlaps the header or a list", r.what, r.span.first - block);
       }
     }
   }

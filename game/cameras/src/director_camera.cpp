@@ -56,8 +56,10 @@ CameraKind4& Director(uint32_t camera) { return *GuestRef<CameraKind4>(camera); 
 float Unit() { return F(kImageOne); }
 float HalfOf() { return F(kImageOneHalf); }
 
-// A 32-bit sum of clock lengths, wrapping as the console's words do.
+// 32-bit sums and differences of clock lengths, wrapping as the console's
+// words do.
 int32_t Sum(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t Diff(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 // The zone eye point as stored, or (kind 2) turned and moved with the car.
 Float3 ZoneEye(const CameraZone& z, uint32_t car, GuestStackFrame& frame) {
@@ -385,7 +387,7 @@ void StepZoneDollyMove(uint32_t camera) {
   } else if (clock < cruise_end) {
     f = Unit();
   } else if (d > 0) {
-    f = Unit() - float(Sum(clock, -cruise_end)) / float(d);
+    f = Unit() - float(Diff(clock, cruise_end)) / float(d);
   } else {
     moves = false;
   }
@@ -428,7 +430,7 @@ void StepZoneOrbitMove(uint32_t camera) {
   } else if (clock <= cruise_end) {
     f = Unit();
   } else if (clock < total) {
-    f = Unit() - float(Sum(clock, -cruise_end)) / float(d);
+    f = Unit() - float(Diff(clock, cruise_end)) / float(d);
   } else {
     turns = false;
   }

@@ -59,18 +59,19 @@ MoveState SpotMove(int32_t t, const be<int32_t> (&times)[4]) {
   const float f1 = float(d1), f2 = float(d2), f3 = float(d3);
   const float total = h * (f1 + f3) + f2;
   const auto sum = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
+  const auto diff = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); };
   const int32_t e1 = sum(d0, d1), e2 = sum(e1, d2), e3 = sum(e2, d3);
   if (t <= d0) return {z, z};
   if (t <= e1) {
-    const float s = float(sum(t, -d0)) / f1;
+    const float s = float(diff(t, d0)) / f1;
     return {h * (f1 / total) * (s * s), s};
   }
   if (t <= e2) {
-    const float w = float(sum(t, -e1));
+    const float w = float(diff(t, e1));
     return {(h * f1 + (w / f2) * f2) / total, u};
   }
   if (t <= e3) {
-    const float s = float(sum(t, -e2)) / f3;
+    const float s = float(diff(t, e2)) / f3;
     const float back = u - s;
     return {(h * (f1 + f3 * (u - back * back)) + f2) / total, u - s};
   }

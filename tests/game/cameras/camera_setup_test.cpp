@@ -287,6 +287,9 @@ TEST_F(CameraSetupTest, BadBlocksAreReplacedAndLeftUntouched) {
       {"zone on the header", std::size_t(layout_.zoneLists[0] + 4), 0, 0, "zone at +0: overlaps the header or a list"},
       {"zone on a script", std::size_t(layout_.zoneLists[0] + 4), layout_.zones + 100, 0,
        "overlaps the header or a list"},
+      // The set-up writes the course positions of the records a script
+      // names: the trackside table on the header.
+      {"record on the header", 20, 0, 0, "record at +0: overlaps the header or a list"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
