@@ -203,13 +203,13 @@ void RunFlowScript(uint32_t mode, int32_t phase, int32_t event) {
       case kFlowOpSetPhase:
         SetFlowPhase(mode, operand);
         break;
-      case kFlowOpCallPhase: {
-        const uint32_t count = ModeAt(mode).stackCount;
+      case kFlowOpCallPhase:
+        // On a full stack the return is not remembered (the push is refused,
+        // logged, as an eleventh word would overwrite the script cursor) but
+        // the call still goes, as the script asks.
         Push(mode, ModeAt(mode).phase);
-        // A call whose return could not be remembered does not go.
-        if (ModeAt(mode).stackCount != count) SetFlowPhase(mode, operand);
+        SetFlowPhase(mode, operand);
         break;
-      }
       case kFlowOpReturn: {
         int32_t value = 0;
         if (Pop(mode, value, "a return")) SetFlowPhase(mode, value);
