@@ -873,6 +873,32 @@ void CodedStreamSeeds() {
   Seed("coded_streams", "cut-data", cut);
 }
 
+// A recorder's nine streams of 60 frames each (every stream its own run of
+// changes), exported in order, behind the mask byte of the playback target:
+// nothing left out, stream 5 left out, the steering pair left out, streams
+// 0 to 7 left out.
+void RecorderPlaybackSeeds() {
+  constexpr uint32_t kStore = 0x41000000, kData = 0x41100000;
+  game::WriteStreamCodeImageData();
+  game::ConstructStreamStore(kStore);
+  game::InitStreamStore(kStore, kData, game::kMaxStreamBlocks);
+  std::vector<uint8_t> streams;
+  for (uint32_t n = 0; n < game::kRecorderStreams; ++n) {
+    game::OpenWriteStream(kStore, n, 1);
+    for (uint32_t f = 0; f < 60; ++f) game::WriteStreamByte(kStore, n, f % (n + 2) == 0 ? (f * 7 + n) & 0xFF : 0);
+    game::FlushStreamRun(kStore, n);
+    game::BeginStreamExport(kStore, n);
+    const uint32_t size = game::GetStreamExportSize(kStore, n);
+    for (uint32_t i = 0; i < size; ++i) streams.push_back(uint8_t(game::ReadStreamExportByte(kStore, n)));
+  }
+  for (const auto& [name, mask] : std::vector<std::pair<std::string, uint8_t>>{
+           {"all-streams", 0x00}, {"without-stream-5", 0x20}, {"without-the-steering", 0x0C}, {"only-stream-8", 0xFF}}) {
+    std::vector<uint8_t> input = {mask};
+    input.insert(input.end(), streams.begin(), streams.end());
+    Seed("recorder_playback", name, input);
+  }
+}
+
 // Captures written by the capture writer: race kind 0 with a recording in
 // the first slot store, race kind 3 with both players' recordings, and a
 // kind-0 capture cut inside its set-up chunk.
@@ -1006,6 +1032,7 @@ int main(int argc, char** argv) {
   SceneRecordSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();
+  RecorderPlaybackSeeds();
   VertexAssemblySeeds();
   return 0;
 }
