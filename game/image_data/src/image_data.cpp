@@ -7,7 +7,9 @@
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/chase_cameras.h"
+#include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
@@ -126,6 +128,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
     {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
+    {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
@@ -154,6 +157,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteTracksideCameraSettings, kTracksideRange, kTracksideSettingsEnd},
     {&WriteMountCameraSettings, kCameraKeyTimeStep, kCameraKind3TableEnd},
     {&WriteCameraMotionBands, kTracksideMotionHigh, kCameraMotionBandsEnd},
+    {&WriteCourseCameraImageData, kCourseCameraConstants, kCourseCameraConstantsEnd},
+    {&WriteFreeCameraImageData, kFreeCameraConstants, kFreeCameraConstantsEnd},
+    {&WriteCoursePathTargets, CoursePathTargetA, CoursePathTargetB + sizeof(CameraZone)},
+    {&WriteCameraSpanScale, CameraSpanScale, CameraSpanScale + 4},
+    {&WriteCoursePointScale, kCoursePointScale, kCoursePointScale + 4},
+    {&WriteCourseCameraScaleDivisor, CourseCameraScaleDivisor, CourseCameraScaleDivisor + 4},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},

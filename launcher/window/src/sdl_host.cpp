@@ -22,6 +22,9 @@ std::unordered_map<Uint32, uintptr_t> g_by_sdl_id;  // SDL window id -> layer wi
 bool InitVideo() {
   if (g_state != State::kUnknown) return g_video;
   g_state = State::kHeadless;
+  // Signals keep their usual effect (SDL would turn SIGINT and SIGTERM
+  // into quit events that a headless run never reads).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   g_video = true;
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -1086,6 +1086,18 @@ void WakeThreadOf(HWND hwnd) {
   if (q->thread != std::this_thread::get_id()) DisplayWake();
 }
 
+std::function<void()> MakeThreadWaker() {
+  Queue* q = &ThisQueue();  // queues live as long as the program
+  return [q] {
+    {
+      std::lock_guard lock(q->mutex);
+      q->woken = true;
+    }
+    q->cv.notify_all();
+    if (q->thread != std::this_thread::get_id()) DisplayWake();
+  };
+}
+
 int GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   Queue& q = ThisQueue();
   for (;;) {

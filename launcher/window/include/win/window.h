@@ -301,6 +301,9 @@ void PostQuitMessage(int exit_code);
 bool WaitMessage(int64_t timeout_ms = -1);
 // Wakes a WaitMessage of the thread that owns the window (any thread).
 void WakeThreadOf(HWND hwnd);
+// A function that wakes a WaitMessage of the calling thread, callable from
+// any thread for as long as the program runs.
+std::function<void()> MakeThreadWaker();
 
 // ---- Timers -----------------------------------------------------------------
 // WM_TIMER (wParam the id) every period on the layer's clock; a timer of a
