@@ -101,10 +101,10 @@ void ResolveZoneCoursePositions(uint32_t set, uint32_t list) {
   const float zero = camera_internal::ZeroValue();
   // The walk stays inside the block: the check passed its lists, and the
   // image's empty block ends at its own end.
-  BlockBounds b{kEmptyCameraData, kEmptyCameraDataEnd};
-  if (console::HeapExtent extent; block != kEmptyCameraData) {
-    if (!console::FindHeapExtent(block, extent)) return;
-    b = {extent.start, uint64_t(extent.start) + extent.size};
+  DataBounds b{kEmptyCameraData, kEmptyCameraDataEnd};
+  if (block != kEmptyCameraData) {
+    b = camera_internal::LoadedDataBounds(block);
+    if (b.end == 0) return;
   }
   for (uint64_t at = list; b.Holds(at, sizeof(CameraZoneEntry)) && Load<float>(uint32_t(at)) >= zero;
        at += sizeof(CameraZoneEntry)) {
