@@ -76,6 +76,7 @@
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
+#include "game/ui_script/script_value.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -114,6 +115,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers,
+    &WriteScriptValueClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -234,6 +236,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
+    {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
+    {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -7,6 +7,10 @@
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_runtime/value_cells.h"
+#include "game/ui_runtime/value_text.h"
+#include <limits>
+
+#include "game/support/guest.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -18,6 +22,8 @@ void RegisterUiRuntimeRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPoolContainerRoutines(builder);
   RegisterScriptObjectRoutines(builder);
   RegisterValueMethodRoutines(builder);
+  RegisterCellMethodRoutines(builder);
+  RegisterValueTextRoutines(builder);
 }
 
 // Texts by role, each within the room up to the next.
@@ -27,6 +33,8 @@ void WriteUiRuntimeErrorTexts() {
   rex::WriteGuestString(kListTooLongText, "list too long");
   rex::WriteGuestString(kSetTooLongText, "set too long");
 }
+
+void WriteDivideByZeroQuotient() { Store<float>(kDivideByZeroQuotient, std::numeric_limits<float>::infinity()); }
 
 void WriteUiRuntimeImageData() {
   rex::WriteGuestString(kStringTooLongText, "string too long");

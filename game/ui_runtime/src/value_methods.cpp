@@ -181,15 +181,6 @@ uint32_t ValueClone16(uint32_t self) {
 }
 
 void RegisterValueMethodRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(kVirtualThunk31Address, &VirtualThunk31);
-  builder.Add(kVirtualThunk27Address, &VirtualThunk27);
-  builder.Add(kVirtualThunk35Address, &VirtualThunk35);
-  builder.Add(kVirtualThunk36Address, &VirtualThunk36);
-  builder.Add(kVirtualThunkText21Address, &VirtualThunkText21);
-  builder.Add(kVirtualThunk37Address, &VirtualThunk37);
-  builder.Add(kVirtualThunk22Address, &VirtualThunk22);
-  builder.Add(kVirtualThunk38Address, &VirtualThunk38);
-
   builder.Add(kIntegerToBooleanAddress, &rex::GuestAdapter<&IntegerToBoolean>);
   builder.Add(kIntegerDecrementAddress, &rex::GuestAdapter<&IntegerDecrement>);
   builder.Add(kIntegerAddAssignAddress, &rex::GuestAdapter<&IntegerAddAssign>);
