@@ -720,7 +720,7 @@ void ElementDataSeeds() {
 
 // The HUD layout target's input: key digit, mode, eight member sizes, members.
 void HudLayoutSeeds() {
-  const auto m = vk8test::SampleHudLayoutMembers();
+  auto m = vk8test::SampleHudLayoutMembers();
   auto bits = [](float f) { return int32_t(std::bit_cast<uint32_t>(f)); };
   vk8test::TableBlockBuilder curve_table(7, 0, 24);
   curve_table.Column("key", 5, 0).Column("selector", 1, 4).Column("curve", 1, 5);
@@ -749,6 +749,24 @@ void HudLayoutSeeds() {
   auto short_sprites = m.sprites;
   short_sprites.resize(200);
   Seed("hud_layout", "two-sprites-mode-2", input(0, 2, short_sprites));
+  // Runs as large as a word holds: the choice (style 1 in kind 1), the bar's
+  // and the hidden rectangle groups, a colour row whose offset overflows the
+  // first entry and whose count is the largest.
+  const auto names = m.names;
+  const auto colours = m.colours;
+  constexpr int32_t kMax = 0x7FFFFFFF;
+  m.names = vk8test::NamedEntryBlock({{"digits", 0, 3}, {"unit", 3, 1}, {"choice", 4, kMax}, {"choice1", 6, kMax},
+                                      {"flag", 9, kMax}, {"rects", 10, kMax}, {"rects1", kMax - 4, 100}});
+  vk8test::TableBlockBuilder huge_colours(2, 0, 24);
+  huge_colours.Column("key", 5, 0).Column("name", 5, 4).Column("offset", 3, 8).Column("count", 3, 12);
+  huge_colours.Column("c0", 3, 16).Column("c1", 3, 20);
+  huge_colours.Record({"K1", "unit", kMax, kMax, int32_t(0xFF0000FF), int32_t(0x00FF00FF)});
+  huge_colours.Record({"K1", "choice", 1, kMax, int32_t(0x0000FFFF), 0});
+  m.colours = huge_colours.Build();
+  Seed("hud_layout", "runs-as-large-as-a-word", input(1, 1, m.sprites));
+  Seed("hud_layout", "runs-as-large-as-a-word-mode-0", input(1, 0, m.sprites));
+  m.names = names;
+  m.colours = colours;
 }
 
 // The HUD map target's input: code, mirror, look, three member sizes, members.
@@ -853,6 +871,32 @@ void CodedStreamSeeds() {
   std::vector<uint8_t> cut = long_stream;
   cut.resize(cut.size() / 2);
   Seed("coded_streams", "cut-data", cut);
+}
+
+// A recorder's nine streams of 60 frames each (every stream its own run of
+// changes), exported in order, behind the mask byte of the playback target:
+// nothing left out, stream 5 left out, the steering pair left out, streams
+// 0 to 7 left out.
+void RecorderPlaybackSeeds() {
+  constexpr uint32_t kStore = 0x41000000, kData = 0x41100000;
+  game::WriteStreamCodeImageData();
+  game::ConstructStreamStore(kStore);
+  game::InitStreamStore(kStore, kData, game::kMaxStreamBlocks);
+  std::vector<uint8_t> streams;
+  for (uint32_t n = 0; n < game::kRecorderStreams; ++n) {
+    game::OpenWriteStream(kStore, n, 1);
+    for (uint32_t f = 0; f < 60; ++f) game::WriteStreamByte(kStore, n, f % (n + 2) == 0 ? (f * 7 + n) & 0xFF : 0);
+    game::FlushStreamRun(kStore, n);
+    game::BeginStreamExport(kStore, n);
+    const uint32_t size = game::GetStreamExportSize(kStore, n);
+    for (uint32_t i = 0; i < size; ++i) streams.push_back(uint8_t(game::ReadStreamExportByte(kStore, n)));
+  }
+  for (const auto& [name, mask] : std::vector<std::pair<std::string, uint8_t>>{
+           {"all-streams", 0x00}, {"without-stream-5", 0x20}, {"without-the-steering", 0x0C}, {"only-stream-8", 0xFF}}) {
+    std::vector<uint8_t> input = {mask};
+    input.insert(input.end(), streams.begin(), streams.end());
+    Seed("recorder_playback", name, input);
+  }
 }
 
 // Captures written by the capture writer: race kind 0 with a recording in
@@ -988,6 +1032,7 @@ int main(int argc, char** argv) {
   SceneRecordSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();
+  RecorderPlaybackSeeds();
   VertexAssemblySeeds();
   return 0;
 }

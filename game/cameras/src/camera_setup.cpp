@@ -3,6 +3,7 @@
 // own initialisation and the course positions of the data's zones and
 // records.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,17 +32,13 @@ camera_internal::WarnOnce g_bad_block_note, g_car_count_note, g_record_note;
 // (NearestPathPointIndex).
 float NearestOnCourse(float x, float z) { return float(FindNearestPathPointAll(kCourseLineAddress, x, z)); }
 
-// The block's allocation, or the image's empty block (which is whole).
-struct BlockBounds {
-  uint64_t start = 0, end = 0;
-  bool Holds(uint64_t at, uint64_t size) const { return at >= start && at + size <= end; }
-};
+using camera_internal::DataBounds;
 
 // Every entry of a list that runs from `at` in `entry`-byte steps up to the
 // first key below K0 lies in the bounds; calls `each` with each entry before
 // the end marker.
 template <typename Each>
-bool ListEndsInside(const BlockBounds& b, uint64_t at, uint32_t entry, Each each) {
+bool ListEndsInside(const DataBounds& b, uint64_t at, uint32_t entry, Each each) {
   const float zero = camera_internal::ZeroValue();
   for (;; at += entry) {
     if (!b.Holds(at, entry)) return false;
@@ -52,11 +49,26 @@ bool ListEndsInside(const BlockBounds& b, uint64_t at, uint32_t entry, Each each
 
 }  // namespace
 
+namespace camera_internal {
+
+DataBounds LoadedDataBounds(uint32_t at) {
+  console::HeapExtent heap;
+  if (at == 0 || !console::FindHeapExtent(at, heap)) return {};
+  DataBounds b{heap.start, uint64_t(heap.start) + heap.size};
+  if (MemberExtent member; FindMemberHolding(kGameStateObjectAddress, at, member)) {
+    b.start = std::max<uint64_t>(b.start, member.data);
+    b.end = std::min<uint64_t>(b.end, uint64_t(member.data) + member.size);
+  }
+  return b;
+}
+
+}  // namespace camera_internal
+
 std::string CheckCameraDataBlock(uint32_t block) {
   if (block == kEmptyCameraData) return {};
-  console::HeapExtent extent;
-  if (block == 0 || !console::FindHeapExtent(block, extent)) return "block: not a loaded block";
-  const BlockBounds b{block, uint64_t(extent.start) + extent.size};
+  DataBounds b = camera_internal::LoadedDataBounds(block);
+  if (b.end == 0) return "block: not a loaded block";
+  b.start = block;
   if (!b.Holds(block, sizeof(CameraDataBlock))) return "header: shorter than 84 bytes";
   const auto d = GuestRef<CameraDataBlock>(block);
   auto script = [&](uint32_t offset) {
@@ -89,10 +101,10 @@ void ResolveZoneCoursePositions(uint32_t set, uint32_t list) {
   const float zero = camera_internal::ZeroValue();
   // The walk stays inside the block: the check passed its lists, and the
   // image's empty block ends at its own end.
-  BlockBounds b{kEmptyCameraData, kEmptyCameraDataEnd};
-  if (console::HeapExtent extent; block != kEmptyCameraData) {
-    if (!console::FindHeapExtent(block, extent)) return;
-    b = {extent.start, uint64_t(extent.start) + extent.size};
+  DataBounds b{kEmptyCameraData, kEmptyCameraDataEnd};
+  if (block != kEmptyCameraData) {
+    b = camera_internal::LoadedDataBounds(block);
+    if (b.end == 0) return;
   }
   for (uint64_t at = list; b.Holds(at, sizeof(CameraZoneEntry)) && Load<float>(uint32_t(at)) >= zero;
        at += sizeof(CameraZoneEntry)) {
@@ -120,10 +132,10 @@ void ResolveZoneCoursePositions(uint32_t set, uint32_t list) {
 
 void PlaceCameraRecordsOnCourse(uint32_t set, uint32_t list, uint32_t trackside, uint32_t spots) {
   const uint32_t block = GuestRef<CameraSet>(set)->block.dataBlock;
-  console::HeapExtent extent;
   // The image's empty block has no records; any other block was checked.
-  if (block == kEmptyCameraData || !console::FindHeapExtent(block, extent)) return;
-  const BlockBounds b{extent.start, uint64_t(extent.start) + extent.size};
+  if (block == kEmptyCameraData) return;
+  const DataBounds b = camera_internal::LoadedDataBounds(block);
+  if (b.end == 0) return;
   const float zero = camera_internal::ZeroValue();
   for (uint64_t at = list; b.Holds(at, sizeof(CameraScriptEntry)); at += sizeof(CameraScriptEntry)) {
     const auto e = GuestRef<CameraScriptEntry>(uint32_t(at));

@@ -344,9 +344,7 @@ void StartSpotCamera(uint32_t camera, uint32_t parameter) {
   const uint32_t table = Load<uint32_t>(camera + kSpotTable);
   const int32_t index = Load<int32_t>(parameter);
   const uint64_t spot = uint64_t(table) + int64_t(index) * int64_t(kSpotRecordSize);
-  console::HeapExtent extent;
-  if (!console::FindHeapExtent(table, extent) || spot < extent.start ||
-      spot + kSpotRecordSize > uint64_t(extent.start) + extent.size) {
+  if (!camera_internal::LoadedDataBounds(table).Holds(spot, kSpotRecordSize)) {
     g_bad_spot_note.Warn("[camera] spot record {} is outside the camera data; the spot camera keeps its record", index);
     return;
   }
@@ -390,10 +388,8 @@ uint32_t ChooseOpeningShot(uint32_t camera) {
 }
 
 uint32_t ShotRecord(uint32_t table, int32_t index) {
-  console::HeapExtent extent;
   const uint64_t shot = uint64_t(table) + int64_t(index) * int64_t(kShotSize);
-  if (!console::FindHeapExtent(table, extent) || shot < extent.start ||
-      shot + kShotSize > uint64_t(extent.start) + extent.size) {
+  if (!camera_internal::LoadedDataBounds(table).Holds(shot, kShotSize)) {
     g_bad_shot_note.Warn("[camera] shot {} is past the shot table; the current shot plays on", index);
     return 0;
   }
