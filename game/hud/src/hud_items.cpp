@@ -10,16 +10,10 @@ namespace game {
 
 namespace {
 
-// Race state words the items read (the race state's own names in brackets
-// where they differ in role).
-constexpr uint32_t kGradeWord = 44;            // 5: the alternative entrant texts
-constexpr uint32_t kRaceModeWord = 60;         // 3: the two-player game
-constexpr uint32_t kCarTableWord = 1900;       // cars in player order
-constexpr uint32_t kCarTableCountWord = 1912;
-static_assert(offsetof(RaceState, header[11]) == kGradeWord);
-static_assert(offsetof(RaceState, header[15]) == kRaceModeWord);
-static_assert(offsetof(RaceState, managerWord780) == kCarTableWord);
-static_assert(offsetof(RaceState, carCountB) == kCarTableCountWord);
+// Race state words the items read: the cars in player order are the
+// manager's word +780, their count the second car count.
+constexpr uint32_t kCarTableWord = offsetof(RaceState, managerWord780);
+constexpr uint32_t kCarTableCountWord = offsetof(RaceState, carCountB);
 constexpr int32_t kAlternativeEntrantTexts = 5;
 constexpr int32_t kTwoPlayerRaceMode = 3;
 constexpr int32_t kRaceOverPhase = 2;
@@ -112,7 +106,7 @@ void CreateHudItemD(uint32_t hud) {
 void CreateEntrantListItem(uint32_t hud) {
   const uint32_t item = NewItem(hud, kEntrantListSize, kEntrantListClassTable, HUD_MEMBER(entrantList));
   if (item == 0) return;
-  const uint32_t alternative = StateWord(kGradeWord) == kAlternativeEntrantTexts ? 1 : 0;
+  const uint32_t alternative = StateWord(offsetof(RaceState, header.grade)) == kAlternativeEntrantTexts ? 1 : 0;
   AttachRaceBoard(item, HudMainElement(hud), alternative);
 }
 
@@ -235,7 +229,7 @@ void UpdateHudItemC(uint32_t hud) {
 void UpdateHudItemD(uint32_t hud) {
   const uint32_t item = Hud(hud)->itemD;
   if (item == 0 || hud::HudRaceState() == 0) return;
-  if (StateWord(kRaceModeWord) == kTwoPlayerRaceMode) return;
+  if (StateWord(offsetof(RaceState, header.raceKind)) == kTwoPlayerRaceMode) return;
   int32_t t = StateWord(offsetof(RaceState, timeLeft));
   if (t >= kTimeDisplayLimit) return;
   if (t <= 0) t = 0;
