@@ -1,6 +1,7 @@
 #include "game/hud/race_hud_base.h"
 
 #include "console/heap.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/race_modes/race_state.h"
 #include "hud_internal.h"
 #include "game/screen_elements/screen_layout.h"
@@ -28,11 +29,6 @@ constexpr int32_t kTimeDisplayLimit = 900000;
 constexpr int32_t kListRows = 3;
 // The lap index from which the list keeps only the row it remembers.
 constexpr uint32_t kListLapLimit = 4;
-// Car words the entrant list reads.
-constexpr uint32_t kCarInRaceWord = 16;
-constexpr uint32_t kCarLineFloats = 684;
-constexpr uint32_t kCarLineWordA = 944;
-constexpr uint32_t kCarLineWordB = 960;
 constexpr int32_t kEntrantListEntries = 11;
 
 // A race state word; 0 while no race state exists.
@@ -254,11 +250,14 @@ void UpdateEntrantList(uint32_t hud) {
   const int32_t count = StateWord(kCarTableCountWord);
   int32_t shown = 0;
   for (int32_t k = 0; k < count && cars != 0; ++k) {
-    const uint32_t car = Load<uint32_t>(cars + 4 * uint32_t(k));
-    if (car == 0 || Load<uint32_t>(car + kCarInRaceWord) == 0) continue;
-    UpdateRaceBoardSlot(item, shown, Load<int32_t>(car + kCarLineWordA), Load<int32_t>(car + kCarLineWordB),
-                        Load<float>(car + kCarLineFloats), Load<float>(car + kCarLineFloats + 4),
-                        Load<float>(car + kCarLineFloats + 8), Load<float>(car + kCarLineFloats + 12));
+    const uint32_t address = Load<uint32_t>(cars + 4 * uint32_t(k));
+    if (address == 0) continue;
+    // A board line: the car's pulse state and request, its three levels and
+    // their margin; cars out of the race are left out.
+    const RaceCar& car = *GuestRef<RaceCar>(address);
+    if (car.active == 0) continue;
+    UpdateRaceBoardSlot(item, shown, car.pulseStateCopy, car.pulseRequest, car.levelCopies[0], car.levelCopies[1],
+                        car.levelCopies[2], car.levelMargin);
     ++shown;
   }
   ShowRaceBoardSlot(item, Hud(hud)->viewedIndex);
