@@ -55,6 +55,8 @@
 #include "game/game_flow/showcase_scene.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -115,7 +117,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
-    &WriteEffectRequestHandlers, &WriteMediaPlatformData,
+    &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
     &WriteScriptValueClassTables,
 };
 
