@@ -368,26 +368,10 @@ void GlFrameRenderer::Skip(SkipReason reason) {
 }
 
 void GlFrameRenderer::ResetFrameState() {
-  // Every frame starts from the device's defaults: the stand-in records each
-  // state a frame sets, and a frame that sets none draws with these.
-  std::fill(std::begin(render_states_), std::end(render_states_), 0u);
-  render_states_[kDepthTestState] = 1;
-  render_states_[kDepthFunctionState] = kCompareLessEqual;
-  render_states_[kDepthWriteState] = 1;
-  render_states_[kCullModeState] = kCullCounterClockwise;
-  render_states_[kSourceBlendState] = render_states_[kSourceBlendAlphaState] = kBlendOne;
-  render_states_[kDestinationBlendState] = render_states_[kDestinationBlendAlphaState] = kBlendZero;
-  render_states_[kAlphaFunctionState] = kCompareAlways;
-  render_states_[kStencilFunctionState] = render_states_[kBackStencilFunctionState] = kCompareAlways;
-  render_states_[kStencilReadMaskState] = render_states_[kStencilWriteMaskState] = 0xFF;
-  render_states_[kBackStencilReadMaskState] = render_states_[kBackStencilWriteMaskState] = 0xFF;
-  for (uint32_t s = kColourWriteMaskState; s <= kColourWriteMask3State; ++s) render_states_[s] = 0xF;
-  for (auto& sampler : sampler_states_) {
-    std::fill(std::begin(sampler), std::end(sampler), 0u);
-    sampler[kMagFilterState] = sampler[kMinFilterState] = kFilterLinear;
-    sampler[kMipFilterState] = kMipFilterNone;
-    sampler[kMaxAnisotropyState] = 1;
-  }
+  // A record starts from a new device's states with nothing bound: the
+  // stand-in restates at each record's start whatever the device holds.
+  FillDefaultRenderStates(render_states_);
+  for (auto& sampler : sampler_states_) FillDefaultSamplerStates(sampler);
   for (auto& t : textures_bound_) t = {};
   for (auto& t : targets_) t = {};
   depth_target_ = {};
