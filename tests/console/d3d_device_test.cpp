@@ -387,6 +387,25 @@ TEST_F(D3DDevice, ViewportsAndClipPlanesRoundTrip) {
   EXPECT_EQ(ReadBE<uint32_t>(kData + 0x104), 256u);
   EXPECT_EQ(ReadBE<uint32_t>(kData + 0x108), 512u);
   EXPECT_EQ(ReadBE<float>(kData + 0x114), 1.0f);
+  // A colour target bound to slot 0 takes the viewport of its whole
+  // surface (recorded too); one of another slot leaves the viewport.
+  const uint32_t surface = console::CreateSurface(device(), 320, 180, 0x18280186, 0, 0);
+  const uint32_t back_buffer = console::GetRenderTarget(device(), 0);
+  console::SetRenderTarget(device(), 1, surface);
+  console::GetViewport(device(), kData + 0x100);
+  EXPECT_EQ(ReadBE<uint32_t>(kData + 0x108), 512u) << "slot 1";
+  console::SetRenderTarget(device(), 0, surface);
+  console::GetViewport(device(), kData + 0x100);
+  EXPECT_EQ((std::vector<uint32_t>{ReadBE<uint32_t>(kData + 0x100), ReadBE<uint32_t>(kData + 0x104),
+                                   ReadBE<uint32_t>(kData + 0x108), ReadBE<uint32_t>(kData + 0x10C)}),
+            (std::vector<uint32_t>{0, 0, 320, 180}));
+  EXPECT_EQ(Recorded<rg::ViewportSet>().back().width, 320u);
+  EXPECT_EQ(Recorded<rg::ViewportSet>().back().height, 180u);
+  console::SetRenderTarget(device(), 0, back_buffer);
+  console::ReleaseResource(back_buffer);
+  EXPECT_EQ(Recorded<rg::ViewportSet>().back().width, 1280u) << "the back buffer's again";
+  console::SetRenderTarget(device(), 1, 0);
+  console::ReleaseResource(surface);
   WriteFloats(kData + 0x200, {-1.0f, 1.0f, 0.0f, 0.5f});
   console::SetClipPlane(device(), 0, kData + 0x200);
   console::SetClipPlane(device(), 6, kData + 0x200);

@@ -323,6 +323,28 @@ TEST_F(GlFrameRendererTest, DepthTestAndCullingDecideWhichQuadsDraw) {
   }
 }
 
+// A depth surface smaller than the colour target (the scene target of
+// 1440 x 800 and its depth surface of 1280 x 720): the draws and the depth
+// test reach every pixel of the colour target, beyond the depth surface's
+// own size too.
+TEST_F(GlFrameRendererTest, ADepthSurfaceSmallerThanTheColourTargetLimitsNoDraw) {
+  using namespace rg::device_state_names;
+  RecordBuilder frame(64, 32);
+  frame.Depth(32, 16)
+      .Clear(0x31, 0xFF0000FF, 1.0f)
+      .State(kCullModeState, kCullNone)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.25f))
+      .PixelConstant(0, {0, 1, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.75f));
+  Render(frame);
+  for (const PixelCase& c : std::vector<PixelCase>{{2, 2, kRed}, {40, 2, kRed}, {2, 24, kRed}, {60, 30, kRed}}) {
+    EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << ", " << c.y << ": the nearer quad, the farther one fails";
+  }
+}
+
 TEST_F(GlFrameRendererTest, StencilWritesAndTestsPerFace) {
   using namespace rg::device_state_names;
   // The first quad writes stencil 5 (replace) into the left half; the second

@@ -670,8 +670,15 @@ void SetRenderTarget(uint32_t device, uint32_t slot, uint32_t surface) {
       !d3d::CheckBindable(surface, d3d::TypeBit(kResourceSurface), false, "SetRenderTarget")) {
     return;
   }
-  s->Bind(s->render_targets[slot], surface, surface, rg::RenderTargetBind{slot, surface, d3d::DescribeSurface(surface)},
-          "SetRenderTarget");
+  const rg::SurfaceDescription description = d3d::DescribeSurface(surface);
+  std::lock_guard lock(s->frame_mutex);
+  s->Bind(s->render_targets[slot], surface, surface, rg::RenderTargetBind{slot, surface, description}, "SetRenderTarget");
+  // A new colour target of slot 0 takes the viewport of its whole surface,
+  // as the device's targets always do.
+  if (slot == 0 && surface != 0 && s->render_targets[0] == surface) {
+    s->viewport = {0, 0, description.width, description.height, 0.0f, 1.0f};
+    s->Record(s->viewport);
+  }
 }
 
 void SetDepthStencilSurface(uint32_t device, uint32_t surface) {
