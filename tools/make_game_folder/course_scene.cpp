@@ -49,7 +49,8 @@ std::vector<uint8_t> GroundTexture() {
   return bytes;
 }
 
-// The ground around the round course, in grid units: per segment, at each
+// The ground around the round course, in world units (the views' units):
+// per segment, at each
 // of its steps along the loop, five rings (grass inside, a kerb, the road, a
 // kerb, grass outside); the kerbs change colour from step to step. One part
 // a segment, all over one vertex stream (position and texture coordinate),
@@ -74,7 +75,6 @@ Ground CourseGround() {
                             {kCourseRoadOuter, kCourseRoadOuter + kKerb, true, kRedKerb},
                             {kCourseRoadOuter + kKerb, kCourseGroundOuter, false, kGrass}};
   static_assert(std::size(rings) == kCourseGroundRings);
-  const float scale = kFolderCourseScale;
   const auto angle = [](int32_t step) {
     return 2 * std::numbers::pi_v<float> * float(step) / float(kCourseGroundSegments * kSteps);
   };
@@ -90,7 +90,7 @@ Ground CourseGround() {
   uint32_t vertices = 0;
   const auto vertex = [&](float radius, float a, GroundBand band) {
     const float u = (float(band) + 0.5f) / float(kGroundBands);
-    for (float f : {radius * std::cos(a) * scale, 0.0f, radius * std::sin(a) * scale, u, 0.5f}) {
+    for (float f : {radius * std::cos(a), 0.0f, radius * std::sin(a), u, 0.5f}) {
       stream.words.push_back(std::bit_cast<uint32_t>(f));
     }
     return uint16_t(vertices++);
@@ -114,13 +114,13 @@ Ground CourseGround() {
       for (float a : {a0, a1}) reach = std::max(reach, std::hypot(radius * std::cos(a) - cx, radius * std::sin(a) - cz));
     }
     vk8test::GeometryPart part;
-    part.centre[0] = cx * scale;
-    part.centre[2] = cz * scale;
-    part.radius = reach * scale;
+    part.centre[0] = cx;
+    part.centre[2] = cz;
+    part.radius = reach;
     part.first_index_slot = uint32_t(segment);
     g.parts.push_back(part);
     g.index_lists.push_back(std::move(indices));
-    ground.spheres.push_back({cx * scale, 0.0f, cz * scale, reach * scale});
+    ground.spheres.push_back({cx, 0.0f, cz, reach});
     // Group `segment` draws part `segment` at every distance.
     ground.model.groups.push_back({1, uint32_t(segment)});
     ground.model.records.push_back({segment, -1, {1.0e30f}});
