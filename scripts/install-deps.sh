@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev
   libfreetype-dev fonts-dejavu-core
   libepoxy-dev libegl-dev libgl1-mesa-dri glslang-tools
+  libcairo2-dev libpango1.0-dev
 )
 
 missing=()

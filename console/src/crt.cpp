@@ -120,6 +120,19 @@ int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t sour
   return 0;
 }
 
+// Our memcpy moves overlapping ranges correctly, so the two share it.
+int32_t memcpy_s(uint32_t destination, uint32_t destination_size, uint32_t source, uint32_t count) {
+  return memmove_s(destination, destination_size, source, count);
+}
+
+LogicError::LogicError(uint32_t class_table, uint32_t message_text)
+    : std::logic_error(message_text == 0 ? std::string() : rex::ReadGuestString(message_text, 255)),
+      class_table_(class_table),
+      message_text_(message_text) {}
+
+void ThrowLengthError(uint32_t message_text) { throw LogicError(kLengthErrorClass, message_text); }
+void ThrowOutOfRange(uint32_t message_text) { throw LogicError(kOutOfRangeClass, message_text); }
+
 uint32_t strstr(uint32_t haystack, uint32_t needle) {
   std::string_view text = rex::GuestStringView(haystack);
   std::size_t at = text.find(rex::GuestStringView(needle));

@@ -222,6 +222,44 @@ TEST_F(ConsoleAudio, PitchOfOneOctaveDoublesTheZeroCrossings) {
   EXPECT_NEAR(ZeroCrossings(Mix(4800), 0), 100, 2);
 }
 
+// A 32 kHz voice steps 2/3 of a sample frame per output frame: each output
+// frame lies between two sample frames and takes the straight line between
+// them (samples 8 i^2, so no frame equals either neighbour). The voice's
+// last frame holds; a loop's last frame leads to the loop's first.
+TEST_F(ConsoleAudio, ResampledFramesLieOnTheLineBetweenTheirNeighbours) {
+  constexpr uint32_t kFrames = 60;
+  Claim(kSamples, 2 * kFrames);
+  for (uint32_t i = 0; i < kFrames; ++i) rex::Store<int16_t>(base(), kSamples + 2 * i, int16_t(8 * i * i));
+  const auto sample = [](double i) { return 8.0 * i * i / 32768.0; };
+  const auto expected = [&](double position, double end, double wrap_to) {
+    const double frame = std::floor(position), fraction = position - frame;
+    const double next = frame + 1 < end ? frame + 1 : wrap_to;
+    return sample(frame) + (sample(next) - sample(frame)) * fraction;
+  };
+  const uint32_t voice = Source({.rate = 32000});
+  ASSERT_EQ(Submit(voice, kSamples, 2 * kFrames, 1), console::kAudioOk);
+  ASSERT_EQ(console::AudioVoiceStart(voice, 0), console::kAudioOk);
+  const auto frames = Mix(90);
+  for (uint32_t f = 0; f < 90; ++f) {
+    const double position = 2.0 * f / 3.0;
+    EXPECT_NEAR(frames[f * 6], expected(position, kFrames, kFrames - 1), 1e-6) << "frame " << f;
+  }
+  EXPECT_NEAR(frames[6], 16.0 / 3.0 / 32768.0, 1e-6) << "2/3 of the way from 0 to 8";
+  EXPECT_NEAR(frames[2 * 6], 16.0 / 32768.0, 1e-6) << "a third of the way from 8 to 32";
+
+  // Looping frames 10 to 19 forever: after frame 19 comes frame 10.
+  ASSERT_EQ(console::AudioVoiceStop(voice, 1), console::kAudioOk);
+  const uint32_t looping = Source({.rate = 32000});
+  ASSERT_EQ(Submit(looping, kSamples, 2 * kFrames, 1, 0, 0xFFFFFFFFu, 10, 10), console::kAudioOk);
+  ASSERT_EQ(console::AudioVoiceStart(looping, 0), console::kAudioOk);
+  const auto loop = Mix(60);
+  for (uint32_t f = 0; f < 60; ++f) {
+    double position = 2.0 * f / 3.0;
+    while (position >= 20.0) position -= 10.0;
+    EXPECT_NEAR(loop[f * 6], expected(position, 20, 10), 1e-6) << "frame " << f;
+  }
+}
+
 TEST_F(ConsoleAudio, ALastPacketEndsTheVoiceAndSilenceFollows) {
   const uint32_t size = WriteTone(kSamples, 1000.0f, 48000, 480, 0.5f);
   const uint32_t voice = Source({});

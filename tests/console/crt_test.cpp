@@ -41,6 +41,12 @@ TEST_F(ConsoleCrt, MemoryRoutinesCopyFillAndCheckSizes) {
     EXPECT_EQ(console::memmove_s(c.destination, c.destination_size, c.source, c.count), c.result) << c.text;
     EXPECT_EQ(rex::ReadGuestString(kBuffer), c.text);
   }
+  // memcpy_s checks the same way.
+  WriteString(kBuffer, "0123456789");
+  EXPECT_EQ(console::memcpy_s(kBuffer, 4, kBuffer + 6, 5), console::kErrnoRange);
+  EXPECT_EQ(console::memcpy_s(0, 4, kBuffer, 1), console::kErrnoInvalidArgument);
+  EXPECT_EQ(console::memcpy_s(kBuffer, 4, kBuffer + 6, 4), 0);
+  EXPECT_EQ(rex::ReadGuestString(kBuffer), "6789456789");
 }
 
 TEST_F(ConsoleCrt, RangesPastTheGuestSpaceAreRefused) {

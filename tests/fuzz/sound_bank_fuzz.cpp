@@ -1,7 +1,8 @@
 // A sound bank and its sample data as the game's packages give them, each in
 // a heap block, registered with a registry over an empty wave table, read
 // back entry by entry and unregistered. Registration refuses what leaves its
-// blocks before adding a wave; an unregistered bank leaves every wave free.
+// blocks before adding a wave (a compressed entry's stream table included);
+// an unregistered bank leaves every wave free.
 // Input: a 4-byte big-endian sample block size (at most 64 KiB), then the
 // bank data.
 #include <cstddef>
@@ -56,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const uint32_t slot = game::GetWaveSlot(kWaveTableAddress, uint32_t(handle));
       const uint32_t sample = rex::Load<uint32_t>(slot + 16), length = rex::Load<uint32_t>(slot + 12);
       if (sample < samples || uint64_t(sample) + length > uint64_t(samples) + sample_size) std::abort();
+      // A compressed entry's voice reads its format's stream table: inside the bank.
+      const uint32_t entry = game::BankEntryRecord(bank, e);
+      if (rex::Load<int32_t>(entry + 8) == game::kSubmitCompressed) {
+        const uint32_t tail = game::BankEntryTail(bank, e);
+        if (uint64_t(tail) + game::CompressedTailSize(tail) > uint64_t(bank) + (size - 4)) std::abort();
+      }
     }
     if (game::PopSoundBank(kRegistryAddress) != 0) std::abort();
   }

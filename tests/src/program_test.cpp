@@ -203,6 +203,9 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
+    // The UI pool is set up at its descriptor (nothing takes from it until a
+    // menu movie is instantiated).
+    "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
     "[info] [text] font loaded: 2 faces, 47 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
@@ -285,9 +288,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 1 done",
     // The race binds them again for its own effects.
     kEffectTexturesBound,
-    // The race audio binds the race's car (the player's) to its sound source,
-    // with the folder's rev profiles and the course's zone layers.
-    "[info] [sound] race audio: 1 sources bound",
+    // The race audio binds the race's cars (the player's and its three
+    // opponents') to their sound sources, with the folder's rev profiles
+    // and the course's zone layers.
+    "[info] [sound] race audio: 4 sources bound",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -434,24 +438,35 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[hud] no event record"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
+  // Event 1's three opponents are set up with their cars, and their phases
+  // run (their drivetrain, not built yet, says so) without an empty slot.
+  EXPECT_EQ(log.find("has no CarSpec entry"), std::string::npos) << log;
+  EXPECT_NE(log.find("[stand-in] Opponent driving: StepOpponentDrivetrain: not built yet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   // The course's key tables give the race scene its environment: the views
   // take their text scale, lighting and filter values from it.
   EXPECT_EQ(log.find("the view has no scene environment"), std::string::npos) << log;
   // The camera sets are set up from the course's camera data, which passes
-  // the set-up's check (the course camera's own set-up is not built yet).
-  EXPECT_NE(log.find("[info] [stand-in] Camera init: the cameras take their base fields only; their own set-up is not "
-                     "built"),
+  // the set-up's check (camera 4's own set-up is not built yet).
+  EXPECT_NE(log.find("[info] [stand-in] Camera init: camera 4 takes its base fields only; its own set-up, zone "
+                     "update and view output are not built"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
   // The intro script's trackside camera starts on its record of the camera
-  // data (no camera start of the script is a stand-in any more). The front
-  // end's attract race, a preset run, starts the preset run's cameras,
-  // whose own start is not built (said once, in that race).
+  // data; its spot camera rests at its spot, with the spot's field of view
+  // (its move is not built). The front end's attract race, a preset run,
+  // starts camera 4 with its own activation: no camera's start, view output
+  // or motion stands in any more.
   EXPECT_EQ(log.find("[camera] trackside record"), std::string::npos) << log;
-  ExpectInOrder(log, {"[flow] chain 9 done", "[stand-in] Camera start", "[flow] chain 10 done"});
-  EXPECT_EQ(Count(log, "[stand-in] Camera start"), 1) << log;
+  ExpectInOrder(log, {"[flow] chain 9 done", "[stand-in] Camera spot move: the spot camera rests at its spot's start "
+                                             "point, looking at its car",
+                      "[flow] chain 10 done"});
+  EXPECT_EQ(log.find("spot camera field of view"), std::string::npos) << log;
+  for (const char* line : {"[stand-in] Camera start", "[stand-in] Camera view output", "[stand-in] Camera tracking"}) {
+    EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+  }
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   // The surface cue tables cover the course's loose stretch (code 10).

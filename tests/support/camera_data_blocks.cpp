@@ -44,9 +44,13 @@ std::vector<uint8_t> BuildCameraDataBlock(const CameraDataValues& v, CameraDataL
     const auto& s = v.spots[i];
     const std::size_t at = l.spots + 168 * i;
     PutF32(b, at, s.x0);
+    PutF32(b, at + 4, s.y0);
     PutF32(b, at + 8, s.z0);
     PutF32(b, at + 12, s.x1);
+    PutF32(b, at + 16, s.y1);
     PutF32(b, at + 20, s.z1);
+    PutF32(b, at + 72, s.fieldOfView);
+    PutF32(b, at + 76, s.fieldOfViewEnd);
     PutF32(b, at + 136, s.positionA);
     PutF32(b, at + 140, s.positionB);
   }

@@ -42,6 +42,8 @@ struct CameraDataValues {
   std::vector<Trackside> trackside{};
   struct Spot {
     float x0 = 0, z0 = 0, x1 = 0, z1 = 0, positionA = -1, positionB = -1;
+    float y0 = 0, y1 = 0;
+    float fieldOfView = 0, fieldOfViewEnd = 0;  // record units
   };
   std::vector<Spot> spots{};
   float endKey = -1000.0f;  // the key of every end marker
@@ -56,7 +58,7 @@ struct CameraDataLayout {
 std::vector<uint8_t> BuildCameraDataBlock(const CameraDataValues& values, CameraDataLayout* layout = nullptr);
 
 // The zone record's size and the course-position words the set-up fills.
-inline constexpr uint32_t kCameraZoneBytes = 296;
+inline constexpr uint32_t kCameraZoneBytes = 328;
 
 // A table of `count` 288-byte shot records, shot k with its field of view
 // word (+100) 0.5 + k / 10 and its eye offsets P0 (+0..+8) on a circle of

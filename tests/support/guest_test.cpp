@@ -1,10 +1,14 @@
 #include "guest_test.h"
 
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
@@ -126,6 +130,25 @@ GuestThread::GuestThread(std::function<uint32_t()> body, bool suspended) {
   });
   thread_ = rex::system::XThread::Create({.start_address = start, .suspended = suspended});
   if (!thread_) ADD_FAILURE() << "the guest thread could not be created";
+}
+
+int HostThreadId() { return int(::syscall(SYS_gettid)); }
+
+bool HostThreadSleeps(int tid, int samples) {
+  int asleep = 0;
+  for (int n = 0; n < samples; ++n) {
+    // The state letter follows the name in parentheses (which may hold spaces).
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size()) {
+      const char state = line[close + 2];
+      if (state == 'S' || state == 'D') ++asleep;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 2 * asleep > samples;
 }
 
 GuestThread::~GuestThread() {

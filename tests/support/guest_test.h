@@ -134,6 +134,13 @@ template <typename F> void AwaitTrue(F condition) {
   while (!condition()) std::this_thread::yield();
 }
 
+// The kernel's id of the calling host thread.
+int HostThreadId();
+// True when the host thread `tid` of this process is asleep (waiting in the
+// kernel) in most of `samples` looks, a millisecond apart: a thread that
+// spins, yielding or not, is always runnable.
+bool HostThreadSleeps(int tid, int samples = 20);
+
 // A clock that moves only when told to: by hand, or by a fixed step after
 // every reading (for code that reads the clock as it works). Installed for
 // its lifetime; it may be read from any thread.

@@ -7,7 +7,7 @@
 namespace gamefolder {
 
 // Six tracks of the stream manager's bank (stream file 0's entries 0 to 5,
-// one-second tones) in two groups: group 1 holds streams 0, 2 and 4, group
+// tones that last a race) in two groups: group 1 holds streams 0, 2 and 4, group
 // 2 streams 1, 3 and 5; title text ids 900 + stream; kind 0.
 inline constexpr int kFolderMusicTracks = 6;
 inline constexpr int kFolderMusicGroups = 2;

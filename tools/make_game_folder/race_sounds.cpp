@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/audio_control/race_audio.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/main_loop/startup_data.h"
 #include "sound_fixtures.h"
@@ -73,12 +74,19 @@ const vk8test::ToneBank& CarBank(int32_t b) {
 
 // The course bank: 98 short tones, a little higher each; the layers that
 // the shared list keeps playing (11, 12, the surfaces 84 to 87 and 97) loop.
+// After them the eight course-side layers that the course zones' voices keep
+// playing while the car is in their zones (the image's course voice
+// arguments name them): quieter tones that loop, above the engine layers'
+// band (the car banks' 80 to 160 Hz at most 2100 cents up).
 const vk8test::ToneBank& CourseBank() {
   static const vk8test::ToneBank bank = [] {
     std::vector<vk8test::ToneEntry> tones;
     for (int32_t i = 0; i < 98; ++i) {
       const bool loop = i == 11 || i == 12 || (i >= 84 && i <= 87) || i == 97;
       tones.push_back({.frequency = 200.0f + 10.0f * float(i), .rate = 24000, .frames = 1200, .amplitude = 0.2f, .loop = loop});
+    }
+    for (int32_t k = 0; k < int32_t(game::kCourseVoiceArgumentCount); ++k) {
+      tones.push_back({.frequency = 600.0f + 20.0f * float(k), .rate = 24000, .frames = 2400, .amplitude = 0.1f, .loop = true});
     }
     return vk8test::MakeToneBank(game::kCourseBankSound, tones);
   }();
@@ -119,7 +127,8 @@ void AddRaceSoundMembers(std::vector<vk8test::ArchivePackage>& packages, int32_t
   }
   for (vk8test::ArchivePackage& package : packages) {
     if (package.name == game::kStartupNameTexts[game::kRaceAudioPackage]) {
-      package.members.push_back({"car0", CarSoundList()});
+      // Car 0's list, and the same for cars 2 and 4, event 1's opponents.
+      for (const char* car : {"car0", "car2", "car4"}) package.members.push_back({car, CarSoundList()});
       package.members.push_back({game::kSharedSoundListText, SharedSoundList()});
       for (int32_t b = 1; b <= kFolderCarBanks; ++b) {
         package.members.push_back({fmt::format(fmt::runtime(game::kBankDataMemberPattern), b + 1), CarBank(b).data});

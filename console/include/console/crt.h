@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ uint32_t memset(uint32_t destination, int32_t value, uint32_t size);
 // a non-zero count) or kErrnoRange (count above the destination size; nothing
 // copied).
 int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t source, uint32_t count);
+// The same checks and results for ranges that do not overlap.
+int32_t memcpy_s(uint32_t destination, uint32_t destination_size, uint32_t source, uint32_t count);
 
 // The first occurrence of the text at `needle` in the text at `haystack`,
 // or 0; an empty needle finds the haystack itself.
@@ -108,5 +111,30 @@ void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint3
 void RegisterClassType(uint32_t class_table, uint32_t type_descriptor);
 uint32_t RTDynamicCast(uint32_t object, int32_t offset, uint32_t source_type, uint32_t target_type,
                        int32_t by_reference);
+
+// The runtime library's logic errors: its length error (a container or
+// string would grow past its largest size) and its out-of-range error (a
+// position past the end). Both are one host exception carrying the guest
+// class table of the error and the address of its message text in the
+// image; it unwinds through host routines and the function-table adapters
+// (guest stack frames of our own are given back on the way).
+inline constexpr uint32_t kLengthErrorClass = 0x82010A58;
+inline constexpr uint32_t kOutOfRangeClass = 0x82010A6C;
+
+class LogicError : public std::logic_error {
+ public:
+  // The message is read from guest memory now (at most 255 bytes).
+  LogicError(uint32_t class_table, uint32_t message_text);
+  uint32_t class_table() const { return class_table_; }
+  uint32_t message_text() const { return message_text_; }
+  bool IsLengthError() const { return class_table_ == kLengthErrorClass; }
+
+ private:
+  uint32_t class_table_;
+  uint32_t message_text_;
+};
+
+[[noreturn]] void ThrowLengthError(uint32_t message_text);
+[[noreturn]] void ThrowOutOfRange(uint32_t message_text);
 
 }  // namespace console

@@ -77,7 +77,8 @@ void MixSourceVoice(Library& library, Voice& voice, uint32_t frame_count) {
       }
       const uint64_t frame = uint64_t(voice.position);
       const float fraction = float(voice.position - double(frame));
-      const uint64_t next = frame + 1 < end ? frame + 1 : frame;
+      // A loop's last frame leads to its first; a packet's last frame holds.
+      const uint64_t next = frame + 1 < end ? frame + 1 : looping ? packet.loop_start : frame;
       for (uint32_t c = 0; c < channels; ++c) {
         const float a = PacketSample(voice, packet, frame, c);
         const float b = next == frame ? a : PacketSample(voice, packet, next, c);

@@ -16,9 +16,10 @@ constexpr int32_t kDefaultOutputConfig = 2;
 constexpr float kLevelSettingScaleValue = 0.01f;  // percent to volume
 constexpr uint32_t kRandomMultiplier = 1664525u;
 constexpr uint32_t kRandomIncrement = 1013904223u;
-// The cue arguments our image carries: cues 0 and 1 of the race's one-shot
-// bank (the folder's course bank has two).
-constexpr uint8_t kCourseVoiceArguments[kCourseVoiceArgumentCount] = {1, 1, 0, 0, 1, 0, 1, 0};
+// The cue arguments our image carries: the course-side layers of the race's
+// one-shot bank, which the course zones' voices keep playing (they loop; the
+// folder's course bank has them after its 98 car and course sounds).
+constexpr uint8_t kCourseVoiceArguments[kCourseVoiceArgumentCount] = {98, 99, 100, 101, 102, 103, 104, 105};
 constexpr int32_t kContactArguments[kContactArgumentCount] = {0, 1, 0, 1};
 
 GuestRef<SoundFacadeState> Facade(uint32_t facade) { return GuestRef<SoundFacadeState>(facade); }

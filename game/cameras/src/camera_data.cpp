@@ -6,6 +6,7 @@
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/chase_cameras.h"
+#include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "console/crt.h"
@@ -18,20 +19,23 @@ namespace game {
 
 namespace {
 
-// The camera behaviours not built yet (among them the course and free
-// cameras' own set-ups, starts, view outputs and motion): each says so
-// once, and the camera keeps its base fields.
-StandInOnce g_init_note, g_activate_note, g_update_note, g_track_note;
+// The camera behaviours not built yet: camera 4's own set-up, zone update
+// and view output (it keeps its base fields and writes no view), camera 8's
+// start and the motion of the cameras that have none of their own. Each says
+// so once.
+StandInOnce g_course_note, g_activate_note, g_track_note;
 
 void InitCameraBaseOnly(uint32_t camera, uint32_t block) {
-  g_init_note.Log("Camera init", "the cameras take their base fields only; their own set-up is not built");
+  g_course_note.Log("Camera init", "camera 4 takes its base fields only; its own set-up, zone update and view output "
+                                   "are not built");
   CopyCameraBaseFields(camera, block);
+}
+void CourseCameraNotBuilt(uint32_t) {
+  g_course_note.Log("Camera init", "camera 4 takes its base fields only; its own set-up, zone update and view output "
+                                   "are not built");
 }
 void ActivateCameraNotBuilt(uint32_t, uint32_t) {
   g_activate_note.Log("Camera start", "the cameras' own start is not built");
-}
-void UpdateActiveCameraNotBuilt(uint32_t) {
-  g_update_note.Log("Camera view output", "the active camera writes no view; its output is not built");
 }
 void TrackCameraNotBuilt(uint32_t) { g_track_note.Log("Camera tracking", "the cameras' own motion is not built"); }
 
@@ -47,8 +51,9 @@ enum class Kind { kSet, kTracking, kTrackside, kMount, kCourse, kSpot, kShot, kP
 
 // Slot `slot` of a camera class: its own routine where one is built, the
 // shared ones (shutdown clears the camera's links, stop resets the view's
-// parameters), else the stand-in.
+// parameters), nothing for the plain cameras, else the stand-in.
 constexpr ClassSlot SlotOf(Kind k, int slot) {
+  const bool plain = k == Kind::kPlain;
   switch (slot) {
     case kCameraDeleteSlot:
       return k == Kind::kTracking ? MakeClassSlot<&DeleteTrackingCamera>() : MakeClassSlot<&DeleteCameraBase>();
@@ -67,10 +72,12 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
       switch (k) {
         case Kind::kSet: return MakeClassSlot<&ActivateSetCamera>();
         case Kind::kTracking: return MakeClassSlot<&ActivateTrackingCamera>();
+        case Kind::kCourse: return MakeClassSlot<&ActivateCourseCamera>();
         case Kind::kSpot: return MakeClassSlot<&StartSpotCamera>();
         case Kind::kShot: return MakeClassSlot<&ActivateShotCamera>();
         case Kind::kTrackside: return MakeClassSlot<&StartTracksideCamera>();
         case Kind::kMount: return MakeClassSlot<&ActivateCameraKind3>();
+        case Kind::kPlain: return kNoOp;
         default: return MakeClassSlot<&ActivateCameraNotBuilt>();
       }
     case kUpdateActiveCameraSlot:
@@ -79,14 +86,19 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kTracking: return MakeClassSlot<&UpdateCameraKind1>();
         case Kind::kTrackside: return MakeClassSlot<&UpdateTracksideCamera>();
         case Kind::kMount: return MakeClassSlot<&UpdateCameraKind3>();
+        case Kind::kSpot: return MakeClassSlot<&ApplyPoseCameraView>();
         case Kind::kShot: return MakeClassSlot<&UpdateCameraKind6>();
-        default: return MakeClassSlot<&UpdateActiveCameraNotBuilt>();
+        case Kind::kFree: return MakeClassSlot<&StepFreeCamera>();
+        case Kind::kCourse: return MakeClassSlot<&CourseCameraNotBuilt>();
+        default: return kNoOp;
       }
     case kTrackCameraSlot:
       switch (k) {
         case Kind::kShot: return MakeClassSlot<&StepShotCamera>();
         case Kind::kTracking: return MakeClassSlot<&TrackCameraKind1>();
-        default: return MakeClassSlot<&TrackCameraNotBuilt>();
+        case Kind::kSpot: return MakeClassSlot<&StepSpotCameraMove>();
+        case Kind::kCourse: return MakeClassSlot<&CourseCameraNotBuilt>();
+        default: return plain ? kNoOp : MakeClassSlot<&TrackCameraNotBuilt>();
       }
     case kDeactivateCameraSlot: return MakeClassSlot<&ResetViewParameters>();
     case kSelectCameraSubjectSlot:

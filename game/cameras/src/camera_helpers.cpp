@@ -37,6 +37,12 @@ void ApplyCameraPreset(int32_t index, uint32_t view) {
   Store<uint32_t>(view + offsetof(PlayerView, presetWord32), Load<uint32_t>(preset + 32));
 }
 
+void CopyViewParameters(uint32_t view, const std::array<int32_t, 8>& words) {
+  constexpr uint32_t kTo[8] = {420, 416, 424, 428, 432, 436, 444, 448};
+  for (uint32_t i = 0; i < 7; ++i) Store<int32_t>(view + kTo[i], words[i]);
+  Store<int32_t>(view + kTo[7], words[7] == 0 ? -2 : words[7]);
+}
+
 float EaseSineStep(float x) {
   const float h = Half();
   float u = x - h;

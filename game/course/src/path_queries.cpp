@@ -246,4 +246,9 @@ void CourseVectorAhead(uint32_t out, uint32_t tracker, uint32_t ahead) {
   Store<float>(out + 8, b.z - a.z);
 }
 
+uint32_t PlaceTrackerOnCourse(uint32_t out, uint32_t tracker, uint32_t value) {
+  CourseVectorAhead(out, tracker, value);
+  return out;
+}
+
 }  // namespace game

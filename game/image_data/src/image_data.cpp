@@ -7,7 +7,9 @@
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/chase_cameras.h"
+#include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
@@ -73,6 +75,7 @@
 #include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
+#include "game/ui_runtime/ui_runtime_data.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -125,6 +128,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
     {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
+    {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
@@ -153,6 +157,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteTracksideCameraSettings, kTracksideRange, kTracksideSettingsEnd},
     {&WriteMountCameraSettings, kCameraKeyTimeStep, kCameraKind3TableEnd},
     {&WriteCameraMotionBands, kTracksideMotionHigh, kCameraMotionBandsEnd},
+    {&WriteCourseCameraImageData, kCourseCameraConstants, kCourseCameraConstantsEnd},
+    {&WriteFreeCameraImageData, kFreeCameraConstants, kFreeCameraConstantsEnd},
+    {&WriteCoursePathTargets, CoursePathTargetA, CoursePathTargetB + sizeof(CameraZone)},
+    {&WriteCameraSpanScale, CameraSpanScale, CameraSpanScale + 4},
+    {&WriteCoursePointScale, kCoursePointScale, kCoursePointScale + 4},
+    {&WriteCourseCameraScaleDivisor, CourseCameraScaleDivisor, CourseCameraScaleDivisor + 4},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
@@ -222,6 +232,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteModule11ImageData, module11::kBase, module11::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
+    {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
+    {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -3,14 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <string>
-#include <thread>
 
 #include "console/heap.h"
-#include "console/timing.h"
 #include "game/particle_effects/effect_game_sides.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/support/log.h"
+#include "game/support/shared_signal.h"
 #include "game/support/shared_words.h"
 #include "game/support/stand_in.h"
 #include "game/threads/thread_object.h"
@@ -29,22 +28,52 @@ uint32_t StateWord() { return Field(offsetof(EffectWorkerState, stateWord)); }
 uint32_t StopByte() { return Field(offsetof(EffectWorkerState, stopFlag)); }
 uint32_t BusyByte() { return Field(offsetof(EffectWorkerState, busyFlag)); }
 
-void SetState(uint32_t state) { StoreSharedWord(StateWord(), state); }
-
-// Adds 1 to the counter, spins (yielding) until another thread's increment
-// brings it to 2 or more, then sets it to 0.
-void HandShake() {
-  AddSharedWord(CounterWord(), 1);
-  while (LoadSharedWord(CounterWord()) < 2) std::this_thread::yield();
+// Every change to the shared words that a thread may wait for (the counter,
+// the stop and busy flags, the state word) wakes the waiters; no thread polls.
+SharedWordSignal& Signal() {
+  static SharedWordSignal signal;
+  return signal;
+}
+void SetState(uint32_t state) {
+  StoreSharedWord(StateWord(), state);
+  Signal().Notify();
+}
+uint32_t AddToCounter() {
+  const uint32_t value = AddSharedWord(CounterWord(), 1);
+  Signal().Notify();
+  return value;
+}
+void ClearCounter() {
   StoreSharedWord(CounterWord(), 0);
+  Signal().Notify();
+}
+void SetStop(uint8_t value) {
+  StoreSharedByte(StopByte(), value);
+  Signal().Notify();
 }
 
-// Asks the worker to finish and keeps signalling until it has stored 0.
+// Adds 1 to the counter, waits until another thread's increment brings it to
+// 2 or more, then sets it to 0.
+void HandShake() {
+  AddToCounter();
+  Signal().WaitUntil([] { return LoadSharedWord(CounterWord()) >= 2; });
+  ClearCounter();
+}
+
+// Asks the worker to finish and keeps the counter at 2 or more until it has
+// stored 0: whatever the worker waits for in its steps and closing
+// hand-shakes is then there, and this thread sleeps while the worker has not
+// taken it (or waits for the render side to leave group B).
 void StopWorker() {
-  StoreSharedByte(StopByte(), 1);
+  SetStop(1);
   while (LoadSharedWord(StateWord()) != kEffectWorkerStopped) {
-    AddSharedWord(CounterWord(), 1);
-    console::Sleep(0);
+    if (LoadSharedWord(CounterWord()) < 2) {
+      AddToCounter();
+      continue;
+    }
+    Signal().WaitUntil([] {
+      return LoadSharedWord(StateWord()) == kEffectWorkerStopped || LoadSharedWord(CounterWord()) < 2;
+    });
   }
 }
 
@@ -75,7 +104,10 @@ bool EnterEffectDrawing() {
   StoreSharedByte(BusyByte(), 1);
   return LoadSharedWord(StateWord()) == kEffectWorkerRunning;
 }
-void LeaveEffectDrawing() { StoreSharedByte(BusyByte(), 0); }
+void LeaveEffectDrawing() {
+  StoreSharedByte(BusyByte(), 0);
+  Signal().Notify();
+}
 
 void ResetEffectBuffers(uint32_t system) {
   auto s = GuestRef<EffectSystem>(system);
@@ -148,7 +180,7 @@ uint32_t ResumeEffectWorker(uint32_t system) {
   // Claimed before the start: two quick resumes would otherwise both see 0
   // and start two threads.
   if (!CompareExchangeSharedWord(StateWord(), kEffectWorkerStopped, kEffectWorkerStarting)) return 0;
-  StoreSharedByte(StopByte(), 0);
+  SetStop(0);
   const uint32_t thread = GuestRef<EffectSystem>(system)->workerThread;
   const uint32_t failed =
       thread == 0 ? 1
@@ -171,7 +203,7 @@ uint32_t SuspendEffectWorker(uint32_t system) {
   return 1;
 }
 
-void SignalEffectWorker(uint32_t) { AddSharedWord(CounterWord(), 1); }
+void SignalEffectWorker(uint32_t) { AddToCounter(); }
 
 uint32_t EffectWorkerMain() {
   SetState(kEffectWorkerStarting);
@@ -188,7 +220,7 @@ uint32_t EffectWorkerMain() {
     if (EffectStopRequested()) break;
   }
   SetState(kEffectWorkerFinishing);
-  while (LoadSharedByte(BusyByte()) != 0) console::Sleep(0);
+  Signal().WaitUntil([] { return LoadSharedByte(BusyByte()) == 0; });
   HandShake();
   HandShake();
   DestroyEffectGroupB();
@@ -197,18 +229,16 @@ uint32_t EffectWorkerMain() {
               TakeDispatchedEffectRequests(), TakeDroppedEffectRequests(),
               RequestKindSummary(TakeDispatchedEffectRequestsByKind()));
   }
-  StoreSharedByte(StopByte(), 0);
+  SetStop(0);
   SetState(kEffectWorkerStopped);
   return 0;
 }
 
 uint32_t EffectWorkerFrame() {
   if (EffectStopRequested()) return 1;
-  while (LoadSharedWord(CounterWord()) == 0) {
-    if (EffectStopRequested()) return 1;
-    console::Sleep(0);
-  }
-  StoreSharedWord(CounterWord(), 0);
+  Signal().WaitUntil([] { return LoadSharedWord(CounterWord()) != 0 || EffectStopRequested(); });
+  if (LoadSharedWord(CounterWord()) == 0) return 1;
+  ClearCounter();
   auto w = EffectWorker();
   const uint32_t group = w->groupB;
   const uint32_t buffers[2] = {w->requestBufferA, w->requestBufferB};

@@ -88,10 +88,16 @@ int32_t CallMode(const RaceController& c, uint32_t slot) {
   return CallGuest<int32_t>(VirtualRoutine(c.raceMode, slot), uint32_t(c.raceMode));
 }
 
-// Race-mode slot 4 and the car step, unless paused or held.
-void EarlyAndCarStep(const RaceController& c) {
-  if (Paused() || ModeWord(c, kRaceModeHoldOffset) != 0) return;
+bool SimulationHeld(const RaceController& c) { return Paused() || ModeWord(c, kRaceModeHoldOffset) != 0; }
+
+// Race-mode slot 4 and the car step, unless paused or held. The one-view and
+// split frames test the pause bytes and the hold word again before the car
+// step (`test_each`), as the early step may have set them; the two-view
+// frame tests once for both steps.
+void EarlyAndCarStep(const RaceController& c, bool test_each) {
+  if (SimulationHeld(c)) return;
   CallMode(c, kRaceModeEarlyStepSlot);
+  if (test_each && SimulationHeld(c)) return;
   if (c.manager != 0) StepRaceCars(c.manager);
 }
 
@@ -140,7 +146,7 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
     if (c.raceMode != 0) Store<int32_t>(c.raceMode + kRaceModeWord840Offset, 0);
   }
   ClearViewFlags(c);
-  EarlyAndCarStep(c);
+  EarlyAndCarStep(c, true);
   const int32_t report = Paused() ? 0 : CallMode(c, kRaceModeStepSlot);
   if (!FirstPauseByte()) {
     ResetCameraGlobalTo1000();
@@ -319,7 +325,7 @@ int32_t RunRaceFrameTwoViews(uint32_t controller) {
   RaceController& c = ControllerAt(controller);
   if (!Paused()) SignalEffects();
   ClearViewFlags(c);
-  EarlyAndCarStep(c);
+  EarlyAndCarStep(c, false);
   const int32_t report = Paused() ? 0 : CallMode(c, kRaceModeStepSlot);
   if (!FirstPauseByte()) {
     ResetCameraGlobalTo1000();

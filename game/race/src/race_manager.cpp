@@ -45,20 +45,20 @@ uint32_t BuildCarTable(const RaceManager& m) {
 // Frees a car array through slot 0 of car 0's class when it holds cars.
 void ReleaseCarArray(uint32_t cars) {
   if (Load<int32_t>(cars - kCarArrayHeader) != 0) {
-    CallGuest<uint32_t>(VirtualRoutine(cars, 0), cars, kDeleteArray | kDeleteFree);
+    CallGuest<uint32_t>(VirtualRoutine(cars, 0), cars, kCarArrayDeleteArray | kCarArrayDeleteFree);
   } else {
     console::free(cars - kCarArrayHeader);
   }
 }
 
 uint32_t DeleteCars(uint32_t cars, uint32_t flags, void (*destroy)(uint32_t)) {
-  if (flags & kDeleteArray) {
+  if (flags & kCarArrayDeleteArray) {
     const int32_t count = Load<int32_t>(cars - kCarArrayHeader);
     for (int32_t i = count - 1; i >= 0; --i) destroy(cars + uint32_t(i) * kRaceCarSize);
-    if (flags & kDeleteFree) console::free(cars - kCarArrayHeader);
+    if (flags & kCarArrayDeleteFree) console::free(cars - kCarArrayHeader);
   } else {
     destroy(cars);
-    if (flags & kDeleteFree) console::free(cars);
+    if (flags & kCarArrayDeleteFree) console::free(cars);
   }
   return cars;
 }

@@ -10,6 +10,7 @@
 
 #include "console/heap.h"
 #include "game/car_classes/networked_car.h"
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_dynamics.h"
@@ -18,6 +19,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/race/race_car_step.h"
 #include "game/race/race_data.h"
+#include "game/race/race_frames.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_records.h"
 #include "game/render_queue/model_files.h"
@@ -144,6 +146,9 @@ void SetupRaceCars(uint32_t manager, uint32_t event, uint32_t course, uint32_t s
   m.randomState = seed;
   m.raceFlags = 0;
   m.controlsLock = 0;
+  // The active view the race audio hears through: the race frames set it
+  // while a race runs, so a race that ended on view 1 leaves it there.
+  Store<int32_t>(SelectedMainView(), 0);
   const uint32_t kind = GuestRef<EventRecord>(event)->raceKind;
   switch (kind) {
     case 0: case 1:

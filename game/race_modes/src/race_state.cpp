@@ -3,8 +3,13 @@
 #include <cstring>
 
 #include "console/heap.h"
+#include "game/audio_control/game_audio.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/car_dynamics/race_car.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/race/race_records.h"
+#include "game/race_modes/race_mode.h"
 
 namespace game {
 
@@ -91,7 +96,30 @@ void CopyCarHudValues(uint32_t mode, int32_t player) {
   r.holdFlag = int32_t(car.holdFlag);
 }
 
-void PauseRaceMusic(uint32_t mode) { (void)mode; }
-void ResumeRaceMusic(uint32_t mode) { (void)mode; }
+void PauseRaceMusic(uint32_t mode) {
+  RaceMode& m = *GuestRef<RaceMode>(mode);
+  if (m.musicPaused != 0) return;
+  PauseStreamSlot(StreamManager());
+  m.musicPaused = 1;
+}
+
+void ResumeRaceMusic(uint32_t mode) {
+  RaceMode& m = *GuestRef<RaceMode>(mode);
+  if (m.musicPaused != 1) return;
+  // The track the player chose, perhaps in the pause.
+  const int32_t chosen = Load<int32_t>(kGameStateObjectAddress + kGsMusicTrack);
+  if (chosen != m.musicTrack && m.musicChangeAllowed != 0) {
+    StopManagedStream(StreamManager());
+    RequestStreamTrack(StreamManager(), uint32_t(chosen));
+  } else {
+    ResumeManagedStream(StreamManager());
+    if (m.musicChangeAllowed != 0) {
+      m.musicPaused = 0;
+      return;
+    }
+  }
+  m.musicTrack = chosen;
+  m.musicPaused = 0;
+}
 
 }  // namespace game

@@ -42,6 +42,7 @@
 #include "game/audio_control/voice_system.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/threads/thread_object.h"
+#include "game/ui_runtime/ui_runtime.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
 
@@ -90,6 +91,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
   RegisterParticleEffectRoutines(builder);
+  RegisterUiRuntimeRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);

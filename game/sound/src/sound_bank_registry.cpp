@@ -2,8 +2,12 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "console/heap.h"
 #include "game/sound/cue_manager.h"
+#include "game/sound/cue_start.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_engine.h"
 #include "game/support/log.h"
@@ -62,6 +66,13 @@ bool BankFitsItsBlocks(uint32_t data, uint32_t base) {
       RefuseBank(id, e, "the entry record leaves the bank");
       return false;
     }
+    // A compressed entry's voice reads its tail's stream table: the count
+    // at +8 and up to six 20-byte stream records from +12.
+    if (Load<int32_t>(uint32_t(entry) + offsetof(SoundEntry, submitKind)) == kSubmitCompressed &&
+        !InsideBlock(bank, entry + kBankEntryTail, CompressedTailSize(uint32_t(entry) + kBankEntryTail))) {
+      RefuseBank(id, e, "the compressed format's stream table leaves the bank");
+      return false;
+    }
     const uint64_t sample = uint64_t(base) + Load<uint32_t>(uint32_t(entry) + 20);
     if (!InsideBlock(samples, sample, Load<uint32_t>(uint32_t(entry) + 16))) {
       RefuseBank(id, e, "the sample range leaves the sample data");
@@ -72,6 +83,12 @@ bool BankFitsItsBlocks(uint32_t data, uint32_t base) {
 }
 
 }  // namespace
+
+uint32_t CompressedTailSize(uint32_t tail) {
+  const uint32_t streams = Load<uint16_t>(tail + offsetof(XmaWaveFormat, streamCount)) & 0xFFu;
+  return uint32_t(offsetof(XmaWaveFormat, streams)) +
+         uint32_t(sizeof(XmaStreamFormat)) * std::min(streams, kXmaVoiceStreams);
+}
 
 void ConstructBankRegistry(uint32_t registry) {
   auto r = Registry(registry);

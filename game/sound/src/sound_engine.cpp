@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/audio.h"
+#include "game/sound/sound_bank_registry.h"
 #include "game/sound/sound_data.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
@@ -380,7 +381,7 @@ int32_t CreateXmaVoice(uint32_t rec, uint32_t wave_index, int32_t mode) {
   Store<uint8_t>(record, 3);
   Store<uint8_t>(record + 4, uint8_t(streams));
   // The record holds six stream entries at most (bytes 8 to 55).
-  const uint32_t listed = std::min<uint32_t>(streams, 6);
+  const uint32_t listed = std::min<uint32_t>(streams, kXmaVoiceStreams);
   for (uint32_t i = 0; i < listed; ++i) {
     Store<uint32_t>(record + 8 + 8 * i, stream(i)->sampleRate);
     Store<uint8_t>(record + 8 + 8 * i + 4, stream(i)->channels);

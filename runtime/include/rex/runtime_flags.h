@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rex::flags {
@@ -38,5 +39,14 @@ std::vector<uint64_t> gpu_capture_frames(std::string& error);
 
 // The local player's profile name; empty: the user's login name.
 std::string user_profile_name();
+
+// Presentation: the picture keeps its shape with bars (true) or fills the window.
+bool present_letterbox();
+// The keyboard as pad 0, and the keys of each pad input ("keybind_a" ...:
+// key names separated by commas; empty for an unknown name).
+bool mnk_mode();
+std::string keybind(std::string_view name);
+// The display settings that are kept but not applied yet, as one text.
+std::string UnappliedDisplaySettings();
 
 }  // namespace rex::flags

@@ -254,14 +254,15 @@ TEST_F(RaceAudio, TheCourseZoneVoicesFollowTheZoneBytes) {
     ZoneByte(8 + i, 5, int8_t(i));  // sounds 0 and 1
     ZoneByte(10 + i, 5, 50);        // level 0.5
   }
-  // Sound 1's cue is the image's course voice argument table's entry 1.
+  // Sound s's cue is the image's course voice argument table's entry s.
+  rex::Store<uint8_t>(game::kCourseVoiceArgumentTable, 2);
   rex::Store<uint8_t>(game::kCourseVoiceArgumentTable + 1, 3);
   game::UpdateCourseZoneVoices(Source(0));
   const uint32_t first = Slot(0, 1, 14)->instance;
   EXPECT_EQ(Slot(0, 1, 14)->state, game::kVoiceSlotFlat);
   EXPECT_EQ(Slot(0, 1, 15)->state, game::kVoiceSlotFlat);
   EXPECT_NEAR(Volume(first), 0.5f, 1e-6f);
-  EXPECT_EQ(EntriesOf(0, first), (std::vector<int32_t>{rex::Load<uint8_t>(game::kCourseVoiceArgumentTable)}));
+  EXPECT_EQ(EntriesOf(0, first), (std::vector<int32_t>{2}));
   EXPECT_EQ(EntriesOf(0, Slot(0, 1, 15)->instance), (std::vector<int32_t>{3}));
   // Level 0.8: the playing voice is refreshed, not restarted.
   ZoneByte(10, 5, 80);

@@ -12,6 +12,10 @@
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/stream_manager.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/race_modes/race_mode.h"
+#include "game/race_modes/race_state.h"
 #include "game/sound/stream_engine.h"
 #include "host_test.h"
 #include "sound_fixtures.h"
@@ -326,6 +330,80 @@ TEST_F(ContentTracks, TheFileSearchKeepsToPlainNames) {
   std::memcpy(rex::GuestToHost(out), "kept", 5);
   game::EnumerateContentFiles(kManager, kScratch, out);
   EXPECT_STREQ(reinterpret_cast<const char*>(rex::GuestToHost(out)), "kept");
+}
+
+}  // namespace
+
+namespace {
+
+// The race's music steps on the game's stream manager: a pause of many
+// frames pauses the stream once; the first frame after it resumes the
+// stream or, when the race allows a change and the player chose another
+// track, stops it and requests that track.
+class RaceMusicSteps : public StreamManager {
+ protected:
+  void SetUp() override {
+    StreamManager::SetUp();
+    Claim(kMode, sizeof(game::RaceMode));
+    Claim(game::kGameStateObjectAddress + game::kGsMusicTrack, 4);
+    game::ConstructStreamManager(game::StreamManager());
+    game::InitStreamManager(game::StreamManager());
+  }
+  static rex::GuestRef<StreamManagerRecord> G() { return rex::GuestRef<StreamManagerRecord>(game::StreamManager()); }
+  static constexpr uint32_t kMode = 0x40003000;
+};
+
+TEST_F(RaceMusicSteps, APauseHoldsTheStreamOnceAndTheFirstFrameAfterItResumesOrChangesTheTrack) {
+  struct Case {
+    const char* what;
+    int32_t allowed, chosen;
+    bool requests;      // the chosen track is requested instead of a resume
+    int32_t track_after;  // the race mode's track after the resume
+  };
+  const Case cases[] = {
+      {"the same track", 1, 2, false, 2},
+      {"another track, no change allowed", 0, 3, false, 3},
+      {"another track, a change allowed", 1, 3, true, 3},
+  };
+  for (const Case& c : cases) {
+    auto m = rex::GuestRef<game::RaceMode>(kMode);
+    m->musicChangeAllowed = c.allowed;
+    m->musicTrack = 2;
+    m->musicPaused = 0;
+    game::InitStreamManager(game::StreamManager());
+    ASSERT_EQ(game::RequestStreamTrack(game::StreamManager(), 2), 0) << c.what;
+    C0().phase = game::kStreamPlaying;
+    C0().request = game::kNoRequest;
+    game::ResumeRaceMusic(kMode);
+    EXPECT_EQ(C0().request, game::kNoRequest) << c.what << ": no resume without a pause";
+    for (int frame = 0; frame < 30; ++frame) {
+      game::PauseRaceMusic(kMode);
+      if (frame == 0) {
+        EXPECT_EQ(C0().request, game::kPauseRequest) << c.what;
+        C0().request = game::kNoRequest;
+        C0().phase = game::kStreamPaused;
+      }
+    }
+    EXPECT_EQ(C0().request, game::kNoRequest) << c.what << ": one pause for the whole hold";
+    EXPECT_EQ(G()->paused, 1) << c.what;
+    EXPECT_EQ(m->musicPaused, 1) << c.what;
+    rex::Store<int32_t>(game::kGameStateObjectAddress + game::kGsMusicTrack, c.chosen);
+    game::ResumeRaceMusic(kMode);
+    EXPECT_EQ(m->musicPaused, 0) << c.what;
+    EXPECT_EQ(m->musicTrack, c.track_after) << c.what;
+    if (c.requests) {
+      EXPECT_EQ(C0().request, game::kPlayRequest) << c.what << ": the chosen track plays in the old one's place";
+      EXPECT_EQ(G()->track, c.chosen) << c.what << ": and the chosen one opens";
+      EXPECT_EQ(C0().startOffset, 9u * 2048) << c.what << ": clip 3's sector";
+      EXPECT_EQ(G()->paused, 0) << c.what;
+    } else {
+      EXPECT_EQ(C0().request, game::kResumeRequest) << c.what;
+      EXPECT_EQ(G()->paused, 0) << c.what;
+      EXPECT_EQ(G()->track, 2) << c.what;
+    }
+    C0().phase = game::kStreamIdle;
+    C0().request = game::kNoRequest;
+  }
 }
 
 }  // namespace

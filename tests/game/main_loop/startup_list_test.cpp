@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <span>
 #include <thread>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "game_folder.h"
 #include "console/crt.h"
 #include "console/d3d.h"
+#include "console/heap.h"
 #include "console/files.h"
 #include "console/user_services.h"
 #include "console/xnotify.h"
@@ -38,6 +40,10 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/race_music.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/audio_control/race_audio_tuning.h"
+#include "game/race/race_menu.h"
+#include "game/audio_control/voice_lines.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_system.h"
@@ -57,6 +63,9 @@
 #include "game/file_io/file_io.h"
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/race/race_controller.h"
+#include "game/car_dynamics/car_data.h"
 #include "game/hud/race_commentary.h"
 #include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
@@ -64,6 +73,10 @@
 #include "game/race/race_records.h"
 #include "game/race/race_start.h"
 #include "game/car_dynamics/race_car.h"
+#include "game/course/course_data.h"
+#include "game/game_flow/race_flow_b.h"
+#include "game/race/race_controller.h"
+#include "game/race/race_manager.h"
 #include "game/race_modes/race_state.h"
 #include "font_blocks.h"
 #include "race_texts.h"
@@ -203,6 +216,7 @@ class StartupListTest : public PackageTest {
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerStartSlot, start);
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerUpdateSlot, update);
     WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerShutdownSlot, shutdown);
+    Claim(game::kPoolDescriptorAddress, sizeof(game::PoolDescriptor));
     game_ = Record<GameObject>(kGame);
     std::memset(&*game_, 0xEE, sizeof(GameObject));
     game_->flowRoot = kFlowRoot;
@@ -211,7 +225,7 @@ class StartupListTest : public PackageTest {
   void TearDown() override {
     game::SoundShutdown();
     console::XAudioShutDownEntry();
-    if (game::UiPool().initialised) game::ShutdownPool();
+    game::ShutdownPool();
     game::CloseArchiveFiles();
     game::StopFileIo();
     console::ResetFileSystemForTesting();
@@ -350,9 +364,13 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   EXPECT_EQ(game::GetMixLeadLayer(mixes, 9, 3), -1);
   EXPECT_EQ(GuestRef<game::GameCuePlayer>(game::kGameCuePlayer)->mixes.records[38].layers[1].on, 0) << "silent";
   // Step 15: the UI pool.
-  EXPECT_TRUE(game::UiPool().initialised);
-  EXPECT_EQ(game::UiPool().size, game::kUiPoolSize);
-  EXPECT_NE(game::UiPool().block, 0u);
+  // Created, with its 100 size classes, and nothing taken from it yet: the
+  // free bytes are the size less the class heads (400 bytes).
+  EXPECT_EQ(game::Pool()->created, 1u);
+  EXPECT_EQ(game::Pool()->size, game::kUiPoolSize);
+  EXPECT_EQ(game::Pool()->classCount, 100u);
+  EXPECT_NE(game::Pool()->block, 0u);
+  EXPECT_EQ(game::PoolFreeBytes(), game::kUiPoolSize - 400u);
   // The four resident packages stay loaded; the steps' own are released.
   for (uint32_t package : {game::kRaceAudioPackageObject, game::kStreamPackageObject, game::kBankHeaderPackageObject,
                            game::kEffectPackageObject}) {
@@ -390,9 +408,10 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
 // Each update's screen tasks pump the system notifications and step the
 // package loader.
 // The folder's stream file 0 through the started stream engine: entry 16
-// (the first race stream) opens from its directory sector and plays as the
-// folder wrote it, mono at 24 kHz, one second, looping from its start;
-// the compressed channels' files have no entries.
+// (the first race stream, the showcase's) opens from its directory sector
+// and plays as the folder wrote it, mono at 24 kHz, as long as the showcase
+// and without a loop, so that it ends with the showcase; the compressed
+// channels' files have no entries.
 TEST_F(StartupListTest, TheFoldersRaceStreamPlaysFromItsStreamFile) {
   WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));
@@ -411,8 +430,8 @@ TEST_F(StartupListTest, TheFoldersRaceStreamPlaysFromItsStreamFile) {
   EXPECT_EQ(c.startOffset, uint32_t(offset));
   EXPECT_EQ(c.sampleRate, gamefolder::kFolderStreamRate);
   EXPECT_EQ(c.channelCount, 1u);
-  EXPECT_EQ(c.dataSize, 2 * gamefolder::kFolderStreamFrames);
-  EXPECT_EQ(c.loopStart, 0);
+  EXPECT_EQ(c.dataSize, 2 * gamefolder::kFolderRaceStreamFrames);
+  EXPECT_EQ(c.loopStart, -1);
   EXPECT_EQ(game::StopStreamSlot(slot), 0);
   vk8test::AwaitTrue([&] { return phase() == game::kStreamIdle; });
 }
@@ -536,7 +555,8 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject()), 0xA0u);
   for (uint32_t word = 1; word < 4; ++word) EXPECT_EQ(ReadBE<uint32_t>(game::ScreenSetObject() + 4 * word), 0u);
   EXPECT_EQ(ReadBE<int32_t>(game::MessageActivityObject() + 4), 0);
-  EXPECT_FALSE(game::UiPool().initialised);
+  EXPECT_EQ(game::Pool()->created, 0u);
+  EXPECT_EQ(game::Pool()->block, 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
   EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->director, 0u) << "the voice's director is released";
@@ -627,6 +647,83 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
   EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
 }
 
+// The level of a tone of `frequency` in `samples` (mono, 48 kHz): the
+// amplitude of their correlation with it.
+double ToneLevel(const std::vector<float>& samples, double frequency) {
+  double re = 0, im = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double phase = 2.0 * std::numbers::pi * frequency * double(i) / 48000.0;
+    re += samples[i] * std::cos(phase);
+    im += samples[i] * std::sin(phase);
+  }
+  return 2.0 * std::sqrt(re * re + im * im) / double(samples.size());
+}
+
+// The main loop's sound steps for one frame (the stream manager, the sound
+// engine's tick), then a frame's worth of the mix, its channels summed.
+std::vector<float> MixedFrame() {
+  game::UpdateStreamManager(game::StreamManager());
+  game::TickEngineServices(game::SoundFacade());
+  constexpr uint32_t kFrameSamples = 800;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels), mono(kFrameSamples);
+  console::RenderAudioFrames(block.data(), kFrameSamples);
+  for (uint32_t f = 0; f < kFrameSamples; ++f) {
+    for (uint32_t c = 0; c < console::kAudioChannels; ++c) mono[f] += block[f * console::kAudioChannels + c];
+  }
+  return mono;
+}
+
+// The in-race menu's music player over a race's frames on the folder's
+// music: it opens its start group's first track (stream 0, 880 Hz), which
+// is heard; when that track has played out (the folder's voice stream has
+// no announcer clips: their lines are over at once) it waits its 30 frames
+// and opens the group's second track (stream 2, 960 Hz), which is heard in
+// its place.
+TEST_F(ImageEntryTest, TheRaceMenusMusicPlayerPlaysTheFoldersTracksInTurn) {
+  std::vector<float> mix;
+  WriteGameFolder(gamefolder::StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  const uint32_t menu = console::OperatorNew(game::kRaceMenuSize);
+  ASSERT_NE(menu, 0u);
+  game::CreateRaceMenu(menu, 1);  // the start group: group 1, streams 0, 2 and 4
+  auto manager = GuestRef<game::StreamManagerRecord>(game::StreamManager());
+  const double first = gamefolder::FolderStreamTone(0), second = gamefolder::FolderStreamTone(2);
+  const int32_t track_frames = int32_t(60 * gamefolder::FolderStreamFrames(0) / gamefolder::FolderStreamRate(0));
+  int32_t first_started = -1, second_started = -1;
+  double first_heard = 0;
+  std::vector<float> heard;
+  // A tenth of a second of the mix halfway through the current track.
+  const auto listen = [&](int32_t frame, int32_t started, double tone, double& level) {
+    if (started < 0 || frame < started + track_frames / 2 || frame >= started + track_frames / 2 + 6) return;
+    heard.insert(heard.end(), mix.begin(), mix.end());
+    if (frame == started + track_frames / 2 + 5) level = ToneLevel(heard, tone);
+  };
+  int32_t frame = 0;
+  for (; frame < 3 * track_frames && second_started < 0; ++frame) {
+    game::UpdateRaceMenu(menu);
+    if (manager->track == 0 && first_started < 0) first_started = frame;
+    if (manager->track == 2 && second_started < 0) second_started = frame;
+    mix = MixedFrame();
+    listen(frame, first_started, first, first_heard);
+  }
+  ASSERT_GE(first_started, 0) << "the first track opened";
+  ASSERT_GE(second_started, 0) << "the second track opened";
+  // The first track plays out (the player fades its last seconds out).
+  EXPECT_GE(second_started - first_started, 3 * track_frames / 4);
+  heard.clear();
+  double second_heard = 0, first_during_second = 0;
+  for (; frame <= second_started + track_frames / 2 + 5; ++frame) {
+    game::UpdateRaceMenu(menu);
+    mix = MixedFrame();
+    listen(frame, second_started, second, second_heard);
+  }
+  first_during_second = ToneLevel(heard, first);
+  EXPECT_GT(first_heard, 0.05) << "the first track is heard";
+  EXPECT_GT(second_heard, 0.05) << "the second track is heard";
+  EXPECT_LT(first_during_second, 0.1 * second_heard) << "in the first one's place";
+  game::StopManagedStream(game::StreamManager());
+}
+
 }  // namespace
 
 namespace {
@@ -650,6 +747,10 @@ class FolderRaceTest : public ImageEntryTest {
       raced_ = raced_ || mode == 1;
       const bool over = raced_ && mode == 0;
       if (mode == 1 && each_race_update_) each_race_update_();
+      if (until_) {
+        if (until_(manager) || ++updates_ == kUpdateLimit) console::exit(0);
+        return;
+      }
       if (over && after_race_) after_race_();
       if (over || ++updates_ == kUpdateLimit) console::exit(0);
     });
@@ -658,21 +759,29 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_NE(g, 0u);
     game::StopRenderThread(GuestRef<GameObject>(g)->renderer);
     ASSERT_TRUE(raced_);
-    ASSERT_LT(updates_, kUpdateLimit) << "the race ended";
+    ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
-  static constexpr uint32_t kUpdateLimit = 6000;
+  // A bound that only ends a run that never gets there: the frames a run
+  // takes vary with the machine's load, since the title's package loads and
+  // stream starts complete on other threads while its frames go on (about
+  // 4,200 frames on an idle machine, over 6,000 on a loaded one).
+  static constexpr uint32_t kUpdateLimit = 30000;
   std::vector<int32_t> cues_;
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
+  // When set, the run goes on past the first race until it holds (given
+  // the flow manager).
+  std::function<bool(uint32_t)> until_;
   uint32_t updates_ = 0;
   bool raced_ = false;
 };
 
 // Its two-lap race asks the race voice for its cues in race order, each
 // once: the intro, the countdown set's four words (three, two, one, go),
-// the first-lap cue 41, at one lap to go the place cue 44 (the only car
-// leads; its lap is no best lap, as the race set-up's target lap is 0), and
-// the finish cue 122 (the progress block's finish entry is 0).
+// the first-lap cue 41, at one lap to go the place cue 46 (the player
+// leads, far ahead of its three opponents, which stand on the grid; its lap
+// is no best lap, as the race set-up's target lap is 0), and the finish cue
+// 122 (the progress block's finish entry is 0).
 TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
@@ -690,8 +799,42 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   ASSERT_GE(set, 0) << cues_[1] << " is no countdown set's first word";
   std::vector<int32_t> expected = {cues_[0]};
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
-  for (int32_t cue : {41, 44, 122}) expected.push_back(cue);
+  for (int32_t cue : {41, 46, 122}) expected.push_back(cue);
   EXPECT_EQ(cues_, expected);
+}
+
+// The folder's second event is a race of two players (race kind 3, race
+// flow B): the course table gives each player car its own start pair, so the
+// two cars start apart: the first a point behind the start line and a unit to
+// one side of the course line, the second three points farther back on the
+// other side.
+TEST_F(FolderRaceTest, TheTwoPlayerRaceStartsItsCarsApart) {
+  struct Start {
+    float distance, lateral, x, z;
+  };
+  std::vector<Start> starts;
+  until_ = [&](uint32_t flow) {
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    if (f.currentMode != 2 || f.currentModeObject == 0) return false;
+    const uint32_t controller = rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowBControllerOffset);
+    if (controller == 0 || GuestRef<game::RaceController>(controller)->manager == 0) return false;
+    const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
+    const game::RaceManager& m = *GuestRef<game::RaceManager>(manager);
+    for (int32_t k = 0; k < m.playerCount; ++k) {
+      const game::RaceCar& car = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, k));
+      starts.push_back({car.startDistance, car.startLateral, car.position[0], car.position[2]});
+    }
+    return true;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].distance, 255.0f) << "a point behind the line of the 256-point loop";
+  EXPECT_EQ(starts[1].distance, 252.0f);
+  EXPECT_EQ(starts[0].lateral, -1.0f);
+  EXPECT_EQ(starts[1].lateral, 1.0f);
+  // The places on the course: farther apart than a car's width.
+  const float apart = std::hypot(starts[0].x - starts[1].x, starts[0].z - starts[1].z);
+  EXPECT_GT(apart, 1.5f * game::kStandInGridScale) << "the cars start " << apart << " grid units apart";
 }
 
 // In the race the player's engine voices (the car list's three engine
@@ -728,6 +871,90 @@ TEST_F(FolderRaceTest, ThePlayersEngineVoicesFollowItsRevs) {
   }
   ASSERT_GT(samples.back().rev, samples.front().rev + 100) << "the revs rise in the race";
   EXPECT_GT(high / double(tenth), low / double(tenth) + 100.0) << "revs " << samples.front().rev << " .. " << samples.back().rev;
+}
+
+// What the player hears of the folder's race: the audio library's mix,
+// rendered a frame at a time. While the car drives (the race has started
+// and the car moves), every frame holds the engine's first layer (the car
+// list's sound 1, 80 Hz on its car bank, pitched by the revs) at the
+// frequency its cue's pitch gives, and no stretch of silence is longer than
+// one mix buffer; the frequency found in the mix near that pitch, at the
+// lowest and at the highest revs of the race, rises with the revs.
+TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) {
+  // The cars and the listener (the chase camera's view) are heard in one
+  // unit, the 3D environment's, only once the views are in world units and
+  // the position scale turns the cars' grid units into world units: with
+  // the stand-in scale of 1 the chase camera listens from 24,576 grid units
+  // (6 world units) behind the car, past the environment's reach of 450.
+  if (game::kPositionScale == 1.0f) GTEST_SKIP() << "the race audio's position scale is the stand-in 1 (grid units)";
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr uint32_t kMixBufferFrames = 256;  // the audio library mixes 256 frames a pass
+  constexpr double kEngineTone = 80.0;
+  struct Heard {
+    int32_t rev = 0;
+    double predicted = 0;  // Hz, from the cue's pitch
+    std::vector<float> mix;  // the frame's mix, channels summed
+  };
+  std::vector<Heard> driving;
+  uint32_t longest_silence = 0, silence = 0;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  each_race_update_ = [&] {
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    auto source = GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
+    const uint32_t state = game::CurrentRaceState();
+    const bool drives = source->car != 0 && state != 0 && source->speedValue > 0 &&
+                        rex::Load<int32_t>(state + game::kRaceStateRunningWord) == 1;
+    if (!drives) return;
+    Heard h;
+    h.rev = source->revInput;
+    auto slot = GuestRef<game::VoiceSlot>(game::VoiceSlotAddress(game::CarSoundSourceAddress(0), 0, 0));
+    const uint32_t manager = rex::Load<uint32_t>(game::kCueManagerPointer);
+    auto table = GuestRef<game::CueInstanceTable>(GuestRef<game::CueManager>(manager)->instances);
+    for (const auto& instance : table->records) {
+      if (slot->state != game::kVoiceSlotFree && instance.playId == slot->instance && instance.state != game::kCueInstanceFree) {
+        h.predicted = kEngineTone * std::exp2(double(int32_t(instance.paramC)) / 1200.0);
+      }
+    }
+    h.mix.assign(kFrameSamples, 0.0f);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      for (uint32_t c = 0; c < console::kAudioChannels; ++c) h.mix[f] += block[f * console::kAudioChannels + c];
+      silence = std::fabs(h.mix[f]) < 1e-6f ? silence + 1 : 0;
+      longest_silence = std::max(longest_silence, silence);
+    }
+    driving.push_back(std::move(h));
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(driving.size(), 600u) << "the car drives for ten seconds and more";
+  EXPECT_LE(longest_silence, kMixBufferFrames) << "no silence longer than one mix buffer";
+  uint32_t unheard = 0;
+  for (const Heard& h : driving) {
+    if (h.predicted == 0 || ToneLevel(h.mix, h.predicted) < 0.02) ++unheard;
+  }
+  EXPECT_EQ(unheard, 0u) << "frames of " << driving.size() << " without the engine";
+  // The frequency in the mix near the predicted one over the six frames
+  // (a tenth of a second) at the lowest and at the highest revs.
+  const auto estimate = [](const std::vector<Heard>& frames, std::size_t first) {
+    std::vector<float> mix;
+    for (std::size_t k = first; k < first + 6 && k < frames.size(); ++k) mix.insert(mix.end(), frames[k].mix.begin(), frames[k].mix.end());
+    const double predicted = frames[first].predicted;
+    double best = 0, level = -1;
+    for (double f = 0.8 * predicted; f <= 1.25 * predicted; f += 0.5) {
+      const double l = ToneLevel(mix, f);
+      if (l > level) level = l, best = f;
+    }
+    return std::pair{best, predicted};
+  };
+  std::size_t low = 0, high = 0;
+  for (std::size_t k = 0; k + 6 <= driving.size(); ++k) {
+    if (driving[k].rev < driving[low].rev) low = k;
+    if (driving[k].rev > driving[high].rev) high = k;
+  }
+  ASSERT_GT(driving[high].rev, driving[low].rev + 300) << "the revs rise in the race";
+  const auto [low_heard, low_predicted] = estimate(driving, low);
+  const auto [high_heard, high_predicted] = estimate(driving, high);
+  EXPECT_NEAR(low_heard, low_predicted, 0.05 * low_predicted) << "revs " << driving[low].rev;
+  EXPECT_NEAR(high_heard, high_predicted, 0.05 * high_predicted) << "revs " << driving[high].rev;
+  EXPECT_GT(high_heard, 1.5 * low_heard);
 }
 
 // A textured quad: the Direct3D texture, its corners in pixels of the
@@ -1037,7 +1264,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   ASSERT_GT(racing, 100u);
   EXPECT_EQ(changed, racing) << "the lap time runs every frame";
   EXPECT_EQ(shown_as_held, racing) << "the frame shows the HUD's digits";
-  ASSERT_EQ(positions.size(), 1u) << "the only car keeps its place";
+  ASSERT_EQ(positions.size(), 2u) << "the player goes from its place on the grid to the lead";
   for (const auto& columns : *positions.begin()) EXPECT_FALSE(columns.empty()) << "each position digit is drawn";
   EXPECT_GT(engines.size(), 10u);
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
@@ -1051,9 +1278,10 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
 // of kind 0 the panel compares slot 0 with the leader table (slot 4) and
 // shows only once both have left the split; the leader table is written for
 // the cars that qualify for the line tests (kind word bit 0 clear, or
-// 0x8001), and the folder's race has one car, the player's, of kind 1. So
-// the leader table stays at its first split, flag bit 1 is never set, and
-// the panel keeps waiting: no text, nothing to draw.
+// 0x8001): the folder's race has the player's car, of kind 1, and three
+// opponents, of kind 2, which stand on the grid and pass no split. So the
+// leader table stays at its first split, flag bit 1 is never set, and the
+// panel keeps waiting: no text, nothing to draw.
 TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable) {
   struct PanelFrame {
     int32_t clock = 0;
@@ -1095,7 +1323,7 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable)
   };
   RunRace(gamefolder::StartupArchives());
   ASSERT_GT(frames.size(), 600u);
-  EXPECT_EQ(cars, 1);
+  EXPECT_EQ(cars, 4);
   EXPECT_EQ(kind, game::kCarKindPlayer);
 
   // The split of the first timed lap, where the car passes the split point.
@@ -1273,8 +1501,9 @@ struct BankCase {
 
 class FolderRaceBankTest : public FolderRaceTest, public ::testing::WithParamInterface<BankCase> {};
 
-// The race registers the course bank (521) and the banks of its car's
-// list (1 to 4), builds the car's set table row and the shared table, and
+// The race registers the course bank (521) and the banks of its cars'
+// lists (1 to 4), builds a set table row for each car (the player's and its
+// three opponents', row 0 the player's) and the shared table, and
 // after the race unloads exactly what it registered: the start-up banks
 // (520, 541) stay, whatever bank was missing.
 TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
@@ -1317,7 +1546,7 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   EXPECT_EQ(during, expected);
   EXPECT_TRUE(capture.Contains(c.line)) << c.line;
   EXPECT_EQ(ids_during, 4) << "banks 1 to 4, whether loaded or not";
-  EXPECT_EQ(tables_during, 1) << "the player's car";
+  EXPECT_EQ(tables_during, 4) << "the player's car and its three opponents";
   EXPECT_EQ(row_list, Member(game::kRaceAudioPackageObject, "car0"));
   EXPECT_EQ(shared_list, Member(game::kRaceAudioPackageObject, game::kSharedSoundListText));
   EXPECT_EQ(curves.size(), 8u) << "two curves for each of the car's four sounds";
@@ -1337,5 +1566,78 @@ const BankCase kBankCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Folder, FolderRaceBankTest, ::testing::ValuesIn(kBankCases),
                          [](const ::testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The opponent cars of the folder's race: the race controller of the flow's
+// mode object (+364), its race manager, and the manager's opponent count
+// (+756) and array (+768).
+std::vector<uint32_t> FolderRaceOpponents() {
+  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+  const uint32_t controller = object != 0 ? rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset) : 0;
+  const uint32_t manager = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->manager) : 0;
+  std::vector<uint32_t> cars;
+  if (manager == 0) return cars;
+  const int32_t count = rex::Load<int32_t>(manager + 756);
+  const uint32_t array = rex::Load<uint32_t>(manager + 768);
+  for (int32_t i = 0; array != 0 && i < count && i < 16; ++i) cars.push_back(array + uint32_t(i) * game::kRaceCarSize);
+  return cars;
+}
+
+// Event 1's race has three opponents, drawn from the car table's class-0
+// cars and set on the grid. Their thirteen phases run every race frame
+// (each frame's time scale is their phase 1's, and no slot they call is
+// empty): they settle onto their four wheels and stand there at a steady
+// height, as their drivetrain is not built yet.
+TEST_F(FolderRaceTest, TheFoldersOpponentsRunTheirPhasesAndStandOnTheGrid) {
+  struct Sample {
+    int32_t clock = 0;
+    std::vector<int32_t> contacts;
+    std::vector<float> heights, x, z;
+    bool stepped = true;
+  };
+  std::vector<Sample> samples;
+  std::vector<int32_t> kinds;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0) return;
+    const std::vector<uint32_t> cars = FolderRaceOpponents();
+    if (cars.empty()) return;
+    Sample sample;
+    sample.clock = game::RaceStateAt(state).raceClock;
+    kinds.clear();
+    for (uint32_t car : cars) {
+      const game::RaceCar& c = game::CarAt(car);
+      kinds.push_back(c.active != 0 ? int32_t(c.kind) : 0);
+      sample.contacts.push_back(c.body.contactCount);
+      sample.heights.push_back(c.body.position[1]);
+      sample.x.push_back(c.body.position[0]);
+      sample.z.push_back(c.body.position[2]);
+      sample.stepped = sample.stepped && float(c.linearStep) == float(game::kCarConstants->stepTime) * float(c.timeScale) &&
+                       float(c.timeScale) > 0.0f;
+    }
+    samples.push_back(sample);
+  };
+  vk8test::LogCapture capture;
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_EQ(kinds, (std::vector<int32_t>{game::kOpponentCarKind, game::kOpponentCarKind, game::kOpponentCarKind}));
+  EXPECT_FALSE(capture.Contains("has no routine")) << "no slot an opponent calls is empty";
+  ASSERT_GT(samples.size(), 600u);
+  // The last three seconds of the race: four wheels down, steady, where
+  // they settled.
+  const Sample& last = samples.back();
+  for (std::size_t i = samples.size() - 180; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    EXPECT_TRUE(s.stepped) << i;
+    for (std::size_t k = 0; k < s.contacts.size(); ++k) {
+      EXPECT_EQ(s.contacts[k], 4) << "opponent " << k << " at " << s.clock;
+      EXPECT_NEAR(s.heights[k], last.heights[k], 0.01f) << "opponent " << k << " at " << s.clock;
+      EXPECT_NEAR(s.x[k], last.x[k], 0.01f);
+      EXPECT_NEAR(s.z[k], last.z[k], 0.01f);
+    }
+  }
+}
 
 }  // namespace

@@ -2,8 +2,10 @@
 // waits for the very state (counter, state word) that it then checks.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "effect_test.h"
 #include "rex/memory/guest_heap.h"
@@ -201,16 +203,31 @@ TEST_F(EffectWorkerTest, TwoResumesAtOnceStartOneThread) {
 }
 
 TEST_F(EffectWorkerTest, AFinishingWorkerKeepsGroupBWhileTheRenderSideIsBusy) {
+  // A step's handler tells which host thread the worker is.
+  std::atomic<int> worker{0};
+  SetHandler(15, [&worker](rex::PPCContext&, uint8_t*) { worker = vk8test::HostThreadId(); });
   StartRunning();
+  Post15();
+  game::SignalEffectWorker(kSystem);
+  AwaitTrue([&] { return worker.load() != 0 && Counter() == 0; });
+  EXPECT_TRUE(vk8test::HostThreadSleeps(worker)) << "the worker sleeps until the next race frame";
   ASSERT_TRUE(game::EnterEffectDrawing());
   std::atomic<uint32_t> stopped{2};
+  std::atomic<int> suspender{0};
   {
     GuestThread suspend([&] {
+      suspender = vk8test::HostThreadId();
       stopped = game::SuspendEffectWorker(kSystem);
       return 0u;
     });
     AwaitTrue([] { return State() == game::kEffectWorkerFinishing; });
+    // The render side stays in its draw well past the few steps the worker
+    // and the suspend would need to finish: group B must outlast it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(State(), game::kEffectWorkerFinishing);
     EXPECT_NE(game::EffectWorker()->groupB, 0u);
+    EXPECT_TRUE(vk8test::HostThreadSleeps(worker)) << "the worker sleeps until the render side leaves";
+    EXPECT_TRUE(vk8test::HostThreadSleeps(suspender)) << "the suspend sleeps until the worker has stopped";
     EXPECT_EQ(game::SuspendEffectWorker(kSystem), 0u) << "state 3";
     EXPECT_EQ(game::ResumeEffectWorker(kSystem), 0u) << "state 3";
     EXPECT_FALSE(game::EnterEffectDrawing()) << "the render side draws only while the state reads 2";

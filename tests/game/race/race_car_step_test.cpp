@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,23 @@ TEST_F(RaceCarStep, CallOrderByFlagsAndKind) {
   }
 }
 
+// The course-tracker phases run in every car step: a car whose body has
+// moved (here to where car 1 stands, half a point on) has its course
+// distance taken from its new place; the car that stayed keeps its own.
+TEST_F(RaceCarStep, TheTrackersFollowTheCarsToTheirNewPlaces) {
+  Field(2, 0, 1, 0);
+  RaceCar& moved = C(0);
+  const RaceCar& stayed = C(1);
+  ASSERT_NEAR(float(moved.tracker.courseDistance), 0.0f, 0.01f);
+  ASSERT_NEAR(float(stayed.tracker.courseDistance), 0.5f, 0.01f);
+  moved.tracker.x = float(stayed.tracker.x);
+  moved.tracker.z = float(stayed.tracker.z);
+  moved.tracker.height = float(stayed.tracker.height);
+  StepRaceCars(kManager);
+  EXPECT_NEAR(float(moved.tracker.courseDistance), 0.5f, 0.01f);
+  EXPECT_NEAR(float(stayed.tracker.courseDistance), 0.5f, 0.01f);
+}
+
 TEST_F(RaceCarStep, FlagsZeroLeaveEverythingAsItWas) {
   Field(2, 2, 3, 0);
   SetDistance(3 + 1, 9.0f);
@@ -397,6 +415,31 @@ TEST_F(RaceCarStep, RemoteCarsFollowTheAgeOfTheirLastRecord) {
     // A stepped car takes its requested mode.
     EXPECT_EQ(c.mode == kCarModeRacing, k.stale != 5);
     WriteBE<uint32_t>(kGameStateOnlineManagerAddress, 0);
+  }
+}
+
+TEST_F(RaceCarStep, TheNetworkedCarStandInsSayOnceWhatTheyDoNotDo) {
+  vk8test::LogCapture log;
+  for (int frame = 0; frame < 2; ++frame) {
+    // Collisions on, a remote car with a record of this frame, the local
+    // car's state sent.
+    Field(1, 1, 3, 4);
+    OnlineRace(kPlayerRoleDriver, 1);
+    WriteBE<int32_t>(Remote(0) + kPlayerRecordStampOffset, kFrame);
+    StepRaceCars(kManager);
+    WriteBE<uint32_t>(kGameStateOnlineManagerAddress, 0);
+  }
+  for (const char* line : {"ResolveCarCollisions: cars do not collide", "UnpackRemoteCarState: received car states",
+                           "RemoteCarCourseStep: remote cars are not moved", "RemoteCarSteerStep: remote cars are not",
+                           "RemoteCarMotionStep: remote cars' bodies", "RemoteCarWheelStep: remote cars' wheels",
+                           "PackCarNetState: the local car's state is not packed"}) {
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) {
+                              return l.find(std::string("[stand-in] Networked cars: ") + line) != std::string::npos;
+                            }),
+              1)
+        << line;
   }
 }
 

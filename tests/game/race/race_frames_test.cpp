@@ -1,6 +1,7 @@
 #include "game/race/race_frames.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_mode.h"
@@ -77,6 +79,7 @@ class RaceFrames : public racetest::RaceTest {
       const std::string name = entry.second;
       WriteBE<uint32_t>(kModeTable + 4 * slot, fakes_.AddAnywhere([this, slot, name](rex::PPCContext& ctx, uint8_t*) {
         calls_.push_back(name);
+        if (slot == kRaceModeEarlyStepSlot && on_early_) on_early_();
         ctx.r3.u64 = slot == kRaceModeStepSlot ? uint32_t(report_) : 0u;
       }));
     }
@@ -98,6 +101,7 @@ class RaceFrames : public racetest::RaceTest {
 
   std::vector<std::string> calls_;
   int32_t report_ = 0;
+  std::function<void()> on_early_;  // run inside the race mode's early step
 };
 
 TEST_F(RaceFrames, TheIntroFrameStepsTheCameraUnlessTheFirstPauseByteIsSet) {
@@ -144,16 +148,94 @@ TEST_F(RaceFrames, RacingFramesStepWhatThePauseBytesAndTheHoldWordAllow) {
       Store<int32_t>(kMode + kRaceModeHoldOffset, k.hold);
       Store<uint8_t>(kSets + kCameraSetFlagByteOffset, 0xAA);
       C().cameraFlag = 1;
+      for (uint32_t v = 0; v < 2; ++v) {
+        Store<int32_t>(View(v) + kRaceViewUpdateFlagA, 1);
+        Store<int32_t>(View(v) + kRaceViewUpdateFlagB, 1);
+      }
       Pause(k.a, k.b);
       EXPECT_EQ(frame(kController), 0);
       EXPECT_EQ(calls_, k.calls);
       EXPECT_EQ(CarStepRan(), k.cars);
       EXPECT_EQ(C().phase, 2);
+      for (uint32_t v = 0; v < 2; ++v) {
+        EXPECT_EQ(ReadBE<int32_t>(View(v) + kRaceViewUpdateFlagA), 0) << "every frame clears view " << v << "'s flags";
+        EXPECT_EQ(ReadBE<int32_t>(View(v) + kRaceViewUpdateFlagB), 0) << v;
+      }
       if (frame == &RunRaceFrameOneView) {
         EXPECT_EQ(ReadBE<uint8_t>(kSets + kCameraSetFlagByteOffset), k.camera ? 1 : 0xAA);
       } else {
         EXPECT_EQ(ReadBE<uint8_t>(kSets + kCameraSetFlagByteOffset), 0xAA) << "only the one-view frame sets it";
       }
+    }
+  }
+}
+
+// The race mode's early step may pause the game or hold the race: the
+// one-view and split frames test again before their car step and skip it;
+// the two-view frame tests once for both steps and still steps the cars.
+TEST_F(RaceFrames, WhatTheEarlyStepPausesOrHoldsTheOneViewAndSplitFramesDoNotStep) {
+  struct Case {
+    const char* name;
+    std::function<void()> early;
+  } const cases[] = {
+      {"first pause byte", [] { G().pauseFlagA = 1; }},
+      {"second pause byte", [] { G().pauseFlagB = 1; }},
+      {"hold word", [] { Store<int32_t>(kMode + kRaceModeHoldOffset, 1); }},
+  };
+  struct Frame {
+    int32_t (*run)(uint32_t);
+    bool cars;
+  } const frames[] = {{&RunRaceFrameOneView, false}, {&RunRaceFrameSplitViews, false}, {&RunRaceFrameTwoViews, true}};
+  for (const Frame& f : frames) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      Pause(false, false);
+      Store<int32_t>(kMode + kRaceModeHoldOffset, 0);
+      ManagerAt(kManager).stepDuration = kUntouched;
+      calls_.clear();
+      on_early_ = k.early;
+      EXPECT_EQ(f.run(kController), 0);
+      EXPECT_EQ(calls_.front(), "early");
+      EXPECT_EQ(CarStepRan(), f.cars);
+    }
+  }
+  on_early_ = nullptr;
+  Pause(false, false);
+}
+
+// The racing frames hand the scene a display argument from camera set 0's
+// mode word (+20608 when +20556 is set, else +20648): 2 while it is 0, which
+// keeps a player who looks back in the forward view; 0 otherwise. Player car
+// 0 (inactive, so only its view is submitted) looks back here.
+TEST_F(RaceFrames, TheCameraModeWordDecidesWhetherTheSceneShowsALookBack) {
+  constexpr uint32_t kCar = kWork + 0x20000, kCarTable = kWork + 0x22000;
+  Area(0x20000, kRaceCarSize);
+  Area(0x22000, 4 * kCarClassSlots);
+  for (uint32_t slot = 0; slot < kCarClassSlots; ++slot) {
+    WriteBE<uint32_t>(kCarTable + 4 * slot, fakes_.AddAnywhere([slot](rex::PPCContext& ctx, uint8_t*) {
+      ctx.r3.u64 = slot == 18 ? 1u : 0u;  // slot 18: the driver looks back
+    }));
+  }
+  CarAt(kCar).classTable = kCarTable;
+  RaceManager& m = ManagerAt(kManager);
+  m.playerCount = 1;
+  m.playerCars = kCar;
+  Store<int32_t>(kMode + kRaceModeHoldOffset, 1);  // no car step: the car is a bare record
+  struct Case {
+    int32_t modeSwitch, wordA, wordB;
+    bool lookBack;
+  } const cases[] = {{0, 0, 0, false}, {0, 1, 0, false}, {0, 0, 1, true}, {1, 0, 1, false}, {1, 1, 0, true}};
+  for (int32_t (*frame)(uint32_t) : {&RunRaceFrameOneView, &RunRaceFrameSplitViews}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << k.modeSwitch << k.wordA << k.wordB);
+      WriteBE<int32_t>(kSets + kCameraSetModeSwitchOffset, k.modeSwitch);
+      WriteBE<int32_t>(kSets + kCameraSetModeWordAOffset, k.wordA);
+      WriteBE<int32_t>(kSets + kCameraSetModeWordBOffset, k.wordB);
+      WriteBE<uint32_t>(kRaceViewDescription, kUntouched);
+      C().viewCount = 1;
+      EXPECT_EQ(frame(kController), 0);
+      // Pass modes: 2 the car's forward view, 3 the look back.
+      EXPECT_EQ(ReadBE<uint32_t>(kRaceViewDescription), k.lookBack ? 3u : 2u);
     }
   }
 }
@@ -284,7 +366,7 @@ TEST_F(RaceFrames, TheRaceModesRequestStartsTheOverlayTimerOnceAndTheElementStep
   WriteBE<uint32_t>(kElement, kElementTable);
   for (const auto& [slot, name] : std::vector<std::pair<uint32_t, std::string>>{{3, "element step"}, {4, "element draw"}}) {
     WriteBE<uint32_t>(kElementTable + 4 * slot,
-                      fakes_.AddAnywhere([this, name](rex::PPCContext&, uint8_t*) { calls_.push_back(name); }));
+                      fakes_.AddAnywhere([this, label = name](rex::PPCContext&, uint8_t*) { calls_.push_back(label); }));
   }
   const uint32_t timer = kElement + 56;
   FadeOverlay& fade = *GuestRef<FadeOverlay>(timer);

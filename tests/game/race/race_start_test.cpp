@@ -14,6 +14,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/online_manager/online_manager.h"
 #include "game/race/race_data.h"
+#include "game/race/race_frames.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_records.h"
 #include "rex/memory/guest_heap.h"
@@ -37,6 +38,7 @@ class RaceStart : public cartest::CarTest {
     Claim(kRaceDataBlock, kOwnDataBlockSize);
     Claim(kSetup, 0x4000);
     Claim(kGameStateOnlineManagerAddress, 4);
+    Claim(SelectedMainView(), 4);
     std::memset(base() + kSetup, 0, 0x4000);
     ConstructRaceManager(kManager);
     // The opponents' phases that are not built yet do nothing here.
@@ -111,19 +113,23 @@ TEST_F(RaceStart, TheRaceKindChoosesFlagsAndCars) {
     SCOPED_TRACE(k.kind);
     std::memset(base() + kSetup, 0, sizeof(RaceSetup));
     Entries(k.player_entries, k.opponent_entries);
+    // A two-view race before this one ended on view 1.
+    WriteBE<int32_t>(SelectedMainView(), 1);
     Run(k.kind);
+    EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), 0) << "the race audio hears through the first view again";
     const RaceManager& m = M();
     EXPECT_EQ(m.raceFlags, k.flags);
     EXPECT_EQ(m.playerCount, k.players);
     EXPECT_EQ(m.opponentCount, k.opponents);
     EXPECT_EQ(m.randomStart, kSeed);
     EXPECT_EQ(m.event.raceKind, k.kind);
-    // Every car is reset with two draws, players first.
+    // Every car is reset with two draws, players first; an opponent's spec
+    // binding then draws its first wander time from its own word.
     const std::vector<uint32_t> randoms = Randoms(int(k.kinds.size()));
     for (std::size_t c = 0; c < k.kinds.size(); ++c) {
       const RaceCar& car = int32_t(c) < k.players ? PlayerCar(int32_t(c)) : OpponentCar(int32_t(c) - k.players);
       EXPECT_EQ(car.kind, k.kinds[c]) << c;
-      EXPECT_EQ(car.seed, randoms[c]) << c;
+      EXPECT_EQ(car.seed, int32_t(c) < k.players ? randoms[c] : NextRaceRandom(randoms[c])) << c;
       EXPECT_EQ(car.active, 1) << c;
     }
     uint32_t state = kSeed;
@@ -190,6 +196,13 @@ TEST_F(RaceStart, PlayersOnlyTakeTheirStartPairsLapsAndStyles) {
     EXPECT_EQ(c.word0B0, k);
   }
   EXPECT_EQ(M().catchUpLevel, 6);
+  // The car table ends sorted by course distance, greatest first: the car
+  // half a point behind the line stands at 15.5 of the 16-point loop, then
+  // the cars at 3 and 2 points and the one on the line.
+  const auto car = [](int32_t k) { return M().playerCars + uint32_t(k) * kRaceCarSize; };
+  std::vector<uint32_t> table;
+  for (uint32_t i = 0; i < 4; ++i) table.push_back(ReadBE<uint32_t>(M().carTable + 4 * i));
+  EXPECT_EQ(table, (std::vector<uint32_t>{car(0), car(3), car(2), car(1)}));
 }
 
 TEST_F(RaceStart, StartFlagsFollowTheEventInOrdinaryRaces) {

@@ -61,6 +61,38 @@ TEST_F(HudGaugesTest, TheLayoutsValueRoutinesGetTheFirstPlayersNeedleAndWords) {
   EXPECT_EQ(states_, (std::vector<std::pair<int32_t, int32_t>>{{17, -4}}));
 }
 
+// The layout's second needle set (entry 5 here) turns by the first player's
+// load level through the layout's second map: a full level is half a turn
+// about the needle's corner 0, none leaves it as its base quad lies.
+TEST_F(HudGaugesTest, TheSecondNeedleFollowsTheFirstPlayersLoadLevel) {
+  auto l = game::Layout(layout_);
+  const uint32_t map = Next(16);
+  PutFloats(map, {0, 1, 0, 180});
+  l->secondMap = map;
+  l->secondMapCount = 1;
+  l->secondNeedle = 1;
+  const uint32_t needle = Next(16);
+  WriteBE<int32_t>(needle, 5);
+  WriteBE<uint8_t>(needle + 4, 1);  // the second set
+  PutFloats(needle + 8, {0, 0});
+  l->needles = needle;
+  l->needleCount = 1;
+  const auto base = game::ElementBaseQuad(layout_, 5);
+  const auto entry = game::ElementEntry(layout_, 5);
+  for (const float level : {0.0f, 1.0f}) {
+    SCOPED_TRACE(level);
+    P0().loadLevel = level;
+    game::UpdateGaugeLayout(hud_);
+    for (int k = 0; k < 4; ++k) {
+      const float x = base->x[0], y = base->y[0];
+      const float want_x = level == 0 ? float(base->x[k]) : 2 * x - float(base->x[k]);
+      const float want_y = level == 0 ? float(base->y[k]) : 2 * y - float(base->y[k]);
+      EXPECT_NEAR(float(entry->x[k]), want_x, 1e-3) << "corner " << k;
+      EXPECT_NEAR(float(entry->y[k]), want_y, 1e-3) << "corner " << k;
+    }
+  }
+}
+
 TEST_F(HudGaugesTest, TheSpeedShowsTruncatedOnTheLayoutsNumberAndNaNShowsZeros) {
   // The layout's digit slots: digit d shows our row 200 + d.
   for (int32_t d = 0; d < 10; ++d) Row(game::LayoutSlot(layout_, 7 + d), 200 + d, kOwnTop);

@@ -23,6 +23,24 @@ constexpr uint32_t kSlotOut = 0x40000000;
 constexpr uint32_t kVoiceBlock = 0x40000100;  // a voice block of our own for the allocation
 constexpr uint32_t kOutFloat = 0x40000300;
 
+// The bank with its last entry in the compressed format: `streams` as its
+// format record's stream count; the bank's data end `room` bytes into the
+// record (0: where the PCM record ends). Heap blocks are whole 16-byte
+// granules, so a bank 16 bytes short of a length ends before it.
+vk8test::ToneBank CompressedLastEntry(const vk8test::ToneBank& bank, uint16_t streams, uint32_t room) {
+  vk8test::ToneBank out = bank;
+  std::string& d = out.data;
+  const uint32_t count = uint32_t(uint8_t(d[15]));
+  const std::size_t entry = d.size() - vk8test::kToneBankEntrySize;
+  EXPECT_GE(count, 1u);
+  for (int i = 0; i < 4; ++i) d[entry + 8 + std::size_t(i)] = 0;  // compressed
+  const std::size_t tail = entry + game::kBankEntryTail;
+  if (room != 0) d.resize(tail + room, '\0');
+  d[tail + 8] = char(streams >> 8);
+  d[tail + 9] = char(streams & 0xFF);
+  return out;
+}
+
 class SoundCues : public vk8test::SoundTest {
  protected:
   void SetUp() override {
@@ -97,6 +115,9 @@ TEST_F(SoundCues, BadBanksAreRefusedAndChangeNothing) {
   entry_past.data[32 + 5] = 0x10;  // entry 1 lies 1 MiB on, past the bank
   vk8test::ToneBank samples_short = good;
   samples_short.samples.resize(samples_short.samples.size() / 2);
+  // Entry 1 in the compressed format, listing six streams: its voice would
+  // read 12 + 6 x 20 bytes of format record, past the bank's last byte.
+  const vk8test::ToneBank compressed_short = CompressedLastEntry(good, 6, 0);
   struct Case {
     const char* what;
     const vk8test::ToneBank& bank;
@@ -105,7 +126,8 @@ TEST_F(SoundCues, BadBanksAreRefusedAndChangeNothing) {
   const Case cases[] = {{"version 2.1", version, game::kSndBadBankVersion},
                         {"513 entries", many, game::kSndWaveRefused},
                         {"an entry past the bank", entry_past, game::kSndWaveRefused},
-                        {"a sample range past the sample data", samples_short, game::kSndWaveRefused}};
+                        {"a sample range past the sample data", samples_short, game::kSndWaveRefused},
+                        {"a compressed format's streams past the bank", compressed_short, game::kSndWaveRefused}};
   ASSERT_EQ(Register(good), 0);
   WriteBE<int32_t>(kSlotOut, -7);
   for (const Case& c : cases) {
@@ -117,6 +139,32 @@ TEST_F(SoundCues, BadBanksAreRefusedAndChangeNothing) {
   }
   EXPECT_EQ(game::RegisterSoundBank(Registry(), 0, Heap("x"), 0), game::kSndNullBankData);
   EXPECT_EQ(game::RegisterSoundBank(Registry(), Heap(good.data), 0, 0), game::kSndNullSampleBase);
+}
+
+// A compressed entry's format record is checked as far as its voice reads
+// it: the stream count's low byte, at most six streams of 20 bytes.
+TEST_F(SoundCues, ACompressedEntryNeedsItsStreamTableInsideTheBank) {
+  const vk8test::ToneBank bank = vk8test::MakeToneBank(1, {{}, {}});
+  struct Case {
+    const char* what;
+    uint16_t streams;
+    uint32_t room;  // bytes of format record inside the bank
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"six streams with room for six", 6, 12 + 6 * 20, 0},
+      {"six streams a granule short", 6, 12 + 6 * 20 - 16, game::kSndWaveRefused},
+      {"two streams with room for two", 2, 12 + 2 * 20, 0},
+      {"two streams a granule short", 2, 12 + 2 * 20 - 16, game::kSndWaveRefused},
+      {"nine streams a granule short of six", 9, 12 + 6 * 20 - 16, game::kSndWaveRefused},
+      {"nine streams: the voice takes six", 9, 12 + 6 * 20, 0},
+      {"a count of 0x0102: its low byte, two", 0x0102, 12 + 2 * 20, 0},
+  };
+  for (const Case& c : cases) {
+    const int32_t next = R()->nextSlot;
+    EXPECT_EQ(Register(CompressedLastEntry(bank, c.streams, c.room)), c.status) << c.what;
+    EXPECT_EQ(R()->nextSlot, next + (c.status == 0 ? 1 : 0)) << c.what;
+  }
 }
 
 TEST_F(SoundCues, AFullWaveTableRefusesTheBankAndTakesBackItsWaves) {

@@ -3,6 +3,7 @@
 // of a camera's links. No state of their own: any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace game {
@@ -20,6 +21,11 @@ inline constexpr uint32_t kEaseSineScale = 0x82000E0C;
 // 1 / tan(fov / 2) into +460, +340 cleared, the preset words +4, +36, +16,
 // +24 and +32 into +408, +448, +436, +332 and +412.
 void ApplyCameraPreset(int32_t index, uint32_t view);
+
+// The eight view parameters a camera's record gives, in the order +420,
+// +416, +424, +428, +432, +436, +444, +448 of the view (a 0 for +448 stands
+// for -2, "not given"); +440 is not written.
+void CopyViewParameters(uint32_t view, const std::array<int32_t, 8>& words);
 
 // 1/2 (1 + sin(S clamp(x - 1/2, L, 1/2))).
 float EaseSineStep(float x);

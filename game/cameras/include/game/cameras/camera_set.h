@@ -220,29 +220,99 @@ struct CameraZoneEntry {
 };
 static_assert(sizeof(CameraZoneEntry) == 8);
 
-// The director camera's parameter block (CameraZone), the fields the set-up
-// reads and resolves.
+// A clamped linear map (the ramp record EvaluateRampRecord reads).
+struct RampRecord {
+  be<float> yHigh, xHigh, yLow, xLow;
+};
+static_assert(sizeof(RampRecord) == 16);
+
+// The course camera's parameter block (CameraZone, 328 bytes): its eye, the
+// field of view by the distance to the car, the lead along the course, the
+// kick (look offset) and the blend (aim transition) with their windows, the
+// dolly and orbit moves, the shakes, the turn and the view parameters.
 struct CameraZone {
   uint8_t pad0[8];
-  be<int32_t> startKind;      // +8: 0 by position, 1 by course position
+  be<int32_t> startKind;      // +8: the eye: 0 world, 1 on the course (course position +20), 2 on the car, 3
   be<float> startX;           // +12
-  uint8_t pad16[4];
+  be<float> startY;           // +16
   be<float> startZ;           // +20: the course position when startKind is 1
-  uint8_t pad24[100];
-  be<int32_t> hasEnd;         // +124
-  uint8_t pad128[12];
-  be<int32_t> endKind;        // +140
+  RampRecord fieldOfView;     // +24: by the distance to the car
+  RampRecord lead;            // +40: the lead along the course by the distance to the car
+  be<int32_t> kickLength;     // +56: clock units (the look offset's enable)
+  be<int32_t> kickHold;       // +60
+  be<float> kickStart;        // +64: the kick's start key
+  be<float> kickFieldOfView;  // +68: the kick's target of the field of view
+  be<float> kickPitch;        // +72
+  be<float> kickHeading;      // +76
+  be<float> kickFactor;       // +80: times the ease, the roll
+  be<int32_t> blendLength;    // +84: of the field of view; 0 none, negative: restore
+  be<int32_t> directionBlendLength;  // +88
+  be<float> blendFieldOfView; // +92: the blend's target
+  be<float> blendStart;       // +96: the blend's start key
+  uint8_t pad100[24];
+  be<int32_t> hasEnd;         // +124: the dolly's cruise time; 0 = no dolly move (no end point)
+  be<int32_t> dollyAccelerate;  // +128
+  be<int32_t> dollyDecelerate;  // +132
+  be<float> dollyStart;       // +136: the dolly's start key
+  be<int32_t> endKind;        // +140: the end point: 0 world, 1 on the course
   be<float> endX;             // +144
-  uint8_t pad148[4];
+  be<float> endY;             // +148
   be<float> endZ;             // +152
-  uint8_t pad156[132];
+  be<int32_t> dollyKeepsPosition;  // +156
+  be<int32_t> orbitCruise;    // +160: 0 = no orbit move
+  be<int32_t> orbitAccelerate;  // +164
+  be<int32_t> orbitDecelerate;  // +168
+  be<float> orbitStart;       // +172: the orbit's start key
+  be<float> orbitDistance;    // +176
+  be<float> orbitAngleA[2];   // +180: start, end
+  be<float> orbitAngleB[2];   // +188: start, end
+  be<int32_t> orbitDirection; // +196
+  be<float> wobble[3];        // +200: rate, two amplitudes
+  be<float> distanceShake[4]; // +212: rate, two amplitudes, reference distance
+  be<float> turn[3];          // +228: the fixed turn (order code 4)
+  be<float> aimHeight;        // +240
+  be<float> followPosition;   // +244: K0 follows the car
+  be<uint32_t> referenceMode; // +248
+  be<float> reference[3];     // +252
+  be<float> fieldOfViewOffset;  // +264
+  uint8_t pad268[8];
+  be<int32_t> view416;        // +276: the view parameters (the view word each feeds)
+  uint8_t pad280[4];
+  be<int32_t> view436;        // +284
   be<float> startPosition;    // +288: resolved, below K0 = unset
   be<float> endPosition;      // +292
+  be<int32_t> view444;        // +296
+  uint8_t pad300[4];
+  be<int32_t> view420;        // +304
+  uint8_t pad308[4];
+  be<int32_t> view424;        // +312
+  be<int32_t> view428;        // +316
+  be<int32_t> view432;        // +320
+  be<int32_t> view448;        // +324: 0 stands for -2
 };
-static_assert(sizeof(CameraZone) == 296);
+static_assert(sizeof(CameraZone) == 328);
+static_assert(offsetof(CameraZone, fieldOfView) == 24);
+static_assert(offsetof(CameraZone, lead) == 40);
+static_assert(offsetof(CameraZone, kickLength) == 56);
+static_assert(offsetof(CameraZone, kickFactor) == 80);
+static_assert(offsetof(CameraZone, blendLength) == 84);
+static_assert(offsetof(CameraZone, blendStart) == 96);
 static_assert(offsetof(CameraZone, hasEnd) == 124);
 static_assert(offsetof(CameraZone, endZ) == 152);
+static_assert(offsetof(CameraZone, orbitCruise) == 160);
+static_assert(offsetof(CameraZone, orbitAngleA) == 180);
+static_assert(offsetof(CameraZone, orbitAngleB) == 188);
+static_assert(offsetof(CameraZone, wobble) == 200);
+static_assert(offsetof(CameraZone, distanceShake) == 212);
+static_assert(offsetof(CameraZone, turn) == 228);
+static_assert(offsetof(CameraZone, referenceMode) == 248);
+static_assert(offsetof(CameraZone, fieldOfViewOffset) == 264);
+static_assert(offsetof(CameraZone, view416) == 276);
+static_assert(offsetof(CameraZone, view436) == 284);
 static_assert(offsetof(CameraZone, startPosition) == 288);
+static_assert(offsetof(CameraZone, view444) == 296);
+static_assert(offsetof(CameraZone, view420) == 304);
+static_assert(offsetof(CameraZone, view448) == 324);
 
 // Camera 2's anchor records (TracksideCameraRecord) and camera 5's spot
 // records (CameraSpotRecord): their sizes and the course positions the

@@ -167,6 +167,10 @@ inline constexpr uint32_t kTrackerCourseDistance = 16;
 // Writes (dx, dheight, dz) from CourseLine's point at the tracker's course
 // distance to the point `*ahead` further on.
 void CourseVectorAhead(uint32_t out, uint32_t tracker, uint32_t ahead);
+// The course point at the tracker's course distance advanced by `*value`,
+// taken from the tracker's own course point (CourseVectorAhead): the lead
+// along the course of the course camera. Returns out.
+uint32_t PlaceTrackerOnCourse(uint32_t out, uint32_t tracker, uint32_t value);
 
 // Path frame of a plane point. OffsetAlongPathHeading: how far q (x, z at
 // `plane_point`) lies ahead of the point along its heading. EvaluatePathFrame:

@@ -22,8 +22,8 @@ inline constexpr uint32_t kCarArrayHeader = 16;
 inline constexpr uint32_t kOpponentEntriesOffset = 624;
 
 // Flag bits of the car arrays' deleting destructors (slot 0).
-inline constexpr uint32_t kDeleteFree = 1;
-inline constexpr uint32_t kDeleteArray = 2;
+inline constexpr uint32_t kCarArrayDeleteFree = 1;
+inline constexpr uint32_t kCarArrayDeleteArray = 2;
 
 struct RaceManager {
   EventRecord event;
@@ -90,9 +90,9 @@ void ReleaseRaceCars(uint32_t manager);
 // ReleaseRaceCars, then ConstructRaceManager's clearing.
 void ResetRaceManager(uint32_t manager);
 // The deleting destructors (slot 0) of the PlayerCar and OpponentCar
-// classes: with kDeleteArray every car of the array that `cars` starts
-// (count in its header) from the last to the first and, with kDeleteFree,
-// the block; else the one car and, with kDeleteFree, its memory. Return
+// classes: with kCarArrayDeleteArray every car of the array that `cars` starts
+// (count in its header) from the last to the first and, with kCarArrayDeleteFree,
+// the block; else the one car and, with kCarArrayDeleteFree, its memory. Return
 // `cars`.
 uint32_t DeletePlayerCars(uint32_t cars, uint32_t flags);
 uint32_t DeleteOpponentCars(uint32_t cars, uint32_t flags);

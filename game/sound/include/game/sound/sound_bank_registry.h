@@ -20,6 +20,10 @@ inline constexpr uint32_t kBankEntryVoiceBlock = 40;
 inline constexpr uint32_t kBankVoiceBlockSize = 132;
 inline constexpr uint32_t kBankEntryTail = 172;
 inline constexpr uint32_t kBankTailCheckedSize = 16;
+// An entry's submit kind: 0 the compressed format, 1 PCM.
+inline constexpr int32_t kSubmitCompressed = 0;
+// The streams a compressed voice takes from its format's stream table.
+inline constexpr uint32_t kXmaVoiceStreams = 6;
 
 inline constexpr int32_t kSndBadEntry = int32_t(0x8000000Cu);
 inline constexpr int32_t kSndRegistryFull = int32_t(0x80000015u);
@@ -100,5 +104,8 @@ int32_t BankEntrySampleOffset(uint32_t data, int32_t entry);
 uint32_t BankEntryRecord(uint32_t data, int32_t entry);
 uint32_t BankEntryVoiceBlock(uint32_t data, int32_t entry);
 uint32_t BankEntryTail(uint32_t data, int32_t entry);
+// The bytes of a compressed entry's format record at `tail` that its voice
+// reads: the 12-byte head and the stream records it takes.
+uint32_t CompressedTailSize(uint32_t tail);
 
 }  // namespace game

@@ -1,0 +1,37 @@
+#include "game/ui_runtime/ui_runtime.h"
+
+#include "game/ui_runtime/pool_containers.h"
+#include "game/ui_runtime/pool_string.h"
+#include "game/ui_runtime/script_objects.h"
+#include "game/ui_runtime/shared_ref.h"
+#include "game/ui_runtime/ui_pool.h"
+#include "game/ui_runtime/ui_runtime_data.h"
+#include "game/ui_runtime/value_cells.h"
+#include "rex/memory.h"
+
+namespace game {
+
+void RegisterUiRuntimeRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterUiPoolRoutines(builder);
+  RegisterPoolStringRoutines(builder);
+  RegisterSharedRefRoutines(builder);
+  RegisterPoolContainerRoutines(builder);
+  RegisterScriptObjectRoutines(builder);
+  RegisterValueMethodRoutines(builder);
+}
+
+// Texts by role, each within the room up to the next.
+void WriteUiRuntimeErrorTexts() {
+  rex::WriteGuestString(kMapEraseEndText, "map erase at end");
+  rex::WriteGuestString(kVectorTooLongText, "vector too long");
+  rex::WriteGuestString(kListTooLongText, "list too long");
+  rex::WriteGuestString(kSetTooLongText, "set too long");
+}
+
+void WriteUiRuntimeImageData() {
+  rex::WriteGuestString(kStringTooLongText, "string too long");
+  rex::WriteGuestString(kStringPositionText, "invalid string position");
+  rex::WriteGuestString(kPoolExhaustedText, "UI pool exhausted");
+}
+
+}  // namespace game

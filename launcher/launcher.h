@@ -1,0 +1,233 @@
+// VK8 Launcher: the state record `app` and the routines of its window, pages
+// and commands. Everything here runs on the UI thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disc_image/disc.h"
+#include "settings.h"
+#include "win/controls.h"
+#include "win/gdi.h"
+#include "win/window.h"
+
+#ifndef VK8_GAME_EXECUTABLE_SHA256_TEXT
+#define VK8_GAME_EXECUTABLE_SHA256_TEXT ""
+#endif
+
+namespace launcher {
+
+using namespace win;
+
+// Control identifiers.
+enum : int {
+  kTabFirst = 100,  // 100-104: Display, Controls, Achievements, DLC, Troubleshooting
+  kPlay = 120,
+  kSave = 121,
+  kRestoreDefaults = 122,
+  kOpenLogs = 123,
+  kOpenSaveData = 124,
+  kDetailedLog = 125,
+  kStatus = 126,
+  kStop = 127,
+  kCopyAgain = 128,
+  kAchievementList = 129,
+  kUnlockSound = 130,
+};
+
+// Colours (COLORREF 0x00BBGGRR; ARGB 0xAARRGGBB for the anti-aliased drawing).
+inline constexpr COLORREF kBackground = 0xEEF3F1;
+inline constexpr COLORREF kPageWhite = 0xFFFFFF;
+inline constexpr COLORREF kBannerDark = 0x1D1916;
+inline constexpr COLORREF kSeparator = 0xCEDAD5;
+inline constexpr COLORREF kProgressFill = 0x008A4E;
+inline constexpr COLORREF kText = 0x26231E;
+inline constexpr COLORREF kNoteText = 0x6E685F;
+inline constexpr COLORREF kDisabledText = 0xA9A49C;
+inline constexpr COLORREF kTabActive = 0xFFFFFF;
+inline constexpr COLORREF kTabHover = 0xECEAE6;
+inline constexpr COLORREF kTabOther = 0xB6B1A9;
+inline constexpr COLORREF kAccent = 0x2EF5BF;
+
+// The launcher's answer to WM_USER, so that another program can tell this
+// window is the launcher's ("VK8L").
+inline constexpr LRESULT kIdentification = 0x564B384C;
+// The byte size of the game's shipped opening movie; the art cache is read
+// only beside a movie of this size. Set with the banner art.
+inline constexpr uint64_t kOpeningMovieBytes = 0;
+
+// A result of the art thread (WM_APP + 2): two stills, 4 bytes per pixel.
+struct ArtResult {
+  int32_t still1_width = 0, still1_height = 0;
+  std::vector<uint8_t> still1;
+  int32_t still2_width = 0, still2_height = 0;
+  std::vector<uint8_t> still2;
+};
+
+struct App {
+  HINSTANCE instance = nullptr;
+  HWND main = nullptr;
+  std::array<HWND, 5> pages{};
+  int32_t page = 0;
+  std::map<int32_t, HWND> controls;
+  std::set<HWND> notes;
+  HWND hovered = nullptr;
+  int32_t dpi = 96;
+  int32_t banner = 208;  // DIPs, never below 84
+  HBRUSH white_brush = nullptr, background_brush = nullptr;
+  HFONT message_font = nullptr, heading_font = nullptr, tab_font = nullptr, play_font = nullptr;
+  std::string display_face;
+  HDC banner_dc = nullptr;
+  HBITMAP banner_bitmap = nullptr;
+  std::unique_ptr<gdiplus::Bitmap> user_picture;
+  int32_t still1_width = 0, still1_height = 0;
+  std::vector<uint8_t> still1;
+  int32_t still2_width = 0, still2_height = 0;
+  std::vector<uint8_t> still2;
+  int32_t setup_state = 0;  // 0 ready, 1 game files missing, 2 copying
+  disc::Progress* copy = nullptr;
+  double progress = 0;
+  RECT progress_rect;
+  bool close_after_stop = false;
+  std::string launcher_folder;  // ends in "/"
+  std::string game_program;     // empty when not found
+  std::string game_folder;      // no trailing "/"
+  std::string game_settings_path;
+  std::string launcher_settings_path;
+  Settings game_settings, launcher_settings;
+  std::vector<Entry> baseline;
+  bool defaults_requested = false;
+  int32_t screen_width = 1920, screen_height = 1080;
+  std::array<std::string, 24> bindings;
+  bool playstation_names = false;
+};
+
+// One row of the key bindings: settings key, Xbox and PlayStation names,
+// action hint, default keys (key names separated by commas).
+struct Binding {
+  const char* key;
+  const char* xbox;
+  const char* playstation;
+  const char* hint;
+  const char* defaults;
+};
+extern const Binding kBindings[24];
+// The name of a virtual-key code in the settings file, empty when the key
+// cannot be bound.
+std::string KeyName(int vk);
+// The key the capture window took, empty when cancelled.
+extern std::string captured_key;
+
+extern App app;
+// Whether the art thread runs (at most one at a time).
+extern bool art_loading;
+
+// Start-up: everything before the message loop. Returns the exit code with
+// "--save-and-exit", else -1 with the window shown and Play focused.
+int StartUp(const std::string& launcher_folder, std::string_view command_line);
+// The message loop; the exit code when it ends.
+int RunMessageLoop();
+// One message of the loop: Ctrl+Tab and Ctrl+Shift+Tab switch pages, the
+// rest goes through the dialog navigation or is dispatched.
+void HandleLoopMessage(MSG& msg);
+// The launcher program: StartUp in the executable's own folder, then the loop.
+int wWinMain(std::string_view command_line);
+// Frees everything StartUp made (tests run the launcher more than once).
+void ShutDown();
+
+// Reads the art cache (".vk8-launcher-art": the magic "VK8ART1", four
+// 32-bit sizes, then both stills' pixels) into app; false, with the stills
+// untouched, when its header is rejected or a read comes up short.
+bool ReadArtCache(const std::string& path);
+
+// Helpers of the pages.
+HWND Ctl(int32_t id);
+bool CheckGet(int32_t id);
+void SetStatus(std::string_view text);
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+HWND Add(HWND parent, std::string_view cls, std::string_view text, DWORD style, int32_t x, int32_t y, int32_t w,
+         int32_t h, int32_t id, DWORD exstyle = 0);
+HWND AddButton(HWND parent, std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
+HWND AddCombo(HWND parent, int32_t x, int32_t y, int32_t w, int32_t id, const std::vector<std::string>& items);
+HWND AddCheck(HWND parent, std::string_view text, int32_t x, int32_t y, int32_t w, int32_t id);
+HWND AddNote(HWND parent, std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h);
+HWND AddHeading(HWND parent, std::string_view text, int32_t y);
+int32_t Px(int32_t dip);  // MulDiv(dip, DPI, 96)
+
+void ShowPage(int32_t n);
+void LayoutBar();
+LRESULT WindowProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT PageProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT HandleCommand(HWND window, WPARAM wParam);
+void SoundTest();
+std::string UserDataRoot();
+
+// The owner-drawn look.
+void FillSolid(HDC dc, const RECT& rect, COLORREF colour);
+HFONT MakeFont(int32_t size);
+void DrawButton(const DRAWITEMSTRUCT& item);
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM, uintptr_t, uintptr_t);
+void PaintMainWindow(HWND hwnd);
+
+// The digest of the supported disc's default.xex (64 upper-case hex
+// digits), a build setting; empty passes no digest.
+inline constexpr const char kGameExecutableSha256[] = VK8_GAME_EXECUTABLE_SHA256_TEXT;
+// What the copy checks against: kGameExecutableSha256, null when it is empty
+// (tests set their image's digest).
+extern const char* expected_executable_digest;
+// Makes the next copy thread fail to start (tests).
+extern bool fail_next_copy_thread;
+
+// Routines of the pages (some in their least forms until their pages come).
+void BuildDisplayPage(HWND page);
+void BuildControlsPage(HWND page);
+void RefreshBindList();
+void ChangeKey(bool add);
+void ClearKey();
+void ResetKeys();
+LRESULT CaptureProc(HWND, UINT, WPARAM, LPARAM);
+void StoreInto(Settings& game, Settings& launcher_settings);
+void RestoreDefaults();
+void UpdateEnabledStates();
+// The commands of the Display and Controls pages; false when not theirs.
+bool SettingsPageCommand(int id, uint16_t code);
+void KeyListDoubleClicked(const NMHDR& nm);
+// Starts a program (an argument vector, no shell) in the launcher folder
+// and waits for it while dispatching the launcher's messages. False when
+// it could not start, or when a WM_QUIT came first (posted again). A
+// signal that ended it gives 128 + the signal's number.
+bool RunAndWait(const std::vector<std::string>& commandLine, uint32_t* exitCode);
+// The process id RunAndWait started last (tests signal it).
+extern std::atomic<int> last_started_process;
+// The number of sound output devices (SDL's); tests put their own in.
+extern std::function<int()> audio_output_devices;
+// The program that opens a folder for the user (tests name none).
+extern std::string folder_opener;
+// Shows the folder of a file: xdg-open, else its path in the status line.
+void OpenFolderOf(const std::string& file);
+void ComposeBanner();
+void LoadArtInBackground();
+void RefreshSetup();
+void LoadIntoControls();
+void RememberBaseline();
+bool SaveAll();
+void PlaySequence();
+void ChooseDiscImage(bool copy_all);
+void StopCopy();
+bool GameFilesReady();
+std::string PickDiscImage();
+// Asks a running copy to stop and waits until no copy thread is left.
+void WaitForCopyThreads();
+void RefreshAchievements();
+void RefreshDlc();
+
+}  // namespace launcher

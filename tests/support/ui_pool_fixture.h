@@ -1,0 +1,60 @@
+// Shared test support of the UI runtime: a guest memory fixture with the UI
+// pool's descriptor claimed, the UI runtime's routines installed and pools
+// made to measure, and writers of test class tables.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "console/crt.h"
+#include "game/ui_runtime/pool_string.h"
+#include "game/ui_runtime/ui_pool.h"
+#include "game/ui_runtime/ui_runtime.h"
+#include "guest_test.h"
+
+namespace vk8test {
+
+class UiPoolTest : public GuestMemoryTest {
+ protected:
+  void SetUp() override {
+    GuestMemoryTest::SetUp();
+    Claim(game::kPoolDescriptorAddress, sizeof(game::PoolDescriptor));
+    InstallRoutines(&game::RegisterUiRuntimeRoutines);
+  }
+  void TearDown() override {
+    game::ShutdownPool();
+    GuestMemoryTest::TearDown();
+  }
+
+  // A pool whose bump region holds exactly `free_bytes` (its start is a
+  // multiple of 16, so the class heads take 400 bytes).
+  void MakePool(uint32_t free_bytes) {
+    ASSERT_EQ(game::InitPool(free_bytes + 400), 0u);
+    ASSERT_EQ(game::Pool()->start % 16, 0u);
+    ASSERT_EQ(game::PoolFreeBytes(), free_bytes);
+  }
+  uint32_t PoolStart() const { return game::Pool()->start; }
+
+  // Writes {slot, routine} pairs into the class table at `table`.
+  void WriteSlots(uint32_t table, std::initializer_list<std::pair<uint32_t, uint32_t>> slots) {
+    for (auto [slot, routine] : slots) WriteBE<uint32_t>(table + 4 * slot, routine);
+  }
+
+  // A pool string record in test memory, constructed empty.
+  uint32_t NewString(uint32_t address) {
+    Claim(address, sizeof(game::PoolString));
+    game::PoolStringTidy(address, 0, 0);
+    return address;
+  }
+  // ... holding a text (copied from a scratch area of the fixture's).
+  uint32_t NewString(uint32_t address, std::string_view text) {
+    WriteBytes(kScratchText, text.data(), text.size());
+    NewString(address);
+    game::PoolStringAssignText(address, kScratchText, uint32_t(text.size()));
+    return address;
+  }
+  static constexpr uint32_t kScratchText = 0x4FF00000;
+};
+
+}  // namespace vk8test
