@@ -32,7 +32,8 @@ SceneRecordDraft Record(uint16_t type, int32_t start, int32_t length, float x, f
 }
 
 // The ground's texture: four bands of 16 x 16 texels, grass, asphalt, a red
-// and a white kerb, each one colour (a draw samples a band's middle).
+// and a white kerb, each one colour (a draw samples a band's middle), with
+// its whole mip chain.
 constexpr uint32_t kGroundBands = 4;
 enum GroundBand : uint32_t { kGrass, kAsphalt, kRedKerb, kWhiteKerb };
 
@@ -40,11 +41,11 @@ std::vector<uint8_t> GroundTexture() {
   constexpr uint32_t kSide = 16, kWidth = kSide * kGroundBands;
   constexpr uint8_t kArgb[kGroundBands][4] = {
       {255, 72, 128, 56}, {255, 92, 92, 100}, {255, 200, 40, 32}, {255, 235, 235, 235}};
-  vk8test::TextureBlock block = vk8test::RawTextureBlock(1, kWidth, kSide, 1, 1, kWidth * kSide * 4);
+  std::vector<uint8_t> texels(kWidth * kSide * 4);
   for (uint32_t y = 0; y < kSide; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) std::copy_n(kArgb[x / kSide], 4, &block.tail[4 * (y * kWidth + x)]);
+    for (uint32_t x = 0; x < kWidth; ++x) std::copy_n(kArgb[x / kSide], 4, &texels[4 * (y * kWidth + x)]);
   }
-  std::vector<uint8_t> bytes = block.Bytes(false);
+  std::vector<uint8_t> bytes = vk8test::MipChainTextureBlock(kWidth, kSide, texels).Bytes(false);
   vk8test::PutBE32(bytes, 8, kCourseGroundTextureKey);
   return bytes;
 }
