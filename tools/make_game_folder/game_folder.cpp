@@ -527,23 +527,22 @@ namespace {
 
 // How much lower than the fixture car's the folder car's wheel mounts sit
 // (world units).
-constexpr float kFolderCarFrontMountDrop = 0.725f, kFolderCarRearMountDrop = 0.35f;
+constexpr float kFolderCarMountDrop = 0.5f;
 
 std::string CarModel() { return Bytes(CarModelBytes()); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
 // two box contact shapes, in the race's grid units. Its wheel mounts sit
-// where the car stands level on its wheels with its course point (the body
-// reference point, half its height up) on the course: the front mounts
-// 0.725 and the rear ones 0.35 world units lower than the fixture car's,
-// whose body rests half a unit low and nose down.
+// half a world unit lower than the fixture car's, so that the car rests with
+// its course point (the body reference point, half its height up) on the
+// course rather than half a unit below it.
 vk8test::ArchivePackage CarPartsPackage() {
   std::vector<uint8_t> shapes(vk8test::kFixtureGeometryBytes, 0);
   vk8test::WriteFixtureContactShapes(shapes.data(), kFolderCourseScale);
   std::vector<uint8_t> entry = vk8test::FixtureDrivingCarSpecEntry();
   auto& geometry = reinterpret_cast<game::CarSpecEntry*>(entry.data())->spec.geometry;
-  geometry.frontMountAddition = float(geometry.frontMountAddition) - kFolderCarFrontMountDrop * kFolderCourseScale;
-  geometry.rearMountAddition = float(geometry.rearMountAddition) - kFolderCarRearMountDrop * kFolderCourseScale;
+  geometry.frontMountAddition = float(geometry.frontMountAddition) - kFolderCarMountDrop * kFolderCourseScale;
+  geometry.rearMountAddition = float(geometry.rearMountAddition) - kFolderCarMountDrop * kFolderCourseScale;
   return {kCarPartsPackage,
           {{game::kCarMemberTexts[game::kCarSpecMember], Bytes(entry)},
            {game::kCarMemberTexts[game::kCarShapeMember], Bytes(shapes)}}};

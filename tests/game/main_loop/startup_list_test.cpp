@@ -1264,7 +1264,8 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   ASSERT_GT(racing, 100u);
   EXPECT_EQ(changed, racing) << "the lap time runs every frame";
   EXPECT_EQ(shown_as_held, racing) << "the frame shows the HUD's digits";
-  ASSERT_EQ(positions.size(), 2u) << "the player goes from its place on the grid to the lead";
+  ASSERT_EQ(positions.size(), 2u) << "the player goes from its place on the grid to the lead: "
+                                  << ::testing::PrintToString(positions);
   for (const auto& columns : *positions.begin()) EXPECT_FALSE(columns.empty()) << "each position digit is drawn";
   EXPECT_GT(engines.size(), 10u);
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
@@ -1355,8 +1356,10 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable)
 // One presented frame's draws of the folder course's ground (the draws over
 // its vertex stream): how many, how many with a finite world-view-projection
 // (VS c50-53, one register per clip coordinate), how many of those put a
-// vertex of the draw inside the view volume (in front of the eye, within the
-// clip rectangle and the depth range 0 to 1), and how many of those are
+// triangle of the draw into the view volume (its corners in front of the
+// eye, its clip-space box over the clip rectangle and the depth range 0 to
+// 1: in world units a ground triangle near the eye covers the view with its
+// corners outside it), and how many of those are
 // tinted with a colour that shows (the global colour the model shaders
 // multiply by, PS c12, neither black nor transparent).
 struct GroundDraws {
@@ -1394,17 +1397,26 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
       }
       if (!finite) continue;
       ++g.finite;
-      for (uint32_t k = 0; k < d->index_count && index.buffer != 0; ++k) {
-        const int64_t vertex = int64_t(rex::Load<uint16_t>(index.description.data + 2 * (d->start_index + k))) + d->base_vertex;
-        const uint32_t at = stream.description.data + stream.offset + uint32_t(vertex) * stream.stride;
-        const float p[4] = {rex::Load<float>(at), rex::Load<float>(at + 4), rex::Load<float>(at + 8), 1.0f};
-        float clip[4];
-        for (uint32_t j = 0; j < 4; ++j) {
-          clip[j] = 0;
-          for (uint32_t e = 0; e < 4; ++e) clip[j] += p[e] * vs[kFirst + j][e];
+      for (uint32_t k = 0; k + 3 <= d->index_count && index.buffer != 0; k += 3) {
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        bool in_front = true;
+        for (uint32_t corner = 0; corner < 3; ++corner) {
+          const int64_t vertex =
+              int64_t(rex::Load<uint16_t>(index.description.data + 2 * (d->start_index + k + corner))) + d->base_vertex;
+          const uint32_t at = stream.description.data + stream.offset + uint32_t(vertex) * stream.stride;
+          const float p[4] = {rex::Load<float>(at), rex::Load<float>(at + 4), rex::Load<float>(at + 8), 1.0f};
+          float clip[4];
+          for (uint32_t j = 0; j < 4; ++j) {
+            clip[j] = 0;
+            for (uint32_t e = 0; e < 4; ++e) clip[j] += p[e] * vs[kFirst + j][e];
+          }
+          in_front = in_front && clip[3] > 0;
+          for (uint32_t j = 0; j < 3 && clip[3] > 0; ++j) {
+            low[j] = std::min(low[j], clip[j] / clip[3]);
+            high[j] = std::max(high[j], clip[j] / clip[3]);
+          }
         }
-        if (clip[3] > 0 && std::fabs(clip[0]) <= clip[3] && std::fabs(clip[1]) <= clip[3] && clip[2] >= 0 &&
-            clip[2] <= clip[3]) {
+        if (in_front && low[0] <= 1 && high[0] >= -1 && low[1] <= 1 && high[1] >= -1 && low[2] <= 1 && high[2] >= 0) {
           ++g.in_view;
           const std::array<float, 4>& tint = ps[kGlobalColour];
           if (tint[3] > 0 && std::max({tint[0], tint[1], tint[2]}) > 0) ++g.tinted;
