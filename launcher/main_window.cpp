@@ -1,6 +1,7 @@
 // Start-up, the main window with its tab pages and bottom bar, the window
 // procedures and the routing of every command.
 #include <SDL2/SDL.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -362,11 +363,22 @@ void LayoutBar() {
 }
 
 std::string UserDataRoot() {
+  // The game program's own rule for its default user data folder.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg == '/') return std::string(xdg) + "/vk8_zareda";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return {};
-  return std::string(home) + "/.local/share/vk8_zareda";
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env && *env) {
+    home = env;
+  } else {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+      home = result->pw_dir;
+  }
+  if (home.empty()) return {};
+  return home + "/.local/share/vk8_zareda";
 }
 
 void SoundTest() {

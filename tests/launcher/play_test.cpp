@@ -348,3 +348,18 @@ TEST(CollectReport, PacksTheLogsTheExitTheSettingsAndADescription) {
 }
 
 }  // namespace
+
+#include "user_data_environments.h"
+
+namespace {
+
+TEST(UserData, TheLaunchersUserDataRootFollowsTheGamesRule) {
+  for (const vk8test::UserDataEnvironment& e : vk8test::UserDataEnvironments()) {
+    SCOPED_TRACE(e.name);
+    vk8test::ScopedEnv xdg("XDG_DATA_HOME", e.xdg_data_home);
+    vk8test::ScopedEnv home("HOME", e.home);
+    EXPECT_EQ(launcher::UserDataRoot(), e.user_folder + "/vk8_zareda");
+  }
+}
+
+}  // namespace

@@ -168,17 +168,17 @@ void InitCameraShake(uint32_t shake, uint32_t car) {
   k->counter = 0;
 }
 
+// S = 1/120: the free camera's 120 of it is one radian of view.
+void WriteCameraScaleGlobal() { Store<float>(kCameraScaleGlobal, 1.0f / 120.0f); }
+
 void ResetCameraGlobalTo1000() { Store<int32_t>(kCameraTimer1000, kCameraTimerStart); }
 
 void WriteCameraImageData() {
-  // The free camera starts 6 units behind its car, looking down by 0.3
-  // radians, with a one-radian field of view, turning by 0.02 a frame; the
-  // scale of the camera angles is 1.
+  // The free camera starts 6 units behind its car, looking down by 36 of
+  // S (0.3 radians), turning by 0.02 a frame.
   Store<float>(kFreeCameraDistance, 6.0f);
-  Store<float>(kFreeCameraPitch, 0.3f);
-  Store<float>(kFreeCameraFieldOfView, 1.0f);
+  Store<float>(kFreeCameraPitch, 36.0f);
   Store<float>(kFreeCameraTurnSpeed, 0.02f);
-  Store<float>(kCameraScaleGlobal, 1.0f);
   // The views are in world units: the cameras' grid units times the grid
   // step (K = Q); their reference point is cut to whole grid units (G1 = G,
   // G2 = Q). The shake starts above a speed of 20 and is full

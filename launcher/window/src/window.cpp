@@ -368,8 +368,9 @@ void NotifyParentCommand(Window* w, uint16_t code) {
 
 HFONT WindowFont(const Window* w) {
   if (w->font) return w->font;
-  // One message font per DPI, kept for the process.
-  static std::map<int, HFONT> fonts;
+  // One message font per DPI, kept for the process (the map is never
+  // destroyed, so the fonts stay reachable to the end).
+  static auto& fonts = *new std::map<int, HFONT>;
   HFONT& f = fonts[GetDpi()];
   if (!f) f = CreateFontIndirect(GetMessageFontLogFont());
   return f;
@@ -1220,7 +1221,7 @@ int64_t ClockNowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t FakeClock::NowMs() { return now_; }
+int64_t FakeClock::NowMs() { return now_.load(); }
 
 void FakeClock::Advance(int64_t ms) {
   now_ += ms;
@@ -1229,7 +1230,15 @@ void FakeClock::Advance(int64_t ms) {
     std::lock_guard lock(g_registry_mutex);
     for (auto& [tid, q] : g_queues) queues.push_back(q.get());
   }
-  for (Queue* q : queues) q->cv.notify_all();
+  // Marked woken under the queue's lock, so that a wait that began before
+  // the clock moved cannot miss it.
+  for (Queue* q : queues) {
+    {
+      std::lock_guard lock(q->mutex);
+      q->woken = true;
+    }
+    q->cv.notify_all();
+  }
 }
 
 // ---- Focus and activation ---------------------------------------------------
