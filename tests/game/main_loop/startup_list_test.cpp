@@ -5,6 +5,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -957,9 +958,37 @@ TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) 
   RunRace(gamefolder::StartupArchives());
   ASSERT_GT(driving.size(), 600u) << "the car drives for ten seconds and more";
   EXPECT_LE(longest_silence, kMixBufferFrames) << "no silence longer than one mix buffer";
+  // The engine's level at frame i: the strongest tone within 5% of the
+  // predicted pitch in frames i - 2 to i + 2 under a Hann window (12 Hz
+  // between bins). One frame alone (800 samples: 60 Hz between bins) cannot
+  // tell the engine from another sound 40 Hz away; and the other cars'
+  // engines, pitched alike, beat with it, so its tone may sit a few hertz
+  // off the predicted one while two of them cancel there.
+  const auto engine_level = [&](std::size_t i) {
+    const std::size_t first = i >= 2 ? i - 2 : 0, last = std::min(i + 2, driving.size() - 1);
+    std::vector<double> windowed;
+    for (std::size_t k = first; k <= last; ++k) windowed.insert(windowed.end(), driving[k].mix.begin(), driving[k].mix.end());
+    double weights = 0;
+    for (std::size_t n = 0; n < windowed.size(); ++n) {
+      const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double(n) + 0.5) / double(windowed.size()));
+      windowed[n] *= w;
+      weights += w;
+    }
+    double best = 0;
+    for (double ratio = 0.95; ratio <= 1.05; ratio += 0.005) {
+      const std::complex<double> turn = std::polar(1.0, 2.0 * std::numbers::pi * driving[i].predicted * ratio / 48000.0);
+      std::complex<double> rotor = 1, sum = 0;
+      for (const double x : windowed) {
+        sum += x * rotor;
+        rotor *= turn;
+      }
+      best = std::max(best, 2.0 * std::abs(sum) / weights);
+    }
+    return best;
+  };
   uint32_t unheard = 0;
-  for (const Heard& h : driving) {
-    if (h.predicted == 0 || ToneLevel(h.mix, h.predicted) < 0.02) ++unheard;
+  for (std::size_t i = 0; i < driving.size(); ++i) {
+    if (driving[i].predicted == 0 || engine_level(i) < 0.02) ++unheard;
   }
   EXPECT_EQ(unheard, 0u) << "frames of " << driving.size() << " without the engine";
   // The frequency in the mix near the predicted one over the six frames
