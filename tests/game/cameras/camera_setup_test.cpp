@@ -758,6 +758,26 @@ TEST_F(CameraSetupTest, TheUpdateRunsTheModeRoutineUnlessPaused) {
   }
 }
 
+// A running update steps the shake (its noise seed takes two steps of its
+// generator, s' = 1664525 s + 1013904223, from 0) and hands the views over
+// in world units (the eye that the mode routine left in grid units times
+// Q = 1/4096); a held update does neither.
+TEST_F(CameraSetupTest, TheUpdateStepsTheShakeAndHandsTheViewsOverInWorldUnits) {
+  RaceKind(3);
+  SetUpSet(PlaceData({}));
+  const uint32_t shake = kSet + 20724;
+  const uint32_t once = 1013904223u, twice = once * 1664525u + 1013904223u;
+  for (const bool held : {true, false}) {
+    Pause(held ? 1 : 0, 0);
+    game::InitCameraShake(shake, Car(0));
+    PutFloats(kView + 112, {4096, -8192, 2048});
+    game::UpdatePlayerView(kSet);
+    EXPECT_EQ(ReadBE<uint32_t>(shake), held ? 0u : twice) << held;
+    EXPECT_EQ((GetFloats<3>(kView + 112)), (held ? std::array<float, 3>{4096, -8192, 2048} : std::array<float, 3>{1, -2, 0.5f}))
+        << held;
+  }
+}
+
 TEST_F(CameraSetupTest, ViewModeOneWithColumnTwoRunsNoRoutine) {
   vk8test::LogCapture log;
   RaceKind(3);
