@@ -6,6 +6,8 @@
 
 #include "code_lists.h"
 #include "game/mpeg_video/block_decoders.h"
+#include "game/mpeg_video/block_drivers.h"
+#include "game/mpeg_video/kernels.h"
 
 namespace game {
 
@@ -294,7 +296,7 @@ void InitCoefficientLongRefs(uint32_t work_area) {
       {kSlotCoefficientLongD, {32, 17}}, {kSlotCoefficientLongE, {32, 16}}, {kSlotCoefficientLongF, {32, 15}},
   };
   for (uint32_t i = 0; i < 6; ++i) {
-    const uint32_t pair = work_area + kWorkLongRefs + 8 * i;
+    const uint32_t pair = work_area + CoefficientLongRefs + 8 * i;
     Store<int32_t>(pair + 4, refs[i].second.second);
     Store<uint32_t>(pair, DecodeTable(refs[i].first) - refs[i].second.first);
   }
@@ -340,6 +342,7 @@ void SetDecoderGlobal(uint32_t work_area) {
 void StartVideoDecoderTables(uint32_t work_area) {
   InitDecoderFunctions(work_area + kWorkRelocation);
   InitDecoderWorkTables(work_area);
+  InitPredFetchKernelTable();
   SetDecoderGlobal(work_area);
 }
 
@@ -355,7 +358,7 @@ void BindDecoderTables(uint32_t binding, uint32_t /*instance*/) {
   const uint32_t work_area = Load<uint32_t>(DecoderWorkArea);
   b->dcMaskTable = work_area + kWorkDcMaskTable;
   b->secondTable = work_area + kWorkSecondTable;
-  b->longRefs = work_area + kWorkLongRefs;
+  b->longRefs = work_area + CoefficientLongRefs;
 }
 
 void BindScanTable(uint32_t instance) { GuestRef<DecoderInstance>(instance)->scanTable = Load<uint32_t>(ScanSlotTableRef); }
@@ -466,8 +469,8 @@ void WriteMpegVideoRoutineTables() {
   Store<uint32_t>(kBlockDecoderConstants + 0, rex::HostRoutineAddress<&DecodeBlocksA>());
   Store<uint32_t>(kBlockDecoderConstants + 4, rex::HostRoutineAddress<&DecodeBlocksB>());
   Store<uint32_t>(kBlockDecoderConstants + 8, rex::HostRoutineAddress<&DecodeBlocksC>());
-  Store<uint32_t>(kMacroblockRoutineSet1 + 0, 0);
-  Store<uint32_t>(kMacroblockRoutineSet1 + 4, 0);
+  Store<uint32_t>(kMacroblockRoutineSet1 + 0, rex::HostRoutineAddress<&DecodeIntraMacroblockBlocks>());
+  Store<uint32_t>(kMacroblockRoutineSet1 + 4, rex::HostRoutineAddress<&DecodeCodedMacroblockBlocks>());
 }
 
 void RegisterMpegVideoRoutines(rex::FunctionTableBuilder& builder) {
@@ -476,6 +479,13 @@ void RegisterMpegVideoRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&DecodeBlocksC>(), &rex::GuestAdapter<&DecodeBlocksC>);
   builder.Add(rex::HostRoutineAddress<&FillDcBlock>(), &rex::GuestAdapter<&FillDcBlock>);
   builder.Add(rex::HostRoutineAddress<&IdctCodedBlocks>(), &rex::GuestAdapter<&IdctCodedBlocks>);
+  builder.Add(rex::HostRoutineAddress<&InverseTransformIntraMacroblock>(),
+              &rex::GuestAdapter<&InverseTransformIntraMacroblock>);
+  builder.Add(rex::HostRoutineAddress<&InverseTransformCodedMacroblock>(),
+              &rex::GuestAdapter<&InverseTransformCodedMacroblock>);
+  builder.Add(rex::HostRoutineAddress<&DecodeIntraMacroblockBlocks>(), &rex::GuestAdapter<&DecodeIntraMacroblockBlocks>);
+  builder.Add(rex::HostRoutineAddress<&DecodeCodedMacroblockBlocks>(), &rex::GuestAdapter<&DecodeCodedMacroblockBlocks>);
+  RegisterMpegKernelRoutines(builder);
 }
 
 }  // namespace game

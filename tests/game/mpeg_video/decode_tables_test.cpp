@@ -286,7 +286,7 @@ TEST_F(DecodeTables, GlobalSetUpBuildsScanWeightsTransformTablesAndLongReference
   EXPECT_EQ(seen, ~0ull);
   // The DC mask table and the long-code references.
   for (uint32_t n = 0; n < 16; ++n) EXPECT_EQ(ReadBE<uint16_t>(kWorkArea + 4352 + 2 * n), 0xFFFFu >> n) << n;
-  const uint32_t refs = kWorkArea + game::kWorkLongRefs;
+  const uint32_t refs = kWorkArea + game::CoefficientLongRefs;
   EXPECT_EQ(ReadBE<uint32_t>(refs), DecodeTable(game::kSlotCoefficientLongA) - 16);
   EXPECT_EQ(ReadBE<int32_t>(refs + 4), 21);
   EXPECT_EQ(ReadBE<uint32_t>(refs + 40), DecodeTable(game::kSlotCoefficientLongF) - 32);

@@ -13,8 +13,11 @@
 
 namespace game {
 
-// Our data block for the built tables and the decoder's globals.
-inline constexpr uint32_t kMpegVideoDataBlock = OwnDataBlock(44);
+
+// Our data block for the decoder's tables and globals. The decoder's
+// read-only constants lie in its second half (written by game/image_data).
+inline constexpr uint32_t kMpegVideoDataBlock = OwnDataBlock(48);
+inline constexpr uint32_t kMpegVideoImageData = kMpegVideoDataBlock + 0x8000;
 
 // Built tables (big-endian entries).
 inline constexpr uint32_t IntraIncrementShort = kMpegVideoDataBlock + 0x0000;          // 64 x u16
@@ -75,6 +78,7 @@ inline constexpr uint32_t DefaultIntraWeightsRef = kMpegVideoDataBlock + 0x1674;
 inline constexpr uint32_t MacroblockRoutineSets = kMpegVideoDataBlock + 0x1678;  // 2 words
 inline constexpr uint32_t BlockDecoderTable = kMpegVideoDataBlock + 0x1680;
 inline constexpr uint32_t AuxDecoderTableRef = kMpegVideoDataBlock + 0x1684;
+inline constexpr uint32_t PredFetchKernelTable = kMpegVideoDataBlock + 0x1690;  // 16 routines
 // Static storage: 64 floats each, 16-byte aligned.
 inline constexpr uint32_t DefaultIntraWeights = kMpegVideoDataBlock + 0x1700;
 inline constexpr uint32_t kStaticIdctEvenTable = kMpegVideoDataBlock + 0x1800;
@@ -129,7 +133,8 @@ inline constexpr uint32_t kWorkDcMaskTable = 4352;
 inline constexpr uint32_t kWorkScanSlotTable = 4384;
 inline constexpr uint32_t kWorkIdctTables = 4448;
 inline constexpr uint32_t kWorkSecondTable = 4576;
-inline constexpr uint32_t kWorkLongRefs = 4608;
+// Six {table address minus bias, shift} pairs of the long-code tables.
+inline constexpr uint32_t CoefficientLongRefs = 4608;
 inline constexpr uint32_t kWorkRelocation = 4656;
 inline constexpr uint32_t kRelocationAreaSize = 1456;
 inline constexpr uint32_t kWorkAreaSize = kWorkRelocation + kRelocationAreaSize;  // 6112
@@ -179,7 +184,8 @@ void SetDecoderGlobal(uint32_t work_area);
 void InitIdctTablesInWorkArea(uint32_t work_area);
 void InitIdctTables(uint32_t area);
 
-// Decoder slots.
+// Decoder slots. The library start calls the reset directly (the name
+// ResetDecoderSlotTableEntry of its one caller has no forwarder of its own).
 void ResetDecoderSlotTable();
 uint32_t FindFreeDecoderSlot();
 void InitDecoderSlot(uint32_t slot);

@@ -91,11 +91,9 @@ inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);
 // The effect modules' constants: the second half of the movie block (the
 // movie player's data takes only its first words).
 inline constexpr uint32_t kEffectConstantsImageData = ImageDataBlock(17) + kImageDataBlockSize / 2;
-// The MPEG video decoder's constant tables.
-inline constexpr uint32_t kMpegVideoImageData = ImageDataBlock(24);
-// From here to the limit (28 KiB): tables that only an image carries (an
+// From here to the limit (32 KiB): tables that only an image carries (an
 // image's package directory tables and their names); nothing stands in for
 // them.
-inline constexpr uint32_t kImageTableArea = ImageDataBlock(25);
+inline constexpr uint32_t kImageTableArea = ImageDataBlock(24);
 
 }  // namespace game
