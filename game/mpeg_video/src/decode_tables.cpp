@@ -8,6 +8,7 @@
 #include "game/mpeg_video/block_decoders.h"
 #include "game/mpeg_video/block_drivers.h"
 #include "game/mpeg_video/kernels.h"
+#include "game/mpeg_video/reconstruction.h"
 
 namespace game {
 
@@ -471,6 +472,7 @@ void WriteMpegVideoRoutineTables() {
   Store<uint32_t>(kBlockDecoderConstants + 8, rex::HostRoutineAddress<&DecodeBlocksC>());
   Store<uint32_t>(kMacroblockRoutineSet1 + 0, rex::HostRoutineAddress<&DecodeIntraMacroblockBlocks>());
   Store<uint32_t>(kMacroblockRoutineSet1 + 4, rex::HostRoutineAddress<&DecodeCodedMacroblockBlocks>());
+  WriteVariantTables();
 }
 
 void RegisterMpegVideoRoutines(rex::FunctionTableBuilder& builder) {
@@ -486,6 +488,7 @@ void RegisterMpegVideoRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&DecodeIntraMacroblockBlocks>(), &rex::GuestAdapter<&DecodeIntraMacroblockBlocks>);
   builder.Add(rex::HostRoutineAddress<&DecodeCodedMacroblockBlocks>(), &rex::GuestAdapter<&DecodeCodedMacroblockBlocks>);
   RegisterMpegKernelRoutines(builder);
+  RegisterReconstructionRoutines(builder);
 }
 
 }  // namespace game
