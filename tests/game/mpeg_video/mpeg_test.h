@@ -39,8 +39,8 @@ class MpegTest : public vk8test::GuestMemoryTest {
     game::BindScanTable(kInstance);
     for (int i = 0; i < 3; ++i) d->dcPredictors[i] = 1024;
     for (int i = 0; i < 64; ++i) {
-      d->intraWeights[i] = 1.0f;
-      d->nonIntraWeights[i] = 1.0f;
+      d->IntraWeightTable[i] = 1.0f;
+      d->NonIntraWeightTable[i] = 1.0f;
     }
     d->pictureCodingType = 1;
   }
