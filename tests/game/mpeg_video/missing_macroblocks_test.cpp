@@ -27,15 +27,7 @@ class MissingMacroblocks : public MpegTest {
     Picture(kInstance + 640, kCurrent);
     Picture(kInstance + 688, kCurrent);
   }
-  void Picture(uint32_t record, uint32_t base) {
-    auto p = Record<game::PlaneRecord>(record);
-    p->y = base;
-    p->cb = base + 0x40000;
-    p->cr = base + 0x60000;
-    p->lumaPitch = kLumaPitch;
-    p->chromaPitch = kChromaPitch;
-    Claim(base, 0x80000);
-  }
+  void Picture(uint32_t record, uint32_t base) { MpegTest::Picture(record, base, kLumaPitch, kChromaPitch); }
   void At(int32_t address) {
     auto d = Record<game::DecoderInstance>(kInstance);
     d->macroblockAddress = address;

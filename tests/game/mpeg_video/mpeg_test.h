@@ -84,6 +84,17 @@ class MpegTest : public vk8test::GuestMemoryTest {
     p->nonIntra = 1;
   }
 
+  // A picture's PlaneRecord: luma at `base`, Cb and Cr 256 and 384 KiB on.
+  void Picture(uint32_t record, uint32_t base, int16_t luma_pitch, int16_t chroma_pitch) {
+    auto p = Record<game::PlaneRecord>(record);
+    p->y = base;
+    p->cb = base + 0x40000;
+    p->cr = base + 0x60000;
+    p->lumaPitch = luma_pitch;
+    p->chromaPitch = chroma_pitch;
+    Claim(base, 0x80000);
+  }
+
   float Coefficient(uint32_t slot) { return ReadBE<float>(kBlock0 + 4 * slot); }
   // The slot of zig-zag scan position n.
   uint32_t ScanSlot(int n) { return ReadBE<uint8_t>(rex::Load<uint32_t>(game::ScanSlotTableRef) + uint32_t(n)); }
