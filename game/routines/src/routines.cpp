@@ -15,6 +15,7 @@
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/mpeg_video/decode_tables.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
@@ -92,6 +93,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStampedPositionRoutines(builder);
   RegisterPlacedModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
+  RegisterMpegVideoRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
