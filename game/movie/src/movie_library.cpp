@@ -55,6 +55,8 @@ void MovieLibInitialize(uint32_t params) {
     // The library's CreateMovieLibraryLock.
     CreateLibraryLock();
     SoundPlayerInit();
+    // SoundModuleAInit, SoundModuleBInit, SoundModuleCInit: the ring, memory
+    // and chunk-queue buffer modules.
     InitRingStreamBuffers();
     InitMemoryStreamBuffers();
     InitChunkQueueStreamBuffers();
@@ -100,6 +102,7 @@ int32_t SetupMovieLibStreamLayer(int32_t rate) {
   if (CheckStreamLayerVersion(kMovieLibraryName, kStreamLayerVersion) != 1 || InitStreamLayer(block) != 0) {
     return SetMovieLibError(kErrorStreamLayer);
   }
+  // The library's SetStreamErrorCallback.
   if (SetMovieErrorCallback(0, rex::HostRoutineAddress<&MovieLibErrorCallback>(), 0) != 0) {
     return SetMovieLibError(kErrorLibraryCallback);
   }
@@ -112,6 +115,8 @@ void SetMovieLibHandleDefaults(uint32_t copy) {
 }
 
 void RegisterMovieServerCallbacks() {
+  // SetTickServerCallback, RegisterFrameServerCallback and
+  // RegisterBackgroundServerCallback: the idle, control and decode steps.
   SetIdleServerCallback(kIdleCallbackSlot, rex::HostRoutineAddress<&IdleServerCallback>(), 0, kMovieIdleCallbackName);
   RegisterControlServerCallback(rex::HostRoutineAddress<&ControlServerCallback>(), 0, kMovieControlCallbackName);
   RegisterDecodeServerCallback(rex::HostRoutineAddress<&DecodeServerCallback>(), 0, kMovieDecodeCallbackName);
@@ -135,6 +140,8 @@ void MovieLibFinalize() {
     EmptyHook();
     SetServiceHold(0, 0);
   }
+  // UnregisterTickServerCallback, UnregisterFrameServerCallback,
+  // UnregisterBackgroundServerCallback.
   ClearIdleServerCallback();
   UnregisterControlServerCallback();
   UnregisterDecodeServerCallback();
@@ -143,6 +150,7 @@ void MovieLibFinalize() {
   FinalizeMovieLibStreams();
   SoundPlayerFinalize();
   ReturnZero();
+  // SoundModuleCFinalize, SoundModuleBFinalize, SoundModuleAFinalize.
   FinalizeChunkQueueStreamBuffers();
   FinalizeMemoryStreamBuffers();
   FinalizeRingStreamBuffers();
@@ -150,10 +158,12 @@ void MovieLibFinalize() {
   // locks go.
   for (int i = 0; i < 1024; ++i) {
     LockMovieLibrary();
+    // EnterStreamLayerLock and LeaveStreamLayerLock.
     EnterServerCallbackLock();
     LeaveServerCallbackLock();
     UnlockMovieLibrary();
   }
+  // DestroyStreamLayerLock, then DestroyMovieLibraryLock.
   DestroyServerCallbackLock();
   DestroyLibraryLock();
   g.initialized = 0;

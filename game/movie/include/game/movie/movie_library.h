@@ -33,7 +33,7 @@ struct MovieLibContext {
   be<int32_t> configWordC;        // 12: init word 2 less 2, at least 0
   be<int32_t> serviceMode;        // 16: init word 3: 1 = the handles are serviced in group 5
   be<uint32_t> reserved20[4];     // 20
-  be<int32_t> serviceHold;        // 36: the library flag
+  be<int32_t> serviceHold;        // 36: libraryFlag
   be<uint32_t> allocHook;         // 40: user allocation routine (user word, size) -> block
   be<uint32_t> freeHook;          // 44: user free routine (user word, block)
   be<uint32_t> memoryHookArg;     // 48
@@ -46,7 +46,7 @@ struct MovieLibContext {
   be<uint32_t> postServiceHookArg;  // 76
   be<uint32_t> idleServiceHook;     // 80
   be<uint32_t> idleServiceHookArg;  // 84
-  be<int32_t> serviceBusy;        // 88: the stream word
+  be<int32_t> serviceBusy;        // 88: streamWord
   be<int32_t> idleBusy;           // 92
   be<uint32_t> errorHandle;       // 96: the handle of the last error, and its stream object
   be<uint32_t> errorStream;       // 100
