@@ -140,6 +140,39 @@ uint32_t strstr(uint32_t haystack, uint32_t needle) {
   return at == std::string_view::npos ? 0 : haystack + uint32_t(at);
 }
 
+int32_t strtol(uint32_t text, uint32_t end_pointer, int32_t base) {
+  auto at = [](uint32_t a) { return char(rex::Load<uint8_t>(a)); };
+  uint32_t p = text;
+  while (at(p) == ' ' || (at(p) >= '\t' && at(p) <= '\r')) ++p;
+  bool negative = false;
+  if (at(p) == '+' || at(p) == '-') negative = at(p++) == '-';
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+  };
+  const bool hex_prefix = at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') && digit(at(p + 2)) < 16;
+  if ((base == 0 || base == 16) && hex_prefix) {
+    p += 2;
+    base = 16;
+  } else if (base == 0) {
+    base = at(p) == '0' ? 8 : 10;
+  }
+  uint64_t magnitude = 0;
+  const uint32_t first_digit = p;
+  if (base >= 2 && base <= 36) {
+    for (int d; (d = digit(at(p))) < base; ++p) {
+      magnitude = std::min<uint64_t>(magnitude * uint64_t(base) + uint64_t(d), uint64_t{1} << 32);
+    }
+  }
+  const bool any = p != first_digit;
+  if (end_pointer != 0) rex::Store<uint32_t>(end_pointer, any ? p : text);
+  if (!any) return 0;
+  if (negative) return magnitude >= (uint64_t{1} << 31) ? INT32_MIN : -int32_t(magnitude);
+  return magnitude > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(magnitude);
+}
+
 double sqrt(double value) { return std::sqrt(value); }
 float sinf(float value) { return std::sin(value); }
 float cosf(float value) { return std::cos(value); }

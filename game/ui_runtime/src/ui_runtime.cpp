@@ -1,7 +1,11 @@
 #include "game/ui_runtime/ui_runtime.h"
 
 #include "game/session_transport/transport_errors.h"
+#include "game/ui_runtime/element_lists.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/script_names.h"
+#include "game/ui_runtime/script_string.h"
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/record_vectors.h"
@@ -28,6 +32,10 @@ void RegisterUiRuntimeRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPoolTreeRoutines(builder);
   RegisterRecordVectorRoutines(builder);
   RegisterMovieHostRoutines(builder);
+  RegisterScriptNameRoutines(builder);
+  RegisterScriptStringRoutines(builder);
+  RegisterMovieHandleRoutines(builder);
+  RegisterElementListRoutines(builder);
   RegisterBoundedIteratorRoutines(builder);
   RegisterTransportErrorRoutines(builder);
   RegisterScriptObjectRoutines(builder);

@@ -8,6 +8,7 @@
 
 #include "console/crt.h"
 #include "game/ui_runtime/pool_string.h"
+#include "game/ui_runtime/script_string.h"
 #include "game/ui_runtime/script_objects.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/value_cells.h"
@@ -161,6 +162,17 @@ TableWords NumberTable() {
   return t;
 }
 
+TableWords ScriptStringTable() {
+  TableWords t = PlainTable();
+  Set(t, ValueSlot::DeleteValue, kDeleteStringValueAddress);
+  Set(t, ValueSlot::GetKind, kStringKindAddress);
+  Set(t, ValueSlot::GetTypeName, kStringTypeNameAddress);
+  Set(t, ValueSlot::CloneValue, kStringCloneAddress);
+  Set(t, ValueSlot::ToBoolean, kStringToBooleanAddress);
+  Set(t, ValueSlot::ToInteger, kStringToIntegerAddress);
+  return t;
+}
+
 struct ClassTableWriter {
   uint32_t table;
   TableWords (*words)();
@@ -174,6 +186,7 @@ constexpr ClassTableWriter kClassTables[] = {
     {kIntegerCellClass, &IntegerTable, 0},
     {kBooleanCellClass, &BooleanTable, 0},
     {kNumberCellClass, &NumberTable, 0},
+    {kScriptStringClass, &ScriptStringTable, 0},
 };
 
 // What else the image keeps among these tables: the companion classes of
@@ -182,7 +195,7 @@ constexpr ClassTableWriter kClassTables[] = {
 constexpr uint32_t kNeighbourTables[] = {0x82010838, 0x8201086C, 0x820108AC, console::kLengthErrorClass,
                                          console::kOutOfRangeClass, kMapEraseEndText, kVectorTooLongText,
                                          kListTooLongText, kSetTooLongText, 0x82010AE0, 0x82010B18,
-                                         0x82010B54, 0x82010B60, 0x82010B9C, kScriptStringClass};
+                                         0x82010B54, 0x82010B60, 0x82010B9C, kFalseText, 0x8201109C};
 
 // Each table and its type name end before the next table or text.
 constexpr bool PlainValueClassesApart() {
