@@ -20,7 +20,7 @@ class FunctionTableBuilder;
 
 namespace game {
 
-// Fields of the movie player (the movie instance) the runtime reads.
+// Fields of the MoviePlayer (the movie instance) the runtime reads.
 inline constexpr uint32_t kMoviePlayerDefinition = 12;
 inline constexpr uint32_t kMoviePlayerHost = 220;
 inline constexpr uint32_t kMoviePlayerScriptContext = 232;

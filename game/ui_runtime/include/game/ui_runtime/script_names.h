@@ -27,7 +27,7 @@ inline constexpr uint32_t kDisplayScriptObjectTypeDescriptor = 0x8236C730;
 inline constexpr uint32_t kScriptValueTypeDescriptor = 0x8236C528;
 
 // {context, symbol index, 0, 0}, or for a text no symbol holds {context, -1,
-// the intern set, the interned copy} (piece 15 calls it MakeScriptName).
+// the intern set, the interned copy}.
 uint32_t MakeScriptNameFromString(uint32_t result, uint32_t context, uint32_t text);
 // The value the name stands for; the result always holds its own count.
 uint32_t ResolveScriptName(uint32_t result, uint32_t context, uint32_t name);
