@@ -6,9 +6,11 @@
 #include <cmath>
 #include <ctime>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -171,6 +173,42 @@ int32_t strtol(uint32_t text, uint32_t end_pointer, int32_t base) {
   if (!any) return 0;
   if (negative) return magnitude >= (uint64_t{1} << 31) ? INT32_MIN : -int32_t(magnitude);
   return magnitude > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(magnitude);
+}
+
+double strtod(uint32_t text, uint32_t end_pointer) {
+  auto at = [](uint32_t a) { return char(rex::Load<uint8_t>(a)); };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  uint32_t p = text;
+  while (at(p) == ' ' || (at(p) >= '\t' && at(p) <= '\r')) ++p;
+  const uint32_t number = p;
+  if (at(p) == '+' || at(p) == '-') ++p;
+  // The longest prefix that reads as a decimal number.
+  uint32_t digits = 0;
+  for (; is_digit(at(p)); ++p) ++digits;
+  if (at(p) == '.') {
+    const uint32_t point = p++;
+    for (; is_digit(at(p)); ++p) ++digits;
+    if (digits == 0) p = point;
+  }
+  if (digits == 0) {
+    if (end_pointer != 0) rex::Store<uint32_t>(end_pointer, text);
+    return 0.0;
+  }
+  if (at(p) == 'e' || at(p) == 'E') {
+    uint32_t e = p + 1;
+    if (at(e) == '+' || at(e) == '-') ++e;
+    if (is_digit(at(e))) {
+      while (is_digit(at(e))) ++e;
+      p = e;
+    }
+  }
+  if (end_pointer != 0) rex::Store<uint32_t>(end_pointer, p);
+  std::string copy(p - number, '\0');
+  for (uint32_t i = 0; i < p - number; ++i) copy[i] = at(number + i);
+  // The host's C locale: a point is the decimal separator whatever the
+  // process's locale says.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return strtod_l(copy.c_str(), nullptr, c_locale);
 }
 
 double sqrt(double value) { return std::sqrt(value); }

@@ -33,6 +33,12 @@ uint32_t strstr(uint32_t haystack, uint32_t needle);
 // limits; a text without digits gives 0. `end_pointer`, when not 0,
 // receives the address after the digits (the text itself without digits).
 int32_t strtol(uint32_t text, uint32_t end_pointer, int32_t base);
+// The text at `text` as a double: leading white space, a sign, decimal
+// digits with an optional point, an optional exponent; no hexadecimal,
+// infinity or NaN forms (those read as far as their decimal prefix). A
+// text without digits gives 0. `end_pointer`, when not 0, receives the
+// address after the number (the text itself without one).
+double strtod(uint32_t text, uint32_t end_pointer);
 
 double sqrt(double value);
 // The math routines the render code calls: single-precision sine, cosine and

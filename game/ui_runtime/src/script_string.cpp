@@ -1,10 +1,14 @@
 #include "game/ui_runtime/script_string.h"
 
 #include "console/crt.h"
+#include "game/support/stack_frame.h"
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_runtime/name_keys.h"
+#include "game/ui_runtime/script_names.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_context.h"
+#include "game/ui_script/script_value.h"
 #include "rex/memory.h"
 #include "rex/ppc/guest_call.h"
 
@@ -45,15 +49,8 @@ std::string ScriptStringText(uint32_t self) {
 }
 
 uint32_t ConstructScriptString(uint32_t self, uint32_t text) {
-  auto s = StringAt(self);
-  s->classTable = kScriptStringClassTable;
-  s->baseWord = 0;
-  s->ownsText = 1;
-  s->name.owner = 0;
-  s->name.symbolIndex = -1;
-  s->name.internSet = 0;
-  s->name.internedString = 0;
-  PoolStringAssign(self + kText, text);
+  ConstructEmptyScriptString(self);
+  PoolStringAssignSub(self + kText, text, 0, kWholeString);
   return self;
 }
 
@@ -111,6 +108,90 @@ uint32_t DeleteStringValue(uint32_t self, uint32_t flags) {
 int32_t StringKind(uint32_t) { return 7; }
 uint32_t StringTypeName(uint32_t) { return kScriptStringTypeName; }
 
+namespace {
+
+// A temporary pool string on the guest stack, released however the scope
+// ends.
+class TemporaryText {
+ public:
+  explicit TemporaryText(GuestStackFrame& frame) : s_(frame.Allocate(sizeof(PoolString))) { PoolStringTidy(s_, 0, 0); }
+  ~TemporaryText() { PoolStringTidy(s_, 1, 0); }
+  TemporaryText(const TemporaryText&) = delete;
+  TemporaryText& operator=(const TemporaryText&) = delete;
+  uint32_t address() const { return s_; }
+
+ private:
+  uint32_t s_;
+};
+
+// The value's ToScriptString text into the temporary.
+void ValueText(const TemporaryText& text, uint32_t value) {
+  CallGuest(ValueRoutine(value, ValueSlot::ToScriptString), text.address(), value);
+}
+
+// -1, 0 or 1: the string's current text against the value's text.
+int32_t CompareWithValue(uint32_t self, uint32_t value) {
+  GuestStackFrame frame;
+  TemporaryText other(frame);
+  ValueText(other, value);
+  TemporaryText key_text(frame);
+  uint32_t own = self + kText;
+  if (StringAt(self)->ownsText == 0) {
+    GetNameKeyText(key_text.address(), self + kName);
+    own = key_text.address();
+  }
+  const int32_t order = StringCompareText(own, 0, GuestRef<PoolString>(own)->length, StringData(other.address()),
+                                          GuestRef<PoolString>(other.address())->length);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+uint32_t ConstructEmptyScriptString(uint32_t self) {
+  auto s = StringAt(self);
+  s->classTable = kScriptStringClassTable;
+  s->baseWord = 0;
+  s->ownsText = 1;
+  s->name.owner = 0;
+  s->name.symbolIndex = -1;
+  s->name.internSet = 0;
+  s->name.internedString = 0;
+  PoolStringTidy(self + kText, 0, 0);
+  return self;
+}
+
+double ScriptStringToNumber(uint32_t self) {
+  return double(float(console::strtod(ScriptStringTextAddress(self), 0)));
+}
+
+uint32_t ScriptStringToText(uint32_t result, uint32_t self) {
+  if (StringAt(self)->ownsText != 0) return PoolStringAssign(result, self + kText);
+  return GetNameKeyText(result, self + kName);
+}
+
+void ScriptStringAppend(uint32_t self, uint32_t value) {
+  GuestStackFrame frame;
+  if (StringAt(self)->ownsText == 0) {
+    TemporaryText key_text(frame);
+    GetNameKeyText(key_text.address(), self + kName);
+    PoolStringAssignSub(self + kText, key_text.address(), 0, kWholeString);
+    StringAt(self)->ownsText = 1;
+  }
+  TemporaryText other(frame);
+  ValueText(other, value);
+  PoolStringAppendSub(self + kText, other.address(), 0, kWholeString);
+}
+
+uint32_t ScriptStringEquals(uint32_t self, uint32_t value) { return CompareWithValue(self, value) == 0 ? 1 : 0; }
+uint32_t ScriptStringLess(uint32_t self, uint32_t value) { return CompareWithValue(self, value) < 0 ? 1 : 0; }
+uint32_t ScriptStringGreater(uint32_t self, uint32_t value) { return CompareWithValue(self, value) > 0 ? 1 : 0; }
+
+uint32_t StringGetNameKey(uint32_t result, uint32_t self, uint32_t context) {
+  if (StringAt(self)->ownsText != 0) return MakeScriptNameFromString(result, context, self + kText);
+  CopyKey(result, self + kName);
+  return result;
+}
+
 void RegisterScriptStringRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kConstructScriptStringAddress, &rex::GuestAdapter<&ConstructScriptString>);
   builder.Add(kConstructNameStringAddress, &rex::GuestAdapter<&ConstructNameString>);
@@ -124,6 +205,14 @@ void RegisterScriptStringRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kDestroyScriptStringAddress, &rex::GuestAdapter<&DestroyScriptString>);
   builder.Add(kCopyScriptStringAddress, &rex::GuestAdapter<&CopyScriptString>);
   builder.Add(kPoolStringAssignAddress, &rex::GuestAdapter<&PoolStringAssign>);
+  builder.Add(kConstructEmptyScriptStringAddress, &rex::GuestAdapter<&ConstructEmptyScriptString>);
+  builder.Add(kScriptStringToNumberAddress, &rex::GuestAdapter<&ScriptStringToNumber>);
+  builder.Add(kScriptStringToTextAddress, &rex::GuestAdapter<&ScriptStringToText>);
+  builder.Add(kScriptStringAppendAddress, &rex::GuestAdapter<&ScriptStringAppend>);
+  builder.Add(kScriptStringEqualsAddress, &rex::GuestAdapter<&ScriptStringEquals>);
+  builder.Add(kScriptStringLessAddress, &rex::GuestAdapter<&ScriptStringLess>);
+  builder.Add(kScriptStringGreaterAddress, &rex::GuestAdapter<&ScriptStringGreater>);
+  builder.Add(kStringGetNameKeyAddress, &rex::GuestAdapter<&StringGetNameKey>);
 }
 
 }  // namespace game

@@ -4,6 +4,8 @@
 #include "game/ui_runtime/element_lists.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/name_keys.h"
+#include "game/ui_runtime/object_fields.h"
 #include "game/ui_runtime/script_names.h"
 #include "game/ui_runtime/script_string.h"
 #include "game/ui_runtime/pool_containers.h"
@@ -42,6 +44,8 @@ void RegisterUiRuntimeRoutines(rex::FunctionTableBuilder& builder) {
   RegisterValueMethodRoutines(builder);
   RegisterCellMethodRoutines(builder);
   RegisterValueTextRoutines(builder);
+  RegisterNameKeyRoutines(builder);
+  RegisterObjectFieldRoutines(builder);
 }
 
 // Texts by role, each within the room up to the next.

@@ -9,7 +9,6 @@
 #include "console/format.h"
 #include "game/support/data_area.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/pool_string.h"
@@ -76,17 +75,6 @@ uint32_t NumberToText(uint32_t result, uint32_t self) {
   return FormatInto(result, kNumberFormatText, double(float(GuestRef<NumberCell>(self)->value)));
 }
 
-uint32_t GetValueNameKey(uint32_t result, uint32_t, uint32_t context) {
-  static StandInOnce said;
-  said.Log("UI runtime", "the values' name keys are not built: a value names no member");
-  auto key = GuestRef<ScriptNameKey>(result);
-  key->owner = context;
-  key->symbolIndex = -1;
-  key->internSet = 0;
-  key->internedString = 0;
-  return result;
-}
-
 uint32_t TopOperandText(uint32_t context) {
   auto stack = ContextAt(context)->operandStack;
   const uint32_t head = stack.head;
@@ -135,7 +123,6 @@ void RegisterValueTextRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kIntegerToTextAddress, &rex::GuestAdapter<&IntegerToText>);
   builder.Add(kBooleanToTextAddress, &rex::GuestAdapter<&BooleanToText>);
   builder.Add(kNumberToTextAddress, &rex::GuestAdapter<&NumberToText>);
-  builder.Add(kGetValueNameKeyAddress, &rex::GuestAdapter<&GetValueNameKey>);
   builder.Add(kTopOperandTextAddress, &rex::GuestAdapter<&TopOperandText>);
   builder.Add(kResolveIndexArgumentAddress, &rex::GuestAdapter<&ResolveIndexArgument>);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/crt.h"
+#include "game/ui_runtime/name_keys.h"
 #include "game/ui_runtime/pool_string.h"
 #include "game/ui_runtime/script_string.h"
 #include "game/ui_runtime/script_objects.h"
@@ -170,6 +171,13 @@ TableWords ScriptStringTable() {
   Set(t, ValueSlot::CloneValue, kStringCloneAddress);
   Set(t, ValueSlot::ToBoolean, kStringToBooleanAddress);
   Set(t, ValueSlot::ToInteger, kStringToIntegerAddress);
+  Set(t, ValueSlot::GetNameKey, kStringGetNameKeyAddress);
+  Set(t, ValueSlot::ToScriptString, kScriptStringToTextAddress);
+  Set(t, ValueSlot::ToNumber, kScriptStringToNumberAddress);
+  Set(t, ValueSlot::AddValue, kScriptStringAppendAddress);
+  Set(t, ValueSlot::EqualsValue, kScriptStringEqualsAddress);
+  Set(t, ValueSlot::LessThanValue, kScriptStringLessAddress);
+  Set(t, ValueSlot::GreaterThanValue, kScriptStringGreaterAddress);
   return t;
 }
 

@@ -45,6 +45,14 @@ inline constexpr uint32_t kStringTypeNameAddress = 0x82163BC0;
 inline constexpr uint32_t kDestroyScriptStringAddress = 0x82163DA8;
 inline constexpr uint32_t kCopyScriptStringAddress = 0x82164888;
 inline constexpr uint32_t kPoolStringAssignAddress = 0x8215D878;
+inline constexpr uint32_t kConstructEmptyScriptStringAddress = 0x82163EA8;
+inline constexpr uint32_t kScriptStringToNumberAddress = 0x82163CE0;
+inline constexpr uint32_t kScriptStringToTextAddress = 0x821670F8;
+inline constexpr uint32_t kScriptStringAppendAddress = 0x82167148;
+inline constexpr uint32_t kScriptStringEqualsAddress = 0x821671E8;
+inline constexpr uint32_t kScriptStringLessAddress = 0x821672A0;
+inline constexpr uint32_t kScriptStringGreaterAddress = 0x82167358;
+inline constexpr uint32_t kStringGetNameKeyAddress = 0x8216D7A0;
 
 // A string value owning a copy of the pool string.
 uint32_t ConstructScriptString(uint32_t self, uint32_t text);
@@ -69,6 +77,25 @@ uint32_t DestroyScriptString(uint32_t self);
 uint32_t CopyScriptString(uint32_t self, uint32_t source);
 // Copy construction of a pool string: empty, then the whole source.
 uint32_t PoolStringAssign(uint32_t s, uint32_t source);
+
+// An owning string value with the empty text.
+uint32_t ConstructEmptyScriptString(uint32_t self);
+// The current text through strtod, rounded to single precision (a text
+// that is no number gives 0).
+double ScriptStringToNumber(uint32_t self);
+// Constructs `result` holding the current text.
+uint32_t ScriptStringToText(uint32_t result, uint32_t self);
+// Makes the text its own (the key's text copied first; the key words stay)
+// and appends the value's ToScriptString text; past the largest length the
+// length error leaves the text as it was.
+void ScriptStringAppend(uint32_t self, uint32_t value);
+// The current text against the value's ToScriptString text, byte by byte
+// (unsigned), the shorter first: always a textual comparison.
+uint32_t ScriptStringEquals(uint32_t self, uint32_t value);
+uint32_t ScriptStringLess(uint32_t self, uint32_t value);
+uint32_t ScriptStringGreater(uint32_t self, uint32_t value);
+// The key of its own text against the context, or a copy of its key.
+uint32_t StringGetNameKey(uint32_t result, uint32_t self, uint32_t context);
 
 // The guest address of a string value's current (zero-terminated) text.
 uint32_t ScriptStringTextAddress(uint32_t self);

@@ -3,10 +3,6 @@
 // image's format texts into at most 31 characters, the boolean as one of
 // two image texts), the text of the top operand (kept in a buffer of the
 // context's until its next call) and the index argument of a value.
-//
-// GetValueNameKey (slot GetNameKey of the values) answers with the least it
-// needs in this build: the key of a missing name {context, -1, 0, 0}
-// ("[stand-in]" once).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +16,6 @@ namespace game {
 inline constexpr uint32_t kIntegerToTextAddress = 0x82164BB0;
 inline constexpr uint32_t kBooleanToTextAddress = 0x82164CC0;
 inline constexpr uint32_t kNumberToTextAddress = 0x82164D18;
-inline constexpr uint32_t kGetValueNameKeyAddress = 0x82161F10;
 inline constexpr uint32_t kTopOperandTextAddress = 0x82164178;
 inline constexpr uint32_t kResolveIndexArgumentAddress = 0x82164220;
 
@@ -39,7 +34,6 @@ inline constexpr uint32_t kOperandTextLimit = 511;
 uint32_t IntegerToText(uint32_t result, uint32_t self);
 uint32_t BooleanToText(uint32_t result, uint32_t self);
 uint32_t NumberToText(uint32_t result, uint32_t self);
-uint32_t GetValueNameKey(uint32_t result, uint32_t value, uint32_t context);
 // The address of the top operand's text, or the image's empty text.
 uint32_t TopOperandText(uint32_t context);
 // ScriptObjectOp4220: a string's frame through the display object's path
