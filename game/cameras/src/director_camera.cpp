@@ -530,12 +530,11 @@ void WriteDefaultCameraZone() {
 void WriteDirectorCameraSettings() {
   // The aim on the course's height; the shakes at their keys' own size;
   // the near distance from half a unit (wide views) to four (a 0.2 radian
-  // view of a far car).
-  constexpr float G = kStandInGridScale;
+  // view of a far car), in the render view's units as its own near
+  // distance is (the adjustment of the views scales the eye only).
   Store<float>(kAimHeightOffset, 0.0f);
   Store<float>(kCameraShakeGain, 1.0f);
-  constexpr float kTable[6][2] = {{1.2f, 0.5f * G}, {1.0f, 0.5f * G}, {0.8f, 0.75f * G},
-                                  {0.6f, 1.0f * G}, {0.4f, 2.0f * G}, {0.2f, 4.0f * G}};
+  constexpr float kTable[6][2] = {{1.2f, 0.5f}, {1.0f, 0.5f}, {0.8f, 0.75f}, {0.6f, 1.0f}, {0.4f, 2.0f}, {0.2f, 4.0f}};
   for (uint32_t i = 0; i < 6; ++i) {
     Store<float>(kFieldOfViewTable + 8 * i, kTable[i][0]);
     Store<float>(kFieldOfViewTable + 8 * i + 4, kTable[i][1]);
