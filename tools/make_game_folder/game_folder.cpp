@@ -356,8 +356,9 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
 // waits before the start line) the spot camera, 2 (the racing laps) camera
 // 4 from zone lists 1 and 2 spread over the lap: a world eye south of the
 // course with a dolly along it, an eye given on the course in the north-east
-// with an orbit of half a turn, then an eye fixed to the car behind it.
-// Course positions are left for the set-up to fill.
+// (5 profile columns, world units, off point 125) with an orbit of half a
+// turn, then an eye fixed to the car behind it. Course positions are left
+// for the set-up to fill.
 std::string CameraDataMember(float scale) {
   vk8test::CameraDataValues v{.introLength = 900, .introLengthMode1 = 900};
   v.intro = {{0, 6, 1}, {300, 5, 0}, {600, 2, 0}};
@@ -373,7 +374,7 @@ std::string CameraDataMember(float scale) {
               .endX = 8 * scale, .endZ = -17 * scale, .startY = 3 * scale, .endY = 3 * scale, .fieldOfView = fov,
               .dollyAccelerate = 300, .dollyDecelerate = 300, .dollyStart = 0, .wobble = {1, 1, 1},
               .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale, .referenceMode = 1, .viewWords = words},
-             {.startKind = 1, .startX = 5 * scale, .startZ = 125, .startY = 3 * scale, .fieldOfView = fov,
+             {.startKind = 1, .startX = 5, .startZ = 125, .startY = 3 * scale, .fieldOfView = fov,
               .orbitCruise = 600, .orbitAccelerate = 150, .orbitDecelerate = 150, .orbitStart = 80,
               .orbitDistance = 3 * scale, .orbitAngleA = {0.3f, 0.3f}, .orbitAngleB = {0, 3.14159265f},
               .orbitDirection = 1, .wobble = {1, 1, 1}, .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale,
