@@ -104,6 +104,65 @@ std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
   return folder;
 }
 
+// What a captured race frame shows: the part of its middle (the centre half
+// of its width and of its height) in the cars' flat white, the part of the
+// whole picture in the course's ground (grass, asphalt, red kerb) and in
+// the sky's cyan.
+struct RaceFrame {
+  double car_in_middle = 0, ground = 0, sky = 0;
+};
+
+RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
+  const std::string file = vk8test::ReadFile(png);
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+  RaceFrame seen;
+  if (texels.size() < size_t{width} * height * 4 || width == 0 || height == 0) return seen;
+  size_t middle = 0, car = 0, ground = 0, sky = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
+      const int r = t[0], g = t[1], b = t[2];
+      const bool grass = r >= 135 && r <= 165 && g >= 235 && b >= 100 && b <= 135;
+      const bool asphalt = r >= 170 && r <= 195 && g >= 170 && g <= 195 && b >= 185 && b <= 210;
+      const bool kerb = r >= 230 && g <= 110 && b <= 100;
+      ground += grass || asphalt || kerb ? 1 : 0;
+      sky += r >= 180 && r <= 200 && g >= 245 && b >= 245 ? 1 : 0;
+      if (x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4) {
+        ++middle;
+        car += r >= 235 && g >= 235 && b >= 235 ? 1 : 0;
+      }
+    }
+  }
+  const double all = double(width) * height;
+  seen.car_in_middle = double(car) / double(middle);
+  seen.ground = double(ground) / all;
+  seen.sky = double(sky) / all;
+  return seen;
+}
+
+// The frames the log says were captured ("Frame N captured in PATH"), with
+// where the line stands in the log.
+struct CapturedFrame {
+  std::size_t at;
+  uint64_t number;
+  std::string path;
+};
+
+std::vector<CapturedFrame> CapturedFrames(const std::string& log) {
+  std::vector<CapturedFrame> frames;
+  const std::string mark = "[gpu] [info] Frame ";
+  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + mark.size())) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    unsigned long long number = 0;
+    char path[512] = {};
+    if (std::sscanf(line.c_str(), "[gpu] [info] Frame %llu captured in %511s", &number, path) == 2) {
+      frames.push_back({at, number, path});
+    }
+  }
+  return frames;
+}
+
 // The usage on standard output, every flag under its category, and nothing
 // started: no log file, no error, exit code 0.
 TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
@@ -332,7 +391,14 @@ const std::vector<std::string> kFlowLines = {
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
+  // Every twentieth frame from the 300th to the 2,100th is captured: the
+  // attract race's intro and its first lap.
+  std::string frames;
+  for (int n = 300; n <= 2100; n += 20) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const auto cache = dir.path() / "cache";
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
   // and the second event's race has been created, the test closes it as a
@@ -459,6 +525,46 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // refuses its data or its field of view.
   EXPECT_EQ(log.find("[camera] "), std::string::npos) << log;
   EXPECT_EQ(log.find("[stand-in] Camera"), std::string::npos) << log;
+  // The attract race's cameras film the car on the course: its intro (from
+  // its set-up, said once) the shot camera's eye circling the car, after the
+  // intro's 300 frames the spot camera from its spot until the car crosses
+  // the start line, then camera 4 from the zones of the first lap. Each
+  // frame shows a car in its middle, the course's ground and the sky round
+  // it (not a camera inside a car, under the ground or looking away).
+  {
+    const std::size_t intro = log.find("[stand-in] Race set-up: nobody plays");
+    const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro);
+    const std::size_t lap = log.find("[race] car 0: lap 1 of 2 in ", crossed);
+    ASSERT_NE(lap, std::string::npos) << log;
+    const std::vector<CapturedFrame> captured = CapturedFrames(log);
+    std::optional<uint64_t> first;
+    uint64_t last_before_line = 0;
+    for (const CapturedFrame& f : captured) {
+      if (f.at > intro && !first) first = f.number;
+      if (f.at < crossed) last_before_line = f.number;
+    }
+    ASSERT_TRUE(first.has_value()) << log;
+    int shot = 0, spot = 0, zones = 0;
+    for (const CapturedFrame& f : captured) {
+      if (f.at < intro || f.at > lap) continue;
+      // (The intro fades in over its first frames; a frame is drawn a frame
+      // or two after the game's step that the log line follows.)
+      const uint64_t into = f.number - *first;
+      const bool in_shot = f.at < crossed && into >= 80 && into < 280;
+      const bool in_spot = f.at < crossed && into >= 320;
+      const bool in_zones = f.at > crossed && f.number > last_before_line + 20;
+      if (!in_shot && !in_spot && !in_zones) continue;
+      (in_shot ? shot : in_spot ? spot : zones) += 1;
+      const RaceFrame seen = LookAtRaceFrame(f.path);
+      SCOPED_TRACE(f.path);
+      EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
+      EXPECT_GE(seen.ground, 0.02) << "the course's ground";
+      EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
+    }
+    EXPECT_GE(shot, 5);
+    EXPECT_GE(spot, 2);
+    EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
+  }
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   // The surface cue tables cover the course's loose stretch (code 10).
