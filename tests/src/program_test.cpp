@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -260,6 +262,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
+    "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     // The UI pool is set up at its descriptor (nothing takes from it until a
@@ -388,17 +391,14 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
 };
 
+// The long run keeps the frames it presents without drawing them (the null
+// plug-in): the game's own steps are the same, and drawing each frame through
+// the software renderer would make the run several times longer. The short
+// runs below draw with OpenGL.
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
-  // Every twentieth frame from the 300th to the 2,100th is captured: the
-  // attract race's intro and its first lap.
-  std::string frames;
-  for (int n = 300; n <= 2100; n += 20) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const auto cache = dir.path() / "cache";
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
-                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
-                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
   // and the second event's race has been created, the test closes it as a
@@ -421,7 +421,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [sound] Stream engine stopped",
-                                   "[info] [apu] audio library stopped: ",
+                                   "[info] [media] core stopped", "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
@@ -505,9 +505,11 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   // Event 1's three opponents are set up with their cars, and their phases
-  // run (their drivetrain, not built yet, says so) without an empty slot.
+  // run their driving operations (none a stand-in) without an empty slot,
+  // from driver records, curves and a racing line the folder holds.
   EXPECT_EQ(log.find("has no CarSpec entry"), std::string::npos) << log;
-  EXPECT_NE(log.find("[stand-in] Opponent driving: StepOpponentDrivetrain: not built yet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Opponent"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[cars]"), std::string::npos) << log;
   EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   // The course's key tables give the race scene its environment: the views
@@ -525,12 +527,92 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // refuses its data or its field of view.
   EXPECT_EQ(log.find("[camera] "), std::string::npos) << log;
   EXPECT_EQ(log.find("[stand-in] Camera"), std::string::npos) << log;
-  // The attract race's cameras film the car on the course: its intro (from
-  // its set-up, said once) the shot camera's eye circling the car, after the
-  // intro's 300 frames the spot camera from its spot until the car crosses
-  // the start line, then camera 4 from the zones of the first lap. Each
-  // frame shows a car in its middle, the course's ground and the sky round
-  // it (not a camera inside a car, under the ground or looking away).
+  EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
+  // The surface cue tables cover the course's loose stretch (code 10).
+  EXPECT_EQ(log.find("outside the surface cue tables"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
+  // The scene's movie player has its layer.
+  EXPECT_EQ(log.find("the scene movie did not open"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
+  // The view set-up reloads draw slots 3 to 15 from the folder's records.
+  EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
+}
+
+// --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the
+// cache folder: the back buffer's size, and the start-up's opaque black
+// (a surface the frame had not cleared or copied into would be transparent).
+TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=2"});
+  ASSERT_GT(pid, 0);
+  const std::string captured = "[gpu] [info] Frame 2 captured in " + (cache / "frame_2.png").string();
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(captured) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  ExpectInOrder(log, {"back buffer 1280 x 720", captured + " (1280 x 720, 0 draws skipped)"});
+  EXPECT_EQ(Count(log, "] Frame "), 1) << "one frame is captured\n" << log;
+  EXPECT_EQ(log.find("[gpu] [warning] Skipped"), std::string::npos) << log;
+  // The frames are drawn with OpenGL (Mesa's software renderer on CI), with
+  // our image's shader microcode (each program's tag and role words).
+  EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
+  EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
+
+  const std::string file = vk8test::ReadFile(cache / "frame_2.png");
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+  ASSERT_EQ(width, 1280u);
+  ASSERT_EQ(height, 720u);
+  for (auto [x, y] : {std::pair{0u, 0u}, {640u, 360u}, {100u, 600u}}) {
+    const uint8_t* texel = texels.data() + (size_t{y} * width + x) * 4;
+    EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}), (std::vector<int>{0, 0, 0, 255}))
+        << x << ", " << y;
+  }
+}
+
+// The attract race's cameras film the car on the course, drawn with OpenGL
+// and every twentieth frame from the 300th captured: its intro (from its
+// set-up, said once) the shot camera's eye circling the car, after the
+// intro's 300 frames the spot camera from its spot until the car crosses
+// the start line, then camera 4 from the zones of the first lap. Each frame
+// shows a car in its middle, the course's ground and the sky round it (not
+// a camera inside a car, under the ground or looking away).
+TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  std::string frames;
+  for (int n = 300; n <= 2100; n += 20) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const auto cache = dir.path() / "cache";
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
+  ASSERT_GT(pid, 0);
+  const std::string lapped = "[race] car 0: lap 1 of 2 in ";
+  bool ended_early = false;
+  // (The run takes minutes: the log is looked at ten times a second.)
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(lapped) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
   {
     const std::size_t intro = log.find("[stand-in] Race set-up: nobody plays");
     const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro);
@@ -564,60 +646,6 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     EXPECT_GE(shot, 5);
     EXPECT_GE(spot, 2);
     EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
-  }
-  EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
-  EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
-  // The surface cue tables cover the course's loose stretch (code 10).
-  EXPECT_EQ(log.find("outside the surface cue tables"), std::string::npos) << log;
-  EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
-  EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
-  // The scene's movie player has its layer.
-  EXPECT_EQ(log.find("the scene movie did not open"), std::string::npos) << log;
-  EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
-  EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
-  // The frames are drawn with OpenGL (Mesa's software renderer on CI), with
-  // our image's shader microcode (each program's tag and role words).
-  EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
-  EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
-  // The view set-up reloads draw slots 3 to 15 from the folder's records.
-  EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
-}
-
-// --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the
-// cache folder: the back buffer's size, and the start-up's opaque black
-// (a surface the frame had not cleared or copied into would be transparent).
-TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
-                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
-                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=2"});
-  ASSERT_GT(pid, 0);
-  const std::string captured = "[gpu] [info] Frame 2 captured in " + (cache / "frame_2.png").string();
-  bool ended_early = false;
-  vk8test::AwaitTrue([&] {
-    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
-    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(captured) != std::string::npos;
-  });
-  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  const Outcome outcome = AwaitProgram(pid, dir);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
-  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
-  ExpectInOrder(log, {"back buffer 1280 x 720", captured + " (1280 x 720, 0 draws skipped)"});
-  EXPECT_EQ(Count(log, "] Frame "), 1) << "one frame is captured\n" << log;
-  EXPECT_EQ(log.find("[gpu] [warning] Skipped"), std::string::npos) << log;
-
-  const std::string file = vk8test::ReadFile(cache / "frame_2.png");
-  uint32_t width = 0, height = 0;
-  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
-  ASSERT_EQ(width, 1280u);
-  ASSERT_EQ(height, 720u);
-  for (auto [x, y] : {std::pair{0u, 0u}, {640u, 360u}, {100u, 600u}}) {
-    const uint8_t* texel = texels.data() + (size_t{y} * width + x) * 4;
-    EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}), (std::vector<int>{0, 0, 0, 255}))
-        << x << ", " << y;
   }
 }
 

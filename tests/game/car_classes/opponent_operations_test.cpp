@@ -18,7 +18,6 @@ namespace {
 
 using game::RaceCar;
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // One opponent placed on the fixture course (racing mode), its class table a
 // copy that a test may change.
@@ -27,11 +26,7 @@ class OpponentOperations : public opptest::OpponentTest {
   void SetUp() override {
     OpponentTest::SetUp();
     car_ = PlaceOpponent(0, 3.0f);
-    Claim(kTable, game::kCarClassTableSize);
-    for (uint32_t slot = 0; slot < game::kCarClassSlots; ++slot) {
-      WriteBE<uint32_t>(kTable + 4 * slot, ReadBE<uint32_t>(game::kOpponentCarClassTable + 4 * slot));
-    }
-    C(0).classTable = kTable;
+    UseTestClassTable(0);
     game::SetCarMode(car_, game::kCarModeRacing);
   }
   RaceCar& R() { return C(0); }
