@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -125,14 +126,16 @@ RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
     for (uint32_t x = 0; x < width; ++x) {
       const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
       const int r = t[0], g = t[1], b = t[2];
-      const bool grass = r >= 135 && r <= 165 && g >= 235 && b >= 100 && b <= 135;
-      const bool asphalt = r >= 170 && r <= 195 && g >= 170 && g <= 195 && b >= 185 && b <= 210;
-      const bool kerb = r >= 230 && g <= 110 && b <= 100;
+      // By hue, whatever the light: green grass, blue-grey asphalt, red
+      // kerb; a blue sky; the cars' white.
+      const bool grass = g > r + 40 && g > b + 40;
+      const bool asphalt = std::abs(r - g) <= 16 && b >= r && b - r <= 40 && r >= 60 && r <= 200;
+      const bool kerb = r > 200 && g < 100 && b < 100;
       ground += grass || asphalt || kerb ? 1 : 0;
-      sky += r >= 180 && r <= 200 && g >= 245 && b >= 245 ? 1 : 0;
+      sky += b > r + 40 && b >= g ? 1 : 0;
       if (x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4) {
         ++middle;
-        car += r >= 235 && g >= 235 && b >= 235 ? 1 : 0;
+        car += r >= 230 && g >= 230 && b >= 230 ? 1 : 0;
       }
     }
   }
@@ -640,7 +643,7 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
       const RaceFrame seen = LookAtRaceFrame(f.path);
       SCOPED_TRACE(f.path);
       EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
-      EXPECT_GE(seen.ground, 0.02) << "the course's ground";
+      EXPECT_GE(seen.ground, 0.1) << "the course's ground";
       EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
     }
     EXPECT_GE(shot, 5);
