@@ -159,10 +159,10 @@ std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale) {
     const float angle = 6.2831853f * float(k) / float(count);
     const float end = angle + 6.2831853f / 6.0f;
     PutF32(b, at + 0, 10.0f * scale * std::cos(angle));
-    PutF32(b, at + 4, 3.0f * scale);
+    PutF32(b, at + 4, 2.0f * scale);
     PutF32(b, at + 8, 10.0f * scale * std::sin(angle));
     PutF32(b, at + 12, 10.0f * scale * std::cos(end));
-    PutF32(b, at + 16, 3.0f * scale);
+    PutF32(b, at + 16, 2.0f * scale);
     PutF32(b, at + 20, 10.0f * scale * std::sin(end));
     // The eye's move: a fifth of its time speeding up, three fifths steady,
     // a fifth slowing down (300 frames of the shot's clock of 5 a frame).

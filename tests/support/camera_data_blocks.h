@@ -95,7 +95,7 @@ inline constexpr std::array<uint32_t, 8> kSpotViewWordOffsets = {116, 124, 152, 
 
 // A table of `count` 288-byte shot records, shot k with its field of view
 // (+100 at the start, +104 at the end) 0.5 + k / 10 and its eye on a circle of radius 10 around
-// the car, 3 high, moving from P0 (+0..+8) a sixth of a turn on to P1 (+12..+20) over 1,500
+// the car, 2 high, moving from P0 (+0..+8) a sixth of a turn on to P1 (+12..+20) over 1,500
 // clock units (its profile at +184); lengths times `scale` (the course's position units of a
 // world unit).
 std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale = 1);
