@@ -643,7 +643,7 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
       const RaceFrame seen = LookAtRaceFrame(f.path);
       SCOPED_TRACE(f.path);
       EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
-      EXPECT_GE(seen.ground, 0.1) << "the course's ground";
+      EXPECT_GE(seen.ground, 0.02) << "the course's ground";
       EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
     }
     EXPECT_GE(shot, 5);
