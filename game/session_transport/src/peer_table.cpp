@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
+#include "game/session_transport/messages.h"
 #include "game/support/guest.h"
 #include "game/support/log.h"
 
@@ -19,17 +20,15 @@ PeerListenerNode& NodeAt(uint32_t node) { return *GuestRef<PeerListenerNode>(nod
 
 uint32_t PeerRecordAt(uint32_t table, int32_t n) { return table + uint32_t(n) * uint32_t(sizeof(PeerRecord)); }
 
-int32_t GetMessageWord8(uint32_t record) { return GuestRef<PeerRecord>(record)->key; }
-
-uint32_t FindPeerRecordByKey(uint32_t table, int32_t key, int32_t includeLocal) {
+uint32_t FindPeerByKey(uint32_t table, int32_t key, int32_t includeLocal) {
   for (int32_t n = includeLocal != 0 ? 0 : 1; n < kPeerSlots; ++n) {
     const uint32_t record = PeerRecordAt(table, n);
-    if (GuestRef<PeerRecord>(record)->active != 0 && GetMessageWord8(record) == key) return record;
+    if (GuestRef<PeerRecord>(record)->active != 0 && int32_t(GetWordAfterHeader(record)) == key) return record;
   }
   return 0;
 }
 
-void AddTransportListener(uint32_t table, uint32_t listener) {
+void RegisterPeerListener(uint32_t table, uint32_t listener) {
   const uint32_t node = console::malloc(sizeof(PeerListenerNode));
   if (node == 0) {
     if (auto* log = CoreLogger()) log->error("[online] no room for a peer listener: it hears no session events");
@@ -49,7 +48,7 @@ void AddTransportListener(uint32_t table, uint32_t listener) {
   list.count = list.count + 1;
 }
 
-void RemoveTransportListener(uint32_t table, uint32_t listener) {
+void UnregisterPeerListener(uint32_t table, uint32_t listener) {
   PeerListenerList& list = ListOf(table);
   uint32_t node = list.first;
   while (node != 0) {
@@ -72,11 +71,23 @@ void RemoveTransportListener(uint32_t table, uint32_t listener) {
   }
 }
 
-void NotifyPeerListeners(uint32_t table, uint32_t event) {
+void NotifyPeerListeners(uint32_t table, uint32_t notification) {
   for (uint32_t node = ListOf(table).first; node != 0; node = NodeAt(node).next) {
     const uint32_t listener = NodeAt(node).value;
-    CallGuest(VirtualRoutine(listener, kListenerEventSlot), listener, event);
+    CallGuest(VirtualRoutine(listener, kListenerEventSlot), listener, notification);
   }
+}
+
+void ClearPeerListeners(uint32_t table) {
+  PeerListenerList& list = ListOf(table);
+  for (uint32_t node = list.first; node != 0;) {
+    const uint32_t next = NodeAt(node).next;
+    console::free(node);
+    node = next;
+  }
+  list.first = 0;
+  list.last = 0;
+  list.count = 0;
 }
 
 }  // namespace game
