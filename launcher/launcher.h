@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,6 +110,22 @@ struct App {
   bool playstation_names = false;
 };
 
+// One row of the key bindings: settings key, Xbox and PlayStation names,
+// action hint, default keys (key names separated by commas).
+struct Binding {
+  const char* key;
+  const char* xbox;
+  const char* playstation;
+  const char* hint;
+  const char* defaults;
+};
+extern const Binding kBindings[24];
+// The name of a virtual-key code in the settings file, empty when the key
+// cannot be bound.
+std::string KeyName(int vk);
+// The key the capture window took, empty when cancelled.
+extern std::string captured_key;
+
 extern App app;
 // Whether the art thread runs (at most one at a time).
 extern bool art_loading;
@@ -170,6 +188,32 @@ extern const char* expected_executable_digest;
 extern bool fail_next_copy_thread;
 
 // Routines of the pages (some in their least forms until their pages come).
+void BuildDisplayPage(HWND page);
+void BuildControlsPage(HWND page);
+void RefreshBindList();
+void ChangeKey(bool add);
+void ClearKey();
+void ResetKeys();
+LRESULT CaptureProc(HWND, UINT, WPARAM, LPARAM);
+void StoreInto(Settings& game, Settings& launcher_settings);
+void RestoreDefaults();
+void UpdateEnabledStates();
+// The commands of the Display and Controls pages; false when not theirs.
+bool SettingsPageCommand(int id, uint16_t code);
+void KeyListDoubleClicked(const NMHDR& nm);
+// Starts a program (an argument vector, no shell) in the launcher folder
+// and waits for it while dispatching the launcher's messages. False when
+// it could not start, or when a WM_QUIT came first (posted again). A
+// signal that ended it gives 128 + the signal's number.
+bool RunAndWait(const std::vector<std::string>& commandLine, uint32_t* exitCode);
+// The process id RunAndWait started last (tests signal it).
+extern std::atomic<int> last_started_process;
+// The number of sound output devices (SDL's); tests put their own in.
+extern std::function<int()> audio_output_devices;
+// The program that opens a folder for the user (tests name none).
+extern std::string folder_opener;
+// Shows the folder of a file: xdg-open, else its path in the status line.
+void OpenFolderOf(const std::string& file);
 void ComposeBanner();
 void LoadArtInBackground();
 void RefreshSetup();

@@ -1,6 +1,7 @@
 // Start-up, the main window with its tab pages and bottom bar, the window
 // procedures and the routing of every command.
 #include <SDL2/SDL.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@ extern char** environ;
 namespace launcher {
 
 App app;
+std::string folder_opener = "xdg-open";
 bool art_loading = false;
 
 namespace {
@@ -154,7 +156,7 @@ bool OnPath(const char* program) {
 
 // "Open": xdg-open with the folder, else the path in the status line.
 void OpenFolder(const std::string& folder) {
-  if (OnPath("xdg-open") && SpawnDetached({"xdg-open", folder})) return;
+  if (!folder_opener.empty() && OnPath(folder_opener.c_str()) && SpawnDetached({folder_opener, folder})) return;
   SetStatus(folder);
 }
 
@@ -361,11 +363,22 @@ void LayoutBar() {
 }
 
 std::string UserDataRoot() {
+  // The game program's own rule for its default user data folder.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg == '/') return std::string(xdg) + "/vk8_zareda";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return {};
-  return std::string(home) + "/.local/share/vk8_zareda";
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env && *env) {
+    home = env;
+  } else {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+      home = result->pw_dir;
+  }
+  if (home.empty()) return {};
+  return home + "/.local/share/vk8_zareda";
 }
 
 void SoundTest() {
@@ -425,7 +438,9 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_DRAWITEM: DrawButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return 1;
     case WM_ERASEBKGND: return 1;
-    case WM_NOTIFY: return 0;
+    case WM_NOTIFY:
+      if (lParam) KeyListDoubleClicked(*reinterpret_cast<const NMHDR*>(lParam));
+      return 0;
     case WM_COMMAND: return HandleCommand(hwnd, wParam);
     case WM_TIMER:
       if (wParam == 1) CopyProgressTick();
@@ -471,6 +486,7 @@ LRESULT PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT HandleCommand(HWND window, WPARAM wParam) {
   uint16_t code = HIWORD(wParam);
   int32_t id = LOWORD(wParam);
+  if (SettingsPageCommand(id, code)) return 0;
   if (code != BN_CLICKED) return 0;
   if (id >= kTabFirst && id < kTabFirst + 5) {
     ShowPage(id - kTabFirst);
@@ -515,16 +531,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam) {
 
 void ComposeBanner() { StandIn("ComposeBanner: the banner stays dark"); }
 void LoadArtInBackground() { StandIn("LoadArtInBackground: no banner art is decoded"); }
-void LoadIntoControls() { StandIn("LoadIntoControls: the Display and Controls pages have no controls yet"); }
-void RememberBaseline() {}
-bool SaveAll() {
-  StandIn("SaveAll: both settings files are written back as read");
-  bool ok = WriteFileAtomic(app.game_settings_path, app.game_settings.Serialize(kGameSettingsHeader));
-  WriteFileAtomic(app.launcher_settings_path, app.launcher_settings.Serialize(kLauncherSettingsHeader));
-  SetStatus(ok ? "Settings saved." : "Could not write the settings file.");
-  return ok;
-}
-void PlaySequence() { SetStatus("Starting the game is not built yet."); }
+void OpenFolderOf(const std::string& file) { OpenFolder(file.substr(0, file.find_last_of('/'))); }
 void RefreshAchievements() {}
 void RefreshDlc() {}
 
@@ -585,6 +592,12 @@ int StartUp(const std::string& launcher_folder, std::string_view command_line) {
   main_class.lpfnWndProc = WindowProc;
   main_class.lpszClassName = "VK8Launcher";
   RegisterClass(main_class);
+  static HBRUSH face = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+  WNDCLASS capture_class;
+  capture_class.lpfnWndProc = CaptureProc;
+  capture_class.lpszClassName = "VK8KeyCapture";
+  capture_class.hbrBackground = face;
+  RegisterClass(capture_class);
   WNDCLASS page_class;
   page_class.lpfnWndProc = PageProc;
   page_class.lpszClassName = "VK8Page";
@@ -630,6 +643,8 @@ int StartUp(const std::string& launcher_folder, std::string_view command_line) {
     app.pages[static_cast<size_t>(i)] =
         CreateWindowEx(WS_EX_CONTROLPARENT, "VK8Page", "", WS_CHILD | WS_CLIPCHILDREN, 0, Px(app.banner), Px(720),
                        Px(352), app.main, 0);
+  BuildDisplayPage(app.pages[0]);
+  BuildControlsPage(app.pages[1]);
   HWND unlock = AddButton(app.pages[2], "Play the unlock sound", 506, 10, 170, 26, kUnlockSound);
   SetWindowPos(unlock, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   BuildTroubleshooting(app.pages[4]);

@@ -2,6 +2,12 @@
 
 #include "rex/cvar.h"
 
+#include <fmt/format.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
 namespace rex::flags {
 namespace {
 
@@ -56,6 +62,47 @@ RuntimeFlag<uint32_t> gpu_capture_frame_flag{
     "Writes the picture of this frame (1: the first one presented) as frame_<N>.png in the cache folder; 0: none",
     0};
 
+// Presentation and the keyboard map (written by the launcher).
+RuntimeFlag<bool> present_letterbox_flag{
+    "present_letterbox", "Display", "Keep the picture's shape with bars at the sides; false: fill the window", true};
+RuntimeFlag<bool> mnk_mode_flag{"mnk_mode", "Input", "Use the keyboard as pad 0, together with a controller", true};
+// The keys of each pad input: key names separated by commas. The defaults
+// are the keyboard map the input driver had before these flags.
+struct KeybindFlag {
+  const char* name;
+  const char* keys;
+};
+constexpr KeybindFlag kKeybindDefaults[] = {
+    {"keybind_lstick_left", "A"}, {"keybind_lstick_right", "D"}, {"keybind_lstick_up", "R"},
+    {"keybind_lstick_down", "F"}, {"keybind_a", "Space"}, {"keybind_b", "Backspace"}, {"keybind_x", "X"},
+    {"keybind_y", "Y"}, {"keybind_right_trigger", "W"}, {"keybind_left_trigger", "S"},
+    {"keybind_right_shoulder", "E"}, {"keybind_left_shoulder", "Q"}, {"keybind_start", "Return"},
+    {"keybind_back", "Tab"}, {"keybind_dpad_up", "Up"}, {"keybind_dpad_down", "Down"}, {"keybind_dpad_left", "Left"},
+    {"keybind_dpad_right", "Right"}, {"keybind_rstick_up", "I"}, {"keybind_rstick_down", "K"},
+    {"keybind_rstick_left", "J"}, {"keybind_rstick_right", "L"}, {"keybind_lstick_press", "C"},
+    {"keybind_rstick_press", "V"},
+};
+std::vector<std::unique_ptr<RuntimeFlag<std::string>>> MakeKeybindFlags() {
+  std::vector<std::unique_ptr<RuntimeFlag<std::string>>> flags;
+  for (const KeybindFlag& k : kKeybindDefaults)
+    flags.push_back(std::make_unique<RuntimeFlag<std::string>>(k.name, "Input", "Keys of this pad input, separated by commas", k.keys));
+  return flags;
+}
+std::vector<std::unique_ptr<RuntimeFlag<std::string>>> keybind_flags = MakeKeybindFlags();
+
+// Display settings the launcher writes that the drawing does not apply yet.
+RuntimeFlag<uint32_t> draw_resolution_scale_x_flag{"draw_resolution_scale_x", "Display",
+                                                   "Horizontal render scale (kept, not applied yet)", 1};
+RuntimeFlag<uint32_t> draw_resolution_scale_y_flag{"draw_resolution_scale_y", "Display",
+                                                   "Vertical render scale (kept, not applied yet)", 1};
+RuntimeFlag<std::string> swap_post_effect_flag{"swap_post_effect", "Display",
+                                               "Edge smoothing: none, fxaa or fxaa_extreme (kept, not applied yet)", "none"};
+RuntimeFlag<uint32_t> anisotropic_override_flag{"anisotropic_override", "Display",
+                                                "Texture filtering level (kept, not applied yet)", 5};
+RuntimeFlag<bool> use_fuzzy_alpha_epsilon_flag{"use_fuzzy_alpha_epsilon", "Display",
+                                               "Foliage alpha test fix (kept, not applied yet)", true};
+RuntimeFlag<bool> mnk_mouse_flag{"mnk_mouse", "Input", "Mouse as a stick (kept, not applied yet)", false};
+
 RuntimeFlag<std::string> user_profile_name_flag{
     "user_profile_name", "Profile", "Name of the local player's profile; empty: the user's login name", ""};
 
@@ -77,5 +124,20 @@ uint32_t rexcrt_heap_size_mb() { return rexcrt_heap_size_mb_flag.storage.Get(); 
 std::string xex_image_key() { return xex_image_key_flag.storage.Get(); }
 uint32_t gpu_capture_frame() { return gpu_capture_frame_flag.storage.Get(); }
 std::string user_profile_name() { return user_profile_name_flag.storage.Get(); }
+bool present_letterbox() { return present_letterbox_flag.storage.Get(); }
+bool mnk_mode() { return mnk_mode_flag.storage.Get(); }
+std::string keybind(std::string_view name) {
+  for (size_t i = 0; i < keybind_flags.size(); ++i)
+    if (name == kKeybindDefaults[i].name) return keybind_flags[i]->storage.Get();
+  return {};
+}
+std::string UnappliedDisplaySettings() {
+  return fmt::format(
+      "draw_resolution_scale_x {}, draw_resolution_scale_y {}, swap_post_effect {}, anisotropic_override {}, "
+      "use_fuzzy_alpha_epsilon {}, mnk_mouse {}",
+      draw_resolution_scale_x_flag.storage.Get(), draw_resolution_scale_y_flag.storage.Get(),
+      swap_post_effect_flag.storage.Get(), anisotropic_override_flag.storage.Get(),
+      use_fuzzy_alpha_epsilon_flag.storage.Get(), mnk_mouse_flag.storage.Get());
+}
 
 }  // namespace rex::flags

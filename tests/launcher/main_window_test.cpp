@@ -475,9 +475,19 @@ TEST(LauncherProgram, SaveAndExitWritesBothFilesAndExitsZero) {
   fs::permissions(dir.path() / "vk8_launcher", fs::perms::owner_all);
   dir.Write("vk8_zareda.toml", "\xEF\xBB\xBF" "a = 1 # note\n[gpu]\nname = 'x'\n");
   ASSERT_EQ(RunProgram(dir.path(), "--save-and-exit --screen 3440x1440"), 0);
+  // The file's own keys first, as written; then the launcher's, on a
+  // 3440 x 1440 screen: fill, aspect 2.3889, automatic scale 2 tall, 3 wide.
+  std::string keys;
+  for (const launcher::Binding& b : launcher::kBindings) keys += fmt::format("{} = \"{}\"\n", b.key, b.defaults);
   EXPECT_EQ(vk8test::ReadFile(dir.path() / "vk8_zareda.toml"),
-            std::string(launcher::kGameSettingsHeader) + "a = 1\nname = 'x'\n");
-  EXPECT_EQ(vk8test::ReadFile(dir.path() / "vk8_launcher.ini"), std::string(launcher::kLauncherSettingsHeader));
+            std::string(launcher::kGameSettingsHeader) +
+                "a = 1\nname = 'x'\nfullscreen = true\nvk8_aspect_ratio = 2.3889\npresent_letterbox = false\n"
+                "vk8_hud_fix = true\nvk8_hud_edges = true\ndraw_resolution_scale_x = 3\ndraw_resolution_scale_y = 2\n"
+                "swap_post_effect = \"none\"\nanisotropic_override = 5\nuser_language = 1\n"
+                "use_fuzzy_alpha_epsilon = true\nmnk_mode = true\nmnk_mouse = false\n" +
+                keys);
+  EXPECT_EQ(vk8test::ReadFile(dir.path() / "vk8_launcher.ini"),
+            vk8test::Concat({launcher::kLauncherSettingsHeader, "picture = fill\nscale = auto\ndiagnostic = false\nnames = xbox\n"}));
   EXPECT_FALSE(fs::exists(dir.path() / "vk8_zareda.toml.part"));
 }
 
@@ -489,7 +499,8 @@ TEST(LauncherProgram, SaveAndExitExitsOneWhenTheGameSettingsFileCannotBeWritten)
   EXPECT_EQ(RunProgram(dir.path(), "--save-and-exit"), 1);
   EXPECT_TRUE(fs::is_directory(dir.path() / "vk8_zareda.toml"));
   // The launcher's own file is still written.
-  EXPECT_EQ(vk8test::ReadFile(dir.path() / "vk8_launcher.ini"), std::string(launcher::kLauncherSettingsHeader));
+  EXPECT_EQ(vk8test::ReadFile(dir.path() / "vk8_launcher.ini"),
+            vk8test::Concat({launcher::kLauncherSettingsHeader, "picture = fill\nscale = auto\ndiagnostic = false\nnames = xbox\n"}));
 }
 
 }  // namespace

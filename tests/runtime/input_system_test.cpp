@@ -1,5 +1,7 @@
 #include "rex/input/input_system.h"
 
+#include "rex/cvar.h"
+
 #include <SDL.h>
 
 #include "rex/input/scripted_input_driver.h"
@@ -211,6 +213,38 @@ TEST(InputSystem, AnAttachedWindowsEventsAndDeviceArrivalsReachTheDrivers) {
   system.AttachWindow(nullptr);
   send(SDL_KEYUP, id);
   EXPECT_EQ(types, (std::vector<uint32_t>{SDL_KEYDOWN, SDL_CONTROLLERDEVICEADDED}));
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard map comes from the launcher's settings: the keys of each
+// keybind_* setting, nothing with mnk_mode off, unknown names left out.
+TEST(KeyboardMapSettings, KeybindSettingsMakeTheMapAndMnkModeTurnsItOff) {
+  struct Restore {
+    ~Restore() {
+      rex::cvar::SetFlag("keybind_a", "Space");
+      rex::cvar::SetFlag("keybind_lstick_up", "R");
+      rex::cvar::SetFlag("mnk_mode", "true");
+    }
+  } restore;
+  auto keys_of = [](const std::string& setting) {
+    std::vector<int> codes;
+    for (const auto& e : rex::input::KeyMapFromSettings())
+      if (e.setting == setting) codes.push_back(e.scancode);
+    return codes;
+  };
+  // The defaults keep the map the driver always had.
+  EXPECT_EQ(keys_of("keybind_a"), std::vector<int>{SDL_SCANCODE_SPACE});
+  EXPECT_EQ(keys_of("keybind_lstick_up"), std::vector<int>{SDL_SCANCODE_R});
+  EXPECT_EQ(rex::input::KeyMapFromSettings().size(), 24u);
+  ASSERT_TRUE(rex::cvar::SetFlag("keybind_a", "K,Numpad8,F13,Joystick1"));
+  ASSERT_TRUE(rex::cvar::SetFlag("keybind_lstick_up", "Up,W"));
+  EXPECT_EQ(keys_of("keybind_a"), (std::vector<int>{SDL_SCANCODE_K, SDL_SCANCODE_KP_8, SDL_SCANCODE_F13}));
+  EXPECT_EQ(keys_of("keybind_lstick_up"), (std::vector<int>{SDL_SCANCODE_UP, SDL_SCANCODE_W}));
+  ASSERT_TRUE(rex::cvar::SetFlag("mnk_mode", "false"));
+  EXPECT_TRUE(rex::input::KeyMapFromSettings().empty());
 }
 
 }  // namespace

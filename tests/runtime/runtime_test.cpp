@@ -309,3 +309,20 @@ TEST(RuntimeFlags, TheImageKeyIsTheSecretSetting) {
 }
 
 }  // namespace
+
+#include "rex/filesystem.h"
+#include "host_test.h"
+#include "user_data_environments.h"
+
+namespace {
+
+TEST(UserFolder, TheDefaultUserFolderFollowsTheEnvironment) {
+  for (const vk8test::UserDataEnvironment& e : vk8test::UserDataEnvironments()) {
+    SCOPED_TRACE(e.name);
+    vk8test::ScopedEnv xdg("XDG_DATA_HOME", e.xdg_data_home);
+    vk8test::ScopedEnv home("HOME", e.home);
+    EXPECT_EQ(rex::filesystem::GetUserFolder().string(), e.user_folder);
+  }
+}
+
+}  // namespace

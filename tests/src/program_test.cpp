@@ -288,9 +288,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 1 done",
     // The race binds them again for its own effects.
     kEffectTexturesBound,
-    // The race audio binds the race's car (the player's) to its sound source,
-    // with the folder's rev profiles and the course's zone layers.
-    "[info] [sound] race audio: 1 sources bound",
+    // The race audio binds the race's cars (the player's and its three
+    // opponents') to their sound sources, with the folder's rev profiles
+    // and the course's zone layers.
+    "[info] [sound] race audio: 4 sources bound",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -438,6 +439,11 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[hud] no event record"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
+  // Event 1's three opponents are set up with their cars, and their phases
+  // run (their drivetrain, not built yet, says so) without an empty slot.
+  EXPECT_EQ(log.find("has no CarSpec entry"), std::string::npos) << log;
+  EXPECT_NE(log.find("[stand-in] Opponent driving: StepOpponentDrivetrain: not built yet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   // The course's key tables give the race scene its environment: the views
   // take their text scale, lighting and filter values from it.

@@ -102,28 +102,33 @@ std::string AchievementDefinitions() {
 // The event table (type 6): each event's name text at +0 (the key column,
 // column 0, by which the race HUD finds the race's event record), event keys
 // 1 to 4 at +84, each event's course (the course's name text) at +16, record
-// class plus one at +20 and its laps at +56 (event 2: one lap; the others
-// two).
+// class plus one at +20, its laps at +56 (event 2: one lap; the others
+// two), its opponents' car class at +24 and their count at +40: event 1 has
+// three opponents, drawn from the cars of class 0.
+constexpr int32_t kEventOneOpponents = 3;
 std::string EventTable() {
   TableBlockBuilder table(game::kEventTableType, 1, game::kEventRecordStride);
   table.Column("name", game::kColumnText, 0)
       .Column("event", game::kColumnInt32, 84)
       .Column("course", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 20)
-      .Column("laps", game::kColumnInt32, 56);
+      .Column("laps", game::kColumnInt32, 56)
+      .Column("opponent_class", game::kColumnInt32, 24)
+      .Column("opponents", game::kColumnInt32, 40);
   for (int32_t n = 1; n <= 4; ++n) {
-    table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, EventLaps(n)});
+    table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, EventLaps(n), int32_t(0),
+                  n == 1 ? kEventOneOpponents : 0});
   }
   return Bytes(table.Build());
 }
 
 // The car table (type 7): six cars of two classes (+32) in three groups
 // (+112), keyed by +116, with their package name at +0, their HUD package
-// at +4 (car 0's second package, of its CarSpec and contact geometry, at
-// +16), their revolution limit at +120 (the engine sound's rev scale:
-// 8,000, about the engine's top revs) and their meter's range (the mark at
-// +144, the full scale at +152); the last is locked until unlock word 1 is
-// set.
+// at +4 (the second package of the class-0 cars 0, 2 and 4, of their
+// CarSpec and contact geometry, at +16: car 0's), their revolution limit at
+// +120 (the engine sound's rev scale: 8,000, about the engine's top revs)
+// and their meter's range (the mark at +144, the full scale at +152); the
+// last is locked until unlock word 1 is set.
 constexpr int32_t kCarRevLimit = 8000;
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
@@ -139,7 +144,7 @@ std::string CarTable() {
       .Column("meter_mark", game::kColumnInt32, 144)
       .Column("meter_full", game::kColumnInt32, 152);
   for (int32_t n = 0; n < 6; ++n) {
-    const auto parts = n == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
+    const auto parts = n % 2 == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
     table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2,
                   n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, kCarRevLimit, 1, kCarMeterMark, kCarMeterFull});
   }
@@ -161,10 +166,21 @@ constexpr int kFolderCoursePoints = 256;
 // at (k + 1) / n of the loop; the last split is the start line) and the
 // first start pair of grid table 0 at +196 (a float: one point of the
 // course line behind the start line, so the car's first lap begins when it
-// crosses the line; across: on the line), and the start pairs of the two
+// crosses the line; across: on the line), the start pairs of the two
 // player cars of a race of players only (race kind 3) at +588..+603: the
 // first a point behind the line and a unit to one side of it, the second
-// three points farther back on the other side (the road is six units wide).
+// three points farther back on the other side (the road is six units wide),
+// and the four start pairs of grid table 2 at +380 (a race of three
+// opponents: drivers 0 to 2 the opponents, driver 3 the player), floats:
+// the player on its start point, opponent 0 beside it, 2.5 m across toward
+// the outside of the loop (a negative lateral offset; the inner walls'
+// corner is 3 m inside the start point), the others a car's length and a
+// half behind them.
+struct GridPair {
+  float distance, across;  // course points, metres
+};
+constexpr GridPair kGridTable2[4] = {{-1.0f, -2.5f}, {-19.0f, 0.0f}, {-19.0f, -2.5f}, {-1.0f, 0.0f}};
+constexpr uint32_t kGridTable2Column = 380;
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
   table.Column("name", game::kColumnText, 0)
@@ -179,13 +195,23 @@ std::string CourseTable() {
       .Column("players_d1", game::kColumnInt32, 596)
       .Column("players_w1", game::kColumnInt32, 600)
       .Column("key", game::kColumnInt32, 604);
+  for (uint32_t k = 0; k < 4; ++k) {
+    table.Column("grid2_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable2Column + 8 * k)
+        .Column("grid2_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable2Column + 8 * k + 4);
+  }
   const auto real = [](float value) { return std::bit_cast<int32_t>(value); };
   const int32_t grid = real(-1.0f);
   for (int32_t n = 0; n < 4; ++n) {
     const int32_t splits = 2 + n % 2;
     const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
-    table.Record({std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n], kFolderCoursePoints / splits,
-                  at1, splits, grid, real(-1.0f), real(-1.0f), real(-4.0f), real(1.0f), n});
+    std::vector<vk8test::TableValue> values = {std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n],
+                                               kFolderCoursePoints / splits, at1, splits, grid, real(-1.0f),
+                                               real(-1.0f), real(-4.0f), real(1.0f), n};
+    for (const GridPair& pair : kGridTable2) {
+      values.push_back(real(pair.distance));
+      values.push_back(real(pair.across));
+    }
+    table.Record(values);
   }
   return Bytes(table.Build());
 }
@@ -357,6 +383,15 @@ constexpr uint32_t kFolderLooseSurface = 10;
 // members. The grids are road (surface code 0) but for their second section
 // range (triangle 2: x >= 0 and z >= the box's low edge + 2 x, the arc from
 // about 20 to 90 degrees of the circle), which is loose ground.
+// The course's racing-line table (member "course_a"): one 8-byte entry per
+// point of the loop, the racing line on the course line (offset 0) and its
+// heading the course line's (the heading code negated).
+std::vector<uint8_t> RacingLineTable(const vk8test::FixtureCourse& course) {
+  vk8test::BigEndianBytes table;
+  for (const vk8test::PathPointValues& p : course.loop) table.F32(0.0f).U16(uint16_t(-int32_t(p.heading))).U16(0);
+  return table.bytes;
+}
+
 std::vector<vk8test::ArchiveMember> CourseMembers() {
   const vk8test::FixtureCourse course =
       vk8test::MakeRoundCourse(kFolderCoursePoints, kFolderCourseRadius, kFolderCourseScale);
@@ -373,6 +408,7 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
   for (std::size_t n = 0; n < std::size(blocks); ++n) members.push_back({game::kRaceRecordMemberTexts[n], Bytes(*blocks[n])});
   // K10: the scene's area tree, the course's walls in the wide form.
   members.push_back({"k10", Bytes(course.wideTreeA)});
+  members.push_back({game::kRaceFlowNameTexts[game::kCourseMemberA], Bytes(RacingLineTable(course))});
   return members;
 }
 
@@ -725,6 +761,10 @@ vk8test::GameArchives StartupArchives() {
       // The package of car 0 (the car table's name text), which the race
       // modes load as the players' car.
       {"car0", {{"car0_body", "car 0 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},
+      // The packages of the other class-0 cars, event 1's opponents: the
+      // same model.
+      {"car2", {{"car2_body", "car 2 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},
+      {"car4", {{"car4_body", "car 4 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},
       {Name(kStreamPackage),
        {{Name(kStreamData0), MakeFolderStreams().directories[0]},
         {Name(kStreamData1), MakeFolderStreams().directories[1]},

@@ -127,7 +127,8 @@ void AddRaceSoundMembers(std::vector<vk8test::ArchivePackage>& packages, int32_t
   }
   for (vk8test::ArchivePackage& package : packages) {
     if (package.name == game::kStartupNameTexts[game::kRaceAudioPackage]) {
-      package.members.push_back({"car0", CarSoundList()});
+      // Car 0's list, and the same for cars 2 and 4, event 1's opponents.
+      for (const char* car : {"car0", "car2", "car4"}) package.members.push_back({car, CarSoundList()});
       package.members.push_back({game::kSharedSoundListText, SharedSoundList()});
       for (int32_t b = 1; b <= kFolderCarBanks; ++b) {
         package.members.push_back({fmt::format(fmt::runtime(game::kBankDataMemberPattern), b + 1), CarBank(b).data});

@@ -20,8 +20,8 @@ std::string RevProfilesMember();
 // and 15 on every fourth (sound 1, level 20 %), ambience groups 1 and 2 at
 // 5 per mille.
 std::string CourseZonesMember(int32_t length);
-// The folder car's definition list (member "car0" of the race audio
-// package): four definitions on banks 1 to 4, each playing its bank's one
+// The folder car's definition list (members "car0", "car2" and "car4" of
+// the race audio package, the cars of event 1's race): four definitions on banks 1 to 4, each playing its bank's one
 // tone: the engine (kind 0, dipping at a shift), its load layer (kind 1,
 // load 30 to 90) and its overrun layer (kind 2), pitch and volume rising
 // with the revs; and a gear change click (kind 6).

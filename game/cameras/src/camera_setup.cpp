@@ -87,8 +87,18 @@ uint32_t UsableCameraData(uint32_t block) {
 void ResolveZoneCoursePositions(uint32_t set, uint32_t list) {
   const uint32_t block = GuestRef<CameraSet>(set)->block.dataBlock;
   const float zero = camera_internal::ZeroValue();
-  for (uint32_t at = list; Load<float>(at) >= zero; at += sizeof(CameraZoneEntry)) {
-    auto z = GuestRef<CameraZone>(block + Load<uint32_t>(at + 4));
+  // The walk stays inside the block: the check passed its lists, and the
+  // image's empty block ends at its own end.
+  BlockBounds b{kEmptyCameraData, kEmptyCameraDataEnd};
+  if (console::HeapExtent extent; block != kEmptyCameraData) {
+    if (!console::FindHeapExtent(block, extent)) return;
+    b = {extent.start, uint64_t(extent.start) + extent.size};
+  }
+  for (uint64_t at = list; b.Holds(at, sizeof(CameraZoneEntry)) && Load<float>(uint32_t(at)) >= zero;
+       at += sizeof(CameraZoneEntry)) {
+    const uint64_t zone = uint64_t(block) + Load<uint32_t>(uint32_t(at) + 4);
+    if (!b.Holds(zone, sizeof(CameraZone))) return;
+    auto z = GuestRef<CameraZone>(uint32_t(zone));
     if (z->startPosition < zero) {
       if (z->startKind == 0) {
         z->startPosition = NearestOnCourse(z->startX, z->startZ);

@@ -44,11 +44,6 @@ void PackCarNetState(uint32_t, uint32_t, uint32_t, int32_t) {
 
 void ResetRemoteCarSmoothing(uint32_t car) { GuestRef<RaceCar>(car)->remoteSeeded = 1; }
 
-void InitOpponentCarSpec(uint32_t car, uint32_t spec) {
-  ApplyCarSpec(car, spec + uint32_t(offsetof(CarSpecEntry, spec)));
-  GuestRef<RaceCar>(car)->spec = spec;
-}
-
 void ResolveCarCollisions(int32_t, uint32_t) {
   static StandInOnce once;
   once.Log(kService, "ResolveCarCollisions: cars do not collide with each other");

@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_grip.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_classes/wheel_set.h"
@@ -149,10 +150,14 @@ void ResetDrivetrainRecord(uint32_t record) {
   for (uint32_t offset : {0u, 4u, 8u, 12u, 24u, 28u, 32u, 36u, 40u, 44u, 48u}) Store<float>(record + offset, zero);
 }
 
-void WriteCarClassesClassTables() { WriteClassTable(kPlayerCarClassTable, PlayerCarClassSlots()); }
+void WriteCarClassesClassTables() {
+  WriteClassTable(kPlayerCarClassTable, PlayerCarClassSlots());
+  WriteOpponentCarClassTable();
+}
 
 void RegisterCarClassesRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, PlayerCarClassSlots());
+  RegisterOpponentCarRoutines(builder);
 }
 
 }  // namespace game

@@ -75,8 +75,8 @@ uint32_t ConstructCourseTrackerBase(uint32_t object) {
   ResetCourseTrackerEntry(TrackerOf(object));
   ClearAreaHitList(HitListOf(object));
   ResetBodyAngles(BodyOf(object));
-  for (uint32_t word : {0x00u, 0x04u, 0x08u, 0x0Cu}) Store<uint32_t>(VK8_CAR_FIELD(object, dataBlockA) + word, 0);
-  for (uint32_t word : {0x00u, 0x04u, 0x08u}) Store<uint32_t>(VK8_CAR_FIELD(object, dataBlockB) + word, 0);
+  for (uint32_t word : {0x00u, 0x04u, 0x08u, 0x0Cu}) Store<uint32_t>(VK8_CAR_FIELD(object, laneChoice) + word, 0);
+  for (uint32_t word : {0x00u, 0x04u, 0x08u}) Store<uint32_t>(VK8_CAR_FIELD(object, profile) + word, 0);
   ResetCourseTrackerBase(object);
   return object;
 }
@@ -257,8 +257,8 @@ uint32_t GetRaceCarViewFrame(uint32_t frame, uint32_t car) {
 
 void SyncBodyReferenceValues(uint32_t car) {
   CarBody& b = CarAt(car).body;
-  b.referenceValues[0] = b.lateralFraction;
-  b.referenceValues[1] = b.lateralFraction;
+  b.drive.laneTarget = b.lateralFraction;
+  b.drive.courseLateral = b.lateralFraction;
 }
 
 void RunOpponentStepThenFinish(uint32_t car) {

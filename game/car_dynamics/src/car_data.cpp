@@ -71,7 +71,8 @@ const CarClassSlots& OpponentCarClassSlots() { return kOpponentCarSlots; }
 void WriteCarDynamicsClassTables() {
   WriteClassTable(kCourseTrackerBaseClassTable, kCourseTrackerBaseSlots);
   WriteClassTable(kRaceCarClassTable, kRaceCarSlots);
-  WriteClassTable(kOpponentCarClassTable, kOpponentCarSlots);
+  // The OpponentCar table is written by the car classes, whose operations
+  // fill it.
 }
 
 void RegisterCarDynamicsRoutines(rex::FunctionTableBuilder& builder) {

@@ -23,8 +23,6 @@ namespace {
 // and +0x24, the two contact words at +0x18 and +0x1C.
 constexpr uint32_t kWallContactWords = 0x18;
 constexpr uint32_t kWallContactTail = 0x20;
-// Word +0xEB4 of the car, which block A's loader takes: inside block B.
-constexpr uint32_t kBlockBWordForA = 0x18;
 // The size of a CarEntryRecord.
 constexpr uint32_t kEntryRecordSize = 140;
 
@@ -77,9 +75,9 @@ void SetRaceCarEntry(uint32_t car, int32_t kind, int32_t index, uint32_t entry, 
 }
 
 void LoadCarTableBlocks(uint32_t car, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t g) {
-  const uint32_t block_b = VK8_CAR_FIELD(car, dataBlockB);
-  BuildDriverProfile(block_b, b, a, d, e, g);
-  SetupLaneChoiceState(VK8_CAR_FIELD(car, dataBlockA), a, c, Load<uint32_t>(block_b + kBlockBWordForA), e, g);
+  BuildDriverProfile(VK8_CAR_FIELD(car, profile), b, a, d, e, g);
+  SetupLaneChoiceState(VK8_CAR_FIELD(car, laneChoice), a, c, uint32_t(int32_t(CarAt(car).profile.curveArgument)), e,
+                       g);
 }
 
 // ---- Base class operations -------------------------------------------------------

@@ -129,7 +129,7 @@ void PublishCarState(uint32_t car) {
     if (body.holdWord == 1) {
       const int32_t count = int32_t(uint32_t(int32_t(c.holdCount)) + 1);
       c.holdCount = count;
-      if (body.holdBlocker == 0 && count > kHoldCalls) c.holdFlag = 1;
+      if (body.drive.lineMode == 0 && count > kHoldCalls) c.holdFlag = 1;
     } else {
       c.holdFlag = 0;
       c.holdCount = 0;

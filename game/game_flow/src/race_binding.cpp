@@ -125,6 +125,9 @@ void ResolveRaceCars(uint32_t object) {
     }
   } else {
     const RaceEntryList& list = *GuestRef<RaceEntryList>(kRaceEntryList);
+    // Every player starts on the list's player driver index (its start
+    // pair); opponent k on driver index k.
+    for (int32_t p = 0; p < kRaceSetupPlayers; ++p) setup.playerDriverIndex[p] = list.playerDriverIndex;
     const int32_t count = std::clamp<int32_t>(list.entryCount, 0, kRaceEntries);
     for (int32_t k = 0; k < count; ++k) {
       setup.opponents[k] = list.entries[k];

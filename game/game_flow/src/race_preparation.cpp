@@ -39,19 +39,12 @@ namespace {
 constexpr uint32_t kRandomMultiplier = 1664525;
 constexpr uint32_t kRandomIncrement = 1013904223;
 constexpr int32_t kLocalSlots = 14;
-constexpr uint32_t kOnlineNameOffset = 56;
-constexpr uint32_t kOnlineNameBytes = 16;
 constexpr uint32_t kSlotWord = 88;
 constexpr uint32_t kNetStateCarWord = 24;
 constexpr uint32_t kNetStateValueWord = 28;
 constexpr uint32_t kNoNetState = 13;
-constexpr uint32_t kEntryListExtraStride = 48;
-constexpr uint32_t kEntryListExtras = 2452;
 constexpr uint32_t kPlayerEntryName2 = 4;
 constexpr uint32_t kPlayerEntryHudChoice = 44;
-constexpr uint32_t kEntryPackage = 0;
-constexpr uint32_t kEntrySecondPackage = 16;
-constexpr uint32_t kTableStride = 24;
 
 uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
 template <typename T = uint32_t> T GsWord(uint32_t offset) { return Load<T>(Gs(offset)); }
@@ -241,14 +234,14 @@ void InitRaceStateA() {
 void BindRaceEffectAssets() { BindEffectAssets(); }
 
 void FillRaceAssetTable() {
-  const uint32_t table = kHudLayoutSource;
+  constexpr uint32_t table = kHudLayoutSource;
   std::memset(GuestToHost(table), 0, sizeof(HudLayoutSource));
   const int32_t kind = RaceKind();
   const int32_t selector = GuestRef<GameStateObject>(kGameStateObjectAddress)->chainSelector;
-  auto put = [table](uint32_t offset, uint32_t package, uint32_t name) {
+  auto put = [](uint32_t offset, uint32_t package, uint32_t name) {
     Store<uint32_t>(table + offset, Member(package, name));
   };
-  auto pair = [table](uint32_t offset, uint32_t package, uint32_t name) {
+  auto pair = [](uint32_t offset, uint32_t package, uint32_t name) {
     Store<uint32_t>(table + offset, Member(package, name));
     Store<uint32_t>(table + offset + 4, MemberSize(package, name));
   };

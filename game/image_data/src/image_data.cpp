@@ -9,6 +9,7 @@
 #include "game/cameras/chase_cameras.h"
 #include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_data.h"
@@ -77,6 +78,7 @@
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
+#include "game/ui_script/script_value.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -115,6 +117,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers,
+    &WriteScriptValueClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -129,6 +132,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
     {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
+    {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
@@ -235,6 +239,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
     {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
+    {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
+    {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -10,6 +10,7 @@
 
 #include "console/heap.h"
 #include "game/car_classes/networked_car.h"
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_dynamics.h"

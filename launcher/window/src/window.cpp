@@ -1086,6 +1086,18 @@ void WakeThreadOf(HWND hwnd) {
   if (q->thread != std::this_thread::get_id()) DisplayWake();
 }
 
+std::function<void()> MakeThreadWaker() {
+  Queue* q = &ThisQueue();  // queues live as long as the program
+  return [q] {
+    {
+      std::lock_guard lock(q->mutex);
+      q->woken = true;
+    }
+    q->cv.notify_all();
+    if (q->thread != std::this_thread::get_id()) DisplayWake();
+  };
+}
+
 int GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   Queue& q = ThisQueue();
   for (;;) {
@@ -1208,7 +1220,7 @@ int64_t ClockNowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t FakeClock::NowMs() { return now_; }
+int64_t FakeClock::NowMs() { return now_.load(); }
 
 void FakeClock::Advance(int64_t ms) {
   now_ += ms;
@@ -1217,7 +1229,15 @@ void FakeClock::Advance(int64_t ms) {
     std::lock_guard lock(g_registry_mutex);
     for (auto& [tid, q] : g_queues) queues.push_back(q.get());
   }
-  for (Queue* q : queues) q->cv.notify_all();
+  // Marked woken under the queue's lock, so that a wait that began before
+  // the clock moved cannot miss it.
+  for (Queue* q : queues) {
+    {
+      std::lock_guard lock(q->mutex);
+      q->woken = true;
+    }
+    q->cv.notify_all();
+  }
 }
 
 // ---- Focus and activation ---------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace rex::flags {
 
@@ -35,5 +36,14 @@ uint32_t gpu_capture_frame();
 
 // The local player's profile name; empty: the user's login name.
 std::string user_profile_name();
+
+// Presentation: the picture keeps its shape with bars (true) or fills the window.
+bool present_letterbox();
+// The keyboard as pad 0, and the keys of each pad input ("keybind_a" ...:
+// key names separated by commas; empty for an unknown name).
+bool mnk_mode();
+std::string keybind(std::string_view name);
+// The display settings that are kept but not applied yet, as one text.
+std::string UnappliedDisplaySettings();
 
 }  // namespace rex::flags

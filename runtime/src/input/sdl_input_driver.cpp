@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <bitset>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "rex/logging.h"
+#include "rex/runtime_flags.h"
 
 namespace rex::input {
 namespace {
@@ -20,32 +24,104 @@ struct KeyBinding {
   int value;  // the button bit, or the stick direction (+1 / -1)
 };
 
-constexpr KeyBinding kKeyMap[] = {
-    {SDL_SCANCODE_UP, KeyTarget::kButton, button::kDpadUp},
-    {SDL_SCANCODE_DOWN, KeyTarget::kButton, button::kDpadDown},
-    {SDL_SCANCODE_LEFT, KeyTarget::kButton, button::kDpadLeft},
-    {SDL_SCANCODE_RIGHT, KeyTarget::kButton, button::kDpadRight},
-    {SDL_SCANCODE_RETURN, KeyTarget::kButton, button::kStart},
-    {SDL_SCANCODE_TAB, KeyTarget::kButton, button::kBack},
-    {SDL_SCANCODE_C, KeyTarget::kButton, button::kLeftThumb},
-    {SDL_SCANCODE_V, KeyTarget::kButton, button::kRightThumb},
-    {SDL_SCANCODE_Q, KeyTarget::kButton, button::kLeftShoulder},
-    {SDL_SCANCODE_E, KeyTarget::kButton, button::kRightShoulder},
-    {SDL_SCANCODE_SPACE, KeyTarget::kButton, button::kA},
-    {SDL_SCANCODE_BACKSPACE, KeyTarget::kButton, button::kB},
-    {SDL_SCANCODE_X, KeyTarget::kButton, button::kX},
-    {SDL_SCANCODE_Y, KeyTarget::kButton, button::kY},
-    {SDL_SCANCODE_S, KeyTarget::kLeftTrigger, 0},
-    {SDL_SCANCODE_W, KeyTarget::kRightTrigger, 0},
-    {SDL_SCANCODE_A, KeyTarget::kLeftX, -1},
-    {SDL_SCANCODE_D, KeyTarget::kLeftX, +1},
-    {SDL_SCANCODE_R, KeyTarget::kLeftY, +1},
-    {SDL_SCANCODE_F, KeyTarget::kLeftY, -1},
-    {SDL_SCANCODE_J, KeyTarget::kRightX, -1},
-    {SDL_SCANCODE_L, KeyTarget::kRightX, +1},
-    {SDL_SCANCODE_I, KeyTarget::kRightY, +1},
-    {SDL_SCANCODE_K, KeyTarget::kRightY, -1},
+// Which pad input each keybind_* setting drives.
+struct InputOfSetting {
+  const char* setting;
+  KeyTarget target;
+  int value;
 };
+constexpr InputOfSetting kSettingInputs[] = {
+    {"keybind_lstick_left", KeyTarget::kLeftX, -1},
+    {"keybind_lstick_right", KeyTarget::kLeftX, +1},
+    {"keybind_lstick_up", KeyTarget::kLeftY, +1},
+    {"keybind_lstick_down", KeyTarget::kLeftY, -1},
+    {"keybind_a", KeyTarget::kButton, button::kA},
+    {"keybind_b", KeyTarget::kButton, button::kB},
+    {"keybind_x", KeyTarget::kButton, button::kX},
+    {"keybind_y", KeyTarget::kButton, button::kY},
+    {"keybind_right_trigger", KeyTarget::kRightTrigger, 0},
+    {"keybind_left_trigger", KeyTarget::kLeftTrigger, 0},
+    {"keybind_right_shoulder", KeyTarget::kButton, button::kRightShoulder},
+    {"keybind_left_shoulder", KeyTarget::kButton, button::kLeftShoulder},
+    {"keybind_start", KeyTarget::kButton, button::kStart},
+    {"keybind_back", KeyTarget::kButton, button::kBack},
+    {"keybind_dpad_up", KeyTarget::kButton, button::kDpadUp},
+    {"keybind_dpad_down", KeyTarget::kButton, button::kDpadDown},
+    {"keybind_dpad_left", KeyTarget::kButton, button::kDpadLeft},
+    {"keybind_dpad_right", KeyTarget::kButton, button::kDpadRight},
+    {"keybind_rstick_up", KeyTarget::kRightY, +1},
+    {"keybind_rstick_down", KeyTarget::kRightY, -1},
+    {"keybind_rstick_left", KeyTarget::kRightX, -1},
+    {"keybind_rstick_right", KeyTarget::kRightX, +1},
+    {"keybind_lstick_press", KeyTarget::kButton, button::kLeftThumb},
+    {"keybind_rstick_press", KeyTarget::kButton, button::kRightThumb},
+};
+
+// The scancode of a key name of the settings file; SDL_SCANCODE_UNKNOWN
+// for a name it does not know.
+SDL_Scancode ScancodeOfName(std::string_view name) {
+  static const std::pair<const char*, SDL_Scancode> kNamed[] = {
+      {"Backspace", SDL_SCANCODE_BACKSPACE}, {"Tab", SDL_SCANCODE_TAB}, {"Return", SDL_SCANCODE_RETURN},
+      {"CapsLock", SDL_SCANCODE_CAPSLOCK}, {"Space", SDL_SCANCODE_SPACE}, {"PageUp", SDL_SCANCODE_PAGEUP},
+      {"PageDown", SDL_SCANCODE_PAGEDOWN}, {"End", SDL_SCANCODE_END}, {"Home", SDL_SCANCODE_HOME},
+      {"Left", SDL_SCANCODE_LEFT}, {"Up", SDL_SCANCODE_UP}, {"Right", SDL_SCANCODE_RIGHT}, {"Down", SDL_SCANCODE_DOWN},
+      {"Insert", SDL_SCANCODE_INSERT}, {"Delete", SDL_SCANCODE_DELETE}, {"NumpadStar", SDL_SCANCODE_KP_MULTIPLY},
+      {"NumpadPlus", SDL_SCANCODE_KP_PLUS}, {"NumpadMinus", SDL_SCANCODE_KP_MINUS},
+      {"NumpadSlash", SDL_SCANCODE_KP_DIVIDE}, {"Semicolon", SDL_SCANCODE_SEMICOLON}, {"Plus", SDL_SCANCODE_EQUALS},
+      {"Comma", SDL_SCANCODE_COMMA}, {"Minus", SDL_SCANCODE_MINUS}, {"Period", SDL_SCANCODE_PERIOD},
+      {"Slash", SDL_SCANCODE_SLASH}, {"Backtick", SDL_SCANCODE_GRAVE}, {"LBracket", SDL_SCANCODE_LEFTBRACKET},
+      {"Backslash", SDL_SCANCODE_BACKSLASH}, {"RBracket", SDL_SCANCODE_RIGHTBRACKET},
+      {"Quote", SDL_SCANCODE_APOSTROPHE}, {"Numpad0", SDL_SCANCODE_KP_0},
+  };
+  for (const auto& [n, code] : kNamed)
+    if (name == n) return code;
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return SDL_Scancode(SDL_SCANCODE_A + (name[0] - 'A'));
+  if (name.size() == 1 && name[0] >= '1' && name[0] <= '9') return SDL_Scancode(SDL_SCANCODE_1 + (name[0] - '1'));
+  if (name == "0") return SDL_SCANCODE_0;
+  if (name.size() == 7 && name.rfind("Numpad", 0) == 0 && name[6] >= '1' && name[6] <= '9')
+    return SDL_Scancode(SDL_SCANCODE_KP_1 + (name[6] - '1'));
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int n = 0;
+    for (char c : name.substr(1)) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : -1000;
+    if (n >= 1 && n <= 12) return SDL_Scancode(SDL_SCANCODE_F1 + (n - 1));
+    if (n >= 13 && n <= 24) return SDL_Scancode(SDL_SCANCODE_F13 + (n - 13));
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+}  // namespace
+
+std::vector<KeyMapEntry> KeyMapFromSettings() {
+  std::vector<KeyMapEntry> map;
+  if (!flags::mnk_mode()) return map;
+  for (const InputOfSetting& s : kSettingInputs) {
+    std::string keys = flags::keybind(s.setting);
+    size_t start = 0;
+    while (start <= keys.size()) {
+      size_t comma = keys.find(',', start);
+      std::string name = keys.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      start = comma == std::string::npos ? keys.size() + 1 : comma + 1;
+      if (name.empty()) continue;
+      SDL_Scancode code = ScancodeOfName(name);
+      if (code == SDL_SCANCODE_UNKNOWN) {
+        if (auto* log = GetLogger("input")) log->warn("{}: no key is named \"{}\"; ignored", s.setting, name);
+        continue;
+      }
+      map.push_back(KeyMapEntry{int(code), s.setting});
+    }
+  }
+  return map;
+}
+
+namespace {
+
+std::vector<KeyBinding> KeyBindings() {
+  std::vector<KeyBinding> out;
+  for (const KeyMapEntry& e : KeyMapFromSettings())
+    for (const InputOfSetting& s : kSettingInputs)
+      if (std::string_view(s.setting) == e.setting) out.push_back(KeyBinding{SDL_Scancode(e.scancode), s.target, s.value});
+  return out;
+}
 
 constexpr std::pair<SDL_GameControllerButton, uint16_t> kControllerButtons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_UP, button::kDpadUp},
@@ -76,7 +152,7 @@ uint8_t TriggerFromSdl(Sint16 v) { return uint8_t((std::max<int32_t>(v, 0) * 255
 
 class SdlInputDriver final : public InputDriver {
  public:
-  SdlInputDriver() {
+  SdlInputDriver() : key_map_(KeyBindings()) {
     controllers_ok_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!controllers_ok_) {
       if (auto* log = GetLogger("input")) {
@@ -193,7 +269,7 @@ class SdlInputDriver final : public InputDriver {
   Gamepad MergeKeyboard(Gamepad pad) const {
     int axes[4] = {};
     bool touched[4] = {};
-    for (const KeyBinding& k : kKeyMap) {
+    for (const KeyBinding& k : key_map_) {
       if (!keys_[k.key]) continue;
       switch (k.target) {
         case KeyTarget::kButton: pad.buttons |= uint16_t(k.value); break;
@@ -214,6 +290,7 @@ class SdlInputDriver final : public InputDriver {
     return pad;
   }
 
+  std::vector<KeyBinding> key_map_;
   std::mutex mutex_;
   bool controllers_ok_ = false;
   std::array<SDL_GameController*, kUserCount> controllers_{};

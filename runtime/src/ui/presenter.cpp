@@ -7,6 +7,7 @@
 
 #include "rex/graphics/frame_renderer.h"
 #include "rex/logging.h"
+#include "rex/runtime_flags.h"
 #include "rex/ui/window.h"
 
 namespace rex::ui {
@@ -74,9 +75,16 @@ void Presenter::UpdatePicture() {
   has_picture_ = true;
 }
 
-// The picture scaled to fit the window whole, centred, its aspect kept.
+// The picture scaled to fit the window whole, centred, its aspect kept;
+// without letterboxing (present_letterbox false) it fills the window.
 void Presenter::DrawPicture(int width, int height) {
   if (!has_picture_ || !picture_texture_ || width <= 0 || height <= 0) return;
+  if (!flags::present_letterbox()) {
+    SDL_Rect all{0, 0, width, height};
+    SDL_SetTextureBlendMode(picture_texture_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, picture_texture_, nullptr, &all);
+    return;
+  }
   const double scale = std::min(double(width) / picture_width_, double(height) / picture_height_);
   SDL_Rect to;
   to.w = std::max(1, int(picture_width_ * scale + 0.5));

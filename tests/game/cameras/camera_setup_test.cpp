@@ -329,6 +329,27 @@ TEST_F(CameraSetupTest, ZonesGetTheirCoursePositionsOnce) {
   }
 }
 
+// A zone walk stays inside its block: over the image's empty block left
+// unwritten (zero keys, zero offsets, as before the image data), no zone of
+// its 96 bytes is whole, so nothing past the block is read as a zone or
+// written; the walk ends at once instead of scanning guest memory for a key
+// below zero.
+TEST_F(CameraSetupTest, AZoneWalkStaysInsideItsBlock) {
+  SetUpFixtureCourse();
+  for (uint32_t at = game::kEmptyCameraData; at < game::kEmptyCameraDataEnd; at += 4) WriteBE<uint32_t>(at, 0);
+  // What the walk would take for the first entry's zone (offset 0): its start
+  // kind 1 and course position below zero, the position to be set from +20.
+  auto zone = game::GuestRef<game::CameraZone>(game::kEmptyCameraData);
+  const float saved = zone->startPosition;
+  zone->startPosition = -1.0f;
+  // An end marker right after the block, so a walk past it stops there.
+  WriteBE<float>(game::kEmptyCameraDataEnd, -1.0f);
+  Block().dataBlock = game::kEmptyCameraData;
+  game::ResolveZoneCoursePositions(kSet, game::kEmptyCameraData);
+  EXPECT_EQ(float(zone->startPosition), -1.0f) << "a zone reaching past the block was written";
+  zone->startPosition = saved;
+}
+
 // ---- The intro step ----------------------------------------------------------------
 
 class IntroTest : public CameraSetupTest {

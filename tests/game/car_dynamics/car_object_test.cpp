@@ -111,8 +111,8 @@ TEST_F(CarObject, AConstructedCarHasTheBaseDefaultsAndKeepsWhatNoConstructorSets
     EXPECT_EQ(int32_t(c.hitList.count), 0);
     EXPECT_EQ(uint32_t(c.hitList.owner), 0u);
     EXPECT_EQ(uint32_t(c.hitList.hits[0]), kJunkWord);
-    for (uint32_t word : {0x00u, 0x04u, 0x08u, 0x0Cu}) EXPECT_EQ(Word(VK8_CAR_FIELD(car, dataBlockA) + word), 0u);
-    for (uint32_t word : {0x00u, 0x04u, 0x08u}) EXPECT_EQ(Word(VK8_CAR_FIELD(car, dataBlockB) + word), 0u);
+    for (uint32_t word : {0x00u, 0x04u, 0x08u, 0x0Cu}) EXPECT_EQ(Word(VK8_CAR_FIELD(car, laneChoice) + word), 0u);
+    for (uint32_t word : {0x00u, 0x04u, 0x08u}) EXPECT_EQ(Word(VK8_CAR_FIELD(car, profile) + word), 0u);
 
     // What no constructor sets keeps the memory's bytes: the race identity,
     // the race values, the wheels' travel, the start record's other words.
@@ -243,10 +243,10 @@ TEST_F(CarObject, TheOrientationFrameIsTheQuaternionsRotationOverARestRow) {
 TEST_F(CarObject, OpponentsTakeTheLateralFractionAsTheirReferenceValues) {
   game::ConstructOpponentCar(Car(0));
   C(0).body.lateralFraction = 0.375f;
-  C(0).body.referenceValues[0] = 5;
+  C(0).body.drive.laneTarget = 5;
   game::SyncBodyReferenceValues(Car(0));
-  EXPECT_EQ(float(C(0).body.referenceValues[0]), 0.375f);
-  EXPECT_EQ(float(C(0).body.referenceValues[1]), 0.375f);
+  EXPECT_EQ(float(C(0).body.drive.laneTarget), 0.375f);
+  EXPECT_EQ(float(C(0).body.drive.courseLateral), 0.375f);
   EXPECT_EQ(float(C(0).body.lateralFraction), 0.375f);
 }
 

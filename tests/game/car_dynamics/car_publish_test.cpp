@@ -142,7 +142,7 @@ TEST_F(Publication, TheHoldFlagRisesOnThe301stHeldCall) {
   EXPECT_EQ(int32_t(c.holdCount), 0);
   // A blocker keeps the flag down, not the count.
   c.body.holdWord = 1;
-  c.body.holdBlocker = 1;
+  c.body.drive.lineMode = 1;
   for (int n = 0; n < 310; ++n) Publish();
   EXPECT_EQ(int32_t(c.holdFlag), 0);
   EXPECT_EQ(int32_t(c.holdCount), 310);

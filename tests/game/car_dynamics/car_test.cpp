@@ -3,6 +3,7 @@
 #include "car_fixture.h"
 #include "course_units.h"
 
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/course/area_map.h"
@@ -20,6 +21,7 @@ void CarTest::SetUp() {
   Claim(game::kCarClassesDataBase, game::kCarClassesDataEnd - game::kCarClassesDataBase);
   Claim(game::kCarConstantsAddress, game::kCarDynamicsImageDataEnd - game::kCarConstantsAddress);
   Claim(game::kCarClassesImageData, game::kCarClassesImageDataEnd - game::kCarClassesImageData);
+  Claim(game::kOpponentConstantsAddress, game::kOpponentConstantsEnd - game::kOpponentConstantsAddress);
   Claim(kRecords, 0x2000);
   Claim(kCars, uint32_t(kCarSlots) * game::kRaceCarSize);
   game::WriteMathImageData();
@@ -29,6 +31,7 @@ void CarTest::SetUp() {
   game::WriteCarDynamicsClassTables();
   game::WriteCarClassesClassTables();
   game::WriteCarClassesConstants();
+  game::WriteOpponentConstants();
   vk8test::UseUnitCourseLengths();
   UseCourseUnitGrid();
   vk8test::InstallRoutines(&game::RegisterCarDynamicsRoutines);
@@ -110,6 +113,7 @@ void CarTest::SetUpDrivingCourse() {
   game::WriteCourseConstants();
   game::WriteCarDynamicsConstants();
   game::WriteCarClassesConstants();
+  game::WriteOpponentConstants();
   SetUpFixtureCourse(game::kStandInGridScale);
   UseRoadSurface();
   WriteCarRecords(game::kStandInGridScale);

@@ -3,19 +3,20 @@
 //
 //   build/<preset>/tests/game/car_dynamics/game_car_dynamics_bench
 //
-// The field: 4 player cars and 16 opponents on the fixture course in the
+// The field: 3 player cars and 16 opponents on the fixture course in the
 // stand-in grid's units, set up as a race sets them up (reset for the race,
-// bound to their CarSpec, placed on the course, released), the player cars
-// driven by the automatic driver; stepped by the race's car step
-// (StepRaceCars) of a race of kind 0 with flags 3: course-order sort, gaps,
-// collisions. The class tables are
+// bound to their CarSpec, placed on the course, released; the opponents
+// with their racing-line table), the player cars driven by the automatic
+// driver; stepped by the race's car step (StepRaceCars) of a race of kind 0
+// with flags 3: course-order sort, gaps, collisions. The class tables are
 // the real ones, with every slot whose operation is not built yet holding an
 // empty routine, so the figure covers the scheduling and the operations
 // built so far. `frame_share` is the time of one field step as a share of a
 // 1/60 s frame (16.67 ms); the run fails when a car's position is not a
-// number or the field has not moved.
+// number or the field has not moved. BM_RunOpponentPhases16 is the
+// opponents' share of it: their thirteen phases and end-of-step slot.
 //
-// BM_SubmitRaceScene20 hands the same field (one view, no render system, so
+// BM_SubmitRaceScene19 hands the same field (one view, no render system, so
 // the figure is the submission's own work: the view description and every
 // car's display record) to the race scene's submission.
 
@@ -28,6 +29,7 @@
 
 #include "car_test.h"
 #include "game/car_classes/car_classes.h"
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_classes/wheel_set.h"
@@ -35,6 +37,7 @@
 #include "game/car_dynamics/derived_state.h"
 #include "game/course/area_map.h"
 #include "game/course/course_data.h"
+#include "game/course/path_object.h"
 #include "game/math/math.h"
 #include "game/race/race_car_step.h"
 #include "game/race/race_data.h"
@@ -44,7 +47,7 @@
 
 namespace {
 
-constexpr int kPlayers = 4;
+constexpr int kPlayers = 3;
 constexpr int kOpponents = 16;
 constexpr int kField = kPlayers + kOpponents;
 
@@ -59,11 +62,25 @@ class Field : public cartest::CarTest {
     tables_[0] = CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch);
     tables_[1] = CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400);
     Claim(kEntry, 0x100);
+    // The opponents' racing-line table: the course line.
+    const uint32_t path = game::CourseLine.address();
+    for (int i = 0; i < vk8test::FixtureCourse::kLoopPoints; ++i) {
+      WriteBE<float>(kLineTable + 8 * uint32_t(i), 0.0f);
+      WriteBE<int16_t>(kLineTable + 8 * uint32_t(i) + 4,
+                       int16_t(-ReadBE<int16_t>(ReadBE<uint32_t>(path) + 24 * uint32_t(i) + 12)));
+    }
     for (int i = 0; i < kField; ++i) {
       const bool player = i < kPlayers;
       const float start = 0.75f * float(i), lateral = 2.5f * (float(i % 3) - 1.0f);  // world units
       const uint32_t car = SetUpRaceCar(i, player ? 1 : 2, kEntry, start, lateral);
       game::RaceCar& c = C(i);
+      if (!player) {
+        // Bound as the race start binds an opponent.
+        game::InitOpponentCarSpec(car, kSpecEntry);
+        game::PlaceCarOnCourse(car);
+        game::SyncBodyReferenceValues(car);
+        c.classWord = kLineTable;
+      }
       game::SetCarMode(car, game::kCarModePreStart);
       c.active = 1;
       c.autoDrive = 1;
@@ -119,19 +136,22 @@ class Field : public cartest::CarTest {
   void Finish() { TearDown(); }
   // One race frame's car step of the field.
   void Step() { game::StepRaceCars(kManager); }
+  // The opponents' phases alone.
+  void StepOpponents() { game::RunOpponentPhases(kOpponents, Car(0), Car(kPlayers)); }
 
  private:
   static constexpr uint32_t kList = kScratch + 0x800;
   static constexpr uint32_t kEntry = kScratch + 0x900;  // the race entry record (zeros)
   static constexpr uint32_t kManager = kScratch + 0xA00;  // the race manager (820 bytes)
   static constexpr uint32_t kScene = 0x40600000;          // the race scene, its view 0x1000 after it
+  static constexpr uint32_t kLineTable = kScratch + 0xE00;  // the opponents' racing-line table
   uint32_t tables_[2] = {};
   std::array<std::array<float, 2>, kField> start_{};
 };
 
 Field* g_field = nullptr;
 
-void BM_RaceFrameCarStep20(benchmark::State& state) {
+void BM_RaceFrameCarStep19(benchmark::State& state) {
   for (auto _ : state) {
     g_field->Step();
     benchmark::ClobberMemory();
@@ -141,25 +161,36 @@ void BM_RaceFrameCarStep20(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   if (const std::string problem = g_field->Check(); !problem.empty()) state.SkipWithError(problem.c_str());
 }
-BENCHMARK(BM_RaceFrameCarStep20);
+BENCHMARK(BM_RaceFrameCarStep19);
+
+void BM_RunOpponentPhases16(benchmark::State& state) {
+  for (auto _ : state) {
+    g_field->StepOpponents();
+    benchmark::ClobberMemory();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (const std::string problem = g_field->Check(); !problem.empty()) state.SkipWithError(problem.c_str());
+}
+BENCHMARK(BM_RunOpponentPhases16);
 
 // The per-car body steps over the whole field, each alone and then all four
 // in the order of a car's physics step: course contact, suspension, forces,
 // body motion (the wall solve is not built yet). The first `count` cars of
 // the field take the step: the whole field, or its player cars.
 template <void (*Step)(uint32_t), int count = kField>
-void BM_FieldStep20(benchmark::State& state) {
+void BM_FieldStep19(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) Step(Field::CarAddress(i));
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldStep20<&game::ResolveCarCourseContact>)->Name("BM_FieldCourseContact20");
-BENCHMARK(BM_FieldStep20<&game::ComputeSuspensionForces>)->Name("BM_FieldSuspension20");
-BENCHMARK(BM_FieldStep20<&game::ComputeCarForces>)->Name("BM_FieldForces20");
-BENCHMARK(BM_FieldStep20<&game::StepCarBodyMotion>)->Name("BM_FieldBodyMotion20");
+BENCHMARK(BM_FieldStep19<&game::ResolveCarCourseContact>)->Name("BM_FieldCourseContact19");
+BENCHMARK(BM_FieldStep19<&game::ComputeSuspensionForces>)->Name("BM_FieldSuspension19");
+BENCHMARK(BM_FieldStep19<&game::ComputeCarForces>)->Name("BM_FieldForces19");
+BENCHMARK(BM_FieldStep19<&game::StepCarBodyMotion>)->Name("BM_FieldBodyMotion19");
 
-void BM_FieldBodySteps20(benchmark::State& state) {
+void BM_FieldBodySteps19(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kField; ++i) {
       const uint32_t car = Field::CarAddress(i);
@@ -171,13 +202,13 @@ void BM_FieldBodySteps20(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldBodySteps20);
+BENCHMARK(BM_FieldBodySteps19);
 
 // The wheel steps per car over the whole field: the evaluation of set A
 // (ground samples, suspension, contact plane), the load split, the spin and
 // steering update, and the player's force step (load split, suspension,
 // forces; its grip force and the body motion are not built yet).
-void BM_FieldWheelSteps20(benchmark::State& state) {
+void BM_FieldWheelSteps19(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kField; ++i) {
       const uint32_t car = Field::CarAddress(i);
@@ -193,20 +224,20 @@ void BM_FieldWheelSteps20(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldWheelSteps20);
+BENCHMARK(BM_FieldWheelSteps19);
 
-void BM_FieldPlayerCarPhysics20(benchmark::State& state) {
+void BM_FieldPlayerCarPhysics19(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kField; ++i) game::StepPlayerCarPhysics(Field::CarAddress(i));
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldPlayerCarPhysics20);
+BENCHMARK(BM_FieldPlayerCarPhysics19);
 
 // The course solution of every car of the field for a move of two segments
 // (longer than the sub-step) whose end is refilled into a full hit list of
 // the fixture's walls; each car starts from the same body every time.
-void BM_FieldCourseSolution20(benchmark::State& state) {
+void BM_FieldCourseSolution19(benchmark::State& state) {
   struct Saved {
     std::array<float, 3> position, previous, velocity;
   };
@@ -232,19 +263,19 @@ void BM_FieldCourseSolution20(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldCourseSolution20);
+BENCHMARK(BM_FieldCourseSolution19);
 
 // The network car's body step from the motion state, every car of the field.
-void BM_FieldSyncBodyFromMotionState20(benchmark::State& state) {
+void BM_FieldSyncBodyFromMotionState19(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kField; ++i) game::SyncBodyFromMotionState(Field::CarAddress(i));
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldSyncBodyFromMotionState20);
+BENCHMARK(BM_FieldSyncBodyFromMotionState19);
 
 // The race scene's display record of every car of the field.
-void BM_FieldBuildCarDisplayPose20(benchmark::State& state) {
+void BM_FieldBuildCarDisplayPose19(benchmark::State& state) {
   constexpr uint32_t kRecords = 0x40110000;
   for (auto _ : state) {
     for (int i = 0; i < kField; ++i) {
@@ -253,11 +284,11 @@ void BM_FieldBuildCarDisplayPose20(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FieldBuildCarDisplayPose20);
+BENCHMARK(BM_FieldBuildCarDisplayPose19);
 
-// The race scene's submission of the field: one view, 20 cars; the share of
+// The race scene's submission of the field: one view, 19 cars; the share of
 // a 1/60 s frame as for the car step.
-void BM_SubmitRaceScene20(benchmark::State& state) {
+void BM_SubmitRaceScene19(benchmark::State& state) {
   const uint32_t before = Field::SceneFrames();
   for (auto _ : state) {
     g_field->SubmitScene();
@@ -267,13 +298,13 @@ void BM_SubmitRaceScene20(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   if (Field::SceneFrames() - before != uint32_t(state.iterations())) state.SkipWithError("frames were not counted");
 }
-BENCHMARK(BM_SubmitRaceScene20);
+BENCHMARK(BM_SubmitRaceScene19);
 
 // The player cars' whole step (slot +0x08: contact, catch-up and boost,
 // vibration, drivetrain, forces, body motion, pose, progress) and their
-// vibration update alone, for the four player cars of the field.
-BENCHMARK(BM_FieldStep20<&game::StepPlayerCar, kPlayers>)->Name("BM_StepPlayerCar4");
-BENCHMARK(BM_FieldStep20<&game::UpdatePlayerVibration, kPlayers>)->Name("BM_UpdatePlayerVibration4");
+// vibration update alone, for the three player cars of the field.
+BENCHMARK(BM_FieldStep19<&game::StepPlayerCar, kPlayers>)->Name("BM_StepPlayerCar3");
+BENCHMARK(BM_FieldStep19<&game::UpdatePlayerVibration, kPlayers>)->Name("BM_UpdatePlayerVibration3");
 
 // ---- Frame math ---------------------------------------------------------------------
 

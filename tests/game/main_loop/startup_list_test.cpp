@@ -63,6 +63,9 @@
 #include "game/file_io/file_io.h"
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/race/race_controller.h"
+#include "game/car_dynamics/car_data.h"
 #include "game/hud/race_commentary.h"
 #include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
@@ -554,6 +557,9 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(ReadBE<int32_t>(game::MessageActivityObject() + 4), 0);
   EXPECT_EQ(game::Pool()->created, 0u);
   EXPECT_EQ(game::Pool()->block, 0u);
+  // Nothing took from the pool: its lowest free bytes are the size less the
+  // 400 bytes of class heads.
+  EXPECT_TRUE(capture.Contains("[ui] UI pool released: lowest free 17825392 bytes"));
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
   EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->director, 0u) << "the voice's director is released";
@@ -759,7 +765,11 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
-  static constexpr uint32_t kUpdateLimit = 6000;
+  // A bound that only ends a run that never gets there: the frames a run
+  // takes vary with the machine's load, since the title's package loads and
+  // stream starts complete on other threads while its frames go on (about
+  // 4,200 frames on an idle machine, over 6,000 on a loaded one).
+  static constexpr uint32_t kUpdateLimit = 30000;
   std::vector<int32_t> cues_;
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
   // When set, the run goes on past the first race until it holds (given
@@ -771,9 +781,10 @@ class FolderRaceTest : public ImageEntryTest {
 
 // Its two-lap race asks the race voice for its cues in race order, each
 // once: the intro, the countdown set's four words (three, two, one, go),
-// the first-lap cue 41, at one lap to go the place cue 44 (the only car
-// leads; its lap is no best lap, as the race set-up's target lap is 0), and
-// the finish cue 122 (the progress block's finish entry is 0).
+// the first-lap cue 41, at one lap to go the place cue 46 (the player
+// leads, far ahead of its three opponents, which stand on the grid; its lap
+// is no best lap, as the race set-up's target lap is 0), and the finish cue
+// 122 (the progress block's finish entry is 0).
 TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
@@ -791,7 +802,7 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   ASSERT_GE(set, 0) << cues_[1] << " is no countdown set's first word";
   std::vector<int32_t> expected = {cues_[0]};
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
-  for (int32_t cue : {41, 44, 122}) expected.push_back(cue);
+  for (int32_t cue : {41, 46, 122}) expected.push_back(cue);
   EXPECT_EQ(cues_, expected);
 }
 
@@ -1256,7 +1267,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   ASSERT_GT(racing, 100u);
   EXPECT_EQ(changed, racing) << "the lap time runs every frame";
   EXPECT_EQ(shown_as_held, racing) << "the frame shows the HUD's digits";
-  ASSERT_EQ(positions.size(), 1u) << "the only car keeps its place";
+  ASSERT_EQ(positions.size(), 2u) << "the player goes from its place on the grid to the lead";
   for (const auto& columns : *positions.begin()) EXPECT_FALSE(columns.empty()) << "each position digit is drawn";
   EXPECT_GT(engines.size(), 10u);
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
@@ -1270,9 +1281,10 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
 // of kind 0 the panel compares slot 0 with the leader table (slot 4) and
 // shows only once both have left the split; the leader table is written for
 // the cars that qualify for the line tests (kind word bit 0 clear, or
-// 0x8001), and the folder's race has one car, the player's, of kind 1. So
-// the leader table stays at its first split, flag bit 1 is never set, and
-// the panel keeps waiting: no text, nothing to draw.
+// 0x8001): the folder's race has the player's car, of kind 1, and three
+// opponents, of kind 2, which stand on the grid and pass no split. So the
+// leader table stays at its first split, flag bit 1 is never set, and the
+// panel keeps waiting: no text, nothing to draw.
 TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable) {
   struct PanelFrame {
     int32_t clock = 0;
@@ -1314,7 +1326,7 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable)
   };
   RunRace(gamefolder::StartupArchives());
   ASSERT_GT(frames.size(), 600u);
-  EXPECT_EQ(cars, 1);
+  EXPECT_EQ(cars, 4);
   EXPECT_EQ(kind, game::kCarKindPlayer);
 
   // The split of the first timed lap, where the car passes the split point.
@@ -1492,8 +1504,9 @@ struct BankCase {
 
 class FolderRaceBankTest : public FolderRaceTest, public ::testing::WithParamInterface<BankCase> {};
 
-// The race registers the course bank (521) and the banks of its car's
-// list (1 to 4), builds the car's set table row and the shared table, and
+// The race registers the course bank (521) and the banks of its cars'
+// lists (1 to 4), builds a set table row for each car (the player's and its
+// three opponents', row 0 the player's) and the shared table, and
 // after the race unloads exactly what it registered: the start-up banks
 // (520, 541) stay, whatever bank was missing.
 TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
@@ -1536,7 +1549,7 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   EXPECT_EQ(during, expected);
   EXPECT_TRUE(capture.Contains(c.line)) << c.line;
   EXPECT_EQ(ids_during, 4) << "banks 1 to 4, whether loaded or not";
-  EXPECT_EQ(tables_during, 1) << "the player's car";
+  EXPECT_EQ(tables_during, 4) << "the player's car and its three opponents";
   EXPECT_EQ(row_list, Member(game::kRaceAudioPackageObject, "car0"));
   EXPECT_EQ(shared_list, Member(game::kRaceAudioPackageObject, game::kSharedSoundListText));
   EXPECT_EQ(curves.size(), 8u) << "two curves for each of the car's four sounds";
@@ -1556,5 +1569,78 @@ const BankCase kBankCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Folder, FolderRaceBankTest, ::testing::ValuesIn(kBankCases),
                          [](const ::testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The opponent cars of the folder's race: the race controller of the flow's
+// mode object (+364), its race manager, and the manager's opponent count
+// (+756) and array (+768).
+std::vector<uint32_t> FolderRaceOpponents() {
+  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+  const uint32_t controller = object != 0 ? rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset) : 0;
+  const uint32_t manager = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->manager) : 0;
+  std::vector<uint32_t> cars;
+  if (manager == 0) return cars;
+  const int32_t count = rex::Load<int32_t>(manager + 756);
+  const uint32_t array = rex::Load<uint32_t>(manager + 768);
+  for (int32_t i = 0; array != 0 && i < count && i < 16; ++i) cars.push_back(array + uint32_t(i) * game::kRaceCarSize);
+  return cars;
+}
+
+// Event 1's race has three opponents, drawn from the car table's class-0
+// cars and set on the grid. Their thirteen phases run every race frame
+// (each frame's time scale is their phase 1's, and no slot they call is
+// empty): they settle onto their four wheels and stand there at a steady
+// height, as their drivetrain is not built yet.
+TEST_F(FolderRaceTest, TheFoldersOpponentsRunTheirPhasesAndStandOnTheGrid) {
+  struct Sample {
+    int32_t clock = 0;
+    std::vector<int32_t> contacts;
+    std::vector<float> heights, x, z;
+    bool stepped = true;
+  };
+  std::vector<Sample> samples;
+  std::vector<int32_t> kinds;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0) return;
+    const std::vector<uint32_t> cars = FolderRaceOpponents();
+    if (cars.empty()) return;
+    Sample sample;
+    sample.clock = game::RaceStateAt(state).raceClock;
+    kinds.clear();
+    for (uint32_t car : cars) {
+      const game::RaceCar& c = game::CarAt(car);
+      kinds.push_back(c.active != 0 ? int32_t(c.kind) : 0);
+      sample.contacts.push_back(c.body.contactCount);
+      sample.heights.push_back(c.body.position[1]);
+      sample.x.push_back(c.body.position[0]);
+      sample.z.push_back(c.body.position[2]);
+      sample.stepped = sample.stepped && float(c.linearStep) == float(game::kCarConstants->stepTime) * float(c.timeScale) &&
+                       float(c.timeScale) > 0.0f;
+    }
+    samples.push_back(sample);
+  };
+  vk8test::LogCapture capture;
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_EQ(kinds, (std::vector<int32_t>{game::kOpponentCarKind, game::kOpponentCarKind, game::kOpponentCarKind}));
+  EXPECT_FALSE(capture.Contains("has no routine")) << "no slot an opponent calls is empty";
+  ASSERT_GT(samples.size(), 600u);
+  // The last three seconds of the race: four wheels down, steady, where
+  // they settled.
+  const Sample& last = samples.back();
+  for (std::size_t i = samples.size() - 180; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    EXPECT_TRUE(s.stepped) << i;
+    for (std::size_t k = 0; k < s.contacts.size(); ++k) {
+      EXPECT_EQ(s.contacts[k], 4) << "opponent " << k << " at " << s.clock;
+      EXPECT_NEAR(s.heights[k], last.heights[k], 0.01f) << "opponent " << k << " at " << s.clock;
+      EXPECT_NEAR(s.x[k], last.x[k], 0.01f);
+      EXPECT_NEAR(s.z[k], last.z[k], 0.01f);
+    }
+  }
+}
 
 }  // namespace

@@ -33,7 +33,6 @@ class RaceClassSetups : public racetest::RaceTest {
   static constexpr uint32_t kSetup = kWork;
   static constexpr uint32_t kOverlay = kWork + 0x2000;
   static constexpr uint32_t kOverlayTable = kWork + 0x2400;
-  static constexpr uint32_t kCourse = kWork + 0x2800;
 
   void SetUp() override {
     RaceTest::SetUp();

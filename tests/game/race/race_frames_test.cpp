@@ -366,7 +366,7 @@ TEST_F(RaceFrames, TheRaceModesRequestStartsTheOverlayTimerOnceAndTheElementStep
   WriteBE<uint32_t>(kElement, kElementTable);
   for (const auto& [slot, name] : std::vector<std::pair<uint32_t, std::string>>{{3, "element step"}, {4, "element draw"}}) {
     WriteBE<uint32_t>(kElementTable + 4 * slot,
-                      fakes_.AddAnywhere([this, name](rex::PPCContext&, uint8_t*) { calls_.push_back(name); }));
+                      fakes_.AddAnywhere([this, label = name](rex::PPCContext&, uint8_t*) { calls_.push_back(label); }));
   }
   const uint32_t timer = kElement + 56;
   FadeOverlay& fade = *GuestRef<FadeOverlay>(timer);

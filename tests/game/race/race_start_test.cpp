@@ -123,12 +123,13 @@ TEST_F(RaceStart, TheRaceKindChoosesFlagsAndCars) {
     EXPECT_EQ(m.opponentCount, k.opponents);
     EXPECT_EQ(m.randomStart, kSeed);
     EXPECT_EQ(m.event.raceKind, k.kind);
-    // Every car is reset with two draws, players first.
+    // Every car is reset with two draws, players first; an opponent's spec
+    // binding then draws its first wander time from its own word.
     const std::vector<uint32_t> randoms = Randoms(int(k.kinds.size()));
     for (std::size_t c = 0; c < k.kinds.size(); ++c) {
       const RaceCar& car = int32_t(c) < k.players ? PlayerCar(int32_t(c)) : OpponentCar(int32_t(c) - k.players);
       EXPECT_EQ(car.kind, k.kinds[c]) << c;
-      EXPECT_EQ(car.seed, randoms[c]) << c;
+      EXPECT_EQ(car.seed, int32_t(c) < k.players ? randoms[c] : NextRaceRandom(randoms[c])) << c;
       EXPECT_EQ(car.active, 1) << c;
     }
     uint32_t state = kSeed;

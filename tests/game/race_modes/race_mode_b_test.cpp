@@ -31,7 +31,6 @@ namespace {
 using namespace game;
 
 constexpr int32_t kLeadIn = 2;
-constexpr uint32_t kCourseOrderByte = kGameStateObjectAddress + 0xDB534;
 constexpr uint32_t kCarFlagWord = 740;
 constexpr uint32_t kCarLapDisplay = 724;
 constexpr uint32_t kCarLapIndex = 736;

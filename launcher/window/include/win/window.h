@@ -10,6 +10,7 @@
 // driver) it is only kept, for tests to read and save as PNG.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -301,6 +302,9 @@ void PostQuitMessage(int exit_code);
 bool WaitMessage(int64_t timeout_ms = -1);
 // Wakes a WaitMessage of the thread that owns the window (any thread).
 void WakeThreadOf(HWND hwnd);
+// A function that wakes a WaitMessage of the calling thread, callable from
+// any thread for as long as the program runs.
+std::function<void()> MakeThreadWaker();
 
 // ---- Timers -----------------------------------------------------------------
 // WM_TIMER (wParam the id) every period on the layer's clock; a timer of a
@@ -319,7 +323,8 @@ class Clock {
 // Null restores the monotonic clock. UI thread, before windows exist.
 void SetClock(Clock* clock);
 int64_t ClockNowMs();
-// A clock that moves only when told; every wait of the layer wakes on Advance.
+// A clock that moves only when told (from any thread); every wait of the
+// layer wakes on Advance.
 class FakeClock : public Clock {
  public:
   int64_t NowMs() override;
@@ -327,7 +332,7 @@ class FakeClock : public Clock {
   void Advance(int64_t ms);
 
  private:
-  int64_t now_ = 1'000'000;
+  std::atomic<int64_t> now_{1'000'000};
 };
 
 // ---- Focus, activation, capture, keyboard -----------------------------------

@@ -23,10 +23,6 @@ void PackCarNetState(uint32_t car, uint32_t out, uint32_t unused, int32_t frame)
 // Resets the car's smoothing of received records and marks it seeded. Not
 // built yet: only the seeded byte (+0x17D0) is set to 1.
 void ResetRemoteCarSmoothing(uint32_t car);
-// Binds a new opponent to its CarSpec entry at the race start. Not built in
-// full: only ApplyCarSpec with the entry's CarSpec and the entry's address
-// to +0xF10; the drive state is not set up.
-void InitOpponentCarSpec(uint32_t car, uint32_t spec);
 // Resolves the contacts between the `count` cars of the table. Not built
 // yet: moves no car.
 void ResolveCarCollisions(int32_t count, uint32_t table);

@@ -105,7 +105,8 @@ void UpdateCarDrivetrain(uint32_t car);
 // its eleven floats +0..+12 and +24..+48; words +16 and +20 stay.
 void ResetDrivetrainRecord(uint32_t record);
 
-// Image data: the PlayerCar class table (our routine addresses).
+// Image data: the PlayerCar and OpponentCar class tables (our routine
+// addresses).
 void WriteCarClassesClassTables();
 // The routines reached through the function table.
 void RegisterCarClassesRoutines(rex::FunctionTableBuilder& builder);

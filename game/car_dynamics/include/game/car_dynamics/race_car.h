@@ -36,6 +36,188 @@ struct RowMatrix3 {
 };
 static_assert(sizeof(RowMatrix3) == 48);
 
+// A program-driven opponent's drive state (car +0xB7C, inside the CarBody at
+// its +0x43C), shared by its driving operations: the lateral position in two
+// frames (the racing-line frame and the course-line frame) with the shift
+// between them, the curvature scan ahead, the steering and the heading bias.
+// Cleared with the body at the race start and set up by InitOpponentCarSpec.
+struct OpponentDriveState {
+  be<int32_t> lineMode;            // 0 racing-line frame, else course-line frame (the shift state)
+  be<float> wanderTarget;          // racing-line frame: the target of the racing-line position
+  be<float> racingLateral;         // racing-line frame position (the shift's value 0)
+  be<float> laneTarget;            // course-line frame: the lane target (the shift's target 1)
+  be<float> courseLateral;         // course-line frame position (value 1)
+  be<float> transitionLeft;        // time left of the running shift
+  be<float> wanderTimer;           // time until the next wander target (the idle time)
+  be<float> transitionLength;      // duration of a shift into the racing-line frame
+  be<float> transitionChange;      // racing-line frame: the total change; course-line frame: the change a step
+  be<int32_t> holdWord;            // 1 once a shift started in this frame
+  be<float> value40;               // the base-scale cap, set by the spec binding
+  be<float> lookAhead;             // the curvature scan's look-ahead distance
+  be<float> negativeTurn;          // sums of the heading steps ahead
+  be<float> positiveTurn;
+  be<float> totalTurn;             // total absolute heading change ahead
+  be<float> sharpestTurn;          // signed
+  be<float> targetHeading;         // from ComputeTargetHeading
+  be<float> curvatureDemand;       // total turn x the frame step: the throttle's demand value
+  be<float> steeringValue;         // the smoothed heading error
+  be<float> headingReference;      // the drive yaw
+  be<int32_t> biasActive;          // a heading-bias manoeuvre runs
+  be<int32_t> biasEndIndex;        // the course point at which it ends
+  be<float> biasElapsed;
+  be<float> biasDuration;
+  be<float> biasAmplitude;
+  be<float> headingBias;           // the extra yaw term of the steering
+  be<uint32_t> specCopy;           // the car's own copy of its CarSpec (car +0xBE8)
+};
+static_assert(offsetof(OpponentDriveState, wanderTarget) == 4);
+static_assert(offsetof(OpponentDriveState, racingLateral) == 8);
+static_assert(offsetof(OpponentDriveState, laneTarget) == 12);
+static_assert(offsetof(OpponentDriveState, courseLateral) == 16);
+static_assert(offsetof(OpponentDriveState, transitionLeft) == 20);
+static_assert(offsetof(OpponentDriveState, wanderTimer) == 24);
+static_assert(offsetof(OpponentDriveState, transitionLength) == 28);
+static_assert(offsetof(OpponentDriveState, transitionChange) == 32);
+static_assert(offsetof(OpponentDriveState, holdWord) == 36);
+static_assert(offsetof(OpponentDriveState, value40) == 40);
+static_assert(offsetof(OpponentDriveState, lookAhead) == 44);
+static_assert(offsetof(OpponentDriveState, negativeTurn) == 48);
+static_assert(offsetof(OpponentDriveState, positiveTurn) == 52);
+static_assert(offsetof(OpponentDriveState, totalTurn) == 56);
+static_assert(offsetof(OpponentDriveState, sharpestTurn) == 60);
+static_assert(offsetof(OpponentDriveState, targetHeading) == 64);
+static_assert(offsetof(OpponentDriveState, curvatureDemand) == 68);
+static_assert(offsetof(OpponentDriveState, steeringValue) == 72);
+static_assert(offsetof(OpponentDriveState, headingReference) == 76);
+static_assert(offsetof(OpponentDriveState, biasActive) == 80);
+static_assert(offsetof(OpponentDriveState, biasEndIndex) == 84);
+static_assert(offsetof(OpponentDriveState, biasElapsed) == 88);
+static_assert(offsetof(OpponentDriveState, biasDuration) == 92);
+static_assert(offsetof(OpponentDriveState, biasAmplitude) == 96);
+static_assert(offsetof(OpponentDriveState, headingBias) == 100);
+static_assert(offsetof(OpponentDriveState, specCopy) == 104);
+static_assert(sizeof(OpponentDriveState) == 108);
+
+// One option of an opponent's lane choice (a candidate of its scoring): a
+// code (-1 empty) and a lateral value in metres from the course line.
+struct LaneOption {
+  be<int32_t> code;
+  be<float> value;
+};
+static_assert(sizeof(LaneOption) == 8);
+inline constexpr int kLaneOptions = 12;
+inline constexpr int kLaneNeighbours = 4;
+
+// An opponent's lane choice (car +0xE10, 140 bytes): its four score curves,
+// the options of the last choice and the decision's state.
+struct LaneChoiceState {
+  // The ScoreCurve records: by a neighbour's weighted gap (the slot kind),
+  // by the distance to a neighbour, by the distance to the racing line ahead
+  // and to the current position (the two bounds).
+  be<uint32_t> curves[4];
+  LaneOption options[kLaneOptions];
+  be<int32_t> chosen;              // option index of the last decision
+  be<float> decisionTimer;         // time until the next decision
+  be<float> lowerEdge;             // smoothed road edges, metres
+  be<float> upperEdge;
+  be<int32_t> courseKey;           // selects the course-distance windows
+  be<int32_t> carType;             // the car's +0x84 (not read by the choice)
+  be<float> margin;                // kept from the road edges
+};
+static_assert(offsetof(LaneChoiceState, options) == 0x10);
+static_assert(offsetof(LaneChoiceState, options[1].value) == 0x1C);
+static_assert(offsetof(LaneChoiceState, chosen) == 112);
+static_assert(offsetof(LaneChoiceState, decisionTimer) == 116);
+static_assert(offsetof(LaneChoiceState, lowerEdge) == 120);
+static_assert(offsetof(LaneChoiceState, upperEdge) == 124);
+static_assert(offsetof(LaneChoiceState, courseKey) == 128);
+static_assert(offsetof(LaneChoiceState, carType) == 132);
+static_assert(offsetof(LaneChoiceState, margin) == 136);
+static_assert(sizeof(LaneChoiceState) == 140);
+
+// The situation the lane choice scores its options against (88 bytes, built
+// each frame on the stack): the road band and the four nearest cars.
+struct LaneChoiceInput {
+  be<float> courseDistance;
+  be<float> racingLine;            // racing-line offset ten points ahead, metres (the first bound)
+  be<float> lateral;               // the car's lateral offset, metres (the second bound)
+  be<int32_t> codes[kLaneNeighbours];     // neighbour option codes (the slot kinds), -1 absent
+  be<float> gaps[kLaneNeighbours];        // weighted gaps (the slot attributes)
+  be<float> laterals[kLaneNeighbours];    // lateral offsets, metres (the slot positions)
+  be<int32_t> curveFlag;           // 1: the bound terms take the curves' weights
+  be<float> lowerEdge;             // road edges ten points ahead, metres
+  be<float> upperEdge;
+  be<int32_t> filterAhead;         // non-zero: the cars ahead weigh nothing (the car's +0xF08)
+  be<int32_t> unused76;
+  be<float> target;                // decision: the target lateral offset, metres
+  be<int32_t> offLine;             // decision: 1 when the target is not the racing line
+};
+static_assert(offsetof(LaneChoiceInput, racingLine) == 0x4);
+static_assert(offsetof(LaneChoiceInput, lateral) == 0x8);
+static_assert(offsetof(LaneChoiceInput, codes) == 0xC);
+static_assert(offsetof(LaneChoiceInput, gaps) == 0x1C);
+static_assert(offsetof(LaneChoiceInput, laterals) == 0x2C);
+static_assert(offsetof(LaneChoiceInput, curveFlag) == 0x3C);
+static_assert(offsetof(LaneChoiceInput, lowerEdge) == 64);
+static_assert(offsetof(LaneChoiceInput, upperEdge) == 68);
+static_assert(offsetof(LaneChoiceInput, filterAhead) == 0x48);
+static_assert(offsetof(LaneChoiceInput, target) == 80);
+static_assert(offsetof(LaneChoiceInput, offLine) == 84);
+static_assert(sizeof(LaneChoiceInput) == 88);
+
+// An opponent's driver profile (car +0xE9C, 112 bytes), also its driver
+// record (OpponentDriverRecord): the curves of its boost requests, its pace factors by the gap
+// between two cars, the cars it measures, and its boost request state.
+struct DriverProfile {
+  be<uint32_t> urgeCurve;          // ScoreCurve records found by the profile names (0 when not found)
+  be<uint32_t> boostCurve;         // added while the reference car boosts
+  be<uint32_t> chanceCurve;        // percent chance by 4 x stage + level
+  be<int32_t> driverIndex;         // the car's +0xB0, 0..19
+  be<int32_t> behaviour;           // behaviour type
+  be<int32_t> referenceNumber;     // 1-based opponent number of behaviour type 4
+  be<int32_t> curveArgument;       // the argument of the four score-curve names
+  be<float> behindPace;            // pace factor far behind
+  be<float> farBehindGap;
+  be<float> behindRampGap;         // the gap below which the behind ramp starts
+  be<float> behindSlope;
+  be<float> aheadPace;             // pace factor far ahead
+  be<float> aheadRampGap;          // the gap above which the ahead ramp starts
+  be<float> farAheadGap;
+  be<float> aheadSlope;
+  be<float> boostPace;
+  be<float> blendTimer;            // the boost blend timer
+  be<float> basePace;
+  be<uint32_t> firstGapCar;        // the gap is first - second (RaceCar addresses)
+  be<uint32_t> secondGapCar;
+  be<uint32_t> ownCar;
+  be<uint32_t> referenceCar;       // player car 0
+  be<int32_t> requestsLeft;        // boost requests left
+  be<int32_t> urgeLevel;           // 0 to 3
+  be<float> urge;                  // the urge accumulator
+  be<float> hold;                  // hold value of the current request or cool-down
+  be<int32_t> requestState;        // 0 idle, 1 to 3 the level requested, -1 cool-down
+  be<int32_t> countdown;           // 180 at every attempt, down by one a call
+};
+static_assert(offsetof(DriverProfile, driverIndex) == 0x0C);
+static_assert(offsetof(DriverProfile, curveArgument) == 0x18);
+static_assert(offsetof(DriverProfile, behindPace) == 0x1C);
+static_assert(offsetof(DriverProfile, behindSlope) == 0x28);
+static_assert(offsetof(DriverProfile, aheadPace) == 0x2C);
+static_assert(offsetof(DriverProfile, aheadSlope) == 0x38);
+static_assert(offsetof(DriverProfile, boostPace) == 0x3C);
+static_assert(offsetof(DriverProfile, blendTimer) == 0x40);
+static_assert(offsetof(DriverProfile, basePace) == 0x44);
+static_assert(offsetof(DriverProfile, firstGapCar) == 0x48);
+static_assert(offsetof(DriverProfile, ownCar) == 0x50);
+static_assert(offsetof(DriverProfile, referenceCar) == 0x54);
+static_assert(offsetof(DriverProfile, requestsLeft) == 0x58);
+static_assert(offsetof(DriverProfile, urgeLevel) == 0x5C);
+static_assert(offsetof(DriverProfile, urge) == 0x60);
+static_assert(offsetof(DriverProfile, hold) == 0x64);
+static_assert(offsetof(DriverProfile, requestState) == 0x68);
+static_assert(offsetof(DriverProfile, countdown) == 0x6C);
+static_assert(sizeof(DriverProfile) == 112);
+
 // The physics body (car +0x740, 1604 bytes), cleared by every car reset.
 struct CarBody {
   be<float> position[3];
@@ -122,10 +304,10 @@ struct CarBody {
   be<float> behindGaps[8];
   be<float> inertia[3];
   be<float> inertiaRatios[3];
-  be<int32_t> holdBlocker;       // nonzero keeps the hold flag from rising
-  uint8_t unused440[8];
-  be<float> referenceValues[2];
-  uint8_t unused450[0x58];
+  // An opponent's drive state; its first word is also the hold blocker
+  // (nonzero keeps the hold flag from rising), its lane target and
+  // course-line position the reference values copied from +0x160.
+  OpponentDriveState drive;
   uint8_t specCopy[sizeof(CarSpec)];  // an opponent's own copy of its CarSpec
 };
 static_assert(offsetof(CarBody, angles) == 0x0C);
@@ -193,8 +375,8 @@ static_assert(offsetof(CarBody, behindCars) == 0xB24 - 0x740);
 static_assert(offsetof(CarBody, behindGaps) == 0xB44 - 0x740);
 static_assert(offsetof(CarBody, inertia) == 0x424);
 static_assert(offsetof(CarBody, inertiaRatios) == 0x430);
-static_assert(offsetof(CarBody, holdBlocker) == 0x43C);
-static_assert(offsetof(CarBody, referenceValues) == 0x448);
+static_assert(offsetof(CarBody, drive) == 0x43C);
+static_assert(offsetof(CarBody, drive.laneTarget) == 0x448);
 static_assert(offsetof(CarBody, specCopy) == 0x4A8);
 static_assert(sizeof(CarBody) == 0x644);
 
@@ -461,11 +643,10 @@ struct RaceCar {
   CarBody body;
   CarViewRecord view;
   be<uint32_t> zoneRecord;              // the car's CourseZoneRecord
-  // The opponents' driving records, filled at the race start: block A is the
-  // lane choice's LaneChoiceState (140 bytes), block B the DriverProfile
-  // (112 bytes and 4 unused).
-  uint8_t dataBlockA[0x8C];
-  uint8_t dataBlockB[0x74];
+  // The opponents' driving records, filled at the race start.
+  LaneChoiceState laneChoice;
+  DriverProfile profile;
+  uint8_t unusedF0C[4];
   be<uint32_t> spec;                    // the car's CarSpecEntry
   uint8_t unusedF14[4];
   be<uint32_t> control;                 // control word
@@ -714,13 +895,19 @@ static_assert(offsetof(RaceCar, body) + offsetof(CarBody, speed) == 0xAB8);
 static_assert(offsetof(RaceCar, body) + offsetof(CarBody, spec) == 0xAC0);
 static_assert(offsetof(RaceCar, body) + offsetof(CarBody, steerAngle) == 0xAC4);
 static_assert(offsetof(RaceCar, body) + offsetof(CarBody, driftAngle) == 0xADC);
-static_assert(offsetof(RaceCar, body) + offsetof(CarBody, holdBlocker) == 0xB7C);
-static_assert(offsetof(RaceCar, body) + offsetof(CarBody, referenceValues) == 0xB88);
+static_assert(offsetof(RaceCar, body) + offsetof(CarBody, drive) == 0xB7C);
+static_assert(offsetof(RaceCar, body) + offsetof(CarBody, drive.laneTarget) == 0xB88);
+static_assert(offsetof(RaceCar, body) + offsetof(CarBody, drive.wanderTimer) == 0xB94);
+static_assert(offsetof(RaceCar, body) + offsetof(CarBody, drive.targetHeading) == 0xBBC);
+static_assert(offsetof(RaceCar, body) + offsetof(CarBody, drive.headingReference) == 0xBC8);
+static_assert(offsetof(RaceCar, body) + offsetof(CarBody, drive.biasActive) == 0xBCC);
+static_assert(offsetof(RaceCar, body) + offsetof(CarBody, drive.headingBias) == 0xBE0);
 static_assert(offsetof(RaceCar, body) + offsetof(CarBody, specCopy) == 0xBE8);
 static_assert(offsetof(RaceCar, view) == 0xD84);
 static_assert(offsetof(RaceCar, zoneRecord) == 0xE0C);
-static_assert(offsetof(RaceCar, dataBlockA) == 0xE10);
-static_assert(offsetof(RaceCar, dataBlockB) == 0xE9C);
+static_assert(offsetof(RaceCar, laneChoice) == 0xE10);
+static_assert(offsetof(RaceCar, profile) == 0xE9C);
+static_assert(offsetof(RaceCar, profile.countdown) == 0xF08);
 static_assert(offsetof(RaceCar, spec) == 0xF10);
 static_assert(offsetof(RaceCar, control) == 0xF18);
 static_assert(offsetof(RaceCar, specGeometry.bodyLength) == 0xF20);

@@ -1,0 +1,94 @@
+// The launcher and the built game program together: the launcher writes the
+// settings for a 3440 x 1440 screen, then Play starts the game on a game
+// folder copied out of the generated disc image; the game runs its main
+// loop with the launcher's settings until SIGINT ends it, and the launcher
+// records the exit and closes.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "disc.h"
+#include "guest_test.h"
+#include "host_test.h"
+#include "launcher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace launcher;
+
+TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
+  vk8test::TempDir dir;
+  fs::path launch = dir.path() / "launch";
+  fs::create_directories(launch);
+  // The game program beside the launcher (a hard link: it finds its
+  // settings file beside itself), the launcher copied there.
+  fs::create_hard_link(VK8_PROGRAM, launch / "vk8_zareda");
+  fs::copy_file(VK8_LAUNCHER_PROGRAM, launch / "vk8_launcher");
+  // The generated game folder as a disc image, copied out as the launcher does.
+  fs::path image = dir.path() / "game.iso";
+  std::string make = fmt::format("'{}' '{}' --disc-image '{}' > /dev/null", VK8_MAKE_GAME_FOLDER,
+                                 (dir.path() / "generated").string(), image.string());
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  disc::Progress progress;
+  std::string text;
+  ASSERT_EQ(disc::Extract(disc::Options{image, launch / "game", nullptr, 0}, progress, text), 0) << text;
+
+  std::string save = fmt::format("cd '{}' && SDL_VIDEODRIVER=dummy ./vk8_launcher --save-and-exit --screen 3440x1440 2>/dev/null",
+                                 launch.string());
+  int status = std::system(save.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::string settings = vk8test::ReadFile(launch / "vk8_zareda.toml");
+  EXPECT_NE(settings.find("vk8_aspect_ratio = 2.3889\n"), std::string::npos);
+  EXPECT_NE(settings.find("draw_resolution_scale_x = 3\n"), std::string::npos);
+
+  // Play, in this process: the launcher with a headless window.
+  test::Reset();
+  test::SetScreen(3440, 1440, RECT{0, 0, 3440, 1400});
+  test::SetMessageBoxHook([](const test::MessageBoxCall& c) {
+    ADD_FAILURE() << "a message box: " << c.text;
+    return IDOK;
+  });
+  audio_output_devices = [] { return 1; };
+  ASSERT_EQ(StartUp(launch.string(), "--screen 3440x1440"), -1);
+  HWND main = app.main;
+  ASSERT_EQ(app.setup_state, 0);
+  // A watcher ends the game with SIGINT once its main loop runs.
+  std::atomic<bool> signalled{false};
+  std::thread watcher([&] {
+    vk8test::AwaitTrue([&] {
+      return vk8test::ReadFile(launch / "logs" / "run.log").find("[startup] the main loop runs") != std::string::npos;
+    });
+    int pid = last_started_process.load();
+    if (pid > 0) signalled = kill(pid, SIGINT) == 0;
+  });
+  HandleCommand(main, MAKEWPARAM(kPlay, BN_CLICKED));
+  watcher.join();
+  EXPECT_TRUE(signalled);
+  EXPECT_EQ(vk8test::ReadFile(launch / "logs" / "last-exit.txt"), "exit code 0 (0x00000000)\r\n");
+  EXPECT_FALSE(IsWindow(main));  // a clean exit closes the launcher
+  MSG msg;
+  bool quit = false;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message == WM_QUIT) quit = msg.wParam == 0;
+  EXPECT_TRUE(quit);
+  std::string log = vk8test::ReadFile(launch / "logs" / "run.log");
+  EXPECT_NE(log.find("[startup] the main loop runs"), std::string::npos);
+  // The flags the launcher writes that the runtime now knows.
+  for (const char* flag : {"present_letterbox", "mnk_mode", "mnk_mouse", "keybind_a", "keybind_rstick_press",
+                           "draw_resolution_scale_x", "swap_post_effect", "anisotropic_override",
+                           "use_fuzzy_alpha_epsilon", "fullscreen"})
+    EXPECT_EQ(log.find(fmt::format("unknown flag '{}'", flag)), std::string::npos) << flag << "\n" << log;
+  EXPECT_NE(log.find("[stand-in] display settings kept but not applied yet: draw_resolution_scale_x 3, "
+                     "draw_resolution_scale_y 2, swap_post_effect none"),
+            std::string::npos);
+  ShutDown();
+  test::Reset();
+}
+
+}  // namespace
