@@ -241,6 +241,10 @@ uint32_t ConstructOnlineManager(uint32_t memory) {
     for (int32_t i = 0; i < kRemotePlayerRecords; ++i) ResetNetState(PlayerNetStateAt(RemoteNetState(memory, i)));
   }
   RegisterWithTransport(memory);
+  if (auto* log = CoreLogger()) {
+    log->info("[online] online manager built (state 0), its session transport {}",
+              m.base.transport != 0 ? "closed" : "missing");
+  }
   return memory;
 }
 
