@@ -87,6 +87,8 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "console/online_services.h"
+#include "game/media_platform/media_globals.h"
+#include "game/movie/movie_player.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -165,9 +167,14 @@ class StartupListTest : public PackageTest {
                           &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
                           &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines,
                           &game::RegisterOnlineManagerRoutines, &game::RegisterSessionTransportRoutines,
-                          &game::RegisterStreamEngineRoutines}) {
+                          &game::RegisterStreamEngineRoutines, &game::RegisterMediaPlatformRoutines}) {
       vk8test::InstallRoutines(routines);
     }
+    // The media layer that the movie player's start brings up.
+    Claim(game::kMediaPlatformDataBlock, game::kOwnDataBlockSize);
+    game::WriteMediaPlatformData();
+    Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
+    game::WriteMovieImageData();
     game::WriteOnlineManagerClassTable();
     game::WriteSessionTransportClassTables();
     // The online services start afresh in each case.
@@ -232,6 +239,8 @@ class StartupListTest : public PackageTest {
     game_->renderer = 0;
   }
   void TearDown() override {
+    // A start-up that was not shut down leaves the media workers running.
+    game::StopMoviePlayer();
     game::SoundShutdown();
     console::XAudioShutDownEntry();
     game::ShutdownPool();
@@ -270,7 +279,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "Session transport: built closed: no peer network, receive loop or console session calls",
       "online manager built (state 0), its session transport closed",
-      "movie playback: start: no movies are decoded in this build",
+      "movie playback: start: the movie library is not built, so no movie is decoded",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
@@ -280,6 +289,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   // The folder's phrase data: three voice sets of nine phrases; its
   // section data: four named courses.
   EXPECT_TRUE(capture.Contains("[voice] 27 phrases, 4 courses"));
+  // The movie player starts the media layer: its workers, its two devices
+  // and the file root on the game folder.
+  EXPECT_TRUE(capture.Contains("[media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);
@@ -548,9 +560,10 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   const std::vector<std::string> lines = StartupLines(capture);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "online services stopped",
-                       "movie playback: stop",
                        "Effect resources: release",
                    }));
+  // Between the two, the movie player stops the media layer.
+  EXPECT_TRUE(capture.Contains("[media] core stopped"));
   // The archive files are closed.
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     EXPECT_EQ(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;
