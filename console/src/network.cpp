@@ -39,6 +39,7 @@ NetFlag g_address_flag(g_address, "vk8_net_address",
 
 constexpr uint32_t kLoopbackAddress = 0x7F000001;
 constexpr uint32_t kFirstHandle = 0x100;
+constexpr int kReceiveBufferBytes = 1 << 20;
 
 struct Socket {
   int fd = -1;
@@ -147,6 +148,10 @@ uint32_t socket(int32_t family, int32_t type, int32_t protocol) {
   if (const auto error = TakeSocketFailure(s, SocketCall::kSocket)) return uint32_t(SocketFail(*error));
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return uint32_t(SocketFail(SocketErrorOf(errno)));
+  // Room for a few hundred datagrams between two frames (the host's default
+  // holds fewer); a host that refuses keeps its default.
+  const int receive_buffer = kReceiveBufferBytes;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
   const uint32_t handle = s.next_handle;
   s.next_handle = s.next_handle == 0x7FFFFFFF ? kFirstHandle : s.next_handle + 1;
   s.sockets[handle] = Socket{fd, 0};

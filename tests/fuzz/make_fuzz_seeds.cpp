@@ -1061,6 +1061,30 @@ void PeerRecordSeeds() {
   Seed("peer_records", "hosted-start", hosted);
 }
 
+// Session datagrams: one seed per message type, each a sound datagram from
+// 127.0.0.2 (type 13 with one descriptor, type 14 with three voice bytes),
+// and one seed of all sixteen in a row.
+void SessionDatagramSeeds() {
+  static const uint16_t kSizes[] = {98, 122, 95, 10, 18, 18, 18, 58, 40, 24, 26, 26, 38, 58, 11, 6};
+  std::string all;
+  for (uint8_t type = 0; type < 16; ++type) {
+    const uint16_t size = kSizes[type];
+    std::string d(std::size_t(size) + 2, '\0');
+    d[0] = char(size >> 8);
+    d[1] = char(size);
+    d[2] = char(type);
+    if (type == 13) d[17] = 1;
+    if (type == 14) d[9] = 3;
+    std::string s;
+    vk8fuzz::PutU16(s, uint16_t(d.size()));
+    vk8fuzz::PutU32(s, 0x7F000002);
+    s += d;
+    Seed("session_datagrams", "type-" + std::to_string(type), s);
+    all += s;
+  }
+  Seed("session_datagrams", "every-type", all);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1100,5 +1124,6 @@ int main(int argc, char** argv) {
   RecorderPlaybackSeeds();
   VertexAssemblySeeds();
   PeerRecordSeeds();
+  SessionDatagramSeeds();
   return 0;
 }

@@ -191,7 +191,6 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
-    "[info] [stand-in] Session transport: built closed: no peer network, receive loop or console session calls",
     "[info] [online] online manager built (state 0), its session transport closed",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
@@ -556,7 +555,7 @@ TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {
   const Outcome outcome = RunProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
   EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
   ExpectInOrder(outcome.stderr_text,
-                {"[info] [stand-in] Session transport: built closed: no peer network, receive loop or console session calls",
+                {"[info] [online] online manager built (state 0), its session transport closed",
                  "[error] [startup] package \"sound_setup\" could not be read; the game cannot start",
                  "[info] Execution complete", "[error] The title ended with exit code 1"});
   EXPECT_EQ(outcome.stderr_text.find("[flow] start"), std::string::npos);

@@ -298,13 +298,15 @@ uint32_t StartOnlineRace(uint32_t mode, int32_t) {
   CreateController(mode + kRaceFlowCControllerOffset);
   Store<uint8_t>(display, 1);
   Game().waitCallback = 0;
-  ComputePeerTimingValue(OnlinePeerNetwork());
+  if (const uint32_t network = OnlinePeerNetwork(); network != 0) DrawPeerStartDelay(network);
   return 0;
 }
 
 uint32_t WaitOnlineRaceStart(uint32_t mode, int32_t) {
   if (CheckOnlineRaceState(mode) != 0) Post(mode, kRaceEventContinue);
-  if (ResetPeerTables(OnlinePeerNetwork()) != 0) Post(mode, kRaceEventContinue);
+  // Without a peer network there are no peers to wait for.
+  const uint32_t network = OnlinePeerNetwork();
+  if (network == 0 || PollPeerStartDelay(network) != 0) Post(mode, kRaceEventContinue);
   return 0;
 }
 

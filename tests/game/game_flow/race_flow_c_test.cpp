@@ -444,7 +444,6 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   Store<uint32_t>(c_ + game::kRaceFlowCControllerOffset, 0);
   auto& game_object = *GuestRef<game::GameObject>(kGame);
   game_object.settleFrames = 2;
-  game::PeerNetworkCalls() = {};
   auto frame = [&] {
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
@@ -461,7 +460,6 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   EXPECT_TRUE(log.Contains("[flow] chain 3 done"));
   EXPECT_EQ(game_object.waitCallback, 0u);
   EXPECT_EQ(Load<uint8_t>(game::RaceDisplaySwitchAddress()), 1);
-  EXPECT_EQ(game::PeerNetworkCalls().timingResets, 1);
   EXPECT_EQ(game::RacePauseMenuCalls().resets, 1);
   const uint32_t hud = Load<uint32_t>(Gs(game::kGsHudElement));
   ASSERT_NE(hud, 0u);

@@ -277,7 +277,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t config = Member(game::kStreamPackageObject, "stream_config");
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
-      "Session transport: built closed: no peer network, receive loop or console session calls",
       "online manager built (state 0), its session transport closed",
       "movie playback: start: the movie library is not built, so no movie is decoded",
       "online services started: voice engine, 14 remote talkers",
@@ -646,7 +645,7 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.front(), "Session transport: built closed: no peer network, receive loop or console session calls");
+  EXPECT_EQ(lines.front(), "online manager built (state 0), its session transport closed");
   EXPECT_EQ(lines[lines.size() - 3].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 3];
   // The flow's start enters the front end, which opens its storage task.
   EXPECT_EQ(lines[lines.size() - 2], "Storage task: opened without a device monitor; no task kind runs");

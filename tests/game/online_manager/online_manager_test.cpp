@@ -53,13 +53,14 @@ TEST_F(OnlineManagerObject, ConstructionSetsTheDefaultsAndRegistersWithTheTransp
   EXPECT_EQ(B().events.readIndex, B().events.writeIndex);
   ASSERT_NE(B().events.entries, 0u);
   // The transport: closed, its local peer in state 2 with the region index
-  // in the top byte of word +20, the manager its listener.
+  // in the top byte of word +20, the manager its last listener (after the
+  // peer network's and the transport's own).
   ASSERT_NE(B().transport, 0u);
   EXPECT_EQ(T().sessionHandle, -1);
   EXPECT_EQ(Peer(0).descriptor.state, 2);
   EXPECT_EQ(Peer(0).descriptor.regionResult, uint32_t(RegionCodeToIndex(0)) << 24);
-  EXPECT_EQ(Peers().listeners.count, 1);
-  EXPECT_EQ(GuestRef<PeerListenerNode>(Peers().listeners.first)->value, manager_);
+  EXPECT_EQ(Peers().listeners.count, 3);
+  EXPECT_EQ(GuestRef<PeerListenerNode>(Peers().listeners.last)->value, manager_);
 }
 
 TEST_F(OnlineManagerObject, DeletingTheManagerReleasesEverythingItAllocated) {

@@ -91,20 +91,8 @@ void NormalizeMessageByteOrder(uint32_t message);
 // unless a send failed. The peer network is not built yet: nothing is sent.
 int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message);
 
-// [stand-in] The session layer's race display and the peer network's race
-// calls: the peer network is not built. The race-display switch byte (when
-// non-zero the session layer draws its race-time peer display) is a byte
-// of our own data; the race-start poll answers what tests set (1, the
-// peers ready, at first); the peer timing reset only counts itself.
+// The race-display switch byte: when not 0 the session layer draws its
+// race-time peer display (a byte of our own data).
 uint32_t RaceDisplaySwitchAddress();
-// The race-start poll of the peer network: non-zero when the peers are ready.
-int32_t ResetPeerTables(uint32_t peerNetwork);
-// Resets the peer timing for a new race.
-void ComputePeerTimingValue(uint32_t peerNetwork);
-struct PeerNetworkStandIn {
-  int32_t readyAnswer = 1;
-  int timingResets = 0;
-};
-PeerNetworkStandIn& PeerNetworkCalls();
 
 }  // namespace game

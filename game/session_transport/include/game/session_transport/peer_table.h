@@ -114,6 +114,10 @@ static_assert(offsetof(PeerTable, listeners) == 940);
 static_assert(sizeof(PeerTable) == 1460);
 
 inline PeerTable& PeerTableAt(uint32_t table) { return *GuestRef<PeerTable>(table); }
+inline PeerRecord& PeerRecordRef(uint32_t record) { return *GuestRef<PeerRecord>(record); }
+inline uint32_t SessionBlockOf(uint32_t table) { return table + offsetof(PeerTable, block); }
+inline constexpr int32_t kRemotePeerCountdown = 9000;
+inline constexpr uint32_t kPeerNameSize = 16;
 
 // A peer came or went: kind 0 added (with its name), 1 left, 2 the local
 // console is listed complete; its key; a copy of its record.
@@ -132,14 +136,39 @@ inline constexpr int32_t kPeerNotificationListComplete = 2;
 
 // The record of slot n (no check of n or of the active byte).
 uint32_t PeerRecordAt(uint32_t table, int32_t n);
-// The first active record of slots 1 to 14 (0 to 14 when `includeLocal` is
-// not 0) whose key is `key`; 0 when there is none.
+// The lookups take the first active record in slot order; slots 1 to 14, or
+// 0 to 14 when `includeLocal` is not 0; 0 when none matches.
+uint32_t FindPeerById(uint32_t table, uint64_t userId, int32_t includeLocal);
 uint32_t FindPeerByKey(uint32_t table, int32_t key, int32_t includeLocal);
-// Appends a listener. A node that cannot be allocated leaves the listener
-// out (logged).
+// Remote records only.
+uint32_t FindPeerByAddress(uint32_t table, uint32_t address);
+// The record of the block's host key, the local one included.
+uint32_t FindHostPeer(uint32_t table);
+uint32_t IsPeerListComplete(uint32_t table);
+// Clears the remote host marks; then gives the remote record of the host key
+// the address and the host mark: 1, or 0 when there is none.
+uint32_t MarkHostPeer(uint32_t table, uint32_t address);
+
+// Everything but the conflict key cleared; the order byte 127.
+void ClearPeerRecord(uint32_t record);
+void ClearPeerRecords(uint32_t table);
+// The block's wire fields and local fields reset; the owner stays.
+void ResetSessionBlock(uint32_t block);
+void ResetPeerTable(uint32_t table);
+void ResetPeerTableForOwner(uint32_t table, uint32_t owner);
+// The table for a hosted session (key 0, host mark, list complete) or a
+// joined one (key -1): the name is copied within 16 bytes, terminated.
+uint32_t InitPeerTableAsHost(uint32_t table, uint64_t userId, uint32_t name);
+uint32_t InitPeerTableAsClient(uint32_t table, uint64_t userId, uint32_t name);
+void ConstructPeerTable(uint32_t table);
+void DestroyPeerTable(uint32_t table);
+
+// Appends a listener (duplicates allowed). A node that cannot be allocated
+// leaves the listener out (logged).
 void RegisterPeerListener(uint32_t table, uint32_t listener);
 // Removes every node of the listener.
 void UnregisterPeerListener(uint32_t table, uint32_t listener);
+void MakePeerNotification(uint32_t notification, int32_t kind, int32_t key, uint32_t record);
 // Hands the notification to slot 0 of every listener, first registered first.
 void NotifyPeerListeners(uint32_t table, uint32_t notification);
 // Empties the listener list, freeing its nodes.

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "console/overlapped.h"
-#include "game/session_transport/peer_table.h"
+#include "game/session_transport/peer_network.h"
 #include "game/support/guest.h"
 #include "rex/ppc/function_table.h"
 
@@ -36,27 +36,6 @@ static_assert(offsetof(SessionMember, userId) == 72);
 static_assert(offsetof(SessionMember, sendAddress) == 92);
 static_assert(offsetof(SessionMember, startConfirmed) == 100);
 static_assert(sizeof(SessionMember) == 104);
-
-// The transport's peer part.
-struct PeerNetwork {
-  be<uint32_t> listenerTable;  // the network is itself a PeerListener
-  be<uint32_t> seed;
-  be<int32_t> startDelay;
-  be<uint32_t> socketRecord;
-  PeerTable table;
-  uint8_t clock[524];          // the SessionClock
-  uint8_t voiceList[136];
-  be<int32_t> hostSilence;     // clock units
-  be<uint32_t> owner;          // the SessionTransport
-  be<uint32_t> closeReason;
-  be<uint32_t> unused864;
-};
-static_assert(offsetof(PeerNetwork, table) == 16);
-static_assert(offsetof(PeerNetwork, table) + offsetof(PeerTable, block) == 916);
-static_assert(offsetof(PeerNetwork, table) + offsetof(PeerTable, listeners) == 956);
-static_assert(offsetof(PeerNetwork, voiceList) == 2000);
-static_assert(offsetof(PeerNetwork, closeReason) == 2144);
-static_assert(sizeof(PeerNetwork) == 2152);
 
 struct SessionTransport {
   be<uint32_t> classTable;
@@ -135,16 +114,15 @@ inline uint32_t PeerNetworkOf(uint32_t transport) { return transport + offsetof(
 inline uint32_t PeerTableOf(uint32_t transport) {
   return PeerNetworkOf(transport) + offsetof(PeerNetwork, table);
 }
-inline PeerNetwork& PeerNetworkAt(uint32_t network) { return *GuestRef<PeerNetwork>(network); }
-inline uint32_t PeerTableOfNetwork(uint32_t network) { return network + offsetof(PeerNetwork, table); }
-
 // Offsets the race code reads.
 inline constexpr uint32_t kTransportHostingOffset = offsetof(SessionTransport, hosting);
 inline constexpr uint32_t kTransportPeerTableOffset = offsetof(SessionTransport, peerNetwork) + offsetof(PeerNetwork, table);
 inline constexpr uint32_t kTransportStartMarkOffset =
     kTransportPeerTableOffset + offsetof(PeerTable, block) + offsetof(SessionBlock, startMark);
 // The session clock's shared time: 1 unit = 10 race-clock units.
-inline constexpr uint32_t kTransportClockOffset = offsetof(SessionTransport, peerNetwork) + 1984;
+inline constexpr uint32_t kTransportClockOffset =
+    offsetof(SessionTransport, peerNetwork) + offsetof(PeerNetwork, clock) + offsetof(SessionClock, sharedTime);
+static_assert(kTransportClockOffset == 2464);
 static_assert(kTransportStartMarkOffset == 1412);
 
 // Delete states.
@@ -153,10 +131,11 @@ inline constexpr uint32_t kDeletePending = 1;
 inline constexpr uint32_t kDeleteDone = 2;
 inline constexpr uint32_t kDeleteFailedAtOnce = 3;
 inline constexpr uint32_t kDeleteFailed = 4;
-// The close reasons of the peer network.
-inline constexpr uint32_t kCloseReasonClosed = 1;
-inline constexpr uint32_t kCloseReasonHostEnded = 2;
-inline constexpr uint32_t kCloseReasonKicked = 4;
+
+inline SessionMember& SessionMemberAt(uint32_t member) { return *GuestRef<SessionMember>(member); }
+inline constexpr uint32_t kMemberNameUnits = 16;
+// The listener sub-object (the transport's second word).
+inline constexpr uint32_t kTransportListenerOffset = offsetof(SessionTransport, listener);
 
 // Builds a closed transport (no socket open, no session handle) in the
 // 2,656 bytes at `transport`; returns it. Its class table's first slot is
@@ -164,6 +143,19 @@ inline constexpr uint32_t kCloseReasonKicked = 4;
 uint32_t ConstructSessionTransport(uint32_t transport);
 void DestroySessionTransport(uint32_t transport);
 uint32_t DeleteSessionTransport(uint32_t transport, uint32_t flags);
+// The base class's deleting destructor.
+uint32_t DeleteTransportBase(uint32_t transport, uint32_t flags);
+// The local member, the second member or the first list member with the
+// user id; 0 when none has it.
+uint32_t FindMemberByXuid(uint32_t transport, uint64_t userId);
+// The same by the narrow name (exact, within 16 characters).
+uint32_t FindMemberByName(uint32_t transport, uint32_t name);
+// The listener operation: on the host a peer that left is announced as
+// departed.
+void OnMemberNotification(uint32_t listener, uint32_t notification);
+// The members of the member list, in order.
+uint32_t MemberCount(uint32_t transport);
+uint32_t MemberAt(uint32_t transport, uint32_t index);
 // One frame while the stop word is 0; returns the stop word.
 uint32_t StepSessionTransport(uint32_t transport);
 // 1 when this console hosts the peer session and it ends with no remote
@@ -178,13 +170,6 @@ void RequestSessionStart(uint32_t transport);
 uint32_t GetSessionStartStatus(uint32_t transport);
 // Joins the session of a 60-byte session information record.
 void JoinSessionByInfo(uint32_t transport, uint32_t info, uint32_t flag);
-// The peer network's: stops the voice chat of the session's peers.
-void ReleasePeerList(uint32_t network);
-// On the host: the session state is 13 and only the host is counted; on a
-// client: the session state is 13.
-uint32_t IsPeerSessionEnding(uint32_t network);
-// 1 unless the local peer record's state is 17.
-uint32_t IsLocalPeerOpen(uint32_t network);
 
 uint32_t SessionTransportClassTable();
 void WriteSessionTransportClassTables();
