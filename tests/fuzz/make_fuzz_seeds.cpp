@@ -1084,6 +1084,7 @@ void SessionDatagramSeeds() {
     all += s;
   }
   Seed("session_datagrams", "every-type", all);
+}
 
 // Intra and non-intra blocks: a flag byte, then block data.
 void IntraBlockSeeds() {
