@@ -816,6 +816,26 @@ void CameraDataSeeds() {
   vk8test::CameraDataValues bad_index = full;
   bad_index.intro = {{0, 5, 40}, {100, 11, 0}, {200, 6, 99}};
   Seed("camera_data", "records-and-cameras-past-their-tables", CameraDataInput(1, vk8test::BuildCameraDataBlock(bad_index)));
+  // Whole zones with their moves and shakes on lists 1 to 3, a spot with a
+  // timed move, the director's mode.
+  vk8test::CameraDataValues moves = full;
+  const std::array<float, 4> fov = {0.5f, 40, 1, 8};
+  moves.zones = {{.startKind = 0, .startX = -8, .startZ = -44, .hasEnd = 600, .endX = 24, .endZ = -44, .startY = 5,
+                  .endY = 5, .fieldOfView = fov, .kickLength = 40, .kickHold = 10, .blendLength = 300,
+                  .directionBlendLength = 100, .blendFieldOfView = 0.7f, .dollyAccelerate = 300,
+                  .dollyDecelerate = 300, .wobble = {1, 1, 1}, .distanceShake = {1, 1, 1, 0}, .referenceMode = 2},
+                 {.startKind = 1, .startX = -10, .startZ = 7, .endKind = 1, .endX = 2, .endZ = 9, .startY = 4,
+                  .fieldOfView = fov, .orbitCruise = 600, .orbitAccelerate = 150, .orbitDecelerate = 150,
+                  .orbitStart = 5, .orbitDistance = 6, .orbitAngleB = {0, 3.14159265f}, .orbitDirection = 1},
+                 {.startKind = 2, .startZ = 7, .startY = 2.5f, .fieldOfView = fov, .orbitCruise = 100,
+                  .orbitDistance = 3, .followPosition = 4}};
+  moves.zoneLists[1] = {{0, 0}, {5, 1}, {10, 2}};
+  moves.zoneLists[2] = moves.zoneLists[1];
+  moves.zoneLists[3] = {{3, 2}};
+  moves.spots = {{.x0 = -40, .z0 = 36, .x1 = -40, .z1 = 4, .y0 = 6, .y1 = 4, .fieldOfView = 1, .fieldOfViewEnd = 0.7f,
+                  .lookStart = {-32, 0.5f, -32}, .lookEnd = {-32, 0.5f, -32}, .shakeRate = 1,
+                  .shakeFactors = {1, 1, 1}, .times = {0, 100, 100, 100}}};
+  Seed("camera_data", "zones-with-moves-and-a-spot-move", CameraDataInput(1, vk8test::BuildCameraDataBlock(moves)));
 }
 
 // The HUD elements target's input: race mode, unit flag, map B byte, lap
