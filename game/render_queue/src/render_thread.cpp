@@ -1,5 +1,6 @@
 #include "game/render_queue/render_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -311,6 +312,15 @@ void RestartViewFrameQueues(uint32_t view) {
 }
 
 uint32_t IsRenderThreadBusy() { return LoadShared(kRenderBusyCount) != 0 ? 1 : 0; }
+
+uint32_t WaitWhileRenderThreadBusy(uint64_t microseconds) {
+  rex::system::XThread::CheckSuspend();
+  const auto idle = [] { return LoadShared(kRenderBusyCount) == 0; };
+  // The render thread's changes to the count notify (AddShared).
+  std::unique_lock lock(Signal().mutex);
+  Signal().changed.wait_for(lock, std::min<std::chrono::microseconds>(std::chrono::microseconds(microseconds), kHandOverWaitSlice), idle);
+  return idle() ? 1 : 0;
+}
 
 void StopRenderThread(uint32_t renderer) {
   auto r = RendererAt(renderer);
