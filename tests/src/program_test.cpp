@@ -201,6 +201,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
+    "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [stand-in] movie playback: start",
     "[info] [stand-in] Online services: start",
     // The UI pool is set up at its descriptor (nothing takes from it until a
@@ -359,7 +360,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [sound] Stream engine stopped",
-                                   "[info] [apu] audio library stopped: ",
+                                   "[info] [media] core stopped", "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
@@ -443,9 +444,11 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   // Event 1's three opponents are set up with their cars, and their phases
-  // run (their drivetrain, not built yet, says so) without an empty slot.
+  // run their driving operations (none a stand-in) without an empty slot,
+  // from driver records, curves and a racing line the folder holds.
   EXPECT_EQ(log.find("has no CarSpec entry"), std::string::npos) << log;
-  EXPECT_NE(log.find("[stand-in] Opponent driving: StepOpponentDrivetrain: not built yet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Opponent"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[cars]"), std::string::npos) << log;
   EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   // The course's key tables give the race scene its environment: the views
