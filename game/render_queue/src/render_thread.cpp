@@ -71,6 +71,12 @@ template <typename Done> void WaitForHandOver(Done done) {
   Signal().changed.wait_for(lock, kHandOverWaitSlice, done);
 }
 
+// The render thread waits for a frame, has shut down, or is gone.
+bool ReadyOrGone() {
+  const int32_t now = LoadShared(kHandOverWord);
+  return now == kHandOverReady || now == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0;
+}
+
 // Stores without waking anyone: for a store that another follows at once.
 void StoreSharedQuietly(uint32_t address, int32_t value) {
   auto* word = reinterpret_cast<uint32_t*>(GuestToHost(address));
@@ -196,6 +202,16 @@ uint32_t StartRenderThread(uint32_t renderer) {
   return renderer;
 }
 
+uint32_t WaitForRenderThreadReady() {
+  for (;;) {
+    const int32_t word = LoadShared(kHandOverWord);
+    if (word == kHandOverReady) return 1;
+    if (word == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0) return 0;
+    rex::system::XThread::CheckSuspend();
+    WaitForHandOver(ReadyOrGone);
+  }
+}
+
 uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
   static OnceFlag logged;
   for (;;) {
@@ -211,10 +227,7 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
       CallGuest(wait_callback);
     } else {
       // Sleeps until the render thread moves the word.
-      WaitForHandOver([] {
-        const int32_t now = LoadShared(kHandOverWord);
-        return now == kHandOverReady || now == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0;
-      });
+      WaitForHandOver(ReadyOrGone);
     }
   }
   // The render thread waits in its hand-over: it marks no view meanwhile.

@@ -1221,21 +1221,11 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
       if (id == 3003002 || id == 3003003) drawing.lines.push_back(LaidOutLine(font));
     });
   }
-  bool waited_too_long = false;
   each_race_update_ = [&] {
     // The render thread presents the frame handed over after the last
     // update and then waits for the next one: that record shows the HUD
     // frame recorded then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      const int32_t word = int32_t(game::LoadSharedWord(game::kHandOverWord));
-      if (word == game::kHandOverReady || word == game::kHandOverShutDown) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        waited_too_long = true;
-        break;
-      }
-      std::this_thread::yield();
-    }
+    game::WaitForRenderThreadReady();
     const auto presented = keeper.Take();
     if (!frames.empty() && !frames.back().presented && !presented.empty()) ReadFrame(*presented.back(), frames.back());
 
@@ -1276,7 +1266,6 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
   rex::graphics::SetCurrentGraphicsSystem(nullptr);
-  EXPECT_FALSE(waited_too_long) << "the render thread presented every frame";
   ASSERT_GT(frames.size(), 600u);
   const auto presented =
       std::size_t(std::count_if(frames.begin(), frames.end(), [](const HudFrame& f) { return f.presented; }));

@@ -82,6 +82,9 @@ void PrepareViewFrame(uint32_t view);
 // is kept): the start of an update with drawing off.
 void RestartFrameQueues(uint32_t renderer);
 void RestartViewFrameQueues(uint32_t view);
+// Sleeps until the render thread waits for a frame (1: it has presented the
+// one before) or has shut down or is gone (0).
+uint32_t WaitForRenderThreadReady();
 // 1 while the render-busy count is not 0.
 uint32_t IsRenderThreadBusy();
 // Sleeps until the render-busy count reads 0 or `microseconds` have passed
