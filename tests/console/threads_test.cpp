@@ -221,7 +221,7 @@ TEST_F(ConsoleThreads, PrioritiesAndInjectedFailuresForTests) {
   EXPECT_EQ(console::WaitForSingleObject(event, 5), console::kWaitObject0);
   console::ResetThreadCallsForTesting();
   console::ResumeThread(thread);
-  // The thread runs the test's routine: it ends before the routine goes.
+  // The thread's routine runs before the fixture takes its fakes away.
   EXPECT_EQ(console::WaitForSingleObject(thread, console::kInfinite), console::kWaitObject0);
 }
 

@@ -12,6 +12,7 @@
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/media_platform/media_globals.h"
+#include "game/mpeg_video/decode_tables.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
@@ -86,6 +87,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStampedPositionRoutines(builder);
   RegisterPlacedModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
+  RegisterMpegVideoRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
