@@ -41,8 +41,8 @@ void Bind(uint32_t stream, uint32_t size, int picture_type, bool eleven_bit) {
   d->chromaDcSizeTable = DecodeTable(eleven_bit ? game::kSlotChromaDcSize : game::kSlotChromaDcSizeShort);
   for (int i = 0; i < 3; ++i) d->dcPredictors[i] = 1024;
   for (int i = 0; i < 64; ++i) {
-    d->intraWeights[i] = float(8 + i) / 16.0f;
-    d->nonIntraWeights[i] = 1.0f;
+    d->IntraWeightTable[i] = float(8 + i) / 16.0f;
+    d->NonIntraWeightTable[i] = 1.0f;
   }
   d->pictureCodingType = picture_type;
   // The reader starts at the stream's first word.

@@ -8,6 +8,7 @@
 #include "game/mpeg_video/block_decoders.h"
 #include "game/mpeg_video/block_drivers.h"
 #include "game/mpeg_video/kernels.h"
+#include "game/mpeg_video/missing_macroblocks.h"
 #include "game/mpeg_video/reconstruction.h"
 
 namespace game {
@@ -473,6 +474,7 @@ void WriteMpegVideoRoutineTables() {
   Store<uint32_t>(kMacroblockRoutineSet1 + 0, rex::HostRoutineAddress<&DecodeIntraMacroblockBlocks>());
   Store<uint32_t>(kMacroblockRoutineSet1 + 4, rex::HostRoutineAddress<&DecodeCodedMacroblockBlocks>());
   WriteVariantTables();
+  WriteMissingMacroblockHandlers();
 }
 
 void RegisterMpegVideoRoutines(rex::FunctionTableBuilder& builder) {
@@ -489,6 +491,7 @@ void RegisterMpegVideoRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&DecodeCodedMacroblockBlocks>(), &rex::GuestAdapter<&DecodeCodedMacroblockBlocks>);
   RegisterMpegKernelRoutines(builder);
   RegisterReconstructionRoutines(builder);
+  RegisterMissingMacroblockRoutines(builder);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/mpeg_video/block_drivers.h"
+#include "game/mpeg_video/reconstruction.h"
 #include "mpeg_test.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_F(BlockDrivers, IntraMacroblockDecodesToItsResidualBlocks) {
   EXPECT_EQ(uint32_t(d->nonIntraBlockDecoder), rex::HostRoutineAddress<&game::DecodeBlocksC>());
   EXPECT_EQ(uint32_t(d->lumaDcSizeTable), game::DecodeTable(game::kSlotLumaDcSizeShort));
   EXPECT_EQ(uint32_t(d->idctConstants), kWorkArea + 4448);
-  for (int i = 0; i < 64; ++i) d->intraWeights[i] = rex::Load<float>(game::DefaultIntraWeights + 4 * uint32_t(i));
+  for (int i = 0; i < 64; ++i) d->IntraWeightTable[i] = rex::Load<float>(game::DefaultIntraWeights + 4 * uint32_t(i));
   d->quantiserScaleCode = 4;
   vk8test::BitWriter w;
   w.Put("100 10");           // Y0: DC 1024
@@ -203,6 +204,30 @@ TEST_F(BlockDrivers, IntraMacroblockDecodesToItsResidualBlocks) {
   }
   EXPECT_EQ(BitsConsumed(), uint32_t(w.bits()));
   EXPECT_EQ(ReadBE<uint8_t>(kInstance + 121), uint8_t(-32));
+  // Into the planes at row 1, column 2 of a 128-pitch picture.
+  constexpr uint32_t kY = 0x41000000, kCb = 0x41100000, kCr = 0x41200000;
+  Claim(kY, 0x4000);
+  Claim(kCb, 0x1000);
+  Claim(kCr, 0x1000);
+  d->planes.y = kY;
+  d->planes.cb = kCb;
+  d->planes.cr = kCr;
+  d->planes.lumaPitch = 128;
+  d->planes.chromaPitch = 128;
+  d->macroblockRow = 1;
+  d->macroblockColumn = 2;
+  for (uint32_t k = 0; k < 6; ++k) WriteBE<int32_t>(kInstance + 296 + 8 * k, 128);
+  game::ReconstructIntraMacroblock(kInstance);
+  const uint32_t y0 = kY + 16 * 128 + 32, c0 = 8 * 128 + 16;
+  EXPECT_EQ(ReadBE<uint8_t>(y0), 128);                       // Y0
+  EXPECT_EQ(ReadBE<uint8_t>(y0 + 8), 132);                   // Y1, column 0
+  EXPECT_EQ(ReadBE<uint8_t>(y0 + 7 * 128 + 15), 130);        // Y1, row 7, column 7
+  EXPECT_EQ(ReadBE<uint8_t>(y0 + 8 * 128 + 3), 124);         // Y2
+  EXPECT_EQ(ReadBE<uint8_t>(y0 + 15 * 128 + 15), 124);       // Y3
+  EXPECT_EQ(ReadBE<uint8_t>(kCb + c0 + 7 * 128 + 7), 130);
+  EXPECT_EQ(ReadBE<uint8_t>(kCr + c0), 127);
+  EXPECT_EQ(ReadBE<uint8_t>(y0 - 1), 0);                     // nothing left of the macroblock
+  EXPECT_EQ(ReadBE<uint8_t>(y0 + 16), 0);                    // nor right of it
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class MpegTest : public vk8test::GuestMemoryTest {
     game::BindScanTable(kInstance);
     for (int i = 0; i < 3; ++i) d->dcPredictors[i] = 1024;
     for (int i = 0; i < 64; ++i) {
-      d->intraWeights[i] = 1.0f;
-      d->nonIntraWeights[i] = 1.0f;
+      d->IntraWeightTable[i] = 1.0f;
+      d->NonIntraWeightTable[i] = 1.0f;
     }
     d->pictureCodingType = 1;
   }
@@ -82,6 +82,17 @@ class MpegTest : public vk8test::GuestMemoryTest {
     auto p = Record<game::BlockDecodeParams>(kParams);
     p->weights = kInstance + 3584;
     p->nonIntra = 1;
+  }
+
+  // A picture's PlaneRecord: luma at `base`, Cb and Cr 256 and 384 KiB on.
+  void Picture(uint32_t record, uint32_t base, int16_t luma_pitch, int16_t chroma_pitch) {
+    auto p = Record<game::PlaneRecord>(record);
+    p->y = base;
+    p->cb = base + 0x40000;
+    p->cr = base + 0x60000;
+    p->lumaPitch = luma_pitch;
+    p->chromaPitch = chroma_pitch;
+    Claim(base, 0x80000);
   }
 
   float Coefficient(uint32_t slot) { return ReadBE<float>(kBlock0 + 4 * slot); }

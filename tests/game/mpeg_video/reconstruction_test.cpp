@@ -29,15 +29,7 @@ class Reconstruction : public MpegTest {
     Picture(kInstance + 688, kCurrent);
     for (uint32_t k = 0; k < 6; ++k) WriteBE<int32_t>(kInstance + 296 + 8 * k, k < 2 ? kChromaPitch : kLumaPitch);
   }
-  void Picture(uint32_t record, uint32_t base) {
-    auto p = Record<game::PlaneRecord>(record);
-    p->y = base;
-    p->cb = base + 0x40000;
-    p->cr = base + 0x60000;
-    p->lumaPitch = kLumaPitch;
-    p->chromaPitch = kChromaPitch;
-    Claim(base, 0x80000);
-  }
+  void Picture(uint32_t record, uint32_t base) { MpegTest::Picture(record, base, kLumaPitch, kChromaPitch); }
   void At(int32_t row, int32_t column) {
     auto d = Record<game::DecoderInstance>(kInstance);
     d->macroblockRow = row;

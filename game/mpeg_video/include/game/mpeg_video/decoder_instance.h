@@ -139,8 +139,8 @@ struct DecoderInstance {
   uint8_t gap928[96];                  // 928
   uint8_t residual[768];               // 1024 residual buffer: Cb, Cr, Y0..Y3
   uint8_t coefficientBlocks[6][256];   // 1792
-  be<float> intraWeights[64];          // 3328
-  be<float> nonIntraWeights[64];       // 3584
+  be<float> IntraWeightTable[64];          // 3328
+  be<float> NonIntraWeightTable[64];       // 3584
   uint8_t predictionA[384];            // 3840
   uint8_t predictionB[384];            // 4224
   uint8_t gap4608[768];                // 4608
@@ -199,8 +199,8 @@ static_assert(offsetof(DecoderInstance, formatWords) == 892);
 static_assert(offsetof(DecoderInstance, transformDestinations) == 904);
 static_assert(offsetof(DecoderInstance, residual) == 1024);
 static_assert(offsetof(DecoderInstance, coefficientBlocks) == 1792);
-static_assert(offsetof(DecoderInstance, intraWeights) == 3328);
-static_assert(offsetof(DecoderInstance, nonIntraWeights) == 3584);
+static_assert(offsetof(DecoderInstance, IntraWeightTable) == 3328);
+static_assert(offsetof(DecoderInstance, NonIntraWeightTable) == 3584);
 static_assert(offsetof(DecoderInstance, predictionA) == 3840);
 static_assert(offsetof(DecoderInstance, predictionB) == 4224);
 static_assert(offsetof(DecoderInstance, word5376) == 5376);
