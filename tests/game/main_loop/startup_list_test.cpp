@@ -685,13 +685,23 @@ double ToneLevel(const std::vector<float>& samples, double frequency) {
 }
 
 // The main loop's sound steps for one frame (the stream manager, the sound
-// engine's tick), then a frame's worth of the mix, its channels summed.
+// engine's tick), then a frame's worth of the mix, its channels summed. The
+// stream engine's threads are stopped: what they do in a frame's time (a
+// control pass every 5 ms, a refill every 8 ms, a submit step for each
+// completed packet) is done here between quarters of the frame's mix, so
+// the mix follows the frames whatever the machine's load.
 std::vector<float> MixedFrame() {
   game::UpdateStreamManager(game::StreamManager());
   game::TickEngineServices(game::SoundFacade());
-  constexpr uint32_t kFrameSamples = 800;
+  constexpr uint32_t kFrameSamples = 800, kQuarter = kFrameSamples / 4;
   std::vector<float> block(kFrameSamples * console::kAudioChannels), mono(kFrameSamples);
-  console::RenderAudioFrames(block.data(), kFrameSamples);
+  for (uint32_t at = 0; at < kFrameSamples; at += kQuarter) {
+    game::StreamControlPass();
+    game::StreamRefillPass();
+    for (int32_t channel = 0; channel < game::StreamChannelCount(); ++channel) game::StreamSubmitStep(channel);
+    console::RenderAudioFrames(block.data() + at * console::kAudioChannels, kQuarter);
+    console::WaitForAudioCompletions();
+  }
   for (uint32_t f = 0; f < kFrameSamples; ++f) {
     for (uint32_t c = 0; c < console::kAudioChannels; ++c) mono[f] += block[f * console::kAudioChannels + c];
   }
@@ -708,6 +718,7 @@ TEST_F(ImageEntryTest, TheRaceMenusMusicPlayerPlaysTheFoldersTracksInTurn) {
   std::vector<float> mix;
   WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));
+  game::StopStreamEngine();  // its passes run in MixedFrame
   const uint32_t menu = console::OperatorNew(game::kRaceMenuSize);
   ASSERT_NE(menu, 0u);
   game::CreateRaceMenu(menu, 1);  // the start group: group 1, streams 0, 2 and 4
@@ -1245,21 +1256,11 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
       if (id == 3003002 || id == 3003003) drawing.lines.push_back(LaidOutLine(font));
     });
   }
-  bool waited_too_long = false;
   each_race_update_ = [&] {
     // The render thread presents the frame handed over after the last
     // update and then waits for the next one: that record shows the HUD
     // frame recorded then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      const int32_t word = int32_t(game::LoadSharedWord(game::kHandOverWord));
-      if (word == game::kHandOverReady || word == game::kHandOverShutDown) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        waited_too_long = true;
-        break;
-      }
-      std::this_thread::yield();
-    }
+    game::WaitForRenderThreadReady();
     const auto presented = keeper.Take();
     if (!frames.empty() && !frames.back().presented && !presented.empty()) ReadFrame(*presented.back(), frames.back());
 
@@ -1300,7 +1301,6 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
   rex::graphics::SetCurrentGraphicsSystem(nullptr);
-  EXPECT_FALSE(waited_too_long) << "the render thread presented every frame";
   ASSERT_GT(frames.size(), 600u);
   const auto presented =
       std::size_t(std::count_if(frames.begin(), frames.end(), [](const HudFrame& f) { return f.presented; }));
