@@ -285,6 +285,12 @@ void MediaPathSeeds() {
   Seed("media_paths", "memory", "MEMORY:40200000:800\nmemory:FFFFF000:1000\nMEMORY:0:80000000\nMEMORY:12_34\n");
 }
 
+void ScriptTextSeeds() {
+  Seed("script_texts", "number", "12.5");
+  Seed("script_texts", "signs-and-prefixes", "  -0.25e2x 0x1F 010");
+  Seed("script_texts", "out-of-range", "1e999 -2147483649 letters");
+}
+
 void TextureDataSeeds() {
   using vk8test::RawTextureBlock;
   vk8test::Dds dds;
@@ -1069,6 +1075,7 @@ int main(int argc, char** argv) {
   ClipSeeds();
   PathSeeds();
   MediaPathSeeds();
+  ScriptTextSeeds();
   TextureDataSeeds();
   GeometryBlockSeeds();
   ModelNodeSeeds();

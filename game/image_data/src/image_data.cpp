@@ -79,6 +79,8 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/value_text.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -118,6 +120,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData,
     &WriteScriptValueClassTables,
+    &WriteMovieHostClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -250,6 +253,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
+    {&WriteValueTexts, kFalseText, kValueTextsEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode
