@@ -255,7 +255,7 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
-    "[info] [stand-in] Online manager: built offline (state 0): no players, probes or sessions",
+    "[info] [online] online manager built (state 0), its session transport closed",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
@@ -267,7 +267,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [stand-in] movie playback: start",
-    "[info] [stand-in] Online services: start",
+    "[info] [online] online services started: voice engine, 14 remote talkers",
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
@@ -423,8 +423,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const std::string log = vk8test::ReadFile(dir.path() / "run.log");
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
-  expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [sound] Stream engine stopped",
-                                   "[info] [media] core stopped", "[info] [apu] audio library stopped: ",
+  expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [online] online services stopped",
+                                   "[info] [sound] Stream engine stopped", "[info] [media] core stopped",
+                                   "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
@@ -684,7 +685,7 @@ TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {
   const Outcome outcome = RunProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
   EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
   ExpectInOrder(outcome.stderr_text,
-                {"[info] [stand-in] Online manager: built offline (state 0): no players, probes or sessions",
+                {"[info] [online] online manager built (state 0), its session transport closed",
                  "[error] [startup] package \"sound_setup\" could not be read; the game cannot start",
                  "[info] Execution complete", "[error] The title ended with exit code 1"});
   EXPECT_EQ(outcome.stderr_text.find("[flow] start"), std::string::npos);

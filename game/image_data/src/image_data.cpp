@@ -53,7 +53,9 @@
 #include "game/render_queue/text_labels.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/showcase_scene.h"
+#include "game/online/online_data.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/scene/scene_nodes.h"
@@ -113,7 +115,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
-    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
+    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
@@ -251,6 +253,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
+    {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
     {&WriteValueTexts, kFalseText, kValueTextsEnd},

@@ -11,6 +11,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/hud/input_recorder.h"
 #include "game/online/live_session.h"
+#include "game/online/online_services.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_globals.h"
@@ -638,7 +639,7 @@ void FillRaceStatsRecord(uint32_t mode, uint32_t record) {
   Store<uint32_t>(record + 0, IndexStatsColumn(entry, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) +
                                                                      kEntryStatsTable)));
   Store<uint8_t>(record + 16, 0);
-  Store<int32_t>(record + 4, MapOnlineCodeToIndex(OnlineCodeWord()));
+  Store<int32_t>(record + 4, RegionCodeToIndex(OnlineCodeWord()));
   std::memcpy(Results().statsRecord, GuestToHost(record), kRaceStatsRecordSize);
   (void)s;
 }

@@ -100,7 +100,7 @@ void FinishTheRest(const Frame& f, int32_t first) {
 void TakeOnlineResults(const Frame& f) {
   if (!f.online) return;
   RaceModeGlobals& r = Results();
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   for (int32_t k = 0; k < EntryCount(f.list); ++k) {
     const uint32_t address = EntryAddress(f.list, k);
     RankingEntry& e = RankingEntryAt(address);

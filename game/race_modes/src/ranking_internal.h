@@ -25,7 +25,7 @@ inline int32_t CarFlags(uint32_t car) { return car == 0 ? 0 : int32_t(CarAt(car)
 
 float RaceModeZero();
 // The online manager, or 0.
-uint32_t OnlineManager();
+uint32_t OnlineManagerObject();
 // The online manager's 96-byte record of the player of an entry index (-1:
 // the local record), and the 48-byte network state of a table index; 0
 // when there is no manager, no table or the index lies outside the 14.

@@ -22,6 +22,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/host_fixes/host_fixes.h"
 #include "game/main_loop/game_run.h"
@@ -102,6 +103,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMoviePlayerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
+  RegisterSessionTransportRoutines(builder);
   RegisterMainLoopRoutines(builder);
   // Host fixes last: they take the place of the routines above.
   RegisterHostFixRoutines(builder);

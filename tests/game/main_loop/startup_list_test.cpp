@@ -84,7 +84,10 @@
 #include "race_texts.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
+#include "game/online/online_data.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
+#include "console/online_services.h"
 #include "game/media_platform/media_globals.h"
 #include "game/movie/movie_player.h"
 #include "game/main_loop/frame_timer.h"
@@ -141,7 +144,7 @@ std::string Bytes(uint32_t address, std::size_t size) {
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
   for (const std::string& line : capture.Lines()) {
-    for (const char* tag : {"[stand-in] ", "[startup] "}) {
+    for (const char* tag : {"[stand-in] ", "[startup] ", "[online] "}) {
       const auto at = line.find(tag);
       if (at == std::string::npos) continue;
       std::string text = line.substr(at + std::strlen(tag));
@@ -166,8 +169,8 @@ class StartupListTest : public PackageTest {
     for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
                           &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
                           &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines,
-                          &game::RegisterOnlineManagerRoutines, &game::RegisterStreamEngineRoutines,
-                          &game::RegisterMediaPlatformRoutines}) {
+                          &game::RegisterOnlineManagerRoutines, &game::RegisterSessionTransportRoutines,
+                          &game::RegisterStreamEngineRoutines, &game::RegisterMediaPlatformRoutines}) {
       vk8test::InstallRoutines(routines);
     }
     // The media layer that the movie player's start brings up.
@@ -176,6 +179,10 @@ class StartupListTest : public PackageTest {
     Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
     game::WriteMovieImageData();
     game::WriteOnlineManagerClassTable();
+    game::WriteSessionTransportClassTables();
+    // The online services start afresh in each case.
+    Claim(game::kOnlineStartedAddress, 4);
+    console::ResetOnlineServices();
     Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
     game::WriteDataTableClassTables();
     game::WriteLanguageData();
@@ -273,9 +280,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t config = Member(game::kStreamPackageObject, "stream_config");
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
-      "Online manager: built offline (state 0): no players, probes or sessions",
+      "online manager built (state 0), its session transport closed",
       "movie playback: start: the movie library is not built, so no movie is decoded",
-      "Online services: start",
+      "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
@@ -495,8 +502,7 @@ struct DamageCase {
   const char* message;
   const char* last_step;  // the line before the failure
 };
-constexpr const char* kArchivesOpened =
-    "Online manager: built offline (state 0): no players, probes or sessions";
+constexpr const char* kArchivesOpened = "online manager built (state 0), its session transport closed";
 const DamageCase kDamageCases[] = {
     {"PackageMissing", [](TestArchives& a) { DropPackage(a, "sound_setup"); }, false,
      "package \"sound_setup\" is not in the package directory; the game cannot start", kArchivesOpened},
@@ -509,9 +515,9 @@ const DamageCase kDamageCases[] = {
     {"StreamBlockMissing", [](TestArchives& a) { DropMember(a, "streams", "stream_data_2"); }, false,
      "package \"streams\" has no member \"stream_data_2\"", kArchivesOpened},
     {"TableMissing", [](TestArchives& a) { DropMember(a, "data_tables", "table_10"); }, false,
-     "package \"data_tables\" has no member \"table_10\"", "Online services: start"},
+     "package \"data_tables\" has no member \"table_10\"", "online services started: voice engine, 14 remote talkers"},
     {"EffectPackageMissing", [](TestArchives& a) { DropPackage(a, "effect_resources"); }, false,
-     "package \"effect_resources\" is not in the package directory", "Online services: start"},
+     "package \"effect_resources\" is not in the package directory", "online services started: voice engine, 14 remote talkers"},
     {"ArchiveCutShort", [](TestArchives&) {}, true, "package \"sound_setup\" could not be read", kArchivesOpened},
 };
 
@@ -555,7 +561,7 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(game_->flowRoot, 0u);
   const std::vector<std::string> lines = StartupLines(capture);
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Online services: stop",
+                       "online services stopped",
                        "Effect resources: release",
                    }));
   // Between the two, the movie player stops the media layer.
@@ -642,8 +648,7 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.front(),
-            "Online manager: built offline (state 0): no players, probes or sessions");
+  EXPECT_EQ(lines.front(), "online manager built (state 0), its session transport closed");
   EXPECT_EQ(lines[lines.size() - 3].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 3];
   // The flow's start enters the front end, which opens its storage task.
   EXPECT_EQ(lines[lines.size() - 2], "Storage task: opened without a device monitor; no task kind runs");
