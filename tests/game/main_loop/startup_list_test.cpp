@@ -115,6 +115,7 @@
 #include "host_test.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/graphics/frame_renderer.h"
+#include "game/view_render/view_draw.h"
 #include "frame_keeper.h"
 #include "game/support/shared_words.h"
 #include "rex/memory/guest_heap.h"
@@ -1678,6 +1679,46 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     EXPECT_GT(brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
     EXPECT_FALSE(all_near(p, 1020, 80, 1145, 100, mean(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
   }
+}
+
+// The folder's showcase, ahead of the race, shows its car: a frame of the
+// showcase drawn by the OpenGL back end (saved as folder_showcase.png),
+// 60 frames into its camera's circle, holds the car's body, its white box,
+// over the showcase's background (it has no environment record, so the
+// background is transparent black). A car model without a body leaves the
+// whole frame background.
+TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
+  namespace rg = rex::graphics;
+  rg::Picture picture;
+  bool shot = false;
+  uint32_t showcase_updates = 0;
+  until_ = [&](uint32_t) {
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (!shot && device != 0 && ReadBE<uint8_t>(game::ShowcaseRenderFlag()) == 1 && ++showcase_updates == 120) {
+      if (const auto frame = console::LastPresentedFrame(device); frame != nullptr) {
+        rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), picture);
+        std::string error;
+        EXPECT_TRUE(rg::WritePicturePng(picture, "folder_showcase.png", error)) << error;
+        shot = true;
+      }
+    }
+    return raced_ && shot;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_TRUE(shot) << "a showcase frame was drawn";
+  ASSERT_EQ(picture.width, 1280u);
+  ASSERT_EQ(picture.height, 720u);
+  // The body's pixels: opaque and light; the rest keeps the background.
+  uint32_t body = 0, light = 0;
+  for (std::size_t i = 0; i < std::size_t{picture.width} * picture.height; ++i) {
+    const uint8_t* p = &picture.rgba[4 * i];
+    if (p[3] == 0 && p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+    ++body;
+    if (p[0] > 200 && p[1] > 200 && p[2] > 200 && p[3] == 255) ++light;
+  }
+  EXPECT_GT(body, 5000u) << "the car's body covers part of the frame";
+  EXPECT_GT(light, body * 9 / 10) << "the body is white";
+  EXPECT_LT(body, picture.width * picture.height / 4) << "the car is seen from the camera's circle, not filling the view";
 }
 
 // The folder's race makes its car's view node from the car's model (slot 0
