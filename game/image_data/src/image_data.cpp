@@ -53,7 +53,9 @@
 #include "game/render_queue/text_labels.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/showcase_scene.h"
+#include "game/online/online_data.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
@@ -81,6 +83,8 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/value_text.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -113,13 +117,14 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceModesClassTables, &WriteRaceModesGlobals,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
-    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
+    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
     &WriteScriptValueClassTables,
+    &WriteMovieHostClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -250,8 +255,10 @@ constexpr StandIn kStandIns[] = {
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
+    {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
+    {&WriteValueTexts, kFalseText, kValueTextsEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

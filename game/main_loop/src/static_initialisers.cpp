@@ -17,6 +17,7 @@
 #include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
@@ -89,6 +90,7 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kSoundFacadePosition, &rex::HostRoutineAddress<&SoundFacadeInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
+    {kOnlineCounterRecordsPosition, &rex::HostRoutineAddress<&OnlineCounterRecordsInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kViewDefaultsPosition, &rex::HostRoutineAddress<&RunViewDefaultsInitialiser>},
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},

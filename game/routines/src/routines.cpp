@@ -25,6 +25,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/host_fixes/host_fixes.h"
 #include "game/main_loop/game_run.h"
@@ -49,6 +50,7 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_movie_player/movie_player.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
 
@@ -104,8 +106,10 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterParticleEffectRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
   RegisterScriptValueRoutines(builder);
+  RegisterMoviePlayerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
+  RegisterSessionTransportRoutines(builder);
   RegisterMainLoopRoutines(builder);
   // Host fixes last: they take the place of the routines above.
   RegisterHostFixRoutines(builder);
