@@ -475,6 +475,13 @@ vk8test::GeometryBlock CarBodyGeometry() {
 
 }  // namespace
 
+void PutCarBody(vk8test::ModelFile& model) {
+  vk8test::ModelFileSlot body;
+  body.first = {{0, 0, 0}};
+  body.geometry = CarBodyGeometry();
+  for (uint32_t level = 0; level < kCarModelDetailSlots; ++level) model.slots[level] = body;
+}
+
 // Car 0's model: a model file whose dimensions (in body units) are the
 // fixture car's, and which is a node description of kind 0 (a wheeled
 // node): its body, drawn at every detail level (element slots 0 to 3, the
@@ -492,10 +499,7 @@ std::vector<uint8_t> CarModelBytes() {
   model.table1 = {{{0, 0x01}}};
   model.table2 = {{{1, 0x02}}};
   model.table3 = {{{0, 0}}};
-  vk8test::ModelFileSlot body;
-  body.first = {{0, 0, 0}};
-  body.geometry = CarBodyGeometry();
-  for (uint32_t level = 0; level < kCarModelDetailSlots; ++level) model.slots[level] = body;
+  PutCarBody(model);
   std::vector<uint8_t> b = model.Bytes();
   const auto put16 = [&b](std::size_t at, uint16_t v) {
     b[at] = uint8_t(v >> 8);

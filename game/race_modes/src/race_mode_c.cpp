@@ -554,7 +554,7 @@ void FinishRaceModeC(uint32_t mode) {
     WriteLapResults();
     for (auto& w : g.recordSplits) w = -1;
     if (m.car != 0 && Player(m).startMode == kModeFinished) {
-      const int32_t flags = CarWord(m.car, kCarFlagWord);
+      const int32_t flags = CarOf(m.car).eventFlags;
       if ((flags & kCarAwardBit) != 0) {
         ToggleEntryFlag(AwardEntryTable, 0);
         Store<int32_t>(RaceAwardProgress() + kRaceCarFlagWord, 1);
@@ -699,25 +699,25 @@ void CopyLapTimesToCars(uint32_t mode) {
   auto lap_end = [&b, end](int32_t l) { return int32_t(b.splitTables[0][l][end]); };
   const uint32_t p = m.car;
   const int32_t t = s.raceClock;
-  SetCarWord(p, kCarLapIndex, lap);
+  CarOf(p).lapIndex = lap;
   if (lap == 0) {
-    SetCarWord(p, kCarLapDisplay, t);
-    SetCarWord(p, kCarLapDisplay + 4, 0);
-    SetCarWord(p, kCarLapDisplay + 8, 0);
+    CarOf(p).lapDisplay[0] = t;
+    CarOf(p).lapDisplay[1] = 0;
+    CarOf(p).lapDisplay[2] = 0;
   } else if (lap == 1) {
-    SetCarWord(p, kCarLapDisplay + 8, 0);
-    SetCarWord(p, kCarLapDisplay + 4, t - lap_end(0));
-    SetCarWord(p, kCarLapDisplay, lap_end(0));
+    CarOf(p).lapDisplay[2] = 0;
+    CarOf(p).lapDisplay[1] = t - lap_end(0);
+    CarOf(p).lapDisplay[0] = lap_end(0);
   } else if (lap == 2) {
-    SetCarWord(p, kCarLapDisplay + 8, t - lap_end(1));
-    SetCarWord(p, kCarLapDisplay + 4, lap_end(1) - lap_end(0));
-    SetCarWord(p, kCarLapDisplay, lap_end(0));
+    CarOf(p).lapDisplay[2] = t - lap_end(1);
+    CarOf(p).lapDisplay[1] = lap_end(1) - lap_end(0);
+    CarOf(p).lapDisplay[0] = lap_end(0);
   }
   for (int32_t k = 0; k < kOtherCarTables; ++k) {
     const uint32_t car = b.otherCars[k];
     if (car == 0) continue;
-    SetCarWord(car, kCarLapIndex, b.otherLapIndex[k]);
-    for (uint32_t w = 0; w < 3; ++w) SetCarWord(car, kCarLapDisplay + 4 * w, b.otherLapTimes[k][w]);
+    CarOf(car).lapIndex = b.otherLapIndex[k];
+    for (uint32_t w = 0; w < 3; ++w) CarOf(car).lapDisplay[w] = b.otherLapTimes[k][w];
   }
 }
 

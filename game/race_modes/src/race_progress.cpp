@@ -23,9 +23,9 @@ constexpr int32_t kEarliestCrossing = -2;  // results from here on are crossings
 constexpr uint32_t kPlayerRecordStatusOffset = 36;
 constexpr int32_t kPlayerLeftStatus = -3;
 
-std::atomic<bool> g_split_count_logged{false};
-std::atomic<bool> g_row_logged{false};
-std::atomic<bool> g_online_places_logged{false};
+OnceFlag g_split_count_logged;
+OnceFlag g_row_logged;
+OnceFlag g_online_places_logged;
 
 // What one frame of the step works with.
 struct Frame {

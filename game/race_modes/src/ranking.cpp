@@ -69,7 +69,7 @@ constexpr uint32_t kPlayerInRaceState = 6;
 constexpr uint32_t kNetStateTimeOffset = 32;
 constexpr uint32_t kNetStateResultOffset = 36;
 
-std::atomic<bool> g_places_logged{false};
+OnceFlag g_places_logged;
 
 bool InRace(uint32_t record) {
   return record != 0 && PlayerRecordGet48(record) != 0 && PlayerRecordGet80(record) >= kPlayerInRaceState &&

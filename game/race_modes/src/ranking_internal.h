@@ -2,6 +2,8 @@
 // cars' words they read, the online records and the bounded name copy.
 #pragma once
 
+#include "game/support/once_flag.h"
+
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -40,8 +42,8 @@ void SortBy(uint32_t list, int32_t start, bool online);
 
 // A warning in the "core" log, the first time only.
 template <typename... Args>
-void LogOnce(std::atomic<bool>& logged, fmt::format_string<Args...> text, Args&&... args) {
-  if (logged.exchange(true)) return;
+void LogOnce(OnceFlag& logged, fmt::format_string<Args...> text, Args&&... args) {
+  if (!logged.First()) return;
   if (auto* log = CoreLogger()) log->warn(text, std::forward<Args>(args)...);
 }
 

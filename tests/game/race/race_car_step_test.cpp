@@ -189,8 +189,8 @@ TEST_F(RaceCarStep, CallOrderByFlagsAndKind) {
 
     // The contact event bit comes from the collision hit (flag 2) or the
     // response hit, both only on player car 0.
-    EXPECT_EQ(C(0).word2E4 & kCarEventContact, collisions ? kCarEventContact : 0);
-    EXPECT_EQ(C(1).word2E4 & kCarEventContact, 0);
+    EXPECT_EQ(C(0).eventFlags & kCarEventContact, collisions ? kCarEventContact : 0);
+    EXPECT_EQ(C(1).eventFlags & kCarEventContact, 0);
     // The duration across the counter's low-word wrap.
     EXPECT_EQ(M().stepDuration, 1000u);
     // Sorting farthest first with flag 2.
@@ -244,10 +244,10 @@ TEST_F(RaceCarStep, FlagsZeroLeaveEverythingAsItWas) {
 TEST_F(RaceCarStep, TheMotionWordMarksPlayerCarZero) {
   for (const auto& [bits, marked] : std::vector<std::pair<uint32_t, bool>>{{0, false}, {0x80000000u, true}, {1, true}}) {
     Field(1, 0, 1, 0);
-    C(0).word2E4 = 0;
+    C(0).eventFlags = 0;
     C(0).word28C = int32_t(bits);
     StepRaceCars(kManager);
-    EXPECT_EQ((C(0).word2E4 & kCarEventMotion) != 0, marked) << std::hex << bits;
+    EXPECT_EQ((C(0).eventFlags & kCarEventMotion) != 0, marked) << std::hex << bits;
   }
 }
 
