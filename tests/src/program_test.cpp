@@ -267,7 +267,6 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [movie] library started: 8 handles, callbacks in groups 2, 5, 6",
-    "[info] [stand-in] movie playback: start",
     "[info] [online] online services started: voice engine, 14 remote talkers",
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).

@@ -1,5 +1,6 @@
 #include "game/movie/movie_player.h"
 
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "console/audio.h"
 #include "console/crt.h"
+#include "console/heap.h"
 #include "game/media_platform/device_layer.h"
 #include "game/media_platform/file_root.h"
 #include "game/media_platform/media_core.h"
@@ -17,34 +19,113 @@
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/movie_picture.h"
+#include "game/movie/movie_playback.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/scene/texture_registry.h"
+#include "game/sound/sound_system.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
+#include "game/support/stack_frame.h"
 #include "rex/memory.h"
 
 namespace game {
 
 namespace {
 
-constexpr const char* kService = "movie playback";
-
 // The library's routines reached through guest addresses (error callback,
-// message hook, packet callback).
+// message hook, packet callback, the sound output's time).
 constexpr ClassSlot kMovieRoutines[] = {MakeClassSlot<&MovieLibErrorCallback>(),
                                         MakeClassSlot<&MovieMessageForwarder>(),
-                                        MakeClassSlot<&MoviePacketCallback>()};
+                                        MakeClassSlot<&MoviePacketCallback>(), MakeClassSlot<&SoundOutputGetTime>()};
 
 // The sound-track configuration's words other than the two work buffers:
 // channels, sample rate, buffer A's size, bits per sample, buffer B's size.
 constexpr int32_t kSoundConfigWords[7] = {2, 48000, 0, 24332, 16, 33216, 0};
+constexpr int32_t kOpenWidth = 1280;
+constexpr int32_t kOpenHeight = 720;
+constexpr int32_t kLoopThreshold = 2000;  // milliseconds into a pass
 
 // The start, the stop and the server run are kept apart: the stop also
 // runs on the thread that closes the audio output at the program's exit.
 std::mutex g_player_mutex;
 bool g_player_started = false;
 
+VideoPlayback& Block(uint32_t block) { return *GuestRef<VideoPlayback>(block); }
+uint8_t* SlotFlags() { return rex::GuestToHost(kMovieSlotFlags); }
+
+std::string NameOf(const VideoPlayback& b) { return std::string(rex::GuestStringView(rex::HostToGuest(b.fileName), 63)); }
+
+// The glue's refusals: state 6 for good, one log line.
+void Refuse(VideoPlayback& b, std::string_view name, std::string_view why) {
+  b.state = kVideoFailed;
+  b.refused = 1;
+  if (auto* log = CoreLogger()) log->warn("[movie] {}: {}; not opened", name, why);
+}
+
+// Truncation toward zero with saturation, in single precision.
+int32_t TruncFloat(float value) { return SaturatingTruncate(double(value)); }
+
+std::string Thousands(int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  for (int64_t at = int64_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
+  return value < 0 ? "-" + digits : digits;
+}
+
+int32_t PlaneExtent(int32_t size, uint32_t plane) {
+  return TruncFloat(float(size) * Load<float>(kMoviePlaneScales + 4 * plane));
+}
+
+// The six plane buffers and textures at the first picture; false (block in
+// state 6, one log line) when one cannot be had.
+bool CreatePlanes(VideoPlayback& b) {
+  for (uint32_t set = 0; set < 2; ++set) {
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      const int32_t w = PlaneExtent(b.pictureWidth, plane), h = PlaneExtent(b.pictureHeight, plane);
+      const uint32_t bytes = uint32_t(std::max(0, w)) * uint32_t(std::max(0, h));
+      const uint32_t buffer = console::malloc(bytes);
+      if (buffer == 0) {
+        Refuse(b, NameOf(b), fmt::format("no memory for a plane of {} bytes", bytes));
+        return false;
+      }
+      console::memset(buffer, 0, bytes);
+      b.planeBuffers[set][plane] = buffer;
+      const uint32_t texture = CreateDynamicTextureByKey(MoviePlaneKey(b.slot, set, plane), uint32_t(w),
+                                                         uint32_t(h), kMoviePlaneFormat);
+      if (texture == 0) {
+        Refuse(b, NameOf(b), fmt::format("plane texture {:08X} could not be created", MoviePlaneKey(b.slot, set, plane)));
+        return false;
+      }
+      b.planeTextures[set][plane] = texture;
+    }
+  }
+  return true;
+}
+
+// Copies the picture's planes into the back set, row by row, and queues
+// their pixel updates.
+void CopyPlanes(VideoPlayback& b, uint32_t frame_address) {
+  GuestStackFrame frame;
+  const uint32_t planes = frame.Allocate(sizeof(MoviePlanes));
+  MovieGetPicturePlanes(frame_address, b.pictureWidth, b.pictureHeight, planes);
+  const MoviePlanes& p = *GuestRef<MoviePlanes>(planes);
+  const uint32_t set = uint32_t(int32_t(b.backBuffer)) & 1u;
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    const int32_t w = PlaneExtent(b.pictureWidth, plane), h = PlaneExtent(b.pictureHeight, plane);
+    const uint32_t buffer = b.planeBuffers[set][plane];
+    for (int32_t row = 0; row < h; ++row) {
+      console::memcpy(buffer + uint32_t(row) * uint32_t(w), p.base[plane] + uint32_t(row) * uint32_t(int32_t(p.pitch[plane])),
+                      uint32_t(w));
+    }
+    QueueTexturePixelUpdate(uint32_t(w), uint32_t(h), b.planeTextures[set][plane], buffer);
+  }
+}
+
 }  // namespace
+
+uint32_t MoviePlaneKey(int32_t slot, uint32_t set, uint32_t plane) {
+  return kMovieTextureKeyBase + (uint32_t(slot) * 2 + set) * 3 + plane;
+}
 
 void WriteMovieImageData() {
   Store<uint32_t>(kMovieDirectoryText, 0);
@@ -71,9 +152,15 @@ void WriteMovieImageData() {
   rex::WriteGuestString(kMovieIdleCallbackName, "movie stream tick");
   rex::WriteGuestString(kMovieControlCallbackName, "movie frame step");
   rex::WriteGuestString(kMovieDecodeCallbackName, "movie background step");
+  for (uint32_t plane = 0; plane < 3; ++plane) Store<float>(kMoviePlaneScales + 4 * plane, kMoviePlaneScaleValues[plane]);
+  Store<float>(kMovieTimeScale, kMovieTimeScaleValue);
+  Store<float>(kMovieRateUnit, kMovieRateUnitValue);
+  Store<float>(kMovieGlueVolumeScale, kMovieGlueVolumeScaleValue);
 }
 
 void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kMovieRoutines); }
+
+// --- Start, stop, server run ---------------------------------------------------
 
 void StartMoviePlayer(uint32_t) {
   {
@@ -83,6 +170,7 @@ void StartMoviePlayer(uint32_t) {
     MwForwardA();
     MwInitializeEntry(0, kMovieWorkerSettings);
     MovieLibInitialize(kMovieLibInitParamsAddress);
+    for (uint32_t slot = 0; slot < kMovieSlotCount; ++slot) SlotFlags()[slot] = 0;
     g_player_started = true;
     const std::string_view root = rex::GuestStringView(rex::HostToGuest(FileRoot()->root), kMediaPathLength);
     MwLogMessage(fmt::format("core started: {} workers, {} devices, file root {}{}", MwRunningWorkerCount(),
@@ -99,7 +187,6 @@ void StartMoviePlayer(uint32_t) {
                        groups.empty() ? "none" : groups);
   }
   console::AddAudioClosingHandler(&StopMoviePlayer);
-  LogStandInCall(kService, "start: movie handles are not opened yet, so no movie is decoded");
 }
 
 void StopMoviePlayer() {
@@ -119,34 +206,234 @@ void RunMovieServer() {
   if (g_player_started) MwExecuteServer();
 }
 
-namespace {
-void OpenMovie(uint32_t resource, uint32_t file_name) {
-  for (uint32_t i = 0; i < kVideoResourceSize; i += 4) Store<uint32_t>(resource + i, 0);
-  static StandInOnce once;
-  once.Log(kService, "open {}: no file read", rex::ReadGuestString(file_name, 288));
+// --- Block operations -------------------------------------------------------------
+
+void OpenMovieWithSound(uint32_t block, uint32_t file_name) { OpenMovie(block, file_name, 1); }
+void OpenMovieSilent(uint32_t block, uint32_t file_name) { OpenMovie(block, file_name, 0); }
+
+void OpenMovie(uint32_t block, uint32_t file_name, uint32_t with_sound) {
+  console::memset(block, 0, sizeof(VideoPlayback));
+  VideoPlayback& b = Block(block);
+  const std::string_view name =
+      file_name != 0 ? rex::GuestStringView(file_name, kMovieFileNameCapacity) : std::string_view();
+  if (name.size() >= kMovieFileNameCapacity) {
+    Refuse(b, name, "the file name is longer than 63 characters");
+    return;
+  }
+  rex::WriteGuestString(rex::HostToGuest(b.fileName), name);
+  b.state = kVideoStarting;
+  b.pictureWidth = kOpenWidth;
+  b.pictureHeight = kOpenHeight;
+  int32_t slot = -1;
+  for (uint32_t i = 0; i < kMovieSlotCount && slot < 0; ++i) {
+    if (SlotFlags()[i] == 0) slot = int32_t(i);
+  }
+  if (slot < 0) {
+    Refuse(b, name, "all eight movie slots are in use");
+    return;
+  }
+  b.slot = slot;
+  SlotFlags()[slot] = 1;
+  MovieCreateParams& p = b.createParams;
+  p.kind = 1;
+  p.maxBitRate = 24'000'000;
+  p.width = kOpenWidth;
+  p.height = kOpenHeight;
+  p.extraPictureBuffers = 2;
+  p.readBufferSeconds = 1;
+  p.extraTrackMode = 0;
+  p.pictureFormat = 0;
+  const uint32_t params = rex::HostToGuest(&p);
+  p.workMemorySize = MovieCalcWorkSize(params);
+  p.workMemory = console::malloc(uint32_t(int32_t(p.workMemorySize)));
+  if (p.workMemory == 0) {
+    Refuse(b, name, fmt::format("no work memory of {} bytes", int32_t(p.workMemorySize)));
+    SlotFlags()[slot] = 0;
+    return;
+  }
+  MwForwardC(1);
+  b.handle = MovieCreateHandle(params);
+  b.soundOutputMemory = 0;
+  if (b.handle == 0) {
+    MwForwardC(0);
+    Refuse(b, name, "no movie handle");
+    console::free(p.workMemory);
+    p.workMemory = 0;
+    SlotFlags()[slot] = 0;
+    return;
+  }
+  const uint32_t handle = b.handle;
+  if (with_sound == 1 && SndGetOutputMode() == 2) {
+    const int32_t size = MovieCalcSoundOutputSize();
+    b.soundOutputMemory = console::malloc(uint32_t(size));
+    if (b.soundOutputMemory != 0) MovieAttachSoundOutput(handle, b.soundOutputMemory, size);
+  }
+  MovieSetStreamParam(handle, 0);
+  MovieEnqueueFile(handle, rex::HostToGuest(b.fileName));
+  MovieSetPause(handle, 1);
+  MovieStartHandle(handle);
+  MovieClearStartFlag(handle);
+  MovieSetNoFrameDrop(handle, 1);
+  MwForwardC(0);
+  if (auto* log = CoreLogger()) {
+    log->info("[movie] {}: slot {}, {} bytes of work memory", name, slot,
+              Thousands(int32_t(p.workMemorySize)));
+  }
 }
-}  // namespace
 
-void OpenMovieWithSound(uint32_t resource, uint32_t file_name) { OpenMovie(resource, file_name); }
-void OpenMovieSilent(uint32_t resource, uint32_t file_name) { OpenMovie(resource, file_name); }
-void CloseMovie(uint32_t) {}
-void UpdateMovie(uint32_t) {}
-
-void PlayMovie(uint32_t resource) {
-  const int32_t state = Load<int32_t>(resource + kVideoStateOffset);
-  if (state == kVideoIdle || state == kVideoFinished) Store<int32_t>(resource + kVideoStateOffset, kVideoStarting);
+void CloseMovie(uint32_t block) {
+  VideoPlayback& b = Block(block);
+  if (b.handle == 0) return;
+  const uint32_t handle = b.handle;
+  if (b.soundOutputMemory != 0) MovieDetachSoundOutput(handle);
+  console::free(b.soundOutputMemory);
+  b.soundOutputMemory = 0;
+  MovieDestroyHandle(handle);
+  for (uint32_t set = 0; set < 2; ++set) {
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      if (b.planeBuffers[set][plane] == 0) continue;
+      ReleaseTextureByKey(MoviePlaneKey(b.slot, set, plane));
+      console::free(b.planeBuffers[set][plane]);
+      b.planeBuffers[set][plane] = 0;
+    }
+  }
+  console::free(b.createParams.workMemory);
+  b.createParams.workMemory = 0;
+  SlotFlags()[uint32_t(int32_t(b.slot)) % kMovieSlotCount] = 0;
+  b.handle = 0;
+  if (auto* log = CoreLogger()) log->info("[movie] {}: closed", NameOf(b));
 }
-void StopMovie(uint32_t resource) { Store<int32_t>(resource + kVideoStateOffset, kVideoFinished); }
-void PauseMovie(uint32_t, uint32_t) {}
-void SetMovieLoop(uint32_t, uint32_t) {}
-void SetMovieVolume(uint32_t, float) {}
 
-uint32_t GetMovieFrameTexture(uint32_t resource, uint32_t index) {
-  const uint32_t set = Load<uint32_t>(resource + kVideoFrameSetOffset);
-  return Load<uint32_t>(resource + kVideoFrameTexturesOffset + 4 * (index - 3 * set));
+void PlayMovie(uint32_t block) {
+  VideoPlayback& b = Block(block);
+  const uint32_t handle = b.handle;
+  switch (int32_t(b.state)) {
+    case kVideoStarting:
+    case kVideoStartedPaused:
+      MovieSetPause(handle, 0);
+      break;
+    case kVideoIdle:
+    case kVideoFinished:
+      MovieEnqueueFile(handle, rex::HostToGuest(b.fileName));
+      MovieStartHandle(handle);
+      MovieClearStartFlag(handle);
+      MovieSetPause(handle, 0);
+      b.playCount = 0;
+      b.state = kVideoStarting;
+      break;
+    default:
+      break;
+  }
+}
+
+void StopMovie(uint32_t block) {
+  VideoPlayback& b = Block(block);
+  MovieStopHandle(b.handle);
+  if (b.refused == 0) b.state = kVideoFinished;
+}
+
+void PauseMovie(uint32_t block, uint32_t pause) { MovieSetPause(Block(block).handle, (pause & 0xFF) == 1 ? 1 : 0); }
+
+void SetMovieLoop(uint32_t block, uint32_t loop) { Block(block).loopCount = (loop & 0xFF) == 1 ? -1 : 0; }
+
+void SetMovieVolume(uint32_t block, float volume) {
+  MovieSetVolume(Block(block).handle, TruncFloat(volume * Load<float>(kMovieGlueVolumeScale)));
+}
+
+uint32_t GetMovieFrameTexture(uint32_t block, uint32_t plane) {
+  const VideoPlayback& b = Block(block);
+  if (plane > 2) return 0;
+  return b.planeTextures[1 - (uint32_t(int32_t(b.backBuffer)) & 1u)][plane];
 }
 
 uint32_t GetMovieDirectory() { return kMovieDirectoryText; }
-void MovieEndStream(uint32_t) {}
+
+// --- Per-frame update -------------------------------------------------------------
+
+void UpdateMovie(uint32_t block) {
+  VideoPlayback& b = Block(block);
+  const uint32_t handle = b.handle;
+  if (handle == 0) return;
+  GuestStackFrame frame;
+  const uint32_t info_address = frame.Allocate(sizeof(MoviePictureInfo));
+  console::memset(info_address, 0, sizeof(MoviePictureInfo));
+  MovieUpdateHandle(handle, info_address);
+  const MoviePictureInfo& info = *GuestRef<MoviePictureInfo>(info_address);
+  const bool arrived = info.frameAddress != 0;
+  if (arrived) {
+    bool copy = b.refused == 0;
+    if (copy && b.planeBuffers[0][0] == 0) {
+      // The plane sizes come from the first picture, within what the
+      // handle was created for.
+      if (info.width < 1 || info.height < 1 || info.width > b.createParams.width ||
+          info.height > b.createParams.height) {
+        Refuse(b, NameOf(b), fmt::format("a picture of {} x {} does not fit {} x {}", int32_t(info.width),
+                                          int32_t(info.height), int32_t(b.createParams.width),
+                                          int32_t(b.createParams.height)));
+        copy = false;
+      } else {
+        b.pictureWidth = info.width;
+        b.pictureHeight = info.height;
+        copy = CreatePlanes(b);
+      }
+    } else if (copy && (info.width != b.pictureWidth || info.height != b.pictureHeight)) {
+      if (b.sizeReported == 0) {
+        b.sizeReported = 1;
+        if (auto* log = CoreLogger()) {
+          log->warn("[movie] {}: a picture of {} x {} after pictures of {} x {} is not copied", NameOf(b),
+                    int32_t(info.width), int32_t(info.height), int32_t(b.pictureWidth), int32_t(b.pictureHeight));
+        }
+      }
+      copy = false;
+    }
+    b.frameNumber = info.frameNumber;
+    b.position = TruncFloat(float(float(int32_t(info.timeValue)) * Load<float>(kMovieTimeScale)) /
+                            float(int32_t(info.timeUnit)));
+    if (copy) {
+      CopyPlanes(b, info.frameAddress);
+      b.backBuffer = 1 - b.backBuffer;
+    }
+    MovieReturnPicture(handle);
+  }
+  const int32_t old_state = b.state;
+  const int32_t status = MovieGetUserStatus(handle);
+  int32_t state = old_state;
+  if (b.refused != 0) {
+    state = kVideoFailed;
+  } else if (status == 0) {
+    state = kVideoIdle;
+  } else if (status == 1) {
+    state = kVideoStarting;
+  } else if (status == 2) {
+    b.lengthValue = MovieGetLengthValue(handle);
+    if (arrived) {
+      b.period = TruncFloat(float(float(int32_t(b.lengthValue)) * Load<float>(kMovieTimeScale)) /
+                            float(Load<float>(kMovieRateUnit) * float(int32_t(info.rate))));
+    }
+    const int32_t length = b.lengthValue, period = b.period;
+    if (length != 0 && period != 0 && int64_t(b.position) % period >= kLoopThreshold &&
+        int64_t(b.previousPosition) % period < kLoopThreshold) {
+      if (b.loopCount == -1 || b.playCount < b.loopCount) {
+        MovieEnqueueFile(handle, rex::HostToGuest(b.fileName));
+        b.playCount += 1;
+      }
+    }
+    if ((old_state == kVideoStarting || old_state == kVideoStartedPaused) && MovieIsPaused(handle) == 1) {
+      state = kVideoStartedPaused;
+    } else {
+      state = MovieIsPaused(handle) == 1 ? kVideoPausedPicture : kVideoPlaying;
+    }
+  } else if (status == 3) {
+    state = MovieIsPaused(handle) == 1 ? kVideoPausedPicture : kVideoFinished;
+  } else {
+    state = kVideoFailed;
+  }
+  if (state == kVideoFinished && old_state != kVideoFinished && b.planeBuffers[0][0] == 0) {
+    if (auto* log = CoreLogger()) log->info("[movie] {}: ended: no pictures yet", NameOf(b));
+  }
+  b.state = state;
+  b.previousPosition = b.position;
+  b.bufferedCount = MovieGetBufferedCount(handle);
+}
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_player.h"
+#include "game/movie/movie_playback.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/primitive_writers.h"
 #include "game/scene/movie_text_layers.h"
@@ -210,7 +211,7 @@ uint32_t PollMovieLayer(uint32_t layer) {
   return 0;
 }
 uint32_t EndMovieLayerStream(uint32_t layer) {
-  MovieEndStream(Load<uint32_t>(Video(layer) + kVideoHandleOffset));
+  MovieTerminateSupply(Load<uint32_t>(Video(layer) + kVideoHandleOffset));
   return 0;
 }
 void PlayMovieLayer(uint32_t layer) { PlayMovie(Video(layer)); }

@@ -281,10 +281,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: buffers, readers and queues hold no data and read no file",
+      "Movie sound player: file queues read their files into the ring; the buffers do nothing else yet",
       "Movie stream layer: stream handles keep their parameters, state, errors and options; no stages or tracks yet",
       "MPEG video decoder: module started without its tables: no picture is decoded yet",
-      "movie playback: start: movie handles are not opened yet, so no movie is decoded",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };

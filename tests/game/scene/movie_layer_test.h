@@ -13,7 +13,10 @@
 #include "game/draw2d/font_system.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/media_platform/media_globals.h"
+#include "game/movie/movie_globals.h"
 #include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/render_queue/command_queue.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -41,10 +44,19 @@ class MovieLayerTest : public vk8test::RenderQueueTest {
     game::WriteMovieTextLayerClassTables();
     game::WriteMovieTextLayerImageData();
     vk8test::InstallRoutines(&game::RegisterSceneRoutines);
-    // The media layer that the movie player's start brings up.
-    vk8test::InstallRoutines(&game::RegisterMediaPlatformRoutines);
-    Claim(game::kMediaPlatformDataBlock, game::kOwnDataBlockSize);
+    // The media layer and the movie library that the movie player's start
+    // brings up.
+    for (auto routines : {&game::RegisterMediaPlatformRoutines, &game::RegisterMovieRoutines,
+                          &game::RegisterMovieStreamRoutines, &game::RegisterMovieSoundRoutines}) {
+      vk8test::InstallRoutines(routines);
+    }
+    for (uint32_t block : {game::kMediaPlatformDataBlock, game::kMovieDataBlock, game::kMovieStreamDataBlock,
+                           game::kMovieSoundDataBlock}) {
+      Claim(block, game::kOwnDataBlockSize);
+    }
     game::WriteMediaPlatformData();
+    game::WriteMovieSoundData();
+    game::WriteMovieStreamData();
     renderer_ = Next(sizeof(game::Renderer));
     view_ = game::CreateView(Next(game::kRenderViewBytes), 0);
     rex::GuestRef<game::Renderer>(renderer_)->mainView = view_;
@@ -62,14 +74,19 @@ class MovieLayerTest : public vk8test::RenderQueueTest {
   }
 
   rex::GuestRef<game::MovieLayerTable> Table() const { return rex::GuestRef<game::MovieLayerTable>(game::kMovieLayerTable); }
+  // The layer's movie closed in the library (its updates then leave the
+  // block alone) and its state word set.
   void SetState(uint32_t layer, int32_t state) {
-    WriteBE<int32_t>(layer + game::kMovieLayerVideo + game::kVideoStateOffset, state);
+    const uint32_t video = layer + game::kMovieLayerVideo;
+    if (ReadBE<uint32_t>(video + game::kVideoHandleOffset) != 0) game::CloseMovie(video);
+    WriteBE<int32_t>(video + game::kVideoStateOffset, state);
   }
   int32_t State(uint32_t layer) const { return ReadBE<int32_t>(layer + game::kMovieLayerVideo + game::kVideoStateOffset); }
-  // A picture of width x height whose three frame textures are records
-  // holding kFrameKeys.
+  // A picture of width x height whose three frame textures (set 0, the set
+  // completed last) are records holding kFrameKeys.
   void SetPicture(uint32_t layer, int32_t width, int32_t height) {
     const uint32_t video = layer + game::kMovieLayerVideo;
+    WriteBE<int32_t>(video + game::kVideoFrameSetOffset, 1);
     WriteBE<int32_t>(video + game::kVideoWidthOffset, width);
     WriteBE<int32_t>(video + game::kVideoHeightOffset, height);
     for (uint32_t k = 0; k < 3; ++k) WriteBE<uint32_t>(video + game::kVideoFrameTexturesOffset + 4 * k, frames_ + 4 * k);

@@ -199,6 +199,7 @@ TEST_F(SubtitleDrawTest, KindsOneToFiveOpenTheirTextLayersWhichTheTableDrawsAndD
     SCOPED_TRACE(c.kind);
     const uint32_t layer = Open(c.kind);
     EXPECT_EQ(ReadBE<uint32_t>(layer), c.table);
+    SetState(layer, game::kVideoIdle);
     game::CloseMovieLayer(kMovieLayerTable, layer);
     game::UpdateUiMovie(kMovieLayerTable);
     game::UpdateUiMovie(kMovieLayerTable);

@@ -25,6 +25,7 @@ TEST_F(MovieLayerTest, EightLayersFitAndANinthIsRefused) {
   EXPECT_EQ(game::OpenMovieLayer(kMovieLayerTable, 0), 0u);
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(uint32_t(Table()->layers[i]), layers[i]) << "slot " << i;
   // A freed slot is the next to be taken.
+  SetState(layers[3], game::kVideoIdle);
   game::CloseMovieLayer(kMovieLayerTable, layers[3]);
   game::UpdateUiMovie(kMovieLayerTable);
   game::UpdateUiMovie(kMovieLayerTable);
@@ -111,7 +112,8 @@ TEST_F(MovieLayerTest, AClosedLayerIsDeletedOnlyAfterTwoIdleOrFinishedFrames) {
 TEST_F(MovieLayerTest, PlayStopAndThePredicatesFollowTheStateWord) {
   const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 0);
   ASSERT_NE(layer, 0u);
-  EXPECT_EQ(State(layer), game::kVideoIdle);
+  EXPECT_EQ(State(layer), game::kVideoStarting) << "an opened movie starts paused";
+  SetState(layer, game::kVideoIdle);
   game::PlayMovieLayer(layer);
   EXPECT_EQ(State(layer), game::kVideoStarting);
   SetState(layer, game::kVideoPlaying);

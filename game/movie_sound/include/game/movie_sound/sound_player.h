@@ -1,8 +1,10 @@
 // The movie sound player as far as the movie library needs it so far: its
 // start and stop steps, its message hook, and least versions of its buffer
 // records (ring and memory stream buffers), file readers and file queues.
-// The buffers hold no data yet, the readers and queues read no file: each
-// call is recorded in the call trace and the first start says "[stand-in]".
+// A file queue reads its queued files whole, in sectors through the media
+// layer's device layer, into the ring it fills, one read at a time once the
+// ring's bytes were taken; the buffers do nothing else yet. Each call is
+// recorded in the call trace and the first start says "[stand-in]".
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,8 @@ struct StreamBuffer {
   be<int32_t> overhang;     // 12
   be<int32_t> inUse;        // 16
   be<uint32_t> fileQueue;   // 20: the queue that fills it, 0 = none
-  be<uint32_t> reserved[2]; // 24
+  be<int32_t> waiting;      // 24: bytes written and not yet taken
+  be<int32_t> writeOffset;  // 28
 };
 static_assert(sizeof(StreamBuffer) == 32);
 
@@ -48,6 +51,10 @@ struct FileReader {
 };
 static_assert(sizeof(FileReader) == 16);
 
+inline constexpr uint32_t kFileQueueNames = 4;
+inline constexpr uint32_t kFileQueueNameLength = 64;
+inline constexpr int32_t kFileQueueReadSectors = 64;
+
 struct FileQueue {
   uint8_t inUse;           // 0
   uint8_t state;           // 1: 0 stopped, 1 waiting, 2 running, 3 failed
@@ -58,8 +65,14 @@ struct FileQueue {
   be<int32_t> capacity;    // 12
   be<uint32_t> reader;     // 16
   be<int32_t> count;       // 20: files queued
+  be<uint32_t> file;       // 24: the device file being read, 0 = none
+  be<int32_t> fileSize;    // 28
+  be<int32_t> fileSectors; // 32: -1 until the file is open
+  be<int32_t> sectorsRead; // 36
+  be<int32_t> reading;     // 40: sectors of the read in flight, 0 = none
+  char names[kFileQueueNames][kFileQueueNameLength];  // 44: the queued files, first the one being read
 };
-static_assert(sizeof(FileQueue) == 24);
+static_assert(offsetof(FileQueue, names) == 44);
 
 struct SoundPlayerState {
   be<int32_t> users;                 // 0: SoundPlayerInit / SoundPlayerFinalize
@@ -126,6 +139,19 @@ void SetFileQueueThreshold(uint32_t queue, int32_t threshold);
 void SetFileQueueEnd(uint32_t queue, int32_t flag);
 // The queue the library's file player is read through (made on first use).
 uint32_t FileQueueOf(uint32_t buffer);
+// Queues a whole file (the name at most 63 characters; at most four
+// queued); 0, or -1 when it cannot be queued (reported).
+int32_t QueueFile(uint32_t queue, uint32_t file_name);
+// 1 when no file is queued or being read.
+int32_t IsFileQueueIdle(uint32_t queue);
+// One step of a running queue: opens the next file, collects a finished
+// read, starts the next one; at a file's end "N sectors read" is logged.
+// The reader goes 2 (reading), 3 (all read), 4 (failed; the queue 3).
+void StepFileQueue(uint32_t queue);
+
+// The extra sound output of a player (least: players have none yet).
+void AttachSoundOutput(uint32_t player, uint32_t a, uint32_t b);
+void DetachSoundOutput(uint32_t player);
 
 void WriteMovieSoundData();
 void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder);

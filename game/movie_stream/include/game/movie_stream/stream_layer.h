@@ -4,7 +4,12 @@
 // stream handle (made and closed in the caller's memory, carrying its
 // create parameters, state, error record and options; no stages, tracks or
 // decoding yet) and of the information object. The least parts record their
-// calls in the call trace and say "[stand-in]" once.
+// calls in the call trace and say "[stand-in]" once. Until the stream
+// handles are built, the least stream object takes the bytes its input ring
+// brings (stepping the file queue that fills it), is prepared once it has
+// input, plays on request and finishes once its input ended and its
+// pictures were taken; pictures reach it only through QueueStreamPicture
+// (the decode loop's hand-over, which is not built yet).
 #pragma once
 
 #include <algorithm>
@@ -78,7 +83,19 @@ struct StreamHandle {
   be<int32_t> accessMode;         // 88
   be<int32_t> reserved92;         // 92
   be<int32_t> stopRequest;        // 96
-  be<uint32_t> reserved100[39];   // 100
+  be<int32_t> inputDescriptor[6]; // 100: {kind, source, a, b, c, d}
+  be<int64_t> inputBytes;         // 124: bytes taken from the input
+  be<int32_t> inputEnded;         // 132
+  be<int32_t> pauseWord;          // 136
+  be<int32_t> pictureRate;        // 140: thousandths of a frame per second
+  be<int32_t> volume;             // 144
+  be<uint32_t> pictures[8];       // 148: decoded pictures waiting, in order
+  be<int32_t> picturesDue[8];     // 180: 1 when the picture's time has come
+  be<int32_t> pictureCount;       // 212
+  be<uint32_t> heldPicture;       // 216: the picture lent out, 0 = none
+  be<int32_t> acquiredCount;      // 220
+  be<int32_t> releasedCount;      // 224
+  be<uint32_t> reserved228[7];    // 228
   MovieErrorRecord errors;        // 256
   be<int32_t> options[kStreamOptionCount];  // 276
   be<int32_t> counters[42];       // 676: 21 doublewords
@@ -89,6 +106,9 @@ struct StreamHandle {
   be<uint32_t> soundOutput[3];    // 912
 };
 static_assert(offsetof(StreamHandle, streamState) == 72);
+static_assert(offsetof(StreamHandle, pictures) == 148);
+static_assert(offsetof(StreamHandle, errors) == 256);
+inline constexpr uint32_t kLeastPictureQueue = 8;
 static_assert(sizeof(StreamHandle) <= uint32_t(kStreamLayerVersion));
 inline constexpr uint32_t kStreamHandleAlign = 32;
 inline constexpr uint32_t kStreamHandleLeastBlock = 14008;
@@ -178,6 +198,48 @@ int32_t QueryStreamPresent(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryStreamByte(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryStreamKind(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryRecordWord(uint32_t record, uint32_t out);
+// The stream object's control (least).
+int32_t GetStreamState(uint32_t stream);
+int32_t StreamRequestPlay(uint32_t stream);
+int32_t StreamRequestPrepare(uint32_t stream);
+int32_t StreamSetPause(uint32_t stream, int32_t pause);
+int32_t GetStreamPauseWord(uint32_t stream);
+void StreamEndOfInput(uint32_t stream);
+int32_t StreamEndInput(uint32_t stream);
+// No clock runs yet: count -1 (not available), rate 1.
+int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate);
+int32_t SetStreamSlot49(uint32_t stream);
+int32_t SetStreamInput(uint32_t stream, uint32_t descriptor);
+void MovieSetStreamVolume(uint32_t handle, int32_t volume);
+int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out);
+// Pictures: the decode loop's hand-over (due: 1 when its time has come);
+// -1 when eight wait already.
+int32_t QueueStreamPicture(uint32_t stream, uint32_t picture, int32_t due);
+uint32_t AcquireStreamPicture(uint32_t stream);
+void ReleaseStreamPicture(uint32_t stream, uint32_t picture);
+int32_t StreamNextPictureDue(uint32_t stream);
+// One step of a least stream object, and of every one of the table.
+void StepLeastStreamObject(uint32_t stream);
+void StepLeastStreamObjects();
+// The handle's reader output and service.
+int32_t GetReaderOutputStatus(uint32_t object);
+int32_t IsReaderOutputActive(uint32_t handle);
+int32_t IsHandleServiceIdle(uint32_t handle);
+void MovieEndReaderInput(uint32_t handle);
+// The per-handle service of the server callbacks (under the library lock).
+void MovieServiceHandle(uint32_t handle);
+void ServiceMovieHandles();
+// The extra track's step (nothing while the handle has no extra-track
+// reader; least: the reader's data is not looked at yet).
+void ExtraTrackStep(uint32_t handle);
+// User data: the marked entry (least: none), and the mark test.
+void FindMarkedUserData(uint32_t data, int32_t length, uint32_t entry_out, uint32_t length_out);
+int32_t UserDataMark(uint32_t address, int32_t length);
+inline constexpr uint8_t kUserDataMarkCharacter = 'V';
+// a x b / c in 64 bits, truncated; c = 0 gives the largest value, or the
+// smallest when a and b have opposite signs.
+int32_t MulDiv32(int32_t a, int32_t b, int32_t c);
+
 // The information object in its 8,223-byte buffer.
 int32_t GetInfoBufferSize(int32_t width, int32_t height);
 uint32_t CreateInfoObject(uint32_t buffer, int32_t size, int32_t width, int32_t height);

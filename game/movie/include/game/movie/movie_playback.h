@@ -1,0 +1,67 @@
+// The library entries through which the game drives an open movie handle:
+// queue a file, start, the start flag, pause, stop and restart, the stream
+// table, the extra sound output and the volume; the per-frame update that
+// hands out the next picture (dropping late ones), the playback status,
+// the end of supply, and the steps the library's server callbacks run on a
+// handle. Output records are least until the sound output is built: no
+// output plug-in is registered, so no record becomes live.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// --- Control entries --------------------------------------------------------------
+
+// A file that cannot be queued sets status 4.
+void MovieEnqueueFile(uint32_t handle, uint32_t file_name);
+void MovieStartHandle(uint32_t handle);
+void MovieSetStartFlag(uint32_t handle, int32_t flag);
+void MovieClearStartFlag(uint32_t handle);
+// pause 0 on a handle that is not paused does nothing.
+void MovieSetPause(uint32_t handle, int32_t pause);
+int32_t MovieIsPaused(uint32_t handle);
+// Under the movie library lock.
+void MovieStopHandle(uint32_t handle);
+void MovieStopUnlocked(uint32_t handle);
+void MovieRestartLocked(uint32_t handle, uint32_t source);
+void MovieRestartWithSource(uint32_t handle, uint32_t source);
+void MoviePrepareRestart(uint32_t handle);
+int32_t MovieReconnectStream(uint32_t handle);
+int32_t MovieRequestPrepare(uint32_t handle);
+// The input descriptor {kind, source, a, b, c, d} of the stream table.
+void MovieSetupStreamTable(uint32_t handle);
+int32_t MovieCalcSoundOutputSize();
+void MovieAttachSoundOutput(uint32_t handle, uint32_t memory, int32_t size);
+void MovieDetachSoundOutput(uint32_t handle);
+void MovieSetVolume(uint32_t handle, int32_t volume);
+
+// --- Output records (least) ---------------------------------------------------------
+
+int32_t SoundOutputGetSizes(uint32_t instance_size, uint32_t buffer_size, uint32_t buffer_extra);
+uint32_t GetOutputInstance(uint32_t handle, uint32_t kind);
+void MovieOpenSoundOutput(uint32_t handle, uint32_t work, int32_t size, int32_t audio_stream);
+void OutputSetInput(uint32_t record);
+void MovieControlSound(uint32_t record, int32_t flag);
+void OutputSetVolume(uint32_t record, int32_t volume);
+void OutputSetStart(uint32_t record, int32_t flag);
+int32_t MovieControlOutput(uint32_t record);
+void MovieRestartOutput(uint32_t handle, uint32_t kind);
+// The handle's sound time (a guest routine: instance, count, rate).
+void SoundOutputGetTime(uint32_t instance, uint32_t count, uint32_t rate);
+
+// --- Per-frame update, status, server steps -------------------------------------------
+
+// info: a MoviePictureInfo (144 bytes).
+void MovieUpdateHandle(uint32_t handle, uint32_t info);
+int32_t MovieGetRawStatus(uint32_t handle);
+int32_t MovieGetUserStatus(uint32_t handle);
+int32_t MovieGetLengthValue(uint32_t handle);
+void MovieGetTime(uint32_t handle, uint32_t count, uint32_t rate);
+void MovieTerminateSupply(uint32_t handle);
+void MovieRunHandleStateMachine(uint32_t handle);
+int32_t MovieServiceHandleA(uint32_t handle);
+void MovieServiceHandleB(uint32_t handle);
+int32_t MovieServiceHandleC(uint32_t handle);
+
+}  // namespace game
