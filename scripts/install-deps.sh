@@ -6,7 +6,7 @@ packages=(
   g++ clang libclang-rt-dev cmake ninja-build ccache mold pkg-config
   libspdlog-dev libfmt-dev
   libsdl2-dev libimgui-dev
-  libavcodec-dev
+  libavcodec-dev libavformat-dev
   libtomlplusplus-dev
   zlib1g-dev libpng-dev libjpeg-dev
   libssl-dev

@@ -14,6 +14,7 @@
 #include "game/audio_control/cue_slots.h"
 #include "game/data_tables/data_registry.h"
 #include "sound_fixtures.h"
+#include "scene_movie.h"
 #include "game/data_tables/record_block.h"
 #include "game/draw2d/font_system.h"
 #include "game/front_end/screen_text.h"
@@ -916,6 +917,7 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     if (!WriteFile(folder / "data" / ("archive" + std::to_string(a) + ".bin"), layout.files[a], problem)) return false;
   }
+  if (!WriteSceneMovie(folder, problem)) return false;
   return WriteStreamFiles(folder, problem);
 }
 

@@ -7,6 +7,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/support/shared_words.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 
@@ -135,14 +136,20 @@ void MoviePacketCallback(uint32_t handle, uint32_t data, int32_t length) {
   GuestStackFrame frame;
   const uint32_t kind = frame.Allocate(4);
   if (ReadPacketHeader(parser, kind) == 1 && Load<int32_t>(kind) == 1) {
-    const uint32_t slot = uint32_t(int32_t(h.ringWrite)) % kMoviePacketRingSize;
+    // One writer (this callback, in the demultiplexer step) and one reader
+    // (the length query on the game thread): the words are shared.
+    const uint32_t write = rex::HostToGuest(&h.ringWrite);
+    const uint32_t slot = LoadSharedWord(write, std::memory_order_relaxed) % kMoviePacketRingSize;
     MoviePacketEntry& entry = h.packetRing[slot];
-    entry.valid = 1;
-    entry.sequence = h.packetCount - 1;
-    entry.flag = PacketVideoFlag(parser);
-    entry.recordWord = PacketRecordWord(parser);
-    entry.classValue = PacketVideoClass(parser);
-    h.ringWrite = int32_t((slot + 1) % kMoviePacketRingSize);
+    auto put = [](be<int32_t>& word, int32_t value) {
+      StoreSharedWord(rex::HostToGuest(&word), uint32_t(value), std::memory_order_release);
+    };
+    put(entry.sequence, h.packetCount - 1);
+    put(entry.flag, PacketVideoFlag(parser));
+    put(entry.recordWord, PacketRecordWord(parser));
+    put(entry.classValue, PacketVideoClass(parser));
+    put(entry.valid, 1);
+    StoreSharedWord(write, (slot + 1) % kMoviePacketRingSize, std::memory_order_release);
   }
   ClosePacketParser(parser);
 }

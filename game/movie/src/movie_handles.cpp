@@ -63,6 +63,8 @@ uint32_t MovieCreateHandle(uint32_t params) {
     return 0;
   }
   if (ValidateCreateParams(params) == 0) return 0;
+  // The background service looks at the records under the library lock.
+  LibraryLock lock;
   uint32_t handle = 0;
   for (uint32_t i = 0; i < kMovieHandleCount && handle == 0; ++i) {
     if (MovieContext()->handles[i].state != 1) handle = MovieHandleAddress(i);

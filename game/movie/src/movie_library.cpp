@@ -172,6 +172,9 @@ void MovieLibFinalize() {
 void FinalizeMovieLibStreams() { FinalizeStreamLayer(); }
 
 void MovieLibPoll(uint32_t handle) {
+  // Nothing to poll once the library stopped (the game may poll its movies
+  // until the process ends).
+  if (Globals().initialized != 1) return;
   const uint32_t object = handle != 0 ? MovieGetStream(handle) : 0;
   PollStreamObjects(object);
 }

@@ -36,7 +36,12 @@ int32_t CheckCodingType(int32_t type) {
   return 1;
 }
 
-int32_t FrameNumberOfTime(int32_t a, int32_t b, int32_t c) { return MulDiv32(a, b, int32_t(uint32_t(c) * 1000u)); }
+// A time unit of 0 gives frame 0 (no frame number), not the saturated
+// quotient of a division by zero.
+int32_t FrameNumberOfTime(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) return 0;
+  return MulDiv32(a, b, int32_t(uint32_t(c) * 1000u));
+}
 
 void FillPictureInfo(uint32_t handle, uint32_t picture, uint32_t info) {
   const uint32_t stream = HandleAt(handle).streamObject;

@@ -12,6 +12,7 @@
 #include "game/movie/movie_picture.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/support/shared_words.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 #include "movie_internal.h"
@@ -179,6 +180,7 @@ void MovieSetupStreamTable(uint32_t handle) {
 
 void MovieSetStartFlag(uint32_t handle, int32_t flag) {
   if (!CheckOpen(handle, "start flag")) return;
+  LibraryLock lock;
   MovieHandle& h = HandleAt(handle);
   const uint8_t old = StartFlag(h);
   if (old == 1 && flag == 0) InputEndPending(h) = 1;
@@ -199,6 +201,7 @@ void MovieClearStartFlag(uint32_t handle) {
 
 void MovieSetPause(uint32_t handle, int32_t pause) {
   if (!CheckOpen(handle, "pause")) return;
+  LibraryLock lock;
   MovieHandle& h = HandleAt(handle);
   if (Paused(h) == 0 && pause == 0) return;
   if (GetPauseMode() == 1 && h.params.kind == 1) {
@@ -363,6 +366,7 @@ int32_t MovieGetRawStatus(uint32_t handle) {
     MovieDebugPrint("movie status: the handle is not open");
     return 0;
   }
+  LibraryLock lock;
   MovieHandle& h = HandleAt(handle);
   if (h.status != 2) return h.status;
   const int32_t state = GetStreamState(h.streamObject);
@@ -375,8 +379,10 @@ int32_t MovieGetUserStatus(uint32_t handle) { return MovieGetRawStatus(handle); 
 int32_t MovieGetLengthValue(uint32_t handle) {
   const MovieHandle& h = HandleAt(handle);
   const uint32_t slot = uint32_t(int32_t(h.ringRead)) % kMoviePacketRingSize;
+  // The entry's words come from the demultiplexer step (one writer).
   const MoviePacketEntry& entry = h.packetRing[slot];
-  return entry.valid == 1 ? int32_t(entry.recordWord) : 0;
+  if (LoadSharedWord(rex::HostToGuest(&entry.valid), std::memory_order_acquire) != 1) return 0;
+  return int32_t(LoadSharedWord(rex::HostToGuest(&entry.recordWord), std::memory_order_acquire));
 }
 
 void MovieGetTime(uint32_t handle, uint32_t count, uint32_t rate) {
@@ -401,6 +407,7 @@ void MovieTerminateSupply(uint32_t handle) {
     MovieDebugPrint("movie end of supply: the handle is not open");
     return;
   }
+  LibraryLock lock;
   MovieHandle& h = HandleAt(handle);
   if (h.status == 0 || h.supplyEnded == 1) return;
   StreamEndOfInput(h.streamObject);

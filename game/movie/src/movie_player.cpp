@@ -52,6 +52,15 @@ std::mutex g_player_mutex;
 bool g_player_started = false;
 
 VideoPlayback& Block(uint32_t block) { return *GuestRef<VideoPlayback>(block); }
+
+// The block operations reach the library only while it runs: at the
+// program's exit the library stops on the thread that closes the audio
+// output while the game thread may still update its movies.
+std::unique_lock<std::mutex> LibraryRunning(bool& running) {
+  std::unique_lock lock(g_player_mutex);
+  running = MovieGlobals()->initialized == 1;
+  return lock;
+}
 uint8_t* SlotFlags() { return rex::GuestToHost(kMovieSlotFlags); }
 
 std::string NameOf(const VideoPlayback& b) { return std::string(rex::GuestStringView(rex::HostToGuest(b.fileName), 63)); }
@@ -284,11 +293,13 @@ void OpenMovie(uint32_t block, uint32_t file_name, uint32_t with_sound) {
 void CloseMovie(uint32_t block) {
   VideoPlayback& b = Block(block);
   if (b.handle == 0) return;
+  bool running = false;
+  const auto lock = LibraryRunning(running);
   const uint32_t handle = b.handle;
-  if (b.soundOutputMemory != 0) MovieDetachSoundOutput(handle);
+  if (running && b.soundOutputMemory != 0) MovieDetachSoundOutput(handle);
   console::free(b.soundOutputMemory);
   b.soundOutputMemory = 0;
-  MovieDestroyHandle(handle);
+  if (running) MovieDestroyHandle(handle);
   for (uint32_t set = 0; set < 2; ++set) {
     for (uint32_t plane = 0; plane < 3; ++plane) {
       if (b.planeBuffers[set][plane] == 0) continue;
@@ -305,6 +316,9 @@ void CloseMovie(uint32_t block) {
 }
 
 void PlayMovie(uint32_t block) {
+  bool running = false;
+  const auto lock = LibraryRunning(running);
+  if (!running) return;
   VideoPlayback& b = Block(block);
   const uint32_t handle = b.handle;
   switch (int32_t(b.state)) {
@@ -319,6 +333,7 @@ void PlayMovie(uint32_t block) {
       MovieClearStartFlag(handle);
       MovieSetPause(handle, 0);
       b.playCount = 0;
+      b.endLogged = 0;
       b.state = kVideoStarting;
       break;
     default:
@@ -327,17 +342,26 @@ void PlayMovie(uint32_t block) {
 }
 
 void StopMovie(uint32_t block) {
+  bool running = false;
+  const auto lock = LibraryRunning(running);
+  if (!running) return;
   VideoPlayback& b = Block(block);
   MovieStopHandle(b.handle);
   if (b.refused == 0) b.state = kVideoFinished;
 }
 
-void PauseMovie(uint32_t block, uint32_t pause) { MovieSetPause(Block(block).handle, (pause & 0xFF) == 1 ? 1 : 0); }
+void PauseMovie(uint32_t block, uint32_t pause) {
+  bool running = false;
+  const auto lock = LibraryRunning(running);
+  if (running) MovieSetPause(Block(block).handle, (pause & 0xFF) == 1 ? 1 : 0);
+}
 
 void SetMovieLoop(uint32_t block, uint32_t loop) { Block(block).loopCount = (loop & 0xFF) == 1 ? -1 : 0; }
 
 void SetMovieVolume(uint32_t block, float volume) {
-  MovieSetVolume(Block(block).handle, TruncFloat(volume * Load<float>(kMovieGlueVolumeScale)));
+  bool running = false;
+  const auto lock = LibraryRunning(running);
+  if (running) MovieSetVolume(Block(block).handle, TruncFloat(volume * Load<float>(kMovieGlueVolumeScale)));
 }
 
 uint32_t GetMovieFrameTexture(uint32_t block, uint32_t plane) {
@@ -354,6 +378,9 @@ void UpdateMovie(uint32_t block) {
   VideoPlayback& b = Block(block);
   const uint32_t handle = b.handle;
   if (handle == 0) return;
+  bool running = false;
+  const auto lock = LibraryRunning(running);
+  if (!running) return;
   GuestStackFrame frame;
   const uint32_t info_address = frame.Allocate(sizeof(MoviePictureInfo));
   console::memset(info_address, 0, sizeof(MoviePictureInfo));
@@ -428,7 +455,8 @@ void UpdateMovie(uint32_t block) {
   } else {
     state = kVideoFailed;
   }
-  if (state == kVideoFinished && old_state != kVideoFinished && b.planeBuffers[0][0] == 0) {
+  if (state == kVideoFinished && b.planeBuffers[0][0] == 0 && b.endLogged == 0) {
+    b.endLogged = 1;
     if (auto* log = CoreLogger()) log->info("[movie] {}: ended: no pictures yet", NameOf(b));
   }
   b.state = state;

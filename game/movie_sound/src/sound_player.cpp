@@ -206,7 +206,21 @@ int32_t SetFileReaderReadSizes(uint32_t reader, int32_t threshold, int32_t max_r
   return 1;
 }
 
-int32_t GetFileReaderStatus(uint32_t reader) { return reader != 0 ? GuestRef<FileReader>(reader)->status : 255; }
+int32_t GetFileReaderStatus(uint32_t reader) {
+  if (reader == 0) return 255;
+  std::lock_guard lock(g_queue_mutex);
+  return GuestRef<FileReader>(reader)->status;
+}
+
+int32_t TakeRingBytes(uint32_t buffer) {
+  if (buffer == 0) return 0;
+  std::lock_guard lock(g_queue_mutex);
+  StreamBuffer& b = *GuestRef<StreamBuffer>(buffer);
+  const int32_t bytes = b.waiting;
+  b.waiting = 0;
+  b.writeOffset = 0;
+  return bytes;
+}
 
 void RunFileService() { TraceCall("RunFileService"); }
 
@@ -257,14 +271,16 @@ void StopFileQueue(uint32_t queue) {
   }
   std::lock_guard lock(g_queue_mutex);
   FileQueue& q = *GuestRef<FileQueue>(queue);
-  // The file being read is dropped; the files queued after it stay.
-  if (q.file != 0) {
-    MwCloseFile(q.file);
+  // A running queue drops the file being read and those queued after it;
+  // one that read all its files, or never ran, keeps what is queued.
+  if (q.state == 2) {
+    if (q.file != 0) MwCloseFile(q.file);
     q.file = 0;
-    PopName(q);
+    q.reading = 0;
+    q.count = 0;
+    std::memset(q.names, 0, sizeof(q.names));
+    q.state = 0;
   }
-  q.reading = 0;
-  if (q.state != 3) q.state = 0;
   if (q.reader != 0 && GuestRef<FileReader>(q.reader)->status == 2) GuestRef<FileReader>(q.reader)->status = 1;
 }
 
@@ -273,6 +289,7 @@ int32_t GetFileQueueState(uint32_t queue) {
     Report("file queue state: no queue");
     return 255;
   }
+  std::lock_guard lock(g_queue_mutex);
   return GuestRef<FileQueue>(queue)->state;
 }
 
@@ -340,6 +357,8 @@ int32_t IsFileQueueIdle(uint32_t queue) {
 void StepFileQueue(uint32_t queue) {
   std::lock_guard lock(g_queue_mutex);
   FileQueue& q = *GuestRef<FileQueue>(queue);
+  // A queue that read all its files runs again when another is queued.
+  if (q.state == 1 && q.count > 0) q.state = 2;
   if (q.state != 2) return;
   StreamBuffer& ring = *GuestRef<StreamBuffer>(q.source);
   FileReader* reader = q.reader != 0 ? &*GuestRef<FileReader>(q.reader) : nullptr;
@@ -348,6 +367,7 @@ void StepFileQueue(uint32_t queue) {
   if (q.file == 0) {
     if (q.count == 0) {
       if (reader != nullptr && reader->status == 2) reader->status = 3;
+      q.state = 1;
       return;
     }
     q.file = MwOpenFile(rex::HostToGuest(q.names[0]), 0, 0);

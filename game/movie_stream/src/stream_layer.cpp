@@ -171,6 +171,7 @@ int32_t ControlServerCallback(uint32_t) {
   for (uint32_t i = 0; i < kMovieHandleCount; ++i) MovieRunHandleStateMachine(MovieHandleAddress(i));
   for (uint32_t i = 0; i < kMovieHandleCount; ++i) {
     const uint32_t handle = MovieHandleAddress(i);
+    LibraryLock lock;
     if (HandleAt(handle).state == 1 && HandleAt(handle).supplyEnded == 1 && MovieServiceHandleC(handle) == 1) {
       MovieStopHandle(handle);
     }
@@ -488,9 +489,14 @@ void PlaybackOnce() {
            "counts the bytes its input brings, prepares, plays and finishes; no demultiplexing or decoding yet");
 }
 
-StreamBuffer* InputBufferOf(StreamHandle& s) {
-  if (s.inputDescriptor[0] != 0 || s.inputDescriptor[1] == 0) return nullptr;
-  return &*GuestRef<StreamBuffer>(uint32_t(s.inputDescriptor[1]));
+uint32_t InputBufferOf(StreamHandle& s) {
+  return s.inputDescriptor[0] != 0 ? 0 : uint32_t(s.inputDescriptor[1]);
+}
+
+// The state word, which the main thread reads while the background worker
+// steps the object.
+void SetState(StreamHandle& s, int32_t state) {
+  StoreSharedWord(rex::HostToGuest(&s.streamState), uint32_t(state), std::memory_order_release);
 }
 
 }  // namespace
@@ -498,16 +504,15 @@ StreamBuffer* InputBufferOf(StreamHandle& s) {
 void StepLeastStreamObject(uint32_t stream) {
   StreamHandle& s = Stream(stream);
   if (s.streamState <= 0) return;
-  if (StreamBuffer* input = InputBufferOf(s); input != nullptr) {
-    if (input->fileQueue != 0) StepFileQueue(input->fileQueue);
-    s.inputBytes = int64_t(s.inputBytes) + int32_t(input->waiting);
-    input->waiting = 0;
-    input->writeOffset = 0;
+  PlaybackOnce();
+  if (const uint32_t input = InputBufferOf(s); input != 0) {
+    if (const uint32_t queue = GuestRef<StreamBuffer>(input)->fileQueue; queue != 0) StepFileQueue(queue);
+    s.inputBytes = int64_t(s.inputBytes) + TakeRingBytes(input);
   }
   const int32_t requested = s.requestedState;
-  if (s.streamState == 1 && requested >= 3 && (s.inputBytes > 0 || s.inputEnded != 0)) s.streamState = 3;
-  if (s.streamState == 3 && requested == 4) s.streamState = 4;
-  if (s.streamState == 4 && s.inputEnded != 0 && s.pictureCount == 0 && s.heldPicture == 0) s.streamState = 6;
+  if (s.streamState == 1 && requested >= 3 && (s.inputBytes > 0 || s.inputEnded != 0)) SetState(s, 3);
+  if (s.streamState == 3 && requested == 4) SetState(s, 4);
+  if (s.streamState == 4 && s.inputEnded != 0 && s.pictureCount == 0 && s.heldPicture == 0) SetState(s, 6);
 }
 
 void StepLeastStreamObjects() {
@@ -607,6 +612,7 @@ int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out) {
 // --- Pictures of the least stream object ------------------------------------------
 
 int32_t QueueStreamPicture(uint32_t stream, uint32_t picture, int32_t due) {
+  LibraryLock lock;
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorPictureHandle);
   StreamHandle& s = Stream(stream);
   if (uint32_t(int32_t(s.pictureCount)) >= kLeastPictureQueue) return -1;
@@ -617,6 +623,7 @@ int32_t QueueStreamPicture(uint32_t stream, uint32_t picture, int32_t due) {
 }
 
 uint32_t AcquireStreamPicture(uint32_t stream) {
+  LibraryLock lock;
   if (ValidateStreamHandle(stream) != 0) {
     RecordMovieError(0, kErrorPictureHandle);
     return 0;
@@ -639,6 +646,7 @@ uint32_t AcquireStreamPicture(uint32_t stream) {
 }
 
 void ReleaseStreamPicture(uint32_t stream, uint32_t picture) {
+  LibraryLock lock;
   if (ValidateStreamHandle(stream) != 0) {
     RecordMovieError(0, int32_t(0xFF000137));
     return;
@@ -650,6 +658,7 @@ void ReleaseStreamPicture(uint32_t stream, uint32_t picture) {
 }
 
 int32_t StreamNextPictureDue(uint32_t stream) {
+  LibraryLock lock;
   if (ValidateStreamHandle(stream) != 0) {
     RecordMovieError(0, int32_t(0xFF000183));
     return 0;

@@ -29,24 +29,31 @@ inline constexpr uint32_t kWords = 0x40101000;
 inline constexpr uint32_t kWork = 0x41000000;
 inline constexpr uint32_t kWorkStride = 0xC00000;
 
+// The media layer's, the movie library's, the stream layer's and the sound
+// player's routines installed, their state blocks and constants claimed
+// (claim(address, size), zeroed around the test) and their data written.
+template <typename Claim> void SetUpMovieLayers(Claim claim) {
+  for (auto routines : {&game::RegisterMediaPlatformRoutines, &game::RegisterMovieRoutines,
+                        &game::RegisterMovieStreamRoutines, &game::RegisterMovieSoundRoutines}) {
+    vk8test::InstallRoutines(routines);
+  }
+  for (uint32_t block : {game::kMediaPlatformDataBlock, game::kMovieDataBlock, game::kMovieStreamDataBlock,
+                         game::kMovieSoundDataBlock}) {
+    claim(block, game::kOwnDataBlockSize);
+  }
+  claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
+  game::WriteMediaPlatformData();
+  game::WriteMovieImageData();
+  game::WriteMovieSoundData();
+  game::WriteMovieStreamData();
+}
+
 class MovieTest : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    for (auto routines : {&game::RegisterMediaPlatformRoutines, &game::RegisterMovieRoutines,
-                          &game::RegisterMovieStreamRoutines, &game::RegisterMovieSoundRoutines}) {
-      vk8test::InstallRoutines(routines);
-    }
-    for (uint32_t block : {game::kMediaPlatformDataBlock, game::kMovieDataBlock, game::kMovieStreamDataBlock,
-                           game::kMovieSoundDataBlock}) {
-      Claim(block, game::kOwnDataBlockSize);
-    }
-    Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
+    SetUpMovieLayers([this](uint32_t address, uint32_t size) { Claim(address, size); });
     Claim(kParams, 0x2000);
-    game::WriteMediaPlatformData();
-    game::WriteMovieImageData();
-    game::WriteMovieSoundData();
-    game::WriteMovieStreamData();
     game::MwInitializeEntry(1, 0);
     game::EnableCallTrace(true);
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../movie/movie_test.h"
 #include "../render_queue/render_queue_test.h"
 #include "game/main_loop/game_run.h"
 #include "game/draw2d/font_system.h"
@@ -34,10 +35,8 @@ class MovieLayerTest : public vk8test::RenderQueueTest {
     Start();
     Claim(game::kSceneDataBlock + 0x8000, sizeof(game::MovieLayerTable));
     Claim(game::kMovieLayerClassTable, game::kMovieLayerImageDataEnd - game::kMovieLayerClassTable);
-    Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
     game::WriteMovieLayerClassTable();
     game::WriteMovieLayerImageData();
-    game::WriteMovieImageData();
     Claim(game::kSubtitleLayerClassTable, game::kMovieTextImageDataEnd - game::kSubtitleLayerClassTable);
     Claim(game::kTextRollWidthState, sizeof(game::TextRollWidthState));
     Claim(game::kFontSystem, sizeof(game::FontSystem));
@@ -46,17 +45,7 @@ class MovieLayerTest : public vk8test::RenderQueueTest {
     vk8test::InstallRoutines(&game::RegisterSceneRoutines);
     // The media layer and the movie library that the movie player's start
     // brings up.
-    for (auto routines : {&game::RegisterMediaPlatformRoutines, &game::RegisterMovieRoutines,
-                          &game::RegisterMovieStreamRoutines, &game::RegisterMovieSoundRoutines}) {
-      vk8test::InstallRoutines(routines);
-    }
-    for (uint32_t block : {game::kMediaPlatformDataBlock, game::kMovieDataBlock, game::kMovieStreamDataBlock,
-                           game::kMovieSoundDataBlock}) {
-      Claim(block, game::kOwnDataBlockSize);
-    }
-    game::WriteMediaPlatformData();
-    game::WriteMovieSoundData();
-    game::WriteMovieStreamData();
+    movie_test::SetUpMovieLayers([this](uint32_t address, uint32_t size) { Claim(address, size); });
     renderer_ = Next(sizeof(game::Renderer));
     view_ = game::CreateView(Next(game::kRenderViewBytes), 0);
     rex::GuestRef<game::Renderer>(renderer_)->mainView = view_;

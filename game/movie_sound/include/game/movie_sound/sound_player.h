@@ -57,7 +57,7 @@ inline constexpr int32_t kFileQueueReadSectors = 64;
 
 struct FileQueue {
   uint8_t inUse;           // 0
-  uint8_t state;           // 1: 0 stopped, 1 waiting, 2 running, 3 failed
+  uint8_t state;           // 1: 0 stopped, 1 all read (waiting for more), 2 running, 3 failed
   uint8_t endOfInput;      // 2
   uint8_t reserved;        // 3
   be<uint32_t> source;     // 4: the stream buffer the reader fills
@@ -149,6 +149,9 @@ int32_t IsFileQueueIdle(uint32_t queue);
 // The reader goes 2 (reading), 3 (all read), 4 (failed; the queue 3).
 void StepFileQueue(uint32_t queue);
 
+// The bytes written into the ring since the last call (they count as
+// taken).
+int32_t TakeRingBytes(uint32_t buffer);
 // The extra sound output of a player (least: players have none yet).
 void AttachSoundOutput(uint32_t player, uint32_t a, uint32_t b);
 void DetachSoundOutput(uint32_t player);

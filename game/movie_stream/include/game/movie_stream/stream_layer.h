@@ -139,6 +139,13 @@ void StreamLayerStart();
 void CreateLibraryLock();
 void LockMovieLibrary();
 void UnlockMovieLibrary();
+// Holds the movie library lock for a scope.
+struct LibraryLock {
+  LibraryLock() { LockMovieLibrary(); }
+  ~LibraryLock() { UnlockMovieLibrary(); }
+  LibraryLock(const LibraryLock&) = delete;
+  LibraryLock& operator=(const LibraryLock&) = delete;
+};
 int32_t EnterServerCallbackLock();
 void LeaveServerCallbackLock();
 void DestroyServerCallbackLock();

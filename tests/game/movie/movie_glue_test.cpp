@@ -1,0 +1,694 @@
+// The game's movie glue on the movie library, with a scripted least stream
+// object (the test queues the pictures it hands out and sets its states)
+// and the real texture registry, whose packets the test reads back.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../render_queue/render_queue_test.h"
+#include "movie_test.h"
+#include "console/heap.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/media_platform/server_callbacks.h"
+#include "game/render_handlers/resource_map.h"
+#include "game/media_platform/media_core.h"
+#include "game/movie/movie_globals.h"
+#include "game/movie/movie_library.h"
+#include "game/movie/movie_picture.h"
+#include "game/movie/movie_playback.h"
+#include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
+#include "game/scene/texture_registry.h"
+#include "game/support/call_trace.h"
+#include "console/files.h"
+#include "game/media_platform/device_layer.h"
+#include "host_test.h"
+#include "scene_movie.h"
+
+namespace {
+
+using game::VideoPlayback;
+
+class MovieGlue : public vk8test::RenderQueueTest {
+ protected:
+  void SetUp() override {
+    RenderQueueTest::SetUp();
+    Start();
+    // The texture registry, through a renderer's main view.
+    Claim(game::kSceneDataBlock, 0x400);
+    Claim(game::kTextureTable, sizeof(game::ResourceMap));
+    Claim(game::kTextureRegistryClassTable, 4);
+    Claim(game::kResourceMapClassTable, 4);
+    Claim(game::kDrawParamConstants, game::kDrawParamConstantsEnd - game::kDrawParamConstants);
+    game::WriteDrawParamConstants();
+    game::WriteTextureRegistryClassTable();
+    game::WriteResourceMapClassTable();
+    vk8test::InstallRoutines(&game::RegisterSceneRoutines);
+    game::CreateResourceGroup(game::kTextureRegistry);
+    game::ConstructResourceMap(game::kTextureTable);
+    ASSERT_EQ(game::InitResourceMap(64), 1u);
+    renderer_ = Next(sizeof(game::Renderer));
+    view_ = game::CreateView(Next(game::kRenderViewBytes), 0);
+    rex::GuestRef<game::Renderer>(renderer_)->mainView = view_;
+    const uint32_t object = Next(sizeof(game::GameObject));
+    rex::GuestRef<game::GameObject>(object)->renderer = renderer_;
+    WriteBE<uint32_t>(game::kGameObjectPointer, object);
+    // The movie library, its stream layer, sound player and media layer.
+    movie_test::SetUpMovieLayers([this](uint32_t address, uint32_t size) { Claim(address, size); });
+    game::MwInitializeEntry(1, 0);
+    game::MovieLibInitialize(game::kMovieLibInitParamsAddress);
+    name_ = Next(64);
+    rex::WriteGuestString(name_, "movies/test.mpg");
+    for (uint32_t i = 0; i < 9; ++i) blocks_.push_back(Next(sizeof(VideoPlayback)));
+  }
+  void TearDown() override {
+    game::MovieLibFinalize();
+    game::ReleaseResourceMap();
+    game::DestroyView(view_);
+    RenderQueueTest::TearDown();
+  }
+
+  VideoPlayback& B(uint32_t block) { return *rex::GuestRef<VideoPlayback>(block); }
+  game::MovieHandle& H(uint32_t block) { return game::HandleAt(B(block).handle); }
+  game::StreamHandle& S(uint32_t block) { return *rex::GuestRef<game::StreamHandle>(H(block).streamObject); }
+  // The library reports the handle playing: the stream object plays.
+  void Playing(uint32_t block) {
+    H(block).status = 2;
+    S(block).streamState = 4;
+  }
+
+  struct Packet {
+    uint32_t type = 0;
+    std::vector<uint32_t> words;
+  };
+  // The registry's packets queued since the last call.
+  std::vector<Packet> TakePackets() {
+    auto v = rex::GuestRef<game::RenderView>(view_);
+    auto q = Queue(v->layer0[v->index & 1]);
+    std::vector<Packet> packets;
+    for (uint32_t p = q->data + seen_; p < q->write;) {
+      const uint32_t bytes = ReadBE<uint32_t>(p + 4);
+      Packet packet{ReadBE<uint32_t>(p), {}};
+      for (uint32_t i = 0; i < bytes / 4; ++i) packet.words.push_back(ReadBE<uint32_t>(p + 8 + 4 * i));
+      packets.push_back(packet);
+      p += uint32_t(game::PacketBytes(bytes));
+    }
+    seen_ = q->write - q->data;
+    return packets;
+  }
+
+  // A decoded picture of width x height in frame memory of its own: plane
+  // p's byte at (x, y) is Pixel(n, p, x, y), the rest of each row is 0xEE.
+  static uint8_t Pixel(uint32_t n, uint32_t plane, uint32_t x, uint32_t y) {
+    return uint8_t(n * 71 + plane * 29 + x * 3 + y * 7);
+  }
+  uint32_t MakePicture(uint32_t n, int32_t width, int32_t height, int32_t time_value = 0, int32_t time_unit = 1000) {
+    const uint32_t record = Next(8 + sizeof(game::MoviePicture));
+    const uint32_t picture = record + 8;
+    const uint32_t set = Next(16);
+    const uint32_t frame = Next(0x40000);
+    game::ComputeFramePlanes(frame, width, height, set);
+    const game::PlaneSet& s = *rex::GuestRef<game::PlaneSet>(set);
+    const uint32_t bases[3] = {s.luma, s.chromaB, s.chromaR};
+    const uint32_t pitches[3] = {s.lumaPitch, s.chromaPitch, s.chromaPitch};
+    for (uint32_t p = 0; p < 3; ++p) {
+      const uint32_t w = p == 0 ? uint32_t(width) : uint32_t(width) / 2;
+      const uint32_t h = p == 0 ? uint32_t(height) : uint32_t(height) / 2;
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < pitches[p]; ++x) {
+          WriteBE<uint8_t>(bases[p] + y * pitches[p] + x, x < w ? Pixel(n, p, x, y) : 0xEE);
+        }
+      }
+    }
+    game::MoviePicture& m = *rex::GuestRef<game::MoviePicture>(picture);
+    m.width = width;
+    m.height = height;
+    m.codingType = 1;
+    m.frameAddress = frame;
+    m.gameWords[1] = time_unit;
+    m.frameWords[game::kPictureTimeValueWord] = time_value;
+    m.frameWords[game::kPictureNumberWord] = int32_t(n);
+    m.info14 = 3;
+    return picture;
+  }
+  // The plane buffer of set `set`, plane `plane`, as packed rows.
+  bool PlaneHolds(uint32_t block, uint32_t set, uint32_t plane, uint32_t n, uint32_t w, uint32_t h) {
+    const uint32_t buffer = B(block).planeBuffers[set][plane];
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        if (ReadBE<uint8_t>(buffer + y * w + x) != Pixel(n, plane, x, y)) return false;
+      }
+    }
+    return true;
+  }
+
+  int Count(std::string_view fragment) const {
+    int count = 0;
+    for (const std::string& line : log_.Lines()) count += line.find(fragment) != std::string::npos ? 1 : 0;
+    return count;
+  }
+
+  uint32_t renderer_ = 0, view_ = 0, name_ = 0, seen_ = 0;
+  std::vector<uint32_t> blocks_;
+  vk8test::LogCapture log_;
+};
+
+// --- Opening and closing -----------------------------------------------------------
+
+TEST_F(MovieGlue, AnOpenTakesTheFirstFreeSlotAndQueuesTheFilePaused) {
+  game::OpenMovieSilent(blocks_[0], name_);
+  const VideoPlayback& b = B(blocks_[0]);
+  EXPECT_EQ(b.state, game::kVideoStarting);
+  EXPECT_EQ(std::string(b.fileName), "movies/test.mpg");
+  EXPECT_EQ(b.pictureWidth, 1280);
+  EXPECT_EQ(b.pictureHeight, 720);
+  EXPECT_EQ(b.slot, 0);
+  EXPECT_EQ(b.createParams.kind, 1);
+  EXPECT_EQ(b.createParams.maxBitRate, 24'000'000);
+  EXPECT_EQ(b.createParams.extraPictureBuffers, 2);
+  EXPECT_EQ(b.createParams.workMemorySize, 10'271'095);
+  EXPECT_GE(console::HeapBytesFrom(b.createParams.workMemory), 10'271'095u);
+  ASSERT_NE(b.handle, 0u);
+  const game::MovieHandle& h = H(blocks_[0]);
+  EXPECT_EQ(h.queuedFiles, 1);
+  EXPECT_EQ(h.status, 1) << "started";
+  EXPECT_EQ(h.outputStart[0], 0) << "start flag cleared";
+  EXPECT_EQ(h.outputStart[1], 1) << "so the input ends once the reader is idle";
+  EXPECT_EQ(h.outputStart[2], 1) << "paused";
+  EXPECT_EQ(h.noFrameDrop, 1);
+  EXPECT_EQ(game::MovieIsPaused(b.handle), 1);
+  EXPECT_EQ(b.soundOutputMemory, 0u);
+  EXPECT_EQ(Count("[movie] movies/test.mpg: slot 0, 10,271,095 bytes of work memory"), 1);
+  EXPECT_EQ(game::GetMovieFrameTexture(blocks_[0], 0), 0u) << "no picture yet";
+}
+
+TEST_F(MovieGlue, EightMoviesHaveTheirOwnSlotsAndANinthOrALongNameIsRefused) {
+  for (uint32_t i = 0; i < 8; ++i) {
+    game::OpenMovieSilent(blocks_[i], name_);
+    EXPECT_EQ(B(blocks_[i]).slot, int32_t(i));
+    EXPECT_EQ(game::MoviePlaneKey(int32_t(i), 0, 0), 0x0A000700u + 6 * i);
+    EXPECT_EQ(game::MoviePlaneKey(int32_t(i), 1, 2), 0x0A000700u + 6 * i + 5);
+  }
+  game::OpenMovieSilent(blocks_[8], name_);
+  EXPECT_EQ(B(blocks_[8]).state, game::kVideoFailed);
+  EXPECT_EQ(B(blocks_[8]).handle, 0u);
+  EXPECT_EQ(Count("all eight movie slots are in use"), 1);
+  game::PlayMovie(blocks_[8]);
+  game::StopMovie(blocks_[8]);
+  EXPECT_EQ(B(blocks_[8]).state, game::kVideoFailed) << "a refused movie stays refused";
+  // Closing one frees exactly its slot, which the next open takes.
+  const uint32_t work = B(blocks_[3]).createParams.workMemory;
+  game::CloseMovie(blocks_[3]);
+  EXPECT_EQ(console::HeapBytesFrom(work), 0u);
+  game::OpenMovieSilent(blocks_[8], name_);
+  EXPECT_EQ(B(blocks_[8]).slot, 3);
+  // A name of 64 characters does not fit the block.
+  const uint32_t long_name = Next(80);
+  rex::WriteGuestString(long_name, std::string(64, 'n'));
+  game::CloseMovie(blocks_[8]);
+  game::OpenMovieSilent(blocks_[8], long_name);
+  EXPECT_EQ(B(blocks_[8]).state, game::kVideoFailed);
+  EXPECT_EQ(B(blocks_[8]).handle, 0u);
+  EXPECT_EQ(Count("the file name is longer than 63 characters"), 1);
+  rex::WriteGuestString(long_name, std::string(63, 'n'));
+  game::OpenMovieSilent(blocks_[8], long_name);
+  EXPECT_NE(B(blocks_[8]).handle, 0u);
+}
+
+// --- Control -------------------------------------------------------------------------
+
+TEST_F(MovieGlue, PauseLoopAndPlayFollowTheirBytesAndStates) {
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name_);
+  game::PauseMovie(block, 2);
+  EXPECT_EQ(game::MovieIsPaused(B(block).handle), 0) << "only 1 pauses";
+  game::PauseMovie(block, 0x101);
+  EXPECT_EQ(game::MovieIsPaused(B(block).handle), 1) << "the low byte counts";
+  game::SetMovieLoop(block, 1);
+  EXPECT_EQ(B(block).loopCount, -1);
+  game::SetMovieLoop(block, 2);
+  EXPECT_EQ(B(block).loopCount, 0);
+  struct Case {
+    int32_t state, after;
+    int32_t queued;  // files queued after the call
+    int32_t paused;
+  };
+  const Case cases[] = {{game::kVideoStarting, game::kVideoStarting, 1, 0},
+                        {game::kVideoStartedPaused, game::kVideoStartedPaused, 1, 0},
+                        {game::kVideoPlaying, game::kVideoPlaying, 1, 1},
+                        {game::kVideoPausedPicture, game::kVideoPausedPicture, 1, 1},
+                        {game::kVideoFailed, game::kVideoFailed, 1, 1},
+                        {game::kVideoFinished, game::kVideoStarting, 2, 0},
+                        {game::kVideoIdle, game::kVideoStarting, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    game::CloseMovie(block);
+    game::OpenMovieSilent(block, name_);
+    B(block).playCount = 5;
+    B(block).state = c.state;
+    game::PlayMovie(block);
+    EXPECT_EQ(B(block).state, c.after);
+    EXPECT_EQ(H(block).queuedFiles, c.queued);
+    EXPECT_EQ(game::MovieIsPaused(B(block).handle), c.paused);
+    EXPECT_EQ(B(block).playCount, c.queued == 2 ? 0 : 5);
+  }
+  game::StopMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoFinished);
+  EXPECT_EQ(H(block).status, 0);
+  EXPECT_EQ(H(block).queuedFiles, 0);
+}
+
+TEST_F(MovieGlue, TheStateFollowsTheLibrarysStatusAndThePause) {
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name_);
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoStarting) << "status 1, preparing";
+  Playing(block);
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoStartedPaused) << "playing while paused before play started";
+  game::PlayMovie(block);
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoPlaying);
+  game::PauseMovie(block, 1);
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoPausedPicture);
+  H(block).status = 3;
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoPausedPicture) << "paused at the end";
+  game::PauseMovie(block, 0);
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoFinished);
+  EXPECT_EQ(Count("[movie] movies/test.mpg: ended: no pictures yet"), 1);
+  H(block).status = 4;
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoFailed);
+  H(block).status = 0;
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoIdle) << "state 6 lasts only while the library reports it";
+  // A failed stream object turns playing into an error.
+  H(block).status = 2;
+  S(block).streamState = -4;
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoFailed);
+}
+
+// --- Pictures and plane textures -----------------------------------------------------
+
+TEST_F(MovieGlue, EveryPictureBecomesOneOfTwoAlternatingSetsOfThreePlaneTextures) {
+  const uint32_t block = blocks_[1];
+  game::OpenMovieSilent(blocks_[0], name_);
+  game::OpenMovieSilent(block, name_);  // slot 1
+  game::PlayMovie(block);
+  Playing(block);
+  TakePackets();
+  constexpr int32_t kW = 72, kH = 40;
+  const uint32_t pictures[3] = {MakePicture(0, kW, kH), MakePicture(1, kW, kH), MakePicture(2, kW, kH)};
+  const uint32_t sizes[3][2] = {{72, 40}, {36, 20}, {36, 20}};
+  game::UpdateMovie(block);
+  EXPECT_EQ(game::GetMovieFrameTexture(block, 0), 0u) << "no picture handed out yet";
+  EXPECT_TRUE(TakePackets().empty());
+  for (uint32_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(game::QueueStreamPicture(H(block).streamObject, pictures[n], 0), 0);
+    game::UpdateMovie(block);
+    const VideoPlayback& b = B(block);
+    const uint32_t set = n % 2;
+    EXPECT_EQ(b.backBuffer, int32_t(1 - set));
+    EXPECT_EQ(b.pictureWidth, kW);
+    EXPECT_EQ(b.pictureHeight, kH);
+    std::vector<Packet> packets = TakePackets();
+    std::size_t at = 0;
+    if (n == 0) {
+      // Six textures: set 0 planes 0..2, then set 1, keys of slot 1.
+      ASSERT_GE(packets.size(), 6u);
+      for (uint32_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(packets[k].type, 44u);
+        EXPECT_EQ(packets[k].words[1], 0x0A000700u + 6 + k);
+        EXPECT_EQ(packets[k].words[2], sizes[k % 3][0]);
+        EXPECT_EQ(packets[k].words[3], sizes[k % 3][1]);
+        EXPECT_EQ(packets[k].words[4], 0x04900002u);
+      }
+      at = 6;
+    }
+    ASSERT_EQ(packets.size(), at + 3);
+    for (uint32_t p = 0; p < 3; ++p) {
+      EXPECT_EQ(packets[at + p].type, 45u);
+      EXPECT_EQ(packets[at + p].words[0], sizes[p][0]);
+      EXPECT_EQ(packets[at + p].words[1], sizes[p][1]);
+      EXPECT_EQ(packets[at + p].words[2], ReadBE<uint32_t>(b.planeTextures[set][p])) << "the entry's texture";
+      EXPECT_EQ(packets[at + p].words[3], uint32_t(b.planeBuffers[set][p]));
+      EXPECT_TRUE(PlaneHolds(block, set, p, n, sizes[p][0], sizes[p][1])) << "plane " << p;
+      EXPECT_EQ(game::GetMovieFrameTexture(block, p), uint32_t(b.planeTextures[set][p]));
+    }
+    EXPECT_EQ(ReadBE<int32_t>(pictures[n] - 8), 0) << "handed back";
+    EXPECT_EQ(H(block).returnedCount, H(block).deliveredCount);
+  }
+  // The set the render thread may still read (picture 1's) is untouched
+  // until the picture after next.
+  EXPECT_TRUE(PlaneHolds(block, 1, 0, 1, 72, 40));
+  EXPECT_TRUE(PlaneHolds(block, 0, 0, 2, 72, 40));
+  // A frame without a picture changes neither the planes nor the textures.
+  const uint32_t texture = game::GetMovieFrameTexture(block, 0);
+  game::UpdateMovie(block);
+  EXPECT_TRUE(TakePackets().empty());
+  EXPECT_EQ(game::GetMovieFrameTexture(block, 0), texture);
+  // Closing releases the six keys and frees the buffers.
+  const uint32_t buffer = B(block).planeBuffers[1][2];
+  game::CloseMovie(block);
+  EXPECT_EQ(console::HeapBytesFrom(buffer), 0u);
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(game::FindTextureInMap(0x0A000700u + 6 + k), 0u);
+}
+
+TEST_F(MovieGlue, PicturesLargerThanTheHandleOrOfAnotherSizeAreNotCopied) {
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name_);
+  Playing(block);
+  ASSERT_EQ(game::QueueStreamPicture(H(block).streamObject, MakePicture(0, 1296, 32), 0), 0);
+  game::UpdateMovie(block);
+  EXPECT_EQ(B(block).state, game::kVideoFailed);
+  EXPECT_EQ(B(block).planeBuffers[0][0], 0u);
+  EXPECT_EQ(Count("a picture of 1296 x 32 does not fit 1280 x 720"), 1);
+  EXPECT_EQ(H(block).returnedCount, 1) << "the picture went back all the same";
+  game::CloseMovie(block);
+  game::OpenMovieSilent(block, name_);
+  Playing(block);
+  for (const auto& [w, h] : {std::pair{64, 32}, std::pair{80, 32}, std::pair{80, 32}, std::pair{64, 32}}) {
+    ASSERT_EQ(game::QueueStreamPicture(H(block).streamObject, MakePicture(uint32_t(w), w, h), 0), 0);
+    game::UpdateMovie(block);
+  }
+  EXPECT_EQ(B(block).pictureWidth, 64);
+  EXPECT_EQ(B(block).backBuffer, 0) << "two pictures of the first size were copied";
+  EXPECT_EQ(Count("a picture of 80 x 32 after pictures of 64 x 32 is not copied"), 1) << "once";
+  EXPECT_EQ(B(block).state, game::kVideoStartedPaused) << "opened paused, the library playing";
+}
+
+// The file is queued again once per pass, when the position crosses 2,000 ms
+// into the pass: a 10,000 ms period (length 320 at 32 pictures per second).
+TEST_F(MovieGlue, LoopingQueuesTheFileOncePerPassAsTheLoopCountAllows) {
+  struct Case {
+    int32_t loop;
+    int32_t queued;
+  };
+  // Positions 0, 1,500, 2,500 (first crossing), 9,000, 11,000, 12,500
+  // (second), 21,000, 22,100 (third), 22,500.
+  const int32_t positions[] = {0, 1500, 2500, 9000, 11000, 12500, 21000, 22100, 22500};
+  for (const Case& c : {Case{-1, 3}, Case{0, 0}, Case{2, 2}}) {
+    SCOPED_TRACE(c.loop);
+    const uint32_t block = blocks_[0];
+    game::OpenMovieSilent(block, name_);
+    B(block).loopCount = c.loop;
+    game::PlayMovie(block);
+    Playing(block);
+    S(block).pictureRate = 32000;
+    for (auto& entry : H(block).packetRing) {
+      entry.valid = 1;
+      entry.recordWord = 320;
+    }
+    const int32_t before = H(block).queuedFiles;
+    uint32_t n = 0;
+    for (const int32_t position : positions) {
+      ASSERT_EQ(game::QueueStreamPicture(H(block).streamObject, MakePicture(n++, 32, 16, position), 0), 0);
+      game::UpdateMovie(block);
+      EXPECT_EQ(B(block).period, 10000);
+      EXPECT_EQ(B(block).position, position);
+      game::UpdateMovie(block);  // no picture: no crossing
+    }
+    EXPECT_EQ(H(block).queuedFiles - before, c.queued);
+    EXPECT_EQ(B(block).playCount, c.queued);
+    game::CloseMovie(block);
+  }
+}
+
+// --- The handle update ---------------------------------------------------------------
+
+TEST_F(MovieGlue, LatePicturesAreDroppedAtMostExtraBuffersTimesUnlessFrameDropIsOff) {
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name_);
+  const uint32_t handle = B(block).handle;
+  const uint32_t stream = H(block).streamObject;
+  const uint32_t info = Next(sizeof(game::MoviePictureInfo));
+  std::vector<uint32_t> pictures;
+  for (uint32_t n = 0; n < 5; ++n) pictures.push_back(MakePicture(n, 32, 16));
+  for (const uint32_t p : pictures) ASSERT_EQ(game::QueueStreamPicture(stream, p, 1), 0);
+  game::MovieUpdateHandle(handle, info);
+  EXPECT_EQ(ReadBE<uint32_t>(info), ReadBE<uint32_t>(pictures[0] + 32)) << "frame drop off: the first is handed out";
+  game::MovieReturnPicture(handle);
+  game::MovieSetNoFrameDrop(handle, 0);
+  game::MovieUpdateHandle(handle, info);
+  EXPECT_EQ(ReadBE<uint32_t>(info), ReadBE<uint32_t>(pictures[3] + 32)) << "two dropped, the third due one out";
+  EXPECT_EQ(game::MovieGetDroppedCount(handle), 2);
+  EXPECT_EQ(ReadBE<int32_t>(pictures[1] - 8), 0);
+  EXPECT_EQ(ReadBE<int32_t>(pictures[3] - 8), 1) << "lent until it is handed back";
+  EXPECT_EQ(H(block).ringRead, 3) << "the picture number";
+  // Handing back twice returns it once.
+  game::MovieReturnPicture(handle);
+  const int32_t returned = H(block).returnedCount;
+  game::MovieReturnPicture(handle);
+  EXPECT_EQ(H(block).returnedCount, returned);
+  // No picture ready: only word 0 changes.
+  game::MovieUpdateHandle(handle, info);  // picture 4
+  game::MovieReturnPicture(handle);
+  for (uint32_t i = 1; i < 36; ++i) WriteBE<uint32_t>(info + 4 * i, 0xABCD0000 + i);
+  game::MovieUpdateHandle(handle, info);
+  EXPECT_EQ(ReadBE<uint32_t>(info), 0u);
+  for (uint32_t i = 1; i < 36; ++i) EXPECT_EQ(ReadBE<uint32_t>(info + 4 * i), 0xABCD0000 + i);
+  // A closed handle zeroes the record.
+  game::CloseMovie(block);
+  game::MovieUpdateHandle(handle, info);
+  for (uint32_t i = 0; i < 36; ++i) EXPECT_EQ(ReadBE<uint32_t>(info + 4 * i), 0u);
+}
+
+TEST_F(MovieGlue, ThePictureDescriptionCarriesThePicturesWordsFieldModeAndUserData) {
+  game::OpenMovieSilent(blocks_[0], name_);
+  const uint32_t handle = B(blocks_[0]).handle;
+  const uint32_t picture = MakePicture(7, 32, 16, 4500, 1000);
+  game::MoviePicture& m = *rex::GuestRef<game::MoviePicture>(picture);
+  S(blocks_[0]).pictureRate = 29970;
+  m.outputMode = 2;
+  m.codingType = 3;
+  m.info2 = 11;
+  m.info3 = 12;
+  m.frameWords[game::kPictureFrameWord19] = 3000;
+  m.frameWords[0] = 16;
+  m.frameWords[1] = 17;
+  m.presence = 2;
+  m.time = 0x1122334455667788;
+  // A side-data slot of 10 bytes: start code and 6 bytes of user data.
+  const uint32_t slot = Next(8), data = Next(16);
+  WriteBE<uint32_t>(slot, data);
+  WriteBE<int32_t>(slot + 4, 10);
+  m.frameWords[game::kPictureSideDataWord] = int32_t(slot);
+  const uint32_t info = Next(sizeof(game::MoviePictureInfo));
+  ASSERT_EQ(game::QueueStreamPicture(H(blocks_[0]).streamObject, picture, 0), 0);
+  game::MovieUpdateHandle(handle, info);
+  const game::MoviePictureInfo& i = *rex::GuestRef<game::MoviePictureInfo>(info);
+  EXPECT_EQ(i.frameAddress, m.frameAddress);
+  EXPECT_EQ(i.outputKind, 2);
+  EXPECT_EQ(i.codingType, 3);
+  EXPECT_EQ(i.info2, 11);
+  EXPECT_EQ(i.info3, 12);
+  EXPECT_EQ(i.rate, 29970);
+  // 4,500 x 29,970 / (1,000 x 1,000) = 134.865: frame 134.
+  EXPECT_EQ(i.frameNumber, 134);
+  EXPECT_EQ(i.frameCopy, 134);
+  EXPECT_EQ(i.entryFrame, 89) << "3,000 x 29,970 / 1,000,000";
+  EXPECT_EQ(i.timeValue, 4500);
+  EXPECT_EQ(i.timeUnit, 1000);
+  EXPECT_EQ(i.pictureNumber, 7);
+  EXPECT_EQ(i.frameWord16, 16);
+  EXPECT_EQ(i.frameWord17, 17);
+  EXPECT_EQ(i.userData, 0u) << "the handle's own control block: no user data";
+  EXPECT_EQ(i.userDataLength, 0);
+  EXPECT_EQ(i.fieldMode, 2) << "a frame picture whose byte 85 is 0";
+  EXPECT_EQ(i.pictureTail[0], 2);
+  EXPECT_EQ(uint32_t(i.pictureTail[1]), 0x11223344u);
+  EXPECT_EQ(uint32_t(i.pictureTail[2]), 0x55667788u);
+  EXPECT_EQ(H(blocks_[0]).highestPicture, 7);
+  struct Case {
+    int32_t structure;
+    uint8_t byte85;
+    int32_t mode;
+  };
+  for (const Case& c : {Case{1, 1, 2}, Case{2, 0, 2}, Case{3, 1, 0}, Case{3, 0, 2}, Case{0, 0, 0}, Case{4, 0, 0}}) {
+    m.info14 = c.structure;
+    m.infoBytes[0] = c.byte85;
+    EXPECT_EQ(game::PictureFieldMode(handle, picture, 0, 0), c.mode) << c.structure << " " << int(c.byte85);
+  }
+  // A marked entry gives field mode 2 whatever the picture.
+  const uint32_t entry = Next(32);
+  WriteBE<uint8_t>(entry + 18, game::kUserDataMarkCharacter);
+  EXPECT_EQ(game::PictureFieldMode(handle, picture, entry, 20), 2);
+  // With a control block of the caller's the user data is passed on past
+  // its start code; a slot of 4 bytes as it is.
+  game::MovieHandle& h = H(blocks_[0]);
+  h.controlBlockPtr = Next(12);
+  game::FillPictureUserData(handle, picture, info);
+  EXPECT_EQ(i.userData, data + 4);
+  EXPECT_EQ(i.userDataLength, 6);
+  WriteBE<int32_t>(slot + 4, 4);
+  game::FillPictureUserData(handle, picture, info);
+  EXPECT_EQ(i.userData, data);
+  EXPECT_EQ(i.userDataLength, 4);
+  h.controlBlockPtr = rex::HostToGuest(h.controlBlock);
+  EXPECT_EQ(game::FrameNumberOfTime(4500, 29970, 0), 0);
+  EXPECT_EQ(game::MapOutputKind(1), 1);
+  EXPECT_EQ(game::MapOutputKind(7), 3);
+  EXPECT_EQ(game::CheckCodingType(5), 1);
+}
+
+TEST_F(MovieGlue, FramePlanesLieBehindTheLumaAtPitchesOf128) {
+  const uint32_t planes = Next(sizeof(game::MoviePlanes));
+  game::MovieGetPicturePlanes(0x50000000, 720, 480, planes);
+  const game::MoviePlanes& p = *rex::GuestRef<game::MoviePlanes>(planes);
+  EXPECT_EQ(p.base[0], 0x50000000u);
+  EXPECT_EQ(p.base[1], 0x50000000u + 368640u);
+  EXPECT_EQ(p.base[2], 0x50000000u + 368640u + 92160u);
+  EXPECT_EQ(p.pitch[0], 768);
+  EXPECT_EQ(p.pitch[1], 384);
+  EXPECT_EQ(p.pitch[2], 384);
+  game::MovieGetPicturePlanes(0x50000000, 1280, 720, planes);
+  EXPECT_EQ(p.pitch[0], 1280);
+  EXPECT_EQ(p.pitch[1], 640);
+  EXPECT_EQ(p.base[1], 0x50000000u + 1280u * 720u);
+}
+
+// --- Control entries -------------------------------------------------------------------
+
+TEST_F(MovieGlue, ControlEntriesKeepTheirFlagsCountsAndDescriptors) {
+  game::OpenMovieSilent(blocks_[0], name_);
+  const uint32_t handle = B(blocks_[0]).handle;
+  game::MovieHandle& h = H(blocks_[0]);
+  game::StreamHandle& s = S(blocks_[0]);
+  // Resuming a handle that is not paused does nothing at all.
+  game::MovieSetPause(handle, 0);
+  game::MovieSetPause(handle, 0);
+  EXPECT_EQ(h.outputStart[2], 0);
+  s.pauseWord = 7;
+  game::MovieSetPause(handle, 0);
+  EXPECT_EQ(s.pauseWord, 7) << "no stream call";
+  s.pauseWord = 0;
+  // The start flag sets slot 49 once; 0 after 1 makes the input end pending.
+  h.outputStart[1] = 0;
+  s.options[49] = 0;
+  game::MovieSetStartFlag(handle, 1);
+  EXPECT_EQ(s.options[49], 1);
+  s.options[49] = 0;
+  game::MovieSetStartFlag(handle, 1);
+  EXPECT_EQ(s.options[49], 0);
+  game::MovieSetStartFlag(handle, 0);
+  EXPECT_EQ(h.outputStart[1], 1);
+  h.outputStart[1] = 0;
+  game::MovieSetStartFlag(handle, 0);
+  EXPECT_EQ(h.outputStart[1], 0);
+  // Stopping a stopped handle runs the stop again; the first stop dropped
+  // the running queue's file.
+  game::MovieStopHandle(handle);
+  game::MovieStopHandle(handle);
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.queuedFiles, 0);
+  for (int i = 0; i < 3; ++i) game::MovieEnqueueFile(handle, name_);
+  EXPECT_EQ(h.queuedFiles, 3);
+  game::MovieEnqueueFile(handle, name_);
+  game::MovieEnqueueFile(handle, name_);
+  EXPECT_EQ(h.status, 4) << "the reader's queue holds four files: a fifth is refused";
+  EXPECT_EQ(Count("movies/test.mpg cannot be queued"), 1);
+  // A restart with another source gives the other-source descriptor.
+  const uint32_t source = Next(32);
+  game::MovieRestartWithSource(handle, source);
+  EXPECT_EQ(h.status, 1);
+  const int32_t expected[6] = {2, int32_t(source), 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(s.inputDescriptor[i], expected[i]) << i;
+  game::MovieRestartLocked(handle, h.filePlayer);
+  EXPECT_EQ(s.inputDescriptor[0], 0);
+  EXPECT_EQ(uint32_t(s.inputDescriptor[2]), uint32_t(h.readBuffer));
+  EXPECT_EQ(s.inputDescriptor[3], h.readBufferBytes);
+  // Volume: the glue's scale, then the stream object.
+  game::SetMovieVolume(blocks_[0], 0.5f);
+  EXPECT_EQ(s.volume, 50);
+  EXPECT_EQ(game::MovieCalcSoundOutputSize(), 520596);
+}
+
+TEST_F(MovieGlue, StatusTimeAndTheEndOfSupply) {
+  game::OpenMovieSilent(blocks_[0], name_);
+  const uint32_t handle = B(blocks_[0]).handle;
+  game::MovieHandle& h = H(blocks_[0]);
+  h.status = 2;
+  S(blocks_[0]).streamState = 3;
+  EXPECT_EQ(game::MovieGetRawStatus(handle), 1) << "prepared, not yet playing";
+  S(blocks_[0]).streamState = 6;
+  EXPECT_EQ(game::MovieGetRawStatus(handle), 2);
+  const uint32_t words = Next(8);
+  game::MovieGetTime(handle, words, words + 4);
+  EXPECT_EQ(ReadBE<int32_t>(words), 0) << "a negative stream time gives 0 / 1";
+  EXPECT_EQ(ReadBE<int32_t>(words + 4), 1);
+  // The reader has played its file out.
+  rex::GuestRef<game::FileReader>(h.readerOutput)->status = 3;
+  game::MovieTerminateSupply(handle);
+  EXPECT_EQ(h.supplyEnded, 1);
+  EXPECT_EQ(S(blocks_[0]).inputEnded, 1);
+  S(blocks_[0]).inputEnded = 0;
+  game::MovieTerminateSupply(handle);
+  EXPECT_EQ(S(blocks_[0]).inputEnded, 0) << "the second time changes nothing";
+  // The frame step stops a handle whose supply ended once it drained.
+  game::MwExecuteServer();
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.supplyEnded, 0);
+  game::MovieTerminateSupply(handle);
+  EXPECT_EQ(S(blocks_[0]).inputEnded, 0) << "a stopped handle: nothing";
+  game::CloseMovie(blocks_[0]);
+  game::SetMovieLibError(0);
+  EXPECT_EQ(game::MovieGetRawStatus(handle), 0);
+  EXPECT_EQ(game::MovieContext()->lastError, -12);
+  game::MovieSetFrameAccessMode(handle, 1);
+  game::MovieSetFrameAccessMode(handle, 2);
+  EXPECT_EQ(game::HandleAt(handle).frameAccessMode, 1);
+}
+
+// --- The folder's movie, read through the media layer ---------------------------------
+
+TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceAndPlaysToItsEnd) {
+  vk8test::TempDir dir;
+  std::string problem;
+  const std::string bytes = gamefolder::SceneMovieBytes(problem);
+  ASSERT_FALSE(bytes.empty()) << problem;
+  ASSERT_EQ(bytes.size() % 2048, 0u) << "whole packs";
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\0\0\1\xBA", 4)) << "the header pack first";
+  EXPECT_EQ(bytes.substr(2048, 4), std::string("\0\0\1\xBA", 4)) << "then the system stream's packs";
+  dir.Write("movies/scene_a.mpg", bytes);
+  console::ResetFileSystemForTesting();
+  ASSERT_TRUE(console::MountFileDevice("game", dir.path()));
+  const uint32_t config = Next(16);
+  rex::WriteGuestString(config + 4, "game:\\");
+  WriteBE<uint32_t>(config, config + 4);
+  game::MwStartServices(config);
+  const uint32_t name = Next(64);
+  rex::WriteGuestString(name, "movies/scene_a.mpg");
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name);
+  game::SetMovieLoop(block, 1);
+  game::PlayMovie(block);
+  std::vector<int32_t> statuses{H(block).status};
+  vk8test::AwaitTrue([&] {
+    game::MwExecuteServer();
+    game::UpdateMovie(block);
+    if (H(block).status != statuses.back()) statuses.push_back(H(block).status);
+    return B(block).state == game::kVideoFinished || B(block).state == game::kVideoFailed;
+  });
+  EXPECT_EQ(B(block).state, game::kVideoFinished);
+  EXPECT_EQ(statuses, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(int64_t(S(block).inputBytes), int64_t(bytes.size())) << "every byte once";
+  EXPECT_EQ(Count("[movie] movies/scene_a.mpg: " + std::to_string(bytes.size() / 2048) + " sectors read"), 1);
+  EXPECT_EQ(Count("[movie] movies/scene_a.mpg: ended: no pictures yet"), 1);
+  EXPECT_EQ(game::GetFileReaderStatus(H(block).readerOutput), 3) << "the reader played its file out";
+  const uint32_t handle = B(block).handle;
+  game::CloseMovie(block);
+  EXPECT_EQ(game::HandleAt(handle).state, 0);
+  EXPECT_EQ(game::DeviceLayer()->files[0].deviceFile, 0u) << "the file was closed";
+  EXPECT_EQ(Count("[movie] movies/scene_a.mpg: closed"), 1);
+  game::MwStopServices();
+  console::ResetFileSystemForTesting();
+}
+
+}  // namespace

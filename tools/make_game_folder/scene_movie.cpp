@@ -1,0 +1,179 @@
+#include "scene_movie.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include "game/movie_stream/movie_header.h"
+
+namespace gamefolder {
+
+namespace {
+
+constexpr int kBitRate = 1'200'000;
+constexpr int kMuxRate = 2520;  // 50-byte units: 126,000 bytes per second
+
+// An MPEG-1 pack header with a clock reference of 0.
+void PutPackHeader(std::string& out) {
+  const uint8_t bytes[12] = {0x00, 0x00, 0x01, 0xBA, 0x21, 0x00, 0x01, 0x00, 0x01,
+                             uint8_t(0x80 | ((kMuxRate >> 15) & 0x7F)), uint8_t((kMuxRate >> 7) & 0xFF),
+                             uint8_t(((kMuxRate & 0x7F) << 1) | 1)};
+  out.append(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
+
+// The moving pattern: diagonal luma bands that move right, chroma ramps that
+// move down.
+void FillPicture(AVFrame* frame, int index) {
+  for (int y = 0; y < kSceneMovieHeight; ++y) {
+    for (int x = 0; x < kSceneMovieWidth; ++x) {
+      frame->data[0][y * frame->linesize[0] + x] = uint8_t(((x + y + 4 * index) / 16 % 2) != 0 ? 200 : 40);
+    }
+  }
+  for (int y = 0; y < kSceneMovieHeight / 2; ++y) {
+    for (int x = 0; x < kSceneMovieWidth / 2; ++x) {
+      frame->data[1][y * frame->linesize[1] + x] = uint8_t(64 + (y + 2 * index) % 128);
+      frame->data[2][y * frame->linesize[2] + x] = uint8_t(64 + x % 128);
+    }
+  }
+}
+
+int WritePacket(void* opaque, uint8_t* data, int size) {
+  static_cast<std::string*>(opaque)->append(reinterpret_cast<const char*>(data), std::size_t(size));
+  return size;
+}
+
+struct CodecFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FormatFree {
+  void operator()(AVFormatContext* f) const {
+    if (f->pb != nullptr) {
+      av_freep(&f->pb->buffer);
+      avio_context_free(&f->pb);
+    }
+    avformat_free_context(f);
+  }
+};
+
+}  // namespace
+
+std::string SceneMovieHeaderPack() {
+  std::string block;
+  PutPackHeader(block);
+  const uint32_t length = game::kMovieHeaderBlockSize - 18;
+  const uint8_t packet[6] = {0x00, 0x00, 0x01, 0xBF, uint8_t(length >> 8), uint8_t(length & 0xFF)};
+  block.append(reinterpret_cast<const char*>(packet), sizeof(packet));
+  block.resize(game::kMovieHeaderBlockSize, '\0');
+  std::memcpy(&block[game::kMovieHeaderIdOffset], game::kMovieHeaderIdText, sizeof(game::kMovieHeaderIdText));
+  block[game::kMovieHeaderMajorOffset] = 1;
+  block[game::kMovieHeaderMinorOffset] = 10;
+  const std::string title = std::string("scene movie ") + game::kMovieHeaderVersionMarker + "1.10";
+  std::memcpy(&block[game::kMovieHeaderTitleOffset], title.data(), title.size());
+  char* video = &block[game::kMovieHeaderStreamTable];
+  video[game::kStreamDescriptorId] = char(0xE0);
+  video[game::kStreamDescriptorPictureSize] = char(kSceneMovieWidth >> 4);
+  video[game::kStreamDescriptorPictureSize + 1] = char(((kSceneMovieWidth & 0xF) << 4) | (kSceneMovieHeight >> 8));
+  video[game::kStreamDescriptorPictureSize + 2] = char(kSceneMovieHeight & 0xFF);
+  video[game::kStreamDescriptorFrameRateCode] = 4;
+  return block;
+}
+
+std::string SceneMovieBytes(std::string& problem) {
+  av_log_set_level(AV_LOG_ERROR);
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
+  if (codec == nullptr) {
+    problem = "libavcodec has no mpeg1video encoder";
+    return {};
+  }
+  std::unique_ptr<AVCodecContext, CodecFree> c(avcodec_alloc_context3(codec));
+  c->width = kSceneMovieWidth;
+  c->height = kSceneMovieHeight;
+  c->time_base = AVRational{1001, 30000};
+  c->framerate = AVRational{30000, 1001};
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->bit_rate = kBitRate;
+  c->gop_size = 12;
+  c->max_b_frames = 2;
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  c->rc_buffer_size = 327680;  // bits: 40 KiB, the stream's VBV buffer
+  c->rc_max_rate = 2 * kBitRate;
+  if (avcodec_open2(c.get(), codec, nullptr) < 0) {
+    problem = "the mpeg1video encoder did not open";
+    return {};
+  }
+  std::string stream;
+  const AVOutputFormat* format = av_guess_format("mpeg", nullptr, nullptr);
+  AVFormatContext* raw_mux = nullptr;
+  if (format == nullptr || avformat_alloc_output_context2(&raw_mux, format, nullptr, nullptr) < 0) {
+    problem = "libavformat has no MPEG-1 system-stream muxer";
+    return {};
+  }
+  std::unique_ptr<AVFormatContext, FormatFree> mux(raw_mux);
+  constexpr int kIoBuffer = 4096;
+  auto* io_buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+  mux->pb = avio_alloc_context(io_buffer, kIoBuffer, 1, &stream, nullptr, &WritePacket, nullptr);
+  mux->packet_size = int(kSceneMoviePackSize);
+  mux->flags |= AVFMT_FLAG_BITEXACT;
+  AVStream* video = avformat_new_stream(mux.get(), nullptr);
+  avcodec_parameters_from_context(video->codecpar, c.get());
+  video->time_base = c->time_base;
+  if (avformat_write_header(mux.get(), nullptr) < 0) {
+    problem = "the muxer did not start";
+    return {};
+  }
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  frame->format = c->pix_fmt;
+  frame->width = c->width;
+  frame->height = c->height;
+  av_frame_get_buffer(frame.get(), 0);
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  auto drain = [&]() {
+    while (avcodec_receive_packet(c.get(), packet.get()) == 0) {
+      av_packet_rescale_ts(packet.get(), c->time_base, video->time_base);
+      packet->stream_index = video->index;
+      av_interleaved_write_frame(mux.get(), packet.get());
+    }
+  };
+  for (int i = 0; i < kSceneMoviePictures; ++i) {
+    av_frame_make_writable(frame.get());
+    FillPicture(frame.get(), i);
+    frame->pts = i;
+    avcodec_send_frame(c.get(), frame.get());
+    drain();
+  }
+  avcodec_send_frame(c.get(), nullptr);
+  drain();
+  av_write_trailer(mux.get());
+  avio_flush(mux->pb);
+  return SceneMovieHeaderPack() + stream;
+}
+
+bool WriteSceneMovie(const std::filesystem::path& folder, std::string& problem) {
+  const std::string bytes = SceneMovieBytes(problem);
+  if (bytes.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(folder / "movies", ec);
+  const std::filesystem::path path = folder / "movies" / "scene_a.mpg";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) {
+    problem = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gamefolder
