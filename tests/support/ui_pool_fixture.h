@@ -30,7 +30,6 @@ class UiPoolTest : public GuestMemoryTest {
   }
   void TearDown() override {
     game::ShutdownPool();
-    game::ClearMovieSymbols();
     GuestMemoryTest::TearDown();
   }
 
