@@ -94,6 +94,9 @@ class ResourceCheck {
     return true;
   }
 
+  // strcmp compares as unsigned char, the order of the name tables.
+  const char* NameAt(uint64_t entry) const { return reinterpret_cast<const char*>(GuestToHost(r_ + Word(entry))); }
+
   bool NameTables() {
     for (uint32_t k = 0; k < kNameTableCount; ++k) {
       const uint32_t field = 160 + 8 * k;
@@ -103,7 +106,10 @@ class ResourceCheck {
         return false;
       }
       for (uint32_t i = 0; i < count; ++i) {
-        if (!Name(uint64_t{offset} + 4 * i)) return false;
+        const uint64_t entry = uint64_t{offset} + 4 * i;
+        if (!Name(entry)) return false;
+        // Sorted: lookups are lower-bound searches.
+        if (i > 0 && std::strcmp(NameAt(entry), NameAt(entry - 4)) < 0) return Fail("name table out of order", entry);
       }
       names_[k] = count;
     }
