@@ -42,7 +42,7 @@ class UiScriptTest : public UiPoolTest {
     WriteValueClasses();
     Claim(kPlayer, 0x400);
     Claim(kContext, game::kScriptContextSize);
-    WriteSymbolTable(kPlayer, game::kScriptNameSymbols, std::move(names), kSymbolTexts);
+    GiveSymbolNames(kPlayer, kSymbolTexts, names);
     auto c = game::ContextAt(kContext);
     c->classTable = game::kScriptContextClass;
     c->movie = kPlayer;
@@ -65,30 +65,6 @@ class UiScriptTest : public UiPoolTest {
     const uint32_t kind = fakes_.AddAnywhere([](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 8; });
     const uint32_t destroy = fakes_.AddAnywhere([](rex::PPCContext&, uint8_t*) {});
     WriteSlots(kObjectTable, {{0, destroy}, {6, kind}, {13, get}});
-  }
-
-  // Gives the player's definition view name table `kind`: the names sorted
-  // by unsigned bytes, their texts and the entry words from `at` on (the
-  // view's resource base 0, so the entries are the texts' addresses).
-  void WriteSymbolTable(uint32_t player, int32_t kind, std::vector<std::string> names, uint32_t at) {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                          [](char x, char y) { return uint8_t(x) < uint8_t(y); });
-    });
-    const uint32_t entries = at;
-    uint32_t text = at + 4 * uint32_t(names.size());
-    Claim(at, 4 * uint32_t(names.size()));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      WriteString(text, names[i]);
-      WriteBE<uint32_t>(entries + 4 * uint32_t(i), text);
-      text += uint32_t(names[i].size()) + 1;
-    }
-    const uint32_t triple = player + game::kPlayerViewOffset + offsetof(game::MovieDefinitionView, nameTables) +
-                            12 * uint32_t(kind);
-    WriteBE<uint32_t>(player + game::kPlayerViewOffset, 0);
-    WriteBE<uint32_t>(triple, entries);
-    WriteBE<uint32_t>(triple + 4, entries + 4 * uint32_t(names.size()));
-    WriteBE<uint32_t>(triple + 8, uint32_t(names.size()));
   }
 
   // A plain script object (its class answers members by name).

@@ -17,6 +17,8 @@
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/script_context_base.h"
+#include "game/ui_script/script_context.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "rex/ppc/function_table.h"
 
@@ -304,6 +306,27 @@ void DropUnplayedCompanions(uint32_t handle, uint32_t host, uint32_t renderer, u
   ReleaseUiMovieHandle(handle);
 }
 
+// The movie's script context: a pool block of the context plus its size
+// word; 0 when the pool cannot give it.
+uint32_t NewMovieScriptContext() {
+  const uint32_t bytes = kScriptContextSize + 4;
+  const uint32_t block = PoolAlloc(bytes);
+  if (block == 0) return 0;
+  Store<uint32_t>(block, bytes);
+  uint32_t context = 0;
+  try {
+    context = ConstructScriptContext(block + 4);
+  } catch (const console::LogicError&) {
+    PoolFree(block);
+    return 0;
+  }
+  auto c = ContextAt(context);
+  c->nativeTarget = 0;
+  c->movieObject = 0;
+  c->classTable = kScriptContextClass;
+  return context;
+}
+
 StandInOnce g_renderer_note, g_drawer_note, g_sound_note;
 
 }  // namespace
@@ -403,12 +426,6 @@ uint32_t InstantiateMovie(uint32_t handle, uint32_t resource, uint32_t image_tab
                           uint32_t sound_hook, uint32_t renderer) {
   ReleaseUiMovieHandle(handle);
   if (resource == 0 || ValidateMovieResource(resource) == 0) return 0;
-  if ((HeaderFlags(resource) & kMovieHasScripts) != 0) {
-    // The script runtime's context cannot be made yet: a scripted movie
-    // would run none of its scripts.
-    LogRefusal("scripted movie without a script context", 72);
-    return 0;
-  }
   auto h = HandleAt(handle);
   h->resource = resource;
   uint32_t host = PoolAlloc(kMovieHostSize);
@@ -448,6 +465,19 @@ uint32_t InstantiateMovie(uint32_t handle, uint32_t resource, uint32_t image_tab
   }
   ConstructMovieInstance(player, host, resource, renderer, sound_hook, 0, drawer, kDefaultFramePeriod, 0);
   h->player = player;
+  if ((HeaderFlags(resource) & kMovieHasScripts) != 0) {
+    const uint32_t context = NewMovieScriptContext();
+    SetPlayerScriptContext(player, context);
+    if (context == 0) {
+      // Without its context a scripted movie would run none of its scripts.
+      ReleaseUiMovieHandle(handle);
+      LogRefusal("scripted movie without a script context", 72);
+      return 0;
+    }
+    auto c = ContextAt(context);
+    c->nativeTarget = uint32_t(h->listener);
+    c->movieObject = handle;
+  }
   try {
     CallGuest(kResetMoviePlayerStateAddress, player);
   } catch (const console::LogicError&) {

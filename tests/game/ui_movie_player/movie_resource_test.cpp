@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "game/ui_script/script_context.h"
 #include "ui_movie_fixture.h"
 
 namespace {
@@ -136,14 +137,41 @@ TEST_F(MovieResource, PassedCompanionsStayTheCallers) {
   EXPECT_EQ(ReadBE<uint32_t>(drawer), kClass);
 }
 
-TEST_F(MovieResource, AScriptedMovieIsRefusedWhileNoScriptContextCanBeMade) {
+TEST_F(MovieResource, AScriptedMovieGetsItsScriptContext) {
   UiMovieBuilder b = Movie();
   b.Flags(0x9);
-  vk8test::LogCapture log;
-  EXPECT_EQ(Instantiate(PlaceMovie(b)), 0u);
+  WriteBE<uint32_t>(kHandle + offsetof(UiMovieHandle, listener), 0x4D100000);
+  ASSERT_EQ(Instantiate(PlaceMovie(b)), 1u);
+  const uint32_t context = ReadBE<uint32_t>(Player() + offsetof(MoviePlayer, scriptContext));
+  ASSERT_NE(context, 0u);
+  const auto c = game::ContextAt(context);
+  EXPECT_EQ(c->classTable, game::kScriptContextClass);
+  EXPECT_EQ(c->nativeTarget, 0x4D100000u) << "the handle's listener";
+  EXPECT_EQ(c->movieObject, kHandle);
+  EXPECT_EQ(ReadBE<uint32_t>(context - 4), game::kScriptContextSize + 4) << "its block's size word";
+}
+
+TEST_F(MovieResource, AScriptedMovieWhoseContextThePoolCannotGiveIsRefused) {
+  UiMovieBuilder b = Movie();
+  b.Flags(0x9);
+  const uint32_t resource = PlaceMovie(b);
+  // Pools from small to large: the first that holds the player and its
+  // companions but not the context refuses the movie.
+  bool refused_for_the_context = false;
+  for (uint32_t bytes = 1024; bytes < 16384 && !refused_for_the_context; bytes += 16) {
+    game::ShutdownPool();
+    MakePool(bytes);
+    vk8test::LogCapture log;
+    const uint32_t result = Instantiate(resource);
+    refused_for_the_context = log.Contains("[ui] movie resource refused: scripted movie without a script context at +72");
+    if (result == 1) {
+      game::ReleaseUiMovieHandle(kHandle);
+      break;
+    }
+  }
+  ASSERT_TRUE(refused_for_the_context);
   EXPECT_EQ(Player(), 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(kHandle + offsetof(UiMovieHandle, resource)), 0u);
-  EXPECT_TRUE(log.Contains("[ui] movie resource refused: scripted movie without a script context at +72"));
+  EXPECT_EQ(game::Pool()->usedHead, 0u) << "what was made went back";
 }
 
 // Each refusal: the reason, and a handle left empty.
