@@ -129,7 +129,7 @@ void ResetMoviePlayerState(uint32_t player) {
   if (host != 0) CallGuest(VirtualRoutine(host, kMovieHostPrepareSlot), host, player, view);
   p->rootSymbol = SearchNameTable(view, kInstanceNames, kRootNameText);
   const auto v = ViewAt(view);
-  const uint32_t root_index = GuestRef<MovieResourceHeader>(v->resource)->rootCharacter;
+  const uint32_t root_index = GuestRef<MovieResource>(v->resource)->rootCharacter;
   const uint32_t root_data =
       v->resourceBase + GuestRef<CharacterEntry>(v->characters.begin + kCharacterEntrySize * root_index)->data;
   p->root = host == 0 ? 0

@@ -275,7 +275,7 @@ void LogRefusal(const std::string& reason, uint64_t offset) {
   if (auto* log = CoreLogger()) log->warn("[ui] movie resource refused: {} at +{}", reason, offset);
 }
 
-uint32_t HeaderFlags(uint32_t resource) { return GuestRef<MovieResourceHeader>(resource)->flags; }
+uint32_t HeaderFlags(uint32_t resource) { return GuestRef<MovieResource>(resource)->flags; }
 
 void Attach(uint32_t companion, uint32_t player) {
   if (companion != 0) CallGuest(VirtualRoutine(companion, kCompanionAttachSlot), companion, player);
@@ -306,6 +306,9 @@ void DropUnplayedCompanions(uint32_t handle, uint32_t host, uint32_t renderer, u
   ReleaseUiMovieHandle(handle);
 }
 
+// A MovieScriptContext is the script runtime's ScriptContext of one movie.
+using MovieScriptContext = ScriptContext;
+
 // The movie's script context: a pool block of the context plus its size
 // word; 0 when the pool cannot give it.
 uint32_t NewMovieScriptContext() {
@@ -320,7 +323,7 @@ uint32_t NewMovieScriptContext() {
     PoolFree(block);
     return 0;
   }
-  auto c = ContextAt(context);
+  GuestRef<MovieScriptContext> c = ContextAt(context);
   c->nativeTarget = 0;
   c->movieObject = 0;
   c->classTable = kScriptContextClass;
@@ -368,7 +371,7 @@ void BindMovieDefinitionView(uint32_t view, uint32_t resource) {
   v->resourceBase = resource;
   v->resource = resource;
   if (resource == 0 || ValidateMovieResource(resource) == 0) return;
-  const auto header = GuestRef<MovieResourceHeader>(resource);
+  const auto header = GuestRef<MovieResource>(resource);
   auto fill = [resource](TableTriple& t, uint32_t offset, uint32_t count, uint32_t entry) {
     t.begin = resource + offset;
     t.count = count;
@@ -430,7 +433,7 @@ uint32_t InstantiateMovie(uint32_t handle, uint32_t resource, uint32_t image_tab
   h->resource = resource;
   uint32_t host = PoolAlloc(kMovieHostSize);
   if (host != 0) host = ConstructDisplayRecordSet(host);
-  const auto header = GuestRef<MovieResourceHeader>(resource);
+  const auto header = GuestRef<MovieResource>(resource);
   h->ownsRenderer = renderer == 0 ? 1 : 0;
   if (renderer == 0 && (renderer = PoolAlloc(sizeof(MovieRenderer))) != 0) {
     std::memset(GuestToHost(renderer), 0, sizeof(MovieRenderer));

@@ -43,7 +43,8 @@ uint32_t ConstructDisplayObject(uint32_t object, uint32_t player, uint32_t conte
 // player's drawer (slots 11 and 13); frees the block when bit 0 of flags.
 uint32_t DeleteDisplayObject(uint32_t object, uint32_t flags);
 
-// Runs event-action slot k of the object when it holds a block.
+// RunObjectEventAction (RunDisplayObjectEvent): runs event-action slot k of
+// the object when it holds a block.
 void RunObjectEventAction(uint32_t object, int32_t k);
 // The action interpreter's entry: binds the target to the executor (the
 // interpreter itself is not built yet; logged once).

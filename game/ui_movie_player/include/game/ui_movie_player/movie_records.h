@@ -33,7 +33,9 @@ struct MovieNameTableField {
   be<uint32_t> offset;
 };
 
-struct MovieResourceHeader {
+// The header of a MovieResource (the resource is read in place from its
+// first byte).
+struct MovieResource {
   uint8_t signature[4];
   be<uint32_t> stamp;
   char name[kMovieNameBytes];  // NUL-terminated before +72
@@ -54,16 +56,16 @@ struct MovieResourceHeader {
   MovieNameTableField nameTables[kNameTableCount];  // +160
   be<uint32_t> rootCharacter;                       // +224
 };
-static_assert(offsetof(MovieResourceHeader, stamp) == 4 && offsetof(MovieResourceHeader, name) == 8);
-static_assert(offsetof(MovieResourceHeader, flags) == 72 && offsetof(MovieResourceHeader, frameRate) == 76);
-static_assert(offsetof(MovieResourceHeader, stageWidth) == 80 && offsetof(MovieResourceHeader, stageHeight) == 82);
-static_assert(offsetof(MovieResourceHeader, matrices) == 84 && offsetof(MovieResourceHeader, colours) == 92);
-static_assert(offsetof(MovieResourceHeader, images) == 100 && offsetof(MovieResourceHeader, records40) == 108);
-static_assert(offsetof(MovieResourceHeader, focusGroups) == 116 && offsetof(MovieResourceHeader, characters) == 124);
-static_assert(offsetof(MovieResourceHeader, buttonCharacters) == 132 && offsetof(MovieResourceHeader, symbolWords) == 140);
-static_assert(offsetof(MovieResourceHeader, characterIndices) == 148 && offsetof(MovieResourceHeader, nameTables) == 160);
-static_assert(offsetof(MovieResourceHeader, rootCharacter) == 224);
-inline constexpr uint32_t kMovieHeaderSize = sizeof(MovieResourceHeader);
+static_assert(offsetof(MovieResource, stamp) == 4 && offsetof(MovieResource, name) == 8);
+static_assert(offsetof(MovieResource, flags) == 72 && offsetof(MovieResource, frameRate) == 76);
+static_assert(offsetof(MovieResource, stageWidth) == 80 && offsetof(MovieResource, stageHeight) == 82);
+static_assert(offsetof(MovieResource, matrices) == 84 && offsetof(MovieResource, colours) == 92);
+static_assert(offsetof(MovieResource, images) == 100 && offsetof(MovieResource, records40) == 108);
+static_assert(offsetof(MovieResource, focusGroups) == 116 && offsetof(MovieResource, characters) == 124);
+static_assert(offsetof(MovieResource, buttonCharacters) == 132 && offsetof(MovieResource, symbolWords) == 140);
+static_assert(offsetof(MovieResource, characterIndices) == 148 && offsetof(MovieResource, nameTables) == 160);
+static_assert(offsetof(MovieResource, rootCharacter) == 224);
+inline constexpr uint32_t kMovieHeaderSize = sizeof(MovieResource);
 static_assert(kMovieHeaderSize == 228);
 
 // Entry sizes of the tables.
@@ -320,6 +322,12 @@ struct LabelEntry {
 struct FrameRecord {
   be<uint32_t> commands;  // offset of the frame's command stream
   be<int32_t> count;
+};
+// A transform record: any record whose first word is a transform kind
+// (place commands are their own transform records).
+struct TransformRecord {
+  be<uint32_t> kind;
+  be<uint32_t> words[3];
 };
 struct CharacterEntry {
   be<uint32_t> kind;
