@@ -155,15 +155,15 @@ void FillDescription(RaceDescription& r, const RaceController& c, uint32_t setup
   const RaceSetup& s = ClassSetupAt(setup);
   r.laps = int32_t(SetupWord(setup, kSetupWord4));
   r.presentation = c.presentation;
-  r.word760 = SetupWord(setup, kSetupWord20);
+  r.presetLength = SetupWord(setup, kSetupWord20);
   if (k == RaceClass::A) r.controllingSlot = c.controllingSlot;
   r.manager = c.manager;
-  r.words772[0] = SetupWord(setup, kSetupWords5592);
+  r.hudSlots[0] = SetupWord(setup, kSetupWords5592);
   if (k == RaceClass::A) {
-    for (uint32_t i = 1; i < 4; ++i) r.words772[i] = SetupWord(setup, kSetupWords5592 + 4 * i);
+    for (uint32_t i = 1; i < 4; ++i) r.hudSlots[i] = SetupWord(setup, kSetupWords5592 + 4 * i);
   }
-  if (k != RaceClass::C) r.words772[4] = SetupWord(setup, kSetupWords5592 + 16);
-  if (k == RaceClass::D) r.word796 = SetupWord(setup, kSetupWord5576);
+  if (k != RaceClass::C) r.hudSlots[4] = SetupWord(setup, kSetupWords5592 + 16);
+  if (k == RaceClass::D) r.opponentTime = SetupWord(setup, kSetupWord5576);
   r.word800 = SetupWord(setup, kSetupWord5664);
   r.bestTimeA = uint32_t(s.bestTimeA);
   r.bestTimeB = uint32_t(s.bestTimeB);
@@ -173,10 +173,10 @@ void FillDescription(RaceDescription& r, const RaceController& c, uint32_t setup
   if (k == RaceClass::B || k == RaceClass::D) {
     for (int32_t p = 0; p < kRaceSetupPlayers; ++p) r.startStyles[p] = s.playerStartStyles[p] == 2 ? 1 : 0;
   }
-  r.word876 = SetupWord(setup, kSetupWord6176);
+  r.musicTrack = SetupWord(setup, kSetupWord6176);
   if (k != RaceClass::C) r.menuSwitch = s.menuSwitch;
-  r.word884 = SetupWord(setup, kSetupWord5620);
-  r.word888 = s.course.head[kCourseWord16 / 4];
+  r.regionFlag = SetupWord(setup, kSetupWord5620);
+  r.courseWord = s.course.head[kCourseWord16 / 4];
 }
 
 // One camera set: the two views' role, primary flag and kind, then the set.
