@@ -538,7 +538,7 @@ uint32_t FinishRaceWithRecords(uint32_t mode, int32_t) {
     SetRenderViewState();
   }
   if (controller != 0) {
-    GameRaceSetup().raceResult = Load<uint32_t>(controller + 816);
+    GameRaceSetup().presetLength = Load<uint32_t>(controller + 816);
     GameRaceSetup().controllingSlot = Load<uint32_t>(controller + 832);
     GameRaceSetup().resultWords[0] = Load<int32_t>(controller + 812);
     GameRaceSetup().resultWords[1] = Load<int32_t>(controller + 824);

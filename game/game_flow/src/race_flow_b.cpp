@@ -225,7 +225,7 @@ uint32_t FinishRaceB(uint32_t mode, int32_t) {
     SetRenderViewState();
   }
   if (controller != 0) {
-    GameRaceSetup().raceResult = Load<uint32_t>(controller + 816);
+    GameRaceSetup().presetLength = Load<uint32_t>(controller + 816);
     GameRaceSetup().controllingSlot = Load<uint32_t>(controller + 832);
   }
   NotifyHudRaceEnd();

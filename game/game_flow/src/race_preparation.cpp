@@ -151,7 +151,7 @@ void PrepareOnline(uint32_t manager) {
   RaceSetup& setup = GameRaceSetup();
   setup.presentation = host ? 0 : 1;
   setup.menuSwitch = 0;
-  setup.raceResult = -1;
+  setup.presetLength = -1;
   for (int32_t p = 0; p < 2; ++p) {
     ClearEntryRecord(rex::HostToGuest(&setup.players[p]));
     setup.playerDriverIndex[p] = -1;
@@ -170,7 +170,7 @@ void PrepareOnline(uint32_t manager) {
   }
   setup.playerListArgument[0] = -1;
   setup.playerAllStyles[0] = -1;
-  setup.onlinePlayerWord = 0;
+  setup.viewConfiguration = 0;
   for (int32_t i = 0; i < kLocalSlots; ++i) {
     if (!Racing(OnlinePlayerRecord(manager, i)) || (!host && i == own)) continue;
     const uint32_t net_state = NetStateRecord(manager, i);

@@ -226,7 +226,7 @@ TEST_F(RaceFlowATest, TheOnlinePreparationEntersTheRacingPlayersCars) {
       continue;
     }
     EXPECT_EQ(uint32_t(game::GameRaceSetup().presentation), c.host == 1 ? 0u : 1u);
-    EXPECT_EQ(int32_t(game::GameRaceSetup().raceResult), -1);
+    EXPECT_EQ(int32_t(game::GameRaceSetup().presetLength), -1);
     EXPECT_EQ(uint32_t(game::GameRaceSetup().players[0].words[0]), c.car);
     EXPECT_EQ(int32_t(game::GameRaceSetup().playerDriverIndex[0]), c.net);
     EXPECT_EQ(int32_t(game::GameRaceSetup().playerDriverIndex[1]), -1);

@@ -115,7 +115,9 @@ struct RaceSetup {
   // 0 the ordinary race. The race flows set it as the online-entry flag
   // (1: a client of an online race) and as the race-ended mark.
   be<int32_t> presentation;
-  be<int32_t> raceResult;         // written by the race flows when a race finishes, -1 none
+  // A preset run's length in frames; the race flows write the finished
+  // race's result word here (-1 none).
+  be<int32_t> presetLength;
   // Class A's special presentation; the race flows' active controller (the
   // controller index of the active player).
   be<int32_t> controllingSlot;
@@ -157,8 +159,8 @@ struct RaceSetup {
   be<uint32_t> bestTimeB;
   be<uint32_t> regionFlag;        // the progress block's region flag (online play)
   be<uint32_t> targetTimes[kTargetTimes];
-  be<uint32_t> onlinePlayerWord;  // cleared by the online preparation
-  uint8_t unused1620[4];
+  be<uint32_t> viewConfiguration;  // the race scene's view configuration; the online preparation clears it
+  be<uint32_t> word1620;           // handed on in the race mode's description
   // The course description of the race scene and the class set-ups: the game
   // flow's 104-byte race record (its word +100 is set when the race ends).
   be<uint32_t> courseData;
@@ -167,7 +169,7 @@ struct RaceSetup {
   RaceModelSlot playerModelSlots[kPlayerModelSlots];      // the race scene's model slots
   RaceModelSlot opponentModelSlots[kOpponentModelSlots];
   be<int32_t> viewCount;          // class A's views on screen
-  uint8_t unused1814[4];
+  be<int32_t> classACatchUpLevel; // class A's catch-up level
   // The player's camera after the opening: 0 car-mounted, 1 chase; the race
   // flows keep it across a race as the race mode's saved word.
   be<int32_t> cameraView;
@@ -218,7 +220,7 @@ static_assert(offsetof(RaceSetup, secondPlayer) == 6180);
 static_assert(offsetof(RaceSetup, overlay) == 6184);
 static_assert(offsetof(RaceSetup, menu) == 6188);
 static_assert(offsetof(RaceSetup, entrySeed) == 12);
-static_assert(offsetof(RaceSetup, raceResult) == 20);
+static_assert(offsetof(RaceSetup, presetLength) == 20);
 static_assert(offsetof(RaceSetup, playerListArgument) == 3020);
 static_assert(offsetof(RaceSetup, playerAllStyles) == 3052);
 static_assert(offsetof(RaceSetup, opponentListWords) == 3068);
@@ -226,7 +228,9 @@ static_assert(offsetof(RaceSetup, opponentListed) == 3132);
 static_assert(offsetof(RaceSetup, resultWords) == 5572);
 static_assert(offsetof(RaceSetup, slotStoreBlocks) == 5592);
 static_assert(offsetof(RaceSetup, regionFlag) == 5620);
-static_assert(offsetof(RaceSetup, onlinePlayerWord) == 5660);
+static_assert(offsetof(RaceSetup, viewConfiguration) == 5660);
+static_assert(offsetof(RaceSetup, word1620) == 5664);
+static_assert(offsetof(RaceSetup, classACatchUpLevel) == 6164);
 static_assert(offsetof(RaceSetup, resourceContext) == 5672);
 static_assert(offsetof(RaceSetup, musicTrack) == 6176);
 static_assert(sizeof(RaceSetup) == 6192);
