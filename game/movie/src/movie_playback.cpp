@@ -31,6 +31,7 @@ constexpr int32_t kErrorInputDescriptor = -312;
 // The sound output's work sizes: instance, buffer, buffer extra.
 constexpr int32_t kSoundOutputSizes[3] = {431404, 81000, 8192};
 
+// The output-start bytes: startFlag, inputEndPending, paused.
 uint8_t& StartFlag(MovieHandle& h) { return h.outputStart[0]; }
 uint8_t& InputEndPending(MovieHandle& h) { return h.outputStart[1]; }
 uint8_t& Paused(MovieHandle& h) { return h.outputStart[2]; }

@@ -61,7 +61,8 @@ std::unique_lock<std::mutex> LibraryRunning(bool& running) {
   running = MovieGlobals()->initialized == 1;
   return lock;
 }
-uint8_t* SlotFlags() { return rex::GuestToHost(kMovieSlotFlags); }
+// MovieSlotFlags: one byte per movie slot, 1 = in use.
+uint8_t* MovieSlotFlags() { return rex::GuestToHost(kMovieSlotFlags); }
 
 std::string NameOf(const VideoPlayback& b) { return std::string(rex::GuestStringView(rex::HostToGuest(b.fileName), 63)); }
 
@@ -132,6 +133,7 @@ void CopyPlanes(VideoPlayback& b, uint32_t frame_address) {
 
 }  // namespace
 
+// The keys follow MovieTextureKeyBase, six per slot.
 uint32_t MoviePlaneKey(int32_t slot, uint32_t set, uint32_t plane) {
   return kMovieTextureKeyBase + (uint32_t(slot) * 2 + set) * 3 + plane;
 }
@@ -179,7 +181,7 @@ void StartMoviePlayer(uint32_t) {
     MwForwardA();
     MwInitializeEntry(0, kMovieWorkerSettings);
     MovieLibInitialize(kMovieLibInitParamsAddress);
-    for (uint32_t slot = 0; slot < kMovieSlotCount; ++slot) SlotFlags()[slot] = 0;
+    for (uint32_t slot = 0; slot < kMovieSlotCount; ++slot) MovieSlotFlags()[slot] = 0;
     g_player_started = true;
     const std::string_view root = rex::GuestStringView(rex::HostToGuest(FileRoot()->root), kMediaPathLength);
     MwLogMessage(fmt::format("core started: {} workers, {} devices, file root {}{}", MwRunningWorkerCount(),
@@ -235,14 +237,14 @@ void OpenMovie(uint32_t block, uint32_t file_name, uint32_t with_sound) {
   b.pictureHeight = kOpenHeight;
   int32_t slot = -1;
   for (uint32_t i = 0; i < kMovieSlotCount && slot < 0; ++i) {
-    if (SlotFlags()[i] == 0) slot = int32_t(i);
+    if (MovieSlotFlags()[i] == 0) slot = int32_t(i);
   }
   if (slot < 0) {
     Refuse(b, name, "all eight movie slots are in use");
     return;
   }
   b.slot = slot;
-  SlotFlags()[slot] = 1;
+  MovieSlotFlags()[slot] = 1;
   MovieCreateParams& p = b.createParams;
   p.kind = 1;
   p.maxBitRate = 24'000'000;
@@ -257,7 +259,7 @@ void OpenMovie(uint32_t block, uint32_t file_name, uint32_t with_sound) {
   p.workMemory = console::malloc(uint32_t(int32_t(p.workMemorySize)));
   if (p.workMemory == 0) {
     Refuse(b, name, fmt::format("no work memory of {} bytes", int32_t(p.workMemorySize)));
-    SlotFlags()[slot] = 0;
+    MovieSlotFlags()[slot] = 0;
     return;
   }
   MwForwardC(1);
@@ -268,7 +270,7 @@ void OpenMovie(uint32_t block, uint32_t file_name, uint32_t with_sound) {
     Refuse(b, name, "no movie handle");
     console::free(p.workMemory);
     p.workMemory = 0;
-    SlotFlags()[slot] = 0;
+    MovieSlotFlags()[slot] = 0;
     return;
   }
   const uint32_t handle = b.handle;
@@ -310,7 +312,7 @@ void CloseMovie(uint32_t block) {
   }
   console::free(b.createParams.workMemory);
   b.createParams.workMemory = 0;
-  SlotFlags()[uint32_t(int32_t(b.slot)) % kMovieSlotCount] = 0;
+  MovieSlotFlags()[uint32_t(int32_t(b.slot)) % kMovieSlotCount] = 0;
   b.handle = 0;
   if (auto* log = CoreLogger()) log->info("[movie] {}: closed", NameOf(b));
 }
