@@ -291,12 +291,15 @@ void ScriptTextSeeds() {
   Seed("script_texts", "out-of-range", "1e999 -2147483649 letters");
 }
 
-// Context operations: arithmetic over registers, texts, nested action blocks
+// Context operations: arithmetic over registers, texts, nested action blocks,
+// variables and literals
 // (operation bytes as the target numbers them).
 void ScriptOpsSeeds() {
   Seed("script_ops", "arithmetic", std::vector<uint8_t>{34, 7, 34, 2, 7, 34, 3, 4, 37, 1, 41, 36, 1, 40, 10, 4, 18, 19, 15, 20, 21, 22, 23});
   Seed("script_ops", "texts", std::vector<uint8_t>{38, 2, 34, 2, 34, 3, 28, 27, 34, 65, 30, 29, 26, 38, 6, 25, 24, 34, 0, 31});
   Seed("script_ops", "blocks", std::vector<uint8_t>{39, 0, 34, 1, 39, 0, 34, 2, 33, 33, 33, 2, 3, 41, 41, 0, 1, 4});
+  Seed("script_ops", "variables", std::vector<uint8_t>{38, 0, 34, 5, 48, 38, 0, 49, 34, 7, 34, 3, 46, 34, 0, 47, 51,
+                                                       38, 1, 56, 1, 38, 1, 49, 45, 53, 50, 42, 43});
 }
 
 void TextureDataSeeds() {

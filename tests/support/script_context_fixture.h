@@ -13,6 +13,8 @@
 #include "game/support/once_flag.h"
 #include "game/ui_runtime/script_context_base.h"
 #include "game/ui_runtime/script_string.h"
+#include "game/ui_script/builtin_object.h"
+#include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_context.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_slots.h"
@@ -50,6 +52,13 @@ class ScriptContextTest : public UiPoolTest {
     game::WriteUiScriptClassTables();
     game::WriteScriptObjectTypeNames();
     game::WriteStrictEqualityTable();
+    Claim(game::kDisplayPropertyNames, 4 * game::kDisplayPropertyCount);
+    Claim(game::kDisplayPropertyTexts, game::kDisplayPropertyTextsEnd - game::kDisplayPropertyTexts);
+    game::WriteDisplayPropertyNames();
+    game::WriteUnnamedInstanceFormat();
+    Claim(game::kBuiltinObjectClass, 4 * game::kBuiltinSlotCount + 16);
+    game::WriteBuiltinObjectClassTable();
+    game::WriteBuiltinTypeName();
     Claim(kPlayer, 0x400);
     Claim(kTopRef, 8);
     GiveSymbolNames(kPlayer, kSymbolTexts, names);

@@ -81,6 +81,8 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_script/builtin_object.h"
+#include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/ui_script.h"
@@ -262,6 +264,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteValueTexts, kFalseText, kValueTextsEnd},
     {&WriteStrictEqualityTable, kStrictEqualityTable, kStrictEqualityTableEnd},
     {&WriteScriptObjectTypeNames, kScriptObjectTypeNamesFirst, kScriptObjectTypeNamesEnd},
+    {&WriteDisplayPropertyNames, kDisplayPropertyNames, kDisplayPropertyNamesEnd},
+    {&WriteBuiltinTypeName, kBuiltinObjectTypeName, kBuiltinTypeNameEnd},
+    {&WriteUnnamedInstanceFormat, kUnnamedInstanceFormat, kUnnamedInstanceFormatEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

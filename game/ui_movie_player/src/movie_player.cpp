@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/support/guest.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/support/stand_in.h"
 #include "game/ui_runtime/record_vectors.h"
 #include "rex/memory.h"
@@ -112,6 +113,7 @@ void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kInitDisplayObjectRecordAddress, &rex::GuestAdapter<&InitDisplayObjectRecord>);
   builder.Add(kLookupBuiltinSymbolsAddress, &rex::GuestAdapter<&LookupBuiltinSymbols>);
   builder.Add(kBindDisplayObjectOwnerAddress, &rex::GuestAdapter<&BindDisplayObjectOwner>);
+  RegisterDisplayObjectCallRoutines(builder);
 }
 
 }  // namespace game

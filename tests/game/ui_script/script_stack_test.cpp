@@ -295,6 +295,8 @@ TEST_F(ScriptStack, OperatorsChooseTheirReceiver) {
       {{"s + 1", 7, "s1"}, [&] { run([&] { PushText("s"); PushInt(1); }, S::AddOperator); }},
       {{"undefined + 5", 5, "5"}, [&] { run([&] { PushUndef(); PushInt(5); }, S::AddOperator); }},
       {{"++undefined", 5, "1"}, [&] { run([&] { PushUndef(); }, S::IncrementOperator); }},
+      {{"object + 1 (no copy of an object)", 5, "1"},
+       [&] { run([&] { PushInt(0); Slot(S::InitObject); PushInt(1); }, S::AddOperator); }},
   };
   for (auto& [expect, body] : cases) {
     body();
