@@ -292,7 +292,7 @@ void ScriptTextSeeds() {
 }
 
 // Context operations: arithmetic over registers, texts, nested action blocks,
-// variables and literals
+// variables and literals, a defined function called and returned
 // (operation bytes as the target numbers them).
 void ScriptOpsSeeds() {
   Seed("script_ops", "arithmetic", std::vector<uint8_t>{34, 7, 34, 2, 7, 34, 3, 4, 37, 1, 41, 36, 1, 40, 10, 4, 18, 19, 15, 20, 21, 22, 23});
@@ -300,6 +300,7 @@ void ScriptOpsSeeds() {
   Seed("script_ops", "blocks", std::vector<uint8_t>{39, 0, 34, 1, 39, 0, 34, 2, 33, 33, 33, 2, 3, 41, 41, 0, 1, 4});
   Seed("script_ops", "variables", std::vector<uint8_t>{38, 0, 34, 5, 48, 38, 0, 49, 34, 7, 34, 3, 46, 34, 0, 47, 51,
                                                        38, 1, 56, 1, 38, 1, 49, 45, 53, 50, 42, 43});
+  Seed("script_ops", "calls", std::vector<uint8_t>{69, 2, 34, 1, 34, 1, 38, 2, 65, 0, 34, 5, 57, 1, 34, 0, 38, 3, 67, 0, 58, 0, 62, 0, 63, 0, 64, 0, 69, 1, 66, 0, 59, 0, 61, 0});
 }
 
 void TextureDataSeeds() {

@@ -10,6 +10,7 @@
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_runtime/value_text.h"
 #include "game/ui_script/builtin_object.h"
+#include "game/ui_script/script_calls.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
@@ -40,6 +41,9 @@ inline void InstallScriptRuntime() {
   game::WriteDisplayPropertyNames();
   game::WriteUnnamedInstanceFormat();
   game::WriteBuiltinTypeName();
+  game::WritePresetNames();
+  game::WriteGlobalObjectNames();
+  game::WritePathTexts();
 }
 
 }  // namespace vk8test

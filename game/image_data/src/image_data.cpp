@@ -84,6 +84,7 @@
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
 #include "game/ui_script/builtin_object.h"
+#include "game/ui_script/script_calls.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
@@ -268,6 +269,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteScriptObjectTypeNames, kScriptObjectTypeNamesFirst, kScriptObjectTypeNamesEnd},
     {&WriteDisplayPropertyNames, kDisplayPropertyNames, kDisplayPropertyNamesEnd},
     {&WriteBuiltinTypeName, kBuiltinObjectTypeName, kBuiltinTypeNameEnd},
+    {&WritePresetNames, kPresetNameTable, kPresetNameTableEnd},
+    {&WriteGlobalObjectNames, kKeyObjectName, kGlobalNamesEnd},
+    {&WritePathTexts, kPathSeparatorText, kPathSeparatorText + 2},
     {&WriteUnnamedInstanceFormat, kUnnamedInstanceFormat, kUnnamedInstanceFormatEnd},
 };
 

@@ -19,6 +19,7 @@
 #include "game/ui_script/context_operations.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_array.h"
+#include "game/ui_script/script_calls.h"
 #include "game/ui_script/script_context.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
@@ -298,7 +299,27 @@ const auto kUnbuilt = UnbuiltSlots(std::make_integer_sequence<uint32_t, kScriptC
 std::array<uint32_t, kScriptContextSlotCount> BuiltSlots() {
   std::array<uint32_t, kScriptContextSlotCount> t{};
   auto set = [&t](ScriptContextSlot slot, uint32_t routine) { t[uint32_t(slot)] = routine; };
+  set(ScriptContextSlot::DeleteScriptContext, kDeleteScriptContextAddress);
   set(ScriptContextSlot::CreateMovieScriptContext, kCreateMovieScriptContextAddress);
+  set(ScriptContextSlot::UnbindDisplayNode, kUnbindDisplayNodeAddress);
+  set(ScriptContextSlot::PushDisplayNodeScope, kPushDisplayNodeScopeAddress);
+  set(ScriptContextSlot::PushWithScope, kPushWithScopeAddress);
+  set(ScriptContextSlot::ScriptContextGetMember, kScriptContextGetMemberAddress);
+  set(ScriptContextSlot::ScriptContextSetMember, kScriptContextSetMemberAddress);
+  set(ScriptContextSlot::ScriptContextCallFunction, kScriptContextCallFunctionAddress);
+  set(ScriptContextSlot::ScriptContextCallMethod, kScriptContextCallMethodAddress);
+  set(ScriptContextSlot::ScriptContextDefineFunction, kScriptContextDefineFunctionAddress);
+  set(ScriptContextSlot::ContextConstructByName, kContextConstructByNameAddress);
+  set(ScriptContextSlot::ScriptContextCallHandler, kScriptContextCallHandlerAddress);
+  set(ScriptContextSlot::ContextConstructByNameB, kContextConstructByNameBAddress);
+  set(ScriptContextSlot::ReturnFromFunction, kReturnFromFunctionAddress);
+  set(ScriptContextSlot::DeleteMemberOfValue, kDeleteMemberOfValueAddress);
+  set(ScriptContextSlot::DeleteTargetMember, kDeleteTargetMemberAddress);
+  set(ScriptContextSlot::TestMemberChain, kTestMemberChainAddress);
+  set(ScriptContextSlot::GetTargetPath, kGetTargetPathAddress);
+  set(ScriptContextSlot::ScriptContextDuplicateDisplayObject, kScriptContextDuplicateDisplayObjectAddress);
+  set(ScriptContextSlot::RunPendingActionsEntryA, kRunPendingActionsEntryAAddress);
+  set(ScriptContextSlot::RunPendingActionsEntryB, kRunPendingActionsEntryBAddress);
   set(ScriptContextSlot::BeginActionBlock, rex::HostRoutineAddress<&BeginActionBlock>());
   set(ScriptContextSlot::EndActionBlock, rex::HostRoutineAddress<&EndActionBlock>());
   set(ScriptContextSlot::CreateDisplayScriptObject, kCreateDisplayScriptObjectAddress);

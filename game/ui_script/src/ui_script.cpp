@@ -2,6 +2,7 @@
 
 #include "game/ui_script/builtin_object.h"
 #include "game/ui_script/context_operations.h"
+#include "game/ui_script/script_calls.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/function_objects.h"
 #include "game/ui_script/script_array.h"
@@ -21,12 +22,14 @@ void RegisterUiScriptRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFunctionObjectRoutines(builder);
   RegisterContextOperationRoutines(builder);
   RegisterBuiltinObjectRoutines(builder);
+  RegisterScriptCallRoutines(builder);
 }
 
 void WriteUiScriptClassTables() {
   WriteScriptContextClassTable();
   WriteScriptObjectClassTables();
   WriteBuiltinObjectClassTable();
+  WriteScriptGlobalClassTables();
 }
 
 }  // namespace game

@@ -42,6 +42,8 @@ inline constexpr uint32_t kMovieDataBlock = OwnDataBlock(26);
 inline constexpr uint32_t kRaceModesDataBlock = OwnDataBlock(27);
 // The UI runtime's text buffers (one per script context).
 inline constexpr uint32_t kUiRuntimeDataBlock = OwnDataBlock(28);
+// The UI script runtime's texts and tables where no image gives them.
+inline constexpr uint32_t kUiScriptDataBlock = OwnDataBlock(30);
 // The media platform layer's state, its device tables and its texts.
 inline constexpr uint32_t kMediaPlatformDataBlock = OwnDataBlock(40);
 // The online services' globals and the session transport's.

@@ -14,7 +14,6 @@
 #include "game/support/guest.h"
 #include "game/support/data_area.h"
 #include "game/ui_runtime/pool_trees.h"
-#include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_object.h"
 
 namespace rex {
@@ -52,11 +51,9 @@ inline constexpr uint32_t kDisplayPropertyNames = 0x8236CB38;
 inline constexpr uint32_t kDisplayPropertyNamesEnd = kDisplayPropertyNames + 4 * kDisplayPropertyCount;
 inline constexpr uint32_t kUnnamedInstanceFormat = 0x8201142C;
 inline constexpr uint32_t kUnnamedInstanceFormatEnd = kUnnamedInstanceFormat + 16;
-// The property texts where no image gives them: our own image data, after
-// the UI runtime's texts in the movie block's first half.
-inline constexpr uint32_t kDisplayPropertyTexts = kUiRuntimeImageDataEnd + 0x20;
+// The property texts where no image gives them: our own data.
+inline constexpr uint32_t kDisplayPropertyTexts = kUiScriptDataBlock + 0x200;
 inline constexpr uint32_t kDisplayPropertyTextsEnd = kDisplayPropertyTexts + 16 * kDisplayPropertyCount;
-static_assert(kDisplayPropertyTextsEnd <= kEffectConstantsImageData);
 
 inline constexpr uint32_t kConstructDisplayScriptObjectAddress = 0x8216D1D0;
 inline constexpr uint32_t kRenderChildrenAddress = 0x8216D250;
