@@ -953,14 +953,14 @@ void RaceCaptureSeeds() {
   const uint32_t gs = game::kGameStateObjectAddress;
   for (uint32_t i = 0; i < game::kGameRaceSetupSize; ++i) rex::Store<uint8_t>(game::kGameStateRaceSetupAddress + i, uint8_t(i * 13));
   for (int32_t s = 0; s < 2; ++s) {
-    rex::Store<uint32_t>(gs + game::kGsSlotStoreBlocks + 4 * uint32_t(s), game::GameSlotStoreAddress(gs, s));
+    game::GameRaceSetup().slotStoreBlocks[s] = game::GameSlotStoreAddress(gs, s);
     const uint32_t store = game::RecorderStore(game::GameSlotStoreAddress(gs, s));
     game::OpenWriteStream(store, 0, 1);
     for (uint32_t i = 0; i < 200; ++i) game::WriteStreamByte(store, 0, i % 7 == 0 ? i : 0);
     game::FlushStreamRun(store, 0);
   }
   auto capture = [&](uint32_t kind) {
-    rex::Store<uint32_t>(gs + game::kGsRaceKind, kind);
+    game::GameRaceSetup().event.raceKind = kind;
     rex::Store<uint32_t>(kSizeWord, 0x10000);
     game::WriteRaceCapture(kBuffer, kSizeWord);
     std::vector<uint8_t> out(rex::Load<uint32_t>(kSizeWord));
