@@ -155,12 +155,12 @@ uint32_t NewDisplayScriptObject(uint32_t d, uint32_t by_script) {
 void RenderChildren(uint32_t object) {
   const uint32_t self = GuestRef<DisplayScriptObject>(object)->displayObject;
   EachChild(object, [self](uint32_t c) {
-    if (DisplayObjectAt(c)->deferredUpdate != 0) {
+    if (DisplayObjectAt(c)->pendingRemoval != 0) {
       CallGuest(kRemoveDisplayObjectAddress, c, 0u);
       return;
     }
     CallGuest(kRenderDisplayListAt256Address, self, c);
-    if (DisplayObjectAt(c)->deferredUpdate != 0) CallGuest(kRemoveDisplayObjectAddress, c, 0u);
+    if (DisplayObjectAt(c)->pendingRemoval != 0) CallGuest(kRemoveDisplayObjectAddress, c, 0u);
   });
 }
 
@@ -263,11 +263,11 @@ void CreateDisplayScriptObject(uint32_t context, uint32_t d) {
   ScriptLocals local(1);
   InitSharedRef(local[0], NewDisplayScriptObject(d, 0));
   const uint32_t s = local.Object(0);
-  DisplayObjectAt(d)->scriptObject = s;
+  DisplayObjectAt(d)->attachedElement = s;
   LinkPrototype(context, s);
   GuestStackFrame frame;
   const uint32_t key = frame.Allocate(sizeof(ScriptNameKey));
-  const int32_t name = DisplayObjectAt(d)->instanceName;
+  const int32_t name = DisplayObjectAt(d)->id;
   if (name == -1) {
     const uint32_t text = frame.Allocate(64);
     console::sprintf(text, kUnnamedInstanceFormat, d);
@@ -315,7 +315,7 @@ void AttachDisplayObject(uint32_t context, uint32_t source, uint32_t name, int32
   ScriptLocals local(1);
   InitSharedRef(local[0], NewDisplayScriptObject(n, 1));
   const uint32_t s = local.Object(0);
-  DisplayObjectAt(n)->scriptObject = s;
+  DisplayObjectAt(n)->attachedElement = s;
   LinkPrototype(context, s);
   Register(context, n, name, local[0]);
   if (y != 0) {

@@ -522,7 +522,7 @@ uint32_t ScriptContextCallMethod(uint32_t context, uint32_t resume) {
     const uint32_t o = local.Object(1);
     bool answered = false;
     const uint32_t d = KindOf(o) == int32_t(ValueKind::DisplayObject) ? DisplayOf(o) : 0;
-    if (d != 0 && DisplayObjectAt(d)->replacement != 0) {
+    if (d != 0 && DisplayObjectAt(d)->nestedPlayer != 0) {
       const uint32_t method = frame.Allocate(sizeof(PoolString));
       const uint32_t argument = frame.Allocate(sizeof(PoolString));
       TextOf(method, local.Object(0));
@@ -533,7 +533,7 @@ uint32_t ScriptContextCallMethod(uint32_t context, uint32_t resume) {
       }
       const uint32_t reply = frame.Allocate(256);
       Store<uint8_t>(reply, 0);
-      const int32_t status = CallGuest<int32_t>(kCallPlayerMethodAddress, uint32_t(DisplayObjectAt(d)->replacement),
+      const int32_t status = CallGuest<int32_t>(kCallPlayerMethodAddress, uint32_t(DisplayObjectAt(d)->nestedPlayer),
                                                 StringData(method), StringData(argument), reply, 256u);
       PoolStringTidy(method, 1, 0);
       PoolStringTidy(argument, 1, 0);

@@ -14,6 +14,7 @@
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_slots.h"
 #include "game/ui_script/script_stack.h"
+#include "game/ui_movie_player/movie_records.h"
 #include "rex/memory.h"
 #include "script_runtime_setup.h"
 
@@ -29,7 +30,14 @@ uint32_t NewContext() {
   game::InitPool(game::kUiPoolSize);
   rex::WriteGuestString(kTexts, "f");
   rex::WriteGuestString(kTexts + 8, "Math");
-  game::RegisterMovieSymbols(kPlayer, game::kScriptNameSymbols, {kTexts});
+  // The player's kind-7 names: "f" alone (its view's name table 7).
+  rex::Store<uint32_t>(kTexts + 0x40, kTexts);
+  const uint32_t table = kPlayer + game::kPlayerViewOffset + offsetof(game::MovieDefinitionView, nameTables) +
+                         12 * uint32_t(game::kScriptNameSymbols);
+  rex::Store<uint32_t>(kPlayer + game::kPlayerViewOffset, 0);
+  rex::Store<uint32_t>(table, kTexts + 0x40);
+  rex::Store<uint32_t>(table + 4, kTexts + 0x44);
+  rex::Store<uint32_t>(table + 8, 1);
   const uint32_t block = game::PoolAlloc(game::kScriptContextSize);
   rex::Store<uint32_t>(block, game::kScriptContextSize);
   const uint32_t context = game::ConstructScriptContext(block + 4);
@@ -41,7 +49,6 @@ uint32_t NewContext() {
 void Finish(uint32_t context) {
   game::DeleteScriptContext(context, 1);
   game::ShutdownPool();
-  game::ClearMovieSymbols();
 }
 
 void Report(benchmark::State& state, double per_iteration_share) {

@@ -44,10 +44,10 @@ class ScriptCalls : public vk8test::ScriptContextTest {
     const uint32_t d = kDisplays + game::kDisplayObjectSize * n;
     Claim(d, game::kDisplayObjectSize);
     game::DisplayObjectAt(d)->parent = parent;
-    game::DisplayObjectAt(d)->instanceName = -1;
+    game::DisplayObjectAt(d)->id = -1;
     return d;
   }
-  uint32_t ScriptOf(uint32_t d) const { return game::DisplayObjectAt(d)->scriptObject; }
+  uint32_t ScriptOf(uint32_t d) const { return game::DisplayObjectAt(d)->attachedElement; }
   uint32_t Field(uint32_t offset) const { return rex::Load<uint32_t>(context_ + offset); }
   uint32_t Global() const { return Field(offsetof(game::ScriptContext, global)); }
   uint32_t Target() const { return Field(offsetof(game::ScriptContext, target)); }
@@ -393,7 +393,7 @@ TEST_F(ScriptCalls, ARequestToALoadedMovieSendsTheEmptyTextWithoutArguments) {
     rex::WriteGuestString(ctx.r6.u32, "reply");
     ctx.r3.u64 = uint64_t(int64_t(status));
   });
-  game::DisplayObjectAt(root_)->replacement = 0x4D064000;
+  game::DisplayObjectAt(root_)->nestedPlayer = 0x4D064000;
   PushInt(0);
   game::PushRef(context_, context_ + offsetof(game::ScriptContext, root));
   PushText("ask");

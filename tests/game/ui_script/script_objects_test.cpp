@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/ui_movie_player/display_object.h"
+#include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_script/builtin_object.h"
@@ -84,9 +85,9 @@ class ScriptMembers : public vk8test::ScriptContextTest {
     const uint32_t d = kDisplays + game::kDisplayObjectSize * n;
     Claim(d, game::kDisplayObjectSize);
     auto r = game::DisplayObjectAt(d);
-    r->table = kTables;
+    r->context = kTables;
     r->parent = parent;
-    r->instanceName = name;
+    r->id = name;
     return d;
   }
   void PushRef(uint32_t ref) { game::PushRef(context_, ref); }
@@ -470,7 +471,7 @@ class DisplayObjects : public ScriptMembers {
     root_ = NewDisplay(0, 0);
     Slot(S::CreateDisplayScriptObject, {root_});
   }
-  uint32_t ScriptOf(uint32_t d) const { return game::DisplayObjectAt(d)->scriptObject; }
+  uint32_t ScriptOf(uint32_t d) const { return game::DisplayObjectAt(d)->attachedElement; }
   uint32_t ChildAt(uint32_t object, uint32_t depth) const {
     return rex::Load<uint32_t>(rex::GuestRef<game::DisplayScriptObject>(object)->childrenBegin + 4 * depth);
   }
@@ -489,9 +490,13 @@ TEST_F(DisplayObjects, PlacedObjectsRegisterAsMembersAndTheRootAsRoot) {
   EXPECT_EQ(Kind(s), int32_t(ValueKind::DisplayObject));
   EXPECT_EQ(game::ContextAt(context_)->root.object, s);
   EXPECT_EQ(rex::CallGuest<uint32_t>(game::ValueRoutine(s, ValueSlot::GetDisplayObject), s), root_);
-  // A named child (instance name 3 -> symbol 2, "delta") and an unnamed one.
+  // A named child (instance name 3 -> symbol 2, "delta") and an unnamed one:
+  // word 3 of the view's symbol words.
   Claim(kPlayer + 0x200, 16);
-  WriteBE<uint32_t>(kPlayer + game::kMoviePlayerNameTable, kPlayer + 0x200);
+  const uint32_t words = kPlayer + game::kPlayerViewOffset + offsetof(game::MovieDefinitionView, symbolWords);
+  WriteBE<uint32_t>(words, kPlayer + 0x200);
+  WriteBE<uint32_t>(words + 4, kPlayer + 0x210);
+  WriteBE<uint32_t>(words + 8, 4);
   WriteBE<uint32_t>(kPlayer + 0x200 + 12, 2);
   const uint32_t child = NewDisplay(1, root_, 3);
   Slot(S::CreateDisplayScriptObject, {child});
@@ -548,7 +553,7 @@ TEST_F(DisplayObjects, ChildLoopsSkipDeferredChildrenAndSurviveAttachment) {
   const uint32_t a = NewDisplay(1, root_), b = NewDisplay(2, root_);
   game::PlaceChildAtDepth(s, 0, a);
   game::PlaceChildAtDepth(s, 1, b);
-  game::DisplayObjectAt(a)->deferredUpdate = 1;
+  game::DisplayObjectAt(a)->pendingRemoval = 1;
   std::vector<uint32_t> drawn;
   fakes_.Add(game::kRenderDisplayListAt256Address, [&](rex::PPCContext& ctx, uint8_t*) { drawn.push_back(ctx.r4.u32); });
   game::RenderChildren(s);
