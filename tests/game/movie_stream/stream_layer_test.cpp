@@ -875,6 +875,52 @@ TEST_F(StreamStates, AMovieWithoutSoundRunsOnTheDisplayClockAndEndsWithItsVideo)
       << "the sound sink was stopped";
 }
 
+
+// --- Waiting for a handle's service -------------------------------------------------------
+
+TEST_F(StreamLayer, TheHoldAndWaitEndsWhenTheStepEndsOrAfterTenFrames) {
+  vk8test::TestClock clock;
+  clock.DriveSleeps(true);
+  const uint32_t handle = MovieHandleAddress(0);
+  H(handle).state = 1;
+  H(handle).inService = 1;
+  EXPECT_EQ(IsHandleOutOfService(handle), 0);
+  // The step ends during the third frame: three rounds, no report.
+  {
+    int rounds = 0;
+    vk8test::GuestThread waiter([&]() -> uint32_t {
+      WaitIfHandleInService(handle);
+      return 0;
+    });
+    for (; rounds < 3; ++rounds) {
+      clock.AwaitSleepers(1);
+      EXPECT_EQ(MovieContext()->serviceHold, 1) << "the server is held while the caller waits";
+      EXPECT_EQ(H(handle).serviceHold, 1);
+      if (rounds == 2) H(handle).inService = 0;
+      clock.AdvanceToNextWake();
+    }
+    waiter.Join();
+    EXPECT_TRUE(clock.WaitTargets().empty()) << "no fourth frame";
+  }
+  EXPECT_EQ(MovieContext()->serviceHold, 0);
+  EXPECT_EQ(IsHandleOutOfService(handle), 1);
+  EXPECT_EQ(DebugLinesContaining("still in service"), 0);
+  // A step that never ends: ten frames, one report, and the caller goes on.
+  H(handle).inService = 1;
+  vk8test::GuestThread waiter([&]() -> uint32_t {
+    WaitHandleServiceIdle(handle);
+    return 0;
+  });
+  for (int round = 0; round < kServiceWaitFrames; ++round) clock.AdvanceToNextWake();
+  waiter.Join();
+  EXPECT_EQ(MovieContext()->serviceHold, 0);
+  EXPECT_EQ(DebugLinesContaining("still in service after 10 frames"), 1);
+  // A closed handle is reported and counts as in service.
+  H(handle).state = 0;
+  EXPECT_EQ(IsHandleOutOfService(handle), 0);
+  EXPECT_EQ(DebugLinesContaining("not open"), 1);
+}
+
 // --- Debug print -------------------------------------------------------------------------
 
 TEST_F(StreamLayer, OutsideTextInADebugPrintIsNoFormat) {

@@ -20,6 +20,7 @@
 #include "game/movie_stream/stream_options.h"
 #include "game/movie_stream/stream_controls.h"
 #include "game/movie_stream/stream_stages.h"
+#include "game/movie_stream/stream_service.h"
 #include "game/movie_stream/stream_states.h"
 #include "game/movie_stream/stream_tracks.h"
 #include "game/support/data_area.h"
