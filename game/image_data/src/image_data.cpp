@@ -58,6 +58,7 @@
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/mpeg_video/decode_tables.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -109,7 +110,7 @@ using SectionWriter = void (*)();
 constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteScreenObjectClassTables, &WriteGameFlowData,           &WriteObjectInitialiserTable,
-    &WriteTargetClassTables,    &WriteMpegVideoRoutineTables,
+    &WriteTargetClassTables,    &WriteMpegVideoRoutineTables, &WriteVideoDecoderRoutineTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
     &WriteRaceModesClassTables, &WriteRaceModesGlobals,
@@ -188,6 +189,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
+    {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},

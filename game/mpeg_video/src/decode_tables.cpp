@@ -121,6 +121,33 @@ void BuildIncrementTables() {
   BuildIntraIncrementTables();
   BuildPredictedIncrementTables();
   BuildBidirectionalIncrementTables();
+  BuildDPictureAddressTables();
+}
+
+namespace {
+
+// A D-picture entry for the `width`-bit window: the increment and the
+// macroblock_type '1' (intra) after it; a 0 there begins no valid code.
+uint16_t DPictureEntry(uint32_t window, int width) {
+  const Code* inc = PrefixCode(mpeg_codes::kIncrementCodes, window, width);
+  if (inc == nullptr) return kNoIncrement;
+  const uint32_t v = uint32_t(inc->value);
+  const int n = inc->length;
+  if (v >= 34) return uint16_t(v << 4 | uint32_t(n));
+  const int rest = width - n;
+  if (rest <= 0 || ((window >> (rest - 1)) & 1) == 0) return kNoIncrement;
+  return uint16_t(0x0400 | v << 4 | uint32_t(n + 1));
+}
+
+}  // namespace
+
+void BuildDPictureAddressTables() {
+  for (uint32_t i = 0; i < 64; ++i) {
+    Put16(DPictureAddressShort, i, (i >> 2) != 0 ? DPictureEntry(i << 6, 12) : kNoIncrement);
+  }
+  for (uint32_t i = 0; i < 256; ++i) Put16(DPictureAddressLong, i, DPictureEntry(i, 12));
+  Store<uint32_t>(DPictureAddressShortRef, DPictureAddressShort);
+  Store<uint32_t>(DPictureAddressLongRef, DPictureAddressLong);
 }
 
 void BuildPredictedTypeTable() {

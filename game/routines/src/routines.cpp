@@ -13,6 +13,7 @@
 #include "game/math/math.h"
 #include "game/media_platform/media_globals.h"
 #include "game/mpeg_video/decode_tables.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
@@ -90,6 +91,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPlacedModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);
+  RegisterVideoDecoderRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
