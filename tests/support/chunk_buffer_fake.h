@@ -42,6 +42,13 @@ class BlockChunkBuffer {
   BlockChunkBuffer(const BlockChunkBuffer&) = delete;
   BlockChunkBuffer& operator=(const BlockChunkBuffer&) = delete;
 
+  // Points the same object at another block (its counters start again).
+  void Rebind(uint32_t data, uint32_t size) {
+    front_ = data;
+    end_ = data + size;
+    taken_end_ = consumed_start_ = consumed_ = 0;
+    misused_ = false;
+  }
   uint32_t address() const { return object_; }
   // The next unread byte, the bytes left, the bytes consumed.
   uint32_t front() const { return front_; }

@@ -29,7 +29,6 @@ class VideoLayerTest : public vk8test::GuestMemoryTest {
     GuestMemoryTest::SetUp();
     Claim(kVideoDecoderLibraryDataBlockStart(), 0x10000);
     Claim(game::kVideoDecoderWorkArea, game::kVideoDecoderWorkAreaSize);
-    Claim(kBuffer, 0x1000);
     Claim(kRequest, 0x1000);
     vk8test::InstallRoutines(&game::RegisterMpegVideoRoutines);
     vk8test::InstallRoutines(&game::RegisterVideoDecoderRoutines);
@@ -45,14 +44,16 @@ class VideoLayerTest : public vk8test::GuestMemoryTest {
   vk8test::BlockChunkBuffer& Source(const std::vector<uint8_t>& bytes, uint32_t at = kStream) {
     Claim(at, bytes.size() + 16);
     WriteBytes(at, bytes.data(), bytes.size());
-    buffers_.push_back(std::make_unique<vk8test::BlockChunkBuffer>(fakes_, kBuffer + 64 * uint32_t(buffers_.size()),
-                                                                   at, uint32_t(bytes.size())));
+    const uint32_t object = kBuffer + 64 * uint32_t(buffers_.size());
+    Claim(object, 64);
+    buffers_.push_back(std::make_unique<vk8test::BlockChunkBuffer>(fakes_, object, at, uint32_t(bytes.size())));
     return *buffers_.back();
   }
   vk8test::BlockChunkBuffer& Sink(uint32_t free_size) {
     Claim(kSink, free_size);
-    buffers_.push_back(std::make_unique<vk8test::BlockChunkBuffer>(fakes_, kBuffer + 64 * uint32_t(buffers_.size()),
-                                                                   kSink, 0, kSink, free_size));
+    const uint32_t object = kBuffer + 64 * uint32_t(buffers_.size());
+    Claim(object, 64);
+    buffers_.push_back(std::make_unique<vk8test::BlockChunkBuffer>(fakes_, object, kSink, 0, kSink, free_size));
     return *buffers_.back();
   }
 
