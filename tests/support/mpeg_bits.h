@@ -243,6 +243,16 @@ class VideoStreamWriter {
   // An intra block carrying only its DC differential (then end of block
   // unless the picture is a D-picture).
   void DcBlock(bool chroma, int differential, bool end_of_block = true);
+  // The six blocks of an intra macroblock of uniform luma 128 + dy and
+  // chroma 128 + dcb, 128 + dcr when its DC predictors are at 1024.
+  void IntraDcBlocks(int dy, int dcb = 0, int dcr = 0, bool end_of_block = true) {
+    DcBlock(false, dy, end_of_block);
+    for (int k = 1; k < 4; ++k) DcBlock(false, 0, end_of_block);
+    DcBlock(true, dcb, end_of_block);
+    DcBlock(true, dcr, end_of_block);
+  }
+  // A motion vector's two motion codes (f_code 1: no residual bits).
+  void Motion(int horizontal, int vertical);
 
  private:
   BitWriter w_;
@@ -263,6 +273,63 @@ inline void VideoStreamWriter::DcBlock(bool chroma, int differential, bool end_o
   }
   if (size > 0) w_.Put(uint32_t(differential > 0 ? differential : differential + (1 << size) - 1), size);
   if (end_of_block) w_.Put("10");
+}
+
+}  // namespace vk8test
+
+namespace vk8test {
+
+inline void VideoStreamWriter::Motion(int horizontal, int vertical) {
+  Value(kMpegMotionCodes, horizontal);
+  Value(kMpegMotionCodes, vertical);
+}
+
+// A 32 x 32 stream of an I, a P and a B picture in two slices each (full-pel
+// vectors), then the sequence end. Decoded, its luma macroblocks read:
+// I 148 | 108 over 128 | 200; P 148 (zero vector) | 108 (skipped) over 60
+// (intra, Cb 100) | 128, 200 (vector -8, 0); B 148, 108 (forward +8, 0) |
+// 108 over 128, 200 (backward 0, +8) over 94 (average, Cb 114) | 164, 200.
+inline std::vector<uint8_t> SmallIpbStream() {
+  VideoStreamWriter s;
+  s.Sequence(32, 32);
+  s.Group(true);
+  s.Picture(0, 1);
+  s.Slice(1);
+  s.Code("1 1");  // increment 1, intra
+  s.IntraDcBlocks(20);
+  s.Code("1 1");
+  s.IntraDcBlocks(-40);  // 108 after 148: the predictor carries over
+  s.Slice(2);
+  s.Code("1 1");
+  s.IntraDcBlocks(0);
+  s.Code("1 1");
+  s.IntraDcBlocks(72);
+  s.Picture(3, 2, true, 1);
+  s.Slice(1);
+  s.Code("1 001");  // forward, not coded
+  s.Motion(0, 0);
+  s.Slice(2);
+  s.Code("1 00011");  // intra
+  s.IntraDcBlocks(-68, -28);
+  s.Code("1 001");
+  s.Motion(-8, 0);
+  s.Picture(1, 3, true, 1, true, 1);
+  s.Slice(1);
+  s.Code("1");
+  s.Value(kMpegBidirectionalTypeCodes, 0x08);
+  s.Motion(8, 0);
+  s.Code("1");
+  s.Value(kMpegBidirectionalTypeCodes, 0x04);
+  s.Motion(0, 8);
+  s.Slice(2);
+  for (int mb = 0; mb < 2; ++mb) {
+    s.Code("1");
+    s.Value(kMpegBidirectionalTypeCodes, 0x0C);
+    s.Motion(0, 0);
+    s.Motion(0, 0);
+  }
+  s.SequenceEnd();
+  return s.bytes();
 }
 
 }  // namespace vk8test

@@ -101,7 +101,7 @@ int32_t PassOverPicture(uint32_t instance, uint32_t source) {
     if (d->peekChunk.length < 4 || (ClassifyStartCode(d->peekChunk.address) & kStartSlice) == 0) break;
     if (SkipStreamBytes(source, 1, 4) < 4) break;
   }
-  d->errorRecord.errorCount = d->errorRecord.errorCount + 1;
+  d->errorRecord.reserved[0] = d->errorRecord.reserved[0] + 1;
   return 0;
 }
 
@@ -178,19 +178,6 @@ void ChunkPut(uint32_t buffer, int32_t side, uint32_t chunk) {
 }
 int32_t ChunkTotal(uint32_t buffer, int32_t side) {
   return CallGuest<int32_t>(ChunkRoutine(buffer, kChunkTotalSlot), buffer, uint32_t(side));
-}
-
-void ClampSpan(uint32_t chunk, int32_t n, uint32_t head, uint32_t rest) {
-  GuestRef<DataChunk> c(chunk);
-  const uint32_t address = c->address;
-  const int32_t length = c->length;
-  const int32_t head_length = length > n ? std::max<int32_t>(0, n) : length;
-  const int32_t rest_length = length - head_length;
-  GuestRef<DataChunk> h(head), r(rest);
-  h->address = address;
-  h->length = head_length;
-  r->address = rest_length != 0 ? address + uint32_t(head_length) : 0;
-  r->length = rest_length;
 }
 
 // ---- Header steps ----
@@ -576,7 +563,7 @@ int32_t DecodeVideoPicture(uint32_t instance, uint32_t source, uint32_t request)
   if (CheckDecoder(instance) != 0) return ReportDecoderError(0, kErrDecodePicture);
   auto d = Instance(instance);
   if (d->videoStandard == 2) return -1;
-  const int32_t errors = d->errorRecord.errorCount;
+  const int32_t errors = int32_t(d->errorRecord.reserved[0]);
   for (uint32_t i = 0; i < 64; i += 4) Store<uint32_t>(instance + 624 + i, Load<uint32_t>(request + i));
   int32_t r;
   if (d->passOver != 0 || d->pictureTypeRoutine == 0 || d->streamInfo.macroblocksPerRow <= 0) {
@@ -595,7 +582,7 @@ int32_t DecodeVideoPicture(uint32_t instance, uint32_t source, uint32_t request)
   GuestRef<DecodeRequest> out(request);
   const uint32_t info = out->infoOut;
   for (uint32_t i = 0; i < 128; i += 4) Store<uint32_t>(info + i, Load<uint32_t>(instance + 476 + i));
-  out->errorChange = d->errorRecord.errorCount - errors;
+  out->errorChange = int32_t(d->errorRecord.reserved[0]) - errors;
   out->skipChange = 0;
   return r;
 }

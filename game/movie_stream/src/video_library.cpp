@@ -39,9 +39,9 @@ constexpr uint32_t kGroupIntraOutput = 0, kGroupForward = 20, kGroupBackward = 3
 void LayoutDecoderWorkArea(int32_t count, uint32_t work) {
   const uint32_t base = (work + 127) & ~127u;
   const uint32_t n = count > 0 ? uint32_t(count) : 0;
-  ClearWords(base, (n + 1) * 2048);
+  ClearWords(base, (n + 1) * 2048);  // FillWords with 0
   auto library = Library();
-  CopyGuestWords(kDecoderLibraryState, DefaultDecoderParameters, 16);
+  CopyGuestWords(kDecoderLibraryState, DefaultDecoderParameters, 16);  // MovieMemCopy, 64 bytes
   library->sharedBlock = base + n * kDecoderInstanceSize;
   library->decoderContext = library->sharedBlock + kDecoderSharedBlockSize;
   library->instanceCount = count;
@@ -159,7 +159,7 @@ void InitDecoderInstance(uint32_t instance) {
   d->hookInterval = 0x7FFFFFFF;
   d->hookCallback = 0;
   d->hookArgument = 0;
-  ClearWords(instance + 604, 5);
+  ClearWords(instance + 604, 5);  // ClearErrorRecord
   DecoderBindBuffers(instance);
   InitReconstructionRecord(instance);
   InitVideoStreamInfoDefaults(instance + 476);
@@ -256,9 +256,9 @@ void GetPictureUserData(uint32_t instance, uint32_t buffer_out, uint32_t length_
 // ---- Errors ----
 
 void SetErrorRecordCode(uint32_t record, int32_t code) {
-  GuestRef<DecoderErrorWords> r(record);
-  r->lastCode = code;
-  if (code != 0 && r->callback != 0) CallGuest<void>(r->callback, uint32_t(r->argument), uint32_t(code));
+  GuestRef<MovieErrorRecord> r(record);
+  r->firstError = code;
+  if (code != 0 && r->errorCallback != 0) CallGuest<void>(r->errorCallback, uint32_t(r->errorCallbackArg), uint32_t(code));
 }
 
 int32_t ReportDecoderError(uint32_t instance, int32_t code) {
@@ -274,9 +274,9 @@ int32_t SetDecoderErrorCallback(uint32_t instance, uint32_t callback, uint32_t a
     if (CheckDecoder(instance) != 0) return ReportDecoderError(0, kErrSetCallback);
     record = instance + 604;
   }
-  GuestRef<DecoderErrorWords> r(record);
-  r->callback = callback;
-  r->argument = argument;
+  GuestRef<MovieErrorRecord> r(record);
+  r->errorCallback = callback;
+  r->errorCallbackArg = argument;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "code_lists.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/mpeg_video/block_decoders.h"
 #include "game/mpeg_video/block_drivers.h"
 #include "game/mpeg_video/kernels.h"
@@ -277,6 +278,11 @@ void RelocateDecodeTables(uint32_t work_area) {
 }
 
 void InitDecoderFunctions(uint32_t work_area) {
+  // The thirteen relocated slots point into the decoder library's context
+  // for the program's life (nothing repoints them): once the library has
+  // laid its work area out, the relocation part is that context's.
+  [[maybe_unused]] const uint32_t context = Load<uint32_t>(kDecoderLibraryState + offsetof(DecoderLibraryState, decoderContext));
+  assert(work_area == 0 || context == 0 || work_area == context + kWorkRelocation);
   BuildIncrementTables();
   BuildTypeTables();
   BuildMotionCodeTables();

@@ -285,11 +285,11 @@ int32_t DecodePictureHeaders(uint32_t instance, uint32_t stream) {
     d->macroblockColumn = 0;
     d->macroblockAddress = d->lastMacroblockAddress + 1;
     d->macroblockRow = int32_t(d->streamInfo.macroblockRows);
-    d->errorRecord.errorCount = d->errorRecord.errorCount + 1;
+    d->errorRecord.reserved[0] = d->errorRecord.reserved[0] + 1;
     CallSlot(uint32_t(d->missingHandler), instance);
   }
   d->picturesDecoded = d->picturesDecoded + 1;
-  if (d->missingCount != 0) d->errorRecord.errorCount = d->errorRecord.errorCount + d->missingCount;
+  if (d->missingCount != 0) d->errorRecord.reserved[0] = uint32_t(int32_t(d->errorRecord.reserved[0]) + d->missingCount);
   return 0;
 }
 

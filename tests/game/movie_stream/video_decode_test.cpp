@@ -7,26 +7,12 @@
 
 namespace {
 
-using vk8test::kMpegBidirectionalTypeCodes;
-using vk8test::kMpegMotionCodes;
 using vk8test::VideoStreamWriter;
 
 constexpr uint32_t kFrames[3] = {0x47000000, 0x47010000, 0x47020000};
 constexpr int16_t kPitch = 128;  // 32 rounded up to 16, then to 128 (both planes)
 
-// An intra macroblock of uniform luma 128 + dy and chroma 128 + dcb, 128 + dcr
-// (the DC predictors at 1024 when it starts).
-void IntraBlocks(VideoStreamWriter& s, int dy, int dcb = 0, int dcr = 0) {
-  s.DcBlock(false, dy);
-  for (int k = 1; k < 4; ++k) s.DcBlock(false, 0);
-  s.DcBlock(true, dcb);
-  s.DcBlock(true, dcr);
-}
-
-void Motion(VideoStreamWriter& s, int horizontal, int vertical) {
-  s.Value(kMpegMotionCodes, horizontal);
-  s.Value(kMpegMotionCodes, vertical);
-}
+void IntraBlocks(VideoStreamWriter& s, int dy, int dcb = 0, int dcr = 0) { s.IntraDcBlocks(dy, dcb, dcr); }
 
 class VideoDecodeTest : public videotest::VideoLayerTest {
  protected:
@@ -74,53 +60,7 @@ class VideoDecodeTest : public videotest::VideoLayerTest {
   uint32_t instance_ = 0;
 };
 
-std::vector<uint8_t> IpbStream() {
-  VideoStreamWriter s;
-  s.Sequence(32, 32);
-  s.Group(true);
-  // I: 148 | 108 over 128 | 200.
-  s.Picture(0, 1);
-  s.Slice(1);
-  s.Code("1 1");  // increment 1, intra
-  IntraBlocks(s, 20);
-  s.Code("1 1");
-  IntraBlocks(s, -40);  // 108 after 148 (the predictor carries over)
-  s.Slice(2);
-  s.Code("1 1");
-  IntraBlocks(s, 0);
-  s.Code("1 1");
-  IntraBlocks(s, 72);
-  // P (full-pel vectors): MB0 forward not coded with a zero vector, MB1
-  // skipped, MB2 intra (luma 60, Cb 100), MB3 forward not coded with (-8, 0).
-  s.Picture(3, 2, true, 1);
-  s.Slice(1);
-  s.Code("1 001");
-  Motion(s, 0, 0);
-  s.Slice(2);
-  s.Code("1 00011");
-  IntraBlocks(s, -68, -28);
-  s.Code("1 001");
-  Motion(s, -8, 0);
-  // B: MB0 forward (+8, 0), MB1 backward (0, +8), MB2 and MB3 both
-  // directions with zero vectors.
-  s.Picture(1, 3, true, 1, true, 1);
-  s.Slice(1);
-  s.Code("1");
-  s.Value(kMpegBidirectionalTypeCodes, 0x08);
-  Motion(s, 8, 0);
-  s.Code("1");
-  s.Value(kMpegBidirectionalTypeCodes, 0x04);
-  Motion(s, 0, 8);
-  s.Slice(2);
-  for (int mb = 0; mb < 2; ++mb) {
-    s.Code("1");
-    s.Value(kMpegBidirectionalTypeCodes, 0x0C);
-    Motion(s, 0, 0);
-    Motion(s, 0, 0);
-  }
-  s.SequenceEnd();
-  return s.bytes();
-}
+std::vector<uint8_t> IpbStream() { return vk8test::SmallIpbStream(); }
 
 TEST_F(VideoDecodeTest, IntraPredictedAndBidirectionalPicturesGiveTheirSamples) {
   auto& source = Source(IpbStream());
@@ -191,7 +131,7 @@ TEST_F(VideoDecodeTest, PictureCutAfterItsFirstSliceCountsOneErrorAndIsCompleted
   Request(kFrames[0], kFrames[0], kFrames[0]);
   ASSERT_EQ(game::DecodeVideoPicture(instance_, source.address(), kRequest), 0);
   EXPECT_EQ(ReadBE<int32_t>(kRequest + 56), 1);
-  EXPECT_EQ(int32_t(Instance(instance_)->errorRecord.errorCount), 1);
+  EXPECT_EQ(int32_t(Instance(instance_)->errorRecord.reserved[0]), 1);
   ExpectLuma(kFrames[0], 16, 0, 16, 16, 148, "decoded MB1");
   // The source stands at the next picture.
   EXPECT_EQ(game::PeekStartCodeClass(source.address()), game::kStartPicture);

@@ -302,7 +302,7 @@ TEST_F(VideoHeadersTest, SkipToNextPicturePassesSlicesAndUserData) {
   game::ReportDecoderError(instance_, 0x1234);
   EXPECT_EQ(game::SkipToNextPicture(instance_, source.address()), 0);
   EXPECT_EQ(game::PeekStartCodeClass(source.address()), game::kStartPicture);
-  EXPECT_EQ(int32_t(Instance(instance_)->errorRecord.lastCode), 0);
+  EXPECT_EQ(int32_t(Instance(instance_)->errorRecord.firstError), 0);
   auto& empty = Source({1, 2, 3, 4, 5}, kStream + 0x800);
   EXPECT_EQ(game::SkipToNextPicture(instance_, empty.address()), game::kErrNoNextPicture);
   EXPECT_EQ(game::SkipToNextPicture(0, empty.address()), game::kErrSkipToNextPicture);

@@ -76,7 +76,7 @@ TEST_F(VideoLibraryTest, PoolIsTakenInOrderAndReleasedOnce) {
   EXPECT_EQ(game::ReleaseDecoderInstance(taken[5]), 0);
   EXPECT_EQ(game::ReleaseDecoderInstance(taken[5]), game::kErrRelease);
   EXPECT_EQ(ReadBE<int32_t>(game::kDecoderLibraryErrorRecord + 8), game::kErrRelease);
-  EXPECT_EQ(int32_t(Instance(taken[5])->errorRecord.lastCode), 0);
+  EXPECT_EQ(int32_t(Instance(taken[5])->errorRecord.firstError), 0);
 }
 
 TEST_F(VideoLibraryTest, NewInstanceIsBoundToTheLibrary) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "game/movie/byte_spans.h"
 #include "game/mpeg_video/decoder_instance.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
@@ -118,6 +119,7 @@ inline constexpr int32_t kErrSetParameter = int32_t(0xFF030202);
 inline constexpr int32_t kErrGetParameter = int32_t(0xFF030210);
 inline constexpr int32_t kErrNoNextPicture = int32_t(0xFF030305);
 
+// The decoder's ReportDecodeError.
 int32_t ReportDecoderError(uint32_t instance, int32_t code);
 void SetErrorRecordCode(uint32_t record, int32_t code);
 void ClearDecoderLibraryError();
@@ -148,11 +150,12 @@ uint32_t ClassifyStartCode(uint32_t address);
 uint32_t FindNextStartCode(uint32_t start, int32_t length, uint32_t mask);
 uint32_t FindPrevStartCode(uint32_t end, int32_t length, uint32_t mask);
 
-// ---- Chunk buffers and spans ----
+// ---- Chunk buffers ----
 
-// The routine slots of a chunk buffer's function table (its first word)
+// The routine slots of a ChunkBuffer's function table (its first word)
 // that the video layer calls: ReleaseChunkBuffer (3), GetChunk (6),
-// UngetChunk (7), PutChunk (8), GetChunkTotal (9).
+// UngetChunk (7), PutChunk (8), GetChunkTotal (9); the decoder's GetReadSpan,
+// ReleaseReadSpan and ConsumeReadSpan are the middle three.
 inline constexpr uint32_t kChunkReleaseSlot = 12;
 inline constexpr uint32_t kChunkGetSlot = 24;
 inline constexpr uint32_t kChunkUngetSlot = 28;
@@ -164,13 +167,13 @@ void ChunkUnget(uint32_t buffer, int32_t side, uint32_t chunk);
 void ChunkPut(uint32_t buffer, int32_t side, uint32_t chunk);
 int32_t ChunkTotal(uint32_t buffer, int32_t side);
 
-// head = the first min(n, length) bytes of chunk, rest = the others
-// (address 0 when empty); head and rest may be the chunk itself.
-void ClampSpan(uint32_t chunk, int32_t n, uint32_t head, uint32_t rest);
 
 // ---- Header parsing ----
 
+// The decoder's ParseChunks.
 uint32_t SkipToNextStartCode(uint32_t buffer);
+// Moves up to count bytes from the front of a side to the other side, as
+// the track layer's MoveChunkBytes does.
 int32_t SkipStreamBytes(uint32_t buffer, int32_t side, int32_t count);
 uint32_t PeekStartCodeClass(uint32_t buffer);
 int32_t DetectVideoStandard(uint32_t instance, uint32_t chunk);
@@ -182,6 +185,7 @@ void LoadDefaultIntraMatrix(uint32_t instance);
 void LoadDefaultNonIntraMatrix(uint32_t instance);
 
 int32_t ParseVideoHeaders(uint32_t instance, uint32_t source);
+// The decoder's AdvanceToStartCode.
 int32_t SkipToStartCode(uint32_t instance, uint32_t mask, uint32_t source);
 int32_t SkipToNextPicture(uint32_t instance, uint32_t source);
 int32_t ParseSequenceHeader(uint32_t instance, uint32_t source);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/movie_stream/stream_layer.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -121,17 +122,6 @@ static_assert(offsetof(VideoStreamInfo, bitRate) == 72);
 static_assert(offsetof(VideoStreamInfo, aspectRatio) == 89);
 static_assert(offsetof(VideoStreamInfo, pictureKey) == 104);
 
-// The five-word error record of a decoder instance (and of the decoder
-// library): callback, its argument, last code, error count, skip count.
-struct DecoderErrorWords {
-  be<uint32_t> callback;
-  be<uint32_t> argument;
-  be<int32_t> lastCode;
-  be<int32_t> errorCount;
-  be<int32_t> skipCount;
-};
-static_assert(sizeof(DecoderErrorWords) == 20);
-
 // One user-data registration: {sink buffer, callback, callback argument}.
 struct UserDataSink {
   be<uint32_t> sink, callback, argument;
@@ -169,7 +159,10 @@ struct DecoderInstance {
   be<uint32_t> hookCallback;           // 468
   be<uint32_t> hookArgument;           // 472
   VideoStreamInfo streamInfo;          // 476
-  DecoderErrorWords errorRecord;       // 604 error count at 616
+  // The instance's MovieErrorRecord as the decoder layer uses its words:
+  // callback, argument, last code (firstError), the error count at 616
+  // (reserved[0]) and the skip count (reserved[1]).
+  MovieErrorRecord errorRecord;        // 604
   uint8_t decodeRequest[64];           // 624 the caller's DecodeRequest
   PlaneRecord planes;                  // 688 picture being decoded
   be<int32_t> aspectRatioCode;         // 704
@@ -266,7 +259,7 @@ static_assert(offsetof(DecoderInstance, hookInterval) == 464);
 static_assert(offsetof(DecoderInstance, hookCallback) == 468);
 static_assert(offsetof(DecoderInstance, streamInfo) == 476);
 static_assert(offsetof(DecoderInstance, errorRecord) == 604);
-static_assert(offsetof(DecoderInstance, errorRecord) + offsetof(DecoderErrorWords, errorCount) == 616);
+static_assert(offsetof(DecoderInstance, errorRecord) + offsetof(MovieErrorRecord, reserved) == 616);
 static_assert(offsetof(DecoderInstance, decodeRequest) == 624);
 static_assert(offsetof(DecoderInstance, planes) == 688);
 static_assert(offsetof(DecoderInstance, aspectRatioCode) == 704);
@@ -313,6 +306,9 @@ static_assert(offsetof(DecoderInstance, anchorCount) == 5508);
 static_assert(offsetof(DecoderInstance, missingCount) == 5516);
 static_assert(offsetof(DecoderInstance, abortRequest) == 5520);
 static_assert(offsetof(DecoderInstance, readEnd) == 5524);
+
+// The error count of an instance's error record.
+inline constexpr uint32_t kDecoderErrorCountOffset = 616;
 
 // Instance offsets of the stream spans.
 inline constexpr uint32_t kHeaderChunkOffset = 5384;
