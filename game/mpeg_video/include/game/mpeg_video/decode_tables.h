@@ -88,7 +88,8 @@ inline constexpr uint32_t DecoderSlotTable = kMpegVideoDataBlock + 0x1900;
 // Scratch of the scan-table set-up (the identity and the slot order).
 inline constexpr uint32_t kScanSetupScratch = kMpegVideoDataBlock + 0x1A40;
 // The two DPictureAddressTable halves of D-pictures (increment with the
-// one-bit macroblock_type): 64 entries by the top 6 bits of the 12-bit
+// one-bit macroblock_type, in the MacroblockAddressTable layout of the
+// increment tables): 64 entries by the top 6 bits of the 12-bit
 // window, 256 by the whole window when it begins with 0000; and the two
 // global words through which the D-picture slice decoder finds them.
 inline constexpr uint32_t DPictureAddressShort = kMpegVideoDataBlock + 0x1AC0;  // 64 x u16

@@ -20,7 +20,8 @@ struct BitReaderState {
 };
 static_assert(sizeof(BitReaderState) == 16);
 
-// The block decoders' parameter record (instance + 68).
+// The block decoders' parameter record (instance + 68), the stream layer's
+// BlockDecodeRecord.
 struct BlockDecodeParams {
   be<int32_t> escapeRun;        // +0 run of the last escape or long code
   be<int32_t> escapeMagnitude;  // +4 its absolute level
@@ -140,20 +141,22 @@ static_assert(sizeof(DataChunk) == 8);
 struct DecoderInstance {
   BitReaderState reader;               // 0 bitReader
   be<uint32_t> coefficientTable;       // 16 decoderTables: the slice layer's table,
-  be<uint32_t> longTables[6];          // 20..40 then the long-code tables, biased
-  be<uint32_t> scanTable;              // 44 ScanSlotTable
-  be<uint32_t> dcMaskTable;            // 48 contextTables: work area + 4352
+  be<uint32_t> longTables[6];          // 20..40 then the LongCoefficientTable addresses, biased
+  be<uint32_t> scanTable;              // 44 the ScanTable (ScanSlotTable)
+  be<uint32_t> dcMaskTable;            // 48 contextTables: the DcMaskTable, work area + 4352
   be<uint32_t> idctConstants;          // 52 work area + 4448
   be<uint32_t> secondTable;            // 56 work area + 4576
   be<uint32_t> longRefs;               // 60 work area + 4608
   be<uint32_t> clipPointer;            // 64 the library's clip table entry for 0
   BlockDecodeParams block;             // 68
-  ReconstructParams reconstruct;       // 120 the reconstruction record
+  ReconstructParams reconstruct;       // 120 reconstructionRecord
   uint8_t predFetch[68];               // 204 PredFetchParams
   be<uint32_t> sources[4];             // 272 MacroblockSources
   uint8_t descriptors[104];            // 288 output and scratch descriptors
   be<int32_t> state;                   // 392 1 free, 2 active (ready mark)
   be<int32_t> reserved396;             // 396
+  // Parameters 1 and 2 come from the stream handle's options 0 and 1,
+  // parameter 6 from word 15 of its StreamCreateParams.
   be<int32_t> parameters[16];          // 400
   be<int32_t> hookInterval;            // 464
   be<uint32_t> hookCallback;           // 468
