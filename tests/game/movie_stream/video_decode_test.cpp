@@ -185,3 +185,29 @@ TEST_F(VideoDecodeTest, PicturesOfAnotherSequenceSizeArePassedOverAndCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoDecodeTest, PictureOfAReservedCodingTypeIsPassedOverAndCounted) {
+  VideoStreamWriter s;
+  s.Sequence(32, 32);
+  s.Picture(0, 5);
+  s.Slice(1);
+  s.Code("1 1");
+  IntraBlocks(s, 20);
+  s.Slice(2);
+  s.Code("1 1");
+  IntraBlocks(s, 20);
+  s.SequenceEnd();
+  auto& source = Source(s.bytes());
+  for (uint32_t i = 0; i < 0x4000; i += 4) WriteBE<uint32_t>(kFrames[0] + i, 0x33333333);
+  ASSERT_EQ(game::ParseVideoHeaders(instance_, source.address()), 0);
+  EXPECT_EQ(uint32_t(Instance(instance_)->pictureTypeRoutine), 0u);
+  Request(kFrames[0], kFrames[0], kFrames[0]);
+  EXPECT_EQ(game::DecodeVideoPicture(instance_, source.address(), kRequest), 0);
+  EXPECT_EQ(ReadBE<int32_t>(kRequest + 56), 1);
+  EXPECT_EQ(Y(kFrames[0], 0, 0), 0x33);
+  EXPECT_EQ(game::ParseVideoHeaders(instance_, source.address()), -2);
+}
+
+}  // namespace

@@ -327,3 +327,21 @@ TEST_F(VideoHeadersTest, VbvInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoHeadersTest, PictureExtraInformationPastTheChunkIsConsumedWithMinusThree) {
+  VideoStreamWriter s;
+  s.StartCode(0x00);
+  s.bits().Put(0, 10);
+  s.bits().Put(1, 3);
+  s.bits().Put(0xFFFF, 16);
+  for (int i = 0; i < 4; ++i) s.bits().Put("1 10101010");  // extra_bit_picture 1 to the end
+  auto& source = Source(s.bytes());
+  EXPECT_EQ(game::ParsePictureHeader(instance_, source.address()), -3);
+  EXPECT_EQ(source.remaining(), 0u);
+  EXPECT_EQ(source.consumed(), uint32_t(s.bytes().size()));
+  EXPECT_FALSE(source.misused());
+}
+
+}  // namespace
