@@ -3,6 +3,7 @@
 // the test knows from the coded values.
 #include <gtest/gtest.h>
 
+#include "game/mpeg_video/slices.h"
 #include "video_test.h"
 
 namespace {
@@ -208,6 +209,85 @@ TEST_F(VideoDecodeTest, PictureOfAReservedCodingTypeIsPassedOverAndCounted) {
   EXPECT_EQ(ReadBE<int32_t>(kRequest + 56), 1);
   EXPECT_EQ(Y(kFrames[0], 0, 0), 0x33);
   EXPECT_EQ(game::ParseVideoHeaders(instance_, source.address()), -2);
+}
+
+}  // namespace
+
+namespace {
+
+// The slice header: its row at any alignment, its extra information, and
+// one that runs past the data.
+TEST_F(VideoDecodeTest, SliceHeadersAtEveryAlignment) {
+  auto d = Instance(instance_);
+  d->streamInfo.macroblocksPerRow = 22;
+  d->lastMacroblockAddress = 329;
+  int data_calls = 0;
+  d->pictureTypeRoutine = fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { ++data_calls; });
+  for (uint32_t misalign = 0; misalign < 4; ++misalign) {
+    VideoStreamWriter s;
+    s.StartCode(0x01);
+    s.bits().Put(9, 5);
+    s.Code("1 00000000 1 11111111 0");  // extra_bit_slice twice: 56 bits
+    s.bits().Put(0xFF, 8);
+    auto& source = Source(s.bytes(), kStream + 0x100 * misalign + misalign);
+    game::SliceStart(instance_, source.address());
+    EXPECT_EQ(int32_t(d->macroblockRow), 0) << misalign;
+    EXPECT_EQ(int32_t(d->macroblockColumn), -1);
+    EXPECT_EQ(int32_t(d->macroblockAddress), -1);
+    EXPECT_EQ(int32_t(d->quantiserScaleCode), 9);
+    EXPECT_EQ(source.consumed(), 7u) << misalign;
+    EXPECT_EQ(int32_t(d->chunkBitOffset), 0);
+    EXPECT_FALSE(source.misused());
+  }
+  EXPECT_EQ(data_calls, 4);
+  // Row 3 and a header that ends inside a byte.
+  VideoStreamWriter row3;
+  row3.StartCode(0x03);
+  row3.bits().Put(4, 5);
+  row3.Code("0 1111");
+  auto& third = Source(row3.bytes(), kStream + 0x800);
+  game::SliceStart(instance_, third.address());
+  EXPECT_EQ(int32_t(d->macroblockAddress), 22 * 2 - 1);
+  EXPECT_EQ(third.consumed(), 4u);
+  EXPECT_EQ(int32_t(d->chunkBitOffset), 6);
+  // Extra information up to the end of the data: the start code is passed
+  // over and the slice is not decoded.
+  VideoStreamWriter past;
+  past.StartCode(0x01);
+  past.bits().Put(9, 5);
+  past.Code("1 00000000 1 0000");
+  auto& cut = Source(past.bytes(), kStream + 0x900);
+  game::SliceStart(instance_, cut.address());
+  EXPECT_EQ(cut.consumed(), 4u);
+  EXPECT_EQ(data_calls, 5);
+  EXPECT_FALSE(cut.misused());
+}
+
+TEST_F(VideoDecodeTest, ProgressCallbackRunsOncePerInterval) {
+  std::vector<int32_t> at;
+  auto d = Instance(instance_);
+  game::SetMacroblockHook(instance_, 3, fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+                            EXPECT_EQ(uint32_t(ctx.r3.u32), 0x5150u);
+                            at.push_back(d->macroblockAddress);
+                          }),
+                          0x5150);
+  VideoStreamWriter s;
+  s.Sequence(64, 32);  // 8 macroblocks
+  s.Picture(0, 1);
+  for (uint32_t row = 1; row <= 2; ++row) {
+    s.Slice(row);
+    for (int mb = 0; mb < 4; ++mb) {
+      s.Code("1 1");
+      IntraBlocks(s, 0);
+    }
+  }
+  s.SequenceEnd();
+  auto& source = Source(s.bytes());
+  ASSERT_EQ(game::ParseVideoHeaders(instance_, source.address()), 0);
+  Request(kFrames[0], kFrames[0], kFrames[0]);
+  ASSERT_EQ(game::DecodeVideoPicture(instance_, source.address(), kRequest), 0);
+  EXPECT_EQ(at, (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(int32_t(d->hookCountdown), 1);
 }
 
 }  // namespace
