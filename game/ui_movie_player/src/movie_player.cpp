@@ -3,6 +3,7 @@
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_resource.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -112,6 +113,7 @@ void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kLookupBuiltinSymbolsAddress, &rex::GuestAdapter<&LookupBuiltinSymbols>);
   builder.Add(kBindDisplayObjectOwnerAddress, &rex::GuestAdapter<&BindDisplayObjectOwner>);
   RegisterDisplayObjectRoutines(builder);
+  RegisterFrameControlRoutines(builder);
   RegisterMovieResourceRoutines(builder);
   RegisterUiMoviePlayerTableRoutines(builder);
 }
