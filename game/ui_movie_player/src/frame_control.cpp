@@ -36,6 +36,7 @@ constexpr ClassSlot kPlaySlot = MakeClassSlot<&PlayDisplayObject>();
 constexpr ClassSlot kStopSlot = MakeClassSlot<&StopDisplayObject>();
 constexpr ClassSlot kGotoFrameSlot = MakeClassSlot<&GotoFrameAndStop>();
 constexpr ClassSlot kActiveFlagSlot = MakeClassSlot<&StoreActiveFlag>();
+constexpr ClassSlot kSetPositionSlot = MakeClassSlot<&SetDisplayObjectPosition>();
 
 constexpr uint32_t kClassWords = 4 * 3 + 1;
 
@@ -121,10 +122,25 @@ void GotoLabelAndStop(uint32_t object, uint32_t label) {
 }
 void StoreActiveFlag(uint32_t object, uint32_t active) { ObjectAt(object)->active = Load<uint8_t>(active); }
 
+void GetDisplayObjectPosition(uint32_t object, uint32_t x, uint32_t y) {
+  const auto o = ObjectAt(object);
+  const auto local = GuestRef<AffineMatrix2D>(o->localMatrix);
+  Store<float>(x, float(local->m[12]) + float(o->userMatrix.m[12]));
+  Store<float>(y, float(local->m[13]) + float(o->userMatrix.m[13]));
+}
+void SetDisplayObjectPosition(uint32_t object, uint32_t x, uint32_t y) {
+  auto o = ObjectAt(object);
+  const auto local = GuestRef<AffineMatrix2D>(o->localMatrix);
+  o->userMatrix.m[13] = Load<float>(y) - float(local->m[13]);
+  o->userMatrix.m[12] = Load<float>(x) - float(local->m[12]);
+  o->userMatrixEnabled = 1;
+}
+
 uint32_t PlayDisplayObjectAddress() { return kPlaySlot.address(); }
 uint32_t StopDisplayObjectAddress() { return kStopSlot.address(); }
 uint32_t GotoFrameAndStopAddress() { return kGotoFrameSlot.address(); }
 uint32_t StoreActiveFlagAddress() { return kActiveFlagSlot.address(); }
+uint32_t SetDisplayObjectPositionAddress() { return kSetPositionSlot.address(); }
 
 uint32_t ApplyWalkerToObject(uint32_t player, int32_t id, uint32_t persist, uint32_t walker) {
   return ApplyById(
@@ -165,6 +181,14 @@ uint32_t ApplyToDisplayObjectA(uint32_t player, int32_t id, int32_t frame, uint3
   return ApplyWordById(player, id, persist, GotoFrameAndStopAddress(), value);
 }
 
+uint32_t SetPositionById(uint32_t player, int32_t id, float x, float y, uint32_t persist) {
+  GuestStackFrame stack;
+  const uint32_t pair = stack.Allocate(8);
+  Store<float>(pair, x);
+  Store<float>(pair + 4, y);
+  return ApplyFloatPairById(player, id, persist, SetDisplayObjectPositionAddress(), pair, pair + 4);
+}
+
 uint32_t SetActiveById(uint32_t player, int32_t id, uint32_t active, uint32_t persist) {
   return ApplyById(
       player, id, persist, sizeof(DeferredActiveCommand),
@@ -196,7 +220,7 @@ void RegisterFrameControlRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto* table : {&kCallClass, &kWordClass, &kPairClass, &kActiveClass}) {
     RegisterClassTable(builder, *table);
   }
-  for (const ClassSlot* slot : {&kPlaySlot, &kStopSlot, &kGotoFrameSlot, &kActiveFlagSlot}) {
+  for (const ClassSlot* slot : {&kPlaySlot, &kStopSlot, &kGotoFrameSlot, &kActiveFlagSlot, &kSetPositionSlot}) {
     RegisterClassTable(builder, {slot, 1});
   }
   builder.Add(rex::HostRoutineAddress<&NextFrameAndStop>(), &rex::GuestAdapter<&NextFrameAndStop>);

@@ -189,4 +189,31 @@ TEST_F(FrameControl, ByIdAMissingObjectIsChangedWhenTheHostCreatesIt) {
   EXPECT_EQ(Queued().size(), 1u);
 }
 
+TEST_F(FrameControl, SetPositionByIdMovesThroughTheUserTranslationNowAndQueues) {
+  const uint32_t panel = CreateChild(7);
+  const uint32_t matrix = game::PoolAlloc(sizeof(game::AffineMatrix2D));
+  for (uint32_t i = 0; i < 16; ++i) rex::Store<float>(matrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  rex::Store<float>(matrix + 48, 3.0f);
+  rex::Store<float>(matrix + 52, 4.0f);
+  game::ObjectAt(panel)->localMatrix = matrix;
+  EXPECT_EQ(game::SetPositionById(Player(), 7, 10.0f, 20.0f, 1), 1u);
+  const auto o = *game::ObjectAt(panel);
+  EXPECT_EQ(o.userMatrix.m[12], 7.0f) << "x minus the local translation";
+  EXPECT_EQ(o.userMatrix.m[13], 16.0f);
+  EXPECT_EQ(o.userMatrixEnabled, 1);
+  game::GetDisplayObjectPosition(panel, kValue, kValue + 4);
+  EXPECT_EQ(rex::Load<float>(kValue), 10.0f);
+  EXPECT_EQ(rex::Load<float>(kValue + 4), 20.0f);
+  ASSERT_EQ(Queued().size(), 1u) << "persist 1 still queues";
+  const auto pair = *game::GuestRef<game::DeferredFloatPairCommand>(Queued()[0]);
+  EXPECT_EQ(pair.classTable, game::DeferredFloatPairClass());
+  EXPECT_EQ(pair.x, 10.0f);
+  EXPECT_EQ(pair.y, 20.0f);
+  EXPECT_EQ(pair.walker, game::SetDisplayObjectPositionAddress());
+  const uint32_t later = CreateChild(7);
+  EXPECT_EQ(game::ObjectAt(later)->userMatrix.m[12], 10.0f) << "the identity local matrix: x itself";
+  game::ObjectAt(panel)->localMatrix = game::kIdentityMatrix;
+  game::PoolFree(matrix);
+}
+
 }  // namespace

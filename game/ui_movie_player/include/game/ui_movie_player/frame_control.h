@@ -83,17 +83,24 @@ void GotoLabelAndStop(uint32_t object, uint32_t label);  // address of an s32 la
 // SetActiveById's commands).
 void StoreActiveFlag(uint32_t object, uint32_t active);
 
+// The position of an object is its local translation plus its user
+// translation; setting it changes the user translation only.
+void GetDisplayObjectPosition(uint32_t object, uint32_t x, uint32_t y);  // addresses of f32s
+void SetDisplayObjectPosition(uint32_t object, uint32_t x, uint32_t y);
+
 // The guest addresses of the walkers above.
 uint32_t PlayDisplayObjectAddress();
 uint32_t StopDisplayObjectAddress();
 uint32_t GotoFrameAndStopAddress();
 uint32_t StoreActiveFlagAddress();
+uint32_t SetDisplayObjectPositionAddress();
 
 // --- Operations by id: 1 when an object had the id and was changed now.
 uint32_t ApplyWalkerToObject(uint32_t player, int32_t id, uint32_t persist, uint32_t walker);
 uint32_t ApplyWordById(uint32_t player, int32_t id, uint32_t persist, uint32_t walker, uint32_t value);
 uint32_t ApplyFloatPairById(uint32_t player, int32_t id, uint32_t persist, uint32_t walker, uint32_t x, uint32_t y);
 uint32_t ApplyToDisplayObjectA(uint32_t player, int32_t id, int32_t frame, uint32_t persist);
+uint32_t SetPositionById(uint32_t player, int32_t id, float x, float y, uint32_t persist);
 uint32_t SetActiveById(uint32_t player, int32_t id, uint32_t active, uint32_t persist);
 uint32_t PlayObjectById(uint32_t player, int32_t id, uint32_t persist);
 uint32_t StopObjectById(uint32_t player, int32_t id, uint32_t persist);
