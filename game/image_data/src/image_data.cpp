@@ -60,6 +60,7 @@
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -119,7 +120,7 @@ using SectionWriter = void (*)();
 constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteScreenObjectClassTables, &WriteGameFlowData,           &WriteObjectInitialiserTable,
-    &WriteTargetClassTables,    &WriteMpegVideoRoutineTables,
+    &WriteTargetClassTables,    &WriteMpegVideoRoutineTables, &WriteVideoDecoderRoutineTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
     &WriteRaceModesClassTables, &WriteRaceModesGlobals,
@@ -199,6 +200,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
+    {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
