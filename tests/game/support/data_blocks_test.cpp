@@ -32,6 +32,7 @@ TEST(OwnDataBlocks, NoTwoSubsystemsShareABlock) {
       {"text labels (second)", kTextLabelsDataBlock + kOwnDataBlockSize},
       {"draw2d", kDraw2dDataBlock},                {"movie", kMovieDataBlock},
       {"race modes", kRaceModesDataBlock},         {"ui runtime", kUiRuntimeDataBlock},
+      {"ui script", kUiScriptDataBlock},
       {"media platform", kMediaPlatformDataBlock}, {"movie stream", kMovieStreamDataBlock},
       {"movie sound", kMovieSoundDataBlock},       {"stream buffers", kStreamBufferDataBlock},
       {"scene objects", kSceneObjectDataBlock},    {"online services", kOnlineServicesDataBlock},
