@@ -11,6 +11,8 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_picture.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/least_stream_object.h"
+#include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/shared_words.h"
 #include "game/support/stack_frame.h"
@@ -152,7 +154,8 @@ int32_t MovieReconnectStream(uint32_t handle) {
 }
 
 int32_t MovieRequestPrepare(uint32_t handle) {
-  if (StreamRequestPrepare(HandleAt(handle).streamObject) == 0) return 0;
+  // The stream layer's StreamRequestPrepare: a standby request.
+  if (RequestStandbyChecked(HandleAt(handle).streamObject) == 0) return 0;
   SetMovieLibError(kErrorPrepare);
   MovieDebugPrint("movie restart: the stream object refused to prepare");
   return kErrorPrepare;
@@ -185,7 +188,8 @@ void MovieSetStartFlag(uint32_t handle, int32_t flag) {
   MovieHandle& h = HandleAt(handle);
   const uint8_t old = StartFlag(h);
   if (old == 1 && flag == 0) InputEndPending(h) = 1;
-  if (old == 0 && flag == 1 && SetStreamSlot49(h.streamObject) != 0) {
+  // The stream layer's SetStreamSlot49.
+  if (old == 0 && flag == 1 && SetHandleSlotFlag(h.streamObject) != 0) {
     MovieDebugPrint("movie start flag: the stream object refused slot 49");
   }
   OutputSetStart(OutputAt(h, 0), flag);
@@ -211,7 +215,8 @@ void MovieSetPause(uint32_t handle, int32_t pause) {
     Store<int32_t>(option, 0);
     if (MovieGetOption(handle, 6, option) != 0 || Load<int32_t>(option) == 1) StreamFlushDecoding(handle);
   }
-  if (StreamSetPause(h.streamObject, pause) != 0) {
+  // The stream layer's StreamSetPause.
+  if (SetStreamHandlePause(h.streamObject, pause) != 0) {
     SetMovieLibError(kErrorPause);
     MovieDebugPrint("movie: {} failed", pause == 1 ? "pausing" : "resuming");
   }
@@ -223,7 +228,8 @@ void MovieSetPause(uint32_t handle, int32_t pause) {
 int32_t MovieIsPaused(uint32_t handle) {
   const uint32_t stream = HandleAt(handle).streamObject;
   if (stream == 0) return 0;
-  const int32_t word = GetStreamPauseWord(stream);
+  // The stream layer's GetStreamPauseWord: the pause value last set.
+  const int32_t word = GetStreamHoldFlag(stream);
   if (word == 0 || word == 1) return word;
   MovieDebugPrint("movie: pause word {} (0 or 1)", word);
   return 0;
@@ -280,7 +286,8 @@ void MovieDetachSoundOutput(uint32_t handle) {
 
 void MovieSetVolume(uint32_t handle, int32_t volume) {
   if (!CheckOpen(handle, "volume")) return;
-  MovieSetStreamVolume(handle, volume);
+  // The stream layer's MovieSetStreamVolume.
+  ForwardMovieVolume(handle, volume);
   MovieHandle& h = HandleAt(handle);
   OutputSetVolume(OutputAt(h, 0), volume);
   OutputSetVolume(OutputAt(h, 1), volume);
@@ -370,7 +377,8 @@ int32_t MovieGetRawStatus(uint32_t handle) {
   LibraryLock lock;
   MovieHandle& h = HandleAt(handle);
   if (h.status != 2) return h.status;
-  const int32_t state = GetStreamState(h.streamObject);
+  // The stream layer's GetStreamState.
+  const int32_t state = GetStreamHandleState(h.streamObject);
   if (state == 4 || state == 6) return 2;
   return state < 0 ? 4 : 1;
 }
@@ -425,7 +433,8 @@ void MovieRunHandleStateMachine(uint32_t handle) {
 }
 
 int32_t MovieServiceHandleA(uint32_t handle) {
-  if (StreamRequestPlay(HandleAt(handle).streamObject) == 0) return 0;
+  // The stream layer's StreamRequestPlay: state 4, or 3 when option 47 is 1.
+  if (StartPlayback(HandleAt(handle).streamObject) == 0) return 0;
   SetMovieLibError(kErrorStreamStart);
   MovieDebugPrint("movie: the stream object refused to play");
   return kErrorStreamStart;
@@ -433,7 +442,8 @@ int32_t MovieServiceHandleA(uint32_t handle) {
 
 void MovieServiceHandleB(uint32_t handle) {
   const MovieHandle& h = HandleAt(handle);
-  if (h.readerOutput != 0 && GetReaderOutputStatus(h.readerOutput) == 3) StreamEndInput(h.streamObject);
+  // The stream layer's StreamEndInput: the source's track completed.
+  if (h.readerOutput != 0 && GetReaderOutputStatus(h.readerOutput) == 3) MarkSourceCompleted(h.streamObject);
 }
 
 int32_t MovieServiceHandleC(uint32_t handle) {

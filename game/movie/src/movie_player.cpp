@@ -21,6 +21,8 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_picture.h"
 #include "game/movie/movie_playback.h"
+#include "game/movie_stream/least_stream_object.h"
+#include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/scene/texture_registry.h"
 #include "game/sound/sound_system.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -22,16 +21,9 @@ namespace game {
 namespace {
 
 constexpr const char* kService = "Movie sound player";
-std::mutex g_queue_mutex;  // the player lock of the file queues
 
 SoundPlayerState& Player() { return *SoundPlayer(); }
 
-
-// The class table of both stream-buffer kinds: destroy, name, reset.
-constexpr ClassSlot kStreamBufferSlots[] = {
-    {}, {}, {}, MakeClassSlot<&DestroyStreamBuffer>(), MakeClassSlot<&GetStreamBufferName>(),
-    MakeClassSlot<&ResetStreamBuffer>(),
-};
 constexpr ClassSlot kSoundPlayerRoutines[] = {MakeClassSlot<&ReturnZero>(), MakeClassSlot<&EmptyHook>()};
 
 template <typename Record, std::size_t N> Record* FirstFree(Record (&records)[N]) {
@@ -39,19 +31,6 @@ template <typename Record, std::size_t N> Record* FirstFree(Record (&records)[N]
     if (record.inUse == 0) return &record;
   }
   return nullptr;
-}
-
-uint32_t MakeStreamBuffer(StreamBuffer* buffer, uint32_t address, int32_t size, int32_t overhang) {
-  if (buffer == nullptr) return 0;
-  buffer->classTable = kStreamBufferClassTable;
-  buffer->base = address;
-  buffer->size = size;
-  buffer->overhang = overhang;
-  buffer->inUse = 1;
-  buffer->fileQueue = 0;
-  buffer->waiting = 0;
-  buffer->writeOffset = 0;
-  return rex::HostToGuest(buffer);
 }
 
 void Report(std::string_view text) {
@@ -64,16 +43,29 @@ void Report(std::string_view text) {
   SoundPlayerFormatMessage(text);
 }
 
-}  // namespace
-
-// --- Reading queued files (least) ---------------------------------------------------
-
-namespace {
-
+// The file queues' words are shared by the main thread and the worker that
+// steps them: every entry that reads or writes them holds the sound module
+// lock (recursive; the ring buffers take it as well).
+class QueueLock {
+ public:
+  QueueLock() { LockSoundModule(); }
+  ~QueueLock() { UnlockSoundModule(); }
+  QueueLock(const QueueLock&) = delete;
+  QueueLock& operator=(const QueueLock&) = delete;
+};
 
 void ReadOnce() {
   static StandInOnce once;
-  once.Log(kService, "file queues read their files whole into the ring; the ring's bytes are only counted");
+  once.Log(kService, "file queues read their files whole into the ring; the readers do nothing else yet");
+}
+
+std::string_view QueuedName(FileQueue& q) { return rex::GuestStringView(rex::HostToGuest(q.names[0]), kFileQueueNameLength); }
+
+// Gives the free region a read had taken back to the ring, whole.
+void ReturnFreeRegion(FileQueue& q) {
+  if (q.region.length > 0) ReturnRegion(q.source, 0, rex::HostToGuest(&q.region));
+  q.region.address = 0;
+  q.region.length = 0;
 }
 
 void FailQueue(FileQueue& q, std::string_view what) {
@@ -81,9 +73,9 @@ void FailQueue(FileQueue& q, std::string_view what) {
   if (q.reader != 0) GuestRef<FileReader>(q.reader)->status = 4;
   if (q.file != 0) MwCloseFile(q.file);
   q.file = 0;
-  if (auto* log = CoreLogger()) {
-    log->warn("[movie] {}: {}", rex::GuestStringView(rex::HostToGuest(q.names[0]), kFileQueueNameLength), what);
-  }
+  q.reading = 0;
+  ReturnFreeRegion(q);
+  if (auto* log = CoreLogger()) log->warn("[movie] {}: {}", QueuedName(q), what);
 }
 
 void PopName(FileQueue& q) {
@@ -92,26 +84,35 @@ void PopName(FileQueue& q) {
   q.count -= 1;
 }
 
+// A finished read of q.reading sectors: the file's bytes in it go to the
+// ring's data side, the rest of the region back to its free side.
+void CollectRead(FileQueue& q) {
+  const int64_t start = int64_t(q.sectorsRead) * kMediaSectorSize;
+  const int32_t bytes = int32_t(std::min<int64_t>(int64_t(q.reading) * kMediaSectorSize, int64_t(q.fileSize) - start));
+  const uint32_t address = q.region.address;
+  const int32_t length = q.region.length;
+  if (bytes < length) {
+    q.region.address = address + uint32_t(bytes);
+    q.region.length = length - bytes;
+    ReturnRegion(q.source, 0, rex::HostToGuest(&q.region));
+  }
+  q.region.address = address;
+  q.region.length = bytes;
+  if (bytes > 0) PutRegion(q.source, 1, rex::HostToGuest(&q.region));
+  q.region.address = 0;
+  q.region.length = 0;
+  q.sectorsRead += q.reading;
+  q.reading = 0;
+}
+
 }  // namespace
 
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
-    LogStandInCall(kService, "file queues read their files into the ring; the buffers do nothing else yet");
+    LogStandInCall(kService, "file queues read their files into the ring; readers and the rest do nothing yet");
   }
   Player().users += 1;
-}
-void InitRingStreamBuffers() {
-  TraceCall("InitRingStreamBuffers");
-  Player().moduleUsers[0] += 1;
-}
-void InitMemoryStreamBuffers() {
-  TraceCall("InitMemoryStreamBuffers");
-  Player().moduleUsers[1] += 1;
-}
-void InitChunkQueueStreamBuffers() {
-  TraceCall("InitChunkQueueStreamBuffers");
-  Player().moduleUsers[2] += 1;
 }
 void InitSoundOutputModule() {
   TraceCall("InitSoundOutputModule");
@@ -120,18 +121,6 @@ void InitSoundOutputModule() {
 void SoundPlayerFinalize() {
   TraceCall("SoundPlayerFinalize");
   Player().users -= 1;
-}
-void FinalizeChunkQueueStreamBuffers() {
-  TraceCall("FinalizeChunkQueueStreamBuffers");
-  Player().moduleUsers[2] -= 1;
-}
-void FinalizeMemoryStreamBuffers() {
-  TraceCall("FinalizeMemoryStreamBuffers");
-  Player().moduleUsers[1] -= 1;
-}
-void FinalizeRingStreamBuffers() {
-  TraceCall("FinalizeRingStreamBuffers");
-  Player().moduleUsers[0] -= 1;
 }
 void ShutdownSoundOutputModule() {
   TraceCall("ShutdownSoundOutputModule");
@@ -154,34 +143,6 @@ void SetSoundPlayerMessageHook(uint32_t function, uint32_t user) {
 void SetSoundPlayerGlobalWord(int32_t value) { Player().globalWord = value; }
 
 void SoundPlayerFormatMessage(std::string_view text) { MwLogMessage(text); }
-
-uint32_t CreateRingStreamBuffer(uint32_t address, int32_t size, int32_t overhang) {
-  TraceCall("CreateRingStreamBuffer");
-  return MakeStreamBuffer(FirstFree(Player().rings), address, size, overhang);
-}
-
-uint32_t CreateMemoryStreamBuffer(uint32_t address, int32_t size) {
-  TraceCall("CreateMemoryStreamBuffer");
-  return MakeStreamBuffer(FirstFree(Player().memories), address, size, 0);
-}
-
-void DestroyStreamBuffer(uint32_t buffer) {
-  TraceCall("DestroyStreamBuffer");
-  if (buffer == 0) return;
-  auto b = GuestRef<StreamBuffer>(buffer);
-  if (b->fileQueue != 0) DestroyFileQueue(b->fileQueue);
-  console::memset(buffer, 0, sizeof(StreamBuffer));
-}
-
-uint32_t GetStreamBufferName(uint32_t) { return 0; }
-
-void ResetStreamBuffer(uint32_t buffer) {
-  TraceCall("ResetStreamBuffer");
-  if (buffer == 0) return;
-  std::lock_guard lock(g_queue_mutex);
-  GuestRef<StreamBuffer>(buffer)->waiting = 0;
-  GuestRef<StreamBuffer>(buffer)->writeOffset = 0;
-}
 
 uint32_t CreateFileReader(uint32_t destination, int32_t) {
   TraceCall("CreateFileReader");
@@ -208,18 +169,8 @@ int32_t SetFileReaderReadSizes(uint32_t reader, int32_t threshold, int32_t max_r
 
 int32_t GetFileReaderStatus(uint32_t reader) {
   if (reader == 0) return 255;
-  std::lock_guard lock(g_queue_mutex);
+  QueueLock lock;
   return GuestRef<FileReader>(reader)->status;
-}
-
-int32_t TakeRingBytes(uint32_t buffer) {
-  if (buffer == 0) return 0;
-  std::lock_guard lock(g_queue_mutex);
-  StreamBuffer& b = *GuestRef<StreamBuffer>(buffer);
-  const int32_t bytes = b.waiting;
-  b.waiting = 0;
-  b.writeOffset = 0;
-  return bytes;
 }
 
 void RunFileService() { TraceCall("RunFileService"); }
@@ -235,14 +186,14 @@ uint32_t CreateFileQueue(uint32_t source) {
   queue->inUse = 1;
   queue->state = 0;
   queue->source = source;
-  queue->capacity = GuestRef<StreamBuffer>(source)->size;
+  queue->capacity = GetRingBufferSize(source);
   queue->threshold = int32_t(int64_t(queue->capacity) * 8 / 10);
   return rex::HostToGuest(queue);
 }
 
 void DestroyFileQueue(uint32_t queue) {
   if (queue == 0) return;
-  std::lock_guard lock(g_queue_mutex);
+  QueueLock lock;
   if (const uint32_t file = GuestRef<FileQueue>(queue)->file; file != 0) MwCloseFile(file);
   console::memset(queue, 0, sizeof(FileQueue));
 }
@@ -258,8 +209,8 @@ void StartFileQueue(uint32_t queue) {
     Report("file queue start: no queue");
     return;
   }
+  QueueLock lock;
   StopFileQueue(queue);
-  std::lock_guard lock(g_queue_mutex);
   GuestRef<FileQueue>(queue)->state = 2;
 }
 
@@ -269,7 +220,7 @@ void StopFileQueue(uint32_t queue) {
     Report("file queue stop: no queue");
     return;
   }
-  std::lock_guard lock(g_queue_mutex);
+  QueueLock lock;
   FileQueue& q = *GuestRef<FileQueue>(queue);
   // A running queue drops the file being read and those queued after it;
   // one that read all its files, or never ran, keeps what is queued.
@@ -277,6 +228,7 @@ void StopFileQueue(uint32_t queue) {
     if (q.file != 0) MwCloseFile(q.file);
     q.file = 0;
     q.reading = 0;
+    ReturnFreeRegion(q);
     q.count = 0;
     std::memset(q.names, 0, sizeof(q.names));
     q.state = 0;
@@ -289,7 +241,7 @@ int32_t GetFileQueueState(uint32_t queue) {
     Report("file queue state: no queue");
     return 255;
   }
-  std::lock_guard lock(g_queue_mutex);
+  QueueLock lock;
   return GuestRef<FileQueue>(queue)->state;
 }
 
@@ -318,18 +270,17 @@ void SetFileQueueEnd(uint32_t queue, int32_t flag) {
 
 uint32_t FileQueueOf(uint32_t buffer) {
   if (buffer == 0) return 0;
-  auto b = GuestRef<StreamBuffer>(buffer);
+  auto b = GuestRef<RingStreamBuffer>(buffer);
   if (b->fileQueue == 0) b->fileQueue = CreateFileQueue(buffer);
   return b->fileQueue;
 }
-
 
 int32_t QueueFile(uint32_t queue, uint32_t file_name) {
   if (queue == 0) {
     Report("file queue: no queue");
     return -1;
   }
-  std::lock_guard lock(g_queue_mutex);
+  QueueLock lock;
   FileQueue& q = *GuestRef<FileQueue>(queue);
   const std::string_view name = rex::GuestStringView(file_name, kFileQueueNameLength);
   if (name.empty() || name.size() >= kFileQueueNameLength) {
@@ -349,18 +300,17 @@ int32_t QueueFile(uint32_t queue, uint32_t file_name) {
 
 int32_t IsFileQueueIdle(uint32_t queue) {
   if (queue == 0) return 1;
-  std::lock_guard lock(g_queue_mutex);
+  QueueLock lock;
   const FileQueue& q = *GuestRef<FileQueue>(queue);
   return q.count == 0 && q.file == 0 ? 1 : 0;
 }
 
 void StepFileQueue(uint32_t queue) {
-  std::lock_guard lock(g_queue_mutex);
+  QueueLock lock;
   FileQueue& q = *GuestRef<FileQueue>(queue);
   // A queue that read all its files runs again when another is queued.
   if (q.state == 1 && q.count > 0) q.state = 2;
   if (q.state != 2) return;
-  StreamBuffer& ring = *GuestRef<StreamBuffer>(q.source);
   FileReader* reader = q.reader != 0 ? &*GuestRef<FileReader>(q.reader) : nullptr;
   ReadOnce();
   MwRunDeviceServers();
@@ -392,28 +342,29 @@ void StepFileQueue(uint32_t queue) {
     const int32_t status = MwGetFileStatus(q.file);
     if (status == 2) return;
     if (status == 3) return FailQueue(q, "could not be read");
-    const int64_t start = int64_t(q.sectorsRead) * kMediaSectorSize;
-    const int64_t bytes = std::min<int64_t>(int64_t(q.reading) * kMediaSectorSize, int64_t(q.fileSize) - start);
-    ring.waiting = int32_t(ring.waiting) + int32_t(bytes);
-    q.sectorsRead += q.reading;
-    q.reading = 0;
+    CollectRead(q);
   }
   if (q.sectorsRead >= q.fileSectors) {
-    if (auto* log = CoreLogger()) {
-      log->info("[movie] {}: {} sectors read", rex::GuestStringView(rex::HostToGuest(q.names[0]), kFileQueueNameLength),
-                int32_t(q.sectorsRead));
-    }
+    if (auto* log = CoreLogger()) log->info("[movie] {}: {} sectors read", QueuedName(q), int32_t(q.sectorsRead));
     MwCloseFile(q.file);
     q.file = 0;
     PopName(q);
     return;
   }
-  // One read at a time into the front of the ring, once its bytes were taken.
-  if (ring.waiting != 0) return;
-  const int32_t room = ring.size / kMediaSectorSize;
-  const int32_t sectors = std::min({room, q.fileSectors - q.sectorsRead, kFileQueueReadSectors});
-  if (sectors <= 0) return;
-  if (MwReadFile(q.file, sectors, ring.base) != sectors) return FailQueue(q, "could not be read");
+  // One read at a time, into whole sectors of the ring's free side.
+  const int32_t wanted = std::min(q.fileSectors - q.sectorsRead, kFileQueueReadSectors) * kMediaSectorSize;
+  TakeRegion(q.source, 0, wanted, rex::HostToGuest(&q.region));
+  const int32_t sectors = q.region.length / kMediaSectorSize;
+  if (sectors <= 0) return ReturnFreeRegion(q);
+  if (const int32_t spare = q.region.length - sectors * kMediaSectorSize; spare > 0) {
+    const uint32_t address = q.region.address;
+    q.region.address = address + uint32_t(sectors * kMediaSectorSize);
+    q.region.length = spare;
+    ReturnRegion(q.source, 0, rex::HostToGuest(&q.region));
+    q.region.address = address;
+    q.region.length = sectors * kMediaSectorSize;
+  }
+  if (MwReadFile(q.file, sectors, q.region.address) != sectors) return FailQueue(q, "could not be read");
   q.reading = sectors;
 }
 
@@ -425,10 +376,10 @@ void AttachSoundOutput(uint32_t, uint32_t, uint32_t) {
 
 void DetachSoundOutput(uint32_t) { TraceCall("DetachSoundOutput"); }
 
-void WriteMovieSoundData() { WriteClassTable(kStreamBufferClassTable, kStreamBufferSlots); }
+void WriteMovieSoundData() { WriteStreamBufferData(); }
 
 void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
-  RegisterClassTable(builder, kStreamBufferSlots);
+  RegisterStreamBufferRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

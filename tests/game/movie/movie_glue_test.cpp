@@ -1,6 +1,7 @@
-// The game's movie glue on the movie library, with a scripted least stream
-// object (the test queues the pictures it hands out and sets its states)
-// and the real texture registry, whose packets the test reads back.
+// The game's movie glue on the movie library, with the stream handle's
+// least picture queue scripted (the test queues the pictures it hands out
+// and sets the handle's states) and the real texture registry, whose
+// packets the test reads back.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "game/movie/movie_playback.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/least_stream_object.h"
+#include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/scene/texture_registry.h"
 #include "game/support/call_trace.h"
@@ -73,6 +76,8 @@ class MovieGlue : public vk8test::RenderQueueTest {
   VideoPlayback& B(uint32_t block) { return *rex::GuestRef<VideoPlayback>(block); }
   game::MovieHandle& H(uint32_t block) { return game::HandleAt(B(block).handle); }
   game::StreamHandle& S(uint32_t block) { return *rex::GuestRef<game::StreamHandle>(H(block).streamObject); }
+  game::LeastStreamRecord& L(uint32_t block) { return *game::LeastStreamRecordOf(H(block).streamObject); }
+  game::MovieTrackRecord& Input(uint32_t block) { return game::TrackOf(H(block).streamObject, 0); }
   // The library reports the handle playing: the stream object plays.
   void Playing(uint32_t block) {
     H(block).status = 2;
@@ -401,7 +406,7 @@ TEST_F(MovieGlue, LoopingQueuesTheFileOncePerPassAsTheLoopCountAllows) {
     B(block).loopCount = c.loop;
     game::PlayMovie(block);
     Playing(block);
-    S(block).pictureRate = 32000;
+    L(block).rate = 32000;
     for (auto& entry : H(block).packetRing) {
       entry.valid = 1;
       entry.recordWord = 320;
@@ -465,7 +470,7 @@ TEST_F(MovieGlue, ThePictureDescriptionCarriesThePicturesWordsFieldModeAndUserDa
   const uint32_t handle = B(blocks_[0]).handle;
   const uint32_t picture = MakePicture(7, 32, 16, 4500, 1000);
   game::MoviePicture& m = *rex::GuestRef<game::MoviePicture>(picture);
-  S(blocks_[0]).pictureRate = 29970;
+  L(blocks_[0]).rate = 29970;
   m.outputMode = 2;
   m.codingType = 3;
   m.info2 = 11;
@@ -565,18 +570,18 @@ TEST_F(MovieGlue, ControlEntriesKeepTheirFlagsCountsAndDescriptors) {
   game::MovieSetPause(handle, 0);
   game::MovieSetPause(handle, 0);
   EXPECT_EQ(h.outputStart[2], 0);
-  s.pauseWord = 7;
+  s.holdFlag = 7;
   game::MovieSetPause(handle, 0);
-  EXPECT_EQ(s.pauseWord, 7) << "no stream call";
-  s.pauseWord = 0;
+  EXPECT_EQ(s.holdFlag, 7) << "no stream call";
+  s.holdFlag = 0;
   // The start flag sets slot 49 once; 0 after 1 makes the input end pending.
   h.outputStart[1] = 0;
-  s.options[49] = 0;
+  s.effectiveOptions[49] = 0;
   game::MovieSetStartFlag(handle, 1);
-  EXPECT_EQ(s.options[49], 1);
-  s.options[49] = 0;
+  EXPECT_EQ(s.effectiveOptions[49], 1);
+  s.effectiveOptions[49] = 0;
   game::MovieSetStartFlag(handle, 1);
-  EXPECT_EQ(s.options[49], 0);
+  EXPECT_EQ(s.effectiveOptions[49], 0);
   game::MovieSetStartFlag(handle, 0);
   EXPECT_EQ(h.outputStart[1], 1);
   h.outputStart[1] = 0;
@@ -598,15 +603,32 @@ TEST_F(MovieGlue, ControlEntriesKeepTheirFlagsCountsAndDescriptors) {
   const uint32_t source = Next(32);
   game::MovieRestartWithSource(handle, source);
   EXPECT_EQ(h.status, 1);
-  const int32_t expected[6] = {2, int32_t(source), 0, 0, 0, 0};
-  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(s.inputDescriptor[i], expected[i]) << i;
+  // The descriptor is the input track's source record.
+  const game::TrackSourceRecord& input = Input(blocks_[0]).block.input.source;
+  EXPECT_EQ(input.mode, 2);
+  EXPECT_EQ(input.chunkBuffer, source);
+  EXPECT_EQ(input.bufferAddress, 0u);
+  EXPECT_EQ(input.usableSize, 0);
   game::MovieRestartLocked(handle, h.filePlayer);
-  EXPECT_EQ(s.inputDescriptor[0], 0);
-  EXPECT_EQ(uint32_t(s.inputDescriptor[2]), uint32_t(h.readBuffer));
-  EXPECT_EQ(s.inputDescriptor[3], h.readBufferBytes);
-  // Volume: the glue's scale, then the stream object.
+  EXPECT_EQ(input.mode, 0);
+  EXPECT_EQ(input.chunkBuffer, uint32_t(h.filePlayer));
+  EXPECT_EQ(input.bufferAddress, uint32_t(h.readBuffer));
+  EXPECT_EQ(input.usableSize, h.readBufferBytes);
+  EXPECT_EQ(input.reserve, h.readHeaderBytes);
+  // Volume: the glue's scale, then the volume routine of the stream's sound
+  // output stage (the fourth word of its working object).
+  vk8test::FakeRoutines fakes;
+  std::vector<uint32_t> volume_calls;
+  const uint32_t sound_object = Next(32);
+  WriteBE<uint32_t>(sound_object + 12, fakes.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    volume_calls = {ctx.r3.u32, ctx.r4.u32};
+    ctx.r3.u64 = 0;
+  }));
+  game::StageOf(h.streamObject, game::kSoundOutputStage).instance = sound_object;
+  s.effectiveOptions[game::kOptionSoundOn] = 1;
   game::SetMovieVolume(blocks_[0], 0.5f);
-  EXPECT_EQ(s.volume, 50);
+  EXPECT_EQ(volume_calls, (std::vector<uint32_t>{uint32_t(h.streamObject), 50u}));
+  game::StageOf(h.streamObject, game::kSoundOutputStage).instance = 0;
   EXPECT_EQ(game::MovieCalcSoundOutputSize(), 520596);
 }
 
@@ -627,16 +649,16 @@ TEST_F(MovieGlue, StatusTimeAndTheEndOfSupply) {
   rex::GuestRef<game::FileReader>(h.readerOutput)->status = 3;
   game::MovieTerminateSupply(handle);
   EXPECT_EQ(h.supplyEnded, 1);
-  EXPECT_EQ(S(blocks_[0]).inputEnded, 1);
-  S(blocks_[0]).inputEnded = 0;
+  EXPECT_EQ(Input(blocks_[0]).endOfData, 1) << "the input track's end";
+  Input(blocks_[0]).endOfData = 0;
   game::MovieTerminateSupply(handle);
-  EXPECT_EQ(S(blocks_[0]).inputEnded, 0) << "the second time changes nothing";
+  EXPECT_EQ(Input(blocks_[0]).endOfData, 0) << "the second time changes nothing";
   // The frame step stops a handle whose supply ended once it drained.
   game::MwExecuteServer();
   EXPECT_EQ(h.status, 0);
   EXPECT_EQ(h.supplyEnded, 0);
   game::MovieTerminateSupply(handle);
-  EXPECT_EQ(S(blocks_[0]).inputEnded, 0) << "a stopped handle: nothing";
+  EXPECT_EQ(Input(blocks_[0]).endOfData, 0) << "a stopped handle: nothing";
   game::CloseMovie(blocks_[0]);
   game::SetMovieLibError(0);
   EXPECT_EQ(game::MovieGetRawStatus(handle), 0);
@@ -678,7 +700,7 @@ TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceAndPlaysToItsEnd) {
   });
   EXPECT_EQ(B(block).state, game::kVideoFinished);
   EXPECT_EQ(statuses, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(int64_t(S(block).inputBytes), int64_t(bytes.size())) << "every byte once";
+  EXPECT_EQ(Input(block).block.input.consumedBytes, int32_t(bytes.size())) << "every byte once, through the ring";
   EXPECT_EQ(Count("[movie] movies/scene_a.mpg: " + std::to_string(bytes.size() / 2048) + " sectors read"), 1);
   EXPECT_EQ(Count("[movie] movies/scene_a.mpg: ended: no pictures yet"), 1);
   EXPECT_EQ(game::GetFileReaderStatus(H(block).readerOutput), 3) << "the reader played its file out";

@@ -38,14 +38,16 @@ template <typename Claim> void SetUpMovieLayers(Claim claim) {
     vk8test::InstallRoutines(routines);
   }
   for (uint32_t block : {game::kMediaPlatformDataBlock, game::kMovieDataBlock, game::kMovieStreamDataBlock,
-                         game::kMovieSoundDataBlock}) {
+                         game::kMovieSoundDataBlock, game::kStreamBufferDataBlock}) {
     claim(block, game::kOwnDataBlockSize);
   }
   claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
+  claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
   game::WriteMediaPlatformData();
   game::WriteMovieImageData();
   game::WriteMovieSoundData();
   game::WriteMovieStreamData();
+  game::WriteStreamLayerImageData();
 }
 
 class MovieTest : public vk8test::GuestMemoryTest {

@@ -24,6 +24,7 @@
 #include "game/movie/movie_picture.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/render_queue_data.h"

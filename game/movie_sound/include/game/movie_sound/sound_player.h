@@ -1,10 +1,11 @@
 // The movie sound player as far as the movie library needs it so far: its
-// start and stop steps, its message hook, and least versions of its buffer
-// records (ring and memory stream buffers), file readers and file queues.
-// A file queue reads its queued files whole, in sectors through the media
-// layer's device layer, into the ring it fills, one read at a time once the
-// ring's bytes were taken; the buffers do nothing else yet. Each call is
-// recorded in the call trace and the first start says "[stand-in]".
+// start and stop steps, its message hook, its stream buffers (their own
+// header) and least versions of its file readers and file queues. A file
+// queue reads its queued files whole, in sectors through the media layer's
+// device layer, into the free side of the ring buffer it fills and puts
+// each finished read to the ring's data side; the readers do nothing else
+// yet. Each call is recorded in the call trace and the first start says
+// "[stand-in]".
 #pragma once
 
 #include <cstddef>
@@ -12,34 +13,15 @@
 
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
+#include "game/movie_sound/stream_buffers.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
 
 inline constexpr uint32_t kMovieSoundDataBlock = OwnDataBlock(42);
 
-// Slots of a stream buffer's class table.
-inline constexpr uint32_t kStreamBufferDestroySlot = 3;
-inline constexpr uint32_t kStreamBufferGetNameSlot = 4;
-inline constexpr uint32_t kStreamBufferResetSlot = 5;
-
-inline constexpr uint32_t kRingStreamBufferCount = 384;
-inline constexpr uint32_t kMemoryStreamBufferCount = 48;
 inline constexpr uint32_t kFileReaderCount = 16;
 inline constexpr uint32_t kFileQueueCount = 64;
-
-// A stream buffer over caller memory (ring or memory kind).
-struct StreamBuffer {
-  be<uint32_t> classTable;  // 0
-  be<uint32_t> base;        // 4
-  be<int32_t> size;         // 8
-  be<int32_t> overhang;     // 12
-  be<int32_t> inUse;        // 16
-  be<uint32_t> fileQueue;   // 20: the queue that fills it, 0 = none
-  be<int32_t> waiting;      // 24: bytes written and not yet taken
-  be<int32_t> writeOffset;  // 28
-};
-static_assert(sizeof(StreamBuffer) == 32);
 
 struct FileReader {
   uint8_t inUse;             // 0
@@ -60,7 +42,7 @@ struct FileQueue {
   uint8_t state;           // 1: 0 stopped, 1 all read (waiting for more), 2 running, 3 failed
   uint8_t endOfInput;      // 2
   uint8_t reserved;        // 3
-  be<uint32_t> source;     // 4: the stream buffer the reader fills
+  be<uint32_t> source;     // 4: the ring buffer the reader fills
   be<int32_t> threshold;   // 8
   be<int32_t> capacity;    // 12
   be<uint32_t> reader;     // 16
@@ -70,40 +52,33 @@ struct FileQueue {
   be<int32_t> fileSectors; // 32: -1 until the file is open
   be<int32_t> sectorsRead; // 36
   be<int32_t> reading;     // 40: sectors of the read in flight, 0 = none
-  char names[kFileQueueNames][kFileQueueNameLength];  // 44: the queued files, first the one being read
+  DataSpan region;         // 44: the ring's free region the read fills
+  char names[kFileQueueNames][kFileQueueNameLength];  // 52: the queued files, first the one being read
 };
-static_assert(offsetof(FileQueue, names) == 44);
+static_assert(offsetof(FileQueue, region) == 44);
+static_assert(offsetof(FileQueue, names) == 52);
 
 struct SoundPlayerState {
   be<int32_t> users;                 // 0: SoundPlayerInit / SoundPlayerFinalize
-  be<int32_t> moduleUsers[3];        // 4: modules A, B, C
+  be<int32_t> reserved4[3];          // 4
   be<int32_t> outputModuleUsers;     // 16
   be<uint32_t> messageHook;          // 20: routine (user, text)
   be<uint32_t> messageHookUser;      // 24
   be<int32_t> globalWord;            // 28
   char message[256];                 // 32: the text handed to the message hook
-  StreamBuffer rings[kRingStreamBufferCount];       // 32
-  StreamBuffer memories[kMemoryStreamBufferCount];  // 32 + 12288
   FileReader readers[kFileReaderCount];
   FileQueue queues[kFileQueueCount];
 };
 
 inline constexpr uint32_t kSoundPlayerStateAddress = kMovieSoundDataBlock;
-inline constexpr uint32_t kStreamBufferClassTable = kMovieSoundDataBlock + 0xF000;  // 8 words
 static_assert(sizeof(SoundPlayerState) <= 0xF000);
 
 inline GuestRef<SoundPlayerState> SoundPlayer() { return GuestRef<SoundPlayerState>(kSoundPlayerStateAddress); }
 
 // Start and stop steps (the library's order).
 void SoundPlayerInit();
-void InitRingStreamBuffers();
-void InitMemoryStreamBuffers();
-void InitChunkQueueStreamBuffers();
 void InitSoundOutputModule();
 void SoundPlayerFinalize();
-void FinalizeChunkQueueStreamBuffers();
-void FinalizeMemoryStreamBuffers();
-void FinalizeRingStreamBuffers();
 void ShutdownSoundOutputModule();
 int32_t ReturnZero();
 void EmptyHook();
@@ -112,14 +87,6 @@ void SetSoundPlayerGlobalWord(int32_t value);
 // The sound player's message channel, to the media core's channel. The
 // player's own reports go to the message hook when one is set, else here.
 void SoundPlayerFormatMessage(std::string_view text);
-
-// Stream buffers: a record from the pool, or 0 when it is full.
-uint32_t CreateRingStreamBuffer(uint32_t address, int32_t size, int32_t overhang);
-uint32_t CreateMemoryStreamBuffer(uint32_t address, int32_t size);
-// Class-table operations.
-void DestroyStreamBuffer(uint32_t buffer);
-uint32_t GetStreamBufferName(uint32_t buffer);
-void ResetStreamBuffer(uint32_t buffer);
 
 // File readers and file queues.
 uint32_t CreateFileReader(uint32_t destination, int32_t size_class);
@@ -145,13 +112,10 @@ int32_t QueueFile(uint32_t queue, uint32_t file_name);
 // 1 when no file is queued or being read.
 int32_t IsFileQueueIdle(uint32_t queue);
 // One step of a running queue: opens the next file, collects a finished
-// read, starts the next one; at a file's end "N sectors read" is logged.
-// The reader goes 2 (reading), 3 (all read), 4 (failed; the queue 3).
+// read (put to the ring's data side), starts the next one into the ring's
+// free side; at a file's end "N sectors read" is logged. The reader goes 2
+// (reading), 3 (all read), 4 (failed; the queue 3).
 void StepFileQueue(uint32_t queue);
-
-// The bytes written into the ring since the last call (they count as
-// taken).
-int32_t TakeRingBytes(uint32_t buffer);
 // The extra sound output of a player (least: players have none yet).
 void AttachSoundOutput(uint32_t player, uint32_t a, uint32_t b);
 void DetachSoundOutput(uint32_t player);

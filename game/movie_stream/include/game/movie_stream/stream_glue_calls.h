@@ -1,0 +1,30 @@
+// Small calls of the stream layer that the movie glue makes: the reader
+// output's status, the handle's service state, the end of the reader's
+// input, the extra track's step, the marked user data and the rescaling of
+// times.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// The sound player's status of a reader output (3 = reading finished).
+int32_t GetReaderOutputStatus(uint32_t object);
+// 0 when the handle's reader output reports 1 (stopped), else 1.
+int32_t IsReaderOutputActive(uint32_t handle);
+// For an open handle 1 unless its service step runs; a closed handle is
+// reported and answers 0.
+int32_t IsHandleServiceIdle(uint32_t handle);
+void MovieEndReaderInput(uint32_t handle);
+// The extra track's step (nothing while the handle has no extra-track
+// reader; least: the reader's data is not looked at yet).
+void ExtraTrackStep(uint32_t handle);
+// User data: the marked entry (least: none), and the mark test.
+void FindMarkedUserData(uint32_t data, int32_t length, uint32_t entry_out, uint32_t length_out);
+int32_t UserDataMark(uint32_t address, int32_t length);
+inline constexpr uint8_t kUserDataMarkCharacter = 'V';
+// a x b / c in 64 bits, truncated; c = 0 gives the largest value, or the
+// smallest when a and b have opposite signs.
+int32_t MulDiv32(int32_t a, int32_t b, int32_t c);
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "game/movie_stream/stream_glue_calls.h"
+
+#include <climits>
+
+#include "game/movie/movie_library.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+int32_t GetReaderOutputStatus(uint32_t object) {
+  // The sound player's status of the reader output.
+  return GetFileReaderStatus(object);
+}
+
+int32_t IsReaderOutputActive(uint32_t handle) {
+  return GetReaderOutputStatus(HandleAt(handle).readerOutput) == 1 ? 0 : 1;
+}
+
+int32_t IsHandleServiceIdle(uint32_t handle) {
+  if (handle == 0 || HandleAt(handle).state != 1) {
+    MovieDebugPrint("movie service: the handle is not open");
+    return 0;
+  }
+  return HandleAt(handle).inService != 1 ? 1 : 0;
+}
+
+void MovieEndReaderInput(uint32_t handle) {
+  SetReaderEndFlag(handle, 1);
+  // The sound player's poll of the reader output.
+  RunFileService();
+}
+
+void ExtraTrackStep(uint32_t handle) {
+  if (HandleAt(handle).extraTrackReader == 0) return;
+  static StandInOnce once;
+  once.Log("Movie stream layer", "the extra track's data is not looked at yet");
+}
+
+void FindMarkedUserData(uint32_t, int32_t, uint32_t entry_out, uint32_t length_out) {
+  Store<uint32_t>(entry_out, 0);
+  Store<int32_t>(length_out, 0);
+}
+
+int32_t UserDataMark(uint32_t address, int32_t length) {
+  return address != 0 && length >= 0 && Load<uint8_t>(address + 18) == kUserDataMarkCharacter ? 1 : 0;
+}
+
+int32_t MulDiv32(int32_t a, int32_t b, int32_t c) {
+  const int64_t product = int64_t(a) * int64_t(b);
+  if (c == 0) return (a < 0) != (b < 0) && product != 0 ? INT32_MIN : INT32_MAX;
+  return int32_t(product / c);
+}
+
+}  // namespace game
