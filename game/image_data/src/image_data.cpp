@@ -81,6 +81,9 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_script/script_object.h"
+#include "game/ui_script/script_stack.h"
+#include "game/ui_script/ui_script.h"
 #include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/value_text.h"
 #include "game/view_render/node_helpers.h"
@@ -121,7 +124,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData,
-    &WriteScriptValueClassTables,
+    &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables,
 };
 
@@ -257,6 +260,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
     {&WriteValueTexts, kFalseText, kValueTextsEnd},
+    {&WriteStrictEqualityTable, kStrictEqualityTable, kStrictEqualityTableEnd},
+    {&WriteScriptObjectTypeNames, kScriptObjectTypeNamesFirst, kScriptObjectTypeNamesEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -47,6 +47,7 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_script/ui_script.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
@@ -100,6 +101,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterParticleEffectRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
   RegisterScriptValueRoutines(builder);
+  RegisterUiScriptRoutines(builder);
   RegisterMoviePlayerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
