@@ -57,6 +57,8 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
@@ -123,7 +125,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
-    &WriteEffectRequestHandlers, &WriteMediaPlatformData,
+    &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables,
 };

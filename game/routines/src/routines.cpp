@@ -12,6 +12,9 @@
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/media_platform/media_globals.h"
+#include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
@@ -78,6 +81,9 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterMediaPlatformRoutines(builder);
+  RegisterMovieRoutines(builder);
+  RegisterMovieStreamRoutines(builder);
+  RegisterMovieSoundRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);
