@@ -94,6 +94,8 @@
 #include "console/online_services.h"
 #include "game/media_platform/media_globals.h"
 #include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -152,6 +154,16 @@ class StartupListTest : public PackageTest {
     game::WriteMediaPlatformData();
     Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
     game::WriteMovieImageData();
+    // The movie stream layer and sound player: their routines, tables,
+    // state and option defaults.
+    vk8test::InstallRoutines(&game::RegisterMovieStreamRoutines);
+    vk8test::InstallRoutines(&game::RegisterMovieSoundRoutines);
+    for (uint32_t block : {game::kMovieStreamDataBlock, game::kMovieSoundDataBlock, game::kStreamBufferDataBlock}) {
+      Claim(block, game::kOwnDataBlockSize);
+    }
+    game::WriteMovieSoundData();
+    Claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
+    game::WriteStreamLayerImageData();
     game::WriteOnlineManagerClassTable();
     game::WriteSessionTransportClassTables();
     // The online services start afresh in each case.
