@@ -38,6 +38,7 @@
 #include "scene_records_builder.h"
 #include "sound_fixtures.h"
 #include "table_blocks.h"
+#include "ui_movie_builder.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
 #include "mpeg_bits.h"
@@ -504,6 +505,39 @@ void SceneSeeds() {
 
 // Font data blocks: two faces with texts that embed slots and each other, a
 // text that embeds itself, and one face with a line break and word wrap.
+void UiMovieSeeds() {
+  using vk8test::UiMovieBuilder;
+  {
+    UiMovieBuilder b;
+    b.Root(b.Sprite(0));
+    Seed("ui_movie_resource", "empty-root", b.Build());
+  }
+  {
+    UiMovieBuilder b;
+    b.Names(game::kLabelNames, {"start", "loop"});
+    b.Names(game::kInstanceNames, {"root", "title", "ok"});
+    b.Names(game::kTextFieldNames, {"caption"});
+    b.Names(game::kFunctionNames, {"quit"});
+    const uint32_t root = b.Sprite(4);
+    const uint32_t child = b.Sprite(1);
+    b.Frame(child, {UiMovieBuilder::Skip()});
+    const uint32_t button = b.Button(3);
+    const uint32_t m = b.Matrix(1, 0, 0, 1, 10, 20);
+    const uint32_t n = b.Matrix(0.5f, 0, 0, 0.5f, 0, 0);
+    const uint32_t c = b.Colour({1, 1, 1, 0.5f}, {0, 0, 0, 0});
+    const int placement = b.PlacementRecord(2, child, b.Symbol(game::kInstanceNames, "title"));
+    b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, child, b.Symbol(game::kInstanceNames, "title"), m),
+                   UiMovieBuilder::PlaceMatrixColour(1, button, b.Symbol(game::kInstanceNames, "ok"), n, c),
+                   UiMovieBuilder::PlaceByReference(placement, b.MatrixRecord(n), b.TransformRecord(m, c))});
+    b.Frame(root, {UiMovieBuilder::Mask(game::kFrameBeginMaskA), UiMovieBuilder::Remove(0),
+                   UiMovieBuilder::StartSound(child), UiMovieBuilder::StopSound(child),
+                   UiMovieBuilder::ChildEvent(1, 2, -1), UiMovieBuilder::Mask(game::kFrameEndMaskA)});
+    b.Label(root, "start", 0).Label(root, "loop", 1).Root(root).SymbolWords({0, 1, 2});
+    b.FocusGroup({std::array<uint8_t, 36>{}}, 0);
+    Seed("ui_movie_resource", "placements-masks-labels", b.Build());
+  }
+}
+
 void FontSeeds() {
   using vk8test::AsciiCodes;
   vk8test::FontContent two;
@@ -953,14 +987,14 @@ void RaceCaptureSeeds() {
   const uint32_t gs = game::kGameStateObjectAddress;
   for (uint32_t i = 0; i < game::kGameRaceSetupSize; ++i) rex::Store<uint8_t>(game::kGameStateRaceSetupAddress + i, uint8_t(i * 13));
   for (int32_t s = 0; s < 2; ++s) {
-    rex::Store<uint32_t>(gs + game::kGsSlotStoreBlocks + 4 * uint32_t(s), game::GameSlotStoreAddress(gs, s));
+    game::GameRaceSetup().slotStoreBlocks[s] = game::GameSlotStoreAddress(gs, s);
     const uint32_t store = game::RecorderStore(game::GameSlotStoreAddress(gs, s));
     game::OpenWriteStream(store, 0, 1);
     for (uint32_t i = 0; i < 200; ++i) game::WriteStreamByte(store, 0, i % 7 == 0 ? i : 0);
     game::FlushStreamRun(store, 0);
   }
   auto capture = [&](uint32_t kind) {
-    rex::Store<uint32_t>(gs + game::kGsRaceKind, kind);
+    game::GameRaceSetup().event.raceKind = kind;
     rex::Store<uint32_t>(kSizeWord, 0x10000);
     game::WriteRaceCapture(kBuffer, kSizeWord);
     std::vector<uint8_t> out(rex::Load<uint32_t>(kSizeWord));
@@ -1185,6 +1219,7 @@ int main(int argc, char** argv) {
   ScreenTableSeeds();
   SceneSeeds();
   FontSeeds();
+  UiMovieSeeds();
   ElementDataSeeds();
   HudLayoutSeeds();
   HudMapSeeds();

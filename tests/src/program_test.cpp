@@ -272,7 +272,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 47 texts",
+    "[info] [text] font loaded: 2 faces, 52 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -304,6 +304,9 @@ const std::vector<std::string> kFlowLines = {
     // The menu opens: it registers its sound bank (the layered menu cues)
     // from the front end's resident package, which chain 0 loaded.
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
+    // The menu screen instantiates its main movie and main menu (of the
+    // resident package) into its movie handles.
+    "[info] [ui] front-end movies: 2 instantiated (main_menu: 4 buttons)",
     // On its first visit the menu's player chooses the showcase: chain 5
     // loads the showcase's packages by the showcase key's screen-table
     // record; the showcase runs the folder's clips: the camera's 240 frames
@@ -433,6 +436,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                       "[info] Window closing, shutting down..."});
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
+  EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // Each visit's menu finds its sound bank's package loaded.

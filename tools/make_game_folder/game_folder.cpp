@@ -25,6 +25,7 @@
 #include "game/game_flow/race_scene.h"
 #include "attract_capture.h"
 #include "font_atlas.h"
+#include "front_end_movies.h"
 #include "hud_layouts.h"
 #include "race_assets.h"
 #include "showcase_package.h"
@@ -296,7 +297,12 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   };
   for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) {
     std::vector<vk8test::ArchiveMember> members = RaceFlowMembers(n);
-    if (n == kLoadN1) members = MenuSoundMembers();
+    if (n == kLoadN1) {
+      // The front end's resident package: the menu's sound bank and the
+      // main movie and menu of the screen set's start record.
+      members = MenuSoundMembers();
+      for (auto& movie : FrontEndMovieMembers()) members.push_back(std::move(movie));
+    }
     if (!members.empty()) members.insert(members.begin(), {std::string(kLoadNameTexts[n]) + "_data", "data"});
     add(kLoadNameTexts[n], std::move(members));
   }
@@ -765,6 +771,7 @@ const FontData& Font() {
                   {20, 1, AsciiCodes("Thanks for playing")},
                   {21, 1, AsciiCodes("See you on the track")}};
     for (vk8test::FontTextContent& text : RaceHudTexts()) content.texts.push_back(std::move(text));
+    for (vk8test::FontTextContent& text : FrontEndMovieTexts()) content.texts.push_back(std::move(text));
     data.block = Bytes(vk8test::BuildFontBlock(content));
     data.textures = FontTextureList(faces, game::kScreenTextTextureId);
     return data;
