@@ -265,6 +265,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
+    "[info] [movie] stream layer started: version 13976, 100 options",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [movie] library started: 8 handles, callbacks in groups 2, 5, 6",
     "[info] [stand-in] movie playback: start",
@@ -428,7 +429,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [online] online services stopped",
-                                   "[info] [sound] Stream engine stopped", "[info] [movie] library stopped",
+                                   "[info] [sound] Stream engine stopped", "[info] [movie] stream layer stopped",
+                                   "[info] [movie] library stopped",
                                    "[info] [media] core stopped", "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);

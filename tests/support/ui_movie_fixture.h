@@ -1,7 +1,8 @@
 // Shared test support of the UI movie player: a UI pool, the movie
 // player's constant data and class tables as the image data writes them
 // (the movie host's, the display-object table's, the companions', the
-// display object's, the handler tables), and a UI movie handle to
+// display object's, the handler tables, the script context's), and a UI
+// movie handle to
 // instantiate built movies into.
 #pragma once
 
@@ -18,6 +19,9 @@
 #include "console/heap.h"
 #include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/record_vectors.h"
+#include "game/ui_script/script_context.h"
+#include "game/ui_script/script_slots.h"
+#include "game/ui_script/ui_script.h"
 #include "ui_movie_builder.h"
 #include "ui_pool_fixture.h"
 
@@ -42,6 +46,9 @@ class UiMovieTest : public UiPoolTest {
     Claim(game::kMovieSignatureText, game::kMovieSignatureTextEnd - game::kMovieSignatureText);
     Claim(game::kNoNameText, 1);
     Claim(game::kUiMovieImageData, game::kUiMovieImageDataEnd - game::kUiMovieImageData);
+    InstallRoutines(&game::RegisterUiScriptRoutines);
+    Claim(game::kScriptContextClass, 4 * game::kScriptContextSlotCount);
+    game::WriteScriptContextClassTable();
     game::WriteMovieHostClassTables();
     game::WriteDisplayObjectTableClassTable();
     game::WriteUiMoviePlayerTables();

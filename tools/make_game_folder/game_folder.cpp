@@ -397,12 +397,13 @@ std::string CameraDataMember(float scale) {
   // The trackside point stands outside the loop on +x, turned a quarter
   // turn to look back across the course, one radian wide.
   v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0, .angleY = 1.5707963f, .fieldOfView = 1}};
-  // The spot stands 2 up west of the start line and flies south towards it
-  // in the second of the intro it is shown (300 clock units: a third
-  // accelerating, a third steady, a third slowing), looking at the start
-  // line, its view narrowing from one radian to 0.7.
+  // The spot stands 2 up west of the start line, 8 units outside the loop
+  // (clear of the opponents' grid places, 2.5 outside it), and flies south
+  // towards it in the second of the intro it is shown (300 clock units: a
+  // third accelerating, a third steady, a third slowing), looking at the
+  // start line, its view narrowing from one radian to 0.7.
   const std::array<float, 3> start_line = {-9.9f * scale, 0.5f * scale, -9.9f * scale};
-  v.spots = {{.x0 = -17 * scale, .z0 = 3 * scale, .x1 = -17 * scale, .z1 = -4 * scale, .y0 = 2 * scale,
+  v.spots = {{.x0 = -22 * scale, .z0 = 3 * scale, .x1 = -22 * scale, .z1 = -4 * scale, .y0 = 2 * scale,
               .y1 = 1.5f * scale, .fieldOfView = 1.0f, .fieldOfViewEnd = 0.7f, .lookStart = start_line,
               .lookEnd = start_line, .shakeRate = 1, .shakeFactors = {1, 1, 1}, .times = {0, 100, 100, 100},
               .viewWords = words}};

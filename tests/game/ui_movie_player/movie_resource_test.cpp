@@ -174,6 +174,28 @@ TEST_F(MovieResource, AScriptedMovieWhoseContextThePoolCannotGiveIsRefused) {
   EXPECT_EQ(game::Pool()->usedHead, 0u) << "what was made went back";
 }
 
+TEST_F(MovieResource, APoolTooSmallForThePlayerOrItsRootLeavesTheHandleEmpty) {
+  UiMovieBuilder b = Movie();
+  const uint32_t resource = PlaceMovie(b);
+  // Pools from small to large until the movie fits: every failure empties
+  // the handle and gives back what was taken.
+  bool player_refused = false, root_refused = false, fitted = false;
+  for (uint32_t bytes = 256; bytes < 16384 && !fitted; bytes += 16) {
+    game::ShutdownPool();
+    MakePool(bytes);
+    vk8test::LogCapture log;
+    fitted = Instantiate(resource) == 1;
+    if (fitted) break;
+    player_refused |= log.Contains("[ui] movie resource refused: no room for its player at +0");
+    root_refused |= log.Contains("[ui] movie resource refused: no room for its display objects at +0");
+    EXPECT_EQ(Player(), 0u) << bytes;
+    EXPECT_EQ(game::Pool()->usedHead, 0u) << bytes;
+  }
+  EXPECT_TRUE(fitted);
+  EXPECT_TRUE(player_refused);
+  EXPECT_TRUE(root_refused);
+}
+
 // Each refusal: the reason, and a handle left empty.
 struct Refusal {
   const char* name;
