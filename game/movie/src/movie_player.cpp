@@ -23,6 +23,7 @@
 #include "game/movie/movie_playback.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_glue_calls.h"
+#include "game/movie/movie_stages.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/scene/texture_registry.h"
 #include "game/sound/sound_system.h"
@@ -153,11 +154,14 @@ void WriteMovieImageData() {
   Store<double>(kMovieRateScale, kMovieRateScaleValue);
   Store<double>(kMovieRateAddend, kMovieRateAddendValue);
   Store<double>(kMovieBufferLevelFactor, kMovieBufferLevelFactorValue);
-  // The three create-record templates: no stage handler list and no extra
-  // track buffers until the stream stages are built; the set-up writes the
-  // rest.
+  // The three create-record templates: the library's stage handler list
+  // and no extra track buffers; the set-up writes the rest.
   console::memset(kMovieStreamTemplatesAddress, 0, sizeof(MovieStreamTemplates));
   MovieStreamTemplates& templates = *StreamTemplates();
+  WriteMovieStageTables();
+  for (MovieStreamCreateRecord* record : {&templates.templateKind1, &templates.templateKind2, &templates.templateKind3}) {
+    record->words[0] = int32_t(kMovieStageHandlerList);
+  }
   for (uint32_t i = 0; i < 7; ++i) templates.soundConfig[i] = kSoundConfigWords[i];
   templates.readHeaderBytesDefault = kMovieReadHeaderBytesDefault;
   console::memset(kMovieStreamInterfaceTable, 0, 15 * 4);
@@ -171,7 +175,10 @@ void WriteMovieImageData() {
   Store<float>(kMovieGlueVolumeScale, kMovieGlueVolumeScaleValue);
 }
 
-void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kMovieRoutines); }
+void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kMovieRoutines);
+  RegisterMovieStageRoutines(builder);
+}
 
 // --- Start, stop, server run ---------------------------------------------------
 

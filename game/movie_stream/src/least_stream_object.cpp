@@ -13,7 +13,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kInputTrack = 0;
+constexpr int32_t kPictureSourceStage = 0;
 constexpr uint32_t kFramesOut = 6;   // statistics word: frames handed out
 constexpr uint32_t kFramesBack = 7;  // frames given back
 constexpr int32_t kErrorInputHandle = int32_t(0xFF000139);
@@ -26,12 +26,8 @@ constexpr int32_t kErrorDueHandle = int32_t(0xFF000183);
 void StepOnce() {
   static StandInOnce once;
   once.Log("Movie stream layer",
-           "stream handles take their input's bytes, prepare, play and finish; no stages decode them yet");
-}
-
-void ServiceOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "movie handles are serviced by a least step until the stream service is built");
+           "stream handles take the bytes of their file player's ring, prepare, play and finish; their stages do not "
+           "run yet");
 }
 
 // The handle's state word, which the main thread reads while the background
@@ -39,8 +35,6 @@ void ServiceOnce() {
 void SetState(StreamHandle& s, int32_t state) {
   StoreSharedWord(rex::HostToGuest(&s.streamState), uint32_t(state), std::memory_order_release);
 }
-
-InputTrackBlock& Input(uint32_t stream) { return TrackOf(stream, kInputTrack).block.input; }
 
 // Takes every byte waiting on the data side of a ring and gives the room
 // back to its free side; the byte count.
@@ -59,6 +53,11 @@ int32_t DrainRing(uint32_t ring) {
     total += length;
   }
   return total;
+}
+
+void ServiceOnce() {
+  static StandInOnce once;
+  once.Log("Movie stream layer", "movie handles are serviced by a least step until the stream service is built");
 }
 
 uint8_t& StartFlag(MovieHandle& h) { return h.outputStart[0]; }
@@ -81,17 +80,17 @@ LeastStreamRecord* LeastStreamRecordOf(uint32_t stream) {
 // --- Entries ----------------------------------------------------------------------
 
 int32_t SetStreamInput(uint32_t stream, uint32_t descriptor) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorInputHandle);
-  const uint32_t record = rex::HostToGuest(&TrackOf(stream, kInputTrack));
-  StoreTrackSource(record + offsetof(MovieTrackRecord, block), descriptor, record,
-                   GuestRef<TrackSourceRecord>(descriptor)->chunkBuffer != 0 ? 1 : 0);
+  LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
+  if (r == nullptr) return RecordMovieError(0, kErrorInputHandle);
+  for (uint32_t i = 0; i < 6; ++i) r->input[i] = Load<int32_t>(descriptor + 4 * i);
   return 0;
 }
 
 void StreamEndOfInput(uint32_t stream) {
   if (ValidateStreamHandle(stream) != 0) return;
-  if (GetTrackEndOfData(stream, kInputTrack) == 1) return;
-  SetTrackEndOfData(stream, kInputTrack, 1);
+  const int32_t track = StageOf(stream, kPictureSourceStage).outputTracks[0];
+  if (track == kNoTrack || GetTrackEndOfData(stream, track) == 1) return;
+  SetTrackEndOfData(stream, track, 1);
   StreamAt(stream).pendingWork = 1;
 }
 
@@ -171,45 +170,38 @@ int32_t StreamNextPictureDue(uint32_t stream) {
   return r->pictureCount > 0 && r->picturesDue[0] != 0 ? 1 : 0;
 }
 
-// --- The step ---------------------------------------------------------------------
+// --- The picture queue's reset -----------------------------------------------------
 
-void ResetLeastStreamObject(uint32_t stream) {
-  StreamHandle& s = StreamAt(stream);
-  SetState(s, 1);
-  s.requestedState = 0;
-  s.pendingWork = 1;
-  SetTrackEndOfData(stream, kInputTrack, 0);
-  SetTrackCompleted(stream, kInputTrack, 0);
-  Input(stream).suppliedBytes = 0;
-  Input(stream).consumedBytes = 0;
-  if (LeastStreamRecord* r = LeastStreamRecordOf(stream)) {
-    for (uint32_t i = 0; i < kLeastPictureQueue; ++i) {
-      if (r->pictures[i] != 0) Store<int32_t>(r->pictures[i] - 8, 0);
-      r->pictures[i] = 0;
-      r->picturesDue[i] = 0;
-    }
-    r->pictureCount = 0;
-    r->heldPicture = 0;
+void ResetLeastPictureQueue(uint32_t stream) {
+  LeastStreamRecord* r = LeastStreamRecordOf(stream);
+  if (r == nullptr) return;
+  for (uint32_t i = 0; i < kLeastPictureQueue; ++i) {
+    if (r->pictures[i] != 0) Store<int32_t>(r->pictures[i] - 8, 0);
+    r->pictures[i] = 0;
+    r->picturesDue[i] = 0;
   }
+  r->pictureCount = 0;
+  r->heldPicture = 0;
+  r->inputBytes = 0;
 }
+
+// --- The step -------------------------------------------------------------------
 
 void StepLeastStreamObject(uint32_t stream) {
   if (ValidateStreamHandle(stream) != 0) return;
   StreamHandle& s = StreamAt(stream);
-  if (s.streamState <= 0) return;
+  LeastStreamRecord* r = LeastStreamRecordOf(stream);
+  if (s.streamState <= 0 || r == nullptr) return;
   StepOnce();
-  InputTrackBlock& input = Input(stream);
-  if (const uint32_t ring = input.source.chunkBuffer; ring != 0 && IsRingChunkBuffer(ring) == 1) {
-    if (const uint32_t queue = GuestRef<RingStreamBuffer>(ring)->fileQueue; queue != 0) StepFileQueue(queue);
-    const int32_t bytes = DrainRing(ring);
-    input.suppliedBytes += bytes;
-    input.consumedBytes += bytes;
+  // A file player's ring (descriptor kind 0): its bytes are taken.
+  if (const uint32_t ring = r->input[0] == 0 ? uint32_t(r->input[1]) : 0; ring != 0 && IsRingChunkBuffer(ring) == 1) {
+    r->inputBytes = int64_t(r->inputBytes) + DrainRing(ring);
   }
-  const bool ended = GetTrackEndOfData(stream, kInputTrack) == 1 || GetTrackCompleted(stream, kInputTrack) == 1;
-  const LeastStreamRecord* r = LeastStreamRecordOf(stream);
-  const bool pictures_out = r != nullptr && (r->pictureCount != 0 || r->heldPicture != 0);
+  const int32_t track = StageOf(stream, kPictureSourceStage).outputTracks[0];
+  const bool ended = track != kNoTrack && (GetTrackEndOfData(stream, track) == 1 || GetTrackCompleted(stream, track) == 1);
+  const bool pictures_out = r->pictureCount != 0 || r->heldPicture != 0;
   const int32_t requested = s.requestedState;
-  if (s.streamState == 1 && requested >= 3 && (input.consumedBytes > 0 || ended)) SetState(s, 3);
+  if (s.streamState == 1 && requested >= 3 && (r->inputBytes > 0 || ended)) SetState(s, 3);
   if (s.streamState == 3 && requested == 4) SetState(s, 4);
   if (s.streamState == 4 && ended && !pictures_out) SetState(s, 6);
   s.pendingWork = 0;
@@ -254,12 +246,15 @@ int32_t ServiceHandle(uint32_t handle) {
   MovieHandle& h = HandleAt(handle);
   ServiceOnce();
   SetHandleInService(handle, 1);
+  // The file reader brings the movie's next sectors into the ring that the
+  // source stage reads (the sound player's file service is not built yet).
+  if (h.fileReader != 0) StepFileQueue(h.fileReader);
   SetHandleInStreamStep(handle, 1);
   StepLeastStreamObject(h.streamObject);
   SetHandleInStreamStep(handle, 0);
   if (h.status != 0) RunHandleStatusStep(handle);
   SetHandleInService(handle, 0);
-  return 0;
+  return IsStreamHandleIdle(h.streamObject) == 0 ? 1 : 0;
 }
 
 int32_t RunHandleStatusStep(uint32_t handle) {

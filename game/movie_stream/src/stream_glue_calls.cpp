@@ -28,7 +28,7 @@ int32_t IsHandleServiceIdle(uint32_t handle) {
 
 void MovieEndReaderInput(uint32_t handle) {
   SetReaderEndFlag(handle, 1);
-  // The sound player's poll of the reader output.
+  // The sound player's PollReaderOutput.
   RunFileService();
 }
 

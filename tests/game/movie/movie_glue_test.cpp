@@ -603,18 +603,13 @@ TEST_F(MovieGlue, ControlEntriesKeepTheirFlagsCountsAndDescriptors) {
   const uint32_t source = Next(32);
   game::MovieRestartWithSource(handle, source);
   EXPECT_EQ(h.status, 1);
-  // The descriptor is the input track's source record.
-  const game::TrackSourceRecord& input = Input(blocks_[0]).block.input.source;
-  EXPECT_EQ(input.mode, 2);
-  EXPECT_EQ(input.chunkBuffer, source);
-  EXPECT_EQ(input.bufferAddress, 0u);
-  EXPECT_EQ(input.usableSize, 0);
+  // The descriptor: {kind, source, a, b, c, d}.
+  const game::LeastStreamRecord& r = L(blocks_[0]);
+  const int32_t other[6] = {2, int32_t(source), 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(r.input[i], other[i]) << i;
   game::MovieRestartLocked(handle, h.filePlayer);
-  EXPECT_EQ(input.mode, 0);
-  EXPECT_EQ(input.chunkBuffer, uint32_t(h.filePlayer));
-  EXPECT_EQ(input.bufferAddress, uint32_t(h.readBuffer));
-  EXPECT_EQ(input.usableSize, h.readBufferBytes);
-  EXPECT_EQ(input.reserve, h.readHeaderBytes);
+  const int32_t file[6] = {0, int32_t(h.filePlayer), int32_t(h.readBuffer), h.readBufferBytes, h.readHeaderBytes, 0};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(r.input[i], file[i]) << i;
   // Volume: the glue's scale, then the volume routine of the stream's sound
   // output stage (the fourth word of its working object).
   vk8test::FakeRoutines fakes;
@@ -700,7 +695,7 @@ TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceAndPlaysToItsEnd) {
   });
   EXPECT_EQ(B(block).state, game::kVideoFinished);
   EXPECT_EQ(statuses, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(Input(block).block.input.consumedBytes, int32_t(bytes.size())) << "every byte once, through the ring";
+  EXPECT_EQ(int64_t(L(block).inputBytes), int64_t(bytes.size())) << "every byte once, through the ring";
   EXPECT_EQ(Count("[movie] movies/scene_a.mpg: " + std::to_string(bytes.size() / 2048) + " sectors read"), 1);
   EXPECT_EQ(Count("[movie] movies/scene_a.mpg: ended: no pictures yet"), 1);
   EXPECT_EQ(game::GetFileReaderStatus(H(block).readerOutput), 3) << "the reader played its file out";

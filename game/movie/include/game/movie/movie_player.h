@@ -84,12 +84,13 @@ inline constexpr uint32_t kMovieFileServicePath = kMovieImageData + 0x00C;
 inline constexpr char kMovieFileServicePathText[] = "game:\\";
 // The media core's worker settings (MwWorkerSettings).
 inline constexpr uint32_t kMovieWorkerSettings = kMovieImageData + 0x018;
-// The library's constants follow (movie_globals.h), then the glue's.
-inline constexpr uint32_t kMoviePlaneScales = kMovieImageData + 0x250;     // S: three floats
-inline constexpr uint32_t kMovieTimeScale = kMovieImageData + 0x25C;       // K1: float
-inline constexpr uint32_t kMovieRateUnit = kMovieImageData + 0x260;        // K2: float
-inline constexpr uint32_t kMovieGlueVolumeScale = kMovieImageData + 0x264;  // the volume's scale: float
-inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x270;
+// The library's constants follow (movie_globals.h), then its stage handler
+// tables (movie_stages.h), then the glue's.
+inline constexpr uint32_t kMoviePlaneScales = kMovieImageData + 0x360;     // S: three floats
+inline constexpr uint32_t kMovieTimeScale = kMovieImageData + 0x36C;       // K1: float
+inline constexpr uint32_t kMovieRateUnit = kMovieImageData + 0x370;        // K2: float
+inline constexpr uint32_t kMovieGlueVolumeScale = kMovieImageData + 0x374;  // the volume's scale: float
+inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x380;
 // Their values, ours by role: the chroma planes are half the picture's
 // size; times to milliseconds, rates in thousandths; volume in hundredths.
 inline constexpr float kMoviePlaneScaleValues[3] = {1.0f, 0.5f, 0.5f};
