@@ -1,6 +1,7 @@
 #include "game/ui_movie_player/movie_player.h"
 
 #include "game/support/guest.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_control.h"
@@ -116,6 +117,7 @@ void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFrameControlRoutines(builder);
   RegisterMovieResourceRoutines(builder);
   RegisterUiMoviePlayerTableRoutines(builder);
+  RegisterDisplayObjectCallRoutines(builder);
 }
 
 }  // namespace game
