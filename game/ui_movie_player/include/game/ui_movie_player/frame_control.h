@@ -73,6 +73,9 @@ uint32_t DeferredActiveClass();
 uint32_t DeferredCommandBaseClass();
 
 uint32_t DeleteDeferredCommand(uint32_t command, uint32_t flags);
+// True when both are deferred commands of one class for one id with one
+// walker (the later one then replaces the earlier in the host's queue).
+bool SameDeferredCommand(uint32_t a, uint32_t b);
 void InvokeDeferredCall(uint32_t command, uint32_t object);
 void InvokeDeferredWord(uint32_t command, uint32_t object);
 void InvokeDeferredPair(uint32_t command, uint32_t object);

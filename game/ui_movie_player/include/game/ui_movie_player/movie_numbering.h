@@ -23,16 +23,18 @@ enum FrameCode : uint32_t {
   kFrameEndMaskA = 9,
   kFrameBeginMaskB = 10,
   kFrameEndMaskB = 11,
-  // Transform records that are no commands: 12 a transform record (+8
-  // matrix index, +12 colour index), 13 a matrix record (+12 matrix index,
-  // identity colour). Both 16 bytes.
+  // Transform records: 12 a transform record (+8 matrix index, +12 colour
+  // index), 13 a matrix record (+12 matrix index, identity colour). Both 16
+  // bytes. In a frame stream code 13 is the frame's action: +4 the offset
+  // of an action block the update pass queues for the frame.
   kTransformRecord = 12,
   kMatrixRecord = 13,
+  kFrameAction = 13,
   kFrameCodeCount = 14,
 };
 
 // The size of each frame command (0: no command).
-inline constexpr uint32_t kFrameCommandSizes[kFrameCodeCount] = {4, 16, 20, 24, 8, 8, 8, 16, 4, 4, 4, 4, 0, 0};
+inline constexpr uint32_t kFrameCommandSizes[kFrameCodeCount] = {4, 16, 20, 24, 8, 8, 8, 16, 4, 4, 4, 4, 0, 16};
 inline constexpr uint32_t kTransformRecordSize = 16;
 
 // Character kinds (6 entries).
