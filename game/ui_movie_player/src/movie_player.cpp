@@ -8,6 +8,8 @@
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_resource.h"
 #include "game/ui_movie_player/update_pass.h"
+#include "game/ui_movie_player/action_blocks.h"
+#include "game/ui_movie_player/movie_script_context.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/record_vectors.h"
 #include "rex/memory.h"
@@ -109,12 +111,6 @@ void LookupBuiltinSymbols(uint32_t record, uint32_t, uint32_t, uint32_t, int32_t
   for (uint32_t w = 0; w < kSymbolRecordSize; w += 4) Store<uint32_t>(record + w, 0);
 }
 
-void BindDisplayObjectOwner(uint32_t executor, uint32_t player) {
-  static StandInOnce said;
-  said.Log("UI movie player", "the action executor is bound to its player only (no script context)");
-  Store<uint32_t>(executor, player);
-}
-
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kFindMovieSymbolAddress, &rex::GuestAdapter<&FindMovieSymbol>);
   builder.Add(kGetMovieSymbolNameAddress, &rex::GuestAdapter<&GetMovieSymbolName>);
@@ -122,12 +118,14 @@ void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kDisplayObjectFlushAAddress, &rex::GuestAdapter<&DisplayObjectFlushA>);
   builder.Add(kInitButtonRecordAddress, &rex::GuestAdapter<&InitButtonRecord>);
   builder.Add(kLookupBuiltinSymbolsAddress, &rex::GuestAdapter<&LookupBuiltinSymbols>);
-  builder.Add(kBindDisplayObjectOwnerAddress, &rex::GuestAdapter<&BindDisplayObjectOwner>);
   RegisterDisplayObjectRoutines(builder);
   RegisterFrameControlRoutines(builder);
   RegisterMovieResourceRoutines(builder);
   RegisterUiMoviePlayerTableRoutines(builder);
   RegisterDisplayObjectCallRoutines(builder);
+  RegisterUpdatePassRoutines(builder);
+  RegisterActionBlockRoutines(builder);
+  RegisterMovieScriptContextRoutines(builder);
 }
 
 }  // namespace game

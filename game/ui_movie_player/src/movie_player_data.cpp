@@ -4,6 +4,7 @@
 
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
@@ -110,6 +111,7 @@ uint32_t Room() {
 
 float MatrixConstantK() { return Load<float>(kMatrixConstantK); }
 float SingularConstantK2() { return Load<float>(kSingularConstantK2); }
+float OpcodeTimeScale() { return Load<float>(kOpcodeTimeScale); }
 
 uint32_t UpdateCommandTable() { return Room(); }
 uint32_t DrawCommandTable() { return Room() + 4 * kFrameCodeCount; }
@@ -142,6 +144,7 @@ void WriteNoNameText() { Store<uint8_t>(kNoNameText, 0); }
 void WriteUiMoviePlayerImageData() {
   Store<float>(kMatrixConstantK, kMatrixConstantValue);
   Store<float>(kSingularConstantK2, kSingularConstantValue);
+  Store<float>(kOpcodeTimeScale, kOpcodeTimeScaleValue);
   rex::WriteGuestString(kRootNameText, kRootNameValue);
 }
 
@@ -159,6 +162,7 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(kMovieSoundHookClass, CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn));
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
   WriteDeferredCommandClasses();
+  WriteScriptOpcodeTable();
 }
 
 void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {

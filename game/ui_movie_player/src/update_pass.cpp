@@ -14,6 +14,7 @@
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
@@ -245,6 +246,7 @@ void AdvanceMoviePlayer(uint32_t player, float dt) {
   auto p = PlayerAt(player);
   if (p->halted != 0 || p->paused != 0) return;
   p->timeValue = p->timeValue + dt;
+  ResetOpcodeBudget(player);
   const uint32_t drawer = p->drawer;
   if (drawer != 0) CallGuest(VirtualRoutine(drawer, kDrawerBeforeAdvanceSlot), drawer);
   const float base = float(int32_t(p->framePeriod));

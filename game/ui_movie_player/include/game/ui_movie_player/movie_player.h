@@ -63,8 +63,6 @@ void InitButtonRecord(uint32_t button, uint32_t source);
 // InitFocusGroup: the 56-byte record of a definition entry.
 void LookupBuiltinSymbols(uint32_t record, uint32_t owner, uint32_t host, uint32_t definition, int32_t index,
                           uint32_t entry);
-// Binds the movie host's action executor to its player.
-void BindDisplayObjectOwner(uint32_t executor, uint32_t player);
 
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder);
 
