@@ -219,6 +219,12 @@ uint32_t SetActiveById(uint32_t player, int32_t id, uint32_t active, uint32_t pe
       });
 }
 
+uint32_t FindHostObjectById(uint32_t player, int32_t id) {
+  const uint32_t host = PlayerAt(player)->host;
+  if (host == 0) return 0;
+  return CallGuest<uint32_t>(VirtualRoutine(host, kMovieHostButtonSlot), host, id);
+}
+
 uint32_t PlayObjectById(uint32_t player, int32_t id, uint32_t persist) {
   return ApplyWalkerToObject(player, id, persist, PlayDisplayObjectAddress());
 }

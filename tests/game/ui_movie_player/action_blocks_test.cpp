@@ -262,8 +262,7 @@ TEST_F(ActionBlocks, ButtonActionsRunTheEntriesTheEventMatches) {
   builder_.Root(root);
   ASSERT_EQ(Instantiate(PlaceMovie(builder_)), 1u);
   game::AdvanceMoviePlayer(Player(), 1.0f);
-  const uint32_t host = game::PlayerAt(Player())->host;
-  const uint32_t record = game::FindHostButton(host, 0);
+  const uint32_t record = game::FindHostObjectById(Player(), 0);
   ASSERT_NE(record, 0u);
   const auto b = *game::GuestRef<game::ButtonRecord>(record);
   EXPECT_EQ(b.entryCount, 3u);
@@ -283,7 +282,7 @@ TEST_F(ActionBlocks, ButtonActionsRunTheEntriesTheEventMatches) {
   EXPECT_EQ(r->playing, 0) << "release shares a bit with 0x300";
   EXPECT_EQ(r->currentFrame, 1);
   r->playing = 1;
-  game::RunButtonActions(game::FindHostButton(host, 1), 0xFFFF);
+  game::RunButtonActions(game::FindHostObjectById(Player(), 1), 0xFFFF);
   EXPECT_EQ(r->playing, 1) << "no entries: nothing runs";
   EXPECT_EQ(game::GuestRef<game::ActionExecutor>(Executor())->button, record) << "the last block's button";
 }

@@ -113,6 +113,8 @@ uint32_t ApplyToDisplayObjectA(uint32_t player, int32_t id, int32_t frame, uint3
 uint32_t SetPositionById(uint32_t player, int32_t id, float x, float y, uint32_t persist);
 uint32_t SetActiveById(uint32_t player, int32_t id, uint32_t active, uint32_t persist);
 uint32_t PlayObjectById(uint32_t player, int32_t id, uint32_t persist);
+// The host's button record with the id (its find operation), or 0.
+uint32_t FindHostObjectById(uint32_t player, int32_t id);
 uint32_t StopObjectById(uint32_t player, int32_t id, uint32_t persist);
 
 void WriteDeferredCommandClasses();
