@@ -29,6 +29,7 @@
 #include "game/hud/coded_streams.h"
 #include "game/hud/input_recorder.h"
 #include "game/movie_stream/decoder_glue.h"
+#include "game/movie_stream/named_blocks.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
 #include "model_node_files.h"
@@ -1215,6 +1216,15 @@ void DecoderHookSeeds() {
   std::string name(24, 'n');
   name[18] = game::kNameMarker;
   Seed("decoder_hook_data", "name-marker", name);
+  // A named-block ring's data: a block with the hook's header entry (whose
+  // settings block is the one above) after other entries; a block larger
+  // than the copy buffer; the stop tag first; a size past the data.
+  const std::string header = entry(game::kHookSettingsName, settings);
+  const std::string named = entry("OTHER", "xx") + entry(game::kNamedEntryTag, header);
+  Seed("movie_named_blocks", "block", entry("PADDING", "0123") + entry(game::kNamedBlockTag, named) + "tail");
+  Seed("movie_named_blocks", "large-block", entry(game::kNamedBlockTag, std::string(300, 'b')));
+  Seed("movie_named_blocks", "stop-first", entry(game::kNamedStopTag, "") + entry(game::kNamedBlockTag, named));
+  Seed("movie_named_blocks", "size-past-the-end", std::string(game::kNamedBlockTag, 8) + "00001000" + named);
 }
 
 // Video elementary streams: whole pictures (the 32 x 32 I, P, B stream;
