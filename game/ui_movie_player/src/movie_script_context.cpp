@@ -2,7 +2,6 @@
 
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/shared_ref.h"
 #include "game/ui_script/invoke_value.h"
@@ -16,8 +15,6 @@ namespace game {
 
 namespace {
 
-StandInOnce g_front_end_object_note;
-
 // Pops the top value into `popped` and makes `callee` a further copy of it.
 void TakeCallee(uint32_t context, uint32_t popped, uint32_t callee) {
   TakeTop(context, popped);
@@ -25,13 +22,6 @@ void TakeCallee(uint32_t context, uint32_t popped, uint32_t callee) {
 }
 
 }  // namespace
-
-void CreateMovieScriptContext(uint32_t context, uint32_t player) {
-  CallGuest(kCreateScriptGlobalsAddress, context, player);
-  g_front_end_object_note.Log("UI movie player",
-                              "the front-end global object comes with the native functions: scripts see no "
-                              "front-end names yet");
-}
 
 uint32_t CallTopOperand(uint32_t context, uint32_t argument) {
   ScriptLocals popped(1);
@@ -66,7 +56,6 @@ void BindDisplayObjectOwner(uint32_t executor, uint32_t player) {
 }
 
 void RegisterMovieScriptContextRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(kCreateMovieScriptContextAddress, &rex::GuestAdapter<&CreateMovieScriptContext>);
   builder.Add(rex::HostRoutineAddress<&CallTopOperand>(), &rex::GuestAdapter<&CallTopOperand>);
   builder.Add(rex::HostRoutineAddress<&CallTopTwoOperands>(), &rex::GuestAdapter<&CallTopTwoOperands>);
   builder.Add(kBindDisplayObjectOwnerAddress, &rex::GuestAdapter<&BindDisplayObjectOwner>);

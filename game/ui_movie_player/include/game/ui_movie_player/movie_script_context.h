@@ -1,7 +1,8 @@
 // The movie script context: the script runtime's context of one scripted
-// movie, completed for its player (slot 1), the calls of its top operands
-// (slots 80 and 81), and the binding of the movie's action executor to the
-// player and its context.
+// movie (completed for its player by its slot 1, CreateMovieScriptContext
+// of the script runtime), the calls of its top operands (slots 80 and 81),
+// and the binding of the movie's action executor to the player and its
+// context.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,6 @@ class FunctionTableBuilder;
 
 namespace game {
 
-// The script globals for the player; the front-end global object under the
-// movie signature name comes with the native functions (until then: logged
-// once).
-void CreateMovieScriptContext(uint32_t context, uint32_t player);
 // Pops the top value and calls it (an empty operand); the result of the
 // call. A stack shorter than the call needs gives undefined values (the
 // context's fault set).
