@@ -7,6 +7,7 @@
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/frame_commands.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_numbering.h"
@@ -74,14 +75,18 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kColourKinds = {
     MakeClassSlot<&TableColourA>(),
     MakeClassSlot<&GetIdentityColourTransform>(),
 };
-// The update pass places sprites and buttons; the draw pass's character
-// and group-item handlers come with it: empty until then (a character of
-// an empty kind is skipped).
+// The update pass places sprites and buttons; the draw pass draws every
+// kind but sounds.
 constexpr std::array<ClassSlot, kCharacterKindCount> kUpdateCharacters = {
     MakeClassSlot<&PlaceSpriteCharacter>(), MakeClassSlot<&PlaceButtonCharacter>(), kEmpty, kEmpty, kEmpty, kEmpty,
 };
-constexpr std::array<ClassSlot, kCharacterKindCount> kCharacterHandlers{};
-constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers{};
+constexpr std::array<ClassSlot, kCharacterKindCount> kDrawCharacters = {
+    MakeClassSlot<&DrawSpriteCharacter>(),     MakeClassSlot<&DrawButtonCharacter>(),
+    MakeClassSlot<&DrawStaticTextCharacter>(), MakeClassSlot<&DrawTextFieldCharacter>(),
+    MakeClassSlot<&DrawGroupCharacter>(),      kEmpty,
+};
+constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers = {
+    MakeClassSlot<&DrawGroupItemFirstKind>(), MakeClassSlot<&DrawGroupItemSecondKind>()};
 
 constexpr ClassSlot kDeleteCompanion = MakeClassSlot<&DeleteMovieCompanion>();
 constexpr ClassSlot kAttachCompanion = MakeClassSlot<&AttachMovieCompanion>();
@@ -154,7 +159,7 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(MatrixKindTable(), kMatrixKinds);
   WriteClassTable(ColourKindTable(), kColourKinds);
   WriteClassTable(UpdateCharacterTable(), kUpdateCharacters);
-  WriteClassTable(DrawCharacterTable(), kCharacterHandlers);
+  WriteClassTable(DrawCharacterTable(), kDrawCharacters);
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
   WriteClassTable(kMovieRendererClass, CompanionSlots<kRendererSlotCount>(kRendererStandIn));
@@ -170,6 +175,8 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
     RegisterClassTable(builder, *table);
   }
   RegisterClassTable(builder, kUpdateCharacters);
+  RegisterClassTable(builder, kDrawCharacters);
+  RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
                                 &kSoundHookStandIn, &kDisplayObjectBaseSlot}) {
     RegisterClassTable(builder, {slot, 1});
