@@ -29,6 +29,7 @@
 #include "game/hud/coded_streams.h"
 #include "game/hud/input_recorder.h"
 #include "game/movie_stream/decoder_glue.h"
+#include "game/movie_stream/named_blocks.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
 #include "model_node_files.h"
@@ -303,6 +304,9 @@ void ScriptOpsSeeds() {
   Seed("script_ops", "variables", std::vector<uint8_t>{38, 0, 34, 5, 48, 38, 0, 49, 34, 7, 34, 3, 46, 34, 0, 47, 51,
                                                        38, 1, 56, 1, 38, 1, 49, 45, 53, 50, 42, 43});
   Seed("script_ops", "calls", std::vector<uint8_t>{69, 2, 34, 1, 34, 1, 38, 2, 65, 0, 34, 5, 57, 1, 34, 0, 38, 3, 67, 0, 58, 0, 62, 0, 63, 0, 64, 0, 69, 1, 66, 0, 59, 0, 61, 0});
+  Seed("script_builtins", "math", std::vector<uint8_t>{0, 0, 1, 1, 240, 0, 20, 1, 1, 20, 0, 15, 2, 0, 5, 1, 9, 0, 19, 0, 0, 7, 0, 0, 4, 2, 1, 8, 1, 248, 0, 16, 0, 0, 0, 1, 2, 2, 45, 55});
+  Seed("script_builtins", "keys", std::vector<uint8_t>{1, 8, 1, 2, 3, 97, 98, 99, 1, 8, 1, 3, 1, 8, 1, 2, 3, 97, 98, 99, 1, 200, 1, 9, 1, 2, 3, 97, 98, 99, 1, 7, 1, 0, 65, 1, 6, 0, 1, 0, 0, 1, 201});
+  Seed("script_builtins", "native", std::vector<uint8_t>{2, 0, 2, 0, 1, 0, 2, 2, 5, 2, 2, 16, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 0, 9, 2, 18, 2, 2, 3, 97, 98, 99, 2, 2, 120, 121, 2, 9, 1, 0, 5, 2, 3, 1, 1, 4, 2, 7, 0, 2, 1, 3, 0, 1, 1, 6, 2, 1, 122, 2, 12, 1, 2, 15, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97});
 }
 
 void TextureDataSeeds() {
@@ -1215,6 +1219,15 @@ void DecoderHookSeeds() {
   std::string name(24, 'n');
   name[18] = game::kNameMarker;
   Seed("decoder_hook_data", "name-marker", name);
+  // A named-block ring's data: a block with the hook's header entry (whose
+  // settings block is the one above) after other entries; a block larger
+  // than the copy buffer; the stop tag first; a size past the data.
+  const std::string header = entry(game::kHookSettingsName, settings);
+  const std::string named = entry("OTHER", "xx") + entry(game::kNamedEntryTag, header);
+  Seed("movie_named_blocks", "block", entry("PADDING", "0123") + entry(game::kNamedBlockTag, named) + "tail");
+  Seed("movie_named_blocks", "large-block", entry(game::kNamedBlockTag, std::string(300, 'b')));
+  Seed("movie_named_blocks", "stop-first", entry(game::kNamedStopTag, "") + entry(game::kNamedBlockTag, named));
+  Seed("movie_named_blocks", "size-past-the-end", std::string(game::kNamedBlockTag, 8) + "00001000" + named);
 }
 
 // Video elementary streams: whole pictures (the 32 x 32 I, P, B stream;

@@ -15,8 +15,6 @@ constexpr int32_t kErrorObtainHandle = StreamErrorCode(1, 0x36);
 constexpr int32_t kErrorReleaseHandle = StreamErrorCode(1, 0x37);
 constexpr int32_t kErrorAttachHandle = StreamErrorCode(1, 0x39);
 constexpr int32_t kErrorStopHandle = StreamErrorCode(1, 0x3C);
-constexpr int32_t kErrorSourceInfoHandle = StreamErrorCode(1, 0x34);
-constexpr int32_t kErrorSetSourceInfoHandle = StreamErrorCode(1, 0x35);
 constexpr int32_t kErrorDueFrameHandle = StreamErrorCode(1, 0x83);
 constexpr int32_t kErrorAccessMode = StreamErrorCode(2, 0x07);
 constexpr int32_t kOptionTimeTestOff = 14;
@@ -254,16 +252,6 @@ int32_t RequestStop(uint32_t stream) {
 int32_t AttachInputSourceChecked(uint32_t stream, uint32_t source) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorAttachHandle);
   return AttachInputSource(stream, source);
-}
-
-int32_t GetSourceInfo(uint32_t stream, uint32_t buffer) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorSourceInfoHandle);
-  return CallStageHandler(stream, 0, kStageSlotGetSourceInfo, buffer, 0);
-}
-
-int32_t SetSourceInfo(uint32_t stream, uint32_t a, uint32_t b) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorSetSourceInfoHandle);
-  return CallStageHandler(stream, 0, kStageSlotSetSourceInfo, a, b);
 }
 
 // --- Least clock ticks and presentation-time test ------------------------------------------

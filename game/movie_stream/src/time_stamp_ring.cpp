@@ -82,8 +82,8 @@ void TakeRingEntry(uint32_t ring, uint32_t position, uint32_t out, uint32_t buff
 }
 
 int32_t SetVideoRingMemory(uint32_t stream, uint32_t memory, int32_t size) {
-  if (memory == 0 || size <= 0) return 0;
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorRingHandle);
+  if (memory == 0 || size <= 0) return 0;
   InitEntryRing(RingOfTrack(stream, kVideoTrack), memory, size);
   return 0;
 }

@@ -105,7 +105,23 @@ void BindDisplayObjectOwner(uint32_t executor, uint32_t player) {
   Store<uint32_t>(executor, player);
 }
 
+uint32_t IsMovieKeyDown(uint32_t player, uint32_t code) {
+  // The low byte as a signed code: codes 128 to 255 would index before the
+  // key map and are never down.
+  const int32_t k = int8_t(code & 0xFF);
+  if (k < 0) return 0;
+  return (uint32_t(PlayerAt(player)->keyMap[k >> 5]) >> (k & 31)) & 1;
+}
+
+int32_t SelectFocusItemByName(uint32_t, uint32_t, uint32_t) {
+  static StandInOnce said;
+  said.Log("UI movie player", "focus items are not selected by name yet: nothing selected");
+  return -1;
+}
+
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kIsMovieKeyDownAddress, &rex::GuestAdapter<&IsMovieKeyDown>);
+  builder.Add(kSelectFocusItemByNameAddress, &rex::GuestAdapter<&SelectFocusItemByName>);
   builder.Add(kFindMovieSymbolAddress, &rex::GuestAdapter<&FindMovieSymbol>);
   builder.Add(kGetMovieSymbolNameAddress, &rex::GuestAdapter<&GetMovieSymbolName>);
   builder.Add(kGetObjectTableWordAddress, &rex::GuestAdapter<&GetObjectTableWord>);

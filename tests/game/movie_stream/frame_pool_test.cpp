@@ -13,34 +13,43 @@
 
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/time_stamp_ring.h"
-#include "movie_test.h"
+#include "stream_test.h"
 
 namespace {
 
 using namespace game;
+using streamtest::kTrackArea;
 
-constexpr uint32_t kCreate = 0x40400000;     // create parameters
-constexpr uint32_t kHandleMemory = 0x40410000;
-constexpr uint32_t kPool = 0x40420000;       // the video stage's instance
-constexpr uint32_t kTables = 0x40430000;     // the video sink's handler table
-constexpr uint32_t kWords = 0x40440000;
-constexpr uint32_t kRingMemory = 0x40450000;
+constexpr uint32_t kCreate = 0x40800000;     // create parameters
+constexpr uint32_t kHandleMemory = 0x40810000;
+constexpr uint32_t kPool = 0x40820000;       // the video stage's instance
+constexpr uint32_t kSinkTables = 0x40830000; // the video sink's handler table
+constexpr uint32_t kWords = 0x40840000;
+constexpr uint32_t kRingMemory = 0x40850000;
 
-class FramePoolTest : public movie_test::MovieTest {
+class FramePoolTest : public streamtest::StreamLayer {
  protected:
   void SetUp() override {
-    MovieTest::SetUp();
+    StreamLayer::SetUp();
     Claim(kCreate, 0x100);
     Claim(kHandleMemory, kStreamHandleSize + 64);
     Claim(kPool, sizeof(FramePool));
-    Claim(kTables, 0x1000);
+    Claim(kSinkTables, 0x1000);
     Claim(kWords, 0x100);
     Claim(kRingMemory, 0x2000);
     StartLibrary();
-    // The stream layer's own construction of a handle.
-    Store<uint32_t>(kCreate + 4, 0x40460000);
-    Store<uint32_t>(kCreate + 60, kHandleMemory);
-    Store<int32_t>(kCreate + 64, int32_t(kStreamHandleSize + 32));
+    // The stream layer's own construction of a handle: three input tracks,
+    // the source, demultiplexer, video and video sink stages.
+    std::memset(rex::GuestToHost(kCreate), 0, sizeof(StreamCreateParams));
+    StreamCreateParams& p = ParamsOf(kCreate);
+    p.stageHandlerList = StageList({0, 1, 2, 6});
+    p.trackBufferArea = kTrackArea;
+    p.bufferSizes[0] = 0x4000;
+    p.bufferSizes[1] = 0x4000;
+    p.bufferSizes[2] = 0x2000;
+    p.blockSize = 2048;
+    p.handleMemory = kHandleMemory;
+    p.handleMemorySize = int32_t(kStreamHandleSize + 32);
     stream_ = CreateStreamHandle(kCreate, 0);
     ASSERT_NE(stream_, 0u);
     StageOf(stream_, kVideoStreamStage).instance = kPool;
@@ -69,13 +78,13 @@ class FramePoolTest : public movie_test::MovieTest {
       }
       ctx.r3.s64 = 0;
     });
-    Store<uint32_t>(kTables + 4 * kStageSlotFetchFrame, fetch);
-    Store<uint32_t>(kTables + 4 * kStageSlotReleaseFrame, give_back);
-    StageOf(stream_, kVideoOutputStage).handlerTable = kTables;
-    error_callback_ = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
-      errors_.emplace_back(ctx.r3.u32, int32_t(ctx.r4.u32));
-      ctx.r3.u64 = 0;
-    });
+    Store<uint32_t>(kSinkTables + 4 * kStageSlotFetchFrame, fetch);
+    Store<uint32_t>(kSinkTables + 4 * kStageSlotReleaseFrame, give_back);
+    StageOf(stream_, kVideoOutputStage).handlerTable = kSinkTables;
+  }
+  void TearDown() override {
+    MovieLibFinalize();
+    StreamLayer::TearDown();
   }
 
   FramePool& Pool() { return *rex::GuestRef<FramePool>(kPool); }
@@ -97,8 +106,6 @@ class FramePoolTest : public movie_test::MovieTest {
   uint32_t stream_ = 0;
   int32_t sink_answer_ = 0;
   std::vector<std::pair<int, uint32_t>> sink_calls_;
-  uint32_t error_callback_ = 0;
-  std::vector<std::pair<uint32_t, int32_t>> errors_;
 };
 
 // --- Selection -----------------------------------------------------------------------
@@ -334,7 +341,7 @@ TEST_F(FramePoolTest, StopRequestsAndSourceInfoReachTheirStages) {
   std::vector<std::pair<int32_t, uint32_t>> calls;
   uint32_t tables[4];
   for (int32_t stage = 0; stage < 4; ++stage) {
-    tables[stage] = kTables + 0x100 * uint32_t(stage + 1);
+    tables[stage] = kSinkTables + 0x100 * uint32_t(stage + 1);
     for (uint32_t slot = 5; slot <= 10; ++slot) {
       Store<uint32_t>(tables[stage] + 4 * slot, fakes_.AddAnywhere([&calls, stage, slot](rex::PPCContext& ctx, uint8_t*) {
         calls.emplace_back(stage * 100 + int32_t(slot), ctx.r4.u32 ^ ctx.r5.u32);

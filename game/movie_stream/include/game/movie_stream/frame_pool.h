@@ -4,7 +4,8 @@
 // ready frame while an earlier picture could still arrive, and the mapping
 // between frame records, the handle's frame-information records and sequence
 // ids. Then the handle's frame hand-out (ObtainFrame, ReleaseFrame with the
-// access mode and frame counters) and its other single-slot entry points.
+// access mode and frame counters), the stop request and the checked
+// attachment of an input source.
 #pragma once
 
 #include <cstddef>
@@ -114,8 +115,6 @@ int32_t ReleaseFrame(uint32_t stream, uint32_t frame);
 int32_t ClaimAccessMode(uint32_t stream, int32_t mode);
 int32_t RequestStop(uint32_t stream);
 int32_t AttachInputSourceChecked(uint32_t stream, uint32_t source);
-int32_t GetSourceInfo(uint32_t stream, uint32_t buffer);
-int32_t SetSourceInfo(uint32_t stream, uint32_t a, uint32_t b);
 
 // Clock ticks and the presentation-time test (least versions until the
 // clocks: the performance counter, every picture due).

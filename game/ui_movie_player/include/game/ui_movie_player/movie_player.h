@@ -35,6 +35,8 @@ inline constexpr uint32_t kFindFrameByLabelAddress = 0x8217CB70;
 inline constexpr uint32_t kInitDisplayObjectRecordAddress = 0x8217A860;
 inline constexpr uint32_t kLookupBuiltinSymbolsAddress = 0x8217C198;
 inline constexpr uint32_t kBindDisplayObjectOwnerAddress = 0x821794B8;
+inline constexpr uint32_t kIsMovieKeyDownAddress = 0x8217AC50;
+inline constexpr uint32_t kSelectFocusItemByNameAddress = 0x8215B520;
 
 // NameEntryLess: entry words of a name table; the word -1 stands for the
 // key itself, any other for resource base + word. Unsigned bytes, a text
@@ -64,6 +66,13 @@ void LookupBuiltinSymbols(uint32_t record, uint32_t owner, uint32_t host, uint32
                           uint32_t entry);
 // Binds the movie host's action executor to its player.
 void BindDisplayObjectOwner(uint32_t executor, uint32_t player);
+
+// 1 when the key's bit of the player's key map is set (the low byte of the
+// code, signed: codes 128 to 255 are never down).
+uint32_t IsMovieKeyDown(uint32_t player, uint32_t code);
+// (movie handle, group name, item name): selects the group's item of that
+// name; the selected index, -1 when none (least: selects nothing).
+int32_t SelectFocusItemByName(uint32_t handle, uint32_t group, uint32_t item);
 
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder);
 
