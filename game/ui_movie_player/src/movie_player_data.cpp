@@ -8,6 +8,7 @@
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/draw_pass.h"
+#include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/frame_commands.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_numbering.h"
@@ -92,6 +93,9 @@ constexpr ClassSlot kDeleteCompanion = MakeClassSlot<&DeleteMovieCompanion>();
 constexpr ClassSlot kAttachCompanion = MakeClassSlot<&AttachMovieCompanion>();
 constexpr ClassSlot kRendererStandIn = MakeClassSlot<&MovieRendererStandIn>();
 constexpr ClassSlot kDrawerStandIn = MakeClassSlot<&MovieDrawerStandIn>();
+constexpr ClassSlot kCallMovieFunction = MakeClassSlot<&CallMovieFunction>();
+constexpr ClassSlot kStartMovieSound{&rex::HostRoutineAddress<&StartMovieSound>, &StartMovieSound};
+constexpr ClassSlot kStopMovieSound{&rex::HostRoutineAddress<&StopMovieSound>, &StopMovieSound};
 constexpr ClassSlot kSoundHookStandIn = MakeClassSlot<&MovieSoundHookStandIn>();
 
 template <std::size_t N> std::array<ClassSlot, N> CompanionSlots(ClassSlot rest) {
@@ -151,6 +155,9 @@ void WriteUiMoviePlayerImageData() {
   Store<float>(kSingularConstantK2, kSingularConstantValue);
   Store<float>(kOpcodeTimeScale, kOpcodeTimeScaleValue);
   rex::WriteGuestString(kRootNameText, kRootNameValue);
+  rex::WriteGuestString(kPadOnFunctionText, kPadOnFunctionValue);
+  rex::WriteGuestString(kPadOffFunctionText, kPadOffFunctionValue);
+  rex::WriteGuestString(kBusyFunctionText, kBusyFunctionValue);
 }
 
 void WriteUiMoviePlayerTables() {
@@ -163,8 +170,13 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
   WriteClassTable(kMovieRendererClass, CompanionSlots<kRendererSlotCount>(kRendererStandIn));
-  WriteClassTable(kMovieDrawerClass, CompanionSlots<kDrawerSlotCount>(kDrawerStandIn));
-  WriteClassTable(kMovieSoundHookClass, CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn));
+  auto drawer = CompanionSlots<kDrawerSlotCount>(kDrawerStandIn);
+  drawer[6] = kCallMovieFunction;
+  WriteClassTable(kMovieDrawerClass, drawer);
+  auto sound_hook = CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn);
+  sound_hook[2] = kStartMovieSound;
+  sound_hook[3] = kStopMovieSound;
+  WriteClassTable(kMovieSoundHookClass, sound_hook);
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
   WriteDeferredCommandClasses();
   WriteScriptOpcodeTable();
@@ -178,7 +190,8 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kDrawCharacters);
   RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
-                                &kSoundHookStandIn, &kDisplayObjectBaseSlot}) {
+                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kStartMovieSound,
+                                &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});
   }
 }
