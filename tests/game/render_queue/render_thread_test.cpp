@@ -334,7 +334,7 @@ TEST_F(RenderThreadTest, AStopWhileTheRenderThreadDrawsEndsItsFrameAndTheThread)
 // gives it, so a missed wake-up fails the test.
 TEST_F(RenderThreadTest, AWaitWhileTheRenderThreadDrawsSleepsUntilTheDrawEnds) {
   StartRenderer();
-  std::atomic<bool> entered{false}, release{false}, in_overlay{false}, leave_overlay{false};
+  std::atomic<bool> entered{false}, release{false}, in_overlay{false}, leave_overlay{false}, left_overlay{false};
   on_marker_ = [&](uint32_t) {
     entered = true;
     AwaitTrue([&] { return release.load(); });
@@ -342,12 +342,13 @@ TEST_F(RenderThreadTest, AWaitWhileTheRenderThreadDrawsSleepsUntilTheDrawEnds) {
   fakes_.Add(game::DrawSpriteGroupAddress(1), [&](rex::PPCContext&, uint8_t*) {
     in_overlay = true;
     AwaitTrue([&] { return leave_overlay.load(); });
+    left_overlay = true;
   });
   View()->overlayFlag = 1;
   Packet(View()->layer1[GameHalf()], 7, {7, 0, 0});
   EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
   AwaitTrue([&] { return entered.load(); });
-  ASSERT_EQ(game::IsRenderThreadBusy(), 1u);
+  EXPECT_EQ(game::IsRenderThreadBusy(), 1u);
 
   std::atomic<int> waiter{0};
   std::atomic<bool> woken{false};
@@ -369,6 +370,7 @@ TEST_F(RenderThreadTest, AWaitWhileTheRenderThreadDrawsSleepsUntilTheDrawEnds) {
   }
   EXPECT_TRUE(woken.load()) << "the end of the draw did not wake the waiter";
   leave_overlay = true;
+  AwaitTrue([&] { return left_overlay.load(); });  // the render thread reads this test's flags no more
   if (!woken.load()) game::StopRenderThread(renderer_);  // its change of the words wakes the waiter
   wait.Join();
   EXPECT_EQ(result.load(), 1u) << "the count read 0 when it woke";
