@@ -58,6 +58,7 @@
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
@@ -90,6 +91,9 @@
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/ui_script.h"
+#include "game/ui_script/key_object.h"
+#include "game/ui_script/math_object.h"
+#include "game/ui_script/native_functions.h"
 #include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/value_text.h"
 #include "game/view_render/node_helpers.h"
@@ -199,6 +203,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
+    {&WriteDecoderGlueImageData, kDecoderGlueImageData, kDecoderGlueImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
@@ -281,6 +286,13 @@ constexpr StandIn kStandIns[] = {
     {&WritePresetNames, kPresetNameTable, kPresetNameTableEnd},
     {&WriteGlobalObjectNames, kKeyObjectName, kGlobalNamesEnd},
     {&WritePathTexts, kPathSeparatorText, kPathSeparatorText + 2},
+    {&WriteMathMemberNames, kMathNamesFirst, kMathConstantsEnd},
+    {&WriteMathSharedConstants, kMathSharedConstantsFirst, kMathSharedConstantsEnd},
+    {&WriteMathRandomScale, kMathRandomScale, kMathRandomScale + 4},
+    {&WriteKeyMemberNames, kKeyNamesFirst, kKeyNamesEnd},
+    {&WriteKeyHandlerNames, kKeyUpHandlerName, kKeyHandlerNamesEnd},
+    {&WriteNativeFunctionTexts, kNativeTextsFirst, kNativeTextsEnd},
+    {&WriteFloatResultSignature, kFloatResultSignature, kFloatResultSignature + 2},
     {&WriteUnnamedInstanceFormat, kUnnamedInstanceFormat, kUnnamedInstanceFormatEnd},
 };
 
