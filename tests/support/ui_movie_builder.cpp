@@ -126,9 +126,63 @@ uint32_t UiMovieBuilder::Button(uint32_t button_id, std::vector<uint8_t> rest) {
   std::vector<uint8_t> data;
   AppendWord(data, button_id);
   data.insert(data.end(), rest.begin(), rest.end());
+  // The record's head: entry count, width, height, matrix (0 when not given).
+  if (data.size() < sizeof(game::ButtonSource)) data.resize(sizeof(game::ButtonSource));
   const uint32_t character = Character(game::kCharacterButton, std::move(data));
   buttons_.push_back(character);
   return character;
+}
+
+uint32_t UiMovieBuilder::ButtonWithActions(uint32_t button_id, float width, float height, uint32_t matrix,
+                                           std::vector<std::pair<uint32_t, int>> entries) {
+  std::vector<uint8_t> data;
+  AppendWord(data, button_id);
+  AppendWord(data, uint32_t(entries.size()));
+  AppendFloat(data, width);
+  AppendFloat(data, height);
+  AppendWord(data, matrix);
+  Piece piece;
+  for (const auto& [condition, block] : entries) {
+    AppendWord(data, condition);
+    piece.refs.push_back({uint32_t(data.size()), block});
+    AppendWord(data, 0);
+  }
+  piece.bytes = std::move(data);
+  pieces_.push_back(std::move(piece));
+  characters_.push_back({game::kCharacterButton, int(pieces_.size() - 1)});
+  buttons_.push_back(uint32_t(characters_.size() - 1));
+  return uint32_t(characters_.size() - 1);
+}
+
+uint32_t UiMovieBuilder::StaticText(uint32_t matrix, uint32_t parts) {
+  Piece piece;
+  AppendWord(piece.bytes, parts);
+  AppendWord(piece.bytes, matrix);
+  const int self = int(pieces_.size());
+  for (uint32_t i = 0; i < parts; ++i) {
+    // Word 0 names the next part (past the last: the character's end).
+    piece.refs.push_back({uint32_t(piece.bytes.size()), self});
+    AppendWord(piece.bytes, 8 + 24 * (i + 1));
+    for (uint32_t w = 1; w < 6; ++w) AppendWord(piece.bytes, 100 * (i + 1) + w);
+  }
+  pieces_.push_back(std::move(piece));
+  characters_.push_back({game::kCharacterStaticText, self});
+  return uint32_t(characters_.size() - 1);
+}
+
+uint32_t UiMovieBuilder::Group(std::vector<std::pair<uint32_t, uint32_t>> items) {
+  Piece piece;
+  AppendWord(piece.bytes, uint32_t(items.size()));
+  const int self = int(pieces_.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    AppendWord(piece.bytes, items[i].first);
+    piece.refs.push_back({uint32_t(piece.bytes.size()), self});
+    AppendWord(piece.bytes, uint32_t(4 + 12 * (i + 1)));
+    AppendWord(piece.bytes, items[i].second);
+  }
+  pieces_.push_back(std::move(piece));
+  characters_.push_back({game::kCharacterGroup, self});
+  return uint32_t(characters_.size() - 1);
 }
 
 UiMovieBuilder& UiMovieBuilder::Root(uint32_t character) {
@@ -193,6 +247,7 @@ UiMovieBuilder& UiMovieBuilder::SymbolWords(std::vector<uint32_t> words) {
 }
 
 UiMovieBuilder::Command UiMovieBuilder::Skip() { return Make({game::kFrameSkip}); }
+UiMovieBuilder::Command UiMovieBuilder::FrameAction(int block) { return {{game::kFrameAction, 0, 0, 0}, {{1, block}}}; }
 UiMovieBuilder::Command UiMovieBuilder::PlaceByReference(int placement, int matrix_record, int colour_record) {
   return {{game::kFramePlaceByReference, 0, 0, 0}, {{1, placement}, {2, matrix_record}, {3, colour_record}}};
 }

@@ -16,12 +16,12 @@ namespace {
 constexpr int32_t kPictureSourceStage = 0;
 constexpr uint32_t kFramesOut = 6;   // statistics word: frames handed out
 constexpr uint32_t kFramesBack = 7;  // frames given back
-constexpr int32_t kErrorInputHandle = int32_t(0xFF000139);
-constexpr int32_t kErrorTimeHandle = int32_t(0xFF000155);
-constexpr int32_t kErrorRateHandle = int32_t(0xFF000158);
-constexpr int32_t kErrorObtainHandle = int32_t(0xFF000136);
-constexpr int32_t kErrorReleaseHandle = int32_t(0xFF000137);
-constexpr int32_t kErrorDueHandle = int32_t(0xFF000183);
+constexpr int32_t kLeastErrorInputHandle = int32_t(0xFF000139);
+constexpr int32_t kLeastErrorTimeHandle = int32_t(0xFF000155);
+constexpr int32_t kLeastErrorRateHandle = int32_t(0xFF000158);
+constexpr int32_t kLeastErrorObtainHandle = int32_t(0xFF000136);
+constexpr int32_t kLeastErrorReleaseHandle = int32_t(0xFF000137);
+constexpr int32_t kLeastErrorDueHandle = int32_t(0xFF000183);
 
 void StepOnce() {
   static StandInOnce once;
@@ -81,7 +81,7 @@ LeastStreamRecord* LeastStreamRecordOf(uint32_t stream) {
 
 int32_t SetStreamInput(uint32_t stream, uint32_t descriptor) {
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
-  if (r == nullptr) return RecordMovieError(0, kErrorInputHandle);
+  if (r == nullptr) return RecordMovieError(0, kLeastErrorInputHandle);
   for (uint32_t i = 0; i < 6; ++i) r->input[i] = Load<int32_t>(descriptor + 4 * i);
   return 0;
 }
@@ -95,7 +95,7 @@ void StreamEndOfInput(uint32_t stream) {
 }
 
 int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorTimeHandle);
+  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kLeastErrorTimeHandle);
   Store<int32_t>(count, -1);
   Store<int32_t>(rate, 1);
   return 0;
@@ -103,7 +103,7 @@ int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate) {
 
 int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out) {
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
-  if (r == nullptr) return RecordMovieError(0, kErrorRateHandle);
+  if (r == nullptr) return RecordMovieError(0, kLeastErrorRateHandle);
   Store<int32_t>(rate_out, r->rate);
   return 0;
 }
@@ -113,7 +113,7 @@ int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out) {
 int32_t QueueStreamPicture(uint32_t stream, uint32_t picture, int32_t due) {
   LibraryLock lock;
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
-  if (r == nullptr) return RecordMovieError(0, kErrorObtainHandle);
+  if (r == nullptr) return RecordMovieError(0, kLeastErrorObtainHandle);
   const uint32_t count = uint32_t(int32_t(r->pictureCount));
   if (count >= kLeastPictureQueue) return -1;
   r->pictures[count] = picture;
@@ -126,7 +126,7 @@ uint32_t AcquireStreamPicture(uint32_t stream) {
   LibraryLock lock;
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
   if (r == nullptr) {
-    RecordMovieError(0, kErrorObtainHandle);
+    RecordMovieError(0, kLeastErrorObtainHandle);
     return 0;
   }
   if (r->pictureCount == 0) return 0;
@@ -151,7 +151,7 @@ void ReleaseStreamPicture(uint32_t stream, uint32_t picture) {
   LibraryLock lock;
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
   if (r == nullptr) {
-    RecordMovieError(0, kErrorReleaseHandle);
+    RecordMovieError(0, kLeastErrorReleaseHandle);
     return;
   }
   StreamHandle& s = StreamAt(stream);
@@ -164,7 +164,7 @@ int32_t StreamNextPictureDue(uint32_t stream) {
   LibraryLock lock;
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
   if (r == nullptr) {
-    RecordMovieError(0, kErrorDueHandle);
+    RecordMovieError(0, kLeastErrorDueHandle);
     return 0;
   }
   return r->pictureCount > 0 && r->picturesDue[0] != 0 ? 1 : 0;

@@ -5,7 +5,6 @@
 #include "game/movie/movie_library.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -30,12 +29,6 @@ void MovieEndReaderInput(uint32_t handle) {
   SetReaderEndFlag(handle, 1);
   // The sound player's PollReaderOutput.
   RunFileService();
-}
-
-void ExtraTrackStep(uint32_t handle) {
-  if (HandleAt(handle).extraTrackReader == 0) return;
-  static StandInOnce once;
-  once.Log("Movie stream layer", "the extra track's data is not looked at yet");
 }
 
 void FindMarkedUserData(uint32_t, int32_t, uint32_t entry_out, uint32_t length_out) {

@@ -4,13 +4,17 @@
 
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/draw_pass.h"
+#include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/frame_commands.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "rex/memory.h"
 #include "rex/memory/guest_heap.h"
@@ -29,13 +33,13 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kUpdateCommands = {
     MakeClassSlot<&RemoveInstanceCommand>(),
     MakeClassSlot<&StartSoundCommand>(),
     MakeClassSlot<&StopSoundCommand>(),
-    MakeClassSlot<&ChildEventActionCommand>(),
+    MakeClassSlot<&SetChildEventActionCommand>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     kEmpty,
-    kEmpty,
+    MakeClassSlot<&QueueFrameActionCommand>(),
 };
 constexpr std::array<ClassSlot, kFrameCodeCount> kDrawCommands = {
     MakeClassSlot<&SkipFrameCommand4>(),
@@ -51,7 +55,7 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kDrawCommands = {
     MakeClassSlot<&MaskFrameCommandBeginB>(),
     MakeClassSlot<&MaskFrameCommandEndB>(),
     kEmpty,
-    kEmpty,
+    MakeClassSlot<&SkipFrameCommand16>(),
 };
 // The kinds that are no placements hold no transform.
 constexpr std::array<ClassSlot, kFrameCodeCount> kMatrixKinds = {
@@ -72,15 +76,26 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kColourKinds = {
     MakeClassSlot<&TableColourA>(),
     MakeClassSlot<&GetIdentityColourTransform>(),
 };
-// The character and group-item handlers come with the update and draw
-// passes: empty until then (a character of an empty kind is skipped).
-constexpr std::array<ClassSlot, kCharacterKindCount> kCharacterHandlers{};
-constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers{};
+// The update pass places sprites and buttons; the draw pass draws every
+// kind but sounds.
+constexpr std::array<ClassSlot, kCharacterKindCount> kUpdateCharacters = {
+    MakeClassSlot<&PlaceSpriteCharacter>(), MakeClassSlot<&PlaceButtonCharacter>(), kEmpty, kEmpty, kEmpty, kEmpty,
+};
+constexpr std::array<ClassSlot, kCharacterKindCount> kDrawCharacters = {
+    MakeClassSlot<&DrawSpriteCharacter>(),     MakeClassSlot<&DrawButtonCharacter>(),
+    MakeClassSlot<&DrawStaticTextCharacter>(), MakeClassSlot<&DrawTextFieldCharacter>(),
+    MakeClassSlot<&DrawGroupCharacter>(),      kEmpty,
+};
+constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers = {
+    MakeClassSlot<&DrawGroupItemFirstKind>(), MakeClassSlot<&DrawGroupItemSecondKind>()};
 
 constexpr ClassSlot kDeleteCompanion = MakeClassSlot<&DeleteMovieCompanion>();
 constexpr ClassSlot kAttachCompanion = MakeClassSlot<&AttachMovieCompanion>();
 constexpr ClassSlot kRendererStandIn = MakeClassSlot<&MovieRendererStandIn>();
 constexpr ClassSlot kDrawerStandIn = MakeClassSlot<&MovieDrawerStandIn>();
+constexpr ClassSlot kCallMovieFunction = MakeClassSlot<&CallMovieFunction>();
+constexpr ClassSlot kStartMovieSound{&rex::HostRoutineAddress<&StartMovieSound>, &StartMovieSound};
+constexpr ClassSlot kStopMovieSound{&rex::HostRoutineAddress<&StopMovieSound>, &StopMovieSound};
 constexpr ClassSlot kSoundHookStandIn = MakeClassSlot<&MovieSoundHookStandIn>();
 
 template <std::size_t N> std::array<ClassSlot, N> CompanionSlots(ClassSlot rest) {
@@ -105,6 +120,7 @@ uint32_t Room() {
 
 float MatrixConstantK() { return Load<float>(kMatrixConstantK); }
 float SingularConstantK2() { return Load<float>(kSingularConstantK2); }
+float OpcodeTimeScale() { return Load<float>(kOpcodeTimeScale); }
 
 uint32_t UpdateCommandTable() { return Room(); }
 uint32_t DrawCommandTable() { return Room() + 4 * kFrameCodeCount; }
@@ -137,7 +153,11 @@ void WriteNoNameText() { Store<uint8_t>(kNoNameText, 0); }
 void WriteUiMoviePlayerImageData() {
   Store<float>(kMatrixConstantK, kMatrixConstantValue);
   Store<float>(kSingularConstantK2, kSingularConstantValue);
+  Store<float>(kOpcodeTimeScale, kOpcodeTimeScaleValue);
   rex::WriteGuestString(kRootNameText, kRootNameValue);
+  rex::WriteGuestString(kPadOnFunctionText, kPadOnFunctionValue);
+  rex::WriteGuestString(kPadOffFunctionText, kPadOffFunctionValue);
+  rex::WriteGuestString(kBusyFunctionText, kBusyFunctionValue);
 }
 
 void WriteUiMoviePlayerTables() {
@@ -145,23 +165,33 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(DrawCommandTable(), kDrawCommands);
   WriteClassTable(MatrixKindTable(), kMatrixKinds);
   WriteClassTable(ColourKindTable(), kColourKinds);
-  WriteClassTable(UpdateCharacterTable(), kCharacterHandlers);
-  WriteClassTable(DrawCharacterTable(), kCharacterHandlers);
+  WriteClassTable(UpdateCharacterTable(), kUpdateCharacters);
+  WriteClassTable(DrawCharacterTable(), kDrawCharacters);
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
   WriteClassTable(kMovieRendererClass, CompanionSlots<kRendererSlotCount>(kRendererStandIn));
-  WriteClassTable(kMovieDrawerClass, CompanionSlots<kDrawerSlotCount>(kDrawerStandIn));
-  WriteClassTable(kMovieSoundHookClass, CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn));
+  auto drawer = CompanionSlots<kDrawerSlotCount>(kDrawerStandIn);
+  drawer[6] = kCallMovieFunction;
+  WriteClassTable(kMovieDrawerClass, drawer);
+  auto sound_hook = CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn);
+  sound_hook[2] = kStartMovieSound;
+  sound_hook[3] = kStopMovieSound;
+  WriteClassTable(kMovieSoundHookClass, sound_hook);
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
   WriteDeferredCommandClasses();
+  WriteScriptOpcodeTable();
 }
 
 void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto* table : {&kUpdateCommands, &kDrawCommands, &kMatrixKinds, &kColourKinds}) {
     RegisterClassTable(builder, *table);
   }
+  RegisterClassTable(builder, kUpdateCharacters);
+  RegisterClassTable(builder, kDrawCharacters);
+  RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
-                                &kSoundHookStandIn, &kDisplayObjectBaseSlot}) {
+                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kStartMovieSound,
+                                &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});
   }
 }

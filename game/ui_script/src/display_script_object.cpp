@@ -159,14 +159,14 @@ void RenderChildren(uint32_t object) {
       CallGuest(kRemoveDisplayObjectAddress, c, 0u);
       return;
     }
-    CallGuest(kRenderDisplayListAt256Address, self, c);
+    CallGuest(kUpdateChildDisplayObjectAddress, self, c);
     if (DisplayObjectAt(c)->pendingRemoval != 0) CallGuest(kRemoveDisplayObjectAddress, c, 0u);
   });
 }
 
 void ForwardChildren(uint32_t object) {
   const uint32_t self = GuestRef<DisplayScriptObject>(object)->displayObject;
-  EachChild(object, [self](uint32_t c) { CallGuest(kForwardToOwningPlayerAddress, self, c); });
+  EachChild(object, [self](uint32_t c) { CallGuest(kDrawUpdatedDisplayObjectAddress, self, c); });
 }
 
 void DispatchEventToChildren(uint32_t object, uint32_t event) {

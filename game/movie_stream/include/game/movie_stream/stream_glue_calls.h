@@ -1,7 +1,6 @@
 // Small calls of the stream layer that the movie glue makes: the reader
 // output's status, the handle's service state, the end of the reader's
-// input, the extra track's step, the marked user data and the rescaling of
-// times.
+// input, the marked user data and the rescaling of times.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,6 @@ int32_t IsReaderOutputActive(uint32_t handle);
 // reported and answers 0.
 int32_t IsHandleServiceIdle(uint32_t handle);
 void MovieEndReaderInput(uint32_t handle);
-// The extra track's step (nothing while the handle has no extra-track
-// reader; least: the reader's data is not looked at yet).
-void ExtraTrackStep(uint32_t handle);
 // User data: the marked entry (least: none), and the mark test.
 void FindMarkedUserData(uint32_t data, int32_t length, uint32_t entry_out, uint32_t length_out);
 int32_t UserDataMark(uint32_t address, int32_t length);
