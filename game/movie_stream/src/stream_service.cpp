@@ -41,7 +41,7 @@ void BeforeOpen(uint32_t) {
 }
 void IdleStepOnce() {
   static StandInOnce once;
-  once.Log(kServiceName, "the idle step advances no clocks yet");
+  once.Log(kServiceName, "the display tick advances no stream handle's clocks yet");
 }
 
 void SetOptionFlagOnStart(MovieHandle& h) {
@@ -74,7 +74,16 @@ void RunIdleService() {
   ReleaseServiceFlag(FieldOf(&MovieContext()->idleBusy));
 }
 
-void RunStreamIdleStep() { IdleStepOnce(); }
+void RunStreamIdleStep() { TickAllStreamHandles(); }
+
+void TickAllStreamHandles() {
+  Streams()->tickRecord[0] += 1;
+  for (uint32_t i = 0; i < kStreamHandleCount; ++i) {
+    if (const uint32_t stream = Streams()->streamHandles[i]; ValidateStreamHandle(stream) == 0) TickStreamHandle(stream);
+  }
+}
+
+void TickStreamHandle(uint32_t) { IdleStepOnce(); }
 
 void RunHandleStateMachines() {
   if (!ServiceInitialized() || GetServiceSuspended() == 1) return;

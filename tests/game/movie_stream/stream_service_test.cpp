@@ -90,6 +90,12 @@ TEST_F(StreamService, TheServiceModeChoosesTheCallbackThatServices) {
     H().supplyEnded = 0;
   }
   EXPECT_EQ(Streams()->servicedHandle, handle_);
+  // The idle callback counts display ticks.
+  const int32_t ticks = Streams()->tickRecord[0];
+  IdleServerCallback(0);
+  IdleServerCallback(0);
+  EXPECT_EQ(Streams()->tickRecord[0], ticks + 2);
+  EXPECT_EQ(Streams()->idleCounter, 2);
 }
 
 TEST_F(StreamService, ASuspendedServiceRunsOnlyItsHooks) {

@@ -17,8 +17,11 @@ int32_t IdleServerCallback(uint32_t argument);
 int32_t ControlServerCallback(uint32_t argument);
 int32_t DecodeServerCallback(uint32_t argument);
 void RunIdleService();
-// Least until the clocks: counts nothing.
+// Counts the display tick and ticks every live stream handle (least until
+// the clocks: a handle's tick advances nothing).
 void RunStreamIdleStep();
+void TickAllStreamHandles();
+void TickStreamHandle(uint32_t stream);
 void RunHandleStateMachines();
 void RunDeferredStops();
 // 1 while some stream handle still has work pending.
