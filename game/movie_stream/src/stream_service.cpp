@@ -26,12 +26,9 @@ uint8_t& SoundEndPending(MovieHandle& h) { return h.outputStart[1]; }
 uint8_t& Paused(MovieHandle& h) { return h.outputStart[2]; }
 uint32_t SoundPlayerOf(const MovieHandle& h) { return h.fileReader; }
 
-// A flag that TryTakeServiceFlag took, given back under the same lock.
-void ReleaseServiceFlag(uint32_t flag) {
-  LockServer();
-  Store<int32_t>(flag, 0);
-  UnlockServer();
-}
+// A flag that TryTakeServiceFlag took, given back as a shared word (the
+// platform's test-and-set is an atomic exchange on it).
+void ReleaseServiceFlag(uint32_t flag) { StoreSharedWord(flag, 0); }
 
 // The output object's wait test (least: outputs never block).
 int32_t CheckBlocked(uint32_t, int32_t) { return 0; }

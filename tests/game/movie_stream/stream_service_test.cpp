@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/media_platform/server_callbacks.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_service_steps.h"
 #include "game/movie_sound/sound_player.h"
@@ -290,6 +291,14 @@ TEST_F(StreamService, TwoServiceThreadsNeverServiceOneHandleAtOnce) {
     };
   };
   MovieContext()->serviceMode = 0;
+  // The recording hooks are not for two threads.
+  MovieContext()->preServiceHook = 0;
+  MovieContext()->postServiceHook = 0;
+  MovieContext()->idleServiceHook = 0;
+  // The platform's atomic test-and-set and its server lock, as its start
+  // installs them.
+  MwSetTestAndSetHook(rex::HostRoutineAddress<&MwAtomicTestAndSet>());
+  InstallServerLockHooks();
   vk8test::TestClock clock;
   clock.DriveSleeps(true);
   clock.RunFree(true);
