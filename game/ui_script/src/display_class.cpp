@@ -71,7 +71,9 @@ double SetValueNumber(uint32_t object) {
   return NumberOf(args.Value(0));
 }
 
-// The two translation components through the movie player's position.
+// The two translation components through the movie player's position
+// (GetDisplayObjectPosition and SetDisplayObjectPosition: ApplyFloatOffsets
+// and ApplyFloatOffsetsB to the script runtime).
 struct PositionWords {
   GuestStackFrame frame;
   uint32_t x = frame.Allocate(4);
@@ -100,6 +102,8 @@ template <void (*Routine)(uint32_t)> void TimelineMember(uint32_t result, uint32
   if (const uint32_t d = DisplayOfThis(object); d != 0) Routine(d);
 }
 
+// RemoveDisplayObject (InvalidateDisplayObject) deferred to the parent's
+// next pass.
 void RemoveLater(uint32_t d) { CallGuest(kRemoveDisplayObjectAddress, d, 1u); }
 
 void SeekFrame(uint32_t result, uint32_t object, bool play) {
@@ -109,6 +113,8 @@ void SeekFrame(uint32_t result, uint32_t object, bool play) {
   MemberArguments args(object);
   GuestStackFrame frame;
   const uint32_t n = frame.Allocate(4);
+  // A label through FindFrameByLabel (ResolveDisplayObjectPath), any other
+  // value its number less one.
   Store<int32_t>(n, ResolveIndexArgument(ClassContext(object), d, args.Ref(0)));
   GotoFrameAndStop(d, n);
   if (play) PlayDisplayObject(d);
@@ -297,7 +303,12 @@ void DisplayObjectMatrixDProperty(uint32_t result, uint32_t object, uint32_t mod
   DiagonalProperty(result, object, mode, 5);
 }
 
-// --- Frames and the pointer.
+// --- Frames and the pointer. The movie player's frame control on the
+// effective object: PlayDisplayObject (MarkObjectChainA), StopDisplayObject
+// (ClearObjectChainMark), GotoFrameAndStop (MarkObjectChainB),
+// NextFrameAndStop (MarkObjectChainC), PrevFrameAndStop (MarkObjectChainD);
+// GetExecutedFrame (GetCurrentFrameIndex) and GetFrameCount
+// (GetDisplayObjectExtent).
 
 void DisplayObjectCurrentFrame(uint32_t result, uint32_t object, uint32_t, uint32_t) {
   EmptyResult(result);
@@ -382,6 +393,7 @@ void DisplayObjectPathProperty(uint32_t result, uint32_t object, uint32_t, uint3
 
 namespace {
 
+// LoadNestedMovie (ShapeHelperA) or AttachDrawerResource (ShapeHelperB).
 void LoadByName(uint32_t result, uint32_t object, uint32_t loader) {
   EmptyResult(result);
   const uint32_t d = DisplayOfThis(object);

@@ -35,7 +35,9 @@ inline constexpr uint32_t kAssignScriptStringAddress = 0x821740A8;
 inline constexpr uint32_t kSoundAttachAddress = 0x82174128;
 inline constexpr uint32_t kSoundDispatchMemberAddress = 0x821741C8;
 
-// The sound interface's slots.
+// The sound interface's slots: StartSound (name, offset, loop count),
+// StopSound (name), GetSoundLevelA, SetSoundLevelA, GetSoundLevelB,
+// SetSoundLevelB.
 inline constexpr uint32_t kStartSoundSlot = 2;
 inline constexpr uint32_t kStopSoundSlot = 3;
 inline constexpr uint32_t kGetSoundLevelASlot = 4;
