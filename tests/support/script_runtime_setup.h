@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_runtime/display_object_table.h"
+#include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_runtime/value_text.h"
@@ -70,6 +73,18 @@ inline void InstallScriptRuntime() {
   game::WriteGlobalObjectNames();
   game::WritePathTexts();
   WriteBuiltinObjectImageData();
+}
+
+// The movie player's class tables, handler tables and image data (after
+// the script runtime's).
+inline void WriteUiMoviePlayerData() {
+  game::WriteMovieHostClassTables();
+  game::WriteDisplayObjectTableClassTable();
+  game::WriteUiMoviePlayerTables();
+  game::WriteUiMoviePlayerImageData();
+  game::WriteIdentityRecords();
+  game::WriteMovieSignatureText();
+  game::WriteNoNameText();
 }
 
 }  // namespace vk8test
