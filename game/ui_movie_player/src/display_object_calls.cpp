@@ -77,16 +77,9 @@ void TransformPointByInverseMatrix(uint32_t display_object, uint32_t x, uint32_t
 
 }  // namespace movie
 
-uint32_t CreateCharacterInstance(uint32_t, int32_t) {
-  static StandInOnce said;
-  said.Log("movie player", "exported symbols are not instantiated yet: nothing attached");
-  return 0;
-}
-
 void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kTransformPointByMatrixAddress, &rex::GuestAdapter<&movie::TransformPointByMatrix>);
   builder.Add(kTransformPointByInverseMatrixAddress, &rex::GuestAdapter<&movie::TransformPointByInverseMatrix>);
-  builder.Add(kCreateCharacterInstanceAddress, &rex::GuestAdapter<&CreateCharacterInstance>);
   builder.Add(kRemoveDisplayObjectAddress, &rex::GuestAdapter<&RemoveDisplayObject>);
   builder.Add(kDuplicateDisplayObjectAddress, &rex::GuestAdapter<&DuplicateDisplayObject>);
   builder.Add(kDispatchDisplayObjectEventAddress, &rex::GuestAdapter<&DispatchDisplayObjectEvent>);

@@ -10,6 +10,7 @@
 #include "game/support/stack_frame.h"
 #include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/script_objects.h"
 #include "game/ui_runtime/shared_ref.h"
@@ -349,6 +350,7 @@ void AttachDisplayObjectFromSymbol(uint32_t context, uint32_t parent_value, uint
   if (const uint32_t old = GetWordAtOrZero(parent, uint32_t(depth)); old != 0) {
     CallGuest(kRemoveDisplayObjectAddress, old, 0u);
   }
+  // CreateCharacterInstance (CallDisplayObjectMethod to the script runtime).
   const uint32_t node = CallGuest<uint32_t>(kCreateCharacterInstanceAddress, parent_node, uint32_t(sym));
   if (node == 0) return;
   ScriptLocals local(1);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_script/display_class.h"
 #include "game/ui_script/display_script_object.h"

@@ -29,7 +29,6 @@ inline constexpr uint32_t kLoadNestedMovieAddress = 0x8217CA28;
 inline constexpr uint32_t kAttachDrawerResourceAddress = 0x8217CAC0;
 inline constexpr uint32_t kTransformPointByMatrixAddress = 0x8217C6F0;
 inline constexpr uint32_t kTransformPointByInverseMatrixAddress = 0x8217C738;
-inline constexpr uint32_t kCreateCharacterInstanceAddress = 0x8217D118;
 
 // Flag 0: slot 6 of the display object's table with (table, object) at
 // once; otherwise the deferred-update byte is set.
@@ -53,10 +52,6 @@ namespace movie {
 void TransformPointByMatrix(uint32_t display_object, uint32_t x, uint32_t y);
 void TransformPointByInverseMatrix(uint32_t display_object, uint32_t x, uint32_t y);
 }  // namespace movie
-// CreateCharacterInstance (CallDisplayObjectMethod to the script runtime):
-// the child display object of an exported symbol under the parent. Stand-in:
-// no child is made (0).
-uint32_t CreateCharacterInstance(uint32_t parent, int32_t symbol);
 
 void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder);
 
