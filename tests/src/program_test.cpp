@@ -335,11 +335,6 @@ const std::vector<std::string> kFlowLines = {
     // (Said once: the race flows' races are driven the same way.)
     "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
     "[info] [race] the race starts: 2 laps, 1 player cars",
-    // Its trigger plays it: the file is read whole (one header pack and
-    // 230 packs of the folder's movie) and, with no decoder yet, it ends
-    // without a picture.
-    "[info] [movie] movies/scene_a.mpg: 231 sectors read",
-    "[info] [movie] movies/scene_a.mpg: ended: no pictures yet",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] the race is over (race-mode frame 1720)",
     "[info] [sound] bank 4 unregistered from slot 6",

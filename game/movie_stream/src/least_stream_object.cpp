@@ -1,12 +1,6 @@
 #include "game/movie_stream/least_stream_object.h"
 
-#include "game/movie/movie_control.h"
 #include "game/movie/movie_library.h"
-#include "game/movie/movie_playback.h"
-#include "game/movie_sound/sound_player.h"
-#include "game/movie_stream/stream_glue_calls.h"
-#include "game/support/shared_words.h"
-#include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -22,48 +16,6 @@ constexpr int32_t kLeastErrorRateHandle = int32_t(0xFF000158);
 constexpr int32_t kLeastErrorObtainHandle = int32_t(0xFF000136);
 constexpr int32_t kLeastErrorReleaseHandle = int32_t(0xFF000137);
 constexpr int32_t kLeastErrorDueHandle = int32_t(0xFF000183);
-
-void StepOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream layer",
-           "stream handles take the bytes of their file player's ring, prepare, play and finish; their stages do not "
-           "run yet");
-}
-
-// The handle's state word, which the main thread reads while the background
-// worker steps the handle.
-void SetState(StreamHandle& s, int32_t state) {
-  StoreSharedWord(rex::HostToGuest(&s.streamState), uint32_t(state), std::memory_order_release);
-}
-
-// Takes every byte waiting on the data side of a ring and gives the room
-// back to its free side; the byte count.
-int32_t DrainRing(uint32_t ring) {
-  GuestStackFrame frame;
-  const uint32_t span = frame.Allocate(sizeof(DataSpan));
-  int32_t total = 0;
-  // At most two regions: up to the ring's end, then from its start.
-  for (int round = 0; round < 2; ++round) {
-    const int32_t waiting = GetAvailable(ring, 1);
-    if (waiting <= 0) break;
-    TakeRegion(ring, 1, waiting, span);
-    const int32_t length = GuestRef<DataSpan>(span)->length;
-    if (length <= 0) break;
-    PutRegion(ring, 0, span);
-    total += length;
-  }
-  return total;
-}
-
-void ServiceOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "movie handles are serviced by a least step until the stream service is built");
-}
-
-uint8_t& StartFlag(MovieHandle& h) { return h.outputStart[0]; }
-uint8_t& InputEndPending(MovieHandle& h) { return h.outputStart[1]; }
-uint8_t& Paused(MovieHandle& h) { return h.outputStart[2]; }
-uint32_t OutputAt(MovieHandle& h, uint32_t kind) { return rex::HostToGuest(&h.outputs[kind]); }
 
 }  // namespace
 
@@ -123,6 +75,8 @@ int32_t QueueStreamPicture(uint32_t stream, uint32_t picture, int32_t due) {
 }
 
 uint32_t AcquireStreamPicture(uint32_t stream) {
+  static StandInOnce once;
+  once.Log("Movie stream layer", "pictures come from a least queue that only the decode loop's hand-over will fill");
   LibraryLock lock;
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
   if (r == nullptr) {
@@ -182,137 +136,6 @@ void ResetLeastPictureQueue(uint32_t stream) {
   }
   r->pictureCount = 0;
   r->heldPicture = 0;
-  r->inputBytes = 0;
 }
-
-// --- The step -------------------------------------------------------------------
-
-void StepLeastStreamObject(uint32_t stream) {
-  if (ValidateStreamHandle(stream) != 0) return;
-  StreamHandle& s = StreamAt(stream);
-  LeastStreamRecord* r = LeastStreamRecordOf(stream);
-  if (s.streamState <= 0 || r == nullptr) return;
-  StepOnce();
-  // A file player's ring (descriptor kind 0): its bytes are taken.
-  if (const uint32_t ring = r->input[0] == 0 ? uint32_t(r->input[1]) : 0; ring != 0 && IsRingChunkBuffer(ring) == 1) {
-    r->inputBytes = int64_t(r->inputBytes) + DrainRing(ring);
-  }
-  const int32_t track = StageOf(stream, kPictureSourceStage).outputTracks[0];
-  const bool ended = track != kNoTrack && (GetTrackEndOfData(stream, track) == 1 || GetTrackCompleted(stream, track) == 1);
-  const bool pictures_out = r->pictureCount != 0 || r->heldPicture != 0;
-  const int32_t requested = s.requestedState;
-  if (s.streamState == 1 && requested >= 3 && (r->inputBytes > 0 || ended)) SetState(s, 3);
-  if (s.streamState == 3 && requested == 4) SetState(s, 4);
-  if (s.streamState == 4 && ended && !pictures_out) SetState(s, 6);
-  s.pendingWork = 0;
-}
-
-// --- The service ------------------------------------------------------------------
-
-void RunHandleStateMachines() {
-  if (MovieGlobals()->initialized != 1 || GetServiceSuspended() == 1) return;
-  for (uint32_t i = 0; i < kMovieHandleCount; ++i) MovieRunHandleStateMachine(MovieHandleAddress(i));
-}
-
-void RunDeferredStops() {
-  if (MovieGlobals()->initialized != 1 || GetServiceSuspended() == 1) return;
-  for (uint32_t i = 0; i < kMovieHandleCount; ++i) {
-    const uint32_t handle = MovieHandleAddress(i);
-    LibraryLock lock;
-    if (HandleAt(handle).state == 1 && HandleAt(handle).supplyEnded == 1 && MovieServiceHandleC(handle) == 1) {
-      MovieStopHandle(handle);
-    }
-  }
-}
-
-int32_t RunStreamService() {
-  if (MovieGlobals()->initialized != 1) return 0;
-  int32_t pending = 0;
-  for (uint32_t i = 0; i < kMovieHandleCount; ++i) {
-    if (GetServiceSuspended() == 1) break;
-    pending |= ServiceHandleLocked(MovieHandleAddress(i));
-  }
-  return pending;
-}
-
-int32_t ServiceHandleLocked(uint32_t handle) {
-  LibraryLock lock;
-  const MovieHandle& h = HandleAt(handle);
-  if (h.state != 1 || h.inService == 1 || GetServiceHold() == 1 || GetServiceSuspended() == 1) return 0;
-  return ServiceHandle(handle);
-}
-
-int32_t ServiceHandle(uint32_t handle) {
-  MovieHandle& h = HandleAt(handle);
-  ServiceOnce();
-  SetHandleInService(handle, 1);
-  // The file reader brings the movie's next sectors into the ring that the
-  // source stage reads (the sound player's file service is not built yet).
-  if (h.fileReader != 0) StepFileQueue(h.fileReader);
-  SetHandleInStreamStep(handle, 1);
-  StepLeastStreamObject(h.streamObject);
-  SetHandleInStreamStep(handle, 0);
-  if (h.status != 0) RunHandleStatusStep(handle);
-  SetHandleInService(handle, 0);
-  return IsStreamHandleIdle(h.streamObject) == 0 ? 1 : 0;
-}
-
-int32_t RunHandleStatusStep(uint32_t handle) {
-  switch (int32_t(HandleAt(handle).status)) {
-    case 1: ServiceStartingHandle(handle); break;
-    case 2: ServicePlayingHandle(handle); break;
-    default: break;
-  }
-  CheckHandleFailure(handle);
-  return 0;
-}
-
-void ServiceStartingHandle(uint32_t handle) {
-  MovieHandle& h = HandleAt(handle);
-  const uint32_t stream = h.streamObject;
-  if (GetStreamHandleState(stream) == 3) {
-    const bool outputs_ready = (IsOutputLive(OutputAt(h, 0)) == 0 || MovieControlOutput(OutputAt(h, 0)) == 2) &&
-                               (IsOutputLive(OutputAt(h, 1)) == 0 || MovieControlOutput(OutputAt(h, 1)) == 2);
-    if (outputs_ready) {
-      MovieServiceHandleA(handle);
-      if (StartFlag(h) == 1 && SetHandleSlotFlag(stream) != 0) MovieDebugPrint("movie service: slot 49 refused");
-      if (Paused(h) == 0) {
-        MovieControlSound(OutputAt(h, 0), 0);
-        MovieControlSound(OutputAt(h, 1), 0);
-      }
-    }
-  }
-  const int32_t now = GetStreamHandleState(stream);
-  if (now == 4 || now == 6) h.status = 2;
-}
-
-void ServicePlayingHandle(uint32_t handle) {
-  MovieHandle& h = HandleAt(handle);
-  const uint32_t stream = h.streamObject;
-  const bool reader_idle = IsFileQueueIdle(h.fileReader) == 1;
-  if (InputEndPending(h) == 1 && reader_idle) {
-    if (MarkSourceCompleted(stream) != 0) MovieDebugPrint("movie service: the end of input was refused");
-    InputEndPending(h) = 0;
-  } else if (StartFlag(h) == 0 && InputEndPending(h) == 0 && reader_idle) {
-    MovieServiceHandleB(handle);
-  }
-  if (h.supplyEnded == 0 && GetStreamHandleState(stream) == 6) h.status = 3;
-}
-
-void CheckHandleFailure(uint32_t handle) {
-  MovieHandle& h = HandleAt(handle);
-  if ((h.readerOutput != 0 && GetReaderOutputStatus(h.readerOutput) == 4) || MovieIsReaderFailed(h.fileReader) == 1) {
-    h.status = 4;
-  }
-}
-
-// The stream layer's group 5 and group 6 server callbacks.
-int32_t ControlServerCallback(uint32_t) {
-  RunHandleStateMachines();
-  RunDeferredStops();
-  return GetServiceMode() == 1 ? RunStreamService() : 0;
-}
-
-int32_t DecodeServerCallback(uint32_t) { return GetServiceMode() == 1 ? 0 : RunStreamService(); }
 
 }  // namespace game

@@ -26,11 +26,6 @@ constexpr ClassSlot kStreamLayerRoutines[] = {MakeClassSlot<&IdleServerCallback>
 
 }  // namespace
 
-// --- Server callbacks -----------------------------------------------------------
-
-int32_t IdleServerCallback(uint32_t) { return 0; }
-// The control and decode callbacks run the least service (least_stream_object.cpp).
-
 // --- Stream handles -----------------------------------------------------------
 
 int32_t CopyStreamCounters(uint32_t stream, uint32_t out) {
