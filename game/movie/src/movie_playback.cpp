@@ -14,6 +14,7 @@
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/stream_service.h"
 #include "game/support/shared_words.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
@@ -447,7 +448,9 @@ void MovieServiceHandleB(uint32_t handle) {
 }
 
 int32_t MovieServiceHandleC(uint32_t handle) {
-  return IsReaderOutputActive(handle) == 1 && IsHandleServiceIdle(handle) == 1 ? 1 : 0;
+  // The stream layer's IsReaderOutputActive (the reader's pending state is
+  // not 1) and IsHandleServiceIdle.
+  return IsReaderSettled(handle) == 1 && IsHandleOutOfService(handle) == 1 ? 1 : 0;
 }
 
 }  // namespace game

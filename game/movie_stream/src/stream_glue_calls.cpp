@@ -13,18 +13,6 @@ int32_t GetReaderOutputStatus(uint32_t object) {
   return GetFileReaderStatus(object);
 }
 
-int32_t IsReaderOutputActive(uint32_t handle) {
-  return GetReaderOutputStatus(HandleAt(handle).readerOutput) == 1 ? 0 : 1;
-}
-
-int32_t IsHandleServiceIdle(uint32_t handle) {
-  if (handle == 0 || HandleAt(handle).state != 1) {
-    MovieDebugPrint("movie service: the handle is not open");
-    return 0;
-  }
-  return HandleAt(handle).inService != 1 ? 1 : 0;
-}
-
 void MovieEndReaderInput(uint32_t handle) {
   SetReaderEndFlag(handle, 1);
   // The sound player's PollReaderOutput.

@@ -1,6 +1,6 @@
 // Small calls of the stream layer that the movie glue makes: the reader
-// output's status, the handle's service state, the end of the reader's
-// input, the marked user data and the rescaling of times.
+// output's status, the end of the reader's input, the marked user data
+// and the rescaling of times.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,6 @@ namespace game {
 
 // The sound player's status of a reader output (3 = reading finished).
 int32_t GetReaderOutputStatus(uint32_t object);
-// 0 when the handle's reader output reports 1 (stopped), else 1.
-int32_t IsReaderOutputActive(uint32_t handle);
-// For an open handle 1 unless its service step runs; a closed handle is
-// reported and answers 0.
-int32_t IsHandleServiceIdle(uint32_t handle);
 void MovieEndReaderInput(uint32_t handle);
 // User data: the marked entry (least: none), and the mark test.
 void FindMarkedUserData(uint32_t data, int32_t length, uint32_t entry_out, uint32_t length_out);
