@@ -24,6 +24,7 @@
 #include "console/xnotify.h"
 #include "rex/filesystem.h"
 #include "rex/memory.h"
+#include "rex/ppc/guest_call.h"
 #include "user_state.h"
 
 namespace console {
@@ -446,6 +447,17 @@ void ResetContentDevices() {
   store.devices.clear();
   for (const auto& entry : store.open) UnmountFileDevice(entry.first);
   store.open.clear();  // packages that were to replace others are dropped
+}
+
+void RegisterContentRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kXContentCreateAddress, &rex::GuestAdapter<&XContentCreate>);
+  builder.Add(kXContentDeleteAddress, &rex::GuestAdapter<&XContentDelete>);
+  builder.Add(kXContentCloseAddress, &rex::GuestAdapter<&XContentClose>);
+  builder.Add(kXContentSetThumbnailAddress, &rex::GuestAdapter<&XContentSetThumbnail>);
+  builder.Add(kXContentCreateEnumeratorAddress, &rex::GuestAdapter<&XContentCreateEnumerator>);
+  builder.Add(kXContentGetDeviceStateAddress, &rex::GuestAdapter<&XContentGetDeviceState>);
+  builder.Add(kXContentGetDeviceDataAddress, &rex::GuestAdapter<&XContentGetDeviceData>);
+  builder.Add(kXGetOverlappedResultAddress, &rex::GuestAdapter<&XGetOverlappedResult>);
 }
 
 }  // namespace console

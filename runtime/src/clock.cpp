@@ -23,6 +23,15 @@ uint64_t QueryFrequency() {
   return kHostFrequency;
 }
 
+uint64_t MonotonicNanoseconds() {
+  const uint64_t counter = QueryCounter();
+  const uint64_t frequency = QueryFrequency();
+  if (frequency == 0) return 0;
+  return uint64_t((unsigned __int128)counter * 1'000'000'000 / frequency);
+}
+
+uint64_t MonotonicMilliseconds() { return MonotonicNanoseconds() / 1'000'000; }
+
 void SetClockSourceForTesting(ClockSource* source) { g_source.store(source, std::memory_order_release); }
 
 }  // namespace rex::clock

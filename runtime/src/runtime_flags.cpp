@@ -8,6 +8,12 @@
 #include <string_view>
 #include <vector>
 
+namespace rex {
+
+cvar::Flag<int32_t> FLAGS_user_language_storage_{1};
+
+}  // namespace rex
+
 namespace rex::flags {
 namespace {
 
@@ -106,6 +112,14 @@ RuntimeFlag<bool> mnk_mouse_flag{"mnk_mouse", "Input", "Mouse as a stick (kept, 
 RuntimeFlag<std::string> user_profile_name_flag{
     "user_profile_name", "Profile", "Name of the local player's profile; empty: the user's login name", ""};
 
+// Registered on the storage above, which other units read directly.
+cvar::FlagRegistrar user_language_registrar =
+    cvar::RegisterFlag(FLAGS_user_language_storage_.Entry(
+        "user_language", "Profile",
+        "Language of the game: 1 English, 2 Japanese, 3 German, 4 French, 5 Spanish, 6 Italian"))
+        ? cvar::FlagRegistrar("user_language")
+        : cvar::FlagRegistrar();
+
 }  // namespace
 
 std::string game_data_root() { return game_data_root_flag.storage.Get(); }
@@ -124,6 +138,7 @@ uint32_t rexcrt_heap_size_mb() { return rexcrt_heap_size_mb_flag.storage.Get(); 
 std::string xex_image_key() { return xex_image_key_flag.storage.Get(); }
 uint32_t gpu_capture_frame() { return gpu_capture_frame_flag.storage.Get(); }
 std::string user_profile_name() { return user_profile_name_flag.storage.Get(); }
+int32_t user_language() { return FLAGS_user_language_storage_.Get(); }
 bool present_letterbox() { return present_letterbox_flag.storage.Get(); }
 bool mnk_mode() { return mnk_mode_flag.storage.Get(); }
 std::string keybind(std::string_view name) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -521,6 +523,117 @@ TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
     EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}), (std::vector<int>{0, 0, 0, 255}))
         << x << ", " << y;
   }
+}
+
+// Where a capture's lit pixels (those away from the background colour, taken
+// in the middle of the picture) begin and end within a band of rows.
+struct LitSpan {
+  int left = -1;
+  int right = -1;
+};
+LitSpan LitIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, uint32_t bottom, uint32_t from_x,
+              uint32_t to_x) {
+  const uint8_t* background = texels.data() + (size_t{250} * width + 640) * 4;
+  LitSpan span;
+  for (uint32_t y = top; y < bottom; ++y) {
+    for (uint32_t x = from_x; x < to_x; ++x) {
+      const uint8_t* texel = texels.data() + (size_t{y} * width + x) * 4;
+      bool lit = false;
+      for (int c = 0; c < 3; ++c) lit = lit || std::abs(int(texel[c]) - int(background[c])) > 24;
+      if (!lit) continue;
+      if (span.left < 0 || int(x) < span.left) span.left = int(x);
+      span.right = std::max(span.right, int(x));
+    }
+  }
+  return span;
+}
+
+// The race HUD's frame at 16:9, with vk8_aspect_ratio 2.3889 (the 2D kept in
+// proportion inside the central 16:9 area) and with vk8_hud_edges as well,
+// from a settings file as the launcher writes it (the HUD's elements back
+// out near the sides). The three runs go side by side.
+TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutToTheEdges) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  // The attract race's first frames with its HUD (the columns of figures at
+  // the left, the large figure at the top right, the course's name above).
+  constexpr uint32_t kFrame = 420;
+  const std::string capture = "--gpu_capture_frame=" + std::to_string(kFrame);
+  struct Run {
+    std::vector<std::string> args;
+    std::string settings;  // the settings file beside a copy of the program
+    vk8test::TempDir dir;
+    pid_t pid = -1;
+  };
+  Run runs[3];
+  runs[1].args = {"--vk8_aspect_ratio=2.3889"};
+  runs[2].settings = "vk8_aspect_ratio = 2.3889\nvk8_hud_fix = true\nvk8_hud_edges = true\nuser_language = 1\n";
+  for (Run& run : runs) {
+    std::filesystem::path program = VK8_PROGRAM;
+    if (!run.settings.empty()) {
+      program = run.dir.path() / "bin" / "vk8_zareda";
+      std::filesystem::create_directories(program.parent_path());
+      std::filesystem::copy_file(VK8_PROGRAM, program);
+      run.dir.Write("bin/vk8_zareda.toml", run.settings);
+    }
+    std::vector<std::string> args = {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                     "--cache_root=" + (run.dir.path() / "cache").string(), capture};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    run.pid = StartProgram(program, run.dir, args);
+    ASSERT_GT(run.pid, 0);
+  }
+  std::vector<uint8_t> pictures[3];
+  for (Run& run : runs) {
+    const std::string captured = "] Frame " + std::to_string(kFrame) + " captured in ";
+    bool ended_early = false;
+    vk8test::AwaitTrue([&] {
+      ended_early = waitpid(run.pid, nullptr, WNOHANG) == run.pid;
+      return ended_early || vk8test::ReadFile(run.dir.path() / "run.log").find(captured) != std::string::npos;
+    });
+    ASSERT_FALSE(ended_early) << vk8test::ReadFile(run.dir.path() / "stderr.txt");
+    ASSERT_EQ(kill(run.pid, SIGINT), 0);
+    const Outcome outcome = AwaitProgram(run.pid, run.dir);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    const std::string log = vk8test::ReadFile(run.dir.path() / "run.log");
+    EXPECT_EQ(log.find("unknown flag"), std::string::npos) << "the launcher's settings are the program's\n" << log;
+    EXPECT_EQ(Count(log, "[language] the game asked for its language: English (1)"), 1) << log;
+    const std::string file = vk8test::ReadFile(run.dir.path() / "cache" / ("frame_" + std::to_string(kFrame) + ".png"));
+    uint32_t width = 0, height = 0;
+    pictures[&run - runs] = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+    ASSERT_EQ(width, 1280u);
+    ASSERT_EQ(height, 720u);
+  }
+  struct Layout {
+    LitSpan columns, figure, name;
+  };
+  Layout layouts[3];
+  for (int k = 0; k < 3; ++k) {
+    // (The outermost columns of a capture are left out: the frame copy's
+    // edge texels.)
+    layouts[k] = {LitIn(pictures[k], 1280, 315, 590, 4, 640), LitIn(pictures[k], 1280, 50, 160, 640, 1276),
+                  LitIn(pictures[k], 1280, 65, 100, 4, 640)};
+  }
+  const Layout& standard = layouts[0];
+  const Layout& kept = layouts[1];
+  const Layout& edges = layouts[2];
+  ASSERT_GE(standard.columns.left, 0) << "the HUD is drawn";
+  ASSERT_GE(standard.figure.right, 0);
+  ASSERT_GE(standard.name.left, 0);
+  EXPECT_LT(standard.columns.left, 100) << "near the left side at 16:9";
+  EXPECT_GT(standard.figure.right, 1150) << "near the right side";
+  // Kept in proportion: each element is (16/9) / 2.3889 as far from the
+  // centre as at 16:9.
+  const double factor = (16.0 / 9.0) / 2.3889;
+  EXPECT_NEAR(640 - kept.columns.left, factor * (640 - standard.columns.left), 3.0);
+  EXPECT_NEAR(kept.figure.right - 640, factor * (standard.figure.right - 640), 3.0);
+  EXPECT_NEAR(640 - kept.name.left, factor * (640 - standard.name.left), 3.0);
+  // With the edges the HUD's elements, far out at either side, move by the
+  // whole edge shift, (2.3889 / (16/9) - 1) x 640 HUD units, in proportion:
+  // about 164 pixels. The course's name is no HUD sprite: it stays.
+  const double shift = (2.3889 / (16.0 / 9.0) - 1.0) * 640.0 * factor;
+  EXPECT_NEAR(edges.columns.left, kept.columns.left - shift, 3.0);
+  EXPECT_NEAR(edges.figure.right, kept.figure.right + shift, 3.0);
+  EXPECT_NEAR(edges.name.left, kept.name.left, 1.0);
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

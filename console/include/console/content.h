@@ -22,7 +22,25 @@
 
 #include "rex/byte_order.h"
 
+namespace rex {
+class FunctionTableBuilder;
+}
+
 namespace console {
+
+// Where the game's code holds the library's content calls: the game calls
+// each through the function table there, so that host replacements see
+// every call (XGetOverlappedResult from console/overlapped.h among them).
+inline constexpr uint32_t kXContentCreateAddress = 0x82247E10;
+inline constexpr uint32_t kXContentDeleteAddress = 0x82247E30;
+inline constexpr uint32_t kXContentCloseAddress = 0x82247E38;
+inline constexpr uint32_t kXContentSetThumbnailAddress = 0x82247E40;
+inline constexpr uint32_t kXContentCreateEnumeratorAddress = 0x82247E48;
+inline constexpr uint32_t kXContentGetDeviceStateAddress = 0x82247E50;
+inline constexpr uint32_t kXContentGetDeviceDataAddress = 0x82247E58;
+inline constexpr uint32_t kXGetOverlappedResultAddress = 0x82247F80;
+// Registers the eight calls above at their addresses.
+void RegisterContentRoutines(rex::FunctionTableBuilder& builder);
 
 inline constexpr uint32_t kContentDisplayNameUnits = 128;  // with the terminator
 inline constexpr uint32_t kContentFileNameBytes = 42;      // with the terminator

@@ -1,5 +1,7 @@
 #include "game/routines/routines.h"
 
+#include "console/audio.h"
+#include "console/content.h"
 #include "console/d3d.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/cameras/camera_data.h"
@@ -21,7 +23,6 @@
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/graphics_device/graphics_manager.h"
-#include "game/host_fixes/host_fixes.h"
 #include "game/main_loop/game_run.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
@@ -52,6 +53,8 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // The console libraries' routines first, so that host replacements added
   // after them take their place. Then each subsystem, in subsystem order.
   console::RegisterDirect3DRoutines(builder);
+  console::RegisterContentRoutines(builder);
+  console::RegisterAudioLibraryRoutines(builder);
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
   RegisterCourseRoutines(builder);
@@ -69,7 +72,6 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterVoiceSystemRoutines(builder);
   RegisterRaceMusicRoutines(builder);
   RegisterCueSlotRoutines(builder);
-  RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
@@ -95,8 +97,6 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);
-  // Host fixes last: they take the place of the routines above.
-  RegisterHostFixRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

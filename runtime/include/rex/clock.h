@@ -17,6 +17,9 @@ class ClockSource {
 // clock).
 uint64_t QueryCounter();
 uint64_t QueryFrequency();
+// The counter in nanoseconds and in whole milliseconds.
+uint64_t MonotonicNanoseconds();
+uint64_t MonotonicMilliseconds();
 
 // Replaces the host clock; null restores it.
 void SetClockSourceForTesting(ClockSource* source);
