@@ -1,6 +1,7 @@
 #include "console/crt.h"
 #include "console/random.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -146,6 +147,7 @@ float atan2f(float y, float x) { return std::atan2(y, x); }
 double pow(double base, double exponent) { return std::pow(base, exponent); }
 double exp(double value) { return std::exp(value); }
 double atan(double value) { return std::atan(value); }
+double fmod(double x, double y) { return std::fmod(x, y); }
 
 int32_t atexit(uint32_t routine) {
   ExitState& state = ExitRoutines();
@@ -300,15 +302,17 @@ void SetWallClockForTesting(uint32_t (*seconds)()) { g_wall_clock.store(seconds)
 
 namespace {
 std::mutex g_class_types_lock;
-std::unordered_map<uint32_t, uint32_t>& ClassTypes() {
-  static std::unordered_map<uint32_t, uint32_t> types;
+// Each class table with the descriptors of its class and of its bases.
+std::unordered_map<uint32_t, std::vector<uint32_t>>& ClassTypes() {
+  static std::unordered_map<uint32_t, std::vector<uint32_t>> types;
   return types;
 }
 }  // namespace
 
 void RegisterClassType(uint32_t class_table, uint32_t type_descriptor) {
   std::lock_guard lock(g_class_types_lock);
-  ClassTypes()[class_table] = type_descriptor;
+  std::vector<uint32_t>& types = ClassTypes()[class_table];
+  if (std::find(types.begin(), types.end(), type_descriptor) == types.end()) types.push_back(type_descriptor);
 }
 
 uint32_t RTDynamicCast(uint32_t object, int32_t, uint32_t, uint32_t target_type, int32_t) {
@@ -316,7 +320,8 @@ uint32_t RTDynamicCast(uint32_t object, int32_t, uint32_t, uint32_t target_type,
   const uint32_t table = rex::Load<uint32_t>(object);
   std::lock_guard lock(g_class_types_lock);
   const auto found = ClassTypes().find(table);
-  return found != ClassTypes().end() && found->second == target_type ? object : 0;
+  if (found == ClassTypes().end()) return 0;
+  return std::find(found->second.begin(), found->second.end(), target_type) != found->second.end() ? object : 0;
 }
 
 }  // namespace console

@@ -3,7 +3,11 @@
 // it against its allocation and either runs on it (its zones and records get
 // their course positions) or replaces it, untouched, by the empty block. The
 // intro then plays to its end and the set runs frames of its view mode; a
-// trackside camera the script starts holds a record inside the block.
+// trackside camera the script starts holds a record inside the block. Then,
+// with a car on the course, the director's camera chooses its zone for every
+// program and a run of zone keys and steps its moves and view, and the spot
+// camera flies each spot the block's first spots give: every zone camera 4
+// takes lies whole in the block or is one of its fixed zones.
 // Input: a flags byte (bit 0: view mode 1; bit 1: the input lock), then the
 // block.
 #include <cstddef>
@@ -16,9 +20,13 @@
 #include "fuzz_support.h"
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/chase_cameras.h"
+#include "game/cameras/course_cameras.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
+#include "game/common/common.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/math/math_data.h"
@@ -40,6 +48,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::Guest();
   game::WriteMathImageData();
   game::WriteCameraImageData();
+  for (void (*write)() : {&game::WriteCourseCameraImageData, &game::WriteCoursePathTargets, &game::WriteDefaultCameraZone,
+                          &game::WriteDirectorCameraSettings, &game::WriteDirectorCameraConstants,
+                          &game::WriteCameraMoveSettings, &game::WriteSpotCameraSettings, &game::WriteSpotCameraConstants,
+                          &game::WriteCameraSpanScale, &game::WriteCoursePointScale, &game::WriteCourseCameraScaleDivisor,
+                          &game::WriteMountedCameraImageData, &game::WriteEaseImageData,
+                          &game::WriteCameraPresetImageData}) {
+    write();
+  }
+  vk8test::InstallRoutines(&game::RegisterCommonRoutines);
   vk8test::InstallRoutines(&game::RegisterCameraRoutines);
   game::WriteCameraClassTables();
   const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(1);
@@ -80,5 +97,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t record = GuestRef<TracksideCamera>(set + offsetof(CameraSet, camera2))->record;
   VK8_FUZZ_CHECK(record == 0 || (record >= block && uint64_t(record) + kTracksideRecordSize <=
                                                         uint64_t(block) + console::HeapBytesFrom(block)));
+
+  // The director's and the spot camera's steps with a car on the course.
+  const uint32_t car = ZeroedHeapBlock(sizeof(RaceCar));
+  auto c = GuestRef<RaceCar>(car);
+  c->orientation.w = 1;
+  c->tracker.courseDistance = 2.5f;
+  GuestRef<CameraSet>(set)->block.ownCar = car;
+  const uint32_t camera4 = GuestRef<CameraSet>(set)->cameras[4], camera5 = GuestRef<CameraSet>(set)->cameras[5];
+  InitCameraKind4(camera4, set + kViewBlockOffset);
+  InitSpotCamera(camera5, set + kViewBlockOffset);
+  const uint64_t end = uint64_t(b.dataBlock) + (b.dataBlock == block ? console::HeapBytesFrom(block) : 96);
+  for (int32_t program = 0; program <= 8; ++program) {
+    for (int step = 0; step < 24; ++step) {
+      Store<int32_t>(kPreviousCameraIndex, program);
+      Store<float>(kZoneKey, 0.75f * float(step));
+      c->tracker.courseDistance = 0.5f * float(step);
+      UpdateCameraKind4(camera4);
+      WriteCameraKind4View(camera4);
+      const uint32_t zone = GuestRef<CameraKind4>(camera4)->zone;
+      VK8_FUZZ_CHECK(zone == kDefaultCameraZone || zone == CoursePathTargetA || zone == CoursePathTargetB ||
+                     (zone >= b.dataBlock && uint64_t(zone) + sizeof(CameraZone) <= end));
+    }
+  }
+  const uint32_t parameter = ZeroedHeapBlock(4);
+  for (int32_t spot = 0; spot < 3; ++spot) {
+    Store<int32_t>(parameter, spot);
+    StartSpotCamera(camera5, parameter);
+    for (int step = 0; step < 40; ++step) {
+      StepSpotCameraMove(camera5);
+      ApplyPoseCameraView(camera5);
+    }
+  }
   return 0;
 }

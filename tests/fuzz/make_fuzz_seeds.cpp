@@ -720,7 +720,7 @@ void ElementDataSeeds() {
 
 // The HUD layout target's input: key digit, mode, eight member sizes, members.
 void HudLayoutSeeds() {
-  const auto m = vk8test::SampleHudLayoutMembers();
+  auto m = vk8test::SampleHudLayoutMembers();
   auto bits = [](float f) { return int32_t(std::bit_cast<uint32_t>(f)); };
   vk8test::TableBlockBuilder curve_table(7, 0, 24);
   curve_table.Column("key", 5, 0).Column("selector", 1, 4).Column("curve", 1, 5);
@@ -749,6 +749,24 @@ void HudLayoutSeeds() {
   auto short_sprites = m.sprites;
   short_sprites.resize(200);
   Seed("hud_layout", "two-sprites-mode-2", input(0, 2, short_sprites));
+  // Runs as large as a word holds: the choice (style 1 in kind 1), the bar's
+  // and the hidden rectangle groups, a colour row whose offset overflows the
+  // first entry and whose count is the largest.
+  const auto names = m.names;
+  const auto colours = m.colours;
+  constexpr int32_t kMax = 0x7FFFFFFF;
+  m.names = vk8test::NamedEntryBlock({{"digits", 0, 3}, {"unit", 3, 1}, {"choice", 4, kMax}, {"choice1", 6, kMax},
+                                      {"flag", 9, kMax}, {"rects", 10, kMax}, {"rects1", kMax - 4, 100}});
+  vk8test::TableBlockBuilder huge_colours(2, 0, 24);
+  huge_colours.Column("key", 5, 0).Column("name", 5, 4).Column("offset", 3, 8).Column("count", 3, 12);
+  huge_colours.Column("c0", 3, 16).Column("c1", 3, 20);
+  huge_colours.Record({"K1", "unit", kMax, kMax, int32_t(0xFF0000FF), int32_t(0x00FF00FF)});
+  huge_colours.Record({"K1", "choice", 1, kMax, int32_t(0x0000FFFF), 0});
+  m.colours = huge_colours.Build();
+  Seed("hud_layout", "runs-as-large-as-a-word", input(1, 1, m.sprites));
+  Seed("hud_layout", "runs-as-large-as-a-word-mode-0", input(1, 0, m.sprites));
+  m.names = names;
+  m.colours = colours;
 }
 
 // The HUD map target's input: code, mirror, look, three member sizes, members.
@@ -798,6 +816,26 @@ void CameraDataSeeds() {
   vk8test::CameraDataValues bad_index = full;
   bad_index.intro = {{0, 5, 40}, {100, 11, 0}, {200, 6, 99}};
   Seed("camera_data", "records-and-cameras-past-their-tables", CameraDataInput(1, vk8test::BuildCameraDataBlock(bad_index)));
+  // Whole zones with their moves and shakes on lists 1 to 3, a spot with a
+  // timed move, the director's mode.
+  vk8test::CameraDataValues moves = full;
+  const std::array<float, 4> fov = {0.5f, 40, 1, 8};
+  moves.zones = {{.startKind = 0, .startX = -8, .startZ = -44, .hasEnd = 600, .endX = 24, .endZ = -44, .startY = 5,
+                  .endY = 5, .fieldOfView = fov, .kickLength = 40, .kickHold = 10, .blendLength = 300,
+                  .directionBlendLength = 100, .blendFieldOfView = 0.7f, .dollyAccelerate = 300,
+                  .dollyDecelerate = 300, .wobble = {1, 1, 1}, .distanceShake = {1, 1, 1, 0}, .referenceMode = 2},
+                 {.startKind = 1, .startX = -10, .startZ = 7, .endKind = 1, .endX = 2, .endZ = 9, .startY = 4,
+                  .fieldOfView = fov, .orbitCruise = 600, .orbitAccelerate = 150, .orbitDecelerate = 150,
+                  .orbitStart = 5, .orbitDistance = 6, .orbitAngleB = {0, 3.14159265f}, .orbitDirection = 1},
+                 {.startKind = 2, .startZ = 7, .startY = 2.5f, .fieldOfView = fov, .orbitCruise = 100,
+                  .orbitDistance = 3, .followPosition = 4}};
+  moves.zoneLists[1] = {{0, 0}, {5, 1}, {10, 2}};
+  moves.zoneLists[2] = moves.zoneLists[1];
+  moves.zoneLists[3] = {{3, 2}};
+  moves.spots = {{.x0 = -40, .z0 = 36, .x1 = -40, .z1 = 4, .y0 = 6, .y1 = 4, .fieldOfView = 1, .fieldOfViewEnd = 0.7f,
+                  .lookStart = {-32, 0.5f, -32}, .lookEnd = {-32, 0.5f, -32}, .shakeRate = 1,
+                  .shakeFactors = {1, 1, 1}, .times = {0, 100, 100, 100}}};
+  Seed("camera_data", "zones-with-moves-and-a-spot-move", CameraDataInput(1, vk8test::BuildCameraDataBlock(moves)));
 }
 
 // The HUD elements target's input: race mode, unit flag, map B byte, lap
@@ -853,6 +891,32 @@ void CodedStreamSeeds() {
   std::vector<uint8_t> cut = long_stream;
   cut.resize(cut.size() / 2);
   Seed("coded_streams", "cut-data", cut);
+}
+
+// A recorder's nine streams of 60 frames each (every stream its own run of
+// changes), exported in order, behind the mask byte of the playback target:
+// nothing left out, stream 5 left out, the steering pair left out, streams
+// 0 to 7 left out.
+void RecorderPlaybackSeeds() {
+  constexpr uint32_t kStore = 0x41000000, kData = 0x41100000;
+  game::WriteStreamCodeImageData();
+  game::ConstructStreamStore(kStore);
+  game::InitStreamStore(kStore, kData, game::kMaxStreamBlocks);
+  std::vector<uint8_t> streams;
+  for (uint32_t n = 0; n < game::kRecorderStreams; ++n) {
+    game::OpenWriteStream(kStore, n, 1);
+    for (uint32_t f = 0; f < 60; ++f) game::WriteStreamByte(kStore, n, f % (n + 2) == 0 ? (f * 7 + n) & 0xFF : 0);
+    game::FlushStreamRun(kStore, n);
+    game::BeginStreamExport(kStore, n);
+    const uint32_t size = game::GetStreamExportSize(kStore, n);
+    for (uint32_t i = 0; i < size; ++i) streams.push_back(uint8_t(game::ReadStreamExportByte(kStore, n)));
+  }
+  for (const auto& [name, mask] : std::vector<std::pair<std::string, uint8_t>>{
+           {"all-streams", 0x00}, {"without-stream-5", 0x20}, {"without-the-steering", 0x0C}, {"only-stream-8", 0xFF}}) {
+    std::vector<uint8_t> input = {mask};
+    input.insert(input.end(), streams.begin(), streams.end());
+    Seed("recorder_playback", name, input);
+  }
 }
 
 // Captures written by the capture writer: race kind 0 with a recording in
@@ -988,6 +1052,7 @@ int main(int argc, char** argv) {
   SceneRecordSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();
+  RecorderPlaybackSeeds();
   VertexAssemblySeeds();
   return 0;
 }

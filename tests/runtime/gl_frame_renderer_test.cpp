@@ -687,6 +687,33 @@ TEST_F(GlFrameRendererTest, AFrameWithoutASurfaceGivesAnEmptyPicture) {
   EXPECT_EQ(picture_.frame_number, 7u);
 }
 
+// An upload of no registers and a declaration of no elements, in a record
+// with no data at all (so their ranges name no bytes): nothing is copied, the
+// constants already set stay, and the frame draws on.
+TEST_F(GlFrameRendererTest, EmptyUploadsAndDeclarationsCopyNothing) {
+  rg::FrameRecord record(3);
+  record.Add(rg::RenderTargetBind{0, kColourSurface, {64, 32, rg::kLayout8888, 0}});
+  record.Add(rg::ConstantUpload{rg::ShaderStage::kPixel, 0, 0, {}});
+  record.Add(rg::DeclarationBind{0x50000, 0, {}});
+  record.Add(rg::ClearTargets{0x1, 0xFF00FF00, 1.0f, 0, 0, {}});
+  ASSERT_EQ(record.data_size(), 0u);
+  renderer_->Render(record, rex::GuestBase(), picture_);
+  ASSERT_EQ(picture_.width, 64u);
+  EXPECT_EQ(Pixel(10, 10), kGreen);
+
+  RecordBuilder frame;
+  frame.Clear(0x1, 0xFF0000FF)
+      .Program(ShaderRole::kFlatColour)
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Add(rg::ConstantUpload{rg::ShaderStage::kPixel, 0, 0, {}})
+      .Add(rg::DeclarationBind{0x50000, 0, {}})
+      .Declaration({kPosition4})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, 0));
+  Render(frame);
+  EXPECT_EQ(Pixel(0, 0), kRed) << "the colour set before the empty upload";
+  EXPECT_EQ(Pixel(40, 8), kBlue);
+}
+
 TEST(PicturePng, APictureIsWrittenTexelForTexelAndAnEmptyOneIsRefused) {
   vk8test::TempDir dir;
   rg::Picture picture;

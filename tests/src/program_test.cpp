@@ -447,28 +447,20 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   // The course's key tables give the race scene its environment: the views
-  // take their text scale, lighting and filter values from it.
-  EXPECT_EQ(log.find("the view has no scene environment"), std::string::npos) << log;
-  // The camera sets are set up from the course's camera data, which passes
-  // the set-up's check (camera 4's own set-up is not built yet).
-  EXPECT_NE(log.find("[info] [stand-in] Camera init: camera 4 takes its base fields only; its own set-up, zone "
-                     "update and view output are not built"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("[camera] camera data"), std::string::npos) << log;
-  // The intro script's trackside camera starts on its record of the camera
-  // data; its spot camera rests at its spot, with the spot's field of view
-  // (its move is not built). The front end's attract race, a preset run,
-  // starts camera 4 with its own activation: no camera's start, view output
-  // or motion stands in any more.
-  EXPECT_EQ(log.find("[camera] trackside record"), std::string::npos) << log;
-  ExpectInOrder(log, {"[flow] chain 9 done", "[stand-in] Camera spot move: the spot camera rests at its spot's start "
-                                             "point, looking at its car",
-                      "[flow] chain 10 done"});
-  EXPECT_EQ(log.find("spot camera field of view"), std::string::npos) << log;
-  for (const char* line : {"[stand-in] Camera start", "[stand-in] Camera view output", "[stand-in] Camera tracking"}) {
-    EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+  // take their text scale, lighting and filter values from it. (The
+  // showcase's camera view reaches the renderer too, and the folder's
+  // showcase has no scene data: said once, in the showcase, which leaves the
+  // line unsaid for the race.)
+  if (const auto at = log.find("the view has no scene environment"); at != std::string::npos) {
+    EXPECT_LT(at, log.find("[flow] showcase over")) << log;
   }
+  // The camera sets are set up from the course's camera data, which passes
+  // the set-up's check; the intro's trackside camera starts on its record,
+  // its spot camera flies its spot's move, the attract race's director films
+  // the car with camera 4 from the zones: no camera stands in, and no camera
+  // refuses its data or its field of view.
+  EXPECT_EQ(log.find("[camera] "), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Camera"), std::string::npos) << log;
   EXPECT_EQ(log.find("the rev profiles"), std::string::npos) << log;
   EXPECT_EQ(log.find("the course zones"), std::string::npos) << log;
   // The surface cue tables cover the course's loose stretch (code 10).

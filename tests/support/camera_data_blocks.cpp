@@ -16,6 +16,11 @@ void PutF32(std::vector<uint8_t>& b, std::size_t at, float v) {
   PutBE32(b, at, bits);
 }
 
+template <std::size_t N>
+void PutF32s(std::vector<uint8_t>& b, std::size_t at, const std::array<float, N>& values) {
+  for (std::size_t i = 0; i < N; ++i) PutF32(b, at + 4 * i, values[i]);
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildCameraDataBlock(const CameraDataValues& v, CameraDataLayout* out) {
@@ -51,6 +56,15 @@ std::vector<uint8_t> BuildCameraDataBlock(const CameraDataValues& v, CameraDataL
     PutF32(b, at + 20, s.z1);
     PutF32(b, at + 72, s.fieldOfView);
     PutF32(b, at + 76, s.fieldOfViewEnd);
+    PutF32s(b, at + 24, s.lookStart);
+    PutF32s(b, at + 36, s.lookEnd);
+    PutF32s(b, at + 48, s.angles);
+    PutF32s(b, at + 60, s.reference);
+    PutF32(b, at + 80, s.shakeRate);
+    PutF32s(b, at + 84, s.shakeFactors);
+    PutF32(b, at + 96, s.courseDistance);
+    for (std::size_t i = 0; i < 4; ++i) PutBE32(b, at + 100 + 4 * i, uint32_t(s.times[i]));
+    for (std::size_t i = 0; i < 8; ++i) PutBE32(b, at + kSpotViewWordOffsets[i], uint32_t(s.viewWords[i]));
     PutF32(b, at + 136, s.positionA);
     PutF32(b, at + 140, s.positionB);
   }
@@ -67,6 +81,38 @@ std::vector<uint8_t> BuildCameraDataBlock(const CameraDataValues& v, CameraDataL
     PutF32(b, at + 152, z.endZ);
     PutF32(b, at + 288, z.startPosition);
     PutF32(b, at + 292, z.endPosition);
+    PutF32(b, at + 16, z.startY);
+    PutF32(b, at + 148, z.endY);
+    PutF32s(b, at + 24, z.fieldOfView);
+    PutF32s(b, at + 40, z.lead);
+    PutBE32(b, at + 56, uint32_t(z.kickLength));
+    PutBE32(b, at + 60, uint32_t(z.kickHold));
+    PutF32s(b, at + 64, std::array{z.kickStart, z.kickFieldOfView, z.kickPitch, z.kickHeading, z.kickFactor});
+    PutBE32(b, at + 84, uint32_t(z.blendLength));
+    PutBE32(b, at + 88, uint32_t(z.directionBlendLength));
+    PutF32(b, at + 92, z.blendFieldOfView);
+    PutF32(b, at + 96, z.blendStart);
+    PutBE32(b, at + 128, uint32_t(z.dollyAccelerate));
+    PutBE32(b, at + 132, uint32_t(z.dollyDecelerate));
+    PutF32(b, at + 136, z.dollyStart);
+    PutBE32(b, at + 156, uint32_t(z.dollyKeepsPosition));
+    PutBE32(b, at + 160, uint32_t(z.orbitCruise));
+    PutBE32(b, at + 164, uint32_t(z.orbitAccelerate));
+    PutBE32(b, at + 168, uint32_t(z.orbitDecelerate));
+    PutF32(b, at + 172, z.orbitStart);
+    PutF32(b, at + 176, z.orbitDistance);
+    PutF32s(b, at + 180, z.orbitAngleA);
+    PutF32s(b, at + 188, z.orbitAngleB);
+    PutBE32(b, at + 196, uint32_t(z.orbitDirection));
+    PutF32s(b, at + 200, z.wobble);
+    PutF32s(b, at + 212, z.distanceShake);
+    PutF32s(b, at + 228, z.turn);
+    PutF32(b, at + 240, z.aimHeight);
+    PutF32(b, at + 244, z.followPosition);
+    PutBE32(b, at + 248, z.referenceMode);
+    PutF32s(b, at + 252, z.reference);
+    PutF32(b, at + 264, z.fieldOfViewOffset);
+    for (std::size_t i = 0; i < 8; ++i) PutBE32(b, at + kZoneViewWordOffsets[i], uint32_t(z.viewWords[i]));
   }
   auto script = [&](const std::vector<CameraCut>& cuts) {
     const uint32_t at = grow(12 * (cuts.size() + 1));
@@ -115,6 +161,7 @@ std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale) {
     PutF32(b, at + 4, 2.0f * scale);
     PutF32(b, at + 8, 6.0f * scale * std::sin(angle));
     PutF32(b, at + 100, 0.5f + float(k) / 10.0f);
+    PutF32(b, at + 104, 0.5f + float(k) / 10.0f);
   }
   return b;
 }

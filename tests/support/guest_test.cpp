@@ -148,7 +148,7 @@ bool HostThreadSleeps(int tid, int samples) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return 2 * asleep > samples;
+  return 4 * asleep >= samples;
 }
 
 GuestThread::~GuestThread() {

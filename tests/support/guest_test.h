@@ -137,9 +137,11 @@ template <typename F> void AwaitTrue(F condition) {
 // The kernel's id of the calling host thread.
 int HostThreadId();
 // True when the host thread `tid` of this process is asleep (waiting in the
-// kernel) in most of `samples` looks, a millisecond apart: a thread that
-// spins, yielding or not, is always runnable.
-bool HostThreadSleeps(int tid, int samples = 20);
+// kernel) in at least a quarter of `samples` looks, a millisecond apart: a
+// thread that spins, yielding or not, is always runnable, while one that
+// waits is asleep but for its wake-ups (and the time a busy machine keeps a
+// woken thread from running).
+bool HostThreadSleeps(int tid, int samples = 40);
 
 // A clock that moves only when told to: by hand, or by a fixed step after
 // every reading (for code that reads the clock as it works). Installed for

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 #include "console/crt.h"
 #include "game/ui_runtime/pool_string.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/ui_runtime.h"
+#include "game/ui_script/script_value.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -21,6 +23,7 @@ class UiPoolTest : public GuestMemoryTest {
     GuestMemoryTest::SetUp();
     Claim(game::kPoolDescriptorAddress, sizeof(game::PoolDescriptor));
     InstallRoutines(&game::RegisterUiRuntimeRoutines);
+    InstallRoutines(&game::RegisterScriptValueRoutines);
   }
   void TearDown() override {
     game::ShutdownPool();
@@ -35,6 +38,17 @@ class UiPoolTest : public GuestMemoryTest {
     ASSERT_EQ(game::PoolFreeBytes(), free_bytes);
   }
   uint32_t PoolStart() const { return game::Pool()->start; }
+
+  // The value classes' tables and type names as the image data writes them
+  // (claimed, so that the next test starts without them).
+  void WriteValueClasses() {
+    Claim(game::kScriptValueClass, game::kScriptStringClass - game::kScriptValueClass);
+    game::WriteScriptValueClassTables();
+    game::WriteScriptValueTypeNames();
+    WriteBE<float>(game::kValueOne, 1.0f);
+    WriteBE<float>(game::kValueZero, 0.0f);
+    WriteBE<float>(game::kDivideByZeroQuotient, std::numeric_limits<float>::infinity());
+  }
 
   // Writes {slot, routine} pairs into the class table at `table`.
   void WriteSlots(uint32_t table, std::initializer_list<std::pair<uint32_t, uint32_t>> slots) {

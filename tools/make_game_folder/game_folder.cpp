@@ -348,28 +348,54 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
 
 
 // The course's camera data (member "camera_data", the name the camera code
-// looks it up by) on the standard course in the folder's units: an intro of
-// three seconds in three cuts (the shot camera, the spot camera on spot 0,
-// the trackside camera on anchor 0), a spectator program for the racing
-// laps (program 2: the automatic camera, trackside at point 8, the spot
-// camera at point 12), one zone of each kind on zone list 2, one trackside
-// anchor (looking across the course) and one spot. Course positions are
-// left for the set-up to fill.
+// looks it up by) on the standard course (a square loop of 16 points, half
+// side 32) in the folder's units: an intro of three seconds in three cuts
+// (the shot camera, the spot camera's move over its second, the trackside
+// camera on anchor 0); the director's programs 1 (before the first line)
+// and 2 (the racing laps): camera 4 from the zones, the trackside camera
+// from point 9, camera 4 again from 11, the spot camera from 14; zone lists
+// 1 and 2 spread over the lap: a world eye beside the first side with a
+// dolly along it, an eye given on the course on the second side with an
+// orbit of half a turn, then an eye fixed to the car behind it. Course
+// positions are left for the set-up to fill.
 std::string CameraDataMember(float scale) {
   vk8test::CameraDataValues v{.introLength = 900, .introLengthMode1 = 900};
   v.intro = {{0, 6, 1}, {300, 5, 0}, {600, 2, 0}};
-  v.programs[2] = {{0, 4, 0}, {8, 2, 0}, {12, 5, 0}};
-  v.zones = {{.startKind = 0, .startX = 32 * scale, .startZ = -32 * scale, .hasEnd = 1, .endKind = 0,
-              .endX = 32 * scale, .endZ = 32 * scale},
-             {.startKind = 1, .startZ = 9, .hasEnd = 0}};
-  v.zoneLists[2] = {{0, 0}, {9, 1}};
-  // The trackside point stands outside the circle on +x, turned a quarter
+  const std::vector<vk8test::CameraCut> laps = {{0, 4, 0}, {9, 2, 0}, {11, 4, 0}, {14, 5, 0}};
+  v.programs[1] = laps;
+  v.programs[2] = laps;
+  // Zones: a field of view of one radian up to 8 units from the car
+  // narrowing to half a radian at 40; aimed half a unit above the course;
+  // a slow wobble and a shake with the aim's change; the reference point
+  // the car; no view words of their own.
+  const std::array<float, 4> fov = {0.5f, 40 * scale, 1.0f, 8 * scale};
+  const std::array<int32_t, 8> words = {-2, -2, -2, -2, -2, -2, -2, -2};
+  v.zones = {{.startKind = 0, .startX = -8 * scale, .startZ = -44 * scale, .hasEnd = 600, .endKind = 0,
+              .endX = 24 * scale, .endZ = -44 * scale, .startY = 5 * scale, .endY = 5 * scale, .fieldOfView = fov,
+              .dollyAccelerate = 300, .dollyDecelerate = 300, .dollyStart = 0, .wobble = {1, 1, 1},
+              .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale, .referenceMode = 1, .viewWords = words},
+             {.startKind = 1, .startX = -10 * scale, .startZ = 7, .startY = 4 * scale, .fieldOfView = fov,
+              .orbitCruise = 600, .orbitAccelerate = 150, .orbitDecelerate = 150, .orbitStart = 5,
+              .orbitDistance = 6 * scale, .orbitAngleA = {0.3f, 0.3f}, .orbitAngleB = {0, 3.14159265f},
+              .orbitDirection = 1, .wobble = {1, 1, 1}, .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale,
+              .referenceMode = 1, .viewWords = words},
+             {.startKind = 2, .startZ = 7 * scale, .startY = 2.5f * scale, .fieldOfView = fov, .wobble = {1, 1, 1},
+              .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale, .referenceMode = 1, .viewWords = words}};
+  v.zoneLists[1] = {{0, 0}, {5, 1}, {10, 2}};
+  v.zoneLists[2] = v.zoneLists[1];
+  // The trackside point stands outside the loop on +x, turned a quarter
   // turn to look back across the course, one radian wide.
   v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0, .angleY = 1.5707963f, .fieldOfView = 1}};
-  // The spot stands 6 up off the corner after the third side, looking down
-  // the fourth side to the start line.
-  v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = 40 * scale, .z1 = 36 * scale, .y0 = 6 * scale,
-              .y1 = 6 * scale, .fieldOfView = 1.0f, .fieldOfViewEnd = 1.0f}};
+  // The spot stands 6 up off the corner after the third side and flies
+  // down the fourth side towards the start line in the second of the intro
+  // it is shown (300 clock units: a third accelerating, a third steady, a
+  // third slowing), looking at the start line, its view narrowing from one
+  // radian to 0.7.
+  const std::array<float, 3> start_line = {-32 * scale, 0.5f * scale, -32 * scale};
+  v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = -40 * scale, .z1 = 4 * scale, .y0 = 6 * scale,
+              .y1 = 4 * scale, .fieldOfView = 1.0f, .fieldOfViewEnd = 0.7f, .lookStart = start_line,
+              .lookEnd = start_line, .shakeRate = 1, .shakeFactors = {1, 1, 1}, .times = {0, 100, 100, 100},
+              .viewWords = words}};
   return Bytes(vk8test::BuildCameraDataBlock(v));
 }
 

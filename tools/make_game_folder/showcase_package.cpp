@@ -38,6 +38,28 @@ std::string PoseClip(float (*x)(int), float (*y)(int), float (*z)(int)) {
   return ClipText(plan);
 }
 
+// The showcase camera's clip: on its circle, turned to look at the car at
+// the centre and down onto it (16-bit angles, a turn each 65,536), with a
+// horizontal field of view that closes from 1.5 radians to 0.9 half-way and
+// opens again.
+std::string CameraClip(float (*angle)(int)) {
+  animtest::ClipPlan plan = EveryFrame(24, {{.type = 11, .full_offset = 0}, {.type = 7, .full_offset = 12},
+                                            {.type = 0, .full_offset = 20}});
+  animtest::LittleEndianBytes keys;
+  const float units = 65536.0f / 6.2831853f;
+  const float pitch = -std::atan2(kShowcaseCameraHeight, kShowcaseCameraRadius);
+  for (int k = 0; k < kShowcaseFrames; ++k) {
+    const float a = angle(k);
+    const float yaw = 1.5707963f - a;
+    keys.F32(kShowcaseCameraRadius * std::cos(a)).F32(kShowcaseCameraHeight).F32(kShowcaseCameraRadius * std::sin(a));
+    keys.U16(uint16_t(int32_t(std::lround(pitch * units)))).U16(uint16_t(int32_t(std::lround(yaw * units))))
+        .U16(0).U16(0);
+    keys.F32(1.2f + 0.3f * std::cos(a));
+  }
+  plan.keys = keys.bytes;
+  return ClipText(plan);
+}
+
 // One value per frame.
 std::string ValueClip(float (*value)(int)) {
   animtest::ClipPlan plan = EveryFrame(4, {{.type = 8}});
@@ -62,10 +84,7 @@ std::vector<vk8test::ArchivePackage> ShowcasePackages() {
   std::vector<vk8test::ArchiveMember> records = {
       member(kShowcaseLanguageMember0, "showcase screen, first block"),
       member(FrontEndName(kShowcaseLanguageMember0 + 1), "showcase screen, second block"),
-      member(FrontEndName(kShowcaseLanguageMember0 + 2),
-             PoseClip([](int k) { return kShowcaseCameraRadius * std::cos(CameraAngle(k)); },
-                      [](int) { return kShowcaseCameraHeight; },
-                      [](int k) { return kShowcaseCameraRadius * std::sin(CameraAngle(k)); })),
+      member(FrontEndName(kShowcaseLanguageMember0 + 2), CameraClip(&CameraAngle)),
       member(FrontEndName(kShowcaseLanguageMember0 + 3),
              PoseClip([](int) { return 0.0f; }, [](int) { return 0.0f; },
                       [](int k) {

@@ -38,6 +38,8 @@ float atan2f(float y, float x);
 double pow(double base, double exponent);
 double exp(double value);
 double atan(double value);
+// The remainder of x / y with the sign of x (NaN for y = 0).
+double fmod(double x, double y);
 
 // Registers a guest routine (no arguments) to run at exit. 0, or -1 when the
 // table of exit routines is full.
@@ -103,11 +105,12 @@ void ConstructArrayElements(uint32_t first_element, uint32_t element_size, uint3
 
 // The run-time checked cast. The library's type information is given by
 // registration: each class table is registered with the type descriptor of
-// its class. RTDynamicCast(object, offset, source type, target type, by
-// reference) returns the object when its class table (word +0) is
-// registered with the target type, else 0 (a null object gives 0). The
-// offset and the source type are not needed for the single-inheritance
-// classes that register; a failed reference cast returns 0 too.
+// its class and with those of its bases (one call each).
+// RTDynamicCast(object, offset, source type, target type, by reference)
+// returns the object when its class table (word +0) is registered with the
+// target type, else 0 (a null object gives 0). The offset and the source
+// type are not needed for the single-inheritance classes that register; a
+// failed reference cast returns 0 too.
 void RegisterClassType(uint32_t class_table, uint32_t type_descriptor);
 uint32_t RTDynamicCast(uint32_t object, int32_t offset, uint32_t source_type, uint32_t target_type,
                        int32_t by_reference);

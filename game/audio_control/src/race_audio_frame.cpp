@@ -366,7 +366,8 @@ void UpdateFreeEngineVoices(uint32_t source, float x, float y, float z) {
     if (slot->volumeCurve == 0 || slot->pitchCurve == 0) continue;
     const float a = EvaluateSoundCurve(kFreeListenerRev, slot->volumeCurve);
     float b = EvaluateSoundCurve(kFreeListenerRev, slot->pitchCurve);
-    const int32_t param = d->pitchBase + TruncateToInt(b);
+    // The sum wraps as the console's 32-bit arithmetic does.
+    const int32_t param = int32_t(uint32_t(int32_t(d->pitchBase)) + uint32_t(TruncateToInt(b)));
     if (b < kVolumeCurveMax || std::isnan(b)) {
       if (b < kAudioLow) b = kAudioLow;
     } else {

@@ -167,8 +167,9 @@ void UpdateSourceVoiceSet(uint32_t source, int32_t set, int32_t step_millisecond
         float volume = EvaluateSoundCurve(input, volume_curve);
         if (volume < 0.0f) volume = 0.0f;
         if (volume >= kVolumeCurveMax) volume = kVolumeCurveMax;
-        pitch = TruncateToInt(EvaluateSoundCurve(input, pitch_curve)) + d->pitchBase;
-        if (kind == 21) pitch += s->eventFrames;
+        // Sums of words from the data wrap as the console's 32-bit arithmetic does.
+        pitch = int32_t(uint32_t(TruncateToInt(EvaluateSoundCurve(input, pitch_curve))) + uint32_t(int32_t(d->pitchBase)));
+        if (kind == 21) pitch = int32_t(uint32_t(pitch) + uint32_t(int32_t(s->eventFrames)));
         float base = float(d->levelPercent) * kPercentGain;
         if (set == 0) base = base * float(s->sourceLevel);
         const float shaped = base * gain;

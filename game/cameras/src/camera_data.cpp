@@ -12,32 +12,11 @@
 #include "console/crt.h"
 #include "game/common/common.h"
 #include "game/support/class_table.h"
-#include "game/support/stand_in.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
 
 namespace {
-
-// The camera behaviours not built yet: camera 4's own set-up, zone update
-// and view output (it keeps its base fields and writes no view), camera 8's
-// start and the motion of the cameras that have none of their own. Each says
-// so once.
-StandInOnce g_course_note, g_activate_note, g_track_note;
-
-void InitCameraBaseOnly(uint32_t camera, uint32_t block) {
-  g_course_note.Log("Camera init", "camera 4 takes its base fields only; its own set-up, zone update and view output "
-                                   "are not built");
-  CopyCameraBaseFields(camera, block);
-}
-void CourseCameraNotBuilt(uint32_t) {
-  g_course_note.Log("Camera init", "camera 4 takes its base fields only; its own set-up, zone update and view output "
-                                   "are not built");
-}
-void ActivateCameraNotBuilt(uint32_t, uint32_t) {
-  g_activate_note.Log("Camera start", "the cameras' own start is not built");
-}
-void TrackCameraNotBuilt(uint32_t) { g_track_note.Log("Camera tracking", "the cameras' own motion is not built"); }
 
 constexpr ClassSlot kNoOp = {&rex::HostRoutineAddress<&NoOp>, nullptr};  // registered by the common routines
 
@@ -51,9 +30,9 @@ enum class Kind { kSet, kTracking, kTrackside, kMount, kCourse, kSpot, kShot, kP
 
 // Slot `slot` of a camera class: its own routine where one is built, the
 // shared ones (shutdown clears the camera's links, stop resets the view's
-// parameters), nothing for the plain cameras, else the stand-in.
+// parameters), else nothing (the plain cameras' start and view output, the
+// motion of the cameras that have none).
 constexpr ClassSlot SlotOf(Kind k, int slot) {
-  const bool plain = k == Kind::kPlain;
   switch (slot) {
     case kCameraDeleteSlot:
       return k == Kind::kTracking ? MakeClassSlot<&DeleteTrackingCamera>() : MakeClassSlot<&DeleteCameraBase>();
@@ -65,7 +44,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kSpot: return MakeClassSlot<&InitSpotCamera>();
         case Kind::kShot: return MakeClassSlot<&InitShotCamera>();
         case Kind::kTracking: return MakeClassSlot<&InitCameraKind1>();
-        default: return MakeClassSlot<&InitCameraBaseOnly>();
+        default: return MakeClassSlot<&InitCameraKind4>();
       }
     case kShutdownCameraSlot: return MakeClassSlot<&ClearCameraLinks>();
     case kActivateCameraSlot:
@@ -73,12 +52,12 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kSet: return MakeClassSlot<&ActivateSetCamera>();
         case Kind::kTracking: return MakeClassSlot<&ActivateTrackingCamera>();
         case Kind::kCourse: return MakeClassSlot<&ActivateCourseCamera>();
-        case Kind::kSpot: return MakeClassSlot<&StartSpotCamera>();
+        case Kind::kSpot: return MakeClassSlot<&PlaceSpotCamera>();
         case Kind::kShot: return MakeClassSlot<&ActivateShotCamera>();
         case Kind::kTrackside: return MakeClassSlot<&StartTracksideCamera>();
         case Kind::kMount: return MakeClassSlot<&ActivateCameraKind3>();
-        case Kind::kPlain: return kNoOp;
-        default: return MakeClassSlot<&ActivateCameraNotBuilt>();
+        case Kind::kFree: return MakeClassSlot<&StartFreeCamera>();
+        default: return kNoOp;
       }
     case kUpdateActiveCameraSlot:
       switch (k) {
@@ -89,7 +68,7 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kSpot: return MakeClassSlot<&ApplyPoseCameraView>();
         case Kind::kShot: return MakeClassSlot<&UpdateCameraKind6>();
         case Kind::kFree: return MakeClassSlot<&StepFreeCamera>();
-        case Kind::kCourse: return MakeClassSlot<&CourseCameraNotBuilt>();
+        case Kind::kCourse: return MakeClassSlot<&WriteCameraKind4View>();
         default: return kNoOp;
       }
     case kTrackCameraSlot:
@@ -97,8 +76,8 @@ constexpr ClassSlot SlotOf(Kind k, int slot) {
         case Kind::kShot: return MakeClassSlot<&StepShotCamera>();
         case Kind::kTracking: return MakeClassSlot<&TrackCameraKind1>();
         case Kind::kSpot: return MakeClassSlot<&StepSpotCameraMove>();
-        case Kind::kCourse: return MakeClassSlot<&CourseCameraNotBuilt>();
-        default: return plain ? kNoOp : MakeClassSlot<&TrackCameraNotBuilt>();
+        case Kind::kCourse: return MakeClassSlot<&UpdateCameraKind4>();
+        default: return kNoOp;  // cameras with no motion of their own
       }
     case kDeactivateCameraSlot: return MakeClassSlot<&ResetViewParameters>();
     case kSelectCameraSubjectSlot:

@@ -4,6 +4,7 @@
 
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
+#include "game/cameras/rotations.h"
 #include "game/cameras/tangent.h"
 #include "game/math/math.h"
 #include "game/math/math_data.h"
@@ -41,6 +42,17 @@ void CopyViewParameters(uint32_t view, const std::array<int32_t, 8>& words) {
   constexpr uint32_t kTo[8] = {420, 416, 424, 428, 432, 436, 444, 448};
   for (uint32_t i = 0; i < 7; ++i) Store<int32_t>(view + kTo[i], words[i]);
   Store<int32_t>(view + kTo[7], words[7] == 0 ? -2 : words[7]);
+}
+
+void RotationOfWrappedAngles(uint32_t out, float a, float b, float c) {
+  GuestStackFrame frame;
+  const uint32_t record = frame.Allocate(16), m = frame.Allocate(64);
+  Store<float>(record, WrapAngleValue(a));
+  Store<float>(record + 4, WrapAngleValue(b));
+  Store<float>(record + 8, WrapAngleValue(c));
+  Store<int32_t>(record + 12, 4);
+  BuildRotationFromEulerOrder(m, record);
+  CopyWords(out, m, 48);
 }
 
 float EaseSineStep(float x) {

@@ -70,6 +70,16 @@ inline int32_t RaceKind() {
   return state == 0 ? -1 : Load<int32_t>(state + 4 * kRaceHeaderKindWord);
 }
 
+// Where data of the course's camera data or shot table may be read: the
+// bytes of the loaded member that holds `at` (a member is bounded by its own
+// size, not by its package's buffer), else the heap block that holds it;
+// empty when neither does. The image's empty block is whole.
+struct DataBounds {
+  uint64_t start = 0, end = 0;
+  bool Holds(uint64_t at, uint64_t size) const { return at >= start && at + size <= end; }
+};
+DataBounds LoadedDataBounds(uint32_t at);
+
 // Calls a slot of a camera's class table.
 inline void CallCameraSlot(uint32_t camera, uint32_t slot) { CallGuest(VirtualRoutine(camera, slot), camera); }
 inline void CallCameraSlot(uint32_t camera, uint32_t slot, uint32_t argument) {

@@ -167,17 +167,17 @@ void InitCameraShake(uint32_t shake, uint32_t car) {
   k->counter = 0;
 }
 
+// S = 1/120: the free camera's 120 of it is one radian of view.
+void WriteCameraScaleGlobal() { Store<float>(kCameraScaleGlobal, 1.0f / 120.0f); }
+
 void ResetCameraGlobalTo1000() { Store<int32_t>(kCameraTimer1000, kCameraTimerStart); }
 
 void WriteCameraImageData() {
-  // The free camera starts 6 units behind its car, looking down by 0.3
-  // radians, with a one-radian field of view, turning by 0.02 a frame; the
-  // scale of the camera angles is 1.
+  // The free camera starts 6 units behind its car, looking down by 36 of
+  // S (0.3 radians), turning by 0.02 a frame.
   Store<float>(kFreeCameraDistance, 6.0f);
-  Store<float>(kFreeCameraPitch, 0.3f);
-  Store<float>(kFreeCameraFieldOfView, 1.0f);
+  Store<float>(kFreeCameraPitch, 36.0f);
   Store<float>(kFreeCameraTurnSpeed, 0.02f);
-  Store<float>(kCameraScaleGlobal, 1.0f);
   // The views keep the cameras' units (K = 1); their reference point lies
   // on a grid of 4 units. The shake starts above a speed of 20 and is full
   // at 70; its offsets stay below a hundredth of a radian. The spot camera's

@@ -3,8 +3,10 @@
 // own initialisation and the course positions of the data's zones and
 // records.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -31,36 +33,74 @@ camera_internal::WarnOnce g_bad_block_note, g_car_count_note, g_record_note;
 // (NearestPathPointIndex).
 float NearestOnCourse(float x, float z) { return float(FindNearestPathPointAll(kCourseLineAddress, x, z)); }
 
-// The block's allocation, or the image's empty block (which is whole).
-struct BlockBounds {
-  uint64_t start = 0, end = 0;
-  bool Holds(uint64_t at, uint64_t size) const { return at >= start && at + size <= end; }
+using camera_internal::DataBounds;
+
+// Bytes [first, end) of the block.
+struct Span {
+  uint64_t first = 0, end = 0;
+  bool Meets(uint64_t at, uint64_t size) const { return at < end && first < at + size; }
 };
 
 // Every entry of a list that runs from `at` in `entry`-byte steps up to the
 // first key below K0 lies in the bounds; calls `each` with each entry before
-// the end marker.
+// the end marker. The list's bytes, its end marker included, go to `spans`.
 template <typename Each>
-bool ListEndsInside(const BlockBounds& b, uint64_t at, uint32_t entry, Each each) {
+bool ListEndsInside(const DataBounds& b, uint64_t at, uint32_t entry, std::vector<Span>& spans, Each each) {
   const float zero = camera_internal::ZeroValue();
-  for (;; at += entry) {
+  for (const uint64_t first = at;; at += entry) {
     if (!b.Holds(at, entry)) return false;
-    if (!(Load<float>(uint32_t(at)) >= zero)) return true;
+    if (!(Load<float>(uint32_t(at)) >= zero)) {
+      spans.push_back({first, at + entry});
+      return true;
+    }
     if (!each(uint32_t(at))) return false;
   }
 }
 
 }  // namespace
 
+namespace camera_internal {
+
+DataBounds LoadedDataBounds(uint32_t at) {
+  console::HeapExtent heap;
+  if (at == 0 || !console::FindHeapExtent(at, heap)) return {};
+  DataBounds b{heap.start, uint64_t(heap.start) + heap.size};
+  if (MemberExtent member; FindMemberHolding(kGameStateObjectAddress, at, member)) {
+    b.start = std::max<uint64_t>(b.start, member.data);
+    b.end = std::min<uint64_t>(b.end, uint64_t(member.data) + member.size);
+  }
+  return b;
+}
+
+}  // namespace camera_internal
+
 std::string CheckCameraDataBlock(uint32_t block) {
   if (block == kEmptyCameraData) return {};
-  console::HeapExtent extent;
-  if (block == 0 || !console::FindHeapExtent(block, extent)) return "block: not a loaded block";
-  const BlockBounds b{block, uint64_t(extent.start) + extent.size};
+  DataBounds b = camera_internal::LoadedDataBounds(block);
+  if (b.end == 0) return "block: not a loaded block";
+  b.start = block;
   if (!b.Holds(block, sizeof(CameraDataBlock))) return "header: shorter than 84 bytes";
   const auto d = GuestRef<CameraDataBlock>(block);
+  // The header and the lists, which no zone nor record that a script names
+  // may overlap: the cameras rewrite their words in place.
+  std::vector<Span> structure = {{block, uint64_t(block) + sizeof(CameraDataBlock)}};
+  struct Rewritten {
+    Span span;
+    const char* what;
+  };
+  std::vector<Rewritten> rewritten;
   auto script = [&](uint32_t offset) {
-    return ListEndsInside(b, uint64_t(block) + offset, sizeof(CameraScriptEntry), [](uint32_t) { return true; });
+    return ListEndsInside(b, uint64_t(block) + offset, sizeof(CameraScriptEntry), structure, [&](uint32_t e) {
+      const uint32_t camera = Load<uint32_t>(e + 4);
+      if (camera == 2 || camera == 5) {
+        const uint64_t size = camera == 5 ? kSpotRecordSize : kTracksideRecordSize;
+        const uint64_t table = uint64_t(block) + (camera == 5 ? d->spotTable : d->tracksideTable);
+        const uint64_t record = table + uint64_t(int64_t(Load<int32_t>(e + 8)) * int64_t(size));
+        // A record outside the block is skipped where the entry names it.
+        if (b.Holds(record, size)) rewritten.push_back({{record, record + size}, "record"});
+      }
+      return true;
+    });
   };
   if (!script(d->introScript)) return "intro script (+4): ends outside the block";
   if (!script(d->secondScript)) return "second script (+12): ends outside the block";
@@ -69,10 +109,20 @@ std::string CheckCameraDataBlock(uint32_t block) {
   if (!b.Holds(uint64_t(block) + d->spotTable, 0)) return "spot table (+24): outside the block";
   for (uint32_t k = 0; k < kCameraProgramCount; ++k) {
     if (!script(d->programs[k].script)) return fmt::format("program {} script (+{}): ends outside the block", k, 28 + 8 * k);
-    const bool zones = ListEndsInside(b, uint64_t(block) + d->programs[k].zones, sizeof(CameraZoneEntry), [&](uint32_t e) {
-      return b.Holds(uint64_t(block) + Load<uint32_t>(e + 4), sizeof(CameraZone));
-    });
-    if (!zones) return fmt::format("zone list {} (+{}): a list or zone outside the block", k, 32 + 8 * k);
+    const bool inside = ListEndsInside(b, uint64_t(block) + d->programs[k].zones, sizeof(CameraZoneEntry), structure,
+                                       [&](uint32_t e) {
+                                         const uint64_t zone = uint64_t(block) + Load<uint32_t>(e + 4);
+                                         rewritten.push_back({{zone, zone + sizeof(CameraZone)}, "zone"});
+                                         return b.Holds(zone, sizeof(CameraZone));
+                                       });
+    if (!inside) return fmt::format("zone list {} (+{}): a list or zone outside the block", k, 32 + 8 * k);
+  }
+  for (const Rewritten& r : rewritten) {
+    for (const Span& span : structure) {
+      if (span.Meets(r.span.first, r.span.end - r.span.first)) {
+        return fmt::format("{} at +{}: overlaps the header or a list", r.what, r.span.first - block);
+      }
+    }
   }
   return {};
 }
@@ -89,10 +139,10 @@ void ResolveZoneCoursePositions(uint32_t set, uint32_t list) {
   const float zero = camera_internal::ZeroValue();
   // The walk stays inside the block: the check passed its lists, and the
   // image's empty block ends at its own end.
-  BlockBounds b{kEmptyCameraData, kEmptyCameraDataEnd};
-  if (console::HeapExtent extent; block != kEmptyCameraData) {
-    if (!console::FindHeapExtent(block, extent)) return;
-    b = {extent.start, uint64_t(extent.start) + extent.size};
+  DataBounds b{kEmptyCameraData, kEmptyCameraDataEnd};
+  if (block != kEmptyCameraData) {
+    b = camera_internal::LoadedDataBounds(block);
+    if (b.end == 0) return;
   }
   for (uint64_t at = list; b.Holds(at, sizeof(CameraZoneEntry)) && Load<float>(uint32_t(at)) >= zero;
        at += sizeof(CameraZoneEntry)) {
@@ -120,10 +170,10 @@ void ResolveZoneCoursePositions(uint32_t set, uint32_t list) {
 
 void PlaceCameraRecordsOnCourse(uint32_t set, uint32_t list, uint32_t trackside, uint32_t spots) {
   const uint32_t block = GuestRef<CameraSet>(set)->block.dataBlock;
-  console::HeapExtent extent;
   // The image's empty block has no records; any other block was checked.
-  if (block == kEmptyCameraData || !console::FindHeapExtent(block, extent)) return;
-  const BlockBounds b{extent.start, uint64_t(extent.start) + extent.size};
+  if (block == kEmptyCameraData) return;
+  const DataBounds b = camera_internal::LoadedDataBounds(block);
+  if (b.end == 0) return;
   const float zero = camera_internal::ZeroValue();
   for (uint64_t at = list; b.Holds(at, sizeof(CameraScriptEntry)); at += sizeof(CameraScriptEntry)) {
     const auto e = GuestRef<CameraScriptEntry>(uint32_t(at));

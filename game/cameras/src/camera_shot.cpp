@@ -193,6 +193,8 @@ namespace game {
 
 namespace {
 
+camera_internal::WarnOnce g_shot_view_note;
+
 constexpr uint32_t kPivot = 52, kFollowEye = 104, kFollowTarget = 116, kEyeCopy = 128, kSwayAngles = 156;
 constexpr uint32_t kSwayOutputs = kSway + offsetof(OscillatorList, outputs);
 constexpr uint32_t kShotTargetEnd = 36, kShotSwayRate = 72, kShotSwayAmplitudes = 76, kShotFieldOfViewEnd = 104;
@@ -370,12 +372,19 @@ void UpdateCameraKind6(uint32_t camera) {
   const uint32_t view = c->view, car = c->ownCar, shot = Load<uint32_t>(camera + kCurrent);
   if (view == 0 || shot == 0 || car == 0) return;  // no shot to show, or no car to show it about
   const float zero = camera_internal::ZeroValue();
+  // A field of view with no finite perspective scale keeps the view.
+  const float fov = GuestRef<MountedCameraConstants>(kMountedCameraConstants)->recordFieldOfView * F(camera + kFieldOfView);
+  const float scale = F(kImageOne) / ComputeTangent(F(kImageOneHalf) * fov);
+  if (!(fov > zero) || !std::isfinite(scale)) {
+    g_shot_view_note.Warn("[camera] camera 6's field of view {} gives no perspective scale; the view is kept", fov);
+    return;
+  }
   auto v = GuestRef<PlayerView>(view);
   // 1-3: the eye and the field of view.
   v->displayWords[0] = Load<int32_t>(shot + 228);
   for (uint32_t i = 0; i < 3; ++i) v->eye[i] = F(camera + kEye + 4 * i);
-  v->fieldOfView = GuestRef<MountedCameraConstants>(kMountedCameraConstants)->recordFieldOfView * F(camera + kFieldOfView);
-  v->perspectiveScale = F(kImageOne) / ComputeTangent(F(kImageOneHalf) * float(v->fieldOfView));
+  v->fieldOfView = fov;
+  v->perspectiveScale = scale;
   // 4-6: the two angle records, then the shot's fixed turn (order code 0).
   GuestStackFrame frame;
   const uint32_t m = frame.Allocate(64), r = frame.Allocate(64), turn = frame.Allocate(16), angles = frame.Allocate(16);

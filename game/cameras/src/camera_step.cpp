@@ -10,6 +10,7 @@
 #include "game/car_dynamics/race_car.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_globals.h"
@@ -40,9 +41,7 @@ constexpr uint32_t kCourseCameraBehind = 664;    // camera 4: cleared on catchin
 constexpr uint32_t kCarLaps = offsetof(RaceCar, tracker) + offsetof(CourseTracker, laps);
 constexpr uint32_t kCarCoursePosition = offsetof(RaceCar, tracker) + offsetof(CourseTracker, courseDistance);
 constexpr uint32_t kCarForwardSpeed = offsetof(RaceCar, body) + offsetof(CarBody, localVelocity) + 8;
-// The spot camera (CameraKind5) and the shot camera (CameraKind6).
-constexpr uint32_t kSpotTable = 32, kSpotCurrent = 36, kSpotKeysA = 40, kSpotKeysB = 244;
-constexpr uint32_t kSpotClock = 448, kSpotCoursePosition = 452, kSpotStarted = 456;
+// The shot camera (CameraKind6).
 constexpr uint32_t kShotRunning = 33, kShotTable = 36, kShotCurrent = 40, kShotVariant = 44, kShotClock = 48;
 constexpr uint32_t kShotFollow = 32;
 constexpr uint32_t kShotSize = 288;
@@ -332,45 +331,43 @@ void FeedShotCamera(uint32_t set) {
 void InitSpotCamera(uint32_t camera, uint32_t block) {
   CopyCameraBaseFields(camera, block);
   const uint32_t d = Load<uint32_t>(block + offsetof(ViewBlock, dataBlock));
-  Store<uint32_t>(camera + kSpotTable, d != 0 ? d + GuestRef<CameraDataBlock>(d)->spotTable : 0);
+  GuestRef<CameraKind5>(camera)->spots = d != 0 ? d + GuestRef<CameraDataBlock>(d)->spotTable : 0;
   WithParameter<&StartSpotCamera>(camera, 0);
 }
 
 void StartSpotCamera(uint32_t camera, uint32_t parameter) {
+  CameraKind5& c = *GuestRef<CameraKind5>(camera);
   if (parameter == 0) {
-    Store<uint8_t>(camera + kSpotStarted, 0);
+    c.started = 0;
     return;
   }
-  const uint32_t table = Load<uint32_t>(camera + kSpotTable);
+  const uint32_t table = c.spots;
   const int32_t index = Load<int32_t>(parameter);
   const uint64_t spot = uint64_t(table) + int64_t(index) * int64_t(kSpotRecordSize);
-  console::HeapExtent extent;
-  if (!console::FindHeapExtent(table, extent) || spot < extent.start ||
-      spot + kSpotRecordSize > uint64_t(extent.start) + extent.size) {
+  if (!camera_internal::LoadedDataBounds(table).Holds(spot, kSpotRecordSize)) {
     g_bad_spot_note.Warn("[camera] spot record {} is outside the camera data; the spot camera keeps its record", index);
     return;
   }
   const uint32_t z = uint32_t(spot);
-  if (Load<uint32_t>(camera + kSpotCurrent) == z && Load<uint8_t>(camera + kSpotStarted) != 0) return;
-  const auto base = GuestRef<CameraBase>(camera);
-  if (const uint32_t view = base->view; view != 0) {
+  if (c.spot == z && c.started != 0) return;
+  if (const uint32_t view = c.base.view; view != 0) {
     GuestRef<PlayerView>(view)->cutFlag = 1;
     GuestRef<PlayerView>(view)->leaveFlag = 1;
   }
-  Store<uint8_t>(camera + kSpotStarted, 1);
-  Store<uint32_t>(camera + kSpotCurrent, z);
-  ResetAngleKeyTable(camera + kSpotKeysA);
-  ResetAngleKeyTable(camera + kSpotKeysB);
-  StepOscillatorList(camera + kSpotKeysA, Load<float>(kSpotKeyStep));
-  Store<int32_t>(camera + kSpotClock, 0);
+  c.started = 1;
+  c.spot = z;
+  ResetAngleKeyTable(camera + offsetof(CameraKind5, keysB));
+  ResetAngleKeyTable(camera + offsetof(CameraKind5, keysA));
+  StepOscillatorList(camera + offsetof(CameraKind5, keysB), Load<float>(kSpotKeyStep));
+  c.clock = 0;
   int32_t nearest = 0;
-  if (const uint32_t car = base->ownCar; car != 0) {
+  if (const uint32_t car = c.base.ownCar; car != 0) {
     const int32_t n = camera_internal::TruncateSaturating(Load<float>(car + kCarCoursePosition));
     const int32_t first = WrapPathPointIndex(kCourseLineAddress, n - kSpotSearchHalfWindow);
     const int32_t last = WrapPathPointIndex(kCourseLineAddress, n + kSpotSearchHalfWindow);
     nearest = FindNearestPathPointSq(kCourseLineAddress, Load<float>(z), Load<float>(z + 8), first, last);
   }
-  Store<float>(camera + kSpotCoursePosition, float(nearest));
+  c.coursePosition = float(nearest);
 }
 
 uint32_t ChooseOpeningShot(uint32_t camera) {
@@ -390,10 +387,8 @@ uint32_t ChooseOpeningShot(uint32_t camera) {
 }
 
 uint32_t ShotRecord(uint32_t table, int32_t index) {
-  console::HeapExtent extent;
   const uint64_t shot = uint64_t(table) + int64_t(index) * int64_t(kShotSize);
-  if (!console::FindHeapExtent(table, extent) || shot < extent.start ||
-      shot + kShotSize > uint64_t(extent.start) + extent.size) {
+  if (!camera_internal::LoadedDataBounds(table).Holds(shot, kShotSize)) {
     g_bad_shot_note.Warn("[camera] shot {} is past the shot table; the current shot plays on", index);
     return 0;
   }

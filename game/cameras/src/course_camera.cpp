@@ -72,6 +72,12 @@ float EvaluateRampRecord(uint32_t record, float x) {
   return std::fmaf(t, y_high - y_low, y_low);
 }
 
+bool InsideMoveWindow(uint32_t camera, float start) {
+  const CameraKind4& c = Camera4(camera);
+  const float now = F(kZoneKey);
+  return (c.startGating != 0 && now >= start) || WindowElapsed(c, start, now) <= float(c.window);
+}
+
 void ResetCourseCameraAngles(uint32_t camera) {
   CameraKind4& c = Camera4(camera);
   if (c.zone == 0) return;
@@ -167,14 +173,14 @@ void StepCourseCameraBlend(uint32_t camera) {
     c.blendCounter = -1;
     c.fieldOfView = float(c.blendStartValue);
   } else {
-    if (c.blendCounter < length) c.blendCounter = std::min<int32_t>(c.blendCounter + 5, length);
+    if (c.blendCounter < length) c.blendCounter = int32_t(std::min<int64_t>(int64_t(c.blendCounter) + 5, length));
     const float e = EaseSineStep(float(int32_t(c.blendCounter)) / float(length));
     c.blendEase = e;
     c.fieldOfView = Blend(c.fieldOfView, z.blendFieldOfView, e);
   }
   const int32_t direction_length = z.directionBlendLength;
   if (c.directionCounter < direction_length) {
-    c.directionCounter = std::min<int32_t>(c.directionCounter + 5, direction_length);
+    c.directionCounter = int32_t(std::min<int64_t>(int64_t(c.directionCounter) + 5, direction_length));
     const float e = EaseSineStep(float(int32_t(c.directionCounter)) / float(direction_length));
     c.blendEase = e;
     for (uint32_t i = 0; i < 3; ++i) {
@@ -207,13 +213,12 @@ void StepCourseCameraKick(uint32_t camera) {
   }
   // The kick runs without the window test once the time has reached its
   // start, while the intro gates it.
-  const float now = F(kZoneKey), start = z.kickStart;
-  const float elapsed = WindowElapsed(c, start, now);
-  if ((c.startGating != 0 && now >= start) || elapsed <= float(c.window)) {
+  if (InsideMoveWindow(camera, z.kickStart)) {
+    // The counters are 32-bit words: they wrap as the console's do.
     if (float(int32_t(c.kickHold)) > zero) {
-      c.kickHold = c.kickHold - 5;
+      c.kickHold = int32_t(uint32_t(int32_t(c.kickHold)) - 5u);
     } else {
-      c.kickCounter = c.kickCounter - 5;
+      c.kickCounter = int32_t(uint32_t(int32_t(c.kickCounter)) - 5u);
       if (c.kickCounter < 0) c.kickCounter = 0;
     }
   }

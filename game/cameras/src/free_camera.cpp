@@ -1,6 +1,7 @@
-// The free orbit camera (camera 8): it orbits the set's own car at the
-// distance, yaw, pitch and field of view the first pad steers, turns by
-// itself when its auto-turn is on, and writes the first view directly.
+// The free orbit camera (camera 8): its start on the player's view, and its
+// step, which orbits the set's own car at the distance, yaw, pitch and
+// field of view the first pad steers, turns by itself when its auto-turn
+// is on, and writes the first view directly.
 // (ScalarKernelRatio is ArcTan2, MathVectorBatch RotateVectorByQuaternion,
 // MathSolveG MatrixToEulerAngles.)
 
@@ -10,6 +11,7 @@
 
 #include "camera_internal.h"
 #include "chase_internal.h"
+#include "game/cameras/camera_helpers.h"
 #include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/tangent.h"
@@ -26,6 +28,8 @@ namespace game {
 namespace {
 
 using camera_internal::F;
+
+camera_internal::WarnOnce g_start_note;
 
 // The button word of the controller record and its auto-turn button.
 constexpr uint32_t kButtons = 20;
@@ -127,12 +131,35 @@ void StepFreeCamera(uint32_t camera) {
   t->secondCoursePosition = F(car + chase_internal::kCarCourseDistance);
 }
 
+void StartFreeCamera(uint32_t camera, uint32_t) {
+  const auto c = GuestRef<CameraBase>(camera);
+  const uint32_t view = c->view;
+  if (view == 0) return;
+  auto v = GuestRef<PlayerView>(view);
+  v->cameraMode = 1;
+  ApplyCameraPreset(8, view);
+  // The field of view of the scale's units replaces the preset's; one with
+  // no finite perspective scale leaves the preset's (said once).
+  const float fov = F(kFreeCameraFieldOfView) * F(kCameraScaleGlobal);
+  const float scale = F(kImageOne) / ComputeTangent(F(kImageOneHalf) * fov);
+  if (fov > 0.0f && std::isfinite(scale)) {
+    v->fieldOfView = fov;
+    v->perspectiveScale = scale;
+  } else {
+    g_start_note.Warn("[camera] camera 8's field of view {} gives no perspective scale; the preset's is kept", fov);
+  }
+  v->cutFlag = 1;
+  v->leaveFlag = 1;
+  v->cameraIndex = 8;
+  if (const uint32_t second = c->secondView; second != 0) GuestRef<PlayerView>(second)->cameraIndex = -1;
+}
+
 void WriteFreeCameraImageData() {
   // Pad counts run to about 175 past the dead zone: a full stick turns the
   // yaw by about 0.09 radians a frame, the pitch by 0.05, the field of view
   // by 0.02 and the auto-turn's speed by 0.002; one turn of yaw (from half a
   // turn back), the pitch held 0.05 below its limit, fields of view from
-  // CameraScaleGlobal to 2.5 times it.
+  // CameraScaleGlobal (1/120) to 240 times it (two radians).
   FreeCameraConstants& k = *GuestRef<FreeCameraConstants>(kFreeCameraConstants);
   k.fieldOfViewRate = 0.0001f;
   k.turnSpeedRate = 0.00001f;
@@ -141,7 +168,7 @@ void WriteFreeCameraImageData() {
   k.yawPeriod = 6.2831853f;
   k.yawLowest = -3.14159265f;
   k.pitchMargin = 0.05f;
-  k.fieldOfViewRatio = 2.5f;
+  k.fieldOfViewRatio = 240.0f;
 }
 
 }  // namespace game

@@ -39,14 +39,12 @@ void WriteFieldOfView(PlayerView& v, const TracksideCameraRecord& r) {
 }
 
 // Record `index` of the list, or 0 when it does not lie whole inside the
-// allocation that holds the list (the course's camera data) after the
+// data that holds the list (the course's camera data member) after the
 // list's start.
 uint32_t RecordInsideData(uint32_t records, int32_t index) {
-  console::HeapExtent extent;
-  if (records == 0 || index < 0 || !console::FindHeapExtent(records, extent)) return 0;
-  const int64_t at = int64_t(records) + int64_t(index) * int64_t(kTracksideRecordSize);
-  const int64_t end = int64_t(extent.start) + int64_t(extent.size);
-  if (at < int64_t(extent.start) || at + int64_t(kTracksideRecordSize) > end) return 0;
+  if (records == 0 || index < 0) return 0;
+  const uint64_t at = uint64_t(records) + uint64_t(index) * kTracksideRecordSize;
+  if (!camera_internal::LoadedDataBounds(records).Holds(at, kTracksideRecordSize)) return 0;
   return uint32_t(at);
 }
 

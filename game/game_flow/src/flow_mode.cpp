@@ -9,6 +9,7 @@
 
 #include "game/support/class_table.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -75,8 +76,16 @@ bool Pop(uint32_t mode, int32_t& value, std::string_view what) {
 // Drains the ring. With `fixed_phase` every event is interpreted in that
 // phase, otherwise in the phase current when the event is taken.
 void Drain(uint32_t mode, const int32_t* fixed_phase) {
+  static OnceFlag bounded;
   FlowModeObject& m = ModeAt(mode);
-  while (m.readIndex != m.writeIndex) {
+  for (uint32_t taken = 0; m.readIndex != m.writeIndex; ++taken) {
+    if (taken == kFlowEventsPerDrain) {
+      if (bounded.First()) {
+        Refuse(mode, "{} events in one drain: its script keeps posting them; the rest wait for the next step",
+               kFlowEventsPerDrain);
+      }
+      return;
+    }
     const uint32_t read = m.readIndex & (kFlowEventRingSlots - 1);
     const int32_t event = m.ring[read];
     m.readIndex = (read + 1) & (kFlowEventRingSlots - 1);
@@ -203,13 +212,13 @@ void RunFlowScript(uint32_t mode, int32_t phase, int32_t event) {
       case kFlowOpSetPhase:
         SetFlowPhase(mode, operand);
         break;
-      case kFlowOpCallPhase: {
-        const uint32_t count = ModeAt(mode).stackCount;
+      case kFlowOpCallPhase:
+        // On a full stack the return is not remembered (the push is refused,
+        // logged, as an eleventh word would overwrite the script cursor) but
+        // the call still goes, as the script asks.
         Push(mode, ModeAt(mode).phase);
-        // A call whose return could not be remembered does not go.
-        if (ModeAt(mode).stackCount != count) SetFlowPhase(mode, operand);
+        SetFlowPhase(mode, operand);
         break;
-      }
       case kFlowOpReturn: {
         int32_t value = 0;
         if (Pop(mode, value, "a return")) SetFlowPhase(mode, value);

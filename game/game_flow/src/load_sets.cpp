@@ -180,6 +180,33 @@ uint32_t FindNamedMemberData(uint32_t object, uint32_t name) {
   return 0;
 }
 
+bool FindMemberHolding(uint32_t object, uint32_t address, MemberExtent& extent) {
+  const GameStateObject& s = LoadSetStateAt(object);
+  const auto holds = [&](uint32_t data, int32_t member) {
+    if (data == 0 || address < data) return false;
+    const uint32_t size = GetMemberSize(member);
+    if (uint64_t(address) >= uint64_t(data) + size) return false;
+    extent = {data, size};
+    return true;
+  };
+  for (int32_t i = 0; i < kGamePackageObjects; ++i) {
+    const PackageObject& o = s.packageObjects[i];
+    if (o.slot == -1) continue;
+    const auto slot = PackageSlotAt(o.slot);
+    if (!slot) continue;
+    const int32_t first = slot->firstMember;
+    const int32_t end = std::min<int32_t>(slot->memberEnd, first + int32_t(kMaxPackageMembers));
+    for (int32_t member = first; member < end; ++member) {
+      if (holds(o.members[member - first], member)) return true;
+    }
+  }
+  for (int32_t i = 0; i < kGameSingleMemberObjects; ++i) {
+    const MemberHandle& h = s.singleMemberObjects[i];
+    if (h.member != -1 && holds(h.data, h.member)) return true;
+  }
+  return false;
+}
+
 void RequestNamedPackage(uint32_t, uint32_t name) {
   if (name != 0) RequestPackage(name);
 }

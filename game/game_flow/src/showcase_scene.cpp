@@ -221,7 +221,7 @@ uint32_t UpdateShowcaseScene(uint32_t scene) {
   const float zero = ShowcaseConstant(ShowcaseZero), unit = ShowcaseConstant(ShowcaseUnit);
   if (!(t - ShowcaseConstant(ShowcaseLeadIn) < zero)) {
     const float track_time = (t - ShowcaseConstant(ShowcaseLeadIn)) - unit;
-    if (s->cameraTrack != 0 && s->camera != 0) UpdateCameraFromTrack(s->camera, track_time < zero ? zero : track_time);
+    if (s->cameraTrack != 0 && s->camera != 0) ApplyViewAnimation(s->camera, track_time < zero ? zero : track_time);
     SubmitShowcaseView(scene);
     BuildCarPose(scene, track_time);
     PollShowcaseScreen(scene);

@@ -137,7 +137,9 @@ void RewindStream(uint32_t store, uint32_t n) {
   if (n >= kStreamCount) return;
   const uint32_t record = StreamRecord(store, n);
   auto r = Stream(record);
-  r->readBlock = uint32_t(r->firstBlock);
+  // A closed stream reads from no block (its first block would be another
+  // stream's): zeros.
+  r->readBlock = r->mode != 0 ? uint32_t(r->firstBlock) : kNoStreamBlock;
   r->readOffset = 0;
   r->readBit = 0;
   r->readCount = 0;
@@ -150,7 +152,7 @@ void RewindStream(uint32_t store, uint32_t n) {
 void BeginStreamExport(uint32_t store, uint32_t n) {
   if (n >= kStreamCount) return;
   auto r = Stream(StreamRecord(store, n));
-  r->readBlock = uint32_t(r->firstBlock);
+  r->readBlock = r->mode != 0 ? uint32_t(r->firstBlock) : kNoStreamBlock;
   r->readOffset = 0;
   r->readBit = 0;
   r->exportState = 12;

@@ -199,6 +199,9 @@ int32_t FlushStreamRun(uint32_t store, uint32_t n) {
 uint32_t ReadStreamByte(uint32_t store, uint32_t n) {
   if (n >= kStreamCount) return 0;
   const uint32_t record = StreamRecord(store, n);
+  // A closed stream holds no blocks (its block words are cleared or stale,
+  // naming blocks of other streams): it reads as zeros.
+  if (CoderStream(record)->mode == 0) return 0;
   const uint32_t byte = DecodeStreamByte(store, record);
   CoderStream(record)->readCount = CoderStream(record)->readCount + 1;
   return byte;

@@ -76,6 +76,7 @@
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
+#include "game/ui_script/script_value.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -114,6 +115,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers,
+    &WriteScriptValueClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -163,7 +165,15 @@ constexpr StandIn kStandIns[] = {
     {&WriteCameraSpanScale, CameraSpanScale, CameraSpanScale + 4},
     {&WriteCoursePointScale, kCoursePointScale, kCoursePointScale + 4},
     {&WriteCourseCameraScaleDivisor, CourseCameraScaleDivisor, CourseCameraScaleDivisor + 4},
+    {&WriteDefaultCameraZone, kDefaultCameraZone, kDefaultCameraZone + sizeof(CameraZone)},
+    {&WriteDirectorCameraSettings, kAimHeightOffset, kFieldOfViewTableEnd},
+    {&WriteDirectorCameraConstants, kShakeAngleUnit, kReferenceDistanceFactor + 4},
+    {&WriteCameraMoveSettings, kCameraAngleHalfPeriod, kCameraClockScale + 4},
+    {&WriteSpotCameraSettings, kSpotShakeAtRest, kSpotShakeAtRest + 4},
+    {&WriteCameraScaleGlobal, kCameraScaleGlobal, kCameraScaleGlobal + 4},
+    {&WriteSpotCameraConstants, kSpotShakeAngleScale, kSpotShakeAngleScale + 4},
     {&WriteViewTargetImageData, kViewTargetFieldOfView, kViewTargetFieldOfView + 4},
+    {&WriteViewAnimationImageData, kViewAnimationAspect, kViewAnimationAngleUnit + 4},
     {&WriteCameraPresetImageData, kCameraPresets, kCameraPresets + kCameraPresetCount * kCameraPresetSize},
     {&WriteEaseImageData, kEaseSineScale, kEaseLowerClamp + 4},
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
@@ -234,6 +244,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
+    {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
+    {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

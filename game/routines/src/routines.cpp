@@ -44,6 +44,7 @@
 #include "game/audio_control/cue_slots.h"
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime.h"
+#include "game/ui_script/script_value.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
 
@@ -94,6 +95,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterScreenObjectRoutines(builder);
   RegisterParticleEffectRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
+  RegisterScriptValueRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);

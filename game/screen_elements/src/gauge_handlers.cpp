@@ -129,9 +129,7 @@ void UpdateBarGauge(uint32_t layout, float value) {
   // In 64 bits: two large counts must not wrap into a small one.
   int64_t lit = int64_t(full) + int64_t(part);
   if (lit > count) lit = count;
-  for (int32_t j = 0; j < count; ++j) {
-    if (IsElementEntry(layout, first + j)) ElementEntry(layout, first + j)->visible = j < lit ? 1 : 0;
-  }
+  ForEachEntryOfRun(layout, first, count, [&](int32_t i, int32_t j) { ElementEntry(layout, i)->visible = j < lit ? 1 : 0; });
 }
 
 void UpdateSlideGauge(uint32_t layout, float value) {

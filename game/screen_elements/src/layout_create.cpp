@@ -45,10 +45,8 @@ uint32_t MemberBytes(uint32_t member, uint32_t size, const char* what) {
 
 void HideGroup(uint32_t layout, uint32_t group) {
   if (group == 0) return;
-  const int32_t first = Named(group)->first, count = Named(group)->count;
-  for (int32_t j = 0; j < count; ++j) {
-    if (IsElementEntry(layout, first + j)) ElementEntry(layout, first + j)->visible = 0;
-  }
+  ForEachEntryOfRun(layout, Named(group)->first, Named(group)->count,
+                    [&](int32_t i, int32_t) { ElementEntry(layout, i)->visible = 0; });
 }
 
 // Step 9: each named entry's address in the shortcut of the first name it
@@ -127,8 +125,9 @@ void InitLayoutKind2(uint32_t layout) {
     const int k = corner[p];
     d->x[p] = float(q->x[k]) + float(sx[p]) * dx;
     d->y[p] = float(q->y[k]) + float(sy[p]) * dy;
-    d->u[p] = int32_t(uint32_t(int32_t(q->u[k])) + uint32_t(sx[p] * du));
-    d->v[p] = int32_t(uint32_t(int32_t(q->v[k])) + uint32_t(sy[p] * dv));
+    // In the console's 32-bit arithmetic: a saturated offset wraps.
+    d->u[p] = int32_t(uint32_t(int32_t(q->u[k])) + uint32_t(sx[p]) * uint32_t(du));
+    d->v[p] = int32_t(uint32_t(int32_t(q->v[k])) + uint32_t(sy[p]) * uint32_t(dv));
   }
   std::memcpy(GuestToHost(block + offsetof(DialGaugeState, baseX)), GuestToHost(block + offsetof(DialGaugeState, x)),
               4 * 24);

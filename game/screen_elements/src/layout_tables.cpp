@@ -129,7 +129,9 @@ int32_t ReadLayoutColourSets(uint32_t context) {
     auto c = GuestRef<EntryColourSet>(sets + uint32_t(sizeof(EntryColourSet)) * uint32_t(k));
     const uint32_t name = rows.Text(row, 4);
     int32_t first = name != 0 ? FindElementEntryByName(layout, name) : -1;
-    if (first > 0) first += Load<int32_t>(row + 8);
+    // The row's offset and count as read (the offset added as the console's
+    // 32-bit arithmetic does); the colour walk keeps to the layout's entries.
+    if (first > 0) first = int32_t(uint32_t(first) + Load<uint32_t>(row + 8));
     c->first = first;
     c->count = Load<int32_t>(row + 12);
     for (uint32_t set = 0; set < 2; ++set) {

@@ -91,10 +91,8 @@ void SelectElementDigit(uint32_t layout, int32_t n) {
     SetElementRect(layout, first, LayoutSlot(layout, kChoiceSlot + d));
     return;
   }
-  const int32_t count = NamedAt(group)->count;
-  for (int32_t j = 0; j < count; ++j) {
-    if (IsElementEntry(layout, first + j)) ElementEntry(layout, first + j)->visible = j == d - 1 ? 1 : 0;
-  }
+  ForEachEntryOfRun(layout, first, NamedAt(group)->count,
+                    [&](int32_t i, int32_t j) { ElementEntry(layout, i)->visible = j == d - 1 ? 1 : 0; });
 }
 
 void SetFlagEntryVisible(uint32_t layout, uint32_t flag) {
@@ -112,14 +110,12 @@ void ApplyElementColours(uint32_t layout, uint32_t set) {
   const int32_t records = l->colourSetCount;
   for (int32_t r = 0; r < records; ++r) {
     auto c = GuestRef<EntryColourSet>(l->colourSets + uint32_t(sizeof(EntryColourSet)) * uint32_t(r));
-    const int32_t first = c->first, count = c->count;
-    for (int32_t j = 0; j < count; ++j) {
-      if (!IsElementEntry(layout, first + j)) continue;
-      auto e = ElementEntry(layout, first + j);
+    ForEachEntryOfRun(layout, c->first, c->count, [&](int32_t i, int32_t) {
+      auto e = ElementEntry(layout, i);
       e->red = c->set[which][0];
       e->green = c->set[which][1];
       e->blue = c->set[which][2];
-    }
+    });
   }
 }
 

@@ -81,7 +81,7 @@ uint32_t CallMemberThroughClass(uint32_t result, uint32_t object, uint32_t name,
     MakeEmpty(result);
     return result;
   }
-  auto vector = GuestRef<RefVector>(arguments);
+  auto vector = GuestRef<PoolVector>(arguments);
   const uint32_t first = vector->first;
   const uint32_t count = first != 0 ? (vector->last - first) / sizeof(SharedRef) : 0;
   const uint32_t argument_address = count > 0 ? first : 0;

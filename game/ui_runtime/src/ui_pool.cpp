@@ -185,6 +185,7 @@ void PoolFree(uint32_t p) {
 void ShutdownPool() {
   auto d = Pool();
   if (d->created == 0) return;
+  CoreLogger()->info("[ui] UI pool released: lowest free {} bytes", uint32_t(d->lowWaterMark));
   console::OperatorDeleteArray(d->block);
   d->block = 0;
   d->created = 0;

@@ -25,7 +25,7 @@ uint8_t OtherBoolean(uint32_t other) {
 }
 double OtherNumber(uint32_t other) { return CallGuest<double>(VirtualRoutine(other, kValueToNumberSlot), other); }
 
-void Trap() { ppc_trap(rex::CurrentContext(), rex::GuestBase(), 0); }
+void DivisionTrap() { ppc_trap(rex::CurrentContext(), rex::GuestBase(), 0); }
 
 // Integer arithmetic wraps at 32 bits.
 template <typename Op> void IntegerAssign(uint32_t self, uint32_t other, Op op) {
@@ -72,7 +72,7 @@ void IntegerDivAssign(uint32_t self, uint32_t other) {
   if (n == 0) {
     Int(self)->value = std::numeric_limits<int32_t>::max();
   } else if (value == std::numeric_limits<int32_t>::min() && n == -1) {
-    Trap();
+    DivisionTrap();
     Int(self)->value = 0;
   } else {
     Int(self)->value = value / n;
@@ -101,7 +101,7 @@ void IntegerShiftRightAssign(uint32_t self, uint32_t other) {
   const int32_t d = n >= 32 ? 0 : int32_t(uint32_t{1} << n);
   const int32_t value = Int(self)->value;
   if (d == 0) {
-    Trap();
+    DivisionTrap();
     Int(self)->value = 0;
   } else {
     Int(self)->value = value / d;
@@ -181,15 +181,6 @@ uint32_t ValueClone16(uint32_t self) {
 }
 
 void RegisterValueMethodRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(kVirtualThunk31Address, &VirtualThunk31);
-  builder.Add(kVirtualThunk27Address, &VirtualThunk27);
-  builder.Add(kVirtualThunk35Address, &VirtualThunk35);
-  builder.Add(kVirtualThunk36Address, &VirtualThunk36);
-  builder.Add(kVirtualThunkText21Address, &VirtualThunkText21);
-  builder.Add(kVirtualThunk37Address, &VirtualThunk37);
-  builder.Add(kVirtualThunk22Address, &VirtualThunk22);
-  builder.Add(kVirtualThunk38Address, &VirtualThunk38);
-
   builder.Add(kIntegerToBooleanAddress, &rex::GuestAdapter<&IntegerToBoolean>);
   builder.Add(kIntegerDecrementAddress, &rex::GuestAdapter<&IntegerDecrement>);
   builder.Add(kIntegerAddAssignAddress, &rex::GuestAdapter<&IntegerAddAssign>);

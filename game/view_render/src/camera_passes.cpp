@@ -257,7 +257,9 @@ void WriteCameraPassImageData() {
 
 void WriteGradeConstants() {
   Store<float>(kGradeConstantA, 1.0f);
-  Store<float>(kGradeConstantB, 1.0f);
+  // Shared: the image's 2 (also the camera moves' wrap factor and the keyed
+  // view animation's field-of-view factor).
+  Store<float>(kGradeConstantB, 2.0f);
   Store<float>(kGradeConstantD, 1.0f);
 }
 

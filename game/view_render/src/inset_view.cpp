@@ -179,11 +179,12 @@ void BuildSlotFrustum(uint32_t out, uint32_t c) {
   GuestRef<ViewFrustum>(out)->viewMatrix = c + uint32_t(offsetof(DrawState, view));
 }
 
-void DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, float p) {
+uint32_t DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, float p) {
   auto s = InsetState(state);
-  // Nothing to draw into: the slot's targets are made with the view's
-  // targets, and a slot without one shows no inset.
-  if (k >= kMaxInsetCameras || s->targetSurfaces[k] == 0) return;
+  // Nothing to draw into, or nothing to draw with: the slot's targets and
+  // cameras are made with the view's targets, and a slot without them shows
+  // no inset (the camera's projection would be written at guest address 0).
+  if (k >= kMaxInsetCameras || s->targetSurfaces[k] == 0 || GetInsetCamera(state, k) == 0) return 0;
   const uint32_t c = GetInsetCamera(state, k);
   const uint32_t frustum = SlotFrustum(slot);
   // Passes 5 and 7 draw with the inset camera's context as pass 4 does.
@@ -206,6 +207,7 @@ void DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slo
   FxModule3Update();
   FxModule3Draw();
   EndInsetView(state, k);
+  return 1;
 }
 
 void DrawSlotEnvironmentFaces(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, uint32_t position,

@@ -364,7 +364,15 @@ void CreateNodeParts(uint32_t list, uint32_t table, uint32_t file) {
                                            file, i, own, parent, kNodeMatrixCount - 1));
       continue;
     }
-    const uint32_t part = console::OperatorNew(kNodePartBytes);
+    const uint32_t part = console::OperatorNewForInput(kNodePartBytes);
+    if (part == 0) {
+      // A failed allocation (logged by the allocator) leaves the node
+      // without parts: the ones made so far go.
+      Store<int32_t>(list, count);
+      Store<uint32_t>(list + 4, array);
+      ReleaseNodeParts(list);
+      return;
+    }
     std::memset(GuestToHost(part), 0, kNodePartBytes);
     ConstructNodePart(part);
     const uint8_t bits = Load<uint8_t>(record + 4);

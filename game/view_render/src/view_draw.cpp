@@ -163,9 +163,8 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
       DrawSlotEnvironmentFaces(scene, node, k, slot, record + 16, GetSceneFloatA(scene));
     }
     if (n <= 2 && Load<uint32_t>(slot) == 0) {
-      DrawInsetView(scene, node, k, slot, GetSceneFloatA(scene));
-      // Marked drawn only when the slot has an inset target to show.
-      inset_drawn[k] = s->targetSurfaces[k] != 0;
+      // Marked drawn only when DrawInsetView drew one.
+      inset_drawn[k] = DrawInsetView(scene, node, k, slot, GetSceneFloatA(scene)) != 0;
     }
   }
   // 8.

@@ -450,14 +450,24 @@ void CreateOwnedAnimator(uint32_t node, uint32_t record) {
       a = 0;
     }
   }
+  // A failed allocation (logged by the allocator) leaves the node without
+  // an owned animator; its steps skip an empty word.
   uint32_t owned = 0;
   if (a == 0) {
-    owned = console::OperatorNew(kOwnedAnimatorBytes);
+    owned = console::OperatorNewForInput(kOwnedAnimatorBytes);
+    if (owned == 0) {
+      Node(node)->ownedAnimator = 0;
+      return;
+    }
     Store<uint32_t>(owned, kDefaultOwnedAnimatorClass);
     Store<float>(owned + 4, k0);
     Store<float>(owned + 8, k0);
   } else {
-    owned = console::OperatorNew(kHingeAnimatorBytes);
+    owned = console::OperatorNewForInput(kHingeAnimatorBytes);
+    if (owned == 0) {
+      Node(node)->ownedAnimator = 0;
+      return;
+    }
     std::memset(GuestToHost(owned), 0, kHingeAnimatorBytes);
     Store<uint32_t>(owned, Load<uint8_t>(a + 7) == 1 ? kHingeAnimatorClassB : kHingeAnimatorClass);
     for (uint32_t i = 1; i <= 4; ++i) Store<float>(owned + 4 * i, k0);
@@ -558,9 +568,19 @@ uint8_t CreateNodeArray(uint32_t array, uint32_t capacity, uint32_t lists) {
     WarnNodeOnce(clamped, fmt::format("a node array takes at most {} pass lists, not {}", kNodePassListCount, lists));
     lists = kNodePassListCount;
   }
+  // Sound form: when any table cannot be had the array stays empty (no
+  // capacity, no tables), so no caller walks or appends to a missing table.
   const uint32_t slots = console::OperatorNewForInput(uint32_t(48 * n));
-  if (slots == 0) {
-    // Sound form: the array stays empty, so no caller walks a missing table.
+  uint32_t pass_lists[kNodePassListCount] = {};
+  bool made = slots != 0;
+  for (uint32_t k = 0; made && k < lists; ++k) {
+    pass_lists[k] = console::OperatorNewForInput(uint32_t(4 * n));
+    made = pass_lists[k] != 0;
+  }
+  const uint32_t records = made ? console::OperatorNewForInput(uint32_t(8 * n)) : 0;
+  if (!made || records == 0) {
+    for (uint32_t table : pass_lists) console::OperatorDelete(table);
+    console::OperatorDelete(slots);
     a->capacity = 0;
     a->slots = 0;
     return 0;
@@ -577,13 +597,12 @@ uint8_t CreateNodeArray(uint32_t array, uint32_t capacity, uint32_t lists) {
   }
   a->slots = slots;
   for (uint32_t k = 0; k < lists; ++k) {
-    a->lists[k] = console::OperatorNewForInput(uint32_t(4 * n));
+    a->lists[k] = pass_lists[k];
     a->listCounts[k] = 0;
   }
   a->activeList = a->lists[0];
   a->activeCount = 0;
-  const uint32_t records = console::OperatorNewForInput(uint32_t(8 * n));
-  if (records != 0) std::memset(GuestToHost(records), 0, 8 * n);
+  std::memset(GuestToHost(records), 0, 8 * n);
   a->records = records;
   a->recordWord = 0;
   a->focusSlot = 0;
@@ -598,7 +617,7 @@ uint32_t CreateNodeForSlot(uint32_t, uint32_t record, uint32_t slot) {
     return 0;
   }
   const NodeKind& k = kNodeKinds[kind];
-  const uint32_t memory = console::OperatorNew(k.bytes);
+  const uint32_t memory = console::OperatorNewForInput(k.bytes);
   if (memory == 0) {
     s->node = 0;
     return 0;
@@ -632,7 +651,8 @@ uint32_t AcquireElementRecord(uint32_t array, uint32_t source, uint8_t flag) {
     const uint32_t entry = table + 8 * uint32_t(i);
     const uint32_t record = Load<uint32_t>(entry);
     if (record == 0) {
-      const uint32_t made = console::OperatorNew(sizeof(ModelRecord));
+      const uint32_t made = console::OperatorNewForInput(sizeof(ModelRecord));
+      if (made == 0) return 0;  // the entry stays free
       ClearModelRecord(made);
       // A definition the model reader refuses (logged there) makes no record.
       if (AttachModelFile(made, source, flag) == 0) {

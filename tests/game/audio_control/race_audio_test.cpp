@@ -4,6 +4,7 @@
 // environment.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -514,6 +515,10 @@ TEST_F(RaceAudio, TheVoiceSetStartsKeepsAndStopsItsVoices) {
   d->levelPercent = 100;
   d->retriggerDelay = 34;
   d->cueIndex = 2;
+  // The pitch: the table's 30 at rev 300 on a base near the top of the word,
+  // the sum wrapped as a 32-bit word.
+  d->pitchBase = std::numeric_limits<int32_t>::max() - 9;
+  S(0)->revInput = 300;
   rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(0))->list = kList;
   S(0)->car = Car(0);
   S(0)->state = 1;
@@ -534,6 +539,8 @@ TEST_F(RaceAudio, TheVoiceSetStartsKeepsAndStopsItsVoices) {
   EXPECT_EQ(Slot(0, 0, 0)->freeMilliseconds, 17);
   const uint32_t id = Slot(0, 0, 0)->instance;
   EXPECT_NEAR(Volume(id), 0.5f, 1e-6f);
+  ASSERT_EQ(InstancesOf(id).size(), 1u);
+  EXPECT_EQ(int32_t(I(InstancesOf(id)[0]).paramC), std::numeric_limits<int32_t>::min() + 20);
   EXPECT_EQ(S(0)->previousGear, 3);
   EXPECT_EQ(float(S(0)->previousPosition[0]), 4.0f);
   S(0)->load = 100;
@@ -606,6 +613,11 @@ TEST_F(RaceAudio, TheShownCarsEngineVoicesOutsideRaces) {
   // 30 clamped to 1.0.
   EXPECT_EQ(int32_t(I(ids[0]).paramC), 130);
   EXPECT_NEAR(Volume(id), 1.0f, 1e-6f);
+  // A base too near the top of the word: the sum wraps as a 32-bit word.
+  rex::GuestRef<game::SoundDef>(game::SoundDefAddress(kList, 0))->pitchBase = std::numeric_limits<int32_t>::max() - 9;
+  game::UpdateFreeListenerAudio(game::RaceAudio(), 5.0f, 0.0f, -7.0f);
+  EXPECT_EQ(int32_t(I(ids[0]).paramC), std::numeric_limits<int32_t>::min() + 20);
+  rex::GuestRef<game::SoundDef>(game::SoundDefAddress(kList, 0))->pitchBase = 100;
   EXPECT_EQ(float(Slot(0, 0, 0)->position[2]), -7.0f);
   EXPECT_EQ(Slot(0, 0, 1)->state, game::kVoiceSlotFree) << "driven by speed";
   EXPECT_EQ(Slot(0, 0, 2)->state, game::kVoiceSlotFree) << "its pitch table gives no level";
@@ -620,7 +632,7 @@ TEST_F(RaceAudio, TheShownCarsEngineVoicesOutsideRaces) {
   Frame();
   Frame();
   EXPECT_FALSE(Playing(id));
-  EXPECT_EQ(Audio()->frameCounter, 4);
+  EXPECT_EQ(Audio()->frameCounter, 5);
 }
 
 // The car kind picks the shared definitions a source runs: all (kind 0),

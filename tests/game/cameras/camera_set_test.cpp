@@ -11,6 +11,7 @@
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
+#include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_globals.h"
@@ -46,6 +47,9 @@ class CameraSetTest : public vk8test::GuestMemoryTest {
     WriteBE<float>(game::kCameraZero, kZero);
     Claim(game::kCameraImageData, game::kCameraImageDataEnd - game::kCameraImageData);
     game::WriteCameraImageData();
+    // The free camera's start: 0.3 and 0.5 of S.
+    WriteBE<float>(game::kFreeCameraPitch, 0.3f);
+    WriteBE<float>(game::kFreeCameraFieldOfView, 0.5f);
     Claim(kSet, sizeof(CameraSet));
     std::memset(rex::GuestToHost(kSet), 0xCD, sizeof(CameraSet));
   }
@@ -107,7 +111,7 @@ TEST_F(CameraSetTest, ConstructionLaysOutTheCamerasAndTheirStartValues) {
   game::CreateCameraSet(kSet);
   EXPECT_EQ(float(k8->yaw), 2 * kZero);
   EXPECT_EQ(float(k8->pitch), 0.6f);
-  EXPECT_EQ(float(k8->fieldOfView), 2.0f);
+  EXPECT_EQ(float(k8->fieldOfView), 1.0f);
   EXPECT_EQ(float(k8->autoTurnSpeed), 0.02f);
   // Nothing of the view block.
   for (uint32_t at = 20508; at < 20784; ++at) {
@@ -179,7 +183,14 @@ TEST_F(CameraSetTest, ClassTablesReachTheirRoutines) {
       {game::kCameraKind7ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraBase>()},
       {game::kCameraKind8ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraBase>()},
       {game::kCameraKind5ClassTable, 1, rex::HostRoutineAddress<&game::InitSpotCamera>()},
-      {game::kCameraKind5ClassTable, 3, rex::HostRoutineAddress<&game::StartSpotCamera>()},
+      {game::kCameraKind5ClassTable, 3, rex::HostRoutineAddress<&game::PlaceSpotCamera>()},
+      {game::kCameraKind5ClassTable, 4, rex::HostRoutineAddress<&game::ApplyPoseCameraView>()},
+      {game::kCameraKind5ClassTable, 5, rex::HostRoutineAddress<&game::StepSpotCameraMove>()},
+      {game::kCameraKind4ClassTable, 1, rex::HostRoutineAddress<&game::InitCameraKind4>()},
+      {game::kCameraKind4ClassTable, 3, rex::HostRoutineAddress<&game::ActivateCourseCamera>()},
+      {game::kCameraKind4ClassTable, 4, rex::HostRoutineAddress<&game::WriteCameraKind4View>()},
+      {game::kCameraKind4ClassTable, 5, rex::HostRoutineAddress<&game::UpdateCameraKind4>()},
+      {game::kCameraKind8ClassTable, 4, rex::HostRoutineAddress<&game::StepFreeCamera>()},
       {game::kCameraKind6ClassTable, 1, rex::HostRoutineAddress<&game::InitShotCamera>()},
       {game::kCameraKind6ClassTable, 3, rex::HostRoutineAddress<&game::ActivateShotCamera>()},
   };

@@ -282,6 +282,14 @@ TEST_F(CameraSetupTest, BadBlocksAreReplacedAndLeftUntouched) {
       {"zone list", 32, uint32_t(good.size()) + 0x1000, 0, "zone list 0 (+32): a list or zone outside the block"},
       {"zone record", std::size_t(layout_.zoneLists[0] + 4), uint32_t(good.size()) - 100, 0,
        "zone list 0 (+32): a list or zone outside the block"},
+      // The cameras rewrite a zone's words in place: a zone on the header
+      // or on a list would rewrite them.
+      {"zone on the header", std::size_t(layout_.zoneLists[0] + 4), 0, 0, "zone at +0: overlaps the header or a list"},
+      {"zone on a script", std::size_t(layout_.zoneLists[0] + 4), layout_.zones + 100, 0,
+       "overlaps the header or a list"},
+      // The set-up writes the course positions of the records a script
+      // names: the trackside table on the header.
+      {"record on the header", 20, 0, 0, "record at +0: overlaps the header or a list"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

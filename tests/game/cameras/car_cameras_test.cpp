@@ -383,6 +383,21 @@ TEST_F(ShotViewTest, TheShotCameraWritesThePlayersView) {
   EXPECT_EQ(int32_t(View().displayWords[8]), 9);
 }
 
+// A field of view of the shot camera at or below zero keeps the view as it
+// was (said once).
+TEST_F(ShotViewTest, AFieldOfViewWithoutAPerspectiveScaleKeepsTheView) {
+  vk8test::LogCapture log;
+  const std::vector<uint8_t> before = Bytes(kView, sizeof(PlayerView));
+  for (float fov : {0.0f, -2.0f}) {
+    WriteBE<float>(Camera(6) + 628, fov);
+    Frame(6);
+    View().cutFlag = 0;
+    EXPECT_EQ(Bytes(kView, sizeof(PlayerView)), before) << fov;
+  }
+  EXPECT_TRUE(log.Contains("camera 6's field of view 0 gives no perspective scale; the view is kept"));
+  EXPECT_EQ(log.Lines().size(), 1u);
+}
+
 // The course positions: +400 the car's distance when the shot's +108 is
 // K0, else the shot's; +452 the car's distance while following or when the
 // search range starts below K0, the bound itself for equal bounds, else the

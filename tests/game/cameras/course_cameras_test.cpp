@@ -2,88 +2,9 @@
 // slots on the fixture course with the scripted car: the course camera's
 // pieces and its activation (camera 4), the pose camera's view output and
 // its resting place (camera 5), the free orbit camera (camera 8).
-#include <array>
-#include <cmath>
-#include <cstring>
-#include <vector>
-
-#include "car_cameras_fixture.h"
-#include "game/cameras/course_cameras.h"
-#include "game/course/course_tracker.h"
+#include "course_cameras_fixture.h"
 
 namespace {
-
-using game::CameraKind4;
-using game::CameraKind5;
-using game::CameraKind8;
-using game::CameraSpotRecord;
-using game::CameraZone;
-using game::CourseCameraConstants;
-using game::FreeCameraConstants;
-
-constexpr uint32_t kZone = 0x40014000;
-constexpr uint32_t kSpot = 0x40014200;
-constexpr uint32_t kScratch = 0x40014400;
-constexpr uint32_t kCarTracker = offsetof(RaceCar, tracker);
-
-std::array<float, 3> Sub(std::array<float, 3> a, std::array<float, 3> b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-class CourseCameraTest : public CarCameraTest {
- protected:
-  // The view matrix the hand-over gives the renderer (at kScratch): the
-  // view's angles negated, as the player-view step adjusts them, rebuilt
-  // with the eye by BuildViewFromAngles (the transposed orientation).
-  void HandedOverView() {
-    game::BuildViewFromAngles(kScratch, kView + offsetof(PlayerView, eye), -View().angles[0], -View().angles[1],
-                              -View().angles[2]);
-  }
-  // A point in that view's space.
-  std::array<float, 3> InView(std::array<float, 3> world) {
-    HandedOverView();
-    std::array<float, 3> out{};
-    for (uint32_t j = 0; j < 3; ++j) {
-      out[j] = ReadBE<float>(kScratch + 48 + 4 * j);
-      for (uint32_t i = 0; i < 3; ++i) out[j] += world[i] * ReadBE<float>(kScratch + 16 * i + 4 * j);
-    }
-    return out;
-  }
-  void SetUp() override {
-    CarCameraTest::SetUp();
-    SetUpSet();
-    Slot(4, game::kInitCameraSlot, kSet + game::kViewBlockOffset);
-    Claim(kZone, sizeof(CameraZone));
-    Claim(kSpot, sizeof(CameraSpotRecord));
-    Claim(kScratch, 0x100);
-    Claim(game::CoursePathTargetA, 2 * sizeof(CameraZone));
-    // A window of 50 points that wraps by 100 (KW 2); the ease from 0 at 0
-    // to 1 at 1 along half a sine period.
-    Cam4().zone = kZone;
-    Cam4().tracker = kCar + kCarTracker;
-    Cam4().window = 50;
-    WriteBE<float>(game::kCourseWindowFactor, 2);
-    WriteBE<float>(game::kEaseLowerClamp, -0.5f);
-    WriteBE<float>(game::kZoneKey, 0);
-    WriteBE<int32_t>(game::kPreviousCameraIndex, 0);
-    WriteBE<float>(game::CameraSpanScale, 2);
-    WriteBE<float>(game::kCoursePointScale, 3);
-    WriteBE<float>(game::CourseCameraScaleDivisor, 4);
-    CourseCameraConstants& k = *game::GuestRef<CourseCameraConstants>(game::kCourseCameraConstants);
-    k.targetALateral = 0.5f, k.targetBLateral = 3, k.targetBHeight = 2, k.targetBLead = 7;
-    k.targetBEndLateral = -4, k.targetBEndHeight = 1.5f;
-  }
-  CameraKind4& Cam4() { return *game::GuestRef<CameraKind4>(Camera(4)); }
-  CameraZone& Zone(uint32_t at = kZone) { return *game::GuestRef<CameraZone>(at); }
-  void SetDirection(std::array<float, 3> d) {
-    for (uint32_t i = 0; i < 3; ++i) Cam4().direction[i] = d[i];
-  }
-  std::array<float, 3> Direction() { return {Cam4().direction[0], Cam4().direction[1], Cam4().direction[2]}; }
-  // The camera's bytes with the given fields (offset, size) blanked.
-  std::vector<uint8_t> CameraBytesBut(std::initializer_list<std::pair<uint32_t, uint32_t>> fields) {
-    std::vector<uint8_t> b = Bytes(Camera(4), sizeof(CameraKind4));
-    for (auto [at, size] : fields) std::memset(b.data() + at, 0, size);
-    return b;
-  }
-};
 
 // ---- The blend ------------------------------------------------------------------------
 
@@ -136,7 +57,7 @@ TEST_F(CourseCameraTest, AThreeHundredUnitBlendReachesItsTargetsInSixtyFrames) {
 TEST_F(CourseCameraTest, ANegativeBlendKeepsTheValueItStartedFrom) {
   Zone().blendLength = -300, Zone().blendFieldOfView = 0.25f;
   Cam4().fieldOfView = 0.7f;
-  Cam4().targetDirection[0] = 5;
+  for (uint32_t i = 0; i < 3; ++i) Cam4().targetDirection[i] = (std::array{5.0f, 0.0f, 0.0f})[i];
   game::StepCourseCameraBlend(Camera(4));
   EXPECT_EQ(int32_t(Cam4().blendCounter), -1);
   EXPECT_EQ(float(Cam4().fieldOfView), 0.7f);
@@ -493,33 +414,143 @@ TEST_F(PoseCameraTest, AFieldOfViewWithoutAPerspectiveScaleLeavesTheView) {
   EXPECT_EQ(log.Lines().size(), 1u);
 }
 
-// Until its move is built the camera rests at its spot's start point with
-// the spot's field of view, looking at its car: the hand-over's view puts
-// the car straight ahead.
-TEST_F(PoseCameraTest, TheRestingCameraLooksAtItsCarFromItsSpot) {
-  vk8test::LogCapture log;
-  Place(2.5f, 3, 0);
-  Car().position[1] = 1;
-  for (uint32_t i = 0; i < 3; ++i) Spot().start[i] = (std::array{-40.0f, 6.0f, 36.0f})[i];
+// The move with a hold of 10, an acceleration of 20, a steady 30 and a
+// deceleration of 20 (D = 1/2 (20 + 20) + 30 = 50), its key tables each one
+// key at rest (outputs: the amplitude, 0), at each phase's edge and past
+// the end: the progress p and speed v (through the field of view, the eye
+// and the shake's gain), the orientation (the look along the flight, the
+// shake about x and z by the factors, gains and scales, then the spot's
+// fixed angles), the reference point, the course values.
+TEST_F(PoseCameraTest, TheSpotsMoveRunsThroughItsFourPhases) {
+  Claim(game::kSpotShakeAtRest, 4);
+  Claim(game::kSpotShakeAngleScale, 4);
+  Claim(game::kCameraAngleHalfPeriod, 4);
+  WriteBE<float>(game::kSpotShakeAtRest, 0.25f);
+  WriteBE<float>(game::kSpotShakeAngleScale, 0.5f);
+  WriteBE<float>(game::kCameraAngleHalfPeriod, kPi);
+  CameraSpotRecord& r = Spot();
+  PutFloats(kSpot, {-24, 2, -36, 8, 4, -36, 0, 0, 10, 16, 0, 10, 0, 0.3f, 0});  // start, end, looks, angles
+  PutFloats(kSpot + 60, {7.9f, -1.5f, 3.2f});
+  r.fieldOfView = 1.2f, r.fieldOfViewEnd = 0.7f, r.shakeRate = 2;
+  r.shakeFactors[0] = 0.7f, r.shakeFactors[1] = 0.4f, r.shakeFactors[2] = 0.6f;
+  r.courseDistance = 5.5f;
+  for (uint32_t i = 0; i < 4; ++i) r.times[i] = (std::array{10, 20, 30, 20})[i];
+  Cam5().started = 1, Cam5().clock = 0, Cam5().coursePosition = 0;
+  auto key_table = [&](uint32_t at, float amplitude) {
+    auto& t = *game::GuestRef<game::OscillatorList>(Camera(5) + at);
+    t.count = 1, t.entries[0].phase = 0, t.entries[0].rate = 0, t.entries[0].amplitude = amplitude;
+  };
+  key_table(offsetof(CameraKind5, keysA), 0.2f);
+  key_table(offsetof(CameraKind5, keysB), 0.3f);
+  struct Step {
+    int32_t clock;
+    float p, v;
+  };
+  const Step steps[] = {{5, 0, 0},     {10, 0, 0},   {15, 0.0125f, 0.25f}, {30, 0.2f, 1}, {35, 0.3f, 1},
+                        {60, 0.8f, 1}, {65, 0.8875f, 0.75f}, {80, 1, 0},    {85, 1, 0},    {90, 1, 0}};
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.clock);
+    while (Cam5().clock < k.clock - 5) Slot(5, game::kTrackCameraSlot);
+    const float previous = Cam5().coursePosition;
+    Slot(5, game::kTrackCameraSlot);
+    const CameraKind5& c = Cam5();
+    EXPECT_EQ(int32_t(c.clock), k.clock);
+    EXPECT_NEAR(float(c.fieldOfView), 1.2f - 0.5f * k.p, 1e-6f);
+    const std::array<float, 3> eye = {-24 + 32 * k.p, 2 + 2 * k.p, -36};
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(float(c.eye[i]), eye[i], 1e-5f) << i;
+    // The expected orientation from its three parts.
+    const float g = 0.25f + 0.75f * k.v;
+    const float a0 = ((0.4f * 0.2f) * kPi) * g * 0.5f, a2 = (kPi * (0.6f * 0.3f)) * g * 0.5f;
+    const uint32_t look = kScratch, shake = kScratch + 0x10, fixed = kScratch + 0x20, m = kScratch + 0x40,
+                   n = kScratch + 0x80, o = kScratch + 0xC0;
+    game::DirectionToEulerRecord(look, 16 * k.p - eye[0], 0 - eye[1], 10 - eye[2]);
+    PutFloats(shake, {a0, 0, a2});
+    WriteBE<int32_t>(shake + 12, 4);
+    PutFloats(fixed, {0, 0.3f, 0});
+    WriteBE<int32_t>(fixed + 12, 4);
+    game::BuildRotationFromEulerOrder(m, look);
+    game::BuildRotationFromEulerOrder(n, shake);
+    game::MultiplyMatrix3x3(o, m, n);
+    game::BuildRotationFromEulerOrder(n, fixed);
+    game::MultiplyMatrix3x3(m, o, n);
+    for (uint32_t row = 0; row < 3; ++row) {
+      for (uint32_t col = 0; col < 3; ++col) {
+        EXPECT_NEAR(float(c.orientation[row][col]), ReadBE<float>(m + 16 * row + 4 * col), 1e-5f) << row << col;
+      }
+    }
+    EXPECT_EQ((std::array{float(c.reference[0]), float(c.reference[1]), float(c.reference[2])}),
+              (std::array{7.0f, -1.0f, 3.0f}));
+    EXPECT_EQ(float(c.courseDistance), 5.5f);
+    EXPECT_EQ(int32_t(c.lap), 4);
+    // The eye's course position, searched from the last one.
+    WriteBE<float>(kScratch + 0xF0, previous);
+    game::EvaluatePathFrame(game::kCourseLineAddress, eye[0], eye[2], int32_t(previous), kScratch + 0xF4, kScratch + 0xF0);
+    EXPECT_NEAR(float(c.coursePosition), ReadBE<float>(kScratch + 0xF0), 1e-5f);
+  }
+}
+
+// A hold of 0 starts accelerating at the first step; no acceleration,
+// steady or deceleration jumps to the end after the hold; a reference x of
+// K0 takes the view's eye as it was last written; a course distance of K0
+// the car's; a spot not started, or no spot, does nothing.
+TEST_F(PoseCameraTest, TheMovesEdgesTheReferenceAndTheCourseDistance) {
+  CameraSpotRecord& r = Spot();
+  PutFloats(kSpot, {-24, 2, -36, 8, 2, -36, 0, 0, 10, 0, 0, 10});
+  r.fieldOfView = 1, r.fieldOfViewEnd = 0.5f;
+  struct Case {
+    std::array<int32_t, 4> times;
+    float p;  // after the first step (clock 5)
+  };
+  for (const Case& k : {Case{{0, 20, 30, 20}, 0.5f * (20.0f / 50) * 0.0625f}, Case{{10, 0, 0, 0}, 0},
+                        Case{{4, 0, 0, 0}, 1}}) {
+    for (uint32_t i = 0; i < 4; ++i) r.times[i] = k.times[i];
+    Cam5().started = 1, Cam5().clock = 0;
+    Slot(5, game::kTrackCameraSlot);
+    EXPECT_FLOAT_EQ(float(Cam5().fieldOfView), 1 - 0.5f * k.p) << k.times[0];
+  }
+  View().eye[0] = 3, View().eye[1] = 4, View().eye[2] = 5;
+  Car().tracker.courseDistance = 2.25f;
+  Slot(5, game::kTrackCameraSlot);
+  EXPECT_EQ((std::array{float(Cam5().reference[0]), float(Cam5().reference[1]), float(Cam5().reference[2])}),
+            (std::array{3.0f, 4.0f, 5.0f}));
+  EXPECT_EQ(float(Cam5().courseDistance), 2.25f);
+  for (bool started : {false, true}) {
+    Cam5().started = started ? 1 : 0;
+    if (started) Cam5().spot = 0;
+    const std::vector<uint8_t> before = Bytes(Camera(5), sizeof(CameraKind5));
+    Slot(5, game::kTrackCameraSlot);
+    EXPECT_EQ(Bytes(Camera(5), sizeof(CameraKind5)), before) << started;
+  }
+}
+
+// The switch to camera 5 places it: preset 5, the spot's start point and
+// field of view (x the unit 0.5), its start look-at words as the angles,
+// the near distance, the flags, +324 = 5 and the second view -1, the spot's
+// view words (+448's 0 for -2, +440 cleared).
+TEST_F(PoseCameraTest, ASwitchToCameraFivePlacesItOnItsSpot) {
+  PutFloats(kSpot, {-24, 2, -36, 8, 2, -36, 0.25f, -0.5f, 0.125f});
   Spot().fieldOfView = 1.2f;
-  WriteBE<int32_t>(Camera(5) + offsetof(CameraKind5, started), 0);
-  Slot(5, game::kTrackCameraSlot);
-  EXPECT_EQ(float(Cam5().fieldOfView), 0.0f) << "a spot not started stays";
-  Cam5().started = 1;
-  Slot(5, game::kTrackCameraSlot);
-  Frame(5);
-  EXPECT_FLOAT_EQ(float(View().fieldOfView), 0.6f);
-  ExpectEye({-40, 6, 36});
-  const auto car = CarPosition();
-  const auto seen = InView(car);
-  const auto d = Sub(car, {-40, 6, 36});
-  const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  EXPECT_NEAR(seen[0], 0, 1e-3f);
-  EXPECT_NEAR(seen[1], 0, 1e-3f);
-  EXPECT_NEAR(seen[2], -distance, 1e-3f) << "ahead, along -z";
-  EXPECT_EQ(float(View().coursePosition), 2.5f);
-  EXPECT_EQ(int32_t(View().trackerIndex), 4);
-  EXPECT_TRUE(log.Contains("[stand-in] Camera spot move"));
+  for (uint32_t i = 0; i < 8; ++i) WriteBE<int32_t>(kSpot + vk8test::kSpotViewWordOffsets[i], i == 7 ? 0 : int32_t(50 + i));
+  View().displayWords[6] = 3, View().nearDistance = 9;
+  game::ViewBlock& b = game::GuestRef<game::CameraSet>(kSet)->block;
+  b.request = 5, b.activeWord = 7, b.activeCamera = Camera(7);
+  game::SwitchCameraPlain(kSet);
+  const PlayerView& v = View();
+  EXPECT_EQ(int32_t(Cam5().started), 1);
+  ExpectEye({-24, 2, -36});
+  EXPECT_FLOAT_EQ(float(v.fieldOfView), 0.6f);
+  EXPECT_FLOAT_EQ(float(v.perspectiveScale), 1 / std::tan(0.3f));
+  EXPECT_EQ((std::array{float(v.startAngles.angle[0]), float(v.startAngles.angle[1]), float(v.startAngles.angle[2])}),
+            (std::array{0.25f, -0.5f, 0.125f}));
+  EXPECT_EQ(int32_t(v.startAngles.order), 4);
+  EXPECT_EQ(float(v.nearDistance), 0.75f);
+  EXPECT_EQ(int32_t(v.cameraMode), 1) << "preset 5's mode word";
+  EXPECT_EQ(int32_t(v.mountRunning), 0);
+  EXPECT_EQ((std::array{int32_t(v.cutFlag), int32_t(v.leaveFlag), int32_t(v.cameraIndex)}), (std::array{1, 1, 5}));
+  EXPECT_EQ(int32_t(View(kView2).cameraIndex), -1);
+  std::array<int32_t, 9> words{};
+  for (uint32_t i = 0; i < 9; ++i) words[i] = v.displayWords[i];
+  EXPECT_EQ(words, (std::array{51, 50, 52, 53, 54, 55, 0, 56, -2}));
 }
 
 // ---- The free orbit camera ---------------------------------------------------------------
@@ -699,6 +730,39 @@ TEST_F(FreeCameraTest, TheEyeOrbitsTheCarAndTheRebuiltViewIsTheStepsMatrix) {
   EXPECT_EQ(int32_t(View().trackerIndex), 3);
   EXPECT_EQ(Bytes(kView + 384, 16), Bytes(kView + 112, 16));
   EXPECT_EQ(float(View().fieldOfViewCopy), 1.0f);
+}
+
+// The start: preset 8, then the field of view K8c x S (the product the
+// set's construction gives +44) in place of the preset's, with its
+// perspective scale; the preset's other words stay; the flags, +324 = 8,
+// the second view -1, or no other view touched without one.
+TEST_F(FreeCameraTest, TheStartTakesPresetEightAndTheScaledFieldOfView) {
+  Claim(game::kFreeCameraFieldOfView, 4);
+  WriteBE<float>(game::kFreeCameraFieldOfView, 1.5f);
+  WriteBE<int32_t>(game::kCameraPresets + 8 * game::kCameraPresetSize + 24, 6);  // preset 8's mode word
+  game::CreateCameraSet(kSet);
+  SetUpSet();
+  Slot(8, game::kInitCameraSlot, kSet + game::kViewBlockOffset);
+  for (uint32_t second : {kView2, 0u}) {
+    SCOPED_TRACE(second);
+    Cam8().base.secondView = second;
+    std::memset(base() + kView, 0, sizeof(PlayerView));
+    View(kView2).cameraIndex = 7;
+    const std::vector<uint8_t> other = Bytes(kView2, sizeof(PlayerView));
+    Start(8, 99);
+    const PlayerView& v = View();
+    EXPECT_EQ(float(v.fieldOfView), 1.5f * 0.5f);
+    EXPECT_EQ(float(v.fieldOfView), float(Cam8().fieldOfView)) << "the construction's +44";
+    EXPECT_FLOAT_EQ(float(v.perspectiveScale), 1 / std::tan(0.5f * 0.75f));
+    EXPECT_EQ(int32_t(v.cameraMode), 6) << "the preset's word, written after the start's 1";
+    EXPECT_EQ(ReadBE<float>(kView + 408), 0.5f) << "the preset's other words";
+    EXPECT_EQ((std::array{int32_t(v.cutFlag), int32_t(v.leaveFlag), int32_t(v.cameraIndex)}), (std::array{1, 1, 8}));
+    if (second != 0) {
+      EXPECT_EQ(int32_t(View(kView2).cameraIndex), -1);
+    } else {
+      EXPECT_EQ(Bytes(kView2, sizeof(PlayerView)), other);
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include "clip_blocks.h"
 #include "console/heap.h"
+#include "game/animation/anim_clip.h"
 #include "game/cameras/player_view.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/math/math_data.h"
@@ -193,6 +195,91 @@ TEST_F(ViewHandOverTest, DeleteViewTargetFreesOnlyWithBitZero) {
   EXPECT_NE(rex::memory::GeneralHeap().BlockSize(target), 0u) << "still allocated";
   EXPECT_EQ(game::DeleteViewTarget(target, 1), target);
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(target), 0u) << "freed";
+}
+
+// ---- The keyed view animation -------------------------------------------------------------
+
+// A clip of five frames with a key each: track 0 the eye (k, 2k, -3k),
+// track 1 the angles (a y angle rising by 3,072 of the test's 16,384 units
+// a turn: frame 4 is three quarters of a turn), track 2 the field-of-view
+// value 1 - k/10.
+class ViewAnimationTest : public ViewHandOverTest {
+ protected:
+  void SetUp() override {
+    ViewHandOverTest::SetUp();
+    WriteBE<float>(game::kViewAnimationAngleUnit, 1.0f / 16384);
+    WriteBE<float>(game::kViewAnimationAspect, 0.5f);
+    WriteBE<float>(game::kViewAnimationFieldOfViewFactor, 2);
+    animtest::ClipPlan plan;
+    plan.frame_count = 5;
+    plan.frame_size = 24;
+    plan.tracks = {{.type = 11, .full_offset = 0}, {.type = 7, .full_offset = 12}, {.type = 0, .full_offset = 20}};
+    animtest::LittleEndianBytes keys;
+    for (int k = 0; k < 5; ++k) {
+      keys.F32(float(k)).F32(2.0f * float(k)).F32(-3.0f * float(k));
+      keys.U16(0).U16(uint16_t(3072 * k)).U16(0).U16(0);
+      keys.F32(1 - float(k) / 10);
+    }
+    plan.keys = keys.bytes;
+    const std::vector<uint8_t> clip = animtest::WriteClip(plan);
+    const uint32_t block = Next(uint32_t(clip.size()));
+    WriteBytes(block, clip.data(), clip.size());
+    PutTarget(1);
+    ASSERT_TRUE(game::PrepareAnimClip(target_ + game::kViewAnimationCursor, block, uint32_t(clip.size())));
+    WriteBE<uint32_t>(target_ + game::kViewAnimationAttached, block);
+  }
+};
+
+// Inside the clip, at its last key and past it (held there, +304 = n - 1):
+// the eye, the angles as the clip gives them (three quarters of a turn is
+// not wrapped in the view), the field of view F atan(W tan(H v)); the view
+// matrix is the inverse of Ry(the wrapped angle) then the eye, handed over
+// with the field of view to the view's layer.
+TEST_F(ViewAnimationTest, TheViewFollowsTheClipsThreeChannels) {
+  struct Case {
+    float time, used;
+    int k;
+  };
+  for (const Case& c : {Case{2, 2, 2}, Case{4, 4, 4}, Case{7.5f, 4, 4}}) {
+    SCOPED_TRACE(c.time);
+    calls_.clear();
+    game::ApplyViewAnimation(target_, c.time);
+    EXPECT_EQ(ReadBE<float>(target_ + 304), c.used);
+    const float k = float(c.k);
+    EXPECT_EQ(GetFloats<3>(target_ + 112), (std::array<float, 3>{k, 2 * k, -3 * k}));
+    const float b = (3072 * k) * (2 * kPi) / 16384;
+    const auto angles = GetFloats<3>(target_ + 128);
+    EXPECT_EQ(angles[0], 0.0f);
+    EXPECT_FLOAT_EQ(angles[1], b);
+    const float value = 1 - k / 10;
+    EXPECT_NEAR(ReadBE<float>(target_ + 80), 2 * std::atan(0.5f * std::tan(0.5f * value)), 1e-6f);
+    // V = T(-eye) Ry(b)^T: rows of Ry(b) transposed, then -eye through them.
+    const float co = std::cos(b), si = std::sin(b);
+    const std::array<std::array<float, 3>, 3> rt = {{{co, 0, si}, {0, 1, 0}, {-si, 0, co}}};
+    const std::array<float, 3> eye = {k, 2 * k, -3 * k};
+    const auto m = GetFloats<16>(target_ + 16);
+    for (uint32_t r = 0; r < 3; ++r) {
+      for (uint32_t col = 0; col < 3; ++col) EXPECT_NEAR(m[4 * r + col], rt[r][col], 1e-5f) << r << col;
+    }
+    for (uint32_t col = 0; col < 3; ++col) {
+      float t = 0;
+      for (uint32_t i = 0; i < 3; ++i) t -= eye[i] * rt[i][col];
+      EXPECT_NEAR(m[12 + col], t, 1e-4f) << col;
+    }
+    EXPECT_NEAR(m[15], 1, 1e-6f);
+    ASSERT_EQ(calls_.size(), 3u);
+    EXPECT_EQ(calls_[0].projection[0], ReadBE<float>(target_ + 80));
+    EXPECT_EQ(calls_[1].matrix, target_ + 16);
+  }
+  EXPECT_GT(GetFloats<3>(target_ + 128)[1], kPi) << "three quarters of a turn";
+}
+
+TEST_F(ViewAnimationTest, AViewWithoutAnAnimationIsLeftAlone) {
+  WriteBE<uint32_t>(target_ + game::kViewAnimationAttached, 0);
+  const std::vector<uint8_t> before(base() + target_, base() + target_ + sizeof(game::PlayerView));
+  game::ApplyViewAnimation(target_, 2);
+  EXPECT_EQ(std::vector<uint8_t>(base() + target_, base() + target_ + sizeof(game::PlayerView)), before);
+  EXPECT_TRUE(calls_.empty());
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ TEST_F(TextLayoutTest, SlotsAndTextsAreEmbeddedAndSkippedCodesPlaceNothing) {
                            {3 + 0x10000, 0, AsciiCodes("XY")},
                            {4, 0, Join({AsciiCodes("a"), {-200, 9, 9}, AsciiCodes("b")})},
                            {5, 0, Join({AsciiCodes("a"), {86, 500, -150, -108, -3}, AsciiCodes("b")})},
-                           {6, 0, AsciiCodes("slot")}})),
+                           {6, 0, AsciiCodes("slot")},
+                           {7, 0, Join({AsciiCodes("a"), {-200, 3, 0}, AsciiCodes("b")})}})),
             0);
   const uint32_t slot0 = game::kFontSystem + 412;
   const uint32_t ascii = Next(16);
@@ -163,6 +164,10 @@ TEST_F(TextLayoutTest, SlotsAndTextsAreEmbeddedAndSkippedCodesPlaceNothing) {
   EXPECT_EQ(LineTexts(), std::vector<std::string>{"a?b"}) << "a missing id lays out the fallback";
   ById(5);
   EXPECT_EQ(LineTexts(), std::vector<std::string>{"ab"}) << "glyph codes past the face and codes -108 and below";
+  // The loader ends (and converts) a text at its first zero word, so an id
+  // with a zero half ends the text there: what follows is not read.
+  ById(7);
+  EXPECT_EQ(LineTexts(), std::vector<std::string>{"a"}) << "an id embed with a zero half";
 }
 
 TEST_F(TextLayoutTest, EmbedsEndSixteenLevelsDeepAndCyclesEnd) {

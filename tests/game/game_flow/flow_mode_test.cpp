@@ -144,6 +144,43 @@ TEST_F(FlowModeTest, TheStackKeepsWithinItsTenWords) {
   EXPECT_TRUE(Calls().empty());
 }
 
+// A call on a full stack cannot remember its return (the push is refused,
+// the words after the stack stay as they are) but still goes to its phase.
+TEST_F(FlowModeTest, ACallOnAFullStackStillGoesToItsPhase) {
+  vk8test::LogCapture log;
+  std::vector<uint8_t> section = {0xC1};
+  for (uint8_t v = 0; v < 10; ++v) section.insert(section.end(), {0xF3, uint8_t(10 + v)});
+  section.insert(section.end(), {0xF1, 0x04});
+  Script({{0, section}, {4, {0x00}}});
+  Run(0, 1);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"h4 in 0 after 0"});
+  EXPECT_EQ(Mode().phase, 4);
+  EXPECT_EQ(Mode().stackCount, 10u);
+  EXPECT_EQ(Mode().stack[9], 19);
+  EXPECT_EQ(Mode().cursor, uint32_t(section.size())) << "the cursor is not overwritten by an eleventh word";
+  EXPECT_TRUE(log.Contains("a push onto the full phase stack (10 words) is refused"));
+}
+
+// A label whose command runs a handler that posts the label's event again
+// (handler 9 posts event 3): one drain takes a bounded number of events, the
+// step ends, and the event waiting in the ring is taken by the next step.
+TEST_F(FlowModeTest, AScriptThatKeepsPostingItsEventDoesNotHoldTheStep) {
+  vk8test::LogCapture log;
+  Script({{0, {0xC3, 0xF7, 0x09}}});
+  Mode().phase = 0;
+  Mode().phaseChanged = 0;
+  game::PostFlowEvent(mode_, 3);
+  game::RunFlowEventStep(mode_);
+  // The drain takes the bound's events: the 3s (each runs handler 9, which
+  // posts another) and the step's own event 1 among them.
+  EXPECT_EQ(Calls().size(), game::kFlowEventsPerDrain - 1);
+  EXPECT_NE(Mode().readIndex, Mode().writeIndex) << "an event waits for the next step";
+  EXPECT_EQ(Mode().framesInPhase, 1u) << "the step ended";
+  EXPECT_TRUE(log.Contains("64 events in one drain: its script keeps posting them"));
+  game::RunFlowEventStep(mode_);
+  EXPECT_EQ(Calls().size(), game::kFlowEventsPerDrain - 1) << "the next step goes on with them";
+}
+
 TEST_F(FlowModeTest, NumbersPastTheModesTablesRunNothing) {
   vk8test::LogCapture log;
   Script({{0, {0xC1, 0xF0, 22, 0xF7, 55, 0xF7, 54, 0xF0, 21}}, {21, {0x00}}});

@@ -1,9 +1,16 @@
 // Load sets and the lookups over the game-state object's packages.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../packages/package_test.h"
+#include "camera_data_blocks.h"
+#include "course_fixture.h"
+#include "console/heap.h"
+#include "game/cameras/camera_data.h"
+#include "game/cameras/camera_set.h"
+#include "game/cameras/race_cameras.h"
 #include "game/game_flow/game_state.h"
 #include "game/packages/package_objects.h"
 #include "rex/memory/guest_heap.h"
@@ -30,12 +37,22 @@ class LoadSetTest : public pkgtest::PackageTest {
     archives[0] = {{"one", {{"a", "aa"}, {"shared", "from one"}}},
                    {"two", {{"b", "bb"}}},
                    {"three", {{"c", "cc"}}},
-                   {"four", {{"shared", "from four"}, {"d", "dd"}}}};
+                   {"four", {{"shared", "from four"}, {"d", "dd"}}},
+                   {"course", {{"camera_data", CameraData()}, {"after", std::string(256, 'x')}}}};
     WriteDirectory(archives);
     game::OpenArchiveFiles();
     // The archives are not read here: packages are opened, not filled.
     game::Directory()->archiveMode = 0;
     game::ConstructGameStateObject(kS);
+  }
+  // A course's camera data whose trackside table lies 64 bytes past the
+  // end of the member (in the next member of its package).
+  static std::string CameraData() {
+    vk8test::CameraDataValues values{.introLength = 10};
+    values.trackside = {{4, 1, -30}};
+    std::vector<uint8_t> bytes = vk8test::BuildCameraDataBlock(values);
+    vk8test::PutBE32(bytes, 20, uint32_t(bytes.size()) + 64);
+    return std::string(bytes.begin(), bytes.end());
   }
   GameStateObject& State() { return *GuestRef<GameStateObject>(kS); }
   LoadSet& Set(int32_t k) { return State().loadSets[k]; }
@@ -203,6 +220,47 @@ TEST_F(LoadSetTest, FindNamedMemberDataPrefersPackagesOverSingleMembers) {
   game::ReleasePackage(game::GamePackageObjectAddress(kS, 2));
   game::ReleasePackageAlt(game::GameSingleMemberAddress(kS, 0));
   game::ReleasePackageAlt(game::GameSingleMemberAddress(kS, 1));
+}
+
+// A member is found by any address inside it, with its own size; the
+// camera data check bounds the member by that size, so a table that lies in
+// the next member of the same buffer is refused.
+TEST_F(LoadSetTest, DataInsideAMemberIsBoundedByTheMember) {
+  Claim(game::kCameraImageData, game::kCameraImageDataEnd - game::kCameraImageData);
+  game::WriteCameraImageData();
+  const std::string camera = CameraData();
+  const uint32_t object = game::GamePackageObjectAddress(kS, 3);
+  game::OpenPackage(object, Text("course"), 0, 0);
+  // The package's two members back to back in one heap block.
+  const uint32_t buffer = console::OperatorNew(uint32_t(camera.size()) + 256);
+  std::memcpy(rex::GuestToHost(buffer), camera.data(), camera.size());
+  State().packageObjects[3].members[0] = buffer;
+  State().packageObjects[3].members[1] = buffer + uint32_t(camera.size());
+  struct Case {
+    uint32_t address;
+    bool held;
+    uint32_t data, size;
+  } const cases[] = {
+      {buffer, true, buffer, uint32_t(camera.size())},
+      {buffer + uint32_t(camera.size()) - 1, true, buffer, uint32_t(camera.size())},
+      {buffer + uint32_t(camera.size()), true, buffer + uint32_t(camera.size()), 256},
+      {buffer + uint32_t(camera.size()) + 256, false, 0, 0},
+      {buffer - 1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    game::MemberExtent extent;
+    EXPECT_EQ(game::FindMemberHolding(kS, c.address, extent), c.held) << std::hex << c.address - buffer;
+    EXPECT_EQ(extent.data, c.data);
+    EXPECT_EQ(extent.size, c.size);
+  }
+  const uint32_t data = game::FindNamedMemberData(kS, Text("camera_data"));
+  ASSERT_EQ(data, buffer);
+  EXPECT_EQ(game::CheckCameraDataBlock(data), "trackside table (+20): outside the block");
+  // With the table moved back to the member's end, the member passes.
+  rex::Store<uint32_t>(buffer + 20, rex::Load<uint32_t>(buffer + 20) - 64);
+  EXPECT_EQ(game::CheckCameraDataBlock(data), "");
+  game::ReleasePackage(object);
+  console::OperatorDelete(buffer);
 }
 
 }  // namespace

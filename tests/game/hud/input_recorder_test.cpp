@@ -195,4 +195,57 @@ TEST_F(InputRecorderTest, ARecordingExportedAndImportedPlaysBackValueForValue) {
   for (uint32_t n = 1; n < kRecorderStreams; ++n) EXPECT_EQ(uint32_t(StreamOf(n, RecorderStore(kSecond))->mode), 0u);
 }
 
+// A capture without one of the recorder's streams (here 5, the edge of
+// action 3). Both recorders record the same drive; the second frees its
+// streams (as after a race) and imports the capture; the first frees its
+// stream 5. Both then play: the closed stream reads as zeros (its value
+// stays 0), never the blocks it had, which other streams now hold, and
+// every other value plays as it was recorded.
+TEST_F(InputRecorderTest, AClosedStreamPlaysAsZerosNotAnotherStreamsBytes) {
+  constexpr uint32_t kMissing = 5;
+  std::vector<std::array<int32_t, 11>> recorded;
+  ConstructInputRecorder(kSecond);
+  BindRecorderController(kSecond, 0);
+  StartInputRecorder(kRecorder, kRecorderRecording, 0);
+  StartInputRecorder(kSecond, kRecorderRecording, 0);
+  const uint32_t frames = 60;
+  for (uint32_t f = 0; f < frames; ++f) {
+    Gamepad g;
+    g.thumb_lx = int16_t(int32_t(f * 1777 % 65536) - 32768);
+    g.right_trigger = uint8_t(f * 13);
+    g.left_trigger = uint8_t(f % 3 == 0 ? 200 : 0);  // action 3's edge changes
+    Press(g);
+    StepInputRecorder(kRecorder);
+    StepInputRecorder(kSecond);
+    recorded.push_back(Values());
+  }
+  FinishInputRecorder(kRecorder);
+  FinishInputRecorder(kSecond);
+  std::vector<uint8_t> exported;
+  for (uint32_t n = 0; n < kRecorderStreams; ++n) {
+    if (n == kMissing) continue;
+    const auto bytes = Export(n, RecorderStore(kRecorder));
+    exported.insert(exported.end(), bytes.begin(), bytes.end());
+  }
+  FreeRecorderStreams(kSecond);
+  ASSERT_EQ(Import(exported, RecorderStore(kSecond)), int32_t(kRecorderStreams) - 1);
+  FreeStream(RecorderStore(kRecorder), kMissing);
+  StartInputRecorder(kRecorder, kRecorderPlaying, 0);
+  StartInputRecorder(kSecond, kRecorderPlaying, 0);
+  bool edge_changed = false;
+  for (uint32_t f = 0; f < frames; ++f) {
+    StepInputRecorder(kRecorder);
+    StepInputRecorder(kSecond);
+    std::array<int32_t, 11> expected = recorded[f];
+    edge_changed = edge_changed || expected[7] != 0;
+    expected[7] = 0;  // edge3
+    if (Values(kRecorder) != expected || Values(kSecond) != expected) {
+      EXPECT_EQ(Values(kRecorder), expected) << "the first recorder (its stream freed), frame " << f;
+      EXPECT_EQ(Values(kSecond), expected) << "the second recorder (its stream never imported), frame " << f;
+      break;
+    }
+  }
+  EXPECT_TRUE(edge_changed) << "the recording's stream 5 held changes";
+}
+
 }  // namespace

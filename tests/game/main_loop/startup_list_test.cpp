@@ -557,6 +557,9 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(ReadBE<int32_t>(game::MessageActivityObject() + 4), 0);
   EXPECT_EQ(game::Pool()->created, 0u);
   EXPECT_EQ(game::Pool()->block, 0u);
+  // Nothing took from the pool: its lowest free bytes are the size less the
+  // 400 bytes of class heads.
+  EXPECT_TRUE(capture.Contains("[ui] UI pool released: lowest free 17825392 bytes"));
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(stream_record), 0u) << "the stream directory's own objects are freed";
   EXPECT_NE(ReadBE<uint32_t>(game::StreamDirectoryPointer()), 0u) << "the pointer itself is not cleared";
   EXPECT_EQ(GuestRef<game::VoiceSystem>(game::StreamTables())->director, 0u) << "the voice's director is released";

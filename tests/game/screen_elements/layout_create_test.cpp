@@ -191,6 +191,18 @@ TEST_F(LayoutCreateTest, AKindTwoNeedleMakesTheFanEntry) {
     EXPECT_EQ(float(d->baseX[p]), xs[p]) << p;
     EXPECT_EQ(float(d->baseY[p]), ys[p]) << p;
   }
+  // A quad too large for a texel offset: the offsets saturate to the least
+  // word, and the points that take them negated wrap as 32-bit words do.
+  auto q = game::ElementBaseQuad(layout, 4);
+  q->x[1] = -1e10f;
+  q->y[3] = -1e10f;
+  console::OperatorDelete(l->dialBlock);
+  game::InitLayoutKind2(layout);
+  d = Record<game::DialGaugeState>(l->dialBlock);
+  const int32_t u0 = q->u[0], v0 = q->v[0];
+  EXPECT_EQ(int32_t(d->u[1]), int32_t(uint32_t(u0) + 0x80000000u)) << "-1 x the least word";
+  EXPECT_EQ(int32_t(d->v[2]), int32_t(uint32_t(v0) + 0x80000000u));
+  EXPECT_EQ(int32_t(d->u[0]), int32_t(uint32_t(u0) + 0x80000000u)) << "+1 x the least word";
   l->needles = 0;
   l->needleCount = 0;
 }

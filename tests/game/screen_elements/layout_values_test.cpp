@@ -1,6 +1,8 @@
 // The layout record's constructor and handler calls, and the value
 // displays: the three-digit number (plain and rolling), the digit choice,
 // the flag, the colour sets and the optional rectangles.
+#include <limits>
+
 #include "layout_test.h"
 
 namespace {
@@ -195,6 +197,55 @@ TEST_F(LayoutValuesTest, FlagColoursAndOptionalRectangles) {
   EXPECT_EQ(SlotOf(layout, 3), 28);
   game::SetOptionalEntryRectB(layout, 0);
   EXPECT_EQ(SlotOf(layout, 3), 27);
+}
+
+// Runs whose first entry or count come from game data as they were read:
+// each walk keeps to the layout's entries (no more steps than it has, no
+// index that overflows) whatever the run says.
+TEST_F(LayoutValuesTest, RunsFromTheDataKeepToTheLayoutsEntries) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t first, count;
+    std::vector<uint32_t> touched;  // entries 0..5
+  } const cases[] = {
+      {4, kMax, {0, 0, 0, 0, 1, 1}},       // a count as large as it can be
+      {kMax - 2, 10, {0, 0, 0, 0, 0, 0}},  // a run whose indices would overflow
+      {-3, 5, {1, 1, 0, 0, 0, 0}},         // a run that starts before the first entry
+      {std::numeric_limits<int32_t>::min(), kMax, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " + " << c.count);
+    const uint32_t layout = NewLayout(6);
+    auto l = Layout(layout);
+    const auto visible = [&] {
+      std::vector<uint32_t> v;
+      for (int32_t i = 0; i < 6; ++i) v.push_back(At(layout, i)->visible);
+      return v;
+    };
+    std::vector<uint32_t> hidden;
+    for (uint32_t t : c.touched) hidden.push_back(1 - t);
+    // The bar gauge (no steps: nothing of its run is lit) and the choice
+    // (style 1) light nothing of the run.
+    l->groupH = Group(c.first, c.count);
+    game::UpdateBarGauge(layout, 0.0f);
+    EXPECT_EQ(visible(), hidden) << "the bar";
+    for (int32_t i = 0; i < 6; ++i) At(layout, i)->visible = 1;
+    l->groupC = Group(c.first, c.count);
+    l->choiceStyle = 1;
+    game::SelectElementDigit(layout, 0);
+    EXPECT_EQ(visible(), hidden) << "the choice";
+    // A colour set over the run: only the layout's entries take its colour.
+    const uint32_t sets = Next(sizeof(game::EntryColourSet));
+    WriteBE<int32_t>(sets, c.first);
+    WriteBE<int32_t>(sets + 4, c.count);
+    PutFloats(sets + 8, {0.25f, 0.25f, 0.25f, 1, 0.25f, 0.25f, 0.25f, 1});
+    l->colourSets = sets;
+    l->colourSetCount = 1;
+    game::ApplyElementColours(layout, 0);
+    for (int32_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(float(At(layout, i)->red), c.touched[std::size_t(i)] ? 0.25f : 1.0f) << i;
+    }
+  }
 }
 
 }  // namespace

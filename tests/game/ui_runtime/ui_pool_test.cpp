@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "console/crt.h"
+#include "rex/memory/guest_heap.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "ui_pool_fixture.h"
 
@@ -57,10 +58,46 @@ TEST_F(UiPool, InitPoolSetsUpTheDescriptorOnceAndResetRestoresIt) {
 }
 
 TEST_F(UiPool, ResetAndShutdownWithoutAPoolDoNothing) {
+  vk8test::LogCapture log;
   game::ResetPool();
   game::ShutdownPool();
   EXPECT_EQ(Pool()->created, 0u);
   EXPECT_EQ(Pool()->bumpPointer, 0u);
+  EXPECT_FALSE(log.Contains("UI pool released"));
+}
+
+// The shut-down gives the block back once and reports the low-water mark.
+TEST_F(UiPool, ShutdownReleasesTheBlockOnceAndLogsTheLowestFreeBytes) {
+  vk8test::LogCapture log;
+  MakePool(0x1000);
+  const uint32_t block = Pool()->block;
+  const uint32_t a = PoolAlloc(100);
+  PoolFree(a);  // back to the bump region: the mark stays at its lowest
+  rex::CallGuest(game::kShutdownPoolAddress);
+  EXPECT_TRUE(log.Contains("[ui] UI pool released: lowest free 3952 bytes")) << "0x1000 - 144";
+  EXPECT_EQ(Pool()->created, 0u);
+  EXPECT_EQ(Pool()->block, 0u);
+  EXPECT_EQ(Pool()->start, block) << "the other words keep their values";
+  EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(block), 0u);
+  log.Clear();
+  game::ShutdownPool();
+  EXPECT_FALSE(log.Contains("UI pool released"));
+}
+
+TEST_F(UiPool, SizeClassesAreTheHighestSetBit) {
+  MakePool(0x100);
+  struct Case {
+    uint32_t value;
+    int32_t size_class;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{0xFFFF, 15},
+                       Case{0x10000, 16}, Case{0x210000, 21}, Case{0x80000000, 31}}) {
+    EXPECT_EQ(rex::CallGuest<int32_t>(game::kGetPoolSizeClassAddress, c.value), c.size_class) << std::hex << c.value;
+  }
+  // An index not below the class count is no class.
+  Pool()->classCount = 21;
+  EXPECT_EQ(game::GetPoolSizeClass(0x210000), -1);
+  EXPECT_EQ(game::GetPoolSizeClass(0x100000), 20);
 }
 
 // Requests in turn on one pool: the class each takes, where its block lies

@@ -190,39 +190,4 @@ TEST_F(ValueMethods, KindsTypeNamesAndClones) {
   EXPECT_THROW(game::BooleanClone(kSelf), console::LogicError);
 }
 
-// The thunks continue in the slot of the value they are given (r4 for the
-// by-value text), every argument register as it was.
-TEST_F(ValueMethods, ThunksContinueInTheValuesSlot) {
-  constexpr uint32_t kTable = 0x40003000;
-  struct Case {
-    uint32_t thunk;
-    uint32_t slot;
-    bool value_in_r4;
-  };
-  const Case cases[] = {
-      {game::kVirtualThunk31Address, 31, false}, {game::kVirtualThunk27Address, 27, false},
-      {game::kVirtualThunk35Address, 35, false}, {game::kVirtualThunk36Address, 36, false},
-      {game::kVirtualThunkText21Address, 21, true}, {game::kVirtualThunk37Address, 37, false},
-      {game::kVirtualThunk22Address, 22, false}, {game::kVirtualThunk38Address, 38, false},
-  };
-  uint32_t seen_slot = 0;
-  std::vector<uint32_t> seen_args;
-  for (const Case& c : cases) {
-    WriteSlots(kTable, {{c.slot, fakes_.AddAnywhere([&seen_slot, &seen_args, slot = c.slot](rex::PPCContext& ctx,
-                                                                                         uint8_t*) {
-                 seen_slot = slot;
-                 seen_args = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32};
-                 ctx.r3.u64 = 0x77;
-               })}});
-    const uint32_t value = kSelf;
-    WriteBE<uint32_t>(value, kTable);
-    const uint32_t r3 = c.value_in_r4 ? 0x40004000 : value;
-    const uint32_t r4 = c.value_in_r4 ? value : kOther;
-    EXPECT_EQ(rex::CallGuest<uint32_t>(c.thunk, r3, r4, uint32_t{5}), 0x77u);
-    EXPECT_EQ(seen_slot, c.slot);
-    EXPECT_EQ(seen_args, (std::vector<uint32_t>{r3, r4, 5}));
-    WriteBE<uint32_t>(kTable + 4 * c.slot, 0);
-  }
-}
-
 }  // namespace

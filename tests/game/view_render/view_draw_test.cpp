@@ -367,6 +367,32 @@ TEST_F(ViewDrawTest, NoInsetIsDrawnWithThreeOrFourCameras) {
   }
 }
 
+// An inset is shown only where it was drawn: a slot whose inset camera is
+// missing draws no inset (no resolve) and shows no frame, though its inset
+// target is there; the other slot draws and shows its own.
+TEST_F(ViewDrawTest, AnInsetIsShownOnlyWhereItWasDrawn) {
+  ReadyWithTargets(2);
+  for (uint32_t k = 0; k < 2; ++k) {
+    Record(k)->passMode = 0;
+    Record(k)->focusIndex = -1;  // no environment faces
+  }
+  ASSERT_EQ(game::DrawView3D(frame_, 1, 0), 1u);  // builds the targets and inset cameras
+  ASSERT_NE(uint32_t(Scene()->targetSurfaces[1]), 0u);
+  ASSERT_NE(uint32_t(Scene()->targetContexts[1]), 0u);
+  const uint32_t camera = Scene()->targetContexts[1];
+  Scene()->targetContexts[1] = 0;
+  const std::size_t mark = Mark();
+  ASSERT_EQ(game::DrawView3D(frame_, 1, 0), 1u);
+  Scene()->targetContexts[1] = camera;
+  const auto trace = Trace(mark, 0);
+  std::size_t resolves = 0;
+  for (std::size_t i = IndexOf(trace, "P32"); i < IndexOf(trace, "P16"); ++i) resolves += trace[i][0] == 'R' ? 1 : 0;
+  std::size_t frames = 0;
+  for (const auto& d : RecordedSince<rg::ImmediateDraw>(mark)) frames += d.count == 10 ? 1 : 0;
+  EXPECT_EQ(resolves, 1u);
+  EXPECT_EQ(frames, 1u);
+}
+
 // A two-view frame with its targets: the pending request builds them; then,
 // after the first packet, camera 0's environment faces (the cube's six
 // slices) and inset, camera 1's the same, then the cameras' draws; after

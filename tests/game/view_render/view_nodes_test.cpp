@@ -16,6 +16,7 @@
 #include "game/front_end/text_layout.h"
 #include "game/math/math_data.h"
 #include "game/render_queue/interpreter.h"
+#include "game/render_queue/model_files.h"
 #include "game/render_queue/text_labels.h"
 #include "game/support/once_flag.h"
 #include "game/view_render/node_helpers.h"
@@ -126,11 +127,19 @@ TEST_F(ViewNodesTest, TheArrayIsFilledOnceAndEmptiedWhole) {
   // array empty.
   EXPECT_EQ(game::CreateNodeArray(kArray, 0, 1), 1);
   game::DestroyNodeList(kArray);
-  rex::memory::GeneralHeap().FailNextAllocationsForTesting(1);
-  EXPECT_EQ(game::CreateNodeArray(kArray, 2, 1), 0);
-  EXPECT_EQ(a->capacity, 0);
-  EXPECT_EQ(a->slots, 0u);
-  EXPECT_EQ(HeapInUse(), before);
+  // Any table that cannot be had leaves the array empty, the others freed:
+  // the slots (96 bytes for two), a pass list (8) or the records (16).
+  for (const uint32_t refused : {96u, 8u, 16u}) {
+    SCOPED_TRACE(refused);
+    rex::memory::GeneralHeap().FailNextAllocationOfSizeForTesting(refused);
+    EXPECT_EQ(game::CreateNodeArray(kArray, 2, 2), 0);
+    EXPECT_EQ(a->capacity, 0);
+    EXPECT_EQ(a->slots, 0u);
+    EXPECT_EQ(a->lists[0], 0u);
+    EXPECT_EQ(a->lists[1], 0u);
+    EXPECT_EQ(a->records, 0u);
+    EXPECT_EQ(HeapInUse(), before);
+  }
 }
 
 // The node factory by the definition's kind: class, size and radius; kind
@@ -467,6 +476,48 @@ TEST_F(NodeDefinitionTest, SlotThreeSetsCornersAnimatorsAndParts) {
   game::DestroyNodeList(kArray);
   console::OperatorDelete(file);
   EXPECT_EQ(HeapInUse(), before) << "nodes, record, parts, animators and tables freed";
+}
+
+// A block the heap cannot give leaves the record it was for empty and
+// writes nothing elsewhere: the element record (40 bytes: no node is made),
+// the default or hinge animator (12 or 80 bytes: a node without an owned
+// animator), a part (the node keeps no parts). Every other block is freed.
+TEST_F(NodeDefinitionTest, AFailedAllocationLeavesItsRecordEmpty) {
+  struct Case {
+    uint32_t refused;
+    bool animator;
+    bool node, owned;
+    int32_t parts;
+  } const cases[] = {
+      {uint32_t(sizeof(game::ModelRecord)), false, false, false, 0},
+      {12, false, true, false, 2},
+      {80, true, true, false, 2},
+      {game::kNodePartBytes, false, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    const uint64_t before = HeapInUse();
+    const uint32_t file = Definition(0, c.animator, 2);
+    game::InitNodeArray(kArray);
+    ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
+    rex::memory::GeneralHeap().FailNextAllocationOfSizeForTesting(c.refused);
+    EXPECT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), c.node ? 1u : 0u);
+    const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
+    EXPECT_EQ(node != 0, c.node);
+    if (!c.node) {
+      EXPECT_EQ(ReadBE<uint32_t>(Array()->records), 0u) << "the record table keeps its free entry";
+    } else {
+      EXPECT_EQ(Node(node)->ownedAnimator != 0, c.owned);
+      EXPECT_EQ(ReadBE<int32_t>(node + 8312), c.parts);
+      EXPECT_EQ(ReadBE<uint32_t>(node + 8316) != 0, c.parts != 0);
+      // The node still steps and prepares without what it lacks.
+      game::StepNodeAnimators(node);
+      game::CallGuest(game::VirtualRoutine(node, game::kNodePrepareSlot), node, 1u, 0u);
+    }
+    game::DestroyNodeList(kArray);
+    console::OperatorDelete(file);
+    EXPECT_EQ(HeapInUse(), before);
+  }
 }
 
 TEST_F(NodeDefinitionTest, BadAnimatorRecordsGiveTheDefaultAnimator) {

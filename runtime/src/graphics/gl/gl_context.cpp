@@ -1,6 +1,11 @@
 #include "gl_context.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <epoxy/gl.h>
+
+#include <set>
 
 #include <fmt/format.h>
 
@@ -9,6 +14,33 @@ namespace {
 
 bool HasExtension(EGLDisplay display, const char* name) {
   return epoxy_has_egl_extension(display, name);
+}
+
+// The paths of the shared objects loaded now.
+std::set<std::string> LoadedObjects() {
+  std::set<std::string> paths;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+          static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+        }
+        return 0;
+      },
+      &paths);
+  return paths;
+}
+
+// Keeps every object loaded since `before` (the driver EGL loads, with the
+// libraries it pulls in) loaded for the life of the process: the driver
+// would otherwise unload them when its display is released while some of
+// their blocks are still held, and a leak check could then no longer tell
+// whose blocks those are. Each is opened once more, only if it is loaded
+// already, and marked never to be unloaded.
+void KeepLoadedSince(const std::set<std::string>& before) {
+  for (const std::string& path : LoadedObjects()) {
+    if (before.count(path) != 0) continue;
+    dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  }
 }
 
 }  // namespace
@@ -84,6 +116,13 @@ bool GlContext::TryDisplay(EGLDisplay display, const char* platform, std::string
 }
 
 std::unique_ptr<GlContext> GlContext::Create(std::string& reason) {
+  const std::set<std::string> loaded = LoadedObjects();
+  std::unique_ptr<GlContext> context = CreateOnDisplays(reason);
+  KeepLoadedSince(loaded);
+  return context;
+}
+
+std::unique_ptr<GlContext> GlContext::CreateOnDisplays(std::string& reason) {
   std::unique_ptr<GlContext> context(new GlContext());
   if (!HasExtension(EGL_NO_DISPLAY, "EGL_EXT_platform_base")) {
     reason = "EGL has no platform displays";

@@ -26,6 +26,7 @@ class GlContext {
 
  private:
   GlContext() = default;
+  static std::unique_ptr<GlContext> CreateOnDisplays(std::string& reason);
   bool TryDisplay(EGLDisplay display, const char* platform, std::string& reason);
 
   EGLDisplay display_ = EGL_NO_DISPLAY;

@@ -443,7 +443,8 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     const uint64_t wanted = uint64_t{declaration->element_count} * sizeof(VertexElementDescription);
     if (bytes.size() >= wanted) {
       elements_.resize(declaration->element_count);
-      std::memcpy(elements_.data(), bytes.data(), wanted);
+      // An empty declaration copies nothing (its data pointer may be null).
+      if (wanted != 0) std::memcpy(elements_.data(), bytes.data(), wanted);
     } else if (declaration_ != 0) {
       declaration_ = 0;
       Skip(SkipReason::kPastBuffer);
@@ -453,7 +454,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
   } else if (const auto* upload = std::get_if<ConstantUpload>(&command)) {
     const auto bytes = frame.Data(upload->values);
     const uint64_t end = uint64_t{upload->first_register} + upload->count;
-    if (end <= kConstantRegisters && bytes.size() >= uint64_t{upload->count} * 16) {
+    if (upload->count != 0 && end <= kConstantRegisters && bytes.size() >= uint64_t{upload->count} * 16) {
       std::memcpy(constants_[upload->stage == ShaderStage::kPixel ? 1 : 0][upload->first_register], bytes.data(),
                   size_t(upload->count) * 16);
     }

@@ -27,6 +27,10 @@ void ApplyCameraPreset(int32_t index, uint32_t view);
 // for -2, "not given"); +440 is not written.
 void CopyViewParameters(uint32_t view, const std::array<int32_t, 8>& words);
 
+// The 3 x 3 rotation (rows 16 bytes apart, 48 bytes) of the angle record
+// {a, b, c wrapped, order code 4} into `out`.
+void RotationOfWrappedAngles(uint32_t out, float a, float b, float c);
+
 // 1/2 (1 + sin(S clamp(x - 1/2, L, 1/2))).
 float EaseSineStep(float x);
 

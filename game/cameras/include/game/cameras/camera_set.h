@@ -432,10 +432,14 @@ inline constexpr int32_t kCameraTimerStart = 1000;
 inline constexpr uint32_t kCameraZero = 0x82000B50;
 inline constexpr uint32_t kCameraImageData = ImageDataBlock(21);
 inline constexpr uint32_t kFreeCameraDistance = kCameraImageData + 0x00;     // K8a
-inline constexpr uint32_t kFreeCameraPitch = kCameraImageData + 0x04;        // K8b
-inline constexpr uint32_t kFreeCameraFieldOfView = kCameraImageData + 0x08;  // K8c
+inline constexpr uint32_t kFreeCameraPitch = kCameraImageData + 0x04;        // K8b, in units of S
 inline constexpr uint32_t kFreeCameraTurnSpeed = kCameraImageData + 0x0C;    // K8d
-inline constexpr uint32_t kCameraScaleGlobal = kCameraImageData + 0x10;      // CameraScaleGlobal
+// The free camera's field of view in units of S (K8c: the image word the
+// race commentary also reads as its 120) and S itself (CameraScaleGlobal,
+// initialised data): camera 8's field of view is their product, and S is
+// its least field of view.
+inline constexpr uint32_t kFreeCameraFieldOfView = 0x82001C7C;
+inline constexpr uint32_t kCameraScaleGlobal = 0x823407AC;
 // The name keys of the course's camera data and of its shot table.
 inline constexpr uint32_t kCameraDataName = kCameraImageData + 0x20;
 inline constexpr uint32_t kCameraShotsName = kCameraImageData + 0x30;
@@ -583,7 +587,8 @@ void CycleScreenOption(uint32_t set);
 void ApplyDirectorViewBits(uint32_t set);
 void ApplyOnlineViewBits(uint32_t set);
 
-// Stands in for the image constants above.
+// Stands in for the image constants above (WriteCameraScaleGlobal for S).
 void WriteCameraImageData();
+void WriteCameraScaleGlobal();
 
 }  // namespace game

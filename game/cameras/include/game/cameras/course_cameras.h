@@ -152,6 +152,62 @@ void ActivateCourseCamera(uint32_t camera);
 // The clamped linear map of a ramp record {y high, x high, y low, x low}
 // (ClampedLinearMap to the course camera).
 float EvaluateRampRecord(uint32_t record, float x);
+// The window of a start key `start` on the course: open from the start key
+// over the +648 points after it (the time brought up by whole periods of
+// +648 x KW), and, while +652 gates it, from the start key on.
+bool InsideMoveWindow(uint32_t camera, float start);
+
+// The director's camera at work. Slot 1: the base fields, the car's tracker,
+// the camera data, the first zone converted, the moves, the aim and the
+// shake keys reset; the zone left empty so that the first update starts one.
+void InitCameraKind4(uint32_t camera, uint32_t block);
+// The zone to use now: the fixed path targets in modes 1 and 2, else the
+// default zone for program 0 (PreviousCameraIndex) and zone list k's entry
+// for the zone key (ZoneKey) for programs 1 to 6. Any other program, or an
+// empty list, takes the default zone (said once).
+uint32_t SelectCameraKind4Zone(uint32_t camera);
+// Slot 5, every frame: the zone (its start converts and resets), the eye,
+// the followed position and its laps, the moves, the aim with its lead,
+// blend and kick, the field of view, the two shakes and the fixed turn into
+// the orientation, the reference point. A camera without a car does nothing.
+void UpdateCameraKind4(uint32_t camera);
+// Slot 4, while active: the camera's state into the view (field of view and
+// perspective scale, eye, angles, course values, the zone's view words, the
+// zone-start flags; while a program runs the near distance from the
+// field-of-view table). Before any zone no zone word is read; a camera
+// without a car or a view writes nothing; a field of view with no finite
+// perspective scale keeps the view (said once).
+void WriteCameraKind4View(uint32_t camera);
+// The zone's timed moves: the dolly from the zone's eye to its end point,
+// the orbit of the eye about its point by two turning angles.
+void StepZoneDollyMove(uint32_t camera);
+void StepZoneOrbitMove(uint32_t camera);
+// The aim (+560, +584) at the car from the eye and the kick's enable, time
+// and direction (+552, +556, +520) from the zone.
+void ResetCameraKind4Aim(uint32_t camera);
+// The two shake rotations (3 x 3, 48 bytes at `out`) from the camera's key
+// tables: the wobble, and the shake that grows with the aim's change and
+// fades in after a zone start.
+void BuildWobbleRotation(uint32_t camera, float rate, float amplitude1, float amplitude2, uint32_t out);
+void BuildDistanceShakeRotation(uint32_t camera, float rate, float amplitude1, float amplitude2, float reference,
+                                uint32_t out);
+
+// The director camera's data: the zone of program 0, the aim's height above
+// the course, the shakes' gain, angle unit, default reference distance and
+// its factor, the shake's fade-in rate, the moves' half period of an angle
+// and clock scale, the field-of-view table (six {field of view, near
+// distance}, falling fields of view).
+inline constexpr uint32_t kDefaultCameraZone = 0x82001F58;
+inline constexpr uint32_t kAimHeightOffset = 0x82340C48;
+inline constexpr uint32_t kCameraShakeGain = 0x82340C4C;
+inline constexpr uint32_t kShakeAngleUnit = 0x82000B60;
+inline constexpr uint32_t kDefaultReferenceDistance = 0x82000BF4;
+inline constexpr uint32_t kReferenceDistanceFactor = 0x8200161C;
+inline constexpr uint32_t kShakeFadeInRate = 0x82000BEC;
+inline constexpr uint32_t kCameraAngleHalfPeriod = 0x82340798;
+inline constexpr uint32_t kCameraClockScale = 0x823407A8;
+inline constexpr uint32_t kFieldOfViewTable = 0x82340C80;
+inline constexpr uint32_t kFieldOfViewTableEnd = kFieldOfViewTable + 6 * 8;
 
 // ---- The pose camera (CameraKind5, 548 bytes: the spot camera) --------------------
 
@@ -225,10 +281,22 @@ static_assert(offsetof(CameraKind5, lap) == 544);
 // parameters of its spot. A field of view at or below zero, or one whose
 // perspective scale is not finite, leaves the view as it was (logged once).
 void ApplyPoseCameraView(uint32_t camera);
-// Slot 5, its least form: the camera rests at its spot's start point looking
-// at its car, with the spot's field of view (the timed move is not built;
-// said once).
+// Slot 3, the placement: preset 5, the view at the spot's start point with
+// its field of view (its start look-at words as the angles), the near
+// distance, the cut and leave flags, +324 = 5 (the second view -1), the
+// spot's view words. StartSpotCamera (called by name) picks the spot.
+void PlaceSpotCamera(uint32_t camera);
+// Slot 5: one step of the spot's timed move: a hold, an acceleration, a
+// steady stretch and a deceleration take the position, look-at point and
+// field of view from the spot's start to its end; the look is shaken by the
+// two key tables (less at rest) and turned by the spot's fixed angles.
+// Nothing without a spot or a car.
 void StepSpotCameraMove(uint32_t camera);
+// The spot camera's data: the shake's gain at rest (G0) and its angle scale.
+inline constexpr uint32_t kSpotShakeAtRest = 0x8234094C;
+inline constexpr uint32_t kSpotShakeAngleScale = 0x82001D48;
+void WriteSpotCameraSettings();  // kSpotShakeAtRest
+void WriteSpotCameraConstants();  // kSpotShakeAngleScale
 
 // ---- The free orbit camera (CameraKind8) --------------------------------------------
 
@@ -246,6 +314,11 @@ struct FreeCameraConstants {
   be<float> fieldOfViewRatio;     // K8
 };
 
+// Slot 3: preset 8 on the view, its field of view K8c x CameraScaleGlobal
+// (the product construction gives +44) with its perspective scale, the cut
+// and leave flags, +324 = 8 and the second view -1. The start parameter is
+// not read.
+void StartFreeCamera(uint32_t camera, uint32_t parameter);
 // Slot 4: orbits the set's own car under controller 0 (distance, yaw,
 // pitch, field of view, auto-turn) and writes the first view: eye,
 // angles, field of view, perspective scale, course values.
@@ -259,12 +332,16 @@ inline constexpr uint32_t kFreeCameraConstants = kCourseCameraConstantsEnd;
 inline constexpr uint32_t kFreeCameraConstantsEnd = kFreeCameraConstants + sizeof(FreeCameraConstants);
 
 // Stand-ins: the tuning values above; the two path targets; the span scale,
-// the point scale and its divisor.
+// the point scale and its divisor; the director camera's data.
 void WriteCourseCameraImageData();
 void WriteFreeCameraImageData();
 void WriteCoursePathTargets();
 void WriteCameraSpanScale();
 void WriteCoursePointScale();
 void WriteCourseCameraScaleDivisor();
+void WriteDefaultCameraZone();
+void WriteDirectorCameraSettings();   // the aim height, the shake gain and the field-of-view table
+void WriteDirectorCameraConstants();  // the angle unit, the reference distance and its factor
+void WriteCameraMoveSettings();       // the half period and the clock scale
 
 }  // namespace game

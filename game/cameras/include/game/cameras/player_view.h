@@ -101,11 +101,23 @@ inline constexpr uint32_t kViewTargetFieldOfView = 0x82001C44;
 void InitViewTarget(uint32_t target, int32_t layer);
 // The base destructor: the base class table at +0, nothing else.
 void DestroyViewTarget(uint32_t target);
-// A camera driven by an animation track (the showcase's): the cursor at
-// camera +276, bound to the block at +272, sampled at `time`; track 0 gives
-// the position (+112), track 1 the angles about x, y, z (+128, 16-bit angles,
-// a full turn each 65,536). An unbound cursor leaves the camera as it is.
-void UpdateCameraFromTrack(uint32_t camera, float time);
+// The keyed view animation (the showcase's camera): on a view whose +272 is
+// non-zero, the clip cursor (TrackCursor) at +276 is sampled at `time`, held
+// at the clip's last key (+304 the time used): channel 0 the eye (+112),
+// channel 1 the angles about x, y, z (+128, the clip's 16-bit unit), channel
+// 2 the field of view (+80) through the aspect factor; the view matrix is
+// the inverse of the placement (the wrapped angles' turns, then the eye) and
+// is handed to the renderer. An unbound cursor leaves the view as it is.
+void ApplyViewAnimation(uint32_t view, float time);
+inline constexpr uint32_t kViewAnimationAttached = 272;
+inline constexpr uint32_t kViewAnimationCursor = 276;
+// Its image constants: the angle unit (R2), the aspect factor (W) and the
+// field-of-view factor (F, the shared 2); R1 is the math's turn.
+inline constexpr uint32_t kViewAnimationAngleUnit = 0x82001B98;
+inline constexpr uint32_t kViewAnimationAspect = 0x82001B94;
+inline constexpr uint32_t kViewAnimationFieldOfViewFactor = 0x82000E00;
+void WriteViewAnimationImageData();  // kViewAnimationAspect, kViewAnimationAngleUnit
+
 // The near distance (+84).
 void SetViewParamB(uint32_t target, float value);
 // The online layers' player net-state record: its word +28.

@@ -22,6 +22,10 @@ namespace game {
 
 inline constexpr uint32_t kFlowPhaseStackWords = 10;
 inline constexpr uint32_t kFlowEventRingSlots = 16;
+// Events one drain of the event step takes at most: a script whose command
+// posts its own event again would otherwise keep the drain going for ever;
+// what remains waits in the ring for the next step.
+inline constexpr uint32_t kFlowEventsPerDrain = 4 * kFlowEventRingSlots;
 inline constexpr int32_t kFlowModeCount = 4;
 
 // Event numbers the event step posts, and the one PostFlowEventBack posts.

@@ -183,4 +183,13 @@ uint32_t FindLoadedPackage(uint32_t object, uint32_t name);
 uint32_t FindNamedMemberData(uint32_t object, uint32_t name);
 void RequestNamedPackage(uint32_t object, uint32_t name);
 
+// The loaded member (of a package or a single-member object) whose bytes
+// hold `address`: its data and its size, so that data found inside a member
+// is bounded by the member and not by the buffer of its whole package.
+// False when no loaded member holds it.
+struct MemberExtent {
+  uint32_t data = 0, size = 0;
+};
+bool FindMemberHolding(uint32_t object, uint32_t address, MemberExtent& extent);
+
 }  // namespace game

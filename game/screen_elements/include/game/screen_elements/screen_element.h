@@ -121,6 +121,16 @@ inline constexpr uint32_t kFindElementEntryByNameAddress = 0x820F9170;
 inline GuestRef<ScreenElement> Element(uint32_t element) { return GuestRef<ScreenElement>(element); }
 // True when 0 <= index < the element's entry count.
 bool IsElementEntry(uint32_t element, int32_t index);
+// Visits the entries of the run first .. first + count - 1 that the element
+// has, in order, as visit(index, j) with j the place in the run: a count or
+// first read from game data takes no more steps than the element has
+// entries, and first + j never overflows.
+template <typename Visit> void ForEachEntryOfRun(uint32_t element, int32_t first, int32_t count, Visit visit) {
+  const int64_t entries = int64_t(int32_t(Element(element)->entryCount));
+  const int64_t lo = first > 0 ? int64_t(first) : 0;
+  const int64_t end = int64_t(first) + (count > 0 ? int64_t(count) : 0);
+  for (int64_t i = lo; i < end && i < entries; ++i) visit(int32_t(i), int32_t(i - first));
+}
 // The address of entry `index` (no check).
 inline uint32_t ElementEntryAddress(uint32_t element, int32_t index) {
   return Element(element)->entries + kSpriteEntrySize * uint32_t(index);

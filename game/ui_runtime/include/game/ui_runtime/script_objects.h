@@ -43,15 +43,6 @@ inline constexpr uint32_t kProviderCallMemberSlot = 46;
 inline constexpr uint32_t kValueKindSlot = 6;
 inline constexpr uint32_t kValueToIntegerSlot = 23;
 
-// A pool vector of 8-byte references (the argument vector).
-struct RefVector {
-  be<uint32_t> allocator;
-  be<uint32_t> first;
-  be<uint32_t> last;
-  be<uint32_t> end;
-};
-static_assert(sizeof(RefVector) == 16);
-
 inline constexpr uint32_t kEmptyObjectBlockSize = 12;
 
 inline constexpr uint32_t kScriptNameEqualsAddress = 0x8215C308;

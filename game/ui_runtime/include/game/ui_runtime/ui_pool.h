@@ -101,7 +101,7 @@ void InitPoolFreeLists();
 int32_t GetPoolSizeClass(uint32_t value);
 // Returns a block; 0, unaligned, flagged and foreign addresses are ignored.
 void PoolFree(uint32_t payload);
-// Frees the pool block when the pool exists.
+// Frees the pool block when the pool exists, logging its low-water mark.
 void ShutdownPool();
 
 // The free-byte count every container on the pool takes as its largest

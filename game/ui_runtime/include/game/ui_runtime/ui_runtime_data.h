@@ -39,9 +39,13 @@ inline constexpr uint32_t kListTooLongText = 0x82010AB4;
 inline constexpr uint32_t kSetTooLongText = 0x82010AC8;
 inline constexpr uint32_t kLogicErrorTextsEnd = 0x82010AE0;
 
-// The number methods' image floats: one and zero.
+// The number methods' image floats: one and zero, and the quotient of a
+// division by zero (+infinity).
 inline constexpr uint32_t kValueOne = 0x82000B34;
 inline constexpr uint32_t kValueZero = 0x82000B50;
+inline constexpr uint32_t kDivideByZeroQuotient = 0x82005248;
+inline constexpr uint32_t kIntegerTypeName = 0x82010E5C;
+static_assert(kIntegerTypeName == kIntegerCellClass + kTypeNameOffset);
 
 // Texts without a given address: the string errors and the pool's
 // exhaustion, in our own part of the image's data (after the movie
@@ -56,5 +60,6 @@ static_assert(kUiRuntimeImageDataEnd <= ImageDataBlock(17) + kImageDataBlockSize
 // Writes the stand-ins of the error texts (the given ones and ours).
 void WriteUiRuntimeErrorTexts();
 void WriteUiRuntimeImageData();
+void WriteDivideByZeroQuotient();
 
 }  // namespace game

@@ -1,8 +1,8 @@
 // The script runtime's primitive values: small pool objects placed 4 bytes
 // into a block whose first word holds the block size. Word 0 is the class
 // table, word +4 is 0, the payload follows. Their operators and conversions
-// are methods reached through the class tables; the member-pointer thunks
-// name "slot k of whatever value is passed".
+// are methods reached through the class tables (game/ui_script lays the
+// tables out).
 #pragma once
 
 #include <cstdint>
@@ -46,32 +46,6 @@ static_assert(sizeof(FrameMarkerCell) == 16 && offsetof(FrameMarkerCell, payload
 inline constexpr uint32_t kValueToTextSlot = 21;
 inline constexpr uint32_t kValueToBooleanSlot = 22;
 inline constexpr uint32_t kValueToNumberSlot = 24;
-
-// The member-pointer thunks of the conversions and operators: with the
-// value in r3 (r4 for the by-value text, whose r3 is the result record)
-// they continue in that slot of the value's class table, every argument
-// register unchanged.
-template <uint32_t Slot, int ValueRegister = 3> void ValueSlotThunk(rex::PPCContext& ctx, uint8_t* base) {
-  const uint32_t value = ValueRegister == 3 ? ctx.r3.u32 : ctx.r4.u32;
-  rex::CallIndirect(ctx, base, VirtualRoutine(value, Slot));
-}
-
-inline constexpr uint32_t kVirtualThunk31Address = 0x82162430;
-inline constexpr uint32_t kVirtualThunk27Address = 0x821624C0;
-inline constexpr uint32_t kVirtualThunk35Address = 0x821624D0;
-inline constexpr uint32_t kVirtualThunk36Address = 0x821624F0;
-inline constexpr uint32_t kVirtualThunkText21Address = 0x82162500;
-inline constexpr uint32_t kVirtualThunk37Address = 0x82162520;
-inline constexpr uint32_t kVirtualThunk22Address = 0x82162530;
-inline constexpr uint32_t kVirtualThunk38Address = 0x82162550;
-inline constexpr auto& VirtualThunk31 = ValueSlotThunk<31>;
-inline constexpr auto& VirtualThunk27 = ValueSlotThunk<27>;
-inline constexpr auto& VirtualThunk35 = ValueSlotThunk<35>;
-inline constexpr auto& VirtualThunk36 = ValueSlotThunk<36>;
-inline constexpr auto& VirtualThunkText21 = ValueSlotThunk<21, 4>;
-inline constexpr auto& VirtualThunk37 = ValueSlotThunk<37>;
-inline constexpr auto& VirtualThunk22 = ValueSlotThunk<22>;
-inline constexpr auto& VirtualThunk38 = ValueSlotThunk<38>;
 
 // Integer methods (this = the cell, other = any value, n = other's slot 23).
 uint32_t IntegerToBoolean(uint32_t self);
@@ -151,9 +125,60 @@ inline constexpr uint32_t kValueTypeNameBAddress = 0x82162AC0;
 inline constexpr uint32_t kValueKind6Address = 0x82162D28;
 inline constexpr uint32_t kValueClone16Address = 0x821630A0;
 
+// Methods of the cells and of the undefined and null values (arguments as
+// above; the clones return a new object held by no reference yet).
+int32_t IntegerGetKind(uint32_t self);
+uint32_t IntegerGetTypeName(uint32_t self);
+void IntegerIncrement(uint32_t self);
+// value = the low 32 bits of value x n.
+void IntegerMultiply(uint32_t self, uint32_t other);
+// The remainder with the dividend's sign; a divisor of 0 and -2^31 % -1
+// trap and keep the dividend.
+void IntegerModulo(uint32_t self, uint32_t other);
+// Arithmetic shift by the low six bits of n; 32 to 63 fill with the sign.
+void IntegerShiftRight(uint32_t self, uint32_t other);
+uint32_t IntegerEquals(uint32_t self, uint32_t other);
+uint32_t IntegerClone(uint32_t self);
+void BooleanBitOr(uint32_t self, uint32_t other);
+void BooleanBitAnd(uint32_t self, uint32_t other);
+void BooleanBitXor(uint32_t self, uint32_t other);
+void NumberAdd(uint32_t self, uint32_t other);
+// A divisor equal to the image zero stores the image's quotient constant.
+void NumberDivide(uint32_t self, uint32_t other);
+void NumberModulo(uint32_t self, uint32_t other);
+uint32_t NumberClone(uint32_t self);
+// The deleting destructor of values with nothing to release: the base class
+// table back in word 0, the block freed when flag bit 0 is set.
+uint32_t DeletePlainValue(uint32_t self, uint32_t flags);
+uint32_t NullGetTypeName(uint32_t self);
+uint32_t UndefinedGetTypeName(uint32_t self);
+// A new undefined value (they are all alike).
+uint32_t UndefinedClone(uint32_t self);
+
+inline constexpr uint32_t kIntegerGetKindAddress = 0x82162560;
+inline constexpr uint32_t kIntegerGetTypeNameAddress = 0x82162568;
+inline constexpr uint32_t kIntegerIncrementAddress = 0x82162590;
+inline constexpr uint32_t kIntegerMultiplyAddress = 0x82162640;
+inline constexpr uint32_t kIntegerModuloAddress = 0x82162700;
+inline constexpr uint32_t kIntegerShiftRightAddress = 0x82162888;
+inline constexpr uint32_t kIntegerEqualsAddress = 0x82162950;
+inline constexpr uint32_t kIntegerCloneAddress = 0x82162A50;
+inline constexpr uint32_t kBooleanBitOrAddress = 0x82162AD8;
+inline constexpr uint32_t kBooleanBitAndAddress = 0x82162B28;
+inline constexpr uint32_t kBooleanBitXorAddress = 0x82162B78;
+inline constexpr uint32_t kNumberAddAddress = 0x82162DA0;
+inline constexpr uint32_t kNumberDivideAddress = 0x82162E78;
+inline constexpr uint32_t kNumberModuloAddress = 0x82162EE0;
+inline constexpr uint32_t kNumberCloneAddress = 0x82163038;
+inline constexpr uint32_t kDeletePlainValueAddress = 0x82163108;
+inline constexpr uint32_t kNullGetTypeNameAddress = 0x8215BF20;
+inline constexpr uint32_t kUndefinedGetTypeNameAddress = 0x8215BF88;
+inline constexpr uint32_t kUndefinedCloneAddress = 0x8215C008;
+
 // The saturating float-to-integer conversion of the script runtime.
 int32_t SaturateToInt32(double value);
 
 void RegisterValueMethodRoutines(rex::FunctionTableBuilder& builder);
+void RegisterCellMethodRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

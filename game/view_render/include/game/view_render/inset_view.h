@@ -56,8 +56,9 @@ void PresentInsetView(uint32_t state, uint32_t k, uint32_t c);
 void BuildSlotFrustum(uint32_t out, uint32_t c);
 // A complete second view of the scene with slot k's inset camera into the
 // slot's inset target; `slot` is the slot's ViewRecord, p the node
-// parameter. A slot without an inset target draws nothing.
-void DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, float p);
+// parameter. A slot without an inset target or an inset camera draws
+// nothing. Returns 1 when it drew the inset, 0 when not.
+uint32_t DrawInsetView(uint32_t state, uint32_t scene_node, uint32_t k, uint32_t slot, float p);
 // Faces 0 to 3 of slot k's environment target around `position` (three
 // floats) with the environment camera. A slot without an environment
 // target draws no faces.

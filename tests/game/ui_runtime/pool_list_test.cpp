@@ -1,0 +1,403 @@
+#include <cstdint>
+#include <vector>
+
+#include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/pool_containers.h"
+#include "game/ui_runtime/record_vectors.h"
+#include "game/ui_runtime/shared_ref.h"
+#include "game/ui_script/bounded_iterator.h"
+#include "ui_pool_fixture.h"
+
+namespace {
+
+constexpr uint32_t kList = 0x40001000;
+constexpr uint32_t kOtherList = 0x40001010;
+constexpr uint32_t kIt = 0x40001020;
+constexpr uint32_t kIt2 = 0x40001028;
+constexpr uint32_t kResult = 0x40001030;
+constexpr uint32_t kRefs = 0x40001100;  // references A, B, C, D
+constexpr uint32_t kVector = 0x40001200;
+constexpr uint32_t kRecord = 0x40001300;
+constexpr uint32_t kBounded = 0x40001400;
+constexpr uint32_t kStorage = 0x40002000;
+constexpr uint32_t kObjectTable = 0x40003000;
+constexpr uint32_t kObjects = 0x40003100;
+
+class PoolLists : public vk8test::UiPoolTest {
+ protected:
+  void SetUp() override {
+    UiPoolTest::SetUp();
+    MakePool(0x10000);
+    Claim(kList, 0x100);
+    Claim(kRefs, 0x40);
+    Claim(kVector, 0x20);
+    Claim(kRecord, 0x40);
+    Claim(kBounded, 0x20);
+    Claim(kStorage, 0x400);
+    WriteSlots(kObjectTable, {{0, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+                                 destroyed_.push_back(ctx.r3.u32);
+                               })}});
+    for (uint32_t i = 0; i < 4; ++i) {
+      WriteBE<uint32_t>(kObjects + 16 * i, kObjectTable);
+      game::InitSharedRef(kRefs + 8 * i, kObjects + 16 * i);
+    }
+  }
+  uint32_t Head(uint32_t list = kList) { return rex::Load<uint32_t>(list + 4); }
+  uint32_t Count(uint32_t list = kList) { return rex::Load<uint32_t>(list + 8); }
+  uint32_t RefCount(uint32_t i) { return rex::Load<uint32_t>(rex::Load<uint32_t>(kRefs + 8 * i + 4)); }
+  // A push at the back, as the operand stack makes one.
+  void PushBack(uint32_t list, uint32_t ref) {
+    const uint32_t head = Head(list);
+    const uint32_t node = game::NewPoolPair(list, head, rex::Load<uint32_t>(head + 4), ref);
+    game::ListIncreaseSize(list, 1);
+    rex::Store<uint32_t>(head + 4, node);
+    rex::Store<uint32_t>(rex::Load<uint32_t>(node + 4), node);
+  }
+  std::vector<uint32_t> Objects(uint32_t list = kList) {
+    std::vector<uint32_t> out;
+    for (uint32_t n = rex::Load<uint32_t>(Head(list)); n != Head(list); n = rex::Load<uint32_t>(n)) {
+      out.push_back(rex::Load<uint32_t>(n + 8));
+    }
+    return out;
+  }
+  void SetIt(uint32_t it, uint32_t container, uint32_t position) {
+    rex::Store<uint32_t>(it, container);
+    rex::Store<uint32_t>(it + 4, position);
+  }
+  std::vector<uint32_t> destroyed_;
+};
+
+TEST_F(PoolLists, PopRemovesTheLastNode) {
+  game::InitRefList(kList);
+  PushBack(kList, kRefs);      // A
+  PushBack(kList, kRefs + 8);  // B
+  EXPECT_EQ(RefCount(1), 2u);
+  rex::CallGuest(game::kListPopBackAddress, kList);
+  EXPECT_EQ(Objects(), (std::vector<uint32_t>{kObjects}));
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_EQ(RefCount(1), 1u) << "B's node released its reference";
+  game::ListPopBack(kList);
+  vk8test::LogCapture log;
+  game::ListPopBack(kList);
+  EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)")) << "popping an empty list";
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(rex::Load<uint32_t>(Head()), Head());
+}
+
+TEST_F(PoolLists, EraseRangeClearsTheWholeListOrErasesNodeByNode) {
+  game::InitRefList(kList);
+  for (uint32_t i = 0; i < 4; ++i) PushBack(kList, kRefs + 8 * i);
+  // Part: from the second to the fourth node, which is the result.
+  const uint32_t second = rex::Load<uint32_t>(rex::Load<uint32_t>(Head()));
+  const uint32_t fourth = rex::Load<uint32_t>(rex::Load<uint32_t>(second));
+  SetIt(kIt, kList, second);
+  SetIt(kIt2, kList, fourth);
+  rex::CallGuest<uint32_t>(game::kListEraseRangeAddress, kResult, kList, kIt, kIt2);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 4), fourth);
+  EXPECT_EQ(Objects(), (std::vector<uint32_t>{kObjects, kObjects + 48}));
+  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(RefCount(1), 1u);
+  EXPECT_EQ(RefCount(2), 1u);
+  // The whole list: the clear path.
+  SetIt(kIt, kList, rex::Load<uint32_t>(Head()));
+  SetIt(kIt2, kList, Head());
+  game::ListEraseRange(kResult, kList, kIt, kIt2);
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_TRUE(Objects().empty());
+  EXPECT_EQ(RefCount(0), 1u);
+  EXPECT_EQ(RefCount(3), 1u);
+}
+
+TEST_F(PoolLists, EraseRefusesEndAndIteratorsOfAnotherList) {
+  game::InitRefList(kList);
+  game::InitRefList(kOtherList);
+  PushBack(kList, kRefs);
+  vk8test::LogCapture log;
+  SetIt(kIt, kList, Head());
+  game::ListErase(kResult, kList, kIt);
+  SetIt(kIt, kOtherList, rex::Load<uint32_t>(Head()));
+  game::ListErase(kResult, kList, kIt);
+  SetIt(kIt, 0, rex::Load<uint32_t>(Head()));
+  game::ListErase(kResult, kList, kIt);
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_EQ(Objects(), (std::vector<uint32_t>{kObjects}));
+  EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)"));
+  // A range that misses its end stops at the head.
+  SetIt(kIt, kList, rex::Load<uint32_t>(Head()));
+  SetIt(kIt2, kList, 0x40009990);
+  PushBack(kList, kRefs + 8);
+  SetIt(kIt, kList, rex::Load<uint32_t>(rex::Load<uint32_t>(Head())));  // the second node
+  game::ListEraseRange(kResult, kList, kIt, kIt2);
+  EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(PoolLists, WordListsInsertBeforeAPositionAndClear) {
+  game::InitPoolList(kList);
+  const uint64_t free = game::PoolFreeBytes();
+  WriteBE<uint32_t>(kRecord, 7);
+  SetIt(kIt, kList, Head());
+  game::ListInsertWord(kList, kIt, kRecord);  // at the end
+  WriteBE<uint32_t>(kRecord, 3);
+  SetIt(kIt, kList, rex::Load<uint32_t>(Head()));
+  rex::CallGuest(game::kListInsertWordAddress, kList, kIt, kRecord);  // before the 7
+  EXPECT_EQ(Objects(), (std::vector<uint32_t>{3, 7}));
+  EXPECT_EQ(Count(), 2u);
+  game::RecordListClear(kList);
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(game::PoolFreeBytes(), free);
+  // An exhausted pool: the length error, the list as it was.
+  game::ShutdownPool();
+  MakePool(32);
+  game::InitPoolList(kList);
+  SetIt(kIt, kList, Head());
+  EXPECT_THROW(game::ListInsertWord(kList, kIt, kRecord), console::LogicError);
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(rex::Load<uint32_t>(Head()), Head());
+}
+
+TEST_F(PoolLists, SymbolVectorsGrowByHalfOrToTheNeededSize) {
+  auto v = rex::GuestRef<game::PoolVector>(kVector);
+  for (uint32_t w = 0; w < 14; ++w) WriteBE<uint32_t>(kRecord + 4 * w, 0x100 + w);
+  // Three into an empty vector: exactly three records of storage.
+  SetIt(kIt, kVector, 0);
+  rex::CallGuest(game::kSymbolRecordVectorInsertNAddress, kVector, kIt, uint32_t{3}, kRecord);
+  EXPECT_EQ(v->end - v->first, 3u * 56);
+  EXPECT_EQ(v->last - v->first, 3u * 56);
+  EXPECT_EQ(rex::Load<uint32_t>(v->first + 2 * 56 + 13 * 4), 0x10Du);
+  // One more at capacity 4 and size 4: capacity 6.
+  game::SymbolRecordVectorReserve(kVector, 4);
+  WriteBE<uint32_t>(kRecord, 0xAAA);
+  game::SymbolRecordVectorAppend(kVector, kRecord);
+  EXPECT_EQ(v->end - v->first, 4u * 56);
+  WriteBE<uint32_t>(kRecord, 0xBBB);
+  SetIt(kIt, kVector, v->first);  // at the front
+  game::SymbolRecordVectorInsertAt(kVector, kIt, 1, kRecord);
+  EXPECT_EQ(v->end - v->first, 6u * 56);
+  EXPECT_EQ(v->last - v->first, 5u * 56);
+  std::vector<uint32_t> firsts;
+  for (uint32_t r = v->first; r < v->last; r += 56) firsts.push_back(rex::Load<uint32_t>(r));
+  EXPECT_EQ(firsts, (std::vector<uint32_t>{0xBBB, 0x100, 0x100, 0x100, 0xAAA}));
+  // In place: two before the last element (fewer follow than are inserted),
+  // then one in the middle (more follow).
+  WriteBE<uint32_t>(kRecord, 0xC);
+  SetIt(kIt, kVector, v->last - 56);
+  game::SymbolRecordVectorInsertN(kVector, kIt, 1, kRecord);
+  WriteBE<uint32_t>(kRecord, 0xD);
+  SetIt(kIt, kVector, v->first + 56);
+  // Capacity 6, size 6 now: the next insert reallocates (6 + 3 = 9).
+  game::SymbolRecordVectorInsertN(kVector, kIt, 1, kRecord);
+  EXPECT_EQ(v->end - v->first, 9u * 56);
+  firsts.clear();
+  for (uint32_t r = v->first; r < v->last; r += 56) firsts.push_back(rex::Load<uint32_t>(r));
+  EXPECT_EQ(firsts, (std::vector<uint32_t>{0xBBB, 0xD, 0x100, 0x100, 0x100, 0xC, 0xAAA}));
+  WriteBE<uint32_t>(kRecord, 0xE);
+  SetIt(kIt, kVector, v->last - 56);
+  game::SymbolRecordVectorInsertN(kVector, kIt, 2, kRecord);  // 1 follows, 2 inserted
+  firsts.clear();
+  for (uint32_t r = v->first; r < v->last; r += 56) firsts.push_back(rex::Load<uint32_t>(r));
+  EXPECT_EQ(firsts, (std::vector<uint32_t>{0xBBB, 0xD, 0x100, 0x100, 0x100, 0xC, 0xE, 0xE, 0xAAA}));
+  // Erase [1, 3): the gap closes.
+  SetIt(kIt, kVector, v->first + 56);
+  SetIt(kIt2, kVector, v->first + 3 * 56);
+  game::SymbolRecordVectorEraseRange(kResult, kVector, kIt, kIt2);
+  EXPECT_EQ(v->last - v->first, 7u * 56);
+  EXPECT_EQ(rex::Load<uint32_t>(v->first + 56), 0x100u);
+  game::SymbolRecordVectorClear(kVector);
+  EXPECT_EQ(v->last, v->first);
+}
+
+TEST_F(PoolLists, AVectorLengthErrorLeavesTheVectorAsItWas) {
+  game::ShutdownPool();
+  MakePool(300);
+  auto v = rex::GuestRef<game::PoolVector>(kVector);
+  SetIt(kIt, kVector, 0);
+  game::SymbolRecordVectorInsertN(kVector, kIt, 2, kRecord);
+  const game::PoolVector before = *v;
+  SetIt(kIt, kVector, v->last);
+  try {
+    game::SymbolRecordVectorInsertN(kVector, kIt, 300, kRecord);
+    ADD_FAILURE();
+  } catch (const console::LogicError& error) {
+    EXPECT_EQ(error.message_text(), game::kVectorTooLongText);
+  }
+  EXPECT_THROW(game::SymbolRecordVectorInsertN(kVector, kIt, 3, kRecord), console::LogicError)
+      << "the check passes, the block cannot be had";
+  EXPECT_EQ(std::memcmp(&before, &*v, sizeof before), 0);
+}
+
+TEST_F(PoolLists, ReferenceVectorsAndBoundedCopies) {
+  auto v = rex::GuestRef<game::PoolVector>(kVector);
+  game::RefVectorDestroy(kVector);  // without storage: only the words
+  EXPECT_EQ(v->first, 0u);
+  // Three copies into raw storage through a bounded iterator of bound 3.
+  auto b = rex::GuestRef<game::BoundedIterator>(kBounded);
+  b->base = kStorage;
+  b->index = 0;
+  b->bound = 3;
+  rex::CallGuest<uint32_t>(game::kRefFillNAddress, kResult, kBounded, uint32_t{2}, kRefs);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 2u);
+  EXPECT_EQ(RefCount(0), 3u);
+  vk8test::LogCapture log;
+  game::RefFillN(kResult, kResult, 2, kRefs);  // 2 + 2 passes the bound: nothing written
+  EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)"));
+  EXPECT_EQ(RefCount(0), 3u);
+  b->index = 2;
+  game::RefCopyToBounded(kResult, kRefs + 8, kRefs + 24, kBounded);  // B fits, C does not
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 3u);
+  EXPECT_EQ(RefCount(1), 2u);
+  EXPECT_EQ(RefCount(2), 1u);
+  // Assigning over existing elements: A, A, B become D, D, B.
+  const uint32_t storage = game::PoolAlloc(24);
+  for (uint32_t i = 0; i < 24; ++i) rex::Store<uint8_t>(storage + i, rex::Load<uint8_t>(kStorage + i));
+  v->first = storage;
+  v->last = storage + 24;
+  v->end = storage + 24;
+  SetIt(kIt, kVector, storage);
+  game::RefCopyAssign(kResult, kRefs + 24, kRefs + 32, kIt);
+  SetIt(kIt, kVector, storage + 8);
+  game::RefCopyAssign(kResult, kRefs + 24, kRefs + 32, kIt);
+  EXPECT_EQ(RefCount(0), 1u);
+  EXPECT_EQ(RefCount(3), 3u);
+  SetIt(kIt, kVector, storage + 24);
+  game::RefCopyAssign(kResult, kRefs, kRefs + 8, kIt);  // past the last element: refused
+  EXPECT_EQ(RefCount(0), 1u);
+  game::RefVectorDestroy(kVector);
+  EXPECT_EQ(RefCount(3), 1u);
+  EXPECT_EQ(RefCount(1), 1u);
+  EXPECT_EQ(v->first, 0u);
+  EXPECT_EQ(v->end, 0u);
+}
+
+TEST_F(PoolLists, WordCopiesAndTheWordAtAnIndex) {
+  for (uint32_t i = 0; i < 4; ++i) WriteBE<uint32_t>(kRecord + 4 * i, 10 + i);
+  auto b = rex::GuestRef<game::BoundedIterator>(kBounded);
+  b->base = kStorage;
+  b->index = 1;
+  b->bound = 5;
+  game::WordCopyToBounded(kResult, kRecord, kRecord + 16, kBounded);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 5u);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4), 10u);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 16), 13u);
+  b->index = 3;
+  game::WordCopyToBounded(kResult, kRecord, kRecord + 16, kBounded);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 12), 12u) << "past the bound: nothing moved";
+  // The vector at object +32.
+  constexpr uint32_t kObject = 0x40004000;
+  Claim(kObject, 64);
+  EXPECT_EQ(game::GetWordAtOrZero(kObject, 0), 0u) << "no storage";
+  WriteBE<uint32_t>(kObject + 32, kRecord);
+  WriteBE<uint32_t>(kObject + 36, kRecord + 16);
+  EXPECT_EQ(rex::CallGuest<uint32_t>(game::kGetWordAtOrZeroAddress, kObject, uint32_t{3}), 13u);
+  EXPECT_EQ(game::GetWordAtOrZero(kObject, 4), 0u) << "at the size";
+  EXPECT_EQ(game::GetWordAtOrZero(kObject, 0xFFFFFFFF), 0u);
+  // The bounded advance.
+  b->index = 4;
+  EXPECT_TRUE(game::AdvanceBoundedChecked(kResult, kBounded, 1));
+  vk8test::LogCapture log;
+  rex::CallGuest<uint32_t>(game::kAdvanceBoundedIteratorAddress, kResult, kBounded, uint32_t{2});
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 6u);
+  EXPECT_TRUE(log.Contains("trap hit"));
+}
+
+// The display records of the movie host: an erase in the middle, indexed
+// access, the fills and raw-storage copies.
+class DisplayRecords : public PoolLists {
+ protected:
+  uint32_t Records(uint32_t n) {
+    auto v = rex::GuestRef<game::PoolVector>(kHost + 12);
+    game::DisplayRecordVectorReserve(kHost + 12, n);
+    for (uint32_t i = 0; i < n; ++i) {
+      WriteBE<uint32_t>(kRecord, kObjectTable);
+      for (uint32_t w = 1; w < 11; ++w) WriteBE<uint32_t>(kRecord + 4 * w, 100 * i + w);
+      game::DisplayRecordVectorAppend(kHost + 12, kRecord);
+    }
+    // The records were made by copy construction: give them the counting class.
+    for (uint32_t r = v->first; r < v->last; r += 44) rex::Store<uint32_t>(r, kObjectTable);
+    return v->first;
+  }
+  static constexpr uint32_t kHost = 0x40005000;
+};
+
+TEST_F(DisplayRecords, TheHostStartsWithEmptyVectorsAndList) {
+  Claim(kHost, game::kMovieHostSize);
+  for (uint32_t w = 0; w < 84; w += 4) WriteBE<uint32_t>(kHost + w, 0xEEEEEEEE);
+  rex::CallGuest<uint32_t>(game::kConstructDisplayRecordSetAddress, kHost);
+  auto host = rex::GuestRef<game::MovieHost>(kHost);
+  EXPECT_EQ(host->classTable, game::kMovieHostClass);
+  EXPECT_EQ(host->displayRecords.first, 0u);
+  EXPECT_EQ(host->symbolRecords.end, 0u);
+  EXPECT_EQ(host->owner, 0xEEEEEEEEu) << "not touched";
+  EXPECT_EQ(host->displayRecords.allocator, 0xEEEEEEEEu);
+  const uint32_t head = host->watchers.head;
+  EXPECT_EQ(rex::Load<uint32_t>(head), head);
+  EXPECT_EQ(host->watchers.count, 0u);
+  EXPECT_EQ(rex::Load<uint32_t>(kHost + 56), 0xEEEEEEEEu);
+  EXPECT_EQ(game::GetDisplayRecordAt(kHost, 0), 0u) << "no storage";
+}
+
+TEST_F(DisplayRecords, ErasingTheMiddleTwoOfFive) {
+  Claim(kHost, game::kMovieHostSize);
+  const uint32_t first = Records(5);
+  auto v = rex::GuestRef<game::PoolVector>(kHost + 12);
+  EXPECT_EQ(rex::Load<uint32_t>(first + 4 * 44 + 4), 401u);
+  SetIt(kIt, kHost + 12, first + 44);
+  SetIt(kIt2, kHost + 12, first + 3 * 44);
+  rex::Store<uint32_t>(first + 44, 0x12345678);  // a class word of a moved-to slot
+  rex::CallGuest<uint32_t>(game::kDisplayRecordVectorEraseRangeAddress, kResult, kHost + 12, kIt, kIt2);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 4), first + 44);
+  EXPECT_EQ(v->last - v->first, 3u * 44);
+  EXPECT_EQ(destroyed_, (std::vector<uint32_t>{first + 3 * 44, first + 4 * 44})) << "the last two slots";
+  EXPECT_EQ(rex::Load<uint32_t>(first + 44 + 4), 301u);
+  EXPECT_EQ(rex::Load<uint32_t>(first + 2 * 44 + 40), 410u);
+  EXPECT_EQ(rex::Load<uint32_t>(first + 44), 0x12345678u) << "class words are not copied";
+  struct Case {
+    int32_t index;
+    uint32_t record;
+  };
+  for (const Case c : {Case{-1, 0}, Case{0, first}, Case{2, first + 88}, Case{3, 0}}) {
+    EXPECT_EQ(rex::CallGuest<uint32_t>(game::kGetDisplayRecordAtAddress, kHost, c.index), c.record) << c.index;
+  }
+  destroyed_.clear();
+  rex::Store<uint32_t>(first + 44, kObjectTable);
+  game::DisplayRecordVectorClear(kHost + 12);
+  EXPECT_EQ(destroyed_.size(), 3u);
+  EXPECT_EQ(v->last, v->first);
+  EXPECT_NE(v->first, 0u) << "the storage stays";
+}
+
+TEST_F(DisplayRecords, FillsAndRawStorageCopies) {
+  auto b = rex::GuestRef<game::BoundedIterator>(kBounded);
+  b->base = kStorage;
+  b->index = 1;
+  b->bound = 4;
+  for (uint32_t w = 0; w < 11; ++w) WriteBE<uint32_t>(kRecord + 4 * w, 0x50 + w);
+  game::DisplayRecordUninitFillN(kResult, 0, kBounded, 0, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 1u) << "n = 0: nothing";
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 44), 0u);
+  game::DisplayRecordUninitFillN(kResult, 0, kBounded, 2, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 3u);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 44), game::kDisplayRecordClass);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 2 * 44 + 40), 0x5Au);
+  game::DisplayRecordFill(kStorage, kStorage, kRecord);  // an empty range
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage), 0u);
+  WriteBE<uint32_t>(kRecord + 4, 0x99);
+  game::DisplayRecordFill(kStorage + 44, kStorage + 88, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 48), 0x99u);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 44), game::kDisplayRecordClass) << "the class word is kept";
+  // The symbol vector's bounded iterator: no storage, bound 0.
+  auto v = rex::GuestRef<game::PoolVector>(kVector);
+  game::SymbolRecordCheckedIter(kResult, kVector, 0);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 12), 0u);
+  (void)v;
+  // A backward copy: records 0, 1 to slots 1, 2.
+  for (uint32_t i = 0; i < 2; ++i) rex::Store<uint32_t>(kStorage + 56 * i, 0x70 + i);
+  b->base = kStorage;
+  b->index = 3;
+  b->bound = 4;
+  game::SymbolRecordCopyBackward(kResult, kStorage, kStorage + 112, kBounded);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 1u);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 56), 0x70u);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 112), 0x71u);
+}
+
+}  // namespace
