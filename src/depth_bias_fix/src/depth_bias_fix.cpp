@@ -18,13 +18,11 @@ namespace {
 rex::cvar::Flag<bool> g_quantize{true};
 rex::cvar::FlagRegistrar g_quantize_flag = rex::RegisterHostFlag(g_quantize.Entry(
     "vk8_quantize_depth_bias", "VK8",
-    "Round the slope-scaled depth bias the game sets to eight values per power of two, so that Direct3D 12 does not "
-    "build a new pipeline for every draw."));
+    "Round the slope-scaled depth bias the game sets to eight values per power of two, so that Direct3D 12 does not build a new pipeline for every draw."));
 rex::cvar::Flag<bool> g_statistics_on{false};
 rex::cvar::FlagRegistrar g_statistics_flag = rex::RegisterHostFlag(g_statistics_on.Entry(
     "vk8_depth_bias_stats", "VK8",
-    "Diagnostic: every five seconds, log how often the game set the slope-scaled depth bias and how many different "
-    "values it asked for and got."));
+    "Diagnostic: every five seconds, log how often the game set the slope-scaled depth bias and how many different values it asked for and got."));
 rex::cvar::Flag<bool> g_zero_lod_bias{false};
 rex::cvar::FlagRegistrar g_zero_lod_bias_flag = rex::RegisterHostFlag(g_zero_lod_bias.Entry(
     "vk8_zero_lod_bias", "VK8",
@@ -69,9 +67,7 @@ void Count(uint32_t asked, uint32_t passed) {
   if (now - s.last_line_ms < int64_t(kLineIntervalMs)) return;
   s.last_line_ms = now;
   if (auto* log = rex::HostLog()) {
-    SPDLOG_LOGGER_INFO(log,
-                       "[depthbias] so far: slope-scaled depth bias set {} times, {} different values asked for, {} "
-                       "passed on",
+    SPDLOG_LOGGER_INFO(log, "[depthbias] so far: slope-scaled depth bias set {} times, {} different values asked for, {} passed on",
                        s.calls, s.asked.size(), s.passed.size());
   }
 }

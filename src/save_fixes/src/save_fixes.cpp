@@ -126,9 +126,7 @@ void ContentCreateOverride(rex::PPCContext& ctx, uint8_t* base) {
   const ContentTexts texts = Capture(content);
   Calls().create(ctx, base);
   if (auto* log = rex::HostLog()) {
-    SPDLOG_LOGGER_INFO(log,
-                       "[save] XContentCreate(user={}, root='{}', device={}, type={}, name='{}', file='{}', flags={:#x}) "
-                       "-> {:#x}",
+    SPDLOG_LOGGER_INFO(log, "[save] XContentCreate(user={}, root='{}', device={}, type={}, name='{}', file='{}', flags={:#x}) -> {:#x}",
                        user, root_text, texts.device, texts.type, texts.name, texts.file, flags, Result(ctx));
   }
 }
@@ -146,9 +144,7 @@ void ContentOpenFinishedOverride(rex::PPCContext& ctx, uint8_t* base) {
   auto* log = rex::HostLog();
   if (result == kErrorFileNotFound || result == kErrorPathNotFound) {
     if (log) {
-      SPDLOG_LOGGER_INFO(log,
-                         "[save] content open: not found ({}) -> reporting ERROR_FUNCTION_FAILED so the game treats "
-                         "it as 'no save data yet'",
+      SPDLOG_LOGGER_INFO(log, "[save] content open: not found ({}) -> reporting ERROR_FUNCTION_FAILED so the game treats it as 'no save data yet'",
                          result);
     }
     rex::Store<uint32_t>(overlapped, ERROR_FUNCTION_FAILED);

@@ -35,9 +35,7 @@ rex::cvar::FlagEntry AspectRatioEntry() {
   entry.name = "vk8_aspect_ratio";
   entry.type = rex::cvar::FlagType::kFloat;
   entry.category = "VK8";
-  entry.help =
-      "Aspect ratio of the 3D view (width / height), e.g. 2.3889 for 3440x1440. 0 = original 16:9. Use together with "
-      "present_letterbox = false.";
+  entry.help = "Aspect ratio of the 3D view (width / height), e.g. 2.3889 for 3440x1440. 0 = original 16:9. Use together with present_letterbox = false.";
   entry.set_from_text = [](std::string_view text) {
     if (text.empty()) return false;
     const std::string copy(text);
@@ -57,8 +55,7 @@ rex::cvar::FlagRegistrar g_aspect_ratio_flag = rex::RegisterHostFlag(AspectRatio
 rex::cvar::Flag<bool> g_hud_fix{true};
 rex::cvar::FlagRegistrar g_hud_fix_flag = rex::RegisterHostFlag(g_hud_fix.Entry(
     "vk8_hud_fix", "VK8",
-    "When vk8_aspect_ratio widens the view, draw menus and the HUD with their original proportions instead of "
-    "stretched."));
+    "When vk8_aspect_ratio widens the view, draw menus and the HUD with their original proportions instead of stretched."));
 
 rex::cvar::Flag<bool> g_hud_edges{false};
 rex::cvar::FlagRegistrar g_hud_edges_flag = rex::RegisterHostFlag(g_hud_edges.Entry(

@@ -91,7 +91,8 @@ void SetQueueTargetRect(uint32_t slot, uint32_t x, uint32_t y, uint32_t width, u
 void SetDrawProjection(uint32_t draw_state, float p0, float p1, float p2, float p3);
 // SetDrawProjection on the queue's DrawState with the display aspect: the
 // image's aspect constant (kViewAspect, 16/9) in a float slot, handed to
-// the aspect hook at AspectRoutineAddress.
+// the aspect hook at AspectRoutineAddress (the hook's site in the queue's
+// aspect step, GetQueueAspectScale).
 void SetQueueProjection(uint32_t slot, float p0, float p2, float p3);
 // The game's routine at the two aspect hooks (AspectRoutineAddress and
 // ScaleByWideAspectAddress, view_projection.h): each site first stores the
