@@ -150,7 +150,12 @@ class GlFrameRendererTest : public ::testing::Test {
     capture_ = std::make_shared<rex::LogCaptureSink>();
     rex::AddSink(capture_);
   }
-  void TearDown() override { rex::RemoveSink(capture_); }
+  // Logging may be asynchronous (once a test has set it up): what was logged
+  // is written out before the sink is read or replaced.
+  void TearDown() override {
+    rex::FlushLogging();
+    rex::RemoveSink(capture_);
+  }
 
   const rg::Picture& Render(const RecordBuilder& builder) {
     renderer_->Render(builder.record(), rex::GuestBase(), picture_);
@@ -161,6 +166,7 @@ class GlFrameRendererTest : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
   std::vector<std::string> GpuWarnings() const {
+    rex::FlushLogging();
     std::vector<std::string> lines;
     capture_->ForEach([&](const rex::LogCaptureSink::Entry& e) {
       if (e.logger == "gpu" && e.level >= spdlog::level::warn) lines.push_back(e.line);
@@ -415,6 +421,7 @@ TEST_F(GlFrameRendererTest, DrawsThatCannotBeMappedAreSkippedOnceLoggedAndTheRes
     // A renderer of its own, so that each kind is logged anew.
     auto renderer = rg::FrameRenderer::Create();
     ASSERT_TRUE(renderer);
+    rex::FlushLogging();
     rex::RemoveSink(capture_);
     capture_ = std::make_shared<rex::LogCaptureSink>();
     rex::AddSink(capture_);

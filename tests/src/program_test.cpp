@@ -331,10 +331,14 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
 };
 
+// The long run keeps the frames it presents without drawing them (the null
+// plug-in): the game's own steps are the same, and drawing each frame through
+// the software renderer would make the run several times longer. The short
+// runs below draw with OpenGL.
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
   // and the second event's race has been created, the test closes it as a
@@ -471,10 +475,6 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("the scene movie did not open"), std::string::npos) << log;
   EXPECT_EQ(log.find("no font is loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("[text] font data refused"), std::string::npos) << log;
-  // The frames are drawn with OpenGL (Mesa's software renderer on CI), with
-  // our image's shader microcode (each program's tag and role words).
-  EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
-  EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
   // The view set-up reloads draw slots 3 to 15 from the folder's records.
   EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
 }
@@ -504,6 +504,10 @@ TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
   ExpectInOrder(log, {"back buffer 1280 x 720", captured + " (1280 x 720, 0 draws skipped)"});
   EXPECT_EQ(Count(log, "] Frame "), 1) << "one frame is captured\n" << log;
   EXPECT_EQ(log.find("[gpu] [warning] Skipped"), std::string::npos) << log;
+  // The frames are drawn with OpenGL (Mesa's software renderer on CI), with
+  // our image's shader microcode (each program's tag and role words).
+  EXPECT_NE(log.find("Drawing frames with OpenGL on "), std::string::npos) << log;
+  EXPECT_EQ(log.find("shader microcode names no role"), std::string::npos) << log;
 
   const std::string file = vk8test::ReadFile(cache / "frame_2.png");
   uint32_t width = 0, height = 0;

@@ -99,7 +99,7 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         cairo_arc(cr, x + s / 2.0, y + s / 2.0, s / 2.0, 0, 2 * M_PI);
         cairo_fill(cr);
         cairo_restore(cr);
-        static std::map<int, HFONT> fonts;
+        static auto& fonts = *new std::map<int, HFONT>;  // kept for the process
         HFONT& f = fonts[GetDpi()];
         if (!f) f = CreateFont(-Scale(20), FW_BOLD, "DejaVu Sans");
         DrawTextLine(cr, f, glyph, RECT{x, y, x + s, y + s}, RGB(0xFF, 0xFF, 0xFF), DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -368,8 +368,9 @@ void NotifyParentCommand(Window* w, uint16_t code) {
 
 HFONT WindowFont(const Window* w) {
   if (w->font) return w->font;
-  // One message font per DPI, kept for the process.
-  static std::map<int, HFONT> fonts;
+  // One message font per DPI, kept for the process (the map is never
+  // destroyed, so the fonts stay reachable to the end).
+  static auto& fonts = *new std::map<int, HFONT>;
   HFONT& f = fonts[GetDpi()];
   if (!f) f = CreateFontIndirect(GetMessageFontLogFont());
   return f;

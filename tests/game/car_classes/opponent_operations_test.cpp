@@ -18,7 +18,6 @@ namespace {
 
 using game::RaceCar;
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // One opponent placed on the fixture course (racing mode), its class table a
 // copy that a test may change.
