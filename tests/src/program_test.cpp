@@ -445,9 +445,11 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   // Event 1's three opponents are set up with their cars, and their phases
-  // run (their drivetrain, not built yet, says so) without an empty slot.
+  // run their driving operations (none a stand-in) without an empty slot,
+  // from driver records, curves and a racing line the folder holds.
   EXPECT_EQ(log.find("has no CarSpec entry"), std::string::npos) << log;
-  EXPECT_NE(log.find("[stand-in] Opponent driving: StepOpponentDrivetrain: not built yet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Opponent"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[cars]"), std::string::npos) << log;
   EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
   // The course's key tables give the race scene its environment: the views

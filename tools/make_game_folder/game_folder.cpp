@@ -44,6 +44,7 @@
 #include "car_fixture.h"
 #include "course_fixture.h"
 #include "course_scene.h"
+#include "driver_data.h"
 #include "model_files.h"
 #include "package_encoder.h"
 #include "stream_files.h"
@@ -328,7 +329,8 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
 // The members race flow A's binding looks up in the packages chain 1 loads
 // (besides the course's, which come with the race's course data): the race
 // menu's movie and texts and the result screen's seven texts in N11, the
-// result screen's buttons in N3, the driver names in N15.
+// result screen's buttons in N3, the opponents' driver names and driver
+// table in N15.
 std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
   using namespace game;
   std::vector<vk8test::ArchiveMember> members;
@@ -342,7 +344,10 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
     }
   }
   if (package == kLoadN3) add(kResultButtonsMember);
-  if (package == kLoadN15) add(kDriverNamesMember);
+  if (package == kLoadN15) {
+    members.push_back({kRaceFlowNameTexts[kDriverNamesMember], DriverNamesMember()});
+    members.push_back({kRaceFlowNameTexts[kDriverTableMember], DriverTableMember()});
+  }
   return members;
 }
 
@@ -554,12 +559,19 @@ namespace {
 std::string CarModel() { return Bytes(CarModelBytes()); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
-// two box contact shapes, in the race's grid units.
+// two box contact shapes, in the race's grid units. Its boost levels (the
+// base scale an opponent's granted boost of level 1 to 3 ramps to) are a
+// tenth, a fifth and three tenths above the rest level: a boosted car takes
+// the folder's tight loop without leaving its line.
 vk8test::ArchivePackage CarPartsPackage() {
   std::vector<uint8_t> shapes(vk8test::kFixtureGeometryBytes, 0);
   vk8test::WriteFixtureContactShapes(shapes.data(), kFolderCourseScale);
+  std::vector<uint8_t> spec = vk8test::FixtureDrivingCarSpecEntry();
+  game::CarPulseTable& pulse = reinterpret_cast<game::CarSpecEntry*>(spec.data())->spec.pulse;
+  pulse.pulseStart = 1.0f;
+  for (int k = 0; k < 3; ++k) pulse.pulsePeaks[k] = 1.1f + 0.1f * float(k);
   return {kCarPartsPackage,
-          {{game::kCarMemberTexts[game::kCarSpecMember], Bytes(vk8test::FixtureDrivingCarSpecEntry())},
+          {{game::kCarMemberTexts[game::kCarSpecMember], Bytes(spec)},
            {game::kCarMemberTexts[game::kCarShapeMember], Bytes(shapes)}}};
 }
 

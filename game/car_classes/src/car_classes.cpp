@@ -9,7 +9,6 @@
 #include "game/math/math.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -88,15 +87,5 @@ void NormalizeVector2Value(float& x, float& z) {
 }
 
 void NormalizeVector2(uint32_t pair) { NormalizeVector2Into(pair, pair); }
-
-void BuildDriverProfile(uint32_t block, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log("Opponent records", "BuildDriverProfile: the driver profile block {:08X} is not loaded", block);
-}
-
-void SetupLaneChoiceState(uint32_t block, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log("Opponent records", "SetupLaneChoiceState: the lane choice block {:08X} is not loaded", block);
-}
 
 }  // namespace game

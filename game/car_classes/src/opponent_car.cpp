@@ -1,9 +1,13 @@
-// The opponent car's binding to its specification at the race start.
+// The opponent car's CarSpec binding at the race start, its
+// pose and its odometer.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/car_classes/opponent_car.h"
+#include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_records.h"
 #include "game/course/path_object.h"
@@ -48,6 +52,57 @@ void InitOpponentCarSpec(uint32_t car, uint32_t spec) {
   c.powerUnit.coupling = unit;
   c.autoDrive = -1;
   c.classWordB = 1;
+}
+
+}  // namespace game
+
+namespace game {
+
+using namespace opponent_internal;
+
+namespace {
+
+// The odometer moves in steps of at least this much progress, and stops at
+// the cap.
+constexpr int64_t kDistanceStep = 100;
+constexpr int64_t kDistanceCap = 2000000000;
+constexpr uint32_t kPointProgress = 102;
+
+}  // namespace
+
+void UpdateOpponentPose(uint32_t car) { StoreCarPose(car, CarAt(car).body.angles.angle[1]); }
+
+void UpdateOpponentOdometer(uint32_t car) {
+  // The course point index and the speeds, from the tracker and the motion
+  // step, which no other operation of the class keeps.
+  UpdateCarCourseIndexAndSpeed(car);
+  RaceCar& c = CarAt(car);
+  CarBody& body = c.body;
+
+  // 1, 2. The point count, the short way across the start line; the
+  // travelled distance in steps of 100 or more.
+  if (body.courseIndex == body.previousCourseIndex) {
+    body.moved = 0;
+  } else {
+    body.moved = 1;
+    int32_t d = int32_t(uint32_t(int32_t(body.courseIndex)) - uint32_t(int32_t(body.previousCourseIndex)));
+    const int32_t loop = CourseLine->loopCount;
+    const int32_t half = loop >> 1;
+    if (d > half) d = int32_t(uint32_t(d) - uint32_t(loop));
+    if (d < -half) d = int32_t(uint32_t(d) + uint32_t(loop));
+    body.progress = int32_t(uint32_t(int32_t(body.progress)) + kPointProgress * uint32_t(d));
+    const int64_t u = std::llabs(int64_t(int32_t(body.progress)) - int64_t(int32_t(body.progressReference)));
+    if (u >= kDistanceStep) {
+      body.distance = int32_t(std::min<int64_t>(int64_t(int32_t(body.distance)) + u, kDistanceCap));
+      body.progressReference = body.progress;
+    }
+  }
+
+  // 3 - 8. The course fractions and distances.
+  StoreCarCourseFractions(car);
+
+  // 9.
+  CallSlot(car, kOpponentSlotPose);
 }
 
 }  // namespace game

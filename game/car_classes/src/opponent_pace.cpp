@@ -79,9 +79,11 @@ float StepOpponentPace(uint32_t record) {
   const float zero = CarK().zero, unit = CarK().unit;
   const uint32_t own = p.ownCar;
   if (own == 0) {
+    // An empty record (its driver was not in the driver table): the car
+    // keeps the unit pace and requests no boosts.
     static OnceFlag logged;
-    LogOnce(logged, "a driver record without its own car keeps its base pace");
-    return p.basePace;
+    LogOnce(logged, "a driver record without its own car keeps the unit pace");
+    return unit;
   }
   RaceCar& c = CarAt(own);
   const RaceCar& r = CarAt(CarOrOwn(p.referenceCar, own));

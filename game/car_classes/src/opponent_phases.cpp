@@ -13,7 +13,6 @@
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
-#include "game/support/stand_in.h"
 #include "opponent_internal.h"
 
 namespace game {
@@ -31,7 +30,21 @@ uint32_t LineEntry(const RaceCar& c, int32_t point) {
     }
     return 0;
   }
-  return table + 8 * uint32_t(WrapPathPointIndex(CoursePathAddress(), point));
+  uint32_t index = uint32_t(WrapPathPointIndex(CoursePathAddress(), point));
+  // A table shorter than the course's loop is read with the index wrapped
+  // into it.
+  const uint32_t entries = Load<uint32_t>(kRacingLineEntriesAddress);
+  if (entries != 0 && index >= entries) {
+    static OnceFlag logged;
+    if (logged.First()) {
+      if (auto* log = CoreLogger()) {
+        log->warn("[cars] the racing-line table has {} entries, fewer than the course's points; it is read wrapped",
+                  entries);
+      }
+    }
+    index %= entries;
+  }
+  return table + 8 * index;
 }
 
 float LineOffset(const RaceCar& c, int32_t point) {
@@ -45,6 +58,8 @@ int16_t LineHeadingCode(const RaceCar& c, int32_t point) {
 }
 
 }  // namespace opponent_internal
+
+void SetRacingLineEntries(uint32_t entries) { Store<uint32_t>(kRacingLineEntriesAddress, entries); }
 
 namespace {
 
@@ -122,65 +137,6 @@ void UpdateOpponentTimeScale(uint32_t car) {
   c.powerUnit.speedScale = k > unit ? k : unit;
 }
 
-// ---- The course-following operations not built yet --------------------------------
-//
-// Each says once that it stands in and does the least its callers need: the
-// conversions hand the value back, the target heading is the body's heading,
-// the index is not moved, the rest do nothing.
-
-namespace {
-
-// Logs once per operation that it stands in.
-template <const char* kName> void StandIn() {
-  static StandInOnce once;
-  once.Log("Opponent driving", "{}: not built yet; it does the least its callers need", kName);
-}
-constexpr char kNameRacingToMetres[] = "RacingLateralToMetres";
-constexpr char kNameMetresToCourse[] = "MetresToCourseLateral";
-constexpr char kNameCourseToMetres[] = "CourseLateralToMetres";
-constexpr char kNameOffsetIndex[] = "OffsetCourseIndex";
-constexpr char kNameTargetHeading[] = "ComputeTargetHeading";
-constexpr char kNameLaneWander[] = "UpdateLaneWander";
-constexpr char kNameCurvature[] = "ScanCourseCurvature";
-constexpr char kNameDrivetrain[] = "StepOpponentDrivetrain";
-constexpr char kNameFullThrottle[] = "SetFullThrottle";
-constexpr char kNameHeadingBias[] = "RunHeadingBias";
-constexpr char kNameLaneChoice[] = "UpdateLaneChoice";
-constexpr char kNameBaseScale[] = "UpdateOpponentBaseScale";
-constexpr char kNamePose[] = "UpdateOpponentPose";
-
-}  // namespace
-
-float RacingLateralToMetres(uint32_t, int32_t, float x) {
-  StandIn<kNameRacingToMetres>();
-  return x;
-}
-float MetresToCourseLateral(uint32_t, int32_t, float x) {
-  StandIn<kNameMetresToCourse>();
-  return x;
-}
-float CourseLateralToMetres(uint32_t, int32_t, float x) {
-  StandIn<kNameCourseToMetres>();
-  return x;
-}
-int32_t OffsetCourseIndex(uint32_t, int32_t point, int32_t) {
-  StandIn<kNameOffsetIndex>();
-  return point;
-}
-float ComputeTargetHeading(uint32_t car) {
-  StandIn<kNameTargetHeading>();
-  // The body's heading as a direction of travel: the car keeps it.
-  return WrapAngleValue(float(CarAt(car).body.angles.angle[1]) + float(Opp().headingOffset));
-}
-void UpdateLaneWander(uint32_t) { StandIn<kNameLaneWander>(); }
-void ScanCourseCurvature(uint32_t) { StandIn<kNameCurvature>(); }
-void StepOpponentDrivetrain(uint32_t) { StandIn<kNameDrivetrain>(); }
-void SetFullThrottle(uint32_t) { StandIn<kNameFullThrottle>(); }
-void RunHeadingBias(uint32_t) { StandIn<kNameHeadingBias>(); }
-void UpdateLaneChoice(uint32_t) { StandIn<kNameLaneChoice>(); }
-void UpdateOpponentBaseScale(uint32_t) { StandIn<kNameBaseScale>(); }
-void UpdateOpponentPose(uint32_t) { StandIn<kNamePose>(); }
-
 // ---- The class table ---------------------------------------------------------------
 
 namespace {
@@ -188,6 +144,7 @@ namespace {
 const CarClassSlots& OpponentSlots() {
   static const CarClassSlots slots = [] {
     CarClassSlots s = OpponentCarClassSlots();
+    s[kOpponentSlotOdometer] = MakeClassSlot<&UpdateOpponentOdometer>();
     s[kOpponentSlotPose] = MakeClassSlot<&UpdateOpponentPose>();
     s[kOpponentSlotGripForce] = MakeClassSlot<&ApplyOpponentGripForce>();
     s[kOpponentSlotMetresToRacing] = MakeClassSlot<&GetOpponentRoadRatio>();

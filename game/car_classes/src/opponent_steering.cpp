@@ -19,10 +19,10 @@ namespace {
 // Body offsets: the steer yaw (the velocity turn of the force step), the
 // contact force of each touching wheel and the large-error flag.
 constexpr uint32_t kSteerYaw = 0x300;
-constexpr uint32_t kContactForce = 0x390;
+constexpr uint32_t kOpponentContactForce = 0x390;
 constexpr uint32_t kLargeErrorFlag = 0x3A0;
 // The CarSpecEntry's drift scale.
-constexpr uint32_t kEntryDriftScale = 0x08;
+constexpr uint32_t kOpponentDriftScale = 0x08;
 constexpr int32_t kSteadyWheels = 3;
 constexpr uint32_t kThrottleAndBrake = 0x3Fu << kControlLevelShift;
 constexpr uint32_t kThrottleField = 7u << kControlNotchShift;
@@ -93,7 +93,7 @@ void ApplyOpponentGripForce(uint32_t car) {
   float e = DriveOf(c).steeringValue;
   if (e < zero) e = -e;
   if (!(e < float(k.headingOffset))) e = float(k.halfTurn) - e;
-  const float drift = Load<float>(uint32_t(c.spec) + kEntryDriftScale);
+  const float drift = Load<float>(uint32_t(c.spec) + kOpponentDriftScale);
   float q = float(k.displayBase) + e / (float(k.smallErrorLimit) * drift);
   if (!(q > zero)) q = zero;
   if (q > unit) q = unit;
@@ -123,10 +123,10 @@ void ApplyOpponentGripForce(uint32_t car) {
   RotateMatrixInPlane(turn, WrapAngleValue(-travel), 2, 0);
   float g[3];
   RowTimes(v, turn, g);
-  for (uint32_t i = 0; i < 3; ++i) Store<float>(bodyAddress + kContactForce + 4 * i, g[i]);
+  for (uint32_t i = 0; i < 3; ++i) Store<float>(bodyAddress + kOpponentContactForce + 4 * i, g[i]);
   float out[3];
   RowTimes(g, VK8_CAR_FIELD(car, body.matrixD), out);
-  for (uint32_t i = 0; i < 3; ++i) Store<float>(bodyAddress + kContactForce + 4 * i, out[i]);
+  for (uint32_t i = 0; i < 3; ++i) Store<float>(bodyAddress + kOpponentContactForce + 4 * i, out[i]);
 }
 
 void UpdateOpponentThrottle(uint32_t car) {

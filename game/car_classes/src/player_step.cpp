@@ -104,16 +104,19 @@ void RunPlayerCarStep(uint32_t car) {
   UpdatePlayerPose(car);
 }
 
-void UpdatePlayerPose(uint32_t car) {
+void UpdatePlayerPose(uint32_t car) { StoreCarPose(car, WrapAngleValue(CarAt(car).body.angles.angle[1])); }
+
+void StoreCarPose(uint32_t car, float heading) {
   RaceCar& c = CarAt(car);
   const float scale = Car().courseScale;
   c.tracker.x = scale * float(c.body.position[0]);
   c.tracker.z = scale * -float(c.body.position[2]);
-  c.tracker.heading = WrapAngleValue(c.body.angles.angle[1]);
+  c.tracker.heading = heading;
 
   GuestStackFrame stack;
   const uint32_t angles = stack.Allocate(16);
   ResetAngleTriple(angles);
+  // The orientation as Euler angles (QuaternionToEuler), rotation order 4.
   QuaternionToEulerAngles(angles, VK8_CAR_FIELD(car, orientation), kPoseAngleOrder);
   const float pitch = HoldTilt(Load<float>(angles));
   const float roll = HoldTilt(Load<float>(angles + 8));

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "car_internal.h"
-#include "game/car_classes/car_classes.h"
+#include "game/car_classes/opponent_car.h"
 #include "game/car_classes/wheel_set.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/course/course_tracker.h"

@@ -75,17 +75,37 @@ void UpdateSurfaceTilt(uint32_t car) {
   MultiplyRows(body.tiltedVector, body.angularVelocity, body.tiltMatrix);
 }
 
+namespace {
+
+// The course index from the tracker's course distance, the previous one kept.
+void StepCourseIndex(CarBody& body, const RaceCar& c) {
+  body.previousCourseIndex = body.courseIndex;
+  body.courseIndex = TruncateToWord(c.tracker.courseDistance);
+}
+
+// The car speed from the scaled velocity, and the power unit's wheel speeds.
+void StepCarSpeeds(RaceCar& c) {
+  CarBody& body = c.body;
+  const CarConstants& k = Constants();
+  const float vx = c.scaledVelocity[0], vy = c.scaledVelocity[1], vz = c.scaledVelocity[2];
+  const float plane = std::sqrt(Fused(vz, vz, vx * vx));
+  body.speed = std::sqrt(Fused(plane, plane, vy * vy));
+  body.speedScaled = float(k.secondSpeedScale) * float(body.speed);
+  c.powerUnit.forwardWheelSpeed = float(k.wheelSpeedScale) * float(body.localVelocity[2]);
+  c.powerUnit.wheelSideSpeed = float(k.wheelSpeedScale) * float(body.speed);
+}
+
+}  // namespace
+
 void UpdateCarSpeedAndProgress(uint32_t car) {
   RaceCar& c = CarAt(car);
   CarBody& body = c.body;
-  const CarConstants& k = Constants();
 
   // 1, 2. The course index; a change moves progress by 102 a point, across
   // the loop's seam by the short way, and the odometer in steps of 100.
   const int32_t old = body.courseIndex;
-  const int32_t index = TruncateToWord(c.tracker.courseDistance);
-  body.previousCourseIndex = old;
-  body.courseIndex = index;
+  StepCourseIndex(body, c);
+  const int32_t index = body.courseIndex;
   body.moved = 0;
   if (index != old) {
     const int32_t loop = CourseLine->loopCount;
@@ -104,15 +124,14 @@ void UpdateCarSpeedAndProgress(uint32_t car) {
     }
   }
 
-  // 3. The car speed from the scaled velocity.
-  const float vx = c.scaledVelocity[0], vy = c.scaledVelocity[1], vz = c.scaledVelocity[2];
-  const float plane = std::sqrt(Fused(vz, vz, vx * vx));
-  body.speed = std::sqrt(Fused(plane, plane, vy * vy));
-  body.speedScaled = float(k.secondSpeedScale) * float(body.speed);
+  // 3, 4. The car speed and the power unit's wheel speeds.
+  StepCarSpeeds(c);
+}
 
-  // 4. The power unit's wheel speeds.
-  c.powerUnit.forwardWheelSpeed = float(k.wheelSpeedScale) * float(body.localVelocity[2]);
-  c.powerUnit.wheelSideSpeed = float(k.wheelSpeedScale) * float(body.speed);
+void UpdateCarCourseIndexAndSpeed(uint32_t car) {
+  RaceCar& c = CarAt(car);
+  StepCourseIndex(c.body, c);
+  StepCarSpeeds(c);
 }
 
 }  // namespace game

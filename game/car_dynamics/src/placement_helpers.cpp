@@ -66,6 +66,26 @@ void InitCarCourseProgress(uint32_t car) {
   AlignCarToCourse(car);
 }
 
+void StoreCarCourseFractions(uint32_t car) {
+  RaceCar& c = CarAt(car);
+  CarBody& body = c.body;
+  const CarConstants& k = Constants();
+  body.value15C = k.zero;
+  body.lateralFraction = k.zero;
+  const float position = c.tracker.courseDistance;
+  const float f = position - float(TruncateToWord(position));
+  body.pointFraction = f;
+  const float g = f * float(k.courseLengthScale);
+  body.fractionScaled = g;
+  body.fractionScaledCopy = g;
+  body.lateralScaled = float(c.tracker.lateral) * float(k.courseLengthScale);
+  body.previousProgressLessFraction = body.progressLessFraction;
+  body.progressLessFraction =
+      int32_t(uint32_t(int32_t(body.progress)) - uint32_t(TruncateToWord(g * float(k.progressScale))));
+  body.pointCount = TruncateToWord(float(k.pointCountScale) * position);
+  body.courseSpeed = float(k.courseSpeedScale) * (position - float(c.tracker.startDistance));
+}
+
 void AlignCarToCourse(uint32_t car) {
   RaceCar& c = CarAt(car);
   CarBody& body = c.body;
@@ -93,23 +113,10 @@ void AlignCarToCourse(uint32_t car) {
   if ((drive & 2) != 0 && body.frontPairContact != 0) body.driveContact = 1;
 
   // 3 - 7. Course fractions, progress and speed.
-  body.value15C = zero;
-  body.lateralFraction = zero;
-  const float position = c.tracker.courseDistance;
-  const int32_t n = TruncateToWord(position);
-  const float f = position - float(n);
-  body.pointFraction = f;
-  const float g = f * float(k.courseLengthScale);
-  body.fractionScaled = g;
-  body.fractionScaledCopy = g;
-  body.lateralScaled = float(c.tracker.lateral) * float(k.courseLengthScale);
-  body.previousProgressLessFraction = body.progressLessFraction;
-  body.progressLessFraction =
-      int32_t(uint32_t(int32_t(body.progress)) - uint32_t(TruncateToWord(g * float(k.progressScale))));
-  body.pointCount = TruncateToWord(float(k.pointCountScale) * position);
-  body.courseSpeed = float(k.courseSpeedScale) * (position - float(c.tracker.startDistance));
+  StoreCarCourseFractions(car);
 
   // 8. The lateral fraction on the road, from the edge width of the side.
+  const int32_t n = TruncateToWord(c.tracker.courseDistance);
   const float l = c.tracker.lateral;
   GuestStackFrame stack;
   const uint32_t widths = stack.Allocate(8);

@@ -9,9 +9,9 @@ namespace game {
 
 namespace {
 
-// In class-table order (RecordBlockSlot); slots 0 and 3 stay empty.
+// In class-table order (RecordBlockSlot); slot 3 stays empty.
 constexpr ClassSlot kRecordBlockSlots[kRecordBlockSlotCount] = {
-    {},
+    MakeClassSlot<&DeleteDataReader>(),
     MakeClassSlot<&AttachRecordBlock>(),
     MakeClassSlot<&RelocateRecordBlock>(),
     {},

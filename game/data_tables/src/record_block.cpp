@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "console/heap.h"
+#include "game/data_tables/data_tables.h"
+
 namespace game {
 
 namespace {
@@ -148,6 +151,12 @@ std::string CheckTableBlock(uint32_t block, uint32_t size) {
     }
   }
   return {};
+}
+
+uint32_t DeleteDataReader(uint32_t view, uint32_t flags) {
+  Store<uint32_t>(view, kRecordBlockClassTable);
+  if ((flags & 1u) != 0) console::OperatorDelete(view);
+  return view;
 }
 
 void ResetRecordBlock(uint32_t view) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/car_classes/opponent_car.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/load_planners.h"
 #include "game/game_flow/race_flow_a.h"
@@ -33,6 +34,8 @@ constexpr uint32_t kLocalSlotWord = 88;
 // The player record's online name.
 constexpr uint32_t kOnlineNameWord = 56;
 constexpr int32_t kOnlineSelectionKind = 4;
+// A racing-line table entry.
+constexpr uint32_t kRacingLineEntryBytes = 8;
 // The package whose member holds the opponents' driver names.
 constexpr LoadName kDriverNamesPackage = kLoadN15;
 
@@ -144,6 +147,9 @@ void ResolveRaceCars(uint32_t object) {
   setup.carValue1690 = setup.course.word2C;
   const uint32_t course = setup.event.courseName;
   setup.racingLineTable = BoundMember(object, course, RaceFlowMemberName(kCourseMemberA));
+  // Its length, by which a table shorter than the course's loop is read.
+  SetRacingLineEntries(GetPackageMemberSize(NamedPackage(object, course), RaceFlowMemberName(kCourseMemberA)) /
+                       kRacingLineEntryBytes);
   setup.remoteValueF14 = BoundMember(object, course, RaceFlowMemberName(kCourseMemberB));
 }
 

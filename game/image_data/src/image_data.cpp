@@ -131,6 +131,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
     {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
     {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
+    {&WriteDriverNamePatterns, kDriverNamePatterns, kDriverNamePatternsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},

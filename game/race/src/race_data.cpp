@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "game/course/course_data.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_menu.h"
@@ -80,10 +81,12 @@ void WriteRaceImageData() {
   // 2^-24: every 24-bit value maps below 1.
   Store<float>(kRandomFractionScale, 1.0f / 16777216.0f);
   Store<float>(kOnlinePositionScale, 1.0f);
-  // Gaps in course points, floored at 0; a car-less participant's distance
+  // Gaps floored at 0 course points and scaled to the course's grid units
+  // (the folder's course covers 0.34375 m a point; the opponents' lane
+  // choice takes the gaps to metres); a car-less participant's distance
   // counts as it is.
   Store<float>(kRaceGapFloor, 0.0f);
-  Store<float>(kRaceGapScale, 1.0f);
+  Store<float>(kRaceGapScale, 0.34375f * kStandInGridScale);
   Store<float>(kCarlessDistanceFactor, 1.0f);
   Store<float>(kRaceViewResetValue, 1.0f);
   // The scene's vectors hold C2 = 1 and W = 1; an entry word counts as it is.

@@ -26,11 +26,7 @@ class OpponentOperations : public opptest::OpponentTest {
   void SetUp() override {
     OpponentTest::SetUp();
     car_ = PlaceOpponent(0, 3.0f);
-    Claim(kTable, game::kCarClassTableSize);
-    for (uint32_t slot = 0; slot < game::kCarClassSlots; ++slot) {
-      WriteBE<uint32_t>(kTable + 4 * slot, ReadBE<uint32_t>(game::kOpponentCarClassTable + 4 * slot));
-    }
-    C(0).classTable = kTable;
+    UseTestClassTable(0);
     game::SetCarMode(car_, game::kCarModeRacing);
   }
   RaceCar& R() { return C(0); }

@@ -25,10 +25,7 @@ class OpponentPhaseOrder : public opptest::OpponentTest {
 
   void SetUp() override {
     OpponentTest::SetUp();
-    Claim(kTable, game::kCarClassTableSize);
-    for (uint32_t slot = 0; slot < game::kCarClassSlots; ++slot) {
-      WriteBE<uint32_t>(kTable + 4 * slot, ReadBE<uint32_t>(game::kOpponentCarClassTable + 4 * slot));
-    }
+    UseTestClassTable(0);
     for (uint32_t slot : kWrapped) {
       const uint32_t real = ReadBE<uint32_t>(game::kOpponentCarClassTable + 4 * slot);
       const uint32_t wrapper = fakes_.AddAnywhere([this, slot, real](rex::PPCContext& ctx, uint8_t*) {
@@ -44,6 +41,11 @@ class OpponentPhaseOrder : public opptest::OpponentTest {
 
   // A car of the test, using the recording table.
   uint32_t Start(int32_t mode) {
+    // The same start each time: the drive and lane choice states, which
+    // the race start sets and placing the car does not reset, cleared.
+    game::RaceCar& c = C(0);
+    c.body.drive = {};
+    c.laneChoice = {};
     const uint32_t car = PlaceOpponent(0, 3.0f, 1.0f, 12345);
     game::SettleCarsOnGrid(1, kList, 0, 0, 1, car);
     C(0).classTable = kTable;
@@ -85,12 +87,13 @@ class OpponentPhaseOrder : public opptest::OpponentTest {
 TEST_F(OpponentPhaseOrder, ThePhasesAndTheCompleteStepCallTheSameOperationsInOrder) {
   // Racing: every driving operation; settling (mode 2): slot 56 in place of
   // the steering, the drivetrain, and none of the other driving slots. The
-  // wheel loads run in every mode, after slot 55 when it runs.
+  // wheel loads run in every mode, after slot 55 when it runs; the
+  // odometer (slot 22) ends with the pose again.
   const std::vector<std::string> racing = {"slot 36", "slot 60", "slot 30", "slot 31",    "slot 32", "slot 33",
                                            "slot 34", "slot 35", "slot 55", "loads",      "suspension", "slot 24",
-                                           "forces",  "motion",  "slot 23", "slot 22"};
+                                           "forces",  "motion",  "slot 23", "slot 22",    "slot 23"};
   const std::vector<std::string> settling = {"slot 36", "slot 60", "slot 56", "slot 34", "loads",   "suspension",
-                                             "slot 24", "forces",  "motion",  "slot 23", "slot 22"};
+                                             "slot 24", "forces",  "motion",  "slot 23", "slot 22", "slot 23"};
   for (const auto& [mode, expected] : {std::pair{game::kCarModeRacing, racing}, std::pair{game::kCarModePreStart, settling}}) {
     SCOPED_TRACE(mode);
     uint32_t car = Start(mode);
@@ -128,14 +131,14 @@ class OpponentSettling : public opptest::OpponentTest {};
 
 TEST_F(OpponentSettling, AnOpponentStandsOnItsFourWheelsAtASteadyHeight) {
   // Placed, settled on the grid as a race does (it comes out of the settle
-  // in the air), then race frames in the racing mode: its wheels take it
-  // (four down) and after 15 s its body height holds within a centimetre.
-  // Without its suspension it would sink out of the wheels' travel; without
-  // its motion step it would hang where it was placed.
+  // in the air), then race frames in the waiting mode of the grid: its
+  // wheels take it (four down) and after 15 s its body height holds within
+  // a centimetre. Without its suspension it would sink out of the wheels'
+  // travel; without its motion step it would hang where it was placed.
   const uint32_t car = PlaceOpponent(0, 3.0f);
   game::SettleCarsOnGrid(1, kList, 0, 0, 1, car);
   EXPECT_LT(C(0).body.contactCount, 4);
-  C(0).startMode = game::kCarModeRacing;
+  C(0).startMode = game::kCarModePreStart;
   constexpr int kFrames = 900, kLast = 120;
   std::vector<float> heights;
   int down = 0;
@@ -161,11 +164,7 @@ class OpponentTimeScale : public opptest::OpponentTest {
     OpponentTest::SetUp();
     car_ = Car(0);
     game::ConstructOpponentCar(car_);
-    Claim(kTable, game::kCarClassTableSize);
-    for (uint32_t slot = 0; slot < game::kCarClassSlots; ++slot) {
-      WriteBE<uint32_t>(kTable + 4 * slot, ReadBE<uint32_t>(game::kOpponentCarClassTable + 4 * slot));
-    }
-    C(0).classTable = kTable;
+    UseTestClassTable(0);
   }
   uint32_t car_ = 0;
 };

@@ -9,6 +9,7 @@ void OpponentTest::SetUp() {
   CarTest::SetUp();
   SetUpDrivingCourse();
   game::WriteOpponentConstants();
+  game::WriteDriverNamePatterns();
   Claim(kEntry, 0x100);
   Claim(kList, 4 * kCarSlots);
   WriteLineTable(vk8test::FixtureCourse::kLoopPoints);
@@ -25,10 +26,18 @@ void OpponentTest::WriteLineTable(int points, const std::vector<float>& offsets)
   }
 }
 
-uint32_t OpponentTest::PlaceOpponent(int slot, float start, float lateral, uint32_t seed) {
+void OpponentTest::UseTestClassTable(int slot) {
+  Claim(kTable, game::kCarClassTableSize);
+  for (uint32_t n = 0; n < game::kCarClassSlots; ++n) {
+    WriteBE<uint32_t>(kTable + 4 * n, ReadBE<uint32_t>(game::kOpponentCarClassTable + 4 * n));
+  }
+  game::CarAt(Car(slot)).classTable = kTable;
+}
+
+uint32_t OpponentTest::PlaceOpponent(int slot, float start, float lateral, uint32_t seed, int32_t startLap) {
   const uint32_t car = Car(slot);
   game::ConstructOpponentCar(car);
-  game::ResetCarState(car, game::kOpponentCarKind, 0, kEntry, seed, start, lateral, 0);
+  game::ResetCarState(car, game::kOpponentCarKind, 0, kEntry, seed, start, lateral, startLap);
   game::RaceCar& c = game::CarAt(car);
   c.spec = kSpecEntry;
   game::SetCarCourse(car, kGeometry);

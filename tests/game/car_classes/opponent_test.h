@@ -30,11 +30,14 @@ class OpponentTest : public cartest::CarTest {
   // random word `seed`, bound to its CarSpec entry, course, zones and model,
   // InitOpponentCarSpec, placed, its reference values synced, active, the
   // racing-line table bound, in the settling mode; listed at `slot`.
-  uint32_t PlaceOpponent(int slot, float start, float lateral = 0, uint32_t seed = 0);
+  uint32_t PlaceOpponent(int slot, float start, float lateral = 0, uint32_t seed = 0, int32_t startLap = 0);
   // The race frame of the first `count` cars (opponents in slots 0 ..
   // count - 1): the mode word from +0xC4, RunOpponentPhases, the course
   // trackers, the wall solve (+0x40, +0x44), the physics phases and +0x2C.
   static void RaceFrame(int count);
+  // The car at `slot` on a copy of the opponent class table at kTable, whose
+  // slots a test may then replace.
+  void UseTestClassTable(int slot);
 
   game::OpponentConstants& O() { return *game::kOpponentConstants; }
 };

@@ -6,12 +6,14 @@
 // The field: 3 player cars and 16 opponents on the fixture course in the
 // stand-in grid's units, set up as a race sets them up (reset for the race,
 // bound to their CarSpec, placed on the course, released; the opponents
-// with their racing-line table), the player cars driven by the automatic
-// driver; stepped by the race's car step (StepRaceCars) of a race of kind 0
-// with flags 3: course-order sort, gaps, collisions. The class tables are
-// the real ones, with every slot whose operation is not built yet holding an
-// empty routine, so the figure covers the scheduling and the operations
-// built so far. `frame_share` is the time of one field step as a share of a
+// with their racing-line table and the game folder's driver records: the
+// driver table's drivers 0 to 2 in turn, their named profile and score
+// curves), the player cars driven by the automatic driver; stepped by the
+// race's car step (StepRaceCars) of a race of kind 0 with flags 3:
+// course-order sort, gaps, collisions. The class tables are the real ones,
+// with every slot whose operation is not built yet holding an empty
+// routine, so the figure covers the scheduling and the operations built so
+// far. `frame_share` is the time of one field step as a share of a
 // 1/60 s frame (16.67 ms); the run fails when a car's position is not a
 // number or the field has not moved. BM_RunOpponentPhases16 is the
 // opponents' share of it: their thirteen phases and end-of-step slot.
@@ -28,6 +30,7 @@
 #include <string>
 
 #include "car_test.h"
+#include "driver_data.h"
 #include "game/car_classes/car_classes.h"
 #include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
@@ -38,6 +41,8 @@
 #include "game/course/area_map.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
+#include "game/data_tables/data_tables.h"
+#include "game/data_tables/record_block.h"
 #include "game/math/math.h"
 #include "game/race/race_car_step.h"
 #include "game/race/race_data.h"
@@ -62,6 +67,16 @@ class Field : public cartest::CarTest {
     tables_[0] = CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kScratch);
     tables_[1] = CopyTableWithEmptyRoutines(game::kOpponentCarClassTable, kScratch + 0x400);
     Claim(kEntry, 0x100);
+    // The folder's driver table and named curves, read by the table reader.
+    vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
+    Claim(game::kRecordBlockClassTable, 4 * game::kRecordBlockSlotCount);
+    game::WriteDataTableClassTables();
+    game::WriteDriverNamePatterns();
+    const std::string table = gamefolder::DriverTableMember(), names = gamefolder::DriverNamesMember();
+    Claim(kDriverTable, uint32_t(table.size()));
+    Claim(kDriverNames, uint32_t(names.size()));
+    WriteBytes(kDriverTable, reinterpret_cast<const uint8_t*>(table.data()), table.size());
+    WriteBytes(kDriverNames, reinterpret_cast<const uint8_t*>(names.data()), names.size());
     // The opponents' racing-line table: the course line.
     const uint32_t path = game::CourseLine.address();
     for (int i = 0; i < vk8test::FixtureCourse::kLoopPoints; ++i) {
@@ -80,6 +95,14 @@ class Field : public cartest::CarTest {
         game::PlaceCarOnCourse(car);
         game::SyncBodyReferenceValues(car);
         c.classWord = kLineTable;
+        // The records read the opponent array's count from the 16 bytes
+        // before it, which a race's array has; here they are the last
+        // player car's last word, so the count stands in them meanwhile.
+        c.word0B0 = (i - kPlayers) % 3;
+        const uint32_t count = Car(kPlayers) - 16, kept = ReadBE<uint32_t>(count);
+        WriteBE<int32_t>(count, kOpponents);
+        game::LoadCarTableBlocks(car, kDriverNames, kDriverTable, 0, Car(0), Car(kPlayers), uint32_t(i - kPlayers));
+        WriteBE<uint32_t>(count, kept);
       }
       game::SetCarMode(car, game::kCarModePreStart);
       c.active = 1;
@@ -145,6 +168,8 @@ class Field : public cartest::CarTest {
   static constexpr uint32_t kManager = kScratch + 0xA00;  // the race manager (820 bytes)
   static constexpr uint32_t kScene = 0x40600000;          // the race scene, its view 0x1000 after it
   static constexpr uint32_t kLineTable = kScratch + 0xE00;  // the opponents' racing-line table
+  static constexpr uint32_t kDriverTable = 0x40680000;      // the folder's driver table block
+  static constexpr uint32_t kDriverNames = 0x40690000;      // and its named curves
   uint32_t tables_[2] = {};
   std::array<std::array<float, 2>, kField> start_{};
 };

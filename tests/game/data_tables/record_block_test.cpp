@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "console/heap.h"
 #include "data_tables_test.h"
+#include "rex/memory/guest_heap.h"
 
 namespace {
 
@@ -78,6 +80,23 @@ TEST_F(RecordTables, AttachReadsTheHeaderAndTurnsTextOffsetsIntoAddressesOnce) {
   expected.classTable = kRecordBlockClassTable;
   EXPECT_EQ(std::memcmp(&View(kViewA), &expected, sizeof(RecordBlock)), 0);
   EXPECT_EQ(AttachRecordBlock(kViewA, kBlockA), 1u);
+}
+
+TEST_F(RecordTables, TheDeletingOperationPutsBackTheClassTableAndFreesOnlyWithBitZero) {
+  // A local reader (flags 0): its class table back, its fields and memory
+  // kept. One on the heap (flags 1): returned to the heap. Both return the
+  // view; class slot 0 is this operation.
+  Attached(kViewA, kBlockA);
+  View(kViewA).classTable = 0;
+  EXPECT_EQ(DeleteDataReader(kViewA, 0), kViewA);
+  EXPECT_EQ(View(kViewA).classTable, kRecordBlockClassTable);
+  EXPECT_EQ(View(kViewA).block, kBlockA);
+  const uint32_t object = console::OperatorNew(sizeof(RecordBlock));
+  const std::size_t live = rex::memory::GeneralHeap().LiveBlocks();
+  EXPECT_EQ(DeleteDataReader(object, 3), object);
+  EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live - 1);
+  EXPECT_EQ(ReadBE<uint32_t>(kRecordBlockClassTable + 4 * kRecordBlockDeleteSlot),
+            rex::HostRoutineAddress<&DeleteDataReader>());
 }
 
 TEST_F(RecordTables, RecordNumbersRunThroughTheChain) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -740,6 +741,8 @@ class FolderRaceTest : public ImageEntryTest {
     WriteGameFolder(archives);
     fakes_.Add(game::kPostVoiceEventAddress, [&](rex::PPCContext& ctx, uint8_t*) {
       cues_.push_back(ctx.r4.s32);
+      const uint32_t state = game::CurrentRaceState();
+      cue_places_.push_back(state != 0 ? int32_t(game::RaceStateAt(state).players[0].place) : -1);
       if (cues_.size() == 1 && on_first_cue_) on_first_cue_();
       ctx.r3.s32 = game::PostVoiceEvent(ctx.r3.u32, ctx.r4.s32);
     });
@@ -771,6 +774,7 @@ class FolderRaceTest : public ImageEntryTest {
   // 4,200 frames on an idle machine, over 6,000 on a loaded one).
   static constexpr uint32_t kUpdateLimit = 30000;
   std::vector<int32_t> cues_;
+  std::vector<int32_t> cue_places_;  // the player's place when each cue was asked for
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
   // When set, the run goes on past the first race until it holds (given
   // the flow manager).
@@ -779,12 +783,15 @@ class FolderRaceTest : public ImageEntryTest {
   bool raced_ = false;
 };
 
-// Its two-lap race asks the race voice for its cues in race order, each
-// once: the intro, the countdown set's four words (three, two, one, go),
-// the first-lap cue 41, at one lap to go the place cue 46 (the player
-// leads, far ahead of its three opponents, which stand on the grid; its lap
-// is no best lap, as the race set-up's target lap is 0), and the finish cue
-// 122 (the progress block's finish entry is 0).
+// Its two-lap race asks the race voice for its cues in race order: the
+// intro, the countdown set's four words (three, two, one, go), the first-lap
+// cue 41, at one lap to go the cue of the player's place then (first: 44 to
+// 46 by the gap to the car behind; second and third: 47 to 52 by the gaps
+// around; fourth of four: 53; its lap is no best lap, as the race set-up's
+// target lap is 0), and last the finish cue: 122 for a win (the progress
+// block's finish entry is 0), else 126. Between them, as the opponents race
+// the player, a lost place may bring cue 83 (with a car now ahead) and a
+// gained one cue 84 (with a car now behind).
 TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
@@ -793,7 +800,8 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   // The race's seed (the game object's frame count at the race set-up)
   // picks the intro, the general one (0) or the folder's course's (5), and
   // the countdown set i, whose words the image's table holds at i.
-  ASSERT_EQ(cues_.size(), 8u) << ::testing::PrintToString(cues_);
+  ASSERT_GE(cues_.size(), 8u) << ::testing::PrintToString(cues_);
+  ASSERT_EQ(cue_places_.size(), cues_.size());
   EXPECT_TRUE(cues_[0] == 0 || cues_[0] == 5) << cues_[0];
   int32_t set = -1;
   for (int32_t i = 0; i < 4; ++i) {
@@ -802,8 +810,28 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   ASSERT_GE(set, 0) << cues_[1] << " is no countdown set's first word";
   std::vector<int32_t> expected = {cues_[0]};
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
-  for (int32_t cue : {41, 46, 122}) expected.push_back(cue);
-  EXPECT_EQ(cues_, expected);
+  expected.push_back(41);
+  EXPECT_EQ(std::vector<int32_t>(cues_.begin(), cues_.begin() + 6), expected) << ::testing::PrintToString(cues_);
+
+  const std::vector<std::vector<int32_t>> place_cues = {{44, 45, 46}, {47, 48, 49}, {50, 51, 52}, {53}};
+  int lap_cues = 0;
+  for (std::size_t i = 6; i + 1 < cues_.size(); ++i) {
+    const int32_t cue = cues_[i], place = cue_places_[i];
+    SCOPED_TRACE("cue " + std::to_string(cue) + " in place " + std::to_string(place));
+    ASSERT_GE(place, 0);
+    ASSERT_LT(place, 4);
+    if (cue == 83) {
+      EXPECT_GT(place, 0) << "a place lost: a car ahead";
+    } else if (cue == 84) {
+      EXPECT_LT(place, 3) << "a place gained: a car behind";
+    } else {
+      const auto& of_place = place_cues[std::size_t(place)];
+      EXPECT_NE(std::find(of_place.begin(), of_place.end(), cue), of_place.end()) << "the one-lap-to-go cue of the place";
+      ++lap_cues;
+    }
+  }
+  EXPECT_EQ(lap_cues, 1);
+  EXPECT_EQ(cues_.back(), cue_places_.back() == 0 ? 122 : 126) << "the finish cue of place " << cue_places_.back();
 }
 
 // The folder's second event is a race of two players (race kind 3, race
@@ -1088,6 +1116,7 @@ bool DrawsLine(const std::vector<TexturedQuad>& quads, const GlyphLine& line) {
 // frame record of that update shows of it.
 struct HudFrame {
   int32_t clock = 0;
+  int32_t place = 0;  // the player's place in the race state
   float engine = 0;
   std::vector<TexturedQuad> countdown, lap_row, position, info;
   TexturedQuad needle;
@@ -1147,7 +1176,8 @@ void ReadFrame(const rex::graphics::FrameRecord& record, HudFrame& f) {
 // mi) are drawn; the countdown's sprites are drawn before the start
 // and gone ten seconds into the race; the lap row's digits (HUD texture
 // quads on their entries) change in every racing frame and show the HUD's
-// digits; the position digits stay put (the only car); the gauge layout's
+// digits; the position digits show the player's place (one set of digits
+// for each place it holds as the opponents race it); the gauge layout's
 // needle is drawn in more than ten places as the engine value changes.
 // (The lap panel is the next test's.)
 TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
@@ -1193,6 +1223,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
     const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
     const uint32_t info = hud + uint32_t(offsetof(game::RaceHudBase, infoElement));
     f.clock = game::RaceStateAt(state).raceClock;
+    f.place = game::RaceStateAt(state).players[0].place;
     f.engine = game::RaceStateAt(state).players[0].engineMultiple;
     if (h->itemB != 0) {
       for (int32_t e : GuestRef<game::HudItemB>(h->itemB)->countdownEntries) f.countdown.push_back(EntryQuad(main, e));
@@ -1243,12 +1274,29 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   std::set<std::vector<float>> needles;
   std::set<float> engines;
   std::set<std::vector<std::vector<int32_t>>> positions;
+  std::map<int32_t, std::set<std::vector<std::vector<int32_t>>>> shown_for_place;
   const HudFrame* previous = nullptr;
   for (const HudFrame& f : frames) {
     if (!f.presented) continue;
     if (f.clock < 0) countdown_before = countdown_before || f.countdown_drawn;
     if (f.clock > 30000) countdown_after = countdown_after || f.countdown_drawn;
-    if (f.clock > 0 && !f.position_digits.empty()) positions.insert(f.position_digits);
+    if (f.clock > 0 && !f.position_digits.empty()) {
+      // The digits: each entry's columns less those on all four (quads of
+      // other elements that cover the whole display).
+      std::vector<int32_t> common = f.position_digits[0];
+      for (const auto& columns : f.position_digits) {
+        std::vector<int32_t> both;
+        std::set_intersection(common.begin(), common.end(), columns.begin(), columns.end(), std::back_inserter(both));
+        common = both;
+      }
+      std::vector<std::vector<int32_t>> digits;
+      for (const auto& columns : f.position_digits) {
+        std::set_difference(columns.begin(), columns.end(), common.begin(), common.end(), std::back_inserter(digits.emplace_back()));
+      }
+      positions.insert(digits);
+      // The frame after a change of place may still show the last one.
+      if (previous != nullptr && previous->place == f.place) shown_for_place[f.place].insert(digits);
+    }
     if (f.clock > 0 && f.clock < 30000 && previous != nullptr) {
       ++racing;
       if (f.lap_digits != previous->lap_digits) ++changed;
@@ -1267,8 +1315,11 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   ASSERT_GT(racing, 100u);
   EXPECT_EQ(changed, racing) << "the lap time runs every frame";
   EXPECT_EQ(shown_as_held, racing) << "the frame shows the HUD's digits";
-  ASSERT_EQ(positions.size(), 2u) << "the player goes from its place on the grid to the lead";
-  for (const auto& columns : *positions.begin()) EXPECT_FALSE(columns.empty()) << "each position digit is drawn";
+  // One set of digits for each place held, a different one for each place.
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.size(), shown_for_place.size()) << "the digits differ from place to place";
+  for (const auto& [place, shown] : shown_for_place) EXPECT_EQ(shown.size(), 1u) << "place " << place;
+  for (const auto& digits : positions) EXPECT_FALSE(digits[1].empty() || digits[3].empty()) << "the place and the car count are drawn";
   EXPECT_GT(engines.size(), 10u);
   EXPECT_GT(needles.size(), 10u) << "the needle follows the engine";
 }
@@ -1276,23 +1327,21 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
 // The folder's race against its lap panel. The course's split point (the
 // course record's first split position, mid-lap) times the player's split:
 // in the frame the car passes it on its first timed lap, slot 0's split
-// index becomes 1 with the crossing's race time in its table, and the
-// panel marks that slot 0 has left the shown split (flag bit 0). In a race
-// of kind 0 the panel compares slot 0 with the leader table (slot 4) and
-// shows only once both have left the split; the leader table is written for
-// the cars that qualify for the line tests (kind word bit 0 clear, or
-// 0x8001): the folder's race has the player's car, of kind 1, and three
-// opponents, of kind 2, which stand on the grid and pass no split. So the
-// leader table stays at its first split, flag bit 1 is never set, and the
-// panel keeps waiting: no text, nothing to draw.
-TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable) {
+// index becomes 1 with the crossing's race time in its table. In a race of
+// kind 0 the panel compares slot 0 with the leader table (slot 4), written
+// for the cars that qualify for the line tests (kind word bit 0 clear, or
+// 0x8001): the three opponents, of kind 2, which race the player's car (kind
+// 1). The panel shows once both have left the split: in the frame the later
+// of the two passes it, with slot 0's and the leader table's times of that
+// split and the time text of slot 0's; it stays 300 frames, then waits for
+// the next split.
+TEST_F(FolderRaceTest, TheFoldersLapPanelShowsTheSplitOnceThePlayerAndTheLeaderTablePassIt) {
   struct PanelFrame {
     int32_t clock = 0;
     float distance = 0;
-    int32_t split0 = 0, lap0 = 0, split4 = 0, lap4 = 0, splitTime = 0;
-    uint32_t flags = 0;
-    int32_t state = 0;
-    std::string texts;  // the four text slots' first bytes
+    int32_t split0 = 0, lap0 = 0, split4 = 0, lap4 = 0, splitTime = 0, leaderTime = 0;
+    int32_t state = 0, timeA = 0, timeB = 0;
+    std::string text;  // slot 0's time text
   };
   std::vector<PanelFrame> frames;
   float split_at = 0;
@@ -1317,11 +1366,11 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable)
     f.split4 = b.splitIndex[game::kLeaderSplitTable];
     f.lap4 = b.lapRow[game::kLeaderSplitTable];
     f.splitTime = b.splitTables[0][0][0];
-    f.flags = panel->changeFlags;
+    f.leaderTime = b.splitTables[game::kLeaderSplitTable][0][0];
     f.state = panel->state;
-    for (const char* text : {panel->timeTexts[0], panel->timeTexts[1], panel->deltaTexts[0], panel->deltaTexts[1]}) {
-      f.texts.push_back(text[0]);
-    }
+    f.timeA = panel->timeA;
+    f.timeB = panel->timeB;
+    f.text = std::string(panel->timeTexts[0], strnlen(panel->timeTexts[0], sizeof panel->timeTexts[0]));
     frames.push_back(f);
   };
   RunRace(gamefolder::StartupArchives());
@@ -1331,8 +1380,8 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable)
 
   // The split of the first timed lap, where the car passes the split point.
   ASSERT_GT(split_at, 0.0f) << "the course has a split point";
-  const auto split = std::find_if(frames.begin(), frames.end(),
-                                  [](const PanelFrame& f) { return f.lap0 == 0 && f.split0 == 1; });
+  const auto first = [&](auto holds) { return std::find_if(frames.begin(), frames.end(), holds); };
+  const auto split = first([](const PanelFrame& f) { return f.lap0 == 0 && f.split0 == 1; });
   ASSERT_NE(split, frames.end()) << "the player's split is timed";
   ASSERT_NE(split, frames.begin());
   const PanelFrame& before = *(split - 1);
@@ -1344,15 +1393,24 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelMarksTheSplitAndWaitsForTheLeaderTable)
   // offset of -2 to 50.
   EXPECT_GE(split->splitTime, before.clock - 2);
   EXPECT_LE(split->splitTime, split->clock);
-  EXPECT_EQ(before.flags & 1u, 0u) << "slot 0 is still at the shown split";
-  EXPECT_EQ(split->flags & 1u, 1u) << "slot 0 has left the shown split";
   EXPECT_EQ(frames.back().lap0, 2) << "both laps timed";
 
-  // The leader table never moves, so the panel never shows.
-  const auto moved = std::find_if(frames.begin(), frames.end(), [](const PanelFrame& f) {
-    return f.split4 != 0 || f.lap4 != 0 || (f.flags & 2u) != 0 || f.state != 0 || f.texts != std::string(4, '\0');
-  });
-  EXPECT_TRUE(moved == frames.end()) << "at race clock " << (moved != frames.end() ? moved->clock : 0);
+  // The leader table passes the same split, at a race time of its own.
+  const auto leader = first([](const PanelFrame& f) { return f.lap4 == 0 && f.split4 == 1; });
+  ASSERT_NE(leader, frames.end()) << "the leader table's split is timed";
+  EXPECT_GT(leader->leaderTime, 0);
+  EXPECT_LE(leader->leaderTime, leader->clock);
+
+  // The panel waits for both, then shows both times for 300 frames.
+  const auto shown = first([](const PanelFrame& f) { return f.state == 1; });
+  ASSERT_NE(shown, frames.end()) << "the panel shows the split";
+  EXPECT_EQ(shown, std::max(split, leader)) << "in the frame the later one passes the split";
+  EXPECT_EQ(shown->timeA, split->splitTime);
+  EXPECT_EQ(shown->timeB, leader->leaderTime);
+  EXPECT_FALSE(shown->text.empty()) << "slot 0's time is written";
+  const auto hidden = std::find_if(shown, frames.end(), [](const PanelFrame& f) { return f.state != 1; });
+  ASSERT_NE(hidden, frames.end());
+  EXPECT_EQ(hidden - shown, game::kLapPanelShowFrames + 1) << "shown for 300 frames";
 }
 
 // One presented frame's draws of the folder course's ground (the draws over
@@ -1592,13 +1650,17 @@ std::vector<uint32_t> FolderRaceOpponents() {
 // Event 1's race has three opponents, drawn from the car table's class-0
 // cars and set on the grid. Their thirteen phases run every race frame
 // (each frame's time scale is their phase 1's, and no slot they call is
-// empty): they settle onto their four wheels and stand there at a steady
-// height, as their drivetrain is not built yet.
-TEST_F(FolderRaceTest, TheFoldersOpponentsRunTheirPhasesAndStandOnTheGrid) {
+// empty). They stand where they were set until the start, leave the grid
+// with the player (each moves off within 3 s of the player's car), keep
+// inside the walls (no wall contact, never past the 3 m of the road's half
+// width) and count two laps on their trackers by the time the player
+// finishes. Their order changes on the way: they pass each other.
+TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   struct Sample {
-    int32_t clock = 0;
-    std::vector<int32_t> contacts;
-    std::vector<float> heights, x, z;
+    std::vector<float> x, z, lateral, distance;
+    std::vector<int32_t> contacts, laps;
+    std::vector<bool> walled;
+    float playerX = 0, playerZ = 0;
     bool stepped = true;
   };
   std::vector<Sample> samples;
@@ -1608,16 +1670,23 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsRunTheirPhasesAndStandOnTheGrid) {
     if (state == 0) return;
     const std::vector<uint32_t> cars = FolderRaceOpponents();
     if (cars.empty()) return;
+    const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+    const uint32_t manager = GuestRef<game::RaceController>(rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset))->manager;
+    const game::RaceCar& player = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0));
     Sample sample;
-    sample.clock = game::RaceStateAt(state).raceClock;
+    sample.playerX = player.body.position[0];
+    sample.playerZ = player.body.position[2];
     kinds.clear();
     for (uint32_t car : cars) {
       const game::RaceCar& c = game::CarAt(car);
       kinds.push_back(c.active != 0 ? int32_t(c.kind) : 0);
       sample.contacts.push_back(c.body.contactCount);
-      sample.heights.push_back(c.body.position[1]);
       sample.x.push_back(c.body.position[0]);
       sample.z.push_back(c.body.position[2]);
+      sample.lateral.push_back(c.tracker.lateral);
+      sample.distance.push_back(float(int32_t(c.tracker.laps)) * 256.0f + float(c.tracker.courseDistance));
+      sample.laps.push_back(c.tracker.laps);
+      sample.walled.push_back(c.body.wallContactFlag != 0);
       sample.stepped = sample.stepped && float(c.linearStep) == float(game::kCarConstants->stepTime) * float(c.timeScale) &&
                        float(c.timeScale) > 0.0f;
     }
@@ -1627,20 +1696,48 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsRunTheirPhasesAndStandOnTheGrid) {
   RunRace(gamefolder::StartupArchives());
   EXPECT_EQ(kinds, (std::vector<int32_t>{game::kOpponentCarKind, game::kOpponentCarKind, game::kOpponentCarKind}));
   EXPECT_FALSE(capture.Contains("has no routine")) << "no slot an opponent calls is empty";
+  EXPECT_FALSE(capture.Contains("[stand-in] Opponent"));
+  // The folder has what their driving reads: their driver records, named
+  // curves and the course's racing line (none is refused or missing).
+  EXPECT_FALSE(capture.Contains("[cars]"));
   ASSERT_GT(samples.size(), 600u);
-  // The last three seconds of the race: four wheels down, steady, where
-  // they settled.
-  const Sample& last = samples.back();
-  for (std::size_t i = samples.size() - 180; i < samples.size(); ++i) {
-    const Sample& s = samples[i];
-    EXPECT_TRUE(s.stepped) << i;
-    for (std::size_t k = 0; k < s.contacts.size(); ++k) {
-      EXPECT_EQ(s.contacts[k], 4) << "opponent " << k << " at " << s.clock;
-      EXPECT_NEAR(s.heights[k], last.heights[k], 0.01f) << "opponent " << k << " at " << s.clock;
-      EXPECT_NEAR(s.x[k], last.x[k], 0.01f);
-      EXPECT_NEAR(s.z[k], last.z[k], 0.01f);
+  const std::size_t cars = samples[0].x.size();
+  const auto moved = [](float x, float z, float from_x, float from_z) { return std::hypot(x - from_x, z - from_z) > 0.5f; };
+  // The frame the player's car moves off.
+  std::size_t go = 0;
+  while (go < samples.size() && !moved(samples[go].playerX, samples[go].playerZ, samples[0].playerX, samples[0].playerZ)) ++go;
+  ASSERT_LT(go, samples.size()) << "the player's car moves off";
+  for (std::size_t k = 0; k < cars; ++k) {
+    SCOPED_TRACE("opponent " + std::to_string(k));
+    // Before it: standing where they were set (they settle onto their
+    // springs there), four wheels down at the start.
+    for (std::size_t i = 0; i < go; ++i) EXPECT_FALSE(moved(samples[i].x[k], samples[i].z[k], samples[0].x[k], samples[0].z[k])) << i;
+    EXPECT_EQ(samples[go].contacts[k], 4);
+    std::size_t off = go;
+    while (off < samples.size() && !moved(samples[off].x[k], samples[off].z[k], samples[go].x[k], samples[go].z[k])) ++off;
+    EXPECT_LE(off, go + 180) << "it moves off within 3 s of the player";
+    float widest = 0;
+    bool walled = false;
+    for (std::size_t i = go; i < samples.size(); ++i) {
+      widest = std::max(widest, std::fabs(samples[i].lateral[k]));
+      walled = walled || samples[i].walled[k];
+      EXPECT_TRUE(samples[i].stepped) << i;
     }
+    EXPECT_LT(widest, 3.0f) << "inside the road's half width";
+    EXPECT_FALSE(walled) << "no wall contact";
+    EXPECT_GE(samples.back().laps[k], 2) << "two laps counted on its tracker";
   }
+  // The order of the three along the course changes after the start.
+  const auto order = [&](const Sample& s) {
+    std::vector<std::size_t> o(cars);
+    for (std::size_t k = 0; k < cars; ++k) o[k] = k;
+    std::sort(o.begin(), o.end(), [&s](std::size_t a, std::size_t b) { return s.distance[a] > s.distance[b]; });
+    return o;
+  };
+  const std::vector<std::size_t> first = order(samples[std::min(go + 180, samples.size() - 1)]);
+  bool passed = false;
+  for (std::size_t i = go + 180; i < samples.size(); ++i) passed = passed || order(samples[i]) != first;
+  EXPECT_TRUE(passed) << "the opponents pass each other";
 }
 
 }  // namespace

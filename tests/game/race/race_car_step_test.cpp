@@ -57,6 +57,8 @@ class RaceCarStep : public cartest::CarTest {
     Claim(kGameStateOnlineManagerAddress, 4);
     Claim(kOnline, 0x3000);
     WriteRaceImageData();
+    // Gaps in course points, as they are (the folder's scale is its course's).
+    Store<float>(kRaceGapScale, 1.0f);
     Claim(kManager, sizeof(RaceManager));
     Claim(kEntry, 0x100);
     for (uint32_t slot = 1; slot < kCarClassSlots; ++slot) {

@@ -1,7 +1,6 @@
 // Services of the car classes that the course geometry and the car code
 // share: the signed course distance between two course positions, the
-// vector normalisations and the direction angles; and the loaders of an
-// opponent's data blocks.
+// vector normalisations and the direction angles.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +28,5 @@ void AnglesFromTwoDirections(Vector3 a, Vector3 b, uint32_t out);
 void NormalizeVector2(uint32_t pair);
 // NormalizeVector2 on a pair held outside guest memory.
 void NormalizeVector2Value(float& x, float& z);
-
-// The loaders of a program-driven car's data blocks from the game's record
-// tables (LoadCarTableBlocks). Not built yet: they leave the blocks as they
-// are and say so in the log ("[stand-in]").
-void BuildDriverProfile(uint32_t block, uint32_t b, uint32_t a, uint32_t d, uint32_t e, uint32_t g);
-void SetupLaneChoiceState(uint32_t block, uint32_t a, uint32_t c, uint32_t word, uint32_t e, uint32_t g);
 
 }  // namespace game

@@ -10,8 +10,7 @@
 //
 // The class table (kOpponentCarClassTable, 64 slots; slot k at +4k) is the
 // RaceCar table with these slots:
-//   22 UpdateCarSpeedAndProgress (the end-of-step slot; the opponent's own
-//      odometer is not built yet)      23 UpdateOpponentPose
+//   22 UpdateOpponentOdometer          23 UpdateOpponentPose
 //   24 ApplyOpponentGripForce          25 GetOpponentRoadRatio
 //   26 RacingLateralToMetres           27 MetresToCourseLateral
 //   28 CourseLateralToMetres           29 StartOpponentShift
@@ -71,6 +70,10 @@ inline constexpr uint32_t kOpponentSlotBaseScale = 59;
 inline constexpr uint32_t kOpponentSlotTimeScale = 60;
 static_assert(4 * kOpponentSlotPhase1 == kCarSlotOpponentPhaseFirst);
 static_assert(4 * kOpponentSlotOdometer == kCarSlotPostStep);
+
+// The racing-line table's length in entries (0: not known), in the car
+// classes' data block.
+inline constexpr uint32_t kRacingLineEntriesAddress = kCarClassesDataBlock + 0x100;
 
 // ---- Constants (the image's read-only data, by role) -------------------------
 //
@@ -153,13 +156,85 @@ struct OpponentConstants {
   // window counts no distance beyond it.
   be<float> attributeWindowLow;
   be<float> attributeWindowHigh;
-  // The spec binding: the drive yaw's start is the course heading plus the
+  // The CarSpec binding: the drive yaw's start is the course heading plus the
   // heading offset; the first wander time is one plus the car's 24-bit
   // random value times this; the base scale's cap.
   be<float> wanderTimeScale;
   be<float> baseScaleCap;
+  // The base scale's timed change: its hold timers start at holdTimerStart
+  // and end at holdTimerEnd; the recovery ends within recoveryEndMargin of
+  // the rest level; at or below the offset reference speed the offset is
+  // offsetGain per unit of speed short of it; the pulse's gains (the rising
+  // square's, the flat top's, the output's per switch value).
+  be<float> holdTimerStart;
+  be<float> holdTimerEnd;
+  be<float> recoveryEndMargin;
+  be<float> offsetReference;
+  be<float> offsetGain;
+  be<float> pulseGains[3];
+  // Course following: the look-ahead distance (metres, from the speed)
+  // within these; the scan starts this many points behind per metre of it;
+  // a wander target is a 24-bit random value times wanderScale less
+  // wanderOffset (racing-line frame); 24-bit values to fractions; the heading
+  // bias's amplitude factor (one plus a fraction times the scale, less the
+  // offset) and its duration's base (seconds).
+  be<float> lookAheadMaximum;
+  be<float> lookAheadMinimum;
+  be<float> lookBackFactor;
+  be<float> wanderScale;
+  be<float> wanderOffset;
+  be<float> fractionScale;
+  be<float> biasAmplitudeScale;
+  be<float> biasAmplitudeOffset;
+  be<float> biasDurationBase;
+  // Lane choice: the value of empty options and absent neighbours; the
+  // closing factor of a neighbour (its gain and its limits); the lower edge
+  // width to metres (negative); the share of the way a widening edge moves
+  // a frame; the extra margin inside a narrowing window; the start of the
+  // best-score search; the course-distance windows by course key (bounds in
+  // course points, kLaneWindows pairs).
+  be<float> unsetValue;
+  be<float> closingGain;
+  be<float> closingLower;
+  be<float> closingUpper;
+  be<float> lowerEdgeScale;
+  be<float> edgeSmoothingRate;
+  be<float> windowNarrowing;
+  be<float> initialBestScore;
+  be<float> windows[14][2];
+  // Driver records: the driver table's values in hundredths to factors, the
+  // offset added to a positive blend time, the floor of the ratings search,
+  // the margins kept from the road edges (narrow for the car types 29, 30
+  // and 35).
+  be<float> profileScale;
+  be<float> profileOffset;
+  be<float> searchFloor;
+  be<float> narrowMargin;
+  be<float> wideMargin;
+  // The drivetrain: the drive blend value (body +0x370) each step.
+  be<float> drivetrainReset;
 };
+// The lane choice's windows (OpponentConstants::windows): the narrowing
+// windows of course keys 2, 3 and 4 (key 5 takes key 3's) and the shifted
+// band of key 18; the racing-line windows of keys 8 (a), 19 (a), 20 (a, b),
+// 21 (a), 22 (b; its bound 22a is the first value of its own pair: below
+// it the racing line) and 23 (a, b).
+enum LaneWindow : uint32_t {
+  kWindowKey2, kWindowKey3, kWindowKey4, kWindowKey18,
+  kWindow8a, kWindow19a, kWindow20a, kWindow20b, kWindow21a, kWindow22a, kWindow22b, kWindow23a, kWindow23b,
+  kLaneWindows,
+};
+static_assert(kLaneWindows <= 14);
 inline constexpr uint32_t kOpponentConstantsAddress = kCarClassesImageData + 0x400;
+// The seven name patterns of the driver records (texts of 16 bytes each,
+// after the constants): the urge, boost-response and chance curves of the
+// profile (by a variant 1..8), the four score curves of the lane choice
+// (by the driver's name argument). Each has one %d; a formatted name keeps
+// at most 15 characters.
+inline constexpr uint32_t kDriverNamePatterns = kCarClassesImageData + 0x800;
+inline constexpr uint32_t kDriverNamePatternBytes = 16;
+inline constexpr uint32_t kDriverNamePatternCount = 7;
+inline constexpr uint32_t kDriverNamePatternsEnd = kDriverNamePatterns + kDriverNamePatternCount * kDriverNamePatternBytes;
 inline constexpr GuestRef<OpponentConstants> kOpponentConstants{kOpponentConstantsAddress};
 inline constexpr uint32_t kOpponentConstantsEnd = kOpponentConstantsAddress + uint32_t(sizeof(OpponentConstants));
 static_assert(kOpponentConstantsEnd <= kCarClassesImageData + 0x800);
@@ -171,7 +246,7 @@ inline constexpr int kScoreCurveSamples = 33;
 inline constexpr uint32_t kScoreCurveWeight = 0x80;
 inline constexpr uint32_t kScoreCurveBytes = 0x84;
 
-// ---- Spec binding ----------------------------------------------------------------
+// ---- CarSpec binding -------------------------------------------------------------
 
 // Binds a new opponent to its CarSpec entry at the race start: ApplyCarSpec
 // with the entry's CarSpec, the car's own copy of it (+0xBE8), the entry at
@@ -189,7 +264,7 @@ void InitOpponentCarSpec(uint32_t car, uint32_t spec);
 //  5 slot 56 in the settling mode, else slot 33;
 //  6 slot 34;  7 unless settling: slot 35;
 //  8 unless settling: slot 55; then DistributeWheelLoads on wheel set A;
-//  9 ComputeSuspensionForces;  10 slot 24;  11 ComputeCarForces;
+//  9 ComputeSuspensionForces (CarBodyStepA);  10 slot 24;  11 ComputeCarForces;
 //  12 StepCarBodyMotion;  13 slot 23.
 // Each reads the mode word when it runs.
 void OpponentPhase1(uint32_t car);
@@ -211,7 +286,7 @@ void StepOpponentCar(uint32_t car);
 // The opponent's control and time scale (slot 60): slot 59 first, then k =
 // catch-up factor x (drive factor x own speed factor), at most the limit (a
 // k that is not a number becomes it), and the step times from k; +0x1060 =
-// k when k is above 1, else 1.
+// k when k is above 1, else 1. (Also named ApplyOpponentCatchUpScale.)
 void UpdateOpponentTimeScale(uint32_t car);
 
 // ---- The course-line rail step ------------------------------------------------
@@ -226,11 +301,13 @@ void FollowCourseLine(uint32_t car, float a, float b, float c);
 
 // Where the lateral position x (metres) lies between the racing line and the
 // road edge on its side at course point `point` (slot 25, the conversion of
-// metres to the racing-line frame): -1..0 below the line, 0..1 above it.
+// metres to the racing-line frame, MetresToRacingLateral): -1..0 below the
+// line, 0..1 above it.
 float GetOpponentRoadRatio(uint32_t car, int32_t point, float x);
 // Starts a shift (slot 29): mode 0 into the racing-line frame (an eased
 // return to 0), mode 1 into the course-line frame (to the lane target at a
-// constant rate). Nothing for a car without a line table.
+// constant rate). Nothing for a car without a line table. (Also named
+// SetLineMode.)
 void StartOpponentShift(uint32_t car, int32_t mode);
 // One step of the running shift (slot 31); the shift advances only with
 // four wheels down.
@@ -252,46 +329,111 @@ void UpdateOpponentThrottle(uint32_t car);
 
 // One step of the driver record at `record`: the boost request in the
 // control word's bits 14 and 15 (drawn with the own car's random word) and
-// the pace factor it returns.
+// the pace factor it returns (the unit value for an empty record, whose own
+// car is 0). (Also named EvaluateDriverProfile.)
 float StepOpponentPace(uint32_t record);
 // The curve the pointer at `curve` designates, at x (linear between the
 // samples at whole numbers, held beyond -15 and +15; the pace's SampleCurve).
 // A pointer of 0 samples as the zero value (logged once).
 float SampleScoreCurve(uint32_t curve, float x);
 // The score of option k of the lane choice `choice` against the situation
-// `situation`.
+// `situation` (ScoreLaneOption).
 float ScoreCandidate(uint32_t choice, uint32_t situation, int32_t k);
 // Whether the object or one chained to it (+0x38, through its class slot
 // +0x1C) has the identifier `value` (+0x8).
 uint32_t HasChainedId(uint32_t object, int32_t value);
 
-// ---- Course following, lane choice, drivetrain and pose ---------------------
-//
-// Not built yet: each says so once in the log and does the least its
-// callers need. The conversions between metres and the two lateral frames
-// (slots 26 to 28) hand the value back, OffsetCourseIndex the index,
-// ComputeTargetHeading the body's heading as a direction of travel (plus the
-// heading offset); the others do nothing.
-float RacingLateralToMetres(uint32_t car, int32_t point, float x);
-float MetresToCourseLateral(uint32_t car, int32_t point, float metres);
-float CourseLateralToMetres(uint32_t car, int32_t point, float x);
-int32_t OffsetCourseIndex(uint32_t car, int32_t point, int32_t delta);
-float ComputeTargetHeading(uint32_t car);
-void UpdateLaneWander(uint32_t car);
-void ScanCourseCurvature(uint32_t car);
-void StepOpponentDrivetrain(uint32_t car);
-void SetFullThrottle(uint32_t car);
-void RunHeadingBias(uint32_t car);
-void UpdateLaneChoice(uint32_t car);
-void UpdateOpponentBaseScale(uint32_t car);
+// ---- Pose, odometer and base scale -----------------------------------------
+
+// The pose (slot 23): the body's position (times the course scale, z
+// negated) and heading as stored to the course tracker's input, and the
+// tracker's corner offsets from the corner rectangle tilted by the
+// orientation's pitch and roll (UpdatePlayerPose wraps the heading).
 void UpdateOpponentPose(uint32_t car);
+// The end-of-step operation (slot 22): the course point index (from the
+// tracker's course distance) and the speeds, then the odometer: the point
+// count (102 a point, the short way across the start line), the travelled
+// distance in steps of 100 up to 2,000,000,000, the course fractions and
+// distances of the body; then slot 23.
+void UpdateOpponentOdometer(uint32_t car);
+// The base scale's timed change (slot 59): the control word's switch value
+// (bits 14 and 15) starts a ramp to a target level, a hold of one to three
+// timers and a recovery to the rest level, with an offset term and a pulse.
+void UpdateOpponentBaseScale(uint32_t car);
+
+// ---- Course following ----------------------------------------------------------
+//
+// Two lateral frames: the course-line frame (0 on the course line, +-1 at a
+// road edge less the trim) and the racing-line frame (0 on the car's racing
+// line, +-1 at a road edge less the unit margin and the trim).
+float RacingLateralToMetres(uint32_t car, int32_t point, float x);             // slot 26
+float MetresToCourseLateral(uint32_t car, int32_t point, float metres);        // slot 27
+float CourseLateralToMetres(uint32_t car, int32_t point, float x);             // slot 28
+// The point `delta` points on from `point`, wrapped onto the loop (slot 52).
+int32_t OffsetCourseIndex(uint32_t car, int32_t point, int32_t delta);
+// The direction of travel toward the point ten points ahead at the car's
+// lateral position in its frame (slot 53).
+float ComputeTargetHeading(uint32_t car);
+// The turn of the course over the look-ahead distance ahead of the car, and
+// the curvature demand of the throttle (slot 32).
+void ScanCourseCurvature(uint32_t car);
+// The lane choice (slot 58, for a car with a racing-line table) and, when
+// no shift runs, the return to the racing-line frame or a new random wander
+// target in it (slot 30).
+void UpdateLaneWander(uint32_t car);
+// The heading-bias manoeuvre: armed with four wheels down (its amplitude
+// from the course's turn over the next stretch, its length random), then a
+// triangle of bias added to the steering until it ends; slot 55 runs both.
+void StartHeadingBias(uint32_t car);
+void StepHeadingBias(uint32_t car);
+void RunHeadingBias(uint32_t car);
+
+// ---- Driver records and lane choice ---------------------------------------------
+
+// The driver profile of opponent `index` of `opponentCars` at the race start
+// (BuildDriverProfile at its +0xE9C): from record 0 of the driver table
+// block and the named curves of the name block. A table record shorter
+// than 320 bytes or a driver index outside 0..19 leaves the profile zeroed
+// (logged once); a best driver or a reference opponent outside the race's
+// opponent array (its count in the array header) is replaced by this car,
+// respectively player car 0 (logged once).
+void BuildDriverProfile(uint32_t profile, uint32_t tableBlock, uint32_t nameBlock, uint32_t playerCars,
+                        uint32_t opponentCars, uint32_t index);
+// Its lane choice state (at +0xE10): the four score curves named by the
+// name argument, the decision timer from the car's wander time, the course
+// key, the car type and the margin kept from the road edges.
+void SetupLaneChoiceState(uint32_t state, uint32_t nameBlock, uint32_t courseKey, uint32_t nameArgument,
+                          uint32_t opponentCars, uint32_t index);
+// The lane choice (slot 58): the situation ten points ahead (neighbours,
+// road band), the decision, and the pace factor of the driver profile
+// (+0x169C).
+void UpdateLaneChoice(uint32_t car);
+// Counts the decision timer down and chooses; when it has run out, the
+// chosen option's target into the situation's decision words: 1, else 0.
+int32_t RunLaneDecision(uint32_t state, uint32_t input);
+// The options of the situation, kept in the road band, and the index of the
+// best-scoring one (0, the racing line, inside a racing-line window).
+int32_t ChooseLaneOption(uint32_t state, uint32_t input);
+// The racing-line table's length in entries when the race binding knows it
+// (0: not known); an index past a shorter table is wrapped into it.
+void SetRacingLineEntries(uint32_t entries);
+
+// ---- Drivetrain ------------------------------------------------------------------
+
+// The opponent's drivetrain step (slot 34): the power unit's limit, step,
+// gear, throttle and brakes from the control word, the drive force into the
+// body, the drive blend value, and the brake released at a standstill.
+void StepOpponentDrivetrain(uint32_t car);
+// The throttle field of the control word to 7 (slot 54).
+void SetFullThrottle(uint32_t car);
 
 // ---- Image data --------------------------------------------------------------
 
 // The OpponentCar class table (our routine addresses).
 void WriteOpponentCarClassTable();
-// The stand-ins for the constants above.
+// The stand-ins for the constants above, and for the driver name patterns.
 void WriteOpponentConstants();
+void WriteDriverNamePatterns();
 // The routines reached through the function table (the class table's and
 // HasChainedId).
 void RegisterOpponentCarRoutines(rex::FunctionTableBuilder& builder);

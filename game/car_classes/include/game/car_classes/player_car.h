@@ -17,7 +17,8 @@ namespace game {
 
 inline constexpr uint32_t kCarClassesDataBase = kCarClassesDataBlock;
 inline constexpr uint32_t kPlayerCarClassTable = kCarClassesDataBase + 0x000;  // 64 slots
-inline constexpr uint32_t kCarClassesDataEnd = kCarClassesDataBase + 0x100;
+// +0x100: the opponents' racing-line table length (opponent_car.h).
+inline constexpr uint32_t kCarClassesDataEnd = kCarClassesDataBase + 0x200;
 
 // The controls the race mode binds to a player car (car +0x1E30): an input
 // recorder, whose current frame's values the car reads (s32 each: throttle
@@ -81,6 +82,9 @@ void RunPlayerCarStep(uint32_t car);
 // each held within the pose limits. The last operation of the player step
 // (FinishPlayerStep).
 void UpdatePlayerPose(uint32_t car);
+// The pose update of both car classes with the heading given for the
+// tracker (the player's wrapped, the opponent's as stored).
+void StoreCarPose(uint32_t car, float heading);
 // The class word +0x1E38.
 int32_t GetCarClassWord(uint32_t car);
 // The player's vibration request (slot +0x50) for motor 0 or 1: ignored

@@ -222,6 +222,10 @@ void UpdateSurfaceTilt(uint32_t car);
 // The course index, progress and distance counters, the car speed and the
 // power unit's wheel speeds (slot +0x58).
 void UpdateCarSpeedAndProgress(uint32_t car);
+// Its course index and speed parts alone: the course index from the
+// tracker's course distance (the previous one kept), the car speed and the
+// wheel speeds. The opponent's odometer counts the progress itself.
+void UpdateCarCourseIndexAndSpeed(uint32_t car);
 // The body state of a network-driven car from its motion state
 // (UpdateCarBodyState): pose, velocity, control levels, steering, display
 // values, course section index and view record.
@@ -308,6 +312,11 @@ void InitCarCourseProgress(uint32_t car);
 // The course frame, pair contacts, course fractions, progress and speed
 // values, and the lateral fraction on the road.
 void AlignCarToCourse(uint32_t car);
+// Its course fractions, progress and speed values alone: the point
+// fraction and its scaled forms, the scaled lateral offset, the progress less
+// the fraction (the previous one kept), the point count and the course speed
+// from the tracker (the fraction and lateral fraction fields cleared).
+void StoreCarCourseFractions(uint32_t car);
 // Refreshes the car's CarViewRecord, its car state record, for the cameras
 // (FillCarStateRecord).
 void FillCarViewRecord(uint32_t car);

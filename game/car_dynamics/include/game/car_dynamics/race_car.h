@@ -52,7 +52,7 @@ struct OpponentDriveState {
   be<float> transitionLength;      // duration of a shift into the racing-line frame
   be<float> transitionChange;      // racing-line frame: the total change; course-line frame: the change a step
   be<int32_t> holdWord;            // 1 once a shift started in this frame
-  be<float> value40;               // the base-scale cap, set by the spec binding
+  be<float> value40;               // the base-scale cap, set by the CarSpec binding
   be<float> lookAhead;             // the curvature scan's look-ahead distance
   be<float> negativeTurn;          // sums of the heading steps ahead
   be<float> positiveTurn;

@@ -89,8 +89,9 @@ static_assert(offsetof(RecordBlock, block) == 48);
 static_assert(offsetof(RecordBlock, ready) == 52);
 static_assert(offsetof(RecordBlock, next) == 56);
 
-// Slots of the RecordBlock class table (slots 0 and 3 are used by no caller).
+// Slots of the RecordBlock class table (slot 3 is used by no caller).
 enum RecordBlockSlot : uint32_t {
+  kRecordBlockDeleteSlot = 0,
   kRecordBlockAttachSlot = 1,
   kRecordBlockAfterAttachSlot = 2,
   kRecordBlockMarkReadySlot = 4,
@@ -111,6 +112,10 @@ std::string CheckTableBlock(uint32_t block, uint32_t size);
 // Every field from the table type to the block address 0, ready 0, next 0;
 // the class table stays. The layout readers call it ResetDataReader.
 void ResetRecordBlock(uint32_t view);
+// The deleting operation of a view used as a data reader (class slot 0):
+// puts back the RecordBlock class table and frees the object when bit 0 of
+// `flags` is set; returns the view.
+uint32_t DeleteDataReader(uint32_t view, uint32_t flags);
 // Attaches a detached view to a block: 1, or 0 when the block address is 0
 // or the view is attached already. The block is trusted (see
 // CheckTableBlock). The layout readers call it StepDataReader.
