@@ -42,6 +42,15 @@ void RtlInitializeCriticalSection(uint32_t section) {
   StoreOwner(cs, 0);
 }
 
+void RtlDeleteCriticalSection(uint32_t section) {
+  ObjectTable::Get().RemoveGuestObject(section);
+  CriticalSection& cs = *GuestRef<CriticalSection>(section);
+  for (auto& word : cs.reserved) word = 0;
+  cs.lockCount = 0;
+  cs.recursionCount = 0;
+  StoreOwner(cs, 0);
+}
+
 void RtlEnterCriticalSection(uint32_t section) {
   CriticalSection& cs = *GuestRef<CriticalSection>(section);
   const uint32_t self = rex::system::CurrentThreadId();

@@ -197,6 +197,9 @@ fs::path DeviceFolder(const std::string& device) {
     auto it = s.mounts.find(device);
     if (it != s.mounts.end()) return it->second;
   }
+  // Device D is the game device's folder too (the media layer's file root
+  // names it), wherever that lies.
+  if (device == "d") return DeviceFolder("game");
   const rex::filesystem::DataRoots roots = rex::filesystem::CurrentDataRoots();
   if (device == "game") return roots.game;
   if (device == "update") return roots.update;
@@ -554,6 +557,17 @@ uint32_t GetFileSize(uint32_t file, uint32_t size_high_address) {
   if (size_high_address != 0) rex::Store<uint32_t>(size_high_address, uint32_t(size >> 32));
   SetLastError(kErrorSuccess);
   return uint32_t(size);
+}
+
+uint32_t GetFileSizeEx(uint32_t file, uint32_t size_address) {
+  auto object = LookupFile(file);
+  if (!object) return FailWithError(kErrorInvalidHandle);
+  if (uint32_t error = TakeFailure(FileCall::kGetFileSize)) return FailWithError(error);
+  struct stat info;
+  if (::fstat(object->fd, &info) != 0) return FailWithError(ErrorFromErrno(errno));
+  rex::Store<uint64_t>(size_address, uint64_t(info.st_size));
+  SetLastError(kErrorSuccess);
+  return 1;
 }
 
 uint32_t SetFilePointer(uint32_t file, int32_t distance, uint32_t distance_high_address, uint32_t origin) {

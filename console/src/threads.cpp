@@ -1,6 +1,8 @@
 #include "console/threads.h"
 
 #include <array>
+#include <mutex>
+#include <unordered_map>
 
 #include "console/status.h"
 #include "rex/memory.h"
@@ -39,6 +41,24 @@ const int64_t* ToWaitLimit(uint32_t milliseconds, int64_t& storage) {
 
 thread_local uint32_t t_last_error = kErrorSuccess;
 
+// Injected failures: calls still to fail, and handles whose waits report a
+// time-out.
+struct Injected {
+  std::mutex mutex;
+  uint32_t create_thread_after = 0;
+  uint32_t create_thread = 0;
+  std::unordered_map<uint32_t, uint32_t> timeouts;
+};
+Injected& Injections() {
+  static Injected injected;
+  return injected;
+}
+bool TakeInjected(uint32_t& count) {
+  if (count == 0) return false;
+  --count;
+  return true;
+}
+
 uint32_t Fail(uint32_t error) {
   t_last_error = error;
   return 0;
@@ -52,6 +72,15 @@ uint32_t ToWaitResult(uint32_t status) {
 
 uint32_t CreateThread(uint32_t, uint32_t stack_size, uint32_t start_routine, uint32_t parameter,
                       uint32_t creation_flags, uint32_t thread_id_address) {
+  {
+    auto& injected = Injections();
+    std::lock_guard lock(injected.mutex);
+    if (injected.create_thread_after > 0) {
+      --injected.create_thread_after;
+    } else if (TakeInjected(injected.create_thread)) {
+      return Fail(kErrorNotEnoughMemory);
+    }
+  }
   XThread* thread = XThread::Create({.stack_size = stack_size,
                                      .start_address = start_routine,
                                      .start_context = parameter,
@@ -98,6 +127,15 @@ uint32_t SetThreadPriority(uint32_t thread, int32_t priority) {
   return 1;
 }
 
+int32_t GetThreadPriority(uint32_t thread) {
+  auto object = LookupThread(thread);
+  if (!object) {
+    t_last_error = kErrorInvalidHandle;
+    return kThreadPriorityErrorReturn;
+  }
+  return object->priority();
+}
+
 uint32_t GetLastError() { return t_last_error; }
 
 void SetLastError(uint32_t error) { t_last_error = error; }
@@ -106,7 +144,14 @@ uint32_t WaitForSingleObject(uint32_t handle, uint32_t milliseconds) {
   auto object = ObjectTable::Get().LookupHandle(handle);
   if (!object) return kWaitFailed;
   int64_t limit;
-  return ToWaitResult(object->Wait(0, 0, 0, ToWaitLimit(milliseconds, limit)));
+  const uint32_t result = ToWaitResult(object->Wait(0, 0, 0, ToWaitLimit(milliseconds, limit)));
+  if (milliseconds != kInfinite) {
+    auto& injected = Injections();
+    std::lock_guard lock(injected.mutex);
+    auto it = injected.timeouts.find(handle);
+    if (it != injected.timeouts.end() && TakeInjected(it->second)) return kWaitTimeout;
+  }
+  return result;
 }
 
 uint32_t WaitForMultipleObjects(uint32_t count, uint32_t handles_address, uint32_t wait_all, uint32_t milliseconds) {
@@ -143,6 +188,13 @@ uint32_t ResetEvent(uint32_t event) {
   return 1;
 }
 
+uint32_t PulseEvent(uint32_t event) {
+  auto object = ObjectTable::Get().LookupHandle<XEvent>(event, XObject::Type::kEvent);
+  if (!object) return 0;
+  object->Pulse();
+  return 1;
+}
+
 uint32_t CreateSemaphore(uint32_t, int32_t initial_count, int32_t maximum_count, uint32_t) {
   if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count) return Fail(kErrorInvalidParameter);
   return AddHandle(new XSemaphore(initial_count, maximum_count));
@@ -155,6 +207,31 @@ uint32_t ReleaseSemaphore(uint32_t semaphore, int32_t release_count, uint32_t pr
   if (object->Signal(release_count, &previous) != rex::system::kStatusSuccess) return 0;
   if (previous_count_address != 0) rex::Store<int32_t>(previous_count_address, previous);
   return 1;
+}
+
+void FailThreadCall(ThreadCall call, uint32_t count, uint32_t after) {
+  auto& injected = Injections();
+  std::lock_guard lock(injected.mutex);
+  switch (call) {
+    case ThreadCall::kCreateThread:
+      injected.create_thread = count;
+      injected.create_thread_after = count > 0 ? after : 0;
+      break;
+  }
+}
+
+void TimeOutWaitsOn(uint32_t handle, uint32_t count) {
+  auto& injected = Injections();
+  std::lock_guard lock(injected.mutex);
+  injected.timeouts[handle] = count;
+}
+
+void ResetThreadCallsForTesting() {
+  auto& injected = Injections();
+  std::lock_guard lock(injected.mutex);
+  injected.create_thread = 0;
+  injected.create_thread_after = 0;
+  injected.timeouts.clear();
 }
 
 }  // namespace console

@@ -25,4 +25,11 @@ void Sleep(uint32_t milliseconds) {
   rex::system::XThread::CheckSuspend();
 }
 
+void SleepOnCounter(uint32_t milliseconds) {
+  rex::system::XThread::CheckSuspend();
+  const uint64_t frequency = rex::clock::QueryFrequency();
+  rex::clock::SleepFor(frequency / 1000 * milliseconds + frequency % 1000 * milliseconds / 1000);
+  rex::system::XThread::CheckSuspend();
+}
+
 }  // namespace console

@@ -1,7 +1,9 @@
 #include "rex/clock.h"
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace rex::clock {
 namespace {
@@ -31,6 +33,30 @@ uint64_t MonotonicNanoseconds() {
 }
 
 uint64_t MonotonicMilliseconds() { return MonotonicNanoseconds() / 1'000'000; }
+
+void ClockSource::WaitUntil(uint64_t counter) {
+  for (uint64_t now = Counter(); now < counter; now = Counter()) {
+    const uint64_t frequency = Frequency();
+    const uint64_t ticks = counter - now;
+    // Whole nanoseconds, at least one.
+    constexpr uint64_t kNs = 1'000'000'000;
+    const uint64_t ns =
+        frequency == 0 ? 1 : std::max<uint64_t>(1, ticks / frequency * kNs + ticks % frequency * kNs / frequency);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+  }
+}
+
+void SleepFor(uint64_t ticks) {
+  auto* s = g_source.load(std::memory_order_acquire);
+  if (s && s->DrivesSleeps()) {
+    s->WaitUntil(s->Counter() + ticks);
+    return;
+  }
+  const uint64_t frequency = s ? s->Frequency() : kHostFrequency;
+  if (frequency == 0) return;
+  constexpr uint64_t kNs = 1'000'000'000;
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ticks / frequency * kNs + ticks % frequency * kNs / frequency));
+}
 
 void SetClockSourceForTesting(ClockSource* source) { g_source.store(source, std::memory_order_release); }
 

@@ -140,6 +140,11 @@ TEST_F(ConsoleFiles, DevicesComeFromTheDataRootsUnlessMounted) {
       EXPECT_EQ(ReadFile(handle, kBuffer, 16, kCount, 0), 1u);
       EXPECT_EQ(Bytes(kBuffer, ReadBE<uint32_t>(kCount)), device) << "each device has its own folder";
     }
+    // Device D is the game device's folder.
+    const uint32_t d = Open("D:\\data\\x", kGenericRead, kFileShareRead);
+    ASSERT_NE(d, kInvalidHandleValue);
+    EXPECT_EQ(ReadFile(d, kBuffer, 16, kCount, 0), 1u);
+    EXPECT_EQ(Bytes(kBuffer, ReadBE<uint32_t>(kCount)), "game");
     ASSERT_TRUE(MountFileDevice("cache", save_));
     EXPECT_NE(Open("cache:\\slot.dat", kGenericWrite, 0, kCreateNew), kInvalidHandleValue);
     EXPECT_TRUE(std::filesystem::exists(save_ / "slot.dat")) << "a mount comes first";
@@ -356,6 +361,9 @@ TEST_F(ConsoleFiles, SynchronousTransfersMoveTheFilePointer) {
   WriteBE<uint32_t>(kWord, 0xFFFF);
   EXPECT_EQ(GetFileSize(file, kWord), 3u);
   EXPECT_EQ(ReadBE<uint32_t>(kWord), 0u);
+  WriteBE<uint64_t>(kWord, ~uint64_t{0});
+  EXPECT_EQ(GetFileSizeEx(file, kWord), 1u);
+  EXPECT_EQ(ReadBE<uint64_t>(kWord), 3u);
   EXPECT_EQ(vk8test::ReadFile(game_ / "f.bin"), "012");
 
   const uint32_t reader = Open("game:\\r.bin", kGenericRead, kFileShareRead, kCreateAlways);
@@ -363,6 +371,7 @@ TEST_F(ConsoleFiles, SynchronousTransfersMoveTheFilePointer) {
   EXPECT_EQ(ErrorOf([&] { return SetEndOfFile(reader); }, 0u), kErrorAccessDenied);
   EXPECT_EQ(ErrorOf([&] { return ReadFile(0x1234, kBuffer, 1, kCount, 0); }, 0u), kErrorInvalidHandle);
   EXPECT_EQ(ErrorOf([&] { return GetFileSize(0x1234, 0); }, kInvalidFileSize), kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return GetFileSizeEx(0x1234, kWord); }, 0u), kErrorInvalidHandle);
 }
 
 TEST_F(ConsoleFiles, OverlappedTransfersPendAndSignalTheirEvent) {

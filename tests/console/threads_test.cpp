@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "console/status.h"
@@ -164,6 +165,81 @@ TEST_F(ConsoleThreads, PerformanceCounterComesFromTheRuntimeClock) {
   EXPECT_EQ(console::QueryPerformanceCounter(), 1'000'000u);
   clock.Advance(25);
   EXPECT_EQ(console::QueryPerformanceCounter(), 1'000'025u);
+}
+
+// A pulse wakes the threads waiting at that moment (an auto-reset event one
+// of them per pulse) and leaves the event not signalled, so a wait that
+// begins afterwards is not woken. The waiters may not be waiting yet at a
+// pulse: the test pulses until they have woken.
+TEST_F(ConsoleThreads, APulseWakesOnlyTheThreadsWaitingThen) {
+  for (const uint32_t manual : {1u, 0u}) {
+    SCOPED_TRACE(manual);
+    const uint32_t event = Keep(console::CreateEvent(0, manual, 0, 0));
+    EXPECT_EQ(console::PulseEvent(event), 1u);
+    EXPECT_EQ(console::WaitForSingleObject(event, 0), console::kWaitTimeout) << "nobody waited";
+    std::atomic<int> woken{0};
+    const uint32_t routine = fakes_.AddAnywhere([&, event](rex::PPCContext&, uint8_t*) {
+      if (console::WaitForSingleObject(event, console::kInfinite) == console::kWaitObject0) ++woken;
+    });
+    const uint32_t a = Keep(console::CreateThread(0, 0, routine, 0, 0, 0));
+    const uint32_t b = Keep(console::CreateThread(0, 0, routine, 0, 0, 0));
+    int pulses = 0;
+    while (woken < 2) {
+      ASSERT_EQ(console::PulseEvent(event), 1u);
+      ++pulses;
+      if (!manual) {
+        EXPECT_LE(woken.load(), pulses) << "an auto-reset pulse wakes one thread";
+      }
+      EXPECT_EQ(console::WaitForSingleObject(event, 0), console::kWaitTimeout) << "left not signalled";
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(console::WaitForSingleObject(a, console::kInfinite), console::kWaitObject0);
+    EXPECT_EQ(console::WaitForSingleObject(b, console::kInfinite), console::kWaitObject0);
+  }
+  EXPECT_EQ(console::PulseEvent(0x1234), 0u);
+}
+
+TEST_F(ConsoleThreads, PrioritiesAndInjectedFailuresForTests) {
+  const uint32_t routine = fakes_.AddAnywhere([](rex::PPCContext&, uint8_t*) {});
+  const uint32_t thread = Keep(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0));
+  EXPECT_EQ(console::GetThreadPriority(thread), 0);
+  EXPECT_EQ(console::SetThreadPriority(thread, -15), 1u);
+  EXPECT_EQ(console::GetThreadPriority(thread), -15);
+  EXPECT_EQ(console::GetThreadPriority(0x1234), console::kThreadPriorityErrorReturn);
+  EXPECT_EQ(console::GetLastError(), console::kErrorInvalidHandle);
+  // The second creation from now fails, once.
+  console::FailThreadCall(console::ThreadCall::kCreateThread, 1, 1);
+  EXPECT_NE(Keep(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0)), 0u);
+  EXPECT_EQ(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0), 0u);
+  EXPECT_NE(Keep(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0)), 0u);
+  // Waits on a handle report a time-out twice, whatever ended them.
+  const uint32_t event = Keep(console::CreateEvent(0, 1, 1, 0));
+  console::TimeOutWaitsOn(event, 2);
+  EXPECT_EQ(console::WaitForSingleObject(event, 5), console::kWaitTimeout);
+  EXPECT_EQ(console::WaitForSingleObject(event, console::kInfinite), console::kWaitObject0) << "only limited waits";
+  EXPECT_EQ(console::WaitForSingleObject(event, 5), console::kWaitTimeout);
+  EXPECT_EQ(console::WaitForSingleObject(event, 5), console::kWaitObject0);
+  console::ResetThreadCallsForTesting();
+  console::ResumeThread(thread);
+}
+
+// A sleep on the counter ends when the test's clock has moved that far.
+TEST_F(ConsoleThreads, ASleepOnTheCounterFollowsTheTestClock) {
+  vk8test::TestClock clock(50'000'000, 1'000'000);
+  clock.DriveSleeps(true);
+  std::atomic<bool> awake{false};
+  vk8test::GuestThread sleeper([&] {
+    console::SleepOnCounter(3);
+    awake = true;
+    return 0u;
+  });
+  clock.AwaitSleepers(1);
+  EXPECT_EQ(clock.WaitTargets(), std::vector<uint64_t>{1'000'000 + 3 * 50'000});
+  clock.Advance(2 * 50'000);
+  EXPECT_FALSE(awake.load());
+  EXPECT_EQ(clock.AdvanceToNextWake(), 1'150'000u);
+  sleeper.Join();
+  EXPECT_TRUE(awake.load());
 }
 
 }  // namespace

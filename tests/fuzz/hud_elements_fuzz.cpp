@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::ZeroGuest(kHudLayoutSource, sizeof(HudLayoutSource));
   Store<uint32_t>(kRaceStateHudPointerAddress, kState);
   RaceState& state = RaceStateAt(kState);
-  state.header[15] = data[0] % 12;
+  state.header.raceKind = data[0] % 12;
   state.players[0].setupWord884 = data[1];
   state.laps = data[3] % 5;
   Store<int32_t>(kMapBMenuWord, data[2] % 8);

@@ -276,6 +276,14 @@ void PathSeeds() {
   Seed("paths", "mappings", "update:d:/tmp/\ncache:c:\\data\\\nsave1\ngame:\\x\\y\\z\n");
 }
 
+// The movie names of the generated folder, as the scene layer and the
+// media layer name them, and memory-file names.
+void MediaPathSeeds() {
+  Seed("media_paths", "movies", "movies/scene_a.mpg\ngame:\\movies\\scene_a.mpg\nD:\\movies\\scene_a.mpg\n"
+                                "\\movies\\scene_a.mpg\nsector:movies/scene_a.mpg\n");
+  Seed("media_paths", "memory", "MEMORY:40200000:800\nmemory:FFFFF000:1000\nMEMORY:0:80000000\nMEMORY:12_34\n");
+}
+
 void TextureDataSeeds() {
   using vk8test::RawTextureBlock;
   vk8test::Dds dds;
@@ -1034,6 +1042,7 @@ int main(int argc, char** argv) {
   TableWriter::Seeds();
   ClipSeeds();
   PathSeeds();
+  MediaPathSeeds();
   TextureDataSeeds();
   GeometryBlockSeeds();
   ModelNodeSeeds();

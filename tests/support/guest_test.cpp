@@ -174,6 +174,57 @@ TestClock::TestClock(uint64_t frequency, uint64_t start) : frequency_(frequency)
 
 TestClock::~TestClock() { rex::clock::SetClockSourceForTesting(nullptr); }
 
+void TestClock::WaitUntil(uint64_t counter) {
+  std::unique_lock lock(mutex_);
+  const auto at = targets_.insert(counter);
+  moved_.notify_all();
+  moved_.wait(lock, [&] { return free_ || counter_.load() >= counter; });
+  if (counter_.load() < counter) counter_.store(counter);
+  targets_.erase(at);
+  moved_.notify_all();
+}
+
+void TestClock::Advance(uint64_t ticks) {
+  std::lock_guard lock(mutex_);
+  counter_ += ticks;
+  moved_.notify_all();
+}
+
+void TestClock::Set(uint64_t counter) {
+  std::lock_guard lock(mutex_);
+  counter_ = counter;
+  moved_.notify_all();
+}
+
+// Sleepers whose target the clock has reached are on their way out: they
+// count no more.
+std::vector<uint64_t> TestClock::WaitTargets() {
+  std::lock_guard lock(mutex_);
+  return {targets_.upper_bound(counter_.load()), targets_.end()};
+}
+
+void TestClock::AwaitSleepers(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  moved_.wait(lock, [&] {
+    return std::size_t(std::distance(targets_.upper_bound(counter_.load()), targets_.end())) >= count;
+  });
+}
+
+uint64_t TestClock::AdvanceToNextWake() {
+  std::unique_lock lock(mutex_);
+  moved_.wait(lock, [&] { return targets_.upper_bound(counter_.load()) != targets_.end(); });
+  const uint64_t target = *targets_.upper_bound(counter_.load());
+  counter_.store(target);
+  moved_.notify_all();
+  return target;
+}
+
+void TestClock::RunFree(bool on) {
+  std::lock_guard lock(mutex_);
+  free_ = on;
+  moved_.notify_all();
+}
+
 namespace {
 class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
  public:

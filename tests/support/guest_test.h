@@ -8,10 +8,13 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -145,21 +148,43 @@ bool HostThreadSleeps(int tid, int samples = 40);
 
 // A clock that moves only when told to: by hand, or by a fixed step after
 // every reading (for code that reads the clock as it works). Installed for
-// its lifetime; it may be read from any thread.
+// its lifetime; it may be read from any thread. Once told to drive sleeps,
+// threads that sleep on the counter (rex::clock::SleepFor) wake when the
+// test has moved it far enough; otherwise they sleep on the host clock.
 class TestClock : public rex::clock::ClockSource {
  public:
   explicit TestClock(uint64_t frequency = 50'000'000, uint64_t start = 1'000'000);
   ~TestClock() override;
   uint64_t Counter() override { return counter_.fetch_add(step_); }
   uint64_t Frequency() override { return frequency_; }
-  void Advance(uint64_t ticks) { counter_ += ticks; }
-  void Set(uint64_t counter) { counter_ = counter; }
+  bool DrivesSleeps() const override { return drives_sleeps_.load(); }
+  void WaitUntil(uint64_t counter) override;
+  void DriveSleeps(bool on) { drives_sleeps_ = on; }
+  void Advance(uint64_t ticks);
+  void Set(uint64_t counter);
   void AdvanceOnEveryRead(uint64_t ticks) { step_ = ticks; }
+
+  // The counters that sleeping threads wait for (beyond the clock's
+  // reading), earliest first.
+  std::vector<uint64_t> WaitTargets();
+  // Returns once at least `count` threads sleep on the clock.
+  void AwaitSleepers(std::size_t count);
+  // Waits for a sleeper, moves the clock to the earliest target and returns
+  // it: that sleeper (and any with the same target) wakes.
+  uint64_t AdvanceToNextWake();
+  // While on, every sleep ends at once, the clock moving to its target (for
+  // shutting threads down that sleep on the clock).
+  void RunFree(bool on);
 
  private:
   uint64_t frequency_;
   std::atomic<uint64_t> counter_;
   std::atomic<uint64_t> step_{0};
+  std::atomic<bool> drives_sleeps_{false};
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  std::multiset<uint64_t> targets_;
+  bool free_ = false;
 };
 
 // Captures formatted log lines of every category for its lifetime. Lines and

@@ -121,6 +121,9 @@ uint32_t WaitKernelEvents(uint32_t count, uint32_t events, uint32_t wait_all, ui
 // before the library logs what it mixed: a user whose threads feed voices
 // ends them there. One handler; null removes it.
 void SetAudioClosingHandler(void (*handler)());
+// A further handler, called after that one (up to three, each once in the
+// order added; adding one again changes nothing).
+void AddAudioClosingHandler(void (*handler)());
 
 // Mixes the next `frame_count` frames (kAudioChannels floats each) into
 // `frames`: what the output and the library's own clock call, on their

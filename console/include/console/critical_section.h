@@ -22,6 +22,9 @@ static_assert(offsetof(CriticalSection, recursionCount) == 20);
 static_assert(offsetof(CriticalSection, owningThread) == 24);
 
 void RtlInitializeCriticalSection(uint32_t section);
+// Releases what the host keeps for the section and clears its 28 bytes; no
+// thread may be inside or waiting.
+void RtlDeleteCriticalSection(uint32_t section);
 // Enters; the owner may enter again and must leave as often.
 void RtlEnterCriticalSection(uint32_t section);
 // Leaves once; a thread that does not own the section is logged and ignored.

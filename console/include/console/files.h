@@ -2,9 +2,10 @@
 //
 // A path is a device name, a colon and a path below the device ("game:\a\b",
 // '\' or '/' between names), or a path without a device part, which names a
-// path on the game device. Devices are host folders: "game", "update" and
-// "cache" the game data, update data and cache roots the runtime publishes
-// (rex/filesystem.h), and the devices mounted with MountFileDevice. Device
+// path on the game device. Devices are host folders: "game" (also named
+// "d"), "update" and "cache" the game data, update data and cache roots the
+// runtime publishes (rex/filesystem.h), and the devices mounted with
+// MountFileDevice (unmounted, "d" names the game device's folder). Device
 // names and file names are matched without regard to letter case, as on the
 // console. A path can never leave its device's folder: a ".." component or
 // an unknown device is refused as not found, and a symbolic link that leads
@@ -136,6 +137,9 @@ uint32_t GetOverlappedResult(uint32_t file, uint32_t overlapped, uint32_t count_
 // The low word of the size (high word at `size_high_address` when not 0),
 // kInvalidFileSize on failure.
 uint32_t GetFileSize(uint32_t file, uint32_t size_high_address);
+// The whole size as a 64-bit word at `size_address` and 1, or 0 (the same
+// failures as GetFileSize).
+uint32_t GetFileSizeEx(uint32_t file, uint32_t size_address);
 // Moves the file pointer; the low word of the new position (high word back
 // at `distance_high_address` when not 0), kInvalidSetFilePointer with 131
 // for a position before the start.

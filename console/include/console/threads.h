@@ -35,6 +35,10 @@ uint32_t GetExitCodeThread(uint32_t thread, uint32_t exit_code_address);
 // Records the thread's priority (-2 to 2, or -15 idle and 15 time-critical),
 // a hint on the host; 0 for a bad handle or priority.
 uint32_t SetThreadPriority(uint32_t thread, int32_t priority);
+// The priority last set (0 for a new thread), kThreadPriorityErrorReturn
+// (error 6) for a bad handle.
+inline constexpr int32_t kThreadPriorityErrorReturn = 0x7FFFFFFF;
+int32_t GetThreadPriority(uint32_t thread);
 
 // The calling thread's last error code, as the failing call left it.
 uint32_t GetLastError();
@@ -53,10 +57,26 @@ uint32_t WaitForMultipleObjects(uint32_t count, uint32_t handles_address, uint32
 uint32_t CreateEvent(uint32_t security_attributes, uint32_t manual_reset, uint32_t initial_state, uint32_t name);
 uint32_t SetEvent(uint32_t event);
 uint32_t ResetEvent(uint32_t event);
+// Wakes the threads that wait on the event at this moment (every one for a
+// manual-reset event, one for an auto-reset event) and leaves it not
+// signalled: a thread that is not waiting yet misses the pulse. 0 for a bad
+// handle.
+uint32_t PulseEvent(uint32_t event);
 uint32_t CreateSemaphore(uint32_t security_attributes, int32_t initial_count, int32_t maximum_count, uint32_t name);
 // Raises the count; 0 (count unchanged) for a bad handle or when the count
 // would pass the maximum. The count before goes to `previous_count_address`
 // when it is not 0.
 uint32_t ReleaseSemaphore(uint32_t semaphore, int32_t release_count, uint32_t previous_count_address);
+
+// Fault injection for tests.
+enum class ThreadCall { kCreateThread };
+// The `count` calls of `call` that follow the next `after` ones, on any
+// thread, fail.
+void FailThreadCall(ThreadCall call, uint32_t count = 1, uint32_t after = 0);
+// The next `count` waits with a limit on `handle` (WaitForSingleObject)
+// wait as asked and then report a time-out, whatever ended them.
+void TimeOutWaitsOn(uint32_t handle, uint32_t count);
+// Drops the injected failures.
+void ResetThreadCallsForTesting();
 
 }  // namespace console

@@ -13,5 +13,9 @@ uint64_t QueryPerformanceCounter();
 // Gives up the processor: 0 lets other threads run, kInfinite never returns.
 // A guest thread that another thread suspended stops here.
 void Sleep(uint32_t milliseconds);
+// Sleeps until the performance counter has moved `milliseconds` on: on the
+// host clock the same as Sleep, on a clock that a test installed to drive
+// sleeps until the test has moved it that far.
+void SleepOnCounter(uint32_t milliseconds);
 
 }  // namespace console

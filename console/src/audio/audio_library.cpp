@@ -3,6 +3,7 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -51,6 +52,13 @@ std::atomic<void (*)()>& ClosingHandler() {
   return handler;
 }
 
+// The further handlers of AddAudioClosingHandler.
+constexpr std::size_t kFurtherClosingHandlers = 3;
+std::array<std::atomic<void (*)()>, kFurtherClosingHandlers>& FurtherClosingHandlers() {
+  static std::array<std::atomic<void (*)()>, kFurtherClosingHandlers> handlers{};
+  return handlers;
+}
+
 uint8_t Byte(uint32_t address) { return rex::Load<uint8_t>(address); }
 uint32_t Word(uint32_t address) { return rex::Load<uint32_t>(address); }
 
@@ -60,6 +68,9 @@ class LibrarySource final : public rex::audio::AudioSource {
   void Render(float* frames, uint32_t frame_count) override { RenderAudioFrames(frames, frame_count); }
   void OutputClosing() override {
     if (auto* handler = ClosingHandler().load(std::memory_order_acquire)) handler();
+    for (auto& further : FurtherClosingHandlers()) {
+      if (auto* handler = further.load(std::memory_order_acquire)) handler();
+    }
     LogStatistics(GetAudioStatistics());
   }
 };
@@ -712,6 +723,15 @@ void FailAudioStartForTesting(bool fail) {
 }
 
 void SetAudioClosingHandler(void (*handler)()) { ClosingHandler().store(handler, std::memory_order_release); }
+
+void AddAudioClosingHandler(void (*handler)()) {
+  for (auto& further : FurtherClosingHandlers()) {
+    void (*expected)() = nullptr;
+    if (further.load(std::memory_order_acquire) == handler) return;
+    if (further.compare_exchange_strong(expected, handler, std::memory_order_acq_rel)) return;
+    if (expected == handler) return;
+  }
+}
 
 void WaitForAudioCompletions() {
   Library& library = TheLibrary();

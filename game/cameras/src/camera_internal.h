@@ -67,7 +67,7 @@ inline ViewBlock& SetBlock(uint32_t set) { return GuestRef<CameraSet>(set)->bloc
 // The race kind (race state word +60), or -1 without a race state.
 inline int32_t RaceKind() {
   const uint32_t state = Load<uint32_t>(RaceStateHudPointer());
-  return state == 0 ? -1 : Load<int32_t>(state + 4 * kRaceHeaderKindWord);
+  return state == 0 ? -1 : int32_t(RaceStateAt(state).header.raceKind);
 }
 
 // Where data of the course's camera data or shot table may be read: the

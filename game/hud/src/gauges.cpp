@@ -1,7 +1,9 @@
 #include "console/heap.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/draw2d/sprite_draw.h"
+#include "game/race/entry_record.h"
 #include "game/hud/race_hud_base.h"
 #include "game/race_modes/race_state.h"
 #include "hud_internal.h"
@@ -18,15 +20,6 @@ namespace {
 constexpr uint32_t kLayoutKeyWord = 4;
 constexpr uint32_t kLayoutSelectorWord = 44;
 constexpr uint32_t kStateWordB = 120;
-// Car words the instruments read.
-constexpr uint32_t kCarNameWord = 32;
-constexpr uint32_t kCarSpeedWord = 240;
-constexpr uint32_t kCarDigitWord = 664;
-constexpr uint32_t kCarNeedleWord = 668;
-constexpr uint32_t kCarWarningWord704 = 704;
-constexpr uint32_t kCarColourWord = 948;
-constexpr uint32_t kCarStateWordB = 960;
-constexpr uint32_t kCarPictureWord = 4056;
 // The car record's meter range.
 constexpr uint32_t kCarRecordMeterFull = 152;
 constexpr uint32_t kCarRecordMeterThreshold = 144;
@@ -38,7 +31,10 @@ constexpr uint32_t kCourseMapFlagWord = 1920;
 static_assert(offsetof(RaceState, hudSetupWords) == kCourseMapFlagWord);
 
 uint32_t FirstRecord(uint32_t state) { return state + uint32_t(offsetof(RaceState, players)); }
-uint32_t CarWord(uint32_t car, uint32_t offset) { return car != 0 ? Load<uint32_t>(car + offset) : 0; }
+// The instruments read the car through its record: the colours follow its
+// zone switch, the warning its shift point, the state its pulse request, the
+// picture its transmission (manual or not).
+const RaceCar* CarOrNull(uint32_t car) { return car != 0 ? GuestRef<RaceCar>(car).get() : nullptr; }
 
 float SpeedFactor(uint32_t state) {
   return Load<float>(RaceStateAt(state).players[0].setupWord884 != 0 ? kSpeedFactorAlternative : kSpeedFactor);
@@ -70,7 +66,8 @@ void CreateGaugeLayout(uint32_t hud) {
                              Load<int32_t>(record + kLayoutSelectorWord));
   const PlayerHudRecord& player = RaceStateAt(state).players[0];
   SetOptionalEntryRectB(layout, uint32_t(int32_t(player.setupWord884)));
-  SetOptionalEntryRectA(layout, CarWord(player.car, kCarPictureWord) != 0 ? 1 : 0);
+  const RaceCar* car = CarOrNull(player.car);
+  SetOptionalEntryRectA(layout, car != nullptr && car->powerUnit.manual != 0 ? 1 : 0);
 }
 
 void UpdateGaugeLayout(uint32_t hud) {
@@ -79,14 +76,14 @@ void UpdateGaugeLayout(uint32_t hud) {
   if (layout == 0 || state == 0) return;
   const uint32_t record = FirstRecord(state);
   const PlayerHudRecord& player = RaceStateAt(state).players[0];
-  const uint32_t car = player.car;
-  ApplyElementColours(layout, CarWord(car, kCarColourWord) != 0 ? 1 : 0);
+  const RaceCar* car = CarOrNull(player.car);
+  ApplyElementColours(layout, car != nullptr && car->zoneSwitch != 0 ? 1 : 0);
   ApplyElementValue(layout, player.engineMultiple);
   TransformElementSprites(layout, player.loadLevel);
   SetElementNumber(layout, TruncateToWord(float(player.speed) * SpeedFactor(state)));
   SelectElementDigit(layout, player.gear);
-  ApplyElementState(layout, Load<int32_t>(record + kStateWordB), int32_t(CarWord(car, kCarStateWordB)));
-  SetFlagEntryVisible(layout, WarningShow(hud, kGaugeBlinkFlag, CarWord(car, kCarWarningWord704) != 0));
+  ApplyElementState(layout, Load<int32_t>(record + kStateWordB), car != nullptr ? int32_t(car->pulseRequest) : 0);
+  SetFlagEntryVisible(layout, WarningShow(hud, kGaugeBlinkFlag, car != nullptr && car->shiftPointCopy != 0));
 }
 
 void DrawGaugeLayout(uint32_t hud) { SpriteGroupDrawStub(Hud(hud)->gaugeLayout); }
@@ -109,22 +106,23 @@ void BindMeterItem(uint32_t item) {
 
 void UpdateMeterItem(uint32_t hud) {
   const uint32_t meter = Hud(hud)->meterItem;
-  const uint32_t car = Hud(hud)->viewedCar;
   const uint32_t state = hud::HudRaceState();
-  if (meter == 0 || car == 0 || state == 0) return;
+  const uint32_t address = Hud(hud)->viewedCar;
+  if (meter == 0 || address == 0 || state == 0) return;
+  const RaceCar& car = *GuestRef<RaceCar>(address);
   const uint32_t cars = Load<uint32_t>(RegistryTypeSlot(kDataRegistry, kCarTableType));
   // The car's name text against the table's key column (column 0).
-  const uint32_t record = cars != 0 ? FindTableRecord(cars, Load<uint32_t>(car + kCarNameWord), 0, 0, kTextEqual) : 0;
-  SetEntryHighlight(meter, Load<uint32_t>(car + kCarColourWord) != 0 ? 1 : 0);
+  const uint32_t record = cars != 0 ? FindTableRecord(cars, Load<uint32_t>(address + offsetof(RaceCar, startRecord) + kEntryPackageName), 0, 0, kTextEqual) : 0;
+  SetEntryHighlight(meter, car.zoneSwitch != 0 ? 1 : 0);
   // A car without a record keeps its needle.
   if (record != 0) {
     TransformElementQuads(meter, float(Load<int32_t>(record + kCarRecordMeterFull)),
-                          float(Load<int32_t>(record + kCarRecordMeterThreshold)), Load<float>(car + kCarNeedleWord));
+                          float(Load<int32_t>(record + kCarRecordMeterThreshold)), car.engineSpeedMultipleB);
   }
-  SetIndicatorBRect(meter, Load<uint32_t>(car + kCarPictureWord) != 0 ? 1 : 0);
-  SetupEntryRects(meter, TruncateToWord(Load<float>(car + kCarSpeedWord) * SpeedFactor(state)));
-  SetDigitEntryRect(meter, Load<int32_t>(car + kCarDigitWord));
-  SetIndicatorCVisible(meter, WarningShow(hud, kMeterBlinkFlag, Load<uint32_t>(car + kCarWarningWord704) != 0));
+  SetIndicatorBRect(meter, car.powerUnit.manual != 0 ? 1 : 0);
+  SetupEntryRects(meter, TruncateToWord(car.scaledSpeed * SpeedFactor(state)));
+  SetDigitEntryRect(meter, car.gearDisplayB);
+  SetIndicatorCVisible(meter, WarningShow(hud, kMeterBlinkFlag, car.shiftPointCopy != 0));
 }
 
 void CreateHudSpriteSet(uint32_t hud) {

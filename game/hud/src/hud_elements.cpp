@@ -36,7 +36,7 @@ constexpr uint32_t kCarLapWord = 1036;
 // two entries.
 constexpr int32_t kMapBMenuHides = 5;
 
-int32_t RaceMode(uint32_t state) { return state != 0 ? int32_t(RaceStateAt(state).header[15]) : 0; }
+int32_t RaceMode(uint32_t state) { return state != 0 ? int32_t(RaceStateAt(state).header.raceKind) : 0; }
 
 void FreeWord(uint32_t hud, uint32_t offset) {
   const uint32_t block = Load<uint32_t>(hud + offset);

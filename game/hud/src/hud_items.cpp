@@ -1,6 +1,7 @@
 #include "game/hud/race_hud_base.h"
 
 #include "console/heap.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/race_modes/race_state.h"
 #include "hud_internal.h"
 #include "game/screen_elements/screen_layout.h"
@@ -9,16 +10,10 @@ namespace game {
 
 namespace {
 
-// Race state words the items read (the race state's own names in brackets
-// where they differ in role).
-constexpr uint32_t kGradeWord = 44;            // 5: the alternative entrant texts
-constexpr uint32_t kRaceModeWord = 60;         // 3: the two-player game
-constexpr uint32_t kCarTableWord = 1900;       // cars in player order
-constexpr uint32_t kCarTableCountWord = 1912;
-static_assert(offsetof(RaceState, header[11]) == kGradeWord);
-static_assert(offsetof(RaceState, header[15]) == kRaceModeWord);
-static_assert(offsetof(RaceState, managerWord780) == kCarTableWord);
-static_assert(offsetof(RaceState, carCountB) == kCarTableCountWord);
+// Race state words the items read: the cars in player order are the
+// manager's word +780, their count the second car count.
+constexpr uint32_t kCarTableWord = offsetof(RaceState, managerWord780);
+constexpr uint32_t kCarTableCountWord = offsetof(RaceState, carCountB);
 constexpr int32_t kAlternativeEntrantTexts = 5;
 constexpr int32_t kTwoPlayerRaceMode = 3;
 constexpr int32_t kRaceOverPhase = 2;
@@ -28,11 +23,6 @@ constexpr int32_t kTimeDisplayLimit = 900000;
 constexpr int32_t kListRows = 3;
 // The lap index from which the list keeps only the row it remembers.
 constexpr uint32_t kListLapLimit = 4;
-// Car words the entrant list reads.
-constexpr uint32_t kCarInRaceWord = 16;
-constexpr uint32_t kCarLineFloats = 684;
-constexpr uint32_t kCarLineWordA = 944;
-constexpr uint32_t kCarLineWordB = 960;
 constexpr int32_t kEntrantListEntries = 11;
 
 // A race state word; 0 while no race state exists.
@@ -116,7 +106,7 @@ void CreateHudItemD(uint32_t hud) {
 void CreateEntrantListItem(uint32_t hud) {
   const uint32_t item = NewItem(hud, kEntrantListSize, kEntrantListClassTable, HUD_MEMBER(entrantList));
   if (item == 0) return;
-  const uint32_t alternative = StateWord(kGradeWord) == kAlternativeEntrantTexts ? 1 : 0;
+  const uint32_t alternative = StateWord(offsetof(RaceState, header.grade)) == kAlternativeEntrantTexts ? 1 : 0;
   AttachRaceBoard(item, HudMainElement(hud), alternative);
 }
 
@@ -239,7 +229,7 @@ void UpdateHudItemC(uint32_t hud) {
 void UpdateHudItemD(uint32_t hud) {
   const uint32_t item = Hud(hud)->itemD;
   if (item == 0 || hud::HudRaceState() == 0) return;
-  if (StateWord(kRaceModeWord) == kTwoPlayerRaceMode) return;
+  if (StateWord(offsetof(RaceState, header.raceKind)) == kTwoPlayerRaceMode) return;
   int32_t t = StateWord(offsetof(RaceState, timeLeft));
   if (t >= kTimeDisplayLimit) return;
   if (t <= 0) t = 0;
@@ -254,11 +244,14 @@ void UpdateEntrantList(uint32_t hud) {
   const int32_t count = StateWord(kCarTableCountWord);
   int32_t shown = 0;
   for (int32_t k = 0; k < count && cars != 0; ++k) {
-    const uint32_t car = Load<uint32_t>(cars + 4 * uint32_t(k));
-    if (car == 0 || Load<uint32_t>(car + kCarInRaceWord) == 0) continue;
-    UpdateRaceBoardSlot(item, shown, Load<int32_t>(car + kCarLineWordA), Load<int32_t>(car + kCarLineWordB),
-                        Load<float>(car + kCarLineFloats), Load<float>(car + kCarLineFloats + 4),
-                        Load<float>(car + kCarLineFloats + 8), Load<float>(car + kCarLineFloats + 12));
+    const uint32_t address = Load<uint32_t>(cars + 4 * uint32_t(k));
+    if (address == 0) continue;
+    // A board line: the car's pulse state and request, its three levels and
+    // their margin; cars out of the race are left out.
+    const RaceCar& car = *GuestRef<RaceCar>(address);
+    if (car.active == 0) continue;
+    UpdateRaceBoardSlot(item, shown, car.pulseStateCopy, car.pulseRequest, car.levelCopies[0], car.levelCopies[1],
+                        car.levelCopies[2], car.levelMargin);
     ++shown;
   }
   ShowRaceBoardSlot(item, Hud(hud)->viewedIndex);

@@ -73,7 +73,7 @@ namespace lap_panel {
 
 bool PlayersView(uint32_t state) { return RaceStateAt(state).presetRun == 0; }
 bool SplitView(uint32_t state) {
-  return RaceStateAt(state).header[kRaceHeaderKindWord] == kSplitViewRaceMode && PlayersView(state);
+  return RaceStateAt(state).header.raceKind == kSplitViewRaceMode && PlayersView(state);
 }
 
 bool RaceTiming(uint32_t& state, uint32_t& buffer) {
@@ -328,7 +328,7 @@ void DrawLapPanel(uint32_t record, int32_t player) {
                   deltas + kDeltaSlotBytes);
     return;
   }
-  const int32_t limit = RaceStateAt(state).header[kRaceHeaderKindWord] == kSplitViewRaceMode ? 60 : 120;
+  const int32_t limit = RaceStateAt(state).header.raceKind == kSplitViewRaceMode ? 60 : 120;
   const int32_t frames = p->frames;
   if (!(limit < frames && frames <= kLapRowsHoldFrames - 1) || p->mode == 2) return;
   // The player's slots: 0 or 1.

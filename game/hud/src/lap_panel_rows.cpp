@@ -134,7 +134,7 @@ void CommonStep(uint32_t record, const LapRowLayout& layout, Move move, uint32_t
 
 int32_t RaceMode() {
   const uint32_t state = hud::HudRaceState();
-  return state != 0 ? RaceStateAt(state).header[kRaceHeaderKindWord] : 0;
+  return state != 0 ? RaceStateAt(state).header.raceKind : 0;
 }
 
 // Rows 3 to 5: the bob in modes 0 and 1, the slide in mode 2, the common
@@ -217,7 +217,7 @@ void UpdateLapPanelSingle(uint32_t record) {
   if (!lap_panel::RaceTiming(state, buffer)) return;
   const RaceState& s = RaceStateAt(state);
   const RaceStateBuffer& t = RaceStateBufferAt(buffer);
-  const int32_t mode = s.header[kRaceHeaderKindWord];
+  const int32_t mode = s.header.raceKind;
   if (mode == kOnlinePanelRaceMode && s.presetRun != 0) return;
   auto p = Panel(record);
   const int32_t compared = mode == kSplitViewRaceMode ? kSecondPlayerSlot : kLeaderSplitTable;

@@ -30,16 +30,13 @@ namespace {
 
 // Texture list kind of the info element.
 constexpr uint32_t kRaceInfoTextureKind = 3;
-// Race state words: the race's count (shown as a number), class, grade,
-// race kind, the course name key (+64) and the event key (+0); the two
-// flags of entries 4 and 5.
-constexpr uint32_t kStateCountWord = 36;
-constexpr uint32_t kStateClassWord = 40;
-constexpr uint32_t kStateGradeWord = 44;
-constexpr uint32_t kStateCourseKey = 64;
-constexpr uint32_t kStateEventKey = 0;
-constexpr uint32_t kStateEntry4Flag = 1928;
-constexpr uint32_t kStateEntry5Flag = 1920;
+// Race state words: the header's event (shown as a number), class, grade,
+// race kind and event key; the course name key (the settings' first word);
+// the two flags of entries 4 and 5.
+#define STATE_WORD(field) uint32_t(offsetof(RaceState, field))
+constexpr uint32_t kStateCourseKey = STATE_WORD(settings);
+constexpr uint32_t kStateEntry4Flag = STATE_WORD(hudSetupWords[2]);
+constexpr uint32_t kStateEntry5Flag = STATE_WORD(hudSetupWords[0]);
 // Course record words: the length (thousandths shown) and the name's text id.
 constexpr uint32_t kCourseLengthWord = 8;
 constexpr uint32_t kCourseNameIdWord = 20;
@@ -155,7 +152,7 @@ void DrawRaceInfoPanel(uint32_t hud) {
 
 // The text path: the count, the event text and the class line.
 void DrawRaceInfoTexts(uint32_t font, uint32_t state, uint32_t buffer) {
-  const int32_t n = InfoStateWord(state, kStateCountWord);
+  const int32_t n = InfoStateWord(state, STATE_WORD(header.event));
   const int32_t offset = n < 100 ? kShortNumberOffset : 0;
   const std::array<console::PrintfArg, 1> number{n};
   FormatInto(buffer, kRaceInfoNumberFormat, number);
@@ -164,8 +161,8 @@ void DrawRaceInfoTexts(uint32_t font, uint32_t state, uint32_t buffer) {
             one, one, one, offset, kNumberFlags, int32_t(0), buffer);
   DrawTextSlotTimed(font, InfoConstant(kRaceInfoEventX), InfoConstant(kRaceInfoEventY), half, one, one, 0,
                     EventText(Load<uint32_t>(kEventSelectorWord)));
-  ClearTextSlot(font, 0, ClassText(InfoStateWord(state, kStateClassWord)));
-  ClearTextSlot(font, 2, GradeText(InfoStateWord(state, kStateGradeWord)));
+  ClearTextSlot(font, 0, ClassText(InfoStateWord(state, STATE_WORD(header.raceClass))));
+  ClearTextSlot(font, 2, GradeText(InfoStateWord(state, STATE_WORD(header.grade))));
   SetTextSlotAscii(font, SlotAddress(font, 1), buffer);
   DrawTextSlotTimed(font, InfoConstant(kRaceInfoEventX), InfoConstant(kRaceInfoClassY), half, one, one, 0, kClassLine);
 }
@@ -209,14 +206,14 @@ void CreateRaceInfoItem(uint32_t hud) {
     SetEntryFieldFromTable(item, 5, 0);
     return;
   }
-  const int32_t kind = InfoStateWord(state, uint32_t(offsetof(RaceState, header[15])));
+  const int32_t kind = InfoStateWord(state, STATE_WORD(header.raceKind));
   if (kind == 0 || kind == 10) {
     SetFourEntriesVisible(item, 1);
     const uint32_t selector = Load<uint32_t>(kEventSelectorWord);
     const int32_t v = Load<int32_t>(kEventKindTable + 4 * selector);
     const bool shown = v == 1 || (v == 2 && Load<int32_t>(kGameStateEventWord) == 0);
     SetEntryFieldFromTable(item, 6, shown ? 1 : 0);
-    const uint32_t event_key = uint32_t(InfoStateWord(state, kStateEventKey));
+    const uint32_t event_key = uint32_t(InfoStateWord(state, STATE_WORD(header.eventKey)));
     const uint32_t event = FindRecordByKey(kEventTableType, event_key);
     if (event == 0) LogMissingRecord("event", event_key);
     SetEntryRectFromTableB(item, 7, EventRow(event));
@@ -257,7 +254,7 @@ void DrawRaceInfo(uint32_t hud) {
     return;
   }
   // Without a race there are no race texts.
-  const int32_t kind = InfoStateWord(state, uint32_t(offsetof(RaceState, header[15])));
+  const int32_t kind = InfoStateWord(state, STATE_WORD(header.raceKind));
   if (state != 0 && (kind == 0 || kind == 10)) DrawRaceInfoTexts(font, state, buffer);
 }
 

@@ -34,7 +34,7 @@ void UpdateHudItemA(uint32_t hud) {
     if (detail == 0) {
       SetEntryRectByIndex(item, kSignFinished);
     } else if (detail == 1) {
-      const bool second = s.header[15] == kSignTwoPlayerMode && h->viewedIndex != 0;
+      const bool second = s.header.raceKind == kSignTwoPlayerMode && h->viewedIndex != 0;
       const int32_t place = second ? s.players[1].place : s.players[0].place;
       SetEntryRectByIndex(item, place != 0 ? kSignPlaced : kSignWon);
     }

@@ -35,6 +35,7 @@
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/math/math_data.h"
+#include "game/media_platform/media_globals.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_data.h"
@@ -114,7 +115,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
-    &WriteEffectRequestHandlers,
+    &WriteEffectRequestHandlers, &WriteMediaPlatformData,
     &WriteScriptValueClassTables,
 };
 

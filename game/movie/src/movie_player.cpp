@@ -1,5 +1,14 @@
 #include "game/movie/movie_player.h"
 
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "console/audio.h"
+#include "game/media_platform/device_layer.h"
+#include "game/media_platform/file_root.h"
+#include "game/media_platform/media_core.h"
+#include "game/media_platform/server_callbacks.h"
 #include "game/support/stand_in.h"
 #include "rex/memory.h"
 
@@ -9,13 +18,51 @@ namespace {
 
 constexpr const char* kService = "movie playback";
 
+// The start, the stop and the server run are kept apart: the stop also
+// runs on the thread that closes the audio output at the program's exit.
+std::mutex g_player_mutex;
+bool g_player_started = false;
+
 }  // namespace
 
-void WriteMovieImageData() { Store<uint32_t>(kMovieDirectoryText, 0); }
+void WriteMovieImageData() {
+  Store<uint32_t>(kMovieDirectoryText, 0);
+  Store<uint32_t>(kMovieServicesConfig, kMovieFileServicePath);
+  rex::WriteGuestString(kMovieFileServicePath, kMovieFileServicePathText);
+  for (uint32_t i = 0; i < 6; ++i) Store<int32_t>(kMovieWorkerSettings + 4 * i, kMwGameWorkerSettings[i]);
+}
 
-void StartMoviePlayer(uint32_t) { LogStandInCall(kService, "start: no movies are decoded in this build"); }
-void StopMoviePlayer() { LogStandInCall(kService, "stop"); }
-void RunMovieServer() {}
+void StartMoviePlayer(uint32_t) {
+  {
+    std::lock_guard lock(g_player_mutex);
+    if (g_player_started) return;
+    MwStartServices(kMovieServicesConfig);
+    MwForwardA();
+    MwInitializeEntry(0, kMovieWorkerSettings);
+    g_player_started = true;
+    const std::string_view root = rex::GuestStringView(rex::HostToGuest(FileRoot()->root), kMediaPathLength);
+    MwLogMessage(fmt::format("core started: {} workers, {} devices, file root {}{}", MwRunningWorkerCount(),
+                             MwRegisteredDeviceCount(), root,
+                             root.starts_with("D:") ? " (the game folder)" : ""));
+  }
+  console::AddAudioClosingHandler(&StopMoviePlayer);
+  LogStandInCall(kService, "start: the movie library is not built, so no movie is decoded");
+}
+
+void StopMoviePlayer() {
+  std::lock_guard lock(g_player_mutex);
+  if (!g_player_started) return;
+  g_player_started = false;
+  MwFinalizeEntry();
+  MwForwardB();
+  MwStopServices();
+  MwLogMessage("core stopped");
+}
+
+void RunMovieServer() {
+  std::lock_guard lock(g_player_mutex);
+  if (g_player_started) MwExecuteServer();
+}
 
 namespace {
 void OpenMovie(uint32_t resource, uint32_t file_name) {

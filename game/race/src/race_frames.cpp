@@ -6,6 +6,7 @@
 
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/voice_system.h"
+#include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
@@ -151,7 +152,8 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
   if (!FirstPauseByte()) {
     ResetCameraGlobalTo1000();
     const uint32_t set0 = ControllerCameraSet(c, 0);
-    if (!split && set0 != 0) Store<uint8_t>(set0 + kCameraSetFlagByteOffset, c.cameraFlag != 0 ? 1 : 0);
+    // The controller's camera flag suspends the view-option toggle, per frame.
+    if (!split && set0 != 0) GuestRef<CameraSet>(set0)->block.toggleLock = c.cameraFlag != 0 ? 1 : 0;
     const int32_t hold = ModeWord(c, kRaceModeHoldOffset);
     if (hold <= 1) {
       StepPlayerView(c, 0);
@@ -183,9 +185,9 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
   FinishRacingStep(c, report);
   int32_t cameraArgument = 0;
   if (const uint32_t set0 = ControllerCameraSet(c, 0); set0 != 0) {
-    const uint32_t word = Load<int32_t>(set0 + kCameraSetModeSwitchOffset) != 0 ? kCameraSetModeWordAOffset
-                                                                                 : kCameraSetModeWordBOffset;
-    cameraArgument = Load<int32_t>(set0 + word) == 0 ? 2 : 0;
+    // In the director's row the script decides, in the player's the opening.
+    const ViewBlock& b = GuestRef<CameraSet>(set0)->block;
+    cameraArgument = (b.modeRow != 0 ? b.scriptIndex : b.openingDone) == 0 ? 2 : 0;
   }
   SubmitRaceScene(c.scene, 0, c.manager, View(c, 0), c.presentation, split ? int32_t(c.viewCount) : 1,
                   cameraArgument);

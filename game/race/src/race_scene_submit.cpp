@@ -228,7 +228,7 @@ void SubmitRaceScene(uint32_t scene, int32_t reserved, uint32_t manager, uint32_
   f.emitters = scene + kRaceSceneEffectEmitters;
   f.viewFlags = Load<uint32_t>(RaceOptions() + kRaceOptionsViewFlagsOffset);
   f.raceState = CurrentRaceState();
-  f.raceKind = f.raceState != 0 ? int32_t(RaceStateAt(f.raceState).header[kRaceHeaderKindWord]) : 0;
+  f.raceKind = f.raceState != 0 ? int32_t(RaceStateAt(f.raceState).header.raceKind) : 0;
   f.follow = follow;
   f.displayMode = display_mode;
 

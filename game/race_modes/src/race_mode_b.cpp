@@ -38,13 +38,7 @@ constexpr int32_t kBProgressStarted = 5;
 constexpr int32_t kTimeAfterFinish = 540000;
 constexpr int32_t kTimeAfterFinishLimit = 540050;
 
-// The race header words class B reads: the race number, the number of
-// ranked entries to publish, the event number and category, the race kind;
-// the settings' cup index.
-constexpr int32_t kHeaderRaceNumber = 1;
-constexpr int32_t kHeaderPublished = 3;
-constexpr int32_t kHeaderEvent = 9;
-constexpr int32_t kHeaderCategory = 10;
+// The settings' cup index.
 constexpr uint32_t kSettingsCupIndex = 680;
 constexpr int32_t kMaxPublished = 16;
 
@@ -54,7 +48,7 @@ constexpr int32_t kAwardRows = 30;
 constexpr int32_t kAwardRaces = 5;
 constexpr int32_t kAwardTableWords = kAwardRows * kAwardRaces;
 
-int32_t RaceKind(const RaceModeB& m) { return m.base.header[kRaceHeaderKindWord]; }
+int32_t RaceKind(const RaceModeB& m) { return m.base.header.raceKind; }
 uint32_t ListOfB(uint32_t mode) { return mode + uint32_t(offsetof(RaceModeB, ranking)); }
 RaceCar& Player(const RaceModeB& m) { return CarAt(m.car); }
 
@@ -181,7 +175,7 @@ void RankAndTimeField(uint32_t mode) {
   SortRanking(list, 0);
   Record().place = FindLocalRankingEntry(list);
   s.markedCar = FindMarkedRankingCar(list);
-  const int32_t published = std::min(int32_t(m.base.header[kHeaderPublished]), kMaxPublished);
+  const int32_t published = std::min(int32_t(m.base.header.publishedCount), kMaxPublished);
   for (int32_t i = 0; i < published; ++i) {
     s.publishedRanking[i] = FindRankingEntryByCarWord(list, i);
   }
@@ -231,7 +225,7 @@ void SetUpRace(uint32_t mode, uint32_t record) {
   SetUpRaceStateWords(record, cars);
   s.targetBestLap = Word(record, kRecordTargetLap);
   for (int32_t i = 0; i < 3; ++i) s.players[0].lapTimes[i] = 0;
-  s.hudClassFlag = (kind == 0 || kind == 10) && m.base.header[kHeaderPublished] == 1 ? 1 : 0;
+  s.hudClassFlag = (kind == 0 || kind == 10) && m.base.header.publishedCount == 1 ? 1 : 0;
   s.word804 = 0;
   s.setupWords[2] = 0;
   s.hudSetupWords[1] = Word(record, kRecordGateWord);
@@ -566,7 +560,7 @@ void AwardRaceBResults(uint32_t mode) {
   const uint32_t progress = RaceAwardProgress();
   if (kind == 1) {
     const int32_t c = Load<int32_t>(mode + offsetof(RaceMode, settings) + kSettingsCupIndex);
-    const int32_t n = m.base.header[kHeaderRaceNumber];
+    const int32_t n = m.base.header.raceNumber;
     // A cup or race outside the tables marks no progress.
     if (c >= 0 && c < kAwardRows && n >= 1 && n <= kAwardRaces) {
       const uint32_t word = 4 * uint32_t(kAwardRaces * c + n - 1);
@@ -576,7 +570,7 @@ void AwardRaceBResults(uint32_t mode) {
     if (TableComplete(progress)) Grant(30, 0);
     if (TableComplete(progress + kRaceAwardTableB)) Grant(31, 0);
   } else if ((kind == 0 || kind == 10) && first) {
-    const int32_t category = m.base.header[kHeaderCategory], event = m.base.header[kHeaderEvent];
+    const int32_t category = m.base.header.raceClass, event = m.base.header.event;
     for (const EventAward& a : kEventAwards) {
       if (a.category == category && a.event == event && (clean || !a.needsClean)) Grant(a.entry, a.word);
     }

@@ -66,8 +66,15 @@ bool EndTestPasses(const RaceMode& m) {
 }
 
 void CopyRaceHeader(RaceMode& m, uint32_t record) {
-  std::memcpy(m.header, GuestToHost(record), kRaceHeaderSize + kRaceSettingsSize);
-  if (CurrentRaceState() != 0) std::memcpy(State().header, m.header, kRaceHeaderSize + kRaceSettingsSize);
+  // The header and the settings block that follows it, in one copy.
+  static_assert(offsetof(RaceMode, settings) == offsetof(RaceMode, header) + kRaceHeaderSize);
+  static_assert(offsetof(RaceState, settings) == offsetof(RaceState, header) + kRaceHeaderSize);
+  uint8_t* const header = reinterpret_cast<uint8_t*>(&m) + offsetof(RaceMode, header);
+  std::memcpy(header, GuestToHost(record), kRaceHeaderSize + kRaceSettingsSize);
+  if (CurrentRaceState() != 0) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&State()) + offsetof(RaceState, header), header,
+                kRaceHeaderSize + kRaceSettingsSize);
+  }
 }
 
 void SetUpBaseWords(RaceMode& m, be<int32_t>& stopFrame, uint32_t record) {

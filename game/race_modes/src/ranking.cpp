@@ -150,7 +150,7 @@ void ClearRankingEntries(uint32_t list) {
 }
 
 void SetUpRankingList(uint32_t list, uint32_t carManager, uint32_t setup, float k, int32_t withSecondPlayer) {
-  std::memcpy(RankingListAt(list).header, GuestToHost(setup), kRaceHeaderSize);
+  std::memcpy(&RankingListAt(list).header, GuestToHost(setup), kRaceHeaderSize);
   BuildRankingList(list, carManager, setup, k, withSecondPlayer);
 }
 

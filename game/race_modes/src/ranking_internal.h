@@ -15,7 +15,7 @@
 namespace game::ranking_detail {
 
 inline uint32_t EntryAddress(const RankingList& l, int32_t i) { return l.entries + 64 * uint32_t(i); }
-inline bool IsOnline(const RankingList& l) { return l.header[kRaceHeaderKindWord] == kOnlineRaceKind; }
+inline bool IsOnline(const RankingList& l) { return l.header.raceKind == kOnlineRaceKind; }
 // The list's entry count, never below 0.
 inline int32_t EntryCount(const RankingList& l) { return l.entries == 0 || l.count < 0 ? 0 : int32_t(l.count); }
 

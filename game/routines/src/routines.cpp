@@ -13,6 +13,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
+#include "game/media_platform/media_globals.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
@@ -74,6 +75,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRaceMusicRoutines(builder);
   RegisterCueSlotRoutines(builder);
   RegisterStreamEngineRoutines(builder);
+  RegisterMediaPlatformRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterRenderQueueRoutines(builder);

@@ -11,6 +11,13 @@ class ClockSource {
   virtual ~ClockSource() = default;
   virtual uint64_t Counter() = 0;
   virtual uint64_t Frequency() = 0;
+  // Whether sleeps on the counter (SleepFor) wait for this clock to move;
+  // otherwise they last as long on the host clock.
+  virtual bool DrivesSleeps() const { return false; }
+  // Returns once the counter has reached `counter` (for a clock that drives
+  // sleeps). This one sleeps on the host clock for the ticks still to go
+  // and looks again; a test's clock waits for the test to move it.
+  virtual void WaitUntil(uint64_t counter);
 };
 
 // Ticks of the performance counter and ticks per second (1 GHz on the host
@@ -20,6 +27,11 @@ uint64_t QueryFrequency();
 // The counter in nanoseconds and in whole milliseconds.
 uint64_t MonotonicNanoseconds();
 uint64_t MonotonicMilliseconds();
+
+// Sleeps `ticks` of the performance counter: on the host clock, or until a
+// clock that a test installed has moved that far when it drives sleeps (a
+// test clock that does not: as long on the host clock).
+void SleepFor(uint64_t ticks);
 
 // Replaces the host clock; null restores it.
 void SetClockSourceForTesting(ClockSource* source);

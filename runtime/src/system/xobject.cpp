@@ -1,8 +1,10 @@
 #include "rex/system/xobject.h"
 
+#include <array>
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <vector>
 
 #include "dispatcher.h"
 #include "rex/system/xthread.h"
@@ -34,18 +36,19 @@ uint32_t XObject::Wait(uint32_t, uint32_t, uint32_t, const int64_t* timeout) {
   return WaitMultiple({&self, 1}, false, timeout);
 }
 
-bool XObject::TrySatisfy(std::span<XObject* const> objects, bool wait_all, uint32_t* status) {
+bool XObject::TrySatisfy(std::span<XObject* const> objects, std::span<const uint64_t> tickets, bool wait_all,
+                         uint32_t* status) {
   if (wait_all) {
-    for (XObject* object : objects) {
-      if (!object->IsSignaled()) return false;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (!objects[i]->IsSignaledSince(tickets[i])) return false;
     }
-    for (XObject* object : objects) object->Satisfy();
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->SatisfySince(tickets[i]);
     *status = kStatusWait0;
     return true;
   }
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (objects[i]->IsSignaled()) {
-      objects[i]->Satisfy();
+    if (objects[i]->IsSignaledSince(tickets[i])) {
+      objects[i]->SatisfySince(tickets[i]);
       *status = kStatusWait0 + uint32_t(i);
       return true;
     }
@@ -66,9 +69,17 @@ uint32_t XObject::WaitMultiple(std::span<XObject* const> objects, bool wait_all,
   XThread::CheckSuspend();
   auto& dispatcher = detail::GetDispatcher();
   uint32_t status;
+  // The console's waits name at most 64 objects: their tickets stay on the
+  // stack.
+  constexpr std::size_t kStackTickets = 64;
+  std::array<uint64_t, kStackTickets> ticket_store;
+  std::vector<uint64_t> more_tickets;
+  if (objects.size() > kStackTickets) more_tickets.resize(objects.size());
+  const std::span<uint64_t> tickets(more_tickets.empty() ? ticket_store.data() : more_tickets.data(), objects.size());
   {
     std::unique_lock lock(dispatcher.mutex);
-    while (!TrySatisfy(objects, wait_all, &status)) {
+    for (std::size_t i = 0; i < objects.size(); ++i) tickets[i] = objects[i]->BeginWait();
+    while (!TrySatisfy(objects, tickets, wait_all, &status)) {
       if (!deadline) {
         dispatcher.wake.wait(lock);
       } else if (Clock::now() >= *deadline) {
@@ -78,6 +89,7 @@ uint32_t XObject::WaitMultiple(std::span<XObject* const> objects, bool wait_all,
         dispatcher.wake.wait_until(lock, *deadline);
       }
     }
+    for (XObject* object : objects) object->EndWait();
   }
   XThread::CheckSuspend();
   return status;
@@ -89,6 +101,15 @@ void XEvent::Set() {
 
 void XEvent::Reset() {
   Signal([this] { signaled_ = false; });
+}
+
+void XEvent::Pulse() {
+  Signal([this] {
+    signaled_ = false;
+    if (waiters_ == 0) return;
+    ++pulses_;
+    pulse_wakes_ = 1;
+  });
 }
 
 uint32_t XSemaphore::Signal(int32_t increment, int32_t* previous_count) {

@@ -213,6 +213,23 @@ TEST_F(OpponentCourse, TheConversionsBetweenMetresAndTheFramesFollowTheSideOfThe
   EXPECT_EQ(game::OffsetCourseIndex(car_, 1, -3), 14);
 }
 
+// A racing-line table shorter than the course's loop (4 entries for 16
+// points) is read with the index wrapped into it, said once: point 5 reads
+// entry 1, never the bytes past the table.
+TEST_F(OpponentCourse, AShortRacingLineTableIsReadWrapped) {
+  O().lineScale = 0.5f;
+  WriteBE<float>(kLineTable + 8 * 1, 2.0f);
+  WriteBE<float>(kLineTable + 8 * 5, 9.0f);  // past the table's end
+  EXPECT_EQ(game::RacingLateralToMetres(car_, 5, 0.0f), 4.5f) << "the whole table read";
+  vk8test::LogCapture capture;
+  game::SetRacingLineEntries(4);
+  EXPECT_EQ(game::RacingLateralToMetres(car_, 5, 0.0f), 1.0f);
+  EXPECT_EQ(game::RacingLateralToMetres(car_, 1, 0.0f), 1.0f);
+  EXPECT_EQ(game::RacingLateralToMetres(car_, 13, 0.0f), 1.0f);
+  EXPECT_TRUE(capture.Contains("[cars] the racing-line table has 4 entries, fewer than the course's points; it is read wrapped"));
+  game::SetRacingLineEntries(0);
+}
+
 // ---- Target heading, curvature, heading bias --------------------------------------
 
 TEST_F(OpponentCourse, TheTargetHeadingOnAStraightPointsAlongItAndAsideToTheLateralTarget) {

@@ -84,6 +84,8 @@
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/media_platform/media_globals.h"
+#include "game/movie/movie_player.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -161,9 +163,15 @@ class StartupListTest : public PackageTest {
     for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
                           &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
                           &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines,
-                          &game::RegisterOnlineManagerRoutines, &game::RegisterStreamEngineRoutines}) {
+                          &game::RegisterOnlineManagerRoutines, &game::RegisterStreamEngineRoutines,
+                          &game::RegisterMediaPlatformRoutines}) {
       vk8test::InstallRoutines(routines);
     }
+    // The media layer that the movie player's start brings up.
+    Claim(game::kMediaPlatformDataBlock, game::kOwnDataBlockSize);
+    game::WriteMediaPlatformData();
+    Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
+    game::WriteMovieImageData();
     game::WriteOnlineManagerClassTable();
     Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
     game::WriteDataTableClassTables();
@@ -224,6 +232,8 @@ class StartupListTest : public PackageTest {
     game_->renderer = 0;
   }
   void TearDown() override {
+    // A start-up that was not shut down leaves the media workers running.
+    game::StopMoviePlayer();
     game::SoundShutdown();
     console::XAudioShutDownEntry();
     game::ShutdownPool();
@@ -261,7 +271,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "Online manager: built offline (state 0): no players, probes or sessions",
-      "movie playback: start: no movies are decoded in this build",
+      "movie playback: start: the movie library is not built, so no movie is decoded",
       "Online services: start",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
@@ -271,6 +281,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   // The folder's phrase data: three voice sets of nine phrases; its
   // section data: four named courses.
   EXPECT_TRUE(capture.Contains("[voice] 27 phrases, 4 courses"));
+  // The movie player starts the media layer: its workers, its two devices
+  // and the file root on the game folder.
+  EXPECT_TRUE(capture.Contains("[media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);
@@ -540,9 +553,10 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   const std::vector<std::string> lines = StartupLines(capture);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Online services: stop",
-                       "movie playback: stop",
                        "Effect resources: release",
                    }));
+  // Between the two, the movie player stops the media layer.
+  EXPECT_TRUE(capture.Contains("[media] core stopped"));
   // The archive files are closed.
   for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
     EXPECT_EQ(game::LookupIoHandle(game::Directory()->archiveHandles[a]), 0u) << a;

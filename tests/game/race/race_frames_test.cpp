@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
@@ -87,10 +88,11 @@ class RaceFrames : public racetest::RaceTest {
       Store<int32_t>(View(v) + kRaceViewUpdateFlagA, 1);
       Store<int32_t>(View(v) + kRaceViewUpdateFlagB, 1);
     }
-    Store<uint8_t>(kSets + kCameraSetFlagByteOffset, 0xAA);
+    Block().toggleLock = 0xAA;
   }
 
   static RaceController& C() { return ControllerAt(kController); }
+  static ViewBlock& Block() { return GuestRef<CameraSet>(kSets)->block; }
   static GameObject& G() { return *GuestRef<GameObject>(kGame); }
   static uint32_t View(uint32_t v) { return kViews + v * kRaceViewSize; }
   bool CarStepRan() const { return ReadBE<uint32_t>(kManager + offsetof(RaceManager, stepDuration)) != kUntouched; }
@@ -146,7 +148,7 @@ TEST_F(RaceFrames, RacingFramesStepWhatThePauseBytesAndTheHoldWordAllow) {
       calls_.clear();
       ManagerAt(kManager).stepDuration = kUntouched;
       Store<int32_t>(kMode + kRaceModeHoldOffset, k.hold);
-      Store<uint8_t>(kSets + kCameraSetFlagByteOffset, 0xAA);
+      Block().toggleLock = 0xAA;
       C().cameraFlag = 1;
       for (uint32_t v = 0; v < 2; ++v) {
         Store<int32_t>(View(v) + kRaceViewUpdateFlagA, 1);
@@ -162,9 +164,9 @@ TEST_F(RaceFrames, RacingFramesStepWhatThePauseBytesAndTheHoldWordAllow) {
         EXPECT_EQ(ReadBE<int32_t>(View(v) + kRaceViewUpdateFlagB), 0) << v;
       }
       if (frame == &RunRaceFrameOneView) {
-        EXPECT_EQ(ReadBE<uint8_t>(kSets + kCameraSetFlagByteOffset), k.camera ? 1 : 0xAA);
+        EXPECT_EQ(Block().toggleLock, k.camera ? 1 : 0xAA);
       } else {
-        EXPECT_EQ(ReadBE<uint8_t>(kSets + kCameraSetFlagByteOffset), 0xAA) << "only the one-view frame sets it";
+        EXPECT_EQ(Block().toggleLock, 0xAA) << "only the one-view frame sets it";
       }
     }
   }
@@ -228,9 +230,9 @@ TEST_F(RaceFrames, TheCameraModeWordDecidesWhetherTheSceneShowsALookBack) {
   for (int32_t (*frame)(uint32_t) : {&RunRaceFrameOneView, &RunRaceFrameSplitViews}) {
     for (const Case& k : cases) {
       SCOPED_TRACE(testing::Message() << k.modeSwitch << k.wordA << k.wordB);
-      WriteBE<int32_t>(kSets + kCameraSetModeSwitchOffset, k.modeSwitch);
-      WriteBE<int32_t>(kSets + kCameraSetModeWordAOffset, k.wordA);
-      WriteBE<int32_t>(kSets + kCameraSetModeWordBOffset, k.wordB);
+      Block().modeRow = k.modeSwitch;
+      Block().scriptIndex = k.wordA;
+      Block().openingDone = k.wordB;
       WriteBE<uint32_t>(kRaceViewDescription, kUntouched);
       C().viewCount = 1;
       EXPECT_EQ(frame(kController), 0);

@@ -152,7 +152,7 @@ class RaceSceneSubmit : public cartest::CarTest {
     Store<int32_t>(RaceOptions() + kRaceOptionsSecondIndexOffset, second);
     Store<uint8_t>(RaceOptions() + kRaceOptionsSwitchOffset, switch_byte);
   }
-  static void Kind(int32_t kind) { State().header[kRaceHeaderKindWord] = kind; }
+  static void Kind(int32_t kind) { State().header.raceKind = kind; }
 
   void Submit(int32_t follow, int32_t views, int32_t display_mode) {
     views_.clear();

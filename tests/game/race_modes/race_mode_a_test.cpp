@@ -102,7 +102,7 @@ TEST_F(RaceModeATest, TheSetUpHoldsTheCarsAndReadiesTheRaceStateOfAFreeRun) {
   EXPECT_EQ(S().carCount, 2);
   EXPECT_EQ(S().hudClassFlag, 1);
   EXPECT_EQ(S().raceProgress, 0);
-  EXPECT_EQ(S().header[15], 3);
+  EXPECT_EQ(S().header.raceKind, 3);
   for (int p = 0; p < 2; ++p) {
     EXPECT_EQ(C(p).startMode, 2) << "held at the start";
     EXPECT_EQ(M().cars[p], Car(p));

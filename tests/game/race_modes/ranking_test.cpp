@@ -28,7 +28,7 @@ TEST_F(RankingTest, BuildMakesOneEntryPerCarSortedAndPublishesTheOrder) {
   Build();
   EXPECT_EQ(L().count, 4);
   EXPECT_EQ(L().localCar, Car(0));
-  EXPECT_EQ(L().header[15], 0);
+  EXPECT_EQ(L().header.raceKind, 0);
   EXPECT_EQ(ReadBE<int32_t>(list_ + 76), 0x11223344);
   EXPECT_EQ(L().finishWord, 0);
   EXPECT_EQ(L().k, 0.5f);

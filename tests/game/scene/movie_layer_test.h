@@ -12,6 +12,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/draw2d/font_system.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/media_platform/media_globals.h"
 #include "game/movie/movie_player.h"
 #include "game/render_queue/command_queue.h"
 #include "game/scene/movie_text_layers.h"
@@ -40,6 +41,10 @@ class MovieLayerTest : public vk8test::RenderQueueTest {
     game::WriteMovieTextLayerClassTables();
     game::WriteMovieTextLayerImageData();
     vk8test::InstallRoutines(&game::RegisterSceneRoutines);
+    // The media layer that the movie player's start brings up.
+    vk8test::InstallRoutines(&game::RegisterMediaPlatformRoutines);
+    Claim(game::kMediaPlatformDataBlock, game::kOwnDataBlockSize);
+    game::WriteMediaPlatformData();
     renderer_ = Next(sizeof(game::Renderer));
     view_ = game::CreateView(Next(game::kRenderViewBytes), 0);
     rex::GuestRef<game::Renderer>(renderer_)->mainView = view_;
@@ -51,6 +56,7 @@ class MovieLayerTest : public vk8test::RenderQueueTest {
     game::StartUiMovie(game::kMovieLayerTable, 0);
   }
   void TearDown() override {
+    game::StopMoviePlayer();
     game::DestroyView(view_);
     RenderQueueTest::TearDown();
   }

@@ -95,7 +95,7 @@ TEST_F(HudElementsTest, TheStatusElementTakesItsRecordsLayoutTexturesAndMeter) {
 
 TEST_F(HudElementsTest, TheOnlineRaceHidesTheMetersSecondPicture) {
   SetData(Table()->status, 96 * 12, {{"METER", 0, 12}});
-  S().header[15] = 4;
+  S().header.raceKind = 4;
   game::CreateStatusElement(hud_);
   EXPECT_EQ(uint32_t(Entry(H()->statusElement, 11).visible), 0u);
   EXPECT_EQ(uint32_t(Entry(H()->statusElement, 10).visible), 1u);
@@ -122,7 +122,7 @@ TEST_F(HudElementsTest, CourseMapATakesItsMarkerLookFromTheRaceMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     SetData(Table()->courseMapA, 96 * 8, {});
-    S().header[15] = c.mode;
+    S().header.raceKind = c.mode;
     game::CreateCourseMapA(hud_);
     const uint32_t element = hud_ + uint32_t(offsetof(RaceHudBase, mapElement));
     EXPECT_EQ(game::Element(element)->entryCount, 8);
@@ -254,7 +254,7 @@ class RaceInfoTest : public HudElementsTest {
     ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, copy.address, copy.size), 1u);
   }
   void SetCourse(const char* key) { WriteBE<uint32_t>(state_ + 64, HeapCopy(Text(key)).address); }
-  void SetEvent(const char* key) { S().header[0] = int32_t(HeapCopy(Text(key)).address); }
+  void SetEvent(const char* key) { S().header.eventKey = int32_t(HeapCopy(Text(key)).address); }
   static std::vector<uint8_t> Text(const std::string& s) {
     std::vector<uint8_t> bytes(s.begin(), s.end());
     bytes.push_back(0);
@@ -336,7 +336,7 @@ TEST_F(RaceInfoTest, TheEntriesFollowThePanelByteTheRaceKindAndTheEventRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.panel) << " " << c.kind << " " << c.event);
     WriteBE<uint8_t>(game::kRaceInfoPanelByte, c.panel);
-    S().header[15] = c.kind;
+    S().header.raceKind = c.kind;
     SetEvent(c.event);
     Make();
     const std::vector<uint32_t> shown = {uint32_t(Entry(Info(), 1).visible), uint32_t(Entry(Info(), 3).visible),
@@ -361,7 +361,7 @@ TEST_F(RaceInfoTest, EventKindTwoShowsEntrySixOnlyWhileTheGameStateWordIsZero) {
 }
 
 TEST_F(RaceInfoTest, TheCourseLengthShowsInBothUnits) {
-  S().header[15] = 2;  // no race texts: the slots keep the lengths
+  S().header.raceKind = 2;  // no race texts: the slots keep the lengths
   const struct {
     const char* course;
     std::string metres, miles;
@@ -386,7 +386,7 @@ TEST_F(RaceInfoTest, TheCourseLengthShowsInBothUnits) {
 
 TEST_F(RaceInfoTest, WithoutACourseRecordTheNameAndLengthAreSkipped) {
   SetCourse("nowhere");
-  S().header[15] = 2;
+  S().header.raceKind = 2;
   Make();
   EXPECT_EQ(H()->courseRecord, 0u);
   game::DrawRaceInfo(hud_);
@@ -405,10 +405,10 @@ TEST_F(RaceInfoTest, TheRaceTextsShowCountEventClassAndGradeForKindsZeroAndTen) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
-    S().header[15] = c.kind;
-    S().header[9] = c.count;
-    S().header[10] = c.race_class;
-    S().header[11] = c.grade;
+    S().header.raceKind = c.kind;
+    S().header.event = c.count;
+    S().header.raceClass = c.race_class;
+    S().header.grade = c.grade;
     WriteBE<uint32_t>(game::kEventSelectorWord, c.selector);
     Make();
     texts_.clear();
@@ -424,7 +424,7 @@ TEST_F(RaceInfoTest, TheRaceTextsShowCountEventClassAndGradeForKindsZeroAndTen) 
     EXPECT_EQ(SlotText(1), std::to_string(c.count));
   }
   for (const int32_t kind : {1, 2, 3, 4}) {
-    S().header[15] = kind;
+    S().header.raceKind = kind;
     texts_.clear();
     game::DrawRaceInfo(hud_);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{3003002, 3003003})) << kind;
@@ -475,7 +475,7 @@ TEST_F(RaceInfoTest, CourseMapATextsFollowTheViewBitsRaceModeAndClock) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
     WriteBE<uint32_t>(game::kViewSetupFlags, c.flags);
-    S().header[15] = c.mode;
+    S().header.raceKind = c.mode;
     S().raceClock = c.clock;
     S().countdownStart = c.start;
     texts_.clear();
@@ -503,7 +503,7 @@ TEST_F(RaceInfoTest, CourseMapADrawsItsNumbersThroughTextSlotZero) {
     uint32_t flags;
     std::string n;
   } cases[] = {{0, "1"}, {0x100000, "1"}, {0x200000, "2"}, {0x400000, "3"}, {0x300000, "1"}, {0x600000, "2"}};
-  S().header[15] = 3;
+  S().header.raceKind = 3;
   WriteBE<uint32_t>(game::kViewedCarIndex, 6);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);

@@ -160,7 +160,7 @@ TEST_F(HudItemsTest, TheTimeDisplayShowsTimesBelowFiveMinutesAndNothingInTheTwoP
     SCOPED_TRACE(c.time);
     game::SetSwitchedTimeVisible(H()->itemD, 0);
     game::SetSwitchedTimeDigits(H()->itemD, Time(9, 9, 9));
-    S().header[15] = c.mode;
+    S().header.raceKind = c.mode;
     S().timeLeft = c.time;
     game::UpdateHudItemD(hud_);
     if (c.digits.empty()) {
@@ -177,7 +177,7 @@ TEST_F(HudItemsTest, TheTimeDisplayShowsTimesBelowFiveMinutesAndNothingInTheTwoP
 TEST_F(HudItemsTest, TheEntrantListFeedsOnlyTheCarsInTheRaceInTheirOrder) {
   for (const int32_t grade : {4, 5, 6}) {
     SCOPED_TRACE(grade);
-    S().header[11] = grade;
+    S().header.grade = grade;
     game::CreateEntrantListItem(hud_);
     auto board = Item<game::RaceBoard>(H()->entrantList);
     EXPECT_EQ(board->classTable, game::kEntrantListClassTable);
@@ -187,7 +187,7 @@ TEST_F(HudItemsTest, TheEntrantListFeedsOnlyTheCarsInTheRaceInTheirOrder) {
     game::ReleaseEntrantList(hud_);
     EXPECT_EQ(H()->entrantList, 0u);
   }
-  S().header[11] = 0;
+  S().header.grade = 0;
   game::CreateEntrantListItem(hud_);
   const uint32_t table = Heap(16);
   WriteBE<uint32_t>(table, Car(1, 1, 7, 10.0f));

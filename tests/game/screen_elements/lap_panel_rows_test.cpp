@@ -53,7 +53,7 @@ class LapPanelTest : public vk8test::RaceHudTest {
 
   // A panel of the race mode and view word, made by the HUD's creation.
   uint32_t MakePanel(int32_t race_mode, int32_t view) {
-    S().header[game::kRaceHeaderKindWord] = race_mode;
+    S().header.raceKind = race_mode;
     S().presetRun = view;
     game::CreateLapPanel(hud_);
     panel_ = H()->lapPanel;
@@ -574,7 +574,7 @@ TEST_F(LapPanelTest, TheDrawShowsTheTextsInTheirFramesAndTheSplitLayoutWhileFade
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.race_mode << " " << c.frames << " " << c.mode);
     texts_.clear();
-    S().header[game::kRaceHeaderKindWord] = c.race_mode;
+    S().header.raceKind = c.race_mode;
     S().presetRun = c.view;
     P()->frames = c.frames;
     P()->mode = c.mode;
@@ -593,7 +593,7 @@ TEST_F(LapPanelTest, TheDrawShowsTheTextsInTheirFramesAndTheSplitLayoutWhileFade
     EXPECT_EQ(texts_[1].y, 144.0f);
   }
   // The split layout: nothing while the fade is 0, the four texts at its alpha.
-  S().header[game::kRaceHeaderKindWord] = 3;
+  S().header.raceKind = 3;
   S().presetRun = 0;
   P()->frames = 200;
   texts_.clear();

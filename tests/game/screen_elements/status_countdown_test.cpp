@@ -52,7 +52,7 @@ TEST_F(StatusCountdownTest, TheSignFollowsThePhaseAndThePlacesOfTheViewedPlayer)
     game::SetIconVisible(H()->itemA, 0);
     S().raceProgress = c.phase;
     S().hudClassFlag = c.detail;
-    S().header[15] = c.mode;
+    S().header.raceKind = c.mode;
     H()->viewedIndex = c.viewed;
     P0().place = c.place0;
     S().players[1].place = c.place1;

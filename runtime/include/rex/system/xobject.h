@@ -51,6 +51,14 @@ class XObject {
   // Both are called with the dispatcher lock held.
   virtual bool IsSignaled() const = 0;
   virtual void Satisfy() {}
+  // For objects that can wake only the threads already waiting (a pulsed
+  // event): a waiter takes a ticket when its wait begins and is signalled by
+  // what happened since. Called with the dispatcher lock held; the ticket
+  // is 0 and these fall back on the two above for every other object.
+  virtual uint64_t BeginWait() { return 0; }
+  virtual void EndWait() {}
+  virtual bool IsSignaledSince(uint64_t) const { return IsSignaled(); }
+  virtual void SatisfySince(uint64_t) { Satisfy(); }
 
   // Runs `change` under the dispatcher lock and wakes every waiter.
   template <typename F> static void Signal(F&& change) {
@@ -63,7 +71,8 @@ class XObject {
 
  private:
   // Takes the signals when the wait is satisfied; dispatcher lock held.
-  static bool TrySatisfy(std::span<XObject* const> objects, bool wait_all, uint32_t* status);
+  static bool TrySatisfy(std::span<XObject* const> objects, std::span<const uint64_t> tickets, bool wait_all,
+                         uint32_t* status);
 
   const Type type_;
   std::atomic<uint32_t> ref_count_{1};
@@ -77,15 +86,39 @@ class XEvent final : public XObject {
 
   void Set();
   void Reset();
+  // Wakes the threads waiting at this moment (a manual-reset event all of
+  // them, an auto-reset event one) and leaves the event not signalled; a
+  // thread that begins its wait afterwards is not woken.
+  void Pulse();
 
  private:
   bool IsSignaled() const override { return signaled_; }
   void Satisfy() override {
     if (!manual_reset_) signaled_ = false;
   }
+  uint64_t BeginWait() override {
+    ++waiters_;
+    return pulses_;
+  }
+  void EndWait() override { --waiters_; }
+  bool IsSignaledSince(uint64_t ticket) const override {
+    return signaled_ || (ticket < pulses_ && (manual_reset_ || pulse_wakes_ > 0));
+  }
+  void SatisfySince(uint64_t ticket) override {
+    if (signaled_) {
+      Satisfy();
+    } else if (ticket < pulses_ && !manual_reset_) {
+      pulse_wakes_ = 0;
+    }
+  }
 
   const bool manual_reset_;
   bool signaled_;
+  // Guarded by the dispatcher lock: the threads in a wait on the event, the
+  // pulses so far, and the wake an auto-reset event's last pulse still owes.
+  uint32_t waiters_ = 0;
+  uint64_t pulses_ = 0;
+  uint32_t pulse_wakes_ = 0;
 };
 
 class XSemaphore final : public XObject {

@@ -9,13 +9,6 @@
 
 namespace game {
 
-// Offsets within a CameraSet (20,784 bytes) that the race frame reads and
-// writes.
-inline constexpr uint32_t kCameraSetFlagByteOffset = 20597;   // the controller's camera flag, per frame
-inline constexpr uint32_t kCameraSetModeSwitchOffset = 20556;  // non-zero: the mode word is +20608
-inline constexpr uint32_t kCameraSetModeWordAOffset = 20608;
-inline constexpr uint32_t kCameraSetModeWordBOffset = 20648;
-
 // ---- Set-up ----------------------------------------------------------------------
 
 // Binds the course's camera data (+20536, checked as the set-up checks it)

@@ -1,8 +1,11 @@
-// Movie playback as the movie layers call it. This build decodes no movies
-// yet: the calls below are the least the layers need. They open no file;
-// PlayMovie and StopMovie change only the resource's state word, and the
-// frame-texture query reads the resource's frame words. Each logs
-// "[stand-in]" at its first call. Game thread only.
+// Movie playback as the movie layers call it. The start, the stop and the
+// per-frame server run start, stop and run the media platform layer; the
+// movie library is not built yet, so no movie is decoded: the calls below
+// are the least the layers need. They open no file; PlayMovie and StopMovie
+// change only the resource's state word, and the frame-texture query reads
+// the resource's frame words. Each logs "[stand-in]" at its first call.
+// Game thread only (the stop also runs once when the audio output closes at
+// the program's exit).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,13 @@ enum VideoState : int32_t {
 
 // The movie directory text (empty in this build).
 inline constexpr uint32_t kMovieDirectoryText = kMovieImageData + 0x000;
-inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x004;
+// The media services' configuration: one word, the file-service path.
+inline constexpr uint32_t kMovieServicesConfig = kMovieImageData + 0x008;
+inline constexpr uint32_t kMovieFileServicePath = kMovieImageData + 0x00C;
+inline constexpr char kMovieFileServicePathText[] = "game:\\";
+// The media core's worker settings (MwWorkerSettings).
+inline constexpr uint32_t kMovieWorkerSettings = kMovieImageData + 0x018;
+inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x030;
 void WriteMovieImageData();
 
 void StartMoviePlayer(uint32_t unused);

@@ -13,7 +13,7 @@ namespace game {
 
 struct RaceMode {
   be<uint32_t> classTable;
-  be<int32_t> header[16];             // the set-up record's race header ...
+  RaceHeader header;                  // the set-up record's race header ...
   uint8_t settings[kRaceSettingsSize];  // ... and settings block
   be<int32_t> frame;                  // +1 per StepRaceMode
   be<int32_t> seed;

@@ -107,7 +107,25 @@ static_assert(offsetof(RaceStateBuffer, otherCars) == 31468);
 static_assert(offsetof(RaceStateBuffer, recordSplits) == 31532);
 static_assert(sizeof(RaceStateBuffer) == 31568);
 
-inline constexpr uint32_t kRaceHeaderSize = 64;
+// The set-up record's race header (64 bytes), copied into the race mode,
+// the race state and the ranking list.
+struct RaceHeader {
+  be<uint32_t> eventKey;       // +0: the event's key text
+  be<int32_t> raceNumber;      // +4
+  be<int32_t> word8;
+  be<int32_t> publishedCount;  // +12: the places published
+  be<int32_t> words16[5];
+  be<int32_t> event;           // +36: the event's number, shown as a count
+  be<int32_t> raceClass;       // +40
+  be<int32_t> grade;           // +44: 5 the alternative entrant texts
+  be<int32_t> words48[3];
+  be<int32_t> raceKind;        // +60: 3 the two-player game, 4 online
+};
+static_assert(offsetof(RaceHeader, event) == 36);
+static_assert(offsetof(RaceHeader, grade) == 44);
+static_assert(offsetof(RaceHeader, raceKind) == 60);
+inline constexpr uint32_t kRaceHeaderSize = sizeof(RaceHeader);
+static_assert(kRaceHeaderSize == 64);
 inline constexpr uint32_t kRaceSettingsSize = 684;
 // Words of the settings block (offsets within it): the split lines' course
 // distances and the number of splits.
@@ -120,7 +138,7 @@ using LapSplitTable = be<int32_t>[kMaxLocalPlayers][kSplitTableLaps][kSplitTable
 
 // The race state (1,952 bytes).
 struct RaceState {
-  be<int32_t> header[16];           // the set-up record's first sixteen words
+  RaceHeader header;
   uint8_t settings[kRaceSettingsSize];
   be<int32_t> presetRun;            // F: 0 = an ordinary race
   be<int32_t> targetTotalTime;
@@ -149,7 +167,7 @@ struct RaceState {
   be<uint32_t> markedCar;
   be<int32_t> hudSetupWords[8];     // set-up record +852, +856, +860..+872, +880, +888
 };
-static_assert(offsetof(RaceState, header[15]) == 60);
+static_assert(offsetof(RaceState, header.raceKind) == 60);
 static_assert(offsetof(RaceState, settings) == 64);
 static_assert(offsetof(RaceState, presetRun) == 748);
 static_assert(offsetof(RaceState, targetTotalTime) == 752);
@@ -181,8 +199,7 @@ static_assert(offsetof(RaceState, markedCar) == 1916);
 static_assert(offsetof(RaceState, hudSetupWords) == 1920);
 static_assert(sizeof(RaceState) == 1952);
 
-// The race kind in the header (word +60); 4 is the online race.
-inline constexpr int32_t kRaceHeaderKindWord = 15;
+// The header's race kind of the online race.
 inline constexpr int32_t kOnlineRaceKind = 4;
 
 // Words of the race state that the race controller keeps after the race.

@@ -41,7 +41,7 @@ struct RankingList {
   be<uint32_t> entries;      // count x RankingEntry
   be<int32_t> count;
   be<uint32_t> localCar;     // player car 1
-  be<int32_t> header[16];    // +72 (word 15) the race kind, 4 online
+  RaceHeader header;
   uint8_t settings[kRaceSettingsSize];
   be<int32_t> finishWord;    // 1 once the ranking step marked a finish
   be<uint32_t> order;        // count words: the car of each place
@@ -50,7 +50,7 @@ struct RankingList {
 };
 static_assert(offsetof(RankingList, localCar) == 8);
 static_assert(offsetof(RankingList, header) == 12);
-static_assert(offsetof(RankingList, header[15]) == 72);
+static_assert(offsetof(RankingList, header.raceKind) == 72);
 static_assert(offsetof(RankingList, settings) == 76);
 static_assert(offsetof(RankingList, finishWord) == 760);
 static_assert(offsetof(RankingList, order) == 764);
