@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "game/car_dynamics/race_car.h"
 #include "game/hud/race_commentary.h"
+#include "game/race/entry_record.h"
+#include "game/race_modes/race_state.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/support/guest.h"
 
@@ -16,62 +19,10 @@ inline constexpr int32_t kGameModeDifference = 2;
 inline constexpr int32_t kGameModeTwoPlayers = 3;
 inline constexpr int32_t kGameModeFour = 4;
 
-// Race state (through the HUD's copy of its pointer).
-inline constexpr uint32_t kRaceVariant = 44;      // 3 and 5 select cues
-inline constexpr uint32_t kResultWord = 56;
-inline constexpr uint32_t kGameMode = 60;         // 3 = two players
-inline constexpr uint32_t kCourseIndex = 744;
-inline constexpr uint32_t kViewWord = 748;
-inline constexpr uint32_t kRecordWord = 752;
-inline constexpr uint32_t kLadderCounter = 760;
-inline constexpr uint32_t kRaceLaps = 764;
-inline constexpr uint32_t kStartTimer = 776;
-inline constexpr uint32_t kFinishWord = 784;
-inline constexpr uint32_t kPlayerRecords = 824;
-inline constexpr uint32_t kPlayerRecordSize = 252;
-inline constexpr uint32_t kLevelWord = 856;
-inline constexpr uint32_t kCue146Word = 1064;
-inline constexpr uint32_t kStateBuffer = 1896;
-inline constexpr uint32_t kCarArray = 1900;
-inline constexpr uint32_t kRunningOrder = 1908;
-inline constexpr uint32_t kCarArrayCount = 1912;
-inline constexpr uint32_t kRaceOverOff = 1944;
-// The state buffer's two words whose difference grades game mode 2's final lap.
-inline constexpr uint32_t kBufferWordA = 16;
-inline constexpr uint32_t kBufferWordB = 31548;
-
-// Per-player record.
-inline constexpr uint32_t kRecordLaps = 144;
-inline constexpr uint32_t kRecordPlace = 148;
-inline constexpr uint32_t kRecordClock = 152;
-inline constexpr uint32_t kRecordLastLap = 156;
-inline constexpr uint32_t kRecordBestLap = 160;
-inline constexpr uint32_t kRecordRaceTime = 180;
-inline constexpr uint32_t kRecordSpeed = 188;
-inline constexpr uint32_t kRecordDistance = 192;
-inline constexpr uint32_t kRecordLevels = 228;
-inline constexpr uint32_t kRecordCar = 248;
-
-// Race car.
-inline constexpr uint32_t kCarActive = 16;
-inline constexpr uint32_t kCarPace = 240;
-inline constexpr uint32_t kCarLowA = 572;
-inline constexpr uint32_t kCarLowB = 576;
-inline constexpr uint32_t kCarQuad = 600;
-inline constexpr uint32_t kCarTableFlag = 620;
-inline constexpr uint32_t kCarTableFlagIndex = 624;
-inline constexpr uint32_t kCarEarlyWord = 628;
-inline constexpr uint32_t kCarCue110Word = 652;
-inline constexpr uint32_t kCarVariantValue = 696;
-inline constexpr uint32_t kCarOwnEvent = 768;
-inline constexpr uint32_t kCarOwnMagnitude = 780;
-inline constexpr uint32_t kCarContactEvent = 820;
-inline constexpr uint32_t kCarContactMagnitude = 832;
-inline constexpr uint32_t kCarState = 944;
-inline constexpr uint32_t kCarCount = 960;
-inline constexpr uint32_t kCarDistance = 984;
-inline constexpr uint32_t kCarLaps = 1036;
-
+// The race state, its player records and the race cars are read through
+// their records (the HUD's copy of the race state pointer). Words of the
+// settings block: the course index.
+inline constexpr uint32_t kSettingsCourseIndex = 680;
 // Progress block words of the finish cue 122 (index word, table).
 inline constexpr uint32_t kProgressFinishIndex = 6108;
 inline constexpr uint32_t kProgressFinishTable = 6120;
@@ -79,14 +30,15 @@ inline constexpr uint32_t kProgressFinishTable = 6120;
 inline constexpr uint32_t kProgressIntroSetting = 180;
 
 inline uint32_t State() { return Load<uint32_t>(kRaceStateHudPointerAddress); }
-inline int32_t RaceStateWord(uint32_t offset) { return Load<int32_t>(State() + offset); }
-inline uint32_t PlayerRecord(int32_t player) { return State() + kPlayerRecords + uint32_t(player) * kPlayerRecordSize; }
 // Callers check State() first; the reset reads nothing of a missing state.
-inline int32_t PlayerWord(int32_t player, uint32_t offset) { return Load<int32_t>(PlayerRecord(player) + offset); }
-inline float PlayerFloat(int32_t player, uint32_t offset) { return Load<float>(PlayerRecord(player) + offset); }
-inline uint32_t PlayerCar(int32_t player) { return Load<uint32_t>(PlayerRecord(player) + kRecordCar); }
-inline int32_t CarInt(uint32_t car, uint32_t offset) { return Load<int32_t>(car + offset); }
-inline float CarFloat(uint32_t car, uint32_t offset) { return Load<float>(car + offset); }
+inline const RaceState& S() { return RaceStateAt(State()); }
+inline const PlayerHudRecord& Player(int32_t player) { return S().players[player]; }
+inline uint32_t PlayerCar(int32_t player) { return Player(player).car; }
+// The entry's class key, which grades the commentary's level.
+inline int32_t LevelWord() {
+  return Load<int32_t>(State() + uint32_t(offsetof(RaceState, players[0].entry)) + kEntryClassKey);
+}
+inline const RaceCar& Car(uint32_t car) { return *GuestRef<RaceCar>(car); }
 inline float ImageFloat(uint32_t address) { return Load<float>(address); }
 inline GuestRef<RaceCommentary> Object(uint32_t commentary) { return GuestRef<RaceCommentary>(commentary); }
 inline bool Played(uint32_t commentary, int32_t cue, int32_t player) {

@@ -59,7 +59,7 @@ bool PlaceWithin(uint32_t commentary, int32_t k, float limit) {
 // The event cue's variant G: 1 unless race variant 5, when the car's +696
 // is above zero.
 int32_t EventVariant(uint32_t car) {
-  return RaceStateWord(kRaceVariant) != kVariantNoSecond && CarFloat(car, kCarVariantValue) > ImageFloat(kImageZero) ? 1 : 0;
+  return S().header.grade != kVariantNoSecond && Car(car).levelMargin > ImageFloat(kImageZero) ? 1 : 0;
 }
 
 // The magnitude band b (0 or 1), or -1 below the lower threshold.
@@ -69,8 +69,8 @@ int32_t MagnitudeBand(uint32_t commentary, float m) {
   return m < record.upperMagnitude ? 0 : 1;
 }
 
-uint32_t CarAt(int32_t index) { return Load<uint32_t>(Load<uint32_t>(State() + kCarArray) + 4 * uint32_t(index)); }
-int32_t CarArrayCount() { return RaceStateWord(kCarArrayCount); }
+uint32_t CarAt(int32_t index) { return Load<uint32_t>(uint32_t(S().managerWord780) + 4 * uint32_t(index)); }
+int32_t CarArrayCount() { return S().carCountB; }
 
 }  // namespace
 
@@ -89,7 +89,7 @@ int32_t CarArrayIndex(uint32_t car, int32_t table_size) {
 
 uint32_t RunningOrderCar(int32_t k) {
   if (k < 0 || k >= CarArrayCount()) return 0;
-  const uint32_t order = Load<uint32_t>(State() + kRunningOrder);
+  const uint32_t order = uint32_t(S().orderArray);
   return order != 0 ? Load<uint32_t>(order + 4 * uint32_t(k)) : 0;
 }
 
@@ -101,25 +101,27 @@ uint32_t CourseSections() { return GuestRef<VoiceSystem>(kVoiceSystemAddress)->s
 
 float GetGapToPlayer(uint32_t commentary, uint32_t car) {
   (void)commentary;
-  float p = PlayerFloat(0, kRecordDistance);
-  const int32_t player_laps = PlayerWord(0, kRecordLaps);
-  const int32_t car_laps = CarInt(car, kCarLaps);
+  float p = Player(0).courseDistance;
+  const int32_t player_laps = Player(0).laps;
+  const int32_t car_laps = Car(car).tracker.laps;
   if (player_laps > car_laps) {
     const float loop = float(Load<int32_t>(kCourseLineLoopCountAddress));
     p = std::fmaf(float(player_laps - car_laps), loop, p);
   }
-  return p - CarFloat(car, kCarDistance);
+  return p - Car(car).tracker.courseDistance;
 }
 
 void RuleLapCompleted(uint32_t commentary) {
-  const int32_t left = RaceStateWord(kRaceLaps) - PlayerWord(0, kRecordLaps);
+  const int32_t left = S().laps - Player(0).laps;
   if (left == 3) return Cue(commentary, 43);
   if (left == 2) return Cue(commentary, 42);
   if (left != 1) return;
-  if (PlayerWord(0, kRecordLastLap) == PlayerWord(0, kRecordBestLap)) Cue(commentary, 71);
-  if (RaceStateWord(kGameMode) == kGameModeDifference) {
-    const uint32_t buffer = Load<uint32_t>(State() + kStateBuffer);
-    const int32_t t = buffer != 0 ? Load<int32_t>(buffer + kBufferWordA) - Load<int32_t>(buffer + kBufferWordB) : 0;
+  if (Player(0).lastLap == Player(0).bestLap) Cue(commentary, 71);
+  if (S().header.raceKind == kGameModeDifference) {
+    // The first player's second split of lap 2 against the record's.
+    const uint32_t buffer = S().buffer;
+    const RaceStateBuffer* b = buffer != 0 ? GuestRef<RaceStateBuffer>(buffer).get() : nullptr;
+    const int32_t t = b != nullptr ? int32_t(b->splitTables[0][1][1]) - int32_t(b->recordSplits[1][1]) : 0;
     if (t >= 0) return Cue(commentary, t >= 9000 ? 155 : 154);
     const int64_t u = -int64_t(t);
     if (u >= 15000) return Cue(commentary, 153);
@@ -128,7 +130,7 @@ void RuleLapCompleted(uint32_t commentary) {
     if (u > 3000) return Cue(commentary, 150);
     return Cue(commentary, float(u) <= ImageFloat(kCommentaryLimit) ? 157 : 149);
   }
-  const int32_t n = PlayerWord(0, kRecordPlace);
+  const int32_t n = Player(0).place;
   const float near = ImageFloat(kNearGap);
   if (n == 0) {
     float g = 0;
@@ -144,28 +146,28 @@ void RuleLapCompleted(uint32_t commentary) {
 }
 
 void RuleTwoPlayerLapCompleted(uint32_t commentary, int32_t player) {
-  const int32_t left = RaceStateWord(kRaceLaps) - PlayerWord(player, kRecordLaps);
+  const int32_t left = S().laps - Player(player).laps;
   if (left == 3 && !PlayedForEither(commentary, 43)) Cue(commentary, 43);
   if (left == 2 && !PlayedForEither(commentary, 42)) Cue(commentary, 42);
   if (left == 1) {
-    if (PlayerWord(player, kRecordLastLap) == PlayerWord(player, kRecordBestLap)) Cue(commentary, 71);
+    if (Player(player).lastLap == Player(player).bestLap) Cue(commentary, 71);
     if (!PlayedForEither(commentary, 57)) Cue(commentary, 57);
   }
 }
 
 void RuleRaceFinished(uint32_t commentary) {
-  const int32_t m = RaceStateWord(kGameMode);
-  const int32_t n = PlayerWord(0, kRecordPlace);
-  const bool variant3 = m == 0 && RaceStateWord(kRaceVariant) == kVariantFinish;
+  const int32_t m = S().header.raceKind;
+  const int32_t n = Player(0).place;
+  const bool variant3 = m == 0 && S().header.grade == kVariantFinish;
   if (m == kGameModeDifference) {
-    const int32_t word = RaceStateWord(kRecordWord);
-    const bool record = word != Object(commentary)->recordWordAtStart && word == PlayerWord(0, kRecordRaceTime);
+    const int32_t word = S().targetTotalTime;
+    const bool record = word != Object(commentary)->recordWordAtStart && word == Player(0).raceTime;
     return Cue(commentary, record ? 132 : 131);
   }
   if (m == kGameModeTwoPlayers) return Cue(commentary, n == 0 ? 127 : 128);
   if (m == 0 || m == 10) {
     if (n != 0) return Cue(commentary, variant3 ? 130 : 126);
-    const int32_t result = RaceStateWord(kResultWord);
+    const int32_t result = S().header.words48[2];
     if (result == 234) return Cue(commentary, 125);
     if (result == 223) return Cue(commentary, 124);
     if (result == 143 || result == 155 || result == 170) return Cue(commentary, 123);
@@ -193,8 +195,8 @@ namespace {
 // +12 (-1 without a course).
 void FinalLapCue(uint32_t commentary, int32_t player, int32_t point, int32_t cue) {
   const uint32_t car = PlayerCar(player);
-  if (car == 0 || CarInt(car, kCarLaps) != RaceStateWord(kRaceLaps) - 1) return;
-  if (point > 0 && float(point) <= PlayerFloat(player, kRecordDistance)) Cue(commentary, cue, player);
+  if (car == 0 || Car(car).tracker.laps != S().laps - 1) return;
+  if (point > 0 && float(point) <= Player(player).courseDistance) Cue(commentary, cue, player);
 }
 
 }  // namespace
@@ -212,20 +214,20 @@ void RuleFinalLapCueB(uint32_t commentary, int32_t player) {
 void RuleFirstLapDistanceCue(uint32_t commentary, int32_t player) {
   if (PlayedForEither(commentary, 39)) return;
   const uint32_t car = PlayerCar(player);
-  if (car == 0 || CarInt(car, kCarLaps) != 0) return;
-  if (!(Object(commentary)->firstLapDistance < CarFloat(car, kCarDistance))) return;
-  const int32_t m = RaceStateWord(kGameMode);
+  if (car == 0 || Car(car).tracker.laps != 0) return;
+  if (!(Object(commentary)->firstLapDistance < Car(car).tracker.courseDistance)) return;
+  const int32_t m = S().header.raceKind;
   Cue(commentary, m == 4 ? 38 : m == 3 ? 39 : m == 2 ? 40 : m == 0 ? 41 : 37, player);
 }
 
 void RuleEarlyCarWordCue(uint32_t commentary, int32_t player) {
   if (PlayedForEither(commentary, 36) || Object(commentary)->racingFrames < kEarlyWordFrames) return;
   const uint32_t car = PlayerCar(player);
-  if (car != 0 && CarInt(car, kCarEarlyWord) > 0) Cue(commentary, 36, player);
+  if (car != 0 && Car(car).launchGrade > 0) Cue(commentary, 36, player);
 }
 
 void RuleValueLadderCue(uint32_t commentary) {
-  const float v = float(RaceStateWord(kLadderCounter));
+  const float v = float(S().timeLeft);
   for (int32_t i = 0; i < 8; ++i) {
     if (v <= ImageFloat(kLadderThresholds[i])) return Cue(commentary, 142 - i);
   }
@@ -238,7 +240,7 @@ int32_t CountActiveRaceCars() {
   int32_t active = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t car = CarAt(i);
-    if (car != 0 && CarInt(car, kCarActive) != 0) ++active;
+    if (car != 0 && Car(car).active != 0) ++active;
   }
   return active;
 }
@@ -246,14 +248,14 @@ int32_t CountActiveRaceCars() {
 uint32_t FindNeighbourCar() {
   const int32_t n = CountActiveRaceCars();
   if (n <= 1) return 0;
-  const int32_t k = PlayerWord(0, kRecordPlace);
+  const int32_t k = Player(0).place;
   if (k == 0) return RunningOrderCar(1);
   if (k + 1 == n) return RunningOrderCar(k - 1);
   uint32_t taken = 0;
   const uint32_t ahead = RunningOrderCar(k - 1);
-  if (ahead != 0 && CarInt(ahead, kCarContactEvent) != 0) taken = ahead;
+  if (ahead != 0 && Car(ahead).collisionWord != 0) taken = ahead;
   const uint32_t behind = RunningOrderCar(k + 1);
-  if (behind != 0 && CarInt(behind, kCarContactEvent) != 0) taken = behind;
+  if (behind != 0 && Car(behind).collisionWord != 0) taken = behind;
   return taken;
 }
 
@@ -263,7 +265,7 @@ namespace {
 // statics of `slots` entries cover.
 template <typename Rule>
 void ForOtherCars(uint32_t commentary, int32_t slots, Rule rule) {
-  const uint32_t player = Load<uint32_t>(PlayerRecord(0) + kRecordCar);
+  const uint32_t player = PlayerCar(0);
   const int32_t count = CarArrayCount();
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t car = CarAt(i);
@@ -306,7 +308,7 @@ void RuleCarCloseAhead(uint32_t commentary) {
       const int32_t frames = Load<int32_t>(count) + 1;
       Store<int32_t>(count, frames);
       if (frames >= kCloseAheadFrames) {
-        Cue(commentary, PlayerWord(0, kRecordPlace) == 1 ? 86 : 87);
+        Cue(commentary, Player(0).place == 1 ? 86 : 87);
         Store<int32_t>(count, 0);
       }
     } else {
@@ -319,12 +321,12 @@ void RuleNearbyCarStateCue(uint32_t commentary) {
   const float zero = ImageFloat(kImageZero);
   ForOtherCars(commentary, kNearbyLatchSlots, [&](int32_t i, uint32_t car, float g) {
     const uint32_t latch = kNearbyStateLatches + uint32_t(i);
-    const int32_t s = CarInt(car, kCarState);
+    const int32_t s = Car(car).pulseStateCopy;
     if (s != 1 && s != 2) {
       Store<uint8_t>(latch, 0);
       return;
     }
-    const int32_t c = CarInt(car, kCarCount);
+    const int32_t c = Car(car).pulseRequest;
     if (Load<uint8_t>(latch) != 0 || c < 1) return;
     if (g < zero && g >= ImageFloat(kStateCueAheadLimit)) {
       if (c == 1) Cue(commentary, 75);
@@ -339,7 +341,7 @@ void RuleNearbyCarStateCue(uint32_t commentary) {
 
 void RuleRepeatedPlaceSwaps(uint32_t commentary) {
   RaceCommentary& c = *Object(commentary);
-  const int32_t now = PlayerWord(0, kRecordPlace);
+  const int32_t now = Player(0).place;
   const int32_t before = c.snapshots[0].place;
   if (now == before) {
     for (PlaceSwapRecord& r : c.swaps) {
@@ -390,7 +392,7 @@ void StepPlaceWatch(uint32_t commentary, PlaceWatch w, Starts starts, Verdict ve
     return;
   }
   const int32_t before = c.snapshots[0].place;
-  if (starts(before, PlayerWord(0, kRecordPlace))) {
+  if (starts(before, Player(0).place)) {
     const int32_t index = CarArrayIndex(RunningOrderCar(before), CarArrayCount());
     // A car not found leaves the watch off.
     w.active = index >= 0 ? 1 : 0;
@@ -427,19 +429,19 @@ void RulePlaceGainedWatch(uint32_t commentary) {
 
 void RuleNeighbourEventCue(uint32_t commentary) {
   const uint32_t k = PlayerCar(0);
-  if (k == 0 || CarInt(k, kCarContactEvent) == 0) return;
+  if (k == 0 || Car(k).collisionWord == 0) return;
   const uint32_t n = FindNeighbourCar();
   if (n == 0) return;
-  const int32_t a = CarFloat(k, kCarPace) > CarFloat(n, kCarPace) ? 1 : 0;
-  const int32_t b = MagnitudeBand(commentary, CarFloat(k, kCarContactMagnitude));
+  const int32_t a = Car(k).scaledSpeed > Car(n).scaledSpeed ? 1 : 0;
+  const int32_t b = MagnitudeBand(commentary, Car(k).value340);
   if (b < 0) return;
   Cue(commentary, 94 + b + 2 * a + 6 * EventVariant(k));
 }
 
 void RuleOwnEventCue(uint32_t commentary) {
   const uint32_t k = PlayerCar(0);
-  if (k == 0 || CarInt(k, kCarOwnEvent) == 0) return;
-  const int32_t b = MagnitudeBand(commentary, CarFloat(k, kCarOwnMagnitude));
+  if (k == 0 || Car(k).wallContact.result == 0) return;
+  const int32_t b = MagnitudeBand(commentary, Car(k).wallContact.impact);
   if (b < 0) return;
   Cue(commentary, 98 + b + 6 * EventVariant(k));
 }
@@ -447,9 +449,9 @@ void RuleOwnEventCue(uint32_t commentary) {
 void RuleTwoPlayerEventCue(uint32_t commentary) {
   const uint32_t cars[2] = {PlayerCar(0), PlayerCar(1)};
   if (cars[0] == 0 || cars[1] == 0) return;
-  if (CarInt(cars[0], kCarContactEvent) == 0 && CarInt(cars[1], kCarContactEvent) == 0) return;
-  const int32_t p = CarFloat(cars[0], kCarPace) > CarFloat(cars[1], kCarPace) ? 1 : 0;
-  const int32_t b = MagnitudeBand(commentary, CarFloat(cars[p], kCarContactMagnitude));
+  if (Car(cars[0]).collisionWord == 0 && Car(cars[1]).collisionWord == 0) return;
+  const int32_t p = Car(cars[0]).scaledSpeed > Car(cars[1]).scaledSpeed ? 1 : 0;
+  const int32_t b = MagnitudeBand(commentary, Car(cars[p]).value340);
   if (b < 0) return;
   Cue(commentary, 94 + b + 6 * EventVariant(cars[p]), p);
 }
@@ -461,7 +463,7 @@ int32_t TestPlayerCarQuad(uint32_t commentary) {
   const uint32_t car = PlayerCar(0);
   if (car == 0) return 0;
   for (uint32_t i = 0; i < 4; ++i) {
-    if (CarFloat(car, kCarQuad + 4 * i) > ImageFloat(kImageZero)) return 1;
+    if (Car(car).wheelContact[i] > ImageFloat(kImageZero)) return 1;
   }
   return 0;
 }
@@ -469,15 +471,15 @@ int32_t TestPlayerCarQuad(uint32_t commentary) {
 void RulePlayerCarStateCues(uint32_t commentary, int32_t player) {
   const uint32_t car = PlayerCar(player);
   if (car == 0) return;
-  if (RaceStateWord(kRaceVariant) != kVariantNoSecond && CarFloat(car, kCarVariantValue) > ImageFloat(kImageZero)) {
+  if (S().header.grade != kVariantNoSecond && Car(car).levelMargin > ImageFloat(kImageZero)) {
     Cue(commentary, 156, player);
   }
   const uint32_t latch = kPlayerStateLatches + uint32_t(player);
-  const int32_t s = CarInt(car, kCarState);
+  const int32_t s = Car(car).pulseStateCopy;
   if (s == 0 || s == 3) {
     const CommentarySnapshot& snap = Object(commentary)->snapshots[player];
-    const float sum = PlayerFloat(player, kRecordLevels) + PlayerFloat(player, kRecordLevels + 4) +
-                      PlayerFloat(player, kRecordLevels + 8);
+    const float sum = Player(player).levels[0] + Player(player).levels[1] +
+                      Player(player).levels[2];
     const float previous = snap.levels[0] + snap.levels[1] + snap.levels[2];
     constexpr struct {
       uint32_t threshold;
@@ -494,7 +496,7 @@ void RulePlayerCarStateCues(uint32_t commentary, int32_t player) {
     return;
   }
   if (Load<uint8_t>(latch) != 0) return;
-  const int32_t c = CarInt(car, kCarCount);
+  const int32_t c = Car(car).pulseRequest;
   if (c <= 0) return;
   if (TestPlayerCarQuad(commentary) == 1) {
     Cue(commentary, 109, player);
@@ -508,7 +510,7 @@ int32_t FindCommentaryZone(uint32_t commentary, uint32_t out_index) {
   (void)commentary;
   const uint32_t sections = CourseSections();
   const int32_t n = sections != 0 ? GetCourseSectionCount(sections) : 0;
-  const float d = PlayerFloat(0, kRecordDistance);
+  const float d = Player(0).courseDistance;
   for (int32_t i = 0; i < n; ++i) {
     if (float(GetCourseSectionStart(sections, i)) <= d && float(GetCourseSectionEnd(sections, i)) >= d) {
       Store<int32_t>(out_index, i);
@@ -533,21 +535,21 @@ void RuleZoneTimingCue(uint32_t commentary) {
   switch (c.zoneState) {
     case 1:
       c.zoneIndex = found;
-      Store<int32_t>(kZoneEntryClock, PlayerWord(0, kRecordClock));
+      Store<int32_t>(kZoneEntryClock, Player(0).lapClock);
       break;
     case 2:
-      if (car != 0 && (CarInt(car, kCarOwnEvent) != 0 || CarInt(car, kCarContactEvent) != 0)) c.zoneState = 4;
+      if (car != 0 && (Car(car).wallContact.result != 0 || Car(car).collisionWord != 0)) c.zoneState = 4;
       break;
     case 3: {
       const uint32_t sections = CourseSections();
       if (sections == 0) break;
       const int32_t z = c.zoneIndex;
-      const int32_t w = RaceStateWord(kLevelWord);
+      const int32_t w = LevelWord();
       const bool b1 = HasCourseFlagD(sections, z) != 0;
       const bool b2 = HasCourseFlagC(sections, z) != 0;
       const int64_t q = int64_t(GetCourseSectionValueAOfCurrent(sections, z, w)) * kClockPerSecond / kMillisecondsPerSecond;
       const int64_t r = int64_t(GetCourseSectionValueB(sections, z, w)) * kClockPerSecond / kMillisecondsPerSecond;
-      const int64_t t = int64_t(PlayerWord(0, kRecordClock)) - Load<int32_t>(kZoneEntryClock);
+      const int64_t t = int64_t(Player(0).lapClock) - Load<int32_t>(kZoneEntryClock);
       const auto random_of = [&](int32_t lower) { return (StepCommentarySeed(commentary) >> 1) & 1 ? 108 : lower; };
       if (!b1 && b2) {
         if (t < r) Cue(commentary, 108);
@@ -573,10 +575,10 @@ void RuleZoneTimingCue(uint32_t commentary) {
 
 void RuleCarTableFlagCue(uint32_t commentary) {
   const uint32_t car = PlayerCar(0);
-  if (car == 0 || CarInt(car, kCarTableFlag) != 1) return;
+  if (car == 0 || Car(car).jumpEvent != 1) return;
   const uint32_t sections = CourseSections();
   if (sections == 0) return;
-  const int32_t k = CarInt(car, kCarTableFlagIndex);
+  const int32_t k = Car(car).takeOffWord;
   if (HasCourseFlagA(sections, k) != 0) Cue(commentary, HasCourseFlagB(sections, k) != 0 ? 112 : 111);
 }
 
@@ -585,7 +587,7 @@ void RuleCarFloatsLowTimerCue(uint32_t commentary) {
   const uint32_t car = PlayerCar(0);
   if (car == 0) return;
   const float zero = ImageFloat(kImageZero);
-  if (CarFloat(car, kCarLowA) > zero || CarFloat(car, kCarLowB) > zero) {
+  if (Car(car).controlLevels[0] > zero || Car(car).controlLevels[1] > zero) {
     c.carFloatsLowFrames = 0;
     return;
   }
@@ -595,7 +597,7 @@ void RuleCarFloatsLowTimerCue(uint32_t commentary) {
 
 void RuleLowValueTimerCue(uint32_t commentary) {
   RaceCommentary& c = *Object(commentary);
-  const float v = PlayerFloat(0, kRecordSpeed) * ImageFloat(kLowValueScale);
+  const float v = Player(0).speed * ImageFloat(kLowValueScale);
   if (v > ImageFloat(kLowValueLimit)) {
     c.lowValueFrames = 0;
     return;

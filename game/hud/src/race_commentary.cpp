@@ -44,7 +44,7 @@ bool Paused() {
   return g.pauseFlagA != 0 || g.pauseFlagB != 0;
 }
 
-int32_t PlayersInPlay() { return RaceStateWord(kGameMode) == kGameModeTwoPlayers ? 2 : 1; }
+int32_t PlayersInPlay() { return S().header.raceKind == kGameModeTwoPlayers ? 2 : 1; }
 
 // The course intro cue of a course index (0 to 29).
 int32_t CourseIntroCue(uint32_t course) {
@@ -113,8 +113,8 @@ void ResetRaceCommentary(uint32_t commentary) {
   std::memset(GuestToHost(commentary), 0, sizeof(RaceCommentary));
   RaceCommentary& c = *Object(commentary);
   const bool state = State() != 0;
-  c.players[0] = state ? PlayerRecord(0) : 0;
-  c.players[1] = state ? PlayerRecord(1) : 0;
+  c.players[0] = state ? State() + uint32_t(offsetof(RaceState, players[0])) : 0;
+  c.players[1] = state ? State() + uint32_t(offsetof(RaceState, players[1])) : 0;
   const uint32_t game = Load<uint32_t>(kGameObjectPointer);
   c.seed = game != 0 ? Load<uint32_t>(game) : 0;
   LoadCommentaryRecord(commentary);
@@ -162,7 +162,7 @@ void ResetRaceCommentary(uint32_t commentary) {
   c.pending[1] = -1;
   std::memset(c.played, 0, sizeof(c.played));
   std::memset(c.snapshots, 0, sizeof(c.snapshots));
-  const int32_t level = state ? RaceStateWord(kLevelWord) : 0;
+  const int32_t level = state ? LevelWord() : 0;
   c.firstLapDistance = ImageFloat(uint32_t(level) < 2 ? kFirstLapDistanceShort : kCommentaryLimit);
   c.zoneState = 0;
   c.zoneIndex = 0;
@@ -172,7 +172,7 @@ void ResetRaceCommentary(uint32_t commentary) {
   c.placeGainedCar = 0;
   c.placeLostActive = 0;
   c.placeGainedActive = 0;
-  c.recordWordAtStart = state ? RaceStateWord(kRecordWord) : 0;
+  c.recordWordAtStart = state ? S().targetTotalTime : 0;
 }
 
 // ---- Frame step ----------------------------------------------------------------------
@@ -184,7 +184,7 @@ int32_t UpdateRaceCommentary(uint32_t commentary, int32_t mode) {
   if (mode == 0) {
     PlayRaceIntroCue(commentary);
   } else if (mode == 1) {
-    if (RaceStateWord(kViewWord) != 0) {
+    if (S().presetRun != 0) {
       PlayRaceOverCue(commentary);
     } else {
       StepRaceCommentary(commentary);
@@ -194,16 +194,16 @@ int32_t UpdateRaceCommentary(uint32_t commentary, int32_t mode) {
 }
 
 int32_t PlayRaceIntroCue(uint32_t commentary) {
-  const int32_t mode = RaceStateWord(kGameMode);
+  const int32_t mode = S().header.raceKind;
   if (mode == kGameModeDifference) {
     RequestCommentaryCue(commentary, 1, 0);
   } else if (Object(commentary)->courseIntro != 0) {
-    const uint32_t course = uint32_t(RaceStateWord(kCourseIndex));
+    const uint32_t course = Load<uint32_t>(State() + uint32_t(offsetof(RaceState, settings)) + kSettingsCourseIndex);
     if (course <= 29) RequestCommentaryCue(commentary, CourseIntroCue(course), 0);
   } else {
     const int32_t cue = mode == kGameModeFour                                   ? 2
                         : mode == kGameModeTwoPlayers                           ? 3
-                        : mode == 0 && RaceStateWord(kRaceVariant) == 3             ? 4
+                        : mode == 0 && S().header.grade == 3             ? 4
                                                                                 : 0;
     RequestCommentaryCue(commentary, cue, 0);
   }
@@ -211,8 +211,8 @@ int32_t PlayRaceIntroCue(uint32_t commentary) {
 }
 
 void PlayRaceOverCue(uint32_t commentary) {
-  const int32_t mode = RaceStateWord(kGameMode);
-  if (Load<uint8_t>(kRaceOverHoldByte) != 0 || RaceStateWord(kRaceOverOff) != 0 || mode == kGameModeFour) return;
+  const int32_t mode = S().header.raceKind;
+  if (Load<uint8_t>(kRaceOverHoldByte) != 0 || S().hudSetupWords[6] != 0 || mode == kGameModeFour) return;
   RequestCommentaryCue(commentary, mode == kGameModeDifference ? 134 : 133, 0);
 }
 
@@ -222,7 +222,7 @@ int32_t StepRaceCommentary(uint32_t commentary) {
   if (c.phase == 0) {
     RunCountdownCommentary(commentary);
   } else if (c.phase == 1) {
-    if (RaceStateWord(kGameMode) == kGameModeTwoPlayers) {
+    if (S().header.raceKind == kGameModeTwoPlayers) {
       RunTwoPlayerCommentary(commentary);
     } else {
       RunOnePlayerCommentary(commentary);
@@ -230,9 +230,9 @@ int32_t StepRaceCommentary(uint32_t commentary) {
   }
   for (int32_t p = 0; p < PlayersInPlay(); ++p) {
     CommentarySnapshot& s = c.snapshots[p];
-    s.laps = PlayerWord(p, kRecordLaps);
-    s.place = PlayerWord(p, kRecordPlace);
-    for (uint32_t i = 0; i < 3; ++i) s.levels[i] = PlayerFloat(p, kRecordLevels + 4 * i);
+    s.laps = Player(p).laps;
+    s.place = Player(p).place;
+    for (uint32_t i = 0; i < 3; ++i) s.levels[i] = Player(p).levels[i];
     RearmPlayedCues(commentary, p);
   }
   return 0;
@@ -240,7 +240,7 @@ int32_t StepRaceCommentary(uint32_t commentary) {
 
 void RunCountdownCommentary(uint32_t commentary) {
   RaceCommentary& c = *Object(commentary);
-  const int32_t s = RaceStateWord(kStartTimer);
+  const int32_t s = S().raceClock;
   const uint32_t set = kCountdownCueTable + 16 * uint32_t(c.cueSet);
   if (s > 0) {
     RequestCommentaryCue(commentary, Load<int32_t>(set + 12), 0);
@@ -262,7 +262,7 @@ void RunCountdownCommentary(uint32_t commentary) {
 
 void RunOnePlayerCommentary(uint32_t commentary) {
   RaceCommentary& c = *Object(commentary);
-  if (RaceStateWord(kFinishWord) == kFinished) {
+  if (S().raceProgress == kFinished) {
     RuleRaceFinished(commentary);
     c.phase = c.phase + 1;
     return;
@@ -270,9 +270,9 @@ void RunOnePlayerCommentary(uint32_t commentary) {
   RuleEarlyCarWordCue(commentary, 0);
   RuleFirstLapDistanceCue(commentary, 0);
   const int32_t laps = c.snapshots[0].laps;
-  if (laps >= 0 && laps < PlayerWord(0, kRecordLaps)) RuleLapCompleted(commentary);
+  if (laps >= 0 && laps < Player(0).laps) RuleLapCompleted(commentary);
   if (!Played(commentary, 113, 0) && !Played(commentary, 114, 0)) {
-    if (RaceStateWord(kGameMode) != kGameModeDifference) {
+    if (S().header.raceKind != kGameModeDifference) {
       RuleNearbyCarStateCue(commentary);
       RuleNeighbourEventCue(commentary);
       RuleCarCloseBehind(commentary);
@@ -283,7 +283,7 @@ void RunOnePlayerCommentary(uint32_t commentary) {
     }
     RulePlayerCarStateCues(commentary, 0);
     const uint32_t car = PlayerCar(0);
-    if (car != 0 && CarInt(car, kCarCue110Word) != 0) RequestCommentaryCue(commentary, 110, 0);
+    if (car != 0 && Car(car).word28C != 0) RequestCommentaryCue(commentary, 110, 0);
     RuleOwnEventCue(commentary);
     RuleCarTableFlagCue(commentary);
     RuleFinalLapCueA(commentary, 0);
@@ -291,7 +291,7 @@ void RunOnePlayerCommentary(uint32_t commentary) {
     RuleZoneTimingCue(commentary);
   }
   RuleValueLadderCue(commentary);
-  if (RaceStateWord(kCue146Word) != 0) RequestCommentaryCue(commentary, 146, 0);
+  if (S().players[0].holdFlag != 0) RequestCommentaryCue(commentary, 146, 0);
   RuleCarFloatsLowTimerCue(commentary);
   RuleLowValueTimerCue(commentary);
   c.racingFrames = c.racingFrames + 1;
@@ -299,7 +299,7 @@ void RunOnePlayerCommentary(uint32_t commentary) {
 
 void RunTwoPlayerCommentary(uint32_t commentary) {
   RaceCommentary& c = *Object(commentary);
-  if (RaceStateWord(kFinishWord) == kFinished) {
+  if (S().raceProgress == kFinished) {
     RuleRaceFinished(commentary);
     c.phase = c.phase + 1;
     return;
@@ -308,11 +308,11 @@ void RunTwoPlayerCommentary(uint32_t commentary) {
     RuleEarlyCarWordCue(commentary, p);
     RuleFirstLapDistanceCue(commentary, p);
     const int32_t laps = c.snapshots[p].laps;
-    if (laps >= 0 && laps < PlayerWord(p, kRecordLaps)) RuleTwoPlayerLapCompleted(commentary, p);
+    if (laps >= 0 && laps < Player(p).laps) RuleTwoPlayerLapCompleted(commentary, p);
     if (!Played(commentary, 113, p) && !Played(commentary, 114, p)) {
       RulePlayerCarStateCues(commentary, p);
       const uint32_t car = PlayerCar(p);
-      if (car != 0 && CarInt(car, kCarCue110Word) != 0) RequestCommentaryCue(commentary, 110, p);
+      if (car != 0 && Car(car).word28C != 0) RequestCommentaryCue(commentary, 110, p);
       RuleFinalLapCueA(commentary, p);
       RuleFinalLapCueB(commentary, p);
     }

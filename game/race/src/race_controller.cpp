@@ -161,7 +161,7 @@ int32_t GetRaceOutcome(uint32_t controller) {
 void ReleaseRaceParts(uint32_t controller) {
   RaceController& c = ControllerAt(controller);
   const uint32_t state = Load<uint32_t>(RaceStatePointer());
-  if (c.raceMode != 0) c.modeResult = Load<int32_t>(c.raceMode + kRaceModeResultOffset);
+  if (c.raceMode != 0) c.modeResult = int32_t(GuestRef<RaceMode>(c.raceMode)->endFrame);
   if (state != 0) {
     c.stateResultA = Load<int32_t>(state + kRaceStateResultAOffset);
     c.stateResultB = Load<int32_t>(state + kRaceStateResultBOffset);

@@ -81,15 +81,16 @@ void ClearViewFlags(const RaceController& c) {
   }
 }
 
-int32_t ModeWord(const RaceController& c, uint32_t offset) {
-  return c.raceMode == 0 ? 0 : Load<int32_t>(c.raceMode + offset);
-}
+RaceMode& Mode(const RaceController& c) { return *GuestRef<RaceMode>(c.raceMode); }
+// The race mode's step state: non-zero holds the early and car steps, above
+// 1 the player views too.
+int32_t ModeStepState(const RaceController& c) { return c.raceMode == 0 ? 0 : int32_t(Mode(c).stepState); }
 int32_t CallMode(const RaceController& c, uint32_t slot) {
   if (c.raceMode == 0) return 0;
   return CallGuest<int32_t>(VirtualRoutine(c.raceMode, slot), uint32_t(c.raceMode));
 }
 
-bool SimulationHeld(const RaceController& c) { return Paused() || ModeWord(c, kRaceModeHoldOffset) != 0; }
+bool SimulationHeld(const RaceController& c) { return Paused() || ModeStepState(c) != 0; }
 
 // Race-mode slot 4 and the car step, unless paused or held. The one-view and
 // split frames test the pause bytes and the hold word again before the car
@@ -126,8 +127,8 @@ void StepOverlay(const RaceController& c) {
   const uint32_t element = c.overlay;
   if (element == 0) return;
   if (c.raceMode != 0) {
-    const int32_t request = Load<int32_t>(c.raceMode + kRaceModeOverlayRequestOffset);
-    Store<int32_t>(c.raceMode + kRaceModeOverlayRequestOffset, 0);
+    const int32_t request = Mode(c).overlayRequest;
+    Mode(c).overlayRequest = 0;
     if (request != 0) StartHeldFadeOverlay(element + kOverlayFadeOffset, kHudFadeLength);
   }
   CallGuest(VirtualRoutine(element, kOverlayStepSlot), element);
@@ -144,7 +145,7 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
   if (!Paused()) SignalEffects();
   if (!split) {
     if (c.presentation != 2) StopAmbienceForRace(controller);
-    if (c.raceMode != 0) Store<int32_t>(c.raceMode + kRaceModeWord840Offset, 0);
+    if (c.raceMode != 0) Mode(c).startMark = 0;
   }
   ClearViewFlags(c);
   EarlyAndCarStep(c, true);
@@ -154,7 +155,7 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
     const uint32_t set0 = ControllerCameraSet(c, 0);
     // The controller's camera flag suspends the view-option toggle, per frame.
     if (!split && set0 != 0) GuestRef<CameraSet>(set0)->block.toggleLock = c.cameraFlag != 0 ? 1 : 0;
-    const int32_t hold = ModeWord(c, kRaceModeHoldOffset);
+    const int32_t hold = ModeStepState(c);
     if (hold <= 1) {
       StepPlayerView(c, 0);
       if (split) {
@@ -200,15 +201,17 @@ int32_t RunRacingFrame(uint32_t controller, bool split) {
 // buttons: left moves to the next view, right to the one before, 2 views.
 void SwitchMainView(RaceController& c) {
   const uint32_t hudState = Load<uint32_t>(RaceStateHudPointer());
-  if (hudState != 0 && Load<int32_t>(hudState + kRaceStateViewLockOffset) != 0) return;
+  // The race state's view lock.
+  if (hudState != 0 && RaceStateAt(hudState).hudSetupWords[6] != 0) return;
   // A controlling slot outside the controller records reads no buttons.
   if (c.controllingSlot < 0 || c.controllingSlot >= kControllerRecordCount) return;
   const uint32_t record = ControllerRecordAddress(c.controllingSlot);
-  const uint32_t pressed = Load<uint32_t>(record + kViewSwitchPressedOffset);
+  const PadChannel& pad = GuestRef<ControllerRecord>(record)->channel;
+  const uint32_t pressed = pad.pressed;
   int32_t d = 0;
   if (pressed & kViewSwitchLeft) d = -1;
   if (pressed & kViewSwitchRight) d = 1;
-  if (d == 0 && (Load<uint32_t>(record + kViewSwitchHeldOffset) & (kViewSwitchLeft | kViewSwitchRight)) == 0) {
+  if (d == 0 && (pad.held & (kViewSwitchLeft | kViewSwitchRight)) == 0) {
     d = ReadHeldButtonAxis(record);
   }
   const int32_t before = c.mainView;
@@ -331,7 +334,7 @@ int32_t RunRaceFrameTwoViews(uint32_t controller) {
   const int32_t report = Paused() ? 0 : CallMode(c, kRaceModeStepSlot);
   if (!FirstPauseByte()) {
     ResetCameraGlobalTo1000();
-    if (ModeWord(c, kRaceModeHoldOffset) <= 1) {
+    if (ModeStepState(c) <= 1) {
       StepPlayerView(c, 0);
       StepPlayerView(c, 1);
     }

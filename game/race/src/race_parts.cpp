@@ -90,7 +90,7 @@ int32_t FinishRace(uint32_t controller, char race_class) {
   if (c.raceMode != 0) CallGuest(VirtualRoutine(c.raceMode, kRaceModeEndSlot), uint32_t(c.raceMode));
   ShutdownRaceCameraSets(c, race_class == 'A');
   if (c.manager != 0) ResetRaceManager(c.manager);
-  if (race_class == 'A' && c.raceMode != 0) c.controllingSlot = Load<int32_t>(c.raceMode + kRaceModeSlotResultOffset);
+  if (race_class == 'A' && c.raceMode != 0) c.controllingSlot = int32_t(GuestRef<RaceMode>(c.raceMode)->result);
   ReleaseRaceParts(controller);
   if (race_class == 'C') {
     const uint32_t online = Load<uint32_t>(kGameStateOnlineManagerAddress);

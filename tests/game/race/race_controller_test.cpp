@@ -282,8 +282,8 @@ TEST_F(RaceControllers, ARaceRunsItsPhasesAndEveryPartIsFreedOnce) {
     CallGuest<uint32_t>(VirtualRoutine(c.raceMode, kRaceModeDeleteSlot), uint32_t(c.raceMode), 1u);
     c.raceMode = FakeRaceMode(5, 3);
     c.controllingSlot = 0;
-    WriteBE<int32_t>(c.raceMode + kRaceModeResultOffset, 33);
-    WriteBE<int32_t>(c.raceMode + kRaceModeSlotResultOffset, 66);
+    GuestRef<RaceMode>(c.raceMode)->endFrame = 33;
+    GuestRef<RaceMode>(c.raceMode)->result = 66;
     WriteBE<uint32_t>(RaceStatePointer(), kState);
     WriteBE<int32_t>(kState + kRaceStateResultAOffset, 44);
     WriteBE<int32_t>(kState + kRaceStateResultBOffset, 55);

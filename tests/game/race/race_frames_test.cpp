@@ -92,6 +92,7 @@ class RaceFrames : public racetest::RaceTest {
   }
 
   static RaceController& C() { return ControllerAt(kController); }
+  static RaceMode& M() { return *GuestRef<RaceMode>(kMode); }
   static ViewBlock& Block() { return GuestRef<CameraSet>(kSets)->block; }
   static GameObject& G() { return *GuestRef<GameObject>(kGame); }
   static uint32_t View(uint32_t v) { return kViews + v * kRaceViewSize; }
@@ -147,7 +148,7 @@ TEST_F(RaceFrames, RacingFramesStepWhatThePauseBytesAndTheHoldWordAllow) {
       SCOPED_TRACE(testing::Message() << "pause " << k.a << k.b << ", hold " << k.hold);
       calls_.clear();
       ManagerAt(kManager).stepDuration = kUntouched;
-      Store<int32_t>(kMode + kRaceModeHoldOffset, k.hold);
+      M().stepState = k.hold;
       Block().toggleLock = 0xAA;
       C().cameraFlag = 1;
       for (uint32_t v = 0; v < 2; ++v) {
@@ -182,7 +183,7 @@ TEST_F(RaceFrames, WhatTheEarlyStepPausesOrHoldsTheOneViewAndSplitFramesDoNotSte
   } const cases[] = {
       {"first pause byte", [] { G().pauseFlagA = 1; }},
       {"second pause byte", [] { G().pauseFlagB = 1; }},
-      {"hold word", [] { Store<int32_t>(kMode + kRaceModeHoldOffset, 1); }},
+      {"hold word", [] { M().stepState = 1; }},
   };
   struct Frame {
     int32_t (*run)(uint32_t);
@@ -192,7 +193,7 @@ TEST_F(RaceFrames, WhatTheEarlyStepPausesOrHoldsTheOneViewAndSplitFramesDoNotSte
     for (const Case& k : cases) {
       SCOPED_TRACE(k.name);
       Pause(false, false);
-      Store<int32_t>(kMode + kRaceModeHoldOffset, 0);
+      M().stepState = 0;
       ManagerAt(kManager).stepDuration = kUntouched;
       calls_.clear();
       on_early_ = k.early;
@@ -222,7 +223,7 @@ TEST_F(RaceFrames, TheCameraModeWordDecidesWhetherTheSceneShowsALookBack) {
   RaceManager& m = ManagerAt(kManager);
   m.playerCount = 1;
   m.playerCars = kCar;
-  Store<int32_t>(kMode + kRaceModeHoldOffset, 1);  // no car step: the car is a bare record
+  M().stepState = 1;  // no car step: the car is a bare record
   struct Case {
     int32_t modeSwitch, wordA, wordB;
     bool lookBack;
@@ -295,18 +296,18 @@ TEST_F(RaceFrames, TheOneViewFrameStopsTheAmbienceOfAnOrdinaryRaceOnce) {
   for (const auto& [presentation, stopped] : std::vector<std::pair<int32_t, bool>>{{0, true}, {1, false}, {2, false}}) {
     C().presentation = presentation;
     C().soundState = 0;
-    Store<int32_t>(kMode + kRaceModeWord840Offset, 9);
+    M().startMark = 9;
     RunRaceFrameOneView(kController);
     EXPECT_EQ(uint32_t(C().soundState), stopped ? kSoundAmbienceStopped : 0u) << presentation;
-    EXPECT_EQ(ReadBE<int32_t>(kMode + kRaceModeWord840Offset), 0);
+    EXPECT_EQ(M().startMark, 0);
   }
   // The split frame neither stops it nor clears the race-mode word.
   C().presentation = 0;
   C().soundState = 0;
-  Store<int32_t>(kMode + kRaceModeWord840Offset, 9);
+  M().startMark = 9;
   RunRaceFrameSplitViews(kController);
   EXPECT_EQ(uint32_t(C().soundState), 0u);
-  EXPECT_EQ(ReadBE<int32_t>(kMode + kRaceModeWord840Offset), 9);
+  EXPECT_EQ(M().startMark, 9);
 }
 
 TEST_F(RaceFrames, TheStreamToggleFollowsThePause) {
@@ -333,7 +334,7 @@ TEST_F(RaceFrames, TheTwoViewFrameSwitchesTheMainView) {
     SCOPED_TRACE(testing::Message() << k.before << " " << std::hex << k.pressed);
     C().mainView = k.before;
     C().controllingSlot = 0;
-    WriteBE<uint32_t>(ControllerRecordAddress(0) + kViewSwitchPressedOffset, k.pressed);
+    GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel.pressed = k.pressed;
     for (uint32_t v = 0; v < 2; ++v) Store<int32_t>(View(v) + kRaceViewLayerOffset, 99);
     Store<int32_t>(RaceOptions() + kRaceOptionsMainViewOffset, 99);
     RunRaceFrameTwoViews(kController);
@@ -347,10 +348,10 @@ TEST_F(RaceFrames, TheTwoViewFrameSwitchesTheMainView) {
   }
   // While the race state's lock word is set nothing switches.
   WriteBE<uint32_t>(RaceStateHudPointer(), kHudState);
-  WriteBE<int32_t>(kHudState + kRaceStateViewLockOffset, 1);
+  RaceStateAt(kHudState).hudSetupWords[6] = 1;  // the view lock
   WriteBE<int32_t>(SelectedMainView(), 5);
   C().mainView = 1;
-  WriteBE<uint32_t>(ControllerRecordAddress(0) + kViewSwitchPressedOffset, 0x40);
+  GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel.pressed = 0x40;
   RunRaceFrameTwoViews(kController);
   EXPECT_EQ(C().mainView, 1);
   EXPECT_EQ(ReadBE<int32_t>(SelectedMainView()), 5);
@@ -383,9 +384,9 @@ TEST_F(RaceFrames, TheRaceModesRequestStartsTheOverlayTimerOnceAndTheElementStep
       fade = FadeOverlay{};
       fade.baseColour = 0x12345678u;
       fade.duration = 7.0f;
-      Store<int32_t>(kMode + kRaceModeOverlayRequestOffset, k.request);
+      M().overlayRequest = k.request;
       EXPECT_EQ(frame(kController), 0);
-      EXPECT_EQ(ReadBE<int32_t>(kMode + kRaceModeOverlayRequestOffset), 0) << "the request is taken";
+      EXPECT_EQ(M().overlayRequest, 0) << "the request is taken";
       EXPECT_EQ(fade.visible, k.started ? 1 : 0);
       EXPECT_EQ(uint32_t(fade.hold), k.started ? 1u : 0u);
       EXPECT_EQ(uint32_t(fade.baseColour), k.started ? 0u : 0x12345678u);

@@ -76,7 +76,7 @@ class RaceParts : public racetest::RaceTest {
     const uint32_t mode = console::malloc(924);
     std::memset(base() + mode, 0, 924);
     Store<uint32_t>(mode, kModeTable);
-    Store<int32_t>(mode + kRaceModeSlotResultOffset, slot);
+    GuestRef<RaceMode>(mode)->result = slot;
     WriteBE<uint32_t>(kModeTable + 4 * kRaceModeDeleteSlot, fakes_.AddAnywhere([](PPCContext& ctx, uint8_t*) {
       if (ctx.r4.u32 & 1) console::free(ctx.r3.u32);
     }));

@@ -23,18 +23,7 @@ inline constexpr int32_t kRaceViewSecondaryWordCount = 7;
 inline constexpr int32_t kRaceViewMain = 1;
 inline constexpr int32_t kRaceViewSecondary = 2;
 
-// Race-mode object words the frames use.
-inline constexpr uint32_t kRaceModeOverlayRequestOffset = 796;
-inline constexpr uint32_t kRaceModeHoldOffset = 836;  // non-zero: no early and car step; above 1: no player views
-inline constexpr uint32_t kRaceModeWord840Offset = 840;
-
-// The race state word (through the second race-state pointer) that locks
-// the main-view switch while non-zero.
-inline constexpr uint32_t kRaceStateViewLockOffset = 1944;
-
-// Controller record buttons of the view switch: +20 and +12.
-inline constexpr uint32_t kViewSwitchPressedOffset = 20;
-inline constexpr uint32_t kViewSwitchHeldOffset = 12;
+// Controller record buttons of the view switch (pressed and held).
 inline constexpr uint32_t kViewSwitchLeft = 0x40;
 inline constexpr uint32_t kViewSwitchRight = 0x10;
 

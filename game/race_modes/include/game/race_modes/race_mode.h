@@ -82,10 +82,6 @@ inline constexpr int32_t kLapEventNone = 0;
 inline constexpr int32_t kLapEventLap = 1;
 inline constexpr int32_t kLapEventLast = 2;
 
-// Words of a race mode that the race controller keeps after the race.
-inline constexpr uint32_t kRaceModeResultOffset = offsetof(RaceMode, endFrame);
-inline constexpr uint32_t kRaceModeSlotResultOffset = offsetof(RaceMode, result);
-
 // The race-mode set-up record's words that the common set-up reads.
 inline constexpr uint32_t kSetupRecordCarManager = 768;
 
