@@ -281,7 +281,15 @@ uint32_t XContentClose(uint32_t root_name, uint32_t overlapped) {
   if (found == store.open.end()) return Finish(overlapped, kErrorNotFound);
   const OpenPackage package = std::move(found->second);
   store.open.erase(found);
+  const bool write_failed = TakeFileDeviceWriteFailure(*root);
   UnmountFileDevice(*root);
+  if (package.staged && write_failed) {
+    // A replacement into which a write failed or came up short: the old
+    // package stays as it was.
+    std::error_code error;
+    fs::remove_all(package.mounted, error);
+    return Finish(overlapped, kErrorAccessDenied);
+  }
   if (package.staged) {
     if (!SwapInPackage(package.key, package.mounted, package.folder) || !WriteTitle(package.key, package.staged_title)) {
       return Finish(overlapped, kErrorAccessDenied);

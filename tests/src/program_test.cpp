@@ -371,6 +371,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
+  // The front end's first start opens the storage task object, which stays
+  // open.
+  ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
+  EXPECT_EQ(Count(log, "[save] storage task open: "), 1) << log;
   // Each visit's menu finds its sound bank's package loaded.
   EXPECT_EQ(Count(log, "the language sound bank is not loaded"), 0) << log;
   // The start-up time, from the program's start to its first present (the

@@ -98,7 +98,8 @@ inline constexpr uint32_t kContentNoUser = 254;
 uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
                         uint32_t disposition, uint32_t license_mask, uint32_t overlapped);
 // Closes the package open as `root_name`; 1168 when none is. A package that
-// replaces another takes its place now; 5 (the old one kept) when it cannot.
+// replaces another takes its place now; 5 (the old one kept) when it cannot,
+// or when a write into it failed or came up short.
 uint32_t XContentClose(uint32_t root_name, uint32_t overlapped);
 // Deletes a package with its display name and thumbnail; 1627 missing, 32
 // while it is open, 1167 absent device.

@@ -275,9 +275,11 @@ int32_t CloseContentPackage() {
   GuestStackFrame frame;
   const uint32_t overlapped = NewOverlapped(frame, event);
   CallGuest<uint32_t>(console::kXContentCloseAddress, ContentRootName(), overlapped);
-  WaitOverlapped(overlapped);
+  const uint32_t result = WaitOverlapped(overlapped);
   console::CloseHandle(event);
-  return 0;
+  // Nothing open is no failure; a package that could not take its place
+  // (the old one kept) is.
+  return result == console::kErrorSuccess || result == console::kErrorNotFound ? 0 : kIoContentFailed;
 }
 
 int32_t SetContentThumbnail(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name,

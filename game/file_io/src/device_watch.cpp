@@ -88,6 +88,11 @@ void EnableDeviceWatch() {
   Retarget(*watch, kNoDevice);
 }
 
+void DisableDeviceWatch() {
+  std::lock_guard lock(Lock());
+  Watch()->watchEnabled = 0;
+}
+
 int32_t file_layer::WatchDevice(uint32_t device) {
   std::lock_guard lock(Lock());
   auto watch = Watch();

@@ -67,10 +67,7 @@ uint32_t FrontEndSelectionRecordAddress() {
   return record;
 }
 
-uint32_t FrontEndStorageTaskRecord() {
-  static const uint32_t record = rex::memory::AllocateGuestData(kStorageTaskSize);
-  return record;
-}
+uint32_t FrontEndStorageTaskRecord() { return StorageTaskObject(); }
 
 void ConstructFrontEndFlow() {
   const uint32_t object = FrontEndFlowObjectAddress();

@@ -27,6 +27,7 @@
 #include "game/main_loop/game_run.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
+#include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
@@ -78,6 +79,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMediaPlatformRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
+  RegisterSaveDataRoutines(builder);
   RegisterRenderQueueRoutines(builder);
   RegisterRenderHandlerRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
