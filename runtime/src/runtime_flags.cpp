@@ -1,5 +1,8 @@
 #include "rex/runtime_flags.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "rex/cvar.h"
 
 #include <fmt/format.h>
@@ -63,10 +66,11 @@ RuntimeFlag<std::string> xex_image_key_flag{
     "Key of an encrypted default.xex, 32 hexadecimal digits; empty: only unencrypted images are read", "",
     /*secret=*/true};
 
-RuntimeFlag<uint32_t> gpu_capture_frame_flag{
+RuntimeFlag<std::string> gpu_capture_frame_flag{
     "gpu_capture_frame", "GPU",
-    "Writes the picture of this frame (1: the first one presented) as frame_<N>.png in the cache folder; 0: none",
-    0};
+    "Writes the pictures of these frames (numbers separated by commas; 1: the first one presented) as frame_<N>.png "
+    "in the cache folder; empty: none",
+    ""};
 
 // Presentation and the keyboard map (written by the launcher).
 RuntimeFlag<bool> present_letterbox_flag{
@@ -136,7 +140,26 @@ uint32_t log_max_files() { return log_max_files_flag.storage.Get(); }
 bool fullscreen() { return fullscreen_flag.storage.Get(); }
 uint32_t rexcrt_heap_size_mb() { return rexcrt_heap_size_mb_flag.storage.Get(); }
 std::string xex_image_key() { return xex_image_key_flag.storage.Get(); }
-uint32_t gpu_capture_frame() { return gpu_capture_frame_flag.storage.Get(); }
+std::vector<uint64_t> gpu_capture_frames(std::string& error) {
+  error.clear();
+  const std::string text = gpu_capture_frame_flag.storage.Get();
+  std::vector<uint64_t> frames;
+  if (text.empty()) return frames;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, end - at);
+    uint64_t number = 0;
+    const auto [last, failure] = std::from_chars(item.data(), item.data() + item.size(), number);
+    if (item.empty() || failure != std::errc() || last != item.data() + item.size() || number == 0) {
+      error = "\"" + text + "\" is not a list of frame numbers (1 or more, separated by commas)";
+      return {};
+    }
+    frames.push_back(number);
+    at = end + 1;
+  }
+  return frames;
+}
 std::string user_profile_name() { return user_profile_name_flag.storage.Get(); }
 int32_t user_language() { return FLAGS_user_language_storage_.Get(); }
 bool present_letterbox() { return present_letterbox_flag.storage.Get(); }

@@ -388,6 +388,25 @@ TEST_F(D3DDevice, ViewportsAndClipPlanesRoundTrip) {
   EXPECT_EQ(ReadBE<uint32_t>(kData + 0x104), 256u);
   EXPECT_EQ(ReadBE<uint32_t>(kData + 0x108), 512u);
   EXPECT_EQ(ReadBE<float>(kData + 0x114), 1.0f);
+  // A colour target bound to slot 0 takes the viewport of its whole
+  // surface (recorded too); one of another slot leaves the viewport.
+  const uint32_t surface = console::CreateSurface(device(), 320, 180, 0x18280186, 0, 0);
+  const uint32_t back_buffer = console::GetRenderTarget(device(), 0);
+  console::SetRenderTarget(device(), 1, surface);
+  console::GetViewport(device(), kData + 0x100);
+  EXPECT_EQ(ReadBE<uint32_t>(kData + 0x108), 512u) << "slot 1";
+  console::SetRenderTarget(device(), 0, surface);
+  console::GetViewport(device(), kData + 0x100);
+  EXPECT_EQ((std::vector<uint32_t>{ReadBE<uint32_t>(kData + 0x100), ReadBE<uint32_t>(kData + 0x104),
+                                   ReadBE<uint32_t>(kData + 0x108), ReadBE<uint32_t>(kData + 0x10C)}),
+            (std::vector<uint32_t>{0, 0, 320, 180}));
+  EXPECT_EQ(Recorded<rg::ViewportSet>().back().width, 320u);
+  EXPECT_EQ(Recorded<rg::ViewportSet>().back().height, 180u);
+  console::SetRenderTarget(device(), 0, back_buffer);
+  console::ReleaseResource(back_buffer);
+  EXPECT_EQ(Recorded<rg::ViewportSet>().back().width, 1280u) << "the back buffer's again";
+  console::SetRenderTarget(device(), 1, 0);
+  console::ReleaseResource(surface);
   WriteFloats(kData + 0x200, {-1.0f, 1.0f, 0.0f, 0.5f});
   console::SetClipPlane(device(), 0, kData + 0x200);
   console::SetClipPlane(device(), 6, kData + 0x200);
@@ -557,9 +576,30 @@ TEST_F(D3DDevice, PresentHandsTheFrameToTheGraphicsSystemOrKeepsIt) {
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0]->frame_number(), 0u);
   EXPECT_EQ(frames[1]->frame_number(), 1u);
+  // The second record starts with what the device holds (the cull mode of
+  // the first frame among its states, the back buffer, the depth surface and
+  // the viewport of the creation), then its own change.
   const auto& last = frames[1]->commands();
-  ASSERT_EQ(last.size(), 1u);
-  EXPECT_EQ(std::get<rg::RenderStateSet>(last[0]).value, 0u);
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(std::get<rg::RenderStateSet>(last.back()).value, 0u);
+  std::vector<uint32_t> cull_values;
+  std::size_t render_states = 0, sampler_states = 0;
+  bool back_buffer = false, depth = false, viewport = false;
+  for (const auto& command : last) {
+    if (const auto* set = std::get_if<rg::RenderStateSet>(&command)) {
+      ++render_states;
+      if (set->state == 14) cull_values.push_back(set->value);
+    }
+    sampler_states += std::holds_alternative<rg::SamplerStateSet>(command);
+    if (const auto* bind = std::get_if<rg::RenderTargetBind>(&command)) back_buffer |= bind->slot == 0 && bind->surface != 0;
+    if (const auto* bind = std::get_if<rg::DepthStencilBind>(&command)) depth |= bind->surface != 0;
+    if (const auto* set = std::get_if<rg::ViewportSet>(&command)) viewport |= set->width == 1280 && set->height == 720;
+    EXPECT_FALSE(std::holds_alternative<rg::StreamDraw>(command) || std::holds_alternative<rg::ImmediateDraw>(command));
+  }
+  EXPECT_EQ(cull_values, (std::vector<uint32_t>{6, 0}));
+  EXPECT_EQ(render_states, console::kRenderStateCount + 1);
+  EXPECT_EQ(sampler_states, console::kSamplerCount * console::kSamplerStateCount);
+  EXPECT_TRUE(back_buffer && depth && viewport);
   EXPECT_EQ(console::LastPresentedFrame(device()), nullptr);
   EXPECT_EQ(ReadBE<uint32_t>(device() + 8), 2u) << "presents counted";
 
@@ -569,8 +609,8 @@ TEST_F(D3DDevice, PresentHandsTheFrameToTheGraphicsSystemOrKeepsIt) {
   const auto kept = console::LastPresentedFrame(device());
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->frame_number(), 2u);
-  EXPECT_EQ(kept->commands().size(), 1u);
-  EXPECT_TRUE(Frame().commands().empty()) << "a new frame starts";
+  EXPECT_TRUE(std::holds_alternative<rg::ControlPacket>(kept->commands().back()));
+  EXPECT_EQ(Frame().commands().size(), kept->commands().size() - 1) << "a new frame starts with the states alone";
 }
 
 TEST(D3DDeviceCreation, AFailedCreationLeavesNoDevice) {

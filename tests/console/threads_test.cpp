@@ -221,6 +221,8 @@ TEST_F(ConsoleThreads, PrioritiesAndInjectedFailuresForTests) {
   EXPECT_EQ(console::WaitForSingleObject(event, 5), console::kWaitObject0);
   console::ResetThreadCallsForTesting();
   console::ResumeThread(thread);
+  // The thread's routine runs before the fixture takes its fakes away.
+  EXPECT_EQ(console::WaitForSingleObject(thread, console::kInfinite), console::kWaitObject0);
 }
 
 // A sleep on the counter ends when the test's clock has moved that far.

@@ -1,4 +1,5 @@
 #include "rex/cvar.h"
+#include "rex/runtime_flags.h"
 
 #include <algorithm>
 #include <functional>
@@ -396,3 +397,29 @@ TEST(SettingsFile, SavingRefusesWhatWouldLoseData) {
 }
 
 }  // namespace
+
+// The capture flag names frames by number, separated by commas; anything
+// else names none and says why.
+TEST(RuntimeFlags, TheCaptureFlagTakesAListOfFrameNumbers) {
+  struct Case {
+    const char* text;
+    std::vector<uint64_t> frames;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"", {}, false},         {"2", {2}, false},   {"600,1400,1500", {600, 1400, 1500}, false},
+      {"0", {}, true},         {"3,", {}, true},    {",3", {}, true},
+      {"3,,4", {}, true},      {"3 4", {}, true},   {"-1", {}, true},
+      {"frame", {}, true},     {"1e3", {}, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(rex::cvar::SetFlag("gpu_capture_frame", c.text)) << c.text;
+    std::string error;
+    EXPECT_EQ(rex::flags::gpu_capture_frames(error), c.frames) << c.text;
+    EXPECT_EQ(!error.empty(), c.refused) << c.text << ": " << error;
+    if (c.refused) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
+  }
+  ASSERT_TRUE(rex::cvar::SetFlag("gpu_capture_frame", ""));
+}

@@ -255,6 +255,77 @@ TEST_F(GlFrameRendererTest, ATexturedQuadSamplesEachTexelWhereItBelongs) {
   EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 255}));
 }
 
+// The sampler states reach the draw: the mip filter and the largest level
+// sampled pick the level of a texture whose four levels are one colour each
+// (8 x 8 red, 4 x 4 green, 2 x 2 blue, 1 x 1 white), the LOD bias moves the
+// level, and the magnification filter decides whether two texels blend.
+TEST_F(GlFrameRendererTest, TheSamplerStatesPickTheMipLevelAndTheFilter) {
+  using namespace rg::device_state_names;
+  std::vector<uint8_t> levels;
+  const std::array<uint8_t, 4> colours[4] = {{255, 255, 0, 0}, {255, 0, 255, 0}, {255, 0, 0, 255}, {255, 255, 255, 255}};
+  for (uint32_t level = 0, edge = 8; level < 4; ++level, edge /= 2) {
+    for (uint32_t t = 0; t < edge * edge; ++t) levels.insert(levels.end(), colours[level].begin(), colours[level].end());
+  }
+  std::memcpy(rex::GuestToHost(kTextureData), levels.data(), levels.size());
+  const rg::TextureDescription mipped{3, rg::kLayout8888, 8, 8, 1, 1, 4, kTextureData, uint32_t(levels.size())};
+  // Black and white side by side.
+  const uint32_t kPair = kTextureData + 0x1000;
+  const uint8_t pair[] = {255, 0, 0, 0, 255, 255, 255, 255};
+  std::memcpy(rex::GuestToHost(kPair), pair, sizeof(pair));
+  const rg::TextureDescription two{3, rg::kLayout8888, 2, 1, 1, 1, 1, kPair, sizeof(pair)};
+  // A quad from the target's top-left corner over `pixels` x `pixels` of
+  // the 8 x 8 target (positions, u, v), half a pixel left and up.
+  const auto quad = [](float pixels) {
+    const float h = 1.0f / 8, right = -1 + pixels / 4, bottom = 1 - pixels / 4;
+    return std::vector<float>{-1 - h, 1 + h, 0, 0, 0, right - h, 1 + h, 0, 1, 0,
+                              right - h, bottom + h, 0, 1, 1, -1 - h, bottom + h, 0, 0, 1};
+  };
+  struct Case {
+    const char* name;
+    const rg::TextureDescription* texture;
+    float pixels;  // the quad's edge
+    std::vector<std::pair<uint32_t, uint32_t>> states;
+    uint32_t x;
+    Rgba expected;  // for a blend (alpha 0 here): a grey strictly between black and white
+  };
+  constexpr uint32_t kOneBias = 0x3F800000;  // 1.0f
+  const Case cases[] = {
+      {"a quarter size samples level 2 with point mips", &mipped, 2, {{kMipFilterState, kFilterPoint}}, 0, kBlue},
+      {"and level 2 with linear mips", &mipped, 2, {{kMipFilterState, kFilterLinear}}, 0, kBlue},
+      {"without mips only level 0", &mipped, 2, {{kMipFilterState, kMipFilterNone}}, 0, kRed},
+      {"full size samples level 0", &mipped, 8, {{kMipFilterState, kFilterPoint}}, 3, kRed},
+      {"the largest level sampled 1 starts at level 1", &mipped, 8,
+       {{kMipFilterState, kFilterPoint}, {kMaxMipLevelState, 1}}, 3, kGreen},
+      {"the largest level sampled 3 samples level 3", &mipped, 8,
+       {{kMipFilterState, kFilterPoint}, {kMaxMipLevelState, 3}}, 3, kWhite},
+      {"a LOD bias of 1 moves to level 1", &mipped, 8, {{kMipFilterState, kFilterPoint}, {kMipLodBiasState, kOneBias}},
+       3, kGreen},
+      {"point magnification keeps the texels apart", &two, 8, {{kMagFilterState, kFilterPoint}}, 3, (Rgba{0, 0, 0, 255})},
+      {"linear magnification blends them", &two, 8, {{kMagFilterState, kFilterLinear}}, 4, (Rgba{0, 0, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kTextured)
+        .Declaration({kPosition3, kTexCoordAt12})
+        .PixelConstant(0, {1, 1, 1, 1})
+        .Texture(0, c.texture == &two ? kPair : kTextureData, *c.texture)
+        .Sampler(0, kAddressUState, kAddressClamp)
+        .Sampler(0, kAddressVState, kAddressClamp)
+        .Sampler(0, kMinFilterState, kFilterPoint)
+        .Sampler(0, kMagFilterState, kFilterPoint);
+    for (const auto& [state, value] : c.states) frame.Sampler(0, state, value);
+    frame.Immediate(rg::kPrimitiveQuadList, 20, quad(c.pixels));
+    Render(frame);
+    if (c.expected.a == 0) {
+      const Rgba got = Pixel(c.x, 0);
+      EXPECT_TRUE(got.r > 32 && got.r < 224 && got.r == got.g && got.g == got.b) << c.name << ": " << got;
+    } else {
+      ExpectNear(Pixel(c.x, 0), c.expected, c.name);
+    }
+  }
+}
+
 TEST_F(GlFrameRendererTest, BlendAndAlphaTestStatesDecideWhatAQuadLeaves) {
   struct Case {
     const char* name;
@@ -326,6 +397,28 @@ TEST_F(GlFrameRendererTest, DepthTestAndCullingDecideWhichQuadsDraw) {
         .Immediate(rg::kPrimitiveQuadList, 16, *c.second);
     Render(frame);
     EXPECT_EQ(Pixel(2, 2), c.expected) << c.name;
+  }
+}
+
+// A depth surface smaller than the colour target (the scene target of
+// 1440 x 800 and its depth surface of 1280 x 720): the draws and the depth
+// test reach every pixel of the colour target, beyond the depth surface's
+// own size too.
+TEST_F(GlFrameRendererTest, ADepthSurfaceSmallerThanTheColourTargetLimitsNoDraw) {
+  using namespace rg::device_state_names;
+  RecordBuilder frame(64, 32);
+  frame.Depth(32, 16)
+      .Clear(0x31, 0xFF0000FF, 1.0f)
+      .State(kCullModeState, kCullNone)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.25f))
+      .PixelConstant(0, {0, 1, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.75f));
+  Render(frame);
+  for (const PixelCase& c : std::vector<PixelCase>{{2, 2, kRed}, {40, 2, kRed}, {2, 24, kRed}, {60, 30, kRed}}) {
+    EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << ", " << c.y << ": the nearer quad, the farther one fails";
   }
 }
 
@@ -469,8 +562,12 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
          f.VertexConstants(0, std::vector<float>(16, 0.0f)).PixelConstant(0, {0.5f, 0.25f, 0, 0}).PixelConstant(1, {0, 0, 0, 0});
        },
        {150, 75, 30, 191}},
-      {"glow: texture 0 plus texture 1", ShaderRole::kGlow, bind_a_b, {220, 140, 100, 255}},
-      {"glow stage without texture 1: a copy", ShaderRole::kGlow, bind_a, {200, 100, 40, 255}},
+      {"glow: texture 1 plus texture 0 x the strength c33.z", ShaderRole::kGlow,
+       [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(33, {0.5f, 0, 0.5f, 2}); }, {120, 90, 80, 255}},
+      {"glow stage without texture 1: a copy", ShaderRole::kGlow,
+       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(33, {0.5f, 0, 0.5f, 2}); }, {200, 100, 40, 255}},
+      {"glow threshold: above c33.x, x c33.w", ShaderRole::kGlowThreshold,
+       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(33, {0.25f, 0, 0, 1}); }, {136, 36, 0, 191}},
       {"screen filter defaults: the picture as it is", ShaderRole::kScreenFilter,
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(7, {1, 0, 0, 0}); }, {200, 100, 40, 255}},
       {"screen filter: centre scaled by c7.x", ShaderRole::kScreenFilter,

@@ -115,7 +115,7 @@ TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
     EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
     EXPECT_EQ(outcome.stdout_text.rfind("Usage: vk8_zareda [--<flag>=<value>", 0), 0u) << outcome.stdout_text;
     for (const std::string text : {"\nPaths:\n  --cache_root (a text", "Folder of the game files (the contents",
-                                   "\nVK8:\n", "  --vk8_quit_key", "\nGPU:\n  --gpu_capture_frame (a whole number",
+                                   "\nVK8:\n", "  --vk8_quit_key", "\nGPU:\n  --gpu_capture_frame (a text",
                                    "  --gpu_plugin (a text"}) {
       EXPECT_NE(outcome.stdout_text.find(text), std::string::npos) << text << "\n" << outcome.stdout_text;
     }

@@ -4,6 +4,7 @@
 // byte order; and texture packs of such blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,42 @@ inline TextureBlock RawTextureBlock(uint32_t dimension, uint32_t width, uint32_t
   std::memcpy(b.description, description, sizeof description);
   b.tail.resize(pixels);
   for (std::size_t i = 0; i < pixels; ++i) b.tail[i] = uint8_t(i * 3 + 1);
+  return b;
+}
+
+// A raw ARGB block of a 2D texture with its whole mip chain, as a game's
+// textures carry it: level 0 as given (width x height texels, four bytes
+// each), then every smaller level down to 1 x 1, each texel the mean of the
+// 2 x 2 texels above it (a side of 1 stays 1), the levels one after the
+// other.
+inline TextureBlock MipChainTextureBlock(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0) {
+  std::vector<uint8_t> pixels = level0;
+  std::vector<uint8_t> level = level0;
+  uint32_t levels = 1;
+  for (uint32_t w = width, h = height; w > 1 || h > 1; ++levels) {
+    const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+    std::vector<uint8_t> next(std::size_t{nw} * nh * 4);
+    for (uint32_t y = 0; y < nh; ++y) {
+      for (uint32_t x = 0; x < nw; ++x) {
+        for (uint32_t c = 0; c < 4; ++c) {
+          uint32_t sum = 0;
+          for (uint32_t dy = 0; dy < 2; ++dy) {
+            for (uint32_t dx = 0; dx < 2; ++dx) {
+              const uint32_t sx = std::min(w - 1, 2 * x + dx), sy = std::min(h - 1, 2 * y + dy);
+              sum += level[(std::size_t{sy} * w + sx) * 4 + c];
+            }
+          }
+          next[(std::size_t{y} * nw + x) * 4 + c] = uint8_t((sum + 2) / 4);
+        }
+      }
+    }
+    pixels.insert(pixels.end(), next.begin(), next.end());
+    level = std::move(next);
+    w = nw;
+    h = nh;
+  }
+  TextureBlock b = RawTextureBlock(1, width, height, 1, levels, pixels.size());
+  b.tail = std::move(pixels);
   return b;
 }
 

@@ -32,7 +32,8 @@ SceneRecordDraft Record(uint16_t type, int32_t start, int32_t length, float x, f
 }
 
 // The ground's texture: four bands of 16 x 16 texels, grass, asphalt, a red
-// and a white kerb, each one colour (a draw samples a band's middle).
+// and a white kerb, each one colour (a draw samples a band's middle), with
+// its whole mip chain.
 constexpr uint32_t kGroundBands = 4;
 enum GroundBand : uint32_t { kGrass, kAsphalt, kRedKerb, kWhiteKerb };
 
@@ -40,16 +41,17 @@ std::vector<uint8_t> GroundTexture() {
   constexpr uint32_t kSide = 16, kWidth = kSide * kGroundBands;
   constexpr uint8_t kArgb[kGroundBands][4] = {
       {255, 72, 128, 56}, {255, 92, 92, 100}, {255, 200, 40, 32}, {255, 235, 235, 235}};
-  vk8test::TextureBlock block = vk8test::RawTextureBlock(1, kWidth, kSide, 1, 1, kWidth * kSide * 4);
+  std::vector<uint8_t> texels(kWidth * kSide * 4);
   for (uint32_t y = 0; y < kSide; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) std::copy_n(kArgb[x / kSide], 4, &block.tail[4 * (y * kWidth + x)]);
+    for (uint32_t x = 0; x < kWidth; ++x) std::copy_n(kArgb[x / kSide], 4, &texels[4 * (y * kWidth + x)]);
   }
-  std::vector<uint8_t> bytes = block.Bytes(false);
+  std::vector<uint8_t> bytes = vk8test::MipChainTextureBlock(kWidth, kSide, texels).Bytes(false);
   vk8test::PutBE32(bytes, 8, kCourseGroundTextureKey);
   return bytes;
 }
 
-// The ground around the round course, in grid units: per segment, at each
+// The ground around the round course, in world units (the views' units):
+// per segment, at each
 // of its steps along the loop, five rings (grass inside, a kerb, the road, a
 // kerb, grass outside); the kerbs change colour from step to step. One part
 // a segment, all over one vertex stream (position and texture coordinate),
@@ -74,7 +76,6 @@ Ground CourseGround() {
                             {kCourseRoadOuter, kCourseRoadOuter + kKerb, true, kRedKerb},
                             {kCourseRoadOuter + kKerb, kCourseGroundOuter, false, kGrass}};
   static_assert(std::size(rings) == kCourseGroundRings);
-  const float scale = kFolderCourseScale;
   const auto angle = [](int32_t step) {
     return 2 * std::numbers::pi_v<float> * float(step) / float(kCourseGroundSegments * kSteps);
   };
@@ -90,7 +91,7 @@ Ground CourseGround() {
   uint32_t vertices = 0;
   const auto vertex = [&](float radius, float a, GroundBand band) {
     const float u = (float(band) + 0.5f) / float(kGroundBands);
-    for (float f : {radius * std::cos(a) * scale, 0.0f, radius * std::sin(a) * scale, u, 0.5f}) {
+    for (float f : {radius * std::cos(a), 0.0f, radius * std::sin(a), u, 0.5f}) {
       stream.words.push_back(std::bit_cast<uint32_t>(f));
     }
     return uint16_t(vertices++);
@@ -114,13 +115,13 @@ Ground CourseGround() {
       for (float a : {a0, a1}) reach = std::max(reach, std::hypot(radius * std::cos(a) - cx, radius * std::sin(a) - cz));
     }
     vk8test::GeometryPart part;
-    part.centre[0] = cx * scale;
-    part.centre[2] = cz * scale;
-    part.radius = reach * scale;
+    part.centre[0] = cx;
+    part.centre[2] = cz;
+    part.radius = reach;
     part.first_index_slot = uint32_t(segment);
     g.parts.push_back(part);
     g.index_lists.push_back(std::move(indices));
-    ground.spheres.push_back({cx * scale, 0.0f, cz * scale, reach * scale});
+    ground.spheres.push_back({cx, 0.0f, cz, reach});
     // Group `segment` draws part `segment` at every distance.
     ground.model.groups.push_back({1, uint32_t(segment)});
     ground.model.records.push_back({segment, -1, {1.0e30f}});

@@ -3,8 +3,8 @@
 // course's "_x" package, k5 to k7 of the course package), and the scene's
 // environment: its settings and light keys (k8 and k9 of the course
 // package). The scene's area tree (k10) is the course's. The scene is in
-// the race's grid units, as the course line and the cameras are: the ground
-// follows the round course.
+// world units, as the views are (the course line and the cameras are in
+// grid units): the ground follows the round course.
 #pragma once
 
 #include <cstdint>

@@ -556,18 +556,28 @@ std::vector<uint8_t> CarModelBytes() {
 
 namespace {
 
+// How much lower than the fixture car's the folder car's wheel mounts sit
+// (world units).
+constexpr float kFolderCarMountDrop = 0.5f;
+
 std::string CarModel() { return Bytes(CarModelBytes()); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
-// two box contact shapes, in the race's grid units. Its boost levels (the
-// base scale an opponent's granted boost of level 1 to 3 ramps to) are a
-// tenth, a fifth and three tenths above the rest level: a boosted car takes
-// the folder's tight loop without leaving its line.
+// two box contact shapes, in the race's grid units. Its wheel mounts sit
+// half a world unit lower than the fixture car's, so that the car rests with
+// its course point (the body reference point, half its height up) on the
+// course rather than half a unit below it. Its boost levels (the base scale
+// an opponent's granted boost of level 1 to 3 ramps to) are a tenth, a fifth
+// and three tenths above the rest level: a boosted car takes the folder's
+// tight loop without leaving its line.
 vk8test::ArchivePackage CarPartsPackage() {
   std::vector<uint8_t> shapes(vk8test::kFixtureGeometryBytes, 0);
   vk8test::WriteFixtureContactShapes(shapes.data(), kFolderCourseScale);
   std::vector<uint8_t> spec = vk8test::FixtureDrivingCarSpecEntry();
-  game::CarPulseTable& pulse = reinterpret_cast<game::CarSpecEntry*>(spec.data())->spec.pulse;
+  auto& car = reinterpret_cast<game::CarSpecEntry*>(spec.data())->spec;
+  car.geometry.frontMountAddition = float(car.geometry.frontMountAddition) - kFolderCarMountDrop * kFolderCourseScale;
+  car.geometry.rearMountAddition = float(car.geometry.rearMountAddition) - kFolderCarMountDrop * kFolderCourseScale;
+  game::CarPulseTable& pulse = car.pulse;
   pulse.pulseStart = 1.0f;
   for (int k = 0; k < 3; ++k) pulse.pulsePeaks[k] = 1.1f + 0.1f * float(k);
   return {kCarPartsPackage,
@@ -633,28 +643,28 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
 
 // The effect modules' package (loaded at start-up and again as the front
 // end's set 11): the effect texts and a small sprite texture per module that
-// draws one (the member names the modules bind), 8x8 ARGB: a soft round
-// spot, white in the middle, fading to transparent at the rim, tinted per
-// module.
+// draws one (the member names the modules bind), 8x8 ARGB with its mip
+// chain: a soft round spot, white in the middle, fading to transparent at
+// the rim, tinted per module.
 vk8test::ArchivePackage EffectPackage() {
   vk8test::ArchivePackage package{Name(game::kEffectPackage), {{"effect_texts", "effect texts"}}};
   constexpr uint32_t kSide = 8;
   for (int module = 1; module <= 12; ++module) {
     const char* member = game::kEffectTextureMemberTexts[module - 1];
     if (*member == '\0') continue;
-    vk8test::TextureBlock block = vk8test::RawTextureBlock(1, kSide, kSide, 1, 1, kSide * kSide * 4);
+    std::vector<uint8_t> texels(kSide * kSide * 4);
     for (uint32_t y = 0; y < kSide; ++y) {
       for (uint32_t x = 0; x < kSide; ++x) {
         const float dx = (float(x) + 0.5f) / kSide - 0.5f, dy = (float(y) + 0.5f) / kSide - 0.5f;
         const float fall = std::max(0.0f, 1.0f - 4.0f * (dx * dx + dy * dy));
-        uint8_t* pixel = &block.tail[4 * (y * kSide + x)];
+        uint8_t* pixel = &texels[4 * (y * kSide + x)];
         pixel[0] = uint8_t(255.0f * fall);
         pixel[1] = uint8_t(255 - 8 * module);
         pixel[2] = uint8_t(255 - 4 * module);
         pixel[3] = uint8_t(255 - 12 * (module % 4));
       }
     }
-    package.members.push_back({member, Bytes(block.Bytes(false))});
+    package.members.push_back({member, Bytes(vk8test::MipChainTextureBlock(kSide, kSide, texels).Bytes(false))});
   }
   return package;
 }

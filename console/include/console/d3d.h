@@ -183,7 +183,8 @@ uint32_t SamplerStateHandlerAddress(uint32_t state);
 uint32_t RenderStateReaderAddress(uint32_t state);
 uint32_t SamplerStateReaderAddress(uint32_t state);
 
-// Targets: slot 0-3, surface or 0. The getters add a reference that the
+// Targets: slot 0-3, surface or 0; a surface bound to slot 0 sets the
+// viewport to the whole surface. The getters add a reference that the
 // caller releases (0 when nothing is bound).
 void SetRenderTarget(uint32_t device, uint32_t slot, uint32_t surface);
 void SetDepthStencilSurface(uint32_t device, uint32_t surface);

@@ -61,6 +61,8 @@ struct DeviceState {
   uint32_t indices = 0;
   std::array<StreamBinding, kStreamCount> streams{};
   rg::ViewportSet viewport{};
+  // The clip planes set so far (a record restates them).
+  std::array<std::optional<rg::ClipPlaneSet>, kClipPlaneCount> clip_planes{};
   Reservation reservation;
   // Recursive: a draw holds it over its checks of the bindings and the
   // records it adds.
@@ -433,6 +435,61 @@ void ReturnFreedMemory() {
   }
 }
 
+// Starts a device's new frame record with everything the device holds: a
+// device keeps a state or binding until it is set again, while each record
+// is drawn on its own (and the frame so far is drawn again for a read-back),
+// so a record must not depend on the one before. The constants go with the
+// record's first draw. Under the frame lock.
+void RestateDevice(DeviceState& state) {
+  GraphicsDevice& guest = state.guest();
+  for (uint32_t k = 0; k < kRenderStateCount; ++k) state.frame->Add(rg::RenderStateSet{k, guest.RenderStates[k]});
+  for (uint32_t sampler = 0; sampler < kSamplerCount; ++sampler) {
+    for (uint32_t k = 0; k < kSamplerStateCount; ++k) {
+      state.frame->Add(rg::SamplerStateSet{sampler, k, guest.SamplerStates[sampler][k]});
+    }
+  }
+  for (uint32_t slot = 0; slot < kRenderTargetSlots; ++slot) {
+    if (const uint32_t surface = state.render_targets[slot]; surface != 0) {
+      state.frame->Add(rg::RenderTargetBind{slot, surface, DescribeSurface(surface)});
+    }
+  }
+  if (state.depth_stencil != 0) {
+    state.frame->Add(rg::DepthStencilBind{state.depth_stencil, DescribeSurface(state.depth_stencil)});
+  }
+  for (uint32_t sampler = 0; sampler < kSamplerCount; ++sampler) {
+    if (const uint32_t texture = state.textures[sampler]; texture != 0) {
+      state.frame->Add(rg::TextureBind{sampler, texture, DescribeBoundTexture(texture)});
+    }
+  }
+  if (state.declaration != 0) {
+    const auto elements = DescribeDeclaration(state.declaration);
+    state.frame->AddWithData(rg::DeclarationBind{state.declaration, uint32_t(elements.size()), {}},
+                             &rg::DeclarationBind::elements,
+                             std::span(reinterpret_cast<const uint8_t*>(elements.data()),
+                                       elements.size() * sizeof(rg::VertexElementDescription)));
+  }
+  if (state.vertex_shader != 0) {
+    state.frame->Add(rg::ShaderBind{rg::ShaderStage::kVertex, state.vertex_shader, DescribeShader(state.vertex_shader)});
+  }
+  if (state.pixel_shader != 0) {
+    state.frame->Add(rg::ShaderBind{rg::ShaderStage::kPixel, state.pixel_shader, DescribeShader(state.pixel_shader)});
+  }
+  for (uint32_t stream = 0; stream < kStreamCount; ++stream) {
+    const StreamBinding& binding = state.streams[stream];
+    if (binding.buffer != 0) {
+      state.frame->Add(
+          rg::StreamBind{stream, binding.buffer, binding.offset, binding.stride, DescribeBuffer(binding.buffer)});
+    }
+  }
+  if (state.indices != 0) state.frame->Add(rg::IndexBind{state.indices, DescribeBuffer(state.indices)});
+  state.frame->Add(state.viewport);
+  for (const auto& plane : state.clip_planes) {
+    if (plane) state.frame->Add(*plane);
+  }
+  guest.VertexConstantDirty = ~uint64_t{0};
+  guest.PixelConstantDirty = ~uint64_t{0};
+}
+
 }  // namespace
 
 }  // namespace d3d
@@ -486,6 +543,14 @@ int32_t CreateDevice(uint32_t adapter, uint32_t device_type, uint32_t focus_wind
   for (uint32_t k = 0; k < kSamplerStateCount; ++k) {
     guest.SamplerStateHandlers[k] = d3d::SamplerHandlerTable()[k];
     guest.SamplerStateReaders[k] = d3d::SamplerReaderTable()[k];
+  }
+  uint32_t render_states[kRenderStateCount];
+  rg::FillDefaultRenderStates(render_states);
+  for (uint32_t k = 0; k < kRenderStateCount; ++k) guest.RenderStates[k] = render_states[k];
+  uint32_t sampler_states[kSamplerStateCount];
+  rg::FillDefaultSamplerStates(sampler_states);
+  for (auto& sampler : guest.SamplerStates) {
+    for (uint32_t k = 0; k < kSamplerStateCount; ++k) sampler[k] = sampler_states[k];
   }
 
   state->back_buffer = d3d::MakeDeviceSurface(device, width, height, format, multisample, 0);
@@ -625,8 +690,15 @@ void SetRenderTarget(uint32_t device, uint32_t slot, uint32_t surface) {
       !d3d::CheckBindable(surface, d3d::TypeBit(kResourceSurface), false, "SetRenderTarget")) {
     return;
   }
-  s->Bind(s->render_targets[slot], surface, surface, rg::RenderTargetBind{slot, surface, d3d::DescribeSurface(surface)},
-          "SetRenderTarget");
+  const rg::SurfaceDescription description = d3d::DescribeSurface(surface);
+  std::lock_guard lock(s->frame_mutex);
+  s->Bind(s->render_targets[slot], surface, surface, rg::RenderTargetBind{slot, surface, description}, "SetRenderTarget");
+  // A new colour target of slot 0 takes the viewport of its whole surface,
+  // as the device's targets always do.
+  if (slot == 0 && surface != 0 && s->render_targets[0] == surface) {
+    s->viewport = {0, 0, description.width, description.height, 0.0f, 1.0f};
+    s->Record(s->viewport);
+  }
 }
 
 void SetDepthStencilSurface(uint32_t device, uint32_t surface) {
@@ -774,6 +846,8 @@ void SetClipPlane(uint32_t device, uint32_t index, uint32_t plane) {
   }
   rg::ClipPlaneSet command{index, {}};
   for (uint32_t i = 0; i < 4; ++i) command.plane[i] = rex::Load<float>(plane + 4 * i);
+  std::lock_guard lock(s->frame_mutex);
+  s->clip_planes[index] = command;
   s->Record(command);
 }
 
@@ -1034,6 +1108,7 @@ void Present(uint32_t device) {
     std::lock_guard lock(s->frame_mutex);
     frame = std::move(s->frame);
     s->frame = std::make_unique<rg::FrameRecord>(frame->frame_number() + 1);
+    d3d::RestateDevice(*s);
     s->drawn.clear();
   }
   if (!g_first_present_logged.exchange(true, std::memory_order_relaxed)) {

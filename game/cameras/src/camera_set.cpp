@@ -9,6 +9,7 @@
 #include "game/cameras/race_cameras.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/course/area_map.h"
+#include "game/course/course_data.h"
 #include "game/course/course_tracker.h"
 
 namespace game {
@@ -178,16 +179,17 @@ void WriteCameraImageData() {
   Store<float>(kFreeCameraDistance, 6.0f);
   Store<float>(kFreeCameraPitch, 36.0f);
   Store<float>(kFreeCameraTurnSpeed, 0.02f);
-  // The views keep the cameras' units (K = 1); their reference point lies
-  // on a grid of 4 units. The shake starts above a speed of 20 and is full
+  // The views are in world units: the cameras' grid units times the grid
+  // step (K = Q); their reference point is cut to whole grid units (G1 = G,
+  // G2 = Q). The shake starts above a speed of 20 and is full
   // at 70; its offsets stay below a hundredth of a radian. The spot camera's
   // keys advance by one step; a car 200 points behind its best position is
   // behind; placements keep half a unit above the course. The opening shot
   // turns to shot 10 one second (3,000 race-clock counts) before the start
   // and to shot 11 at the start.
-  Store<float>(kViewOutputScale, 1.0f);
-  Store<float>(kReferenceGridScale, 0.25f);
-  Store<float>(kReferenceGridStep, 4.0f);
+  Store<float>(kViewOutputScale, kStandInGridStep);
+  Store<float>(kReferenceGridScale, kStandInGridScale);
+  Store<float>(kReferenceGridStep, kStandInGridStep);
   Store<float>(kShakeSpeedOffset, 20.0f);
   Store<float>(kShakeGain, 0.02f);
   Store<float>(kShakeScaleA, 5.0e-10f);

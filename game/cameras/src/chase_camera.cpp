@@ -326,7 +326,10 @@ void WriteChaseCameraImageData() {
   // a second. The pitch follows the slope by at most 0.05 rad (3 degrees) a
   // frame (0.1 right after a reset), up slopes at a quarter, down slopes at
   // a half; the eye stays half a unit above the ground and a quarter unit
-  // off the walls. The view looks 0.1 rad below the pitch, at most 0.5; its
+  // off the walls. The pitch follows the slope of the course's normal, a
+  // right angle on level ground (a quarter of it: pi / 8); the view's angle
+  // is the pitch less pi / 8 + 0.1, at least -0.5: on level ground -0.1,
+  // which the views' adjustment hands over as looking 0.1 rad down. Its
   // field of view is 0.05 x (the car's base / 2 + 20): one radian for a base
   // of 0. Looking back turns half a turn from a point twice the mount's
   // length adjustment back.
@@ -364,7 +367,7 @@ void WriteChaseCameraImageData() {
   k.wallMargin = 0.25f * G;
   k.pushDecay = 0.9f;
   k.shakeYaw = 1.0f;
-  k.pitchLift = 0.1f;
+  k.pitchLift = kPi / 8 + 0.1f;
   k.pitchFloor = -0.5f;
   k.shakePitch = 1.0f;
   k.lookBackTurn = kPi;

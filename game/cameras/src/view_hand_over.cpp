@@ -45,7 +45,11 @@ void RefreshViewTarget(uint32_t target, float a, float b, float c) {
 void RefreshSplitViewMatrix(uint32_t target, float a, float b, float c) {
   BuildViewFromAngles(target + kMatrixOffset, target + offsetof(PlayerView, eye), a, b, c);
   const int32_t layer = GuestRef<PlayerView>(target)->layer;
-  if (IsSplitLayer(layer)) SetViewCameraC(Renderer(), uint32_t(layer), target + kMatrixOffset);
+  // The second view of a player shares the layer of the first: it takes the
+  // layer's first matrix, the one the render view turns round for the
+  // layer's inset target, and leaves the layer's own view (the second
+  // matrix, which the first view has just sent) to the first view.
+  if (IsSplitLayer(layer)) SetViewCameraB(Renderer(), uint32_t(layer), target + kMatrixOffset);
 }
 
 void SetViewAngles(uint32_t target, float a, float b, float c, int32_t order) {

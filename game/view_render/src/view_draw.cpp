@@ -104,6 +104,14 @@ void PassLoop(uint32_t frame, uint32_t n, uint32_t selector, uint32_t table, uin
   if (any) after();
 }
 
+// The scene node's key tracks (the set its word points to, none when 0)
+// evaluated at the slot's time, with the node's loop length.
+void EvaluateSceneKeys(uint32_t node, uint32_t slot) {
+  const uint32_t keys = Load<uint32_t>(node + kSceneNodeEnvironment);
+  if (keys == 0) return;
+  EvaluateNodeTransform(keys, float(Load<int32_t>(slot + 116)), float(Load<int32_t>(node + kSceneNodeTimeWord)));
+}
+
 }  // namespace
 
 uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
@@ -155,8 +163,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
   // 7. Node transforms, environment faces and inset views.
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t slot = SlotRecord(frame, k);
-    EvaluateNodeTransform(node + kSceneNodeEnvironment, float(Load<int32_t>(slot + 116)),
-                          float(Load<int32_t>(node + kSceneNodeTimeWord)));
+    EvaluateSceneKeys(node, slot);
     ApplySceneFloatSet(scene, 1);
     // A focus index outside the 32 object records has no position: no faces.
     if (const uint32_t record = object_record(Load<int32_t>(slot + 4)); record != 0) {
@@ -175,8 +182,7 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
     const uint32_t slot = SlotRecord(frame, k);
     BeginPrimaryContextDraw(scene, k, CameraId(k));
     const uint32_t c = cam(k);
-    EvaluateNodeTransform(node + kSceneNodeEnvironment, float(Load<int32_t>(slot + 116)),
-                          float(Load<int32_t>(node + kSceneNodeTimeWord)));
+    EvaluateSceneKeys(node, slot);
     ApplySceneFloatSet(scene, 0);
     ApplyViewTextScale(scene);
     const uint32_t mode = kPassModes[Load<uint32_t>(slot) & 3];
@@ -191,17 +197,21 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
     if (nodes != 0) DrawSlotMeshSetB(nodes, focus, block, GetSceneFloatD(scene));
     if (inset_drawn[k]) PresentInsetView(scene, k, c);
     if (nodes != 0) DrawViewScene(nodes, scene);
+    // The scene node's passes take the camera's draw context (its word +4
+    // is c, whose world matrix they set), as the inset and environment
+    // passes take theirs.
+    const uint32_t draw_context = GetCameraDrawContext(scene, CameraId(k));
     SetPassRenderStateD();
-    DrawResourceNode(node, k, 1, slot + 16, c, multi);
-    DrawResourceNode(node, k, 0, slot + 16, c, multi);
-    DrawResourceNode(node, k, 2, slot + 16, c, multi);
+    DrawResourceNode(node, k, 1, slot + 16, draw_context, multi);
+    DrawResourceNode(node, k, 0, slot + 16, draw_context, multi);
+    DrawResourceNode(node, k, 2, slot + 16, draw_context, multi);
     SetPassRenderStateE();
     if (nodes != 0) {
       DrawViewBackground(nodes, Load<int32_t>(slot + 4), s->backgroundColour, Load<float>(kInsetFarB));
       DrawViewSceneB(nodes, scene);
     }
     DrawViewEffects(scene + 596, k, c, slot);
-    DrawResourceNode(node, k, 3, slot + 16, c, multi);
+    DrawResourceNode(node, k, 3, slot + 16, draw_context, multi);
     DrawNodeLabels(slot + 144, scene_active);
     ClearCurrentViewTexture(scene);
   }

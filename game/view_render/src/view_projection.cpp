@@ -1,6 +1,5 @@
 #include "game/view_render/view_projection.h"
 
-#include "game/course/course_data.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_queue/command_queue.h"
@@ -15,14 +14,13 @@ namespace {
 // Our values for the image's projection constants, by role: a vertical
 // field of view of 60 degrees (its tangent-free angle in radians), the 16:9
 // screen, the aspect of one of two 1440 x 400 stripes (32:9), and near and
-// far planes half a world unit and 5,000 world units away. The views see
-// the race's world in grid units (the cameras place the eye at the cars'
-// motion-state positions), so the planes are given in grid units.
+// far planes half a world unit and 5,000 world units away (the views are
+// in world units: the cameras' adjustment scales their grid units).
 constexpr float kFieldOfViewValue = 1.04719758f;
 constexpr float kScreenAspectValue = 16.0f / 9.0f;
 constexpr float kStripeAspectValue = 32.0f / 9.0f;
-constexpr float kNearValue = 0.5f * kStandInGridScale;
-constexpr float kFarValue = 5000.0f * kStandInGridScale;
+constexpr float kNearValue = 0.5f;
+constexpr float kFarValue = 5000.0f;
 // Camera k of the layout is primary camera k + 1; the tags of the draw.
 constexpr uint32_t kCameraIdValues[kMaxViewCameras] = {1, 2, 3, 4};
 constexpr uint32_t kCameraTagValues[kMaxViewCameras] = {0, 1, 2, 3};

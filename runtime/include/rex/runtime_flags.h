@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rex/cvar.h"
 
@@ -41,9 +42,11 @@ uint32_t rexcrt_heap_size_mb();
 // empty: none. Never logged.
 std::string xex_image_key();
 
-// The frame whose picture the drawing plug-in writes to the cache folder
-// (1: the first presented); 0: none.
-uint32_t gpu_capture_frame();
+// The frames whose pictures the drawing plug-in writes to the cache folder
+// (1: the first presented), from the flag's comma-separated numbers; none
+// for an empty flag. A flag that is not such a list names no frame (the
+// reason in `error`).
+std::vector<uint64_t> gpu_capture_frames(std::string& error);
 
 // The local player's profile name; empty: the user's login name.
 std::string user_profile_name();

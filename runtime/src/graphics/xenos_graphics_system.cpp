@@ -1,5 +1,7 @@
 #include "xenos_graphics_system.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
@@ -18,8 +20,11 @@ spdlog::logger* XenosLog() { return GetLogger("gpu"); }
 
 }  // namespace
 
-XenosGraphicsSystem::XenosGraphicsSystem()
-    : renderer_(FrameRenderer::Create()), capture_frame_(flags::gpu_capture_frame()) {}
+XenosGraphicsSystem::XenosGraphicsSystem() : renderer_(FrameRenderer::Create()) {
+  std::string error;
+  capture_frames_ = flags::gpu_capture_frames(error);
+  if (!error.empty()) XenosLog()->error("gpu_capture_frame: {}; no frame is captured", error);
+}
 
 XenosGraphicsSystem::~XenosGraphicsSystem() {
   if (presenter()) presenter()->SetPictureSource(nullptr);
@@ -60,7 +65,10 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
     if (const uint8_t* base = GuestBase()) {
       Picture& picture = pictures_.back();
       renderer_->Render(*frame, base, picture);
-      if (capture_frame_ != 0 && picture.frame_number + 1 == capture_frame_) Capture(picture);
+      if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) !=
+          capture_frames_.end()) {
+        Capture(picture);
+      }
       pictures_.Publish();
     }
   }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "null_graphics_system.h"
 #include "rex/graphics/frame_renderer.h"
@@ -22,8 +23,8 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
   // Draws the frame at once, on the caller (the guest's render thread, while
   // guest memory still holds what the frame names), publishes the picture and
-  // ends the frame. The frame `gpu_capture_frame` names is also written to
-  // the cache folder as frame_<N>.png.
+  // ends the frame. The frames `gpu_capture_frame` names are also written
+  // to the cache folder as frame_<N>.png.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
   // Draws the frame so far offscreen (its picture is not shown) and reads
   // the texture level as the renderer then holds it.
@@ -37,7 +38,7 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   void Capture(const Picture& picture);
 
   std::unique_ptr<FrameRenderer> renderer_;
-  uint32_t capture_frame_ = 0;
+  std::vector<uint64_t> capture_frames_;
   std::filesystem::path cache_root_;
   PictureExchange pictures_;
   Picture drawn_so_far_;  // slot 0 of a frame drawn for a read-back

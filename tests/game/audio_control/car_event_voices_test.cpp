@@ -115,7 +115,7 @@ TEST_F(CarEventVoices, AnImpactCueHoldsOffTheNextForTenFrames) {
   EXPECT_EQ(frames, (std::vector<int32_t>{0, 11, 22}));
   EXPECT_EQ(Slot(31)->state, game::kVoiceSlotPositioned);
   EXPECT_NEAR(float(I(InstancesOf(Slot(31)->instance)[0]).paramA), 0.8f, 1e-6f);
-  EXPECT_FLOAT_EQ(Slot(31)->position[2], 3.0f) << "at the car";
+  EXPECT_FLOAT_EQ(Slot(31)->position[2], 3.0f * game::kPositionScale) << "at the car";
   CarFloat(game::kCarImpactStrength, 2.0f);
   S()->impactHold = 0;
   game::PlayImpactCue(Source());
@@ -170,7 +170,7 @@ TEST_F(CarEventVoices, TheEventStateCueSoundsOncePerEntry) {
   }
   EXPECT_EQ(cues, (std::vector<int32_t>{9, 9}));
   EXPECT_EQ(frames, (std::vector<int32_t>{0, 1, 2, 3, 0, 1, 2, 0}));
-  EXPECT_FLOAT_EQ(Slot(31)->position[0], 10.0f) << "between wheels 2 and 3";
+  EXPECT_FLOAT_EQ(Slot(31)->position[0], 10.0f * game::kPositionScale) << "between wheels 2 and 3";
 }
 
 // The special-state cue starts on the frame its count reaches 5 and again
@@ -273,8 +273,8 @@ TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
   EXPECT_FLOAT_EQ(Slot(3 + 2)->position[0], 0.0f);
   CarFloat(game::kCarWheelWorldPositions + 12 * 2, 7.0f);
   game::UpdateWheelSurfaces(Source());
-  EXPECT_FLOAT_EQ(Slot(3 + 2)->position[0], 7.0f) << "the layer slots sit at their wheel";
-  EXPECT_FLOAT_EQ(Slot(7 + 2)->position[0], 7.0f);
+  EXPECT_FLOAT_EQ(Slot(3 + 2)->position[0], 7.0f * game::kPositionScale) << "the layer slots sit at their wheel";
+  EXPECT_FLOAT_EQ(Slot(7 + 2)->position[0], 7.0f * game::kPositionScale);
   // Surface 4: the one-shots of wheels 0 and 2 need a speed above 60.
   surfaces(game::kOneShotSurface);
   S()->speedValue = 60;
@@ -337,8 +337,8 @@ TEST_F(CarEventVoices, TheCourseSideFadesWithTheViewOffset) {
   CarFloat(game::kCarViewOffset, 1.0f);
   CarFloat(game::kCarViewOffset + 8, 2.0f);
   game::UpdateCourseSideVoices(Source());
-  EXPECT_FLOAT_EQ(Slot(1)->position[0], 2.0f);
-  EXPECT_FLOAT_EQ(Slot(2)->position[2], 5.0f);
+  EXPECT_FLOAT_EQ(Slot(1)->position[0], 2.0f * game::kPositionScale);
+  EXPECT_FLOAT_EQ(Slot(2)->position[2], 5.0f * game::kPositionScale);
   RaceWord(game::kRaceStateFlagsWord, 1);
   game::UpdateCourseSideVoices(Source());
   EXPECT_FLOAT_EQ(S()->proximity, 0.0f);
@@ -346,7 +346,8 @@ TEST_F(CarEventVoices, TheCourseSideFadesWithTheViewOffset) {
 }
 
 // The engine sits between the front wheels (layout 1), the rear ones (3, 4)
-// or at the car (any other layout).
+// or at the car (any other layout): the wheels' positions in grid units
+// times the position scale, or the source's audio position as it is.
 TEST_F(CarEventVoices, TheEnginePositionFollowsTheLayout) {
   for (uint32_t w = 0; w < 4; ++w) CarFloat(game::kCarWheelWorldPositions + 12 * w, 2.0f * float(w));
   S()->position[0] = 100.0f;
@@ -354,7 +355,8 @@ TEST_F(CarEventVoices, TheEnginePositionFollowsTheLayout) {
     int32_t layout;
     float x;
   };
-  for (const Case& c : {Case{1, 1.0f}, Case{3, 5.0f}, Case{4, 5.0f}, Case{2, 100.0f}, Case{0, 100.0f}}) {
+  const float k = game::kPositionScale;
+  for (const Case& c : {Case{1, 1.0f * k}, Case{3, 5.0f * k}, Case{4, 5.0f * k}, Case{2, 100.0f}, Case{0, 100.0f}}) {
     S()->engineLayout = c.layout;
     game::UpdateEnginePosition(Source());
     EXPECT_FLOAT_EQ(S()->enginePosition[0], c.x) << c.layout;

@@ -1190,7 +1190,7 @@ TEST_F(AmbienceStream, APlayingClipIsPlacedOnItsSide) {
   Chance(0, 0);
   Channel().phase = game::kStreamPlaying;
   for (auto* l : {&Audio()->listener}) {
-    l->position[2] = 120.0f;  // at point 12
+    l->position[2] = 120.0f * game::kPositionScale;  // at point 12 (the course's units to the listener's)
     l->front[2] = 1.0f;       // looking along the course
   }
   S(0)->speedValue = 0;

@@ -469,6 +469,8 @@ TEST_F(IntroTest, ACameraTheSetDoesNotHaveIsRefused) {
 TEST_F(CameraSetupTest, AdjustedViewsScaleTheEyeSnapTheReferenceAndNegateTheAngles) {
   SetUpSet(PlaceData({}));
   WriteBE<float>(game::kViewOutputScale, 2.0f);  // K; grid 1/4 and 4
+  WriteBE<float>(game::kReferenceGridScale, 0.25f);
+  WriteBE<float>(game::kReferenceGridStep, 4.0f);
   for (uint32_t view : {kView, kView2}) {
     PutFloats(view + 112, {1.5f, -2, 3, 9});
     PutFloats(view + 128, {0.25f, -0.5f, 1});
@@ -485,6 +487,28 @@ TEST_F(CameraSetupTest, AdjustedViewsScaleTheEyeSnapTheReferenceAndNegateTheAngl
   game::AdjustPlayerViews(kSet);
   EXPECT_EQ((GetFloats<3>(kView2 + 112)), (std::array<float, 3>{3, -4, 6})) << "one view only";
   EXPECT_EQ((GetFloats<3>(kView + 112)), (std::array<float, 3>{6, -8, 12}));
+}
+
+// With the image data's constants the views come out in world units: the
+// eye times the grid step Q (1/4096), the reference point cut to whole grid
+// units and then scaled by Q (G1 = G, G2 = Q), its height 0.
+TEST_F(CameraSetupTest, AdjustedViewsAreInWorldUnits) {
+  SetUpSet(PlaceData({}));
+  struct Case {
+    std::array<float, 4> eye, reference, world_eye, world_reference;
+  };
+  const Case cases[] = {
+      {{4096, -8192, 2048, 7}, {10000.7f, 55, -5000.3f, 1}, {1, -2, 0.5f, 7}, {10000.0f / 4096, 0, -5000.0f / 4096, 1}},
+      {{-409.6f, 0, 61440, 0}, {-0.9f, 0, 4096.99f, 2}, {-0.1f, 0, 15, 0}, {0, 0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    PutFloats(kView + 112, {c.eye[0], c.eye[1], c.eye[2], c.eye[3]});
+    PutFloats(kView + 384, {c.reference[0], c.reference[1], c.reference[2], c.reference[3]});
+    game::AdjustPlayerViews(kSet);
+    const auto eye = GetFloats<4>(kView + 112);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(eye[i], c.world_eye[i]) << "eye " << i << " of " << c.eye[0];
+    EXPECT_EQ((GetFloats<4>(kView + 384)), c.world_reference) << c.reference[0];
+  }
 }
 
 TEST_F(CameraSetupTest, ShakeNoiseFromSeedZero) {
@@ -731,6 +755,26 @@ TEST_F(CameraSetupTest, TheUpdateRunsTheModeRoutineUnlessPaused) {
     game::UpdatePlayerView(kSet);
     EXPECT_EQ(int32_t(Block().clock), c.steps ? 5 : 0) << int(c.a) << int(c.b);
     EXPECT_EQ(Block().frameByte, c.steps ? 0 : 7);
+  }
+}
+
+// A running update steps the shake (its noise seed takes two steps of its
+// generator, s' = 1664525 s + 1013904223, from 0) and hands the views over
+// in world units (the eye that the mode routine left in grid units times
+// Q = 1/4096); a held update does neither.
+TEST_F(CameraSetupTest, TheUpdateStepsTheShakeAndHandsTheViewsOverInWorldUnits) {
+  RaceKind(3);
+  SetUpSet(PlaceData({}));
+  const uint32_t shake = kSet + 20724;
+  const uint32_t once = 1013904223u, twice = once * 1664525u + 1013904223u;
+  for (const bool held : {true, false}) {
+    Pause(held ? 1 : 0, 0);
+    game::InitCameraShake(shake, Car(0));
+    PutFloats(kView + 112, {4096, -8192, 2048});
+    game::UpdatePlayerView(kSet);
+    EXPECT_EQ(ReadBE<uint32_t>(shake), held ? 0u : twice) << held;
+    EXPECT_EQ((GetFloats<3>(kView + 112)), (held ? std::array<float, 3>{4096, -8192, 2048} : std::array<float, 3>{1, -2, 0.5f}))
+        << held;
   }
 }
 

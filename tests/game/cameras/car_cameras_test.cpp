@@ -706,9 +706,10 @@ TEST_F(ReplayTest, SixHundredFramesReplayToTheSameViewsTwiceAndFromAMidwayCopy) 
     // The last frame: the view is the chase camera's (mode 0, behind the
     // car at about its rest offset) or the car-mounted camera's (mode 1,
     // at the car's mounting point); the views' angles are handed over
-    // negated.
+    // negated, their eye in world units (the cameras' units times K).
     const std::array<float, 3> car = CarPosition();
-    const std::array<float, 3> eye = {View().eye[0], View().eye[1], View().eye[2]};
+    const float k = ReadBE<float>(game::kViewOutputScale);
+    const std::array<float, 3> eye = {View().eye[0] / k, View().eye[1] / k, View().eye[2] / k};
     const float dx = eye[0] - car[0], dy = eye[1] - car[1], dz = eye[2] - car[2];
     if (mode == 0) {
       const float rest_y = kOffsetY + kRise + kHeight, rest_z = kOffsetZ + kBack;

@@ -146,7 +146,9 @@ TEST_F(ViewHandOverTest, RefreshBuildsTheMatrixFromEyeAndAngles) {
   EXPECT_EQ(calls_[1].slot, game::kQueueSetMatrixSlot);
 }
 
-// The second view: only the split view's matrix, only for layers 1 to 4.
+// The second view: only for layers 1 to 4, and only as the layer's first
+// matrix (slot 3, the inset target's view): the layer's own view (slot 4)
+// stays what the first view of the player sent.
 TEST_F(ViewHandOverTest, SplitViewMatrixOnlyForSplitLayers) {
   for (int32_t layer : {0, 2, 5, 6, -1, 9}) {
     calls_.clear();
@@ -156,7 +158,7 @@ TEST_F(ViewHandOverTest, SplitViewMatrixOnlyForSplitLayers) {
     game::RefreshSplitViewMatrix(target_, 0, 0, 0);
     EXPECT_EQ(ReadBE<float>(target_ + 72), -4.0f) << "the matrix is rebuilt for layer " << layer;
     const std::vector<FrameCall> expected =
-        layer == 2 ? std::vector<FrameCall>{{game::kQueueSetCameraMatrixBSlot, 2, target_ + 16, {}}}
+        layer == 2 ? std::vector<FrameCall>{{game::kQueueSetCameraMatrixSlot, 2, target_ + 16, {}}}
                    : std::vector<FrameCall>{};
     EXPECT_EQ(calls_, expected) << "layer " << layer;
     EXPECT_EQ(Written(game::kViewLayerOverlay), overlay) << "layer " << layer;

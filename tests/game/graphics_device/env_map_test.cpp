@@ -173,14 +173,15 @@ TEST_F(EnvMapTest, EachFacePassSetsItsSquaresViewportAndClipPlane) {
     const std::size_t mark = Mark();
     game::BeginEnvMapFace(kCell, face, 0xFF336699);
     EXPECT_EQ(int32_t(Builder(kCell)->state), int32_t(face));
+    // The face's square (after the whole target's, which binding it sets).
     const auto viewports = RecordedSince<rg::ViewportSet>(mark);
-    ASSERT_EQ(viewports.size(), 1u);
-    EXPECT_EQ(viewports[0].x, 0u);
-    EXPECT_EQ(viewports[0].y, cases[face].top);
-    EXPECT_EQ(viewports[0].width, 256u);
-    EXPECT_EQ(viewports[0].height, 256u);
-    EXPECT_EQ(viewports[0].min_z, 0.0f);
-    EXPECT_EQ(viewports[0].max_z, 1.0f);
+    ASSERT_FALSE(viewports.empty());
+    EXPECT_EQ(viewports.back().x, 0u);
+    EXPECT_EQ(viewports.back().y, cases[face].top);
+    EXPECT_EQ(viewports.back().width, 256u);
+    EXPECT_EQ(viewports.back().height, 256u);
+    EXPECT_EQ(viewports.back().min_z, 0.0f);
+    EXPECT_EQ(viewports.back().max_z, 1.0f);
     const auto planes = RecordedSince<rg::ClipPlaneSet>(mark);
     ASSERT_EQ(planes.size(), 1u);
     EXPECT_EQ(planes[0].index, 0u);

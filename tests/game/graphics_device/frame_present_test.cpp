@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "console/d3d_resources.h"
@@ -12,6 +13,8 @@
 #include "game/graphics_device/screen_filter.h"
 #include "game/graphics_device/target_set.h"
 #include "graphics_test.h"
+#include "rex/graphics/frame_renderer.h"
+#include "rex/memory.h"
 
 namespace {
 
@@ -285,6 +288,51 @@ TEST_F(FramePresentTest, PacketSixtyFourDrawsTheDisplayTargetsTextureIntoIt) {
   }
   for (uint32_t state : {10u, 15u, 24u}) EXPECT_EQ(console::GetRenderState(device(), state), 1u) << state;
   EXPECT_EQ(console::GetSamplerState(device(), 0, 4), 1u) << "linear again";
+}
+
+// A device keeps each state and binding until it is set again, while each
+// frame record is drawn on its own. The first frame draws with the
+// start-up's states (depth test greater-equal among them) and binds the
+// targets and a flat-colour program; the second only clears and draws the
+// same quad. Against a depth cleared to 0 the quad at depth 0.5 passes
+// greater-equal but not the less-equal of a device just made, so both
+// pictures show it only when the second record holds the first one's states.
+TEST_F(FramePresentTest, AFrameThatSetsNoStateDrawsWithTheStatesAndBindingsOfTheFrameBefore) {
+  const std::unique_ptr<rg::FrameRenderer> renderer = rg::FrameRenderer::Create();
+  ASSERT_NE(renderer, nullptr) << "no OpenGL 3.3 context (Mesa's EGL and llvmpipe are test dependencies)";
+  constexpr uint32_t kColour = 0x4FF00000, kQuad = 0x4FF00100;
+  PutFloats(kColour, {0.0f, 1.0f, 0.0f, 1.0f});
+  // A quad over the middle of the target (clip x and y -0.5 to 0.5) at depth
+  // 0.5, clockwise on screen (the start-up culls counter-clockwise faces).
+  PutFloats(kQuad, {-0.5f, -0.5f, 0.5f, 0, 0, -0.5f, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0, 0.5f, -0.5f, 0.5f, 0, 0});
+  auto draw = [&] {
+    console::Clear(device(), 0, 0, console::kClearColourTargets | console::kClearDepth, 0xFF000000, 0.0f, 0, 0);
+    console::DrawVertices(device(), console::kPrimitiveTriangleFan, 4, kQuad, 20);
+    console::Present(device());
+    return console::LastPresentedFrame(device());
+  };
+  game::SetRenderTargetSet();
+  game::ApplyGameViewport(0, 0, 1440, 800);
+  game::BindDeclarationAndProgram(device(), 1, 0);
+  console::SetPixelShaderConstantF(device(), 0, kColour, 1);
+  ASSERT_EQ(console::GetRenderState(device(), rg::kDepthFunctionState), rg::kCompareGreaterEqual);
+  const auto first = draw();
+  const auto second = draw();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (const auto& frame : {first, second}) {
+    rg::Picture picture;
+    renderer->Render(*frame, rex::GuestBase(), picture);
+    ASSERT_EQ(picture.width, 1440u) << frame->frame_number();
+    ASSERT_EQ(picture.height, 800u);
+    auto pixel = [&](uint32_t x, uint32_t y) {
+      const uint8_t* p = picture.rgba.data() + (size_t{y} * picture.width + x) * 4;
+      return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(720, 400), (std::vector<int>{0, 255, 0, 255})) << "the quad, frame " << frame->frame_number();
+    EXPECT_EQ(pixel(100, 100), (std::vector<int>{0, 0, 0, 255})) << "the clear, frame " << frame->frame_number();
+    EXPECT_EQ(picture.skipped, 0u);
+  }
 }
 
 }  // namespace

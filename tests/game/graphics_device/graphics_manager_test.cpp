@@ -66,10 +66,13 @@ TEST_F(GraphicsManagerTest, StartUpPlacesTheTargetsAndBindsTheSceneTargetsLast) 
   EXPECT_EQ(uint32_t(g->CurrentDepthTarget), uint32_t(g->SceneDepthSurface));
   EXPECT_EQ(uint32_t(g->BoundTargets[0]), uint32_t(g->SceneTarget));
   EXPECT_EQ(int32_t(Target(g->SceneTarget)->boundSlot), 0);
+  // The record ends with the colour target's bind, the viewport of its
+  // whole surface that the bind sets, and the depth surface's bind.
   const auto& commands = console::PendingFrame(device())->commands();
-  ASSERT_GE(commands.size(), 2u);
-  EXPECT_EQ(std::get<rg::RenderTargetBind>(commands[commands.size() - 2]).surface,
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(std::get<rg::RenderTargetBind>(commands[commands.size() - 3]).surface,
             uint32_t(Target(g->SceneTarget)->surface));
+  EXPECT_EQ(std::get<rg::ViewportSet>(commands[commands.size() - 2]).width, 1440u);
   EXPECT_EQ(std::get<rg::DepthStencilBind>(commands.back()).surface, uint32_t(depth->surface));
 
   EXPECT_EQ(uint32_t(extent()->width), 1440u);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -971,9 +972,37 @@ TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) 
   RunRace(gamefolder::StartupArchives());
   ASSERT_GT(driving.size(), 600u) << "the car drives for ten seconds and more";
   EXPECT_LE(longest_silence, kMixBufferFrames) << "no silence longer than one mix buffer";
+  // The engine's level at frame i: the strongest tone within 5% of the
+  // predicted pitch in frames i - 2 to i + 2 under a Hann window (12 Hz
+  // between bins). One frame alone (800 samples: 60 Hz between bins) cannot
+  // tell the engine from another sound 40 Hz away; and the other cars'
+  // engines, pitched alike, beat with it, so its tone may sit a few hertz
+  // off the predicted one while two of them cancel there.
+  const auto engine_level = [&](std::size_t i) {
+    const std::size_t first = i >= 2 ? i - 2 : 0, last = std::min(i + 2, driving.size() - 1);
+    std::vector<double> windowed;
+    for (std::size_t k = first; k <= last; ++k) windowed.insert(windowed.end(), driving[k].mix.begin(), driving[k].mix.end());
+    double weights = 0;
+    for (std::size_t n = 0; n < windowed.size(); ++n) {
+      const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double(n) + 0.5) / double(windowed.size()));
+      windowed[n] *= w;
+      weights += w;
+    }
+    double best = 0;
+    for (double ratio = 0.95; ratio <= 1.05; ratio += 0.005) {
+      const std::complex<double> turn = std::polar(1.0, 2.0 * std::numbers::pi * driving[i].predicted * ratio / 48000.0);
+      std::complex<double> rotor = 1, sum = 0;
+      for (const double x : windowed) {
+        sum += x * rotor;
+        rotor *= turn;
+      }
+      best = std::max(best, 2.0 * std::abs(sum) / weights);
+    }
+    return best;
+  };
   uint32_t unheard = 0;
-  for (const Heard& h : driving) {
-    if (h.predicted == 0 || ToneLevel(h.mix, h.predicted) < 0.02) ++unheard;
+  for (std::size_t i = 0; i < driving.size(); ++i) {
+    if (driving[i].predicted == 0 || engine_level(i) < 0.02) ++unheard;
   }
   EXPECT_EQ(unheard, 0u) << "frames of " << driving.size() << " without the engine";
   // The frequency in the mix near the predicted one over the six frames
@@ -1430,8 +1459,10 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelShowsTheSplitOnceThePlayerAndTheLeaderT
 // One presented frame's draws of the folder course's ground (the draws over
 // its vertex stream): how many, how many with a finite world-view-projection
 // (VS c50-53, one register per clip coordinate), how many of those put a
-// vertex of the draw inside the view volume (in front of the eye, within the
-// clip rectangle and the depth range 0 to 1), and how many of those are
+// triangle of the draw into the view volume (its corners in front of the
+// eye, its clip-space box over the clip rectangle and the depth range 0 to
+// 1: in world units a ground triangle near the eye covers the view with its
+// corners outside it), and how many of those are
 // tinted with a colour that shows (the global colour the model shaders
 // multiply by, PS c12, neither black nor transparent).
 struct GroundDraws {
@@ -1469,17 +1500,26 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
       }
       if (!finite) continue;
       ++g.finite;
-      for (uint32_t k = 0; k < d->index_count && index.buffer != 0; ++k) {
-        const int64_t vertex = int64_t(rex::Load<uint16_t>(index.description.data + 2 * (d->start_index + k))) + d->base_vertex;
-        const uint32_t at = stream.description.data + stream.offset + uint32_t(vertex) * stream.stride;
-        const float p[4] = {rex::Load<float>(at), rex::Load<float>(at + 4), rex::Load<float>(at + 8), 1.0f};
-        float clip[4];
-        for (uint32_t j = 0; j < 4; ++j) {
-          clip[j] = 0;
-          for (uint32_t e = 0; e < 4; ++e) clip[j] += p[e] * vs[kFirst + j][e];
+      for (uint32_t k = 0; k + 3 <= d->index_count && index.buffer != 0; k += 3) {
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        bool in_front = true;
+        for (uint32_t corner = 0; corner < 3; ++corner) {
+          const int64_t vertex =
+              int64_t(rex::Load<uint16_t>(index.description.data + 2 * (d->start_index + k + corner))) + d->base_vertex;
+          const uint32_t at = stream.description.data + stream.offset + uint32_t(vertex) * stream.stride;
+          const float p[4] = {rex::Load<float>(at), rex::Load<float>(at + 4), rex::Load<float>(at + 8), 1.0f};
+          float clip[4];
+          for (uint32_t j = 0; j < 4; ++j) {
+            clip[j] = 0;
+            for (uint32_t e = 0; e < 4; ++e) clip[j] += p[e] * vs[kFirst + j][e];
+          }
+          in_front = in_front && clip[3] > 0;
+          for (uint32_t j = 0; j < 3 && clip[3] > 0; ++j) {
+            low[j] = std::min(low[j], clip[j] / clip[3]);
+            high[j] = std::max(high[j], clip[j] / clip[3]);
+          }
         }
-        if (clip[3] > 0 && std::fabs(clip[0]) <= clip[3] && std::fabs(clip[1]) <= clip[3] && clip[2] >= 0 &&
-            clip[2] <= clip[3]) {
+        if (in_front && low[0] <= 1 && high[0] >= -1 && low[1] <= 1 && high[1] >= -1 && low[2] <= 1 && high[2] >= 0) {
           ++g.in_view;
           const std::array<float, 4>& tint = ps[kGlobalColour];
           if (tint[3] > 0 && std::max({tint[0], tint[1], tint[2]}) > 0) ++g.tinted;

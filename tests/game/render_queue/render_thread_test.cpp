@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/d3d.h"
 #include "console/heap.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/queue_sets.h"
@@ -22,6 +23,7 @@ using game::Renderer;
 using game::RenderView;
 using vk8test::AwaitTrue;
 using vk8test::LogCapture;
+namespace rg = rex::graphics;
 
 // Both threads: the test is the game thread, the render thread runs on the
 // graphics manager's fixture. Type-7 packets carry a marker that the render
@@ -177,6 +179,42 @@ TEST_F(RenderThreadTest, RequestCodesAreConsumedByTheirStageOfTheSameFrame) {
   EXPECT_EQ(R()->requestCode, 0u) << "the overlay stage took code 1";
   Frame();
   EXPECT_EQ(Requests(), (std::vector<uint32_t>{block, 0, 0}));
+}
+
+// When the set declined to draw its view (no scene), the render thread
+// clears the targets with the view's clear colour (depth and stencil to 0),
+// the set's copy pass replays its queue and the scene target is copied to
+// the display; when it drew (its picture is in the scene texture already),
+// none of that happens. Marker 1 stands for the set's queue.
+TEST_F(RenderThreadTest, ASetThatDeclinedHasTheTargetsClearedAndItsQueueReplayed) {
+  StartRenderer();
+  const uint32_t device = globals()->Device;
+  const auto frame_clears = [&] {
+    std::vector<rg::ClearTargets> clears;
+    const auto frame = console::LastPresentedFrame(device);
+    if (frame == nullptr) return clears;
+    for (const auto& command : frame->commands()) {
+      if (const auto* c = std::get_if<rg::ClearTargets>(&command); c != nullptr && c->colour == 0xFF123456u) {
+        clears.push_back(*c);
+      }
+    }
+    return clears;
+  };
+  View()->clearColour = 0xFF123456u;
+  Packet(SetQueue(GameHalf()), 7, {1, 0, 0});
+  Frame();
+  const auto clears = frame_clears();
+  ASSERT_EQ(clears.size(), 1u) << "the set declined: one clear with the view's colour";
+  EXPECT_EQ(clears[0].flags, console::kClearColourTargets | console::kClearDepth | console::kClearStencil)
+      << "colour, depth and stencil";
+  EXPECT_EQ(clears[0].depth, 0.0f);
+  EXPECT_EQ(clears[0].stencil, 0u);
+  EXPECT_EQ(Markers(), std::vector<uint32_t>{1}) << "the copy pass replayed the set's queue";
+  RecordRenderRequests();
+  Packet(SetQueue(GameHalf()), 7, {2, 0, 0});
+  Frame();
+  EXPECT_TRUE(frame_clears().empty()) << "the set drew: no clear";
+  EXPECT_EQ(Markers(), std::vector<uint32_t>{1}) << "and no copy pass";
 }
 
 // Every frame the render thread takes ends in one present; while it waits

@@ -295,11 +295,12 @@ TEST_F(ScreenPassTest, CompositePlacesFourViewsInQuadrants) {
   for (uint32_t view = 0; view < 4; ++view) {
     const std::size_t mark = Mark();
     game::DrawViewCompositePass(composite, view, kArea);
+    // The view's quadrant (after the whole target's, which binding it sets).
     const auto viewports = RecordedSince<rg::ViewportSet>(mark);
-    ASSERT_EQ(viewports.size(), 1u);
-    EXPECT_EQ(viewports[0].x, origins[view][0]) << view;
-    EXPECT_EQ(viewports[0].y, origins[view][1]) << view;
-    EXPECT_EQ(viewports[0].width, w / 2);
+    ASSERT_FALSE(viewports.empty());
+    EXPECT_EQ(viewports.back().x, origins[view][0]) << view;
+    EXPECT_EQ(viewports.back().y, origins[view][1]) << view;
+    EXPECT_EQ(viewports.back().width, w / 2);
     EXPECT_EQ(RecordedSince<rg::StreamDraw>(mark).size(), 1u);
   }
   game::EndViewCompositePass(composite);

@@ -11,6 +11,7 @@
 #include "game/graphics_device/managed_targets.h"
 #include "game/math/math.h"
 #include "game/render_handlers/draw_state.h"
+#include "game/graphics_device/scene_background.h"
 #include "game/view_render/inset_view.h"
 #include "game/view_render/view_frame.h"
 #include "game/view_render/view_projection.h"
@@ -193,8 +194,9 @@ TEST_F(InsetViewTest, BeginBindsTheTargetSetsTheCameraAndTheTextureWordAndEndCle
 
   std::size_t mark = Mark();
   game::BeginInsetView(state_, 1);
-  // The inset target bound, the colour cleared, then the camera's viewport.
-  EXPECT_EQ(Sequence(mark).substr(0, 2), "BC");
+  // The inset target bound (with the viewport of its whole surface), the
+  // colour cleared, then the camera's viewport.
+  EXPECT_EQ(Sequence(mark).substr(0, 3), "BVC");
   EXPECT_NE(Sequence(mark).find('V'), std::string::npos);
   const auto binds = RecordedSince<rg::RenderTargetBind>(mark);
   ASSERT_FALSE(binds.empty());
@@ -255,7 +257,7 @@ TEST_F(InsetViewTest, TheInsetViewDrawsBetweenItsTargetsBindAndResolveWithTheIns
   game::DrawInsetView(state_, 0, 0, slot, 1.0f);
   // Begin binds and clears first; End's resolve is the last target command.
   const std::string sequence = Sequence(mark);
-  EXPECT_EQ(sequence.substr(0, 2), "BC");
+  EXPECT_EQ(sequence.substr(0, 3), "BVC");
   ASSERT_FALSE(sequence.empty());
   EXPECT_EQ(sequence.back(), 'R');
   const auto resolves = RecordedSince<rg::ResolveTarget>(mark);
@@ -273,7 +275,8 @@ TEST_F(InsetViewTest, TheInsetViewDrawsBetweenItsTargetsBindAndResolveWithTheIns
   EXPECT_EQ(std::memcmp(rex::GuestToHost(frustum), rex::GuestToHost(expected), 96), 0);
   EXPECT_EQ(ReadBE<uint32_t>(slot + uint32_t(offsetof(game::ViewRecord, viewMatrix))),
             c + uint32_t(offsetof(DrawState, view)));
-  EXPECT_TRUE(log.Contains("DrawSceneBackground"));
+  // The scene background was drawn with the inset's background value.
+  EXPECT_EQ(ReadBE<float>(game::kSceneBackgroundValues), ReadBE<float>(game::kInsetBackgroundValue));
 
   // A slot without an inset target draws nothing.
   mark = Mark();

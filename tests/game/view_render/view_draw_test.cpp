@@ -586,3 +586,46 @@ TEST_F(ViewDrawTest, EachCameraDrawsTheNodesOnItsRectangleBetweenThePackets) {
   console::OperatorDelete(file);
 }
 }  // namespace
+
+namespace {
+
+// The render states in force at each of the camera's scene-node passes
+// (DrawResourceNode passes 1, 0 and 2 between the pass state presets, then
+// pass 3 after the scene background and the effect modules): each pass
+// ends by putting both shaders back to none (the end of its model drawing),
+// which marks it in the record; the stencil states the record set before
+// that mark are the pass's. A fourth pass outside the presets, or a preset
+// dropped or swapped, changes the table.
+TEST_F(ViewDrawTest, TheSceneNodePassesDrawWithTheirPassStates) {
+  using namespace rg::device_state_names;
+  Ready(1);
+  const std::size_t mark = Mark();
+  ASSERT_EQ(game::DrawView3D(frame_, 1, 0), 1u);
+  struct PassStates {
+    uint32_t stencil, stencil_pass, depth_test, depth_write;
+    bool operator==(const PassStates&) const = default;
+  };
+  std::vector<PassStates> passes;
+  uint32_t states[rg::kRenderStateCount] = {};
+  for (uint32_t s = 0; s < rg::kRenderStateCount; ++s) states[s] = console::GetRenderState(device(), s);
+  // The states as the mark left them, then as the record changes them.
+  const auto& commands = GraphicsTest::Frame().commands();
+  for (std::size_t i = 0; i < mark; ++i) {
+    if (const auto* set = std::get_if<rg::RenderStateSet>(&commands[i])) states[set->state] = set->value;
+  }
+  for (std::size_t i = mark; i < commands.size(); ++i) {
+    if (const auto* set = std::get_if<rg::RenderStateSet>(&commands[i])) states[set->state] = set->value;
+    const auto* pixel = std::get_if<rg::ShaderBind>(&commands[i]);
+    const auto* vertex = i + 1 < commands.size() ? std::get_if<rg::ShaderBind>(&commands[i + 1]) : nullptr;
+    if (pixel != nullptr && vertex != nullptr && pixel->stage == rg::ShaderStage::kPixel && pixel->shader == 0 &&
+        vertex->stage == rg::ShaderStage::kVertex && vertex->shader == 0) {
+      passes.push_back({states[kStencilEnableState], states[kStencilPassState], states[kDepthTestState],
+                        states[kDepthWriteState]});
+    }
+  }
+  const PassStates inside{1, rg::kStencilZero, 1, 1}, after{0, rg::kStencilKeep, 1, 1};
+  EXPECT_EQ(passes, (std::vector<PassStates>{inside, inside, inside, after}))
+      << "passes 1, 0 and 2 inside the pass presets, pass 3 after them";
+}
+
+}  // namespace

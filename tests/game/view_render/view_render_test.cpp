@@ -109,10 +109,9 @@ TEST_F(ViewRenderTest, CreateViewBuildsTwoSceneFramesTheDrawStateAndTheLayerQueu
     auto camera = Camera(c);
     EXPECT_EQ(camera->P0, 1.04719758f) << c;
     EXPECT_EQ(camera->P1, 16.0f / 9.0f) << c;
-    // Half a world unit and 5,000 world units, in the grid units the views
-    // see the race's world in.
-    EXPECT_EQ(camera->P2, 0.5f * game::kStandInGridScale) << c;
-    EXPECT_EQ(camera->P3, 5000.0f * game::kStandInGridScale) << c;
+    // Half a world unit and 5,000 world units (the views are in world units).
+    EXPECT_EQ(camera->P2, 0.5f) << c;
+    EXPECT_EQ(camera->P3, 5000.0f) << c;
     EXPECT_EQ(camera->projectionChanged, 1u) << c;
     if (c != 1) {  // camera 1 takes the screen queue's target rectangle (below)
       EXPECT_EQ(camera->viewport.Width, 1440u) << c;

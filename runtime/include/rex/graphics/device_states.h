@@ -147,5 +147,35 @@ inline constexpr uint32_t kFilterLinear = 1;
 inline constexpr uint32_t kMipFilterNone = 2;
 inline constexpr uint32_t kFilterAnisotropic = 4;
 
+// --- A new device's states ---------------------------------------------------
+
+// The render states a device starts with: depth test and writes on with
+// less-equal, counter-clockwise faces culled, no blending (one, zero), the
+// alpha test off (always), stencil off (always, masks 0xFF), all colour
+// channels written; every other state 0.
+inline void FillDefaultRenderStates(uint32_t (&states)[kRenderStateCount]) {
+  for (uint32_t& state : states) state = 0;
+  states[kDepthTestState] = 1;
+  states[kDepthFunctionState] = kCompareLessEqual;
+  states[kDepthWriteState] = 1;
+  states[kCullModeState] = kCullCounterClockwise;
+  states[kSourceBlendState] = states[kSourceBlendAlphaState] = kBlendOne;
+  states[kDestinationBlendState] = states[kDestinationBlendAlphaState] = kBlendZero;
+  states[kAlphaFunctionState] = kCompareAlways;
+  states[kStencilFunctionState] = states[kBackStencilFunctionState] = kCompareAlways;
+  states[kStencilReadMaskState] = states[kStencilWriteMaskState] = 0xFF;
+  states[kBackStencilReadMaskState] = states[kBackStencilWriteMaskState] = 0xFF;
+  for (uint32_t s = kColourWriteMaskState; s <= kColourWriteMask3State; ++s) states[s] = 0xF;
+}
+
+// The sampler states each sampler starts with: wrapped, linear
+// magnification and minification without mip levels, no anisotropy.
+inline void FillDefaultSamplerStates(uint32_t (&states)[kSamplerStateCount]) {
+  for (uint32_t& state : states) state = 0;
+  states[kMagFilterState] = states[kMinFilterState] = kFilterLinear;
+  states[kMipFilterState] = kMipFilterNone;
+  states[kMaxAnisotropyState] = 1;
+}
+
 }  // namespace device_state_names
 }  // namespace rex::graphics

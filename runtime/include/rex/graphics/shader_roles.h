@@ -39,6 +39,7 @@ enum class ShaderRole : uint32_t {
   kTexturedLayer,
   kGlow,
   kGenericMesh,
+  kGlowThreshold,  // texture 0 above the threshold PS c33.x, scaled by PS c33.w
   kCount
 };
 

@@ -181,6 +181,7 @@ struct SurfaceEntry {
   SurfaceDescription description;
   GLuint texture = 0;
   bool depth = false;
+  uint32_t width = 0, height = 0;  // the GL texture's size
 };
 
 struct TextureEntry {
@@ -215,7 +216,10 @@ class GlFrameRenderer final : public FrameRenderer {
   bool BindTargets();
   void ApplyStates(const Program& program);
   void BindTextures(const Program& program);
-  GLuint SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth);
+  // A depth surface is made at least `least_width` x `least_height` (the
+  // colour targets it serves).
+  GLuint SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth,
+                        uint32_t least_width = 0, uint32_t least_height = 0);
   const TextureEntry* Texture(uint32_t address, const TextureDescription& description);
   void UploadTexture(TextureEntry& entry);
   void Resolve(const ResolveTarget& resolve);
@@ -368,26 +372,10 @@ void GlFrameRenderer::Skip(SkipReason reason) {
 }
 
 void GlFrameRenderer::ResetFrameState() {
-  // Every frame starts from the device's defaults: the stand-in records each
-  // state a frame sets, and a frame that sets none draws with these.
-  std::fill(std::begin(render_states_), std::end(render_states_), 0u);
-  render_states_[kDepthTestState] = 1;
-  render_states_[kDepthFunctionState] = kCompareLessEqual;
-  render_states_[kDepthWriteState] = 1;
-  render_states_[kCullModeState] = kCullCounterClockwise;
-  render_states_[kSourceBlendState] = render_states_[kSourceBlendAlphaState] = kBlendOne;
-  render_states_[kDestinationBlendState] = render_states_[kDestinationBlendAlphaState] = kBlendZero;
-  render_states_[kAlphaFunctionState] = kCompareAlways;
-  render_states_[kStencilFunctionState] = render_states_[kBackStencilFunctionState] = kCompareAlways;
-  render_states_[kStencilReadMaskState] = render_states_[kStencilWriteMaskState] = 0xFF;
-  render_states_[kBackStencilReadMaskState] = render_states_[kBackStencilWriteMaskState] = 0xFF;
-  for (uint32_t s = kColourWriteMaskState; s <= kColourWriteMask3State; ++s) render_states_[s] = 0xF;
-  for (auto& sampler : sampler_states_) {
-    std::fill(std::begin(sampler), std::end(sampler), 0u);
-    sampler[kMagFilterState] = sampler[kMinFilterState] = kFilterLinear;
-    sampler[kMipFilterState] = kMipFilterNone;
-    sampler[kMaxAnisotropyState] = 1;
-  }
+  // A record starts from a new device's states with nothing bound: the
+  // stand-in restates at each record's start whatever the device holds.
+  FillDefaultRenderStates(render_states_);
+  for (auto& sampler : sampler_states_) FillDefaultSamplerStates(sampler);
   for (auto& t : textures_bound_) t = {};
   for (auto& t : targets_) t = {};
   depth_target_ = {};
@@ -512,10 +500,19 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
   // Control packets change nothing that is drawn.
 }
 
-GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth) {
+GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth,
+                                      uint32_t least_width, uint32_t least_height) {
+  if (!depth) least_width = least_height = 0;
   auto found = surfaces_.find(surface);
   if (found != surfaces_.end()) {
-    if (found->second.description == description && found->second.depth == depth) return found->second.texture;
+    const SurfaceEntry& e = found->second;
+    if (e.description == description && e.depth == depth && e.width >= least_width && e.height >= least_height) {
+      return e.texture;
+    }
+    if (e.description == description && e.depth == depth) {
+      least_width = std::max(least_width, e.width);
+      least_height = std::max(least_height, e.height);
+    }
     glDeleteTextures(1, &found->second.texture);
     surfaces_.erase(found);
   }
@@ -524,6 +521,8 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
     Skip(SkipReason::kUnknownFormat);
     return 0;
   }
+  const uint32_t width = std::min(std::max(description.width, least_width), kMaxTextureEdge);
+  const uint32_t height = std::min(std::max(description.height, least_height), kMaxTextureEdge);
   GLenum internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
   if (depth) {
     internal = GL_DEPTH24_STENCIL8;
@@ -538,11 +537,10 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
       default: break;
     }
   }
-  SurfaceEntry entry{description, 0, depth};
+  SurfaceEntry entry{description, 0, depth, width, height};
   glGenTextures(1, &entry.texture);
   glBindTexture(GL_TEXTURE_2D, entry.texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), GLsizei(description.width), GLsizei(description.height), 0, format,
-               type, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), GLsizei(width), GLsizei(height), 0, format, type, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -576,15 +574,24 @@ bool GlFrameRenderer::BindTargets() {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   GLenum buffers[kTargetSlots];
   bool any = false;
+  uint32_t width = 0, height = 0;
   for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
     GLuint texture = targets_[slot].surface ? SurfaceTexture(targets_[slot].surface, targets_[slot].description, false)
                                             : 0;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, texture, 0);
     buffers[slot] = texture ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
     any = any || texture != 0;
+    if (texture) {
+      width = std::max(width, targets_[slot].description.width);
+      height = std::max(height, targets_[slot].description.height);
+    }
   }
-  const GLuint depth =
-      depth_target_.surface ? SurfaceTexture(depth_target_.surface, depth_target_.description, true) : 0;
+  // The device draws the whole colour target whatever the depth surface's
+  // size (its render memory goes on beyond the surface); GL draws only where
+  // every attachment reaches, so the depth texture covers the colour targets.
+  const GLuint depth = depth_target_.surface
+                           ? SurfaceTexture(depth_target_.surface, depth_target_.description, true, width, height)
+                           : 0;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
   glDrawBuffers(kTargetSlots, buffers);
   if ((!any && !depth) || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {

@@ -241,10 +241,20 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
              "void main() { Emit(texture(s0, v_tex0.xy) * TextureOrWhite(s1, 1, v_tex0.xy) * pc[0]); }"};
       return true;
     case ShaderRole::kGlow:
-      // Fit: texture 0, plus texture 1 where one is bound (the last stage
-      // adds the glow to the frame texture; the filter stages copy).
+      // Fit: the filter stages copy texture 0; the last stage (texture 1
+      // bound: the frame) adds the glow, texture 0, weighted by the glow's
+      // strength PS c33.z.
+      out = {kPassTexturedVertex, R"(void main() {
+  bool composite = ((u_bound_textures >> 1) & 1) != 0;
+  vec4 glow = texture(s0, v_tex0.xy);
+  Emit(composite ? texture(s1, v_tex0.xy) + glow * pc[33].z : glow);
+})"};
+      return true;
+    case ShaderRole::kGlowThreshold:
+      // What of texture 0 lies above the threshold PS c33.x, scaled by
+      // PS c33.w (one over one less the threshold): the bright parts glow.
       out = {kPassTexturedVertex,
-             "void main() { Emit(texture(s0, v_tex0.xy) + TextureOrBlack(s1, 1, v_tex0.xy)); }"};
+             "void main() { Emit(max(texture(s0, v_tex0.xy) - pc[33].x, vec4(0.0)) * pc[33].w); }"};
       return true;
     default: return false;
   }

@@ -10,6 +10,7 @@
 #include "game/audio_control/car_sound_source.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/stream_slots.h"
+#include "game/course/course_data.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
@@ -116,8 +117,9 @@ inline uint32_t SoundSetTableAddress(int32_t row) { return SoundSetTableArray() 
 inline constexpr float kRevScaleNumerator = 12700.0f;
 
 // Car positions to audio positions (K_pos, PositionScale): the sound
-// system hears in world units.
-inline constexpr float kPositionScale = 1.0f;
+// system hears in world units, as the views (its listeners) are; the cars'
+// positions are in grid units.
+inline constexpr float kPositionScale = kStandInGridStep;
 // The race audio's own generator seed (the rev profile drawn at binding).
 inline constexpr uint32_t kSourceBindSeed = kAudioControlDataBlock + 0x460;
 // The car words the binding reads.

@@ -135,8 +135,9 @@ void SetViewMatrixAndApply(uint32_t target, uint32_t matrix);
 // Rebuilds +16 from the eye (+112) and the angles (callers pass the target's
 // own +128, +132, +136), then ApplyCameraToView.
 void RefreshViewTarget(uint32_t target, float a, float b, float c);
-// The same matrix for a second view of the player; only the split view's
-// matrix is handed over, and only for the layers 1 to 4.
+// The same matrix for a second view of the player, handed over only for
+// the layers 1 to 4, as the layer's first matrix (its inset target's view):
+// the layer's own view stays the first view's.
 void RefreshSplitViewMatrix(uint32_t target, float a, float b, float c);
 // +352..+360 = the three angles wrapped into one turn, +364 = the order word.
 void SetViewAngles(uint32_t target, float a, float b, float c, int32_t order);

@@ -171,7 +171,8 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[99] = R::kConstantFilter;
   roles[100] = R::kViewComposite;
   roles[105] = R::kTexturedLayer;
-  for (uint32_t k = 106; k <= 109; ++k) roles[k] = R::kGlow;
+  roles[106] = R::kGlowThreshold;
+  for (uint32_t k = 107; k <= 109; ++k) roles[k] = R::kGlow;
   // The effect modules' pairs, in the generic look until the effects draw.
   for (uint32_t k = 110; k <= 117; ++k) roles[k] = R::kGenericMesh;
   roles[121] = R::kGenericMesh;
