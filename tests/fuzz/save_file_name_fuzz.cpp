@@ -31,6 +31,7 @@ std::string Fields(uint32_t summary) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace game;
   static const bool ready = [] {
+    vk8fuzz::Guest();
     WriteSaveDataImageData();
     return true;
   }();

@@ -22,16 +22,16 @@ constexpr int32_t kContentFailed = -0x2000009;
 std::array<StandInOnce, kStorageTaskKindCount> g_missing_body_notes;
 
 GuestRef<StorageBodies> Bodies() { return GuestRef<StorageBodies>(kStorageBodiesAddress); }
-GuestRef<StorageTask> Task(uint32_t task) { return GuestRef<StorageTask>(task); }
+GuestRef<StorageTask> BodyTask(uint32_t task) { return GuestRef<StorageTask>(task); }
 
 uint32_t User() {
   const uint32_t user = StorageRequestBlock()->storageUser;
   return user < kStorageUserCount ? user : 0;
 }
 
-void ClearOutcomeFlags(uint32_t task) { std::memset(&Task(task)->deviceMissing, 0, kStorageOutcomeFlagCount); }
+void ClearOutcomeFlags(uint32_t task) { std::memset(&BodyTask(task)->deviceMissing, 0, kStorageOutcomeFlagCount); }
 
-void ClearFound(uint32_t task) { std::memset(&Task(task)->found, 0, sizeof(SaveSummary)); }
+void ClearFound(uint32_t task) { std::memset(&BodyTask(task)->found, 0, sizeof(SaveSummary)); }
 
 void UseProgressPackage(uint32_t task) {
   auto b = StorageRequestBlock();
@@ -61,7 +61,7 @@ Verdict JudgeDeviceCheck() {
   }
 }
 void SetVerdictFlag(uint32_t task, Verdict verdict) {
-  auto t = Task(task);
+  auto t = BodyTask(task);
   if (verdict == Verdict::kMissing) t->deviceMissing = 1;
   if (verdict == Verdict::kMinus2) t->deviceCheckMinus2 = 1;
   if (verdict == Verdict::kFailed) t->deviceFailed = 1;
@@ -70,7 +70,7 @@ void SetVerdictFlag(uint32_t task, Verdict verdict) {
 // The end checks of kinds 3 to 5: a device gone or attached again fails
 // the task at once.
 bool DeviceLost(uint32_t task) {
-  auto t = Task(task);
+  auto t = BodyTask(task);
   if (Storage()->devicePresent[User()] == 0) {
     t->failed = 1;
     t->deviceMissing = 1;
@@ -111,8 +111,8 @@ uint32_t TaskCheckDeviceSpace(uint32_t task) {
   }
   if (StepReadDeviceData(kStorageRequestAddress) == 0) return 0;
   if (Storage()->errorFlag != 0) {
-    Task(task)->failed = 1;
-    Task(task)->deviceFailed = 1;
+    BodyTask(task)->failed = 1;
+    BodyTask(task)->deviceFailed = 1;
   }
   phase = 0;
   return 1;
@@ -120,7 +120,7 @@ uint32_t TaskCheckDeviceSpace(uint32_t task) {
 
 uint32_t TaskExamineSave(uint32_t task) {
   auto e = GuestRef<ExamineSaveState>(kStorageBodiesAddress + offsetof(StorageBodies, examine));
-  auto t = Task(task);
+  auto t = BodyTask(task);
   const uint32_t request = kStorageRequestAddress;
   const uint32_t record = kStorageBodiesAddress + offsetof(StorageBodies, examine) + offsetof(ExamineSaveState, record);
   auto end = [&] {
@@ -239,7 +239,7 @@ uint32_t TaskExamineSave(uint32_t task) {
 uint32_t TaskWriteSave(uint32_t task) {
   const uint32_t base = kStorageBodiesAddress + offsetof(StorageBodies, write);
   auto w = GuestRef<WriteSaveState>(base);
-  auto t = Task(task);
+  auto t = BodyTask(task);
   auto b = StorageRequestBlock();
   const uint32_t request = kStorageRequestAddress;
   auto end = [&] {
@@ -318,7 +318,7 @@ uint32_t TaskWriteSave(uint32_t task) {
 uint32_t TaskReadSave(uint32_t task) {
   const uint32_t base = kStorageBodiesAddress + offsetof(StorageBodies, read);
   auto r = GuestRef<ReadSaveState>(base);
-  auto t = Task(task);
+  auto t = BodyTask(task);
   auto b = StorageRequestBlock();
   const uint32_t request = kStorageRequestAddress;
   const uint32_t record = base + offsetof(ReadSaveState, record);

@@ -68,7 +68,8 @@ TEST_F(SaveFileNamesTest, ASlotNameCarriesItsValuesWordAndTextAndParsesBack) {
   e->word = 0x12345678;
   std::memcpy(e->text, "Player_Name_123", 16);
   BuildSlotFileName(kEntry);
-  EXPECT_EQ(Text(kEntry + 8, 33), std::string("I !}~&$") + "!#$%&'()" + "Player_Name_123");
+  // I, the four values, bits 0-5 and 6-7 of +46, the word, the text.
+  EXPECT_EQ(Text(kEntry + 8, 33), "I !}~&$!#$%&'()Player_Name_123");
 
   std::memset(e->values, 0xFF, 4);
   e->packedValue = 0;
@@ -84,18 +85,20 @@ TEST_F(SaveFileNamesTest, ASlotNameCarriesItsValuesWordAndTextAndParsesBack) {
 }
 
 TEST_F(SaveFileNamesTest, SingleSaveNamesPackSixBitsPerCharacter) {
+  // Each name: `lead` spaces, the character `mark` (none when 0), spaces to 32.
   struct Case {
     const char* what;
     uint32_t first, second;
     int flag;  // -1 none
-    std::string name;
+    int lead;
+    char mark;
   };
   const Case cases[] = {
-      {"all zero", 0, 0, -1, std::string(32, ' ')},
-      {"word +72 = 1", 1, 0, -1, "L" + std::string(31, ' ')},
-      {"flag +96", 0, 0, 0, std::string(25, ' ') + "#" + std::string(6, ' ')},
-      {"flag +131", 0, 0, 35, std::string(31, ' ') + "%"},
-      {"bit 31 of +76", 0, 0x80000000u, -1, std::string(10, ' ') + "%" + std::string(21, ' ')},
+      {"all zero", 0, 0, -1, 32, 0},
+      {"word +72 = 1", 1, 0, -1, 0, 'L'},
+      {"flag +96", 0, 0, 0, 25, '#'},
+      {"flag +131", 0, 0, 35, 31, '%'},
+      {"bit 31 of +76", 0, 0x80000000u, -1, 10, '%'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,7 +108,9 @@ TEST_F(SaveFileNamesTest, SingleSaveNamesPackSixBitsPerCharacter) {
     std::memcpy(Summary()->text, "*+,.*+,.*+,.*+,", 15);  // no table character
     if (c.flag >= 0) Summary()->packs[c.flag] = 1;
     BuildSaveFileName(kSummary);
-    EXPECT_EQ(SummaryName(), c.name);
+    std::string name(kSaveFileNameLength, ' ');
+    if (c.mark != 0) name[std::size_t(c.lead)] = c.mark;
+    EXPECT_EQ(SummaryName(), name);
   }
 }
 

@@ -90,10 +90,12 @@ TEST_F(SaveStreamTest, AnEmptyBlockIsFiveBytesAndReadsBackEmpty) {
 
 TEST_F(SaveStreamTest, ALengthOfFourBytesIsStoredLeastSignificantFirst) {
   const uint32_t length = 16909060;  // 0x01020304
+  const uint32_t data = 0x42000000;  // clear of the buffer
   Stream(length + 8);
-  Claim(kData, length);
-  WriteBE<uint8_t>(kData + length - 1, 0xAB);
+  Claim(data, length);
+  WriteBE<uint8_t>(data + length - 1, 0xAB);
   Block(kRecordA, length);
+  GuestRef<VersionedBlockRecord>(kRecordA)->data = data;
   AddSaveRecord(kStream, kRecordA);
   SaveRecordListA(kStream);
   EXPECT_EQ(Bytes(kBuffer, 5), (std::vector<uint8_t>{100, 4, 3, 2, 1}));

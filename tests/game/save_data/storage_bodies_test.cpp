@@ -8,8 +8,10 @@
 
 #include "console/content.h"
 #include "console/files.h"
+#include "console/status.h"
 #include "game/file_io/file_layer.h"
 #include "game/save_data/save_data_area.h"
+#include "game/save_data/storage_task_bodies.h"
 #include "storage_test.h"
 
 namespace save_test {
@@ -39,27 +41,34 @@ class StorageBodiesTest : public StorageTest {
     WriteBytes(kThumbnail, "PNGDATA!", 8);
   }
   GuestRef<StorageTask> Task() { return GuestRef<StorageTask>(kTask); }
-  // Submits the kind and runs the task once per frame to its end: the number
-  // of calls.
-  int Run(uint32_t kind, int limit = 1000) {
-    EXPECT_EQ(SubmitStorageTask(kTask, kind), 0);
-    int calls = 0;
+  // One frame: a call of the runner, and the file layer's requests of that
+  // frame run to their end before the next.
+  uint32_t Frame() {
+    const uint32_t status = RunStorageTask(kTask);
+    AwaitStepRequests();
+    return status;
+  }
+  // Runs the submitted task once per frame to its end: the number of calls.
+  int RunOn(int calls = 0, int limit = 1000) {
     while (calls < limit) {
       ++calls;
-      if (RunStorageTask(kTask) == 1) return calls;
-      std::this_thread::yield();
+      if (Frame() == 1) return calls;
     }
-    ADD_FAILURE() << "kind " << kind << " did not end";
+    ADD_FAILURE() << "the task did not end";
     return calls;
   }
-  void Check() { ASSERT_LT(Run(1), 1000); }
+  // Submits the kind and runs it to its end.
+  int Run(uint32_t kind) {
+    EXPECT_EQ(SubmitStorageTask(kTask, kind), 0);
+    return RunOn();
+  }
   // A successful device check marks the device present.
   void Attach() {
     EnableDeviceWatch();
     Run(1);
     ASSERT_EQ(Storage()->devicePresent[0], 1);
   }
-  int Write(uint32_t size) {
+  void PrepareWrite(uint32_t size) {
     auto t = Task();
     t->data = kSaveData;
     t->dataSize = size;
@@ -69,6 +78,9 @@ class StorageBodiesTest : public StorageTest {
     t->toWrite.second = 77;
     std::memcpy(t->toWrite.text, "Racer", 6);
     t->toWrite.packs[2] = 1;
+  }
+  int Write(uint32_t size) {
+    PrepareWrite(size);
     return Run(4);
   }
   std::string Flags() {
@@ -104,7 +116,7 @@ TEST_F(StorageBodiesTest, KindTwoReadsTheFreeSpaceOrFlagsADisconnectedDevice) {
   EXPECT_EQ(Flags(), "");
   console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
   Storage()->deviceFreeKB[0] = 12345;
-  EXPECT_EQ(Run(2), 1) << "no retry";
+  EXPECT_EQ(Run(2), 2) << "no retry: issued, then judged";
   EXPECT_EQ(Flags(), "302 ");
   EXPECT_EQ(Task()->failed, 0);
   EXPECT_EQ(Storage()->deviceFreeKB[0], 12345u) << "no device-data request";
@@ -163,12 +175,15 @@ TEST_F(StorageBodiesTest, WritingThenExaminingAndReadingTheProgressSave) {
 
 TEST_F(StorageBodiesTest, ExaminingWithoutASaveEndsOnTheSixtyFirstCallAndStillChecksTheSpace) {
   Attach();
-  Storage()->deviceFreeKB[0] = 1;
   Task()->dataSize = 1000;
   EXPECT_EQ(Run(3), 61);
   EXPECT_EQ(Task()->failed, 1);
   EXPECT_EQ(Task()->result, kContentMissing);
-  EXPECT_EQ(Flags(), "306 307 308 ") << "no save, and no room";
+  EXPECT_EQ(Flags(), "308 309 ") << "no save; the device was chosen and nothing saved since";
+  // A save larger than the device: no room, not even with nothing to replace.
+  Task()->dataSize = 0xFFFFF000u;
+  Run(3);
+  EXPECT_EQ(Flags(), "306 307 308 309 ");
 }
 
 TEST_F(StorageBodiesTest, RoomForAReplacementOnlyIsTold) {
@@ -194,23 +209,26 @@ TEST_F(StorageBodiesTest, RoomForAReplacementOnlyIsTold) {
 TEST_F(StorageBodiesTest, ADeviceAttachedAgainDuringTheExaminationFailsIt) {
   Attach();
   ASSERT_EQ(SubmitStorageTask(kTask, 3), 0);
-  for (int i = 0; i < 5; ++i) RunStorageTask(kTask);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0u);
   OnDeviceAttached(0, 0);
-  int calls = 5;
-  while (RunStorageTask(kTask) == 0) ++calls;
-  EXPECT_LT(calls, 60) << "at once";
+  EXPECT_LT(RunOn(5), 60) << "at once";
   EXPECT_EQ(Task()->failed, 1);
   EXPECT_EQ(Flags(), "302 ");
 }
 
-TEST_F(StorageBodiesTest, AWriteToARemovedDeviceEndsAtOnceWithTheDeviceMissing) {
+TEST_F(StorageBodiesTest, ADeviceRemovedDuringTheWriteEndsItAtOnceWithTheDeviceMissing) {
   Attach();
+  PrepareWrite(100);
+  ASSERT_EQ(SubmitStorageTask(kTask, 4), 0);
+  // The package is created; then the device goes.
+  ASSERT_EQ(Frame(), 0u);
+  ASSERT_EQ(Frame(), 0u);
+  ASSERT_GE(uint32_t(GuestRef<StorageBodies>(kStorageBodiesAddress)->write.state), 3u);
   console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
   OnDeviceRemoved(0, 0);
-  const int calls = Write(100);
-  EXPECT_LT(calls, 180);
+  EXPECT_LT(RunOn(2), 180) << "no wait for the 180 calls";
   EXPECT_EQ(Task()->failed, 1);
-  EXPECT_NE(Flags().find("301"), std::string::npos) << Flags();
+  EXPECT_EQ(Flags().rfind("301 ", 0), 0u) << Flags();
 }
 
 TEST_F(StorageBodiesTest, AFailedWriteKeepsTheOldSave) {

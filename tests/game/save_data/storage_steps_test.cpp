@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/files.h"
+#include "console/status.h"
 #include "game/file_io/file_layer.h"
 #include "storage_test.h"
 

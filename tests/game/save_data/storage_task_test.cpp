@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/content.h"
+#include "console/status.h"
 #include "game/file_io/file_layer.h"
 #include "storage_test.h"
 

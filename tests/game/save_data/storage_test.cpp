@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "console/content.h"
 #include "console/xnotify.h"
@@ -36,6 +37,21 @@ void StorageTest::TearDown() {
   SetDeviceRemovalCallback(0, 0);
   console::ResetContentDevices();
   FileIoTest::TearDown();
+}
+
+void StorageTest::AwaitStepRequests() {
+  auto steps = StorageStepGlobals();
+  std::vector<int32_t> handles;
+  for (const StorageStepState* step : {&steps->checkDevice, &steps->readDeviceData, &steps->openContent,
+                                       &steps->createContent, &steps->closeContent, &steps->setThumbnail,
+                                       &steps->openFileForRead, &steps->readFile, &steps->closeFile}) {
+    if (step->pending != 0) handles.push_back(step->handle);
+  }
+  if (steps->list.state != 0) handles.push_back(steps->list.handle);
+  if (steps->write.state != 0) handles.push_back(steps->write.handle);
+  for (int32_t handle : handles) {
+    vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
+  }
 }
 
 void StorageTest::Names(std::u16string_view display, std::string_view package) {

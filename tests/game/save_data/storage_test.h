@@ -30,6 +30,8 @@ class StorageTest : public file_io_test::FileIoTest {
     }
     return calls;
   }
+  // Waits until the requests the steps have issued have left the layer.
+  void AwaitStepRequests();
   // The request block's display name (the task's) and package name.
   void Names(std::u16string_view display, std::string_view package);
   // The package folder of a saved game on kDevice.
