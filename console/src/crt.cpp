@@ -6,9 +6,11 @@
 #include <cmath>
 #include <ctime>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -138,6 +140,75 @@ uint32_t strstr(uint32_t haystack, uint32_t needle) {
   std::string_view text = rex::GuestStringView(haystack);
   std::size_t at = text.find(rex::GuestStringView(needle));
   return at == std::string_view::npos ? 0 : haystack + uint32_t(at);
+}
+
+int32_t strtol(uint32_t text, uint32_t end_pointer, int32_t base) {
+  auto at = [](uint32_t a) { return char(rex::Load<uint8_t>(a)); };
+  uint32_t p = text;
+  while (at(p) == ' ' || (at(p) >= '\t' && at(p) <= '\r')) ++p;
+  bool negative = false;
+  if (at(p) == '+' || at(p) == '-') negative = at(p++) == '-';
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+  };
+  const bool hex_prefix = at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') && digit(at(p + 2)) < 16;
+  if ((base == 0 || base == 16) && hex_prefix) {
+    p += 2;
+    base = 16;
+  } else if (base == 0) {
+    base = at(p) == '0' ? 8 : 10;
+  }
+  uint64_t magnitude = 0;
+  const uint32_t first_digit = p;
+  if (base >= 2 && base <= 36) {
+    for (int d; (d = digit(at(p))) < base; ++p) {
+      magnitude = std::min<uint64_t>(magnitude * uint64_t(base) + uint64_t(d), uint64_t{1} << 32);
+    }
+  }
+  const bool any = p != first_digit;
+  if (end_pointer != 0) rex::Store<uint32_t>(end_pointer, any ? p : text);
+  if (!any) return 0;
+  if (negative) return magnitude >= (uint64_t{1} << 31) ? INT32_MIN : -int32_t(magnitude);
+  return magnitude > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(magnitude);
+}
+
+double strtod(uint32_t text, uint32_t end_pointer) {
+  auto at = [](uint32_t a) { return char(rex::Load<uint8_t>(a)); };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  uint32_t p = text;
+  while (at(p) == ' ' || (at(p) >= '\t' && at(p) <= '\r')) ++p;
+  const uint32_t number = p;
+  if (at(p) == '+' || at(p) == '-') ++p;
+  // The longest prefix that reads as a decimal number.
+  uint32_t digits = 0;
+  for (; is_digit(at(p)); ++p) ++digits;
+  if (at(p) == '.') {
+    const uint32_t point = p++;
+    for (; is_digit(at(p)); ++p) ++digits;
+    if (digits == 0) p = point;
+  }
+  if (digits == 0) {
+    if (end_pointer != 0) rex::Store<uint32_t>(end_pointer, text);
+    return 0.0;
+  }
+  if (at(p) == 'e' || at(p) == 'E') {
+    uint32_t e = p + 1;
+    if (at(e) == '+' || at(e) == '-') ++e;
+    if (is_digit(at(e))) {
+      while (is_digit(at(e))) ++e;
+      p = e;
+    }
+  }
+  if (end_pointer != 0) rex::Store<uint32_t>(end_pointer, p);
+  std::string copy(p - number, '\0');
+  for (uint32_t i = 0; i < p - number; ++i) copy[i] = at(number + i);
+  // The host's C locale: a point is the decimal separator whatever the
+  // process's locale says.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return strtod_l(copy.c_str(), nullptr, c_locale);
 }
 
 double sqrt(double value) { return std::sqrt(value); }

@@ -75,6 +75,28 @@ TEST_F(ConsoleCrt, StrstrFindsTheFirstOccurrence) {
   }
 }
 
+// Decimal texts only: the end pointer shows how much was read.
+TEST_F(ConsoleCrt, StrtodReadsTheLongestDecimalPrefix) {
+  struct Case {
+    const char* text;
+    double value;
+    uint32_t read;  // bytes up to the end pointer
+  };
+  const Case cases[] = {
+      {"12.5", 12.5, 4},       {"  -0.25e2x", -25.0, 9}, {"+.5", 0.5, 3},   {"7.", 7.0, 2},
+      {"1e", 1.0, 1},          {"1e+", 1.0, 1},          {"2E-3", 0.002, 4}, {"letters", 0.0, 0},
+      {".", 0.0, 0},           {"-", 0.0, 0},            {"", 0.0, 0},      {"0x10", 0.0, 1},
+      {"inf", 0.0, 0},         {"nan", 0.0, 0},          {"1e999", HUGE_VAL, 5},
+  };
+  WriteString(kBuffer + 0x100, "end");
+  for (const Case& c : cases) {
+    WriteString(kBuffer, c.text);
+    EXPECT_EQ(console::strtod(kBuffer, kBuffer + 0x100), c.value) << c.text;
+    EXPECT_EQ(ReadBE<uint32_t>(kBuffer + 0x100), kBuffer + c.read) << c.text;
+    EXPECT_EQ(console::strtod(kBuffer, 0), c.value) << c.text;
+  }
+}
+
 TEST_F(ConsoleCrt, Sqrt) {
   EXPECT_EQ(console::sqrt(2.0), std::sqrt(2.0));
   EXPECT_TRUE(std::isnan(console::sqrt(-1.0)));

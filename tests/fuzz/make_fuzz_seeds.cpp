@@ -40,6 +40,7 @@
 #include "table_blocks.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
+#include "mpeg_bits.h"
 
 namespace {
 
@@ -282,6 +283,12 @@ void MediaPathSeeds() {
   Seed("media_paths", "movies", "movies/scene_a.mpg\ngame:\\movies\\scene_a.mpg\nD:\\movies\\scene_a.mpg\n"
                                 "\\movies\\scene_a.mpg\nsector:movies/scene_a.mpg\n");
   Seed("media_paths", "memory", "MEMORY:40200000:800\nmemory:FFFFF000:1000\nMEMORY:0:80000000\nMEMORY:12_34\n");
+}
+
+void ScriptTextSeeds() {
+  Seed("script_texts", "number", "12.5");
+  Seed("script_texts", "signs-and-prefixes", "  -0.25e2x 0x1F 010");
+  Seed("script_texts", "out-of-range", "1e999 -2147483649 letters");
 }
 
 void TextureDataSeeds() {
@@ -1025,6 +1032,31 @@ void VertexAssemblySeeds() {
        input(4, 3, 0, 0, false, 0, {{0, 0, 9, kPosition, 0}}, {{8, rect}}, ""));
 }
 
+// Intra and non-intra blocks: a flag byte, then block data.
+void IntraBlockSeeds() {
+  struct Stream {
+    const char* name;
+    uint8_t flags;
+    const char* bits;
+  };
+  const Stream streams[] = {
+      {"short-codes", 0x08, "100 110 10 01 11 111 0100 0 10 100 10 100 10 00 011 1 10 00 10"},
+      {"escapes-and-long", 0x40,
+       "1111 110 0000 0000 000001 000011 00000101 000001 000000 10000000 00000001 0000 0000 0111 11 0 "
+       "0000 0000 0001 0011 1 10 100 0010 0110 0 0010 0001 1 10 100 10 01 10 10 01 10 10"},
+      {"d-picture", 0x09, "01 10 1 100 1 101 011 1 00 1 00 1 01 01 1"},
+      {"eleven-bit-dc", 0x0A, "1111 1111 11 000000 00001 10 110 011 10 00 10 100 10 1110 0101 10 00 10"},
+  };
+  for (const Stream& s : streams) {
+    vk8test::BitWriter w;
+    w.Put(s.bits);
+    w.AlignByte();
+    std::vector<uint8_t> bytes{s.flags};
+    bytes.insert(bytes.end(), w.bytes().begin(), w.bytes().end());
+    Seed("intra_blocks", s.name, bytes);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1043,6 +1075,7 @@ int main(int argc, char** argv) {
   ClipSeeds();
   PathSeeds();
   MediaPathSeeds();
+  ScriptTextSeeds();
   TextureDataSeeds();
   GeometryBlockSeeds();
   ModelNodeSeeds();
@@ -1063,5 +1096,6 @@ int main(int argc, char** argv) {
   CodedStreamSeeds();
   RecorderPlaybackSeeds();
   VertexAssemblySeeds();
+  IntraBlockSeeds();
   return 0;
 }

@@ -13,6 +13,8 @@
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_movie_player/movie_player.h"
+#include "game/ui_runtime/value_text.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -24,9 +26,11 @@ class UiPoolTest : public GuestMemoryTest {
     Claim(game::kPoolDescriptorAddress, sizeof(game::PoolDescriptor));
     InstallRoutines(&game::RegisterUiRuntimeRoutines);
     InstallRoutines(&game::RegisterScriptValueRoutines);
+    InstallRoutines(&game::RegisterMoviePlayerRoutines);
   }
   void TearDown() override {
     game::ShutdownPool();
+    game::ClearMovieSymbols();
     GuestMemoryTest::TearDown();
   }
 
@@ -42,9 +46,11 @@ class UiPoolTest : public GuestMemoryTest {
   // The value classes' tables and type names as the image data writes them
   // (claimed, so that the next test starts without them).
   void WriteValueClasses() {
-    Claim(game::kScriptValueClass, game::kScriptStringClass - game::kScriptValueClass);
+    Claim(game::kScriptValueClass, game::kValueClassDataEnd - game::kScriptValueClass);
     game::WriteScriptValueClassTables();
     game::WriteScriptValueTypeNames();
+    game::WriteValueTexts();
+    WriteString(game::kIntegerFormatText, "%d");
     WriteBE<float>(game::kValueOne, 1.0f);
     WriteBE<float>(game::kValueZero, 0.0f);
     WriteBE<float>(game::kDivideByZeroQuotient, std::numeric_limits<float>::infinity());

@@ -27,6 +27,18 @@ int32_t memcpy_s(uint32_t destination, uint32_t destination_size, uint32_t sourc
 // The first occurrence of the text at `needle` in the text at `haystack`,
 // or 0; an empty needle finds the haystack itself.
 uint32_t strstr(uint32_t haystack, uint32_t needle);
+// The text at `text` as a 32-bit integer: leading white space, a sign, then
+// digits of `base` (2 to 36; 0: a 0x prefix reads hexadecimal, a leading 0
+// octal, otherwise decimal). Out-of-range values saturate to the 32-bit
+// limits; a text without digits gives 0. `end_pointer`, when not 0,
+// receives the address after the digits (the text itself without digits).
+int32_t strtol(uint32_t text, uint32_t end_pointer, int32_t base);
+// The text at `text` as a double: leading white space, a sign, decimal
+// digits with an optional point, an optional exponent; no hexadecimal,
+// infinity or NaN forms (those read as far as their decimal prefix). A
+// text without digits gives 0. `end_pointer`, when not 0, receives the
+// address after the number (the text itself without one).
+double strtod(uint32_t text, uint32_t end_pointer);
 
 double sqrt(double value);
 // The math routines the render code calls: single-precision sine, cosine and

@@ -431,7 +431,7 @@ void ConstructFrontEndActivity() {
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(object);
   a.head.classTable = ClassTableAddress(kFrontEndClass);
   InitScreenObject(object + offsetof(FrontEndActivity, screen));
-  InitUiRuntimeGlobal(object + offsetof(FrontEndActivity, element));
+  InitUiMovieHandle(object + offsetof(FrontEndActivity, element));
   a.elementClass = ElementBaseClassTable();
   MarkPackageFree(FrontEndTextPackage());
   MarkPackageFree(RegionPackage());
@@ -443,7 +443,7 @@ void ConstructLoadingActivity() {
   LoadingActivity& a = *GuestRef<LoadingActivity>(object);
   a.head.classTable = ClassTableAddress(kLoadingClass);
   InitScreenObject(object + offsetof(LoadingActivity, screen));
-  InitUiRuntimeGlobal(object + offsetof(LoadingActivity, element));
+  InitUiMovieHandle(object + offsetof(LoadingActivity, element));
   a.elementClass = ElementBaseClassTable();
   a.head.state = 0;
   a.head.request = 0;

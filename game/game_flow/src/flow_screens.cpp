@@ -13,7 +13,7 @@
 #include "game/online_screens/screen_records.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
-#include "game/ui_runtime/runtime_member.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -48,7 +48,7 @@ uint32_t RaceMenuScreen(uint32_t index) {
 uint32_t MenuTextName(uint32_t index) { return kMenuTextNames + kMenuTextNameRoom * index; }
 
 void InitElements(uint32_t first, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) InitUiRuntimeGlobal(first + kUiRuntimeMemberSize * i);
+  for (uint32_t i = 0; i < count; ++i) InitUiMovieHandle(first + kUiMovieHandleSize * i);
 }
 
 void StoreEntryClasses(uint32_t first, uint32_t count, uint32_t table) {
@@ -98,7 +98,7 @@ void ConstructLargeListScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kLargeListClass));
   InitElements(screen + kLargeListElements, kLargeListElementCount);
   StoreEntryClasses(screen + kLargeListEntries, kLargeListEntryCount, ScreenClassTable(kListEntryClass));
-  InitUiRuntimeGlobal(screen + kLargeListElement);
+  InitUiMovieHandle(screen + kLargeListElement);
   Store<uint32_t>(screen + kLargeListSelection, ScreenClassTable(kSelectionRecordClass));
   InitSelectionRecord14(screen + kLargeListSelection);
   Store<uint32_t>(screen + kLargeListOnlineRecord, ScreenClassTable(kOnlineScreenRecordClass));
@@ -112,7 +112,7 @@ void DestroyLargeListScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kLargeListClass));
   ReleaseRecordTables(screen + kLargeListRecordTables);
   ResetEntryClasses(screen + kLargeListEntries, kLargeListEntryCount);
-  Store<uint32_t>(screen + kLargeListElement + kUiRuntimeMemberSize, ElementBaseClassTable());
+  Store<uint32_t>(screen + kLargeListElement + kUiMovieHandleSize, ElementBaseClassTable());
   RestoreScreenObjectBase(screen);
 }
 
@@ -120,7 +120,7 @@ void ConstructSmallListScreen(uint32_t screen) {
   InitScreenObject(screen);
   Store<uint32_t>(screen, ScreenClassTable(kSmallListClass));
   InitElements(screen + kSmallListElements, kSmallListElementCount);
-  InitUiRuntimeGlobal(screen + kSmallListElement);
+  InitUiMovieHandle(screen + kSmallListElement);
   StoreEntryClasses(screen + kSmallListEntries, kSmallListEntryCount, ScreenClassTable(kSmallListEntryClass));
   ClearRecord232(screen + kSmallListRecordTables);
   InitStats(screen + kSmallListStats, 10);
@@ -138,7 +138,7 @@ void DestroySmallListScreen(uint32_t screen) {
 void ConstructSelectionScreen(uint32_t screen) {
   InitScreenObject(screen);
   Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
-  InitUiRuntimeGlobal(screen + kSelectionScreenElement);
+  InitUiMovieHandle(screen + kSelectionScreenElement);
   Store<uint32_t>(screen + kSelectionScreenElementClass, ScreenClassTable(kSelectionElementClass));
   ClearRecord232(screen + kSelectionScreenRecordTables);
 }

@@ -27,7 +27,7 @@
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
-#include "game/ui_runtime/runtime_member.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "game/view_render/view_draw.h"
 #include "rex/memory/guest_heap.h"
 
@@ -322,7 +322,7 @@ uint32_t DestroyShowcaseCamera(uint32_t camera, uint32_t flags) {
 void ConstructShowcaseScreen(uint32_t screen) {
   InitScreenObject(screen);
   Store<uint32_t>(screen, ShowcaseScreenClassTable());
-  InitUiRuntimeGlobal(screen + kShowcaseScreenRuntimeMember);
+  InitUiMovieHandle(screen + kShowcaseScreenMovieHandle);
   Store<uint32_t>(screen + kShowcaseScreenInterface, ShowcaseScreenInterfaceTable());
 }
 

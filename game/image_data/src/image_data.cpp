@@ -57,6 +57,7 @@
 #include "game/game_flow/showcase_scene.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/movie/movie_player.h"
+#include "game/mpeg_video/decode_tables.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -80,6 +81,8 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/value_text.h"
 #include "game/view_render/node_helpers.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/camera_passes.h"
@@ -106,7 +109,7 @@ using SectionWriter = void (*)();
 constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteScreenObjectClassTables, &WriteGameFlowData,           &WriteObjectInitialiserTable,
-    &WriteTargetClassTables,
+    &WriteTargetClassTables,    &WriteMpegVideoRoutineTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
     &WriteRaceModesClassTables, &WriteRaceModesGlobals, &WriteSaveDataTables,
@@ -119,6 +122,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData,
     &WriteScriptValueClassTables,
+    &WriteMovieHostClassTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -184,6 +188,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
+    {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
@@ -251,6 +256,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
+    {&WriteValueTexts, kFalseText, kValueTextsEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -14,6 +14,7 @@
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/media_platform/media_globals.h"
+#include "game/mpeg_video/decode_tables.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
@@ -47,6 +48,7 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_movie_player/movie_player.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
 
@@ -90,6 +92,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStampedPositionRoutines(builder);
   RegisterPlacedModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
+  RegisterMpegVideoRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);
@@ -100,6 +103,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterParticleEffectRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
   RegisterScriptValueRoutines(builder);
+  RegisterMoviePlayerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
   RegisterMainLoopRoutines(builder);

@@ -221,6 +221,84 @@ uint32_t WordCopyVectorToBounded(uint32_t result, uint32_t first, uint32_t last,
                             source_ok);
 }
 
+namespace {
+
+// The element count of a checked range, or false (after the trap) when the
+// two iterators do not make one.
+bool RangeLength(uint32_t first, uint32_t last, uint32_t& n) {
+  const BoundedIterator f = *BoundedAt(first), l = *BoundedAt(last);
+  if (f.word == 0 || f.word != l.word || f.base != l.base || l.index < f.index || l.index > l.bound) {
+    ContainerTrap();
+    return false;
+  }
+  n = l.index - f.index;
+  return true;
+}
+
+// The result as the destination n elements on, or (after the trap) the
+// destination unmoved.
+bool AdvanceDestination(uint32_t result, uint32_t destination, uint32_t n) {
+  if (AdvanceBoundedChecked(result, destination, n)) return true;
+  CopyBounded(result, destination);
+  return false;
+}
+
+uint32_t ElementAt(const BoundedIterator& it, uint32_t size, uint32_t k) { return it.base + size * (it.index + k); }
+
+}  // namespace
+
+uint32_t CheckedRangeCopy(uint32_t result, uint32_t first, uint32_t last, uint32_t destination) {
+  CopyBounded(result, destination);
+  uint32_t n = 0;
+  if (!RangeLength(first, last, n) || !AdvanceDestination(result, destination, n) || n == 0) return result;
+  const BoundedIterator d = *BoundedAt(destination);
+  console::memmove_s(ElementAt(d, 4, 0), 4 * n, ElementAt(*BoundedAt(first), 4, 0), 4 * n);
+  return result;
+}
+
+uint32_t WordRangeMove(uint32_t result, uint32_t first, uint32_t last, uint32_t destination) {
+  return CheckedRangeCopy(result, first, last, destination);
+}
+
+uint32_t CheckedVectorRangeCopy(uint32_t result, uint32_t first, uint32_t last, uint32_t destination) {
+  return CheckedRangeCopy(result, first, last, destination);
+}
+
+uint32_t WordFillN(uint32_t result, uint32_t destination, uint32_t n, uint32_t value) {
+  CopyBounded(result, destination);
+  if (!AdvanceDestination(result, destination, n)) return result;
+  const BoundedIterator d = *BoundedAt(destination);
+  const uint32_t word = Load<uint32_t>(value);
+  for (uint32_t k = 0; k < n; ++k) Store<uint32_t>(ElementAt(d, 4, k), word);
+  return result;
+}
+
+uint32_t RefRangeCopyBackward(uint32_t result, uint32_t first, uint32_t last, uint32_t destination_end) {
+  CopyBounded(result, destination_end);
+  uint32_t n = 0;
+  if (!RangeLength(first, last, n)) return result;
+  const BoundedIterator d = *BoundedAt(destination_end);
+  if (d.index < n || d.index > d.bound) {
+    ContainerTrap();  // the slots before the end are fewer than the range
+    return result;
+  }
+  const BoundedIterator f = *BoundedAt(first);
+  for (uint32_t k = n; k > 0; --k) {
+    AssignSharedRef(d.base + sizeof(SharedRef) * (d.index - n + k - 1), ElementAt(f, sizeof(SharedRef), k - 1));
+  }
+  BoundedAt(result)->index = d.index - n;
+  return result;
+}
+
+uint32_t RefRangeCopyUninitialized(uint32_t result, uint32_t first, uint32_t last, uint32_t destination) {
+  CopyBounded(result, destination);
+  uint32_t n = 0;
+  if (!RangeLength(first, last, n) || !AdvanceDestination(result, destination, n)) return result;
+  const BoundedIterator d = *BoundedAt(destination), f = *BoundedAt(first);
+  for (uint32_t k = 0; k < n; ++k) CopySharedRef(ElementAt(d, sizeof(SharedRef), k), ElementAt(f, sizeof(SharedRef), k));
+  return result;
+}
+
 uint32_t GetWordAtOrZero(uint32_t object, uint32_t index) {
   const uint32_t first = Load<uint32_t>(object + 32);
   const uint32_t last = Load<uint32_t>(object + 36);
@@ -244,6 +322,12 @@ void RegisterPoolContainerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kWordCopyToBoundedAddress, &rex::GuestAdapter<&WordCopyToBounded>);
   builder.Add(kWordCopyVectorToBoundedAddress, &rex::GuestAdapter<&WordCopyVectorToBounded>);
   builder.Add(kGetWordAtOrZeroAddress, &rex::GuestAdapter<&GetWordAtOrZero>);
+  builder.Add(kWordRangeMoveAddress, &rex::GuestAdapter<&WordRangeMove>);
+  builder.Add(kCheckedRangeCopyAddress, &rex::GuestAdapter<&CheckedRangeCopy>);
+  builder.Add(kCheckedVectorRangeCopyAddress, &rex::GuestAdapter<&CheckedVectorRangeCopy>);
+  builder.Add(kWordFillNAddress, &rex::GuestAdapter<&WordFillN>);
+  builder.Add(kRefRangeCopyBackwardAddress, &rex::GuestAdapter<&RefRangeCopyBackward>);
+  builder.Add(kRefRangeCopyUninitializedAddress, &rex::GuestAdapter<&RefRangeCopyUninitialized>);
 }
 
 }  // namespace game

@@ -97,6 +97,31 @@ uint32_t AssignSub(const StringKind& kind, uint32_t s, uint32_t source, uint32_t
   return s;
 }
 
+uint32_t AssignText(const StringKind& kind, uint32_t s, uint32_t text, uint32_t count) {
+  const uint32_t data = StringData(s);
+  if (text >= data && uint64_t{text} < uint64_t{data} + Str(s)->length) {
+    return AssignSub(kind, s, s, text - data, count);
+  }
+  if (Grow(kind, s, count, 0) != 0) {
+    console::memcpy_s(StringData(s), Str(s)->capacity, text, count);
+    Terminate(s, count);
+  }
+  return s;
+}
+
+// Constructs `result` by `build`; whatever it took is given back when it
+// raises.
+template <typename Build> uint32_t Construct(uint32_t result, Build build) {
+  PoolStringTidy(result, 0, 0);
+  try {
+    build();
+  } catch (...) {
+    PoolStringTidy(result, 1, 0);
+    throw;
+  }
+  return result;
+}
+
 }  // namespace
 
 uint32_t StringData(uint32_t s) { return Str(s)->capacity < 16 ? s + 4 : Load<uint32_t>(s + 4); }
@@ -167,15 +192,40 @@ uint32_t PoolStringAssignCStr(uint32_t s, uint32_t text) {
 }
 
 uint32_t PoolStringAssignText(uint32_t s, uint32_t text, uint32_t count) {
-  const uint32_t data = StringData(s);
-  if (text >= data && uint64_t{text} < uint64_t{data} + Str(s)->length) {
-    return PoolStringAssignSub(s, s, text - data, count);
-  }
-  if (PoolStringGrow(s, count, 0) != 0) {
-    console::memcpy_s(StringData(s), Str(s)->capacity, text, count);
-    Terminate(s, count);
+  return AssignText(kPoolString, s, text, count);
+}
+
+uint32_t StringAssignText(uint32_t s, uint32_t text, uint32_t count) { return AssignText(kHeapString, s, text, count); }
+
+uint32_t PoolStringAppendSub(uint32_t s, uint32_t source, uint32_t position, uint32_t count) {
+  const uint32_t source_length = Str(source)->length;
+  if (position > source_length) console::ThrowOutOfRange(kStringPositionText);
+  const uint32_t n = std::min(source_length - position, count);
+  const uint64_t length = Str(s)->length;
+  const uint64_t total = length + n;
+  if (total > PoolStringMaxSize()) console::ThrowLengthError(kStringTooLongText);
+  if (n == 0) return s;
+  // Taken after the growth: the source may be this string's own text.
+  if (PoolStringGrow(s, uint32_t(total), 0) != 0) {
+    console::memmove_s(StringData(s) + uint32_t(length), Str(s)->capacity - uint32_t(length),
+                       StringData(source) + position, n);
+    Terminate(s, uint32_t(total));
   }
   return s;
+}
+
+uint32_t PoolStringConcatText(uint32_t result, uint32_t text, uint32_t s) {
+  return Construct(result, [&] {
+    PoolStringAssignText(result, text, uint32_t(rex::GuestStringView(text).size()));
+    PoolStringAppendSub(result, s, 0, kWholeString);
+  });
+}
+
+uint32_t PoolStringConcat(uint32_t result, uint32_t a, uint32_t b) {
+  return Construct(result, [&] {
+    PoolStringAssignSub(result, a, 0, kWholeString);
+    PoolStringAppendSub(result, b, 0, kWholeString);
+  });
 }
 
 void RegisterPoolStringRoutines(rex::FunctionTableBuilder& builder) {
@@ -195,6 +245,10 @@ void RegisterPoolStringRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kStringCompareTextAddress, &rex::GuestAdapter<&StringCompareText>);
   builder.Add(kPoolStringAssignCStrAddress, &rex::GuestAdapter<&PoolStringAssignCStr>);
   builder.Add(kPoolStringAssignTextAddress, &rex::GuestAdapter<&PoolStringAssignText>);
+  builder.Add(kStringAssignTextAddress, &rex::GuestAdapter<&StringAssignText>);
+  builder.Add(kPoolStringAppendSubAddress, &rex::GuestAdapter<&PoolStringAppendSub>);
+  builder.Add(kPoolStringConcatTextAddress, &rex::GuestAdapter<&PoolStringConcatText>);
+  builder.Add(kPoolStringConcatAddress, &rex::GuestAdapter<&PoolStringConcat>);
 }
 
 }  // namespace game

@@ -47,6 +47,14 @@ void MakeEmptyTree(const Shape& s, uint32_t tree, uint32_t head) {
   SetCount(tree, 0);
 }
 
+// An empty tree with a head of the given shape; raises the length error
+// when the pool has none.
+uint32_t ConstructWithHead(const Shape& s, uint32_t tree, uint32_t head) {
+  if (head == 0) console::ThrowLengthError(kPoolExhaustedText);
+  MakeEmptyTree(s, tree, head);
+  return tree;
+}
+
 uint32_t KeyWord(uint32_t value) { return Load<uint32_t>(value); }
 
 uint32_t FindIn(const Shape& s, uint32_t result, uint32_t tree, uint32_t key, uint32_t found) {
@@ -60,6 +68,11 @@ constexpr uint32_t kValueMapRef = offsetof(ValueMapNode, pair) + offsetof(ValueM
 
 void ReleaseValueMapNode(uint32_t node) {
   ReleaseSharedRef(node + kValueMapRef);
+  PoolFree(node);
+}
+
+void ReleasePropertyNode(uint32_t node) {
+  ReleaseSharedRef(node + offsetof(PropertyTreeNode, value) + offsetof(NamedRef, ref));
   PoolFree(node);
 }
 
@@ -104,20 +117,20 @@ uint32_t InsertUnique(uint32_t result, uint32_t tree, uint32_t value, Less less,
   return result;
 }
 
-// Erases the iterator's node of a 44-byte tree; `release` gives up the
-// node's value and block.
-uint32_t EraseOne(uint32_t result, uint32_t tree, uint32_t iterator, void (*release)(uint32_t)) {
+// Erases the iterator's node; `release` gives up the node's value and
+// block.
+uint32_t EraseOne(const Shape& shape, uint32_t result, uint32_t tree, uint32_t iterator, void (*release)(uint32_t)) {
   const uint32_t e = Iter(iterator)->node;
   if (Iter(iterator)->tree != tree || tree == 0) {
     ContainerTrap();  // an iterator of no tree or of another one: nothing is erased
     return SetIterator(result, Iter(iterator)->tree, e);
   }
-  if (IsNil(k44Shape, e)) console::ThrowOutOfRange(kMapEraseEndText);
+  if (IsNil(shape, e)) console::ThrowOutOfRange(kMapEraseEndText);
   GuestStackFrame frame;
   const uint32_t next = frame.Allocate(sizeof(TreeIterator));
   SetIterator(next, tree, e);
-  TreeNext41(next);
-  UnlinkAndRebalance(k44Shape, tree, e);
+  Next(shape, next);
+  UnlinkAndRebalance(shape, tree, e);
   release(e);
   if (Count(tree) > 0) SetCount(tree, Count(tree) - 1);
   return SetIterator(result, tree, Iter(next)->node);
@@ -141,7 +154,7 @@ uint32_t EraseRange(uint32_t result, uint32_t tree, uint32_t first, uint32_t las
       ContainerTrap();  // the range runs past the end
       break;
     }
-    EraseOne(it, tree, it, release);
+    EraseOne(k44Shape, it, tree, it, release);
   }
   return SetIterator(result, Iter(it)->tree, Iter(it)->node);
 }
@@ -215,8 +228,34 @@ uint32_t WordTreeFind(uint32_t result, uint32_t tree, uint32_t key) {
 
 uint32_t TreeBuyHeadNode21() { return BuyHead(kWordShape); }
 
+uint32_t WordTreeBuyNode(uint32_t left, uint32_t parent, uint32_t right, uint32_t value, uint32_t colour,
+                         uint32_t nil) {
+  const uint32_t node = PoolAlloc(sizeof(WordTreeNode));
+  if (node == 0) return 0;
+  WriteNodeFrame(kWordShape, node, left, parent, right, uint8_t(colour));
+  Store<uint8_t>(node + kWordShape.nil, uint8_t(nil));
+  Store<uint32_t>(node + kValue, Load<uint32_t>(value));
+  Store<uint32_t>(node + kValue + 4, Load<uint32_t>(value + 4));
+  return node;
+}
+
+uint32_t WordTreeConstruct(uint32_t tree) { return ConstructWithHead(kWordShape, tree, TreeBuyHeadNode21()); }
+
+void WordTreeEraseSubtree(uint32_t, uint32_t node) { EraseSubtree(kWordShape, node, &PoolFree); }
+
+void WordTreeClear(uint32_t tree) {
+  WordTreeEraseSubtree(tree, Root(tree));
+  ResetHead(tree);
+}
+
+uint32_t WordTreeErase(uint32_t result, uint32_t tree, uint32_t iterator) {
+  return EraseOne(kWordShape, result, tree, iterator, &PoolFree);
+}
+
 // --- Name-word tree.
 
+void TreeRotateLeft33(uint32_t tree, uint32_t node) { RotateLeft(kNameWordShape, tree, node); }
+void TreeRotateRight33(uint32_t tree, uint32_t node) { RotateRight(kNameWordShape, tree, node); }
 void TreeNext33(uint32_t iterator) { Next(kNameWordShape, iterator); }
 void TreePrev33(uint32_t iterator) { Prev(kNameWordShape, iterator, false); }
 
@@ -230,11 +269,7 @@ uint32_t NameTreeLowerBound(uint32_t result, uint32_t tree, uint32_t name) {
 
 uint32_t TreeBuyHeadNode33() { return BuyHead(kNameWordShape); }
 
-void TreeInit33(uint32_t tree) {
-  const uint32_t head = TreeBuyHeadNode33();
-  if (head == 0) console::ThrowLengthError(kPoolExhaustedText);
-  MakeEmptyTree(kNameWordShape, tree, head);
-}
+void TreeInit33(uint32_t tree) { ConstructWithHead(kNameWordShape, tree, TreeBuyHeadNode33()); }
 
 uint32_t TreeBuyNode33(uint32_t left, uint32_t parent, uint32_t right, uint32_t value, uint32_t colour) {
   const uint32_t node = PoolAlloc(sizeof(NameWordTreeNode));
@@ -254,7 +289,16 @@ void TreeClear(uint32_t tree) {
 // --- Property tree.
 
 void TreeRotateLeft37(uint32_t tree, uint32_t node) { RotateLeft(kPropertyShape, tree, node); }
+void TreeRotateRight37(uint32_t tree, uint32_t node) { RotateRight(kPropertyShape, tree, node); }
 void TreeNext37(uint32_t iterator) { Next(kPropertyShape, iterator); }
+
+uint32_t TreeBuyHeadNode37() { return BuyHead(kPropertyShape); }
+
+uint32_t PropertyTreeConstruct(uint32_t tree) {
+  return ConstructWithHead(kPropertyShape, tree, TreeBuyHeadNode37());
+}
+
+void PropertyTreeEraseSubtree(uint32_t, uint32_t node) { EraseSubtree(kPropertyShape, node, &ReleasePropertyNode); }
 
 // --- 44-byte trees.
 
@@ -387,7 +431,7 @@ uint32_t ValueMapIndex(uint32_t map, uint32_t key) {
 }
 
 uint32_t ValueMapErase(uint32_t result, uint32_t map, uint32_t iterator) {
-  return EraseOne(result, map, iterator, &ReleaseValueMapNode);
+  return EraseOne(k44Shape, result, map, iterator, &ReleaseValueMapNode);
 }
 
 uint32_t ValueMapEraseRange(uint32_t result, uint32_t map, uint32_t first, uint32_t last) {
@@ -434,7 +478,7 @@ uint32_t InternSetInsert(uint32_t result, uint32_t set, uint32_t text) {
 }
 
 uint32_t InternSetEraseOne(uint32_t result, uint32_t set, uint32_t iterator) {
-  return EraseOne(result, set, iterator, &ReleaseInternSetNode);
+  return EraseOne(k44Shape, result, set, iterator, &ReleaseInternSetNode);
 }
 
 uint32_t InternSetEraseRange(uint32_t result, uint32_t set, uint32_t first, uint32_t last) {
@@ -478,6 +522,17 @@ void RegisterPoolTreeRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kWordTreeLowerBoundIterAddress, &rex::GuestAdapter<&WordTreeLowerBoundIter>);
   builder.Add(kWordTreeFindAddress, &rex::GuestAdapter<&WordTreeFind>);
   builder.Add(kTreeBuyHeadNode21Address, &rex::GuestAdapter<&TreeBuyHeadNode21>);
+  builder.Add(kWordTreeBuyNodeAddress, &rex::GuestAdapter<&WordTreeBuyNode>);
+  builder.Add(kWordTreeConstructAddress, &rex::GuestAdapter<&WordTreeConstruct>);
+  builder.Add(kWordTreeEraseSubtreeAddress, &rex::GuestAdapter<&WordTreeEraseSubtree>);
+  builder.Add(kWordTreeClearAddress, &rex::GuestAdapter<&WordTreeClear>);
+  builder.Add(kWordTreeEraseAddress, &rex::GuestAdapter<&WordTreeErase>);
+  builder.Add(kTreeRotateLeft33Address, &rex::GuestAdapter<&TreeRotateLeft33>);
+  builder.Add(kTreeRotateRight33Address, &rex::GuestAdapter<&TreeRotateRight33>);
+  builder.Add(kTreeRotateRight37Address, &rex::GuestAdapter<&TreeRotateRight37>);
+  builder.Add(kTreeBuyHeadNode37Address, &rex::GuestAdapter<&TreeBuyHeadNode37>);
+  builder.Add(kPropertyTreeConstructAddress, &rex::GuestAdapter<&PropertyTreeConstruct>);
+  builder.Add(kPropertyTreeEraseSubtreeAddress, &rex::GuestAdapter<&PropertyTreeEraseSubtree>);
   builder.Add(kTreeNext33Address, &rex::GuestAdapter<&TreeNext33>);
   builder.Add(kTreePrev33Address, &rex::GuestAdapter<&TreePrev33>);
   builder.Add(kNameTreeLowerBoundNodeAddress, &rex::GuestAdapter<&NameTreeLowerBoundNode>);

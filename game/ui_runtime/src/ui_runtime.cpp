@@ -1,7 +1,13 @@
 #include "game/ui_runtime/ui_runtime.h"
 
 #include "game/session_transport/transport_errors.h"
+#include "game/ui_runtime/element_lists.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/name_keys.h"
+#include "game/ui_runtime/object_fields.h"
+#include "game/ui_runtime/script_names.h"
+#include "game/ui_runtime/script_string.h"
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/record_vectors.h"
@@ -28,12 +34,18 @@ void RegisterUiRuntimeRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPoolTreeRoutines(builder);
   RegisterRecordVectorRoutines(builder);
   RegisterMovieHostRoutines(builder);
+  RegisterScriptNameRoutines(builder);
+  RegisterScriptStringRoutines(builder);
+  RegisterMovieHandleRoutines(builder);
+  RegisterElementListRoutines(builder);
   RegisterBoundedIteratorRoutines(builder);
   RegisterTransportErrorRoutines(builder);
   RegisterScriptObjectRoutines(builder);
   RegisterValueMethodRoutines(builder);
   RegisterCellMethodRoutines(builder);
   RegisterValueTextRoutines(builder);
+  RegisterNameKeyRoutines(builder);
+  RegisterObjectFieldRoutines(builder);
 }
 
 // Texts by role, each within the room up to the next.

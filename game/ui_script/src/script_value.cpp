@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "console/crt.h"
+#include "game/ui_runtime/name_keys.h"
 #include "game/ui_runtime/pool_string.h"
+#include "game/ui_runtime/script_string.h"
 #include "game/ui_runtime/script_objects.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/value_cells.h"
@@ -161,6 +163,24 @@ TableWords NumberTable() {
   return t;
 }
 
+TableWords ScriptStringTable() {
+  TableWords t = PlainTable();
+  Set(t, ValueSlot::DeleteValue, kDeleteStringValueAddress);
+  Set(t, ValueSlot::GetKind, kStringKindAddress);
+  Set(t, ValueSlot::GetTypeName, kStringTypeNameAddress);
+  Set(t, ValueSlot::CloneValue, kStringCloneAddress);
+  Set(t, ValueSlot::ToBoolean, kStringToBooleanAddress);
+  Set(t, ValueSlot::ToInteger, kStringToIntegerAddress);
+  Set(t, ValueSlot::GetNameKey, kStringGetNameKeyAddress);
+  Set(t, ValueSlot::ToScriptString, kScriptStringToTextAddress);
+  Set(t, ValueSlot::ToNumber, kScriptStringToNumberAddress);
+  Set(t, ValueSlot::AddValue, kScriptStringAppendAddress);
+  Set(t, ValueSlot::EqualsValue, kScriptStringEqualsAddress);
+  Set(t, ValueSlot::LessThanValue, kScriptStringLessAddress);
+  Set(t, ValueSlot::GreaterThanValue, kScriptStringGreaterAddress);
+  return t;
+}
+
 struct ClassTableWriter {
   uint32_t table;
   TableWords (*words)();
@@ -174,6 +194,7 @@ constexpr ClassTableWriter kClassTables[] = {
     {kIntegerCellClass, &IntegerTable, 0},
     {kBooleanCellClass, &BooleanTable, 0},
     {kNumberCellClass, &NumberTable, 0},
+    {kScriptStringClass, &ScriptStringTable, 0},
 };
 
 // What else the image keeps among these tables: the companion classes of
@@ -182,7 +203,7 @@ constexpr ClassTableWriter kClassTables[] = {
 constexpr uint32_t kNeighbourTables[] = {0x82010838, 0x8201086C, 0x820108AC, console::kLengthErrorClass,
                                          console::kOutOfRangeClass, kMapEraseEndText, kVectorTooLongText,
                                          kListTooLongText, kSetTooLongText, 0x82010AE0, 0x82010B18,
-                                         0x82010B54, 0x82010B60, 0x82010B9C, kScriptStringClass};
+                                         0x82010B54, 0x82010B60, 0x82010B9C, kFalseText, 0x8201109C};
 
 // Each table and its type name end before the next table or text.
 constexpr bool PlainValueClassesApart() {

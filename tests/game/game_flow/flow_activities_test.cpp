@@ -369,7 +369,7 @@ TEST_F(FlowActivityTest, ConstructionBuildsTheScreensAndDestructionRestoresTheBa
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 20), game::ScreenBaseClassTable());
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 20 + 12), 0u) << "the movie handles are cleared";
   EXPECT_EQ(ReadBE<uint8_t>(front_end + 20 + 188), 0u);
-  EXPECT_EQ(ReadBE<uint8_t>(front_end + 212 + 28), 1u) << "the runtime member";
+  EXPECT_EQ(ReadBE<uint8_t>(front_end + 212 + 28), 1u) << "the UI movie handle";
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 212 + 24), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 256), game::ElementBaseClassTable());
   EXPECT_EQ(ReadBE<uint32_t>(loading + 24), game::ScreenBaseClassTable());

@@ -324,7 +324,7 @@ TEST_F(ShowcaseClockTest, TheScreenOpensWithTheSceneDataAndTheStreamKey) {
   ASSERT_NE(screen_, 0u);
   EXPECT_EQ(ReadBE<uint32_t>(screen_), game::ShowcaseScreenClassTable());
   EXPECT_EQ(ReadBE<uint32_t>(screen_ + game::kShowcaseScreenInterface), game::ShowcaseScreenInterfaceTable());
-  EXPECT_EQ(ReadBE<uint8_t>(screen_ + 192 + 28), 1) << "the runtime member's byte";
+  EXPECT_EQ(ReadBE<uint8_t>(screen_ + 192 + 28), 1) << "the UI movie handle's byte";
   WriteBE<uint32_t>(screen_ + 252, 0x1234);
   EXPECT_EQ(game::GetShowcaseScreenWord(screen_), 0x1234u);
   EXPECT_EQ(S()->screenFinished, 0u);

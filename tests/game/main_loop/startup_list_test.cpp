@@ -111,6 +111,7 @@
 #include "game/ui_runtime/ui_pool.h"
 #include "host_test.h"
 #include "rex/graphics/frame_record.h"
+#include "rex/graphics/frame_renderer.h"
 #include "frame_keeper.h"
 #include "game/support/shared_words.h"
 #include "rex/memory/guest_heap.h"
@@ -1557,6 +1558,121 @@ TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
     EXPECT_EQ(f.tinted, f.in_view) << "the ground's draws in view are tinted with a colour that shows";
   }
   EXPECT_EQ(seen, frames.size()) << "the camera's draws put the ground in view in every sampled frame";
+}
+
+// What the player sees of the folder's race: three presented frames, drawn
+// by the OpenGL back end (saved next to the test's output as
+// folder_race_<name>.png), read by regions: one in the opening shot before
+// the start, two while the car races. Each region's mean colour is
+// compared with what belongs there: the sky's background colour above the
+// horizon, the course's grey asphalt below it, the car's body in the lower
+// middle, where the chase camera puts it, and the HUD's light digits in
+// the lap time's box over the frame.
+TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
+  namespace rg = rex::graphics;
+  struct Shot {
+    std::string name;
+    rg::Picture picture;
+  };
+  std::vector<Shot> shots;
+  std::unique_ptr<rg::FrameRenderer> renderer;
+  uint32_t waiting = 0, racing = 0;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (state == 0 || device == 0) return;
+    const bool started = game::RaceStateAt(state).raceClock > 0;
+    const uint32_t count = started ? ++racing : ++waiting;
+    const char* name = !started && count == 120 ? "opening" : started && count == 240 ? "racing_a" : started && count == 600 ? "racing_b" : nullptr;
+    if (name == nullptr) return;
+    const auto frame = console::LastPresentedFrame(device);
+    if (frame == nullptr) return;
+    if (renderer == nullptr) renderer = rg::FrameRenderer::Create();
+    Shot shot{name, {}};
+    renderer->Render(*frame, rex::GuestBase(), shot.picture);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(shot.picture, "folder_race_" + shot.name + ".png", error)) << error;
+    shots.push_back(std::move(shot));
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_EQ(shots.size(), 3u) << "an opening-shot frame and two racing frames";
+  using Colour = std::array<int, 3>;
+  // A region's mean colour, and whether every pixel of it lies within
+  // `spread` of `colour`.
+  const auto mean = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    std::array<double, 3> sum{};
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = x0; x < x1; ++x) {
+        for (uint32_t c = 0; c < 3; ++c) sum[c] += p.rgba[(std::size_t{y} * p.width + x) * 4 + c];
+      }
+    }
+    const double n = double((x1 - x0) * (y1 - y0));
+    return Colour{int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5)};
+  };
+  const auto all_near = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Colour colour,
+                           int spread) {
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = x0; x < x1; ++x) {
+        for (uint32_t c = 0; c < 3; ++c) {
+          if (std::abs(int(p.rgba[(std::size_t{y} * p.width + x) * 4 + c]) - colour[c]) > spread) return false;
+        }
+      }
+    }
+    return true;
+  };
+  const auto near = [](Colour a, Colour b, int spread) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      if (std::abs(a[c] - b[c]) > spread) return false;
+    }
+    return true;
+  };
+  // The folder course's background colour (its settings record) is blue:
+  // blue well above red. The asphalt is grey: blue within 60 of red. The
+  // frame's glow pass may lay a light haze over both (it does in some
+  // runs); neither changes its kind under it.
+  const auto sky_blue = [](Colour c) { return c[2] > c[0] + 60 && c[1] > c[0]; };
+  const auto grey = [](Colour c) { return std::abs(c[2] - c[0]) < 60 && std::abs(c[1] - c[0]) < 30; };
+  // The brightest pixel of a region (the channels' mean).
+  const auto brightest = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    int best = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = x0; x < x1; ++x) {
+        const uint8_t* t = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+        best = std::max(best, (t[0] + t[1] + t[2]) / 3);
+      }
+    }
+    return best;
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.name);
+    const rg::Picture& p = shot.picture;
+    ASSERT_EQ(p.width, 1280u);
+    ASSERT_EQ(p.height, 720u);
+    // Above the horizon the sky, one colour and nothing else: no pixel of
+    // an earlier frame is left there.
+    for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{200, 150, 460, 195}, {560, 10, 720, 30}}) {
+      const Colour sky = mean(p, x0, y0, x1, y1);
+      EXPECT_TRUE(sky_blue(sky)) << "sky " << ::testing::PrintToString(sky);
+      EXPECT_TRUE(all_near(p, x0, y0, x1, y1, sky, 2)) << "sky at " << x0 << ", " << y0;
+    }
+  }
+  // The opening shot shows the course's name over the view.
+  EXPECT_GT(brightest(shots[0].picture, 64, 70, 200, 95), 200) << "the course's name";
+  for (std::size_t k = 1; k < shots.size(); ++k) {
+    SCOPED_TRACE(shots[k].name);
+    const rg::Picture& p = shots[k].picture;
+    // Below the horizon, in front of the car, the course's asphalt, one
+    // colour.
+    const Colour course = mean(p, 560, 660, 720, 700);
+    EXPECT_TRUE(grey(course)) << "course " << ::testing::PrintToString(course);
+    EXPECT_TRUE(all_near(p, 560, 660, 720, 700, course, 2)) << "course";
+    // In the lower middle the car's white body, ahead of the chase camera.
+    const Colour car = mean(p, 600, 300, 680, 360);
+    EXPECT_TRUE(near(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
+    // The lap time's digits, light over the sky.
+    EXPECT_GT(brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
+    EXPECT_FALSE(all_near(p, 1020, 80, 1145, 100, mean(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
+  }
 }
 
 // The folder's race makes its car's view node from the car's model (slot 0

@@ -299,6 +299,87 @@ TEST_F(PoolLists, WordCopiesAndTheWordAtAnIndex) {
   EXPECT_TRUE(log.Contains("trap hit"));
 }
 
+// Ranges through checked iterators {container, base, index, bound}.
+TEST_F(PoolLists, CheckedRangesMoveFillAndCopyReferences) {
+  constexpr uint32_t kFirst = kBounded;
+  constexpr uint32_t kLast = kBounded + 16;
+  Claim(kBounded + 0x20, 0x20);
+  constexpr uint32_t kDest = kBounded + 0x20;
+  auto set = [](uint32_t it, uint32_t container, uint32_t base, uint32_t index, uint32_t bound) {
+    auto b = rex::GuestRef<game::BoundedIterator>(it);
+    b->word = container;
+    b->base = base;
+    b->index = index;
+    b->bound = bound;
+  };
+  for (uint32_t i = 0; i < 8; ++i) WriteBE<uint32_t>(kStorage + 4 * i, 10 + i);
+  // Words 0 to 3 moved onto words 2 to 5: an overlapping move.
+  set(kFirst, kVector, kStorage, 0, 8);
+  set(kLast, kVector, kStorage, 4, 8);
+  set(kDest, kVector, kStorage, 2, 8);
+  rex::CallGuest<uint32_t>(game::kWordRangeMoveAddress, kResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 6u);
+  const uint32_t moved[] = {10, 11, 10, 11, 12, 13, 16, 17};
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4 * i), moved[i]) << i;
+  // Misuse traps and writes nothing: iterators of two containers, the last
+  // before the first, a destination bound too small.
+  vk8test::LogCapture log;
+  struct Misuse {
+    uint32_t last_container, last_index, dest_bound;
+    uint32_t routine;
+  };
+  for (const Misuse m : {Misuse{kList, 4, 8, game::kCheckedRangeCopyAddress},
+                         Misuse{kVector, 0, 8, game::kCheckedVectorRangeCopyAddress},
+                         Misuse{kVector, 4, 5, game::kWordRangeMoveAddress}}) {
+    set(kFirst, kVector, kStorage, 1, 8);
+    set(kLast, m.last_container, kStorage, m.last_index, 8);
+    set(kDest, kVector, kStorage, 4, m.dest_bound);
+    rex::CallGuest<uint32_t>(m.routine, kResult, kFirst, kLast, kDest);
+    EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 4u) << "the destination unmoved";
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4 * i), moved[i]) << i;
+  }
+  EXPECT_TRUE(log.Contains("trap hit (type 22)"));
+  // Fill: three words of 7 from index 5; four would pass the bound.
+  WriteBE<uint32_t>(kRecord, 7);
+  set(kDest, kVector, kStorage, 5, 8);
+  rex::CallGuest<uint32_t>(game::kWordFillNAddress, kResult, kDest, uint32_t{4}, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 20), 13u) << "past the bound: nothing written";
+  game::WordFillN(kResult, kDest, 3, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 8u);
+  for (uint32_t i = 5; i < 8; ++i) EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4 * i), 7u);
+  EXPECT_EQ(rex::Load<uint32_t>(kStorage + 16), 12u);
+
+  // References: A, B, C copied into three raw slots, then C, D assigned
+  // backward into the two slots before index 2.
+  constexpr uint32_t kSlots = kStorage + 0x100;
+  set(kFirst, kList, kRefs, 0, 4);
+  set(kLast, kList, kRefs, 3, 4);
+  set(kDest, kVector, kSlots, 0, 3);
+  rex::CallGuest<uint32_t>(game::kRefRangeCopyUninitializedAddress, kResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(rex::Load<uint32_t>(kSlots + 8 * i), kObjects + 16 * i);
+    EXPECT_EQ(RefCount(i), 2u);
+  }
+  set(kFirst, kList, kRefs, 2, 4);
+  set(kLast, kList, kRefs, 4, 4);
+  set(kDest, kVector, kSlots, 2, 3);
+  rex::CallGuest<uint32_t>(game::kRefRangeCopyBackwardAddress, kResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 0u) << "the first slot written";
+  EXPECT_EQ(rex::Load<uint32_t>(kSlots), kObjects + 32);
+  EXPECT_EQ(rex::Load<uint32_t>(kSlots + 8), kObjects + 48);
+  EXPECT_EQ(RefCount(0), 1u) << "A's slot given up";
+  EXPECT_EQ(RefCount(1), 1u);
+  EXPECT_EQ(RefCount(2), 3u);
+  EXPECT_EQ(RefCount(3), 2u);
+  // Fewer slots before the end than the range: trapped, nothing assigned.
+  set(kDest, kVector, kSlots, 1, 3);
+  game::RefRangeCopyBackward(kResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 1u);
+  EXPECT_EQ(rex::Load<uint32_t>(kSlots), kObjects + 32);
+  EXPECT_EQ(RefCount(3), 2u);
+}
+
 // The display records of the movie host: an erase in the middle, indexed
 // access, the fills and raw-storage copies.
 class DisplayRecords : public PoolLists {

@@ -205,6 +205,74 @@ TEST_F(PoolStrings, EraseAndCompare) {
   EXPECT_EQ(game::StringCompareText(kS, 1, 1, kT, 0), 1) << "b against nothing";
 }
 
+TEST_F(PoolStrings, AppendsAndConcatenations) {
+  MakePool(0x1000);
+  constexpr uint32_t kR = 0x40001200;
+  Claim(kR, sizeof(PoolString));
+  NewString(kS, "abcdef");
+  NewString(kT, "0123456789");
+  struct Case {
+    uint32_t position, count;
+    const char* text;
+  };
+  // Parts of the source, then past the inline buffer into a block.
+  for (const Case c : {Case{2, 3, "abcdef234"}, Case{8, game::kWholeString, "abcdef23489"},
+                       Case{10, 5, "abcdef23489"}, Case{0, game::kWholeString, "abcdef234890123456789"}}) {
+    game::PoolStringAppendSub(kS, kT, c.position, c.count);
+    EXPECT_EQ(StringText(kS), c.text) << c.position;
+    EXPECT_EQ(rex::Load<uint8_t>(game::StringData(kS) + Str(kS)->length), 0);
+  }
+  EXPECT_EQ(Str(kS)->capacity, 31u);
+  ExpectLogicError(console::kOutOfRangeClass, [&] { game::PoolStringAppendSub(kS, kT, 11, 1); });
+  EXPECT_EQ(StringText(kS), "abcdef234890123456789");
+  // Its own text, grown into a new block while it is read.
+  game::PoolStringAppendSub(kS, kS, 6, game::kWholeString);
+  EXPECT_EQ(StringText(kS), "abcdef234890123456789234890123456789");
+
+  WriteString(kR + 0x40, "text ");
+  rex::CallGuest<uint32_t>(game::kPoolStringConcatTextAddress, kR, kR + 0x40, kT);
+  EXPECT_EQ(StringText(kR), "text 0123456789");
+  game::PoolStringTidy(kR, 1, 0);
+  rex::CallGuest<uint32_t>(game::kPoolStringConcatAddress, kR, kT, kS);
+  EXPECT_EQ(StringText(kR), "0123456789abcdef234890123456789234890123456789");
+  game::PoolStringTidy(kR, 1, 0);
+
+  // The heap string's assignment, from outside and from its own text.
+  Claim(kR + 0x80, sizeof(PoolString));
+  game::StringTidy(kR + 0x80, 0, 0);
+  WriteString(kR + 0x40, "a heap text longer than the inline buffer");
+  rex::CallGuest<uint32_t>(game::kStringAssignTextAddress, kR + 0x80, kR + 0x40, 11);
+  EXPECT_EQ(StringText(kR + 0x80), "a heap text");
+  game::StringAssignText(kR + 0x80, game::StringData(kR + 0x80) + 2, 4);
+  EXPECT_EQ(StringText(kR + 0x80), "heap");
+  game::StringDestroy(kR + 0x80);
+}
+
+// The length error of appends and concatenations, each leaving the target
+// as it was and giving back what it took.
+TEST_F(PoolStrings, AppendsPastTheLargestSizeRaiseAndKeepTheTarget) {
+  MakePool(0x400);
+  NewString(kS, "kept");
+  const uint32_t free = uint32_t(game::PoolFreeBytes());
+  // A source as long as the free bytes: its record points at test memory.
+  constexpr uint32_t kLong = 0x48000000;
+  Claim(kLong, free + 1);
+  WriteString(kLong, std::string(free, 'y'));
+  Claim(kT, sizeof(PoolString));
+  WriteBE<uint32_t>(kT + 4, kLong);
+  Str(kT)->length = free - 4;
+  Str(kT)->capacity = free;
+  ExpectLogicError(console::kLengthErrorClass, [&] { game::PoolStringAppendSub(kS, kT, 0, game::kWholeString); });
+  EXPECT_EQ(StringText(kS), "kept");
+  EXPECT_EQ(Str(kS)->capacity, 15u);
+  constexpr uint32_t kR = 0x40001200;
+  Claim(kR, sizeof(PoolString));
+  ExpectLogicError(console::kLengthErrorClass, [&] { game::PoolStringConcat(kR, kS, kT); });
+  EXPECT_EQ(Str(kR)->capacity, 15u) << "the result is left empty";
+  EXPECT_EQ(Str(kR)->length, 0u);
+  EXPECT_EQ(uint32_t(game::PoolFreeBytes()), free);
+}
+
 TEST_F(PoolStrings, HeapStringsTidyKeepingTheirFirstBytes) {
   Claim(kS, sizeof(PoolString));
   game::StringTidy(kS, 0, 0);

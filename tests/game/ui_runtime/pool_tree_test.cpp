@@ -1,14 +1,17 @@
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "console/crt.h"
 #include "game/ui_runtime/pool_string.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/script_objects.h"
 #include "game/ui_runtime/shared_ref.h"
+#include "game/ui_runtime/ui_pool.h"
 #include "rb_tree_checker.h"
 #include "ui_pool_fixture.h"
 
@@ -474,6 +477,209 @@ TEST_F(PoolTrees, RandomInsertsAndErasesKeepTheInternSetSound) {
   game::InternSetClear(kTree);
   EXPECT_GT(game::PoolFreeBytes(), before);
   EXPECT_EQ(Count(), 0u);
+}
+
+// The 24-, 36- and 40-byte trees: a test-side unique insert that links a
+// red node and restores the red-black rules with the tree's own rotation
+// routines, erases through the routines of each tree, every step checked.
+class SmallTrees : public PoolTrees {
+ protected:
+  struct Kind {
+    vk8test::TreeNodeShape shape;
+    void (*rotate_left)(uint32_t, uint32_t);
+    void (*rotate_right)(uint32_t, uint32_t);
+  };
+  bool Red(const Kind& k, uint32_t n) { return rex::Load<uint8_t>(n + k.shape.colour) == 0; }
+  void Paint(const Kind& k, uint32_t n, uint8_t c) { rex::Store<uint8_t>(n + k.shape.colour, c); }
+  bool Nil(const Kind& k, uint32_t n) { return rex::Load<uint8_t>(n + k.shape.nil) != 0; }
+
+  // Links `node` (links to the head, red) where `less` puts it; false when an
+  // equal value is there (the node is not linked).
+  bool Link(const Kind& k, uint32_t node, const std::function<bool(uint32_t, uint32_t)>& less) {
+    const uint32_t head = Head();
+    uint32_t parent = head;
+    bool left = true;
+    for (uint32_t n = Parent(head); !Nil(k, n);) {
+      parent = n;
+      if (less(node, n)) {
+        left = true;
+        n = Left(n);
+      } else if (less(n, node)) {
+        left = false;
+        n = Right(n);
+      } else {
+        return false;
+      }
+    }
+    rex::Store<uint32_t>(node + 4, parent);
+    if (parent == head) {
+      rex::Store<uint32_t>(head + 4, node);
+      rex::Store<uint32_t>(head, node);
+      rex::Store<uint32_t>(head + 8, node);
+    } else if (left) {
+      rex::Store<uint32_t>(parent, node);
+      if (parent == Left(head)) rex::Store<uint32_t>(head, node);
+    } else {
+      rex::Store<uint32_t>(parent + 8, node);
+      if (parent == Right(head)) rex::Store<uint32_t>(head + 8, node);
+    }
+    rex::Store<uint32_t>(kTree + 8, Count() + 1);
+    for (uint32_t x = node; x != Parent(head) && Red(k, Parent(x));) {
+      const uint32_t p = Parent(x), g = Parent(p);
+      const bool p_left = p == Left(g);
+      const uint32_t uncle = p_left ? Right(g) : Left(g);
+      if (!Nil(k, uncle) && Red(k, uncle)) {
+        Paint(k, p, 1);
+        Paint(k, uncle, 1);
+        Paint(k, g, 0);
+        x = g;
+        continue;
+      }
+      if (x == (p_left ? Right(p) : Left(p))) {
+        x = p;
+        (p_left ? k.rotate_left : k.rotate_right)(kTree, x);
+      }
+      Paint(k, Parent(x), 1);
+      Paint(k, Parent(Parent(x)), 0);
+      (p_left ? k.rotate_right : k.rotate_left)(kTree, Parent(Parent(x)));
+    }
+    Paint(k, Parent(head), 1);
+    return true;
+  }
+};
+
+TEST_F(SmallTrees, RandomInsertsAndErasesKeepTheWordTreeSound) {
+  const Kind kind{{20, 21}, &game::TreeRotateLeft21, &game::TreeRotateRight21};
+  const uint64_t empty_free = game::PoolFreeBytes();
+  rex::CallGuest<uint32_t>(game::kWordTreeConstructAddress, kTree);
+  EXPECT_EQ(rex::Load<uint8_t>(Head() + 21), 1);
+  EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, kind.shape, KeyLess), "");
+  auto key_less = [](uint32_t a, uint32_t b) { return rex::Load<uint32_t>(a + 12) < rex::Load<uint32_t>(b + 12); };
+  std::mt19937 random(21);
+  std::map<uint32_t, uint32_t> model;
+  std::vector<uint32_t> nodes;
+  Claim(kPair, 8);
+  Claim(kKey, 4);
+  for (int step = 0; step < 1500; ++step) {
+    const uint32_t key = random() % 200;
+    if (random() % 3 != 0) {
+      rex::Store<uint32_t>(kPair, key);
+      rex::Store<uint32_t>(kPair + 4, uint32_t(step));
+      const uint32_t node = game::WordTreeBuyNode(Head(), Head(), Head(), kPair, game::kRed, 0);
+      ASSERT_NE(node, 0u);
+      ASSERT_EQ(rex::Load<uint32_t>(node + 16), uint32_t(step));
+      if (Link(kind, node, key_less)) {
+        model.emplace(key, uint32_t(step));
+      } else {
+        game::PoolFree(node);
+      }
+    } else {
+      rex::Store<uint32_t>(kKey, key);
+      game::WordTreeFind(kIt, kTree, kKey);
+      if (NodeOf(kIt) != Head()) {
+        rex::CallGuest<uint32_t>(game::kWordTreeEraseAddress, kResult, kTree, kIt);
+        auto next = model.upper_bound(key);
+        EXPECT_EQ(NodeOf(kResult) == Head() ? ~0u : rex::Load<uint32_t>(NodeOf(kResult) + 12),
+                  next == model.end() ? ~0u : next->first);
+      }
+      model.erase(key);
+    }
+    ASSERT_EQ(vk8test::CheckRedBlackTree(kTree, kind.shape, key_less, &nodes), "") << "step " << step;
+    ASSERT_EQ(nodes.size(), model.size());
+    auto m = model.begin();
+    for (uint32_t node : nodes) {
+      ASSERT_EQ(rex::Load<uint32_t>(node + 12), m->first);
+      ASSERT_EQ(rex::Load<uint32_t>(node + 16), m->second);
+      ++m;
+    }
+  }
+  // Erasing end() raises; the clear gives every node back.
+  SetIt(kIt, kTree, Head());
+  try {
+    game::WordTreeErase(kResult, kTree, kIt);
+    ADD_FAILURE() << "no out-of-range error";
+  } catch (const console::LogicError& error) {
+    EXPECT_EQ(error.class_table(), console::kOutOfRangeClass);
+  }
+  rex::CallGuest(game::kWordTreeClearAddress, kTree);
+  EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, kind.shape, key_less), "");
+  EXPECT_EQ(game::PoolFreeBytes(), empty_free - 48) << "only the head stays (a 32-byte block and its header)";
+}
+
+// The name-word and property trees: random unique inserts rebalanced with
+// their rotations, then cleared or erased whole.
+TEST_F(SmallTrees, TheNameWordAndPropertyTreesRotateAndEraseSound) {
+  auto name_less = [](uint32_t a, uint32_t b) { return game::CompareScriptIds(a + 12, b + 12) != 0; };
+  Claim(kPair, 20);
+  auto write_name = [](uint32_t at, uint32_t key) {
+    rex::Store<uint32_t>(at, 0);
+    rex::Store<int32_t>(at + 4, key < 100 ? int32_t(key) : -1);  // unindexed ones by their +12 word
+    rex::Store<uint32_t>(at + 8, 0);
+    rex::Store<uint32_t>(at + 12, key < 100 ? 0 : key);
+  };
+  const uint64_t empty_free = game::PoolFreeBytes();
+  {
+    const Kind kind{{32, 33}, &game::TreeRotateLeft33, &game::TreeRotateRight33};
+    game::TreeInit33(kTree);
+    std::mt19937 random(33);
+    std::set<uint32_t> model;
+    for (int step = 0; step < 600; ++step) {
+      const uint32_t key = random() % 200;
+      write_name(kPair, key);
+      rex::Store<uint32_t>(kPair + 16, key);
+      const uint32_t node = game::TreeBuyNode33(Head(), Head(), Head(), kPair, game::kRed);
+      if (Link(kind, node, name_less)) {
+        model.insert(key);
+      } else {
+        game::PoolFree(node);
+      }
+      std::vector<uint32_t> nodes;
+      ASSERT_EQ(vk8test::CheckRedBlackTree(kTree, kind.shape, name_less, &nodes), "") << "step " << step;
+      ASSERT_EQ(nodes.size(), model.size());
+    }
+    game::TreeClear(kTree);
+    EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, kind.shape, name_less), "");
+    game::PoolFree(Head());
+    EXPECT_EQ(game::PoolFreeBytes(), empty_free);
+  }
+  {
+    const Kind kind{{36, 37}, &game::TreeRotateLeft37, &game::TreeRotateRight37};
+    rex::CallGuest<uint32_t>(game::kPropertyTreeConstructAddress, kTree);
+    const uint32_t head = Head();
+    EXPECT_EQ(rex::Load<uint8_t>(head + 37), 1);
+    EXPECT_EQ(rex::Load<uint8_t>(head + 36), game::kBlack);
+    std::mt19937 random(37);
+    Claim(kRef, 8);
+    game::InitSharedRef(kRef, kObject);
+    const uint32_t cell = rex::Load<uint32_t>(kRef + 4);
+    uint32_t held = 1;
+    for (int step = 0; step < 600; ++step) {
+      const uint32_t node = game::PoolAlloc(40);
+      for (uint32_t w : {0u, 4u, 8u}) rex::Store<uint32_t>(node + w, head);
+      write_name(node + 12, random() % 200);
+      rex::Store<uint16_t>(node + 36, 0);  // red, not the head
+      game::CopySharedRef(node + 28, kRef);
+      if (Link(kind, node, name_less)) {
+        ++held;
+      } else {
+        game::ReleaseSharedRef(node + 28);
+        game::PoolFree(node);
+      }
+      ASSERT_EQ(vk8test::CheckRedBlackTree(kTree, kind.shape, name_less), "") << "step " << step;
+      ASSERT_EQ(rex::Load<uint32_t>(cell), held);
+    }
+    rex::CallGuest(game::kPropertyTreeEraseSubtreeAddress, kTree, Parent(head));
+    EXPECT_EQ(rex::Load<uint32_t>(cell), 1u) << "each node's reference released";
+    EXPECT_TRUE(destroyed_.empty());
+    game::ReleaseSharedRef(kRef);
+    EXPECT_EQ(destroyed_, std::vector<uint32_t>{kObject});
+    game::PoolFree(head);
+    EXPECT_EQ(game::PoolFreeBytes(), empty_free) << "every node freed";
+  }
+  game::ShutdownPool();
+  MakePool(0);
+  EXPECT_EQ(game::TreeBuyHeadNode37(), 0u);
+  EXPECT_EQ(game::WordTreeBuyNode(0, 0, 0, kPair, 0, 0), 0u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "game/game_flow/flow_mode.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
-#include "game/ui_runtime/runtime_member.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
@@ -23,7 +23,7 @@ struct FrontEndActivity {
   ActivityObject head;
   be<uint32_t> unused010;
   ScreenObject screen;                      // its first words hold the font's face textures
-  uint8_t element[kUiRuntimeMemberSize];
+  uint8_t element[kUiMovieHandleSize];
   be<uint32_t> elementClass;
 };
 static_assert(offsetof(FrontEndActivity, screen) == 20);
@@ -34,7 +34,7 @@ struct LoadingActivity {
   ActivityObject head;
   be<uint32_t> unused010[2];
   ScreenObject screen;
-  uint8_t element[kUiRuntimeMemberSize];
+  uint8_t element[kUiMovieHandleSize];
   be<uint32_t> elementClass;
   be<uint32_t> unused108[2];
   uint8_t loadingDone;  // set by the race flows once the loading screen tasks have finished

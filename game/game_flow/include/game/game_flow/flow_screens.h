@@ -12,7 +12,7 @@
 namespace game {
 
 // Large list screen (offsets from the screen).
-inline constexpr uint32_t kLargeListElements = 192;       // 50 runtime members
+inline constexpr uint32_t kLargeListElements = 192;       // 50 UI movie handles
 inline constexpr uint32_t kLargeListElementCount = 50;
 inline constexpr uint32_t kLargeListEntries = 2392;       // 51 entries of 12 bytes
 inline constexpr uint32_t kLargeListEntryCount = 51;
@@ -25,7 +25,7 @@ inline constexpr uint32_t kLargeListLastStats = 14840;
 inline constexpr uint32_t kLargeListRecordTables = 15500;
 inline constexpr uint32_t kLargeListSize = kScreenSetSelection - kScreenSetMenuScreen;
 // Small list screen.
-inline constexpr uint32_t kSmallListElements = 192;       // 20 runtime members
+inline constexpr uint32_t kSmallListElements = 192;       // 20 UI movie handles
 inline constexpr uint32_t kSmallListElementCount = 20;
 inline constexpr uint32_t kSmallListElement = 1072;
 inline constexpr uint32_t kSmallListEntries = 1116;       // 21 entries of 12 bytes

@@ -107,10 +107,10 @@ inline constexpr uint32_t kShowcaseCameraCursor = 276;  // its TrackCursor
 // The camera's position floats (the camera class's eye).
 inline constexpr uint32_t kShowcaseCameraPosition = 112;
 
-// The showcase's movie screen: a screen object with a runtime member and an
+// The showcase's movie screen: a screen object with a UI movie handle and an
 // embedded interface.
 inline constexpr uint32_t kShowcaseScreenSize = 516;
-inline constexpr uint32_t kShowcaseScreenRuntimeMember = 192;
+inline constexpr uint32_t kShowcaseScreenMovieHandle = 192;
 inline constexpr uint32_t kShowcaseScreenInterface = 236;
 inline constexpr uint32_t kShowcaseScreenLinkedWord = 252;
 inline constexpr uint32_t kShowcaseScreenStreamKey = 512;

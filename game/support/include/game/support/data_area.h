@@ -40,6 +40,8 @@ inline constexpr uint32_t kDraw2dDataBlock = OwnDataBlock(25);
 inline constexpr uint32_t kMovieDataBlock = OwnDataBlock(26);
 // The race modes' globals: the race-state pointer, the results block and its words.
 inline constexpr uint32_t kRaceModesDataBlock = OwnDataBlock(27);
+// The UI runtime's text buffers (one per script context).
+inline constexpr uint32_t kUiRuntimeDataBlock = OwnDataBlock(28);
 // The media platform layer's state, its device tables and its texts.
 inline constexpr uint32_t kMediaPlatformDataBlock = OwnDataBlock(40);
 // Blocks 60 and 61: the sound system's and the engine services facade's.

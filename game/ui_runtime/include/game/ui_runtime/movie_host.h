@@ -33,11 +33,49 @@ static_assert(offsetof(MovieHost, symbolRecords) == 28 && offsetof(MovieHost, wa
 static_assert(offsetof(MovieHost, watchers) + offsetof(PoolList, head) == 48);
 static_assert(offsetof(MovieHost, actionExecutor) == 56);
 
+inline constexpr uint32_t kMovieHostBaseClass = 0x820105F0;
+
+// The movie definition's (view's) tables that the records are built from.
+struct MovieDefinitionTables {
+  be<uint32_t> base;            // +0 the data's base address
+  uint8_t unused4[52];
+  be<uint32_t> entryTable;      // +56 8-byte entries: second word = offset from the base
+  uint8_t unused60[8];
+  be<uint32_t> groupsBegin;     // +68 12-byte entries
+  be<uint32_t> groupsEnd;
+  uint8_t unused76[4];
+  be<uint32_t> indicesBegin;    // +80 4-byte entry indices
+  be<uint32_t> indicesEnd;
+};
+static_assert(offsetof(MovieDefinitionTables, entryTable) == 56 && offsetof(MovieDefinitionTables, groupsBegin) == 68 &&
+              offsetof(MovieDefinitionTables, indicesBegin) == 80);
+
 inline constexpr uint32_t kConstructDisplayRecordSetAddress = 0x8215F170;
+inline constexpr uint32_t kBuildDisplayRecordsAddress = 0x82161A78;
+inline constexpr uint32_t kDestroyDisplayRecordSetAddress = 0x82161660;
+inline constexpr uint32_t kDeleteDisplayRecordSetAddress = 0x82161A28;
+inline constexpr uint32_t kDisplayRecordSetReleaseAddress = 0x821603B0;
+// The host's class-table slots that this build fills.
+inline constexpr uint32_t kMovieHostDeleteSlot = 0;
+inline constexpr uint32_t kMovieHostPrepareSlot = 3;
 
 // MovieLoadPart, ConstructMovieHost: the class table, both vectors without
 // storage and an empty watcher list; the other words are left as they are.
 uint32_t ConstructDisplayRecordSet(uint32_t object);
+// MovieHostLoad (the host's prepare, slot 3): stores the player and the
+// definition, rebuilds the button records (one per listed index) and the
+// focus groups (one per 12-byte entry, each told its position), then binds
+// the action executor. An end below its begin makes no record.
+void BuildDisplayRecords(uint32_t host, uint32_t owner, uint32_t definition);
+// DestroyMovieHost: the watchers released, the list, both vectors and
+// their storage given back, the base class table.
+void DestroyDisplayRecordSet(uint32_t host);
+uint32_t DeleteDisplayRecordSet(uint32_t host, uint32_t flags);
+// ClearIdWatchers: every watcher destroyed and handed back through the
+// host's slot 2, the list emptied.
+void DisplayRecordSetRelease(uint32_t host);
+
+void WriteMovieHostClassTables();
 
 void RegisterMovieHostRoutines(rex::FunctionTableBuilder& builder);
 

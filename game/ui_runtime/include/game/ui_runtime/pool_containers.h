@@ -88,6 +88,12 @@ inline constexpr uint32_t kRefCopyToBoundedAddress = 0x82164750;
 inline constexpr uint32_t kWordCopyToBoundedAddress = 0x82163558;
 inline constexpr uint32_t kWordCopyVectorToBoundedAddress = 0x821635D0;
 inline constexpr uint32_t kGetWordAtOrZeroAddress = 0x82163150;
+inline constexpr uint32_t kWordRangeMoveAddress = 0x821634E0;
+inline constexpr uint32_t kCheckedRangeCopyAddress = 0x821645C8;
+inline constexpr uint32_t kCheckedVectorRangeCopyAddress = 0x82164908;
+inline constexpr uint32_t kWordFillNAddress = 0x82164460;
+inline constexpr uint32_t kRefRangeCopyBackwardAddress = 0x82163A38;
+inline constexpr uint32_t kRefRangeCopyUninitializedAddress = 0x82164658;
 
 // PoolVectorGrow: the length check against the pool's free bytes (the list
 // length error, nothing changed), then count += n.
@@ -118,6 +124,27 @@ uint32_t WordCopyToBounded(uint32_t result, uint32_t first, uint32_t last, uint3
 uint32_t WordCopyVectorToBounded(uint32_t result, uint32_t first, uint32_t last, uint32_t destination);
 // ScriptObjectOp3150: word `index` of the vector at object +32, or 0.
 uint32_t GetWordAtOrZero(uint32_t object, uint32_t index);
+
+// Ranges through checked iterators (bounded iterators over one container:
+// the same word and base, the last not before the first, within its
+// bound). A range that breaks these, or a destination whose bound the
+// range would pass, traps and writes nothing; the result is then the
+// destination unmoved.
+//
+// The words of [first, last) moved to the destination (the ranges may
+// overlap); the result is the destination after them. The three do the
+// same checks.
+uint32_t WordRangeMove(uint32_t result, uint32_t first, uint32_t last, uint32_t destination);
+uint32_t CheckedRangeCopy(uint32_t result, uint32_t first, uint32_t last, uint32_t destination);
+uint32_t CheckedVectorRangeCopy(uint32_t result, uint32_t first, uint32_t last, uint32_t destination);
+// n words from the destination set to the word at `value`.
+uint32_t WordFillN(uint32_t result, uint32_t destination, uint32_t n, uint32_t value);
+// The references of [first, last) assigned backwards to the n slots before
+// `destination_end`; the result is the first slot written.
+uint32_t RefRangeCopyBackward(uint32_t result, uint32_t first, uint32_t last, uint32_t destination_end);
+// The references of [first, last) copied into raw slots from the
+// destination (each count + 1); the result is the destination after them.
+uint32_t RefRangeCopyUninitialized(uint32_t result, uint32_t first, uint32_t last, uint32_t destination);
 
 void RegisterPoolContainerRoutines(rex::FunctionTableBuilder& builder);
 

@@ -54,6 +54,10 @@ inline constexpr uint32_t kStringEraseAddress = 0x8215C6A0;
 inline constexpr uint32_t kStringCompareTextAddress = 0x8215BA08;
 inline constexpr uint32_t kPoolStringAssignCStrAddress = 0x8215DEB0;
 inline constexpr uint32_t kPoolStringAssignTextAddress = 0x8215D650;
+inline constexpr uint32_t kStringAssignTextAddress = 0x8215D460;
+inline constexpr uint32_t kPoolStringAppendSubAddress = 0x821644C8;
+inline constexpr uint32_t kPoolStringConcatTextAddress = 0x821664E0;
+inline constexpr uint32_t kPoolStringConcatAddress = 0x82166550;
 
 // Where the text of a string of either kind lies.
 uint32_t StringData(uint32_t s);
@@ -91,6 +95,18 @@ int32_t StringCompareText(uint32_t s, uint32_t position, uint32_t count, uint32_
 uint32_t PoolStringAssignCStr(uint32_t s, uint32_t text);
 // Assigns `count` bytes at `text` (which may lie in the string's own text).
 uint32_t PoolStringAssignText(uint32_t s, uint32_t text, uint32_t count);
+// The heap string's assignment of `count` bytes at `text`.
+uint32_t StringAssignText(uint32_t s, uint32_t text, uint32_t count);
+// Appends `count` bytes of `source` from `position` (kWholeString: the
+// rest); the source may be the string itself. A position past the source's
+// length raises the out-of-range error, a result past the largest size the
+// length error, each with the string unchanged.
+uint32_t PoolStringAppendSub(uint32_t s, uint32_t source, uint32_t position, uint32_t count);
+// Constructs `result` holding the zero-terminated text followed by the
+// string, or the two strings one after the other; on an error nothing of
+// the result is kept.
+uint32_t PoolStringConcatText(uint32_t result, uint32_t text, uint32_t s);
+uint32_t PoolStringConcat(uint32_t result, uint32_t a, uint32_t b);
 
 void RegisterPoolStringRoutines(rex::FunctionTableBuilder& builder);
 

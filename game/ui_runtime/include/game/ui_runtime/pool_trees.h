@@ -149,10 +149,27 @@ uint32_t WordTreeFind(uint32_t result, uint32_t tree, uint32_t key);
 // A 24-byte node for a head (links 0, black, nil byte 0), or 0 when the pool
 // is exhausted (nothing written).
 uint32_t TreeBuyHeadNode21();
+// A 24-byte node with its links, the 8-byte value, colour and nil byte, or
+// 0 when the pool is exhausted (nothing written).
+uint32_t WordTreeBuyNode(uint32_t left, uint32_t parent, uint32_t right, uint32_t value, uint32_t colour,
+                         uint32_t nil);
+// An empty tree with its head; raises the length error when the pool has
+// no head for it.
+uint32_t WordTreeConstruct(uint32_t tree);
+// Frees the subtree's nodes (the right subtree first, then the node, then
+// on to its left).
+void WordTreeEraseSubtree(uint32_t tree, uint32_t node);
+// Frees every node; the head stays, linked to itself.
+void WordTreeClear(uint32_t tree);
+// Erases the iterator's node and rebalances; the result is the next node.
+// Erasing end() raises the out-of-range error.
+uint32_t WordTreeErase(uint32_t result, uint32_t tree, uint32_t iterator);
 
 // --- Name-word tree (36-byte nodes).
 void TreeNext33(uint32_t iterator);
 void TreePrev33(uint32_t iterator);
+void TreeRotateLeft33(uint32_t tree, uint32_t node);
+void TreeRotateRight33(uint32_t tree, uint32_t node);
 uint32_t NameTreeLowerBoundNode(uint32_t tree, uint32_t name);
 // ScriptObjectOp4400.
 uint32_t NameTreeLowerBound(uint32_t result, uint32_t tree, uint32_t name);
@@ -166,7 +183,16 @@ void TreeClear(uint32_t tree);
 
 // --- Property tree (40-byte nodes).
 void TreeRotateLeft37(uint32_t tree, uint32_t node);
+void TreeRotateRight37(uint32_t tree, uint32_t node);
 void TreeNext37(uint32_t iterator);
+// A 40-byte node for a head (links 0, black, nil byte 0), or 0 when the
+// pool is exhausted (nothing written).
+uint32_t TreeBuyHeadNode37();
+// The property map of a script object, empty; raises the length error when
+// the pool has no head for it.
+uint32_t PropertyTreeConstruct(uint32_t tree);
+// Releases each node's reference and frees the node, over the subtree.
+void PropertyTreeEraseSubtree(uint32_t tree, uint32_t node);
 
 // --- Trees of 44-byte nodes: the value map and the intern set.
 void TreeRotateLeft41(uint32_t tree, uint32_t node);
@@ -230,6 +256,17 @@ inline constexpr uint32_t kWordTreeLowerBoundAddress = 0x821632F8;
 inline constexpr uint32_t kWordTreeLowerBoundIterAddress = 0x82163E48;
 inline constexpr uint32_t kWordTreeFindAddress = 0x82164368;
 inline constexpr uint32_t kTreeBuyHeadNode21Address = 0x821638F8;
+inline constexpr uint32_t kWordTreeBuyNodeAddress = 0x82163950;
+inline constexpr uint32_t kWordTreeConstructAddress = 0x82164028;
+inline constexpr uint32_t kWordTreeEraseSubtreeAddress = 0x821621E8;
+inline constexpr uint32_t kWordTreeClearAddress = 0x82163488;
+inline constexpr uint32_t kWordTreeEraseAddress = 0x82164D70;
+inline constexpr uint32_t kTreeRotateLeft33Address = 0x821633B0;
+inline constexpr uint32_t kTreeRotateRight33Address = 0x82163418;
+inline constexpr uint32_t kTreeRotateRight37Address = 0x821620F0;
+inline constexpr uint32_t kTreeBuyHeadNode37Address = 0x82163848;
+inline constexpr uint32_t kPropertyTreeConstructAddress = 0x82163F18;
+inline constexpr uint32_t kPropertyTreeEraseSubtreeAddress = 0x82164970;
 inline constexpr uint32_t kTreeNext33Address = 0x821622F8;
 inline constexpr uint32_t kTreePrev33Address = 0x82162248;
 inline constexpr uint32_t kNameTreeLowerBoundNodeAddress = 0x82163FC8;

@@ -144,8 +144,11 @@ inline constexpr ValueClassInfo kPlainValueClasses[] = {
     {kIntegerCellClass, ValueKind::Integer, "integer", 16},
     {kBooleanCellClass, ValueKind::Boolean, "boolean", 16},
     {kNumberCellClass, ValueKind::Number, "number", 16},
+    {0x82010FD4, ValueKind::String, "string", 60},
 };
 inline constexpr uint32_t kScriptStringClass = 0x82010FD4;
+// The value texts behind the string class's type name end here.
+inline constexpr uint32_t kValueClassDataEnd = 0x8201109C;
 
 // Builders of fresh cells (the block's size word, class table, word +4 0 and
 // the payload); a pool that cannot give the block raises the length error.
@@ -169,13 +172,13 @@ int32_t FrameMarkerGetKind(uint32_t value);
 uint32_t ScriptValueGetTypeName(uint32_t value);
 uint32_t NumberGetTypeName(uint32_t value);
 
-// The seven class tables (always) and their type names (where no image
+// The value class tables (always) and their type names (where no image
 // gives them); each class is registered for the run-time cast with its
 // descriptor and ScriptValue's.
 void WriteScriptValueClassTables();
 void WriteScriptValueTypeNames();
 inline constexpr uint32_t kScriptValueTypeNamesFirst = kScriptValueClass + kTypeNameOffset;
-inline constexpr uint32_t kScriptValueTypeNamesEnd = kScriptStringClass;
+inline constexpr uint32_t kScriptValueTypeNamesEnd = kScriptStringClass + kTypeNameOffset + 8;
 
 void RegisterScriptValueRoutines(rex::FunctionTableBuilder& builder);
 

@@ -1,0 +1,102 @@
+#include <cstdint>
+
+#include "game/ui_movie_player/movie_player.h"
+#include "game/ui_runtime/movie_handles.h"
+#include "ui_script_fixture.h"
+
+namespace {
+
+constexpr uint32_t kHandle = 0x40001000;
+constexpr uint32_t kOtherHandle = 0x40001040;
+constexpr uint32_t kInstance = 0x40001100;
+constexpr uint32_t kName = 0x40001200;
+constexpr uint32_t kResult = 0x40001300;
+
+// A movie whose global object holds "count" (an integer 5), "speed" (a
+// number 2.75) and "title" (an object: no integer).
+class MovieVariables : public vk8test::UiScriptTest {
+ protected:
+  void SetUp() override {
+    UiScriptTest::SetUp();
+    SetUpScript({"count", "lives", "speed", "title", "total"});
+    global_ = NewObject();
+    HoldIn(kContext + 260, global_);
+    count_ = game::NewIntegerCell(5);
+    speed_ = game::NewNumberCell(2.75);
+    SetMember(global_, "count", count_);
+    SetMember(global_, "speed", speed_);
+    SetMember(global_, "title", NewObject());
+    Claim(kHandle, 0x80);
+    Claim(kInstance, 0x100);
+    game::InitUiMovieHandle(kHandle);
+    WriteBE<uint32_t>(kHandle, kInstance);
+    WriteBE<uint32_t>(kInstance + game::kMoviePlayerScriptContext, kContext);
+    WriteBE<int32_t>(kResult, -77);
+  }
+  int32_t Get(const char* name) {
+    WriteString(kName, name);
+    return rex::CallGuest<uint32_t>(game::kMovieGetIntVariableAddress, kHandle, kName, kResult) != 0
+               ? ReadBE<int32_t>(kResult)
+               : -99;
+  }
+  uint32_t global_ = 0, count_ = 0, speed_ = 0;
+};
+
+TEST_F(MovieVariables, AFreshHandleHoldsNothing) {
+  Claim(kOtherHandle, 44);
+  for (uint32_t w = 0; w < 44; w += 4) WriteBE<uint32_t>(kOtherHandle + w, 0xAAAAAAAA);
+  rex::CallGuest(game::kInitUiMovieHandleAddress, kOtherHandle);
+  auto h = rex::GuestRef<game::UiMovieHandle>(kOtherHandle);
+  EXPECT_EQ(h->instance, 0u);
+  EXPECT_EQ(h->initialised, 1);
+  EXPECT_EQ(h->unused29[0], 0xAA) << "bytes 29 to 31 are left";
+  EXPECT_EQ(h->playerTail[2], 0u);
+  WriteString(kName, "count");
+  EXPECT_EQ(game::MovieGetIntVariable(kOtherHandle, kName, kResult), 0u);
+  EXPECT_EQ(ReadBE<int32_t>(kResult), -77) << "the result word is not written";
+  game::MovieSetIntVariable(kOtherHandle, kName, 3);  // no instance: nothing
+  // An instance without a script context reads nothing either.
+  WriteBE<uint32_t>(kOtherHandle, kInstance + 0x40);
+  EXPECT_EQ(game::MovieGetIntVariable(kOtherHandle, kName, kResult), 0u);
+}
+
+TEST_F(MovieVariables, ReadsGoThroughTheIntegerConversion) {
+  EXPECT_EQ(Get("count"), 5);
+  EXPECT_EQ(Get("speed"), 2) << "a number read through its ToInteger";
+  EXPECT_EQ(Get("lives"), -99) << "a symbol the global object lacks";
+  EXPECT_EQ(Get("no such name"), -99);
+  // An empty name: no look-up at all.
+  int finds = 0;
+  fakes_.Add(game::kFindMovieSymbolAddress, [&finds](rex::PPCContext& ctx, uint8_t*) {
+    ++finds;
+    ctx.r3.s64 = game::FindMovieSymbol(ctx.r3.u32, ctx.r4.s32, ctx.r5.u32);
+  });
+  EXPECT_EQ(Get(""), -99);
+  EXPECT_EQ(finds, 0);
+  EXPECT_EQ(Get("count"), 5);
+  EXPECT_GT(finds, 0);
+}
+
+TEST_F(MovieVariables, WritesReachOnlyAnIntegerMember) {
+  WriteString(kName, "count");
+  rex::CallGuest(game::kMovieSetIntVariableAddress, kHandle, kName, int32_t{-12});
+  EXPECT_EQ(rex::Load<int32_t>(count_ + 8), -12);
+  WriteString(kName, "speed");
+  game::MovieSetIntVariable(kHandle, kName, 9);
+  EXPECT_EQ(rex::Load<float>(speed_ + 8), 2.75f) << "a number is left as it was";
+  // A copy from one movie to another: the target's integer takes the value.
+  vk8test::UiScriptTest::SetMember(global_, "total", game::NewIntegerCell(0));
+  WriteString(kName, "count");
+  int32_t value = 0;
+  ASSERT_EQ(game::MovieGetIntVariable(kHandle, kName, kResult), 1u);
+  value = ReadBE<int32_t>(kResult);
+  WriteString(kName, "total");
+  game::MovieSetIntVariable(kHandle, kName, value);
+  EXPECT_EQ(Get("total"), -12);
+  EXPECT_EQ(game::HasScriptMember(kContext, kName), 1u);
+  WriteString(kName, "lives");
+  EXPECT_EQ(game::HasScriptMember(kContext, kName), 0u);
+  EXPECT_EQ(game::GetScriptIntMember(kContext, kName), 0);
+}
+
+}  // namespace
