@@ -13,6 +13,12 @@ uint64_t QueryPerformanceFrequency() { return rex::clock::QueryFrequency(); }
 
 uint64_t QueryPerformanceCounter() { return rex::clock::QueryCounter(); }
 
+uint32_t GetTickCount() {
+  const uint64_t frequency = rex::clock::QueryFrequency();
+  if (frequency == 0) return 0;
+  return uint32_t(static_cast<unsigned __int128>(rex::clock::QueryCounter()) * 1000u / frequency);
+}
+
 void Sleep(uint32_t milliseconds) {
   rex::system::XThread::CheckSuspend();
   if (milliseconds == 0) {

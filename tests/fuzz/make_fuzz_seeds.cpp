@@ -1032,6 +1032,66 @@ void VertexAssemblySeeds() {
        input(4, 3, 0, 0, false, 0, {{0, 0, 9, kPosition, 0}}, {{8, rect}}, ""));
 }
 
+// Peer records: a racing client session with one peer dropping back to the
+// lobby, flags 0xC5 and a role index past the last slot; a hosted ranked
+// session in its start sub-state.
+void PeerRecordSeeds() {
+  const auto header = [](uint32_t state, uint8_t code, uint8_t flags, uint8_t role_index, uint8_t peers) {
+    std::string s;
+    vk8fuzz::PutU32(s, state);
+    s += char(code);
+    s += char(flags);
+    s += char(role_index);
+    s += char(peers);
+    return s;
+  };
+  const auto record = [](uint64_t user, uint8_t code, uint8_t flags, const char* name) {
+    std::string r(60, '\0');
+    for (int i = 0; i < 8; ++i) r[std::size_t(i)] = char(user >> (56 - 8 * i));
+    r[12] = char(code);
+    r[13] = char(flags);
+    r[20] = 0x05;
+    std::memcpy(r.data() + 36, name, std::min<std::size_t>(std::strlen(name), 16));
+    r[56] = 1;
+    return r;
+  };
+  std::string racing = header(1, 7, 0x04, 1, 3);
+  racing += record(0x901, 12, 0xC5, "sixteen-letters!");
+  racing += record(0x902, 12, 0x3F, "p2");
+  for (int i = 3; i <= 14; ++i) racing += std::string(60, '\0');
+  racing += std::string("\x01\x0C\x01\x01\x02\x01", 6);
+  Seed("peer_records", "racing-drop-out", racing);
+  std::string hosted = header(1, 4, 0x01, 0, 2);
+  hosted += record(0x901, 6, 0, "guest");
+  for (int i = 2; i <= 14; ++i) hosted += std::string(60, '\0');
+  hosted += std::string("\x00\x06\x00\x06\x00\x10", 6);
+  Seed("peer_records", "hosted-start", hosted);
+}
+
+// Session datagrams: one seed per message type, each a sound datagram from
+// 127.0.0.2 (type 13 with one descriptor, type 14 with three voice bytes),
+// and one seed of all sixteen in a row.
+void SessionDatagramSeeds() {
+  static const uint16_t kSizes[] = {98, 122, 95, 10, 18, 18, 18, 58, 40, 24, 26, 26, 38, 58, 11, 6};
+  std::string all;
+  for (uint8_t type = 0; type < 16; ++type) {
+    const uint16_t size = kSizes[type];
+    std::string d(std::size_t(size) + 2, '\0');
+    d[0] = char(size >> 8);
+    d[1] = char(size);
+    d[2] = char(type);
+    if (type == 13) d[17] = 1;
+    if (type == 14) d[9] = 3;
+    std::string s;
+    vk8fuzz::PutU16(s, uint16_t(d.size()));
+    vk8fuzz::PutU32(s, 0x7F000002);
+    s += d;
+    Seed("session_datagrams", "type-" + std::to_string(type), s);
+    all += s;
+  }
+  Seed("session_datagrams", "every-type", all);
+}
+
 // Intra and non-intra blocks: a flag byte, then block data.
 void IntraBlockSeeds() {
   struct Stream {
@@ -1096,6 +1156,8 @@ int main(int argc, char** argv) {
   CodedStreamSeeds();
   RecorderPlaybackSeeds();
   VertexAssemblySeeds();
+  PeerRecordSeeds();
+  SessionDatagramSeeds();
   IntraBlockSeeds();
   return 0;
 }

@@ -20,12 +20,14 @@
 
 namespace {
 
-constexpr uint32_t kPath = 0x40000000;
-constexpr uint32_t kDevice = 0x40010000;
-constexpr uint32_t kFile = 0x40011000;
-constexpr uint32_t kFullPath = 0x40012000;
-constexpr uint32_t kWord = 0x40013000;
-constexpr uint32_t kRoot = 0x40014000;
+// The work buffers lie below the input, outside the guard bands that
+// GuardedRange poisons around it (kGuardBytes on each side).
+constexpr uint32_t kDevice = 0x40000000;
+constexpr uint32_t kFile = 0x40001000;
+constexpr uint32_t kFullPath = 0x40002000;
+constexpr uint32_t kWord = 0x40003000;
+constexpr uint32_t kRoot = 0x40004000;
+constexpr uint32_t kPath = 0x40100000;
 constexpr std::size_t kMaxLines = 8;
 
 void Check(bool holds) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,67 @@ std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
   return folder;
 }
 
+// What a captured race frame shows: the part of its middle (the centre half
+// of its width and of its height) in the cars' flat white, the part of the
+// whole picture in the course's ground (grass, asphalt, red kerb) and in
+// the sky's cyan.
+struct RaceFrame {
+  double car_in_middle = 0, ground = 0, sky = 0;
+};
+
+RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
+  const std::string file = vk8test::ReadFile(png);
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+  RaceFrame seen;
+  if (texels.size() < size_t{width} * height * 4 || width == 0 || height == 0) return seen;
+  size_t middle = 0, car = 0, ground = 0, sky = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
+      const int r = t[0], g = t[1], b = t[2];
+      // By hue, whatever the light: green grass, blue-grey asphalt, red
+      // kerb; a blue sky; the cars' white.
+      const bool grass = g > r + 40 && g > b + 40;
+      const bool asphalt = std::abs(r - g) <= 16 && b >= r && b - r <= 40 && r >= 60 && r <= 200;
+      const bool kerb = r > 200 && g < 100 && b < 100;
+      ground += grass || asphalt || kerb ? 1 : 0;
+      sky += b > r + 40 && b >= g ? 1 : 0;
+      if (x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4) {
+        ++middle;
+        car += r >= 230 && g >= 230 && b >= 230 ? 1 : 0;
+      }
+    }
+  }
+  const double all = double(width) * height;
+  seen.car_in_middle = double(car) / double(middle);
+  seen.ground = double(ground) / all;
+  seen.sky = double(sky) / all;
+  return seen;
+}
+
+// The frames the log says were captured ("Frame N captured in PATH"), with
+// where the line stands in the log.
+struct CapturedFrame {
+  std::size_t at;
+  uint64_t number;
+  std::string path;
+};
+
+std::vector<CapturedFrame> CapturedFrames(const std::string& log) {
+  std::vector<CapturedFrame> frames;
+  const std::string mark = "[gpu] [info] Frame ";
+  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + mark.size())) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    unsigned long long number = 0;
+    char path[512] = {};
+    if (std::sscanf(line.c_str(), "[gpu] [info] Frame %llu captured in %511s", &number, path) == 2) {
+      frames.push_back({at, number, path});
+    }
+  }
+  return frames;
+}
+
 // The usage on standard output, every flag under its category, and nothing
 // started: no log file, no error, exit code 0.
 TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
@@ -193,7 +256,7 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
-    "[info] [stand-in] Online manager: built offline (state 0): no players, probes or sessions",
+    "[info] [online] online manager built (state 0), its session transport closed",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
@@ -205,7 +268,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [stand-in] movie playback: start",
-    "[info] [stand-in] Online services: start",
+    "[info] [online] online services started: voice engine, 14 remote talkers",
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
@@ -361,8 +424,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const std::string log = vk8test::ReadFile(dir.path() / "run.log");
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
-  expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [sound] Stream engine stopped",
-                                   "[info] [media] core stopped", "[info] [apu] audio library stopped: ",
+  expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [online] online services stopped",
+                                   "[info] [sound] Stream engine stopped", "[info] [media] core stopped",
+                                   "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
@@ -639,6 +703,72 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
   EXPECT_NEAR(edges.name.left, kept.name.left, 1.0);
 }
 
+// The attract race's cameras film the car on the course, drawn with OpenGL
+// and every twentieth frame from the 300th captured: its intro (from its
+// set-up, said once) the shot camera's eye circling the car, after the
+// intro's 300 frames the spot camera from its spot until the car crosses
+// the start line, then camera 4 from the zones of the first lap. Each frame
+// shows a car in its middle, the course's ground and the sky round it (not
+// a camera inside a car, under the ground or looking away).
+TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  std::string frames;
+  for (int n = 300; n <= 2100; n += 20) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const auto cache = dir.path() / "cache";
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
+  ASSERT_GT(pid, 0);
+  const std::string lapped = "[race] car 0: lap 1 of 2 in ";
+  bool ended_early = false;
+  // (The run takes minutes: the log is looked at ten times a second.)
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(lapped) != std::string::npos;
+  });
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  {
+    const std::size_t intro = log.find("[stand-in] Race set-up: nobody plays");
+    const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro);
+    const std::size_t lap = log.find("[race] car 0: lap 1 of 2 in ", crossed);
+    ASSERT_NE(lap, std::string::npos) << log;
+    const std::vector<CapturedFrame> captured = CapturedFrames(log);
+    std::optional<uint64_t> first;
+    uint64_t last_before_line = 0;
+    for (const CapturedFrame& f : captured) {
+      if (f.at > intro && !first) first = f.number;
+      if (f.at < crossed) last_before_line = f.number;
+    }
+    ASSERT_TRUE(first.has_value()) << log;
+    int shot = 0, spot = 0, zones = 0;
+    for (const CapturedFrame& f : captured) {
+      if (f.at < intro || f.at > lap) continue;
+      // (The intro fades in over its first frames; a frame is drawn a frame
+      // or two after the game's step that the log line follows.)
+      const uint64_t into = f.number - *first;
+      const bool in_shot = f.at < crossed && into >= 80 && into < 280;
+      const bool in_spot = f.at < crossed && into >= 320;
+      const bool in_zones = f.at > crossed && f.number > last_before_line + 20;
+      if (!in_shot && !in_spot && !in_zones) continue;
+      (in_shot ? shot : in_spot ? spot : zones) += 1;
+      const RaceFrame seen = LookAtRaceFrame(f.path);
+      SCOPED_TRACE(f.path);
+      EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
+      EXPECT_GE(seen.ground, 0.02) << "the course's ground";
+      EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
+    }
+    EXPECT_GE(shot, 5);
+    EXPECT_GE(spot, 2);
+    EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
+  }
+}
+
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
@@ -671,7 +801,7 @@ TEST(Program, ADamagedArchiveEndsTheStartUpWithItsMessageAndExitCode1) {
   const Outcome outcome = RunProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos"});
   EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
   ExpectInOrder(outcome.stderr_text,
-                {"[info] [stand-in] Online manager: built offline (state 0): no players, probes or sessions",
+                {"[info] [online] online manager built (state 0), its session transport closed",
                  "[error] [startup] package \"sound_setup\" could not be read; the game cannot start",
                  "[info] Execution complete", "[error] The title ended with exit code 1"});
   EXPECT_EQ(outcome.stderr_text.find("[flow] start"), std::string::npos);

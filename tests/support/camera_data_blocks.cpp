@@ -157,9 +157,19 @@ std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale) {
   for (uint32_t k = 0; k < count; ++k) {
     const std::size_t at = 288 * std::size_t(k);
     const float angle = 6.2831853f * float(k) / float(count);
-    PutF32(b, at + 0, 6.0f * scale * std::cos(angle));
+    const float end = angle + 6.2831853f / 6.0f;
+    PutF32(b, at + 0, 10.0f * scale * std::cos(angle));
     PutF32(b, at + 4, 2.0f * scale);
-    PutF32(b, at + 8, 6.0f * scale * std::sin(angle));
+    PutF32(b, at + 8, 10.0f * scale * std::sin(angle));
+    PutF32(b, at + 12, 10.0f * scale * std::cos(end));
+    PutF32(b, at + 16, 2.0f * scale);
+    PutF32(b, at + 20, 10.0f * scale * std::sin(end));
+    // The eye's move: a fifth of its time speeding up, three fifths steady,
+    // a fifth slowing down (300 frames of the shot's clock of 5 a frame).
+    PutBE32(b, at + 184, 0);
+    PutBE32(b, at + 188, 300);
+    PutBE32(b, at + 192, 900);
+    PutBE32(b, at + 196, 300);
     PutF32(b, at + 100, 0.5f + float(k) / 10.0f);
     PutF32(b, at + 104, 0.5f + float(k) / 10.0f);
   }

@@ -94,9 +94,10 @@ inline constexpr std::array<uint32_t, 8> kZoneViewWordOffsets = {304, 276, 312, 
 inline constexpr std::array<uint32_t, 8> kSpotViewWordOffsets = {116, 124, 152, 156, 160, 132, 144, 164};
 
 // A table of `count` 288-byte shot records, shot k with its field of view
-// (+100 at the start, +104 at the end) 0.5 + k / 10 and its eye offsets P0 (+0..+8) on a circle of
-// radius 6 around the car, 2 high; lengths times `scale` (the course's
-// position units of a world unit).
+// (+100 at the start, +104 at the end) 0.5 + k / 10 and its eye on a circle of radius 10 around
+// the car, 2 high, moving from P0 (+0..+8) a sixth of a turn on to P1 (+12..+20) over 1,500
+// clock units (its profile at +184); lengths times `scale` (the course's position units of a
+// world unit).
 std::vector<uint8_t> BuildCameraShotTable(uint32_t count, float scale = 1);
 
 }  // namespace vk8test

@@ -134,21 +134,31 @@ GuestThread::GuestThread(std::function<uint32_t()> body, bool suspended) {
 
 int HostThreadId() { return int(::syscall(SYS_gettid)); }
 
-bool HostThreadSleeps(int tid, int samples) {
-  int asleep = 0;
-  for (int n = 0; n < samples; ++n) {
-    // The state letter follows the name in parentheses (which may hold spaces).
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size()) {
-      const char state = line[close + 2];
-      if (state == 'S' || state == 'D') ++asleep;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+namespace {
+
+// The time the host thread `tid` of this process has run on a processor, in
+// nanoseconds (the first field of its schedstat), or -1 when unreadable.
+int64_t HostThreadRunTime(int tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  int64_t run = -1;
+  if (!(stat >> run)) return -1;
+  return run;
+}
+
+}  // namespace
+
+bool HostThreadSleeps(int tid, std::chrono::milliseconds window) {
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t run_before = HostThreadRunTime(tid);
+  std::this_thread::sleep_for(window);
+  const int64_t run_after = HostThreadRunTime(tid);
+  const int64_t elapsed =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  if (run_before < 0 || run_after < run_before) {
+    ADD_FAILURE() << "the run time of thread " << tid << " cannot be read";
+    return false;
   }
-  return 4 * asleep >= samples;
+  return 10 * (run_after - run_before) < elapsed;
 }
 
 GuestThread::~GuestThread() {

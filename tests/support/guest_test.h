@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -139,12 +140,13 @@ template <typename F> void AwaitTrue(F condition) {
 
 // The kernel's id of the calling host thread.
 int HostThreadId();
-// True when the host thread `tid` of this process is asleep (waiting in the
-// kernel) in at least a quarter of `samples` looks, a millisecond apart: a
-// thread that spins, yielding or not, is always runnable, while one that
-// waits is asleep but for its wake-ups (and the time a busy machine keeps a
-// woken thread from running).
-bool HostThreadSleeps(int tid, int samples = 40);
+// True when the host thread `tid` of this process ran on a processor for
+// less than a tenth of `window`: a thread that spins, yielding or not, runs
+// whenever a processor is free for it, while one that waits runs only for
+// its wake-ups. The thread's own run time is measured, not its state: on a
+// busy machine a woken waiter may stay runnable for long before it runs, but
+// the load never makes it run longer.
+bool HostThreadSleeps(int tid, std::chrono::milliseconds window = std::chrono::milliseconds(100));
 
 // A clock that moves only when told to: by hand, or by a fixed step after
 // every reading (for code that reads the clock as it works). Installed for

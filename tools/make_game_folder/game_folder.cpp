@@ -353,52 +353,51 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
 
 
 // The course's camera data (member "camera_data", the name the camera code
-// looks it up by) on the standard course (a square loop of 16 points, half
-// side 32) in the folder's units: an intro of three seconds in three cuts
-// (the shot camera, the spot camera's move over its second, the trackside
-// camera on anchor 0); the director's programs 1 (before the first line)
-// and 2 (the racing laps): camera 4 from the zones, the trackside camera
-// from point 9, camera 4 again from 11, the spot camera from 14; zone lists
-// 1 and 2 spread over the lap: a world eye beside the first side with a
-// dolly along it, an eye given on the course on the second side with an
-// orbit of half a turn, then an eye fixed to the car behind it. Course
-// positions are left for the set-up to fill.
+// looks it up by) on the folder's round course (256 points, 14 units about
+// the centre, point 0 in the south-west, running anticlockwise: east along
+// the south side first) in the folder's units: an intro of three seconds in
+// three cuts (the shot camera, the spot camera's move over its second, the
+// trackside camera on anchor 0); the director's programs: 1 (while the car
+// waits before the start line) the spot camera, 2 (the racing laps) camera
+// 4 from zone lists 1 and 2 spread over the lap: a world eye south of the
+// course with a dolly along it, an eye given on the course in the north-east
+// (5 profile columns, world units, off point 125) with an orbit of half a
+// turn, then an eye fixed to the car behind it. Course positions are left
+// for the set-up to fill.
 std::string CameraDataMember(float scale) {
   vk8test::CameraDataValues v{.introLength = 900, .introLengthMode1 = 900};
   v.intro = {{0, 6, 1}, {300, 5, 0}, {600, 2, 0}};
-  const std::vector<vk8test::CameraCut> laps = {{0, 4, 0}, {9, 2, 0}, {11, 4, 0}, {14, 5, 0}};
-  v.programs[1] = laps;
-  v.programs[2] = laps;
-  // Zones: a field of view of one radian up to 8 units from the car
-  // narrowing to half a radian at 40; aimed half a unit above the course;
+  v.programs[1] = {{0, 5, 0}};
+  v.programs[2] = {{0, 4, 0}};
+  // Zones: a field of view of one radian up to 3 units from the car
+  // narrowing to half a radian at 20; aimed half a unit above the course;
   // a slow wobble and a shake with the aim's change; the reference point
   // the car; no view words of their own.
-  const std::array<float, 4> fov = {0.5f, 40 * scale, 1.0f, 8 * scale};
+  const std::array<float, 4> fov = {0.5f, 20 * scale, 1.0f, 3 * scale};
   const std::array<int32_t, 8> words = {-2, -2, -2, -2, -2, -2, -2, -2};
-  v.zones = {{.startKind = 0, .startX = -8 * scale, .startZ = -44 * scale, .hasEnd = 600, .endKind = 0,
-              .endX = 24 * scale, .endZ = -44 * scale, .startY = 5 * scale, .endY = 5 * scale, .fieldOfView = fov,
+  v.zones = {{.startKind = 0, .startX = -4 * scale, .startZ = -17.5f * scale, .hasEnd = 600, .endKind = 0,
+              .endX = 8 * scale, .endZ = -17 * scale, .startY = 3 * scale, .endY = 3 * scale, .fieldOfView = fov,
               .dollyAccelerate = 300, .dollyDecelerate = 300, .dollyStart = 0, .wobble = {1, 1, 1},
               .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale, .referenceMode = 1, .viewWords = words},
-             {.startKind = 1, .startX = -10 * scale, .startZ = 7, .startY = 4 * scale, .fieldOfView = fov,
-              .orbitCruise = 600, .orbitAccelerate = 150, .orbitDecelerate = 150, .orbitStart = 5,
-              .orbitDistance = 6 * scale, .orbitAngleA = {0.3f, 0.3f}, .orbitAngleB = {0, 3.14159265f},
+             {.startKind = 1, .startX = 5, .startZ = 125, .startY = 3 * scale, .fieldOfView = fov,
+              .orbitCruise = 600, .orbitAccelerate = 150, .orbitDecelerate = 150, .orbitStart = 80,
+              .orbitDistance = 3 * scale, .orbitAngleA = {0.3f, 0.3f}, .orbitAngleB = {0, 3.14159265f},
               .orbitDirection = 1, .wobble = {1, 1, 1}, .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale,
               .referenceMode = 1, .viewWords = words},
-             {.startKind = 2, .startZ = 7 * scale, .startY = 2.5f * scale, .fieldOfView = fov, .wobble = {1, 1, 1},
+             {.startKind = 2, .startZ = 5 * scale, .startY = 1.5f * scale, .fieldOfView = fov, .wobble = {1, 1, 1},
               .distanceShake = {1, 1, 1, 0}, .aimHeight = 0.5f * scale, .referenceMode = 1, .viewWords = words}};
-  v.zoneLists[1] = {{0, 0}, {5, 1}, {10, 2}};
+  v.zoneLists[1] = {{0, 0}, {80, 1}, {170, 2}};
   v.zoneLists[2] = v.zoneLists[1];
   // The trackside point stands outside the loop on +x, turned a quarter
   // turn to look back across the course, one radian wide.
   v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0, .angleY = 1.5707963f, .fieldOfView = 1}};
-  // The spot stands 6 up off the corner after the third side and flies
-  // down the fourth side towards the start line in the second of the intro
-  // it is shown (300 clock units: a third accelerating, a third steady, a
-  // third slowing), looking at the start line, its view narrowing from one
-  // radian to 0.7.
-  const std::array<float, 3> start_line = {-32 * scale, 0.5f * scale, -32 * scale};
-  v.spots = {{.x0 = -40 * scale, .z0 = 36 * scale, .x1 = -40 * scale, .z1 = 4 * scale, .y0 = 6 * scale,
-              .y1 = 4 * scale, .fieldOfView = 1.0f, .fieldOfViewEnd = 0.7f, .lookStart = start_line,
+  // The spot stands 2 up west of the start line and flies south towards it
+  // in the second of the intro it is shown (300 clock units: a third
+  // accelerating, a third steady, a third slowing), looking at the start
+  // line, its view narrowing from one radian to 0.7.
+  const std::array<float, 3> start_line = {-9.9f * scale, 0.5f * scale, -9.9f * scale};
+  v.spots = {{.x0 = -17 * scale, .z0 = 3 * scale, .x1 = -17 * scale, .z1 = -4 * scale, .y0 = 2 * scale,
+              .y1 = 1.5f * scale, .fieldOfView = 1.0f, .fieldOfViewEnd = 0.7f, .lookStart = start_line,
               .lookEnd = start_line, .shakeRate = 1, .shakeFactors = {1, 1, 1}, .times = {0, 100, 100, 100},
               .viewWords = words}};
   return Bytes(vk8test::BuildCameraDataBlock(v));
@@ -476,6 +475,13 @@ vk8test::GeometryBlock CarBodyGeometry() {
 
 }  // namespace
 
+void PutCarBody(vk8test::ModelFile& model) {
+  vk8test::ModelFileSlot body;
+  body.first = {{0, 0, 0}};
+  body.geometry = CarBodyGeometry();
+  for (uint32_t level = 0; level < kCarModelDetailSlots; ++level) model.slots[level] = body;
+}
+
 // Car 0's model: a model file whose dimensions (in body units) are the
 // fixture car's, and which is a node description of kind 0 (a wheeled
 // node): its body, drawn at every detail level (element slots 0 to 3, the
@@ -493,10 +499,7 @@ std::vector<uint8_t> CarModelBytes() {
   model.table1 = {{{0, 0x01}}};
   model.table2 = {{{1, 0x02}}};
   model.table3 = {{{0, 0}}};
-  vk8test::ModelFileSlot body;
-  body.first = {{0, 0, 0}};
-  body.geometry = CarBodyGeometry();
-  for (uint32_t level = 0; level < kCarModelDetailSlots; ++level) model.slots[level] = body;
+  PutCarBody(model);
   std::vector<uint8_t> b = model.Bytes();
   const auto put16 = [&b](std::size_t at, uint16_t v) {
     b[at] = uint8_t(v >> 8);

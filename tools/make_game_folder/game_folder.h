@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model_files.h"
 #include "package_archives.h"
 
 namespace gamefolder {
@@ -34,6 +35,9 @@ inline constexpr uint32_t kCarModelDetailSlots = 4;
 inline constexpr uint32_t kCarBodyVertices = 8, kCarBodyIndices = 36;
 inline constexpr uint32_t kCarBodyVertexFormat = 0x00100001;
 std::vector<uint8_t> CarModelBytes();
+// Puts the car's body (the box of car 0, the part in the first group) in
+// the model's element slots 0 to 3.
+void PutCarBody(vk8test::ModelFile& model);
 
 // Writes default.xex and the archive files into `folder` (created when
 // missing). False, with the reason, when a file cannot be written.

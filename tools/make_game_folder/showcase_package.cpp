@@ -95,9 +95,11 @@ std::vector<vk8test::ArchivePackage> ShowcasePackages() {
       member(FrontEndName(kShowcaseLanguageMember0 + 6), ValueClip([](int) { return 1.0f; })),
   };
   // The car data: a model file, whose dimensions (+48 on) are the car's
-  // wheel dimensions (+64 unused).
+  // wheel dimensions (+64 unused), with the race car's body in its element
+  // slots, so that the showcase's view node has something to draw.
   vk8test::ModelFile model;
   model.kind = 0;
+  PutCarBody(model);
   const float dimensions[7] = {kShowcaseWheelbase,   kShowcaseFrontTrack, kShowcaseRearTrack, kShowcaseFrontRadius,
                                0.0f,                 kShowcaseRearRadius, 0.0f};
   std::copy(std::begin(dimensions), std::end(dimensions), model.dimensions);

@@ -10,6 +10,8 @@ uint64_t QueryPerformanceFrequency();
 // The performance counter: the host's monotonic clock (rex::clock), which
 // tests replace with a clock of their own.
 uint64_t QueryPerformanceCounter();
+// Milliseconds on the same clock, 32-bit and wrapping.
+uint32_t GetTickCount();
 // Gives up the processor: 0 lets other threads run, kInfinite never returns.
 // A guest thread that another thread suspended stops here.
 void Sleep(uint32_t milliseconds);

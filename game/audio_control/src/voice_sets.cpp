@@ -20,7 +20,8 @@ constexpr int32_t kShowroomLayout = 20;  // silences kinds 9 and up
 float RisingRamp(int32_t value, int32_t lower, int32_t upper) {
   if (value <= lower) return 0.0f;
   if (value >= upper) return 1.0f;
-  return float(value - lower) / float(upper - lower);
+  // In 64 bits: bounds from the data may lie a whole word apart.
+  return float(int64_t(value) - lower) / float(int64_t(upper) - lower);
 }
 
 int32_t SectionByte(int32_t table, int32_t section) { return ZoneByte(RaceAudio(), table, section); }

@@ -506,7 +506,7 @@ void BuildDistanceShakeRotation(uint32_t camera, float rate, float amplitude1, f
 }
 
 void WriteDefaultCameraZone() {
-  // Program 0's zone: the eye fixed to the car, 3 units up and 10 behind;
+  // Program 0's zone: the eye fixed to the car, 2.5 units up and 6 behind;
   // a field of view from 1.1 radians 5 units from the car to 0.8 at 30; a
   // quarter of a point of lead at 40 units; slow wobble and shake; aimed
   // half a unit above the course; the reference point the car. Grid units.
@@ -514,7 +514,7 @@ void WriteDefaultCameraZone() {
   for (uint32_t i = 0; i < sizeof(CameraZone); i += 4) Store<uint32_t>(kDefaultCameraZone + i, 0);
   CameraZone& z = *GuestRef<CameraZone>(kDefaultCameraZone);
   z.startKind = 2;
-  z.startX = 0, z.startY = 3 * G, z.startZ = 10 * G;
+  z.startX = 0, z.startY = 2.5f * G, z.startZ = 6 * G;
   z.fieldOfView.yHigh = 0.8f, z.fieldOfView.xHigh = 30 * G, z.fieldOfView.yLow = 1.1f, z.fieldOfView.xLow = 5 * G;
   z.lead.yHigh = 0.25f, z.lead.xHigh = 40 * G;
   z.wobble[0] = 1, z.wobble[1] = 1, z.wobble[2] = 1;
@@ -530,12 +530,11 @@ void WriteDefaultCameraZone() {
 void WriteDirectorCameraSettings() {
   // The aim on the course's height; the shakes at their keys' own size;
   // the near distance from half a unit (wide views) to four (a 0.2 radian
-  // view of a far car).
-  constexpr float G = kStandInGridScale;
+  // view of a far car), in the render view's units as its own near
+  // distance is (the adjustment of the views scales the eye only).
   Store<float>(kAimHeightOffset, 0.0f);
   Store<float>(kCameraShakeGain, 1.0f);
-  constexpr float kTable[6][2] = {{1.2f, 0.5f * G}, {1.0f, 0.5f * G}, {0.8f, 0.75f * G},
-                                  {0.6f, 1.0f * G}, {0.4f, 2.0f * G}, {0.2f, 4.0f * G}};
+  constexpr float kTable[6][2] = {{1.2f, 0.5f}, {1.0f, 0.5f}, {0.8f, 0.75f}, {0.6f, 1.0f}, {0.4f, 2.0f}, {0.2f, 4.0f}};
   for (uint32_t i = 0; i < 6; ++i) {
     Store<float>(kFieldOfViewTable + 8 * i, kTable[i][0]);
     Store<float>(kFieldOfViewTable + 8 * i + 4, kTable[i][1]);

@@ -26,7 +26,7 @@ void InitOpponentCarSpec(uint32_t car, uint32_t spec) {
   const float unit = CarK().unit;
   OpponentDriveState& d = DriveOf(c);
 
-  // 2, 3. The car's own copy of the spec data.
+  // 2, 3. The car's own copy of its CarSpec data.
   const uint32_t copy = VK8_CAR_FIELD(car, body.specCopy);
   std::memset(GuestToHost(copy), 0, sizeof(CarSpec));
   std::memmove(GuestToHost(copy), GuestToHost(data), sizeof(CarSpec));

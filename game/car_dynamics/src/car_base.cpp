@@ -137,7 +137,7 @@ void ResetCourseTrackerBase(uint32_t object) {
   c.gearDisplayB = 1;
   for (int i = 0; i < 3; ++i) c.nearestWallVector[i] = k.wallVectorBase;
   for (be<int32_t>* w : {&c.jumpEvent, &c.takeOffWord, &c.launchGrade, &c.modelDimensionsUsed, &c.backwardFlagCopy,
-                         &c.word28C, &c.holdFlag, &c.shiftPointCopy, &c.boostBars, &c.word2E4, &c.collisionWord,
+                         &c.word28C, &c.holdFlag, &c.shiftPointCopy, &c.boostBars, &c.eventFlags, &c.collisionWord,
                          &c.collisionWordB, &c.word344, &c.word348, &c.contactFlag, &c.pulseStateCopy,
                          &c.zoneSwitch, &c.overRevCopy, &c.pulseRequest, &c.staleWord}) {
     *w = 0;

@@ -104,12 +104,17 @@ bool TextInside(const uint8_t* block, uint32_t size, uint32_t offset) {
 
 }  // namespace
 
-std::string CheckTableBlock(uint32_t block, uint32_t size) {
+namespace {
+
+// The checks of CheckTableBlock; `attached`: flag bit 1 is set and the
+// records' text words hold addresses inside the block instead of offsets.
+std::string CheckBlock(uint32_t block, uint32_t size, bool attached) {
   if (size > rex::ContiguousGuestBytes(block)) return fmt::format("{} bytes run past the guest space", size);
   if (size < sizeof(TableBlockHeader)) return fmt::format("{} bytes cannot hold the header", size);
   const uint8_t* host = GuestToHost(block);
   const TableBlockHeader& h = *GuestRef<TableBlockHeader>(block);
-  if (h.flags & kBlockHoldsAddresses) return "its texts are marked as addresses already";
+  if (!attached && (h.flags & kBlockHoldsAddresses)) return "its texts are marked as addresses already";
+  if (attached && !(h.flags & kBlockHoldsAddresses)) return "its texts are not marked as addresses";
   const uint32_t columns = h.columnCount;
   const uint32_t names = uint32_t(sizeof(TableBlockHeader)) + 4 * columns;
   const uint32_t types = names + 4 * columns;
@@ -144,14 +149,22 @@ std::string CheckTableBlock(uint32_t block, uint32_t size) {
       }
     }
     for (uint32_t r = 0; r < count; ++r) {
-      const uint32_t text = Load<uint32_t>(block + h.firstRecordOffset + r * stride + offset);
-      if (text != 0 && !TextInside(host, size, text)) {
-        return fmt::format("the text of record {} column {} at {:#x} lies outside it", r, c, text);
+      const uint32_t word = Load<uint32_t>(block + h.firstRecordOffset + r * stride + offset);
+      // An address below the block wraps to an offset past its end.
+      const uint32_t text = attached && word != 0 ? word - block : word;
+      if (word != 0 && !TextInside(host, size, text)) {
+        return fmt::format("the text of record {} column {} at {:#x} lies outside it", r, c, word);
       }
     }
   }
   return {};
 }
+
+}  // namespace
+
+std::string CheckTableBlock(uint32_t block, uint32_t size) { return CheckBlock(block, size, false); }
+
+std::string CheckAttachedTableBlock(uint32_t block, uint32_t size) { return CheckBlock(block, size, true); }
 
 uint32_t DeleteDataReader(uint32_t view, uint32_t flags) {
   Store<uint32_t>(view, kRecordBlockClassTable);

@@ -38,6 +38,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/online/presence.h"
 #include "game/online_manager/online_manager.h"
+#include "game/session_transport/session_transport.h"
 #include "game/online_screens/flow_record.h"
 #include "game/online_screens/screen_records.h"
 #include "game/packages/package_objects.h"
@@ -81,7 +82,6 @@ constexpr uint32_t kScreenSetInterfaceByte = 204;
 constexpr uint32_t kOnlinePresenceWordA = 144;
 constexpr uint32_t kOnlinePresenceWordB = 40;
 constexpr uint32_t kOnlineSessionByte = 20;
-constexpr uint32_t kTransportSessionWord = 112;
 // Progress block words the front end reads and writes.
 constexpr uint32_t kProgressInvitePage = 188;
 constexpr uint32_t kProgressRegionFlag = 196;
@@ -147,7 +147,7 @@ bool LiveLost() {
 }
 bool OnlineStateLost(int32_t state) { return state == 12 || state == 13; }
 
-uint32_t OnlineManager() { return Load<uint32_t>(Gs(kGsOnlineManager)); }
+uint32_t OnlineManagerObject() { return Load<uint32_t>(Gs(kGsOnlineManager)); }
 
 void FreeCaptureBuffer() {
   CaptureRecordFields& capture = Capture();
@@ -304,10 +304,10 @@ void RegisterScreenTableEntries(uint32_t) {
 }
 
 void LeaveOnline() {
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   if (manager == 0 || OnlineManagerGet96(manager) == 0) return;
   const uint32_t transport = OnlineManagerGet24(manager);
-  if (transport != 0 && Load<uint32_t>(transport + kTransportSessionWord) != 0) {
+  if (transport != 0 && SessionTransportAt(transport).hosting != 0) {
     EndOnlineSession(manager);
   } else {
     BeginLeaveSession(manager);
@@ -482,7 +482,7 @@ uint32_t MainMenuPoll(uint32_t mode, int32_t) {
   FrontEndFlowObject& m = Mode(mode);
   FrontEndSelectionRecord& selection = Selection();
   SystemServices& system = System();
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   // 1-3: the status and the online presence.
   const int32_t status = Query(kMenuQueryStatus);
   m.menuStatus = status;
@@ -869,7 +869,7 @@ uint32_t RunFrontEndRace(uint32_t mode, int32_t) {
     system.signInChanged = 0;
     system.signInWatch = 0;
     if (play != 1) {
-      if (const uint32_t manager = OnlineManager(); manager != 0) Store<uint8_t>(manager + kOnlineSessionByte, 0);
+      if (const uint32_t manager = OnlineManagerObject(); manager != 0) Store<uint8_t>(manager + kOnlineSessionByte, 0);
       Post(mode, kFrontEndSignIn);
     }
   }

@@ -7,6 +7,7 @@
 #include "console/heap.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/hud/input_recorder.h"
+#include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"

@@ -36,6 +36,7 @@
 #include "game/race_modes/race_setup_blocks.h"
 #include "game/online_screens/flow_record.h"
 #include "game/online_screens/screen_records.h"
+#include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_frames.h"
@@ -261,14 +262,14 @@ void race_flow::StepRaceFlowActivities(uint32_t mode) {
 uint32_t UpdateRaceFlowA(uint32_t mode) {
   // Online manager pre-step (the manager is made at start-up; without one
   // its steps and its byte +20 are skipped).
-  uint32_t manager = OnlineManager();
+  uint32_t manager = OnlineManagerObject();
   if (manager != 0 && Load<uint32_t>(manager + kOnlineManagerStateOffset) != 0) {
     CallGuest(VirtualRoutine(manager, kOnlineManagerStepInSlot), manager);
   }
   StepRaceFlowActivities(mode);
   const SystemServices& s = System();
   if (s.liveConnected == 0 && s.liveConnectionChanged == 1) ClearOnlineSessionByte();
-  manager = OnlineManager();
+  manager = OnlineManagerObject();
   if (manager != 0 && Load<uint32_t>(manager + kOnlineManagerStateOffset) != 0) {
     CallGuest(VirtualRoutine(manager, kOnlineManagerStepOutSlot), manager);
   }

@@ -14,6 +14,7 @@
 #include "game/hud/race_pause_menu.h"
 #include "game/online/presence.h"
 #include "game/online_manager/online_manager.h"
+#include "game/session_transport/session_transport.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/race/race_controller.h"
 #include "game/save_data/progress_block.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kOnlinePresenceWordB = 40;
 constexpr uint32_t kProgressPresenceA = 7596;
 constexpr uint32_t kProgressPresenceB = 7592;
 constexpr uint32_t kMenuCommandOnlinePresence = 8;
-constexpr uint32_t kTransportSessionWord = 112;
 // The controller's online-lost mark and leave word, the object at its word
 // +784 with its leave word +816.
 constexpr uint32_t kControllerOnlineLost = 764;
@@ -76,15 +76,15 @@ bool LinkLost() {
 }
 // The online manager's state word (0 without a manager: offline).
 int32_t ReadOnlineState() {
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   return manager != 0 ? int32_t(OnlineManagerGet96(manager)) : 0;
 }
 // The session transport and its peer network (0 without a manager).
 uint32_t Transport() {
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   return manager != 0 ? OnlineManagerGet24(manager) : 0;
 }
-uint32_t PeerNetwork() {
+uint32_t OnlinePeerNetwork() {
   const uint32_t transport = Transport();
   return transport != 0 ? transport + kTransportPeerNetworkOffset : 0;
 }
@@ -92,7 +92,7 @@ void MarkOnlineLost(uint32_t controller) {
   if (controller != 0) Store<uint32_t>(controller + kControllerOnlineLost, 1);
 }
 void CallManagerSlot(uint32_t slot) {
-  if (const uint32_t manager = OnlineManager(); manager != 0) CallGuest(VirtualRoutine(manager, slot), manager);
+  if (const uint32_t manager = OnlineManagerObject(); manager != 0) CallGuest(VirtualRoutine(manager, slot), manager);
 }
 // The stop is allowed while the race mode's hold word (+776) is set, or,
 // once the race has ended normally (game-state +214536), its button word
@@ -206,7 +206,7 @@ uint32_t UpdateRaceFlowC(uint32_t mode) {
   CallManagerSlot(kOnlineManagerStepInSlot);
   StepRaceFlowActivities(mode);
   const int32_t r = RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandOnlinePresence);
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   SetPresenceWithProperty14(manager != 0 ? Load<uint32_t>(manager + kOnlinePresenceWordA) : 0,
                             manager != 0 ? Load<uint32_t>(manager + kOnlinePresenceWordB) : 0, r,
                             Load<uint32_t>(kProgressBlock + kProgressPresenceA),
@@ -298,13 +298,15 @@ uint32_t StartOnlineRace(uint32_t mode, int32_t) {
   CreateController(mode + kRaceFlowCControllerOffset);
   Store<uint8_t>(display, 1);
   Game().waitCallback = 0;
-  ComputePeerTimingValue(PeerNetwork());
+  if (const uint32_t network = OnlinePeerNetwork(); network != 0) DrawPeerStartDelay(network);
   return 0;
 }
 
 uint32_t WaitOnlineRaceStart(uint32_t mode, int32_t) {
   if (CheckOnlineRaceState(mode) != 0) Post(mode, kRaceEventContinue);
-  if (ResetPeerTables(PeerNetwork()) != 0) Post(mode, kRaceEventContinue);
+  // Without a peer network there are no peers to wait for.
+  const uint32_t network = OnlinePeerNetwork();
+  if (network == 0 || PollPeerStartDelay(network) != 0) Post(mode, kRaceEventContinue);
   return 0;
 }
 
@@ -411,7 +413,7 @@ uint32_t LeaveOnlineRace(uint32_t mode, int32_t) {
     Post(mode, kRaceEventContinue);
     return 0;
   }
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   const uint32_t controller = HeldController(mode);
   if (leave_mode == 3) {
     MarkOnlineLost(controller);
@@ -424,7 +426,7 @@ uint32_t LeaveOnlineRace(uint32_t mode, int32_t) {
   }
   if (leave_mode != 2) return 0;
   const uint32_t transport = Transport();
-  const bool session_open = transport != 0 && Load<uint32_t>(transport + kTransportSessionWord) != 0;
+  const bool session_open = transport != 0 && SessionTransportAt(transport).hosting != 0;
   if (Load<int32_t>(mode + kRaceFlowCLeaveStepOffset) == 0) {
     if (manager != 0) {
       if (session_open) {

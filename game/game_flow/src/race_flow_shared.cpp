@@ -43,7 +43,7 @@ OnceFlag g_no_controller_slot;
 GameObject& Game() { return *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer)); }
 SystemServices& System() { return *GuestRef<SystemServices>(kSystemServices); }
 uint32_t RenderSystem() { return Load<uint32_t>(kGameObjectPointer) != 0 ? uint32_t(Game().renderer) : 0; }
-uint32_t OnlineManager() { return GsWord(kGsOnlineManager); }
+uint32_t OnlineManagerObject() { return GsWord(kGsOnlineManager); }
 int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
 uint32_t ResultScreen() { return ScreenSetObject() + kScreenSetResultScreen; }
 uint32_t MessageScreen() { return MessageScreenObject(); }
@@ -53,7 +53,7 @@ void SetCountdown() { Game().settleFrames = uint32_t(kFlowCountdownFrames); }
 bool CountdownDone() { return Game().settleFrames == 0; }
 
 void ClearOnlineSessionByte() {
-  if (const uint32_t manager = OnlineManager(); manager != 0) Store<uint8_t>(manager + kOnlineManagerSessionByte, 0);
+  if (const uint32_t manager = OnlineManagerObject(); manager != 0) Store<uint8_t>(manager + kOnlineManagerSessionByte, 0);
 }
 
 void CallControllerSlot(uint32_t controller, uint32_t slot) {

@@ -25,7 +25,7 @@ template <typename T> void SetGs(uint32_t offset, T value) { rex::Store<T>(Gs(of
 GameObject& Game();
 SystemServices& System();
 uint32_t RenderSystem();
-uint32_t OnlineManager();
+uint32_t OnlineManagerObject();
 int32_t RaceKind();
 // The screen-set's result screen, the message activity's screen.
 uint32_t ResultScreen();

@@ -50,6 +50,9 @@ void StartScreenTasks(uint32_t object, uint32_t wait_mode) {
       }
       return;
     }
+    // A pass while the file layer's worker reads would find it still
+    // reading: sleep until it has ended the read.
+    WaitWhileArchiveReadBusy();
   }
 }
 

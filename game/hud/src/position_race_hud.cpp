@@ -1,5 +1,6 @@
 #include "game/cameras/camera_set.h"
 #include "game/hud/lap_panel.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/hud/race_hud_base.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -13,20 +14,16 @@ namespace {
 
 // The texture group of the screen elements' textures.
 constexpr uint32_t kHudTextureGroup = 5;
-// Car words of the markers: position, angle and the lap counter that
-// enables the second marker once it is 0 or more.
-constexpr uint32_t kCarMarkerX = 204;
-constexpr uint32_t kCarMarkerY = 212;
-constexpr uint32_t kCarMarkerAngle = 700;
-constexpr uint32_t kCarMarkerLap = 1036;
-// Race state words: the second car shown on the map and the map B choice.
-constexpr uint32_t kSecondCarWord = 1916;
-constexpr uint32_t kMapBWord = 1944;
+// The markers read the cars' positions (x and z) and headings; the player
+// car's lap counter enables the second marker once it is 0 or more. The race
+// state's marked car is the second car shown on the map; its word +1944
+// chooses map B.
+constexpr uint32_t kMapBWord = offsetof(RaceState, hudSetupWords[6]);
 constexpr int32_t kPlayerMarkerStyle = 0;
 constexpr int32_t kSecondMarkerStyle = 3;
 constexpr int32_t kReferenceMarkerStyle = 5;
-// The reference car's word that is 0 while it is shown on the lap race HUD's map.
-constexpr uint32_t kCarRunningWord = 200;
+// The reference car is shown on the lap race HUD's map while its course
+// solve is not held.
 // The view flag word and its bits of the course map A draw and the HUD draw.
 constexpr uint32_t kViewFlagMapA = 0x20000;
 constexpr uint32_t kViewFlagHud = 0x80000;
@@ -38,6 +35,7 @@ bool HudPaused() {
   return g.pauseFlagA != 0 || g.pauseFlagB != 0;
 }
 
+const RaceCar& MarkerCar(uint32_t car) { return *GuestRef<RaceCar>(car); }
 uint32_t StateWord(uint32_t state, uint32_t offset) { return state != 0 ? Load<uint32_t>(state + offset) : 0; }
 
 }  // namespace
@@ -160,16 +158,16 @@ int32_t LayOutMarkers(uint32_t hud, RaceHudKind kind) {
   const uint32_t car = state != 0 ? uint32_t(RaceStateAt(state).players[0].car) : 0;
   // Without the sprite set or the player's car there is nothing to place.
   if (set == 0 || car == 0) return 0;
-  if (h->markerLatch == 0 && Load<int32_t>(car + kCarMarkerLap) >= 0) h->markerLatch = 1;
-  PlaceMapMarker(set, 1, kPlayerMarkerStyle, 1, Load<float>(car + kCarMarkerX), Load<float>(car + kCarMarkerY),
-                 Load<float>(car + kCarMarkerAngle));
-  const uint32_t second = StateWord(state, kSecondCarWord);
+  if (h->markerLatch == 0 && MarkerCar(car).tracker.laps >= 0) h->markerLatch = 1;
+  PlaceMapMarker(set, 1, kPlayerMarkerStyle, 1, MarkerCar(car).position[0], MarkerCar(car).position[2],
+                 MarkerCar(car).headingCopy);
+  const uint32_t second = RaceStateAt(state).markedCar;
   const float zero = Load<float>(kImageZero);
   const bool lap = kind == RaceHudKind::kLap;
   const int32_t style = lap ? kReferenceMarkerStyle : kSecondMarkerStyle;
-  if (h->markerLatch != 0 && second != 0 && (!lap || Load<uint32_t>(second + kCarRunningWord) == 0)) {
+  if (h->markerLatch != 0 && second != 0 && (!lap || MarkerCar(second).courseSolveHold == 0)) {
     const int32_t visible = !lap || ((h->clock.ticks / kRaceClockStep) >> 3 & 1) == 0 ? 1 : 0;
-    PlaceMapMarker(set, 2, style, visible, Load<float>(second + kCarMarkerX), Load<float>(second + kCarMarkerY), zero);
+    PlaceMapMarker(set, 2, style, visible, MarkerCar(second).position[0], MarkerCar(second).position[2], zero);
   } else {
     PlaceMapMarker(set, 2, style, 0, zero, zero, zero);
   }

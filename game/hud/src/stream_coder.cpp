@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/support/once_flag.h"
 #include "console/heap.h"
 #include "game/hud/coded_streams.h"
 #include "game/support/log.h"
@@ -26,8 +27,8 @@ bool UsableLengthRecord(uint32_t i) {
       uint32_t(l->firstCode) + l->count <= (1u << length)) {
     return true;
   }
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true)) {
+  static OnceFlag said;
+  if (said.First()) {
     if (auto* log = CoreLogger()) {
       log->warn("[streams] code length record {} (length {}, {} codes from position {}) leaves the code tables; not used",
                 i, length, uint32_t(l->count), uint32_t(l->firstPosition));

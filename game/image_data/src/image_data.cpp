@@ -55,7 +55,9 @@
 #include "game/save_data/save_data_area.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/showcase_scene.h"
+#include "game/online/online_data.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/scene/scene_nodes.h"
@@ -115,7 +117,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceModesClassTables, &WriteRaceModesGlobals, &WriteSaveDataTables,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
-    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteDraw2dPointers,
+    &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
@@ -254,6 +256,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
+    {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
     {&WriteValueTexts, kFalseText, kValueTextsEnd},

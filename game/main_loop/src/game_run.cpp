@@ -1,5 +1,7 @@
 #include "game/main_loop/game_run.h"
 
+#include <algorithm>
+
 #include "console/heap.h"
 #include "console/timing.h"
 #include "game/audio_control/game_audio.h"
@@ -19,6 +21,13 @@ namespace game {
 namespace {
 
 uint32_t LowCounter() { return uint32_t(console::QueryPerformanceCounter()); }
+
+// At least 1, so that a wait always sleeps.
+uint64_t TicksToMicroseconds(uint32_t ticks) {
+  const uint64_t frequency = console::QueryPerformanceFrequency();
+  if (frequency == 0) return 1;
+  return std::max<uint64_t>(1, uint64_t(ticks) * 1'000'000 / frequency);
+}
 
 }  // namespace
 
@@ -87,9 +96,12 @@ uint32_t UpdateFrame(uint32_t game, uint32_t draw, uint32_t budget) {
   RunScreenTasks(kGameStateObjectAddress);
   g->updateTicks = LowCounter() - g->frameStartTicks;
   if ((ClearLoopObject() & 1) != 0) return 1;
-  // Give the render thread the time left while it still draws.
-  while ((IsRenderThreadBusy() & 0xFF) != 0 && LowCounter() - g->frameStartTicks <= budget) {
-    console::Sleep(0);
+  // Give the render thread the time left while it still draws: this thread
+  // sleeps until the render thread has finished or the budget is spent.
+  while ((IsRenderThreadBusy() & 0xFF) != 0) {
+    const uint32_t spent = LowCounter() - g->frameStartTicks;
+    if (spent > budget) break;
+    WaitWhileRenderThreadBusy(TicksToMicroseconds(budget - spent));
   }
   g->frameNumber += 1;
   g->frameTicks = LowCounter() - g->frameStartTicks;

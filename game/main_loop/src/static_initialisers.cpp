@@ -17,6 +17,7 @@
 #include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
@@ -93,6 +94,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kProgressTablePosition, &rex::HostRoutineAddress<&ProgressTableInitialiser>},
     {kStorageStatePosition, &rex::HostRoutineAddress<&StorageStateInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
+    {kOnlineCounterRecordsPosition, &rex::HostRoutineAddress<&OnlineCounterRecordsInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kViewDefaultsPosition, &rex::HostRoutineAddress<&RunViewDefaultsInitialiser>},
     {kTextureRegistryPosition, &rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>},

@@ -438,3 +438,40 @@ void IdctCodedBlocks(uint32_t record) {
 }
 
 }  // namespace game
+
+namespace game {
+
+int32_t DecodeMotionComponent(uint32_t instance, uint32_t record, uint32_t vector, uint32_t predictor) {
+  VideoBitReader reader(instance);
+  const uint32_t w = reader.Peek32() >> 21;
+  const uint16_t entry = w >= 128 ? Load<uint16_t>(DecodeTable(kSlotMotionCodeShort) + 2 * (w >> 6))
+                                  : Load<uint16_t>(DecodeTable(kSlotMotionCodeLong) + 2 * w);
+  if ((entry & 0xFF) == 127) {
+    reader.Save(instance);
+    return -1;
+  }
+  reader.Consume(entry >> 8);
+  const int32_t code = int8_t(entry & 0xFF);
+  GuestRef<MotionRecord> m(record);
+  int32_t value = Load<int32_t>(predictor);
+  if (code != 0) {
+    const int32_t r_size = m->rSize, f = m->f;
+    int32_t d = code;
+    if (r_size > 0) {
+      const int32_t bits = r_size > 16 ? 16 : r_size;
+      const int32_t residual = int32_t(reader.Peek32() >> (32 - bits));
+      reader.Consume(bits);
+      d = code * (1 << bits);
+      d = d > 0 ? d - f + residual + 1 : d + f - residual - 1;
+    }
+    int32_t shift = m->wrapShift;
+    shift = shift < 0 ? 0 : shift > 31 ? 31 : shift;
+    value = int32_t(uint32_t(value + d) << shift) >> shift;
+    Store<int32_t>(predictor, value);
+  }
+  Store<int32_t>(vector, m->fullPel != 0 ? value * 2 : value);
+  reader.Save(instance);
+  return 0;
+}
+
+}  // namespace game

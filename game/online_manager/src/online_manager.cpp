@@ -1,76 +1,106 @@
 #include "game/online_manager/online_manager.h"
-#include "game/online_manager/online_manager_object.h"
 
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 
 namespace game {
 
-uint32_t OnlineManagerGet24(uint32_t manager) { return Load<uint32_t>(manager + kOnlineTransportOffset); }
-uint32_t OnlineManagerGet52(uint32_t manager) { return Load<uint32_t>(manager + kOnlineHostOffset); }
-uint32_t OnlineManagerGet96(uint32_t manager) { return Load<uint32_t>(manager + kOnlineManagerStateOffset); }
-uint32_t OnlineManagerGet100(uint32_t manager) { return Load<uint32_t>(manager + kOnlineSubStateOffset); }
-
-int32_t GetOnlineStateClass(uint32_t manager) {
-  switch (OnlineManagerGet96(manager)) {
-    case 0: case 4: case 8: case 16: return 2;
-    case 5: case 9: case 17: return 4;
-    default: return 1;
-  }
-}
-
 namespace {
-StandInOnce g_leave_note;
-StandInOnce g_result_note;
+
+PlayerRecord& R(uint32_t record) { return PlayerRecordAt(record); }
+PlayerNetState& N(uint32_t record) { return PlayerNetStateAt(record); }
+OnlineManager& M(uint32_t manager) { return OnlineManagerAt(manager); }
+
+StandInOnce g_send_note;
+int g_sends = 0;
+
 }  // namespace
 
-OnlineResultCalls& OnlineResultCallCounts() {
-  static OnlineResultCalls calls;
-  return calls;
+uint32_t RemotePlayerRecord(uint32_t manager, int32_t i) {
+  const uint32_t players = M(manager).base.players;
+  return players != 0 ? players + uint32_t(i) * kPlayerRecordSize : 0;
 }
-void ProcessPlayerRecordsForRace(uint32_t) {
-  g_result_note.Log("Online manager", "the race results are not handed to the peers: no session");
-  ++OnlineResultCallCounts().results;
+uint32_t RemoteNetState(uint32_t manager, int32_t i) {
+  const uint32_t states = M(manager).netStates;
+  return states != 0 ? states + uint32_t(i) * kPlayerNetStateSize : 0;
 }
-void SendMessageToPeers(uint32_t) {
-  g_result_note.Log("Online manager", "the race results are not handed to the peers: no session");
-  ++OnlineResultCallCounts().sends;
+uint32_t ParticipantPlayerRecord(uint32_t manager, int32_t p) {
+  return p == 0 ? OnlineManagerMember152(manager) : RemotePlayerRecord(manager, p - 1);
 }
-
-OnlineLeaveCalls& OnlineLeaveCallCounts() {
-  static OnlineLeaveCalls calls;
-  return calls;
-}
-void EndOnlineSession(uint32_t) {
-  g_leave_note.Log("Online manager", "leaving the online session: no transport to close");
-  ++OnlineLeaveCallCounts().ends;
-}
-void BeginLeaveSession(uint32_t) {
-  g_leave_note.Log("Online manager", "leaving the online session: no transport to close");
-  ++OnlineLeaveCallCounts().leaves;
+uint32_t ParticipantNetState(uint32_t manager, int32_t p) {
+  return p == 0 ? OnlineManagerMember1244(manager) : RemoteNetState(manager, p - 1);
 }
 
-uint32_t OnlineManagerGet248(uint32_t manager) { return Load<uint32_t>(manager + kOnlineRemotePlayersOffset); }
-int32_t OnlineManagerGet1184(uint32_t manager) { return Load<int32_t>(manager + kOnlineStartStyleOffset); }
-int32_t OnlineManagerGet1220(uint32_t manager) { return Load<int32_t>(manager + kOnlineCatchUpLevelOffset); }
-uint32_t OnlineManagerGet1292(uint32_t manager) { return Load<uint32_t>(manager + kOnlinePeerStatesOffset); }
-uint32_t OnlineManagerGet1224(uint32_t manager) { return Load<uint32_t>(manager + kOnlineSessionWordOffset); }
-uint32_t OnlineManagerMember152(uint32_t manager) { return manager + kOnlineLocalPlayerOffset; }
-uint32_t OnlineManagerMember1244(uint32_t manager) { return manager + kOnlinePositionRecordOffset; }
-uint64_t PlayerRecordGet48(uint32_t record) { return Load<uint64_t>(record + kPlayerRecordIdOffset); }
-uint32_t PlayerRecordGet80(uint32_t record) { return Load<uint32_t>(record + kPlayerRecordStateOffset); }
-float PlayerNetStateGetF40(uint32_t record) { return Load<float>(record + kPlayerNetStateXOffset); }
-float PlayerNetStateGetF44(uint32_t record) { return Load<float>(record + kPlayerNetStateZOffset); }
-uint32_t PlayerRecordGet84(uint32_t record) { return Load<uint32_t>(record + kPlayerRecordRoleOffset); }
-void PlayerRecordSet80(uint32_t record, uint32_t value) { Store<uint32_t>(record + kPlayerRecordStateOffset, value); }
-void PlayerNetStateSet32(uint32_t record, int32_t value) { Store<int32_t>(record + kPlayerNetStateTimeOffset, value); }
-void PlayerNetStateSet36(uint32_t record, int32_t value) { Store<int32_t>(record + kPlayerNetStateResultOffset, value); }
-void PlayerNetStateSetF40(uint32_t record, float x) { Store<float>(record + kPlayerNetStateXOffset, x); }
-void PlayerNetStateSetF44(uint32_t record, float z) { Store<float>(record + kPlayerNetStateZOffset, z); }
-int32_t ProcessNetplayerRecords(uint32_t manager) {
-  (void)manager;
-  return 1;
-}
+uint32_t PlayerRecordGet40(uint32_t record) { return R(record).peerId; }
+void PlayerRecordSet40(uint32_t record, uint32_t value) { R(record).peerId = value; }
+uint64_t PlayerRecordGet48(uint32_t record) { return R(record).xuid; }
+void PlayerRecordSet48(uint32_t record, uint64_t value) { R(record).xuid = value; }
+uint32_t PlayerRecordGet72(uint32_t record) { return R(record).profileByte; }
+void PlayerRecordSet72(uint32_t record, uint32_t value) { R(record).profileByte = value; }
+uint32_t PlayerRecordGet76(uint32_t record) { return R(record).flagB; }
+void PlayerRecordSet76(uint32_t record, uint32_t value) { R(record).flagB = uint8_t(value); }
+uint32_t PlayerRecordGet77(uint32_t record) { return R(record).flagA; }
+void PlayerRecordSet77(uint32_t record, uint32_t value) { R(record).flagA = uint8_t(value); }
+uint32_t PlayerRecordGet80(uint32_t record) { return uint32_t(int32_t(R(record).state)); }
+void PlayerRecordSet80(uint32_t record, uint32_t value) { R(record).state = int32_t(value); }
+uint32_t PlayerRecordGet84(uint32_t record) { return uint32_t(int32_t(R(record).role)); }
+void PlayerRecordSet84(uint32_t record, uint32_t value) { R(record).role = int32_t(value); }
+uint32_t PlayerRecordGet88(uint32_t record) { return uint32_t(int32_t(R(record).roleIndex)); }
+void PlayerRecordSet88(uint32_t record, uint32_t value) { R(record).roleIndex = int32_t(value); }
+
+uint32_t OnlineManagerGet24(uint32_t manager) { return M(manager).base.transport; }
+uint32_t OnlineManagerGet29(uint32_t manager) { return M(manager).base.raceStarted; }
+void OnlineManagerSet29(uint32_t manager, uint32_t value) { M(manager).base.raceStarted = uint8_t(value); }
+int32_t OnlineManagerGet44(uint32_t manager) { return M(manager).base.privateSlots; }
+void OnlineManagerSet44(uint32_t manager, int32_t value) { M(manager).base.privateSlots = value; }
+int32_t OnlineManagerGet48(uint32_t manager) { return M(manager).base.sessionProperty2F; }
+void OnlineManagerSet48(uint32_t manager, int32_t value) { M(manager).base.sessionProperty2F = value; }
+uint32_t OnlineManagerGet52(uint32_t manager) { return uint32_t(int32_t(M(manager).base.gameType)); }
+void OnlineManagerSet52(uint32_t manager, uint32_t value) { M(manager).base.gameType = int32_t(value); }
 void OnlineManagerSet56(uint32_t object, uint32_t value) { Store<uint32_t>(object + 56, value); }
+void OnlineManagerSet60(uint32_t manager, uint32_t value) { M(manager).base.context11 = int32_t(value); }
+void OnlineManagerSet64(uint32_t manager, uint32_t value) { M(manager).base.context16 = int32_t(value); }
+uint32_t OnlineManagerGet92(uint32_t manager) { return M(manager).base.searchResults; }
+uint32_t OnlineManagerGet96(uint32_t manager) { return uint32_t(int32_t(M(manager).base.state)); }
+uint32_t OnlineManagerGet100(uint32_t manager) { return uint32_t(int32_t(M(manager).base.subState)); }
+uint32_t OnlineManagerGet108(uint32_t manager) { return uint32_t(int32_t(M(manager).base.subStateStep)); }
+int32_t OnlineManagerGet144(uint32_t manager) { return M(manager).base.sessionPlayerCount; }
+uint32_t OnlineManagerMember152(uint32_t manager) { return manager + offsetof(OnlineManagerBase, localPlayer); }
+uint32_t OnlineManagerGet248(uint32_t manager) { return M(manager).base.players; }
+void OnlineManagerSet1176(uint32_t manager, int32_t value) { M(manager).sessionProperty12 = value; }
+int32_t OnlineManagerGet1184(uint32_t manager) { return M(manager).context12; }
+void OnlineManagerSet1184(uint32_t manager, int32_t value) { M(manager).context12 = value; }
+int32_t OnlineManagerGet1188(uint32_t manager) { return M(manager).context13; }
+void OnlineManagerSet1188(uint32_t manager, int32_t value) { M(manager).context13 = value; }
+int32_t OnlineManagerGet1192(uint32_t manager) { return M(manager).context9; }
+void OnlineManagerSet1192(uint32_t manager, int32_t value) { M(manager).context9 = value; }
+int32_t OnlineManagerGet1204(uint32_t manager) { return M(manager).context10; }
+void OnlineManagerSet1204(uint32_t manager, int32_t value) { M(manager).context10 = value; }
+int32_t OnlineManagerGet1216(uint32_t manager) { return M(manager).context2; }
+void OnlineManagerSet1216(uint32_t manager, int32_t value) { M(manager).context2 = value; }
+int32_t OnlineManagerGet1220(uint32_t manager) { return M(manager).context14; }
+void OnlineManagerSet1220(uint32_t manager, int32_t value) { M(manager).context14 = value; }
+uint32_t OnlineManagerGet1224(uint32_t manager) { return uint32_t(int32_t(M(manager).raceStep)); }
+uint32_t OnlineManagerMember1244(uint32_t manager) { return manager + offsetof(OnlineManager, localNetState); }
+uint32_t OnlineManagerGet1292(uint32_t manager) { return M(manager).netStates; }
+
+void PlayerNetStateSet12(uint32_t record, uint32_t value) { N(record).raceWordA = value; }
+void PlayerNetStateSet16(uint32_t record, uint32_t value) { N(record).raceWordB = value; }
+void PlayerNetStateSet20(uint32_t record, uint32_t value) { N(record).raceWordC = value; }
+void PlayerNetStateSet24(uint32_t record, uint32_t value) { N(record).raceByte = value; }
+int32_t PlayerNetStateGet28(uint32_t record) { return N(record).orderEcho; }
+void PlayerNetStateSet32(uint32_t record, int32_t value) { N(record).raceWordD = uint32_t(value); }
+int32_t PlayerNetStateGet36(uint32_t record) { return N(record).raceWordE; }
+void PlayerNetStateSet36(uint32_t record, int32_t value) { N(record).raceWordE = value; }
+float PlayerNetStateGetF40(uint32_t record) { return N(record).raceFloatA; }
+void PlayerNetStateSetF40(uint32_t record, float x) { N(record).raceFloatA = x; }
+float PlayerNetStateGetF44(uint32_t record) { return N(record).raceFloatB; }
+void PlayerNetStateSetF44(uint32_t record, float z) { N(record).raceFloatB = z; }
+
+void SendMessageToPeers(uint32_t) {
+  g_send_note.Log("Online manager", "the shared block is not sent to the peers: the peer messages are not built");
+  ++g_sends;
+}
+int SendMessageToPeersCalls() { return g_sends; }
 
 }  // namespace game

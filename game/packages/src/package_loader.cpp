@@ -9,6 +9,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/packages/package_objects.h"
+#include "game/support/shared_signal.h"
 #include "package_log.h"
 #include "rex/ppc/guest_call.h"
 
@@ -18,12 +19,18 @@ namespace {
 GuestRef<ArchiveReadChain> Chain() { return GuestRef<ArchiveReadChain>(kArchiveReadChainAddress); }
 
 // The running word is the hand-over between the file layer's worker (which
-// ends a chain) and the main thread (which polls it).
+// ends a chain) and the main thread (which looks at it each update, or
+// sleeps until it changes while it waits for the loader).
 std::atomic_ref<uint32_t> RunningWord() { return std::atomic_ref<uint32_t>(Chain()->running.raw_word()); }
+SharedWordSignal& ChainEnded() {
+  static SharedWordSignal signal;
+  return signal;
+}
 
 void EndReadChain(bool failed) {
   Chain()->failed = failed ? 1 : 0;
   RunningWord().store(0, std::memory_order_release);
+  ChainEnded().Notify();
 }
 
 // Both threads store the identifier: the main thread when it starts a chain,
@@ -132,8 +139,15 @@ uint32_t UpdatePackageLoader(uint32_t loader_address) {
 
 void WaitForPackageLoader(uint32_t loader_address) {
   const PackageLoader& loader = *GuestRef<PackageLoader>(loader_address);
-  while (loader.busy != 0 || !RingEmpty(loader) || !QueueEmpty(*Queue())) UpdatePackageLoader(loader_address);
+  while (loader.busy != 0 || !RingEmpty(loader) || !QueueEmpty(*Queue())) {
+    // While the file layer's worker reads, nothing here can move
+    // (decompression runs in the update itself).
+    if (loader.busy != 0) WaitWhileArchiveReadBusy();
+    UpdatePackageLoader(loader_address);
+  }
 }
+
+void WaitWhileArchiveReadBusy() { ChainEnded().WaitUntil([] { return !IsArchiveReadBusy(); }); }
 
 void ClearArchiveBusyFlag(uint32_t loader) { GuestRef<PackageLoader>(loader)->busy = 0; }
 

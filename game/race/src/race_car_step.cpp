@@ -79,7 +79,7 @@ void TestAndRespond(uint32_t array, int32_t count, uint32_t test, uint32_t then,
     if (CarAt(car).active == 0) continue;
     if (CallCarTest(car, test) == 0) continue;
     CallCarSlot(car, then);
-    if (mark && i == 0) CarAt(car).word2E4 = int32_t(uint32_t(CarAt(car).word2E4) | kCarEventContact);
+    if (mark && i == 0) CarAt(car).eventFlags = int32_t(uint32_t(CarAt(car).eventFlags) | kCarEventContact);
   }
 }
 
@@ -310,7 +310,7 @@ void StepRaceCars(uint32_t manager) {
 
   if (m.playerCars != 0) {
     RaceCar& first = CarAt(m.playerCars);
-    if (first.word28C != 0) first.word2E4 = int32_t(uint32_t(first.word2E4) | kCarEventMotion);
+    if (first.word28C != 0) first.eventFlags = int32_t(uint32_t(first.eventFlags) | kCarEventMotion);
   }
 
   RunCarPhysicsPhases(n, m.carTable);

@@ -125,7 +125,7 @@ void CountTimeLeft(uint32_t mode) {
 }
 
 void MarkEventFlag(const RaceModeB& m) {
-  if (CarWord(m.car, kCarEventWord) != 0) SetCarWord(m.car, kCarFlagWord, CarWord(m.car, kCarFlagWord) | 1);
+  if (CarOf(m.car).pulseRequest != 0) CarOf(m.car).eventFlags = CarOf(m.car).eventFlags | 1;
 }
 
 // Split timing and lap-time displays of opponent k.
@@ -459,7 +459,7 @@ void UpdateRaceBTimedLaps(uint32_t mode) {
   if (m.lapEvent == kLapEventLast && m.base.presetRun == 0) {
     AwardRaceBResults(mode);
     if (RecordGateOpen(m)) KeepCourseRecord();
-    const int32_t flags = CarWord(m.car, kCarFlagWord);
+    const int32_t flags = CarOf(m.car).eventFlags;
     Results().localCarBits[0] = uint8_t(flags & 1);
     Results().localCarBits[1] = uint8_t((flags >> 1) & 1);
   }
@@ -495,25 +495,25 @@ void UpdateCarTimingDisplays(uint32_t mode) {
   RaceStateBuffer& b = Buffer();
   const int32_t lap = b.lapRow[0];
   const uint32_t p = m.car;
-  SetCarWord(p, kCarLapIndex, lap);
+  CarOf(p).lapIndex = lap;
   if (lap == 0) {
-    SetCarWord(p, kCarLapDisplay, s.raceClock);
-    SetCarWord(p, kCarLapDisplay + 4, 0);
-    SetCarWord(p, kCarLapDisplay + 8, 0);
+    CarOf(p).lapDisplay[0] = s.raceClock;
+    CarOf(p).lapDisplay[1] = 0;
+    CarOf(p).lapDisplay[2] = 0;
   } else if (lap == 1) {
-    SetCarWord(p, kCarLapDisplay + 8, 0);
-    SetCarWord(p, kCarLapDisplay + 4, s.raceClock - PlayerLapEnd(0));
-    SetCarWord(p, kCarLapDisplay, PlayerLapEnd(0));
+    CarOf(p).lapDisplay[2] = 0;
+    CarOf(p).lapDisplay[1] = s.raceClock - PlayerLapEnd(0);
+    CarOf(p).lapDisplay[0] = PlayerLapEnd(0);
   } else if (lap == 2) {
-    SetCarWord(p, kCarLapDisplay + 8, s.raceClock - PlayerLapEnd(1));
-    SetCarWord(p, kCarLapDisplay + 4, PlayerLapEnd(1) - PlayerLapEnd(0));
-    SetCarWord(p, kCarLapDisplay, PlayerLapEnd(0));
+    CarOf(p).lapDisplay[2] = s.raceClock - PlayerLapEnd(1);
+    CarOf(p).lapDisplay[1] = PlayerLapEnd(1) - PlayerLapEnd(0);
+    CarOf(p).lapDisplay[0] = PlayerLapEnd(0);
   }
   for (int32_t k = 0; k < kOtherCarTables; ++k) {
     const uint32_t car = b.otherCars[k];
     if (car == 0) continue;
-    SetCarWord(car, kCarLapIndex, b.otherLapIndex[k]);
-    for (uint32_t w = 0; w < 3; ++w) SetCarWord(car, kCarLapDisplay + 4 * w, b.otherLapTimes[k][w]);
+    CarOf(car).lapIndex = b.otherLapIndex[k];
+    for (uint32_t w = 0; w < 3; ++w) CarOf(car).lapDisplay[w] = b.otherLapTimes[k][w];
   }
 }
 
@@ -553,7 +553,7 @@ int32_t RaceBApproachWaitPhase(uint32_t mode) {
 
 void AwardRaceBResults(uint32_t mode) {
   const RaceModeB& m = RaceModeBAt(mode);
-  const int32_t flags = CarWord(m.car, kCarFlagWord);
+  const int32_t flags = CarOf(m.car).eventFlags;
   const bool clean = (flags & 1) == 0, b1 = (flags & 2) == 0, b2 = (flags & 4) != 0;
   const bool first = Record().place == 0;
   const int32_t kind = RaceKind(m);

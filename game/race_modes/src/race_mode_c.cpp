@@ -21,7 +21,7 @@
 #include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
-#include "game/session_transport/peer_table.h"
+#include "game/session_transport/session_transport.h"
 #include "game/support/class_table.h"
 #include "game/support/float_words.h"
 #include "game/support/log.h"
@@ -76,8 +76,8 @@ uint32_t Transport() {
   }
   return transport;
 }
-uint32_t PeerTableOf(uint32_t transport) { return transport + kTransportPeerTableOffset; }
-uint32_t HostWord() { return Online() != 0 ? OnlineManagerGet52(Online()) : 0; }
+// The game type: 0 ranked, 1 standard.
+uint32_t GameTypeWord() { return Online() != 0 ? OnlineManagerGet52(Online()) : 0; }
 uint32_t SubState() { return Online() != 0 ? OnlineManagerGet100(Online()) : 0; }
 uint32_t SessionPhase() { return Online() != 0 ? OnlineManagerGet1224(Online()) : 0; }
 // The race role of the local player record: 1 its result counts, 2 not.
@@ -140,7 +140,7 @@ void ScheduleSessionEnd(RaceModeC& m, EndRule rule) {
   const bool over =
       phase == kSessionPhaseOver || (rule != EndRule::kAfterResult && phase == kSessionPhaseClosed);
   bool may_end = false;
-  if (rule == EndRule::kWithoutResult || HostWord() != 0) {
+  if (rule == EndRule::kWithoutResult || GameTypeWord() != 0) {
     if (over) ReportSessionOver();
     may_end = SubState() == 1;
   } else {
@@ -403,7 +403,7 @@ void SetUpOnlineRace(uint32_t mode, uint32_t record) {
   const uint32_t list = ListOfC(mode);
   if (manager != 0) SetUpRankingList(list, manager, CurrentRaceState(), Load<float>(kRaceModeZero), 0);
   // A client reads the session's peers for its screens once.
-  if (Online() != 0 && HostWord() == 0) ReadPeerRecordsB(OnlineScreenObject());
+  if (Online() != 0 && GameTypeWord() == 0) ReadPeerRecordsB(OnlineScreenObject());
   rec.place = FindLocalRankingEntry(list);
   s.orderArray = uint32_t(m.ranking.order);
   s.markedCar = FindMarkedRankingCar(list);
@@ -442,7 +442,7 @@ uint32_t DestructRaceModeC(uint32_t mode) {
   // even when the race is torn down without FinishRaceModeC.
   if (const uint32_t online = Online(); online != 0) {
     if (const uint32_t transport = OnlineManagerGet24(online); transport != 0) {
-      RemoveTransportListener(PeerTableOf(transport), mode + kRaceCListenerOffset);
+      UnregisterPeerListener(PeerTableOf(transport), mode + kRaceCListenerOffset);
     }
   }
   FreeRankingList(ListOfC(mode));
@@ -490,7 +490,7 @@ void SetUpRaceModeC(uint32_t mode, uint32_t record) {
   if (CurrentRaceState() != 0) SetUpOnlineRace(mode, record);
   m.setUpComplete = 1;
   if (const uint32_t transport = Transport(); transport != 0) {
-    AddTransportListener(PeerTableOf(transport), mode + kRaceCListenerOffset);
+    RegisterPeerListener(PeerTableOf(transport), mode + kRaceCListenerOffset);
   }
 }
 
@@ -536,7 +536,7 @@ void FinishRaceModeC(uint32_t mode) {
   // The host hands the finishing order to the peers once the end was set.
   const uint32_t online = Online();
   const uint32_t transport = online != 0 ? OnlineManagerGet24(online) : 0;
-  if (transport != 0 && Load<uint32_t>(transport + kTransportStateOffset) != 0 && m.stopFrame >= 0 &&
+  if (transport != 0 && Load<uint32_t>(transport + kTransportHostingOffset) != 0 && m.stopFrame >= 0 &&
       OnlineManagerGet52(online) == 1) {
     ProcessPlayerRecordsForRace(online);
     SendMessageToPeers(online);
@@ -554,7 +554,7 @@ void FinishRaceModeC(uint32_t mode) {
     WriteLapResults();
     for (auto& w : g.recordSplits) w = -1;
     if (m.car != 0 && Player(m).startMode == kModeFinished) {
-      const int32_t flags = CarWord(m.car, kCarFlagWord);
+      const int32_t flags = CarOf(m.car).eventFlags;
       if ((flags & kCarAwardBit) != 0) {
         ToggleEntryFlag(AwardEntryTable, 0);
         Store<int32_t>(RaceAwardProgress() + kRaceCarFlagWord, 1);
@@ -563,20 +563,20 @@ void FinishRaceModeC(uint32_t mode) {
       g.localCarBits[1] = uint8_t((flags >> 1) & 1);
     }
   }
-  if (transport != 0) RemoveTransportListener(PeerTableOf(transport), mode + kRaceCListenerOffset);
+  if (transport != 0) UnregisterPeerListener(PeerTableOf(transport), mode + kRaceCListenerOffset);
 }
 
 void HandleRaceCPeerEvent(uint32_t listener, uint32_t event) {
   const uint32_t mode = listener - kRaceCListenerOffset;
   const RaceModeC& m = RaceModeCAt(mode);
-  const SessionEvent& e = *GuestRef<SessionEvent>(event);
-  if (e.kind != kSessionEventPeerRemoved) return;
+  const PeerNotification& e = *GuestRef<PeerNotification>(event);
+  if (e.kind != kPeerNotificationLeft) return;
   const uint32_t online = Online();
   const uint32_t transport = online != 0 ? OnlineManagerGet24(online) : 0;
   const uint32_t manager = m.base.carManager;
   if (transport != 0 && manager != 0) {
     const uint32_t table = PeerTableOf(transport);
-    if (const uint32_t peer = FindPeerRecordByKey(table, e.key, 0); peer != 0) {
+    if (const uint32_t peer = FindPeerByKey(table, e.key, 0); peer != 0) {
       // Remote peer slot j drives opponent car j - 1.
       const int32_t k = int32_t((peer - PeerRecordAt(table, 1)) / sizeof(PeerRecord));
       const uint32_t car = GetOpponentCar(manager, k);
@@ -613,7 +613,7 @@ int32_t RaceCCountdownPhase(uint32_t mode) {
     if (mark == kNoStartMark) {
       // The first console whose session allows it sets the mark from its
       // own clock.
-      if (Load<uint32_t>(transport + kTransportStateOffset) != 0 && SessionPhase() == kSessionPhaseStartMark) {
+      if (Load<uint32_t>(transport + kTransportHostingOffset) != 0 && SessionPhase() == kSessionPhaseStartMark) {
         Store<int32_t>(transport + kTransportStartMarkOffset, WrapAdd(session, -int64_t(s.raceClock / 10)));
         s.raceClock = s.raceClock + kFrame;
       }
@@ -699,25 +699,25 @@ void CopyLapTimesToCars(uint32_t mode) {
   auto lap_end = [&b, end](int32_t l) { return int32_t(b.splitTables[0][l][end]); };
   const uint32_t p = m.car;
   const int32_t t = s.raceClock;
-  SetCarWord(p, kCarLapIndex, lap);
+  CarOf(p).lapIndex = lap;
   if (lap == 0) {
-    SetCarWord(p, kCarLapDisplay, t);
-    SetCarWord(p, kCarLapDisplay + 4, 0);
-    SetCarWord(p, kCarLapDisplay + 8, 0);
+    CarOf(p).lapDisplay[0] = t;
+    CarOf(p).lapDisplay[1] = 0;
+    CarOf(p).lapDisplay[2] = 0;
   } else if (lap == 1) {
-    SetCarWord(p, kCarLapDisplay + 8, 0);
-    SetCarWord(p, kCarLapDisplay + 4, t - lap_end(0));
-    SetCarWord(p, kCarLapDisplay, lap_end(0));
+    CarOf(p).lapDisplay[2] = 0;
+    CarOf(p).lapDisplay[1] = t - lap_end(0);
+    CarOf(p).lapDisplay[0] = lap_end(0);
   } else if (lap == 2) {
-    SetCarWord(p, kCarLapDisplay + 8, t - lap_end(1));
-    SetCarWord(p, kCarLapDisplay + 4, lap_end(1) - lap_end(0));
-    SetCarWord(p, kCarLapDisplay, lap_end(0));
+    CarOf(p).lapDisplay[2] = t - lap_end(1);
+    CarOf(p).lapDisplay[1] = lap_end(1) - lap_end(0);
+    CarOf(p).lapDisplay[0] = lap_end(0);
   }
   for (int32_t k = 0; k < kOtherCarTables; ++k) {
     const uint32_t car = b.otherCars[k];
     if (car == 0) continue;
-    SetCarWord(car, kCarLapIndex, b.otherLapIndex[k]);
-    for (uint32_t w = 0; w < 3; ++w) SetCarWord(car, kCarLapDisplay + 4 * w, b.otherLapTimes[k][w]);
+    CarOf(car).lapIndex = b.otherLapIndex[k];
+    for (uint32_t w = 0; w < 3; ++w) CarOf(car).lapDisplay[w] = b.otherLapTimes[k][w];
   }
 }
 

@@ -55,15 +55,8 @@ inline int32_t Word(uint32_t record, uint32_t offset) { return Load<int32_t>(rec
 // Player 1's record in the race state.
 inline PlayerHudRecord& Record() { return State().players[0]; }
 
-// Car words the classes read: the flag word (bits 0 to 2) and the event
-// word.
-inline constexpr uint32_t kCarFlagWord = 740;
-// The lap-time displays the HUD reads (three words) and the lap index.
-inline constexpr uint32_t kCarLapDisplay = 724;
-inline constexpr uint32_t kCarLapIndex = 736;
-inline constexpr uint32_t kCarEventWord = 960;
-inline int32_t CarWord(uint32_t car, uint32_t offset) { return Load<int32_t>(car + offset); }
-inline void SetCarWord(uint32_t car, uint32_t offset, int32_t value) { Store<int32_t>(car + offset, value); }
+// The race cars the classes read and write.
+inline RaceCar& CarOf(uint32_t car) { return *GuestRef<RaceCar>(car); }
 
 // RaceState +784 and its copy RaceProgressWord.
 void SetProgress(int32_t progress);

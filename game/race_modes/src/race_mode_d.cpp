@@ -11,6 +11,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/hud/input_recorder.h"
 #include "game/online/live_session.h"
+#include "game/online/online_services.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_globals.h"
@@ -44,10 +45,6 @@ constexpr int32_t kTimeAfterCut = 540000;
 constexpr int32_t kNoRecord = 0x7FFFFFFF;
 constexpr int32_t kDefaultLap = 1799295;
 
-// Car words: the course-solve hold (+200), the active word, the event state
-// and event words, the car flag word and the value behind +1692.
-constexpr uint32_t kCarEventState = 944;
-constexpr uint32_t kCarValueWord = 2220;
 constexpr int32_t kEventStateIgnored = 3;
 constexpr int32_t kSampleDelay = 10;
 // The HUD slot object's frame at which car 2 is withdrawn.
@@ -179,7 +176,7 @@ void FinishRun(uint32_t mode, int32_t r, int32_t lap, int32_t split) {
 // Event sampling: ten frames into an event of the car, its event word is
 // kept for the lap (ten a lap, laps 1 to 3).
 void SampleEvent(RaceModeD& m) {
-  const int32_t event = CarWord(m.car1, kCarEventWord), state = CarWord(m.car1, kCarEventState);
+  const int32_t event = CarOf(m.car1).pulseRequest, state = CarOf(m.car1).pulseStateCopy;
   if (m.sampleState == 0) {
     if (event != 0 && state != kEventStateIgnored) m.sampleState = 1;
   } else if (m.sampleState == 1) {
@@ -395,7 +392,7 @@ void SetUpRaceModeD(uint32_t mode, uint32_t record) {
   if (presetRun == 0) SetUpRecordRows(record, columns);
   m.slotActive[0] = 1;
   if (TwoPlayers(m)) m.slotActive[1] = 1;
-  const float carValue = m.car1 != 0 ? float(CarWord(m.car1, kCarValueWord)) : 0.0f;
+  const float carValue = m.car1 != 0 ? float(int32_t(CarOf(m.car1).body.progress)) : 0.0f;
   m.carValue = std::fma(carValue, Load<float>(kRaceDCarValueScale), -Load<float>(kRaceDCarValueOffset));
   SetUpManagerWords(manager);
 
@@ -562,7 +559,7 @@ void UpdateRaceDTimedLaps(uint32_t mode) {
   KeepPlayerBestLap(m.lapEvent, RecordsAllowed());
   if (m.lapEvent == kLapEventLast && m.base.presetRun == 0) {
     if (RecordsAllowed()) KeepCourseRecord();
-    const int32_t flags = CarWord(m.car1, kCarFlagWord);
+    const int32_t flags = CarOf(m.car1).eventFlags;
     if (flags & 4) {
       ToggleEntryFlag(AwardEntryTable, 0);
       Store<int32_t>(RaceAwardProgress() + kRaceCarFlagWord, 1);
@@ -638,7 +635,7 @@ void FillRaceStatsRecord(uint32_t mode, uint32_t record) {
   Store<uint32_t>(record + 0, IndexStatsColumn(entry, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) +
                                                                      kEntryStatsTable)));
   Store<uint8_t>(record + 16, 0);
-  Store<int32_t>(record + 4, MapOnlineCodeToIndex(OnlineCodeWord()));
+  Store<int32_t>(record + 4, RegionCodeToIndex(OnlineCodeWord()));
   std::memcpy(Results().statsRecord, GuestToHost(record), kRaceStatsRecordSize);
   (void)s;
 }

@@ -23,9 +23,9 @@ constexpr int32_t kEarliestCrossing = -2;  // results from here on are crossings
 constexpr uint32_t kPlayerRecordStatusOffset = 36;
 constexpr int32_t kPlayerLeftStatus = -3;
 
-std::atomic<bool> g_split_count_logged{false};
-std::atomic<bool> g_row_logged{false};
-std::atomic<bool> g_online_places_logged{false};
+OnceFlag g_split_count_logged;
+OnceFlag g_row_logged;
+OnceFlag g_online_places_logged;
 
 // What one frame of the step works with.
 struct Frame {
@@ -100,7 +100,7 @@ void FinishTheRest(const Frame& f, int32_t first) {
 void TakeOnlineResults(const Frame& f) {
   if (!f.online) return;
   RaceModeGlobals& r = Results();
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   for (int32_t k = 0; k < EntryCount(f.list); ++k) {
     const uint32_t address = EntryAddress(f.list, k);
     RankingEntry& e = RankingEntryAt(address);

@@ -22,7 +22,7 @@ namespace ranking_detail {
 
 float RaceModeZero() { return Load<float>(kRaceModeZero); }
 
-uint32_t OnlineManager() { return Load<uint32_t>(kGameStateOnlineManagerAddress); }
+uint32_t OnlineManagerObject() { return Load<uint32_t>(kGameStateOnlineManagerAddress); }
 
 uint32_t PlayerTableRecord(uint32_t manager, int32_t index) {
   if (manager == 0 || index < 0 || index >= kRemotePlayerRecords) return 0;
@@ -69,7 +69,7 @@ constexpr uint32_t kPlayerInRaceState = 6;
 constexpr uint32_t kNetStateTimeOffset = 32;
 constexpr uint32_t kNetStateResultOffset = 36;
 
-std::atomic<bool> g_places_logged{false};
+OnceFlag g_places_logged;
 
 bool InRace(uint32_t record) {
   return record != 0 && PlayerRecordGet48(record) != 0 && PlayerRecordGet80(record) >= kPlayerInRaceState &&
@@ -181,7 +181,7 @@ void BuildRankingList(uint32_t list, uint32_t carManager, uint32_t setup, float 
     b.lapRow[kLeaderSplitTable] = 0;
   }
   const bool online = IsOnline(l);
-  const uint32_t manager = online ? OnlineManager() : 0;
+  const uint32_t manager = online ? OnlineManagerObject() : 0;
   const uint32_t local = manager != 0 ? OnlineManagerMember152(manager) : 0;
   if (count >= 1) {
     RankingEntry& e = RankingEntryAt(EntryAddress(l, 0));
@@ -292,7 +292,7 @@ void SnapshotRankingEntry(uint32_t entry) {
 
 void SnapshotRankingEntryOnline(uint32_t entry) {
   RankingEntry& e = RankingEntryAt(entry);
-  const uint32_t manager = OnlineManager();
+  const uint32_t manager = OnlineManagerObject();
   uint32_t net = 0;
   if (manager != 0) {
     if (e.index == -1) {
@@ -347,7 +347,7 @@ void RefreshRankingEntries(uint32_t list) {
       e.distance = RaceModeZero();
     } else if (e.state == 0 && CarFlags(e.car) != 0) {
       SnapshotRankingEntryOnline(address);
-      const uint32_t record = PlayerRecordOf(OnlineManager(), e.index);
+      const uint32_t record = PlayerRecordOf(OnlineManagerObject(), e.index);
       if (record != 0 && Load<int32_t>(record + kPlayerRecordResultOffset) <= kPlayerLeft) {
         e.laps = int32_t(e.laps) - raceLaps;
         e.time = -2;

@@ -2,6 +2,8 @@
 // cars' words they read, the online records and the bounded name copy.
 #pragma once
 
+#include "game/support/once_flag.h"
+
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -25,7 +27,7 @@ inline int32_t CarFlags(uint32_t car) { return car == 0 ? 0 : int32_t(CarAt(car)
 
 float RaceModeZero();
 // The online manager, or 0.
-uint32_t OnlineManager();
+uint32_t OnlineManagerObject();
 // The online manager's 96-byte record of the player of an entry index (-1:
 // the local record), and the 48-byte network state of a table index; 0
 // when there is no manager, no table or the index lies outside the 14.
@@ -40,8 +42,8 @@ void SortBy(uint32_t list, int32_t start, bool online);
 
 // A warning in the "core" log, the first time only.
 template <typename... Args>
-void LogOnce(std::atomic<bool>& logged, fmt::format_string<Args...> text, Args&&... args) {
-  if (logged.exchange(true)) return;
+void LogOnce(OnceFlag& logged, fmt::format_string<Args...> text, Args&&... args) {
+  if (!logged.First()) return;
   if (auto* log = CoreLogger()) log->warn(text, std::forward<Args>(args)...);
 }
 

@@ -1,5 +1,6 @@
 #include "game/render_queue/render_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -68,6 +69,12 @@ constexpr std::chrono::milliseconds kHandOverWaitSlice{4};
 template <typename Done> void WaitForHandOver(Done done) {
   std::unique_lock lock(Signal().mutex);
   Signal().changed.wait_for(lock, kHandOverWaitSlice, done);
+}
+
+// The render thread waits for a frame, has shut down, or is gone.
+bool ReadyOrGone() {
+  const int32_t now = LoadShared(kHandOverWord);
+  return now == kHandOverReady || now == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0;
 }
 
 // Stores without waking anyone: for a store that another follows at once.
@@ -195,6 +202,16 @@ uint32_t StartRenderThread(uint32_t renderer) {
   return renderer;
 }
 
+uint32_t WaitForRenderThreadReady() {
+  for (;;) {
+    const int32_t word = LoadShared(kHandOverWord);
+    if (word == kHandOverReady) return 1;
+    if (word == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0) return 0;
+    rex::system::XThread::CheckSuspend();
+    WaitForHandOver(ReadyOrGone);
+  }
+}
+
 uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
   static OnceFlag logged;
   for (;;) {
@@ -210,10 +227,7 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
       CallGuest(wait_callback);
     } else {
       // Sleeps until the render thread moves the word.
-      WaitForHandOver([] {
-        const int32_t now = LoadShared(kHandOverWord);
-        return now == kHandOverReady || now == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0;
-      });
+      WaitForHandOver(ReadyOrGone);
     }
   }
   // The render thread waits in its hand-over: it marks no view meanwhile.
@@ -311,6 +325,15 @@ void RestartViewFrameQueues(uint32_t view) {
 }
 
 uint32_t IsRenderThreadBusy() { return LoadShared(kRenderBusyCount) != 0 ? 1 : 0; }
+
+uint32_t WaitWhileRenderThreadBusy(uint64_t microseconds) {
+  rex::system::XThread::CheckSuspend();
+  const auto idle = [] { return LoadShared(kRenderBusyCount) == 0; };
+  // The render thread's changes to the count notify (AddShared).
+  std::unique_lock lock(Signal().mutex);
+  Signal().changed.wait_for(lock, std::min<std::chrono::microseconds>(std::chrono::microseconds(microseconds), kHandOverWaitSlice), idle);
+  return idle() ? 1 : 0;
+}
 
 void StopRenderThread(uint32_t renderer) {
   auto r = RendererAt(renderer);

@@ -24,6 +24,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/main_loop/game_run.h"
 #include "game/render_handlers/packet_handlers.h"
@@ -106,6 +107,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMoviePlayerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
+  RegisterSessionTransportRoutines(builder);
   RegisterMainLoopRoutines(builder);
 }
 

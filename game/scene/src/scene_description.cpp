@@ -183,10 +183,11 @@ bool CheckRecordTable(const char* name, uint32_t table) {
   const BlockCheck b(name, table);
   if (!b.Fits(0, sizeof(TableBlockHeader), "header")) return false;
   auto h = GuestRef<TableBlockHeader>(table);
-  if ((h->flags & kBlockHoldsAddresses) == 0) {
-    const std::string fault = CheckTableBlock(table, console::HeapBytesFrom(table));
-    if (!fault.empty()) return b.Fail(fault);
-  }
+  // A block a reader attached before holds addresses in its text words.
+  const uint32_t size = console::HeapBytesFrom(table);
+  const std::string fault = (h->flags & kBlockHoldsAddresses) == 0 ? CheckTableBlock(table, size)
+                                                                     : CheckAttachedTableBlock(table, size);
+  if (!fault.empty()) return b.Fail(fault);
   return b.Fits(h->firstRecordOffset, uint64_t(h->recordCount) * h->recordStride, "records");
 }
 

@@ -52,12 +52,13 @@ LayoutTableRows::LayoutTableRows(GuestStackFrame& frame, uint32_t key, uint32_t 
     WarnLayoutTable("[layouts] {} table {:08X}: not inside an allocation; not read", what, table);
     return;
   }
-  if ((h->flags & kBlockHoldsAddresses) == 0) {
-    const std::string fault = CheckTableBlock(table, held_);
-    if (!fault.empty()) {
-      WarnLayoutTable("[layouts] {} table {:08X} refused: {}", what, table, fault);
-      return;
-    }
+  // A block read before holds addresses in its text words: checked as such
+  // (its header, as read, names the records the searches walk).
+  const std::string fault =
+      (h->flags & kBlockHoldsAddresses) == 0 ? CheckTableBlock(table, held_) : CheckAttachedTableBlock(table, held_);
+  if (!fault.empty()) {
+    WarnLayoutTable("[layouts] {} table {:08X} refused: {}", what, table, fault);
+    return;
   }
   if (h->recordCount != 0 && h->recordStride < row_bytes) {
     WarnLayoutTable("[layouts] {} table {:08X}: rows of {} bytes, {} read; not read", what, table,

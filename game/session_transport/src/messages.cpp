@@ -1,28 +1,78 @@
 #include "game/session_transport/messages.h"
 
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
 
-void InitMessageHeaderFill(uint32_t message) { *GuestRef<NetworkMessage>(message) = NetworkMessage{}; }
+namespace {
 
-void InitMessageHeader(uint32_t message, uint32_t type) {
-  GuestRef<NetworkMessage>(message)->type = uint8_t(type);
-  SetMessageSize(message, GetMessageSize(message));
-}
+NetworkMessage& Header(uint32_t message) { return *GuestRef<NetworkMessage>(message); }
 
-uint32_t GetMessageSize(uint32_t message) {
-  switch (GuestRef<NetworkMessage>(message)->type) {
-    case kMessageTypeCarState:
-      return kCarStateMessageSize;
-    default:
-      return 0;
+uint32_t SizeOfType(uint32_t message, uint8_t type) {
+  switch (type) {
+    case kMessageTypeJoinRequest: return 98;
+    case kMessageTypeJoinReply: return 122;
+    case kMessageTypeMemberAnnouncement: return 95;
+    case kMessageTypeHeartbeat: return 10;
+    case kMessageTypeSessionStart:
+    case kMessageTypeStartConfirmation:
+    case kMessageTypeAcknowledgement: return 18;
+    case kMessageTypeMemberDeparture: return 58;
+    case kMessageTypeCarState: return kCarStateMessageSize;
+    case kMessageTypeSharedBlock: return 24;
+    case kMessageTypeClockSync:
+    case kMessageTypeSessionBlock: return 26;
+    case kMessageTypePeerDescriptor: return 38;
+    case kMessageTypePeerList: return 26 + kPeerDescriptorSize * Load<uint8_t>(message + kPeerListCountOffset);
+    case kMessageTypeVoice:
+    case kMessageTypeUnhandled: return 6;
+    default: return 0;
   }
 }
 
-void SetMessageSize(uint32_t message, uint32_t size) { GuestRef<NetworkMessage>(message)->size = uint16_t(size); }
+}  // namespace
+
+uint32_t GetMessageSize(uint32_t message) { return SizeOfType(message, Header(message).type); }
+
+uint32_t GetMessageBodyLength(uint32_t message) {
+  const uint8_t type = Header(message).type;
+  if (type == kMessageTypeVoice) return uint32_t(Load<uint16_t>(message + kVoiceCountOffset)) + 8;
+  if (type >= kMessageTypeCount) return 6;
+  return SizeOfType(message, type);
+}
+
+uint32_t GetMessageWireLength(uint32_t message) { return GetMessageBodyLength(message) + 2; }
+
+uint32_t InitMessageHeader(uint32_t message, uint32_t type) {
+  Header(message).type = uint8_t(type);
+  return SetMessageSize(message, GetMessageSize(message));
+}
+
+uint32_t PrepareMessageOfType(uint32_t message, uint32_t type) {
+  NetworkMessage& h = Header(message);
+  h.type = uint8_t(type);
+  for (uint8_t& b : h.zero) b = 0;
+  SetMessageSize(message, GetMessageSize(message));
+  return message;
+}
+
+uint32_t InitMessageHeaderFill(uint32_t message) { return PrepareMessageOfType(message, kMessageTypeJoinRequest); }
+
+uint32_t SetMessageSize(uint32_t message, uint32_t size) {
+  Header(message).size = uint16_t(size);
+  return size;
+}
+
+uint32_t GetMessagePayload(uint32_t message) {
+  return message + (Header(message).type == kMessageTypePeerDescriptor ? kMessageHeaderSize : kPeerListDescriptors);
+}
+
+uint32_t GetWordAfterHeader(uint32_t pointer) { return Load<uint32_t>(pointer + kMessageHeaderSize); }
+
+uint32_t SkipMessageHeader(uint32_t pointer) { return pointer + kMessageHeaderSize; }
+
+void NormalizeMessageByteOrder(uint32_t) {}
 
 int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message) {
   (void)peerNetwork;
@@ -30,28 +80,9 @@ int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message) {
   return 1;
 }
 
-namespace {
-StandInOnce g_peer_note;
-}  // namespace
-
 uint32_t RaceDisplaySwitchAddress() {
   static const uint32_t address = rex::memory::AllocateGuestData(4);
   return address;
-}
-
-PeerNetworkStandIn& PeerNetworkCalls() {
-  static PeerNetworkStandIn calls;
-  return calls;
-}
-
-int32_t ResetPeerTables(uint32_t) {
-  g_peer_note.Log("Session transport", "the peer network is not built: its race calls answer from a record");
-  return PeerNetworkCalls().readyAnswer;
-}
-
-void ComputePeerTimingValue(uint32_t) {
-  g_peer_note.Log("Session transport", "the peer network is not built: its race calls answer from a record");
-  ++PeerNetworkCalls().timingResets;
 }
 
 }  // namespace game

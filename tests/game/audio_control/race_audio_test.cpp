@@ -459,6 +459,9 @@ TEST_F(RaceAudio, TheGainRuleOfEachKind) {
       {18, 0, 0, 0, 0, 7, 7, 0, 0, -1, 1, 1.0f},      {19, 20, 0, 20, 0, 1, 1, 25, 0, -1, 1, 1.0f},
       {19, 20, 0, 20, 0, 1, 1, 20, 0, -1, 1, 0.0f},   {19, 20, 0, 20, 0, 1, 1, 20, 0, 0, 1, 1.0f},
       {22, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0.0f},
+      // Bounds a whole word apart: the ramp's middle, without overflow.
+      {1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0, 0, 1, 1, 0, 0, -1, 1, 0.5f},
+      {2, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0, 0, 1, 1, 0, 0, -1, 1, 0.5f},
   };
   for (const Case& k : cases) {
     d->kind = k.kind;

@@ -75,7 +75,7 @@ TEST_F(OpponentCourse, TheSpecBindingSetsTheDriveStateAndStepsTheSeedOnce) {
     EXPECT_EQ(c.autoDrive, -1);
     EXPECT_EQ(c.classWordB, 1);
     EXPECT_EQ(uint32_t(c.spec), uint32_t(kSpecEntry));
-    EXPECT_EQ(Bytes(car + 0xBE8, 412), Bytes(kSpec, 412)) << "its own copy of the spec data";
+    EXPECT_EQ(Bytes(car + 0xBE8, 412), Bytes(kSpec, 412)) << "its own copy of the CarSpec data";
   }
 }
 

@@ -314,4 +314,36 @@ TEST_F(RecordTables, CorruptBlocksAreRefusedWithTheReason) {
   EXPECT_NE(CheckTableBlock(0xDFFFFFF0u, 64).find("past the guest space"), std::string::npos);
 }
 
+// A block attached before (its texts turned into addresses, flag bit 1
+// set) is checked with its text words as addresses: the same geometry, and
+// every text inside the block.
+TEST_F(RecordTables, AnAttachedBlockIsCheckedWithItsTextsAsAddresses) {
+  const std::vector<uint8_t> good = BlockA();
+  const uint32_t size = uint32_t(good.size());
+  EXPECT_NE(CheckAttachedTableBlock(Put(kBlockA, good), size).find("not marked as addresses"), std::string::npos);
+  Attached(kViewA, kBlockA);
+  const std::vector<uint8_t> attached(rex::GuestToHost(kBlockA), rex::GuestToHost(kBlockA) + size);
+  EXPECT_EQ(CheckAttachedTableBlock(kBlockA, size), "");
+  EXPECT_NE(CheckTableBlock(kBlockA, size).find("addresses already"), std::string::npos);
+  const uint32_t text_word = FirstRecordOffset() + 2 * kStride + 4;
+  const struct {
+    const char* what;
+    uint32_t offset, value;
+    const char* reason;
+  } cases[] = {
+      {"count", 4, 1000, "1000 records"},
+      {"a count past the word's records", 4, 0x696E6700, "records of"},
+      {"text past the block", text_word, kBlockA + size + 4, "text of record 2 column 0"},
+      {"text below the block", text_word, kBlockA - 8, "text of record 2 column 0"},
+      {"an offset, not an address", text_word, 8, "text of record 2 column 0"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> block = attached;
+    Put32(block, c.offset, c.value);
+    Put(kBlockA, block);
+    const std::string reason = CheckAttachedTableBlock(kBlockA, size);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+  }
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/game_flow/screen_tasks.h"
 #include "game/online/presence.h"
 #include "game/online_manager/online_manager.h"
+#include "game/session_transport/session_transport.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/race_modes/race_mode.h"
 #include "game/save_data/progress_block.h"
@@ -59,7 +60,6 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
     }
     Store<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset, 0);
     game::CurrentPresence() = {};
-    game::OnlineLeaveCallCounts() = {};
   }
   void TearDown() override {
     game::ClearMenuAnswers();
@@ -88,11 +88,12 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
   // An online manager in `state` whose transport has (or has no) open session.
   void AddOnlineManager(uint32_t state, uint32_t sub_state, uint32_t session) {
     Claim(kManager, game::kOnlineManagerSize);
-    Claim(kTransport, 0x200);
+    Claim(kTransport, game::kSessionTransportSize);
     WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, state);
     WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, sub_state);
     WriteBE<uint32_t>(kManager + 24, kTransport);
-    WriteBE<uint32_t>(kTransport + 112, session);
+    game::SessionTransportAt(kTransport).hosting = session;
+    game::SessionTransportAt(kTransport).sessionHandle = -1;
     Store<uint8_t>(kManager + 20, 1);
     Store<uint32_t>(game::kGameStateObjectAddress + game::kGsOnlineManager, kManager);
   }
@@ -326,19 +327,23 @@ TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
   AddOnlineManager(12, 0, 0);
   EXPECT_EQ(Run(18), std::vector<int32_t>{11});
   EXPECT_EQ(Mode().onlineState, 12);
-  // A sign-in change leaves the online session (the transport has none
-  // open: leaving begins) and posts 9.
+  // A sign-in change leaves the online session and posts 9: a console that
+  // does not host begins to leave, which changes nothing there (no close).
   WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, 5);
+  WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, 4);
   EXPECT_EQ(Run(18), std::vector<int32_t>{9});
   EXPECT_EQ(System().signInChanged, 0u);
-  EXPECT_EQ(game::OnlineLeaveCallCounts().leaves, 1);
+  EXPECT_EQ(game::OnlineManagerGet100(kManager), 4u);
+  EXPECT_EQ(game::SessionTransportAt(kTransport).deleteState, game::kDeleteNone);
   EXPECT_EQ(Load<uint8_t>(kManager + 20), 0);
-  // An invitation with an open session ends it; posts 10.
+  // An invitation with a hosted session ends it (the transport closes at
+  // once: no console session); posts 10.
   Store<uint8_t>(kManager + 20, 1);
-  WriteBE<uint32_t>(kTransport + 112, 1);
+  game::SessionTransportAt(kTransport).hosting = 1;
   System().invitePending = 1;
   EXPECT_EQ(Run(18), std::vector<int32_t>{10});
-  EXPECT_EQ(game::OnlineLeaveCallCounts().ends, 1);
+  EXPECT_EQ(game::SessionTransportAt(kTransport).deleteState, game::kDeleteDone);
+  EXPECT_EQ(game::OnlineManagerGet100(kManager), 0u);
   // The screen set's done word posts 5.
   System().invitePending = 0;
   Activity(game::ScreenSetObject()).done = 1;

@@ -25,6 +25,7 @@
 #include "game/save_data/progress_block.h"
 #include "game/screen_elements/screen_element.h"
 #include "game/session_transport/messages.h"
+#include "game/session_transport/session_transport.h"
 #include "game/system_services/system_services.h"
 
 namespace {
@@ -62,6 +63,8 @@ class RaceFlowCTest : public flowtest::FlowModesTest {
     Claim(kManager, 0x3000);
     WriteBE<uint32_t>(kManager, kManagerTable);
     WriteBE<uint32_t>(kManager + 24, kTransport);
+    Claim(kTransport, game::kSessionTransportSize);
+    game::SessionTransportAt(kTransport).sessionHandle = -1;
     WriteBE<uint32_t>(kManagerTable + 12, Recorder("manager 3"));
     WriteBE<uint32_t>(kManagerTable + 64, Recorder("manager 16"));
     Store<uint32_t>(Gs(game::kGsOnlineManager), kManager);
@@ -72,7 +75,6 @@ class RaceFlowCTest : public flowtest::FlowModesTest {
       game::PadClaimEntry(player) = 0;
     }
     game::RacePauseMenuCalls() = {};
-    game::OnlineLeaveCallCounts() = {};
   }
   std::vector<int32_t> Events() {
     std::vector<int32_t> events;
@@ -296,8 +298,10 @@ TEST_F(RaceFlowCTest, LeavingTheOnlineRaceWaitsForTheSessionToClose) {
 
   for (const uint32_t session : {1u, 0u}) {
     SCOPED_TRACE(session);
-    WriteBE<uint32_t>(kTransport + 112, session);
-    game::OnlineLeaveCallCounts() = {};
+    game::SessionTransport& t = game::SessionTransportAt(kTransport);
+    t.hosting = session;
+    t.deleteState = game::kDeleteNone;
+    WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, 5);
     WriteBE<uint32_t>(kController + 764, 0);
     Store<uint8_t>(kManager + 20, 1);
     ClearEvents();
@@ -306,8 +310,10 @@ TEST_F(RaceFlowCTest, LeavingTheOnlineRaceWaitsForTheSessionToClose) {
     SetState(7);
     game::LeaveOnlineRace(c_, 19);
     EXPECT_TRUE(Events().empty()) << "the first call only starts leaving";
-    EXPECT_EQ(game::OnlineLeaveCallCounts().leaves, session == 1 ? 1 : 0);
-    EXPECT_EQ(game::OnlineLeaveCallCounts().ends, session == 1 ? 0 : 1);
+    // The host begins to leave (sub-state 7); a client closes its transport
+    // (at once: there is no console session), which ends the sub-state.
+    EXPECT_EQ(game::OnlineManagerGet100(kManager), session == 1 ? 7u : 0u);
+    EXPECT_EQ(t.deleteState, session == 1 ? game::kDeleteNone : game::kDeleteDone);
     // States that do not finish, then one that does.
     const std::vector<uint32_t> waiting = session == 1 ? std::vector<uint32_t>{7, 8, 5} : std::vector<uint32_t>{7, 5, 9};
     for (const uint32_t state : waiting) {
@@ -438,7 +444,6 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   Store<uint32_t>(c_ + game::kRaceFlowCControllerOffset, 0);
   auto& game_object = *GuestRef<game::GameObject>(kGame);
   game_object.settleFrames = 2;
-  game::PeerNetworkCalls() = {};
   auto frame = [&] {
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
@@ -455,7 +460,6 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   EXPECT_TRUE(log.Contains("[flow] chain 3 done"));
   EXPECT_EQ(game_object.waitCallback, 0u);
   EXPECT_EQ(Load<uint8_t>(game::RaceDisplaySwitchAddress()), 1);
-  EXPECT_EQ(game::PeerNetworkCalls().timingResets, 1);
   EXPECT_EQ(game::RacePauseMenuCalls().resets, 1);
   const uint32_t hud = Load<uint32_t>(Gs(game::kGsHudElement));
   ASSERT_NE(hud, 0u);

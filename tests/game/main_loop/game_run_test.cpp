@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/render_queue/render_thread.h"
 #include "game/save_data/progress_block.h"
+#include "game/support/shared_words.h"
 #include "guest_test.h"
 
 namespace {
@@ -209,6 +211,9 @@ TEST_F(GameRunTest, UpdatesWaitForTheRenderThreadOnlyWithinTheirBudget) {
     uint32_t draw;
     uint32_t budget;
   };
+  // A fast clock: the update sleeps for the budget's ticks left between
+  // two looks at the clock, microseconds here.
+  UseClock(50'000'000);
   constexpr uint64_t kTicksPerRead = 7;
   const Case cases[] = {
       {"render thread idle: no wait", 0, 1, 1000},
@@ -230,6 +235,24 @@ TEST_F(GameRunTest, UpdatesWaitForTheRenderThreadOnlyWithinTheirBudget) {
       EXPECT_LE(game_->frameTicks, std::max(c.budget, uint32_t(game_->updateTicks)) + 2 * kTicksPerRead) << c.what;
     }
   }
+}
+
+// While the render thread draws, the drawn update sleeps (it does not poll
+// the busy count) and its frame ends only once the render thread has
+// finished: the frame count moves after the render side leaves.
+TEST_F(GameRunTest, AnUpdateSleepsWhileTheRenderThreadDrawsAndEndsItsFrameAfterIt) {
+  WriteBE<int32_t>(game::kRenderBusyCount, 1);
+  game_->frameStartTicks = uint32_t(clock_->Counter());  // the clock stands still: the budget is never spent
+  const uint32_t frames = game_->frameNumber;
+  std::atomic<int> updater{0};
+  on_update_ = [&] { updater = vk8test::HostThreadId(); };
+  vk8test::GuestThread update([] { return game::UpdateFrame(kGame, 1, 1000); });
+  vk8test::AwaitTrue([&] { return updater.load() != 0; });
+  EXPECT_TRUE(vk8test::HostThreadSleeps(updater)) << "the update sleeps while the render thread draws";
+  EXPECT_EQ(game_->frameNumber, frames) << "its frame is not over before the render thread's";
+  game::StoreSharedWord(game::kRenderBusyCount, 0);
+  EXPECT_EQ(update.Join(), 0u);
+  EXPECT_EQ(game_->frameNumber, frames + 1);
 }
 
 }  // namespace

@@ -84,7 +84,10 @@
 #include "race_texts.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
+#include "game/online/online_data.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/session_transport/session_transport.h"
+#include "console/online_services.h"
 #include "game/media_platform/media_globals.h"
 #include "game/movie/movie_player.h"
 #include "game/main_loop/frame_timer.h"
@@ -112,6 +115,7 @@
 #include "host_test.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/graphics/frame_renderer.h"
+#include "game/view_render/view_draw.h"
 #include "frame_keeper.h"
 #include "game/support/shared_words.h"
 #include "rex/memory/guest_heap.h"
@@ -140,7 +144,7 @@ std::string Bytes(uint32_t address, std::size_t size) {
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
   for (const std::string& line : capture.Lines()) {
-    for (const char* tag : {"[stand-in] ", "[startup] "}) {
+    for (const char* tag : {"[stand-in] ", "[startup] ", "[online] "}) {
       const auto at = line.find(tag);
       if (at == std::string::npos) continue;
       std::string text = line.substr(at + std::strlen(tag));
@@ -165,8 +169,8 @@ class StartupListTest : public PackageTest {
     for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
                           &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
                           &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines,
-                          &game::RegisterOnlineManagerRoutines, &game::RegisterStreamEngineRoutines,
-                          &game::RegisterMediaPlatformRoutines}) {
+                          &game::RegisterOnlineManagerRoutines, &game::RegisterSessionTransportRoutines,
+                          &game::RegisterStreamEngineRoutines, &game::RegisterMediaPlatformRoutines}) {
       vk8test::InstallRoutines(routines);
     }
     // The media layer that the movie player's start brings up.
@@ -175,6 +179,10 @@ class StartupListTest : public PackageTest {
     Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
     game::WriteMovieImageData();
     game::WriteOnlineManagerClassTable();
+    game::WriteSessionTransportClassTables();
+    // The online services start afresh in each case.
+    Claim(game::kOnlineStartedAddress, 4);
+    console::ResetOnlineServices();
     Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
     game::WriteDataTableClassTables();
     game::WriteLanguageData();
@@ -272,9 +280,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t config = Member(game::kStreamPackageObject, "stream_config");
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
-      "Online manager: built offline (state 0): no players, probes or sessions",
+      "online manager built (state 0), its session transport closed",
       "movie playback: start: the movie library is not built, so no movie is decoded",
-      "Online services: start",
+      "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
@@ -494,8 +502,7 @@ struct DamageCase {
   const char* message;
   const char* last_step;  // the line before the failure
 };
-constexpr const char* kArchivesOpened =
-    "Online manager: built offline (state 0): no players, probes or sessions";
+constexpr const char* kArchivesOpened = "online manager built (state 0), its session transport closed";
 const DamageCase kDamageCases[] = {
     {"PackageMissing", [](TestArchives& a) { DropPackage(a, "sound_setup"); }, false,
      "package \"sound_setup\" is not in the package directory; the game cannot start", kArchivesOpened},
@@ -508,9 +515,9 @@ const DamageCase kDamageCases[] = {
     {"StreamBlockMissing", [](TestArchives& a) { DropMember(a, "streams", "stream_data_2"); }, false,
      "package \"streams\" has no member \"stream_data_2\"", kArchivesOpened},
     {"TableMissing", [](TestArchives& a) { DropMember(a, "data_tables", "table_10"); }, false,
-     "package \"data_tables\" has no member \"table_10\"", "Online services: start"},
+     "package \"data_tables\" has no member \"table_10\"", "online services started: voice engine, 14 remote talkers"},
     {"EffectPackageMissing", [](TestArchives& a) { DropPackage(a, "effect_resources"); }, false,
-     "package \"effect_resources\" is not in the package directory", "Online services: start"},
+     "package \"effect_resources\" is not in the package directory", "online services started: voice engine, 14 remote talkers"},
     {"ArchiveCutShort", [](TestArchives&) {}, true, "package \"sound_setup\" could not be read", kArchivesOpened},
 };
 
@@ -554,7 +561,7 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   EXPECT_EQ(game_->flowRoot, 0u);
   const std::vector<std::string> lines = StartupLines(capture);
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Online services: stop",
+                       "online services stopped",
                        "Effect resources: release",
                    }));
   // Between the two, the movie player stops the media layer.
@@ -641,8 +648,7 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.front(),
-            "Online manager: built offline (state 0): no players, probes or sessions");
+  EXPECT_EQ(lines.front(), "online manager built (state 0), its session transport closed");
   EXPECT_EQ(lines[lines.size() - 2].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 2];
   EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
   // The flow's start enters the front end, which opens its storage task.
@@ -680,13 +686,23 @@ double ToneLevel(const std::vector<float>& samples, double frequency) {
 }
 
 // The main loop's sound steps for one frame (the stream manager, the sound
-// engine's tick), then a frame's worth of the mix, its channels summed.
+// engine's tick), then a frame's worth of the mix, its channels summed. The
+// stream engine's threads are stopped: what they do in a frame's time (a
+// control pass every 5 ms, a refill every 8 ms, a submit step for each
+// completed packet) is done here between quarters of the frame's mix, so
+// the mix follows the frames whatever the machine's load.
 std::vector<float> MixedFrame() {
   game::UpdateStreamManager(game::StreamManager());
   game::TickEngineServices(game::SoundFacade());
-  constexpr uint32_t kFrameSamples = 800;
+  constexpr uint32_t kFrameSamples = 800, kQuarter = kFrameSamples / 4;
   std::vector<float> block(kFrameSamples * console::kAudioChannels), mono(kFrameSamples);
-  console::RenderAudioFrames(block.data(), kFrameSamples);
+  for (uint32_t at = 0; at < kFrameSamples; at += kQuarter) {
+    game::StreamControlPass();
+    game::StreamRefillPass();
+    for (int32_t channel = 0; channel < game::StreamChannelCount(); ++channel) game::StreamSubmitStep(channel);
+    console::RenderAudioFrames(block.data() + at * console::kAudioChannels, kQuarter);
+    console::WaitForAudioCompletions();
+  }
   for (uint32_t f = 0; f < kFrameSamples; ++f) {
     for (uint32_t c = 0; c < console::kAudioChannels; ++c) mono[f] += block[f * console::kAudioChannels + c];
   }
@@ -703,6 +719,7 @@ TEST_F(ImageEntryTest, TheRaceMenusMusicPlayerPlaysTheFoldersTracksInTurn) {
   std::vector<float> mix;
   WriteGameFolder(gamefolder::StartupArchives());
   ASSERT_TRUE(game::InitGameSystems(kGame));
+  game::StopStreamEngine();  // its passes run in MixedFrame
   const uint32_t menu = console::OperatorNew(game::kRaceMenuSize);
   ASSERT_NE(menu, 0u);
   game::CreateRaceMenu(menu, 1);  // the start group: group 1, streams 0, 2 and 4
@@ -1240,21 +1257,11 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
       if (id == 3003002 || id == 3003003) drawing.lines.push_back(LaidOutLine(font));
     });
   }
-  bool waited_too_long = false;
   each_race_update_ = [&] {
     // The render thread presents the frame handed over after the last
     // update and then waits for the next one: that record shows the HUD
     // frame recorded then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      const int32_t word = int32_t(game::LoadSharedWord(game::kHandOverWord));
-      if (word == game::kHandOverReady || word == game::kHandOverShutDown) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        waited_too_long = true;
-        break;
-      }
-      std::this_thread::yield();
-    }
+    game::WaitForRenderThreadReady();
     const auto presented = keeper.Take();
     if (!frames.empty() && !frames.back().presented && !presented.empty()) ReadFrame(*presented.back(), frames.back());
 
@@ -1295,7 +1302,6 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
   rex::graphics::SetCurrentGraphicsSystem(nullptr);
-  EXPECT_FALSE(waited_too_long) << "the render thread presented every frame";
   ASSERT_GT(frames.size(), 600u);
   const auto presented =
       std::size_t(std::count_if(frames.begin(), frames.end(), [](const HudFrame& f) { return f.presented; }));
@@ -1673,6 +1679,46 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     EXPECT_GT(brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
     EXPECT_FALSE(all_near(p, 1020, 80, 1145, 100, mean(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
   }
+}
+
+// The folder's showcase, ahead of the race, shows its car: a frame of the
+// showcase drawn by the OpenGL back end (saved as folder_showcase.png),
+// 60 frames into its camera's circle, holds the car's body, its white box,
+// over the showcase's background (it has no environment record, so the
+// background is transparent black). A car model without a body leaves the
+// whole frame background.
+TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
+  namespace rg = rex::graphics;
+  rg::Picture picture;
+  bool shot = false;
+  uint32_t showcase_updates = 0;
+  until_ = [&](uint32_t) {
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (!shot && device != 0 && ReadBE<uint8_t>(game::ShowcaseRenderFlag()) == 1 && ++showcase_updates == 120) {
+      if (const auto frame = console::LastPresentedFrame(device); frame != nullptr) {
+        rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), picture);
+        std::string error;
+        EXPECT_TRUE(rg::WritePicturePng(picture, "folder_showcase.png", error)) << error;
+        shot = true;
+      }
+    }
+    return raced_ && shot;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_TRUE(shot) << "a showcase frame was drawn";
+  ASSERT_EQ(picture.width, 1280u);
+  ASSERT_EQ(picture.height, 720u);
+  // The body's pixels: opaque and light; the rest keeps the background.
+  uint32_t body = 0, light = 0;
+  for (std::size_t i = 0; i < std::size_t{picture.width} * picture.height; ++i) {
+    const uint8_t* p = &picture.rgba[4 * i];
+    if (p[3] == 0 && p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+    ++body;
+    if (p[0] > 200 && p[1] > 200 && p[2] > 200 && p[3] == 255) ++light;
+  }
+  EXPECT_GT(body, 5000u) << "the car's body covers part of the frame";
+  EXPECT_GT(light, body * 9 / 10) << "the body is white";
+  EXPECT_LT(body, picture.width * picture.height / 4) << "the car is seen from the camera's circle, not filling the view";
 }
 
 // The folder's race makes its car's view node from the car's model (slot 0

@@ -136,7 +136,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
                         position == game::kFrontEndVoicePlayerPosition || position == game::kViewDefaultsPosition ||
-                        position == game::kGameCuePlayerPosition ||
+                        position == game::kGameCuePlayerPosition || position == game::kOnlineCounterRecordsPosition ||
                         position == game::kFieldDescriptorTablePosition ||
                         position == game::kFieldDescriptorEndPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||

@@ -348,3 +348,58 @@ TEST_F(BlockDecoders, DcOnlyFillRoundsHalvesAwayFromZero) {
 }
 
 }  // namespace
+
+namespace {
+
+class MotionVectors : public mpegtest::MpegTest {
+ protected:
+  static constexpr uint32_t kRecord = kInstance + 780;
+  void Motion(int32_t f_code, bool full_pel, int32_t predictor) {
+    auto m = Record<game::MotionRecord>(kRecord);
+    m->fullPel = full_pel ? 1 : 0;
+    m->rSize = f_code - 1;
+    m->wrapShift = 28 - f_code;
+    m->f = f_code == 0 ? 0 : 1 << (f_code - 1);
+    m->predictorX = predictor;
+    m->vectorX = 12345;
+  }
+  int32_t Decode(std::string_view bits) {
+    vk8test::BitWriter w;
+    w.Put(bits);
+    LoadStream(w);
+    return game::DecodeMotionComponent(kInstance, kRecord, kRecord + 24, kRecord + 16);
+  }
+};
+
+TEST_F(MotionVectors, ComponentsDecodeWithResidualWrapAndFullPel) {
+  struct Case {
+    const char* bits;
+    int32_t f_code;
+    bool full_pel;
+    int32_t predictor, vector, new_predictor;
+    uint32_t consumed;
+  };
+  const Case cases[] = {
+      {"1", 1, false, 7, 7, 7, 1},            // motion code 0: the predictor
+      {"0001 0 1", 2, false, 30, -28, -28, 6},  // +3, residual 1: d = 6, 36 wraps to -28
+      {"0001 1 0", 2, false, 0, -5, -5, 6},    // -3, residual 0: d = -(2 x 2 + 0 + 1)
+      {"010", 1, true, 2, 6, 3, 3},            // full_pel: 3 stored as 6
+      {"0000 0011 001", 1, false, 0, -16, -16, 11},
+      {"010", 0, false, 4, 5, 5, 3},           // f_code 0: no residual bits read
+  };
+  for (const Case& c : cases) {
+    Motion(c.f_code, c.full_pel, c.predictor);
+    EXPECT_EQ(Decode(c.bits), 0) << c.bits;
+    auto m = Record<game::MotionRecord>(kRecord);
+    EXPECT_EQ(int32_t(m->vectorX), c.vector) << c.bits;
+    EXPECT_EQ(int32_t(m->predictorX), c.new_predictor) << c.bits;
+    EXPECT_EQ(BitsConsumed(), c.consumed) << c.bits;
+  }
+  // A window of eleven zeros begins no code: nothing consumed or changed.
+  Motion(1, false, 9);
+  EXPECT_EQ(Decode("0000 0000 000 1"), -1);
+  EXPECT_EQ(BitsConsumed(), 0u);
+  EXPECT_EQ(int32_t(Record<game::MotionRecord>(kRecord)->vectorX), 12345);
+}
+
+}  // namespace

@@ -87,16 +87,17 @@ TEST_F(Idct, DcAndFirstFrequencyGiveTheirPatterns) {
 // limited to -256..255.
 class Ieee1180 {
  public:
-  explicit Ieee1180(long seed) : state_(seed) {}
+  explicit Ieee1180(long seed) : state_(uint64_t(seed)) {}
   int Next(int low, int high) {
-    state_ = state_ * 1103515245 + 12345;
-    const long i = state_ & 0x7FFFFFFE;
+    // The generator's arithmetic wraps (unsigned: no overflow).
+    state_ = state_ * 1103515245u + 12345u;
+    const long i = long(state_ & 0x7FFFFFFE);
     const double x = double(i) / double(0x7FFFFFFF) * double(low + high + 1);
     return int(x) - low;
   }
 
  private:
-  long state_;
+  uint64_t state_;
 };
 
 // basis[k][n] = C(k) / 2 cos((2n + 1) k pi / 16)

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <functional>
 #include <string>
 #include <vector>
@@ -259,6 +261,37 @@ TEST_F(PackageLoaderTest, AFullDecompressionQueueHoldsTheFinishedRead) {
   EXPECT_EQ(Bytes(kOutput, 2500), std::string(2500, 'x'));
 
   game::WaitForPackageLoader(kLoader);
+  ExpectMembers(kObjectA, archives[0][0]);
+}
+
+// A waiting read sleeps while the file layer's worker reads (here held in
+// the read's completion) and takes the members once the worker ends it.
+TEST_F(PackageLoaderTest, AWaitingReadSleepsUntilTheWorkerEndsTheArchiveRead) {
+  TestArchives archives;
+  archives[0] = {{"first", {{"a", Pattern(6000, 1)}}}};
+  Open(archives);
+  game::OpenPackage(kObjectA, Text("first"), 0, 0);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> reading{false};
+  fakes_.Add(rex::HostRoutineAddress<&game::OnArchiveReadDone>(), [&, released](rex::PPCContext& ctx, uint8_t*) {
+    reading = true;
+    released.wait();
+    ctx.r3.u32 = game::OnArchiveReadDone(ctx.r3.u32, ctx.r4.s32, ctx.r5.u32);
+  });
+  std::atomic<int> waiter{0};
+  vk8test::GuestThread wait([&] {
+    waiter = vk8test::HostThreadId();
+    game::ReadPackageMembers(kObjectA, 0);
+    return 0u;
+  });
+  vk8test::AwaitTrue([&] { return reading.load() && waiter.load() != 0; });
+  EXPECT_TRUE(vk8test::HostThreadSleeps(waiter)) << "the wait sleeps while the worker reads";
+  EXPECT_TRUE(game::IsArchiveReadBusy());
+  EXPECT_TRUE(NoMemberSet(kObjectA, 1));
+  release.set_value();
+  EXPECT_EQ(wait.Join(), 0u);
+  EXPECT_EQ(Loader().busy, 0);
   ExpectMembers(kObjectA, archives[0][0]);
 }
 

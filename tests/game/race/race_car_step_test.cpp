@@ -14,6 +14,7 @@
 #include "game/car_dynamics/race_car.h"
 #include "game/course/path_object.h"
 #include "game/game_flow/game_state.h"
+#include "game/online/online_data.h"
 #include "game/online_manager/online_manager.h"
 #include "game/race/race_data.h"
 #include "game/race/race_manager.h"
@@ -188,8 +189,8 @@ TEST_F(RaceCarStep, CallOrderByFlagsAndKind) {
 
     // The contact event bit comes from the collision hit (flag 2) or the
     // response hit, both only on player car 0.
-    EXPECT_EQ(C(0).word2E4 & kCarEventContact, collisions ? kCarEventContact : 0);
-    EXPECT_EQ(C(1).word2E4 & kCarEventContact, 0);
+    EXPECT_EQ(C(0).eventFlags & kCarEventContact, collisions ? kCarEventContact : 0);
+    EXPECT_EQ(C(1).eventFlags & kCarEventContact, 0);
     // The duration across the counter's low-word wrap.
     EXPECT_EQ(M().stepDuration, 1000u);
     // Sorting farthest first with flag 2.
@@ -243,10 +244,10 @@ TEST_F(RaceCarStep, FlagsZeroLeaveEverythingAsItWas) {
 TEST_F(RaceCarStep, TheMotionWordMarksPlayerCarZero) {
   for (const auto& [bits, marked] : std::vector<std::pair<uint32_t, bool>>{{0, false}, {0x80000000u, true}, {1, true}}) {
     Field(1, 0, 1, 0);
-    C(0).word2E4 = 0;
+    C(0).eventFlags = 0;
     C(0).word28C = int32_t(bits);
     StepRaceCars(kManager);
-    EXPECT_EQ((C(0).word2E4 & kCarEventMotion) != 0, marked) << std::hex << bits;
+    EXPECT_EQ((C(0).eventFlags & kCarEventMotion) != 0, marked) << std::hex << bits;
   }
 }
 
@@ -471,6 +472,11 @@ TEST_F(RaceCarStep, ACarlessLocalPlayerReplaysItsRecordsAndTakesNoCatchUp) {
 
 TEST_F(RaceCarStep, TheDistanceTable) {
   const float g0 = -7.5f, df = 3.0f;
+  Claim(game::kSendBudgetConstants, sizeof(game::SendBudgetConstants));
+  game::SendBudgetConstants& budget = game::SendBudget();
+  budget.PairWeightScale = 1.0f;
+  budget.PairWeightMin = -1.0f;
+  budget.PairWeightMax = 1e30f;
   Store<float>(kRaceGapFloor, g0);
   Store<float>(kCarlessDistanceFactor, df);
   Field(1, 4, 1, 4);
@@ -497,18 +503,26 @@ TEST_F(RaceCarStep, TheDistanceTable) {
   const float fused = std::sqrt(std::fma(x1, x1, z1 * z1));
   volatile float xx = x1 * x1, zz = z1 * z1;
   ASSERT_NE(fused, std::sqrt(float(xx + zz))) << "the positions must tell the two sums apart";
-  EXPECT_EQ(Entry(0, 1), fused);
-  EXPECT_EQ(Entry(1, 0), fused);
-  EXPECT_EQ(Entry(0, 2), 5.0f);
-  EXPECT_EQ(Entry(2, 0), 5.0f * df);  // from a car-less participant
+  // The send budget then turns the distances into weights: with the chosen
+  // constants (scale 1, no clamp in reach) the racing remote participants'
+  // columns 1 and 2 hold 1 / distance and column 0 below row 0 -1 / distance.
+  const auto weight = [](int32_t i, int32_t j, float distance) {
+    if (j == 1 || j == 2) return 1.0f / distance;
+    if (j == 0 && i >= 1) return -1.0f / distance;
+    return distance;
+  };
+  EXPECT_EQ(Entry(0, 1), weight(0, 1, fused));
+  EXPECT_EQ(Entry(1, 0), weight(1, 0, fused));
+  EXPECT_EQ(Entry(0, 2), weight(0, 2, 5.0f));
+  EXPECT_EQ(Entry(2, 0), weight(2, 0, 5.0f * df));  // from a car-less participant
   const float d12 = std::sqrt(std::fma(x2 - x1, x2 - x1, (z2 - z1) * (z2 - z1)));
-  EXPECT_EQ(Entry(1, 2), d12);
-  EXPECT_EQ(Entry(2, 1), d12 * df);
+  EXPECT_EQ(Entry(1, 2), weight(1, 2, d12));
+  EXPECT_EQ(Entry(2, 1), weight(2, 1, d12 * df));
   for (int32_t i = 0; i < kOnlineParticipants; ++i) {
-    EXPECT_EQ(Entry(i, i), g0) << i;
+    EXPECT_EQ(Entry(i, i), weight(i, i, g0)) << i;
     EXPECT_EQ(Entry(0, i == 0 ? 3 : i) == g0, i >= 3 || i == 0) << i;  // empty slot, state 6 and beyond
-    EXPECT_EQ(Entry(i, 3), g0) << i;
-    EXPECT_EQ(Entry(4, i), g0) << i;
+    EXPECT_EQ(Entry(i, 3), weight(i, 3, g0)) << i;
+    EXPECT_EQ(Entry(4, i), weight(4, i, g0)) << i;
   }
   // Without the exchange switch the table is left alone.
   WriteBE<int32_t>(kRaceState + kRaceStateExchangeOffset, 0);

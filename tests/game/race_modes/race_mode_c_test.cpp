@@ -25,7 +25,7 @@
 #include "game/race_modes/race_mode_b.h"
 #include "game/race_modes/race_mode_c.h"
 #include "game/race_modes/race_mode_classes.h"
-#include "game/session_transport/peer_table.h"
+#include "game/session_transport/session_transport.h"
 #include "ranking_test.h"
 
 namespace racemodestest {
@@ -55,7 +55,7 @@ class RaceModeCTest : public RankingTest {
     players_ = Area(0x6000, kRemotePlayerRecords * kPlayerRecordSize);
     states_ = Area(0x7000, kRemotePlayerRecords * kPlayerNetStateSize);
     transport_ = Area(0x8000, kTransportClockOffset + 4);
-    event_ = Area(0x9000, sizeof(SessionEvent));
+    event_ = Area(0x9000, sizeof(PeerNotification));
 
     WriteBE<uint32_t>(kGameStateOnlineManagerAddress, online_);
     WriteBE<uint32_t>(online_ + kOnlineTransportOffset, transport_);
@@ -73,12 +73,12 @@ class RaceModeCTest : public RankingTest {
       WriteString(record + 56, "p" + std::to_string(i));
     }
     // The session runs; no start mark yet.
-    WriteBE<uint32_t>(transport_ + kTransportStateOffset, 1);
+    WriteBE<uint32_t>(transport_ + kTransportHostingOffset, 1);
     WriteBE<int32_t>(transport_ + kTransportStartMarkOffset, kNoStartMark);
     WriteBE<int32_t>(transport_ + kTransportClockOffset, 1000);
     for (int i = 0; i < kRemote; ++i) {
       PeerRecord& peer = PeerTableAt(Peers()).records[1 + i];
-      peer.key = kKeys[i];
+      peer.descriptor.key = kKeys[i];
       peer.active = 1;
     }
 
@@ -117,9 +117,9 @@ class RaceModeCTest : public RankingTest {
   uint32_t Net() const { return online_ + kOnlinePositionRecordOffset; }
   uint32_t Peers() const { return transport_ + kTransportPeerTableOffset; }
   int32_t NetWord(uint32_t offset) { return ReadBE<int32_t>(Net() + offset); }
-  void SetSession(uint32_t phase, uint32_t host = 0, uint32_t sub_state = 0) {
+  void SetSession(uint32_t phase, uint32_t game_type = 0, uint32_t sub_state = 0) {
     WriteBE<uint32_t>(online_ + kOnlineSessionWordOffset, phase);
-    WriteBE<uint32_t>(online_ + kOnlineHostOffset, host);
+    WriteBE<uint32_t>(online_ + kOnlineGameTypeOffset, game_type);
     WriteBE<uint32_t>(online_ + 100, sub_state);
   }
   void SetRole(uint32_t role) { WriteBE<uint32_t>(Local() + kPlayerRecordRoleOffset, role); }
@@ -149,7 +149,7 @@ class RaceModeCTest : public RankingTest {
     while (frame_ < last) Frame(speed);
   }
   void SendPeerEvent(int32_t kind, int32_t key) {
-    SessionEvent& e = *GuestRef<SessionEvent>(event_);
+    PeerNotification& e = *GuestRef<PeerNotification>(event_);
     e.kind = kind;
     e.key = key;
     NotifyPeerListeners(Peers(), event_);
@@ -550,24 +550,24 @@ TEST_F(RaceModeCTest, TheTimeLimitIsCutToItsLastMinuteOnceAndNotInTheFrameOfTheF
 TEST_F(RaceModeCTest, APeerThatLeavesTakesItsCarOutOfTheRace) {
   SetUpMode();
   CountDown();
-  SendPeerEvent(kSessionEventPeerAdded, kKeys[1]);
+  SendPeerEvent(kPeerNotificationAdded, kKeys[1]);
   EXPECT_NE(C(kOpponentSlot + 1).active, 0) << "a peer added is ignored";
-  SendPeerEvent(kSessionEventPeerRemoved, 99);
+  SendPeerEvent(kPeerNotificationLeft, 99);
   EXPECT_NE(C(kOpponentSlot).active, 0);
   EXPECT_NE(C(kOpponentSlot + 1).active, 0);
-  SendPeerEvent(kSessionEventPeerRemoved, kKeys[1]);
+  SendPeerEvent(kPeerNotificationLeft, kKeys[1]);
   EXPECT_EQ(C(kOpponentSlot + 1).active, 0) << "slot 2 drives opponent 1";
   EXPECT_NE(C(kOpponentSlot).active, 0);
   Frame(0.0f);
   EXPECT_EQ(S().activeCarCount, 2);
   // An inactive peer's key matches nothing.
   PeerTableAt(Peers()).records[1].active = 0;
-  SendPeerEvent(kSessionEventPeerRemoved, kKeys[0]);
+  SendPeerEvent(kPeerNotificationLeft, kKeys[0]);
   EXPECT_NE(C(kOpponentSlot).active, 0);
   // After the end of the race no event reaches the mode.
   PeerTableAt(Peers()).records[1].active = 1;
   FinishRaceModeC(mode_);
-  SendPeerEvent(kSessionEventPeerRemoved, kKeys[0]);
+  SendPeerEvent(kPeerNotificationLeft, kKeys[0]);
   EXPECT_NE(C(kOpponentSlot).active, 0);
 }
 
@@ -596,13 +596,23 @@ TEST_F(RaceModeCTest, LeavingTheRaceReportsARetirementAndTheHostSendsTheOrder) {
   CountDown();
   SetSession(0, 1);
   M().stopFrame = 900;
-  const OnlineResultCalls before = OnlineResultCallCounts();
+  uint8_t* order = OnlineManagerAt(online_).raceOrder;
+  std::memset(order, 0xEE, kOnlineParticipants);
+  // The places of the results: the local player first, then remote slots 1
+  // and 0.
+  Results().resultCount = 3;
+  const int32_t places[] = {-1, 1, 0};
+  for (int32_t i = 0; i < 3; ++i) Results().values.online.slots[i] = places[i];
+  const int sends = SendMessageToPeersCalls();
   FinishRaceModeC(mode_);
   // Left while behind the line: -1 - 3 laps.
   EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetRetired);
   EXPECT_EQ(NetWord(kPlayerNetStateResultOffset), -4);
-  EXPECT_EQ(OnlineResultCallCounts().results, before.results + 1);
-  EXPECT_EQ(OnlineResultCallCounts().sends, before.sends + 1);
+  // The host gave each participant its place as its race order value.
+  EXPECT_EQ(order[0], 0);
+  EXPECT_EQ(order[2], 1);
+  EXPECT_EQ(order[1], 2);
+  EXPECT_EQ(SendMessageToPeersCalls(), sends + 1);
   EXPECT_EQ(Results().timeWords[0], -1);
   EXPECT_EQ(Results().raceProgress, 5);
 
@@ -622,9 +632,9 @@ TEST_F(RaceModeCTest, LeavingTheRaceReportsARetirementAndTheHostSendsTheOrder) {
     M().phase = k.phase;
     WriteBE<int32_t>(Net() + kPlayerNetStateRaceStateOffset, 0);
     Results().raceProgress = 77;
-    const OnlineResultCalls calls = OnlineResultCallCounts();
+    const int calls = SendMessageToPeersCalls();
     FinishRaceModeC(mode_);
-    EXPECT_EQ(OnlineResultCallCounts().sends, calls.sends);
+    EXPECT_EQ(SendMessageToPeersCalls(), calls);
     EXPECT_EQ(Results().raceProgress, k.preset != 0 ? 77 : 0);
     EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), k.preset == 0 && k.phase <= 2 ? kNetRetired : 0);
   }

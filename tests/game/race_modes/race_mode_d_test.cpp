@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/online/live_session.h"
+#include "game/online/online_services.h"
 #include "game/race/race_controller.h"
 #include "game/race_modes/line_crossing.h"
 #include "game/race_modes/race_globals.h"
@@ -201,7 +202,7 @@ TEST_F(RaceModeDTest, TheStatisticsRecordPacksTheLapsAndSamples) {
   EXPECT_EQ(ReadBE<int32_t>(kRaceModeGlobalsAddress + 3048 + 20), 5000) << "copied into the results";
   // The region table.
   const std::vector<std::pair<int32_t, int32_t>> codes = {{5, 1}, {6, 0}, {18, 23}, {103, 26}, {4, 27}, {104, 27}};
-  for (const auto& [code, index] : codes) EXPECT_EQ(MapOnlineCodeToIndex(code), index) << code;
+  for (const auto& [code, index] : codes) EXPECT_EQ(RegionCodeToIndex(code), index) << code;
 }
 
 TEST_F(RaceModeDTest, ARecordDisableWordMarksTheWriteDoneAtOnce) {

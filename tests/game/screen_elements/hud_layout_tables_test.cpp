@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "console/heap.h"
+#include "game/data_tables/record_block.h"
 #include "game/hud/layout_tables.h"
 #include "game/scene/texture_registry.h"
 #include "layout_test.h"
@@ -123,17 +124,26 @@ TEST_F(HudLayoutTablesTest, KindsOneAndFiveReadNoNeedles) {
   }
 }
 
+// A record count far past the block refuses the table, also in a block
+// marked as read before (flag bit 1: its texts hold addresses), whose
+// records the searches would otherwise walk through guest memory.
 TEST_F(HudLayoutTablesTest, ARefusedTableHasNoRows) {
-  auto bytes = vk8test::TableBlockBuilder(7, 0, 24).Column("key", 5, 0).Build();
-  bytes[4] = 0x7F;  // a record count far past the block
-  Source()->gaugeMapTable = HeapCopy(bytes).address;
-  Source()->needleTable = HeapCopy(bytes).address;
-  const uint32_t layout = Build("K1", 1, Named(0));
-  auto l = Layout(layout);
-  EXPECT_NE(uint32_t(l->mainMap), 0u);
-  EXPECT_EQ(int32_t(l->mainMapCount), 0);
-  EXPECT_EQ(uint32_t(l->secondMap), 0u);
-  EXPECT_EQ(uint32_t(l->needles), 0u);
+  for (const uint8_t flags : {uint8_t(0), game::kBlockHoldsAddresses}) {
+    SCOPED_TRACE(int(flags));
+    auto bytes = vk8test::TableBlockBuilder(7, 0, 24).Column("key", 5, 0).Build();
+    bytes[0] = flags;
+    bytes[4] = 0x7F;
+    Source()->gaugeMapTable = HeapCopy(bytes).address;
+    Source()->needleTable = HeapCopy(bytes).address;
+    vk8test::LogCapture log;
+    const uint32_t layout = Build("K1", 1, Named(0));
+    EXPECT_TRUE(log.Contains("refused: 2130706432 records of 24 bytes"));
+    auto l = Layout(layout);
+    EXPECT_NE(uint32_t(l->mainMap), 0u);
+    EXPECT_EQ(int32_t(l->mainMapCount), 0);
+    EXPECT_EQ(uint32_t(l->secondMap), 0u);
+    EXPECT_EQ(uint32_t(l->needles), 0u);
+  }
 }
 
 TEST_F(HudLayoutTablesTest, TextureListsHoldTheTexturesOfTheirIds) {

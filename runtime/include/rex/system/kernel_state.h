@@ -23,9 +23,10 @@ class KernelState {
   void set_title_id(uint32_t title_id) { title_id_.store(title_id, std::memory_order_release); }
   AchievementManager* achievement_manager() { return &achievement_manager_; }
 
-  // Marks the title as ended (the program is about to go). Guest code that
-  // asks sees it; nothing runs the title again.
-  void TerminateTitle() { title_terminated_.store(true, std::memory_order_release); }
+  // Marks the title as ended (the program is about to go) and runs the
+  // title termination handlers. Guest code that asks sees it; nothing runs
+  // the title again.
+  void TerminateTitle();
   bool title_terminated() const { return title_terminated_.load(std::memory_order_acquire); }
 
  private:
@@ -34,5 +35,11 @@ class KernelState {
   std::atomic<bool> title_terminated_{false};
   AchievementManager achievement_manager_;
 };
+
+// Adds a routine that runs once when a title is ended (TerminateTitle), on
+// the thread that ends it, after those added before it: the title's services
+// that hold host resources (sockets) close there, since the game thread is
+// not stopped before the process ends.
+void AddTitleTerminationHandler(void (*handler)());
 
 }  // namespace rex::system

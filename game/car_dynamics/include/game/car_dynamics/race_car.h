@@ -609,8 +609,10 @@ struct RaceCar {
   be<float> headingCopy;                // the body heading
   be<int32_t> shiftPointCopy;
   be<int32_t> boostBars;
-  uint8_t unused2C8[0x1C];
-  be<int32_t> word2E4;
+  uint8_t unused2C8[0x0C];
+  be<int32_t> lapDisplay[3];            // the lap-time displays the race modes write for the HUD
+  be<int32_t> lapIndex;
+  be<int32_t> eventFlags;               // the race's car events: 1 the race modes', 2 contact, 4 motion
   WallContactRecord wallContact;
   be<float> collisionVelocity[3];       // the car-to-car collision record
   be<float> collisionPush[3];
@@ -825,7 +827,9 @@ static_assert(offsetof(RaceCar, levelMargin) == 0x2B8);
 static_assert(offsetof(RaceCar, headingCopy) == 0x2BC);
 static_assert(offsetof(RaceCar, shiftPointCopy) == 0x2C0);
 static_assert(offsetof(RaceCar, boostBars) == 0x2C4);
-static_assert(offsetof(RaceCar, word2E4) == 0x2E4);
+static_assert(offsetof(RaceCar, lapDisplay) == 0x2D4);
+static_assert(offsetof(RaceCar, lapIndex) == 0x2E0);
+static_assert(offsetof(RaceCar, eventFlags) == 0x2E4);
 static_assert(offsetof(RaceCar, wallContact) == 0x2E8);
 static_assert(offsetof(RaceCar, collisionVelocity) == 0x31C);
 static_assert(offsetof(RaceCar, collisionPush) == 0x328);

@@ -108,6 +108,10 @@ enum RecordBlockSlot : uint32_t {
 // zero-terminated text inside the block, and flag bit 1 still clear. Returns
 // what is wrong, or an empty text for a sound block.
 std::string CheckTableBlock(uint32_t block, uint32_t size);
+// The same checks of a block that has been attached and relocated before
+// (flag bit 1 set): its records' non-zero text words are addresses, each
+// naming a zero-terminated text inside the block.
+std::string CheckAttachedTableBlock(uint32_t block, uint32_t size);
 
 // Every field from the table type to the block address 0, ready 0, next 0;
 // the class table stays. The layout readers call it ResetDataReader.

@@ -9,7 +9,8 @@
 // registers its own exit routine, the SoundFacadeState (position 2), the
 // progress table (3), the storage state (4), the four
 // flow mode objects (positions 63 to 66), the GameStateObject (position 96,
-// which registers its exit routine), the DataRegistry (position 106), the
+// which registers its exit routine), the online counter records (position
+// 105), the DataRegistry (position 106), the
 // render thread's frame-timing record (position 133), the game thread's
 // TextureRegistry (position 141), the FontSystem (position 157), the render thread's TextureTable (position
 // 218), the world text labels (position 220) and the scene record field
@@ -47,6 +48,8 @@ inline constexpr int kFlowActivityPositions[] = {87, 88, 89, 90};
 inline constexpr int kGameStatePosition = 96;
 // The selection screens of the offline race menus.
 inline constexpr int kRaceMenuScreenPositions[] = {98, 103};
+// The position of the online manager's 36 online counter records.
+inline constexpr int kOnlineCounterRecordsPosition = 105;
 // The position of the DataRegistry's initialiser.
 inline constexpr int kDataRegistryPosition = 106;
 // The position of the render thread's frame-timing record's initialiser.

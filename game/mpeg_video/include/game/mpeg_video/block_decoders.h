@@ -68,3 +68,12 @@ void IdctCodedBlocks(uint32_t record);
 int32_t TruncateSaturating(float value);
 
 }  // namespace game
+
+namespace game {
+
+// One motion vector component (the instance's reader, a MotionRecord and two
+// of its words): 0, or -1 for a window that begins no motion code. A
+// forbidden f_code of 0 (r_size below 1) reads no residual bits.
+int32_t DecodeMotionComponent(uint32_t instance, uint32_t record, uint32_t vector, uint32_t predictor);
+
+}  // namespace game

@@ -28,8 +28,6 @@ void StartLiveSession(uint32_t session, uint32_t record);
 uint32_t LiveSessionGet316(uint32_t session);
 // The n-th 5-byte entry after the table's 4-byte header (reads nothing).
 inline uint32_t IndexStatsColumn(int32_t n, uint32_t table) { return table + 4 + 5 * uint32_t(n); }
-// The region index of an online code (27 for a code not in the table).
-int32_t MapOnlineCodeToIndex(int32_t code);
 // The front end's online code word; 0 while the front end's online
 // settings are not built.
 int32_t OnlineCodeWord();

@@ -1,28 +1,89 @@
-// The online manager object (1,296 bytes) that the game-state object owns.
-// This build has no sessions yet: the manager is built zeroed, in the
-// offline state 0, and its class table holds only the deleting destructor
-// (slot 1); the other slots are empty.
+// The online manager object (1,296 bytes) that the game-state object owns:
+// construction in two layers (OnlineManagerBase, then OnlineManager), the
+// player record and net state arrays, the event queue, the search result
+// list and the class tables.
+//
+// Class table slots (word index; byte offset = 4 x slot):
+//   0  HandlePeerEvent (the session transport reports peer events here)
+//   1  the deleting destructor
+//   2  RegisterWithTransport
+//   3  UpdateOnlineManager (UpdateOnlineState in the base table)
+//   5  PollHostSession
+//   8  AllocSearchResults
+//   12 PollJoinSession
+//   16 PublishLocalStatus
+// The session operations of slots 0, 5, 12 and 16 and the race part of
+// slot 3 are stand-ins here (logged once): they change nothing.
 #pragma once
 
 #include <cstdint>
 
+#include "game/online_manager/online_manager.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
 
-inline constexpr uint32_t kOnlineManagerSize = 1296;
-inline constexpr uint32_t kOnlineManagerStateOffset = 96;  // 0 offline, up to 17
-inline constexpr uint32_t kOnlineSubStateOffset = 100;
+inline constexpr uint32_t kOnlineManagerPeerEventSlot = 0;
 inline constexpr uint32_t kOnlineManagerDeleteSlot = 1;
+inline constexpr uint32_t kOnlineManagerRegisterSlot = 2;
+inline constexpr uint32_t kOnlineManagerUpdateSlot = 3;
+inline constexpr uint32_t kOnlineManagerPollHostSlot = 5;
+inline constexpr uint32_t kOnlineManagerAllocSearchSlot = 8;
+inline constexpr uint32_t kOnlineManagerPollJoinSlot = 12;
+inline constexpr uint32_t kOnlineManagerPublishSlot = 16;
 inline constexpr uint32_t kOnlineManagerClassSlots = 17;
+inline constexpr int32_t kOnlineEventCapacity = 16;
 
-// Builds the manager in `memory`; returns `memory`.
+// Builds the manager in the 1,296 bytes at `memory`; returns `memory`. A
+// transport or array that cannot be allocated is logged and left 0; such a
+// manager stays offline.
 uint32_t ConstructOnlineManager(uint32_t memory);
-// Slot 1: resets the class word and, with flag bit 0, frees the memory.
-// Returns the manager.
+uint32_t ConstructOnlineManagerBase(uint32_t memory);
+void ConstructPlayerRecord(uint32_t record);
+void ConstructPlayerNetState(uint32_t record);
+void DestroyOnlineManager(uint32_t manager);
+void DestroyOnlineManagerBase(uint32_t manager);
+// Destroy; with flag bit 0 free the memory. Return the manager.
 uint32_t DeleteOnlineManager(uint32_t manager, uint32_t flags);
+uint32_t DeleteOnlineManagerBase(uint32_t manager, uint32_t flags);
+// The arrays: with flag bit 1 the whole array in front of which the count
+// lies, else one record; with bit 0 the memory is released. Return the
+// address.
+uint32_t DestroyPlayerRecordArray(uint32_t first, uint32_t flags);
+uint32_t DestroyPlayerNetStateArray(uint32_t first, uint32_t flags);
+
+// The event queue at `queue`: storage for n events when it has none (a
+// count whose size passes 32 bits allocates nothing, logged); emptied.
+void ResetOnlineEvents(uint32_t queue, uint32_t n);
+// Copies the 20-byte event at `event` in; a full queue drops its oldest. A
+// queue without storage drops the event.
+void PushOnlineEvent(uint32_t queue, uint32_t event);
+// 0 when it allocated n entries (0 stays in the list when that failed), 1
+// when a list was there.
+uint32_t AllocSearchResults(uint32_t manager, uint32_t n);
+// 0 when it freed the list, 1 when there was none.
+uint32_t FreeSearchResults(uint32_t manager);
+// Adds the manager to the listeners of its transport's peer table.
+void RegisterWithTransport(uint32_t manager);
+// Words 2 to 10 of a 44-byte online counter record (an achievement write
+// block) = 0.
+void InitOnlineCounters(uint32_t record);
+// The static initialiser of the 36 online counter records, and their exit.
+void OnlineCounterRecordsInitialiser();
+void OnlineCounterRecordsExit();
+
+// Class table slot 3 of the derived class: UpdateOnlineState, then the race
+// part (a stand-in).
+int32_t UpdateOnlineManager(uint32_t manager);
+// [stand-in] Slots 0, 5, 12 and 16: peer events are not handled, no hosted
+// session or join is polled (0: pending), no status is published (0).
+void HandlePeerEvent(uint32_t manager, uint32_t event);
+int32_t PollHostSession(uint32_t manager);
+int32_t PollJoinSession(uint32_t manager);
+int32_t PublishLocalStatus(uint32_t manager);
 
 uint32_t OnlineManagerClassTable();
+uint32_t OnlineManagerBaseClassTable();
 void WriteOnlineManagerClassTable();
 void RegisterOnlineManagerRoutines(rex::FunctionTableBuilder& builder);
 

@@ -105,6 +105,9 @@ bool QueueLoadRequest(uint32_t loader, const LoadRequest& request);
 
 // The read chain.
 bool IsArchiveReadBusy();
+// Sleeps until the file layer's worker has ended the running read chain (at
+// once when none runs).
+void WaitWhileArchiveReadBusy();
 void StartArchiveRead(uint32_t destination, uint32_t first_sector, uint32_t sector_count);
 uint32_t OnArchiveSeekDone(uint32_t request, int32_t result, uint32_t user);
 uint32_t OnArchiveReadDone(uint32_t request, int32_t result, uint32_t user);

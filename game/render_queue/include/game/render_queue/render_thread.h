@@ -82,8 +82,15 @@ void PrepareViewFrame(uint32_t view);
 // is kept): the start of an update with drawing off.
 void RestartFrameQueues(uint32_t renderer);
 void RestartViewFrameQueues(uint32_t view);
+// Sleeps until the render thread waits for a frame (1: it has presented the
+// one before) or has shut down or is gone (0).
+uint32_t WaitForRenderThreadReady();
 // 1 while the render-busy count is not 0.
 uint32_t IsRenderThreadBusy();
+// Sleeps until the render-busy count reads 0 or `microseconds` have passed
+// (at most a few milliseconds: a count written without the render thread's
+// wake-up is seen after that); 1 when the count reads 0.
+uint32_t WaitWhileRenderThreadBusy(uint64_t microseconds);
 // Stops the render thread (its frame ends, it shuts the device down) and
 // releases what StartRenderThread made; the caller frees the renderer.
 void StopRenderThread(uint32_t renderer);

@@ -44,6 +44,9 @@ inline constexpr uint32_t kRaceModesDataBlock = OwnDataBlock(27);
 inline constexpr uint32_t kUiRuntimeDataBlock = OwnDataBlock(28);
 // The media platform layer's state, its device tables and its texts.
 inline constexpr uint32_t kMediaPlatformDataBlock = OwnDataBlock(40);
+// The online services' globals and the session transport's.
+inline constexpr uint32_t kOnlineServicesDataBlock = OwnDataBlock(48);
+inline constexpr uint32_t kSessionTransportDataBlock = OwnDataBlock(49);
 // Blocks 60 and 61: the sound system's and the engine services facade's.
 inline constexpr uint32_t kSoundDataBlock = OwnDataBlock(60);
 inline constexpr uint32_t kAudioControlDataBlock = OwnDataBlock(61);
@@ -60,6 +63,9 @@ inline constexpr uint32_t ImageDataBlock(uint32_t index) { return kImageDataArea
 
 inline constexpr uint32_t kControllerImageData = ImageDataBlock(0);
 inline constexpr uint32_t kSystemServicesImageData = ImageDataBlock(1);
+// The online services', online manager's and session transport's constants:
+// the second half of the system services' block.
+inline constexpr uint32_t kOnlineImageData = ImageDataBlock(1) + kImageDataBlockSize / 2;
 inline constexpr uint32_t kDataTablesImageData = ImageDataBlock(2);
 inline constexpr uint32_t kPackageImageData = ImageDataBlock(3);
 inline constexpr uint32_t kMainLoopImageData = ImageDataBlock(4);

@@ -1,0 +1,59 @@
+// The handlers the receive loop dispatches to, the heartbeat round and the
+// session-start phases that the frame step runs, and the peer network's
+// update and descriptor send.
+//
+// [stand-in] These are not built yet: each records its call (for the
+// callers' tests) and does nothing else (logged once per group).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace game {
+
+// Transport handlers: (transport, message, sender address).
+void HandleJoinRequest(uint32_t transport, uint32_t message, uint32_t source);
+void HandleMemberAnnouncement(uint32_t transport, uint32_t message, uint32_t source);
+void HandleMessageType3(uint32_t transport, uint32_t message, uint32_t source);
+void HandleStartMessage(uint32_t transport, uint32_t message, uint32_t source);
+void HandleStartConfirm(uint32_t transport, uint32_t message, uint32_t source);
+void HandleMemberDeparture(uint32_t transport, uint32_t message, uint32_t source);
+void HandleMessageType8(uint32_t transport, uint32_t message, uint32_t source);
+void HandleMessageType9(uint32_t transport, uint32_t message, uint32_t source);
+// Peer network handlers: (network, message, sender address).
+uint32_t HandleMessageType10(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType11(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType12(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType13(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType14(uint32_t network, uint32_t message, uint32_t source);
+
+void RunHeartbeatRound(uint32_t transport);
+void EnterStartIdle(uint32_t transport);
+void SendSessionStart(uint32_t transport);
+void CheckStartTimeout(uint32_t transport);
+void BeginStartRegistration(uint32_t transport);
+void PollStartRegistration(uint32_t transport);
+// Announces the departure of the member with the user id.
+void BroadcastDeparture(uint32_t transport, uint64_t userId);
+
+void UpdatePeerNetwork(uint32_t network, int32_t elapsed);
+uint32_t SendLocalDescriptor(uint32_t network, uint32_t address);
+
+// What the stand-ins were called with.
+struct HandledMessage {
+  uint8_t type;
+  uint32_t target;  // the transport or the peer network
+  uint32_t source;
+  uint16_t size;
+};
+struct SessionHandlerCalls {
+  std::vector<HandledMessage> messages;
+  std::vector<int32_t> peerUpdates;  // the elapsed units of each update
+  uint32_t heartbeatRounds = 0;
+  uint32_t startPhases[6] = {};      // calls of each phase routine
+  std::vector<uint64_t> departures;
+  std::vector<uint32_t> descriptorSends;  // the addresses
+};
+SessionHandlerCalls& RecordedSessionHandlerCalls();
+
+}  // namespace game

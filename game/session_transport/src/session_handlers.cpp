@@ -1,0 +1,97 @@
+#include "game/session_transport/session_handlers.h"
+
+#include <cstddef>
+
+#include "game/session_transport/messages.h"
+#include "game/support/guest.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+StandInOnce g_handlers_note;
+StandInOnce g_rounds_note;
+StandInOnce g_peer_note;
+
+// The records keep the first calls only, so a long run does not grow them.
+constexpr std::size_t kMaxRecorded = 4096;
+template <typename T> void Keep(std::vector<T>& list, const T& value) {
+  if (list.size() < kMaxRecorded) list.push_back(value);
+}
+
+void Record(uint32_t target, uint32_t message, uint32_t source) {
+  g_handlers_note.Log("Session transport", "the message handlers are not built: messages are only recorded");
+  Keep(RecordedSessionHandlerCalls().messages,
+       HandledMessage{Load<uint8_t>(message + 2), target, source, Load<uint16_t>(message)});
+}
+
+void RecordPhase(int phase) {
+  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
+  ++RecordedSessionHandlerCalls().startPhases[phase];
+}
+
+}  // namespace
+
+SessionHandlerCalls& RecordedSessionHandlerCalls() {
+  static SessionHandlerCalls calls;
+  return calls;
+}
+
+void HandleJoinRequest(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+void HandleMemberAnnouncement(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+void HandleMessageType3(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+void HandleStartMessage(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+void HandleStartConfirm(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+void HandleMemberDeparture(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+void HandleMessageType8(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+void HandleMessageType9(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
+
+uint32_t HandleMessageType10(uint32_t n, uint32_t m, uint32_t s) {
+  Record(n, m, s);
+  return 1;
+}
+uint32_t HandleMessageType11(uint32_t n, uint32_t m, uint32_t s) {
+  Record(n, m, s);
+  return 1;
+}
+uint32_t HandleMessageType12(uint32_t n, uint32_t m, uint32_t s) {
+  Record(n, m, s);
+  return 1;
+}
+uint32_t HandleMessageType13(uint32_t n, uint32_t m, uint32_t s) {
+  Record(n, m, s);
+  return 1;
+}
+uint32_t HandleMessageType14(uint32_t n, uint32_t m, uint32_t s) {
+  Record(n, m, s);
+  return 1;
+}
+
+void RunHeartbeatRound(uint32_t) {
+  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
+  ++RecordedSessionHandlerCalls().heartbeatRounds;
+}
+void EnterStartIdle(uint32_t) { RecordPhase(0); }
+void SendSessionStart(uint32_t) { RecordPhase(2); }
+void CheckStartTimeout(uint32_t) { RecordPhase(3); }
+void BeginStartRegistration(uint32_t) { RecordPhase(4); }
+void PollStartRegistration(uint32_t) { RecordPhase(5); }
+
+void BroadcastDeparture(uint32_t, uint64_t userId) {
+  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
+  Keep(RecordedSessionHandlerCalls().departures, userId);
+}
+
+void UpdatePeerNetwork(uint32_t, int32_t elapsed) {
+  g_peer_note.Log("Session transport", "the peer network's update and messages are not built");
+  Keep(RecordedSessionHandlerCalls().peerUpdates, elapsed);
+}
+
+uint32_t SendLocalDescriptor(uint32_t, uint32_t address) {
+  g_peer_note.Log("Session transport", "the peer network's update and messages are not built");
+  Keep(RecordedSessionHandlerCalls().descriptorSends, address);
+  return 1;
+}
+
+}  // namespace game

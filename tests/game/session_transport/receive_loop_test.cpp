@@ -1,0 +1,162 @@
+#include "game/session_transport/frame_step.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/online/online_socket.h"
+#include "game/session_transport/messages.h"
+#include "net_test.h"
+#include "session_transport_fixture.h"
+
+namespace {
+
+using namespace game;
+using vk8test::LoopbackConsoles;
+
+constexpr uint32_t kAddressA = 0x7F000002;
+
+// A datagram as it goes on the wire.
+std::vector<uint8_t> Datagram(uint8_t type, uint32_t length, uint16_t size, uint8_t count17 = 0,
+                              uint16_t voiceBytes = 0) {
+  std::vector<uint8_t> d(length, 0);
+  if (length >= 2) {
+    d[0] = uint8_t(size >> 8);
+    d[1] = uint8_t(size);
+  }
+  if (length >= 3) d[2] = type;
+  if (length > 17) d[17] = count17;
+  if (length > 9 && type == kMessageTypeVoice) {
+    d[8] = uint8_t(voiceBytes >> 8);
+    d[9] = uint8_t(voiceBytes);
+  }
+  return d;
+}
+// A sound datagram of the type (type 13 with one descriptor, type 14 with
+// three voice bytes).
+std::vector<uint8_t> Sound(uint8_t type) {
+  if (type == kMessageTypePeerList) return Datagram(type, 60, 58, 1);
+  if (type == kMessageTypeVoice) return Datagram(type, 13, 11, 0, 3);
+  static const uint16_t kSizes[] = {98, 122, 95, 10, 18, 18, 18, 58, 40, 24, 26, 26, 38, 0, 0, 6};
+  return Datagram(type, kSizes[type] + 2u, kSizes[type]);
+}
+
+class ReceiveLoop : public vk8test::SessionTransportTest {
+ protected:
+  void SetUp() override {
+    SessionTransportTest::SetUp();
+    ResetDroppedSessionDatagrams();
+    b_ = Build();
+    LoopbackConsoles::Become("127.0.0.3");
+    ASSERT_EQ(OpenOnlineSocket(T(b_).socketRecord), 1u);
+  }
+  void TearDown() override {
+    ResetDroppedSessionDatagrams();
+    SessionTransportTest::TearDown();
+  }
+  void Send(const std::vector<uint8_t>& d, uint16_t from_port = 0) {
+    ASSERT_TRUE(vk8test::SendRawDatagram("127.0.0.2", from_port == 0 ? consoles_.port() : from_port, "127.0.0.3",
+                                         consoles_.port(), d.data(), d.size()));
+  }
+  static std::vector<uint8_t> HandledTypes() {
+    std::vector<uint8_t> types;
+    for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) types.push_back(m.type);
+    return types;
+  }
+  std::size_t DropLines() const {
+    std::size_t n = 0;
+    for (const std::string& line : log_.Lines()) {
+      if (line.find("[session] dropped a datagram from 127.0.0.2") != std::string::npos) ++n;
+    }
+    return n;
+  }
+
+  LoopbackConsoles consoles_;
+  vk8test::TestClock clock_;
+  vk8test::LogCapture log_;
+  uint32_t b_ = 0;
+};
+
+TEST_F(ReceiveLoop, SoundDatagramsReachTheirHandlersInOrderAndTheRestAreDropped) {
+  for (uint8_t type = 0; type < 16; ++type) {
+    Send(Sound(type));
+    if (type == 3) Send(Datagram(3, 12, 40));                  // a size word that lies
+    if (type == 5) Send(Datagram(20, 12, 10));                 // no such type
+    if (type == 9) Send(Datagram(13, 60, 58, 40));             // claims 40 descriptors
+    if (type == 11) Send(Datagram(13, 60, 58, 2));             // one descriptor, count 2
+    if (type == 12) Send(Datagram(14, 10 + 101, 8 + 101, 0, 101));  // 101 voice bytes
+  }
+  Send(Datagram(3, 12, 40));  // the same fault again: counted, not logged
+  StepSessionTransport(b_);
+  // Join replies, acknowledgements and type 15 pass the checks but have no
+  // handler here.
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14}));
+  for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) {
+    EXPECT_EQ(m.source, kAddressA) << int(m.type);
+    EXPECT_EQ(m.target, m.type >= 10 ? Network(b_) : b_) << int(m.type);
+  }
+  const DroppedSessionDatagrams dropped = DroppedSessionDatagramCounts();
+  EXPECT_EQ(dropped.lengthMismatch, 2u);
+  EXPECT_EQ(dropped.unknownType, 1u);
+  EXPECT_EQ(dropped.wrongSize, 3u);
+  EXPECT_EQ(DropLines(), 3u) << "one line per sender and reason";
+  EXPECT_EQ(RecordedSessionHandlerCalls().peerUpdates, (std::vector<int32_t>{5}));
+  EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 1u);
+}
+
+TEST_F(ReceiveLoop, ADatagramTheSocketDropsEndsTheFramesLoop) {
+  Send(Sound(3));
+  Send(Sound(9), 1);   // from another port
+  Send(Sound(11));
+  Send(std::vector<uint8_t>(600, 0));  // longer than the buffer
+  Send(Sound(12));
+  StepSessionTransport(b_);
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3}));
+  StepSessionTransport(b_);
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 11}));
+  StepSessionTransport(b_);
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 11, 12}));
+}
+
+TEST_F(ReceiveLoop, AFloodWaitsForTheNextFrameAndTheStopWordFreezesAll) {
+  for (int i = 0; i < 300; ++i) Send(Sound(3));
+  StepSessionTransport(b_);
+  EXPECT_EQ(RecordedSessionHandlerCalls().messages.size(), kMaxDatagramsPerFrame);
+  StepSessionTransport(b_);
+  EXPECT_EQ(RecordedSessionHandlerCalls().messages.size(), 300u);
+  // Stopped: nothing is read, updated or run.
+  Send(Sound(9));
+  T(b_).stopWord = 1;
+  RecordedSessionHandlerCalls() = {};
+  EXPECT_EQ(StepSessionTransport(b_), 1u);
+  EXPECT_TRUE(RecordedSessionHandlerCalls().messages.empty());
+  EXPECT_TRUE(RecordedSessionHandlerCalls().peerUpdates.empty());
+  EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 0u);
+  T(b_).stopWord = 0;
+  StepSessionTransport(b_);
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{9}));
+}
+
+TEST_F(ReceiveLoop, TheStartPhaseChoosesTheRoutineOfTheFrame) {
+  const uint32_t phases[] = {0, 1, 2, 3, 4, 5, 6, 9};
+  for (uint32_t phase : phases) {
+    T(b_).startPhase = phase;
+    StepSessionTransport(b_);
+  }
+  const uint32_t* calls = RecordedSessionHandlerCalls().startPhases;
+  EXPECT_EQ(std::vector<uint32_t>(calls, calls + 6), (std::vector<uint32_t>{1, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 8u);
+}
+
+TEST_F(ReceiveLoop, TheDrainReadsEverythingAndDispatchesNothing) {
+  for (uint8_t type = 0; type < 16; ++type) Send(Sound(type));
+  const uint32_t log = OnlineEventLogPointer();
+  const uint32_t before = GuestRef<OnlineEventLog>(log)->nextIndex;
+  DrainSessionSocket(b_);
+  EXPECT_TRUE(RecordedSessionHandlerCalls().messages.empty());
+  EXPECT_EQ(GuestRef<OnlineEventLog>(log)->nextIndex, before + 17u) << "a start line and one per datagram";
+  StepSessionTransport(b_);
+  EXPECT_TRUE(RecordedSessionHandlerCalls().messages.empty()) << "nothing was left";
+}
+
+}  // namespace
