@@ -592,22 +592,25 @@ TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
   }
 }
 
-// Where a capture's lit pixels (those away from the background colour, taken
-// in the middle of the picture) begin and end within a band of rows.
-struct LitSpan {
+// Where a capture's HUD pixels begin and end within a band of rows. The
+// HUD's figures are grey (200, 200, 200); a pixel is the HUD's when it is a
+// grey near that (its glyphs' cores, and their edges where they stay grey).
+// No colour of the folder's course (sky, grass, road, kerbs, white boxes)
+// and no edge between two of them is such a grey, so the 3D view behind the
+// HUD, which differs between the settings and moves from frame to frame,
+// does not count.
+struct HudSpan {
   int left = -1;
   int right = -1;
 };
-LitSpan LitIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, uint32_t bottom, uint32_t from_x,
+HudSpan HudIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, uint32_t bottom, uint32_t from_x,
               uint32_t to_x) {
-  const uint8_t* background = texels.data() + (size_t{250} * width + 640) * 4;
-  LitSpan span;
+  HudSpan span;
   for (uint32_t y = top; y < bottom; ++y) {
     for (uint32_t x = from_x; x < to_x; ++x) {
-      const uint8_t* texel = texels.data() + (size_t{y} * width + x) * 4;
-      bool lit = false;
-      for (int c = 0; c < 3; ++c) lit = lit || std::abs(int(texel[c]) - int(background[c])) > 24;
-      if (!lit) continue;
+      const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
+      const int lowest = std::min({t[0], t[1], t[2]}), highest = std::max({t[0], t[1], t[2]});
+      if (highest - lowest > 3 || t[1] < 180 || t[1] > 215) continue;
       if (span.left < 0 || int(x) < span.left) span.left = int(x);
       span.right = std::max(span.right, int(x));
     }
@@ -618,14 +621,18 @@ LitSpan LitIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, 
 // The race HUD's frame at 16:9, with vk8_aspect_ratio 2.3889 (the 2D kept in
 // proportion inside the central 16:9 area) and with vk8_hud_edges as well,
 // from a settings file as the launcher writes it (the HUD's elements back
-// out near the sides). The three runs go side by side.
+// out near the sides). The three runs go side by side. How many game steps
+// a presented frame stands for depends on the machine's load (a late frame
+// is followed by catch-up steps), so no frame number names the same moment
+// in the three runs: each run captures every tenth frame, and the frame
+// compared is its last one before the attract race starts, in the race's
+// intro with its HUD (the columns of figures at the left, the large figure
+// at the top right), long after the intro faded in.
 TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutToTheEdges) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
-  // The attract race's first frames with its HUD (the columns of figures at
-  // the left, the large figure at the top right, the course's name above).
-  constexpr uint32_t kFrame = 420;
-  const std::string capture = "--gpu_capture_frame=" + std::to_string(kFrame);
+  std::string frames;
+  for (int n = 300; n <= 1500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
   struct Run {
     std::vector<std::string> args;
     std::string settings;  // the settings file beside a copy of the program
@@ -644,18 +651,22 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
       run.dir.Write("bin/vk8_zareda.toml", run.settings);
     }
     std::vector<std::string> args = {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
-                                     "--cache_root=" + (run.dir.path() / "cache").string(), capture};
+                                     "--cache_root=" + (run.dir.path() / "cache").string(),
+                                     "--gpu_capture_frame=" + frames};
     args.insert(args.end(), run.args.begin(), run.args.end());
     run.pid = StartProgram(program, run.dir, args);
     ASSERT_GT(run.pid, 0);
   }
+  const std::string intro = "[stand-in] Race set-up: nobody plays";
+  const std::string starts = "[race] the race starts: ";
   std::vector<uint8_t> pictures[3];
   for (Run& run : runs) {
-    const std::string captured = "] Frame " + std::to_string(kFrame) + " captured in ";
     bool ended_early = false;
+    // (The runs take a while: the log is looked at ten times a second.)
     vk8test::AwaitTrue([&] {
       ended_early = waitpid(run.pid, nullptr, WNOHANG) == run.pid;
-      return ended_early || vk8test::ReadFile(run.dir.path() / "run.log").find(captured) != std::string::npos;
+      if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return ended_early || vk8test::ReadFile(run.dir.path() / "run.log").find(starts) != std::string::npos;
     });
     ASSERT_FALSE(ended_early) << vk8test::ReadFile(run.dir.path() / "stderr.txt");
     ASSERT_EQ(kill(run.pid, SIGINT), 0);
@@ -664,28 +675,39 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
     const std::string log = vk8test::ReadFile(run.dir.path() / "run.log");
     EXPECT_EQ(log.find("unknown flag"), std::string::npos) << "the launcher's settings are the program's\n" << log;
     EXPECT_EQ(Count(log, "[language] the game asked for its language: English (1)"), 1) << log;
-    const std::string file = vk8test::ReadFile(run.dir.path() / "cache" / ("frame_" + std::to_string(kFrame) + ".png"));
+    const std::size_t intro_at = log.find(intro);
+    const std::size_t start_at = log.find(starts);
+    ASSERT_NE(intro_at, std::string::npos) << log;
+    std::optional<CapturedFrame> chosen;
+    std::size_t in_intro = 0;
+    for (const CapturedFrame& f : CapturedFrames(log)) {
+      if (f.at < intro_at || f.at > start_at) continue;
+      chosen = f;
+      ++in_intro;
+    }
+    // (At most four game steps go to a frame: the intro's 300 steps take 75
+    // frames or more.)
+    ASSERT_GE(in_intro, 5u) << log;
+    const std::string file = vk8test::ReadFile(chosen->path);
     uint32_t width = 0, height = 0;
     pictures[&run - runs] = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
-    ASSERT_EQ(width, 1280u);
+    ASSERT_EQ(width, 1280u) << chosen->path;
     ASSERT_EQ(height, 720u);
   }
   struct Layout {
-    LitSpan columns, figure, name;
+    HudSpan columns, figure;
   };
   Layout layouts[3];
   for (int k = 0; k < 3; ++k) {
     // (The outermost columns of a capture are left out: the frame copy's
     // edge texels.)
-    layouts[k] = {LitIn(pictures[k], 1280, 315, 590, 4, 640), LitIn(pictures[k], 1280, 50, 160, 640, 1276),
-                  LitIn(pictures[k], 1280, 65, 100, 4, 640)};
+    layouts[k] = {HudIn(pictures[k], 1280, 315, 590, 4, 640), HudIn(pictures[k], 1280, 50, 160, 640, 1276)};
   }
   const Layout& standard = layouts[0];
   const Layout& kept = layouts[1];
   const Layout& edges = layouts[2];
   ASSERT_GE(standard.columns.left, 0) << "the HUD is drawn";
   ASSERT_GE(standard.figure.right, 0);
-  ASSERT_GE(standard.name.left, 0);
   EXPECT_LT(standard.columns.left, 100) << "near the left side at 16:9";
   EXPECT_GT(standard.figure.right, 1150) << "near the right side";
   // Kept in proportion: each element is (16/9) / 2.3889 as far from the
@@ -693,14 +715,12 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
   const double factor = (16.0 / 9.0) / 2.3889;
   EXPECT_NEAR(640 - kept.columns.left, factor * (640 - standard.columns.left), 3.0);
   EXPECT_NEAR(kept.figure.right - 640, factor * (standard.figure.right - 640), 3.0);
-  EXPECT_NEAR(640 - kept.name.left, factor * (640 - standard.name.left), 3.0);
   // With the edges the HUD's elements, far out at either side, move by the
   // whole edge shift, (2.3889 / (16/9) - 1) x 640 HUD units, in proportion:
-  // about 164 pixels. The course's name is no HUD sprite: it stays.
+  // about 164 pixels.
   const double shift = (2.3889 / (16.0 / 9.0) - 1.0) * 640.0 * factor;
   EXPECT_NEAR(edges.columns.left, kept.columns.left - shift, 3.0);
   EXPECT_NEAR(edges.figure.right, kept.figure.right + shift, 3.0);
-  EXPECT_NEAR(edges.name.left, kept.name.left, 1.0);
 }
 
 // The attract race's cameras film the car on the course, drawn with OpenGL

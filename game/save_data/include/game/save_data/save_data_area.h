@@ -1,7 +1,7 @@
 // Where the save layer's globals and image data lie: globals in its own data
 // block (after the add-on content list, the progress block and the global
-// save record), image data in the second half of the system services'
-// image data block.
+// save record), image data in the system services' image data block, after
+// its profile setting ids and before the online constants (+0x800).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ inline constexpr uint32_t kStorageBodiesAddress = kSaveDataBlock + 0xC600;
 inline constexpr uint32_t kStorageBodiesEnd = kSaveDataBlock + 0xC900;
 inline constexpr uint32_t kSaveDataAreaEnd = kSaveDataBlock + kOwnDataBlockSize;
 
-inline constexpr uint32_t kSaveImageData = kSystemServicesImageData + 0x800;
+inline constexpr uint32_t kSaveImageData = kSystemServicesImageData + 0x100;
 // Class tables (routine addresses, always written).
 inline constexpr uint32_t kVersionedBlockClassTable = kSaveImageData + 0x000;
 inline constexpr uint32_t kProgressRecordClassTable = kSaveImageData + 0x010;
@@ -33,5 +33,6 @@ inline constexpr uint32_t kProgressPackageName = kSaveImageData + 0x0A0;  // the
 inline constexpr uint32_t kProgressFilePattern = kSaveImageData + 0x0B0;  // its data file's listing pattern
 inline constexpr uint32_t kSaveTextsEnd = kSaveImageData + 0x0C0;
 inline constexpr uint32_t kNameTextTableSize = 64;
+static_assert(kSaveTextsEnd <= kOnlineImageData, "the save layer's image data runs into the online constants");
 
 }  // namespace game
