@@ -209,9 +209,11 @@ TEST_F(ConsoleThreads, PrioritiesAndInjectedFailuresForTests) {
   EXPECT_EQ(console::GetLastError(), console::kErrorInvalidHandle);
   // The second creation from now fails, once.
   console::FailThreadCall(console::ThreadCall::kCreateThread, 1, 1);
-  EXPECT_NE(Keep(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0)), 0u);
+  const uint32_t before = Keep(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0));
+  EXPECT_NE(before, 0u);
   EXPECT_EQ(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0), 0u);
-  EXPECT_NE(Keep(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0)), 0u);
+  const uint32_t after = Keep(console::CreateThread(0, 0, routine, 0, console::kCreateSuspended, 0));
+  EXPECT_NE(after, 0u);
   // Waits on a handle report a time-out twice, whatever ended them.
   const uint32_t event = Keep(console::CreateEvent(0, 1, 1, 0));
   console::TimeOutWaitsOn(event, 2);
@@ -220,9 +222,12 @@ TEST_F(ConsoleThreads, PrioritiesAndInjectedFailuresForTests) {
   EXPECT_EQ(console::WaitForSingleObject(event, 5), console::kWaitTimeout);
   EXPECT_EQ(console::WaitForSingleObject(event, 5), console::kWaitObject0);
   console::ResetThreadCallsForTesting();
-  console::ResumeThread(thread);
-  // The thread's routine runs before the fixture takes its fakes away.
-  EXPECT_EQ(console::WaitForSingleObject(thread, console::kInfinite), console::kWaitObject0);
+  // Every thread made runs to its end before the fixture goes.
+  for (const uint32_t made : {thread, before, after}) {
+    if (made == 0) continue;
+    console::ResumeThread(made);
+    EXPECT_EQ(console::WaitForSingleObject(made, console::kInfinite), console::kWaitObject0);
+  }
 }
 
 // A sleep on the counter ends when the test's clock has moved that far.

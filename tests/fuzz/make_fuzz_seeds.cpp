@@ -291,6 +291,14 @@ void ScriptTextSeeds() {
   Seed("script_texts", "out-of-range", "1e999 -2147483649 letters");
 }
 
+// Context operations: arithmetic over registers, texts, nested action blocks
+// (operation bytes as the target numbers them).
+void ScriptOpsSeeds() {
+  Seed("script_ops", "arithmetic", std::vector<uint8_t>{34, 7, 34, 2, 7, 34, 3, 4, 37, 1, 41, 36, 1, 40, 10, 4, 18, 19, 15, 20, 21, 22, 23});
+  Seed("script_ops", "texts", std::vector<uint8_t>{38, 2, 34, 2, 34, 3, 28, 27, 34, 65, 30, 29, 26, 38, 6, 25, 24, 34, 0, 31});
+  Seed("script_ops", "blocks", std::vector<uint8_t>{39, 0, 34, 1, 39, 0, 34, 2, 33, 33, 33, 2, 3, 41, 41, 0, 1, 4});
+}
+
 void TextureDataSeeds() {
   using vk8test::RawTextureBlock;
   vk8test::Dds dds;
@@ -1136,6 +1144,7 @@ int main(int argc, char** argv) {
   PathSeeds();
   MediaPathSeeds();
   ScriptTextSeeds();
+  ScriptOpsSeeds();
   TextureDataSeeds();
   GeometryBlockSeeds();
   ModelNodeSeeds();

@@ -267,6 +267,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
+    "[info] [movie] library started: 8 handles, callbacks in groups 2, 5, 6",
     "[info] [stand-in] movie playback: start",
     "[info] [online] online services started: voice engine, 14 remote talkers",
     // The UI pool is set up at its descriptor (nothing takes from it until a
@@ -425,8 +426,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [online] online services stopped",
-                                   "[info] [sound] Stream engine stopped", "[info] [media] core stopped",
-                                   "[info] [apu] audio library stopped: ",
+                                   "[info] [sound] Stream engine stopped", "[info] [movie] library stopped",
+                                   "[info] [media] core stopped", "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",

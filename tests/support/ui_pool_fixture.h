@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "console/crt.h"
 #include "game/ui_runtime/pool_string.h"
@@ -73,6 +75,16 @@ class UiPoolTest : public GuestMemoryTest {
     NewString(address);
     game::PoolStringAssignText(address, kScratchText, uint32_t(text.size()));
     return address;
+  }
+  // Gives a player its kind-7 symbols: the texts written from `at` on.
+  void GiveSymbolNames(uint32_t player, uint32_t at, const std::vector<std::string>& names) {
+    std::vector<uint32_t> texts;
+    for (const std::string& n : names) {
+      WriteString(at, n);
+      texts.push_back(at);
+      at += uint32_t(n.size()) + 1;
+    }
+    game::RegisterMovieSymbols(player, game::kScriptNameSymbols, texts);
   }
   static constexpr uint32_t kScratchText = 0x4FF00000;
 };

@@ -39,14 +39,7 @@ class UiScriptTest : public UiPoolTest {
     WriteValueClasses();
     Claim(kPlayer, 0x400);
     Claim(kContext, game::kScriptContextSize);
-    std::vector<uint32_t> texts;
-    uint32_t at = kSymbolTexts;
-    for (const std::string& n : names) {
-      WriteString(at, n);
-      texts.push_back(at);
-      at += uint32_t(n.size()) + 1;
-    }
-    game::RegisterMovieSymbols(kPlayer, game::kScriptNameSymbols, texts);
+    GiveSymbolNames(kPlayer, kSymbolTexts, names);
     auto c = game::ContextAt(kContext);
     c->classTable = game::kScriptContextClass;
     c->movie = kPlayer;

@@ -59,6 +59,8 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
@@ -83,6 +85,9 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_script/script_object.h"
+#include "game/ui_script/script_stack.h"
+#include "game/ui_script/ui_script.h"
 #include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/value_text.h"
 #include "game/view_render/node_helpers.h"
@@ -122,8 +127,8 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
-    &WriteEffectRequestHandlers, &WriteMediaPlatformData,
-    &WriteScriptValueClassTables,
+    &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
+    &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables,
 };
 
@@ -260,6 +265,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
     {&WriteValueTexts, kFalseText, kValueTextsEnd},
+    {&WriteStrictEqualityTable, kStrictEqualityTable, kStrictEqualityTableEnd},
+    {&WriteScriptObjectTypeNames, kScriptObjectTypeNamesFirst, kScriptObjectTypeNamesEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/session_transport/messages.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 
@@ -52,5 +53,18 @@ uint32_t PollVoiceChat(uint32_t) { return 0; }
 uint32_t IsLocalHeadsetPresent(uint32_t) { return 0; }
 uint32_t IsLocalPlayerTalking(uint32_t) { return 0; }
 uint32_t IsRemotePlayerTalking(uint32_t, uint64_t) { return 0; }
+
+uint32_t BuildMessageType14(uint32_t, uint32_t message) {
+  // No voice is ever pending: the message carries no bytes.
+  InitMessageHeader(message, kMessageTypeVoice);
+  Store<uint16_t>(message + kVoiceCountOffset, 0);
+  SetMessageSize(message, 8);
+  return message;
+}
+
+uint32_t SubmitIncomingVoice(uint32_t, uint32_t, uint64_t) {
+  VoiceNote();
+  return 0;
+}
 
 }  // namespace game

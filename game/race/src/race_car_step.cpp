@@ -17,6 +17,7 @@
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_state.h"
 #include "game/session_transport/messages.h"
+#include "game/session_transport/peer_messages.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 

@@ -14,6 +14,9 @@
 #include "game/file_io/file_io.h"
 #include "game/math/math.h"
 #include "game/media_platform/media_globals.h"
+#include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
@@ -49,6 +52,7 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_script/ui_script.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/view_render/part_animators.h"
 #include "game/view_render/view_render.h"
@@ -80,6 +84,9 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterCueSlotRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterMediaPlatformRoutines(builder);
+  RegisterMovieRoutines(builder);
+  RegisterMovieStreamRoutines(builder);
+  RegisterMovieSoundRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
   RegisterSaveDataRoutines(builder);
@@ -104,6 +111,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterParticleEffectRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
   RegisterScriptValueRoutines(builder);
+  RegisterUiScriptRoutines(builder);
   RegisterMoviePlayerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);

@@ -10,6 +10,7 @@
 #include "console/heap.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/movie/movie_library.h"
 #include "game/movie/movie_player.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/primitive_writers.h"

@@ -9,6 +9,8 @@
 #include "game/online/online_socket.h"
 #include "game/session_transport/event_log.h"
 #include "game/session_transport/messages.h"
+#include "game/session_transport/peer_messages.h"
+#include "game/session_transport/peer_update.h"
 #include "game/session_transport/reliable_channel.h"
 #include "game/session_transport/sender_log.h"
 #include "game/session_transport/session_handlers.h"

@@ -74,12 +74,6 @@ uint32_t SkipMessageHeader(uint32_t pointer) { return pointer + kMessageHeaderSi
 
 void NormalizeMessageByteOrder(uint32_t) {}
 
-int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message) {
-  (void)peerNetwork;
-  (void)message;
-  return 1;
-}
-
 uint32_t RaceDisplaySwitchAddress() {
   static const uint32_t address = rex::memory::AllocateGuestData(4);
   return address;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "console/timing.h"
-#include "game/session_transport/session_handlers.h"
+#include "game/session_transport/peer_messages.h"
 #include "game/support/class_table.h"
 #include "game/support/data_area.h"
 

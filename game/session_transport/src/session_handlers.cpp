@@ -12,7 +12,6 @@ namespace {
 
 StandInOnce g_handlers_note;
 StandInOnce g_rounds_note;
-StandInOnce g_peer_note;
 
 // The records keep the first calls only, so a long run does not grow them.
 constexpr std::size_t kMaxRecorded = 4096;
@@ -47,27 +46,6 @@ void HandleMemberDeparture(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s)
 void HandleMessageType8(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 void HandleMessageType9(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 
-uint32_t HandleMessageType10(uint32_t n, uint32_t m, uint32_t s) {
-  Record(n, m, s);
-  return 1;
-}
-uint32_t HandleMessageType11(uint32_t n, uint32_t m, uint32_t s) {
-  Record(n, m, s);
-  return 1;
-}
-uint32_t HandleMessageType12(uint32_t n, uint32_t m, uint32_t s) {
-  Record(n, m, s);
-  return 1;
-}
-uint32_t HandleMessageType13(uint32_t n, uint32_t m, uint32_t s) {
-  Record(n, m, s);
-  return 1;
-}
-uint32_t HandleMessageType14(uint32_t n, uint32_t m, uint32_t s) {
-  Record(n, m, s);
-  return 1;
-}
-
 void RunHeartbeatRound(uint32_t) {
   g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
   ++RecordedSessionHandlerCalls().heartbeatRounds;
@@ -81,17 +59,6 @@ void PollStartRegistration(uint32_t) { RecordPhase(5); }
 void BroadcastDeparture(uint32_t, uint64_t userId) {
   g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
   Keep(RecordedSessionHandlerCalls().departures, userId);
-}
-
-void UpdatePeerNetwork(uint32_t, int32_t elapsed) {
-  g_peer_note.Log("Session transport", "the peer network's update and messages are not built");
-  Keep(RecordedSessionHandlerCalls().peerUpdates, elapsed);
-}
-
-uint32_t SendLocalDescriptor(uint32_t, uint32_t address) {
-  g_peer_note.Log("Session transport", "the peer network's update and messages are not built");
-  Keep(RecordedSessionHandlerCalls().descriptorSends, address);
-  return 1;
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "game/ui_runtime/name_keys.h"
 #include "game/ui_runtime/object_fields.h"
 #include "game/ui_runtime/script_names.h"
+#include "game/ui_runtime/script_context_base.h"
 #include "game/ui_runtime/script_string.h"
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/pool_trees.h"
@@ -46,6 +47,7 @@ void RegisterUiRuntimeRoutines(rex::FunctionTableBuilder& builder) {
   RegisterValueTextRoutines(builder);
   RegisterNameKeyRoutines(builder);
   RegisterObjectFieldRoutines(builder);
+  RegisterScriptContextBaseRoutines(builder);
 }
 
 // Texts by role, each within the room up to the next.

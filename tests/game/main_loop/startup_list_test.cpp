@@ -281,7 +281,10 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "movie playback: start: the movie library is not built, so no movie is decoded",
+      "Movie sound player: buffers, readers and queues hold no data and read no file",
+      "Movie stream layer: stream handles keep their parameters, state, errors and options; no stages or tracks yet",
+      "MPEG video decoder: module started without its tables: no picture is decoded yet",
+      "movie playback: start: movie handles are not opened yet, so no movie is decoded",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
@@ -294,6 +297,8 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   // The movie player starts the media layer: its workers, its two devices
   // and the file root on the game folder.
   EXPECT_TRUE(capture.Contains("[media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)"));
+  // Then the movie library, with its three server callbacks.
+  EXPECT_TRUE(capture.Contains("[movie] library started: 8 handles, callbacks in groups 2, 5, 6"));
   // The sound environment reads the presets of the package's member.
   EXPECT_TRUE(capture.Contains("[sound] 3D sound environment: 4 presets from the environment description"));
   EXPECT_EQ(lines, expected);

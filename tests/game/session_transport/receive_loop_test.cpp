@@ -89,33 +89,33 @@ TEST_F(ReceiveLoop, SoundDatagramsReachTheirHandlersInOrderAndTheRestAreDropped)
   Send(Datagram(3, 12, 40));  // the same fault again: counted, not logged
   StepSessionTransport(b_);
   // Join replies, acknowledgements and type 15 pass the checks but have no
-  // handler here.
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14}));
+  // handler here; types 10 to 14 go to the peer network (a stranger's are
+  // refused there).
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 3, 4, 5, 7, 8, 9}));
   for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) {
     EXPECT_EQ(m.source, kAddressA) << int(m.type);
-    EXPECT_EQ(m.target, m.type >= 10 ? Network(b_) : b_) << int(m.type);
+    EXPECT_EQ(m.target, b_) << int(m.type);
   }
   const DroppedSessionDatagrams dropped = DroppedSessionDatagramCounts();
   EXPECT_EQ(dropped.lengthMismatch, 2u);
   EXPECT_EQ(dropped.unknownType, 1u);
   EXPECT_EQ(dropped.wrongSize, 3u);
   EXPECT_EQ(DropLines(), 3u) << "one line per sender and reason";
-  EXPECT_EQ(RecordedSessionHandlerCalls().peerUpdates, (std::vector<int32_t>{5}));
   EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 1u);
 }
 
 TEST_F(ReceiveLoop, ADatagramTheSocketDropsEndsTheFramesLoop) {
   Send(Sound(3));
   Send(Sound(9), 1);   // from another port
-  Send(Sound(11));
+  Send(Sound(4));
   Send(std::vector<uint8_t>(600, 0));  // longer than the buffer
-  Send(Sound(12));
+  Send(Sound(5));
   StepSessionTransport(b_);
   EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3}));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 11}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 4}));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 11, 12}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 4, 5}));
 }
 
 TEST_F(ReceiveLoop, AFloodWaitsForTheNextFrameAndTheStopWordFreezesAll) {
@@ -130,7 +130,6 @@ TEST_F(ReceiveLoop, AFloodWaitsForTheNextFrameAndTheStopWordFreezesAll) {
   RecordedSessionHandlerCalls() = {};
   EXPECT_EQ(StepSessionTransport(b_), 1u);
   EXPECT_TRUE(RecordedSessionHandlerCalls().messages.empty());
-  EXPECT_TRUE(RecordedSessionHandlerCalls().peerUpdates.empty());
   EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 0u);
   T(b_).stopWord = 0;
   StepSessionTransport(b_);

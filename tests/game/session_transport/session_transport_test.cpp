@@ -224,7 +224,6 @@ TEST_F(Transport, TheSessionEndsForTheHostOnlyWhenEverybodyHasGone) {
   LeavePeerSession(n, kCloseReasonKicked);
   LeavePeerSession(n, kCloseReasonHostEnded);
   EXPECT_EQ(T(t).peerNetwork.closeReason, kCloseReasonKicked);
-  EXPECT_EQ(RecordedSessionHandlerCalls().descriptorSends, (std::vector<uint32_t>{kPeerBroadcastAddress}));
   EXPECT_EQ(IsLocalPeerOpen(n), 0u);
   EXPECT_EQ(PollSessionOutcome(t), 2u);
 }

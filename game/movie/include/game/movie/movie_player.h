@@ -1,7 +1,7 @@
 // Movie playback as the movie layers call it. The start, the stop and the
-// per-frame server run start, stop and run the media platform layer; the
-// movie library is not built yet, so no movie is decoded: the calls below
-// are the least the layers need. They open no file; PlayMovie and StopMovie
+// per-frame server run start, stop and run the media platform layer and the
+// movie library; movie handles are not opened yet, so no movie is decoded:
+// the calls below are the least the layers need. They open no file; PlayMovie and StopMovie
 // change only the resource's state word, and the frame-texture query reads
 // the resource's frame words. Each logs "[stand-in]" at its first call.
 // Game thread only (the stop also runs once when the audio output closes at
@@ -12,6 +12,7 @@
 
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
 
 namespace game {
 
@@ -43,8 +44,10 @@ inline constexpr uint32_t kMovieFileServicePath = kMovieImageData + 0x00C;
 inline constexpr char kMovieFileServicePathText[] = "game:\\";
 // The media core's worker settings (MwWorkerSettings).
 inline constexpr uint32_t kMovieWorkerSettings = kMovieImageData + 0x018;
-inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x030;
+// The library's constants follow (movie_globals.h), up to the end.
+inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x250;
 void WriteMovieImageData();
+void RegisterMovieRoutines(rex::FunctionTableBuilder& builder);
 
 void StartMoviePlayer(uint32_t unused);
 void StopMoviePlayer();
@@ -64,7 +67,6 @@ void SetMovieVolume(uint32_t resource, float volume);
 // The word at resource + 208 + 4 x (index - 3 x word +104).
 uint32_t GetMovieFrameTexture(uint32_t resource, uint32_t index);
 uint32_t GetMovieDirectory();
-void MovieLibPoll(uint32_t handle);
 void MovieEndStream(uint32_t handle);
 
 }  // namespace game

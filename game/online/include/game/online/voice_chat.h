@@ -30,5 +30,9 @@ uint32_t PollVoiceChat(uint32_t voice);
 uint32_t IsLocalHeadsetPresent(uint32_t voice);
 uint32_t IsLocalPlayerTalking(uint32_t voice);
 uint32_t IsRemotePlayerTalking(uint32_t voice, uint64_t userId);
+// Fills a type-14 message from the voice buffer; returns the message.
+uint32_t BuildMessageType14(uint32_t voice, uint32_t message);
+// Hands received voice bytes (payload = message + 8) to the engine: 1 taken.
+uint32_t SubmitIncomingVoice(uint32_t voice, uint32_t payload, uint64_t userId);
 
 }  // namespace game

@@ -87,10 +87,6 @@ uint32_t SkipMessageHeader(uint32_t pointer);
 // no byte changes.
 void NormalizeMessageByteOrder(uint32_t message);
 
-// Sends the message to the peers whose send credit allows it; returns 1
-// unless a send failed. The peer network is not built yet: nothing is sent.
-int32_t SendPlayerStates(uint32_t peerNetwork, uint32_t message);
-
 // The race-display switch byte: when not 0 the session layer draws its
 // race-time peer display (a byte of our own data).
 uint32_t RaceDisplaySwitchAddress();

@@ -20,12 +20,6 @@ void HandleStartConfirm(uint32_t transport, uint32_t message, uint32_t source);
 void HandleMemberDeparture(uint32_t transport, uint32_t message, uint32_t source);
 void HandleMessageType8(uint32_t transport, uint32_t message, uint32_t source);
 void HandleMessageType9(uint32_t transport, uint32_t message, uint32_t source);
-// Peer network handlers: (network, message, sender address).
-uint32_t HandleMessageType10(uint32_t network, uint32_t message, uint32_t source);
-uint32_t HandleMessageType11(uint32_t network, uint32_t message, uint32_t source);
-uint32_t HandleMessageType12(uint32_t network, uint32_t message, uint32_t source);
-uint32_t HandleMessageType13(uint32_t network, uint32_t message, uint32_t source);
-uint32_t HandleMessageType14(uint32_t network, uint32_t message, uint32_t source);
 
 void RunHeartbeatRound(uint32_t transport);
 void EnterStartIdle(uint32_t transport);
@@ -36,8 +30,6 @@ void PollStartRegistration(uint32_t transport);
 // Announces the departure of the member with the user id.
 void BroadcastDeparture(uint32_t transport, uint64_t userId);
 
-void UpdatePeerNetwork(uint32_t network, int32_t elapsed);
-uint32_t SendLocalDescriptor(uint32_t network, uint32_t address);
 
 // What the stand-ins were called with.
 struct HandledMessage {
@@ -48,11 +40,9 @@ struct HandledMessage {
 };
 struct SessionHandlerCalls {
   std::vector<HandledMessage> messages;
-  std::vector<int32_t> peerUpdates;  // the elapsed units of each update
   uint32_t heartbeatRounds = 0;
   uint32_t startPhases[6] = {};      // calls of each phase routine
   std::vector<uint64_t> departures;
-  std::vector<uint32_t> descriptorSends;  // the addresses
 };
 SessionHandlerCalls& RecordedSessionHandlerCalls();
 

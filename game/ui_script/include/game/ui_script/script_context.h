@@ -33,7 +33,11 @@ struct ScriptContext {
   PoolList scopeChain;                          // +352
   PoolTree displayObjects;                      // +364: display object -> {name key, its script object}
   PoolList pendingActions;                      // +376
-  uint8_t movieFields[kScriptContextSize - 388];  // the globals' and the movie player's
+  SharedRef displayClassObject;                 // +388: the display-object class object
+  SharedRef soundClassObject;                   // +396: the sound class object
+  be<uint32_t> nativeTarget;                    // +404: the movie creator's listener
+  be<uint32_t> movieObject;                     // +408: the UI movie handle
+  be<uint32_t> word412;
 };
 static_assert(sizeof(ScriptContext) == kScriptContextSize);
 static_assert(offsetof(ScriptContext, movie) == 4);
@@ -50,6 +54,10 @@ static_assert(offsetof(ScriptContext, frameMarker) == 344);
 static_assert(offsetof(ScriptContext, scopeChain) == 352);
 static_assert(offsetof(ScriptContext, displayObjects) == 364);
 static_assert(offsetof(ScriptContext, pendingActions) == 376);
+static_assert(offsetof(ScriptContext, displayClassObject) == 388);
+static_assert(offsetof(ScriptContext, soundClassObject) == 396);
+static_assert(offsetof(ScriptContext, nativeTarget) == 404);
+static_assert(offsetof(ScriptContext, movieObject) == 408);
 
 inline GuestRef<ScriptContext> ContextAt(uint32_t context) { return GuestRef<ScriptContext>(context); }
 

@@ -1,0 +1,216 @@
+#include "game/movie/movie_control.h"
+
+#include <cmath>
+
+#include "console/crt.h"
+#include "movie_internal.h"
+#include "game/movie/movie_library.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
+#include "game/support/stack_frame.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+constexpr int32_t kErrorReset = -308;
+constexpr int32_t kErrorDecoderOptionHandle = int32_t(0xFF000181);
+constexpr int32_t kErrorVideoOutputHandle = int32_t(0xFF000185);
+constexpr int32_t kErrorTrackSinkHandle = int32_t(0xFF000191);
+constexpr uint32_t kVideoStreamId = 0xE0;
+
+OutputRecord& Output(uint32_t record) { return *GuestRef<OutputRecord>(record); }
+
+void StreamOpsOnce() {
+  static StandInOnce once;
+  once.Log("Movie stream object", "decoder options, picture outputs and track sinks are kept, not applied");
+}
+
+}  // namespace
+
+// --- The stop routine ------------------------------------------------------------
+
+void MovieStopPlayback(uint32_t handle) {
+  MovieHandle& h = HandleAt(handle);
+  if (h.streamObject == 0) return;
+  StreamFlushDecoding(handle);
+  h.status = 0;
+  const uint32_t stream = h.streamObject;
+  h.streamObject = 0;
+  const int32_t reset = StreamResetForStart(stream);
+  h.streamObject = stream;
+  if (reset != 0) {
+    SetMovieLibError(kErrorReset);
+    MovieDebugPrint("movie stop: the stream object could not be reset");
+  }
+  OutputStop(rex::HostToGuest(&h.outputs[0]));
+  OutputStop(rex::HostToGuest(&h.outputs[1]));
+  if (h.readerOutput != 0) RunFileService();
+  h.outputWords[2] = 0;
+  // The sound player's StopPlayerIfActive.
+  if (h.fileReader != 0) StopFileQueue(h.fileReader);
+  h.sequenceState = 0;
+  h.seamlessStarted = 0;
+  h.sequenceWords[0] = 0;
+  h.sequenceWords[1] = 0;
+  h.startOffset = -1;
+  h.supplyEnded = 0;
+  SetReaderEndFlag(handle, 0);
+}
+
+// --- Output records --------------------------------------------------------------
+
+int32_t IsOutputLive(uint32_t record) {
+  const OutputRecord& r = Output(record);
+  return r.active == 1 && r.instance != 0 ? 1 : 0;
+}
+
+void OutputStop(uint32_t record) {
+  if (IsOutputLive(record) == 0) return;
+  static StandInOnce once;
+  once.Log("Movie output", "outputs have no sound output to stop yet");
+}
+
+void MovieCloseOutput(uint32_t record) {
+  if (Output(record).active != 1) return;
+  console::memset(record, 0, sizeof(OutputRecord));
+}
+
+// --- Packet ring and packet callback ---------------------------------------------
+
+void ResetPacketRing(uint32_t handle) {
+  MovieHandle& h = HandleAt(handle);
+  h.packetCount = 0;
+  h.ringRead = 0;
+  h.ringWrite = 0;
+  for (MoviePacketEntry& entry : h.packetRing) {
+    entry.valid = 0;
+    entry.sequence = 0;
+    entry.flag = 0;
+    entry.recordWord = 0;
+    entry.classValue = 17;
+  }
+}
+
+void MovieInstallPacketCallback(uint32_t handle) {
+  SetStreamPacketCallback(HandleAt(handle).streamObject, rex::HostRoutineAddress<&MoviePacketCallback>(), handle);
+}
+
+int32_t PacketVideoFlag(uint32_t record) {
+  GuestStackFrame frame;
+  const uint32_t out = frame.Allocate(4);
+  if (QueryStreamPresent(record, kVideoStreamId, out) != 1 || Load<int32_t>(out) != 1) return 0;
+  return QueryStreamByte(record, kVideoStreamId, out) == 1 && Load<int32_t>(out) == 3 ? 1 : 0;
+}
+
+int32_t PacketRecordWord(uint32_t record) {
+  GuestStackFrame frame;
+  const uint32_t out = frame.Allocate(4);
+  return QueryRecordWord(record, out) == 1 ? Load<int32_t>(out) : -1;
+}
+
+int32_t PacketVideoClass(uint32_t record) {
+  GuestStackFrame frame;
+  const uint32_t out = frame.Allocate(4);
+  if (QueryStreamKind(record, kVideoStreamId, out) != 1) return 17;
+  switch (Load<int32_t>(out)) {
+    case 1:
+      return 33;
+    case 3:
+      return 81;
+    case 6:
+      return 97;
+    default:
+      return 17;
+  }
+}
+
+void MoviePacketCallback(uint32_t handle, uint32_t data, int32_t length) {
+  MovieHandle& h = HandleAt(handle);
+  h.packetCount += 1;
+  if (length < 2048 || data == 0) return;
+  const uint32_t parser = OpenPacketParser(data, length);
+  if (parser == 0) return;
+  GuestStackFrame frame;
+  const uint32_t kind = frame.Allocate(4);
+  if (ReadPacketHeader(parser, kind) == 1 && Load<int32_t>(kind) == 1) {
+    const uint32_t slot = uint32_t(int32_t(h.ringWrite)) % kMoviePacketRingSize;
+    MoviePacketEntry& entry = h.packetRing[slot];
+    entry.valid = 1;
+    entry.sequence = h.packetCount - 1;
+    entry.flag = PacketVideoFlag(parser);
+    entry.recordWord = PacketRecordWord(parser);
+    entry.classValue = PacketVideoClass(parser);
+    h.ringWrite = int32_t((slot + 1) % kMoviePacketRingSize);
+  }
+  ClosePacketParser(parser);
+}
+
+// --- Creation-time options and records ------------------------------------------
+
+void ApplyCreationStreamOptions(uint32_t handle, int32_t word1, int32_t word2) {
+  const uint32_t stream = HandleAt(handle).streamObject;
+  SetHandleOption(stream, 8, 0);
+  SetHandleOption(stream, 1, 1);
+  SetHandleOption(stream, 0, 0);
+  SetHandleOption(stream, 23, 4);
+  const int32_t x = int32_t(uint32_t(word1) * uint32_t(word2) * 1000u);
+  const int32_t m = int32_t(std::floor(float(Load<double>(kMovieRateAddend)) + float(x)));
+  for (const int32_t option : {45, 44, 42}) SetHandleOption(stream, option, m);
+  SetHandleOption(stream, 15, 2);
+  for (const int32_t option : {51, 14, 28}) SetHandleOption(stream, option, 0);
+  MovieSetDecoderOption(stream, 5, 0);
+}
+
+void SetUpUserDataRecords(uint32_t handle) {
+  MovieHandle& h = HandleAt(handle);
+  const uint32_t block = h.controlBlockPtr;
+  if (block == 0) {
+    MovieDebugPrint("movie: no control block for the picture records");
+    return;
+  }
+  const uint32_t buffer = Load<uint32_t>(block);
+  const int32_t size = Load<int32_t>(block + 4);
+  const int32_t unit = Load<int32_t>(block + 8);
+  const int32_t n = h.params.extraPictureBuffers + 3;
+  if (int64_t(size) < int64_t(n) * unit) {
+    MovieDebugPrint("movie: the control block holds fewer than {} picture records", n);
+    return;
+  }
+  if (GetUserDataEnabled() == 1) MovieSetVideoOutput(h.streamObject, buffer, n, unit);
+}
+
+// --- Stream-object operations ----------------------------------------------------
+
+int32_t MovieSetDecoderOption(uint32_t stream, int32_t, int32_t) {
+  if (stream != 0 && ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorDecoderOptionHandle);
+  StreamOpsOnce();
+  return 0;
+}
+
+void MovieSetVideoOutput(uint32_t stream, uint32_t buffer, int32_t count, int32_t unit) {
+  if (ValidateStreamHandle(stream) != 0) {
+    RecordMovieError(0, kErrorVideoOutputHandle);
+    return;
+  }
+  StreamOpsOnce();
+  StreamHandle& s = *GuestRef<StreamHandle>(stream);
+  s.videoOutput[0] = buffer;
+  s.videoOutput[1] = uint32_t(count);
+  s.videoOutput[2] = uint32_t(unit);
+}
+
+int32_t MovieSetTrackSink(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags) {
+  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorTrackSinkHandle);
+  if (kind < 0 || kind > 2) return 0;
+  StreamOpsOnce();
+  StreamHandle& s = *GuestRef<StreamHandle>(stream);
+  s.trackSinks[kind][0] = sink;
+  s.trackSinks[kind][1] = flags;
+  s.trackSinks[kind][2] = 0;
+  s.trackSinks[kind][3] = 0;
+  return 0;
+}
+
+}  // namespace game

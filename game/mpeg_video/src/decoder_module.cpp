@@ -1,0 +1,33 @@
+#include "game/mpeg_video/decoder_module.h"
+
+#include "game/movie/movie_library.h"
+#include "game/support/call_trace.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+// Host state: the module keeps no guest record yet.
+uint32_t g_message_hook = 0;
+int32_t g_users = 0;
+
+}  // namespace
+
+void StartVideoDecoderModule() {
+  TraceCall("StartVideoDecoderModule");
+  if (g_users++ == 0) {
+    static StandInOnce once;
+    once.Log("MPEG video decoder", "module started without its tables: no picture is decoded yet");
+  }
+  g_message_hook = rex::HostRoutineAddress<&MovieMessageForwarder>();
+}
+
+void StopVideoDecoderModule() {
+  TraceCall("StopVideoDecoderModule");
+  if (g_users > 0 && --g_users == 0) g_message_hook = 0;
+}
+
+uint32_t VideoDecoderMessageHook() { return g_message_hook; }
+
+}  // namespace game

@@ -1,0 +1,45 @@
+// The peer network's messages: the send path (one address, or every remote
+// peer with kPeerBroadcastAddress), the builders and senders of types 10 to
+// 13, the handlers of types 10 to 14, the car states to the peers and the
+// per-peer copies of the online manager's type-9 message. A message from
+// outside is taken only from whom it may come (logged once per sender and
+// reason, then counted).
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+uint32_t SendMessage(uint32_t network, uint32_t message, uint32_t address);
+void BuildSessionBlockMessage(uint32_t table, uint32_t message);
+void BuildDescriptorMessage(uint32_t descriptor, uint32_t message);
+// Built in the table's buffer, which it returns.
+uint32_t BuildPeerListMessage(uint32_t table);
+uint32_t SendLocalDescriptor(uint32_t network, uint32_t address);
+uint32_t SendSessionBlock(uint32_t network, uint32_t address);
+uint32_t SendPeerList(uint32_t network, uint32_t address);
+uint32_t SendTimeProbe(uint32_t network, uint32_t address);
+
+uint32_t HandleMessageType10(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType11(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType12(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType13(uint32_t network, uint32_t message, uint32_t source);
+uint32_t HandleMessageType14(uint32_t network, uint32_t message, uint32_t source);
+
+// The car-state message to every racing peer whose send accumulator is
+// above the send interval (which it subtracts); 1 unless a send failed.
+int32_t SendPlayerStates(uint32_t network, uint32_t message);
+// Copies of the message to every remote peer with an address, each with its
+// own byte +10 + slot at +9; 1 unless a send failed.
+int32_t SendPerPeerMessage(uint32_t network, uint32_t message);
+
+// Peer messages refused, by reason.
+struct RefusedPeerMessages {
+  uint32_t notFromHost = 0;     // types 10 (replies), 11 and 13 on a client
+  uint32_t notAdmitted = 0;     // type-10 requests on the host
+  uint32_t notAMember = 0;      // type 12
+};
+RefusedPeerMessages RefusedPeerMessageCounts();
+void ResetRefusedPeerMessages();
+
+}  // namespace game

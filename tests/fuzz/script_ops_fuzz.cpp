@@ -1,0 +1,146 @@
+// Script context operations as a movie's action code calls them: each input
+// byte picks an operation of the context's slot map (pushes with the next
+// byte as their argument, operators, conversions, text operations, stack
+// moves, registers and action blocks) on a fresh context over a fresh pool.
+// After every operation the operand stack is a well-formed list within the
+// pool and its limit; at the end, once the stack, the registers and the
+// blocks are given back, every pool block the operations took came back
+// (unless a runtime error abandoned one). Input: the operation bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "game/support/stack_frame.h"
+#include "game/ui_movie_player/movie_player.h"
+#include "game/ui_runtime/pool_containers.h"
+#include "game/ui_runtime/script_context_base.h"
+#include "game/ui_runtime/shared_ref.h"
+#include "game/ui_runtime/ui_pool.h"
+#include "game/ui_script/script_context.h"
+#include "game/ui_script/script_object.h"
+#include "game/ui_script/script_slots.h"
+#include "game/ui_script/script_stack.h"
+#include "script_runtime_setup.h"
+
+namespace {
+
+using game::ScriptContextSlot;
+using S = ScriptContextSlot;
+
+constexpr uint32_t kPoolBytes = 0x100000;
+constexpr uint32_t kPlayer = 0x4D000000;
+constexpr uint32_t kNames = 0x4D001000;
+constexpr uint32_t kNameCount = 5;
+
+// Operations with no argument.
+constexpr S kPlainSlots[] = {
+    S::PushNull, S::PushUndefined, S::DuplicateTop, S::SwapTop, S::AddOperator, S::SubtractOperator,
+    S::MultiplyOperator, S::DivideOperator, S::ModuloOperator, S::BitAndOperator, S::BitOrOperator,
+    S::BitXorOperator, S::ShiftLeftOperator, S::ShiftRightOperator, S::ShiftRightUnsignedOperator,
+    S::EqualsOperator, S::LessThanOperator, S::GreaterThanOperator, S::IncrementOperator,
+    S::DecrementOperator, S::StrictEquals, S::LogicalAnd, S::LogicalOr, S::LogicalNot, S::ConvertToInteger,
+    S::ConvertToString, S::TypeOfValue, S::TextLength, S::Substring, S::CharacterCode, S::CharacterFromCode,
+    S::RandomBelow, S::TopOperandText, S::EndActionBlock,
+};
+// Operations whose argument is the next byte.
+constexpr S kArgumentSlots[] = {S::PushInteger, S::PushBoolean, S::PushRegister, S::StoreRegister,
+                                S::PushStringConstant, S::BeginActionBlock};
+constexpr uint32_t kOperationCount = std::size(kPlainSlots) + std::size(kArgumentSlots) + 2;
+
+uint32_t UsedBlocks() {
+  uint32_t n = 0;
+  for (uint32_t h = game::Pool()->usedHead; h != 0 && n <= kPoolBytes / 16; h = rex::Load<uint32_t>(h)) ++n;
+  return n;
+}
+
+bool InPool(uint32_t address) {
+  const uint32_t start = game::Pool()->start;
+  return address >= start && address < start + game::Pool()->size;
+}
+
+// The stack: count nodes, each linked both ways and inside the pool.
+void CheckStack(uint32_t context) {
+  const uint32_t list = game::OperandStack(context);
+  const uint32_t head = rex::Load<uint32_t>(list + 4);
+  VK8_FUZZ_CHECK(InPool(head));
+  const uint32_t count = rex::Load<uint32_t>(list + 8);
+  VK8_FUZZ_CHECK(count <= game::kScriptStackLimit);
+  uint32_t n = 0;
+  for (uint32_t node = rex::Load<uint32_t>(head); node != head; node = rex::Load<uint32_t>(node)) {
+    VK8_FUZZ_CHECK(InPool(node));
+    VK8_FUZZ_CHECK(rex::Load<uint32_t>(rex::Load<uint32_t>(node) + 4) == node);
+    VK8_FUZZ_CHECK(++n <= count);
+    VK8_FUZZ_CHECK(InPool(rex::Load<uint32_t>(node + 8)));
+  }
+  VK8_FUZZ_CHECK(n == count);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vk8fuzz::Guest();
+  vk8test::InstallScriptRuntime();
+  const char* names[kNameCount] = {"a", "b", "c", "d", "e"};
+  std::vector<uint32_t> texts;
+  for (uint32_t i = 0; i < kNameCount; ++i) {
+    rex::WriteGuestString(kNames + 8 * i, names[i]);
+    texts.push_back(kNames + 8 * i);
+  }
+  game::RegisterMovieSymbols(kPlayer, game::kScriptNameSymbols, texts);
+  game::InitPool(kPoolBytes);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size > 0x4000) return 0;
+  game::ResetPool();
+  const uint32_t block = game::PoolAlloc(game::kScriptContextSize);
+  rex::Store<uint32_t>(block, game::kScriptContextSize);
+  const uint32_t context = game::ConstructScriptContext(block + 4);
+  game::ContextAt(context)->classTable = game::kScriptContextClass;
+  game::ContextAt(context)->movie = kPlayer;
+  const uint32_t constructed = UsedBlocks();
+
+  vk8fuzz::InputReader in(data, size);
+  bool abandoned = false;
+  while (!in.empty()) {
+    const uint32_t pick = in.U8() % kOperationCount;
+    if (pick < std::size(kPlainSlots)) {
+      abandoned |= game::CallScriptSlot(context, kPlainSlots[pick]).abandoned;
+    } else if (pick < std::size(kPlainSlots) + std::size(kArgumentSlots)) {
+      const S slot = kArgumentSlots[pick - std::size(kPlainSlots)];
+      const uint8_t argument = in.U8();
+      // Register numbers and symbol indexes a little past what exists.
+      uint32_t word = argument;
+      if (slot == S::PushInteger) word = uint32_t(int32_t(int8_t(argument)));
+      if (slot == S::PushRegister || slot == S::StoreRegister) word = argument % 8;
+      if (slot == S::PushStringConstant) word = argument % (kNameCount + 2);
+      if (slot == S::BeginActionBlock) word = 0;
+      abandoned |= game::CallScriptSlot(context, slot, {word}).abandoned;
+    } else if (pick == kOperationCount - 2) {
+      const uint8_t argument = in.U8();
+      abandoned |= game::CallScriptSlot(context, S::PushNumber, {}, double(int8_t(argument)) / 4.0).abandoned;
+    } else {
+      game::DropTop(context);
+    }
+    CheckStack(context);
+  }
+
+  // Give everything back: the blocks, the stack, the registers.
+  while (game::ActionBlockDepth(context) > 0) game::EndActionBlock(context);
+  while (game::StackCount(context) > 0) game::DropTop(context);
+  {
+    game::GuestStackFrame frame;
+    const uint32_t empty = frame.Allocate(8);
+    rex::Store<uint32_t>(empty, 0);
+    rex::Store<uint32_t>(empty + 4, 0);
+    for (uint32_t n = 0; n < game::kContextRegisterCount; ++n) {
+      game::AssignSharedRef(context + offsetof(game::ScriptContext, localRegisters) + 8 * n, empty);
+    }
+    game::AssignSharedRef(context + offsetof(game::ScriptContext, activation), empty);
+    game::AssignSharedRef(context + offsetof(game::ScriptContext, target), empty);
+  }
+  if (!abandoned) VK8_FUZZ_CHECK(UsedBlocks() == constructed);
+  game::ForgetScriptContextState(context);
+  return 0;
+}

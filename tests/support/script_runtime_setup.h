@@ -1,0 +1,40 @@
+// The script runtime in a process of its own (fuzz targets, benchmarks):
+// its routines in the function table and the image data it reads, as the
+// program's start-up installs them.
+#pragma once
+
+#include <limits>
+
+#include "game/ui_movie_player/movie_player.h"
+#include "game/ui_runtime/ui_runtime.h"
+#include "game/ui_runtime/ui_runtime_data.h"
+#include "game/ui_runtime/value_text.h"
+#include "game/ui_script/script_object.h"
+#include "game/ui_script/script_stack.h"
+#include "game/ui_script/script_value.h"
+#include "game/ui_script/ui_script.h"
+#include "guest_test.h"
+#include "rex/memory.h"
+
+namespace vk8test {
+
+inline void InstallScriptRuntime() {
+  InstallRoutines(&game::RegisterUiRuntimeRoutines);
+  InstallRoutines(&game::RegisterScriptValueRoutines);
+  InstallRoutines(&game::RegisterMoviePlayerRoutines);
+  InstallRoutines(&game::RegisterUiScriptRoutines);
+  game::WriteScriptValueClassTables();
+  game::WriteScriptValueTypeNames();
+  game::WriteValueTexts();
+  game::WriteUiRuntimeErrorTexts();
+  game::WriteUiRuntimeImageData();
+  game::WriteDivideByZeroQuotient();
+  rex::WriteGuestString(game::kIntegerFormatText, "%d");
+  rex::Store<float>(game::kValueOne, 1.0f);
+  rex::Store<float>(game::kValueZero, 0.0f);
+  game::WriteUiScriptClassTables();
+  game::WriteScriptObjectTypeNames();
+  game::WriteStrictEqualityTable();
+}
+
+}  // namespace vk8test
