@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ struct NetworkState {
   std::map<SocketCall, uint32_t> failures;
   int startups = 0;
   std::vector<uint8_t> startup_record;
+  uint32_t held_address_calls = 0;
 };
 NetworkState& Net() {
   static NetworkState state;
@@ -135,6 +137,27 @@ int32_t XNetStartup(uint32_t parameters) {
     for (uint32_t i = 0; i < size; ++i) s.startup_record.push_back(rex::Load<uint8_t>(parameters + i));
   }
   return 0;
+}
+
+uint32_t XNetGetTitleXnAddr(uint32_t address) {
+  {
+    NetworkState& s = Net();
+    std::lock_guard lock(s.mutex);
+    if (s.held_address_calls > 0) {
+      --s.held_address_calls;
+      return 0;
+    }
+  }
+  if (address == 0) return 0;
+  const uint32_t own = ConsoleNetAddress();
+  XnAddr& a = *rex::GuestRef<XnAddr>(address);
+  std::memset(&a, 0, sizeof(a));
+  a.address = own;
+  a.onlineAddress = own;
+  a.onlinePort = kGamePort;
+  a.ethernet[0] = 0x02;
+  for (int i = 0; i < 4; ++i) a.ethernet[2 + i] = uint8_t(own >> (24 - 8 * i));
+  return kTitleAddressKnown;
 }
 
 uint32_t socket(int32_t family, int32_t type, int32_t protocol) {
@@ -261,6 +284,31 @@ void FailNextSocketCall(SocketCall call, uint32_t error) {
   s.failures[call] = error;
 }
 
+void HoldTitleAddress(uint32_t calls) {
+  NetworkState& s = Net();
+  std::lock_guard lock(s.mutex);
+  s.held_address_calls = calls;
+}
+
+uint32_t HeldTitleAddressCalls() {
+  NetworkState& s = Net();
+  std::lock_guard lock(s.mutex);
+  return s.held_address_calls;
+}
+
+bool WaitForDatagram(uint32_t socket, int timeout_ms) {
+  int fd = -1;
+  {
+    NetworkState& s = Net();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.sockets.find(socket);
+    if (it == s.sockets.end()) return false;
+    fd = it->second.fd;
+  }
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeout_ms) == 1 && (p.revents & POLLIN) != 0;
+}
+
 std::size_t OpenSocketCount() {
   NetworkState& s = Net();
   std::lock_guard lock(s.mutex);
@@ -287,6 +335,7 @@ void ResetNetwork() {
   s.failures.clear();
   s.startups = 0;
   s.startup_record.clear();
+  s.held_address_calls = 0;
 }
 
 }  // namespace console

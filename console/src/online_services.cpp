@@ -114,6 +114,10 @@ uint32_t XSessionEnd(uint32_t session, uint32_t overlapped) {
   return SessionRequest(SessionCall::kEnd, session, 0, overlapped);
 }
 
+uint32_t XSessionDelete(uint32_t session, uint32_t overlapped) {
+  return SessionRequest(SessionCall::kDelete, session, 0, overlapped);
+}
+
 OnlineServiceCalls OnlineCalls() {
   OnlineState& s = Online();
   std::lock_guard lock(s.mutex);

@@ -38,6 +38,7 @@
 #include "scene_records_builder.h"
 #include "sound_fixtures.h"
 #include "table_blocks.h"
+#include "ui_movie_builder.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
 #include "mpeg_bits.h"
@@ -504,6 +505,39 @@ void SceneSeeds() {
 
 // Font data blocks: two faces with texts that embed slots and each other, a
 // text that embeds itself, and one face with a line break and word wrap.
+void UiMovieSeeds() {
+  using vk8test::UiMovieBuilder;
+  {
+    UiMovieBuilder b;
+    b.Root(b.Sprite(0));
+    Seed("ui_movie_resource", "empty-root", b.Build());
+  }
+  {
+    UiMovieBuilder b;
+    b.Names(game::kLabelNames, {"start", "loop"});
+    b.Names(game::kInstanceNames, {"root", "title", "ok"});
+    b.Names(game::kTextFieldNames, {"caption"});
+    b.Names(game::kFunctionNames, {"quit"});
+    const uint32_t root = b.Sprite(4);
+    const uint32_t child = b.Sprite(1);
+    b.Frame(child, {UiMovieBuilder::Skip()});
+    const uint32_t button = b.Button(3);
+    const uint32_t m = b.Matrix(1, 0, 0, 1, 10, 20);
+    const uint32_t n = b.Matrix(0.5f, 0, 0, 0.5f, 0, 0);
+    const uint32_t c = b.Colour({1, 1, 1, 0.5f}, {0, 0, 0, 0});
+    const int placement = b.PlacementRecord(2, child, b.Symbol(game::kInstanceNames, "title"));
+    b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, child, b.Symbol(game::kInstanceNames, "title"), m),
+                   UiMovieBuilder::PlaceMatrixColour(1, button, b.Symbol(game::kInstanceNames, "ok"), n, c),
+                   UiMovieBuilder::PlaceByReference(placement, b.MatrixRecord(n), b.TransformRecord(m, c))});
+    b.Frame(root, {UiMovieBuilder::Mask(game::kFrameBeginMaskA), UiMovieBuilder::Remove(0),
+                   UiMovieBuilder::StartSound(child), UiMovieBuilder::StopSound(child),
+                   UiMovieBuilder::ChildEvent(1, 2, -1), UiMovieBuilder::Mask(game::kFrameEndMaskA)});
+    b.Label(root, "start", 0).Label(root, "loop", 1).Root(root).SymbolWords({0, 1, 2});
+    b.FocusGroup({std::array<uint8_t, 36>{}}, 0);
+    Seed("ui_movie_resource", "placements-masks-labels", b.Build());
+  }
+}
+
 void FontSeeds() {
   using vk8test::AsciiCodes;
   vk8test::FontContent two;
@@ -953,14 +987,14 @@ void RaceCaptureSeeds() {
   const uint32_t gs = game::kGameStateObjectAddress;
   for (uint32_t i = 0; i < game::kGameRaceSetupSize; ++i) rex::Store<uint8_t>(game::kGameStateRaceSetupAddress + i, uint8_t(i * 13));
   for (int32_t s = 0; s < 2; ++s) {
-    rex::Store<uint32_t>(gs + game::kGsSlotStoreBlocks + 4 * uint32_t(s), game::GameSlotStoreAddress(gs, s));
+    game::GameRaceSetup().slotStoreBlocks[s] = game::GameSlotStoreAddress(gs, s);
     const uint32_t store = game::RecorderStore(game::GameSlotStoreAddress(gs, s));
     game::OpenWriteStream(store, 0, 1);
     for (uint32_t i = 0; i < 200; ++i) game::WriteStreamByte(store, 0, i % 7 == 0 ? i : 0);
     game::FlushStreamRun(store, 0);
   }
   auto capture = [&](uint32_t kind) {
-    rex::Store<uint32_t>(gs + game::kGsRaceKind, kind);
+    game::GameRaceSetup().event.raceKind = kind;
     rex::Store<uint32_t>(kSizeWord, 0x10000);
     game::WriteRaceCapture(kBuffer, kSizeWord);
     std::vector<uint8_t> out(rex::Load<uint32_t>(kSizeWord));
@@ -1078,11 +1112,13 @@ void PeerRecordSeeds() {
 
 // Session datagrams: one seed per message type, each a sound datagram from
 // 127.0.0.2 (type 13 with one descriptor, type 14 with three voice bytes),
-// and one seed of all sixteen in a row.
+// one seed of all sixteen in a row, and seeds of a session's traffic: the
+// admitted client's (127.0.0.3) descriptor, clock request and heartbeats
+// with a gap, the host's car state, and a reliable message repeated and
+// acknowledged.
 void SessionDatagramSeeds() {
   static const uint16_t kSizes[] = {98, 122, 95, 10, 18, 18, 18, 58, 40, 24, 26, 26, 38, 58, 11, 6};
-  std::string all;
-  for (uint8_t type = 0; type < 16; ++type) {
+  const auto datagram = [&](uint8_t type, uint32_t source, const std::string& payload) {
     const uint16_t size = kSizes[type];
     std::string d(std::size_t(size) + 2, '\0');
     d[0] = char(size >> 8);
@@ -1090,14 +1126,43 @@ void SessionDatagramSeeds() {
     d[2] = char(type);
     if (type == 13) d[17] = 1;
     if (type == 14) d[9] = 3;
+    for (std::size_t i = 0; i < payload.size() && 8 + i < d.size(); ++i) d[8 + i] = payload[i];
     std::string s;
     vk8fuzz::PutU16(s, uint16_t(d.size()));
-    vk8fuzz::PutU32(s, 0x7F000002);
-    s += d;
+    vk8fuzz::PutU32(s, source);
+    return s + d;
+  };
+  const auto words = [](std::initializer_list<uint32_t> values) {
+    std::string out;
+    for (uint32_t v : values) vk8fuzz::PutU32(out, v);
+    return out;
+  };
+  std::string all;
+  for (uint8_t type = 0; type < 16; ++type) {
+    const std::string s = datagram(type, 0x7F000002, "");
     Seed("session_datagrams", "type-" + std::to_string(type), s);
     all += s;
   }
   Seed("session_datagrams", "every-type", all);
+  // The client's descriptor (user id 0x2000, key 1), a clock request and
+  // heartbeats 5 and 900000.
+  std::string client = datagram(12, 0x7F000003, words({0, 0x2000, 1, 0, 0, 0, 0, 0}));
+  client += datagram(10, 0x7F000003, words({0xFFFFFFFF, 0xFFFFFFFF, 1000, 0xFFFFFFFF, 0xFFFFFFFF}));
+  client += datagram(3, 0x7F000003, words({5}));
+  client += datagram(3, 0x7F000003, words({900000}));
+  Seed("session_datagrams", "client-traffic", client);
+  // The host's car state (x and z near the bias) and shared block.
+  std::string car(34, '\0');
+  car[3] = 0x10;
+  car[5] = 0x20;
+  car[8] = 0x1F;
+  Seed("session_datagrams", "host-car-state", datagram(8, 0x7F000002, car) + datagram(9, 0x7F000002, "\x04\x01"));
+  // A session start (sequence 7 from the host's id) twice, then an
+  // acknowledgement of it and one from a stranger.
+  const std::string start = words({7, 0, 0x1000});
+  std::string reliable = datagram(4, 0x7F000002, start) + datagram(4, 0x7F000002, start);
+  reliable += datagram(6, 0x7F000003, start) + datagram(6, 0x7F000009, start);
+  Seed("session_datagrams", "repeated-start", reliable);
 }
 
 // Intra and non-intra blocks: a flag byte, then block data.
@@ -1154,6 +1219,7 @@ int main(int argc, char** argv) {
   ScreenTableSeeds();
   SceneSeeds();
   FontSeeds();
+  UiMovieSeeds();
   ElementDataSeeds();
   HudLayoutSeeds();
   HudMapSeeds();

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "game/ui_movie_player/movie_records.h"
 #include "game/support/stack_frame.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_runtime/pool_containers.h"
@@ -81,12 +82,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::Guest();
   vk8test::InstallScriptRuntime();
   const char* names[kNameCount] = {"a", "b", "c", "d", "e"};
-  std::vector<uint32_t> texts;
+  // Name table 7 of the player's definition view (resource base 0): the
+  // entry words behind the texts.
+  const uint32_t entries = kNames + 8 * kNameCount;
   for (uint32_t i = 0; i < kNameCount; ++i) {
     rex::WriteGuestString(kNames + 8 * i, names[i]);
-    texts.push_back(kNames + 8 * i);
+    rex::Store<uint32_t>(entries + 4 * i, kNames + 8 * i);
   }
-  game::RegisterMovieSymbols(kPlayer, game::kScriptNameSymbols, texts);
+  const uint32_t table = kPlayer + game::kPlayerViewOffset + offsetof(game::MovieDefinitionView, nameTables) +
+                         12 * uint32_t(game::kScriptNameSymbols);
+  rex::Store<uint32_t>(kPlayer + game::kPlayerViewOffset, 0);
+  rex::Store<uint32_t>(table, entries);
+  rex::Store<uint32_t>(table + 4, entries + 4 * kNameCount);
+  rex::Store<uint32_t>(table + 8, kNameCount);
   game::InitPool(kPoolBytes);
   return 0;
 }

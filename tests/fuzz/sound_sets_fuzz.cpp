@@ -25,6 +25,7 @@
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/voice_sets.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/math/math_data.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/sound/cue_instances.h"
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   BuildSoundBankEntry(SoundSetTableAddress(0), course, list);
   BuildSoundBankEntry(SoundSetTableAddress(kSharedSoundSet), 1, list);
   const uint32_t car = vk8fuzz::ZeroedHeapBlock(0x2000);
-  Store<int32_t>(car + kCarActiveWord, 1);
+  CarAt(car).active = 1;
   const uint32_t source = CarSoundSourceAddress(0);
   GuestRef<CarSoundSource> s(source);
   s->tableRow = 0;

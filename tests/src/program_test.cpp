@@ -266,6 +266,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
+    "[info] [movie] stream layer started: version 13976, 100 options",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [movie] library started: 8 handles, callbacks in groups 2, 5, 6",
     "[info] [stand-in] movie playback: start",
@@ -273,7 +274,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 47 texts",
+    "[info] [text] font loaded: 2 faces, 52 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -305,6 +306,9 @@ const std::vector<std::string> kFlowLines = {
     // The menu opens: it registers its sound bank (the layered menu cues)
     // from the front end's resident package, which chain 0 loaded.
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
+    // The menu screen instantiates its main movie and main menu (of the
+    // resident package) into its movie handles.
+    "[info] [ui] front-end movies: 2 instantiated (main_menu: 4 buttons)",
     // On its first visit the menu's player chooses the showcase: chain 5
     // loads the showcase's packages by the showcase key's screen-table
     // record; the showcase runs the folder's clips: the camera's 240 frames
@@ -426,7 +430,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [online] online services stopped",
-                                   "[info] [sound] Stream engine stopped", "[info] [movie] library stopped",
+                                   "[info] [sound] Stream engine stopped", "[info] [movie] stream layer stopped",
+                                   "[info] [movie] library stopped",
                                    "[info] [media] core stopped", "[info] [apu] audio library stopped: ",
                                    "[info] Title terminated; hard-exiting process."});
   ExpectInOrder(log, expected);
@@ -434,6 +439,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                       "[info] Window closing, shutting down..."});
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
+  EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // The front end's first start opens the storage task object, which stays

@@ -3,6 +3,7 @@
 // made to measure, and writers of test class tables.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_script/script_value.h"
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/value_text.h"
 #include "guest_test.h"
 
@@ -32,7 +34,6 @@ class UiPoolTest : public GuestMemoryTest {
   }
   void TearDown() override {
     game::ShutdownPool();
-    game::ClearMovieSymbols();
     GuestMemoryTest::TearDown();
   }
 
@@ -76,15 +77,27 @@ class UiPoolTest : public GuestMemoryTest {
     game::PoolStringAssignText(address, kScratchText, uint32_t(text.size()));
     return address;
   }
-  // Gives a player its kind-7 symbols: the texts written from `at` on.
-  void GiveSymbolNames(uint32_t player, uint32_t at, const std::vector<std::string>& names) {
-    std::vector<uint32_t> texts;
-    for (const std::string& n : names) {
-      WriteString(at, n);
-      texts.push_back(at);
-      at += uint32_t(n.size()) + 1;
+  // Gives a player its kind-7 symbols: name table 7 of its definition view
+  // (resource base 0), the entry words and the sorted texts from `at` on.
+  void GiveSymbolNames(uint32_t player, uint32_t at, std::vector<std::string> names) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                          [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+    });
+    const uint32_t entries = at;
+    uint32_t text = at + 4 * uint32_t(names.size());
+    Claim(at, 4 * names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      WriteString(text, names[i]);
+      WriteBE<uint32_t>(entries + 4 * uint32_t(i), text);
+      text += uint32_t(names[i].size()) + 1;
     }
-    game::RegisterMovieSymbols(player, game::kScriptNameSymbols, texts);
+    const uint32_t triple = player + game::kPlayerViewOffset + offsetof(game::MovieDefinitionView, nameTables) +
+                            12 * uint32_t(game::kScriptNameSymbols);
+    WriteBE<uint32_t>(player + game::kPlayerViewOffset, 0);
+    WriteBE<uint32_t>(triple, entries);
+    WriteBE<uint32_t>(triple + 4, entries + 4 * uint32_t(names.size()));
+    WriteBE<uint32_t>(triple + 8, uint32_t(names.size()));
   }
   static constexpr uint32_t kScratchText = 0x4FF00000;
 };

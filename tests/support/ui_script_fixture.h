@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <algorithm>
+
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/script_names.h"

@@ -25,6 +25,7 @@
 #include "game/game_flow/race_scene.h"
 #include "attract_capture.h"
 #include "font_atlas.h"
+#include "front_end_movies.h"
 #include "hud_layouts.h"
 #include "race_assets.h"
 #include "showcase_package.h"
@@ -296,7 +297,12 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   };
   for (LoadName n : {kLoadN1, kLoadN2, kLoadN3, kLoadN4, kLoadN12, kLoadN22}) {
     std::vector<vk8test::ArchiveMember> members = RaceFlowMembers(n);
-    if (n == kLoadN1) members = MenuSoundMembers();
+    if (n == kLoadN1) {
+      // The front end's resident package: the menu's sound bank and the
+      // main movie and menu of the screen set's start record.
+      members = MenuSoundMembers();
+      for (auto& movie : FrontEndMovieMembers()) members.push_back(std::move(movie));
+    }
     if (!members.empty()) members.insert(members.begin(), {std::string(kLoadNameTexts[n]) + "_data", "data"});
     add(kLoadNameTexts[n], std::move(members));
   }
@@ -391,12 +397,13 @@ std::string CameraDataMember(float scale) {
   // The trackside point stands outside the loop on +x, turned a quarter
   // turn to look back across the course, one radian wide.
   v.trackside = {{.x = 40 * scale, .y = 3 * scale, .z = 0, .angleY = 1.5707963f, .fieldOfView = 1}};
-  // The spot stands 2 up west of the start line and flies south towards it
-  // in the second of the intro it is shown (300 clock units: a third
-  // accelerating, a third steady, a third slowing), looking at the start
-  // line, its view narrowing from one radian to 0.7.
+  // The spot stands 2 up west of the start line, 8 units outside the loop
+  // (clear of the opponents' grid places, 2.5 outside it), and flies south
+  // towards it in the second of the intro it is shown (300 clock units: a
+  // third accelerating, a third steady, a third slowing), looking at the
+  // start line, its view narrowing from one radian to 0.7.
   const std::array<float, 3> start_line = {-9.9f * scale, 0.5f * scale, -9.9f * scale};
-  v.spots = {{.x0 = -17 * scale, .z0 = 3 * scale, .x1 = -17 * scale, .z1 = -4 * scale, .y0 = 2 * scale,
+  v.spots = {{.x0 = -22 * scale, .z0 = 3 * scale, .x1 = -22 * scale, .z1 = -4 * scale, .y0 = 2 * scale,
               .y1 = 1.5f * scale, .fieldOfView = 1.0f, .fieldOfViewEnd = 0.7f, .lookStart = start_line,
               .lookEnd = start_line, .shakeRate = 1, .shakeFactors = {1, 1, 1}, .times = {0, 100, 100, 100},
               .viewWords = words}};
@@ -775,6 +782,7 @@ const FontData& Font() {
                   {20, 1, AsciiCodes("Thanks for playing")},
                   {21, 1, AsciiCodes("See you on the track")}};
     for (vk8test::FontTextContent& text : RaceHudTexts()) content.texts.push_back(std::move(text));
+    for (vk8test::FontTextContent& text : FrontEndMovieTexts()) content.texts.push_back(std::move(text));
     data.block = Bytes(vk8test::BuildFontBlock(content));
     data.textures = FontTextureList(faces, game::kScreenTextTextureId);
     return data;

@@ -62,6 +62,24 @@ static_assert(offsetof(SocketAddressIn, address) == 4);
 // first byte is its size). Answers 0; the call is counted.
 int32_t XNetStartup(uint32_t parameters);
 
+// This console's network address record (36 bytes): its IPv4 address, the
+// same as its online address, the game port, an Ethernet address made from
+// the IPv4 address (02:00 and its four bytes) and 20 zero bytes.
+struct XnAddr {
+  rex::be<uint32_t> address;        // a.b.c.d is 0xaabbccdd
+  rex::be<uint32_t> onlineAddress;
+  rex::be<uint16_t> onlinePort;
+  uint8_t ethernet[6];
+  uint8_t online[20];
+};
+static_assert(sizeof(XnAddr) == 36);
+static_assert(offsetof(XnAddr, ethernet) == 10);
+// The flags word of a known address (0 means still pending).
+inline constexpr uint32_t kTitleAddressKnown = 0x04;
+// Writes the record of the console address (ConsoleNetAddress) at
+// `address`; the address is never pending here (unless a test holds it).
+uint32_t XNetGetTitleXnAddr(uint32_t address);
+
 // socket(2, 2, protocol 0, 17 or 254): a handle, or kInvalidSocket.
 uint32_t socket(int32_t family, int32_t type, int32_t protocol);
 // Binds to the 16-byte record at `address`: address 0 is the console
@@ -93,13 +111,21 @@ std::string FormatNetAddress(uint32_t address);
 // the host (a created socket is still made, then refused, for kSocket).
 enum class SocketCall { kSocket, kBind, kIoctl, kSendTo, kRecvFrom };
 void FailNextSocketCall(SocketCall call, uint32_t error);
+// For tests: the next `calls` calls of XNetGetTitleXnAddr answer pending
+// (0) and write nothing; the calls still held.
+void HoldTitleAddress(uint32_t calls);
+uint32_t HeldTitleAddressCalls();
+// Waits at most `timeout_ms` for a datagram to read on the socket (the
+// host's poll on it); false when none came or the handle is no socket.
+bool WaitForDatagram(uint32_t socket, int timeout_ms);
 // Sockets open now.
 std::size_t OpenSocketCount();
 // XNetStartup calls since the start (or the last reset), and the record the
 // last one was given (as many bytes as its first byte says, at most 64).
 int NetStartupCalls();
 std::vector<uint8_t> LastNetStartupRecord();
-// Closes every socket, forgets the failures to come and the start-up count.
+// Closes every socket, forgets the failures to come, the held address calls
+// and the start-up count.
 void ResetNetwork();
 
 }  // namespace console

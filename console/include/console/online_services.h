@@ -48,6 +48,7 @@ int32_t XHVCreateEngine(uint32_t parameters, uint32_t reserved, uint32_t engine)
 // Session calls.
 uint32_t XSessionStart(uint32_t session, uint32_t flags, uint32_t overlapped);
 uint32_t XSessionEnd(uint32_t session, uint32_t overlapped);
+uint32_t XSessionDelete(uint32_t session, uint32_t overlapped);
 
 // Host side.
 struct VoiceEngineCreation {
@@ -66,7 +67,7 @@ OnlineServiceCalls OnlineCalls();
 // The answer of the next engine creations (0: created).
 void SetVoiceEngineResult(int32_t result);
 
-enum class SessionCall { kStart, kEnd };
+enum class SessionCall { kStart, kEnd, kDelete };
 // How the calls of a kind answer from now on: `answer` is what the call
 // returns (997 pending; any other value ends it at once, the record left as
 // it was), `status` the final status of a pending request.

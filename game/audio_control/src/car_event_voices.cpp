@@ -16,6 +16,7 @@
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/math/math.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
@@ -45,8 +46,6 @@ OnceFlag g_surface_note;
 
 bool Muted() { return GuestRef<RaceAudioRecord>(RaceAudio())->muted != 0; }
 
-float VoiceCarFloat(uint32_t car, uint32_t offset) { return Load<float>(car + offset); }
-int32_t VoiceCarWord(uint32_t car, uint32_t offset) { return Load<int32_t>(car + offset); }
 
 GuestRef<VoiceSlot> EventSlot(uint32_t source, int32_t slot) {
   return GuestRef<VoiceSlot>(VoiceSlotAddress(source, kEventSet, slot));
@@ -59,7 +58,7 @@ void SetSlotPosition(uint32_t source, int32_t slot, const float (&p)[3]) {
 
 // A wheel's world position in audio units.
 void WheelPosition(uint32_t car, int32_t w, float (&p)[3]) {
-  for (uint32_t i = 0; i < 3; ++i) p[i] = VoiceCarFloat(car, kCarWheelWorldPositions + 12 * uint32_t(w) + 4 * i) * kPositionScale;
+  for (uint32_t i = 0; i < 3; ++i) p[i] = CarAt(car).wheelWorldPositions[w][i] * kPositionScale;
 }
 
 // A positioned one-shot of the race bank in the event slot, level and pan
@@ -77,7 +76,7 @@ void UpdateWheelSurfaces(uint32_t source) {
   GuestRef<CarSoundSource> s(source);
   const uint32_t car = s->car;
   for (int32_t w = 0; w < 4; ++w) {
-    s->wheelSurface[w] = VoiceCarWord(car, kCarWheelSurfaceCodes + kCarWheelStride * uint32_t(w));
+    s->wheelSurface[w] = CarAt(car).wheelsA.wheels[w].surfaceKind;
     float p[3];
     WheelPosition(car, w, p);
     SetSlotPosition(source, kSurfaceSlotA + w, p);
@@ -86,15 +85,15 @@ void UpdateWheelSurfaces(uint32_t source) {
   if (s->carKind == kNetworkOpponentKind) {
     for (auto& weight : s->wheelWeight) weight = kWheelWeightFixed;
   } else {
-    const float a = VoiceCarFloat(car, kCarLoadBalance + 4) * kWheelWeightScale;
-    const float b = VoiceCarFloat(car, kCarLoadBalance) * kWheelWeightScale;
+    const float a = CarAt(car).values278[1] * kWheelWeightScale;
+    const float b = CarAt(car).values278[0] * kWheelWeightScale;
     s->wheelWeight[0] = kWheelWeightBase + b - a;
     s->wheelWeight[1] = kWheelWeightBase + a + b;
     s->wheelWeight[2] = kWheelWeightBase - a - b;
     s->wheelWeight[3] = kWheelWeightBase + a - b;
   }
   const bool muted = Muted();
-  const int32_t special = VoiceCarWord(car, kCarSpecialStateWord);
+  const int32_t special = CarAt(car).pulseState;
   if (!muted) {
     if (special != 0) {
       s->stateFrames = s->stateFrames + 1;
@@ -102,14 +101,14 @@ void UpdateWheelSurfaces(uint32_t source) {
       s->stateFrames = 0;
     }
   }
-  if (VoiceCarWord(car, kCarWheelContactWord) != 0) {
+  if (CarAt(car).contactFlag != 0) {
     if (special == 0 && s->stateFrames > 0) {
       s->layerMix = kAudioHigh;
       s->stateFrames = s->stateFrames - 4;
     } else {
-      s->layerMix = VoiceCarFloat(car, kCarLayerValue);
+      s->layerMix = CarAt(car).value17B0;
     }
-    Store<float>(car + kCarLayerValue, kAudioLow);
+    CarAt(car).value17B0 = kAudioLow;
   }
   if (s->carKind != kPlainPlayerKind) {
     for (int32_t w = 0; w < 4; ++w) {
@@ -155,8 +154,8 @@ void UpdateCourseSideVoices(uint32_t source) {
   const uint32_t car = s->car;
   const uint32_t view = GuestRef<RaceAudioRecord>(RaceAudio())->listenerObject;
   const float heading = view != 0 ? Load<float>(view + kListenerHeading) : kAudioLow;
-  s->sideAngle = WrapAngleValue(heading + VoiceCarFloat(car, kCarCourseHeading)) * kSideAngleScale;
-  const float v[3] = {VoiceCarFloat(car, kCarViewOffset), VoiceCarFloat(car, kCarViewOffset + 4), VoiceCarFloat(car, kCarViewOffset + 8)};
+  s->sideAngle = WrapAngleValue(heading + CarAt(car).tracker.courseHeading) * kSideAngleScale;
+  const float v[3] = {CarAt(car).view.displayOffset[0], CarAt(car).view.displayOffset[1], CarAt(car).view.displayOffset[2]};
   const float d = std::fma(v[2], v[2], v[0] * v[0]);
   float proximity = kAudioHigh;
   if (d > kSideOuter) {
@@ -168,10 +167,10 @@ void UpdateCourseSideVoices(uint32_t source) {
   s->side = 0;
   if (proximity > kAudioLow) {
     float p[3];
-    for (uint32_t i = 0; i < 3; ++i) p[i] = (VoiceCarFloat(car, kCarPosition + 4 * i) + v[i]) * kPositionScale;
+    for (uint32_t i = 0; i < 3; ++i) p[i] = (CarAt(car).position[i] + v[i]) * kPositionScale;
     SetSlotPosition(source, kSideSlotA, p);
     SetSlotPosition(source, kSideSlotB, p);
-    s->side = VoiceCarFloat(car, kCarLateralOffset) > kAudioLow ? 1 : 2;
+    s->side = CarAt(car).tracker.lateral > kAudioLow ? 1 : 2;
   }
   if (RaceStateWord(kRaceStateFlagsWord) != 0) s->proximity = kAudioLow;
 }
@@ -184,20 +183,20 @@ void PlayImpactCue(uint32_t source) {
     return;
   }
   const uint32_t car = s->car;
-  if (Muted() || VoiceCarWord(car, kCarImpactWord) == 0) return;
+  if (Muted() || CarAt(car).collisionWord == 0) return;
   s->impactHold = kImpactHoldFrames;
-  const float x = VoiceCarFloat(car, kCarImpactAngle);
+  const float x = CarAt(car).collisionSign;
   float a = x;
   if (x > kImpactFold1) {
     a = kImpactFold4 - x;
   } else if (x < kImpactFold2) {
     a = kImpactFold3 - x;
   }
-  float level = kImpactLevelBase + VoiceCarFloat(car, kCarImpactStrength);
+  float level = kImpactLevelBase + CarAt(car).value340;
   if (level > kAudioHigh) level = kAudioHigh;
   const float aux = kImpactScale3 * (kImpactScale2 * (kImpactScale1 * a));
   float p[3];
-  for (uint32_t i = 0; i < 3; ++i) p[i] = VoiceCarFloat(car, kCarPosition + 4 * i) * kPositionScale;
+  for (uint32_t i = 0; i < 3; ++i) p[i] = CarAt(car).position[i] * kPositionScale;
   PositionedOneShot(source, kImpactCue, p, level, aux);
 }
 
@@ -206,7 +205,7 @@ void PlayEventStateCue(uint32_t source) {
   if (Muted()) return;
   GuestRef<CarSoundSource> s(source);
   const uint32_t car = s->car;
-  const int32_t state = VoiceCarWord(car, kCarEventStateWord);
+  const int32_t state = CarAt(car).pulseStateCopy;
   if (state == 0 || state == 3) {
     s->eventFired = 0;
     s->eventFrames = 0;
@@ -215,11 +214,11 @@ void PlayEventStateCue(uint32_t source) {
   }
   if (state != 1 || s->eventFired != 0) return;
   float p[3];
+  const RaceCar& c = CarAt(car);
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t a = kCarWheelWorldPositions + 24 + 4 * i;
-    p[i] = kWheelMidpoint * (VoiceCarFloat(car, a) + VoiceCarFloat(car, a + 12)) * kPositionScale;
+    p[i] = kWheelMidpoint * (c.wheelWorldPositions[2][i] + c.wheelWorldPositions[3][i]) * kPositionScale;
   }
-  PositionedOneShot(source, kEventCueBase + VoiceCarWord(car, kCarEventLevelWord), p, kAudioHigh, kAudioLow);
+  PositionedOneShot(source, kEventCueBase + CarAt(car).pulseKind, p, kAudioHigh, kAudioLow);
   s->eventFired = 1;
 }
 
@@ -229,7 +228,7 @@ void PlayGaugeCue(uint32_t source) {
   GuestRef<CarSoundSource> s(source);
   const uint32_t car = s->car;
   int32_t n = 0;
-  for (uint32_t i = 0; i < 3; ++i) n += VoiceCarFloat(car, kCarGauges + 4 * i) >= kGaugeFull ? 1 : 0;
+  for (uint32_t i = 0; i < 3; ++i) n += CarAt(car).levelCopies[i] >= kGaugeFull ? 1 : 0;
   if (n > s->gaugeCount && RaceStateWord(kRaceStateRunningWord) == 1) {
     EventSlot(source, kOneShotSlot)->state = kVoiceSlotFree;
     StartSourceVoice2D(source, kRaceCueBank, n + kGaugeCueBase, kAudioHigh, kAudioLow, 0, kEventSet, kOneShotSlot);
@@ -241,7 +240,7 @@ void PlayGaugeCue(uint32_t source) {
 void PlaySpecialStateCue(uint32_t source) {
   if (Muted()) return;
   GuestRef<CarSoundSource> s(source);
-  if (VoiceCarWord(s->car, kCarSpecialStateWord) != kSpecialStateShown || s->stateFrames < kSpecialStateFrames) return;
+  if (CarAt(s->car).pulseState != kSpecialStateShown || s->stateFrames < kSpecialStateFrames) return;
   const float p[3] = {s->position[0], s->position[1], s->position[2]};
   PositionedOneShot(source, kSpecialStateCue, p, kAudioHigh, kAudioLow);
 }

@@ -12,6 +12,7 @@
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
 #include "game/audio_control/stream_slots.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/math/math.h"
@@ -60,7 +61,7 @@ void UpdateAmbienceStream(uint32_t source0) {
   }
   const int32_t ahead = s->speedValue / 3;
   const int32_t zone = (s->sectionIndex + ahead) % length;
-  const float distance = Load<float>(car + kCarCourseDistance);
+  const float distance = float(CarAt(car).tracker.courseDistance);
   const int64_t at = (distance >= 2147483647.0f || distance != distance) ? 0 : int64_t(distance);
   const int32_t position = int32_t((at + 2 * int64_t(ahead)) % loop);
   const int32_t roll = int32_t(r % 1000);

@@ -10,6 +10,7 @@
 #include "game/audio_control/race_voices.h"
 #include "game/audio_control/stream_slots.h"
 #include "game/audio_control/voice_sets.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/course/path_object.h"
 #include "game/game_flow/game_state.h"
 #include "game/main_loop/game_run.h"
@@ -129,7 +130,7 @@ void StartRaceAudio(uint32_t audio, uint32_t setup, uint32_t cars, uint32_t list
     const uint32_t car = Load<uint32_t>(cars + 4 * uint32_t(i));
     if (car == 0) continue;  // no car in this start position
     const uint32_t source = CarSoundSourceAddress(i);
-    if (Load<int32_t>(car + kCarActiveWord) != 0) GuestRef<CarSoundSource>(source)->tableRow = active++;
+    if (int32_t(CarAt(car).active) != 0) GuestRef<CarSoundSource>(source)->tableRow = active++;
     BindCarSoundSource(source, car);
     ++bound;
   }

@@ -15,6 +15,7 @@
 #include "game/audio_control/race_voices.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/voice_sets.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/math/math.h"
 #include "game/sound/sound_system.h"
 #include "game/support/log.h"
@@ -41,8 +42,6 @@ OnceFlag g_no_listener_note;
 
 int32_t Clamp127(int32_t v) { return v < 0 ? 0 : v > 127 ? 127 : v; }
 
-float CarFloat(uint32_t car, uint32_t offset) { return Load<float>(car + offset); }
-int32_t CarWord(uint32_t car, uint32_t offset) { return Load<int32_t>(car + offset); }
 
 // A listener record from its view object: position, velocity (zero when
 // asked), front turned by the heading, top up.
@@ -66,7 +65,7 @@ void TakeListener(ListenerBlock& l, uint32_t view, bool still, const float* prev
 }
 
 void AudioPosition(GuestRef<CarSoundSource>& s, uint32_t car) {
-  for (uint32_t i = 0; i < 3; ++i) s->position[i] = CarFloat(car, kCarPosition + 4 * i) * kPositionScale;
+  for (uint32_t i = 0; i < 3; ++i) s->position[i] = CarAt(car).position[i] * kPositionScale;
 }
 
 // The distance of the audio position to the listener's previous position
@@ -136,20 +135,20 @@ void FollowRevProfile(GuestRef<CarSoundSource>& s) {
 // The engine values of a running source.
 void TakeEngineValues(GuestRef<CarSoundSource>& s, uint32_t car) {
   for (int i = 3; i > 0; --i) s->revSamples[i] = s->revSamples[i - 1];
-  s->revSamples[0] = TruncateToInt(CarFloat(car, kCarRevInput) * float(s->revScale));
+  s->revSamples[0] = TruncateToInt(CarAt(car).engineSpeedMultiple * float(s->revScale));
   int32_t revs = 0;
   for (const auto& r : s->revSamples) revs += r;
   s->revInput = (revs / 4) / 10;
   for (int i = 7; i > 0; --i) s->loadSamples[i] = s->loadSamples[i - 1];
-  s->loadSamples[0] = TruncateToInt(kLoadScale * CarFloat(car, kCarLoadInput));
+  s->loadSamples[0] = TruncateToInt(kLoadScale * CarAt(car).controlLevels[0]);
   int32_t loads = 8 * s->load + 10;
   for (const auto& l : s->loadSamples) loads += l;
   s->load = Clamp127(loads / 16);
-  s->load2 = Clamp127(TruncateToInt(kLoadScale * CarFloat(car, kCarSecondLoadInput)));
-  s->gear = CarWord(car, kCarGearWord);
-  s->speedValue = TruncateToInt(kSpeedScale * CarFloat(car, kCarSpeedInput));
+  s->load2 = Clamp127(TruncateToInt(kLoadScale * CarAt(car).controlLevels[1]));
+  s->gear = CarAt(car).gearDisplay;
+  s->speedValue = TruncateToInt(kSpeedScale * CarAt(car).scaledSpeed);
   const int32_t length = GuestRef<RaceAudioRecord>(RaceAudio())->sectionSize;
-  int32_t zone = TruncateToInt(CarFloat(car, kCarCourseDistance)) / 2;
+  int32_t zone = TruncateToInt(CarAt(car).tracker.courseDistance) / 2;
   if (zone >= length) zone = length - 1;
   if (zone < 0 && length > 0) zone = 0;  // a negative course distance: the first zone
   s->sectionIndex = zone;
@@ -187,8 +186,8 @@ void ListenedCarSteps(uint32_t source, GuestRef<CarSoundSource>& s, uint32_t car
   if (flags == 0) PlayGaugeCue(source);
   int32_t duck = 0;
   if (flags == 0 && RaceStateWord(kRaceStateKindWord) != 3) {
-    const bool airborne = CarWord(car, kCarJumpWord) != 0 && CarFloat(car, kCarHeightValue) > kDuckThreshold;
-    const int32_t event = CarWord(car, kCarEventStateWord);
+    const bool airborne = CarAt(car).jumpEvent != 0 && CarAt(car).heightAboveTracker > kDuckThreshold;
+    const int32_t event = CarAt(car).pulseStateCopy;
     if (airborne || ((event == 1 || event == 2) && s->eventFrames > 60)) duck = -15;
   }
   // Stream parameter 0 (SndSetStreamParam elsewhere is SndSetStreamFilterWidth).
@@ -215,8 +214,8 @@ void UpdateEnginePosition(uint32_t source) {
     if (first < 0) {
       s->enginePosition[i] = float(s->position[i]);
     } else {
-      const uint32_t a = kCarWheelWorldPositions + 12 * uint32_t(first) + 4 * i;
-      const float sum = CarFloat(car, a) + CarFloat(car, a + 12);
+      const RaceCar& c = CarAt(car);
+      const float sum = c.wheelWorldPositions[first][i] + c.wheelWorldPositions[first + 1][i];
       s->enginePosition[i] = kWheelMidpoint * sum * kPositionScale;
     }
   }
@@ -240,8 +239,8 @@ void UpdateSourcePlayState(uint32_t source) {
 void UpdateCarSoundSource(uint32_t source, int32_t mode) {
   GuestRef<CarSoundSource> s(source);
   const uint32_t car = s->car;
-  if (car == 0 || CarWord(car, kCarActiveWord) == 0 || Load<uint32_t>(car + kCarFlagWord) == kSkippedFlags) return;
-  if (CarWord(car, kCarSilenceWordA) != 0 || CarWord(car, kCarSilenceWordB) != 0) {
+  if (car == 0 || CarAt(car).active == 0 || uint32_t(CarAt(car).kind) == kSkippedFlags) return;
+  if (CarAt(car).courseSolveHold != 0 || CarAt(car).staleWord != 0) {
     s->muteState = 1;
   } else {
     s->muteState = s->muteState == 1 ? 2 : 0;
@@ -249,7 +248,7 @@ void UpdateCarSoundSource(uint32_t source, int32_t mode) {
   UpdateSourcePlayState(source);
   if (s->state != 2) TakeEngineValues(s, car);
   for (int32_t v = 0; v < kVoiceSetCount * kVoiceSlotsPerSet; ++v) {
-    for (uint32_t i = 0; i < 3; ++i) s->voices[v].position[i] = CarFloat(car, kCarPosition + 4 * i) * kPositionScale;
+    for (uint32_t i = 0; i < 3; ++i) s->voices[v].position[i] = CarAt(car).position[i] * kPositionScale;
   }
   if ((uint32_t(s->carKind) & kListenedBit) == 0) {
     AudioPosition(s, car);

@@ -1,6 +1,7 @@
 #include "game/audio_control/race_audio_records.h"
 
 #include "game/audio_control/race_audio.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/sound/cue_3d.h"
@@ -54,7 +55,7 @@ uint32_t SoundSetTableArray() {
 void BindCarSoundSource(uint32_t source, uint32_t car) {
   GuestRef<CarSoundSource> s(source);
   s->car = car;
-  if (Load<int32_t>(car + kCarActiveWord) == 0) return;
+  if (int32_t(CarAt(car).active) == 0) return;
   PrepareSourceSlots(source);
   s->state = 1;
   s->load = 0;
@@ -62,7 +63,7 @@ void BindCarSoundSource(uint32_t source, uint32_t car) {
   s->gear = 0;
   s->revInput = 0;
   s->speedValue = 0;
-  const uint32_t flags = Load<uint32_t>(car + kCarFlagWord);
+  const uint32_t flags = uint32_t(CarAt(car).kind);
   s->carKind = int32_t(flags);
   GuestRef<RaceAudioRecord> audio(RaceAudio());
   const uint32_t listener = audio->listenerObject;
@@ -70,7 +71,7 @@ void BindCarSoundSource(uint32_t source, uint32_t car) {
   s->viewCode = (flags & 1) != 0 && listener != 0 ? int32_t(Load<uint32_t>(listener + kListenerViewWord) & 0xFF) : 1;
   s->previousViewCode = 1;
   for (int i = 0; i < 3; ++i) {
-    const float p = Load<float>(car + kCarPosition + 4 * uint32_t(i)) * kPositionScale;
+    const float p = float(CarAt(car).position[i]) * kPositionScale;
     s->position[i] = p;
     s->previousPosition[i] = p;
   }
@@ -92,9 +93,9 @@ void BindCarSoundSource(uint32_t source, uint32_t car) {
   s->previousLoad = 0;
   s->gaugeCount = 0;
   s->shiftDip = 0;
-  const int32_t limit = Load<int32_t>(car + kCarRevLimitWord);
+  const int32_t limit = Load<int32_t>(car + offsetof(RaceCar, startRecord) + kEntryRevLimit);
   s->revScale = limit > 0 ? kRevScaleNumerator / float(limit) : kRevScaleNumerator;
-  s->engineLayout = Load<int32_t>(car + kCarEngineLayoutWord);
+  s->engineLayout = Load<int32_t>(car + offsetof(RaceCar, startRecord) + kEntryEngineLayout);
 }
 
 void InitRaceAudio(uint32_t audio, uint32_t menu_listener) {

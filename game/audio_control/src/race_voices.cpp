@@ -9,6 +9,7 @@
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/race/race_frames.h"
 #include "game/race_modes/race_state.h"
 #include "game/sound/sound_system.h"
@@ -74,7 +75,7 @@ uint32_t SourceListener(uint32_t source) {
   const uint32_t audio = RaceAudio();
   if (RaceStateWord(kRaceStateKindWord) == 3) {
     const uint32_t car = Car(source);
-    const bool player_one = RaceStateWord(kRaceStateFlagsWord) == 0 && car != 0 && Load<int32_t>(car + kCarPlayerNumberWord) == 1;
+    const bool player_one = RaceStateWord(kRaceStateFlagsWord) == 0 && car != 0 && int32_t(CarAt(car).driverIndex) == 1;
     if (player_one || Load<int32_t>(SelectedMainView()) == 1) return audio + uint32_t(offsetof(RaceAudioRecord, listener2));
   }
   return audio + uint32_t(offsetof(RaceAudioRecord, listener));
@@ -189,12 +190,12 @@ void PlayCarContactCue(uint32_t source) {
     return;
   }
   const uint32_t car = s->car;
-  if (Audio()->muted != 0 || Load<int32_t>(car + kCarContactWord) == 0) return;
+  if (Audio()->muted != 0 || int32_t(CarAt(car).wallContact.result) == 0) return;
   s->impactHold2 = kContactCoolDown;
-  const float pan = ContactPan(Load<float>(car + kCarContactAngle));
-  const int32_t side = Load<float>(car + kCarSideValue) > kAudioLow ? 1 : 0;
+  const float pan = ContactPan(float(CarAt(car).wallContact.contactAngle));
+  const int32_t side = float(CarAt(car).tracker.lateral) > kAudioLow ? 1 : 0;
   const int32_t choice = ZoneByte(RaceAudio(), 6 + side, s->sectionIndex);
-  float volume = Load<float>(car + kCarContactStrength) + kStrengthOffset;
+  float volume = float(CarAt(car).wallContact.impact) + kStrengthOffset;
   if (volume > kAudioHigh) volume = kAudioHigh;
   if (choice < 0 || choice >= int32_t(kContactArgumentCount)) {
     NoteBadZoneByte(g_contact_cue_note, "contact", choice);
@@ -203,7 +204,7 @@ void PlayCarContactCue(uint32_t source) {
   GuestRef<VoiceSlot> slot(VoiceSlotAddress(source, kCourseGroup, kEventVoice));
   slot->state = kVoiceSlotFree;
   for (uint32_t i = 0; i < 3; ++i) {
-    slot->position[i] = (Load<float>(car + kCarPosition + 4 * i) + Load<float>(car + kCarContactOffset + 4 * i)) * kPositionScale;
+    slot->position[i] = (CarAt(car).position[i] + CarAt(car).nearestWallVector[i]) * kPositionScale;
   }
   StartVoice3d(source, kRaceCueBank, Load<int32_t>(kContactArgumentTable + 4 * uint32_t(choice)), 0, kCourseGroup, kEventVoice, volume, pan);
 }
@@ -211,11 +212,11 @@ void PlayCarContactCue(uint32_t source) {
 void PlayCarEventCue(uint32_t source) {
   GuestRef<CarSoundSource> s(source);
   const uint32_t car = s->car;
-  if (Audio()->muted != 0 || Load<int32_t>(car + kCarEventWord) != 1) return;
+  if (Audio()->muted != 0 || int32_t(CarAt(car).overRevCopy) != 1) return;
   GuestRef<VoiceSlot> slot(VoiceSlotAddress(source, kCourseGroup, kEventVoice));
   slot->state = kVoiceSlotFree;
   for (uint32_t i = 0; i < 3; ++i) {
-    slot->position[i] = (Load<float>(car + kCarEventPoint + 4 * i) + Load<float>(car + kCarEventOffset + 4 * i)) * kEventPointScale;
+    slot->position[i] = (CarAt(car).wheelWorldPositions[2][i] + CarAt(car).wheelWorldPositions[3][i]) * kEventPointScale;
   }
   StartVoice3d(source, kRaceCueBank, 3, 0, kCourseGroup, kEventVoice, kAudioHigh, kAudioLow);
 }

@@ -9,6 +9,7 @@
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
 #include "game/audio_control/sound_set_curves.h"
+#include "game/car_dynamics/race_car.h"
 
 namespace game {
 
@@ -32,7 +33,7 @@ float FeatureAhead(GuestRef<CarSoundSource>& s, float& aux) {
   const int32_t n = GuestRef<RaceAudioRecord>(RaceAudio())->sectionSize;
   if (n <= 0 || s->sectionIndex < 0) return 0.0f;
   const int32_t ahead = s->speedValue / 20;
-  const bool reverse = Load<int32_t>(s->car + kCarReverseWord) != 0;
+  const bool reverse = int32_t(CarAt(s->car).backwardFlagCopy) != 0;
   const int32_t section = reverse ? (s->sectionIndex - ahead + n) % n : (s->sectionIndex + ahead) % n;
   const int32_t a = SectionByte(5, section);
   const int32_t b = SectionByte(4, section);
@@ -50,7 +51,7 @@ float FeatureAhead(GuestRef<CarSoundSource>& s, float& aux) {
 
 // Kind 20: a drop of the car's motion value starts a voice at that level.
 float DropTrigger(GuestRef<CarSoundSource>& s, int32_t voice_state) {
-  const float v = Load<float>(s->car + kCarMotionValue);
+  const float v = float(CarAt(s->car).velocity[1]);
   const float p = s->dropValue;
   float gain;
   if (voice_state == 0) {
@@ -71,10 +72,10 @@ float DropTrigger(GuestRef<CarSoundSource>& s, int32_t voice_state) {
 // source's cue for the slot.
 float SurfaceLayer(GuestRef<CarSoundSource>& s, uint32_t def, int32_t k) {
   const uint32_t car = s->car;
-  if (Load<int32_t>(car + kCarWheelContactWord) == 0 || k < 3 || k > 10) return 0.0f;
+  if (int32_t(CarAt(car).contactFlag) == 0 || k < 3 || k > 10) return 0.0f;
   const float mix = s->layerMix;
   float gain = k <= 6 ? float(s->wheelWeight[k - 3]) * (1.0f - mix) : float(s->wheelWeight[k - 7]) * mix;
-  if (Load<int32_t>(car + kCarSpecialStateWord) != 0) gain = 0.0f;
+  if (int32_t(CarAt(car).pulseState) != 0) gain = 0.0f;
   GuestRef<SoundDef>(def)->cueIndex = k <= 6 ? int32_t(s->wheelCueA[k - 3]) : int32_t(s->wheelCueB[k - 7]);
   return gain;
 }
@@ -123,8 +124,8 @@ float ComputeSoundDefGain(uint32_t source, int32_t voice_state, uint32_t def, in
     case 20: return DropTrigger(s, voice_state);
     case 21: {
       const uint32_t car = s->car;
-      const float step = std::fmaf(kDropThreshold, float(Load<int32_t>(car + kCarEventLevelWord) - 1), kDropMinimum);
-      return step * Load<float>(car + kCarEventValue);
+      const float step = std::fmaf(kDropThreshold, float(int32_t(CarAt(car).pulseKind) - 1), kDropMinimum);
+      return step * float(CarAt(car).pulseValue);
     }
     default:
       if (kind >= 12 && kind <= 18) return gear == kind - 11 ? 1.0f : 0.0f;
@@ -213,7 +214,7 @@ void StopCarSoundSource(uint32_t source) {
 
 void StopSourceVoices(uint32_t source) {
   const uint32_t car = GuestRef<CarSoundSource>(source)->car;
-  if (car != 0 && Load<int32_t>(car + kCarActiveWord) != 0) StopCarSoundSource(source);
+  if (car != 0 && int32_t(CarAt(car).active) != 0) StopCarSoundSource(source);
 }
 
 }  // namespace game

@@ -103,7 +103,7 @@ void BuildDriverProfile(uint32_t profile, uint32_t tableBlock, uint32_t nameBloc
   // 1, 2.
   p.referenceCar = playerCars;
   p.ownCar = car;
-  const int32_t m = c.word0B0;
+  const int32_t m = c.driverIndex;
   p.driverIndex = m;
   GuestStackFrame stack;
   const uint32_t table = OpenReader(stack, tableBlock);

@@ -89,7 +89,7 @@ void ResetCourseTrackerBase(uint32_t object) {
   // The start record: its words +0x10 to +0x18, then the entry clear.
   for (uint32_t word : {0x10u, 0x14u, 0x18u}) Store<uint32_t>(VK8_CAR_FIELD(object, startRecord) + word, 0);
   ClearEntryRecord(VK8_CAR_FIELD(object, startRecord));
-  c.word0B0 = 0;
+  c.driverIndex = 0;
   c.startMode = 0;
   c.courseSolveHold = 0;
   c.seed = 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "console/heap.h"
 #include "game/support/class_table.h"
@@ -28,6 +29,22 @@ uint32_t ScreenBaseRoutine(uint32_t) {
 constexpr ClassSlot kScreenBaseSlot = MakeClassSlot<&ScreenBaseRoutine>();
 constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&DeleteElementBase>();
 
+template <uint32_t Slot> uint32_t ListenerSlot() {
+  static StandInOnce said;
+  said.Log("Screens", "movie listener slot {} called (the screens' listener is not built: it answers 0)", Slot);
+  return 0;
+}
+template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> ListenerSlots(std::integer_sequence<uint32_t, N...>) {
+  return {MakeClassSlot<&ListenerSlot<N>>()...};
+}
+constexpr auto kListenerSlots = ListenerSlots(std::make_integer_sequence<uint32_t, kListenerSlotCount>{});
+
+// {class table, handle, owner} and its class table.
+uint32_t ListenerRoom() {
+  static const uint32_t room = rex::memory::AllocateGuestData(12 + 4 * kListenerSlotCount);
+  return room;
+}
+
 uint32_t ClassTableRoom() {
   static const uint32_t room = rex::memory::AllocateGuestData(4 * (kScreenSlotCount + 4));
   return room;
@@ -36,6 +53,7 @@ uint32_t ClassTableRoom() {
 }  // namespace
 
 uint32_t ScreenBaseClassTable() { return ClassTableRoom(); }
+uint32_t LeastScreenListener() { return ListenerRoom(); }
 uint32_t ElementBaseClassTable() { return ClassTableRoom() + 4 * kScreenSlotCount; }
 
 void InitScreenObject(uint32_t screen) {
@@ -98,11 +116,14 @@ void WriteScreenObjectClassTables() {
   slots.fill(kScreenBaseSlot);
   WriteClassTable(ScreenBaseClassTable(), slots);
   WriteClassTable(ElementBaseClassTable(), {&kElementBaseSlot, 1});
+  WriteClassTable(ListenerRoom() + 12, kListenerSlots);
+  Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
 }
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kScreenBaseSlot, 1});
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
+  RegisterClassTable(builder, kListenerSlots);
 }
 
 }  // namespace game

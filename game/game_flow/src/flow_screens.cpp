@@ -12,7 +12,13 @@
 #include "game/online/stats_record.h"
 #include "game/online_screens/screen_records.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "game/support/stand_in.h"
+#include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_runtime/movie_host.h"
+#include "game/ui_runtime/record_vectors.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "rex/memory/guest_heap.h"
 
@@ -77,6 +83,7 @@ constexpr std::pair<ScreenClass, ClassSlot> kDeleteSlots[] = {
     {kSelectionScreenClass, MakeClassSlot<&DeleteSelectionScreen>()},
 };
 constexpr ClassSlot kSingleElementDeleteSlot = MakeClassSlot<&DeleteSingleElementScreen>();
+constexpr ClassSlot kLargeListTextsSlot = MakeClassSlot<&LoadLargeListMovies>();
 
 void ExitScreenSet() { DestroyScreenSetGlobal(ScreenSetObject()); }
 void ExitRaceMenuScreenA() { DestroySelectionScreen(RaceMenuScreenA()); }
@@ -208,6 +215,29 @@ uint32_t SetMenuTextsAndPage(uint32_t screen_set) {
   return 0;
 }
 
+uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "the menu screen's texts: its main movie and main menu are instantiated, nothing more");
+  uint32_t made = 0;
+  std::string menu = "no main menu";
+  for (uint32_t i = 0; i < kLargeListMainMovies; ++i) {
+    const uint32_t handle = screen + kLargeListElements + kUiMovieHandleSize * i;
+    const uint32_t resource = Load<uint32_t>(record + kLargeListMovieMembers[i]);
+    HandleAt(handle)->listener = LeastScreenListener();
+    const bool running = resource != 0 && InstantiateMovie(handle, resource, 0, 0, 0, 0, 0) != 0;
+    Store<uint32_t>(screen + kLargeListMovieReferences + 4 * i, running ? handle : 0);
+    if (!running) continue;
+    ++made;
+    if (i == 1) {
+      const auto host = *GuestRef<MovieHost>(PlayerAt(HandleAt(handle)->player)->host);
+      const uint32_t buttons = (host.displayRecords.last - host.displayRecords.first) / kDisplayRecordSize;
+      menu = fmt::format("{}: {} buttons", rex::GuestStringView(resource + 8, kMovieNameBytes), buttons);
+    }
+  }
+  if (auto* log = CoreLogger()) log->info("[ui] front-end movies: {} instantiated ({})", made, menu);
+  return 0;
+}
+
 void FillListScreenTextEntries(uint32_t screen_set) {
   const uint32_t screen = screen_set + kScreenSetMenuScreen;
   CallScreenSlot(screen, kScreenTextListHeadSlot, MenuTextMember(kMenuTextCount));
@@ -258,11 +288,13 @@ void WriteFlowScreenClassTables() {
     }
   }
   for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});
+  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenTextsSlot, {&kLargeListTextsSlot, 1});
 }
 
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
+  RegisterClassTable(builder, {&kLargeListTextsSlot, 1});
   RegisterClassTable(builder, kScreenExitSlots);
   RegisterClassTable(builder, kScreenInitialiserSlots);
 }

@@ -31,7 +31,7 @@ constexpr ClassSlot kFrontEndFlowRoutines[] = {MakeClassSlot<&ConstructFrontEndF
                                            MakeClassSlot<&GetFrontEndStorageResult>()};
 
 uint32_t FrontEndOnlineManager() {
-  const uint32_t manager = Load<uint32_t>(kGameStateObjectAddress + kGsOnlineManager);
+  const uint32_t manager = GameStateRecord().onlineManager;
   return manager != 0 && OnlineManagerGet96(manager) != 0 ? manager : 0;
 }
 
@@ -110,7 +110,7 @@ uint32_t UpdateFrontEndFlow(uint32_t mode) {
   if (a.message) RunMessageActivity(MessageActivityObject());
   const auto& system = *GuestRef<SystemServices>(kSystemServices);
   if (system.liveConnected == 0 && system.liveConnectionChanged == 1) {
-    if (const uint32_t manager = Load<uint32_t>(kGameStateObjectAddress + kGsOnlineManager); manager != 0) {
+    if (const uint32_t manager = GameStateRecord().onlineManager; manager != 0) {
       Store<uint8_t>(manager + kOnlineManagerSession, 0);
     }
   }

@@ -91,9 +91,6 @@ constexpr uint32_t kProgressCaptureChoice = 112;
 constexpr uint32_t kProgressPresenceA = 7596;
 constexpr uint32_t kProgressPresenceB = 7592;
 // Game-state words of the front end's race.
-constexpr uint32_t kGsRaceMenu = 220708;
-constexpr uint32_t kGsRegionWord = 220140;
-constexpr uint32_t kGsMenuTrack = 220696;
 // The race record's ended word.
 constexpr uint32_t kRaceRecordEnded = 100;
 // Race controller slots and words.
@@ -112,12 +109,20 @@ constexpr uint32_t kShowcaseLanguageMembers = 17;
 constexpr uint32_t kHoldAttract = 0x4000 | 0x8;
 constexpr uint32_t kHoldPlayMode4 = 0x2000;
 constexpr uint32_t kHoldOther = 0x4000 | 0x2000;
-// The saved set-up's pieces copied back for race kind 2 (game-state offsets).
+// The saved set-up's pieces copied back for race kind 2 (`RaceSetup`
+// offsets): the first player's entry, driver index, car value, start style
+// and style block become the second player's, and the first result word
+// comes back.
 struct SavedPiece {
   uint32_t from, to, bytes;
 };
-constexpr SavedPiece kSavedPieces[] = {{220740, 214688, 140}, {221300, 215112, 4}, {221332, 215144, 4},
-                                       {221348, 215160, 4},   {224568, 218424, 48}, {226284, 220092, 4}};
+constexpr SavedPiece kSavedPieces[] = {
+    {offsetof(RaceSetup, players[0]), offsetof(RaceSetup, players[1]), sizeof(CarEntryRecord)},
+    {offsetof(RaceSetup, playerDriverIndex[0]), offsetof(RaceSetup, playerDriverIndex[1]), 4},
+    {offsetof(RaceSetup, playerValues[0]), offsetof(RaceSetup, playerValues[1]), 4},
+    {offsetof(RaceSetup, playerStartStyles[0]), offsetof(RaceSetup, playerStartStyles[1]), 4},
+    {offsetof(RaceSetup, playerStyles[0]), offsetof(RaceSetup, playerStyles[1]), kStyleBlockSize},
+    {offsetof(RaceSetup, resultWords[0]), offsetof(RaceSetup, resultWords[0]), 4}};
 
 GameObject& Game() { return *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer)); }
 SystemServices& System() { return *GuestRef<SystemServices>(kSystemServices); }
@@ -126,7 +131,6 @@ FrontEndFlowObject& Mode(uint32_t mode) { return *GuestRef<FrontEndFlowObject>(m
 ActivityObject& Activity(uint32_t activity) { return *GuestRef<ActivityObject>(activity); }
 FrontEndSelectionRecord& Selection() { return *GuestRef<FrontEndSelectionRecord>(FrontEndSelectionRecordAddress()); }
 CaptureRecordFields& Capture() { return *GuestRef<CaptureRecordFields>(CaptureRecord()); }
-uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
 uint32_t MenuScreen() { return ScreenSetObject() + kScreenSetMenuScreen; }
 uint32_t Name(FrontEndName name) { return FrontEndNameAddress(name); }
 
@@ -147,7 +151,7 @@ bool LiveLost() {
 }
 bool OnlineStateLost(int32_t state) { return state == 12 || state == 13; }
 
-uint32_t OnlineManagerObject() { return Load<uint32_t>(Gs(kGsOnlineManager)); }
+uint32_t OnlineManagerObject() { return GameStateRecord().onlineManager; }
 
 void FreeCaptureBuffer() {
   CaptureRecordFields& capture = Capture();
@@ -211,7 +215,7 @@ void FinishController(uint32_t mode) {
   SetRenderViewState();
 }
 void NotifyHudRaceEnd() {
-  if (const uint32_t hud = Load<uint32_t>(Gs(kGsHudElement)); hud != 0) {
+  if (const uint32_t hud = GameRaceSetup().overlay; hud != 0) {
     CallGuest(VirtualRoutine(hud, kHudElementRaceEndSlot), hud);
   }
 }
@@ -223,10 +227,10 @@ void DeleteController(uint32_t mode) {
 }
 // The race HUD element (ReleaseHudElement is DestroyRaceHudElements).
 void FreeHudElement() {
-  if (const uint32_t hud = Load<uint32_t>(Gs(kGsHudElement)); hud != 0) {
+  if (const uint32_t hud = GameRaceSetup().overlay; hud != 0) {
     DestroyRaceHudElements(hud);
     console::OperatorDelete(hud);
-    Store<uint32_t>(Gs(kGsHudElement), 0);
+    GameRaceSetup().overlay = 0;
   }
 }
 
@@ -734,8 +738,8 @@ uint32_t ReadCaptureAndLeaveMenu(uint32_t mode, int32_t) {
   if (capture.buffer != 0) {
     State().twoPlayer = 0;
     ReadRaceCapture(capture.buffer, capture.size);
-    if (Mode(mode).playMode == 4) Store<uint32_t>(Gs(kGsRegionWord), Load<uint32_t>(kProgressBlock + kProgressRegionFlag));
-    if (Load<uint32_t>(Gs(kGsSecondPlayer)) == 1) State().twoPlayer = 1;
+    if (Mode(mode).playMode == 4) GameRaceSetup().regionFlag = Load<uint32_t>(kProgressBlock + kProgressRegionFlag);
+    if (GameRaceSetup().secondPlayer == 1) State().twoPlayer = 1;
     FreeCaptureBuffer();
   }
   LeaveMenu(mode);
@@ -791,7 +795,7 @@ uint32_t BindFrontEndRace(uint32_t, int32_t) {
   FillRaceAssetTable();
   const uint32_t menu = console::OperatorNew(kRaceMenuSize);
   if (menu != 0) CreateRaceMenu(menu, Load<int32_t>(kProgressBlock + kProgressMenuSetting));
-  Store<uint32_t>(Gs(kGsRaceMenu), menu);
+  GameRaceSetup().menu = menu;
   return 0;
 }
 
@@ -800,7 +804,7 @@ uint32_t StartFrontEndRace(uint32_t mode, int32_t) {
   // The race HUD element of the race kind (BuildScreenElements is the HUD
   // base's constructor); race kind 3's two-player class is not built, so
   // that race has no element.
-  const uint32_t kind = uint32_t(Load<int32_t>(Gs(kGsRaceKind)));
+  const uint32_t kind = uint32_t(GameRaceSetup().event.raceKind);
   uint32_t table = 0;
   if (kind == 0 || kind == 1 || kind == 10) table = kPositionRaceHudClassTable;
   if (kind == 2) table = kLapRaceHudClassTable;
@@ -815,9 +819,9 @@ uint32_t StartFrontEndRace(uint32_t mode, int32_t) {
   } else if (g_no_hud_class.First()) {
     if (auto* log = CoreLogger()) log->warn("[flow] no front-end HUD class for race kind {}: the race has no HUD element", kind);
   }
-  Store<uint32_t>(Gs(kGsHudElement), element);
-  Store<uint32_t>(Gs(kGsOnlineEntryFlag), 1);
-  Store<uint32_t>(Gs(kGsOnlineWord), Mode(mode).playMode == 4 ? 0 : 1);
+  GameRaceSetup().overlay = element;
+  GameRaceSetup().presentation = 1;
+  GameRaceSetup().menuSwitch = Mode(mode).playMode == 4 ? 0 : 1;
   const uint32_t controller = CreateRaceController(kind);
   Mode(mode).raceController = controller;
   if (controller == 0) {
@@ -841,7 +845,7 @@ uint32_t RunFrontEndRace(uint32_t mode, int32_t) {
     const uint32_t music = race_mode + offsetof(RaceMode, musicWord);
     const uint32_t taken = Load<uint32_t>(music);
     Store<uint32_t>(music, 0);
-    if (taken != 0) RequestStreamTrack(StreamManager(), Load<uint32_t>(Gs(kGsMenuTrack)));
+    if (taken != 0) RequestStreamTrack(StreamManager(), GameRaceSetup().musicTrack);
   }
   if (CallGuest<uint32_t>(VirtualRoutine(controller, kRaceControllerUpdateSlot), controller) != 0) {
     if (play == 1) {
@@ -911,7 +915,7 @@ uint32_t WaitViewportCountdown(uint32_t mode, int32_t) {
 uint32_t DeleteFrontEndRace(uint32_t mode, int32_t) {
   FreeHudElement();
   DeleteController(mode);
-  if (const uint32_t record = Load<uint32_t>(Gs(kGsRaceRecord)); record != 0) Store<uint32_t>(record + kRaceRecordEnded, 1);
+  if (const uint32_t record = GameRaceSetup().courseData; record != 0) Store<uint32_t>(record + kRaceRecordEnded, 1);
   ResetFullScreenView();
   return 0;
 }
@@ -941,9 +945,9 @@ uint32_t CleanUpFrontEndRace(uint32_t mode, int32_t) {
 uint32_t ReleaseFrontEndRace(uint32_t mode, int32_t) {
   ResetFullScreenView();
   DeleteController(mode);
-  if (const uint32_t menu = Load<uint32_t>(Gs(kGsRaceMenu)); menu != 0) {
+  if (const uint32_t menu = GameRaceSetup().menu; menu != 0) {
     CallGuest(VirtualRoutine(menu, 0), menu, 1u);
-    Store<uint32_t>(Gs(kGsRaceMenu), 0);
+    GameRaceSetup().menu = 0;
   }
   FreeHudElement();
   RunScreenReleaseRoutine(kGameStateObjectAddress);
@@ -1030,9 +1034,10 @@ uint32_t EndFrontEndPhaseStartRace(uint32_t, int32_t) {
     FreeCaptureBuffer();
   }
   DrawFrontEndLayout(kGameStateRaceSetupAddress);
-  if (Load<int32_t>(Gs(kGsRaceKind)) == 2 && keep_saved) {
+  if (GameRaceSetup().event.raceKind == 2 && keep_saved) {
     for (const SavedPiece& piece : kSavedPieces) {
-      std::memmove(GuestToHost(Gs(piece.to)), GuestToHost(Gs(piece.from)), piece.bytes);
+      std::memmove(reinterpret_cast<uint8_t*>(&s.raceSetup) + piece.to,
+                   reinterpret_cast<const uint8_t*>(&s.savedRaceSetup) + piece.from, piece.bytes);
     }
   } else {
     s.twoPlayer = 0;

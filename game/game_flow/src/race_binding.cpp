@@ -108,7 +108,7 @@ void ResolveRaceCars(uint32_t object) {
   const bool online = s.courseSelection.listMode == kOnlineSelectionKind;
   const uint32_t manager = s.onlineManager;
   if (setup.secondPlayer == 0 && kind == 2 && s.twoPlayer == 0) {
-    ClearEntryRecord(object + kGsPlayerEntries + kEntryStride);
+    ClearEntryRecord(rex::HostToGuest(&setup.players[1]));
   }
   const int32_t players = kind == 3 || (kind == 2 && s.twoPlayer != 0) ? 2 : 1;
   for (int32_t i = 0; i < players; ++i) {
@@ -136,7 +136,7 @@ void ResolveRaceCars(uint32_t object) {
       setup.opponents[k] = list.entries[k];
       std::memcpy(setup.opponentStyles[k], &list.styles[k], sizeof(StyleBlock));
       setup.opponentDriverIndex[k] = k;
-      Store<uint32_t>(object + kGsOpponentWordsB + 4 * uint32_t(k), 0);
+      setup.opponentListed[k] = 0;
       RaceModelSlot& slot = setup.opponentModelSlots[k];
       std::memset(slot.text, 0, sizeof(slot.text));
       BindCar(object, setup.opponents[k], slot, uint32_t(kRaceSetupPlayers + k));

@@ -20,11 +20,9 @@ namespace game {
 namespace {
 
 constexpr uint32_t kCaptureStoreBytes = kMaxStreamBlocks * kStreamBlockBytes;
-constexpr uint32_t kGsCaptureWord3 = 219400;
-// The set-up words holding the slot stores of car chunks 1 to 3.
-constexpr uint32_t kCarChunkStores[3] = {kGsSlotStoreBlocks, kGsSlotStoreBlocks + 4, kGsSlotStoreBlocks + 16};
+// The set-up's slot-store blocks of car chunks 1 to 3.
+constexpr int32_t kCarChunkStores[3] = {0, 1, 4};
 
-uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
 MemoryStream& StreamAt(uint32_t stream) { return *GuestRef<MemoryStream>(stream); }
 void OpenStream(uint32_t stream, uint32_t end, uint32_t cursor) {
   MemoryStream& s = StreamAt(stream);
@@ -32,9 +30,8 @@ void OpenStream(uint32_t stream, uint32_t end, uint32_t cursor) {
   s.end = end;
   s.cursor = cursor;
 }
-// A big-endian word of the set-up copy at a game-state offset inside it.
-uint32_t SetupWord(const std::vector<uint8_t>& setup, uint32_t offset) {
-  const uint32_t at = offset - kGsSetupWord0;
+// A big-endian word of the set-up copy at a `RaceSetup` offset.
+uint32_t SetupWord(const std::vector<uint8_t>& setup, uint32_t at) {
   return uint32_t(setup[at]) << 24 | uint32_t(setup[at + 1]) << 16 | uint32_t(setup[at + 2]) << 8 | setup[at + 3];
 }
 
@@ -202,8 +199,8 @@ int32_t WriteRaceCapture(uint32_t buffer, uint32_t size_word) {
   if (!temporary.usable()) return -6;
   const uint32_t store = temporary.address();
 
-  const uint32_t kind = Load<uint32_t>(Gs(kGsRaceKind));
-  const uint32_t header[4] = {0, kind, Load<uint32_t>(Gs(kGsCaptureWord3)), Load<uint32_t>(Gs(kGsRecordRow))};
+  const uint32_t kind = GameRaceSetup().event.raceKind;
+  const uint32_t header[4] = {0, kind, uint32_t(GameRaceSetup().event.eventKey), uint32_t(GameRaceSetup().course.courseKey)};
   for (int32_t w = 0; w < 4; ++w) {
     if (!WriteWord(stream, frame, header[w])) return -2 - w;
   }
@@ -219,11 +216,11 @@ int32_t WriteRaceCapture(uint32_t buffer, uint32_t size_word) {
   FreeStream(store, 0);
   if (!setup_written) return -6;
   // The car chunks.
-  if (!WriteChunk(stream, StoreOfBlock(Load<uint32_t>(Gs(kCarChunkStores[0]))), kStreamCount)) return -7;
+  if (!WriteChunk(stream, StoreOfBlock(GameRaceSetup().slotStoreBlocks[kCarChunkStores[0]]), kStreamCount)) return -7;
   if (kind == 3) {
-    if (!WriteChunk(stream, StoreOfBlock(Load<uint32_t>(Gs(kCarChunkStores[1]))), kStreamCount)) return -8;
-  } else if (kind == 2 && Load<uint32_t>(Gs(kGsSecondPlayer)) == 1) {
-    if (!WriteChunk(stream, StoreOfBlock(Load<uint32_t>(Gs(kCarChunkStores[2]))), kStreamCount)) return -9;
+    if (!WriteChunk(stream, StoreOfBlock(GameRaceSetup().slotStoreBlocks[kCarChunkStores[1]]), kStreamCount)) return -8;
+  } else if (kind == 2 && GameRaceSetup().secondPlayer == 1) {
+    if (!WriteChunk(stream, StoreOfBlock(GameRaceSetup().slotStoreBlocks[kCarChunkStores[2]]), kStreamCount)) return -9;
   }
   Store<uint32_t>(size_word, StreamAt(stream).position);
   return kCaptureAccepted;
@@ -268,12 +265,12 @@ int32_t ReadRaceCapture(uint32_t data, uint32_t size) {
     s.position = s.position + length;
   }
   // The race kind: the set-up block's just read, else the current one.
-  const uint32_t current = setup.empty() ? Load<uint32_t>(Gs(kGsRaceKind)) : SetupWord(setup, kGsRaceKind);
+  const uint32_t current = setup.empty() ? GameRaceSetup().event.raceKind : SetupWord(setup, offsetof(RaceSetup, event.raceKind));
   if (kind != current) return refuse(-8);
 
   // The car chunks.
-  const bool two_player = Load<uint8_t>(Gs(kGsTwoPlayer)) != 0;
-  const uint32_t second_player = setup.empty() ? Load<uint32_t>(Gs(kGsSecondPlayer)) : SetupWord(setup, kGsSecondPlayer);
+  const bool two_player = GameStateRecord().twoPlayer != 0;
+  const uint32_t second_player = setup.empty() ? GameRaceSetup().secondPlayer : SetupWord(setup, offsetof(RaceSetup, secondPlayer));
   std::vector<Chunk> chunks;
   const uint32_t first_target = GameSlotStoreAddress(kGameStateObjectAddress, two_player ? 4 : 0);
   if (!TakeCarChunk(stream, frame, temporary, first_target, chunks)) return refuse(-2);

@@ -82,9 +82,6 @@ constexpr uint32_t kLiveSessionStateWord = 28;
 constexpr uint32_t kRaceMenuSelection = kSelectionScreenSelection;
 // Game-state words the presence calls take, and the menu screen's command
 // for the lap race's presence.
-constexpr uint32_t kGsPresenceValue = 219380;
-constexpr uint32_t kGsPresenceOrder = 219384;
-constexpr uint32_t kGsPresenceUser = 214628;
 constexpr uint32_t kMenuCommandRacePresence = 7;
 
 uint32_t HeldController(uint32_t mode) { return Load<uint32_t>(mode + kRaceFlowControllerOffset); }
@@ -109,7 +106,7 @@ RecordTimesBlock& Records() { return *GuestRef<RecordTimesBlock>(RaceRecordTable
 
 // The menu page of the selection kind: 0 and 10 page 3, 1 page 4, 2 page 5.
 void SelectPageOfSelectionKind() {
-  const int32_t kind = GsWord<int32_t>(kGsSelectionKind);
+  const int32_t kind = GameStateRecord().courseSelection.listMode;
   int32_t page = -1;
   if (kind == 0 || kind == 10) page = 3;
   if (kind == 1) page = 4;
@@ -287,14 +284,14 @@ void ResetFullScreenView() {
 
 void SetRaceEndedFlag(uint32_t, uint32_t flag) {
   const uint32_t second_store = GameSlotStoreAddress(kGameStateObjectAddress, 1);
-  SetGs<uint32_t>(kGsOnlineEntryFlag, flag != 0 ? 1 : 0);
-  SetGs<uint32_t>(kGsOnlineWord, 0);
+  GameRaceSetup().presentation = flag != 0 ? 1 : 0;
+  GameRaceSetup().menuSwitch = 0;
   if (RaceKind() != 3) return;
   if (flag != 0) {
     ClearObjectWord8(second_store);
   } else {
     BindRecorderController(second_store, 1);
-    SetGs<uint32_t>(kGsSlotStoreBlocks + 4, second_store);
+    GameRaceSetup().slotStoreBlocks[1] = second_store;
   }
 }
 
@@ -316,14 +313,14 @@ uint32_t DestroyRaceStateStep(uint32_t, int32_t) {
 
 void ReleaseRaceScene() {
   ResetRaceViews(0);
-  if (const uint32_t record = GsWord(kGsRaceRecord); record != 0) {
+  if (const uint32_t record = GameRaceSetup().courseData; record != 0) {
     console::OperatorDelete(record);
-    SetGs<uint32_t>(kGsRaceRecord, 0);
+    GameRaceSetup().courseData = 0;
   }
-  if (const uint32_t context = GsWord(kGsResourceContext); context != 0) {
+  if (const uint32_t context = GameRaceSetup().resourceContext; context != 0) {
     DestroyResourceContext(context);
     console::OperatorDelete(context);
-    SetGs<uint32_t>(kGsResourceContext, 0);
+    GameRaceSetup().resourceContext = 0;
   }
 }
 
@@ -346,7 +343,7 @@ void race_flow::CreateRaceHudElement(uint32_t size, uint32_t class_table) {
     ConstructRaceHudBase(element);
     Store<uint32_t>(element, class_table);
   }
-  SetGs<uint32_t>(kGsHudElement, element);
+  GameRaceSetup().overlay = element;
 }
 
 void CreateRaceHudElementA() {
@@ -354,11 +351,11 @@ void CreateRaceHudElementA() {
 }
 
 void ReleaseRaceHudElement() {
-  const uint32_t element = GsWord(kGsHudElement);
+  const uint32_t element = GameRaceSetup().overlay;
   if (element == 0) return;
   DestroyRaceHudElements(element);
   console::OperatorDelete(element);
-  SetGs<uint32_t>(kGsHudElement, 0);
+  GameRaceSetup().overlay = 0;
 }
 
 // --- Handlers ----------------------------------------------------------------------
@@ -367,9 +364,9 @@ uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
   Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
   // The race kind is read afresh after each call.
   if (const int32_t kind = RaceKind(); kind == 0 || kind == 10) {
-    SetPresence1WithContext5(LookupPlayerOrder(GsWord<int32_t>(kGsPresenceOrder)), GsWord(kGsPresenceValue));
+    SetPresence1WithContext5(LookupPlayerOrder(GameRaceSetup().event.word28), GameRaceSetup().event.word24);
   }
-  if (RaceKind() == 1) SetPresence4WithContext2(GsWord(kGsPresenceUser));
+  if (RaceKind() == 1) SetPresence4WithContext2(GameRaceSetup().players[0].words[kEntryPresenceContext / 4]);
   if (RaceKind() == 2) {
     RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
     SetPresence3WithProperty19();
@@ -443,14 +440,14 @@ uint32_t BindRaceData(uint32_t mode, int32_t) {
 
 uint32_t CreateRaceFromRecords(uint32_t mode, int32_t) {
   SetRaceEndedFlag(HeldController(mode), 0);
-  const int32_t row = GsWord<int32_t>(kGsRecordRow);
+  const int32_t row = GameRaceSetup().course.courseKey;
   Store<int32_t>(mode + kRecordRowOffset, row);
-  Store<int32_t>(mode + kRecordColumnOffset, GsWord<int32_t>(kGsRecordColumn) - 1);
+  Store<int32_t>(mode + kRecordColumnOffset, GameRaceSetup().event.recordClass - 1);
   if (int32_t q = 0; RecordCell(mode, q)) {
     const RecordTimesBlock& r = Records();
-    SetGs<uint32_t>(kGsRecordA, r.bestA[q]);
-    SetGs<uint32_t>(kGsRecordB, r.bestB[q]);
-    for (int32_t k = 0; k < kTargetTimes; ++k) SetGs<uint32_t>(kGsRecordC + 4 * uint32_t(k), r.targets[q][k]);
+    GameRaceSetup().bestTimeA = r.bestA[q];
+    GameRaceSetup().bestTimeB = r.bestB[q];
+    for (int32_t k = 0; k < kTargetTimes; ++k) GameRaceSetup().targetTimes[k] = r.targets[q][k];
   }
   CreateRaceHudElementA();
   CreateController(mode + kRaceFlowControllerOffset);
@@ -541,11 +538,11 @@ uint32_t FinishRaceWithRecords(uint32_t mode, int32_t) {
     SetRenderViewState();
   }
   if (controller != 0) {
-    SetGs<uint32_t>(kGsResultWord, Load<uint32_t>(controller + 816));
-    SetGs<uint32_t>(kGsActiveController, Load<uint32_t>(controller + 832));
-    SetGs<uint32_t>(kGsResultWords, Load<uint32_t>(controller + 812));
-    SetGs<uint32_t>(kGsResultWords + 4, Load<uint32_t>(controller + 824));
-    SetGs<uint32_t>(kGsResultWords + 8, Load<uint32_t>(controller + 828));
+    GameRaceSetup().presetLength = Load<uint32_t>(controller + 816);
+    GameRaceSetup().controllingSlot = Load<uint32_t>(controller + 832);
+    GameRaceSetup().resultWords[0] = Load<int32_t>(controller + 812);
+    GameRaceSetup().resultWords[1] = Load<int32_t>(controller + 824);
+    GameRaceSetup().resultWords[2] = Load<int32_t>(controller + 828);
   }
   if (int32_t q = 0; RecordCell(mode, q)) {
     RecordTimesBlock& r = Records();
@@ -695,9 +692,9 @@ uint32_t CaptureFinishedRace(uint32_t, int32_t) {
 void FillRaceResultRecord() {
   const uint32_t result = RaceResultRecord();
   Store<int32_t>(result + kResultRaceKind, RaceKind());
-  Store<uint32_t>(result + kResultRecordRow, GsWord(kGsRecordRow));
-  Store<uint32_t>(result + kResultRecordColumn, GsWord(kGsRecordColumn));
-  Store<uint32_t>(result + kResultPlayerWord, GsWord(kGsPlayerEntries + 104));
+  Store<uint32_t>(result + kResultRecordRow, GameRaceSetup().course.courseKey);
+  Store<uint32_t>(result + kResultRecordColumn, GameRaceSetup().event.recordClass);
+  Store<uint32_t>(result + kResultPlayerWord, GameRaceSetup().players[0].words[kEntryCarKey / 4]);
   // The race mode's word table is its result times, its index word the
   // local player's place.
   const RaceModeGlobals& globals = Results();

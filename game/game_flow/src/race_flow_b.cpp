@@ -26,11 +26,6 @@ using namespace race_flow;
 constexpr uint32_t kHoldButton = 0x0008;
 constexpr uint8_t kAbsentPadState = 4;
 constexpr uint8_t kNoUser = 0xFF;
-constexpr uint32_t kGsPresenceUser = 214628;
-// The active player's entry words the result record takes (+0 and +72 of
-// the 140-byte entries from +214580).
-constexpr uint32_t kGsActiveEntries = 214580;
-constexpr uint32_t kActiveEntryWordB = 72;
 // The two-player race's chain and its menu page after the race.
 constexpr int32_t kTwoPlayerChain = 2;
 constexpr int32_t kTwoPlayerMenuPage = 6;
@@ -174,7 +169,7 @@ uint32_t UpdateRaceFlowB(uint32_t mode) {
 
 uint32_t SetRaceFlowPresenceB(uint32_t mode, int32_t) {
   Store<uint32_t>(mode + kRaceFlowBControllerOffset, 0);
-  if (RaceKind() == 3) SetPresence5WithContext2(GsWord(kGsPresenceUser));
+  if (RaceKind() == 3) SetPresence5WithContext2(GameRaceSetup().players[0].words[kEntryPresenceContext / 4]);
   return 0;
 }
 
@@ -230,8 +225,8 @@ uint32_t FinishRaceB(uint32_t mode, int32_t) {
     SetRenderViewState();
   }
   if (controller != 0) {
-    SetGs<uint32_t>(kGsResultWord, Load<uint32_t>(controller + 816));
-    SetGs<uint32_t>(kGsActiveController, Load<uint32_t>(controller + 832));
+    GameRaceSetup().presetLength = Load<uint32_t>(controller + 816);
+    GameRaceSetup().controllingSlot = Load<uint32_t>(controller + 832);
   }
   NotifyHudRaceEnd();
   MarkRaceRecordEnded(controller);
@@ -321,7 +316,7 @@ uint32_t RunHeldRaceB(uint32_t mode, int32_t) {
   const bool allowed = ButtonAllowed(controller);
   // The record of the active controller; an index outside the four records
   // presses nothing.
-  const int32_t active = GsWord<int32_t>(kGsActiveController);
+  const int32_t active = GameRaceSetup().controllingSlot;
   if (active >= 0 && active < kControllerRecordCount) {
     const uint32_t record = ControllerRecordAddress(active);
     if ((IsConfirmPressed(record) != 0 || IsCancelPressed(record) != 0) && allowed) {
@@ -346,14 +341,14 @@ uint32_t CaptureFinishedRaceB(uint32_t, int32_t) {
 void FillTwoPlayerResultRecord() {
   const uint32_t result = RaceResultRecord();
   Store<int32_t>(result + kResultRaceKind, RaceKind());
-  Store<uint32_t>(result + kResultRecordRow, GsWord(kGsRecordRow));
+  Store<uint32_t>(result + kResultRecordRow, GameRaceSetup().course.courseKey);
   // The active player's entry; an index outside the players' entries reads
   // nothing.
-  const int32_t active = GsWord<int32_t>(kGsActiveController);
+  const int32_t active = GameRaceSetup().controllingSlot;
   const bool inside = active >= 0 && active < kControllerRecordCount;
-  const uint32_t entry = kGsActiveEntries + kEntryStride * uint32_t(inside ? active : 0);
-  Store<uint32_t>(result + kResultRecordColumn, inside ? GsWord(entry) : 0u);
-  Store<uint32_t>(result + kResultPlayerWord, inside ? GsWord(entry + kActiveEntryWordB) : 0u);
+  const CarEntryRecord& entry = GameRaceSetup().players[inside ? active : 0];
+  Store<uint32_t>(result + kResultRecordColumn, inside ? entry.words[kEntryClassKey / 4] : 0u);
+  Store<uint32_t>(result + kResultPlayerWord, inside ? entry.words[kEntryCarKey / 4] : 0u);
   Store<int32_t>(result + kResultTimeWord, Results().recordTotal);
   StoreActiveUserName(result + kResultUserName);
 }

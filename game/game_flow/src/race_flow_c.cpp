@@ -98,7 +98,7 @@ void CallManagerSlot(uint32_t slot) {
 // once the race has ended normally (game-state +214536), its button word
 // (+848).
 bool StopAllowed(uint32_t controller) {
-  return GsWord(kGsOnlineEntryFlag) != 0 ? ButtonAllowed(controller) : HoldAllowed(controller);
+  return GameRaceSetup().presentation != 0 ? ButtonAllowed(controller) : HoldAllowed(controller);
 }
 const PadChannel& FirstPad() { return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
 void StopFirstVibration() { StopVibration(ChannelOf(ControllerRecordAddress(0))); }
@@ -381,7 +381,7 @@ uint32_t EndOnlineRace(uint32_t mode, int32_t) {
     FinishController(controller);
     SetRenderViewState();
   }
-  if (GsWord(kGsHudElement) != 0) {
+  if (GameRaceSetup().overlay != 0) {
     NotifyHudRaceEnd();
     ReleaseRaceHudElement();
   }

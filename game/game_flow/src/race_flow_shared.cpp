@@ -43,8 +43,8 @@ OnceFlag g_no_controller_slot;
 GameObject& Game() { return *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer)); }
 SystemServices& System() { return *GuestRef<SystemServices>(kSystemServices); }
 uint32_t RenderSystem() { return Load<uint32_t>(kGameObjectPointer) != 0 ? uint32_t(Game().renderer) : 0; }
-uint32_t OnlineManagerObject() { return GsWord(kGsOnlineManager); }
-int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
+uint32_t OnlineManagerObject() { return GameStateRecord().onlineManager; }
+int32_t RaceKind() { return GameRaceSetup().event.raceKind; }
 uint32_t ResultScreen() { return ScreenSetObject() + kScreenSetResultScreen; }
 uint32_t MessageScreen() { return MessageScreenObject(); }
 
@@ -98,17 +98,17 @@ void TakeRaceMusicRequest(uint32_t controller) {
   const uint32_t music = race_mode + offsetof(RaceMode, musicWord);
   const uint32_t taken = Load<uint32_t>(music);
   Store<uint32_t>(music, 0);
-  if (taken != 0) RequestStreamTrack(StreamManager(), GsWord(kGsMusicTrack));
+  if (taken != 0) RequestStreamTrack(StreamManager(), GameRaceSetup().musicTrack);
 }
 
 void SetRenderViewState() {
   if (const uint32_t renderer = RenderSystem(); renderer != 0) ViewCallSetState2(renderer);
 }
 void NotifyHudRaceEnd() {
-  if (const uint32_t hud = GsWord(kGsHudElement); hud != 0) CallGuest(VirtualRoutine(hud, kHudElementRaceEndSlot), hud);
+  if (const uint32_t hud = GameRaceSetup().overlay; hud != 0) CallGuest(VirtualRoutine(hud, kHudElementRaceEndSlot), hud);
 }
 void MarkRaceRecordEnded(uint32_t controller) {
-  const uint32_t record = GsWord(kGsRaceRecord);
+  const uint32_t record = GameRaceSetup().courseData;
   uint32_t ended = 1;
   if (record != 0) {
     Store<uint32_t>(record + kRaceRecordEndedWord, 1);
@@ -118,7 +118,7 @@ void MarkRaceRecordEnded(uint32_t controller) {
 }
 void SaveRaceModeWord() {
   const int32_t word = Results().viewOptionWord;
-  SetGs<int32_t>(kGsSavedRaceMode, word);
+  GameRaceSetup().cameraView = word;
   Store<int32_t>(kProgressBlock + kProgressSavedRaceMode, word);
 }
 // The stream slot's poll (PollStreamSlot) is the stream manager's StopManagedStream.
@@ -187,7 +187,7 @@ bool CaptureRaceOfSignedInPlayer() {
   Store<uint32_t>(record + 16, kCaptureBufferSize);
   const uint32_t buffer = console::OperatorNewArray(kCaptureBufferSize);
   Store<uint32_t>(record + 12, buffer);
-  SetGs<uint32_t>(kGsSecondPlayer, GsWord(kGsPlayerEntries + kEntryStride) != 0 ? 1 : 0);
+  GameRaceSetup().secondPlayer = GameRaceSetup().players[1].words[kEntryPackageName / 4] != 0 ? 1 : 0;
   if (buffer == 0) {
     if (auto* log = CoreLogger()) log->warn("[flow] race capture: no buffer; the race is not captured");
   } else if (const int32_t code = WriteRaceCapture(buffer, record + 16); code != 0) {
@@ -195,7 +195,7 @@ bool CaptureRaceOfSignedInPlayer() {
   } else if (auto* log = CoreLogger()) {
     log->info("[flow] race capture: {} bytes", Load<uint32_t>(record + 16));
     // Player 1's recorder writes one byte a frame on its stream 0.
-    const uint32_t first_store = GsWord(kGsSlotStoreBlocks);
+    const uint32_t first_store = GameRaceSetup().slotStoreBlocks[0];
     const uint32_t frames =
         first_store != 0 ? uint32_t(GuestRef<CodedStream>(StreamRecord(RecorderStore(first_store), 0))->writtenCount) : 0u;
     log->info("[flow] race capture: player 1's input, {} frames recorded", frames);

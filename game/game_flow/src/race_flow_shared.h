@@ -18,9 +18,8 @@
 
 namespace game::race_flow {
 
-inline uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
-template <typename T = uint32_t> T GsWord(uint32_t offset) { return rex::Load<T>(Gs(offset)); }
-template <typename T> void SetGs(uint32_t offset, T value) { rex::Store<T>(Gs(offset), value); }
+// The player entry word the race flows pass to the presence calls as context.
+inline constexpr uint32_t kEntryPresenceContext = 80;
 
 GameObject& Game();
 SystemServices& System();

@@ -46,11 +46,8 @@ constexpr uint32_t kNoNetState = 13;
 constexpr uint32_t kPlayerEntryName2 = 4;
 constexpr uint32_t kPlayerEntryHudChoice = 44;
 
-uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
-template <typename T = uint32_t> T GsWord(uint32_t offset) { return Load<T>(Gs(offset)); }
-template <typename T> void SetGs(uint32_t offset, T value) { Store<T>(Gs(offset), value); }
-int32_t RaceKind() { return GsWord<int32_t>(kGsRaceKind); }
-int32_t SelectionKind() { return GsWord<int32_t>(kGsSelectionKind); }
+int32_t RaceKind() { return GameRaceSetup().event.raceKind; }
+int32_t SelectionKind() { return GameStateRecord().courseSelection.listMode; }
 
 // Member `member` of the loaded package named at `package`; a missing one
 // reads 0, logged once by name.
@@ -151,29 +148,34 @@ void PrepareOnline(uint32_t manager) {
     const uint32_t state = PlayerRecordGet80(record);
     if (!(PlayerRecordGet84(record) == 1 && (state == 6 || state == 7))) return;
   }
-  SetGs<uint32_t>(kGsOnlineEntryFlag, host ? 0 : 1);
-  SetGs<uint32_t>(kGsOnlineWord, 0);
-  SetGs<int32_t>(kGsResultWord, -1);
+  RaceSetup& setup = GameRaceSetup();
+  setup.presentation = host ? 0 : 1;
+  setup.menuSwitch = 0;
+  setup.presetLength = -1;
   for (int32_t p = 0; p < 2; ++p) {
-    ClearEntryRecord(Gs(kGsPlayerEntries + kEntryStride * uint32_t(p)));
-    for (uint32_t words : {kGsPlayerNetStates, kGsPlayerWordsA, kGsPlayerWordsB}) SetGs<int32_t>(words + 4 * uint32_t(p), -1);
+    ClearEntryRecord(rex::HostToGuest(&setup.players[p]));
+    setup.playerDriverIndex[p] = -1;
+    setup.playerListArgument[p] = -1;
+    setup.playerAllStyles[p] = -1;
   }
   for (int32_t k = 0; k < kRaceEntries; ++k) {
-    ClearEntryRecord(Gs(kGsOpponentEntries + kEntryStride * uint32_t(k)));
-    for (uint32_t words : {kGsOpponentSlots, kGsOpponentWordsA, kGsOpponentWordsB}) SetGs<int32_t>(words + 4 * uint32_t(k), -1);
+    ClearEntryRecord(rex::HostToGuest(&setup.opponents[k]));
+    setup.opponentDriverIndex[k] = -1;
+    setup.opponentListWords[k] = -1;
+    setup.opponentListed[k] = -1;
   }
   const uint32_t own_state = host ? OnlineManagerMember1244(manager) : NetStateRecord(manager, own);
-  if (CopyCarEntry(Gs(kGsPlayerEntries), Load<int32_t>(own_state + kNetStateCarWord))) {
-    SetGs<uint32_t>(kGsPlayerNetStates, NetStateValue(own_state));
+  if (CopyCarEntry(rex::HostToGuest(&setup.players[0]), Load<int32_t>(own_state + kNetStateCarWord))) {
+    setup.playerDriverIndex[0] = int32_t(NetStateValue(own_state));
   }
-  SetGs<int32_t>(kGsPlayerWordsA, -1);
-  SetGs<int32_t>(kGsPlayerWordsB, -1);
-  SetGs<uint32_t>(kGsOnlinePlayerWord, 0);
+  setup.playerListArgument[0] = -1;
+  setup.playerAllStyles[0] = -1;
+  setup.viewConfiguration = 0;
   for (int32_t i = 0; i < kLocalSlots; ++i) {
     if (!Racing(OnlinePlayerRecord(manager, i)) || (!host && i == own)) continue;
     const uint32_t net_state = NetStateRecord(manager, i);
-    if (CopyCarEntry(Gs(kGsOpponentEntries + kEntryStride * uint32_t(i)), Load<int32_t>(net_state + kNetStateCarWord))) {
-      SetGs<uint32_t>(kGsOpponentSlots + 4 * uint32_t(i), NetStateValue(net_state));
+    if (CopyCarEntry(rex::HostToGuest(&setup.opponents[i]), Load<int32_t>(net_state + kNetStateCarWord))) {
+      setup.opponentDriverIndex[i] = int32_t(NetStateValue(net_state));
     }
   }
 }
@@ -184,9 +186,10 @@ void PrepareSetupCommon() {
   BindRecorderController(GameSlotStoreAddress(kGameStateObjectAddress, 0), 0);
   if (RaceKind() == 3) BindRecorderController(GameSlotStoreAddress(kGameStateObjectAddress, 1), 1);
   for (int32_t s = 0; s < kGameSlotStores; ++s) {
-    SetGs<uint32_t>(kGsSlotStoreBlocks + 4 * uint32_t(s), GameSlotStoreAddress(kGameStateObjectAddress, s));
+    GameRaceSetup().slotStoreBlocks[s] = GameSlotStoreAddress(kGameStateObjectAddress, s);
   }
-  std::memcpy(GuestToHost(Gs(kGsCourseSelection)), GuestToHost(Gs(kGsEventWords)), 64);
+  static_assert(sizeof(RaceEntrySettings) == sizeof(EventRecord));
+  std::memcpy(&GameStateRecord().courseSelection, &GameRaceSetup().event, sizeof(EventRecord));
   ClearRaceEntryList(kRaceEntryList);
 }
 
@@ -198,35 +201,35 @@ void PrepareRaceA(uint32_t) {
   const uint32_t b = a * kRandomMultiplier + kRandomIncrement;
   const uint32_t c = b * kRandomMultiplier + kRandomIncrement;
   manager.randomSeed = c;
-  SetGs<uint32_t>(kGsSetupWord0, a);
-  SetGs<uint32_t>(kGsSetupWord3, (b + c) >> 1);
+  GameRaceSetup().seed = a;
+  GameRaceSetup().entrySeed = (b + c) >> 1;
   PrepareSetupCommon();
-  if (GsWord<int32_t>(kGsOpponentCount) <= 0) return;
+  if (GameRaceSetup().event.gridSelector <= 0) return;
   if (SelectionKind() == 4) {
-    if (const uint32_t online = GsWord(kGsOnlineManager); online != 0) PrepareOnline(online);
+    if (const uint32_t online = GameStateRecord().onlineManager; online != 0) PrepareOnline(online);
     return;
   }
-  BuildRaceEntries(kRaceEntryList, Gs(kGsSetupWord3), Gs(kGsCourseSelection), Load<uint8_t>(Gs(kGsEntryBuildByte)), 0,
-                   20, 20);
+  BuildRaceEntries(kRaceEntryList, rex::HostToGuest(&GameRaceSetup().entrySeed), kGameStateCourseSelectionAddress,
+                   GameRaceSetup().playerStyles[0][0], 0, 20, 20);
 }
 
 void PrepareRaceEntries(uint32_t) {
   PrepareSetupCommon();
-  if (GsWord<int32_t>(kGsOpponentCount) <= 0) return;
+  if (GameRaceSetup().event.gridSelector <= 0) return;
   const int32_t kind = SelectionKind();
   if (kind != 0 && kind != 10 && kind != 1) return;
   GuestStackFrame frame;
   const uint32_t seed = frame.Allocate(4);
-  Store<uint32_t>(seed, GsWord(kGsSetupWord3));
-  BuildRaceEntries(kRaceEntryList, seed, Gs(kGsCourseSelection), GsWord(kGsPlayerWordsA),
-                   GsWord<int32_t>(kGsPlayerWordsB), 20, 20);
+  Store<uint32_t>(seed, GameRaceSetup().entrySeed);
+  BuildRaceEntries(kRaceEntryList, seed, kGameStateCourseSelectionAddress,
+                   uint32_t(GameRaceSetup().playerListArgument[0]), GameRaceSetup().playerAllStyles[0], 20, 20);
 }
 
 void InitRaceStateA() {
   if (RaceKind() != 2) {
-    SetGs<int32_t>(kGsResultWords, -1);
-    SetGs<int32_t>(kGsResultWords + 4, -1);
-    SetGs<int32_t>(kGsResultWords + 8, 0);
+    GameRaceSetup().resultWords[0] = -1;
+    GameRaceSetup().resultWords[1] = -1;
+    GameRaceSetup().resultWords[2] = 0;
   }
   CreateRaceState();
 }
@@ -279,16 +282,16 @@ void FillRaceAssetTable() {
   for (uint32_t offset : {116u, 120u, 124u, 128u, 132u, 136u, 140u}) {
     Store<uint32_t>(table + offset, CheckedTable(third, named(offset)));
   }
-  const uint32_t hud = GsWord(kGsPlayerEntries + kPlayerEntryName2);
+  const uint32_t hud = GameRaceSetup().players[0].words[kPlayerEntryName2 / 4];
   pair(144, hud, named(144));
   pair(152, hud, named(152));
   put(160, hud, named(160));
-  const uint32_t choice = GsWord(kGsPlayerEntries + kPlayerEntryHudChoice);
+  const uint32_t choice = GameRaceSetup().players[0].words[kPlayerEntryHudChoice / 4];
   if (choice == 0) put(164, hud, named(164));
   if (choice == 1) put(168, hud, named(168));
   {
     GuestStackFrame frame;
-    const uint32_t course = GsWord(kGsCourseName);
+    const uint32_t course = GameRaceSetup().event.courseName;
     const std::string code = course != 0 ? rex::ReadGuestString(course, 2) : std::string();
     put(192, LocalName(frame, code), named(192));
   }

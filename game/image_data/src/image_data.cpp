@@ -104,6 +104,8 @@
 #include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
+#include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_runtime/display_object_table.h"
 #include "rex/memory.h"
 
 namespace game {
@@ -129,7 +131,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
-    &WriteMovieHostClassTables,
+    &WriteMovieHostClassTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -195,6 +197,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
+    {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
@@ -261,6 +264,10 @@ constexpr StandIn kStandIns[] = {
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
+    {&WriteUiMoviePlayerImageData, kUiMovieImageData, kUiMovieImageDataEnd},
+    {&WriteIdentityRecords, kIdentityMatrix, kIdentityRecordsEnd},
+    {&WriteMovieSignatureText, kMovieSignatureText, kMovieSignatureTextEnd},
+    {&WriteNoNameText, kNoNameText, kNoNameText + 1},
     {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},

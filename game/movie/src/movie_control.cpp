@@ -196,9 +196,9 @@ void MovieSetVideoOutput(uint32_t stream, uint32_t buffer, int32_t count, int32_
   }
   StreamOpsOnce();
   StreamHandle& s = *GuestRef<StreamHandle>(stream);
-  s.videoOutput[0] = buffer;
-  s.videoOutput[1] = uint32_t(count);
-  s.videoOutput[2] = uint32_t(unit);
+  s.callbacks.videoOutput[0] = buffer;
+  s.callbacks.videoOutput[1] = uint32_t(count);
+  s.callbacks.videoOutput[2] = uint32_t(unit);
 }
 
 int32_t MovieSetTrackSink(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags) {
@@ -206,10 +206,10 @@ int32_t MovieSetTrackSink(uint32_t stream, int32_t kind, uint32_t sink, uint32_t
   if (kind < 0 || kind > 2) return 0;
   StreamOpsOnce();
   StreamHandle& s = *GuestRef<StreamHandle>(stream);
-  s.trackSinks[kind][0] = sink;
-  s.trackSinks[kind][1] = flags;
-  s.trackSinks[kind][2] = 0;
-  s.trackSinks[kind][3] = 0;
+  s.tracks[kInfoTrackIndex].block.info.entries[kind][0] = sink;
+  s.tracks[kInfoTrackIndex].block.info.entries[kind][1] = flags;
+  s.tracks[kInfoTrackIndex].block.info.entries[kind][2] = 0;
+  s.tracks[kInfoTrackIndex].block.info.entries[kind][3] = 0;
   return 0;
 }
 

@@ -17,11 +17,6 @@ constexpr const char* kService = "Movie sound player";
 
 SoundPlayerState& Player() { return *SoundPlayer(); }
 
-// The class table of both stream-buffer kinds: destroy, name, reset.
-constexpr ClassSlot kStreamBufferSlots[] = {
-    {}, {}, {}, MakeClassSlot<&DestroyStreamBuffer>(), MakeClassSlot<&GetStreamBufferName>(),
-    MakeClassSlot<&ResetStreamBuffer>(),
-};
 constexpr ClassSlot kSoundPlayerRoutines[] = {MakeClassSlot<&ReturnZero>(), MakeClassSlot<&EmptyHook>()};
 
 template <typename Record, std::size_t N> Record* FirstFree(Record (&records)[N]) {
@@ -29,17 +24,6 @@ template <typename Record, std::size_t N> Record* FirstFree(Record (&records)[N]
     if (record.inUse == 0) return &record;
   }
   return nullptr;
-}
-
-uint32_t MakeStreamBuffer(StreamBuffer* buffer, uint32_t address, int32_t size, int32_t overhang) {
-  if (buffer == nullptr) return 0;
-  buffer->classTable = kStreamBufferClassTable;
-  buffer->base = address;
-  buffer->size = size;
-  buffer->overhang = overhang;
-  buffer->inUse = 1;
-  buffer->fileQueue = 0;
-  return rex::HostToGuest(buffer);
 }
 
 void Report(std::string_view text) {
@@ -56,20 +40,8 @@ void Report(std::string_view text) {
 
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
-  if (Player().users == 0) LogStandInCall(kService, "buffers, readers and queues hold no data and read no file");
+  if (Player().users == 0) LogStandInCall(kService, "file readers and queues read no file");
   Player().users += 1;
-}
-void InitRingStreamBuffers() {
-  TraceCall("InitRingStreamBuffers");
-  Player().moduleUsers[0] += 1;
-}
-void InitMemoryStreamBuffers() {
-  TraceCall("InitMemoryStreamBuffers");
-  Player().moduleUsers[1] += 1;
-}
-void InitChunkQueueStreamBuffers() {
-  TraceCall("InitChunkQueueStreamBuffers");
-  Player().moduleUsers[2] += 1;
 }
 void InitSoundOutputModule() {
   TraceCall("InitSoundOutputModule");
@@ -78,18 +50,6 @@ void InitSoundOutputModule() {
 void SoundPlayerFinalize() {
   TraceCall("SoundPlayerFinalize");
   Player().users -= 1;
-}
-void FinalizeChunkQueueStreamBuffers() {
-  TraceCall("FinalizeChunkQueueStreamBuffers");
-  Player().moduleUsers[2] -= 1;
-}
-void FinalizeMemoryStreamBuffers() {
-  TraceCall("FinalizeMemoryStreamBuffers");
-  Player().moduleUsers[1] -= 1;
-}
-void FinalizeRingStreamBuffers() {
-  TraceCall("FinalizeRingStreamBuffers");
-  Player().moduleUsers[0] -= 1;
 }
 void ShutdownSoundOutputModule() {
   TraceCall("ShutdownSoundOutputModule");
@@ -112,28 +72,6 @@ void SetSoundPlayerMessageHook(uint32_t function, uint32_t user) {
 void SetSoundPlayerGlobalWord(int32_t value) { Player().globalWord = value; }
 
 void SoundPlayerFormatMessage(std::string_view text) { MwLogMessage(text); }
-
-uint32_t CreateRingStreamBuffer(uint32_t address, int32_t size, int32_t overhang) {
-  TraceCall("CreateRingStreamBuffer");
-  return MakeStreamBuffer(FirstFree(Player().rings), address, size, overhang);
-}
-
-uint32_t CreateMemoryStreamBuffer(uint32_t address, int32_t size) {
-  TraceCall("CreateMemoryStreamBuffer");
-  return MakeStreamBuffer(FirstFree(Player().memories), address, size, 0);
-}
-
-void DestroyStreamBuffer(uint32_t buffer) {
-  TraceCall("DestroyStreamBuffer");
-  if (buffer == 0) return;
-  auto b = GuestRef<StreamBuffer>(buffer);
-  if (b->fileQueue != 0) DestroyFileQueue(b->fileQueue);
-  console::memset(buffer, 0, sizeof(StreamBuffer));
-}
-
-uint32_t GetStreamBufferName(uint32_t) { return 0; }
-
-void ResetStreamBuffer(uint32_t) { TraceCall("ResetStreamBuffer"); }
 
 uint32_t CreateFileReader(uint32_t destination, int32_t) {
   TraceCall("CreateFileReader");
@@ -173,7 +111,7 @@ uint32_t CreateFileQueue(uint32_t source) {
   queue->inUse = 1;
   queue->state = 0;
   queue->source = source;
-  queue->capacity = GuestRef<StreamBuffer>(source)->size;
+  queue->capacity = GetRingBufferSize(source);
   queue->threshold = int32_t(int64_t(queue->capacity) * 8 / 10);
   return rex::HostToGuest(queue);
 }
@@ -238,15 +176,15 @@ void SetFileQueueEnd(uint32_t queue, int32_t flag) {
 
 uint32_t FileQueueOf(uint32_t buffer) {
   if (buffer == 0) return 0;
-  auto b = GuestRef<StreamBuffer>(buffer);
+  auto b = GuestRef<RingStreamBuffer>(buffer);
   if (b->fileQueue == 0) b->fileQueue = CreateFileQueue(buffer);
   return b->fileQueue;
 }
 
-void WriteMovieSoundData() { WriteClassTable(kStreamBufferClassTable, kStreamBufferSlots); }
+void WriteMovieSoundData() { WriteStreamBufferData(); }
 
 void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
-  RegisterClassTable(builder, kStreamBufferSlots);
+  RegisterStreamBufferRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

@@ -1,7 +1,12 @@
 #include "game/online_manager/online_manager.h"
 
+#include <cstring>
+
+#include "game/session_transport/messages.h"
+#include "game/session_transport/peer_messages.h"
+#include "game/session_transport/session_transport.h"
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -11,7 +16,6 @@ PlayerRecord& R(uint32_t record) { return PlayerRecordAt(record); }
 PlayerNetState& N(uint32_t record) { return PlayerNetStateAt(record); }
 OnlineManager& M(uint32_t manager) { return OnlineManagerAt(manager); }
 
-StandInOnce g_send_note;
 int g_sends = 0;
 
 }  // namespace
@@ -97,9 +101,17 @@ void PlayerNetStateSetF40(uint32_t record, float x) { N(record).raceFloatA = x; 
 float PlayerNetStateGetF44(uint32_t record) { return N(record).raceFloatB; }
 void PlayerNetStateSetF44(uint32_t record, float z) { N(record).raceFloatB = z; }
 
-void SendMessageToPeers(uint32_t) {
-  g_send_note.Log("Online manager", "the shared block is not sent to the peers: the peer messages are not built");
+void SendMessageToPeers(uint32_t manager) {
   ++g_sends;
+  const uint32_t transport = M(manager).base.transport;
+  if (transport == 0) return;
+  static thread_local uint32_t message = rex::memory::AllocateGuestData(kMaxMessageWireLength);
+  std::memset(GuestToHost(message), 0, kMaxMessageWireLength);
+  PrepareMessageOfType(message, kMessageTypeSharedBlock);
+  std::memcpy(GuestToHost(message + kMessageHeaderSize), GuestToHost(manager + kOnlineSharedBlockOffset),
+              kOnlineSharedBlockSize);
+  Store<uint8_t>(message + kMessageHeaderSize, uint8_t(int32_t(M(manager).base.subState)));
+  SendPerPeerMessage(PeerNetworkOf(transport), message);
 }
 int SendMessageToPeersCalls() { return g_sends; }
 

@@ -51,18 +51,6 @@ ClassValues ValuesOf(RaceClass k) {
 }
 
 // RaceSetup words the set-ups only pass on.
-constexpr uint32_t kSetupWord4 = offsetof(RaceSetup, laps);
-constexpr uint32_t kSetupWord20 = 20;
-constexpr uint32_t kSetupWord5576 = 5576;
-constexpr uint32_t kSetupWords5592 = 5592;  // five words, +5592..+5608
-constexpr uint32_t kSetupWord5620 = 5620;
-constexpr uint32_t kSetupTimes = 5624;      // three 12-byte records
-constexpr uint32_t kSetupViewConfiguration = 5660;
-constexpr uint32_t kSetupWord5664 = 5664;
-constexpr uint32_t kSetupSceneNode = 5672;
-constexpr uint32_t kSetupWord6164 = 6164;
-constexpr uint32_t kSetupCameraWord = offsetof(RaceSetup, cameraView);
-constexpr uint32_t kSetupWord6176 = 6176;
 constexpr uint32_t kCourseWord16 = 16;
 // The entries the set-ups clear.
 constexpr int32_t kLastClearableOpponent = 14;
@@ -74,7 +62,6 @@ constexpr int32_t kDrawOption = -1;
 constexpr uint32_t kRaceOptionsOptionWord = 16;
 
 RaceSetup& ClassSetupAt(uint32_t setup) { return *GuestRef<RaceSetup>(setup); }
-uint32_t SetupWord(uint32_t setup, uint32_t offset) { return Load<uint32_t>(setup + offset); }
 uint32_t PlayerEntry(uint32_t setup, int32_t k) { return setup + offsetof(RaceSetup, players) + uint32_t(k) * 140; }
 uint32_t OpponentEntry(uint32_t setup, int32_t i) { return setup + offsetof(RaceSetup, opponents) + uint32_t(i) * 140; }
 
@@ -153,30 +140,31 @@ void PrepareCourse(const RaceController& c, uint32_t course) {
 // Step 14: the description's words by class.
 void FillDescription(RaceDescription& r, const RaceController& c, uint32_t setup, RaceClass k) {
   const RaceSetup& s = ClassSetupAt(setup);
-  r.laps = int32_t(SetupWord(setup, kSetupWord4));
+  r.laps = s.laps;
   r.presentation = c.presentation;
-  r.word760 = SetupWord(setup, kSetupWord20);
+  r.presetLength = s.presetLength;
   if (k == RaceClass::A) r.controllingSlot = c.controllingSlot;
   r.manager = c.manager;
-  r.words772[0] = SetupWord(setup, kSetupWords5592);
+  r.hudSlots[0] = s.slotStoreBlocks[0];
   if (k == RaceClass::A) {
-    for (uint32_t i = 1; i < 4; ++i) r.words772[i] = SetupWord(setup, kSetupWords5592 + 4 * i);
+    for (uint32_t i = 1; i < 4; ++i) r.hudSlots[i] = s.slotStoreBlocks[i];
   }
-  if (k != RaceClass::C) r.words772[4] = SetupWord(setup, kSetupWords5592 + 16);
-  if (k == RaceClass::D) r.word796 = SetupWord(setup, kSetupWord5576);
-  r.word800 = SetupWord(setup, kSetupWord5664);
+  if (k != RaceClass::C) r.hudSlots[4] = s.slotStoreBlocks[4];
+  if (k == RaceClass::D) r.opponentTime = s.resultWords[1];
+  r.word800 = s.word1620;
   r.bestTimeA = uint32_t(s.bestTimeA);
   r.bestTimeB = uint32_t(s.bestTimeB);
-  std::memcpy(r.targetTimes, GuestToHost(setup + kSetupTimes), sizeof(r.targetTimes));
-  r.viewConfiguration = SetupWord(setup, kSetupViewConfiguration);
+  static_assert(sizeof(r.targetTimes) == sizeof(s.targetTimes));
+  std::memcpy(r.targetTimes, s.targetTimes, sizeof(r.targetTimes));
+  r.viewConfiguration = s.viewConfiguration;
   if (k == RaceClass::B) r.startFlagExtra = uint32_t(s.startFlagExtra);
   if (k == RaceClass::B || k == RaceClass::D) {
     for (int32_t p = 0; p < kRaceSetupPlayers; ++p) r.startStyles[p] = s.playerStartStyles[p] == 2 ? 1 : 0;
   }
-  r.word876 = SetupWord(setup, kSetupWord6176);
+  r.musicTrack = int32_t(s.musicTrack);
   if (k != RaceClass::C) r.menuSwitch = s.menuSwitch;
-  r.word884 = SetupWord(setup, kSetupWord5620);
-  r.word888 = s.course.head[kCourseWord16 / 4];
+  r.regionFlag = s.regionFlag;
+  r.courseWord = s.course.head[kCourseWord16 / 4];
 }
 
 // One camera set: the two views' role, primary flag and kind, then the set.
@@ -200,7 +188,7 @@ void SetUpViewPair(const RaceController& c, uint32_t setup, const CameraSetUp& k
   const RaceManager* m = c.manager != 0 ? &ManagerAt(c.manager) : nullptr;
   SetupCameraSet(set, main, second, m != nullptr ? GetPlayerCar(c.manager, k.player) : 0,
                  m != nullptr ? uint32_t(m->startOrderTable) : 0, m != nullptr ? m->playerCount + m->opponentCount : 0,
-                 c.presentation != 0 ? 1 : 0, SetupWord(setup, kSetupCameraWord), 0, k.argument10, 0, 0,
+                 c.presentation != 0 ? 1 : 0, uint32_t(ClassSetupAt(setup).cameraView), 0, k.argument10, 0, 0,
                  uint32_t(ClassSetupAt(setup).menuSwitch), k.argument14);
 }
 
@@ -238,7 +226,7 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
   PrepareCourse(c, s.courseData);
   std::memcpy(s.carModels, s.playerModelSlots, sizeof(s.playerModelSlots));
   std::memcpy(s.carModels + kPlayerModelSlots, s.opponentModelSlots, sizeof(s.opponentModelSlots));
-  if (k == RaceClass::A) s.catchUpLevel = int32_t(SetupWord(setup, kSetupWord6164));
+  if (k == RaceClass::A) s.catchUpLevel = s.classACatchUpLevel;
   std::memcpy(GuestToHost(kCurrentCourseRecord), &c.course, sizeof(CourseRecord));
   if (k == RaceClass::A) {
     for (int32_t i = 0; i < kRaceSetupOpponents; ++i) ClearEntryRecord(OpponentEntry(setup, i));
@@ -297,8 +285,8 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
   }
   ResetVoiceSystem(StreamTables());  // the start command on the stream tables
   if (c.scene != 0 && c.manager != 0) {
-    SetupRaceScene(c.scene, c.manager, SetupWord(setup, kSetupViewConfiguration), int32_t(s.event.raceKind), s.courseData,
-                   SetupWord(setup, kSetupSceneNode), setup + offsetof(RaceSetup, playerModelSlots),
+    SetupRaceScene(c.scene, c.manager, s.viewConfiguration, int32_t(s.event.raceKind), s.courseData,
+                   s.resourceContext, setup + offsetof(RaceSetup, playerModelSlots),
                    setup + offsetof(RaceSetup, opponentModelSlots), setup + offsetof(RaceSetup, players),
                    k == RaceClass::A ? int32_t(c.viewCount) : 1);
   }

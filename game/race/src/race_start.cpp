@@ -199,7 +199,7 @@ void SetupCarsWithOpponents(uint32_t manager, uint32_t car_setup) {
     ResetForStart(m, car, kCarKindPlayer, 0, EntryOfPlayer(car_setup, 0), GetCourseValueA(CourseCopy(manager), driver, table),
                   GetCourseValueB(CourseCopy(manager), driver, table));
     BindSpecAndCourse(car, s, 0);
-    GuestRef<RaceCar>(car)->word0B0 = driver;
+    GuestRef<RaceCar>(car)->driverIndex = driver;
     GuestRef<RaceCar>(car)->zoneRecord = CourseParameters(manager);
     BindModel(car, s, 0);
     SetCarStartFlags(car, flag_a, flag_b);
@@ -219,7 +219,7 @@ void SetupCarsWithOpponents(uint32_t manager, uint32_t car_setup) {
                   GetCourseValueA(CourseCopy(manager), driver, table), GetCourseValueB(CourseCopy(manager), driver, table));
     BindSpecAndCourse(car, s, slot);
     RaceCar& c = *GuestRef<RaceCar>(car);
-    c.word0B0 = driver;
+    c.driverIndex = driver;
     c.zoneRecord = CourseParameters(manager);
     BindModel(car, s, slot);
     SetCarStartFlags(car, flag_a, flag_b);
@@ -303,7 +303,7 @@ void SetupCarsPlayersOnly(uint32_t manager, uint32_t car_setup) {
     BindSpecAndCourse(car, s, k);
     GuestRef<RaceCar>(car)->zoneRecord = CourseParameters(manager);
     BindModel(car, s, k);
-    GuestRef<RaceCar>(car)->word0B0 = k;
+    GuestRef<RaceCar>(car)->driverIndex = k;
     StartByStyle(car, s.playerStartStyles[k], true);
     InitPlayerCarSpec(car, GuestRef<RaceCar>(car)->spec);
     PlaceCarOnCourse(car);
@@ -328,7 +328,7 @@ void SetupCarsOnline(uint32_t manager, uint32_t car_setup) {
     const int32_t driver = s.playerDriverIndex[0];
     ResetForStart(m, car, role == kPlayerRoleDriver ? kCarKindPlayer : kCarKindOnlineLocal, 0, EntryOfPlayer(car_setup, 0),
                   GetCourseAltValueA(CourseCopy(manager), driver), GetCourseAltValueB(CourseCopy(manager), driver));
-    GuestRef<RaceCar>(car)->word0B0 = driver;
+    GuestRef<RaceCar>(car)->driverIndex = driver;
     BindSpecAndCourse(car, s, 0);
     GuestRef<RaceCar>(car)->zoneRecord = CourseParameters(manager);
     BindModel(car, s, 0);
@@ -353,7 +353,7 @@ void SetupCarsOnline(uint32_t manager, uint32_t car_setup) {
     ResetForStart(m, car, kCarKindOnlineRemote, 0, EntryOfOpponent(car_setup, i),
                   GetCourseAltValueA(CourseCopy(manager), driver), GetCourseAltValueB(CourseCopy(manager), driver));
     RaceCar& c = *GuestRef<RaceCar>(car);
-    c.word0B0 = driver;
+    c.driverIndex = driver;
     BindSpecAndCourse(car, s, slot);
     c.zoneRecord = CourseParameters(manager);
     BindModel(car, s, slot);

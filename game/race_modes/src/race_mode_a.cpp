@@ -207,7 +207,7 @@ void RankPlayersOneAndTwo(const RaceModeA& m, const int32_t t[2]) {
 }
 
 void SetUpSlotObjects(const RaceModeA& m, uint32_t record) {
-  const uint32_t value = Load<uint32_t>(record + kRecordSlotValue);
+  const uint32_t value = uint32_t(Setup(record).viewConfiguration);
   SetUpHudSlotObject(m.base.hudSlots[0], m.base.presetRun, value);
   SetUpHudSlotObject(m.base.hudSlots[1], m.base.presetRun, value);
   if (m.base.presetRun == 0 && m.base.hudSlots[4] != 0) FreeSlotChainForMode(m.base.hudSlots[4]);
@@ -237,7 +237,7 @@ void SetUpPlayers(uint32_t mode, uint32_t record, uint32_t manager, int32_t n) {
     r.finishClock = 0;
     CopyCarHudValues(mode, p);
     r.place = p;
-    r.setupWord884 = Word(record, kRecordPlayerWord);
+    r.setupWord884 = int32_t(Setup(record).regionFlag);
   }
 }
 
@@ -269,19 +269,19 @@ void SetUpRaceModeA(uint32_t mode, uint32_t record) {
   InitRaceModeCommon(mode, record);
   RaceModeA& m = RaceModeAAt(mode);
   const uint32_t manager = m.base.carManager;
-  const int32_t presetRun = Word(record, kRecordPresetRun);
+  const int32_t presetRun = int32_t(Setup(record).presentation);
   CopyRaceHeader(m.base, record);
   SetUpBaseWords(m.base, m.stopFrame, record);
   m.phase = kRaceACountdown;
   // The winner's index and the players' finish signals.
-  m.base.result = presetRun != 0 ? Word(record, kRecordHandBack) : -1;
+  m.base.result = presetRun != 0 ? int32_t(Setup(record).controllingSlot) : -1;
   for (int32_t k = 0; k < 4 && presetRun == 0; ++k) {
     m.base.signals[k] = 0;
     m.base.signalFrames[k] = -1;
   }
-  m.base.hudSlots[0] = Load<uint32_t>(record + kRecordHudSlotA);
-  m.base.hudSlots[1] = Load<uint32_t>(record + kRecordHudSlotB);
-  m.base.hudSlots[4] = Load<uint32_t>(record + kRecordHudSlotC);
+  m.base.hudSlots[0] = uint32_t(Setup(record).hudSlots[0]);
+  m.base.hudSlots[1] = uint32_t(Setup(record).hudSlots[1]);
+  m.base.hudSlots[4] = uint32_t(Setup(record).hudSlots[4]);
   SetUpSlotObjects(m, record);
 
   const uint32_t state = CurrentRaceState();

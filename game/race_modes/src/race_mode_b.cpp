@@ -223,13 +223,13 @@ void SetUpRace(uint32_t mode, uint32_t record) {
   const int32_t cars = mgr != nullptr ? int32_t(mgr->playerCount) + int32_t(mgr->opponentCount) : 0;
   const int32_t kind = RaceKind(m);
   SetUpRaceStateWords(record, cars);
-  s.targetBestLap = Word(record, kRecordTargetLap);
+  s.targetBestLap = int32_t(Setup(record).bestTimeB);
   for (int32_t i = 0; i < 3; ++i) s.players[0].lapTimes[i] = 0;
   s.hudClassFlag = (kind == 0 || kind == 10) && m.base.header.publishedCount == 1 ? 1 : 0;
   s.word804 = 0;
   s.setupWords[2] = 0;
-  s.hudSetupWords[1] = Word(record, kRecordGateWord);
-  for (uint32_t i = 0; i < 4; ++i) s.hudSetupWords[2 + i] = Word(record, kRecordPlayerFlags + 4 * i);
+  s.hudSetupWords[1] = int32_t(Setup(record).startFlagExtra);
+  for (uint32_t i = 0; i < 4; ++i) s.hudSetupWords[2 + i] = Setup(record).startStyles[i];
 
   // The player and every opponent held at the start.
   const uint32_t player = mgr != nullptr ? GetPlayerCar(manager, 0) : 0;
@@ -253,7 +253,7 @@ void SetUpRace(uint32_t mode, uint32_t record) {
   rec.bestLapNumber = -1;
   rec.raceTime = 0;
   rec.finishClock = 0;
-  rec.setupWord884 = Word(record, kRecordPlayerWord);
+  rec.setupWord884 = int32_t(Setup(record).regionFlag);
   CopyCarHudValues(mode, 0);
 
   // The player's split table and the split positions.
@@ -263,7 +263,7 @@ void SetUpRace(uint32_t mode, uint32_t record) {
   if (m.base.presetRun == 0) {
     for (uint32_t row = 0; row < 3; ++row) {
       for (int32_t i = 0; i < n && i < kSplitTableSplits; ++i) {
-        b.recordSplits[row][i] = Word(record, kRecordTargetSplits + 12 * row + 4 * uint32_t(i));
+        b.recordSplits[row][i] = Setup(record).targetTimes[3 * row + i];
       }
     }
   }
@@ -345,13 +345,13 @@ uint32_t DeleteRaceModeB(uint32_t mode, uint32_t flags) {
 void SetUpRaceModeB(uint32_t mode, uint32_t record) {
   InitRaceModeCommon(mode, record);
   RaceModeB& m = RaceModeBAt(mode);
-  const int32_t presetRun = Word(record, kRecordPresetRun);
+  const int32_t presetRun = int32_t(Setup(record).presentation);
   CopyRaceHeader(m.base, record);
   SetUpBaseWords(m.base, m.stopFrame, record);
   m.phase = kRaceBCountdown;
   m.lapEvent = 0;
-  m.base.hudSlots[0] = Load<uint32_t>(record + kRecordHudSlotA);
-  SetUpHudSlotObject(m.base.hudSlots[0], presetRun, Load<uint32_t>(record + kRecordSlotValue));
+  m.base.hudSlots[0] = uint32_t(Setup(record).hudSlots[0]);
+  SetUpHudSlotObject(m.base.hudSlots[0], presetRun, uint32_t(Setup(record).viewConfiguration));
   if (CurrentRaceState() != 0) SetUpRace(mode, record);
 }
 

@@ -356,19 +356,19 @@ void SetUpOnlineRace(uint32_t mode, uint32_t record) {
   const int32_t players = mgr != nullptr ? int32_t(mgr->playerCount) : 0;
   const int32_t opponents = mgr != nullptr ? std::max(int32_t(mgr->opponentCount), 0) : 0;
   s.presetRun = m.base.presetRun;
-  s.targetTotalTime = Word(record, kRecordTargetTime);
-  s.targetBestLap = Word(record, kRecordTargetLap);
+  s.targetTotalTime = int32_t(Setup(record).bestTimeA);
+  s.targetBestLap = int32_t(Setup(record).bestTimeB);
   s.timeLeft = kRaceCTimeLimit;
   s.laps = Word(record, offsetof(RaceModeSetupRecord, laps));
-  s.countdownStart = int32_t(uint32_t(int64_t(kFrame) * (-int64_t(kCountdownFrames) - Word(record, kRecordLeadIn))));
+  s.countdownStart = int32_t(uint32_t(int64_t(kFrame) * (-int64_t(kCountdownFrames) - int32_t(Setup(record).leadInFrames))));
   s.raceClock = s.countdownStart;
   s.carCount = players + opponents;
   s.activeCarCount = manager != 0 ? CountActiveCars(manager) : 0;
   s.hudClassFlag = 0;
   s.setupWords[2] = 0;
-  s.hudSetupWords[0] = Word(record, kRecordSlotValue);
+  s.hudSetupWords[0] = int32_t(Setup(record).viewConfiguration);
   s.stepCounter = 0;
-  s.hudSetupWords[7] = Word(record, kRecordCourseWord);
+  s.hudSetupWords[7] = int32_t(Setup(record).courseWord);
 
   // The local car and every active opponent held at the line.
   const uint32_t player = manager != 0 ? GetPlayerCar(manager, 0) : 0;
@@ -395,7 +395,7 @@ void SetUpOnlineRace(uint32_t mode, uint32_t record) {
   rec.bestLapNumber = -1;
   rec.raceTime = 0;
   rec.finishClock = 0;
-  rec.setupWord884 = Word(record, kRecordPlayerWord);
+  rec.setupWord884 = int32_t(Setup(record).regionFlag);
   CopyCarHudValues(mode, 0);
 
   SetUpSplitTables(1);
@@ -458,7 +458,7 @@ uint32_t DeleteRaceModeC(uint32_t mode, uint32_t flags) {
 void SetUpRaceModeC(uint32_t mode, uint32_t record) {
   InitRaceModeCommon(mode, record);
   RaceModeC& m = RaceModeCAt(mode);
-  const int32_t presetRun = Word(record, kRecordPresetRun);
+  const int32_t presetRun = int32_t(Setup(record).presentation);
   CopyRaceHeader(m.base, record);
   m.base.seed = Word(record, offsetof(RaceModeSetupRecord, seed));
   m.base.frame = 0;
@@ -470,20 +470,20 @@ void SetUpRaceModeC(uint32_t mode, uint32_t record) {
     m.base.endFrame = -1;
     m.base.overlayRequestFrame = -1;
   } else {
-    m.base.endFrame = Word(record, kRecordPresetLength);
-    m.base.overlayRequestFrame = WrapAdd(Word(record, kRecordPresetLength), -kRequestDelay);
+    m.base.endFrame = int32_t(Setup(record).presetLength);
+    m.base.overlayRequestFrame = WrapAdd(int32_t(Setup(record).presetLength), -kRequestDelay);
   }
   m.base.openRace = m.base.musicWord = m.base.musicChangeAllowed = 0;
   m.base.musicFrame = presetRun == 0 ? -1 : 1;
   m.base.stepState = m.lapEvent = m.base.startMark = m.base.musicPaused = 0;
-  m.base.musicTrack = Word(record, kRecordMusicTrack);
+  m.base.musicTrack = int32_t(Setup(record).musicTrack);
   m.base.presetClockPassed = 1;
   m.base.localFinished = 0;
-  const uint32_t slot = Load<uint32_t>(record + kRecordHudSlotA);
+  const uint32_t slot = uint32_t(Setup(record).hudSlots[0]);
   m.base.hudSlots[0] = slot;
   // A preset run plays its recording as it is: no reset, no vibration.
   if (presetRun == 0) {
-    SetUpHudSlotObject(slot, 0, Load<uint32_t>(record + kRecordSlotValue));
+    SetUpHudSlotObject(slot, 0, uint32_t(Setup(record).viewConfiguration));
   } else if (slot != 0) {
     Store<uint32_t>(slot + offsetof(HudSlotObject, vibrationWord), 0);
   }

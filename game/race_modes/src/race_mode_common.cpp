@@ -78,7 +78,7 @@ void CopyRaceHeader(RaceMode& m, uint32_t record) {
 }
 
 void SetUpBaseWords(RaceMode& m, be<int32_t>& stopFrame, uint32_t record) {
-  const int32_t presetRun = Word(record, kRecordPresetRun);
+  const int32_t presetRun = int32_t(Setup(record).presentation);
   m.seed = Word(record, offsetof(RaceModeSetupRecord, seed));
   m.frame = 0;
   m.presetRun = presetRun;
@@ -86,27 +86,27 @@ void SetUpBaseWords(RaceMode& m, be<int32_t>& stopFrame, uint32_t record) {
   if (presetRun == 0) {
     stopFrame = m.endFrame = m.overlayRequestFrame = -1;
   } else {
-    stopFrame = m.endFrame = Word(record, kRecordPresetLength);
-    m.overlayRequestFrame = Word(record, kRecordPresetLength) - kRequestDelay;
+    stopFrame = m.endFrame = int32_t(Setup(record).presetLength);
+    m.overlayRequestFrame = int32_t(Setup(record).presetLength) - kRequestDelay;
   }
   m.openRace = m.musicWord = m.musicChangeAllowed = 0;
-  m.musicFrame = presetRun != 0 && Word(record, kRecordMusicSwitch) == 0 && !CourseOrderByte() ? 1 : -1;
+  m.musicFrame = presetRun != 0 && int32_t(Setup(record).menuSwitch) == 0 && !CourseOrderByte() ? 1 : -1;
   m.stepState = m.startMark = m.musicPaused = m.presetClockPassed = 0;
-  m.musicTrack = Word(record, kRecordMusicTrack);
+  m.musicTrack = int32_t(Setup(record).musicTrack);
 }
 
 void SetUpRaceStateWords(uint32_t record, int32_t cars) {
   RaceState& s = State();
-  s.presetRun = Word(record, kRecordPresetRun);
-  s.hudSetupWords[6] = Word(record, kRecordMusicSwitch);
-  s.targetTotalTime = Word(record, kRecordTargetTime);
+  s.presetRun = int32_t(Setup(record).presentation);
+  s.hudSetupWords[6] = int32_t(Setup(record).menuSwitch);
+  s.targetTotalTime = int32_t(Setup(record).bestTimeA);
   s.timeLeft = kNoRaceTime;
   s.laps = Word(record, offsetof(RaceModeSetupRecord, laps));
   s.countdownStart = kCountdown;
-  s.raceClock = kCountdown - kFrame * Word(record, kRecordLeadIn);
+  s.raceClock = kCountdown - kFrame * int32_t(Setup(record).leadInFrames);
   s.carCount = cars;
-  s.hudSetupWords[0] = Word(record, kRecordSlotValue);
-  s.hudSetupWords[7] = Word(record, kRecordCourseWord);
+  s.hudSetupWords[0] = int32_t(Setup(record).viewConfiguration);
+  s.hudSetupWords[7] = int32_t(Setup(record).courseWord);
 }
 
 void SetUpSplitTables(int32_t players) {

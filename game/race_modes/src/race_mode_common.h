@@ -7,29 +7,14 @@
 #include <cstdint>
 
 #include "game/car_dynamics/race_car.h"
+#include "game/race/race_controller.h"
 #include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 
 namespace game::race_mode_common {
 
-// The set-up record's words the classes read beyond the common ones.
-inline constexpr uint32_t kRecordPresetRun = 756;
-inline constexpr uint32_t kRecordPresetLength = 760;
-inline constexpr uint32_t kRecordHandBack = 764;
-inline constexpr uint32_t kRecordHudSlotA = 772;
-inline constexpr uint32_t kRecordHudSlotB = 776;
-inline constexpr uint32_t kRecordHudSlotC = 788;
-inline constexpr uint32_t kRecordTargetTime = 804;
-inline constexpr uint32_t kRecordTargetLap = 808;
-inline constexpr uint32_t kRecordLeadIn = 812;
-inline constexpr uint32_t kRecordTargetSplits = 816;
-inline constexpr uint32_t kRecordSlotValue = 852;
-inline constexpr uint32_t kRecordGateWord = 856;
-inline constexpr uint32_t kRecordPlayerFlags = 860;
-inline constexpr uint32_t kRecordMusicTrack = 876;
-inline constexpr uint32_t kRecordMusicSwitch = 880;
-inline constexpr uint32_t kRecordPlayerWord = 884;
-inline constexpr uint32_t kRecordCourseWord = 888;
+// The set-up record a class set-up built for the race mode.
+inline const RaceModeSetupRecord& Setup(uint32_t record) { return *GuestRef<RaceModeSetupRecord>(record); }
 
 inline constexpr int32_t kFrame = kRaceClockStep;
 inline constexpr int32_t kCountdown = -9000;       // the last three seconds

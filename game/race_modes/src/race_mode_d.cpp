@@ -286,7 +286,7 @@ void SetUpPlayers(uint32_t mode, uint32_t record) {
   for (int32_t i = 0; i < 3; ++i) rec.lapTimes[i] = 0;
   rec.bestLapNumber = -1;
   rec.raceTime = rec.finishClock = 0;
-  rec.setupWord884 = Word(record, kRecordPlayerWord);
+  rec.setupWord884 = int32_t(Setup(record).regionFlag);
   CopyCarHudValues(mode, 0);
 }
 
@@ -294,7 +294,7 @@ void SetUpPlayers(uint32_t mode, uint32_t record) {
 // or with none stored the default record of 9:59.765 a lap.
 void SetUpRecordRows(uint32_t record, int32_t n) {
   RaceStateBuffer& b = Buffer();
-  if (Word(record, kRecordTargetSplits) == kNoRecord) {
+  if (Setup(record).targetTimes[0] == kNoRecord) {
     for (int32_t row = 0, w = 0; row < 3; ++row, w += kDefaultLap) {
       if (n == 2) {
         b.recordSplits[row][0] = w + 899295;
@@ -309,7 +309,7 @@ void SetUpRecordRows(uint32_t record, int32_t n) {
     return;
   }
   for (uint32_t row = 0; row < 3; ++row) {
-    for (int32_t i = 0; i < n; ++i) b.recordSplits[row][i] = Word(record, kRecordTargetSplits + 12 * row + 4 * uint32_t(i));
+    for (int32_t i = 0; i < n; ++i) b.recordSplits[row][i] = Setup(record).targetTimes[3 * row + i];
   }
 }
 
@@ -347,17 +347,17 @@ uint32_t DeleteRaceModeD(uint32_t mode, uint32_t flags) {
 void SetUpRaceModeD(uint32_t mode, uint32_t record) {
   InitRaceModeCommon(mode, record);
   RaceModeD& m = RaceModeDAt(mode);
-  const int32_t presetRun = Word(record, kRecordPresetRun);
+  const int32_t presetRun = int32_t(Setup(record).presentation);
   CopyRaceHeader(m.base, record);
   SetUpBaseWords(m.base, m.stopFrame, record);
   m.phase = kRaceDCountdown;
   m.statsState = m.word1700 = m.statsPending = 0;
   m.lapEvent = 0;
-  m.base.hudSlots[0] = Load<uint32_t>(record + kRecordHudSlotA);
+  m.base.hudSlots[0] = uint32_t(Setup(record).hudSlots[0]);
   m.slotActive[0] = m.slotActive[1] = 0;
-  m.base.hudSlots[1] = Load<uint32_t>(record + kRecordHudSlotC);
+  m.base.hudSlots[1] = uint32_t(Setup(record).hudSlots[4]);
   // Player 1's object records; player 2's plays back without vibration.
-  const uint32_t value = Load<uint32_t>(record + kRecordSlotValue);
+  const uint32_t value = uint32_t(Setup(record).viewConfiguration);
   SetUpHudSlotObject(m.base.hudSlots[0], presetRun, value);
   SetUpHudSlotObject(m.base.hudSlots[1], 1, presetRun != 0 ? value : 0);
 
@@ -377,12 +377,12 @@ void SetUpRaceModeD(uint32_t mode, uint32_t record) {
   RaceState& s = State();
   RaceStateBuffer& b = Buffer();
   SetUpRaceStateWords(record, cars);
-  s.targetBestLap = Word(record, kRecordTargetLap);
+  s.targetBestLap = int32_t(Setup(record).bestTimeB);
   s.word804 = 0;
-  s.setupWords[0] = Word(record, offsetof(RaceModeSetupRecord, word796));
+  s.setupWords[0] = Word(record, offsetof(RaceModeSetupRecord, opponentTime));
   s.setupWords[1] = 0;
   s.setupWords[2] = Word(record, offsetof(RaceModeSetupRecord, word800));
-  for (uint32_t i = 0; i < 4; ++i) s.hudSetupWords[2 + i] = Word(record, kRecordPlayerFlags + 4 * i);
+  for (uint32_t i = 0; i < 4; ++i) s.hudSetupWords[2 + i] = Setup(record).startStyles[i];
   s.hudClassFlag = 0;
   SetUpPlayers(mode, record);
 
@@ -407,7 +407,7 @@ void SetUpRaceModeD(uint32_t mode, uint32_t record) {
     for (uint32_t row = 0; row < 3; ++row) {
       for (int32_t i = 0; i < columns; ++i) {
         b.splitTables[kLeaderSplitTable][row][i] =
-            presetRun == 0 ? int32_t(b.recordSplits[row][i]) : Word(record, kRecordTargetSplits + 12 * row + 4 * uint32_t(i));
+            presetRun == 0 ? int32_t(b.recordSplits[row][i]) : Setup(record).targetTimes[3 * row + i];
       }
     }
   }

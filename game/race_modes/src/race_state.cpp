@@ -107,7 +107,7 @@ void ResumeRaceMusic(uint32_t mode) {
   RaceMode& m = *GuestRef<RaceMode>(mode);
   if (m.musicPaused != 1) return;
   // The track the player chose, perhaps in the pause.
-  const int32_t chosen = Load<int32_t>(kGameStateObjectAddress + kGsMusicTrack);
+  const int32_t chosen = GameRaceSetup().musicTrack;
   if (chosen != m.musicTrack && m.musicChangeAllowed != 0) {
     StopManagedStream(StreamManager());
     RequestStreamTrack(StreamManager(), uint32_t(chosen));

@@ -95,7 +95,7 @@ void StartEntry(RankingEntry& e, uint32_t car, int32_t index) {
   e.index = index;
 }
 
-int32_t TieBreak(uint32_t car) { return car == 0 ? 0 : int32_t(CarAt(car).word0B0); }
+int32_t TieBreak(uint32_t car) { return car == 0 ? 0 : int32_t(CarAt(car).driverIndex); }
 
 // Moves the entries at positions start..count-1 by insertion from the back:
 // each key sinks behind the entries that rank ahead of it.
@@ -245,7 +245,7 @@ int32_t FindRankingEntryByCarWord(uint32_t list, int32_t key) {
   const RankingList& l = RankingListAt(list);
   for (int32_t i = 0; i < EntryCount(l); ++i) {
     const uint32_t car = RankingEntryAt(EntryAddress(l, i)).car;
-    if (car != 0 && CarAt(car).word0B0 == key) return i;
+    if (car != 0 && CarAt(car).driverIndex == key) return i;
   }
   return 0;
 }

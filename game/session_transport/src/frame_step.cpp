@@ -14,6 +14,7 @@
 #include "game/session_transport/reliable_channel.h"
 #include "game/session_transport/sender_log.h"
 #include "game/session_transport/session_handlers.h"
+#include "game/session_transport/session_send.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/log.h"
 #include "rex/memory/guest_heap.h"

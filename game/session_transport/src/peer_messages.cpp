@@ -21,7 +21,7 @@ namespace game {
 
 namespace {
 
-enum class Refusal : uint8_t { kNotFromHost, kNotAdmitted, kNotAMember };
+using Refusal = PeerRefusal;
 
 SenderLog<Refusal>& Refusals() {
   static SenderLog<Refusal> log;
@@ -29,21 +29,7 @@ SenderLog<Refusal>& Refusals() {
 }
 RefusedPeerMessages g_refused;
 
-void Refuse(uint32_t source, Refusal why, uint8_t type) {
-  static const char* const kTexts[] = {"not from the session's host", "not from an admitted peer",
-                                       "its descriptor is not that of a session member at its address"};
-  switch (why) {
-    case Refusal::kNotFromHost: ++g_refused.notFromHost; break;
-    case Refusal::kNotAdmitted: ++g_refused.notAdmitted; break;
-    case Refusal::kNotAMember: ++g_refused.notAMember; break;
-  }
-  if (!Refusals().First(source, why)) return;
-  char address[16];
-  FormatInAddrTo(address, source);
-  if (auto* l = CoreLogger()) {
-    l->warn("[session] refused a type-{} message from {}: {}", type, address, kTexts[uint32_t(why)]);
-  }
-}
+void Refuse(uint32_t source, Refusal why, uint8_t type) { RefusePeerMessage(source, why, type); }
 
 PeerNetwork& N(uint32_t network) { return PeerNetworkAt(network); }
 bool IsHost(uint32_t network) { return N(network).table.records[0].hostMark != 0; }
@@ -69,6 +55,24 @@ uint32_t FreshMessage() {
 uint32_t CurrentOnlineManager() { return GuestRef<GameStateObject>(kGameStateObjectAddress)->onlineManager; }
 
 }  // namespace
+
+void RefusePeerMessage(uint32_t source, PeerRefusal why, uint8_t type) {
+  static const char* const kTexts[] = {"not from the session's host", "not from an admitted peer",
+                                       "its descriptor is not that of a session member at its address",
+                                       "not from the acknowledged message's destination"};
+  switch (why) {
+    case Refusal::kNotFromHost: ++g_refused.notFromHost; break;
+    case Refusal::kNotAdmitted: ++g_refused.notAdmitted; break;
+    case Refusal::kNotAMember: ++g_refused.notAMember; break;
+    case Refusal::kNotFromDestination: ++g_refused.notFromDestination; break;
+  }
+  if (!Refusals().First(source, why)) return;
+  char address[16];
+  FormatInAddrTo(address, source);
+  if (auto* l = CoreLogger()) {
+    l->warn("[session] refused a type-{} message from {}: {}", type, address, kTexts[uint32_t(why)]);
+  }
+}
 
 RefusedPeerMessages RefusedPeerMessageCounts() { return g_refused; }
 void ResetRefusedPeerMessages() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "game/session_transport/messages.h"
+#include "game/session_transport/session_transport.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 StandInOnce g_handlers_note;
 StandInOnce g_rounds_note;
+StandInOnce g_leave_note;
 
 // The records keep the first calls only, so a long run does not grow them.
 constexpr std::size_t kMaxRecorded = 4096;
@@ -39,12 +41,9 @@ SessionHandlerCalls& RecordedSessionHandlerCalls() {
 
 void HandleJoinRequest(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 void HandleMemberAnnouncement(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
-void HandleMessageType3(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 void HandleStartMessage(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 void HandleStartConfirm(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 void HandleMemberDeparture(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
-void HandleMessageType8(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
-void HandleMessageType9(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 
 void RunHeartbeatRound(uint32_t) {
   g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
@@ -59,6 +58,16 @@ void PollStartRegistration(uint32_t) { RecordPhase(5); }
 void BroadcastDeparture(uint32_t, uint64_t userId) {
   g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
   Keep(RecordedSessionHandlerCalls().departures, userId);
+}
+
+void LeaveRemoteMember(uint32_t, uint32_t member) {
+  g_leave_note.Log("Session transport", "members are not removed from the console session");
+  Keep(RecordedSessionHandlerCalls().leftMembers, uint64_t(SessionMemberAt(member).userId));
+}
+
+void LeaveLocalPlayer(uint32_t, uint32_t member, int32_t) {
+  g_leave_note.Log("Session transport", "members are not removed from the console session");
+  Keep(RecordedSessionHandlerCalls().leftMembers, uint64_t(SessionMemberAt(member).userId));
 }
 
 }  // namespace game

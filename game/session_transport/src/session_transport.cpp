@@ -26,7 +26,6 @@ namespace {
 constexpr uint32_t kClassTableAddress = kSessionTransportDataBlock + 0x000;
 constexpr uint32_t kBaseClassTableAddress = kSessionTransportDataBlock + 0x020;
 constexpr uint32_t kListenerClassTableAddress = kSessionTransportDataBlock + 0x030;
-constexpr uint32_t kNoHandle = 0xFFFFFFFF;
 
 constexpr std::array<ClassSlot, 3> kSlots = {MakeClassSlot<&DeleteSessionTransport>(),
                                              MakeClassSlot<&FindMemberByXuid>(),
@@ -34,18 +33,7 @@ constexpr std::array<ClassSlot, 3> kSlots = {MakeClassSlot<&DeleteSessionTranspo
 constexpr std::array<ClassSlot, 1> kBaseSlots = {MakeClassSlot<&DeleteTransportBase>()};
 constexpr std::array<ClassSlot, 1> kListenerSlots = {MakeClassSlot<&OnMemberNotification>()};
 
-StandInOnce g_close_note;
 StandInOnce g_join_note;
-
-PeerRecord& LocalPeer(uint32_t network) { return PeerNetworkAt(network).table.records[0]; }
-
-void ReleaseSessionHandle(SessionTransport& t) {
-  t.membersEnd = uint32_t(t.membersBegin);
-  std::memset(&t.request, 0, sizeof(t.request));
-  std::memset(&t.secondMember, 0, sizeof(t.secondMember));
-  console::CloseHandle(uint32_t(int32_t(t.sessionHandle)));
-  t.sessionHandle = -1;
-}
 
 bool SameName(const SessionMember& m, const be<uint16_t>* name) {
   for (uint32_t i = 0; i < kMemberNameUnits; ++i) {
@@ -153,6 +141,9 @@ uint32_t DeleteTransportBase(uint32_t transport, uint32_t flags) {
 }
 
 uint32_t FindMemberByXuid(uint32_t transport, uint64_t userId) {
+  // User id 0 marks an empty record (the host's unused second member, a
+  // member not set yet): it names no member.
+  if (userId == 0) return 0;
   SessionTransport& t = SessionTransportAt(transport);
   if (t.localMember.userId == userId) return transport + offsetof(SessionTransport, localMember);
   if (t.secondMember.userId == userId) return transport + offsetof(SessionTransport, secondMember);
@@ -186,49 +177,6 @@ void OnMemberNotification(uint32_t listener, uint32_t notification) {
   SessionEventValue(event_colour::kYellow, "peer %s (%016llX) left: announcing its departure", name,
                     static_cast<unsigned long long>(userId));
   BroadcastDeparture(transport, userId);
-}
-
-uint32_t PollSessionOutcome(uint32_t transport) {
-  const uint32_t network = PeerNetworkOf(transport);
-  const bool host = LocalPeer(network).hostMark != 0;
-  if (host && IsPeerSessionEnding(network) == 1) return 1;
-  if (!host && IsLocalPeerOpen(network) == 0) return 2;
-  return 0;
-}
-
-void CloseSessionTransport(uint32_t transport) {
-  SessionTransport& t = SessionTransportAt(transport);
-  if (t.deleteState == kDeletePending) {
-    PollSessionDelete(transport);
-    return;
-  }
-  if (t.hosting == 0) LeavePeerSession(PeerNetworkOf(transport), kCloseReasonClosed);
-  if (t.sessionHandle == -1) {
-    t.deleteState = kDeleteDone;
-  } else {
-    g_close_note.Log("Session transport", "the console session's members are not left nor the session deleted");
-    ReleaseSessionHandle(t);
-    t.deleteState = kDeleteDone;
-  }
-  t.startStatus = 0;
-}
-
-uint32_t PollSessionDelete(uint32_t transport) {
-  SessionTransport& t = SessionTransportAt(transport);
-  if (t.deleteState == kDeletePending) {
-    if (t.request.status == console::kErrorIoPending) return kDeletePending;
-    const uint32_t error = console::XGetOverlappedExtendedError(transport + offsetof(SessionTransport, request));
-    if (int32_t(error) < 0) {
-      t.deleteError = error;
-      t.deleteState = kDeleteFailed;
-    } else {
-      t.deleteState = kDeleteDone;
-    }
-    ReleaseSessionHandle(t);
-  } else if (uint32_t(int32_t(t.sessionHandle)) != kNoHandle) {
-    ReleaseSessionHandle(t);
-  }
-  return t.deleteState;
 }
 
 void RequestSessionStart(uint32_t transport) {

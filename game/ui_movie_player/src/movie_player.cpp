@@ -1,13 +1,11 @@
 #include "game/ui_movie_player/movie_player.h"
 
-#include <algorithm>
-#include <map>
-#include <mutex>
-#include <string_view>
-#include <utility>
-
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/record_vectors.h"
 #include "rex/memory.h"
 #include "rex/ppc/guest_call.h"
@@ -16,74 +14,75 @@ namespace game {
 
 namespace {
 
-struct SymbolTables {
-  std::mutex lock;
-  std::map<std::pair<uint32_t, int32_t>, std::vector<uint32_t>> tables;
-};
-SymbolTables& Symbols() {
-  static SymbolTables symbols;
-  return symbols;
-}
+constexpr uint32_t kKeyWord = 0xFFFFFFFFu;
 
-std::string_view TextAt(uint32_t address) { return rex::GuestStringView(address); }
-
-// Byte order of the symbol tables: unsigned bytes, the shorter first.
-bool TextLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return uint8_t(x) < uint8_t(y);
-  });
+uint32_t TextOf(uint32_t resource_base, uint32_t key, uint32_t word) {
+  return word == kKeyWord ? key : resource_base + word;
 }
 
 }  // namespace
 
-void RegisterMovieSymbols(uint32_t player, int32_t kind, std::vector<uint32_t> texts) {
-  std::sort(texts.begin(), texts.end(), [](uint32_t a, uint32_t b) { return TextLess(TextAt(a), TextAt(b)); });
-  std::lock_guard lock(Symbols().lock);
-  if (texts.empty()) {
-    Symbols().tables.erase({player, kind});
-  } else {
-    Symbols().tables[{player, kind}] = std::move(texts);
+bool NameEntryLess(uint32_t resource_base, uint32_t key, uint32_t a, uint32_t b) {
+  const uint8_t* x = GuestToHost(TextOf(resource_base, key, a));
+  const uint8_t* y = GuestToHost(TextOf(resource_base, key, b));
+  for (;; ++x, ++y) {
+    if (*x != *y) return *x < *y;
+    if (*x == 0) return false;
   }
 }
 
-void ClearMovieSymbols() {
-  std::lock_guard lock(Symbols().lock);
-  Symbols().tables.clear();
-}
-
-int32_t FindMovieSymbol(uint32_t player, int32_t kind, uint32_t text) {
-  static StandInOnce said;
-  said.Log("UI movie player", "symbol tables are not read from movies yet: names come from registered tables");
-  std::lock_guard lock(Symbols().lock);
-  const auto found = Symbols().tables.find({player, kind});
-  if (found == Symbols().tables.end()) return -1;
-  const std::vector<uint32_t>& table = found->second;
-  const std::string_view wanted = TextAt(text);
-  const auto it = std::lower_bound(table.begin(), table.end(), wanted,
-                                   [](uint32_t entry, std::string_view w) { return TextLess(TextAt(entry), w); });
-  if (it == table.end() || TextAt(*it) != wanted) return -1;
-  return int32_t(it - table.begin());
-}
-
-uint32_t GetMovieSymbolName(uint32_t player, int32_t kind, int32_t index) {
-  std::lock_guard lock(Symbols().lock);
-  const auto found = Symbols().tables.find({player, kind});
-  if (found == Symbols().tables.end() || index < 0 || std::size_t(index) >= found->second.size()) {
-    return kEmptyImageText;
+uint32_t LowerBoundNameEntry(uint32_t resource_base, uint32_t begin, uint32_t end, uint32_t key) {
+  uint32_t first = begin;
+  uint32_t count = (end - begin) / 4;
+  while (count > 0) {
+    const uint32_t half = count / 2;
+    const uint32_t mid = first + 4 * half;
+    if (NameEntryLess(resource_base, key, Load<uint32_t>(mid), kKeyWord)) {
+      first = mid + 4;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
   }
-  return found->second[std::size_t(index)];
+  return first;
+}
+
+int32_t SearchNameTable(uint32_t view, int32_t kind, uint32_t name) {
+  if (kind < 0 || kind >= int32_t(kNameTableCount) || name == 0) return -1;
+  const auto v = ViewAt(view);
+  const TableTriple& table = v->nameTables[kind];
+  const uint32_t begin = table.begin, end = table.end;
+  if (end <= begin) return -1;
+  const uint32_t base = v->resourceBase;
+  const uint32_t first = LowerBoundNameEntry(base, begin, end, name);
+  if (first == end) return -1;
+  const uint32_t word = Load<uint32_t>(first);
+  if (NameEntryLess(base, name, word, kKeyWord) || NameEntryLess(base, name, kKeyWord, word)) return -1;
+  return int32_t((first - begin) / 4);
+}
+
+int32_t FindMovieSymbol(uint32_t player, int32_t kind, uint32_t name) {
+  return SearchNameTable(player + kPlayerViewOffset, kind, name);
+}
+
+uint32_t GetMovieSymbolName(uint32_t player, int32_t kind, int32_t n) {
+  if (kind < 0 || kind >= int32_t(kNameTableCount) || n < 0) return kNoNameText;
+  const auto v = ViewAt(player + kPlayerViewOffset);
+  const TableTriple& table = v->nameTables[kind];
+  if (uint32_t(n) >= (table.end - table.begin) / 4) return kNoNameText;
+  return v->resourceBase + Load<uint32_t>(table.begin + 4 * uint32_t(n));
+}
+
+uint32_t GetObjectTableWord(uint32_t player, int32_t n) {
+  const TableTriple& table = ViewAt(player + kPlayerViewOffset)->symbolWords;
+  if (n < 0 || uint32_t(n) >= table.count) return kKeyWord;
+  return Load<uint32_t>(table.begin + 4 * uint32_t(n));
 }
 
 uint32_t DisplayObjectFlushA(uint32_t x, uint32_t w) {
   if (Load<uint32_t>(x + 4) != Load<uint32_t>(w + kDisplayObjectId)) return 0;
   CallGuest(VirtualRoutine(x, 1), x, w);
   return Load<uint8_t>(x + 8) == 0 ? 1 : 0;
-}
-
-int32_t ResolveDisplayObjectPath(uint32_t, uint32_t) {
-  static StandInOnce said;
-  said.Log("UI movie player", "display-object paths are not resolved yet: every path gives -1");
-  return -1;
 }
 
 void InitDisplayObjectRecord(uint32_t record, uint32_t) {
@@ -107,11 +106,14 @@ void BindDisplayObjectOwner(uint32_t executor, uint32_t player) {
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kFindMovieSymbolAddress, &rex::GuestAdapter<&FindMovieSymbol>);
   builder.Add(kGetMovieSymbolNameAddress, &rex::GuestAdapter<&GetMovieSymbolName>);
+  builder.Add(kGetObjectTableWordAddress, &rex::GuestAdapter<&GetObjectTableWord>);
   builder.Add(kDisplayObjectFlushAAddress, &rex::GuestAdapter<&DisplayObjectFlushA>);
-  builder.Add(kResolveDisplayObjectPathAddress, &rex::GuestAdapter<&ResolveDisplayObjectPath>);
   builder.Add(kInitDisplayObjectRecordAddress, &rex::GuestAdapter<&InitDisplayObjectRecord>);
   builder.Add(kLookupBuiltinSymbolsAddress, &rex::GuestAdapter<&LookupBuiltinSymbols>);
   builder.Add(kBindDisplayObjectOwnerAddress, &rex::GuestAdapter<&BindDisplayObjectOwner>);
+  RegisterDisplayObjectRoutines(builder);
+  RegisterMovieResourceRoutines(builder);
+  RegisterUiMoviePlayerTableRoutines(builder);
 }
 
 }  // namespace game

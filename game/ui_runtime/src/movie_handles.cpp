@@ -1,6 +1,9 @@
 #include "game/ui_runtime/movie_handles.h"
 
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_runtime/ui_pool.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_runtime/script_objects.h"
 #include "game/ui_runtime/shared_ref.h"
@@ -38,18 +41,69 @@ int32_t LookUpMember(uint32_t context, uint32_t name, uint32_t found, bool only_
 }
 
 uint32_t ContextOf(uint32_t handle) {
-  const uint32_t instance = GuestRef<UiMovieHandle>(handle)->instance;
+  const uint32_t instance = HandleAt(handle)->player;
   return instance == 0 ? 0 : Load<uint32_t>(instance + kMoviePlayerScriptContext);
 }
 
 }  // namespace
 
 void InitUiMovieHandle(uint32_t handle) {
-  auto h = GuestRef<UiMovieHandle>(handle);
-  h->instance = 0;
-  for (auto& w : h->playerWords) w = 0;
-  h->initialised = 1;
-  for (auto& w : h->playerTail) w = 0;
+  ResetUiMovieHandle(handle);
+  HandleAt(handle)->defaultImageTable = 0;
+}
+
+void EmptyUiMovieHandle(uint32_t handle) {
+  auto h = HandleAt(handle);
+  h->player = 0;
+  h->ownsRenderer = 0;
+  h->ownsSoundHook = 0;
+  h->ownsDrawer = 0;
+  h->busy = 0;
+  h->spare = 0;
+  h->padSource = 0;
+  h->directionSource = 1;
+  h->resource = 0;
+}
+
+namespace {
+
+// Slot 0 with f: f = 1 also frees the object's memory.
+void DeleteThrough(uint32_t object, uint32_t flags) { CallGuest(VirtualRoutine(object, 0), object, flags); }
+
+}  // namespace
+
+void ReleaseUiMovieHandle(uint32_t handle) {
+  auto h = HandleAt(handle);
+  h->padSource = 0;
+  h->directionSource = 1;
+  const uint32_t player = h->player;
+  if (player != 0) {
+    const auto p = *PlayerAt(player);
+    const uint32_t host = p.host, renderer = p.renderer, sound_hook = p.soundHook, context = p.scriptContext,
+                   drawer = p.drawer;
+    if (drawer != 0 && h->ownsDrawer != 0) {
+      auto d = GuestRef<MovieDrawer>(drawer);
+      if (d->textNames != 0) PoolFree(d->textNames);
+      d->textNames = 0;
+      if (d->functionNames != 0) PoolFree(d->functionNames);
+      d->functionNames = 0;
+      DeleteThrough(drawer, 0);
+      PoolFree(drawer);
+    }
+    if (sound_hook != 0 && h->ownsSoundHook != 0) {
+      DeleteThrough(sound_hook, 0);
+      PoolFree(sound_hook);
+    }
+    if (renderer != 0 && h->ownsRenderer != 0) {
+      DeleteThrough(renderer, 0);
+      PoolFree(renderer);
+    }
+    CallGuest(kNotifyDisplayObjectOwnerAddress, player);
+    PoolFree(player);
+    if (context != 0) DeleteThrough(context, 1);
+    if (host != 0) DeleteThrough(host, 1);
+  }
+  EmptyUiMovieHandle(handle);
 }
 
 void SetScriptIntMember(uint32_t context, uint32_t name, int32_t value) {
@@ -101,6 +155,7 @@ uint32_t MovieGetIntVariable(uint32_t handle, uint32_t name, uint32_t result) {
 
 void RegisterMovieHandleRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kInitUiMovieHandleAddress, &rex::GuestAdapter<&InitUiMovieHandle>);
+  builder.Add(kReleaseUiMovieHandleAddress, &rex::GuestAdapter<&ReleaseUiMovieHandle>);
   builder.Add(kMovieSetIntVariableAddress, &rex::GuestAdapter<&MovieSetIntVariable>);
   builder.Add(kMovieGetIntVariableAddress, &rex::GuestAdapter<&MovieGetIntVariable>);
   builder.Add(kSetScriptIntMemberAddress, &rex::GuestAdapter<&SetScriptIntMember>);

@@ -1,6 +1,7 @@
 #include "game/ui_runtime/ui_runtime.h"
 
 #include "game/session_transport/transport_errors.h"
+#include "game/ui_runtime/display_object_table.h"
 #include "game/ui_runtime/element_lists.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "game/ui_runtime/movie_host.h"
@@ -39,6 +40,7 @@ void RegisterUiRuntimeRoutines(rex::FunctionTableBuilder& builder) {
   RegisterScriptStringRoutines(builder);
   RegisterMovieHandleRoutines(builder);
   RegisterElementListRoutines(builder);
+  RegisterDisplayObjectTableRoutines(builder);
   RegisterBoundedIteratorRoutines(builder);
   RegisterTransportErrorRoutines(builder);
   RegisterScriptObjectRoutines(builder);

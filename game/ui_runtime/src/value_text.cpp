@@ -108,7 +108,7 @@ int32_t ResolveIndexArgument(uint32_t, uint32_t display_object, uint32_t value_r
   const uint32_t text = frame.Allocate(sizeof(PoolString));
   PoolStringTidy(text, 0, 0);
   CallGuest(ValueRoutine(value, ValueSlot::ToScriptString), text, value);
-  const int32_t result = CallGuest<int32_t>(kResolveDisplayObjectPathAddress, display_object, StringData(text));
+  const int32_t result = CallGuest<int32_t>(kFindFrameByLabelAddress, display_object, StringData(text));
   PoolStringTidy(text, 1, 0);
   return result;
 }

@@ -12,6 +12,7 @@
 #include "game/audio_control/race_audio_frame.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/race/race_frames.h"
 #include "game/race/race_manager.h"
@@ -56,8 +57,8 @@ class CarEventVoices : public vk8test::SoundCueTest {
     A()->listener.top[1] = 1.0f;
     S()->car = kCar;
     S()->carKind = 1;
-    rex::Store<int32_t>(kCar + game::kCarActiveWord, 1);
-    for (uint32_t i = 0; i < 3; ++i) rex::Store<float>(kCar + game::kCarPosition + 4 * i, 1.0f + float(i));
+    game::CarAt(kCar).active = int32_t(1);
+    for (uint32_t i = 0; i < 3; ++i) game::CarAt(kCar).position[i] = float(1.0f + float(i));
   }
   static uint32_t Source() { return game::CarSoundSourceAddress(0); }
   static rex::GuestRef<CarSoundSource> S() { return rex::GuestRef<CarSoundSource>(Source()); }
@@ -65,8 +66,7 @@ class CarEventVoices : public vk8test::SoundCueTest {
   static rex::GuestRef<game::VoiceSlot> Slot(int32_t slot) {
     return rex::GuestRef<game::VoiceSlot>(game::VoiceSlotAddress(Source(), 1, slot));
   }
-  static void CarWord(uint32_t offset, int32_t v) { rex::Store<int32_t>(kCar + offset, v); }
-  static void CarFloat(uint32_t offset, float v) { rex::Store<float>(kCar + offset, v); }
+  static game::RaceCar& Car() { return game::CarAt(kCar); }
   static void RaceWord(uint32_t offset, int32_t v) { rex::Store<int32_t>(kRaceStateAt + offset, v); }
   // The race bank's cue that an instance plays.
   int32_t CueOf(uint32_t instance) const {
@@ -102,8 +102,8 @@ class CarEventVoices : public vk8test::SoundCueTest {
 // so an impact every frame sounds on frames 0, 11 and 22; the level is the
 // base plus the strength, at most 1; held, only the hold counts down.
 TEST_F(CarEventVoices, AnImpactCueHoldsOffTheNextForTenFrames) {
-  CarWord(game::kCarImpactWord, 1);
-  CarFloat(game::kCarImpactStrength, 0.5f);
+  Car().collisionWord = 1;
+  Car().value340 = 0.5f;
   std::vector<int32_t> frames;
   for (int32_t f = 0; f < 23; ++f) {
     game::PlayImpactCue(Source());
@@ -116,7 +116,7 @@ TEST_F(CarEventVoices, AnImpactCueHoldsOffTheNextForTenFrames) {
   EXPECT_EQ(Slot(31)->state, game::kVoiceSlotPositioned);
   EXPECT_NEAR(float(I(InstancesOf(Slot(31)->instance)[0]).paramA), 0.8f, 1e-6f);
   EXPECT_FLOAT_EQ(Slot(31)->position[2], 3.0f * game::kPositionScale) << "at the car";
-  CarFloat(game::kCarImpactStrength, 2.0f);
+  Car().value340 = 2.0f;
   S()->impactHold = 0;
   game::PlayImpactCue(Source());
   EXPECT_NEAR(float(I(InstancesOf(Slot(31)->instance)[0]).paramA), 1.0f, 1e-6f);
@@ -136,7 +136,7 @@ TEST_F(CarEventVoices, AnImpactCueHoldsOffTheNextForTenFrames) {
 // cue 6 again; before the race runs the count follows without a cue.
 TEST_F(CarEventVoices, TheGaugeCueFollowsRisesOfTheFullCount) {
   auto gauges = [](int32_t n) {
-    for (uint32_t i = 0; i < 3; ++i) CarFloat(game::kCarGauges + 4 * i, int32_t(i) < n ? game::kGaugeFull : 0.5f);
+    for (uint32_t i = 0; i < 3; ++i) Car().levelCopies[i] = int32_t(i) < n ? game::kGaugeFull : 0.5f;
   };
   gauges(1);
   game::PlayGaugeCue(Source());
@@ -158,12 +158,12 @@ TEST_F(CarEventVoices, TheGaugeCueFollowsRisesOfTheFullCount) {
 // the rear wheels' midpoint); states 0 and 3 re-arm it and clear the frame
 // count, state 2 counts on.
 TEST_F(CarEventVoices, TheEventStateCueSoundsOncePerEntry) {
-  CarWord(game::kCarEventLevelWord, 2);
-  for (uint32_t w = 2; w < 4; ++w) CarFloat(game::kCarWheelWorldPositions + 12 * w, 4.0f * float(w));
+  Car().pulseKind = 2;
+  for (uint32_t w = 2; w < 4; ++w) Car().wheelWorldPositions[w][0] = 4.0f * float(w);
   std::vector<int32_t> cues;
   std::vector<int32_t> frames;
   for (int32_t state : {0, 1, 1, 2, 3, 1, 2, 0}) {
-    CarWord(game::kCarEventStateWord, state);
+    Car().pulseStateCopy = state;
     game::PlayEventStateCue(Source());
     for (int32_t c : Started()) cues.push_back(c);
     frames.push_back(S()->eventFrames);
@@ -178,7 +178,7 @@ TEST_F(CarEventVoices, TheEventStateCueSoundsOncePerEntry) {
 // state, with the wheels down, holds the layer mix at 1 while the count
 // falls by 4.
 TEST_F(CarEventVoices, TheSpecialStateCountsItsFramesAndRepeatsItsCue) {
-  CarWord(game::kCarSpecialStateWord, 3);
+  Car().pulseState = 3;
   std::vector<int32_t> frames;
   for (int32_t f = 1; f <= 7; ++f) {
     game::UpdateWheelSurfaces(Source());
@@ -190,9 +190,9 @@ TEST_F(CarEventVoices, TheSpecialStateCountsItsFramesAndRepeatsItsCue) {
     }
   }
   EXPECT_EQ(frames, (std::vector<int32_t>{5, 6, 7}));
-  CarWord(game::kCarSpecialStateWord, 0);
-  CarWord(game::kCarWheelContactWord, 1);
-  CarFloat(game::kCarLayerValue, 0.25f);
+  Car().pulseState = 0;
+  Car().contactFlag = 1;
+  Car().value17B0 = 0.25f;
   std::vector<int32_t> counts;
   for (int f = 0; f < 2; ++f) {
     game::UpdateWheelSurfaces(Source());
@@ -200,15 +200,15 @@ TEST_F(CarEventVoices, TheSpecialStateCountsItsFramesAndRepeatsItsCue) {
     EXPECT_FLOAT_EQ(S()->layerMix, 1.0f);
   }
   EXPECT_EQ(counts, (std::vector<int32_t>{3, -1}));
-  EXPECT_FLOAT_EQ(rex::Load<float>(kCar + game::kCarLayerValue), 0.0f) << "read and cleared";
+  EXPECT_FLOAT_EQ(float(game::CarAt(kCar).value17B0), 0.0f) << "read and cleared";
   // Spent: the negative count is cleared, the layer mix is the car's value.
-  CarFloat(game::kCarLayerValue, 0.25f);
+  Car().value17B0 = 0.25f;
   game::UpdateWheelSurfaces(Source());
   EXPECT_EQ(S()->stateFrames, 0);
   EXPECT_FLOAT_EQ(S()->layerMix, 0.25f);
   // Off the ground the layer mix is left alone.
-  CarWord(game::kCarWheelContactWord, 0);
-  CarFloat(game::kCarLayerValue, 0.75f);
+  Car().contactFlag = 0;
+  Car().value17B0 = 0.75f;
   game::UpdateWheelSurfaces(Source());
   EXPECT_FLOAT_EQ(S()->layerMix, 0.25f);
   EXPECT_TRUE(Started().empty());
@@ -220,7 +220,7 @@ TEST_F(CarEventVoices, TheSpecialStateCountsItsFramesAndRepeatsItsCue) {
 // for the network opponent); the surface one-shots above speed 60 only.
 TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
   auto surfaces = [](int32_t code) {
-    for (uint32_t w = 0; w < 4; ++w) CarWord(game::kCarWheelSurfaceCodes + game::kCarWheelStride * w, code);
+    for (uint32_t w = 0; w < 4; ++w) Car().wheelsA.wheels[w].surfaceKind = code;
   };
   surfaces(1);
   game::UpdateWheelSurfaces(Source());
@@ -264,14 +264,14 @@ TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
     EXPECT_EQ(S()->wheelCueA[3], game::kSurfaceCuesA[10]);
   }
   // The weights: a = second value x K_weight, b = first x K_weight.
-  CarFloat(game::kCarLoadBalance, 0.5f);
-  CarFloat(game::kCarLoadBalance + 4, 0.25f);
+  Car().values278[0] = 0.5f;
+  Car().values278[1] = 0.25f;
   game::UpdateWheelSurfaces(Source());
   const float a = 0.25f * game::kWheelWeightScale, b = 0.5f * game::kWheelWeightScale, base = game::kWheelWeightBase;
   const float expected[4] = {base + b - a, base + a + b, base - a - b, base + a - b};
   for (int32_t w = 0; w < 4; ++w) EXPECT_FLOAT_EQ(S()->wheelWeight[w], expected[w]) << w;
   EXPECT_FLOAT_EQ(Slot(3 + 2)->position[0], 0.0f);
-  CarFloat(game::kCarWheelWorldPositions + 12 * 2, 7.0f);
+  Car().wheelWorldPositions[2][0] = 7.0f;
   game::UpdateWheelSurfaces(Source());
   EXPECT_FLOAT_EQ(Slot(3 + 2)->position[0], 7.0f * game::kPositionScale) << "the layer slots sit at their wheel";
   EXPECT_FLOAT_EQ(Slot(7 + 2)->position[0], 7.0f * game::kPositionScale);
@@ -285,10 +285,10 @@ TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
   EXPECT_EQ(Started(), (Cues{91, 92}));
   game::UpdateWheelSurfaces(Source());
   EXPECT_EQ(Started(), (Cues{91, 92})) << "every frame while it holds";
-  CarWord(game::kCarSpecialStateWord, 1);
+  Car().pulseState = 1;
   game::UpdateWheelSurfaces(Source());
   EXPECT_TRUE(Started().empty()) << "not during the special state";
-  CarWord(game::kCarSpecialStateWord, 0);
+  Car().pulseState = 0;
   // Another kind: fixed cues on every wheel, no one-shots.
   S()->carKind = 2;
   game::UpdateWheelSurfaces(Source());
@@ -303,7 +303,7 @@ TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
   // Held: no one-shot and no frame count.
   S()->carKind = 1;
   A()->muted = 1;
-  CarWord(game::kCarSpecialStateWord, 3);
+  Car().pulseState = 3;
   const int32_t count = S()->stateFrames;
   game::UpdateWheelSurfaces(Source());
   EXPECT_EQ(S()->stateFrames, count);
@@ -317,7 +317,7 @@ TEST_F(CarEventVoices, TheWheelSurfacesChooseTheLayerCuesAndWeights) {
 TEST_F(CarEventVoices, TheCourseSideFadesWithTheViewOffset) {
   A()->listenerObject = kView;
   rex::Store<float>(kView + game::kListenerHeading, 3.0f);
-  CarFloat(game::kCarCourseHeading, 1.0f);
+  Car().tracker.courseHeading = 1.0f;
   struct Case {
     float x, z, lateral;
     float proximity;
@@ -326,16 +326,16 @@ TEST_F(CarEventVoices, TheCourseSideFadesWithTheViewOffset) {
   const float mid = (game::kSideOuter - 100.0f) * game::kSideFade;
   for (const Case& c : {Case{3.0f, 4.0f, 1.0f, 1.0f, 1}, Case{0.0f, 10.0f, -1.0f, mid, 2}, Case{0.0f, 20.0f, 1.0f, 0.0f, 1},
                         Case{20.0f, 1.0f, 1.0f, 0.0f, 0}}) {
-    CarFloat(game::kCarViewOffset, c.x);
-    CarFloat(game::kCarViewOffset + 8, c.z);
-    CarFloat(game::kCarLateralOffset, c.lateral);
+    Car().view.displayOffset[0] = c.x;
+    Car().view.displayOffset[2] = c.z;
+    Car().tracker.lateral = c.lateral;
     game::UpdateCourseSideVoices(Source());
     EXPECT_NEAR(S()->proximity, c.proximity, 1e-6f) << c.x << ", " << c.z;
     EXPECT_EQ(S()->side, c.proximity > 0.0f ? c.side : 0) << c.x << ", " << c.z;
   }
   EXPECT_NEAR(S()->sideAngle, (4.0f - 2.0f * 3.14159265f) * game::kSideAngleScale, 1e-5f);
-  CarFloat(game::kCarViewOffset, 1.0f);
-  CarFloat(game::kCarViewOffset + 8, 2.0f);
+  Car().view.displayOffset[0] = 1.0f;
+  Car().view.displayOffset[2] = 2.0f;
   game::UpdateCourseSideVoices(Source());
   EXPECT_FLOAT_EQ(Slot(1)->position[0], 2.0f * game::kPositionScale);
   EXPECT_FLOAT_EQ(Slot(2)->position[2], 5.0f * game::kPositionScale);
@@ -349,7 +349,7 @@ TEST_F(CarEventVoices, TheCourseSideFadesWithTheViewOffset) {
 // or at the car (any other layout): the wheels' positions in grid units
 // times the position scale, or the source's audio position as it is.
 TEST_F(CarEventVoices, TheEnginePositionFollowsTheLayout) {
-  for (uint32_t w = 0; w < 4; ++w) CarFloat(game::kCarWheelWorldPositions + 12 * w, 2.0f * float(w));
+  for (uint32_t w = 0; w < 4; ++w) Car().wheelWorldPositions[w][0] = 2.0f * float(w);
   S()->position[0] = 100.0f;
   struct Case {
     int32_t layout;

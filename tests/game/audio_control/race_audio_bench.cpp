@@ -25,6 +25,7 @@
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/sound_set_curves.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/race/race_frames.h"
@@ -106,11 +107,11 @@ class Race : public vk8test::SoundCueTest {
     }
     rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(game::kSharedSoundSet))->list = kSharedList;
     for (int32_t i = 0; i < kSources; ++i) {
-      rex::Store<int32_t>(Car(i) + game::kCarActiveWord, 1);
-      rex::Store<uint32_t>(Car(i) + game::kCarFlagWord, i == 0 ? 1u : 2u);
-      rex::Store<int32_t>(Car(i) + game::kCarRevLimitWord, 8000);
-      rex::Store<int32_t>(Car(i) + game::kCarGearWord, 3);
-      rex::Store<float>(Car(i) + game::kCarLoadInput, 0.5f);
+      game::CarAt(Car(i)).active = int32_t(1);
+      game::CarAt(Car(i)).kind = uint32_t(i == 0 ? 1u : 2u);
+      rex::Store<int32_t>(Car(i) + offsetof(game::RaceCar, startRecord) + game::kEntryRevLimit, 8000);
+      game::CarAt(Car(i)).gearDisplay = int32_t(3);
+      game::CarAt(Car(i)).controlLevels[0] = float(0.5f);
       auto s = rex::GuestRef<CarSoundSource>(game::CarSoundSourceAddress(i));
       s->car = Car(i);
       s->tableRow = i;
@@ -134,9 +135,9 @@ class Race : public vk8test::SoundCueTest {
     for (int32_t i = 0; i < kSources; ++i) {
       const float angle = 0.01f * float(frame) * float(1 + i % 5);
       const float radius = 5.0f + 3.0f * float(i);
-      rex::Store<float>(Car(i) + game::kCarPosition, radius * std::cos(angle));
-      rex::Store<float>(Car(i) + game::kCarPosition + 8, radius * std::sin(angle));
-      rex::Store<float>(Car(i) + game::kCarRevInput, 3000.0f + 40.0f * float((frame + 7 * i) % 100));
+      game::CarAt(Car(i)).position[0] = float(radius * std::cos(angle));
+      game::CarAt(Car(i)).position[2] = float(radius * std::sin(angle));
+      game::CarAt(Car(i)).engineSpeedMultiple = float(3000.0f + 40.0f * float((frame + 7 * i) % 100));
     }
   }
   static int32_t Playing() {

@@ -25,6 +25,7 @@
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/stream_slots.h"
 #include "game/audio_control/voice_sets.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/math/math_data.h"
@@ -133,10 +134,10 @@ class RaceAudio : public vk8test::SoundCueTest {
   static void Frame() { ASSERT_EQ(game::SoundUpdate(17), 0); }
   // Car i active with the flag word and the position (10 i, 0, 0).
   static void ActiveCar(int32_t i, uint32_t flags) {
-    rex::Store<int32_t>(Car(i) + game::kCarActiveWord, 1);
-    rex::Store<uint32_t>(Car(i) + game::kCarFlagWord, flags);
-    rex::Store<int32_t>(Car(i) + game::kCarRevLimitWord, 8000);
-    rex::Store<float>(Car(i) + game::kCarPosition, 10.0f * float(i));
+    game::CarAt(Car(i)).active = int32_t(1);
+    game::CarAt(Car(i)).kind = uint32_t(flags);
+    rex::Store<int32_t>(Car(i) + offsetof(game::RaceCar, startRecord) + game::kEntryRevLimit, 8000);
+    game::CarAt(Car(i)).position[0] = float(10.0f * float(i));
   }
 };
 
@@ -318,8 +319,8 @@ TEST_F(RaceAudio, TheContactCueCoolsDownForTenFrames) {
   S(0)->car = Car(0);
   S(0)->sectionIndex = 0;
   S(0)->impactHold2 = 0;
-  rex::Store<int32_t>(Car(0) + game::kCarContactWord, 1);
-  rex::Store<float>(Car(0) + game::kCarContactStrength, 0.5f);
+  game::CarAt(Car(0)).wallContact.result = int32_t(1);
+  game::CarAt(Car(0)).wallContact.impact = float(0.5f);
   std::vector<int32_t> frames;
   uint32_t last = 0;
   for (int32_t f = 0; f < 30; ++f) {
@@ -342,8 +343,8 @@ TEST_F(RaceAudio, TheContactCueCoolsDownForTenFrames) {
   EXPECT_EQ(EntriesOf(0, last), (std::vector<int32_t>{2}));
   // A strong contact plays at full volume; the side value picks layer 7.
   S(0)->impactHold2 = 0;
-  rex::Store<float>(Car(0) + game::kCarContactStrength, 2.0f);
-  rex::Store<float>(Car(0) + game::kCarSideValue, 1.0f);
+  game::CarAt(Car(0)).wallContact.impact = float(2.0f);
+  game::CarAt(Car(0)).tracker.lateral = float(1.0f);
   game::PlayCarContactCue(Source(0));
   EXPECT_NE(Slot(0, 1, 31)->instance, last);
   EXPECT_NEAR(Volume(Slot(0, 1, 31)->instance), 1.0f, 1e-6f);
@@ -403,7 +404,7 @@ TEST_F(RaceAudio, TheVoiceHelpersKeepTheSlotStates) {
   EXPECT_EQ(game::PollVoice(Source(0), 0, 3), -1);
   EXPECT_EQ(Slot(0, 0, 3)->state, game::kVoiceSlotFree);
   // The event cue: in every frame whose event word is 1.
-  rex::Store<int32_t>(Car(0) + game::kCarEventWord, 1);
+  game::CarAt(Car(0)).overRevCopy = int32_t(1);
   std::vector<uint32_t> ids;
   for (int f = 0; f < 3; ++f) {
     game::PlayCarEventCue(Source(0));
@@ -411,7 +412,7 @@ TEST_F(RaceAudio, TheVoiceHelpersKeepTheSlotStates) {
   }
   EXPECT_NE(ids[0], ids[1]);
   EXPECT_NE(ids[1], ids[2]);
-  rex::Store<int32_t>(Car(0) + game::kCarEventWord, 2);
+  game::CarAt(Car(0)).overRevCopy = int32_t(2);
   game::PlayCarEventCue(Source(0));
   EXPECT_EQ(Slot(0, 1, 31)->instance, ids[2]);
 }
@@ -424,7 +425,7 @@ TEST_F(RaceAudio, TheSecondListenerHearsTheSecondView) {
   EXPECT_EQ(game::SourceListener(Source(0)), first);
   RaceStateWord(game::kRaceStateKindWord, 3);
   EXPECT_EQ(game::SourceListener(Source(0)), first);
-  rex::Store<int32_t>(Car(0) + game::kCarPlayerNumberWord, 1);
+  game::CarAt(Car(0)).driverIndex = int32_t(1);
   EXPECT_EQ(game::SourceListener(Source(0)), second);
   RaceStateWord(game::kRaceStateFlagsWord, 1);
   EXPECT_EQ(game::SourceListener(Source(0)), first);
@@ -493,14 +494,14 @@ TEST_F(RaceAudio, TheGainRuleOfEachKind) {
   // Kind 20: a drop starts at the old value, then follows while playing.
   d->kind = 20;
   S(0)->dropValue = 0.5f;
-  rex::Store<float>(Car(0) + game::kCarMotionValue, 0.0f);
+  game::CarAt(Car(0)).velocity[0] = float(0.0f);
   EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux), 0.5f, 1e-6f);
   EXPECT_EQ(float(S(0)->dropValue), 0.0f);
   EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), 0, d.address(), 0, aux), 0.5f, 1e-6f) << "still playing";
   // Kind 21: the event level's step times the event value.
   d->kind = 21;
-  rex::Store<int32_t>(Car(0) + game::kCarEventLevelWord, 3);
-  rex::Store<float>(Car(0) + game::kCarEventValue, 2.0f);
+  game::CarAt(Car(0)).pulseKind = int32_t(3);
+  game::CarAt(Car(0)).pulseValue = float(2.0f);
   EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux),
               (game::kDropThreshold * 2.0f + game::kDropMinimum) * 2.0f, 1e-6f);
 }
@@ -560,7 +561,7 @@ TEST_F(RaceAudio, TheVoiceSetStartsKeepsAndStopsItsVoices) {
   game::UpdateSourceVoiceSet(Source(0), 0, 17, 1);
   ASSERT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotPositioned);
   // A stopped source: its voices go.
-  rex::Store<int32_t>(Car(0) + game::kCarActiveWord, 1);
+  game::CarAt(Car(0)).active = int32_t(1);
   game::StopCarSoundSource(Source(0));
   EXPECT_EQ(S(0)->state, 2);
   EXPECT_EQ(Slot(0, 0, 0)->state, game::kVoiceSlotFree);
@@ -804,10 +805,10 @@ TEST_F(RaceAudio, ASourceFollowsItsCar) {
   S(0)->carKind = 0x0002;
   S(0)->revScale = 1.0f;
   S(0)->engineLayout = 2;
-  rex::Store<float>(Car(0) + game::kCarLoadInput, 40.0f / game::kLoadScale);
-  rex::Store<float>(Car(0) + game::kCarRevInput, 3000.0f);
-  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 2);
-  rex::Store<float>(Car(0) + game::kCarCourseDistance, 21.0f);
+  game::CarAt(Car(0)).controlLevels[0] = float(40.0f / game::kLoadScale);
+  game::CarAt(Car(0)).engineSpeedMultiple = float(3000.0f);
+  game::CarAt(Car(0)).gearDisplay = int32_t(2);
+  game::CarAt(Car(0)).tracker.courseDistance = float(21.0f);
   RaceStateWord(game::kRaceStateRunningWord, 1);
   for (int f = 0; f < 30; ++f) game::UpdateCarSoundSource(Source(0), 3);
   EXPECT_EQ(S(0)->load, 40) << "a steady load converges";
@@ -819,15 +820,15 @@ TEST_F(RaceAudio, ASourceFollowsItsCar) {
   EXPECT_FLOAT_EQ(Slot(0, 1, 20)->position[0], 0.0f);
   EXPECT_FLOAT_EQ(S(0)->enginePosition[0], 0.0f) << "layout 2: at the car";
   // The last zone, the load floor of a computer car.
-  rex::Store<float>(Car(0) + game::kCarCourseDistance, 5000.0f);
-  rex::Store<float>(Car(0) + game::kCarLoadInput, 0.0f);
+  game::CarAt(Car(0)).tracker.courseDistance = float(5000.0f);
+  game::CarAt(Car(0)).controlLevels[0] = float(0.0f);
   for (int f = 0; f < 30; ++f) game::UpdateCarSoundSource(Source(0), 3);
   EXPECT_EQ(S(0)->sectionIndex, kZoneLength - 1);
   EXPECT_EQ(S(0)->load, 30);
   // Flag word 0x8001: not updated; 0x8003 is.
   for (uint32_t flags : {0x8001u, 0x8003u}) {
-    rex::Store<uint32_t>(Car(0) + game::kCarFlagWord, flags);
-    rex::Store<int32_t>(Car(0) + game::kCarGearWord, int32_t(flags & 0xF));
+    game::CarAt(Car(0)).kind = uint32_t(flags);
+    game::CarAt(Car(0)).gearDisplay = int32_t(int32_t(flags & 0xF));
     game::UpdateCarSoundSource(Source(0), 3);
     EXPECT_EQ(S(0)->gear, flags == 0x8001u ? 2 : 3) << flags;
   }
@@ -873,7 +874,7 @@ TEST_F(RaceAudio, TheRevProfileLeadsTheStart) {
     EXPECT_EQ(S(0)->revInput, k.rev) << k.count;
     EXPECT_EQ(S(0)->load, k.load) << k.count;
   }
-  rex::Store<float>(Car(0) + game::kCarRevInput, 5000.0f);
+  game::CarAt(Car(0)).engineSpeedMultiple = float(5000.0f);
   RaceStateWord(game::kRaceStateStartCount, -49);
   for (int f = 0; f < 4; ++f) game::UpdateCarSoundSource(Source(0), 3);
   EXPECT_EQ(S(0)->revInput, 500) << "no profile from -49";
@@ -891,12 +892,12 @@ TEST_F(RaceAudio, AGearChangeDipsTheListenedCarsLoad) {
   S(0)->viewCode = 1;
   S(0)->load = 100;
   for (auto& l : S(0)->loadSamples) l = 100;
-  rex::Store<float>(Car(0) + game::kCarLoadInput, 100.0f / game::kLoadScale);
-  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 2);
+  game::CarAt(Car(0)).controlLevels[0] = float(100.0f / game::kLoadScale);
+  game::CarAt(Car(0)).gearDisplay = int32_t(2);
   S(0)->previousGear = 2;
   game::UpdateCarSoundSource(Source(0), 3);
   EXPECT_EQ(S(0)->load, 100);
-  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 3);
+  game::CarAt(Car(0)).gearDisplay = int32_t(3);
   std::vector<int32_t> loads;
   for (int f = 0; f < 9; ++f) {
     game::UpdateCarSoundSource(Source(0), 3);
@@ -909,7 +910,7 @@ TEST_F(RaceAudio, AGearChangeDipsTheListenedCarsLoad) {
   EXPECT_EQ(S(0)->shiftDip, 0);
   // A shift down: 40, so 60 % of the smoothed load.
   S(0)->load = 100;
-  rex::Store<int32_t>(Car(0) + game::kCarGearWord, 2);
+  game::CarAt(Car(0)).gearDisplay = int32_t(2);
   game::UpdateCarSoundSource(Source(0), 3);
   EXPECT_EQ(S(0)->shiftDip, 30);
   EXPECT_EQ(S(0)->load, 60);
@@ -1153,7 +1154,7 @@ TEST_F(AmbienceStream, TheRollPicksTheClipOnlyWhenEverythingAllows) {
   RaceStateWord(game::kRaceStateCourseScaleA, 0);
   S(0)->speedValue = 181;
   S(0)->sectionIndex = 3;
-  rex::Store<float>(Car(0) + game::kCarCourseDistance, 20.5f);
+  game::CarAt(Car(0)).tracker.courseDistance = float(20.5f);
   Chance(127, 127);
   Audio()->ambienceSeed = seed;
   game::UpdateAmbienceStream(Source(0));

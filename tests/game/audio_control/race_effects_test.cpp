@@ -12,6 +12,7 @@
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_effects.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/race/race_manager.h"
@@ -332,11 +333,11 @@ TEST_F(RaceEffectsTest, TheRaceFrameRunsTheEffectsOnlyWhileTheRaceRuns) {
   auto source = rex::GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
   source->car = kCar;
   source->state = 1;
-  rex::Store<int32_t>(kCar + game::kCarActiveWord, 1);
+  game::CarAt(kCar).active = int32_t(1);
   Current(2);
   for (int32_t running : {0, 1}) {
     rex::Store<int32_t>(kRaceStateAt + game::kRaceStateRunningWord, running);
-    rex::Store<int32_t>(kCar + game::kCarGearWord, 3 + running);
+    game::CarAt(kCar).gearDisplay = int32_t(3 + running);
     const uint32_t seed = A()->ambienceSeed;
     game::UpdateRaceAudio(game::RaceAudio(), 0);
     EXPECT_EQ(source->gear, 3 + running) << "the source updates";

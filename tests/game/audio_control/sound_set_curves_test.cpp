@@ -11,6 +11,7 @@
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/sound_set_curves.h"
+#include "game/car_dynamics/race_car.h"
 #include "game/main_loop/main_loop_data.h"
 #include "guest_test.h"
 #include "rex/memory/guest_heap.h"
@@ -279,11 +280,11 @@ TEST_F(SoundSetCurves, BindingTakesTheCarsValues) {
   audio->listenerObject = kListener;
   rex::Store<uint32_t>(kListener + game::kListenerViewWord, 0x1203);
   rex::Store<uint32_t>(game::kSourceBindSeed, 5);
-  rex::Store<int32_t>(kCar + game::kCarActiveWord, 1);
-  rex::Store<uint32_t>(kCar + game::kCarFlagWord, 0x2001);
-  rex::Store<int32_t>(kCar + game::kCarEngineLayoutWord, 3);
-  rex::Store<int32_t>(kCar + game::kCarRevLimitWord, 8000);
-  for (uint32_t i = 0; i < 3; ++i) rex::Store<float>(kCar + game::kCarPosition + 4 * i, 10.0f * float(i + 1));
+  game::CarAt(kCar).active = int32_t(1);
+  game::CarAt(kCar).kind = 0x2001;
+  rex::Store<int32_t>(kCar + offsetof(game::RaceCar, startRecord) + game::kEntryEngineLayout, 3);
+  rex::Store<int32_t>(kCar + offsetof(game::RaceCar, startRecord) + game::kEntryRevLimit, 8000);
+  for (uint32_t i = 0; i < 3; ++i) game::CarAt(kCar).position[i] = float(10.0f * float(i + 1));
   game::BindCarSoundSource(source, kCar);
   EXPECT_EQ(s->voices[1].volumeCurve, 0x777u);
   EXPECT_EQ(s->voices[2].volumeCurve, 0x11111111u) << "past the row's list";
@@ -306,8 +307,8 @@ TEST_F(SoundSetCurves, BindingTakesTheCarsValues) {
   EXPECT_EQ(s->loadSamples[0], 0x11111111) << "the load history is not the binding's";
   // A car that is not listened to, no sections, no rev limit.
   audio->sectionSize = 0;
-  rex::Store<uint32_t>(kCar + game::kCarFlagWord, 0x2002);
-  rex::Store<int32_t>(kCar + game::kCarRevLimitWord, 0);
+  game::CarAt(kCar).kind = uint32_t(0x2002);
+  rex::Store<int32_t>(kCar + offsetof(game::RaceCar, startRecord) + game::kEntryRevLimit, 0);
   game::BindCarSoundSource(source, kCar);
   EXPECT_EQ(s->viewCode, 1);
   EXPECT_EQ(s->sectionIndex, -1);

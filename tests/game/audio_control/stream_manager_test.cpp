@@ -345,7 +345,7 @@ class RaceMusicSteps : public StreamManager {
   void SetUp() override {
     StreamManager::SetUp();
     Claim(kMode, sizeof(game::RaceMode));
-    Claim(game::kGameStateObjectAddress + game::kGsMusicTrack, 4);
+    Claim(rex::HostToGuest(&game::GameRaceSetup().musicTrack), 4);
     game::ConstructStreamManager(game::StreamManager());
     game::InitStreamManager(game::StreamManager());
   }
@@ -387,7 +387,7 @@ TEST_F(RaceMusicSteps, APauseHoldsTheStreamOnceAndTheFirstFrameAfterItResumesOrC
     EXPECT_EQ(C0().request, game::kNoRequest) << c.what << ": one pause for the whole hold";
     EXPECT_EQ(G()->paused, 1) << c.what;
     EXPECT_EQ(m->musicPaused, 1) << c.what;
-    rex::Store<int32_t>(game::kGameStateObjectAddress + game::kGsMusicTrack, c.chosen);
+    game::GameRaceSetup().musicTrack = int32_t(c.chosen);
     game::ResumeRaceMusic(kMode);
     EXPECT_EQ(m->musicPaused, 0) << c.what;
     EXPECT_EQ(m->musicTrack, c.track_after) << c.what;

@@ -36,7 +36,7 @@ class DriverRecords : public opptest::OpponentTest {
     game::WriteDataTableClassTables();
     for (int i = 0; i < kOpponents; ++i) {
       PlaceOpponent(i, 3.0f + float(i), 0, 100 + uint32_t(i));
-      C(i).word0B0 = i;
+      C(i).driverIndex = i;
     }
     WriteBE<int32_t>(Car(0) - 16, kOpponents);  // the array's element count
     Claim(kPlayers, 4);
@@ -172,7 +172,7 @@ TEST_F(DriverRecords, DataOutsideTheRaceIsRefusedAndTheRecordStaysEmpty) {
   Build(0);
   EXPECT_EQ(Bytes(VK8_CAR_FIELD(Car(0), profile), sizeof(DriverProfile)), std::vector<uint8_t>(sizeof(DriverProfile), 0));
   WriteTable();
-  C(0).word0B0 = 25;
+  C(0).driverIndex = 25;
   Build(0);
   EXPECT_EQ(uint32_t(P(0).ownCar), 0u);
   EXPECT_TRUE(capture.Contains("the driver table has no record of 320 bytes: an opponent's profile stays empty"));
@@ -180,7 +180,7 @@ TEST_F(DriverRecords, DataOutsideTheRaceIsRefusedAndTheRecordStaysEmpty) {
   EXPECT_EQ(game::StepOpponentPace(VK8_CAR_FIELD(Car(0), profile)), 1.0f);
   // The best driver (5) has no car among the three: the car measures
   // itself. A reference opponent (7) past them: player car 0.
-  C(0).word0B0 = 0;
+  C(0).driverIndex = 0;
   S(35, 90);
   B(280, 1, 1);
   B(280, 2, 1);
@@ -191,7 +191,7 @@ TEST_F(DriverRecords, DataOutsideTheRaceIsRefusedAndTheRecordStaysEmpty) {
   WriteTable();
   Build(0);
   EXPECT_EQ(uint32_t(P(0).firstGapCar), Car(0));
-  C(1).word0B0 = 1;
+  C(1).driverIndex = 1;
   Build(1);
   EXPECT_EQ(uint32_t(P(1).firstGapCar), Car(1));
   EXPECT_EQ(uint32_t(P(1).secondGapCar), kPlayers);

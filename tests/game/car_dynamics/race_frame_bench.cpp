@@ -98,7 +98,7 @@ class Field : public cartest::CarTest {
         // The records read the opponent array's count from the 16 bytes
         // before it, which a race's array has; here they are the last
         // player car's last word, so the count stands in them meanwhile.
-        c.word0B0 = (i - kPlayers) % 3;
+        c.driverIndex = (i - kPlayers) % 3;
         const uint32_t count = Car(kPlayers) - 16, kept = ReadBE<uint32_t>(count);
         WriteBE<int32_t>(count, kOpponents);
         game::LoadCarTableBlocks(car, kDriverNames, kDriverTable, 0, Car(0), Car(kPlayers), uint32_t(i - kPlayers));

@@ -223,7 +223,7 @@ class FlowModesTest : public FlowTest {
     WriteBE<uint32_t>(manager + game::kOnlineManagerStateOffset, state);
     WriteBE<uint32_t>(table + 4 * 3, Recorder("online in"));
     WriteBE<uint32_t>(table + 4 * 16, Recorder("online out"));
-    rex::Store<uint32_t>(game::kGameStateObjectAddress + game::kGsOnlineManager, manager);
+    game::GameStateRecord().onlineManager = uint32_t(manager);
   }
 
   game::FlowManager& Manager() { return *rex::GuestRef<game::FlowManager>(manager_); }

@@ -95,7 +95,7 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
     game::SessionTransportAt(kTransport).hosting = session;
     game::SessionTransportAt(kTransport).sessionHandle = -1;
     Store<uint8_t>(kManager + 20, 1);
-    Store<uint32_t>(game::kGameStateObjectAddress + game::kGsOnlineManager, kManager);
+    game::GameStateRecord().onlineManager = uint32_t(kManager);
   }
 
   // A race controller whose update answers `over` and records its calls,

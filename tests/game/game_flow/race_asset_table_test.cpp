@@ -93,18 +93,17 @@ class RaceAssetTableTest : public pkgtest::PackageTest {
       data_[m.member] = m.data;
       sizes_[m.member] = m.size;
     }
-    Store<uint32_t>(Gs(game::kGsPlayerEntries + 4), Text("player_hud"));
-    Store<uint32_t>(Gs(game::kGsCourseName), Text("cr_bay"));
+    game::GameRaceSetup().players[0].words[1] = uint32_t(Text("player_hud"));
+    game::GameRaceSetup().event.courseName = uint32_t(Text("cr_bay"));
   }
-  static uint32_t Gs(uint32_t offset) { return kS + offset; }
   game::GameStateObject& State() { return *rex::GuestRef<game::GameStateObject>(kS); }
   static uint32_t Word(uint32_t offset) { return Load<uint32_t>(game::kHudLayoutSource + offset); }
   // Fills the table for a race kind, chain selector and HUD choice.
   void Fill(int32_t kind, int32_t selector, int32_t choice) {
     std::memset(rex::GuestToHost(game::kHudLayoutSource), 0xAB, sizeof(game::HudLayoutSource));
-    Store<int32_t>(Gs(game::kGsRaceKind), kind);
+    game::GameRaceSetup().event.raceKind = int32_t(kind);
     State().chainSelector = selector;
-    Store<int32_t>(Gs(game::kGsPlayerEntries + 44), choice);
+    game::GameRaceSetup().players[0].words[11] = int32_t(choice);
     game::FillRaceAssetTable();
   }
   // The member's data and size in words `offset` and `offset` + 4.

@@ -119,7 +119,7 @@ TEST_F(RaceBindingTest, OpponentsComeFromTheOnlineEntriesOrTheRaceEntryList) {
     std::memset(&s.carCourses, 0xEE, sizeof(s.carCourses));
     std::memset(&s.playerModelSlots, 0xEE, sizeof(s.playerModelSlots));
     std::memset(&s.opponentModelSlots, 0xEE, sizeof(s.opponentModelSlots));
-    for (int32_t o = 0; o < game::kRaceSetupOpponents; ++o) Store<uint32_t>(kS + game::kGsOpponentWordsB + 4 * uint32_t(o), kUntouched);
+    for (int32_t o = 0; o < game::kRaceSetupOpponents; ++o) game::GameRaceSetup().opponentListed[o] = int32_t(kUntouched);
     s.driverNameBlock = kUntouched;
     s.driverTableBlock = kUntouched;
     s.event.raceKind = 0;
@@ -197,7 +197,7 @@ TEST_F(RaceBindingTest, OpponentsComeFromTheOnlineEntriesOrTheRaceEntryList) {
                   0);
         EXPECT_EQ(std::memcmp(&s.opponentStyles[o], &list.styles[o], sizeof(list.styles[o])), 0);
         EXPECT_EQ(s.opponentDriverIndex[o], o);
-        EXPECT_EQ(Load<uint32_t>(kS + game::kGsOpponentWordsB + 4 * uint32_t(o)), 0u);
+        EXPECT_EQ(int32_t(game::GameRaceSetup().opponentListed[o]), 0);
         for (uint32_t w = 0; w < 4; ++w) EXPECT_EQ(Load<uint32_t>(rex::HostToGuest(&slot.text) + 4 * w), 0u) << w;
       }
     }

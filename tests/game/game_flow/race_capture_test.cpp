@@ -31,7 +31,6 @@ constexpr uint32_t kBufferSize = 524288;
 constexpr uint32_t kSizeWord = 0x40100000;
 constexpr uint32_t kCopy = 0x40200000;
 
-uint32_t Gs(uint32_t offset) { return game::kGameStateObjectAddress + offset; }
 uint32_t SlotStore(int32_t n) { return game::RecorderStore(game::GameSlotStoreAddress(game::kGameStateObjectAddress, n)); }
 
 class RaceCaptureTest : public vk8test::GuestMemoryTest {
@@ -49,9 +48,9 @@ class RaceCaptureTest : public vk8test::GuestMemoryTest {
     game::WriteStreamCoderClassTable();
     game::ConstructGameStateObject(game::kGameStateObjectAddress);
     // The set-up words name the slot-store blocks 1, 2 and 5.
-    Store<uint32_t>(Gs(game::kGsSlotStoreBlocks), game::GameSlotStoreAddress(game::kGameStateObjectAddress, 0));
-    Store<uint32_t>(Gs(game::kGsSlotStoreBlocks + 4), game::GameSlotStoreAddress(game::kGameStateObjectAddress, 1));
-    Store<uint32_t>(Gs(game::kGsSlotStoreBlocks + 16), game::GameSlotStoreAddress(game::kGameStateObjectAddress, 4));
+    game::GameRaceSetup().slotStoreBlocks[0] = uint32_t(game::GameSlotStoreAddress(game::kGameStateObjectAddress, 0));
+    game::GameRaceSetup().slotStoreBlocks[1] = uint32_t(game::GameSlotStoreAddress(game::kGameStateObjectAddress, 1));
+    game::GameRaceSetup().slotStoreBlocks[4] = uint32_t(game::GameSlotStoreAddress(game::kGameStateObjectAddress, 4));
   }
 
   // A set-up block of a pattern (its race kind and second-player word set).
@@ -59,11 +58,11 @@ class RaceCaptureTest : public vk8test::GuestMemoryTest {
     for (uint32_t i = 0; i < game::kGameRaceSetupSize; ++i) {
       Store<uint8_t>(game::kGameStateRaceSetupAddress + i, uint8_t(seed + i * 7 + (i >> 5)));
     }
-    Store<uint32_t>(Gs(game::kGsRaceKind), kind);
-    Store<uint32_t>(Gs(game::kGsSecondPlayer), second);
-    Store<uint32_t>(Gs(game::kGsSlotStoreBlocks), game::GameSlotStoreAddress(game::kGameStateObjectAddress, 0));
-    Store<uint32_t>(Gs(game::kGsSlotStoreBlocks + 4), game::GameSlotStoreAddress(game::kGameStateObjectAddress, 1));
-    Store<uint32_t>(Gs(game::kGsSlotStoreBlocks + 16), game::GameSlotStoreAddress(game::kGameStateObjectAddress, 4));
+    game::GameRaceSetup().event.raceKind = uint32_t(kind);
+    game::GameRaceSetup().secondPlayer = uint32_t(second);
+    game::GameRaceSetup().slotStoreBlocks[0] = uint32_t(game::GameSlotStoreAddress(game::kGameStateObjectAddress, 0));
+    game::GameRaceSetup().slotStoreBlocks[1] = uint32_t(game::GameSlotStoreAddress(game::kGameStateObjectAddress, 1));
+    game::GameRaceSetup().slotStoreBlocks[4] = uint32_t(game::GameSlotStoreAddress(game::kGameStateObjectAddress, 4));
   }
   static std::vector<uint8_t> Recording(uint8_t seed, std::size_t count) {
     std::vector<uint8_t> bytes(count);
@@ -143,7 +142,7 @@ TEST_F(RaceCaptureTest, ACaptureReadsBackTheSetUpAndThePlayersRecordings) {
     // Another set-up of the same kind and empty stores; then the read.
     for (int32_t s = 0; s < game::kGameSlotStores; ++s) Clear(s);
     FillSetup(0x55, c.kind, c.second);
-    Store<uint8_t>(Gs(game::kGsTwoPlayer), c.two_player);
+    game::GameStateRecord().twoPlayer = uint8_t(c.two_player);
     ASSERT_EQ(game::ReadRaceCapture(kBuffer, size), 0);
     // The set-up block is the captured one (the entries' words that the
     // set-up from the records rewrites aside: compared where it keeps them).
@@ -172,7 +171,7 @@ TEST_F(RaceCaptureTest, AShortBufferEndsTheWriteWithItsPartsCodeAndKeepsTheSize)
   FillSetup(3, 0, 0);
   Record(0, 0, Recording(1, 200));
   const uint32_t full = Write();
-  Store<uint32_t>(Gs(game::kGsRaceKind), 3);
+  game::GameRaceSetup().event.raceKind = uint32_t(3);
   Record(1, 0, Recording(2, 200));
   const uint32_t full3 = Write();
   struct Case {
@@ -184,14 +183,14 @@ TEST_F(RaceCaptureTest, AShortBufferEndsTheWriteWithItsPartsCodeAndKeepsTheSize)
                         {0, full - 1, -7}, {3, full3 - 1, -8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    Store<uint32_t>(Gs(game::kGsRaceKind), c.kind);
+    game::GameRaceSetup().event.raceKind = uint32_t(c.kind);
     Store<uint32_t>(kSizeWord, c.size);
     EXPECT_EQ(game::WriteRaceCapture(kBuffer, kSizeWord), c.code);
     EXPECT_EQ(Load<uint32_t>(kSizeWord), c.size) << "the size word is unchanged";
   }
   // Kind 2 with a second player: its third chunk.
-  Store<uint32_t>(Gs(game::kGsRaceKind), 2);
-  Store<uint32_t>(Gs(game::kGsSecondPlayer), 1);
+  game::GameRaceSetup().event.raceKind = uint32_t(2);
+  game::GameRaceSetup().secondPlayer = uint32_t(1);
   Record(4, 0, Recording(3, 200));
   const uint32_t full2 = Write();
   Store<uint32_t>(kSizeWord, full2 - 1);
@@ -262,7 +261,7 @@ TEST_F(RaceCaptureTest, ASetUpChunkOfLengthZeroKeepsTheSetUpAndChecksTheCurrentK
   Store<uint32_t>(game::kGameStateRaceSetupAddress + 100, 0x12345678);
   EXPECT_EQ(ReadBytes(capture), 0) << "words 3 and 4 may hold anything";
   EXPECT_EQ(Load<uint32_t>(game::kGameStateRaceSetupAddress + 100), 0x12345678u);
-  Store<uint32_t>(Gs(game::kGsRaceKind), 2);
+  game::GameRaceSetup().event.raceKind = uint32_t(2);
   EXPECT_EQ(ReadBytes(capture), -8);
 }
 

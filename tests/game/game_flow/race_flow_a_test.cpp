@@ -50,7 +50,6 @@ constexpr uint32_t kControllerTable = 0x40001000;
 constexpr uint32_t kRaceMode = 0x40002000;
 constexpr uint32_t kGame = 0x40D00000;
 
-uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
 
 class RaceFlowATest : public flowtest::FlowTest {
  protected:
@@ -99,17 +98,17 @@ class RaceFlowATest : public flowtest::FlowTest {
 
 TEST_F(RaceFlowATest, ThePreparationDrawsFromTheSeedAndCopiesTheCourseSelection) {
   GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed = 0;
-  Store<int32_t>(Gs(game::kGsOpponentCount), 0);
-  Store<uint32_t>(Gs(game::kGsEventWords + 60), 1);  // the race kind becomes the selection kind
+  game::GameRaceSetup().event.gridSelector = int32_t(0);
+  game::GameRaceSetup().event.raceKind = uint32_t(1);  // the race kind becomes the selection kind
   GuestRef<game::RaceEntryList>(game::kRaceEntryList)->entryCount = 7;
   game::PrepareRaceA(mode_);
   // a = 0 x 1664525 + 1013904223; b and c continue the sequence.
   constexpr uint32_t a = 1013904223u, b = a * 1664525u + 1013904223u, c = b * 1664525u + 1013904223u;
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord0)), 1013904223u);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord3)), (b + c) >> 1);
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().seed), 1013904223u);
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().entrySeed), (b + c) >> 1);
   EXPECT_EQ(uint32_t(GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed), c);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSelectionKind)), 1u);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSlotStoreBlocks + 16)), game::GameSlotStoreAddress(kGameStateObjectAddress, 4));
+  EXPECT_EQ(uint32_t(game::GameStateRecord().courseSelection.listMode), 1u);
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().slotStoreBlocks[4]), game::GameSlotStoreAddress(kGameStateObjectAddress, 4));
   EXPECT_EQ(Load<uint32_t>(game::GameSlotStoreAddress(kGameStateObjectAddress, 0) + 8), game::ControllerRecordAddress(0));
   EXPECT_EQ(GuestRef<game::RaceEntryList>(game::kRaceEntryList)->entryCount, 0) << "cleared; no opponents to build";
 }
@@ -136,9 +135,9 @@ TEST_F(RaceFlowATest, TheOnlinePreparationEntersTheRacingPlayersCars) {
   view.firstRecord = kCars;
   for (int32_t n = 0; n < kCarCount; ++n) WriteBE<uint32_t>(kCars + n * game::kCarRecordStride, 0xCA00 + n);
   WriteBE<uint32_t>(game::RegistryTypeSlot(game::kDataRegistry, game::kCarTableType), kCarView);
-  Store<uint32_t>(Gs(game::kGsOnlineManager), kManager);
-  Store<int32_t>(Gs(game::kGsOpponentCount), 3);
-  Store<int32_t>(Gs(game::kGsEventWords + 60), 4);
+  game::GameStateRecord().onlineManager = uint32_t(kManager);
+  game::GameRaceSetup().event.gridSelector = int32_t(3);
+  game::GameRaceSetup().event.raceKind = int32_t(4);
 
   const uint32_t local = kManager + game::kOnlineLocalPlayerOffset;
   const uint32_t own_state = kManager + game::kOnlinePositionRecordOffset;
@@ -205,11 +204,11 @@ TEST_F(RaceFlowATest, TheOnlinePreparationEntersTheRacingPlayersCars) {
     Store<uint32_t>(local + 84, c.host);
     Store<int32_t>(local + 88, c.own);
     // Marks that only a filling preparation overwrites.
-    Store<uint32_t>(Gs(game::kGsOnlineEntryFlag), 0x77);
-    Store<uint32_t>(Gs(game::kGsPlayerEntries), 0x5555);
+    game::GameRaceSetup().presentation = uint32_t(0x77);
+    game::GameRaceSetup().players[0].words[0] = uint32_t(0x5555);
     for (int32_t k = 0; k < game::kRaceEntries; ++k) {
-      Store<uint32_t>(Gs(game::kGsOpponentEntries + game::kEntryStride * uint32_t(k)), 0x5555);
-      Store<int32_t>(Gs(game::kGsOpponentSlots + 4 * uint32_t(k)), 0x66);
+      game::GameRaceSetup().opponents[k].words[0] = uint32_t(0x5555);
+      game::GameRaceSetup().opponentDriverIndex[k] = int32_t(0x66);
     }
     vk8test::LogCapture log;
     game::PrepareRaceA(mode_);
@@ -221,28 +220,29 @@ TEST_F(RaceFlowATest, TheOnlinePreparationEntersTheRacingPlayersCars) {
       EXPECT_TRUE(log.Contains("outside 0 to 13"));
     }
     if (!c.fills) {
-      EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), 0x77u);
-      EXPECT_EQ(Load<uint32_t>(Gs(game::kGsPlayerEntries)), 0x5555u);
-      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentSlots)), 0x66);
+      EXPECT_EQ(uint32_t(game::GameRaceSetup().presentation), 0x77u);
+      EXPECT_EQ(uint32_t(game::GameRaceSetup().players[0].words[0]), 0x5555u);
+      EXPECT_EQ(int32_t(game::GameRaceSetup().opponentDriverIndex[0]), 0x66);
       continue;
     }
-    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), c.host == 1 ? 0u : 1u);
-    EXPECT_EQ(Load<int32_t>(Gs(game::kGsResultWord)), -1);
-    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsPlayerEntries)), c.car);
-    EXPECT_EQ(Load<int32_t>(Gs(game::kGsPlayerNetStates)), c.net);
-    EXPECT_EQ(Load<int32_t>(Gs(game::kGsPlayerNetStates + 4)), -1);
-    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsPlayerEntries + game::kEntryStride)), 0u) << "the second player's entry";
-    for (uint32_t words : {game::kGsPlayerWordsA, game::kGsPlayerWordsB}) EXPECT_EQ(Load<int32_t>(Gs(words)), -1);
+    EXPECT_EQ(uint32_t(game::GameRaceSetup().presentation), c.host == 1 ? 0u : 1u);
+    EXPECT_EQ(int32_t(game::GameRaceSetup().presetLength), -1);
+    EXPECT_EQ(uint32_t(game::GameRaceSetup().players[0].words[0]), c.car);
+    EXPECT_EQ(int32_t(game::GameRaceSetup().playerDriverIndex[0]), c.net);
+    EXPECT_EQ(int32_t(game::GameRaceSetup().playerDriverIndex[1]), -1);
+    EXPECT_EQ(uint32_t(game::GameRaceSetup().players[1].words[0]), 0u) << "the second player's entry";
+    EXPECT_EQ(int32_t(game::GameRaceSetup().playerListArgument[0]), -1);
+    EXPECT_EQ(int32_t(game::GameRaceSetup().playerAllStyles[0]), -1);
     for (int32_t k = 0; k < game::kRaceEntries; ++k) {
       uint32_t car = 0;
       int32_t net = -1;
       for (const Opponent& o : c.opponents) {
         if (o.slot == k) car = o.car, net = o.net;
       }
-      EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOpponentEntries + game::kEntryStride * uint32_t(k))), car) << "opponent " << k;
-      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentSlots + 4 * uint32_t(k))), net) << "opponent " << k;
-      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentWordsA + 4 * uint32_t(k))), -1);
-      EXPECT_EQ(Load<int32_t>(Gs(game::kGsOpponentWordsB + 4 * uint32_t(k))), -1);
+      EXPECT_EQ(uint32_t(game::GameRaceSetup().opponents[k].words[0]), car) << "opponent " << k;
+      EXPECT_EQ(int32_t(game::GameRaceSetup().opponentDriverIndex[k]), net) << "opponent " << k;
+      EXPECT_EQ(int32_t(game::GameRaceSetup().opponentListWords[k]), -1);
+      EXPECT_EQ(int32_t(game::GameRaceSetup().opponentListed[k]), -1);
     }
     if (std::string(c.what) == "an opponent's car past the table") {
       EXPECT_TRUE(log.Contains("names car 8, which the car table lacks"));
@@ -266,20 +266,20 @@ TEST_F(RaceFlowATest, TheFrontEndPreparationBuildsEntriesForItsRaceKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("kind {} opponents {}", c.kind, c.opponents));
     GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed = 77;
-    Store<uint32_t>(Gs(game::kGsSetupWord0), 5);
-    Store<uint32_t>(Gs(game::kGsSetupWord3), 0x1234);
-    Store<int32_t>(Gs(game::kGsEventWords + 60), c.kind);
-    Store<int32_t>(Gs(game::kGsOpponentCount), c.opponents);
+    game::GameRaceSetup().seed = uint32_t(5);
+    game::GameRaceSetup().entrySeed = uint32_t(0x1234);
+    game::GameRaceSetup().event.raceKind = int32_t(c.kind);
+    game::GameRaceSetup().event.gridSelector = int32_t(c.opponents);
     Store<uint32_t>(second + 8, 0);
     list.seed = 0xEEEE;
     list.entryCount = 9;
     list.settings.listMode = 0x99;
     game::PrepareRaceEntries(mode_);
     EXPECT_EQ(uint32_t(GuestRef<game::FlowManager>(game::FlowManagerObject())->randomSeed), 77u);
-    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord0)), 5u);
-    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSetupWord3)), 0x1234u);
-    EXPECT_EQ(Load<int32_t>(Gs(game::kGsSelectionKind)), c.kind);
-    EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSlotStoreBlocks + 4)), second);
+    EXPECT_EQ(uint32_t(game::GameRaceSetup().seed), 5u);
+    EXPECT_EQ(uint32_t(game::GameRaceSetup().entrySeed), 0x1234u);
+    EXPECT_EQ(int32_t(game::GameStateRecord().courseSelection.listMode), c.kind);
+    EXPECT_EQ(uint32_t(game::GameRaceSetup().slotStoreBlocks[1]), second);
     // A build takes the course selection as its settings; kind 10 draws
     // no car, so the list keeps the seed it started from.
     EXPECT_EQ(list.settings.listMode, c.builds ? c.kind : 0x99);
@@ -397,15 +397,15 @@ TEST_F(RaceFlowATest, PhaseThirtyNineCapturesTheRaceOfASignedInPlayer) {
     console::SetUserProfile(0, p);
     Store<uint32_t>(game::CaptureRecord() + 12, 0);
     std::memset(rex::GuestToHost(game::RaceResultRecord()), 0xEE, game::kResultRecordSize);
-    Store<uint32_t>(Gs(game::kGsRaceKind), 0);
-    Store<uint32_t>(Gs(game::kGsRecordRow), 7);
+    game::GameRaceSetup().event.raceKind = uint32_t(0);
+    game::GameRaceSetup().course.courseKey = uint32_t(7);
     game::Results().viewOptionWord = 3;
     game::Results().localPlace = 1;
     game::Results().resultTimes[1] = 65432;
     GuestRef<game::GameObject>(kGame)->settleFrames = 0;
     vk8test::LogCapture log;
     game::CaptureFinishedRace(mode_, 39);
-    EXPECT_EQ(Load<int32_t>(Gs(game::kGsSavedRaceMode)), 3);
+    EXPECT_EQ(int32_t(game::GameRaceSetup().cameraView), 3);
     EXPECT_EQ(GuestRef<game::GameObject>(kGame)->settleFrames, 2u);
     const uint32_t buffer = Load<uint32_t>(game::CaptureRecord() + 12);
     if (c.signin == 0) {
@@ -441,15 +441,15 @@ TEST_F(RaceFlowATest, TheResultWaitPostsEightWithoutARecord) {
 
 TEST_F(RaceFlowATest, TheRaceEndedFlagMovesTheSecondRecorderOfTheTwoPlayerRace) {
   const uint32_t second = game::GameSlotStoreAddress(kGameStateObjectAddress, 1);
-  Store<int32_t>(Gs(game::kGsRaceKind), 3);
+  game::GameRaceSetup().event.raceKind = int32_t(3);
   game::SetRaceEndedFlag(0, 0);
   EXPECT_EQ(Load<uint32_t>(second + 8), game::ControllerRecordAddress(1));
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsSlotStoreBlocks + 4)), second);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), 0u);
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().slotStoreBlocks[1]), second);
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().presentation), 0u);
   game::SetRaceEndedFlag(0, 1);
   EXPECT_EQ(Load<uint32_t>(second + 8), 0u);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsOnlineEntryFlag)), 1u);
-  Store<int32_t>(Gs(game::kGsRaceKind), 0);
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().presentation), 1u);
+  game::GameRaceSetup().event.raceKind = int32_t(0);
   game::SetRaceEndedFlag(0, 0);
   EXPECT_EQ(Load<uint32_t>(second + 8), 0u) << "only the two-player race binds it";
 }
@@ -507,7 +507,7 @@ TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd)
   const auto& loading = *GuestRef<game::LoadingActivity>(game::LoadingActivityObject());
   EXPECT_EQ(loading.head.state, 0);
   EXPECT_EQ(loading.loadingDone, 1);
-  EXPECT_NE(Load<uint32_t>(Gs(game::kGsHudElement)), 0u) << "the HUD element";
+  EXPECT_NE(uint32_t(game::GameRaceSetup().overlay), 0u) << "the HUD element";
   EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
 
   // In its place a race of our own that is over on its third step.
@@ -520,8 +520,8 @@ TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd)
   EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 0);
   EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
   EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowControllerOffset), 0u);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsHudElement)), 0u) << "released";
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsRaceRecord)), 0u) << "the race scene released";
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u) << "released";
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().courseData), 0u) << "the race scene released";
   EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";
   EXPECT_EQ(log.Lines().size() > 0, true);
   int chains = 0;

@@ -35,7 +35,6 @@ using rex::GuestRef;
 using rex::Load;
 using rex::Store;
 
-uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
 
 // The four modes (FlowModesTest) with a race controller of ours in race
 // flow C, its race mode, and an online manager of ours whose class slots 3
@@ -67,7 +66,7 @@ class RaceFlowCTest : public flowtest::FlowModesTest {
     game::SessionTransportAt(kTransport).sessionHandle = -1;
     WriteBE<uint32_t>(kManagerTable + 12, Recorder("manager 3"));
     WriteBE<uint32_t>(kManagerTable + 64, Recorder("manager 16"));
-    Store<uint32_t>(Gs(game::kGsOnlineManager), kManager);
+    game::GameStateRecord().onlineManager = uint32_t(kManager);
     c_ = game::RaceFlowCObject();
     Store<uint32_t>(c_ + game::kRaceFlowCControllerOffset, kController);
     for (int player : {0, 1}) {
@@ -241,7 +240,7 @@ TEST_F(RaceFlowCTest, TheRunningRaceLeavesForAVanishedPlayerOrTheSystem) {
     SetLeave(0, 0);
     WriteBE<uint32_t>(kRaceMode + offsetof(game::RaceMode, openRace), c.hold);
     WriteBE<uint32_t>(kRaceMode + offsetof(game::RaceMode, presetClockPassed), c.buttons);
-    Store<uint32_t>(Gs(game::kGsOnlineEntryFlag), c.ended);
+    game::GameRaceSetup().presentation = uint32_t(c.ended);
     System().signInChanged = c.sign_in;
     System().invitePending = c.invite;
     game::RunOnlineRace(c_, 13);
@@ -404,7 +403,7 @@ TEST_F(RaceFlowCTest, TheUpdateServicesTheManagerAndKeepsThePresence) {
   calls_.clear();
   game::ServiceOnlineManager();
   EXPECT_EQ(calls_, (std::vector<std::string>{"manager 3", "manager 16"}));
-  Store<uint32_t>(Gs(game::kGsOnlineManager), 0);
+  game::GameStateRecord().onlineManager = uint32_t(0);
   calls_.clear();
   game::ServiceOnlineManager();
   EXPECT_TRUE(calls_.empty());
@@ -438,7 +437,7 @@ TEST_F(RaceFlowCTest, TheNamedEntriesAreBoundByName) {
 TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd) {
   vk8test::LogCapture log;
   RenderSideReady();
-  Store<uint32_t>(Gs(game::kGsOnlineManager), 0);  // offline: the check sees state 0
+  game::GameStateRecord().onlineManager = uint32_t(0);  // offline: the check sees state 0
   Manager().requestedMode = 3;
   game::SwitchFlowModeIfRequested(manager_);
   Store<uint32_t>(c_ + game::kRaceFlowCControllerOffset, 0);
@@ -461,7 +460,7 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   EXPECT_EQ(game_object.waitCallback, 0u);
   EXPECT_EQ(Load<uint8_t>(game::RaceDisplaySwitchAddress()), 1);
   EXPECT_EQ(game::RacePauseMenuCalls().resets, 1);
-  const uint32_t hud = Load<uint32_t>(Gs(game::kGsHudElement));
+  const uint32_t hud = uint32_t(game::GameRaceSetup().overlay);
   ASSERT_NE(hud, 0u);
   EXPECT_EQ(Load<uint32_t>(hud), game::kOnlineRaceHudClassTable);
   EXPECT_EQ(Load<uint32_t>(created + 764), 1u) << "state 0 marks the race online-lost";
@@ -475,7 +474,7 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   EXPECT_EQ(Manager().currentMode, 0);
   EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
   EXPECT_EQ(Load<uint32_t>(c_ + game::kRaceFlowCControllerOffset), 0u);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsHudElement)), 0u);
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u);
   EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";
   EXPECT_EQ(game::RacePauseMenuCalls().releases, 1);
   EXPECT_TRUE(log.Contains("[flow] mode 3 -> 0"));

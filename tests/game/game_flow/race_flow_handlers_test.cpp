@@ -34,7 +34,6 @@ using rex::GuestRef;
 using rex::Load;
 using rex::Store;
 
-uint32_t Gs(uint32_t offset) { return kGameStateObjectAddress + offset; }
 
 // The four modes with their activities (FlowModesTest), and a race
 // controller of ours in both race flows whose race mode gates holds (+776)
@@ -184,7 +183,7 @@ TEST_F(RaceFlowHandlersTest, RaceFlowBResultButtonsAreTheActiveControllers) {
     Pad(0).pressed = 0;
     Pad(1).pressed = 0;
     Pad(c.pressing).pressed = c.button;
-    Store<int32_t>(Gs(game::kGsActiveController), c.active);
+    game::GameRaceSetup().controllingSlot = int32_t(c.active);
     System().signInChanged = c.sign_in;
     game::RunHeldRaceB(b_, 34);
     EXPECT_EQ(Events(b_), c.events);
@@ -226,7 +225,7 @@ TEST_F(RaceFlowHandlersTest, TheRaceMenusAnswerWhenTheirMoviesComplete) {
       {false, 0, {}, {}, -1, -1},    {true, 0, {9}, {8}, -1, -1},  {true, 1, {10}, {9}, -1, -1},
       {true, 2, {5}, {10}, 4, 6},    {true, 3, {}, {}, -1, -1},    {true, 7, {}, {}, -1, -1},
   };
-  Store<int32_t>(Gs(game::kGsSelectionKind), 1);  // page 4
+  game::GameStateRecord().courseSelection.listMode = int32_t(1);  // page 4
   SetGates(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("completed {} selection {}", c.completed, c.selection));
@@ -378,12 +377,12 @@ TEST_F(RaceFlowHandlersTest, TheChoiceAfterTheResultsFollowsTheSelection) {
       {0, 0, {5}, {10}, 3, 6, 0},  {1, 2, {10}, {9}, -1, -1, 0}, {1, 0, {10}, {9}, -1, -1, 0},
       {2, 0, {14}, {}, -1, -1, 1}, {4, 0, {}, {}, -1, -1, 0},
   };
-  Store<int32_t>(Gs(game::kGsSelectionKind), 10);  // page 3
+  game::GameStateRecord().courseSelection.listMode = int32_t(10);  // page 3
   Store<int32_t>(game::kProgressBlock + 112, 1);
   Store<int32_t>(a_ + game::kRaceResultCopyOffset, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("selection {} race kind {}", c.selection, c.race_kind));
-    Store<int32_t>(Gs(game::kGsRaceKind), c.race_kind);
+    game::GameRaceSetup().event.raceKind = int32_t(c.race_kind);
     Store<int32_t>(ResultScreen() + game::kSmallListSelectionWord, c.selection);
     for (const bool flow_a : {true, false}) {
       const uint32_t mode = flow_a ? a_ : b_;
@@ -403,9 +402,9 @@ TEST_F(RaceFlowHandlersTest, TheChoiceAfterTheResultsFollowsTheSelection) {
 // for the two-player race (presence 5, context 2 = +214628). Both clear the
 // controller word.
 TEST_F(RaceFlowHandlersTest, PhaseZeroSetsThePresenceOfTheRaceKind) {
-  Store<int32_t>(Gs(219384), 3);  // player order 4
-  Store<uint32_t>(Gs(219380), 77);
-  Store<uint32_t>(Gs(214628), 5);
+  game::GameRaceSetup().event.word28 = 3;  // player order 4
+  game::GameRaceSetup().event.word24 = 77;
+  game::GameRaceSetup().players[0].words[20] = 5;  // the presence context word
   struct Case {
     int32_t kind;
     int32_t a_presence, a_context;
@@ -414,7 +413,7 @@ TEST_F(RaceFlowHandlersTest, PhaseZeroSetsThePresenceOfTheRaceKind) {
   };
   for (const Case c : {Case{0, 1, 5, 4, 0}, Case{10, 1, 5, 4, 0}, Case{1, 4, 2, 5, 0}, Case{2, 3, 0, 0, 0}, Case{3, 0, 0, 0, 5}}) {
     SCOPED_TRACE(c.kind);
-    Store<int32_t>(Gs(game::kGsRaceKind), c.kind);
+    game::GameRaceSetup().event.raceKind = int32_t(c.kind);
     game::CurrentPresence() = {};
     game::SetRaceFlowPresence(a_, 0);
     EXPECT_EQ(Load<uint32_t>(a_ + game::kRaceFlowControllerOffset), 0u);
@@ -482,11 +481,11 @@ TEST_F(RaceFlowHandlersTest, EachRaceFlowsFrameStepsTheMessageActivity) {
 TEST_F(RaceFlowHandlersTest, RaceFlowBFillsTheResultRecordFromTheActivePlayersEntry) {
   const uint32_t result = game::RaceResultRecord();
   Claim(result, game::kResultRecordSize);
-  Store<int32_t>(Gs(game::kGsRaceKind), 3);
-  Store<uint32_t>(Gs(game::kGsRecordRow), 12);
+  game::GameRaceSetup().event.raceKind = int32_t(3);
+  game::GameRaceSetup().course.courseKey = uint32_t(12);
   for (int32_t k = 0; k < 4; ++k) {
-    Store<uint32_t>(Gs(214580 + 140 * uint32_t(k)), 100 + uint32_t(k));
-    Store<uint32_t>(Gs(214652 + 140 * uint32_t(k)), 200 + uint32_t(k));
+    game::GameRaceSetup().players[k].words[game::kEntryClassKey / 4] = 100 + uint32_t(k);
+    game::GameRaceSetup().players[k].words[game::kEntryCarKey / 4] = 200 + uint32_t(k);
   }
   game::Results().recordTotal = 61000;
   struct Case {
@@ -496,7 +495,7 @@ TEST_F(RaceFlowHandlersTest, RaceFlowBFillsTheResultRecordFromTheActivePlayersEn
   for (const Case c : {Case{1, 101, 201}, Case{3, 103, 203}, Case{4, 0, 0}, Case{-1, 0, 0}}) {
     SCOPED_TRACE(c.active);
     std::memset(rex::GuestToHost(result), 0xEE, game::kResultRecordSize);
-    Store<int32_t>(Gs(game::kGsActiveController), c.active);
+    game::GameRaceSetup().controllingSlot = int32_t(c.active);
     game::FillTwoPlayerResultRecord();
     EXPECT_EQ(Load<int32_t>(result + game::kResultRaceKind), 3);
     EXPECT_EQ(Load<uint32_t>(result + game::kResultRecordRow), 12u);
@@ -536,7 +535,7 @@ TEST_F(RaceFlowBScriptTest, ATwoPlayerRaceRunsFromItsPreparationToTheReturnToThe
   const auto& loading = *GuestRef<game::LoadingActivity>(game::LoadingActivityObject());
   EXPECT_EQ(loading.head.state, 0);
   EXPECT_EQ(loading.loadingDone, 1);
-  const uint32_t hud = Load<uint32_t>(Gs(game::kGsHudElement));
+  const uint32_t hud = uint32_t(game::GameRaceSetup().overlay);
   ASSERT_NE(hud, 0u);
   EXPECT_EQ(Load<uint32_t>(hud), game::kTwoPlayerRaceHudClassTable);
 
@@ -549,7 +548,7 @@ TEST_F(RaceFlowBScriptTest, ATwoPlayerRaceRunsFromItsPreparationToTheReturnToThe
   EXPECT_EQ(Manager().currentMode, 0);
   EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
   EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowBControllerOffset), 0u);
-  EXPECT_EQ(Load<uint32_t>(Gs(game::kGsHudElement)), 0u) << "released";
+  EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u) << "released";
   EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";
   EXPECT_TRUE(log.Contains("[flow] mode 2 -> 0"));
 }

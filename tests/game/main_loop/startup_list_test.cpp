@@ -90,6 +90,8 @@
 #include "console/online_services.h"
 #include "game/media_platform/media_globals.h"
 #include "game/movie/movie_player.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
 #include "game/main_loop/frame_timer.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/startup_data.h"
@@ -178,6 +180,16 @@ class StartupListTest : public PackageTest {
     game::WriteMediaPlatformData();
     Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
     game::WriteMovieImageData();
+    // The movie stream layer and sound player: their routines, tables,
+    // state and option defaults.
+    vk8test::InstallRoutines(&game::RegisterMovieStreamRoutines);
+    vk8test::InstallRoutines(&game::RegisterMovieSoundRoutines);
+    for (uint32_t block : {game::kMovieStreamDataBlock, game::kMovieSoundDataBlock, game::kStreamBufferDataBlock}) {
+      Claim(block, game::kOwnDataBlockSize);
+    }
+    game::WriteMovieSoundData();
+    Claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
+    game::WriteStreamLayerImageData();
     game::WriteOnlineManagerClassTable();
     game::WriteSessionTransportClassTables();
     // The online services start afresh in each case.
@@ -281,8 +293,10 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: buffers, readers and queues hold no data and read no file",
-      "Movie stream layer: stream handles keep their parameters, state, errors and options; no stages or tracks yet",
+      "Movie sound player: file readers and queues read no file",
+      "Movie sound player: chunk queue buffers: the module counts its users; no queue buffers yet",
+      "Movie stream layer: frame access start: records nothing",
+      "Movie stream layer: movie header registry: no slots yet",
       "MPEG video decoder: module started without its tables: no picture is decoded yet",
       "movie playback: start: movie handles are not opened yet, so no movie is decoded",
       "online services started: voice engine, 14 remote talkers",

@@ -32,6 +32,9 @@ TEST_F(MovieLibrary, TheStartRunsItsStepsInOrderAndRegistersThreeCallbacks) {
             (std::vector<std::string>{"StreamLayerStart", "CreateLibraryLock", "SoundPlayerInit",
                                       "InitRingStreamBuffers", "InitMemoryStreamBuffers",
                                       "InitChunkQueueStreamBuffers", "ReturnZero", "InitStreamLayer",
+                                      // The stream layer's own use of the ring module, and
+                                      // its probe of the two buffer kinds.
+                                      "InitRingStreamBuffers", "DestroyStreamBuffer", "DestroyStreamBuffer",
                                       "InitSoundOutputModule", "SetSoundPlayerMessageHook",
                                       "StartVideoDecoderModule"}));
   EXPECT_EQ(MovieGlobals()->initializationCount, 1);
@@ -95,7 +98,8 @@ TEST_F(MovieLibrary, ANestedStartOnlyCountsAndTheLastStopShutsDown) {
                                 "FinalizeChunkQueueStreamBuffers", "FinalizeMemoryStreamBuffers",
                                 "FinalizeRingStreamBuffers", "DestroyServerCallbackLock", "DestroyLibraryLock"}),
             (std::vector<std::string>{"EmptyHook", "StopVideoDecoderModule", "ShutdownSoundOutputModule",
-                                      "FinalizeStreamLayer", "SoundPlayerFinalize", "ReturnZero",
+                                      "FinalizeStreamLayer", "FinalizeRingStreamBuffers", "SoundPlayerFinalize",
+                                      "ReturnZero",
                                       "FinalizeChunkQueueStreamBuffers", "FinalizeMemoryStreamBuffers",
                                       "FinalizeRingStreamBuffers", "DestroyServerCallbackLock",
                                       "DestroyLibraryLock"}));
@@ -344,15 +348,15 @@ TEST_F(MovieHandles, TheStreamObjectGetsTheCreateRecord) {
   EXPECT_EQ(s.errors.errorCallbackArg, handle);
   for (const auto& [option, value] : std::vector<std::pair<int, int>>{
            {8, 0}, {1, 1}, {0, 0}, {23, 4}, {45, 0}, {44, 0}, {42, 0}, {15, 2}, {51, 0}, {27, 59}, {7, 1}}) {
-    EXPECT_EQ(s.options[option], value) << option;
+    EXPECT_EQ(s.effectiveOptions[option], value) << option;
   }
   // The picture records of the control block: five of 64 bytes.
-  EXPECT_EQ(s.videoOutput[0], H(handle).controlBlock[0]);
-  EXPECT_EQ(s.videoOutput[1], 5u);
-  EXPECT_EQ(s.videoOutput[2], 64u);
-  EXPECT_EQ(s.packetCallbackArg, handle);
+  EXPECT_EQ(s.callbacks.videoOutput[0], H(handle).controlBlock[0]);
+  EXPECT_EQ(s.callbacks.videoOutput[1], 5u);
+  EXPECT_EQ(s.callbacks.videoOutput[2], 64u);
+  EXPECT_EQ(s.callbacks.packetCallbackArg, handle);
   // The extra track's reader is the sink of output kind 2.
-  EXPECT_EQ(s.trackSinks[2][0], H(handle).extraTrackReader);
+  EXPECT_EQ(s.tracks[kInfoTrackIndex].block.info.entries[2][0], H(handle).extraTrackReader);
   // The frame configuration and the decoder's buffers: the two reference
   // pictures and the two extra ones.
   const MovieStreamTemplates& t = *StreamTemplates();
@@ -410,7 +414,7 @@ TEST_F(MovieHandles, KindsTwoAndThreeCarveNoSoundBuffers) {
     EXPECT_EQ(H(handle).readHeaderBytes, c.read_header);
     const StreamHandle& s = *GuestRef<StreamHandle>(H(handle).streamObject);
     EXPECT_EQ(s.createParams[kCreateAudioInputSize], 0);
-    EXPECT_EQ(s.trackSinks[2][0] != 0, c.extra_sink);
+    EXPECT_EQ(s.tracks[kInfoTrackIndex].block.info.entries[2][0] != 0, c.extra_sink);
     MovieDestroyHandle(handle);
   }
 }
@@ -494,7 +498,7 @@ TEST_F(MovieHandles, DestructionRunsItsStepsInOrder) {
   EXPECT_EQ(H(handle).allocCount, 0);
   EXPECT_EQ(Streams()->streamHandles[0], 0u);
   EXPECT_EQ(MovieContext()->serviceSuspended, 0);
-  for (const StreamBuffer& ring : SoundPlayer()->rings) EXPECT_EQ(ring.inUse, 0);
+  for (const RingStreamBuffer& ring : BufferModules()->rings) EXPECT_EQ(ring.inUse, 0);
 }
 
 // --- Settings -------------------------------------------------------------------
@@ -511,18 +515,24 @@ TEST_F(MovieHandles, SoundModesAndOptions) {
   };
   for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 5}, Case{4, 5}, Case{-1, 5}}) {
     MovieSetSoundMode(handle, c.mode);
-    EXPECT_EQ(s.options[15], c.option15) << c.mode;
+    EXPECT_EQ(s.effectiveOptions[15], c.option15) << c.mode;
   }
   MovieSetStreamParam(handle, 9);
-  EXPECT_EQ(s.options[71], 9);
+  EXPECT_EQ(s.effectiveOptions[71], 9);
+  MovieSetStreamOption6(handle, 0);
+  EXPECT_EQ(s.effectiveOptions[6], 0);
+  // Sound cannot be switched on without a sound stage (the least stream
+  // handle has no stages).
   MovieSetStreamOption6(handle, 1);
-  EXPECT_EQ(s.options[6], 1);
-  // The null handle sets the library default, no handle's option.
+  EXPECT_EQ(s.effectiveOptions[6], 0);
+  // The null handle sets the library default and every live handle's
+  // effective option; the handle's user-set copy keeps its value.
   MovieSetOption(0, 27, 30);
   EXPECT_EQ(Streams()->defaultOptions[27], 30);
-  EXPECT_EQ(s.options[27], 59);
+  EXPECT_EQ(s.effectiveOptions[27], 30);
+  EXPECT_EQ(s.userOptions[27], 59);
   EXPECT_EQ(MovieGetOption(handle, 27, kWords), 0);
-  EXPECT_EQ(ReadBE<int32_t>(kWords), 59);
+  EXPECT_EQ(ReadBE<int32_t>(kWords), 30);
   EXPECT_EQ(MovieGetOption(0, 27, kWords), 0);
   EXPECT_EQ(ReadBE<int32_t>(kWords), 30);
   // Option numbers outside 0..99 are refused.

@@ -38,7 +38,7 @@ class MovieTest : public vk8test::GuestMemoryTest {
       vk8test::InstallRoutines(routines);
     }
     for (uint32_t block : {game::kMediaPlatformDataBlock, game::kMovieDataBlock, game::kMovieStreamDataBlock,
-                           game::kMovieSoundDataBlock}) {
+                           game::kMovieSoundDataBlock, game::kStreamBufferDataBlock}) {
       Claim(block, game::kOwnDataBlockSize);
     }
     Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
@@ -47,6 +47,8 @@ class MovieTest : public vk8test::GuestMemoryTest {
     game::WriteMovieImageData();
     game::WriteMovieSoundData();
     game::WriteMovieStreamData();
+    Claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
+    game::WriteStreamLayerImageData();
     game::MwInitializeEntry(1, 0);
     game::EnableCallTrace(true);
   }

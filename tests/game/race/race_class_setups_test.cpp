@@ -183,13 +183,13 @@ TEST_F(RaceClassSetups, EachClassFillsItsDescriptionFields) {
     EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewLayerOffset), 1);
     EXPECT_EQ(ReadBE<int32_t>(views + kRaceViewSize + kRaceViewLayerOffset), k.a ? 2 : 1);
     EXPECT_EQ(r.laps, 4);
-    EXPECT_EQ(r.word760, 20u);
+    EXPECT_EQ(r.presetLength, 20);
     EXPECT_EQ(r.manager, C(controller).manager);
-    EXPECT_EQ(r.words772[0], 5592u);
-    EXPECT_EQ(r.words772[1], k.a ? 5596u : 0u);
-    EXPECT_EQ(r.words772[3], k.a ? 5604u : 0u);
-    EXPECT_EQ(r.words772[4], k.c ? 0u : 5608u);
-    EXPECT_EQ(r.word796, k.d ? 5576u : 0u);
+    EXPECT_EQ(r.hudSlots[0], 5592u);
+    EXPECT_EQ(r.hudSlots[1], k.a ? 5596u : 0u);
+    EXPECT_EQ(r.hudSlots[3], k.a ? 5604u : 0u);
+    EXPECT_EQ(r.hudSlots[4], k.c ? 0u : 5608u);
+    EXPECT_EQ(r.opponentTime, k.d ? 5576 : 0);
     EXPECT_EQ(r.word800, 5664u);
     EXPECT_EQ(r.bestTimeA, 5612u);
     EXPECT_EQ(r.bestTimeB, 5616u);
@@ -197,10 +197,10 @@ TEST_F(RaceClassSetups, EachClassFillsItsDescriptionFields) {
     EXPECT_EQ(r.startFlagExtra, k.b ? 4816u : 0u);
     EXPECT_EQ(r.startStyles[2], k.b || k.d ? 1 : 0);
     EXPECT_EQ(r.startStyles[1], 0);
-    EXPECT_EQ(r.word876, 6176u);
+    EXPECT_EQ(r.musicTrack, 6176);
     EXPECT_EQ(r.menuSwitch, k.c ? 0 : 6172);
-    EXPECT_EQ(r.word884, 5620u);
-    EXPECT_EQ(r.word888, 4904u);
+    EXPECT_EQ(r.regionFlag, 5620u);
+    EXPECT_EQ(r.courseWord, 4904u);
     EXPECT_EQ(r.event.raceKind, k.kind);
     EXPECT_EQ(C(controller).raceMode != 0, true);
     // The overlay element is started; all but class C hand it the menu.

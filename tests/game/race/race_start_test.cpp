@@ -193,7 +193,7 @@ TEST_F(RaceStart, PlayersOnlyTakeTheirStartPairsLapsAndStyles) {
     EXPECT_NEAR(std::fmod(float(c.tracker.courseDistance) - distances[k] + loop, loop), 0.0f, 0.05f);
     EXPECT_EQ(c.startFlags, flags[k]);
     EXPECT_EQ(ReadBE<int32_t>(M().playerCars + uint32_t(k) * kRaceCarSize + kCarStartStyle), style_words[k]);
-    EXPECT_EQ(c.word0B0, k);
+    EXPECT_EQ(c.driverIndex, k);
   }
   EXPECT_EQ(M().catchUpLevel, 6);
   // The car table ends sorted by course distance, greatest first: the car

@@ -41,7 +41,7 @@ class RaceModeATest : public RankingTest {
     r.manager = manager_;
     r.laps = 2;
     r.leadInFrames = kLeadIn;
-    r.word884 = 77;
+    r.regionFlag = 77;
     // Race header word 15 (the race kind) and the split settings: split
     // lines at 40 and 70, two splits a lap.
     WriteBE<int32_t>(record_ + 60, 3);
@@ -136,7 +136,7 @@ TEST_F(RaceModeATest, TheSetUpHoldsTheCarsAndReadiesTheRaceStateOfAFreeRun) {
 TEST_F(RaceModeATest, APresetRunEndsAtItsPresetFrame) {
   RaceModeSetupRecord& r = *GuestRef<RaceModeSetupRecord>(record_);
   r.presentation = 1;
-  r.word760 = 300;
+  r.presetLength = 300;
   r.controllingSlot = 7;
   SetUpMode();
   EXPECT_EQ(M().stopFrame, 300);

@@ -134,7 +134,7 @@ TEST_F(RaceModeBTest, TheSetUpHoldsTheFieldAndReadiesTheRaceState) {
 
 TEST_F(RaceModeBTest, APresetRunWritesNoRecordAndEndsAtItsFrame) {
   GuestRef<RaceModeSetupRecord>(record_)->presentation = 1;
-  GuestRef<RaceModeSetupRecord>(record_)->word760 = 400;
+  GuestRef<RaceModeSetupRecord>(record_)->presetLength = 400;
   SetUpMode();
   EXPECT_EQ(M().stopFrame, 400);
   EXPECT_EQ(M().base.overlayRequestFrame, 340);

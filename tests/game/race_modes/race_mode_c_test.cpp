@@ -91,8 +91,8 @@ class RaceModeCTest : public RankingTest {
     r.bestTimeA = 20000;  // the target total ...
     r.bestTimeB = 6000;   // ... and best lap
     r.viewConfiguration = 0x77;
-    r.word884 = 0x884;
-    r.word888 = 0x888;
+    r.regionFlag = 0x884;
+    r.courseWord = 0x888;
     // Header: race kind 4; split lines at 50 and the start line, two a lap.
     WriteBE<int32_t>(record_ + 60, kOnlineRaceKind);
     WriteBE<int32_t>(record_ + 64 + kSettingsSplitDistances, 50);
@@ -220,8 +220,8 @@ TEST_F(RaceModeCTest, APresetRunKeepsItsRecordingAndRequestsSixtyFramesBeforeIts
   WriteBE<uint32_t>(slot + offsetof(HudSlotObject, vibrationWord), 1);
   RaceModeSetupRecord& r = *GuestRef<RaceModeSetupRecord>(record_);
   r.presentation = 1;
-  r.word760 = 400;
-  r.words772[0] = slot;
+  r.presetLength = 400;
+  r.hudSlots[0] = slot;
   SetUpMode();
   EXPECT_EQ(M().base.endFrame, 400);
   EXPECT_EQ(M().base.overlayRequestFrame, 340);

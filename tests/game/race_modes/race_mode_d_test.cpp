@@ -46,7 +46,7 @@ class RaceModeDTest : public RankingTest {
     r.leadInFrames = kLeadIn;
     r.bestTimeA = 20000;
     r.bestTimeB = 6000;
-    r.word796 = 12000;  // the opponent time
+    r.opponentTime = 12000;  // the opponent time
     WriteBE<int32_t>(record_ + 816, 0x7FFFFFFF);  // no stored record
     WriteBE<int32_t>(record_ + 60, 2);
     WriteBE<int32_t>(record_ + 64 + kSettingsSplitDistances, 50);
@@ -226,7 +226,7 @@ TEST_F(RaceModeDTest, TheSecondCarIsTimedBesideTheFirstAndWithdrawnAtItsFrame) {
   Field(2, 0, 2);
   Place(0, 99.5f, -1);
   Place(1, 99.0f, -1);
-  GuestRef<RaceModeSetupRecord>(record_)->words772[4] = slot2_;
+  GuestRef<RaceModeSetupRecord>(record_)->hudSlots[4] = slot2_;
   WriteBE<int32_t>(slot2_ + 2104, 400);
   SetUpMode();
   EXPECT_EQ(M().base.classWord, 0);

@@ -48,7 +48,7 @@ void RankingTest::Field(int32_t players, int32_t opponents, int32_t kind) {
     RaceCar& c = C(slot);
     c.active = 1;
     c.kind = flags;
-    c.word0B0 = 100 + slot;
+    c.driverIndex = 100 + slot;
     Fill(Car(slot) + 32, kCarEntryRecordSize, uint8_t(0x10 + slot));
   };
   for (int p = 0; p < players; ++p) set_up(p, p == 0 ? kLocalPlayerCarFlags : 1);

@@ -190,17 +190,25 @@ TEST_F(PeerSession, MessagesFromWhomTheyMayNotComeChangeNothing) {
   Store<uint32_t>(kMessage + 24, 123456);
   EXPECT_EQ(HandleMessageType10(Network(client_), kMessage, kStranger + 3), 0u);
   EXPECT_EQ(HandleMessageType10(Network(host_), kMessage, kStranger + 4), 0u);
+  // User id 0 is an empty record's (the host's unused second member, whose
+  // send address is 0): it names no member, whatever the source.
+  PeerDescriptor nobody{};
+  nobody.key = -1;
+  std::memcpy(GuestToHost(kMessage + 8), &nobody, sizeof(nobody));
+  Store<uint8_t>(kMessage + 2, kMessageTypePeerDescriptor);
+  EXPECT_EQ(HandleMessageType12(Network(host_), kMessage, 0), 0u);
   EXPECT_EQ(std::memcmp(&T(host_).peerNetwork.table, &hostBefore, offsetof(PeerTable, listeners)), 0);
   EXPECT_EQ(std::memcmp(&T(client_).peerNetwork.table, &clientBefore, offsetof(PeerTable, listeners)), 0);
   EXPECT_EQ(std::memcmp(&T(client_).peerNetwork.clock, &clockBefore, sizeof(SessionClock)), 0);
   const RefusedPeerMessages refused = RefusedPeerMessageCounts();
   EXPECT_EQ(refused.notFromHost, 3u);
-  EXPECT_EQ(refused.notAMember, 1u);
+  EXPECT_EQ(refused.notAMember, 2u);
   EXPECT_EQ(refused.notAdmitted, 1u);
-  EXPECT_EQ(LogLines("[session] refused a type-"), 5u);
+  EXPECT_EQ(LogLines("[session] refused a type-"), 6u);
   // The same again is counted, not logged.
+  Store<uint8_t>(kMessage + 2, kMessageTypeSessionBlock);
   EXPECT_EQ(HandleMessageType11(Network(client_), kMessage, kStranger + 1), 0u);
-  EXPECT_EQ(LogLines("[session] refused a type-"), 5u);
+  EXPECT_EQ(LogLines("[session] refused a type-"), 6u);
   EXPECT_EQ(RefusedPeerMessageCounts().notFromHost, 4u);
 }
 

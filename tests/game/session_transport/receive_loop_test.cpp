@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/heap.h"
 #include "game/online/online_socket.h"
 #include "game/session_transport/messages.h"
 #include "net_test.h"
@@ -33,12 +34,19 @@ std::vector<uint8_t> Datagram(uint8_t type, uint32_t length, uint16_t size, uint
   return d;
 }
 // A sound datagram of the type (type 13 with one descriptor, type 14 with
-// three voice bytes).
-std::vector<uint8_t> Sound(uint8_t type) {
+// three voice bytes); an acknowledged type carries the sequence number (the
+// reliable channel passes each number once).
+std::vector<uint8_t> Sound(uint8_t type, uint32_t sequence = 0) {
   if (type == kMessageTypePeerList) return Datagram(type, 60, 58, 1);
   if (type == kMessageTypeVoice) return Datagram(type, 13, 11, 0, 3);
   static const uint16_t kSizes[] = {98, 122, 95, 10, 18, 18, 18, 58, 40, 24, 26, 26, 38, 0, 0, 6};
-  return Datagram(type, kSizes[type] + 2u, kSizes[type]);
+  static const uint32_t kSequenceAt[] = {88, 112, 84, 0, 8, 8, 8, 48};
+  std::vector<uint8_t> d = Datagram(type, kSizes[type] + 2u, kSizes[type]);
+  if (type < 8 && kSequenceAt[type] != 0) {
+    if (sequence == 0) sequence = type + 1u;
+    for (int i = 0; i < 4; ++i) d[kSequenceAt[type] + i] = uint8_t(sequence >> (24 - 8 * i));
+  }
+  return d;
 }
 
 class ReceiveLoop : public vk8test::SessionTransportTest {
@@ -49,6 +57,16 @@ class ReceiveLoop : public vk8test::SessionTransportTest {
     b_ = Build();
     LoopbackConsoles::Become("127.0.0.3");
     ASSERT_EQ(OpenOnlineSocket(T(b_).socketRecord), 1u);
+    // B hosts A, so that A's heartbeats are heard.
+    T(b_).hosting = 1;
+    const uint32_t list = console::malloc(sizeof(SessionMember));
+    std::memset(GuestToHost(list), 0, sizeof(SessionMember));
+    SessionMemberAt(list).userId = 0xA;
+    SessionMemberAt(list).sendAddress = kAddressA;
+    SessionMemberAt(list).heartbeatSequence = 77;
+    T(b_).membersBegin = list;
+    T(b_).membersEnd = list + sizeof(SessionMember);
+    T(b_).membersCapacityEnd = list + sizeof(SessionMember);
   }
   void TearDown() override {
     ResetDroppedSessionDatagrams();
@@ -90,8 +108,11 @@ TEST_F(ReceiveLoop, SoundDatagramsReachTheirHandlersInOrderAndTheRestAreDropped)
   StepSessionTransport(b_);
   // Join replies, acknowledgements and type 15 pass the checks but have no
   // handler here; types 10 to 14 go to the peer network (a stranger's are
-  // refused there).
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 3, 4, 5, 7, 8, 9}));
+  // refused there), and car states and shared blocks from someone who is no
+  // peer are dropped by their handlers. The heartbeat reached A's member.
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 4, 5, 7}));
+  EXPECT_EQ(SessionMemberAt(T(b_).membersBegin).heartbeatSequence, 0u);
+  EXPECT_NE(SessionMemberAt(T(b_).membersBegin).lastHeard, 0u);
   for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) {
     EXPECT_EQ(m.source, kAddressA) << int(m.type);
     EXPECT_EQ(m.target, b_) << int(m.type);
@@ -105,27 +126,27 @@ TEST_F(ReceiveLoop, SoundDatagramsReachTheirHandlersInOrderAndTheRestAreDropped)
 }
 
 TEST_F(ReceiveLoop, ADatagramTheSocketDropsEndsTheFramesLoop) {
-  Send(Sound(3));
-  Send(Sound(9), 1);   // from another port
   Send(Sound(4));
-  Send(std::vector<uint8_t>(600, 0));  // longer than the buffer
+  Send(Sound(7), 1);   // from another port
   Send(Sound(5));
+  Send(std::vector<uint8_t>(600, 0));  // longer than the buffer
+  Send(Sound(0));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4}));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 4}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5}));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{3, 4, 5}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0}));
 }
 
 TEST_F(ReceiveLoop, AFloodWaitsForTheNextFrameAndTheStopWordFreezesAll) {
-  for (int i = 0; i < 300; ++i) Send(Sound(3));
+  for (uint32_t i = 0; i < 300; ++i) Send(Sound(4, 1000 + i));
   StepSessionTransport(b_);
   EXPECT_EQ(RecordedSessionHandlerCalls().messages.size(), kMaxDatagramsPerFrame);
   StepSessionTransport(b_);
   EXPECT_EQ(RecordedSessionHandlerCalls().messages.size(), 300u);
   // Stopped: nothing is read, updated or run.
-  Send(Sound(9));
+  Send(Sound(5));
   T(b_).stopWord = 1;
   RecordedSessionHandlerCalls() = {};
   EXPECT_EQ(StepSessionTransport(b_), 1u);
@@ -133,7 +154,7 @@ TEST_F(ReceiveLoop, AFloodWaitsForTheNextFrameAndTheStopWordFreezesAll) {
   EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 0u);
   T(b_).stopWord = 0;
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{9}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{5}));
 }
 
 TEST_F(ReceiveLoop, TheStartPhaseChoosesTheRoutineOfTheFrame) {

@@ -92,6 +92,9 @@ TEST_F(Transport, MembersAreFoundByIdLocalFirstAndByExactName) {
   EXPECT_EQ(FindMemberByXuid(t, 0x77), second);
   EXPECT_EQ(FindMemberByXuid(t, 0x102), MemberAt(t, 2));
   EXPECT_EQ(FindMemberByXuid(t, 0x555), 0u);
+  s.secondMember.userId = 0;
+  EXPECT_EQ(FindMemberByXuid(t, 0), 0u) << "0 is an empty record's id, no member's";
+  s.secondMember.userId = 0x77;
   SetName(SessionMemberAt(MemberAt(t, 1)), "Racer");
   SetName(s.localMember, "Me");
   SetName(s.secondMember, "Host");

@@ -47,10 +47,12 @@ TEST_F(MovieVariables, AFreshHandleHoldsNothing) {
   for (uint32_t w = 0; w < 44; w += 4) WriteBE<uint32_t>(kOtherHandle + w, 0xAAAAAAAA);
   rex::CallGuest(game::kInitUiMovieHandleAddress, kOtherHandle);
   auto h = rex::GuestRef<game::UiMovieHandle>(kOtherHandle);
-  EXPECT_EQ(h->instance, 0u);
-  EXPECT_EQ(h->initialised, 1);
+  EXPECT_EQ(h->player, 0u);
+  EXPECT_EQ(h->directionSource, 1);
   EXPECT_EQ(h->unused29[0], 0xAA) << "bytes 29 to 31 are left";
-  EXPECT_EQ(h->playerTail[2], 0u);
+  EXPECT_EQ(h->defaultImageTable, 0u);
+  EXPECT_EQ(h->listener, 0u);
+  EXPECT_EQ(h->resource, 0u);
   WriteString(kName, "count");
   EXPECT_EQ(game::MovieGetIntVariable(kOtherHandle, kName, kResult), 0u);
   EXPECT_EQ(ReadBE<int32_t>(kResult), -77) << "the result word is not written";

@@ -122,12 +122,10 @@ inline constexpr float kRevScaleNumerator = 12700.0f;
 inline constexpr float kPositionScale = kStandInGridStep;
 // The race audio's own generator seed (the rev profile drawn at binding).
 inline constexpr uint32_t kSourceBindSeed = kAudioControlDataBlock + 0x460;
-// The car words the binding reads.
-inline constexpr uint32_t kCarActiveWord = 16;
-inline constexpr uint32_t kCarFlagWord = 20;
-inline constexpr uint32_t kCarEngineLayoutWord = 88;
-inline constexpr uint32_t kCarRevLimitWord = 92;
-inline constexpr uint32_t kCarPosition = 204;
+// The words of a car's copy of its entry record (RaceCar's startRecord)
+// the binding reads.
+inline constexpr uint32_t kEntryEngineLayout = 56;
+inline constexpr uint32_t kEntryRevLimit = 60;
 inline constexpr uint32_t kListenerViewWord = 324;
 
 // Binds a source to its car: the car reference always; for an active car

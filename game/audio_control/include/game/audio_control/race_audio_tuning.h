@@ -57,16 +57,6 @@ inline constexpr float kRaceEndLevelB = 0.0f;
 // The course voice and contact argument tables are image data
 // (sound_facade.h).
 
-// Car words the race audio reads (by byte offset).
-inline constexpr uint32_t kCarPlayerNumberWord = 176;
-inline constexpr uint32_t kCarEventPoint = 356;
-inline constexpr uint32_t kCarEventOffset = 368;
-inline constexpr uint32_t kCarContactOffset = 588;
-inline constexpr uint32_t kCarContactWord = 768;
-inline constexpr uint32_t kCarContactAngle = 776;
-inline constexpr uint32_t kCarContactStrength = 780;
-inline constexpr uint32_t kCarEventWord = 956;
-inline constexpr uint32_t kCarSideValue = 988;
 // The listener object's view cut word (non-zero in a frame whose view jumped).
 inline constexpr uint32_t kListenerViewCutWord = 328;
 
@@ -109,16 +99,6 @@ inline constexpr float kRiseThreshold = 0.1f;
 inline constexpr float kDropMinimum = 0.2f;
 inline constexpr int32_t kVoiceStepMilliseconds = 17;
 
-// Car words the voice sets read: the wheels' contact word, the special
-// (boost) state, the reverse-direction word, the motion value (vertical
-// velocity), the event state and level words and the event value.
-inline constexpr uint32_t kCarWheelContactWord = 0x3AC;
-inline constexpr uint32_t kCarSpecialStateWord = 0x1720;
-inline constexpr uint32_t kCarReverseWord = 0x288;
-inline constexpr uint32_t kCarMotionValue = 0xD8 + 4;
-inline constexpr uint32_t kCarEventStateWord = 0x3B0;
-inline constexpr uint32_t kCarEventLevelWord = 0x1790;
-inline constexpr uint32_t kCarEventValue = 0x1718;
 
 // The source update's scales (values ours): the car's control levels (0..1)
 // onto 0..127 (LoadScale), its speed onto the speed value (SpeedScale), the
@@ -144,18 +124,6 @@ inline constexpr float kDuckThreshold = 0.5f;
 // Half the sum of two wheel positions, in audio units (K_mid).
 inline constexpr float kWheelMidpoint = 0.5f;
 
-// Car words of the source update.
-inline constexpr uint32_t kCarSilenceWordA = 200;
-inline constexpr uint32_t kCarSilenceWordB = 964;
-inline constexpr uint32_t kCarSpeedInput = 240;
-inline constexpr uint32_t kCarLoadInput = 572;
-inline constexpr uint32_t kCarSecondLoadInput = 576;
-inline constexpr uint32_t kCarGearWord = 580;
-inline constexpr uint32_t kCarRevInput = 584;
-inline constexpr uint32_t kCarJumpWord = 620;
-inline constexpr uint32_t kCarHeightValue = 936;
-inline constexpr uint32_t kCarCourseDistance = 984;
-inline constexpr uint32_t kCarWheelWorldPositions = 0x14C;  // four wheels, three floats each
 // Listener object words: position, heading, view word, course distance.
 inline constexpr uint32_t kListenerPosition = 112;
 inline constexpr uint32_t kListenerHeading = 132;
@@ -206,21 +174,5 @@ inline constexpr int32_t kQuietLayerCue = 97;
 inline constexpr int32_t kOneShotSurface = 4;
 inline constexpr int32_t kNetworkOpponentKind = 0x2002;
 
-// Car values the event voices read (by byte offset): each wheel's surface
-// code (wheel set A, wheel stride), the two load-balance values, the layer
-// value (cleared once read), the car-to-car impact word, angle and strength,
-// the three gauges (the published levels), the view offset, the course
-// heading and the lateral course offset.
-inline constexpr uint32_t kCarWheelSurfaceCodes = 0x10C8 + 0x6C;
-inline constexpr uint32_t kCarWheelStride = 0x148;
-inline constexpr uint32_t kCarLoadBalance = 0x278;
-inline constexpr uint32_t kCarLayerValue = 0x17B0;
-inline constexpr uint32_t kCarImpactWord = 0x334;
-inline constexpr uint32_t kCarImpactAngle = 0x33C;
-inline constexpr uint32_t kCarImpactStrength = 0x340;
-inline constexpr uint32_t kCarGauges = 0x2AC;
-inline constexpr uint32_t kCarViewOffset = 0xD84;
-inline constexpr uint32_t kCarCourseHeading = 0x3E8;
-inline constexpr uint32_t kCarLateralOffset = kCarSideValue;
 
 }  // namespace game

@@ -566,7 +566,7 @@ struct RaceCar {
   be<float> startRecordValue;    // ... whose word +0x84 the publication scales
   uint8_t startRecordTail[4];
   be<int32_t> word0AC;           // -1 at reset
-  be<int32_t> word0B0;
+  be<int32_t> driverIndex;       // set by the race start; the race audio takes 1 as player one
   uint8_t unused0B4[0x10];
   be<int32_t> startMode;         // the mode race set-up gives a player car
   be<int32_t> courseSolveHold;   // 1 skips the course solve
@@ -794,7 +794,7 @@ static_assert(offsetof(RaceCar, vectorC) == 0x104);
 static_assert(offsetof(RaceCar, vectorD) == 0x110);
 static_assert(offsetof(RaceCar, wheelPositions) == 0x11C);
 static_assert(offsetof(RaceCar, wheelWorldPositions) == 0x14C);
-static_assert(offsetof(RaceCar, word0B0) == 0xB0);
+static_assert(offsetof(RaceCar, driverIndex) == 0xB0);
 static_assert(offsetof(RaceCar, vectorC) == 0x104);
 static_assert(offsetof(RaceCar, vectorD) == 0x110);
 static_assert(offsetof(RaceCar, wheelAngles) == 0x17C);

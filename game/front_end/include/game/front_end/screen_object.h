@@ -94,6 +94,12 @@ void ReleaseRecordTables(uint32_t set);
 void ResetGameSettings(uint32_t progress);
 void ApplyOptionSettings(uint32_t progress);
 
+// The screens' movie listener until the screens are built: one object whose
+// class answers every slot with 0 and says in the log, once per slot, that
+// it was called.
+inline constexpr uint32_t kListenerSlotCount = 23;
+uint32_t LeastScreenListener();
+
 void WriteScreenObjectClassTables();
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder);
 

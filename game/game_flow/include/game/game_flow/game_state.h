@@ -121,6 +121,9 @@ static_assert(kGameStateObjectAddress + offsetof(GameStateObject, onlineManager)
 static_assert(kGameStateObjectAddress + offsetof(GameStateObject, useCourseOrder) == 0x82491744);
 
 inline constexpr GuestRef<GameStateObject> GameState{kGameStateObjectAddress};
+// The game-state object and its race set-up block, in place.
+inline GameStateObject& GameStateRecord() { return *GameState; }
+inline RaceSetup& GameRaceSetup() { return GameState->raceSetup; }
 // Addresses of the fields other subsystems reach through the object's address.
 inline constexpr uint32_t kGameStateRaceSetupAddress = kGameStateObjectAddress + offsetof(GameStateObject, raceSetup);
 inline constexpr uint32_t kGameStateCourseSelectionAddress =

@@ -1,10 +1,10 @@
-// The movie stream layer as far as the movie library needs it so far: its
-// locks, start-up and shut-down, the error records and handle validation,
-// the option words, the three server callbacks, and least versions of the
-// stream handle (made and closed in the caller's memory, carrying its
-// create parameters, state, error record and options; no stages, tracks or
-// decoding yet) and of the information object. The least parts record their
-// calls in the call trace and say "[stand-in]" once.
+// The movie stream layer: the library-wide stream globals, the three locks,
+// the stream layer's share of the library's start-up and shut-down, the
+// debug print and the context accessors; with it the records and operations
+// of the stream handle's errors, options, tracks and stages (their own
+// headers). The stream handle's lifecycle, the server callbacks' work, the
+// packet parser and the information object are least versions so far: they
+// record their calls in the call trace and say "[stand-in]" once.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,11 @@
 
 #include <fmt/format.h>
 
+#include "game/movie_stream/stream_errors.h"
+#include "game/movie_stream/stream_handle.h"
+#include "game/movie_stream/stream_options.h"
+#include "game/movie_stream/stream_stages.h"
+#include "game/movie_stream/stream_tracks.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 #include "rex/ppc/function_table.h"
@@ -22,39 +27,33 @@
 namespace game {
 
 inline constexpr uint32_t kMovieStreamDataBlock = OwnDataBlock(41);
-inline constexpr int32_t kStreamLayerVersion = 13976;
-inline constexpr uint32_t kStreamOptionCount = 100;
-inline constexpr uint32_t kStreamHandleCount = 8;
-
-struct MovieErrorRecord {
-  be<uint32_t> errorCallback;     // 0: routine (argument, code), 0 = none
-  be<uint32_t> errorCallbackArg;  // 4
-  be<int32_t> firstError;         // 8: 0 = none
-  be<uint32_t> reserved[2];       // 12
-};
-static_assert(sizeof(MovieErrorRecord) == 20);
 
 struct StreamGlobals {
   be<int32_t> defaultOptions[kStreamOptionCount];  // 0
-  be<uint32_t> interfaceTable;                     // 400
+  be<uint32_t> interfaceTable;                     // 400: a 15-word interface table
   be<int32_t> tickRate;                            // 404: thousandths of a hertz
   be<uint32_t> reserved408;                        // 408
   MovieErrorRecord globalErrors;                   // 412
-  be<int32_t> tickRecord[3];                       // 432
+  be<int32_t> tickRecord[3];                       // 432: counter A, counter B, tick rate
   be<uint32_t> reserved444[3];                     // 444
   be<uint32_t> interfaceCopy[15];                  // 456
   be<int32_t> rebuildInProgress;                   // 516
   be<int32_t> interfaceGlobalWord;                 // 520
-  be<uint32_t> streamHandles[kStreamHandleCount];  // 524
+  be<uint32_t> streamHandles[kStreamHandleCount];  // 524: 0 = free
   be<int32_t> version;                             // 556
   be<uint32_t> lastValidHandle;                    // 560
   be<int32_t> idleCounter;                         // 564
-  be<uint32_t> servicedHandle;                     // 568
+  be<uint32_t> servicedHandle;                     // 568: the MovieHandle serviced last
 };
+static_assert(offsetof(StreamGlobals, interfaceCopy) == 456);
 static_assert(offsetof(StreamGlobals, streamHandles) == 524);
 static_assert(sizeof(StreamGlobals) == 572);
+// Start-up clears the fields up to the live handle table (139 words).
+inline constexpr uint32_t kStreamGlobalsClearedWords = 139;
+static_assert(kStreamGlobalsClearedWords * 4 == offsetof(StreamGlobals, version));
 
-// The three locks and the three kept server-callback slots.
+// The stream layer's static words: the three locks in their buffers, the
+// kept server-callback slots, the chunk-buffer class identifiers.
 struct StreamLayerLocks {
   uint8_t libraryLockWork[32];         // 0
   be<uint32_t> libraryLock;            // 32
@@ -63,40 +62,24 @@ struct StreamLayerLocks {
   be<int32_t> idleSlot;                // 72: group 2
   be<int32_t> controlSlot;             // 76: group 5
   be<int32_t> decodeSlot;              // 80: group 6
-  be<int32_t> globalWords[4];          // 84: cleared at every start
+  uint8_t streamLockWork[32];          // 84
+  be<uint32_t> streamLock;             // 116
+  be<uint32_t> ringBufferClass;        // 120
+  be<uint32_t> blockBufferClass;       // 124
+  be<int32_t> handleMemorySize;        // 128: the first handle memory's size, 0 = none yet
 };
-
-// The stream handle: its head as the stream layer lays it out; the least
-// version keeps its error record and options after the head.
-struct StreamHandle {
-  be<int32_t> createParams[17];   // 0
-  be<int32_t> pendingWork;        // 68
-  be<int32_t> streamState;        // 72: 0 not built, 3 prepared, 4 playing, 6 finished, negative failed
-  be<int32_t> requestedState;     // 76
-  be<int32_t> holdFlag;           // 80
-  be<int32_t> pauseNesting;       // 84
-  be<int32_t> accessMode;         // 88
-  be<int32_t> reserved92;         // 92
-  be<int32_t> stopRequest;        // 96
-  be<uint32_t> reserved100[39];   // 100
-  MovieErrorRecord errors;        // 256
-  be<int32_t> options[kStreamOptionCount];  // 276
-  be<int32_t> counters[42];       // 676: 21 doublewords
-  be<uint32_t> packetCallback;    // 844
-  be<uint32_t> packetCallbackArg; // 848
-  be<uint32_t> trackSinks[3][4];  // 852
-  be<uint32_t> videoOutput[3];    // 900
-  be<uint32_t> soundOutput[3];    // 912
-};
-static_assert(offsetof(StreamHandle, streamState) == 72);
-static_assert(sizeof(StreamHandle) <= uint32_t(kStreamLayerVersion));
-inline constexpr uint32_t kStreamHandleAlign = 32;
-inline constexpr uint32_t kStreamHandleLeastBlock = 14008;
+using StreamLayerWords = StreamLayerLocks;
 
 inline constexpr uint32_t kStreamGlobalsAddress = kMovieStreamDataBlock;
 inline constexpr uint32_t kStreamLayerLocksAddress = kMovieStreamDataBlock + 0x400;
+// The built-in table of the 100 option defaults: image data (ours by role),
+// in the movie block's stretch after the library's constants.
+inline constexpr uint32_t kStreamImageData = ImageDataBlock(17) + 0x400;
+inline constexpr uint32_t kStreamDefaultOptionsAddress = kStreamImageData;
+inline constexpr uint32_t kStreamImageDataEnd = kStreamImageData + kStreamOptionCount * 4;
 inline GuestRef<StreamGlobals> Streams() { return GuestRef<StreamGlobals>(kStreamGlobalsAddress); }
 inline GuestRef<StreamLayerLocks> StreamLocks() { return GuestRef<StreamLayerLocks>(kStreamLayerLocksAddress); }
+inline StreamLayerWords& StreamWords() { return *StreamLocks(); }
 
 // --- Messages -----------------------------------------------------------------
 
@@ -127,14 +110,35 @@ int32_t CheckStreamLayerVersion(uint32_t name, int32_t version);
 // block: {interface table, tick rate}.
 int32_t InitStreamLayer(uint32_t block);
 int32_t FinalizeStreamLayer();
+int32_t InitStreamGlobals(uint32_t block);
+void InitStreamSubmodules();
+void FinalizeStreamSubmodule();
+void StreamSoundModuleInit();
+void StreamSoundModuleFinalize();
+void ClearStreamGlobalWords();
+void InitTickRecord(uint32_t record, int32_t tick_rate);
+void CreateStreamLock();
+void DestroyStreamLock();
+void LockStream();
+void UnlockStream();
 void SetInterfaceGlobalWord(int32_t value);
 int32_t GetInterfaceGlobalWord();
+// The rebuild-in-progress word.
+void SetLibraryGlobal(int32_t value);
+int32_t GetLibraryGlobal();
 
 // Context accessors.
+int32_t GetServiceMode();
 void SetServiceHold(uint32_t handle, int32_t value);
+int32_t GetServiceHold();
 void SetServiceBusy(int32_t value);
 void SetServiceSuspended(int32_t value);
 int32_t GetServiceSuspended();
+// 1 when the flag word was 0 and is now 1.
+int32_t TryTakeServiceFlag(uint32_t flag);
+void CallPreServiceHook();
+void CallPostServiceHook();
+void CallIdleServiceHook();
 void SetHandleInService(uint32_t handle, int32_t value);
 void SetHandleInStreamStep(uint32_t handle, int32_t value);
 
@@ -148,15 +152,6 @@ void RegisterDecodeServerCallback(uint32_t function, uint32_t argument, uint32_t
 void ClearIdleServerCallback();
 void UnregisterControlServerCallback();
 void UnregisterDecodeServerCallback();
-
-// --- Errors, validation, options -------------------------------------------------
-
-int32_t RecordMovieError(uint32_t stream, int32_t code);
-int32_t ValidateStreamHandle(uint32_t stream);
-int32_t SetMovieErrorCallback(uint32_t stream, uint32_t function, uint32_t argument);
-// Options 0..99 of a stream handle, or the library defaults for 0.
-void SetHandleOption(uint32_t stream, int32_t option, int32_t value);
-int32_t GetHandleOption(uint32_t stream, int32_t option, uint32_t out);
 
 // --- Stream handles (least) ------------------------------------------------------
 
@@ -178,12 +173,18 @@ int32_t QueryStreamPresent(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryStreamByte(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryStreamKind(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryRecordWord(uint32_t record, uint32_t out);
+// Not built yet: records nothing (the global record's first error stays 0).
+void StartFrameAccess();
+void InitHeaderRegistry();
+void FinalizeHeaderRegistry();
 // The information object in its 8,223-byte buffer.
 int32_t GetInfoBufferSize(int32_t width, int32_t height);
 uint32_t CreateInfoObject(uint32_t buffer, int32_t size, int32_t width, int32_t height);
 void DestroyInfoObject(uint32_t object);
 
 void WriteMovieStreamData();
+// The option defaults, where no image provided them.
+void WriteStreamLayerImageData();
 void RegisterMovieStreamRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

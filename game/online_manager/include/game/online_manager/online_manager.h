@@ -209,6 +209,11 @@ static_assert(offsetof(OnlineManager, unused4D8) == 1240);
 static_assert(offsetof(OnlineManager, localNetState) == 1244);
 static_assert(offsetof(OnlineManager, netStates) == 1292);
 static_assert(sizeof(OnlineManager) == 1296);
+// The block that message type 9 carries: the host's sub-state, the receiver's
+// own race order and the race order.
+inline constexpr uint32_t kOnlineSharedBlockOffset = offsetof(OnlineManager, hostSubState);
+inline constexpr uint32_t kOnlineSharedBlockSize = 18;
+static_assert(offsetof(OnlineManager, orderEnd) + 1 - kOnlineSharedBlockOffset == kOnlineSharedBlockSize);
 
 inline constexpr uint32_t kOnlineManagerSize = sizeof(OnlineManager);
 inline OnlineManager& OnlineManagerAt(uint32_t manager) { return *GuestRef<OnlineManager>(manager); }
@@ -377,8 +382,8 @@ uint32_t AllDriversInPhase(uint32_t manager, uint32_t phaseA, uint32_t phaseB = 
                            uint32_t phaseD = 0, uint32_t phaseE = 0, uint32_t phaseF = 0);
 uint32_t AnyDriverInPhase(uint32_t manager, uint32_t phaseA);
 
-// [stand-in] Sends the type-9 shared block to the peers: the peer messages
-// are not built; counted (logged once).
+// Sends the shared block (type 9, its first byte the sub-state) to every
+// remote peer, each with its own race order byte; the calls are counted.
 void SendMessageToPeers(uint32_t manager);
 int SendMessageToPeersCalls();
 

@@ -82,36 +82,36 @@ struct RaceDescription {
   be<int32_t> seed;
   be<int32_t> laps;                // race set-up +4: the number of laps
   be<int32_t> presentation;
-  be<uint32_t> word760;            // race set-up +20
+  be<int32_t> presetLength;        // race set-up +20: the preset run's length in frames
   be<int32_t> controllingSlot;     // class A
   be<uint32_t> manager;
-  be<uint32_t> words772[5];        // race set-up +5592..+5608
+  be<uint32_t> hudSlots[5];        // race set-up +5592..+5608 (its slot-store blocks): the race modes' HUD slots
   uint8_t unused31C[4];
-  be<uint32_t> word796;            // class D: race set-up +5576
+  be<int32_t> opponentTime;        // class D: race set-up +5576, the opponent's time
   be<uint32_t> word800;            // race set-up +5664
   be<uint32_t> bestTimeA;
   be<uint32_t> bestTimeB;
   be<int32_t> leadInFrames;        // BindCameraData on camera set 0: frames before the countdown
-  uint8_t targetTimes[36];         // race set-up +5624..+5659
-  be<uint32_t> viewConfiguration;  // race set-up +5660
-  be<uint32_t> startFlagExtra;     // class B: race set-up +4816
+  be<int32_t> targetTimes[9];      // race set-up +5624..+5659: three rows of three splits
+  be<uint32_t> viewConfiguration;  // race set-up +5660: the race modes' HUD slot value
+  be<uint32_t> startFlagExtra;     // class B: race set-up +4816, the race modes' gate word
   be<int32_t> startStyles[4];      // classes B and D: 1 for a player of start style 2
-  be<uint32_t> word876;            // race set-up +6176
+  be<int32_t> musicTrack;          // race set-up +6176
   be<int32_t> menuSwitch;          // race set-up +6172 (not class C)
-  be<uint32_t> word884;            // race set-up +5620
-  be<uint32_t> word888;            // course record +16
+  be<uint32_t> regionFlag;         // race set-up +5620
+  be<uint32_t> courseWord;         // course record +16
 };
 static_assert(offsetof(RaceDescription, seed) == 748);
 static_assert(offsetof(RaceDescription, controllingSlot) == 764);
 static_assert(offsetof(RaceDescription, manager) == 768);
-static_assert(offsetof(RaceDescription, words772) == 772);
-static_assert(offsetof(RaceDescription, word796) == 796);
+static_assert(offsetof(RaceDescription, hudSlots) == 772);
+static_assert(offsetof(RaceDescription, opponentTime) == 796);
 static_assert(offsetof(RaceDescription, leadInFrames) == 812);
 static_assert(offsetof(RaceDescription, targetTimes) == 816);
 static_assert(offsetof(RaceDescription, viewConfiguration) == 852);
 static_assert(offsetof(RaceDescription, startStyles) == 860);
-static_assert(offsetof(RaceDescription, word876) == 876);
-static_assert(offsetof(RaceDescription, word888) == 888);
+static_assert(offsetof(RaceDescription, musicTrack) == 876);
+static_assert(offsetof(RaceDescription, courseWord) == 888);
 static_assert(sizeof(RaceDescription) == 892);
 static_assert(offsetof(RaceDescription, laps) == 752);
 // The race modes call the record by what it is to them.

@@ -90,6 +90,7 @@ inline constexpr int kRaceSetupOpponents = 16;
 inline constexpr uint32_t kStyleBlockSize = 48;
 inline constexpr int kTargetTimes = 9;
 inline constexpr int kRaceSetupCarSlots = kRaceSetupPlayers + kRaceSetupOpponents;
+inline constexpr int kRaceSetupSlotStores = 5;
 
 // A car's model slot of the race set-up (four for the player cars, sixteen
 // for the opponents).
@@ -109,21 +110,37 @@ inline constexpr uint32_t kModelSlotTextBytes = 16;
 struct RaceSetup {
   be<int32_t> seed;
   be<int32_t> laps;               // number of laps of the race
-  uint8_t unused008[8];
-  be<int32_t> presentation;       // 0 the ordinary race
-  uint8_t unused014[4];
-  be<int32_t> controllingSlot;    // class A's special presentation
+  uint8_t unused008[4];
+  be<uint32_t> entrySeed;         // the race entry list's seed: the preparation's third random value
+  // 0 the ordinary race. The race flows set it as the online-entry flag
+  // (1: a client of an online race) and as the race-ended mark.
+  be<int32_t> presentation;
+  // A preset run's length in frames; the race flows write the finished
+  // race's result word here (-1 none).
+  be<int32_t> presetLength;
+  // Class A's special presentation; the race flows' active controller (the
+  // controller index of the active player).
+  be<int32_t> controllingSlot;
   CarEntryRecord players[kRaceSetupPlayers];
-  be<int32_t> playerDriverIndex[kRaceSetupPlayers];
+  be<int32_t> playerDriverIndex[kRaceSetupPlayers];  // the online race: the player's net-state value
   uint8_t unused25C[16];
   be<uint32_t> playerValues[kRaceSetupPlayers];      // each player car's +0xFD8
   be<int32_t> playerStartStyles[kRaceSetupPlayers];  // 0, 1 or 2
   CarEntryRecord opponents[kRaceSetupOpponents];
-  be<int32_t> opponentDriverIndex[kRaceSetupOpponents];
-  uint8_t unused0B8C[0xC7C - 0xB8C];
+  be<int32_t> opponentDriverIndex[kRaceSetupOpponents];  // the online race: the opponent's net-state value
+  uint8_t unused0B8C[0xBCC - 0xB8C];
+  // Words the race flows clear to -1 with the entries. Word 0 of the first
+  // two are the entry list build's unused and all-styles arguments; the last
+  // is 0 for each opponent the race entry list filled.
+  be<int32_t> playerListArgument[2];
+  uint8_t unused0BD4[0xBEC - 0xBD4];
+  be<int32_t> playerAllStyles[2];
+  uint8_t unused0BF4[0xBFC - 0xBF4];
+  be<int32_t> opponentListWords[kRaceSetupOpponents];
+  be<int32_t> opponentListed[kRaceSetupOpponents];
   be<uint32_t> carSpecs[kRaceSetupCarSlots];       // CarSpecEntry of car slot s (0..3 players, 4..19 opponents)
   be<uint32_t> carCourses[kRaceSetupCarSlots];     // course object of car slot s
-  be<uint32_t> carValue1690;                  // every car's +0x1690
+  be<uint32_t> carValue1690;                  // every car's +0x1690: the course record's word2C
   be<uint32_t> racingLineTable;
   be<uint32_t> remoteValueF14;                // +0xF14 of opponent and remote cars
   be<uint32_t> driverNameBlock;
@@ -135,21 +152,29 @@ struct RaceSetup {
   be<int32_t> catchUpLevel;                   // race kinds 3 and 4
   EventRecord event;
   CourseRecord course;            // its course key (+5568) is the course index of the record times
-  uint8_t unused15C4[0x15EC - 0x15C4];
+  be<int32_t> resultWords[3];     // the race's result words (-1, -1, 0 before a race)
+  uint8_t unused15D0[8];
+  be<uint32_t> slotStoreBlocks[kRaceSetupSlotStores];  // addresses of the game state's input recorders
   be<uint32_t> bestTimeA;
   be<uint32_t> bestTimeB;
-  uint8_t unused15F4[4];
+  be<uint32_t> regionFlag;        // the progress block's region flag (online play)
   be<uint32_t> targetTimes[kTargetTimes];
-  uint8_t unused161C[8];
-  be<uint32_t> courseData;        // the course description of the race scene and the class set-ups
-  uint8_t unused1628[8];
+  be<uint32_t> viewConfiguration;  // the race scene's view configuration; the online preparation clears it
+  be<uint32_t> word1620;           // handed on in the race mode's description
+  // The course description of the race scene and the class set-ups: the game
+  // flow's 104-byte race record (its word +100 is set when the race ends).
+  be<uint32_t> courseData;
+  be<uint32_t> resourceContext;   // the race scene's resource context, 0 none
+  uint8_t unused162C[4];
   RaceModelSlot playerModelSlots[kPlayerModelSlots];      // the race scene's model slots
   RaceModelSlot opponentModelSlots[kOpponentModelSlots];
   be<int32_t> viewCount;          // class A's views on screen
-  uint8_t unused1814[4];
-  be<int32_t> cameraView;         // the player's camera after the opening: 0 car-mounted, 1 chase
-  be<int32_t> menuSwitch;
-  uint8_t unused1820[4];
+  be<int32_t> classACatchUpLevel; // class A's catch-up level
+  // The player's camera after the opening: 0 car-mounted, 1 chase; the race
+  // flows keep it across a race as the race mode's saved word.
+  be<int32_t> cameraView;
+  be<int32_t> menuSwitch;         // the race flows: 0 in play mode 4, else 1
+  be<uint32_t> musicTrack;        // the music stream track requested after a race
   be<int32_t> secondPlayer;       // second player present (race kind 2)
   be<uint32_t> overlay;           // the race's overlay element
   be<uint32_t> menu;              // the race's in-race menu
@@ -194,6 +219,20 @@ static_assert(offsetof(RaceSetup, menuSwitch) == 6172);
 static_assert(offsetof(RaceSetup, secondPlayer) == 6180);
 static_assert(offsetof(RaceSetup, overlay) == 6184);
 static_assert(offsetof(RaceSetup, menu) == 6188);
+static_assert(offsetof(RaceSetup, entrySeed) == 12);
+static_assert(offsetof(RaceSetup, presetLength) == 20);
+static_assert(offsetof(RaceSetup, playerListArgument) == 3020);
+static_assert(offsetof(RaceSetup, playerAllStyles) == 3052);
+static_assert(offsetof(RaceSetup, opponentListWords) == 3068);
+static_assert(offsetof(RaceSetup, opponentListed) == 3132);
+static_assert(offsetof(RaceSetup, resultWords) == 5572);
+static_assert(offsetof(RaceSetup, slotStoreBlocks) == 5592);
+static_assert(offsetof(RaceSetup, regionFlag) == 5620);
+static_assert(offsetof(RaceSetup, viewConfiguration) == 5660);
+static_assert(offsetof(RaceSetup, word1620) == 5664);
+static_assert(offsetof(RaceSetup, classACatchUpLevel) == 6164);
+static_assert(offsetof(RaceSetup, resourceContext) == 5672);
+static_assert(offsetof(RaceSetup, musicTrack) == 6176);
 static_assert(sizeof(RaceSetup) == 6192);
 
 // The record times of the player's progress: for course 0..29 and class

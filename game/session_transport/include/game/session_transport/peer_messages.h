@@ -33,11 +33,15 @@ int32_t SendPlayerStates(uint32_t network, uint32_t message);
 // own byte +10 + slot at +9; 1 unless a send failed.
 int32_t SendPerPeerMessage(uint32_t network, uint32_t message);
 
-// Peer messages refused, by reason.
+// Messages refused, by reason: logged once per sender and reason, then
+// counted.
+enum class PeerRefusal : uint8_t { kNotFromHost, kNotAdmitted, kNotAMember, kNotFromDestination };
+void RefusePeerMessage(uint32_t source, PeerRefusal why, uint8_t type);
 struct RefusedPeerMessages {
-  uint32_t notFromHost = 0;     // types 10 (replies), 11 and 13 on a client
-  uint32_t notAdmitted = 0;     // type-10 requests on the host
-  uint32_t notAMember = 0;      // type 12
+  uint32_t notFromHost = 0;         // types 10 (replies), 11 and 13 on a client
+  uint32_t notAdmitted = 0;         // type-10 requests on the host
+  uint32_t notAMember = 0;          // type 12
+  uint32_t notFromDestination = 0;  // acknowledgements of another console's message
 };
 RefusedPeerMessages RefusedPeerMessageCounts();
 void ResetRefusedPeerMessages();

@@ -146,7 +146,7 @@ uint32_t DeleteSessionTransport(uint32_t transport, uint32_t flags);
 // The base class's deleting destructor.
 uint32_t DeleteTransportBase(uint32_t transport, uint32_t flags);
 // The local member, the second member or the first list member with the
-// user id; 0 when none has it.
+// user id; 0 when none has it (always for user id 0, an empty record's).
 uint32_t FindMemberByXuid(uint32_t transport, uint64_t userId);
 // The same by the narrow name (exact, within 16 characters).
 uint32_t FindMemberByName(uint32_t transport, uint32_t name);
@@ -158,6 +158,16 @@ uint32_t MemberCount(uint32_t transport);
 uint32_t MemberAt(uint32_t transport, uint32_t index);
 // One frame while the stop word is 0; returns the stop word.
 uint32_t StepSessionTransport(uint32_t transport);
+// Opens the transport for a new session: the socket, the peer network, this
+// console's identity and address; every per-session field cleared.
+void OpenSessionTransport(uint32_t transport);
+// Stop word and start phase 0, the heartbeat round from now; returns 0.
+uint32_t ResetSessionPhase(uint32_t transport);
+void ReadLocalUserIdentity(uint32_t transport);
+// The console's network address into the local member: polled at most
+// kMaxTitleAddressPolls times, then zero (logged).
+void ReadTitleAddress(uint32_t transport);
+inline constexpr uint32_t kMaxTitleAddressPolls = 1000;
 // 1 when this console hosts the peer session and it ends with no remote
 // peer left; 2 when this console is a client whose local peer has left; 0.
 uint32_t PollSessionOutcome(uint32_t transport);

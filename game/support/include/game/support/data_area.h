@@ -44,6 +44,8 @@ inline constexpr uint32_t kRaceModesDataBlock = OwnDataBlock(27);
 inline constexpr uint32_t kUiRuntimeDataBlock = OwnDataBlock(28);
 // The media platform layer's state, its device tables and its texts.
 inline constexpr uint32_t kMediaPlatformDataBlock = OwnDataBlock(40);
+// Blocks 41, 42 and 45: the movie stream layer's globals, the movie sound
+// player's and its stream buffer pools (named in their headers).
 // The online services' globals and the session transport's.
 inline constexpr uint32_t kOnlineServicesDataBlock = OwnDataBlock(48);
 inline constexpr uint32_t kSessionTransportDataBlock = OwnDataBlock(49);

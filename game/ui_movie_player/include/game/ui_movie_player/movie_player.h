@@ -1,18 +1,13 @@
-// The UI movie player as far as the UI runtime reaches it: the movie
-// player's fields the runtime reads, its symbol tables, and the display
-// record, symbol record and action executor set-ups of the movie host.
-//
-// This build has no movie player yet. The symbol tables answer from texts
-// registered for a player (RegisterMovieSymbols: what a fixture or, later,
-// the movie resource provides); DisplayObjectFlushA is whole; the path
-// look-up answers -1 and the three set-ups store only their record's class
-// table, a zeroed record and the player. Each stand-in says so once
-// ("[stand-in]"). The UI runtime calls these through their addresses, so
-// that the movie player's own routines take their place there.
+// The UI movie player's symbol lookups and the routines the UI runtime
+// reaches by address: the search of a movie's sorted name tables, the
+// symbol names, the watcher test of a new display object, and the host's
+// record set-ups (button records, focus groups, the action executor's
+// binding), which stand in (logged once) until movie input and the action
+// interpreter are built.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 namespace rex {
 class FunctionTableBuilder;
@@ -29,33 +24,39 @@ inline constexpr uint32_t kDisplayObjectId = 208;
 
 // The symbol kind of script names and strings.
 inline constexpr int32_t kScriptNameSymbols = 7;
-// The image's empty text.
+// The image's empty text (the no-name text).
 inline constexpr uint32_t kEmptyImageText = 0x8200ED32;
 
 inline constexpr uint32_t kFindMovieSymbolAddress = 0x8217AB38;
 inline constexpr uint32_t kGetMovieSymbolNameAddress = 0x8217B208;
+inline constexpr uint32_t kGetObjectTableWordAddress = 0x8217B258;
 inline constexpr uint32_t kDisplayObjectFlushAAddress = 0x8217DC88;
-inline constexpr uint32_t kResolveDisplayObjectPathAddress = 0x8217CB70;
+inline constexpr uint32_t kFindFrameByLabelAddress = 0x8217CB70;
 inline constexpr uint32_t kInitDisplayObjectRecordAddress = 0x8217A860;
 inline constexpr uint32_t kLookupBuiltinSymbolsAddress = 0x8217C198;
 inline constexpr uint32_t kBindDisplayObjectOwnerAddress = 0x821794B8;
 
-// Gives a player the symbol table of a kind: the guest addresses of
-// zero-terminated texts, kept sorted by their bytes. Replaces what was
-// there; an empty list removes it.
-void RegisterMovieSymbols(uint32_t player, int32_t kind, std::vector<uint32_t> texts);
-void ClearMovieSymbols();
-
-// The index of a text among the player's symbols of a kind (exact bytes),
-// or -1.
-int32_t FindMovieSymbol(uint32_t player, int32_t kind, uint32_t text);
-// The text of symbol `index` of a kind, or the image's empty text.
-uint32_t GetMovieSymbolName(uint32_t player, int32_t kind, int32_t index);
+// NameEntryLess: entry words of a name table; the word -1 stands for the
+// key itself, any other for resource base + word. Unsigned bytes, a text
+// that ends first is less.
+bool NameEntryLess(uint32_t resource_base, uint32_t key, uint32_t a, uint32_t b);
+// LowerBoundNameEntry: the first entry of [begin, end) not less than the
+// key.
+uint32_t LowerBoundNameEntry(uint32_t resource_base, uint32_t begin, uint32_t end, uint32_t key);
+// The symbol index of the NUL-terminated `name` in name table `kind` of a
+// definition view, or -1 (also for a kind outside 0..7).
+int32_t SearchNameTable(uint32_t view, int32_t kind, uint32_t name);
+// SearchNameTable on the player's definition view.
+int32_t FindMovieSymbol(uint32_t player, int32_t kind, uint32_t name);
+// The name with symbol index n, or the no-name text for any n outside the
+// table.
+uint32_t GetMovieSymbolName(uint32_t player, int32_t kind, int32_t n);
+// Word n of the player's symbol-word table (the kind-7 symbol of the name
+// of display object n); -1 past the table.
+uint32_t GetObjectTableWord(uint32_t player, int32_t n);
 // 1 when x's word +4 is w's id (+208) and, after x's slot 1 was called with
 // w, x's byte +8 is 0; slot 1 is called only for a matching id.
 uint32_t DisplayObjectFlushA(uint32_t x, uint32_t w);
-// The frame a path of named children yields: -1 in this build.
-int32_t ResolveDisplayObjectPath(uint32_t display_object, uint32_t text);
 // InitButtonRecord: a 44-byte record of class 0x82010B9C.
 void InitDisplayObjectRecord(uint32_t record, uint32_t data);
 // InitFocusGroup: the 56-byte record of a definition entry.

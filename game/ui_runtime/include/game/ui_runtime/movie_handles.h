@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/support/guest.h"
+#include "game/ui_movie_player/movie_records.h"
 
 namespace rex {
 class FunctionTableBuilder;
@@ -16,19 +17,8 @@ class FunctionTableBuilder;
 
 namespace game {
 
-inline constexpr uint32_t kUiMovieHandleSize = 44;
-
-struct UiMovieHandle {
-  be<uint32_t> instance;      // the running movie instance, or 0
-  be<uint32_t> playerWords[6];  // +4 to +24: the movie player's
-  uint8_t initialised;        // 1 after InitUiMovieHandle
-  uint8_t unused29[3];
-  be<uint32_t> playerTail[3];   // +32 to +40: the movie player's
-};
-static_assert(sizeof(UiMovieHandle) == kUiMovieHandleSize);
-static_assert(offsetof(UiMovieHandle, initialised) == 28 && offsetof(UiMovieHandle, playerTail) == 32);
-
 inline constexpr uint32_t kInitUiMovieHandleAddress = 0x8215BAF8;
+inline constexpr uint32_t kReleaseUiMovieHandleAddress = 0x8215BB30;
 inline constexpr uint32_t kMovieSetIntVariableAddress = 0x8215D1A8;
 inline constexpr uint32_t kMovieGetIntVariableAddress = 0x8215D1B8;
 inline constexpr uint32_t kSetScriptIntMemberAddress = 0x8215CAD8;
@@ -37,6 +27,14 @@ inline constexpr uint32_t kGetScriptIntMemberAddress = 0x8215CBB0;
 
 // ConstructUiMovieHandle: the words 0, the flag byte 1 (+29 to +31 kept).
 void InitUiMovieHandle(uint32_t handle);
+// ReleaseUiMovie: destroys what the handle holds (the companions it owns,
+// the root through the host, the player, the script context and the host,
+// in that order; the five player words are read before the player is
+// freed) and empties it; the default image table and the listener stay.
+void ReleaseUiMovieHandle(uint32_t handle);
+// The words a release clears: player, ownership words, busy, spare, pad
+// source and resource 0, direction source 1.
+void EmptyUiMovieHandle(uint32_t handle);
 // SetMovieNumberVariable: writes an integer member of the global object.
 void MovieSetIntVariable(uint32_t handle, uint32_t name, int32_t value);
 // 1 (and the result word written) when the movie has the variable.

@@ -54,10 +54,29 @@ inline constexpr uint32_t kConstructDisplayRecordSetAddress = 0x8215F170;
 inline constexpr uint32_t kBuildDisplayRecordsAddress = 0x82161A78;
 inline constexpr uint32_t kDestroyDisplayRecordSetAddress = 0x82161660;
 inline constexpr uint32_t kDeleteDisplayRecordSetAddress = 0x82161A28;
-inline constexpr uint32_t kDisplayRecordSetReleaseAddress = 0x821603B0;
-// The host's class-table slots that this build fills.
-inline constexpr uint32_t kMovieHostDeleteSlot = 0;
-inline constexpr uint32_t kMovieHostPrepareSlot = 3;
+inline constexpr uint32_t kClearIdWatchersAddress = 0x821603B0;
+inline constexpr uint32_t kMovieHostAllocAddress = 0x8215FA78;
+inline constexpr uint32_t kMovieHostFreeAddress = 0x8215F3B8;
+inline constexpr uint32_t kCreateDisplayObjectAddress = 0x821602C8;
+inline constexpr uint32_t kDestroyDisplayObjectAddress = 0x8215F3C0;
+inline constexpr uint32_t kGetHostRecordAddress = 0x8215F4D0;
+inline constexpr uint32_t kAddIdWatcherAddress = 0x821616D8;
+inline constexpr uint32_t kRemoveIdWatchersAddress = 0x82160428;
+
+// The host's class-table slots.
+enum MovieHostSlot : uint32_t {
+  kMovieHostDeleteSlot = 0,
+  kMovieHostAllocSlot = 1,
+  kMovieHostFreeSlot = 2,
+  kMovieHostPrepareSlot = 3,
+  kMovieHostCreateSlot = 4,
+  kMovieHostDestroySlot = 5,
+  kMovieHostButtonSlot = 6,
+  kMovieHostRecordSlot = 7,
+  kMovieHostQueueSlot = 8,
+  kMovieHostExecutorSlot = 11,
+  kMovieHostSlotCount = 12,
+};
 
 // MovieLoadPart, ConstructMovieHost: the class table, both vectors without
 // storage and an empty watcher list; the other words are left as they are.
@@ -71,9 +90,33 @@ void BuildDisplayRecords(uint32_t host, uint32_t owner, uint32_t definition);
 // their storage given back, the base class table.
 void DestroyDisplayRecordSet(uint32_t host);
 uint32_t DeleteDisplayRecordSet(uint32_t host, uint32_t flags);
-// ClearIdWatchers: every watcher destroyed and handed back through the
-// host's slot 2, the list emptied.
-void DisplayRecordSetRelease(uint32_t host);
+// Every watcher destroyed and handed back through the host's slot 2, the
+// list emptied.
+void ClearIdWatchers(uint32_t host);
+
+// Movie memory blocks: a pool block of size + 4 bytes whose first word
+// holds that size; the address is the block + 4. A size the pool cannot
+// give raises the length error before anything is written.
+uint32_t MovieHostAlloc(uint32_t host, uint32_t size);
+void MovieHostFree(uint32_t host, uint32_t address);
+// A 416-byte display object with its 36-byte table (n = the definition's
+// first word), told to the script context unless `quiet`, then handed to
+// the watchers of its id. A block the pool cannot give raises the length
+// error after what was taken went back.
+uint32_t CreateDisplayObject(uint32_t host, uint32_t parent, uint32_t view, uint32_t definition, int32_t id,
+                             uint32_t quiet);
+// Event 1, the destructor, the script context told, the table deleted,
+// the block freed.
+void DestroyDisplayObject(uint32_t host, uint32_t object);
+// Focus group `index` (a 56-byte record), 0 past the records.
+uint32_t GetHostRecord(uint32_t host, int32_t index);
+// Appends a watcher to the list (a 0 watcher is ignored).
+void AddIdWatcher(uint32_t host, uint32_t watcher);
+void RemoveIdWatchers(uint32_t host, int32_t id);
+// Slot 6: the button record of an id (movie input is not built: 0, logged
+// once). Slot 11: the action executor at +56.
+uint32_t FindHostButton(uint32_t host, int32_t id);
+uint32_t GetHostExecutor(uint32_t host);
 
 void WriteMovieHostClassTables();
 

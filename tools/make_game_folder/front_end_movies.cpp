@@ -1,0 +1,95 @@
+#include "front_end_movies.h"
+
+#include <cstdint>
+
+#include "ui_movie_builder.h"
+
+namespace {
+
+using vk8test::UiMovieBuilder;
+
+// The font texts: the title, then the four labels.
+constexpr int32_t kTitleText = 30;
+constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase"};
+constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase"};
+
+void AppendWord(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (24 - 8 * i)));
+}
+
+// A static text's record: its name (name table 2), box width, size in
+// twentieths, colour and the text number as its payload.
+std::vector<uint8_t> TextRecord(uint32_t name, int16_t width, uint16_t size, uint32_t rgba, int32_t text) {
+  std::vector<uint8_t> r(28, 0);
+  for (int i = 0; i < 4; ++i) r[i] = uint8_t(name >> (24 - 8 * i));
+  r[10] = uint8_t(uint16_t(width) >> 8);
+  r[11] = uint8_t(width);
+  r[20] = uint8_t(size >> 8);
+  r[21] = uint8_t(size);
+  for (int i = 0; i < 4; ++i) r[24 + i] = uint8_t(rgba >> (24 - 8 * i));
+  AppendWord(r, uint32_t(text));
+  return r;
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::string MainMovie() {
+  UiMovieBuilder b;
+  b.Name("main_title").Stage(640, 480);
+  b.Names(game::kTextFieldNames, {"title"});
+  b.Names(game::kInstanceNames, {"root", "title"});
+  const uint32_t root = b.Sprite(1);
+  const uint32_t title =
+      b.Character(game::kCharacterStaticText, TextRecord(0, 400, 20 * 32, 0xFFFFFFFF, kTitleText));
+  const uint32_t at = b.Matrix(1, 0, 0, 1, 120, 60);
+  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)});
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::string MainMenu() {
+  UiMovieBuilder b;
+  b.Name("main_menu").Stage(640, 480);
+  std::vector<std::string> labels, instances = {"root"};
+  for (const char* n : kButtonNames) {
+    labels.push_back(std::string(n) + "_label");
+    instances.push_back(n);
+  }
+  b.Names(game::kTextFieldNames, labels);
+  b.Names(game::kInstanceNames, instances);
+  b.Names(game::kFocusItemNames, {kButtonNames[0], kButtonNames[1], kButtonNames[2], kButtonNames[3]});
+  b.Names(game::kFocusGroupNames, {"menu"});
+  const uint32_t root = b.Sprite(8);
+  std::vector<UiMovieBuilder::Command> place;
+  std::vector<std::array<uint8_t, 36>> items;
+  const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t button = b.Button(i + 1);
+    const uint32_t label = b.Character(
+        game::kCharacterStaticText,
+        TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])), 300, 20 * 24, 0xFFFFFFFF, kTitleText + 1 + int32_t(i)));
+    const uint32_t at = b.Matrix(1, 0, 0, 1, 170, 160 + 60 * float(i));
+    place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
+    place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, -1, at));
+    std::array<uint8_t, 36> item{};
+    item[3] = uint8_t(b.Symbol(game::kFocusItemNames, kButtonNames[i]));
+    item[7] = uint8_t(i + 1);
+    items.push_back(item);
+  }
+  b.Frame(root, std::move(place));
+  b.FocusGroup(std::move(items), 0);
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+}  // namespace
+
+std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
+  return {{kMainMovieMember, MainMovie()}, {kMainMenuMember, MainMenu()}};
+}
+
+std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
+  std::vector<vk8test::FontTextContent> texts = {{kTitleText, 1, vk8test::AsciiCodes("Choose a race")}};
+  for (int32_t i = 0; i < 4; ++i) texts.push_back({kTitleText + 1 + i, 1, vk8test::AsciiCodes(kLabels[i])});
+  return texts;
+}
