@@ -41,10 +41,10 @@ void Bind(uint32_t stream, uint32_t size, int picture_type, bool eleven_bit) {
   d->chromaDcSizeTable = DecodeTable(eleven_bit ? game::kSlotChromaDcSize : game::kSlotChromaDcSizeShort);
   for (int i = 0; i < 3; ++i) d->dcPredictors[i] = 1024;
   for (int i = 0; i < 64; ++i) {
-    d->IntraWeightTable[i] = float(8 + i) / 16.0f;
-    d->NonIntraWeightTable[i] = 1.0f;
+    d->intraMatrix[i] = float(8 + i) / 16.0f;
+    d->nonIntraMatrix[i] = 1.0f;
   }
-  d->pictureCodingType = picture_type;
+  d->streamInfo.pictureCodingType = picture_type;
   // The reader starts at the stream's first word.
   d->reader.current = size >= 4 ? rex::Load<uint32_t>(stream) : 0;
   d->reader.next = size >= 8 ? rex::Load<uint32_t>(stream + 4) : 0;

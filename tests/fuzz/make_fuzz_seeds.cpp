@@ -292,12 +292,16 @@ void ScriptTextSeeds() {
   Seed("script_texts", "out-of-range", "1e999 -2147483649 letters");
 }
 
-// Context operations: arithmetic over registers, texts, nested action blocks
+// Context operations: arithmetic over registers, texts, nested action blocks,
+// variables and literals, a defined function called and returned
 // (operation bytes as the target numbers them).
 void ScriptOpsSeeds() {
   Seed("script_ops", "arithmetic", std::vector<uint8_t>{34, 7, 34, 2, 7, 34, 3, 4, 37, 1, 41, 36, 1, 40, 10, 4, 18, 19, 15, 20, 21, 22, 23});
   Seed("script_ops", "texts", std::vector<uint8_t>{38, 2, 34, 2, 34, 3, 28, 27, 34, 65, 30, 29, 26, 38, 6, 25, 24, 34, 0, 31});
   Seed("script_ops", "blocks", std::vector<uint8_t>{39, 0, 34, 1, 39, 0, 34, 2, 33, 33, 33, 2, 3, 41, 41, 0, 1, 4});
+  Seed("script_ops", "variables", std::vector<uint8_t>{38, 0, 34, 5, 48, 38, 0, 49, 34, 7, 34, 3, 46, 34, 0, 47, 51,
+                                                       38, 1, 56, 1, 38, 1, 49, 45, 53, 50, 42, 43});
+  Seed("script_ops", "calls", std::vector<uint8_t>{69, 2, 34, 1, 34, 1, 38, 2, 65, 0, 34, 5, 57, 1, 34, 0, 38, 3, 67, 0, 58, 0, 62, 0, 63, 0, 64, 0, 69, 1, 66, 0, 59, 0, 61, 0});
 }
 
 void TextureDataSeeds() {
@@ -1190,6 +1194,60 @@ void IntraBlockSeeds() {
   }
 }
 
+// Video elementary streams: whole pictures (the 32 x 32 I, P, B stream;
+// with matrices and a tagged user-data field), pictures after a sequence of
+// the input's size, D-picture slices.
+void VideoSeeds() {
+  Seed("video_headers", "ipb-32x32", vk8test::SmallIpbStream());
+  vk8test::VideoStreamWriter tagged;
+  std::vector<uint8_t> matrix(64);
+  for (int i = 0; i < 64; ++i) matrix[size_t(i)] = uint8_t(8 + i);
+  tagged.Sequence(48, 32, matrix, matrix);
+  tagged.StartCode(0xB2);
+  const char record[40] = "DCPREC\0\0\0\0\0\0\0\0\0\0 1";
+  for (char c : record) tagged.bits().Put(uint8_t(c), 8);
+  std::vector<uint8_t> bytes = tagged.bytes();
+  const std::vector<uint8_t> pictures = vk8test::SmallIpbStream();
+  bytes.insert(bytes.end(), pictures.begin() + 12, pictures.end());  // its pictures without its sequence header
+  Seed("video_headers", "matrices-user-data", bytes);
+  std::vector<uint8_t> sized = {0x00, 0x1F, 0x00, 0x1F};  // 32 x 32
+  sized.insert(sized.end(), pictures.begin() + 12, pictures.end());
+  Seed("mpeg_pictures", "ipb-32x32", sized);
+  vk8test::VideoStreamWriter intra;
+  intra.Picture(0, 1);
+  for (uint32_t row = 1; row <= 3; ++row) {
+    intra.Slice(row);
+    for (int mb = 0; mb < 4; ++mb) {
+      intra.Code("1 1");
+      intra.IntraDcBlocks(mb == 0 ? 10 * int(row) : 0);
+    }
+  }
+  intra.SequenceEnd();
+  std::vector<uint8_t> intra_bytes = {0x00, 0x3F, 0x00, 0x2F};  // 64 x 48
+  intra_bytes.insert(intra_bytes.end(), intra.bytes().begin(), intra.bytes().end());
+  Seed("mpeg_pictures", "intra-64x48", intra_bytes);
+  vk8test::VideoStreamWriter d;
+  for (uint32_t row = 1; row <= 3; ++row) {
+    d.Slice(row);
+    for (int mb = 0; mb < 4; ++mb) {
+      d.Code("1 1");
+      d.IntraDcBlocks(mb == 0 ? 5 : 0, 0, 0, false);
+      d.Code("1");  // end_of_macroblock
+    }
+  }
+  d.SequenceEnd();
+  Seed("d_slices", "three-rows", d.bytes());
+  vk8test::VideoStreamWriter escapes;
+  escapes.Slice(1);
+  escapes.Code("1 1");
+  escapes.IntraDcBlocks(3, 0, 0, false);
+  escapes.Code("1 0000 0001 000 0000 0001 111 011 1");  // escape, stuffing, increment 2
+  escapes.IntraDcBlocks(0, 0, 0, false);
+  escapes.Code("0");
+  escapes.StartCode(0x00);
+  Seed("d_slices", "escape-stuffing", escapes.bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1234,5 +1292,6 @@ int main(int argc, char** argv) {
   PeerRecordSeeds();
   SessionDatagramSeeds();
   IntraBlockSeeds();
+  VideoSeeds();
   return 0;
 }

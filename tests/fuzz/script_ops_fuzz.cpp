@@ -1,7 +1,9 @@
 // Script context operations as a movie's action code calls them: each input
 // byte picks an operation of the context's slot map (pushes with the next
 // byte as their argument, operators, conversions, text operations, stack
-// moves, registers and action blocks) on a fresh context over a fresh pool.
+// moves, registers, action blocks, variables, scopes, literals, calls,
+// returns, members, constructions and definitions) on a fresh context with
+// its globals and one scope over a fresh pool.
 // After every operation the operand stack is a well-formed list within the
 // pool and its limit; at the end, once the stack, the registers and the
 // blocks are given back, every pool block the operations took came back
@@ -14,9 +16,12 @@
 #include "game/support/stack_frame.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_runtime/pool_containers.h"
+#include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/script_context_base.h"
 #include "game/ui_runtime/shared_ref.h"
 #include "game/ui_runtime/ui_pool.h"
+#include "game/ui_script/context_operations.h"
+#include "game/ui_script/script_calls.h"
 #include "game/ui_script/script_context.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_slots.h"
@@ -46,7 +51,24 @@ constexpr S kPlainSlots[] = {
 // Operations whose argument is the next byte.
 constexpr S kArgumentSlots[] = {S::PushInteger, S::PushBoolean, S::PushRegister, S::StoreRegister,
                                 S::PushStringConstant, S::BeginActionBlock};
-constexpr uint32_t kOperationCount = std::size(kPlainSlots) + std::size(kArgumentSlots) + 2;
+// Operations on popped values, scopes, variables and literals (numbered
+// after the two above and PushNumber and the drop).
+constexpr S kLaterSlots[] = {S::PopValue, S::DropValue, S::PopBoolean, S::DiscardStackEntries, S::InitArray,
+                             S::InitObject, S::SetVariable, S::GetVariable, S::PopScope,
+                             S::EnumeratePoppedMemberNames, S::EnumeratePoppedMemberValues, S::PopFrameIndex,
+                             S::MarkPoppedDisplayObject, S::ResolveTargetByName};
+constexpr uint32_t kFirstLater = std::size(kPlainSlots) + std::size(kArgumentSlots) + 2;
+// Calls, returns, members, constructions and definitions (numbered after
+// DefineLocal).
+constexpr S kCallSlots[] = {S::ReturnFromFunction, S::PushWithScope, S::DeleteMemberOfValue, S::DeleteTargetMember,
+                            S::TestMemberChain, S::GetTargetPath, S::ScriptContextGetMember,
+                            S::ScriptContextSetMember, S::ScriptContextCallFunction, S::ScriptContextCallMethod,
+                            S::ContextConstructByName, S::ContextConstructByNameB, S::ScriptContextDefineFunction};
+constexpr uint32_t kFirstCall = kFirstLater + std::size(kLaterSlots) + 1;
+constexpr uint32_t kOperationCount = kFirstCall + std::size(kCallSlots);
+
+// The preset names no symbol holds, interned by the globals.
+constexpr uint32_t kInternedByGlobals = 15;
 
 uint32_t UsedBlocks() {
   uint32_t n = 0;
@@ -107,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t context = game::ConstructScriptContext(block + 4);
   game::ContextAt(context)->classTable = game::kScriptContextClass;
   game::ContextAt(context)->movie = kPlayer;
+  game::CreateScriptGlobals(context, kPlayer);
+  {
+    game::GuestStackFrame frame;
+    const uint32_t ref = frame.Allocate(8);
+    game::InitSharedRef(ref, game::NewPlainScriptObject());
+    game::AppendToList(context + offsetof(game::ScriptContext, scopeChain), ref);
+    game::ReleaseSharedRef(ref);
+  }
   const uint32_t constructed = UsedBlocks();
 
   vk8fuzz::InputReader in(data, size);
@@ -125,7 +155,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (slot == S::PushStringConstant) word = argument % (kNameCount + 2);
       if (slot == S::BeginActionBlock) word = 0;
       abandoned |= game::CallScriptSlot(context, slot, {word}).abandoned;
-    } else if (pick == kOperationCount - 2) {
+    } else if (pick >= kFirstLater && pick < kFirstLater + std::size(kLaterSlots)) {
+      abandoned |= game::CallScriptSlot(context, kLaterSlots[pick - kFirstLater]).abandoned;
+    } else if (pick >= kFirstCall) {
+      const S slot = kCallSlots[pick - kFirstCall];
+      const uint8_t argument = in.U8();
+      if (slot == S::ScriptContextDefineFunction) {
+        // Anonymous or named by a symbol, no parameters, a few registers.
+        const uint32_t name = argument & 1 ? 0xFFFFFFFFu : argument % kNameCount;
+        abandoned |= game::CallScriptSlot(context, slot, {uint32_t(argument) * 4, name, 0, argument % 5u, argument & 0x3Fu, 0})
+                         .abandoned;
+      } else {
+        abandoned |= game::CallScriptSlot(context, slot, {argument & 1u}).abandoned;
+      }
+    } else if (pick == kFirstCall - 1) {
+      abandoned |= game::CallScriptSlot(context, S::DefineLocal, {in.U8() & 1u}).abandoned;
+    } else if (pick == kFirstLater - 2) {
       const uint8_t argument = in.U8();
       abandoned |= game::CallScriptSlot(context, S::PushNumber, {}, double(int8_t(argument)) / 4.0).abandoned;
     } else {
@@ -148,7 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     game::AssignSharedRef(context + offsetof(game::ScriptContext, activation), empty);
     game::AssignSharedRef(context + offsetof(game::ScriptContext, target), empty);
   }
-  if (!abandoned) VK8_FUZZ_CHECK(UsedBlocks() == constructed);
-  game::ForgetScriptContextState(context);
+  // Look-ups of display nodes leave (empty) map entries behind.
+  game::ValueMapClear(context + offsetof(game::ScriptContext, displayObjects));
+  // Variables stay in the global object and the scope (their members are
+  // the script's); what else the operations made came back.
+  if (!abandoned && game::ContextAt(context)->scopeChain.count == 1 &&
+      game::ScriptObjectAt(game::ContextAt(context)->global.object)->properties.count == 2 &&
+      game::ScriptObjectAt(rex::Load<uint32_t>(rex::Load<uint32_t>(rex::Load<uint32_t>(context + offsetof(game::ScriptContext, scopeChain) + 4)) + 8))
+              ->properties.count == 0 &&
+      game::ContextAt(context)->internedNames.count == kInternedByGlobals) {
+    VK8_FUZZ_CHECK(UsedBlocks() == constructed);
+  }
+  game::DeleteScriptContext(context, 0);
   return 0;
 }

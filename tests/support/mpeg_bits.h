@@ -162,3 +162,174 @@ inline constexpr MpegCoefficientCode kMpegCoefficientCodes[] = {
 };
 
 }  // namespace vk8test
+
+namespace vk8test {
+
+// Writes the syntax of an MPEG-1 video elementary stream: start codes on
+// byte boundaries, headers with their fields, intra blocks of a DC only.
+class VideoStreamWriter {
+ public:
+  BitWriter& bits() { return w_; }
+  const std::vector<uint8_t>& bytes() const { return w_.bytes(); }
+
+  void StartCode(uint32_t code) {
+    w_.AlignByte();
+    w_.Put(0x000001, 24);
+    w_.Put(code, 8);
+  }
+  // Without matrices unless given (64 values each, in zig-zag order).
+  void Sequence(int width, int height, const std::vector<uint8_t>& intra = {},
+                const std::vector<uint8_t>& non_intra = {}, uint32_t bit_rate = 3750, uint32_t vbv = 20) {
+    StartCode(0xB3);
+    w_.Put(uint32_t(width), 12);
+    w_.Put(uint32_t(height), 12);
+    w_.Put(1, 4);  // square pels
+    w_.Put(3, 4);  // 25 pictures/s
+    w_.Put(bit_rate, 18);
+    w_.Put(1, 1);
+    w_.Put(vbv, 10);
+    w_.Put(0, 1);
+    w_.Put(intra.empty() ? 0 : 1, 1);
+    for (uint8_t v : intra) w_.Put(v, 8);
+    w_.Put(non_intra.empty() ? 0 : 1, 1);
+    for (uint8_t v : non_intra) w_.Put(v, 8);
+  }
+  void Group(bool closed, bool broken = false, uint32_t hours = 0, uint32_t minutes = 0, uint32_t seconds = 0,
+             uint32_t pictures = 0) {
+    StartCode(0xB8);
+    w_.Put(0, 1);
+    w_.Put(hours, 5);
+    w_.Put(minutes, 6);
+    w_.Put(1, 1);
+    w_.Put(seconds, 6);
+    w_.Put(pictures, 6);
+    w_.Put(closed ? 1 : 0, 1);
+    w_.Put(broken ? 1 : 0, 1);
+  }
+  // f_code 0 leaves the direction out (types 1 and 4; backward for type 2).
+  void Picture(uint32_t temporal_reference, uint32_t type, bool forward_full_pel = false, uint32_t forward_f = 1,
+               bool backward_full_pel = false, uint32_t backward_f = 1, uint32_t vbv_delay = 0xFFFF) {
+    StartCode(0x00);
+    w_.Put(temporal_reference, 10);
+    w_.Put(type, 3);
+    w_.Put(vbv_delay, 16);
+    if (type == 2 || type == 3) {
+      w_.Put(forward_full_pel ? 1 : 0, 1);
+      w_.Put(forward_f, 3);
+    }
+    if (type == 3) {
+      w_.Put(backward_full_pel ? 1 : 0, 1);
+      w_.Put(backward_f, 3);
+    }
+    w_.Put(0, 1);
+  }
+  void Slice(uint32_t row, uint32_t quantiser_scale = 8) {
+    StartCode(row);
+    w_.Put(quantiser_scale, 5);
+    w_.Put(0, 1);
+  }
+  void SequenceEnd() { StartCode(0xB7); w_.AlignByte(); }
+  void Code(std::string_view code) { w_.Put(code); }
+
+  // A variable-length code of a list by its value.
+  template <std::size_t N> void Value(const MpegCode (&codes)[N], int value) {
+    for (const MpegCode& c : codes) {
+      if (c.value == value) {
+        w_.Put(c.bits);
+        return;
+      }
+    }
+  }
+  // An intra block carrying only its DC differential (then end of block
+  // unless the picture is a D-picture).
+  void DcBlock(bool chroma, int differential, bool end_of_block = true);
+  // The six blocks of an intra macroblock of uniform luma 128 + dy and
+  // chroma 128 + dcb, 128 + dcr when its DC predictors are at 1024.
+  void IntraDcBlocks(int dy, int dcb = 0, int dcr = 0, bool end_of_block = true) {
+    DcBlock(false, dy, end_of_block);
+    for (int k = 1; k < 4; ++k) DcBlock(false, 0, end_of_block);
+    DcBlock(true, dcb, end_of_block);
+    DcBlock(true, dcr, end_of_block);
+  }
+  // A motion vector's two motion codes (f_code 1: no residual bits).
+  void Motion(int horizontal, int vertical);
+
+ private:
+  BitWriter w_;
+};
+
+}  // namespace vk8test
+
+namespace vk8test {
+
+inline void VideoStreamWriter::DcBlock(bool chroma, int differential, bool end_of_block) {
+  const int magnitude = differential < 0 ? -differential : differential;
+  int size = 0;
+  while ((1 << size) <= magnitude) ++size;
+  if (chroma) {
+    Value(kMpegChromaDcSizeCodes, size);
+  } else {
+    Value(kMpegLumaDcSizeCodes, size);
+  }
+  if (size > 0) w_.Put(uint32_t(differential > 0 ? differential : differential + (1 << size) - 1), size);
+  if (end_of_block) w_.Put("10");
+}
+
+}  // namespace vk8test
+
+namespace vk8test {
+
+inline void VideoStreamWriter::Motion(int horizontal, int vertical) {
+  Value(kMpegMotionCodes, horizontal);
+  Value(kMpegMotionCodes, vertical);
+}
+
+// A 32 x 32 stream of an I, a P and a B picture in two slices each (full-pel
+// vectors), then the sequence end. Decoded, its luma macroblocks read:
+// I 148 | 108 over 128 | 200; P 148 (zero vector) | 108 (skipped) over 60
+// (intra, Cb 100) | 128, 200 (vector -8, 0); B 148, 108 (forward +8, 0) |
+// 108 over 128, 200 (backward 0, +8) over 94 (average, Cb 114) | 164, 200.
+inline std::vector<uint8_t> SmallIpbStream() {
+  VideoStreamWriter s;
+  s.Sequence(32, 32);
+  s.Group(true);
+  s.Picture(0, 1);
+  s.Slice(1);
+  s.Code("1 1");  // increment 1, intra
+  s.IntraDcBlocks(20);
+  s.Code("1 1");
+  s.IntraDcBlocks(-40);  // 108 after 148: the predictor carries over
+  s.Slice(2);
+  s.Code("1 1");
+  s.IntraDcBlocks(0);
+  s.Code("1 1");
+  s.IntraDcBlocks(72);
+  s.Picture(3, 2, true, 1);
+  s.Slice(1);
+  s.Code("1 001");  // forward, not coded
+  s.Motion(0, 0);
+  s.Slice(2);
+  s.Code("1 00011");  // intra
+  s.IntraDcBlocks(-68, -28);
+  s.Code("1 001");
+  s.Motion(-8, 0);
+  s.Picture(1, 3, true, 1, true, 1);
+  s.Slice(1);
+  s.Code("1");
+  s.Value(kMpegBidirectionalTypeCodes, 0x08);
+  s.Motion(8, 0);
+  s.Code("1");
+  s.Value(kMpegBidirectionalTypeCodes, 0x04);
+  s.Motion(0, 8);
+  s.Slice(2);
+  for (int mb = 0; mb < 2; ++mb) {
+    s.Code("1");
+    s.Value(kMpegBidirectionalTypeCodes, 0x0C);
+    s.Motion(0, 0);
+    s.Motion(0, 0);
+  }
+  s.SequenceEnd();
+  return s.bytes();
+}
+
+}  // namespace vk8test

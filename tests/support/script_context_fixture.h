@@ -13,6 +13,9 @@
 #include "game/support/once_flag.h"
 #include "game/ui_runtime/script_context_base.h"
 #include "game/ui_runtime/script_string.h"
+#include "game/ui_script/builtin_object.h"
+#include "game/ui_script/script_calls.h"
+#include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_context.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_slots.h"
@@ -50,6 +53,22 @@ class ScriptContextTest : public UiPoolTest {
     game::WriteUiScriptClassTables();
     game::WriteScriptObjectTypeNames();
     game::WriteStrictEqualityTable();
+    Claim(game::kDisplayPropertyNames, 4 * game::kDisplayPropertyCount);
+    Claim(game::kDisplayPropertyTexts, game::kDisplayPropertyTextsEnd - game::kDisplayPropertyTexts);
+    game::WriteDisplayPropertyNames();
+    game::WriteUnnamedInstanceFormat();
+    Claim(game::kBuiltinObjectClass, 0x1000);  // the base and the four classes of the globals
+    Claim(game::kUiScriptDataBlock, 0x400);
+    Claim(game::kPresetNameTable, 4 * game::kPresetNameCount);
+    Claim(game::kKeyObjectName, 16);
+    Claim(game::kPathSeparatorText, 2);
+    Claim(game::kEmptyImageText, 1);
+    game::WriteBuiltinObjectClassTable();
+    game::WriteBuiltinTypeName();
+    game::WriteScriptGlobalClassTables();
+    game::WritePresetNames();
+    game::WriteGlobalObjectNames();
+    game::WritePathTexts();
     Claim(kPlayer, 0x400);
     Claim(kTopRef, 8);
     GiveSymbolNames(kPlayer, kSymbolTexts, names);

@@ -9,6 +9,9 @@
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_runtime/value_text.h"
+#include "game/ui_script/builtin_object.h"
+#include "game/ui_script/script_calls.h"
+#include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/script_value.h"
@@ -35,6 +38,12 @@ inline void InstallScriptRuntime() {
   game::WriteUiScriptClassTables();
   game::WriteScriptObjectTypeNames();
   game::WriteStrictEqualityTable();
+  game::WriteDisplayPropertyNames();
+  game::WriteUnnamedInstanceFormat();
+  game::WriteBuiltinTypeName();
+  game::WritePresetNames();
+  game::WriteGlobalObjectNames();
+  game::WritePathTexts();
 }
 
 }  // namespace vk8test

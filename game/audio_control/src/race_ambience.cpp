@@ -70,8 +70,8 @@ void UpdateAmbienceStream(uint32_t source0) {
   for (int32_t j = 0; j < 2; ++j) {
     const int32_t group = ZoneByte(RaceAudio(), 12 + j, zone);
     int32_t chance = ZoneByte(RaceAudio(), 14 + j, zone);
-    if ((kind == 0 || kind == 1 || kind == 10) && RaceStateWord(kRaceStateCourseScaleA) > 0) {
-      const int32_t b = RaceStateWord(kRaceStateCourseScaleB);
+    if ((kind == 0 || kind == 1 || kind == 10) && RaceStateWord(kRaceStatePlayerLaps) > 0) {
+      const int32_t b = RaceStateWord(kRaceStatePlayerPlace);
       if (b < 3) chance *= 2;
       if (b >= 7) chance = 0;
     }

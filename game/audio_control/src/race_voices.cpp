@@ -145,8 +145,8 @@ void UpdateCourseZoneVoices(uint32_t source) {
     }
     const int32_t argument = Load<uint8_t>(kCourseVoiceArgumentTable + uint32_t(sound));
     const float second = float(s->sideAngle) + (i == 0 ? kSecondValueOffset14 : kSecondValueOffset15);
-    if ((kind == 0 || kind == 1 || kind == 10) && sound < 4 && RaceStateWord(kRaceStateCourseScaleA) > 0) {
-      const int32_t b = RaceStateWord(kRaceStateCourseScaleB);
+    if ((kind == 0 || kind == 1 || kind == 10) && sound < 4 && RaceStateWord(kRaceStatePlayerLaps) > 0) {
+      const int32_t b = RaceStateWord(kRaceStatePlayerPlace);
       if (b >= 6) {
         level = level * kCourseSoundScaleHigh;
       } else if (b >= 3) {

@@ -93,9 +93,8 @@ constexpr uint32_t kProgressPresenceB = 7592;
 // Game-state words of the front end's race.
 // The race record's ended word.
 constexpr uint32_t kRaceRecordEnded = 100;
-// Race controller slots and words.
+// The race controller's finish slot and the in-race menu's stream command word.
 constexpr uint32_t kControllerFinishSlot = 3;
-constexpr uint32_t kControllerMenuWord = 852;
 constexpr uint32_t kMenuStreamCommandWord = 28;
 // The showcase record's words: the stream key, the course package's name.
 constexpr uint32_t kShowcaseRecordStreamKey = 116;
@@ -865,7 +864,7 @@ uint32_t RunFrontEndRace(uint32_t mode, int32_t) {
   if (system.signInChanged == 1 && system.systemUiShowing == 0) {
     if (!MayHold(race_mode)) return 0;
     if (play != 1) {
-      const uint32_t menu = Load<uint32_t>(controller + kControllerMenuWord);
+      const uint32_t menu = ControllerAt(controller).menu;
       if (menu != 0) {
         if (const uint32_t command = Load<uint32_t>(menu + kMenuStreamCommandWord); command != 0) StreamCommandG(command);
       }

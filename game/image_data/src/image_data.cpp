@@ -62,6 +62,7 @@
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -85,6 +86,9 @@
 #include "game/threads/thread_object.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_script/builtin_object.h"
+#include "game/ui_script/script_calls.h"
+#include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/ui_script.h"
@@ -118,7 +122,7 @@ using SectionWriter = void (*)();
 constexpr SectionWriter kRoutineTables[] = {
     &WriteControllerClassTable, &WriteThreadObjectClassTable, &WriteDataTableClassTables,
     &WriteFileIoData,           &WriteScreenObjectClassTables, &WriteGameFlowData,           &WriteObjectInitialiserTable,
-    &WriteTargetClassTables,    &WriteMpegVideoRoutineTables,
+    &WriteTargetClassTables,    &WriteMpegVideoRoutineTables, &WriteVideoDecoderRoutineTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
     &WriteRaceModesClassTables, &WriteRaceModesGlobals, &WriteSaveDataTables,
@@ -199,6 +203,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
+    {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
@@ -274,6 +279,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteValueTexts, kFalseText, kValueTextsEnd},
     {&WriteStrictEqualityTable, kStrictEqualityTable, kStrictEqualityTableEnd},
     {&WriteScriptObjectTypeNames, kScriptObjectTypeNamesFirst, kScriptObjectTypeNamesEnd},
+    {&WriteDisplayPropertyNames, kDisplayPropertyNames, kDisplayPropertyNamesEnd},
+    {&WriteBuiltinTypeName, kBuiltinObjectTypeName, kBuiltinTypeNameEnd},
+    {&WritePresetNames, kPresetNameTable, kPresetNameTableEnd},
+    {&WriteGlobalObjectNames, kKeyObjectName, kGlobalNamesEnd},
+    {&WritePathTexts, kPathSeparatorText, kPathSeparatorText + 2},
+    {&WriteUnnamedInstanceFormat, kUnnamedInstanceFormat, kUnnamedInstanceFormatEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

@@ -13,15 +13,6 @@ namespace {
 constexpr int32_t kWholeSide = 0x7FFFFFFF;
 constexpr uint32_t kTrackSpanWords = 7;
 
-// The stream lock around a short read-modify-write of track words.
-class StreamLocked {
- public:
-  StreamLocked() { LockStream(); }
-  ~StreamLocked() { UnlockStream(); }
-  StreamLocked(const StreamLocked&) = delete;
-  StreamLocked& operator=(const StreamLocked&) = delete;
-};
-
 MovieTrackRecord& RecordAt(uint32_t records, int32_t track) {
   return *GuestRef<MovieTrackRecord>(records + uint32_t(track) * sizeof(MovieTrackRecord));
 }

@@ -279,7 +279,7 @@ int32_t FinishIntraBlock(uint32_t instance, uint32_t params, VideoBitReader& rea
   p->firstPosition = 0;
   p->lastPosition = 0;
   // A D-picture block carries its DC only.
-  if (d->pictureCodingType != kDPictureType) CoefficientDispatch(instance, params, reader, 0, false);
+  if (d->streamInfo.pictureCodingType != kDPictureType) CoefficientDispatch(instance, params, reader, 0, false);
   if (p->lastPosition != p->firstPosition) p->lastPosition = -p->lastPosition;
   reader.Save(instance);
   DequantiseBlock(p->coefficients, p->weights, p->quantiserScale, 1);
@@ -365,7 +365,7 @@ int32_t DecodeBlocksC(uint32_t instance, uint32_t params) {
   p->firstPosition = int32_t(slot);
   p->lastPosition = int32_t(slot);
   Store<uint32_t>(block + 4 * slot, PackedLevel(level, negative, true));
-  if (d->pictureCodingType != kDPictureType) CoefficientDispatch(instance, params, reader, run, true);
+  if (d->streamInfo.pictureCodingType != kDPictureType) CoefficientDispatch(instance, params, reader, run, true);
   if (p->lastPosition != p->firstPosition) p->lastPosition = -p->lastPosition;
   reader.Save(instance);
   DequantiseBlock(block, p->weights, p->quantiserScale, 0);

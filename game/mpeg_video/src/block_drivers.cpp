@@ -82,7 +82,7 @@ int32_t DecodeIntraMacroblockBlocks(uint32_t instance) {
     p->coefficients = instance + 1792 + 256 * k;
     d->reconstruct.resultBytes[k] = uint8_t(CallGuest<int32_t>(d->intraBlockDecoder, instance, params));
   }
-  CallGuest<void>(d->routines[(768 - kSliceDataRoutineOffset) / 4], instance + 120);
+  CallGuest<void>(d->intraTransformRoutine, instance + 120);
   return 0;
 }
 
@@ -101,23 +101,23 @@ int32_t DecodeCodedMacroblockBlocks(uint32_t instance) {
     d->reconstruct.resultBytes[k] = uint8_t(CallGuest<int32_t>(d->nonIntraBlockDecoder, instance, params));
   }
   d->reconstruct.blockMask = pattern << 2;
-  CallGuest<void>(d->routines[(772 - kSliceDataRoutineOffset) / 4], instance + 120, pattern);
+  CallGuest<void>(d->codedTransformRoutine, instance + 120, pattern);
   return 0;
 }
 
 void BindReconstructionRoutines(uint32_t instance, int32_t set) {
   if (set != 1) return;
   GuestRef<DecoderInstance> d(instance);
-  d->routines[(772 - kSliceDataRoutineOffset) / 4] = rex::HostRoutineAddress<&InverseTransformCodedMacroblock>();
-  d->routines[(768 - kSliceDataRoutineOffset) / 4] = rex::HostRoutineAddress<&InverseTransformIntraMacroblock>();
+  d->codedTransformRoutine = rex::HostRoutineAddress<&InverseTransformCodedMacroblock>();
+  d->intraTransformRoutine = rex::HostRoutineAddress<&InverseTransformIntraMacroblock>();
   d->idctConstants = Load<uint32_t>(DecoderWorkArea) + kWorkIdctTables;
 }
 
 void BindMacroblockRoutines(uint32_t instance, int32_t set) {
   const uint32_t record = Load<uint32_t>(MacroblockRoutineSets + 4 * uint32_t(set));
   GuestRef<DecoderInstance> d(instance);
-  d->routines[(kIntraMacroblockRoutineOffset - kSliceDataRoutineOffset) / 4] = Load<uint32_t>(record);
-  d->routines[(kCodedMacroblockRoutineOffset - kSliceDataRoutineOffset) / 4] = Load<uint32_t>(record + 4);
+  d->intraMacroblockRoutine = Load<uint32_t>(record);
+  d->nonIntraMacroblockRoutine = Load<uint32_t>(record + 4);
 }
 
 void BindPictureRoutines(uint32_t instance) {
@@ -128,8 +128,8 @@ void BindPictureRoutines(uint32_t instance) {
 void SelectBlockDecoders(uint32_t instance) {
   GuestRef<DecoderInstance> d(instance);
   const uint32_t table = Load<uint32_t>(BlockDecoderTable);
-  const bool eleven_bit = d->intraDcPrecision != 0;
-  if (d->formatWords[0] != 8) {
+  const bool eleven_bit = d->alternateBlockSyntax != 0;
+  if (d->tagFormat != 8) {
     d->intraBlockDecoder = Load<uint32_t>(table + (eleven_bit ? 4 : 0));
     d->nonIntraBlockDecoder = Load<uint32_t>(table + 8);
     d->word5408 = 0;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "code_lists.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/mpeg_video/block_decoders.h"
 #include "game/mpeg_video/block_drivers.h"
 #include "game/mpeg_video/kernels.h"
@@ -121,6 +122,33 @@ void BuildIncrementTables() {
   BuildIntraIncrementTables();
   BuildPredictedIncrementTables();
   BuildBidirectionalIncrementTables();
+  BuildDPictureAddressTables();
+}
+
+namespace {
+
+// A D-picture entry for the `width`-bit window: the increment and the
+// macroblock_type '1' (intra) after it; a 0 there begins no valid code.
+uint16_t DPictureEntry(uint32_t window, int width) {
+  const Code* inc = PrefixCode(mpeg_codes::kIncrementCodes, window, width);
+  if (inc == nullptr) return kNoIncrement;
+  const uint32_t v = uint32_t(inc->value);
+  const int n = inc->length;
+  if (v >= 34) return uint16_t(v << 4 | uint32_t(n));
+  const int rest = width - n;
+  if (rest <= 0 || ((window >> (rest - 1)) & 1) == 0) return kNoIncrement;
+  return uint16_t(0x0400 | v << 4 | uint32_t(n + 1));
+}
+
+}  // namespace
+
+void BuildDPictureAddressTables() {
+  for (uint32_t i = 0; i < 64; ++i) {
+    Put16(DPictureAddressShort, i, (i >> 2) != 0 ? DPictureEntry(i << 6, 12) : kNoIncrement);
+  }
+  for (uint32_t i = 0; i < 256; ++i) Put16(DPictureAddressLong, i, DPictureEntry(i, 12));
+  Store<uint32_t>(DPictureAddressShortRef, DPictureAddressShort);
+  Store<uint32_t>(DPictureAddressLongRef, DPictureAddressLong);
 }
 
 void BuildPredictedTypeTable() {
@@ -250,6 +278,11 @@ void RelocateDecodeTables(uint32_t work_area) {
 }
 
 void InitDecoderFunctions(uint32_t work_area) {
+  // The thirteen relocated slots point into the decoder library's context
+  // for the program's life (nothing repoints them): once the library has
+  // laid its work area out, the relocation part is that context's.
+  [[maybe_unused]] const uint32_t context = Load<uint32_t>(kDecoderLibraryState + offsetof(DecoderLibraryState, decoderContext));
+  assert(work_area == 0 || context == 0 || work_area == context + kWorkRelocation);
   BuildIncrementTables();
   BuildTypeTables();
   BuildMotionCodeTables();

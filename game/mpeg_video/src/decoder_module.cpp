@@ -1,8 +1,8 @@
 #include "game/mpeg_video/decoder_module.h"
 
 #include "game/movie/movie_library.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/support/call_trace.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -16,10 +16,9 @@ int32_t g_users = 0;
 
 void StartVideoDecoderModule() {
   TraceCall("StartVideoDecoderModule");
-  if (g_users++ == 0) {
-    static StandInOnce once;
-    once.Log("MPEG video decoder", "module started without its tables: no picture is decoded yet");
-  }
+  // The first user starts the decoder library: its tables, and eight
+  // instances in its static work area.
+  if (g_users++ == 0) InitVideoDecoderLibrary(kVideoDecoderInstanceCount, kVideoDecoderWorkArea);
   g_message_hook = rex::HostRoutineAddress<&MovieMessageForwarder>();
 }
 

@@ -34,12 +34,12 @@ void BindDecoderWorkAreas(uint32_t instance) {
 
 void BindMacroblockBuffers(uint32_t instance) {
   GuestRef<DecoderInstance> d(instance);
-  d->sources[0] = uint32_t(d->word64);
+  d->sources[0] = uint32_t(d->clipPointer);
   d->sources[1] = instance + 1024;
   d->sources[2] = instance + 3840;
   d->sources[3] = instance + 4224;
   const uint32_t destinations[6] = {1280, 1408, 1536, 1664, 1024, 1152};
-  for (uint32_t k = 0; k < 6; ++k) d->transformDestinations[k] = instance + destinations[k];
+  for (uint32_t k = 0; k < 6; ++k) d->outputPointers[k] = instance + destinations[k];
 }
 
 uint32_t SetupFrameBufferLayout(uint32_t instance) {
@@ -59,7 +59,7 @@ uint32_t SetupFrameBufferLayout(uint32_t instance) {
     return pitches;
   }
   const uint32_t base = Load<uint32_t>(instance + 672);
-  const uint32_t w16 = (uint32_t(int32_t(d->width)) + 15) & ~15u, h16 = (uint32_t(int32_t(d->height)) + 15) & ~15u;
+  const uint32_t w16 = (uint32_t(int32_t(d->streamInfo.width)) + 15) & ~15u, h16 = (uint32_t(int32_t(d->streamInfo.height)) + 15) & ~15u;
   const uint32_t luma_pitch = (w16 + 127) & ~127u, chroma_pitch = (w16 / 2 + 127) & ~127u;
   d->planes.y = base;
   d->planes.cb = base + luma_pitch * h16;
@@ -95,7 +95,7 @@ void MarkMissingMacroblocks(uint32_t instance) {
   GuestRef<DecoderInstance> d(instance);
   const int32_t first = d->lastDecoded < 0 ? 0 : int32_t(d->lastDecoded);
   const int32_t end = d->macroblockAddress;
-  const int32_t width = d->macroblocksPerRow;
+  const int32_t width = d->streamInfo.macroblocksPerRow;
   if (end <= first || width <= 0) return;
   const uint32_t pitch = uint32_t(int32_t(d->planes.chromaPitch)) & ~3u;
   const uint32_t plane = d->planes.cb;

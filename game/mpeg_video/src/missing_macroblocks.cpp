@@ -15,7 +15,7 @@ namespace {
 template <typename F> void WalkSkippedRun(uint32_t instance, int32_t increment, F each) {
   GuestRef<DecoderInstance> d(instance);
   const int32_t a0 = d->macroblockAddress, k0 = d->macroblockColumn, r0 = d->macroblockRow;
-  const int32_t per_row = d->macroblocksPerRow;
+  const int32_t per_row = d->streamInfo.macroblocksPerRow;
   int32_t n = increment - 1;
   if (n > a0) n = a0;
   if (n <= 0 || per_row <= 0) return;
@@ -66,7 +66,7 @@ void CopySkippedMacroblocks(uint32_t instance, int32_t increment) {
 void RepeatSkippedMacroblocks(uint32_t instance, int32_t increment) {
   GuestRef<DecoderInstance> d(instance);
   d->pattern = 0;
-  const uint32_t driver = d->routines[(752 - kSliceDataRoutineOffset) / 4];
+  const uint32_t driver = d->currentPredictionRoutine;
   WalkSkippedRun(instance, increment, [instance, driver](int32_t row, int32_t column) {
     // Before any predicted macroblock of the picture there is no prediction
     // to repeat: the forward reference's macroblock is copied.
@@ -80,7 +80,7 @@ void RepeatSkippedMacroblocks(uint32_t instance, int32_t increment) {
 
 void ConcealMacroblocks(uint32_t instance, int32_t first) {
   GuestRef<DecoderInstance> d(instance);
-  const int32_t per_row = d->macroblocksPerRow;
+  const int32_t per_row = d->streamInfo.macroblocksPerRow;
   const int32_t cp = d->planes.chromaPitch, lp = d->planes.lumaPitch;
   const uint32_t end = uint32_t(int32_t(d->macroblockAddress));
   for (uint32_t a = uint32_t(first); a < end; ++a) {
@@ -120,24 +120,24 @@ void ConcealMacroblocks(uint32_t instance, int32_t first) {
 void SkipMacroblocks(uint32_t instance) {
   GuestRef<DecoderInstance> d(instance);
   const int32_t first = d->lastDecoded < 0 ? 0 : int32_t(d->lastDecoded);
-  if (d->pictureCodingType == 1 && d->picturesDecoded == 0) {
+  if (d->streamInfo.pictureCodingType == 1 && d->picturesDecoded == 0) {
     ConcealMacroblocks(instance, first);
     return;
   }
   const int32_t saved[4] = {d->forward.vectorX, d->forward.vectorY, d->backward.vectorX, d->backward.vectorY};
-  const int32_t type = d->pictureCodingType;
-  const uint32_t flags = d->macroblockType;
-  if (d->pictureCodingType == 1) {
-    d->pictureCodingType = 2;
-    d->macroblockType = 0x08;
+  const int32_t type = d->streamInfo.pictureCodingType;
+  const uint32_t flags = d->macroblockTypeFlags;
+  if (d->streamInfo.pictureCodingType == 1) {
+    d->streamInfo.pictureCodingType = 2;
+    d->macroblockTypeFlags = 0x08;
   }
-  if (d->pictureCodingType == 2) d->macroblockType = d->macroblockType | 0x08;
-  if (d->pictureCodingType == 3 && (d->macroblockType & 0x0C) == 0) d->macroblockType = d->macroblockType + 0x04;
+  if (d->streamInfo.pictureCodingType == 2) d->macroblockTypeFlags = d->macroblockTypeFlags | 0x08;
+  if (d->streamInfo.pictureCodingType == 3 && (d->macroblockTypeFlags & 0x0C) == 0) d->macroblockTypeFlags = d->macroblockTypeFlags + 0x04;
   d->forward.vectorX = 0;
   d->forward.vectorY = 0;
   d->backward.vectorX = 0;
   d->backward.vectorY = 0;
-  const uint32_t skipped = d->routines[(736 - kSliceDataRoutineOffset) / 4];
+  const uint32_t skipped = d->remainderRoutine;
   if (skipped != 0 && d->macroblockAddress > first) {
     CallGuest<void>(skipped, instance, int32_t(d->macroblockAddress) - first + 1);
   }
@@ -145,8 +145,8 @@ void SkipMacroblocks(uint32_t instance) {
   d->forward.vectorY = saved[1];
   d->backward.vectorX = saved[2];
   d->backward.vectorY = saved[3];
-  d->pictureCodingType = type;
-  d->macroblockType = flags;
+  d->streamInfo.pictureCodingType = type;
+  d->macroblockTypeFlags = flags;
 }
 
 void SkipAndMarkMacroblocks(uint32_t instance) {

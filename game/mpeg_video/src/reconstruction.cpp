@@ -87,7 +87,7 @@ void FetchMacroblockPrediction(uint32_t instance, uint32_t area, uint32_t offset
   const uint32_t chroma_slot = uint32_t(4 * s + 2 * (cv & 1) + (ch & 1));
   const uint32_t luma_slot = uint32_t(8 + 4 * s + 2 * (v & 1) + (h & 1));
   // Positions within the planes, for the edge limit.
-  const int32_t mbw = d->macroblocksPerRow, mbh = d->macroblockRows;
+  const int32_t mbw = d->streamInfo.macroblocksPerRow, mbh = d->streamInfo.macroblockRows;
   const int32_t row = d->macroblockRow, column = d->macroblockColumn;
   const int32_t cx = 8 * column + (ch >> 1), cy = 8 * row + (cv >> 1);
   const int32_t lx = 16 * column + (h >> 1), ly = 16 * row + (v >> 1);

@@ -18,6 +18,7 @@
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/packages/package_loader.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
@@ -101,6 +102,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPlacedModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);
+  RegisterVideoDecoderRoutines(builder);
   RegisterDraw2dRoutines(builder);
   RegisterScreenElementRoutines(builder);
   RegisterHudRoutines(builder);

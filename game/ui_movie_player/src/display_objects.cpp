@@ -22,16 +22,16 @@ constexpr uint32_t kDrawerReleaseResourceSlot = 13;
 constexpr uint32_t kAttachedElementDetachSlot = 4;
 constexpr uint32_t kDrawerAfterResetSlot = 3;
 
-uint32_t Effective(uint32_t object) {
-  while (const uint32_t nested = ObjectAt(object)->nestedPlayer) object = PlayerAt(nested)->root;
-  return object;
-}
-
 void CopyWords(uint32_t to, uint32_t from, uint32_t bytes) {
   std::memcpy(GuestToHost(to), GuestToHost(from), bytes);
 }
 
 }  // namespace
+
+uint32_t Effective(uint32_t object) {
+  while (const uint32_t nested = ObjectAt(object)->nestedPlayer) object = PlayerAt(nested)->root;
+  return object;
+}
 
 void InitDisplayObjectTimeline(uint32_t object, uint32_t view, uint32_t character_data) {
   auto o = ObjectAt(object);

@@ -1,8 +1,10 @@
 #include "game/ui_movie_player/movie_player.h"
 
 #include "game/support/guest.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_resource.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -112,8 +114,10 @@ void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kLookupBuiltinSymbolsAddress, &rex::GuestAdapter<&LookupBuiltinSymbols>);
   builder.Add(kBindDisplayObjectOwnerAddress, &rex::GuestAdapter<&BindDisplayObjectOwner>);
   RegisterDisplayObjectRoutines(builder);
+  RegisterFrameControlRoutines(builder);
   RegisterMovieResourceRoutines(builder);
   RegisterUiMoviePlayerTableRoutines(builder);
+  RegisterDisplayObjectCallRoutines(builder);
 }
 
 }  // namespace game

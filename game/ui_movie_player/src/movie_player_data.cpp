@@ -7,6 +7,7 @@
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
+#include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/movie_resource.h"
@@ -152,6 +153,7 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(kMovieDrawerClass, CompanionSlots<kDrawerSlotCount>(kDrawerStandIn));
   WriteClassTable(kMovieSoundHookClass, CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn));
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
+  WriteDeferredCommandClasses();
 }
 
 void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {

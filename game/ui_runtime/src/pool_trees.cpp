@@ -6,7 +6,7 @@
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "rex/ppc/guest_call.h"
-#include "tree_engine.h"
+#include "game/ui_runtime/tree_engine.h"
 
 namespace game {
 

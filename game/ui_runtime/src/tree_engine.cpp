@@ -1,4 +1,4 @@
-#include "tree_engine.h"
+#include "game/ui_runtime/tree_engine.h"
 
 #include "console/crt.h"
 #include "game/ui_runtime/pool_containers.h"

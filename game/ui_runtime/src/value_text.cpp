@@ -75,6 +75,8 @@ uint32_t NumberToText(uint32_t result, uint32_t self) {
   return FormatInto(result, kNumberFormatText, double(float(GuestRef<NumberCell>(self)->value)));
 }
 
+uint32_t ContextTextBuffer(uint32_t context) { return BufferOf(context); }
+
 uint32_t TopOperandText(uint32_t context) {
   auto stack = ContextAt(context)->operandStack;
   const uint32_t head = stack.head;

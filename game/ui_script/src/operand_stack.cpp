@@ -107,6 +107,24 @@ void TakeTop(uint32_t context, uint32_t local) {
   ListPopBack(OperandStack(context));
 }
 
+void LinkRefAtBack(uint32_t list, uint32_t ref) {
+  auto l = ListAt(list);
+  const uint32_t head = l->head;
+  // The count first (its check raises before anything is linked), then the
+  // node; a node the pool cannot give takes the count back.
+  ListIncreaseSize(list, 1);
+  const uint32_t last = ListLinksAt(head)->prev;
+  uint32_t node = 0;
+  try {
+    node = NewPoolPair(list, head, last, ref);
+  } catch (...) {
+    l->count = l->count - 1;
+    throw;
+  }
+  ListLinksAt(last)->next = node;
+  ListLinksAt(head)->prev = node;
+}
+
 bool PushRef(uint32_t context, uint32_t ref) {
   const uint32_t list = OperandStack(context);
   auto stack = ListAt(list);
@@ -126,19 +144,7 @@ bool PushRef(uint32_t context, uint32_t ref) {
     InitSharedRef(undefined[0], NewUndefinedValue());
     return PushRef(context, undefined[0]);
   }
-  // The count first (its check raises before anything is linked), then the
-  // node; a node the pool cannot give takes the count back.
-  ListIncreaseSize(list, 1);
-  const uint32_t last = ListLinksAt(head)->prev;
-  uint32_t node = 0;
-  try {
-    node = NewPoolPair(list, head, last, ref);
-  } catch (...) {
-    stack->count = stack->count - 1;
-    throw;
-  }
-  ListLinksAt(last)->next = node;
-  ListLinksAt(head)->prev = node;
+  LinkRefAtBack(list, ref);
   return true;
 }
 

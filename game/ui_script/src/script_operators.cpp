@@ -34,7 +34,12 @@ class LocalText {
   uint32_t address_;
 };
 
-uint32_t Clone(uint32_t value) { return CallGuest<uint32_t>(ValueRoutine(value, ValueSlot::CloneValue), value); }
+// The receiver copy of a value; a class without a copy (the objects) gives
+// an integer 0, as undefined does: an operator never changes an object.
+uint32_t Clone(uint32_t value) {
+  const uint32_t copy = CallGuest<uint32_t>(ValueRoutine(value, ValueSlot::CloneValue), value);
+  return copy != 0 ? copy : NewIntegerCell(0);
+}
 
 // The value-method pointers of the sixteen operator entries, in entry order.
 constexpr std::array<ValueSlot, kBinaryOperatorHandlerCount> kOperatorSlots = {

@@ -16,6 +16,10 @@
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/shared_ref.h"
 #include "game/ui_runtime/value_text.h"
+#include "game/ui_script/context_operations.h"
+#include "game/ui_script/display_script_object.h"
+#include "game/ui_script/script_array.h"
+#include "game/ui_script/script_calls.h"
 #include "game/ui_script/script_context.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
@@ -120,6 +124,26 @@ void ClearScriptContextFault(uint32_t context) {
 void ForgetScriptContextState(uint32_t context) {
   std::lock_guard<std::mutex> hold(States().lock);
   States().by_context.erase(context);
+}
+
+void DropActionBlocks(uint32_t context) {
+  std::vector<SavedBlock> blocks;
+  {
+    std::lock_guard<std::mutex> hold(States().lock);
+    const auto found = States().by_context.find(context);
+    if (found == States().by_context.end()) return;
+    blocks.swap(found->second.blocks);
+    found->second.refused = 0;
+  }
+  GuestStackFrame frame;
+  const uint32_t ref = frame.Allocate(sizeof(SharedRef));
+  for (const SavedBlock& b : blocks) {
+    for (const SavedRef* saved : {&b.activation, &b.registers, &b.target}) {
+      SharedRefAt(ref)->object = saved->object;
+      SharedRefAt(ref)->countCell = saved->count_cell;
+      ReleaseSharedRef(ref);
+    }
+  }
 }
 
 uint32_t ActionBlockDepth(uint32_t context) {
@@ -275,9 +299,48 @@ const auto kUnbuilt = UnbuiltSlots(std::make_integer_sequence<uint32_t, kScriptC
 std::array<uint32_t, kScriptContextSlotCount> BuiltSlots() {
   std::array<uint32_t, kScriptContextSlotCount> t{};
   auto set = [&t](ScriptContextSlot slot, uint32_t routine) { t[uint32_t(slot)] = routine; };
+  set(ScriptContextSlot::DeleteScriptContext, kDeleteScriptContextAddress);
   set(ScriptContextSlot::CreateMovieScriptContext, kCreateMovieScriptContextAddress);
+  set(ScriptContextSlot::UnbindDisplayNode, kUnbindDisplayNodeAddress);
+  set(ScriptContextSlot::PushDisplayNodeScope, kPushDisplayNodeScopeAddress);
+  set(ScriptContextSlot::PushWithScope, kPushWithScopeAddress);
+  set(ScriptContextSlot::ScriptContextGetMember, kScriptContextGetMemberAddress);
+  set(ScriptContextSlot::ScriptContextSetMember, kScriptContextSetMemberAddress);
+  set(ScriptContextSlot::ScriptContextCallFunction, kScriptContextCallFunctionAddress);
+  set(ScriptContextSlot::ScriptContextCallMethod, kScriptContextCallMethodAddress);
+  set(ScriptContextSlot::ScriptContextDefineFunction, kScriptContextDefineFunctionAddress);
+  set(ScriptContextSlot::ContextConstructByName, kContextConstructByNameAddress);
+  set(ScriptContextSlot::ScriptContextCallHandler, kScriptContextCallHandlerAddress);
+  set(ScriptContextSlot::ContextConstructByNameB, kContextConstructByNameBAddress);
+  set(ScriptContextSlot::ReturnFromFunction, kReturnFromFunctionAddress);
+  set(ScriptContextSlot::DeleteMemberOfValue, kDeleteMemberOfValueAddress);
+  set(ScriptContextSlot::DeleteTargetMember, kDeleteTargetMemberAddress);
+  set(ScriptContextSlot::TestMemberChain, kTestMemberChainAddress);
+  set(ScriptContextSlot::GetTargetPath, kGetTargetPathAddress);
+  set(ScriptContextSlot::ScriptContextDuplicateDisplayObject, kScriptContextDuplicateDisplayObjectAddress);
+  set(ScriptContextSlot::RunPendingActionsEntryA, kRunPendingActionsEntryAAddress);
+  set(ScriptContextSlot::RunPendingActionsEntryB, kRunPendingActionsEntryBAddress);
   set(ScriptContextSlot::BeginActionBlock, rex::HostRoutineAddress<&BeginActionBlock>());
   set(ScriptContextSlot::EndActionBlock, rex::HostRoutineAddress<&EndActionBlock>());
+  set(ScriptContextSlot::CreateDisplayScriptObject, kCreateDisplayScriptObjectAddress);
+  set(ScriptContextSlot::PopValue, kPopValueAddress);
+  set(ScriptContextSlot::DropValue, kDropValueAddress);
+  set(ScriptContextSlot::ResolveTargetByName, kResolveTargetByNameAddress);
+  set(ScriptContextSlot::PopScope, kPopScopeAddress);
+  set(ScriptContextSlot::SetVariable, kSetVariableAddress);
+  set(ScriptContextSlot::DiscardStackEntries, kDiscardStackEntriesAddress);
+  set(ScriptContextSlot::GetVariable, kGetVariableAddress);
+  set(ScriptContextSlot::MarkPoppedDisplayObject, kMarkPoppedDisplayObjectAddress);
+  set(ScriptContextSlot::DefineLocal, kDefineLocalAddress);
+  set(ScriptContextSlot::PopBoolean, kPopBooleanAddress);
+  set(ScriptContextSlot::EnumeratePoppedMemberNames, kEnumeratePoppedMemberNamesAddress);
+  set(ScriptContextSlot::InitArray, kInitArrayAddress);
+  set(ScriptContextSlot::InitObject, kInitObjectAddress);
+  set(ScriptContextSlot::EnumeratePoppedMemberValues, kEnumeratePoppedMemberValuesAddress);
+  set(ScriptContextSlot::PopFrameIndex, kPopFrameIndexAddress);
+  set(ScriptContextSlot::ApplyTextToTargetA, kApplyTextToTargetAAddress);
+  set(ScriptContextSlot::ApplyTextToTargetB, kApplyTextToTargetBAddress);
+  set(ScriptContextSlot::GetMemberText, kGetMemberTextAddress);
   set(ScriptContextSlot::DuplicateTop, kDuplicateTopAddress);
   set(ScriptContextSlot::StoreRegister, kStoreRegisterAddress);
   set(ScriptContextSlot::PushStringConstant, kPushStringConstantAddress);
@@ -318,6 +381,9 @@ void WriteScriptContextClassTable() {
   for (uint32_t slot = 0; slot < kScriptContextSlotCount; ++slot) {
     Store<uint32_t>(kScriptContextClass + 4 * slot, ScriptContextSlotRoutine(ScriptContextSlot(slot)));
   }
+  // The run-time cast from the context's base to the script context.
+  console::RegisterClassType(kScriptContextClass, kScriptContextType);
+  console::RegisterClassType(kScriptContextClass, kScriptContextBaseType);
 }
 
 void RegisterScriptSlotRoutines(rex::FunctionTableBuilder& builder) {

@@ -1,5 +1,11 @@
 #include "game/ui_script/ui_script.h"
 
+#include "game/ui_script/builtin_object.h"
+#include "game/ui_script/context_operations.h"
+#include "game/ui_script/script_calls.h"
+#include "game/ui_script/display_script_object.h"
+#include "game/ui_script/function_objects.h"
+#include "game/ui_script/script_array.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_slots.h"
 #include "game/ui_script/script_stack.h"
@@ -11,11 +17,19 @@ void RegisterUiScriptRoutines(rex::FunctionTableBuilder& builder) {
   RegisterScriptOperatorRoutines(builder);
   RegisterScriptSlotRoutines(builder);
   RegisterScriptObjectClassRoutines(builder);
+  RegisterScriptArrayRoutines(builder);
+  RegisterDisplayScriptObjectRoutines(builder);
+  RegisterFunctionObjectRoutines(builder);
+  RegisterContextOperationRoutines(builder);
+  RegisterBuiltinObjectRoutines(builder);
+  RegisterScriptCallRoutines(builder);
 }
 
 void WriteUiScriptClassTables() {
   WriteScriptContextClassTable();
   WriteScriptObjectClassTables();
+  WriteBuiltinObjectClassTable();
+  WriteScriptGlobalClassTables();
 }
 
 }  // namespace game

@@ -303,8 +303,8 @@ TEST_F(RaceAudio, TheCourseZoneVoicesFollowTheZoneBytes) {
   EXPECT_EQ(Slot(0, 1, 15)->state, game::kVoiceSlotFlat);
   // Close races scale the first four sounds.
   Audio()->muted = 0;
-  RaceStateWord(game::kRaceStateCourseScaleA, 1);
-  RaceStateWord(game::kRaceStateCourseScaleB, 6);
+  RaceStateWord(game::kRaceStatePlayerLaps, 1);
+  RaceStateWord(game::kRaceStatePlayerPlace, 6);
   ZoneByte(10, 5, 40);
   game::UpdateCourseZoneVoices(Source(0));
   EXPECT_NEAR(Volume(Slot(0, 1, 14)->instance), 0.4f * game::kCourseSoundScaleHigh, 1e-6f);
@@ -1138,8 +1138,8 @@ TEST_F(AmbienceStream, TheRollPicksTheClipOnlyWhenEverythingAllows) {
                         Case{"chance below 0", 0, 181, 0, 0, -5}, Case{"speed 180", 0, 180, 0, 0, 127},
                         Case{"+972 at 7", 0, 181, 1, 7, 127}}) {
     RaceStateWord(game::kRaceStateKindWord, c.kind);
-    RaceStateWord(game::kRaceStateCourseScaleA, c.scaleA);
-    RaceStateWord(game::kRaceStateCourseScaleB, c.scaleB);
+    RaceStateWord(game::kRaceStatePlayerLaps, c.scaleA);
+    RaceStateWord(game::kRaceStatePlayerPlace, c.scaleB);
     S(0)->speedValue = c.speed;
     Chance(c.chance, c.chance);
     Audio()->ambienceSeed = seed;
@@ -1151,7 +1151,7 @@ TEST_F(AmbienceStream, TheRollPicksTheClipOnlyWhenEverythingAllows) {
   // +972 below 3 doubles the chance: a roll of 100 .. 199 fires a chance of
   // 100 only then.
   RaceStateWord(game::kRaceStateKindWord, 0);
-  RaceStateWord(game::kRaceStateCourseScaleA, 0);
+  RaceStateWord(game::kRaceStatePlayerLaps, 0);
   S(0)->speedValue = 181;
   S(0)->sectionIndex = 3;
   game::CarAt(Car(0)).tracker.courseDistance = float(20.5f);
@@ -1179,8 +1179,8 @@ TEST_F(AmbienceStream, TheRollPicksTheClipOnlyWhenEverythingAllows) {
   Audio()->ambienceSeed = doubled;
   game::UpdateAmbienceStream(Source(0));
   EXPECT_EQ(Channel().phase, game::kStreamIdle);
-  RaceStateWord(game::kRaceStateCourseScaleA, 1);
-  RaceStateWord(game::kRaceStateCourseScaleB, 2);
+  RaceStateWord(game::kRaceStatePlayerLaps, 1);
+  RaceStateWord(game::kRaceStatePlayerPlace, 2);
   Audio()->ambienceSeed = doubled;
   game::UpdateAmbienceStream(Source(0));
   EXPECT_NE(Channel().phase, game::kStreamIdle);

@@ -297,7 +297,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       "Movie sound player: chunk queue buffers: the module counts its users; no queue buffers yet",
       "Movie stream layer: frame access start: records nothing",
       "Movie stream layer: movie header registry: no slots yet",
-      "MPEG video decoder: module started without its tables: no picture is decoded yet",
       "movie playback: start: movie handles are not opened yet, so no movie is decoded",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),

@@ -103,7 +103,8 @@ TEST_F(ByteSpans, EntriesPastTheSpanEndTheSearch) {
     EXPECT_EQ(LookupNamedEntry(Header(c.entries, c.cut), Tag(0, "WANTED"), 0, result), c.found) << c.what;
   }
   // A length field that would wrap the cursor around the guest space.
-  static constexpr char kWrapping[] = "FIRST\0\0\0FFFFFFF0WANTED\0\000000000";
+  static constexpr char kWrapping[] = "FIRST\0\0\0" "FFFFFFF0" "WANTED\0\0" "00000000";  // 32 bytes
+  static_assert(sizeof(kWrapping) == 33);
   WriteBytes(kHeader, kWrapping, 32);
   Span(kSpans, kHeader, 32);
   EXPECT_EQ(LookupNamedEntry(kSpans, Tag(0, "WANTED"), 0, result), 0u);

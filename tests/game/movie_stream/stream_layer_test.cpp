@@ -3,6 +3,7 @@
 // the stage routing and the library interfaces.
 #include "game/movie_stream/stream_layer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -64,11 +65,16 @@ class StreamLayer : public movie_test::MovieTest {
     for (uint32_t k = 0; k < kStageCount; ++k) Store<uint32_t>(list + 4 * k, 0);
     for (int32_t k : present) {
       const uint32_t table = kTables + 0x100 + uint32_t(k) * 0x40;
+      answer_ = answer;
       for (uint32_t slot = 0; slot < 13; ++slot) {
-        Store<uint32_t>(table + 4 * slot, fakes_.AddAnywhere([this, k, slot, answer](rex::PPCContext& ctx, uint8_t*) {
-          handler_calls_.emplace_back(k, int32_t(slot));
-          ctx.r3.s64 = answer;
-        }));
+        uint32_t& handler = handlers_[size_t(k)][slot];
+        if (handler == 0) {
+          handler = fakes_.AddAnywhere([this, k, slot](rex::PPCContext& ctx, uint8_t*) {
+            handler_calls_.emplace_back(k, int32_t(slot));
+            ctx.r3.s64 = answer_;
+          });
+        }
+        Store<uint32_t>(table + 4 * slot, handler);
       }
       Store<uint32_t>(list + 4 * uint32_t(k), table);
     }
@@ -78,6 +84,9 @@ class StreamLayer : public movie_test::MovieTest {
   uint32_t error_callback_ = 0;
   std::vector<std::pair<uint32_t, int32_t>> errors_;
   std::vector<std::pair<int32_t, int32_t>> handler_calls_;
+  // One recording routine per stage and slot, made on first use.
+  uint32_t handlers_[kStageCount][13] = {};
+  int32_t answer_ = 0;
 };
 
 // --- Start-up and shut-down ----------------------------------------------------------
@@ -657,6 +666,259 @@ TEST_F(StreamLayer, StageHandlersAreCalledWithTheHandleFirst) {
   EXPECT_EQ(GetStageEndSeen(stream, 6), 1);
   EXPECT_EQ(GetStageCompleteSeen(stream, 6), 1);
   EXPECT_EQ(GetStageEndSeen(stream, 2), 0);
+}
+
+
+// --- Controls ----------------------------------------------------------------------------
+
+TEST_F(StreamLayer, PauseHoldersPauseAtTheFirstAndResumeAfterTheLast) {
+  const uint32_t stream = BuildStream({}, 2048, StageList({0, 1, 2, 3, 6, 7}));
+  ASSERT_EQ(SetupStages(stream, rex::HostToGuest(StreamAt(stream).stages), stream), 0);
+  StreamHandle& s = StreamAt(stream);
+  const auto pause_calls = [&] {
+    return std::count(handler_calls_.begin(), handler_calls_.end(), std::make_pair(7, 8));
+  };
+  s.requestedState = 4;
+  s.streamState = 4;
+  // The caller's pause, then a stall: paused once; the caller resumes, the
+  // stall ends: resumed once.
+  EXPECT_EQ(SetStreamHandlePause(stream, 1), 0);
+  EXPECT_EQ(s.pauseNesting, 1);
+  EXPECT_EQ(pause_calls(), 1);
+  ChangePauseNesting(stream, 1);
+  EXPECT_EQ(pause_calls(), 1);
+  EXPECT_EQ(SetStreamHandlePause(stream, 0), 0);
+  EXPECT_EQ(s.pauseNesting, 1);
+  EXPECT_EQ(pause_calls(), 1);
+  ChangePauseNesting(stream, 0);
+  EXPECT_EQ(s.pauseNesting, 0);
+  EXPECT_EQ(pause_calls(), 2);
+  // A further pause while paused re-applies it (state 4 only); a resume of a
+  // running handle changes nothing.
+  s.pendingWork = 0;
+  EXPECT_EQ(SetStreamHandlePause(stream, 0), 0);
+  EXPECT_EQ(s.pendingWork, 0);
+  SetStreamHandlePause(stream, 1);
+  SetStreamHandlePause(stream, 1);
+  EXPECT_EQ(s.pauseNesting, 1) << "the second pause is command 2";
+  EXPECT_EQ(pause_calls(), 4);
+  s.streamState = 3;
+  ChangePauseNesting(stream, 2);
+  EXPECT_EQ(pause_calls(), 4);
+  // Outside standby and play nothing reaches the sound stage.
+  s.requestedState = 2;
+  SetStreamHandlePause(stream, 0);
+  EXPECT_EQ(s.pauseNesting, 0);
+  EXPECT_EQ(pause_calls(), 4);
+  ChangePauseNesting(stream, 0);
+  EXPECT_EQ(s.pauseNesting, -1);
+  // An invalid handle: the code on the library, nothing changed.
+  s.streamState = 0;
+  EXPECT_EQ(SetStreamHandlePause(stream, 1), int32_t(0xFF000142));
+  EXPECT_EQ(s.holdFlag, 0);
+  EXPECT_EQ(Streams()->globalErrors.firstError, int32_t(0xFF000142));
+  EXPECT_EQ(GetStreamHandleState(stream), 0);
+}
+
+TEST_F(StreamLayer, TheSoundPositionQueueHoldsThirtyTwo) {
+  const uint32_t stream = BuildStream({}, 2048);
+  for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(PushSoundPosition(stream, 1000 + i, 100 + i), 1);
+  EXPECT_EQ(PushSoundPosition(stream, 5000, 999), 0) << "the 33rd";
+  ASSERT_EQ(PopSoundPosition(stream, kScratch, kScratch + 4), 1);
+  EXPECT_EQ(ReadBE<int32_t>(kScratch), 1000);
+  EXPECT_EQ(ReadBE<int32_t>(kScratch + 4), 131) << "the rate of the latest push";
+  for (int32_t i = 1; i < 32; ++i) ASSERT_EQ(PopSoundPosition(stream, kScratch, kScratch + 4), 1);
+  EXPECT_EQ(ReadBE<int32_t>(kScratch), 1031);
+  WriteBE<int32_t>(kScratch + 4, 77);
+  EXPECT_EQ(PopSoundPosition(stream, kScratch, kScratch + 4), 0);
+  EXPECT_EQ(ReadBE<int32_t>(kScratch), -1);
+  EXPECT_EQ(ReadBE<int32_t>(kScratch + 4), 77);
+  // Interval samples: running totals at count modulo 32.
+  AddIntervalSample(stream, 10);
+  AddIntervalSample(stream, 5);
+  EXPECT_EQ(StreamAt(stream).clock.intervalRing[1], 10);
+  EXPECT_EQ(StreamAt(stream).clock.intervalRing[2], 15);
+  EXPECT_EQ(StreamAt(stream).clock.intervalCount, 2);
+}
+
+TEST_F(StreamLayer, FillWordsWritesExactlyItsCount) {
+  for (uint32_t i = 0; i < 20; ++i) WriteBE<uint32_t>(kScratch + 4 * i, 0);
+  FillWords(kScratch + 4, 0xABCD1234, 17);
+  EXPECT_EQ(ReadBE<uint32_t>(kScratch), 0u);
+  for (uint32_t i = 1; i <= 17; ++i) EXPECT_EQ(ReadBE<uint32_t>(kScratch + 4 * i), 0xABCD1234u) << i;
+  EXPECT_EQ(ReadBE<uint32_t>(kScratch + 4 * 18), 0u);
+  FillWords(kScratch, 5, 0);
+  EXPECT_EQ(ReadBE<uint32_t>(kScratch), 0u);
+}
+
+// --- The state machine -------------------------------------------------------------------
+
+class StreamStates : public StreamLayer {
+ protected:
+  uint32_t Playable() {
+    const uint32_t stream = BuildStream({4096, 8192, 4096}, 2048, StageList({0, 1, 2, 3, 6, 7}));
+    EXPECT_EQ(SetupTracks(stream, stream), 0);
+    EXPECT_EQ(SetupStages(stream, rex::HostToGuest(StreamAt(stream).stages), stream), 0);
+    // Both input tracks have had data.
+    CommitTrackData(stream, 1, 10);
+    CommitTrackData(stream, 2, 10);
+    StreamAt(stream).clock.playCounter = -1;
+    return stream;
+  }
+  void TearDown() override {
+    ReleaseInputChunkBuffers(kStream);
+    StreamLayer::TearDown();
+  }
+};
+
+TEST_F(StreamStates, OneStepPerPendingWork) {
+  struct Case {
+    int32_t state, requested;
+    bool outputs_ready;
+    int32_t option14;  // 1: the start waits for the pre-roll
+    int32_t next;
+    bool sound_started;
+  };
+  for (const Case c : {Case{1, 4, false, 0, 2, false}, Case{1, 1, false, 0, 1, false}, Case{1, 6, false, 0, 2, false},
+                       Case{2, 4, false, 0, 2, false}, Case{2, 3, true, 0, 3, false}, Case{2, 4, true, 0, 4, true},
+                       Case{2, 6, true, 1, 3, false}, Case{2, 2, true, 0, 2, false}, Case{3, 6, false, 1, 3, false},
+                       Case{3, 2, false, 1, 2, false}, Case{3, 4, false, 0, 4, true}, Case{3, 5, false, 0, 3, false},
+                       Case{4, 4, false, 0, 4, false}, Case{4, 6, false, 0, 6, false}}) {
+    handler_calls_.clear();
+    const uint32_t stream = Playable();
+    StreamHandle& s = StreamAt(stream);
+    s.streamState = c.state;
+    s.requestedState = c.requested;
+    s.effectiveOptions[14] = c.option14;
+    s.effectiveOptions[45] = 100;
+    if (c.outputs_ready) {
+      SetStageEndSeen(stream, 6, 1);
+      SetStageCompleteSeen(stream, 7, 1);
+    }
+    s.pendingWork = 1;
+    EXPECT_EQ(ServiceStreamHandle(stream), 0);
+    EXPECT_EQ(s.streamState, c.next) << c.state << " " << c.requested;
+    EXPECT_EQ(std::count(handler_calls_.begin(), handler_calls_.end(), std::make_pair(7, 6)), c.sound_started ? 1 : 0)
+        << c.state << " " << c.requested;
+    // Stages tick in the running states only.
+    EXPECT_EQ(std::count(handler_calls_.begin(), handler_calls_.end(), std::make_pair(0, 2)), c.state >= 2 ? 1 : 0);
+    EXPECT_EQ(s.pendingWork, 0);
+    ReleaseInputChunkBuffers(stream);
+  }
+}
+
+TEST_F(StreamStates, NoPendingWorkOrAnErrorMeansNoStep) {
+  const uint32_t stream = Playable();
+  StreamHandle& s = StreamAt(stream);
+  s.requestedState = 4;
+  s.pendingWork = 0;
+  StepStreamHandle(stream);
+  EXPECT_EQ(s.streamState, 1);
+  EXPECT_EQ(IsStreamHandleIdle(stream), 1);
+  s.pendingWork = 1;
+  EXPECT_EQ(IsStreamHandleIdle(stream), 0);
+  s.streamState = -2;
+  StepStreamHandle(stream);
+  EXPECT_EQ(s.streamState, -2);
+  EXPECT_EQ(s.pendingWork, 1);
+  EXPECT_EQ(IsStreamHandleIdle(stream), 1);
+  EXPECT_TRUE(handler_calls_.empty());
+  s.streamState = 0;
+  EXPECT_EQ(ServiceStreamHandle(stream), int32_t(0xFF000138));
+}
+
+TEST_F(StreamStates, StartRequestsPlayOrStandby) {
+  const uint32_t stream = Playable();
+  StreamHandle& s = StreamAt(stream);
+  s.pendingWork = 0;
+  EXPECT_EQ(StartPlayback(stream), 0);
+  EXPECT_EQ(s.requestedState, 4);
+  EXPECT_EQ(s.pendingWork, 1);
+  s.effectiveOptions[47] = 1;
+  EXPECT_EQ(StartPlayback(stream), 0);
+  EXPECT_EQ(s.requestedState, 3);
+  // The source's completion goes to stage 0's output track once.
+  s.pendingWork = 0;
+  EXPECT_EQ(MarkSourceCompleted(stream), 0);
+  EXPECT_EQ(GetTrackCompleted(stream, 0), 1);
+  EXPECT_EQ(s.pendingWork, 1);
+  s.pendingWork = 0;
+  MarkSourceCompleted(stream);
+  EXPECT_EQ(s.pendingWork, 0);
+}
+
+TEST_F(StreamStates, AMovieWithoutSoundRunsOnTheDisplayClockAndEndsWithItsVideo) {
+  const uint32_t stream = BuildStream({4096, 8192, 4096}, 2048, StageList({0, 1, 2, 3, 6, 7}));
+  ASSERT_EQ(SetupTracks(stream, stream), 0);
+  ASSERT_EQ(SetupStages(stream, rex::HostToGuest(StreamAt(stream).stages), stream), 0);
+  CommitTrackData(stream, 1, 10);  // video only
+  StreamHandle& s = StreamAt(stream);
+  s.effectiveOptions[15] = 2;
+  s.effectiveOptions[25] = 0;
+  s.streamState = 2;
+  s.requestedState = 4;
+  SetStageEndSeen(stream, 6, 1);
+  SetStageEndSeen(stream, 7, 1);
+  s.pendingWork = 1;
+  StepStreamHandle(stream);
+  EXPECT_EQ(s.streamState, 4);
+  EXPECT_EQ(s.effectiveOptions[6], 0) << "the sound input had no data";
+  EXPECT_EQ(s.effectiveOptions[15], 1);
+  EXPECT_EQ(s.effectiveOptions[25], 2) << "the video's end ends the movie";
+  // The video output stage completes: the next step finishes the movie.
+  SetStageCompleteSeen(stream, 6, 1);
+  s.pendingWork = 1;
+  StepStreamHandle(stream);
+  EXPECT_EQ(s.streamState, 6);
+  EXPECT_EQ(s.requestedState, 6);
+  EXPECT_EQ(std::count(handler_calls_.begin(), handler_calls_.end(), std::make_pair(7, 7)), 1)
+      << "the sound sink was stopped";
+}
+
+
+// --- Waiting for a handle's service -------------------------------------------------------
+
+TEST_F(StreamLayer, TheHoldAndWaitEndsWhenTheStepEndsOrAfterTenFrames) {
+  vk8test::TestClock clock;
+  clock.DriveSleeps(true);
+  const uint32_t handle = MovieHandleAddress(0);
+  H(handle).state = 1;
+  H(handle).inService = 1;
+  EXPECT_EQ(IsHandleOutOfService(handle), 0);
+  // The step ends during the third frame: three rounds, no report.
+  {
+    int rounds = 0;
+    vk8test::GuestThread waiter([&]() -> uint32_t {
+      WaitIfHandleInService(handle);
+      return 0;
+    });
+    for (; rounds < 3; ++rounds) {
+      clock.AwaitSleepers(1);
+      EXPECT_EQ(MovieContext()->serviceHold, 1) << "the server is held while the caller waits";
+      EXPECT_EQ(H(handle).serviceHold, 1);
+      if (rounds == 2) H(handle).inService = 0;
+      clock.AdvanceToNextWake();
+    }
+    waiter.Join();
+    EXPECT_TRUE(clock.WaitTargets().empty()) << "no fourth frame";
+  }
+  EXPECT_EQ(MovieContext()->serviceHold, 0);
+  EXPECT_EQ(IsHandleOutOfService(handle), 1);
+  EXPECT_EQ(DebugLinesContaining("still in service"), 0);
+  // A step that never ends: ten frames, one report, and the caller goes on.
+  H(handle).inService = 1;
+  vk8test::GuestThread waiter([&]() -> uint32_t {
+    WaitHandleServiceIdle(handle);
+    return 0;
+  });
+  for (int round = 0; round < kServiceWaitFrames; ++round) clock.AdvanceToNextWake();
+  waiter.Join();
+  EXPECT_EQ(MovieContext()->serviceHold, 0);
+  EXPECT_EQ(DebugLinesContaining("still in service after 10 frames"), 1);
+  // A closed handle is reported and counts as in service.
+  H(handle).state = 0;
+  EXPECT_EQ(IsHandleOutOfService(handle), 0);
+  EXPECT_EQ(DebugLinesContaining("not open"), 1);
 }
 
 // --- Debug print -------------------------------------------------------------------------

@@ -238,7 +238,7 @@ TEST_F(BlockDecoders, DataEndingInsideABlockReadsZerosNotWhatFollows) {
 }
 
 TEST_F(BlockDecoders, DPictureBlocksEndAfterTheirDc) {
-  Record<game::DecoderInstance>(kInstance)->pictureCodingType = game::kDPictureType;
+  Record<game::DecoderInstance>(kInstance)->streamInfo.pictureCodingType = game::kDPictureType;
   EXPECT_EQ(DecodeIntra("01 10 111 110"), 0);  // size 2, +2; the rest is the next block's
   EXPECT_EQ(Predictor(0), 1024 + 16);
   EXPECT_EQ(BitsConsumed(), 4u);

@@ -24,7 +24,7 @@ class BlockDrivers : public MpegTest {
     d->reconstruct.coefficientBlocks = kInstance + 1792;
     d->reconstruct.destinations = kInstance + 904;
     const uint32_t destinations[6] = {1280, 1408, 1536, 1664, 1024, 1152};
-    for (int k = 0; k < 6; ++k) d->transformDestinations[k] = kInstance + destinations[k];
+    for (int k = 0; k < 6; ++k) d->outputPointers[k] = kInstance + destinations[k];
   }
 
   // Fakes in the DC-only and transform slots that record their calls.
@@ -119,8 +119,8 @@ TEST_F(BlockDrivers, DriversFillTheBlockRecordAndCallTheirSlots) {
   auto d = Record<game::DecoderInstance>(kInstance);
   d->intraBlockDecoder = fakes_.AddAnywhere(decoder);
   d->nonIntraBlockDecoder = fakes_.AddAnywhere(decoder);
-  d->routines[(768 - 732) / 4] = fakes_.AddAnywhere(reconstruct);
-  d->routines[(772 - 732) / 4] = fakes_.AddAnywhere(reconstruct);
+  d->intraTransformRoutine = fakes_.AddAnywhere(reconstruct);
+  d->codedTransformRoutine = fakes_.AddAnywhere(reconstruct);
   d->quantiserScaleCode = 7;
   d->lumaDcSizeTable = 0x11110000;
   d->chromaDcSizeTable = 0x22220000;
@@ -180,7 +180,7 @@ TEST_F(BlockDrivers, IntraMacroblockDecodesToItsResidualBlocks) {
   EXPECT_EQ(uint32_t(d->nonIntraBlockDecoder), rex::HostRoutineAddress<&game::DecodeBlocksC>());
   EXPECT_EQ(uint32_t(d->lumaDcSizeTable), game::DecodeTable(game::kSlotLumaDcSizeShort));
   EXPECT_EQ(uint32_t(d->idctConstants), kWorkArea + 4448);
-  for (int i = 0; i < 64; ++i) d->IntraWeightTable[i] = rex::Load<float>(game::DefaultIntraWeights + 4 * uint32_t(i));
+  for (int i = 0; i < 64; ++i) d->intraMatrix[i] = rex::Load<float>(game::DefaultIntraWeights + 4 * uint32_t(i));
   d->quantiserScaleCode = 4;
   vk8test::BitWriter w;
   w.Put("100 10");           // Y0: DC 1024

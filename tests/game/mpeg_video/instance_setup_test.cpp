@@ -21,8 +21,8 @@ class InstanceSetUp : public MpegTest {
 
 TEST_F(InstanceSetUp, FrameBufferLayoutTakesValidCallerPlanesElseComputesThem) {
   auto d = Instance();
-  d->width = 720;
-  d->height = 480;
+  d->streamInfo.width = 720;
+  d->streamInfo.height = 480;
   WriteBE<uint32_t>(kInstance + 672, 0x50000000);
   struct Case {
     uint32_t y, cb, cr;
@@ -55,8 +55,8 @@ TEST_F(InstanceSetUp, FrameBufferLayoutTakesValidCallerPlanesElseComputesThem) {
     }
   }
   CallerPlanes(0, 0, 0, 0, 0);
-  d->width = 16;
-  d->height = 16;
+  d->streamInfo.width = 16;
+  d->streamInfo.height = 16;
   game::SetupFrameBufferLayout(kInstance);
   EXPECT_EQ(int16_t(d->planes.lumaPitch), 128);
   EXPECT_EQ(int16_t(d->planes.chromaPitch), 128);
@@ -115,7 +115,7 @@ TEST_F(InstanceSetUp, TintMarksOnlyTheMissingRange) {
   auto d = Instance();
   d->planes.cb = kCb;
   d->planes.chromaPitch = kPitch;
-  d->macroblocksPerRow = 22;
+  d->streamInfo.macroblocksPerRow = 22;
   const uint8_t samples[6] = {0x00, 0x10, 0x40, 0x80, 0xC0, 0xFF};
   const uint8_t tinted[6] = {0x6E, 0x76, 0x8E, 0xAE, 0xCE, 0xED};
   for (uint32_t i = 0; i < 256 * 32; ++i) WriteBE<uint8_t>(kCb + i, samples[i % 6]);

@@ -21,8 +21,8 @@ class MissingMacroblocks : public MpegTest {
     vk8test::InstallRoutines(&game::RegisterMpegVideoRoutines);
     game::BindMacroblockBuffers(kInstance);
     auto d = Record<game::DecoderInstance>(kInstance);
-    d->macroblocksPerRow = 22;
-    d->macroblockRows = 15;
+    d->streamInfo.macroblocksPerRow = 22;
+    d->streamInfo.macroblockRows = 15;
     Picture(kInstance + 624, kForward);
     Picture(kInstance + 640, kCurrent);
     Picture(kInstance + 688, kCurrent);
@@ -86,7 +86,7 @@ TEST_F(MissingMacroblocks, SkippedRunsWalkBackOverTheRowsAndReturn) {
 TEST_F(MissingMacroblocks, BPictureRunsRepeatTheLastPrediction) {
   auto d = Record<game::DecoderInstance>(kInstance);
   std::vector<int32_t> repeated;
-  d->routines[(752 - 732) / 4] = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+  d->currentPredictionRoutine = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
     EXPECT_EQ(uint32_t(ctx.r3.u32), kInstance);
     EXPECT_EQ(uint32_t(d->pattern), 0u);
     repeated.push_back(d->macroblockAddress);
@@ -103,7 +103,7 @@ TEST_F(MissingMacroblocks, BPictureRunsRepeatTheLastPrediction) {
   for (uint32_t y = 0; y < 16; ++y) {
     for (uint32_t x = 0; x < 16 * 22; ++x) WriteBE<uint8_t>(kForward + y * kLumaPitch + x, uint8_t(x + y));
   }
-  d->routines[(752 - 732) / 4] = 0;
+  d->currentPredictionRoutine = 0;
   Picture(kInstance + 640, 0x41400000);  // the backward reference stays untouched
   At(5);
   game::RepeatSkippedMacroblocks(kInstance, 3);
@@ -122,8 +122,8 @@ TEST_F(MissingMacroblocks, GapsArePredictedWithZeroVectorsAndRestored) {
     int32_t vectors;
   };
   std::vector<Seen> seen;
-  d->routines[(736 - 732) / 4] = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
-    seen.push_back({int32_t(ctx.r4.s32), d->pictureCodingType, d->macroblockType,
+  d->remainderRoutine = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    seen.push_back({int32_t(ctx.r4.s32), d->streamInfo.pictureCodingType, d->macroblockTypeFlags,
                     d->forward.vectorX | d->forward.vectorY | d->backward.vectorX | d->backward.vectorY});
   });
   struct Case {
@@ -140,9 +140,9 @@ TEST_F(MissingMacroblocks, GapsArePredictedWithZeroVectorsAndRestored) {
   };
   for (const Case& c : cases) {
     seen.clear();
-    d->pictureCodingType = c.type;
+    d->streamInfo.pictureCodingType = c.type;
     d->picturesDecoded = c.decoded;
-    d->macroblockType = c.flags;
+    d->macroblockTypeFlags = c.flags;
     d->forward.vectorX = 5;
     d->backward.vectorY = -3;
     d->lastDecoded = 10;
@@ -153,8 +153,8 @@ TEST_F(MissingMacroblocks, GapsArePredictedWithZeroVectorsAndRestored) {
     EXPECT_EQ(seen[0].type, c.seen_type);
     EXPECT_EQ(seen[0].flags, c.seen_flags);
     EXPECT_EQ(seen[0].vectors, 0);
-    EXPECT_EQ(int32_t(d->pictureCodingType), c.type);
-    EXPECT_EQ(uint32_t(d->macroblockType), c.flags);
+    EXPECT_EQ(int32_t(d->streamInfo.pictureCodingType), c.type);
+    EXPECT_EQ(uint32_t(d->macroblockTypeFlags), c.flags);
     EXPECT_EQ(int32_t(d->forward.vectorX), 5);
     EXPECT_EQ(int32_t(d->backward.vectorY), -3);
   }
@@ -171,7 +171,7 @@ TEST_F(MissingMacroblocks, GapsArePredictedWithZeroVectorsAndRestored) {
 
 TEST_F(MissingMacroblocks, FirstPictureIsConcealedFromItsNeighbours) {
   auto d = Record<game::DecoderInstance>(kInstance);
-  d->pictureCodingType = 1;
+  d->streamInfo.pictureCodingType = 1;
   d->picturesDecoded = 0;
   d->lastDecoded = -1;
   // The first slice starts at row 3: rows 0..2 are concealed, all from the
@@ -201,7 +201,7 @@ TEST_F(MissingMacroblocks, FirstPictureIsConcealedFromItsNeighbours) {
 
 TEST_F(MissingMacroblocks, MarkingHandlerTintsWhatItFilled) {
   auto d = Record<game::DecoderInstance>(kInstance);
-  d->pictureCodingType = 1;
+  d->streamInfo.pictureCodingType = 1;
   d->picturesDecoded = 0;
   d->lastDecoded = 10;
   At(13);

@@ -39,10 +39,10 @@ class MpegTest : public vk8test::GuestMemoryTest {
     game::BindScanTable(kInstance);
     for (int i = 0; i < 3; ++i) d->dcPredictors[i] = 1024;
     for (int i = 0; i < 64; ++i) {
-      d->IntraWeightTable[i] = 1.0f;
-      d->NonIntraWeightTable[i] = 1.0f;
+      d->intraMatrix[i] = 1.0f;
+      d->nonIntraMatrix[i] = 1.0f;
     }
-    d->pictureCodingType = 1;
+    d->streamInfo.pictureCodingType = 1;
   }
 
   // Places the stream at kStream (followed by `slack` zero bytes inside the

@@ -22,8 +22,8 @@ class Reconstruction : public MpegTest {
     vk8test::InstallRoutines(&game::RegisterMpegVideoRoutines);
     game::BindMacroblockBuffers(kInstance);
     auto d = Record<game::DecoderInstance>(kInstance);
-    d->macroblocksPerRow = 22;
-    d->macroblockRows = 15;
+    d->streamInfo.macroblocksPerRow = 22;
+    d->streamInfo.macroblockRows = 15;
     Picture(kInstance + 624, kForward);
     Picture(kInstance + 640, kBackward);
     Picture(kInstance + 688, kCurrent);

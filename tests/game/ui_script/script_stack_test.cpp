@@ -295,6 +295,8 @@ TEST_F(ScriptStack, OperatorsChooseTheirReceiver) {
       {{"s + 1", 7, "s1"}, [&] { run([&] { PushText("s"); PushInt(1); }, S::AddOperator); }},
       {{"undefined + 5", 5, "5"}, [&] { run([&] { PushUndef(); PushInt(5); }, S::AddOperator); }},
       {{"++undefined", 5, "1"}, [&] { run([&] { PushUndef(); }, S::IncrementOperator); }},
+      {{"object + 1 (no copy of an object)", 5, "1"},
+       [&] { run([&] { PushInt(0); Slot(S::InitObject); PushInt(1); }, S::AddOperator); }},
   };
   for (auto& [expect, body] : cases) {
     body();
@@ -530,9 +532,15 @@ class ScriptBlocks : public ScriptStack {
     game::ListIncreaseSize(chain, 1);
     rex::Store<uint32_t>(rex::Load<uint32_t>(head + 4), node);
     rex::Store<uint32_t>(head + 4, node);
+    // The display node top-level code runs on: its script object is the scope.
+    WriteBE<uint32_t>(kNode, kNode);
+    const uint32_t entry =
+        game::ValueMapIndex(context_ + offsetof(game::ScriptContext, displayObjects), kNode) + 16;
+    game::AssignSharedRef(entry, kScope);
     game::ReleaseSharedRef(kScope);
     Store(kScopeObject, rex::Load<uint32_t>(node + 8));
   }
+  static constexpr uint32_t kNode = 0x4D006100;
   void Store(uint32_t at, uint32_t word) { WriteBE<uint32_t>(at, word); }
   uint32_t ScopeObject() const { return ReadBE<uint32_t>(kScopeObject); }
   static constexpr uint32_t kScopeObject = 0x4D006010;
@@ -543,7 +551,7 @@ TEST_F(ScriptBlocks, BeginSetsUpTopLevelCodeAndEndRestores) {
   PushInt(100);
   auto c = game::ContextAt(context_);
   const uint32_t marker_before = c->frameMarker.node;
-  Slot(S::BeginActionBlock, {0});
+  Slot(S::BeginActionBlock, {kNode});
   EXPECT_EQ(c->target.object, ScopeObject()) << "the target is the last scope";
   ASSERT_EQ(Depth(), 2u);
   EXPECT_EQ(IntegerIn(Entry()), -1) << "the integer -1 through slot 20";
@@ -555,7 +563,7 @@ TEST_F(ScriptBlocks, BeginSetsUpTopLevelCodeAndEndRestores) {
 
   PushInt(1);
   PushInt(2);
-  Slot(S::BeginActionBlock, {0});
+  Slot(S::BeginActionBlock, {kNode});
   EXPECT_EQ(game::ActionBlockDepth(context_), 2u);
   EXPECT_NE(c->activation.object, outer_activation);
   PushInt(3);
@@ -574,10 +582,10 @@ TEST_F(ScriptBlocks, BeginSetsUpTopLevelCodeAndEndRestores) {
 }
 
 TEST_F(ScriptBlocks, BlocksNestAtMostThirtyTwoDeep) {
-  for (uint32_t i = 0; i < game::kActionBlockDepthLimit; ++i) Slot(S::BeginActionBlock, {0});
+  for (uint32_t i = 0; i < game::kActionBlockDepthLimit; ++i) Slot(S::BeginActionBlock, {kNode});
   EXPECT_FALSE(game::ScriptContextFaulted(context_));
   const uint32_t depth = Depth();
-  Slot(S::BeginActionBlock, {0});
+  Slot(S::BeginActionBlock, {kNode});
   EXPECT_TRUE(game::ScriptContextFaulted(context_));
   EXPECT_EQ(Depth(), depth) << "the refused block set nothing up";
   EXPECT_EQ(game::ActionBlockDepth(context_), game::kActionBlockDepthLimit);
@@ -590,8 +598,8 @@ TEST_F(ScriptBlocks, BlocksNestAtMostThirtyTwoDeep) {
 
 TEST_F(ScriptBlocks, ABlockThatTookTheOuterValuesLeavesNoStaleMarker) {
   PushInt(1);
-  Slot(S::BeginActionBlock, {0});
-  Slot(S::BeginActionBlock, {0});
+  Slot(S::BeginActionBlock, {kNode});
+  Slot(S::BeginActionBlock, {kNode});
   // The inner block pops everything, the outer frame's marker node included.
   while (Depth() > 0) game::DropTop(context_);
   Slot(S::EndActionBlock);

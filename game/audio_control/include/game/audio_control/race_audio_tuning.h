@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+
+#include "game/race_modes/race_state.h"
 
 namespace game {
 
@@ -60,14 +63,18 @@ inline constexpr float kRaceEndLevelB = 0.0f;
 // The listener object's view cut word (non-zero in a frame whose view jumped).
 inline constexpr uint32_t kListenerViewCutWord = 328;
 
-// Race-state words the race audio reads (0 without a race state).
-inline constexpr uint32_t kRaceStateKindWord = 60;
-inline constexpr uint32_t kRaceStateFlagsWord = 748;
-inline constexpr uint32_t kRaceStateStartCount = 776;
-inline constexpr uint32_t kRaceStateRunningWord = 784;
-inline constexpr uint32_t kRaceStateCourseScaleA = 968;
-inline constexpr uint32_t kRaceStateCourseScaleB = 972;
-inline constexpr uint32_t kRaceStateStartLevelWord = 1944;
+// The race-state fields the race audio reads, by their place in the
+// RaceState record (RaceStateWord reads 0 without a race state): the race
+// kind, the preset run, the race clock (negative in the countdown), the race
+// progress (1 while racing), the first player's laps and place (the course
+// voices' close-race levels), the HUD set-up's switch word (the start level).
+inline constexpr uint32_t kRaceStateKindWord = offsetof(RaceState, header.raceKind);
+inline constexpr uint32_t kRaceStateFlagsWord = offsetof(RaceState, presetRun);
+inline constexpr uint32_t kRaceStateStartCount = offsetof(RaceState, raceClock);
+inline constexpr uint32_t kRaceStateRunningWord = offsetof(RaceState, raceProgress);
+inline constexpr uint32_t kRaceStatePlayerLaps = offsetof(RaceState, players[0].laps);
+inline constexpr uint32_t kRaceStatePlayerPlace = offsetof(RaceState, players[0].place);
+inline constexpr uint32_t kRaceStateStartLevelWord = offsetof(RaceState, hudSetupWords[6]);
 int32_t RaceStateWord(uint32_t offset);
 
 // A float to a 32-bit integer, truncating toward zero; saturating at the

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "game/race_modes/race_state.h"
 
 namespace game {
 
@@ -41,7 +44,7 @@ void StopCourseAmbience(uint32_t ambience);
 // The listening view's zone code word (0 outside ambience zones, 101 plus
 // the zone inside one) and the race state's wave direction word (its last).
 inline constexpr uint32_t kListenerZoneCode = 456;
-inline constexpr uint32_t kRaceStateWaveWord = 1948;
+inline constexpr uint32_t kRaceStateWaveWord = offsetof(RaceState, hudSetupWords[7]);
 
 // An effect cue fades in and out over 20 frames (K_fadeIn, K_fadeOut) and
 // sounds at most at EffectGain (K_fxGain).

@@ -147,6 +147,82 @@ struct MovieStageRecord {
 };
 static_assert(sizeof(MovieStageRecord) == 36);
 
+// --- Clock areas ----------------------------------------------------------------
+
+struct TimeCodeRecord {
+  be<int32_t> rateCode;     // 0
+  be<int32_t> dropFrame;    // 4
+  be<int32_t> hours;        // 8
+  be<int32_t> minutes;      // 12
+  be<int32_t> seconds;      // 16
+  be<int32_t> frames;       // 20
+  be<int32_t> extraFrames;  // 24
+  be<int16_t> reserved;     // 28
+  be<int16_t> fieldCount;   // 30
+};
+static_assert(sizeof(TimeCodeRecord) == 32);
+
+struct TimedEntry {
+  be<int32_t> present;      // 0
+  TimeCodeRecord timeCode;  // 4
+  be<int32_t> value;        // 36
+  be<int32_t> scale;        // 40
+};
+static_assert(sizeof(TimedEntry) == 44);
+
+inline constexpr uint32_t kClockSourceCount = 7;
+inline constexpr uint32_t kClockRingSize = 32;
+
+struct MovieClockRecord {
+  be<uint32_t> clockSources[kClockSourceCount];  // 0: indexed by option 15
+  TimeCodeRecord currentTimeCode;               // 28
+  TimedEntry timedEntries[6];                   // 60
+  be<int32_t> soundTimeA;                       // 324
+  be<int32_t> soundTimeB;                       // 328
+  be<int64_t> ptsA;                             // 332: 90 kHz, -1 = none
+  be<int64_t> ptsB;                             // 340
+  be<int32_t> word348;                          // 348
+  be<int32_t> intervalTotal;                    // 352
+  be<int32_t> intervalCount;                    // 356
+  be<int32_t> intervalRing[kClockRingSize];     // 360
+  be<int32_t> soundRate;                        // 488
+  be<int32_t> soundTotal;                       // 492
+  be<int32_t> soundWriteCount;                  // 496
+  be<int32_t> soundReadCount;                   // 500
+  be<int32_t> soundPositions[kClockRingSize];   // 504
+  be<int32_t> lastFrameTime;                    // 632
+  be<int32_t> lastFrameScale;                   // 636
+  be<int32_t> spareTime;                        // 640
+  be<int32_t> spareScale;                       // 644
+  be<int32_t> clockTime;                        // 648
+  be<int32_t> clockScale;                       // 652
+  be<int32_t> lastEventTime;                    // 656
+  be<int32_t> smoothedInterval;                 // 660
+  be<int32_t> maxInterval;                      // 664
+  be<int32_t> minInterval;                      // 668
+  be<int32_t> word672;                          // 672
+  be<int32_t> displayCounter;                   // 676
+  be<int32_t> stepIncrement;                    // 680
+  be<int32_t> startHold;                        // 684: the word after stepIncrement
+  be<int32_t> words688[2];                      // 688
+  be<int32_t> lateCount;                        // 696
+  be<int32_t> lastLateFrameTime;                // 700
+  be<int32_t> lastDecision;                     // 704
+  be<int32_t> lastDecidedFrameTime;             // 708
+  be<int32_t> playCounter;                      // 712: -1 = not running
+  be<int32_t> elapsedBase;                      // 716
+  be<uint32_t> extClock;                        // 720
+  be<int32_t> extLastSample;                    // 724
+  be<int32_t> extTotal;                         // 728
+  be<int32_t> extScale;                         // 732
+  be<int32_t> extWrap;                          // 736
+  be<uint32_t> extClockArg;                     // 740
+};
+static_assert(offsetof(MovieClockRecord, intervalRing) == 360);
+static_assert(offsetof(MovieClockRecord, soundPositions) == 504);
+static_assert(offsetof(MovieClockRecord, stepIncrement) == 680);
+static_assert(offsetof(MovieClockRecord, playCounter) == 712);
+
 // --- The handle -----------------------------------------------------------------
 
 inline constexpr uint32_t kMovieHeaderInfoSize = 2196;
@@ -190,7 +266,7 @@ struct StreamHandle {
   be<int32_t> effectiveOptions[kStreamOptionCount];  // 2548
   be<int32_t> userOptions[kStreamOptionCount];       // 2948
   StreamCallbackArea callbacks;                      // 3348
-  uint8_t clockRecord[kMovieClockRecordSize];        // 3440: MovieClockRecord
+  MovieClockRecord clock;                            // 3440
   be<uint32_t> clockTail[3];                         // 4184: cleared with the clock record
   uint8_t syncClock[kSyncClockRecordSize];           // 4196: SyncClockRecord
   // One FrameInfoRecord per frame record of the pool: the in-use word, a
@@ -211,7 +287,8 @@ static_assert(offsetof(StreamHandle, errors) == 2528);
 static_assert(offsetof(StreamHandle, effectiveOptions) == 2548);
 static_assert(offsetof(StreamHandle, userOptions) == 2948);
 static_assert(offsetof(StreamHandle, callbacks) == 3348);
-static_assert(offsetof(StreamHandle, clockRecord) == 3440);
+static_assert(offsetof(StreamHandle, clock) == 3440);
+static_assert(sizeof(MovieClockRecord) == kMovieClockRecordSize);
 static_assert(offsetof(StreamHandle, tracks) == 12740);
 static_assert(offsetof(StreamHandle, stages) == 13412);
 static_assert(sizeof(StreamHandle) == kStreamHandleSize);

@@ -18,7 +18,10 @@
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_handle.h"
 #include "game/movie_stream/stream_options.h"
+#include "game/movie_stream/stream_controls.h"
 #include "game/movie_stream/stream_stages.h"
+#include "game/movie_stream/stream_service.h"
+#include "game/movie_stream/stream_states.h"
 #include "game/movie_stream/stream_tracks.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
@@ -121,6 +124,14 @@ void CreateStreamLock();
 void DestroyStreamLock();
 void LockStream();
 void UnlockStream();
+// The stream lock around a short read-modify-write of handle words.
+class StreamLocked {
+ public:
+  StreamLocked() { LockStream(); }
+  ~StreamLocked() { UnlockStream(); }
+  StreamLocked(const StreamLocked&) = delete;
+  StreamLocked& operator=(const StreamLocked&) = delete;
+};
 void SetInterfaceGlobalWord(int32_t value);
 int32_t GetInterfaceGlobalWord();
 // The rebuild-in-progress word.

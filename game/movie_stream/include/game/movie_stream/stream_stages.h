@@ -10,6 +10,9 @@
 
 namespace game {
 
+inline constexpr int32_t kVideoOutputStage = 6;
+inline constexpr int32_t kSoundOutputStage = 7;
+
 // Handler table slots the stream layer calls.
 inline constexpr uint32_t kStageSlotStep = 2;
 inline constexpr uint32_t kStageSlotStart = 3;

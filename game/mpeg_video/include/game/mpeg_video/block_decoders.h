@@ -22,6 +22,9 @@ class VideoBitReader {
   }
   void Consume(int n);
   uint32_t readPointer() const { return read_pointer_; }
+  int32_t bitsUsed() const { return used_; }
+  // The stream address of the next unread bit's byte, and the bit within it.
+  uint32_t BytePosition() const { return read_pointer_ - 8 + uint32_t(used_ / 8); }
 
  private:
   uint32_t LoadWord();

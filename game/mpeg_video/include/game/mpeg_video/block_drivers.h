@@ -17,6 +17,8 @@ int32_t DecodeCodedMacroblockBlocks(uint32_t instance);
 
 // Per-picture set-up of the routine slots.
 void BindReconstructionRoutines(uint32_t instance, int32_t set);
+// SelectMacroblockRoutines: the intra and non-intra macroblock routines of a
+// routine set into the instance.
 void BindMacroblockRoutines(uint32_t instance, int32_t set);
 void BindPictureRoutines(uint32_t instance);
 void SelectBlockDecoders(uint32_t instance);

@@ -14,9 +14,9 @@
 namespace game {
 
 
-// Our data block for the decoder's tables and globals. The decoder's
-// read-only constants lie in its second half (written by game/image_data).
-inline constexpr uint32_t kMpegVideoDataBlock = OwnDataBlock(48);
+// Our data block for the decoder's tables and globals (kMpegVideoDataBlock).
+// The decoder's read-only constants lie in its second half (written by
+// game/image_data).
 inline constexpr uint32_t kMpegVideoImageData = kMpegVideoDataBlock + 0x8000;
 
 // Built tables (big-endian entries).
@@ -87,7 +87,16 @@ inline constexpr uint32_t kStaticIdctOddTable = kMpegVideoDataBlock + 0x1840;
 inline constexpr uint32_t DecoderSlotTable = kMpegVideoDataBlock + 0x1900;
 // Scratch of the scan-table set-up (the identity and the slot order).
 inline constexpr uint32_t kScanSetupScratch = kMpegVideoDataBlock + 0x1A40;
-inline constexpr uint32_t kMpegVideoDataEnd = kMpegVideoDataBlock + 0x1AC0;
+// The two DPictureAddressTable halves of D-pictures (increment with the
+// one-bit macroblock_type, in the MacroblockAddressTable layout of the
+// increment tables): 64 entries by the top 6 bits of the 12-bit
+// window, 256 by the whole window when it begins with 0000; and the two
+// global words through which the D-picture slice decoder finds them.
+inline constexpr uint32_t DPictureAddressShort = kMpegVideoDataBlock + 0x1AC0;  // 64 x u16
+inline constexpr uint32_t DPictureAddressLong = kMpegVideoDataBlock + 0x1B40;   // 256 x u16
+inline constexpr uint32_t DPictureAddressShortRef = kMpegVideoDataBlock + 0x1D40;
+inline constexpr uint32_t DPictureAddressLongRef = kMpegVideoDataBlock + 0x1D44;
+inline constexpr uint32_t kMpegVideoDataEnd = kMpegVideoDataBlock + 0x1D48;
 
 struct DecoderSlot {
   be<int32_t> inUse;
@@ -144,6 +153,7 @@ void BuildIntraIncrementTables();
 void BuildPredictedIncrementTables();
 void BuildBidirectionalIncrementTables();
 void BuildIncrementTables();
+void BuildDPictureAddressTables();
 void BuildPredictedTypeTable();
 void BuildBidirectionalTypeTable();
 void BuildTypeTables();

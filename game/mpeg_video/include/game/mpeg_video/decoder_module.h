@@ -1,6 +1,6 @@
 // The MPEG video decoder module's start and stop as the movie library calls
-// them. The decoder is not built yet: the start only keeps the message hook
-// it is given and says "[stand-in]".
+// them: the first start sets the decoder library up (its tables and eight
+// instances) and keeps the message hook.
 #pragma once
 
 #include <cstdint>

@@ -42,6 +42,8 @@ inline constexpr uint32_t kMovieDataBlock = OwnDataBlock(26);
 inline constexpr uint32_t kRaceModesDataBlock = OwnDataBlock(27);
 // The UI runtime's text buffers (one per script context).
 inline constexpr uint32_t kUiRuntimeDataBlock = OwnDataBlock(28);
+// The UI script runtime's texts and tables where no image gives them.
+inline constexpr uint32_t kUiScriptDataBlock = OwnDataBlock(30);
 // The media platform layer's state, its device tables and its texts.
 inline constexpr uint32_t kMediaPlatformDataBlock = OwnDataBlock(40);
 // Blocks 41, 42 and 45: the movie stream layer's globals, the movie sound
@@ -49,6 +51,12 @@ inline constexpr uint32_t kMediaPlatformDataBlock = OwnDataBlock(40);
 // The online services' globals and the session transport's.
 inline constexpr uint32_t kOnlineServicesDataBlock = OwnDataBlock(48);
 inline constexpr uint32_t kSessionTransportDataBlock = OwnDataBlock(49);
+// The MPEG video decoder's tables and globals (its constants in the second
+// half); block 51 the video decoder library's state, blocks 52 and 53 its
+// work area (eight instances and the decoder context).
+inline constexpr uint32_t kMpegVideoDataBlock = OwnDataBlock(50);
+inline constexpr uint32_t kVideoDecoderLibraryDataBlock = OwnDataBlock(51);
+inline constexpr uint32_t kVideoDecoderWorkBlock = OwnDataBlock(52);
 // Blocks 60 and 61: the sound system's and the engine services facade's.
 inline constexpr uint32_t kSoundDataBlock = OwnDataBlock(60);
 inline constexpr uint32_t kAudioControlDataBlock = OwnDataBlock(61);

@@ -32,6 +32,8 @@ inline constexpr uint32_t kContextCreateSlot = 5;
 inline constexpr uint32_t kContextReleaseSlot = 6;
 inline constexpr uint32_t kContextExecutorSlot = 8;
 
+// The object itself, or the root of its nested player, repeatedly.
+uint32_t Effective(uint32_t object);
 // The frame and label tables from the sprite's character data.
 void InitDisplayObjectTimeline(uint32_t object, uint32_t view, uint32_t character_data);
 // The initial record: identity user transforms, K2 script number, playing

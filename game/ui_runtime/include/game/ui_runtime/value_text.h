@@ -34,6 +34,9 @@ inline constexpr uint32_t kOperandTextLimit = 511;
 uint32_t IntegerToText(uint32_t result, uint32_t self);
 uint32_t BooleanToText(uint32_t result, uint32_t self);
 uint32_t NumberToText(uint32_t result, uint32_t self);
+// The context's text buffer (kOperandTextLimit bytes and a zero), valid
+// until the context's next text request.
+uint32_t ContextTextBuffer(uint32_t context);
 // The address of the top operand's text, or the image's empty text.
 uint32_t TopOperandText(uint32_t context);
 // ScriptObjectOp4220: a string's frame through the display object's path

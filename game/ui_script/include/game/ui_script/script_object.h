@@ -3,7 +3,9 @@
 // provider at +4, and the array's vector of references.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 #include "game/support/guest.h"
 #include "game/ui_runtime/pool_containers.h"
@@ -54,6 +56,65 @@ inline constexpr uint32_t kDeleteScriptArrayAddress = 0x8216E220;
 inline constexpr uint32_t kArrayGetKindAddress = 0x8216D870;
 inline constexpr uint32_t kArrayGetTypeNameAddress = 0x8216D878;
 
+inline constexpr uint32_t kMakeScriptNameAddress = 0x8216BF00;
+inline constexpr uint32_t kObjectGetMemberAddress = 0x8216C600;
+inline constexpr uint32_t kObjectSetMemberAddress = 0x8216D0D0;
+inline constexpr uint32_t kObjectCallMemberAddress = 0x8216C110;
+inline constexpr uint32_t kObjectDeleteMemberAddress = 0x8216CFC8;
+inline constexpr uint32_t kObjectCopyMembersFromAddress = 0x8216C188;
+inline constexpr uint32_t kObjectEnumerateNamesAddress = 0x8216CA50;
+inline constexpr uint32_t kObjectEnumerateValuesAddress = 0x8216CC08;
+inline constexpr uint32_t kBindScriptObjectNameAddress = 0x8216F228;
+// The built-in object's type descriptor (the prototype link's cast).
+inline constexpr uint32_t kBuiltinObjectType = 0x8236CA58;
+// The preset name under which a prototype link is stored.
+inline constexpr uint32_t kPrototypeLinkName = 8;
+// Member access follows member providers this deep at most: a deeper chain
+// (a prototype cycle a script built) reads absent and refuses writes.
+inline constexpr uint32_t kProviderDepthLimit = 32;
+
+// The name key of a zero-terminated text: its kind-7 symbol of the movie,
+// else its interned copy.
+uint32_t MakeScriptName(uint32_t out, uint32_t context, uint32_t text);
+// The provider's member first, else the own property; empty when neither.
+uint32_t ObjectGetMember(uint32_t out, uint32_t object, uint32_t key);
+// The provider's write first, else the own property (the prototype link
+// installs a provider); the by-value reference is released. 1.
+uint32_t ObjectSetMember(uint32_t object, uint32_t key, uint32_t value);
+// Through the provider only; empty without one.
+uint32_t ObjectCallMember(uint32_t out, uint32_t object, uint32_t key, uint32_t arguments);
+// The own property erased: 1, or 0 when absent.
+uint32_t ObjectDeleteMember(uint32_t object, uint32_t key);
+// Every own property of a script object source set through this object's
+// slot 14; a source of any other class changes nothing.
+void ObjectCopyMembersFrom(uint32_t object, uint32_t source);
+// A null marker, then each name (or value) in key order, onto the list.
+void ObjectEnumerateNames(uint32_t object, uint32_t list);
+void ObjectEnumerateValues(uint32_t object, uint32_t list);
+// A wrapper object whose prototype link is the value, published as a
+// member of the global object under the name; the value is released.
+void BindScriptObjectName(uint32_t context, uint32_t name, uint32_t value);
+// Slots 11 and 12 of the object classes: the provider and its installation.
+uint32_t ObjectGetProvider(uint32_t object);
+void ObjectInstallProvider(uint32_t object, uint32_t provider);
+
+// The property map's routines (40-byte nodes: key at +12, reference at
+// +28). Find answers the node or the head (0 without a head).
+uint32_t PropertyFind(uint32_t map, uint32_t key);
+// The reference of the key, an empty one inserted when absent.
+uint32_t PropertySubscript(uint32_t map, uint32_t key);
+void PropertyErase(uint32_t map, uint32_t node);
+// Each node in key order (the next one found before the visit).
+void PropertyWalk(uint32_t map, const std::function<void(uint32_t node)>& visit);
+// Every property released and its node freed; the head stays.
+void ClearProperties(uint32_t object);
+
+// Appends a copy of the reference to a list of references (a value list
+// at the stack's limit takes no more, logged once).
+void AppendToList(uint32_t list, uint32_t ref);
+// Appends a fresh value (held by no reference yet).
+void AppendNewValue(uint32_t list, uint32_t object);
+
 // A plain script object with an empty property map, held by no reference.
 uint32_t NewPlainScriptObject();
 // Store class 0x8201109C, clear the properties, the base class table; bit
@@ -76,10 +137,18 @@ uint32_t ArrayCount(uint32_t array);
 // the storage (the vector is then as it was).
 void ArrayResize(uint32_t array, uint32_t n, uint32_t fill);
 
+// Slot 5 of display script objects (a loaded attachment handed over): kept
+// nowhere, said once.
+void DisplayAttachLoadedMovie(uint32_t object, uint32_t word, uint32_t attachment);
+
+// The class tables of the object, array, display, function and holder
+// classes, each registered for the run-time cast with its bases.
 void WriteScriptObjectClassTables();
+// The plain object's 42 slots (the start of every derived object class).
+std::array<uint32_t, 42> ScriptObjectSlots();
 void WriteScriptObjectTypeNames();
 inline constexpr uint32_t kScriptObjectTypeNamesFirst = kScriptObjectTypeName;
-inline constexpr uint32_t kScriptObjectTypeNamesEnd = kScriptArrayTypeName + 8;
+inline constexpr uint32_t kScriptObjectTypeNamesEnd = 0x8201137C + 168 + 8;
 void RegisterScriptObjectClassRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

@@ -132,6 +132,8 @@ void ClearScriptContextFault(uint32_t context);
 // Saved block references are not released: the context's own fields and
 // the pool's reset own the objects then.
 void ForgetScriptContextState(uint32_t context);
+// Gives up the saved references of the blocks begun and not ended.
+void DropActionBlocks(uint32_t context);
 // Blocks begun and not ended.
 uint32_t ActionBlockDepth(uint32_t context);
 
@@ -149,6 +151,10 @@ void EndActionBlock(uint32_t context);
 // chain keeps the target (the fault set).
 inline constexpr uint32_t kBeginActionFrameAddress = 0x8216E480;
 void BeginActionFrame(uint32_t context, uint32_t w);
+
+// Type descriptors of the context's base and of the script context.
+inline constexpr uint32_t kScriptContextBaseType = 0x8236C49C;
+inline constexpr uint32_t kScriptContextType = 0x8236C774;
 
 // The movie player's completion of a context (slot 1).
 inline constexpr uint32_t kCreateMovieScriptContextAddress = 0x82177610;

@@ -44,6 +44,9 @@ uint32_t OperandStack(uint32_t context);
 uint32_t StackCount(uint32_t context);
 // Copies the top reference into `local` (an empty record) and pops it.
 void TakeTop(uint32_t context, uint32_t local);
+// Links a copy of the reference as the last node of a list of references
+// (which has its head).
+void LinkRefAtBack(uint32_t list, uint32_t ref);
 // Pushes a copy of the reference (an empty one as a fresh undefined value);
 // false when the stack is full.
 bool PushRef(uint32_t context, uint32_t ref);

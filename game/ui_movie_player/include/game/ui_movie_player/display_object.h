@@ -1,0 +1,48 @@
+// The player calls the script runtime makes on display objects (the
+// record is movie_records.h's DisplayObject).
+//
+// This build draws no display list yet: the calls stand in with the least
+// their callers need and say so once ("[stand-in]"); the movie player's own
+// routines take their place at these addresses.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/guest.h"
+#include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/movie_records.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+inline GuestRef<DisplayObject> DisplayObjectAt(uint32_t d) { return GuestRef<DisplayObject>(d); }
+
+inline constexpr uint32_t kRemoveDisplayObjectAddress = 0x8217C9F8;
+inline constexpr uint32_t kDuplicateDisplayObjectAddress = 0x8217C978;
+inline constexpr uint32_t kDispatchDisplayObjectEventAddress = 0x8217CBF8;
+inline constexpr uint32_t kRenderDisplayListAt256Address = 0x8217DC78;
+inline constexpr uint32_t kForwardToOwningPlayerAddress = 0x8217E898;
+inline constexpr uint32_t kLoadNestedMovieAddress = 0x8217CA28;
+inline constexpr uint32_t kAttachDrawerResourceAddress = 0x8217CAC0;
+
+// Flag 0: slot 6 of the display object's table with (table, object) at
+// once; otherwise the deferred-update byte is set.
+void RemoveDisplayObject(uint32_t display_object, uint32_t flag);
+// A new display object under the parent through slot 5 of the source's
+// table, with copies of the source's words +4, +8 and the slot words.
+uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent);
+// Stand-ins: the event goes to the object's script object (slot 3) only;
+// drawing reaches the child's script object (slot 1) only; forwarding calls
+// the child's script object's slot 2; the loads keep nothing.
+void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event);
+void RenderDisplayListAt256(uint32_t parent, uint32_t display_object);
+void ForwardToOwningPlayer(uint32_t display_object, uint32_t child);
+void LoadNestedMovie(uint32_t display_object, uint32_t text);
+void AttachDrawerResource(uint32_t display_object, uint32_t text);
+
+void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game
