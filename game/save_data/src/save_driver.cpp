@@ -409,6 +409,9 @@ uint32_t ProcessSaveData(uint32_t driver) {
     case 10:
     case 11: {
       if (const uint32_t code = DeviceLadder()) return Idle(d, code);
+      // The space figures come before a no-save code here as in states 3
+      // and 4, so that the caller can report the lack of room.
+      StoreSpaceFigures(d);
       if (StorageTaskGet308(task) != 0) {
         return Idle(d, d->state == 10 && StorageTaskGet307(task) != 0 ? kSaveNoRoom : kSaveNone);
       }

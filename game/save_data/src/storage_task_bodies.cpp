@@ -364,6 +364,10 @@ uint32_t TaskReadSave(uint32_t task) {
         t->found.month = listed->month;
         t->found.day = listed->day;
         std::memcpy(t->found.name, listed->name, sizeof(t->found.name));
+        // The header's fields travel in the name: restored as the
+        // examination does, else a load would hand back an empty player
+        // name (and the next save would store it).
+        ParseSaveFileName(task + offsetof(StorageTask, found));
         r->state = 2;
         break;
       }

@@ -15,6 +15,7 @@
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/save_stream.h"
+#include "game/system_services/system_services.h"
 #include "storage_test.h"
 
 namespace save_test {
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 constexpr uint32_t kDriver = kSaveDriverAddress;
 constexpr uint32_t kTask = kStorageTaskAddress;
 constexpr uint32_t kGame = 0x40500000;
+constexpr uint32_t kThumbnail = 0x40520000;
+constexpr char kThumbnailBytes[] = "PNG-THUMBNAIL";
 
 class SaveDriverTest : public StorageTest {
  protected:
@@ -35,6 +38,9 @@ class SaveDriverTest : public StorageTest {
     Claim(kAddOnContentList, sizeof(AddOnContentList));
     Claim(kAddOnListingDataBlock, kOwnDataBlockSize);
     Claim(kGame, sizeof(GameObject));
+    Claim(kThumbnail, sizeof(kThumbnailBytes));
+    WriteBytes(kThumbnail, kThumbnailBytes, sizeof(kThumbnailBytes));
+    vk8test::InstallRoutines(&RegisterSystemServicesRoutines);
     ProgressTableInitialiser();
     StartStorageTask(kTask, 0);
     EnableDeviceWatch();
@@ -50,6 +56,10 @@ class SaveDriverTest : public StorageTest {
   // busy code it gave meanwhile must be `busy`.
   uint32_t Run(uint32_t mode, uint32_t operation, uint32_t flavour, uint32_t busy, int* calls = nullptr) {
     PrepareSaveDataBuffers(kDriver, mode, operation, flavour);
+    // No language package is loaded here: the thumbnail member a loaded
+    // one would give (without one the thumbnail step fails the save).
+    Driver()->thumbnail = kThumbnail;
+    Driver()->thumbnailSize = sizeof(kThumbnailBytes);
     for (int n = 1; n < 2000; ++n) {
       const uint32_t code = ProcessSaveData(kDriver);
       AwaitStepRequests();
@@ -90,7 +100,11 @@ TEST_F(SaveDriverTest, TheOperationTableSetsEachFirstState) {
     PrepareSaveDataBuffers(kDriver, c.mode, c.operation, 0);
     EXPECT_EQ(Driver()->state, c.state) << c.mode << " " << c.operation;
   }
-  EXPECT_EQ(ProcessSaveData(kDriver), kSaveNoResult) << "the last case leaves nothing to do";
+  // An operation the table lacks leaves the driver idle: no result code.
+  PrepareSaveDataBuffers(kDriver, 0, 0, 0);
+  EXPECT_EQ(ProcessSaveData(kDriver), kSaveNoResult);
+  PrepareSaveDataBuffers(kDriver, 1, 7, 0);
+  EXPECT_EQ(ProcessSaveData(kDriver), kSaveNoResult);
   // Mode 4: the thumbnail fields stay as they are.
   Driver()->thumbnail = 0x1234;
   Driver()->thumbnailSize = 99;

@@ -43,10 +43,9 @@ static_assert(offsetof(ContentDescriptor, fileName) == 264);
 inline constexpr uint32_t kAddOnContentList = kSaveDataBlock;
 inline constexpr uint32_t kAddOnContentType = 2;
 
-// The listing's buffers, in a data block of their own (block 57): the item
-// count the listing stores, its request handle and up to 100 listed items
-// (the file layer's enumeration entries).
-inline constexpr uint32_t kAddOnListingDataBlock = OwnDataBlock(57);
+// The listing's buffers, in its own data block (kAddOnListingDataBlock):
+// the item count the listing stores, its request handle and up to 100
+// listed items (the file layer's enumeration entries).
 inline constexpr int32_t kAddOnListingCapacity = 100;
 inline constexpr uint32_t kAddOnListingCount = kAddOnListingDataBlock;
 inline constexpr uint32_t kAddOnListingHandle = kAddOnListingDataBlock + 4;
