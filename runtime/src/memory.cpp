@@ -24,6 +24,17 @@ uint8_t* InitializeGuestMemory() {
   return memory_detail::g_guest_base;
 }
 
+namespace memory_detail {
+void ReadSplitBytes(const uint8_t* base, uint32_t address, void* bytes, uint32_t size) {
+  auto* out = static_cast<uint8_t*>(bytes);
+  for (uint32_t i = 0; i < size; ++i) out[i] = base[GuestOffset(address + i)];
+}
+void WriteSplitBytes(uint8_t* base, uint32_t address, const void* bytes, uint32_t size) {
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  for (uint32_t i = 0; i < size; ++i) base[GuestOffset(address + i)] = in[i];
+}
+}  // namespace memory_detail
+
 std::string ReadGuestString(uint32_t address, std::size_t max_length) {
   std::string out;
   for (std::size_t i = 0; i < max_length; ++i) {

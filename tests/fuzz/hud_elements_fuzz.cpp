@@ -60,18 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   rex::memory::PhysicalHeap().ResetForTesting();
   constexpr std::size_t kHead = 4 + 4 * kMembers;
   if (size < kHead || size > 0x100000) return 0;
-  std::size_t at = kHead;
-  uint32_t members[kMembers] = {};
-  uint32_t sizes[kMembers] = {};
-  for (std::size_t i = 0; i < kMembers; ++i) {
-    const uint8_t* w = data + 4 + 4 * i;
-    const uint32_t stated = uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
-    const std::size_t n = std::min<std::size_t>(stated, size - at);
-    members[i] = vk8fuzz::HeapCopy(data + at, n);
-    // The data table states each member's own size.
-    sizes[i] = uint32_t(n);
-    at += n;
-  }
+  const vk8fuzz::HeapMembers<kMembers> input(data, size, 4);
+  const uint32_t* members = input.blocks;
+  const uint32_t* sizes = input.sizes;
   vk8fuzz::ZeroGuest(kHud, sizeof(RaceHudBase));
   vk8fuzz::ZeroGuest(kState, sizeof(RaceState));
   vk8fuzz::ZeroGuest(kCar, 0x1000);

@@ -54,17 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2 + 4 * kMembers || size > 0x100000) return 0;
   const int32_t mode = int32_t(data[1] % 4);
   rex::WriteGuestString(kKey, std::string("K") + char('0' + data[0] % 6));
-  std::size_t at = 2 + 4 * kMembers;
-  uint32_t members[kMembers] = {};
-  uint32_t sizes[kMembers] = {};
-  for (std::size_t i = 0; i < kMembers; ++i) {
-    const uint8_t* w = data + 2 + 4 * i;
-    uint64_t n = uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
-    if (n > size - at) n = size - at;
-    members[i] = vk8fuzz::HeapCopy(data + at, std::size_t(n));
-    sizes[i] = uint32_t(n);
-    at += std::size_t(n);
-  }
+  const vk8fuzz::HeapMembers<kMembers> input(data, size, 2);
+  const uint32_t* members = input.blocks;
+  const uint32_t* sizes = input.sizes;
   vk8fuzz::ZeroGuest(kSceneDataBlock, 0x400);
   vk8fuzz::ZeroGuest(kTextureTable, sizeof(ResourceMap));
   CreateResourceGroup(kTextureRegistry);

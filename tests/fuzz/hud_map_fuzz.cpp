@@ -53,17 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   rex::memory::PhysicalHeap().ResetForTesting();
   constexpr std::size_t kHead = 4 + 4 * kMembers;
   if (size < kHead || size > 0x100000) return 0;
-  std::size_t at = kHead;
-  uint32_t members[kMembers] = {};
-  uint32_t sizes[kMembers] = {};
-  for (std::size_t i = 0; i < kMembers; ++i) {
-    const uint8_t* w = data + 4 + 4 * i;
-    uint64_t n = uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
-    if (n > size - at) n = size - at;
-    members[i] = vk8fuzz::HeapCopy(data + at, std::size_t(n));
-    sizes[i] = uint32_t(n);
-    at += std::size_t(n);
-  }
+  const vk8fuzz::HeapMembers<kMembers> input(data, size, 4);
+  const uint32_t* members = input.blocks;
+  const uint32_t* sizes = input.sizes;
   vk8fuzz::ZeroGuest(kElement, 0x300);
   Store<uint8_t>(kCode, data[0]);
   Store<uint8_t>(kCode + 1, data[1]);

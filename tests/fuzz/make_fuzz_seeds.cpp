@@ -28,6 +28,7 @@
 #include "game/game_flow/race_flow_a.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/input_recorder.h"
+#include "game/movie_stream/decoder_glue.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
 #include "model_node_files.h"
@@ -1194,6 +1195,28 @@ void IntraBlockSeeds() {
   }
 }
 
+// Movie bytes of the decoder-side glue: a header with the hook settings
+// block and its two sub-blocks, one whose stop name comes first, one whose
+// settings block passes the end; user data with two signature blocks (the
+// second cut short); a name with its marker.
+void DecoderHookSeeds() {
+  const auto entry = [](const std::string& name, const std::string& data) {
+    char size[9];
+    std::snprintf(size, sizeof(size), "%08zX", data.size());
+    return (name + std::string(8, ' ')).substr(0, 8) + size + data;
+  };
+  const std::string settings = entry(game::kHookSecondSubName, "bb") + entry(game::kHookFirstSubName, "aaaa");
+  Seed("decoder_hook_data", "header", entry("OTHERXX", "xyz") + entry(game::kHookSettingsName, settings));
+  Seed("decoder_hook_data", "stop-first", entry(game::kHookStopNameText, "") + entry(game::kHookSettingsName, settings));
+  Seed("decoder_hook_data", "settings-past-the-end",
+       std::string(game::kHookSettingsName) + " 00001000" + entry(game::kHookFirstSubName, "a"));
+  const std::string block = std::string(game::kUserDataSignatureBytes, 8) + std::string(27, 'b');
+  Seed("decoder_hook_data", "user-data", "xx" + block + "y" + block.substr(0, 30));
+  std::string name(24, 'n');
+  name[18] = game::kNameMarker;
+  Seed("decoder_hook_data", "name-marker", name);
+}
+
 // Video elementary streams: whole pictures (the 32 x 32 I, P, B stream;
 // with matrices and a tagged user-data field), pictures after a sequence of
 // the input's size, D-picture slices.
@@ -1293,5 +1316,6 @@ int main(int argc, char** argv) {
   SessionDatagramSeeds();
   IntraBlockSeeds();
   VideoSeeds();
+  DecoderHookSeeds();
   return 0;
 }

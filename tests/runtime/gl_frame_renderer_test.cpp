@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "rex/graphics/device_states.h"
@@ -627,6 +628,101 @@ TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother
   frame.Add(rg::ResourceChange{kResolved, false}).Immediate(rg::kPrimitiveQuadList, 20, whole);
   Render(frame);
   EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));
+}
+
+// Draws from guest vertex and index buffers: an indexed triangle list and a
+// fan of the stream's later vertices land where their vertices say, also
+// once the vertex bytes change between frames (the converted vertices the
+// renderer keeps follow guest memory), and a base vertex shifts the indices.
+TEST_F(GlFrameRendererTest, StreamDrawsFollowTheirGuestBuffersFromFrameToFrame) {
+  constexpr uint32_t kVertices = 0x40100000, kIndices = 0x40101000, kVertexBuffer = 0x70000, kIndexBuffer = 0x70100;
+  // Vertices 0-3 and 4-7: the corners of two 4 x 4 quads, each float3.
+  const auto write_quads = [&](float first_x0, float second_x0) {
+    std::vector<uint8_t> bytes;
+    for (float x0 : {first_x0, second_x0}) {
+      const std::vector<float> quad = FlatQuad(x0, 1, x0 + 1, -1, 0.5f, 8, 4);
+      for (uint32_t corner = 0; corner < 4; ++corner) {
+        for (uint32_t c = 0; c < 3; ++c) PutFloat(bytes, quad[corner * 4 + c]);
+      }
+    }
+    std::memcpy(rex::GuestToHost(kVertices), bytes.data(), bytes.size());
+  };
+  const uint8_t indices[] = {0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3};
+  std::memcpy(rex::GuestToHost(kIndices), indices, sizeof(indices));
+  const auto frame = [&](bool shifted) {
+    RecordBuilder f(8, 4);
+    f.Clear(0x1, 0xFF0000FF)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition3})
+        .Add(rg::StreamBind{0, kVertexBuffer, 0, 12, {kVertices, 96}})
+        .Add(rg::IndexBind{kIndexBuffer, {kIndices, sizeof(indices)}});
+    if (shifted) {
+      f.PixelConstant(0, {1, 1, 1, 1}).Add(rg::IndexedDraw{rg::kPrimitiveTriangleList, 4, 0, 6});
+    } else {
+      f.PixelConstant(0, {1, 0, 0, 1})
+          .Add(rg::IndexedDraw{rg::kPrimitiveTriangleList, 0, 0, 6})
+          .PixelConstant(0, {0, 1, 0, 1})
+          .Add(rg::StreamDraw{rg::kPrimitiveTriangleFan, 4, 4});
+    }
+    return f;
+  };
+  write_quads(-1, 0);
+  Render(frame(false));
+  EXPECT_EQ(Pixel(0, 0), kRed);
+  EXPECT_EQ(Pixel(3, 3), kRed);
+  EXPECT_EQ(Pixel(4, 0), kGreen);
+  EXPECT_EQ(Pixel(7, 3), kGreen);
+  write_quads(0, -1);  // the two quads change places
+  Render(frame(false));
+  EXPECT_EQ(Pixel(0, 0), kGreen);
+  EXPECT_EQ(Pixel(7, 3), kRed);
+  Render(frame(true));  // indices + 4: the second quad, now on the left
+  EXPECT_EQ(Pixel(1, 1), kWhite);
+  EXPECT_EQ(Pixel(6, 1), kBlue);
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// A profiled frame names its stretches in order (the draws into one target
+// with one program, a copy, the read-back), counts their commands and draws
+// what the frame shows unprofiled.
+TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePicture) {
+  constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x60000;
+  const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  RecordBuilder frame(4, 4);
+  frame.Clear(0x1, 0xFF00FF00)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4))
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, 0, 0.5f, 4, 4))
+      .Add(rg::ResolveTarget{0, 0, kColourSurface, kResolved, resolved, 0, 0, false, {}, 0, 0})
+      .Add(rg::RenderTargetBind{0, kOtherSurface, {4, 4, rg::kLayout8888, 0}})
+      .Program(ShaderRole::kCopy, ShaderRole::kCopy, 85)
+      .Declaration({kPosition3, kTexCoordAt12})
+      .Texture(0, kResolved, resolved)
+      .Immediate(rg::kPrimitiveQuadList, 20, {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1});
+  const std::vector<uint8_t> plain = Render(frame).rgba;
+  EXPECT_TRUE(renderer_->pass_costs().empty()) << "an unprofiled frame keeps no costs";
+  renderer_->SetProfiling(true);
+  const std::vector<uint8_t> profiled = Render(frame).rgba;
+  const std::vector<rg::PassCost> costs = renderer_->pass_costs();
+  renderer_->SetProfiling(false);
+  EXPECT_EQ(profiled, plain);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"00010000 4x4 clear", 1},
+      {"00010000 4x4 flat colour", 2},
+      {"00010000 4x4 copy into 00060000 4x4", 1},
+      {"00011000 4x4 copy", 1},
+      {"read-back", 1},
+  };
+  ASSERT_EQ(costs.size(), expected.size());
+  for (std::size_t i = 0; i < costs.size(); ++i) {
+    EXPECT_EQ(costs[i].name, expected[i].first) << i;
+    EXPECT_EQ(costs[i].commands, expected[i].second) << costs[i].name;
+    EXPECT_GE(costs[i].wall_seconds, 0.0) << costs[i].name;
+    EXPECT_GE(costs[i].cpu_seconds, 0.0) << costs[i].name;
+  }
+  EXPECT_GT(costs[1].wall_seconds + costs[4].wall_seconds, 0.0) << "the stretches are timed";
 }
 
 // Bytes A R G B of `count` texels of one colour.

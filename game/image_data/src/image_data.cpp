@@ -60,6 +60,7 @@
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
@@ -202,6 +203,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
+    {&WriteDecoderGlueImageData, kDecoderGlueImageData, kDecoderGlueImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},

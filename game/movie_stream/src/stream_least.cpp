@@ -1,5 +1,7 @@
 #include "game/movie_stream/stream_layer.h"
 
+#include "game/movie_stream/decoder_glue.h"
+
 #include "console/crt.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
@@ -136,16 +138,18 @@ int32_t QueryStreamByte(uint32_t, uint32_t, uint32_t out) {
 int32_t QueryStreamKind(uint32_t, uint32_t, uint32_t) { return 0; }
 int32_t QueryRecordWord(uint32_t, uint32_t) { return 0; }
 
-int32_t GetInfoBufferSize(int32_t, int32_t) { return 8223; }
+int32_t GetInfoBufferSize(int32_t, int32_t) { return kDecoderHookWorkSize; }
 
 uint32_t CreateInfoObject(uint32_t buffer, int32_t size, int32_t, int32_t) {
   TraceCall("CreateInfoObject");
-  if (buffer == 0 || size < 8) return 0;
-  console::memset(buffer, 0, 8);
-  return buffer;
+  // The handle's decoder hook instance over its 8,223-byte buffer.
+  return CreateDecoderHook(buffer, size);
 }
 
-void DestroyInfoObject(uint32_t) { TraceCall("DestroyInfoObject"); }
+void DestroyInfoObject(uint32_t object) {
+  TraceCall("DestroyInfoObject");
+  DestroyDecoderHook(object);
+}
 
 void WriteMovieStreamData() {}
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "code_lists.h"
+#include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/mpeg_video/block_decoders.h"
 #include "game/mpeg_video/block_drivers.h"
@@ -445,6 +446,9 @@ void FreeDecoderSlot(uint32_t slot) {
   GuestRef<DecoderSlotTableRecord> table(DecoderSlotTable);
   table->slotsInUse = table->slotsInUse - 1;
 }
+
+void DecoderStartForward() { StartDecoderModule(); }
+void DecoderStopForward() { StopDecoderModule(); }
 
 // ---- Image data ----
 

@@ -1,6 +1,6 @@
 #include "game/mpeg_video/decoder_module.h"
 
-#include "game/movie/movie_library.h"
+#include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/support/call_trace.h"
 
@@ -8,8 +8,7 @@ namespace game {
 
 namespace {
 
-// Host state: the module keeps no guest record yet.
-uint32_t g_message_hook = 0;
+// Host state: how many library starts hold the decoder library.
 int32_t g_users = 0;
 
 }  // namespace
@@ -19,14 +18,15 @@ void StartVideoDecoderModule() {
   // The first user starts the decoder library: its tables, and eight
   // instances in its static work area.
   if (g_users++ == 0) InitVideoDecoderLibrary(kVideoDecoderInstanceCount, kVideoDecoderWorkArea);
-  g_message_hook = rex::HostRoutineAddress<&MovieMessageForwarder>();
+  // The decoder-side glue: the hook module and the decoder module's start
+  // count, with the library's debug print as the hook module's messages.
+  StartDecoderGlue();
 }
 
 void StopVideoDecoderModule() {
   TraceCall("StopVideoDecoderModule");
-  if (g_users > 0 && --g_users == 0) g_message_hook = 0;
+  if (g_users > 0) --g_users;
+  StopDecoderGlue();
 }
-
-uint32_t VideoDecoderMessageHook() { return g_message_hook; }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/render_queue/interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -45,9 +46,9 @@ using queue_internal::kMatrixBytes;
 using queue_internal::Queue;
 
 // Payload word, float and byte at an offset.
-uint32_t U32(uint32_t payload, uint32_t offset) { return Load<uint32_t>(payload + offset); }
-float F32(uint32_t payload, uint32_t offset) { return Load<float>(payload + offset); }
-uint8_t U8(uint32_t payload, uint32_t offset) { return Load<uint8_t>(payload + offset); }
+[[gnu::always_inline]] inline uint32_t U32(uint32_t payload, uint32_t offset) { return Load<uint32_t>(payload + offset); }
+[[gnu::always_inline]] inline float F32(uint32_t payload, uint32_t offset) { return Load<float>(payload + offset); }
+[[gnu::always_inline]] inline uint8_t U8(uint32_t payload, uint32_t offset) { return Load<uint8_t>(payload + offset); }
 
 // The render-object table of the graphics manager: word G of the handlers.
 uint32_t RenderObjectTable() { return Load<uint32_t>(kRenderObjectSlotsAddress); }
@@ -189,22 +190,29 @@ constexpr CountedLayout kCountedPackets[] = {
 
 // Whether the packet's length holds what its count makes its handler read;
 // a packet that does not is logged (once) and not run.
+// The entry of kCountedPackets for each packet type, or -1: one look-up a
+// packet instead of a walk of the table.
+constexpr auto kCountedLayoutOfType = [] {
+  std::array<int8_t, kLastPacketType + 1> index{};
+  index.fill(-1);
+  for (std::size_t i = 0; i < std::size(kCountedPackets); ++i) index[kCountedPackets[i].type] = int8_t(i);
+  return index;
+}();
+
 bool CountFitsPacket(uint32_t type, uint32_t p, uint32_t length) {
-  for (const CountedLayout& layout : kCountedPackets) {
-    if (layout.type != type) continue;
-    const uint32_t count = length >= layout.count_at + 4 ? U32(p, layout.count_at) : 0;
-    const uint64_t needed = std::max<uint64_t>(layout.fixed + uint64_t(layout.per_point) * count, layout.count_at + 4);
-    if (needed <= length) return true;
-    static OnceFlag logged;
-    if (logged.First()) {
-      if (auto* log = CoreLogger()) {
-        log->error("Packet {} of {} payload bytes: its count {} needs {} bytes; not run (logged once)", type, length,
-                   count, needed);
-      }
+  if (type >= kCountedLayoutOfType.size() || kCountedLayoutOfType[type] < 0) return true;
+  const CountedLayout& layout = kCountedPackets[kCountedLayoutOfType[type]];
+  const uint32_t count = length >= layout.count_at + 4 ? U32(p, layout.count_at) : 0;
+  const uint64_t needed = std::max<uint64_t>(layout.fixed + uint64_t(layout.per_point) * count, layout.count_at + 4);
+  if (needed <= length) return true;
+  static OnceFlag logged;
+  if (logged.First()) {
+    if (auto* log = CoreLogger()) {
+      log->error("Packet {} of {} payload bytes: its count {} needs {} bytes; not run (logged once)", type, length,
+                 count, needed);
     }
-    return false;
   }
-  return true;
+  return false;
 }
 
 void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {

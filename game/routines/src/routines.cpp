@@ -16,6 +16,7 @@
 #include "game/media_platform/media_globals.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
@@ -87,6 +88,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMediaPlatformRoutines(builder);
   RegisterMovieRoutines(builder);
   RegisterMovieStreamRoutines(builder);
+  RegisterDecoderGlueRoutines(builder);
   RegisterMovieSoundRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);

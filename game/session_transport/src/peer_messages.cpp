@@ -83,7 +83,7 @@ void ResetRefusedPeerMessages() {
 uint32_t SendMessage(uint32_t network, uint32_t message, uint32_t address) {
   const uint32_t socket = N(network).socketRecord;
   if (socket == 0 || IsSocketOpen(socket) == 0) return 0;
-  if (address == kPeerBroadcastAddress) {
+  if (address == PeerBroadcastAddress) {
     for (int32_t s = 1; s < kPeerSlots; ++s) {
       const PeerRecord& r = N(network).table.records[s];
       if (r.active != 0 && r.address != 0) SendPacket(socket, message, r.address);

@@ -88,7 +88,7 @@ void LeavePeerSession(uint32_t network, uint32_t reason) {
   PeerNetworkAt(network).closeReason = reason;
   StopVoiceChat(VoiceListOfNetwork(network));
   local.descriptor.state = kPeerStateLeft;
-  SendLocalDescriptor(network, kPeerBroadcastAddress);
+  SendLocalDescriptor(network, PeerBroadcastAddress);
 }
 
 void ShutdownPeerNetwork(uint32_t network) {

@@ -55,14 +55,14 @@ void UpdatePeerTimeouts(uint32_t network, int32_t elapsed) {
       if (t.block.blockCountdown >= 0) t.block.blockCountdown = -1;
       if (t.records[0].countdown >= 0) t.records[0].countdown = -1;
       if (t.block.sessionState == kSessionStateHosting) SendManagerState();
-      SendPeerList(network, kPeerBroadcastAddress);
+      SendPeerList(network, PeerBroadcastAddress);
       return;
     }
     if (t.block.blockCountdown >= 0) {
       t.block.blockCountdown = t.block.blockCountdown - elapsed;
       if (t.block.blockCountdown < 0) {
         if (t.block.sessionState == kSessionStateHosting) SendManagerState();
-        SendSessionBlock(network, kPeerBroadcastAddress);
+        SendSessionBlock(network, PeerBroadcastAddress);
         return;
       }
     }
@@ -72,7 +72,7 @@ void UpdatePeerTimeouts(uint32_t network, int32_t elapsed) {
   local.countdown = local.countdown - elapsed;
   if (local.countdown < 0) {
     if (!UpdateIsHost(network)) local.countdown = kBroadcastInterval;
-    SendLocalDescriptor(network, kPeerBroadcastAddress);
+    SendLocalDescriptor(network, PeerBroadcastAddress);
   }
 }
 
@@ -137,7 +137,7 @@ void UpdatePeerNetwork(uint32_t network, int32_t elapsed) {
   if (UpdateIsHost(network)) {
     if (b.kickKey >= 1 && FindPeerByKey(PeerTableOfNetwork(network), b.kickKey, 0) == 0) {
       b.kickKey = -1;
-      SendSessionBlock(network, kPeerBroadcastAddress);
+      SendSessionBlock(network, PeerBroadcastAddress);
     }
   } else {
     if (b.sessionState == kSessionStateEnding) {

@@ -66,8 +66,8 @@ uint32_t ApplyById(uint32_t player, int32_t id, uint32_t persist, uint32_t size,
   return applied;
 }
 
-template <typename Command> void FillHead(uint32_t command, uint32_t klass, int32_t id, uint32_t persist) {
-  auto c = GuestRef<Command>(command);
+void FillHead(uint32_t command, uint32_t klass, int32_t id, uint32_t persist) {
+  auto c = GuestRef<DeferredObjectCommand>(command);
   c->classTable = klass;
   c->id = id;
   c->persist = uint8_t(persist);
@@ -146,7 +146,7 @@ uint32_t ApplyWalkerToObject(uint32_t player, int32_t id, uint32_t persist, uint
   return ApplyById(
       player, id, persist, sizeof(DeferredCallCommand), [&](uint32_t object) { CallGuest(walker, object); },
       [&](uint32_t command) {
-        FillHead<DeferredCallCommand>(command, DeferredCallClass(), id, persist);
+        FillHead(command, DeferredCallClass(), id, persist);
         GuestRef<DeferredCallCommand>(command)->walker = walker;
       });
 }
@@ -155,7 +155,7 @@ uint32_t ApplyWordById(uint32_t player, int32_t id, uint32_t persist, uint32_t w
   return ApplyById(
       player, id, persist, sizeof(DeferredWordCommand), [&](uint32_t object) { CallGuest(walker, object, value); },
       [&](uint32_t command) {
-        FillHead<DeferredWordCommand>(command, DeferredWordClass(), id, persist);
+        FillHead(command, DeferredWordClass(), id, persist);
         auto c = GuestRef<DeferredWordCommand>(command);
         c->value = Load<uint32_t>(value);
         c->walker = walker;
@@ -166,7 +166,7 @@ uint32_t ApplyFloatPairById(uint32_t player, int32_t id, uint32_t persist, uint3
   return ApplyById(
       player, id, persist, sizeof(DeferredFloatPairCommand), [&](uint32_t object) { CallGuest(walker, object, x, y); },
       [&](uint32_t command) {
-        FillHead<DeferredFloatPairCommand>(command, DeferredFloatPairClass(), id, persist);
+        FillHead(command, DeferredFloatPairClass(), id, persist);
         auto c = GuestRef<DeferredFloatPairCommand>(command);
         c->x = Load<float>(x);
         c->y = Load<float>(y);
@@ -194,7 +194,7 @@ uint32_t SetActiveById(uint32_t player, int32_t id, uint32_t active, uint32_t pe
       player, id, persist, sizeof(DeferredActiveCommand),
       [&](uint32_t object) { ObjectAt(object)->active = uint8_t(active); },
       [&](uint32_t command) {
-        FillHead<DeferredActiveCommand>(command, DeferredActiveClass(), id, persist);
+        FillHead(command, DeferredActiveClass(), id, persist);
         auto c = GuestRef<DeferredActiveCommand>(command);
         c->active = uint8_t(active);
         c->walker = StoreActiveFlagAddress();

@@ -53,34 +53,34 @@ inline constexpr bool SplitInHost(uint32_t address, uint32_t size) {
   const uint32_t last = address + (size - 1);
   return last < address || (address < kGuestHighRegionStart && last >= kGuestHighRegionStart);
 }
+// The byte-at-a-time copies for the accesses SplitInHost finds: out of line,
+// so that the common path of Load and Store stays small enough to inline.
+[[gnu::cold]] void ReadSplitBytes(const uint8_t* base, uint32_t address, void* bytes, uint32_t size);
+[[gnu::cold]] void WriteSplitBytes(uint8_t* base, uint32_t address, const void* bytes, uint32_t size);
 }  // namespace memory_detail
 
 // Scalar loads and stores (byte-swapped). Every byte lands at its own guest
 // address, also for the few accesses that cross 0xE0000000 or wrap past the
 // top of the space.
-template <typename T> inline T Load(const uint8_t* base, uint32_t address) {
+template <typename T> [[gnu::always_inline]] inline T Load(const uint8_t* base, uint32_t address) {
   typename detail::UIntOfSize<sizeof(T)>::type bits;
-  if (memory_detail::SplitInHost(address, sizeof(T))) [[unlikely]] {
-    uint8_t bytes[sizeof(T)];
-    for (uint32_t i = 0; i < sizeof(T); ++i) bytes[i] = base[GuestOffset(address + i)];
-    std::memcpy(&bits, bytes, sizeof(bits));
+  if (sizeof(T) > 1 && memory_detail::SplitInHost(address, sizeof(T))) [[unlikely]] {
+    memory_detail::ReadSplitBytes(base, address, &bits, sizeof(T));
   } else {
     std::memcpy(&bits, base + GuestOffset(address), sizeof(bits));
   }
   return FromBigEndianBits<T>(bits);
 }
-template <typename T> inline void Store(uint8_t* base, uint32_t address, T value) {
-  auto bits = ToBigEndianBits(value);
-  if (memory_detail::SplitInHost(address, sizeof(T))) [[unlikely]] {
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &bits, sizeof(bits));
-    for (uint32_t i = 0; i < sizeof(T); ++i) base[GuestOffset(address + i)] = bytes[i];
+template <typename T> [[gnu::always_inline]] inline void Store(uint8_t* base, uint32_t address, T value) {
+  const auto bits = ToBigEndianBits(value);
+  if (sizeof(T) > 1 && memory_detail::SplitInHost(address, sizeof(T))) [[unlikely]] {
+    memory_detail::WriteSplitBytes(base, address, &bits, sizeof(T));
   } else {
     std::memcpy(base + GuestOffset(address), &bits, sizeof(bits));
   }
 }
-template <typename T> inline T Load(uint32_t address) { return Load<T>(GuestBase(), address); }
-template <typename T> inline void Store(uint32_t address, T value) { Store<T>(GuestBase(), address, value); }
+template <typename T> [[gnu::always_inline]] inline T Load(uint32_t address) { return Load<T>(GuestBase(), address); }
+template <typename T> [[gnu::always_inline]] inline void Store(uint32_t address, T value) { Store<T>(GuestBase(), address, value); }
 
 // A 16-byte vector register image. Guest byte 0 of a vector load lands in
 // host byte 15, so 32-bit lane u32[3] holds the first guest word.

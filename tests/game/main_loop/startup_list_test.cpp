@@ -120,6 +120,7 @@
 #include "game/view_render/view_draw.h"
 #include "frame_keeper.h"
 #include "game/support/shared_words.h"
+#include "title_run.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -132,9 +133,11 @@ using pkgtest::TestMember;
 using pkgtest::TestPackage;
 using rex::GuestRef;
 
-constexpr uint32_t kGame = 0x40900000;
-constexpr uint32_t kFlowRoot = 0x40900100;
-constexpr uint32_t kFlowRootTable = 0x40900110;
+using titletest::ImageEntryTest;
+using titletest::kFlowRoot;
+using titletest::kFlowRootTable;
+using titletest::kGame;
+using titletest::StartupListTest;
 
 std::string Bytes(uint32_t address, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(rex::GuestToHost(address)), size);
@@ -163,125 +166,6 @@ std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   }
   return lines;
 }
-
-class StartupListTest : public PackageTest {
- protected:
-  void SetUp() override {
-    PackageTest::SetUp();
-    for (auto routines : {&game::RegisterFileIoRoutines, &game::RegisterPackageLoaderRoutines,
-                          &game::RegisterDataTableRoutines, &game::RegisterThreadRoutines,
-                          &game::RegisterRenderQueueRoutines, &game::RegisterSystemServicesRoutines,
-                          &game::RegisterOnlineManagerRoutines, &game::RegisterSessionTransportRoutines,
-                          &game::RegisterStreamEngineRoutines, &game::RegisterMediaPlatformRoutines}) {
-      vk8test::InstallRoutines(routines);
-    }
-    // The media layer that the movie player's start brings up.
-    Claim(game::kMediaPlatformDataBlock, game::kOwnDataBlockSize);
-    game::WriteMediaPlatformData();
-    Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
-    game::WriteMovieImageData();
-    // The movie stream layer and sound player: their routines, tables,
-    // state and option defaults.
-    vk8test::InstallRoutines(&game::RegisterMovieStreamRoutines);
-    vk8test::InstallRoutines(&game::RegisterMovieSoundRoutines);
-    for (uint32_t block : {game::kMovieStreamDataBlock, game::kMovieSoundDataBlock, game::kStreamBufferDataBlock}) {
-      Claim(block, game::kOwnDataBlockSize);
-    }
-    game::WriteMovieSoundData();
-    Claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
-    game::WriteStreamLayerImageData();
-    game::WriteOnlineManagerClassTable();
-    game::WriteSessionTransportClassTables();
-    // The online services start afresh in each case.
-    Claim(game::kOnlineStartedAddress, 4);
-    console::ResetOnlineServices();
-    Claim(game::kGameStateObjectAddress, sizeof(game::GameStateObject));
-    game::WriteDataTableClassTables();
-    game::WriteLanguageData();
-    game::WriteFileIoData();
-    Claim(game::kMainLoopDataBase, game::kOwnDataBlockSize);
-    Claim(game::kGameObjectPointer, 4);
-    Claim(game::kTextureRegistry, sizeof(game::ResourceMap));
-    Claim(game::kTextureGroupRegistry, sizeof(game::TextureGroupRegistry));
-    Claim(game::kMainLoopImageData, game::kMainLoopImageDataEnd - game::kMainLoopImageData);
-    game::WriteStartupNames();
-    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
-    game::ConstructDataRegistry(game::kDataRegistry);  // built before main
-    Claim(game::kSoundDataBlock, game::kOwnDataBlockSize);  // the sound system's globals
-    Claim(game::kAudioControlDataBlock, game::kOwnDataBlockSize);
-    Claim(game::kSoundImageData, game::kImageDataBlockSize);
-    game::WriteSoundImageData();
-    game::WriteAudioControlImageData();
-    game::InitSoundFacadeGlobals(game::SoundFacade());  // built before main
-    console::UseManualAudioClock(true);
-    // The flow's activities (built before main), their text packages and
-    // names, and the font.
-    vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
-    vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
-    Claim(game::kFlowNames, game::kFlowNamesEnd - game::kFlowNames);
-    game::WriteFlowNames();
-    game::WriteScreenObjectClassTables();
-    game::WriteFlowActivityClassTables();
-    Claim(game::FrontEndActivityObject(), game::MessageScreenObject() + 0x200 - game::FrontEndActivityObject());
-    Claim(game::ScreenSetObject(), game::kScreenSetObjectSize);
-    Claim(game::FrontEndTextPackage(), 4 * sizeof(game::PackageObject));
-    game::ConstructFrontEndActivity();
-    game::ConstructLoadingActivity();
-    game::ConstructMessageActivity();
-    Claim(game::kFontSystem, sizeof(game::FontSystem));
-    Claim(game::kSystemServicesDataBase, game::kSystemServicesDataEnd - game::kSystemServicesDataBase);
-    console::ResetFileSystemForTesting();
-    console::ResetUserServices();  // the notification listeners of earlier tests go
-    ASSERT_TRUE(console::MountFileDevice("game", dir_.path()));
-
-    const uint32_t start = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
-      flow_calls_.push_back("start");
-      EXPECT_EQ(ctx.r3.u32, kFlowRoot);
-      // The flow starts last, after the effect resources are bound.
-      effect_loaded_at_flow_start_ = GuestRef<PackageObject>(game::kEffectPackageObject)->slot >= 0;
-    });
-    const uint32_t update = fakes_.AddAnywhere([this](rex::PPCContext&, uint8_t*) { flow_calls_.push_back("update"); });
-    const uint32_t shutdown =
-        fakes_.AddAnywhere([this](rex::PPCContext&, uint8_t*) { flow_calls_.push_back("shut down"); });
-    WriteBE<uint32_t>(kFlowRoot, kFlowRootTable);
-    WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerStartSlot, start);
-    WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerUpdateSlot, update);
-    WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerShutdownSlot, shutdown);
-    Claim(game::kPoolDescriptorAddress, sizeof(game::PoolDescriptor));
-    game_ = Record<GameObject>(kGame);
-    std::memset(&*game_, 0xEE, sizeof(GameObject));
-    game_->flowRoot = kFlowRoot;
-    game_->renderer = 0;
-  }
-  void TearDown() override {
-    // A start-up that was not shut down leaves the media workers running.
-    game::StopMoviePlayer();
-    game::SoundShutdown();
-    console::XAudioShutDownEntry();
-    game::ShutdownPool();
-    game::CloseArchiveFiles();
-    game::StopFileIo();
-    console::ResetFileSystemForTesting();
-    console::ResetUserServices();
-    PackageTest::TearDown();
-  }
-
-  // Writes the directory and the archive files; returns archive 0.
-  std::string WriteGameFolder(const TestArchives& archives) {
-    const auto files = WriteDirectory(archives, gamefolder::kArchivePaths);
-    for (uint32_t a = 0; a < game::kArchiveCount; ++a) {
-      dir_.Write("data/archive" + std::to_string(a) + ".bin", files[a]);
-    }
-    for (uint32_t f = 0; f < 4; ++f) dir_.Write(gamefolder::FolderStreamPath(f), gamefolder::MakeFolderStreams().files[f]);
-    return files[0];
-  }
-  uint32_t Member(uint32_t package, const char* name) { return game::GetPackageMember(package, Text(name)); }
-
-  vk8test::TempDir dir_;
-  GuestRef<GameObject> game_{0};
-  std::vector<std::string> flow_calls_;
-  bool effect_loaded_at_flow_start_ = false;
-};
 
 TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const TestArchives archives = gamefolder::StartupArchives();
@@ -611,32 +495,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   }
   EXPECT_GE(GuestRef<PackageObject>(game::kRaceAudioPackageObject)->slot, 0) << "stays loaded for the whole run";
 }
-
-class ImageEntryTest : public StartupListTest {
- protected:
-  void SetUp() override {
-    StartupListTest::SetUp();
-    vk8test::InstallRoutines(&game::RegisterGameRoutines);
-    game::WriteImageData();
-    Claim(game::kControllerRecords, game::kControllerRecordSize * 4);
-    Claim(game::kMenuInputRepeat, sizeof(game::MenuInputRepeat));
-    Claim(game::kProgressBlock, game::kProgressBlockSize);
-    for (uint32_t word : {game::kHandOverWord, game::kRenderBusyCount, game::kRendererPointer,
-                          game::LoopControlPointer(), game::FrameTimerPointer()}) {
-      WriteBE<uint32_t>(word, 0);
-    }
-  }
-  // Runs the image's entry point on a title thread; the title's exit code.
-  static uint32_t RunTitle() {
-    vk8test::GuestThread title([] {
-      rex::CallGuest(game::kImageEntryPoint);
-      return 99u;
-    });
-    return title.Join();
-  }
-
-  vk8test::TestClock clock_{6000, 1'000'000};  // still: every step runs one update
-};
 
 TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop) {
   WriteGameFolder(gamefolder::StartupArchives());

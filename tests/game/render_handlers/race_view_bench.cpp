@@ -12,7 +12,16 @@
 // frame's time as a share of a 60 Hz frame (16.67 ms); skipped must stay 0
 // (a skipped draw would make the frame look cheaper than it is); scene_drawn
 // is the share of the scene's own picture (before the passes) that is not
-// the clear colour (the course and cars are on screen).
+// the clear colour (the course and cars are on screen); cpu_frame_share is
+// the process's CPU time a frame (over all threads, the rasteriser's among
+// them) as a share of 16.67 ms.
+//
+// BM_RaceViewPass/<n>:<stretch> profiles the frame: the renderer waits for
+// the GL work at the end of each stretch of the record (the draws into one
+// target with one program, a copy into a texture, the read-back), and each
+// benchmark's time is its stretch's wall time in a frame; share_of_frame is
+// that time over the profiled frame's, cpu_frame_share the stretch's CPU time
+// over all threads as a share of 16.67 ms.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 build/<preset>/tests/game/render_handlers/race_view_bench
 
@@ -22,7 +31,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +43,7 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/render_handlers/shading_constants.h"
 #include "game/render_handlers/texture_packets.h"
+#include "frame_profile_bench.h"
 #include "geometry_blocks.h"
 #include "mesh_test.h"
 #include "rex/graphics/device_states.h"
@@ -40,6 +52,7 @@
 #include "rex/graphics/gpu_formats.h"
 #include "rex/graphics/shader_roles.h"
 #include "rex/memory.h"
+
 
 namespace {
 
@@ -346,27 +359,48 @@ const RecordedView& ViewRecord(rg::FrameRenderer& renderer) {
   return view;
 }
 
-void BM_RaceViewFrame(benchmark::State& state) {
+using vk8test::kSixtiethSecond;
+using vk8test::ProcessCpuSeconds;
+
+rg::FrameRenderer* Renderer() {
   rex::InitializeGuestMemory();
   static rg::FrameRenderer* renderer = rg::FrameRenderer::Create().release();
+  return renderer;
+}
+
+void BM_RaceViewFrame(benchmark::State& state) {
+  rg::FrameRenderer* renderer = Renderer();
   if (!renderer) {
     state.SkipWithError("no OpenGL 3.3 context");
     return;
   }
+  renderer->SetProfiling(false);
   const RecordedView& view = ViewRecord(*renderer);
   rg::Picture picture;
   renderer->Render(view.record, rex::GuestBase(), picture);  // uploads the textures once
+  const double cpu_start = ProcessCpuSeconds();
   for (auto _ : state) {
     renderer->Render(view.record, rex::GuestBase(), picture);
     benchmark::DoNotOptimize(picture.rgba.data());
   }
+  const double cpu = ProcessCpuSeconds() - cpu_start;
   state.counters["skipped"] = double(picture.skipped);
   state.counters["scene_drawn"] = view.scene_drawn;
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;
 }
 BENCHMARK(BM_RaceViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (rg::FrameRenderer* renderer = Renderer()) {
+    const RecordedView& view = ViewRecord(*renderer);
+    vk8test::RegisterFrameStretches("BM_RaceViewPass", *renderer, view.record);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -90,7 +90,7 @@ TEST_F(PeerUpdate, SilentPeersGoOnceTheirCountdownIsBelowZero) {
 TEST_F(PeerUpdate, AKickEndsItsClientAndTheSessionsEndEndsEveryClient) {
   AdmitClients();
   ASSERT_EQ(KickPeer(Network(host_), KeyOf(client_)), 1u);
-  SendSessionBlock(Network(host_), kPeerBroadcastAddress);
+  SendSessionBlock(Network(host_), PeerBroadcastAddress);
   ASSERT_TRUE(Deliver(client_));
   ASSERT_TRUE(Deliver(other_));
   UpdatePeerNetwork(Network(client_), 1);
@@ -106,7 +106,7 @@ TEST_F(PeerUpdate, AKickEndsItsClientAndTheSessionsEndEndsEveryClient) {
   EXPECT_EQ(T(host_).peerNetwork.table.block.kickKey, -1);
   // The host ends the session: it goes on; every client leaves.
   T(host_).peerNetwork.table.block.sessionState = kSessionStateEnding;
-  SendSessionBlock(Network(host_), kPeerBroadcastAddress);
+  SendSessionBlock(Network(host_), PeerBroadcastAddress);
   ASSERT_TRUE(Deliver(other_));
   UpdatePeerNetwork(Network(other_), 1);
   EXPECT_FALSE(Open(other_));

@@ -34,6 +34,15 @@ struct Picture {
 // `error`, when the file cannot be written or the picture is empty.
 bool WritePicturePng(const Picture& picture, const std::filesystem::path& path, std::string& error);
 
+// What one stretch of a profiled frame cost: the draws and clears into one
+// target with one program, one resolve, or the read-back at the end.
+struct PassCost {
+  std::string name;
+  uint32_t commands = 0;  // draws, clears or resolves in the stretch
+  double wall_seconds = 0;
+  double cpu_seconds = 0;  // the process's CPU time over all its threads
+};
+
 class FrameRenderer {
  public:
   virtual ~FrameRenderer() = default;
@@ -58,6 +67,12 @@ class FrameRenderer {
 
   // What the context runs on ("llvmpipe ..."), for the log.
   virtual const char* renderer_name() const = 0;
+
+  // Profiling (for benchmarks): while on, Render waits for the GL work at
+  // the end of each stretch (which costs time of its own) and
+  // pass_costs() holds the stretches of the last frame in their order.
+  virtual void SetProfiling(bool on) = 0;
+  virtual const std::vector<PassCost>& pass_costs() const = 0;
 };
 
 class PictureExchange {

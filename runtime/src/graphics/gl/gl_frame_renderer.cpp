@@ -1,17 +1,23 @@
 // FrameRenderer on OpenGL 3.3 core: replays a frame record command by command.
 // Surfaces are GL textures (colour slots 0-3 and depth/stencil on one
 // framebuffer); guest textures are uploaded from guest memory when first
-// bound and again after a ResourceChange names them; vertices and indices are
-// converted on the CPU per draw (vertex_assembly.h).
+// bound and again after a ResourceChange names them. Vertices are converted
+// on the CPU (vertex_assembly.h): a stream's once into a GL buffer kept while
+// its guest bytes stay the same, drawn through an index list of each draw;
+// immediate vertices and rectangle lists per draw.
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include "gl_context.h"
@@ -147,6 +153,10 @@ bool Drawable(const TextureDescription& d) {
   return TextureDataSize(shape) <= kMaxTextureBytes;
 }
 
+GLenum ModeOf(AssembledKind kind) {
+  return kind == AssembledKind::kPoints ? GL_POINTS : kind == AssembledKind::kLines ? GL_LINES : GL_TRIANGLES;
+}
+
 // What draws were skipped for, each logged once.
 enum class SkipReason : uint32_t {
   kNoShader,
@@ -177,6 +187,19 @@ constexpr const char* kSkipTexts[] = {
 };
 static_assert(std::size(kSkipTexts) == size_t(SkipReason::kCount));
 
+// The names of the shader roles, for the profile's stretches.
+constexpr const char* kRoleNames[] = {
+    "none",          "flat colour",  "textured vertex colour", "textured",         "projective",
+    "rotated",       "textured by transform", "three textures", "flat by transform", "vertex colour by transform",
+    "ground sprite", "copy",         "scaled copy",            "screen filter",    "tinted disc",
+    "pass overlay",  "colour quad",  "blur",                   "exposure",         "constant filter",
+    "view composite", "textured layer", "glow",                "generic mesh",     "glow threshold",
+};
+static_assert(std::size(kRoleNames) == size_t(ShaderRole::kCount));
+
+// Frames a kept stream conversion may go unused before it is dropped.
+constexpr uint64_t kConvertedVerticesKeptFrames = 8;
+
 struct SurfaceEntry {
   SurfaceDescription description;
   GLuint texture = 0;
@@ -197,6 +220,8 @@ class GlFrameRenderer final : public FrameRenderer {
 
   bool Initialize();
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
+  void SetProfiling(bool on) override;
+  const std::vector<PassCost>& pass_costs() const override { return costs_; }
   const char* renderer_name() const override { return context_->renderer().c_str(); }
   void ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) override;
 
@@ -225,11 +250,38 @@ class GlFrameRenderer final : public FrameRenderer {
   void Resolve(const ResolveTarget& resolve);
   void Forget(uint32_t resource, bool freed);
   void ReadPicture(Picture& picture);
+  // The stream draw of `input` from the stream's kept conversion; false
+  // (nothing drawn, nothing skipped) when the draw is not one the kept
+  // conversions serve, so that it is assembled on its own.
+  bool DrawConverted(const Program& program, const DrawInput& input);
+  void PointAttributesAt(GLuint buffer);
+  void UploadConstants();
+  // Profiling: a drawing command of stretch `name` (it begins a new stretch
+  // when the last one had another name), and the end of the open stretch.
+  void Stretch(std::string name);
+  void EndStretch();
+  std::string TargetName() const;
+  std::string DrawStretchName() const;
+
+  // A stream's vertices converted from `first` on, and the guest bytes they
+  // were converted from (every stream the declaration reads, in turn).
+  struct ConvertedVertices {
+    GLuint buffer = 0;
+    uint32_t first = 0, count = 0;
+    std::vector<uint8_t> source;
+    uint64_t checked_frame = 0;  // the frame whose guest bytes matched `source`
+  };
+  // The byte range of each stream the declaration reads that vertices
+  // first .. first + count - 1 cover, appended to `out`.
+  void SourceBytes(uint32_t first, uint32_t count, std::span<const StreamSource> streams,
+                   std::vector<uint8_t>& out) const;
+  bool SourceMatches(const ConvertedVertices& entry, std::span<const StreamSource> streams) const;
 
   std::unique_ptr<GlContext> context_;
   std::array<Program, size_t(ShaderRole::kCount)> programs_{};
   std::array<bool, size_t(SkipReason::kCount)> skip_logged_{};
-  GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0;
+  GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0, index_buffer_ = 0;
+  GLuint attributes_buffer_ = 0;  // the buffer the attribute pointers read
   GLuint constant_buffers_[2] = {};
   GLuint samplers_[kProgramSamplers] = {};
   std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
@@ -259,7 +311,26 @@ class GlFrameRenderer final : public FrameRenderer {
   AssembledDraw assembled_;
   std::vector<uint32_t> index_list_;
   uint32_t frame_skips_ = 0;
+  bool constants_dirty_[2] = {true, true};
+
+  // Kept stream conversions by their key: the declaration's elements and,
+  // for each stream they read, its bytes' host address, size and stride.
+  std::unordered_map<std::string, ConvertedVertices> converted_;
+  uint64_t frame_count_ = 0;
+  std::string key_;
+  std::vector<uint32_t> order_, draw_indices_;
+
+  bool profiling_ = false;
+  std::vector<PassCost> costs_;
+  std::chrono::steady_clock::time_point stretch_wall_{};
+  double stretch_cpu_ = 0;
 };
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 GlFrameRenderer::~GlFrameRenderer() {
   CurrentContext current(*context_);
@@ -272,6 +343,8 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteSamplers(kProgramSamplers, samplers_);
   glDeleteBuffers(2, constant_buffers_);
   glDeleteBuffers(1, &vertex_buffer_);
+  glDeleteBuffers(1, &index_buffer_);
+  for (auto& [key, entry] : converted_) glDeleteBuffers(1, &entry.buffer);
   glDeleteVertexArrays(1, &vertex_array_);
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
@@ -341,6 +414,7 @@ bool GlFrameRenderer::Initialize() {
   glGenFramebuffers(1, &read_framebuffer_);
   glGenVertexArrays(1, &vertex_array_);
   glGenBuffers(1, &vertex_buffer_);
+  glGenBuffers(1, &index_buffer_);
   glGenBuffers(2, constant_buffers_);
   for (GLuint buffer : constant_buffers_) {
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
@@ -348,12 +422,9 @@ bool GlFrameRenderer::Initialize() {
   }
   glGenSamplers(kProgramSamplers, samplers_);
   glBindVertexArray(vertex_array_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-  for (GLuint slot = 0; slot < kAttributeSlots; ++slot) {
-    glEnableVertexAttribArray(slot);
-    glVertexAttribPointer(slot, 4, GL_FLOAT, GL_FALSE, kVertexFloats * sizeof(float),
-                          reinterpret_cast<const void*>(uintptr_t(slot * 4 * sizeof(float))));
-  }
+  for (GLuint slot = 0; slot < kAttributeSlots; ++slot) glEnableVertexAttribArray(slot);
+  PointAttributesAt(vertex_buffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
@@ -387,6 +458,7 @@ void GlFrameRenderer::ResetFrameState() {
   indices_ = {};
   viewport_set_ = false;
   std::memset(clip_planes_, 0, sizeof(clip_planes_));
+  constants_dirty_[0] = constants_dirty_[1] = true;
 }
 
 void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
@@ -401,14 +473,62 @@ void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base
   guest_base_ = guest_base;
   ResetFrameState();
   frame_skips_ = 0;
+  ++frame_count_;
+  // Conversions of streams no draw has read for a while go.
+  std::erase_if(converted_, [&](auto& item) {
+    if (frame_count_ - item.second.checked_frame <= kConvertedVerticesKeptFrames) return false;
+    glDeleteBuffers(1, &item.second.buffer);
+    return true;
+  });
+  if (profiling_) {
+    costs_.clear();
+    glFinish();
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   for (const FrameCommand& command : frame.commands()) Execute(frame, command);
+  if (profiling_) Stretch("read-back");
   ReadPicture(picture);
   picture.skipped = frame_skips_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();
+  if (profiling_) EndStretch();
   guest_base_ = nullptr;
+}
+
+void GlFrameRenderer::SetProfiling(bool on) {
+  profiling_ = on;
+  costs_.clear();
+}
+
+void GlFrameRenderer::EndStretch() {
+  if (costs_.empty()) return;
+  glFinish();
+  const auto now = std::chrono::steady_clock::now();
+  const double cpu = ProcessCpuSeconds();
+  costs_.back().wall_seconds += std::chrono::duration<double>(now - stretch_wall_).count();
+  costs_.back().cpu_seconds += cpu - stretch_cpu_;
+}
+
+void GlFrameRenderer::Stretch(std::string name) {
+  if (!costs_.empty() && costs_.back().name == name) {
+    ++costs_.back().commands;
+    return;
+  }
+  EndStretch();
+  costs_.push_back({std::move(name), 1, 0, 0});
+  stretch_wall_ = std::chrono::steady_clock::now();
+  stretch_cpu_ = ProcessCpuSeconds();
+}
+
+std::string GlFrameRenderer::TargetName() const {
+  const BoundSurface& target = targets_[0].surface ? targets_[0] : depth_target_;
+  return fmt::format("{:08X} {}x{}", target.surface, target.description.width, target.description.height);
+}
+
+std::string GlFrameRenderer::DrawStretchName() const {
+  const uint32_t role = shaders_[1].description.word_count >= 2 ? shaders_[1].description.words[1] : 0;
+  return fmt::format("{} {}", TargetName(), role < std::size(kRoleNames) ? kRoleNames[role] : "unknown role");
 }
 
 void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& command) {
@@ -443,8 +563,9 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     const auto bytes = frame.Data(upload->values);
     const uint64_t end = uint64_t{upload->first_register} + upload->count;
     if (upload->count != 0 && end <= kConstantRegisters && bytes.size() >= uint64_t{upload->count} * 16) {
-      std::memcpy(constants_[upload->stage == ShaderStage::kPixel ? 1 : 0][upload->first_register], bytes.data(),
-                  size_t(upload->count) * 16);
+      const int stage = upload->stage == ShaderStage::kPixel ? 1 : 0;
+      std::memcpy(constants_[stage][upload->first_register], bytes.data(), size_t(upload->count) * 16);
+      constants_dirty_[stage] = true;
     }
   } else if (const auto* stream = std::get_if<StreamBind>(&command)) {
     if (stream->stream < kVertexStreams) {
@@ -461,12 +582,14 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
   } else if (const auto* plane = std::get_if<ClipPlaneSet>(&command)) {
     if (plane->index < 6) std::memcpy(clip_planes_[plane->index], plane->plane, sizeof(plane->plane));
   } else if (const auto* draw = std::get_if<StreamDraw>(&command)) {
+    if (profiling_) Stretch(DrawStretchName());
     DrawInput input;
     input.first_vertex = draw->start;
     input.count = draw->count;
     input.streams = streams_;
     Draw(frame, draw->primitive, input);
   } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
+    if (profiling_) Stretch(DrawStretchName());
     if (!ReadIndices(indices_, draw->start_index, draw->index_count, draw->base_vertex, index_list_) ||
         index_list_.empty()) {
       if (draw->index_count != 0) Skip(SkipReason::kPastBuffer);
@@ -478,6 +601,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     input.streams = streams_;
     Draw(frame, draw->primitive, input);
   } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
+    if (profiling_) Stretch(DrawStretchName());
     const auto bytes = frame.Data(draw->vertices);
     if (!frame.HoldsRange(draw->vertices)) {
       Skip(SkipReason::kPastBuffer);
@@ -491,8 +615,14 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     input.streams = immediate;
     Draw(frame, draw->primitive, input);
   } else if (const auto* clear = std::get_if<ClearTargets>(&command)) {
+    if (profiling_) Stretch(TargetName() + " clear");
     Clear(frame, *clear);
   } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+    if (profiling_) {
+      const TextureDescription& d = resolve->description;
+      Stretch(fmt::format("{} copy into {:08X} {}x{}{}", TargetName(), resolve->texture, d.width, d.height,
+                          d.type == kTextureTypeCube ? " (cube face)" : ""));
+    }
     Resolve(*resolve);
   } else if (const auto* change = std::get_if<ResourceChange>(&command)) {
     Forget(change->resource, change->freed);
@@ -789,10 +919,19 @@ void GlFrameRenderer::ApplyStates(const Program& program) {
     glColorMaski(slot, mask & kWriteRed, mask & kWriteGreen, mask & kWriteBlue, mask & kWriteAlpha);
   }
 
-  glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[0]);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(constants_[0]), constants_[0]);
-  glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[1]);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(constants_[1]), constants_[1]);
+  UploadConstants();
+}
+
+// The constants go up only when an upload changed them since the last draw,
+// each time into fresh storage: rewriting storage an earlier draw of the
+// frame still reads would make the driver wait for that draw.
+void GlFrameRenderer::UploadConstants() {
+  for (int stage = 0; stage < 2; ++stage) {
+    if (!constants_dirty_[stage]) continue;
+    glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[stage]);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(constants_[stage]), constants_[stage], GL_STREAM_DRAW);
+    constants_dirty_[stage] = false;
+  }
   glBindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantBinding, constant_buffers_[0]);
   glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
 }
@@ -846,6 +985,7 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
   DrawInput input = base_input;
   input.primitive = primitive;
   input.elements = elements_;
+  if (input.streams.data() == streams_ && DrawConverted(*program, input)) return;
   switch (AssembleDraw(input, assembled_)) {
     case AssemblyError::kNone: break;
     case AssemblyError::kUnknownElement: Skip(SkipReason::kUnknownElement); return;
@@ -861,10 +1001,149 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
                GL_STREAM_DRAW);
-  const GLenum mode = assembled_.kind == AssembledKind::kPoints  ? GL_POINTS
-                      : assembled_.kind == AssembledKind::kLines ? GL_LINES
-                                                                 : GL_TRIANGLES;
-  glDrawArrays(mode, 0, GLsizei(assembled_.vertex_count()));
+  PointAttributesAt(vertex_buffer_);
+  glDrawArrays(ModeOf(assembled_.kind), 0, GLsizei(assembled_.vertex_count()));
+}
+
+void GlFrameRenderer::PointAttributesAt(GLuint buffer) {
+  if (attributes_buffer_ == buffer) return;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  for (GLuint slot = 0; slot < kAttributeSlots; ++slot) {
+    glVertexAttribPointer(slot, 4, GL_FLOAT, GL_FALSE, kVertexFloats * sizeof(float),
+                          reinterpret_cast<const void*>(uintptr_t(slot * 4 * sizeof(float))));
+  }
+  attributes_buffer_ = buffer;
+}
+
+void GlFrameRenderer::SourceBytes(uint32_t first, uint32_t count, std::span<const StreamSource> streams,
+                                  std::vector<uint8_t>& out) const {
+  for (uint32_t s = 0; s < kVertexStreams; ++s) {
+    uint64_t extent = 0;  // the bytes of a vertex the declaration reads in stream s
+    for (const VertexElementDescription& e : elements_) {
+      const VertexElementType* type = LookupVertexElementType(e.type);
+      if (e.stream == s && type) extent = std::max<uint64_t>(extent, uint64_t{e.offset} + type->bytes);
+    }
+    if (extent == 0) continue;
+    const StreamSource& stream = streams[s];
+    const uint64_t begin = std::min<uint64_t>(uint64_t{first} * stream.stride, stream.bytes.size());
+    const uint64_t end =
+        std::min<uint64_t>(uint64_t{first + count - 1} * stream.stride + extent, stream.bytes.size());
+    if (end > begin) out.insert(out.end(), stream.bytes.begin() + begin, stream.bytes.begin() + end);
+  }
+}
+
+bool GlFrameRenderer::SourceMatches(const ConvertedVertices& entry, std::span<const StreamSource> streams) const {
+  // Compared stream by stream, as SourceBytes lays them out.
+  std::size_t at = 0;
+  for (uint32_t s = 0; s < kVertexStreams; ++s) {
+    uint64_t extent = 0;
+    for (const VertexElementDescription& e : elements_) {
+      const VertexElementType* type = LookupVertexElementType(e.type);
+      if (e.stream == s && type) extent = std::max<uint64_t>(extent, uint64_t{e.offset} + type->bytes);
+    }
+    if (extent == 0) continue;
+    const StreamSource& stream = streams[s];
+    const uint64_t begin = std::min<uint64_t>(uint64_t{entry.first} * stream.stride, stream.bytes.size());
+    const uint64_t end =
+        std::min<uint64_t>(uint64_t{entry.first + entry.count - 1} * stream.stride + extent, stream.bytes.size());
+    if (end <= begin) continue;
+    const std::size_t size = std::size_t(end - begin);
+    if (at + size > entry.source.size() || std::memcmp(entry.source.data() + at, stream.bytes.data() + begin, size)) {
+      return false;
+    }
+    at += size;
+  }
+  return at == entry.source.size();
+}
+
+bool GlFrameRenderer::DrawConverted(const Program& program, const DrawInput& input) {
+  AssembledKind kind{};
+  uint32_t used = 0;
+  if (input.primitive == kPrimitiveRectangleList ||
+      PrimitiveUse(input.primitive, input.count, kind, used) != AssemblyError::kNone || used == 0 ||
+      used > kMaxDrawVertices || (!input.indices.empty() && input.indices.size() < used)) {
+    return false;  // assembled on its own, which skips it for its reason
+  }
+  // The vertices the draw reads.
+  uint32_t low = input.first_vertex, high = input.first_vertex + (used - 1);
+  if (!input.indices.empty()) {
+    const auto [min, max] = std::minmax_element(input.indices.begin(), input.indices.begin() + used);
+    low = *min;
+    high = *max;
+  } else if (high < low) {
+    return false;
+  }
+  // A few vertices spread over a wide range are assembled on their own.
+  const uint64_t span = uint64_t{high} - low + 1;
+  if (span > kMaxDrawVertices || span > 4 * uint64_t{used} + 4096) return false;
+
+  key_.clear();
+  key_.append(reinterpret_cast<const char*>(elements_.data()), elements_.size() * sizeof(VertexElementDescription));
+  for (uint32_t s = 0; s < kVertexStreams; ++s) {
+    if (std::none_of(elements_.begin(), elements_.end(), [&](const auto& e) { return e.stream == s; })) continue;
+    const StreamSource& stream = input.streams[s];
+    const uint64_t words[3] = {uint64_t(uintptr_t(stream.bytes.data())), stream.bytes.size(), stream.stride};
+    key_.append(reinterpret_cast<const char*>(&s), sizeof(s));
+    key_.append(reinterpret_cast<const char*>(words), sizeof(words));
+  }
+  ConvertedVertices& entry = converted_[key_];
+  const bool fresh = entry.buffer != 0 && entry.checked_frame == frame_count_;
+  const bool current = fresh || (entry.buffer != 0 && SourceMatches(entry, input.streams));
+  if (!current || low < entry.first || high >= entry.first + entry.count) {
+    // Converted again over the range it held and the draw's, or the draw's
+    // alone when its bytes changed.
+    uint32_t first = low, last = high;
+    if (current && entry.count != 0) {
+      first = std::min(first, entry.first);
+      last = std::max(last, entry.first + entry.count - 1);
+    }
+    DrawInput range;
+    range.primitive = kPrimitivePointList;
+    range.elements = input.elements;
+    range.streams = input.streams;
+    range.first_vertex = first;
+    range.count = last - first + 1;
+    const AssemblyError error = AssembleDraw(range, assembled_);
+    if (error != AssemblyError::kNone) {
+      // The draw's own vertices decide whether it is skipped, and why.
+      if (entry.buffer == 0) converted_.erase(key_);
+      return false;
+    }
+    if (entry.buffer == 0) glGenBuffers(1, &entry.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, entry.buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
+                 GL_STATIC_DRAW);
+    attributes_buffer_ = 0;
+    entry.first = first;
+    entry.count = range.count;
+    entry.source.clear();
+    SourceBytes(first, range.count, input.streams, entry.source);
+  }
+  entry.checked_frame = frame_count_;
+
+  // The draw's list: its vertices in list order, counted from the kept
+  // conversion's first.
+  draw_indices_.clear();
+  auto vertex_of = [&](uint32_t i) { return (input.indices.empty() ? input.first_vertex + i : input.indices[i]) - entry.first; };
+  if (ListsInOrder(input.primitive)) {
+    draw_indices_.resize(used);
+    for (uint32_t i = 0; i < used; ++i) draw_indices_[i] = vertex_of(i);
+  } else {
+    ListOrder(input.primitive, used, order_);
+    draw_indices_.resize(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) draw_indices_[i] = vertex_of(order_[i]);
+  }
+  if (draw_indices_.empty()) return true;
+  if (!BindTargets()) return true;
+  ApplyStates(program);
+  BindTextures(program);
+  glBindVertexArray(vertex_array_);
+  PointAttributesAt(entry.buffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(draw_indices_.size() * sizeof(uint32_t)), draw_indices_.data(),
+               GL_STREAM_DRAW);
+  glDrawElements(ModeOf(kind), GLsizei(draw_indices_.size()), GL_UNSIGNED_INT, nullptr);
+  return true;
 }
 
 const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDescription& description) {

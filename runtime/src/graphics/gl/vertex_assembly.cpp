@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "rex/graphics/gpu_formats.h"
 
@@ -103,20 +104,64 @@ bool ReadIndices(std::span<const uint8_t> buffer, uint32_t first, uint32_t count
   return true;
 }
 
+AssemblyError PrimitiveUse(uint32_t primitive, uint32_t count, AssembledKind& kind, uint32_t& used) {
+  switch (primitive) {
+    case kPrimitivePointList: kind = AssembledKind::kPoints; used = count; break;
+    case kPrimitiveLineList: kind = AssembledKind::kLines; used = count / 2 * 2; break;
+    case kPrimitiveLineStrip: kind = AssembledKind::kLines; used = count >= 2 ? count : 0; break;
+    case kPrimitiveTriangleList: kind = AssembledKind::kTriangles; used = count / 3 * 3; break;
+    case kPrimitiveTriangleFan:
+    case kPrimitiveTriangleStrip: kind = AssembledKind::kTriangles; used = count >= 3 ? count : 0; break;
+    case kPrimitiveRectangleList: kind = AssembledKind::kTriangles; used = count / 3 * 3; break;
+    case kPrimitiveQuadList: kind = AssembledKind::kTriangles; used = count / 4 * 4; break;
+    default: return AssemblyError::kUnknownPrimitive;
+  }
+  return AssemblyError::kNone;
+}
+
+bool ListsInOrder(uint32_t primitive) {
+  return primitive == kPrimitivePointList || primitive == kPrimitiveLineList || primitive == kPrimitiveTriangleList;
+}
+
+void ListOrder(uint32_t primitive, uint32_t used, std::vector<uint32_t>& order) {
+  order.clear();
+  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) { order.insert(order.end(), {a, b, c}); };
+  switch (primitive) {
+    case kPrimitiveLineStrip:
+      for (uint32_t i = 0; i + 1 < used; ++i) order.insert(order.end(), {i, i + 1});
+      break;
+    case kPrimitiveTriangleFan:
+      for (uint32_t i = 1; i + 1 < used; ++i) triangle(0, i, i + 1);
+      break;
+    case kPrimitiveTriangleStrip:
+      // Every other triangle swaps its first two vertices to keep one winding.
+      for (uint32_t i = 0; i + 2 < used; ++i) {
+        if (i % 2 == 0) {
+          triangle(i, i + 1, i + 2);
+        } else {
+          triangle(i + 1, i, i + 2);
+        }
+      }
+      break;
+    case kPrimitiveQuadList:
+      for (uint32_t q = 0; q < used; q += 4) {
+        triangle(q, q + 1, q + 2);
+        triangle(q, q + 2, q + 3);
+      }
+      break;
+    default:
+      order.resize(used);
+      for (uint32_t i = 0; i < used; ++i) order[i] = i;
+      break;
+  }
+}
+
 AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
   out.vertices.clear();
   // The primitive first: what it takes decides how many vertices are read.
   uint32_t used = 0;
-  switch (input.primitive) {
-    case kPrimitivePointList: out.kind = AssembledKind::kPoints; used = input.count; break;
-    case kPrimitiveLineList: out.kind = AssembledKind::kLines; used = input.count / 2 * 2; break;
-    case kPrimitiveLineStrip: out.kind = AssembledKind::kLines; used = input.count >= 2 ? input.count : 0; break;
-    case kPrimitiveTriangleList: out.kind = AssembledKind::kTriangles; used = input.count / 3 * 3; break;
-    case kPrimitiveTriangleFan:
-    case kPrimitiveTriangleStrip: out.kind = AssembledKind::kTriangles; used = input.count >= 3 ? input.count : 0; break;
-    case kPrimitiveRectangleList: out.kind = AssembledKind::kTriangles; used = input.count / 3 * 3; break;
-    case kPrimitiveQuadList: out.kind = AssembledKind::kTriangles; used = input.count / 4 * 4; break;
-    default: return AssemblyError::kUnknownPrimitive;
+  if (const AssemblyError e = PrimitiveUse(input.primitive, input.count, out.kind, used); e != AssemblyError::kNone) {
+    return e;
   }
   if (!input.indices.empty() && input.indices.size() < used) return AssemblyError::kPastBuffer;
   if (used > kMaxDrawVertices) return AssemblyError::kTooManyVertices;
@@ -151,52 +196,28 @@ AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
     sequence.insert(sequence.end(), converted, converted + kVertexFloats);
   }
 
+  if (ListsInOrder(input.primitive)) {
+    out.vertices = std::move(sequence);
+    return AssemblyError::kNone;
+  }
   const float* v = sequence.data();
   auto vertex = [&](uint32_t i) { return v + uint64_t{i} * kVertexFloats; };
-  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
-    Append(out.vertices, vertex(a));
-    Append(out.vertices, vertex(b));
-    Append(out.vertices, vertex(c));
-  };
-  switch (input.primitive) {
-    case kPrimitiveLineStrip:
-      for (uint32_t i = 0; i + 1 < used; ++i) {
-        Append(out.vertices, vertex(i));
-        Append(out.vertices, vertex(i + 1));
+  if (input.primitive == kPrimitiveRectangleList) {
+    // v0, v1, v2 and the fourth corner v1 + v2 - v0, in every attribute.
+    for (uint32_t r = 0; r < used; r += 3) {
+      float fourth[kVertexFloats];
+      for (uint32_t k = 0; k < kVertexFloats; ++k) fourth[k] = vertex(r + 1)[k] + vertex(r + 2)[k] - vertex(r)[k];
+      for (const float* corner : std::initializer_list<const float*>{vertex(r), vertex(r + 1), vertex(r + 2), vertex(r + 1),
+                                                                  fourth, vertex(r + 2)}) {
+        Append(out.vertices, corner);
       }
-      break;
-    case kPrimitiveTriangleFan:
-      for (uint32_t i = 1; i + 1 < used; ++i) triangle(0, i, i + 1);
-      break;
-    case kPrimitiveTriangleStrip:
-      // Every other triangle swaps its first two vertices to keep one winding.
-      for (uint32_t i = 0; i + 2 < used; ++i) {
-        if (i % 2 == 0) {
-          triangle(i, i + 1, i + 2);
-        } else {
-          triangle(i + 1, i, i + 2);
-        }
-      }
-      break;
-    case kPrimitiveQuadList:
-      for (uint32_t q = 0; q < used; q += 4) {
-        triangle(q, q + 1, q + 2);
-        triangle(q, q + 2, q + 3);
-      }
-      break;
-    case kPrimitiveRectangleList:
-      // v0, v1, v2 and the fourth corner v1 + v2 - v0, in every attribute.
-      for (uint32_t r = 0; r < used; r += 3) {
-        float fourth[kVertexFloats];
-        for (uint32_t k = 0; k < kVertexFloats; ++k) fourth[k] = vertex(r + 1)[k] + vertex(r + 2)[k] - vertex(r)[k];
-        triangle(r, r + 1, r + 2);
-        Append(out.vertices, vertex(r + 1));
-        Append(out.vertices, fourth);
-        Append(out.vertices, vertex(r + 2));
-      }
-      break;
-    default: out.vertices = std::move(sequence); break;
+    }
+    return AssemblyError::kNone;
   }
+  std::vector<uint32_t> order;
+  ListOrder(input.primitive, used, order);
+  out.vertices.reserve(order.size() * kVertexFloats);
+  for (uint32_t i : order) Append(out.vertices, vertex(i));
   return AssemblyError::kNone;
 }
 

@@ -74,6 +74,18 @@ struct DrawInput {
 
 AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out);
 
+// How many of `count` vertices a primitive takes (a partial last primitive
+// is left out) and the kind of list it becomes; kUnknownPrimitive for a type
+// the table does not know.
+AssemblyError PrimitiveUse(uint32_t primitive, uint32_t count, AssembledKind& kind, uint32_t& used);
+// Whether a primitive's list is its vertices in their own order (point,
+// line and triangle lists).
+bool ListsInOrder(uint32_t primitive);
+// The positions (0 .. used - 1) of a primitive's vertices in list order,
+// for every type but rectangle lists (their fourth corners are new
+// vertices); `used` as PrimitiveUse gives it.
+void ListOrder(uint32_t primitive, uint32_t used, std::vector<uint32_t>& order);
+
 // Reads `count` big-endian 16-bit indices from `first` on, each plus
 // `base_vertex`; false when they lie past the buffer or a sum is negative.
 bool ReadIndices(std::span<const uint8_t> buffer, uint32_t first, uint32_t count, int32_t base_vertex,

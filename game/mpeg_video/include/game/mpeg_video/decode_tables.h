@@ -201,6 +201,12 @@ uint32_t FindFreeDecoderSlot();
 void InitDecoderSlot(uint32_t slot);
 uint32_t AllocDecoderSlot();
 void FreeDecoderSlot(uint32_t slot);
+// The library start's and stop's forwarders to the stream layer's
+// reference-counted start and stop of its shared decoder state
+// (ForwardStartDecoderModule and ForwardStopDecoderModule to the stream
+// layer).
+void DecoderStartForward();
+void DecoderStopForward();
 
 // What a decoder instance takes from the tables: the coefficient table and
 // the six long-code tables (the first three biased as the dispatch indexes

@@ -1,5 +1,5 @@
 // The peer network's messages: the send path (one address, or every remote
-// peer with kPeerBroadcastAddress), the builders and senders of types 10 to
+// peer with PeerBroadcastAddress), the builders and senders of types 10 to
 // 13, the handlers of types 10 to 14, the car states to the peers and the
 // per-peer copies of the online manager's type-9 message. A message from
 // outside is taken only from whom it may come (logged once per sender and

@@ -44,7 +44,7 @@ inline uint32_t ClockOfNetwork(uint32_t network) { return network + offsetof(Pee
 inline uint32_t VoiceListOfNetwork(uint32_t network) { return network + offsetof(PeerNetwork, voiceList); }
 
 // The address that sends to every remote peer that has one (never a peer's).
-inline constexpr uint32_t kPeerBroadcastAddress = 0xFFFFFFFF;
+inline constexpr uint32_t PeerBroadcastAddress = 0xFFFFFFFF;
 inline constexpr int32_t kHostSilenceCountdown = 3000;
 
 // Why the local console left the session.

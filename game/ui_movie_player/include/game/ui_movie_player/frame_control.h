@@ -19,6 +19,13 @@ namespace game {
 
 // --- Deferred commands (the host's id watchers: word +4 is the id, byte +8
 // the persist byte; slot 0 destroys, slot 1 invokes on an object).
+struct DeferredObjectCommand {
+  be<uint32_t> classTable;
+  be<int32_t> id;
+  uint8_t persist;
+  uint8_t unused9[3];
+};
+static_assert(offsetof(DeferredObjectCommand, id) == 4 && offsetof(DeferredObjectCommand, persist) == 8);
 struct DeferredCallCommand {
   be<uint32_t> classTable;
   be<int32_t> id;

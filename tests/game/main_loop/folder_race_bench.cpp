@@ -1,0 +1,209 @@
+// The folder race's frames in the benchmark's own process: the title runs
+// from the generated game folder's archives on a title thread (the image's
+// start-up, a still test clock, so one update a frame) until its first
+// event's race has run kFramesIntoTheRace frames; then the benchmarks run on
+// that thread, between the title's frames.
+//
+//   build/<preset>/tests/game/main_loop/folder_race_bench
+//
+// BM_FolderRaceDrawnFrame: the race's last presented frame record drawn by
+// the OpenGL renderer (Mesa's llvmpipe without a GPU); frame_share is its
+// wall time as a share of a 60 Hz frame (16.67 ms), cpu_frame_share the
+// process's CPU time over all threads (the rasteriser's among them) as that
+// share. BM_FolderRaceDrawnPass/<n>:<stretch> profiles that frame: the
+// renderer waits for the GL work at the end of each stretch (the draws into
+// one target with one program, a copy into a texture, the read-back); each
+// benchmark's time is its stretch's wall time, share_of_frame that over the
+// profiled frame's, cpu_frame_share the stretch's CPU time over all threads
+// as a share of 16.67 ms.
+//
+// BM_FolderRaceGameFrame: the game's whole racing frame with nothing drawn
+// (no graphics system: the render thread replays the frame's queue into
+// the Direct3D stand-in's record, which nobody draws): one RunFrame, its
+// pads, the flow and the race's update, sounds, the hand-over to the render
+// thread and the wait for it. game_thread_share is the title thread's CPU
+// time a frame as a share of 16.67 ms, process_share the CPU time of the
+// process's threads (the render thread's among them) and frame_share the
+// wall time; racing stays 1 while every measured frame is a racing frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "console/crt.h"
+#include "console/d3d.h"
+#include "console/heap.h"
+#include "game/game_flow/game_flow.h"
+#include "game/graphics_device/render_globals.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/race_modes/race_state.h"
+#include "game/render_queue/render_thread.h"
+#include "rex/graphics/frame_record.h"
+#include "rex/graphics/frame_renderer.h"
+#include "frame_profile_bench.h"
+#include "title_run.h"
+
+namespace {
+
+namespace rg = rex::graphics;
+
+// Racing frames before the benchmarks: the start's countdown is over and
+// the field is spread along the course.
+constexpr uint32_t kFramesIntoTheRace = 240;
+// Frames the title may take to get there (its package loads and stream
+// starts complete on other threads while its frames go on).
+constexpr uint32_t kFrameLimit = 30000;
+// The game frames measured: well inside the race's two laps.
+constexpr int64_t kMeasuredFrames = 300;
+
+using vk8test::kSixtiethSecond;
+
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+bool Racing() {
+  const uint32_t state = game::CurrentRaceState();
+  return state != 0 && game::RaceStateAt(state).raceClock > 0 &&
+         rex::GuestRef<game::FlowManager>(game::FlowManagerObject())->currentMode == 1;
+}
+
+// The title's game object and the racing frame's record, while the
+// benchmarks run.
+uint32_t g_game = 0;
+std::shared_ptr<const rg::FrameRecord> g_frame;
+rg::FrameRenderer* g_renderer = nullptr;
+
+// Waits until the render thread has handed its frame over, so that the
+// guest memory a record names holds still.
+void AwaitRenderThread() {
+  while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+}
+
+void BM_FolderRaceGameFrame(benchmark::State& state) {
+  AwaitRenderThread();
+  const double thread_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const double process_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const auto wall_start = std::chrono::steady_clock::now();
+  bool racing = true;
+  for (auto _ : state) {
+    if (game::RunFrame(g_game) != 0) {
+      state.SkipWithError("the title ended");
+      break;
+    }
+    racing = racing && Racing();
+  }
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  state.counters["game_thread_share"] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread_start) / n / kSixtiethSecond;
+  state.counters["process_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_start) / n / kSixtiethSecond;
+  state.counters["frame_share"] = wall / n / kSixtiethSecond;
+  state.counters["racing"] = racing ? 1 : 0;
+}
+
+void BM_FolderRaceDrawnFrame(benchmark::State& state) {
+  g_renderer->SetProfiling(false);
+  rg::Picture picture;
+  g_renderer->Render(*g_frame, rex::GuestBase(), picture);  // uploads the textures once
+  const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto _ : state) {
+    g_renderer->Render(*g_frame, rex::GuestBase(), picture);
+    benchmark::DoNotOptimize(picture.rgba.data());
+  }
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["skipped"] = double(picture.skipped);
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
+}
+
+// The drawn frame's benchmarks, one for each stretch of a profiled frame,
+// then the game frame's.
+void RegisterBenchmarks() {
+  g_renderer = rg::FrameRenderer::Create().release();
+  if (g_renderer != nullptr && g_frame != nullptr) {
+    benchmark::RegisterBenchmark("BM_FolderRaceDrawnFrame", BM_FolderRaceDrawnFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    vk8test::RegisterFrameStretches("BM_FolderRaceDrawnPass", *g_renderer, *g_frame);
+  } else {
+    std::fprintf(stderr, "No OpenGL 3.3 context or no presented frame: the drawn frame is not measured\n");
+  }
+  benchmark::RegisterBenchmark("BM_FolderRaceGameFrame", BM_FolderRaceGameFrame)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(kMeasuredFrames);
+}
+
+// The title, run as the image's start-up runs it, with a main of ours: the
+// game's start-up, its frames until the race is kFramesIntoTheRace frames
+// in, the benchmarks, and the game's shut-down.
+class FolderRaceRun : public titletest::ImageEntryTest {
+ public:
+  void TestBody() override {}
+
+  int Run() {
+    SetUp();
+    WriteGameFolder(gamefolder::StartupArchives());
+    int result = 1;
+    const uint32_t main = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+      const uint32_t memory = console::OperatorNew(sizeof(game::GameObject));
+      const uint32_t title = memory != 0 ? game::PreInitGame(memory, game::FlowManagerObject()) : 0;
+      WriteBE<uint32_t>(game::kGameObjectPointer, title);
+      if (title != 0 && game::InitGameSystems(title)) {
+        uint32_t racing = 0;
+        for (uint32_t frame = 0; frame < kFrameLimit && racing < kFramesIntoTheRace; ++frame) {
+          if (game::RunFrame(title) != 0) break;
+          racing += Racing() ? 1 : 0;
+        }
+        if (racing == kFramesIntoTheRace) {
+          AwaitRenderThread();
+          g_game = title;
+          if (const uint32_t device = game::GraphicsGlobals()->Device; device != 0) {
+            g_frame = console::LastPresentedFrame(device);
+          }
+          RegisterBenchmarks();
+          benchmark::RunSpecifiedBenchmarks();
+          result = 0;
+        } else {
+          std::fprintf(stderr, "The title did not reach %u racing frames in %u frames\n", kFramesIntoTheRace,
+                       kFrameLimit);
+        }
+        game::ShutdownGame(title);
+      }
+      game::DestroyGame(title);
+      console::OperatorDelete(title);
+      ctx.r3.u32 = 0;
+    });
+    vk8test::GuestThread thread([&] {
+      console::ProcessStartup({.object_initializers = game::kObjectInitialiserTable,
+                               .object_initializer_count = game::kObjectInitialiserSlots,
+                               .main = main});
+      return 0u;
+    });
+    thread.Join();
+    g_frame.reset();
+    delete g_renderer;
+    g_renderer = nullptr;
+    TearDown();
+    return result;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const int result = FolderRaceRun().Run();
+  benchmark::Shutdown();
+  return result;
+}
