@@ -18,16 +18,6 @@ namespace game {
 
 namespace {
 
-enum Step : uint32_t {
-  kNotStarted,
-  kSelectingDevice,
-  kChecking,
-  kLoading,
-  kReady,
-  kSaving,
-  kNoDevice,
-};
-
 struct SaveRunner {
   be<uint32_t> step;
   be<uint32_t> entries;     // front-end starts seen
@@ -62,32 +52,32 @@ void OnFrontEndStarted() {
 void RunFrontEndSaves() {
   auto r = Runner();
   switch (uint32_t(r->step)) {
-    case kNotStarted:
+    case kFrontEndSavesNotStarted:
       g_runner_note.Log("Front end", "save screens: not built: a least runner checks, loads and saves the progress");
       OpenDeviceSelectorUi(kSystemServices, kProgressRecordSaveSize / 1024);
-      r->step = kSelectingDevice;
+      r->step = kFrontEndSavesSelectingDevice;
       return;
-    case kSelectingDevice: {
+    case kFrontEndSavesSelectingDevice: {
       if (PollDeviceSelectorRequest(kSystemServices) == 0) return;
       const uint32_t device = GuestRef<SystemServices>(kSystemServices)->storageDevice;
       if (CheckStorageDevice(0, int32_t(device)) == 0) {
         if (auto* log = CoreLogger()) log->warn("[save] no storage device (device {}): progress is not saved", device);
-        r->step = kNoDevice;
+        r->step = kFrontEndSavesNoDevice;
         return;
       }
       UpdateSaveDataFlags(Driver(), device);
       PrepareSaveDataBuffers(Driver(), 0, 4, 1);
-      r->step = kChecking;
+      r->step = kFrontEndSavesChecking;
       return;
     }
-    case kChecking: {
+    case kFrontEndSavesChecking: {
       const uint32_t code = ProcessSaveData(Driver());
       if (code == kSaveChecking) return;
       Release();
-      r->step = kReady;
+      r->step = kFrontEndSavesReady;
       if (code == kSaveChecked) {
         PrepareSaveDataBuffers(Driver(), 0, 3, 1);
-        r->step = kLoading;
+        r->step = kFrontEndSavesLoading;
       } else if (code == kSaveNone) {
         if (auto* log = CoreLogger()) {
           log->info("[save] no progress save on device {}: the defaults stay",
@@ -100,11 +90,11 @@ void RunFrontEndSaves() {
       }
       return;
     }
-    case kLoading: {
+    case kFrontEndSavesLoading: {
       const uint32_t code = ProcessSaveData(Driver());
       if (code == kSaveLoading) return;
       Release();
-      r->step = kReady;
+      r->step = kFrontEndSavesReady;
       if (code == kSaveLoaded) {
         if (auto* log = CoreLogger()) log->info("[save] progress loaded: play time {} s", PlayTime());
         ApplyOptionSettings(kProgressBlock);
@@ -113,11 +103,11 @@ void RunFrontEndSaves() {
       }
       return;
     }
-    case kSaving: {
+    case kFrontEndSavesSaving: {
       const uint32_t code = ProcessSaveData(Driver());
       if (code == kSaveSaving) return;
       Release();
-      r->step = kReady;
+      r->step = kFrontEndSavesReady;
       if (code == kSaveSaved) {
         if (auto* log = CoreLogger()) {
           log->info("[save] progress saved: {} bytes, play time {} s", kProgressRecordSaveSize, PlayTime());
@@ -127,11 +117,11 @@ void RunFrontEndSaves() {
       }
       return;
     }
-    case kReady:
+    case kFrontEndSavesReady:
       if (r->saveWanted != 0) {
         r->saveWanted = 0;
         PrepareSaveDataBuffers(Driver(), 0, 1, 0);
-        r->step = kSaving;
+        r->step = kFrontEndSavesSaving;
       }
       return;
     default:

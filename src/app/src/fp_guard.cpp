@@ -18,6 +18,8 @@
 namespace vk8 {
 namespace {
 
+// The hit log "logs\fp-guard.txt", with this system's separator (a
+// backslash would be part of the file name here).
 constexpr const char* kGuardLog = "logs/fp-guard.txt";
 constexpr uint32_t kLoggedHits = 16;
 

@@ -3,7 +3,7 @@
 // polling call (a check whose storage task is still waiting). Report each
 // as a share of a 60 Hz frame (16.67 ms).
 //
-//   build/<preset>/tests/game/save_data/game_save_data_bench
+//   build/<preset>/tests/game/save_data/game_save_driver_bench
 
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "console/content.h"
+#include "game/front_end/save_runner.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/save_data/add_on_content_list.h"
@@ -281,6 +282,136 @@ TEST_F(SaveDriverTest, ADisplayNameKeeps127UnitsAndItsTerminator) {
   SetStorageTaskDisplayName(kTask, text);
   EXPECT_EQ(DisplayName().size(), 127u);
   EXPECT_EQ(Task()->displayName[127], 0);
+}
+
+// The front end's least runner of the progress saves, one step per
+// front-end frame, on the device the console's selector answers (1).
+class FrontEndSavesTest : public SaveDriverTest {
+ protected:
+  void SetUp() override {
+    SaveDriverTest::SetUp();
+    Claim(kSystemServices, sizeof(SystemServices));
+    ResetFrontEndSaves();
+  }
+  void TearDown() override {
+    ResetFrontEndSaves();
+    SaveDriverTest::TearDown();
+  }
+  // Front-end frames until the runner rests (ready, or without a device).
+  void RunToRest() {
+    for (int n = 0; n < 2000; ++n) {
+      RunFrontEndSaves();
+      AwaitStepRequests();
+      AwaitWorkerIdle();
+      const uint32_t step = FrontEndSaveStep();
+      if (step == kFrontEndSavesReady || step == kFrontEndSavesNoDevice) return;
+    }
+    ADD_FAILURE() << "the runner did not come to rest";
+  }
+  // The front end is back after a race: the runner saves. (No language
+  // package is loaded here: the test gives the save its thumbnail.)
+  void BackAfterARace() {
+    OnFrontEndStarted();
+    RunFrontEndSaves();
+    ASSERT_EQ(FrontEndSaveStep(), kFrontEndSavesSaving);
+    Driver()->thumbnail = kThumbnail;
+    Driver()->thumbnailSize = sizeof(kThumbnailBytes);
+    RunToRest();
+  }
+  // A new run of the program: the runner from its start, the progress block
+  // as the game's start leaves it (its saved words: returned).
+  std::string NextRun(uint8_t seed) {
+    ResetFrontEndSaves();
+    FillProgress(seed);
+    WriteBE<uint32_t>(kPlayTimeSeconds, 0);
+    const std::string start = Progress();
+    OnFrontEndStarted();
+    RunToRest();
+    return start;
+  }
+  std::string FileBytes() { return ReadHostFile(SaveFile()); }
+};
+
+TEST_F(FrontEndSavesTest, NoSaveAtFirstThenASaveAfterTheRaceWhichTheNextRunLoads) {
+  vk8test::LogCapture log;
+  FillProgress(5);
+  WriteBE<uint32_t>(kPlayTimeSeconds, 95);
+  OnFrontEndStarted();
+  RunToRest();
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
+  EXPECT_TRUE(log.Contains("[save] no progress save on device 1: the defaults stay"));
+  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing more runs";
+  EXPECT_FALSE(fs::exists(PackageFolder("progress")));
+
+  BackAfterARace();
+  EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 95 s"));
+  // The file: the record's version byte first, the play time low byte
+  // first at 330 to 333, the rest of the record's size zeros.
+  const std::string file = FileBytes();
+  ASSERT_EQ(file.size(), kProgressRecordSaveSize);
+  EXPECT_EQ(uint8_t(file[0]), kProgressRecordVersion);
+  EXPECT_EQ(file.substr(330, 4), std::string("\x5F\0\0\0", 4));
+  const std::string saved = Progress();
+
+  // The next run finds the save, loads it and goes on with its play time.
+  log.Clear();
+  ASSERT_NE(NextRun(77), saved);
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
+  EXPECT_TRUE(log.Contains("[save] progress loaded: play time 95 s"));
+  EXPECT_EQ(ReadBE<uint32_t>(kPlayTimeSeconds), 95u);
+  EXPECT_EQ(Progress(), saved) << "every saved word back";
+  // A second front-end start without a race saves nothing; after the next
+  // race the save is replaced.
+  WriteBE<uint32_t>(kPlayTimeSeconds, 130);
+  BackAfterARace();
+  EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 130 s"));
+  EXPECT_EQ(FileBytes().substr(330, 4), std::string("\x82\0\0\0", 4));
+}
+
+// A damaged save (cut short, or of another version) is said to be damaged;
+// the progress keeps the defaults the start left and the file stays.
+TEST_F(FrontEndSavesTest, ADamagedSaveKeepsTheDefaultsAndTheFile) {
+  vk8test::LogCapture log;
+  FillProgress(5);
+  OnFrontEndStarted();
+  RunToRest();
+  BackAfterARace();
+  ASSERT_TRUE(log.Contains("[save] progress saved: "));
+  const fs::path file = SaveFile();
+
+  fs::resize_file(file, 5000);
+  log.Clear();
+  std::string start = NextRun(9);
+  EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
+  EXPECT_EQ(Progress(), start);
+  EXPECT_EQ(fs::file_size(file), 5000u);
+
+  // Whole again but of another version: the check passes, the load's read
+  // back refuses it.
+  fs::resize_file(file, kProgressRecordSaveSize);
+  {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.put(char(kProgressRecordVersion + 1));
+  }
+  log.Clear();
+  start = NextRun(11);
+  EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
+  EXPECT_EQ(Progress(), start);
+  EXPECT_EQ(uint8_t(FileBytes()[0]), kProgressRecordVersion + 1);
+}
+
+// Without the device the console answers there is nothing to save to.
+TEST_F(FrontEndSavesTest, WithoutTheDeviceNothingIsSaved) {
+  vk8test::LogCapture log;
+  console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
+  OnFrontEndStarted();
+  RunToRest();
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNoDevice);
+  EXPECT_TRUE(log.Contains("[save] no storage device (device 1): progress is not saved"));
+  OnFrontEndStarted();
+  RunFrontEndSaves();
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNoDevice);
+  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u);
 }
 
 }  // namespace

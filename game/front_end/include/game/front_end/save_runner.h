@@ -8,6 +8,17 @@
 
 namespace game {
 
+// The runner's steps.
+enum FrontEndSaveSteps : uint32_t {
+  kFrontEndSavesNotStarted,
+  kFrontEndSavesSelectingDevice,
+  kFrontEndSavesChecking,
+  kFrontEndSavesLoading,
+  kFrontEndSavesReady,
+  kFrontEndSavesSaving,
+  kFrontEndSavesNoDevice,
+};
+
 // Called when the front end starts (its flow is entered).
 void OnFrontEndStarted();
 // One step per front-end frame.
