@@ -218,6 +218,15 @@ float atan2f(float y, float x) { return std::atan2(y, x); }
 double pow(double base, double exponent) { return std::pow(base, exponent); }
 double exp(double value) { return std::exp(value); }
 double atan(double value) { return std::atan(value); }
+double acos(double value) { return std::acos(value); }
+double asin(double value) { return std::asin(value); }
+double atan2(double y, double x) { return std::atan2(y, x); }
+double ceil(double value) { return std::ceil(value); }
+double cos(double value) { return std::cos(value); }
+double floor(double value) { return std::floor(value); }
+double log(double value) { return std::log(value); }
+double sin(double value) { return std::sin(value); }
+double tan(double value) { return std::tan(value); }
 double fmod(double x, double y) { return std::fmod(x, y); }
 
 int32_t atexit(uint32_t routine) {

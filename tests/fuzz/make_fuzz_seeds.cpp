@@ -29,6 +29,7 @@
 #include "game/hud/coded_streams.h"
 #include "game/hud/input_recorder.h"
 #include "game/movie_stream/decoder_glue.h"
+#include "game/movie_stream/named_blocks.h"
 #include "geometry_blocks.h"
 #include "model_files.h"
 #include "model_node_files.h"
@@ -303,6 +304,9 @@ void ScriptOpsSeeds() {
   Seed("script_ops", "variables", std::vector<uint8_t>{38, 0, 34, 5, 48, 38, 0, 49, 34, 7, 34, 3, 46, 34, 0, 47, 51,
                                                        38, 1, 56, 1, 38, 1, 49, 45, 53, 50, 42, 43});
   Seed("script_ops", "calls", std::vector<uint8_t>{69, 2, 34, 1, 34, 1, 38, 2, 65, 0, 34, 5, 57, 1, 34, 0, 38, 3, 67, 0, 58, 0, 62, 0, 63, 0, 64, 0, 69, 1, 66, 0, 59, 0, 61, 0});
+  Seed("script_builtins", "math", std::vector<uint8_t>{0, 0, 1, 1, 240, 0, 20, 1, 1, 20, 0, 15, 2, 0, 5, 1, 9, 0, 19, 0, 0, 7, 0, 0, 4, 2, 1, 8, 1, 248, 0, 16, 0, 0, 0, 1, 2, 2, 45, 55});
+  Seed("script_builtins", "keys", std::vector<uint8_t>{1, 8, 1, 2, 3, 97, 98, 99, 1, 8, 1, 3, 1, 8, 1, 2, 3, 97, 98, 99, 1, 200, 1, 9, 1, 2, 3, 97, 98, 99, 1, 7, 1, 0, 65, 1, 6, 0, 1, 0, 0, 1, 201});
+  Seed("script_builtins", "native", std::vector<uint8_t>{2, 0, 2, 0, 1, 0, 2, 2, 5, 2, 2, 16, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 0, 9, 2, 18, 2, 2, 3, 97, 98, 99, 2, 2, 120, 121, 2, 9, 1, 0, 5, 2, 3, 1, 1, 4, 2, 7, 0, 2, 1, 3, 0, 1, 1, 6, 2, 1, 122, 2, 12, 1, 2, 15, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97, 97});
 }
 
 void TextureDataSeeds() {
@@ -541,6 +545,35 @@ void UiMovieSeeds() {
     b.FocusGroup({std::array<uint8_t, 36>{}}, 0);
     Seed("ui_movie_resource", "placements-masks-labels", b.Build());
   }
+}
+
+// Action code (the first byte: bit 0 the scripts flag): timeline and host
+// opcodes, a backward loop, every push type and forwarded script opcode,
+// definitions and jumps, and an operand cut by the movie's end.
+void UiMovieActionSeeds() {
+  auto code = [](uint8_t flags, std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes{flags};
+    for (uint32_t w : words) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(w >> (24 - 8 * i)));
+    }
+    return bytes;
+  };
+  Seed("ui_movie_actions", "timeline-and-host",
+       code(0, {game::kOpRequestFocusGroup, 0, game::kOpPlay, game::kOpGotoFrame, 1, game::kOpSetTargetPath, 2,
+                uint32_t(-1), 0, game::kOpStop, game::kOpHostCommand, 0, game::kOpHostCommandData, 4, 0x61626364,
+                game::kOpGotoLabel, 0, game::kOpNextFrame, game::kOpPrevFrame, game::kOpEnd}));
+  Seed("ui_movie_actions", "backward-loop", code(0, {game::kOpNop, game::kOpJump, uint32_t(-12)}));
+  Seed("ui_movie_actions", "pushes-and-operators",
+       code(1, {game::kOpPush, 48, game::kPushWord, 0, game::kPushFloat, 0x3FC00000, game::kPushNullValue,
+                game::kPushUndefinedValue, game::kPushRegisterWord, 1, game::kPushTruth, 7, game::kPushDouble,
+                0x3FB99999, 0x9999999A, 9, game::kOpForwardToScript + 10, game::kOpForwardToScript + 1,
+                game::kOpForwardToScript, game::kOpScriptFlagTrue, game::kOpGetTime, game::kOpEnd}));
+  Seed("ui_movie_actions", "functions-and-jumps",
+       code(1, {game::kOpDefineFunctionEx, 0, 1, 0, 0, 0, 8, game::kOpPush, 0, game::kOpEnd, game::kOpPush, 8,
+                game::kPushInteger, 3, game::kOpIf, 4, game::kOpStop, game::kOpContinueAt, game::kOpContinueOrStopTrue,
+                game::kOpGotoFrameFromScript, 3, 1, game::kOpSetTargetFromScript, game::kOpTakeTargetA,
+                game::kOpScriptWord, 2, game::kOpEnd}));
+  Seed("ui_movie_actions", "operand-cut", code(0, {game::kOpStop, game::kOpGotoFrame}));
 }
 
 void FontSeeds() {
@@ -1215,6 +1248,15 @@ void DecoderHookSeeds() {
   std::string name(24, 'n');
   name[18] = game::kNameMarker;
   Seed("decoder_hook_data", "name-marker", name);
+  // A named-block ring's data: a block with the hook's header entry (whose
+  // settings block is the one above) after other entries; a block larger
+  // than the copy buffer; the stop tag first; a size past the data.
+  const std::string header = entry(game::kHookSettingsName, settings);
+  const std::string named = entry("OTHER", "xx") + entry(game::kNamedEntryTag, header);
+  Seed("movie_named_blocks", "block", entry("PADDING", "0123") + entry(game::kNamedBlockTag, named) + "tail");
+  Seed("movie_named_blocks", "large-block", entry(game::kNamedBlockTag, std::string(300, 'b')));
+  Seed("movie_named_blocks", "stop-first", entry(game::kNamedStopTag, "") + entry(game::kNamedBlockTag, named));
+  Seed("movie_named_blocks", "size-past-the-end", std::string(game::kNamedBlockTag, 8) + "00001000" + named);
 }
 
 // Video elementary streams: whole pictures (the 32 x 32 I, P, B stream;
@@ -1301,6 +1343,7 @@ int main(int argc, char** argv) {
   SceneSeeds();
   FontSeeds();
   UiMovieSeeds();
+  UiMovieActionSeeds();
   ElementDataSeeds();
   HudLayoutSeeds();
   HudMapSeeds();

@@ -3,8 +3,9 @@
 // refused resource leaves the handle empty; an accepted one has every
 // frame of its root walked through the update and the draw command tables,
 // every placement's matrix and colour evaluated (inside the resource or the
-// identity records), every name looked up again, and its release gives back
-// every UI pool block. Input: the resource.
+// identity records), every name looked up again, the movie advanced 60
+// frames, and its release gives back every UI pool block. Input: the
+// resource.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/display_object_table.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "game/ui_runtime/movie_host.h"
@@ -74,6 +76,7 @@ void Exercise(uint32_t resource) {
     }
   }
   for (int32_t label = -1; label < 4; ++label) LookupLabelFrame(root, label);
+  for (int frame = 0; frame < 60; ++frame) AdvanceMoviePlayer(player, MatrixConstantK());
 }
 
 }  // namespace
@@ -81,13 +84,7 @@ void Exercise(uint32_t resource) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::Guest();
   vk8test::InstallScriptRuntime();
-  WriteMovieHostClassTables();
-  WriteDisplayObjectTableClassTable();
-  WriteUiMoviePlayerTables();
-  WriteUiMoviePlayerImageData();
-  WriteIdentityRecords();
-  WriteMovieSignatureText();
-  WriteNoNameText();
+  vk8test::WriteUiMoviePlayerData();
   InitPool(kPoolSize);
   return 0;
 }

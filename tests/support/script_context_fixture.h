@@ -13,7 +13,11 @@
 #include "game/support/once_flag.h"
 #include "game/ui_runtime/script_context_base.h"
 #include "game/ui_runtime/script_string.h"
+#include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_script/builtin_object.h"
+#include "game/ui_script/key_object.h"
+#include "game/ui_script/math_object.h"
+#include "game/ui_script/native_functions.h"
 #include "game/ui_script/script_calls.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_context.h"
@@ -22,6 +26,7 @@
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/script_value.h"
 #include "game/ui_script/ui_script.h"
+#include "script_runtime_setup.h"
 #include "ui_pool_fixture.h"
 
 namespace vk8test {
@@ -69,8 +74,26 @@ class ScriptContextTest : public UiPoolTest {
     game::WritePresetNames();
     game::WriteGlobalObjectNames();
     game::WritePathTexts();
+    // The built-in objects' routine tables, member tables and image data.
+    Claim(game::kMathRoutineTable, game::kMathRoutineTableEnd - game::kMathRoutineTable);
+    Claim(game::kKeyHandlerTable, game::kKeyHandlerTableEnd - game::kKeyHandlerTable);
+    Claim(game::kNativeHandlerTable, game::kNativeHandlerTableEnd - game::kNativeHandlerTable);
+    Claim(game::kMathMemberTable, game::kMathMemberTableGuard + 4 - game::kMathMemberTable);
+    Claim(game::kKeyMemberTable, game::kKeyMemberTableGuard + 4 - game::kKeyMemberTable);
+    Claim(game::kKeyUpHandlerName, game::kKeyHandlerNamesEnd - game::kKeyUpHandlerName);
+    Claim(game::kMathSharedConstantsFirst, game::kMathSharedConstantsEnd - game::kMathSharedConstantsFirst);
+    Claim(game::kMathRandomScale, 4);
+    Claim(game::kMathZero, 4);
+    Claim(game::kMathRoundHalf, 4);
+    Claim(game::kMathPi, 4);
+    Claim(game::kMovieSignatureText, game::kMovieSignatureTextEnd - game::kMovieSignatureText);
+    game::WriteMathRoutineTable();
+    game::WriteKeyHandlerTable();
+    game::WriteNativeHandlerTable();
+    WriteBuiltinObjectImageData();
     Claim(kPlayer, 0x400);
     Claim(kTopRef, 8);
+    Claim(kMemberScratch, 56);
     GiveSymbolNames(kPlayer, kSymbolTexts, names);
     const uint32_t block = game::PoolAlloc(game::kScriptContextSize);
     rex::Store<uint32_t>(block, game::kScriptContextSize);
@@ -93,6 +116,24 @@ class ScriptContextTest : public UiPoolTest {
     game::PushNewValue(context_, game::NewStringValue(kScratchString));
     game::PoolStringTidy(kScratchString, 1, 0);
   }
+
+  // Member of an object by name, held (at HeldRef) until the next call.
+  uint32_t Get(uint32_t object, std::string_view name) {
+    game::ReleaseSharedRef(HeldRef());
+    WriteString(kMemberText, name);
+    game::MakeScriptName(kMemberScratch, context_, kMemberText);
+    rex::CallGuest(game::ValueRoutine(object, game::ValueSlot::GetMember), HeldRef(), object, kMemberScratch);
+    return rex::Load<uint32_t>(HeldRef());
+  }
+  // Sets an object's member to a fresh value (the member holds it).
+  void Set(uint32_t object, std::string_view name, uint32_t value) {
+    WriteString(kMemberText, name);
+    game::MakeScriptName(kMemberScratch + 16, context_, kMemberText);
+    game::InitSharedRef(kMemberScratch + 32, value);
+    rex::CallGuest(game::ValueRoutine(object, game::ValueSlot::SetMember), object, kMemberScratch + 16,
+                   kMemberScratch + 32);
+  }
+  static constexpr uint32_t HeldRef() { return kMemberScratch + 48; }
 
   uint32_t Depth() const { return game::StackCount(context_); }
   // The node of the entry `down` below the top (0: the top).
@@ -119,6 +160,8 @@ class ScriptContextTest : public UiPoolTest {
     return cell == 0 ? 0 : rex::Load<uint32_t>(cell);
   }
   static constexpr uint32_t kScratchString = 0x4D003000;
+  static constexpr uint32_t kMemberScratch = 0x4D003100;  // keys, a value and the held reference
+  static constexpr uint32_t kMemberText = 0x4D003200;
 
   uint32_t context_ = 0;
 };

@@ -6,10 +6,17 @@
 #include <limits>
 
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_runtime/display_object_table.h"
+#include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/ui_runtime.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "game/ui_runtime/value_text.h"
+#include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_script/builtin_object.h"
+#include "game/ui_script/key_object.h"
+#include "game/ui_script/math_object.h"
+#include "game/ui_script/native_functions.h"
 #include "game/ui_script/script_calls.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/script_object.h"
@@ -20,6 +27,22 @@
 #include "rex/memory.h"
 
 namespace vk8test {
+
+// The built-in objects' names and constants as the image data writes them
+// (the shared zero, one half and half turn as the image holds them).
+inline void WriteBuiltinObjectImageData() {
+  game::WriteMathMemberNames();
+  game::WriteMathSharedConstants();
+  game::WriteMathRandomScale();
+  game::WriteKeyMemberNames();
+  game::WriteKeyHandlerNames();
+  game::WriteNativeFunctionTexts();
+  game::WriteFloatResultSignature();
+  game::WriteMovieSignatureText();
+  rex::Store<float>(game::kMathZero, 0.0f);
+  rex::Store<float>(game::kMathRoundHalf, 0.5f);
+  rex::Store<float>(game::kMathPi, 3.14159265f);
+}
 
 inline void InstallScriptRuntime() {
   InstallRoutines(&game::RegisterUiRuntimeRoutines);
@@ -44,6 +67,19 @@ inline void InstallScriptRuntime() {
   game::WritePresetNames();
   game::WriteGlobalObjectNames();
   game::WritePathTexts();
+  WriteBuiltinObjectImageData();
+}
+
+// The movie player's class tables, handler tables and image data (after
+// the script runtime's).
+inline void WriteUiMoviePlayerData() {
+  game::WriteMovieHostClassTables();
+  game::WriteDisplayObjectTableClassTable();
+  game::WriteUiMoviePlayerTables();
+  game::WriteUiMoviePlayerImageData();
+  game::WriteIdentityRecords();
+  game::WriteMovieSignatureText();
+  game::WriteNoNameText();
 }
 
 }  // namespace vk8test

@@ -126,9 +126,32 @@ uint32_t UiMovieBuilder::Button(uint32_t button_id, std::vector<uint8_t> rest) {
   std::vector<uint8_t> data;
   AppendWord(data, button_id);
   data.insert(data.end(), rest.begin(), rest.end());
+  // The record's head: entry count, width, height, matrix (0 when not given).
+  if (data.size() < sizeof(game::ButtonSource)) data.resize(sizeof(game::ButtonSource));
   const uint32_t character = Character(game::kCharacterButton, std::move(data));
   buttons_.push_back(character);
   return character;
+}
+
+uint32_t UiMovieBuilder::ButtonWithActions(uint32_t button_id, float width, float height, uint32_t matrix,
+                                           std::vector<std::pair<uint32_t, int>> entries) {
+  std::vector<uint8_t> data;
+  AppendWord(data, button_id);
+  AppendWord(data, uint32_t(entries.size()));
+  AppendFloat(data, width);
+  AppendFloat(data, height);
+  AppendWord(data, matrix);
+  Piece piece;
+  for (const auto& [condition, block] : entries) {
+    AppendWord(data, condition);
+    piece.refs.push_back({uint32_t(data.size()), block});
+    AppendWord(data, 0);
+  }
+  piece.bytes = std::move(data);
+  pieces_.push_back(std::move(piece));
+  characters_.push_back({game::kCharacterButton, int(pieces_.size() - 1)});
+  buttons_.push_back(uint32_t(characters_.size() - 1));
+  return uint32_t(characters_.size() - 1);
 }
 
 UiMovieBuilder& UiMovieBuilder::Root(uint32_t character) {
@@ -193,6 +216,7 @@ UiMovieBuilder& UiMovieBuilder::SymbolWords(std::vector<uint32_t> words) {
 }
 
 UiMovieBuilder::Command UiMovieBuilder::Skip() { return Make({game::kFrameSkip}); }
+UiMovieBuilder::Command UiMovieBuilder::FrameAction(int block) { return {{game::kFrameAction, 0, 0, 0}, {{1, block}}}; }
 UiMovieBuilder::Command UiMovieBuilder::PlaceByReference(int placement, int matrix_record, int colour_record) {
   return {{game::kFramePlaceByReference, 0, 0, 0}, {{1, placement}, {2, matrix_record}, {3, colour_record}}};
 }

@@ -53,6 +53,10 @@ class UiMovieBuilder {
   uint32_t Character(uint32_t kind, std::vector<uint8_t> data);
   // A button character (kind 1) listed among the buttons.
   uint32_t Button(uint32_t button_id, std::vector<uint8_t> rest = {});
+  // A button whose record holds its hit box, matrix and action entries
+  // {condition mask, action block piece}.
+  uint32_t ButtonWithActions(uint32_t button_id, float width, float height, uint32_t matrix,
+                             std::vector<std::pair<uint32_t, int>> entries);
   UiMovieBuilder& Root(uint32_t character);
   // A frame of a sprite and a label on one; the frame's index.
   uint32_t Frame(uint32_t sprite, std::vector<Command> commands);
@@ -73,6 +77,8 @@ class UiMovieBuilder {
 
   // Commands.
   static Command Skip();
+  // The frame's action block (queued for the frame by the update pass).
+  static Command FrameAction(int block);
   static Command PlaceByReference(int placement, int matrix_record, int colour_record);
   static Command PlaceMatrix(uint32_t slot, uint32_t character, int32_t name, uint32_t matrix);
   static Command PlaceMatrixColour(uint32_t slot, uint32_t character, int32_t name, uint32_t matrix, uint32_t colour);

@@ -22,6 +22,7 @@
 #include "game/ui_script/script_context.h"
 #include "game/ui_script/script_slots.h"
 #include "game/ui_script/ui_script.h"
+#include "script_runtime_setup.h"
 #include "ui_movie_builder.h"
 #include "ui_pool_fixture.h"
 
@@ -49,13 +50,7 @@ class UiMovieTest : public UiPoolTest {
     InstallRoutines(&game::RegisterUiScriptRoutines);
     Claim(game::kScriptContextClass, 4 * game::kScriptContextSlotCount);
     game::WriteScriptContextClassTable();
-    game::WriteMovieHostClassTables();
-    game::WriteDisplayObjectTableClassTable();
-    game::WriteUiMoviePlayerTables();
-    game::WriteUiMoviePlayerImageData();
-    game::WriteIdentityRecords();
-    game::WriteMovieSignatureText();
-    game::WriteNoNameText();
+    WriteUiMoviePlayerData();
     Claim(kHandle, game::kUiMovieHandleSize);
     game::InitUiMovieHandle(kHandle);
   }

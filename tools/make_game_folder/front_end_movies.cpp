@@ -33,16 +33,29 @@ std::vector<uint8_t> TextRecord(uint32_t name, int16_t width, uint16_t size, uin
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
+// An action block of opcode words.
+std::vector<uint8_t> Code(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words) AppendWord(bytes, w);
+  return bytes;
+}
+
 std::string MainMovie() {
   UiMovieBuilder b;
   b.Name("main_title").Stage(640, 480);
   b.Names(game::kTextFieldNames, {"title"});
   b.Names(game::kInstanceNames, {"root", "title"});
+  b.Names(game::kFunctionNames, {kMainMenuFunction});
   const uint32_t root = b.Sprite(1);
   const uint32_t title =
       b.Character(game::kCharacterStaticText, TextRecord(0, 400, 20 * 32, 0xFFFFFFFF, kTitleText));
   const uint32_t at = b.Matrix(1, 0, 0, 1, 120, 60);
-  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)});
+  // Its one frame's action asks the host for the main menu (once: the
+  // frame does not change).
+  const int show_menu = b.ActionBlock(
+      Code({game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction)), game::kOpEnd}));
+  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at),
+                 UiMovieBuilder::FrameAction(show_menu)});
   b.Root(root);
   return Bytes(b.Build());
 }
@@ -64,7 +77,8 @@ std::string MainMenu() {
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
   for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t button = b.Button(i + 1);
+    // A button's id is the index of its name among the focus items' names.
+    const uint32_t button = b.Button(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])));
     const uint32_t label = b.Character(
         game::kCharacterStaticText,
         TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])), 300, 20 * 24, 0xFFFFFFFF, kTitleText + 1 + int32_t(i)));
@@ -76,6 +90,11 @@ std::string MainMenu() {
     item[7] = uint8_t(i + 1);
     items.push_back(item);
   }
+  // Two frames placing the same buttons and labels, each asking for the
+  // menu's focus group: the group stays active while the root plays.
+  const int focus = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpEnd}));
+  place.push_back(UiMovieBuilder::FrameAction(focus));
+  b.Frame(root, place);
   b.Frame(root, std::move(place));
   b.FocusGroup(std::move(items), 0);
   b.Root(root);

@@ -1,6 +1,8 @@
 // The front end's UI movies of the generated folder: the main movie (a
-// title) and the main menu (four buttons with their labels), as members of
-// the screen set's start record, and the font texts their labels show.
+// title, whose first frame calls the movie function "main_menu") and the
+// main menu (two frames of four buttons with their labels, each frame
+// asking for focus group 0), as members of the screen set's start record,
+// and the font texts their labels show.
 #pragma once
 
 #include <string>
@@ -12,6 +14,8 @@
 // The member names of the screen set's start record that hold the movies.
 inline constexpr const char* kMainMovieMember = "menu_text_00";
 inline constexpr const char* kMainMenuMember = "menu_text_02";
+// The movie function the main movie's first frame calls.
+inline constexpr const char* kMainMenuFunction = "main_menu";
 
 // The two movies as members of a package.
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers();

@@ -50,6 +50,17 @@ float atan2f(float y, float x);
 double pow(double base, double exponent);
 double exp(double value);
 double atan(double value);
+// The double routines of the script runtime's Math members, with the C
+// library's results for every argument.
+double acos(double value);
+double asin(double value);
+double atan2(double y, double x);
+double ceil(double value);
+double cos(double value);
+double floor(double value);
+double log(double value);
+double sin(double value);
+double tan(double value);
 // The remainder of x / y with the sign of x (NaN for y = 0).
 double fmod(double x, double y);
 

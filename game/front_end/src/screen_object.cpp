@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "console/heap.h"
+#include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
@@ -73,8 +76,14 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags) {
 void RestoreScreenObjectBase(uint32_t screen) { GuestRef<ScreenObject>(screen)->classTable = ScreenBaseClassTable(); }
 
 uint32_t UpdateScreenMovies(uint32_t screen) {
-  NoteMovieCall("movie update");
+  static StandInOnce said;
+  said.Log("Screens", "movie update: the screen's movies advance one front-end frame; no input, drawing or results");
   ScreenObject& s = *GuestRef<ScreenObject>(screen);
+  for (uint32_t i = 0; i < kScreenMovieHandles; ++i) {
+    const uint32_t handle = s.movieHandles[i];
+    if (handle == 0) continue;
+    if (const uint32_t player = HandleAt(handle)->player; player != 0) AdvanceMoviePlayer(player, MatrixConstantK());
+  }
   if (s.finish != 0) {
     s.finish = 0;
     return 1;

@@ -93,6 +93,9 @@
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/ui_script.h"
+#include "game/ui_script/key_object.h"
+#include "game/ui_script/math_object.h"
+#include "game/ui_script/native_functions.h"
 #include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/value_text.h"
 #include "game/view_render/node_helpers.h"
@@ -286,6 +289,13 @@ constexpr StandIn kStandIns[] = {
     {&WritePresetNames, kPresetNameTable, kPresetNameTableEnd},
     {&WriteGlobalObjectNames, kKeyObjectName, kGlobalNamesEnd},
     {&WritePathTexts, kPathSeparatorText, kPathSeparatorText + 2},
+    {&WriteMathMemberNames, kMathNamesFirst, kMathConstantsEnd},
+    {&WriteMathSharedConstants, kMathSharedConstantsFirst, kMathSharedConstantsEnd},
+    {&WriteMathRandomScale, kMathRandomScale, kMathRandomScale + 4},
+    {&WriteKeyMemberNames, kKeyNamesFirst, kKeyNamesEnd},
+    {&WriteKeyHandlerNames, kKeyUpHandlerName, kKeyHandlerNamesEnd},
+    {&WriteNativeFunctionTexts, kNativeTextsFirst, kNativeTextsEnd},
+    {&WriteFloatResultSignature, kFloatResultSignature, kFloatResultSignature + 2},
     {&WriteUnnamedInstanceFormat, kUnnamedInstanceFormat, kUnnamedInstanceFormatEnd},
 };
 

@@ -170,7 +170,9 @@ void SetInfoObjectMode(uint32_t handle, int32_t mode) {
 void ResetPictureBookkeeping(uint32_t handle) {
   MovieHandle& h = HandleAt(handle);
   h.highestPicture = -1;
-  for (auto& word : h.pictureBookkeeping) word = 0;
+  h.namedBlockDone = 0;
+  h.namedBlockAddress = 0;
+  h.namedBlockLength = 0;
 }
 
 void MovieDestroyHandle(uint32_t handle) {

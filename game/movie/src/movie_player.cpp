@@ -17,6 +17,7 @@
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/movie_stages.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -59,11 +60,14 @@ void WriteMovieImageData() {
   Store<double>(kMovieRateScale, kMovieRateScaleValue);
   Store<double>(kMovieRateAddend, kMovieRateAddendValue);
   Store<double>(kMovieBufferLevelFactor, kMovieBufferLevelFactorValue);
-  // The three create-record templates: no stage handler list and no extra
-  // track buffers until the stream stages are built; the set-up writes the
-  // rest.
+  // The three create-record templates: the library's stage handler list
+  // and no extra track buffers; the set-up writes the rest.
   console::memset(kMovieStreamTemplatesAddress, 0, sizeof(MovieStreamTemplates));
   MovieStreamTemplates& templates = *StreamTemplates();
+  WriteMovieStageTables();
+  for (MovieStreamCreateRecord* record : {&templates.templateKind1, &templates.templateKind2, &templates.templateKind3}) {
+    record->words[0] = int32_t(kMovieStageHandlerList);
+  }
   for (uint32_t i = 0; i < 7; ++i) templates.soundConfig[i] = kSoundConfigWords[i];
   templates.readHeaderBytesDefault = kMovieReadHeaderBytesDefault;
   console::memset(kMovieStreamInterfaceTable, 0, 15 * 4);
@@ -73,7 +77,10 @@ void WriteMovieImageData() {
   rex::WriteGuestString(kMovieDecodeCallbackName, "movie background step");
 }
 
-void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kMovieRoutines); }
+void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kMovieRoutines);
+  RegisterMovieStageRoutines(builder);
+}
 
 void StartMoviePlayer(uint32_t) {
   {

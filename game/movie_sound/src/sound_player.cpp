@@ -98,6 +98,30 @@ int32_t SetFileReaderReadSizes(uint32_t reader, int32_t threshold, int32_t max_r
 
 int32_t GetFileReaderStatus(uint32_t reader) { return reader != 0 ? GuestRef<FileReader>(reader)->status : 255; }
 
+void SetFileReaderSource(uint32_t reader, uint32_t file_name, uint32_t open_argument, int32_t start_sector,
+                         int32_t sector_count) {
+  TraceCall("SetFileReaderSource");
+  if (reader == 0) return;
+  static StandInOnce once;
+  once.Log(kService, "file readers keep the stretch to read; no file is opened or read");
+  FileReader& r = *GuestRef<FileReader>(reader);
+  r.fileName = file_name;
+  r.openArgument = open_argument;
+  r.startSector = start_sector;
+  r.sectorCount = sector_count;
+  r.openRequest = 1;
+}
+
+int32_t StartFileReader(uint32_t reader) {
+  TraceCall("StartFileReader");
+  if (reader != 0) GuestRef<FileReader>(reader)->status = GuestRef<FileReader>(reader)->sectorCount != 0 ? 2 : 3;
+  return 1;
+}
+
+int32_t GetFileReaderOpenRequest(uint32_t reader) {
+  return reader != 0 ? GuestRef<FileReader>(reader)->openRequest : 0;
+}
+
 void RunFileService() { TraceCall("RunFileService"); }
 
 uint32_t CreateFileQueue(uint32_t source) {

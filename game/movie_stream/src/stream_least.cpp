@@ -14,23 +14,13 @@ namespace {
 constexpr const char* kService = "Movie stream layer";
 
 // Error codes of the stream handle's creation and validation.
-constexpr int32_t kErrorNoTrackBlock = int32_t(0xFF000204);
-constexpr int32_t kErrorSmallBlock = int32_t(0xFF000205);
-constexpr int32_t kErrorNoFreeHandle = int32_t(0xFF000206);
 constexpr int32_t kErrorCounterHandle = int32_t(0xFF000103);
-constexpr int32_t kErrorCloseHandle = int32_t(0xFF000131);
-constexpr uint32_t kStreamHandleLeastBlock = 14008;
 
 StreamHandle& Stream(uint32_t stream) { return StreamAt(stream); }
 
 constexpr ClassSlot kStreamLayerRoutines[] = {MakeClassSlot<&IdleServerCallback>(),
                                               MakeClassSlot<&ControlServerCallback>(),
                                               MakeClassSlot<&DecodeServerCallback>()};
-
-void LeastOnce() {
-  static StandInOnce once;
-  once.Log(kService, "stream handles keep their parameters, state, errors and options; their stages do not run yet");
-}
 
 }  // namespace
 
@@ -41,52 +31,6 @@ int32_t ControlServerCallback(uint32_t) { return 0; }
 int32_t DecodeServerCallback(uint32_t) { return 0; }
 
 // --- Stream handles -----------------------------------------------------------
-
-uint32_t CreateStreamHandle(uint32_t params, uint32_t) {
-  TraceCall("CreateStreamHandle");
-  LeastOnce();
-  if (Load<uint32_t>(params + 4) == 0) {
-    RecordMovieError(0, kErrorNoTrackBlock);
-    return 0;
-  }
-  const uint32_t block = Load<uint32_t>(params + 60);
-  const uint32_t size = Load<uint32_t>(params + 64);
-  if (size < kStreamHandleLeastBlock) {
-    RecordMovieError(0, kErrorSmallBlock);
-    return 0;
-  }
-  auto streams = Streams();
-  int32_t entry = -1;
-  for (uint32_t i = 0; i < kStreamHandleCount && entry < 0; ++i) {
-    if (streams->streamHandles[i] == 0) entry = int32_t(i);
-  }
-  if (entry < 0) {
-    RecordMovieError(0, kErrorNoFreeHandle);
-    return 0;
-  }
-  const uint32_t stream = (block + kStreamHandleAlign - 1) & ~(kStreamHandleAlign - 1);
-  console::memset(stream, 0, sizeof(StreamHandle));
-  StreamHandle& s = Stream(stream);
-  for (uint32_t i = 0; i < 17; ++i) s.createParams[i] = Load<int32_t>(params + 4 * i);
-  for (uint32_t i = 0; i < kStreamOptionCount; ++i) {
-    s.effectiveOptions[i] = streams->defaultOptions[i];
-    s.userOptions[i] = streams->defaultOptions[i];
-  }
-  s.callbacks.word21 = 0x7FFFFFFF;
-  s.streamState = 1;
-  streams->streamHandles[entry] = stream;
-  return stream;
-}
-
-int32_t CloseStreamHandle(uint32_t stream) {
-  TraceCall("CloseStreamHandle");
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorCloseHandle);
-  for (auto& entry : Streams()->streamHandles) {
-    if (entry == stream) entry = 0;
-  }
-  console::memset(stream, 0, sizeof(StreamHandle));
-  return 0;
-}
 
 int32_t CopyStreamCounters(uint32_t stream, uint32_t out) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorCounterHandle);

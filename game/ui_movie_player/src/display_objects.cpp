@@ -94,13 +94,6 @@ uint32_t DeleteDisplayObject(uint32_t object, uint32_t flags) {
   return object;
 }
 
-void RunActionBlockAt(uint32_t executor, uint32_t, uint32_t target) {
-  static StandInOnce said;
-  said.Log("UI movie player", "action blocks are not run yet: the executor only takes its target");
-  Store<uint32_t>(executor + 4, target);
-  Store<uint32_t>(executor + 8, 0);
-}
-
 void RunObjectEventAction(uint32_t object, int32_t k) {
   const int32_t block = GetDisplayObjectSlot(object, k);
   if (block == -1) return;
@@ -213,7 +206,6 @@ void RegisterDisplayObjectRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kDeleteDisplayObjectAddress, &rex::GuestAdapter<&DeleteDisplayObject>);
   builder.Add(kNotifyDisplayObjectOwnerAddress, &rex::GuestAdapter<&NotifyDisplayObjectOwner>);
   builder.Add(kResetMoviePlayerStateAddress, &rex::GuestAdapter<&ResetMoviePlayerState>);
-  builder.Add(kRunActionBlockAtAddress, &rex::GuestAdapter<&RunActionBlockAt>);
   builder.Add(kRunObjectEventActionAddress, &rex::GuestAdapter<&RunObjectEventAction>);
   builder.Add(kSetDisplayObjectSlotAddress, &rex::GuestAdapter<&SetDisplayObjectSlot>);
   builder.Add(kGetDisplayObjectSlotAddress, &rex::GuestAdapter<&GetDisplayObjectSlot>);

@@ -10,9 +10,6 @@ namespace game {
 
 namespace {
 
-uint32_t ResourceBase(uint32_t object) { return ViewAt(ObjectAt(object)->view)->resourceBase; }
-uint32_t Cursor(uint32_t object) { return ObjectAt(object)->commandCursor; }
-void Advance(uint32_t object, uint32_t bytes) { ObjectAt(object)->commandCursor = Cursor(object) + bytes; }
 
 uint32_t KindEntry(uint32_t table, uint32_t record) { return Load<uint32_t>(table + 4 * Load<uint32_t>(record)); }
 
@@ -24,25 +21,24 @@ uint32_t HandlerFor(uint32_t table, uint32_t entry) {
 }
 
 void UpdateInline(uint32_t object, uint32_t size) {
-  const uint32_t command = Cursor(object);
+  const uint32_t command = CommandCursor(object);
   const uint32_t entry = CharacterEntryAt(object, Load<uint32_t>(command + 8));
   if (const uint32_t handler = HandlerFor(UpdateCharacterTable(), entry); handler != 0) {
     CallGuest(handler, object, entry, command, uint32_t{0});
   }
-  Advance(object, size);
+  AdvanceCommandCursor(object, size);
 }
 
 void DrawInline(uint32_t object, uint32_t size) {
-  const uint32_t command = Cursor(object);
+  const uint32_t command = CommandCursor(object);
   const uint32_t entry = CharacterEntryAt(object, Load<uint32_t>(command + 8));
   if (const uint32_t handler = HandlerFor(DrawCharacterTable(), entry); handler != 0) {
     CallGuest(handler, object, command, uint32_t{0});
   }
-  Advance(object, size);
+  AdvanceCommandCursor(object, size);
 }
 
 StandInOnce g_mask_note;
-StandInOnce g_child_note;
 
 void NoteMaskState() { g_mask_note.Log("UI movie player", "masks change the player's mask state only (no movie draw yet)"); }
 
@@ -63,11 +59,6 @@ void EndMask(uint32_t player, uint32_t mode) {
   NoteMaskState();
 }
 
-void ChildCommandStandIn(uint32_t object, uint32_t size) {
-  g_child_note.Log("UI movie player", "frame commands that remove, sound and set child actions only move the cursor");
-  Advance(object, size);
-}
-
 }  // namespace
 
 uint32_t GetRecordMatrix(uint32_t object, uint32_t record) {
@@ -77,20 +68,20 @@ uint32_t GetRecordColour(uint32_t object, uint32_t record) {
   return CallGuest<uint32_t>(KindEntry(ColourKindTable(), record), object, record);
 }
 uint32_t MatrixFromFirstSubRecord(uint32_t object, uint32_t record) {
-  return GetRecordMatrix(object, ResourceBase(object) + Load<uint32_t>(record + 8));
+  return GetRecordMatrix(object, ObjectResourceBase(object) + Load<uint32_t>(record + 8));
 }
 uint32_t ColourFromSecondSubRecord(uint32_t object, uint32_t record) {
-  return GetRecordColour(object, ResourceBase(object) + Load<uint32_t>(record + 12));
+  return GetRecordColour(object, ObjectResourceBase(object) + Load<uint32_t>(record + 12));
 }
 uint32_t ColourFromFirstSubRecord(uint32_t object, uint32_t record) {
-  return GetRecordColour(object, ResourceBase(object) + Load<uint32_t>(record + 8));
+  return GetRecordColour(object, ObjectResourceBase(object) + Load<uint32_t>(record + 8));
 }
 
 void WalkFrameCommands(uint32_t object, int32_t frame, uint32_t table) {
   auto o = ObjectAt(object);
   const uint32_t record = o->frames.begin + kFrameRecordSize * uint32_t(frame);
   const auto f = *GuestRef<FrameRecord>(record);
-  o->commandCursor = ResourceBase(object) + f.commands;
+  o->commandCursor = ObjectResourceBase(object) + f.commands;
   for (int32_t i = 0; i < f.count; ++i) {
     const uint32_t code = Load<uint32_t>(o->commandCursor);
     if (code >= kFrameCodeCount) return;
@@ -100,48 +91,48 @@ void WalkFrameCommands(uint32_t object, int32_t frame, uint32_t table) {
 }
 
 void PlaceCharacterUpdateByReference(uint32_t object) {
-  const uint32_t command = Cursor(object);
-  const uint32_t placement = ResourceBase(object) + Load<uint32_t>(command + 4);
+  const uint32_t command = CommandCursor(object);
+  const uint32_t placement = ObjectResourceBase(object) + Load<uint32_t>(command + 4);
   const uint32_t entry = CharacterEntryAt(object, Load<uint32_t>(placement + 8));
   if (const uint32_t handler = HandlerFor(UpdateCharacterTable(), entry); handler != 0) {
     CallGuest(handler, object, entry, placement, command);
   }
-  Advance(object, kFrameCommandSizes[kFramePlaceByReference]);
+  AdvanceCommandCursor(object, kFrameCommandSizes[kFramePlaceByReference]);
 }
 void PlaceCharacterUpdateInline20(uint32_t object) { UpdateInline(object, kFrameCommandSizes[kFramePlaceMatrix]); }
 void PlaceCharacterUpdateInline24(uint32_t object) { UpdateInline(object, kFrameCommandSizes[kFramePlaceMatrixColour]); }
 
 void PlaceCharacterDrawByReference(uint32_t object) {
-  const uint32_t command = Cursor(object);
-  const uint32_t placement = ResourceBase(object) + Load<uint32_t>(command + 4);
+  const uint32_t command = CommandCursor(object);
+  const uint32_t placement = ObjectResourceBase(object) + Load<uint32_t>(command + 4);
   const uint32_t entry = CharacterEntryAt(object, Load<uint32_t>(placement + 8));
   if (const uint32_t handler = HandlerFor(DrawCharacterTable(), entry); handler != 0) {
     CallGuest(handler, object, placement, command);
   }
-  Advance(object, kFrameCommandSizes[kFramePlaceByReference]);
+  AdvanceCommandCursor(object, kFrameCommandSizes[kFramePlaceByReference]);
 }
 void PlaceCharacterDrawInline20(uint32_t object) { DrawInline(object, kFrameCommandSizes[kFramePlaceMatrix]); }
 void PlaceCharacterDrawInline24(uint32_t object) { DrawInline(object, kFrameCommandSizes[kFramePlaceMatrixColour]); }
 
-void SkipFrameCommand4(uint32_t object) { Advance(object, 4); }
-void SkipFrameCommand8(uint32_t object) { Advance(object, 8); }
-void SkipFrameCommand16(uint32_t object) { Advance(object, 16); }
+void SkipFrameCommand4(uint32_t object) { AdvanceCommandCursor(object, 4); }
+void SkipFrameCommand8(uint32_t object) { AdvanceCommandCursor(object, 8); }
+void SkipFrameCommand16(uint32_t object) { AdvanceCommandCursor(object, 16); }
 
 void MaskFrameCommandBeginA(uint32_t object) {
   BeginMaskA(ObjectAt(object)->player);
-  Advance(object, 4);
+  AdvanceCommandCursor(object, 4);
 }
 void MaskFrameCommandEndA(uint32_t object) {
   EndMaskA(ObjectAt(object)->player);
-  Advance(object, 4);
+  AdvanceCommandCursor(object, 4);
 }
 void MaskFrameCommandBeginB(uint32_t object) {
   BeginMaskB(ObjectAt(object)->player);
-  Advance(object, 4);
+  AdvanceCommandCursor(object, 4);
 }
 void MaskFrameCommandEndB(uint32_t object) {
   EndMaskB(ObjectAt(object)->player);
-  Advance(object, 4);
+  AdvanceCommandCursor(object, 4);
 }
 
 void BeginMaskA(uint32_t player) { BeginMask(player, 1); }
@@ -149,11 +140,5 @@ void EndMaskA(uint32_t player) { EndMask(player, 1); }
 void BeginMaskB(uint32_t player) { BeginMask(player, 2); }
 void EndMaskB(uint32_t player) { EndMask(player, 2); }
 
-void RemoveInstanceCommand(uint32_t object) { ChildCommandStandIn(object, kFrameCommandSizes[kFrameRemove]); }
-void StartSoundCommand(uint32_t object) { ChildCommandStandIn(object, kFrameCommandSizes[kFrameStartSound]); }
-void StopSoundCommand(uint32_t object) { ChildCommandStandIn(object, kFrameCommandSizes[kFrameStopSound]); }
-void ChildEventActionCommand(uint32_t object) {
-  ChildCommandStandIn(object, kFrameCommandSizes[kFrameChildEventAction]);
-}
 
 }  // namespace game

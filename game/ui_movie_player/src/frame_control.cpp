@@ -87,6 +87,24 @@ uint32_t DeleteDeferredCommand(uint32_t command, uint32_t flags) {
   return command;
 }
 
+bool SameDeferredCommand(uint32_t a, uint32_t b) {
+  const uint32_t klass = Load<uint32_t>(a);
+  if (klass != Load<uint32_t>(b) || GuestRef<DeferredObjectCommand>(a)->id != GuestRef<DeferredObjectCommand>(b)->id) {
+    return false;
+  }
+  uint32_t walker = 0;
+  if (klass == DeferredCallClass() || klass == DeferredActiveClass()) {
+    walker = offsetof(DeferredCallCommand, walker);
+  } else if (klass == DeferredWordClass()) {
+    walker = offsetof(DeferredWordCommand, walker);
+  } else if (klass == DeferredFloatPairClass()) {
+    walker = offsetof(DeferredFloatPairCommand, walker);
+  } else {
+    return false;
+  }
+  return Load<uint32_t>(a + walker) == Load<uint32_t>(b + walker);
+}
+
 void InvokeDeferredCall(uint32_t command, uint32_t object) {
   CallGuest(uint32_t(GuestRef<DeferredCallCommand>(command)->walker), object);
 }
@@ -199,6 +217,12 @@ uint32_t SetActiveById(uint32_t player, int32_t id, uint32_t active, uint32_t pe
         c->active = uint8_t(active);
         c->walker = StoreActiveFlagAddress();
       });
+}
+
+uint32_t FindHostObjectById(uint32_t player, int32_t id) {
+  const uint32_t host = PlayerAt(player)->host;
+  if (host == 0) return 0;
+  return CallGuest<uint32_t>(VirtualRoutine(host, kMovieHostButtonSlot), host, id);
 }
 
 uint32_t PlayObjectById(uint32_t player, int32_t id, uint32_t persist) {

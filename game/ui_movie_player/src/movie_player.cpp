@@ -7,6 +7,9 @@
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_movie_player/update_pass.h"
+#include "game/ui_movie_player/action_blocks.h"
+#include "game/ui_movie_player/movie_script_context.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/record_vectors.h"
 #include "rex/memory.h"
@@ -87,10 +90,19 @@ uint32_t DisplayObjectFlushA(uint32_t x, uint32_t w) {
   return Load<uint8_t>(x + 8) == 0 ? 1 : 0;
 }
 
-void InitDisplayObjectRecord(uint32_t record, uint32_t) {
-  static StandInOnce said;
-  said.Log("UI movie player", "button records are not read from movies yet: they hold their class only");
-  Store<uint32_t>(record, kDisplayRecordClass);
+void InitButtonRecord(uint32_t button, uint32_t source) {
+  auto b = GuestRef<ButtonRecord>(button);
+  b->classTable = kDisplayRecordClass;
+  b->secondaryPlacement = 0;
+  b->primaryPlacement = 0;
+  b->source = source;
+  b->firstEntry = source + uint32_t(sizeof(ButtonSource));
+  b->entryCount = GuestRef<ButtonSource>(source)->entryCount;
+  b->state = 1;
+  b->owner = 0;
+  b->previousButton = 0;
+  b->nextButton = 0;
+  b->endOfEntries = b->firstEntry + uint32_t(sizeof(ButtonActionEntry)) * b->entryCount;
 }
 
 void LookupBuiltinSymbols(uint32_t record, uint32_t, uint32_t, uint32_t, int32_t, uint32_t) {
@@ -99,25 +111,37 @@ void LookupBuiltinSymbols(uint32_t record, uint32_t, uint32_t, uint32_t, int32_t
   for (uint32_t w = 0; w < kSymbolRecordSize; w += 4) Store<uint32_t>(record + w, 0);
 }
 
-void BindDisplayObjectOwner(uint32_t executor, uint32_t player) {
+uint32_t IsMovieKeyDown(uint32_t player, uint32_t code) {
+  // The low byte as a signed code: codes 128 to 255 would index before the
+  // key map and are never down.
+  const int32_t k = int8_t(code & 0xFF);
+  if (k < 0) return 0;
+  return (uint32_t(PlayerAt(player)->keyMap[k >> 5]) >> (k & 31)) & 1;
+}
+
+int32_t SelectFocusItemByName(uint32_t, uint32_t, uint32_t) {
   static StandInOnce said;
-  said.Log("UI movie player", "the action executor is bound to its player only (no script context)");
-  Store<uint32_t>(executor, player);
+  said.Log("UI movie player", "focus items are not selected by name yet: nothing selected");
+  return -1;
 }
 
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kIsMovieKeyDownAddress, &rex::GuestAdapter<&IsMovieKeyDown>);
+  builder.Add(kSelectFocusItemByNameAddress, &rex::GuestAdapter<&SelectFocusItemByName>);
   builder.Add(kFindMovieSymbolAddress, &rex::GuestAdapter<&FindMovieSymbol>);
   builder.Add(kGetMovieSymbolNameAddress, &rex::GuestAdapter<&GetMovieSymbolName>);
   builder.Add(kGetObjectTableWordAddress, &rex::GuestAdapter<&GetObjectTableWord>);
   builder.Add(kDisplayObjectFlushAAddress, &rex::GuestAdapter<&DisplayObjectFlushA>);
-  builder.Add(kInitDisplayObjectRecordAddress, &rex::GuestAdapter<&InitDisplayObjectRecord>);
+  builder.Add(kInitButtonRecordAddress, &rex::GuestAdapter<&InitButtonRecord>);
   builder.Add(kLookupBuiltinSymbolsAddress, &rex::GuestAdapter<&LookupBuiltinSymbols>);
-  builder.Add(kBindDisplayObjectOwnerAddress, &rex::GuestAdapter<&BindDisplayObjectOwner>);
   RegisterDisplayObjectRoutines(builder);
   RegisterFrameControlRoutines(builder);
   RegisterMovieResourceRoutines(builder);
   RegisterUiMoviePlayerTableRoutines(builder);
   RegisterDisplayObjectCallRoutines(builder);
+  RegisterUpdatePassRoutines(builder);
+  RegisterActionBlockRoutines(builder);
+  RegisterMovieScriptContextRoutines(builder);
 }
 
 }  // namespace game

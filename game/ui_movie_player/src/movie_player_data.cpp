@@ -4,6 +4,7 @@
 
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
@@ -11,6 +12,7 @@
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "rex/memory.h"
 #include "rex/memory/guest_heap.h"
@@ -29,13 +31,13 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kUpdateCommands = {
     MakeClassSlot<&RemoveInstanceCommand>(),
     MakeClassSlot<&StartSoundCommand>(),
     MakeClassSlot<&StopSoundCommand>(),
-    MakeClassSlot<&ChildEventActionCommand>(),
+    MakeClassSlot<&SetChildEventActionCommand>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     MakeClassSlot<&SkipFrameCommand4>(),
     kEmpty,
-    kEmpty,
+    MakeClassSlot<&QueueFrameActionCommand>(),
 };
 constexpr std::array<ClassSlot, kFrameCodeCount> kDrawCommands = {
     MakeClassSlot<&SkipFrameCommand4>(),
@@ -51,7 +53,7 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kDrawCommands = {
     MakeClassSlot<&MaskFrameCommandBeginB>(),
     MakeClassSlot<&MaskFrameCommandEndB>(),
     kEmpty,
-    kEmpty,
+    MakeClassSlot<&SkipFrameCommand16>(),
 };
 // The kinds that are no placements hold no transform.
 constexpr std::array<ClassSlot, kFrameCodeCount> kMatrixKinds = {
@@ -72,8 +74,12 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kColourKinds = {
     MakeClassSlot<&TableColourA>(),
     MakeClassSlot<&GetIdentityColourTransform>(),
 };
-// The character and group-item handlers come with the update and draw
-// passes: empty until then (a character of an empty kind is skipped).
+// The update pass places sprites and buttons; the draw pass's character
+// and group-item handlers come with it: empty until then (a character of
+// an empty kind is skipped).
+constexpr std::array<ClassSlot, kCharacterKindCount> kUpdateCharacters = {
+    MakeClassSlot<&PlaceSpriteCharacter>(), MakeClassSlot<&PlaceButtonCharacter>(), kEmpty, kEmpty, kEmpty, kEmpty,
+};
 constexpr std::array<ClassSlot, kCharacterKindCount> kCharacterHandlers{};
 constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers{};
 
@@ -105,6 +111,7 @@ uint32_t Room() {
 
 float MatrixConstantK() { return Load<float>(kMatrixConstantK); }
 float SingularConstantK2() { return Load<float>(kSingularConstantK2); }
+float OpcodeTimeScale() { return Load<float>(kOpcodeTimeScale); }
 
 uint32_t UpdateCommandTable() { return Room(); }
 uint32_t DrawCommandTable() { return Room() + 4 * kFrameCodeCount; }
@@ -137,6 +144,7 @@ void WriteNoNameText() { Store<uint8_t>(kNoNameText, 0); }
 void WriteUiMoviePlayerImageData() {
   Store<float>(kMatrixConstantK, kMatrixConstantValue);
   Store<float>(kSingularConstantK2, kSingularConstantValue);
+  Store<float>(kOpcodeTimeScale, kOpcodeTimeScaleValue);
   rex::WriteGuestString(kRootNameText, kRootNameValue);
 }
 
@@ -145,7 +153,7 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(DrawCommandTable(), kDrawCommands);
   WriteClassTable(MatrixKindTable(), kMatrixKinds);
   WriteClassTable(ColourKindTable(), kColourKinds);
-  WriteClassTable(UpdateCharacterTable(), kCharacterHandlers);
+  WriteClassTable(UpdateCharacterTable(), kUpdateCharacters);
   WriteClassTable(DrawCharacterTable(), kCharacterHandlers);
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
@@ -154,12 +162,14 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(kMovieSoundHookClass, CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn));
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
   WriteDeferredCommandClasses();
+  WriteScriptOpcodeTable();
 }
 
 void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto* table : {&kUpdateCommands, &kDrawCommands, &kMatrixKinds, &kColourKinds}) {
     RegisterClassTable(builder, *table);
   }
+  RegisterClassTable(builder, kUpdateCharacters);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
                                 &kSoundHookStandIn, &kDisplayObjectBaseSlot}) {
     RegisterClassTable(builder, {slot, 1});

@@ -130,11 +130,27 @@ class ResourceCheck {
     if (KindOf(root) != kCharacterSprite) return Fail("root character is no sprite", 224);
     for (uint32_t i = 0; i < character_count_; ++i) {
       const uint64_t data = Word(EntryOf(i) + 4);
-      if (KindOf(i) != kCharacterSprite) {
-        if (!Inside(data, 4)) return Fail("character data past the end", EntryOf(i) + 4);
-      } else if (!Sprite(data, EntryOf(i) + 4)) {
-        return false;
+      if (KindOf(i) == kCharacterSprite) {
+        if (!Sprite(data, EntryOf(i) + 4)) return false;
+      } else if (KindOf(i) == kCharacterButton) {
+        if (!Button(data, EntryOf(i) + 4)) return false;
+      } else if (!Inside(data, 4)) {
+        return Fail("character data past the end", EntryOf(i) + 4);
       }
+    }
+    return true;
+  }
+
+  // A button's record: its head and its action entries, each naming a
+  // block inside the resource.
+  bool Button(uint64_t data, uint64_t field) {
+    if (!Inside(data, sizeof(ButtonSource))) return Fail("character data past the end", field);
+    const uint64_t count = Word(data + 4);
+    const uint64_t entries = data + sizeof(ButtonSource);
+    if (!Inside(entries, count * sizeof(ButtonActionEntry))) return Fail("button actions past the end", data + 4);
+    for (uint64_t e = 0; e < count; ++e) {
+      const uint64_t at = entries + sizeof(ButtonActionEntry) * e + 4;
+      if (Word(at) >= size_) return Fail("action offset", at);
     }
     return true;
   }
@@ -231,6 +247,8 @@ class ResourceCheck {
         const int32_t action = int32_t(Word(at + 12));
         return action == -1 || (action >= 0 && uint64_t(action) < size_) || Fail("action offset", at + 12);
       }
+      case kFrameAction:
+        return Word(at + 4) < size_ || Fail("action offset", at + 4);
       default:
         return true;
     }

@@ -4,6 +4,7 @@
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/display_object_table.h"
 #include "game/ui_runtime/ui_runtime_data.h"
@@ -50,7 +51,7 @@ void BuildDisplayRecords(uint32_t host, uint32_t owner, uint32_t definition) {
   for (uint32_t k = 0; k < indices; ++k) {
     const uint32_t i = Load<uint32_t>(d.indicesBegin + 4 * k);
     const uint32_t data = d.base + Load<uint32_t>(d.entryTable + 8 * i + 4);
-    CallGuest(kInitDisplayObjectRecordAddress, record, data);
+    CallGuest(kInitButtonRecordAddress, record, data);
     DisplayRecordVectorAppend(records, record);
     Store<uint32_t>(record, kDisplayRecordBaseClass);
   }
@@ -188,6 +189,20 @@ uint32_t GetHostRecord(uint32_t host, int32_t index) {
 void AddIdWatcher(uint32_t host, uint32_t watcher) {
   if (watcher == 0) return;
   const uint32_t list = host + offsetof(MovieHost, watchers);
+  // A command for the same id and walker takes the place of the one queued
+  // (a script that moves an object with persist every frame would grow the
+  // queue without end).
+  if (const uint32_t head = ListAt(list)->head; head != 0) {
+    for (uint32_t node = ListLinksAt(head)->next; node != head && node != 0; node = ListLinksAt(node)->next) {
+      const uint32_t queued = Load<uint32_t>(node + 8);
+      if (queued != 0 && SameDeferredCommand(queued, watcher)) {
+        Store<uint32_t>(node + 8, watcher);
+        CallGuest(VirtualRoutine(queued, 0), queued, uint32_t{0});
+        CallGuest(VirtualRoutine(host, kMovieHostFreeSlot), host, queued);
+        return;
+      }
+    }
+  }
   GuestStackFrame frame;
   const uint32_t position = frame.Allocate(sizeof(ListIterator));
   const uint32_t word = frame.Allocate(4);
@@ -205,9 +220,13 @@ void RemoveIdWatchers(uint32_t host, int32_t id) {
   RemoveElementsWithId(host + offsetof(MovieHost, watchers), functor);
 }
 
-uint32_t FindHostButton(uint32_t, int32_t) {
-  static StandInOnce said;
-  said.Log("UI movie player", "buttons are not found by id yet (movie input is not built): none answers");
+uint32_t FindHostButton(uint32_t host, int32_t id) {
+  const auto v = GuestRef<MovieHost>(host)->displayRecords;
+  if (v.first == 0) return 0;
+  for (uint32_t record = v.first; record < v.last; record += kDisplayRecordSize) {
+    const uint32_t source = GuestRef<ButtonRecord>(record)->source;
+    if (source != 0 && Load<int32_t>(source) == id) return record;
+  }
   return 0;
 }
 

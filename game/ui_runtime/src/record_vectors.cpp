@@ -5,6 +5,7 @@
 #include "game/session_transport/transport_errors.h"
 #include "game/support/stack_frame.h"
 #include "game/ui_runtime/pool_containers.h"
+#include "game/ui_runtime/pool_string.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_script/bounded_iterator.h"
 #include "rex/ppc/guest_call.h"
@@ -31,6 +32,16 @@ void DestroyDisplay(uint32_t record) { CallGuest(VirtualRoutine(record, 0), reco
 void ConstructSymbol(uint32_t target, uint32_t source) { SymbolRecordConstructCopy(0, target, source); }
 void AssignSymbol(uint32_t target, uint32_t source) { CopyRecordWords(target, source, 14); }
 
+void ConstructText(uint32_t target, uint32_t source) {
+  PoolStringTidy(target, 0, 0);
+  PoolStringAssignSub(target, source, 0, kWholeString);
+}
+void AssignText(uint32_t target, uint32_t source) {
+  if (target != source) PoolStringAssignSub(target, source, 0, kWholeString);
+}
+void DestroyText(uint32_t record) { PoolStringTidy(record, 1, 0); }
+
+constexpr RecordKind kText{kTextHolderRecordSize, &ConstructText, &AssignText, &DestroyText};
 constexpr RecordKind kDisplay{kDisplayRecordSize, &ConstructDisplay, &AssignDisplay, &DestroyDisplay};
 constexpr RecordKind kSymbol{kSymbolRecordSize, &ConstructSymbol, &AssignSymbol, nullptr};
 
@@ -362,7 +373,81 @@ void SymbolRecordVectorReserve(uint32_t vector, uint32_t n) { Reserve(kSymbol, v
 void SymbolRecordVectorAppend(uint32_t vector, uint32_t record) { Append(kSymbol, vector, record); }
 void SymbolRecordVectorClear(uint32_t vector) { VectorAt(vector)->last = VectorAt(vector)->first; }
 
+// --- Text holders.
+
+uint32_t TextHolderCheckedIter(uint32_t result, uint32_t vector, uint32_t element) {
+  return CheckedIter(kText, result, vector, element);
+}
+uint32_t TextHolderIteratorMinus(uint32_t result, uint32_t iterator, uint32_t n) {
+  const VectorIterator it = *VectorIteratorAt(iterator);
+  *VectorIteratorAt(result) = it;
+  const uint64_t back = uint64_t(n) * kTextHolderRecordSize;
+  if (it.vector == 0 || back > it.element) {
+    ContainerTrap();
+    return result;
+  }
+  const uint32_t element = uint32_t(it.element - back);
+  auto v = VectorAt(it.vector);
+  if (element < v->first || element > v->last) {
+    ContainerTrap();
+    return result;
+  }
+  VectorIteratorAt(result)->element = element;
+  return result;
+}
+uint32_t TextHolderBack(uint32_t vector) {
+  auto v = VectorAt(vector);
+  if (v->first == 0 || v->last == v->first) {
+    ContainerTrap();
+    return 0;
+  }
+  return v->last - kTextHolderRecordSize;
+}
+void TextHolderDestroyRange(uint32_t first, uint32_t last) { DestroyRange(kText, first, last); }
+uint32_t TextHolderCopyBackward(uint32_t result, uint32_t first, uint32_t last, uint32_t destination) {
+  return CopyBackward(kText, result, first, last, destination);
+}
+uint32_t TextHolderUninitCopy(uint32_t result, uint32_t first, uint32_t last, uint32_t destination) {
+  return UninitCopy(kText, result, first, last, destination);
+}
+void TextHolderTidy(uint32_t vector) {
+  auto v = VectorAt(vector);
+  if (v->first != 0) {
+    DestroyRange(kText, v->first, v->last);
+    PoolFree(v->first);
+  }
+  v->first = 0;
+  v->last = 0;
+  v->end = 0;
+}
+uint32_t TextHolderUninitFillN(uint32_t result, uint32_t destination, uint32_t n, uint32_t record) {
+  return UninitFillN(kText, result, destination, n, record);
+}
+void TextHolderInsertN(uint32_t vector, uint32_t position, uint32_t n, uint32_t record) {
+  InsertAt(kText, vector, position, n, record);
+}
+uint32_t TextHolderInsertOne(uint32_t result, uint32_t vector, uint32_t position, uint32_t record) {
+  const uint32_t first = VectorAt(vector)->first;
+  const uint32_t offset = VectorIteratorAt(position)->element - first;
+  InsertAt(kText, vector, position, 1, record);
+  VectorIteratorAt(result)->vector = vector;
+  VectorIteratorAt(result)->element = VectorAt(vector)->first + offset;
+  return result;
+}
+void TextHolderPushBack(uint32_t vector, uint32_t record) { Append(kText, vector, record); }
+
 void RegisterRecordVectorRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kTextHolderCheckedIterAddress, &rex::GuestAdapter<&TextHolderCheckedIter>);
+  builder.Add(kTextHolderIteratorMinusAddress, &rex::GuestAdapter<&TextHolderIteratorMinus>);
+  builder.Add(kTextHolderBackAddress, &rex::GuestAdapter<&TextHolderBack>);
+  builder.Add(kTextHolderDestroyRangeAddress, &rex::GuestAdapter<&TextHolderDestroyRange>);
+  builder.Add(kTextHolderCopyBackwardAddress, &rex::GuestAdapter<&TextHolderCopyBackward>);
+  builder.Add(kTextHolderUninitCopyAddress, &rex::GuestAdapter<&TextHolderUninitCopy>);
+  builder.Add(kTextHolderTidyAddress, &rex::GuestAdapter<&TextHolderTidy>);
+  builder.Add(kTextHolderUninitFillNAddress, &rex::GuestAdapter<&TextHolderUninitFillN>);
+  builder.Add(kTextHolderInsertNAddress, &rex::GuestAdapter<&TextHolderInsertN>);
+  builder.Add(kTextHolderInsertOneAddress, &rex::GuestAdapter<&TextHolderInsertOne>);
+  builder.Add(kTextHolderPushBackAddress, &rex::GuestAdapter<&TextHolderPushBack>);
   builder.Add(kDisplayRecordDestroyRangeAddress, &rex::GuestAdapter<&DisplayRecordDestroyRange>);
   builder.Add(kDisplayRecordFillAddress, &rex::GuestAdapter<&DisplayRecordFill>);
   builder.Add(kDisplayRecordCopyToCheckedAddress, &rex::GuestAdapter<&DisplayRecordCopyToChecked>);

@@ -1,6 +1,9 @@
 #include "game/ui_script/builtin_object.h"
 
+#include <vector>
+
 #include "console/crt.h"
+#include "rex/memory.h"
 #include "game/support/stack_frame.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/shared_ref.h"
@@ -196,6 +199,45 @@ uint32_t BuildMemberTableOnce(uint32_t table, uint32_t guard, const MemberSpec* 
   closing->arity = 0;
   closing->index = 0;
   return table;
+}
+
+uint32_t DispatchThroughRoutineTable(uint32_t table, uint32_t count, uint32_t result, uint32_t object, uint32_t mode,
+                                     uint32_t record) {
+  Empty(result);
+  const uint32_t index = GuestRef<script::MemberRecord>(record)->index;
+  if (index >= count) return result;
+  ScriptLocals temporary(1);
+  CallGuest(Load<uint32_t>(table + 4 * index), temporary[0], object, mode, record);
+  CopySharedRef(result, temporary[0]);
+  return result;
+}
+
+MemberArguments::MemberArguments(uint32_t object)
+    : array_(GuestRef<BuiltinObject>(object)->arguments), count_(GuestRef<BuiltinObject>(object)->argumentCount) {
+  if (array_ == 0 || int32_t(count_) < 0) count_ = 0;
+}
+
+uint32_t MemberArguments::Ref(uint32_t i) {
+  if (i < count_) return array_ + 8 * i;
+  if (spare_.Object(0) == 0) InitSharedRef(spare_[0], NewUndefinedValue());
+  return spare_[0];
+}
+
+void EmptyResult(uint32_t result) { Empty(result); }
+
+uint32_t BuildMemberTableFrom(uint32_t table, uint32_t guard, const BuiltinMember* members, uint32_t count) {
+  if ((Load<uint32_t>(guard) & 1) != 0) return table;
+  std::vector<MemberSpec> specs(count);
+  for (uint32_t i = 0; i < count; ++i) specs[i] = {members[i].nameText, members[i].kind, members[i].arity, i};
+  return BuildMemberTableOnce(table, guard, specs.data(), count);
+}
+
+void WriteMemberRoutineTable(uint32_t routine_table, const BuiltinMember* members, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) Store<uint32_t>(routine_table + 4 * i, members[i].routine);
+}
+
+void WriteMemberNames(const BuiltinMember* members, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) rex::WriteGuestString(members[i].nameText, members[i].name);
 }
 
 uint32_t BuiltinAnswersNoTable(uint32_t) { return 0; }

@@ -159,7 +159,7 @@ void RenderChildren(uint32_t object) {
       CallGuest(kRemoveDisplayObjectAddress, c, 0u);
       return;
     }
-    CallGuest(kRenderDisplayListAt256Address, self, c);
+    CallGuest(kUpdateChildDisplayObjectAddress, self, c);
     if (DisplayObjectAt(c)->pendingRemoval != 0) CallGuest(kRemoveDisplayObjectAddress, c, 0u);
   });
 }

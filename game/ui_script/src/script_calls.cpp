@@ -25,6 +25,9 @@
 #include "game/ui_script/context_operations.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/function_objects.h"
+#include "game/ui_script/key_object.h"
+#include "game/ui_script/math_object.h"
+#include "game/ui_script/native_functions.h"
 #include "game/ui_script/script_array.h"
 #include "game/ui_script/script_context.h"
 #include "game/ui_script/script_object.h"
@@ -638,13 +641,6 @@ void ScriptContextDuplicateDisplayObject(uint32_t context) {
   AttachDisplayObject(context, DisplayOf(local.Object(2)), key, depth);
 }
 
-namespace {
-StandInOnce pending_stand_in;
-}  // namespace
-
-void RunPendingActions(uint32_t, uint32_t, uint32_t) {
-  pending_stand_in.Log("script", "pending key listeners not built yet: none run");
-}
 void RunPendingActionsEntryA(uint32_t context, uint32_t executor) {
   CallGuest(kRunPendingActionsAddress, context, executor, 1u);
 }
@@ -844,8 +840,11 @@ void WriteScriptGlobalClassTables() {
   Store<uint32_t>(kEmptyMemberTable + 12, 0);
   const uint32_t none = rex::HostRoutineAddress<&NoMemberTable>();
   const uint32_t nothing = rex::HostRoutineAddress<&DispatchNothing>();
-  WriteBuiltinClassTable(kMathObjectClass, {kDeleteMathObjectAddress, kBuiltinGetTypeNameAddress, none, nothing});
-  WriteBuiltinClassTable(kKeyObjectClass, {kDeleteKeyObjectAddress, kBuiltinGetTypeNameAddress, none, nothing});
+  WriteBuiltinClassTable(kMathObjectClass, {kDeleteMathObjectAddress, kBuiltinGetTypeNameAddress,
+                                            kBuildMathMemberTableAddress, kDispatchMathMemberAddress});
+  WriteBuiltinClassTable(kKeyObjectClass, {kDeleteKeyObjectAddress, kBuiltinGetTypeNameAddress,
+                                           rex::HostRoutineAddress<&BuildKeyMemberTable>(), kDispatchKeyMemberAddress});
+  WriteNativeFunctionClassTable();
   WriteBuiltinClassTable(kDisplayObjectClassObjectClass,
                          {kDeleteDisplayObjectClassObjectAddress, kBuiltinGetTypeNameAddress, none, nothing});
   WriteBuiltinClassTable(kSoundClassObjectClass,
@@ -892,7 +891,6 @@ void RegisterScriptCallRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kScriptContextDuplicateDisplayObjectAddress, &rex::GuestAdapter<&ScriptContextDuplicateDisplayObject>);
   builder.Add(kRunPendingActionsEntryAAddress, &rex::GuestAdapter<&RunPendingActionsEntryA>);
   builder.Add(kRunPendingActionsEntryBAddress, &rex::GuestAdapter<&RunPendingActionsEntryB>);
-  builder.Add(kRunPendingActionsAddress, &rex::GuestAdapter<&RunPendingActions>);
   builder.Add(kDeleteScriptContextAddress, &rex::GuestAdapter<&DeleteScriptContext>);
   builder.Add(kCreateScriptGlobalsAddress, &rex::GuestAdapter<&CreateScriptGlobals>);
   builder.Add(kDeleteMathObjectAddress, &rex::GuestAdapter<&DeleteMathObject>);

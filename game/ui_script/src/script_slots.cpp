@@ -13,6 +13,7 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/movie_script_context.h"
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/shared_ref.h"
 #include "game/ui_runtime/value_text.h"
@@ -367,6 +368,8 @@ std::array<uint32_t, kScriptContextSlotCount> BuiltSlots() {
   set(ScriptContextSlot::CharacterFromCode, kCharacterFromCodeAddress);
   set(ScriptContextSlot::RandomBelow, kRandomBelowAddress);
   set(ScriptContextSlot::TopOperandText, kTopOperandTextAddress);
+  set(ScriptContextSlot::CallTopOperand, rex::HostRoutineAddress<&CallTopOperand>());
+  set(ScriptContextSlot::CallTopTwoOperands, rex::HostRoutineAddress<&CallTopTwoOperands>());
   return t;
 }
 

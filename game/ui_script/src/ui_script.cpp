@@ -5,6 +5,9 @@
 #include "game/ui_script/script_calls.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/function_objects.h"
+#include "game/ui_script/key_object.h"
+#include "game/ui_script/math_object.h"
+#include "game/ui_script/native_functions.h"
 #include "game/ui_script/script_array.h"
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_slots.h"
@@ -23,6 +26,9 @@ void RegisterUiScriptRoutines(rex::FunctionTableBuilder& builder) {
   RegisterContextOperationRoutines(builder);
   RegisterBuiltinObjectRoutines(builder);
   RegisterScriptCallRoutines(builder);
+  RegisterMathObjectRoutines(builder);
+  RegisterKeyObjectRoutines(builder);
+  RegisterNativeFunctionRoutines(builder);
 }
 
 void WriteUiScriptClassTables() {
@@ -30,6 +36,9 @@ void WriteUiScriptClassTables() {
   WriteScriptObjectClassTables();
   WriteBuiltinObjectClassTable();
   WriteScriptGlobalClassTables();
+  WriteMathRoutineTable();
+  WriteKeyHandlerTable();
+  WriteNativeHandlerTable();
 }
 
 }  // namespace game

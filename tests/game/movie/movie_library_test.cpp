@@ -493,7 +493,8 @@ TEST_F(MovieHandles, DestructionRunsItsStepsInOrder) {
             (std::vector<std::string>{"StreamFlushDecoding", "StreamResetForStart", "StopFileQueue",
                                       "DestroyStreamBuffer", "DestroyInfoObject", "StopFileQueue",
                                       "ReleaseFileReader", "DestroyStreamBuffer", "DestroyStreamBuffer",
-                                      "CloseStreamHandle"}));
+                                      "CloseStreamHandle", "DestroyStreamBuffer", "DestroyStreamBuffer"}))
+      << "the close gives back the rings of the stream handle's two input tracks";
   EXPECT_EQ(H(handle).state, 0);
   EXPECT_EQ(H(handle).allocCount, 0);
   EXPECT_EQ(Streams()->streamHandles[0], 0u);

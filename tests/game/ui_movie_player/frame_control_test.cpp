@@ -216,4 +216,26 @@ TEST_F(FrameControl, SetPositionByIdMovesThroughTheUserTranslationNowAndQueues) 
   game::PoolFree(matrix);
 }
 
+TEST_F(FrameControl, AQueuedCommandForTheSameIdAndWalkerIsReplacedNotAdded) {
+  const uint32_t blocks_before = uint32_t(UsedBlocks().size());
+  for (float x : {1.0f, 2.0f, 3.0f}) EXPECT_EQ(game::SetPositionById(Player(), 7, x, 0.0f, 1), 0u);
+  ASSERT_EQ(Queued().size(), 1u) << "a script moving an object every frame keeps one command";
+  EXPECT_EQ(game::GuestRef<game::DeferredFloatPairCommand>(Queued()[0])->x, 3.0f) << "the latest values";
+  EXPECT_EQ(uint32_t(UsedBlocks().size()), blocks_before + 2)
+      << "one command and its list node: the replaced commands went back to the pool";
+
+  // Another walker, another id or another class each keep their own.
+  EXPECT_EQ(game::StopObjectById(Player(), 7, 1), 0u);
+  EXPECT_EQ(game::PlayObjectById(Player(), 7, 1), 0u);
+  EXPECT_EQ(game::SetPositionById(Player(), 8, 1.0f, 0.0f, 1), 0u);
+  EXPECT_EQ(game::StopObjectById(Player(), 7, 0), 0u);
+  const auto queued = Queued();
+  ASSERT_EQ(queued.size(), 4u);
+  EXPECT_EQ(game::GuestRef<game::DeferredCallCommand>(queued[1])->persist, 0) << "the last stop replaced the first";
+
+  const uint32_t late = CreateChild(7);
+  EXPECT_EQ(game::ObjectAt(late)->userMatrix.m[12], 3.0f);
+  EXPECT_EQ(game::ObjectAt(late)->playing, 1) << "stop, then play, in queue order";
+}
+
 }  // namespace

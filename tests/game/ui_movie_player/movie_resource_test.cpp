@@ -231,6 +231,10 @@ TEST_F(MovieResource, BadResourcesAreRefusedWithTheHandleEmpty) {
        }, "name table out of order"},
       {"code", [](auto& v, auto& b) { PutWord(v, b.FrameStreamOffset(0, 1), 12); }, "command code"},
       {"code past the table", [](auto& v, auto& b) { PutWord(v, b.FrameStreamOffset(0, 1), 14); }, "command code"},
+      {"frame action", [](auto& v, auto& b) {
+         PutWord(v, b.FrameStreamOffset(0, 0), game::kFrameAction);
+         PutWord(v, b.FrameStreamOffset(0, 0) + 4, uint32_t(v.size()));
+       }, "action offset"},
       {"command past the end", [](auto& v, auto& b) {
          PutWord(v, b.FrameRecordOffset(0, 1), uint32_t(v.size() - 8));
          PutWord(v, uint32_t(v.size() - 8), game::kFramePlaceMatrix);

@@ -89,7 +89,7 @@ class MovieHosts : public vk8test::UiPoolTest {
 
 TEST_F(MovieHosts, PreparingBuildsOneRecordPerEntryAndBindsTheExecutor) {
   std::vector<uint32_t> record_data, group_indices, group_entries;
-  fakes_.Add(game::kInitDisplayObjectRecordAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+  fakes_.Add(game::kInitButtonRecordAddress, [&](rex::PPCContext& ctx, uint8_t*) {
     record_data.push_back(ctx.r4.u32);
     rex::Store<uint32_t>(ctx.r3.u32, game::kDisplayRecordClass);
     rex::Store<uint32_t>(ctx.r3.u32 + 4, ctx.r4.u32);

@@ -81,20 +81,6 @@ class ScriptCalls : public vk8test::ScriptContextTest {
     const uint32_t array = Registers();
     return rex::Load<uint32_t>(game::ScriptArrayAt(array)->begin + 8 * n);
   }
-  // Member of an object by name, held until the next call.
-  uint32_t Get(uint32_t object, std::string_view name) {
-    game::ReleaseSharedRef(kRefs + 0xF00);
-    WriteString(kText, name);
-    game::MakeScriptName(kRefs + 0xF10, context_, kText);
-    rex::CallGuest(game::ValueRoutine(object, ValueSlot::GetMember), kRefs + 0xF00, object, kRefs + 0xF10);
-    return rex::Load<uint32_t>(kRefs + 0xF00);
-  }
-  void Set(uint32_t object, std::string_view name, uint32_t value) {
-    WriteString(kText, name);
-    game::MakeScriptName(kRefs + 0xF20, context_, kText);
-    game::InitSharedRef(kRefs + 0xF40, value);
-    rex::CallGuest(game::ValueRoutine(object, ValueSlot::SetMember), object, kRefs + 0xF20, kRefs + 0xF40);
-  }
   void PushHeld(uint32_t ref) { game::PushRef(context_, ref); }
 
   uint32_t root_ = 0;

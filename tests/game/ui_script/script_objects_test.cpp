@@ -555,7 +555,7 @@ TEST_F(DisplayObjects, ChildLoopsSkipDeferredChildrenAndSurviveAttachment) {
   game::PlaceChildAtDepth(s, 1, b);
   game::DisplayObjectAt(a)->pendingRemoval = 1;
   std::vector<uint32_t> drawn;
-  fakes_.Add(game::kRenderDisplayListAt256Address, [&](rex::PPCContext& ctx, uint8_t*) { drawn.push_back(ctx.r4.u32); });
+  fakes_.Add(game::kUpdateChildDisplayObjectAddress, [&](rex::PPCContext& ctx, uint8_t*) { drawn.push_back(ctx.r4.u32); });
   game::RenderChildren(s);
   EXPECT_EQ(drawn, std::vector<uint32_t>{b});
   EXPECT_EQ(removed_, std::vector<uint32_t>{a}) << "deferred: invalidated, not drawn";

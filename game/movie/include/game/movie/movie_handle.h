@@ -96,9 +96,13 @@ struct MovieHandle {
   be<uint32_t> extraTrackReader;      // 380
   be<uint32_t> extraTrackBuffer;      // 384
   be<int32_t> extraTrackBufferSize;   // 388
-  be<uint32_t> reserved392[2];        // 392
-  be<int32_t> highestPicture;         // 400
-  be<int32_t> pictureBookkeeping[3];  // 404
+  be<uint32_t> namedBlockCopy;        // 392: caller buffer for a found named block, 0 = none
+  be<int32_t> namedBlockCopySize;     // 396: its size in bytes
+  be<int32_t> highestPicture;         // 400: the stream side's namedBlockFrame
+  // The picture bookkeeping words: the named-block scan's state.
+  be<int32_t> namedBlockDone;         // 404: 1 once a scan has run
+  be<uint32_t> namedBlockAddress;     // 408: the found block, 0 = none
+  be<int32_t> namedBlockLength;       // 412
   be<uint32_t> reserved416;           // 416
   be<uint32_t> scratchBuffer;         // 420
   be<int32_t> scratchSize;            // 424

@@ -44,8 +44,9 @@ inline constexpr uint32_t kMovieFileServicePath = kMovieImageData + 0x00C;
 inline constexpr char kMovieFileServicePathText[] = "game:\\";
 // The media core's worker settings (MwWorkerSettings).
 inline constexpr uint32_t kMovieWorkerSettings = kMovieImageData + 0x018;
-// The library's constants follow (movie_globals.h), up to the end.
-inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x250;
+// The library's constants follow (movie_globals.h), then its stage handler
+// tables (movie_stages.h), up to the end.
+inline constexpr uint32_t kMovieImageDataEnd = kMovieImageData + 0x360;
 void WriteMovieImageData();
 void RegisterMovieRoutines(rex::FunctionTableBuilder& builder);
 

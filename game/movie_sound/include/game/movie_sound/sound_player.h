@@ -23,12 +23,17 @@ inline constexpr uint32_t kFileQueueCount = 64;
 struct FileReader {
   uint8_t inUse;             // 0
   uint8_t status;            // 1: 1 stopped, 2 reading, 3 finished, 4 failed
-  uint8_t reserved[2];       // 2
+  uint8_t openRequest;       // 2: 1 while an open is requested
+  uint8_t reserved;          // 3
   be<uint32_t> destination;  // 4: the stream buffer it fills
   be<int32_t> threshold;     // 8
   be<int32_t> maxRegion;     // 12
+  be<uint32_t> fileName;     // 16
+  be<uint32_t> openArgument; // 20
+  be<int32_t> startSector;   // 24
+  be<int32_t> sectorCount;   // 28
 };
-static_assert(sizeof(FileReader) == 16);
+static_assert(sizeof(FileReader) == 32);
 
 struct FileQueue {
   uint8_t inUse;           // 0
@@ -78,6 +83,14 @@ uint32_t CreateFileReader(uint32_t destination, int32_t size_class);
 void ReleaseFileReader(uint32_t reader);
 int32_t SetFileReaderReadSizes(uint32_t reader, int32_t threshold, int32_t max_region);
 int32_t GetFileReaderStatus(uint32_t reader);
+// Least: the stretch to read is kept and an open requested; no file is
+// opened or read yet.
+void SetFileReaderSource(uint32_t reader, uint32_t file_name, uint32_t open_argument, int32_t start_sector,
+                         int32_t sector_count);
+// Status 2 when the stretch has sectors, else 3; 1 always.
+int32_t StartFileReader(uint32_t reader);
+// 1 while the reader's open request is pending.
+int32_t GetFileReaderOpenRequest(uint32_t reader);
 void RunFileService();
 uint32_t CreateFileQueue(uint32_t source);
 void DestroyFileQueue(uint32_t queue);

@@ -17,6 +17,7 @@
 
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_handle.h"
+#include "game/movie_stream/stream_handles.h"
 #include "game/movie_stream/stream_options.h"
 #include "game/movie_stream/stream_controls.h"
 #include "game/movie_stream/stream_stages.h"
@@ -166,8 +167,6 @@ void UnregisterDecodeServerCallback();
 
 // --- Stream handles (least) ------------------------------------------------------
 
-uint32_t CreateStreamHandle(uint32_t params, uint32_t stage_argument);
-int32_t CloseStreamHandle(uint32_t stream);
 int32_t CopyStreamCounters(uint32_t stream, uint32_t out);
 void GetStreamRecordObjectWord(uint32_t stream, uint32_t record, uint32_t out);
 void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argument);

@@ -48,9 +48,6 @@ uint32_t DeleteDisplayObject(uint32_t object, uint32_t flags);
 // RunObjectEventAction (RunDisplayObjectEvent): runs event-action slot k of
 // the object when it holds a block.
 void RunObjectEventAction(uint32_t object, int32_t k);
-// The action interpreter's entry: binds the target to the executor (the
-// interpreter itself is not built yet; logged once).
-void RunActionBlockAt(uint32_t executor, uint32_t block, uint32_t target);
 
 // The player's root handed to its host's release (slot 5); the root field
 // keeps its value.

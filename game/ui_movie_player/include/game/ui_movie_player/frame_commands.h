@@ -7,7 +7,17 @@
 
 #include <cstdint>
 
+#include "game/ui_movie_player/movie_records.h"
+
 namespace game {
+
+// The object's resource base and its command cursor, which every handler
+// moves past its command.
+inline uint32_t ObjectResourceBase(uint32_t object) { return ViewAt(ObjectAt(object)->view)->resourceBase; }
+inline uint32_t CommandCursor(uint32_t object) { return ObjectAt(object)->commandCursor; }
+inline void AdvanceCommandCursor(uint32_t object, uint32_t bytes) {
+  ObjectAt(object)->commandCursor = CommandCursor(object) + bytes;
+}
 
 // The matrix and colour transform of a transform record: the kind tables'
 // entries for the record's first word.
@@ -52,12 +62,5 @@ void BeginMaskA(uint32_t player);
 void EndMaskA(uint32_t player);
 void BeginMaskB(uint32_t player);
 void EndMaskB(uint32_t player);
-
-// The update-pass commands of the child placement, which move the cursor
-// only until the update pass is built (logged once).
-void RemoveInstanceCommand(uint32_t object);
-void StartSoundCommand(uint32_t object);
-void StopSoundCommand(uint32_t object);
-void ChildEventActionCommand(uint32_t object);
 
 }  // namespace game

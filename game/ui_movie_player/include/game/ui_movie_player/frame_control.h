@@ -73,6 +73,9 @@ uint32_t DeferredActiveClass();
 uint32_t DeferredCommandBaseClass();
 
 uint32_t DeleteDeferredCommand(uint32_t command, uint32_t flags);
+// True when both are deferred commands of one class for one id with one
+// walker (the later one then replaces the earlier in the host's queue).
+bool SameDeferredCommand(uint32_t a, uint32_t b);
 void InvokeDeferredCall(uint32_t command, uint32_t object);
 void InvokeDeferredWord(uint32_t command, uint32_t object);
 void InvokeDeferredPair(uint32_t command, uint32_t object);
@@ -110,6 +113,8 @@ uint32_t ApplyToDisplayObjectA(uint32_t player, int32_t id, int32_t frame, uint3
 uint32_t SetPositionById(uint32_t player, int32_t id, float x, float y, uint32_t persist);
 uint32_t SetActiveById(uint32_t player, int32_t id, uint32_t active, uint32_t persist);
 uint32_t PlayObjectById(uint32_t player, int32_t id, uint32_t persist);
+// The host's button record with the id (its find operation), or 0.
+uint32_t FindHostObjectById(uint32_t player, int32_t id);
 uint32_t StopObjectById(uint32_t player, int32_t id, uint32_t persist);
 
 void WriteDeferredCommandClasses();

@@ -32,9 +32,11 @@ inline constexpr uint32_t kGetMovieSymbolNameAddress = 0x8217B208;
 inline constexpr uint32_t kGetObjectTableWordAddress = 0x8217B258;
 inline constexpr uint32_t kDisplayObjectFlushAAddress = 0x8217DC88;
 inline constexpr uint32_t kFindFrameByLabelAddress = 0x8217CB70;
-inline constexpr uint32_t kInitDisplayObjectRecordAddress = 0x8217A860;
+inline constexpr uint32_t kInitButtonRecordAddress = 0x8217A860;
 inline constexpr uint32_t kLookupBuiltinSymbolsAddress = 0x8217C198;
 inline constexpr uint32_t kBindDisplayObjectOwnerAddress = 0x821794B8;
+inline constexpr uint32_t kIsMovieKeyDownAddress = 0x8217AC50;
+inline constexpr uint32_t kSelectFocusItemByNameAddress = 0x8215B520;
 
 // NameEntryLess: entry words of a name table; the word -1 stands for the
 // key itself, any other for resource base + word. Unsigned bytes, a text
@@ -57,13 +59,19 @@ uint32_t GetObjectTableWord(uint32_t player, int32_t n);
 // 1 when x's word +4 is w's id (+208) and, after x's slot 1 was called with
 // w, x's byte +8 is 0; slot 1 is called only for a matching id.
 uint32_t DisplayObjectFlushA(uint32_t x, uint32_t w);
-// InitButtonRecord: a 44-byte record of class 0x82010B9C.
-void InitDisplayObjectRecord(uint32_t record, uint32_t data);
+// A 44-byte ButtonRecord (class 0x82010B9C) from the button's record in the
+// resource: its action entries, state 1, no placement and no owner.
+void InitButtonRecord(uint32_t button, uint32_t source);
 // InitFocusGroup: the 56-byte record of a definition entry.
 void LookupBuiltinSymbols(uint32_t record, uint32_t owner, uint32_t host, uint32_t definition, int32_t index,
                           uint32_t entry);
-// Binds the movie host's action executor to its player.
-void BindDisplayObjectOwner(uint32_t executor, uint32_t player);
+
+// 1 when the key's bit of the player's key map is set (the low byte of the
+// code, signed: codes 128 to 255 are never down).
+uint32_t IsMovieKeyDown(uint32_t player, uint32_t code);
+// (movie handle, group name, item name): selects the group's item of that
+// name; the selected index, -1 when none (least: selects nothing).
+int32_t SelectFocusItemByName(uint32_t handle, uint32_t group, uint32_t item);
 
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder);
 

@@ -32,6 +32,9 @@ inline constexpr uint32_t kUiMovieImageData = ImageDataBlock(17) + 0x680;
 inline constexpr uint32_t kMatrixConstantK = kUiMovieImageData;
 inline constexpr uint32_t kSingularConstantK2 = kUiMovieImageData + 4;
 inline constexpr uint32_t kRootNameText = kUiMovieImageData + 8;
+// The scale of the scripts' time: milliseconds from the player's time in
+// 1/60 s (times the time base 60).
+inline constexpr uint32_t kOpcodeTimeScale = kUiMovieImageData + 0x1C;
 inline constexpr uint32_t kUiMovieImageDataEnd = kUiMovieImageData + 0x20;
 static_assert(kUiMovieImageDataEnd <= ImageDataBlock(17) + kImageDataBlockSize / 2);
 
@@ -40,9 +43,11 @@ inline constexpr float kMatrixConstantValue = 1.0f;
 inline constexpr float kSingularConstantValue = 0.0f;
 inline constexpr const char* kMovieSignatureValue = "movie";
 inline constexpr const char* kRootNameValue = "root";
+inline constexpr float kOpcodeTimeScaleValue = 1000.0f;
 
 float MatrixConstantK();
 float SingularConstantK2();
+float OpcodeTimeScale();
 
 // The handler tables (routine addresses of ours, in guest data of ours).
 uint32_t UpdateCommandTable();

@@ -334,6 +334,72 @@ struct CharacterEntry {
   be<uint32_t> data;
 };
 
+// --- Action blocks: the executor every block of a movie runs through
+// (embedded in its host), and the run-time record of a button.
+struct ActionExecutor {
+  be<uint32_t> player;
+  be<uint32_t> blockTarget;
+  be<uint32_t> button;
+  be<uint32_t> scriptContext;
+  be<uint32_t> codeBase;
+  be<uint32_t> programCounter;
+  be<uint32_t> currentTarget;
+};
+static_assert(sizeof(ActionExecutor) == 28 && offsetof(ActionExecutor, button) == 8);
+static_assert(offsetof(ActionExecutor, programCounter) == 20 && offsetof(ActionExecutor, currentTarget) == 24);
+
+struct ButtonRecord {
+  be<uint32_t> classTable;
+  be<uint32_t> secondaryPlacement;
+  be<uint32_t> primaryPlacement;
+  be<uint32_t> source;        // the button's record in the resource
+  be<uint32_t> firstEntry;    // source + 20
+  be<uint32_t> endOfEntries;  // first + 8 x count
+  be<uint32_t> entryCount;
+  be<uint32_t> state;         // 1 at construction
+  be<uint32_t> owner;         // the display object that shows the button
+  be<uint32_t> previousButton;
+  be<uint32_t> nextButton;
+};
+static_assert(sizeof(ButtonRecord) == 44 && offsetof(ButtonRecord, source) == 12);
+static_assert(offsetof(ButtonRecord, state) == 28 && offsetof(ButtonRecord, owner) == 32);
+static_assert(offsetof(ButtonRecord, nextButton) == 40);
+
+// A button's record in the resource: name index (name table 1), entry
+// count, hit width and height, matrix index, then the action entries.
+struct ButtonSource {
+  be<uint32_t> name;
+  be<uint32_t> entryCount;
+  be<float> width;
+  be<float> height;
+  be<uint32_t> matrix;
+};
+static_assert(sizeof(ButtonSource) == 20);
+struct ButtonActionEntry {
+  be<uint32_t> condition;
+  be<uint32_t> block;
+};
+static_assert(sizeof(ButtonActionEntry) == 8);
+
+// A focus group of the host (its record; InitFocusGroup fills it).
+struct FocusGroup {
+  be<uint32_t> player;
+  be<uint32_t> host;
+  be<uint32_t> definition;
+  be<uint32_t> itemsBegin;
+  be<uint32_t> itemsEnd;
+  be<uint32_t> itemCount;
+  be<int32_t> groupIndex;
+  be<int32_t> selectedItem;
+  be<int32_t> currentItem;
+  be<uint32_t> requester;       // copied from the player's focus parameters
+  be<int32_t> requesterFrame;
+  be<int32_t> activateCommand;
+  be<int32_t> blockedCommand;
+  be<int32_t> edgeCommand;
+};
+static_assert(sizeof(FocusGroup) == 56 && offsetof(FocusGroup, requester) == 36);
+
 inline GuestRef<MoviePlayer> PlayerAt(uint32_t player) { return GuestRef<MoviePlayer>(player); }
 inline GuestRef<DisplayObject> ObjectAt(uint32_t object) { return GuestRef<DisplayObject>(object); }
 inline GuestRef<MovieDefinitionView> ViewAt(uint32_t view) { return GuestRef<MovieDefinitionView>(view); }

@@ -113,8 +113,8 @@ uint32_t GetHostRecord(uint32_t host, int32_t index);
 // Appends a watcher to the list (a 0 watcher is ignored).
 void AddIdWatcher(uint32_t host, uint32_t watcher);
 void RemoveIdWatchers(uint32_t host, int32_t id);
-// Slot 6: the button record of an id (movie input is not built: 0, logged
-// once). Slot 11: the action executor at +56.
+// Slot 6: the button record whose source record's first word (its name
+// index) is the id, or 0. Slot 11: the action executor at +56.
 uint32_t FindHostButton(uint32_t host, int32_t id);
 uint32_t GetHostExecutor(uint32_t host);
 

@@ -74,6 +74,39 @@ void SymbolRecordVectorReserve(uint32_t vector, uint32_t n);
 void SymbolRecordVectorAppend(uint32_t vector, uint32_t record);
 void SymbolRecordVectorClear(uint32_t vector);
 
+// --- Text holders: vectors of 28-byte pool strings (the native call keeps
+// its text arguments in them). {allocator word, first, last, end}.
+inline constexpr uint32_t kTextHolderRecordSize = 28;
+uint32_t TextHolderCheckedIter(uint32_t result, uint32_t vector, uint32_t element);
+// {vector, element} minus n elements; a null vector or a result outside
+// [first, last] traps (the result then keeps the iterator's element).
+uint32_t TextHolderIteratorMinus(uint32_t result, uint32_t iterator, uint32_t n);
+// The last element; an empty vector traps and answers 0.
+uint32_t TextHolderBack(uint32_t vector);
+void TextHolderDestroyRange(uint32_t first, uint32_t last);
+uint32_t TextHolderCopyBackward(uint32_t result, uint32_t first, uint32_t last, uint32_t destination);
+uint32_t TextHolderUninitCopy(uint32_t result, uint32_t first, uint32_t last, uint32_t destination);
+// Destroys every string, frees the storage, clears the three pointers.
+void TextHolderTidy(uint32_t vector);
+uint32_t TextHolderUninitFillN(uint32_t result, uint32_t destination, uint32_t n, uint32_t record);
+// n copies of the string before the position (a vector iterator).
+void TextHolderInsertN(uint32_t vector, uint32_t position, uint32_t n, uint32_t record);
+// One copy before the position; the result is an iterator to it.
+uint32_t TextHolderInsertOne(uint32_t result, uint32_t vector, uint32_t position, uint32_t record);
+void TextHolderPushBack(uint32_t vector, uint32_t record);
+
+inline constexpr uint32_t kTextHolderCheckedIterAddress = 0x82176310;
+inline constexpr uint32_t kTextHolderIteratorMinusAddress = 0x82176368;
+inline constexpr uint32_t kTextHolderBackAddress = 0x821763C0;
+inline constexpr uint32_t kTextHolderDestroyRangeAddress = 0x82176430;
+inline constexpr uint32_t kTextHolderCopyBackwardAddress = 0x82176488;
+inline constexpr uint32_t kTextHolderUninitCopyAddress = 0x82176530;
+inline constexpr uint32_t kTextHolderTidyAddress = 0x821765C8;
+inline constexpr uint32_t kTextHolderUninitFillNAddress = 0x82176620;
+inline constexpr uint32_t kTextHolderInsertNAddress = 0x82176690;
+inline constexpr uint32_t kTextHolderInsertOneAddress = 0x82176A30;
+inline constexpr uint32_t kTextHolderPushBackAddress = 0x82176B18;
+
 inline constexpr uint32_t kDisplayRecordDestroyRangeAddress = 0x8215C198;
 inline constexpr uint32_t kDisplayRecordFillAddress = 0x8215FC60;
 inline constexpr uint32_t kDisplayRecordCopyToCheckedAddress = 0x8215FE20;

@@ -10,6 +10,7 @@
 #include "game/support/guest.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_script/script_object.h"
+#include "game/ui_script/script_stack.h"
 
 namespace rex {
 class FunctionTableBuilder;
@@ -88,6 +89,20 @@ struct MemberSpec {
   uint32_t index;
 };
 uint32_t BuildMemberTableOnce(uint32_t table, uint32_t guard, const MemberSpec* records, uint32_t count);
+// A member of a class with a static table: its name (image data at
+// nameText), kind, arity and routine; its index is its position.
+struct BuiltinMember {
+  const char* name;
+  uint32_t nameText;
+  MemberKind kind;
+  uint32_t arity;
+  uint32_t routine;
+};
+// BuildMemberTableOnce over the members in index order.
+uint32_t BuildMemberTableFrom(uint32_t table, uint32_t guard, const BuiltinMember* members, uint32_t count);
+// Writes the routine addresses in index order, and the names.
+void WriteMemberRoutineTable(uint32_t routine_table, const BuiltinMember* members, uint32_t count);
+void WriteMemberNames(const BuiltinMember* members, uint32_t count);
 
 // A built-in class's own slots: its destructor, type name, member-table
 // getter (41) and dispatcher (43); the rest are the base's.
@@ -102,6 +117,33 @@ void WriteBuiltinClassTable(uint32_t table, const BuiltinClassSlots& own);
 void WriteBuiltinObjectClassTable();
 void WriteBuiltinTypeName();
 inline constexpr uint32_t kBuiltinTypeNameEnd = kBuiltinObjectTypeName + 8;
+
+// The member dispatcher of the classes with a routine table: entry [record
+// index] of the table of `count` guest routine addresses is called with (a
+// temporary, object, mode, record); the result is a copy of the temporary.
+// An index past the table answers empty.
+uint32_t DispatchThroughRoutineTable(uint32_t table, uint32_t count, uint32_t result, uint32_t object, uint32_t mode,
+                                     uint32_t record);
+
+// The arguments of the current access (+40 count, +44 array) as a member
+// routine reads them: an argument the access did not pass (fewer than the
+// routine reads, or no array at all) reads as a fresh undefined value.
+class MemberArguments {
+ public:
+  explicit MemberArguments(uint32_t object);
+  // The reference of argument i (the caller's, or the spare one).
+  uint32_t Ref(uint32_t i);
+  uint32_t Value(uint32_t i) { return SharedRefAt(Ref(i))->object; }
+  uint32_t Count() const { return count_; }
+
+ private:
+  uint32_t array_;
+  uint32_t count_;
+  ScriptLocals spare_{1};
+};
+
+// An empty result reference.
+void EmptyResult(uint32_t result);
 
 void RegisterBuiltinObjectRoutines(rex::FunctionTableBuilder& builder);
 

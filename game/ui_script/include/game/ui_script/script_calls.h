@@ -117,8 +117,6 @@ void ScriptContextDefineFunction(uint32_t context, uint32_t position, int32_t na
 void ScriptContextDuplicateDisplayObject(uint32_t context);
 void RunPendingActionsEntryA(uint32_t context, uint32_t executor);
 void RunPendingActionsEntryB(uint32_t context, uint32_t executor);
-// Least until the key listeners exist: says so once and runs nothing.
-void RunPendingActions(uint32_t context, uint32_t executor, uint32_t which);
 uint32_t DeleteScriptContext(uint32_t context, uint32_t flags);
 void CreateScriptGlobals(uint32_t context, uint32_t player);
 uint32_t DeleteMathObject(uint32_t object, uint32_t flags);
@@ -134,8 +132,9 @@ uint32_t ContextConstructByNameB(uint32_t context, uint32_t resume);
 // answer in this build).
 int32_t CallPlayerMethod(uint32_t player, uint32_t method, uint32_t argument, uint32_t reply, uint32_t size);
 
-// The four built-in classes (least member tables: the closing record
-// only; dispatchers answering empty) and their names.
+// The built-in classes of the globals and the native-function object (the
+// display-object and sound classes still with least member tables: the
+// closing record only; dispatchers answering empty) and their names.
 void WriteScriptGlobalClassTables();
 void WritePresetNames();
 void WriteGlobalObjectNames();

@@ -1,0 +1,37 @@
+// The stage handler tables the movie library gives its stream handles (one
+// list for the three create templates). Least until the demultiplexer and
+// the decoder stages are built: the source stage moves the bytes of the
+// handle's read ring into track 0; the demultiplexer drains track 0 and,
+// once the source has ended and everything was drained, passes the end on
+// (end of data and completion to its output tracks); the video decode stage
+// and the video sink pass the end of data on. No elementary stream comes
+// out yet. Each says "[stand-in]" once.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/data_area.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+// Image data after the library's constants: the list of nine table
+// addresses (0 = stage absent), then one 13-word table per present stage.
+inline constexpr uint32_t kMovieStageHandlerList = kMovieImageData + 0x260;
+inline constexpr uint32_t kMovieStageTables = kMovieImageData + 0x290;
+inline constexpr uint32_t kMovieStageTableBytes = 13 * 4;
+inline constexpr uint32_t kMovieStageTablesEnd = kMovieStageTables + 4 * kMovieStageTableBytes;
+static_assert(kMovieStageHandlerList >= kMovieImageData + 0x250 && kMovieStageTablesEnd <= kMovieImageData + 0x360);
+
+// Slot 2 of stages 0, 1, 2 and 6: (stream handle, two unused words, 0) -> 0.
+int32_t MovieSourceStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+int32_t MovieDemuxStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+int32_t MovieDecodePictureStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+int32_t MovieVideoSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+// The movie handle whose stream handle this is, or 0.
+uint32_t MovieHandleOfStream(uint32_t stream);
+
+void WriteMovieStageTables();
+void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,154 @@
+#include "game/movie/movie_stages.h"
+
+#include <utility>
+
+#include "console/crt.h"
+#include "game/movie/movie_globals.h"
+#include "game/movie/movie_handle.h"
+#include "game/movie/movie_library.h"
+#include "game/movie_sound/stream_buffers.h"
+#include "game/movie_stream/stream_layer.h"
+#include "game/support/class_table.h"
+#include "game/support/stack_frame.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kStagesService = "movie stages";
+constexpr int32_t kSourceStageIndex = 0;
+constexpr int32_t kDemuxStageIndex = 1;
+constexpr int32_t kVideoStageIndex = 2;
+constexpr int32_t kVideoSinkIndex = 6;
+constexpr int32_t kWholeRing = 0x7FFFFFFF;
+
+constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), MakeClassSlot<&MovieDemuxStep>(),
+                                        MakeClassSlot<&MovieDecodePictureStep>(),
+                                        MakeClassSlot<&MovieVideoSinkStep>()};
+
+void StagesOnce() {
+  static StandInOnce once;
+  once.Log(kStagesService, "the demultiplexer drains its input and passes the end on; no elementary stream comes out");
+}
+
+// Bytes are counted on input tracks only (frame and stream tracks keep no
+// buffer object).
+bool InputDrained(uint32_t stream, int32_t track) {
+  const int32_t kind = TrackOf(stream, track).kind;
+  if (kind != ExternalInputTrack && kind != InternalInputTrack) return true;
+  return GetTrackDataSize(stream, track) == 0;
+}
+
+// The end flags of a stage's input passed on: the end of data once the
+// input is drained (to the output tracks and the stage's endSeen); the
+// completion as the stage's completeSeen, and to its output tracks when
+// `complete_outputs`.
+void PassEndFlags(uint32_t stream, int32_t stage, bool complete_outputs) {
+  MovieStageRecord& r = StageOf(stream, stage);
+  const int32_t input = r.inputTrack;
+  if (input == kNoTrack || !InputDrained(stream, input)) return;
+  if (GetTrackEndOfData(stream, input) == 1 && r.endSeen == 0) {
+    for (const int32_t track : r.outputTracks) {
+      if (track != kNoTrack) SetTrackEndOfData(stream, track, 1);
+    }
+    SetStageEndSeen(stream, stage, 1);
+    StreamAt(stream).pendingWork = 1;
+  }
+  if (GetTrackCompleted(stream, input) == 1 && r.completeSeen == 0) {
+    if (complete_outputs) {
+      for (const int32_t track : r.outputTracks) {
+        if (track != kNoTrack) SetTrackCompleted(stream, track, 1);
+      }
+    }
+    SetStageCompleteSeen(stream, stage, 1);
+    StreamAt(stream).pendingWork = 1;
+  }
+}
+
+}  // namespace
+
+uint32_t MovieHandleOfStream(uint32_t stream) {
+  for (uint32_t i = 0; i < kMovieHandleCount; ++i) {
+    const uint32_t handle = MovieHandleAddress(i);
+    if (stream != 0 && HandleAt(handle).streamObject == stream) return handle;
+  }
+  return 0;
+}
+
+int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
+  StagesOnce();
+  const int32_t track = StageOf(stream, kSourceStageIndex).outputTracks[0];
+  if (track == kNoTrack) return 0;
+  const uint32_t handle = MovieHandleOfStream(stream);
+  const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
+  if (ring != 0) {
+    GuestStackFrame frame;
+    const uint32_t space = frame.Allocate(sizeof(TrackSpan));
+    const uint32_t chunk = frame.Allocate(sizeof(DataSpan));
+    PeekTrackSpace(stream, track, space);
+    const TrackSpan& s = *GuestRef<TrackSpan>(space);
+    int32_t moved = 0;
+    for (const auto& [address, length] : {std::pair{uint32_t(s.firstAddress), int32_t(s.firstLength)},
+                                          std::pair{uint32_t(s.secondAddress), int32_t(s.secondLength)}}) {
+      int32_t done = 0;
+      while (done < length) {
+        TakeRegion(ring, 1, length - done, chunk);
+        const DataSpan& c = *GuestRef<DataSpan>(chunk);
+        if (c.length <= 0) break;
+        console::memcpy(address + uint32_t(done), c.address, uint32_t(int32_t(c.length)));
+        done += c.length;
+        PutRegion(ring, 0, chunk);
+      }
+      moved += done;
+      if (done < length) break;
+    }
+    if (moved > 0) CommitTrackData(stream, track, moved);
+  }
+  // The source has ended once it was marked complete and the ring is empty.
+  if (GetTrackCompleted(stream, track) == 1 && GetTrackEndOfData(stream, track) != 1 &&
+      (ring == 0 || GetAvailable(ring, 1) == 0)) {
+    SetTrackEndOfData(stream, track, 1);
+  }
+  return 0;
+}
+
+int32_t MovieDemuxStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
+  StagesOnce();
+  const int32_t input = StageOf(stream, kDemuxStageIndex).inputTrack;
+  if (input == kNoTrack) return 0;
+  while (const int32_t bytes = GetTrackDataSize(stream, input)) {
+    if (bytes <= 0 || ConsumeTrackData(stream, input, bytes) != 0) break;
+  }
+  // Its end stands for the end code of the system stream.
+  if (GetTrackEndOfData(stream, input) == 1 && InputDrained(stream, input) &&
+      GetTrackCompleted(stream, input) != 1) {
+    SetTrackCompleted(stream, input, 1);
+  }
+  PassEndFlags(stream, kDemuxStageIndex, true);
+  return 0;
+}
+
+int32_t MovieDecodePictureStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
+  PassEndFlags(stream, kVideoStageIndex, false);
+  return 0;
+}
+
+int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
+  PassEndFlags(stream, kVideoSinkIndex, false);
+  return 0;
+}
+
+void WriteMovieStageTables() {
+  console::memset(kMovieStageHandlerList, 0, kMovieStageTablesEnd - kMovieStageHandlerList);
+  const int32_t stages[4] = {kSourceStageIndex, kDemuxStageIndex, kVideoStageIndex, kVideoSinkIndex};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t table = kMovieStageTables + i * kMovieStageTableBytes;
+    Store<uint32_t>(table + 4 * kStageSlotStep, kStageRoutines[i].address());
+    Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(stages[i]), table);
+  }
+}
+
+void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kStageRoutines); }
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "game/movie_stream/reader_glue.h"
+
+#include "game/movie/movie_library.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_layer.h"
+
+namespace game {
+
+namespace {
+
+constexpr int32_t kQueueRunning = 2;
+
+// A reader's poll: the file service's step, after which a pending open is
+// the reader's state.
+void UpdatePlayerStreamState(uint32_t) { RunFileService(); }
+
+}  // namespace
+
+uint32_t CreateReaderPlayer(uint32_t module) { return CreateFileReader(module, 0); }
+
+int32_t SetReaderWords(uint32_t player, int32_t first, int32_t second) {
+  if (player == 0) return 0;
+  return SetFileReaderReadSizes(player, second, first);
+}
+
+int32_t GetReaderPendingState(uint32_t player) { return GetFileReaderOpenRequest(player) & 0xFF; }
+int32_t GetReaderStatus(uint32_t player) { return GetFileReaderStatus(player); }
+int32_t IsReaderFailed(uint32_t player) { return GetFileReaderStatus(player) == 4 ? 1 : 0; }
+
+void StartReaderRead(uint32_t player, uint32_t a, uint32_t b, int32_t c, int32_t d) {
+  UpdatePlayerStreamState(player);
+  SetFileReaderSource(player, a, b, c, d);
+}
+
+int32_t ResetReaderStatus(uint32_t player) { return StartFileReader(player); }
+
+void PollReader(uint32_t player) {
+  RunFileService();
+  UpdatePlayerStreamState(player);
+}
+
+void ReleaseReaderPlayer(uint32_t player) { ReleaseFileReader(player); }
+
+void SetPlayerFlagByte(uint32_t player, int32_t flag) {
+  if (player == 0) {
+    MovieDebugPrint("movie sound player: no player for the flag");
+    return;
+  }
+  SetFileQueueEnd(player, flag == 1 ? 1 : 0);
+}
+
+int32_t GetPlayerBusyWord(uint32_t player) {
+  return player != 0 && GetFileQueueState(player) == kQueueRunning ? 1 : 0;
+}
+
+}  // namespace game
