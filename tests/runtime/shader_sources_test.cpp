@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using rex::graphics::ShaderRole;
+using rex::graphics::gl::ProgramVariant;
 using rex::graphics::gl::ShaderSource;
 using rex::graphics::gl::SourcesOfRole;
 
@@ -38,16 +39,23 @@ TEST(ShaderSources, EveryProgramIsValidGlsl) {
   const vk8test::TempDir dir;  // a folder of this run's own (other test runs share the temporary folder)
   const fs::path folder = dir.path();
   int programs = 0;
+  // Every fragment passing with every unit bound, an alpha test with no
+  // texture, and the test that drops every fragment with units 0 and 2.
+  const ProgramVariant variants[] = {{}, {4, 0}, {0, 5}};
   for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
-    ShaderSource source;
-    if (!SourcesOfRole(ShaderRole(r), source)) continue;
-    ++programs;
-    // The validator takes the stage from the file's extension.
-    for (const auto& [extension, text] : {std::pair{".vert", &source.vertex}, std::pair{".frag", &source.fragment}}) {
-      const fs::path file = folder / ("role" + std::to_string(r) + extension);
-      std::ofstream(file) << *text;
-      std::string output;
-      EXPECT_TRUE(Validate(file, output)) << "role " << r << " " << extension << ":\n" << output;
+    for (std::size_t v = 0; v < std::size(variants); ++v) {
+      ShaderSource source;
+      if (!SourcesOfRole(ShaderRole(r), variants[v], source)) continue;
+      ++programs;
+      // The validator takes the stage from the file's extension.
+      for (const auto& [extension, text] :
+           {std::pair{".vert", &source.vertex}, std::pair{".frag", &source.fragment}}) {
+        const fs::path file = folder / fmt::format("role{}-{}{}", r, v, extension);
+        std::ofstream(file) << *text;
+        std::string output;
+        EXPECT_TRUE(Validate(file, output)) << "role " << r << " variant " << v << " " << extension << ":\n"
+                                            << output;
+      }
     }
   }
   EXPECT_GT(programs, 0);

@@ -24,7 +24,6 @@ constexpr int32_t kErrorStopHandle = int32_t(0xFF000133);
 constexpr int32_t kErrorCloseHandle = int32_t(0xFF000131);
 constexpr int32_t kErrorGetSourceInfo = int32_t(0xFF000134);
 constexpr int32_t kErrorSetSourceInfo = int32_t(0xFF000135);
-constexpr int32_t kErrorRingMemoryHandle = int32_t(0xFF000165);
 constexpr int32_t kErrorUserClockHandle = int32_t(0xFF000123);
 constexpr int32_t kErrorExtraClockHandle = int32_t(0xFF000124);
 constexpr int32_t kErrorExternalClockHandle = int32_t(0xFF000129);
@@ -340,18 +339,6 @@ int32_t SetExternalClock(uint32_t stream, uint32_t function, int32_t wrap, uint3
   c.extWrap = wrap;
   c.extClockArg = argument;
   c.extClock = function;
-  return 0;
-}
-
-int32_t SetVideoRingMemory(uint32_t stream, uint32_t memory, int32_t size) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorRingMemoryHandle);
-  if (memory == 0 || size <= 0) return 0;
-  TrackEntryRing& ring = TrackOf(stream, kVideoTrack).block.input.entryRing;
-  ring.base = memory;
-  ring.capacity = size / int32_t(kEntryBytes);
-  ring.count = 0;
-  ring.writeIndex = 0;
-  ring.readIndex = 0;
   return 0;
 }
 

@@ -174,9 +174,8 @@ int32_t InitStreamGlobals(uint32_t block) {
 }
 
 void StartFrameAccess() {
-  // Leaves the global record's first error clear (no code is recorded).
-  static StandInOnce once;
-  once.Log("Movie stream layer", "frame access start: records nothing");
+  // Records nothing: the start has nothing that can fail, and recording its
+  // code on every start would call the global error callback each time.
 }
 
 void InitHeaderRegistry() {

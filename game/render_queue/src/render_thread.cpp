@@ -329,9 +329,10 @@ uint32_t IsRenderThreadBusy() { return LoadShared(kRenderBusyCount) != 0 ? 1 : 0
 uint32_t WaitWhileRenderThreadBusy(uint64_t microseconds) {
   rex::system::XThread::CheckSuspend();
   const auto idle = [] { return LoadShared(kRenderBusyCount) == 0; };
-  // The render thread's changes to the count notify (AddShared).
+  // Every change of the count notifies under the mutex (AddShared), so the
+  // whole time is one wait: the draw's end wakes it, nothing polls.
   std::unique_lock lock(Signal().mutex);
-  Signal().changed.wait_for(lock, std::min<std::chrono::microseconds>(std::chrono::microseconds(microseconds), kHandOverWaitSlice), idle);
+  Signal().changed.wait_for(lock, std::chrono::microseconds(microseconds), idle);
   return idle() ? 1 : 0;
 }
 

@@ -179,7 +179,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       "online manager built (state 0), its session transport closed",
       "Movie sound player: file readers and queues read no file",
       "Movie sound player: chunk queue buffers: the module counts its users; no queue buffers yet",
-      "Movie stream layer: frame access start: records nothing",
       "Movie stream layer: movie header registry: no slots yet",
       "movie playback: start: movie handles are not opened yet, so no movie is decoded",
       "online services started: voice engine, 14 remote talkers",

@@ -327,6 +327,56 @@ TEST_F(RenderThreadTest, AStopWhileTheRenderThreadDrawsEndsItsFrameAndTheThread)
   EXPECT_EQ(Markers(), std::vector<uint32_t>{7});
 }
 
+// A game thread waiting while the render thread draws sleeps through the
+// draw and is woken by the busy count's drop alone: the render thread then
+// holds in the frame's overlay (it changes no other word meanwhile), and the
+// waiter's own limit (ten minutes) is far beyond the half minute the test
+// gives it, so a missed wake-up fails the test.
+TEST_F(RenderThreadTest, AWaitWhileTheRenderThreadDrawsSleepsUntilTheDrawEnds) {
+  StartRenderer();
+  std::atomic<bool> entered{false}, release{false}, in_overlay{false}, leave_overlay{false}, left_overlay{false};
+  on_marker_ = [&](uint32_t) {
+    entered = true;
+    AwaitTrue([&] { return release.load(); });
+  };
+  fakes_.Add(game::DrawSpriteGroupAddress(1), [&](rex::PPCContext&, uint8_t*) {
+    in_overlay = true;
+    AwaitTrue([&] { return leave_overlay.load(); });
+    left_overlay = true;
+  });
+  View()->overlayFlag = 1;
+  Packet(View()->layer1[GameHalf()], 7, {7, 0, 0});
+  EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
+  AwaitTrue([&] { return entered.load(); });
+  EXPECT_EQ(game::IsRenderThreadBusy(), 1u);
+
+  std::atomic<int> waiter{0};
+  std::atomic<bool> woken{false};
+  std::atomic<uint32_t> result{2};
+  vk8test::GuestThread wait([&] {
+    waiter = vk8test::HostThreadId();
+    result = game::WaitWhileRenderThreadBusy(uint64_t{600} * 1'000'000);
+    woken = true;
+    return 0u;
+  });
+  AwaitTrue([&] { return waiter.load() != 0; });
+  EXPECT_TRUE(vk8test::HostThreadSleeps(waiter)) << "the waiter sleeps while the render thread draws";
+  EXPECT_FALSE(woken.load()) << "it waits as long as the draw goes on";
+  release = true;
+  AwaitTrue([&] { return in_overlay.load(); });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!woken.load() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(woken.load()) << "the end of the draw did not wake the waiter";
+  leave_overlay = true;
+  AwaitTrue([&] { return left_overlay.load(); });  // the render thread reads this test's flags no more
+  if (!woken.load()) game::StopRenderThread(renderer_);  // its change of the words wakes the waiter
+  wait.Join();
+  EXPECT_EQ(result.load(), 1u) << "the count read 0 when it woke";
+  EXPECT_EQ(Markers(), std::vector<uint32_t>{7});
+}
+
 TEST_F(RenderThreadTest, AStopWhileTheRenderThreadWaitsEndsIt) {
   StartRenderer();
   game::StopRenderThread(renderer_);

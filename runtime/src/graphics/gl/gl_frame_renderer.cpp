@@ -228,8 +228,7 @@ class GlFrameRenderer final : public FrameRenderer {
  private:
   struct Program {
     GLuint program = 0;
-    GLint pixel = -1, clip_planes = -1, clip_enable = -1, alpha_function = -1, alpha_reference = -1;
-    GLint bound_textures = -1;
+    GLint pixel = -1, clip_planes = -1, clip_enable = -1, alpha_reference = -1;
   };
 
   void ResetFrameState();
@@ -237,10 +236,20 @@ class GlFrameRenderer final : public FrameRenderer {
   void Execute(const FrameRecord& frame, const FrameCommand& command);
   void Clear(const FrameRecord& frame, const ClearTargets& clear);
   void Draw(const FrameRecord& frame, uint32_t primitive, const DrawInput& input);
-  const Program* ProgramForDraw();
+  // The role both bound shaders name, or kNone (the reason logged once).
+  ShaderRole RoleForDraw();
+  // The role's program for the alpha test the states set and the units
+  // `bound_textures` names (compiled on first use); null when it does not
+  // compile.
+  const Program* ProgramFor(ShaderRole role, uint32_t bound_textures);
+  bool CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program);
   bool BindTargets();
   void ApplyStates(const Program& program);
-  void BindTextures(const Program& program);
+  // Binds the textures and samplers; returns the units that have a texture.
+  uint32_t BindTextures();
+  // The states, textures and program of a draw of `role`; null (nothing to
+  // draw) when the program does not compile.
+  const Program* PrepareDraw(ShaderRole role);
   // A depth surface is made at least `least_width` x `least_height` (the
   // colour targets it serves).
   GLuint SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth,
@@ -253,7 +262,7 @@ class GlFrameRenderer final : public FrameRenderer {
   // The stream draw of `input` from the stream's kept conversion; false
   // (nothing drawn, nothing skipped) when the draw is not one the kept
   // conversions serve, so that it is assembled on its own.
-  bool DrawConverted(const Program& program, const DrawInput& input);
+  bool DrawConverted(ShaderRole role, const DrawInput& input);
   void PointAttributesAt(GLuint buffer);
   void UploadConstants();
   // Profiling: a drawing command of stretch `name` (it begins a new stretch
@@ -278,7 +287,10 @@ class GlFrameRenderer final : public FrameRenderer {
   bool SourceMatches(const ConvertedVertices& entry, std::span<const StreamSource> streams) const;
 
   std::unique_ptr<GlContext> context_;
-  std::array<Program, size_t(ShaderRole::kCount)> programs_{};
+  // Programs by role and variant (ProgramKey); a role's first variant is
+  // compiled at start-up, so that a role that does not compile is known.
+  std::unordered_map<uint32_t, Program> programs_;
+  std::array<bool, size_t(ShaderRole::kCount)> role_compiles_{};
   std::array<bool, size_t(SkipReason::kCount)> skip_logged_{};
   GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0, index_buffer_ = 0;
   GLuint attributes_buffer_ = 0;  // the buffer the attribute pointers read
@@ -335,7 +347,7 @@ double ProcessCpuSeconds() {
 GlFrameRenderer::~GlFrameRenderer() {
   CurrentContext current(*context_);
   if (!current) return;
-  for (Program& program : programs_) {
+  for (auto& [key, program] : programs_) {
     if (program.program) glDeleteProgram(program.program);
   }
   for (auto& [address, entry] : surfaces_) glDeleteTextures(1, &entry.texture);
@@ -367,48 +379,61 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
   return shader;
 }
 
+uint32_t ProgramKey(ShaderRole role, const ProgramVariant& variant) {
+  return uint32_t(role) << 8 | (variant.alpha_function & 7) << 4 | (variant.bound_textures & 0xF);
+}
+
+bool GlFrameRenderer::CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program) {
+  ShaderSource source;
+  if (!SourcesOfRole(role, variant, source)) return false;
+  std::string log;
+  const GLuint vertex = CompileStage(GL_VERTEX_SHADER, source.vertex, log);
+  const GLuint fragment = vertex ? CompileStage(GL_FRAGMENT_SHADER, source.fragment, log) : 0;
+  if (!vertex || !fragment) {
+    Log()->error("The program of shader role {} did not compile: {}", uint32_t(role), log);
+    if (vertex) glDeleteShader(vertex);
+    return false;
+  }
+  program.program = glCreateProgram();
+  glAttachShader(program.program, vertex);
+  glAttachShader(program.program, fragment);
+  glLinkProgram(program.program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint linked = 0;
+  glGetProgramiv(program.program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    Log()->error("The program of shader role {} did not link", uint32_t(role));
+    glDeleteProgram(program.program);
+    program.program = 0;
+    return false;
+  }
+  const GLuint vertex_block = glGetUniformBlockIndex(program.program, "VertexConstants");
+  const GLuint pixel_block = glGetUniformBlockIndex(program.program, "PixelConstants");
+  if (vertex_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, vertex_block, kVertexConstantBinding);
+  if (pixel_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, pixel_block, kPixelConstantBinding);
+  program.pixel = glGetUniformLocation(program.program, "u_pixel");
+  program.clip_planes = glGetUniformLocation(program.program, "u_clip_planes");
+  program.clip_enable = glGetUniformLocation(program.program, "u_clip_enable");
+  program.alpha_reference = glGetUniformLocation(program.program, "u_alpha_reference");
+  glUseProgram(program.program);
+  for (int s = 0; s < kProgramSamplers; ++s) {
+    const std::string name = "s" + std::to_string(s);
+    glUniform1i(glGetUniformLocation(program.program, name.c_str()), s);
+  }
+  return true;
+}
+
 bool GlFrameRenderer::Initialize() {
   CurrentContext current(*context_);
   if (!current) return false;
   for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
     ShaderSource source;
-    if (!SourcesOfRole(ShaderRole(r), source)) continue;
-    std::string log;
-    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, source.vertex, log);
-    const GLuint fragment = vertex ? CompileStage(GL_FRAGMENT_SHADER, source.fragment, log) : 0;
-    if (!vertex || !fragment) {
-      Log()->error("The program of shader role {} did not compile: {}", r, log);
-      if (vertex) glDeleteShader(vertex);
-      return false;
-    }
-    Program& program = programs_[r];
-    program.program = glCreateProgram();
-    glAttachShader(program.program, vertex);
-    glAttachShader(program.program, fragment);
-    glLinkProgram(program.program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = 0;
-    glGetProgramiv(program.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-      Log()->error("The program of shader role {} did not link", r);
-      return false;
-    }
-    const GLuint vertex_block = glGetUniformBlockIndex(program.program, "VertexConstants");
-    const GLuint pixel_block = glGetUniformBlockIndex(program.program, "PixelConstants");
-    if (vertex_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, vertex_block, kVertexConstantBinding);
-    if (pixel_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, pixel_block, kPixelConstantBinding);
-    program.pixel = glGetUniformLocation(program.program, "u_pixel");
-    program.clip_planes = glGetUniformLocation(program.program, "u_clip_planes");
-    program.clip_enable = glGetUniformLocation(program.program, "u_clip_enable");
-    program.alpha_function = glGetUniformLocation(program.program, "u_alpha_function");
-    program.alpha_reference = glGetUniformLocation(program.program, "u_alpha_reference");
-    program.bound_textures = glGetUniformLocation(program.program, "u_bound_textures");
-    glUseProgram(program.program);
-    for (int s = 0; s < kProgramSamplers; ++s) {
-      const std::string name = "s" + std::to_string(s);
-      glUniform1i(glGetUniformLocation(program.program, name.c_str()), s);
-    }
+    if (!SourcesOfRole(ShaderRole(r), ProgramVariant{}, source)) continue;
+    Program program;
+    if (!CompileProgram(ShaderRole(r), ProgramVariant{}, program)) return false;
+    programs_[ProgramKey(ShaderRole(r), ProgramVariant{})] = program;
+    role_compiles_[r] = true;
   }
   glGenFramebuffers(1, &framebuffer_);
   glGenFramebuffers(1, &read_framebuffer_);
@@ -779,13 +804,12 @@ void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear)
   glDisable(GL_SCISSOR_TEST);
 }
 
-// The program both bound shaders name, or null (the reason logged once).
-const GlFrameRenderer::Program* GlFrameRenderer::ProgramForDraw() {
+ShaderRole GlFrameRenderer::RoleForDraw() {
   const ShaderBind& vertex = shaders_[0];
   const ShaderBind& pixel = shaders_[1];
   if (vertex.shader == 0 || pixel.shader == 0) {
     Skip(SkipReason::kNoShader);
-    return nullptr;
+    return ShaderRole::kNone;
   }
   auto role_of = [](const ShaderBind& bind, uint32_t stage, ShaderRole& role, uint32_t& program) {
     const ShaderDescription& d = bind.description;
@@ -802,17 +826,35 @@ const GlFrameRenderer::Program* GlFrameRenderer::ProgramForDraw() {
   if (!role_of(vertex, kVertexShaderStage, vertex_role, vertex_program) ||
       !role_of(pixel, kPixelShaderStage, pixel_role, pixel_program)) {
     Skip(SkipReason::kNoRole);
-    return nullptr;
+    return ShaderRole::kNone;
   }
   if (vertex_role != pixel_role) {
     Skip(SkipReason::kPairMismatch);
-    return nullptr;
+    return ShaderRole::kNone;
   }
-  if (uint32_t(vertex_role) >= uint32_t(ShaderRole::kCount) || programs_[uint32_t(vertex_role)].program == 0) {
+  if (uint32_t(vertex_role) >= uint32_t(ShaderRole::kCount) || !role_compiles_[uint32_t(vertex_role)]) {
     Skip(SkipReason::kUnknownRole);
-    return nullptr;
+    return ShaderRole::kNone;
   }
-  return &programs_[uint32_t(vertex_role)];
+  return vertex_role;
+}
+
+const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uint32_t bound_textures) {
+  const uint32_t* rs = render_states_;
+  const ProgramVariant variant{rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways, bound_textures};
+  const uint32_t key = ProgramKey(role, variant);
+  if (auto found = programs_.find(key); found != programs_.end()) {
+    return found->second.program != 0 ? &found->second : nullptr;
+  }
+  Program& program = programs_[key];  // one that does not compile stays 0 and is not tried again
+  return CompileProgram(role, variant, program) ? &program : nullptr;
+}
+
+const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role) {
+  const Program* program = ProgramFor(role, BindTextures());
+  if (!program) return nullptr;
+  ApplyStates(*program);
+  return program;
 }
 
 void GlFrameRenderer::ApplyStates(const Program& program) {
@@ -895,8 +937,7 @@ void GlFrameRenderer::ApplyStates(const Program& program) {
     glDisable(GL_BLEND);
   }
 
-  // Alpha test, in the fragment epilogue.
-  glUniform1i(program.alpha_function, GLint(rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways));
+  // Alpha test, in the fragment epilogue (its function is the program's).
   glUniform1i(program.alpha_reference, GLint(rs[kAlphaReferenceState] & 0xFF));
 
   // Stencil; without two-sided stencil the front state serves both faces.
@@ -936,8 +977,8 @@ void GlFrameRenderer::UploadConstants() {
   glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
 }
 
-void GlFrameRenderer::BindTextures(const Program& program) {
-  GLint bound_mask = 0;
+uint32_t GlFrameRenderer::BindTextures() {
+  uint32_t bound_mask = 0;
   // Every entry first: creating one uploads through unit 0. A unit whose
   // entry a later unit replaced (one address, two shapes) samples nothing.
   for (const BoundTexture& bound : std::span(textures_bound_, kProgramSamplers)) {
@@ -951,7 +992,7 @@ void GlFrameRenderer::BindTextures(const Program& program) {
     glActiveTexture(GL_TEXTURE0 + unit);
     const bool has_texture = entry && entry->target == GL_TEXTURE_2D;
     glBindTexture(GL_TEXTURE_2D, has_texture ? entry->texture : 0);
-    if (has_texture) bound_mask |= 1 << unit;
+    if (has_texture) bound_mask |= 1u << unit;
     const uint32_t* ss = sampler_states_[unit];
     const GLuint sampler = samplers_[unit];
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[kAddressUState])));
@@ -965,6 +1006,12 @@ void GlFrameRenderer::BindTextures(const Program& program) {
     GLenum min_filter = min_linear ? GL_LINEAR : GL_NEAREST;
     if (ss[kMipFilterState] == kFilterPoint) min_filter = min_linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     if (ss[kMipFilterState] == kFilterLinear) min_filter = min_linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    // With one level the mip filter reads level 0 whatever the level of
+    // detail; when minifying and magnifying filter alike, that is the plain
+    // filter, which spares the level-of-detail work per pixel.
+    if (has_texture && entry->description.levels == 1 && min_linear == mag_linear) {
+      min_filter = min_linear ? GL_LINEAR : GL_NEAREST;
+    }
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(min_filter));
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(ss[kMipLodBiasState]));
@@ -972,12 +1019,12 @@ void GlFrameRenderer::BindTextures(const Program& program) {
     glBindSampler(unit, sampler);
   }
   glActiveTexture(GL_TEXTURE0);
-  glUniform1i(program.bound_textures, bound_mask);
+  return bound_mask;
 }
 
 void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const DrawInput& base_input) {
-  const Program* program = ProgramForDraw();
-  if (!program) return;
+  const ShaderRole role = RoleForDraw();
+  if (role == ShaderRole::kNone) return;
   if (declaration_ == 0) {
     Skip(SkipReason::kNoDeclaration);
     return;
@@ -985,7 +1032,7 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
   DrawInput input = base_input;
   input.primitive = primitive;
   input.elements = elements_;
-  if (input.streams.data() == streams_ && DrawConverted(*program, input)) return;
+  if (input.streams.data() == streams_ && DrawConverted(role, input)) return;
   switch (AssembleDraw(input, assembled_)) {
     case AssemblyError::kNone: break;
     case AssemblyError::kUnknownElement: Skip(SkipReason::kUnknownElement); return;
@@ -994,9 +1041,7 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
     case AssemblyError::kTooManyVertices: Skip(SkipReason::kTooManyVertices); return;
   }
   if (assembled_.vertex_count() == 0) return;
-  if (!BindTargets()) return;
-  ApplyStates(*program);
-  BindTextures(*program);
+  if (!BindTargets() || !PrepareDraw(role)) return;
   glBindVertexArray(vertex_array_);
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
@@ -1056,7 +1101,7 @@ bool GlFrameRenderer::SourceMatches(const ConvertedVertices& entry, std::span<co
   return at == entry.source.size();
 }
 
-bool GlFrameRenderer::DrawConverted(const Program& program, const DrawInput& input) {
+bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
   AssembledKind kind{};
   uint32_t used = 0;
   if (input.primitive == kPrimitiveRectangleList ||
@@ -1134,9 +1179,7 @@ bool GlFrameRenderer::DrawConverted(const Program& program, const DrawInput& inp
     for (std::size_t i = 0; i < order_.size(); ++i) draw_indices_[i] = vertex_of(order_[i]);
   }
   if (draw_indices_.empty()) return true;
-  if (!BindTargets()) return true;
-  ApplyStates(program);
-  BindTextures(program);
+  if (!BindTargets() || !PrepareDraw(role)) return true;
   glBindVertexArray(vertex_array_);
   PointAttributesAt(entry.buffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);

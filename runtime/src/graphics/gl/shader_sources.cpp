@@ -57,15 +57,17 @@ void Emit(vec4 p) {
 }
 )";
 
-constexpr const char* kFragmentPrologue = R"(#version 330 core
+// The fragment prologue comes in two parts: the program's variant puts its
+// constants between them.
+constexpr const char* kFragmentPrologueHead = R"(#version 330 core
 layout(std140) uniform PixelConstants { vec4 pc[256]; };
 uniform sampler2D s0;
 uniform sampler2D s1;
 uniform sampler2D s2;
 uniform sampler2D s3;
-uniform int u_alpha_function;  // compare bits: 1 less, 2 equal, 4 greater
 uniform int u_alpha_reference;  // 0-255
-uniform int u_bound_textures;   // bit n: sampler n has a texture
+)";
+constexpr const char* kFragmentPrologue = R"(
 // Texture n at uv, or white (black) when none is bound.
 vec4 TextureOrWhite(sampler2D s, int n, vec2 uv) {
   return ((u_bound_textures >> n) & 1) != 0 ? texture(s, uv) : vec4(1.0);
@@ -82,11 +84,13 @@ in vec3 v_normal;
 in vec4 v_extra[4];
 out vec4 o_colour;
 void Emit(vec4 c) {
+#if ALPHA_FUNCTION != 7
   int a = int(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);
   bool pass = ((u_alpha_function & 1) != 0 && a < u_alpha_reference) ||
               ((u_alpha_function & 2) != 0 && a == u_alpha_reference) ||
               ((u_alpha_function & 4) != 0 && a > u_alpha_reference);
   if (!pass) discard;
+#endif
   o_colour = c;
 }
 )";
@@ -262,11 +266,19 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 
 }  // namespace
 
-bool SourcesOfRole(ShaderRole role, ShaderSource& out) {
+bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource& out) {
   RoleBodies bodies;
   if (!BodiesOf(role, bodies)) return false;
   out.vertex = fmt::format("{}{}\n", kVertexPrologue, bodies.vertex);
-  out.fragment = fmt::format("{}{}\n", kFragmentPrologue, bodies.fragment);
+  // The variant's words are constants: the compiler drops the alpha test
+  // that every fragment passes and the samples of units that have no texture.
+  const uint32_t alpha = variant.alpha_function & 7, bound = variant.bound_textures & ((1u << kProgramSamplers) - 1);
+  out.fragment = fmt::format(
+      "{}#define ALPHA_FUNCTION {}\n"
+      "const int u_alpha_function = {};  // compare bits: 1 less, 2 equal, 4 greater\n"
+      "const int u_bound_textures = {};  // bit n: sampler n has a texture\n"
+      "{}{}\n",
+      kFragmentPrologueHead, alpha, alpha, bound, kFragmentPrologue, bodies.fragment);
   return true;
 }
 

@@ -183,8 +183,10 @@ int32_t QueryStreamPresent(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryStreamByte(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryStreamKind(uint32_t record, uint32_t id, uint32_t out);
 int32_t QueryRecordWord(uint32_t record, uint32_t out);
-// Not built yet: records nothing (the global record's first error stays 0).
+// The frame access start: records nothing (the global record's first error
+// stays 0; nothing here can fail).
 void StartFrameAccess();
+// Not built yet.
 void InitHeaderRegistry();
 void FinalizeHeaderRegistry();
 // The information object in its 8,223-byte buffer.

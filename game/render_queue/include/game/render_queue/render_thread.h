@@ -87,9 +87,8 @@ void RestartViewFrameQueues(uint32_t view);
 uint32_t WaitForRenderThreadReady();
 // 1 while the render-busy count is not 0.
 uint32_t IsRenderThreadBusy();
-// Sleeps until the render-busy count reads 0 or `microseconds` have passed
-// (at most a few milliseconds: a count written without the render thread's
-// wake-up is seen after that); 1 when the count reads 0.
+// Sleeps until the render-busy count reads 0 (the render thread's change of
+// it wakes the sleeper) or `microseconds` have passed; 1 when it reads 0.
 uint32_t WaitWhileRenderThreadBusy(uint64_t microseconds);
 // Stops the render thread (its frame ends, it shuts the device down) and
 // releases what StartRenderThread made; the caller frees the renderer.
