@@ -52,6 +52,16 @@ class SaveDriverTest : public StorageTest {
     std::memset(GuestToHost(kRetiredSaveStreams), 0, 16);
   }
   GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
+  // A frame's requests have left the file layer: the storage steps' and the
+  // add-on listing's.
+  void AwaitFrameRequests() {
+    AwaitStepRequests();
+    if (GuestRef<AddOnContentList>(kAddOnContentList)->state == 2) {
+      const int32_t handle = Load<int32_t>(kAddOnListingHandle);
+      vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
+    }
+    AwaitWorkerIdle();
+  }
   GuestRef<StorageTask> Task() { return GuestRef<StorageTask>(kTask); }
   // Runs the prepared operation one call per frame to its final code; the
   // busy code it gave meanwhile must be `busy`.
@@ -63,8 +73,7 @@ class SaveDriverTest : public StorageTest {
     Driver()->thumbnailSize = sizeof(kThumbnailBytes);
     for (int n = 1; n < 2000; ++n) {
       const uint32_t code = ProcessSaveData(kDriver);
-      AwaitStepRequests();
-      AwaitWorkerIdle();
+      AwaitFrameRequests();
       if (code != busy) {
         if (calls) *calls = n;
         EXPECT_EQ(Driver()->state, 0u) << "a final code ends the operation";
@@ -236,7 +245,7 @@ TEST_F(SaveDriverTest, AListingWithNothingInstalledEndsEmptyAndASecondStartWaits
   int steps = 0;
   while (SaveDataFileStep(kAddOnContentList) == 0) {
     ++steps;
-    AwaitWorkerIdle();
+    AwaitFrameRequests();
   }
   EXPECT_EQ(list->stepCount, uint32_t(steps + 1));
   EXPECT_EQ(list->state, 0u);
@@ -301,8 +310,7 @@ class FrontEndSavesTest : public SaveDriverTest {
   void RunToRest() {
     for (int n = 0; n < 2000; ++n) {
       RunFrontEndSaves();
-      AwaitStepRequests();
-      AwaitWorkerIdle();
+      AwaitFrameRequests();
       const uint32_t step = FrontEndSaveStep();
       if (step == kFrontEndSavesReady || step == kFrontEndSavesNoDevice) return;
     }
