@@ -1264,6 +1264,7 @@ void DecoderHookSeeds() {
 // the input's size, D-picture slices.
 void VideoSeeds() {
   Seed("video_headers", "ipb-32x32", vk8test::SmallIpbStream());
+  Seed("video_headers_memory", "ipb-32x32", vk8test::SmallIpbStream());
   vk8test::VideoStreamWriter tagged;
   std::vector<uint8_t> matrix(64);
   for (int i = 0; i < 64; ++i) matrix[size_t(i)] = uint8_t(8 + i);
@@ -1275,6 +1276,7 @@ void VideoSeeds() {
   const std::vector<uint8_t> pictures = vk8test::SmallIpbStream();
   bytes.insert(bytes.end(), pictures.begin() + 12, pictures.end());  // its pictures without its sequence header
   Seed("video_headers", "matrices-user-data", bytes);
+  Seed("video_headers_memory", "matrices-user-data", bytes);
   std::vector<uint8_t> sized = {0x00, 0x1F, 0x00, 0x1F};  // 32 x 32
   sized.insert(sized.end(), pictures.begin() + 12, pictures.end());
   Seed("mpeg_pictures", "ipb-32x32", sized);

@@ -154,6 +154,37 @@ uint32_t UiMovieBuilder::ButtonWithActions(uint32_t button_id, float width, floa
   return uint32_t(characters_.size() - 1);
 }
 
+uint32_t UiMovieBuilder::StaticText(uint32_t matrix, uint32_t parts) {
+  Piece piece;
+  AppendWord(piece.bytes, parts);
+  AppendWord(piece.bytes, matrix);
+  const int self = int(pieces_.size());
+  for (uint32_t i = 0; i < parts; ++i) {
+    // Word 0 names the next part (past the last: the character's end).
+    piece.refs.push_back({uint32_t(piece.bytes.size()), self});
+    AppendWord(piece.bytes, 8 + 24 * (i + 1));
+    for (uint32_t w = 1; w < 6; ++w) AppendWord(piece.bytes, 100 * (i + 1) + w);
+  }
+  pieces_.push_back(std::move(piece));
+  characters_.push_back({game::kCharacterStaticText, self});
+  return uint32_t(characters_.size() - 1);
+}
+
+uint32_t UiMovieBuilder::Group(std::vector<std::pair<uint32_t, uint32_t>> items) {
+  Piece piece;
+  AppendWord(piece.bytes, uint32_t(items.size()));
+  const int self = int(pieces_.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    AppendWord(piece.bytes, items[i].first);
+    piece.refs.push_back({uint32_t(piece.bytes.size()), self});
+    AppendWord(piece.bytes, uint32_t(4 + 12 * (i + 1)));
+    AppendWord(piece.bytes, items[i].second);
+  }
+  pieces_.push_back(std::move(piece));
+  characters_.push_back({game::kCharacterGroup, self});
+  return uint32_t(characters_.size() - 1);
+}
+
 UiMovieBuilder& UiMovieBuilder::Root(uint32_t character) {
   root_ = character;
   return *this;

@@ -57,6 +57,11 @@ class UiMovieBuilder {
   // {condition mask, action block piece}.
   uint32_t ButtonWithActions(uint32_t button_id, float width, float height, uint32_t matrix,
                              std::vector<std::pair<uint32_t, int>> entries);
+  // A static text of `parts` text runs under a character matrix (run i's
+  // words 1 to 5 are 100 (i + 1) + 1 ...), and a group of {kind, matrix}
+  // items; each chained as the draw pass reads them.
+  uint32_t StaticText(uint32_t matrix, uint32_t parts);
+  uint32_t Group(std::vector<std::pair<uint32_t, uint32_t>> items);
   UiMovieBuilder& Root(uint32_t character);
   // A frame of a sprite and a label on one; the frame's index.
   uint32_t Frame(uint32_t sprite, std::vector<Command> commands);

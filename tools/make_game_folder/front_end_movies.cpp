@@ -17,7 +17,7 @@ void AppendWord(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (24 - 8 * i)));
 }
 
-// A static text's record: its name (name table 2), box width, size in
+// A text field's record: its name (name table 2), box width, size in
 // twentieths, colour and the text number as its payload.
 std::vector<uint8_t> TextRecord(uint32_t name, int16_t width, uint16_t size, uint32_t rgba, int32_t text) {
   std::vector<uint8_t> r(28, 0);
@@ -48,7 +48,7 @@ std::string MainMovie() {
   b.Names(game::kFunctionNames, {kMainMenuFunction});
   const uint32_t root = b.Sprite(1);
   const uint32_t title =
-      b.Character(game::kCharacterStaticText, TextRecord(0, 400, 20 * 32, 0xFFFFFFFF, kTitleText));
+      b.Character(game::kCharacterTextField, TextRecord(0, 400, 20 * 32, 0xFFFFFFFF, kTitleText));
   const uint32_t at = b.Matrix(1, 0, 0, 1, 120, 60);
   // Its one frame's action asks the host for the main menu (once: the
   // frame does not change).
@@ -80,7 +80,7 @@ std::string MainMenu() {
     // A button's id is the index of its name among the focus items' names.
     const uint32_t button = b.Button(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])));
     const uint32_t label = b.Character(
-        game::kCharacterStaticText,
+        game::kCharacterTextField,
         TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])), 300, 20 * 24, 0xFFFFFFFF, kTitleText + 1 + int32_t(i)));
     const uint32_t at = b.Matrix(1, 0, 0, 1, 170, 160 + 60 * float(i));
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/movie_stream/video_decoder.h"
+#include "game/movie_sound/stream_buffers.h"
 #include "game/mpeg_video/block_drivers.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/mpeg_video/instance_setup.h"
@@ -310,8 +311,9 @@ int32_t ParsePictureHeader(uint32_t instance, uint32_t buffer) {
   };
   if (t == 2 || t == 3) motion(d->forward);
   if (t == 3) motion(d->backward);
-  // The macroblock routines of the picture type. Types 0 and 5-7 select
-  // none: the picture is passed over.
+  // The macroblock routines of the picture type (the decoder's
+  // SelectPictureRoutines). Types 0 and 5-7 select none: the picture is
+  // passed over.
   if (t >= 1 && t <= 4) {
     GuestRef<DecoderLibraryState> library(kDecoderLibraryState);
     const uint32_t m = d->parameters[6] == 3 ? 0 : 1;
@@ -555,6 +557,20 @@ int32_t ParseVideoHeaders(uint32_t instance, uint32_t source) {
       return ReportDecoderError(instance, ExhaustedCode(instance));
     }
   }
+}
+
+int32_t ParseVideoHeadersInMemory(uint32_t instance, uint32_t block, uint32_t consumed_out) {
+  const uint32_t address = Load<uint32_t>(block);
+  const int32_t size = Load<int32_t>(block + 4);
+  // A block ChunkBuffer (the sound player's CreateBlockChunkBuffer) with the
+  // whole block on its data side.
+  // A negative size is no block (it comes with the movie's data).
+  const uint32_t source = size >= 0 ? CreateMemoryStreamBuffer(address, size) : 0;
+  if (source == 0) return -1;
+  const int32_t result = ParseVideoHeaders(instance, source);
+  Store<int32_t>(consumed_out, size - ChunkTotal(source, 1));
+  DestroyStreamBuffer(source);
+  return result;
 }
 
 // ---- Picture entry point ----

@@ -96,4 +96,14 @@ uint32_t TableColourB(uint32_t object, uint32_t record) {
 }
 uint32_t GetIdentityColourTransform(uint32_t, uint32_t) { return kIdentityColourTransform; }
 
+void ChainColourTransform(uint32_t out, uint32_t first, uint32_t then) {
+  for (uint32_t c = 0; c < 4; ++c) {
+    const float m1 = Load<float>(first + 4 * c), o1 = Load<float>(first + 16 + 4 * c);
+    const float m2 = Load<float>(then + 4 * c), o2 = Load<float>(then + 16 + 4 * c);
+    const float offset = o1 * m2 + o2;
+    Store<float>(out + 4 * c, m2 * m1);
+    Store<float>(out + 16 + 4 * c, offset);
+  }
+}
+
 }  // namespace game

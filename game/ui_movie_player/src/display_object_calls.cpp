@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-StandInOnce event_stand_in, forward_stand_in, load_stand_in;
+StandInOnce event_stand_in, load_stand_in;
 
 void CallScriptObjectSlot(uint32_t display_object, uint32_t slot, uint32_t argument) {
   const uint32_t script = DisplayObjectAt(display_object)->attachedElement;
@@ -45,12 +45,6 @@ void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event) {
   CallScriptObjectSlot(display_object, 3, event);
 }
 
-void ForwardToOwningPlayer(uint32_t, uint32_t child) {
-  forward_stand_in.Log("movie player", "children are forwarded to their script objects only");
-  const uint32_t script = DisplayObjectAt(child)->attachedElement;
-  if (script != 0) CallGuest(VirtualRoutine(script, 2), script);
-}
-
 void LoadNestedMovie(uint32_t, uint32_t) { load_stand_in.Log("movie player", "movie loads keep nothing"); }
 void AttachDrawerResource(uint32_t, uint32_t) { load_stand_in.Log("movie player", "movie loads keep nothing"); }
 
@@ -58,7 +52,6 @@ void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kRemoveDisplayObjectAddress, &rex::GuestAdapter<&RemoveDisplayObject>);
   builder.Add(kDuplicateDisplayObjectAddress, &rex::GuestAdapter<&DuplicateDisplayObject>);
   builder.Add(kDispatchDisplayObjectEventAddress, &rex::GuestAdapter<&DispatchDisplayObjectEvent>);
-  builder.Add(kForwardToOwningPlayerAddress, &rex::GuestAdapter<&ForwardToOwningPlayer>);
   builder.Add(kLoadNestedMovieAddress, &rex::GuestAdapter<&LoadNestedMovie>);
   builder.Add(kAttachDrawerResourceAddress, &rex::GuestAdapter<&AttachDrawerResource>);
 }

@@ -1,7 +1,6 @@
 #include "game/ui_movie_player/frame_commands.h"
 
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -38,25 +37,27 @@ void DrawInline(uint32_t object, uint32_t size) {
   AdvanceCommandCursor(object, size);
 }
 
-StandInOnce g_mask_note;
-
-void NoteMaskState() { g_mask_note.Log("UI movie player", "masks change the player's mask state only (no movie draw yet)"); }
+// The renderer's slots that switch a mask kind on and off: kind 1 on 3
+// and off 4, kind 2 on 5 and off 6.
+constexpr uint32_t kMaskOnSlot[] = {0, 3, 5};
 
 void BeginMask(uint32_t player, uint32_t mode) {
   auto p = PlayerAt(player);
-  if (p->renderer == 0) return;
+  const uint32_t renderer = p->renderer;
+  if (renderer == 0) return;
   p->maskMode = mode;
   p->maskDepth = p->maskDepth + 1;
-  NoteMaskState();
+  CallGuest(VirtualRoutine(renderer, kMaskOnSlot[mode]), renderer);
 }
 
 void EndMask(uint32_t player, uint32_t mode) {
   auto p = PlayerAt(player);
-  if (p->renderer == 0) return;
+  const uint32_t renderer = p->renderer;
+  if (renderer == 0) return;
   const int32_t depth = int32_t(uint32_t(p->maskDepth)) - 1;
   p->maskDepth = uint32_t(depth);
   p->maskMode = depth > 0 ? mode : 0;
-  NoteMaskState();
+  CallGuest(VirtualRoutine(renderer, kMaskOnSlot[mode] + 1), renderer);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_resource.h"
 #include "game/ui_movie_player/update_pass.h"
+#include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_script_context.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -142,6 +143,7 @@ void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   RegisterUpdatePassRoutines(builder);
   RegisterActionBlockRoutines(builder);
   RegisterMovieScriptContextRoutines(builder);
+  RegisterDrawPassRoutines(builder);
 }
 
 }  // namespace game

@@ -7,6 +7,8 @@
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/draw_pass.h"
+#include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/frame_commands.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_numbering.h"
@@ -74,19 +76,26 @@ constexpr std::array<ClassSlot, kFrameCodeCount> kColourKinds = {
     MakeClassSlot<&TableColourA>(),
     MakeClassSlot<&GetIdentityColourTransform>(),
 };
-// The update pass places sprites and buttons; the draw pass's character
-// and group-item handlers come with it: empty until then (a character of
-// an empty kind is skipped).
+// The update pass places sprites and buttons; the draw pass draws every
+// kind but sounds.
 constexpr std::array<ClassSlot, kCharacterKindCount> kUpdateCharacters = {
     MakeClassSlot<&PlaceSpriteCharacter>(), MakeClassSlot<&PlaceButtonCharacter>(), kEmpty, kEmpty, kEmpty, kEmpty,
 };
-constexpr std::array<ClassSlot, kCharacterKindCount> kCharacterHandlers{};
-constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers{};
+constexpr std::array<ClassSlot, kCharacterKindCount> kDrawCharacters = {
+    MakeClassSlot<&DrawSpriteCharacter>(),     MakeClassSlot<&DrawButtonCharacter>(),
+    MakeClassSlot<&DrawStaticTextCharacter>(), MakeClassSlot<&DrawTextFieldCharacter>(),
+    MakeClassSlot<&DrawGroupCharacter>(),      kEmpty,
+};
+constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers = {
+    MakeClassSlot<&DrawGroupItemFirstKind>(), MakeClassSlot<&DrawGroupItemSecondKind>()};
 
 constexpr ClassSlot kDeleteCompanion = MakeClassSlot<&DeleteMovieCompanion>();
 constexpr ClassSlot kAttachCompanion = MakeClassSlot<&AttachMovieCompanion>();
 constexpr ClassSlot kRendererStandIn = MakeClassSlot<&MovieRendererStandIn>();
 constexpr ClassSlot kDrawerStandIn = MakeClassSlot<&MovieDrawerStandIn>();
+constexpr ClassSlot kCallMovieFunction = MakeClassSlot<&CallMovieFunction>();
+constexpr ClassSlot kStartMovieSound{&rex::HostRoutineAddress<&StartMovieSound>, &StartMovieSound};
+constexpr ClassSlot kStopMovieSound{&rex::HostRoutineAddress<&StopMovieSound>, &StopMovieSound};
 constexpr ClassSlot kSoundHookStandIn = MakeClassSlot<&MovieSoundHookStandIn>();
 
 template <std::size_t N> std::array<ClassSlot, N> CompanionSlots(ClassSlot rest) {
@@ -146,6 +155,9 @@ void WriteUiMoviePlayerImageData() {
   Store<float>(kSingularConstantK2, kSingularConstantValue);
   Store<float>(kOpcodeTimeScale, kOpcodeTimeScaleValue);
   rex::WriteGuestString(kRootNameText, kRootNameValue);
+  rex::WriteGuestString(kPadOnFunctionText, kPadOnFunctionValue);
+  rex::WriteGuestString(kPadOffFunctionText, kPadOffFunctionValue);
+  rex::WriteGuestString(kBusyFunctionText, kBusyFunctionValue);
 }
 
 void WriteUiMoviePlayerTables() {
@@ -154,12 +166,17 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(MatrixKindTable(), kMatrixKinds);
   WriteClassTable(ColourKindTable(), kColourKinds);
   WriteClassTable(UpdateCharacterTable(), kUpdateCharacters);
-  WriteClassTable(DrawCharacterTable(), kCharacterHandlers);
+  WriteClassTable(DrawCharacterTable(), kDrawCharacters);
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
   WriteClassTable(kMovieRendererClass, CompanionSlots<kRendererSlotCount>(kRendererStandIn));
-  WriteClassTable(kMovieDrawerClass, CompanionSlots<kDrawerSlotCount>(kDrawerStandIn));
-  WriteClassTable(kMovieSoundHookClass, CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn));
+  auto drawer = CompanionSlots<kDrawerSlotCount>(kDrawerStandIn);
+  drawer[6] = kCallMovieFunction;
+  WriteClassTable(kMovieDrawerClass, drawer);
+  auto sound_hook = CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn);
+  sound_hook[2] = kStartMovieSound;
+  sound_hook[3] = kStopMovieSound;
+  WriteClassTable(kMovieSoundHookClass, sound_hook);
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
   WriteDeferredCommandClasses();
   WriteScriptOpcodeTable();
@@ -170,8 +187,11 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
     RegisterClassTable(builder, *table);
   }
   RegisterClassTable(builder, kUpdateCharacters);
+  RegisterClassTable(builder, kDrawCharacters);
+  RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
-                                &kSoundHookStandIn, &kDisplayObjectBaseSlot}) {
+                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kStartMovieSound,
+                                &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});
   }
 }

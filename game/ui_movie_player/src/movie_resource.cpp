@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t kCompanionAttachSlot = 1;
 constexpr uint32_t kDrawerDefinitionSlot = 2;
 constexpr uint32_t kDefaultFramePeriod = 60;
+constexpr uint32_t kTextFieldRecordSize = 28;
 
 // --- The check of a movie resource.
 
@@ -134,6 +135,12 @@ class ResourceCheck {
         if (!Sprite(data, EntryOf(i) + 4)) return false;
       } else if (KindOf(i) == kCharacterButton) {
         if (!Button(data, EntryOf(i) + 4)) return false;
+      } else if (KindOf(i) == kCharacterStaticText) {
+        if (!StaticText(data, EntryOf(i) + 4)) return false;
+      } else if (KindOf(i) == kCharacterGroup) {
+        if (!Group(data, EntryOf(i) + 4)) return false;
+      } else if (KindOf(i) == kCharacterTextField) {
+        if (!Inside(data, kTextFieldRecordSize)) return Fail("character data past the end", EntryOf(i) + 4);
       } else if (!Inside(data, 4)) {
         return Fail("character data past the end", EntryOf(i) + 4);
       }
@@ -153,6 +160,28 @@ class ResourceCheck {
       if (Word(at) >= size_) return Fail("action offset", at);
     }
     return true;
+  }
+
+  // A chain of `count` records of `bytes` each, the first at `first`, each
+  // naming the next by the word at `link`; every one inside.
+  bool Chain(uint64_t first, uint64_t count, uint32_t bytes, uint32_t link, const char* reason, bool items) {
+    uint64_t at = first;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!Inside(at, bytes)) return Fail(reason, at);
+      if (items && Word(at) >= kGroupItemKindCount) return Fail("group item kind", at);
+      walked_ += bytes;
+      if (walked_ > 16 * size_ + 4096) return Fail("too many records", at);
+      at = Word(at + link);
+    }
+    return true;
+  }
+  bool StaticText(uint64_t data, uint64_t field) {
+    if (!Inside(data, 8)) return Fail("character data past the end", field);
+    return Chain(data + 8, Word(data), 24, 0, "text runs past the end", false);
+  }
+  bool Group(uint64_t data, uint64_t field) {
+    if (!Inside(data, 4)) return Fail("character data past the end", field);
+    return Chain(data + 4, Word(data), 12, 4, "group items past the end", true);
   }
 
   bool Sprite(uint64_t data, uint64_t field) {

@@ -64,26 +64,6 @@ uint32_t CharacterDataOf(uint32_t object, uint32_t character) {
   return v->resourceBase + GuestRef<CharacterEntry>(v->characters.begin + kCharacterEntrySize * character)->data;
 }
 
-// The run-time type test of the instances a context holds.
-bool IsDisplayObject(uint32_t instance) { return instance != 0 && Load<uint32_t>(instance) == kDisplayObjectClass; }
-
-// The colour transform `first` followed by `then`, per channel, into `out`
-// (which may be `first`).
-void ChainColour(uint32_t out, uint32_t first, uint32_t then) {
-  for (uint32_t c = 0; c < 4; ++c) {
-    const float m1 = Load<float>(first + 4 * c), o1 = Load<float>(first + 16 + 4 * c);
-    const float m2 = Load<float>(then + 4 * c), o2 = Load<float>(then + 16 + 4 * c);
-    const float offset = o1 * m2 + o2;
-    Store<float>(out + 4 * c, m2 * m1);
-    Store<float>(out + 16 + 4 * c, offset);
-  }
-}
-
-int32_t FrameCountOf(uint32_t object) {
-  const auto o = ObjectAt(object);
-  return int32_t((uint32_t(o->frames.end) - uint32_t(o->frames.begin)) / kFrameRecordSize);
-}
-
 // The object's own transform under the parent's world transform.
 void UpdateOwnTransform(uint32_t object, uint32_t parent) {
   auto o = ObjectAt(object);
@@ -99,7 +79,7 @@ void UpdateOwnTransform(uint32_t object, uint32_t parent) {
   o->localMatrix = local;
   MultiplyAffine2D(world, parent, local);
   const uint32_t colour = GetRecordColour(object, record);
-  ChainColour(world + offsetof(WorldTransform, colour), parent + offsetof(WorldTransform, colour), colour);
+  ChainColourTransform(world + offsetof(WorldTransform, colour), parent + offsetof(WorldTransform, colour), colour);
 }
 
 // Rebuilds the child list from the frame's commands and runs the frame's
@@ -112,7 +92,7 @@ void RebuildChildren(uint32_t object) {
       o->currentFrame = int32_t(o->executedFrame);
       return;
     }
-    const int32_t frames = FrameCountOf(object);
+    const int32_t frames = OwnFrameCount(object);
     if (o->currentFrame < 0 || o->currentFrame >= frames) o->currentFrame = 0;
     o->detachedChildren = uint32_t(o->firstChild);
     o->firstChild = 0;
@@ -200,7 +180,7 @@ void UpdateDisplayObject(uint32_t object, uint32_t parent) {
   }
   if (o->userColourEnabled != 0) {
     const uint32_t colour = world + offsetof(WorldTransform, colour);
-    ChainColour(colour, colour, object + offsetof(DisplayObject, userColour));
+    ChainColourTransform(colour, colour, object + offsetof(DisplayObject, userColour));
   }
   for (uint32_t child = o->firstChild; child != 0;) {
     UpdateDisplayObject(child, world);

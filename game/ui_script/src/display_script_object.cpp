@@ -166,7 +166,7 @@ void RenderChildren(uint32_t object) {
 
 void ForwardChildren(uint32_t object) {
   const uint32_t self = GuestRef<DisplayScriptObject>(object)->displayObject;
-  EachChild(object, [self](uint32_t c) { CallGuest(kForwardToOwningPlayerAddress, self, c); });
+  EachChild(object, [self](uint32_t c) { CallGuest(kDrawUpdatedDisplayObjectAddress, self, c); });
 }
 
 void DispatchEventToChildren(uint32_t object, uint32_t event) {

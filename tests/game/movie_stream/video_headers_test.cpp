@@ -2,6 +2,7 @@
 // elementary stream.
 #include <gtest/gtest.h>
 
+#include "game/movie_sound/stream_buffers.h"
 #include "video_test.h"
 
 namespace {
@@ -342,6 +343,74 @@ TEST_F(VideoHeadersTest, PictureExtraInformationPastTheChunkIsConsumedWithMinusT
   EXPECT_EQ(source.remaining(), 0u);
   EXPECT_EQ(source.consumed(), uint32_t(s.bytes().size()));
   EXPECT_FALSE(source.misused());
+}
+
+}  // namespace
+
+namespace {
+
+// The parser over a block in memory: a block buffer of the movie sound
+// player's pool holds the block; the bytes up to the first slice are
+// consumed and the buffer goes back to the pool.
+class VideoHeadersInMemoryTest : public VideoHeadersTest {
+ protected:
+  static constexpr uint32_t kBlockRecord = kOut + 0x40;
+  void SetUp() override {
+    VideoHeadersTest::SetUp();
+    Claim(game::kStreamBufferDataBlock, game::kOwnDataBlockSize);
+    vk8test::InstallRoutines(&game::RegisterStreamBufferRoutines);
+    game::WriteStreamBufferData();
+    game::InitMemoryStreamBuffers();
+  }
+  void TearDown() override {
+    game::FinalizeMemoryStreamBuffers();
+    VideoHeadersTest::TearDown();
+  }
+  int32_t Parse(uint32_t address, int32_t size, uint32_t consumed) {
+    Claim(kBlockRecord, 8);
+    WriteBE<uint32_t>(kBlockRecord, address);
+    WriteBE<int32_t>(kBlockRecord + 4, size);
+    return game::ParseVideoHeadersInMemory(instance_, kBlockRecord, consumed);
+  }
+  static int BuffersInUse() {
+    int n = 0;
+    for (const auto& m : game::BufferModules()->memories) n += m.inUse != 0 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(VideoHeadersInMemoryTest, TheHeadersOfABlockAreParsedAndCounted) {
+  VideoStreamWriter s;
+  s.Sequence(352, 240);
+  s.Group(true);
+  s.Picture(2, 1);
+  const size_t headers = s.bytes().size();
+  s.Slice(1);
+  const uint32_t at = Put(s.bytes());
+  const uint32_t consumed = kOut;
+  WriteBE<int32_t>(consumed, -7);
+  EXPECT_EQ(Parse(at, int32_t(s.bytes().size()), consumed), 0);
+  EXPECT_EQ(ReadBE<int32_t>(consumed), int32_t(headers)) << "up to the slice start code";
+  EXPECT_EQ(int32_t(Instance(instance_)->streamInfo.width), 352);
+  EXPECT_EQ(int32_t(Instance(instance_)->streamInfo.temporalReference), 2);
+  EXPECT_EQ(BuffersInUse(), 0) << "the block buffer is given back";
+
+  // A block cut inside the sequence header: the exhausted-data code (-2
+  // with parameter 1 at 0), and the header stays unconsumed.
+  WriteBE<int32_t>(consumed, -7);
+  EXPECT_EQ(Parse(at, 6, consumed), -2);
+  EXPECT_EQ(ReadBE<int32_t>(consumed), 0);
+
+  // No free block buffer (or a negative size): -1, consumed untouched.
+  std::vector<uint32_t> taken;
+  while (const uint32_t b = game::CreateMemoryStreamBuffer(at, 4)) taken.push_back(b);
+  EXPECT_EQ(taken.size(), size_t(game::kMemoryStreamBufferCount));
+  WriteBE<int32_t>(consumed, -7);
+  EXPECT_EQ(Parse(at, int32_t(s.bytes().size()), consumed), -1);
+  EXPECT_EQ(ReadBE<int32_t>(consumed), -7);
+  for (uint32_t b : taken) game::DestroyStreamBuffer(b);
+  EXPECT_EQ(Parse(at, -1, consumed), -1);
+  EXPECT_EQ(ReadBE<int32_t>(consumed), -7);
 }
 
 }  // namespace

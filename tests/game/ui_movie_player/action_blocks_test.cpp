@@ -12,6 +12,7 @@
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_numbering.h"
+#include "game/ui_movie_player/movie_script_context.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "game/ui_script/script_slots.h"
 #include "guest_test.h"
@@ -315,6 +316,26 @@ TEST_F(ActionBlocks, BlocksThatBreakTheRulesEndAndAreLoggedOnce) {
   EXPECT_EQ(count("script that does not end: stopped for this frame: block ended"), 1u);
   EXPECT_EQ(count("script opcode without a script context: block ended"), 1u);
   EXPECT_EQ(count("operands past the end of the movie: block ended"), 1u);
+}
+
+TEST_F(ActionBlocks, TheExecutorTakesTheMoviesContextOnlyWhenTheMovieHasScripts) {
+  Build({});
+  auto e = game::GuestRef<game::ActionExecutor>(Executor());
+  EXPECT_EQ(e->player, Player());
+  EXPECT_EQ(e->scriptContext, 0u) << "no scripts flag: no context";
+  auto p = game::PlayerAt(Player());
+  p->scriptContext = kContext;
+  calls_.clear();
+  game::BindDisplayObjectOwner(Executor(), Player());
+  EXPECT_EQ(e->scriptContext, 0u) << "a context the movie does not ask for stays out";
+  EXPECT_TRUE(calls_.empty());
+  WriteBE<uint32_t>(resource_ + 72, ReadBE<uint32_t>(resource_ + 72) | game::kMovieHasScripts);
+  game::BindDisplayObjectOwner(Executor(), Player());
+  EXPECT_EQ(e->scriptContext, kContext);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].slot, 1u) << "the context is completed for its player";
+  EXPECT_EQ(calls_[0].words[0], Player());
+  p->scriptContext = 0;
 }
 
 }  // namespace

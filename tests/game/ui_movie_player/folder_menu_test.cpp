@@ -73,7 +73,7 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   EXPECT_EQ(ids, (std::vector<uint32_t>{2, 0, 3, 1}));
   uint32_t labels = 0;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) ++labels;
-  EXPECT_EQ(labels, 0u) << "the labels are static texts the draw pass shows, no children";
+  EXPECT_EQ(labels, 0u) << "the labels are text fields the draw pass shows, no children";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;

@@ -449,4 +449,42 @@ TEST_F(UpdatePass, MoviesThatWouldNeverEndAreStoppedAndLoggedOnce) {
   EXPECT_EQ(count("[ui] movie 'racer': more frames due than one advance runs: the rest dropped"), 1u);
 }
 
+// An object hosting a nested player hands it its world transform as the
+// nested root's user transforms and advances it in the same update; its
+// own playing state is the nested root's.
+TEST_F(UpdatePass, ANestedPlayerTakesItsHostsWorldTransformAndAdvancesWithIt) {
+  UiMovieBuilder b;
+  const uint32_t root = b.Sprite(1);
+  const int after = b.ActionBlock(Block(1));
+  b.Frame(root, {});
+  b.Frame(root, {});
+  b.Root(root);
+  Instantiated(b);
+  constexpr uint32_t kNestedHandle = 0x4D770000;
+  Claim(kNestedHandle, game::kUiMovieHandleSize);
+  game::InitUiMovieHandle(kNestedHandle);
+  ASSERT_EQ(game::InstantiateMovie(kNestedHandle, resource_, 0, 0, 0, 0, 0), 1u);
+  const uint32_t nested = game::HandleAt(kNestedHandle)->player;
+  const uint32_t nested_root = game::PlayerAt(nested)->root;
+  game::SetDisplayObjectSlot(nested_root, 2, int32_t(Offset(b, after)));
+  auto r = ObjectAt(Root());
+  r->nestedPlayer = nested;
+  r->userMatrix.m[12] = 7.0f;
+  r->userMatrixEnabled = 1;
+  Step();
+  Step();
+  ASSERT_EQ(runs_.size(), 2u) << "the nested movie stepped with each update";
+  EXPECT_EQ(runs_[0].target, nested_root);
+  auto n = ObjectAt(nested_root);
+  EXPECT_EQ(n->userMatrixEnabled, 1);
+  EXPECT_EQ(float(n->userMatrix.m[12]), 7.0f) << "the host's world matrix";
+  EXPECT_EQ(n->userColourEnabled, 1);
+  EXPECT_EQ(n->executedFrame, 1);
+  n->playing = 0;
+  Step();
+  EXPECT_EQ(r->executedFrame, 1) << "the host follows the nested root's playing byte: stopped";
+  r->nestedPlayer = 0;
+  game::ReleaseUiMovieHandle(kNestedHandle);
+}
+
 }  // namespace

@@ -72,7 +72,7 @@ static_assert(offsetof(FramePool, frames) == 24);
 inline constexpr uint32_t kFramePoolOffset = 0;
 uint32_t FramePoolOf(uint32_t stream);
 
-// A FrameInfoRecord of the handle: the in-use word, a second word, then the
+// A FrameInfoRecord of the handle's FrameInfoTable: the in-use word, a second word, then the
 // payload whose address the caller gets.
 inline constexpr uint32_t kFrameInfoPayloadOffset = 8;
 

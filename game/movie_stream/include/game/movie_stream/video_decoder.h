@@ -67,6 +67,8 @@ void WriteVideoDecoderRoutineTables();
 int32_t InitVideoDecoderLibrary(int32_t count, uint32_t work);
 void FinalizeVideoDecoderLibrary();
 void LayoutDecoderWorkArea(int32_t count, uint32_t work);
+// The decoder calls it InitPictureRoutineTables: its five routine tables
+// are the kernel table's groups.
 void InitDecoderKernelTable();
 void BuildClipTable();
 void InstallClipTable(uint32_t destination);
@@ -185,6 +187,10 @@ void LoadDefaultIntraMatrix(uint32_t instance);
 void LoadDefaultNonIntraMatrix(uint32_t instance);
 
 int32_t ParseVideoHeaders(uint32_t instance, uint32_t source);
+// The same over a block in memory ({address, size} at block): the parser's
+// result, and the bytes of the block it consumed; -1 (consumed untouched)
+// when no block buffer is free.
+int32_t ParseVideoHeadersInMemory(uint32_t instance, uint32_t block, uint32_t consumed_out);
 // The decoder's AdvanceToStartCode.
 int32_t SkipToStartCode(uint32_t instance, uint32_t mask, uint32_t source);
 int32_t SkipToNextPicture(uint32_t instance, uint32_t source);

@@ -98,6 +98,7 @@ inline constexpr uint32_t DPictureAddressShortRef = kMpegVideoDataBlock + 0x1D40
 inline constexpr uint32_t DPictureAddressLongRef = kMpegVideoDataBlock + 0x1D44;
 inline constexpr uint32_t kMpegVideoDataEnd = kMpegVideoDataBlock + 0x1D48;
 
+// A decoder slot (the stream layer's DecoderHookEntry of a hook instance).
 struct DecoderSlot {
   be<int32_t> inUse;
   be<int32_t> word4, word8, word12, word16;

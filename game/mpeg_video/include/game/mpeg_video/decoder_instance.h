@@ -212,7 +212,7 @@ struct DecoderInstance {
   be<int32_t> word5376, word5380;      // 5376
   DataChunk headerChunk;               // 5384 the stream span being read
   be<int32_t> chunkBitOffset;          // 5392
-  be<int32_t> alternateBlockSyntax;    // 5396 0, or 3 for 11-bit intra DC
+  be<int32_t> alternateBlockSyntax;    // 5396 IntraDcPrecision: 0, or 3 for 11-bit intra DC
   be<uint32_t> intraBlockDecoder;      // 5400
   be<uint32_t> nonIntraBlockDecoder;   // 5404
   be<int32_t> word5408;                // 5408

@@ -17,6 +17,10 @@ namespace game {
 // neither a nor b; elements outside 0, 1, 4, 5, 12, 13 are 0 but for
 // d10 = d15 = K.
 void MultiplyAffine2D(uint32_t d, uint32_t a, uint32_t b);
+// The colour transform `first` followed by `then` into `out` (which may be
+// `first`): multiplier = then x first, offset = first offset x then
+// multiplier + then offset, per channel.
+void ChainColourTransform(uint32_t out, uint32_t first, uint32_t then);
 // The affine inverse; a determinant equal to K2 copies `in` unchanged.
 void InvertAffine2D(uint32_t out, uint32_t in);
 // Maps the big-endian floats at x and y through the inverse of

@@ -11,6 +11,7 @@
 #include "game/support/guest.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/update_pass.h"
 
 namespace rex {
@@ -24,7 +25,6 @@ inline GuestRef<DisplayObject> DisplayObjectAt(uint32_t d) { return GuestRef<Dis
 inline constexpr uint32_t kRemoveDisplayObjectAddress = 0x8217C9F8;
 inline constexpr uint32_t kDuplicateDisplayObjectAddress = 0x8217C978;
 inline constexpr uint32_t kDispatchDisplayObjectEventAddress = 0x8217CBF8;
-inline constexpr uint32_t kForwardToOwningPlayerAddress = 0x8217E898;
 inline constexpr uint32_t kLoadNestedMovieAddress = 0x8217CA28;
 inline constexpr uint32_t kAttachDrawerResourceAddress = 0x8217CAC0;
 
@@ -35,10 +35,8 @@ void RemoveDisplayObject(uint32_t display_object, uint32_t flag);
 // table, with copies of the source's words +4, +8 and the slot words.
 uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent);
 // Stand-ins: the event goes to the object's script object (slot 3) only;
-// forwarding calls the child's script object's slot 2; the loads keep
-// nothing.
+// the loads keep nothing.
 void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event);
-void ForwardToOwningPlayer(uint32_t display_object, uint32_t child);
 void LoadNestedMovie(uint32_t display_object, uint32_t text);
 void AttachDrawerResource(uint32_t display_object, uint32_t text);
 

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+#include "game/support/guest.h"
+#include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_movie_player/movie_records.h"
+
 namespace rex {
 class FunctionTableBuilder;
 }
@@ -61,6 +65,15 @@ uint32_t ResolveMovieObject(uint32_t player, int32_t id);
 // `recursive` 0 searches the direct children only.
 uint32_t FindMovieObjectById(uint32_t object, int32_t id, uint32_t recursive);
 
+// The run-time type test of the instances a context holds.
+inline bool IsDisplayObject(uint32_t instance) {
+  return instance != 0 && Load<uint32_t>(instance) == kDisplayObjectClass;
+}
+// The object's own frame count (its frame table, not the effective one's).
+inline int32_t OwnFrameCount(uint32_t object) {
+  const auto o = ObjectAt(object);
+  return int32_t((uint32_t(o->frames.end) - uint32_t(o->frames.begin)) / kFrameRecordSize);
+}
 int32_t GetExecutedFrame(uint32_t object);        // effective
 int32_t GetFrameCount(uint32_t object);           // effective
 uint32_t IsDisplayObjectPlaying(uint32_t object); // effective

@@ -56,8 +56,8 @@ void MaskFrameCommandEndA(uint32_t object);
 void MaskFrameCommandBeginB(uint32_t object);
 void MaskFrameCommandEndB(uint32_t object);
 
-// The player's mask state: mode 1 or 2 and the depth of open masks. Only
-// the state changes while the movie draw is not built (logged once).
+// The player's mask state: mode 1 or 2 and the depth of open masks, and
+// the renderer's mask operation (nothing without a renderer).
 void BeginMaskA(uint32_t player);
 void EndMaskA(uint32_t player);
 void BeginMaskB(uint32_t player);

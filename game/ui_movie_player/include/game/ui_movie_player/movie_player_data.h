@@ -35,7 +35,13 @@ inline constexpr uint32_t kRootNameText = kUiMovieImageData + 8;
 // The scale of the scripts' time: milliseconds from the player's time in
 // 1/60 s (times the time base 60).
 inline constexpr uint32_t kOpcodeTimeScale = kUiMovieImageData + 0x1C;
-inline constexpr uint32_t kUiMovieImageDataEnd = kUiMovieImageData + 0x20;
+// The drawer's three built-in movie function names: the pad drives the
+// movie (the handle's direction-source byte 1), it does not (0), and the
+// movie is busy (the handle's busy word 1).
+inline constexpr uint32_t kPadOnFunctionText = kUiMovieImageData + 0x20;
+inline constexpr uint32_t kPadOffFunctionText = kUiMovieImageData + 0x28;
+inline constexpr uint32_t kBusyFunctionText = kUiMovieImageData + 0x30;
+inline constexpr uint32_t kUiMovieImageDataEnd = kUiMovieImageData + 0x40;
 static_assert(kUiMovieImageDataEnd <= ImageDataBlock(17) + kImageDataBlockSize / 2);
 
 // The values our image carries.
@@ -44,6 +50,9 @@ inline constexpr float kSingularConstantValue = 0.0f;
 inline constexpr const char* kMovieSignatureValue = "movie";
 inline constexpr const char* kRootNameValue = "root";
 inline constexpr float kOpcodeTimeScaleValue = 1000.0f;
+inline constexpr const char* kPadOnFunctionValue = "pad_on";
+inline constexpr const char* kPadOffFunctionValue = "pad_off";
+inline constexpr const char* kBusyFunctionValue = "busy";
 
 float MatrixConstantK();
 float SingularConstantK2();
