@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "game/support/guest.h"
+#include "game/draw2d/font_system.h"
 #include "game/support/stack_frame.h"
+#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -111,6 +113,39 @@ void DrawTextRecord(uint32_t drawer, uint32_t renderer, uint32_t object, uint32_
   Store<uint32_t>(header + 20, Load<uint32_t>(record + 24));
   CallGuest(VirtualRoutine(renderer, kRendererTextRunSlot), renderer, header, payload, state);
 }
+
+void DrawTextRun(uint32_t renderer, uint32_t header, uint32_t, uint32_t state) {
+  (void)renderer;
+  const uint32_t font = GetFontSystem();
+  const int32_t number = Load<int32_t>(header);
+  const int32_t face = GetTextFace(font, number);
+  const auto f = GuestRef<FontSystem>(font);
+  const int32_t measure = face >= 0 && face < int32_t(kFontFaceLimit) ? int32_t(f->faceSize[face]) : 0;
+  const int32_t width = Load<int32_t>(header + 8);
+  const uint32_t flags = Load<uint16_t>(header + 6);
+  const auto s = *GuestRef<MovieDrawState>(state);
+  float colour[4];
+  for (uint32_t c = 0; c < 4; ++c) {
+    colour[c] = float(Load<uint8_t>(header + 20 + c)) * ColourByteScale() * float(s.transform.colour.multiply[c]);
+  }
+  const float x = s.transform.matrix.m[12], y = s.transform.matrix.m[13];
+  if (measure > 0 && width > 0 && measure != width) {
+    const float factor = float(width) / float(measure);
+    CallGuest(kDrawTextByIdScaledAddress, font, x, y, factor, factor, colour[0], colour[1], colour[2], colour[3],
+              int32_t(0), flags, number);
+  } else {
+    CallGuest(kDrawTextByIdAddress, font, x, y, colour[0], colour[1], colour[2], colour[3], int32_t(0), flags, number);
+  }
+}
+
+void BeginMovieDrawing(uint32_t renderer) { GuestRef<MovieRenderer>(renderer)->imageMode = -1; }
+void EndMovieDrawing(uint32_t renderer) { GuestRef<MovieRenderer>(renderer)->imageMode = -1; }
+
+void AcceptMaskOperation(uint32_t) {
+  static StandInOnce said;
+  said.Log("UI movie player", "masks keep their nesting but change no drawing (no mask look is given)");
+}
+void AcceptOtherItem(uint32_t) {}
 
 void StartMovieSound(rex::PPCContext& ctx, uint8_t* base) {
   CallSoundCallback(ctx, base, offsetof(MovieSoundHook, startCallback));

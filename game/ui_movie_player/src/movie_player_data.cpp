@@ -95,6 +95,11 @@ constexpr ClassSlot kRendererStandIn = MakeClassSlot<&MovieRendererStandIn>();
 constexpr ClassSlot kDrawerStandIn = MakeClassSlot<&MovieDrawerStandIn>();
 constexpr ClassSlot kCallMovieFunction = MakeClassSlot<&CallMovieFunction>();
 constexpr ClassSlot kDrawTextRecord = MakeClassSlot<&DrawTextRecord>();
+constexpr ClassSlot kDrawTextRun = MakeClassSlot<&DrawTextRun>();
+constexpr ClassSlot kBeginMovieDrawing = MakeClassSlot<&BeginMovieDrawing>();
+constexpr ClassSlot kEndMovieDrawing = MakeClassSlot<&EndMovieDrawing>();
+constexpr ClassSlot kAcceptMaskOperation = MakeClassSlot<&AcceptMaskOperation>();
+constexpr ClassSlot kAcceptOtherItem = MakeClassSlot<&AcceptOtherItem>();
 constexpr ClassSlot kStartMovieSound{&rex::HostRoutineAddress<&StartMovieSound>, &StartMovieSound};
 constexpr ClassSlot kStopMovieSound{&rex::HostRoutineAddress<&StopMovieSound>, &StopMovieSound};
 constexpr ClassSlot kSoundHookStandIn = MakeClassSlot<&MovieSoundHookStandIn>();
@@ -172,7 +177,13 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(DrawCharacterTable(), kDrawCharacters);
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
-  WriteClassTable(kMovieRendererClass, CompanionSlots<kRendererSlotCount>(kRendererStandIn));
+  auto renderer = CompanionSlots<kRendererSlotCount>(kRendererStandIn);
+  renderer[2] = kBeginMovieDrawing;
+  for (uint32_t slot = 3; slot <= 6; ++slot) renderer[slot] = kAcceptMaskOperation;
+  renderer[8] = kAcceptOtherItem;
+  renderer[9] = kDrawTextRun;
+  renderer[10] = kEndMovieDrawing;
+  WriteClassTable(kMovieRendererClass, renderer);
   auto drawer = CompanionSlots<kDrawerSlotCount>(kDrawerStandIn);
   drawer[6] = kCallMovieFunction;
   drawer[9] = kDrawTextRecord;
@@ -194,7 +205,8 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kDrawCharacters);
   RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
-                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kStartMovieSound,
+                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kDrawTextRun, &kBeginMovieDrawing,
+                                &kEndMovieDrawing, &kAcceptMaskOperation, &kAcceptOtherItem, &kStartMovieSound,
                                 &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});
   }

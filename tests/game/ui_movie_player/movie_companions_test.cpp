@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "game/draw2d/font_system.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_numbering.h"
@@ -162,6 +163,44 @@ TEST_F(MovieCompanions, ATextRecordGoesToTheListenerThenToTheRenderer) {
   take = 1;
   rex::CallGuest(game::VirtualRoutine(drawer, 9), drawer, kRenderer, Root(), data, data + 28, kState);
   EXPECT_EQ(runs.size(), 1u) << "the listener took it";
+}
+
+// A text run drawn with the font system through the two text entries: the
+// run's colour bytes under the state's multipliers, the size code as the
+// flags, unscaled when the face's measure equals the box width.
+TEST_F(MovieCompanions, ATextRunDrawsThroughTheFontSystemScaledToItsBox) {
+  Claim(game::kFontSystem, sizeof(game::FontSystem));
+  Claim(game::kFallbackText, 8);
+  game::GuestRef<game::FontSystem>(game::kFontSystem)->faceSize[0] = 150;  // the fallback text's face 0
+  std::vector<std::string> drawn;
+  fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+    drawn.push_back("plain " + std::to_string(ctx.f1.f64) + "," + std::to_string(ctx.f2.f64) + " red " +
+                    std::to_string(ctx.f3.f64) + " flags " + std::to_string(ctx.r5.u32) + " id " +
+                    std::to_string(ctx.r6.u32));
+  });
+  fakes_.Add(game::kDrawTextByIdScaledAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+    drawn.push_back("scaled " + std::to_string(ctx.f3.f64) + " flags " + std::to_string(ctx.r5.u32) + " id " +
+                    std::to_string(ctx.r6.u32));
+  });
+  constexpr uint32_t kHeader = 0x4D784000, kState = 0x4D784100;
+  Claim(kHeader, 24);
+  Claim(kState, sizeof(game::MovieDrawState));
+  WriteBE<uint32_t>(kHeader, 31);
+  WriteBE<uint16_t>(kHeader + 6, 0x024);
+  WriteBE<uint32_t>(kHeader + 8, 300);
+  WriteBE<uint32_t>(kHeader + 20, 0xFF000000);
+  auto s = game::GuestRef<game::MovieDrawState>(kState);
+  for (uint32_t i = 0; i < 4; ++i) s->transform.colour.multiply[i] = 0.5f;
+  s->transform.matrix.m[12] = 170.0f;
+  s->transform.matrix.m[13] = 160.0f;
+  const uint32_t renderer = game::PlayerAt(Player())->renderer;
+  rex::CallGuest(game::VirtualRoutine(renderer, 9), renderer, kHeader, kHeader + 24, kState);
+  WriteBE<uint32_t>(kHeader + 8, 150);
+  rex::CallGuest(game::VirtualRoutine(renderer, 9), renderer, kHeader, kHeader + 24, kState);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0], "scaled " + std::to_string(2.0) + " flags 36 id 31") << "300 over the measure 150";
+  EXPECT_EQ(drawn[1], "plain " + std::to_string(170.0) + "," + std::to_string(160.0) + " red " +
+                          std::to_string(double(255.0f * game::ColourByteScale() * 0.5f)) + " flags 36 id 31");
 }
 
 }  // namespace
