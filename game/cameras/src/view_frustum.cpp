@@ -78,6 +78,18 @@ void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix) {
   camera_internal::StoreFloat4(out, PerspectivePoint(point, matrix));
 }
 
+void TransformPointsPerspective(uint32_t out, uint32_t points, uint32_t count, uint32_t matrix) {
+  alignas(16) Rows rows;
+  ReadRows(matrix, rows);
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t point = points + 16 * k;
+    const float x = Load<float>(point), y = Load<float>(point + 4), z = Load<float>(point + 8);
+    Float4 p;
+    _mm_storeu_ps(p.data(), PerspectivePoint(x, y, z, rows));
+    camera_internal::StoreFloat4(out + 16 * k, p);
+  }
+}
+
 uint32_t TestSphereInFrustum(uint32_t centre, uint32_t, uint32_t frustum, uint32_t matrix, float radius) {
   const float x = Load<float>(centre), y = Load<float>(centre + 4), z = Load<float>(centre + 8);
   return FrustumSphereTest(frustum, matrix).Inside(x, y, z, radius) ? 1 : 0;

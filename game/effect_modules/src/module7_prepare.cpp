@@ -33,7 +33,7 @@ void FxModule7Prepare(uint32_t object, uint32_t game_side) {
   GuestStackFrame frame;
   const uint32_t matrix = frame.Allocate(64);
   const uint32_t corner_points = frame.Allocate(64);
-  const uint32_t point = frame.Allocate(16);
+  const uint32_t points = frame.Allocate(64);
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t c = corner_points + 16 * i;
     Store<float>(c, corners[i].x);
@@ -53,8 +53,9 @@ void FxModule7Prepare(uint32_t object, uint32_t game_side) {
     const int32_t q = f / 4;
     const int32_t r = f - 4 * q;
     const float s_offset = float(r) * ca, t_offset = float(q) * cb;
+    TransformPointsPerspective(points, corner_points, 4, matrix);
     for (uint32_t k = 0; k < 4; ++k) {
-      TransformPointPerspective(point, corner_points + 16 * k, matrix);
+      const uint32_t point = points + 16 * k;
       auto v = GuestRef<Module7Vertex>(vertices + count * uint32_t(sizeof(Module7Vertex)));
       v->x = Load<float>(point);
       v->y = Load<float>(point + 4);

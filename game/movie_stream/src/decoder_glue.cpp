@@ -20,7 +20,7 @@ namespace {
 constexpr ClassSlot kDecoderGlueRoutines[] = {MakeClassSlot<&PrintDecoderMessage>(), MakeClassSlot<&NoOperationA>(),
                                               MakeClassSlot<&NoOperationB>()};
 
-void StoreText(uint32_t address, const char* text) {
+void StoreGlueText(uint32_t address, const char* text) {
   const size_t n = std::strlen(text);
   for (size_t i = 0; i <= n; ++i) Store<uint8_t>(address + uint32_t(i), uint8_t(text[i]));
 }
@@ -278,17 +278,17 @@ void ParseHookSettingsBlock(uint32_t settings) {
 void WriteDecoderGlueImageData() {
   for (uint32_t i = 0; i < 8; ++i) Store<uint8_t>(kUserDataSignature + i, uint8_t(kUserDataSignatureBytes[i]));
   const char lead[2] = {kUserDataSignatureBytes[0], 0};
-  StoreText(kUserDataLeadText, lead);
+  StoreGlueText(kUserDataLeadText, lead);
   const char marker[2] = {kNameMarker, 0};
-  StoreText(kNameMarkerText, marker);
-  StoreText(kDecoderModuleIdText, kDecoderModuleId);
-  StoreText(kHookSettingsBlockName, kHookSettingsName);
-  StoreText(kHookFirstSubBlockName, kHookFirstSubName);
-  StoreText(kHookSecondSubBlockName, kHookSecondSubName);
-  StoreText(kHookStopName, kHookStopNameText);
-  StoreText(kHookErrorTooSmall, kHookTooSmallText);
-  StoreText(kHookErrorNoSettings, kHookNoSettingsText);
-  StoreText(kHookErrorNoEntry, kHookNoEntryText);
+  StoreGlueText(kNameMarkerText, marker);
+  StoreGlueText(kDecoderModuleIdText, kDecoderModuleId);
+  StoreGlueText(kHookSettingsBlockName, kHookSettingsName);
+  StoreGlueText(kHookFirstSubBlockName, kHookFirstSubName);
+  StoreGlueText(kHookSecondSubBlockName, kHookSecondSubName);
+  StoreGlueText(kHookStopName, kHookStopNameText);
+  StoreGlueText(kHookErrorTooSmall, kHookTooSmallText);
+  StoreGlueText(kHookErrorNoSettings, kHookNoSettingsText);
+  StoreGlueText(kHookErrorNoEntry, kHookNoEntryText);
   Store<float>(kHookDefaultScale, kHookDefaultScaleValue);
 }
 

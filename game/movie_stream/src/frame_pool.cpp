@@ -14,27 +14,27 @@ namespace {
 constexpr int32_t kErrorObtainHandle = StreamErrorCode(1, 0x36);
 constexpr int32_t kErrorReleaseHandle = StreamErrorCode(1, 0x37);
 constexpr int32_t kErrorAttachHandle = StreamErrorCode(1, 0x39);
-constexpr int32_t kErrorStopHandle = StreamErrorCode(1, 0x3C);
+constexpr int32_t kErrorStopRequestHandle = StreamErrorCode(1, 0x3C);
 constexpr int32_t kErrorDueFrameHandle = StreamErrorCode(1, 0x83);
 constexpr int32_t kErrorAccessMode = StreamErrorCode(2, 0x07);
-constexpr int32_t kOptionTimeTestOff = 14;
-constexpr int32_t kOptionClockSource = 15;
-constexpr int32_t kStatePlaying = 4;
+constexpr int32_t kOptionDueTestOff = 14;
+constexpr int32_t kOptionDueClockSource = 15;
+constexpr int32_t kDueStatePlaying = 4;
 
-FramePool& Pool(uint32_t stream) { return *GuestRef<FramePool>(FramePoolOf(stream)); }
-FrameRecord& Frame(uint32_t frame) { return *GuestRef<FrameRecord>(frame); }
+FramePool& PoolOf(uint32_t stream) { return *GuestRef<FramePool>(FramePoolOf(stream)); }
+FrameRecord& FrameOf(uint32_t frame) { return *GuestRef<FrameRecord>(frame); }
 
 // Records in use: frameCount, never more than the pool holds.
-uint32_t UsedFrames(const FramePool& pool) {
+uint32_t UsedPoolFrames(const FramePool& pool) {
   const int32_t n = pool.frameCount;
   return n <= 0 ? 0 : n >= int32_t(kFramePoolRecords) ? kFramePoolRecords : uint32_t(n);
 }
 
-bool IsCandidate(const FrameRecord& f) {
+bool IsFrameCandidate(const FrameRecord& f) {
   return (f.state == FrameReady || f.state == FrameReadyReference) && f.sequenceId == -1;
 }
 
-uint32_t InfoRecord(uint32_t stream, uint32_t index) { return FrameInfoTableOf(stream) + index * kFrameInfoRecordSize; }
+uint32_t FrameInfoRecordAt(uint32_t stream, uint32_t index) { return FrameInfoTableOf(stream) + index * kFrameInfoRecordSize; }
 
 }  // namespace
 
@@ -44,22 +44,22 @@ uint32_t FramePoolOf(uint32_t stream) { return StageOf(stream, kVideoStreamStage
 
 uint32_t FrameRecordOfInfo(uint32_t stream, uint32_t payload) {
   for (uint32_t i = 0; i < kFramePoolRecords; ++i) {
-    if (InfoRecord(stream, i) + kFrameInfoPayloadOffset == payload) return rex::HostToGuest(&Pool(stream).frames[i]);
+    if (FrameInfoRecordAt(stream, i) + kFrameInfoPayloadOffset == payload) return rex::HostToGuest(&PoolOf(stream).frames[i]);
   }
   return 0;
 }
 
 uint32_t FrameInfoOfRecord(uint32_t stream, uint32_t frame) {
-  FramePool& pool = Pool(stream);
-  const uint32_t n = UsedFrames(pool);
+  FramePool& pool = PoolOf(stream);
+  const uint32_t n = UsedPoolFrames(pool);
   for (uint32_t i = 0; i < n; ++i) {
-    if (rex::HostToGuest(&pool.frames[i]) == frame) return InfoRecord(stream, i);
+    if (rex::HostToGuest(&pool.frames[i]) == frame) return FrameInfoRecordAt(stream, i);
   }
   return 0;
 }
 
 uint32_t FindFrameBySequenceId(uint32_t stream, int32_t id) {
-  FramePool& pool = Pool(stream);
+  FramePool& pool = PoolOf(stream);
   for (FrameRecord& f : pool.frames) {
     if (f.sequenceId == id) return rex::HostToGuest(&f);
   }
@@ -67,7 +67,7 @@ uint32_t FindFrameBySequenceId(uint32_t stream, int32_t id) {
 }
 
 int32_t NextFrameSequenceId(uint32_t stream) {
-  FramePool& pool = Pool(stream);
+  FramePool& pool = PoolOf(stream);
   const int32_t id = pool.nextSequenceId;
   pool.nextSequenceId = id == std::numeric_limits<int32_t>::max() ? 0 : id + 1;
   return id;
@@ -75,28 +75,28 @@ int32_t NextFrameSequenceId(uint32_t stream) {
 
 // --- Flags and state changes ----------------------------------------------------------
 
-void SetFramePoolEnded(uint32_t stream) { Pool(stream).inputEnded = 1; }
-int32_t GetFramePoolEnded(uint32_t stream) { return Pool(stream).inputEnded; }
-void SetFramePoolBoundary(uint32_t stream, int32_t value) { Pool(stream).orderBoundary = value; }
+void SetFramePoolEnded(uint32_t stream) { PoolOf(stream).inputEnded = 1; }
+int32_t GetFramePoolEnded(uint32_t stream) { return PoolOf(stream).inputEnded; }
+void SetFramePoolBoundary(uint32_t stream, int32_t value) { PoolOf(stream).orderBoundary = value; }
 
 void MarkFrameFree(uint32_t frame) {
-  if (frame != 0) Frame(frame).state = FrameFree;
+  if (frame != 0) FrameOf(frame).state = FrameFree;
 }
 void MarkFrameReady(uint32_t frame) {
-  if (frame != 0) Frame(frame).state = FrameReady;
+  if (frame != 0) FrameOf(frame).state = FrameReady;
 }
 void MarkFrameReadyReferenced(uint32_t frame) {
-  if (frame != 0) Frame(frame).state = FrameReadyReference;
+  if (frame != 0) FrameOf(frame).state = FrameReadyReference;
 }
 void ReleaseShownFrame(uint32_t frame) {
   if (frame == 0) return;
-  FrameRecord& f = Frame(frame);
+  FrameRecord& f = FrameOf(frame);
   f.state = f.state == FrameReadyReference ? FrameShownReference : FrameFree;
   f.sequenceId = -1;
 }
 void DropFrameReference(uint32_t frame) {
   if (frame == 0) return;
-  FrameRecord& f = Frame(frame);
+  FrameRecord& f = FrameOf(frame);
   f.state = f.state == FrameReadyReference ? FrameReady : FrameFree;
 }
 
@@ -104,8 +104,8 @@ void DropFrameReference(uint32_t frame) {
 
 int32_t CandidatePrecedes(uint32_t best, uint32_t candidate) {
   if (best == 0) return 1;
-  const FrameRecord& b = Frame(best);
-  const FrameRecord& c = Frame(candidate);
+  const FrameRecord& b = FrameOf(best);
+  const FrameRecord& c = FrameOf(candidate);
   const int32_t keys_b[4] = {b.orderKey1, b.streamInfo.sequenceCount, b.streamInfo.groupCount, b.streamInfo.pictureKey};
   const int32_t keys_c[4] = {c.orderKey1, c.streamInfo.sequenceCount, c.streamInfo.groupCount, c.streamInfo.pictureKey};
   for (int k = 0; k < 4; ++k) {
@@ -116,8 +116,8 @@ int32_t CandidatePrecedes(uint32_t best, uint32_t candidate) {
 
 uint32_t AllocateFrameRecord(uint32_t stream) {
   StreamLocked lock;
-  FramePool& pool = Pool(stream);
-  const uint32_t n = UsedFrames(pool);
+  FramePool& pool = PoolOf(stream);
+  const uint32_t n = UsedPoolFrames(pool);
   for (uint32_t i = 0; i < n; ++i) {
     FrameRecord& f = pool.frames[i];
     if (f.state == FrameFree && f.referenced == 0) {
@@ -130,21 +130,21 @@ uint32_t AllocateFrameRecord(uint32_t stream) {
 
 int32_t CountReadyFrames(uint32_t stream) {
   StreamLocked lock;
-  FramePool& pool = Pool(stream);
-  const uint32_t n = UsedFrames(pool);
+  FramePool& pool = PoolOf(stream);
+  const uint32_t n = UsedPoolFrames(pool);
   int32_t count = 0;
-  for (uint32_t i = 0; i < n; ++i) count += IsCandidate(pool.frames[i]) ? 1 : 0;
+  for (uint32_t i = 0; i < n; ++i) count += IsFrameCandidate(pool.frames[i]) ? 1 : 0;
   return count == 0 && pool.inputEnded == 1 ? -1 : count;
 }
 
 uint32_t SelectNextFrame(uint32_t stream) {
   StreamLocked lock;
-  FramePool& pool = Pool(stream);
-  const uint32_t n = UsedFrames(pool);
+  FramePool& pool = PoolOf(stream);
+  const uint32_t n = UsedPoolFrames(pool);
   uint32_t best = 0;
   int32_t count = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    if (!IsCandidate(pool.frames[i])) continue;
+    if (!IsFrameCandidate(pool.frames[i])) continue;
     ++count;
     const uint32_t frame = rex::HostToGuest(&pool.frames[i]);
     if (CandidatePrecedes(best, frame)) best = frame;
@@ -156,13 +156,13 @@ uint32_t SelectNextFrame(uint32_t stream) {
 }
 
 void SelectNextTwoFrames(uint32_t stream, uint32_t first_out, uint32_t second_out) {
-  FramePool& pool = Pool(stream);
-  const uint32_t n = UsedFrames(pool);
+  FramePool& pool = PoolOf(stream);
+  const uint32_t n = UsedPoolFrames(pool);
   uint32_t first = 0;
   uint32_t second = 0;
   int32_t count = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    if (!IsCandidate(pool.frames[i])) continue;
+    if (!IsFrameCandidate(pool.frames[i])) continue;
     ++count;
     const uint32_t frame = rex::HostToGuest(&pool.frames[i]);
     if (CandidatePrecedes(first, frame)) {
@@ -182,14 +182,14 @@ void SelectNextTwoFrames(uint32_t stream, uint32_t first_out, uint32_t second_ou
 
 uint32_t SelectDueSecondFrame(uint32_t stream) {
   StreamLocked lock;
-  if (StreamAt(stream).streamState != kStatePlaying) return 0;
+  if (StreamAt(stream).streamState != kDueStatePlaying) return 0;
   GuestStackFrame frame;
   const uint32_t pair = frame.Allocate(8);
   SelectNextTwoFrames(stream, pair, pair + 4);
   const uint32_t second = Load<uint32_t>(pair + 4);
   if (second == 0) return 0;
-  if (StreamAt(stream).effectiveOptions[kOptionClockSource] == 0) return second;
-  const FrameRecord& f = Frame(second);
+  if (StreamAt(stream).effectiveOptions[kOptionDueClockSource] == 0) return second;
+  const FrameRecord& f = FrameOf(second);
   return IsFrameTimeDueByOptions(stream, f.presentTime[0], f.presentTime[1]) == 1 ? second : 0;
 }
 
@@ -240,7 +240,7 @@ int32_t ReleaseFrame(uint32_t stream, uint32_t frame) {
 }
 
 int32_t RequestStop(uint32_t stream) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorStopHandle);
+  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorStopRequestHandle);
   StreamHandle& s = StreamAt(stream);
   if (s.streamState == 1) return 0;
   s.stopRequest = 1;
@@ -273,7 +273,7 @@ int64_t GetClockTicksPerSecond() {
 }
 
 int32_t IsFrameTimeDueByOptions(uint32_t stream, int32_t, int32_t) {
-  if (StreamAt(stream).effectiveOptions[kOptionTimeTestOff] != 0) return 1;
+  if (StreamAt(stream).effectiveOptions[kOptionDueTestOff] != 0) return 1;
   static StandInOnce once;
   once.Log("Movie stream layer", "presentation-time test: no frame pacing yet, every picture is due");
   return 1;

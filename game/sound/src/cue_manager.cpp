@@ -34,11 +34,15 @@ template <typename F> int32_t ForEachWithPlayId(uint32_t play_id, F&& body) {
   const uint32_t manager = CurrentCueManager();
   if (manager == 0) return kSndNoSuchPlayId;
   const uint32_t table = InstanceTable(manager);
+  // The ids compare as stored (big-endian images), in the table's host
+  // records, which do not move while the body runs.
+  be<uint32_t> wanted;
+  wanted = play_id;
+  CueInstance* records = GuestRef<CueInstanceTable>(table)->records;
   int32_t matches = 0;
   for (uint32_t i = 0; i < kCueInstanceCount; ++i) {
-    CueInstance& instance = GuestRef<CueInstanceTable>(table)->records[i];
-    if (instance.playId != play_id) continue;
-    body(table, i, instance);
+    if (records[i].playId.raw() != wanted.raw()) continue;
+    body(table, i, records[i]);
     ++matches;
   }
   return matches == 0 ? kSndNoSuchPlayId : 0;
@@ -196,8 +200,10 @@ int32_t SetCueParamInt(uint32_t play_id, int32_t c) {
 }
 
 int32_t ReadCueParamA(uint32_t manager, uint32_t play_id, uint32_t out) {
+  be<uint32_t> wanted;
+  wanted = play_id;
   for (const CueInstance& instance : GuestRef<CueInstanceTable>(InstanceTable(manager))->records) {
-    if (instance.playId == play_id) {
+    if (instance.playId.raw() == wanted.raw()) {
       Store<float>(out, instance.paramA);
       return 0;
     }

@@ -169,4 +169,20 @@ TEST_F(ViewVolumeTest, PerspectiveTransformDividesByW) {
   EXPECT_EQ(GetFloats<4>(kPoint), (std::array<float, 4>{4, 6, -2, 1})) << "in place; w read as 1";
 }
 
+// The batch gives each point what the single transform gives it, bit for
+// bit (inexact divides by w included), and reads the matrix before writing:
+// results written over the matrix are those of the matrix as it was.
+TEST_F(ViewVolumeTest, PointsTransformedTogetherMatchOneByOne) {
+  constexpr uint32_t kPoints = 0x40000200, kOne = 0x40000300, kAll = 0x40000400;
+  PutMatrix({0.7f, 0.1f, 0, 0.03f, -0.2f, 1.3f, 0.4f, 0.01f, 0.05f, 0.3f, 0.9f, -1.1f, 2.5f, -1.5f, 0.25f, 3.3f});
+  PutFloats(kPoints, {1.25f, -3.5f, 7.0f, 0, 0.1f, 0.2f, -0.3f, 9, -11.0f, 4.0f, 0.5f, 0, 3.0f, 3.0f, -13.0f, 0});
+  Claim(kOne, 64);
+  Claim(kAll, 64);
+  for (uint32_t k = 0; k < 4; ++k) game::TransformPointPerspective(kOne + 16 * k, kPoints + 16 * k, kMatrix);
+  game::TransformPointsPerspective(kAll, kPoints, 4, kMatrix);
+  EXPECT_EQ((GetFloats<16>(kAll)), (GetFloats<16>(kOne)));
+  game::TransformPointsPerspective(kMatrix, kPoints, 4, kMatrix);
+  EXPECT_EQ((GetFloats<16>(kMatrix)), (GetFloats<16>(kOne))) << "written over the matrix it read";
+}
+
 }  // namespace

@@ -368,8 +368,8 @@ TEST_F(FramePoolTest, StopRequestsAndSourceInfoReachTheirStages) {
 
 class TimeStampRingTest : public FramePoolTest {
  protected:
-  uint32_t Ring() { return rex::HostToGuest(&TrackOf(stream_, kVideoTrack).block.input.entryRing); }
-  TrackEntryRing& R() { return TrackOf(stream_, kVideoTrack).block.input.entryRing; }
+  uint32_t Ring() { return rex::HostToGuest(&TrackOf(stream_, kVideoTrackIndex).block.input.entryRing); }
+  TrackEntryRing& R() { return TrackOf(stream_, kVideoTrackIndex).block.input.entryRing; }
   uint32_t Entry(int64_t pts, uint32_t address, int32_t length) {
     const uint32_t e = kWords + 0x40;
     auto r = rex::GuestRef<TrackTimeStampEntry>(e);
@@ -381,12 +381,12 @@ class TimeStampRingTest : public FramePoolTest {
   int64_t LookUp(uint32_t position) {
     const uint32_t out = kWords + 0x80;
     Store<int64_t>(out, 0x77);
-    EXPECT_EQ(LookUpTrackTimeStamp(stream_, kVideoTrack, position, out), 0);
+    EXPECT_EQ(LookUpTrackTimeStamp(stream_, kVideoTrackIndex, position, out), 0);
     return Load<int64_t>(out);
   }
   void Buffer(uint32_t address, int32_t size) {
-    TrackOf(stream_, kVideoTrack).block.input.source.bufferAddress = address;
-    TrackOf(stream_, kVideoTrack).block.input.source.usableSize = size;
+    TrackOf(stream_, kVideoTrackIndex).block.input.source.bufferAddress = address;
+    TrackOf(stream_, kVideoTrackIndex).block.input.source.usableSize = size;
   }
 };
 
@@ -420,12 +420,12 @@ TEST_F(TimeStampRingTest, PushesFillTheRingAndALookUpFreesTheOlderEntries) {
   const uint32_t full = kWords;
   const int32_t expected_full[] = {0, 0, 1};
   for (int32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrack, Entry(1000 * (i + 1), 0x1000 + 0x100 * uint32_t(i), 0x100), full), 0);
+    EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrackIndex, Entry(1000 * (i + 1), 0x1000 + 0x100 * uint32_t(i), 0x100), full), 0);
     EXPECT_EQ(Load<int32_t>(full), expected_full[i]) << i;
   }
-  EXPECT_EQ(IsTrackRingFull(stream_, kVideoTrack), 1);
+  EXPECT_EQ(IsTrackRingFull(stream_, kVideoTrackIndex), 1);
   // A fourth: refused, recorded on the handle, nothing overwritten.
-  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrack, Entry(4000, 0x1300, 0x100), full), int32_t(0xFF000421));
+  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrackIndex, Entry(4000, 0x1300, 0x100), full), int32_t(0xFF000421));
   EXPECT_EQ(Load<int32_t>(full), 1);
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_EQ(LookUp(0x1010), 1000) << "the oldest entry is still there";
@@ -435,14 +435,14 @@ TEST_F(TimeStampRingTest, PushesFillTheRingAndALookUpFreesTheOlderEntries) {
   EXPECT_EQ(LookUp(0x1010), -1) << "gone";
   EXPECT_EQ(R().count, 1) << "a miss drops nothing";
   // Two more fit; the write index wraps.
-  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrack, Entry(4000, 0x1300, 0x100), full), 0);
-  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrack, Entry(5000, 0x1400, 0x100), full), 0);
+  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrackIndex, Entry(4000, 0x1300, 0x100), full), 0);
+  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrackIndex, Entry(5000, 0x1400, 0x100), full), 0);
   EXPECT_EQ(Load<int32_t>(full), 1);
   EXPECT_EQ(LookUp(0x14FF), 5000);
   EXPECT_EQ(R().count, 1);
   EXPECT_EQ(LookUp(0x1500), -1);
   // No time stamp: not queued.
-  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrack, Entry(-1, 0x1500, 0x100), full), 0);
+  EXPECT_EQ(QueueTrackTimeStamp(stream_, kVideoTrackIndex, Entry(-1, 0x1500, 0x100), full), 0);
   EXPECT_EQ(Load<int32_t>(full), 0);
   EXPECT_EQ(R().count, 1);
 }
@@ -459,7 +459,7 @@ TEST_F(TimeStampRingTest, APayloadAcrossTheBufferEndHoldsBothPieces) {
   const Case cases[] = {{0x1F80, 90000}, {0x1F00, 90000}, {0x1080, 90000}, {0x10FF, 90000}, {0x1100, -1},
                         {0x1EFF, -1},    {0x2080, 90000}, {0x2100, -1},    {0x0FFF, -1}};
   for (const Case& c : cases) {
-    ASSERT_EQ(QueueTrackTimeStamp(stream_, kVideoTrack, Entry(90000, 0x1F00, 0x200), full), 0);
+    ASSERT_EQ(QueueTrackTimeStamp(stream_, kVideoTrackIndex, Entry(90000, 0x1F00, 0x200), full), 0);
     EXPECT_EQ(LookUp(c.position), c.found) << std::hex << c.position;
     R().count = 0;
     R().readIndex = R().writeIndex;

@@ -20,7 +20,10 @@
 #include "console/heap.h"
 #include "game/sound/cue_3d.h"
 #include "game/sound/cue_ramps.h"
+#include "game/audio_control/sound_facade.h"
 #include "game/math/math_data.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/module11_anchored.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_environment.h"
@@ -51,6 +54,10 @@ Sounds& Start() {
     game::WriteSoundImageData();
     game::WriteMathImageData();
     game::WriteMeshImageData();
+    game::WriteAudioControlImageData();
+    // The 3D environment's arc cosine: the effects' constants and their c1.
+    game::WriteEffectHelperImageData();
+    game::WriteModule11ImageData();
     console::UseManualAudioClock(true);
     std::string config = vk8test::StandardSoundConfig();
     config.replace(config.find("voices0 = 64"), 12, "voices0 = 192");

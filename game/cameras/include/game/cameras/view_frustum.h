@@ -61,6 +61,10 @@ void BuildViewFrustum(uint32_t frustum, float field_of_view, float aspect, float
 // the unrefined, infinite reciprocal). The point's fourth float is not read;
 // out may be the point or the matrix.
 void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix);
+// TransformPointPerspective of `count` points 16 bytes apart from `points`
+// into `count` results 16 bytes apart from `out`, the matrix read once
+// first (out may be the points or the matrix).
+void TransformPointsPerspective(uint32_t out, uint32_t points, uint32_t count, uint32_t matrix);
 
 // The centre (x, y, z, 1) times the view matrix, divided by w, against each
 // plane: 0 at the first plane whose distance (normal . point + distance)

@@ -19,7 +19,7 @@ struct TrackTimeStampEntry {
 };
 static_assert(sizeof(TrackTimeStampEntry) == 16);
 
-inline constexpr int32_t kVideoTrack = 1;
+inline constexpr int32_t kVideoTrackIndex = 1;
 
 void InitEntryRing(uint32_t ring, uint32_t memory, int32_t size);
 int32_t PushRingEntry(uint32_t ring, uint32_t entry, uint32_t full_out);
