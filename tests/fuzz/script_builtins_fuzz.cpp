@@ -1,5 +1,7 @@
 // The built-in objects' members as scripts call them: each call picks the
-// Math, Key or native-function object, one of its members and up to five
+// Math, Key, native-function, display-object class or sound class object
+// (the last two on a display object's script value and a sound instance),
+// one of its members and up to five
 // arguments (integers, numbers, texts, undefined) from the input, and reads
 // or calls the member as the context's member operations do; a pick past
 // the members runs the key listeners' handlers. The native object's target
@@ -20,7 +22,12 @@
 #include "game/ui_runtime/script_objects.h"
 #include "game/ui_runtime/shared_ref.h"
 #include "game/ui_runtime/ui_pool.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/ui_script/builtin_object.h"
+#include "game/ui_script/display_class.h"
+#include "game/ui_script/display_script_object.h"
+#include "game/ui_script/function_objects.h"
+#include "game/ui_script/sound_class.h"
 #include "game/ui_script/key_object.h"
 #include "game/ui_script/math_object.h"
 #include "game/ui_script/native_functions.h"
@@ -39,6 +46,9 @@ constexpr uint32_t kTargetClass = 0x4D001100;
 constexpr uint32_t kHandle = 0x4D001200;
 constexpr uint32_t kExecutor = 0x4D001300;
 constexpr uint32_t kTexts = 0x4D002000;
+constexpr uint32_t kDisplay = 0x4D003000;
+constexpr uint32_t kLocalMatrix = 0x4D003200;
+constexpr uint32_t kObjectCount = 5;
 constexpr uint32_t kMaxArguments = 5;
 
 uint32_t UsedBlocks() {
@@ -89,19 +99,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   c->nativeTarget = kTarget;
   c->movieObject = kHandle;
   game::CreateMovieScriptContext(context, kPlayer);
-  const uint32_t objects[3] = {BuiltinNamed(context, "Math"), BuiltinNamed(context, "Key"),
-                               BuiltinNamed(context, "movie")};
-  const uint32_t tables[3] = {game::BuildMathMemberTable(0), game::BuildKeyMemberTable(0),
-                              game::NativeMemberTable(objects[2])};
-  const uint32_t counts[3] = {game::kMathMemberCount, game::kKeyMemberCount, game::kNativeFunctionCount};
-  for (uint32_t object : objects) VK8_FUZZ_CHECK(object != 0);
+  // A root display object with its script value, and a sound instance.
+  for (uint32_t i = 0; i < game::kDisplayObjectSize; i += 4) rex::Store<uint32_t>(kDisplay + i, 0);
+  for (uint32_t i = 0; i < 64; i += 4) rex::Store<uint32_t>(kLocalMatrix + i, 0);
+  auto d = game::DisplayObjectAt(kDisplay);
+  d->id = -1;
+  d->player = kPlayer;
+  d->localMatrix = kLocalMatrix;
+  d->executedFrame = -1;
+  for (auto& slot : d->eventSlots) slot = -1;
+  game::CreateDisplayScriptObject(context, kDisplay);
   const uint32_t constructed = UsedBlocks();
+  const uint32_t holder_block = game::PoolAlloc(game::kStringHolderBlockSize);
+  rex::Store<uint32_t>(holder_block, game::kStringHolderBlockSize);
+  game::GuestStackFrame holder_frame;
+  const uint32_t holder = holder_frame.Allocate(8);
+  game::InitSharedRef(holder, game::ConstructStringHolderObject(holder_block + 4));
+  const uint32_t objects[kObjectCount] = {BuiltinNamed(context, "Math"), BuiltinNamed(context, "Key"),
+                                          BuiltinNamed(context, "movie"), c->displayClassObject.object,
+                                          c->soundClassObject.object};
+  const uint32_t selves[kObjectCount] = {objects[0], objects[1], objects[2], d->attachedElement,
+                                         rex::Load<uint32_t>(holder)};
+  const uint32_t tables[kObjectCount] = {game::BuildMathMemberTable(0), game::BuildKeyMemberTable(0),
+                                         game::NativeMemberTable(objects[2]), game::BuildDisplayObjectMemberTable(0),
+                                         game::BuildMemberTable7(0)};
+  const uint32_t counts[kObjectCount] = {game::kMathMemberCount, game::kKeyMemberCount, game::kNativeFunctionCount,
+                                         game::kDisplayMemberCount, game::kSoundMemberCount};
+  for (uint32_t object : objects) VK8_FUZZ_CHECK(object != 0);
   const uint32_t interned = c->internedNames.count;
 
   vk8fuzz::InputReader in(data, size);
   bool abandoned = false;
   while (!in.empty()) {
-    const uint32_t which = in.U8() % 3;
+    const uint32_t which = in.U8() % kObjectCount;
     const uint32_t member = in.U8();
     if (member >= counts[which]) {
       try {
@@ -137,13 +167,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const uint32_t record = tables[which] + 16 * member;
       game::MakeScriptName(key, context, rex::Load<uint32_t>(record));
       const uint32_t result = frame.Allocate(8);
-      const uint32_t object = objects[which];
-      if (rex::Load<uint32_t>(record + 4) == uint32_t(game::MemberKind::Method)) {
-        game::CallBuiltinMember(result, object, object, key, n, n == 0 ? 0 : args[0]);
+      const uint32_t object = objects[which], self = selves[which];
+      const uint32_t kind = rex::Load<uint32_t>(record + 4);
+      if (kind == uint32_t(game::MemberKind::Method)) {
+        game::CallBuiltinMember(result, object, self, key, n, n == 0 ? 0 : args[0]);
+        game::ReleaseSharedRef(result);
+      } else if (kind == uint32_t(game::MemberKind::ReadWrite) && n > 0) {
+        const uint32_t value = frame.Allocate(8);
+        game::CopySharedRef(value, args[0]);
+        game::SetBuiltinMember(object, self, key, value);
       } else {
-        game::GetBuiltinMember(result, object, object, key);
+        game::GetBuiltinMember(result, object, self, key);
+        game::ReleaseSharedRef(result);
       }
-      game::ReleaseSharedRef(result);
     } catch (...) {
       abandoned = true;
     }
@@ -152,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The listeners and what their runs put on the scope chain go back.
   game::ClearRefList(context + offsetof(game::ScriptContext, pendingActions));
   game::ClearRefList(context + offsetof(game::ScriptContext, scopeChain));
+  game::ReleaseSharedRef(holder);  // with the sound name attached to it
   if (!abandoned && c->internedNames.count == interned) VK8_FUZZ_CHECK(UsedBlocks() == constructed);
   game::DeleteScriptContext(context, 0);
   return 0;

@@ -15,6 +15,8 @@
 #include "game/ui_runtime/script_string.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_script/builtin_object.h"
+#include "game/ui_script/display_class.h"
+#include "game/ui_script/sound_class.h"
 #include "game/ui_script/key_object.h"
 #include "game/ui_script/math_object.h"
 #include "game/ui_script/native_functions.h"
@@ -63,7 +65,7 @@ class ScriptContextTest : public UiPoolTest {
     game::WriteDisplayPropertyNames();
     game::WriteUnnamedInstanceFormat();
     Claim(game::kBuiltinObjectClass, 0x1000);  // the base and the four classes of the globals
-    Claim(game::kUiScriptDataBlock, 0x400);
+    Claim(game::kUiScriptDataBlock, 0x500);  // with the display class's routine table
     Claim(game::kPresetNameTable, 4 * game::kPresetNameCount);
     Claim(game::kKeyObjectName, 16);
     Claim(game::kPathSeparatorText, 2);
@@ -90,6 +92,10 @@ class ScriptContextTest : public UiPoolTest {
     game::WriteMathRoutineTable();
     game::WriteKeyHandlerTable();
     game::WriteNativeHandlerTable();
+    Claim(game::kSoundHandlerTable, game::kSoundHandlerTableEnd - game::kSoundHandlerTable);
+    game::WriteDisplayRoutineTable();
+    game::WriteSoundHandlerTable();
+    Claim(game::kColourWriteScale, 4);
     WriteBuiltinObjectImageData();
     Claim(kPlayer, 0x400);
     Claim(kTopRef, 8);

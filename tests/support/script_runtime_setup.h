@@ -14,6 +14,8 @@
 #include "game/ui_runtime/value_text.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_script/builtin_object.h"
+#include "game/ui_script/display_class.h"
+#include "game/ui_script/sound_class.h"
 #include "game/ui_script/key_object.h"
 #include "game/ui_script/math_object.h"
 #include "game/ui_script/native_functions.h"
@@ -39,6 +41,9 @@ inline void WriteBuiltinObjectImageData() {
   game::WriteNativeFunctionTexts();
   game::WriteFloatResultSignature();
   game::WriteMovieSignatureText();
+  game::WriteDisplayMemberNames();
+  game::WriteSoundMemberNames();
+  game::WriteColourWriteScale();
   rex::Store<float>(game::kMathZero, 0.0f);
   rex::Store<float>(game::kMathRoundHalf, 0.5f);
   rex::Store<float>(game::kMathPi, 3.14159265f);

@@ -91,7 +91,9 @@
 #include "game/ui_script/script_object.h"
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/ui_script.h"
+#include "game/ui_script/display_class.h"
 #include "game/ui_script/key_object.h"
+#include "game/ui_script/sound_class.h"
 #include "game/ui_script/math_object.h"
 #include "game/ui_script/native_functions.h"
 #include "game/ui_runtime/movie_host.h"
@@ -293,6 +295,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteKeyHandlerNames, kKeyUpHandlerName, kKeyHandlerNamesEnd},
     {&WriteNativeFunctionTexts, kNativeTextsFirst, kNativeTextsEnd},
     {&WriteFloatResultSignature, kFloatResultSignature, kFloatResultSignature + 2},
+    {&WriteDisplayMemberNames, kDisplayNamesLowFirst, kDisplayNamesHighEnd},
+    {&WriteSoundMemberNames, kSoundNamesFirst, kSoundNamesEnd},
+    {&WriteColourWriteScale, kColourWriteScale, kColourWriteScale + 4},
     {&WriteUnnamedInstanceFormat, kUnnamedInstanceFormat, kUnnamedInstanceFormatEnd},
 };
 

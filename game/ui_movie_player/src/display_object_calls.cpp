@@ -1,5 +1,7 @@
 #include "game/ui_movie_player/display_object.h"
 
+#include <cmath>
+
 #include "game/support/stand_in.h"
 #include "rex/ppc/guest_call.h"
 
@@ -48,7 +50,30 @@ void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event) {
 void LoadNestedMovie(uint32_t, uint32_t) { load_stand_in.Log("movie player", "movie loads keep nothing"); }
 void AttachDrawerResource(uint32_t, uint32_t) { load_stand_in.Log("movie player", "movie loads keep nothing"); }
 
+namespace movie {
+
+void TransformPointByMatrix(uint32_t display_object, uint32_t x, uint32_t y) {
+  const auto& m = DisplayObjectAt(display_object)->world.matrix.m;
+  const float px = Load<float>(x), py = Load<float>(y);
+  Store<float>(x, float(m[0]) * px + float(m[4]) * py + float(m[12]));
+  Store<float>(y, float(m[1]) * px + float(m[5]) * py + float(m[13]));
+}
+
+void TransformPointByInverseMatrix(uint32_t display_object, uint32_t x, uint32_t y) {
+  const auto& m = DisplayObjectAt(display_object)->world.matrix.m;
+  const float a = m[0], b = m[1], c = m[4], d = m[5];
+  const float det = a * d - b * c;
+  if (det == 0.0f || !std::isfinite(det)) return;
+  const float px = Load<float>(x) - float(m[12]), py = Load<float>(y) - float(m[13]);
+  Store<float>(x, (d * px - c * py) / det);
+  Store<float>(y, (a * py - b * px) / det);
+}
+
+}  // namespace movie
+
 void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kTransformPointByMatrixAddress, &rex::GuestAdapter<&movie::TransformPointByMatrix>);
+  builder.Add(kTransformPointByInverseMatrixAddress, &rex::GuestAdapter<&movie::TransformPointByInverseMatrix>);
   builder.Add(kRemoveDisplayObjectAddress, &rex::GuestAdapter<&RemoveDisplayObject>);
   builder.Add(kDuplicateDisplayObjectAddress, &rex::GuestAdapter<&DuplicateDisplayObject>);
   builder.Add(kDispatchDisplayObjectEventAddress, &rex::GuestAdapter<&DispatchDisplayObjectEvent>);

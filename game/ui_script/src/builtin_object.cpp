@@ -242,7 +242,7 @@ void WriteMemberNames(const BuiltinMember* members, uint32_t count) {
 
 uint32_t BuiltinAnswersNoTable(uint32_t) { return 0; }
 void BuiltinDispatchesNothing(uint32_t result, uint32_t, uint32_t, uint32_t) { Empty(result); }
-uint32_t DeleteBuiltinBase(uint32_t object, uint32_t flags) {
+uint32_t DeleteBuiltinObject(uint32_t object, uint32_t flags) {
   DestroyBuiltinObject(object);
   if ((flags & 1) != 0) PoolFree(object - 4);
   return object;
@@ -267,7 +267,7 @@ void WriteBuiltinClassTable(uint32_t table, const BuiltinClassSlots& own) {
 }
 
 void WriteBuiltinObjectClassTable() {
-  WriteBuiltinClassTable(kBuiltinObjectClass, {rex::HostRoutineAddress<&DeleteBuiltinBase>(), kBuiltinGetTypeNameAddress,
+  WriteBuiltinClassTable(kBuiltinObjectClass, {kDeleteBuiltinObjectAddress, kBuiltinGetTypeNameAddress,
                                                rex::HostRoutineAddress<&BuiltinAnswersNoTable>(),
                                                rex::HostRoutineAddress<&BuiltinDispatchesNothing>()});
 }
@@ -277,7 +277,7 @@ void WriteBuiltinTypeName() { rex::WriteGuestString(kBuiltinObjectTypeName, "bui
 void RegisterBuiltinObjectRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&BuiltinAnswersNoTable>(), &rex::GuestAdapter<&BuiltinAnswersNoTable>);
   builder.Add(rex::HostRoutineAddress<&BuiltinDispatchesNothing>(), &rex::GuestAdapter<&BuiltinDispatchesNothing>);
-  builder.Add(rex::HostRoutineAddress<&DeleteBuiltinBase>(), &rex::GuestAdapter<&DeleteBuiltinBase>);
+  builder.Add(kDeleteBuiltinObjectAddress, &rex::GuestAdapter<&DeleteBuiltinObject>);
   builder.Add(kInitScriptObjectBaseAddress, &rex::GuestAdapter<&InitScriptObjectBase>);
   builder.Add(kDestroyBuiltinObjectAddress, &rex::GuestAdapter<&DestroyBuiltinObject>);
   builder.Add(kBuiltinGetKindAddress, &rex::GuestAdapter<&BuiltinGetKind>);

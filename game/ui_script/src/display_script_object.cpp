@@ -10,6 +10,7 @@
 #include "game/support/stack_frame.h"
 #include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/pool_trees.h"
 #include "game/ui_runtime/script_objects.h"
 #include "game/ui_runtime/shared_ref.h"
@@ -324,6 +325,73 @@ void AttachDisplayObject(uint32_t context, uint32_t source, uint32_t name, int32
   }
 }
 
+int32_t DepthOfChild(uint32_t object, uint32_t child) {
+  const uint32_t map = DepthMap(object);
+  if (tree::Head(map) == 0) return -1;
+  const uint32_t node = DepthFind(map, child);
+  return node == tree::Head(map) ? -1 : Load<int32_t>(node + tree::kValue + 4);
+}
+
+void AttachDisplayObjectFromSymbol(uint32_t context, uint32_t parent_value, uint32_t symbol, uint32_t name,
+                                   int32_t depth, uint32_t init) {
+  if (depth >= 0x4000) depth -= 0x4000;
+  const uint32_t player = ContextAt(context)->movie;
+  auto key = GuestRef<ScriptNameKey>(symbol);
+  const uint32_t text = key->symbolIndex == -1
+                            ? (key->internedString == 0 ? kEmptyImageText : StringData(key->internedString))
+                            : CallGuest<uint32_t>(kGetMovieSymbolNameAddress, player, uint32_t(kScriptNameSymbols),
+                                                  uint32_t(int32_t(key->symbolIndex)));
+  const int32_t sym = CallGuest<int32_t>(kFindMovieSymbolAddress, player, uint32_t(kExportedSymbols), text);
+  if (sym == -1) return;
+  const uint32_t parent =
+      parent_value == 0 ? 0 : console::RTDynamicCast(parent_value, 0, kScriptValueType, kDisplayScriptObjectType, 0);
+  if (parent == 0) return;
+  const uint32_t parent_node = DisplayGetDisplayObject(parent);
+  if (const uint32_t old = GetWordAtOrZero(parent, uint32_t(depth)); old != 0) {
+    CallGuest(kRemoveDisplayObjectAddress, old, 0u);
+  }
+  // CreateCharacterInstance (CallDisplayObjectMethod to the script runtime).
+  const uint32_t node = CallGuest<uint32_t>(kCreateCharacterInstanceAddress, parent_node, uint32_t(sym));
+  if (node == 0) return;
+  ScriptLocals local(1);
+  InitSharedRef(local[0], NewDisplayScriptObject(node, 1));
+  const uint32_t value = local.Object(0);
+  DisplayObjectAt(node)->attachedElement = value;
+  LinkPrototype(context, value);
+  if (init != 0 && SharedRefAt(init)->object != 0) {
+    CallGuest(ValueRoutine(value, ValueSlot::CopyMembersFrom), value, uint32_t(SharedRefAt(init)->object));
+  }
+  Register(context, node, name, local[0]);
+  SetMemberCopy(parent, name, local[0]);
+  PlaceChildAtDepth(parent, uint32_t(depth), node);
+}
+
+void SwapDisplayObjectDepths(uint32_t context, uint32_t a, uint32_t b) {
+  const uint32_t parent = DisplayObjectAt(a)->parent;
+  if (parent == 0 || parent != DisplayObjectAt(b)->parent) return;
+  const uint32_t p = ParentScriptObject(context, parent);
+  if (p == 0) return;
+  const int32_t da = DepthOfChild(p, a), db = DepthOfChild(p, b);
+  if (da < 0 || db < 0) return;
+  RemoveChildEntry(p, a);
+  RemoveChildEntry(p, b);
+  PlaceChildAtDepth(p, uint32_t(db), a);
+  PlaceChildAtDepth(p, uint32_t(da), b);
+}
+
+void MoveDisplayObjectToDepth(uint32_t context, uint32_t node, int32_t depth) {
+  const uint32_t parent = DisplayObjectAt(node)->parent;
+  if (parent == 0) return;
+  const uint32_t p = ParentScriptObject(context, parent);
+  if (p == 0) return;
+  // The occupant goes (not the object itself, when it already lies there).
+  if (const uint32_t old = GetWordAtOrZero(p, uint32_t(depth)); old != 0 && old != node) {
+    CallGuest(kRemoveDisplayObjectAddress, old, 0u);
+  }
+  RemoveChildEntry(p, node);
+  PlaceChildAtDepth(p, uint32_t(depth), node);
+}
+
 void MakePropertyName(uint32_t out, uint32_t context, uint32_t target, uint32_t property) {
   const uint32_t t = SharedRefAt(target)->object;
   const uint32_t p = SharedRefAt(property)->object;
@@ -350,9 +418,13 @@ void WriteDisplayPropertyNames() {
   }
 }
 
-void WriteUnnamedInstanceFormat() { rex::WriteGuestString(kUnnamedInstanceFormat, "instance%08X"); }
+void WriteUnnamedInstanceFormat() { rex::WriteGuestString(kUnnamedInstanceFormat, "inst%X"); }
 
 void RegisterDisplayScriptObjectRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kDepthOfChildAddress, &rex::GuestAdapter<&DepthOfChild>);
+  builder.Add(kAttachDisplayObjectFromSymbolAddress, &rex::GuestAdapter<&AttachDisplayObjectFromSymbol>);
+  builder.Add(kSwapDisplayObjectDepthsAddress, &rex::GuestAdapter<&SwapDisplayObjectDepths>);
+  builder.Add(kMoveDisplayObjectToDepthAddress, &rex::GuestAdapter<&MoveDisplayObjectToDepth>);
   builder.Add(kConstructDisplayScriptObjectAddress, &rex::GuestAdapter<&ConstructDisplayScriptObject>);
   builder.Add(kRenderChildrenAddress, &rex::GuestAdapter<&RenderChildren>);
   builder.Add(kForwardChildrenAddress, &rex::GuestAdapter<&ForwardChildren>);

@@ -44,10 +44,13 @@ constexpr uint32_t kUiMovieHandlePadSource = offsetof(UiMovieHandle, padSource);
 
 uint32_t SignatureLength(uint32_t text) { return text == 0 ? 0 : uint32_t(rex::GuestStringView(text).size()); }
 
+// A call's k-th text argument lives in holder k: a vector of pool strings.
+using StringArgumentHolder = PoolVector;
+
 // The five text holders of one call, destroyed last first.
 class TextHolders {
  public:
-  TextHolders() : base_(frame_.Allocate(kHolderCount * sizeof(PoolVector))) {
+  TextHolders() : base_(frame_.Allocate(kHolderCount * sizeof(StringArgumentHolder))) {
     for (uint32_t k = 0; k < kHolderCount; ++k) {
       auto v = VectorAt(Holder(k));
       v->allocator = 0;
@@ -61,7 +64,7 @@ class TextHolders {
   }
   TextHolders(const TextHolders&) = delete;
   TextHolders& operator=(const TextHolders&) = delete;
-  uint32_t Holder(uint32_t k) const { return base_ + k * sizeof(PoolVector); }
+  uint32_t Holder(uint32_t k) const { return base_ + k * sizeof(StringArgumentHolder); }
 
  private:
   GuestStackFrame frame_;
@@ -296,9 +299,8 @@ void WriteNativeFunctionClassTable() {
 }
 
 void WriteNativeHandlerTable() {
-  for (uint32_t i = 0; i < kNativeFunctionCount; ++i) {
-    Store<uint32_t>(kNativeHandlerTable + 4 * i, kInvokeNativeMethodAddress);
-  }
+  auto table = GuestRef<NativeMemberHandlerTable>(kNativeHandlerTable);
+  for (uint32_t i = 0; i < kNativeFunctionCount; ++i) table->routine[i] = kInvokeNativeMethodAddress;
 }
 
 void WriteNativeFunctionTexts() {

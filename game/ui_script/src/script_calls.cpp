@@ -24,6 +24,7 @@
 #include "game/ui_script/builtin_object.h"
 #include "game/ui_script/context_operations.h"
 #include "game/ui_script/display_script_object.h"
+#include "game/ui_script/display_class.h"
 #include "game/ui_script/function_objects.h"
 #include "game/ui_script/key_object.h"
 #include "game/ui_script/math_object.h"
@@ -34,6 +35,7 @@
 #include "game/ui_script/script_slots.h"
 #include "game/ui_script/script_stack.h"
 #include "game/ui_script/script_value.h"
+#include "game/ui_script/sound_class.h"
 #include "rex/ppc/guest_call.h"
 
 namespace game {
@@ -825,30 +827,17 @@ int32_t CallPlayerMethod(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
 
 // --- Image data.
 
-namespace {
-
-uint32_t NoMemberTable(uint32_t) { return kEmptyMemberTable; }
-void DispatchNothing(uint32_t result, uint32_t, uint32_t, uint32_t) { EmptyRef(result); }
-
-}  // namespace
-
 void WriteScriptGlobalClassTables() {
-  // The member table of the classes not built yet: the closing record only.
-  Store<uint32_t>(kEmptyMemberTable, 0);
-  Store<uint32_t>(kEmptyMemberTable + 4, 1);
-  Store<uint32_t>(kEmptyMemberTable + 8, 0);
-  Store<uint32_t>(kEmptyMemberTable + 12, 0);
-  const uint32_t none = rex::HostRoutineAddress<&NoMemberTable>();
-  const uint32_t nothing = rex::HostRoutineAddress<&DispatchNothing>();
   WriteBuiltinClassTable(kMathObjectClass, {kDeleteMathObjectAddress, kBuiltinGetTypeNameAddress,
                                             kBuildMathMemberTableAddress, kDispatchMathMemberAddress});
   WriteBuiltinClassTable(kKeyObjectClass, {kDeleteKeyObjectAddress, kBuiltinGetTypeNameAddress,
                                            rex::HostRoutineAddress<&BuildKeyMemberTable>(), kDispatchKeyMemberAddress});
-  WriteNativeFunctionClassTable();
   WriteBuiltinClassTable(kDisplayObjectClassObjectClass,
-                         {kDeleteDisplayObjectClassObjectAddress, kBuiltinGetTypeNameAddress, none, nothing});
-  WriteBuiltinClassTable(kSoundClassObjectClass,
-                         {kDeleteSoundClassObjectAddress, kBuiltinGetTypeNameAddress, none, nothing});
+                         {kDeleteDisplayObjectClassObjectAddress, kBuiltinGetTypeNameAddress,
+                          kBuildDisplayObjectMemberTableAddress, rex::HostRoutineAddress<&DispatchDisplayObjectMember>()});
+  WriteBuiltinClassTable(kSoundClassObjectClass, {kDeleteSoundClassObjectAddress, kBuiltinGetTypeNameAddress,
+                                                  kBuildMemberTable7Address, kSoundDispatchMemberAddress});
+  WriteNativeFunctionClassTable();
 }
 
 void WritePresetNames() {
@@ -901,8 +890,6 @@ void RegisterScriptCallRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kContextConstructByNameAddress, &rex::GuestAdapter<&ContextConstructByName>);
   builder.Add(kContextConstructByNameBAddress, &rex::GuestAdapter<&ContextConstructByNameB>);
   builder.Add(kCallPlayerMethodAddress, &rex::GuestAdapter<&CallPlayerMethod>);
-  builder.Add(rex::HostRoutineAddress<&NoMemberTable>(), &rex::GuestAdapter<&NoMemberTable>);
-  builder.Add(rex::HostRoutineAddress<&DispatchNothing>(), &rex::GuestAdapter<&DispatchNothing>);
 }
 
 }  // namespace game

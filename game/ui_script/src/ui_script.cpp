@@ -4,7 +4,9 @@
 #include "game/ui_script/context_operations.h"
 #include "game/ui_script/script_calls.h"
 #include "game/ui_script/display_script_object.h"
+#include "game/ui_script/display_class.h"
 #include "game/ui_script/function_objects.h"
+#include "game/ui_script/sound_class.h"
 #include "game/ui_script/key_object.h"
 #include "game/ui_script/math_object.h"
 #include "game/ui_script/native_functions.h"
@@ -29,6 +31,8 @@ void RegisterUiScriptRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMathObjectRoutines(builder);
   RegisterKeyObjectRoutines(builder);
   RegisterNativeFunctionRoutines(builder);
+  RegisterDisplayClassRoutines(builder);
+  RegisterSoundClassRoutines(builder);
 }
 
 void WriteUiScriptClassTables() {
@@ -39,6 +43,8 @@ void WriteUiScriptClassTables() {
   WriteMathRoutineTable();
   WriteKeyHandlerTable();
   WriteNativeHandlerTable();
+  WriteDisplayRoutineTable();
+  WriteSoundHandlerTable();
 }
 
 }  // namespace game

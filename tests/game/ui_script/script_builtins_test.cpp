@@ -2,141 +2,24 @@
 // reads and method calls through the context's member operations, the key
 // listeners run by the pending actions, and the native calls into a
 // recording NativeTarget.
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "console/random.h"
-#include "game/ui_movie_player/display_object.h"
-#include "game/ui_movie_player/display_objects.h"
-#include "game/ui_movie_player/movie_player.h"
-#include "game/ui_runtime/pool_string.h"
-#include "game/ui_runtime/ui_pool.h"
-#include "game/ui_script/builtin_object.h"
-#include "game/ui_script/function_objects.h"
-#include "game/ui_script/key_object.h"
-#include "game/ui_script/math_object.h"
-#include "game/ui_script/native_functions.h"
-#include "game/ui_script/script_calls.h"
-#include "script_context_fixture.h"
+#include "script_builtins_fixture.h"
 
 namespace {
 
 using game::ValueKind;
 using game::ValueSlot;
 using S = game::ScriptContextSlot;
-
-// An argument as a script pushes it.
-struct Undefined {};
-using Arg = std::variant<int32_t, double, std::string, Undefined>;
-
-// A context with its globals and the native-function object, as the movie
-// player's creation of a scripted movie leaves it.
-class ScriptBuiltins : public vk8test::ScriptContextTest {
- protected:
-  static constexpr uint32_t kRefs = 0x4D060000;
-  static constexpr uint32_t kText = 0x4D061000;
-  static constexpr uint32_t kTarget = 0x4D062000;       // the NativeTarget object
-  static constexpr uint32_t kTargetClass = 0x4D062100;  // its 19 slots
-  static constexpr uint32_t kHandle = 0x4D062200;       // the UI movie handle
-  static constexpr uint32_t kExecutor = 0x4D062300;
-  static constexpr uint32_t kDisplays = 0x4D070000;
-
-  void SetUp() override {
-    ScriptContextTest::SetUp();
-    vk8test::InstallRoutines(&game::RegisterMoviePlayerRoutines);
-    SetUpContext({"alpha", "beta"});
-    Claim(kRefs, 0x1000);
-    Claim(kText, 0x1000);
-    Claim(kTarget, 4);
-    Claim(kTargetClass, 4 * game::kNativeTargetSlotCount);
-    Claim(kHandle, game::kUiMovieHandleSize);
-    Claim(kExecutor, 16);
-    WriteBE<uint32_t>(kTarget, kTargetClass);
-    for (uint32_t k = 1; k < game::kNativeTargetSlotCount; ++k) {
-      WriteBE<uint32_t>(kTargetClass + 4 * k, fakes_.AddAnywhere([this, k](rex::PPCContext& ctx, uint8_t*) {
-        calls_.push_back({k, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, float(ctx.f1.f64),
-                          TextAt(ctx.r4.u32)});
-        ctx.r3.u64 = 0x1234;
-        ctx.f1.f64 = 0.1;
-      }));
-    }
-    auto c = game::ContextAt(context_);
-    c->nativeTarget = kTarget;
-    c->movieObject = kHandle;
-    game::CreateMovieScriptContext(context_, kPlayer);
-    root_ = NewDisplay(0, 0);
-    Slot(S::CreateDisplayScriptObject, {root_});
-    Slot(S::BeginActionBlock, {root_});
-    base_depth_ = Depth();
-  }
-
-  struct NativeCall {
-    uint32_t slot, r3, r4, r5, r6;
-    float f1;
-    std::string text;  // what r4 names while the call runs (when it is a text)
-  };
-  std::string TextAt(uint32_t address) const {
-    if (address < 0x10000u || address >= 0xE0000000u) return {};
-    return std::string(rex::GuestStringView(address).substr(0, 64));
-  }
-
-  uint32_t NewDisplay(uint32_t n, uint32_t parent) {
-    const uint32_t d = kDisplays + game::kDisplayObjectSize * n;
-    Claim(d, game::kDisplayObjectSize);
-    game::DisplayObjectAt(d)->parent = parent;
-    game::DisplayObjectAt(d)->id = -1;
-    return d;
-  }
-  uint32_t Global() const { return rex::Load<uint32_t>(context_ + offsetof(game::ScriptContext, global)); }
-  void Push(const Arg& a) {
-    if (const auto* i = std::get_if<int32_t>(&a)) {
-      PushInt(*i);
-    } else if (const auto* x = std::get_if<double>(&a)) {
-      PushNum(*x);
-    } else if (const auto* t = std::get_if<std::string>(&a)) {
-      PushText(*t);
-    } else {
-      PushUndef();
-    }
-  }
-  // object.method(args...) through the context's method call, the object
-  // given by a reference that holds it; the result is left on the stack
-  // (Entry()).
-  void CallOn(uint32_t ref, std::string_view method, const std::vector<Arg>& args) {
-    while (Depth() > base_depth_) game::DropTop(context_);
-    for (auto it = args.rbegin(); it != args.rend(); ++it) Push(*it);
-    PushInt(int32_t(args.size()));
-    game::PushRef(context_, ref);
-    PushText(method);
-    Slot(S::ScriptContextCallMethod, {0x55});
-    ASSERT_EQ(Depth(), base_depth_ + 1) << method;
-  }
-  // A global's member read through the context's member operation.
-  void Read(std::string_view global, std::string_view member) {
-    while (Depth() > base_depth_) game::DropTop(context_);
-    Get(Global(), global);
-    game::PushRef(context_, HeldRef());
-    PushText(member);
-    Slot(S::ScriptContextGetMember);
-    ASSERT_EQ(Depth(), base_depth_ + 1) << member;
-  }
-  void CallGlobal(std::string_view global, std::string_view method, const std::vector<Arg>& args) {
-    Get(Global(), global);
-    CallOn(HeldRef(), method, args);
-  }
-  float Number() const { return NumberIn(Entry()); }
-
-  uint32_t root_ = 0;
-  uint32_t base_depth_ = 0;
-  std::vector<NativeCall> calls_;
-};
+using vk8test::Arg;
+using vk8test::ScriptBuiltins;
 
 // --- Math.
 
@@ -414,11 +297,15 @@ TEST_F(ScriptBuiltins, PendingActionsRunTheHandlersInOrder) {
   EXPECT_EQ(runs[2].scopes, scopes + 2);
   EXPECT_EQ(game::ContextAt(context_)->pendingActions.count, 4u) << "entries stay";
 
-  // The key-up entry selects the other name.
+  // The key-up entry selects the other name: a's, and the display
+  // object's key-up slot, which holds no block (-1) but still reads as a
+  // function.
   runs.clear();
   game::RunPendingActionsEntryB(context_, kExecutor);
-  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].position, 0x101u);
+  EXPECT_EQ(runs[1].position, 0xFFFFFFFFu);
+  EXPECT_EQ(runs[1].target, d);
 
   // a removes itself and adds e during its run.
   runs.clear();

@@ -27,6 +27,8 @@ inline constexpr uint32_t kDuplicateDisplayObjectAddress = 0x8217C978;
 inline constexpr uint32_t kDispatchDisplayObjectEventAddress = 0x8217CBF8;
 inline constexpr uint32_t kLoadNestedMovieAddress = 0x8217CA28;
 inline constexpr uint32_t kAttachDrawerResourceAddress = 0x8217CAC0;
+inline constexpr uint32_t kTransformPointByMatrixAddress = 0x8217C6F0;
+inline constexpr uint32_t kTransformPointByInverseMatrixAddress = 0x8217C738;
 
 // Flag 0: slot 6 of the display object's table with (table, object) at
 // once; otherwise the deferred-update byte is set.
@@ -39,6 +41,15 @@ uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent);
 void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event);
 void LoadNestedMovie(uint32_t display_object, uint32_t text);
 void AttachDrawerResource(uint32_t display_object, uint32_t text);
+
+// The point (addresses of two floats) through the object's world matrix:
+// x' = a x + c y + tx, y' = b x + d y + ty; the inverse undoes it (a
+// singular matrix leaves the point as it is). The sound system has a
+// routine of the first name: the movie player's live in their own namespace.
+namespace movie {
+void TransformPointByMatrix(uint32_t display_object, uint32_t x, uint32_t y);
+void TransformPointByInverseMatrix(uint32_t display_object, uint32_t x, uint32_t y);
+}  // namespace movie
 
 void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder);
 

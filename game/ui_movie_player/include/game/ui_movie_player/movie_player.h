@@ -69,7 +69,8 @@ void LookupBuiltinSymbols(uint32_t record, uint32_t owner, uint32_t host, uint32
 // 1 when the key's bit of the player's key map is set (the low byte of the
 // code, signed: codes 128 to 255 are never down).
 uint32_t IsMovieKeyDown(uint32_t player, uint32_t code);
-// (movie handle, group name, item name): selects the group's item of that
+// SelectFocusItemByName (MovieFindRecordById to the script runtime's native
+// call): (movie handle, group name, item name): selects the group's item of that
 // name; the selected index, -1 when none (least: selects nothing).
 int32_t SelectFocusItemByName(uint32_t handle, uint32_t group, uint32_t item);
 

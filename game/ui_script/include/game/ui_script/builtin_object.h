@@ -64,9 +64,12 @@ inline constexpr uint32_t kGetBuiltinMemberAddress = 0x8216FFA8;
 inline constexpr uint32_t kSetBuiltinMemberAddress = 0x821700F8;
 inline constexpr uint32_t kCallBuiltinMemberAddress = 0x821701F8;
 inline constexpr uint32_t kBuildMemberMapAddress = 0x8216BFB0;
+inline constexpr uint32_t kDeleteBuiltinObjectAddress = 0x82174240;
 
 uint32_t InitScriptObjectBase(uint32_t object);
 uint32_t DestroyBuiltinObject(uint32_t object);
+// The deleting destructor of a built-in class without one of its own.
+uint32_t DeleteBuiltinObject(uint32_t object, uint32_t flags);
 int32_t BuiltinGetKind(uint32_t object);
 uint32_t BuiltinGetTypeName(uint32_t object);
 // Slot 10 of the built-in classes: the context at +32.

@@ -50,7 +50,7 @@ inline constexpr uint32_t kDisplayPropertyCount = 20;
 inline constexpr uint32_t kDisplayPropertyNames = 0x8236CB38;
 inline constexpr uint32_t kDisplayPropertyNamesEnd = kDisplayPropertyNames + 4 * kDisplayPropertyCount;
 inline constexpr uint32_t kUnnamedInstanceFormat = 0x8201142C;
-inline constexpr uint32_t kUnnamedInstanceFormatEnd = kUnnamedInstanceFormat + 16;
+inline constexpr uint32_t kUnnamedInstanceFormatEnd = kUnnamedInstanceFormat + 8;
 // The property texts where no image gives them: our own data.
 inline constexpr uint32_t kDisplayPropertyTexts = kUiScriptDataBlock + 0x200;
 inline constexpr uint32_t kDisplayPropertyTextsEnd = kDisplayPropertyTexts + 16 * kDisplayPropertyCount;
@@ -69,6 +69,12 @@ inline constexpr uint32_t kDeleteDisplayScriptObjectAddress = 0x8216E1D0;
 inline constexpr uint32_t kCreateDisplayScriptObjectAddress = 0x8216E580;
 inline constexpr uint32_t kAttachDisplayObjectAddress = 0x8216F338;
 inline constexpr uint32_t kMakePropertyNameAddress = 0x8216F570;
+// The movie's symbol kind of its exported symbols.
+inline constexpr int32_t kExportedSymbols = 4;
+inline constexpr uint32_t kDepthOfChildAddress = 0x82172F30;
+inline constexpr uint32_t kAttachDisplayObjectFromSymbolAddress = 0x82173678;
+inline constexpr uint32_t kSwapDisplayObjectDepthsAddress = 0x821738E8;
+inline constexpr uint32_t kMoveDisplayObjectToDepthAddress = 0x821739B8;
 
 uint32_t ConstructDisplayScriptObject(uint32_t object, uint32_t d, uint32_t by_script);
 // A new one in its own block, held by no reference yet.
@@ -91,6 +97,21 @@ uint32_t DeleteDisplayScriptObject(uint32_t object, uint32_t flags);
 // Context operations.
 void CreateDisplayScriptObject(uint32_t context, uint32_t d);
 void AttachDisplayObject(uint32_t context, uint32_t source, uint32_t name, int32_t depth);
+// The child's depth in the depth map, or -1.
+int32_t DepthOfChild(uint32_t object, uint32_t child);
+// Attaches a new child made from the exported symbol that `symbol` (a name
+// key) names under the parent value at the depth (0x4000 and above less
+// 0x4000), its members copied from the init reference's object (when not
+// 0 and not empty), registered under `name`; the occupant of the depth is
+// removed first. Nothing for an unknown symbol or a parent that is no
+// display value.
+void AttachDisplayObjectFromSymbol(uint32_t context, uint32_t parent_value, uint32_t symbol, uint32_t name,
+                                   int32_t depth, uint32_t init);
+// Swaps two children of one parent; nothing across parents, for a parent
+// without a display value or for a child not in its depth map.
+void SwapDisplayObjectDepths(uint32_t context, uint32_t a, uint32_t b);
+// Moves a child to the depth, removing the depth's occupant.
+void MoveDisplayObjectToDepth(uint32_t context, uint32_t node, int32_t depth);
 // A display property's name for a number on a display script object,
 // else the property value's own name key.
 void MakePropertyName(uint32_t out, uint32_t context, uint32_t target, uint32_t property);

@@ -39,6 +39,12 @@ inline constexpr uint32_t kDispatchNativeMemberAddress = 0x82177238;
 inline constexpr uint32_t kDeleteNativeFunctionObjectAddress = 0x821772B0;
 inline constexpr uint32_t kGetZeroFloatAddress = 0x8213F360;
 
+// One routine address per member index (every one InvokeNativeMethod).
+struct NativeMemberHandlerTable {
+  be<uint32_t> routine[kNativeFunctionCount];
+};
+static_assert(sizeof(NativeMemberHandlerTable) == kNativeHandlerTableEnd - kNativeHandlerTable);
+
 struct NativeFunctionObject {
   BuiltinObject base;
   be<uint32_t> memberTable;   // +48: 4 bytes into its pool block; 0 until built

@@ -83,10 +83,8 @@ inline constexpr uint32_t kKeyObjectName = 0x82011E20;
 inline constexpr uint32_t kMathObjectName = 0x82011E24;
 inline constexpr uint32_t kGlobalNamesEnd = kMathObjectName + 8;
 inline constexpr uint32_t kPathSeparatorText = 0x820039D8;
-// Our own data where no image gives them: the preset texts and the member
-// table of the classes not built yet (its closing record only).
+// Our own data where no image gives them: the preset texts.
 inline constexpr uint32_t kPresetNameTexts = kUiScriptDataBlock;
-inline constexpr uint32_t kEmptyMemberTable = kUiScriptDataBlock + 0x100;
 
 // Binds the arguments, pushes the caller's frame and installs the callee's
 // scope; the function's code position (or the resume position when it is
@@ -132,9 +130,8 @@ uint32_t ContextConstructByNameB(uint32_t context, uint32_t resume);
 // answer in this build).
 int32_t CallPlayerMethod(uint32_t player, uint32_t method, uint32_t argument, uint32_t reply, uint32_t size);
 
-// The built-in classes of the globals and the native-function object (the
-// display-object and sound classes still with least member tables: the
-// closing record only; dispatchers answering empty) and their names.
+// The built-in classes of the globals and the native-function object, and
+// their names.
 void WriteScriptGlobalClassTables();
 void WritePresetNames();
 void WriteGlobalObjectNames();
