@@ -8,6 +8,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/support/call_trace.h"
+#include "game/support/shared_words.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
@@ -230,12 +231,14 @@ int32_t GetLibraryGlobal() { return Streams()->rebuildInProgress; }
 
 int32_t GetServiceMode() { return Context().serviceMode; }
 
+// The hold words are written by an interface thread and read by the
+// server's: shared-word accesses.
 void SetServiceHold(uint32_t handle, int32_t value) {
-  if (handle != 0) HandleAt(handle).serviceHold = value;
-  Context().serviceHold = value;
+  if (handle != 0) StoreSharedWord(rex::HostToGuest(&HandleAt(handle).serviceHold), uint32_t(value));
+  StoreSharedWord(rex::HostToGuest(&Context().serviceHold), uint32_t(value));
 }
 
-int32_t GetServiceHold() { return Context().serviceHold; }
+int32_t GetServiceHold() { return int32_t(LoadSharedWord(rex::HostToGuest(&Context().serviceHold))); }
 void SetServiceBusy(int32_t value) { Context().serviceBusy = value; }
 void SetServiceSuspended(int32_t value) { Context().serviceSuspended = value; }
 int32_t GetServiceSuspended() { return Context().serviceSuspended; }
@@ -243,8 +246,6 @@ int32_t TryTakeServiceFlag(uint32_t flag) { return TestAndSetFlagLocked(flag) ==
 void CallPreServiceHook() { CallHook(Context().preServiceHook, Context().preServiceHookArg); }
 void CallPostServiceHook() { CallHook(Context().postServiceHook, Context().postServiceHookArg); }
 void CallIdleServiceHook() { CallHook(Context().idleServiceHook, Context().idleServiceHookArg); }
-void SetHandleInService(uint32_t handle, int32_t value) { HandleAt(handle).inService = value; }
-void SetHandleInStreamStep(uint32_t handle, int32_t value) { HandleAt(handle).inStreamStep = value; }
 
 // --- Server callback registration -------------------------------------------------
 

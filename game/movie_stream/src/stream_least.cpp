@@ -24,12 +24,6 @@ constexpr ClassSlot kStreamLayerRoutines[] = {MakeClassSlot<&IdleServerCallback>
 
 }  // namespace
 
-// --- Server callbacks -----------------------------------------------------------
-
-int32_t IdleServerCallback(uint32_t) { return 0; }
-int32_t ControlServerCallback(uint32_t) { return 0; }
-int32_t DecodeServerCallback(uint32_t) { return 0; }
-
 // --- Stream handles -----------------------------------------------------------
 
 int32_t CopyStreamCounters(uint32_t stream, uint32_t out) {

@@ -816,7 +816,7 @@ TEST_F(StreamLayer, TheHoldAndWaitEndsWhenTheStepEndsOrAfterTenFrames) {
   clock.DriveSleeps(true);
   const uint32_t handle = MovieHandleAddress(0);
   H(handle).state = 1;
-  H(handle).inService = 1;
+  SetHandleInService(handle, 1);
   EXPECT_EQ(IsHandleOutOfService(handle), 0);
   // The step ends during the third frame: three rounds, no report.
   {
@@ -827,9 +827,9 @@ TEST_F(StreamLayer, TheHoldAndWaitEndsWhenTheStepEndsOrAfterTenFrames) {
     });
     for (; rounds < 3; ++rounds) {
       clock.AwaitSleepers(1);
-      EXPECT_EQ(MovieContext()->serviceHold, 1) << "the server is held while the caller waits";
+      EXPECT_EQ(GetServiceHold(), 1) << "the server is held while the caller waits";
       EXPECT_EQ(H(handle).serviceHold, 1);
-      if (rounds == 2) H(handle).inService = 0;
+      if (rounds == 2) SetHandleInService(handle, 0);
       clock.AdvanceToNextWake();
     }
     waiter.Join();
@@ -839,7 +839,7 @@ TEST_F(StreamLayer, TheHoldAndWaitEndsWhenTheStepEndsOrAfterTenFrames) {
   EXPECT_EQ(IsHandleOutOfService(handle), 1);
   EXPECT_EQ(DebugLinesContaining("still in service"), 0);
   // A step that never ends: ten frames, one report, and the caller goes on.
-  H(handle).inService = 1;
+  SetHandleInService(handle, 1);
   vk8test::GuestThread waiter([&]() -> uint32_t {
     WaitHandleServiceIdle(handle);
     return 0;

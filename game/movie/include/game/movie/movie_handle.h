@@ -74,7 +74,7 @@ struct MovieHandle {
   be<int32_t> serviceHold;            // 92: the library flag's handle word
   be<int32_t> inService;              // 96: 1 while the per-handle service works on it
   be<int32_t> inStreamStep;           // 100
-  be<int32_t> reserved104;            // 104
+  be<int32_t> statusStepRan;          // 104: 1 when the last service step ran the status step
   be<int32_t> outputStartWord;        // 108: set to 1 at creation
   uint8_t outputStart[4];             // 112: start flag, input-end pending, paused, one more
   be<int32_t> queuedFiles;            // 116
@@ -91,7 +91,7 @@ struct MovieHandle {
   be<int32_t> ringWrite;              // 188
   MoviePacketEntry packetRing[kMoviePacketRingSize];  // 192
   be<uint32_t> controlBlock[3];       // 352: {buffer, size, unit}
-  be<uint32_t> reserved364[3];        // 364
+  be<uint32_t> openArgs[3];           // 364: handed to the reader's open with fileName
   be<uint32_t> controlBlockPtr;       // 376
   be<uint32_t> extraTrackReader;      // 380
   be<uint32_t> extraTrackBuffer;      // 384
@@ -106,7 +106,10 @@ struct MovieHandle {
   be<uint32_t> reserved416;           // 416
   be<uint32_t> scratchBuffer;         // 420
   be<int32_t> scratchSize;            // 424
-  be<uint32_t> reserved428[4];        // 428
+  be<uint32_t> fileName;              // 428: the file the next open reads
+  be<int32_t> openRequested;          // 432: 1 = the next service step opens it (nothing sets it here)
+  be<uint32_t> sourceObject;          // 436: data-source object with a BeforeOpen operation, 0 = none
+  be<uint32_t> reserved440;           // 440
   be<uint32_t> inputSource;           // 444
   be<uint32_t> filePlayer;            // 448
   be<uint32_t> readBuffer;            // 452

@@ -151,13 +151,8 @@ int32_t TryTakeServiceFlag(uint32_t flag);
 void CallPreServiceHook();
 void CallPostServiceHook();
 void CallIdleServiceHook();
-void SetHandleInService(uint32_t handle, int32_t value);
-void SetHandleInStreamStep(uint32_t handle, int32_t value);
 
 // Server callbacks and their registration.
-int32_t IdleServerCallback(uint32_t argument);
-int32_t ControlServerCallback(uint32_t argument);
-int32_t DecodeServerCallback(uint32_t argument);
 void SetIdleServerCallback(uint32_t slot, uint32_t function, uint32_t argument, uint32_t name);
 void RegisterControlServerCallback(uint32_t function, uint32_t argument, uint32_t name);
 void RegisterDecodeServerCallback(uint32_t function, uint32_t argument, uint32_t name);
