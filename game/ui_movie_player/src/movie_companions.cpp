@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kListenerCallFunctionSlot = 22;
 constexpr uint32_t kListenerDrawTextSlot = 21;
 constexpr uint32_t kRendererTextRunSlot = 9;
-constexpr uint32_t kTextRunHeaderBytes = 24;
 
 bool SameText(uint32_t a, uint32_t b) {
   return std::strcmp(reinterpret_cast<const char*>(GuestToHost(a)), reinterpret_cast<const char*>(GuestToHost(b))) == 0;
@@ -105,28 +104,30 @@ void DrawTextRecord(uint32_t drawer, uint32_t renderer, uint32_t object, uint32_
     if (taken != 0) return;
   }
   GuestStackFrame frame;
-  const uint32_t header = frame.Allocate(kTextRunHeaderBytes);
-  std::memset(GuestToHost(header), 0, kTextRunHeaderBytes);
-  Store<int32_t>(header, number);
-  Store<uint16_t>(header + 6, uint16_t(code));
-  Store<int32_t>(header + 8, width);
-  Store<uint32_t>(header + 20, Load<uint32_t>(record + 24));
+  const uint32_t header = frame.Allocate(sizeof(TextRunHeader));
+  std::memset(GuestToHost(header), 0, sizeof(TextRunHeader));
+  auto h = GuestRef<TextRunHeader>(header);
+  h->textNumber = number;
+  h->sizeCode = uint16_t(code);
+  h->boxWidth = width;
+  std::memcpy(h->colour, GuestToHost(record + 24), 4);
   CallGuest(VirtualRoutine(renderer, kRendererTextRunSlot), renderer, header, payload, state);
 }
 
 void DrawTextRun(uint32_t renderer, uint32_t header, uint32_t, uint32_t state) {
   (void)renderer;
   const uint32_t font = GetFontSystem();
-  const int32_t number = Load<int32_t>(header);
+  const auto h = *GuestRef<TextRunHeader>(header);
+  const int32_t number = h.textNumber;
   const int32_t face = GetTextFace(font, number);
   const auto f = GuestRef<FontSystem>(font);
   const int32_t measure = face >= 0 && face < int32_t(kFontFaceLimit) ? int32_t(f->faceSize[face]) : 0;
-  const int32_t width = Load<int32_t>(header + 8);
-  const uint32_t flags = Load<uint16_t>(header + 6);
+  const int32_t width = h.boxWidth;
+  const uint32_t flags = h.sizeCode;
   const auto s = *GuestRef<MovieDrawState>(state);
   float colour[4];
   for (uint32_t c = 0; c < 4; ++c) {
-    colour[c] = float(Load<uint8_t>(header + 20 + c)) * ColourByteScale() * float(s.transform.colour.multiply[c]);
+    colour[c] = float(h.colour[c]) * ColourByteScale() * float(s.transform.colour.multiply[c]);
   }
   const float x = s.transform.matrix.m[12], y = s.transform.matrix.m[13];
   if (measure > 0 && width > 0 && measure != width) {
