@@ -44,9 +44,19 @@ Span Lookup(uint32_t address, int32_t length, const char (&tag)[9]) {
   return *GuestRef<Span>(out);
 }
 
-bool NoRingBinding(const MovieHandle& h) { return h.params.kind == kUnboundKind || h.extraTrackReader == 0; }
-
 }  // namespace
+
+// The handle's createMode is its params.kind, its createKind params'
+// extraTrackMode; its decoderHook is infoObject and its NamedBlockRing
+// (namedBlockRing, made by CreateNamedBlockRing = CreateExtraTrackReader
+// through the sound player's CreateRingChunkBuffer = CreateRingStreamBuffer)
+// extraTrackReader; BindNamedBlockRing is AttachExtraTrack, which stores it
+// through StoreTrackInfoEntry = MovieSetTrackSink; NeedsNamedBlockRing is
+// ExtraTrackEnabled, DecoderHookWorkSize GetInfoBufferSize, SetDecoderHookKind
+// SetInfoObjectMode, ResetNamedBlockWords ResetPictureBookkeeping and
+// UpdateNamedBlocks ExtraTrackStep. The ring's GetChunkBufferClass is its
+// name slot.
+int32_t IsCreateMode2(uint32_t handle) { return HandleAt(handle).params.kind == kUnboundKind ? 1 : 0; }
 
 uint32_t ForwardCreateDecoderHook(uint32_t area, int32_t size) { return CreateDecoderHook(area, size); }
 void ForwardDestroyDecoderHook(uint32_t instance) { DestroyDecoderHook(instance); }
@@ -54,7 +64,7 @@ uint32_t GetDecoderHook(uint32_t handle) { return HandleAt(handle).infoObject; }
 
 int32_t UnbindNamedBlockRing(uint32_t handle) {
   const MovieHandle& h = HandleAt(handle);
-  if (NoRingBinding(h)) return 0;
+  if (IsCreateMode2(handle) != 0 || h.extraTrackReader == 0) return 0;
   return MovieSetTrackSink(h.streamObject, kNamedBlockEntry, 0, 0) != 0 ? -1 : 0;
 }
 

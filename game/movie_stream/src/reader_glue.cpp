@@ -6,6 +6,15 @@
 
 namespace game {
 
+// The sound player's calls by the names the stream layer gives them: its
+// AcquireReaderPlayer is CreateFileReader, SetPlayerReadWords the reader's
+// read sizes, SetPlayerReadRequest SetFileReaderSource, StartPlayerRead
+// StartFileReader, PollPlayerFile the file service's step,
+// GetPlayerStatusByteFast and GetPlayerPendingState the reader's status and
+// open request, ReleasePlayerRecord ReleaseFileReader. A movie handle's
+// readerPlayer is its readerOutput (a file reader), its soundPlayer its
+// fileReader (the file queue its sound data comes through).
+
 namespace {
 
 constexpr int32_t kQueueRunning = 2;
@@ -27,9 +36,16 @@ int32_t GetReaderPendingState(uint32_t player) { return GetFileReaderOpenRequest
 int32_t GetReaderStatus(uint32_t player) { return GetFileReaderStatus(player); }
 int32_t IsReaderFailed(uint32_t player) { return GetFileReaderStatus(player) == 4 ? 1 : 0; }
 
+// The request the reader works on: its stretch's sectors; a negative one
+// keeps the previous.
+void SetPlayerCurrentRequest(uint32_t player, int32_t d) {
+  if (player != 0 && d >= 0) GuestRef<FileReader>(player)->sectorCount = d;
+}
+
 void StartReaderRead(uint32_t player, uint32_t a, uint32_t b, int32_t c, int32_t d) {
   UpdatePlayerStreamState(player);
   SetFileReaderSource(player, a, b, c, d);
+  SetPlayerCurrentRequest(player, d);
 }
 
 int32_t ResetReaderStatus(uint32_t player) { return StartFileReader(player); }

@@ -21,6 +21,12 @@ constexpr int32_t kReaderFailed = 4;
 bool ServiceInitialized() { return MovieGlobals()->initialized == 1; }
 uint32_t FieldOf(const void* field) { return rex::HostToGuest(field); }
 
+// The handle's words by the service's names: streamHandle is streamObject,
+// readerPlayer readerOutput, soundPlayer fileReader (the interface's
+// MovieSoundCall on it is MovieIsReaderFailed), stopPending supplyEnded,
+// outputA and outputB the two output records; playOptionFlag,
+// soundEndPending and paused the output-start bytes. MwWaitWithTimeout is
+// the media core's MwWaitNextTick.
 uint8_t& PlayOptionFlag(MovieHandle& h) { return h.outputStart[0]; }
 uint8_t& SoundEndPending(MovieHandle& h) { return h.outputStart[1]; }
 uint8_t& Paused(MovieHandle& h) { return h.outputStart[2]; }

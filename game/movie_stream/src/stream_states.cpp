@@ -39,6 +39,11 @@ void EndTestOnce() {
   once.Log("Movie stream layer", "playback ends when the output stages have completed; no stall or time test yet");
 }
 
+void AttachedRecordOnce() {
+  static StandInOnce once;
+  once.Log("Movie stream layer", "an attached playback record takes no options or rates yet");
+}
+
 }  // namespace
 
 int32_t ServiceStreamHandle(uint32_t stream) {
@@ -153,7 +158,10 @@ int32_t StopPlayback(uint32_t stream) {
 
 int32_t FinishPlayback(uint32_t stream) {
   const int32_t result = StopPlayback(stream);
-  if (result == 0) StreamAt(stream).requestedState = 6;
+  if (result == 0) {
+    StreamAt(stream).requestedState = 6;
+    UpdateAverageFrameRate(stream);
+  }
   return result;
 }
 
@@ -161,7 +169,11 @@ int32_t StartSoundSink(uint32_t stream) {
   return CallStageHandler(stream, kSoundOutputStage, kStageSlotStartSound, 0, 0);
 }
 
-int32_t RunStageTick(uint32_t stream) { return CallAllStageHandlers(stream, kStageSlotStep); }
+int32_t RunStageTick(uint32_t stream) {
+  const int32_t result = CallAllStageHandlers(stream, kStageSlotStep);
+  SyncStep(stream);
+  return result;
+}
 int32_t CallStartOnAllStages(uint32_t stream) { return CallAllStageHandlers(stream, kStageSlotStart); }
 int32_t CallTickOnAllStages(uint32_t stream) { return CallAllStageHandlers(stream, kStageSlotStep); }
 
@@ -185,6 +197,7 @@ void DropEmptyStreams(uint32_t stream) {
       s.effectiveOptions[option] = 0;
     }
   }
+  RecordStreamOptions(stream, s.effectiveOptions[kOptionVideoOn], s.effectiveOptions[kOptionSoundOn]);
 }
 
 void AdjustClockSource(uint32_t stream) {
@@ -238,6 +251,21 @@ int32_t CheckPlaybackEnd(uint32_t stream) {
 }
 
 int32_t UpdateStall(uint32_t) { return 0; }
+
+void UpdateAverageFrameRate(uint32_t) {
+  static StandInOnce once;
+  once.Log("Movie stream layer", "no average frame rate is kept yet");
+}
+
+// The attached rate record (the sync block's first word): without one
+// there is nothing to do.
+void RecordStreamOptions(uint32_t stream, int32_t, int32_t) {
+  if (StreamAt(stream).syncBlock[0] != 0) AttachedRecordOnce();
+}
+
+void SyncStep(uint32_t stream) {
+  if (StreamAt(stream).syncBlock[0] != 0) AttachedRecordOnce();
+}
 
 int32_t IsPerfTimerCoarse() {
   const uint64_t frequency = console::QueryPerformanceFrequency();

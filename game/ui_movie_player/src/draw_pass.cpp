@@ -26,7 +26,6 @@ constexpr uint32_t kRendererEndSlot = 10;
 constexpr uint32_t kDrawerButtonSlot = 8;
 constexpr uint32_t kDrawerTextFieldSlot = 9;
 constexpr uint32_t kAttachedElementDrawSlot = 2;
-constexpr uint32_t kTextRunHeaderSize = 24;
 constexpr uint32_t kTextFieldHeaderSize = 28;
 
 uint32_t PlayerOf(uint32_t object) { return ObjectAt(object)->player; }
@@ -107,7 +106,7 @@ void DrawStaticTextCharacter(uint32_t object, uint32_t placement, uint32_t recor
   const uint32_t base = ObjectResourceBase(object);
   uint32_t part = text + 8;
   for (uint32_t i = 0; i < Load<uint32_t>(text); ++i) {
-    RendererCall(player, kRendererTextRunSlot, part, part + kTextRunHeaderSize, state);
+    RendererCall(player, kRendererTextRunSlot, part, part + uint32_t(sizeof(TextRunHeader)), state);
     part = base + Load<uint32_t>(part);
   }
 }

@@ -94,6 +94,12 @@ constexpr ClassSlot kAttachCompanion = MakeClassSlot<&AttachMovieCompanion>();
 constexpr ClassSlot kRendererStandIn = MakeClassSlot<&MovieRendererStandIn>();
 constexpr ClassSlot kDrawerStandIn = MakeClassSlot<&MovieDrawerStandIn>();
 constexpr ClassSlot kCallMovieFunction = MakeClassSlot<&CallMovieFunction>();
+constexpr ClassSlot kDrawTextRecord = MakeClassSlot<&DrawTextRecord>();
+constexpr ClassSlot kDrawTextRun = MakeClassSlot<&DrawTextRun>();
+constexpr ClassSlot kBeginMovieDrawing = MakeClassSlot<&BeginMovieDrawing>();
+constexpr ClassSlot kEndMovieDrawing = MakeClassSlot<&EndMovieDrawing>();
+constexpr ClassSlot kAcceptMaskOperation = MakeClassSlot<&AcceptMaskOperation>();
+constexpr ClassSlot kAcceptOtherItem = MakeClassSlot<&AcceptOtherItem>();
 constexpr ClassSlot kStartMovieSound{&rex::HostRoutineAddress<&StartMovieSound>, &StartMovieSound};
 constexpr ClassSlot kStopMovieSound{&rex::HostRoutineAddress<&StopMovieSound>, &StopMovieSound};
 constexpr ClassSlot kSoundHookStandIn = MakeClassSlot<&MovieSoundHookStandIn>();
@@ -121,6 +127,7 @@ uint32_t Room() {
 float MatrixConstantK() { return Load<float>(kMatrixConstantK); }
 float SingularConstantK2() { return Load<float>(kSingularConstantK2); }
 float OpcodeTimeScale() { return Load<float>(kOpcodeTimeScale); }
+float ColourByteScale() { return Load<float>(kMovieColourScale); }
 
 uint32_t UpdateCommandTable() { return Room(); }
 uint32_t DrawCommandTable() { return Room() + 4 * kFrameCodeCount; }
@@ -158,6 +165,7 @@ void WriteUiMoviePlayerImageData() {
   rex::WriteGuestString(kPadOnFunctionText, kPadOnFunctionValue);
   rex::WriteGuestString(kPadOffFunctionText, kPadOffFunctionValue);
   rex::WriteGuestString(kBusyFunctionText, kBusyFunctionValue);
+  Store<float>(kMovieColourScale, kMovieColourScaleValue);
 }
 
 void WriteUiMoviePlayerTables() {
@@ -169,9 +177,16 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(DrawCharacterTable(), kDrawCharacters);
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
-  WriteClassTable(kMovieRendererClass, CompanionSlots<kRendererSlotCount>(kRendererStandIn));
+  auto renderer = CompanionSlots<kRendererSlotCount>(kRendererStandIn);
+  renderer[2] = kBeginMovieDrawing;
+  for (uint32_t slot = 3; slot <= 6; ++slot) renderer[slot] = kAcceptMaskOperation;
+  renderer[8] = kAcceptOtherItem;
+  renderer[9] = kDrawTextRun;
+  renderer[10] = kEndMovieDrawing;
+  WriteClassTable(kMovieRendererClass, renderer);
   auto drawer = CompanionSlots<kDrawerSlotCount>(kDrawerStandIn);
   drawer[6] = kCallMovieFunction;
+  drawer[9] = kDrawTextRecord;
   WriteClassTable(kMovieDrawerClass, drawer);
   auto sound_hook = CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn);
   sound_hook[2] = kStartMovieSound;
@@ -190,7 +205,8 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kDrawCharacters);
   RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
-                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kStartMovieSound,
+                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kDrawTextRun, &kBeginMovieDrawing,
+                                &kEndMovieDrawing, &kAcceptMaskOperation, &kAcceptOtherItem, &kStartMovieSound,
                                 &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});
   }

@@ -554,7 +554,7 @@ uint32_t DeleteMovieCompanion(uint32_t object, uint32_t flags) {
 void AttachMovieCompanion(uint32_t object, uint32_t player) { Store<uint32_t>(object + 4, player); }
 
 uint32_t MovieRendererStandIn() {
-  g_renderer_note.Log("UI movie player", "the default renderer draws nothing yet");
+  g_renderer_note.Log("UI movie player", "the default renderer draws no images yet");
   return 0;
 }
 uint32_t MovieDrawerStandIn() {

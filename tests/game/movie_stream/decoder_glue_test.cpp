@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/movie/movie_handle.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "movie_test.h"
@@ -239,6 +240,31 @@ TEST_F(DecoderGlue_, TheHeadersSettingsBlockAndItsSubBlocks) {
   EXPECT_EQ(s.second.flag, 1);
   EXPECT_EQ(s.second.address, 0u);
   EXPECT_EQ(s.second.size, 0);
+}
+
+TEST_F(DecoderGlue_, EachMovieHandleHasItsHookInstance) {
+  StartLibrary();
+  GameParams();
+  GiveWorkMemory(0);
+  const uint32_t first = MovieCreateHandle(movie_test::kParams);
+  ASSERT_NE(first, 0u);
+  GiveWorkMemory(1);
+  const uint32_t second = MovieCreateHandle(movie_test::kParams);
+  ASSERT_NE(second, 0u);
+  for (const uint32_t handle : {first, second}) {
+    const MovieHandle& m = H(handle);
+    ASSERT_NE(m.infoObject, 0u);
+    const DecoderHookInstance& h = Hook(m.infoObject);
+    EXPECT_EQ(h.inUse, 1);
+    EXPECT_EQ(h.workMemory, m.infoBuffer) << "over the handle's 8,223-byte area";
+    EXPECT_EQ(h.workSize, 8223);
+    EXPECT_EQ(Settings(h.settings).inUse, 1);
+  }
+  EXPECT_NE(H(first).infoObject, H(second).infoObject);
+  EXPECT_EQ(SlotsInUse(), 2);
+  MovieDestroyHandle(first);
+  EXPECT_EQ(SlotsInUse(), 1) << "the destroyed handle's decoder entry is free";
+  MovieLibFinalize();
 }
 
 // --- Scanners ----------------------------------------------------------------------------

@@ -214,6 +214,8 @@ TEST_F(NamedBlocks, TheReaderForwarders) {
   EXPECT_EQ(GetReaderPendingState(reader), 1) << "the open is requested";
   EXPECT_EQ(ResetReaderStatus(reader), 1);
   EXPECT_EQ(GetReaderStatus(reader), 2);
+  SetPlayerCurrentRequest(reader, -1);
+  EXPECT_EQ(GuestRef<FileReader>(reader)->sectorCount, 12) << "a negative request keeps the previous";
   StartReaderRead(reader, 0x1000, 7, 0, 0);
   EXPECT_EQ(ResetReaderStatus(reader), 1);
   EXPECT_EQ(GetReaderStatus(reader), 3) << "an empty stretch is read at once";

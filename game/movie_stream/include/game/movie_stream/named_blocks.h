@@ -21,6 +21,8 @@ inline constexpr int32_t kNamedBlockRingSize = 0x20000;
 uint32_t ForwardCreateDecoderHook(uint32_t area, int32_t size);
 void ForwardDestroyDecoderHook(uint32_t instance);
 uint32_t GetDecoderHook(uint32_t handle);
+// 1 in create kind 2, which leaves the ring unbound.
+int32_t IsCreateMode2(uint32_t handle);
 // -1 when the information entry could not be cleared, else 0; nothing in
 // create kind 2 or without a ring.
 int32_t UnbindNamedBlockRing(uint32_t handle);

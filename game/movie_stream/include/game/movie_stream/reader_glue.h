@@ -20,6 +20,7 @@ int32_t IsReaderFailed(uint32_t player);
 // Polls the reader, hands it the file and stretch (a: name, b: open
 // argument, c: first sector, d: sectors), and makes d its current request.
 void StartReaderRead(uint32_t player, uint32_t a, uint32_t b, int32_t c, int32_t d);
+void SetPlayerCurrentRequest(uint32_t player, int32_t d);
 // Status 2 when the request has sectors, else 3; 1 always.
 int32_t ResetReaderStatus(uint32_t player);
 void PollReader(uint32_t player);

@@ -40,5 +40,9 @@ int32_t CheckPlaybackEnd(uint32_t stream);
 int32_t UpdateStall(uint32_t stream);
 int32_t AreStreamsFinished(uint32_t stream);
 int32_t IsPerfTimerCoarse();
+void UpdateAverageFrameRate(uint32_t stream);
+// Nothing while no playback record is attached.
+void RecordStreamOptions(uint32_t stream, int32_t video, int32_t sound);
+void SyncStep(uint32_t stream);
 
 }  // namespace game

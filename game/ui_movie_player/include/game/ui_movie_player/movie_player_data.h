@@ -41,6 +41,8 @@ inline constexpr uint32_t kOpcodeTimeScale = kUiMovieImageData + 0x1C;
 inline constexpr uint32_t kPadOnFunctionText = kUiMovieImageData + 0x20;
 inline constexpr uint32_t kPadOffFunctionText = kUiMovieImageData + 0x28;
 inline constexpr uint32_t kBusyFunctionText = kUiMovieImageData + 0x30;
+// K_COLOUR: the scale of a colour byte.
+inline constexpr uint32_t kMovieColourScale = kUiMovieImageData + 0x38;
 inline constexpr uint32_t kUiMovieImageDataEnd = kUiMovieImageData + 0x40;
 static_assert(kUiMovieImageDataEnd <= ImageDataBlock(17) + kImageDataBlockSize / 2);
 
@@ -53,10 +55,12 @@ inline constexpr float kOpcodeTimeScaleValue = 1000.0f;
 inline constexpr const char* kPadOnFunctionValue = "pad_on";
 inline constexpr const char* kPadOffFunctionValue = "pad_off";
 inline constexpr const char* kBusyFunctionValue = "busy";
+inline constexpr float kMovieColourScaleValue = 1.0f / 255.0f;
 
 float MatrixConstantK();
 float SingularConstantK2();
 float OpcodeTimeScale();
+float ColourByteScale();
 
 // The handler tables (routine addresses of ours, in guest data of ours).
 uint32_t UpdateCommandTable();

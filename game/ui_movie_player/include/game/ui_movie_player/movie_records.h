@@ -381,6 +381,19 @@ struct ButtonActionEntry {
 };
 static_assert(sizeof(ButtonActionEntry) == 8);
 
+// A drawable text run's head: the drawer builds one for each text record;
+// a static text's parts carry one (word 0 also names the next part).
+struct TextRunHeader {
+  be<int32_t> textNumber;
+  uint8_t unused4[2];
+  be<uint16_t> sizeCode;  // packed decimal: hundreds, tens, units
+  be<int32_t> boxWidth;   // 0 or less: no fitting
+  uint8_t unused12[8];
+  uint8_t colour[4];      // red, green, blue, alpha
+};
+static_assert(sizeof(TextRunHeader) == 24 && offsetof(TextRunHeader, sizeCode) == 6);
+static_assert(offsetof(TextRunHeader, boxWidth) == 8 && offsetof(TextRunHeader, colour) == 20);
+
 // A focus group of the host (its record; InitFocusGroup fills it).
 struct FocusGroup {
   be<uint32_t> player;
