@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/achievements/achievement_table.h"
+#include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
@@ -53,6 +54,7 @@ void RunFrontEndSaves() {
   auto r = Runner();
   switch (uint32_t(r->step)) {
     case kFrontEndSavesNotStarted:
+      if (SlotController(0) < 0) return;
       g_runner_note.Log("Front end", "save screens: not built: a least runner checks, loads and saves the progress");
       OpenDeviceSelectorUi(kSystemServices, kProgressRecordSaveSize / 1024);
       r->step = kFrontEndSavesSelectingDevice;
@@ -127,6 +129,13 @@ void RunFrontEndSaves() {
     default:
       return;
   }
+}
+
+bool FrontEndSavesAtRest() {
+  auto r = Runner();
+  const uint32_t step = r->step;
+  if (step == kFrontEndSavesNoDevice) return true;
+  return step == kFrontEndSavesReady && r->saveWanted == 0;
 }
 
 uint32_t FrontEndSaveStep() { return Runner()->step; }
