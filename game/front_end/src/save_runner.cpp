@@ -23,6 +23,7 @@ struct SaveRunner {
   be<uint32_t> step;
   be<uint32_t> entries;     // front-end starts seen
   be<uint32_t> saveWanted;  // the front end is back after a race
+  be<uint32_t> savedPlayTime;  // the play time as the running save took it
 };
 
 GuestRef<SaveRunner> Runner() {
@@ -106,13 +107,18 @@ void RunFrontEndSaves() {
       return;
     }
     case kFrontEndSavesSaving: {
+      // The save's first step writes the progress into its stream: the play
+      // time saved is the one of that call.
+      const bool first = GuestRef<SaveDriver>(Driver())->state == 5;
       const uint32_t code = ProcessSaveData(Driver());
+      if (first) r->savedPlayTime = PlayTime();
       if (code == kSaveSaving) return;
       Release();
       r->step = kFrontEndSavesReady;
       if (code == kSaveSaved) {
         if (auto* log = CoreLogger()) {
-          log->info("[save] progress saved: {} bytes, play time {} s", kProgressRecordSaveSize, PlayTime());
+          log->info("[save] progress saved: {} bytes, play time {} s", kProgressRecordSaveSize,
+                    uint32_t(r->savedPlayTime));
         }
       } else if (auto* log = CoreLogger()) {
         log->warn("[save] the progress save failed (code {})", code);
