@@ -4,7 +4,9 @@
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
 #include "game/movie_stream/reader_glue.h"
+#include "game/movie_stream/frame_pool.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -14,6 +16,7 @@ namespace {
 constexpr const char* kStepsService = "movie playback";
 constexpr int32_t kErrorStartFailed = -307;
 constexpr int32_t kOutputReady = 2;
+constexpr int32_t kErrorStreamTable = -312;
 
 void OutputsOnce() {
   static StandInOnce once;
@@ -60,9 +63,26 @@ int32_t MovieControlOutput(uint32_t) {
 
 void MovieControlSound(uint32_t, int32_t) { OutputsOnce(); }
 
-void MovieSetupStreamTable(uint32_t) {
-  static StandInOnce once;
-  once.Log(kStepsService, "the stream table is not set up: the handle keeps its input track");
+int32_t MovieSetupStreamTable(uint32_t handle) {
+  const MovieHandle& h = HandleAt(handle);
+  if (h.filePlayer == 0) return 0;
+  // The read ring is the input track's source: {library-managed, the ring,
+  // its memory, usable size, reserve, 0}.
+  GuestStackFrame frame;
+  const uint32_t source = frame.Allocate(sizeof(TrackSourceRecord));
+  TrackSourceRecord& r = *GuestRef<TrackSourceRecord>(source);
+  r.mode = 0;
+  r.chunkBuffer = h.filePlayer;
+  r.bufferAddress = h.readBuffer;
+  r.usableSize = h.readBufferBytes;
+  r.reserve = h.readHeaderBytes;
+  r.spare = 0;
+  if (const int32_t error = AttachInputSourceChecked(h.streamObject, source); error != 0) {
+    SetMovieLibError(kErrorStreamTable);
+    MovieDebugPrint("movie {:08X}: the stream table could not be set up", handle);
+    return error;
+  }
+  return 0;
 }
 
 }  // namespace game
