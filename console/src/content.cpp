@@ -24,6 +24,7 @@
 #include "console/xnotify.h"
 #include "rex/filesystem.h"
 #include "rex/memory.h"
+#include "rex/ppc/guest_call.h"
 #include "user_state.h"
 
 namespace console {
@@ -280,7 +281,15 @@ uint32_t XContentClose(uint32_t root_name, uint32_t overlapped) {
   if (found == store.open.end()) return Finish(overlapped, kErrorNotFound);
   const OpenPackage package = std::move(found->second);
   store.open.erase(found);
+  const bool write_failed = TakeFileDeviceWriteFailure(*root);
   UnmountFileDevice(*root);
+  if (package.staged && write_failed) {
+    // A replacement into which a write failed or came up short: the old
+    // package stays as it was.
+    std::error_code error;
+    fs::remove_all(package.mounted, error);
+    return Finish(overlapped, kErrorAccessDenied);
+  }
   if (package.staged) {
     if (!SwapInPackage(package.key, package.mounted, package.folder) || !WriteTitle(package.key, package.staged_title)) {
       return Finish(overlapped, kErrorAccessDenied);
@@ -446,6 +455,17 @@ void ResetContentDevices() {
   store.devices.clear();
   for (const auto& entry : store.open) UnmountFileDevice(entry.first);
   store.open.clear();  // packages that were to replace others are dropped
+}
+
+void RegisterContentRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kXContentCreateAddress, &rex::GuestAdapter<&XContentCreate>);
+  builder.Add(kXContentDeleteAddress, &rex::GuestAdapter<&XContentDelete>);
+  builder.Add(kXContentCloseAddress, &rex::GuestAdapter<&XContentClose>);
+  builder.Add(kXContentSetThumbnailAddress, &rex::GuestAdapter<&XContentSetThumbnail>);
+  builder.Add(kXContentCreateEnumeratorAddress, &rex::GuestAdapter<&XContentCreateEnumerator>);
+  builder.Add(kXContentGetDeviceStateAddress, &rex::GuestAdapter<&XContentGetDeviceState>);
+  builder.Add(kXContentGetDeviceDataAddress, &rex::GuestAdapter<&XContentGetDeviceData>);
+  builder.Add(kXGetOverlappedResultAddress, &rex::GuestAdapter<&XGetOverlappedResult>);
 }
 
 }  // namespace console

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -100,6 +101,8 @@ struct FileSystemState {
   bool hold = false;
   std::vector<HeldTransfer> held;
   std::multimap<std::string, FileObject*> open_files;  // by host path, for the share modes
+  std::set<std::string> failed_writes;  // devices a write failed on or came up short on, since mounted
+  uint32_t write_limit = UINT32_MAX;    // the most bytes the next write moves (tests)
 };
 
 FileSystemState& State() {
@@ -401,9 +404,25 @@ Moved MoveBytes(const FileObject& file, bool write, uint32_t buffer, uint32_t co
   return moved;
 }
 
+void NoteWriteFailure(const std::string& device) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.failed_writes.insert(device);
+}
+
+// The count a write moves: a test may cut the next one short.
+uint32_t WriteCount(uint32_t count) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  const uint32_t limited = std::min(count, s.write_limit);
+  s.write_limit = UINT32_MAX;
+  return limited;
+}
+
 // Runs an overlapped transfer and ends it: the record, then its event.
 void FinishTransfer(const HeldTransfer& t) {
-  const Moved moved = MoveBytes(*t.file, t.write, t.buffer, t.count, t.offset);
+  const Moved moved = MoveBytes(*t.file, t.write, t.buffer, t.write ? WriteCount(t.count) : t.count, t.offset);
+  if (t.write && (moved.error != kErrorSuccess || moved.count < t.count)) NoteWriteFailure(t.file->device);
   GuestRef<FileOverlapped> record(t.overlapped);
   uint32_t event;
   {
@@ -423,7 +442,10 @@ uint32_t Transfer(bool write, uint32_t handle, uint32_t buffer, uint32_t count, 
                   uint32_t overlapped) {
   auto file = LookupFile(handle);
   if (!file) return FailWithError(kErrorInvalidHandle);
-  if (uint32_t error = TakeFailure(write ? FileCall::kWriteFile : FileCall::kReadFile)) return FailWithError(error);
+  if (uint32_t error = TakeFailure(write ? FileCall::kWriteFile : FileCall::kReadFile)) {
+    if (write) NoteWriteFailure(file->device);
+    return FailWithError(error);
+  }
   if ((file->access & (write ? kGenericWrite : kGenericRead)) == 0) return FailWithError(kErrorAccessDenied);
   if (count > rex::ContiguousGuestBytes(buffer)) return FailWithError(kErrorInvalidParameter);
 
@@ -453,7 +475,8 @@ uint32_t Transfer(bool write, uint32_t handle, uint32_t buffer, uint32_t count, 
     FinishTransfer(transfer);
     return FailWithError(kErrorIoPending);
   }
-  const Moved moved = MoveBytes(*file, write, buffer, count, offset);
+  const Moved moved = MoveBytes(*file, write, buffer, write ? WriteCount(count) : count, offset);
+  if (write && (moved.error != kErrorSuccess || moved.count < count)) NoteWriteFailure(file->device);
   if (moved.error != kErrorSuccess) return FailWithError(moved.error);
   file->pointer = offset + moved.count;
   if (count_address != 0) rex::Store<uint32_t>(count_address, moved.count);
@@ -777,7 +800,20 @@ bool MountFileDevice(std::string_view name, const std::filesystem::path& folder)
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.mounts[LowerCase(name)] = folder;
+  s.failed_writes.erase(LowerCase(name));
   return true;
+}
+
+bool TakeFileDeviceWriteFailure(std::string_view name) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.failed_writes.erase(LowerCase(name)) != 0;
+}
+
+void LimitNextFileWrite(uint32_t bytes) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.write_limit = bytes;
 }
 
 void UnmountFileDevice(std::string_view name) {
@@ -821,6 +857,8 @@ void ResetFileSystemForTesting() {
     std::lock_guard lock(s.mutex);
     s.failures = {};
     s.mounts.clear();
+    s.failed_writes.clear();
+    s.write_limit = UINT32_MAX;
     s.hold = false;
   }
   CompleteHeldFileTransfers();

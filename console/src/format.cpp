@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "rex/byte_order.h"
 #include "rex/memory.h"
 
 namespace console {
@@ -175,6 +179,71 @@ int32_t vsprintf(uint32_t buffer, uint32_t format, std::span<const PrintfArg> ar
   const std::string text = FormatPrintf(rex::GuestStringView(format), args);
   rex::WriteGuestString(buffer, text);
   return int32_t(text.size());
+}
+
+namespace {
+
+constexpr std::size_t kMaxWideUnits = 1024;
+
+std::u16string ReadWide(uint32_t address, std::size_t max) {
+  std::u16string text;
+  const auto* units = reinterpret_cast<const rex::be<uint16_t>*>(rex::GuestToHost(address));
+  for (std::size_t i = 0; i < max && units[i] != 0; ++i) text += char16_t(uint16_t(units[i]));
+  return text;
+}
+
+}  // namespace
+
+int32_t vswprintf(uint32_t buffer, uint32_t units, uint32_t format, std::span<const PrintfArg> args) {
+  const std::u16string f = ReadWide(format, kMaxWideUnits);
+  std::u16string out;
+  std::size_t next_arg = 0;
+  auto take = [&]() -> uint64_t { return next_arg < args.size() ? args[next_arg++].word : 0; };
+  std::size_t i = 0;
+  while (i < f.size()) {
+    if (f[i] != u'%') {
+      out += f[i++];
+      continue;
+    }
+    const std::size_t start = i++;
+    while (i < f.size() && f[i] < 0x80 && OneOf(char(f[i]), "-+ #0123456789.lhIjztL")) ++i;
+    if (i >= f.size()) {
+      out.append(f.substr(start));
+      break;
+    }
+    const char16_t conversion = f[i++];
+    std::string directive;
+    bool plain = true;
+    for (std::size_t k = start; k < i; ++k) {
+      if (f[k] >= 0x80 || f[k] == u'*') plain = false;
+      directive += char(f[k]);
+    }
+    if (!plain) {
+      out.append(f.substr(start, i - start));
+      continue;
+    }
+    if (conversion == u'%') {
+      out += u'%';
+    } else if (conversion == u's' || conversion == u'S') {
+      const std::size_t dot = directive.find('.');
+      std::size_t limit = kMaxWideUnits;
+      if (dot != std::string::npos) limit = std::min<std::size_t>(limit, std::strtoul(directive.c_str() + dot + 1, nullptr, 10));
+      const uint32_t address = uint32_t(take());
+      out += address == 0 ? u"(null)" : ReadWide(address, limit);
+    } else if (conversion == u'c') {
+      out += char16_t(uint16_t(take()));
+    } else {
+      const PrintfArg arg[1] = {PrintfArg(take())};
+      for (const char c : FormatPrintf(directive, arg)) out += char16_t(uint8_t(c));
+    }
+  }
+  if (units > 0) {
+    auto* dest = reinterpret_cast<rex::be<uint16_t>*>(rex::GuestToHost(buffer));
+    const std::size_t n = std::min<std::size_t>(out.size(), units - 1);
+    for (std::size_t k = 0; k < n; ++k) dest[k] = uint16_t(out[k]);
+    dest[n] = 0;
+  }
+  return int32_t(out.size());
 }
 
 namespace {

@@ -25,6 +25,15 @@ uint64_t QueryFrequency() {
   return kHostFrequency;
 }
 
+uint64_t MonotonicNanoseconds() {
+  const uint64_t counter = QueryCounter();
+  const uint64_t frequency = QueryFrequency();
+  if (frequency == 0) return 0;
+  return uint64_t((unsigned __int128)counter * 1'000'000'000 / frequency);
+}
+
+uint64_t MonotonicMilliseconds() { return MonotonicNanoseconds() / 1'000'000; }
+
 void ClockSource::WaitUntil(uint64_t counter) {
   for (uint64_t now = Counter(); now < counter; now = Counter()) {
     const uint64_t frequency = Frequency();

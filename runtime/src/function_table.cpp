@@ -100,6 +100,11 @@ void FunctionTableBuilder::Add(uint32_t guest_address, PPCFunc* host) {
   }
 }
 
+PPCFunc* FunctionTableBuilder::Find(uint32_t guest_address) const {
+  const auto it = index_.find(guest_address);
+  return it == index_.end() ? nullptr : entries_[it->second].host;
+}
+
 std::vector<PPCFuncMapping> FunctionTableBuilder::Build() const {
   std::vector<PPCFuncMapping> table = entries_;
   std::sort(table.begin(), table.end(),

@@ -11,6 +11,12 @@
 #include <string_view>
 #include <vector>
 
+namespace rex {
+
+cvar::Flag<int32_t> FLAGS_user_language_storage_{1};
+
+}  // namespace rex
+
 namespace rex::flags {
 namespace {
 
@@ -110,6 +116,14 @@ RuntimeFlag<bool> mnk_mouse_flag{"mnk_mouse", "Input", "Mouse as a stick (kept, 
 RuntimeFlag<std::string> user_profile_name_flag{
     "user_profile_name", "Profile", "Name of the local player's profile; empty: the user's login name", ""};
 
+// Registered on the storage above, which other units read directly.
+cvar::FlagRegistrar user_language_registrar =
+    cvar::RegisterFlag(FLAGS_user_language_storage_.Entry(
+        "user_language", "Profile",
+        "Language of the game: 1 English, 2 Japanese, 3 German, 4 French, 5 Spanish, 6 Italian"))
+        ? cvar::FlagRegistrar("user_language")
+        : cvar::FlagRegistrar();
+
 }  // namespace
 
 std::string game_data_root() { return game_data_root_flag.storage.Get(); }
@@ -147,6 +161,7 @@ std::vector<uint64_t> gpu_capture_frames(std::string& error) {
   return frames;
 }
 std::string user_profile_name() { return user_profile_name_flag.storage.Get(); }
+int32_t user_language() { return FLAGS_user_language_storage_.Get(); }
 bool present_letterbox() { return present_letterbox_flag.storage.Get(); }
 bool mnk_mode() { return mnk_mode_flag.storage.Get(); }
 std::string keybind(std::string_view name) {

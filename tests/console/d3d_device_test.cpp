@@ -83,7 +83,8 @@ TEST_F(D3DDevice, StateHandlersAndReadersAreReachedThroughTheDeviceTables) {
 }
 
 TEST_F(D3DDevice, ARoutineReplacingTheLodBiasHandlerSeesEveryCaller) {
-  EXPECT_EQ(Word(484 + 4 * console::kSamplerMipLodBias), rex::HostRoutineAddress<&console::SetMipLodBiasState>());
+  EXPECT_EQ(Word(484 + 4 * console::kSamplerMipLodBias), console::kMipLodBiasHandlerAddress);
+  EXPECT_EQ(Word(96 + 4 * rex::graphics::kSlopeScaledDepthBiasState), console::kSlopeScaledDepthBiasHandlerAddress);
   std::vector<uint32_t> seen;
   fakes_.Add(Word(484 + 4 * console::kSamplerMipLodBias), [&](rex::PPCContext& ctx, uint8_t*) {
     seen.push_back(ctx.r5.u32);

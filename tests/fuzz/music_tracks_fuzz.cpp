@@ -5,6 +5,7 @@
 // then the block.
 #include <cstring>
 
+#include "console/content.h"
 #include "fuzz_support.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/race_music.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
   vk8test::InstallRoutines(&game::RegisterRaceMusicRoutines);
   vk8test::InstallRoutines(&game::RegisterVoiceLineRoutines);
-  vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
+  vk8test::InstallRoutines(&console::RegisterContentRoutines);
   game::WriteDataTableClassTables();
   return 0;
 }

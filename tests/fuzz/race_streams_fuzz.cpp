@@ -5,6 +5,7 @@
 // Input: the key, then the block.
 #include <cstring>
 
+#include "console/content.h"
 #include "fuzz_support.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kBlock = 0x40000000;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::Guest();
   vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
-  vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
+  vk8test::InstallRoutines(&console::RegisterContentRoutines);
   game::WriteDataTableClassTables();
   return 0;
 }

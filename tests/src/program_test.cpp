@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -441,6 +442,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
+  // The front end's first start opens the storage task object, which stays
+  // open.
+  ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
+  EXPECT_EQ(Count(log, "[save] storage task open: "), 1) << log;
   // Each visit's menu finds its sound bank's package loaded.
   EXPECT_EQ(Count(log, "the language sound bank is not loaded"), 0) << log;
   // The start-up time, from the program's start to its first present (the
@@ -592,6 +597,137 @@ TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
     EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}), (std::vector<int>{0, 0, 0, 255}))
         << x << ", " << y;
   }
+}
+
+// Where a capture's HUD pixels begin and end within a band of rows. The
+// HUD's figures are grey (200, 200, 200); a pixel is the HUD's when it is a
+// grey near that (its glyphs' cores, and their edges where they stay grey).
+// No colour of the folder's course (sky, grass, road, kerbs, white boxes)
+// and no edge between two of them is such a grey, so the 3D view behind the
+// HUD, which differs between the settings and moves from frame to frame,
+// does not count.
+struct HudSpan {
+  int left = -1;
+  int right = -1;
+};
+HudSpan HudIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, uint32_t bottom, uint32_t from_x,
+              uint32_t to_x) {
+  HudSpan span;
+  for (uint32_t y = top; y < bottom; ++y) {
+    for (uint32_t x = from_x; x < to_x; ++x) {
+      const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
+      const int lowest = std::min({t[0], t[1], t[2]}), highest = std::max({t[0], t[1], t[2]});
+      if (highest - lowest > 3 || t[1] < 180 || t[1] > 215) continue;
+      if (span.left < 0 || int(x) < span.left) span.left = int(x);
+      span.right = std::max(span.right, int(x));
+    }
+  }
+  return span;
+}
+
+// The race HUD's frame at 16:9, with vk8_aspect_ratio 2.3889 (the 2D kept in
+// proportion inside the central 16:9 area) and with vk8_hud_edges as well,
+// from a settings file as the launcher writes it (the HUD's elements back
+// out near the sides). The three runs go side by side. How many game steps
+// a presented frame stands for depends on the machine's load (a late frame
+// is followed by catch-up steps), so no frame number names the same moment
+// in the three runs: each run captures every tenth frame, and the frame
+// compared is its last one before the attract race starts, in the race's
+// intro with its HUD (the columns of figures at the left, the large figure
+// at the top right), long after the intro faded in.
+TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutToTheEdges) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  std::string frames;
+  for (int n = 300; n <= 1500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  struct Run {
+    std::vector<std::string> args;
+    std::string settings;  // the settings file beside a copy of the program
+    vk8test::TempDir dir;
+    pid_t pid = -1;
+  };
+  Run runs[3];
+  runs[1].args = {"--vk8_aspect_ratio=2.3889"};
+  runs[2].settings = "vk8_aspect_ratio = 2.3889\nvk8_hud_fix = true\nvk8_hud_edges = true\nuser_language = 1\n";
+  for (Run& run : runs) {
+    std::filesystem::path program = VK8_PROGRAM;
+    if (!run.settings.empty()) {
+      program = run.dir.path() / "bin" / "vk8_zareda";
+      std::filesystem::create_directories(program.parent_path());
+      std::filesystem::copy_file(VK8_PROGRAM, program);
+      run.dir.Write("bin/vk8_zareda.toml", run.settings);
+    }
+    std::vector<std::string> args = {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                     "--cache_root=" + (run.dir.path() / "cache").string(),
+                                     "--gpu_capture_frame=" + frames};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    run.pid = StartProgram(program, run.dir, args);
+    ASSERT_GT(run.pid, 0);
+  }
+  const std::string intro = "[stand-in] Race set-up: nobody plays";
+  const std::string starts = "[race] the race starts: ";
+  std::vector<uint8_t> pictures[3];
+  for (Run& run : runs) {
+    bool ended_early = false;
+    // (The runs take a while: the log is looked at ten times a second.)
+    vk8test::AwaitTrue([&] {
+      ended_early = waitpid(run.pid, nullptr, WNOHANG) == run.pid;
+      if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return ended_early || vk8test::ReadFile(run.dir.path() / "run.log").find(starts) != std::string::npos;
+    });
+    ASSERT_FALSE(ended_early) << vk8test::ReadFile(run.dir.path() / "stderr.txt");
+    ASSERT_EQ(kill(run.pid, SIGINT), 0);
+    const Outcome outcome = AwaitProgram(run.pid, run.dir);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    const std::string log = vk8test::ReadFile(run.dir.path() / "run.log");
+    EXPECT_EQ(log.find("unknown flag"), std::string::npos) << "the launcher's settings are the program's\n" << log;
+    EXPECT_EQ(Count(log, "[language] the game asked for its language: English (1)"), 1) << log;
+    const std::size_t intro_at = log.find(intro);
+    const std::size_t start_at = log.find(starts);
+    ASSERT_NE(intro_at, std::string::npos) << log;
+    std::optional<CapturedFrame> chosen;
+    std::size_t in_intro = 0;
+    for (const CapturedFrame& f : CapturedFrames(log)) {
+      if (f.at < intro_at || f.at > start_at) continue;
+      chosen = f;
+      ++in_intro;
+    }
+    // (At most four game steps go to a frame: the intro's 300 steps take 75
+    // frames or more.)
+    ASSERT_GE(in_intro, 5u) << log;
+    const std::string file = vk8test::ReadFile(chosen->path);
+    uint32_t width = 0, height = 0;
+    pictures[&run - runs] = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+    ASSERT_EQ(width, 1280u) << chosen->path;
+    ASSERT_EQ(height, 720u);
+  }
+  struct Layout {
+    HudSpan columns, figure;
+  };
+  Layout layouts[3];
+  for (int k = 0; k < 3; ++k) {
+    // (The outermost columns of a capture are left out: the frame copy's
+    // edge texels.)
+    layouts[k] = {HudIn(pictures[k], 1280, 315, 590, 4, 640), HudIn(pictures[k], 1280, 50, 160, 640, 1276)};
+  }
+  const Layout& standard = layouts[0];
+  const Layout& kept = layouts[1];
+  const Layout& edges = layouts[2];
+  ASSERT_GE(standard.columns.left, 0) << "the HUD is drawn";
+  ASSERT_GE(standard.figure.right, 0);
+  EXPECT_LT(standard.columns.left, 100) << "near the left side at 16:9";
+  EXPECT_GT(standard.figure.right, 1150) << "near the right side";
+  // Kept in proportion: each element is (16/9) / 2.3889 as far from the
+  // centre as at 16:9.
+  const double factor = (16.0 / 9.0) / 2.3889;
+  EXPECT_NEAR(640 - kept.columns.left, factor * (640 - standard.columns.left), 3.0);
+  EXPECT_NEAR(kept.figure.right - 640, factor * (standard.figure.right - 640), 3.0);
+  // With the edges the HUD's elements, far out at either side, move by the
+  // whole edge shift, (2.3889 / (16/9) - 1) x 640 HUD units, in proportion:
+  // about 164 pixels.
+  const double shift = (2.3889 / (16.0 / 9.0) - 1.0) * 640.0 * factor;
+  EXPECT_NEAR(edges.columns.left, kept.columns.left - shift, 3.0);
+  EXPECT_NEAR(edges.figure.right, kept.figure.right + shift, 3.0);
 }
 
 // The attract race's cameras film the car on the course, drawn with OpenGL

@@ -49,6 +49,10 @@
 #include <span>
 #include <vector>
 
+namespace rex {
+class FunctionTableBuilder;
+}
+
 namespace console {
 
 inline constexpr int32_t kAudioOk = 0;
@@ -122,9 +126,18 @@ void SetAudioClosingHandler(void (*handler)());
 void AddAudioClosingHandler(void (*handler)());
 
 // Mixes the next `frame_count` frames (kAudioChannels floats each) into
-// `frames`: what the output and the library's own clock call. Silence while
-// the library is not started.
+// `frames`: what the output and the library's own clock call, on their
+// thread. Silence while the library is not started. Each chunk is mixed by
+// the library's mix step, called through the function table.
 void RenderAudioFrames(float* frames, uint32_t frame_count);
+// The mix step (the library's audio engine callback): mixes the next
+// `frame_count` frames, at most one chunk, into the main bus. Only
+// RenderAudioFrames calls it, with the library locked. The game's code holds
+// it at kAudioEngineCallbackAddress.
+void AudioEngineCallback(uint32_t frame_count);
+inline constexpr uint32_t kAudioEngineCallbackAddress = 0x822AA050;
+// Registers the mix step at its address.
+void RegisterAudioLibraryRoutines(rex::FunctionTableBuilder& builder);
 
 // Tests: with the manual clock the library starts no output and no clock
 // of its own, and nothing is mixed except by RenderAudioFrames.

@@ -22,7 +22,25 @@
 
 #include "rex/byte_order.h"
 
+namespace rex {
+class FunctionTableBuilder;
+}
+
 namespace console {
+
+// Where the game's code holds the library's content calls: the game calls
+// each through the function table there, so that host replacements see
+// every call (XGetOverlappedResult from console/overlapped.h among them).
+inline constexpr uint32_t kXContentCreateAddress = 0x82247E10;
+inline constexpr uint32_t kXContentDeleteAddress = 0x82247E30;
+inline constexpr uint32_t kXContentCloseAddress = 0x82247E38;
+inline constexpr uint32_t kXContentSetThumbnailAddress = 0x82247E40;
+inline constexpr uint32_t kXContentCreateEnumeratorAddress = 0x82247E48;
+inline constexpr uint32_t kXContentGetDeviceStateAddress = 0x82247E50;
+inline constexpr uint32_t kXContentGetDeviceDataAddress = 0x82247E58;
+inline constexpr uint32_t kXGetOverlappedResultAddress = 0x82247F80;
+// Registers the eight calls above at their addresses.
+void RegisterContentRoutines(rex::FunctionTableBuilder& builder);
 
 inline constexpr uint32_t kContentDisplayNameUnits = 128;  // with the terminator
 inline constexpr uint32_t kContentFileNameBytes = 42;      // with the terminator
@@ -80,7 +98,8 @@ inline constexpr uint32_t kContentNoUser = 254;
 uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
                         uint32_t disposition, uint32_t license_mask, uint32_t overlapped);
 // Closes the package open as `root_name`; 1168 when none is. A package that
-// replaces another takes its place now; 5 (the old one kept) when it cannot.
+// replaces another takes its place now; 5 (the old one kept) when it cannot,
+// or when a write into it failed or came up short.
 uint32_t XContentClose(uint32_t root_name, uint32_t overlapped);
 // Deletes a package with its display name and thumbnail; 1627 missing, 32
 // while it is open, 1167 absent device.

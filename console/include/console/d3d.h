@@ -172,6 +172,11 @@ void SetSamplerState(uint32_t device, uint32_t sampler, uint32_t state, uint32_t
 uint32_t GetSamplerState(uint32_t device, uint32_t sampler, uint32_t state);
 // Sampler-state handler 7 (the LOD bias as its float's bit pattern).
 void SetMipLodBiasState(uint32_t device, uint32_t sampler, uint32_t value);
+// The two handlers the game's code holds at addresses of its own: render
+// state 51 (the slope-scaled depth bias) and sampler state 7 (the LOD bias).
+// The others have addresses of our own range.
+inline constexpr uint32_t kSlopeScaledDepthBiasHandlerAddress = 0x82255CD8;
+inline constexpr uint32_t kMipLodBiasHandlerAddress = 0x82256F00;
 // Guest addresses of the table routines.
 uint32_t RenderStateHandlerAddress(uint32_t state);
 uint32_t SamplerStateHandlerAddress(uint32_t state);
@@ -236,8 +241,11 @@ inline void DrawIndexedVerticesUP(uint32_t device, uint32_t primitive, int32_t b
 // wrote; after a refused reservation it records nothing.
 uint32_t BeginVertices(uint32_t device, uint32_t primitive, uint32_t count, uint32_t stride);
 void EndVertices(uint32_t device);
-uint32_t BeginVerticesAddress();
-uint32_t EndVerticesAddress();
+// Where the game's code holds them.
+inline constexpr uint32_t kBeginVerticesAddress = 0x82253E00;
+inline constexpr uint32_t kEndVerticesAddress = 0x82254080;
+constexpr uint32_t BeginVerticesAddress() { return kBeginVerticesAddress; }
+constexpr uint32_t EndVerticesAddress() { return kEndVerticesAddress; }
 
 // --- Targets and frames ----------------------------------------------------
 
@@ -265,12 +273,23 @@ void WriteGpuControlPacket(uint32_t device, uint32_t a, uint32_t b, uint32_t c);
 // Ends the frame: its record goes to the current graphics system, or is
 // kept (LastPresentedFrame) when there is none. With a vertical blank
 // (SetVerticalBlankRate) and a presentation interval of n >= 1, it first
-// waits until n blanks have passed since the device's last present.
+// waits until n blanks have passed since the device's last present. The
+// game's code holds it (the frame swap, PresentFrame) at kPresentFrameAddress
+// and calls it through the function table there.
 void Present(uint32_t device);
+inline constexpr uint32_t kPresentFrameAddress = 0x82259A28;
 // The rate of the display's vertical blank, per second, which Present waits
 // for (real time). 0, the default, is a stand-in without a display: Present
-// never waits. The program sets the console's 60.
+// never waits. The program sets the console's 60. While the rate is not 0 a
+// thread of the library's own runs GraphicsInterruptCallback once a blank,
+// through the function table, and nothing else; setting 0 stops it.
 void SetVerticalBlankRate(uint32_t per_second);
+// The library's step at each vertical blank (its graphics interrupt
+// callback, at kGraphicsInterruptCallbackAddress): counts the blank.
+void GraphicsInterruptCallback();
+inline constexpr uint32_t kGraphicsInterruptCallbackAddress = 0x8225A590;
+// Blanks counted so far.
+uint64_t VerticalBlankCount();
 
 // The frame being recorded (for tests; null for an unknown device).
 const rex::graphics::FrameRecord* PendingFrame(uint32_t device);

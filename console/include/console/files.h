@@ -180,6 +180,11 @@ uint32_t FileTimeToSystemTime(uint32_t file_time, uint32_t system_time);
 // colon or a separator.
 bool MountFileDevice(std::string_view name, const std::filesystem::path& folder);
 void UnmountFileDevice(std::string_view name);
+// Whether a write to a file of the device failed or moved fewer bytes than
+// asked since the device was mounted (or since the last call); clears it.
+bool TakeFileDeviceWriteFailure(std::string_view name);
+// Tests: the next write moves at most `bytes` bytes and reports that count.
+void LimitNextFileWrite(uint32_t bytes);
 
 // Fault injection for tests.
 enum class FileCall {

@@ -43,6 +43,22 @@ template <typename... Args> int32_t sprintf(uint32_t buffer, uint32_t format, Ar
   return vsprintf(buffer, format, list);
 }
 
+// swprintf of the runtime library, bounded: the wide format text at guest
+// `format` (big-endian units, read up to its terminator or 1,024 units) into
+// at most `units` units at guest `buffer`, always terminated (units > 0). %s
+// and %S take a guest wide text (read up to its terminator or 1,024 units;
+// a precision limits it), %c a wide character, %% a percent sign; the other
+// conversions are formatted as FormatPrintf does, one argument each (a `*`
+// width or precision is not supported: such a directive is copied as
+// written). Returns the units the whole text needs without the terminator,
+// so that a result of `units` or more tells that the text was cut.
+int32_t vswprintf(uint32_t buffer, uint32_t units, uint32_t format, std::span<const PrintfArg> args);
+
+template <typename... Args> int32_t swprintf(uint32_t buffer, uint32_t units, uint32_t format, Args... args) {
+  const std::array<PrintfArg, sizeof...(Args)> list{PrintfArg(args)...};
+  return vswprintf(buffer, units, format, list);
+}
+
 // sscanf of the runtime library, as far as the game uses it: the text at
 // guest `text` (read up to its terminating zero) against the format at guest
 // `format`. White space in the format matches any run of white space, other

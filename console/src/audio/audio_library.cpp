@@ -255,6 +255,11 @@ int32_t XAudioInitializeEntry(uint32_t) {
     library.stop_completions = false;
   }
   if (state.completion_record == 0) state.completion_record = rex::memory::AllocateGuestData(8);
+  // Without a function table that holds the mix step (tests that start the
+  // library on their own), the library's own goes there.
+  if (!rex::LookupGuestFunction(kAudioEngineCallbackAddress)) {
+    rex::SetGuestFunction(kAudioEngineCallbackAddress, &rex::GuestAdapter<&AudioEngineCallback>);
+  }
   const uint32_t thread_routine = rex::HostRoutineAddress<&CompletionThread>();
   rex::SetGuestFunction(thread_routine, &rex::GuestAdapter<&CompletionThread>);
   state.completion_thread = rex::system::XThread::Create({.stack_size = kCompletionThreadStack,
@@ -686,7 +691,9 @@ void RenderAudioFrames(float* frames, uint32_t frame_count) {
     const uint64_t before = library.packets_completed;
     for (uint32_t done = 0; done < frame_count;) {
       const uint32_t chunk = std::min(kMixChunkFrames, frame_count - done);
-      MixChunk(library, chunk);
+      // The library's mix step, through the function table (a host wrapper
+      // of it applies); it runs under the lock held here.
+      rex::CallGuest(kAudioEngineCallbackAddress, chunk);
       std::copy_n(library.main_bus.begin(), std::size_t(chunk) * kAudioChannels,
                   frames + std::size_t(done) * kAudioChannels);
       done += chunk;
@@ -697,6 +704,12 @@ void RenderAudioFrames(float* frames, uint32_t frame_count) {
     std::lock_guard lock(library.completion_mutex);
     library.completion_ready.notify_all();
   }
+}
+
+void AudioEngineCallback(uint32_t frame_count) { MixChunk(TheLibrary(), std::min(frame_count, kMixChunkFrames)); }
+
+void RegisterAudioLibraryRoutines(rex::FunctionTableBuilder& builder) {
+  builder.Add(kAudioEngineCallbackAddress, &rex::GuestAdapter<&AudioEngineCallback>);
 }
 
 void UseManualAudioClock(bool manual) {

@@ -2,6 +2,7 @@
 // record.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -268,14 +269,31 @@ template <uint32_t K> uint32_t SamplerStateReader(uint32_t device, uint32_t samp
 template <uint32_t K> constexpr auto kSamplerHandler = &SamplerStateHandler<K>;
 template <> constexpr auto kSamplerHandler<kSamplerMipLodBias> = &SetMipLodBiasState;
 
+// The address of render-state handler K and sampler-state handler K: the
+// game's own for the two it holds, else one of our range.
+template <uint32_t K> uint32_t RenderHandlerAddress() {
+  if constexpr (K == rex::graphics::kSlopeScaledDepthBiasState) {
+    return kSlopeScaledDepthBiasHandlerAddress;
+  } else {
+    return rex::HostRoutineAddress<&RenderStateHandler<K>>();
+  }
+}
+template <uint32_t K> uint32_t SamplerHandlerAddress() {
+  if constexpr (K == kSamplerMipLodBias) {
+    return kMipLodBiasHandlerAddress;
+  } else {
+    return rex::HostRoutineAddress<kSamplerHandler<K>>();
+  }
+}
+
 template <std::size_t... K> std::array<uint32_t, sizeof...(K)> RenderHandlers(std::index_sequence<K...>) {
-  return {rex::HostRoutineAddress<&RenderStateHandler<K>>()...};
+  return {RenderHandlerAddress<K>()...};
 }
 template <std::size_t... K> std::array<uint32_t, sizeof...(K)> RenderReaders(std::index_sequence<K...>) {
   return {rex::HostRoutineAddress<&RenderStateReader<K>>()...};
 }
 template <std::size_t... K> std::array<uint32_t, sizeof...(K)> SamplerHandlers(std::index_sequence<K...>) {
-  return {rex::HostRoutineAddress<kSamplerHandler<K>>()...};
+  return {SamplerHandlerAddress<K>()...};
 }
 template <std::size_t... K> std::array<uint32_t, sizeof...(K)> SamplerReaders(std::index_sequence<K...>) {
   return {rex::HostRoutineAddress<&SamplerStateReader<K>>()...};
@@ -299,11 +317,11 @@ const auto& SamplerReaderTable() {
 }
 
 template <std::size_t... K> void AddRenderRoutines(rex::FunctionTableBuilder& builder, std::index_sequence<K...>) {
-  (builder.Add(rex::HostRoutineAddress<&RenderStateHandler<K>>(), &rex::GuestAdapter<&RenderStateHandler<K>>), ...);
+  (builder.Add(RenderHandlerAddress<K>(), &rex::GuestAdapter<&RenderStateHandler<K>>), ...);
   (builder.Add(rex::HostRoutineAddress<&RenderStateReader<K>>(), &rex::GuestAdapter<&RenderStateReader<K>>), ...);
 }
 template <std::size_t... K> void AddSamplerRoutines(rex::FunctionTableBuilder& builder, std::index_sequence<K...>) {
-  (builder.Add(rex::HostRoutineAddress<kSamplerHandler<K>>(), &rex::GuestAdapter<kSamplerHandler<K>>), ...);
+  (builder.Add(SamplerHandlerAddress<K>(), &rex::GuestAdapter<kSamplerHandler<K>>), ...);
   (builder.Add(rex::HostRoutineAddress<&SamplerStateReader<K>>(), &rex::GuestAdapter<&SamplerStateReader<K>>), ...);
 }
 
@@ -611,6 +629,8 @@ void RegisterDirect3DRoutines(rex::FunctionTableBuilder& builder) {
   d3d::AddSamplerRoutines(builder, std::make_index_sequence<kSamplerStateCount>());
   builder.Add(BeginVerticesAddress(), &rex::GuestAdapter<&BeginVertices>);
   builder.Add(EndVerticesAddress(), &rex::GuestAdapter<&EndVertices>);
+  builder.Add(kPresentFrameAddress, &rex::GuestAdapter<&Present>);
+  builder.Add(kGraphicsInterruptCallbackAddress, &rex::GuestAdapter<&GraphicsInterruptCallback>);
 }
 
 // --- State -------------------------------------------------------------------
@@ -833,9 +853,6 @@ void SetClipPlane(uint32_t device, uint32_t index, uint32_t plane) {
 
 // --- Draws -------------------------------------------------------------------
 
-uint32_t BeginVerticesAddress() { return rex::HostRoutineAddress<&BeginVertices>(); }
-uint32_t EndVerticesAddress() { return rex::HostRoutineAddress<&EndVertices>(); }
-
 void DrawVertices(uint32_t device, uint32_t primitive, uint32_t count, uint32_t data, uint32_t stride) {
   const uint64_t bytes = uint64_t{count} * stride;
   if (bytes != 0 && (data == 0 || !d3d::GuestRangeFits(data, bytes))) {
@@ -1014,7 +1031,68 @@ void WaitForVerticalBlank(DeviceState& s) {
 
 }  // namespace
 
-void SetVerticalBlankRate(uint32_t per_second) { g_vertical_blank_rate.store(per_second, std::memory_order_relaxed); }
+namespace {
+
+std::atomic<uint64_t> g_vertical_blanks{0};
+
+// The thread that runs the library's step once a vertical blank, through the
+// function table (so that a host wrapper of the step applies), and nothing
+// else. It waits for each blank on a condition that a stop also wakes.
+class BlankThread {
+ public:
+  ~BlankThread() { Run(0); }
+  // Starts it at the rate (after stopping a running one); 0 only stops it.
+  void Run(uint32_t per_second) {
+    std::lock_guard control(control_mutex_);
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    if (per_second == 0) return;
+    stop_ = false;
+    thread_ = std::thread([this, per_second] { Loop(per_second); });
+  }
+
+ private:
+  void Loop(uint32_t per_second) {
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / per_second));
+    Clock::time_point next = Clock::now() + period;
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_until(lock, next, [this] { return stop_; })) {
+      lock.unlock();
+      rex::CallGuest(kGraphicsInterruptCallbackAddress);
+      lock.lock();
+      // Blanks missed while the step ran late are not made up.
+      next += period;
+      if (const Clock::time_point now = Clock::now(); next < now) next = now + period;
+    }
+  }
+
+  std::mutex control_mutex_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = true;
+  std::thread thread_;
+};
+
+BlankThread& Blanks() {
+  static BlankThread blanks;
+  return blanks;
+}
+
+}  // namespace
+
+void SetVerticalBlankRate(uint32_t per_second) {
+  g_vertical_blank_rate.store(per_second, std::memory_order_relaxed);
+  Blanks().Run(per_second);
+}
+
+void GraphicsInterruptCallback() { g_vertical_blanks.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t VerticalBlankCount() { return g_vertical_blanks.load(std::memory_order_relaxed); }
 
 void Present(uint32_t device) {
   DeviceState* s = FindDevice(device, "Present");

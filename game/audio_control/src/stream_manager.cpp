@@ -46,15 +46,6 @@ constexpr uint32_t kMaxContentPath = 255;
 
 }  // namespace
 
-uint32_t ContentCreateOverride(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
-                               uint32_t disposition, uint32_t license_mask, uint32_t overlapped) {
-  return console::XContentCreate(user, root_name, content_data, flags, disposition, license_mask, overlapped);
-}
-
-void RegisterStreamManagerRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(rex::HostRoutineAddress<&ContentCreateOverride>(), &rex::GuestAdapter<&ContentCreateOverride>);
-}
-
 void ConstructStreamManager(uint32_t manager) {
   std::memset(GuestToHost(manager), 0, sizeof(StreamManagerRecord));
   ResetStreamSlotRecord(SlotOf(manager));
@@ -96,7 +87,7 @@ void UpdateStreamManager(uint32_t manager) {
     switch (int32_t(m->contentState)) {
       case kContentOpening:
         if (m->overlapped.status == kRequestPending) return;
-        if (console::XGetOverlappedResult(overlapped, 0, 1) != 0) {
+        if (CallGuest<uint32_t>(console::kXGetOverlappedResultAddress, overlapped, 0u, 1u) != 0) {
           m->contentRecord = 0;
           ResetTrack(*m);
           if (auto* log = CoreLogger()) log->warn("[sound] stream manager: a content track does not open");
@@ -113,7 +104,7 @@ void UpdateStreamManager(uint32_t manager) {
       case kContentCloseRequested:
         if (IsStreamSlotIdle(SlotOf(manager)) == 0) return;
         if (m->contentRecord != 0) {
-          console::XContentClose(RootNameOf(m->contentRecord), overlapped);
+          CallGuest<uint32_t>(console::kXContentCloseAddress, RootNameOf(m->contentRecord), overlapped);
           m->contentState = kContentClosing;
         } else {
           ResetTrack(*m);
@@ -121,7 +112,7 @@ void UpdateStreamManager(uint32_t manager) {
         break;
       case kContentClosing:
         if (m->overlapped.status == kRequestPending) return;
-        console::XGetOverlappedResult(overlapped, 0, 1);
+        CallGuest<uint32_t>(console::kXGetOverlappedResultAddress, overlapped, 0u, 1u);
         m->contentRecord = 0;
         ResetTrack(*m);
         m->fileName[0] = '\0';
@@ -191,7 +182,7 @@ int32_t OpenStreamContent(uint32_t manager, int32_t track) {
   if (Load<uint8_t>(RootNameOf(entry)) == 0) return -1;
   m->contentRecord = entry;
   const uint32_t status =
-      CallGuest<uint32_t>(rex::HostRoutineAddress<&ContentCreateOverride>(), kContentUserNone, RootNameOf(entry),
+      CallGuest<uint32_t>(console::kXContentCreateAddress, kContentUserNone, RootNameOf(entry),
                           entry, kContentOpenExistingFlags, 0u, 0u, OverlappedOf(manager));
   // A call refused at once leaves the request record as it was: the track
   // is dropped as after a failed open, never polled on an old record.

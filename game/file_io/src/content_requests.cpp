@@ -56,7 +56,7 @@ uint32_t NewOverlapped(GuestStackFrame& frame, uint32_t event) {
   return overlapped;
 }
 
-uint32_t WaitOverlapped(uint32_t overlapped) { return console::XGetOverlappedResult(overlapped, 0, 1); }
+uint32_t WaitOverlapped(uint32_t overlapped) { return CallGuest<uint32_t>(console::kXGetOverlappedResultAddress, overlapped, 0u, 1u); }
 
 // The length of the zero-terminated UTF-16 text, up to `limit` + 1.
 uint32_t WideLength(uint32_t text, uint32_t limit) {
@@ -235,7 +235,7 @@ int32_t ReadDeviceData(uint32_t /*name: carried, not read*/, uint32_t device, ui
   if (!WatchEnabled()) return 0;
   GuestStackFrame frame;
   const uint32_t data = frame.Allocate(sizeof(console::XDeviceData));
-  if (console::XContentGetDeviceData(device, data) != 0) return 0;
+  if (CallGuest<uint32_t>(console::kXContentGetDeviceDataAddress, device, data) != 0) return 0;
   auto out = GuestRef<DeviceDataResult>(result);
   out->freeBytes = GuestRef<console::XDeviceData>(data)->freeBytes;
   out->totalBytes = GuestRef<console::XDeviceData>(data)->totalBytes;
@@ -250,8 +250,9 @@ int32_t OpenContentPackage(uint32_t user_index, uint32_t device, uint32_t conten
   const uint32_t overlapped = NewOverlapped(frame, event);
   const uint32_t content = NewContentData(frame, device, content_type, display_name, file_name);
   const uint32_t started = content == 0 ? console::kErrorInvalidParameter
-                                        : console::XContentCreate(user_index, ContentRootName(), content, flags, 0, 0,
-                                                                  overlapped);
+                                        : CallGuest<uint32_t>(console::kXContentCreateAddress, user_index,
+                                                                      ContentRootName(), content, flags, 0u, 0u,
+                                                                      overlapped);
   if (started != console::kErrorIoPending) {
     console::CloseHandle(event);
     IoDebugPrint("content package could not be opened (flags %u, error %u)", flags, started);
@@ -273,10 +274,12 @@ int32_t CloseContentPackage() {
   const uint32_t event = NewContentEvent();
   GuestStackFrame frame;
   const uint32_t overlapped = NewOverlapped(frame, event);
-  console::XContentClose(ContentRootName(), overlapped);
-  WaitOverlapped(overlapped);
+  CallGuest<uint32_t>(console::kXContentCloseAddress, ContentRootName(), overlapped);
+  const uint32_t result = WaitOverlapped(overlapped);
   console::CloseHandle(event);
-  return 0;
+  // Nothing open is no failure; a package that could not take its place
+  // (the old one kept) is.
+  return result == console::kErrorSuccess || result == console::kErrorNotFound ? 0 : kIoContentFailed;
 }
 
 int32_t SetContentThumbnail(uint32_t user_index, uint32_t device, uint32_t display_name, uint32_t file_name,
@@ -284,7 +287,8 @@ int32_t SetContentThumbnail(uint32_t user_index, uint32_t device, uint32_t displ
   GuestStackFrame frame;
   const uint32_t content = NewContentData(frame, device, kSavedGameType, display_name, file_name);
   const uint32_t result = content == 0 ? console::kErrorInvalidParameter
-                                       : console::XContentSetThumbnail(user_index, content, image, size, 0);
+                                       : CallGuest<uint32_t>(console::kXContentSetThumbnailAddress, user_index,
+                                                                     content, image, size, 0u);
   if (result == 0) return 0;
   IoDebugPrint("content thumbnail could not be set (error %u)", result);
   return -1;
@@ -297,7 +301,7 @@ int32_t DeleteContentPackage(uint32_t user_index, uint32_t device, uint32_t disp
   const uint32_t content = NewContentData(frame, device, kSavedGameType, display_name, file_name);
   int32_t status = -1;
   const uint32_t started =
-      content == 0 ? console::kErrorInvalidParameter : console::XContentDelete(user_index, content, overlapped);
+      content == 0 ? console::kErrorInvalidParameter : CallGuest<uint32_t>(console::kXContentDeleteAddress, user_index, content, overlapped);
   if (started == console::kErrorIoPending) {
     status = WaitOverlapped(overlapped) == 0 ? 0 : -1;
   } else {
@@ -313,7 +317,8 @@ int32_t BeginContentEnumeration(uint32_t user_index, uint32_t device, uint32_t c
   const uint32_t buffer_size = frame.Allocate(4);
   const uint32_t handle_word = frame.Allocate(4);
   if (const uint32_t error =
-          console::XContentCreateEnumerator(user_index, device, content_type, 0, 1, buffer_size, handle_word)) {
+          CallGuest<uint32_t>(console::kXContentCreateEnumeratorAddress, user_index, device, content_type,
+                                  0u, 1u, buffer_size, handle_word)) {
     return MapIoError(error, device);
   }
   const uint32_t handle = Load<uint32_t>(handle_word);

@@ -88,6 +88,11 @@ void EnableDeviceWatch() {
   Retarget(*watch, kNoDevice);
 }
 
+void DisableDeviceWatch() {
+  std::lock_guard lock(Lock());
+  Watch()->watchEnabled = 0;
+}
+
 int32_t file_layer::WatchDevice(uint32_t device) {
   std::lock_guard lock(Lock());
   auto watch = Watch();
@@ -98,7 +103,7 @@ int32_t file_layer::WatchDevice(uint32_t device) {
 
 int32_t CheckWatchedDevice(uint32_t device) {
   if (const int32_t refused = WatchDevice(device)) return refused;
-  const uint32_t state = console::XContentGetDeviceState(device, 0);
+  const uint32_t state = CallGuest<uint32_t>(console::kXContentGetDeviceStateAddress, device, 0u);
   if (state == console::kErrorDeviceNotConnected) return int32_t(state);
   if (state == console::kErrorDiskFull) return -5;
   if (state != console::kErrorSuccess) return -6;
@@ -157,7 +162,7 @@ void PumpIoNotifications() {
     std::lock_guard lock(Lock());
     device = Watch()->watchedDevice;
   }
-  const uint32_t state = console::XContentGetDeviceState(device, 0);
+  const uint32_t state = CallGuest<uint32_t>(console::kXContentGetDeviceStateAddress, device, 0u);
   Callback callback;
   const char* change = nullptr;
   {

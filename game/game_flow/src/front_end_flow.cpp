@@ -1,5 +1,7 @@
 #include "game/game_flow/front_end_flow.h"
 
+#include "game/front_end/save_runner.h"
+
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/front_end_handlers.h"
@@ -67,10 +69,7 @@ uint32_t FrontEndSelectionRecordAddress() {
   return record;
 }
 
-uint32_t FrontEndStorageTaskRecord() {
-  static const uint32_t record = rex::memory::AllocateGuestData(kStorageTaskSize);
-  return record;
-}
+uint32_t FrontEndStorageTaskRecord() { return StorageTaskObject(); }
 
 void ConstructFrontEndFlow() {
   const uint32_t object = FrontEndFlowObjectAddress();
@@ -89,6 +88,7 @@ uint32_t EnterFrontEndFlow(uint32_t mode) {
   m->phaseChanged = 1;
   m->framesInPhase = 0;
   StartStorageTask(FrontEndStorageTaskRecord(), 0);
+  OnFrontEndStarted();
   m->phase = 0;
   m->framesInPhase = 0;
   m->stackCount = 0;
@@ -100,6 +100,7 @@ uint32_t UpdateFrontEndFlow(uint32_t mode) {
     CallGuest(VirtualRoutine(manager, kOnlineManagerStepIn), manager);
   }
   RunFlowEventStep(mode);
+  RunFrontEndSaves();
   const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
   const FrontEndActivities a = FrontEndPhaseActivities(phase);
   if (a.frontEnd) RunFrontEndActivity(FrontEndActivityObject());

@@ -13,6 +13,7 @@
 #include "game/graphics_device/target_records.h"
 #include "game/graphics_device/target_set.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/screen_fades.h"
 #include "graphics_internal.h"
@@ -72,7 +73,7 @@ void DrawFrameOverlay(uint32_t outline, uint32_t read_back) {
   if ((outline & 0xFF) != 0) {
     gi::SetDeviceRenderState(g->Device, gi::kDepthTestState, 0);
     // Through the function table: the host's sprite-group scope wraps it.
-    CallGuest(rex::HostRoutineAddress<&DrawSpriteGroup1>(), kSafeAreaOutline, kSafeAreaOutlinePoints, kOutlineColour);
+    CallGuest(DrawSpriteGroupAddress(1), kSafeAreaOutline, kSafeAreaOutlinePoints, kOutlineColour);
     gi::SetDeviceRenderState(g->Device, gi::kDepthTestState, 1);
   }
   FinishAndPresentFrame(read_back);

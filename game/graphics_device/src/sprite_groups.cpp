@@ -289,9 +289,9 @@ void DrawSpriteGroupF(uint32_t point_slots, uint32_t texels, uint32_t colour, ui
 }
 
 void RegisterSpriteGroupRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(rex::HostRoutineAddress<&DrawSpriteGroupD>(), &rex::GuestAdapter<&DrawSpriteGroupD>);
-  builder.Add(rex::HostRoutineAddress<&DrawSpriteGroupE>(), &rex::GuestAdapter<&DrawSpriteGroupE>);
-  builder.Add(rex::HostRoutineAddress<&DrawSpriteGroupF>(), &rex::GuestAdapter<&DrawSpriteGroupF>);
+  builder.Add(kDrawSpriteGroupDAddress, &rex::GuestAdapter<&DrawSpriteGroupD>);
+  builder.Add(kDrawSpriteGroupEAddress, &rex::GuestAdapter<&DrawSpriteGroupE>);
+  builder.Add(kDrawSpriteGroupFAddress, &rex::GuestAdapter<&DrawSpriteGroupF>);
 }
 
 }  // namespace game

@@ -186,7 +186,8 @@ void RecaptureDisplaySurface(uint32_t record, uint32_t device) {
 
 void PresentCaptureTarget(uint32_t, uint32_t device) {
   console::WriteGpuControlPacket(device, 0, 64, 64);
-  console::Present(device);
+  // Through the function table: the host's frame statistics wrap it.
+  CallGuest(console::kPresentFrameAddress, device);
 }
 
 // --- TargetSurface -----------------------------------------------------------

@@ -51,6 +51,8 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/render_queue/screen_pass_data.h"
 #include "game/render_queue/text_labels.h"
+#include "game/save_data/save_data.h"
+#include "game/save_data/save_data_area.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/showcase_scene.h"
 #include "game/online/online_data.h"
@@ -129,7 +131,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteTargetClassTables,    &WriteMpegVideoRoutineTables, &WriteVideoDecoderRoutineTables,
     &WriteCourseClassTables,    &WriteRenderQueueClassTables, &WriteViewRenderClassTables,
     &WriteCarDynamicsClassTables, &WriteCarClassesClassTables, &WriteRaceClassTables, &WriteRaceGlobals, &WriteCameraClassTables,
-    &WriteRaceModesClassTables, &WriteRaceModesGlobals,
+    &WriteRaceModesClassTables, &WriteRaceModesGlobals, &WriteSaveDataTables,
     &WriteResourceMapClassTable, &WriteTextureRegistryClassTable, &WriteMovieLayerClassTable,
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
@@ -150,6 +152,7 @@ struct StandIn {
   uint32_t end;
 };
 constexpr StandIn kStandIns[] = {
+    {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},

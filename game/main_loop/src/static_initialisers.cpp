@@ -21,6 +21,8 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
+#include "game/save_data/progress_record.h"
+#include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/sound/stream_engine.h"
@@ -89,6 +91,8 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 // registered by their subsystems).
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kSoundFacadePosition, &rex::HostRoutineAddress<&SoundFacadeInitialiser>},
+    {kProgressTablePosition, &rex::HostRoutineAddress<&ProgressTableInitialiser>},
+    {kStorageStatePosition, &rex::HostRoutineAddress<&StorageStateInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kOnlineCounterRecordsPosition, &rex::HostRoutineAddress<&OnlineCounterRecordsInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},

@@ -13,35 +13,20 @@
 
 namespace game {
 
-namespace {
-
-using rex::HostRoutineAddress;
-
-}  // namespace
-
 void AdvanceAnimationClock(float step) { StepAnimationClock(step); }
-
-uint32_t DrawSpriteGroupAddress(uint32_t n) {
-  static const std::array<uint32_t, 8> addresses = {
-      HostRoutineAddress<&DrawSpriteGroup1>(), HostRoutineAddress<&DrawSpriteGroup2>(),
-      HostRoutineAddress<&DrawSpriteGroup3>(), HostRoutineAddress<&DrawSpriteGroup4>(),
-      HostRoutineAddress<&DrawSpriteGroup5>(), HostRoutineAddress<&DrawSpriteGroup6>(),
-      HostRoutineAddress<&DrawSpriteGroup7>(), HostRoutineAddress<&DrawSpriteGroup8>()};
-  return addresses[(n - 1) & 7];
-}
 
 void ExecSetGlobalColourCommand(uint32_t colour) { SetGlobalColour(colour); }
 void ExecDrawCommandB(float a, float b) { SetMeshParamFactors(a, b); }
 
 void RegisterRenderHandlerRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup1>(), &rex::GuestAdapter<&DrawSpriteGroup1>);
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup2>(), &rex::GuestAdapter<&DrawSpriteGroup2>);
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup3>(), &rex::GuestAdapter<&DrawSpriteGroup3>);
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup4>(), &rex::GuestAdapter<&DrawSpriteGroup4>);
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup5>(), &rex::GuestAdapter<&DrawSpriteGroup5>);
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup6>(), &rex::GuestAdapter<&DrawSpriteGroup6>);
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup7>(), &rex::GuestAdapter<&DrawSpriteGroup7>);
-  builder.Add(HostRoutineAddress<&DrawSpriteGroup8>(), &rex::GuestAdapter<&DrawSpriteGroup8>);
+  builder.Add(DrawSpriteGroupAddress(1), &rex::GuestAdapter<&DrawSpriteGroup1>);
+  builder.Add(DrawSpriteGroupAddress(2), &rex::GuestAdapter<&DrawSpriteGroup2>);
+  builder.Add(DrawSpriteGroupAddress(3), &rex::GuestAdapter<&DrawSpriteGroup3>);
+  builder.Add(DrawSpriteGroupAddress(4), &rex::GuestAdapter<&DrawSpriteGroup4>);
+  builder.Add(DrawSpriteGroupAddress(5), &rex::GuestAdapter<&DrawSpriteGroup5>);
+  builder.Add(DrawSpriteGroupAddress(6), &rex::GuestAdapter<&DrawSpriteGroup6>);
+  builder.Add(DrawSpriteGroupAddress(7), &rex::GuestAdapter<&DrawSpriteGroup7>);
+  builder.Add(DrawSpriteGroupAddress(8), &rex::GuestAdapter<&DrawSpriteGroup8>);
   RegisterResourceMapRoutines(builder);
   RegisterSkyTextureRoutines(builder);
 }

@@ -11,6 +11,7 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
+#include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
 
@@ -34,8 +35,6 @@ void Rewind(uint32_t queue) {
 uint32_t SlotDrawState(uint32_t slot) {
   return GuestRef<DrawContext>(Queue(QueueOf(slot))->drawContext)->drawState;
 }
-
-constexpr float kStandardAspect = 16.0f / 9.0f;
 
 }  // namespace
 
@@ -170,14 +169,17 @@ void SetDrawProjection(uint32_t draw_state, float p0, float p1, float p2, float 
 void SetQueueProjection(uint32_t slot, float p0, float p2, float p3) {
   GuestStackFrame frame;
   const uint32_t aspect = frame.Allocate(4);
-  Store<float>(aspect, kStandardAspect);
+  Store<float>(aspect, Load<float>(kViewAspect));
   CallGuest(AspectRoutineAddress(), aspect);
   SetDrawProjection(SlotDrawState(slot), p0, Load<float>(aspect), p2, p3);
 }
 
-void WideAspect(uint32_t out) { Store<float>(out, kStandardAspect); }
+void KeepAspectSlot(uint32_t) {}
 
-uint32_t AspectRoutineAddress() { return rex::HostRoutineAddress<&WideAspect>(); }
+uint32_t AspectRoutineAddress() {
+  static const uint32_t address = rex::AllocateHostRoutineAddress();
+  return address;
+}
 
 void QueueQuadsForward(uint32_t renderer, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   CallGuest(QueueQuadsAddress(), renderer, 1u, a, b, c, d);
@@ -195,11 +197,9 @@ uint32_t DeleteViewNodeRoot(uint32_t root, uint32_t flags) {
   return root;
 }
 
-uint32_t BeginCommandPacketAddress() { return rex::HostRoutineAddress<&BeginCommandPacket>(); }
-
 void RegisterCommandQueueRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(BeginCommandPacketAddress(), &rex::GuestAdapter<&BeginCommandPacket>);
-  builder.Add(AspectRoutineAddress(), &rex::GuestAdapter<&WideAspect>);
+  builder.Add(AspectRoutineAddress(), &rex::GuestAdapter<&KeepAspectSlot>);
 }
 
 }  // namespace game

@@ -50,9 +50,6 @@ using queue_internal::Queue;
 [[gnu::always_inline]] inline float F32(uint32_t payload, uint32_t offset) { return Load<float>(payload + offset); }
 [[gnu::always_inline]] inline uint8_t U8(uint32_t payload, uint32_t offset) { return Load<uint8_t>(payload + offset); }
 
-// A handler the host wraps: reached through the function table.
-template <auto Handler> uint32_t Wrapped() { return rex::HostRoutineAddress<Handler>(); }
-
 // The render-object table of the graphics manager: word G of the handlers.
 uint32_t RenderObjectTable() { return Load<uint32_t>(kRenderObjectSlotsAddress); }
 
@@ -238,13 +235,13 @@ void Dispatch(uint32_t queue, uint32_t type, uint32_t p) {
     case 13: DrawQuadListCommand(p + 16, U32(p, 0)); break;
     case 14: {
       const uint32_t n = U32(p, 0);
-      CallGuest(Wrapped<&DrawSpriteGroupD>(), n, p + 12, p + 12 + 32 * n, U32(p, 4), U32(p, 8), 0u);
+      CallGuest(kDrawSpriteGroupDAddress, n, p + 12, p + 12 + 32 * n, U32(p, 4), U32(p, 8), 0u);
       break;
     }
-    case 15: CallGuest(Wrapped<&DrawSpriteGroupE>(), p + 32, p + 96, p + 4, U32(p, 0), 0u); break;
-    case 16: CallGuest(Wrapped<&DrawSpriteGroupD>(), 1u, p + 4, p + 40, U32(p, 0), U32(p, 36), p + 56); break;
+    case 15: CallGuest(kDrawSpriteGroupEAddress, p + 32, p + 96, p + 4, U32(p, 0), 0u); break;
+    case 16: CallGuest(kDrawSpriteGroupDAddress, 1u, p + 4, p + 40, U32(p, 0), U32(p, 36), p + 56); break;
     case 17:
-      CallGuest(Wrapped<&DrawSpriteGroupF>(), p + 16, p + 92, U32(p, 0), U32(p, 80), U32(p, 84), U32(p, 88), 0u);
+      CallGuest(kDrawSpriteGroupFAddress, p + 16, p + 92, U32(p, 0), U32(p, 80), U32(p, 84), U32(p, 88), 0u);
       break;
     case 18: {
       const uint32_t n = U32(p, 0);

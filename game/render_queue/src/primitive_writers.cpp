@@ -162,11 +162,6 @@ void QueueFans(uint32_t renderer, uint32_t count, uint32_t positions, uint32_t t
   WriteVertexRun("QueueFans", renderer, 18, count, uint64_t(count) + 2, positions, texels, colour, texture_slot);
 }
 
-uint32_t QueueQuadsAddress() { return rex::HostRoutineAddress<&QueueQuads>(); }
-uint32_t QueueColourQuadsAddress() { return rex::HostRoutineAddress<&QueueColourQuads>(); }
-uint32_t QueueOp11QuadsAddress() { return rex::HostRoutineAddress<&QueueOp11Quads>(); }
-uint32_t QueueFansAddress() { return rex::HostRoutineAddress<&QueueFans>(); }
-
 void RegisterPrimitiveWriterRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(QueueQuadsAddress(), &rex::GuestAdapter<&QueueQuads>);
   builder.Add(QueueColourQuadsAddress(), &rex::GuestAdapter<&QueueColourQuads>);

@@ -1,5 +1,7 @@
 #include "game/routines/routines.h"
 
+#include "console/audio.h"
+#include "console/content.h"
 #include "console/d3d.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/cameras/camera_data.h"
@@ -29,10 +31,10 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/graphics_device/graphics_manager.h"
-#include "game/host_fixes/host_fixes.h"
 #include "game/main_loop/game_run.h"
 #include "game/render_handlers/packet_handlers.h"
 #include "game/render_queue/render_thread.h"
+#include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
@@ -63,6 +65,8 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   // The console libraries' routines first, so that host replacements added
   // after them take their place. Then each subsystem, in subsystem order.
   console::RegisterDirect3DRoutines(builder);
+  console::RegisterContentRoutines(builder);
+  console::RegisterAudioLibraryRoutines(builder);
   RegisterControllerRoutines(builder);
   RegisterMathRoutines(builder);
   RegisterCourseRoutines(builder);
@@ -80,7 +84,6 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterVoiceSystemRoutines(builder);
   RegisterRaceMusicRoutines(builder);
   RegisterCueSlotRoutines(builder);
-  RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterMediaPlatformRoutines(builder);
   RegisterMovieRoutines(builder);
@@ -89,6 +92,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMovieSoundRoutines(builder);
   RegisterPackageLoaderRoutines(builder);
   RegisterFileIoRoutines(builder);
+  RegisterSaveDataRoutines(builder);
   RegisterRenderQueueRoutines(builder);
   RegisterRenderHandlerRoutines(builder);
   RegisterGraphicsDeviceRoutines(builder);
@@ -117,8 +121,6 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterOnlineManagerRoutines(builder);
   RegisterSessionTransportRoutines(builder);
   RegisterMainLoopRoutines(builder);
-  // Host fixes last: they take the place of the routines above.
-  RegisterHostFixRoutines(builder);
 }
 
 const std::vector<rex::PPCFuncMapping>& GameFunctionTable() {

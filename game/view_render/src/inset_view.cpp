@@ -15,6 +15,7 @@
 #include "game/math/math_data.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/draw_transforms.h"
+#include "game/render_handlers/packet_handlers.h"
 #include "game/render_handlers/screen_primitives.h"
 #include "game/render_queue/command_queue.h"
 #include "game/scene/scene_nodes.h"
@@ -165,9 +166,8 @@ void PresentInsetView(uint32_t state, uint32_t k, uint32_t c) {
     }
     return;
   }
-  // The host's wrapper of this draw, DrawSpriteGroupScopeF (the widescreen
-  // HUD correction's sprite-group depth), is not built: the draw is direct.
-  DrawSpriteGroup6(points, kInsetFrameVertices, kInsetFrameColour);
+  // Through the function table: the host's sprite-group scope wraps it.
+  CallGuest(DrawSpriteGroupAddress(6), points, kInsetFrameVertices, kInsetFrameColour);
   const float one = Load<float>(kImageOne), zero = Load<float>(kImageZero);
   DrawViewOverlay(target, int32_t((box.w - box.a) >> 1), box.top, int32_t(box.a), int32_t(box.b), one, zero, zero,
                   one);

@@ -86,9 +86,10 @@ void LayoutViewports(uint32_t draw_state, int32_t count, uint32_t split) {
   }
 }
 
-void ScaleByWideAspect(uint32_t) {}
-
-uint32_t ScaleByWideAspectAddress() { return rex::HostRoutineAddress<&ScaleByWideAspect>(); }
+uint32_t ScaleByWideAspectAddress() {
+  static const uint32_t address = rex::AllocateHostRoutineAddress();
+  return address;
+}
 
 void WriteViewImageData() {
   Store<float>(kViewFieldOfView, kFieldOfViewValue);

@@ -331,7 +331,7 @@ void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder) {
   RegisterViewNodeRoutines(builder);
   RegisterClassTable(builder, ViewFrameSlots());
   RegisterClassTable(builder, kPathFollowerSlots);
-  builder.Add(ScaleByWideAspectAddress(), &rex::GuestAdapter<&ScaleByWideAspect>);
+  builder.Add(ScaleByWideAspectAddress(), &rex::GuestAdapter<&KeepAspectSlot>);
   builder.Add(rex::HostRoutineAddress<&RunViewDefaultsInitialiser>(), &rex::GuestAdapter<&RunViewDefaultsInitialiser>);
 }
 

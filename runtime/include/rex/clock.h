@@ -24,6 +24,9 @@ class ClockSource {
 // clock).
 uint64_t QueryCounter();
 uint64_t QueryFrequency();
+// The counter in nanoseconds and in whole milliseconds.
+uint64_t MonotonicNanoseconds();
+uint64_t MonotonicMilliseconds();
 
 // Sleeps `ticks` of the performance counter: on the host clock, or until a
 // clock that a test installed has moved that far when it drives sleeps (a

@@ -132,7 +132,7 @@ std::optional<double> ParseFloat(std::string_view text);
 template <typename T>
 class Flag {
  public:
-  explicit Flag(T initial = T{}) : value_(initial) {}
+  constexpr explicit Flag(T initial = T{}) : value_(initial) {}
   T Get() const { return value_.load(std::memory_order_relaxed); }
   void Set(T value) { value_.store(value, std::memory_order_relaxed); }
   // An entry whose setter and getter work on this storage; the default value

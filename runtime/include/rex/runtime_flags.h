@@ -6,6 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "rex/cvar.h"
+
+namespace rex {
+
+// The storage of the flag user_language: the console's number of the
+// language the game is to take (1 English to 6 Italian; the game's own
+// language query reads it at every call).
+extern cvar::Flag<int32_t> FLAGS_user_language_storage_;
+
+}  // namespace rex
+
 namespace rex::flags {
 
 // Data roots; empty when not given.
@@ -39,6 +50,8 @@ std::vector<uint64_t> gpu_capture_frames(std::string& error);
 
 // The local player's profile name; empty: the user's login name.
 std::string user_profile_name();
+// The language number of user_language.
+int32_t user_language();
 
 // Presentation: the picture keeps its shape with bars (true) or fills the window.
 bool present_letterbox();

@@ -123,7 +123,6 @@ void Presenter::Paint() {
   for (const DrawerEntry& entry : snapshot) entry.drawer->Draw(renderer_, uint32_t(width), uint32_t(height));
   SDL_RenderPresent(renderer_);
   painted_frames_.fetch_add(1, std::memory_order_relaxed);
-  if (void (*listener)() = present_listener_.load(std::memory_order_acquire)) listener();
 }
 
 }  // namespace rex::ui

@@ -2,10 +2,9 @@
 
 #include "console/d3d.h"
 #include "game/image_data/image_data.h"
-#include "game/routines/routines.h"
 #include "rex/runtime.h"
-#include "rex/ui/presenter.h"
 #include "rex/ui/sdl_windowed_app_context.h"
+#include "vk8/app/guest_function_table.h"
 #include "vk8/dlc_install/dlc_install.h"
 #include "vk8/frame_stats/frame_stats.h"
 #include "vk8/overlay_keys/overlay_keys.h"
@@ -53,14 +52,10 @@ void Vk8ZaredaApp::LaunchModule() {
   // to 60 frames a second.
   console::SetVerticalBlankRate(kConsoleVerticalBlankRate);
   SetFrameStatsProvider(FrameStatsProvider());
-  // The statistics count the frames the window shows.
-  if (rex::graphics::GraphicsSystem* graphics = runtime() ? runtime()->graphics_system() : nullptr) {
-    if (rex::ui::Presenter* presenter = graphics->presenter()) presenter->SetPresentListener(&CountFrame);
-  }
   ReXApp::LaunchModule();
 }
 
-rex::PPCImageInfo GameImageInfo() { return rex::GuestImageInfo(game::GameFunctionTable().data()); }
+rex::PPCImageInfo GameImageInfo() { return rex::GuestImageInfo(GuestFunctionTable().data()); }
 
 std::unique_ptr<rex::ui::WindowedApp> CreateVk8ZaredaApp(rex::ui::WindowedAppContext& context) {
   rex::Runtime::SetImageDataWriter(&game::WriteImageData);

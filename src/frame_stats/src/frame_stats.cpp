@@ -1,53 +1,106 @@
 #include "vk8/frame_stats/frame_stats.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
+#include <spdlog/spdlog.h>
+
+#include "console/d3d.h"
 #include "rex/clock.h"
+#include "rex/host_routines.h"
 
 namespace vk8 {
 namespace {
 
-// More than this since the last measurement starts a new one.
-constexpr uint64_t kSampleIntervalNs = 499'999'999;
+constexpr int64_t kWindowNs = 30'000'000'000;
+constexpr int64_t kSampleIntervalNs = 500'000'000;
 
-std::atomic<uint64_t> g_presented_frames{0};
+// Times in nanoseconds of the monotonic clock.
+struct FrameCounters {
+  std::atomic<int64_t> last_frame{0};  // 0: no present yet
+  std::atomic<uint64_t> total_frames{0};
+  std::atomic<int64_t> slowest_frame{0};
+  std::atomic<uint64_t> frames_in_window{0};
+  std::atomic<int64_t> window_start{0};
+};
+FrameCounters g_counters;
 
-uint64_t NowNs() {
-  const uint64_t counter = rex::clock::QueryCounter();
-  const uint64_t frequency = rex::clock::QueryFrequency();
-  return counter / frequency * 1'000'000'000 + counter % frequency * 1'000'000'000 / frequency;
+rex::WrappedRoutine g_present_frame;
+
+int64_t NowNs() { return int64_t(rex::clock::MonotonicNanoseconds()); }
+
+void RaiseSlowest(int64_t frame) {
+  int64_t slowest = g_counters.slowest_frame.load(std::memory_order_relaxed);
+  while (frame > slowest && !g_counters.slowest_frame.compare_exchange_weak(slowest, frame, std::memory_order_relaxed)) {
+  }
 }
+
+void Count() {
+  FrameCounters& c = g_counters;
+  const int64_t now = NowNs();
+  const int64_t previous = c.last_frame.exchange(now, std::memory_order_relaxed);
+  c.total_frames.fetch_add(1, std::memory_order_relaxed);
+  if (previous == 0) {
+    c.window_start.store(now, std::memory_order_relaxed);
+    return;
+  }
+  RaiseSlowest(now - previous);
+  const uint64_t n = c.frames_in_window.fetch_add(1, std::memory_order_relaxed);
+  int64_t window = c.window_start.load(std::memory_order_relaxed);
+  if (now - window < kWindowNs || !c.window_start.compare_exchange_strong(window, now, std::memory_order_relaxed)) {
+    return;
+  }
+  const double seconds = double(now - window) / 1e9;
+  const double slowest_ms = double(c.slowest_frame.exchange(0, std::memory_order_relaxed)) / 1e6;
+  c.frames_in_window.store(0, std::memory_order_relaxed);
+  if (auto* log = rex::HostLog()) {
+    SPDLOG_LOGGER_INFO(log, "[fps] {:.1f} frames per second over the last {:.0f} s, slowest frame {:.1f} ms",
+                       double(n + 1) / seconds, seconds, slowest_ms);
+  }
+}
+
+// The provider's sample, shared by its copies.
+struct Sample {
+  std::mutex mutex;
+  uint64_t frames = 0;
+  int64_t time = 0;  // 0: never taken
+  double frames_per_second = 0;
+  double frame_time_ms = 0;
+};
 
 }  // namespace
 
-void CountFrame() { g_presented_frames.fetch_add(1, std::memory_order_relaxed); }
-uint64_t PresentedFrames() { return g_presented_frames.load(std::memory_order_relaxed); }
+void CountFrame(rex::PPCContext& ctx, uint8_t* base) {
+  Count();
+  g_present_frame(ctx, base);
+}
 
-struct FrameStatsProvider::Samples {
-  std::mutex mutex;
-  uint64_t sampled_at_ns = NowNs();
-  uint64_t sampled_frames = PresentedFrames();
-  double frame_time_ms = 0;
-  double frames_per_second = 0;
-};
+uint64_t PresentedFrames() { return g_counters.total_frames.load(std::memory_order_relaxed); }
 
-FrameStatsProvider::FrameStatsProvider() : samples_(std::make_shared<Samples>()) {}
+rex::ui::FrameStatsProvider FrameStatsProvider() {
+  return [sample = std::make_shared<Sample>()] {
+    const uint64_t frames = PresentedFrames();
+    const int64_t now = NowNs();
+    Sample& s = *sample;
+    std::lock_guard lock(s.mutex);
+    if (s.time == 0) {
+      s.frames = frames;
+      s.time = now;
+    } else if (now - s.time >= kSampleIntervalNs) {
+      const double seconds = double(now - s.time) / 1e9;
+      const uint64_t counted = frames - s.frames;
+      s.frames_per_second = double(counted) / seconds;
+      s.frame_time_ms = counted != 0 ? seconds * 1000.0 / double(counted) : 0.0;
+      s.frames = frames;
+      s.time = now;
+    }
+    return rex::ui::FrameStats{s.frame_time_ms, s.frames_per_second, frames};
+  };
+}
 
-rex::ui::FrameStats FrameStatsProvider::operator()() const {
-  const uint64_t frames = PresentedFrames();
-  const uint64_t now = NowNs();
-  std::lock_guard lock(samples_->mutex);
-  Samples& s = *samples_;
-  const uint64_t elapsed = now - s.sampled_at_ns;
-  if (elapsed > kSampleIntervalNs) {
-    const uint64_t counted = frames - s.sampled_frames;
-    s.frames_per_second = double(counted) * 1e9 / double(elapsed);
-    s.frame_time_ms = counted ? double(elapsed) / 1e6 / double(counted) : 0.0;
-    s.sampled_at_ns = now;
-    s.sampled_frames = frames;
-  }
-  return {s.frame_time_ms, s.frames_per_second, frames};
+void RegisterFrameStatsRoutines(rex::FunctionTableBuilder& builder) {
+  rex::AddOverride(builder, console::kPresentFrameAddress, &CountFrame, g_present_frame);
 }
 
 }  // namespace vk8

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/content.h"
 #include "console/heap.h"
 #include "console/random.h"
 #include "game/audio_control/game_audio.h"
@@ -56,7 +57,7 @@ class RaceMusic : public vk8test::SoundCueTest {
     SoundCueTest::SetUp();
     vk8test::InstallRoutines(&game::RegisterRaceMusicRoutines);
     vk8test::InstallRoutines(&game::RegisterVoiceLineRoutines);
-    vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
+    vk8test::InstallRoutines(&console::RegisterContentRoutines);
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
     Claim(kPlayer, 0x100);
     Claim(kTableSource, 0x3000);

@@ -33,7 +33,7 @@ class StreamManager : public vk8test::SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
-    vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
+    vk8test::InstallRoutines(&console::RegisterContentRoutines);
     console::ResetContentDevices();
     Claim(kManager, 0x1000);
     Claim(kBlock, 0x100);

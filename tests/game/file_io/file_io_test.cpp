@@ -1,5 +1,6 @@
 #include "file_io_test.h"
 
+#include "console/content.h"
 #include "console/files.h"
 #include "game/support/guest.h"
 
@@ -8,6 +9,8 @@ namespace file_io_test {
 void FileIoTest::SetUp() {
   GuestMemoryTest::SetUp();
   vk8test::InstallRoutines(&game::RegisterFileIoRoutines);
+  // The content calls the requests make through the function table.
+  vk8test::InstallRoutines(&console::RegisterContentRoutines);
   console::ResetFileSystemForTesting();
   ASSERT_TRUE(console::MountFileDevice("game", dir_.path()));
   game::WriteFileIoData();

@@ -522,12 +522,12 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   EXPECT_EQ(GuestRef<game::FrameTimer>(ReadBE<uint32_t>(game::FrameTimerPointer()))->frameCount, kUpdates - 1);
   EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
   const std::vector<std::string> lines = StartupLines(capture);
-  ASSERT_GE(lines.size(), 3u);
+  ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "online manager built (state 0), its session transport closed");
-  EXPECT_EQ(lines[lines.size() - 3].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 3];
-  // The flow's start enters the front end, which opens its storage task.
-  EXPECT_EQ(lines[lines.size() - 2], "Storage task: opened without a device monitor; no task kind runs");
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 2];
   EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
+  // The flow's start enters the front end, which opens its storage task.
+  EXPECT_TRUE(capture.Contains("core|info|[save] storage task open: user 0, device monitor on"));
 
   // The render thread took every frame; stop it as DestroyGame would.
   ASSERT_NE(g->renderer, 0u);

@@ -27,6 +27,8 @@
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
+#include "game/save_data/progress_record.h"
+#include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
 #include "game/sound/stream_engine.h"
 #include "guest_test.h"
@@ -127,6 +129,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kViewDefaultsPosition), rex::HostRoutineAddress<&game::RunViewDefaultsInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kViewDefaultsPosition));
   EXPECT_EQ(Slot(game::kGameCuePlayerPosition), rex::HostRoutineAddress<&game::GameCuePlayerInitialiser>());
+  EXPECT_EQ(Slot(game::kProgressTablePosition), rex::HostRoutineAddress<&game::ProgressTableInitialiser>());
+  EXPECT_EQ(Slot(game::kStorageStatePosition), rex::HostRoutineAddress<&game::StorageStateInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -135,6 +139,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
+                        position == game::kProgressTablePosition || position == game::kStorageStatePosition ||
                         position == game::kFrontEndVoicePlayerPosition || position == game::kViewDefaultsPosition ||
                         position == game::kGameCuePlayerPosition || position == game::kOnlineCounterRecordsPosition ||
                         position == game::kFieldDescriptorTablePosition ||

@@ -12,7 +12,6 @@
 #include "game/graphics_device/default_state.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/render_handlers/draw_state.h"
-#include "game/host_fixes/host_fixes.h"
 #include "game/render_handlers/model_nodes.h"
 #include "game/routines/routines.h"
 #include "mesh_test.h"
@@ -321,8 +320,8 @@ TEST_F(ModelNodeTest, ANodeCopiesItsGroupsDrawsTheirPicksAndFreesEverything) {
 }
 
 TEST_F(ModelNodeTest, TheEndOfModelDrawingPutsTheDefaultLodBiasOnEightSamplers) {
-  // The host fix stands in the handler's place, as in the game's table.
-  vk8test::InstallRoutines(&game::RegisterHostFixRoutines);
+  // The handler at its address, as in the game's table.
+  vk8test::InstallRoutines(&console::RegisterDirect3DRoutines);
   const uint32_t shade = 0x41000000;
   Claim(shade, sizeof(game::ShadeRecord));
   WriteBE<uint32_t>(kContext, shade);
@@ -343,12 +342,13 @@ TEST_F(ModelNodeTest, TheEndOfModelDrawingPutsTheDefaultLodBiasOnEightSamplers) 
   EXPECT_EQ(states.back(), std::pair(SamplerStateKey(7, 7), bias));
 }
 
-TEST_F(ModelNodeTest, TheGameTableReachesTheLodBiasHandlerThroughTheHostFix) {
+TEST_F(ModelNodeTest, TheGameTableHoldsTheLodBiasHandlerAtItsAddress) {
   const auto& table = game::GameFunctionTable();
   const uint32_t handler = console::SamplerStateHandlerAddress(console::kSamplerMipLodBias);
+  EXPECT_EQ(handler, console::kMipLodBiasHandlerAddress);
   auto it = std::find_if(table.begin(), table.end(), [&](const rex::PPCFuncMapping& m) { return m.guest == handler; });
   ASSERT_NE(it, table.end());
-  EXPECT_EQ(it->host, &rex::GuestAdapter<&game::LodBiasOverride>);
+  EXPECT_EQ(it->host, &rex::GuestAdapter<&console::SetMipLodBiasState>);
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ TEST_F(InterpreterTest, GroupHooksBracketEveryRunOfOneSpriteType) {
   auto record = [&](uint32_t type) {
     return [&, type](rex::PPCContext&, uint8_t*) { calls.push_back({Frame().commands().size(), type}); };
   };
-  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupD>(), record(14));
-  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupE>(), record(15));
-  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupF>(), record(17));
+  fakes_.Add(game::kDrawSpriteGroupDAddress, record(14));
+  fakes_.Add(game::kDrawSpriteGroupEAddress, record(15));
+  fakes_.Add(game::kDrawSpriteGroupFAddress, record(17));
   struct Case {
     std::vector<uint32_t> types;
     std::string expected;

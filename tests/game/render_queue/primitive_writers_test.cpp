@@ -259,7 +259,7 @@ TEST_F(PrimitiveWritersTest, APacketWhoseCountPassesItsLengthIsNotRun) {
   }
   // Packet 14 through its wrapped handler: one quad's room with a count of 2.
   std::size_t calls = 0;
-  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupD>(), [&](rex::PPCContext&, uint8_t*) { ++calls; });
+  fakes_.Add(game::kDrawSpriteGroupDAddress, [&](rex::PPCContext&, uint8_t*) { ++calls; });
   for (uint32_t n : {1u, 2u}) {
     FreshLayer1();
     rex::CallGuest(game::QueueQuadsAddress(), renderer_, 1u, vertices_, texels_, kColour, slots_);
@@ -276,7 +276,7 @@ TEST_F(PrimitiveWritersTest, APacketWhoseCountPassesItsLengthIsNotRun) {
 // x values back, 8 bytes apart) and the texels from 12 + 32n.
 TEST_F(PrimitiveWritersTest, AQuadsPacketReachesItsHandlerAtTheOffsetsItWasWrittenAt) {
   std::vector<std::vector<uint32_t>> calls;
-  fakes_.Add(rex::HostRoutineAddress<&game::DrawSpriteGroupD>(), [&](rex::PPCContext& ctx, uint8_t*) {
+  fakes_.Add(game::kDrawSpriteGroupDAddress, [&](rex::PPCContext& ctx, uint8_t*) {
     calls.push_back({uint32_t(ctx.r3.u64), uint32_t(ctx.r4.u64), uint32_t(ctx.r5.u64), uint32_t(ctx.r6.u64),
                      uint32_t(ctx.r7.u64), uint32_t(ctx.r8.u64)});
   });

@@ -39,6 +39,7 @@ TEST(OwnDataBlocks, NoTwoSubsystemsShareABlock) {
       {"session transport", kSessionTransportDataBlock}, {"mpeg video", kMpegVideoDataBlock},
       {"video decoder library", kVideoDecoderLibraryDataBlock}, {"video decoder work", kVideoDecoderWorkBlock},
       {"video decoder work (second)", kVideoDecoderWorkBlock + kOwnDataBlockSize},
+      {"add-on listing", kAddOnListingDataBlock},
       {"sound", kSoundDataBlock},                  {"audio control", kAudioControlDataBlock},
   };
   std::map<uint32_t, std::string> owner;

@@ -12,15 +12,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "console/d3d.h"
+#include "game/support/system_imports.h"
 #include "guest_test.h"
 #include "host_test.h"
 #include "rex/system/kernel_state.h"
 #include "rex/ui/sdl_windowed_app_context.h"
 #include "rex/runtime.h"
-#include "rex/ui/presenter.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/window.h"
 #include "vk8/achievements/achievements.h"
+#include "vk8/app/guest_function_table.h"
 #include "vk8/frame_stats/frame_stats.h"
 #include "vk8/quit_prompt/quit_prompt.h"
 
@@ -77,14 +79,14 @@ TEST_F(AppTest, TheGamesModulesAreInPlaceBeforeTheGameStarts) {
                                       {5, "Clean lap", ""});
                                   ASSERT_EQ(popup->notices().size(), 1u);
                                   EXPECT_EQ(popup->notices()[0].name, "Clean lap");
-                                  // Every frame the window shows is counted for the statistics.
-                                  rex::ui::Presenter* presenter = app.runtime()->graphics_system()->presenter();
-                                  ASSERT_NE(presenter, nullptr);
-                                  const uint64_t before = vk8::PresentedFrames();
-                                  presenter->Paint();
-                                  presenter->Paint();
-                                  EXPECT_EQ(vk8::PresentedFrames(), before + 2);
-                                  EXPECT_EQ(app.frame_stats_provider()().frames_presented, before + 2);
+                                  // The program's table is installed: the game's frame swap
+                                  // is counted, its language query answered by the host.
+                                  EXPECT_EQ(rex::LookupGuestFunction(console::kPresentFrameAddress),
+                                            &vk8::CountFrame);
+                                  EXPECT_EQ(rex::CallGuest<uint32_t>(game::kXGetLanguageAddress), 1u);
+                                  EXPECT_TRUE(log_.Contains(
+                                      "core|info|[language] the game asked for its language: English (1)"));
+                                  EXPECT_EQ(app.frame_stats_provider()().frames_presented, vk8::PresentedFrames());
                                   checked = true;
                                 }),
             0)

@@ -117,6 +117,8 @@ class FunctionTableBuilder {
   // A second routine for the same address replaces the first (host
   // replacements are added after the routines they replace).
   void Add(uint32_t guest_address, PPCFunc* host);
+  // The routine added for an address so far, or null.
+  PPCFunc* Find(uint32_t guest_address) const;
   // The table, sorted by address and ended by {0, nullptr}.
   std::vector<PPCFuncMapping> Build() const;
   std::size_t size() const { return entries_.size(); }

@@ -54,8 +54,6 @@ class Presenter {
   // Draws and shows one frame. UI thread.
   void Paint();
   uint64_t painted_frames() const { return painted_frames_.load(std::memory_order_relaxed); }
-  // Called after every frame shown (null: nothing); any thread may set it.
-  void SetPresentListener(void (*listener)()) { present_listener_.store(listener, std::memory_order_release); }
 
  private:
   struct DrawerEntry {
@@ -75,7 +73,6 @@ class Presenter {
   bool has_picture_ = false;
   std::vector<DrawerEntry> drawers_;
   std::atomic<uint64_t> painted_frames_{0};
-  std::atomic<void (*)()> present_listener_{nullptr};
 };
 
 }  // namespace rex::ui

@@ -89,10 +89,5 @@ void EnumerateContentFiles(uint32_t manager, uint32_t root_name, uint32_t file_n
 void PauseStreamSlot(uint32_t manager);
 uint8_t IsManagedStreamStopped(uint32_t manager);  // IsStreamTrackIdle elsewhere
 
-// The content open goes through the function table, so a host fix can
-// replace it; this routine passes the call on to the content store.
-uint32_t ContentCreateOverride(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
-                               uint32_t disposition, uint32_t license_mask, uint32_t overlapped);
-void RegisterStreamManagerRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

@@ -427,6 +427,9 @@ void ReportDeviceRemoval(uint32_t device);
 void SetDeviceArrivalCallback(uint32_t callback, uint32_t user);
 void SetDeviceRemovalCallback(uint32_t callback, uint32_t user);
 void EnableDeviceWatch();
+// Switches the watch off: device checks are refused (-7) until it is enabled
+// again.
+void DisableDeviceWatch();
 // Checks the device (made the watched one): 0 present (first report), 1
 // present (reported before), 1167 not connected, -5 full, -6 another
 // failure, -7 the watch is not enabled.

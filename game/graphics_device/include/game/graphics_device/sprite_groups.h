@@ -172,6 +172,12 @@ void DrawSpriteGroupE(uint32_t point_slots, uint32_t texels, uint32_t corner_col
 void DrawSpriteGroupF(uint32_t point_slots, uint32_t texels, uint32_t colour, uint32_t texture0, uint32_t texture1,
                       uint32_t texture2);
 
+// Where the game's code holds DrawSpriteGroupD, E and F; every caller calls
+// them through the function table there.
+inline constexpr uint32_t kDrawSpriteGroupDAddress = 0x8221FAE8;
+inline constexpr uint32_t kDrawSpriteGroupEAddress = 0x8221FEF0;
+inline constexpr uint32_t kDrawSpriteGroupFAddress = 0x822201E0;
+
 // ColourConstant: pixel-shader register 0 = the colour's red, green, blue
 // and alpha bytes times `scale`, written into the device's constant copy and
 // marked changed (as SetPixelShaderConstantF would).

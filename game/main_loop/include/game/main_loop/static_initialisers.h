@@ -6,7 +6,8 @@
 // registered first.
 //
 // Here: the 145 ModuleLocks, each built by its own initialiser, which
-// registers its own exit routine, the SoundFacadeState (position 2), the four
+// registers its own exit routine, the SoundFacadeState (position 2), the
+// progress table (3), the storage state (4), the four
 // flow mode objects (positions 63 to 66), the GameStateObject (position 96,
 // which registers its exit routine), the online counter records (position
 // 105), the DataRegistry (position 106), the

@@ -31,8 +31,12 @@ void AdvanceAnimationClock(float step);
 // over the texture entry's size (a texture without a size gives 0). Triangle
 // fan, 20-byte vertices {x, y, z, u, v}.
 void DrawSpriteGroup8(uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour, uint32_t texture);
+// Where the game's code holds DrawSpriteGroup1 to DrawSpriteGroup8; every
+// caller calls them through the function table there.
+inline constexpr uint32_t kDrawSpriteGroupAddresses[8] = {0x8221CED8, 0x8221D0B0, 0x8221D2E8, 0x8221D5B0,
+                                                          0x8221D8A8, 0x8221DB98, 0x8221DD70, 0x8221E9C8};
 // The guest address of DrawSpriteGroup`n` (1 to 8).
-uint32_t DrawSpriteGroupAddress(uint32_t n);
+constexpr uint32_t DrawSpriteGroupAddress(uint32_t n) { return kDrawSpriteGroupAddresses[(n - 1) & 7]; }
 
 // Packet 19: a line strip of `count` points (16 bytes apart: x, y, z and a
 // word not read), transformed by model x viewProjection in vertex-shader

@@ -89,12 +89,17 @@ void SetQueueTargetRect(uint32_t slot, uint32_t x, uint32_t y, uint32_t width, u
 // P0, P1 (the aspect), P2 and P3 of a DrawState; projectionChanged := 1.
 // The view code calls it SetProjectionValues.
 void SetDrawProjection(uint32_t draw_state, float p0, float p1, float p2, float p3);
-// SetDrawProjection on the queue's DrawState with the display aspect, which
-// the aspect routine (kAspectRoutine) stores.
+// SetDrawProjection on the queue's DrawState with the display aspect: the
+// image's aspect constant (kViewAspect, 16/9) in a float slot, handed to
+// the aspect hook at AspectRoutineAddress (the hook's site in the queue's
+// aspect step, GetQueueAspectScale).
 void SetQueueProjection(uint32_t slot, float p0, float p2, float p3);
-// The aspect routine: stores 16/9 at `out`. The host's widescreen fix
-// registers its own in its place.
-void WideAspect(uint32_t out);
+// The game's routine at the two aspect hooks (AspectRoutineAddress and
+// ScaleByWideAspectAddress, view_projection.h): each site first stores the
+// image's constant in a float slot and hands the slot's address to the hook,
+// which here leaves it as it is. The host's widescreen fix registers its
+// own hooks at both addresses.
+void KeepAspectSlot(uint32_t slot);
 uint32_t AspectRoutineAddress();
 // The one-quad form of packet 14: QueueQuads (renderer, 1, a, b, c, d),
 // through the function table.
@@ -103,7 +108,10 @@ void QueueQuadsForward(uint32_t renderer, uint32_t a, uint32_t b, uint32_t c, ui
 // element count is the word ahead of it; bit 0 frees the memory.
 uint32_t DeleteViewNodeRoot(uint32_t root, uint32_t flags);
 
-uint32_t BeginCommandPacketAddress();
+// Where the game's code holds BeginCommandPacket; the packet writers open
+// their packets through the function table there.
+inline constexpr uint32_t kBeginCommandPacketAddress = 0x82143D38;
+constexpr uint32_t BeginCommandPacketAddress() { return kBeginCommandPacketAddress; }
 
 void RegisterCommandQueueRoutines(rex::FunctionTableBuilder& builder);
 

@@ -47,10 +47,15 @@ void QueueOp11Quads(uint32_t renderer, uint32_t positions, uint32_t texels, uint
 void QueueFans(uint32_t renderer, uint32_t count, uint32_t positions, uint32_t texels, uint32_t colour,
                uint32_t texture_slot);
 
-uint32_t QueueQuadsAddress();
-uint32_t QueueColourQuadsAddress();
-uint32_t QueueOp11QuadsAddress();
-uint32_t QueueFansAddress();
+// Where the game's code holds the four writers the host wraps.
+inline constexpr uint32_t kQueueQuadsAddress = 0x82145EF8;
+inline constexpr uint32_t kQueueColourQuadsAddress = 0x82145FD0;
+inline constexpr uint32_t kQueueOp11QuadsAddress = 0x82146288;
+inline constexpr uint32_t kQueueFansAddress = 0x82146358;
+constexpr uint32_t QueueQuadsAddress() { return kQueueQuadsAddress; }
+constexpr uint32_t QueueColourQuadsAddress() { return kQueueColourQuadsAddress; }
+constexpr uint32_t QueueOp11QuadsAddress() { return kQueueOp11QuadsAddress; }
+constexpr uint32_t QueueFansAddress() { return kQueueFansAddress; }
 
 void RegisterPrimitiveWriterRoutines(rex::FunctionTableBuilder& builder);
 

@@ -2,10 +2,10 @@
 // a 1440 x 800 screen space) and the split-screen layout of one to four
 // cameras.
 //
-// The aspect comes from the aspect routine (WideAspect, command_queue.h);
-// the two-camera aspect is scaled by ScaleByWideAspect. Both are reached
-// through the function table, so that the host's widescreen fix replaces
-// them for every caller.
+// The aspect comes from the aspect hook (AspectRoutineAddress,
+// command_queue.h); the two-camera aspect is scaled by the second hook
+// (ScaleByWideAspectAddress). Both are reached through the function table,
+// so that the host's widescreen fix replaces them for every caller.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +42,9 @@ inline void LayOutViewports(uint32_t draw_state, int32_t count, uint32_t split) 
 // routine.
 float ViewAspect();
 
-// Multiplies the f32 at `value` by the widescreen factor; this build's
-// factor is 1, the host's fix registers its own routine here.
-void ScaleByWideAspect(uint32_t value);
+// The hook that scales the two-camera aspect: handed the address of a float
+// slot that holds the image's constant; the game's routine there
+// (KeepAspectSlot) leaves it, the host's widescreen fix registers its own.
 uint32_t ScaleByWideAspectAddress();
 
 // Stands in for the image constants above.

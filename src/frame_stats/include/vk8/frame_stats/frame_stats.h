@@ -1,32 +1,34 @@
-// Frame statistics for the debug overlay: presented frames are counted, and
-// the rate is measured over intervals of half a second.
+// Frame statistics: every present of the Direct3D library is counted; every
+// 30 seconds the frame rate and the slowest frame of the last window are
+// logged ("[fps]"), and the debug overlay is given the rate, frame time and
+// frame count.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "rex/ppc/context.h"
 #include "rex/ui/overlay_dialogs.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
 
 namespace vk8 {
 
-// Counts one presented frame. Any thread.
-void CountFrame();
+// In the place of the library's frame swap (PresentFrame): counts the frame,
+// then presents. The thread that presents.
+void CountFrame(rex::PPCContext& ctx, uint8_t* base);
 // Frames counted so far.
 uint64_t PresentedFrames();
 
-// The debug overlay's source. Copies share one set of samples. Each call
-// reads the frame count; when more than half a second has passed since the
-// last measurement it measures the rate and frame time again, otherwise it
-// gives the last ones with the current count. The frame time is 0 when no
-// frame came in the interval.
-class FrameStatsProvider {
- public:
-  FrameStatsProvider();
-  rex::ui::FrameStats operator()() const;
+// The debug overlay's source; its copies share one sample. Each call reads
+// the frame count; the first call takes the first sample, and once half a
+// second has passed since the last one it measures the rate and frame time
+// again (0 and 0 when no frame came); between samples it gives the last
+// ones with the current count. UI thread.
+rex::ui::FrameStatsProvider FrameStatsProvider();
 
- private:
-  struct Samples;
-  std::shared_ptr<Samples> samples_;
-};
+// Adds CountFrame at the frame swap's address.
+void RegisterFrameStatsRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace vk8

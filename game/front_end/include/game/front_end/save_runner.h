@@ -1,0 +1,30 @@
+// A least runner of the front end's progress saves until its save screens
+// are built: at the first front-end start it asks for a storage device,
+// checks the progress save on it (with the add-on test) and loads it; each
+// time the front end is back after a race it saves the progress.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// The runner's steps.
+enum FrontEndSaveSteps : uint32_t {
+  kFrontEndSavesNotStarted,
+  kFrontEndSavesSelectingDevice,
+  kFrontEndSavesChecking,
+  kFrontEndSavesLoading,
+  kFrontEndSavesReady,
+  kFrontEndSavesSaving,
+  kFrontEndSavesNoDevice,
+};
+
+// Called when the front end starts (its flow is entered).
+void OnFrontEndStarted();
+// One step per front-end frame.
+void RunFrontEndSaves();
+// The runner's step (for tests) and its reset (a new run).
+uint32_t FrontEndSaveStep();
+void ResetFrontEndSaves();
+
+}  // namespace game

@@ -1,0 +1,68 @@
+// The progress and settings record: the one SaveRecord of every progress
+// save, which stores the progress block and the progress table into a save
+// stream (version byte 150, then 10,693 bytes of fields in a fixed order)
+// and restores them from one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/save_data/progress_block.h"
+#include "game/save_data/save_data_area.h"
+#include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
+
+namespace game {
+
+// ProgressTable: the progress block's companion table of race records.
+struct ProgressTable {
+  be<uint32_t> first[150];
+  be<uint32_t> second[150];
+  be<uint32_t> entries[150][9];
+  be<uint32_t> lowA[150];
+  be<uint32_t> lowB[150];
+  be<uint32_t> tail[6];
+};
+static_assert(sizeof(ProgressTable) == 7824);
+static_assert(offsetof(ProgressTable, second) == 600);
+static_assert(offsetof(ProgressTable, entries) == 1200);
+static_assert(offsetof(ProgressTable, lowA) == 6600);
+static_assert(offsetof(ProgressTable, lowB) == 7200);
+static_assert(offsetof(ProgressTable, tail) == 7800);
+static_assert(kProgressTable + sizeof(ProgressTable) <= kProgressRecord);
+
+struct ProgressRecord {
+  be<uint32_t> classTable;
+  be<uint32_t> version;  // the version byte found by the last read
+};
+static_assert(offsetof(ProgressRecord, version) == 4);
+static_assert(kProgressRecord + sizeof(ProgressRecord) <= kStorageTaskAddress);
+
+inline constexpr uint8_t kProgressRecordVersion = 150;
+inline constexpr uint32_t kProgressStoredSize = 10694;
+// The space a save reserves for the record.
+inline constexpr uint32_t kProgressRecordSaveSize = 72192;
+inline constexpr uint32_t kProgressFigureOffset = 1216;
+// The block's words that no save holds: +0 and +6196 to +6275.
+inline constexpr uint32_t kProgressUnsavedFirst = 6196;
+inline constexpr uint32_t kProgressUnsavedEnd = 6276;
+
+// Appends the stored form at the stream position; reads the block and the
+// table at their fixed addresses.
+void WriteProgressRecord(uint32_t record, uint32_t stream);
+// 0 after restoring every saved field, -1 (nothing changed) when the version
+// byte is not 150.
+int32_t ReadProgressRecord(uint32_t record, uint32_t stream);
+// The record's size in a save: 72,192.
+uint32_t ProgressRecordSize(uint32_t record);
+
+// The static initialiser of the progress table (position
+// kProgressTablePosition): clears the table's byte arrays and makes the
+// progress record's class table its own.
+void ProgressTableInitialiser();
+inline constexpr int kProgressTablePosition = 3;
+
+void WriteProgressRecordTables();
+void RegisterProgressRecordRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

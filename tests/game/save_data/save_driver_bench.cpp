@@ -1,0 +1,81 @@
+// The save driver's heaviest call (a progress save's first state: a new
+// 512 KiB stream cleared and the progress record written into it) and a
+// polling call (a check whose storage task is still waiting). Report each
+// as a share of a 60 Hz frame (16.67 ms).
+//
+//   build/<preset>/tests/game/save_data/game_save_driver_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "game/routines/routines.h"
+#include "game/save_data/progress_record.h"
+#include "game/save_data/save_data.h"
+#include "game/save_data/save_driver.h"
+#include "game/save_data/save_stream.h"
+#include "game/save_data/storage_task.h"
+#include "game/save_data/storage_task_bodies.h"
+#include "rex/memory.h"
+#include "rex/ppc/function_table.h"
+
+namespace {
+
+using namespace game;
+
+void Setup() {
+  static const bool ready = [] {
+    rex::InitializeGuestMemory();
+    if (!rex::InstallFunctionTable(GameFunctionTable().data())) std::abort();
+    WriteSaveDataTables();
+    WriteSaveDataImageData();
+    ProgressTableInitialiser();
+    for (uint32_t i = 0; i < kProgressBlockSize; i += 4) rex::Store<uint32_t>(kProgressBlock + i, i * 2654435761u);
+    return true;
+  }();
+  (void)ready;
+}
+
+// State 5: the stream made and written; the next call (state 6) is not
+// timed, the driver is put back to state 5 and the stream freed by the
+// next call's release of streams the task does not hold.
+void BM_ProgressSaveFirstCall(benchmark::State& state) {
+  Setup();
+  const uint32_t driver = SaveDriverObject();
+  for (auto _ : state) {
+    PrepareSaveDataBuffers(driver, 0, 1, 0);
+    if (ProcessSaveData(driver) != kSaveSaving) std::abort();
+    state.PauseTiming();
+    PrepareSaveDataBuffers(driver, 4, 0, 0);
+    ProcessSaveData(driver);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ProgressSaveFirstCall);
+
+// State 7 while the save's write task waits out its minimum duration: one
+// step of the task's body, which finds the device still there.
+void BM_PollingCall(benchmark::State& state) {
+  Setup();
+  const uint32_t driver = SaveDriverObject();
+  auto d = rex::GuestRef<SaveDriver>(driver);
+  auto task = rex::GuestRef<StorageTask>(StorageTaskObject());
+  auto write = rex::GuestRef<WriteSaveState>(kStorageBodiesAddress + offsetof(StorageBodies, write));
+  task->open = 1;
+  Storage()->devicePresent[0] = 1;
+  Storage()->deviceReattached[0] = 0;
+  for (auto _ : state) {
+    d->state = 7;
+    task->kind = 4;
+    task->status = 0;
+    write->state = 7;
+    write->calls = 1;
+    if (ProcessSaveData(driver) != kSaveSaving) std::abort();
+  }
+}
+BENCHMARK(BM_PollingCall);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,426 @@
+// The save driver's progress operations run frame by frame on real packages
+// of the content store: check, save, load, the add-on test, the display
+// names, and the operation table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "console/content.h"
+#include "game/front_end/save_runner.h"
+#include "game/main_loop/game_run.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/save_data/add_on_content_list.h"
+#include "game/save_data/progress_block.h"
+#include "game/save_data/progress_record.h"
+#include "game/save_data/save_driver.h"
+#include "game/save_data/save_stream.h"
+#include "game/system_services/system_services.h"
+#include "storage_test.h"
+
+namespace save_test {
+namespace {
+
+using namespace game;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kDriver = kSaveDriverAddress;
+constexpr uint32_t kTask = kStorageTaskAddress;
+constexpr uint32_t kGame = 0x40500000;
+constexpr uint32_t kThumbnail = 0x40520000;
+constexpr char kThumbnailBytes[] = "PNG-THUMBNAIL";
+
+class SaveDriverTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    Claim(kProgressBlock, kProgressTable + sizeof(ProgressTable) - kProgressBlock);
+    Claim(kAddOnContentList, sizeof(AddOnContentList));
+    Claim(kAddOnListingDataBlock, kOwnDataBlockSize);
+    Claim(kGame, sizeof(GameObject));
+    Claim(kThumbnail, sizeof(kThumbnailBytes));
+    WriteBytes(kThumbnail, kThumbnailBytes, sizeof(kThumbnailBytes));
+    vk8test::InstallRoutines(&RegisterSystemServicesRoutines);
+    ProgressTableInitialiser();
+    StartStorageTask(kTask, 0);
+    EnableDeviceWatch();
+    SubmitStorageTask(kTask, 1);
+    while (RunStorageTask(kTask) != 1) AwaitStepRequests();
+    WriteBE<uint32_t>(kGameObjectPointer, kGame);
+    std::memset(GuestToHost(kDriver), 0, sizeof(SaveDriver));
+    std::memset(GuestToHost(kRetiredSaveStreams), 0, 16);
+  }
+  GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
+  // A frame's requests have left the file layer: the storage steps' and the
+  // add-on listing's.
+  void AwaitFrameRequests() {
+    AwaitStepRequests();
+    if (GuestRef<AddOnContentList>(kAddOnContentList)->state == 2) {
+      const int32_t handle = Load<int32_t>(kAddOnListingHandle);
+      vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
+    }
+    AwaitWorkerIdle();
+  }
+  GuestRef<StorageTask> Task() { return GuestRef<StorageTask>(kTask); }
+  // Runs the prepared operation one call per frame to its final code; the
+  // busy code it gave meanwhile must be `busy`.
+  uint32_t Run(uint32_t mode, uint32_t operation, uint32_t flavour, uint32_t busy, int* calls = nullptr) {
+    PrepareSaveDataBuffers(kDriver, mode, operation, flavour);
+    // No language package is loaded here: the thumbnail member a loaded
+    // one would give (without one the thumbnail step fails the save).
+    Driver()->thumbnail = kThumbnail;
+    Driver()->thumbnailSize = sizeof(kThumbnailBytes);
+    for (int n = 1; n < 2000; ++n) {
+      const uint32_t code = ProcessSaveData(kDriver);
+      AwaitFrameRequests();
+      if (code != busy) {
+        if (calls) *calls = n;
+        EXPECT_EQ(Driver()->state, 0u) << "a final code ends the operation";
+        return code;
+      }
+    }
+    ADD_FAILURE() << "the operation did not end";
+    return 0;
+  }
+  // The progress block's saved words hold a pattern (each its own offset's
+  // low byte plus `seed`).
+  void FillProgress(uint8_t seed) {
+    for (uint32_t at = 4; at < kProgressUnsavedFirst; at += 4) WriteBE<uint32_t>(kProgressBlock + at, (at + seed) & 0xFF);
+  }
+  std::string Progress() { return GuestBytes(kProgressBlock + 4, kProgressUnsavedFirst - 4); }
+  fs::path SaveFile() {
+    for (const auto& entry : fs::directory_iterator(PackageFolder("progress"))) return entry.path();
+    return {};
+  }
+  std::u16string DisplayName() {
+    std::u16string name;
+    for (int i = 0; i < 128 && Task()->displayName[i] != 0; ++i) name += char16_t(uint16_t(Task()->displayName[i]));
+    return name;
+  }
+};
+
+TEST_F(SaveDriverTest, TheOperationTableSetsEachFirstState) {
+  struct Case {
+    uint32_t mode, operation, state;
+  };
+  for (const Case c : {Case{0, 0, 0}, {0, 1, 5}, {0, 2, 1}, {0, 3, 13}, {0, 4, 8}, {0, 5, 0}, {1, 1, 20}, {1, 2, 16},
+                       {1, 3, 23}, {1, 4, 17}, {1, 5, 40}, {1, 6, 42}, {1, 7, 0}, {2, 0, 26}, {2, 4, 33}, {3, 0, 33},
+                       {3, 1, 30}, {3, 3, 37}}) {
+    PrepareSaveDataBuffers(kDriver, c.mode, c.operation, 0);
+    EXPECT_EQ(Driver()->state, c.state) << c.mode << " " << c.operation;
+  }
+  // An operation the table lacks leaves the driver idle: no result code.
+  PrepareSaveDataBuffers(kDriver, 0, 0, 0);
+  EXPECT_EQ(ProcessSaveData(kDriver), kSaveNoResult);
+  PrepareSaveDataBuffers(kDriver, 1, 7, 0);
+  EXPECT_EQ(ProcessSaveData(kDriver), kSaveNoResult);
+  // Mode 4: the thumbnail fields stay as they are.
+  Driver()->thumbnail = 0x1234;
+  Driver()->thumbnailSize = 99;
+  PrepareSaveDataBuffers(kDriver, 4, 1, 0);
+  EXPECT_EQ(Driver()->state, 0u);
+  EXPECT_EQ(Driver()->thumbnail, 0x1234u);
+  EXPECT_EQ(Driver()->thumbnailSize, 99u);
+  EXPECT_EQ(Driver()->mode, 4u);
+}
+
+TEST_F(SaveDriverTest, TheFiguresShowWholeThousandsAndAHundredsDigitCappedAt99999Point9) {
+  struct Case {
+    int32_t value, thousands, hundreds;
+  };
+  for (const Case c : {Case{123456, 123, 4}, {99999999, 99999, 9}, {150000000, 99999, 9}, {999, 0, 9}, {-1500, -1, -5}}) {
+    const ProgressNameFigures f = ProgressFigureParts(c.value);
+    EXPECT_EQ(f.thousands, c.thousands) << c.value;
+    EXPECT_EQ(f.hundreds, c.hundreds) << c.value;
+  }
+  // K = 0.621371 (miles per kilometre): 123,456 x K = 76,711.98, truncated.
+  EXPECT_EQ(ConvertedProgressFigure(123456), 76711);
+  EXPECT_EQ(ConvertedProgressFigure(-1000), -621);
+}
+
+// No save yet: the check reports 6; a save writes the record's 72,192
+// bytes; the load restores every saved word; a second save replaces the
+// first; the check then finds it (10) and reads its header back.
+TEST_F(SaveDriverTest, SaveLoadAndSaveAgainOnTheDevice) {
+  EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveNone);
+  EXPECT_GT(Driver()->freeKB, 0u);
+  EXPECT_EQ(Driver()->sizeKB, GetSaveSizeKB(kTask));
+
+  FillProgress(7);
+  WriteBE<uint32_t>(kProgressBlock + kProgressFigureOffset, 123456);
+  GuestRef<GameObject>(kGame)->frameStartTicks = 0x55AA;
+  std::memcpy(Driver()->playerName, "Racer", 6);
+  int calls = 0;
+  EXPECT_EQ(Run(0, 1, 0, kSaveSaving, &calls), kSaveSaved);
+  EXPECT_EQ(calls, 2 + 181) << "two set-up states, then the write task's 181 calls";
+  EXPECT_EQ(fs::file_size(SaveFile()), kProgressRecordSaveSize);
+  EXPECT_EQ(DisplayName(), u"Progress 123.4 km / 76.7 mi");
+  EXPECT_EQ(Driver()->timeStamp, 0x55AAu);
+  const std::string saved = Progress();
+
+  FillProgress(99);
+  ASSERT_NE(Progress(), saved);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveLoaded);
+  EXPECT_EQ(Progress(), saved) << "every saved word back";
+  EXPECT_EQ(DisplayName(), u"Progress - 123456");
+  EXPECT_EQ(std::string(Driver()->playerName), "Racer");
+  EXPECT_EQ(Driver()->header, kTask + offsetof(StorageTask, found));
+
+  FillProgress(3);
+  WriteBE<uint32_t>(kProgressBlock + kProgressFigureOffset, 150000000);
+  EXPECT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  EXPECT_EQ(DisplayName(), u"Progress 99999.9 km / 93205.6 mi");
+  EXPECT_EQ(Run(0, 2, 0, kSaveChecking), kSaveChecked);
+  EXPECT_EQ(Driver()->headerFigure, 150000000) << "the stored figure is not capped";
+  EXPECT_GT(Driver()->year, 2000u);
+  EXPECT_GE(Driver()->month, 1u);
+  EXPECT_EQ(Driver()->headerText[0], 0x52616365u) << "\"Race\"";
+  const std::string second = Progress();
+  FillProgress(50);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveLoaded);
+  EXPECT_EQ(Progress(), second);
+}
+
+// A check with the add-on test refuses a save that needs packs the user
+// lacks: the lowest missing index; with the packs installed it passes.
+TEST_F(SaveDriverTest, TheAddOnTestReportsTheLowestMissingPack) {
+  auto list = GuestRef<AddOnContentList>(kAddOnContentList);
+  ResetSaveRecordA(kAddOnContentList, 0);
+  list->packPresent[11] = 1;
+  list->packPresent[4] = 1;
+  ASSERT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveAddOnMissing);
+  EXPECT_EQ(Driver()->missingPack, 4);
+  EXPECT_EQ(Driver()->headerPacks[11], 1);
+  // Packs 05 and 12 installed (type 2 packages named by their display
+  // names), and one whose name begins with its number.
+  for (const auto& [name, title] :
+       {std::pair{"pack_a", u"Pack05"}, std::pair{"pack_b", u"Pack12"}, std::pair{"pack_c", u"07 Extra"}}) {
+    const fs::path type = dir_.path() / "content" / "00000001" / "00000002";
+    fs::create_directories(type / "packages" / name);
+    fs::create_directories(type / "info");
+    std::ofstream out(type / "info" / (std::string(name) + ".title"), std::ios::binary);
+    for (const char16_t unit : std::u16string_view(title)) out << char(unit >> 8) << char(unit & 0xFF);
+  }
+  EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveChecked);
+  EXPECT_EQ(list->packPresent[4], 1);
+  EXPECT_EQ(list->packPresent[11], 1);
+  EXPECT_EQ(list->packPresent[6], 0) << "\"07 Extra\": the scan begins at its second character";
+  EXPECT_EQ(list->descriptorPresent[6], 1) << "its descriptor is kept";
+  EXPECT_EQ(list->descriptorPresent[4], 0);
+  const auto* descriptor = reinterpret_cast<const ContentDescriptor*>(list->descriptors[6]);
+  EXPECT_EQ(std::string(descriptor->fileName), "pack_c");
+  EXPECT_EQ(descriptor->contentType, 2u);
+  EXPECT_EQ(descriptor->displayName[1], u'7');
+}
+
+TEST_F(SaveDriverTest, PackNumbersAreReadFromTheSecondCharacterOn) {
+  const uint32_t name = 0x40510000;
+  Claim(name, 512);
+  struct Case {
+    std::u16string_view text;
+    int32_t index;
+  };
+  for (const Case c : {Case{u"A12", 11}, {u"Pack12", 11}, {u"Pack 12", -1}, {u"12", -1}, {u"X01", 0}, {u"X00", -1},
+                       {u"X36", 35}, {u"X37", -1}, {u"1234", 22}, {u"X1A2", -1}, {u"", -1}}) {
+    for (std::size_t i = 0; i < c.text.size(); ++i) WriteBE<uint16_t>(name + 2 * uint32_t(i), c.text[i]);
+    WriteBE<uint16_t>(name + 2 * uint32_t(c.text.size()), 0);
+    EXPECT_EQ(ParsePackNumber(kAddOnContentList, name), c.index) << std::string(c.text.begin(), c.text.end());
+  }
+  // A name without a terminator is read within its 128 units.
+  for (uint32_t i = 0; i < 256; ++i) WriteBE<uint16_t>(name + 2 * i, i < 127 ? 'x' : '1');
+  EXPECT_EQ(ParsePackNumber(kAddOnContentList, name), -1);
+}
+
+TEST_F(SaveDriverTest, AListingWithNothingInstalledEndsEmptyAndASecondStartWaits) {
+  auto list = GuestRef<AddOnContentList>(kAddOnContentList);
+  ResetSaveRecordA(kAddOnContentList, 0);
+  list->packPresent[3] = 1;
+  ASSERT_EQ(ResetSaveRecordB(kAddOnContentList), 0);
+  EXPECT_EQ(list->packPresent[3], 0);
+  EXPECT_EQ(list->state, 1u);
+  EXPECT_EQ(ResetSaveRecordB(kAddOnContentList), -1);
+  EXPECT_EQ(list->state, 1u);
+  int steps = 0;
+  while (SaveDataFileStep(kAddOnContentList) == 0) {
+    ++steps;
+    AwaitFrameRequests();
+  }
+  EXPECT_EQ(list->stepCount, uint32_t(steps + 1));
+  EXPECT_EQ(list->state, 0u);
+  for (uint8_t flag : list->packPresent) EXPECT_EQ(flag, 0);
+  EXPECT_EQ(SaveDataFileStep(kAddOnContentList), 1u) << "idle";
+}
+
+// A cut data file is damaged (5) at the check and the load; a stored
+// record of another version fails the read-back (5) with the block as it
+// was, and the operation ends.
+TEST_F(SaveDriverTest, ADamagedSaveGivesFiveAndLeavesTheProgressAsItWas) {
+  FillProgress(1);
+  ASSERT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  const fs::path file = SaveFile();
+  {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.put(char(149));  // the version byte
+  }
+  FillProgress(2);
+  const std::string before = Progress();
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveDamaged);
+  EXPECT_EQ(Progress(), before);
+  fs::resize_file(file, 5000);
+  EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveDamaged);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveDamaged);
+  EXPECT_EQ(Progress(), before);
+}
+
+// A stream whose record did not fit is not saved.
+TEST_F(SaveDriverTest, AnOverflowedStreamIsRefused) {
+  PrepareSaveDataBuffers(kDriver, 0, 1, 0);
+  EXPECT_EQ(ProcessSaveData(kDriver), kSaveSaving);
+  GuestRef<SaveStream>(Driver()->stream)->overflowed = 1;
+  EXPECT_EQ(ProcessSaveData(kDriver), kSaveSaveFailed);
+  EXPECT_EQ(Task()->kind, 0u) << "nothing submitted";
+}
+
+TEST_F(SaveDriverTest, ADisplayNameKeeps127UnitsAndItsTerminator) {
+  const uint32_t text = 0x40510000;
+  Claim(text, 512);
+  for (uint32_t i = 0; i < 200; ++i) WriteBE<uint16_t>(text + 2 * i, uint16_t('a' + i % 26));
+  WriteBE<uint16_t>(text + 400, 0);
+  SetStorageTaskDisplayName(kTask, text);
+  EXPECT_EQ(DisplayName().size(), 127u);
+  EXPECT_EQ(Task()->displayName[127], 0);
+}
+
+// The front end's least runner of the progress saves, one step per
+// front-end frame, on the device the console's selector answers (1).
+class FrontEndSavesTest : public SaveDriverTest {
+ protected:
+  void SetUp() override {
+    SaveDriverTest::SetUp();
+    Claim(kSystemServices, sizeof(SystemServices));
+    ResetFrontEndSaves();
+  }
+  void TearDown() override {
+    ResetFrontEndSaves();
+    SaveDriverTest::TearDown();
+  }
+  // Front-end frames until the runner rests (ready, or without a device).
+  void RunToRest() {
+    for (int n = 0; n < 2000; ++n) {
+      RunFrontEndSaves();
+      AwaitFrameRequests();
+      const uint32_t step = FrontEndSaveStep();
+      if (step == kFrontEndSavesReady || step == kFrontEndSavesNoDevice) return;
+    }
+    ADD_FAILURE() << "the runner did not come to rest";
+  }
+  // The front end is back after a race: the runner saves. (No language
+  // package is loaded here: the test gives the save its thumbnail.)
+  void BackAfterARace() {
+    OnFrontEndStarted();
+    RunFrontEndSaves();
+    ASSERT_EQ(FrontEndSaveStep(), kFrontEndSavesSaving);
+    Driver()->thumbnail = kThumbnail;
+    Driver()->thumbnailSize = sizeof(kThumbnailBytes);
+    RunToRest();
+  }
+  // A new run of the program: the runner from its start, the progress block
+  // as the game's start leaves it (its saved words: returned).
+  std::string NextRun(uint8_t seed) {
+    ResetFrontEndSaves();
+    FillProgress(seed);
+    WriteBE<uint32_t>(kPlayTimeSeconds, 0);
+    const std::string start = Progress();
+    OnFrontEndStarted();
+    RunToRest();
+    return start;
+  }
+  std::string FileBytes() { return ReadHostFile(SaveFile()); }
+};
+
+TEST_F(FrontEndSavesTest, NoSaveAtFirstThenASaveAfterTheRaceWhichTheNextRunLoads) {
+  vk8test::LogCapture log;
+  FillProgress(5);
+  WriteBE<uint32_t>(kPlayTimeSeconds, 95);
+  OnFrontEndStarted();
+  RunToRest();
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
+  EXPECT_TRUE(log.Contains("[save] no progress save on device 1: the defaults stay"));
+  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing more runs";
+  EXPECT_FALSE(fs::exists(PackageFolder("progress")));
+
+  BackAfterARace();
+  EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 95 s"));
+  // The file: the record's version byte first, the play time low byte
+  // first at 330 to 333, the rest of the record's size zeros.
+  const std::string file = FileBytes();
+  ASSERT_EQ(file.size(), kProgressRecordSaveSize);
+  EXPECT_EQ(uint8_t(file[0]), kProgressRecordVersion);
+  EXPECT_EQ(file.substr(330, 4), std::string("\x5F\0\0\0", 4));
+  const std::string saved = Progress();
+
+  // The next run finds the save, loads it and goes on with its play time.
+  log.Clear();
+  ASSERT_NE(NextRun(77), saved);
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
+  EXPECT_TRUE(log.Contains("[save] progress loaded: play time 95 s"));
+  EXPECT_EQ(ReadBE<uint32_t>(kPlayTimeSeconds), 95u);
+  EXPECT_EQ(Progress(), saved) << "every saved word back";
+  // A second front-end start without a race saves nothing; after the next
+  // race the save is replaced.
+  WriteBE<uint32_t>(kPlayTimeSeconds, 130);
+  BackAfterARace();
+  EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 130 s"));
+  EXPECT_EQ(FileBytes().substr(330, 4), std::string("\x82\0\0\0", 4));
+}
+
+// A damaged save (cut short, or of another version) is said to be damaged;
+// the progress keeps the defaults the start left and the file stays.
+TEST_F(FrontEndSavesTest, ADamagedSaveKeepsTheDefaultsAndTheFile) {
+  vk8test::LogCapture log;
+  FillProgress(5);
+  OnFrontEndStarted();
+  RunToRest();
+  BackAfterARace();
+  ASSERT_TRUE(log.Contains("[save] progress saved: "));
+  const fs::path file = SaveFile();
+
+  fs::resize_file(file, 5000);
+  log.Clear();
+  std::string start = NextRun(9);
+  EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
+  EXPECT_EQ(Progress(), start);
+  EXPECT_EQ(fs::file_size(file), 5000u);
+
+  // Whole again but of another version: the check passes, the load's read
+  // back refuses it.
+  fs::resize_file(file, kProgressRecordSaveSize);
+  {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.put(char(kProgressRecordVersion + 1));
+  }
+  log.Clear();
+  start = NextRun(11);
+  EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
+  EXPECT_EQ(Progress(), start);
+  EXPECT_EQ(uint8_t(FileBytes()[0]), kProgressRecordVersion + 1);
+}
+
+// Without the device the console answers there is nothing to save to.
+TEST_F(FrontEndSavesTest, WithoutTheDeviceNothingIsSaved) {
+  vk8test::LogCapture log;
+  console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
+  OnFrontEndStarted();
+  RunToRest();
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNoDevice);
+  EXPECT_TRUE(log.Contains("[save] no storage device (device 1): progress is not saved"));
+  OnFrontEndStarted();
+  RunFrontEndSaves();
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNoDevice);
+  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u);
+}
+
+}  // namespace
+}  // namespace save_test

@@ -1,0 +1,78 @@
+#include "storage_test.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "console/content.h"
+#include "console/xnotify.h"
+#include "game/file_io/file_layer.h"
+#include "game/save_data/save_data.h"
+
+namespace save_test {
+
+using namespace game;
+
+void StorageTest::SetUp() {
+  FileIoTest::SetUp();
+  vk8test::InstallRoutines(&RegisterSaveDataRoutines);
+  WriteSaveDataTables();
+  WriteSaveDataImageData();
+  console::ResetContentDevices();
+  auto watch = GuestRef<DeviceWatch>(kDeviceWatch);
+  // Drop what earlier tests left for the listener.
+  const uint32_t id = ResultWord(), parameter = ResultWord();
+  while (console::XNotifyGetNext(watch->listener, 0, id, parameter) != 0) {
+  }
+  watch->watchEnabled = 0;
+  Claim(kStorageTaskAddress, sizeof(StorageTask));
+  Claim(kStorageRequestAddress, kSaveDataAreaEnd - kStorageRequestAddress);
+  ResetStorageState();
+  SetStorageDevice(0, kDevice);
+}
+
+void StorageTest::TearDown() {
+  SetDeviceArrivalCallback(0, 0);
+  SetDeviceRemovalCallback(0, 0);
+  console::ResetContentDevices();
+  FileIoTest::TearDown();
+}
+
+void StorageTest::AwaitStepRequests() {
+  auto steps = StorageStepGlobals();
+  std::vector<int32_t> handles;
+  for (const StorageStepState* step : {&steps->checkDevice, &steps->readDeviceData, &steps->openContent,
+                                       &steps->createContent, &steps->closeContent, &steps->setThumbnail,
+                                       &steps->openFileForRead, &steps->readFile, &steps->closeFile}) {
+    if (step->pending != 0) handles.push_back(step->handle);
+  }
+  if (steps->list.state != 0) handles.push_back(steps->list.handle);
+  if (steps->write.state != 0) handles.push_back(steps->write.handle);
+  for (int32_t handle : handles) {
+    vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
+  }
+}
+
+void StorageTest::Names(std::u16string_view display, std::string_view package) {
+  auto task = GuestRef<StorageTask>(kStorageTaskAddress);
+  for (std::size_t i = 0; i < display.size(); ++i) task->displayName[i] = display[i];
+  task->displayName[display.size()] = 0;
+  StorageRequestBlock()->displayName = kStorageTaskAddress + offsetof(StorageTask, displayName);
+  StorageRequestBlock()->packageName = Text(package);
+}
+
+std::filesystem::path StorageTest::PackageFolder(std::string_view package) {
+  char device[9];
+  std::snprintf(device, sizeof(device), "%08X", kDevice);
+  return dir_.path() / "content" / device / "00000001" / "packages" / std::string(package);
+}
+
+std::string StorageTest::ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace save_test
