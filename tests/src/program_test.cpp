@@ -43,6 +43,11 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
                    bool game_program = true) {
   std::vector<std::string> all = {program.string()};
   if (game_program) all.push_back("--log_file=" + (dir.path() / "run.log").string());
+  // Saves go to the test's own user data folder.
+  if (game_program && std::none_of(args.begin(), args.end(),
+                                    [](const std::string& a) { return a.starts_with("--user_data_root"); })) {
+    all.push_back("--user_data_root=" + (dir.path() / "user").string());
+  }
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());
@@ -400,6 +405,94 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
 };
 
+// The play time a "[save] progress saved: ..." or "[save] progress loaded:
+// ..." line gives (-1 without the line).
+int PlayTimeSaid(const std::string& log, const std::string& line) {
+  const std::size_t at = log.find(line);
+  if (at == std::string::npos) return -1;
+  const std::size_t time = log.find("play time ", at);
+  return time == std::string::npos ? -1 : std::atoi(log.c_str() + time + std::strlen("play time "));
+}
+
+// The progress save's data file under the user data folder (the content
+// store's packages), or an empty path.
+std::filesystem::path ProgressSaveFile(const std::filesystem::path& user) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(user / "content", error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string path = it->path().string();
+    if (it->is_regular_file() && path.find("/packages/") != std::string::npos) return it->path();
+  }
+  return {};
+}
+
+// Whether the lines appear in `text` in this order.
+bool InOrder(const std::string& text, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    at = text.find(line, at);
+    if (at == std::string::npos) return false;
+    at += line.size();
+  }
+  return true;
+}
+
+// Runs the program on the folder with the user data folder `user` until the
+// lines are logged in this order, then closes its window; the log.
+std::string RunUntil(const std::filesystem::path& folder, const std::filesystem::path& user,
+                     const std::vector<std::string>& lines) {
+  vk8test::TempDir dir;
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--user_data_root=" + user.string(),
+                                  "--gpu_plugin=null"});
+  EXPECT_GT(pid, 0);
+  if (pid <= 0) return {};
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended_early || InOrder(vk8test::ReadFile(dir.path() / "run.log"), lines);
+  });
+  EXPECT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  if (!ended_early) {
+    kill(pid, SIGINT);
+    EXPECT_EQ(AwaitProgram(pid, dir).exit_code, 0);
+  }
+  return vk8test::ReadFile(dir.path() / "run.log");
+}
+
+// After a first run that saved its progress (`log`): the file the save
+// wrote, its next run's load (its play time goes on from the saved one),
+// and a run on the file cut short (damaged: the defaults stay, the menu
+// shows, the file is left as it is).
+void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path& folder, const std::string& log) {
+  const int saved = PlayTimeSaid(log, "[save] progress saved: ");
+  ASSERT_GT(saved, 0) << log;
+  const std::filesystem::path file = ProgressSaveFile(dir.path() / "user");
+  ASSERT_FALSE(file.empty());
+  const std::string bytes = vk8test::ReadFile(file);
+  ASSERT_EQ(bytes.size(), 72192u) << file;
+  // The progress record's version byte first; the play time's four bytes,
+  // low byte first, at 330.
+  EXPECT_EQ(uint8_t(bytes[0]), 150);
+  const uint32_t stored = uint32_t(uint8_t(bytes[330])) | uint32_t(uint8_t(bytes[331])) << 8 |
+                          uint32_t(uint8_t(bytes[332])) << 16 | uint32_t(uint8_t(bytes[333])) << 24;
+  EXPECT_EQ(stored, uint32_t(saved));
+
+  const std::string second = RunUntil(folder, dir.path() / "user", {"[save] progress loaded: "});
+  ExpectInOrder(second, {"[info] [save] storage task open: ", "[info] [save] progress loaded: play time "});
+  EXPECT_EQ(PlayTimeSaid(second, "[save] progress loaded: "), saved) << second;
+  EXPECT_EQ(second.find("[save] no progress save"), std::string::npos) << second;
+
+  std::filesystem::resize_file(file, 5000);
+  // (The menu goes on to its race.)
+  const std::string race = "[info] [stand-in] Front end: event 1: race type 0";
+  const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 2 instantiated",
+                        "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
+  EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
+  EXPECT_EQ(std::filesystem::file_size(file), 5000u);
+}
+
 // The long run keeps the frames it presents without drawing them (the null
 // plug-in): the game's own steps are the same, and drawing each frame through
 // the software renderer would make the run several times longer. The short
@@ -446,6 +539,16 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // open.
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
   EXPECT_EQ(Count(log, "[save] storage task open: "), 1) << log;
+  // The front end's least runner of the progress saves: at the first race's
+  // confirmation (player 1 has a pad) the device is asked for and checked,
+  // and finds no save; back after the race the progress is saved before the
+  // next race starts.
+  ExpectInOrder(log, {"[info] [stand-in] Front end: the attract race (play mode 1)",
+                      "[info] [save] no progress save on device 1: the defaults stay",
+                      "[info] [stand-in] Front end: event 1: race type 0", "[info] [flow] mode 1 -> 0",
+                      "[info] [save] progress saved: 72192 bytes, play time ", "[info] [flow] mode 0 -> 2"});
+  EXPECT_EQ(log.find("[save] no storage device"), std::string::npos) << log;
+  ExpectProgressRuns(dir, folder, log);
   // Each visit's menu finds its sound bank's package loaded.
   EXPECT_EQ(Count(log, "the language sound bank is not loaded"), 0) << log;
   // The start-up time, from the program's start to its first present (the

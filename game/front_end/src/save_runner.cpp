@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/achievements/achievement_table.h"
+#include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
@@ -22,6 +23,7 @@ struct SaveRunner {
   be<uint32_t> step;
   be<uint32_t> entries;     // front-end starts seen
   be<uint32_t> saveWanted;  // the front end is back after a race
+  be<uint32_t> savedPlayTime;  // the play time as the running save took it
 };
 
 GuestRef<SaveRunner> Runner() {
@@ -53,6 +55,7 @@ void RunFrontEndSaves() {
   auto r = Runner();
   switch (uint32_t(r->step)) {
     case kFrontEndSavesNotStarted:
+      if (SlotController(0) < 0) return;
       g_runner_note.Log("Front end", "save screens: not built: a least runner checks, loads and saves the progress");
       OpenDeviceSelectorUi(kSystemServices, kProgressRecordSaveSize / 1024);
       r->step = kFrontEndSavesSelectingDevice;
@@ -104,13 +107,18 @@ void RunFrontEndSaves() {
       return;
     }
     case kFrontEndSavesSaving: {
+      // The save's first step writes the progress into its stream: the play
+      // time saved is the one of that call.
+      const bool first = GuestRef<SaveDriver>(Driver())->state == 5;
       const uint32_t code = ProcessSaveData(Driver());
+      if (first) r->savedPlayTime = PlayTime();
       if (code == kSaveSaving) return;
       Release();
       r->step = kFrontEndSavesReady;
       if (code == kSaveSaved) {
         if (auto* log = CoreLogger()) {
-          log->info("[save] progress saved: {} bytes, play time {} s", kProgressRecordSaveSize, PlayTime());
+          log->info("[save] progress saved: {} bytes, play time {} s", kProgressRecordSaveSize,
+                    uint32_t(r->savedPlayTime));
         }
       } else if (auto* log = CoreLogger()) {
         log->warn("[save] the progress save failed (code {})", code);
@@ -127,6 +135,13 @@ void RunFrontEndSaves() {
     default:
       return;
   }
+}
+
+bool FrontEndSavesAtRest() {
+  auto r = Runner();
+  const uint32_t step = r->step;
+  if (step == kFrontEndSavesNoDevice) return true;
+  return step == kFrontEndSavesReady && r->saveWanted == 0;
 }
 
 uint32_t FrontEndSaveStep() { return Runner()->step; }

@@ -10,6 +10,7 @@
 #include "console/heap.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
+#include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
@@ -322,6 +323,13 @@ uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
   // Then the race, confirmed at the poll's start.
   if (Load<uint32_t>(ChoseWord()) != 0 || query != kMenuQueryStatus) return 0;
   if (Load<uint32_t>(ConfirmedWord()) != 0) return 0;
+  // The race waits for the progress saves, as their screens would hold the
+  // menu; player 1 has taken its pad meanwhile (the title's START press),
+  // since the storage device is that player's choice.
+  if (!FrontEndSavesAtRest()) {
+    AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
+    return 0;
+  }
   Store<uint32_t>(ConfirmedWord(), 1);
   const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
   const FrontEndEvent event = kFrontEndEvents[index >= 0 && index < kFrontEndEventCount ? index : 0];

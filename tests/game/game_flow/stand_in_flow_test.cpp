@@ -54,11 +54,12 @@ class StandInFlowTest : public flowtest::FlowModesTest {
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
   }
-  // Frames until the flow runs another mode than `from` (at most 60);
-  // the frames it took.
+  // Frames until the flow runs another mode than `from` (at most 600: the
+  // progress saves' check or save holds the menu for up to some 200
+  // frames); the frames it took.
   int FramesUntilModeLeaves(int32_t from) {
     int frames = 0;
-    while (Manager().currentMode == from && frames < 60) {
+    while (Manager().currentMode == from && frames < 600) {
       Frame();
       ++frames;
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "console/content.h"
+#include "game/controllers/controller_record.h"
 #include "game/front_end/save_runner.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -321,6 +322,7 @@ class FrontEndSavesTest : public SaveDriverTest {
   void BackAfterARace() {
     OnFrontEndStarted();
     RunFrontEndSaves();
+    EXPECT_FALSE(FrontEndSavesAtRest());
     ASSERT_EQ(FrontEndSaveStep(), kFrontEndSavesSaving);
     Driver()->thumbnail = kThumbnail;
     Driver()->thumbnailSize = sizeof(kThumbnailBytes);
@@ -351,7 +353,11 @@ TEST_F(FrontEndSavesTest, NoSaveAtFirstThenASaveAfterTheRaceWhichTheNextRunLoads
   EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing more runs";
   EXPECT_FALSE(fs::exists(PackageFolder("progress")));
 
+  EXPECT_TRUE(FrontEndSavesAtRest());
+  OnFrontEndStarted();
+  EXPECT_FALSE(FrontEndSavesAtRest()) << "a save is wanted: the menu waits";
   BackAfterARace();
+  EXPECT_TRUE(FrontEndSavesAtRest());
   EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 95 s"));
   // The file: the record's version byte first, the play time low byte
   // first at 330 to 333, the rest of the record's size zeros.
@@ -406,6 +412,27 @@ TEST_F(FrontEndSavesTest, ADamagedSaveKeepsTheDefaultsAndTheFile) {
   EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
   EXPECT_EQ(Progress(), start);
   EXPECT_EQ(uint8_t(FileBytes()[0]), kProgressRecordVersion + 1);
+}
+
+// The storage device is player 1's choice: nothing is asked before that
+// player has a controller (its record follows a claim that no pad made).
+TEST_F(FrontEndSavesTest, TheDeviceIsAskedForOncePlayer1HasAController) {
+  vk8test::LogCapture log;
+  auto player = GuestRef<ControllerRecord>(ControllerRecordAddress(0));
+  Claim(ControllerRecordAddress(0), sizeof(ControllerRecord));
+  ASSERT_EQ(SlotController(0), 0);
+  Claim(kPadClaimTable, 4);
+  PadClaimEntry(0) = -1;
+  player->channel.followClaim = 1;
+  ASSERT_LT(SlotController(0), 0);
+  OnFrontEndStarted();
+  for (int n = 0; n < 5; ++n) RunFrontEndSaves();
+  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNotStarted);
+  EXPECT_FALSE(FrontEndSavesAtRest());
+  EXPECT_FALSE(log.Contains("[stand-in] Front end: save screens"));
+  player->channel.followClaim = 0;
+  RunToRest();
+  EXPECT_TRUE(log.Contains("[save] no progress save on device 1: the defaults stay"));
 }
 
 // Without the device the console answers there is nothing to save to.

@@ -1,5 +1,6 @@
 // A least runner of the front end's progress saves until its save screens
-// are built: at the first front-end start it asks for a storage device,
+// are built: at the first front-end start, once player 1 has a controller
+// (the device selector is that player's), it asks for a storage device,
 // checks the progress save on it (with the add-on test) and loads it; each
 // time the front end is back after a race it saves the progress.
 #pragma once
@@ -23,6 +24,9 @@ enum FrontEndSaveSteps : uint32_t {
 void OnFrontEndStarted();
 // One step per front-end frame.
 void RunFrontEndSaves();
+// No check, load or save is running or waiting for the runner (the save
+// screens would hold the menu until then).
+bool FrontEndSavesAtRest();
 // The runner's step (for tests) and its reset (a new run).
 uint32_t FrontEndSaveStep();
 void ResetFrontEndSaves();
