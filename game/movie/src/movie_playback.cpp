@@ -162,10 +162,10 @@ int32_t MovieRequestPrepare(uint32_t handle) {
   return kErrorPrepare;
 }
 
-void MovieSetupStreamTable(uint32_t handle) {
+int32_t MovieSetupStreamTable(uint32_t handle) {
   MovieHandle& h = HandleAt(handle);
   const uint32_t source = h.inputSource;
-  if (source == 0) return;
+  if (source == 0) return 0;
   GuestStackFrame frame;
   const uint32_t descriptor = frame.Allocate(24);
   int32_t words[6] = {int32_t(h.otherKind), int32_t(source), h.otherWordA, h.otherWordB, h.otherWordC, 0};
@@ -177,10 +177,12 @@ void MovieSetupStreamTable(uint32_t handle) {
     std::copy(std::begin(file), std::end(file), words);
   }
   for (uint32_t i = 0; i < 6; ++i) Store<int32_t>(descriptor + 4 * i, words[i]);
-  if (SetStreamInput(h.streamObject, descriptor) != 0) {
+  if (const int32_t error = SetStreamInput(h.streamObject, descriptor); error != 0) {
     SetMovieLibError(kErrorInputDescriptor);
     MovieDebugPrint("movie: the stream object refused its input");
+    return error;
   }
+  return 0;
 }
 
 void MovieSetStartFlag(uint32_t handle, int32_t flag) {

@@ -82,7 +82,10 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   if (track == kNoTrack) return 0;
   const uint32_t handle = MovieHandleOfStream(stream);
   const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
-  if (ring != 0) {
+  // With the read ring as the input track's own source there is nothing to
+  // move.
+  const MovieTrackRecord& output = TrackOf(stream, track);
+  if (ring != 0 && output.present != 0 && output.block.input.source.chunkBuffer != ring) {
     GuestStackFrame frame;
     const uint32_t space = frame.Allocate(sizeof(TrackSpan));
     const uint32_t chunk = frame.Allocate(sizeof(DataSpan));
@@ -107,7 +110,7 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   }
   // The source has ended once it was marked complete and the ring is empty.
   if (GetTrackCompleted(stream, track) == 1 && GetTrackEndOfData(stream, track) != 1 &&
-      (ring == 0 || GetAvailable(ring, 1) == 0)) {
+      (ring == 0 || GetAvailable(ring, 1) == 0) && InputDrained(stream, track)) {
     SetTrackEndOfData(stream, track, 1);
   }
   return 0;

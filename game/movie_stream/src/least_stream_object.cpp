@@ -1,5 +1,7 @@
 #include "game/movie_stream/least_stream_object.h"
 
+#include "game/movie_stream/frame_pool.h"
+
 #include "game/movie/movie_library.h"
 #include "game/support/stand_in.h"
 
@@ -35,7 +37,9 @@ int32_t SetStreamInput(uint32_t stream, uint32_t descriptor) {
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
   if (r == nullptr) return RecordMovieError(0, kLeastErrorInputHandle);
   for (uint32_t i = 0; i < 6; ++i) r->input[i] = Load<int32_t>(descriptor + 4 * i);
-  return 0;
+  // The descriptor is the input track's source record {mode, chunk buffer,
+  // buffer address, usable size, reserve, spare}.
+  return AttachInputSourceChecked(stream, descriptor);
 }
 
 void StreamEndOfInput(uint32_t stream) {

@@ -43,8 +43,15 @@ void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argume
   Stream(stream).callbacks.packetCallbackArg = argument;
 }
 
+// The game's poll refreshes the clock of one handle, or of every live one,
+// when option 71 is not 1.
 void PollStreamObjects(uint32_t object) {
   TraceCall(object != 0 ? "PollStreamObjects(one)" : "PollStreamObjects(all)");
+  for (uint32_t i = 0; i < kStreamHandleCount; ++i) {
+    const uint32_t stream = object != 0 ? object : uint32_t(Streams()->streamHandles[i]);
+    if (ValidateStreamHandle(stream) == 0 && Stream(stream).effectiveOptions[71] != 1) RefreshClockReading(stream);
+    if (object != 0) break;
+  }
 }
 
 void StreamFlushDecoding(uint32_t) { TraceCall("StreamFlushDecoding"); }

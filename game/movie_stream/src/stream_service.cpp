@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kServiceName = "Movie stream layer";
 constexpr int32_t kReaderBusy = 2;
 constexpr int32_t kReaderFailed = 4;
+constexpr int32_t kRefreshOnTickOption = 71;
 
 bool ServiceInitialized() { return MovieGlobals()->initialized == 1; }
 uint32_t FieldOf(const void* field) { return rex::HostToGuest(field); }
@@ -44,7 +45,7 @@ void BeforeOpen(uint32_t) {
 }
 void IdleStepOnce() {
   static StandInOnce once;
-  once.Log(kServiceName, "the display tick advances no stream handle's clocks yet");
+  once.Log(kServiceName, "a clock refresh reads no clock yet; it only asks for a state step");
 }
 
 void SetOptionFlagOnStart(MovieHandle& h) {
@@ -86,7 +87,14 @@ void TickAllStreamHandles() {
   }
 }
 
-void TickStreamHandle(uint32_t) { IdleStepOnce(); }
+void TickStreamHandle(uint32_t stream) {
+  if (StreamAt(stream).effectiveOptions[kRefreshOnTickOption] == 1) RefreshClockReading(stream);
+}
+
+void RefreshClockReading(uint32_t stream) {
+  IdleStepOnce();
+  StreamAt(stream).pendingWork = 1;
+}
 
 void RunHandleStateMachines() {
   if (!ServiceInitialized() || GetServiceSuspended() == 1) return;

@@ -15,6 +15,8 @@
 #include "game/media_platform/server_callbacks.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_service_steps.h"
+#include "game/movie/movie_stages.h"
+#include "game/movie_sound/stream_buffers.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/reader_glue.h"
 #include "stream_test.h"
@@ -259,6 +261,55 @@ TEST_F(StreamService, TheFileIsOpenedWhenTheReaderIsFree) {
   EXPECT_EQ(r.sectorCount, 40);
   EXPECT_EQ(r.status, 2) << "reading";
   EXPECT_EQ(IsReaderSettled(handle_), 0) << "its open is requested";
+}
+
+// The library's own stage tables: the read ring's bytes go through the
+// demultiplexer stage; once the reader has read the whole file the end
+// passes on, and the handle goes from starting through playing to finished.
+TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
+  for (int32_t k : {0, 1, 2, 6}) {
+    StageOf(stream_, k).handlerTable = Load<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(k));
+  }
+  const uint32_t ring = H().filePlayer;
+  auto put = [&](int32_t bytes) {
+    const uint32_t span = kScratch + 0x40;
+    TakeRegion(ring, 0, bytes, span);
+    ASSERT_EQ(Load<int32_t>(span + 4), bytes);
+    PutRegion(ring, 1, span);
+  };
+  // A frame: the game's poll (which refreshes the clocks) and the service.
+  auto serve = [&] {
+    MovieLibPoll(0);
+    IdleServerCallback(0);
+    for (int i = 0; i < 50 && RunStreamService() != 0;) ++i;
+  };
+  ASSERT_EQ(MovieSetupStreamTable(handle_), 0);
+  EXPECT_EQ(TrackOf(stream_, 0).block.input.source.chunkBuffer, ring) << "the read ring is the input track";
+  H().status = 1;
+  ASSERT_EQ(StartPlayback(stream_), 0);
+  put(5000);
+  serve();
+  EXPECT_EQ(StreamAt(stream_).streamState, 2) << "the first frame prepares";
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 0);
+  serve();
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 5000);
+  EXPECT_EQ(GetAvailable(ring, 1), 0);
+  EXPECT_EQ(StreamAt(stream_).streamState, 2) << "preparing until the end has passed";
+  put(3000);
+  serve();
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 8000);
+  EXPECT_EQ(H().status, 1);
+  // The whole file was read: the end step completes the source, the end
+  // reaches the video sink, and playback starts and finishes.
+  GuestRef<FileReader>(H().readerOutput)->status = 3;
+  H().status = 2;
+  serve();
+  EXPECT_EQ(StreamAt(stream_).streamState, 6);
+  EXPECT_EQ(H().status, 3);
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 8000);
+  EXPECT_EQ(StageOf(stream_, 1).completeSeen, 1);
+  EXPECT_EQ(StageOf(stream_, 6).endSeen, 1);
+  EXPECT_EQ(GetHandleSlotWord(stream_, 5), 0) << "no video came through";
 }
 
 // Two service runs on two threads (the control and the decode callback's

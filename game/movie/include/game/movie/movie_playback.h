@@ -30,7 +30,7 @@ void MoviePrepareRestart(uint32_t handle);
 int32_t MovieReconnectStream(uint32_t handle);
 int32_t MovieRequestPrepare(uint32_t handle);
 // The input descriptor {kind, source, a, b, c, d} of the stream table.
-void MovieSetupStreamTable(uint32_t handle);
+int32_t MovieSetupStreamTable(uint32_t handle);
 int32_t MovieCalcSoundOutputSize();
 void MovieAttachSoundOutput(uint32_t handle, uint32_t memory, int32_t size);
 void MovieDetachSoundOutput(uint32_t handle);

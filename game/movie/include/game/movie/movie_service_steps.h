@@ -24,7 +24,8 @@ void MovieStopHandle(uint32_t handle);
 int32_t MovieControlOutput(uint32_t record);
 // Least: nothing.
 void MovieControlSound(uint32_t record, int32_t flag);
-// Least: nothing.
-void MovieSetupStreamTable(uint32_t handle);
+// The read ring as the stream handle's input source; -312 (library error)
+// when the stream handle refuses it.
+int32_t MovieSetupStreamTable(uint32_t handle);
 
 }  // namespace game

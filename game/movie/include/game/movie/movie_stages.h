@@ -5,7 +5,9 @@
 // once the source has ended and everything was drained, passes the end on
 // (end of data and completion to its output tracks); the video decode stage
 // and the video sink pass the end of data on. No elementary stream comes
-// out yet. Each says "[stand-in]" once.
+// out yet. Each says "[stand-in]" once. A read ring that is itself the
+// input track's source (the stream table) is read by the demultiplexer
+// directly.
 #pragma once
 
 #include <cstdint>
