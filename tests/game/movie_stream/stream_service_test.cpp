@@ -283,6 +283,8 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
     IdleServerCallback(0);
     for (int i = 0; i < 50 && RunStreamService() != 0;) ++i;
   };
+  // A start makes the read ring the handle's input source.
+  H().inputSource = ring;
   ASSERT_EQ(MovieSetupStreamTable(handle_), 0);
   EXPECT_EQ(TrackOf(stream_, 0).block.input.source.chunkBuffer, ring) << "the read ring is the input track";
   H().status = 1;
