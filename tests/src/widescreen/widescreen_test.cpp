@@ -211,7 +211,7 @@ TEST_F(SqueezeTest, EveryWrappedDrawRunsInsideAScopeAndKeepsItsResult) {
     EXPECT_EQ(vk8::ThisThreadWidescreenState().sprite_group_depth, 0);
   }
   // Scopes nest: a draw inside another's scope sees depth 2.
-  fakes_.Add(game::kDrawSpriteGroupDAddress, [this](rex::PPCContext& ctx, uint8_t*) {
+  fakes_.Add(game::kDrawSpriteGroupDAddress, [](rex::PPCContext& ctx, uint8_t*) {
     rex::CallGuestWith(ctx, game::kDrawSpriteGroupAddresses[0], 0u);
   });
   vk8test::InstallRoutines(&vk8::RegisterWidescreenRoutines);
