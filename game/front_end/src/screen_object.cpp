@@ -7,7 +7,6 @@
 #include "console/heap.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
-#include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
@@ -78,14 +77,15 @@ void RestoreScreenObjectBase(uint32_t screen) { GuestRef<ScreenObject>(screen)->
 
 uint32_t UpdateScreenMovies(uint32_t screen) {
   static StandInOnce said;
-  said.Log("Screens", "movie update: the screen's movies advance one front-end frame and are drawn; no input or results");
+  said.Log("Screens", "movie update: the screen's movies advance one front-end frame; no drawing, input or results");
   ScreenObject& s = *GuestRef<ScreenObject>(screen);
   for (uint32_t i = 0; i < kScreenMovieHandles; ++i) {
     const uint32_t handle = s.movieHandles[i];
     if (handle == 0) continue;
     if (const uint32_t player = HandleAt(handle)->player; player != 0) {
+      // Not drawn yet: the draw pass lacks its images and 2D state, and a
+      // screen left in its slot would draw its texts over the race.
       AdvanceMoviePlayer(player, MatrixConstantK());
-      DrawMovie(player, 0, 0);
     }
   }
   if (s.finish != 0) {
