@@ -152,6 +152,12 @@ TEST(FpGuard, TheExceptionCodesFollowTheSignalsCodeAndTheRaisedFlags) {
 
 class FpGuardRoutinesTest : public vk8test::GuestMemoryTest {
  protected:
+  // The test puts fakes at the blank callback's address: a blank thread left
+  // running by an earlier test would call them after they are gone.
+  void SetUp() override {
+    console::SetVerticalBlankRate(0);
+    GuestMemoryTest::SetUp();
+  }
   void TearDown() override {
     _mm_setcsr(saved_);
     GuestMemoryTest::TearDown();
