@@ -158,10 +158,18 @@ class FpGuardRoutinesTest : public vk8test::GuestMemoryTest {
     console::SetVerticalBlankRate(0);
     GuestMemoryTest::SetUp();
   }
+  // The wrappers keep the fakes they wrapped: they wrap a routine that does
+  // nothing once the fakes are gone, for the blanks of later tests.
   void TearDown() override {
     _mm_setcsr(saved_);
     GuestMemoryTest::TearDown();
+    rex::FunctionTableBuilder builder;
+    builder.Add(console::kAudioEngineCallbackAddress, &Nothing);
+    builder.Add(console::kGraphicsInterruptCallbackAddress, &Nothing);
+    vk8::RegisterFpGuardRoutines(builder);
+    ASSERT_TRUE(rex::InstallFunctionTable(builder.Build().data()));
   }
+  static void Nothing(rex::PPCContext&, uint8_t*) {}
   const uint32_t saved_ = _mm_getcsr();
 };
 
