@@ -15,6 +15,7 @@
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/script_context_base.h"
@@ -515,6 +516,8 @@ uint32_t InstantiateMovie(uint32_t handle, uint32_t resource, uint32_t image_tab
   }
   ConstructMovieInstance(player, host, resource, renderer, sound_hook, 0, drawer, kDefaultFramePeriod, 0);
   h->player = player;
+  // A new movie in a freed player's place logs its own faults.
+  ForgetMovieFaults(player);
   if ((HeaderFlags(resource) & kMovieHasScripts) != 0) {
     const uint32_t context = NewMovieScriptContext();
     SetPlayerScriptContext(player, context);

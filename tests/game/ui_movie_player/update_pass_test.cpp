@@ -438,6 +438,13 @@ TEST_F(UpdatePass, MoviesThatWouldNeverEndAreStoppedAndLoggedOnce) {
     Step();
     EXPECT_EQ(runs_.size(), 1 + 2 * game::kFrameStepLimit);
     EXPECT_TRUE(std::isfinite(float(game::PlayerAt(Player())->frameAccumulator)));
+    // The movie made again takes the freed player's place: its faults are
+    // its own and logged again.
+    const uint32_t before = Player();
+    Instantiated(b);
+    ASSERT_EQ(Player(), before);
+    Step();
+    Step();
   }
   auto count = [&](const std::string& text) {
     size_t n = 0;
@@ -446,7 +453,7 @@ TEST_F(UpdatePass, MoviesThatWouldNeverEndAreStoppedAndLoggedOnce) {
   };
   EXPECT_EQ(count("[ui] movie 'cycle': frames that jump without end: the object stays on its frame"), 1u);
   EXPECT_EQ(count("[ui] movie 'mirror': children placed too deep: the placement creates nothing"), 1u);
-  EXPECT_EQ(count("[ui] movie 'racer': more frames due than one advance runs: the rest dropped"), 1u);
+  EXPECT_EQ(count("[ui] movie 'racer': more frames due than one advance runs: the rest dropped"), 2u);
 }
 
 // An object hosting a nested player hands it its world transform as the
