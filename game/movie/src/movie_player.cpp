@@ -59,11 +59,15 @@ VideoPlayback& Block(uint32_t block) { return *GuestRef<VideoPlayback>(block); }
 // The block operations reach the library only while it runs: at the
 // program's exit the library stops on the thread that closes the audio
 // output while the game thread may still update its movies.
-std::unique_lock<std::mutex> LibraryRunning(bool& running) {
-  std::unique_lock lock(g_player_mutex);
-  running = MovieGlobals()->initialized == 1;
-  return lock;
-}
+// The glue's lock, then the movie library's: the background service steps
+// the handles under the library lock, so the block operations that read or
+// change a handle hold it too.
+struct PlayerLocks {
+  explicit PlayerLocks(bool& running) : player(g_player_mutex) { running = MovieGlobals()->initialized == 1; }
+  std::lock_guard<std::mutex> player;
+  LibraryLock library;
+};
+PlayerLocks LibraryRunning(bool& running) { return PlayerLocks(running); }
 // MovieSlotFlags: one byte per movie slot, 1 = in use.
 uint8_t* MovieSlotFlags() { return rex::GuestToHost(kMovieSlotFlags); }
 
@@ -232,6 +236,8 @@ void OpenMovieWithSound(uint32_t block, uint32_t file_name) { OpenMovie(block, f
 void OpenMovieSilent(uint32_t block, uint32_t file_name) { OpenMovie(block, file_name, 0); }
 
 void OpenMovie(uint32_t block, uint32_t file_name, uint32_t with_sound) {
+  // The new handle's options are set while the service may run.
+  LibraryLock lock;
   console::memset(block, 0, sizeof(VideoPlayback));
   VideoPlayback& b = Block(block);
   const std::string_view name =

@@ -1,6 +1,9 @@
 #include "game/movie_stream/stream_errors.h"
 
+#include <cstddef>
+
 #include "game/movie_stream/stream_layer.h"
+#include "game/support/shared_words.h"
 
 namespace game {
 
@@ -46,7 +49,8 @@ int32_t RecordMovieError(uint32_t stream, int32_t code) {
 
 int32_t ValidateStreamHandle(uint32_t stream) {
   if (stream == 0 || StreamAt(stream).streamState == 0) return -1;
-  Streams()->lastValidHandle = stream;
+  // Callers on several threads note the handle they checked.
+  StoreSharedWord(kStreamGlobalsAddress + uint32_t(offsetof(StreamGlobals, lastValidHandle)), stream);
   return 0;
 }
 

@@ -65,6 +65,8 @@ uint32_t CreateStreamHandle(uint32_t params, uint32_t stage_argument) {
     RecordMovieError(0, kErrorSmallBlock);
     return 0;
   }
+  // The service threads read the table under the library lock.
+  LibraryLock lock;
   auto& table = Streams()->streamHandles;
   for (auto& entry : table) {
     if (entry != 0) continue;

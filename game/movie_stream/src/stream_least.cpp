@@ -47,6 +47,8 @@ void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argume
 // when option 71 is not 1.
 void PollStreamObjects(uint32_t object) {
   TraceCall(object != 0 ? "PollStreamObjects(one)" : "PollStreamObjects(all)");
+  // The table and the handles' states change under the library lock.
+  LibraryLock lock;
   for (uint32_t i = 0; i < kStreamHandleCount; ++i) {
     const uint32_t stream = object != 0 ? object : uint32_t(Streams()->streamHandles[i]);
     if (ValidateStreamHandle(stream) == 0 && Stream(stream).effectiveOptions[71] != 1) RefreshClockReading(stream);

@@ -81,6 +81,8 @@ void RunIdleService() {
 void RunStreamIdleStep() { TickAllStreamHandles(); }
 
 void TickAllStreamHandles() {
+  // The table and the handles' states change under the library lock.
+  LibraryLock lock;
   Streams()->tickRecord[0] += 1;
   for (uint32_t i = 0; i < kStreamHandleCount; ++i) {
     if (const uint32_t stream = Streams()->streamHandles[i]; ValidateStreamHandle(stream) == 0) TickStreamHandle(stream);
