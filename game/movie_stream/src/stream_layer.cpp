@@ -240,8 +240,10 @@ void SetServiceHold(uint32_t handle, int32_t value) {
 
 int32_t GetServiceHold() { return int32_t(LoadSharedWord(rex::HostToGuest(&Context().serviceHold))); }
 void SetServiceBusy(int32_t value) { Context().serviceBusy = value; }
-void SetServiceSuspended(int32_t value) { Context().serviceSuspended = value; }
-int32_t GetServiceSuspended() { return Context().serviceSuspended; }
+void SetServiceSuspended(int32_t value) {
+  StoreSharedWord(rex::HostToGuest(&Context().serviceSuspended), uint32_t(value));
+}
+int32_t GetServiceSuspended() { return int32_t(LoadSharedWord(rex::HostToGuest(&Context().serviceSuspended))); }
 int32_t TryTakeServiceFlag(uint32_t flag) { return TestAndSetFlagLocked(flag) == 1 ? 1 : 0; }
 void CallPreServiceHook() { CallHook(Context().preServiceHook, Context().preServiceHookArg); }
 void CallPostServiceHook() { CallHook(Context().postServiceHook, Context().postServiceHookArg); }
