@@ -144,7 +144,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
     &WriteMovieStageTables,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
-    &WriteMovieHostClassTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
+    &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
