@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include <spdlog/spdlog.h>
+
 #include "console/crt.h"
 #include "game/movie/movie_handle.h"
+#include "game/movie/movie_library.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
