@@ -63,7 +63,7 @@ TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
   std::thread watcher([&] {
     vk8test::AwaitTrue([&] {
       return vk8test::ReadFile(launch / "logs" / "run.log").find("[startup] the main loop runs") != std::string::npos;
-    });
+    }, vk8test::kProgramRunLimit);
     int pid = last_started_process.load();
     if (pid > 0) signalled = kill(pid, SIGINT) == 0;
   });

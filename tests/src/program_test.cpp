@@ -452,7 +452,7 @@ std::string RunUntil(const std::filesystem::path& folder, const std::filesystem:
   vk8test::AwaitTrue([&] {
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
     return ended_early || InOrder(vk8test::ReadFile(dir.path() / "run.log"), lines);
-  });
+  }, vk8test::kProgramRunLimit);
   EXPECT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
   if (!ended_early) {
     kill(pid, SIGINT);
@@ -514,7 +514,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
     const std::string text = vk8test::ReadFile(dir.path() / "stderr.txt");
     return ended_early || (text.find(running) != std::string::npos && text.find(raced) != std::string::npos);
-  });
+  }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
   ASSERT_EQ(kill(pid, SIGINT), 0);
   const Outcome outcome = AwaitProgram(pid, dir);
@@ -677,7 +677,7 @@ TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
   vk8test::AwaitTrue([&] {
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
     return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(captured) != std::string::npos;
-  });
+  }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
   ASSERT_EQ(kill(pid, SIGINT), 0);
   const Outcome outcome = AwaitProgram(pid, dir);
@@ -778,7 +778,7 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
       ended_early = waitpid(run.pid, nullptr, WNOHANG) == run.pid;
       if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       return ended_early || vk8test::ReadFile(run.dir.path() / "run.log").find(starts) != std::string::npos;
-    });
+    }, vk8test::kProgramRunLimit);
     ASSERT_FALSE(ended_early) << vk8test::ReadFile(run.dir.path() / "stderr.txt");
     ASSERT_EQ(kill(run.pid, SIGINT), 0);
     const Outcome outcome = AwaitProgram(run.pid, run.dir);
@@ -858,7 +858,7 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
     if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(lapped) != std::string::npos;
-  });
+  }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
   ASSERT_EQ(kill(pid, SIGINT), 0);
   const Outcome outcome = AwaitProgram(pid, dir);
@@ -913,7 +913,7 @@ TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {
   vk8test::AwaitTrue([&] {
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
     return ended_early || vk8test::ReadFile(dir.path() / "stderr.txt").find(running) != std::string::npos;
-  });
+  }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
   ASSERT_EQ(kill(pid, SIGINT), 0);
   const Outcome outcome = AwaitProgram(pid, dir);

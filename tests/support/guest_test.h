@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -133,9 +135,25 @@ class GuestThread {
 };
 
 // Spins, yielding, until the condition holds (for states another thread is
-// about to reach; never a measure of time).
-template <typename F> void AwaitTrue(F condition) {
-  while (!condition()) std::this_thread::yield();
+// about to reach; never a measure of time). A condition that has not held
+// within `limit` never will: the test program stops there naming the place
+// of the wait, not at the test runner's time-out with nothing to go on.
+inline constexpr std::chrono::seconds kAwaitLimit{120};
+// For the end of a whole program run, which takes minutes under the
+// sanitizers on a loaded machine.
+inline constexpr std::chrono::seconds kProgramRunLimit{1200};
+template <typename F>
+void AwaitTrue(F condition, std::chrono::seconds limit = kAwaitLimit, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE()) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "%s:%d: the awaited condition did not hold within %lld s\n", file, line,
+                   static_cast<long long>(limit.count()));
+      std::abort();
+    }
+    std::this_thread::yield();
+  }
 }
 
 // The kernel's id of the calling host thread.

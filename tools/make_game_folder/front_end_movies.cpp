@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include <fmt/format.h>
+
+#include "game/front_end/screen_text.h"
 #include "ui_movie_builder.h"
 
 namespace {
@@ -12,6 +15,17 @@ using vk8test::UiMovieBuilder;
 constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase"};
 constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase"};
+constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
+// Sizes in whole units: their packed decimal is the text's alignment (0x32:
+// centred on x, bottom at y; 0x24: left at x, centred on y).
+constexpr uint16_t kTitleSize = 32, kLabelSize = 24;
+constexpr uint32_t kWhite = 0xFFFFFFFF, kLabelColour = 0xFFE08CFF;
+
+// A text field's name carries its text number after its first four
+// characters.
+std::string TextFieldName(int32_t text) { return fmt::format("text{}", text); }
+// The face's measure as the box width: the text is drawn unscaled.
+int16_t FaceMeasure(uint16_t face) { return int16_t(game::kScreenTextFaceSizes[face]); }
 
 void AppendWord(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (24 - 8 * i)));
@@ -42,14 +56,15 @@ std::vector<uint8_t> Code(std::initializer_list<uint32_t> words) {
 
 std::string MainMovie() {
   UiMovieBuilder b;
-  b.Name("main_title").Stage(640, 480);
-  b.Names(game::kTextFieldNames, {"title"});
+  const MenuTextPlace place = FrontEndMenuLayout()[0];
+  b.Name("main_title").Stage(kMenuStageWidth, kMenuStageHeight);
+  b.Names(game::kTextFieldNames, {TextFieldName(kTitleText)});
   b.Names(game::kInstanceNames, {"root", "title"});
   b.Names(game::kFunctionNames, {kMainMenuFunction});
   const uint32_t root = b.Sprite(1);
   const uint32_t title =
-      b.Character(game::kCharacterTextField, TextRecord(0, 400, 20 * 32, 0xFFFFFFFF, kTitleText));
-  const uint32_t at = b.Matrix(1, 0, 0, 1, 120, 60);
+      b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * place.size, place.rgba, kTitleText));
+  const uint32_t at = b.Matrix(1, 0, 0, 1, place.x, place.y);
   // Its one frame's action asks the host for the main menu (once: the
   // frame does not change).
   const int show_menu = b.ActionBlock(
@@ -62,11 +77,12 @@ std::string MainMovie() {
 
 std::string MainMenu() {
   UiMovieBuilder b;
-  b.Name("main_menu").Stage(640, 480);
+  b.Name("main_menu").Stage(kMenuStageWidth, kMenuStageHeight);
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   std::vector<std::string> labels, instances = {"root"};
-  for (const char* n : kButtonNames) {
-    labels.push_back(std::string(n) + "_label");
-    instances.push_back(n);
+  for (uint32_t i = 0; i < 4; ++i) {
+    labels.push_back(TextFieldName(kTitleText + 1 + int32_t(i)));
+    instances.push_back(kButtonNames[i]);
   }
   b.Names(game::kTextFieldNames, labels);
   b.Names(game::kInstanceNames, instances);
@@ -77,12 +93,13 @@ std::string MainMenu() {
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
   for (uint32_t i = 0; i < 4; ++i) {
+    const MenuTextPlace& p = layout[1 + i];
     // A button's id is the index of its name among the focus items' names.
     const uint32_t button = b.Button(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])));
-    const uint32_t label = b.Character(
-        game::kCharacterTextField,
-        TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])), 300, 20 * 24, 0xFFFFFFFF, kTitleText + 1 + int32_t(i)));
-    const uint32_t at = b.Matrix(1, 0, 0, 1, 170, 160 + 60 * float(i));
+    const uint32_t label =
+        b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
+                                                          FaceMeasure(kLabelFace), 20 * p.size, p.rgba, p.text));
+    const uint32_t at = b.Matrix(1, 0, 0, 1, p.x, p.y);
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
     place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, -1, at));
     std::array<uint8_t, 36> item{};
@@ -107,8 +124,16 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
   return {{kMainMovieMember, MainMovie()}, {kMainMenuMember, MainMenu()}};
 }
 
+std::vector<MenuTextPlace> FrontEndMenuLayout() {
+  std::vector<MenuTextPlace> layout = {{kTitleText, "Choose a race", kTitleFace, kTitleSize, 640, 210, kWhite}};
+  for (int32_t i = 0; i < 4; ++i) {
+    layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
+  }
+  return layout;
+}
+
 std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
-  std::vector<vk8test::FontTextContent> texts = {{kTitleText, 1, vk8test::AsciiCodes("Choose a race")}};
-  for (int32_t i = 0; i < 4; ++i) texts.push_back({kTitleText + 1 + i, 1, vk8test::AsciiCodes(kLabels[i])});
+  std::vector<vk8test::FontTextContent> texts;
+  for (const MenuTextPlace& p : FrontEndMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   return texts;
 }

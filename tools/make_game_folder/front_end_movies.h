@@ -17,6 +17,25 @@ inline constexpr const char* kMainMenuMember = "menu_text_02";
 // The movie function the main movie's first frame calls.
 inline constexpr const char* kMainMenuFunction = "main_menu";
 
+// Both movies' stage: the screen's pixels.
+inline constexpr int16_t kMenuStageWidth = 1280;
+inline constexpr uint16_t kMenuStageHeight = 720;
+
+// A text the menu shows: its text number, words, font face, size in whole
+// units (its packed decimal is the text's alignment), where its text field
+// stands (the title in the main movie, the labels in the main menu, in the
+// menu's order) and its colour (red, green, blue, alpha bytes).
+struct MenuTextPlace {
+  int32_t text;
+  const char* words;
+  uint16_t face;
+  uint16_t size;
+  float x, y;
+  uint32_t rgba;
+};
+// The title, then the four labels.
+std::vector<MenuTextPlace> FrontEndMenuLayout();
+
 // The two movies as members of a package.
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers();
 // The texts of the title and of the menu's labels.

@@ -7,6 +7,7 @@
 #include "console/heap.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
@@ -48,6 +49,12 @@ uint32_t ListenerRoom() {
   return room;
 }
 
+// The screen on show this frame (0: none).
+uint32_t OnShowRoom() {
+  static const uint32_t room = rex::memory::AllocateGuestData(4);
+  return room;
+}
+
 uint32_t ClassTableRoom() {
   static const uint32_t room = rex::memory::AllocateGuestData(4 * (kScreenSlotCount + 4));
   return room;
@@ -75,17 +82,24 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags) {
 
 void RestoreScreenObjectBase(uint32_t screen) { GuestRef<ScreenObject>(screen)->classTable = ScreenBaseClassTable(); }
 
+void SetScreenOnShow(uint32_t screen) { Store<uint32_t>(OnShowRoom(), screen); }
+uint32_t ScreenOnShow() { return Load<uint32_t>(OnShowRoom()); }
+
 uint32_t UpdateScreenMovies(uint32_t screen) {
   static StandInOnce said;
-  said.Log("Screens", "movie update: the screen's movies advance one front-end frame; no drawing, input or results");
+  said.Log("Screens",
+           "movie update: the screen's movies advance one front-end frame and are drawn while the screen is on show; "
+           "no input or results");
   ScreenObject& s = *GuestRef<ScreenObject>(screen);
+  // A screen that stays in its slot while another one shows (the menu's
+  // during a race) advances but draws nothing.
+  const bool on_show = screen == ScreenOnShow();
   for (uint32_t i = 0; i < kScreenMovieHandles; ++i) {
     const uint32_t handle = s.movieHandles[i];
     if (handle == 0) continue;
     if (const uint32_t player = HandleAt(handle)->player; player != 0) {
-      // Not drawn yet: the draw pass lacks its images and 2D state, and a
-      // screen left in its slot would draw its texts over the race.
       AdvanceMoviePlayer(player, MatrixConstantK());
+      if (on_show) DrawMovie(player, 0, 0);
     }
   }
   if (s.finish != 0) {

@@ -1,6 +1,7 @@
 #include "game/game_flow/front_end_flow.h"
 
 #include "game/front_end/save_runner.h"
+#include "game/front_end/screen_object.h"
 
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_stand_ins.h"
@@ -55,6 +56,9 @@ FrontEndActivities FrontEndPhaseActivities(int32_t phase) {
   return {true, false, true, true};
 }
 
+// The phases that show the menu: its opening and its poll.
+bool PhaseShowsMenu(int32_t phase) { return phase == 12 || phase == 30; }
+
 }  // namespace
 
 uint32_t FrontEndFlowObjectAddress() { return FlowModeObjectAddress(0); }
@@ -103,11 +107,13 @@ uint32_t UpdateFrontEndFlow(uint32_t mode) {
   RunFrontEndSaves();
   const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
   const FrontEndActivities a = FrontEndPhaseActivities(phase);
+  SetScreenOnShow(PhaseShowsMenu(phase) ? ScreenSetObject() + kScreenSetMenuScreen : 0);
   if (a.frontEnd) RunFrontEndActivity(FrontEndActivityObject());
   if (phase == 4) RunScreenSetActivity(ScreenSetObject());
   if (a.loading) RunActivityLifecycle(LoadingActivityObject());
   if (a.screenSet && phase != 4) RunScreenSetActivity(ScreenSetObject());
   if (a.message) RunMessageActivity(MessageActivityObject());
+  SetScreenOnShow(0);
   const auto& system = *GuestRef<SystemServices>(kSystemServices);
   if (system.liveConnected == 0 && system.liveConnectionChanged == 1) {
     if (const uint32_t manager = GameStateRecord().onlineManager; manager != 0) {

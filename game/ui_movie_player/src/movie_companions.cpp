@@ -1,15 +1,19 @@
 #include "game/ui_movie_player/movie_companions.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "game/support/guest.h"
 #include "game/draw2d/font_system.h"
+#include "game/draw2d/layer_2d.h"
+#include "game/support/float_words.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/update_pass.h"
 #include "rex/ppc/function_table.h"
 #include "rex/ppc/guest_call.h"
 
@@ -19,6 +23,7 @@ namespace {
 
 constexpr uint32_t kListenerCallFunctionSlot = 22;
 constexpr uint32_t kListenerDrawTextSlot = 21;
+constexpr uint32_t kListenerMarkedImageSlot = 19;  // 19 marker 1, 20 marker 2
 constexpr uint32_t kRendererTextRunSlot = 9;
 
 bool SameText(uint32_t a, uint32_t b) {
@@ -139,14 +144,103 @@ void DrawTextRun(uint32_t renderer, uint32_t header, uint32_t, uint32_t state) {
   }
 }
 
-void BeginMovieDrawing(uint32_t renderer) { GuestRef<MovieRenderer>(renderer)->imageMode = -1; }
-void EndMovieDrawing(uint32_t renderer) { GuestRef<MovieRenderer>(renderer)->imageMode = -1; }
+void BeginMovieDrawing(uint32_t renderer, uint32_t, uint32_t) {
+  Apply2dDrawModeFromGlobal();
+  GuestRef<MovieRenderer>(renderer)->imageMode = -1;
+}
+void EndMovieDrawing(uint32_t renderer) {
+  Apply2dDrawModeBFromGlobal();
+  GuestRef<MovieRenderer>(renderer)->imageMode = -1;
+}
 
 void AcceptMaskOperation(uint32_t) {
   static StandInOnce said;
   said.Log("UI movie player", "masks keep their nesting but change no drawing (no mask look is given)");
 }
-void AcceptOtherItem(uint32_t) {}
+void AcceptOtherItem(uint32_t, uint32_t, uint32_t) {}
+
+namespace {
+
+// The 2D image mode of a record's image mode; -1 for a mode that sets none.
+int32_t Image2dMode(int32_t mode) {
+  switch (mode) {
+    case 0: return 2;
+    case 1: return 0;
+    case 2: return 1;
+    default: return -1;
+  }
+}
+
+// m0 x + m4 y + m12 with the multiply-adds fused, each rounded to f32.
+float MapX(const AffineMatrix2D& m, float x, float y) { return std::fmaf(m.m[0], x, std::fmaf(m.m[4], y, m.m[12])); }
+float MapY(const AffineMatrix2D& m, float x, float y) { return std::fmaf(m.m[1], x, std::fmaf(m.m[5], y, m.m[13])); }
+
+bool AllBelow(const float (&v)[4], float edge) { return v[0] < edge && v[1] < edge && v[2] < edge && v[3] < edge; }
+bool AllAbove(const float (&v)[4], float edge) { return v[0] > edge && v[1] > edge && v[2] > edge && v[3] > edge; }
+
+}  // namespace
+
+void DrawImageItem(uint32_t renderer, uint32_t item, uint32_t state) {
+  auto r = GuestRef<MovieRenderer>(renderer);
+  const uint32_t player = r->player;
+  const uint32_t index = Load<uint32_t>(item + 12);
+  const uint32_t record = ViewAt(player + kPlayerViewOffset)->images.begin + kImageEntrySize * index;
+  const float w = float(Load<int16_t>(record + 4)), h = float(Load<int16_t>(record + 6));
+  const auto s = *GuestRef<MovieDrawState>(state);
+  const AffineMatrix2D& m = s.transform.matrix;
+  const float px[4] = {0.0f, w, w, 0.0f}, py[4] = {0.0f, 0.0f, h, h};
+  float x[4], y[4];
+  for (uint32_t k = 0; k < 4; ++k) {
+    x[k] = MapX(m, px[k], py[k]);
+    y[k] = MapY(m, px[k], py[k]);
+  }
+  const float edge = SingularConstantK2();
+  if (AllBelow(x, edge) || AllAbove(x, float(int32_t(r->stageWidth))) || AllBelow(y, edge) ||
+      AllAbove(y, float(int32_t(r->stageHeight)))) {
+    return;
+  }
+  const float sx = Load<float>(item + 20), sy = Load<float>(item + 24);
+  const float left = sx / w, right = (sx + Load<float>(item + 28)) / w;
+  const float top = sy / h, bottom = (sy + Load<float>(item + 32)) / h;
+  const float u[4] = {left, right, right, left}, v[4] = {top, top, bottom, bottom};
+  const int32_t mode = Load<int8_t>(record + 8);
+  if (mode != r->imageMode) {
+    r->imageMode = mode;
+    if (const int32_t mode2d = Image2dMode(mode); mode2d >= 0) Set2dDrawModeIndexed(uint32_t(mode2d));
+  }
+  const auto& c = s.transform.colour;
+  const int32_t marker = TruncateToWord(c.offset[0]);
+  if (marker == 1 || marker == 2) {
+    const uint32_t listener = r->listener;
+    if (listener == 0) return;
+    Apply2dDrawModeBFromGlobal();
+    CallGuest(VirtualRoutine(listener, kListenerMarkedImageSlot + uint32_t(marker - 1)), listener, x[0], y[0],
+              x[2] - x[0], y[2] - y[0], float(c.multiply[0]), float(c.multiply[1]), float(c.multiply[2]),
+              float(c.multiply[3]), uint32_t(TruncateToWord(c.offset[1])));
+    Apply2dDrawModeFromGlobal();
+    r->imageMode = -1;
+    return;
+  }
+  if (s.maskMode == 1) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      r->maskX[k] = x[k];
+      r->maskY[k] = y[k];
+      r->maskU[k] = u[k];
+      r->maskV[k] = v[k];
+      r->maskColour[k] = float(c.multiply[k]);
+    }
+    r->maskWord = -1;
+    return;
+  }
+  const uint32_t table = PlayerAt(player)->imageTable;
+  const uint32_t texture = table != 0 ? Load<uint32_t>(table + 4 * index) : 0;
+  if (texture == 0) {
+    LogMovieFault(player, "an image without its texture draws nothing");
+    return;
+  }
+  DrawTexturedQuadUv(x[0], y[0], u[0], v[0], x[1], y[1], u[1], v[1], x[2], y[2], u[2], v[2], x[3], y[3], u[3], v[3],
+                     c.multiply[0], c.multiply[1], c.multiply[2], c.multiply[3], texture);
+}
 
 void StartMovieSound(rex::PPCContext& ctx, uint8_t* base) {
   CallSoundCallback(ctx, base, offsetof(MovieSoundHook, startCallback));

@@ -100,6 +100,7 @@ constexpr ClassSlot kBeginMovieDrawing = MakeClassSlot<&BeginMovieDrawing>();
 constexpr ClassSlot kEndMovieDrawing = MakeClassSlot<&EndMovieDrawing>();
 constexpr ClassSlot kAcceptMaskOperation = MakeClassSlot<&AcceptMaskOperation>();
 constexpr ClassSlot kAcceptOtherItem = MakeClassSlot<&AcceptOtherItem>();
+constexpr ClassSlot kDrawImageItem = MakeClassSlot<&DrawImageItem>();
 constexpr ClassSlot kStartMovieSound{&rex::HostRoutineAddress<&StartMovieSound>, &StartMovieSound};
 constexpr ClassSlot kStopMovieSound{&rex::HostRoutineAddress<&StopMovieSound>, &StopMovieSound};
 constexpr ClassSlot kSoundHookStandIn = MakeClassSlot<&MovieSoundHookStandIn>();
@@ -180,6 +181,7 @@ void WriteUiMoviePlayerTables() {
   auto renderer = CompanionSlots<kRendererSlotCount>(kRendererStandIn);
   renderer[2] = kBeginMovieDrawing;
   for (uint32_t slot = 3; slot <= 6; ++slot) renderer[slot] = kAcceptMaskOperation;
+  renderer[7] = kDrawImageItem;
   renderer[8] = kAcceptOtherItem;
   renderer[9] = kDrawTextRun;
   renderer[10] = kEndMovieDrawing;
@@ -206,7 +208,7 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
                                 &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kDrawTextRun, &kBeginMovieDrawing,
-                                &kEndMovieDrawing, &kAcceptMaskOperation, &kAcceptOtherItem, &kStartMovieSound,
+                                &kEndMovieDrawing, &kAcceptMaskOperation, &kAcceptOtherItem, &kDrawImageItem, &kStartMovieSound,
                                 &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});
   }

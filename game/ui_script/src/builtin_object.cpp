@@ -67,12 +67,7 @@ uint32_t DestroyBuiltinObject(uint32_t object) {
     PoolFree(tree::Head(map));
     GuestRef<PoolTree>(map)->head = 0;
   }
-  o->base.classTable = kScriptObjectClass;
-  ClearProperties(object);
-  const uint32_t head = o->base.properties.head;
-  if (head != 0) PoolFree(head);
-  o->base.properties.head = 0;
-  o->base.classTable = kScriptValueClass;
+  DestroyScriptObjectBase(object);
   return object;
 }
 

@@ -247,32 +247,29 @@ void SetVisibleByteCallback(uint32_t display_object, uint32_t byte) {
   DisplayObjectAt(display_object)->active = Load<uint8_t>(byte);
 }
 
-void DisplayObjectXProperty(uint32_t result, uint32_t object, uint32_t mode, uint32_t) {
+namespace {
+// The x or y member: reads the position's word, or sets it and the position.
+void DisplayObjectPositionProperty(uint32_t result, uint32_t object, uint32_t mode, uint32_t PositionWords::*axis) {
   EmptyResult(result);
   const uint32_t d = DisplayOfThis(object);
   if (d == 0) return;
   PositionWords p;
   GetDisplayObjectPosition(d, p.x, p.y);
   if (IsGetAccess(mode)) {
-    NumberResultIn(result, Load<float>(p.x));
+    NumberResultIn(result, Load<float>(p.*axis));
     return;
   }
-  Store<float>(p.x, float(SetValueNumber(object)));
+  Store<float>(p.*axis, float(SetValueNumber(object)));
   SetDisplayObjectPosition(d, p.x, p.y);
+}
+}  // namespace
+
+void DisplayObjectXProperty(uint32_t result, uint32_t object, uint32_t mode, uint32_t) {
+  DisplayObjectPositionProperty(result, object, mode, &PositionWords::x);
 }
 
 void DisplayObjectYProperty(uint32_t result, uint32_t object, uint32_t mode, uint32_t) {
-  EmptyResult(result);
-  const uint32_t d = DisplayOfThis(object);
-  if (d == 0) return;
-  PositionWords p;
-  GetDisplayObjectPosition(d, p.x, p.y);
-  if (IsGetAccess(mode)) {
-    NumberResultIn(result, Load<float>(p.y));
-    return;
-  }
-  Store<float>(p.y, float(SetValueNumber(object)));
-  SetDisplayObjectPosition(d, p.x, p.y);
+  DisplayObjectPositionProperty(result, object, mode, &PositionWords::y);
 }
 
 namespace {

@@ -245,12 +245,7 @@ uint32_t DestroyDisplayScriptObject(uint32_t object) {
   o->childrenBegin = 0;
   o->childrenEnd = 0;
   o->childrenStorageEnd = 0;
-  o->base.classTable = kScriptObjectClass;
-  ClearProperties(object);
-  const uint32_t head = ScriptObjectAt(object)->properties.head;
-  if (head != 0) PoolFree(head);
-  ScriptObjectAt(object)->properties.head = 0;
-  o->base.classTable = kScriptValueClass;
+  DestroyScriptObjectBase(object);
   return object;
 }
 

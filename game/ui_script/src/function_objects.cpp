@@ -11,15 +11,6 @@ namespace game {
 
 namespace {
 
-void FreeObjectProperties(uint32_t object) {
-  ScriptObjectAt(object)->classTable = kScriptObjectClass;
-  ClearProperties(object);
-  const uint32_t head = ScriptObjectAt(object)->properties.head;
-  if (head != 0) PoolFree(head);
-  ScriptObjectAt(object)->properties.head = 0;
-  ScriptObjectAt(object)->classTable = kScriptValueClass;
-}
-
 void ObjectBase(uint32_t object) {
   ScriptObjectAt(object)->classTable = kScriptObjectClass;
   ScriptObjectAt(object)->memberProvider = 0;
@@ -93,7 +84,7 @@ uint32_t DestroyScriptFunction(uint32_t function) {
   f->parametersBegin = 0;
   f->parametersEnd = 0;
   f->parametersStorageEnd = 0;
-  FreeObjectProperties(function);
+  DestroyScriptObjectBase(function);
   return function;
 }
 
@@ -117,7 +108,7 @@ uint32_t ConstructStringHolderObject(uint32_t object) {
 uint32_t DestroyStringHolderObject(uint32_t object) {
   ScriptObjectAt(object)->classTable = kStringHolderClass;
   DestroyScriptString(object + offsetof(StringHolderObject, text));
-  FreeObjectProperties(object);
+  DestroyScriptObjectBase(object);
   return object;
 }
 

@@ -166,12 +166,7 @@ uint32_t DestroyScriptArray(uint32_t array) {
   a->begin = 0;
   a->end = 0;
   a->storageEnd = 0;
-  a->base.classTable = kScriptObjectClass;
-  ClearProperties(array);
-  const uint32_t head = ScriptObjectAt(array)->properties.head;
-  if (head != 0) PoolFree(head);
-  ScriptObjectAt(array)->properties.head = 0;
-  a->base.classTable = kScriptValueClass;
+  DestroyScriptObjectBase(array);
   return array;
 }
 

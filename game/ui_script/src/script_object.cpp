@@ -46,16 +46,14 @@ void ClearProperties(uint32_t object) {
   tree::ResetHead(map);
 }
 
-namespace {
-
-void FreeProperties(uint32_t object) {
+void DestroyScriptObjectBase(uint32_t object) {
+  ScriptObjectAt(object)->classTable = kScriptObjectClass;
   ClearProperties(object);
   auto tree = GuestRef<PoolTree>(object + offsetof(ScriptObject, properties));
   if (tree->head != 0) PoolFree(tree->head);
   tree->head = 0;
+  ScriptObjectAt(object)->classTable = kScriptValueClass;
 }
-
-}  // namespace
 
 uint32_t NewPlainScriptObject() {
   const uint32_t block = PoolAllocOrThrow(kScriptObjectBlockSize);
@@ -77,9 +75,7 @@ uint32_t NewPlainScriptObject() {
 }
 
 uint32_t DeleteScriptObject(uint32_t object, uint32_t flags) {
-  ScriptObjectAt(object)->classTable = kScriptObjectClass;
-  FreeProperties(object);
-  ScriptObjectAt(object)->classTable = kScriptValueClass;
+  DestroyScriptObjectBase(object);
   if ((flags & 1) != 0) PoolFree(object - 4);
   return object;
 }

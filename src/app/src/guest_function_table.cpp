@@ -19,6 +19,11 @@ void RegisterHostOverrides(rex::FunctionTableBuilder& builder) {
   RegisterFpGuardRoutines(builder);
 }
 
+void ForgetHostOverrideLogs() {
+  ForgetLanguageLog();
+  ForgetJumpDispatchLog();
+}
+
 const std::vector<rex::PPCFuncMapping>& GuestFunctionTable() {
   static const std::vector<rex::PPCFuncMapping> table = [] {
     rex::FunctionTableBuilder builder;

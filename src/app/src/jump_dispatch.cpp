@@ -1,4 +1,6 @@
 // The UI movie player's two computed jumps.
+#include <atomic>
+
 #include <spdlog/spdlog.h>
 
 #include "rex/byte_order.h"
@@ -13,6 +15,10 @@ namespace {
 constexpr uint32_t kStreamBaseWord = 32;
 constexpr uint32_t kOffsetWordA = 12;
 constexpr uint32_t kOffsetWordB = 8;
+
+// Set once a code past the table was logged; each run of the game starts
+// with it clear.
+std::atomic<bool> g_past_table_logged{false};
 
 uint32_t Word(uint64_t address) { return rex::Load<uint32_t>(uint32_t(address)); }
 
@@ -37,8 +43,7 @@ void Dispatch(rex::PPCContext& ctx, uint8_t* base, uint32_t offset_word, uint32_
   ctx.r10.u64 = uint32_t(code * 4);
   if (code >= kJumpTableEntries) {
     // A movie's checks refuse such codes; this guards the table.
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) {
+    if (!g_past_table_logged.exchange(true)) {
       if (auto* log = rex::HostLog()) {
         SPDLOG_LOGGER_WARN(log, "[ui] draw command code {} is past the {}-entry jump table at {:08X}: nothing is called",
                            code, kJumpTableEntries, table);
@@ -60,6 +65,8 @@ void Dispatch(rex::PPCContext& ctx, uint8_t* base, uint32_t offset_word, uint32_
 }
 
 }  // namespace
+
+void ForgetJumpDispatchLog() { g_past_table_logged.store(false); }
 
 void DispatchGuestJumpTableA(rex::PPCContext& ctx, uint8_t* base) { Dispatch(ctx, base, kOffsetWordA, kJumpTableA); }
 void DispatchGuestJumpTableB(rex::PPCContext& ctx, uint8_t* base) { Dispatch(ctx, base, kOffsetWordB, kJumpTableB); }

@@ -45,6 +45,7 @@ void Vk8ZaredaApp::LaunchModule() {
     app_context().CallInUIThreadDeferred([this] { CloseWindowTask(); });
     return;
   }
+  ForgetHostOverrideLogs();
   AddContentFromDlcFolder(runtime());
   WriteInstalledContentList(runtime());
   // The game's frames go out on the console display's vertical blank: its

@@ -31,6 +31,8 @@ void GetLanguageOverride(rex::PPCContext& ctx, uint8_t*) {
   ctx.r3.u64 = uint64_t(language);
 }
 
+void ForgetLanguageLog() { g_logged.store(false, std::memory_order_relaxed); }
+
 void RegisterLanguageRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(game::kXGetLanguageAddress, &GetLanguageOverride);
 }

@@ -49,6 +49,15 @@ class SectorFiles : public MediaTest {
     if (record != 0) AwaitOpened(record);
     return record;
   }
+  // Polls until `count` platform reads are held. The poll stands for the
+  // game's per-frame one: a worker still busy when its job was signalled
+  // missed the pulse, and only a poll gives it again.
+  void AwaitHeldTransfers(std::size_t count) {
+    vk8test::AwaitTrue([&] {
+      SectorDeviceServer();
+      return console::HeldFileTransferCount() == count;
+    });
+  }
   // Polls until the read has ended; its state.
   int32_t AwaitRead(uint32_t record) {
     vk8test::AwaitTrue([&] {
@@ -184,7 +193,7 @@ TEST_F(SectorFiles, ACloseDuringALongReadStopsAfterTheCurrentChunk) {
   const uint32_t record = OpenedFile("long.bin");
   console::HoldFileTransfers(true);
   ASSERT_EQ(SectorFileRead(record, 300, kBuffers), 300);
-  vk8test::AwaitTrue([] { return console::HeldFileTransferCount() == 1; });
+  AwaitHeldTransfers(1);
   const uint32_t cancel = CancelWord(record);
   vk8test::GuestThread closer([&] {
     SectorFileClose(record);
@@ -204,7 +213,7 @@ TEST_F(SectorFiles, ACancelledReadCountsWhatItRead) {
   const uint32_t record = OpenedFile("long.bin");
   console::HoldFileTransfers(true);
   ASSERT_EQ(SectorFileRead(record, 300, kBuffers), 300);
-  vk8test::AwaitTrue([] { return console::HeldFileTransferCount() == 1; });
+  AwaitHeldTransfers(1);
   EXPECT_EQ(SectorFileControl(record, 401, 0, 0), 0);
   EXPECT_EQ(console::CompleteHeldFileTransfers(), 1u);
   EXPECT_EQ(AwaitRead(record), kSectorFileReadDone);
@@ -224,7 +233,7 @@ TEST_F(SectorFiles, FilesOnAndOffTheDevicePrefixReadOnTwoWorkersAtOnce) {
   console::HoldFileTransfers(true);
   EXPECT_EQ(SectorFileRead(on, 4, kBuffers), 4);
   EXPECT_EQ(SectorFileRead(off, 4, kBuffers + 0x10000), 4);
-  vk8test::AwaitTrue([] { return console::HeldFileTransferCount() == 2; });
+  AwaitHeldTransfers(2);
   console::HoldFileTransfers(false);
   console::CompleteHeldFileTransfers();
   EXPECT_EQ(AwaitRead(on), kSectorFileReadDone);

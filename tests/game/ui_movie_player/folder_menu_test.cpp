@@ -1,12 +1,20 @@
 // The generated game folder's front-end movies played: the main menu's
 // root alternates its two frames, lists its four buttons and asks for its
 // focus group on every update; the main movie calls its movie function
-// once. A drawer of our own records the calls the player makes on it.
+// once; a screen draws its movies only while it is on show; a drawn menu
+// frame draws each of its texts once, in the movie's order, where the
+// folder's layout puts it and in its colour. A drawer of our own records
+// the calls the player makes on it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "front_end_movies.h"
+#include "game/draw2d/font_system.h"
+#include "game/draw2d/layer_2d.h"
+#include "game/front_end/screen_object.h"
+#include "game/front_end/screen_text.h"
+#include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "guest_test.h"
 #include "ui_movie_fixture.h"
@@ -40,10 +48,28 @@ class FolderMenu : public vk8test::UiMovieTest {
     game::PlayerAt(Player())->drawer = kDrawer;
     return resource;
   }
+  // A renderer of our own in place of the default one: each slot call
+  // noted with the root's executed frame at that moment.
+  void RecordRenderer() {
+    constexpr uint32_t kRenderer = 0x4D7B1000, kRendererClass = kRenderer + 0x10;
+    Claim(kRenderer, 0x10 + 4 * game::kRendererSlotCount);
+    WriteBE<uint32_t>(kRenderer, kRendererClass);
+    for (uint32_t slot = 0; slot < game::kRendererSlotCount; ++slot) {
+      WriteBE<uint32_t>(kRendererClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext&, uint8_t*) {
+        renderer_calls_.push_back({slot, uint32_t(int32_t(ObjectAt(Root())->executedFrame)), 0});
+      }));
+    }
+    game::PlayerAt(Player())->renderer = kRenderer;
+  }
+  size_t DrawerCalls(uint32_t slot) const {
+    size_t n = 0;
+    for (const auto& c : drawer_calls_) n += c.slot == slot ? 1 : 0;
+    return n;
+  }
   struct DrawerCall {
     uint32_t slot, first, second;
   };
-  std::vector<DrawerCall> drawer_calls_;
+  std::vector<DrawerCall> drawer_calls_, renderer_calls_;
 };
 
 TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpdate) {
@@ -94,6 +120,107 @@ TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
   const uint32_t name = game::GetMovieSymbolName(Player(), game::kFunctionNames, int32_t(functions[0]));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(game::GuestToHost(name))), kMainMenuFunction);
   EXPECT_EQ(drawer_calls_.size(), 2u * 120u + 1u) << "and the slots around each advance";
+}
+
+// A screen whose slot holds the menu advances it on every update but draws
+// it (begin, its four labels through the drawer, end) only while it is the
+// screen on show, after the advance.
+TEST_F(FolderMenu, AScreenDrawsItsMoviesOnlyWhileItIsOnShow) {
+  Play(kMainMenuMember);
+  RecordRenderer();
+  constexpr uint32_t kScreen = 0x4D7B2000, kOtherScreen = 0x4D7B3000;
+  Claim(kScreen, 256);
+  Claim(kOtherScreen, 256);
+  game::InitScreenObject(kScreen);
+  game::GuestRef<game::ScreenObject>(kScreen)->movieHandles[10] = kHandle;
+  struct Case {
+    uint32_t on_show;
+    bool drawn;
+  };
+  const Case cases[] = {{0, false}, {kOtherScreen, false}, {kScreen, true}, {0, false}};
+  int32_t frame = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on_show);
+    drawer_calls_.clear();
+    renderer_calls_.clear();
+    game::SetScreenOnShow(c.on_show);
+    EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
+    frame = (frame + 1) % 2;
+    EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 4u : 0u) << "the labels";
+    if (!c.drawn) {
+      EXPECT_TRUE(renderer_calls_.empty());
+      continue;
+    }
+    ASSERT_EQ(renderer_calls_.size(), 2u);
+    EXPECT_EQ(renderer_calls_[0].slot, 2u);
+    EXPECT_EQ(renderer_calls_[1].slot, 10u);
+    EXPECT_EQ(int32_t(renderer_calls_[0].first), frame) << "drawn after this update's advance";
+  }
+  game::SetScreenOnShow(0);
+}
+
+// The menu's frame drawn through the default drawer and renderer into the
+// font system's text entries (recorded): the main movie's title, then the
+// main menu's four labels in the movie's order, each once, unscaled (its box
+// is its face's measure), at its layout place, in its colour bytes over 255
+// under the white placement colour.
+TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
+  // The font system's text index: each layout text on its face.
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  constexpr uint32_t kIndex = 0x4D7B4000, kPool = 0x4D7B4100;
+  Claim(game::kFontSystem, sizeof(game::FontSystem));
+  Claim(game::kDraw2dImageData, game::kDraw2dImageDataEnd - game::kDraw2dImageData);
+  Claim(game::kTargetSet2d, sizeof(game::TargetSet2d));
+  Claim(kIndex, 0x100);
+  Claim(kPool, 0x100);
+  game::WriteDraw2dPointers();
+  game::WriteFontImageData();
+  auto font = game::GuestRef<game::FontSystem>(game::kFontSystem);
+  font->stringCount = int32_t(layout.size());
+  font->textIndex = kIndex;
+  font->textPool = kPool;
+  for (uint32_t i = 0; i < layout.size(); ++i) {
+    WriteBE<int32_t>(kIndex + 8 * i, layout[i].text);
+    WriteBE<uint32_t>(kIndex + 8 * i + 4, 2 * i);
+    WriteBE<int16_t>(kPool + 4 * i, int16_t(layout[i].face));
+  }
+  for (uint32_t face = 0; face < 2; ++face) font->faceSize[face] = game::kScreenTextFaceSizes[face];
+  std::vector<std::string> drawn;
+  const auto text = [&](const char* how, rex::PPCContext& ctx) {
+    drawn.push_back(std::string(how) + " " + std::to_string(int32_t(ctx.r6.u32)) + " at " + std::to_string(ctx.f1.f64) +
+                    "," + std::to_string(ctx.f2.f64) + " rgba " + std::to_string(ctx.f3.f64) + " " +
+                    std::to_string(ctx.f4.f64) + " " + std::to_string(ctx.f5.f64) + " " + std::to_string(ctx.f6.f64) +
+                    " flags " + std::to_string(ctx.r5.u32));
+  };
+  fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) { text("plain", ctx); });
+  fakes_.Add(game::kDrawTextByIdScaledAddress, [&](rex::PPCContext& ctx, uint8_t*) { text("scaled", ctx); });
+  const auto expected = [&](const MenuTextPlace& p) {
+    std::string colour;
+    for (int c = 0; c < 4; ++c) {
+      const float byte = float((p.rgba >> (24 - 8 * c)) & 0xFF);
+      colour += (c == 0 ? "" : " ") + std::to_string(double(byte * game::ColourByteScale() * 1.0f));
+    }
+    const uint32_t code = (p.size / 100) * 0x100 + ((p.size / 10) % 10) * 0x10 + p.size % 10;
+    return "plain " + std::to_string(p.text) + " at " + std::to_string(double(p.x)) + "," +
+           std::to_string(double(p.y)) + " rgba " + colour + " flags " + std::to_string(code);
+  };
+  std::vector<std::string> wanted;
+  for (const MenuTextPlace& p : layout) wanted.push_back(expected(p));
+
+  // Each movie advanced once (its tree made), then drawn with its default
+  // companions.
+  for (const char* member : {kMainMovieMember, kMainMenuMember}) {
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
+    }
+    ASSERT_EQ(Instantiate(UiMovieBuilder::Place(bytes_)), 1u) << member;
+    game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+    game::DrawMovie(Player(), 0, 0);
+    game::ReleaseUiMovieHandle(kHandle);
+    game::InitUiMovieHandle(kHandle);
+  }
+  EXPECT_EQ(drawn, wanted);
 }
 
 }  // namespace

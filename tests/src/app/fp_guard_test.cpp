@@ -210,6 +210,7 @@ class JumpDispatchTest : public vk8test::GuestMemoryTest {
     Claim(vk8::kJumpTableB, 4 * vk8::kJumpTableEntries);
     Claim(vk8::kJumpTableA, 4 * vk8::kJumpTableEntries);
     vk8test::InstallRoutines(&vk8::RegisterFpGuardRoutines);
+    vk8::ForgetJumpDispatchLog();  // each test is a run of its own
   }
   // A command with `code` at stream offset `offset`, its handler at
   // `handler` in table `table`.

@@ -64,8 +64,13 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags);
 void InitScreenObject(uint32_t screen);
 // The screen back to the base class (its destructor's last step).
 void RestoreScreenObjectBase(uint32_t screen);
-// The per-frame movie update: 1 when the finish byte is set (cleared here)
-// or the completion byte is set, else 0.
+// The screen the flow shows this frame, 0 for none: the flow names it
+// before its activities run and clears it after them.
+void SetScreenOnShow(uint32_t screen);
+uint32_t ScreenOnShow();
+// The per-frame movie update: each movie advances one frame step and, when
+// the screen is the one on show, is drawn; 1 when the finish byte is set
+// (cleared here) or the completion byte is set, else 0.
 uint32_t UpdateScreenMovies(uint32_t screen);
 // Bytes +184 and +186 = (value non-zero).
 void SetFlagPair184(uint32_t screen, uint32_t value);

@@ -34,12 +34,20 @@ void DrawTextRecord(uint32_t drawer, uint32_t renderer, uint32_t object, uint32_
 // colour under the state's multipliers; scaled to the box width when the
 // face's measure differs from it.
 void DrawTextRun(uint32_t renderer, uint32_t header, uint32_t payload, uint32_t state);
-// The default renderer's begin and end of a movie's drawing (the image
-// mode forgotten), and the operations it accepts without drawing (masks:
-// the player keeps their nesting; the second group-item kind).
-void BeginMovieDrawing(uint32_t renderer);
+// The default renderer's begin of a movie's drawing opens the 2D layer's
+// standard mode and forgets the image mode; its end closes the mode. The
+// mask operations keep their nesting in the player and draw nothing (no
+// mask look is given; said once); the second group-item kind draws nothing.
+void BeginMovieDrawing(uint32_t renderer, uint32_t mask_mode, uint32_t mask_depth);
 void EndMovieDrawing(uint32_t renderer);
 void AcceptMaskOperation(uint32_t renderer);
-void AcceptOtherItem(uint32_t renderer);
+void AcceptOtherItem(uint32_t renderer, uint32_t item, uint32_t state);
+// An image item (the first group-item kind): its rectangle through the
+// state's matrix, culled outside the stage, in the record's image mode;
+// a marked image (red offset 1 or 2) goes to the screen's listener, inside
+// a mask kind 1 it becomes the renderer's mask quad, else a textured quad
+// of the player's image table (an image without a texture draws nothing,
+// logged once per movie).
+void DrawImageItem(uint32_t renderer, uint32_t item, uint32_t state);
 
 }  // namespace game

@@ -108,6 +108,9 @@ void PropertyErase(uint32_t map, uint32_t node);
 void PropertyWalk(uint32_t map, const std::function<void(uint32_t node)>& visit);
 // Every property released and its node freed; the head stays.
 void ClearProperties(uint32_t object);
+// The script object part of a destructor: the object class, its properties
+// and their head freed, then the value class.
+void DestroyScriptObjectBase(uint32_t object);
 
 // Appends a copy of the reference to a list of references (a value list
 // at the stack's limit takes no more, logged once).

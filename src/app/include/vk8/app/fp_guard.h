@@ -70,10 +70,12 @@ inline constexpr uint32_t kJumpTableEntries = 14;
 // (B) is the offset of the next command. The handler gets r4 = the
 // command's address, r9 = the offset, r10 = code x 4, r11 = ctr = its
 // address, and returns straight to the dispatcher's caller. A code past the
-// table calls nothing (logged once), as does a handler that neither the
+// table calls nothing (logged once a run), as does a handler that neither the
 // function table nor the resolver has (logged).
 void DispatchGuestJumpTableA(rex::PPCContext& ctx, uint8_t* base);
 void DispatchGuestJumpTableB(rex::PPCContext& ctx, uint8_t* base);
+// Lets the next code past the table be logged again (each run's first).
+void ForgetJumpDispatchLog();
 
 // Adds the masking wrappers and the dispatchers at their addresses.
 void RegisterFpGuardRoutines(rex::FunctionTableBuilder& builder);

@@ -15,4 +15,8 @@ void RegisterHostOverrides(rex::FunctionTableBuilder& builder);
 // The table handed over with the image-info record; built once.
 const std::vector<rex::PPCFuncMapping>& GuestFunctionTable();
 
+// The overrides' once-a-run log lines are logged again (a run's start: the
+// table outlives a run).
+void ForgetHostOverrideLogs();
+
 }  // namespace vk8

@@ -17,6 +17,9 @@ namespace vk8 {
 // language number. Nothing of the console's own query is called.
 void GetLanguageOverride(rex::PPCContext& ctx, uint8_t* base);
 
+// The first question of the next run is logged again.
+void ForgetLanguageLog();
+
 void RegisterLanguageRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace vk8
