@@ -406,7 +406,9 @@ int64_t ReadClockTicks() {
     SetTicksPerSecond(GetPerfFrequency());
     return ReadPerfCounter();
   }
-  const uint32_t last = Streams()->lastValidHandle;
+  // The last checked handle is a shared word (noted by callers on several
+  // threads).
+  const uint32_t last = LoadSharedWord(kStreamGlobalsAddress + uint32_t(offsetof(StreamGlobals, lastValidHandle)));
   if (last != 0 && StreamAt(last).streamState != 0 && Clock(last).extClock != 0) {
     GuestStackFrame frame;
     const uint32_t pair = frame.Allocate(8);
