@@ -116,6 +116,7 @@
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_movie_player/focus_groups.h"
 #include "game/ui_runtime/display_object_table.h"
 #include "rex/memory.h"
 
@@ -279,6 +280,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
     {&WriteUiMoviePlayerImageData, kUiMovieImageData, kUiMovieImageDataEnd},
+    {&WriteMovieInputImageData, kMovieInputImageData, kMovieInputImageDataEnd},
     {&WriteIdentityRecords, kIdentityMatrix, kIdentityRecordsEnd},
     {&WriteMovieSignatureText, kMovieSignatureText, kMovieSignatureTextEnd},
     {&WriteNoNameText, kNoNameText, kNoNameText + 1},

@@ -3,24 +3,22 @@
 #include <cmath>
 
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/focus_groups.h"
 #include "rex/ppc/guest_call.h"
 
 namespace game {
 
 namespace {
 
-StandInOnce event_stand_in, load_stand_in;
-
-void CallScriptObjectSlot(uint32_t display_object, uint32_t slot, uint32_t argument) {
-  const uint32_t script = DisplayObjectAt(display_object)->attachedElement;
-  if (script != 0) CallGuest(VirtualRoutine(script, slot), script, argument);
-}
+StandInOnce load_stand_in;
 
 }  // namespace
 
 void RemoveDisplayObject(uint32_t display_object, uint32_t flag) {
   auto d = DisplayObjectAt(display_object);
-  if ((flag & 0xFF) != 0) {
+  // While an event travels down the tree, removals wait for the mark: the
+  // walk goes on to the object's siblings.
+  if ((flag & 0xFF) != 0 || DisplayObjectEventRunning()) {
     d->pendingRemoval = 1;
     return;
   }
@@ -40,11 +38,6 @@ uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent) {
   n->primaryPlacement = s->primaryPlacement;
   for (uint32_t i = 0; i < 5; ++i) n->eventSlots[i] = s->eventSlots[i];
   return made;
-}
-
-void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event) {
-  event_stand_in.Log("movie player", "display-object events reach the script object only (no display list)");
-  CallScriptObjectSlot(display_object, 3, event);
 }
 
 void LoadNestedMovie(uint32_t, uint32_t) { load_stand_in.Log("movie player", "movie loads keep nothing"); }
@@ -76,7 +69,6 @@ void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kTransformPointByInverseMatrixAddress, &rex::GuestAdapter<&movie::TransformPointByInverseMatrix>);
   builder.Add(kRemoveDisplayObjectAddress, &rex::GuestAdapter<&RemoveDisplayObject>);
   builder.Add(kDuplicateDisplayObjectAddress, &rex::GuestAdapter<&DuplicateDisplayObject>);
-  builder.Add(kDispatchDisplayObjectEventAddress, &rex::GuestAdapter<&DispatchDisplayObjectEvent>);
   builder.Add(kLoadNestedMovieAddress, &rex::GuestAdapter<&LoadNestedMovie>);
   builder.Add(kAttachDrawerResourceAddress, &rex::GuestAdapter<&AttachDrawerResource>);
 }

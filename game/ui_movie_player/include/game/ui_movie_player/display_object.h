@@ -36,9 +36,8 @@ void RemoveDisplayObject(uint32_t display_object, uint32_t flag);
 // A new display object under the parent through slot 5 of the source's
 // table, with copies of the source's words +4, +8 and the slot words.
 uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent);
-// Stand-ins: the event goes to the object's script object (slot 3) only;
-// the loads keep nothing.
-void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event);
+// Stand-ins: the loads keep nothing (DispatchDisplayObjectEvent is
+// focus_groups.h's).
 void LoadNestedMovie(uint32_t display_object, uint32_t text);
 void AttachDrawerResource(uint32_t display_object, uint32_t text);
 
