@@ -59,6 +59,7 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
+#include "game/movie/movie_stages.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
@@ -143,7 +144,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
-    &WriteMovieHostClassTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
+    &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
