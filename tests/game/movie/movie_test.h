@@ -18,6 +18,7 @@
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/call_trace.h"
 #include "guest_test.h"
@@ -50,6 +51,8 @@ template <typename Claim> void SetUpMovieLayers(Claim claim) {
   game::WriteMovieSoundData();
   game::WriteMovieStreamData();
   game::WriteStreamLayerImageData();
+  game::WriteStreamClockTables();
+  game::WriteStreamClockImageData();
 }
 
 class MovieTest : public vk8test::GuestMemoryTest {
