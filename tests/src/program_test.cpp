@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,19 +57,34 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
 
   const auto err_path = dir.path() / "stderr.txt";
   const auto out_path = dir.path() / "stdout.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // The program runs headless: SDL's dummy drivers (audio too, whatever
   // devices the machine has).
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  pid_t pid = 0;
-  int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawn_error, 0) << program;
-  return spawn_error == 0 ? pid : -1;
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_GE(err, 0) << err_path;
+  EXPECT_GE(out, 0) << out_path;
+  if (err < 0 || out < 0) {
+    if (err >= 0) close(err);
+    if (out >= 0) close(out);
+    return -1;
+  }
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until the exec. The program ends with
+    // the test process, however that ends (a test stopped at a wait that
+    // never ends leaves no program running).
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    if (dup2(err, STDERR_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
+    execve(program.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  close(err);
+  close(out);
+  EXPECT_GT(pid, 0) << program;
+  return pid > 0 ? pid : -1;
 }
 
 // Waits for the program's end.
