@@ -549,6 +549,47 @@ void UiMovieSeeds() {
   }
 }
 
+// Focus groups driven by events (the input fuzz target's layout): a cross
+// of five items, a row whose skipped buttons loop, an item with a bad
+// neighbour (refused), each with a stream of navigate, pointer, by-id,
+// press, release and key events.
+void UiMovieInputSeeds() {
+  auto word = [](std::vector<uint8_t>& bytes, uint32_t w) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(w >> (24 - 8 * i)));
+  };
+  struct Item {
+    int32_t button;
+    std::array<int32_t, 4> neighbours;
+    std::array<int32_t, 4> commands;
+  };
+  auto input = [&](uint8_t flags, const std::vector<Item>& items, int32_t selected, std::array<uint32_t, 5> states) {
+    std::vector<uint8_t> bytes{uint8_t(items.size()), flags};
+    for (const Item& item : items) {
+      word(bytes, uint32_t(item.button));
+      for (int d = 0; d < 4; ++d) {
+        word(bytes, uint32_t(item.neighbours[d]));
+        word(bytes, uint32_t(item.commands[d]));
+      }
+    }
+    word(bytes, uint32_t(selected));
+    for (uint32_t state : states) word(bytes, state);
+    const uint8_t events[][5] = {{0, 0, 0, 0, 2}, {0, 0, 0, 0, 4}, {1, 0x41, 0xC8, 0, 0}, {2, 0, 0, 0, 3},
+                                 {3, 0, 0, 0, 0}, {4, 0, 0, 0, 0},  {5, 0x63, 0, 0, 0},  {6, 0x63, 0, 0, 0},
+                                 {0, 0, 0, 0, 1}, {0, 0, 0, 0, 3},  {7, 0, 0, 0, 0},    {0, 0, 0, 0x10, 5}};
+    for (const auto& e : events) bytes.insert(bytes.end(), e, e + 5);
+    return bytes;
+  };
+  const std::array<int32_t, 4> none = {-1, -1, -1, -1};
+  Seed("ui_movie_input", "cross",
+       input(0, {{0, {1, 2, 3, 4}, {0, -1, 1, -1}}, {1, {-1, 0, -1, -1}, none}, {2, {0, -1, -1, -1}, none},
+                 {3, {-1, -1, -1, 0}, none}, {4, {-1, -1, 0, -1}, {-1, -1, -1, 3}}},
+             0, {1, 1, 1, 1, 1}));
+  Seed("ui_movie_input", "skipped-loop-command-button",
+       input(1 | 8, {{0, {-1, -1, -1, 1}, none}, {1, {-1, -1, -1, 2}, none}, {2, {-1, -1, -1, 1}, none}}, 0,
+             {3, 8, 8, 4, 1}));
+  Seed("ui_movie_input", "bad-neighbour", input(2, {{0, {5, -1, -1, -1}, none}}, 0, {1, 1, 1, 1, 1}));
+}
+
 // Action code (the first byte: bit 0 the scripts flag): timeline and host
 // opcodes, a backward loop, every push type and forwarded script opcode,
 // definitions and jumps, and an operand cut by the movie's end.
@@ -1348,6 +1389,7 @@ int main(int argc, char** argv) {
   FontSeeds();
   UiMovieSeeds();
   UiMovieActionSeeds();
+  UiMovieInputSeeds();
   ElementDataSeeds();
   HudLayoutSeeds();
   HudMapSeeds();

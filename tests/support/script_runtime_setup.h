@@ -7,6 +7,7 @@
 
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_movie_player/focus_groups.h"
 #include "game/ui_runtime/display_object_table.h"
 #include "game/ui_runtime/movie_host.h"
 #include "game/ui_runtime/ui_runtime.h"
@@ -82,6 +83,7 @@ inline void WriteUiMoviePlayerData() {
   game::WriteDisplayObjectTableClassTable();
   game::WriteUiMoviePlayerTables();
   game::WriteUiMoviePlayerImageData();
+  game::WriteMovieInputImageData();
   game::WriteIdentityRecords();
   game::WriteMovieSignatureText();
   game::WriteNoNameText();

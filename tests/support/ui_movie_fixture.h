@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/focus_groups.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/movie_resource.h"
@@ -47,6 +48,7 @@ class UiMovieTest : public UiPoolTest {
     Claim(game::kMovieSignatureText, game::kMovieSignatureTextEnd - game::kMovieSignatureText);
     Claim(game::kNoNameText, 1);
     Claim(game::kUiMovieImageData, game::kUiMovieImageDataEnd - game::kUiMovieImageData);
+    Claim(game::kMovieInputImageData, game::kMovieInputImageDataEnd - game::kMovieInputImageData);
     InstallRoutines(&game::RegisterUiScriptRoutines);
     Claim(game::kScriptContextClass, 4 * game::kScriptContextSlotCount);
     game::WriteScriptContextClassTable();

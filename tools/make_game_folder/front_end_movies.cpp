@@ -1,5 +1,7 @@
 #include "front_end_movies.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include <fmt/format.h>
@@ -43,6 +45,20 @@ std::vector<uint8_t> TextRecord(uint32_t name, int16_t width, uint16_t size, uin
   for (int i = 0; i < 4; ++i) r[24 + i] = uint8_t(rgba >> (24 - 8 * i));
   AppendWord(r, uint32_t(text));
   return r;
+}
+
+// A focus item: its button id, its up and down neighbours (-1 none); no
+// left or right neighbours and no commands.
+std::array<uint8_t, 36> FocusItem(int32_t button, int32_t up, int32_t down) {
+  std::vector<uint8_t> bytes;
+  AppendWord(bytes, uint32_t(button));
+  for (int32_t neighbour : {up, down, -1, -1}) {
+    AppendWord(bytes, uint32_t(neighbour));
+    AppendWord(bytes, 0xFFFFFFFFu);
+  }
+  std::array<uint8_t, 36> item{};
+  std::copy(bytes.begin(), bytes.end(), item.begin());
+  return item;
 }
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
@@ -102,10 +118,8 @@ std::string MainMenu() {
     const uint32_t at = b.Matrix(1, 0, 0, 1, p.x, p.y);
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
     place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, -1, at));
-    std::array<uint8_t, 36> item{};
-    item[3] = uint8_t(b.Symbol(game::kFocusItemNames, kButtonNames[i]));
-    item[7] = uint8_t(i + 1);
-    items.push_back(item);
+    items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), int32_t(i) - 1,
+                              i + 1 < 4 ? int32_t(i) + 1 : -1));
   }
   // Two frames placing the same buttons and labels, each asking for the
   // menu's focus group: the group stays active while the root plays.

@@ -59,6 +59,7 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
+#include "game/movie/movie_stages.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
@@ -115,6 +116,7 @@
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "game/ui_movie_player/focus_groups.h"
 #include "game/ui_runtime/display_object_table.h"
 #include "rex/memory.h"
 
@@ -141,7 +143,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
-    &WriteMovieHostClassTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
+    &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -277,6 +279,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},
     {&WriteUiRuntimeImageData, kUiRuntimeImageData, kUiRuntimeImageDataEnd},
     {&WriteUiMoviePlayerImageData, kUiMovieImageData, kUiMovieImageDataEnd},
+    {&WriteMovieInputImageData, kMovieInputImageData, kMovieInputImageDataEnd},
     {&WriteIdentityRecords, kIdentityMatrix, kIdentityRecordsEnd},
     {&WriteMovieSignatureText, kMovieSignatureText, kMovieSignatureTextEnd},
     {&WriteNoNameText, kNoNameText, kNoNameText + 1},

@@ -19,6 +19,7 @@
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/video_decode_context.h"
 #include "game/movie/movie_picture.h"
 #include "game/movie/movie_playback.h"
 #include "game/movie_stream/least_stream_object.h"
@@ -182,6 +183,7 @@ void WriteMovieImageData() {
 void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kMovieRoutines);
   RegisterMovieStageRoutines(builder);
+  RegisterVideoContextRoutines(builder);
 }
 
 // --- Start, stop, server run ---------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "console/crt.h"
+#include "game/movie/video_decode_context.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/support/call_trace.h"
@@ -41,7 +42,6 @@ constexpr uint32_t kDecoderParameterBytes = 64;
 constexpr uint32_t kDecoderParameterCount = 16;
 constexpr uint32_t kEntryBytes = 16;  // one entry of a track's entry ring
 constexpr int32_t kVideoTrack = 1;
-constexpr int32_t kVideoDecodeStage = 2;
 constexpr int32_t kSourceStage = 0;
 constexpr int32_t kStreamInfoInitial[16] = {0, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, -1, 0, 0, 0, 0};
 
@@ -255,10 +255,10 @@ int32_t SetSourceInfo(uint32_t stream, uint32_t old_word, uint32_t new_word) {
   return CallStageHandler(stream, kSourceStage, kStageSlotSetSourceInfo, old_word, new_word);
 }
 
-// --- The decoder instance of the video decode stage -----------------------------------
+// --- The decoder instance of the video decode stage (its VideoDecodeContext's decoder) ---
 
 int32_t MovieTrackCallA(uint32_t stream, uint32_t buffer, uint32_t bytes) {
-  const uint32_t instance = StageOf(stream, kVideoDecodeStage).instance;
+  const uint32_t instance = VideoDecoderOfStream(stream);
   if (instance == 0) return 0;
   const uint32_t count = std::min(kDecoderParameterCount, bytes / 4);
   for (uint32_t i = 0; i < count; ++i) GetDecoderParameter(instance, int32_t(i), buffer + 4 * i);
@@ -266,7 +266,7 @@ int32_t MovieTrackCallA(uint32_t stream, uint32_t buffer, uint32_t bytes) {
 }
 
 void MovieTrackCallB(uint32_t stream, uint32_t buffer, int32_t count) {
-  const uint32_t instance = StageOf(stream, kVideoDecodeStage).instance;
+  const uint32_t instance = VideoDecoderOfStream(stream);
   if (instance == 0) return;
   for (int32_t i = 0; i < count && i < int32_t(kDecoderParameterCount); ++i) {
     SetDecoderParameter(instance, i, Load<int32_t>(buffer + 4 * uint32_t(i)));
@@ -278,7 +278,7 @@ void MovieTrackCallC(uint32_t stream, uint32_t interval, uint32_t callback, uint
   c.decoderSink[0] = interval;
   c.decoderSink[1] = callback;
   c.decoderSink[2] = argument;
-  if (const uint32_t instance = StageOf(stream, kVideoDecodeStage).instance; instance != 0) {
+  if (const uint32_t instance = VideoDecoderOfStream(stream); instance != 0) {
     SetMacroblockHook(instance, int32_t(interval), callback, argument);
   }
 }

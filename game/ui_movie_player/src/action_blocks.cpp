@@ -14,6 +14,7 @@
 #include "game/support/stack_frame.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_control.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"

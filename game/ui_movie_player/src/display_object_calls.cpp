@@ -3,15 +3,13 @@
 #include <cmath>
 
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/affine_2d.h"
+#include "game/ui_movie_player/focus_groups.h"
 #include "rex/ppc/guest_call.h"
 
 namespace game {
 
 namespace {
-
-StandInOnce event_stand_in;
 
 constexpr uint32_t kLoadNestedMovieSlot = 10;
 constexpr uint32_t kReleaseNestedMovieSlot = 11;
@@ -27,16 +25,13 @@ template <typename... Args> uint32_t DrawerCall(uint32_t drawer, uint32_t slot, 
   return CallGuest<uint32_t>(VirtualRoutine(drawer, slot), drawer, args...);
 }
 
-void CallScriptObjectSlot(uint32_t display_object, uint32_t slot, uint32_t argument) {
-  const uint32_t script = DisplayObjectAt(display_object)->attachedElement;
-  if (script != 0) CallGuest(VirtualRoutine(script, slot), script, argument);
-}
-
 }  // namespace
 
 void RemoveDisplayObject(uint32_t display_object, uint32_t flag) {
   auto d = DisplayObjectAt(display_object);
-  if ((flag & 0xFF) != 0) {
+  // While an event travels down the tree, removals wait for the mark: the
+  // walk goes on to the object's siblings.
+  if ((flag & 0xFF) != 0 || DisplayObjectEventRunning()) {
     d->pendingRemoval = 1;
     return;
   }
@@ -56,11 +51,6 @@ uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent) {
   n->primaryPlacement = s->primaryPlacement;
   for (uint32_t i = 0; i < 5; ++i) n->eventSlots[i] = s->eventSlots[i];
   return made;
-}
-
-void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event) {
-  event_stand_in.Log("movie player", "display-object events reach the script object only (no display list)");
-  CallScriptObjectSlot(display_object, 3, event);
 }
 
 void LoadNestedMovie(uint32_t display_object, uint32_t argument) {
@@ -107,7 +97,6 @@ void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kWorldToLocalPointAddress, &rex::GuestAdapter<&WorldToLocalPoint>);
   builder.Add(kRemoveDisplayObjectAddress, &rex::GuestAdapter<&RemoveDisplayObject>);
   builder.Add(kDuplicateDisplayObjectAddress, &rex::GuestAdapter<&DuplicateDisplayObject>);
-  builder.Add(kDispatchDisplayObjectEventAddress, &rex::GuestAdapter<&DispatchDisplayObjectEvent>);
   builder.Add(kLoadNestedMovieAddress, &rex::GuestAdapter<&LoadNestedMovie>);
   builder.Add(kAttachDrawerResourceAddress, &rex::GuestAdapter<&AttachDrawerResource>);
 }

@@ -2,7 +2,9 @@
 
 #include "game/support/guest.h"
 #include "game/ui_movie_player/display_object.h"
-#include "game/support/stand_in.h"
+#include "game/ui_movie_player/focus_groups.h"
+#include "game/ui_movie_player/movie_control.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_player_data.h"
@@ -106,35 +108,21 @@ void InitButtonRecord(uint32_t button, uint32_t source) {
   b->endOfEntries = b->firstEntry + uint32_t(sizeof(ButtonActionEntry)) * b->entryCount;
 }
 
-void LookupBuiltinSymbols(uint32_t record, uint32_t, uint32_t, uint32_t, int32_t, uint32_t) {
-  static StandInOnce said;
-  said.Log("UI movie player", "focus groups are not read from movies yet: their records are empty");
-  for (uint32_t w = 0; w < kSymbolRecordSize; w += 4) Store<uint32_t>(record + w, 0);
-}
-
 uint32_t IsMovieKeyDown(uint32_t player, uint32_t code) {
-  // The low byte as a signed code: codes 128 to 255 would index before the
-  // key map and are never down.
-  const int32_t k = int8_t(code & 0xFF);
-  if (k < 0) return 0;
+  const uint32_t k = code & 0xFF;
   return (uint32_t(PlayerAt(player)->keyMap[k >> 5]) >> (k & 31)) & 1;
-}
-
-int32_t SelectFocusItemByName(uint32_t, uint32_t, uint32_t) {
-  static StandInOnce said;
-  said.Log("UI movie player", "focus items are not selected by name yet: nothing selected");
-  return -1;
 }
 
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kIsMovieKeyDownAddress, &rex::GuestAdapter<&IsMovieKeyDown>);
-  builder.Add(kSelectFocusItemByNameAddress, &rex::GuestAdapter<&SelectFocusItemByName>);
   builder.Add(kFindMovieSymbolAddress, &rex::GuestAdapter<&FindMovieSymbol>);
   builder.Add(kGetMovieSymbolNameAddress, &rex::GuestAdapter<&GetMovieSymbolName>);
   builder.Add(kGetObjectTableWordAddress, &rex::GuestAdapter<&GetObjectTableWord>);
   builder.Add(kDisplayObjectFlushAAddress, &rex::GuestAdapter<&DisplayObjectFlushA>);
   builder.Add(kInitButtonRecordAddress, &rex::GuestAdapter<&InitButtonRecord>);
-  builder.Add(kLookupBuiltinSymbolsAddress, &rex::GuestAdapter<&LookupBuiltinSymbols>);
+  RegisterFocusGroupRoutines(builder);
+  RegisterMovieInputRoutines(builder);
+  RegisterMovieControlRoutines(builder);
   RegisterDisplayObjectRoutines(builder);
   RegisterFrameControlRoutines(builder);
   RegisterMovieResourceRoutines(builder);

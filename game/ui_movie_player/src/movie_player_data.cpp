@@ -8,6 +8,7 @@
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/draw_pass.h"
+#include "game/ui_movie_player/focus_groups.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/frame_commands.h"
 #include "game/ui_movie_player/frame_control.h"
@@ -206,6 +207,7 @@ void WriteUiMoviePlayerTables() {
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
   WriteDeferredCommandClasses();
   WriteScriptOpcodeTable();
+  WriteMovieEventHandlerTable();
 }
 
 void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {

@@ -149,10 +149,12 @@ class ResourceCheck {
     return true;
   }
 
-  // A button's record: its head and its action entries, each naming a
-  // block inside the resource.
+  // A button's record: its head (a matrix of the table: the hit test maps
+  // through it) and its action entries, each naming a block inside the
+  // resource.
   bool Button(uint64_t data, uint64_t field) {
     if (!Inside(data, sizeof(ButtonSource))) return Fail("character data past the end", field);
+    if (!MatrixIndex(data + offsetof(ButtonSource, matrix))) return false;
     const uint64_t count = Word(data + 4);
     const uint64_t entries = data + sizeof(ButtonSource);
     if (!Inside(entries, count * sizeof(ButtonActionEntry))) return Fail("button actions past the end", data + 4);
@@ -296,8 +298,26 @@ class ResourceCheck {
     }
     const uint32_t groups = Word(116), group_count = Count(116);
     for (uint32_t i = 0; i < group_count; ++i) {
-      const uint64_t at = uint64_t{groups} + kFocusGroupEntrySize * i;
-      if (!Inside(Word(at), uint64_t{Word(at + 4)} * kFocusItemSize)) return Fail("focus-group items past the end", at);
+      if (!FocusGroup(uint64_t{groups} + kFocusGroupEntrySize * i)) return false;
+    }
+    return true;
+  }
+
+  // A focus group: its items inside, its selected item, each item's
+  // neighbours (-1 or an item of the group) and its commands (-1 or a
+  // movie function).
+  bool FocusGroup(uint64_t at) {
+    const uint64_t items = Word(at), count = Word(at + 4);
+    if (!Inside(items, count * kFocusItemSize)) return Fail("focus-group items past the end", at);
+    const auto item_index = [count](uint32_t word) { return int32_t(word) == -1 || word < count; };
+    if (!item_index(Word(at + 8))) return Fail("focus-group selected item", at + 8);
+    for (uint64_t n = 0; n < count; ++n) {
+      const uint64_t item = items + kFocusItemSize * n;
+      for (uint64_t d = 0; d < 4; ++d) {
+        if (!item_index(Word(item + 4 + 8 * d))) return Fail("focus-item neighbour", item + 4 + 8 * d);
+        const uint32_t command = Word(item + 8 + 8 * d);
+        if (int32_t(command) != -1 && command >= names_[kFunctionNames]) return Fail("focus-item command", item + 8 + 8 * d);
+      }
     }
     return true;
   }

@@ -18,6 +18,7 @@
 #include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
@@ -144,8 +145,6 @@ uint32_t ResourceNameOf(uint32_t player, char (&name)[kMovieNameBytes + 1]) {
   if (resource != 0) std::memcpy(name, GuestToHost(resource + offsetof(MovieResource, name)), kMovieNameBytes);
   return resource;
 }
-
-StandInOnce g_activate_note;
 
 }  // namespace
 
@@ -359,42 +358,12 @@ void QueueFrameActionCommand(uint32_t object) {
   AdvanceCommandCursor(object, kFrameCommandSizes[kFrameAction]);
 }
 
-void RequestFocusGroup(uint32_t player, int32_t index, uint32_t requester) {
-  auto p = PlayerAt(player);
-  p->requestedFocusGroup = index;
-  if (index == -1) return;
-  p->focusObject = requester;
-  p->focusFrame = requester != 0 ? GetExecutedFrame(requester) : -1;
-}
-
-void UpdateFocusGroup(uint32_t player) {
-  auto p = PlayerAt(player);
-  const int32_t index = p->requestedFocusGroup;
-  const uint32_t host = p->host;
-  // An index that names no group is no request.
-  const uint32_t group =
-      index == -1 || host == 0 ? 0 : CallGuest<uint32_t>(VirtualRoutine(host, kMovieHostRecordSlot), host, index);
-  if (group == 0) {
-    p->activeFocusGroup = 0;
-    return;
-  }
-  auto g = GuestRef<FocusGroup>(group);
-  g->requester = uint32_t(p->focusObject);
-  g->requesterFrame = int32_t(p->focusFrame);
-  if (group != p->activeFocusGroup) {
-    p->activeFocusGroup = group;
-    g_activate_note.Log("UI movie player", "focus groups become active without their activation (movie input is not built)");
-  }
-}
-
 void RegisterUpdatePassRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kUpdateDisplayObjectAddress, &rex::GuestAdapter<&UpdateDisplayObject>);
   builder.Add(kUpdateChildDisplayObjectAddress, &rex::GuestAdapter<&UpdateChildDisplayObject>);
   builder.Add(kCreateCharacterInstanceAddress, &rex::GuestAdapter<&CreateCharacterInstance>);
   builder.Add(rex::HostRoutineAddress<&VisitDisplayObjectById>(), &rex::GuestAdapter<&VisitDisplayObjectById>);
   builder.Add(rex::HostRoutineAddress<&AdvanceMoviePlayer>(), &rex::GuestAdapter<&AdvanceMoviePlayer>);
-  builder.Add(rex::HostRoutineAddress<&RequestFocusGroup>(), &rex::GuestAdapter<&RequestFocusGroup>);
-  builder.Add(rex::HostRoutineAddress<&UpdateFocusGroup>(), &rex::GuestAdapter<&UpdateFocusGroup>);
 }
 
 }  // namespace game

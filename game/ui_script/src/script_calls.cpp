@@ -6,7 +6,6 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_runtime/name_keys.h"
@@ -816,15 +815,6 @@ uint32_t ContextConstructByNameB(uint32_t context, uint32_t resume) {
   return ConstructNamedObject(context, resume, name, second);
 }
 
-namespace {
-StandInOnce player_method_stand_in;
-}  // namespace
-
-int32_t CallPlayerMethod(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  player_method_stand_in.Log("movie player", "loaded movies answer no text requests yet");
-  return -1;
-}
-
 // --- Image data.
 
 void WriteScriptGlobalClassTables() {
@@ -889,7 +879,6 @@ void RegisterScriptCallRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kConstructNamedObjectAddress, &rex::GuestAdapter<&ConstructNamedObject>);
   builder.Add(kContextConstructByNameAddress, &rex::GuestAdapter<&ContextConstructByName>);
   builder.Add(kContextConstructByNameBAddress, &rex::GuestAdapter<&ContextConstructByNameB>);
-  builder.Add(kCallPlayerMethodAddress, &rex::GuestAdapter<&CallPlayerMethod>);
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "game/ui_movie_player/frame_control.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "guest_test.h"
 #include "rex/ppc/guest_call.h"
@@ -349,7 +350,7 @@ TEST_F(UpdatePass, AFrameBeforeTheFirstShowsFrameZeroAndTheFocusRequestLastsOneU
   b.Frame(root, {});
   b.Frame(root, {});
   b.Frame(root, {});
-  b.FocusGroup({}, 0);
+  b.FocusGroup({}, 0xFFFFFFFFu);
   b.Root(root);
   Instantiated(b);
   Step();

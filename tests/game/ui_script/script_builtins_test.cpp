@@ -198,11 +198,12 @@ TEST_F(ScriptBuiltins, KeyConstantsLastKeyAndKeyTests) {
   EXPECT_EQ(BooleanIn(Entry()), 1);
   CallGlobal("Key", "isDown", {int32_t(64)});
   EXPECT_EQ(BooleanIn(Entry()), 0);
-  // Codes 128 to 255 are never down, whatever the map says.
-  for (uint32_t w = 0; w < 8; ++w) p->keyMap[w] = 0xFFFFFFFF;
+  // Codes 128 to 255 have their bits in words 4 to 7 (200: bit 8 of word 6).
+  p->keyMap[6] = 0x100;
   CallGlobal("Key", "isDown", {int32_t(200)});
-  EXPECT_EQ(BooleanIn(Entry()), 0);
-  EXPECT_EQ(game::IsMovieKeyDown(kPlayer, 127), 1u);
+  EXPECT_EQ(BooleanIn(Entry()), 1);
+  EXPECT_EQ(game::IsMovieKeyDown(kPlayer, 200), 1u);
+  EXPECT_EQ(game::IsMovieKeyDown(kPlayer, 201), 0u);
   EXPECT_EQ(game::IsMovieKeyDown(kPlayer, 0xFF), 0u);
   CallGlobal("Key", "isDown", {});
   EXPECT_EQ(BooleanIn(Entry()), 0) << "no argument: no key";

@@ -1,7 +1,7 @@
 // The player calls the script runtime makes on display objects (the
 // record is movie_records.h's DisplayObject): removal, duplication, nested
 // movies and drawer resources, point mapping between an object's space and
-// the movie's, and the event dispatch (a stand-in, said once).
+// the movie's.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +34,10 @@ void RemoveDisplayObject(uint32_t display_object, uint32_t flag);
 // A new display object under the parent through slot 5 of the source's
 // table, with copies of the source's words +4, +8 and the slot words.
 uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent);
-// Stand-in: the event goes to the object's script object (slot 3) only.
-void DispatchDisplayObjectEvent(uint32_t display_object, uint32_t event);
 // Through the player's drawer (nothing without one): the nested player
 // loaded from the argument (drawer slot 10) in place of the one before
-// (released through slot 11), given the host player's resource flag.
+// (released through slot 11), given the host player's resource flag
+// (DispatchDisplayObjectEvent is focus_groups.h's).
 void LoadNestedMovie(uint32_t display_object, uint32_t argument);
 // Only with an attached element and a drawer: the resource loaded from the
 // argument (drawer slot 12) in place of the one before (released through

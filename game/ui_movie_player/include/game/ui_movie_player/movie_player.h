@@ -1,9 +1,8 @@
 // The UI movie player's symbol lookups and the routines the UI runtime
 // reaches by address: the search of a movie's sorted name tables, the
-// symbol names, the watcher test of a new display object, and the host's
-// record set-ups (button records, focus groups, the action executor's
-// binding), which stand in (logged once) until movie input and the action
-// interpreter are built.
+// symbol names, the watcher test of a new display object, the host's button
+// record set-up and the key query of scripts. The host's focus-group set-up
+// (its LookupBuiltinSymbols) is InitFocusGroup (focus_groups.h).
 #pragma once
 
 #include <cstdint>
@@ -62,17 +61,9 @@ uint32_t DisplayObjectFlushA(uint32_t x, uint32_t w);
 // A 44-byte ButtonRecord (class 0x82010B9C) from the button's record in the
 // resource: its action entries, state 1, no placement and no owner.
 void InitButtonRecord(uint32_t button, uint32_t source);
-// InitFocusGroup: the 56-byte record of a definition entry.
-void LookupBuiltinSymbols(uint32_t record, uint32_t owner, uint32_t host, uint32_t definition, int32_t index,
-                          uint32_t entry);
-
 // 1 when the key's bit of the player's key map is set (the low byte of the
-// code, signed: codes 128 to 255 are never down).
+// code).
 uint32_t IsMovieKeyDown(uint32_t player, uint32_t code);
-// SelectFocusItemByName (MovieFindRecordById to the script runtime's native
-// call): (movie handle, group name, item name): selects the group's item of that
-// name; the selected index, -1 when none (least: selects nothing).
-int32_t SelectFocusItemByName(uint32_t handle, uint32_t group, uint32_t item);
 
 void RegisterMoviePlayerRoutines(rex::FunctionTableBuilder& builder);
 

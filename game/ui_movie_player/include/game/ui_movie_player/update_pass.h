@@ -53,11 +53,6 @@ void RemoveInstanceCommand(uint32_t object);
 // Queues the frame's action block (+4) with the object's context.
 void QueueFrameActionCommand(uint32_t object);
 
-// Focus requests of the frame's actions; -1 for none.
-void RequestFocusGroup(uint32_t player, int32_t index, uint32_t requester);
-// The request of the last update made the active group (-1 clears it).
-void UpdateFocusGroup(uint32_t player);
-
 // "[ui] movie '<name>': <what>", once per movie and text.
 void LogMovieFault(uint32_t player, std::string_view what);
 // A player's faults may be logged again (a new movie in its place).

@@ -126,9 +126,6 @@ uint32_t DeleteSoundClassObject(uint32_t object, uint32_t flags);
 uint32_t ConstructNamedObject(uint32_t context, uint32_t resumePosition, uint32_t nameValue, uint32_t secondValue);
 uint32_t ContextConstructByName(uint32_t context, uint32_t resume);
 uint32_t ContextConstructByNameB(uint32_t context, uint32_t resume);
-// The movie player's text request to a loaded movie: -1 (no loaded movies
-// answer in this build).
-int32_t CallPlayerMethod(uint32_t player, uint32_t method, uint32_t argument, uint32_t reply, uint32_t size);
 
 // The built-in classes of the globals and the native-function object, and
 // their names.
