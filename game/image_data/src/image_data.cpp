@@ -63,6 +63,7 @@
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/scene/scene_nodes.h"
@@ -141,7 +142,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
-    &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
+    &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
 };
@@ -211,6 +212,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
     {&WriteDecoderGlueImageData, kDecoderGlueImageData, kDecoderGlueImageDataEnd},
+    {&WriteStreamClockImageData, kStreamClockImageData, kStreamClockImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "console/timing.h"
+#include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
@@ -252,31 +253,6 @@ int32_t RequestStop(uint32_t stream) {
 int32_t AttachInputSourceChecked(uint32_t stream, uint32_t source) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorAttachHandle);
   return AttachInputSource(stream, source);
-}
-
-// --- Least clock ticks and presentation-time test ------------------------------------------
-
-namespace {
-int64_t g_ticks_per_second = 0;
-}
-
-int64_t ReadClockTicks() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "clock ticks: the performance counter only (no application or display clock)");
-  g_ticks_per_second = int64_t(console::QueryPerformanceFrequency());
-  return int64_t(console::QueryPerformanceCounter());
-}
-
-int64_t GetClockTicksPerSecond() {
-  if (g_ticks_per_second == 0) ReadClockTicks();
-  return g_ticks_per_second;
-}
-
-int32_t IsFrameTimeDueByOptions(uint32_t stream, int32_t, int32_t) {
-  if (StreamAt(stream).effectiveOptions[kOptionDueTestOff] != 0) return 1;
-  static StandInOnce once;
-  once.Log("Movie stream layer", "presentation-time test: no frame pacing yet, every picture is due");
-  return 1;
 }
 
 }  // namespace game

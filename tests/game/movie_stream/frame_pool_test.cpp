@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/sync_clock.h"
 #include "game/movie_stream/time_stamp_ring.h"
 #include "stream_test.h"
 
@@ -267,6 +268,8 @@ TEST_F(FramePoolTest, TheDueSecondFrameLooksAhead) {
 
 TEST_F(FramePoolTest, ObtainingTwiceCountsOnceAndNotesTheFirstTimeOnce) {
   vk8test::TestClock clock(1000, 5000);
+  // The tick clock reads the performance counter once the timer is taken.
+  InitPerfTimer(0);
   Ready(0, 0, 0, 0, 1);
   Ready(1, 0, 0, 0, 2);
   Pool().inputEnded = 1;

@@ -78,10 +78,4 @@ int32_t ClaimAccessMode(uint32_t stream, int32_t mode);
 int32_t RequestStop(uint32_t stream);
 int32_t AttachInputSourceChecked(uint32_t stream, uint32_t source);
 
-// Clock ticks and the presentation-time test (least versions until the
-// clocks: the performance counter, every picture due).
-int64_t ReadClockTicks();
-int64_t GetClockTicksPerSecond();
-int32_t IsFrameTimeDueByOptions(uint32_t stream, int32_t time, int32_t scale);
-
 }  // namespace game
