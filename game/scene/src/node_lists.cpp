@@ -532,7 +532,10 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
     } else {
       SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
       BaseListAnswers* answers = t_base_answers != nullptr && t_base_answers->state == state ? t_base_answers : nullptr;
-      BaseListAnswers::OrderedNode kept{false, node, batch.elements(), runs};
+      BaseListAnswers::OrderedNode kept;
+      kept.node = node;
+      kept.elements = batch.elements();
+      kept.runs = runs;
       if (answers) {
         if (!answers->test) answers->test = test;
         kept.first = uint32_t(answers->masks.size());
