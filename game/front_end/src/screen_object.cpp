@@ -7,7 +7,7 @@
 #include "console/heap.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
-#include "game/ui_movie_player/draw_pass.h"
+#include "game/ui_movie_player/movie_control.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
@@ -99,7 +99,7 @@ uint32_t UpdateScreenMovies(uint32_t screen) {
     if (handle == 0) continue;
     if (const uint32_t player = HandleAt(handle)->player; player != 0) {
       AdvanceMoviePlayer(player, MatrixConstantK());
-      if (on_show) DrawMovie(player, 0, 0);
+      if (on_show) DrawUiMovie(handle);
     }
   }
   if (s.finish != 0) {
