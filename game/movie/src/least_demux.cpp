@@ -82,7 +82,7 @@ void CountPictures(LeastDemuxRecord& r, uint32_t address, int32_t length) {
     std::copy_n(bytes, head, joined + carried);
     GuestStackFrame frame;
     const uint32_t scratch = frame.Allocate(8);
-    console::memcpy(scratch, rex::HostToGuest(joined), carried + head);
+    std::memcpy(GuestToHost(scratch), joined, carried + head);
     if (const uint32_t found = FindNextStartCode(scratch, int32_t(carried + head), kPictureClass);
         found != 0 && found < scratch + carried) {
       r.pictures = r.pictures + 1;
@@ -236,6 +236,14 @@ bool ParseUnits(uint32_t stream, int32_t track, LeastDemuxRecord& r, bool source
   RunDemux(r.demux, view, length, consumed_word, flags_word);
   const int32_t consumed = Load<int32_t>(consumed_word);
   const uint32_t flags = Load<uint32_t>(flags_word);
+  // A header packet is offered whole: until its payload is in the view
+  // (which holds it when the ring does) nothing is consumed.
+  if ((flags & (StartCodePacket | StartCodeIncomplete)) == StartCodePacket && !source_done &&
+      length == available && length < int32_t(kLeastDemuxViewBytes)) {
+    GetPacketInfo(r.demux, info);
+    const PacketInfo& p = *GuestRef<PacketInfo>(info);
+    if (p.kind == PacketKindPrivate && p.number == 2 && int64_t(consumed) + p.payloadLength > length) return false;
+  }
   if ((flags & StartCodePack) != 0) r.packs = r.packs + 1;
   if ((flags & StartCodeIncomplete) != 0) {
     if (source_done && length == available) {
