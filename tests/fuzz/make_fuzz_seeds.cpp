@@ -1273,6 +1273,39 @@ void IntraBlockSeeds() {
 
 // Movie bytes of the decoder-side glue: a header with the hook settings
 // block and its two sub-blocks, one whose stop name comes first, one whose
+// The stream clocks' times: a drop-frame time code at 29.97 and one whose
+// rate has no drop counting, a time stamp, a clock reading with a picture
+// in the pacing window and one with zero scales, a multiply-divide at the
+// 64-bit limits; then a log format with conversions the log does not know.
+void StreamTimesSeeds() {
+  using vk8fuzz::PutU16;
+  using vk8fuzz::PutU32;
+  const auto time_code = [](uint32_t rate, uint32_t drop, uint32_t minutes, uint32_t frames) {
+    std::string r(1, char(4));
+    for (const uint32_t word : {rate, drop, 0u, minutes, 0u, frames, 0u}) PutU32(r, word);
+    PutU16(r, 1);
+    return r;
+  };
+  const auto pacing = [](uint32_t time, uint32_t scale, uint32_t picture) {
+    std::string r(1, char(2));
+    for (const uint32_t word : {time, scale, 1u}) PutU32(r, word);
+    r += char(1);
+    PutU32(r, 1000);
+    r += char(1);
+    PutU32(r, 59940);
+    r += char(4);  // option 15 = 2
+    for (const uint32_t word : {167u, 0u, 0xFFFFFFFCu, 1u, 0xFFFFFFFFu, picture, scale}) PutU32(r, word);
+    return r;
+  };
+  std::string stamp(1, char(1));
+  for (const uint32_t word : {0u, 270000u, 59940u}) PutU32(stamp, word);
+  std::string ratio(1, char(3));
+  for (const uint32_t word : {0x80000000u, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u, 0u}) PutU32(ratio, word);
+  Seed("stream_times", "times", time_code(4, 1, 1, 2) + time_code(3, 1, 0, 0) + stamp + pacing(1000, 1000, 1005) +
+                                    pacing(0, 0, 0) + ratio + std::string(1, '\0') + "%08X %d s %-5u|%05x %s %n %%\n");
+  Seed("stream_times", "long-format", std::string(1, '\0') + std::string(200, 'x') + "%32d%32d%32d%32d%d%d%d");
+}
+
 // settings block passes the end; user data with two signature blocks (the
 // second cut short); a name with its marker.
 void DecoderHookSeeds() {
@@ -1406,5 +1439,6 @@ int main(int argc, char** argv) {
   IntraBlockSeeds();
   VideoSeeds();
   DecoderHookSeeds();
+  StreamTimesSeeds();
   return 0;
 }

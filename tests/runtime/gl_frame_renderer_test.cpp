@@ -52,7 +52,7 @@ void PutFloat(std::vector<uint8_t>& out, float value) {
 // Writes a frame record the way the console's Direct3D stand-in does.
 class RecordBuilder {
  public:
-  explicit RecordBuilder(uint32_t width = 64, uint32_t height = 32) : record_(1) {
+  explicit RecordBuilder(uint32_t width = 64, uint32_t height = 32, uint64_t frame_number = 1) : record_(frame_number) {
     record_.Add(rg::RenderTargetBind{0, kColourSurface, {width, height, rg::kLayout8888, 0}});
   }
   RecordBuilder& Depth(uint32_t width = 64, uint32_t height = 32) {
@@ -723,6 +723,67 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
     EXPECT_GE(costs[i].cpu_seconds, 0.0) << costs[i].name;
   }
   EXPECT_GT(costs[1].wall_seconds + costs[4].wall_seconds, 0.0) << "the stretches are timed";
+}
+
+// A pipelined frame's picture comes with the next pipelined call, texel for
+// texel Render's of that frame, with its number and skipped draws: also when
+// the guest vertices it drew change as soon as the call returns and a plain
+// Render (a read-back's) comes in between. A frame without a target in slot
+// 0 hands over an empty picture.
+TEST_F(GlFrameRendererTest, APipelinedFramesPictureComesWithTheNextCallAsRenderDrawsIt) {
+  constexpr uint32_t kVertices = 0x40102000, kVertexBuffer = 0x70200;
+  const auto write_quad = [&](float x0) {  // a 4 x 4 quad of an 8 x 4 target, float3 corners
+    std::vector<uint8_t> bytes;
+    const std::vector<float> quad = FlatQuad(x0, 1, x0 + 1, -1, 0.5f, 8, 4);
+    for (uint32_t corner = 0; corner < 4; ++corner) {
+      for (uint32_t c = 0; c < 3; ++c) PutFloat(bytes, quad[corner * 4 + c]);
+    }
+    std::memcpy(rex::GuestToHost(kVertices), bytes.data(), bytes.size());
+  };
+  const auto frame = [&](uint64_t number, uint32_t clear, bool skipped_draw) {
+    RecordBuilder f(8, 4, number);
+    f.Clear(0x1, clear)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition3})
+        .Add(rg::StreamBind{0, kVertexBuffer, 0, 12, {kVertices, 48}})
+        .PixelConstant(0, {0, 1, 0, 1})
+        .Add(rg::StreamDraw{rg::kPrimitiveTriangleFan, 0, 4});
+    if (skipped_draw) f.Add(rg::StreamDraw{rg::kPrimitiveTriangleFan, 2, 4});  // past the four vertices
+    return f;
+  };
+  rg::Picture previous;
+  // Whatever an earlier test left pending goes first.
+  write_quad(-1);
+  const RecordBuilder first = frame(7, 0xFF0000FF, false);
+  renderer_->RenderPipelined(first.record(), rex::GuestBase(), previous);
+  const std::vector<uint8_t> first_plain = Render(first).rgba;
+  EXPECT_EQ(Pixel(0, 0), kGreen);
+  EXPECT_EQ(Pixel(7, 0), kBlue);
+
+  // Frame 8: the quad on the right, a red clear and one skipped draw.
+  write_quad(0);
+  const RecordBuilder second = frame(8, 0xFFFF0000, true);
+  const std::vector<uint8_t> second_plain = Render(second).rgba;
+  EXPECT_EQ(picture_.skipped, 1u);
+  ASSERT_TRUE(renderer_->RenderPipelined(second.record(), rex::GuestBase(), previous));
+  EXPECT_EQ(previous.frame_number, 7u);
+  EXPECT_EQ(previous.skipped, 0u);
+  EXPECT_EQ(previous.width, 8u);
+  EXPECT_EQ(previous.height, 4u);
+  EXPECT_EQ(previous.rgba, first_plain);
+  write_quad(-1);  // the guest bytes change at once
+  Render(first);   // a plain frame in between
+
+  RecordBuilder empty(8, 4, 9);
+  empty.Add(rg::RenderTargetBind{0, 0, {}});
+  ASSERT_TRUE(renderer_->RenderPipelined(empty.record(), rex::GuestBase(), previous));
+  EXPECT_EQ(previous.frame_number, 8u);
+  EXPECT_EQ(previous.skipped, 1u);
+  EXPECT_EQ(previous.rgba, second_plain);
+  ASSERT_TRUE(renderer_->RenderPipelined(first.record(), rex::GuestBase(), previous));
+  EXPECT_EQ(previous.frame_number, 9u);
+  EXPECT_EQ(previous.width, 0u);
+  EXPECT_TRUE(previous.rgba.empty());
 }
 
 // Bytes A R G B of `count` texels of one colour.

@@ -214,6 +214,9 @@ TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
   probe.points = {{160, 100}, {0, 20}, {319, 179}, {160, 10}, {160, 190}};
   probe.seen.resize(probe.points.size());
   presenter->AddUIDrawer(&probe, 0);
+  // A frame's picture is read while the next frame is drawn: it is shown
+  // once the next one is submitted.
+  graphics->SubmitFrame(frame);
   graphics->SubmitFrame(frame);
   context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
   EXPECT_EQ(context_.RunMainMessageLoop(), 0);

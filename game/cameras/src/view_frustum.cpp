@@ -1,6 +1,6 @@
 #include "game/cameras/view_frustum.h"
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -169,10 +169,84 @@ inline __m128 OutsideLanes(const float (&rows)[4][4], const float (&planes)[4][8
 
 }  // namespace
 
-unsigned FrustumSphereTest::InsideMask(const SphereRows& q) const {
-  const __m128 low = OutsideLanes(rows_, planes_, q.spheres[0]);
-  const __m128 high = OutsideLanes(rows_, planes_, q.spheres[4]);
-  return unsigned(~(_mm_movemask_ps(low) | _mm_movemask_ps(high) << 4)) & 0xFFu;
+namespace {
+
+// Bit k set for sphere k of the eight from `spheres` that is inside:
+// OutsideLanes with spheres 0-3 in the low four lanes, 4-7 in the high four,
+// each lane through the same single-precision steps (no step is fused: the
+// build does not contract multiplies and adds).
+[[gnu::target("avx"), gnu::always_inline]] inline unsigned InsideBitsAvx(const float (&rows)[4][4],
+                                                                        const float (&planes)[4][8],
+                                                                        const float (*spheres)[4]) {
+  // Row k beside row k + 4.
+  __m256 pairs[4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    const __m256 low = _mm256_castps128_ps256(_mm_load_ps(spheres[k]));
+    pairs[k] = _mm256_insertf128_ps(low, _mm_load_ps(spheres[k + 4]), 1);
+  }
+  const __m256 a = pairs[0], b = pairs[1], c = pairs[2], d = pairs[3];
+  // The four-by-four transpose of each half.
+  const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
+  const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
+  const __m256 x = _mm256_shuffle_ps(t0, t2, 0x44), y = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 z = _mm256_shuffle_ps(t1, t3, 0x44), r = _mm256_shuffle_ps(t1, t3, 0xEE);
+  __m256 p[4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    p[k] = _mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(rows[0][k])),
+                         _mm256_add_ps(_mm256_mul_ps(y, _mm256_set1_ps(rows[1][k])),
+                                       _mm256_add_ps(_mm256_mul_ps(z, _mm256_set1_ps(rows[2][k])),
+                                                     _mm256_set1_ps(rows[3][k]))));
+  }
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 w = p[3];
+  const __m256 e = _mm256_div_ps(one, w);
+  const __m256 r1 = _mm256_sub_ps(e, _mm256_mul_ps(e, _mm256_sub_ps(_mm256_mul_ps(w, e), one)));
+  const __m256 r2 = _mm256_sub_ps(r1, _mm256_mul_ps(r1, _mm256_sub_ps(_mm256_mul_ps(w, r1), one)));
+  const __m256 nan = _mm256_cmp_ps(r1, r1, _CMP_UNORD_Q);
+  const __m256 scale = _mm256_blendv_ps(r2, e, nan);
+  const __m256 px = _mm256_mul_ps(p[0], scale), py = _mm256_mul_ps(p[1], scale), pz = _mm256_mul_ps(p[2], scale);
+  __m256 outside = _mm256_setzero_ps();
+#pragma GCC unroll 6
+  for (int i = 0; i < 6; ++i) {
+    const __m256 distance =
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(planes[0][i]), px),
+                                                  _mm256_mul_ps(_mm256_set1_ps(planes[1][i]), py)),
+                                    _mm256_mul_ps(_mm256_set1_ps(planes[2][i]), pz)),
+                      _mm256_set1_ps(planes[3][i]));
+    // Greater than, ordered: as _mm_cmpgt_ps.
+    outside = _mm256_or_ps(outside, _mm256_cmp_ps(distance, r, _CMP_GT_OS));
+  }
+  return unsigned(~_mm256_movemask_ps(outside)) & 0xFFu;
 }
+
+// Two groups of eight, whose steps the processor overlaps.
+[[gnu::target("avx")]] unsigned InsideMaskAvx(const float (&rows)[4][4], const float (&planes)[4][8],
+                                              const FrustumSphereTest::SphereRows& q) {
+  return InsideBitsAvx(rows, planes, q.spheres) | InsideBitsAvx(rows, planes, q.spheres + 8) << 8;
+}
+
+}  // namespace
+
+bool FrustumSphereTest::HasEightWide() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+
+unsigned FrustumSphereTest::InsideMaskFourWide(const SphereRows& q) const {
+  unsigned outside = 0;
+#pragma GCC unroll 4
+  for (int group = 0; group < SphereRows::kCount / 4; ++group) {
+    outside |= unsigned(_mm_movemask_ps(OutsideLanes(rows_, planes_, q.spheres[4 * group]))) << 4 * group;
+  }
+  return ~outside & 0xFFFFu;
+}
+
+unsigned FrustumSphereTest::InsideMaskEightWide(const SphereRows& q) const {
+  return HasEightWide() ? InsideMaskAvx(rows_, planes_, q) : InsideMaskFourWide(q);
+}
+
+unsigned FrustumSphereTest::InsideMask(const SphereRows& q) const { return InsideMaskEightWide(q); }
 
 }  // namespace game

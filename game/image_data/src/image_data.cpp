@@ -59,9 +59,11 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
+#include "game/movie/movie_stages.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/scene/scene_nodes.h"
@@ -140,9 +142,9 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
-    &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteMovieSoundData,
+    &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
-    &WriteMovieHostClassTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
+    &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -210,6 +212,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
     {&WriteDecoderGlueImageData, kDecoderGlueImageData, kDecoderGlueImageDataEnd},
+    {&WriteStreamClockImageData, kStreamClockImageData, kStreamClockImageDataEnd},
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},

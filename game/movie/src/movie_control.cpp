@@ -1,10 +1,13 @@
 #include "game/movie/movie_control.h"
 
+#include "game/movie/video_decode_context.h"
+
 #include <cmath>
 
 #include "console/crt.h"
 #include "movie_internal.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/video_decode_context.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_glue_calls.h"
@@ -27,7 +30,7 @@ OutputRecord& Output(uint32_t record) { return *GuestRef<OutputRecord>(record); 
 
 void StreamOpsOnce() {
   static StandInOnce once;
-  once.Log("Movie stream object", "decoder options, picture outputs and track sinks are kept, not applied");
+  once.Log("Movie stream object", "decoder options and track sinks are kept, not applied");
 }
 
 }  // namespace
@@ -203,11 +206,13 @@ void MovieSetVideoOutput(uint32_t stream, uint32_t buffer, int32_t count, int32_
     RecordMovieError(0, kErrorVideoOutputHandle);
     return;
   }
-  StreamOpsOnce();
+  // Kept with the handle's callbacks (a rebuild carries them), and set up
+  // as the decoder's side-data buffers.
   StreamHandle& s = *GuestRef<StreamHandle>(stream);
   s.callbacks.videoOutput[0] = buffer;
   s.callbacks.videoOutput[1] = uint32_t(count);
   s.callbacks.videoOutput[2] = uint32_t(unit);
+  SetPictureOutput(stream, buffer, count, unit);
 }
 
 int32_t MovieSetTrackSink(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags) {

@@ -8,6 +8,7 @@
 #include "console/crt.h"
 #include "movie_internal.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/mpeg_video/decoder_module.h"
 #include "game/support/call_trace.h"
@@ -176,7 +177,7 @@ void MovieLibPoll(uint32_t handle) {
   // until the process ends).
   if (Globals().initialized != 1) return;
   const uint32_t object = handle != 0 ? MovieGetStream(handle) : 0;
-  PollStreamObjects(object);
+  PollStreamClocks(object);
 }
 
 uint32_t GetMovieLibContext() { return kMovieLibContextAddress; }

@@ -6,6 +6,7 @@
 #include "game/movie/movie_playback.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/named_blocks.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/stack_frame.h"

@@ -19,9 +19,11 @@
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/video_decode_context.h"
 #include "game/movie/movie_picture.h"
 #include "game/movie/movie_playback.h"
 #include "game/movie_stream/least_stream_object.h"
+#include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie_stream/stream_layer.h"
@@ -182,6 +184,7 @@ void WriteMovieImageData() {
 void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kMovieRoutines);
   RegisterMovieStageRoutines(builder);
+  RegisterVideoContextRoutines(builder);
 }
 
 // --- Start, stop, server run ---------------------------------------------------
@@ -391,6 +394,25 @@ uint32_t GetMovieDirectory() { return kMovieDirectoryText; }
 
 // --- Per-frame update -------------------------------------------------------------
 
+namespace {
+
+// The end of a play: how far the stream's clock came, the pictures handed
+// out and the stalls.
+void LogMovieEnd(const VideoPlayback& b, uint32_t stream) {
+  auto* log = CoreLogger();
+  if (log == nullptr || stream == 0 || ValidateStreamHandle(stream) != 0) return;
+  GuestStackFrame frame;
+  const uint32_t reading = frame.Allocate(8);
+  GetAdjustedClockReading(stream, reading, reading + 4);
+  const int32_t time = Load<int32_t>(reading), scale = Load<int32_t>(reading + 4);
+  const double seconds = time > 0 && scale > 0 ? double(time) / double(scale) : 0.0;
+  const StreamStatistics& st = StatisticsOf(stream);
+  log->info("[movie] {} finished after {:.2f} s of clock: {} pictures, {} stalls", NameOf(b), seconds,
+            int32_t(st.framesOut), int32_t(st.stallCount));
+}
+
+}  // namespace
+
 void UpdateMovie(uint32_t block) {
   VideoPlayback& b = Block(block);
   const uint32_t handle = b.handle;
@@ -472,9 +494,9 @@ void UpdateMovie(uint32_t block) {
   } else {
     state = kVideoFailed;
   }
-  if (state == kVideoFinished && b.planeBuffers[0][0] == 0 && b.endLogged == 0) {
+  if (state == kVideoFinished && b.endLogged == 0) {
     b.endLogged = 1;
-    if (auto* log = CoreLogger()) log->info("[movie] {}: ended: no pictures yet", NameOf(b));
+    LogMovieEnd(b, HandleAt(handle).streamObject);
   }
   b.state = state;
   b.previousPosition = b.position;

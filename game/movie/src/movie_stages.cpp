@@ -6,6 +6,7 @@
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/video_decode_context.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/class_table.h"
@@ -150,6 +151,14 @@ void WriteMovieStageTables() {
     Store<uint32_t>(table + 4 * kStageSlotStep, kStageRoutines[i].address());
     Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(stages[i]), table);
   }
+  // The video decode stage attaches its decoder when the handle is built
+  // and detaches it at a reset; the video sink lends and takes back pictures.
+  const uint32_t video = kMovieStageTables + 2 * kMovieStageTableBytes;
+  const uint32_t sink = kMovieStageTables + 3 * kMovieStageTableBytes;
+  Store<uint32_t>(video + 4 * kStageSlotStart, rex::HostRoutineAddress<&VideoStageStart>());
+  Store<uint32_t>(video + 4 * kStageSlotReset, rex::HostRoutineAddress<&VideoStageReset>());
+  Store<uint32_t>(sink + 4 * kStageSlotFetchFrame, rex::HostRoutineAddress<&VideoSinkFetch>());
+  Store<uint32_t>(sink + 4 * kStageSlotReleaseFrame, rex::HostRoutineAddress<&VideoSinkRelease>());
 }
 
 void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kStageRoutines); }

@@ -144,6 +144,30 @@ void SetSoundPlayerGlobalWord(int32_t value) { Player().globalWord = value; }
 
 void SoundPlayerFormatMessage(std::string_view text) { MwLogMessage(text); }
 
+int32_t FindNamedValue(uint32_t name, uint32_t value_out) {
+  const SoundPlayerState& p = *SoundPlayer();
+  const uint32_t table = p.namedValues;
+  if (table == 0) return -1;
+  if (name == 0 || Load<uint8_t>(name) == 0) return -3;
+  for (int32_t i = 0; i < p.namedValueCount; ++i) {
+    const uint32_t entry = table + uint32_t(i) * kNamedValueEntrySize;
+    bool match = true;
+    for (uint32_t k = 0; k < kNamedValueNameLength; ++k) {
+      const uint8_t a = Load<uint8_t>(entry + k), b = Load<uint8_t>(name + k);
+      if (a != b) {
+        match = false;
+        break;
+      }
+      if (a == 0) break;
+    }
+    if (match) {
+      Store<int32_t>(value_out, Load<int32_t>(entry + kNamedValueNameLength));
+      return 0;
+    }
+  }
+  return -3;
+}
+
 uint32_t CreateFileReader(uint32_t destination, int32_t) {
   TraceCall("CreateFileReader");
   FileReader* reader = FirstFree(Player().readers);

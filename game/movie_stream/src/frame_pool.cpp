@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "console/timing.h"
+#include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
@@ -21,11 +22,11 @@ constexpr int32_t kOptionDueTestOff = 14;
 constexpr int32_t kOptionDueClockSource = 15;
 constexpr int32_t kDueStatePlaying = 4;
 
-FramePool& PoolOf(uint32_t stream) { return *GuestRef<FramePool>(FramePoolOf(stream)); }
+VideoDecodeContext& PoolOf(uint32_t stream) { return *GuestRef<VideoDecodeContext>(FramePoolOf(stream)); }
 FrameRecord& FrameOf(uint32_t frame) { return *GuestRef<FrameRecord>(frame); }
 
 // Records in use: frameCount, never more than the pool holds.
-uint32_t UsedPoolFrames(const FramePool& pool) {
+uint32_t UsedPoolFrames(const VideoDecodeContext& pool) {
   const int32_t n = pool.frameCount;
   return n <= 0 ? 0 : n >= int32_t(kFramePoolRecords) ? kFramePoolRecords : uint32_t(n);
 }
@@ -38,7 +39,7 @@ uint32_t FrameInfoRecordAt(uint32_t stream, uint32_t index) { return FrameInfoTa
 
 }  // namespace
 
-uint32_t FramePoolOf(uint32_t stream) { return StageOf(stream, kVideoStreamStage).instance + kFramePoolOffset; }
+uint32_t FramePoolOf(uint32_t stream) { return StageOf(stream, kVideoStreamStage).instance; }
 
 // --- Index mapping -------------------------------------------------------------------
 
@@ -50,7 +51,7 @@ uint32_t FrameRecordOfInfo(uint32_t stream, uint32_t payload) {
 }
 
 uint32_t FrameInfoOfRecord(uint32_t stream, uint32_t frame) {
-  FramePool& pool = PoolOf(stream);
+  VideoDecodeContext& pool = PoolOf(stream);
   const uint32_t n = UsedPoolFrames(pool);
   for (uint32_t i = 0; i < n; ++i) {
     if (rex::HostToGuest(&pool.frames[i]) == frame) return FrameInfoRecordAt(stream, i);
@@ -59,7 +60,7 @@ uint32_t FrameInfoOfRecord(uint32_t stream, uint32_t frame) {
 }
 
 uint32_t FindFrameBySequenceId(uint32_t stream, int32_t id) {
-  FramePool& pool = PoolOf(stream);
+  VideoDecodeContext& pool = PoolOf(stream);
   for (FrameRecord& f : pool.frames) {
     if (f.sequenceId == id) return rex::HostToGuest(&f);
   }
@@ -67,7 +68,7 @@ uint32_t FindFrameBySequenceId(uint32_t stream, int32_t id) {
 }
 
 int32_t NextFrameSequenceId(uint32_t stream) {
-  FramePool& pool = PoolOf(stream);
+  VideoDecodeContext& pool = PoolOf(stream);
   const int32_t id = pool.nextSequenceId;
   pool.nextSequenceId = id == std::numeric_limits<int32_t>::max() ? 0 : id + 1;
   return id;
@@ -116,7 +117,7 @@ int32_t CandidatePrecedes(uint32_t best, uint32_t candidate) {
 
 uint32_t AllocateFrameRecord(uint32_t stream) {
   StreamLocked lock;
-  FramePool& pool = PoolOf(stream);
+  VideoDecodeContext& pool = PoolOf(stream);
   const uint32_t n = UsedPoolFrames(pool);
   for (uint32_t i = 0; i < n; ++i) {
     FrameRecord& f = pool.frames[i];
@@ -130,7 +131,7 @@ uint32_t AllocateFrameRecord(uint32_t stream) {
 
 int32_t CountReadyFrames(uint32_t stream) {
   StreamLocked lock;
-  FramePool& pool = PoolOf(stream);
+  VideoDecodeContext& pool = PoolOf(stream);
   const uint32_t n = UsedPoolFrames(pool);
   int32_t count = 0;
   for (uint32_t i = 0; i < n; ++i) count += IsFrameCandidate(pool.frames[i]) ? 1 : 0;
@@ -139,7 +140,7 @@ int32_t CountReadyFrames(uint32_t stream) {
 
 uint32_t SelectNextFrame(uint32_t stream) {
   StreamLocked lock;
-  FramePool& pool = PoolOf(stream);
+  VideoDecodeContext& pool = PoolOf(stream);
   const uint32_t n = UsedPoolFrames(pool);
   uint32_t best = 0;
   int32_t count = 0;
@@ -156,7 +157,7 @@ uint32_t SelectNextFrame(uint32_t stream) {
 }
 
 void SelectNextTwoFrames(uint32_t stream, uint32_t first_out, uint32_t second_out) {
-  FramePool& pool = PoolOf(stream);
+  VideoDecodeContext& pool = PoolOf(stream);
   const uint32_t n = UsedPoolFrames(pool);
   uint32_t first = 0;
   uint32_t second = 0;
@@ -252,31 +253,6 @@ int32_t RequestStop(uint32_t stream) {
 int32_t AttachInputSourceChecked(uint32_t stream, uint32_t source) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorAttachHandle);
   return AttachInputSource(stream, source);
-}
-
-// --- Least clock ticks and presentation-time test ------------------------------------------
-
-namespace {
-int64_t g_ticks_per_second = 0;
-}
-
-int64_t ReadClockTicks() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "clock ticks: the performance counter only (no application or display clock)");
-  g_ticks_per_second = int64_t(console::QueryPerformanceFrequency());
-  return int64_t(console::QueryPerformanceCounter());
-}
-
-int64_t GetClockTicksPerSecond() {
-  if (g_ticks_per_second == 0) ReadClockTicks();
-  return g_ticks_per_second;
-}
-
-int32_t IsFrameTimeDueByOptions(uint32_t stream, int32_t, int32_t) {
-  if (StreamAt(stream).effectiveOptions[kOptionDueTestOff] != 0) return 1;
-  static StandInOnce once;
-  once.Log("Movie stream layer", "presentation-time test: no frame pacing yet, every picture is due");
-  return 1;
 }
 
 }  // namespace game

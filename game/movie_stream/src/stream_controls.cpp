@@ -177,12 +177,4 @@ uint32_t MovieMemCopy(uint32_t destination, uint32_t source, uint32_t count) {
   return console::memcpy(destination, source, count);
 }
 
-void ApplyPauseToClocks(uint32_t, int32_t value) {
-  // The frame-period advance of a repeated pause belongs to the clocks;
-  // nothing else acts.
-  if (value != 2) return;
-  static StandInOnce once;
-  once.Log("Movie stream layer", "clocks: a repeated pause does not advance the display counters yet");
-}
-
 }  // namespace game

@@ -1,7 +1,5 @@
 #include "game/movie_stream/stream_glue_calls.h"
 
-#include <climits>
-
 #include "game/movie/movie_library.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
@@ -26,12 +24,6 @@ void FindMarkedUserData(uint32_t, int32_t, uint32_t entry_out, uint32_t length_o
 
 int32_t UserDataMark(uint32_t address, int32_t length) {
   return address != 0 && length >= 0 && Load<uint8_t>(address + 18) == kUserDataMarkCharacter ? 1 : 0;
-}
-
-int32_t MulDiv32(int32_t a, int32_t b, int32_t c) {
-  const int64_t product = int64_t(a) * int64_t(b);
-  if (c == 0) return (a < 0) != (b < 0) && product != 0 ? INT32_MIN : INT32_MAX;
-  return int32_t(product / c);
 }
 
 }  // namespace game

@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include "console/crt.h"
+#include "game/movie/video_decode_context.h"
+#include "game/movie_stream/playback_end.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/support/call_trace.h"
@@ -24,32 +27,19 @@ constexpr int32_t kErrorStopHandle = int32_t(0xFF000133);
 constexpr int32_t kErrorCloseHandle = int32_t(0xFF000131);
 constexpr int32_t kErrorGetSourceInfo = int32_t(0xFF000134);
 constexpr int32_t kErrorSetSourceInfo = int32_t(0xFF000135);
-constexpr int32_t kErrorUserClockHandle = int32_t(0xFF000123);
-constexpr int32_t kErrorExtraClockHandle = int32_t(0xFF000124);
-constexpr int32_t kErrorExternalClockHandle = int32_t(0xFF000129);
 
 constexpr uint32_t kHandleMemoryLeast = kStreamHandleSize + kStreamHandleAlign;  // 14,008
 constexpr uint32_t kHandleMemoryMost = 28016;
 constexpr int32_t kCallbackWord21 = 0x7FFFFFFF;
 constexpr int32_t kSourceInfoOption = 8;
-constexpr int32_t kClockSourceOptionIndex = 15;
-constexpr int32_t kUserClockSource = 4;
-constexpr int32_t kExtraClockSource = 6;
-constexpr int32_t kDefaultStepIncrement = 1000;
 constexpr uint32_t kSourceInfoBytes = 32;  // the source stage's record: its sixth word is carried over
 constexpr uint32_t kDecoderParameterBytes = 64;
 constexpr uint32_t kDecoderParameterCount = 16;
 constexpr uint32_t kEntryBytes = 16;  // one entry of a track's entry ring
 constexpr int32_t kVideoTrack = 1;
-constexpr int32_t kVideoDecodeStage = 2;
 constexpr int32_t kSourceStage = 0;
 constexpr int32_t kStreamInfoInitial[16] = {0, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, -1, 0, 0, 0, 0};
 
-
-void TimingOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "the timing block and the sync block start cleared; the clock sources are not set");
-}
 
 }  // namespace
 
@@ -173,8 +163,8 @@ int32_t RebuildStreamHandle(uint32_t stream) {
   const uint32_t error_callback = s.errors.errorCallback;
   const uint32_t error_argument = s.errors.errorCallbackArg;
   const MovieClockRecord& c = s.clock;
-  const uint32_t user_clock = c.clockSources[kUserClockSource];
-  const uint32_t extra_clock = c.clockSources[kExtraClockSource];
+  const uint32_t user_clock = c.clockSources[kUserClockSourceIndex];
+  const uint32_t extra_clock = c.clockSources[kExtraClockSourceIndex];
   const uint32_t ext_clock = c.extClock;
   const int32_t ext_wrap = c.extWrap;
   const uint32_t ext_argument = c.extClockArg;
@@ -255,10 +245,10 @@ int32_t SetSourceInfo(uint32_t stream, uint32_t old_word, uint32_t new_word) {
   return CallStageHandler(stream, kSourceStage, kStageSlotSetSourceInfo, old_word, new_word);
 }
 
-// --- The decoder instance of the video decode stage -----------------------------------
+// --- The decoder instance of the video decode stage (its VideoDecodeContext's decoder) ---
 
 int32_t MovieTrackCallA(uint32_t stream, uint32_t buffer, uint32_t bytes) {
-  const uint32_t instance = StageOf(stream, kVideoDecodeStage).instance;
+  const uint32_t instance = VideoDecoderOfStream(stream);
   if (instance == 0) return 0;
   const uint32_t count = std::min(kDecoderParameterCount, bytes / 4);
   for (uint32_t i = 0; i < count; ++i) GetDecoderParameter(instance, int32_t(i), buffer + 4 * i);
@@ -266,7 +256,7 @@ int32_t MovieTrackCallA(uint32_t stream, uint32_t buffer, uint32_t bytes) {
 }
 
 void MovieTrackCallB(uint32_t stream, uint32_t buffer, int32_t count) {
-  const uint32_t instance = StageOf(stream, kVideoDecodeStage).instance;
+  const uint32_t instance = VideoDecoderOfStream(stream);
   if (instance == 0) return;
   for (int32_t i = 0; i < count && i < int32_t(kDecoderParameterCount); ++i) {
     SetDecoderParameter(instance, i, Load<int32_t>(buffer + 4 * uint32_t(i)));
@@ -278,70 +268,9 @@ void MovieTrackCallC(uint32_t stream, uint32_t interval, uint32_t callback, uint
   c.decoderSink[0] = interval;
   c.decoderSink[1] = callback;
   c.decoderSink[2] = argument;
-  if (const uint32_t instance = StageOf(stream, kVideoDecodeStage).instance; instance != 0) {
+  if (const uint32_t instance = VideoDecoderOfStream(stream); instance != 0) {
     SetMacroblockHook(instance, int32_t(interval), callback, argument);
   }
-}
-
-// --- Construction helpers of the clock and timing areas --------------------------------
-
-void InitStreamTimingBlock(uint32_t stream) {
-  TimingOnce();
-  console::memset(rex::HostToGuest(StreamAt(stream).timingBlock), 0, kStreamTimingBlockSize);
-}
-
-void InitClockRecord(uint32_t stream, uint32_t record) {
-  MovieClockRecord& c = *GuestRef<MovieClockRecord>(record);
-  console::memset(record, 0, sizeof(MovieClockRecord));
-  static constexpr int32_t kTimedValues[6] = {0x7FFFFFFF, -1, -1, 0, -1, 0x7FFFFFFF};
-  for (uint32_t i = 0; i < 6; ++i) {
-    c.timedEntries[i].value = kTimedValues[i];
-    c.timedEntries[i].scale = 1;
-  }
-  c.soundRate = 1;
-  c.ptsA = -1;
-  c.ptsB = -1;
-  c.lastFrameTime = -5;
-  c.lastFrameScale = 1;
-  c.spareTime = -5;
-  c.spareScale = 1;
-  c.clockTime = -1;
-  c.clockScale = 1;
-  c.lastEventTime = -5;
-  c.smoothedInterval = 0x7FFFFFFF;
-  c.minInterval = 0x7FFFFFFF;
-  c.stepIncrement = kDefaultStepIncrement;
-  c.words688[1] = 1;
-  c.lateCount = 100;
-  c.lastLateFrameTime = -1;
-  c.lastDecidedFrameTime = -1;
-  c.playCounter = -1;
-  c.extLastSample = -5;
-  c.extScale = 1;
-  c.extWrap = -1;
-  for (auto& word : StreamAt(stream).clockTail) word = 0;
-}
-
-int32_t SetUserClockSource(uint32_t stream, uint32_t function) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorUserClockHandle);
-  StreamAt(stream).clock.clockSources[kUserClockSource] = function;
-  if (function != 0) SetHandleSlotWord(stream, kClockSourceOptionIndex, kUserClockSource);
-  return 0;
-}
-
-int32_t SetExtraClockSource(uint32_t stream, uint32_t function) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorExtraClockHandle);
-  StreamAt(stream).clock.clockSources[kExtraClockSource] = function;
-  return 0;
-}
-
-int32_t SetExternalClock(uint32_t stream, uint32_t function, int32_t wrap, uint32_t argument) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorExternalClockHandle);
-  MovieClockRecord& c = StreamAt(stream).clock;
-  c.extWrap = wrap;
-  c.extClockArg = argument;
-  c.extClock = function;
-  return 0;
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/least_stream_object.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_handles.h"
 
 #include "console/crt.h"
@@ -41,19 +42,6 @@ void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argume
   if (ValidateStreamHandle(stream) != 0) return;
   Stream(stream).callbacks.packetCallback = function;
   Stream(stream).callbacks.packetCallbackArg = argument;
-}
-
-// The game's poll refreshes the clock of one handle, or of every live one,
-// when option 71 is not 1.
-void PollStreamObjects(uint32_t object) {
-  TraceCall(object != 0 ? "PollStreamObjects(one)" : "PollStreamObjects(all)");
-  // The table and the handles' states change under the library lock.
-  LibraryLock lock;
-  for (uint32_t i = 0; i < kStreamHandleCount; ++i) {
-    const uint32_t stream = object != 0 ? object : uint32_t(Streams()->streamHandles[i]);
-    if (ValidateStreamHandle(stream) == 0 && Stream(stream).effectiveOptions[71] != 1) RefreshClockReading(stream);
-    if (object != 0) break;
-  }
 }
 
 void StreamFlushDecoding(uint32_t) { TraceCall("StreamFlushDecoding"); }
@@ -108,6 +96,7 @@ void WriteMovieStreamData() {}
 
 void RegisterMovieStreamRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStreamLayerRoutines);
+  RegisterStreamClockRoutines(builder);
 }
 
 }  // namespace game

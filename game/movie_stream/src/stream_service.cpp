@@ -6,6 +6,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_service_steps.h"
 #include "game/movie_stream/reader_glue.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/shared_words.h"
 #include "game/support/stand_in.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr const char* kServiceName = "Movie stream layer";
 constexpr int32_t kReaderBusy = 2;
 constexpr int32_t kReaderFailed = 4;
-constexpr int32_t kRefreshOnTickOption = 71;
 
 bool ServiceInitialized() { return MovieGlobals()->initialized == 1; }
 uint32_t FieldOf(const void* field) { return rex::HostToGuest(field); }
@@ -42,10 +42,6 @@ int32_t CheckBlocked(uint32_t, int32_t) { return 0; }
 void BeforeOpen(uint32_t) {
   static StandInOnce once;
   once.Log(kServiceName, "the data source's before-open step does nothing");
-}
-void IdleStepOnce() {
-  static StandInOnce once;
-  once.Log(kServiceName, "a clock refresh reads no clock yet; it only asks for a state step");
 }
 
 void SetOptionFlagOnStart(MovieHandle& h) {
@@ -76,26 +72,6 @@ void RunIdleService() {
   if (!ServiceInitialized() || TryTakeServiceFlag(FieldOf(&MovieContext()->idleBusy)) != 1) return;
   if (ServiceInitialized()) RunStreamIdleStep();
   ReleaseServiceFlag(FieldOf(&MovieContext()->idleBusy));
-}
-
-void RunStreamIdleStep() { TickAllStreamHandles(); }
-
-void TickAllStreamHandles() {
-  // The table and the handles' states change under the library lock.
-  LibraryLock lock;
-  Streams()->tickRecord[0] += 1;
-  for (uint32_t i = 0; i < kStreamHandleCount; ++i) {
-    if (const uint32_t stream = Streams()->streamHandles[i]; ValidateStreamHandle(stream) == 0) TickStreamHandle(stream);
-  }
-}
-
-void TickStreamHandle(uint32_t stream) {
-  if (StreamAt(stream).effectiveOptions[kRefreshOnTickOption] == 1) RefreshClockReading(stream);
-}
-
-void RefreshClockReading(uint32_t stream) {
-  IdleStepOnce();
-  StreamAt(stream).pendingWork = 1;
 }
 
 void RunHandleStateMachines() {

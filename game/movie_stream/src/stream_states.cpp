@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "console/timing.h"
+#include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/sync_clock.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -32,11 +33,6 @@ int32_t StartOr(uint32_t stream, int32_t otherwise) {
   if (!IsStartAllowed(stream)) return otherwise;
   StartSoundSink(stream);
   return 4;
-}
-
-void EndTestOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "playback ends when the output stages have completed; no stall or time test yet");
 }
 
 void AttachedRecordOnce() {
@@ -239,24 +235,6 @@ bool IsStartAllowed(uint32_t stream) {
   return AreStreamsFinished(stream) != 0;
 }
 
-int32_t AreStreamsFinished(uint32_t stream) {
-  const bool video = Option(stream, kOptionVideoOn) == 0 || StageOf(stream, kVideoOutputStage).completeSeen != 0;
-  const bool sound = Option(stream, kOptionSoundOn) == 0 || StageOf(stream, kSoundOutputStage).completeSeen != 0;
-  return video && sound ? 1 : 0;
-}
-
-int32_t CheckPlaybackEnd(uint32_t stream) {
-  EndTestOnce();
-  return AreStreamsFinished(stream) != 0 ? FinishPlayback(stream) : 0;
-}
-
-int32_t UpdateStall(uint32_t) { return 0; }
-
-void UpdateAverageFrameRate(uint32_t) {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "no average frame rate is kept yet");
-}
-
 // The attached rate record (the sync block's first word): without one
 // there is nothing to do.
 void RecordStreamOptions(uint32_t stream, int32_t, int32_t) {
@@ -265,11 +243,6 @@ void RecordStreamOptions(uint32_t stream, int32_t, int32_t) {
 
 void SyncStep(uint32_t stream) {
   if (StreamAt(stream).syncBlock[0] != 0) AttachedRecordOnce();
-}
-
-int32_t IsPerfTimerCoarse() {
-  const uint64_t frequency = console::QueryPerformanceFrequency();
-  return frequency <= 1 ? 1 : 0;
 }
 
 }  // namespace game

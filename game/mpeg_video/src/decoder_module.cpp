@@ -1,5 +1,6 @@
 #include "game/mpeg_video/decoder_module.h"
 
+#include "game/movie/video_decode_context.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/support/call_trace.h"
@@ -15,9 +16,10 @@ int32_t g_users = 0;
 
 void StartVideoDecoderModule() {
   TraceCall("StartVideoDecoderModule");
-  // The first user starts the decoder library: its tables, and eight
-  // instances in its static work area.
-  if (g_users++ == 0) InitVideoDecoderLibrary(kVideoDecoderInstanceCount, kVideoDecoderWorkArea);
+  // The first user starts the video track type: the decoder library (its
+  // tables, and eight instances in its static work area) and a cleared
+  // decoder configuration.
+  if (g_users++ == 0) VideoModuleStart();
   // The decoder-side glue: the hook module and the decoder module's start
   // count, with the library's debug print as the hook module's messages.
   StartDecoderGlue();

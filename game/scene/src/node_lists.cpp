@@ -1,9 +1,10 @@
 // Node command lists: the view cell search and the base, pass and masked
 // lists built for one layer pair every view pass.
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "game/cameras/view_frustum.h"
@@ -188,18 +189,44 @@ void RemapViewCellsB(uint32_t, uint32_t x, uint32_t z) { ApplyRules(kRemapB, x, 
 namespace {
 
 // Writes 16-bit words at p; stops one word before `last`, which is kept for
-// the closing 0x8007.
+// the closing 0x8007. A run of words takes one bounds check, and goes
+// straight to the host bytes when it is one stretch of guest memory.
 struct ListWriter {
   uint32_t p;
   uint32_t last;
-  bool Put(uint16_t word) {
-    if (p >= last) return false;
-    Store<uint16_t>(p, word);
-    p += 2;
-    return true;
+  // The words of the run that fit: those at p + 2k below `last`.
+  uint32_t Room(uint32_t n) const { return p < last ? std::min(n, (last - p + 1) / 2) : 0; }
+  bool Put(uint16_t word) { return PutRun(&word, 1) == 1; }
+  void Put(std::initializer_list<uint16_t> words) { PutRun(words.begin(), uint32_t(words.size())); }
+  // The words that fit, in order; returns how many were written.
+  uint32_t PutRun(const uint16_t* words, uint32_t n) {
+    n = Room(n);
+    if (n == 0) return 0;
+    if (rex::memory_detail::SplitInHost(p, 2 * n)) [[unlikely]] {
+      for (uint32_t k = 0; k < n; ++k) Store<uint16_t>(p + 2 * k, words[k]);
+    } else {
+      uint8_t* host = rex::GuestToHost(p);
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint16_t swapped = rex::ToBigEndianBits(words[k]);
+        std::memcpy(host + 2 * k, &swapped, 2);
+      }
+    }
+    p += 2 * n;
+    return n;
   }
-  void Put(std::initializer_list<uint16_t> words) {
-    for (uint16_t w : words) Put(w);
+  // The indices first, first + 1, ... (count of them) that fit, as words.
+  uint32_t PutIndices(int32_t first, int32_t count) {
+    uint16_t run[16];
+    uint32_t written = 0;
+    for (int32_t at = 0; at < count;) {
+      const int32_t n = std::min<int32_t>(count - at, 16);
+      for (int32_t k = 0; k < n; ++k) run[k] = uint16_t(first + at + k);
+      const uint32_t put = PutRun(run, uint32_t(n));
+      written += put;
+      if (put < uint32_t(n)) break;
+      at += n;
+    }
+    return written;
   }
   void End() { Store<uint16_t>(p < last ? p : last, kNodeListEnd); }
 };
@@ -229,10 +256,10 @@ uint16_t RefIndex(uint32_t ref) { return uint16_t(GuestRef<NodeRef>(ref)->node);
 // once per pass, not once per sphere.
 FrustumSphereTest ViewTest(uint32_t view) { return {view, GuestRef<ViewFrustum>(view)->viewMatrix}; }
 
-// Tests a node's spheres eight at a time and hands the index of each sphere
-// that passes to `pass`, in the order the indices came. A pass of many
-// spheres keeps the divide of each test off the critical path this way; the
-// answers are FrustumSphereTest::Inside's (and SphereNear's, given a view),
+// Tests a node's spheres sixteen at a time and hands the indices of the
+// spheres that pass to `pass` (words, count), in the order the indices came.
+// A pass of many spheres keeps the divide of each test off the critical path
+// this way; the answers are FrustumSphereTest::Inside's (and SphereNear's, given a view),
 // bit for bit.
 template <typename Pass> class SphereBatch {
  public:
@@ -252,24 +279,48 @@ template <typename Pass> class SphereBatch {
   void Add(int32_t i) {
     // One 16-byte store per sphere: the test's 16-byte loads of the rows
     // then take their data straight from the stores.
-    auto s = GuestRef<ElementSphere>(elements_ + 16 * uint32_t(i));
-    _mm_store_ps(rows_.spheres[n_], _mm_set_ps(s->radius, s->z, s->y, s->x));
-    index_[n_] = i;
+    const uint32_t sphere = elements_ + 16 * uint32_t(i);
+    if (rex::memory_detail::SplitInHost(sphere, 16)) [[unlikely]] {
+      auto s = GuestRef<ElementSphere>(sphere);
+      _mm_store_ps(rows_.spheres[n_], _mm_set_ps(s->radius, s->z, s->y, s->x));
+    } else {
+      // The four big-endian floats swapped in place: bytes within each
+      // half-word, then the half-words of each word.
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rex::GuestToHost(sphere)));
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+      _mm_store_si128(reinterpret_cast<__m128i*>(rows_.spheres[n_]), v);
+    }
+    index_[n_] = uint16_t(i);
     if (++n_ == FrustumSphereTest::SphereRows::kCount) Flush();
   }
+  // The indices of the spheres that passed, as one run.
   void Flush() {
     if (n_ == 0) return;
+    // The rows not filled hold zeros; their answers are not used.
+    constexpr int kCount = FrustumSphereTest::SphereRows::kCount;
+    std::memset(rows_.spheres[n_], 0, sizeof(rows_.spheres[0]) * std::size_t(kCount - n_));
     unsigned passed = test_.InsideMask(rows_);
     if (near_) passed &= NearMask();
+    uint16_t run[FrustumSphereTest::SphereRows::kCount];
+    uint32_t n = 0;
     for (int k = 0; k < n_; ++k) {
-      if (passed >> k & 1) pass_(index_[k]);
+      run[n] = index_[k];
+      n += passed >> k & 1;
     }
+    if (n != 0) pass_(run, n);
     n_ = 0;
   }
 
  private:
   // sqrt((dx dx + dy dy) + dz dz) < limit, sphere by sphere.
-  unsigned NearMask() const { return NearMask(rows_.spheres[0]) | NearMask(rows_.spheres[4]) << 4; }
+  unsigned NearMask() const {
+    unsigned near = 0;
+    for (int group = 0; group < FrustumSphereTest::SphereRows::kCount / 4; ++group) {
+      near |= NearMask(rows_.spheres[4 * group]) << 4 * group;
+    }
+    return near;
+  }
   unsigned NearMask(const float* spheres) const {
     __m128 x = _mm_load_ps(spheres), y = _mm_load_ps(spheres + 4), z = _mm_load_ps(spheres + 8),
            r = _mm_load_ps(spheres + 12);
@@ -284,8 +335,8 @@ template <typename Pass> class SphereBatch {
   const FrustumSphereTest& test_;
   Pass pass_;
   uint32_t elements_ = 0;
-  FrustumSphereTest::SphereRows rows_{};
-  int32_t index_[FrustumSphereTest::SphereRows::kCount] = {};
+  FrustumSphereTest::SphereRows rows_;  // rows 0 .. n_ - 1 filled
+  uint16_t index_[FrustumSphereTest::SphereRows::kCount];
   int n_ = 0;
   bool near_ = false;
   float position_[3] = {};
@@ -353,7 +404,7 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       const uint32_t ref = GetFixedNodeRef(header, r), node = RefNode(header, ref);
       w.Put({kNodeListNode, RefIndex(ref)});
       if (Node(node)->shown != 0) {
-        for (int32_t i = 0; i < Node(node)->elementCount; ++i) w.Put(uint16_t(i));
+        w.PutIndices(0, Node(node)->elementCount);
       }
     });
   }
@@ -362,7 +413,7 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
     ForEachRef(GetCulledRefList(header), [&](uint32_t r) {
       const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
       w.Put({kNodeListNode, RefIndex(ref)});
-      SphereBatch batch(test, node, [&](int32_t i) { w.Put(uint16_t(i)); });
+      SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
       for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
       batch.Flush();
     });
@@ -396,11 +447,11 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
     w.Put({kNodeListNode, RefIndex(ref)});
     if (mode == 3) {
       const bool shown = Node(node)->shown != 0;
-      runs = WalkCellRuns(runs, [&](int32_t i) {
-        if (shown) w.Put(uint16_t(i));
+      runs = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) {
+        if (shown) w.PutIndices(first, n);
       });
     } else {
-      SphereBatch batch(test, node, [&](int32_t i) { w.Put(uint16_t(i)); });
+      SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
       runs = WalkCellRuns(runs, [&](int32_t i) { batch.Add(i); });
       batch.Flush();
     }
@@ -435,7 +486,7 @@ uint32_t WriteCulledSection(uint32_t state, uint32_t p, uint32_t buffer) {
     w.Put({kNodeListNode, RefIndex(ref)});
     if (Node(node)->shown == 0) return;
     uint32_t written = 0;
-    SphereBatch batch(test, node, [&](int32_t i) { written += w.Put(uint16_t(i)) ? 1 : 0; });
+    SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { written += w.PutRun(run, n); });
     for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
     batch.Flush();
     CountElement(buffer, written);
@@ -478,11 +529,12 @@ uint32_t WriteNodeCellRuns(uint32_t state, uint32_t p, uint32_t cursor, uint32_t
   const float limit = State(state)->distanceLimit;
   // The pass buffer's count grows by the words written, once at the end.
   uint32_t written = 0;
-  const auto put = [&](int32_t i) { written += w.Put(uint16_t(i)) ? 1 : 0; };
+  const auto put = [&](const uint16_t* run, uint32_t n) { written += w.PutRun(run, n); };
   if (!shown) {
-    Store<uint32_t>(cursor, WalkCellRuns(runs, [](int32_t) {}));
+    Store<uint32_t>(cursor, WalkCellRunSpans(runs, [](int32_t, int32_t) {}));
   } else if (mode == 3) {
-    Store<uint32_t>(cursor, WalkCellRuns(runs, put));
+    const uint32_t end = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { written += w.PutIndices(first, n); });
+    Store<uint32_t>(cursor, end);
   } else {
     const FrustumSphereTest test = ViewTest(view);
     SphereBatch batch(test, node, view, limit, put);
@@ -568,7 +620,7 @@ void BuildMaskedPassList(uint32_t state, uint32_t view, uint32_t pass) {
     if ((GuestRef<NodeRef>(ref)->passMask & mask) == 0) continue;
     const uint32_t node = RefNode(header, ref);
     w.Put({kNodeListNode, RefIndex(ref)});
-    SphereBatch batch(test, node, [&](int32_t i) { w.Put(uint16_t(i)); });
+    SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
     for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
     batch.Flush();
   }

@@ -19,9 +19,9 @@ inline uint32_t PassBufferOf(uint32_t state, uint32_t k) {
 }
 
 // Walks one reference's runs from `cursor` (skip, count pairs up to the
-// closing 0xFF): `candidate(i)` for each element index named. Returns the
-// address after the 0xFF.
-template <typename F> uint32_t WalkCellRuns(uint32_t cursor, F&& candidate) {
+// closing 0xFF): `span(first, count)` for each run of element indices named
+// (count > 0). Returns the address after the 0xFF.
+template <typename F> uint32_t WalkCellRunSpans(uint32_t cursor, F&& span) {
   int32_t i = 0;
   for (;;) {
     const uint8_t skip = Load<uint8_t>(cursor);
@@ -29,8 +29,15 @@ template <typename F> uint32_t WalkCellRuns(uint32_t cursor, F&& candidate) {
     const uint8_t count = Load<uint8_t>(cursor + 1);
     cursor += 2;
     i += skip;
-    for (uint32_t c = 0; c < count; ++c, ++i) candidate(i);
+    if (count != 0) span(i, int32_t(count));
+    i += count;
   }
+}
+// Each candidate index in turn, as WalkCellRunSpans finds them.
+template <typename F> uint32_t WalkCellRuns(uint32_t cursor, F&& candidate) {
+  return WalkCellRunSpans(cursor, [&](int32_t first, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) candidate(first + k);
+  });
 }
 
 }  // namespace game::scene_detail

@@ -63,13 +63,16 @@ void XenosGraphicsSystem::Capture(const Picture& picture) {
 void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
   if (renderer_ && frame) {
     if (const uint8_t* base = GuestBase()) {
+      // The picture of the frame before this one: this frame's is read
+      // while the next one is drawn.
       Picture& picture = pictures_.back();
-      renderer_->Render(*frame, base, picture);
-      if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) !=
-          capture_frames_.end()) {
-        Capture(picture);
+      if (renderer_->RenderPipelined(*frame, base, picture)) {
+        if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) !=
+            capture_frames_.end()) {
+          Capture(picture);
+        }
+        pictures_.Publish();
       }
-      pictures_.Publish();
     }
   }
   NullGraphicsSystem::SubmitFrame(std::move(frame));

@@ -67,7 +67,7 @@ class PreparedSphereTest : public vk8test::GuestMemoryTest {
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kMatrix + 4 * i, v.m[i / 4][i % 4]);
     for (uint32_t i = 0; i < 24; ++i) WriteBE<float>(kFrustum + 4 * i, v.planes[i / 4][i % 4]);
   }
-  // The three forms of the test, which must agree. The eight-sphere form gets
+  // The forms of the test, which must agree. The sixteen-sphere forms get
   // the sphere in its next row, beside the spheres asked before it.
   bool Inside(const game::FrustumSphereTest& prepared, float x, float y, float z, float radius) {
     PutFloats(kCentre, {x, y, z, 0.0f});
@@ -80,6 +80,10 @@ class PreparedSphereTest : public vk8test::GuestMemoryTest {
     rows_.spheres[row_][3] = radius;
     EXPECT_EQ((prepared.InsideMask(rows_) >> row_ & 1) != 0, one_by_one)
         << "row " << row_ << ": " << x << " " << y << " " << z << " r " << radius;
+    // Both forms the mask is taken with, whichever this processor picks.
+    const unsigned four = prepared.InsideMaskFourWide(rows_);
+    EXPECT_EQ((four >> row_ & 1) != 0, one_by_one) << "four wide, row " << row_;
+    EXPECT_EQ(prepared.InsideMaskEightWide(rows_), four) << "row " << row_;
     return one_by_one;
   }
   game::FrustumSphereTest::SphereRows rows_{};

@@ -10,7 +10,10 @@
 // the OpenGL renderer (Mesa's llvmpipe without a GPU); frame_share is its
 // wall time as a share of a 60 Hz frame (16.67 ms), cpu_frame_share the
 // process's CPU time over all threads (the rasteriser's among them) as that
-// share. BM_FolderRaceDrawnPass/<n>:<stretch> profiles that frame: the
+// share. BM_FolderRaceDrawnFramePipelined: the same with the read-back the
+// xenos plug-in uses (RenderPipelined: a frame's picture is read while the
+// next frame is drawn); its reference is BM_FolderRaceDrawnFrame.
+// BM_FolderRaceDrawnPass/<n>:<stretch> profiles that frame: the
 // renderer waits for the GL work at the end of each stretch (the draws into
 // one target with one program, a copy into a texture, the read-back); each
 // benchmark's time is its stretch's wall time, share_of_frame that over the
@@ -126,12 +129,34 @@ void BM_FolderRaceDrawnFrame(benchmark::State& state) {
   state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
 }
 
+// BM_FolderRaceDrawnFrame with the picture read as the xenos plug-in reads
+// it: each frame's read-back goes on while the next frame is drawn, and
+// each call takes the picture of the frame before (the same texels).
+void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
+  g_renderer->SetProfiling(false);
+  rg::Picture picture;
+  g_renderer->Render(*g_frame, rex::GuestBase(), picture);  // uploads the textures once
+  g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), picture);
+  const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto _ : state) {
+    g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), picture);
+    benchmark::DoNotOptimize(picture.rgba.data());
+  }
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
+}
+
 // The drawn frame's benchmarks, one for each stretch of a profiled frame,
 // then the game frame's.
 void RegisterBenchmarks() {
   g_renderer = rg::FrameRenderer::Create().release();
   if (g_renderer != nullptr && g_frame != nullptr) {
     benchmark::RegisterBenchmark("BM_FolderRaceDrawnFrame", BM_FolderRaceDrawnFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_FolderRaceDrawnFramePipelined", BM_FolderRaceDrawnFramePipelined)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     vk8test::RegisterFrameStretches("BM_FolderRaceDrawnPass", *g_renderer, *g_frame);

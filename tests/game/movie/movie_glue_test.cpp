@@ -21,6 +21,7 @@
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/least_stream_object.h"
+#include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/scene/texture_registry.h"
@@ -282,10 +283,17 @@ TEST_F(MovieGlue, TheStateFollowsTheLibrarysStatusAndThePause) {
   H(block).status = 3;
   game::UpdateMovie(block);
   EXPECT_EQ(B(block).state, game::kVideoPausedPicture) << "paused at the end";
+  // The end gives the stream's clock and its counters, once.
+  const uint32_t stream = H(block).streamObject;
+  game::StreamAt(stream).clock.clockTime = 3 * 59940 / 2;
+  game::StreamAt(stream).clock.clockScale = 59940;
+  game::StatisticsOf(stream).framesOut = 4;
+  game::StatisticsOf(stream).stallCount = 1;
   game::PauseMovie(block, 0);
   game::UpdateMovie(block);
   EXPECT_EQ(B(block).state, game::kVideoFinished);
-  EXPECT_EQ(Count("[movie] movies/test.mpg: ended: no pictures yet"), 1);
+  game::UpdateMovie(block);
+  EXPECT_EQ(Count("[movie] movies/test.mpg finished after 1.50 s of clock: 4 pictures, 1 stalls"), 1);
   H(block).status = 4;
   game::UpdateMovie(block);
   EXPECT_EQ(B(block).state, game::kVideoFailed);

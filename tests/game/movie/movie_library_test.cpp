@@ -170,13 +170,13 @@ TEST_F(MovieLibrary, PollsOfANullOrAClosedHandlePollEveryStreamObject) {
   EXPECT_EQ(DebugLinesContaining("not open"), 0);
   MovieLibPoll(MovieHandleAddress(3));
   EXPECT_EQ(DebugLinesContaining("the handle is not open"), 1);
-  EXPECT_EQ(TakeCallTrace(), (std::vector<std::string>{"PollStreamObjects(all)", "PollStreamObjects(all)"}));
+  EXPECT_EQ(TakeCallTrace(), (std::vector<std::string>{"PollStreamClocks(all)", "PollStreamClocks(all)"}));
   GameParams();
   GiveWorkMemory(0);
   const uint32_t handle = MovieCreateHandle(kParams);
   TakeCallTrace();
   MovieLibPoll(handle);
-  EXPECT_EQ(TakeCallTrace(), std::vector<std::string>{"PollStreamObjects(one)"});
+  EXPECT_EQ(TakeCallTrace(), std::vector<std::string>{"PollStreamClocks(one)"});
   MovieLibFinalize();
 }
 

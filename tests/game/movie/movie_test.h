@@ -17,6 +17,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/call_trace.h"
 #include "guest_test.h"
@@ -48,6 +49,8 @@ template <typename Claim> void SetUpMovieLayers(Claim claim) {
   game::WriteMovieSoundData();
   game::WriteMovieStreamData();
   game::WriteStreamLayerImageData();
+  game::WriteStreamClockTables();
+  game::WriteStreamClockImageData();
 }
 
 class MovieTest : public vk8test::GuestMemoryTest {

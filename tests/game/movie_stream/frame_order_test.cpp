@@ -23,10 +23,10 @@ class FrameOrderTest : public videotest::VideoLayerTest {
     VideoLayerTest::SetUp();
     Claim(game::kMovieStreamDataBlock, game::kOwnDataBlockSize);
     Claim(kHandle, game::kStreamHandleSize);
-    Claim(kPool, sizeof(game::FramePool));
+    Claim(kPool, sizeof(game::VideoDecodeContext));
     game::StreamAt(kHandle).streamState = 1;
     game::StageOf(kHandle, game::kVideoStreamStage).instance = kPool;
-    auto pool = Record<game::FramePool>(kPool);
+    auto pool = Record<game::VideoDecodeContext>(kPool);
     pool->frameCount = 16;
     for (game::FrameRecord& f : pool->frames) f.sequenceId = -1;
     instance_ = game::CreateDecoderInstance();

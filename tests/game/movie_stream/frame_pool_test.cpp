@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/sync_clock.h"
 #include "game/movie_stream/time_stamp_ring.h"
 #include "stream_test.h"
 
@@ -33,7 +34,7 @@ class FramePoolTest : public streamtest::StreamLayer {
     StreamLayer::SetUp();
     Claim(kCreate, 0x100);
     Claim(kHandleMemory, kStreamHandleSize + 64);
-    Claim(kPool, sizeof(FramePool));
+    Claim(kPool, sizeof(VideoDecodeContext));
     Claim(kSinkTables, 0x1000);
     Claim(kWords, 0x100);
     Claim(kRingMemory, 0x2000);
@@ -87,8 +88,8 @@ class FramePoolTest : public streamtest::StreamLayer {
     StreamLayer::TearDown();
   }
 
-  FramePool& Pool() { return *rex::GuestRef<FramePool>(kPool); }
-  uint32_t FrameAt(uint32_t i) { return kPool + uint32_t(offsetof(FramePool, frames)) + i * sizeof(FrameRecord); }
+  VideoDecodeContext& Pool() { return *rex::GuestRef<VideoDecodeContext>(kPool); }
+  uint32_t FrameAt(uint32_t i) { return kPool + uint32_t(offsetof(VideoDecodeContext, frames)) + i * sizeof(FrameRecord); }
   FrameRecord& F(uint32_t i) { return Pool().frames[i]; }
   // Frame i ready with the four keys (service count, sequence headers, GOP
   // headers, picture key).
@@ -138,7 +139,7 @@ TEST_F(FramePoolTest, PresentationOrderAndHoldBack) {
       {"keys compare signed", {{1, {0, 0, 0, 1}, FrameReady}, {2, {0, 0, 0, -1}, FrameReady}}, 0, 0, 2, 2},
   };
   for (const Case& c : cases) {
-    std::memset(rex::GuestToHost(kPool), 0, sizeof(FramePool));
+    std::memset(rex::GuestToHost(kPool), 0, sizeof(VideoDecodeContext));
     Pool().frameCount = 16;
     for (FrameRecord& f : Pool().frames) f.sequenceId = -1;
     for (const Frame& f : c.frames) Ready(f.index, f.keys[0], f.keys[1], f.keys[2], f.keys[3], f.state);
@@ -148,7 +149,7 @@ TEST_F(FramePoolTest, PresentationOrderAndHoldBack) {
     EXPECT_EQ(CountReadyFrames(stream_), c.ready) << c.what;
   }
   // Records past frameCount are not looked at.
-  std::memset(rex::GuestToHost(kPool), 0, sizeof(FramePool));
+  std::memset(rex::GuestToHost(kPool), 0, sizeof(VideoDecodeContext));
   for (FrameRecord& f : Pool().frames) f.sequenceId = -1;
   Ready(5, 0, 0, 0, 0);
   Ready(6, 0, 0, 0, 1);
@@ -267,6 +268,8 @@ TEST_F(FramePoolTest, TheDueSecondFrameLooksAhead) {
 
 TEST_F(FramePoolTest, ObtainingTwiceCountsOnceAndNotesTheFirstTimeOnce) {
   vk8test::TestClock clock(1000, 5000);
+  // The tick clock reads the performance counter once the timer is taken.
+  InitPerfTimer(0);
   Ready(0, 0, 0, 0, 1);
   Ready(1, 0, 0, 0, 2);
   Pool().inputEnded = 1;

@@ -1,6 +1,7 @@
 // The stream handle's life: creation into the live table, the construction
 // in caller memory, the reset that stops and rebuilds a handle keeping what
 // its caller configured, the stop and the close.
+#include "game/movie/video_decode_context.h"
 #include "game/movie_stream/stream_handles.h"
 
 #include <algorithm>
@@ -218,7 +219,11 @@ TEST_F(StreamHandles, AResetRebuildsTheHandleAndKeepsWhatTheCallerSet) {
     const uint32_t old = instance;
     instance = CreateDecoderInstance();
     if (old != 0) ReleaseDecoderInstance(old);
-    StageOf(ctx.r3.u32, 2).instance = instance;
+    // As the video attach does: stage 2's instance is the handle's video
+    // context, which holds the decoder.
+    const uint32_t context = VideoContextAddress(ctx.r3.u32);
+    StageOf(ctx.r3.u32, 2).instance = context;
+    rex::GuestRef<VideoDecodeContext>(context)->decoder = instance;
     return 0;
   });
   const uint32_t stream = CreateStreamHandle(Record(kMemory, kLeast, list), 0);

@@ -695,7 +695,7 @@ class StreamStates : public StreamLayer {
     // Both input tracks have had data.
     CommitTrackData(stream, 1, 10);
     CommitTrackData(stream, 2, 10);
-    StreamAt(stream).clock.playCounter = -1;
+    InitClockRecord(stream, rex::HostToGuest(&StreamAt(stream).clock));
     return stream;
   }
   void TearDown() override {
@@ -724,9 +724,10 @@ TEST_F(StreamStates, OneStepPerPendingWork) {
     s.requestedState = c.requested;
     s.effectiveOptions[14] = c.option14;
     s.effectiveOptions[45] = 100;
+    // Ready, not completed (a completed sink would end the pre-roll wait).
     if (c.outputs_ready) {
       SetStageEndSeen(stream, 6, 1);
-      SetStageCompleteSeen(stream, 7, 1);
+      SetStageEndSeen(stream, 7, 1);
     }
     s.pendingWork = 1;
     EXPECT_EQ(ServiceStreamHandle(stream), 0);

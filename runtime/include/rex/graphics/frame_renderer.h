@@ -58,6 +58,15 @@ class FrameRenderer {
   // a time may call.
   virtual void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) = 0;
 
+  // Render for a stream of frames, without waiting for the drawing: draws
+  // `frame`, then fills `previous` with the picture of the frame the last
+  // RenderPipelined call drew (true; false when there was none) and starts
+  // reading this frame's picture into a pixel buffer, which the next call
+  // hands over. The GL work of a frame thus goes on while the caller goes
+  // on to the next one; each picture is Render's, one call later. Everything
+  // the frame names in guest memory is copied by the time the call returns.
+  virtual bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) = 0;
+
   // Reads level `level` of face (cube) or slice (volume) `layer` of the
   // texture at guest address `address` as the renderer holds it, the texels
   // uploaded from guest memory and what resolves wrote since, as RGBA8, top

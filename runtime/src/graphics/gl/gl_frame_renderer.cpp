@@ -220,6 +220,7 @@ class GlFrameRenderer final : public FrameRenderer {
 
   bool Initialize();
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
+  bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
   const char* renderer_name() const override { return context_->renderer().c_str(); }
@@ -232,6 +233,10 @@ class GlFrameRenderer final : public FrameRenderer {
   };
 
   void ResetFrameState();
+  // The frame's commands, up to the read-back (the context is current).
+  void DrawFrame(const FrameRecord& frame, const uint8_t* guest_base);
+  // The surface of slot 0 and its size (0 when nothing is bound there).
+  GLuint PictureSurface(uint32_t& width, uint32_t& height);
   void Skip(SkipReason reason);
   void Execute(const FrameRecord& frame, const FrameCommand& command);
   void Clear(const FrameRecord& frame, const ClearTargets& clear);
@@ -332,6 +337,16 @@ class GlFrameRenderer final : public FrameRenderer {
   std::string key_;
   std::vector<uint32_t> order_, draw_indices_;
 
+  // The picture RenderPipelined started reading: its pixel buffer holds
+  // width x height texels once the GL work before the read is done.
+  struct PendingPicture {
+    bool pending = false;
+    uint32_t width = 0, height = 0;
+    uint64_t frame_number = 0;
+    uint32_t skipped = 0;
+  } pending_;
+  GLuint read_buffer_ = 0;
+
   bool profiling_ = false;
   std::vector<PassCost> costs_;
   std::chrono::steady_clock::time_point stretch_wall_{};
@@ -360,6 +375,7 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteVertexArrays(1, &vertex_array_);
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
+  glDeleteBuffers(1, &read_buffer_);
 }
 
 GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
@@ -440,6 +456,7 @@ bool GlFrameRenderer::Initialize() {
   glGenVertexArrays(1, &vertex_array_);
   glGenBuffers(1, &vertex_buffer_);
   glGenBuffers(1, &index_buffer_);
+  glGenBuffers(1, &read_buffer_);
   glGenBuffers(2, constant_buffers_);
   for (GLuint buffer : constant_buffers_) {
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
@@ -486,15 +503,7 @@ void GlFrameRenderer::ResetFrameState() {
   constants_dirty_[0] = constants_dirty_[1] = true;
 }
 
-void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
-  picture.frame_number = frame.frame_number();
-  picture.skipped = 0;
-  CurrentContext current(*context_);
-  if (!current) {
-    picture.width = picture.height = 0;
-    picture.rgba.clear();
-    return;
-  }
+void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_base) {
   guest_base_ = guest_base;
   ResetFrameState();
   frame_skips_ = 0;
@@ -512,13 +521,81 @@ void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   for (const FrameCommand& command : frame.commands()) Execute(frame, command);
+  guest_base_ = nullptr;
+}
+
+void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
+  picture.frame_number = frame.frame_number();
+  picture.skipped = 0;
+  CurrentContext current(*context_);
+  if (!current) {
+    picture.width = picture.height = 0;
+    picture.rgba.clear();
+    return;
+  }
+  DrawFrame(frame, guest_base);
   if (profiling_) Stretch("read-back");
   ReadPicture(picture);
   picture.skipped = frame_skips_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();
   if (profiling_) EndStretch();
-  guest_base_ = nullptr;
+}
+
+bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) {
+  CurrentContext current(*context_);
+  if (!current) {
+    // Without a context every picture is empty, as Render's are.
+    const bool had = pending_.pending;
+    previous.frame_number = pending_.frame_number;
+    previous.skipped = 0;
+    previous.width = previous.height = 0;
+    previous.rgba.clear();
+    pending_ = {true, 0, 0, frame.frame_number(), 0};
+    return had;
+  }
+  DrawFrame(frame, guest_base);
+  if (profiling_) Stretch("read-back");
+  // The previous picture: its read was queued before this frame's commands,
+  // so it is done or nearly so by now.
+  const bool had = pending_.pending;
+  if (had) {
+    previous.frame_number = pending_.frame_number;
+    previous.skipped = pending_.skipped;
+    previous.width = pending_.width;
+    previous.height = pending_.height;
+    previous.rgba.resize(size_t{previous.width} * previous.height * 4);
+    if (!previous.rgba.empty()) {
+      glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
+      const void* texels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(previous.rgba.size()), GL_MAP_READ_BIT);
+      if (texels) {
+        std::memcpy(previous.rgba.data(), texels, previous.rgba.size());
+      } else {
+        std::fill(previous.rgba.begin(), previous.rgba.end(), uint8_t{0});
+      }
+      glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+      glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+  }
+  // This frame's picture goes into the pixel buffer without a wait.
+  pending_ = {true, 0, 0, frame.frame_number(), frame_skips_};
+  uint32_t width = 0, height = 0;
+  if (const GLuint surface = PictureSurface(width, height)) {
+    pending_.width = width;
+    pending_.height = height;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
+    glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(size_t{width} * height * 4), nullptr, GL_STREAM_READ);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glFlush();
+  if (profiling_) EndStretch();
+  return had;
 }
 
 void GlFrameRenderer::SetProfiling(bool on) {
@@ -1305,16 +1382,20 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
   }
 }
 
-void GlFrameRenderer::ReadPicture(Picture& picture) {
+GLuint GlFrameRenderer::PictureSurface(uint32_t& width, uint32_t& height) {
   const BoundSurface& target = targets_[0];
   const GLuint surface = target.surface ? SurfaceTexture(target.surface, target.description, false) : 0;
+  width = surface ? target.description.width : 0;
+  height = surface ? target.description.height : 0;
+  return surface;
+}
+
+void GlFrameRenderer::ReadPicture(Picture& picture) {
+  const GLuint surface = PictureSurface(picture.width, picture.height);
   if (!surface) {
-    picture.width = picture.height = 0;
     picture.rgba.clear();
     return;
   }
-  picture.width = target.description.width;
-  picture.height = target.description.height;
   picture.rgba.resize(size_t{picture.width} * picture.height * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);

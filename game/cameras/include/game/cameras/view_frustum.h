@@ -79,15 +79,21 @@ class FrustumSphereTest {
   FrustumSphereTest(uint32_t frustum, uint32_t matrix);
   bool Inside(float x, float y, float z, float radius) const;
 
-  // Eight spheres at once, row i holding sphere i's x, y, z and radius: bit i
-  // of the result is set when sphere i is inside. Each sphere takes Inside's
-  // steps, so each bit is Inside's answer; the spheres go through the steps
-  // four side by side, two groups interleaved.
+  // Sixteen spheres at once, row i holding sphere i's x, y, z and radius:
+  // bit i of the result is set when sphere i is inside. Each sphere takes
+  // Inside's steps, so each bit is Inside's answer; the spheres go through
+  // the steps side by side, groups of them interleaved.
   struct SphereRows {
-    static constexpr int kCount = 8;
+    static constexpr int kCount = 16;
     alignas(16) float spheres[kCount][4];
   };
   unsigned InsideMask(const SphereRows& spheres) const;
+  // The two forms InsideMask picks from (the same steps, the same bits): four
+  // lanes at a time on any x86-64, eight with AVX where the processor has it
+  // (InsideMaskEightWide then; the answer of InsideMaskFourWide otherwise).
+  unsigned InsideMaskFourWide(const SphereRows& spheres) const;
+  unsigned InsideMaskEightWide(const SphereRows& spheres) const;
+  static bool HasEightWide();
 
  private:
   alignas(16) float rows_[4][4];

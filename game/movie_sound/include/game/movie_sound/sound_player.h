@@ -73,6 +73,9 @@ struct SoundPlayerState {
   char message[256];                 // 32: the text handed to the message hook
   FileReader readers[kFileReaderCount];
   FileQueue queues[kFileQueueCount];
+  // The named value table: entries of a 12-character name and a value.
+  be<int32_t> namedValueCount;
+  be<uint32_t> namedValues;  // 0 = no table
 };
 
 inline constexpr uint32_t kSoundPlayerStateAddress = kMovieSoundDataBlock;
@@ -132,6 +135,13 @@ void StepFileQueue(uint32_t queue);
 // The extra sound output of a player (least: players have none yet).
 void AttachSoundOutput(uint32_t player, uint32_t a, uint32_t b);
 void DetachSoundOutput(uint32_t player);
+
+// The named value table's lookup: 0 and the value stored when found (names
+// compared in their first 12 characters); -1 with no table, -3 for an empty
+// name or no match (the place untouched).
+inline constexpr uint32_t kNamedValueNameLength = 12;
+inline constexpr uint32_t kNamedValueEntrySize = 16;
+int32_t FindNamedValue(uint32_t name, uint32_t value_out);
 
 void WriteMovieSoundData();
 void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder);

@@ -33,11 +33,6 @@ int32_t MovieTrackCallA(uint32_t stream, uint32_t buffer, uint32_t bytes);
 void MovieTrackCallB(uint32_t stream, uint32_t buffer, int32_t count);
 void MovieTrackCallC(uint32_t stream, uint32_t interval, uint32_t callback, uint32_t argument);
 
-void InitStreamTimingBlock(uint32_t stream);
-void InitClockRecord(uint32_t stream, uint32_t record);
-int32_t SetUserClockSource(uint32_t stream, uint32_t function);
-int32_t SetExtraClockSource(uint32_t stream, uint32_t function);
-int32_t SetExternalClock(uint32_t stream, uint32_t function, int32_t wrap, uint32_t argument);
 // Track 1's entry ring over memory of size bytes (16 per entry).
 int32_t SetVideoRingMemory(uint32_t stream, uint32_t memory, int32_t size);
 

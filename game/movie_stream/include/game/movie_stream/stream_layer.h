@@ -172,7 +172,6 @@ void UnregisterDecodeServerCallback();
 int32_t CopyStreamCounters(uint32_t stream, uint32_t out);
 void GetStreamRecordObjectWord(uint32_t stream, uint32_t record, uint32_t out);
 void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argument);
-void PollStreamObjects(uint32_t object);
 void StreamFlushDecoding(uint32_t handle);
 int32_t StreamResetForStart(uint32_t stream);
 // Keeps the sound output's three words (a, or 0, in the sound-output word).

@@ -17,14 +17,6 @@ int32_t IdleServerCallback(uint32_t argument);
 int32_t ControlServerCallback(uint32_t argument);
 int32_t DecodeServerCallback(uint32_t argument);
 void RunIdleService();
-// Counts the display tick and ticks every live stream handle (its clock
-// refreshed when option 71 is 1).
-void RunStreamIdleStep();
-void TickAllStreamHandles();
-void TickStreamHandle(uint32_t stream);
-// Least until the clocks: asks for a state step (pendingWork), reads no
-// clock.
-void RefreshClockReading(uint32_t stream);
 void RunHandleStateMachines();
 void RunDeferredStops();
 // 1 while some stream handle still has work pending.

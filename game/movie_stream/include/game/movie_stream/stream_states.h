@@ -1,9 +1,8 @@
 // The playback state machine of a stream handle: stopped (1), preparing
 // (2), standby (3), playing (4), finished (6). Callers set a requested state
 // and raise pendingWork; one step runs per service pass while work is
-// pending. The end-of-playback and stall tests are least versions until the
-// clocks are built: playback ends when both output stages have completed
-// (or video and sound are off), and no stall is detected.
+// pending; while playing, each step runs the end tests and the stall update
+// (their own header).
 #pragma once
 
 #include <cstdint>
@@ -35,12 +34,6 @@ void AdjustClockSource(uint32_t stream);
 void ChooseEndMode(uint32_t stream);
 bool IsStartAllowed(uint32_t stream);
 
-// Least until the clocks and statistics are built.
-int32_t CheckPlaybackEnd(uint32_t stream);
-int32_t UpdateStall(uint32_t stream);
-int32_t AreStreamsFinished(uint32_t stream);
-int32_t IsPerfTimerCoarse();
-void UpdateAverageFrameRate(uint32_t stream);
 // Nothing while no playback record is attached.
 void RecordStreamOptions(uint32_t stream, int32_t video, int32_t sound);
 void SyncStep(uint32_t stream);

@@ -33,6 +33,14 @@ inline bool CompareExchangeSharedWord(uint32_t address, uint32_t expected, uint3
   uint32_t raw = rex::ByteSwap(expected);
   return SharedWordRef(address).compare_exchange_strong(raw, rex::ByteSwap(desired));
 }
+// A doubleword at an 8-byte boundary.
+inline std::atomic_ref<uint64_t> SharedDoublewordRef(uint32_t address) {
+  return std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(rex::GuestToHost(address)));
+}
+inline uint64_t LoadSharedDoubleword(uint32_t address) { return rex::ByteSwap(SharedDoublewordRef(address).load()); }
+inline void StoreSharedDoubleword(uint32_t address, uint64_t value) {
+  SharedDoublewordRef(address).store(rex::ByteSwap(value));
+}
 inline uint8_t LoadSharedByte(uint32_t address, std::memory_order order = std::memory_order_seq_cst) {
   return std::atomic_ref<uint8_t>(*rex::GuestToHost(address)).load(order);
 }
