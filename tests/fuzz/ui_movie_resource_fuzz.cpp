@@ -3,14 +3,17 @@
 // refused resource leaves the handle empty; an accepted one has every
 // frame of its root walked through the update and the draw command tables,
 // every placement's matrix and colour evaluated (inside the resource or the
-// identity records), every name looked up again, the movie advanced 60
-// frames, and its release gives back every UI pool block. Input: the
-// resource.
+// identity records), every name looked up again, the movie advanced and
+// drawn 60 frames, and its release gives back every UI pool block. Input:
+// the resource.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "console/heap.h"
+#include "game/draw2d/font_system.h"
+#include "game/draw2d/layer_2d.h"
+#include "game/ui_movie_player/draw_pass.h"
 #include "fuzz_support.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
@@ -76,7 +79,12 @@ void Exercise(uint32_t resource) {
     }
   }
   for (int32_t label = -1; label < 4; ++label) LookupLabelFrame(root, label);
-  for (int frame = 0; frame < 60; ++frame) AdvanceMoviePlayer(player, MatrixConstantK());
+  // Each advance drawn with the default companions (the 2D layer without a
+  // renderer queues nothing; the font system holds no texts).
+  for (int frame = 0; frame < 60; ++frame) {
+    AdvanceMoviePlayer(player, MatrixConstantK());
+    DrawMovie(player, 0, 0);
+  }
 }
 
 }  // namespace
@@ -85,6 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::Guest();
   vk8test::InstallScriptRuntime();
   vk8test::WriteUiMoviePlayerData();
+  WriteDraw2dPointers();
+  WriteFontImageData();
   InitPool(kPoolSize);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <optional>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "front_end_movies.h"
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
 #include "host_test.h"
@@ -165,6 +167,82 @@ RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
   seen.ground = double(ground) / all;
   seen.sky = double(sky) / all;
   return seen;
+}
+
+// Runs the game program until its log satisfies `done` (looked at ten
+// times a second), then ends it with SIGINT; its outcome and its log. A
+// program that ended on its own is a failure.
+struct LoggedRun {
+  Outcome outcome;
+  std::string log;
+  bool ended_early = false;
+};
+LoggedRun RunUntilTheLogSays(const vk8test::TempDir& dir, std::vector<std::string> args,
+                             const std::function<bool(const std::string&)>& done) {
+  LoggedRun run;
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, std::move(args));
+  run.ended_early = pid <= 0;
+  if (run.ended_early) return run;
+  vk8test::AwaitTrue([&] {
+    run.ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (!run.ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return run.ended_early || done(vk8test::ReadFile(dir.path() / "run.log"));
+  }, vk8test::kProgramRunLimit);
+  EXPECT_FALSE(run.ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  if (run.ended_early) return run;
+  EXPECT_EQ(kill(pid, SIGINT), 0);
+  run.outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(run.outcome.exit_code, 0) << run.outcome.stderr_text;
+  run.log = vk8test::ReadFile(dir.path() / "run.log");
+  return run;
+}
+
+// What a captured frame shows at one of the menu's text places (from the
+// folder's menu layout): the box the text's glyphs take (a label: from its x
+// rightwards, centred on its y; the title: centred on its x, its bottom at
+// its y), the pixels lit there and those in the label's own colour.
+struct MenuTextSeen {
+  int lit = 0, label_coloured = 0, highlight_coloured = 0;
+};
+
+MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height,
+                            const MenuTextPlace& place, bool title) {
+  const int x0 = title ? int(place.x) - 130 : int(place.x) - 2, x1 = title ? int(place.x) + 130 : int(place.x) + 180;
+  const int y0 = title ? int(place.y) - int(place.size) - 4 : int(place.y) - int(place.size) / 2 - 4;
+  const int y1 = title ? int(place.y) + 4 : int(place.y) + int(place.size) / 2 + 4;
+  const int want[3] = {int(place.rgba >> 24), int(place.rgba >> 16 & 0xFF), int(place.rgba >> 8 & 0xFF)};
+  const int lit_want[3] = {int(kMenuHighlightColour >> 24), int(kMenuHighlightColour >> 16 & 0xFF),
+                           int(kMenuHighlightColour >> 8 & 0xFF)};
+  MenuTextSeen seen;
+  for (int y = std::max(y0, 0); y < std::min(y1, int(height)); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, int(width)); ++x) {
+      const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+      seen.lit += std::max({t[0], t[1], t[2]}) > 100 ? 1 : 0;
+      seen.label_coloured +=
+          std::abs(t[0] - want[0]) < 24 && std::abs(t[1] - want[1]) < 24 && std::abs(t[2] - want[2]) < 24 ? 1 : 0;
+      seen.highlight_coloured += std::abs(t[0] - lit_want[0]) < 24 && std::abs(t[1] - lit_want[1]) < 24 &&
+                                         std::abs(t[2] - lit_want[2]) < 24
+                                     ? 1
+                                     : 0;
+    }
+  }
+  return seen;
+}
+
+std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width, uint32_t& height) {
+  const std::string file = vk8test::ReadFile(png);
+  return vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+}
+
+// The pixels of the four labels' boxes in the labels' colour.
+int LabelColouredPixels(const std::filesystem::path& png) {
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = ReadFrame(png, width, height);
+  if (texels.size() < size_t{width} * height * 4) return -1;
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  int coloured = 0;
+  for (size_t i = 1; i < layout.size(); ++i) coloured += LookAtMenuText(texels, width, height, layout[i], false).label_coloured;
+  return coloured;
 }
 
 // The frames the log says were captured ("Frame N captured in PATH"), with
@@ -748,6 +826,66 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   EXPECT_TRUE(attract_lit_after) << "Attract race lit after down, down";
 }
 
+// The first visit of the menu (between the instantiation of its movies and
+// the player's first choice, a frame or two later on screen) shows the
+// title and the four labels in the folder's font: a captured frame of it
+// has glyph pixels at each text's place of the folder's menu layout, the
+// labels in their colour, and next to nothing lit elsewhere.
+TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  std::string frames;
+  for (int n = 1; n <= 120; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const std::string chosen = "[stand-in] Front end: the showcase";
+  // Until five frames are captured after the choice.
+  const LoggedRun run = RunUntilTheLogSays(
+      dir,
+      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
+       "--gpu_capture_frame=" + frames},
+      [&](const std::string& log) {
+        const std::size_t at = log.find(chosen);
+        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
+      });
+  ASSERT_FALSE(run.ended_early);
+  const std::string& log = run.log;
+  const std::size_t made = log.find("[ui] front-end movies: 2 instantiated");
+  const std::size_t choice = log.find(chosen);
+  ASSERT_NE(made, std::string::npos) << log;
+  ASSERT_NE(choice, std::string::npos) << log;
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  int menu_frames = 0, after = 0;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < made) continue;
+    if (f.at > choice && ++after > 3) break;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    std::vector<MenuTextSeen> seen;
+    int lit_in_boxes = 0;
+    for (size_t i = 0; i < layout.size(); ++i) {
+      seen.push_back(LookAtMenuText(texels, width, height, layout[i], i == 0));
+      lit_in_boxes += seen.back().lit;
+    }
+    if (std::none_of(seen.begin(), seen.end(), [](const MenuTextSeen& s) { return s.lit > 0; })) continue;
+    ++menu_frames;
+    SCOPED_TRACE(f.path);
+    for (size_t i = 0; i < layout.size(); ++i) {
+      EXPECT_GE(seen[i].lit, 40) << layout[i].words;
+      if (i > 0) {
+        // Race, the focused label, in its colour or, once its highlight
+        // shows, in the highlight's.
+        const int coloured = seen[i].label_coloured + (i == 1 ? seen[i].highlight_coloured : 0);
+        EXPECT_GE(coloured, 20) << layout[i].words << " in its colour";
+      }
+    }
+    int lit = 0;
+    for (size_t t = 0; t < texels.size(); t += 4) lit += std::max({texels[t], texels[t + 1], texels[t + 2]}) > 100 ? 1 : 0;
+    EXPECT_LE(lit - lit_in_boxes, 200) << "lit outside the texts' places (no fallback glyphs)";
+  }
+  EXPECT_GE(menu_frames, 1) << "a frame of the first visit shows the menu\n" << log;
+}
+
 // --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the
 // cache folder: the back buffer's size, and the start-up's opaque black
 // (a surface the frame had not cleared or copied into would be transparent).
@@ -934,23 +1072,15 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
   std::string frames;
   for (int n = 300; n <= 2100; n += 20) frames += (frames.empty() ? "" : ",") + std::to_string(n);
   const auto cache = dir.path() / "cache";
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
-                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
-                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
-  ASSERT_GT(pid, 0);
   const std::string lapped = "[race] car 0: lap 1 of 2 in ";
-  bool ended_early = false;
-  // (The run takes minutes: the log is looked at ten times a second.)
-  vk8test::AwaitTrue([&] {
-    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
-    if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(lapped) != std::string::npos;
-  }, vk8test::kProgramRunLimit);
-  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  const Outcome outcome = AwaitProgram(pid, dir);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
-  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  // (The run takes minutes.)
+  const LoggedRun run = RunUntilTheLogSays(
+      dir,
+      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
+       "--gpu_capture_frame=" + frames},
+      [&](const std::string& log) { return log.find(lapped) != std::string::npos; });
+  ASSERT_FALSE(run.ended_early);
+  const std::string& log = run.log;
   {
     const std::size_t intro = log.find("[stand-in] Race set-up: nobody plays");
     const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro);
@@ -980,6 +1110,7 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
       EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
       EXPECT_GE(seen.ground, 0.02) << "the course's ground";
       EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
+      EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";
     }
     EXPECT_GE(shot, 5);
     EXPECT_GE(spot, 2);

@@ -7,7 +7,7 @@
 #include "console/heap.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
-#include "game/ui_movie_player/draw_pass.h"
+#include "game/ui_movie_player/movie_control.h"
 #include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "game/support/class_table.h"
@@ -108,7 +108,7 @@ uint32_t UpdateScreenMovies(uint32_t screen) {
       AdvanceMoviePlayer(player, MatrixConstantK());
       if (!on_show) continue;
       PostGamepadToMovie(handle);
-      DrawMovie(player, 0, 0);
+      DrawUiMovie(handle);
     }
   }
   if (s.finish != 0) {

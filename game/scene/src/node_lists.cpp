@@ -276,23 +276,35 @@ template <typename Pass> class SphereBatch {
     position_[2] = f->position[2];
     limit_ = limit;
   }
-  void Add(int32_t i) {
-    // One 16-byte store per sphere: the test's 16-byte loads of the rows
-    // then take their data straight from the stores.
-    const uint32_t sphere = elements_ + 16 * uint32_t(i);
-    if (rex::memory_detail::SplitInHost(sphere, 16)) [[unlikely]] {
-      auto s = GuestRef<ElementSphere>(sphere);
-      _mm_store_ps(rows_.spheres[n_], _mm_set_ps(s->radius, s->z, s->y, s->x));
-    } else {
-      // The four big-endian floats swapped in place: bytes within each
-      // half-word, then the half-words of each word.
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rex::GuestToHost(sphere)));
-      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-      _mm_store_si128(reinterpret_cast<__m128i*>(rows_.spheres[n_]), v);
+  // Spheres first .. first + count - 1, in that order. One
+  // 16-byte store per sphere: the test's 16-byte loads of the rows then take
+  // their data straight from the stores.
+  void AddSpan(int32_t first, int32_t count) {
+    constexpr int kCount = FrustumSphereTest::SphereRows::kCount;
+    for (int32_t k = 0; k < count;) {
+      const int32_t n = std::min<int32_t>(count - k, kCount - n_);
+      const uint32_t sphere = elements_ + 16 * uint32_t(first + k);
+      if (rex::memory_detail::SplitInHost(sphere, 16 * uint32_t(n))) [[unlikely]] {
+        for (int32_t j = 0; j < n; ++j) {
+          auto s = GuestRef<ElementSphere>(sphere + 16 * uint32_t(j));
+          _mm_store_ps(rows_.spheres[n_ + j], _mm_set_ps(s->radius, s->z, s->y, s->x));
+        }
+      } else {
+        const uint8_t* host = rex::GuestToHost(sphere);
+        for (int32_t j = 0; j < n; ++j) {
+          // The four big-endian floats swapped in place: bytes within each
+          // half-word, then the half-words of each word.
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(host + 16 * j));
+          v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+          v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+          _mm_store_si128(reinterpret_cast<__m128i*>(rows_.spheres[n_ + j]), v);
+        }
+      }
+      for (int32_t j = 0; j < n; ++j) index_[n_ + j] = uint16_t(first + k + j);
+      n_ += n;
+      k += n;
+      if (n_ == kCount) Flush();
     }
-    index_[n_] = uint16_t(i);
-    if (++n_ == FrustumSphereTest::SphereRows::kCount) Flush();
   }
   // The indices of the spheres that passed, as one run.
   void Flush() {
@@ -414,7 +426,7 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       const uint32_t ref = GetCulledNodeRef(header, r), node = RefNode(header, ref);
       w.Put({kNodeListNode, RefIndex(ref)});
       SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
-      for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
+      batch.AddSpan(0, Node(node)->elementCount);
       batch.Flush();
     });
   }
@@ -452,7 +464,7 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       });
     } else {
       SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
-      runs = WalkCellRuns(runs, [&](int32_t i) { batch.Add(i); });
+      runs = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { batch.AddSpan(first, n); });
       batch.Flush();
     }
   }
@@ -487,7 +499,7 @@ uint32_t WriteCulledSection(uint32_t state, uint32_t p, uint32_t buffer) {
     if (Node(node)->shown == 0) return;
     uint32_t written = 0;
     SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { written += w.PutRun(run, n); });
-    for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
+    batch.AddSpan(0, Node(node)->elementCount);
     batch.Flush();
     CountElement(buffer, written);
   });
@@ -538,7 +550,7 @@ uint32_t WriteNodeCellRuns(uint32_t state, uint32_t p, uint32_t cursor, uint32_t
   } else {
     const FrustumSphereTest test = ViewTest(view);
     SphereBatch batch(test, node, view, limit, put);
-    const uint32_t end = WalkCellRuns(runs, [&](int32_t i) { batch.Add(i); });
+    const uint32_t end = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { batch.AddSpan(first, n); });
     batch.Flush();
     Store<uint32_t>(cursor, end);
   }
@@ -621,7 +633,7 @@ void BuildMaskedPassList(uint32_t state, uint32_t view, uint32_t pass) {
     const uint32_t node = RefNode(header, ref);
     w.Put({kNodeListNode, RefIndex(ref)});
     SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
-    for (int32_t i = 0; i < Node(node)->elementCount; ++i) batch.Add(i);
+    batch.AddSpan(0, Node(node)->elementCount);
     batch.Flush();
   }
   w.End();

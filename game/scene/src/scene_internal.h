@@ -33,11 +33,5 @@ template <typename F> uint32_t WalkCellRunSpans(uint32_t cursor, F&& span) {
     i += count;
   }
 }
-// Each candidate index in turn, as WalkCellRunSpans finds them.
-template <typename F> uint32_t WalkCellRuns(uint32_t cursor, F&& candidate) {
-  return WalkCellRunSpans(cursor, [&](int32_t first, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) candidate(first + k);
-  });
-}
 
 }  // namespace game::scene_detail

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "game/support/stand_in.h"
+#include "game/support/stack_frame.h"
+#include "game/ui_movie_player/affine_2d.h"
 #include "game/ui_movie_player/focus_groups.h"
 #include "rex/ppc/guest_call.h"
 
@@ -10,7 +11,19 @@ namespace game {
 
 namespace {
 
-StandInOnce load_stand_in;
+constexpr uint32_t kLoadNestedMovieSlot = 10;
+constexpr uint32_t kReleaseNestedMovieSlot = 11;
+constexpr uint32_t kLoadResourceSlot = 12;
+constexpr uint32_t kReleaseResourceSlot = 13;
+constexpr uint32_t kElementTakeResourceSlot = 5;
+
+uint32_t DrawerOf(uint32_t display_object) {
+  const uint32_t player = DisplayObjectAt(display_object)->player;
+  return player != 0 ? uint32_t(PlayerAt(player)->drawer) : 0;
+}
+template <typename... Args> uint32_t DrawerCall(uint32_t drawer, uint32_t slot, Args... args) {
+  return CallGuest<uint32_t>(VirtualRoutine(drawer, slot), drawer, args...);
+}
 
 }  // namespace
 
@@ -40,33 +53,48 @@ uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent) {
   return made;
 }
 
-void LoadNestedMovie(uint32_t, uint32_t) { load_stand_in.Log("movie player", "movie loads keep nothing"); }
-void AttachDrawerResource(uint32_t, uint32_t) { load_stand_in.Log("movie player", "movie loads keep nothing"); }
+void LoadNestedMovie(uint32_t display_object, uint32_t argument) {
+  const uint32_t drawer = DrawerOf(display_object);
+  if (drawer == 0) return;
+  auto d = DisplayObjectAt(display_object);
+  if (const uint32_t old = d->nestedPlayer; old != 0) DrawerCall(drawer, kReleaseNestedMovieSlot, old);
+  const uint32_t nested = DrawerCall(drawer, kLoadNestedMovieSlot, argument);
+  d->nestedPlayer = nested;
+  if (nested != 0) PlayerAt(nested)->resourceFlag = PlayerAt(d->player)->resourceFlag;
+}
 
-namespace movie {
+void AttachDrawerResource(uint32_t display_object, uint32_t argument) {
+  auto d = DisplayObjectAt(display_object);
+  const uint32_t element = d->attachedElement;
+  const uint32_t drawer = DrawerOf(display_object);
+  if (element == 0 || drawer == 0) return;
+  if (const uint32_t old = d->attachedResource; old != 0) DrawerCall(drawer, kReleaseResourceSlot, old);
+  const uint32_t handle = DrawerCall(drawer, kLoadResourceSlot, argument);
+  d->attachedResource = handle;
+  CallGuest(VirtualRoutine(element, kElementTakeResourceSlot), element, uint32_t(PlayerAt(d->player)->scriptContext),
+            handle);
+}
 
-void TransformPointByMatrix(uint32_t display_object, uint32_t x, uint32_t y) {
+void LocalToWorldPoint(uint32_t display_object, uint32_t x, uint32_t y) {
   const auto& m = DisplayObjectAt(display_object)->world.matrix.m;
   const float px = Load<float>(x), py = Load<float>(y);
-  Store<float>(x, float(m[0]) * px + float(m[4]) * py + float(m[12]));
-  Store<float>(y, float(m[1]) * px + float(m[5]) * py + float(m[13]));
+  Store<float>(x, float(m[12]) + std::fmaf(m[4], py, float(m[0]) * px));
+  Store<float>(y, float(m[13]) + std::fmaf(m[5], py, float(m[1]) * px));
 }
 
-void TransformPointByInverseMatrix(uint32_t display_object, uint32_t x, uint32_t y) {
-  const auto& m = DisplayObjectAt(display_object)->world.matrix.m;
-  const float a = m[0], b = m[1], c = m[4], d = m[5];
-  const float det = a * d - b * c;
-  if (det == 0.0f || !std::isfinite(det)) return;
-  const float px = Load<float>(x) - float(m[12]), py = Load<float>(y) - float(m[13]);
-  Store<float>(x, (d * px - c * py) / det);
-  Store<float>(y, (a * py - b * px) / det);
+void WorldToLocalPoint(uint32_t display_object, uint32_t x, uint32_t y) {
+  GuestStackFrame frame;
+  const uint32_t inverse = frame.Allocate(sizeof(AffineMatrix2D));
+  InvertAffine2D(inverse, display_object + offsetof(DisplayObject, world));
+  const auto& m = GuestRef<AffineMatrix2D>(inverse)->m;
+  const float px = Load<float>(x), py = Load<float>(y);
+  Store<float>(x, float(m[12]) + std::fmaf(m[0], px, float(m[4]) * py));
+  Store<float>(y, float(m[13]) + std::fmaf(m[5], py, float(m[1]) * px));
 }
-
-}  // namespace movie
 
 void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder) {
-  builder.Add(kTransformPointByMatrixAddress, &rex::GuestAdapter<&movie::TransformPointByMatrix>);
-  builder.Add(kTransformPointByInverseMatrixAddress, &rex::GuestAdapter<&movie::TransformPointByInverseMatrix>);
+  builder.Add(kLocalToWorldPointAddress, &rex::GuestAdapter<&LocalToWorldPoint>);
+  builder.Add(kWorldToLocalPointAddress, &rex::GuestAdapter<&WorldToLocalPoint>);
   builder.Add(kRemoveDisplayObjectAddress, &rex::GuestAdapter<&RemoveDisplayObject>);
   builder.Add(kDuplicateDisplayObjectAddress, &rex::GuestAdapter<&DuplicateDisplayObject>);
   builder.Add(kLoadNestedMovieAddress, &rex::GuestAdapter<&LoadNestedMovie>);

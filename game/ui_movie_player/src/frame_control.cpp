@@ -36,7 +36,6 @@ constexpr ClassSlot kPlaySlot = MakeClassSlot<&PlayDisplayObject>();
 constexpr ClassSlot kStopSlot = MakeClassSlot<&StopDisplayObject>();
 constexpr ClassSlot kGotoFrameSlot = MakeClassSlot<&GotoFrameAndStop>();
 constexpr ClassSlot kActiveFlagSlot = MakeClassSlot<&StoreActiveFlag>();
-constexpr ClassSlot kSetPositionSlot = MakeClassSlot<&SetDisplayObjectPosition>();
 
 constexpr uint32_t kClassWords = 4 * 3 + 1;
 
@@ -158,7 +157,7 @@ uint32_t PlayDisplayObjectAddress() { return kPlaySlot.address(); }
 uint32_t StopDisplayObjectAddress() { return kStopSlot.address(); }
 uint32_t GotoFrameAndStopAddress() { return kGotoFrameSlot.address(); }
 uint32_t StoreActiveFlagAddress() { return kActiveFlagSlot.address(); }
-uint32_t SetDisplayObjectPositionAddress() { return kSetPositionSlot.address(); }
+uint32_t SetDisplayObjectPositionAddress() { return kSetDisplayObjectPositionAddress; }
 
 uint32_t ApplyWalkerToObject(uint32_t player, int32_t id, uint32_t persist, uint32_t walker) {
   return ApplyById(
@@ -244,9 +243,11 @@ void RegisterFrameControlRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto* table : {&kCallClass, &kWordClass, &kPairClass, &kActiveClass}) {
     RegisterClassTable(builder, *table);
   }
-  for (const ClassSlot* slot : {&kPlaySlot, &kStopSlot, &kGotoFrameSlot, &kActiveFlagSlot, &kSetPositionSlot}) {
+  for (const ClassSlot* slot : {&kPlaySlot, &kStopSlot, &kGotoFrameSlot, &kActiveFlagSlot}) {
     RegisterClassTable(builder, {slot, 1});
   }
+  builder.Add(kGetDisplayObjectPositionAddress, &rex::GuestAdapter<&GetDisplayObjectPosition>);
+  builder.Add(kSetDisplayObjectPositionAddress, &rex::GuestAdapter<&SetDisplayObjectPosition>);
   builder.Add(rex::HostRoutineAddress<&NextFrameAndStop>(), &rex::GuestAdapter<&NextFrameAndStop>);
   builder.Add(rex::HostRoutineAddress<&PrevFrameAndStop>(), &rex::GuestAdapter<&PrevFrameAndStop>);
   builder.Add(rex::HostRoutineAddress<&GotoLabelAndStop>(), &rex::GuestAdapter<&GotoLabelAndStop>);

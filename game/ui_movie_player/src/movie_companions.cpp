@@ -242,6 +242,20 @@ void DrawImageItem(uint32_t renderer, uint32_t item, uint32_t state) {
                      c.multiply[0], c.multiply[1], c.multiply[2], c.multiply[3], texture);
 }
 
+void AcceptDrawerNotice(uint32_t) {}
+void TakeNoDataCommand(uint32_t, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce said;
+  said.Log("UI movie player", "the default drawer takes no data commands from movies");
+}
+void DrawNoButton(uint32_t, uint32_t, uint32_t, uint32_t) {}
+uint32_t DrawerLoadsNothing(uint32_t, uint32_t) {
+  static StandInOnce said;
+  said.Log("UI movie player", "the default drawer loads no nested movie or resource (nothing names what their "
+                              "argument is): 0");
+  return 0;
+}
+void DrawerReleasesNothing(uint32_t, uint32_t) {}
+
 void StartMovieSound(rex::PPCContext& ctx, uint8_t* base) {
   CallSoundCallback(ctx, base, offsetof(MovieSoundHook, startCallback));
 }

@@ -92,8 +92,11 @@ constexpr std::array<ClassSlot, kGroupItemKindCount> kGroupItemHandlers = {
 
 constexpr ClassSlot kDeleteCompanion = MakeClassSlot<&DeleteMovieCompanion>();
 constexpr ClassSlot kAttachCompanion = MakeClassSlot<&AttachMovieCompanion>();
-constexpr ClassSlot kRendererStandIn = MakeClassSlot<&MovieRendererStandIn>();
-constexpr ClassSlot kDrawerStandIn = MakeClassSlot<&MovieDrawerStandIn>();
+constexpr ClassSlot kAcceptDrawerNotice = MakeClassSlot<&AcceptDrawerNotice>();
+constexpr ClassSlot kTakeNoDataCommand = MakeClassSlot<&TakeNoDataCommand>();
+constexpr ClassSlot kDrawNoButton = MakeClassSlot<&DrawNoButton>();
+constexpr ClassSlot kDrawerLoadsNothing = MakeClassSlot<&DrawerLoadsNothing>();
+constexpr ClassSlot kDrawerReleasesNothing = MakeClassSlot<&DrawerReleasesNothing>();
 constexpr ClassSlot kCallMovieFunction = MakeClassSlot<&CallMovieFunction>();
 constexpr ClassSlot kDrawTextRecord = MakeClassSlot<&DrawTextRecord>();
 constexpr ClassSlot kDrawTextRun = MakeClassSlot<&DrawTextRun>();
@@ -179,7 +182,7 @@ void WriteUiMoviePlayerTables() {
   WriteClassTable(DrawCharacterTable(), kDrawCharacters);
   WriteClassTable(GroupItemTable(), kGroupItemHandlers);
   WriteClassTable(DisplayObjectBaseClass(), {&kDisplayObjectBaseSlot, 1});
-  auto renderer = CompanionSlots<kRendererSlotCount>(kRendererStandIn);
+  auto renderer = CompanionSlots<kRendererSlotCount>(kAcceptOtherItem);
   renderer[2] = kBeginMovieDrawing;
   for (uint32_t slot = 3; slot <= 6; ++slot) renderer[slot] = kAcceptMaskOperation;
   renderer[7] = kDrawImageItem;
@@ -187,9 +190,15 @@ void WriteUiMoviePlayerTables() {
   renderer[9] = kDrawTextRun;
   renderer[10] = kEndMovieDrawing;
   WriteClassTable(kMovieRendererClass, renderer);
-  auto drawer = CompanionSlots<kDrawerSlotCount>(kDrawerStandIn);
+  auto drawer = CompanionSlots<kDrawerSlotCount>(kAcceptDrawerNotice);
   drawer[6] = kCallMovieFunction;
+  drawer[7] = kTakeNoDataCommand;
+  drawer[8] = kDrawNoButton;
   drawer[9] = kDrawTextRecord;
+  drawer[10] = kDrawerLoadsNothing;
+  drawer[11] = kDrawerReleasesNothing;
+  drawer[12] = kDrawerLoadsNothing;
+  drawer[13] = kDrawerReleasesNothing;
   WriteClassTable(kMovieDrawerClass, drawer);
   auto sound_hook = CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn);
   sound_hook[2] = kStartMovieSound;
@@ -208,8 +217,8 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kUpdateCharacters);
   RegisterClassTable(builder, kDrawCharacters);
   RegisterClassTable(builder, kGroupItemHandlers);
-  for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kRendererStandIn, &kDrawerStandIn,
-                                &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kDrawTextRun, &kBeginMovieDrawing,
+  for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kAcceptDrawerNotice, &kTakeNoDataCommand, &kDrawNoButton,
+                                &kDrawerLoadsNothing, &kDrawerReleasesNothing, &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kDrawTextRun, &kBeginMovieDrawing,
                                 &kEndMovieDrawing, &kAcceptMaskOperation, &kAcceptOtherItem, &kDrawImageItem, &kStartMovieSound,
                                 &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});

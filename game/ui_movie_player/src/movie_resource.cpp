@@ -398,7 +398,7 @@ uint32_t NewMovieScriptContext() {
   return context;
 }
 
-StandInOnce g_renderer_note, g_drawer_note, g_sound_note;
+StandInOnce g_sound_note;
 
 }  // namespace
 
@@ -576,14 +576,6 @@ uint32_t DeleteMovieCompanion(uint32_t object, uint32_t flags) {
 
 void AttachMovieCompanion(uint32_t object, uint32_t player) { Store<uint32_t>(object + 4, player); }
 
-uint32_t MovieRendererStandIn() {
-  g_renderer_note.Log("UI movie player", "the default renderer draws no images yet");
-  return 0;
-}
-uint32_t MovieDrawerStandIn() {
-  g_drawer_note.Log("UI movie player", "the default drawer's calls, texts and loads do nothing yet");
-  return 0;
-}
 uint32_t MovieSoundHookStandIn() {
   g_sound_note.Log("UI movie player", "the default sound hook plays nothing yet");
   return 0;

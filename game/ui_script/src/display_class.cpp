@@ -411,10 +411,10 @@ void DisplayObjectLoadAttachment(uint32_t result, uint32_t object, uint32_t, uin
 // --- Points, names, attaching, duplicating, depths and the event handlers.
 
 void DisplayObjectPointToLocal(uint32_t result, uint32_t object, uint32_t, uint32_t) {
-  ConvertPointMember<&movie::TransformPointByInverseMatrix>(result, object);
+  ConvertPointMember<&WorldToLocalPoint>(result, object);
 }
 void DisplayObjectPointToGlobal(uint32_t result, uint32_t object, uint32_t, uint32_t) {
-  ConvertPointMember<&movie::TransformPointByMatrix>(result, object);
+  ConvertPointMember<&LocalToWorldPoint>(result, object);
 }
 
 void DisplayObjectGetInstanceName(uint32_t result, uint32_t object, uint32_t, uint32_t) {

@@ -1,12 +1,15 @@
 // What the 2D benchmarks share: guest memory with the game's function table,
 // the 2D layer's data, and a renderer whose main view's 2D queue the game
-// object names, in the area from kBenchArea.
+// object names, in the area from kBenchArea; a font loaded from its content.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "console/heap.h"
+#include "font_blocks.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/main_loop/game_run.h"
@@ -39,6 +42,18 @@ inline uint32_t Start2dBench() {
   rex::Store<uint32_t>(game::kGameObjectPointer, object);
   auto v = rex::GuestRef<game::RenderView>(view);
   return v->layer1[v->index];
+}
+
+// The font system made (its buffers too) and the font block of `content`
+// loaded from a heap copy; LoadFontData's result.
+inline int32_t LoadBenchFont(const vk8test::FontContent& content) {
+  const std::vector<uint8_t> bytes = vk8test::BuildFontBlock(content);
+  const uint32_t block = console::malloc(uint32_t(bytes.size()));
+  std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
+  const uint32_t font = game::GetFontSystem();
+  game::InitFontSystem(font);
+  game::CreateFontSystemBuffers(font);
+  return game::LoadFontData(font, block, 0);
 }
 
 }  // namespace vk8bench

@@ -38,13 +38,8 @@ const Screen& Setup() {
       for (int16_t c : vk8test::AsciiCodes("abcdefghi ")) codes.push_back(c);
     }
     content.texts = {{kTextId, 0, codes}};
-    const std::vector<uint8_t> bytes = vk8test::BuildFontBlock(content);
-    const uint32_t block = console::malloc(uint32_t(bytes.size()));
-    std::memcpy(rex::GuestToHost(block), bytes.data(), bytes.size());
+    if (vk8bench::LoadBenchFont(content) != 0) std::abort();
     const uint32_t font = game::GetFontSystem();
-    game::InitFontSystem(font);
-    game::CreateFontSystemBuffers(font);
-    if (game::LoadFontData(font, block, 0) != 0) std::abort();
     rex::GuestRef<game::FontSystem>(font)->wrapWidth = 510;
     if (game::LayoutTextById(font, kTextId, 0, rex::GuestRef<game::FontSystem>(font)->layoutBuffers[0],
                              game::kLayoutBufferCapacity) <= 0) {

@@ -187,6 +187,9 @@ TEST_F(RenderThreadTest, RequestCodesAreConsumedByTheirStageOfTheSameFrame) {
 // the display; when it drew (its picture is in the scene texture already),
 // none of that happens. Marker 1 stands for the set's queue.
 TEST_F(RenderThreadTest, ASetThatDeclinedHasTheTargetsClearedAndItsQueueReplayed) {
+  // A clock that stands still: no composite refresh while the thread waits,
+  // so the last present is the hand-over's draw.
+  vk8test::TestClock clock(50'000'000);
   StartRenderer();
   const uint32_t device = globals()->Device;
   const auto frame_clears = [&] {
@@ -215,6 +218,7 @@ TEST_F(RenderThreadTest, ASetThatDeclinedHasTheTargetsClearedAndItsQueueReplayed
   Frame();
   EXPECT_TRUE(frame_clears().empty()) << "the set drew: no clear";
   EXPECT_EQ(Markers(), std::vector<uint32_t>{1}) << "and no copy pass";
+  game::StopRenderThread(renderer_);  // before the clock goes
 }
 
 // Every frame the render thread takes ends in one present; while it waits

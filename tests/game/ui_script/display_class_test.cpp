@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "game/ui_runtime/pool_trees.h"
@@ -38,6 +39,9 @@ class DisplayMembers : public vk8test::ScriptBuiltins {
     rex::Store<float>(game::kColourReadScale, kK1);
     rex::Store<float>(game::kColourWriteScale, kK2);
     rex::Store<float>(game::kRotationUnit, kK3);
+    // The movie player's constants (the point mapping's inverse uses them).
+    Claim(game::kUiMovieImageData, game::kUiMovieImageDataEnd - game::kUiMovieImageData);
+    game::WriteUiMoviePlayerImageData();
     Claim(game::kDisplayMemberTable, game::kDisplayMemberTableGuard + 4 - game::kDisplayMemberTable);
     Claim(game::kSoundMemberTable, game::kSoundMemberTableGuard + 4 - game::kSoundMemberTable);
     Claim(kLocal, 0x400);

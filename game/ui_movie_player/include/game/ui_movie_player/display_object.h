@@ -1,9 +1,7 @@
 // The player calls the script runtime makes on display objects (the
-// record is movie_records.h's DisplayObject).
-//
-// This build draws no display list yet: the calls stand in with the least
-// their callers need and say so once ("[stand-in]"); the movie player's own
-// routines take their place at these addresses.
+// record is movie_records.h's DisplayObject): removal, duplication, nested
+// movies and drawer resources, point mapping between an object's space and
+// the movie's.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +25,8 @@ inline constexpr uint32_t kDuplicateDisplayObjectAddress = 0x8217C978;
 inline constexpr uint32_t kDispatchDisplayObjectEventAddress = 0x8217CBF8;
 inline constexpr uint32_t kLoadNestedMovieAddress = 0x8217CA28;
 inline constexpr uint32_t kAttachDrawerResourceAddress = 0x8217CAC0;
-inline constexpr uint32_t kTransformPointByMatrixAddress = 0x8217C6F0;
-inline constexpr uint32_t kTransformPointByInverseMatrixAddress = 0x8217C738;
+inline constexpr uint32_t kLocalToWorldPointAddress = 0x8217C6F0;
+inline constexpr uint32_t kWorldToLocalPointAddress = 0x8217C738;
 
 // Flag 0: slot 6 of the display object's table with (table, object) at
 // once; otherwise the deferred-update byte is set.
@@ -36,19 +34,22 @@ void RemoveDisplayObject(uint32_t display_object, uint32_t flag);
 // A new display object under the parent through slot 5 of the source's
 // table, with copies of the source's words +4, +8 and the slot words.
 uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent);
-// Stand-ins: the loads keep nothing (DispatchDisplayObjectEvent is
-// focus_groups.h's).
-void LoadNestedMovie(uint32_t display_object, uint32_t text);
-void AttachDrawerResource(uint32_t display_object, uint32_t text);
+// Through the player's drawer (nothing without one): the nested player
+// loaded from the argument (drawer slot 10) in place of the one before
+// (released through slot 11), given the host player's resource flag
+// (DispatchDisplayObjectEvent is focus_groups.h's).
+void LoadNestedMovie(uint32_t display_object, uint32_t argument);
+// Only with an attached element and a drawer: the resource loaded from the
+// argument (drawer slot 12) in place of the one before (released through
+// slot 13), handed to the element (its slot 5) with the player's script
+// context.
+void AttachDrawerResource(uint32_t display_object, uint32_t argument);
 
-// The point (addresses of two floats) through the object's world matrix:
-// x' = a x + c y + tx, y' = b x + d y + ty; the inverse undoes it (a
-// singular matrix leaves the point as it is). The sound system has a
-// routine of the first name: the movie player's live in their own namespace.
-namespace movie {
-void TransformPointByMatrix(uint32_t display_object, uint32_t x, uint32_t y);
-void TransformPointByInverseMatrix(uint32_t display_object, uint32_t x, uint32_t y);
-}  // namespace movie
+// The point (addresses of two floats, written back) from the object's space
+// into the movie's through its world matrix, and back through the matrix's
+// inverse (a singular matrix maps through the matrix itself).
+void LocalToWorldPoint(uint32_t display_object, uint32_t x, uint32_t y);
+void WorldToLocalPoint(uint32_t display_object, uint32_t x, uint32_t y);
 
 void RegisterDisplayObjectCallRoutines(rex::FunctionTableBuilder& builder);
 

@@ -94,7 +94,10 @@ void GotoLabelAndStop(uint32_t object, uint32_t label);  // address of an s32 la
 void StoreActiveFlag(uint32_t object, uint32_t active);
 
 // The position of an object is its local translation plus its user
-// translation; setting it changes the user translation only.
+// translation; setting it changes the user translation only (the script
+// runtime's x and y members call both).
+inline constexpr uint32_t kGetDisplayObjectPositionAddress = 0x8217C698;
+inline constexpr uint32_t kSetDisplayObjectPositionAddress = 0x8217C6C0;
 void GetDisplayObjectPosition(uint32_t object, uint32_t x, uint32_t y);  // addresses of f32s
 void SetDisplayObjectPosition(uint32_t object, uint32_t x, uint32_t y);
 

@@ -49,5 +49,16 @@ void AcceptOtherItem(uint32_t renderer, uint32_t item, uint32_t state);
 // of the player's image table (an image without a texture draws nothing,
 // logged once per movie).
 void DrawImageItem(uint32_t renderer, uint32_t item, uint32_t state);
+// The default drawer's other operations: the player's notices (its
+// definition attached, its reset, before and after each advance) need
+// nothing; a button draws nothing (buttons show through their sprites); the
+// loads of nested movies and resources load nothing (said once) and so
+// release nothing.
+void AcceptDrawerNotice(uint32_t drawer);
+// A movie's data command (slot 7) reaches nothing yet (said once).
+void TakeNoDataCommand(uint32_t drawer, uint32_t data, uint32_t object, uint32_t button);
+void DrawNoButton(uint32_t drawer, uint32_t renderer, uint32_t button, uint32_t state);
+uint32_t DrawerLoadsNothing(uint32_t drawer, uint32_t argument);
+void DrawerReleasesNothing(uint32_t drawer, uint32_t loaded);
 
 }  // namespace game
