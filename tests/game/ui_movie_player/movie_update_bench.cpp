@@ -2,14 +2,10 @@
 // action blocks) of the generated folder's main menu, and of a built movie
 // of 200 display objects (a root placing 20 sprites of 9 children each,
 // every object queueing a short action block). Reports the share of a
-// 1/60 s frame one advance takes ("frame_share"). The main menu also with
-// the pad step after each advance, as the screens post it: a navigate (down
-// and up in turn: the focus moves, its handlers run) and a key a frame.
+// 1/60 s frame one advance takes ("frame_share").
 #include <benchmark/benchmark.h>
 
 #include "front_end_movies.h"
-#include "game/controllers/controller_record.h"
-#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_player_data.h"
@@ -50,7 +46,7 @@ std::vector<uint8_t> TwoHundredObjects() {
   return b.Build();
 }
 
-void Advance(benchmark::State& state, std::vector<uint8_t> bytes, bool pad = false) {
+void Advance(benchmark::State& state, std::vector<uint8_t> bytes) {
   rex::InitializeGuestMemory();
   vk8test::InstallScriptRuntime();
   vk8test::WriteUiMoviePlayerData();
@@ -63,32 +59,20 @@ void Advance(benchmark::State& state, std::vector<uint8_t> bytes, bool pad = fal
   }
   const uint32_t player = game::HandleAt(kHandle)->player;
   game::AdvanceMoviePlayer(player, game::MatrixConstantK());  // the first step creates the tree
-  const uint32_t record = game::ControllerRecordAddress(0);
-  uint32_t frame = 0;
-  for (auto _ : state) {
-    game::AdvanceMoviePlayer(player, game::MatrixConstantK());
-    if (!pad) continue;
-    const uint32_t direction = (++frame & 1) != 0 ? game::record_button::kDpadDown : game::record_button::kDpadUp;
-    rex::Store<uint32_t>(record + game::kPadFirstButtonWord, game::record_button::kY);
-    rex::Store<uint32_t>(record + game::kPadSecondButtonWord, direction);
-    game::PostGamepadToMovie(kHandle);
-  }
+  for (auto _ : state) game::AdvanceMoviePlayer(player, game::MatrixConstantK());
   state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) / 60.0,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   game::ReleaseUiMovieHandle(kHandle);
   game::ShutdownPool();
 }
 
-void MainMenu(benchmark::State& state, bool pad) {
+void FolderMainMenu(benchmark::State& state) {
   for (const auto& m : FrontEndMovieMembers()) {
-    if (m.name == kMainMenuMember) return Advance(state, std::vector<uint8_t>(m.data.begin(), m.data.end()), pad);
+    if (m.name == kMainMenuMember) return Advance(state, std::vector<uint8_t>(m.data.begin(), m.data.end()));
   }
   state.SkipWithError("no main menu in the folder");
 }
-void FolderMainMenu(benchmark::State& state) { MainMenu(state, false); }
 BENCHMARK(FolderMainMenu);
-void FolderMainMenuWithPad(benchmark::State& state) { MainMenu(state, true); }
-BENCHMARK(FolderMainMenuWithPad);
 
 void TwoHundredObjectMovie(benchmark::State& state) { Advance(state, TwoHundredObjects()); }
 BENCHMARK(TwoHundredObjectMovie);
