@@ -265,11 +265,13 @@ constexpr uint16_t kPressFrames[] = {0, rex::input::button::kDpadDown, 0, rex::i
 constexpr uint32_t kPressFrameCount = uint32_t(std::size(kPressFrames));
 constexpr uint32_t kPressWaitFrames = 300;
 constexpr uint32_t kPressDone = 0xFFFFFFFFu;
+constexpr uint32_t kPressShownFrames = 15;
 
 // {step, frame of the last step, host commands before the press, slot 0's
-// claim, remembered pad and explicit byte before it}.
+// claim, remembered pad and explicit byte before it, the frame the command
+// came}.
 uint32_t PressWords() {
-  static const uint32_t words = rex::memory::AllocateGuestData(24);
+  static const uint32_t words = rex::memory::AllocateGuestData(28);
   return words;
 }
 uint32_t PressStepWord() { return PressWords(); }
@@ -346,8 +348,14 @@ void PressForChoice(uint32_t frame) {
   const bool sent = seen.count != Load<uint32_t>(PressCommandsWord()) && seen.command == kHostPlayModeCommand &&
                     seen.argument == kHostAttractPlayMode;
   if (!sent && step < kPressFrameCount + kPressWaitFrames) return;
+  // The menu shows the pressed button a moment before the flow moves on.
+  if (sent) {
+    if (Load<uint32_t>(PressSavedWord(3)) == 0) Store<uint32_t>(PressSavedWord(3), frame);
+    if (frame - Load<uint32_t>(PressSavedWord(3)) < kPressShownFrames) return;
+  }
   if (!sent) WarnSetUp("the menu sent no command for \"{}\": the choice is answered without it", kPressedLabel);
   GiveBackScriptedPad();
+  Store<uint32_t>(PressSavedWord(3), 0);
   Store<uint32_t>(PressStepWord(), kPressDone);
 }
 
@@ -373,7 +381,7 @@ void InstallStandInMenuPlayer() {
   Store<uint32_t>(ChoseWord(), 0);
   Store<int32_t>(OneShotWord(), -1);
   Store<uint32_t>(VisitWord(), 0);
-  for (uint32_t w = 0; w < 24; w += 4) Store<uint32_t>(PressWords() + w, 0);
+  for (uint32_t w = 0; w < 28; w += 4) Store<uint32_t>(PressWords() + w, 0);
   rex::WriteGuestString(ShowcaseKeyText(), kShowcaseScreenKey);
 }
 
