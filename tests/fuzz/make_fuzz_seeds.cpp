@@ -44,6 +44,7 @@
 #include "texture_blocks.h"
 #include "xex_writer.h"
 #include "mpeg_bits.h"
+#include "system_stream_test.h"
 
 namespace {
 
@@ -1391,6 +1392,38 @@ void VideoSeeds() {
   Seed("d_slices", "escape-stuffing", escapes.bytes());
 }
 
+// System streams: a pack with a system header and packets of two streams
+// (time stamps, stuffing, padding, private stream 2), an end code.
+void SystemStreamSeeds() {
+  using namespace systemtest;
+  Bytes stream = PackHeader(3600, 2520);
+  Append(stream, SystemHeader(2520, 1, 1, {{0xE0, 1, 46}, {0xC0, 0, 32}}));
+  PacketFields video;
+  video.std_scale = 1;
+  video.std_size = 46;
+  video.pts = 9000;
+  video.dts = 6000;
+  Append(stream, Packet(video, {0x00, 0x00, 0x01, 0xB3, 0x14, 0x00, 0xF0, 0x13, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F}));
+  PacketFields audio;
+  audio.id = 0xC0;
+  audio.stuffing = 2;
+  audio.pts = 9000;
+  Append(stream, Packet(audio, Bytes(20, 0x55)));
+  Append(stream, PackHeader(7200, 2520));
+  PacketFields private2;
+  private2.id = 0xBF;
+  Append(stream, Packet(private2, Bytes(16, 0x11)));
+  PacketFields padding;
+  padding.id = 0xBE;
+  Append(stream, Packet(padding, Bytes(12, 0xFF)));
+  Append(stream, {0x00, 0x00, 0x01, 0xB9});
+  Seed("system_stream", "two-streams", stream);
+  Bytes garbage = {0x12, 0x00, 0x00, 0x01, 0x47};
+  Append(garbage, stream);
+  garbage.resize(garbage.size() - 9);
+  Seed("system_stream", "garbage-and-cut", garbage);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1439,6 +1472,7 @@ int main(int argc, char** argv) {
   IntraBlockSeeds();
   VideoSeeds();
   DecoderHookSeeds();
+  SystemStreamSeeds();
   StreamTimesSeeds();
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "game/movie/movie_player.h"
+#include "game/movie_stream/system_stream.h"
 
 #include <cmath>
 #include <mutex>
@@ -164,13 +165,14 @@ void WriteMovieImageData() {
   // and no extra track buffers; the set-up writes the rest.
   console::memset(kMovieStreamTemplatesAddress, 0, sizeof(MovieStreamTemplates));
   MovieStreamTemplates& templates = *StreamTemplates();
-  WriteMovieStageTables();
   for (MovieStreamCreateRecord* record : {&templates.templateKind1, &templates.templateKind2, &templates.templateKind3}) {
     record->words[0] = int32_t(kMovieStageHandlerList);
   }
   for (uint32_t i = 0; i < 7; ++i) templates.soundConfig[i] = kSoundConfigWords[i];
   templates.readHeaderBytesDefault = kMovieReadHeaderBytesDefault;
+  // The stream layer's interfaces: the demultiplexer pool.
   console::memset(kMovieStreamInterfaceTable, 0, 15 * 4);
+  Store<uint32_t>(kMovieStreamInterfaceTable, kDemuxInterfaceEntry);
   rex::WriteGuestString(kMovieLibraryName, "movie library");
   rex::WriteGuestString(kMovieIdleCallbackName, "movie stream tick");
   rex::WriteGuestString(kMovieControlCallbackName, "movie frame step");

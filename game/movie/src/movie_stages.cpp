@@ -3,11 +3,14 @@
 #include <utility>
 
 #include "console/crt.h"
+#include "game/movie/least_demux.h"
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/video_decode_context.h"
+#include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
+#include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
@@ -27,10 +30,11 @@ constexpr int32_t kWholeRing = 0x7FFFFFFF;
 constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), MakeClassSlot<&MovieDemuxStep>(),
                                         MakeClassSlot<&MovieDecodePictureStep>(),
                                         MakeClassSlot<&MovieVideoSinkStep>()};
+constexpr ClassSlot kDemuxReset[] = {MakeClassSlot<&MovieDemuxReset>()};
 
 void StagesOnce() {
   static StandInOnce once;
-  once.Log(kStagesService, "the demultiplexer drains its input and passes the end on; no elementary stream comes out");
+  once.Log(kStagesService, "the source stage moves the read ring's bytes into track 0; the decode stage and the video sink pass the end on");
 }
 
 // Bytes are counted on input tracks only (frame and stream tracks keep no
@@ -83,6 +87,9 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   if (track == kNoTrack) return 0;
   const uint32_t handle = MovieHandleOfStream(stream);
   const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
+  // Least: no server of the sound player steps its file queues yet, so the
+  // source stage does (the queue reads the file into the read ring).
+  if (handle != 0 && HandleAt(handle).fileReader != 0) StepFileQueue(HandleAt(handle).fileReader);
   // With the read ring as the input track's own source there is nothing to
   // move.
   const MovieTrackRecord& output = TrackOf(stream, track);
@@ -118,18 +125,33 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
 }
 
 int32_t MovieDemuxStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  StagesOnce();
   const int32_t input = StageOf(stream, kDemuxStageIndex).inputTrack;
   if (input == kNoTrack) return 0;
-  while (const int32_t bytes = GetTrackDataSize(stream, input)) {
-    if (bytes <= 0 || ConsumeTrackData(stream, input, bytes) != 0) break;
-  }
+  // No byte comes after those in the track once the source is complete and
+  // its read ring (when it is not the track's own source) is empty.
+  const uint32_t handle = MovieHandleOfStream(stream);
+  const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
+  const MovieTrackRecord& track = TrackOf(stream, input);
+  const bool own_source = ring == 0 || track.block.input.source.chunkBuffer == ring;
+  // The source is complete when its track is marked so, or when the reader
+  // has read the whole file (status 3).
+  const bool read_whole = handle != 0 && HandleAt(handle).readerOutput != 0 &&
+                          GetReaderOutputStatus(HandleAt(handle).readerOutput) == 3;
+  const bool source_done = GetTrackEndOfData(stream, input) == 1 ||
+                           ((GetTrackCompleted(stream, input) == 1 || read_whole) &&
+                            (own_source || GetAvailable(ring, 1) == 0));
+  RunLeastDemux(stream, kDemuxStageIndex, source_done);
   // Its end stands for the end code of the system stream.
   if (GetTrackEndOfData(stream, input) == 1 && InputDrained(stream, input) &&
       GetTrackCompleted(stream, input) != 1) {
     SetTrackCompleted(stream, input, 1);
   }
   PassEndFlags(stream, kDemuxStageIndex, true);
+  return 0;
+}
+
+int32_t MovieDemuxReset(uint32_t stream, uint32_t, uint32_t, uint32_t) {
+  ReleaseLeastDemux(stream);
   return 0;
 }
 
@@ -159,8 +181,12 @@ void WriteMovieStageTables() {
   Store<uint32_t>(video + 4 * kStageSlotReset, rex::HostRoutineAddress<&VideoStageReset>());
   Store<uint32_t>(sink + 4 * kStageSlotFetchFrame, rex::HostRoutineAddress<&VideoSinkFetch>());
   Store<uint32_t>(sink + 4 * kStageSlotReleaseFrame, rex::HostRoutineAddress<&VideoSinkRelease>());
+  Store<uint32_t>(kMovieStageTables + 1 * kMovieStageTableBytes + 4 * kStageSlotReset, kDemuxReset[0].address());
 }
 
-void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kStageRoutines); }
+void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kStageRoutines);
+  RegisterClassTable(builder, kDemuxReset);
+}
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_handles.h"
+#include "game/movie_stream/system_stream.h"
 
 #include "console/crt.h"
 #include "game/support/call_trace.h"
@@ -91,11 +92,12 @@ void DestroyInfoObject(uint32_t object) {
   DestroyDecoderHook(object);
 }
 
-void WriteMovieStreamData() {}
+void WriteMovieStreamData() { WriteDemuxImageData(); }
 
 
 void RegisterMovieStreamRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStreamLayerRoutines);
+  RegisterSystemStreamRoutines(builder);
   RegisterStreamClockRoutines(builder);
 }
 

@@ -27,6 +27,7 @@
 #include <fmt/format.h>
 #include "package_encoder.h"
 #include "../packages/package_test.h"
+#include "game/movie/movie_stages.h"
 #include "game/draw2d/font_system.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
@@ -154,6 +155,7 @@ class StartupListTest : public PackageTest {
     game::WriteMediaPlatformData();
     Claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
     game::WriteMovieImageData();
+    game::WriteMovieStageTables();
     // The movie stream layer and sound player: their routines, tables,
     // state and option defaults.
     vk8test::InstallRoutines(&game::RegisterMovieStreamRoutines);

@@ -16,6 +16,7 @@
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_player.h"
+#include "game/movie/movie_stages.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
@@ -46,6 +47,7 @@ template <typename Claim> void SetUpMovieLayers(Claim claim) {
   claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
   game::WriteMediaPlatformData();
   game::WriteMovieImageData();
+  game::WriteMovieStageTables();
   game::WriteMovieSoundData();
   game::WriteMovieStreamData();
   game::WriteStreamLayerImageData();

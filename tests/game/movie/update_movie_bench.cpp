@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "console/heap.h"
+#include "game/movie/movie_stages.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/media_platform/server_callbacks.h"
@@ -59,6 +60,7 @@ void UpdateMovieWithAPictureEachFrame(benchmark::State& state) {
   rex::Store<uint32_t>(game::kGameObjectPointer, object);
   game::WriteMediaPlatformData();
   game::WriteMovieImageData();
+  game::WriteMovieStageTables();
   game::WriteMovieSoundData();
   game::WriteMovieStreamData();
   game::MwInitializeEntry(1, 0);

@@ -294,12 +294,14 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
   EXPECT_EQ(StreamAt(stream_).streamState, 2) << "the first frame prepares";
   EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 0);
   serve();
-  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 5000);
-  EXPECT_EQ(GetAvailable(ring, 1), 0);
+  // The bytes start no unit of a system stream: the demultiplexer skips
+  // them but keeps the last three (a start code may begin there).
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 4997);
+  EXPECT_EQ(GetAvailable(ring, 1), 3);
   EXPECT_EQ(StreamAt(stream_).streamState, 2) << "preparing until the end has passed";
   put(3000);
   serve();
-  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 8000);
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 7997);
   EXPECT_EQ(H().status, 1);
   // The whole file was read: the end step completes the source, the end
   // reaches the video sink, and playback starts and finishes.

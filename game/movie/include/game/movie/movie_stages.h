@@ -1,11 +1,12 @@
 // The stage handler tables the movie library gives its stream handles (one
 // list for the three create templates). Least until the demultiplexer and
 // the decoder stages are built: the source stage moves the bytes of the
-// handle's read ring into track 0; the demultiplexer drains track 0 and,
-// once the source has ended and everything was drained, passes the end on
-// (end of data and completion to its output tracks); the video decode stage
-// and the video sink pass the end of data on. No elementary stream comes
-// out yet. Each says "[stand-in]" once. A read ring that is itself the
+// handle's read ring into track 0; the demultiplexer's least stage
+// (least_demux.h) reads track 0 and, once the source has ended and
+// everything was drained, passes the end on (end of data and completion to
+// its output tracks); the video decode stage and the video sink pass the
+// end of data on. No elementary stream comes out yet. Each says
+// "[stand-in]" once. A read ring that is itself the
 // input track's source (the stream table) is read by the demultiplexer
 // directly.
 #pragma once
@@ -19,6 +20,8 @@ namespace game {
 
 // Image data after the library's constants: the list of nine table
 // addresses (0 = stage absent), then one 13-word table per present stage.
+// They hold our routines' addresses: written always (an image's own
+// values would name routines of another process).
 inline constexpr uint32_t kMovieStageHandlerList = kMovieImageData + 0x260;
 inline constexpr uint32_t kMovieStageTables = kMovieImageData + 0x290;
 inline constexpr uint32_t kMovieStageTableBytes = 13 * 4;
@@ -30,6 +33,8 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c
 int32_t MovieDemuxStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieDecodePictureStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieVideoSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+// Slot 4 of stage 1: gives the stage's demultiplexer object back.
+int32_t MovieDemuxReset(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // The movie handle whose stream handle this is, or 0.
 uint32_t MovieHandleOfStream(uint32_t stream);
 

@@ -1,0 +1,123 @@
+// The movie's system-stream demultiplexer record (one SystemStreamDemux per
+// stream handle, stage 1's working area in the handle), the packet sinks
+// registered by stream id, the default elementary-stream writers that copy
+// payloads into the video, audio and extra tracks with sub-stream choice and
+// time stamps, the caller-fed input operations, and the end-of-stream words
+// of the output tracks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/movie/movie_globals.h"
+#include "game/support/guest.h"
+
+namespace game {
+
+inline constexpr uint32_t kDemuxSinkCount = 0xFF - 0xBC + 1;  // stream ids 0xBC to 0xFF
+
+struct SystemStreamDemux {
+  be<uint32_t> parser;                 // 0: the stream layer's parser object
+  be<int32_t> videoStreamCount;        // 4
+  be<int32_t> audioStreamCount;        // 8
+  be<int64_t> firstAudioTimeAll;       // 12
+  be<int64_t> firstAudioTimeFile;      // 20
+  be<int32_t> endCodeCount;            // 28
+  be<int32_t> lastVideoSubstream;      // 32
+  be<int32_t> lastAudioSubstream;      // 36
+  be<int32_t> firstVideoSubstream;     // 40
+  be<int32_t> firstAudioSubstream;     // 44
+  be<int32_t> selectedVideoSubstream;  // 48
+  be<int32_t> selectedAudioSubstream;  // 52
+  be<int32_t> endCodeSeen;             // 56
+  be<uint32_t> sinks[kDemuxSinkCount]; // 60: entry id - 0xBC
+  be<uint32_t> sinkNotify;             // 332
+  be<uint32_t> sinkNotifyArg;          // 336
+  be<int32_t> junkCount;               // 340: -1 = not counting
+  // The stream object's demultiplexer words, kept with it: the byte
+  // counters, the position just past the first end code and the header
+  // snapshot block (0 = none).
+  be<uint64_t> inputPosition;          // 344
+  be<uint64_t> demuxedBytes;           // 352
+  be<uint64_t> overheadBytes;          // 360
+  be<int32_t> endCodePosition;         // 368: negative until the first end code
+  be<uint32_t> snapshot;               // 372
+  be<int32_t> packetHeaderBytes;       // 376: header bytes before the payload being dispatched
+};
+static_assert(offsetof(SystemStreamDemux, firstAudioTimeAll) == 12);
+static_assert(offsetof(SystemStreamDemux, sinks) == 60);
+static_assert(offsetof(SystemStreamDemux, junkCount) == 340);
+static_assert(sizeof(SystemStreamDemux) == 380);
+
+// The record lies at the start of the handle's stage work area.
+inline constexpr uint32_t kDemuxWorkOffset = 0;
+inline constexpr uint32_t kDemuxWorkSize = 512;
+static_assert(sizeof(SystemStreamDemux) <= kDemuxWorkSize);
+uint32_t DemuxRecordAddress(uint32_t stream);
+// The stream handle's record (stage 1's instance), or 0.
+uint32_t DemuxRecordOf(uint32_t stream);
+
+// The library-wide count of sink writes that found less room than they
+// reported.
+inline constexpr uint32_t kDemuxSinkOverflowAddress = kMovieDataBlock + 0x1D80;
+
+// Start-code classes of the system stream.
+inline constexpr uint32_t kClassPack = 0x10000;
+inline constexpr uint32_t kClassSystemHeader = 0x20000;
+inline constexpr uint32_t kClassPacket = 0x40000;
+inline constexpr uint32_t kClassProgramEnd = 0x80000;
+
+inline constexpr int32_t kDemuxErrorStreamIdHandle = int32_t(0xFF000171);
+inline constexpr int32_t kTimeStampQueueRefused = int32_t(0xFF000421);
+inline constexpr int32_t kFeedNotSupportedError = int32_t(0xFF000501);
+
+// The stream handle's track words by role.
+int32_t DemuxInputTrack(uint32_t stream);
+int32_t DemuxVideoTrack(uint32_t stream);
+int32_t DemuxAudioTrack(uint32_t stream);
+int32_t DemuxExtraTrack(uint32_t stream);
+int32_t FeedTrack(uint32_t stream);
+
+void DemuxReset(uint32_t demux);
+int32_t MovieSetStreamIdHandler(uint32_t stream, int32_t id, uint32_t sink, uint32_t notify, uint32_t notify_arg);
+int32_t WriteSinkData(uint32_t sink, uint32_t data, int32_t length);
+int32_t WriteSinkRegion(uint32_t sink, uint32_t data, int32_t length);
+
+// --- Writers and caller-fed input ----------------------------------------------------
+
+int32_t WriteVideoPacket(uint32_t stream, int32_t number, uint32_t payload, int32_t length, int64_t stamp);
+int32_t WriteAudioPacket(uint32_t stream, int32_t number, uint32_t payload, int32_t length, int64_t stamp);
+int32_t WriteExtraPacket(uint32_t stream, int32_t number, uint32_t payload, int32_t length, int64_t stamp);
+int32_t WriteTrackData(uint32_t stream, int32_t track, uint32_t data, int32_t length, int64_t stamp);
+int32_t InitialVideoSubstream(uint32_t stream, int32_t number);
+// The largest video and audio stream counts of the parser's system-header
+// slots into the record.
+void DemuxCollectStreamCounts(uint32_t stream);
+// The writer for a packet kind (video 1, audio 0, private 2); 0 for the
+// kinds that carry nothing to play (padding, others).
+using PacketWriter = int32_t (*)(uint32_t, int32_t, uint32_t, int32_t, int64_t);
+PacketWriter DefaultPacketWriter(int32_t kind);
+// The extra track's entry for a sub-stream: {sink, stream callback, user
+// callback, user argument}. A sub-stream with a sink keeps its 18 header
+// bytes when they carry the stream layer's marker at their end (UserDataMark).
+void ExtraStreamEntry(uint32_t stream, int32_t track, int32_t number, uint32_t out);
+int32_t ExtraStreamWantsHeader(uint32_t stream, int32_t number, uint32_t payload, int32_t length);
+inline constexpr int32_t kExtraHeaderBytes = 18;
+
+int32_t FeedInputEnd(uint32_t stream);
+int32_t FeedInputRegion(uint32_t stream, uint32_t info);
+int32_t FeedInputCommit(uint32_t stream, int32_t count);
+int32_t FeedNotSupported(uint32_t stream);
+
+// --- End of stream ----------------------------------------------------------------------
+
+int32_t AllOutputTracksEnded(uint32_t stream);
+void EndAllOutputTracks(uint32_t stream);
+void DemuxInputEnded(uint32_t stream, uint32_t out);
+int32_t IsFinalEndCode(uint32_t stream, uint32_t unit_class);
+void CountEndCode(uint32_t stream);
+int32_t GetEndCodeCount(uint32_t stream);
+int32_t AnyOutputComplete(uint32_t stream);
+void SetOutputsComplete(uint32_t stream, int32_t value);
+
+}  // namespace game
