@@ -45,6 +45,8 @@
 #include "xex_writer.h"
 #include "mpeg_bits.h"
 #include "system_stream_test.h"
+#include "mpeg_streams.h"
+#include "scene_movie.h"
 
 namespace {
 
@@ -1422,6 +1424,20 @@ void SystemStreamSeeds() {
   Append(garbage, stream);
   garbage.resize(garbage.size() - 9);
   Seed("system_stream", "garbage-and-cut", garbage);
+  // The folder's movie: its header pack and the next two packs.
+  std::string problem;
+  const std::string folder = gamefolder::SceneMovieBytes(problem);
+  if (!folder.empty()) Seed("system_stream", "folder-movie-head", folder.substr(0, 3 * 2048));
+  // libavformat's streams of one and of two elementary streams.
+  vk8test::MpegStreamOptions options;
+  options.pictures = 3;
+  options.width = 16;
+  options.height = 16;
+  const vk8test::MpegStreams one = vk8test::MakeSystemStream(options);
+  if (one.problem.empty()) Seed("system_stream", "libavformat-video", one.system);
+  options.audio = true;
+  const vk8test::MpegStreams both = vk8test::MakeSystemStream(options);
+  if (both.problem.empty()) Seed("system_stream", "libavformat-video-sound", both.system);
 }
 
 int main(int argc, char** argv) {

@@ -188,7 +188,7 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
   return out;
 }
 
-std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem) {
+std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem, bool payloads) {
   std::vector<DemuxedPacket> packets;
   Reader reader{&system};
   constexpr int kIoBuffer = 4096;
@@ -207,7 +207,7 @@ std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::
       p.stream_id = input->streams[packet->stream_index]->id & 0xFF;
       p.pts = packet->pts == AV_NOPTS_VALUE ? -1 : packet->pts;
       p.dts = packet->dts == AV_NOPTS_VALUE ? -1 : packet->dts;
-      p.payload.assign(reinterpret_cast<const char*>(packet->data), std::size_t(packet->size));
+      if (payloads) p.payload.assign(reinterpret_cast<const char*>(packet->data), std::size_t(packet->size));
       packets.push_back(std::move(p));
       av_packet_unref(packet);
     }

@@ -35,7 +35,7 @@ struct DemuxedPacket {
 
 // Every packet of an elementary stream in the order libavformat's MPEG
 // demultiplexer reads them, without parsing (its packets are the system
-// stream's packets).
-std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem);
+// stream's packets). Without `payloads` the packets' bytes are not copied.
+std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem, bool payloads = true);
 
 }  // namespace vk8test
