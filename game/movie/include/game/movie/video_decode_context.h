@@ -218,8 +218,11 @@ int32_t PrimeDecoderFromSnapshot(uint32_t stream, uint32_t context, uint32_t pri
 int32_t MovieGetPicture(uint32_t stream, uint32_t picture_out, uint32_t id_out);
 int32_t MovieReleasePicture(uint32_t stream, uint32_t picture, uint32_t record);
 int32_t ConfirmPictureHandOver(uint32_t stream, uint32_t picture);
-// The video part of the header snapshot, or 0.
+// The video part of the header snapshot, or 0 without a snapshot or once a
+// sequence header was decoded.
 uint32_t HeaderSnapshotArea(uint32_t stream);
+// The stream layer's DecodeStoredHeader: 0 when the decoder accepted it.
+int32_t DecodeStoredHeader(uint32_t decoder, uint32_t block, uint32_t out);
 
 // Stage handler adapters (stream, a, b, c): stage 2's start attaches the
 // decoder, its reset detaches it; stage 6's slots 11 and 12 lend and take
