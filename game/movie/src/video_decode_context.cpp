@@ -38,8 +38,29 @@ constexpr ClassSlot kVideoRoutines[] = {
 
 }  // namespace
 
-uint32_t VideoContextAddress(uint32_t stream) { return rex::HostToGuest(StreamAt(stream).stageWork) + kVideoContextWorkOffset; }
-static_assert(kVideoContextWorkOffset + sizeof(VideoDecodeContext) <= sizeof(StreamHandle::stageWork));
+namespace {
+VideoContextSlot& SlotAt(uint32_t i) { return *GuestRef<VideoContextSlot>(kVideoContextSlots + i * sizeof(VideoContextSlot)); }
+}  // namespace
+
+uint32_t VideoContextAddress(uint32_t stream) {
+  if (stream == 0) return 0;
+  for (uint32_t i = 0; i < kVideoContextSlotCount; ++i) {
+    if (SlotAt(i).owner == stream) return rex::HostToGuest(&SlotAt(i).context);
+  }
+  for (uint32_t i = 0; i < kVideoContextSlotCount; ++i) {
+    if (SlotAt(i).owner == 0) {
+      SlotAt(i).owner = stream;
+      return rex::HostToGuest(&SlotAt(i).context);
+    }
+  }
+  return 0;
+}
+
+void ReleaseVideoContext(uint32_t stream) {
+  for (uint32_t i = 0; i < kVideoContextSlotCount; ++i) {
+    if (stream != 0 && SlotAt(i).owner == stream) SlotAt(i).owner = 0;
+  }
+}
 
 uint32_t VideoDecodeContextOf(uint32_t stream) { return stream != 0 ? uint32_t(StageOf(stream, kVideoStreamStage).instance) : 0; }
 
@@ -84,6 +105,8 @@ int32_t VideoDetach(uint32_t stream) {
   config.sideDataSize = c.sideData.size;
   if (DestroyVideoDecoder(c.decoder) != 0) return RecordMovieError(stream, kVideoErrorDetach);
   c.decoder = 0;
+  StageOf(stream, kVideoStreamStage).instance = 0;
+  ReleaseVideoContext(stream);
   return 0;
 }
 
@@ -148,6 +171,7 @@ int32_t InitVideoDecodeContext(uint32_t stream, uint32_t context) {
 int32_t VideoAttach(uint32_t stream) {
   if (GetHandleSlotWord(stream, kSlotVideoEnabled) == 0) return 0;
   const uint32_t context = VideoContextAddress(stream);
+  if (context == 0) return RecordMovieError(0, kVideoErrorNoDecoder);
   StageOf(stream, kVideoStreamStage).instance = context;
   if (const int32_t result = InitVideoDecodeContext(stream, context); result != 0) return result;
   const uint32_t decoder = CreateDecoderInstance();

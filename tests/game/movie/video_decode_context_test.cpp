@@ -190,6 +190,25 @@ TEST_F(VideoContext, TheConfigurationCheckTakesOneToSixteenPresentFrames) {
   EXPECT_EQ(FirstError(), 0);
 }
 
+// Each live handle has its own context slot; a ninth finds none.
+TEST_F(VideoContext, EveryHandleHasItsOwnContextSlot) {
+  // Eight other handles take the eight slots.
+  auto other = [](uint32_t i) { return 0x50000000u + 0x10000u * i; };
+  std::vector<uint32_t> contexts;
+  for (uint32_t i = 0; i < 8; ++i) contexts.push_back(VideoContextAddress(other(i)));
+  for (uint32_t i = 0; i < 8; ++i) {
+    EXPECT_NE(contexts[i], 0u);
+    EXPECT_EQ(VideoContextAddress(other(i)), contexts[i]) << "the same slot again";
+    for (uint32_t j = 0; j < i; ++j) EXPECT_GE(contexts[i] - contexts[j], uint32_t(sizeof(VideoDecodeContext)));
+  }
+  // This handle finds none: its attach fails as without a decoder.
+  EXPECT_EQ(VideoAttach(kStream), kVideoErrorNoDecoder);
+  ReleaseVideoContext(other(3));
+  StreamAt(kStream).streamState = 1;
+  EXPECT_EQ(VideoAttach(kStream), 0);
+  EXPECT_EQ(VideoDecodeContextOf(kStream), contexts[3]);
+}
+
 TEST_F(VideoContext, NoFreeDecoderFailsTheAttach) {
   std::vector<uint32_t> taken;
   while (const uint32_t d = CreateDecoderInstance()) taken.push_back(d);
@@ -223,8 +242,10 @@ TEST_F(VideoContext, DetachWritesTheLayoutBackAndFreesTheDecoder) {
   C().config[kDecoderFrameCount] = 6;
   C().displayBuffers[0] = 0x43100000;
   ASSERT_EQ(SetPictureOutput(kStream, kSideData, 20, 0x100), 0);
+  const uint32_t context = VideoDecodeContextOf(kStream);
   EXPECT_EQ(VideoDetach(kStream), 0);
-  EXPECT_EQ(C().decoder, 0u);
+  EXPECT_EQ(rex::GuestRef<VideoDecodeContext>(context)->decoder, 0u);
+  EXPECT_EQ(VideoDecodeContextOf(kStream), 0u) << "the slot is given back";
   EXPECT_NE(CheckDecoder(decoder), 0) << "released";
   const DecoderConfig& d = *DecoderConfiguration();
   EXPECT_EQ(d.frames[5], 0x43000000u);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/movie/movie_globals.h"
 #include "game/movie/movie_picture.h"
 #include "game/mpeg_video/decoder_instance.h"
 #include "game/support/guest.h"
@@ -152,10 +153,22 @@ static_assert(offsetof(VideoDecodeContext, sideData) == 4220);
 static_assert(offsetof(VideoDecodeContext, currentTime) == 4368);
 static_assert(sizeof(VideoDecodeContext) == 4380);
 
-// The context lies in the stream handle's stage work area, after the
-// demultiplexer's record; stage 2's instance word points at it once attached.
-inline constexpr uint32_t kVideoContextWorkOffset = 1024;
+// The contexts lie in a table of ours, one slot per live stream handle (the
+// handle's stage work area holds the demultiplexer's record); stage 2's
+// instance word points at the handle's context while it is attached.
+struct VideoContextSlot {
+  be<uint32_t> owner;  // 0: the stream handle, 0 = free
+  be<uint32_t> reserved;
+  VideoDecodeContext context;
+};
+inline constexpr uint32_t kVideoContextSlots = kMovieDataBlock + 0x4000;
+inline constexpr uint32_t kVideoContextSlotCount = 8;
+static_assert(kVideoContextSlots + kVideoContextSlotCount * sizeof(VideoContextSlot) <= kMovieDataBlock + 0x10000);
+// The context of a stream handle: its slot, or a free one taken for it; 0
+// when every slot is taken.
 uint32_t VideoContextAddress(uint32_t stream);
+// Gives the handle's slot back.
+void ReleaseVideoContext(uint32_t stream);
 // The attached context of a stream handle (stage 2's instance), or 0.
 uint32_t VideoDecodeContextOf(uint32_t stream);
 // Its decoder, or 0.
