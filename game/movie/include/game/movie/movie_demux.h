@@ -72,8 +72,9 @@ struct DemuxHeaderSnapshot {
 static_assert(offsetof(DemuxHeaderSnapshot, videoHeader) == 48);
 static_assert(sizeof(DemuxHeaderSnapshot) == 408);
 
-// The video part: {holds, header length, bytes per second, rate known, the
-// 11-word first time-code entry, the stored sequence header}.
+// The video part (SaveSequenceHeader fills it): {holds, header length,
+// bytes per second, rate known, the 11-word first time-code entry of the
+// stream's MovieTimeState, the stored sequence header}.
 inline constexpr int32_t kSnapshotSequenceBytes = 512;
 struct VideoHeaderSnapshot {
   be<int32_t> holds;                               // 0
@@ -108,7 +109,13 @@ inline constexpr int32_t kDemuxErrorStreamIdHandle = int32_t(0xFF000171);
 inline constexpr int32_t kTimeStampQueueRefused = int32_t(0xFF000421);
 inline constexpr int32_t kFeedNotSupportedError = int32_t(0xFF000501);
 
-// The stream handle's track words by role.
+// The stream handle's track words by role: the stream object's inputTrack,
+// videoTrack, audioTrack and extraTrack are the demultiplexer stage's input
+// and three outputs, its feedTrack the source stage's output (8 = none).
+// Track regions and commits are the stream layer's: GetTrackWriteRegion =
+// PeekTrackSpace, CommitTrackWrite = CommitTrackData. Errors go through
+// RecordMovieError (MovieRecordError) after ValidateStreamHandle
+// (MovieValidateStream).
 int32_t DemuxInputTrack(uint32_t stream);
 int32_t DemuxVideoTrack(uint32_t stream);
 int32_t DemuxAudioTrack(uint32_t stream);

@@ -42,7 +42,7 @@ struct FrameRecord {
   be<uint32_t> frameAddress;       // 20: the luma plane of the frame's memory
   be<int32_t> timeCode[11];        // 24: the time-code entry
   be<int32_t> gameWords[2];        // 68: initial 0 and 1
-  be<int32_t> decoderCounts[2];    // 76: accumulated by the slice decode
+  be<int32_t> decoderCounts[2];    // 76: accumulated by DecodePictureSlices
   be<int32_t> word84;              // 84
   be<int32_t> entryFrame;          // 88
   be<int32_t> accountedFrame;      // 92
@@ -132,7 +132,8 @@ struct VideoDecodeContext {
   be<int32_t> pictureOpen;                          // 364
   be<int32_t> displayAdjust;                        // 368
   be<int32_t> nextSequenceId;                       // 372
-  be<int32_t> frameCount;                           // 376: records in use
+  be<int32_t> frameCount;                           // 376: records in use (the first sequence header's
+                                                    // FrameMemoryLayout sets them)
   FrameRecord frames[kVideoFrameRecords];           // 380
   SideDataArea sideData;                            // 4220
   be<int64_t> currentTime;                          // 4368
@@ -174,7 +175,7 @@ uint32_t VideoDecodeContextOf(uint32_t stream);
 // Its decoder, or 0.
 uint32_t VideoDecoderOfStream(uint32_t stream);
 
-// Error codes.
+// Error codes, recorded with RecordMovieError (MovieRecordError).
 inline constexpr int32_t kVideoErrorNoDecoder = int32_t(0xFF000F0A);
 inline constexpr int32_t kVideoErrorCallback = int32_t(0xFF000F0B);
 inline constexpr int32_t kVideoErrorDetach = int32_t(0xFF000F0C);
