@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "camera_internal.h"
@@ -228,6 +229,11 @@ namespace {
 }
 
 }  // namespace
+
+bool FrustumSphereTest::SameAs(const FrustumSphereTest& other) const {
+  return std::memcmp(rows_, other.rows_, sizeof(rows_)) == 0 &&
+         std::memcmp(planes_, other.planes_, sizeof(planes_)) == 0;
+}
 
 bool FrustumSphereTest::HasEightWide() {
   static const bool has = __builtin_cpu_supports("avx");

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "game/cameras/view_frustum.h"
 #include "game/game_flow/game_flow.h"
@@ -285,11 +287,14 @@ template <typename Pass> class SphereBatch {
       const int32_t n = std::min<int32_t>(count - k, kCount - n_);
       const uint32_t sphere = elements_ + 16 * uint32_t(first + k);
       if (rex::memory_detail::SplitInHost(sphere, 16 * uint32_t(n))) [[unlikely]] {
+        split_ = true;
         for (int32_t j = 0; j < n; ++j) {
           auto s = GuestRef<ElementSphere>(sphere + 16 * uint32_t(j));
           _mm_store_ps(rows_.spheres[n_ + j], _mm_set_ps(s->radius, s->z, s->y, s->x));
         }
       } else {
+        low_ = std::min<uint64_t>(low_, sphere);
+        high_ = std::max<uint64_t>(high_, uint64_t{sphere} + 16 * uint32_t(n));
         const uint8_t* host = rex::GuestToHost(sphere);
         for (int32_t j = 0; j < n; ++j) {
           // The four big-endian floats swapped in place: bytes within each
@@ -306,13 +311,37 @@ template <typename Pass> class SphereBatch {
       if (n_ == kCount) Flush();
     }
   }
+  // Each batch's inside answers appended to `answers`.
+  void Record(std::vector<uint16_t>* answers) { record_ = answers; }
+  // The inside answers of the batches to come, found before for the same
+  // spheres in the same batches against the same view.
+  void Replay(const uint16_t* answers, uint32_t count) {
+    replay_ = answers;
+    replay_left_ = count;
+  }
+  uint32_t elements() const { return elements_; }
+  // The guest bytes the spheres came from, [low, high); false when some run
+  // of them was not one stretch of the host reservation.
+  bool SphereBytes(uint64_t& low, uint64_t& high) const {
+    low = low_;
+    high = high_;
+    return !split_;
+  }
+
   // The indices of the spheres that passed, as one run.
   void Flush() {
     if (n_ == 0) return;
     // The rows not filled hold zeros; their answers are not used.
     constexpr int kCount = FrustumSphereTest::SphereRows::kCount;
     std::memset(rows_.spheres[n_], 0, sizeof(rows_.spheres[0]) * std::size_t(kCount - n_));
-    unsigned passed = test_.InsideMask(rows_);
+    unsigned passed;
+    if (replay_left_ != 0) {
+      passed = *replay_++;
+      --replay_left_;
+    } else {
+      passed = test_.InsideMask(rows_);
+    }
+    if (record_) record_->push_back(uint16_t(passed));
     if (near_) passed &= NearMask();
     uint16_t run[FrustumSphereTest::SphereRows::kCount];
     uint32_t n = 0;
@@ -353,7 +382,38 @@ template <typename Pass> class SphereBatch {
   bool near_ = false;
   float position_[3] = {};
   float limit_ = 0.0f;
+  std::vector<uint16_t>* record_ = nullptr;
+  const uint16_t* replay_ = nullptr;
+  uint32_t replay_left_ = 0;
+  uint64_t low_ = UINT64_MAX, high_ = 0;
+  bool split_ = false;
 };
+
+// The inside answers the base list's batches found for each ordered node,
+// kept while BuildNodeCommandLists builds the pass list next from the same
+// view and cell: that list's batch k of a node holds the same spheres as the
+// base list's batch k, so it takes the answer instead of testing again. It
+// does so only where nothing written in between can have changed what the
+// answers came from: the lists, the pass records and the run cursor lie in
+// the state and on the guest stack.
+struct BaseListAnswers {
+  struct OrderedNode {
+    bool kept = false;
+    uint32_t node = 0, elements = 0;
+    uint32_t runs = 0, runs_end = 0;  // the run table's bytes the batches followed
+    uint64_t low = 0, high = 0;       // the spheres' bytes
+    uint32_t first = 0, count = 0;    // the node's answers in `masks`
+  };
+  std::optional<FrustumSphereTest> test;
+  std::vector<OrderedNode> nodes;  // by ordered reference
+  std::vector<uint16_t> masks;
+  uint32_t state = 0;
+};
+thread_local BaseListAnswers* t_base_answers = nullptr;
+
+bool Overlaps(uint64_t low, uint64_t high, uint64_t other_low, uint64_t other_high) {
+  return low < other_high && other_low < high;
+}
 
 // Inside the view and nearer to its position than the limit.
 bool SphereNear(const FrustumSphereTest& test, uint32_t view, float limit, uint32_t sphere, float radius) {
@@ -395,8 +455,15 @@ void BuildNodeCommandLists(uint32_t state, uint32_t view, uint32_t pass, float d
                            s->cell, state + uint32_t(offsetof(LayerPairState, cellX)), f->x, f->z,
                            state + uint32_t(offsetof(LayerPairState, cellZ)));
   }
+  thread_local BaseListAnswers answers;
+  answers.test.reset();
+  answers.nodes.clear();
+  answers.masks.clear();
+  answers.state = state;
+  t_base_answers = &answers;
   BuildBaseNodeList(state, s->cell);
   BuildPassNodeList(state, s->cell, pass);
+  t_base_answers = nullptr;
 }
 
 void BuildBaseNodeList(uint32_t state, int32_t cell) {
@@ -464,8 +531,25 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       });
     } else {
       SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
+      BaseListAnswers* answers = t_base_answers != nullptr && t_base_answers->state == state ? t_base_answers : nullptr;
+      BaseListAnswers::OrderedNode kept;
+      kept.node = node;
+      kept.elements = batch.elements();
+      kept.runs = runs;
+      if (answers) {
+        if (!answers->test) answers->test = test;
+        kept.first = uint32_t(answers->masks.size());
+        batch.Record(&answers->masks);
+      }
       runs = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { batch.AddSpan(first, n); });
       batch.Flush();
+      if (answers) {
+        kept.runs_end = runs;
+        kept.count = uint32_t(answers->masks.size()) - kept.first;
+        kept.kept = batch.SphereBytes(kept.low, kept.high) && kept.runs_end > kept.runs;
+        if (answers->nodes.size() <= uint32_t(r)) answers->nodes.resize(uint32_t(r) + 1);
+        answers->nodes[uint32_t(r)] = kept;
+      }
     }
   }
   w.End();
@@ -550,6 +634,24 @@ uint32_t WriteNodeCellRuns(uint32_t state, uint32_t p, uint32_t cursor, uint32_t
   } else {
     const FrustumSphereTest test = ViewTest(view);
     SphereBatch batch(test, node, view, limit, put);
+    if (const BaseListAnswers* answers = t_base_answers; answers != nullptr && answers->state == state &&
+                                                        answers->test && answers->test->SameAs(test)) {
+      const uint32_t refs = Header(State(state)->header)->orderedRefs;
+      const uint32_t r = (ref - refs) / 8;
+      if ((ref - refs) % 8 == 0 && r < answers->nodes.size()) {
+        const BaseListAnswers::OrderedNode& kept = answers->nodes[r];
+        // What was written since: the state (its lists and pass records)
+        // and the run cursor.
+        const uint64_t state_low = state, state_high = uint64_t{state} + sizeof(LayerPairState);
+        const bool untouched = !Overlaps(kept.low, kept.high, state_low, state_high) &&
+                               !Overlaps(kept.low, kept.high, cursor, uint64_t{cursor} + 4) &&
+                               !Overlaps(kept.runs, kept.runs_end, state_low, state_high) &&
+                               !Overlaps(kept.runs, kept.runs_end, cursor, uint64_t{cursor} + 4);
+        if (kept.kept && untouched && kept.node == node && kept.elements == batch.elements() && kept.runs == runs) {
+          batch.Replay(answers->masks.data() + kept.first, kept.count);
+        }
+      }
+    }
     const uint32_t end = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { batch.AddSpan(first, n); });
     batch.Flush();
     Store<uint32_t>(cursor, end);

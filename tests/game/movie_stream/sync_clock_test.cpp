@@ -120,6 +120,13 @@ TEST_F(SyncClock, DriftIsCorrectedInHalfFrameSteps) {
   EXPECT_EQ(Update(192400 + 48000 + 9601, 4 * kCounter), 192400 + 48000 + 9601);
   EXPECT_EQ(R().resyncCount, 1);
   EXPECT_EQ(R().windowResets, resets + 1);
+  // The sound stands still: 15 ms on, 720 behind, within a frame; 10 ms
+  // later 1,200 behind, corrected by -800 to 250,401, below the last
+  // answer, which stays.
+  EXPECT_EQ(Update(250001, 4 * kCounter + 15'000), 250001 + 720);
+  EXPECT_EQ(Update(250001, 4 * kCounter + 25'000), 250001 + 720);
+  EXPECT_EQ(R().anchorTime, 250401);
+  EXPECT_EQ(R().behindSteps, 3);
 }
 
 TEST_F(SyncClock, AScriptOfSoundTimesNeverMakesTheOutputGoBack) {

@@ -94,6 +94,9 @@ class FrustumSphereTest {
   unsigned InsideMaskFourWide(const SphereRows& spheres) const;
   unsigned InsideMaskEightWide(const SphereRows& spheres) const;
   static bool HasEightWide();
+  // Whether both hold the same planes and matrix, bit for bit: then every
+  // sphere gets the same answer from both.
+  bool SameAs(const FrustumSphereTest& other) const;
 
  private:
   alignas(16) float rows_[4][4];
