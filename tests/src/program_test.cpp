@@ -621,6 +621,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
+  // The race's scene movie through the least demultiplexer stage: its header
+  // taken from the first pack, its packs and packets counted, its pictures
+  // found in the video payloads.
+  ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
+                      "[info] [movie] movies/scene_a.mpg: header 1.10 (video 0xE0, 320 x 176, 29.970 frames/s); "
+                      "20 packs, 230 video packets, 120 pictures; finished"});
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // The front end's first start opens the storage task object, which stays

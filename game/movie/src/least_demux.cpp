@@ -1,6 +1,7 @@
 #include "game/movie/least_demux.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/header_info.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/system_stream.h"
 #include "game/movie_stream/video_decoder.h"
@@ -110,11 +112,40 @@ void CountPictures(LeastDemuxRecord& r, uint32_t address, int32_t length) {
   r.carryCount = uint8_t(count);
 }
 
+// What the handle's header digest says, for the end line.
+std::string HeaderText(uint32_t stream) {
+  const MovieHeaderInfo& h = HeaderInfoAt(HeaderInfoOf(stream));
+  if (h.valid == 0) return "no movie header";
+  std::string text = fmt::format("header {}.{:02}", int32_t(h.versionMajor), int32_t(h.versionMinor));
+  if (h.videoStreamId == 0) return text + " (no video stream)";
+  const int32_t rate = h.videoFrameRate;
+  return text + fmt::format(" (video 0x{:02X}, {} x {}, {}.{:03} frames/s)", int32_t(h.videoStreamId),
+                            int32_t(h.videoWidth), int32_t(h.videoHeight), rate / 1000, std::abs(rate % 1000));
+}
+
 void Finish(uint32_t stream, LeastDemuxRecord& r) {
   r.mode = kLeastDemuxStopped;
   if (auto* log = CoreLogger()) {
-    log->info("[movie] {}: {} packs, {} video packets, {} pictures; finished", MovieName(stream), int32_t(r.packs),
-              int32_t(r.packets[PacketKindVideo]), int32_t(r.pictures));
+    log->info("[movie] {}: {}; {} packs, {} video packets, {} pictures; finished", MovieName(stream),
+              HeaderText(stream), int32_t(r.packs), int32_t(r.packets[PacketKindVideo]), int32_t(r.pictures));
+  }
+}
+
+// A private stream 2 payload that lies whole in the view, with the headers
+// in front of it, is offered as the movie header.
+void OfferHeader(uint32_t stream, LeastDemuxRecord& r, const PacketInfo& p, uint32_t view, int32_t length,
+                 int32_t consumed) {
+  if (p.number != 2 || p.kind != PacketKindPrivate) return;
+  if (int64_t(consumed) + p.payloadLength > length) return;
+  GuestStackFrame frame;
+  const uint32_t stored = frame.Allocate(4);
+  const int32_t taken = TakeHeaderPacket(stream, p.number, view + uint32_t(consumed), p.payloadLength, stored, view);
+  r.headersOffered = r.headersOffered + 1;
+  if (taken == 0 && r.headersOffered == 1) {
+    if (auto* log = CoreLogger()) {
+      log->warn("[movie] {}: its header block is not taken (not of our format); it plays on without a digest",
+                MovieName(stream));
+    }
   }
 }
 
@@ -228,6 +259,7 @@ bool ParseUnits(uint32_t stream, int32_t track, LeastDemuxRecord& r, bool source
     r.scanPayload = kind == PacketKindVideo && p.streamId == r.videoStream ? 1 : 0;
     r.payloadLeft = p.payloadLength;
     r.packetBytes = p.packetLength + 6;
+    OfferHeader(stream, r, p, view, length, consumed);
   }
   ConsumeTrackData(stream, track, consumed);
   if ((flags & StartCodeEnd) != 0 && (flags & StartCodePacket) == 0) {

@@ -11,6 +11,7 @@
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_glue_calls.h"
+#include "game/movie_stream/movie_header.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/shared_words.h"
 #include "game/support/stack_frame.h"
@@ -106,20 +107,20 @@ void MovieInstallPacketCallback(uint32_t handle) {
 int32_t PacketVideoFlag(uint32_t record) {
   GuestStackFrame frame;
   const uint32_t out = frame.Allocate(4);
-  if (QueryStreamPresent(record, kVideoStreamId, out) != 1 || Load<int32_t>(out) != 1) return 0;
-  return QueryStreamByte(record, kVideoStreamId, out) == 1 && Load<int32_t>(out) == 3 ? 1 : 0;
+  if (HasStream(record, kVideoStreamId, out) != 1 || Load<int32_t>(out) != 1) return 0;
+  return GetVideoField33(record, kVideoStreamId, out) == 1 && Load<int32_t>(out) == 3 ? 1 : 0;
 }
 
 int32_t PacketRecordWord(uint32_t record) {
   GuestStackFrame frame;
   const uint32_t out = frame.Allocate(4);
-  return QueryRecordWord(record, out) == 1 ? Load<int32_t>(out) : -1;
+  return GetHeaderField192(record, out) == 1 ? Load<int32_t>(out) : -1;
 }
 
 int32_t PacketVideoClass(uint32_t record) {
   GuestStackFrame frame;
   const uint32_t out = frame.Allocate(4);
-  if (QueryStreamKind(record, kVideoStreamId, out) != 1) return 17;
+  if (GetVideoField39(record, kVideoStreamId, out) != 1) return 17;
   switch (Load<int32_t>(out)) {
     case 1:
       return 33;
@@ -136,11 +137,11 @@ void MoviePacketCallback(uint32_t handle, uint32_t data, int32_t length) {
   MovieHandle& h = HandleAt(handle);
   h.packetCount += 1;
   if (length < 2048 || data == 0) return;
-  const uint32_t parser = OpenPacketParser(data, length);
+  const uint32_t parser = RegisterHeader(data, uint32_t(length));
   if (parser == 0) return;
   GuestStackFrame frame;
   const uint32_t kind = frame.Allocate(4);
-  if (ReadPacketHeader(parser, kind) == 1 && Load<int32_t>(kind) == 1) {
+  if (CheckMovieHeader(parser, kind) == 1 && Load<int32_t>(kind) == 1) {
     // One writer (this callback, in the demultiplexer step) and one reader
     // (the length query on the game thread): the words are shared.
     const uint32_t write = rex::HostToGuest(&h.ringWrite);
@@ -156,7 +157,7 @@ void MoviePacketCallback(uint32_t handle, uint32_t data, int32_t length) {
     put(entry.valid, 1);
     StoreSharedWord(write, (slot + 1) % kMoviePacketRingSize, std::memory_order_release);
   }
-  ClosePacketParser(parser);
+  UnregisterHeader(parser);
 }
 
 // --- Creation-time options and records ------------------------------------------

@@ -9,6 +9,8 @@ namespace {
 constexpr int32_t kErrorVolumeHandle = int32_t(0xFF0001A3);
 constexpr uint32_t kSlotWordFunction = 5;  // the object's sixth word
 constexpr uint32_t kVolumeFunction = 3;    // its fourth word
+constexpr int32_t kDemuxStage = 1;
+constexpr uint32_t kDemuxInstanceWord = 8;  // of the demultiplexer stage's working object
 
 // The word of the sound output stage's working object, 0 when sound is off
 // or the stage has no object.
@@ -24,6 +26,11 @@ void MovieCallSlotWord(uint32_t stream, int32_t value) {
   if (const uint32_t function = SoundObjectWord(stream, kSlotWordFunction); function != 0) {
     CallGuest<void>(function, stream, value);
   }
+}
+
+int32_t GetDemuxInstanceWord(uint32_t stream) {
+  const uint32_t object = StageOf(stream, kDemuxStage).instance;
+  return object != 0 ? Load<int32_t>(object + 4 * kDemuxInstanceWord) : 0;
 }
 
 int32_t MovieSetVolumeInternal(uint32_t stream, int32_t volume) {

@@ -7,6 +7,7 @@
 
 #include "console/crt.h"
 #include "game/movie/video_decode_context.h"
+#include "game/movie_stream/attached_info.h"
 #include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
@@ -90,8 +91,9 @@ uint32_t ConstructStreamHandle(uint32_t params, uint32_t stage_argument) {
   s.reserved92 = 0;
   s.stopRequest = 0;
   s.pendingWork = 1;
-  // The header information starts with its valid flags clear (the memory
-  // was just cleared); the statistics start at zero.
+  // The header information starts with its valid flags clear; the
+  // statistics start at zero.
+  ClearHeaderInfoFlags(HeaderInfoOf(stream));
   for (uint32_t i = 0; i < 16; ++i) s.streamInfo[i] = kStreamInfoInitial[i];
   for (auto& word : s.statistics) word = 0;
   InitStreamTimingBlock(stream);
@@ -112,7 +114,7 @@ uint32_t ConstructStreamHandle(uint32_t params, uint32_t stage_argument) {
     ReleaseInputChunkBuffers(stream);
     return 0;
   }
-  for (auto& word : s.syncBlock) word = 0;
+  InitSyncBlock(rex::HostToGuest(s.syncBlock));
   if (CallStartOnAllStages(stream) != 0) {
     ReleaseInputChunkBuffers(stream);
     return 0;
@@ -227,6 +229,7 @@ int32_t CloseStreamHandle(uint32_t stream) {
   ResetStreamHandle(stream);
   ReleaseInputChunkBuffers(stream);
   ResetStagesToIdle(stream);
+  ClearHeaderInfoValid(HeaderInfoOf(stream));
   for (auto& entry : Streams()->streamHandles) {
     if (entry == stream) entry = 0;
   }

@@ -4,6 +4,7 @@
 
 #include "console/crt.h"
 #include "game/media_platform/server_callbacks.h"
+#include "game/movie_stream/header_info.h"
 #include "game/media_platform/work_locks.h"
 #include "game/movie/movie_library.h"
 #include "game/movie_sound/sound_player.h"
@@ -178,13 +179,6 @@ void StartFrameAccess() {
   // Records nothing: the start has nothing that can fail, and recording its
   // code on every start would call the global error callback each time.
 }
-
-void InitHeaderRegistry() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "movie header registry: no slots yet");
-}
-
-void FinalizeHeaderRegistry() {}
 
 void InitStreamSubmodules() {
   StartFrameAccess();

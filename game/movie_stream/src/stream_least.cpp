@@ -4,6 +4,7 @@
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_handles.h"
+#include "game/movie_stream/movie_header.h"
 #include "game/movie_stream/system_stream.h"
 
 #include "console/crt.h"
@@ -65,19 +66,6 @@ void SetStreamSoundOutputFields(uint32_t stream, uint32_t a, uint32_t b, uint32_
   Stream(stream).callbacks.soundOutput[2] = a;
 }
 
-uint32_t OpenPacketParser(uint32_t, int32_t) { return 0; }
-int32_t ReadPacketHeader(uint32_t, uint32_t kind_out) {
-  Store<int32_t>(kind_out, 0);
-  return 0;
-}
-void ClosePacketParser(uint32_t) {}
-int32_t QueryStreamPresent(uint32_t, uint32_t, uint32_t) { return 0; }
-int32_t QueryStreamByte(uint32_t, uint32_t, uint32_t out) {
-  Store<int32_t>(out, -1);
-  return 0;
-}
-int32_t QueryStreamKind(uint32_t, uint32_t, uint32_t) { return 0; }
-int32_t QueryRecordWord(uint32_t, uint32_t) { return 0; }
 
 int32_t GetInfoBufferSize(int32_t, int32_t) { return kDecoderHookWorkSize; }
 
@@ -92,7 +80,10 @@ void DestroyInfoObject(uint32_t object) {
   DestroyDecoderHook(object);
 }
 
-void WriteMovieStreamData() { WriteDemuxImageData(); }
+void WriteMovieStreamData() {
+  WriteDemuxImageData();
+  WriteMovieHeaderImageData();
+}
 
 
 void RegisterMovieStreamRoutines(rex::FunctionTableBuilder& builder) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/movie_stream/attached_info.h"
 #include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/sync_clock.h"
@@ -33,11 +34,6 @@ int32_t StartOr(uint32_t stream, int32_t otherwise) {
   if (!IsStartAllowed(stream)) return otherwise;
   StartSoundSink(stream);
   return 4;
-}
-
-void AttachedRecordOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "an attached playback record takes no options or rates yet");
 }
 
 }  // namespace
@@ -233,16 +229,6 @@ bool IsStartAllowed(uint32_t stream) {
     return true;
   }
   return AreStreamsFinished(stream) != 0;
-}
-
-// The attached rate record (the sync block's first word): without one
-// there is nothing to do.
-void RecordStreamOptions(uint32_t stream, int32_t, int32_t) {
-  if (StreamAt(stream).syncBlock[0] != 0) AttachedRecordOnce();
-}
-
-void SyncStep(uint32_t stream) {
-  if (StreamAt(stream).syncBlock[0] != 0) AttachedRecordOnce();
 }
 
 }  // namespace game

@@ -14,5 +14,8 @@ void MovieCallSlotWord(uint32_t stream, int32_t value);
 // whose result is returned; 0 otherwise. An invalid handle records
 // 0xFF0001A3 on the library.
 int32_t MovieSetVolumeInternal(uint32_t stream, int32_t volume);
+// Word 8 of the system demultiplexer stage's working object (0 while the
+// stage has none).
+int32_t GetDemuxInstanceWord(uint32_t stream);
 
 }  // namespace game

@@ -2,9 +2,9 @@
 // the stream layer's share of the library's start-up and shut-down, the
 // debug print and the context accessors; with it the records and operations
 // of the stream handle's errors, options, tracks and stages (their own
-// headers). The stream handle's lifecycle, the server callbacks' work, the
-// packet parser and the information object are least versions so far: they
-// record their calls in the call trace and say "[stand-in]" once.
+// headers). The stream handle's lifecycle, the server callbacks' work and
+// the information object are least versions so far: they record their
+// calls in the call trace and say "[stand-in]" once.
 #pragma once
 
 #include <algorithm>
@@ -176,20 +176,9 @@ void StreamFlushDecoding(uint32_t handle);
 int32_t StreamResetForStart(uint32_t stream);
 // Keeps the sound output's three words (a, or 0, in the sound-output word).
 void SetStreamSoundOutputFields(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-// The packet parser (least: none is free, so callers stop at the open).
-uint32_t OpenPacketParser(uint32_t data, int32_t length);
-int32_t ReadPacketHeader(uint32_t parser, uint32_t kind_out);
-void ClosePacketParser(uint32_t parser);
-int32_t QueryStreamPresent(uint32_t record, uint32_t id, uint32_t out);
-int32_t QueryStreamByte(uint32_t record, uint32_t id, uint32_t out);
-int32_t QueryStreamKind(uint32_t record, uint32_t id, uint32_t out);
-int32_t QueryRecordWord(uint32_t record, uint32_t out);
 // The frame access start: records nothing (the global record's first error
 // stays 0; nothing here can fail).
 void StartFrameAccess();
-// Not built yet.
-void InitHeaderRegistry();
-void FinalizeHeaderRegistry();
 // The information object in its 8,223-byte buffer.
 int32_t GetInfoBufferSize(int32_t width, int32_t height);
 uint32_t CreateInfoObject(uint32_t buffer, int32_t size, int32_t width, int32_t height);

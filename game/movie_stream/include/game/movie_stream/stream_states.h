@@ -35,7 +35,5 @@ void ChooseEndMode(uint32_t stream);
 bool IsStartAllowed(uint32_t stream);
 
 // Nothing while no playback record is attached.
-void RecordStreamOptions(uint32_t stream, int32_t video, int32_t sound);
-void SyncStep(uint32_t stream);
 
 }  // namespace game

@@ -1,0 +1,41 @@
+// MPEG-1 system streams for tests: pictures of a moving pattern encoded by
+// libavcodec's mpeg1video encoder (and a tone by its mp2 encoder) and
+// multiplexed by libavformat's MPEG-1 system-stream muxer, in memory; and
+// libavformat's demultiplexer over the same bytes, as the reference.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vk8test {
+
+struct MpegStreamOptions {
+  int pictures = 60;
+  int width = 64;
+  int height = 48;
+  bool audio = false;     // a second elementary stream: mp2 sound (0xC0)
+  int packet_size = 2048;  // the muxer's pack size
+};
+
+struct MpegStreams {
+  std::string system;  // the multiplexed stream
+  std::string video;   // the encoded video elementary stream, whole
+  std::string problem;  // why it could not be made (then system is empty)
+};
+
+MpegStreams MakeSystemStream(const MpegStreamOptions& options);
+
+struct DemuxedPacket {
+  int stream_id = 0;  // 0xE0, 0xC0 ...
+  int64_t pts = -1;   // 90 kHz, -1 = none
+  int64_t dts = -1;
+  std::string payload;
+};
+
+// Every packet of an elementary stream in the order libavformat's MPEG
+// demultiplexer reads them, without parsing (its packets are the system
+// stream's packets).
+std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem);
+
+}  // namespace vk8test
