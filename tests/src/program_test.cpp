@@ -202,7 +202,7 @@ LoggedRun RunUntilTheLogSays(const vk8test::TempDir& dir, std::vector<std::strin
 // rightwards, centred on its y; the title: centred on its x, its bottom at
 // its y), the pixels lit there and those in the label's own colour.
 struct MenuTextSeen {
-  int lit = 0, label_coloured = 0;
+  int lit = 0, label_coloured = 0, highlight_coloured = 0;
 };
 
 MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height,
@@ -211,6 +211,8 @@ MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, 
   const int y0 = title ? int(place.y) - int(place.size) - 4 : int(place.y) - int(place.size) / 2 - 4;
   const int y1 = title ? int(place.y) + 4 : int(place.y) + int(place.size) / 2 + 4;
   const int want[3] = {int(place.rgba >> 24), int(place.rgba >> 16 & 0xFF), int(place.rgba >> 8 & 0xFF)};
+  const int lit_want[3] = {int(kMenuHighlightColour >> 24), int(kMenuHighlightColour >> 16 & 0xFF),
+                           int(kMenuHighlightColour >> 8 & 0xFF)};
   MenuTextSeen seen;
   for (int y = std::max(y0, 0); y < std::min(y1, int(height)); ++y) {
     for (int x = std::max(x0, 0); x < std::min(x1, int(width)); ++x) {
@@ -218,6 +220,10 @@ MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, 
       seen.lit += std::max({t[0], t[1], t[2]}) > 100 ? 1 : 0;
       seen.label_coloured +=
           std::abs(t[0] - want[0]) < 24 && std::abs(t[1] - want[1]) < 24 && std::abs(t[2] - want[2]) < 24 ? 1 : 0;
+      seen.highlight_coloured += std::abs(t[0] - lit_want[0]) < 24 && std::abs(t[1] - lit_want[1]) < 24 &&
+                                         std::abs(t[2] - lit_want[2]) < 24
+                                     ? 1
+                                     : 0;
     }
   }
   return seen;
@@ -418,6 +424,11 @@ const std::vector<std::string> kFlowLines = {
     // automatic driver drives its laps, and it is over at the capture's
     // length; its release unloads the race's banks; chain 10 loads the front
     // end's screen records again and the menu opens again with its bank.
+    // It chooses it on the menu with a scripted pad: down twice to the
+    // third button and A, whose press sends the button's command through
+    // the native object to the front-end host; then it answers the flow.
+    "[info] [stand-in] Front end: down, down, A on \"Attract race\"",
+    "[info] [stand-in] Front-end host: command 11 (argument 1)",
     "[info] [stand-in] Front end: the attract race (play mode 1)",
     "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] chain 8 done",
@@ -754,6 +765,73 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("is not in the draw-slot records"), std::string::npos) << log;
 }
 
+// The menu takes the pad: the focused button's label shows in the
+// highlight colour (cyan: much blue and green, little red, which no other
+// text of the menu has), Race's as the menu opens, Attract race's once the
+// stand-in player's scripted pad has gone down twice; the others' not.
+int LitPixelsAt(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, int x0, int y0) {
+  int lit = 0;
+  for (int y = std::max(0, y0 - 16); y < std::min(int(height), y0 + 16); ++y) {
+    for (int x = x0; x < std::min(int(width), x0 + 220); ++x) {
+      const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+      lit += t[0] < 140 && t[1] > 160 && t[2] > 200 ? 1 : 0;
+    }
+  }
+  return lit;
+}
+
+TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  std::string frames;
+  for (int n = 3; n <= 600; n += 3) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const auto cache = dir.path() / "cache";
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
+  ASSERT_GT(pid, 0);
+  const std::string answered = "[stand-in] Front end: the attract race (play mode 1)";
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(answered) != std::string::npos;
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  // A few frames more are drawn before the menu goes.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  const std::string pressed = "[stand-in] Front end: down, down, A on \"Attract race\"";
+  const std::string command = "[stand-in] Front-end host: command 11 (argument 1)";
+  ExpectInOrder(log, {pressed, command, answered});
+  EXPECT_EQ(Count(log, command), 1) << log;
+  const std::size_t pressed_at = log.find(pressed);
+  // The labels' places (the folder's menu layout: left at x 560, centred on
+  // y 300 + 70 n).
+  bool race_lit_before = false, attract_lit_after = false;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    const std::string file = vk8test::ReadFile(f.path);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+    if (width != 1280 || height != 720) continue;
+    int lit[4];
+    for (int n = 0; n < 4; ++n) lit[n] = LitPixelsAt(texels, width, height, 560, 300 + 70 * n);
+    const auto only = [&lit](int n) {
+      for (int k = 0; k < 4; ++k) {
+        if ((k == n) != (lit[k] > 20)) return false;
+      }
+      return true;
+    };
+    if (f.at < pressed_at && only(0)) race_lit_before = true;
+    if (f.at > pressed_at && only(2)) attract_lit_after = true;
+  }
+  EXPECT_TRUE(race_lit_before) << "Race lit as the menu opens";
+  EXPECT_TRUE(attract_lit_after) << "Attract race lit after down, down";
+}
+
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
 // title and the four labels in the folder's font: a captured frame of it
@@ -801,7 +879,10 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
     for (size_t i = 0; i < layout.size(); ++i) {
       EXPECT_GE(seen[i].lit, 40) << layout[i].words;
       if (i > 0) {
-        EXPECT_GE(seen[i].label_coloured, 20) << layout[i].words << " in its colour";
+        // Race, the focused label, in its colour or, once its highlight
+        // shows, in the highlight's.
+        const int coloured = seen[i].label_coloured + (i == 1 ? seen[i].highlight_coloured : 0);
+        EXPECT_GE(coloured, 20) << layout[i].words << " in its colour";
       }
     }
     int lit = 0;

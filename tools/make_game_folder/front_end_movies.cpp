@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "game/front_end/screen_text.h"
+#include "game/front_end_screens/screen_handlers.h"
+#include "game/ui_movie_player/movie_player.h"
 #include "ui_movie_builder.h"
 
 namespace {
@@ -18,6 +20,16 @@ constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase"};
 constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase"};
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
+// The script's names the press reads: the native object and its member.
+constexpr const char* kNativeObjectName = "movie";
+constexpr const char* kSetOptionName = "SetOption";
+// Script opcodes: get a variable (context slot 24), call a method (the
+// second continue-at opcode) and drop the top value (slot 7).
+constexpr uint32_t kOpGetVariable = game::kOpForwardToScript + 6;
+constexpr uint32_t kOpCallMethod = game::kOpContinueAt + 1;
+constexpr uint32_t kOpDropValue = game::kOpForwardToScript + 1;
+static_assert(game::kForwardedScriptSlots[6] == 24 && game::kForwardedScriptSlots[1] == 7);
+static_assert(game::kContinueAtSlots[1] == 57);
 // Sizes in whole units: their packed decimal is the text's alignment (0x32:
 // centred on x, bottom at y; 0x24: left at x, centred on y).
 constexpr uint16_t kTitleSize = 32, kLabelSize = 24;
@@ -91,38 +103,71 @@ std::string MainMovie() {
   return Bytes(b.Build());
 }
 
+// The press of a menu button: the native object's SetOption with the
+// button's command and argument (the script's operand stack: the
+// arguments last first, their count, the object, the member's name).
+std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuCommand& command) {
+  const uint32_t movie = uint32_t(b.Symbol(game::kScriptNameSymbols, kNativeObjectName));
+  const uint32_t set_option = uint32_t(b.Symbol(game::kScriptNameSymbols, kSetOptionName));
+  return Code({game::kOpPush, 32, game::kPushInteger, uint32_t(command.argument), game::kPushInteger,
+               uint32_t(command.command), game::kPushInteger, 2, game::kPushWord, movie, kOpGetVariable, game::kOpPush,
+               8, game::kPushWord, set_option, kOpCallMethod, kOpDropValue, game::kOpEnd});
+}
+
 std::string MainMenu() {
   UiMovieBuilder b;
-  b.Name("main_menu").Stage(kMenuStageWidth, kMenuStageHeight);
+  b.Name("main_menu").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   std::vector<std::string> labels, instances = {"root"};
   for (uint32_t i = 0; i < 4; ++i) {
     labels.push_back(TextFieldName(kTitleText + 1 + int32_t(i)));
     instances.push_back(kButtonNames[i]);
+    instances.push_back(std::string("glow_") + kButtonNames[i]);
   }
   b.Names(game::kTextFieldNames, labels);
   b.Names(game::kInstanceNames, instances);
   b.Names(game::kFocusItemNames, {kButtonNames[0], kButtonNames[1], kButtonNames[2], kButtonNames[3]});
   b.Names(game::kFocusGroupNames, {"menu"});
-  const uint32_t root = b.Sprite(8);
-  std::vector<UiMovieBuilder::Command> place;
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName});
+  const uint32_t root = b.Sprite(12);
+  std::vector<UiMovieBuilder::Command> place, glows;
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  const std::vector<MenuCommand> commands = FrontEndMenuCommands();
   for (uint32_t i = 0; i < 4; ++i) {
     const MenuTextPlace& p = layout[1 + i];
-    // A button's id is the index of its name among the focus items' names.
-    const uint32_t button = b.Button(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])));
+    const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kButtonNames[i]);
+    // The highlight: a sprite over the label that shows the label in the
+    // highlight colour on its second frame; each frame stops it.
+    const uint32_t glow = b.Sprite(1);
+    const uint32_t lit = b.Character(game::kCharacterTextField,
+                                     TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
+                                                FaceMeasure(kLabelFace), 20 * p.size, kMenuHighlightColour, p.text));
+    b.Frame(glow, {UiMovieBuilder::FrameAction(stop)});
+    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::FrameAction(stop)});
+    // The button: focus in lights its highlight, focus out puts it out,
+    // a press sends its command.
+    const int lights = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpEnd}));
+    const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
+    const int presses = b.ActionBlock(PressCode(b, commands[i]));
+    const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])), 600, 60,
+                                                identity, {{0x400, lights}, {0x800, dims}, {0x100, presses}});
     const uint32_t label =
         b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
                                                           FaceMeasure(kLabelFace), 20 * p.size, p.rgba, p.text));
     const uint32_t at = b.Matrix(1, 0, 0, 1, p.x, p.y);
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
     place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, -1, at));
+    glows.push_back(UiMovieBuilder::PlaceMatrix(8 + i, glow, glow_id, at));
     items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), int32_t(i) - 1,
                               i + 1 < 4 ? int32_t(i) + 1 : -1));
   }
-  // Two frames placing the same buttons and labels, each asking for the
-  // menu's focus group: the group stays active while the root plays.
+  // Two frames placing the same buttons, labels and highlights (these over
+  // the labels), each asking for the menu's focus group: the group stays
+  // active while the root plays.
+  place.insert(place.end(), glows.begin(), glows.end());
   const int focus = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpEnd}));
   place.push_back(UiMovieBuilder::FrameAction(focus));
   b.Frame(root, place);
@@ -144,6 +189,13 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
   }
   return layout;
+}
+
+std::vector<MenuCommand> FrontEndMenuCommands() {
+  return {{game::kHostPlayModeCommand, 0},
+          {game::kHostPlayModeCommand, 2},
+          {game::kHostPlayModeCommand, game::kHostAttractPlayMode},
+          {game::kHostScreenCommand, 0}};
 }
 
 std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {

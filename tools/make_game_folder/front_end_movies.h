@@ -1,8 +1,10 @@
 // The front end's UI movies of the generated folder: the main movie (a
 // title, whose first frame calls the movie function "main_menu") and the
-// main menu (two frames of four buttons with their labels, each frame
-// asking for focus group 0), as members of the screen set's start record,
-// and the font texts their labels show.
+// main menu (two frames of four buttons with their labels and highlights,
+// each frame asking for focus group 0: its items go up and down the
+// buttons, whose focus handlers light and dim their highlights and whose
+// press handlers send their commands through the native object), as members
+// of the screen set's start record, and the font texts their labels show.
 #pragma once
 
 #include <string>
@@ -35,6 +37,17 @@ struct MenuTextPlace {
 };
 // The title, then the four labels.
 std::vector<MenuTextPlace> FrontEndMenuLayout();
+
+// The label colour of the focused button (its highlight shows the label
+// again in this colour).
+inline constexpr uint32_t kMenuHighlightColour = 0x40E0FFFF;
+// What each button of the main menu sends when pressed (in the menu's
+// order): the native object's SetOption(command, argument).
+struct MenuCommand {
+  int32_t command;
+  int32_t argument;
+};
+std::vector<MenuCommand> FrontEndMenuCommands();
 
 // The two movies as members of a package.
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers();

@@ -8,8 +8,10 @@
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/movie_control.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "game/support/class_table.h"
+#include "game/front_end_screens/screen_handlers.h"
 #include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
 
@@ -41,7 +43,12 @@ template <uint32_t Slot> uint32_t ListenerSlot() {
 template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> ListenerSlots(std::integer_sequence<uint32_t, N...>) {
   return {MakeClassSlot<&ListenerSlot<N>>()...};
 }
-constexpr auto kListenerSlots = ListenerSlots(std::make_integer_sequence<uint32_t, kListenerSlotCount>{});
+constexpr auto kListenerSlots = [] {
+  auto slots = ListenerSlots(std::make_integer_sequence<uint32_t, kListenerSlotCount>{});
+  // The native object's SetOption: the menu's commands.
+  slots[kListenerSetOptionSlot] = MakeClassSlot<&LeastHostCommand>();
+  return slots;
+}();
 
 // {class table, handle, owner} and its class table.
 uint32_t ListenerRoom() {
@@ -88,18 +95,20 @@ uint32_t ScreenOnShow() { return Load<uint32_t>(OnShowRoom()); }
 uint32_t UpdateScreenMovies(uint32_t screen) {
   static StandInOnce said;
   said.Log("Screens",
-           "movie update: the screen's movies advance one front-end frame and are drawn while the screen is on show; "
-           "no input or results");
+           "movie update: the screen's movies advance one front-end frame and, while the screen is on show, take the "
+           "pad and are drawn; no results");
   ScreenObject& s = *GuestRef<ScreenObject>(screen);
   // A screen that stays in its slot while another one shows (the menu's
-  // during a race) advances but draws nothing.
+  // during a race) advances but takes no input and draws nothing.
   const bool on_show = screen == ScreenOnShow();
   for (uint32_t i = 0; i < kScreenMovieHandles; ++i) {
     const uint32_t handle = s.movieHandles[i];
     if (handle == 0) continue;
     if (const uint32_t player = HandleAt(handle)->player; player != 0) {
       AdvanceMoviePlayer(player, MatrixConstantK());
-      if (on_show) DrawUiMovie(handle);
+      if (!on_show) continue;
+      PostGamepadToMovie(handle);
+      DrawUiMovie(handle);
     }
   }
   if (s.finish != 0) {

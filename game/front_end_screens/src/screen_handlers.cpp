@@ -29,6 +29,27 @@ void SetMenuAnswer(uint32_t selector, int32_t answer) {
   if (selector < kMenuAnswerCount) Store<int32_t>(MenuAnswerRecord() + 4 * selector, answer);
 }
 
+namespace {
+// {count, command, argument} of the latest host command.
+uint32_t HostCommandWords() {
+  static const uint32_t words = rex::memory::AllocateGuestData(12);
+  return words;
+}
+}  // namespace
+
+void LeastHostCommand(uint32_t, int32_t command, int32_t argument) {
+  const uint32_t words = HostCommandWords();
+  Store<uint32_t>(words, Load<uint32_t>(words) + 1);
+  Store<int32_t>(words + 4, command);
+  Store<int32_t>(words + 8, argument);
+  LogStandInCall("Front-end host", "command {} (argument {})", command, argument);
+}
+
+HostCommandSeen LastHostCommand() {
+  const uint32_t words = HostCommandWords();
+  return {Load<uint32_t>(words), Load<int32_t>(words + 4), Load<int32_t>(words + 8)};
+}
+
 int32_t RunScreenHandlerA(uint32_t screen, uint32_t selector) {
   NoteScreenHandler();
   if (const uint32_t player = Load<uint32_t>(MenuAnswerRecord() + 4 * kMenuAnswerCount); player != 0) {

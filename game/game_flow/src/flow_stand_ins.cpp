@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #include "game/game_flow/race_hud_elements.h"
 #include "game/game_flow/screen_tasks.h"
 #include "game/controllers/controller_record.h"
+#include "game/game_flow/flow_screens.h"
+#include "rex/input/input_system.h"
+#include "rex/input/scripted_input_driver.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/hud/race_hud_base.h"
@@ -245,6 +249,116 @@ constexpr MenuChoice kMenuChoices[] = {{kMenuQueryKeyA, "the showcase (screen ke
                                        {kMenuQueryPlayMode, "the attract race (play mode {})"}};
 constexpr uint32_t kMenuChoiceCount = uint32_t(std::size(kMenuChoices));
 
+// The choice the player makes by pressing on the menu: the attract race,
+// the menu's third button (from its first: down, down, A). A scripted pad
+// of the program's input system, asked before the host's devices, stands
+// in for the player's hands as the keyboard's pad; player slot 0 takes it
+// while the menu shows and is given back what it had. The player answers
+// the flow once the menu's button has sent its command.
+constexpr uint32_t kPressedChoice = 1;
+constexpr uint32_t kScriptedMenuPad = kKeyboardPad;
+constexpr const char* kPressedLabel = "Attract race";
+// One pad frame a step: 1 and 3 down, 5 A, the others idle; from step 7
+// the player waits for the command (at most kPressWaitFrames frames).
+constexpr uint16_t kPressFrames[] = {0, rex::input::button::kDpadDown, 0, rex::input::button::kDpadDown, 0,
+                                     rex::input::button::kA, 0};
+constexpr uint32_t kPressFrameCount = uint32_t(std::size(kPressFrames));
+constexpr uint32_t kPressWaitFrames = 300;
+constexpr uint32_t kPressDone = 0xFFFFFFFFu;
+constexpr uint32_t kPressShownFrames = 15;
+
+// {step, frame of the last step, host commands before the press, slot 0's
+// claim, remembered pad and explicit byte before it, the frame the command
+// came}.
+uint32_t PressWords() {
+  static const uint32_t words = rex::memory::AllocateGuestData(28);
+  return words;
+}
+uint32_t PressStepWord() { return PressWords(); }
+uint32_t PressFrameWord() { return PressWords() + 4; }
+uint32_t PressCommandsWord() { return PressWords() + 8; }
+uint32_t PressSavedWord(uint32_t n) { return PressWords() + 12 + 4 * n; }
+
+// The scripted pad, added to the program's input system once (null without
+// an input system).
+rex::input::ScriptedInputDriver* ScriptedMenuPad() {
+  static rex::input::InputSystem* system = nullptr;
+  static rex::input::ScriptedInputDriver* pad = nullptr;
+  rex::input::InputSystem* current = rex::input::CurrentInputSystem();
+  if (current == nullptr) return nullptr;
+  if (current != system) {
+    auto driver = std::make_unique<rex::input::ScriptedInputDriver>();
+    pad = driver.get();
+    current->AddFirstDriver(std::move(driver));
+    system = current;
+  }
+  return pad;
+}
+
+PadChannel& SlotZeroChannel() { return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
+
+void TakeScriptedPad() {
+  PadChannel& c = SlotZeroChannel();
+  Store<int32_t>(PressSavedWord(0), PadClaimEntry(0));
+  Store<int32_t>(PressSavedWord(1), c.rememberedPad);
+  Store<int32_t>(PressSavedWord(2), c.explicitPad);
+  AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kScriptedMenuPad);
+}
+
+void GiveBackScriptedPad() {
+  PadChannel& c = SlotZeroChannel();
+  PadClaimEntry(0) = int8_t(Load<int32_t>(PressSavedWord(0)));
+  c.rememberedPad = Load<int32_t>(PressSavedWord(1));
+  c.explicitPad = uint8_t(Load<int32_t>(PressSavedWord(2)));
+  if (auto* pad = ScriptedMenuPad()) pad->Disconnect(kScriptedMenuPad);
+}
+
+// The menu screen's main menu is running (its movie reference).
+bool MenuMovieRunning() {
+  return Load<uint32_t>(ScreenSetObject() + kScreenSetMenuScreen + kLargeListMovieReferences + 4) != 0;
+}
+
+// One step of the press a frame; the step word becomes kPressDone once the
+// menu's button has sent its command (or the wait is over): the player may
+// answer.
+void PressForChoice(uint32_t frame) {
+  rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
+  if (pad == nullptr || !MenuMovieRunning()) {
+    static StandInOnce said;
+    said.Log("Front end", "the menu takes no pad here: the choice is answered without pressing");
+    Store<uint32_t>(PressStepWord(), kPressDone);
+    return;
+  }
+  const uint32_t step = Load<uint32_t>(PressStepWord());
+  if (step != 0 && Load<uint32_t>(PressFrameWord()) == frame) return;  // one step a frame
+  Store<uint32_t>(PressFrameWord(), frame);
+  Store<uint32_t>(PressStepWord(), step + 1);
+  if (step == 0) {
+    Store<uint32_t>(PressCommandsWord(), LastHostCommand().count);
+    TakeScriptedPad();
+  }
+  if (step < kPressFrameCount) {
+    rex::input::Gamepad buttons;
+    buttons.buttons = kPressFrames[step];
+    pad->SetPad(kScriptedMenuPad, buttons);
+    if (kPressFrames[step] == rex::input::button::kA) LogStandInCall("Front end", "down, down, A on \"{}\"", kPressedLabel);
+    return;
+  }
+  const HostCommandSeen seen = LastHostCommand();
+  const bool sent = seen.count != Load<uint32_t>(PressCommandsWord()) && seen.command == kHostPlayModeCommand &&
+                    seen.argument == kHostAttractPlayMode;
+  if (!sent && step < kPressFrameCount + kPressWaitFrames) return;
+  // The menu shows the pressed button a moment before the flow moves on.
+  if (sent) {
+    if (Load<uint32_t>(PressSavedWord(3)) == 0) Store<uint32_t>(PressSavedWord(3), frame);
+    if (frame - Load<uint32_t>(PressSavedWord(3)) < kPressShownFrames) return;
+  }
+  if (!sent) WarnSetUp("the menu sent no command for \"{}\": the choice is answered without it", kPressedLabel);
+  GiveBackScriptedPad();
+  Store<uint32_t>(PressSavedWord(3), 0);
+  Store<uint32_t>(PressStepWord(), kPressDone);
+}
+
 int32_t ChoiceAnswer(const MenuChoice& choice) {
   return choice.query == kMenuQueryKeyA ? int32_t(ShowcaseKeyText()) : kAttractPlayMode;
 }
@@ -267,6 +381,7 @@ void InstallStandInMenuPlayer() {
   Store<uint32_t>(ChoseWord(), 0);
   Store<int32_t>(OneShotWord(), -1);
   Store<uint32_t>(VisitWord(), 0);
+  for (uint32_t w = 0; w < 28; w += 4) Store<uint32_t>(PressWords() + w, 0);
   rex::WriteGuestString(ShowcaseKeyText(), kShowcaseScreenKey);
 }
 
@@ -312,7 +427,15 @@ uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
   // play mode only then).
   if (const uint32_t step = Load<uint32_t>(ChoiceWord()); step < kMenuChoiceCount) {
     const MenuChoice& choice = kMenuChoices[step];
-    if (Load<uint32_t>(ChoseWord()) != 0 || query != choice.query || game.settleFrames != 0) return 0;
+    if (Load<uint32_t>(ChoseWord()) != 0 || game.settleFrames != 0) return 0;
+    // The pressed choice: a pad step at the poll's start of each frame; the
+    // answer waits for the button's command.
+    if (step == kPressedChoice && Load<uint32_t>(PressStepWord()) != kPressDone) {
+      if (query == kMenuQueryStatus) PressForChoice(frame);
+      if (Load<uint32_t>(PressStepWord()) != kPressDone) return 0;
+    }
+    if (query != choice.query) return 0;
+    Store<uint32_t>(PressStepWord(), 0);
     SetMenuAnswer(query, ChoiceAnswer(choice));
     Store<int32_t>(OneShotWord(), int32_t(query));
     Store<uint32_t>(ChoseWord(), 1);

@@ -34,6 +34,12 @@ void InputSystem::AddDriver(std::unique_ptr<InputDriver> driver) {
   drivers_.push_back(std::move(driver));
 }
 
+void InputSystem::AddFirstDriver(std::unique_ptr<InputDriver> driver) {
+  if (!driver) return;
+  std::lock_guard lock(mutex_);
+  drivers_.insert(drivers_.begin(), std::move(driver));
+}
+
 void InputSystem::SetActiveCallback(ActiveCallback callback) {
   std::lock_guard lock(mutex_);
   active_ = std::move(callback);

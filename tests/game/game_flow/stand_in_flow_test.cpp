@@ -316,6 +316,9 @@ TEST_F(StandInFlowTest, ThePlayersChoicesWaitForTheMenusCountdown) {
     ask(game::kMenuQueryStatus);
     EXPECT_EQ(ask(c.query), -1) << "the countdown runs";
     game_object.settleFrames = 0;
+    // The poll's start: the pressed choice (the attract race) takes its
+    // step there; with no menu movie to press it is answered at once.
+    ask(game::kMenuQueryStatus);
     EXPECT_EQ(ask(c.query), c.answer);
     EXPECT_EQ(ask(c.query), -1) << "answered once";
     game_object.frameNumber = game_object.frameNumber + 1;

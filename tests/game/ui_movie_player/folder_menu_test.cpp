@@ -7,6 +7,7 @@
 // the calls the player makes on it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "front_end_movies.h"
@@ -14,7 +15,11 @@
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/front_end_screens/screen_handlers.h"
 #include "game/ui_movie_player/draw_pass.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "guest_test.h"
 #include "ui_movie_fixture.h"
@@ -66,6 +71,11 @@ class FolderMenu : public vk8test::UiMovieTest {
     for (const auto& c : drawer_calls_) n += c.slot == slot ? 1 : 0;
     return n;
   }
+  uint32_t WriteName(const std::string& name) {
+    constexpr uint32_t kNames = 0x4D7B6000;
+    WriteString(kNames, name);
+    return kNames;
+  }
   struct DrawerCall {
     uint32_t slot, first, second;
   };
@@ -97,9 +107,13 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   // Names sorted: attract 0, race 1, showcase 2, two_players 3; placed in
   // the order race, two players, attract, showcase; listed in reverse.
   EXPECT_EQ(ids, (std::vector<uint32_t>{2, 0, 3, 1}));
-  uint32_t labels = 0;
-  for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) ++labels;
-  EXPECT_EQ(labels, 0u) << "the labels are text fields the draw pass shows, no children";
+  std::vector<std::string> children;
+  for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
+    children.push_back(reinterpret_cast<const char*>(
+        game::GuestToHost(game::GetMovieSymbolName(Player(), game::kInstanceNames, ObjectAt(c)->id))));
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"glow_race", "glow_two_players", "glow_attract", "glow_showcase"}))
+      << "the labels are text fields the draw pass shows; the highlights are sprites";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;
@@ -147,7 +161,7 @@ TEST_F(FolderMenu, AScreenDrawsItsMoviesOnlyWhileItIsOnShow) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 4u : 0u) << "the labels";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 5u : 0u) << "the labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
@@ -221,6 +235,60 @@ TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
     game::InitUiMovieHandle(kHandle);
   }
   EXPECT_EQ(drawn, wanted);
+}
+
+// The pad drives the menu: down, down, A (as the screens post it after
+// each advance) moves the focus from "Race" to "Attract race", whose
+// highlight is lit and the others' put out, and presses it once: the
+// native object hands its command to the screen's listener.
+TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
+  // The whole script runtime: the press runs the menu's script.
+  vk8test::InstallScriptRuntime();
+  constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
+  Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
+  WriteBE<uint32_t>(kListener, kListenerClass);
+  std::vector<std::array<uint32_t, 3>> heard;
+  for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
+    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
+      heard.push_back({slot, ctx.r4.u32, ctx.r5.u32});
+    }));
+  }
+  game::HandleAt(kHandle)->listener = kListener;
+  Play(kMainMenuMember);
+  Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+  const uint32_t pad = game::ControllerRecordAddress(0);
+  const auto frame = [&](uint32_t pressed, uint32_t pulses) {
+    game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+    WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
+    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, pulses);
+    game::PostGamepadToMovie(kHandle);
+  };
+  const auto lit = [&](const char* button) {
+    const int32_t id = game::FindMovieSymbol(Player(), game::kInstanceNames, WriteName(std::string("glow_") + button));
+    const uint32_t glow = game::ResolveMovieObject(Player(), id);
+    return glow != 0 && ObjectAt(glow)->executedFrame == 1;
+  };
+  const uint32_t group = game::GetHostRecord(game::PlayerAt(Player())->host, 0);
+  frame(0, 0);
+  EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 0) << "the group's selected item: Race";
+  frame(game::record_button::kDpadDown, game::record_button::kDpadDown);
+  frame(0, 0);
+  frame(game::record_button::kDpadDown, game::record_button::kDpadDown);
+  frame(0, 0);
+  EXPECT_TRUE(heard.empty()) << "nothing pressed yet";
+  frame(game::record_button::kA, 0);
+  frame(0, 0);
+  frame(0, 0);
+  EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 2);
+  EXPECT_TRUE(lit("attract"));
+  EXPECT_FALSE(lit("race"));
+  EXPECT_FALSE(lit("two_players"));
+  EXPECT_FALSE(lit("showcase"));
+  const MenuCommand attract = FrontEndMenuCommands()[2];
+  EXPECT_EQ(heard, (std::vector<std::array<uint32_t, 3>>{
+                       {game::kListenerSetOptionSlot, uint32_t(attract.command), uint32_t(attract.argument)}}));
+  EXPECT_EQ(attract.command, game::kHostPlayModeCommand);
+  EXPECT_EQ(attract.argument, game::kHostAttractPlayMode);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // frame step and drawn with their default renderer and drawer into the 2D
 // queue (the font's glyph sprites of the folder's texts), every iteration
 // into an emptied queue. Reports the share of a 1/60 s frame one menu frame
-// takes ("frame_share").
+// takes ("frame_share"), without and with the pad step the screens take
+// between the advance and the draw (a navigate, down and up in turn, so the
+// focus moves and its handlers run, and a key a frame).
 //
 //   build/<preset>/tests/game/ui_movie_player/menu_frame_bench
 
@@ -15,7 +17,9 @@
 #include "../draw2d/draw2d_bench.h"
 #include "font_blocks.h"
 #include "front_end_movies.h"
+#include "game/controllers/controller_record.h"
 #include "game/front_end/screen_text.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_resource.h"
@@ -30,7 +34,7 @@ namespace {
 constexpr uint32_t kHandles = 0x41000000;  // the two UI movie handles
 constexpr uint32_t kFaceTextures = 0x41000100;
 
-void MenuFrame(benchmark::State& state) {
+void MenuFrame(benchmark::State& state, bool pad) {
   const uint32_t layer1 = vk8bench::Start2dBench();
   vk8test::InstallScriptRuntime();
   vk8test::WriteUiMoviePlayerData();
@@ -59,11 +63,17 @@ void MenuFrame(benchmark::State& state) {
     players[i] = game::HandleAt(handle)->player;
     game::AdvanceMoviePlayer(players[i], game::MatrixConstantK());  // the first step creates the tree
   }
+  const uint32_t record = game::ControllerRecordAddress(0);
+  uint32_t frame = 0;
   for (auto _ : state) {
     game::ResetCommandQueue(layer1);
-    for (uint32_t player : players) {
-      game::AdvanceMoviePlayer(player, game::MatrixConstantK());
-      game::DrawMovie(player, 0, 0);
+    const uint32_t direction = (++frame & 1) != 0 ? game::record_button::kDpadDown : game::record_button::kDpadUp;
+    rex::Store<uint32_t>(record + game::kPadFirstButtonWord, pad ? game::record_button::kY : 0u);
+    rex::Store<uint32_t>(record + game::kPadSecondButtonWord, pad ? direction : 0u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      game::AdvanceMoviePlayer(players[i], game::MatrixConstantK());
+      if (pad) game::PostGamepadToMovie(kHandles + game::kUiMovieHandleSize * i);
+      game::DrawMovie(players[i], 0, 0);
     }
     benchmark::ClobberMemory();
   }
@@ -80,7 +90,10 @@ void MenuFrame(benchmark::State& state) {
   game::ReleaseFontSystemBuffers(font);
   game::ShutdownPool();
 }
-BENCHMARK(MenuFrame);
+void MenuFrameWithoutPad(benchmark::State& state) { MenuFrame(state, false); }
+BENCHMARK(MenuFrameWithoutPad);
+void MenuFrameWithPad(benchmark::State& state) { MenuFrame(state, true); }
+BENCHMARK(MenuFrameWithPad);
 
 }  // namespace
 

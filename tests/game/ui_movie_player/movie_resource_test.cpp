@@ -3,6 +3,7 @@
 // definition view, and the release of a UI movie handle.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -282,6 +283,60 @@ TEST_F(MovieResource, BadResourcesAreRefusedWithTheHandleEmpty) {
     EXPECT_EQ(ReadBE<uint32_t>(kHandle + offsetof(UiMovieHandle, resource)), 0u);
     EXPECT_EQ(ReadBE<uint32_t>(kHandle + offsetof(UiMovieHandle, defaultImageTable)), 0x4D500000u);
     EXPECT_TRUE(log.Contains("[ui] movie resource refused: " + c.reason + " at +")) << log.Lines().size();
+    console::free(resource);
+  }
+}
+
+// Focus groups and button records: a group's selected item and its items'
+// neighbours name items of the group or none, their commands movie
+// functions or none; a button's matrix is one of the table's.
+TEST_F(MovieResource, FocusItemsAndButtonsThatNameNothingAreRefused) {
+  const auto movie = [] {
+    UiMovieBuilder b;
+    b.Names(game::kFunctionNames, {"go"});
+    const uint32_t root = b.Sprite(1);
+    const uint32_t m = b.Matrix(1, 0, 0, 1, 0, 0);
+    const uint32_t button = b.ButtonWithActions(0, 10, 10, m, {});
+    b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, button, -1, m)});
+    // Two items: item 0 goes down to item 1 with command 0, item 1 up to 0.
+    std::vector<std::array<uint8_t, 36>> items(2);
+    const uint32_t words[2][9] = {{0, ~0u, ~0u, 1, 0, ~0u, ~0u, ~0u, ~0u}, {0, 0, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}};
+    for (int n = 0; n < 2; ++n) {
+      for (int w = 0; w < 9; ++w) {
+        for (int i = 0; i < 4; ++i) items[n][4 * w + i] = uint8_t(words[n][w] >> (24 - 8 * i));
+      }
+    }
+    b.FocusGroup(items, 1);
+    b.Root(root);
+    return b;
+  };
+  // The first item's words, and the button's record.
+  const auto item = [](const std::vector<uint8_t>& v) { return ReadWord(v, ReadWord(v, 116)); };
+  const auto button = [](const std::vector<uint8_t>& v, const UiMovieBuilder& b) {
+    return ReadWord(v, b.CharacterEntryOffset(1) + 4);
+  };
+  const std::vector<Refusal> cases = {
+      {"selected item", [](auto& v, auto&) { PutWord(v, ReadWord(v, 116) + 8, 2); }, "focus-group selected item"},
+      {"neighbour", [&](auto& v, auto&) { PutWord(v, item(v) + 12, 2); }, "focus-item neighbour"},
+      {"negative neighbour", [&](auto& v, auto&) { PutWord(v, item(v) + 4, uint32_t(-2)); }, "focus-item neighbour"},
+      {"command", [&](auto& v, auto&) { PutWord(v, item(v) + 16, 1); }, "focus-item command"},
+      {"button matrix", [&](auto& v, auto& b) { PutWord(v, button(v, b) + 16, 1); }, "matrix index"},
+      {"button actions", [&](auto& v, auto& b) { PutWord(v, button(v, b) + 4, 0x1000000); }, "button actions past the end"},
+  };
+  {
+    UiMovieBuilder b = movie();
+    const std::vector<uint8_t> bytes = b.Build();
+    EXPECT_EQ(game::CheckMovieResource(UiMovieBuilder::Place(bytes), bytes.size()).reason, "") << "the movie as built";
+  }
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiMovieBuilder b = movie();
+    std::vector<uint8_t> bytes = b.Build();
+    c.spoil(bytes, b);
+    const uint32_t resource = UiMovieBuilder::Place(bytes);
+    EXPECT_EQ(game::CheckMovieResource(resource, bytes.size()).reason, c.reason);
+    EXPECT_EQ(Instantiate(resource), 0u);
+    EXPECT_EQ(Player(), 0u);
     console::free(resource);
   }
 }

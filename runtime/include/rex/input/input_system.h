@@ -66,6 +66,9 @@ class InputSystem {
   InputSystem& operator=(const InputSystem&) = delete;
 
   void AddDriver(std::unique_ptr<InputDriver> driver);
+  // A driver asked before the others: while it has a controller it answers
+  // for it (a scripted source standing in for the player's hands).
+  void AddFirstDriver(std::unique_ptr<InputDriver> driver);
   void SetActiveCallback(ActiveCallback callback);
 
   // Takes the window's SDL events (its keys and focus) and the devices'

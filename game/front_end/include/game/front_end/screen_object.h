@@ -69,8 +69,8 @@ void RestoreScreenObjectBase(uint32_t screen);
 void SetScreenOnShow(uint32_t screen);
 uint32_t ScreenOnShow();
 // The per-frame movie update: each movie advances one frame step and, when
-// the screen is the one on show, is drawn; 1 when the finish byte is set
-// (cleared here) or the completion byte is set, else 0.
+// the screen is the one on show, takes the pad and is drawn; 1 when the
+// finish byte is set (cleared here) or the completion byte is set, else 0.
 uint32_t UpdateScreenMovies(uint32_t screen);
 // Bytes +184 and +186 = (value non-zero).
 void SetFlagPair184(uint32_t screen, uint32_t value);
