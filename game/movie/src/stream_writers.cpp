@@ -340,6 +340,13 @@ int32_t AnyOutputComplete(uint32_t stream) {
   return any;
 }
 
+uint32_t GetHeaderSnapshot(uint32_t stream) {
+  const uint32_t demux = DemuxRecordOf(stream);
+  if (demux == 0) return 0;
+  const SystemStreamDemux& d = *GuestRef<SystemStreamDemux>(demux);
+  return d.snapshot != 0 && d.endCodeCount <= 0 ? uint32_t(d.snapshot) : 0;
+}
+
 void SetOutputsComplete(uint32_t stream, int32_t value) {
   ForEachOutputTrack(stream, [&](int32_t track) { SetTrackCompleted(stream, track, value); });
 }

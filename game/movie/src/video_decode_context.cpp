@@ -5,12 +5,12 @@
 
 #include "console/crt.h"
 #include "game/movie/decoder_config.h"
+#include "game/movie/movie_demux.h"
 #include "game/movie_stream/frame_pool.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -38,8 +38,29 @@ constexpr ClassSlot kVideoRoutines[] = {
 
 }  // namespace
 
-uint32_t VideoContextAddress(uint32_t stream) { return rex::HostToGuest(StreamAt(stream).stageWork) + kVideoContextWorkOffset; }
-static_assert(kVideoContextWorkOffset + sizeof(VideoDecodeContext) <= sizeof(StreamHandle::stageWork));
+namespace {
+VideoContextSlot& SlotAt(uint32_t i) { return *GuestRef<VideoContextSlot>(kVideoContextSlots + i * sizeof(VideoContextSlot)); }
+}  // namespace
+
+uint32_t VideoContextAddress(uint32_t stream) {
+  if (stream == 0) return 0;
+  for (uint32_t i = 0; i < kVideoContextSlotCount; ++i) {
+    if (SlotAt(i).owner == stream) return rex::HostToGuest(&SlotAt(i).context);
+  }
+  for (uint32_t i = 0; i < kVideoContextSlotCount; ++i) {
+    if (SlotAt(i).owner == 0) {
+      SlotAt(i).owner = stream;
+      return rex::HostToGuest(&SlotAt(i).context);
+    }
+  }
+  return 0;
+}
+
+void ReleaseVideoContext(uint32_t stream) {
+  for (uint32_t i = 0; i < kVideoContextSlotCount; ++i) {
+    if (stream != 0 && SlotAt(i).owner == stream) SlotAt(i).owner = 0;
+  }
+}
 
 uint32_t VideoDecodeContextOf(uint32_t stream) { return stream != 0 ? uint32_t(StageOf(stream, kVideoStreamStage).instance) : 0; }
 
@@ -84,6 +105,8 @@ int32_t VideoDetach(uint32_t stream) {
   config.sideDataSize = c.sideData.size;
   if (DestroyVideoDecoder(c.decoder) != 0) return RecordMovieError(stream, kVideoErrorDetach);
   c.decoder = 0;
+  StageOf(stream, kVideoStreamStage).instance = 0;
+  ReleaseVideoContext(stream);
   return 0;
 }
 
@@ -148,6 +171,7 @@ int32_t InitVideoDecodeContext(uint32_t stream, uint32_t context) {
 int32_t VideoAttach(uint32_t stream) {
   if (GetHandleSlotWord(stream, kSlotVideoEnabled) == 0) return 0;
   const uint32_t context = VideoContextAddress(stream);
+  if (context == 0) return RecordMovieError(0, kVideoErrorNoDecoder);
   StageOf(stream, kVideoStreamStage).instance = context;
   if (const int32_t result = InitVideoDecodeContext(stream, context); result != 0) return result;
   const uint32_t decoder = CreateDecoderInstance();
@@ -168,26 +192,37 @@ int32_t VideoAttach(uint32_t stream) {
 // --- Start --------------------------------------------------------------------------------
 
 uint32_t HeaderSnapshotArea(uint32_t stream) {
-  (void)stream;
-  static StandInOnce once;
-  once.Log("Movie video decoder", "no header snapshot is kept yet: the decoder starts without a stored sequence header");
-  return 0;
+  const uint32_t demux = DemuxRecordOf(stream);
+  const uint32_t context = VideoDecodeContextOf(stream);
+  if (demux == 0 || GuestRef<SystemStreamDemux>(demux)->snapshot == 0) return 0;
+  if (context != 0 && ContextAt(context).serviceCount > 0) return 0;
+  return GuestRef<SystemStreamDemux>(demux)->snapshot + uint32_t(sizeof(DemuxHeaderSnapshot));
+}
+
+int32_t DecodeStoredHeader(uint32_t decoder, uint32_t block, uint32_t out) {
+  // Accepted when the decoder read a sequence header from it; running out
+  // of data after it is the normal end of a header alone.
+  const int32_t before = GuestRef<DecoderInstance>(decoder)->streamInfo.sequenceCount;
+  const int32_t result = ParseVideoHeadersInMemory(decoder, block, out);
+  const bool read = GuestRef<DecoderInstance>(decoder)->streamInfo.sequenceCount > before;
+  return read && (result == 0 || result == -2 || result == -3) ? 0 : (result != 0 ? result : -1);
 }
 
 int32_t PrimeDecoderFromSnapshot(uint32_t stream, uint32_t context, uint32_t primed_out) {
   Store<int32_t>(primed_out, 0);
   const uint32_t area = HeaderSnapshotArea(stream);
-  if (area == 0 || Load<int32_t>(area) == 0) return 0;
-  // The video part: {holds, header length, bytes per second, known word,
-  // the 11-word first time-code entry, the stored header (512 bytes)}.
-  const uint32_t entry = rex::HostToGuest(StreamAt(stream).timingBlock);
-  for (uint32_t i = 0; i < 11; ++i) Store<int32_t>(entry + 4 * i, Load<int32_t>(area + 16 + 4 * i));
+  if (area == 0) return 0;
+  const VideoHeaderSnapshot& v = *GuestRef<VideoHeaderSnapshot>(area);
+  if (v.holds == 0) return 0;
+  // The stored first time-code entry becomes the stream's first entry.
+  const uint32_t entry = rex::HostToGuest(&StreamAt(stream).clock.timedEntries[0]);
+  for (uint32_t i = 0; i < 11; ++i) Store<int32_t>(entry + 4 * i, v.firstEntry[i]);
   GuestStackFrame frame;
   const uint32_t block = frame.Allocate(8);
   const uint32_t consumed = frame.Allocate(4);
-  Store<uint32_t>(block, area + 60);
-  Store<int32_t>(block + 4, std::min(Load<int32_t>(area + 4), 512));
-  if (ParseVideoHeadersInMemory(ContextAt(context).decoder, block, consumed) < 0) {
+  Store<uint32_t>(block, rex::HostToGuest(v.header));
+  Store<int32_t>(block + 4, std::clamp<int32_t>(v.headerLength, 0, kSnapshotSequenceBytes));
+  if (DecodeStoredHeader(ContextAt(context).decoder, block, consumed) != 0) {
     return RecordMovieError(stream, kVideoErrorStoredHeader);
   }
   Store<int32_t>(primed_out, 1);

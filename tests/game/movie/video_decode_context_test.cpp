@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "game/movie/decoder_config.h"
+#include "game/movie/movie_demux.h"
 #include "game/movie/movie_control.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie_stream/frame_pool.h"
 #include "game/movie_stream/video_decoder.h"
 #include "movie_test.h"
+#include "mpeg_bits.h"
 
 namespace {
 
@@ -188,6 +190,25 @@ TEST_F(VideoContext, TheConfigurationCheckTakesOneToSixteenPresentFrames) {
   EXPECT_EQ(FirstError(), 0);
 }
 
+// Each live handle has its own context slot; a ninth finds none.
+TEST_F(VideoContext, EveryHandleHasItsOwnContextSlot) {
+  // Eight other handles take the eight slots.
+  auto other = [](uint32_t i) { return 0x50000000u + 0x10000u * i; };
+  std::vector<uint32_t> contexts;
+  for (uint32_t i = 0; i < 8; ++i) contexts.push_back(VideoContextAddress(other(i)));
+  for (uint32_t i = 0; i < 8; ++i) {
+    EXPECT_NE(contexts[i], 0u);
+    EXPECT_EQ(VideoContextAddress(other(i)), contexts[i]) << "the same slot again";
+    for (uint32_t j = 0; j < i; ++j) EXPECT_GE(contexts[i] - contexts[j], uint32_t(sizeof(VideoDecodeContext)));
+  }
+  // This handle finds none: its attach fails as without a decoder.
+  EXPECT_EQ(VideoAttach(kStream), kVideoErrorNoDecoder);
+  ReleaseVideoContext(other(3));
+  StreamAt(kStream).streamState = 1;
+  EXPECT_EQ(VideoAttach(kStream), 0);
+  EXPECT_EQ(VideoDecodeContextOf(kStream), contexts[3]);
+}
+
 TEST_F(VideoContext, NoFreeDecoderFailsTheAttach) {
   std::vector<uint32_t> taken;
   while (const uint32_t d = CreateDecoderInstance()) taken.push_back(d);
@@ -221,8 +242,10 @@ TEST_F(VideoContext, DetachWritesTheLayoutBackAndFreesTheDecoder) {
   C().config[kDecoderFrameCount] = 6;
   C().displayBuffers[0] = 0x43100000;
   ASSERT_EQ(SetPictureOutput(kStream, kSideData, 20, 0x100), 0);
+  const uint32_t context = VideoDecodeContextOf(kStream);
   EXPECT_EQ(VideoDetach(kStream), 0);
-  EXPECT_EQ(C().decoder, 0u);
+  EXPECT_EQ(rex::GuestRef<VideoDecodeContext>(context)->decoder, 0u);
+  EXPECT_EQ(VideoDecodeContextOf(kStream), 0u) << "the slot is given back";
   EXPECT_NE(CheckDecoder(decoder), 0) << "released";
   const DecoderConfig& d = *DecoderConfiguration();
   EXPECT_EQ(d.frames[5], 0x43000000u);
@@ -554,6 +577,50 @@ TEST_F(VideoContext, TheLibrarysStageTablesAttachLendAndDetach) {
   EXPECT_EQ(F(0).state, FrameFree);
   ASSERT_EQ(CallStageHandler(kStream, 2, kStageSlotReset, 0, 0), 0);
   EXPECT_NE(CheckDecoder(decoder), 0);
+}
+
+// The start primes the decoder from a stored sequence header of the header
+// snapshot; with slot 48 set it then accepts a sequence header or GOP first.
+TEST_F(VideoContext, TheStartPrimesTheDecoderFromTheStoredSequenceHeader) {
+  constexpr uint32_t kSnapshot = kScratch + 0x400;
+  static_assert(0x400 + kHeaderSnapshotBytes <= 0x1000);
+  StageOf(kStream, 1).instance = DemuxRecordAddress(kStream);
+  DemuxReset(DemuxRecordOf(kStream));
+  ASSERT_EQ(VideoAttach(kStream), 0);
+  ASSERT_EQ(VideoStart(kStream), 0);
+  EXPECT_EQ(C().decodeLevel, 2);
+  EXPECT_EQ(C().acceptMask, 0xC0) << "no snapshot";
+  EXPECT_EQ(HeaderSnapshotArea(kStream), 0u);
+
+  std::memset(rex::GuestToHost(kSnapshot), 0, kHeaderSnapshotBytes);
+  rex::GuestRef<SystemStreamDemux>(DemuxRecordOf(kStream))->snapshot = kSnapshot;
+  const uint32_t area = HeaderSnapshotArea(kStream);
+  ASSERT_EQ(area, kSnapshot + sizeof(DemuxHeaderSnapshot));
+  VideoHeaderSnapshot& v = *rex::GuestRef<VideoHeaderSnapshot>(area);
+  vk8test::VideoStreamWriter w;
+  w.Sequence(352, 240);
+  w.bits().AlignByte();
+  v.holds = 1;
+  v.headerLength = int32_t(w.bytes().size());
+  std::memcpy(v.header, w.bytes().data(), w.bytes().size());
+  for (uint32_t i = 0; i < 11; ++i) v.firstEntry[i] = int32_t(50 + i);
+  StreamAt(kStream).effectiveOptions[48] = 1;
+  ASSERT_EQ(VideoStart(kStream), 0);
+  EXPECT_EQ(C().acceptMask, 0xC8);
+  const DecoderInstance& d = *rex::GuestRef<DecoderInstance>(C().decoder);
+  EXPECT_EQ(d.streamInfo.width, 352);
+  EXPECT_EQ(d.streamInfo.height, 240);
+  EXPECT_EQ(StreamAt(kStream).clock.timedEntries[0].present, 50);
+  EXPECT_EQ(StreamAt(kStream).clock.timedEntries[0].scale, 60);
+  EXPECT_EQ(FirstError(), 0);
+  // A stored header the decoder does not take.
+  std::memset(v.header, 0x5A, 64);
+  v.headerLength = 64;
+  EXPECT_EQ(VideoStart(kStream), kVideoErrorStoredHeader);
+  EXPECT_EQ(FirstError(), kVideoErrorStoredHeader);
+  // Once a sequence header was decoded the snapshot is not consulted.
+  C().serviceCount = 1;
+  EXPECT_EQ(HeaderSnapshotArea(kStream), 0u);
 }
 
 }  // namespace

@@ -49,6 +49,44 @@ static_assert(offsetof(SystemStreamDemux, sinks) == 60);
 static_assert(offsetof(SystemStreamDemux, junkCount) == 340);
 static_assert(sizeof(SystemStreamDemux) == 380);
 
+// The header snapshot: what a file queued behind the first starts with (its
+// stream information, sub-stream choice and time base), followed by the
+// video part that keeps the first sequence header.
+inline constexpr int32_t kSnapshotHeaderBytes = 176;
+struct DemuxHeaderSnapshot {
+  be<int32_t> valid;                          // 0
+  be<int32_t> bytesPerSecond;                 // 4
+  be<int32_t> kindOneWord4;                   // 8
+  be<int32_t> videoStreamCount;               // 12
+  be<int32_t> audioStreamCount;               // 16
+  be<int32_t> word20;                         // 20: left alone
+  be<int64_t> baseTime;                       // 24
+  be<int64_t> firstAudioTimeAll;              // 32
+  be<int32_t> firstVideoSubstream;            // 40
+  be<int32_t> firstAudioSubstream;            // 44
+  uint8_t videoHeader[kSnapshotHeaderBytes];  // 48: the system header that announced video
+  uint8_t audioHeader[kSnapshotHeaderBytes];  // 224
+  be<int32_t> videoHeaderLength;              // 400
+  be<int32_t> audioHeaderLength;              // 404
+};
+static_assert(offsetof(DemuxHeaderSnapshot, videoHeader) == 48);
+static_assert(sizeof(DemuxHeaderSnapshot) == 408);
+
+// The video part (SaveSequenceHeader fills it): {holds, header length,
+// bytes per second, rate known, the 11-word first time-code entry of the
+// stream's MovieTimeState, the stored sequence header}.
+inline constexpr int32_t kSnapshotSequenceBytes = 512;
+struct VideoHeaderSnapshot {
+  be<int32_t> holds;                               // 0
+  be<int32_t> headerLength;                        // 4
+  be<int32_t> bytesPerSecond;                      // 8
+  be<int32_t> rateKnown;                           // 12
+  be<int32_t> firstEntry[11];                      // 16
+  uint8_t header[kSnapshotSequenceBytes];          // 60
+};
+static_assert(sizeof(VideoHeaderSnapshot) == 572);
+inline constexpr uint32_t kHeaderSnapshotBytes = sizeof(DemuxHeaderSnapshot) + sizeof(VideoHeaderSnapshot);
+
 // The record lies at the start of the handle's stage work area.
 inline constexpr uint32_t kDemuxWorkOffset = 0;
 inline constexpr uint32_t kDemuxWorkSize = 512;
@@ -71,7 +109,13 @@ inline constexpr int32_t kDemuxErrorStreamIdHandle = int32_t(0xFF000171);
 inline constexpr int32_t kTimeStampQueueRefused = int32_t(0xFF000421);
 inline constexpr int32_t kFeedNotSupportedError = int32_t(0xFF000501);
 
-// The stream handle's track words by role.
+// The stream handle's track words by role: the stream object's inputTrack,
+// videoTrack, audioTrack and extraTrack are the demultiplexer stage's input
+// and three outputs, its feedTrack the source stage's output (8 = none).
+// Track regions and commits are the stream layer's: GetTrackWriteRegion =
+// PeekTrackSpace, CommitTrackWrite = CommitTrackData. Errors go through
+// RecordMovieError (MovieRecordError) after ValidateStreamHandle
+// (MovieValidateStream).
 int32_t DemuxInputTrack(uint32_t stream);
 int32_t DemuxVideoTrack(uint32_t stream);
 int32_t DemuxAudioTrack(uint32_t stream);
@@ -118,6 +162,8 @@ int32_t IsFinalEndCode(uint32_t stream, uint32_t unit_class);
 void CountEndCode(uint32_t stream);
 int32_t GetEndCodeCount(uint32_t stream);
 int32_t AnyOutputComplete(uint32_t stream);
+// The snapshot, or 0 without a snapshot block or once end codes were counted.
+uint32_t GetHeaderSnapshot(uint32_t stream);
 void SetOutputsComplete(uint32_t stream, int32_t value);
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/movie/movie_globals.h"
 #include "game/movie/movie_picture.h"
 #include "game/mpeg_video/decoder_instance.h"
 #include "game/support/guest.h"
@@ -41,7 +42,7 @@ struct FrameRecord {
   be<uint32_t> frameAddress;       // 20: the luma plane of the frame's memory
   be<int32_t> timeCode[11];        // 24: the time-code entry
   be<int32_t> gameWords[2];        // 68: initial 0 and 1
-  be<int32_t> decoderCounts[2];    // 76: accumulated by the slice decode
+  be<int32_t> decoderCounts[2];    // 76: accumulated by DecodePictureSlices
   be<int32_t> word84;              // 84
   be<int32_t> entryFrame;          // 88
   be<int32_t> accountedFrame;      // 92
@@ -131,7 +132,8 @@ struct VideoDecodeContext {
   be<int32_t> pictureOpen;                          // 364
   be<int32_t> displayAdjust;                        // 368
   be<int32_t> nextSequenceId;                       // 372
-  be<int32_t> frameCount;                           // 376: records in use
+  be<int32_t> frameCount;                           // 376: records in use (the first sequence header's
+                                                    // FrameMemoryLayout sets them)
   FrameRecord frames[kVideoFrameRecords];           // 380
   SideDataArea sideData;                            // 4220
   be<int64_t> currentTime;                          // 4368
@@ -152,16 +154,28 @@ static_assert(offsetof(VideoDecodeContext, sideData) == 4220);
 static_assert(offsetof(VideoDecodeContext, currentTime) == 4368);
 static_assert(sizeof(VideoDecodeContext) == 4380);
 
-// The context lies in the stream handle's stage work area, after the
-// demultiplexer's record; stage 2's instance word points at it once attached.
-inline constexpr uint32_t kVideoContextWorkOffset = 1024;
+// The contexts lie in a table of ours, one slot per live stream handle (the
+// handle's stage work area holds the demultiplexer's record); stage 2's
+// instance word points at the handle's context while it is attached.
+struct VideoContextSlot {
+  be<uint32_t> owner;  // 0: the stream handle, 0 = free
+  be<uint32_t> reserved;
+  VideoDecodeContext context;
+};
+inline constexpr uint32_t kVideoContextSlots = kMovieDataBlock + 0x4000;
+inline constexpr uint32_t kVideoContextSlotCount = 8;
+static_assert(kVideoContextSlots + kVideoContextSlotCount * sizeof(VideoContextSlot) <= kMovieDataBlock + 0x10000);
+// The context of a stream handle: its slot, or a free one taken for it; 0
+// when every slot is taken.
 uint32_t VideoContextAddress(uint32_t stream);
+// Gives the handle's slot back.
+void ReleaseVideoContext(uint32_t stream);
 // The attached context of a stream handle (stage 2's instance), or 0.
 uint32_t VideoDecodeContextOf(uint32_t stream);
 // Its decoder, or 0.
 uint32_t VideoDecoderOfStream(uint32_t stream);
 
-// Error codes.
+// Error codes, recorded with RecordMovieError (MovieRecordError).
 inline constexpr int32_t kVideoErrorNoDecoder = int32_t(0xFF000F0A);
 inline constexpr int32_t kVideoErrorCallback = int32_t(0xFF000F0B);
 inline constexpr int32_t kVideoErrorDetach = int32_t(0xFF000F0C);
@@ -218,8 +232,11 @@ int32_t PrimeDecoderFromSnapshot(uint32_t stream, uint32_t context, uint32_t pri
 int32_t MovieGetPicture(uint32_t stream, uint32_t picture_out, uint32_t id_out);
 int32_t MovieReleasePicture(uint32_t stream, uint32_t picture, uint32_t record);
 int32_t ConfirmPictureHandOver(uint32_t stream, uint32_t picture);
-// The video part of the header snapshot, or 0.
+// The video part of the header snapshot, or 0 without a snapshot or once a
+// sequence header was decoded.
 uint32_t HeaderSnapshotArea(uint32_t stream);
+// The stream layer's DecodeStoredHeader: 0 when the decoder accepted it.
+int32_t DecodeStoredHeader(uint32_t decoder, uint32_t block, uint32_t out);
 
 // Stage handler adapters (stream, a, b, c): stage 2's start attaches the
 // decoder, its reset detaches it; stage 6's slots 11 and 12 lend and take
