@@ -179,7 +179,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       "online manager built (state 0), its session transport closed",
       "Movie sound player: file queues read their files into the ring; readers and the rest do nothing yet",
       "Movie sound player: chunk queue buffers: the module counts its users; no queue buffers yet",
-      "Movie stream layer: movie header registry: no slots yet",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
