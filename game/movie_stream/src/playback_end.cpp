@@ -29,8 +29,6 @@ constexpr int32_t kSoundTrack = 2;
 constexpr int32_t kSlotDecodedNotify = 0;
 constexpr int32_t kSlotSkippedNotify = 1;
 
-int32_t Option(uint32_t stream, int32_t option) { return StreamAt(stream).effectiveOptions[option]; }
-
 struct Reading {
   int32_t time;
   int32_t scale;
@@ -57,7 +55,7 @@ bool InputFull(uint32_t stream, int32_t stage, bool with_level) {
   const int32_t a = GetTrackDataSize(stream, track);
   const int64_t size = GetTrackBufferSize(stream, track);
   if (a >= size * 80 / 100) return true;
-  return with_level && a >= Option(stream, kOptionVideoFillLevel);
+  return with_level && a >= OptionOf(stream, kOptionVideoFillLevel);
 }
 
 void Notify(uint32_t stream, int32_t slot, uint32_t value) {
@@ -80,17 +78,17 @@ int32_t CheckPlaybackEnd(uint32_t stream) {
 }
 
 int32_t IsEndTimeReached(uint32_t stream) {
-  if (Option(stream, kOptionEndTime) == kNoEndTime) return 0;
+  if (OptionOf(stream, kOptionEndTime) == kNoEndTime) return 0;
   const Reading r = ClockReading(stream);
   if (r.time < 0) return 0;
-  return RatioAtMost(r.time, r.scale, Option(stream, kOptionEndTime), Option(stream, kOptionEndTimeScale)) == 0 ? 1 : 0;
+  return RatioAtMost(r.time, r.scale, OptionOf(stream, kOptionEndTime), OptionOf(stream, kOptionEndTimeScale)) == 0 ? 1 : 0;
 }
 
 int32_t AreStreamsFinished(uint32_t stream) {
-  if (Option(stream, kOptionVideoOn) == 0 && Option(stream, kOptionSoundOn) == 0) return 1;
+  if (OptionOf(stream, kOptionVideoOn) == 0 && OptionOf(stream, kOptionSoundOn) == 0) return 1;
   const bool video = SinkCompleted(stream, kVideoOutputStage);
   const bool sound = SinkCompleted(stream, kSoundOutputStage);
-  switch (Option(stream, kOptionEndMode)) {
+  switch (OptionOf(stream, kOptionEndMode)) {
     case 0: return video && sound ? 1 : 0;
     case 1: return sound ? 1 : 0;
     case 2: return video ? 1 : 0;
@@ -108,7 +106,7 @@ int32_t IsStopTimeReached(uint32_t stream) {
   if (ReadClockWithOffset(stream, pair, pair + 4) != 0) return 0;
   const int32_t t = Load<int32_t>(pair), s = Load<int32_t>(pair + 4);
   if (t < 0) return 0;
-  int32_t stop = Option(stream, kOptionStopTime);
+  int32_t stop = OptionOf(stream, kOptionStopTime);
   if (stop == kDefaultStopTime) {
     // The longest time the 32-bit display counter holds, less a second.
     const int32_t rate = Streams()->tickRecord[2];
@@ -157,18 +155,18 @@ int32_t UpdateStall(uint32_t stream) {
 
 int32_t IsStallStarting(uint32_t stream) {
   const StreamHandle& s = StreamAt(stream);
-  const bool video = Option(stream, kOptionVideoOn) == 1;
-  if (Option(stream, kOptionStallDetection) == 0 || Option(stream, kClockSourceOption) == 0) return 0;
+  const bool video = OptionOf(stream, kOptionVideoOn) == 1;
+  if (OptionOf(stream, kOptionStallDetection) == 0 || OptionOf(stream, kClockSourceOption) == 0) return 0;
   if (s.holdFlag != 0 || s.streamState != 4 || AnyStreamEnded(stream) == 1) return 0;
   if (video && StatisticsOf(stream).videoWait == 0) return 0;
-  if (Option(stream, kOptionSoundOn) == 1 && GetTrackDataSize(stream, kSoundTrack) > 0) return 0;
+  if (OptionOf(stream, kOptionSoundOn) == 1 && GetTrackDataSize(stream, kSoundTrack) > 0) return 0;
   if (HasStageHandler(stream, kSourceStage) != 0 && GetTrackDataSize(stream, kSourceTrack) > 0) return 0;
   if (video && IsVideoInputFull(stream) == 1) return 0;
   const Reading r = ClockReading(stream);
   if (r.time <= 0) return 0;
   // The clock has passed the latest decoded picture, less the margin.
   const MovieClockRecord& c = s.clock;
-  const int32_t margin = MulDiv32(Option(stream, kOptionStallStartMargin), c.spareScale, 1'000'000);
+  const int32_t margin = MulDiv32(OptionOf(stream, kOptionStallStartMargin), c.spareScale, 1'000'000);
   const int32_t d = int32_t(uint32_t(int32_t(c.spareTime)) - uint32_t(margin));
   if (d <= 0) return 0;
   return RatioAtMost(r.time, r.scale, d, c.spareScale) == 0 ? 1 : 0;
@@ -176,17 +174,17 @@ int32_t IsStallStarting(uint32_t stream) {
 
 int32_t IsStallOver(uint32_t stream) {
   if (AnyStreamEnded(stream) == 1) return 1;
-  if (Option(stream, kOptionVideoOn) == 1 && IsVideoInputFull(stream) == 1) return 1;
-  if (Option(stream, kOptionSoundOn) == 1 && IsSoundInputFull(stream) == 1) return 1;
+  if (OptionOf(stream, kOptionVideoOn) == 1 && IsVideoInputFull(stream) == 1) return 1;
+  if (OptionOf(stream, kOptionSoundOn) == 1 && IsSoundInputFull(stream) == 1) return 1;
   const MovieClockRecord& c = StreamAt(stream).clock;
-  const int32_t margin = MulDiv32(Option(stream, kOptionStallEndMargin), c.spareScale, 1'000'000);
+  const int32_t margin = MulDiv32(OptionOf(stream, kOptionStallEndMargin), c.spareScale, 1'000'000);
   const Reading r = ClockReading(stream);
   return RatioAtMost(r.time, r.scale, int32_t(uint32_t(int32_t(c.spareTime)) - uint32_t(margin)), c.spareScale);
 }
 
 int32_t AnyStreamEnded(uint32_t stream) {
-  if (Option(stream, kOptionVideoOn) == 1 && SinkCompleted(stream, kVideoOutputStage)) return 1;
-  if (Option(stream, kOptionSoundOn) == 1 && SinkCompleted(stream, kSoundOutputStage)) return 1;
+  if (OptionOf(stream, kOptionVideoOn) == 1 && SinkCompleted(stream, kVideoOutputStage)) return 1;
+  if (OptionOf(stream, kOptionSoundOn) == 1 && SinkCompleted(stream, kSoundOutputStage)) return 1;
   for (int32_t track = 0; track < int32_t(kTrackCount); ++track) {
     if (GetTrackCompleted(stream, track) != 0) return 1;
   }
@@ -249,11 +247,11 @@ void ClearThreeDoublewords(uint32_t address) {
 // --- Presentation-time test ---------------------------------------------------------------------
 
 int32_t IsFrameTimeDueByOptions(uint32_t stream, int32_t time, int32_t scale) {
-  if (Option(stream, kOptionTimeTestOff) != 0) return 1;
+  if (OptionOf(stream, kOptionTimeTestOff) != 0) return 1;
   GuestStackFrame frame;
   const uint32_t due = frame.Allocate(4);
   Store<int32_t>(due, 0);
-  IsFrameTimeDue(stream, time, scale, due, Option(stream, kOptionLookAhead));
+  IsFrameTimeDue(stream, time, scale, due, OptionOf(stream, kOptionLookAhead));
   return Load<int32_t>(due);
 }
 

@@ -32,7 +32,6 @@ constexpr int32_t kFrameRates[kFrameRateCodeCount] = {0,     23976, 24000, 25000
 
 MovieClockRecord& Clock(uint32_t stream) { return StreamAt(stream).clock; }
 MovieClockRecord& Record(uint32_t record) { return *GuestRef<MovieClockRecord>(record); }
-int32_t Option(uint32_t stream, int32_t option) { return StreamAt(stream).effectiveOptions[option]; }
 int32_t TickRate() { return Streams()->tickRate; }
 int32_t Wrapping(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
@@ -242,12 +241,12 @@ int32_t GetMovieFrameRate(uint32_t stream, uint32_t rate_out) {
 
 void ResetElapsedBase(uint32_t stream, uint32_t record) {
   MovieClockRecord& c = Record(record);
-  c.elapsedBase = Option(stream, kRefreshOnTickOption) == 1 ? c.displayCounter : c.extTotal;
+  c.elapsedBase = OptionOf(stream, kRefreshOnTickOption) == 1 ? c.displayCounter : c.extTotal;
 }
 
 void GetElapsedSinceBase(uint32_t stream, uint32_t record, uint32_t time, uint32_t scale) {
   const MovieClockRecord& c = Record(record);
-  if (Option(stream, kRefreshOnTickOption) == 1) {
+  if (OptionOf(stream, kRefreshOnTickOption) == 1) {
     WriteReading(time, scale, int32_t(uint32_t(c.displayCounter) - uint32_t(int32_t(c.elapsedBase))), TickRate());
   } else {
     WriteReading(time, scale, int32_t(uint32_t(c.extTotal) - uint32_t(int32_t(c.elapsedBase))), c.extScale);
@@ -255,8 +254,8 @@ void GetElapsedSinceBase(uint32_t stream, uint32_t record, uint32_t time, uint32
 }
 
 int32_t IsClockStalledTooLong(uint32_t stream) {
-  const int32_t limit = Option(stream, kClockStallLimitOption);
-  if (Option(stream, kOptionSoundOn) == 0 || limit == 0) return 0;
+  const int32_t limit = OptionOf(stream, kClockStallLimitOption);
+  if (OptionOf(stream, kOptionSoundOn) == 0 || limit == 0) return 0;
   GuestStackFrame frame;
   const uint32_t pair = frame.Allocate(8);
   GetElapsedSinceBase(stream, rex::HostToGuest(&Clock(stream)), pair, pair + 4);
@@ -340,7 +339,7 @@ void TickAllStreamHandles() {
 
 void TickStreamHandle(uint32_t stream) {
   AdvanceClocksPerDisplayFrame(stream);
-  if (Option(stream, kRefreshOnTickOption) == 1) RefreshClockReading(stream);
+  if (OptionOf(stream, kRefreshOnTickOption) == 1) RefreshClockReading(stream);
 }
 
 int32_t PollStreamClocks(uint32_t stream) {
@@ -358,7 +357,7 @@ int32_t PollStreamClocks(uint32_t stream) {
 
 int32_t PollStreamHandleClock(uint32_t stream) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorPollHandle);
-  if (Option(stream, kRefreshOnTickOption) != 1) RefreshClockReading(stream);
+  if (OptionOf(stream, kRefreshOnTickOption) != 1) RefreshClockReading(stream);
   return 0;
 }
 
@@ -379,7 +378,7 @@ void RefreshClockReading(uint32_t stream) {
 // An option 15 outside the table's seven entries selects no clock.
 int32_t ReadClockSource(uint32_t stream, uint32_t time, uint32_t scale) {
   StreamLocked locked;
-  const int32_t index = Option(stream, kClockSourceOption);
+  const int32_t index = OptionOf(stream, kClockSourceOption);
   uint32_t source = 0;
   if (index >= 0 && index < int32_t(kClockSourceCount)) source = Clock(stream).clockSources[index];
   if (source == 0) return NoClockSource(stream, time, scale);
@@ -474,7 +473,7 @@ void IsFrameTimeDue(uint32_t stream, int32_t time, int32_t scale, uint32_t due_o
   }
   const int32_t ahead = int32_t(Divide(int64_t(cs) * look_ahead, TickRate()));
   const int32_t now = Wrapping(ct, ahead);
-  if (Option(stream, kClockSourceOption) == kDisplayCounterSourceIndex) {
+  if (OptionOf(stream, kClockSourceOption) == kDisplayCounterSourceIndex) {
     Store<int32_t>(due_out, RatioAtMost(time, scale, now, cs));
     return;
   }
@@ -494,7 +493,7 @@ void IsFrameDueOnPlayCounter(uint32_t stream, int32_t time, int32_t scale, uint3
 void DecideFrameInWindow(uint32_t stream, int32_t time, int32_t scale, int32_t now, int32_t clock_scale,
                          uint32_t due_out) {
   MovieClockRecord& c = Clock(stream);
-  const int32_t tolerance = int32_t(Divide(int64_t(Option(stream, kPacingToleranceOption)) * clock_scale, 10000));
+  const int32_t tolerance = int32_t(Divide(int64_t(OptionOf(stream, kPacingToleranceOption)) * clock_scale, 10000));
   if (RatioAtMost(time, scale, Wrapping(now, tolerance), clock_scale) == 0) {
     Store<int32_t>(due_out, 0);
     return;

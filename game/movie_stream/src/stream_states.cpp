@@ -22,8 +22,6 @@ constexpr int32_t kOptionPreRoll = 45;
 constexpr int32_t kOptionStandbyStart = 47;
 constexpr int32_t kOptionSyncClock = 72;
 
-int32_t Option(uint32_t stream, int32_t option) { return StreamAt(stream).effectiveOptions[option]; }
-
 bool StageDone(uint32_t stream, int32_t stage) {
   const MovieStageRecord& r = StageOf(stream, stage);
   return r.endSeen != 0 || r.completeSeen != 0;
@@ -117,7 +115,7 @@ int32_t RequestPlay(uint32_t stream) {
 
 int32_t StartPlayback(uint32_t stream) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorStartHandle);
-  if (Option(stream, kOptionStandbyStart) == 1) {
+  if (OptionOf(stream, kOptionStandbyStart) == 1) {
     StreamAt(stream).requestedState = 3;
   } else {
     RequestPlay(stream);
@@ -176,8 +174,8 @@ int32_t ResetStagesToIdle(uint32_t stream) {
 }
 
 bool AreOutputStagesReady(uint32_t stream) {
-  const bool video = Option(stream, kOptionVideoOn) == 0 || StageDone(stream, kVideoOutputStage);
-  const bool sound = Option(stream, kOptionSoundOn) == 0 || StageDone(stream, kSoundOutputStage);
+  const bool video = OptionOf(stream, kOptionVideoOn) == 0 || StageDone(stream, kVideoOutputStage);
+  const bool sound = OptionOf(stream, kOptionSoundOn) == 0 || StageDone(stream, kSoundOutputStage);
   return video && sound;
 }
 
@@ -193,24 +191,24 @@ void DropEmptyStreams(uint32_t stream) {
 }
 
 void AdjustClockSource(uint32_t stream) {
-  if (Option(stream, kOptionSoundOn) == 0 && Option(stream, kOptionClockSource) == 2) {
+  if (OptionOf(stream, kOptionSoundOn) == 0 && OptionOf(stream, kOptionClockSource) == 2) {
     SetHandleSlotWord(stream, kOptionClockSource, 1);
   }
-  if (Option(stream, kOptionVideoOn) == 0 && Option(stream, kOptionClockSource) == 1) {
+  if (OptionOf(stream, kOptionVideoOn) == 0 && OptionOf(stream, kOptionClockSource) == 1) {
     SetHandleSlotWord(stream, kOptionClockSource, 2);
   }
 }
 
 void ChooseEndMode(uint32_t stream) {
-  const int32_t presence = (Option(stream, kOptionSoundOn) == 1 ? 1 : 0) + (Option(stream, kOptionVideoOn) == 1 ? 2 : 0);
+  const int32_t presence = (OptionOf(stream, kOptionSoundOn) == 1 ? 1 : 0) + (OptionOf(stream, kOptionVideoOn) == 1 ? 2 : 0);
   int32_t mode = 3;
   switch (presence) {
     case 1: mode = 1; break;
     case 2: mode = 2; break;
     case 0: mode = 3; break;
     default:
-      mode = Option(stream, kOptionEndMode);
-      if (mode == 0) mode = IsPerfTimerCoarse() != 0 || Option(stream, kOptionSyncClock) == 0 ? 3 : 0;
+      mode = OptionOf(stream, kOptionEndMode);
+      if (mode == 0) mode = IsPerfTimerCoarse() != 0 || OptionOf(stream, kOptionSyncClock) == 0 ? 3 : 0;
       break;
   }
   StreamAt(stream).effectiveOptions[kOptionEndMode] = mode;
@@ -224,8 +222,8 @@ void ResolveStreamPresence(uint32_t stream) {
 
 bool IsStartAllowed(uint32_t stream) {
   const MovieClockRecord& c = StreamAt(stream).clock;
-  if (Option(stream, kOptionTimeTestOff) == 0 || Option(stream, kOptionVideoOn) == 0 || c.startHold != 0 ||
-      c.playCounter >= Option(stream, kOptionPreRoll)) {
+  if (OptionOf(stream, kOptionTimeTestOff) == 0 || OptionOf(stream, kOptionVideoOn) == 0 || c.startHold != 0 ||
+      c.playCounter >= OptionOf(stream, kOptionPreRoll)) {
     return true;
   }
   return AreStreamsFinished(stream) != 0;

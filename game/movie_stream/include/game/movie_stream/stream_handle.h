@@ -302,5 +302,7 @@ inline void ClearFrameInfoInUse(uint32_t stream) {
 }
 inline MovieTrackRecord& TrackOf(uint32_t stream, int32_t track) { return StreamAt(stream).tracks[track]; }
 inline MovieStageRecord& StageOf(uint32_t stream, int32_t stage) { return StreamAt(stream).stages[stage]; }
+// The handle's effective value of an option (0 to kStreamOptionCount - 1).
+inline int32_t OptionOf(uint32_t stream, int32_t option) { return StreamAt(stream).effectiveOptions[option]; }
 
 }  // namespace game
