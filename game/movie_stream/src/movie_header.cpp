@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/crt.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
@@ -241,8 +242,7 @@ uint32_t ClassifyStreamId(uint32_t stream_id) {
 }
 
 int32_t FrameRateFromCode(int32_t code) {
-  constexpr int32_t kRates[8] = {23976, 24000, 25000, 29970, 30000, 50000, 59940, 60000};
-  return code >= 1 && code <= 8 ? kRates[code - 1] : 0;
+  return code >= 0 && code < int32_t(kFrameRateCodeCount) ? kFrameRatesOfCodes[code] : 0;
 }
 
 int32_t GetAudioExtFlag(uint32_t stream_id, uint32_t descriptor) {

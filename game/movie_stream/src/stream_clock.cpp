@@ -24,12 +24,6 @@ constexpr int32_t kNone = 0x7FFFFFFF;
 constexpr int32_t kTimedEntryCount = 6;
 constexpr int32_t kTimedEntryValues[kTimedEntryCount] = {kNone, -1, -1, 0, -1, kNone};
 
-// The frame rates of the MPEG frame-rate codes 1 to 8, in thousandths of a
-// frame per second (24000/1001, 30000/1001 and 60000/1001 as 23976, 29970
-// and 59940); the other codes have none.
-constexpr int32_t kFrameRates[kFrameRateCodeCount] = {0,     23976, 24000, 25000, 29970, 30000, 50000, 59940,
-                                                      60000, 0,     0,     0,     0,     0,     0,     0};
-
 MovieClockRecord& Clock(uint32_t stream) { return StreamAt(stream).clock; }
 MovieClockRecord& Record(uint32_t record) { return *GuestRef<MovieClockRecord>(record); }
 int32_t TickRate() { return Streams()->tickRate; }
@@ -530,7 +524,7 @@ int32_t IsNextFrameDue(uint32_t stream) {
 // --- Data and routines ---------------------------------------------------------------------------
 
 void WriteStreamClockImageData() {
-  for (uint32_t i = 0; i < kFrameRateCodeCount; ++i) Store<int32_t>(kFrameRateTable + 4 * i, kFrameRates[i]);
+  for (uint32_t i = 0; i < kFrameRateCodeCount; ++i) Store<int32_t>(kFrameRateTable + 4 * i, kFrameRatesOfCodes[i]);
   WriteSyncClockImageData();
 }
 

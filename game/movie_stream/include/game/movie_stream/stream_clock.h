@@ -34,6 +34,12 @@ inline constexpr int32_t kNoSample = -5;    // no sample, no picture yet
 inline constexpr int32_t kStatStalled = 8;  // statistics words
 inline constexpr int32_t kStatStallCount = 9;
 inline constexpr uint32_t kFrameRateCodeCount = 16;
+// The frame rates of the MPEG frame-rate codes 1 to 8, in thousandths of a
+// frame per second (24000/1001, 30000/1001 and 60000/1001 as 23976, 29970
+// and 59940); the other codes have none.
+inline constexpr int32_t kFrameRatesOfCodes[kFrameRateCodeCount] = {0,     23976, 24000, 25000, 29970, 30000,
+                                                                    50000, 59940, 60000, 0,     0,     0,
+                                                                    0,     0,     0,     0};
 
 // The clock layer's library-wide words, in the stream layer's data block.
 struct StreamClockGlobals {
