@@ -275,6 +275,8 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
     const uint32_t span = kScratch + 0x40;
     TakeRegion(ring, 0, bytes, span);
     ASSERT_EQ(Load<int32_t>(span + 4), bytes);
+    // Zero bytes, whatever an earlier test left in the ring's memory.
+    for (int32_t i = 0; i < bytes; ++i) Store<uint8_t>(Load<uint32_t>(span) + uint32_t(i), 0);
     PutRegion(ring, 1, span);
   };
   // A frame: the game's poll (which refreshes the clocks) and the service.
