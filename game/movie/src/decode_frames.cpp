@@ -25,29 +25,11 @@ int32_t PictureInfoWord(const VideoStreamInfo& info, uint32_t index) {
 }
 uint8_t PictureInfoByte(const VideoStreamInfo& info, uint32_t index) { return Load<uint8_t>(rex::HostToGuest(&info) + index); }
 
-// The plane layout of a w x h picture: pitches of whole 128-byte units of
-// the width rounded up to 16; sizes over whole 16-row macroblock rows.
-struct PlaneLayout {
-  uint32_t lumaPitch, chromaPitch, lumaSize, chromaSize;
-};
-PlaneLayout FramePlaneLayout(int32_t width, int32_t height) {
-  const uint32_t w16 = (uint32_t(std::max(width, 0)) + 15u) & ~15u;
-  const uint32_t rows = (uint32_t(std::max(height, 0)) + 15u) / 16u;
-  PlaneLayout l{};
-  l.lumaPitch = 128u * ((w16 + 127u) / 128u);
-  l.chromaPitch = 128u * ((w16 / 2u + 127u) / 128u);
-  l.lumaSize = l.lumaPitch * 16u * rows;
-  l.chromaSize = l.chromaPitch * 8u * rows;
-  return l;
-}
-
-void ReferencePlanes(uint32_t frame, const PlaneLayout& l, PlaneSet& out) {
+// The planes of a reference frame (0: none) of a w x h picture; a negative
+// size counts as 0.
+void ReferencePlanes(uint32_t frame, int32_t width, int32_t height, PlaneSet& out) {
   const uint32_t luma = frame != 0 ? uint32_t(DecodeFrameAt(frame).frameAddress) : 0;
-  out.luma = luma;
-  out.chromaB = luma + l.lumaSize;
-  out.chromaR = luma + l.lumaSize + l.chromaSize;
-  out.lumaPitch = uint16_t(l.lumaPitch);
-  out.chromaPitch = uint16_t(l.chromaPitch);
+  ComputeFramePlanes(luma, std::max(width, 0), std::max(height, 0), rex::HostToGuest(&out));
 }
 
 }  // namespace
@@ -82,9 +64,8 @@ int32_t AcquireDecodeFrame(uint32_t stream, uint32_t picture_info, uint32_t targ
       c.olderReference = c.newerReference;
       c.newerReference = frame;
     }
-    const PlaneLayout l = FramePlaneLayout(info.width, info.height);
-    ReferencePlanes(c.olderReference, l, t.olderReference);
-    ReferencePlanes(c.newerReference, l, t.newerReference);
+    ReferencePlanes(c.olderReference, info.width, info.height, t.olderReference);
+    ReferencePlanes(c.newerReference, info.width, info.height, t.newerReference);
   } else {
     if (reference) {
       c.displayIndex[0] = c.displayIndex[0] ^ 1;
