@@ -11,10 +11,6 @@ namespace game {
 
 namespace {
 
-// The progress block's event state word (non-zero while an event is under
-// way).
-constexpr uint32_t kEventStateWordOffset = 6100;
-
 // The two voices: cue slots of our own data, play id 0 and bank -1 at first.
 uint32_t Voices() {
   static const uint32_t voices = [] {
@@ -72,7 +68,7 @@ void PlayMenuCue(int32_t cue) {
   if (cue >= kFirstStreamCueId && cue <= 20000) {
     const int32_t list = MenuStreamList(cue);
     if (list < 0) return;
-    if (cue == kEventStreamCueId && Load<int32_t>(kProgressBlock + kEventStateWordOffset) == 0) return;
+    if (cue == kEventStreamCueId && GuestRef<ProgressBlock>(kProgressBlock)->eventState == 0) return;
     // PickRandomStream.
     CallGuest(PickRandomStreamAddress(), MenuStreamPlayer(), list);
     return;

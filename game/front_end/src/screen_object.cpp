@@ -31,7 +31,6 @@ namespace {
 
 StandInOnce g_movie_note;
 StandInOnce g_screen_class_note;
-StandInOnce g_settings_note;
 
 void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: the screens are not built; they keep nothing", what); }
 
@@ -303,8 +302,6 @@ void ReleaseScreenHandlesB(uint32_t, uint32_t, uint32_t) { NoteMovieCall("Releas
 StandInOnce g_layout_note;
 void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
 
-void ResetGameSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
-void ApplyOptionSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
 
 void WriteScreenObjectClassTables() {
   WriteClassTable(ScreenBaseClassTable(), kScreenBaseSlots);
@@ -312,11 +309,6 @@ void WriteScreenObjectClassTables() {
   WriteClassTable(ElementBaseClassTable(), {&kElementBaseSlot, 1});
   WriteClassTable(ListenerRoom() + 12, kListenerSlots);
   Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
-}
-
-void WriteFrontEndServicesImageData() {
-  Store<float>(kRevealStartValue, kRevealStart);
-  Store<float>(kFrontEndFloatA, kLowestMotorLevel);
 }
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {

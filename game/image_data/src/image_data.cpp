@@ -157,6 +157,7 @@ struct StandIn {
 };
 constexpr StandIn kStandIns[] = {
     {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
+    {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
@@ -246,7 +247,6 @@ constexpr StandIn kStandIns[] = {
     {&WriteFlowScriptImageData, kGameFlowImageData, kGameFlowImageDataEnd},
     {&WriteRaceFlowImageData, kRaceFlowImageData, kRaceFlowImageData + kRaceFlowImageDataSize},
     {&WriteFrontEndImageData, kFrontEndImageData, kFrontEndImageDataEnd},
-    {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
     {&WriteFlowNames, kFlowNames, kFlowNamesEnd},
     {&WriteMenuTextNames, kMenuTextNames, kMenuTextNamesEnd},
     {&WriteLoadNames, kLoadNames, kLoadNamesEnd},

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kNames = 0x4E100000;
-constexpr uint32_t kEventStateWord = game::kProgressBlock + 6100;
+constexpr uint32_t kEventStateWord = game::kProgressBlock + offsetof(game::ProgressBlock, eventState);
 
 class MenuCues : public vk8test::GuestMemoryTest {
  protected:
