@@ -19,6 +19,7 @@
 #include "game/data_tables/record_block.h"
 #include "game/data_tables/language.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -65,7 +66,7 @@ constexpr uint32_t kRegisterCountdownFrames = 6;
 constexpr int32_t kScreenSetLoaded = 3;
 // Activity words: the front-end activity's screen finish byte, the loading
 // activity's loading-done byte and its screen's result word.
-constexpr uint32_t kFrontEndScreenFinish = offsetof(FrontEndActivity, screen) + kScreenCompletionByte;
+constexpr uint32_t kFrontEndScreenFinish = offsetof(FrontEndActivity, screen) + kScreenPanelFlag;
 constexpr uint32_t kLoadingScreenResult = offsetof(LoadingActivity, screen) + 260;
 // The selection record's words.
 constexpr uint32_t kSelectionFirstWord = 0;
@@ -83,13 +84,13 @@ constexpr uint32_t kOnlinePresenceWordA = 144;
 constexpr uint32_t kOnlinePresenceWordB = 40;
 constexpr uint32_t kOnlineSessionByte = 20;
 // Progress block words the front end reads and writes.
-constexpr uint32_t kProgressInvitePage = 188;
-constexpr uint32_t kProgressRegionFlag = 196;
-constexpr uint32_t kProgressCourseVariant = 204;
-constexpr uint32_t kProgressMenuSetting = 208;
-constexpr uint32_t kProgressCaptureChoice = 112;
-constexpr uint32_t kProgressPresenceA = 7596;
-constexpr uint32_t kProgressPresenceB = 7592;
+constexpr uint32_t kProgressInvitePage = offsetof(ProgressBlock, optionWord188);
+constexpr uint32_t kProgressRegionFlag = offsetof(ProgressBlock, regionFlag);
+constexpr uint32_t kProgressCourseVariant = offsetof(ProgressBlock, courseVariantWord);
+constexpr uint32_t kProgressMenuSetting = offsetof(ProgressBlock, menuSetting);
+constexpr uint32_t kProgressCaptureChoice = offsetof(ProgressBlock, rivalMode);
+constexpr uint32_t kProgressPresenceA = offsetof(ProgressBlock, progressionWords31);
+constexpr uint32_t kProgressPresenceB = offsetof(ProgressBlock, pendingProgressCounter);
 // Game-state words of the front end's race.
 // The race record's ended word.
 constexpr uint32_t kRaceRecordEnded = 100;
@@ -450,7 +451,7 @@ uint32_t TakeInvitation(uint32_t, int32_t) {
 }
 
 uint32_t ClearMenuFlagPair(uint32_t, int32_t) {
-  SetFlagPair184(MenuScreen(), 0);
+  SetScreenHold(MenuScreen(), 0);
   return 0;
 }
 
@@ -587,9 +588,9 @@ uint32_t OpenConnectionMessageFE(uint32_t mode, int32_t) {
     reason = 1;
   }
   if (OnlineStateLost(Mode(mode).onlineState)) reason = 2;
-  SetFlagPair184(MenuScreen(), 1);
+  SetScreenHold(MenuScreen(), 1);
   if (Query(kMenuQueryOnline) == 1) CallScreenSetOnlineScreen(ScreenSetObject());
-  ReleaseScreenMovies(MessageScreenObject());
+  RestartScreenMovies(MessageScreenObject());
   ReleaseScreenHandlesA(MessageScreenObject(), reason);
   StartMessageScreen();
   return 0;
@@ -614,7 +615,7 @@ uint32_t WaitConnectionMessageFE(uint32_t mode, int32_t) {
     finished = true;
   }
   if (finished) {
-    SetFlagPair184(MenuScreen(), 0);
+    SetScreenHold(MenuScreen(), 0);
     Post(mode, kFrontEndDone);
   }
   return 0;
@@ -954,8 +955,8 @@ uint32_t ReleaseFrontEndRace(uint32_t mode, int32_t) {
 }
 
 uint32_t OpenStatusMessage(uint32_t mode, int32_t) {
-  SetFlagPair184(MenuScreen(), 1);
-  ReleaseScreenMovies(MessageScreenObject());
+  SetScreenHold(MenuScreen(), 1);
+  RestartScreenMovies(MessageScreenObject());
   ReleaseScreenHandlesB(MessageScreenObject(), 0, uint32_t(int32_t(Mode(mode).menuStatus)));
   CallScreenSetOnlineScreen(ScreenSetObject());
   StartMessageScreen();
@@ -982,7 +983,7 @@ uint32_t ResetUserAndMenu(uint32_t, int32_t) {
 
 uint32_t HoldForOnlineMessage(uint32_t, int32_t) {
   Game().pauseFlagA = 1;
-  ReleaseScreenMovies(MessageScreenObject());
+  RestartScreenMovies(MessageScreenObject());
   ReleaseScreenHandlesB(MessageScreenObject(), 0, 0);
   CallScreenSetOnlineScreen(ScreenSetObject());
   StartMessageScreen();

@@ -14,6 +14,7 @@
 #include "game/audio_control/stream_manager.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -46,6 +47,7 @@
 #include "game/race_modes/race_state.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/save_data/progress_block.h"
+#include "game/save_data/progress_record.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/texture_registry.h"
 #include "game/particle_effects/effect_assets.h"
@@ -74,8 +76,8 @@ constexpr uint32_t kHoldButton = 0x0008;
 constexpr uint32_t kResultButtons = 0x4000 | 0x2000;
 constexpr uint8_t kAbsentPadState = 4;
 constexpr uint8_t kNoUser = 0xFF;
-constexpr uint32_t kProgressResultChoice = 112;
-constexpr uint32_t kProgressCountedRaces = 6108;
+constexpr uint32_t kProgressResultChoice = offsetof(ProgressBlock, rivalMode);
+constexpr uint32_t kProgressCountedRaces = offsetof(ProgressBlock, eventCursor);
 constexpr uint32_t kResultScreenSelection = kSmallListSelectionWord;
 constexpr uint32_t kResultScreenFlagByte = 3645;
 constexpr uint32_t kLiveSessionStateWord = 28;
@@ -102,7 +104,7 @@ bool RecordCell(uint32_t mode, int32_t& q) {
   q = row * kRecordColumns + column;
   return true;
 }
-RecordTimesBlock& Records() { return *GuestRef<RecordTimesBlock>(RaceRecordTables()); }
+RecordTimesBlock& Records() { return BestTimes().times; }
 
 // The menu page of the selection kind: 0 and 10 page 3, 1 page 4, 2 page 5.
 void SelectPageOfSelectionKind() {
@@ -212,11 +214,6 @@ constexpr RaceFlowScriptSection kScript[] = {
 static_assert(ScriptBytes(kScript) <= kRaceFlowScriptRoom);
 
 }  // namespace
-
-uint32_t RaceRecordTables() {
-  static const uint32_t block = rex::memory::AllocateGuestData(sizeof(RecordTimesBlock));
-  return block;
-}
 
 uint32_t CaptureRecord() {
   static const uint32_t record = rex::memory::AllocateGuestData(32);
@@ -720,7 +717,7 @@ uint32_t FreeRaceCapture(uint32_t, int32_t) {
 uint32_t HoldRaceForMenuA(uint32_t, int32_t) {
   Game().pauseFlagA = 1;
   StopVibration(ChannelOf(ControllerRecordAddress(0)));
-  ReleaseScreenMovies(RaceMenuScreen());
+  RestartScreenMovies(RaceMenuScreen());
   return 0;
 }
 
@@ -743,7 +740,7 @@ uint32_t RunRaceMenuA(uint32_t mode, int32_t) {
 
 uint32_t CloseResultScreenMovies(uint32_t mode, int32_t) {
   ResetFullScreenView();
-  ReleaseScreenMovies(ResultScreen());
+  RestartScreenMovies(ResultScreen());
   Post(mode, kRaceEventContinue);
   return 0;
 }
@@ -762,8 +759,8 @@ uint32_t OpenConnectionMessage(uint32_t, int32_t) {
     s.liveConnectionChanged = 0;
     lost = 1;
   }
-  SetFlagPair184(ResultScreen(), 1);
-  ReleaseScreenMovies(MessageScreen());
+  SetScreenHold(ResultScreen(), 1);
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesA(MessageScreen(), lost);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
@@ -774,7 +771,7 @@ uint32_t WaitConnectionMessageA(uint32_t mode, int32_t) {
   const uint32_t message = MessageActivityObject();
   if (GuestRef<ActivityObject>(message)->done == 0) return 0;
   RearmMessageActivity(message);
-  SetFlagPair184(ResultScreen(), 0);
+  SetScreenHold(ResultScreen(), 0);
   if (Load<uint8_t>(ResultScreen() + kResultScreenFlagByte) != 0) {
     Store<int32_t>(ScreenSetObject() + kScreenSetSelectorOffset, 5);
     Post(mode, kRaceEventMenuPage);
@@ -810,8 +807,8 @@ uint32_t ChooseAfterResultA(uint32_t mode, int32_t) {
 
 void race_flow::ShowMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 1;
-  if (context == 2) SetFlagPair184(ResultScreen(), 1);
-  ReleaseScreenMovies(MessageScreen());
+  if (context == 2) SetScreenHold(ResultScreen(), 1);
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesB(MessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
@@ -828,7 +825,7 @@ void race_flow::RunMessageOver(uint32_t mode, int32_t context, uint32_t controll
 
 void race_flow::LeaveMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 0;
-  if (context == 2) SetFlagPair184(ResultScreen(), 0);
+  if (context == 2) SetScreenHold(ResultScreen(), 0);
   if (GetActiveUserName(kSystemServices) == 0) {
     Store<uint64_t>(kSystemServices + 8, 0);
     Store<uint64_t>(kSystemServices + 16, 0);
@@ -851,7 +848,7 @@ void race_flow::RunResultScreenChecks(uint32_t mode, int32_t sign_in_event, int3
     ClearOnlineSessionByte();
     Post(mode, sign_in_event);
   }
-  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->interfaceShown == 0) {
+  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->suspended == 0) {
     ClearOnlineSessionByte();
     Post(mode, invitation_event);
   }

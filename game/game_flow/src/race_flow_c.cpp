@@ -4,6 +4,7 @@
 
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -34,8 +35,8 @@ constexpr uint32_t kOnlineManagerStepInSlot = 3;
 constexpr uint32_t kOnlineManagerStepOutSlot = 16;
 constexpr uint32_t kOnlinePresenceWordA = 144;
 constexpr uint32_t kOnlinePresenceWordB = 40;
-constexpr uint32_t kProgressPresenceA = 7596;
-constexpr uint32_t kProgressPresenceB = 7592;
+constexpr uint32_t kProgressPresenceA = offsetof(ProgressBlock, progressionWords31);
+constexpr uint32_t kProgressPresenceB = offsetof(ProgressBlock, pendingProgressCounter);
 constexpr uint32_t kMenuCommandOnlinePresence = 8;
 // The controller's online-lost mark and leave word, the object at its word
 // +784 with its leave word +816.
@@ -105,7 +106,7 @@ void StopFirstVibration() { StopVibration(ChannelOf(ControllerRecordAddress(0)))
 // The message screen's movies and handles released (variant `lost`), then
 // a new run of the message activity.
 void OpenMessage(uint32_t variant) {
-  ReleaseScreenMovies(MessageScreen());
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesA(MessageScreen(), variant);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
@@ -468,7 +469,7 @@ uint32_t SaveRaceModeC(uint32_t, int32_t) {
 
 uint32_t ReleaseResultMovies(uint32_t, int32_t) {
   ResetFullScreenView();
-  ReleaseScreenMovies(ResultScreen());
+  RestartScreenMovies(ResultScreen());
   return 0;
 }
 
@@ -484,7 +485,7 @@ uint32_t RunOnlineResultScreen(uint32_t mode, int32_t) {
     Leave(mode);
     Post(mode, kRaceCEventSignIn);
   }
-  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->interfaceShown == 0) {
+  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->suspended == 0) {
     Leave(mode);
     Post(mode, kRaceCEventInvitation);
   }
@@ -494,7 +495,7 @@ uint32_t RunOnlineResultScreen(uint32_t mode, int32_t) {
 uint32_t OpenOnlineLostMessage(uint32_t mode, int32_t) {
   if (LinkLost()) System().linkDown = 0;
   const int32_t state = OnlineState(mode);
-  SetFlagPair184(ResultScreen(), 1);
+  SetScreenHold(ResultScreen(), 1);
   OpenMessage(state == 12 || state == 13 ? 2 : 0);
   return 0;
 }
@@ -509,7 +510,7 @@ uint32_t WaitOnlineLostMessage(uint32_t mode, int32_t) {
 }
 
 uint32_t CloseOnlineLostMessage(uint32_t, int32_t) {
-  SetFlagPair184(ResultScreen(), 0);
+  SetScreenHold(ResultScreen(), 0);
   SetScreenSetSelector(2);
   return 0;
 }
@@ -542,8 +543,8 @@ uint32_t ChooseNextScreenC(uint32_t mode, int32_t) {
 }
 
 uint32_t ShowMessageC(uint32_t mode, int32_t) {
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 1);
-  ReleaseScreenMovies(MessageScreen());
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 1);
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesB(MessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
@@ -558,7 +559,7 @@ uint32_t RunMessageC(uint32_t mode, int32_t) {
 }
 
 uint32_t LeaveMessageC(uint32_t mode, int32_t) {
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 0);
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 0);
   SetScreenSetSelector(1);
   ResetGameSettings(kProgressBlock);
   ApplyOptionSettings(kProgressBlock);
@@ -574,13 +575,13 @@ uint32_t OpenOnlineStateMessage(uint32_t mode, int32_t) {
     case 16: case 17: variant = 3; break;
     default: break;
   }
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 1);
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 1);
   OpenMessage(variant);
   return 0;
 }
 
 uint32_t RestoreResultScreenC(uint32_t mode, int32_t) {
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 0);
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 0);
   return 0;
 }
 

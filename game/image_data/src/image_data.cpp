@@ -20,6 +20,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/file_io/file_io.h"
+#include "game/front_end/front_end_data.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_screens.h"
@@ -60,6 +61,7 @@
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_stages.h"
+#include "game/movie/video_skip_defaults.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
@@ -156,6 +158,7 @@ struct StandIn {
 };
 constexpr StandIn kStandIns[] = {
     {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
+    {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
@@ -210,6 +213,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
+    {&WriteVideoSkipDefaults, kVideoSkipDefaults, kVideoSkipDefaultsEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
     {&WriteDecoderGlueImageData, kDecoderGlueImageData, kDecoderGlueImageDataEnd},
     {&WriteStreamClockImageData, kStreamClockImageData, kStreamClockImageDataEnd},
