@@ -14,7 +14,8 @@ struct MpegStreamOptions {
   int pictures = 60;
   int width = 64;
   int height = 48;
-  bool audio = false;     // a second elementary stream: mp2 sound (0xC0)
+  bool audio = false;     // a further elementary stream: mp2 sound (0xC0)
+  int video_streams = 1;  // 1 or 2: a second video stream (0xE1) of another pattern
   int packet_size = 2048;  // the muxer's pack size
 };
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "console/crt.h"
-#include "game/movie/least_demux.h"
+#include "game/movie/movie_demux.h"
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
@@ -12,6 +12,9 @@
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/system_stream.h"
+#include "game/movie_stream/time_stamp_ring.h"
+#include "game/movie_stream/video_decoder.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
@@ -30,11 +33,69 @@ constexpr int32_t kWholeRing = 0x7FFFFFFF;
 constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), MakeClassSlot<&MovieDemuxStep>(),
                                         MakeClassSlot<&MovieDecodePictureStep>(),
                                         MakeClassSlot<&MovieVideoSinkStep>()};
-constexpr ClassSlot kDemuxReset[] = {MakeClassSlot<&MovieDemuxReset>()};
+constexpr ClassSlot kDemuxSlots[] = {MakeClassSlot<&DemuxStageStart>(), MakeClassSlot<&DemuxStageReset>(),
+                                     MakeClassSlot<&DemuxModuleInit>(), MakeClassSlot<&DemuxModuleFinalize>()};
+constexpr uint32_t kPictureClass = 4;  // the video start-code class of a picture
 
 void StagesOnce() {
   static StandInOnce once;
-  once.Log(kStagesService, "the source stage moves the read ring's bytes into track 0; the decode stage and the video sink pass the end on");
+  once.Log(kStagesService, "the source stage moves the read ring's bytes into track 0; the video sink passes the end on");
+}
+
+void DecodeStageOnce() {
+  static StandInOnce once;
+  once.Log(kStagesService, "the video decode stage counts the video track's pictures and drops their bytes");
+}
+
+// The least video decode stage's record, in the stage work area after the
+// demultiplexer's.
+struct LeastVideoStage {
+  be<int32_t> pictures;  // 0: picture start codes met
+  uint8_t carry[3];      // 4: the last bytes of the video so far
+  uint8_t carryCount;    // 7
+  be<int32_t> logged;    // 8: 1 once the end line was logged
+};
+static_assert(kLeastVideoStageOffset + sizeof(LeastVideoStage) <= sizeof(StreamHandle::stageWork));
+LeastVideoStage& LeastVideoOf(uint32_t stream) {
+  return *reinterpret_cast<LeastVideoStage*>(StreamAt(stream).stageWork + kLeastVideoStageOffset);
+}
+
+// Counts the picture start codes of a run of video, including one that
+// straddles the previous run's end (its bytes carried).
+void CountPictures(LeastVideoStage& r, uint32_t address, int32_t length) {
+  if (length <= 0) return;
+  const uint8_t* bytes = GuestToHost(address);
+  if (r.carryCount > 0) {
+    uint8_t joined[6];
+    const uint32_t carried = r.carryCount;
+    const uint32_t head = uint32_t(std::min(length, 3));
+    std::copy_n(r.carry, carried, joined);
+    std::copy_n(bytes, head, joined + carried);
+    for (uint32_t i = 0; i < carried && i + 4 <= carried + head; ++i) {
+      if (joined[i] == 0 && joined[i + 1] == 0 && joined[i + 2] == 1 && joined[i + 3] == 0) r.pictures = r.pictures + 1;
+    }
+  }
+  uint32_t at = address;
+  const uint32_t end = address + uint32_t(length);
+  while (at < end) {
+    const uint32_t found = FindNextStartCode(at, int32_t(end - at), kPictureClass);
+    if (found == 0) break;
+    r.pictures = r.pictures + 1;
+    at = found + 4;
+  }
+  uint8_t tail[3];
+  uint32_t count = 0;
+  if (length >= 3) {
+    std::copy_n(bytes + length - 3, 3, tail);
+    count = 3;
+  } else {
+    const uint32_t kept = std::min<uint32_t>(r.carryCount, 3 - uint32_t(length));
+    std::copy_n(r.carry + r.carryCount - kept, kept, tail);
+    std::copy_n(bytes, uint32_t(length), tail + kept);
+    count = kept + uint32_t(length);
+  }
+  std::copy_n(tail, count, r.carry);
+  r.carryCount = uint8_t(count);
 }
 
 // Bytes are counted on input tracks only (frame and stream tracks keep no
@@ -116,47 +177,48 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
     }
     if (moved > 0) CommitTrackData(stream, track, moved);
   }
-  // The source has ended once it was marked complete and the ring is empty.
-  if (GetTrackCompleted(stream, track) == 1 && GetTrackEndOfData(stream, track) != 1 &&
-      (ring == 0 || GetAvailable(ring, 1) == 0) && InputDrained(stream, track)) {
-    SetTrackEndOfData(stream, track, 1);
-  }
-  return 0;
-}
-
-int32_t MovieDemuxStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  const int32_t input = StageOf(stream, kDemuxStageIndex).inputTrack;
-  if (input == kNoTrack) return 0;
-  // No byte comes after those in the track once the source is complete and
-  // its read ring (when it is not the track's own source) is empty.
-  const uint32_t handle = MovieHandleOfStream(stream);
-  const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
-  const MovieTrackRecord& track = TrackOf(stream, input);
-  const bool own_source = ring == 0 || track.block.input.source.chunkBuffer == ring;
-  // The source is complete when its track is marked so, or when the reader
-  // has read the whole file (status 3).
+  // No byte comes after those in the track once the source is complete (its
+  // track is marked so, or the reader has read the whole file) and its read
+  // ring, when it is not the track's own source, is empty.
+  const bool own_source = ring == 0 || output.block.input.source.chunkBuffer == ring;
   const bool read_whole = handle != 0 && HandleAt(handle).readerOutput != 0 &&
                           GetReaderOutputStatus(HandleAt(handle).readerOutput) == 3;
-  const bool source_done = GetTrackEndOfData(stream, input) == 1 ||
-                           ((GetTrackCompleted(stream, input) == 1 || read_whole) &&
-                            (own_source || GetAvailable(ring, 1) == 0));
-  RunLeastDemux(stream, kDemuxStageIndex, source_done);
-  // Its end stands for the end code of the system stream.
-  if (GetTrackEndOfData(stream, input) == 1 && InputDrained(stream, input) &&
-      GetTrackCompleted(stream, input) != 1) {
-    SetTrackCompleted(stream, input, 1);
+  if ((GetTrackCompleted(stream, track) == 1 || read_whole) && GetTrackEndOfData(stream, track) != 1 &&
+      (own_source || GetAvailable(ring, 1) == 0)) {
+    SetTrackEndOfData(stream, track, 1);
+    if (GetTrackCompleted(stream, track) != 1) SetTrackCompleted(stream, track, 1);
+    StreamAt(stream).pendingWork = 1;
   }
-  PassEndFlags(stream, kDemuxStageIndex, true);
-  return 0;
-}
-
-int32_t MovieDemuxReset(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  ReleaseLeastDemux(stream);
   return 0;
 }
 
 int32_t MovieDecodePictureStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
+  DecodeStageOnce();
+  const int32_t input = StageOf(stream, kVideoStageIndex).inputTrack;
+  if (input == kNoTrack) return 0;
+  LeastVideoStage& r = LeastVideoOf(stream);
+  GuestStackFrame frame;
+  const uint32_t span = frame.Allocate(sizeof(TrackSpan));
+  PeekTrackData(stream, input, span);
+  const TrackSpan& s = *GuestRef<TrackSpan>(span);
+  int32_t dropped = 0;
+  for (const auto& [address, length] : {std::pair{uint32_t(s.firstAddress), int32_t(s.firstLength)},
+                                        std::pair{uint32_t(s.secondAddress), int32_t(s.secondLength)}}) {
+    if (address == 0 || length <= 0) continue;
+    CountPictures(r, address, length);
+    dropped += length;
+  }
+  if (dropped > 0) ConsumeTrackData(stream, input, dropped);
+  // Every stamp belongs to bytes already dropped.
+  TrackEntryRing& stamps = TrackOf(stream, input).block.input.entryRing;
+  stamps.count = 0;
+  stamps.readIndex = stamps.writeIndex;
+  const bool ended_before = StageOf(stream, kVideoStageIndex).endSeen != 0;
   PassEndFlags(stream, kVideoStageIndex, false);
+  if (!ended_before && StageOf(stream, kVideoStageIndex).endSeen != 0 && r.logged == 0) {
+    r.logged = 1;
+    LogMovieFinished(stream, r.pictures);
+  }
   return 0;
 }
 
@@ -181,12 +243,14 @@ void WriteMovieStageTables() {
   Store<uint32_t>(video + 4 * kStageSlotReset, rex::HostRoutineAddress<&VideoStageReset>());
   Store<uint32_t>(sink + 4 * kStageSlotFetchFrame, rex::HostRoutineAddress<&VideoSinkFetch>());
   Store<uint32_t>(sink + 4 * kStageSlotReleaseFrame, rex::HostRoutineAddress<&VideoSinkRelease>());
-  Store<uint32_t>(kMovieStageTables + 1 * kMovieStageTableBytes + 4 * kStageSlotReset, kDemuxReset[0].address());
+  const uint32_t demux = kMovieStageTables + 1 * kMovieStageTableBytes;
+  Store<uint32_t>(demux + 4 * kStageSlotStart, kDemuxSlots[0].address());
+  Store<uint32_t>(demux + 4 * kStageSlotReset, kDemuxSlots[1].address());
 }
 
 void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStageRoutines);
-  RegisterClassTable(builder, kDemuxReset);
+  RegisterClassTable(builder, kDemuxSlots);
 }
 
 }  // namespace game

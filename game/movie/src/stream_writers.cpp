@@ -178,7 +178,7 @@ int32_t WriteTrackData(uint32_t stream, int32_t track, uint32_t data, int32_t le
 
 int32_t InitialVideoSubstream(uint32_t stream, int32_t number) {
   if (GetHandleSlotWord(stream, kSlotFirstVideoChoice) != 2) return number;
-  DemuxCollectStreamCounts(stream);
+  DemuxCollectStreamInfo(stream);
   return DemuxAt(stream).videoStreamCount > 1 ? 2 : number;
 }
 

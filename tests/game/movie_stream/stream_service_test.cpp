@@ -312,8 +312,10 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
   serve();
   EXPECT_EQ(StreamAt(stream_).streamState, 6);
   EXPECT_EQ(H().status, 3);
-  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 8000);
-  EXPECT_EQ(StageOf(stream_, 1).completeSeen, 1);
+  // The last three bytes start no unit and no more come: the stream ends
+  // with them unread, its output tracks ended.
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 7997);
+  EXPECT_EQ(GetTrackEndOfData(stream_, 1), 1);
   EXPECT_EQ(StageOf(stream_, 6).endSeen, 1);
   EXPECT_EQ(GetHandleSlotWord(stream_, 5), 0) << "no video came through";
 }
