@@ -212,10 +212,10 @@ int32_t DemuxInputReady(uint32_t stream, uint32_t data, int32_t length, int32_t 
     return 0;
   }
   if (length >= kReadyBytes) return 1;
-  if (c == kClassPack || c == kClassPacket) {
-    if (ended) EndAllOutputTracks(stream);
-    return 0;
-  }
+  // A pack or packet may not have all its bytes yet: it waits while more
+  // can come. Once the input has ended it is parsed as it is (a short last
+  // packet still plays; one that is cut short ends the stream).
+  if ((c == kClassPack || c == kClassPacket) && !ended) return 0;
   return 1;
 }
 

@@ -34,7 +34,8 @@ constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), 
                                         MakeClassSlot<&MovieDecodePictureStep>(),
                                         MakeClassSlot<&MovieVideoSinkStep>()};
 constexpr ClassSlot kDemuxSlots[] = {MakeClassSlot<&DemuxStageStart>(), MakeClassSlot<&DemuxStageReset>(),
-                                     MakeClassSlot<&DemuxModuleInit>(), MakeClassSlot<&DemuxModuleFinalize>()};
+                                     MakeClassSlot<&DemuxModuleInit>(), MakeClassSlot<&DemuxModuleFinalize>(),
+                                     MakeClassSlot<&DemuxPacketHook>(), MakeClassSlot<&DemuxErrorCallback>()};
 constexpr uint32_t kPictureClass = 4;  // the video start-code class of a picture
 
 void StagesOnce() {
