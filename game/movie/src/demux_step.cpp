@@ -105,13 +105,26 @@ int32_t UnitLength(uint32_t data, int32_t length, uint32_t cls) {
   return length;
 }
 
-std::string MovieName(uint32_t stream) {
+// The file the handle's queue reads, kept once it is known (the queue lets
+// go of its names as it reads them).
+void KeepMovieName(uint32_t stream, SystemStreamDemux& d) {
+  if (d.movieName[0] != 0) return;
   const uint32_t handle = MovieHandleOfStream(stream);
   const uint32_t queue = handle != 0 ? uint32_t(HandleAt(handle).fileReader) : 0;
-  if (queue == 0) return "movie";
+  if (queue == 0) return;
   const FileQueue& q = *GuestRef<FileQueue>(queue);
-  const std::string name(q.names[0], strnlen(q.names[0], sizeof(q.names[0])));
+  const size_t n = std::min(strnlen(q.names[0], sizeof(q.names[0])), sizeof(d.movieName) - 1);
+  std::memcpy(d.movieName, q.names[0], n);
+  d.movieName[n] = 0;
+}
+
+std::string MovieName(const SystemStreamDemux& d) {
+  const std::string name(d.movieName, strnlen(d.movieName, sizeof(d.movieName)));
   return name.empty() ? "movie" : name;
+}
+
+void KindSwitchedOff(const SystemStreamDemux& d, const char* kind) {
+  if (auto* log = CoreLogger()) log->info("[movie] {}: the stream has no {} stream: {} off", MovieName(d), kind, kind);
 }
 
 }  // namespace
@@ -120,6 +133,7 @@ std::string MovieName(uint32_t stream) {
 
 int32_t MovieDemuxStep(uint32_t stream) {
   if (DemuxRecordOf(stream) == 0) return 0;
+  KeepMovieName(stream, StepDemux(stream));
   if (AllOutputTracksEnded(stream) == 1) return 0;
   const int32_t result = DemuxParseLoop(stream);
   if (StreamAt(stream).streamState == 2) DemuxCollectStreamInfo(stream);
@@ -366,6 +380,7 @@ int32_t DemuxCreate(uint32_t stream) {
   d.fileTimeOffset = 0;
   d.expectedInputSize = 0;
   d.inputByteLimit = 0;
+  std::memset(d.movieName, 0, sizeof(d.movieName));
   const uint32_t parser = CreateDemux();
   if (parser == 0) return RecordMovieError(0, kDemuxErrorNoParser);
   if (SetDemuxErrorCallback(parser, rex::HostRoutineAddress<&DemuxErrorCallback>(), stream) != 0) {
@@ -424,7 +439,7 @@ void LogMovieFinished(uint32_t stream, int32_t pictures) {
   if (demux == 0) return;
   const SystemStreamDemux& d = *GuestRef<SystemStreamDemux>(demux);
   if (auto* log = CoreLogger()) {
-    log->info("[movie] {}: finished, {} bytes demultiplexed, {} overhead, {} pictures", MovieName(stream),
+    log->info("[movie] {}: finished, {} bytes demultiplexed, {} overhead, {} pictures", MovieName(d),
               uint64_t(d.demuxedBytes), uint64_t(d.overheadBytes), pictures);
   }
 }
@@ -490,10 +505,12 @@ void DemuxCollectStreamInfo(uint32_t stream) {
     if (Slot(stream, kStepSlotAudioOn) && Slot(stream, kSlotAudioAbsentOff) && received_nothing(DemuxAudioTrack(stream)) &&
         d.audioStreamCount == 0 && HasStageHandler(stream, kVideoOutputStage) == 1) {
       SetHandleSlotWord(stream, kStepSlotAudioOn, 0);
+      KindSwitchedOff(d, "audio");
     }
     if (Slot(stream, kStepSlotVideoOn) && Slot(stream, kSlotVideoAbsentOff) && received_nothing(DemuxVideoTrack(stream)) &&
         d.videoStreamCount == 0 && HasStageHandler(stream, kSoundOutputStage) == 1) {
       SetHandleSlotWord(stream, kStepSlotVideoOn, 0);
+      KindSwitchedOff(d, "video");
     }
   }
   const uint32_t snapshot = GetHeaderSnapshot(stream);

@@ -35,7 +35,8 @@ constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), 
                                         MakeClassSlot<&MovieVideoSinkStep>()};
 constexpr ClassSlot kDemuxSlots[] = {MakeClassSlot<&DemuxStageStart>(), MakeClassSlot<&DemuxStageReset>(),
                                      MakeClassSlot<&DemuxModuleInit>(), MakeClassSlot<&DemuxModuleFinalize>(),
-                                     MakeClassSlot<&DemuxPacketHook>(), MakeClassSlot<&DemuxErrorCallback>()};
+                                     MakeClassSlot<&DemuxPacketHook>(), MakeClassSlot<&DemuxErrorCallback>(),
+                                     MakeClassSlot<&VideoStagePlay>()};
 constexpr uint32_t kPictureClass = 4;  // the video start-code class of a picture
 
 void StagesOnce() {
@@ -228,6 +229,8 @@ int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   return 0;
 }
 
+int32_t VideoStagePlay(uint32_t stream, uint32_t, uint32_t, uint32_t) { return VideoStart(stream); }
+
 void WriteMovieStageTables() {
   console::memset(kMovieStageHandlerList, 0, kMovieStageTablesEnd - kMovieStageHandlerList);
   const int32_t stages[4] = {kSourceStageIndex, kDemuxStageIndex, kVideoStageIndex, kVideoSinkIndex};
@@ -242,6 +245,7 @@ void WriteMovieStageTables() {
   const uint32_t sink = kMovieStageTables + 3 * kMovieStageTableBytes;
   Store<uint32_t>(video + 4 * kStageSlotStart, rex::HostRoutineAddress<&VideoStageStart>());
   Store<uint32_t>(video + 4 * kStageSlotReset, rex::HostRoutineAddress<&VideoStageReset>());
+  Store<uint32_t>(video + 4 * kStageSlotStartPlayback, rex::HostRoutineAddress<&VideoStagePlay>());
   Store<uint32_t>(sink + 4 * kStageSlotFetchFrame, rex::HostRoutineAddress<&VideoSinkFetch>());
   Store<uint32_t>(sink + 4 * kStageSlotReleaseFrame, rex::HostRoutineAddress<&VideoSinkRelease>());
   const uint32_t demux = kMovieStageTables + 1 * kMovieStageTableBytes;

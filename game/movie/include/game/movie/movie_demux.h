@@ -53,12 +53,13 @@ struct SystemStreamDemux {
   // input counts as fully read once track 0 has seen that many bytes.
   be<int32_t> expectedInputSize;       // 396
   be<int32_t> inputByteLimit;          // 400
+  char movieName[64];                  // 404: the file the handle's queue read first, for the log
 };
 static_assert(offsetof(SystemStreamDemux, firstAudioTimeAll) == 12);
 static_assert(offsetof(SystemStreamDemux, sinks) == 60);
 static_assert(offsetof(SystemStreamDemux, junkCount) == 340);
 static_assert(offsetof(SystemStreamDemux, baseTime) == 380);
-static_assert(sizeof(SystemStreamDemux) == 404);
+static_assert(sizeof(SystemStreamDemux) == 468);
 
 // The header snapshot: what a file queued behind the first starts with (its
 // stream information, sub-stream choice and time base), followed by the

@@ -32,6 +32,13 @@ static_assert(kMovieStageHandlerList >= kMovieImageData + 0x250 && kMovieStageTa
 int32_t MovieSourceStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieDecodePictureStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieVideoSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+// Slot 2 of stages 3 and 7 (least until the sound track is built): the sound
+// decode stage drops the audio track's bytes and passes the end on; the
+// sound sink passes the end on.
+int32_t MovieSoundDecodeStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+// Slot 6 of stage 2: playback starts (VideoStart primes the decoder).
+int32_t VideoStagePlay(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+int32_t MovieSoundSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // The movie handle whose stream handle this is, or 0.
 uint32_t MovieHandleOfStream(uint32_t stream);
 
