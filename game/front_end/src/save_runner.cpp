@@ -5,6 +5,7 @@
 #include "game/achievements/achievement_table.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_driver.h"
@@ -38,9 +39,13 @@ uint32_t PlayTime() { return Load<uint32_t>(kPlayTimeSeconds); }
 
 void Release() { ReleaseReaderObject(Driver() + offsetof(SaveDriver, stream)); }
 
+// The runner settles on the defaults: their options apply.
+void KeepDefaults() { ApplyOptionSettings(kProgressBlock); }
+
 void Damaged(uint32_t code) {
   if (auto* log = CoreLogger()) log->warn("[save] the progress save is damaged (code {}): the defaults stay", code);
   ResetGameSettings(kProgressBlock);
+  KeepDefaults();
 }
 
 }  // namespace
@@ -62,9 +67,12 @@ void RunFrontEndSaves() {
       return;
     case kFrontEndSavesSelectingDevice: {
       if (PollDeviceSelectorRequest(kSystemServices) == 0) return;
+      // A chosen device starts from the defaults, as the status screen does.
+      ResetGameSettings(kProgressBlock);
       const uint32_t device = GuestRef<SystemServices>(kSystemServices)->storageDevice;
       if (CheckStorageDevice(0, int32_t(device)) == 0) {
         if (auto* log = CoreLogger()) log->warn("[save] no storage device (device {}): progress is not saved", device);
+        KeepDefaults();
         r->step = kFrontEndSavesNoDevice;
         return;
       }
@@ -86,10 +94,12 @@ void RunFrontEndSaves() {
           log->info("[save] no progress save on device {}: the defaults stay",
                     uint32_t(GuestRef<SystemServices>(kSystemServices)->storageDevice));
         }
+        KeepDefaults();
       } else if (code == kSaveDamaged || code == kSaveLoadFailed) {
         Damaged(code);
-      } else if (auto* log = CoreLogger()) {
-        log->warn("[save] the progress check ended with code {}: the defaults stay", code);
+      } else {
+        if (auto* log = CoreLogger()) log->warn("[save] the progress check ended with code {}: the defaults stay", code);
+        KeepDefaults();
       }
       return;
     }

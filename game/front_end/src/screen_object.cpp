@@ -21,7 +21,6 @@ namespace {
 
 StandInOnce g_movie_note;
 StandInOnce g_screen_class_note;
-StandInOnce g_settings_note;
 
 void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: no movie player; the screens keep nothing", what); }
 
@@ -144,8 +143,6 @@ void ReleaseScreenHandlesB(uint32_t, uint32_t, uint32_t) { NoteMovieCall("Releas
 StandInOnce g_layout_note;
 void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
 
-void ResetGameSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
-void ApplyOptionSettings(uint32_t) { g_settings_note.Log("Settings", "reset to defaults: the settings record is not built"); }
 
 void WriteScreenObjectClassTables() {
   std::array<ClassSlot, kScreenSlotCount> slots;

@@ -11,6 +11,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/language.h"
 #include "game/front_end/screen_text.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/screen_tasks.h"
@@ -32,7 +33,7 @@ namespace {
 // The region code that selects the first region package path.
 constexpr uint32_t kFirstPathRegion = 0xFF;
 // The progress block's word that an invitation for another user clears.
-constexpr uint32_t kProgressInviteClearedOffset = 188;
+constexpr uint32_t kProgressInviteClearedOffset = offsetof(ProgressBlock, optionWord188);
 constexpr uint32_t kControllerCount = 4;
 
 // The flow's global activity objects and packages, each in a room of its own.

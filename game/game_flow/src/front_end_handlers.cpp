@@ -19,6 +19,7 @@
 #include "game/data_tables/record_block.h"
 #include "game/data_tables/language.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -83,13 +84,13 @@ constexpr uint32_t kOnlinePresenceWordA = 144;
 constexpr uint32_t kOnlinePresenceWordB = 40;
 constexpr uint32_t kOnlineSessionByte = 20;
 // Progress block words the front end reads and writes.
-constexpr uint32_t kProgressInvitePage = 188;
-constexpr uint32_t kProgressRegionFlag = 196;
-constexpr uint32_t kProgressCourseVariant = 204;
-constexpr uint32_t kProgressMenuSetting = 208;
-constexpr uint32_t kProgressCaptureChoice = 112;
-constexpr uint32_t kProgressPresenceA = 7596;
-constexpr uint32_t kProgressPresenceB = 7592;
+constexpr uint32_t kProgressInvitePage = offsetof(ProgressBlock, optionWord188);
+constexpr uint32_t kProgressRegionFlag = offsetof(ProgressBlock, regionFlag);
+constexpr uint32_t kProgressCourseVariant = offsetof(ProgressBlock, courseVariantWord);
+constexpr uint32_t kProgressMenuSetting = offsetof(ProgressBlock, menuSetting);
+constexpr uint32_t kProgressCaptureChoice = offsetof(ProgressBlock, rivalMode);
+constexpr uint32_t kProgressPresenceA = offsetof(ProgressBlock, progressionWords31);
+constexpr uint32_t kProgressPresenceB = offsetof(ProgressBlock, pendingProgressCounter);
 // Game-state words of the front end's race.
 // The race record's ended word.
 constexpr uint32_t kRaceRecordEnded = 100;

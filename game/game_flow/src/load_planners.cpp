@@ -29,7 +29,7 @@ static_assert(kLoadNames >= kMenuTextNamesEnd);
 namespace {
 
 // The progress block's course-variant word.
-constexpr uint32_t kProgressCourseVariantOffset = 204;
+constexpr uint32_t kProgressCourseVariantOffset = offsetof(ProgressBlock, courseVariantWord);
 // Selection kinds: 4 takes the opponents from the set-up's own entries;
 // 0, 1 and 10 also request the course names.
 constexpr int32_t kOwnOpponentsSelection = 4;

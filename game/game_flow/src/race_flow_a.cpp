@@ -14,6 +14,7 @@
 #include "game/audio_control/stream_manager.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -46,6 +47,7 @@
 #include "game/race_modes/race_state.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/save_data/progress_block.h"
+#include "game/save_data/progress_record.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/texture_registry.h"
 #include "game/particle_effects/effect_assets.h"
@@ -74,8 +76,8 @@ constexpr uint32_t kHoldButton = 0x0008;
 constexpr uint32_t kResultButtons = 0x4000 | 0x2000;
 constexpr uint8_t kAbsentPadState = 4;
 constexpr uint8_t kNoUser = 0xFF;
-constexpr uint32_t kProgressResultChoice = 112;
-constexpr uint32_t kProgressCountedRaces = 6108;
+constexpr uint32_t kProgressResultChoice = offsetof(ProgressBlock, rivalMode);
+constexpr uint32_t kProgressCountedRaces = offsetof(ProgressBlock, eventCursor);
 constexpr uint32_t kResultScreenSelection = kSmallListSelectionWord;
 constexpr uint32_t kResultScreenFlagByte = 3645;
 constexpr uint32_t kLiveSessionStateWord = 28;
@@ -102,7 +104,7 @@ bool RecordCell(uint32_t mode, int32_t& q) {
   q = row * kRecordColumns + column;
   return true;
 }
-RecordTimesBlock& Records() { return *GuestRef<RecordTimesBlock>(RaceRecordTables()); }
+RecordTimesBlock& Records() { return BestTimes().times; }
 
 // The menu page of the selection kind: 0 and 10 page 3, 1 page 4, 2 page 5.
 void SelectPageOfSelectionKind() {
@@ -212,11 +214,6 @@ constexpr RaceFlowScriptSection kScript[] = {
 static_assert(ScriptBytes(kScript) <= kRaceFlowScriptRoom);
 
 }  // namespace
-
-uint32_t RaceRecordTables() {
-  static const uint32_t block = rex::memory::AllocateGuestData(sizeof(RecordTimesBlock));
-  return block;
-}
 
 uint32_t CaptureRecord() {
   static const uint32_t record = rex::memory::AllocateGuestData(32);

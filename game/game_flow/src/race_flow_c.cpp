@@ -4,6 +4,7 @@
 
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -34,8 +35,8 @@ constexpr uint32_t kOnlineManagerStepInSlot = 3;
 constexpr uint32_t kOnlineManagerStepOutSlot = 16;
 constexpr uint32_t kOnlinePresenceWordA = 144;
 constexpr uint32_t kOnlinePresenceWordB = 40;
-constexpr uint32_t kProgressPresenceA = 7596;
-constexpr uint32_t kProgressPresenceB = 7592;
+constexpr uint32_t kProgressPresenceA = offsetof(ProgressBlock, progressionWords31);
+constexpr uint32_t kProgressPresenceB = offsetof(ProgressBlock, pendingProgressCounter);
 constexpr uint32_t kMenuCommandOnlinePresence = 8;
 // The controller's online-lost mark and leave word, the object at its word
 // +784 with its leave word +816.

@@ -35,7 +35,7 @@ constexpr int32_t kFlowCountdownFrames = 2;
 constexpr uint32_t kOnlineManagerSessionByte = 20;
 constexpr uint32_t kControllerFinishSlot = 3;
 constexpr uint32_t kRaceRecordEndedWord = 100;
-constexpr uint32_t kProgressSavedRaceMode = 108;
+constexpr uint32_t kProgressSavedRaceMode = offsetof(ProgressBlock, secondProfileOption);
 
 OnceFlag g_no_controller_slot;
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/race_modes/race_state.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/support/guest.h"
+#include "game/save_data/progress_block.h"
 
 namespace game::commentary {
 
@@ -24,10 +25,10 @@ inline constexpr int32_t kGameModeFour = 4;
 // settings block: the course index.
 inline constexpr uint32_t kSettingsCourseIndex = 680;
 // Progress block words of the finish cue 122 (index word, table).
-inline constexpr uint32_t kProgressFinishIndex = 6108;
-inline constexpr uint32_t kProgressFinishTable = 6120;
+inline constexpr uint32_t kProgressFinishIndex = offsetof(ProgressBlock, eventCursor);
+inline constexpr uint32_t kProgressFinishTable = offsetof(ProgressBlock, selectedEvents) + 4;
 // Progress block word of the intro choice.
-inline constexpr uint32_t kProgressIntroSetting = 180;
+inline constexpr uint32_t kProgressIntroSetting = offsetof(ProgressBlock, soundMode);
 
 inline uint32_t State() { return Load<uint32_t>(kRaceStateHudPointerAddress); }
 // Callers check State() first; the reset reads nothing of a missing state.

@@ -20,6 +20,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/file_io/file_io.h"
+#include "game/front_end/front_end_data.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_screens.h"
@@ -156,6 +157,7 @@ struct StandIn {
 };
 constexpr StandIn kStandIns[] = {
     {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
+    {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},

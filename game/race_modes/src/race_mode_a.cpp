@@ -480,8 +480,8 @@ void FinishRaceModeA(uint32_t mode) {
   for (int32_t k = 0; k < 2; ++k) {
     if (m.base.hudSlots[k] != 0) ForwardSlotStoreUpdate(m.base.hudSlots[k]);
   }
-  StopPadVibration(m.base.hudSlots[0]);
-  StopPadVibration(m.base.hudSlots[1]);
+  StopSlotVibration(m.base.hudSlots[0]);
+  StopSlotVibration(m.base.hudSlots[1]);
   const float zero = Load<float>(kRaceModeZero);
   if (m.base.presetRun == 0 && m.base.endFrame < 0) m.base.endFrame = int32_t(m.base.frame);
   if (m.base.presetRun != 0 || CurrentRaceState() == 0) return;

@@ -428,7 +428,7 @@ void FinishRaceModeB(uint32_t mode) {
   if (free) UpdateRanking(list);
   ClearRankingEntries(list);
   if (m.base.hudSlots[0] != 0) ForwardSlotStoreUpdate(m.base.hudSlots[0]);
-  StopPadVibration(m.base.hudSlots[0]);
+  StopSlotVibration(m.base.hudSlots[0]);
   if (free && m.base.endFrame < 0) m.base.endFrame = int32_t(m.base.frame);
   if (!free || CurrentRaceState() == 0) return;
 

@@ -544,7 +544,7 @@ void FinishRaceModeC(uint32_t mode) {
   ClearRankingEntries(list);
   if (const uint32_t slot = m.base.hudSlots[0]; slot != 0) {
     ForwardSlotStoreUpdate(slot);
-    StopPadVibration(slot);
+    StopSlotVibration(slot);
   }
   if (free && m.base.endFrame < 0) m.base.endFrame = int32_t(m.base.frame);
   if (free && state) {

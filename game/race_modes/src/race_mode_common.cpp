@@ -157,7 +157,7 @@ void StopPadVibrationSide(uint32_t object, int32_t side) {
   ClampFloatToLimits(pad + kRecordChannel, side, Load<float>(kRaceModeZero));
 }
 
-void StopPadVibration(uint32_t object) {
+void StopSlotVibration(uint32_t object) {
   StopPadVibrationSide(object, 0);
   StopPadVibrationSide(object, 1);
 }

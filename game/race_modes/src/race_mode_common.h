@@ -88,7 +88,7 @@ void SetUpManagerWords(uint32_t manager);
 void SetUpHudSlotObject(uint32_t object, int32_t presetRun, uint32_t value);
 // Both motors of the object's pad to K0, where the player allowed vibration;
 // or one motor side.
-void StopPadVibration(uint32_t object);
+void StopSlotVibration(uint32_t object);
 void StopPadVibrationSide(uint32_t object, int32_t side);
 
 // Player 1's split table word (lap row, column); rows and columns outside

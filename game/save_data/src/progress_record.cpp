@@ -2,8 +2,12 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
+#include "game/front_end/settings_defaults.h"
+#include "game/online/online_data.h"
 #include "game/save_data/save_stream.h"
+#include "game/support/log.h"
 #include "game/support/class_table.h"
 
 namespace game {
@@ -56,41 +60,42 @@ class ProgressWalk {
 void WalkProgressFields(ProgressWalk& w) {
   const uint32_t b = kProgressBlock;
   const uint32_t t = kProgressTable;
-  w.Bytes(b + 4, 32);
-  w.LowBytes(b + 36, 39);
-  w.Words(b + 192, 1);
-  w.LowBytes(b + 196, 254);
-  w.Words(b + 1212, 1);
-  w.Words(b + 1216, 1);
-  for (uint32_t j = 0; j < 200; ++j) {
-    w.LowBytes(b + 1220 + 4 * j, 1);
-    w.LowBytes(b + 2020 + 4 * j, 1);
-    w.LowBytes(b + 2820 + 4 * j, 1);
-    w.Words(b + 3620 + 4 * j, 1);
-    w.Words(b + 4420 + 4 * j, 1);
-    w.Words(b + 5220 + 4 * j, 1);
+  auto at = [b](std::size_t offset) { return b + uint32_t(offset); };
+  w.Bytes(at(offsetof(ProgressBlock, playerName)), kPlayerNameSize);
+  w.LowBytes(at(offsetof(ProgressBlock, raceType)), 39);  // raceType to optionWord188
+  w.Words(at(offsetof(ProgressBlock, progressTotal)), 1);
+  w.LowBytes(at(offsetof(ProgressBlock, regionFlag)), 254);  // regionFlag to the cleared area's end
+  w.Words(at(offsetof(ProgressBlock, playTimeSeconds)), 1);
+  w.Words(at(offsetof(ProgressBlock, progressFigure)), 1);
+  for (uint32_t j = 0; j < kPaintWordCount; ++j) {
+    for (uint32_t part = 0; part < kPaintPartCount; ++part) {
+      w.LowBytes(at(offsetof(ProgressBlock, paintIndex)) + 4 * (part * kPaintWordCount + j), 1);
+    }
+    for (uint32_t part = 0; part < kPaintPartCount; ++part) {
+      w.Words(at(offsetof(ProgressBlock, paintTint)) + 4 * (part * kPaintWordCount + j), 1);
+    }
   }
-  w.LowBytes(b + 6020, 22);
-  w.LowBytes(b + 6116, 20);
-  w.LowBytes(b + 6108, 1);
-  w.LowBytes(b + 6276, 305);
-  w.LowBytes(b + 6112, 1);
-  w.LowBytes(b + 7496, 1);
-  w.LowBytes(b + 7500, 1);
-  w.Words(b + 7504, 1);
-  w.LowBytes(b + 7508, 21);
-  w.Words(b + 7592, 6);
-  w.LowBytes(b + 7616, 50);
-  for (uint32_t j = 0; j < 150; ++j) {
-    w.Words(t + offsetof(ProgressTable, first) + 4 * j, 1);
-    w.Words(t + offsetof(ProgressTable, second) + 4 * j, 1);
-    w.Words(t + offsetof(ProgressTable, entries) + 36 * j, 9);
+  w.LowBytes(at(offsetof(ProgressBlock, localPlayerCount)), 22);  // the local race words
+  w.LowBytes(at(offsetof(ProgressBlock, selectedEvents)), kSelectedEventCount);
+  w.LowBytes(at(offsetof(ProgressBlock, eventCursor)), 1);
+  w.LowBytes(at(offsetof(ProgressBlock, eventStatus)), kEventStatusCount + 5);  // and reward counters 1 to 5
+  w.LowBytes(at(offsetof(ProgressBlock, grantFlag)), 1);
+  w.LowBytes(at(offsetof(ProgressBlock, rewardCounters[5])), 1);
+  w.LowBytes(at(offsetof(ProgressBlock, rewardCounters[6])), 1);
+  w.Words(at(offsetof(ProgressBlock, progressCounter)), 1);
+  w.LowBytes(at(offsetof(ProgressBlock, progressionWords9)), 21);
+  w.Words(at(offsetof(ProgressBlock, pendingProgressCounter)), 6);
+  w.LowBytes(at(offsetof(ProgressBlock, unlockFlags)), kUnlockFlagCount);
+  for (uint32_t j = 0; j < kRecordPairs; ++j) {
+    w.Words(t + offsetof(ProgressTable, times.bestA) + 4 * j, 1);
+    w.Words(t + offsetof(ProgressTable, times.bestB) + 4 * j, 1);
+    w.Words(t + offsetof(ProgressTable, times.targets) + 4 * kTargetTimes * j, kTargetTimes);
   }
-  for (uint32_t j = 0; j < 150; ++j) {
-    w.LowBytes(t + offsetof(ProgressTable, lowA) + 4 * j, 1);
-    w.LowBytes(t + offsetof(ProgressTable, lowB) + 4 * j, 1);
+  for (uint32_t j = 0; j < kRecordPairs; ++j) {
+    w.LowBytes(t + offsetof(ProgressTable, extras.tableA) + 4 * j, 1);
+    w.LowBytes(t + offsetof(ProgressTable, extras.tableB) + 4 * j, 1);
   }
-  w.LowBytes(t + offsetof(ProgressTable, tail), 6);
+  w.LowBytes(t + offsetof(ProgressTable, extras.words), 6);
 }
 
 constexpr std::array<ClassSlot, 3> kProgressRecordSlots = {
@@ -119,13 +124,19 @@ int32_t ReadProgressRecord(uint32_t record, uint32_t stream) {
 uint32_t ProgressRecordSize(uint32_t) { return kProgressRecordSaveSize; }
 
 void ProgressTableInitialiser() {
-  auto t = GuestRef<ProgressTable>(kProgressTable);
-  std::memset(t->lowA, 0, sizeof(t->lowA));
-  std::memset(t->lowB, 0, sizeof(t->lowB));
-  std::memset(t->tail, 0, sizeof(t->tail));
+  ClearRecordExtras(kProgressTable + offsetof(ProgressTable, extras));
   auto r = GuestRef<ProgressRecord>(kProgressRecord);
   r->classTable = kProgressRecordClassTable;
   r->version = 0;
+  ResetGameSettings(kProgressBlock);
+  const ProgressBlock& p = Progress();
+  const char* fallback = reinterpret_cast<const char*>(GuestToHost(kDefaultPlayerName));
+  const std::string_view default_name(fallback, strnlen(fallback, kDefaultPlayerNameSize));
+  const std::string_view name(p.playerName, strnlen(p.playerName, kPlayerNameSize));
+  if (auto* log = CoreLogger()) {
+    log->info("[settings] defaults: player \"{}\", region flag {}", default_name, int32_t(p.regionFlag));
+    if (name != default_name) log->info("[settings] player name \"{}\" (the signed-in user's)", name);
+  }
 }
 
 void WriteProgressRecordTables() { WriteClassTable(kProgressRecordClassTable, kProgressRecordSlots); }

@@ -26,6 +26,7 @@
 #include "game/packages/package_globals.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
+#include "game/save_data/progress_record.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/online_manager/online_manager.h"
@@ -57,6 +58,7 @@ class RaceFlowATest : public flowtest::FlowTest {
     FlowTest::SetUp();
     Claim(kGameStateObjectAddress, sizeof(GameStateObject));
     Claim(game::kProgressBlock, game::kProgressBlockSize);
+    Claim(game::kProgressTable, sizeof(game::ProgressTable));
     Claim(game::kSystemServicesDataBlock, game::kOwnDataBlockSize);
     Claim(game::kControllerDataBlock, game::kOwnDataBlockSize);
     Claim(game::kRaceModesDataBlock, game::kOwnDataBlockSize);
@@ -345,14 +347,14 @@ TEST_F(RaceFlowATest, TheFinishStoresTheRaceRecords) {
   results.recordTotal = 61000;
   results.recordBestLap = 20000;
   for (int32_t k = 0; k < 9; ++k) results.recordSplits[k] = 100 + k;
-  game::RecordTimesBlock& records = *GuestRef<game::RecordTimesBlock>(game::RaceRecordTables());
+  game::RecordTimesBlock& records = game::BestTimes().times;
   struct Case {
     int32_t row, column;
     bool stored;
   };
   for (const Case c : {Case{29, 4, true}, Case{0, 0, true}, Case{30, 0, false}, Case{0, 5, false}, Case{-1, 0, false}}) {
     SCOPED_TRACE(fmt::format("row {} column {}", c.row, c.column));
-    std::memset(rex::GuestToHost(game::RaceRecordTables()), 0, sizeof(game::RecordTimesBlock));
+    std::memset(&game::BestTimes().times, 0, sizeof(game::RecordTimesBlock));
     Store<int32_t>(mode_ + game::kRecordRowOffset, c.row);
     Store<int32_t>(mode_ + game::kRecordColumnOffset, c.column);
     vk8test::LogCapture log;

@@ -693,8 +693,9 @@ class FolderRaceTest : public ImageEntryTest {
 // intro, the countdown set's four words (three, two, one, go), the first-lap
 // cue 41, at one lap to go the cue of the player's place then (first: 44 to
 // 46 by the gap to the car behind; second and third: 47 to 52 by the gaps
-// around; fourth of four: 53; its lap is no best lap, as the race set-up's
-// target lap is 0), and last the finish cue: 122 for a win (the progress
+// around; fourth of four: 53), right after the best-lap cue 71 (the best-time
+// table holds its default times, which the first lap beats), and last the
+// finish cue: 122 for a win (the progress
 // block's finish entry is 0), else 126. Between them, as the opponents race
 // the player, a lost place may bring cue 83 (with a car now ahead) and a
 // gained one cue 84 (with a car now behind).
@@ -721,12 +722,18 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
 
   const std::vector<std::vector<int32_t>> place_cues = {{44, 45, 46}, {47, 48, 49}, {50, 51, 52}, {53}};
   int lap_cues = 0;
+  int best_lap_cues = 0;
   for (std::size_t i = 6; i + 1 < cues_.size(); ++i) {
     const int32_t cue = cues_[i], place = cue_places_[i];
     SCOPED_TRACE("cue " + std::to_string(cue) + " in place " + std::to_string(place));
     ASSERT_GE(place, 0);
     ASSERT_LT(place, 4);
-    if (cue == 83) {
+    if (cue == 71) {
+      ++best_lap_cues;
+      ASSERT_LT(i + 1, cues_.size());
+      const auto& of_place = place_cues[std::size_t(cue_places_[i + 1])];
+      EXPECT_NE(std::find(of_place.begin(), of_place.end(), cues_[i + 1]), of_place.end()) << "the place cue follows";
+    } else if (cue == 83) {
       EXPECT_GT(place, 0) << "a place lost: a car ahead";
     } else if (cue == 84) {
       EXPECT_LT(place, 3) << "a place gained: a car behind";
@@ -737,6 +744,7 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
     }
   }
   EXPECT_EQ(lap_cues, 1);
+  EXPECT_EQ(best_lap_cues, 1);
   EXPECT_EQ(cues_.back(), cue_places_.back() == 0 ? 122 : 126) << "the finish cue of place " << cue_places_.back();
 }
 

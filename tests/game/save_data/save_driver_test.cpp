@@ -12,6 +12,7 @@
 #include "game/front_end/save_runner.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
@@ -345,11 +346,14 @@ class FrontEndSavesTest : public SaveDriverTest {
 TEST_F(FrontEndSavesTest, NoSaveAtFirstThenASaveAfterTheRaceWhichTheNextRunLoads) {
   vk8test::LogCapture log;
   FillProgress(5);
-  WriteBE<uint32_t>(kPlayTimeSeconds, 95);
   OnFrontEndStarted();
   RunToRest();
   EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
   EXPECT_TRUE(log.Contains("[save] no progress save on device 1: the defaults stay"));
+  EXPECT_EQ(Progress().substr(168 - 4, 12), std::string("\0\0\0\x5A\0\0\0\x5A\0\0\0\x5A", 12))
+      << "the defaults' volumes, once the device is chosen";
+  EXPECT_TRUE(log.Contains("[settings] options applied: layouts 0 0 0 0, volumes 90 90 90, sound mode 0, output 0"));
+  WriteBE<uint32_t>(kPlayTimeSeconds, 95);
   EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing more runs";
   EXPECT_FALSE(fs::exists(PackageFolder("progress")));
 
@@ -373,7 +377,11 @@ TEST_F(FrontEndSavesTest, NoSaveAtFirstThenASaveAfterTheRaceWhichTheNextRunLoads
   EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
   EXPECT_TRUE(log.Contains("[save] progress loaded: play time 95 s"));
   EXPECT_EQ(ReadBE<uint32_t>(kPlayTimeSeconds), 95u);
-  EXPECT_EQ(Progress(), saved) << "every saved word back";
+  // Every saved word back; low-byte words come back zero-extended (the
+  // defaults' first selected event, -1, as 255).
+  std::string expected = saved;
+  expected.replace(6116 - 4, 4, std::string("\0\0\0\xFF", 4));
+  EXPECT_EQ(Progress(), expected);
   // A second front-end start without a race saves nothing; after the next
   // race the save is replaced.
   WriteBE<uint32_t>(kPlayTimeSeconds, 130);
@@ -383,7 +391,7 @@ TEST_F(FrontEndSavesTest, NoSaveAtFirstThenASaveAfterTheRaceWhichTheNextRunLoads
 }
 
 // A damaged save (cut short, or of another version) is said to be damaged;
-// the progress keeps the defaults the start left and the file stays.
+// the progress gets the defaults and the file stays.
 TEST_F(FrontEndSavesTest, ADamagedSaveKeepsTheDefaultsAndTheFile) {
   vk8test::LogCapture log;
   FillProgress(5);
@@ -397,7 +405,10 @@ TEST_F(FrontEndSavesTest, ADamagedSaveKeepsTheDefaultsAndTheFile) {
   log.Clear();
   std::string start = NextRun(9);
   EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
-  EXPECT_EQ(Progress(), start);
+  const std::string after = Progress();
+  EXPECT_NE(after, start) << "the block holds the defaults, not what it held";
+  ResetGameSettings(kProgressBlock);
+  EXPECT_EQ(Progress(), after) << "the defaults";
   EXPECT_EQ(fs::file_size(file), 5000u);
 
   // Whole again but of another version: the check passes, the load's read
@@ -410,7 +421,8 @@ TEST_F(FrontEndSavesTest, ADamagedSaveKeepsTheDefaultsAndTheFile) {
   log.Clear();
   start = NextRun(11);
   EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
-  EXPECT_EQ(Progress(), start);
+  EXPECT_NE(Progress(), start);
+  EXPECT_EQ(Progress(), after) << "the defaults";
   EXPECT_EQ(uint8_t(FileBytes()[0]), kProgressRecordVersion + 1);
 }
 

@@ -1,8 +1,10 @@
 // A least runner of the front end's progress saves until its save screens
 // are built: at the first front-end start, once player 1 has a controller
 // (the device selector is that player's), it asks for a storage device,
-// checks the progress save on it (with the add-on test) and loads it; each
-// time the front end is back after a race it saves the progress.
+// resets the progress block to its defaults, checks the progress save on the
+// device (with the add-on test) and loads it; the loaded options, or the
+// defaults' when nothing is loaded, are applied. Each time the front end is
+// back after a race it saves the progress.
 #pragma once
 
 #include <cstdint>

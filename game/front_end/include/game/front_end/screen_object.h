@@ -95,9 +95,6 @@ void DrawFrontEndLayout(uint32_t race_setup);
 inline constexpr uint32_t kRecordTableSetSize = 232;
 void ClearRecord232(uint32_t set);
 void ReleaseRecordTables(uint32_t set);
-// The progress block's settings back to their defaults, and their use.
-void ResetGameSettings(uint32_t progress);
-void ApplyOptionSettings(uint32_t progress);
 
 // The screens' movie listener until the screens are built: one object whose
 // class answers every slot with 0 and says in the log, once per slot, that

@@ -46,10 +46,9 @@ inline constexpr uint32_t kEntryStride = 140;
 inline constexpr uint32_t kCarTableStride = 24;
 
 // The race-record tables of the progress data (rows: courses 0 to 29,
-// columns: classes 0 to 4): a RecordTimesBlock of our own data area.
+// columns: classes 0 to 4): the record times of the progress table.
 inline constexpr int32_t kRecordRows = 30;
 inline constexpr int32_t kRecordColumns = 5;
-uint32_t RaceRecordTables();
 
 // The race flows' HUD element (396 bytes in race flow A).
 inline constexpr uint32_t kRaceFlowHudElementSize = 396;

@@ -271,7 +271,7 @@ inline constexpr uint32_t kSpeedFactorAlternative = 0x82003370;
 inline constexpr uint32_t kGaugeBlinkFlag = 0x823AFC8C;
 // The word of the progress and settings block (its +208, the in-race
 // menu's setting) whose value 5 hides the map B item's two entries.
-inline constexpr uint32_t kMapBMenuWord = kProgressBlock + 208;
+inline constexpr uint32_t kMapBMenuWord = kProgressBlock + offsetof(ProgressBlock, menuSetting);
 inline constexpr uint32_t kMeterBlinkFlag = 0x823AFC8D;
 
 // Clock constants (f32): the 90- and 60-frame pulses' angle steps, their

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/support/guest.h"
+#include "game/save_data/progress_block.h"
 
 namespace game {
 
@@ -28,7 +29,7 @@ static_assert(sizeof(RaceMenu) == 32);
 inline constexpr uint32_t kRaceMenuSize = sizeof(RaceMenu);
 
 // The progress block's stream setting (its +208) the flow passes at creation.
-inline constexpr uint32_t kProgressStreamSettingOffset = 208;
+inline constexpr uint32_t kProgressStreamSettingOffset = offsetof(ProgressBlock, menuSetting);
 // A stream setting that hides the panel's shuffle row.
 inline constexpr int32_t kStreamSettingWithoutShuffle = 5;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/race/race_records.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_data_area.h"
 #include "game/support/guest.h"
@@ -14,22 +15,18 @@
 
 namespace game {
 
-// ProgressTable: the progress block's companion table of race records.
+// ProgressTable: the best-time table, kept and saved beside the progress
+// block: the record times of every course and class, then their extras
+// (which ResetRecordTimes clears).
 struct ProgressTable {
-  be<uint32_t> first[150];
-  be<uint32_t> second[150];
-  be<uint32_t> entries[150][9];
-  be<uint32_t> lowA[150];
-  be<uint32_t> lowB[150];
-  be<uint32_t> tail[6];
+  RecordTimesBlock times;
+  RecordExtrasBlock extras;
 };
+static_assert(offsetof(ProgressTable, extras) == kRecordExtrasOffset);
 static_assert(sizeof(ProgressTable) == 7824);
-static_assert(offsetof(ProgressTable, second) == 600);
-static_assert(offsetof(ProgressTable, entries) == 1200);
-static_assert(offsetof(ProgressTable, lowA) == 6600);
-static_assert(offsetof(ProgressTable, lowB) == 7200);
-static_assert(offsetof(ProgressTable, tail) == 7800);
 static_assert(kProgressTable + sizeof(ProgressTable) <= kProgressRecord);
+
+inline ProgressTable& BestTimes() { return *GuestRef<ProgressTable>(kProgressTable); }
 
 struct ProgressRecord {
   be<uint32_t> classTable;
@@ -42,10 +39,10 @@ inline constexpr uint8_t kProgressRecordVersion = 150;
 inline constexpr uint32_t kProgressStoredSize = 10694;
 // The space a save reserves for the record.
 inline constexpr uint32_t kProgressRecordSaveSize = 72192;
-inline constexpr uint32_t kProgressFigureOffset = 1216;
-// The block's words that no save holds: +0 and +6196 to +6275.
-inline constexpr uint32_t kProgressUnsavedFirst = 6196;
-inline constexpr uint32_t kProgressUnsavedEnd = 6276;
+inline constexpr uint32_t kProgressFigureOffset = offsetof(ProgressBlock, progressFigure);
+// The block's words that no save holds: +0 and the reward marks.
+inline constexpr uint32_t kProgressUnsavedFirst = offsetof(ProgressBlock, rewardMarks);
+inline constexpr uint32_t kProgressUnsavedEnd = offsetof(ProgressBlock, eventStatus);
 
 // Appends the stored form at the stream position; reads the block and the
 // table at their fixed addresses.
@@ -56,9 +53,10 @@ int32_t ReadProgressRecord(uint32_t record, uint32_t stream);
 // The record's size in a save: 72,192.
 uint32_t ProgressRecordSize(uint32_t record);
 
-// The static initialiser of the progress table (position
-// kProgressTablePosition): clears the table's byte arrays and makes the
-// progress record's class table its own.
+// The static initialiser of the progress block and its table (position
+// kProgressTablePosition): clears the table's extras, makes the progress
+// record's class table its own and gives the block its defaults
+// (ResetGameSettings), saying so in the log.
 void ProgressTableInitialiser();
 inline constexpr int kProgressTablePosition = 3;
 

@@ -1,0 +1,40 @@
+#include "game/front_end/front_end_data.h"
+
+#include <array>
+#include <cstring>
+
+namespace game {
+
+namespace {
+
+// The name format: the gamer name as it stands.
+constexpr char kPlayerNameFormatText[] = "%s";
+
+// FrontEndFloatA to FrontEndFloatJ: A is the lowest motor level (also the
+// start of the completion sums), B the weight of a completed event or an
+// achieved reward, C to H the camera defaults of the item and stage views,
+// I the weight of an event done with a non-zero result, J the scale of the
+// completion ratio (percent).
+constexpr std::array<float, kFrontEndFloatCount> kFrontEndFloatValues = {
+    0.0f, 1.0f, 1.2f, 5.0f, 0.0f, 0.6f, 1.5f, 10.0f, 0.5f, 100.0f,
+};
+// A paint tint byte's offset from 127 in colour units of 1/128.
+constexpr float kPaintScaleValue = 1.0f / 128.0f;
+constexpr char kDefaultItemNameText[] = "car_default";
+
+void WriteText(uint32_t address, const char* text, uint32_t room) {
+  std::memset(GuestToHost(address), 0, room);
+  std::memcpy(GuestToHost(address), text, std::min<std::size_t>(std::strlen(text), room - 1));
+}
+
+}  // namespace
+
+void WriteFrontEndServicesImageData() {
+  std::memset(GuestToHost(kFrontEndServicesImageData), 0, kFrontEndServicesImageDataEnd - kFrontEndServicesImageData);
+  WriteText(kPlayerNameFormat, kPlayerNameFormatText, kSettingsTextSize);
+  for (int i = 0; i < kFrontEndFloatCount; ++i) Store<float>(kFrontEndFloats + 4 * uint32_t(i), kFrontEndFloatValues[i]);
+  Store<float>(PaintScale, kPaintScaleValue);
+  WriteText(DefaultItemName, kDefaultItemNameText, kSettingsTextSize);
+}
+
+}  // namespace game
