@@ -203,6 +203,26 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
   return out;
 }
 
+std::string RepeatSystemStream(std::string one, std::size_t bytes) {
+  if (one.size() >= 4 && one.compare(one.size() - 4, 4, std::string("\0\0\1\xB9", 4)) == 0) one.resize(one.size() - 4);
+  std::string all;
+  while (!one.empty() && all.size() + one.size() <= bytes) all += one;
+  return all;
+}
+
+const std::string& BenchmarkSystemStream() {
+  static const std::string bytes = [] {
+    MpegStreamOptions options;
+    options.pictures = 300;
+    options.width = 320;
+    options.height = 176;
+    options.audio = true;
+    const MpegStreams made = MakeSystemStream(options);
+    return made.problem.empty() ? RepeatSystemStream(made.system, std::size_t(50) << 20) : std::string();
+  }();
+  return bytes;
+}
+
 std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem, bool payloads) {
   std::vector<DemuxedPacket> packets;
   Reader reader{&system};

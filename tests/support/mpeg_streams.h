@@ -27,6 +27,14 @@ struct MpegStreams {
 
 MpegStreams MakeSystemStream(const MpegStreamOptions& options);
 
+// A system stream repeated up to `bytes` (whole copies), its end code
+// dropped between them; for benchmarks over a long stream.
+std::string RepeatSystemStream(std::string one, std::size_t bytes);
+
+// The demultiplexer benchmarks' stream: 300 pictures of 320 x 176 with
+// sound, repeated up to 50 MB (made once; empty when it cannot be made).
+const std::string& BenchmarkSystemStream();
+
 struct DemuxedPacket {
   int stream_id = 0;  // 0xE0, 0xC0 ...
   int64_t pts = -1;   // 90 kHz, -1 = none

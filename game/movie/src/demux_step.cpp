@@ -26,6 +26,7 @@
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/system_stream.h"
 #include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
@@ -121,6 +122,11 @@ void KeepMovieName(uint32_t stream, SystemStreamDemux& d) {
 std::string MovieName(const SystemStreamDemux& d) {
   const std::string name(d.movieName, strnlen(d.movieName, sizeof(d.movieName)));
   return name.empty() ? "movie" : name;
+}
+
+bool PacketCanNeverBeWhole(uint32_t stream, int32_t length, int32_t total) {
+  const int32_t input = DemuxInputTrack(stream);
+  return length < total || (input != kNoTrack && total >= GetTrackBufferSize(stream, input));
 }
 
 void KindSwitchedOff(const SystemStreamDemux& d, const char* kind) {
@@ -350,7 +356,20 @@ void DemuxParseUnit(uint32_t stream, uint32_t data, int32_t length, int32_t tota
     const uint32_t dispatch = frame.Allocate(sizeof(DispatchResult));
     DemuxDispatchPacket(stream, data + uint32_t(header), length - header, dispatch);
     const DispatchResult& r = *GuestRef<DispatchResult>(dispatch);
-    if (r.complete == 1) u.consumed = header + r.taken;
+    if (r.complete == 1) {
+      u.consumed = header + r.taken;
+    } else if (r.result == 0 && !InputHasEnded(stream) && PacketCanNeverBeWhole(stream, length, total)) {
+      // More bytes than the run holds are there but not in one run (the
+      // packet lies across the ring's end beyond the view), or the full
+      // ring holds less than the packet: it is skipped.
+      static OnceFlag once;
+      if (once.First()) {
+        if (auto* log = CoreLogger()) {
+          log->warn("[movie] {}: a packet that does not fit its input buffer in one run is skipped", MovieName(d));
+        }
+      }
+      u.consumed = 1;
+    }
     d.junkCount = -1;
     if (r.result != 0) u.result = r.result;
     return;
