@@ -21,6 +21,8 @@ constexpr std::array<float, kFrontEndFloatCount> kFrontEndFloatValues = {
 // A paint tint byte's offset from 127 in colour units of 1/128.
 constexpr float kPaintScaleValue = 1.0f / 128.0f;
 constexpr char kDefaultItemNameText[] = "car_default";
+// A reveal starts at its first character.
+constexpr float kRevealStart = 0.0f;
 
 void WriteText(uint32_t address, const char* text, uint32_t room) {
   std::memset(GuestToHost(address), 0, room);
@@ -35,6 +37,7 @@ void WriteFrontEndServicesImageData() {
   for (int i = 0; i < kFrontEndFloatCount; ++i) Store<float>(kFrontEndFloats + 4 * uint32_t(i), kFrontEndFloatValues[i]);
   Store<float>(PaintScale, kPaintScaleValue);
   WriteText(DefaultItemName, kDefaultItemNameText, kSettingsTextSize);
+  Store<float>(kRevealStartValue, kRevealStart);
 }
 
 }  // namespace game

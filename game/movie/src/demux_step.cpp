@@ -22,6 +22,8 @@
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_stages.h"
+#include "game/movie/video_decode_loop.h"
+#include "game/movie/video_timing.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/system_stream.h"
@@ -34,6 +36,8 @@ namespace game {
 namespace {
 
 constexpr int32_t kStepStage = 1;
+// The video decode loop's words follow the demultiplexer's in the work area.
+static_assert(kDemuxWorkEnd <= kVideoWordsOffset);
 constexpr int32_t kStepSlotVideoOn = 5;
 constexpr int32_t kStepSlotAudioOn = 6;
 constexpr int32_t kStepSlotEndCounted = 49;
@@ -502,7 +506,7 @@ void DemuxCollectStreamInfo(uint32_t stream) {
       InputFullyRead(stream) == 1) {
     SetOutputsComplete(stream, 1);
   }
-  MovieInformation& info = MovieInformationOf(stream);
+  MovieInformation& info = *GuestRef<MovieInformation>(MovieInformationOf(stream));
   {
     GuestStackFrame frame;
     const uint32_t pack = frame.Allocate(sizeof(PackInfo));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/movie/movie_demux.h"
+#include "game/movie/video_decode_loop.h"
 #include "game/movie_stream/system_stream.h"
 #include "game/movie_stream/time_stamp_ring.h"
 #include "mpeg_streams.h"
@@ -493,7 +494,7 @@ TEST_F(MovieDemux, TheStreamInformationComesFromTheSystemHeaders) {
     ASSERT_EQ(DemuxCreate(stream_), 0);
     for (int32_t track : {1, 2, 7}) SetTrackEndOfData(stream_, track, 0);
     SetTrackEndOfData(stream_, 0, 0);
-    MovieInformation& info = MovieInformationOf(stream_);
+    MovieInformation& info = *rex::GuestRef<MovieInformation>(MovieInformationOf(stream_));
     info.streamRate = 0;
     info.audioStreamCount = -1;
     info.videoStreamCount = -1;

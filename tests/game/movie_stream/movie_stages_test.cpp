@@ -1,9 +1,11 @@
-// The movie library's stages over the folder's movie as it arrives in the
-// handle's read ring a piece at a time: the demultiplexer cuts it into the
-// video track, the least video stage counts its pictures, and the end line
-// names what went through; with garbage between units; cut short anywhere.
+// The movie library's source and demultiplexer stages over the folder's
+// movie as it arrives in the handle's read ring a piece at a time: the
+// video track (emptied by the test after each step) receives exactly
+// libavformat's video payloads; with garbage between units; cut short
+// anywhere.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -28,26 +30,24 @@ const std::string& FolderMovie() {
   return bytes;
 }
 
-// What libavformat reads of the movie's video stream: its payload bytes and
-// the picture start codes in them.
-struct VideoReference {
-  size_t bytes = 0;
-  int pictures = 0;
-};
-VideoReference ReferenceOf(const std::string& movie) {
+// What libavformat reads of the movie's video stream: its payloads.
+std::string VideoOf(const std::string& movie) {
   std::string problem;
   std::string video;
   for (const auto& p : vk8test::DemuxWithLibavformat(movie, problem)) {
     if (p.stream_id == 0xE0) video += p.payload;
   }
   EXPECT_TRUE(problem.empty()) << problem;
-  VideoReference r;
-  r.bytes = video.size();
+  return video;
+}
+
+int Pictures(const std::string& video) {
+  int n = 0;
   for (size_t at = video.find(std::string("\0\0\1\0", 4)); at != std::string::npos;
        at = video.find(std::string("\0\0\1\0", 4), at + 4)) {
-    ++r.pictures;
+    ++n;
   }
-  return r;
+  return n;
 }
 
 class MovieStages : public StreamLayer {
@@ -70,7 +70,21 @@ class MovieStages : public StreamLayer {
     MovieLibFinalize();
     StreamLayer::TearDown();
   }
-  void Steps() { CallAllStageHandlers(stream_, kStageSlotStep); }
+  // The source and demultiplexer stages, then the video track emptied.
+  void Steps() {
+    CallStageHandler(stream_, 0, kStageSlotStep, 0, 0);
+    CallStageHandler(stream_, 1, kStageSlotStep, 0, 0);
+    PeekTrackData(stream_, 1, kScratch + 0x80);
+    const TrackSpan& s = *GuestRef<TrackSpan>(kScratch + 0x80);
+    for (const auto& [address, length] : {std::pair{uint32_t(s.firstAddress), int32_t(s.firstLength)},
+                                          std::pair{uint32_t(s.secondAddress), int32_t(s.secondLength)}}) {
+      if (length > 0) video_.append(reinterpret_cast<const char*>(rex::GuestToHost(address)), size_t(length));
+    }
+    if (const int32_t n = GetTrackDataSize(stream_, 1); n > 0) ConsumeTrackData(stream_, 1, n);
+    TrackEntryRing& stamps = TrackOf(stream_, 1).block.input.entryRing;
+    stamps.count = 0;
+    stamps.readIndex = stamps.writeIndex;
+  }
   // The bytes into the read ring a piece at a time, the stages run after
   // each; then the source complete and the stages run to the end.
   void Feed(const std::string& bytes, size_t piece) {
@@ -93,6 +107,7 @@ class MovieStages : public StreamLayer {
     return n;
   }
 
+  std::string video_;
   uint32_t handle_ = 0;
   uint32_t stream_ = 0;
   uint32_t ring_ = 0;
@@ -100,23 +115,21 @@ class MovieStages : public StreamLayer {
 };
 
 TEST_F(MovieStages, TheFoldersMovieGoesThroughWholeHoweverItArrives) {
-  const VideoReference reference = ReferenceOf(FolderMovie());
-  ASSERT_EQ(reference.pictures, 120);
+  const std::string reference = VideoOf(FolderMovie());
+  ASSERT_EQ(Pictures(reference), 120);
   // Pieces of 97 bytes (start codes split between pieces); a whole sector.
   for (const size_t piece : {size_t(97), size_t(2048)}) {
     SCOPED_TRACE(piece);
     TearDown();
     SetUp();
-    log_.Clear();
+    video_.clear();
     Feed(FolderMovie(), piece);
     EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), int32_t(FolderMovie().size()));
-    EXPECT_EQ(GetTrackBytesConsumed(stream_, 1), int32_t(reference.bytes)) << "the video payloads, every byte";
+    EXPECT_TRUE(video_ == reference) << video_.size() << " against " << reference.size();
     EXPECT_EQ(D().demuxedBytes, FolderMovie().size());
-    EXPECT_EQ(Count("[movie] movie: finished, " + std::to_string(FolderMovie().size()) + " bytes demultiplexed, " +
-                    std::to_string(uint64_t(D().overheadBytes)) + " overhead, 120 pictures"),
-              1);
+    // The pack headers and the system header.
+    EXPECT_EQ(D().overheadBytes, 255u);
     EXPECT_EQ(AllOutputTracksEnded(stream_), 1);
-    EXPECT_EQ(GetStageEndSeen(stream_, kVideoOutputStage), 1) << "the end reached the video sink";
   }
 }
 
@@ -126,24 +139,25 @@ TEST_F(MovieStages, GarbageBetweenUnitsIsSkippedToTheNextUnit) {
   bytes.insert(2048 * 3, run);
   bytes.insert(2048, std::string(5, '\x00') + run);
   Feed(bytes, 97);
-  EXPECT_EQ(GetTrackBytesConsumed(stream_, 1), int32_t(ReferenceOf(FolderMovie()).bytes));
+  EXPECT_TRUE(video_ == VideoOf(FolderMovie()));
   EXPECT_EQ(D().demuxedBytes, bytes.size());
-  EXPECT_EQ(Count(" 120 pictures"), 1);
+  EXPECT_EQ(AllOutputTracksEnded(stream_), 1);
 }
 
 // Cut anywhere in its first nine sectors, the movie ends once its input
-// has: one end line, nothing read past what came.
-TEST_F(MovieStages, AMovieCutAnywhereEndsWithOneLine) {
+// has, nothing read past what came, the video so far a start of the whole.
+TEST_F(MovieStages, AMovieCutAnywhereEndsItsOutputs) {
   const std::string head = FolderMovie().substr(0, 2048 * 9);
+  const std::string reference = VideoOf(FolderMovie());
   for (size_t cut = 97; cut < head.size(); cut += 97 * 7) {
     SCOPED_TRACE(cut);
     TearDown();
     SetUp();
-    log_.Clear();
+    video_.clear();
     Feed(head.substr(0, cut), 97);
-    EXPECT_EQ(Count("[movie] movie: finished, "), 1);
     EXPECT_EQ(AllOutputTracksEnded(stream_), 1);
     EXPECT_LE(D().demuxedBytes, cut);
+    EXPECT_EQ(reference.compare(0, video_.size(), video_), 0);
   }
 }
 

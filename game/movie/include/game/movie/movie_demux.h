@@ -106,12 +106,12 @@ inline constexpr uint32_t kDemuxWorkSize = 512;
 static_assert(sizeof(SystemStreamDemux) <= kDemuxWorkSize);
 inline constexpr uint32_t kDemuxSnapshotOffset = kDemuxWorkSize;
 inline constexpr uint32_t kDemuxViewOffset = 1536;
-inline constexpr int32_t kDemuxViewBytes = 4096;
+inline constexpr int32_t kDemuxViewBytes = 2816;  // more than a 2,048-byte pack's packet
 static_assert(kDemuxSnapshotOffset + kHeaderSnapshotBytes <= kDemuxViewOffset);
-// The least video stage's record (picture count) lies after the view.
-inline constexpr uint32_t kLeastVideoStageOffset = kDemuxViewOffset + kDemuxViewBytes;
+inline constexpr uint32_t kDemuxWorkEnd = kDemuxViewOffset + kDemuxViewBytes;
 
-// The movie information record: the handle's 16 stream information words.
+// The movie information record: the handle's 16 stream information words
+// (MovieInformationOf gives its address).
 struct MovieInformation {
   be<int32_t> width;             // 0: 0 or less = not yet known
   be<int32_t> height;            // 4
@@ -198,9 +198,7 @@ int32_t DemuxStageReset(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // The end line of a movie once its video has passed: "[movie] NAME:
 // finished, N bytes demultiplexed, M overhead, P pictures".
 void LogMovieFinished(uint32_t stream, int32_t pictures);
-inline MovieInformation& MovieInformationOf(uint32_t stream) {
-  return *reinterpret_cast<MovieInformation*>(StreamAt(stream).streamInfo);
-}
+
 
 void DemuxReset(uint32_t demux);
 int32_t MovieSetStreamIdHandler(uint32_t stream, int32_t id, uint32_t sink, uint32_t notify, uint32_t notify_arg);

@@ -1,11 +1,11 @@
 // The stage handler tables the movie library gives its stream handles (one
 // list for the three create templates): the source stage moves the bytes of
-// the handle's read ring into track 0 and marks its end once no more come;
-// the demultiplexer (movie_demux.h) cuts track 0 into the video, audio and
-// extra tracks. Least until the decode loop is built: the video decode
-// stage counts the video track's pictures and drops its bytes, passing the
-// end on (and logging the movie's end line); the video sink passes the end
-// on. The least ones say "[stand-in]" once. A read ring that is itself the
+// the handle's read ring into track 0 and marks its end once no more come
+// (it says "[stand-in]" once); the demultiplexer (movie_demux.h) cuts track 0
+// into the video, audio and extra tracks; the video decode stage runs the
+// video decode loop (video_decode_loop.h) and logs the movie's end line once
+// its pictures have ended; the video sink passes the picture track's end on.
+// A read ring that is itself the
 // input track's source (the stream table) is read by the demultiplexer
 // directly.
 #pragma once
@@ -27,18 +27,14 @@ inline constexpr uint32_t kMovieStageTableBytes = 13 * 4;
 inline constexpr uint32_t kMovieStageTablesEnd = kMovieStageTables + 4 * kMovieStageTableBytes;
 static_assert(kMovieStageHandlerList >= kMovieImageData + 0x250 && kMovieStageTablesEnd <= kMovieImageData + 0x360);
 
-// Slot 2 of stages 0, 2 and 6 (stage 1's is MovieDemuxStep): (stream handle, two
-// unused words, 0) -> 0.
+// Slot 2 of stages 0, 2 and 6 (stage 1's is MovieDemuxStep): (stream
+// handle, two unused words, 0) -> 0; stage 2's runs the video decode loop's
+// VideoDecodeStageStep.
 int32_t MovieSourceStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-int32_t MovieDecodePictureStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+int32_t MovieVideoStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieVideoSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-// Slot 2 of stages 3 and 7 (least until the sound track is built): the sound
-// decode stage drops the audio track's bytes and passes the end on; the
-// sound sink passes the end on.
-int32_t MovieSoundDecodeStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // Slot 6 of stage 2: playback starts (VideoStart primes the decoder).
 int32_t VideoStagePlay(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-int32_t MovieSoundSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // The movie handle whose stream handle this is, or 0.
 uint32_t MovieHandleOfStream(uint32_t stream);
 
