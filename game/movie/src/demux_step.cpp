@@ -404,6 +404,8 @@ int32_t DemuxCreate(uint32_t stream) {
   d.expectedInputSize = 0;
   d.inputByteLimit = 0;
   std::memset(d.movieName, 0, sizeof(d.movieName));
+  d.picturesWritten = 0;
+  d.pictureCarryCount = 0;
   const uint32_t parser = CreateDemux();
   if (parser == 0) return RecordMovieError(0, kDemuxErrorNoParser);
   if (SetDemuxErrorCallback(parser, rex::HostRoutineAddress<&DemuxErrorCallback>(), stream) != 0) {
@@ -457,13 +459,49 @@ void DemuxPacketHook(uint32_t stream, uint32_t id, int64_t value) {
   CallGuest<void>(callbacks.packetCallback, uint32_t(callbacks.packetCallbackArg), record);
 }
 
-void LogMovieFinished(uint32_t stream, int32_t pictures) {
+void CountWrittenPictures(uint32_t stream, uint32_t payload, int32_t length) {
+  const uint32_t demux = DemuxRecordOf(stream);
+  if (demux == 0 || length <= 0) return;
+  SystemStreamDemux& d = *GuestRef<SystemStreamDemux>(demux);
+  const uint8_t* bytes = GuestToHost(payload);
+  int32_t found = 0;
+  // One that begins in the carried bytes and ends in this payload.
+  const uint32_t carried = d.pictureCarryCount;
+  if (carried > 0) {
+    uint8_t joined[6];
+    const uint32_t head = uint32_t(std::min(length, 3));
+    std::copy_n(d.pictureCarry, carried, joined);
+    std::copy_n(bytes, head, joined + carried);
+    for (uint32_t i = 0; i < carried && i + 4 <= carried + head; ++i) {
+      if (joined[i] == 0 && joined[i + 1] == 0 && joined[i + 2] == 1 && joined[i + 3] == 0) ++found;
+    }
+  }
+  for (int32_t i = 0; i + 4 <= length;) {
+    const void* one = std::memchr(bytes + i + 2, 1, size_t(length - i - 2));
+    if (one == nullptr) break;
+    const int32_t at = int32_t(static_cast<const uint8_t*>(one) - bytes);
+    if (at + 1 < length && bytes[at - 1] == 0 && bytes[at - 2] == 0 && bytes[at + 1] == 0) ++found;
+    i = at - 1;
+  }
+  d.picturesWritten = d.picturesWritten + found;
+  // The last three bytes written, for a start code that goes on in the next.
+  uint8_t tail[6];
+  std::copy_n(d.pictureCarry, carried, tail);
+  const uint32_t take = uint32_t(std::min(length, 3));
+  std::copy_n(bytes + length - int32_t(take), take, tail + carried);
+  const uint32_t total = carried + take;
+  const uint32_t keep = std::min<uint32_t>(total, 3);
+  std::copy_n(tail + total - keep, keep, d.pictureCarry);
+  d.pictureCarryCount = uint8_t(keep);
+}
+
+void LogMovieFinished(uint32_t stream) {
   const uint32_t demux = DemuxRecordOf(stream);
   if (demux == 0) return;
   const SystemStreamDemux& d = *GuestRef<SystemStreamDemux>(demux);
   if (auto* log = CoreLogger()) {
     log->info("[movie] {}: finished, {} bytes demultiplexed, {} overhead, {} pictures", MovieName(d),
-              uint64_t(d.demuxedBytes), uint64_t(d.overheadBytes), pictures);
+              uint64_t(d.demuxedBytes), uint64_t(d.overheadBytes), int32_t(d.picturesWritten));
   }
 }
 

@@ -9,7 +9,6 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie/video_decode_loop.h"
-#include "game/movie/video_timing.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/stream_glue_calls.h"
@@ -105,13 +104,9 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
 int32_t MovieVideoStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c) {
   const bool ended_before = StageOf(stream, kVideoStageIndex).endSeen != 0;
   const int32_t result = VideoDecodeStageStep(stream, a, b, c);
-  // Once its pictures have ended: the movie's end line, with the pictures
-  // decoded and skipped.
+  // Once its pictures have ended: the movie's end line.
   if (!ended_before && StageOf(stream, kVideoStageIndex).endSeen != 0) {
-    int32_t pictures = 0;
-    const VideoStreamWords& w = VideoWordsOf(stream);
-    for (uint32_t type = 0; type < 5; ++type) pictures += w.decodedByType[type] + w.skippedByType[type];
-    LogMovieFinished(stream, pictures);
+    LogMovieFinished(stream);
   }
   return result;
 }

@@ -268,6 +268,15 @@ TEST_P(WholeStreams, TheTracksHoldLibavformatsPayloadsOfTheSelectedSubStreams) {
   EXPECT_TRUE(audio_ == expected.audio) << audio_.size() << " bytes against " << expected.audio.size();
   EXPECT_EQ(stamps_, expected.stamps);
   EXPECT_EQ(D().selectedVideoSubstream, 0);
+  // The picture start codes written, one split between two payloads
+  // included.
+  int pictures = 0;
+  for (size_t at = expected.video.find(std::string("\0\0\1\0", 4)); at != std::string::npos;
+       at = expected.video.find(std::string("\0\0\1\0", 4), at + 4)) {
+    ++pictures;
+  }
+  EXPECT_EQ(D().picturesWritten, pictures);
+  EXPECT_EQ(pictures, std::get<0>(GetParam()) == 0 ? 30 : 40);
   // Every byte went through; the packs' and system headers' bytes are the
   // overhead.
   EXPECT_EQ(GetTrackDataSize(stream_, 0), 0);

@@ -129,6 +129,7 @@ TEST_F(MovieStages, TheFoldersMovieGoesThroughWholeHoweverItArrives) {
     EXPECT_EQ(D().demuxedBytes, FolderMovie().size());
     // The pack headers and the system header.
     EXPECT_EQ(D().overheadBytes, 255u);
+    EXPECT_EQ(D().picturesWritten, 120) << "start codes split between pieces and packets count once";
     EXPECT_EQ(AllOutputTracksEnded(stream_), 1);
   }
 }

@@ -54,12 +54,17 @@ struct SystemStreamDemux {
   be<int32_t> expectedInputSize;       // 396
   be<int32_t> inputByteLimit;          // 400
   char movieName[64];                  // 404: the file the handle's queue read first, for the log
+  // The picture start codes written into the video track, for the log (with
+  // the last bytes written, where one may begin).
+  be<int32_t> picturesWritten;         // 468
+  uint8_t pictureCarry[3];             // 472
+  uint8_t pictureCarryCount;           // 475
 };
 static_assert(offsetof(SystemStreamDemux, firstAudioTimeAll) == 12);
 static_assert(offsetof(SystemStreamDemux, sinks) == 60);
 static_assert(offsetof(SystemStreamDemux, junkCount) == 340);
 static_assert(offsetof(SystemStreamDemux, baseTime) == 380);
-static_assert(sizeof(SystemStreamDemux) == 468);
+static_assert(sizeof(SystemStreamDemux) == 476);
 
 // The header snapshot: what a file queued behind the first starts with (its
 // stream information, sub-stream choice and time base), followed by the
@@ -196,8 +201,11 @@ void DemuxPacketHook(uint32_t stream, uint32_t id, int64_t value);
 int32_t DemuxStageStart(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t DemuxStageReset(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // The end line of a movie once its video has passed: "[movie] NAME:
-// finished, N bytes demultiplexed, M overhead, P pictures".
-void LogMovieFinished(uint32_t stream, int32_t pictures);
+// finished, N bytes demultiplexed, M overhead, P pictures" (P: the picture
+// start codes written into the video track).
+void LogMovieFinished(uint32_t stream);
+// Counts the picture start codes of a payload written into the video track.
+void CountWrittenPictures(uint32_t stream, uint32_t payload, int32_t length);
 
 
 void DemuxReset(uint32_t demux);
