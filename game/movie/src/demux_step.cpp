@@ -147,6 +147,11 @@ int32_t MovieDemuxStep(uint32_t stream) {
   if (AllOutputTracksEnded(stream) == 1) return 0;
   const int32_t result = DemuxParseLoop(stream);
   if (StreamAt(stream).streamState == 2) DemuxCollectStreamInfo(stream);
+  SystemStreamDemux& d = StepDemux(stream);
+  if (d.endLogged == 0 && AllOutputTracksEnded(stream) == 1) {
+    d.endLogged = 1;
+    LogMovieFinished(stream);
+  }
   return result;
 }
 
@@ -406,6 +411,7 @@ int32_t DemuxCreate(uint32_t stream) {
   std::memset(d.movieName, 0, sizeof(d.movieName));
   d.picturesWritten = 0;
   d.pictureCarryCount = 0;
+  d.endLogged = 0;
   const uint32_t parser = CreateDemux();
   if (parser == 0) return RecordMovieError(0, kDemuxErrorNoParser);
   if (SetDemuxErrorCallback(parser, rex::HostRoutineAddress<&DemuxErrorCallback>(), stream) != 0) {

@@ -29,7 +29,7 @@ constexpr int32_t kVideoSinkIndex = 6;
 constexpr int32_t kWholeRing = 0x7FFFFFFF;
 
 constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), MakeClassSlot<&MovieDemuxStep>(),
-                                        MakeClassSlot<&MovieVideoStageStep>(),
+                                        MakeClassSlot<&VideoDecodeStageStep>(),
                                         MakeClassSlot<&MovieVideoSinkStep>()};
 constexpr ClassSlot kDemuxSlots[] = {MakeClassSlot<&DemuxStageStart>(), MakeClassSlot<&DemuxStageReset>(),
                                      MakeClassSlot<&DemuxModuleInit>(), MakeClassSlot<&DemuxModuleFinalize>(),
@@ -99,16 +99,6 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
     StreamAt(stream).pendingWork = 1;
   }
   return 0;
-}
-
-int32_t MovieVideoStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c) {
-  const bool ended_before = StageOf(stream, kVideoStageIndex).endSeen != 0;
-  const int32_t result = VideoDecodeStageStep(stream, a, b, c);
-  // Once its pictures have ended: the movie's end line.
-  if (!ended_before && StageOf(stream, kVideoStageIndex).endSeen != 0) {
-    LogMovieFinished(stream);
-  }
-  return result;
 }
 
 int32_t VideoStagePlay(uint32_t stream, uint32_t, uint32_t, uint32_t) { return VideoStart(stream); }

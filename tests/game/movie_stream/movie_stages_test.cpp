@@ -122,6 +122,7 @@ TEST_F(MovieStages, TheFoldersMovieGoesThroughWholeHoweverItArrives) {
     SCOPED_TRACE(piece);
     TearDown();
     SetUp();
+    log_.Clear();
     video_.clear();
     Feed(FolderMovie(), piece);
     EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), int32_t(FolderMovie().size()));
@@ -130,6 +131,7 @@ TEST_F(MovieStages, TheFoldersMovieGoesThroughWholeHoweverItArrives) {
     // The pack headers and the system header.
     EXPECT_EQ(D().overheadBytes, 255u);
     EXPECT_EQ(D().picturesWritten, 120) << "start codes split between pieces and packets count once";
+    EXPECT_EQ(Count("[movie] movie: finished, 473088 bytes demultiplexed, 255 overhead, 120 pictures"), 1);
     EXPECT_EQ(AllOutputTracksEnded(stream_), 1);
   }
 }

@@ -59,12 +59,13 @@ struct SystemStreamDemux {
   be<int32_t> picturesWritten;         // 468
   uint8_t pictureCarry[3];             // 472
   uint8_t pictureCarryCount;           // 475
+  be<int32_t> endLogged;               // 476: 1 once the end line was logged
 };
 static_assert(offsetof(SystemStreamDemux, firstAudioTimeAll) == 12);
 static_assert(offsetof(SystemStreamDemux, sinks) == 60);
 static_assert(offsetof(SystemStreamDemux, junkCount) == 340);
 static_assert(offsetof(SystemStreamDemux, baseTime) == 380);
-static_assert(sizeof(SystemStreamDemux) == 476);
+static_assert(sizeof(SystemStreamDemux) == 480);
 
 // The header snapshot: what a file queued behind the first starts with (its
 // stream information, sub-stream choice and time base), followed by the
@@ -200,9 +201,9 @@ void DemuxPacketHook(uint32_t stream, uint32_t id, int64_t value);
 // The stage's table slots: create at start, destroy at reset.
 int32_t DemuxStageStart(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t DemuxStageReset(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-// The end line of a movie once its video has passed: "[movie] NAME:
-// finished, N bytes demultiplexed, M overhead, P pictures" (P: the picture
-// start codes written into the video track).
+// The end line of a movie, once every output track has ended: "[movie]
+// NAME: finished, N bytes demultiplexed, M overhead, P pictures" (P: the
+// picture start codes written into the video track).
 void LogMovieFinished(uint32_t stream);
 // Counts the picture start codes of a payload written into the video track.
 void CountWrittenPictures(uint32_t stream, uint32_t payload, int32_t length);

@@ -2,9 +2,9 @@
 // list for the three create templates): the source stage moves the bytes of
 // the handle's read ring into track 0 and marks its end once no more come
 // (it says "[stand-in]" once); the demultiplexer (movie_demux.h) cuts track 0
-// into the video, audio and extra tracks; the video decode stage runs the
-// video decode loop (video_decode_loop.h) and logs the movie's end line once
-// its pictures have ended; the video sink passes the picture track's end on.
+// into the video, audio and extra tracks and logs the movie's end line; the
+// video decode stage runs the video decode loop (video_decode_loop.h); the
+// video sink passes the picture track's end on.
 // A read ring that is itself the
 // input track's source (the stream table) is read by the demultiplexer
 // directly.
@@ -27,11 +27,10 @@ inline constexpr uint32_t kMovieStageTableBytes = 13 * 4;
 inline constexpr uint32_t kMovieStageTablesEnd = kMovieStageTables + 4 * kMovieStageTableBytes;
 static_assert(kMovieStageHandlerList >= kMovieImageData + 0x250 && kMovieStageTablesEnd <= kMovieImageData + 0x360);
 
-// Slot 2 of stages 0, 2 and 6 (stage 1's is MovieDemuxStep): (stream
-// handle, two unused words, 0) -> 0; stage 2's runs the video decode loop's
-// VideoDecodeStageStep.
+// Slot 2 of stages 0 and 6 (stage 1's is MovieDemuxStep, stage 2's the video
+// decode loop's VideoDecodeStageStep): (stream handle, two unused words, 0)
+// -> 0.
 int32_t MovieSourceStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-int32_t MovieVideoStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieVideoSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // Slot 6 of stage 2: playback starts (VideoStart primes the decoder).
 int32_t VideoStagePlay(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
