@@ -10,7 +10,7 @@ namespace game {
 
 namespace {
 
-constexpr ClassSlot kVoiceLinePlayerSlots[] = {MakeClassSlot<&DestroyVoiceLinePlayer>()};
+constexpr ClassSlot kVoiceLinePlayerSlots[] = {MakeClassSlot<&DestroyMenuStreamPlayer>()};
 constexpr ClassSlot kFrontEndVoiceRoutines[] = {MakeClassSlot<&FrontEndVoicePlayerInitialiser>(),
                                                 MakeClassSlot<&FrontEndVoicePlayerExitRoutine>()};
 
@@ -38,6 +38,12 @@ uint32_t ConstructVoiceLinePlayer(uint32_t player, int32_t channel, int32_t file
 void DestroyVoiceLinePlayer(uint32_t player, uint32_t flags) {
   ReleaseStreamSlotObject(HolderOf(player));
   if ((flags & 1) != 0) console::OperatorDelete(player);
+}
+
+uint32_t DestroyMenuStreamPlayer(uint32_t player, uint32_t flags) {
+  Player(player)->classTable = kVoiceLinePlayerClass;
+  DestroyVoiceLinePlayer(player, flags);
+  return player;
 }
 
 int32_t PlayVoiceLine(uint32_t player, int32_t kind) {

@@ -21,6 +21,8 @@ constexpr std::array<float, kFrontEndFloatCount> kFrontEndFloatValues = {
 // A paint tint byte's offset from 127 in colour units of 1/128.
 constexpr float kPaintScaleValue = 1.0f / 128.0f;
 constexpr char kDefaultItemNameText[] = "car_default";
+// A reveal starts at its first character.
+constexpr float kRevealStart = 0.0f;
 
 // The reward counters' name lists: 2, 3 and 4 names, then ten shared by
 // lists 3 and 4.
@@ -45,6 +47,7 @@ void WriteFrontEndServicesImageData() {
   for (int i = 0; i < kFrontEndFloatCount; ++i) Store<float>(kFrontEndFloats + 4 * uint32_t(i), kFrontEndFloatValues[i]);
   Store<float>(PaintScale, kPaintScaleValue);
   WriteText(DefaultItemName, kDefaultItemNameText, kSettingsTextSize);
+  Store<float>(kRevealStartValue, kRevealStart);
   const uint32_t pointers = kCounterNameTexts;
   const uint32_t texts = pointers + 4 * kCounterNameCount;
   static_assert(kCounterNameTexts + 4 * kCounterNameCount + kCounterNameRoom * kCounterNameCount <=

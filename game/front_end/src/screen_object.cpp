@@ -2,17 +2,27 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <utility>
 
+#include <spdlog/spdlog.h>
+
 #include "console/heap.h"
-#include "game/ui_movie_player/movie_player_data.h"
-#include "game/ui_movie_player/movie_records.h"
+#include "game/draw2d/font_system.h"
+#include "game/front_end/front_end_data.h"
+#include "game/front_end/menu_cues.h"
+#include "game/front_end_screens/screen_handlers.h"
+#include "game/scene/texture_registry.h"
+#include "game/support/class_table.h"
+#include "game/support/log.h"
+#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_movie_player/movie_input.h"
-#include "game/ui_movie_player/update_pass.h"
-#include "game/support/class_table.h"
-#include "game/front_end_screens/screen_handlers.h"
-#include "game/support/stand_in.h"
+#include "game/ui_movie_player/movie_records.h"
+#include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_runtime/movie_handles.h"
+#include "rex/memory.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -22,17 +32,43 @@ namespace {
 StandInOnce g_movie_note;
 StandInOnce g_screen_class_note;
 
-void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: no movie player; the screens keep nothing", what); }
+void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: the screens are not built; they keep nothing", what); }
 
-// Every slot of the screen base class: the screens' own routines (pages,
-// texts, lists, finish) need the movie player.
+// The flows' slots of the screen base class (pages, texts, finish, lists):
+// the screens' own routines, not built.
 uint32_t ScreenBaseRoutine(uint32_t) {
-  g_screen_class_note.Log("Screens", "screen class routines: no movie player; the screens keep nothing");
+  g_screen_class_note.Log("Screens", "screen class routines: the screens are not built; they keep nothing");
+  return 0;
+}
+// The base class's per-frame operations: nothing to do, 0.
+uint32_t ScreenBaseAnswersZero(uint32_t) { return 0; }
+
+// The title's and the loading screen's PostDrawUpdate: their panel flag
+// reports the result.
+uint32_t PanelPostDrawUpdate(uint32_t screen) {
+  static StandInOnce said;
+  said.Log("Screens", "title and loading screens: their status screen is not built; the panel flag ends them");
+  if (Load<uint8_t>(screen + kScreenPanelFlag) != 0) GuestRef<ScreenObject>(screen)->resultReady = 1;
   return 0;
 }
 
 constexpr ClassSlot kScreenBaseSlot = MakeClassSlot<&ScreenBaseRoutine>();
+constexpr ClassSlot kScreenZeroSlot = MakeClassSlot<&ScreenBaseAnswersZero>();
+constexpr ClassSlot kPanelPostDrawSlot = MakeClassSlot<&PanelPostDrawUpdate>();
 constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&DeleteElementBase>();
+constexpr ClassSlot kSoundCommandSlot = MakeClassSlot<&OnMovieSoundCommand>();
+
+constexpr std::array<ClassSlot, kScreenSlotCount> kScreenBaseSlots = [] {
+  std::array<ClassSlot, kScreenSlotCount> slots{};
+  slots.fill(kScreenBaseSlot);
+  for (uint32_t s = kScreenSuspendedUpdateSlot; s <= kScreenMoviesRestartedSlot; ++s) slots[s] = kScreenZeroSlot;
+  return slots;
+}();
+constexpr std::array<ClassSlot, kScreenSlotCount> kPanelScreenSlots = [] {
+  auto slots = kScreenBaseSlots;
+  slots[kScreenPostDrawUpdateSlot] = kPanelPostDrawSlot;
+  return slots;
+}();
 
 template <uint32_t Slot> uint32_t ListenerSlot() {
   static StandInOnce said;
@@ -45,7 +81,8 @@ template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> ListenerS
 constexpr auto kListenerSlots = [] {
   auto slots = ListenerSlots(std::make_integer_sequence<uint32_t, kListenerSlotCount>{});
   // The native object's SetOption: the menu's commands.
-  slots[kListenerSetOptionSlot] = MakeClassSlot<&LeastHostCommand>();
+  slots[kListenerSetValueSlot] = MakeClassSlot<&LeastHostCommand>();
+  slots[kListenerPlayCueSlot] = MakeClassSlot<&ScreenListenerPlayCue>();
   return slots;
 }();
 
@@ -55,30 +92,87 @@ uint32_t ListenerRoom() {
   return room;
 }
 
-// The screen on show this frame (0: none).
-uint32_t OnShowRoom() {
-  static const uint32_t room = rex::memory::AllocateGuestData(4);
+// The base class, the panel class, the element base class.
+uint32_t ClassTableRoom() {
+  static const uint32_t room = rex::memory::AllocateGuestData(4 * (2 * kScreenSlotCount + 4));
   return room;
 }
 
-uint32_t ClassTableRoom() {
-  static const uint32_t room = rex::memory::AllocateGuestData(4 * (kScreenSlotCount + 4));
-  return room;
+// The frame counter and the last random value.
+uint32_t FrameWords() {
+  static const uint32_t words = rex::memory::AllocateGuestData(8);
+  return words;
 }
+
+ScreenObject& ScreenAt(uint32_t screen) { return *GuestRef<ScreenObject>(screen); }
+
+uint32_t CallScreenSlot(uint32_t screen, uint32_t slot) { return CallGuest<uint32_t>(VirtualRoutine(screen, slot), screen); }
+
+bool AnyMovieBusy(const ScreenObject& s) {
+  for (const auto& slot : s.movieSlots) {
+    if (slot != 0 && HandleAt(slot)->busy != 0) return true;
+  }
+  return false;
+}
+
+// The font system's reveal goes back to its start unless a revealing text
+// was drawn since the last update; then the mark is cleared.
+void ResetUnusedReveal() {
+  auto f = GuestRef<FontSystem>(GetFontSystem());
+  if (f->scroll2Drawn == 0) {
+    f->scroll2Hold = 0;
+    f->scroll2Position = Load<float>(kRevealStartValue);
+    f->scroll2Text = -1;
+  }
+  f->scroll2Drawn = 0;
+}
+
+// The movie of the slot advances (when `advance`) and then, when the slot
+// still holds it and no input hold is set, takes the pad.
+void StepSlot(ScreenObject& s, uint32_t slot, bool advance) {
+  if (const uint32_t handle = s.movieSlots[slot]; handle != 0 && advance) AdvanceMovie(handle);
+  const bool input_held = s.inputHeldA != 0 || s.inputHeldB != 0;
+  if (const uint32_t handle = s.movieSlots[slot]; handle != 0 && !input_held) PostGamepadToMovie(handle);
+}
+
+// The standard decimal conversion, saturating at the 32-bit limits: white
+// space, a sign, then digits.
+int32_t DecimalPrefix(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(kLimit, value * 10 + (text[i] - '0'));
+  if (negative) return int32_t(-value);
+  return int32_t(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+// The characters of a sound name skipped before its number.
+constexpr std::size_t kSoundNamePrefix = 5;
+// The longest sound name read (names are terminated inside their movie).
+constexpr std::size_t kSoundNameLimit = 256;
+// The most entries of a screen's texture list that are read (a list is game
+// data; the tables hold at most 64).
+constexpr int32_t kScreenTextureListLimit = 1024;
 
 }  // namespace
 
 uint32_t ScreenBaseClassTable() { return ClassTableRoom(); }
+uint32_t PanelScreenClassTable() { return ClassTableRoom() + 4 * kScreenSlotCount; }
+uint32_t ElementBaseClassTable() { return ClassTableRoom() + 8 * kScreenSlotCount; }
 uint32_t LeastScreenListener() { return ListenerRoom(); }
-uint32_t ElementBaseClassTable() { return ClassTableRoom() + 4 * kScreenSlotCount; }
+uint32_t FrontEndFrameCounter() { return FrameWords(); }
+uint32_t LastFrameRandom() { return FrameWords() + 4; }
 
 void InitScreenObject(uint32_t screen) {
-  ScreenObject& s = *GuestRef<ScreenObject>(screen);
+  ScreenObject& s = ScreenAt(screen);
   s.classTable = ScreenBaseClassTable();
-  s.word4 = 0;
-  s.word8 = 0;
-  for (auto& handle : s.movieHandles) handle = 0;
-  std::memset(&s.interfaceShown, 0, offsetof(ScreenObject, finish) - offsetof(ScreenObject, interfaceShown) + 1);
+  s.reservedA = 0;
+  s.reservedB = 0;
+  for (auto& slot : s.movieSlots) slot = 0;
+  std::memset(&s.suspended, 0, offsetof(ScreenObject, resultReady) - offsetof(ScreenObject, suspended) + 1);
 }
 
 uint32_t DeleteElementBase(uint32_t element, uint32_t flags) {
@@ -86,41 +180,110 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags) {
   return element;
 }
 
-void RestoreScreenObjectBase(uint32_t screen) { GuestRef<ScreenObject>(screen)->classTable = ScreenBaseClassTable(); }
-
-void SetScreenOnShow(uint32_t screen) { Store<uint32_t>(OnShowRoom(), screen); }
-uint32_t ScreenOnShow() { return Load<uint32_t>(OnShowRoom()); }
+void ResetScreenObjectBase(uint32_t screen) { ScreenAt(screen).classTable = ScreenBaseClassTable(); }
 
 uint32_t UpdateScreenMovies(uint32_t screen) {
-  static StandInOnce said;
-  said.Log("Screens",
-           "movie update: the screen's movies advance one front-end frame and, while the screen is on show, take the "
-           "pad and are drawn; no results");
-  ScreenObject& s = *GuestRef<ScreenObject>(screen);
-  // A screen that stays in its slot while another one shows (the menu's
-  // during a race) advances but takes no input and draws nothing.
-  const bool on_show = screen == ScreenOnShow();
-  for (uint32_t i = 0; i < kScreenMovieHandles; ++i) {
-    const uint32_t handle = s.movieHandles[i];
-    if (handle == 0) continue;
-    if (const uint32_t player = HandleAt(handle)->player; player != 0) {
-      AdvanceMoviePlayer(player, MatrixConstantK());
-      if (!on_show) continue;
-      PostGamepadToMovie(handle);
-      DrawUiMovie(handle);
-    }
+  Store<int32_t>(FrontEndFrameCounter(), Load<int32_t>(FrontEndFrameCounter()) + 1);
+  ResetUnusedReveal();
+  ScreenObject& s = ScreenAt(screen);
+  if (s.suspended != 0) {
+    CallScreenSlot(screen, kScreenSuspendedUpdateSlot);
+    return 0;
   }
-  if (s.finish != 0) {
-    s.finish = 0;
+  if (s.logicHeld == 0 && CallScreenSlot(screen, kScreenWaitForMoviesSlot) != 0 && AnyMovieBusy(s)) return 1;
+  for (uint32_t slot = 0; slot < kScreenMainMovieSlots; ++slot) StepSlot(s, slot, true);
+  if (s.extrasHeldA == 0 && s.extrasHeldB == 0) {
+    const bool advance = s.extrasFrozenA == 0 && s.extrasFrozenB == 0;
+    for (uint32_t slot = kScreenMainMovieSlots; slot < kScreenMovieSlots; ++slot) StepSlot(s, slot, advance);
+  }
+  if (s.logicHeld == 0 && CallScreenSlot(screen, kScreenPreDrawUpdateSlot) != 0) return 0;
+  for (uint32_t slot = 0; slot < kScreenMovieSlots; ++slot) {
+    const uint32_t handle = s.movieSlots[slot];
+    if (handle != 0 && handle == s.drawnSlots[slot]) DrawUiMovie(handle);
+    s.drawnSlots[slot] = s.movieSlots[slot];
+  }
+  if (s.logicHeld == 0) CallScreenSlot(screen, kScreenPostDrawUpdateSlot);
+  if (AnyMovieBusy(s)) return 1;
+  if (s.resultReady != 0) {
+    s.resultReady = 0;
     return 1;
   }
-  return Load<uint8_t>(screen + kScreenCompletionByte) != 0 ? 1 : 0;
+  return 0;
 }
 
-void SetFlagPair184(uint32_t screen, uint32_t value) {
-  ScreenObject& s = *GuestRef<ScreenObject>(screen);
-  s.flagPair[0] = value != 0 ? 1 : 0;
-  s.flagPair[2] = value != 0 ? 1 : 0;
+void RestartScreenMovies(uint32_t screen) {
+  for (uint32_t slot = 0; slot < kScreenMovieSlots; ++slot) {
+    if (const uint32_t handle = ScreenAt(screen).movieSlots[slot]; handle != 0) RestartMovie(handle);
+  }
+  CallScreenSlot(screen, kScreenMoviesRestartedSlot);
+}
+
+uint32_t SetScreenHold(uint32_t screen, uint32_t on) {
+  const uint8_t held = on != 0 ? 1 : 0;
+  ScreenAt(screen).logicHeld = held;
+  ScreenAt(screen).inputHeldB = held;
+  return held;
+}
+
+uint32_t GetFrameRandom() {
+  const uint32_t value = uint32_t(Load<int32_t>(FrontEndFrameCounter())) * 1664525u + 1013904223u;
+  Store<uint32_t>(LastFrameRandom(), value);
+  return value >> 1;
+}
+
+void OnMovieSoundCommand(uint32_t name) {
+  if (name == 0) return;
+  const std::string_view text = rex::GuestStringView(name, kSoundNameLimit);
+  if (text.size() <= kSoundNamePrefix) return;
+  PlayMenuCue(DecimalPrefix(text.substr(kSoundNamePrefix)));
+}
+
+uint32_t OnMovieSoundCommandAddress() { return kSoundCommandSlot.address(); }
+
+void ScreenListenerPlayCue(uint32_t, int32_t cue) { PlayMenuCue(cue); }
+
+void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const ScreenMovieParts& parts,
+                          uint32_t resource, uint32_t texture_list) {
+  ScreenObject& s = ScreenAt(screen);
+  if (c.clearsScreen) {
+    for (auto& slot : s.movieSlots) slot = 0;
+    s.suspended = s.extrasHeldA = s.inputHeldA = s.extrasFrozenA = 0;
+    s.resultReady = 0;
+  }
+  int32_t count = texture_list != 0 ? Load<int32_t>(texture_list + 4) : 0;
+  if (count > kScreenTextureListLimit) {
+    if (auto* log = CoreLogger()) {
+      log->warn("[ui] a screen's texture list names {} textures: the first {} are read", count, kScreenTextureListLimit);
+    }
+    count = kScreenTextureListLimit;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t entry = texture_list + 8 + 12 * uint32_t(i);
+    const uint32_t slot = Load<uint32_t>(entry + 4);
+    if (slot >= c.textureEntries) {
+      if (auto* log = CoreLogger()) {
+        log->warn("[ui] a screen's texture list names slot {} of a table of {}: the entry is skipped", slot,
+                  c.textureEntries);
+      }
+      continue;
+    }
+    const uint32_t id = c.firstTextureId + uint32_t(c.textureIdStep * i);
+    Store<uint32_t>(parts.textureTable + 4 * slot,
+                    AcquireNamedTexture(texture_list + Load<uint32_t>(entry), c.textureGroup, id));
+  }
+  if (c.resetsHandle) ResetUiMovieHandle(parts.handle);
+  HandleAt(parts.handle)->listener = parts.listener;
+  GuestRef<ScreenMovieListener>(parts.listener)->handle = parts.handle;
+  InstantiateMovie(parts.handle, resource, parts.textureTable, 0, 0, 0, 0);
+  SetMovieSoundCallbacks(parts.handle, OnMovieSoundCommandAddress(), 0);
+  s.movieSlots[kScreenEmbeddedMovieSlot] = parts.handle;
+  GuestRef<ScreenMovieListener>(parts.listener)->owner = screen;
+}
+
+void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& parts) {
+  for (uint32_t i = 0; i < c.textureEntries; ++i) Store<uint32_t>(parts.textureTable + 4 * i, 0);
+  UnloadTextureGroup(c.textureGroup);
+  ReleaseUiMovieHandle(parts.handle);
 }
 
 void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); }
@@ -132,10 +295,6 @@ void ClearRecord232(uint32_t set) { std::memset(GuestToHost(set), 0, kRecordTabl
 
 void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
 void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }
-void ReleaseScreenMovies(uint32_t screen) {
-  NoteMovieCall("ReleaseScreenMovies");
-  for (uint32_t i = 0; i < kScreenMovieHandles; ++i) GuestRef<ScreenObject>(screen)->movieHandles[i] = 0;
-}
 void ReleaseScreenHandlesA(uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesA"); }
 void ReleaseScreenHandlesB(uint32_t, uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesB"); }
 
@@ -144,9 +303,8 @@ void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEnd
 
 
 void WriteScreenObjectClassTables() {
-  std::array<ClassSlot, kScreenSlotCount> slots;
-  slots.fill(kScreenBaseSlot);
-  WriteClassTable(ScreenBaseClassTable(), slots);
+  WriteClassTable(ScreenBaseClassTable(), kScreenBaseSlots);
+  WriteClassTable(PanelScreenClassTable(), kPanelScreenSlots);
   WriteClassTable(ElementBaseClassTable(), {&kElementBaseSlot, 1});
   WriteClassTable(ListenerRoom() + 12, kListenerSlots);
   Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
@@ -154,8 +312,12 @@ void WriteScreenObjectClassTables() {
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kScreenBaseSlot, 1});
+  RegisterClassTable(builder, {&kScreenZeroSlot, 1});
+  RegisterClassTable(builder, {&kPanelPostDrawSlot, 1});
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
+  RegisterClassTable(builder, {&kSoundCommandSlot, 1});
   RegisterClassTable(builder, kListenerSlots);
+  RegisterMenuCueRoutines(builder);
 }
 
 }  // namespace game

@@ -48,7 +48,6 @@ enum ActivityRoom : uint32_t {
 constexpr uint32_t kActivityRoomSize = 0x200;
 static_assert(sizeof(FrontEndActivity) <= kActivityRoomSize);
 static_assert(sizeof(LoadingActivity) <= kActivityRoomSize);
-static_assert(sizeof(ScreenObject) + kScreenCompletionByte <= kActivityRoomSize + 192);
 
 uint32_t ActivityRoomAddress(ActivityRoom room) {
   static const uint32_t block = rex::memory::AllocateGuestData(kActivityRoomSize * kActivityRoomCount);
@@ -146,7 +145,7 @@ uint32_t LoadingActivityObject() { return ActivityRoomAddress(kLoadingRoom); }
 uint32_t MessageActivityObject() { return ActivityRoomAddress(kMessageRoom); }
 uint32_t MessageScreenObject() { return ActivityRoomAddress(kMessageScreenRoom); }
 uint32_t ScreenSetObject() {
-  static const uint32_t object = rex::memory::AllocateGuestData(kScreenSetObjectSize + kScreenCompletionByte);
+  static const uint32_t object = rex::memory::AllocateGuestData(kScreenSetObjectSize);
   return object;
 }
 uint32_t FrontEndTextPackage() { return PackageRoom(0); }
@@ -335,7 +334,7 @@ uint32_t InitMessageActivity(uint32_t) {
 uint32_t UpdateMessageActivity(uint32_t) {
   // The menu screen showing the system interface holds the message back.
   const uint32_t menu = ScreenSetObject() + kScreenSetMenuScreen;
-  if (GuestRef<ScreenObject>(menu)->interfaceShown != 0) return 0;
+  if (GuestRef<ScreenObject>(menu)->suspended != 0) return 0;
   return UpdateScreenMovies(MessageScreenObject());
 }
 
@@ -353,7 +352,7 @@ uint32_t FinishScreenSet(uint32_t activity) {
 }
 
 uint32_t SetScreenSetFlagPair(uint32_t activity, uint32_t value) {
-  SetFlagPair184(activity + kScreenSetMenuScreen, value != 0 ? 1 : 0);
+  SetScreenHold(activity + kScreenSetMenuScreen, value != 0 ? 1 : 0);
   return 0;
 }
 
@@ -432,6 +431,7 @@ void ConstructFrontEndActivity() {
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(object);
   a.head.classTable = ClassTableAddress(kFrontEndClass);
   InitScreenObject(object + offsetof(FrontEndActivity, screen));
+  GuestRef<ScreenObject>(object + offsetof(FrontEndActivity, screen))->classTable = PanelScreenClassTable();
   InitUiMovieHandle(object + offsetof(FrontEndActivity, element));
   a.elementClass = ElementBaseClassTable();
   MarkPackageFree(FrontEndTextPackage());
@@ -444,6 +444,7 @@ void ConstructLoadingActivity() {
   LoadingActivity& a = *GuestRef<LoadingActivity>(object);
   a.head.classTable = ClassTableAddress(kLoadingClass);
   InitScreenObject(object + offsetof(LoadingActivity, screen));
+  GuestRef<ScreenObject>(object + offsetof(LoadingActivity, screen))->classTable = PanelScreenClassTable();
   InitUiMovieHandle(object + offsetof(LoadingActivity, element));
   a.elementClass = ElementBaseClassTable();
   a.head.state = 0;
@@ -465,14 +466,14 @@ void ConstructMessageActivity() {
 void DestroyFrontEndActivity(uint32_t activity) {
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(activity);
   a.elementClass = ElementBaseClassTable();
-  RestoreScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
+  ResetScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 
 void DestroyLoadingActivity(uint32_t activity) {
   LoadingActivity& a = *GuestRef<LoadingActivity>(activity);
   a.elementClass = ElementBaseClassTable();
-  RestoreScreenObjectBase(activity + offsetof(LoadingActivity, screen));
+  ResetScreenObjectBase(activity + offsetof(LoadingActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 

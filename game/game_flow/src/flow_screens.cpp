@@ -8,6 +8,7 @@
 
 #include "console/crt.h"
 #include "game/front_end/screen_object.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/online/stats_record.h"
 #include "game/online_screens/screen_records.h"
@@ -15,6 +16,7 @@
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/movie_control.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/movie_resource.h"
 #include "game/ui_runtime/movie_host.h"
@@ -85,6 +87,16 @@ constexpr std::pair<ScreenClass, ClassSlot> kDeleteSlots[] = {
 constexpr ClassSlot kSingleElementDeleteSlot = MakeClassSlot<&DeleteSingleElementScreen>();
 constexpr ClassSlot kLargeListTextsSlot = MakeClassSlot<&LoadLargeListMovies>();
 
+// [stand-in] The menu screen's PreDrawUpdate until the menu screen is
+// built: it is drawn only in the front end's menu phases (its movies keep
+// advancing while the front end loads or shows another screen).
+uint32_t LargeListPreDrawUpdate(uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "the menu screen's class is not built: it draws in the menu's phases only");
+  return FrontEndPhaseShowsMenu() ? 0 : 1;
+}
+constexpr ClassSlot kLargeListPreDrawSlot = MakeClassSlot<&LargeListPreDrawUpdate>();
+
 void ExitScreenSet() { DestroyScreenSetGlobal(ScreenSetObject()); }
 void ExitRaceMenuScreenA() { DestroySelectionScreen(RaceMenuScreenA()); }
 void ExitRaceMenuScreenB() { DestroySelectionScreen(RaceMenuScreenB()); }
@@ -120,7 +132,7 @@ void DestroyLargeListScreen(uint32_t screen) {
   ReleaseRecordTables(screen + kLargeListRecordTables);
   ResetEntryClasses(screen + kLargeListEntries, kLargeListEntryCount);
   Store<uint32_t>(screen + kLargeListElement + kUiMovieHandleSize, ElementBaseClassTable());
-  RestoreScreenObjectBase(screen);
+  ResetScreenObjectBase(screen);
 }
 
 void ConstructSmallListScreen(uint32_t screen) {
@@ -139,7 +151,7 @@ void DestroySmallListScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kSmallListClass));
   ReleaseRecordTables(screen + kSmallListRecordTables);
   ResetEntryClasses(screen + kSmallListEntries, kSmallListEntryCount);
-  RestoreScreenObjectBase(screen);
+  ResetScreenObjectBase(screen);
 }
 
 void ConstructSelectionScreen(uint32_t screen) {
@@ -154,12 +166,12 @@ void DestroySelectionScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
   ReleaseRecordTables(screen + kSelectionScreenRecordTables);
   Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
-  RestoreScreenObjectBase(screen);
+  ResetScreenObjectBase(screen);
 }
 
 void DestroySingleElementScreen(uint32_t screen) {
   Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
-  RestoreScreenObjectBase(screen);
+  ResetScreenObjectBase(screen);
 }
 
 uint32_t DeleteLargeListScreen(uint32_t screen, uint32_t flags) {
@@ -217,7 +229,7 @@ uint32_t SetMenuTextsAndPage(uint32_t screen_set) {
 
 uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t) {
   static StandInOnce said;
-  said.Log("Screens", "the menu screen's texts: its main movie and main menu are instantiated, nothing more");
+  said.Log("Screens", "the menu screen's texts: its main movie and main menu are instantiated with the menu cues as their sounds, nothing more");
   uint32_t made = 0;
   std::string menu = "no main menu";
   for (uint32_t i = 0; i < kLargeListMainMovies; ++i) {
@@ -225,6 +237,8 @@ uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t) {
     const uint32_t resource = Load<uint32_t>(record + kLargeListMovieMembers[i]);
     HandleAt(handle)->listener = LeastScreenListener();
     const bool running = resource != 0 && InstantiateMovie(handle, resource, 0, 0, 0, 0, 0) != 0;
+    // As every screen's loader does: the movie's sounds are menu cues.
+    if (running) SetMovieSoundCallbacks(handle, OnMovieSoundCommandAddress(), 0);
     Store<uint32_t>(screen + kLargeListMovieReferences + 4 * i, running ? handle : 0);
     if (!running) continue;
     ++made;
@@ -289,12 +303,14 @@ void WriteFlowScreenClassTables() {
   }
   for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenTextsSlot, {&kLargeListTextsSlot, 1});
+  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPreDrawUpdateSlot, {&kLargeListPreDrawSlot, 1});
 }
 
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
   RegisterClassTable(builder, {&kLargeListTextsSlot, 1});
+  RegisterClassTable(builder, {&kLargeListPreDrawSlot, 1});
   RegisterClassTable(builder, kScreenExitSlots);
   RegisterClassTable(builder, kScreenInitialiserSlots);
 }

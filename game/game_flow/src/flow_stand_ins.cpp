@@ -397,6 +397,25 @@ void ConstructStandInFlowMode(int32_t mode) {
   if (mode == 3) ConstructRaceFlowC();
 }
 
+namespace {
+// The menu's main menu has been drawn: its screen draws it from its second
+// update in its slot, so the player chooses from the frame after the one
+// whose poll first finds it placed.
+bool MenuOnScreen(uint32_t frame) {
+  static const uint32_t placed_frame = rex::memory::AllocateGuestData(4);
+  const auto& menu = *GuestRef<ScreenObject>(ScreenSetObject() + kScreenSetMenuScreen);
+  constexpr uint32_t kMainMenuSlot = (kLargeListMovieReferences - offsetof(ScreenObject, movieSlots)) / 4 + 1;
+  const uint32_t handle = menu.movieSlots[kMainMenuSlot];
+  if (handle == 0) return true;
+  if (menu.drawnSlots[kMainMenuSlot] != handle) {
+    Store<uint32_t>(placed_frame, 0);
+    return false;
+  }
+  if (Load<uint32_t>(placed_frame) == 0) Store<uint32_t>(placed_frame, frame);
+  return frame > Load<uint32_t>(placed_frame);
+}
+}  // namespace
+
 uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
   // An answer given for one query stands for that query only.
   if (const int32_t one_shot = Load<int32_t>(OneShotWord()); one_shot >= 0) {
@@ -427,7 +446,7 @@ uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
   // play mode only then).
   if (const uint32_t step = Load<uint32_t>(ChoiceWord()); step < kMenuChoiceCount) {
     const MenuChoice& choice = kMenuChoices[step];
-    if (Load<uint32_t>(ChoseWord()) != 0 || game.settleFrames != 0) return 0;
+    if (Load<uint32_t>(ChoseWord()) != 0 || game.settleFrames != 0 || !MenuOnScreen(frame)) return 0;
     // The pressed choice: a pad step at the poll's start of each frame; the
     // answer waits for the button's command.
     if (step == kPressedChoice && Load<uint32_t>(PressStepWord()) != kPressDone) {
@@ -477,8 +496,8 @@ uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
     AssignControllerPad(ChannelOf(ControllerRecordAddress(1)), kKeyboardPad);
     LogStandInCall("Front end", "player 2 takes pad {} (a headless run has one pad)", kKeyboardPad);
   }
-  // The menu finishes: its screen reports its end to the set's update.
-  Store<uint8_t>(ScreenSetObject() + kScreenSetMenuScreen + kScreenCompletionByte, 1);
+  // The menu finishes: its screen reports the result to the set's update.
+  GuestRef<ScreenObject>(ScreenSetObject() + kScreenSetMenuScreen)->resultReady = 1;
   return 0;
 }
 

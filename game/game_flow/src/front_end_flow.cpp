@@ -56,10 +56,12 @@ FrontEndActivities FrontEndPhaseActivities(int32_t phase) {
   return {true, false, true, true};
 }
 
-// The phases that show the menu: its opening and its poll.
-bool PhaseShowsMenu(int32_t phase) { return phase == 12 || phase == 30; }
-
 }  // namespace
+
+bool FrontEndPhaseShowsMenu() {
+  const int32_t phase = GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase;
+  return phase == 12 || phase == 30;
+}
 
 uint32_t FrontEndFlowObjectAddress() { return FlowModeObjectAddress(0); }
 
@@ -107,13 +109,11 @@ uint32_t UpdateFrontEndFlow(uint32_t mode) {
   RunFrontEndSaves();
   const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
   const FrontEndActivities a = FrontEndPhaseActivities(phase);
-  SetScreenOnShow(PhaseShowsMenu(phase) ? ScreenSetObject() + kScreenSetMenuScreen : 0);
   if (a.frontEnd) RunFrontEndActivity(FrontEndActivityObject());
   if (phase == 4) RunScreenSetActivity(ScreenSetObject());
   if (a.loading) RunActivityLifecycle(LoadingActivityObject());
   if (a.screenSet && phase != 4) RunScreenSetActivity(ScreenSetObject());
   if (a.message) RunMessageActivity(MessageActivityObject());
-  SetScreenOnShow(0);
   const auto& system = *GuestRef<SystemServices>(kSystemServices);
   if (system.liveConnected == 0 && system.liveConnectionChanged == 1) {
     if (const uint32_t manager = GameStateRecord().onlineManager; manager != 0) {

@@ -66,7 +66,7 @@ constexpr uint32_t kRegisterCountdownFrames = 6;
 constexpr int32_t kScreenSetLoaded = 3;
 // Activity words: the front-end activity's screen finish byte, the loading
 // activity's loading-done byte and its screen's result word.
-constexpr uint32_t kFrontEndScreenFinish = offsetof(FrontEndActivity, screen) + kScreenCompletionByte;
+constexpr uint32_t kFrontEndScreenFinish = offsetof(FrontEndActivity, screen) + kScreenPanelFlag;
 constexpr uint32_t kLoadingScreenResult = offsetof(LoadingActivity, screen) + 260;
 // The selection record's words.
 constexpr uint32_t kSelectionFirstWord = 0;
@@ -451,7 +451,7 @@ uint32_t TakeInvitation(uint32_t, int32_t) {
 }
 
 uint32_t ClearMenuFlagPair(uint32_t, int32_t) {
-  SetFlagPair184(MenuScreen(), 0);
+  SetScreenHold(MenuScreen(), 0);
   return 0;
 }
 
@@ -588,9 +588,9 @@ uint32_t OpenConnectionMessageFE(uint32_t mode, int32_t) {
     reason = 1;
   }
   if (OnlineStateLost(Mode(mode).onlineState)) reason = 2;
-  SetFlagPair184(MenuScreen(), 1);
+  SetScreenHold(MenuScreen(), 1);
   if (Query(kMenuQueryOnline) == 1) CallScreenSetOnlineScreen(ScreenSetObject());
-  ReleaseScreenMovies(MessageScreenObject());
+  RestartScreenMovies(MessageScreenObject());
   ReleaseScreenHandlesA(MessageScreenObject(), reason);
   StartMessageScreen();
   return 0;
@@ -615,7 +615,7 @@ uint32_t WaitConnectionMessageFE(uint32_t mode, int32_t) {
     finished = true;
   }
   if (finished) {
-    SetFlagPair184(MenuScreen(), 0);
+    SetScreenHold(MenuScreen(), 0);
     Post(mode, kFrontEndDone);
   }
   return 0;
@@ -955,8 +955,8 @@ uint32_t ReleaseFrontEndRace(uint32_t mode, int32_t) {
 }
 
 uint32_t OpenStatusMessage(uint32_t mode, int32_t) {
-  SetFlagPair184(MenuScreen(), 1);
-  ReleaseScreenMovies(MessageScreenObject());
+  SetScreenHold(MenuScreen(), 1);
+  RestartScreenMovies(MessageScreenObject());
   ReleaseScreenHandlesB(MessageScreenObject(), 0, uint32_t(int32_t(Mode(mode).menuStatus)));
   CallScreenSetOnlineScreen(ScreenSetObject());
   StartMessageScreen();
@@ -983,7 +983,7 @@ uint32_t ResetUserAndMenu(uint32_t, int32_t) {
 
 uint32_t HoldForOnlineMessage(uint32_t, int32_t) {
   Game().pauseFlagA = 1;
-  ReleaseScreenMovies(MessageScreenObject());
+  RestartScreenMovies(MessageScreenObject());
   ReleaseScreenHandlesB(MessageScreenObject(), 0, 0);
   CallScreenSetOnlineScreen(ScreenSetObject());
   StartMessageScreen();

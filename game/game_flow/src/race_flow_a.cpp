@@ -717,7 +717,7 @@ uint32_t FreeRaceCapture(uint32_t, int32_t) {
 uint32_t HoldRaceForMenuA(uint32_t, int32_t) {
   Game().pauseFlagA = 1;
   StopVibration(ChannelOf(ControllerRecordAddress(0)));
-  ReleaseScreenMovies(RaceMenuScreen());
+  RestartScreenMovies(RaceMenuScreen());
   return 0;
 }
 
@@ -740,7 +740,7 @@ uint32_t RunRaceMenuA(uint32_t mode, int32_t) {
 
 uint32_t CloseResultScreenMovies(uint32_t mode, int32_t) {
   ResetFullScreenView();
-  ReleaseScreenMovies(ResultScreen());
+  RestartScreenMovies(ResultScreen());
   Post(mode, kRaceEventContinue);
   return 0;
 }
@@ -759,8 +759,8 @@ uint32_t OpenConnectionMessage(uint32_t, int32_t) {
     s.liveConnectionChanged = 0;
     lost = 1;
   }
-  SetFlagPair184(ResultScreen(), 1);
-  ReleaseScreenMovies(MessageScreen());
+  SetScreenHold(ResultScreen(), 1);
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesA(MessageScreen(), lost);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
@@ -771,7 +771,7 @@ uint32_t WaitConnectionMessageA(uint32_t mode, int32_t) {
   const uint32_t message = MessageActivityObject();
   if (GuestRef<ActivityObject>(message)->done == 0) return 0;
   RearmMessageActivity(message);
-  SetFlagPair184(ResultScreen(), 0);
+  SetScreenHold(ResultScreen(), 0);
   if (Load<uint8_t>(ResultScreen() + kResultScreenFlagByte) != 0) {
     Store<int32_t>(ScreenSetObject() + kScreenSetSelectorOffset, 5);
     Post(mode, kRaceEventMenuPage);
@@ -807,8 +807,8 @@ uint32_t ChooseAfterResultA(uint32_t mode, int32_t) {
 
 void race_flow::ShowMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 1;
-  if (context == 2) SetFlagPair184(ResultScreen(), 1);
-  ReleaseScreenMovies(MessageScreen());
+  if (context == 2) SetScreenHold(ResultScreen(), 1);
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesB(MessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
@@ -825,7 +825,7 @@ void race_flow::RunMessageOver(uint32_t mode, int32_t context, uint32_t controll
 
 void race_flow::LeaveMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 0;
-  if (context == 2) SetFlagPair184(ResultScreen(), 0);
+  if (context == 2) SetScreenHold(ResultScreen(), 0);
   if (GetActiveUserName(kSystemServices) == 0) {
     Store<uint64_t>(kSystemServices + 8, 0);
     Store<uint64_t>(kSystemServices + 16, 0);
@@ -848,7 +848,7 @@ void race_flow::RunResultScreenChecks(uint32_t mode, int32_t sign_in_event, int3
     ClearOnlineSessionByte();
     Post(mode, sign_in_event);
   }
-  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->interfaceShown == 0) {
+  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->suspended == 0) {
     ClearOnlineSessionByte();
     Post(mode, invitation_event);
   }

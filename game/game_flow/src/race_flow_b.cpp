@@ -246,7 +246,7 @@ uint32_t HoldRaceForMenuB(uint32_t mode, int32_t) {
   StopVibration(ChannelOf(ControllerRecordAddress(1)));
   const int32_t holding = Load<int32_t>(mode + kRaceFlowBHoldingPlayerOffset);
   Store<uint32_t>(MenuScreen() + kSelectionScreenOwner, holding + 1 == 2 ? 1 : 0);
-  ReleaseScreenMovies(MenuScreen());
+  RestartScreenMovies(MenuScreen());
   return 0;
 }
 
@@ -364,7 +364,7 @@ uint32_t WaitConnectionMessageB(uint32_t mode, int32_t) {
   const uint32_t message = MessageActivityObject();
   if (GuestRef<ActivityObject>(message)->done == 0) return 0;
   RearmMessageActivity(message);
-  SetFlagPair184(ResultScreen(), 0);
+  SetScreenHold(ResultScreen(), 0);
   Post(mode, kRaceEventContinue);
   return 0;
 }

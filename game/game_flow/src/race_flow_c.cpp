@@ -106,7 +106,7 @@ void StopFirstVibration() { StopVibration(ChannelOf(ControllerRecordAddress(0)))
 // The message screen's movies and handles released (variant `lost`), then
 // a new run of the message activity.
 void OpenMessage(uint32_t variant) {
-  ReleaseScreenMovies(MessageScreen());
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesA(MessageScreen(), variant);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
@@ -469,7 +469,7 @@ uint32_t SaveRaceModeC(uint32_t, int32_t) {
 
 uint32_t ReleaseResultMovies(uint32_t, int32_t) {
   ResetFullScreenView();
-  ReleaseScreenMovies(ResultScreen());
+  RestartScreenMovies(ResultScreen());
   return 0;
 }
 
@@ -485,7 +485,7 @@ uint32_t RunOnlineResultScreen(uint32_t mode, int32_t) {
     Leave(mode);
     Post(mode, kRaceCEventSignIn);
   }
-  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->interfaceShown == 0) {
+  if (s.invitePending == 1 && s.systemUiShowing == 0 && GuestRef<ScreenObject>(ResultScreen())->suspended == 0) {
     Leave(mode);
     Post(mode, kRaceCEventInvitation);
   }
@@ -495,7 +495,7 @@ uint32_t RunOnlineResultScreen(uint32_t mode, int32_t) {
 uint32_t OpenOnlineLostMessage(uint32_t mode, int32_t) {
   if (LinkLost()) System().linkDown = 0;
   const int32_t state = OnlineState(mode);
-  SetFlagPair184(ResultScreen(), 1);
+  SetScreenHold(ResultScreen(), 1);
   OpenMessage(state == 12 || state == 13 ? 2 : 0);
   return 0;
 }
@@ -510,7 +510,7 @@ uint32_t WaitOnlineLostMessage(uint32_t mode, int32_t) {
 }
 
 uint32_t CloseOnlineLostMessage(uint32_t, int32_t) {
-  SetFlagPair184(ResultScreen(), 0);
+  SetScreenHold(ResultScreen(), 0);
   SetScreenSetSelector(2);
   return 0;
 }
@@ -543,8 +543,8 @@ uint32_t ChooseNextScreenC(uint32_t mode, int32_t) {
 }
 
 uint32_t ShowMessageC(uint32_t mode, int32_t) {
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 1);
-  ReleaseScreenMovies(MessageScreen());
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 1);
+  RestartScreenMovies(MessageScreen());
   ReleaseScreenHandlesB(MessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
@@ -559,7 +559,7 @@ uint32_t RunMessageC(uint32_t mode, int32_t) {
 }
 
 uint32_t LeaveMessageC(uint32_t mode, int32_t) {
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 0);
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 0);
   SetScreenSetSelector(1);
   ResetGameSettings(kProgressBlock);
   ApplyOptionSettings(kProgressBlock);
@@ -575,13 +575,13 @@ uint32_t OpenOnlineStateMessage(uint32_t mode, int32_t) {
     case 16: case 17: variant = 3; break;
     default: break;
   }
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 1);
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 1);
   OpenMessage(variant);
   return 0;
 }
 
 uint32_t RestoreResultScreenC(uint32_t mode, int32_t) {
-  if (MessageContext(mode) == 2) SetFlagPair184(ResultScreen(), 0);
+  if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 0);
   return 0;
 }
 

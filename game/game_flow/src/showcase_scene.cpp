@@ -85,7 +85,7 @@ uint32_t ShowcaseClassTableRoom() {
 
 // The screen's own destructor: back to the screen base, freed on bit 0.
 uint32_t DeleteShowcaseScreen(uint32_t screen, uint32_t flags) {
-  RestoreScreenObjectBase(screen);
+  ResetScreenObjectBase(screen);
   if (flags & 1) console::OperatorDelete(screen);
   return screen;
 }
@@ -353,7 +353,7 @@ void ReleaseShowcaseScreen(uint32_t scene) {
 }
 
 uint32_t RequestScreenFinish(uint32_t screen) {
-  GuestRef<ScreenObject>(screen)->finish = 1;
+  GuestRef<ScreenObject>(screen)->resultReady = 1;
   return screen;
 }
 
@@ -365,7 +365,8 @@ void WriteShowcaseClassTables() {
   // destructor, the skip notice (the finish request) and the word accessor.
   const uint32_t table = ShowcaseScreenClassTable();
   for (uint32_t slot = 0; slot < kShowcaseScreenSlotCount; ++slot) {
-    Store<uint32_t>(table + 4 * slot, Load<uint32_t>(ScreenBaseClassTable() + 4 * kScreenDeleteSlot));
+    const uint32_t base = slot < kScreenSlotCount ? slot : uint32_t(kScreenDeleteSlot);
+    Store<uint32_t>(table + 4 * slot, Load<uint32_t>(ScreenBaseClassTable() + 4 * base));
   }
   WriteClassTable(table + 4 * kShowcaseScreenDeleteSlot, {&kDeleteSlot, 1});
   WriteClassTable(table + 4 * kShowcaseScreenAccessorSlot, {&kWordSlot, 1});

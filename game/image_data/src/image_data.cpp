@@ -61,6 +61,7 @@
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_stages.h"
+#include "game/movie/video_skip_defaults.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
@@ -212,6 +213,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieLayerImageData, kMovieOne, kMovieLayerImageDataEnd},
     {&WriteMovieTextLayerImageData, kMovieTextZero, kMovieTextImageDataEnd},
     {&WriteMovieImageData, kMovieImageData, kMovieImageDataEnd},
+    {&WriteVideoSkipDefaults, kVideoSkipDefaults, kVideoSkipDefaultsEnd},
     {&WriteStreamLayerImageData, kStreamImageData, kStreamImageDataEnd},
     {&WriteDecoderGlueImageData, kDecoderGlueImageData, kDecoderGlueImageDataEnd},
     {&WriteStreamClockImageData, kStreamClockImageData, kStreamClockImageDataEnd},

@@ -22,7 +22,6 @@ namespace game {
 namespace {
 
 constexpr int32_t kErrorReset = -308;
-constexpr int32_t kErrorDecoderOptionHandle = int32_t(0xFF000181);
 constexpr int32_t kErrorVideoOutputHandle = int32_t(0xFF000185);
 constexpr int32_t kErrorTrackSinkHandle = int32_t(0xFF000191);
 constexpr uint32_t kVideoStreamId = 0xE0;
@@ -31,7 +30,7 @@ OutputRecord& Output(uint32_t record) { return *GuestRef<OutputRecord>(record); 
 
 void StreamOpsOnce() {
   static StandInOnce once;
-  once.Log("Movie stream object", "decoder options and track sinks are kept, not applied");
+  once.Log("Movie stream object", "track sinks are kept, not applied");
 }
 
 }  // namespace
@@ -195,12 +194,6 @@ void SetUpUserDataRecords(uint32_t handle) {
 }
 
 // --- Stream-object operations ----------------------------------------------------
-
-int32_t MovieSetDecoderOption(uint32_t stream, int32_t, int32_t) {
-  if (stream != 0 && ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorDecoderOptionHandle);
-  StreamOpsOnce();
-  return 0;
-}
 
 void MovieSetVideoOutput(uint32_t stream, uint32_t buffer, int32_t count, int32_t unit) {
   if (ValidateStreamHandle(stream) != 0) {

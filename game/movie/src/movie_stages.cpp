@@ -8,6 +8,7 @@
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/video_decode_context.h"
+#include "game/movie/video_decode_loop.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/stream_glue_calls.h"
@@ -28,13 +29,13 @@ constexpr int32_t kVideoSinkIndex = 6;
 constexpr int32_t kWholeRing = 0x7FFFFFFF;
 
 constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), MakeClassSlot<&MovieDemuxStep>(),
-                                        MakeClassSlot<&MovieDecodePictureStep>(),
+                                        MakeClassSlot<&VideoDecodeStageStep>(),
                                         MakeClassSlot<&MovieVideoSinkStep>()};
 constexpr ClassSlot kDemuxReset[] = {MakeClassSlot<&MovieDemuxReset>()};
 
 void StagesOnce() {
   static StandInOnce once;
-  once.Log(kStagesService, "the source stage moves the read ring's bytes into track 0; the decode stage and the video sink pass the end on");
+  once.Log(kStagesService, "the source stage moves the read ring's bytes into track 0");
 }
 
 // Bytes are counted on input tracks only (frame and stream tracks keep no
@@ -155,15 +156,7 @@ int32_t MovieDemuxReset(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   return 0;
 }
 
-int32_t MovieDecodePictureStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  PassEndFlags(stream, kVideoStageIndex, false);
-  return 0;
-}
-
-int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  PassEndFlags(stream, kVideoSinkIndex, false);
-  return 0;
-}
+int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) { return PropagateOutputTrackState(stream); }
 
 void WriteMovieStageTables() {
   console::memset(kMovieStageHandlerList, 0, kMovieStageTablesEnd - kMovieStageHandlerList);

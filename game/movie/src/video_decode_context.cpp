@@ -6,6 +6,7 @@
 #include "console/crt.h"
 #include "game/movie/decoder_config.h"
 #include "game/movie/movie_demux.h"
+#include "game/movie/video_timing.h"
 #include "game/movie_stream/frame_pool.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/video_decoder.h"
@@ -128,7 +129,6 @@ void InitPictureTimeAnchor(uint32_t anchor) {
 }
 
 int32_t InitVideoDecodeContext(uint32_t stream, uint32_t context) {
-  (void)stream;
   if (CheckDecoderConfig() != 0) return RecordMovieError(0, kVideoErrorConfig);
   const DecoderConfig& config = *DecoderConfiguration();
   VideoDecodeContext& c = ContextAt(context);
@@ -165,6 +165,7 @@ int32_t InitVideoDecodeContext(uint32_t stream, uint32_t context) {
   for (uint32_t i = 0; i < kVideoFrameRecords; ++i) c.frames[i].sideDataSlot = rex::HostToGuest(&c.sideData.frameSlots[i]);
   c.currentTime = 0;
   c.waiting = 0;
+  InitVideoStreamWords(stream);
   return 0;
 }
 

@@ -51,13 +51,18 @@ void CallHook(uint32_t function, uint32_t argument) {
   if (function != 0) CallGuest<void>(function, argument);
 }
 
-// The built-in option defaults, by role. Video and sound on; the display
+// The built-in option defaults, by role. I, P and B pictures decoded (the
+// slice checks, seek, first-picture gate, end-code and start-fill words
+// off); video and sound on; the display
 // counter is the clock; no end time (-4) and no stop time yet (-1); the
 // pacing window one display frame (1/10000 s units); the synchronised
 // clock's frame period, threshold and window its usual ones.
 constexpr int32_t DefaultOption(uint32_t option) {
   switch (option) {
     case 1: return 1;
+    case 2: return 1;
+    case 3: return 1;
+    case 4: return 1;
     case 5: return 1;
     case 6: return 1;
     case 15: return 1;

@@ -12,6 +12,7 @@
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "game/front_end/screen_object.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_movie_player/update_pass.h"
 #include "rex/ppc/function_table.h"
@@ -21,9 +22,6 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t kListenerCallFunctionSlot = 22;
-constexpr uint32_t kListenerDrawTextSlot = 21;
-constexpr uint32_t kListenerMarkedImageSlot = 19;  // 19 marker 1, 20 marker 2
 constexpr uint32_t kRendererTextRunSlot = 9;
 
 bool SameText(uint32_t a, uint32_t b) {

@@ -50,7 +50,7 @@ class FlowActivityTest : public pkgtest::PackageTest {
     PackageTest::SetUp();
     Claim(game::kFlowNames, game::kFlowNamesEnd - game::kFlowNames);
     Claim(game::FrontEndActivityObject(), game::MessageScreenObject() + 0x200 - game::FrontEndActivityObject());
-    Claim(game::ScreenSetObject(), game::kScreenSetObjectSize + game::kScreenCompletionByte);
+    Claim(game::ScreenSetObject(), game::kScreenSetObjectSize);
     Claim(game::FrontEndTextPackage(), 4 * sizeof(game::PackageObject));
     Claim(kGameStateObjectAddress, sizeof(GameStateObject));
     flowtest::InstallFlowClasses();
@@ -263,10 +263,15 @@ TEST_F(FlowActivityTest, TheClassRoutinesReachTheirScreens) {
   WriteBE<uint8_t>(front_end + 20 + 188, 1);
   EXPECT_EQ(game::UpdateFrontEndActivity(front_end), 1u);
   EXPECT_EQ(game::UpdateFrontEndActivity(front_end), 0u) << "the finish byte is cleared";
+  // The loading screen's own class (as constructed): its panel flag, the
+  // loading-done byte, raises the result in every update while it is set.
+  WriteBE<uint32_t>(loading + 24, game::PanelScreenClassTable());
   EXPECT_EQ(game::UpdateScreenSet(loading), 0u);
   GuestRef<game::LoadingActivity>(loading)->loadingDone = 1;
   EXPECT_EQ(game::UpdateScreenSet(loading), 1u);
   EXPECT_EQ(game::UpdateScreenSet(loading), 1u) << "the loading-done byte stays";
+  GuestRef<game::LoadingActivity>(loading)->loadingDone = 0;
+  EXPECT_EQ(game::UpdateScreenSet(loading), 0u) << "the result was reported and cleared";
   // The message update waits while the menu screen shows the interface.
   game::InitScreenObject(game::MessageScreenObject());
   WriteBE<uint8_t>(game::MessageScreenObject() + 188, 1);
@@ -366,13 +371,13 @@ TEST_F(FlowActivityTest, ConstructionBuildsTheScreensAndDestructionRestoresTheBa
   game::ConstructFrontEndActivity();
   game::ConstructLoadingActivity();
   game::ConstructMessageActivity();
-  EXPECT_EQ(ReadBE<uint32_t>(front_end + 20), game::ScreenBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(front_end + 20), game::PanelScreenClassTable()) << "the title's class";
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 20 + 12), 0u) << "the movie handles are cleared";
   EXPECT_EQ(ReadBE<uint8_t>(front_end + 20 + 188), 0u);
   EXPECT_EQ(ReadBE<uint8_t>(front_end + 212 + 28), 1u) << "the UI movie handle";
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 212 + 24), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 256), game::ElementBaseClassTable());
-  EXPECT_EQ(ReadBE<uint32_t>(loading + 24), game::ScreenBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(loading + 24), game::PanelScreenClassTable()) << "the loading screen's class";
   EXPECT_EQ(ReadBE<uint32_t>(loading + 260), game::ElementBaseClassTable());
   EXPECT_EQ(GuestRef<ActivityObject>(loading)->state, 0);
   EXPECT_EQ(GuestRef<ActivityObject>(loading)->done, 0);

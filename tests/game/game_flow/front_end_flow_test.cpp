@@ -77,27 +77,6 @@ TEST_F(FrontEndFlowTest, EachPhaseStepsItsActivitiesInOrder) {
       << "each update's event step counts a frame";
 }
 
-// The menu's phases (its opening and its poll) name the menu screen as the
-// one on show while the activities run; no other phase names a screen, and
-// none is on show outside the update (a race's screens draw nothing).
-TEST_F(FrontEndFlowTest, TheMenuScreenIsOnShowOnlyWhileTheMenuPhasesStepTheScreenSet) {
-  std::vector<uint32_t> seen;
-  // The screen set's update (slot 3 of its class table) notes the screen on show.
-  WriteBE<uint32_t>(kTables + 2 * 0x40 + 4 * 3, fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
-    seen.push_back(game::ScreenOnShow());
-    ctx.r3.u64 = 0;
-  }));
-  const uint32_t menu = game::ScreenSetObject() + game::kScreenSetMenuScreen;
-  const std::pair<int32_t, uint32_t> cases[] = {{12, menu}, {30, menu}, {0, 0}, {1, 0}, {5, 0},
-                                                {10, 0},    {11, 0},    {14, 0}, {31, 0}};
-  for (const auto& [phase, shown] : cases) {
-    seen.clear();
-    UpdateAt(phase);
-    EXPECT_EQ(seen, std::vector<uint32_t>{shown}) << "phase " << phase;
-    EXPECT_EQ(game::ScreenOnShow(), 0u) << "after the update of phase " << phase;
-  }
-}
-
 TEST_F(FrontEndFlowTest, TheOnlineManagerStepsAroundTheFrameWhileItsStateStaysNonZero) {
   AddOnlineManager(5);
   EXPECT_EQ(UpdateAt(3), (std::vector<std::string>{"online in", "screen set 3", "online out"}));

@@ -235,7 +235,7 @@ TEST_F(RaceFlowHandlersTest, TheRaceMenusAnswerWhenTheirMoviesComplete) {
       ClearEvents(mode);
       calls_.clear();
       Store<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset, -1);
-      Screen(menu).finish = c.completed ? 1 : 0;
+      Screen(menu).resultReady = c.completed ? 1 : 0;
       Store<int32_t>(menu + game::kSelectionScreenSelection, c.selection);
       if (flow_a) {
         game::RunRaceMenuA(mode, 19);
@@ -286,7 +286,7 @@ TEST_F(RaceFlowHandlersTest, TheResultScreenPostsEachLossAndTheSystemEvents) {
       System().liveConnectionChanged = c.live_lost;
       System().signInChanged = c.sign_in;
       System().invitePending = c.invite;
-      Screen(ResultScreen()).interfaceShown = uint8_t(c.shown);
+      Screen(ResultScreen()).suspended = uint8_t(c.shown);
       if (flow_a) {
         game::RunResultScreenA(mode, 44);
         EXPECT_EQ(Load<int32_t>(mode + game::kMessageContextOffset), 2);
@@ -312,11 +312,11 @@ TEST_F(RaceFlowHandlersTest, TheConnectionMessageTakesTheLiveWordOnlyWithoutASig
     System().liveConnectionChanged = 1;
     System().signInChanged = sign_in;
     message.request = 0;
-    Screen(ResultScreen()).flagPair[0] = 0;
+    Screen(ResultScreen()).logicHeld = 0;
     game::OpenConnectionMessage(b_, 46);
     EXPECT_EQ(System().linkDown, 0u);
     EXPECT_EQ(System().liveConnectionChanged, sign_in);
-    EXPECT_EQ(Screen(ResultScreen()).flagPair[0], 1);
+    EXPECT_EQ(Screen(ResultScreen()).logicHeld, 1);
     EXPECT_EQ(message.request, 1);
   }
 }
@@ -336,11 +336,11 @@ TEST_F(RaceFlowHandlersTest, MessagesRestoreTheBackgroundTheirContextNames) {
       // The other flow's context word names another background.
       Store<int32_t>(mode + (flow_a ? game::kRaceFlowBMessageContextOffset : game::kMessageContextOffset), 3 - context);
       Game().pauseFlagA = 0;
-      Screen(ResultScreen()).flagPair[0] = 0;
+      Screen(ResultScreen()).logicHeld = 0;
       message.request = 0;
       flow_a ? game::ShowMessageA(mode, 51) : game::ShowMessageB(mode, 51);
       EXPECT_EQ(Game().pauseFlagA, context == 1 ? 1 : 0);
-      EXPECT_EQ(Screen(ResultScreen()).flagPair[0], context == 2 ? 1 : 0);
+      EXPECT_EQ(Screen(ResultScreen()).logicHeld, context == 2 ? 1 : 0);
       EXPECT_EQ(message.request, 1);
 
       ClearEvents(mode);
@@ -357,7 +357,7 @@ TEST_F(RaceFlowHandlersTest, MessagesRestoreTheBackgroundTheirContextNames) {
       Store<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset, 9);
       flow_a ? game::LeaveMessageA(mode, 53) : game::LeaveMessageB(mode, 53);
       EXPECT_EQ(Game().pauseFlagA, 0);
-      EXPECT_EQ(Screen(ResultScreen()).flagPair[0], 0);
+      EXPECT_EQ(Screen(ResultScreen()).logicHeld, 0);
       EXPECT_EQ(Selector(), 1);
     }
   }
@@ -581,7 +581,7 @@ TEST_F(RaceFlowBScriptTest, AHoldOpensTheRaceMenuAndItsFirstAnswerResumes) {
   // Player 2 is back and answers "resume".
   GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(1))->channel.kind = 0;
   Store<int32_t>(game::RaceMenuScreenB() + game::kSelectionScreenSelection, 0);
-  GuestRef<game::ScreenObject>(game::RaceMenuScreenB())->finish = 1;
+  GuestRef<game::ScreenObject>(game::RaceMenuScreenB())->resultReady = 1;
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_EQ(GuestRef<game::FlowModeObject>(mode)->phase, 13) << "running again";
   EXPECT_EQ(GuestRef<game::GameObject>(kGame)->pauseFlagA, 0);

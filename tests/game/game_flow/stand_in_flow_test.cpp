@@ -73,7 +73,7 @@ class StandInFlowTest : public flowtest::FlowModesTest {
   static uint32_t MenuScreen() { return game::ScreenSetObject() + game::kScreenSetMenuScreen; }
   // The player answers the message: its screen reports that it has
   // finished (once).
-  void AnswerMessage() { GuestRef<game::ScreenObject>(game::MessageScreenObject())->finish = 1; }
+  void AnswerMessage() { GuestRef<game::ScreenObject>(game::MessageScreenObject())->resultReady = 1; }
   // The front end made current and entered (as the flow manager's switch
   // does).
   void EnterFrontEnd() {

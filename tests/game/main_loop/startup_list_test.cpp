@@ -323,7 +323,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
     EXPECT_EQ(ReadBE<uint32_t>(page_table + 4 + 4 * i), game::FindTextureInMap(game::kScreenTextTextureId + i));
     EXPECT_NE(ReadBE<uint32_t>(page_table + 4 + 4 * i), 0u);
   }
-  EXPECT_EQ(ReadBE<uint32_t>(page_table), game::ScreenBaseClassTable()) << "the screen keeps its class";
+  EXPECT_EQ(ReadBE<uint32_t>(page_table), game::PanelScreenClassTable()) << "the screen keeps its class";
   EXPECT_EQ(int32_t(font->wrapWidth), game::kScreenTextWrapWidth);
   EXPECT_EQ(int32_t(font->faceSize[1]), 24);
 }

@@ -17,6 +17,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_stages.h"
+#include "game/movie/video_skip_defaults.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
@@ -44,9 +45,11 @@ template <typename Claim> void SetUpMovieLayers(Claim claim) {
     claim(block, game::kOwnDataBlockSize);
   }
   claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
+  claim(game::kVideoSkipDefaults, game::kVideoSkipDefaultsEnd - game::kVideoSkipDefaults);
   claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
   game::WriteMediaPlatformData();
   game::WriteMovieImageData();
+  game::WriteVideoSkipDefaults();
   game::WriteMovieStageTables();
   game::WriteMovieSoundData();
   game::WriteMovieStreamData();

@@ -1,7 +1,8 @@
 // The generated game folder's front-end movies played: the main menu's
 // root alternates its two frames, lists its four buttons and asks for its
 // focus group on every update; the main movie calls its movie function
-// once; a screen draws its movies only while it is on show; a drawn menu
+// once; a screen draws a movie from its second update in its slot and an
+// input hold keeps the pad from the menu; a drawn menu
 // frame draws each of its texts once, in the movie's order, where the
 // folder's layout puts it and in its colour. A drawer of our own records
 // the calls the player makes on it.
@@ -136,31 +137,34 @@ TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
   EXPECT_EQ(drawer_calls_.size(), 2u * 120u + 1u) << "and the slots around each advance";
 }
 
-// A screen whose slot holds the menu advances it on every update but draws
-// it (begin, its four labels through the drawer, end) only while it is the
-// screen on show, after the advance.
-TEST_F(FolderMenu, AScreenDrawsItsMoviesOnlyWhileItIsOnShow) {
+// A screen whose slot holds the menu advances it on every update; the menu
+// is drawn (begin, its four labels through the drawer, end) from the second
+// update after it was placed in the slot, after that update's advance, and
+// no more once the slot is emptied.
+TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
   Play(kMainMenuMember);
   RecordRenderer();
-  constexpr uint32_t kScreen = 0x4D7B2000, kOtherScreen = 0x4D7B3000;
+  constexpr uint32_t kScreen = 0x4D7B2000;
   Claim(kScreen, 256);
-  Claim(kOtherScreen, 256);
+  Claim(game::kFontSystem, sizeof(game::FontSystem));
+  game::WriteScreenObjectClassTables();
+  vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
   game::InitScreenObject(kScreen);
-  game::GuestRef<game::ScreenObject>(kScreen)->movieHandles[10] = kHandle;
+  auto screen = game::GuestRef<game::ScreenObject>(kScreen);
   struct Case {
-    uint32_t on_show;
+    uint32_t slot;  // the handle in slot 10 this update
     bool drawn;
   };
-  const Case cases[] = {{0, false}, {kOtherScreen, false}, {kScreen, true}, {0, false}};
+  const Case cases[] = {{kHandle, false}, {kHandle, true}, {kHandle, true}, {0, false}, {kHandle, false}, {kHandle, true}};
   int32_t frame = -1;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.on_show);
+    SCOPED_TRACE(&c - cases);
     drawer_calls_.clear();
     renderer_calls_.clear();
-    game::SetScreenOnShow(c.on_show);
+    screen->movieSlots[game::kScreenEmbeddedMovieSlot] = c.slot;
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
-    frame = (frame + 1) % 2;
-    EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update";
+    if (c.slot != 0) frame = (frame + 1) % 2;
+    EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
     EXPECT_EQ(DrawerCalls(9), c.drawn ? 5u : 0u) << "the labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
@@ -171,7 +175,6 @@ TEST_F(FolderMenu, AScreenDrawsItsMoviesOnlyWhileItIsOnShow) {
     EXPECT_EQ(renderer_calls_[1].slot, 10u);
     EXPECT_EQ(int32_t(renderer_calls_[0].first), frame) << "drawn after this update's advance";
   }
-  game::SetScreenOnShow(0);
 }
 
 // The menu's frame drawn through the default drawer and renderer into the
@@ -286,9 +289,45 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   EXPECT_FALSE(lit("showcase"));
   const MenuCommand attract = FrontEndMenuCommands()[2];
   EXPECT_EQ(heard, (std::vector<std::array<uint32_t, 3>>{
-                       {game::kListenerSetOptionSlot, uint32_t(attract.command), uint32_t(attract.argument)}}));
+                       {game::kListenerSetValueSlot, uint32_t(attract.command), uint32_t(attract.argument)}}));
   EXPECT_EQ(attract.command, game::kHostPlayModeCommand);
   EXPECT_EQ(attract.argument, game::kHostAttractPlayMode);
+}
+
+// The menu in a screen's slot, stepped by the screen's update: while the
+// screen is held (SetScreenHold: logic and input), the pad's down presses
+// reach no movie and the focus stays on "Race"; released, the same presses
+// move it on.
+TEST_F(FolderMenu, AnInputHoldKeepsThePadFromTheMenu) {
+  Play(kMainMenuMember);
+  constexpr uint32_t kScreen = 0x4D7B2000;
+  Claim(kScreen, 256);
+  Claim(game::kFontSystem, sizeof(game::FontSystem));
+  Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+  game::WriteScreenObjectClassTables();
+  vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+  game::InitScreenObject(kScreen);
+  game::GuestRef<game::ScreenObject>(kScreen)->movieSlots[game::kScreenMainMovieSlots] = kHandle;
+  const uint32_t pad = game::ControllerRecordAddress(0);
+  const auto frame = [&](uint32_t pressed) {
+    WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
+    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, pressed);
+    game::UpdateScreenMovies(kScreen);
+  };
+  const uint32_t group = game::GetHostRecord(game::PlayerAt(Player())->host, 0);
+  const auto presses = [&] {
+    for (int i = 0; i < 2; ++i) {
+      frame(game::record_button::kDpadDown);
+      frame(0);
+    }
+  };
+  frame(0);
+  EXPECT_EQ(game::SetScreenHold(kScreen, 1), 1u);
+  presses();
+  EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 0) << "held: the focus stays on Race";
+  EXPECT_EQ(game::SetScreenHold(kScreen, 0), 0u);
+  presses();
+  EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 2) << "released: down, down reach the menu";
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // into an emptied queue. Reports the share of a 1/60 s frame one menu frame
 // takes ("frame_share"), without and with the pad step the screens take
 // between the advance and the draw (a navigate, down and up in turn, so the
-// focus moves and its handlers run, and a key a frame).
+// focus moves and its handlers run, and a key a frame), and as the menu
+// screen's UpdateScreenMovies runs it (the two movies in the screen's slots
+// 10 and 11, each advanced, given the pad and drawn; the screen's class
+// operations called).
 //
 //   build/<preset>/tests/game/ui_movie_player/menu_frame_bench
 
@@ -18,6 +21,7 @@
 #include "font_blocks.h"
 #include "front_end_movies.h"
 #include "game/controllers/controller_record.h"
+#include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/draw_pass.h"
@@ -33,8 +37,12 @@ namespace {
 
 constexpr uint32_t kHandles = 0x41000000;  // the two UI movie handles
 constexpr uint32_t kFaceTextures = 0x41000100;
+constexpr uint32_t kScreen = 0x41000200;  // the menu screen's screen object
 
-void MenuFrame(benchmark::State& state, bool pad) {
+enum class Step { kMovies, kMoviesWithPad, kScreenUpdate };
+
+void MenuFrame(benchmark::State& state, Step step) {
+  const bool pad = step != Step::kMovies;
   const uint32_t layer1 = vk8bench::Start2dBench();
   vk8test::InstallScriptRuntime();
   vk8test::WriteUiMoviePlayerData();
@@ -63,6 +71,13 @@ void MenuFrame(benchmark::State& state, bool pad) {
     players[i] = game::HandleAt(handle)->player;
     game::AdvanceMoviePlayer(players[i], game::MatrixConstantK());  // the first step creates the tree
   }
+  game::WriteScreenObjectClassTables();
+  vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+  game::InitScreenObject(kScreen);
+  for (uint32_t i = 0; i < 2; ++i) {
+    rex::GuestRef<game::ScreenObject>(kScreen)->movieSlots[game::kScreenEmbeddedMovieSlot + i] =
+        kHandles + game::kUiMovieHandleSize * i;
+  }
   const uint32_t record = game::ControllerRecordAddress(0);
   uint32_t frame = 0;
   for (auto _ : state) {
@@ -70,6 +85,11 @@ void MenuFrame(benchmark::State& state, bool pad) {
     const uint32_t direction = (++frame & 1) != 0 ? game::record_button::kDpadDown : game::record_button::kDpadUp;
     rex::Store<uint32_t>(record + game::kPadFirstButtonWord, pad ? game::record_button::kY : 0u);
     rex::Store<uint32_t>(record + game::kPadSecondButtonWord, pad ? direction : 0u);
+    if (step == Step::kScreenUpdate) {
+      benchmark::DoNotOptimize(game::UpdateScreenMovies(kScreen));
+      benchmark::ClobberMemory();
+      continue;
+    }
     for (uint32_t i = 0; i < 2; ++i) {
       game::AdvanceMoviePlayer(players[i], game::MatrixConstantK());
       if (pad) game::PostGamepadToMovie(kHandles + game::kUiMovieHandleSize * i);
@@ -90,10 +110,12 @@ void MenuFrame(benchmark::State& state, bool pad) {
   game::ReleaseFontSystemBuffers(font);
   game::ShutdownPool();
 }
-void MenuFrameWithoutPad(benchmark::State& state) { MenuFrame(state, false); }
+void MenuFrameWithoutPad(benchmark::State& state) { MenuFrame(state, Step::kMovies); }
 BENCHMARK(MenuFrameWithoutPad);
-void MenuFrameWithPad(benchmark::State& state) { MenuFrame(state, true); }
+void MenuFrameWithPad(benchmark::State& state) { MenuFrame(state, Step::kMoviesWithPad); }
 BENCHMARK(MenuFrameWithPad);
+void MenuScreenUpdate(benchmark::State& state) { MenuFrame(state, Step::kScreenUpdate); }
+BENCHMARK(MenuScreenUpdate);
 
 }  // namespace
 

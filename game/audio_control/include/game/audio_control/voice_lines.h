@@ -37,9 +37,16 @@ int32_t GetVoiceSetSetting(uint32_t facade, int32_t selector);
 uint32_t ConstructVoiceLinePlayer(uint32_t player, int32_t channel, int32_t file_index);
 // Releases the slot holder; frees the player when bit 0 of `flags` is set.
 void DestroyVoiceLinePlayer(uint32_t player, uint32_t flags);
+// The deleting destructor of the voice-line player's class (the front
+// end's menu stream player is one): its class stored back, the slot holder
+// released, the player freed when bit 0 of `flags` is set; the player back.
+uint32_t DestroyMenuStreamPlayer(uint32_t player, uint32_t flags);
 // Other code calls these three PlayRandomClip, StopClipPlayer and
 // IsClipPlayerIdle.
 int32_t PlayVoiceLine(uint32_t player, int32_t kind);
+// The front end's name of the same routine: a random entry of stream list
+// (line kind) `list` played on the player's slot.
+inline int32_t PickRandomStream(uint32_t player, int32_t list) { return PlayVoiceLine(player, list); }
 int32_t ChooseVoiceLine(uint32_t player, int32_t kind);
 int32_t ChooseKindZeroLine(uint32_t player);
 int32_t IsVoiceLineIdle(uint32_t player);

@@ -1,4 +1,4 @@
-// The front-end services' image data: the format that turns a gamer name
+// The front-end services' image data: the reveal start, the format that turns a gamer name
 // into the stored player name (the default player name is the online
 // layer's, kDefaultPlayerName) and the constants of the record tables and their evaluations. They lie in
 // the last quarter of the system services' image data block; a loaded image
@@ -39,6 +39,9 @@ inline constexpr uint32_t kCounterNameLists = kFrontEndServicesImageData + 0x090
 inline constexpr int kCounterNameListCount = 5;
 inline constexpr uint32_t kCounterNameTexts = kCounterNameLists + 8 * kCounterNameListCount;
 inline constexpr uint32_t kCounterNameRoom = 24;
+// The reveal timer's start value (float): the screen update restores it when
+// a revealing text was not drawn.
+inline constexpr uint32_t kRevealStartValue = kFrontEndServicesImageData + 0x06C;
 inline constexpr uint32_t kFrontEndServicesImageDataEnd = kSystemServicesImageData + kImageDataBlockSize;
 
 inline float FrontEndFloat(uint32_t address) { return Load<float>(address); }

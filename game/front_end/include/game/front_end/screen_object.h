@@ -1,9 +1,12 @@
 // The front end's screen object: the base record of every screen the flows
-// show (movie handles, the interface byte, a flag pair and a finish byte),
-// with the few operations the flows call on it. This build has no movie
-// player behind the screens yet: the movie operations keep nothing and say
-// so once in the log; a screen's movie update reports completion only
-// through its finish byte (+188) or its completion byte (+248).
+// show. It holds up to 21 UI movies (slots 0 and 1 the main movies, 2 to 20
+// the extra ones), advances them once a frame, feeds them the pad, draws
+// them and reports whether the screen is busy or has a result. Eight hold
+// bytes, in two groups of four, stop parts of that update; the class's slots
+// 5 to 9 are the per-frame operations the update calls. Also the front
+// end's frame counter with its per-frame random number, the sound start
+// callback of every screen movie and the shared load and unload steps of a
+// screen that embeds one movie. Game thread only.
 #pragma once
 
 #include <cstddef>
@@ -15,77 +18,164 @@
 
 namespace game {
 
-inline constexpr uint32_t kScreenMovieHandles = 21;
+inline constexpr uint32_t kScreenMovieSlots = 21;
+// The main movies' slots; the extra movies follow them.
+inline constexpr uint32_t kScreenMainMovieSlots = 2;
+// A loaded screen with an embedded movie shows it in this slot.
+inline constexpr uint32_t kScreenEmbeddedMovieSlot = 10;
 
 struct ScreenObject {
   be<uint32_t> classTable;
-  be<uint32_t> word4;
-  be<uint32_t> word8;
-  be<uint32_t> movieHandles[kScreenMovieHandles];
-  uint8_t unused060[84];
-  uint8_t interfaceShown;  // non-zero while the screen shows the system interface
-  uint8_t unused0B5[3];
-  uint8_t flagPair[3];     // +184 and +186 hold the pair
-  uint8_t unused0BB;
-  uint8_t finish;          // set when the screen is to report completion
-  uint8_t unused0BD[3];
+  be<uint32_t> reservedA;
+  be<uint32_t> reservedB;
+  be<uint32_t> movieSlots[kScreenMovieSlots];  // UiMovieHandle addresses, 0 empty
+  be<uint32_t> drawnSlots[kScreenMovieSlots];  // each slot's handle at the end of the last update
+  // Group A.
+  uint8_t suspended;      // only the class's SuspendedUpdate runs
+  uint8_t extrasHeldA;    // the extra movies neither advance nor take the pad
+  uint8_t inputHeldA;     // no movie takes the pad
+  uint8_t extrasFrozenA;  // the extra movies do not advance
+  // Group B.
+  uint8_t logicHeld;      // the class's per-frame operations are not called
+  uint8_t extrasHeldB;
+  uint8_t inputHeldB;
+  uint8_t extrasFrozenB;
+  uint8_t resultReady;    // set by a screen when the user has chosen; reported once
+  uint8_t unused189[3];
 };
 static_assert(sizeof(ScreenObject) == 192);
-static_assert(offsetof(ScreenObject, movieHandles) == 12);
-static_assert(offsetof(ScreenObject, interfaceShown) == 180);
-static_assert(offsetof(ScreenObject, flagPair) == 184);
-static_assert(offsetof(ScreenObject, finish) == 188);
+static_assert(offsetof(ScreenObject, movieSlots) == 12);
+static_assert(offsetof(ScreenObject, drawnSlots) == 96);
+static_assert(offsetof(ScreenObject, suspended) == 180);
+static_assert(offsetof(ScreenObject, extrasFrozenA) == 183);
+static_assert(offsetof(ScreenObject, logicHeld) == 184);
+static_assert(offsetof(ScreenObject, inputHeldB) == 186);
+static_assert(offsetof(ScreenObject, extrasFrozenB) == 187);
+static_assert(offsetof(ScreenObject, resultReady) == 188);
 
-// The byte past a screen object's own record that its movie update also
-// reads as "completed" (the owner's word there: the loading activity's
-// loading-done byte, for its screen).
-inline constexpr uint32_t kScreenCompletionByte = 248;
+// The byte past a screen object's own record that the title's and the
+// loading screen's least class reads as their panel flag (the loading
+// activity's loading-done byte, for its screen).
+inline constexpr uint32_t kScreenPanelFlag = 248;
 
-// Slots of a screen's class table that the flows call.
+// Slots of a screen's class table: those the flows call (0, 1, 3, 4, 12,
+// 13) and the per-frame operations UpdateScreenMovies calls (5 to 9; the
+// base class answers 0 in each).
 enum ScreenSlot : uint32_t {
   kScreenDeleteSlot = 0,
   kScreenPageSlot = 1,
   kScreenTextsSlot = 3,
   kScreenFinishSlot = 4,
+  kScreenSuspendedUpdateSlot = 5,  // SuspendedUpdate(screen)
+  kScreenPreDrawUpdateSlot = 6,    // PreDrawUpdate(screen): non-zero, nothing is drawn this frame
+  kScreenPostDrawUpdateSlot = 7,   // PostDrawUpdate(screen)
+  kScreenWaitForMoviesSlot = 8,    // WaitForMovies(screen): non-zero, a busy movie holds the screen
+  kScreenMoviesRestartedSlot = 9,  // MoviesRestarted(screen)
   kScreenTextListHeadSlot = 12,
   kScreenTextListEntrySlot = 13,
   kScreenSlotCount = 14,
 };
 
-// The screen base class (its routines keep nothing: this build has no
-// movie player) and the element base class of the UI-runtime elements.
+// The one slot map of every screen's movie listener (its class table): the
+// native-function object's calls (slot = the member's native index) and the
+// default drawer's four calls.
+enum ScreenListenerSlot : uint32_t {
+  kListenerExportSlot = 1,        // (name)
+  kListenerCountSlot = 2,         // (id, n)
+  kListenerValueSlot = 3,         // (id)
+  kListenerSetValueSlot = 6,      // (id, value)
+  kListenerPlayCueSlot = 17,      // (cue id): ScreenListenerPlayCue
+  kListenerMarkedImageSlot = 19,  // 19 marker 1, 20 marker 2
+  kListenerDrawTextSlot = 21,     // the text hook
+  kListenerCallFunctionSlot = 22, // a movie function call
+  kListenerSlotCount = 23,
+};
+
+// A concrete screen's listener: its class table, the embedded handle and
+// the owning screen.
+struct ScreenMovieListener {
+  be<uint32_t> classTable;
+  be<uint32_t> handle;
+  be<uint32_t> owner;
+};
+static_assert(sizeof(ScreenMovieListener) == 12);
+
+// The screen base class and the element base class of the UI-runtime
+// elements.
 uint32_t ScreenBaseClassTable();
 uint32_t ElementBaseClassTable();
+// The class of the title's and the loading screen's screens until their
+// screens are built: the base class whose PostDrawUpdate raises resultReady
+// while the panel flag (+248) is set.
+uint32_t PanelScreenClassTable();
 // The element base class's deleting destructor (its slot 0): the element's
 // destructor does nothing; its block is freed when bit 0 of `flags` is set.
 uint32_t DeleteElementBase(uint32_t element, uint32_t flags);
 
-// Base constructor: base class table, words +4, +8 and the movie handles 0,
-// bytes +180 to +188 0.
+// Base constructor: the base class, the reserved words, the 21 movie slots
+// and the nine flag bytes cleared (drawnSlots is not touched).
 void InitScreenObject(uint32_t screen);
 // The screen back to the base class (its destructor's last step).
-void RestoreScreenObjectBase(uint32_t screen);
-// The screen the flow shows this frame, 0 for none: the flow names it
-// before its activities run and clears it after them.
-void SetScreenOnShow(uint32_t screen);
-uint32_t ScreenOnShow();
-// The per-frame movie update: each movie advances one frame step and, when
-// the screen is the one on show, takes the pad and is drawn; 1 when the
-// finish byte is set (cleared here) or the completion byte is set, else 0.
+void ResetScreenObjectBase(uint32_t screen);
+// The per-frame update of the screen's movies: 1 when a movie is busy or
+// the screen has a result this frame (reported once), else 0.
 uint32_t UpdateScreenMovies(uint32_t screen);
-// Bytes +184 and +186 = (value non-zero).
-void SetFlagPair184(uint32_t screen, uint32_t value);
+// Every movie of the 21 slots restarted, then the class's MoviesRestarted.
+void RestartScreenMovies(uint32_t screen);
+// logicHeld and inputHeldB = (on != 0); that byte back.
+uint32_t SetScreenHold(uint32_t screen, uint32_t on);
+// The front end's per-frame random number (31 bits): the same for every
+// call between two updates.
+uint32_t GetFrameRandom();
+// The front-end frame counter and the last random value (guest words).
+uint32_t FrontEndFrameCounter();
+uint32_t LastFrameRandom();
+// The sound start callback of every screen movie: the decimal number from
+// the sound name's sixth character on, played with PlayMenuCue.
+void OnMovieSoundCommand(uint32_t name);
+uint32_t OnMovieSoundCommandAddress();
+
+// The load and unload steps shared by the screens that embed one movie:
+// the class's texture group and texture ids, its texture table, the
+// handle, the listener.
+struct ScreenMovieClass {
+  uint32_t textureGroup;
+  uint32_t firstTextureId;
+  int32_t textureIdStep;  // +1 or -1 per list entry
+  uint32_t textureEntries;
+  bool clearsScreen;      // the message screen clears its slots and A flags first
+  bool resetsHandle;      // the item-info screen resets its handle first
+};
+struct ScreenMovieParts {
+  uint32_t handle;
+  uint32_t listener;
+  uint32_t textureTable;
+};
+inline constexpr ScreenMovieClass kItemInfoScreenClass = {5, 0x05000000, 1, 64, false, true};
+inline constexpr ScreenMovieClass kSelectionScreenMovieClass = {4, 0x04FFFF9C, -1, 20, false, false};
+inline constexpr ScreenMovieClass kStatusScreenClass = {14, 0x0A000800, 1, 20, false, false};
+inline constexpr ScreenMovieClass kMessageScreenClass = {4, 0x04FFFFEC, -1, 5, true, false};
+// Textures of the list, the handle tied to the listener, the movie
+// instantiated with the texture table as its images, OnMovieSoundCommand
+// as its sound start, the handle in slot 10 and the screen as the
+// listener's owner. The class's own initialisation follows in its loader.
+void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const ScreenMovieParts& parts,
+                          uint32_t resource, uint32_t texture_list);
+// After the class's own release steps: the texture table cleared, the
+// class's texture group unloaded, the handle's movie released.
+void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& parts);
+
+// The menu's flow calls that the screens of the front end carry out (not
+// built: they keep nothing, logged once).
 void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
 void CreateScreenMovieA(uint32_t screen, uint32_t first_member, uint32_t second_member);
 void LookupScreenObjectA(uint32_t screen);
 void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
-// The movie operations of the race flows' screens (this build has no movie
-// player: they keep nothing, logged once): a screen's movie from two text
-// members, its release, the release of its 21 movie handles and of the
-// message screen's handles.
+// The movie operations of the race flows' screens (not built: they keep
+// nothing, logged once): a screen's movie from two text members, its
+// release, and the message screen's handles.
 void LoadScreenMovie(uint32_t screen, uint32_t first_member, uint32_t second_member);
 void UnloadScreenMovie(uint32_t screen);
-void ReleaseScreenMovies(uint32_t screen);
 void ReleaseScreenHandlesA(uint32_t screen, uint32_t lost);
 void ReleaseScreenHandlesB(uint32_t screen, uint32_t a, uint32_t b);
 // The front end's record routine of a counted race (the front-end records
@@ -96,9 +186,11 @@ void ClearRecord232(uint32_t set);
 
 // The screens' movie listener until the screens are built: one object whose
 // class answers every slot with 0 and says in the log, once per slot, that
-// it was called.
-inline constexpr uint32_t kListenerSlotCount = 23;
+// it was called; its set-value slot takes the menu's host commands and its
+// play-cue slot plays the cue.
 uint32_t LeastScreenListener();
+// The listener's play-cue operation: PlayMenuCue(cue).
+void ScreenListenerPlayCue(uint32_t listener, int32_t cue);
 
 void WriteScreenObjectClassTables();
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder);

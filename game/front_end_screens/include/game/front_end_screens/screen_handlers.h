@@ -24,13 +24,13 @@ void RunScreenHandlerC(uint32_t screen, uint32_t record);
 void SetBlendStateForScreenA(uint32_t screen);
 
 // [stand-in] The front-end host: the commands the menu's movies send
-// through the native object (SetOption, the screens' listener slot 6) are
+// through the native object (SetOption, the screens' listener set-value
+// slot) are
 // logged and kept, the latest with a count, until the screens carry them
 // out. The folder's menu sends these.
 inline constexpr int32_t kHostPlayModeCommand = 11;  // argument: the play mode
 inline constexpr int32_t kHostScreenCommand = 12;    // argument 0: the showcase
 inline constexpr int32_t kHostAttractPlayMode = 1;
-inline constexpr uint32_t kListenerSetOptionSlot = 6;
 void LeastHostCommand(uint32_t listener, int32_t command, int32_t argument);
 struct HostCommandSeen {
   uint32_t count;  // commands so far

@@ -44,8 +44,9 @@ static_assert(offsetof(LoadingActivity, screen) == 24);
 static_assert(offsetof(LoadingActivity, element) == 216);
 static_assert(offsetof(LoadingActivity, elementClass) == 260);
 static_assert(offsetof(LoadingActivity, loadingDone) == 272);
-// The loading screen reports completion once the loading-done byte is set.
-static_assert(offsetof(LoadingActivity, screen) + kScreenCompletionByte == offsetof(LoadingActivity, loadingDone));
+// The loading screen reports its result once the loading-done byte (its
+// panel flag) is set.
+static_assert(offsetof(LoadingActivity, screen) + kScreenPanelFlag == offsetof(LoadingActivity, loadingDone));
 
 // The screen-set object: the activity record, the selector of the next menu
 // page (-1 none), the front end's large list screen (the menu screen), a

@@ -59,6 +59,9 @@ struct FrontEndSelectionRecord {
 static_assert(sizeof(FrontEndSelectionRecord) == 12);
 
 uint32_t FrontEndFlowObjectAddress();
+// The front end's menu phases (its opening and its poll): the menu screen
+// is on show.
+bool FrontEndPhaseShowsMenu();
 uint32_t FrontEndFlowClassTable();
 uint32_t FrontEndSelectionRecordAddress();
 // The storage task record mode 0's enter opens.

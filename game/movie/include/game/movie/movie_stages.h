@@ -4,9 +4,10 @@
 // handle's read ring into track 0; the demultiplexer's least stage
 // (least_demux.h) reads track 0 and, once the source has ended and
 // everything was drained, passes the end on (end of data and completion to
-// its output tracks); the video decode stage and the video sink pass the
-// end of data on. No elementary stream comes out yet. Each says
-// "[stand-in]" once. A read ring that is itself the
+// its output tracks); the source and demultiplexer stages say "[stand-in]"
+// once. The video decode stage runs the video decode loop
+// (video_decode_loop.h); the video sink passes the picture track's end on.
+// A read ring that is itself the
 // input track's source (the stream table) is read by the demultiplexer
 // directly.
 #pragma once
@@ -28,10 +29,10 @@ inline constexpr uint32_t kMovieStageTableBytes = 13 * 4;
 inline constexpr uint32_t kMovieStageTablesEnd = kMovieStageTables + 4 * kMovieStageTableBytes;
 static_assert(kMovieStageHandlerList >= kMovieImageData + 0x250 && kMovieStageTablesEnd <= kMovieImageData + 0x360);
 
-// Slot 2 of stages 0, 1, 2 and 6: (stream handle, two unused words, 0) -> 0.
+// Slot 2 of stages 0, 1 and 6: (stream handle, two unused words, 0) -> 0;
+// stage 2's is the video decode loop's VideoDecodeStageStep.
 int32_t MovieSourceStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieDemuxStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-int32_t MovieDecodePictureStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieVideoSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // Slot 4 of stage 1: gives the stage's demultiplexer object back.
 int32_t MovieDemuxReset(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
