@@ -161,8 +161,10 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
   video->gop_size = options.gop_size;
   video->max_b_frames = options.max_b_frames;
   video->flags |= AV_CODEC_FLAG_BITEXACT;
-  video->rc_buffer_size = 327680;
-  video->rc_max_rate = 800000;
+  // The rate control's buffer and peak scale with the bit rate (327,680
+  // bits and 800 kbit/s at 400 kbit/s).
+  video->rc_buffer_size = int(int64_t(327680) * options.bit_rate / 400000);
+  video->rc_max_rate = 2 * int64_t(options.bit_rate);
   if (avcodec_open2(video.get(), codec, nullptr) < 0) {
     out.problem = "the mpeg1video encoder did not open";
     return out;

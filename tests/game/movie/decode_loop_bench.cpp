@@ -13,44 +13,18 @@
 #include <cstring>
 #include <string>
 
-#include "console/heap.h"
-#include "game/media_platform/media_core.h"
-#include "game/media_platform/media_globals.h"
-#include "game/movie/decoder_config.h"
-#include "game/movie/movie_demux.h"
-#include "game/movie/movie_globals.h"
-#include "game/movie/movie_library.h"
-#include "game/movie/movie_player.h"
-#include "game/movie/movie_stages.h"
-#include "game/movie/video_decode_context.h"
 #include "game/movie/video_decode_loop.h"
-#include "game/movie/video_skip_defaults.h"
-#include "game/movie_sound/sound_player.h"
-#include "game/movie_stream/stream_clock.h"
-#include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/time_stamp_ring.h"
-#include "game/movie_stream/video_decoder.h"
-#include "game/mpeg_video/decode_tables.h"
-#include "game/routines/routines.h"
+#include "movie_video_setup.h"
 #include "mpeg_streams.h"
-#include "rex/memory.h"
-#include "rex/ppc/function_table.h"
 
 namespace {
 
 using namespace game;
 
 constexpr int kWidth = 640, kHeight = 360, kPictures = 120;
-constexpr uint32_t kCreate = 0x40800000;
-constexpr uint32_t kHandleMemory = 0x40810000;
-constexpr uint32_t kConfigWords = 0x40860000;
 constexpr uint32_t kWords = 0x40870000;
 constexpr uint32_t kPayload = 0x40880000;
-constexpr uint32_t kTracks = 0x44000000;
-constexpr uint32_t kFrames = 0x48000000;
-constexpr uint32_t kFrameStride = 0x80000;
-constexpr int32_t kFrameCount = 6;
-constexpr int32_t kVideoTrackBytes = 0x800000;
 constexpr int32_t kPacketBytes = 2048;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
@@ -70,56 +44,27 @@ const vk8test::MpegStreams& Stream() {
   return streams;
 }
 
+vk8test::MovieVideoLayout Layout() {
+  vk8test::MovieVideoLayout l;
+  l.max_width = kWidth;
+  l.max_height = kHeight;
+  l.video_track_bytes = 0x800000;
+  return l;
+}
+
 void StartMovieLayers() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  rex::InitializeGuestMemory();
-  if (!rex::InstallFunctionTable(GameFunctionTable().data())) std::abort();
-  WriteMediaPlatformData();
-  WriteMovieImageData();
-  WriteVideoSkipDefaults();
-  WriteMovieStageTables();
-  WriteMovieSoundData();
-  WriteMovieStreamData();
-  WriteStreamLayerImageData();
-  WriteStreamClockTables();
-  WriteStreamClockImageData();
-  WriteMpegVideoImageData();
-  WriteMpegVideoRoutineTables();
-  WriteVideoDecoderImageData();
-  WriteVideoDecoderRoutineTables();
-  MwInitializeEntry(1, 0);
-  MovieLibInitialize(kMovieLibInitParamsAddress);
-  for (uint32_t i = 0; i < 9; ++i) rex::Store<int32_t>(kConfigWords + 4 * i, 0);
-  rex::Store<int32_t>(kConfigWords + 4 * kDecoderLargestWidth, kWidth);
-  rex::Store<int32_t>(kConfigWords + 4 * kDecoderLargestHeight, kHeight);
-  rex::Store<int32_t>(kConfigWords + 4 * kDecoderFrameCount, kFrameCount);
-  rex::Store<uint32_t>(kConfigWords + 64, kFrames);
-  rex::Store<uint32_t>(kConfigWords + 68, kFrames + kFrameStride);
-  for (uint32_t i = 0; i < 16; ++i) rex::Store<uint32_t>(kConfigWords + 128 + 4 * i, kFrames + (i + 2) * kFrameStride);
-  MovieSetDecoderBuffers(kConfigWords, kConfigWords + 64, kConfigWords + 128);
+  static const bool started = [] {
+    rex::InitializeGuestMemory();
+    vk8test::StartMovieVideoLayers(Layout());
+    return true;
+  }();
+  (void)started;
 }
 
 // A stream handle whose video track holds the whole stream.
 uint32_t FilledStream() {
-  std::memset(rex::GuestToHost(kCreate), 0, sizeof(StreamCreateParams));
-  StreamCreateParams& p = ParamsOf(kCreate);
-  p.stageHandlerList = kMovieStageHandlerList;
-  p.trackBufferArea = kTracks;
-  p.bufferSizes[0] = 0x4000;
-  p.bufferSizes[1] = kVideoTrackBytes;
-  p.bufferSizes[2] = 0x800;
-  p.blockSize = kPacketBytes;
-  p.handleMemory = kHandleMemory;
-  p.handleMemorySize = int32_t(kStreamHandleSize + 32);
-  const uint32_t stream = CreateStreamHandle(kCreate, 0);
+  const uint32_t stream = vk8test::NewVideoStream(Layout());
   if (stream == 0) std::abort();
-  StreamAt(stream).createParams[kCreateOutputModeWord] = kOutputModeReferences;
-  StreamAt(stream).createParams[kCreateFrameCountWord] = 2;
-  StageOf(stream, 1).instance = DemuxRecordAddress(stream);
-  DemuxReset(DemuxRecordOf(stream));
-  if (VideoAttach(stream) != 0) std::abort();
   const std::string& video = Stream().video;
   for (size_t at = 0; at < video.size(); at += kPacketBytes) {
     const std::string part = video.substr(at, kPacketBytes);
