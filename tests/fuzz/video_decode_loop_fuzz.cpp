@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TakePictures(stream);
   }
   VK8_FUZZ_CHECK(GetPictureTrackEnded(stream) == 1 || StreamAt(stream).errors.firstError != 0);
-  VideoDetach(stream);
+  VK8_FUZZ_CHECK(VideoDetach(stream) == 0);
   CloseStreamHandle(stream);
   return 0;
 }

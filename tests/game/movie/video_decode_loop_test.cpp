@@ -224,6 +224,20 @@ TEST_F(VideoDecodeLoop, DecoderOptionsAreReadAndSetOnTheAttachedDecoder) {
   EXPECT_EQ(Streams()->globalErrors.firstError, int32_t(0xFF000181));
 }
 
+// A handle attached again (its construction attaches, a set-up attaches
+// once more) gives its first decoder back to the pool of eight.
+TEST_F(VideoDecodeLoop, AttachingAgainGivesTheFirstDecoderBack) {
+  Build();
+  const uint32_t first = VideoDecoderOfStream(stream_);
+  for (int n = 0; n < 10; ++n) ASSERT_EQ(VideoAttach(stream_), 0) << n;
+  EXPECT_NE(VideoDecoderOfStream(stream_), 0u);
+  EXPECT_EQ(rex::GuestRef<DecoderInstance>(first)->state == 1, VideoDecoderOfStream(stream_) != first);
+  int free_instances = 0;
+  const uint32_t instances = rex::GuestRef<DecoderLibraryState>(kDecoderLibraryState)->instances;
+  for (uint32_t i = 0; i < 8; ++i) free_instances += rex::GuestRef<DecoderInstance>(instances + i * kDecoderInstanceSize)->state == 1 ? 1 : 0;
+  EXPECT_EQ(free_instances, 7);
+}
+
 TEST_F(VideoDecodeLoop, DecoderStatusesPassWhenBytesWereUsed) {
   Build();
   EXPECT_EQ(CheckDecoderStatus(stream_, 0, 0, kVideoErrorSlices), 0);
