@@ -292,7 +292,6 @@ void LookupScreenObjectA(uint32_t) { NoteMovieCall("screen look-up"); }
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
 void ClearRecord232(uint32_t set) { std::memset(GuestToHost(set), 0, kRecordTableSetSize); }
-void ReleaseRecordTables(uint32_t set) { ClearRecord232(set); }
 
 void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
 void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }
