@@ -23,6 +23,11 @@ constexpr float kPaintScaleValue = 1.0f / 128.0f;
 constexpr char kDefaultItemNameText[] = "car_default";
 // A reveal starts at its first character.
 constexpr float kRevealStart = 0.0f;
+// The item's number as it stands, and its value in the second unit (an
+// output in kilowatts shown in metric horsepower).
+constexpr char kItemNumberFormatText[] = "%d";
+constexpr float kItemUnitFactorValue = 1.36f;
+constexpr char kItemKeyColumnText[] = "item_key";
 
 void WriteText(uint32_t address, const char* text, uint32_t room) {
   std::memset(GuestToHost(address), 0, room);
@@ -38,6 +43,9 @@ void WriteFrontEndServicesImageData() {
   Store<float>(PaintScale, kPaintScaleValue);
   WriteText(DefaultItemName, kDefaultItemNameText, kSettingsTextSize);
   Store<float>(kRevealStartValue, kRevealStart);
+  WriteText(kItemNumberFormat, kItemNumberFormatText, kItemNumberFormatSize);
+  Store<float>(kItemUnitFactor, kItemUnitFactorValue);
+  WriteText(kItemKeyColumnName, kItemKeyColumnText, kSettingsTextSize);
 }
 
 }  // namespace game
