@@ -1440,6 +1440,28 @@ void SystemStreamSeeds() {
   if (both.problem.empty()) Seed("system_stream", "libavformat-video-sound", both.system);
 }
 
+// Video elementary streams for the video decode loop: the first byte
+// chooses the slots (0: none), then the stream.
+void VideoDecodeLoopSeeds() {
+  const std::string end("\0\0\1\xB7", 4);
+  vk8test::MpegStreamOptions options;
+  options.pictures = 8;
+  options.width = 48;
+  options.height = 32;
+  options.gop_size = 4;
+  const vk8test::MpegStreams small = vk8test::MakeSystemStream(options);
+  if (!small.problem.empty()) return;
+  Seed("video_decode_loop", "ipb-48x32", std::string(1, '\0') + small.video + end);
+  // Two sequences, the second continued with slot 49.
+  Seed("video_decode_loop", "two-sequences-slot49", std::string(1, '\1') + small.video + end + small.video + end);
+  // Bytes before the first start code, no end code, B pictures skipped.
+  Seed("video_decode_loop", "garbage-no-end", std::string(1, '\4') + "\x12\x00\x00\x01\x47" + small.video);
+  options.width = 33;
+  options.height = 17;
+  const vk8test::MpegStreams odd = vk8test::MakeSystemStream(options);
+  if (odd.problem.empty()) Seed("video_decode_loop", "ipb-33x17-then-48x32", std::string(1, '\1') + odd.video + end + small.video);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1489,6 +1511,7 @@ int main(int argc, char** argv) {
   VideoSeeds();
   DecoderHookSeeds();
   SystemStreamSeeds();
+  VideoDecodeLoopSeeds();
   StreamTimesSeeds();
   return 0;
 }

@@ -54,17 +54,94 @@ int ReadBytes(void* opaque, uint8_t* data, int size) {
 
 void FillPicture(AVFrame* frame, int index, int width, int height) {
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) frame->data[0][y * frame->linesize[0] + x] = uint8_t((x * 3 + y + 5 * index) & 0xFF);
+    for (int x = 0; x < width; ++x) frame->data[0][y * frame->linesize[0] + x] = PatternSample(index, x, y, 0);
   }
-  for (int y = 0; y < height / 2; ++y) {
-    for (int x = 0; x < width / 2; ++x) {
-      frame->data[1][y * frame->linesize[1] + x] = uint8_t(64 + (y + index) % 128);
-      frame->data[2][y * frame->linesize[2] + x] = uint8_t(64 + (x + 2 * index) % 128);
+  for (int y = 0; y < (height + 1) / 2; ++y) {
+    for (int x = 0; x < (width + 1) / 2; ++x) {
+      frame->data[1][y * frame->linesize[1] + x] = PatternSample(index, x, y, 1);
+      frame->data[2][y * frame->linesize[2] + x] = PatternSample(index, x, y, 2);
     }
   }
 }
 
 }  // namespace
+
+uint8_t PatternSample(int index, int x, int y, int plane) {
+  if (plane == 0) return uint8_t((x * 3 + y + 5 * index) & 0xFF);
+  if (plane == 1) return uint8_t(64 + (y + index) % 128);
+  return uint8_t(64 + (x + 2 * index) % 128);
+}
+
+std::vector<DecodedPicture> DecodeWithLibavcodec(const std::string& video, std::string& problem) {
+  std::vector<DecodedPicture> pictures;
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+  if (codec == nullptr) {
+    problem = "no mpeg1video decoder";
+    return pictures;
+  }
+  std::unique_ptr<AVCodecContext, CodecFree> d(avcodec_alloc_context3(codec));
+  d->thread_count = 1;
+  // The floating-point AAN transform: libavcodec's closest to the exact
+  // IDCT that the bounds compare with.
+  d->idct_algo = FF_IDCT_FAAN;
+  if (avcodec_open2(d.get(), codec, nullptr) < 0) {
+    problem = "the mpeg1video decoder did not open";
+    return pictures;
+  }
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  auto receive = [&] {
+    while (avcodec_receive_frame(d.get(), frame.get()) == 0) {
+      DecodedPicture p;
+      p.width = frame->width;
+      p.height = frame->height;
+      p.type = frame->pict_type == AV_PICTURE_TYPE_I ? 1 : frame->pict_type == AV_PICTURE_TYPE_P ? 2 : 3;
+      const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+      for (int y = 0; y < p.height; ++y) {
+        p.y.insert(p.y.end(), frame->data[0] + y * frame->linesize[0], frame->data[0] + y * frame->linesize[0] + p.width);
+      }
+      for (int y = 0; y < ch; ++y) {
+        p.u.insert(p.u.end(), frame->data[1] + y * frame->linesize[1], frame->data[1] + y * frame->linesize[1] + cw);
+        p.v.insert(p.v.end(), frame->data[2] + y * frame->linesize[2], frame->data[2] + y * frame->linesize[2] + cw);
+      }
+      pictures.push_back(std::move(p));
+    }
+  };
+  // libavcodec's parser cuts the elementary stream into pictures.
+  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG1VIDEO);
+  if (parser == nullptr) {
+    problem = "no mpeg1video parser";
+    return pictures;
+  }
+  const auto* data = reinterpret_cast<const uint8_t*>(video.data());
+  int left = int(video.size());
+  while (left > 0) {
+    uint8_t* out = nullptr;
+    int out_size = 0;
+    const int used = av_parser_parse2(parser, d.get(), &out, &out_size, data, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    data += used;
+    left -= used;
+    if (out_size > 0) {
+      packet->data = out;
+      packet->size = out_size;
+      avcodec_send_packet(d.get(), packet.get());
+      receive();
+    }
+  }
+  uint8_t* out = nullptr;
+  int out_size = 0;
+  av_parser_parse2(parser, d.get(), &out, &out_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+  if (out_size > 0) {
+    packet->data = out;
+    packet->size = out_size;
+    avcodec_send_packet(d.get(), packet.get());
+    receive();
+  }
+  av_parser_close(parser);
+  avcodec_send_packet(d.get(), nullptr);
+  receive();
+  return pictures;
+}
 
 MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
   MpegStreams out;
@@ -80,12 +157,14 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
   video->time_base = AVRational{1001, 30000};
   video->framerate = AVRational{30000, 1001};
   video->pix_fmt = AV_PIX_FMT_YUV420P;
-  video->bit_rate = 400000;
-  video->gop_size = 12;
-  video->max_b_frames = 2;
+  video->bit_rate = options.bit_rate;
+  video->gop_size = options.gop_size;
+  video->max_b_frames = options.max_b_frames;
   video->flags |= AV_CODEC_FLAG_BITEXACT;
-  video->rc_buffer_size = 327680;
-  video->rc_max_rate = 800000;
+  // The rate control's buffer and peak scale with the bit rate (327,680
+  // bits and 800 kbit/s at 400 kbit/s).
+  video->rc_buffer_size = int(int64_t(327680) * options.bit_rate / 400000);
+  video->rc_max_rate = 2 * int64_t(options.bit_rate);
   if (avcodec_open2(video.get(), codec, nullptr) < 0) {
     out.problem = "the mpeg1video encoder did not open";
     return out;

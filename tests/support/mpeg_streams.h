@@ -16,6 +16,9 @@ struct MpegStreamOptions {
   int height = 48;
   bool audio = false;     // a second elementary stream: mp2 sound (0xC0)
   int packet_size = 2048;  // the muxer's pack size
+  int gop_size = 12;       // pictures from one I picture to the next
+  int max_b_frames = 2;
+  int bit_rate = 400000;
 };
 
 struct MpegStreams {
@@ -37,5 +40,20 @@ struct DemuxedPacket {
 // demultiplexer reads them, without parsing (its packets are the system
 // stream's packets). Without `payloads` the packets' bytes are not copied.
 std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem, bool payloads = true);
+
+// The pictures of a video elementary stream as libavcodec's MPEG-1 decoder
+// gives them (one thread, its floating-point IDCT, display order), each
+// plane packed row by row.
+struct DecodedPicture {
+  int width = 0;
+  int height = 0;
+  int type = 0;  // 1 I, 2 P, 3 B
+  std::vector<uint8_t> y, u, v;
+};
+std::vector<DecodedPicture> DecodeWithLibavcodec(const std::string& video, std::string& problem);
+
+// The moving pattern the streams carry: sample (x, y) of picture `index`
+// in plane 0 (luma), 1 or 2.
+uint8_t PatternSample(int index, int x, int y, int plane);
 
 }  // namespace vk8test

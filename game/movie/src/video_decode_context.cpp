@@ -171,6 +171,12 @@ int32_t InitVideoDecodeContext(uint32_t stream, uint32_t context) {
 
 int32_t VideoAttach(uint32_t stream) {
   if (GetHandleSlotWord(stream, kSlotVideoEnabled) == 0) return 0;
+  // Attached again (a new set-up of the same handle): the decoder it had
+  // goes back to the library's pool instead of being lost with the context.
+  if (const uint32_t old = VideoDecodeContextOf(stream); old != 0 && ContextAt(old).decoder != 0) {
+    DestroyVideoDecoder(ContextAt(old).decoder);
+    ContextAt(old).decoder = 0;
+  }
   const uint32_t context = VideoContextAddress(stream);
   if (context == 0) return RecordMovieError(0, kVideoErrorNoDecoder);
   StageOf(stream, kVideoStreamStage).instance = context;

@@ -111,8 +111,6 @@ int32_t FindNextVideoUnit(uint32_t stream, uint32_t length_out, uint32_t class_o
   Store<uint32_t>(class_out, cls);
   Store<int32_t>(length_out, 4);
   if (cls == kStartSequenceEnd) return 0;
-  // Slices need no end: the decoder reads them to the next picture.
-  if ((cls & (kStartSequence | kStartGroup | kStartPicture)) == 0) return 0;
   const uint32_t scan = frame.Allocate(8);
   GetTrackScanPosition(stream, kVideoTrackIndex, scan, scan + 4);  // GetRememberedUnitEnd
   uint32_t last = Load<uint32_t>(scan);
@@ -142,7 +140,13 @@ int32_t FindNextVideoUnit(uint32_t stream, uint32_t length_out, uint32_t class_o
       return 0;
     }
   }
-  if (GetTrackEndOfData(stream, kVideoTrackIndex) == 1) return 0;
+  // Once the track has ended no later start code can come: the unit runs
+  // to the end of the data (the last picture of a stream without an end
+  // code is decoded, not dropped).
+  if (GetTrackEndOfData(stream, kVideoTrackIndex) == 1) {
+    if (total > 4) Store<int32_t>(length_out, total);
+    return 0;
+  }
   return CheckVideoTrackRoom(stream);
 }
 

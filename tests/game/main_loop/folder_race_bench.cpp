@@ -118,11 +118,13 @@ void BM_FolderRaceDrawnFrame(benchmark::State& state) {
   rg::Picture picture;
   g_renderer->Render(*g_frame, rex::GuestBase(), picture);  // uploads the textures once
   const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double thread_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     g_renderer->Render(*g_frame, rex::GuestBase(), picture);
     benchmark::DoNotOptimize(picture.rgba.data());
   }
   const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["caller_cpu_share"] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread_start) / n / kSixtiethSecond;
   state.counters["skipped"] = double(picture.skipped);
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

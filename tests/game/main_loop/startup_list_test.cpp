@@ -38,6 +38,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/controllers/menu_input.h"
 #include "console/audio.h"
+#include "game/render_queue/render_thread.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/language_bank.h"
@@ -1454,7 +1455,8 @@ TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
 // compared with what belongs there: the sky's background colour above the
 // horizon, the course's grey asphalt below it, the car's body in the lower
 // middle, where the chase camera puts it, and the HUD's light digits in
-// the lap time's box over the frame.
+// the lap time's box over the frame. Each frame drawn a second time is the
+// same picture byte for byte.
 TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
   namespace rg = rex::graphics;
   struct Shot {
@@ -1475,8 +1477,19 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     const auto frame = console::LastPresentedFrame(device);
     if (frame == nullptr) return;
     if (renderer == nullptr) renderer = rg::FrameRenderer::Create();
+    // The guest memory the record names holds still while the render thread
+    // has nothing to do.
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
     Shot shot{name, {}};
     renderer->Render(*frame, rex::GuestBase(), shot.picture);
+    // Drawn again, with what the renderer keeps between draws and frames
+    // warm from this very frame, the frame is the same picture byte for byte.
+    rg::Picture again;
+    renderer->Render(*frame, rex::GuestBase(), again);
+    ASSERT_EQ(again.rgba.size(), shot.picture.rgba.size()) << name;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < again.rgba.size(); ++i) differing += again.rgba[i] != shot.picture.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << name << ": bytes that differ when the frame is drawn again";
     std::string error;
     EXPECT_TRUE(rg::WritePicturePng(shot.picture, "folder_race_" + shot.name + ".png", error)) << error;
     shots.push_back(std::move(shot));

@@ -40,6 +40,9 @@ spdlog::logger* Log() { return GetLogger("gpu"); }
 constexpr uint32_t kTargetSlots = 4;
 constexpr uint32_t kConstantRegisters = 256;
 constexpr GLuint kVertexConstantBinding = 0, kPixelConstantBinding = 1;
+// The bytes of the registers the programs see (std140: 16 a register).
+constexpr GLsizeiptr kProgramConstantBytes = GLsizeiptr{kProgramConstantRegisters} * 16;
+static_assert(kProgramConstantRegisters <= kConstantRegisters);
 
 GLenum CompareFunction(uint32_t code) {
   static constexpr GLenum kFunctions[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
@@ -104,6 +107,17 @@ void ColourOf(uint32_t argb, float out[4]) {
   out[1] = float((argb >> 8) & 0xFF) / 255.0f;
   out[2] = float(argb & 0xFF) / 255.0f;
   out[3] = float(argb >> 24) / 255.0f;
+}
+
+// The GL format of a colour surface.
+GLenum ColourSurfaceFormat(const SurfaceDescription& description) {
+  switch (description.format & kFormatLayoutMask) {
+    case kLayout16Fx4: return GL_RGBA16F;
+    case kLayout32F: return GL_R32F;
+    case kLayout32Fx2: return GL_RG32F;
+    case kLayout32Fx4: return GL_RGBA32F;
+    default: return GL_RGBA8;
+  }
 }
 
 // The host bytes of a guest range; empty when the range is not one stretch
@@ -298,6 +312,7 @@ class GlFrameRenderer final : public FrameRenderer {
   std::array<bool, size_t(ShaderRole::kCount)> role_compiles_{};
   std::array<bool, size_t(SkipReason::kCount)> skip_logged_{};
   GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0, index_buffer_ = 0;
+  GLuint copy_framebuffer_ = 0;  // a resolve's texture level, drawn into by a blit
   GLuint attributes_buffer_ = 0;  // the buffer the attribute pointers read
   GLuint constant_buffers_[2] = {};
   GLuint samplers_[kProgramSamplers] = {};
@@ -329,6 +344,10 @@ class GlFrameRenderer final : public FrameRenderer {
   std::vector<uint32_t> index_list_;
   uint32_t frame_skips_ = 0;
   bool constants_dirty_[2] = {true, true};
+  // Whether framebuffer_ holds the bound surfaces as BindTargets last
+  // attached them (and whether that was complete): until a target binding
+  // or a surface's texture changes, the next draw needs no attaching.
+  bool targets_attached_ = false, targets_complete_ = false;
 
   // Kept stream conversions by their key: the declaration's elements and,
   // for each stream they read, its bytes' host address, size and stride.
@@ -375,6 +394,7 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteVertexArrays(1, &vertex_array_);
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
+  glDeleteFramebuffers(1, &copy_framebuffer_);
   glDeleteBuffers(1, &read_buffer_);
 }
 
@@ -453,6 +473,7 @@ bool GlFrameRenderer::Initialize() {
   }
   glGenFramebuffers(1, &framebuffer_);
   glGenFramebuffers(1, &read_framebuffer_);
+  glGenFramebuffers(1, &copy_framebuffer_);
   glGenVertexArrays(1, &vertex_array_);
   glGenBuffers(1, &vertex_buffer_);
   glGenBuffers(1, &index_buffer_);
@@ -460,7 +481,7 @@ bool GlFrameRenderer::Initialize() {
   glGenBuffers(2, constant_buffers_);
   for (GLuint buffer : constant_buffers_) {
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof(constants_[0]), nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, nullptr, GL_DYNAMIC_DRAW);
   }
   glGenSamplers(kProgramSamplers, samplers_);
   glBindVertexArray(vertex_array_);
@@ -501,6 +522,7 @@ void GlFrameRenderer::ResetFrameState() {
   viewport_set_ = false;
   std::memset(clip_planes_, 0, sizeof(clip_planes_));
   constants_dirty_[0] = constants_dirty_[1] = true;
+  targets_attached_ = false;
 }
 
 void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_base) {
@@ -643,9 +665,13 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
   } else if (const auto* texture = std::get_if<TextureBind>(&command)) {
     if (texture->sampler < kSamplerCount) textures_bound_[texture->sampler] = {texture->texture, texture->description};
   } else if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
-    if (target->slot < kTargetSlots) targets_[target->slot] = {target->surface, target->description};
+    if (target->slot < kTargetSlots) {
+      targets_[target->slot] = {target->surface, target->description};
+      targets_attached_ = false;
+    }
   } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
     depth_target_ = {depth->surface, depth->description};
+    targets_attached_ = false;
   } else if (const auto* declaration = std::get_if<DeclarationBind>(&command)) {
     declaration_ = declaration->declaration;
     elements_.clear();
@@ -747,6 +773,7 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
     }
     glDeleteTextures(1, &found->second.texture);
     surfaces_.erase(found);
+    targets_attached_ = false;
   }
   if (description.width == 0 || description.height == 0 || description.width > kMaxTextureEdge ||
       description.height > kMaxTextureEdge) {
@@ -755,22 +782,15 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
   }
   const uint32_t width = std::min(std::max(description.width, least_width), kMaxTextureEdge);
   const uint32_t height = std::min(std::max(description.height, least_height), kMaxTextureEdge);
-  GLenum internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+  GLenum internal = ColourSurfaceFormat(description), format = GL_RGBA, type = GL_UNSIGNED_BYTE;
   if (depth) {
     internal = GL_DEPTH24_STENCIL8;
     format = GL_DEPTH_STENCIL;
     type = GL_UNSIGNED_INT_24_8;
-  } else {
-    switch (description.format & kFormatLayoutMask) {
-      case kLayout16Fx4: internal = GL_RGBA16F; break;
-      case kLayout32F: internal = GL_R32F; break;
-      case kLayout32Fx2: internal = GL_RG32F; break;
-      case kLayout32Fx4: internal = GL_RGBA32F; break;
-      default: break;
-    }
   }
   SurfaceEntry entry{description, 0, depth, width, height};
   glGenTextures(1, &entry.texture);
+  targets_attached_ = false;
   glBindTexture(GL_TEXTURE_2D, entry.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), GLsizei(width), GLsizei(height), 0, format, type, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -804,6 +824,10 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
 // both empty or the framebuffer is not complete.
 bool GlFrameRenderer::BindTargets() {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  if (targets_attached_) {
+    if (!targets_complete_) Skip(SkipReason::kNoTarget);
+    return targets_complete_;
+  }
   GLenum buffers[kTargetSlots];
   bool any = false;
   uint32_t width = 0, height = 0;
@@ -826,11 +850,11 @@ bool GlFrameRenderer::BindTargets() {
                            : 0;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
   glDrawBuffers(kTargetSlots, buffers);
-  if ((!any && !depth) || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    Skip(SkipReason::kNoTarget);
-    return false;
-  }
-  return true;
+  targets_complete_ = (any || depth) && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // Making the surfaces above may have reset the flag: they are attached now.
+  targets_attached_ = true;
+  if (!targets_complete_) Skip(SkipReason::kNoTarget);
+  return targets_complete_;
 }
 
 void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear) {
@@ -1047,7 +1071,7 @@ void GlFrameRenderer::UploadConstants() {
   for (int stage = 0; stage < 2; ++stage) {
     if (!constants_dirty_[stage]) continue;
     glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[stage]);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof(constants_[stage]), constants_[stage], GL_STREAM_DRAW);
+    glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, constants_[stage], GL_STREAM_DRAW);
     constants_dirty_[stage] = false;
   }
   glBindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantBinding, constant_buffers_[0]);
@@ -1346,8 +1370,35 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   glBindTexture(entry->target, entry->texture);
   const GLsizei width = GLsizei(std::min(level.width, source.description.width));
   const GLsizei height = GLsizei(std::min(level.height, source.description.height));
-  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-      LookupGlTextureFormat(resolve.description.format)->format != 0) {
+  const GlTextureFormat* format = LookupGlTextureFormat(resolve.description.format);
+  bool copied = false;
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && format->format != 0 &&
+      GLenum(format->internal_format) == ColourSurfaceFormat(source.description)) {
+    // Between like formats a blit copies the texels as they are, for less
+    // of the driver's work than a copy into the texture.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy_framebuffer_);
+    switch (entry->target) {
+      case GL_TEXTURE_CUBE_MAP:
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + resolve.slice,
+                               entry->texture, GLint(resolve.level));
+        break;
+      case GL_TEXTURE_3D:
+        glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, entry->texture, GLint(resolve.level),
+                                  GLint(resolve.slice));
+        break;
+      default:
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry->texture,
+                               GLint(resolve.level));
+        break;
+    }
+    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      glDisable(GL_SCISSOR_TEST);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      copied = true;
+    }
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  }
+  if (!copied && glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && format->format != 0) {
     switch (entry->target) {
       case GL_TEXTURE_CUBE_MAP:
         glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + resolve.slice, GLint(resolve.level), 0, 0, 0, 0, width,
@@ -1378,6 +1429,7 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     if (surface != surfaces_.end()) {
       glDeleteTextures(1, &surface->second.texture);
       surfaces_.erase(surface);
+      targets_attached_ = false;
     }
   }
 }

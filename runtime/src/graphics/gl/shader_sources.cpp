@@ -1,7 +1,9 @@
 // Conventions of every program:
 // - Attributes by slot (vertex_assembly.h): a_position, a_colour, a_normal,
-//   a_tex0 .. a_tex3. Constants: vc[256] (vertex) and pc[256] (pixel), as the
-//   frame's constant uploads left them.
+//   a_tex0 .. a_tex3. Constants: vc[] (vertex) and pc[] (pixel), the first
+//   kProgramConstantRegisters registers of each as the frame's constant
+//   uploads left them (no role reads a register beyond: a constant index
+//   past an array's end does not compile).
 // - A transform in c0-c3 is applied to row vectors: p' = p.x c0 + p.y c1 +
 //   p.z c2 + p.w c3 (the game stores the matrix product row by row).
 // - The vertex epilogue Emit(): clip planes (in clip space), the half-pixel
@@ -20,7 +22,7 @@
 namespace rex::graphics::gl {
 namespace {
 
-constexpr const char* kVertexPrologue = R"(#version 330 core
+constexpr const char* kVertexPrologue = R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec4 a_normal;
@@ -28,7 +30,7 @@ layout(location = 3) in vec4 a_tex0;
 layout(location = 4) in vec4 a_tex1;
 layout(location = 5) in vec4 a_tex2;
 layout(location = 6) in vec4 a_tex3;
-layout(std140) uniform VertexConstants { vec4 vc[256]; };
+layout(std140) uniform VertexConstants { vec4 vc[PROGRAM_CONSTANT_REGISTERS]; };
 uniform vec2 u_pixel;          // one pixel of the viewport in clip units / 2
 uniform vec4 u_clip_planes[6];
 uniform int u_clip_enable;
@@ -59,8 +61,8 @@ void Emit(vec4 p) {
 
 // The fragment prologue comes in two parts: the program's variant puts its
 // constants between them.
-constexpr const char* kFragmentPrologueHead = R"(#version 330 core
-layout(std140) uniform PixelConstants { vec4 pc[256]; };
+constexpr const char* kFragmentPrologueHead = R"(
+layout(std140) uniform PixelConstants { vec4 pc[PROGRAM_CONSTANT_REGISTERS]; };
 uniform sampler2D s0;
 uniform sampler2D s1;
 uniform sampler2D s2;
@@ -269,16 +271,18 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource& out) {
   RoleBodies bodies;
   if (!BodiesOf(role, bodies)) return false;
-  out.vertex = fmt::format("{}{}\n", kVertexPrologue, bodies.vertex);
+  const std::string head =
+      fmt::format("#version 330 core\n#define PROGRAM_CONSTANT_REGISTERS {}", kProgramConstantRegisters);
+  out.vertex = fmt::format("{}{}{}\n", head, kVertexPrologue, bodies.vertex);
   // The variant's words are constants: the compiler drops the alpha test
   // that every fragment passes and the samples of units that have no texture.
   const uint32_t alpha = variant.alpha_function & 7, bound = variant.bound_textures & ((1u << kProgramSamplers) - 1);
   out.fragment = fmt::format(
-      "{}#define ALPHA_FUNCTION {}\n"
+      "{}{}#define ALPHA_FUNCTION {}\n"
       "const int u_alpha_function = {};  // compare bits: 1 less, 2 equal, 4 greater\n"
       "const int u_bound_textures = {};  // bit n: sampler n has a texture\n"
       "{}{}\n",
-      kFragmentPrologueHead, alpha, alpha, bound, kFragmentPrologue, bodies.fragment);
+      head, kFragmentPrologueHead, alpha, alpha, bound, kFragmentPrologue, bodies.fragment);
   return true;
 }
 

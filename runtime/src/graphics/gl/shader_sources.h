@@ -17,6 +17,11 @@ struct ShaderSource {
 // Samplers the programs read: s0 .. s(kProgramSamplers - 1).
 inline constexpr int kProgramSamplers = 4;
 
+// The constant registers of each stage the programs see (vc[] and pc[]):
+// the first ones of the device's 256, all that any role reads. Fewer
+// registers make each upload of changed constants smaller.
+inline constexpr uint32_t kProgramConstantRegisters = 64;
+
 // What a program is compiled for: the alpha test's compare bits (1 less,
 // 2 equal, 4 greater than the reference; 7, every fragment passes, compiles
 // no test) and the samplers that have a texture (bit n for sampler n; the

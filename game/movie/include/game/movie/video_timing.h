@@ -155,6 +155,9 @@ enum TimeEntryIndex : uint32_t {
   kFirstDecodedEntry = 5,
 };
 TimedEntry& TimeEntry(uint32_t stream, TimeEntryIndex index);
+// baseFrame and frameScale are the first entry's frame and fps,
+// firstDecodedFrame the first decoded entry's frame; currentTimecode is the
+// clock record's currentTimeCode.
 inline int32_t BaseFrame(uint32_t stream) { return TimeEntry(stream, kFirstEntry).value; }
 inline int32_t FrameScale(uint32_t stream) { return TimeEntry(stream, kFirstEntry).scale; }
 inline int32_t FirstDecodedFrame(uint32_t stream) { return TimeEntry(stream, kFirstDecodedEntry).value; }
@@ -168,7 +171,8 @@ int32_t SkipByDecodeLevel(uint32_t stream, int32_t type);
 int32_t SkipLatePicture(uint32_t stream, int32_t type);
 void UpdateDecodeLevel(uint32_t stream, uint32_t info, int32_t skipped);
 void GetLateOffset(uint32_t stream, uint32_t numerator_out, uint32_t denominator_out);
-// GetPlaybackClock is the clock layer's GetClockReading; GetLateSkipMode
+// GetPlaybackClock is the clock layer's GetClockReading (playbackClock is
+// the clock record's clockTime and clockScale); GetLateSkipMode
 // reads lateSkipMode.
 int32_t GetLateSkipMode(uint32_t stream);
 void NoteIntraFrame(uint32_t stream, int32_t frame);
