@@ -19,6 +19,7 @@
 #include "dds_files.h"
 #include "element_blocks.h"
 #include "font_blocks.h"
+#include "front_end_tables.h"
 #include "fuzz_support.h"
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/phrase_table.h"
@@ -438,6 +439,48 @@ std::string RaceTablesInput(uint32_t seed, const std::vector<uint32_t>& settings
   const std::vector<uint8_t> block = b.Build();
   out.append(reinterpret_cast<const char*>(block.data()), block.size());
   return out;
+}
+
+// The front end's tables: the save bytes, progress words, then a block of
+// each kind (events naming rewards, items of three unlock kinds, a stage,
+// rewards of several types, entries of every group).
+std::string FrontEndTablesInput(uint8_t flags, const std::vector<std::pair<uint16_t, uint32_t>>& words) {
+  std::string out(1, char(flags));
+  for (int i = 0; i < 16; ++i) out += char(i % 3 == 0 ? 1 : 0);
+  out += char(words.size());
+  for (const auto& [offset, value] : words) {
+    vk8fuzz::PutU16(out, offset);
+    vk8fuzz::PutU32(out, value);
+  }
+  auto add = [&out](uint8_t kind, const std::vector<uint8_t>& block) {
+    out += char(kind - 1);
+    vk8fuzz::PutU16(out, uint16_t(block.size()));
+    out.append(reinterpret_cast<const char*>(block.data()), block.size());
+  };
+  add(1, fetest::EventBlock(1, {{.major = 1, .minor = 1, .stage = "course", .rewards = {"car_b", "badge"}},
+                                {.major = 2, .minor = 19, .stage = "course", .rewards = {"count"}, .noted = 2}})
+             .Build());
+  add(2, fetest::ItemBlock(1, {{.name = "car_a"}, {.name = "car_b", .unlockKind = 3, .unlockIndex = 2},
+                               {.name = "car_10", .category = 5, .unlockKind = 4, .threshold = 3}})
+             .Build());
+  add(3, fetest::StageBlock(1, {{.name = "course", .stageKey = 1, .entryIndex = 1}}).Build());
+  add(4, fetest::RewardBlock(1, {{.name = "car_b", .type = 1}, {.name = "badge", .type = 11},
+                                 {.name = "count", .type = 13}, {.name = "free", .type = 2, .source = 2, .list = 0}})
+             .Build());
+  add(5, fetest::EntryBlock(1, {{.number = 0, .group = 1}, {.number = 1, .group = 3, .ordinal = 6},
+                                {.number = 2, .group = 4, .visibility = 3}, {.number = 3, .group = 0}})
+             .Build());
+  return out;
+}
+
+void FrontEndTableSeeds() {
+  using P = game::ProgressBlock;
+  Seed("front_end_tables", "fresh", FrontEndTablesInput(0, {}));
+  Seed("front_end_tables", "results",
+       FrontEndTablesInput(1, {{offsetof(P, eventStatus) / 4, 2}, {offsetof(P, eventStatus) / 4 + 1, 4},
+                               {offsetof(P, rewardCounters) / 4, 1}, {offsetof(P, grantFlag) / 4, 1},
+                               {offsetof(P, progressTotal) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
+                               {offsetof(P, selectedCategory) / 4, 1}, {offsetof(P, lastResult) / 4, 0}}));
 }
 
 void RaceTableSeeds() {
@@ -1488,6 +1531,7 @@ int main(int argc, char** argv) {
   ModelFileSeeds();
   NodeDefinitionSeeds();
   RaceTableSeeds();
+  FrontEndTableSeeds();
   ScreenTableSeeds();
   SceneSeeds();
   FontSeeds();

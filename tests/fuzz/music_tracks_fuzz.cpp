@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::InputReader in(data, size);
   vk8fuzz::ZeroGuest(kPlayer, 0x100);
   vk8fuzz::ZeroGuest(kProgressBlock, kProgressBlockSize);
-  vk8fuzz::ZeroGuest(kGlobalSaveRecord, kGlobalSaveRecordSize);
+  vk8fuzz::ZeroGuest(kAddOnContentList, sizeof(AddOnContentList));
   Store<int32_t>(kMusicProgressWord, int32_t(in.U32()));
-  for (uint32_t i = 0; i < 8; ++i) Store<uint8_t>(kGlobalSaveRecord + kMusicAvailabilityBytesOffset + i, in.U8());
+  for (uint32_t i = 0; i < 8; ++i) Store<uint8_t>(kAddOnContentList + offsetof(AddOnContentList, descriptorPresent) + i, in.U8());
   const int32_t setting = int32_t(in.U32());
   const std::string_view block_bytes = in.Rest();
   vk8fuzz::GuardedRange block(kBlock, block_bytes);

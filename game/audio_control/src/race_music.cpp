@@ -18,6 +18,7 @@
 #include "game/sound/sound_system.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
+#include "game/front_end/record_tables.h"
 #include "rex/ppc/guest_call.h"
 
 namespace game {
@@ -69,8 +70,8 @@ int32_t TrackGroup(uint32_t table, int32_t record) {
 }
 
 // A record plays unless it is group 3's track of kind 6 without the
-// progress word, or a group-4 track whose availability byte is 0 (or whose
-// index lies outside the byte table).
+// grant flag, or a group-4 track whose visibility byte of the secondary save
+// record is 0 (or whose index lies outside its 64 bytes).
 bool TrackPlayable(uint32_t table, int32_t record) {
   const int32_t group = TrackGroup(table, record);
   if (group == 0) return false;
@@ -78,9 +79,7 @@ bool TrackPlayable(uint32_t table, int32_t record) {
     return false;
   }
   if (group == 4) {
-    const uint32_t index = uint32_t(TrackWord(table, record, kMusicTrackUnlock));
-    if (index >= kGlobalSaveRecordSize - kMusicAvailabilityBytesOffset) return false;
-    return Load<uint8_t>(kGlobalSaveRecord + kMusicAvailabilityBytesOffset + index) != 0;
+    return SaveVisibilityByte(TrackWord(table, record, kMusicTrackUnlock)) != 0;
   }
   return true;
 }

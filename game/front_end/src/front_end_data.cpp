@@ -29,6 +29,16 @@ constexpr char kItemNumberFormatText[] = "%d";
 constexpr float kItemUnitFactorValue = 1.36f;
 constexpr char kItemKeyColumnText[] = "item_key";
 
+// The reward counters' name lists: 2, 3 and 4 names, then ten shared by
+// lists 3 and 4.
+constexpr const char* kCounterNames[] = {
+    "car_1",  "car_2",  "car_3",  "car_4",  "car_5",  "car_6",  "car_7",  "car_8",  "car_9",  "car_10",
+    "car_11", "car_12", "car_13", "car_14", "car_15", "car_16", "car_17", "car_18", "car_19",
+};
+constexpr uint32_t kCounterListStart[kCounterNameListCount] = {0, 2, 5, 9, 9};
+constexpr uint32_t kCounterListSize[kCounterNameListCount] = {2, 3, 4, 10, 10};
+constexpr uint32_t kCounterNameCount = sizeof(kCounterNames) / sizeof(kCounterNames[0]);
+
 void WriteText(uint32_t address, const char* text, uint32_t room) {
   std::memset(GuestToHost(address), 0, room);
   std::memcpy(GuestToHost(address), text, std::min<std::size_t>(std::strlen(text), room - 1));
@@ -43,6 +53,19 @@ void WriteFrontEndServicesImageData() {
   Store<float>(PaintScale, kPaintScaleValue);
   WriteText(DefaultItemName, kDefaultItemNameText, kSettingsTextSize);
   Store<float>(kRevealStartValue, kRevealStart);
+  const uint32_t pointers = kCounterNameTexts;
+  const uint32_t texts = pointers + 4 * kCounterNameCount;
+  static_assert(kCounterNameTexts + 4 * kCounterNameCount + kCounterNameRoom * kCounterNameCount <=
+                kFrontEndServicesImageDataEnd);
+  for (uint32_t k = 0; k < kCounterNameCount; ++k) {
+    WriteText(texts + kCounterNameRoom * k, kCounterNames[k], kCounterNameRoom);
+    Store<uint32_t>(pointers + 4 * k, texts + kCounterNameRoom * k);
+  }
+  for (int n = 0; n < kCounterNameListCount; ++n) {
+    Store<uint32_t>(kCounterNameLists + 8 * uint32_t(n), kCounterListSize[n]);
+    Store<uint32_t>(kCounterNameLists + 8 * uint32_t(n) + 4, pointers + 4 * kCounterListStart[n]);
+  }
+  static_assert(kCounterNameTexts + 4 * kCounterNameCount + kCounterNameRoom * kCounterNameCount <= kItemNumberFormat);
   WriteText(kItemNumberFormat, kItemNumberFormatText, kItemNumberFormatSize);
   Store<float>(kItemUnitFactor, kItemUnitFactorValue);
   WriteText(kItemKeyColumnName, kItemKeyColumnText, kSettingsTextSize);

@@ -301,7 +301,6 @@ void CreateScreenMovieA(uint32_t, uint32_t, uint32_t) { NoteMovieCall("movie cre
 void LookupScreenObjectA(uint32_t) { NoteMovieCall("screen look-up"); }
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
-void ReleaseRecordTables(uint32_t set) { ClearRecordTableSet(set); }
 
 void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
 void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }

@@ -13,6 +13,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/record_tables.h"
 #include "game/front_end/screen_records.h"
 #include "game/save_data/progress_block.h"
 #include "game/support/class_table.h"
@@ -99,12 +100,18 @@ uint32_t StatusScreenDrawText(uint32_t listener, uint32_t, uint32_t, uint32_t, u
   return Substitute(GuestRef<StatusScreen>(ListenerAt(listener)->owner)->statusText, code, x, y, r, g, b, a);
 }
 
-uint32_t SelectionDrawText(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t code, uint32_t width, int32_t number,
-                           float x, float y, float r, float g, float b, float a) {
+uint32_t SelectionDrawText(uint32_t listener, uint32_t, uint32_t, uint32_t, uint32_t code, uint32_t width,
+                           int32_t number, float x, float y, float r, float g, float b, float a) {
   if (number == kSuppressedText) return 1;
   if (number == kEntryTextA || number == kEntryTextB) {
-    static StandInOnce said;
-    said.Log("Screen text", "the selection's entry texts: the record-table set is not built; the field draws as it stands");
+    const uint32_t owner = ListenerAt(listener)->owner;
+    const auto& screen = *GuestRef<SelectionScreen>(owner);
+    const uint32_t set = owner + uint32_t(offsetof(SelectionScreen, records));
+    const int32_t n = GetVisibleEntryNumber(set, screen.pickGroup, screen.pickOrdinal);
+    if (n == -1) return 1;
+    const int32_t visible = screen.records.visibleListCount;
+    if (n >= visible && int64_t(n) - visible >= int32_t(screen.records.extraGroup4Count)) return 1;
+    ClearTextSlot(GetFontSystem(), 0, number == kEntryTextA ? GetEntryField16(set, n) : GetEntryField20(set, n));
     return 0;
   }
   if (number != kButtonPictureA && number != kButtonPictureB) return 0;

@@ -10,6 +10,7 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/record_tables.h"
 #include "game/online/online_data.h"
 #include "game/race/race_records.h"
 #include "game/save_data/progress_block.h"
@@ -21,8 +22,6 @@ namespace game {
 
 namespace {
 
-// The item table's record kind in the data registry.
-constexpr uint32_t kItemTableKind = 2;
 constexpr int32_t kDefaultVolume = 90;
 constexpr uint32_t kDefaultTint = 0x7F7F7F;
 constexpr uint32_t kRegionWithFlag = 0xFF;

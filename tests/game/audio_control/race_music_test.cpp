@@ -64,9 +64,9 @@ class RaceMusic : public vk8test::SoundCueTest {
     Claim(kDirectoryBlocks, 0x4000);
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
     Claim(game::kProgressBlock, game::kProgressBlockSize);
-    Claim(game::kGlobalSaveRecord, game::kGlobalSaveRecordSize);
+    Claim(game::kAddOnContentList, sizeof(game::AddOnContentList));
     std::memset(rex::GuestToHost(game::kProgressBlock), 0, game::kProgressBlockSize);
-    std::memset(rex::GuestToHost(game::kGlobalSaveRecord), 0, game::kGlobalSaveRecordSize);
+    std::memset(rex::GuestToHost(game::kAddOnContentList), 0, sizeof(game::AddOnContentList));
     game::WriteDataTableClassTables();
     game::ConstructDataRegistry(game::kDataRegistry);
     game::InitSoundFacadeGlobals(game::SoundFacade());
@@ -162,8 +162,8 @@ TEST_F(RaceMusic, TheListsHoldThePlayableTracksByGroup) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.progress * 100 + k.available2 * 10 + k.available3);
     rex::Store<int32_t>(game::kMusicProgressWord, k.progress);
-    rex::Store<uint8_t>(game::kGlobalSaveRecord + game::kMusicAvailabilityBytesOffset + 2, k.available2);
-    rex::Store<uint8_t>(game::kGlobalSaveRecord + game::kMusicAvailabilityBytesOffset + 3, k.available3);
+    rex::Store<uint8_t>(game::kAddOnContentList + offsetof(game::AddOnContentList, descriptorPresent) + 2, k.available2);
+    rex::Store<uint8_t>(game::kAddOnContentList + offsetof(game::AddOnContentList, descriptorPresent) + 3, k.available3);
     game::ConstructRaceMusicPlayer(kPlayer);
     EXPECT_EQ(P()->groupCount, k.groups);
     EXPECT_EQ(P()->trackCount, int32_t(k.keys.size()));

@@ -26,6 +26,7 @@
 #include "game/save_data/progress_block.h"
 #include "game/system_services/system_services.h"
 #include "guest_test.h"
+#include "front_end_tables.h"
 #include "table_blocks.h"
 
 namespace {
@@ -253,6 +254,67 @@ TEST_F(FrontEndObjects, TheDestructorsAndTheSetClear) {
   game::ClearRecordTableSet(kSet);
   for (uint32_t i = 0; i < 232; ++i) ASSERT_EQ(ReadBE<uint8_t>(kSet + i), 0) << i;
   EXPECT_EQ(ReadBE<uint8_t>(kSet + 232), 0xA5) << "the byte after the set";
+}
+
+}  // namespace
+
+namespace {
+
+// The selection's entry texts through its record-table set: the picked
+// entry's text numbers into text slot 0 (the drawer then draws the field);
+// a pick without an entry, or whose entry number lies past the visible
+// entries (entry 2 of two visible, no extra group-4 entries), suppresses it.
+class SelectionEntryText : public fetest::FrontEndTablesTest {
+ protected:
+  static constexpr uint32_t kOwner = kSet - offsetof(game::SelectionScreen, records);
+  static constexpr uint32_t kListener = kOwner + offsetof(game::SelectionScreen, listener);
+  void SetUp() override {
+    FrontEndTablesTest::SetUp();
+    Claim(kOwner, offsetof(game::SelectionScreen, records));
+    Claim(kSet + sizeof(game::RecordTableSet), 8);
+    Claim(game::kFontSystem, sizeof(game::FontSystem));
+    WriteBE<uint32_t>(kListener + 8, kOwner);
+    vk8test::TableBlockBuilder b(uint8_t(game::kEntryTableKind), 1, 28);
+    b.Column("number", game::kColumnInt32, 0).Column("group", game::kColumnInt32, 4).Column("ordinal", game::kColumnInt32, 8);
+    b.Column("f16", game::kColumnInt32, 16).Column("f20", game::kColumnInt32, 20);
+    b.Record({0, 1, 1, 111, 222}).Record({1, 1, 2, 333, 444}).Record({3, 2, 1, 555, 666});
+    Register(b);
+    Load();
+    game::BuildVisibleList(kSet, 0);
+  }
+  uint32_t Draw(int32_t group, int32_t ordinal, int32_t number) {
+    auto s = GuestRef<game::SelectionScreen>(kOwner);
+    s->pickGroup = group;
+    s->pickOrdinal = ordinal;
+    WriteBE<int32_t>(game::kFontSystem + offsetof(game::FontSystem, slots) + 4, 77);
+    return game::SelectionDrawText(kListener, 0, 0, 0, 0x24, 48, number, 1, 2, 1, 1, 1, 1);
+  }
+  static int32_t Slot0() { return rex::Load<int32_t>(game::kFontSystem + offsetof(game::FontSystem, slots) + 4); }
+};
+
+TEST_F(SelectionEntryText, ThePickedEntrysTextsGoIntoSlot0) {
+  ASSERT_EQ(S().visibleListCount, 3);
+  EXPECT_EQ(Draw(1, 2, 3007018), 0u);
+  EXPECT_EQ(Slot0(), 333);
+  EXPECT_EQ(Draw(1, 2, 3008003), 0u);
+  EXPECT_EQ(Slot0(), 444);
+  EXPECT_EQ(Draw(1, 1, 3007018), 0u);
+  EXPECT_EQ(Slot0(), 111);
+  EXPECT_EQ(Draw(1, 3, 3007018), 1u) << "no third entry in group 1";
+  EXPECT_EQ(Slot0(), 77);
+}
+
+// The third record carries entry number 3, the visible count: past the
+// visible entries and, without extra group-4 entries, past those too.
+TEST_F(SelectionEntryText, AnEntryNumberEqualToTheVisibleCountIsSuppressed) {
+  ASSERT_EQ(game::GetVisibleEntryNumber(kSet, 2, 1), 3);
+  EXPECT_EQ(Draw(2, 1, 3007018), 1u);
+  EXPECT_EQ(Slot0(), 77) << "nothing prepared";
+  // One extra group-4 entry: entry 3 is that one (its record lies past the
+  // table: its text number reads -1).
+  S().extraGroup4Count = 1;
+  EXPECT_EQ(Draw(2, 1, 3007018), 0u);
+  EXPECT_EQ(Slot0(), -1);
 }
 
 }  // namespace

@@ -33,22 +33,22 @@ inline constexpr uint32_t FrontEndFloatJ = FrontEndFloatAddress('J');
 inline constexpr uint32_t PaintScale = kFrontEndServicesImageData + 0x068;
 // The item name the item filter falls back to (32 bytes).
 inline constexpr uint32_t DefaultItemName = kFrontEndServicesImageData + 0x070;
-// The reward counters' item-name lists: five {count, first name} pairs of
-// words, then the names they point to.
+// The reward counters' item-name lists: five {count, address of the list's
+// name addresses} pairs of words, then the name addresses and the names.
 inline constexpr uint32_t kCounterNameLists = kFrontEndServicesImageData + 0x090;
 inline constexpr int kCounterNameListCount = 5;
 inline constexpr uint32_t kCounterNameTexts = kCounterNameLists + 8 * kCounterNameListCount;
 inline constexpr uint32_t kCounterNameRoom = 24;
 // The reveal timer's start value (float): the screen update restores it when
 // a revealing text was not drawn.
-inline constexpr uint32_t kRevealStartValue = kFrontEndServicesImageData + 0x200;
+inline constexpr uint32_t kRevealStartValue = kFrontEndServicesImageData + 0x06C;
 // The item-info text hook's number format (16 bytes, one %d), the unit
 // factor of its second number (float) and the name of the item table's key
-// column (32 bytes).
-inline constexpr uint32_t kItemNumberFormat = kFrontEndServicesImageData + 0x210;
+// column (32 bytes), after the counters' names.
+inline constexpr uint32_t kItemNumberFormat = kFrontEndServicesImageData + 0x300;
 inline constexpr uint32_t kItemNumberFormatSize = 16;
-inline constexpr uint32_t kItemUnitFactor = kFrontEndServicesImageData + 0x220;
-inline constexpr uint32_t kItemKeyColumnName = kFrontEndServicesImageData + 0x230;
+inline constexpr uint32_t kItemUnitFactor = kFrontEndServicesImageData + 0x310;
+inline constexpr uint32_t kItemKeyColumnName = kFrontEndServicesImageData + 0x320;
 inline constexpr uint32_t kFrontEndServicesImageDataEnd = kSystemServicesImageData + kImageDataBlockSize;
 
 inline float FrontEndFloat(uint32_t address) { return Load<float>(address); }

@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
+#include "game/front_end/record_tables.h"
+
 namespace rex {
 class FunctionTableBuilder;
 }
 
 namespace game {
 
-// A record-table set: 232 bytes.
-inline constexpr uint32_t kRecordTableSetSize = 232;
 // Every byte of the set zero: no chains, no counts.
 void ClearRecordTableSet(uint32_t set);
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/front_end/record_tables.h"
 #include "game/support/guest.h"
 #include "rex/ppc/function_table.h"
 
@@ -183,9 +184,6 @@ void ReleaseScreenHandlesB(uint32_t screen, uint32_t a, uint32_t b);
 // The front end's record routine of a counted race (the front-end records
 // are not built: it keeps nothing, logged once).
 void DrawFrontEndLayout(uint32_t race_setup);
-// A record-table set released (it holds nothing to free in this build, so a
-// release clears it).
-void ReleaseRecordTables(uint32_t set);
 
 // The screens' movie listener until the screens are built: one object whose
 // class answers every slot with 0 and says in the log, once per slot, that

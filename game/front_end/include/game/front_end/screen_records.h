@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/front_end/record_tables.h"
 #include "game/front_end/screen_object.h"
 #include "game/support/guest.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -44,9 +45,6 @@ struct StatusScreen {
 static_assert(offsetof(StatusScreen, panelFlag) == kScreenPanelFlag);
 static_assert(offsetof(StatusScreen, statusText) == 264 && offsetof(StatusScreen, textures) == 276);
 
-// The record-table set the selection screen holds (its members come with
-// the record tables).
-inline constexpr uint32_t kScreenRecordTableSetSize = 232;
 struct SelectionScreen {
   ScreenObject base;
   UiMovieHandle handle;
@@ -54,7 +52,7 @@ struct SelectionScreen {
   be<uint32_t> textures[20];
   be<uint32_t> unused328[4];
   be<int32_t> selectMode;
-  uint8_t records[kScreenRecordTableSetSize];
+  RecordTableSet records;
   be<int32_t> pickGroup;
   be<int32_t> pickOrdinal;  // from 1; 0 none
 };

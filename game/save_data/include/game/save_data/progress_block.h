@@ -148,11 +148,4 @@ inline constexpr uint32_t kCarUnlockWords = kProgressBlock + offsetof(ProgressBl
 // playable (when positive).
 inline constexpr uint32_t kMusicProgressWord = kProgressBlock + offsetof(ProgressBlock, grantFlag);
 
-// The global save record (GlobalSaveRecord; the save layer lays out the
-// rest): from its byte 48 on, the availability bytes of the group-4 music
-// tracks, indexed by a track's availability index (0 leaves it out).
-inline constexpr uint32_t kGlobalSaveRecord = kSaveDataBlock + 0x8000;
-inline constexpr uint32_t kGlobalSaveRecordSize = 0x1000;
-inline constexpr uint32_t kMusicAvailabilityBytesOffset = 48;
-
 }  // namespace game
