@@ -635,12 +635,13 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
-  // The race's scene movie through the least demultiplexer stage: its header
-  // taken from the first pack, its packs and packets counted, its pictures
-  // found in the video payloads.
+  // The race's scene movie through the demultiplexer: all of its 231
+  // sectors, the pack headers and the system header as the overhead, its
+  // 120 pictures found in the video track.
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: header 1.10 (video 0xE0, 320 x 176, 29.970 frames/s); "
-                      "20 packs, 230 video packets, 120 pictures; finished"});
+                      "[info] [movie] movies/scene_a.mpg: finished, 473088 bytes demultiplexed, 255 overhead, "
+                      "120 pictures"});
+  EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // The front end's first start opens the storage task object, which stays

@@ -31,6 +31,8 @@ bool StageDone(uint32_t stream, int32_t stage) {
 int32_t StartOr(uint32_t stream, int32_t otherwise) {
   if (!IsStartAllowed(stream)) return otherwise;
   StartSoundSink(stream);
+  // The video decode stage primes its decoder as playback starts.
+  CallStageHandler(stream, kVideoDecodeStage, kStageSlotStartPlayback, 0, 0);
   return 4;
 }
 

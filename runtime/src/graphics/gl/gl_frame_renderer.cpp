@@ -316,6 +316,14 @@ class GlFrameRenderer final : public FrameRenderer {
   GLuint attributes_buffer_ = 0;  // the buffer the attribute pointers read
   GLuint constant_buffers_[2] = {};
   GLuint samplers_[kProgramSamplers] = {};
+  // What each sampler object was last set to (none: a wrap mode of 0).
+  struct SamplerParameters {
+    GLint wrap[3] = {};
+    float border[4] = {};
+    GLint mag_filter = 0, min_filter = 0;
+    float lod_bias = 0, min_lod = 0;
+    bool operator==(const SamplerParameters&) const = default;
+  } sampler_parameters_[kProgramSamplers];
   std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
   std::unordered_map<uint32_t, TextureEntry> textures_;
   const uint8_t* guest_base_ = nullptr;
@@ -1096,12 +1104,11 @@ uint32_t GlFrameRenderer::BindTextures() {
     if (has_texture) bound_mask |= 1u << unit;
     const uint32_t* ss = sampler_states_[unit];
     const GLuint sampler = samplers_[unit];
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[kAddressUState])));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(AddressMode(ss[kAddressVState])));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(AddressMode(ss[kAddressWState])));
-    float border[4];
-    ColourOf(ss[kBorderColourState], border);
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    SamplerParameters wanted;
+    wanted.wrap[0] = GLint(AddressMode(ss[kAddressUState]));
+    wanted.wrap[1] = GLint(AddressMode(ss[kAddressVState]));
+    wanted.wrap[2] = GLint(AddressMode(ss[kAddressWState]));
+    ColourOf(ss[kBorderColourState], wanted.border);
     const bool mag_linear = ss[kMagFilterState] != kFilterPoint;
     const bool min_linear = ss[kMinFilterState] != kFilterPoint;
     GLenum min_filter = min_linear ? GL_LINEAR : GL_NEAREST;
@@ -1113,10 +1120,24 @@ uint32_t GlFrameRenderer::BindTextures() {
     if (has_texture && entry->description.levels == 1 && min_linear == mag_linear) {
       min_filter = min_linear ? GL_LINEAR : GL_NEAREST;
     }
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(min_filter));
-    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(ss[kMipLodBiasState]));
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(ss[kMaxMipLevelState]));
+    wanted.mag_filter = mag_linear ? GL_LINEAR : GL_NEAREST;
+    wanted.min_filter = GLint(min_filter);
+    wanted.lod_bias = std::bit_cast<float>(ss[kMipLodBiasState]);
+    wanted.min_lod = float(ss[kMaxMipLevelState]);
+    // The sampler objects are ours alone: they keep what was set last, and
+    // setting a parameter again (the border colour above all) would make
+    // the driver look at every sampler again at the draw.
+    if (!(sampler_parameters_[unit] == wanted)) {
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wanted.wrap[0]);
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wanted.wrap[1]);
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wanted.wrap[2]);
+      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, wanted.border);
+      glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, wanted.mag_filter);
+      glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, wanted.min_filter);
+      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, wanted.lod_bias);
+      glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, wanted.min_lod);
+      sampler_parameters_[unit] = wanted;
+    }
     glBindSampler(unit, sampler);
   }
   glActiveTexture(GL_TEXTURE0);

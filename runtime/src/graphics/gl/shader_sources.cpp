@@ -40,7 +40,7 @@ out vec4 v_tex0;
 out vec4 v_tex1;
 out vec4 v_tex2;
 out vec4 v_tex3;
-out vec3 v_normal;
+out float v_light;  // the generic mesh's light factor
 out vec4 v_extra[4];  // vertex constants a pixel stage reads (the blur's offsets)
 // VS c0-3 hold the rows of a row-vector matrix: p x M.
 vec4 Transform(vec4 p) { return mat4(vc[0], vc[1], vc[2], vc[3]) * p; }
@@ -82,7 +82,7 @@ in vec4 v_tex0;
 in vec4 v_tex1;
 in vec4 v_tex2;
 in vec4 v_tex3;
-in vec3 v_normal;
+in float v_light;
 in vec4 v_extra[4];
 out vec4 o_colour;
 void Emit(vec4 c) {
@@ -149,12 +149,12 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
   if (dot(n, n) > 1e-12 && dot(vc[8].xyz, vc[8].xyz) > 1e-12) {
     lit = 0.35 + 0.65 * max(dot(normalize(n), normalize(vc[8].xyz)), 0.0);
   }
-  v_normal = vec3(lit);
+  v_light = lit;
   Emit(ViewTransform(vec4(a_position.xyz, 1.0)));
 })",
              R"(void main() {
   vec4 c = TextureOrWhite(s0, 0, v_tex0.xy) * v_colour * pc[12];
-  Emit(vec4(c.rgb * v_normal.x, c.a));
+  Emit(vec4(c.rgb * v_light, c.a));
 })"};
       return true;
     case ShaderRole::kProjective:  // texture 0 at (s/q, t/q) x PS c0
