@@ -481,6 +481,10 @@ void FrontEndTableSeeds() {
                                {offsetof(P, rewardCounters) / 4, 1}, {offsetof(P, grantFlag) / 4, 1},
                                {offsetof(P, progressTotal) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
                                {offsetof(P, selectedCategory) / 4, 1}, {offsetof(P, lastResult) / 4, 0}}));
+  Seed("front_end_tables", "race",
+       FrontEndTablesInput(1, {{offsetof(P, raceType) / 4, 1}, {offsetof(P, selectedCategory) / 4, 1},
+                               {offsetof(P, categoryGroup) / 4, 1}, {offsetof(P, categoryVariant) / 4, 1},
+                               {offsetof(P, stageKey) / 4, 1}, {offsetof(P, entryGroup) / 4, 5}}));
 }
 
 void RaceTableSeeds() {
