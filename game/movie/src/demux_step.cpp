@@ -412,6 +412,8 @@ int32_t DemuxCreate(uint32_t stream) {
   d.picturesWritten = 0;
   d.pictureCarryCount = 0;
   d.endLogged = 0;
+  // The stream layer's system-stream parser (SystemStreamParser, its
+  // DemuxObject) from its pool (CreateSystemStreamParser is CreateDemux).
   const uint32_t parser = CreateDemux();
   if (parser == 0) return RecordMovieError(0, kDemuxErrorNoParser);
   if (SetDemuxErrorCallback(parser, rex::HostRoutineAddress<&DemuxErrorCallback>(), stream) != 0) {

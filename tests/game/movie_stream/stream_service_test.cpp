@@ -295,6 +295,10 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
   put(5000);
   serve();
   EXPECT_EQ(StreamAt(stream_).streamState, 2) << "the first frame prepares";
+  // The stream started: the video decoder was primed for the pictures
+  // decoded while it prepares.
+  ASSERT_NE(VideoDecodeContextOf(stream_), 0u);
+  EXPECT_EQ(GuestRef<VideoDecodeContext>(VideoDecodeContextOf(stream_))->decodeLevel, 2);
   EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 0);
   serve();
   // The bytes start no unit of a system stream: the demultiplexer skips
@@ -313,9 +317,7 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
   serve();
   EXPECT_EQ(StreamAt(stream_).streamState, 6);
   EXPECT_EQ(H().status, 3);
-  // Playback started: the video decoder was primed.
-  ASSERT_NE(VideoDecodeContextOf(stream_), 0u);
-  EXPECT_EQ(GuestRef<VideoDecodeContext>(VideoDecodeContextOf(stream_))->decodeLevel, 2);
+
   // The last three bytes start no unit and no more come: the stream ends
   // with them unread, its output tracks ended.
   EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 7997);
