@@ -360,7 +360,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] sound system started: 10 category voices",
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
-    "[info] [sound] bank 520 registered in slot 0: 2 entries",
+    "[info] [sound] bank 520 registered in slot 0: 7 entries",
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
@@ -406,6 +406,9 @@ const std::vector<std::string> kFlowLines = {
     // The menu screen instantiates its main movie and main menu (of the
     // resident package) into its movie handles.
     "[info] [ui] front-end movies: 2 instantiated (main_menu: 4 buttons)",
+    // Race, the focused button, lights its highlight: the highlight's frame
+    // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
+    "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
     // On its first visit the menu's player chooses the showcase: chain 5
     // loads the showcase's packages by the showcase key's screen-table
     // record; the showcase runs the folder's clips: the camera's 240 frames

@@ -6,6 +6,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/front_end_utilities.h"
 #include "game/front_end/record_tables.h"
 #include "game/front_end/screen_object.h"
 #include "game/online_screens/online_race_settings.h"
@@ -234,7 +235,7 @@ void Build(uint32_t setup, uint32_t set) {
 
 void BuildRaceSetup(uint32_t setup) {
   const uint32_t set = BuilderSet();
-  ClearRecord232(set);
+  ClearRecordTableSet(set);
   LoadRecordTables(set, kDataRegistry);
   RaceSetup& s = *GuestRef<RaceSetup>(setup);
   // The block's in-race menu and HUD element would be lost with its words.
