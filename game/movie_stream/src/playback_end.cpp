@@ -86,7 +86,10 @@ int32_t IsEndTimeReached(uint32_t stream) {
 
 int32_t AreStreamsFinished(uint32_t stream) {
   if (OptionOf(stream, kOptionVideoOn) == 0 && OptionOf(stream, kOptionSoundOn) == 0) return 1;
-  const bool video = SinkCompleted(stream, kVideoOutputStage);
+  // The video sink is complete as soon as all its input has arrived and
+  // enough pictures wait (that ends the preparing state); it is finished
+  // once it has also handed out its last picture.
+  const bool video = SinkCompleted(stream, kVideoOutputStage) && StageOf(stream, kVideoOutputStage).endSeen != 0;
   const bool sound = SinkCompleted(stream, kSoundOutputStage);
   switch (OptionOf(stream, kOptionEndMode)) {
     case 0: return video && sound ? 1 : 0;

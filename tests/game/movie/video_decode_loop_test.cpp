@@ -281,11 +281,17 @@ TEST_F(VideoDecodeLoop, EnoughDecodedFramesAndTheEndOfThePictureTrack) {
   EXPECT_EQ(HasEnoughDecodedFrames(stream_), 1) << "frame-count setting 2, no prefill limit";
   W().prefillLimit = 3;
   EXPECT_EQ(HasEnoughDecodedFrames(stream_), 1) << "the smaller of 2 and 3";
-  // Enough frames do not complete the picture track (its completion ends
-  // the movie): only the drained input does.
+  // Enough frames complete the picture track (the stream may leave
+  // preparing) only once the video input has all arrived.
   SetTrackCompleted(stream_, kVideoTrackIndex, 1);
   FinishPictureTrack(stream_);
-  EXPECT_EQ(GetTrackCompleted(stream_, PictureTrackOf(stream_)), 0);
+  EXPECT_EQ(GetTrackCompleted(stream_, PictureTrackOf(stream_)), 0) << "the video track has not ended";
+  SetTrackEndOfData(stream_, kVideoTrackIndex, 1);
+  FinishPictureTrack(stream_);
+  EXPECT_EQ(GetTrackCompleted(stream_, PictureTrackOf(stream_)), 1) << "enough frames, all input arrived";
+  EXPECT_EQ(GetPictureTrackEnded(stream_), 0) << "complete is not ended: the frames still wait";
+  SetTrackCompleted(stream_, PictureTrackOf(stream_), 0);
+  SetTrackEndOfData(stream_, kVideoTrackIndex, 0);
   // The picture track ends once the input is drained and no frame waits.
   EndPictureTrackWhenDone(stream_);
   EXPECT_EQ(GetPictureTrackEnded(stream_), 0);

@@ -65,6 +65,7 @@ TEST_F(PlaybackEnd, EachEndTestFinishesPlayback) {
     int32_t stop_time, stop_request;
     int32_t clock_time, clock_scale;
     bool ends;
+    bool pictures_left = false;  // the video sink is complete but has pictures to hand out
   };
   const Case cases[] = {
       {"nothing", kNoEnd, 1, 0, 1, 1, false, false, 100'000, 0, 500, 1000, false},
@@ -79,6 +80,7 @@ TEST_F(PlaybackEnd, EachEndTestFinishesPlayback) {
       {"mode 1, video done", kNoEnd, 1, 1, 1, 1, true, false, 100'000, 0, 500, 1000, false},
       {"mode 1, sound done", kNoEnd, 1, 1, 1, 1, false, true, 100'000, 0, 500, 1000, true},
       {"mode 2, video done", kNoEnd, 1, 2, 1, 1, true, false, 100'000, 0, 500, 1000, true},
+      {"mode 2, video complete, pictures left", kNoEnd, 1, 2, 1, 1, true, false, 100'000, 0, 500, 1000, false, true},
       {"mode 4, both done", kNoEnd, 1, 4, 1, 1, true, true, 100'000, 0, 500, 1000, false},
       {"no video, no sound", kNoEnd, 1, 4, 0, 0, false, false, 100'000, 0, 500, 1000, true},
       {"stop time 2 s, before", kNoEnd, 1, 0, 1, 1, false, false, 2000, 0, 1999, 1000, false},
@@ -97,6 +99,7 @@ TEST_F(PlaybackEnd, EachEndTestFinishesPlayback) {
     SetOption(6, c.sound);
     SetOption(54, c.stop_time);
     SetStageCompleteSeen(stream_, 6, c.video_done ? 1 : 0);
+    SetStageEndSeen(stream_, 6, c.video_done && !c.pictures_left ? 1 : 0);
     SetStageCompleteSeen(stream_, 7, c.sound_done ? 1 : 0);
     Clock(c.clock_time, c.clock_scale);
     EXPECT_EQ(CheckPlaybackEnd(stream_), 0) << c.what;
