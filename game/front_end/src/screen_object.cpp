@@ -13,6 +13,7 @@
 #include "game/front_end/front_end_data.h"
 #include "game/front_end/front_end_utilities.h"
 #include "game/front_end/menu_cues.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/scene/texture_registry.h"
@@ -297,15 +298,11 @@ void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& p
 }
 
 void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); }
-void CreateScreenMovieA(uint32_t, uint32_t, uint32_t) { NoteMovieCall("movie creation"); }
-void LookupScreenObjectA(uint32_t) { NoteMovieCall("screen look-up"); }
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
 
 void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
 void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }
-void ReleaseScreenHandlesA(uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesA"); }
-void ReleaseScreenHandlesB(uint32_t, uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesB"); }
 
 StandInOnce g_layout_note;
 void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
@@ -318,6 +315,7 @@ void WriteScreenObjectClassTables() {
   WriteClassTable(ListenerRoom() + 12, kListenerSlots);
   Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
   WriteFrontEndUtilityClassTables();
+  WriteMessageScreenClassTables();
 }
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
@@ -325,6 +323,7 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kScreenZeroSlot, 1});
   RegisterClassTable(builder, {&kScreenDestroySlot, 1});
   RegisterFrontEndUtilityRoutines(builder);
+  RegisterMessageScreenRoutines(builder);
   RegisterClassTable(builder, {&kPanelPostDrawSlot, 1});
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
   RegisterClassTable(builder, {&kSoundCommandSlot, 1});

@@ -10,6 +10,7 @@
 #include "console/xconfig.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/language.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/game_flow/flow_screens.h"
@@ -326,7 +327,7 @@ uint32_t FinishLoadingActivity(uint32_t activity) {
 }
 
 uint32_t InitMessageActivity(uint32_t) {
-  CreateScreenMovieA(MessageScreenObject(), GetPackageMember(MessageTextPackage(), Name(kMessageMovieMemberName)),
+  LoadMessageScreen(MessageScreenObject(), GetPackageMember(MessageTextPackage(), Name(kMessageMovieMemberName)),
                      GetPackageMember(MessageTextPackage(), Name(kMessageTextsMemberName)));
   return 0;
 }
@@ -339,7 +340,7 @@ uint32_t UpdateMessageActivity(uint32_t) {
 }
 
 uint32_t LookUpMessageScreen(uint32_t) {
-  LookupScreenObjectA(MessageScreenObject());
+  UnloadMessageScreen(MessageScreenObject());
   return 0;
 }
 
@@ -458,7 +459,7 @@ void ConstructLoadingActivity() {
 // screen starts as a plain screen object.
 void ConstructMessageActivity() {
   GuestRef<ActivityObject>(MessageActivityObject())->classTable = ClassTableAddress(kMessageClass);
-  InitScreenObject(MessageScreenObject());
+  ConstructMessageScreen(MessageScreenObject());
   MarkPackageFree(MessageTextPackage());
   console::atexit(kExitSlots[2].address());
 }
