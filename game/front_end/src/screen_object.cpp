@@ -268,19 +268,23 @@ void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const Scre
     }
     count = kScreenTextureListLimit;
   }
+  int32_t skipped = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t entry = texture_list + 8 + 12 * uint32_t(i);
     const uint32_t slot = Load<uint32_t>(entry + 4);
     if (slot >= c.textureEntries) {
-      if (auto* log = CoreLogger()) {
-        log->warn("[ui] a screen's texture list names slot {} of a table of {}: the entry is skipped", slot,
-                  c.textureEntries);
-      }
+      ++skipped;
       continue;
     }
     const uint32_t id = c.firstTextureId + uint32_t(c.textureIdStep * i);
     Store<uint32_t>(parts.textureTable + 4 * slot,
                     AcquireNamedTexture(texture_list + Load<uint32_t>(entry), c.textureGroup, id));
+  }
+  if (skipped != 0) {
+    if (auto* log = CoreLogger()) {
+      log->warn("[ui] a screen's texture list names {} slots outside its table of {}: those entries are skipped", skipped,
+                c.textureEntries);
+    }
   }
   if (c.resetsHandle) ResetUiMovieHandle(parts.handle);
   HandleAt(parts.handle)->listener = parts.listener;
