@@ -11,7 +11,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/language.h"
 #include "game/front_end/message_screen.h"
-#include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_movie_player/movie_records.h"
 #include "game/support/once_flag.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/settings_defaults.h"
@@ -330,9 +330,10 @@ uint32_t FinishLoadingActivity(uint32_t activity) {
 
 uint32_t InitMessageActivity(uint32_t) {
   const uint32_t movie = GetPackageMember(MessageTextPackage(), Name(kMessageMovieMemberName));
-  // A package without a message movie (its member is no movie resource)
-  // leaves the screen without its movie and texture list.
-  if (movie == 0 || ValidateMovieResource(movie) == 0) {
+  // A package without a message movie (its member does not carry a movie
+  // resource's format stamp) leaves the screen without its movie and
+  // texture list.
+  if (movie == 0 || GuestRef<MovieResource>(movie)->stamp != kMovieFormatStamp) {
     static OnceFlag said;
     if (said.First()) {
       if (auto* log = CoreLogger()) log->warn("[ui] the message package holds no message movie: no message is shown");
