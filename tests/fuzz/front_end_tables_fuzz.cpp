@@ -13,6 +13,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/front_end/event_progress.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/race_setup_builder.h"
 #include "game/front_end/record_tables.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/save_data/add_on_content_list.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr uint32_t kBlock = 0x40000000;
 constexpr uint32_t kSet = 0x41000000;
+constexpr uint32_t kSetup = 0x42000000;
 
 }  // namespace
 
@@ -90,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   RecordEventResult(kProgressBlock, int32_t(Load<uint32_t>(kProgressBlock + offsetof(ProgressBlock, eventCursor))));
   (void)FindEventIndex(1, 1);
   ReleaseRecordTables(kSet);
+  vk8fuzz::ZeroGuest(kSetup, sizeof(RaceSetup));
+  BuildRaceSetup(kSetup);
+  const RaceSetup& setup = *GuestRef<RaceSetup>(kSetup);
+  VK8_FUZZ_CHECK(setup.menu == 0 && setup.overlay == 0);
   VK8_FUZZ_CHECK(rex::memory::GeneralHeap().LiveBlocks() == live);
   return 0;
 }

@@ -481,6 +481,10 @@ void FrontEndTableSeeds() {
                                {offsetof(P, rewardCounters) / 4, 1}, {offsetof(P, grantFlag) / 4, 1},
                                {offsetof(P, progressTotal) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
                                {offsetof(P, selectedCategory) / 4, 1}, {offsetof(P, lastResult) / 4, 0}}));
+  Seed("front_end_tables", "race",
+       FrontEndTablesInput(1, {{offsetof(P, raceType) / 4, 1}, {offsetof(P, selectedCategory) / 4, 1},
+                               {offsetof(P, categoryGroup) / 4, 1}, {offsetof(P, categoryVariant) / 4, 1},
+                               {offsetof(P, stageKey) / 4, 1}, {offsetof(P, entryGroup) / 4, 5}}));
 }
 
 void RaceTableSeeds() {
@@ -1481,6 +1485,20 @@ void SystemStreamSeeds() {
   options.audio = true;
   const vk8test::MpegStreams both = vk8test::MakeSystemStream(options);
   if (both.problem.empty()) Seed("system_stream", "libavformat-video-sound", both.system);
+  // The demultiplexer's step: the folder's movie (its first 16 sectors) and
+  // libavformat's streams of one video stream and of two video streams
+  // with sound.
+  if (!folder.empty()) Seed("movie_demux", "folder-movie", folder.substr(0, 16 * 2048));
+  vk8test::MpegStreamOptions small;
+  small.pictures = 6;
+  small.width = 32;
+  small.height = 32;
+  const vk8test::MpegStreams one_video = vk8test::MakeSystemStream(small);
+  if (one_video.problem.empty()) Seed("movie_demux", "one-video", one_video.system);
+  small.audio = true;
+  small.video_streams = 2;
+  const vk8test::MpegStreams mixed = vk8test::MakeSystemStream(small);
+  if (mixed.problem.empty()) Seed("movie_demux", "two-videos-one-audio", mixed.system);
 }
 
 // Video elementary streams for the video decode loop: the first byte

@@ -360,7 +360,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] sound system started: 10 category voices",
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
-    "[info] [sound] bank 520 registered in slot 0: 2 entries",
+    "[info] [sound] bank 520 registered in slot 0: 7 entries",
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
     "[info] [voice] 27 phrases, 4 courses",
@@ -406,6 +406,9 @@ const std::vector<std::string> kFlowLines = {
     // The menu screen instantiates its main movie and main menu (of the
     // resident package) into its movie handles.
     "[info] [ui] front-end movies: 2 instantiated (main_menu: 4 buttons)",
+    // Race, the focused button, lights its highlight: the highlight's frame
+    // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
+    "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
     // On its first visit the menu's player chooses the showcase: chain 5
     // loads the showcase's packages by the showcase key's screen-table
     // record; the showcase runs the folder's clips: the camera's 240 frames
@@ -632,12 +635,13 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
-  // The race's scene movie through the least demultiplexer stage: its header
-  // taken from the first pack, its packs and packets counted, its pictures
-  // found in the video payloads.
+  // The race's scene movie through the demultiplexer: all of its 231
+  // sectors, the pack headers and the system header as the overhead, its
+  // 120 pictures found in the video track.
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: header 1.10 (video 0xE0, 320 x 176, 29.970 frames/s); "
-                      "20 packs, 230 video packets, 120 pictures; finished"});
+                      "[info] [movie] movies/scene_a.mpg: finished, 473088 bytes demultiplexed, 255 overhead, "
+                      "120 pictures"});
+  EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
   // The front end's first start opens the storage task object, which stays

@@ -1,5 +1,6 @@
 #include "mpeg_streams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -151,24 +152,30 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
     out.problem = "no mpeg1video encoder";
     return out;
   }
-  std::unique_ptr<AVCodecContext, CodecFree> video(avcodec_alloc_context3(codec));
-  video->width = options.width;
-  video->height = options.height;
-  video->time_base = AVRational{1001, 30000};
-  video->framerate = AVRational{30000, 1001};
-  video->pix_fmt = AV_PIX_FMT_YUV420P;
-  video->bit_rate = options.bit_rate;
-  video->gop_size = options.gop_size;
-  video->max_b_frames = options.max_b_frames;
-  video->flags |= AV_CODEC_FLAG_BITEXACT;
-  // The rate control's buffer and peak scale with the bit rate (327,680
-  // bits and 800 kbit/s at 400 kbit/s).
-  video->rc_buffer_size = int(int64_t(327680) * options.bit_rate / 400000);
-  video->rc_max_rate = 2 * int64_t(options.bit_rate);
-  if (avcodec_open2(video.get(), codec, nullptr) < 0) {
-    out.problem = "the mpeg1video encoder did not open";
-    return out;
+  const int video_count = std::clamp(options.video_streams, 1, 2);
+  std::unique_ptr<AVCodecContext, CodecFree> videos[2];
+  for (int v = 0; v < video_count; ++v) {
+    videos[v].reset(avcodec_alloc_context3(codec));
+    AVCodecContext* video = videos[v].get();
+    video->width = options.width;
+    video->height = options.height;
+    video->time_base = AVRational{1001, 30000};
+    video->framerate = AVRational{30000, 1001};
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->bit_rate = options.bit_rate;
+    video->gop_size = options.gop_size;
+    video->max_b_frames = options.max_b_frames;
+    video->flags |= AV_CODEC_FLAG_BITEXACT;
+    // The rate control's buffer and peak scale with the bit rate (327,680
+    // bits and 800 kbit/s at 400 kbit/s).
+    video->rc_buffer_size = int(int64_t(327680) * options.bit_rate / 400000);
+    video->rc_max_rate = 2 * int64_t(options.bit_rate);
+    if (avcodec_open2(video, codec, nullptr) < 0) {
+      out.problem = "the mpeg1video encoder did not open";
+      return out;
+    }
   }
+  AVCodecContext* video = videos[0].get();
   std::unique_ptr<AVCodecContext, CodecFree> sound;
   if (options.audio) {
     const AVCodec* mp2 = avcodec_find_encoder(AV_CODEC_ID_MP2);
@@ -198,9 +205,12 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
                                &WriteBytes, nullptr);
   mux->packet_size = options.packet_size;
   mux->flags |= AVFMT_FLAG_BITEXACT;
-  AVStream* video_stream = avformat_new_stream(mux.get(), nullptr);
-  avcodec_parameters_from_context(video_stream->codecpar, video.get());
-  video_stream->time_base = video->time_base;
+  AVStream* video_streams[2] = {nullptr, nullptr};
+  for (int v = 0; v < video_count; ++v) {
+    video_streams[v] = avformat_new_stream(mux.get(), nullptr);
+    avcodec_parameters_from_context(video_streams[v]->codecpar, videos[v].get());
+    video_streams[v]->time_base = videos[v]->time_base;
+  }
   AVStream* sound_stream = nullptr;
   if (sound) {
     sound_stream = avformat_new_stream(mux.get(), nullptr);
@@ -237,10 +247,13 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
   }
   for (int i = 0; i < options.pictures; ++i) {
     av_frame_make_writable(frame.get());
-    FillPicture(frame.get(), i, options.width, options.height);
-    frame->pts = i;
-    avcodec_send_frame(video.get(), frame.get());
-    drain(video.get(), video_stream, true);
+    for (int v = 0; v < video_count; ++v) {
+      av_frame_make_writable(frame.get());
+      FillPicture(frame.get(), i + 100 * v, options.width, options.height);
+      frame->pts = i;
+      avcodec_send_frame(videos[v].get(), frame.get());
+      drain(videos[v].get(), video_streams[v], v == 0);
+    }
     // The sound up to the picture's end.
     while (sound && sample_pts * 30000 < int64_t(i + 1) * 1001 * 44100) {
       av_frame_make_writable(samples.get());
@@ -256,8 +269,10 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
       drain(sound.get(), sound_stream, false);
     }
   }
-  avcodec_send_frame(video.get(), nullptr);
-  drain(video.get(), video_stream, true);
+  for (int v = 0; v < video_count; ++v) {
+    avcodec_send_frame(videos[v].get(), nullptr);
+    drain(videos[v].get(), video_streams[v], v == 0);
+  }
   if (sound) {
     avcodec_send_frame(sound.get(), nullptr);
     drain(sound.get(), sound_stream, false);
@@ -265,6 +280,26 @@ MpegStreams MakeSystemStream(const MpegStreamOptions& options) {
   av_write_trailer(mux.get());
   avio_flush(mux->pb);
   return out;
+}
+
+std::string RepeatSystemStream(std::string one, std::size_t bytes) {
+  if (one.size() >= 4 && one.compare(one.size() - 4, 4, std::string("\0\0\1\xB9", 4)) == 0) one.resize(one.size() - 4);
+  std::string all;
+  while (!one.empty() && all.size() + one.size() <= bytes) all += one;
+  return all;
+}
+
+const std::string& BenchmarkSystemStream() {
+  static const std::string bytes = [] {
+    MpegStreamOptions options;
+    options.pictures = 300;
+    options.width = 320;
+    options.height = 176;
+    options.audio = true;
+    const MpegStreams made = MakeSystemStream(options);
+    return made.problem.empty() ? RepeatSystemStream(made.system, std::size_t(50) << 20) : std::string();
+  }();
+  return bytes;
 }
 
 std::vector<DemuxedPacket> DemuxWithLibavformat(const std::string& system, std::string& problem, bool payloads) {

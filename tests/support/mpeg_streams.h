@@ -14,7 +14,8 @@ struct MpegStreamOptions {
   int pictures = 60;
   int width = 64;
   int height = 48;
-  bool audio = false;     // a second elementary stream: mp2 sound (0xC0)
+  bool audio = false;     // a further elementary stream: mp2 sound (0xC0)
+  int video_streams = 1;  // 1 or 2: a second video stream (0xE1) of another pattern
   int packet_size = 2048;  // the muxer's pack size
   int gop_size = 12;       // pictures from one I picture to the next
   int max_b_frames = 2;
@@ -28,6 +29,14 @@ struct MpegStreams {
 };
 
 MpegStreams MakeSystemStream(const MpegStreamOptions& options);
+
+// A system stream repeated up to `bytes` (whole copies), its end code
+// dropped between them; for benchmarks over a long stream.
+std::string RepeatSystemStream(std::string one, std::size_t bytes);
+
+// The demultiplexer benchmarks' stream: 300 pictures of 320 x 176 with
+// sound, repeated up to 50 MB (made once; empty when it cannot be made).
+const std::string& BenchmarkSystemStream();
 
 struct DemuxedPacket {
   int stream_id = 0;  // 0xE0, 0xC0 ...

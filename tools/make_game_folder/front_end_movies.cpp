@@ -20,6 +20,7 @@ constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase"};
 constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase"};
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
+constexpr const char* kFocusSoundName = "menu_00004";
 // The script's names the press reads: the native object and its member.
 constexpr const char* kNativeObjectName = "movie";
 constexpr const char* kSetOptionName = "SetOption";
@@ -128,13 +129,17 @@ std::string MainMenu() {
   b.Names(game::kInstanceNames, instances);
   b.Names(game::kFocusItemNames, {kButtonNames[0], kButtonNames[1], kButtonNames[2], kButtonNames[3]});
   b.Names(game::kFocusGroupNames, {"menu"});
-  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName});
+  // The script's names and the sounds' names share name table 7.
+  static_assert(game::kScriptNameSymbols == game::kSoundNames);
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kFocusSoundName});
   const uint32_t root = b.Sprite(12);
   std::vector<UiMovieBuilder::Command> place, glows;
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  // The focus-in sound: its name carries menu cue 4 after five characters.
+  const uint32_t focus_sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kFocusSoundName))}));
   const std::vector<MenuCommand> commands = FrontEndMenuCommands();
   for (uint32_t i = 0; i < 4; ++i) {
     const MenuTextPlace& p = layout[1 + i];
@@ -146,7 +151,8 @@ std::string MainMenu() {
                                      TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
                                                 FaceMeasure(kLabelFace), 20 * p.size, kMenuHighlightColour, p.text));
     b.Frame(glow, {UiMovieBuilder::FrameAction(stop)});
-    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::FrameAction(stop)});
+    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::StartSound(focus_sound),
+                   UiMovieBuilder::FrameAction(stop)});
     // The button: focus in lights its highlight, focus out puts it out,
     // a press sends its command.
     const int lights = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpEnd}));

@@ -708,13 +708,21 @@ ArchivePackage DataTables() {
   return tables;
 }
 
-// The two start-up banks, short tones: the interface sounds (bank 520) and
+// The two start-up banks, short tones: the interface sounds 0 to 6 (bank 520) and
 // bank 541, the one of the car showcase's three sequence banks (540 to 542)
 // that the folder can give (the menu's own bank is 522): its cues 0 to 6,
 // which the showcase's sequence plays.
 const vk8test::ToneBank& MenuBank() {
-  static const vk8test::ToneBank bank =
-      vk8test::MakeToneBank(520, {{.frequency = 880.0f, .frames = 2400}, {.frequency = 660.0f, .frames = 2400}});
+  // Cues 0 to 6: the menu's focus-in sound (cue 4 of the menu cues) is
+  // interface sound 6, a short high click.
+  static const vk8test::ToneBank bank = vk8test::MakeToneBank(
+      520, {{.frequency = 880.0f, .frames = 2400},
+            {.frequency = 660.0f, .frames = 2400},
+            {.frequency = 990.0f, .frames = 2400},
+            {.frequency = 1100.0f, .frames = 2400},
+            {.frequency = 770.0f, .frames = 2400},
+            {.frequency = 550.0f, .frames = 2400},
+            {.frequency = 1320.0f, .frames = 1600}});
   return bank;
 }
 // The menu's sound bank (bank 522): the 22 layers of the menu's layered

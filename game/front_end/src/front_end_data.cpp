@@ -23,6 +23,11 @@ constexpr float kPaintScaleValue = 1.0f / 128.0f;
 constexpr char kDefaultItemNameText[] = "car_default";
 // A reveal starts at its first character.
 constexpr float kRevealStart = 0.0f;
+// The item's number as it stands, and its value in the second unit (an
+// output in kilowatts shown in metric horsepower).
+constexpr char kItemNumberFormatText[] = "%d";
+constexpr float kItemUnitFactorValue = 1.36f;
+constexpr char kItemKeyColumnText[] = "item_key";
 
 // The reward counters' name lists: 2, 3 and 4 names, then ten shared by
 // lists 3 and 4.
@@ -60,6 +65,10 @@ void WriteFrontEndServicesImageData() {
     Store<uint32_t>(kCounterNameLists + 8 * uint32_t(n), kCounterListSize[n]);
     Store<uint32_t>(kCounterNameLists + 8 * uint32_t(n) + 4, pointers + 4 * kCounterListStart[n]);
   }
+  static_assert(kCounterNameTexts + 4 * kCounterNameCount + kCounterNameRoom * kCounterNameCount <= kItemNumberFormat);
+  WriteText(kItemNumberFormat, kItemNumberFormatText, kItemNumberFormatSize);
+  Store<float>(kItemUnitFactor, kItemUnitFactorValue);
+  WriteText(kItemKeyColumnName, kItemKeyColumnText, kSettingsTextSize);
 }
 
 }  // namespace game

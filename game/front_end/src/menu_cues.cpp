@@ -1,10 +1,15 @@
 #include "game/front_end/menu_cues.h"
 
+#include <bitset>
+
+#include <spdlog/spdlog.h>
+
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/save_data/progress_block.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "game/support/log.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -74,7 +79,17 @@ void PlayMenuCue(int32_t cue) {
     return;
   }
   if (const int32_t sound = MenuInterfaceSound(cue); sound >= 0) {
-    CallGuest(kPlayUiSoundAddress, PlaysOnVoiceB(sound) ? InterfaceSoundVoiceB() : InterfaceSoundVoiceA(), sound);
+    const int32_t started = CallGuest<int32_t>(
+        kPlayUiSoundAddress, PlaysOnVoiceB(sound) ? InterfaceSoundVoiceB() : InterfaceSoundVoiceA(), sound);
+    // The first start of each interface cue is logged.
+    static std::bitset<kLastInterfaceCueId + 1> logged;
+    if (started >= 0 && !logged.test(uint32_t(cue))) {
+      logged.set(uint32_t(cue));
+      if (auto* log = CoreLogger()) {
+        log->info("[ui] menu cue {}: interface sound {} of bank {} started on voice {}", cue, sound, kUiSoundBank,
+                  PlaysOnVoiceB(sound) ? 'B' : 'A');
+      }
+    }
   }
 }
 

@@ -11,7 +11,9 @@
 #include "console/heap.h"
 #include "game/draw2d/font_system.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/front_end_utilities.h"
 #include "game/front_end/menu_cues.h"
+#include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/scene/texture_registry.h"
 #include "game/support/class_table.h"
@@ -54,6 +56,7 @@ uint32_t PanelPostDrawUpdate(uint32_t screen) {
 
 constexpr ClassSlot kScreenBaseSlot = MakeClassSlot<&ScreenBaseRoutine>();
 constexpr ClassSlot kScreenZeroSlot = MakeClassSlot<&ScreenBaseAnswersZero>();
+constexpr ClassSlot kScreenDestroySlot = MakeClassSlot<&DestroyScreenObject>();
 constexpr ClassSlot kPanelPostDrawSlot = MakeClassSlot<&PanelPostDrawUpdate>();
 constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&DeleteElementBase>();
 constexpr ClassSlot kSoundCommandSlot = MakeClassSlot<&OnMovieSoundCommand>();
@@ -61,6 +64,7 @@ constexpr ClassSlot kSoundCommandSlot = MakeClassSlot<&OnMovieSoundCommand>();
 constexpr std::array<ClassSlot, kScreenSlotCount> kScreenBaseSlots = [] {
   std::array<ClassSlot, kScreenSlotCount> slots{};
   slots.fill(kScreenBaseSlot);
+  slots[kScreenDeleteSlot] = kScreenDestroySlot;
   for (uint32_t s = kScreenSuspendedUpdateSlot; s <= kScreenMoviesRestartedSlot; ++s) slots[s] = kScreenZeroSlot;
   return slots;
 }();
@@ -182,6 +186,12 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags) {
 
 void ResetScreenObjectBase(uint32_t screen) { ScreenAt(screen).classTable = ScreenBaseClassTable(); }
 
+uint32_t DestroyScreenObject(uint32_t screen, uint32_t flags) {
+  ResetScreenObjectBase(screen);
+  if ((flags & 1) != 0) console::OperatorDelete(screen);
+  return screen;
+}
+
 uint32_t UpdateScreenMovies(uint32_t screen) {
   Store<int32_t>(FrontEndFrameCounter(), Load<int32_t>(FrontEndFrameCounter()) + 1);
   ResetUnusedReveal();
@@ -291,7 +301,6 @@ void CreateScreenMovieA(uint32_t, uint32_t, uint32_t) { NoteMovieCall("movie cre
 void LookupScreenObjectA(uint32_t) { NoteMovieCall("screen look-up"); }
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
-void ClearRecord232(uint32_t set) { std::memset(GuestToHost(set), 0, kRecordTableSetSize); }
 
 void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
 void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }
@@ -308,16 +317,20 @@ void WriteScreenObjectClassTables() {
   WriteClassTable(ElementBaseClassTable(), {&kElementBaseSlot, 1});
   WriteClassTable(ListenerRoom() + 12, kListenerSlots);
   Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
+  WriteFrontEndUtilityClassTables();
 }
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kScreenBaseSlot, 1});
   RegisterClassTable(builder, {&kScreenZeroSlot, 1});
+  RegisterClassTable(builder, {&kScreenDestroySlot, 1});
+  RegisterFrontEndUtilityRoutines(builder);
   RegisterClassTable(builder, {&kPanelPostDrawSlot, 1});
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
   RegisterClassTable(builder, {&kSoundCommandSlot, 1});
   RegisterClassTable(builder, kListenerSlots);
   RegisterMenuCueRoutines(builder);
+  RegisterScreenTextRoutines(builder);
 }
 
 }  // namespace game

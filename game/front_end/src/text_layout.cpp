@@ -1,14 +1,11 @@
 #include "game/front_end/text_layout.h"
 
-#include "game/support/guest.h"
-#include "game/support/stand_in.h"
+#include "game/draw2d/font_system.h"
 
 namespace game {
 
-void LayoutFrontEndText(uint32_t, uint32_t, uint32_t buffer, uint32_t size) {
-  static StandInOnce once;
-  once.Log("front end", "LayoutFrontEndText: texts are not laid out yet; no glyph boxes");
-  if (size >= kTextLayoutBoxCount + 4) Store<uint32_t>(buffer + kTextLayoutBoxCount, 0);
+int32_t LayoutFrontEndText(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return LayoutTextString(GetFontSystem(), a, int32_t(b), 0, c, d);
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "console/crt.h"
+#include "game/front_end/front_end_utilities.h"
 #include "game/front_end/screen_object.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
@@ -124,7 +125,7 @@ void ConstructLargeListScreen(uint32_t screen) {
   ClearOnlineScreenRecord(screen + kLargeListOnlineRecord);
   InitStats(screen + kLargeListStats, 10);
   InitStatsRecord(screen + kLargeListLastStats);
-  ClearRecord232(screen + kLargeListRecordTables);
+  ClearRecordTableSet(screen + kLargeListRecordTables);
 }
 
 void DestroyLargeListScreen(uint32_t screen) {
@@ -141,7 +142,7 @@ void ConstructSmallListScreen(uint32_t screen) {
   InitElements(screen + kSmallListElements, kSmallListElementCount);
   InitUiMovieHandle(screen + kSmallListElement);
   StoreEntryClasses(screen + kSmallListEntries, kSmallListEntryCount, ScreenClassTable(kSmallListEntryClass));
-  ClearRecord232(screen + kSmallListRecordTables);
+  ClearRecordTableSet(screen + kSmallListRecordTables);
   InitStats(screen + kSmallListStats, 10);
   for (uint32_t offset : {3208u, 3272u, 3336u}) InitStatsRecord(screen + offset);
   InitStats(screen + 3400, 3);
@@ -159,7 +160,7 @@ void ConstructSelectionScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
   InitUiMovieHandle(screen + kSelectionScreenElement);
   Store<uint32_t>(screen + kSelectionScreenElementClass, ScreenClassTable(kSelectionElementClass));
-  ClearRecord232(screen + kSelectionScreenRecordTables);
+  ClearRecordTableSet(screen + kSelectionScreenRecordTables);
 }
 
 void DestroySelectionScreen(uint32_t screen) {
@@ -299,6 +300,10 @@ void WriteFlowScreenClassTables() {
   for (uint32_t c = 0; c < kScreenClassCount; ++c) {
     for (uint32_t slot = 0; slot < kScreenSlotCount; ++slot) {
       Store<uint32_t>(ScreenClassTable(ScreenClass(c)) + 4 * slot, Load<uint32_t>(ScreenBaseClassTable() + 4 * slot));
+    }
+    // The records' classes (not screens) take the element base's destructor.
+    if (c >= kListEntryClass) {
+      Store<uint32_t>(ScreenClassTable(ScreenClass(c)) + 4 * kScreenDeleteSlot, Load<uint32_t>(ElementBaseClassTable()));
     }
   }
   for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});

@@ -760,8 +760,8 @@ uint32_t OpenConnectionMessage(uint32_t, int32_t) {
     lost = 1;
   }
   SetScreenHold(ResultScreen(), 1);
-  RestartScreenMovies(MessageScreen());
-  ReleaseScreenHandlesA(MessageScreen(), lost);
+  RestartScreenMovies(RaceMessageScreen());
+  ReleaseScreenHandlesA(RaceMessageScreen(), lost);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
 }
@@ -808,8 +808,8 @@ uint32_t ChooseAfterResultA(uint32_t mode, int32_t) {
 void race_flow::ShowMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 1;
   if (context == 2) SetScreenHold(ResultScreen(), 1);
-  RestartScreenMovies(MessageScreen());
-  ReleaseScreenHandlesB(MessageScreen(), 0, 0);
+  RestartScreenMovies(RaceMessageScreen());
+  ReleaseScreenHandlesB(RaceMessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
 

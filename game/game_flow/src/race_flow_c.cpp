@@ -106,8 +106,8 @@ void StopFirstVibration() { StopVibration(ChannelOf(ControllerRecordAddress(0)))
 // The message screen's movies and handles released (variant `lost`), then
 // a new run of the message activity.
 void OpenMessage(uint32_t variant) {
-  RestartScreenMovies(MessageScreen());
-  ReleaseScreenHandlesA(MessageScreen(), variant);
+  RestartScreenMovies(RaceMessageScreen());
+  ReleaseScreenHandlesA(RaceMessageScreen(), variant);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
 bool MessageDone() { return GuestRef<ActivityObject>(MessageActivityObject())->done != 0; }
@@ -544,8 +544,8 @@ uint32_t ChooseNextScreenC(uint32_t mode, int32_t) {
 
 uint32_t ShowMessageC(uint32_t mode, int32_t) {
   if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 1);
-  RestartScreenMovies(MessageScreen());
-  ReleaseScreenHandlesB(MessageScreen(), 0, 0);
+  RestartScreenMovies(RaceMessageScreen());
+  ReleaseScreenHandlesB(RaceMessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
 }

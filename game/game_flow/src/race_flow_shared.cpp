@@ -46,7 +46,7 @@ uint32_t RenderSystem() { return Load<uint32_t>(kGameObjectPointer) != 0 ? uint3
 uint32_t OnlineManagerObject() { return GameStateRecord().onlineManager; }
 int32_t RaceKind() { return GameRaceSetup().event.raceKind; }
 uint32_t ResultScreen() { return ScreenSetObject() + kScreenSetResultScreen; }
-uint32_t MessageScreen() { return MessageScreenObject(); }
+uint32_t RaceMessageScreen() { return MessageScreenObject(); }
 
 void Post(uint32_t mode, int32_t event) { PostFlowEvent(mode, event); }
 void SetCountdown() { Game().settleFrames = uint32_t(kFlowCountdownFrames); }

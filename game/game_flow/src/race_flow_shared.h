@@ -28,7 +28,7 @@ uint32_t OnlineManagerObject();
 int32_t RaceKind();
 // The screen-set's result screen, the message activity's screen.
 uint32_t ResultScreen();
-uint32_t MessageScreen();
+uint32_t RaceMessageScreen();
 
 void Post(uint32_t mode, int32_t event);
 // The game object's countdown (2 frames) and its end.

@@ -361,11 +361,12 @@ uint32_t GetShowcaseScreenWord(uint32_t screen) { return Load<uint32_t>(screen +
 
 void WriteShowcaseClassTables() {
   WriteClassTable(ShowcaseCameraClassTable(), kCameraSlots);
-  // The screen's table: the screen base's routines but for its own
-  // destructor, the skip notice (the finish request) and the word accessor.
+  // The screen's table: the screen base's routines (its slots past the
+  // base's answer 0) but for its own destructor, the skip notice (the
+  // finish request) and the word accessor.
   const uint32_t table = ShowcaseScreenClassTable();
   for (uint32_t slot = 0; slot < kShowcaseScreenSlotCount; ++slot) {
-    const uint32_t base = slot < kScreenSlotCount ? slot : uint32_t(kScreenDeleteSlot);
+    const uint32_t base = slot < kScreenSlotCount ? slot : uint32_t(kScreenPageSlot);
     Store<uint32_t>(table + 4 * slot, Load<uint32_t>(ScreenBaseClassTable() + 4 * base));
   }
   WriteClassTable(table + 4 * kShowcaseScreenDeleteSlot, {&kDeleteSlot, 1});

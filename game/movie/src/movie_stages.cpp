@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "console/crt.h"
-#include "game/movie/least_demux.h"
+#include "game/movie/movie_demux.h"
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
@@ -31,45 +31,14 @@ constexpr int32_t kWholeRing = 0x7FFFFFFF;
 constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), MakeClassSlot<&MovieDemuxStep>(),
                                         MakeClassSlot<&VideoDecodeStageStep>(),
                                         MakeClassSlot<&MovieVideoSinkStep>()};
-constexpr ClassSlot kDemuxReset[] = {MakeClassSlot<&MovieDemuxReset>()};
+constexpr ClassSlot kDemuxSlots[] = {MakeClassSlot<&DemuxStageStart>(), MakeClassSlot<&DemuxStageReset>(),
+                                     MakeClassSlot<&DemuxModuleInit>(), MakeClassSlot<&DemuxModuleFinalize>(),
+                                     MakeClassSlot<&DemuxPacketHook>(), MakeClassSlot<&DemuxErrorCallback>(),
+                                     MakeClassSlot<&VideoStagePlay>()};
 
 void StagesOnce() {
   static StandInOnce once;
   once.Log(kStagesService, "the source stage moves the read ring's bytes into track 0");
-}
-
-// Bytes are counted on input tracks only (frame and stream tracks keep no
-// buffer object).
-bool InputDrained(uint32_t stream, int32_t track) {
-  const int32_t kind = TrackOf(stream, track).kind;
-  if (kind != ExternalInputTrack && kind != InternalInputTrack) return true;
-  return GetTrackDataSize(stream, track) == 0;
-}
-
-// The end flags of a stage's input passed on: the end of data once the
-// input is drained (to the output tracks and the stage's endSeen); the
-// completion as the stage's completeSeen, and to its output tracks when
-// `complete_outputs`.
-void PassEndFlags(uint32_t stream, int32_t stage, bool complete_outputs) {
-  MovieStageRecord& r = StageOf(stream, stage);
-  const int32_t input = r.inputTrack;
-  if (input == kNoTrack || !InputDrained(stream, input)) return;
-  if (GetTrackEndOfData(stream, input) == 1 && r.endSeen == 0) {
-    for (const int32_t track : r.outputTracks) {
-      if (track != kNoTrack) SetTrackEndOfData(stream, track, 1);
-    }
-    SetStageEndSeen(stream, stage, 1);
-    StreamAt(stream).pendingWork = 1;
-  }
-  if (GetTrackCompleted(stream, input) == 1 && r.completeSeen == 0) {
-    if (complete_outputs) {
-      for (const int32_t track : r.outputTracks) {
-        if (track != kNoTrack) SetTrackCompleted(stream, track, 1);
-      }
-    }
-    SetStageCompleteSeen(stream, stage, 1);
-    StreamAt(stream).pendingWork = 1;
-  }
 }
 
 }  // namespace
@@ -117,44 +86,22 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
     }
     if (moved > 0) CommitTrackData(stream, track, moved);
   }
-  // The source has ended once it was marked complete and the ring is empty.
-  if (GetTrackCompleted(stream, track) == 1 && GetTrackEndOfData(stream, track) != 1 &&
-      (ring == 0 || GetAvailable(ring, 1) == 0) && InputDrained(stream, track)) {
-    SetTrackEndOfData(stream, track, 1);
-  }
-  return 0;
-}
-
-int32_t MovieDemuxStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  const int32_t input = StageOf(stream, kDemuxStageIndex).inputTrack;
-  if (input == kNoTrack) return 0;
-  // No byte comes after those in the track once the source is complete and
-  // its read ring (when it is not the track's own source) is empty.
-  const uint32_t handle = MovieHandleOfStream(stream);
-  const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
-  const MovieTrackRecord& track = TrackOf(stream, input);
-  const bool own_source = ring == 0 || track.block.input.source.chunkBuffer == ring;
-  // The source is complete when its track is marked so, or when the reader
-  // has read the whole file (status 3).
+  // No byte comes after those in the track once the source is complete (its
+  // track is marked so, or the reader has read the whole file) and its read
+  // ring, when it is not the track's own source, is empty.
+  const bool own_source = ring == 0 || output.block.input.source.chunkBuffer == ring;
   const bool read_whole = handle != 0 && HandleAt(handle).readerOutput != 0 &&
                           GetReaderOutputStatus(HandleAt(handle).readerOutput) == 3;
-  const bool source_done = GetTrackEndOfData(stream, input) == 1 ||
-                           ((GetTrackCompleted(stream, input) == 1 || read_whole) &&
-                            (own_source || GetAvailable(ring, 1) == 0));
-  RunLeastDemux(stream, kDemuxStageIndex, source_done);
-  // Its end stands for the end code of the system stream.
-  if (GetTrackEndOfData(stream, input) == 1 && InputDrained(stream, input) &&
-      GetTrackCompleted(stream, input) != 1) {
-    SetTrackCompleted(stream, input, 1);
+  if ((GetTrackCompleted(stream, track) == 1 || read_whole) && GetTrackEndOfData(stream, track) != 1 &&
+      (own_source || GetAvailable(ring, 1) == 0)) {
+    SetTrackEndOfData(stream, track, 1);
+    if (GetTrackCompleted(stream, track) != 1) SetTrackCompleted(stream, track, 1);
+    StreamAt(stream).pendingWork = 1;
   }
-  PassEndFlags(stream, kDemuxStageIndex, true);
   return 0;
 }
 
-int32_t MovieDemuxReset(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  ReleaseLeastDemux(stream);
-  return 0;
-}
+int32_t VideoStagePlay(uint32_t stream, uint32_t, uint32_t, uint32_t) { return VideoStart(stream); }
 
 int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) { return PropagateOutputTrackState(stream); }
 
@@ -174,12 +121,15 @@ void WriteMovieStageTables() {
   Store<uint32_t>(video + 4 * kStageSlotReset, rex::HostRoutineAddress<&VideoStageReset>());
   Store<uint32_t>(sink + 4 * kStageSlotFetchFrame, rex::HostRoutineAddress<&VideoSinkFetch>());
   Store<uint32_t>(sink + 4 * kStageSlotReleaseFrame, rex::HostRoutineAddress<&VideoSinkRelease>());
-  Store<uint32_t>(kMovieStageTables + 1 * kMovieStageTableBytes + 4 * kStageSlotReset, kDemuxReset[0].address());
+  Store<uint32_t>(video + 4 * kStageSlotStartPlayback, kDemuxSlots[6].address());
+  const uint32_t demux = kMovieStageTables + 1 * kMovieStageTableBytes;
+  Store<uint32_t>(demux + 4 * kStageSlotStart, kDemuxSlots[0].address());
+  Store<uint32_t>(demux + 4 * kStageSlotReset, kDemuxSlots[1].address());
 }
 
 void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStageRoutines);
-  RegisterClassTable(builder, kDemuxReset);
+  RegisterClassTable(builder, kDemuxSlots);
 }
 
 }  // namespace game

@@ -178,7 +178,7 @@ int32_t WriteTrackData(uint32_t stream, int32_t track, uint32_t data, int32_t le
 
 int32_t InitialVideoSubstream(uint32_t stream, int32_t number) {
   if (GetHandleSlotWord(stream, kSlotFirstVideoChoice) != 2) return number;
-  DemuxCollectStreamCounts(stream);
+  DemuxCollectStreamInfo(stream);
   return DemuxAt(stream).videoStreamCount > 1 ? 2 : number;
 }
 
@@ -194,7 +194,9 @@ int32_t WriteVideoPacket(uint32_t stream, int32_t number, uint32_t payload, int3
   }
   d.lastVideoSubstream = number;
   if (number != d.selectedVideoSubstream) return 1;
-  return WriteTrackData(stream, DemuxVideoTrack(stream), payload, length, stamp);
+  const int32_t written = WriteTrackData(stream, DemuxVideoTrack(stream), payload, length, stamp);
+  if (written == 1) CountWrittenPictures(stream, payload, length);
+  return written;
 }
 
 int32_t WriteAudioPacket(uint32_t stream, int32_t number, uint32_t payload, int32_t length, int64_t stamp) {

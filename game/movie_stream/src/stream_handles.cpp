@@ -39,7 +39,7 @@ constexpr uint32_t kDecoderParameterCount = 16;
 constexpr uint32_t kEntryBytes = 16;  // one entry of a track's entry ring
 constexpr int32_t kVideoTrack = 1;
 constexpr int32_t kSourceStage = 0;
-constexpr int32_t kStreamInfoInitial[16] = {0, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, -1, 0, 0, 0, 0};
+constexpr int32_t kStreamInfoInitial[16] = {0, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, -1, -1, -1, -1, 0};
 
 
 }  // namespace

@@ -75,6 +75,10 @@ constexpr int32_t DefaultOption(uint32_t option) {
     case 63: return 16683;
     case 64: return 200000;
     case 71: return 1;
+    // A stream whose system headers announce no video (audio) and that
+    // sends none has it switched off.
+    case 79: return 1;
+    case 80: return 1;
     default: return 0;
   }
 }

@@ -62,7 +62,11 @@ void StepStreamHandle(uint32_t stream) {
 
 int32_t StepStopped(uint32_t stream) {
   const int32_t requested = StreamAt(stream).requestedState;
-  return requested == 2 || requested == 3 || requested == 4 || requested == 6 ? 2 : 1;
+  if (requested != 2 && requested != 3 && requested != 4 && requested != 6) return 1;
+  // The video decode stage primes its decoder as the stream starts: it
+  // decodes its first pictures while the stream prepares.
+  CallStageHandler(stream, kVideoDecodeStage, kStageSlotStartPlayback, 0, 0);
+  return 2;
 }
 
 int32_t StepPreparing(uint32_t stream) {

@@ -1,6 +1,7 @@
 #include "game/movie_stream/system_stream.h"
 
 #include "console/crt.h"
+#include "game/movie/movie_demux.h"
 #include "game/movie_stream/stream_controls.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/support/class_table.h"
@@ -10,8 +11,7 @@ namespace game {
 
 namespace {
 
-constexpr ClassSlot kDemuxRoutines[] = {MakeClassSlot<&ParseSystemBlock>(), MakeClassSlot<&AttachDemuxPool>(),
-                                        MakeClassSlot<&DetachDemuxPool>()};
+constexpr ClassSlot kDemuxRoutines[] = {MakeClassSlot<&ParseSystemBlock>()};
 
 constexpr int32_t kLengthLayout16 = 2;
 constexpr uint32_t kPackHeaderBytes = 12;
@@ -201,15 +201,6 @@ int32_t RunDemux(uint32_t object, uint32_t data, int32_t length, uint32_t consum
   Store<uint32_t>(flags, 0);
   if (CheckDemux(object) != 0) return ReportDemuxError(0, kErrorDemuxRun);
   return CallGuest<int32_t>(Object(object).parseMethod, object, data, length, consumed, flags);
-}
-
-int32_t AttachDemuxPool(uint32_t, uint32_t, uint32_t, uint32_t) {
-  return InitDemuxLibrary(kDemuxPoolCount, kDemuxStaticPool);
-}
-
-int32_t DetachDemuxPool(uint32_t, uint32_t, uint32_t, uint32_t) {
-  FinalizeDemuxLibrary();
-  return 0;
 }
 
 // --- Parsing ------------------------------------------------------------------------
@@ -449,8 +440,9 @@ int32_t GetPacketInfo(uint32_t object, uint32_t out) {
 }
 
 void WriteDemuxImageData() {
-  Store<uint32_t>(kDemuxInterfaceEntry, rex::HostRoutineAddress<&AttachDemuxPool>());
-  Store<uint32_t>(kDemuxInterfaceEntry + 4, rex::HostRoutineAddress<&DetachDemuxPool>());
+  // The demultiplexer's module start and end set the pool up and release it.
+  Store<uint32_t>(kDemuxInterfaceEntry, rex::HostRoutineAddress<&DemuxModuleInit>());
+  Store<uint32_t>(kDemuxInterfaceEntry + 4, rex::HostRoutineAddress<&DemuxModuleFinalize>());
 }
 
 void RegisterSystemStreamRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kDemuxRoutines); }

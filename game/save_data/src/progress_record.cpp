@@ -58,9 +58,8 @@ class ProgressWalk {
 
 // The fields after the version byte, in stored order.
 void WalkProgressFields(ProgressWalk& w) {
-  const uint32_t b = kProgressBlock;
-  const uint32_t t = kProgressTable;
-  auto at = [b](std::size_t offset) { return b + uint32_t(offset); };
+  constexpr uint32_t t = kProgressTable;
+  auto at = [](std::size_t offset) { return kProgressBlock + uint32_t(offset); };
   w.Bytes(at(offsetof(ProgressBlock, playerName)), kPlayerNameSize);
   w.LowBytes(at(offsetof(ProgressBlock, raceType)), 39);  // raceType to optionWord188
   w.Words(at(offsetof(ProgressBlock, progressTotal)), 1);

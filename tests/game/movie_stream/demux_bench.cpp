@@ -24,25 +24,10 @@ namespace {
 constexpr uint32_t kPool = 0x40000000;
 constexpr uint32_t kWords = 0x40010000;
 constexpr uint32_t kData = 0x41000000;
-constexpr std::size_t kStreamBytes = 50u << 20;
 
-// The muxed stream repeated up to 50 MB, the end code dropped between
-// copies (whole packs each).
 const std::string& Stream() {
-  static const std::string bytes = [] {
-    vk8test::MpegStreamOptions options;
-    options.pictures = 300;
-    options.width = 320;
-    options.height = 176;
-    options.audio = true;
-    const vk8test::MpegStreams made = vk8test::MakeSystemStream(options);
-    if (!made.problem.empty()) std::abort();
-    std::string one = made.system;
-    if (one.size() >= 4 && one.compare(one.size() - 4, 4, std::string("\0\0\1\xB9", 4)) == 0) one.resize(one.size() - 4);
-    std::string all;
-    while (all.size() + one.size() <= kStreamBytes) all += one;
-    return all;
-  }();
+  const std::string& bytes = vk8test::BenchmarkSystemStream();
+  if (bytes.empty()) std::abort();
   return bytes;
 }
 

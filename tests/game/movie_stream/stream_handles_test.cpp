@@ -91,7 +91,7 @@ TEST_F(StreamHandles, AHandleSitsAtTheFirst32ByteBoundaryOfItsClearedMemory) {
   EXPECT_EQ(s.streamState, 1);
   EXPECT_EQ(s.requestedState, 1);
   EXPECT_EQ(s.pendingWork, 1);
-  const int32_t info[16] = {0, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, -1, 0, 0, 0, 0};
+  const int32_t info[16] = {0, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, -1, -1, -1, -1, 0};
   for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(s.streamInfo[i], info[i]) << i;
   EXPECT_EQ(s.callbacks.word21, 0x7FFFFFFF);
   EXPECT_EQ(s.clock.stepIncrement, 1000);

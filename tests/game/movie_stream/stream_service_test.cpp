@@ -16,6 +16,7 @@
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_service_steps.h"
 #include "game/movie/movie_stages.h"
+#include "game/movie/video_decode_context.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/reader_glue.h"
@@ -294,6 +295,10 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
   put(5000);
   serve();
   EXPECT_EQ(StreamAt(stream_).streamState, 2) << "the first frame prepares";
+  // The stream started: the video decoder was primed for the pictures
+  // decoded while it prepares.
+  ASSERT_NE(VideoDecodeContextOf(stream_), 0u);
+  EXPECT_EQ(GuestRef<VideoDecodeContext>(VideoDecodeContextOf(stream_))->decodeLevel, 2);
   EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 0);
   serve();
   // The bytes start no unit of a system stream: the demultiplexer skips
@@ -312,8 +317,11 @@ TEST_F(StreamService, TheLibrarysStagesCarryTheFileToTheEnd) {
   serve();
   EXPECT_EQ(StreamAt(stream_).streamState, 6);
   EXPECT_EQ(H().status, 3);
-  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 8000);
-  EXPECT_EQ(StageOf(stream_, 1).completeSeen, 1);
+
+  // The last three bytes start no unit and no more come: the stream ends
+  // with them unread, its output tracks ended.
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), 7997);
+  EXPECT_EQ(GetTrackEndOfData(stream_, 1), 1);
   EXPECT_EQ(StageOf(stream_, 6).endSeen, 1);
   EXPECT_EQ(GetHandleSlotWord(stream_, 5), 0) << "no video came through";
 }

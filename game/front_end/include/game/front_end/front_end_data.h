@@ -42,6 +42,13 @@ inline constexpr uint32_t kCounterNameRoom = 24;
 // The reveal timer's start value (float): the screen update restores it when
 // a revealing text was not drawn.
 inline constexpr uint32_t kRevealStartValue = kFrontEndServicesImageData + 0x06C;
+// The item-info text hook's number format (16 bytes, one %d), the unit
+// factor of its second number (float) and the name of the item table's key
+// column (32 bytes), after the counters' names.
+inline constexpr uint32_t kItemNumberFormat = kFrontEndServicesImageData + 0x300;
+inline constexpr uint32_t kItemNumberFormatSize = 16;
+inline constexpr uint32_t kItemUnitFactor = kFrontEndServicesImageData + 0x310;
+inline constexpr uint32_t kItemKeyColumnName = kFrontEndServicesImageData + 0x320;
 inline constexpr uint32_t kFrontEndServicesImageDataEnd = kSystemServicesImageData + kImageDataBlockSize;
 
 inline float FrontEndFloat(uint32_t address) { return Load<float>(address); }

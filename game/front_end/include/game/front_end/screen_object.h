@@ -117,6 +117,9 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags);
 void InitScreenObject(uint32_t screen);
 // The screen back to the base class (its destructor's last step).
 void ResetScreenObjectBase(uint32_t screen);
+// The base class's deleting destructor (its slot 0): the base class stored
+// back, the screen freed when bit 0 of `flags` is set; the screen back.
+uint32_t DestroyScreenObject(uint32_t screen, uint32_t flags);
 // The per-frame update of the screen's movies: 1 when a movie is busy or
 // the screen has a result this frame (reported once), else 0.
 uint32_t UpdateScreenMovies(uint32_t screen);
@@ -181,8 +184,6 @@ void ReleaseScreenHandlesB(uint32_t screen, uint32_t a, uint32_t b);
 // The front end's record routine of a counted race (the front-end records
 // are not built: it keeps nothing, logged once).
 void DrawFrontEndLayout(uint32_t race_setup);
-// Clears a 232-byte record-table set.
-void ClearRecord232(uint32_t set);
 
 // The screens' movie listener until the screens are built: one object whose
 // class answers every slot with 0 and says in the log, once per slot, that

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/front_end/screen_records.h"
 #include "game/game_flow/flow_activities.h"
 #include "rex/ppc/function_table.h"
 
@@ -45,7 +46,7 @@ inline constexpr uint32_t kSelectionScreenElementClass = 236;
 inline constexpr uint32_t kSelectionScreenOwner = 216;
 inline constexpr uint32_t kSelectionScreenSelection = 344;
 inline constexpr uint32_t kSelectionScreenRecordTables = 348;
-inline constexpr uint32_t kSelectionScreenSize = 580;
+inline constexpr uint32_t kSelectionScreenSize = sizeof(SelectionScreen);  // with the pick words at +580, +584
 inline constexpr uint32_t kListEntrySize = 12;
 inline constexpr uint32_t kStatsRecordSize = 64;
 inline constexpr uint32_t kSelectionRecordSize = 64;

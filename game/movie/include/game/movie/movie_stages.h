@@ -1,12 +1,10 @@
 // The stage handler tables the movie library gives its stream handles (one
-// list for the three create templates). Least until the demultiplexer and
-// the decoder stages are built: the source stage moves the bytes of the
-// handle's read ring into track 0; the demultiplexer's least stage
-// (least_demux.h) reads track 0 and, once the source has ended and
-// everything was drained, passes the end on (end of data and completion to
-// its output tracks); the source and demultiplexer stages say "[stand-in]"
-// once. The video decode stage runs the video decode loop
-// (video_decode_loop.h); the video sink passes the picture track's end on.
+// list for the three create templates): the source stage moves the bytes of
+// the handle's read ring into track 0 and marks its end once no more come
+// (it says "[stand-in]" once); the demultiplexer (movie_demux.h) cuts track 0
+// into the video, audio and extra tracks and logs the movie's end line; the
+// video decode stage runs the video decode loop (video_decode_loop.h); the
+// video sink passes the picture track's end on.
 // A read ring that is itself the
 // input track's source (the stream table) is read by the demultiplexer
 // directly.
@@ -29,13 +27,13 @@ inline constexpr uint32_t kMovieStageTableBytes = 13 * 4;
 inline constexpr uint32_t kMovieStageTablesEnd = kMovieStageTables + 4 * kMovieStageTableBytes;
 static_assert(kMovieStageHandlerList >= kMovieImageData + 0x250 && kMovieStageTablesEnd <= kMovieImageData + 0x360);
 
-// Slot 2 of stages 0, 1 and 6: (stream handle, two unused words, 0) -> 0;
-// stage 2's is the video decode loop's VideoDecodeStageStep.
+// Slot 2 of stages 0 and 6 (stage 1's is MovieDemuxStep, stage 2's the video
+// decode loop's VideoDecodeStageStep): (stream handle, two unused words, 0)
+// -> 0.
 int32_t MovieSourceStageStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-int32_t MovieDemuxStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t MovieVideoSinkStep(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
-// Slot 4 of stage 1: gives the stage's demultiplexer object back.
-int32_t MovieDemuxReset(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
+// Slot 6 of stage 2: playback starts (VideoStart primes the decoder).
+int32_t VideoStagePlay(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 // The movie handle whose stream handle this is, or 0.
 uint32_t MovieHandleOfStream(uint32_t stream);
 

@@ -10,6 +10,7 @@
 
 namespace game {
 
+inline constexpr int32_t kVideoDecodeStage = 2;
 inline constexpr int32_t kVideoOutputStage = 6;
 inline constexpr int32_t kSoundOutputStage = 7;
 
@@ -19,6 +20,8 @@ inline constexpr uint32_t kStageSlotStart = 3;
 inline constexpr uint32_t kStageSlotReset = 4;
 inline constexpr uint32_t kStageSlotStopRequest = 5;
 inline constexpr uint32_t kStageSlotStartSound = 6;
+// The same slot of the video decode stage: playback starts.
+inline constexpr uint32_t kStageSlotStartPlayback = 6;
 inline constexpr uint32_t kStageSlotStopSound = 7;
 inline constexpr uint32_t kStageSlotSoundPause = 8;
 inline constexpr uint32_t kStageSlotGetSourceInfo = 9;

@@ -156,8 +156,9 @@ inline constexpr uint32_t kDemuxPoolCount = 8;
 inline constexpr uint32_t kDemuxPoolWord = OwnDataBlock(41) + 0x5FF0;
 inline constexpr uint32_t kDemuxStaticPool = OwnDataBlock(41) + 0x6000;
 static_assert(kDemuxStaticPool + DemuxPoolBytes(kDemuxPoolCount) <= OwnDataBlock(41) + 0x6900);
-// The interface entry: slot 0 attaches the pool, slot 1 detaches it (image
-// data, after the option defaults).
+// The interface entry: slot 0 is the demultiplexer's module start (it sets
+// up the static pool of eight), slot 1 its end (image data, after the option
+// defaults).
 inline constexpr uint32_t kDemuxInterfaceEntry = ImageDataBlock(17) + 0x5A0;
 inline constexpr uint32_t kDemuxInterfaceEntryEnd = kDemuxInterfaceEntry + 8;
 
@@ -183,10 +184,6 @@ int32_t SetDemuxAuxCallback(uint32_t object, uint32_t function, uint32_t argumen
 int32_t SetPacketCallback(uint32_t object, uint32_t function, uint32_t argument);
 // consumed and flags are addresses of words, set to 0 first.
 int32_t RunDemux(uint32_t object, uint32_t data, int32_t length, uint32_t consumed, uint32_t flags);
-
-// The interface entry's two slots: the static pool of eight.
-int32_t AttachDemuxPool(uint32_t, uint32_t, uint32_t, uint32_t);
-int32_t DetachDemuxPool(uint32_t, uint32_t, uint32_t, uint32_t);
 
 // --- Parsing ------------------------------------------------------------------------
 

@@ -109,8 +109,8 @@ inline constexpr uint32_t kModelSlotTextBytes = 16;
 // and the front end prepare for a race and the race controller reads.
 struct RaceSetup {
   be<int32_t> seed;
-  be<int32_t> laps;               // number of laps of the race
-  uint8_t unused008[4];
+  be<int32_t> laps;               // number of laps of the race (the set-up builder's lapCount)
+  be<int32_t> playerCategory;     // item category of the first player's item
   be<uint32_t> entrySeed;         // the race entry list's seed: the preparation's third random value
   // 0 the ordinary race. The race flows set it as the online-entry flag
   // (1: a client of an online race) and as the race-ended mark.
@@ -121,14 +121,25 @@ struct RaceSetup {
   // Class A's special presentation; the race flows' active controller (the
   // controller index of the active player).
   be<int32_t> controllingSlot;
-  CarEntryRecord players[kRaceSetupPlayers];
+  CarEntryRecord players[kRaceSetupPlayers];          // the set-up builder's playerEntries
   be<int32_t> playerDriverIndex[kRaceSetupPlayers];  // the online race: the player's net-state value
-  uint8_t unused25C[16];
+  be<int32_t> entryOptionA[2];                       // one value per player
+  be<int32_t> entryOptionB[2];
   be<uint32_t> playerValues[kRaceSetupPlayers];      // each player car's +0xFD8
   be<int32_t> playerStartStyles[kRaceSetupPlayers];  // 0, 1 or 2
   CarEntryRecord opponents[kRaceSetupOpponents];
   be<int32_t> opponentDriverIndex[kRaceSetupOpponents];  // the online race: the opponent's net-state value
-  uint8_t unused0B8C[0xBCC - 0xB8C];
+  // The set-up builder's words: the event flag (race type 0), the rival slot
+  // (-1: a type-2 race without a rival), option C, the player count and
+  // option D (type 3), the second profile option and the chosen entry.
+  be<int32_t> eventFlag;
+  be<int32_t> rivalSlot;
+  be<int32_t> optionC;
+  be<int32_t> playerCount;
+  be<int32_t> optionD;
+  be<int32_t> profileOption;
+  be<int32_t> entryNumber;
+  uint8_t unused0BA8[0xBCC - 0xBA8];
   // Words the race flows clear to -1 with the entries. Word 0 of the first
   // two are the entry list build's unused and all-styles arguments; the last
   // is 0 for each opponent the race entry list filled.
@@ -146,12 +157,12 @@ struct RaceSetup {
   be<uint32_t> driverNameBlock;
   be<uint32_t> driverTableBlock;
   RaceModelSlot carModels[kRaceSetupCarSlots];     // car slot s's model: +0 its loaded model file
-  uint8_t playerStyles[kRaceSetupPlayers][kStyleBlockSize];
+  uint8_t playerStyles[kRaceSetupPlayers][kStyleBlockSize];  // the builder's paint: three PaintParts a player
   uint8_t opponentStyles[kRaceSetupOpponents][kStyleBlockSize];
   be<uint32_t> startFlagExtra;                // race kinds 0 and 10
   be<int32_t> catchUpLevel;                   // race kinds 3 and 4
-  EventRecord event;
-  CourseRecord course;            // its course key (+5568) is the course index of the record times
+  EventRecord event;              // the builder's eventPart
+  CourseRecord course;            // the builder's stagePart; its course key (+5568) is the course index of the record times
   be<int32_t> resultWords[3];     // the race's result words (-1, -1, 0 before a race)
   uint8_t unused15D0[8];
   be<uint32_t> slotStoreBlocks[kRaceSetupSlotStores];  // addresses of the game state's input recorders
@@ -175,11 +186,16 @@ struct RaceSetup {
   be<int32_t> cameraView;
   be<int32_t> menuSwitch;         // the race flows: 0 in play mode 4, else 1
   be<uint32_t> musicTrack;        // the music stream track requested after a race
-  be<int32_t> secondPlayer;       // second player present (race kind 2)
+  be<int32_t> secondPlayer;       // second player present (race kind 2; the builder's rivalPresent)
   be<uint32_t> overlay;           // the race's overlay element
   be<uint32_t> menu;              // the race's in-race menu
 };
 static_assert(offsetof(RaceSetup, laps) == 4);
+static_assert(offsetof(RaceSetup, playerCategory) == 8);
+static_assert(offsetof(RaceSetup, entryOptionA) == 604);
+static_assert(offsetof(RaceSetup, entryOptionB) == 612);
+static_assert(offsetof(RaceSetup, eventFlag) == 2956);
+static_assert(offsetof(RaceSetup, entryNumber) == 2980);
 static_assert(offsetof(RaceSetup, cameraView) == 6168);
 static_assert(offsetof(RaceSetup, presentation) == 16);
 // The race modes' name for it.

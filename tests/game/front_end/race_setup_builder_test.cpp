@@ -1,0 +1,258 @@
+// The race set-up builder: the entry choice with its random picks, the item
+// and stage choice by race type, the parts each type fills, the paint, the
+// early stops and the release of the block's objects.
+#include <gtest/gtest.h>
+
+#include "front_end_tables.h"
+#include "game/front_end/race_setup_builder.h"
+#include "game/front_end/screen_object.h"
+#include "game/online_screens/online_race_settings.h"
+
+namespace {
+
+using namespace fetest;
+using namespace game;
+
+constexpr uint32_t kSetup = 0x40400000;
+
+class RaceSetupBuilderTest : public FrontEndTablesTest {
+ protected:
+  void SetUp() override {
+    FrontEndTablesTest::SetUp();
+    Claim(kSetup, sizeof(RaceSetup));
+    Claim(OnlineRaceSettingsRecord(), sizeof(OnlineRaceSettings));
+    Claim(FrontEndFrameCounter(), 8);
+    Register(ItemBlock(1, {{.name = "car_a", .category = 1, .group = 1, .variant = 1},
+                           {.name = "car_b", .category = 1, .group = 2, .variant = 1},
+                           {.name = "car_c", .category = 2, .group = 1, .variant = 3}}));
+    Register(StageBlock(1, {{.name = "hills", .stageKey = 4, .entryIndex = 2}, {.name = "coast", .stageKey = 1, .entryIndex = 0}}));
+    Register(EntryBlock(1, {{.number = 40, .group = 1, .ordinal = 1},
+                            {.number = 41, .group = 1, .ordinal = 2},
+                            {.number = 42, .group = 2, .ordinal = 1},
+                            {.number = 43, .group = 3, .ordinal = 1},
+                            {.number = 44, .group = 4, .ordinal = 1, .visibility = 0},
+                            {.number = 45, .group = 2, .ordinal = 2}}));
+    SaveRecord().descriptorPresent[0] = 1;
+    ProgressBlock& p = P();
+    p.raceType = 1;
+    p.selectedCategory = 1;
+    for (auto& g : p.categoryGroup) g = 1;
+    for (auto& v : p.categoryVariant) v = 1;
+    p.stageKey = 1;
+    p.entryGroup = 1;
+    p.entryOrdinal = 2;
+    p.firstProfileOption = 7;
+    p.secondProfileOption = 8;
+    p.optionWordA = 5;
+    p.optionWordB = 1;
+    p.regionFlag = 1;
+    p.localPlayerCount = 2;
+    p.localLapCount = 4;
+    p.localOptionA = 6;
+    p.localOptionB = 3;
+    for (int i = 0; i < 4; ++i) {
+      p.localCategory[i] = 1;
+      p.localGroup[i] = 2;
+      p.localVariant[i] = 1;
+      p.localPlayerOption[i] = 10 + i;
+    }
+    for (auto& part : p.paintTint) {
+      for (auto& word : part) word = 0x7F7F7F;
+    }
+  }
+  static RaceSetup& R() { return *rex::GuestRef<RaceSetup>(kSetup); }
+  static uint32_t EventWord(uint32_t offset) { return rex::Load<uint32_t>(kSetup + offsetof(RaceSetup, event) + offset); }
+  static const PaintPart& Paint(int player, int part) {
+    return *reinterpret_cast<const PaintPart*>(&R().playerStyles[player][16 * part]);
+  }
+  // The name of the item a player's entry was copied from (its first word).
+  static std::string EntryName(int player) { return NameAt(R().players[player].words[0]); }
+  void SetFrame(int32_t frame) { WriteBE<int32_t>(FrontEndFrameCounter(), frame); }
+};
+
+TEST_F(RaceSetupBuilderTest, ASingleRaceTakesTheSelectedItemAndStage) {
+  R().laps = 99;
+  R().cameraView = 5;
+  vk8test::LogCapture log;
+  BuildRaceSetup(kSetup);
+  EXPECT_TRUE(log.Contains("[front end] race set-up: type 1, stage key 1, 3 laps"));
+  EXPECT_EQ(R().laps, 3);
+  EXPECT_EQ(R().cameraView, 0) << "the block starts from zero";
+  EXPECT_EQ(R().playerCategory, 1);
+  EXPECT_EQ(EntryName(0), "car_a");
+  EXPECT_EQ(R().players[1].words[0], 0u);
+  EXPECT_EQ(NameAt(R().course.head[0]), "coast") << "the stage record unpacked";
+  EXPECT_EQ(R().entryOptionA[0], 7);
+  EXPECT_EQ(R().entryOptionB[0], 2) << "option word 1 becomes 2";
+  EXPECT_EQ(R().optionC, 5);
+  EXPECT_EQ(R().regionFlag, 1u);
+  EXPECT_EQ(R().profileOption, 8);
+  EXPECT_EQ(R().entryNumber, 41) << "group 1, ordinal 2";
+  EXPECT_EQ(R().secondPlayer, 0);
+  // The event part: header 0, category, selector, kind code 13, flag 1, a
+  // zero word, the stage name, 3 laps, the race type.
+  EXPECT_EQ(EventWord(kEventPartHeader), 0u);
+  EXPECT_EQ(EventWord(kEventPartCategory), 1u);
+  EXPECT_EQ(EventWord(kEventPartSelector), 1u);
+  EXPECT_EQ(EventWord(kEventPartKindCode), 13u);
+  EXPECT_EQ(EventWord(kEventPartKindFlag), 1u);
+  EXPECT_EQ(NameAt(EventWord(kEventPartStageName)), "coast");
+  EXPECT_EQ(EventWord(kEventPartLapCount), 3u);
+  EXPECT_EQ(R().event.raceKind, 1u);
+}
+
+TEST_F(RaceSetupBuilderTest, TheRivalModeDecidesTheSecondCar) {
+  P().raceType = 2;
+  for (const auto& [mode, present, slot] : {std::tuple{2, 0, -1}, std::tuple{0, 1, 0}}) {
+    P().rivalMode = mode;
+    R().players[1].words[0] = 0x1234;
+    BuildRaceSetup(kSetup);
+    EXPECT_EQ(R().secondPlayer, present) << "rival mode " << mode;
+    EXPECT_EQ(R().rivalSlot, slot);
+    EXPECT_EQ(R().players[1].words[0], 0u);
+    EXPECT_EQ(EventWord(kEventPartKindCode), 0u);
+    EXPECT_EQ(R().event.raceKind, 2u);
+  }
+}
+
+// Type 3: each local player's item by its category, group and variant;
+// with one player the second takes item 0.
+TEST_F(RaceSetupBuilderTest, TheLocalPlayersTakeTheirItems) {
+  P().raceType = 3;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(EntryName(0), "car_b");
+  EXPECT_EQ(EntryName(1), "car_b");
+  EXPECT_EQ(R().laps, 4);
+  EXPECT_EQ(R().playerCount, 2);
+  EXPECT_EQ(R().optionD, 6);
+  EXPECT_EQ(R().entryOptionA[1], 11);
+  EXPECT_EQ(R().entryOptionB[1], 3);
+  EXPECT_EQ(R().event.raceKind, 3u);
+  P().localPlayerCount = 1;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(EntryName(0), "car_b");
+  EXPECT_EQ(EntryName(1), "car_a") << "a missing second player uses item 0";
+}
+
+// A random group (5) is 1 to 3 and its ordinal random; both draws of one
+// build use the frame's one random value.
+TEST_F(RaceSetupBuilderTest, RandomEntriesDrawOnTheFramesRandomValue) {
+  P().entryGroup = 5;
+  for (int32_t frame : {0, 1, 2, 3, 7, 11}) {
+    SetFrame(frame);
+    BuildRaceSetup(kSetup);
+    const uint32_t value = uint32_t(frame) * 1664525u + 1013904223u;
+    const uint32_t r = value >> 1;
+    const int32_t group = int32_t(r % 3 + 1);
+    const int32_t counts[] = {2, 2, 1};
+    const int32_t ordinal = int32_t(r % uint32_t(counts[group - 1]) + 1);
+    const int32_t numbers[3][2] = {{40, 41}, {42, 45}, {43, 43}};
+    EXPECT_EQ(R().entryNumber, numbers[group - 1][ordinal - 1]) << "frame " << frame;
+    EXPECT_EQ(ReadBE<uint32_t>(LastFrameRandom()), value);
+  }
+  P().entryGroup = 4;
+  P().entryOrdinal = 0;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(R().entryNumber, 44) << "the one visible group-4 entry";
+  SaveRecord().descriptorPresent[0] = 0;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(R().entryNumber, -1) << "a group without visible entries draws nothing";
+}
+
+TEST_F(RaceSetupBuilderTest, PaintComesFromTheItemsPaintWords) {
+  P().paintIndex[0][0] = 0x1234;
+  P().paintTint[1][0] = 0x00FF0080;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(Paint(0, 0).colourIndex, 0x34);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(float(Paint(0, 0).offsets[c]), 0.0f) << "the default tint";
+  const float scale = FrontEndFloat(PaintScale);
+  EXPECT_EQ(float(Paint(0, 1).offsets[0]), 128.0f * scale);
+  EXPECT_EQ(float(Paint(0, 1).offsets[1]), -127.0f * scale);
+  EXPECT_EQ(float(Paint(0, 1).offsets[2]), 1.0f * scale);
+}
+
+// A missing item or stage, or type 6, ends the build: the block keeps its
+// zeros, the profile option and the entry.
+TEST_F(RaceSetupBuilderTest, TheBuildStopsEarlyWithoutItsRecords) {
+  struct Case {
+    const char* what;
+    int32_t type, category, stageKey;
+  };
+  for (const Case& c : {Case{"race type 6", 6, 1, 1}, Case{"no item of category 3", 1, 3, 1}, Case{"no stage 9", 1, 1, 9},
+                        Case{"category 0", 2, 0, 1}}) {
+    SCOPED_TRACE(c.what);
+    P().raceType = c.type;
+    P().selectedCategory = c.category;
+    P().stageKey = c.stageKey;
+    R().laps = 7;
+    BuildRaceSetup(kSetup);
+    EXPECT_EQ(R().laps, 0);
+    EXPECT_EQ(R().players[0].words[0], 0u);
+    EXPECT_EQ(R().profileOption, 8);
+    EXPECT_EQ(R().entryNumber, 41);
+  }
+}
+
+// Type 0: the selected event list's event at the cursor; past the first,
+// its stage's entry becomes the progress block's entry choice.
+TEST_F(RaceSetupBuilderTest, AnEventRaceUnpacksTheSelectedEvent) {
+  Register(EventBlock(1, {{.major = 1, .stage = "coast"}, {.major = 2, .stage = "hills"}}));
+  P().raceType = 0;
+  P().selectedEvents[0] = 1;
+  P().selectedEvents[1] = 0;
+  P().lastResult = 3;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(P().eventState, 2);
+  EXPECT_EQ(NameAt(R().event.courseName), "hills");
+  EXPECT_EQ(NameAt(R().course.head[0]), "hills") << "its stage, found by name";
+  EXPECT_EQ(R().eventFlag, 1);
+  EXPECT_EQ(R().entryNumber, 41) << "the cursor at 0 keeps the entry choice";
+  P().eventCursor = 1;
+  P().selectedEvents[1] = 1;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(P().entryGroup, 2) << "the stage's entry record (index 2)";
+  EXPECT_EQ(P().entryOrdinal, 1);
+  EXPECT_EQ(R().entryNumber, 42);
+  P().selectedEvents[1] = -1;
+  R().laps = 7;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(R().laps, 0) << "no event at the cursor";
+}
+
+TEST_F(RaceSetupBuilderTest, TheOnlineRaceTakesItsSettings) {
+  P().raceType = 4;
+  OnlineRaceSettings& online = OnlineSettings();
+  online.stageIndex = 0;
+  online.lapCount = 5;
+  online.optionB = 9;
+  online.optionD = 12;
+  online.localItemIndex = 2;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(R().laps, 5);
+  EXPECT_EQ(EntryName(0), "car_c");
+  EXPECT_EQ(NameAt(R().course.head[0]), "hills");
+  EXPECT_EQ(R().entryNumber, 42) << "stage 0's entry record";
+  EXPECT_EQ(R().entryOptionB[0], 9);
+  EXPECT_EQ(R().optionD, 12);
+  EXPECT_EQ(EventWord(kEventPartKindCode), 14u);
+  EXPECT_EQ(R().event.raceKind, 4u);
+}
+
+TEST_F(RaceSetupBuilderTest, TheBlocksMenuAndHudElementAreReleasedFirst) {
+  constexpr uint32_t kTable = 0x40500000, kMenu = 0x40500100, kHud = 0x40500200;
+  Claim(kTable, 0x300);
+  std::vector<std::pair<uint32_t, uint32_t>> calls;
+  WriteBE<uint32_t>(kTable, fakes_.AddAnywhere([&calls](rex::PPCContext& ctx, uint8_t*) {
+    calls.emplace_back(uint32_t(ctx.r3.u32), uint32_t(ctx.r4.u32));
+  }));
+  WriteBE<uint32_t>(kMenu, kTable);
+  WriteBE<uint32_t>(kHud, kTable);
+  R().menu = kMenu;
+  R().overlay = kHud;
+  BuildRaceSetup(kSetup);
+  EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{{kMenu, 1}, {kHud, 1}}));
+  EXPECT_EQ(R().menu, 0u);
+  EXPECT_EQ(R().overlay, 0u);
+}
+
+}  // namespace
