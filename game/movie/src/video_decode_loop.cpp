@@ -339,7 +339,11 @@ void FinishPictureTrack(uint32_t stream) {
   const int32_t pictures = PictureTrackOf(stream);
   if (c == nullptr || pictures == kNoTrack || GetTrackCompleted(stream, pictures) == 1) return;
   if (GetTrackCompleted(stream, kVideoTrackIndex) != 1) return;
-  if (c->inputEnded != 0 || (HasEnoughDecodedFrames(stream) == 1 && IsVideoInputFinished(stream) == 1)) {
+  // The stream layer ends a movie once its video sink is complete, so the
+  // picture track is complete only when the decoder has used the video
+  // track up (completing it once enough frames were decoded ended the movie
+  // after its first pictures).
+  if (c->inputEnded != 0) {
     SetTrackCompleted(stream, pictures, 1);
     ValidateFirstDecodedEntry(stream);
   }

@@ -3,7 +3,8 @@
 #include "game/movie_stream/frame_pool.h"
 
 #include "game/movie/movie_library.h"
-#include "game/support/stand_in.h"
+#include "game/movie_stream/playback_end.h"
+#include "game/support/stack_frame.h"
 
 namespace game {
 
@@ -78,16 +79,33 @@ int32_t QueueStreamPicture(uint32_t stream, uint32_t picture, int32_t due) {
   return 0;
 }
 
+// The next decoded frame of the handle's video decode stage when its time
+// has come by the playback clock; 0 when none is due (or no decoder runs).
+uint32_t DueDecodedFrame(uint32_t stream) {
+  if (FramePoolOf(stream) == 0) return 0;
+  const uint32_t frame = SelectNextFrame(stream);
+  if (frame == 0) return 0;
+  const FrameRecord& f = *GuestRef<FrameRecord>(frame);
+  return IsFrameTimeDueByOptions(stream, f.presentTime[0], f.presentTime[1]) == 1 ? frame : 0;
+}
+
 uint32_t AcquireStreamPicture(uint32_t stream) {
-  static StandInOnce once;
-  once.Log("Movie stream layer", "pictures come from a least queue that only the decode loop's hand-over will fill");
   LibraryLock lock;
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
   if (r == nullptr) {
     RecordMovieError(0, kLeastErrorObtainHandle);
     return 0;
   }
-  if (r->pictureCount == 0) return 0;
+  // Decoded frames through the video sink (MovieGetPicture), once due.
+  if (r->pictureCount == 0) {
+    if (DueDecodedFrame(stream) == 0) return 0;
+    GuestStackFrame frame;
+    const uint32_t word = frame.Allocate(4);
+    ObtainFrame(stream, word);
+    const uint32_t picture = Load<uint32_t>(word);
+    if (picture != 0) r->heldPicture = picture;
+    return picture;
+  }
   const uint32_t picture = r->pictures[0];
   for (uint32_t i = 1; i < kLeastPictureQueue; ++i) {
     r->pictures[i - 1] = r->pictures[i];
@@ -112,10 +130,15 @@ void ReleaseStreamPicture(uint32_t stream, uint32_t picture) {
     RecordMovieError(0, kLeastErrorReleaseHandle);
     return;
   }
+  if (r->heldPicture == picture) r->heldPicture = 0;
+  // A decoded frame goes back through the video sink (MovieReleasePicture).
+  if (picture != 0 && FramePoolOf(stream) != 0 && FrameRecordOfInfo(stream, picture) != 0) {
+    ReleaseFrame(stream, picture);
+    return;
+  }
   StreamHandle& s = StreamAt(stream);
   if (s.statistics[kFramesBack] < s.statistics[kFramesOut]) s.statistics[kFramesBack] += 1;
   if (picture != 0) Store<int32_t>(picture - 8, 0);
-  if (r->heldPicture == picture) r->heldPicture = 0;
 }
 
 int32_t StreamNextPictureDue(uint32_t stream) {
@@ -125,7 +148,8 @@ int32_t StreamNextPictureDue(uint32_t stream) {
     RecordMovieError(0, kLeastErrorDueHandle);
     return 0;
   }
-  return r->pictureCount > 0 && r->picturesDue[0] != 0 ? 1 : 0;
+  if (r->pictureCount == 0) return DueDecodedFrame(stream) != 0 ? 1 : 0;
+  return r->picturesDue[0] != 0 ? 1 : 0;
 }
 
 // --- The picture queue's reset -----------------------------------------------------

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/movie_stream/least_stream_object.h"
 #include "mpeg_streams.h"
 #include "video_loop_test.h"
 
@@ -259,6 +260,11 @@ TEST_F(VideoDecodeLoop, EnoughDecodedFramesAndTheEndOfThePictureTrack) {
   EXPECT_EQ(HasEnoughDecodedFrames(stream_), 1) << "frame-count setting 2, no prefill limit";
   W().prefillLimit = 3;
   EXPECT_EQ(HasEnoughDecodedFrames(stream_), 1) << "the smaller of 2 and 3";
+  // Enough frames do not complete the picture track (its completion ends
+  // the movie): only the drained input does.
+  SetTrackCompleted(stream_, kVideoTrackIndex, 1);
+  FinishPictureTrack(stream_);
+  EXPECT_EQ(GetTrackCompleted(stream_, PictureTrackOf(stream_)), 0);
   // The picture track ends once the input is drained and no frame waits.
   EndPictureTrackWhenDone(stream_);
   EXPECT_EQ(GetPictureTrackEnded(stream_), 0);
@@ -267,6 +273,8 @@ TEST_F(VideoDecodeLoop, EnoughDecodedFramesAndTheEndOfThePictureTrack) {
   C().frames[1].state = FrameFree;
   EndPictureTrackWhenDone(stream_);
   EXPECT_EQ(GetPictureTrackEnded(stream_), 1);
+  FinishPictureTrack(stream_);
+  EXPECT_EQ(GetTrackCompleted(stream_, PictureTrackOf(stream_)), 1);
   EXPECT_EQ(GetHandleSlotWord(stream_, 5), 1) << "pictures may still be wanted: video stays on";
 }
 
@@ -515,6 +523,31 @@ TEST_F(Sequences, SlicesBeforeASequenceHeaderAreDropped) {
   EXPECT_EQ(shown.size(), 7u);
   EXPECT_EQ(FirstError(), 0);
   EXPECT_GT(W().discardedVideoBytes, 0);
+}
+
+// The movie library takes decoded frames from the stream once their time
+// has come by the playback clock, in display order, and gives them back.
+TEST_F(Sequences, TheLibraryTakesDecodedFramesOnceTheClockReachesThem) {
+  const auto a = MakeStreams(8, 64, 48, 6);
+  ASSERT_EQ(Feed(a.video), 1);
+  for (int n = 0; n < 40; ++n) VideoDecodeStep(stream_);
+  MovieClockRecord& clock = StreamAt(stream_).clock;
+  clock.clockScale = 30000;
+  clock.clockTime = 3004;  // just past picture 3 (3 / 29.97 s)
+  std::vector<int32_t> frames;
+  for (int n = 0; n < 8; ++n) {
+    const uint32_t picture = AcquireStreamPicture(stream_);
+    if (picture == 0) break;
+    frames.push_back(rex::GuestRef<MoviePicture>(picture)->gameWords[0] / 1000);
+    ReleaseStreamPicture(stream_, picture);
+  }
+  EXPECT_EQ(frames, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(StreamNextPictureDue(stream_), 0) << "picture 4 is not due yet";
+  clock.clockTime = 4005;
+  EXPECT_EQ(StreamNextPictureDue(stream_), 1);
+  const StreamHandle& s = StreamAt(stream_);
+  EXPECT_EQ(s.statistics[kStatFramesOut], 4);
+  EXPECT_EQ(s.statistics[kStatFramesBack], 4);
 }
 
 // A clock 15.5 pictures into the movie: the B pictures before it are late

@@ -1,7 +1,8 @@
-// What the movie glue needs of the stream layer that it does not do yet, as
-// least versions beside the real stream handles: the input descriptor kept,
-// no clock time, and a picture queue that the decode loop's hand-over (not
-// built yet) fills. The frame pool's hand-out and the clocks replace them.
+// What the movie glue needs of the stream layer beside the real stream
+// handles: the input descriptor kept, no clock time yet, and the pictures:
+// the decoded frames of the video decode stage, each taken once its time
+// has come by the playback clock (through the frame pool's hand-out and the
+// video sink), after any pictures a caller queued itself.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +40,9 @@ void StreamEndOfInput(uint32_t stream);
 int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate);
 // The stream's picture rate (0 while not known).
 int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out);
-// Pictures: the decode loop's hand-over (due: 1 when its time has come);
-// -1 when eight wait already. Acquire and release keep the frame counters
-// of the handle's statistics (words 6 and 7) as the frame hand-out does.
+// Pictures a caller queues (due: 1 when its time has come); -1 when eight
+// wait already. Acquire and release keep the frame counters of the handle's
+// statistics (words 6 and 7) as the frame hand-out does.
 int32_t QueueStreamPicture(uint32_t stream, uint32_t picture, int32_t due);
 uint32_t AcquireStreamPicture(uint32_t stream);
 void ReleaseStreamPicture(uint32_t stream, uint32_t picture);
