@@ -76,6 +76,7 @@ struct DispatchResult {
   be<int32_t> result;
   be<int32_t> taken;
   be<int32_t> complete;
+  be<int32_t> partial;  // 1 when not all of the payload is at hand
 };
 
 // The system-header information words of the parser (eight words: word 2
@@ -268,6 +269,7 @@ void DemuxDispatchPacket(uint32_t stream, uint32_t payload, int32_t length, uint
   r.result = 0;
   r.taken = 0;
   r.complete = 0;
+  r.partial = 0;
   SystemStreamDemux& d = StepDemux(stream);
   GuestStackFrame frame;
   const uint32_t info = frame.Allocate(sizeof(PacketInfo));
@@ -286,6 +288,7 @@ void DemuxDispatchPacket(uint32_t stream, uint32_t payload, int32_t length, uint
     return;
   }
   if (length < size) {
+    r.partial = 1;
     DemuxInputEnded(stream, 0);
     return;
   }
@@ -367,7 +370,7 @@ void DemuxParseUnit(uint32_t stream, uint32_t data, int32_t length, int32_t tota
     const DispatchResult& r = *GuestRef<DispatchResult>(dispatch);
     if (r.complete == 1) {
       u.consumed = header + r.taken;
-    } else if (r.result == 0 && !InputHasEnded(stream) && PacketCanNeverBeWhole(stream, length, total)) {
+    } else if (r.partial == 1 && !InputHasEnded(stream) && PacketCanNeverBeWhole(stream, length, total)) {
       // More bytes than the run holds are there but not in one run (the
       // packet lies across the ring's end beyond the view), or the full
       // ring holds less than the packet: it is skipped.

@@ -290,6 +290,38 @@ TEST_P(WholeStreams, TheTracksHoldLibavformatsPayloadsOfTheSelectedSubStreams) {
 INSTANTIATE_TEST_SUITE_P(Blocks, WholeStreams,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(size_t(kInputSize), size_t(997))));
 
+// With the video track full and the input track full behind it, the packet
+// that does not fit waits whole: once the track is read, every payload
+// arrives.
+TEST_F(MovieDemux, APacketWaitsForRoomWhileTheInputIsFull) {
+  static const vk8test::MpegStreams s = [] {
+    vk8test::MpegStreamOptions o;
+    o.pictures = 90;
+    o.width = 160;
+    o.height = 120;
+    o.audio = true;
+    return vk8test::MakeSystemStream(o);
+  }();
+  ASSERT_TRUE(s.problem.empty()) << s.problem;
+  const Expected expected = ExpectedOf(Reference(s.system));
+  Slot(29, -1);
+  Slot(30, -1);
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    at += Put(s.system, at, s.system.size() - at);
+    EXPECT_EQ(MovieDemuxStep(stream_), 0);
+  }
+  ASSERT_EQ(GetTrackDataSize(stream_, 0), GetTrackBufferSize(stream_, 0)) << "the input is full";
+  const int32_t read = GetTrackBytesConsumed(stream_, 0);
+  EXPECT_EQ(MovieDemuxStep(stream_), 0);
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), read) << "the packet waits for room, nothing is skipped";
+  Drain();
+  Run(s.system.substr(at), 997);
+  EXPECT_TRUE(video_ == expected.video) << video_.size() << " bytes against " << expected.video.size();
+  EXPECT_TRUE(audio_ == expected.audio) << audio_.size() << " bytes against " << expected.audio.size();
+  EXPECT_EQ(stamps_, expected.stamps);
+}
+
 // A request for video sub-stream 1 through slot 29, made after the first
 // packets, takes effect at the first packet of sub-stream 0 (a cycle start)
 // whose payload begins with a sequence header or GOP; that packet is not
