@@ -292,6 +292,9 @@ uint32_t ReadableTable(uint32_t type, uint32_t stride, const char* name);
 // Refreshes the set-up's event, course and first two car entries from the
 // data tables.
 void SetupRaceEntriesFromRecords(uint32_t setup);
+// The front end's set-up builder calls these two UnpackCarRecordShort (an
+// event record into the set-up's event part) and UnpackCarRecord (a stage
+// record into its course part).
 void LoadEventRecord(uint32_t event, uint32_t record);
 // Returns the course key.
 int32_t LoadCourseRecord(uint32_t course, uint32_t record);
