@@ -129,6 +129,12 @@ std::string MovieName(const SystemStreamDemux& d) {
   return name.empty() ? "movie" : name;
 }
 
+}  // namespace
+
+std::string MovieNameOfStream(uint32_t stream) { return MovieName(StepDemux(stream)); }
+
+namespace {
+
 bool PacketCanNeverBeWhole(uint32_t stream, int32_t length, int32_t total) {
   const int32_t input = DemuxInputTrack(stream);
   return length < total || (input != kNoTrack && total >= GetTrackBufferSize(stream, input));

@@ -4,11 +4,13 @@
 // the decode loop.
 #include <algorithm>
 
+#include "game/movie/movie_demux.h"
 #include "game/movie/video_decode_loop.h"
 #include "game/movie/video_timing.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/time_stamp_ring.h"
 #include "game/movie_stream/video_decoder.h"
+#include "game/support/log.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
@@ -145,7 +147,9 @@ int32_t CheckVideoTrackRoom(uint32_t stream) {
   VideoStreamWords& w = VideoWordsOf(stream);
   if (w.unitTooLargeLogged == 0) {
     w.unitTooLargeLogged = 1;
-    MovieDebugPrint("movie: a video unit does not fit its buffer ({} bytes)", readable);
+    if (auto* log = CoreLogger()) {
+      log->warn("[movie] {}: a video unit does not fit its buffer ({} bytes)", MovieNameOfStream(stream), readable);
+    }
   }
   return RecordMovieError(stream, kVideoErrorUnitTooLarge);
 }

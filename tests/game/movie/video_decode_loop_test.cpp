@@ -189,6 +189,27 @@ TEST_F(VideoDecodeLoop, ReleasingKeepsTheLastThreeBytesAndCountsOnlyNonZeroBytes
   EXPECT_EQ(W().videoBytesConsumed, 12);
 }
 
+// A unit that leaves less than a read block free in the video track can
+// never be completed: the movie stops with its error and one warning.
+TEST_F(VideoDecodeLoop, AUnitThatCannotFitTheVideoTrackStopsTheMovieWithOneLine) {
+  Build(0x2000);
+  vk8test::LogCapture log;
+  const int32_t capacity = GetTrackBufferSize(stream_, kVideoTrackIndex);
+  ASSERT_GT(capacity, 2048);
+  ASSERT_EQ(Feed(std::string(std::size_t(capacity - 2048), '\x55')), 1);
+  EXPECT_EQ(CheckVideoTrackRoom(stream_), 0) << "a whole read block is free";
+  ASSERT_EQ(Feed(std::string(1, '\x55')), 1);
+  EXPECT_EQ(CheckVideoTrackRoom(stream_), kVideoErrorUnitTooLarge);
+  EXPECT_EQ(CheckVideoTrackRoom(stream_), kVideoErrorUnitTooLarge);
+  EXPECT_EQ(FirstError(), kVideoErrorUnitTooLarge);
+  const std::string line =
+      "[movie] movie: a video unit does not fit its buffer (" + std::to_string(capacity - 2047) + " bytes)";
+  const auto lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [&line](const std::string& l) { return l.find(line) != std::string::npos; }),
+            1);
+}
+
 TEST_F(VideoDecodeLoop, SeveralSequenceEndCodesAreAllConsumed) {
   Build();
   ASSERT_EQ(Feed(std::vector<uint8_t>{0, 0, 1, 0xB7, 0, 0, 1, 0xB7, 0, 0, 1, 0xB7, 0, 0, 1, 0xB3, 7}), 1);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "game/movie/movie_globals.h"
 #include "game/movie_stream/stream_handle.h"
@@ -138,6 +139,9 @@ static_assert(sizeof(MovieInformation) == 64);
 uint32_t DemuxRecordAddress(uint32_t stream);
 // The stream handle's record (stage 1's instance), or 0.
 uint32_t DemuxRecordOf(uint32_t stream);
+// The file the handle's demultiplexer reads, for log lines ("movie" before
+// its first step).
+std::string MovieNameOfStream(uint32_t stream);
 
 // The library-wide count of sink writes that found less room than they
 // reported.
