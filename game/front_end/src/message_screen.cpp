@@ -56,8 +56,8 @@ void ConstructMessageScreen(uint32_t screen) {
   s->listener.owner = 0;
 }
 
-void LoadMessageScreen(uint32_t screen, uint32_t resource, uint32_t texture_list) {
-  LoadScreenMovieParts(screen, kMessageScreenClass, MessageParts(screen), resource, texture_list);
+void LoadMessageScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList) {
+  LoadScreenMovieParts(screen, kMessageScreenClass, MessageParts(screen), movieResource, textureList);
   MessageAt(screen)->choice = 0;
 }
 

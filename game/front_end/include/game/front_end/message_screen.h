@@ -19,7 +19,7 @@ inline constexpr int32_t kMessageChoiceId = 3;
 // handle empty, the listener's class.
 void ConstructMessageScreen(uint32_t screen);
 // The load and unload of its movie (texture group 4, five textures).
-void LoadMessageScreen(uint32_t screen, uint32_t resource, uint32_t texture_list);
+void LoadMessageScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList);
 void UnloadMessageScreen(uint32_t screen);
 // A message shown: the movie restarted, the text number by mode (or by the
 // user's state), the four A flags and the result cleared.
