@@ -64,7 +64,8 @@ int32_t MenuInterfaceSound(int32_t cue) {
 
 bool PlaysOnVoiceB(int32_t sound) { return sound == 17 || sound == 18 || sound == 24; }
 
-void PlayMenuCue(int32_t cue) {
+void PlayMenuCue(int32_t cueId) {
+  const int32_t cue = cueId;
   if (cue >= kFirstGameCueId && cue <= kLastGameCueId) {
     const int32_t n = cue - kFirstGameCueId;
     if (n % 10 <= 3) CallGuest(PlayGameCueAddress(), MenuCueObject(), n / 10, n % 10);

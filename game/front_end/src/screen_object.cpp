@@ -13,6 +13,7 @@
 #include "game/front_end/front_end_data.h"
 #include "game/front_end/front_end_utilities.h"
 #include "game/front_end/menu_cues.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/scene/texture_registry.h"
@@ -267,19 +268,23 @@ void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const Scre
     }
     count = kScreenTextureListLimit;
   }
+  int32_t skipped = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t entry = texture_list + 8 + 12 * uint32_t(i);
     const uint32_t slot = Load<uint32_t>(entry + 4);
     if (slot >= c.textureEntries) {
-      if (auto* log = CoreLogger()) {
-        log->warn("[ui] a screen's texture list names slot {} of a table of {}: the entry is skipped", slot,
-                  c.textureEntries);
-      }
+      ++skipped;
       continue;
     }
     const uint32_t id = c.firstTextureId + uint32_t(c.textureIdStep * i);
     Store<uint32_t>(parts.textureTable + 4 * slot,
                     AcquireNamedTexture(texture_list + Load<uint32_t>(entry), c.textureGroup, id));
+  }
+  if (skipped != 0) {
+    if (auto* log = CoreLogger()) {
+      log->warn("[ui] a screen's texture list names {} slots outside its table of {}: those entries are skipped", skipped,
+                c.textureEntries);
+    }
   }
   if (c.resetsHandle) ResetUiMovieHandle(parts.handle);
   HandleAt(parts.handle)->listener = parts.listener;
@@ -297,15 +302,11 @@ void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& p
 }
 
 void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); }
-void CreateScreenMovieA(uint32_t, uint32_t, uint32_t) { NoteMovieCall("movie creation"); }
-void LookupScreenObjectA(uint32_t) { NoteMovieCall("screen look-up"); }
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
 
 void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
 void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }
-void ReleaseScreenHandlesA(uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesA"); }
-void ReleaseScreenHandlesB(uint32_t, uint32_t, uint32_t) { NoteMovieCall("ReleaseScreenHandlesB"); }
 
 StandInOnce g_layout_note;
 void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
@@ -318,6 +319,7 @@ void WriteScreenObjectClassTables() {
   WriteClassTable(ListenerRoom() + 12, kListenerSlots);
   Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
   WriteFrontEndUtilityClassTables();
+  WriteMessageScreenClassTables();
 }
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
@@ -325,6 +327,7 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kScreenZeroSlot, 1});
   RegisterClassTable(builder, {&kScreenDestroySlot, 1});
   RegisterFrontEndUtilityRoutines(builder);
+  RegisterMessageScreenRoutines(builder);
   RegisterClassTable(builder, {&kPanelPostDrawSlot, 1});
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
   RegisterClassTable(builder, {&kSoundCommandSlot, 1});

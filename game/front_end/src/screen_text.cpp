@@ -45,6 +45,7 @@ void InitScreenText(uint32_t page_table, uint32_t font_resource, uint32_t textur
     Store<uint32_t>(page_table + 4 * uint32_t(i + 1), texture);
   }
   const uint32_t font = GetFontSystem();
+  // LoadFontResource: the font system's LoadFontData.
   LoadFontData(font, font_resource, 0);
   auto f = GuestRef<FontSystem>(font);
   f->faceTextures = page_table + 4;
@@ -118,6 +119,7 @@ uint32_t SelectionDrawText(uint32_t listener, uint32_t, uint32_t, uint32_t, uint
   if (GuestRef<ProgressBlock>(kProgressBlock)->raceType != kButtonPictureRaceType) return 0;
   const int32_t drawn = number == kButtonPictureA ? 12003004 : 12003005;
   const uint32_t font = GetFontSystem();
+  // GetGlyphWidth: the font system's GetTextFace, the text's face.
   const int32_t face = GetTextFace(font, drawn);
   const int32_t measure = face >= 0 && face < int32_t(kFontFaceLimit) ? int32_t(GuestRef<FontSystem>(font)->faceSize[face]) : 0;
   // The field's width over the text's measure (a text without a measure

@@ -10,6 +10,9 @@
 #include "console/xconfig.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/language.h"
+#include "game/front_end/message_screen.h"
+#include "game/ui_movie_player/movie_records.h"
+#include "game/support/once_flag.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/game_flow/flow_screens.h"
@@ -326,8 +329,18 @@ uint32_t FinishLoadingActivity(uint32_t activity) {
 }
 
 uint32_t InitMessageActivity(uint32_t) {
-  CreateScreenMovieA(MessageScreenObject(), GetPackageMember(MessageTextPackage(), Name(kMessageMovieMemberName)),
-                     GetPackageMember(MessageTextPackage(), Name(kMessageTextsMemberName)));
+  const uint32_t movie = GetPackageMember(MessageTextPackage(), Name(kMessageMovieMemberName));
+  // A package without a message movie (its member does not carry a movie
+  // resource's format stamp) leaves the screen without its movie and
+  // texture list.
+  if (movie == 0 || GuestRef<MovieResource>(movie)->stamp != kMovieFormatStamp) {
+    static OnceFlag said;
+    if (said.First()) {
+      if (auto* log = CoreLogger()) log->warn("[ui] the message package holds no message movie: no message is shown");
+    }
+    return 0;
+  }
+  LoadMessageScreen(MessageScreenObject(), movie, GetPackageMember(MessageTextPackage(), Name(kMessageTextsMemberName)));
   return 0;
 }
 
@@ -339,7 +352,7 @@ uint32_t UpdateMessageActivity(uint32_t) {
 }
 
 uint32_t LookUpMessageScreen(uint32_t) {
-  LookupScreenObjectA(MessageScreenObject());
+  UnloadMessageScreen(MessageScreenObject());
   return 0;
 }
 
@@ -458,7 +471,7 @@ void ConstructLoadingActivity() {
 // screen starts as a plain screen object.
 void ConstructMessageActivity() {
   GuestRef<ActivityObject>(MessageActivityObject())->classTable = ClassTableAddress(kMessageClass);
-  InitScreenObject(MessageScreenObject());
+  ConstructMessageScreen(MessageScreenObject());
   MarkPackageFree(MessageTextPackage());
   console::atexit(kExitSlots[2].address());
 }

@@ -18,6 +18,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/data_tables/language.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -591,7 +592,7 @@ uint32_t OpenConnectionMessageFE(uint32_t mode, int32_t) {
   SetScreenHold(MenuScreen(), 1);
   if (Query(kMenuQueryOnline) == 1) CallScreenSetOnlineScreen(ScreenSetObject());
   RestartScreenMovies(MessageScreenObject());
-  ReleaseScreenHandlesA(MessageScreenObject(), reason);
+  ShowMessageByMode(MessageScreenObject(), int32_t(reason));
   StartMessageScreen();
   return 0;
 }
@@ -957,7 +958,7 @@ uint32_t ReleaseFrontEndRace(uint32_t mode, int32_t) {
 uint32_t OpenStatusMessage(uint32_t mode, int32_t) {
   SetScreenHold(MenuScreen(), 1);
   RestartScreenMovies(MessageScreenObject());
-  ReleaseScreenHandlesB(MessageScreenObject(), 0, uint32_t(int32_t(Mode(mode).menuStatus)));
+  ShowMessageByUserState(MessageScreenObject(), 0, int32_t(Mode(mode).menuStatus));
   CallScreenSetOnlineScreen(ScreenSetObject());
   StartMessageScreen();
   return 0;
@@ -984,7 +985,7 @@ uint32_t ResetUserAndMenu(uint32_t, int32_t) {
 uint32_t HoldForOnlineMessage(uint32_t, int32_t) {
   Game().pauseFlagA = 1;
   RestartScreenMovies(MessageScreenObject());
-  ReleaseScreenHandlesB(MessageScreenObject(), 0, 0);
+  ShowMessageByUserState(MessageScreenObject(), 0, 0);
   CallScreenSetOnlineScreen(ScreenSetObject());
   StartMessageScreen();
   return 0;

@@ -13,6 +13,7 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/controllers/controller_record.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -761,7 +762,7 @@ uint32_t OpenConnectionMessage(uint32_t, int32_t) {
   }
   SetScreenHold(ResultScreen(), 1);
   RestartScreenMovies(RaceMessageScreen());
-  ReleaseScreenHandlesA(RaceMessageScreen(), lost);
+  ShowMessageByMode(RaceMessageScreen(), int32_t(lost));
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
 }
@@ -809,7 +810,7 @@ void race_flow::ShowMessageOver(int32_t context) {
   if (context == 1) Game().pauseFlagA = 1;
   if (context == 2) SetScreenHold(ResultScreen(), 1);
   RestartScreenMovies(RaceMessageScreen());
-  ReleaseScreenHandlesB(RaceMessageScreen(), 0, 0);
+  ShowMessageByUserState(RaceMessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/controllers/controller_record.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -107,7 +108,7 @@ void StopFirstVibration() { StopVibration(ChannelOf(ControllerRecordAddress(0)))
 // a new run of the message activity.
 void OpenMessage(uint32_t variant) {
   RestartScreenMovies(RaceMessageScreen());
-  ReleaseScreenHandlesA(RaceMessageScreen(), variant);
+  ShowMessageByMode(RaceMessageScreen(), int32_t(variant));
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
 }
 bool MessageDone() { return GuestRef<ActivityObject>(MessageActivityObject())->done != 0; }
@@ -545,7 +546,7 @@ uint32_t ChooseNextScreenC(uint32_t mode, int32_t) {
 uint32_t ShowMessageC(uint32_t mode, int32_t) {
   if (MessageContext(mode) == 2) SetScreenHold(ResultScreen(), 1);
   RestartScreenMovies(RaceMessageScreen());
-  ReleaseScreenHandlesB(RaceMessageScreen(), 0, 0);
+  ShowMessageByUserState(RaceMessageScreen(), 0, 0);
   GuestRef<ActivityObject>(MessageActivityObject())->request = kActivityRequestStart;
   return 0;
 }

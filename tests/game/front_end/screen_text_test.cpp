@@ -62,8 +62,7 @@ class ScreenText : public vk8test::GuestMemoryTest {
     fakes_.Add(game::kDrawTextByIdAddress, [=](rex::PPCContext& ctx, uint8_t*) { draw("plain", ctx, false); });
     fakes_.Add(game::kDrawTextByIdScaledAddress, [=](rex::PPCContext& ctx, uint8_t*) { draw("scaled", ctx, true); });
   }
-  using Hook = uint32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, int32_t, float, float, float,
-                            float, float, float);
+  using Hook = game::DrawTextHook;
   // The hook with a field at (100, 200), size code 0x24, box width 48, alpha 0.5.
   uint32_t Call(Hook hook, int32_t number) {
     draws_.clear();

@@ -10,7 +10,8 @@
 // the OpenGL renderer (Mesa's llvmpipe without a GPU); frame_share is its
 // wall time as a share of a 60 Hz frame (16.67 ms), cpu_frame_share the
 // process's CPU time over all threads (the rasteriser's among them) as that
-// share. BM_FolderRaceDrawnFramePipelined: the same with the read-back the
+// share, caller_cpu_share the drawing thread's own (it submits the draws,
+// bins them and makes the copies). BM_FolderRaceDrawnFramePipelined: the same with the read-back the
 // xenos plug-in uses (RenderPipelined: a frame's picture is read while the
 // next frame is drawn); its reference is BM_FolderRaceDrawnFrame.
 // BM_FolderRaceDrawnPass/<n>:<stretch> profiles that frame: the

@@ -312,7 +312,6 @@ class GlFrameRenderer final : public FrameRenderer {
   std::array<bool, size_t(ShaderRole::kCount)> role_compiles_{};
   std::array<bool, size_t(SkipReason::kCount)> skip_logged_{};
   GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0, index_buffer_ = 0;
-  GLuint copy_framebuffer_ = 0;  // a resolve's texture level, drawn into by a blit
   GLuint attributes_buffer_ = 0;  // the buffer the attribute pointers read
   GLuint constant_buffers_[2] = {};
   GLuint samplers_[kProgramSamplers] = {};
@@ -402,7 +401,6 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteVertexArrays(1, &vertex_array_);
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
-  glDeleteFramebuffers(1, &copy_framebuffer_);
   glDeleteBuffers(1, &read_buffer_);
 }
 
@@ -481,7 +479,6 @@ bool GlFrameRenderer::Initialize() {
   }
   glGenFramebuffers(1, &framebuffer_);
   glGenFramebuffers(1, &read_framebuffer_);
-  glGenFramebuffers(1, &copy_framebuffer_);
   glGenVertexArrays(1, &vertex_array_);
   glGenBuffers(1, &vertex_buffer_);
   glGenBuffers(1, &index_buffer_);
@@ -1391,35 +1388,8 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   glBindTexture(entry->target, entry->texture);
   const GLsizei width = GLsizei(std::min(level.width, source.description.width));
   const GLsizei height = GLsizei(std::min(level.height, source.description.height));
-  const GlTextureFormat* format = LookupGlTextureFormat(resolve.description.format);
-  bool copied = false;
-  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && format->format != 0 &&
-      GLenum(format->internal_format) == ColourSurfaceFormat(source.description)) {
-    // Between like formats a blit copies the texels as they are, for less
-    // of the driver's work than a copy into the texture.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy_framebuffer_);
-    switch (entry->target) {
-      case GL_TEXTURE_CUBE_MAP:
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + resolve.slice,
-                               entry->texture, GLint(resolve.level));
-        break;
-      case GL_TEXTURE_3D:
-        glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, entry->texture, GLint(resolve.level),
-                                  GLint(resolve.slice));
-        break;
-      default:
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry->texture,
-                               GLint(resolve.level));
-        break;
-    }
-    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-      glDisable(GL_SCISSOR_TEST);
-      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      copied = true;
-    }
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  }
-  if (!copied && glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && format->format != 0) {
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+      LookupGlTextureFormat(resolve.description.format)->format != 0) {
     switch (entry->target) {
       case GL_TEXTURE_CUBE_MAP:
         glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + resolve.slice, GLint(resolve.level), 0, 0, 0, 0, width,

@@ -40,7 +40,7 @@ bool PlaysOnVoiceB(int32_t sound);
 // Plays the sound of the cue id, or nothing: PlayUiSound (voice, sound),
 // PickRandomStream (menu stream player, list) or PlayGameCue (menu cue
 // object, group, item), each through the function table.
-void PlayMenuCue(int32_t cue);
+void PlayMenuCue(int32_t cueId);
 // The guest addresses PlayMenuCue calls PlayGameCue and PickRandomStream
 // under (PlayUiSound has its own).
 uint32_t MenuGameCueRoutine();

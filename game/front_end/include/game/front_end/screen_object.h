@@ -171,16 +171,12 @@ void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& p
 // The menu's flow calls that the screens of the front end carry out (not
 // built: they keep nothing, logged once).
 void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
-void CreateScreenMovieA(uint32_t screen, uint32_t first_member, uint32_t second_member);
-void LookupScreenObjectA(uint32_t screen);
 void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
 // The movie operations of the race flows' screens (not built: they keep
 // nothing, logged once): a screen's movie from two text members, its
 // release, and the message screen's handles.
 void LoadScreenMovie(uint32_t screen, uint32_t first_member, uint32_t second_member);
 void UnloadScreenMovie(uint32_t screen);
-void ReleaseScreenHandlesA(uint32_t screen, uint32_t lost);
-void ReleaseScreenHandlesB(uint32_t screen, uint32_t a, uint32_t b);
 // The front end's record routine of a counted race (the front-end records
 // are not built: it keeps nothing, logged once).
 void DrawFrontEndLayout(uint32_t race_setup);

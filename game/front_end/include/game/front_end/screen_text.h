@@ -56,6 +56,10 @@ inline constexpr int32_t kButtonPictureB = 12003003;
 inline constexpr int32_t kItemFieldsText = 5060001;
 // The race type whose selection shows the button pictures.
 inline constexpr int32_t kButtonPictureRaceType = 2;
+// Every hook is a DrawTextHook.
+using DrawTextHook = uint32_t (*)(uint32_t listener, uint32_t renderer, uint32_t object, uint32_t record,
+                                  uint32_t code, uint32_t width, int32_t number, float x, float y, float r, float g,
+                                  float b, float a);
 // MessageScreenDrawText and StatusScreenDrawText: 3001001 shows the
 // screen's messageText or statusText (-1: nothing).
 uint32_t MessageScreenDrawText(uint32_t listener, uint32_t renderer, uint32_t object, uint32_t record, uint32_t code,
