@@ -116,7 +116,7 @@ void GuestMemoryTest::Claim(uint32_t address, std::size_t size) { claimed_.empla
 
 void GuestMemoryTest::WriteBytes(uint32_t address, const void* data, std::size_t size) {
   Claim(address, size);
-  std::memcpy(rex::GuestToHost(base_, address), data, size);
+  if (size != 0) std::memcpy(rex::GuestToHost(base_, address), data, size);  // an empty vector's data may be null
 }
 
 void GuestMemoryTest::WriteString(uint32_t address, std::string_view text) {
