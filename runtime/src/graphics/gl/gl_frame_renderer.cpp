@@ -225,6 +225,9 @@ struct TextureEntry {
   TextureDescription description;
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
+  // A ResourceChange named the texture since its last upload: it is
+  // uploaded again before anything reads it, and at the frame's end.
+  bool stale = false;
 };
 
 class GlFrameRenderer final : public FrameRenderer {
@@ -275,6 +278,8 @@ class GlFrameRenderer final : public FrameRenderer {
                         uint32_t least_width = 0, uint32_t least_height = 0);
   const TextureEntry* Texture(uint32_t address, const TextureDescription& description);
   void UploadTexture(TextureEntry& entry);
+  // Uploads the textures a ResourceChange left stale.
+  void UploadStaleTextures();
   void Resolve(const ResolveTarget& resolve);
   void Forget(uint32_t resource, bool freed);
   void ReadPicture(Picture& picture);
@@ -325,6 +330,7 @@ class GlFrameRenderer final : public FrameRenderer {
   } sampler_parameters_[kProgramSamplers];
   std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
   std::unordered_map<uint32_t, TextureEntry> textures_;
+  std::vector<uint32_t> stale_textures_;  // addresses of entries marked stale
   const uint8_t* guest_base_ = nullptr;
 
   // The device state as the record has set it so far.
@@ -548,6 +554,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_b
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   for (const FrameCommand& command : frame.commands()) Execute(frame, command);
+  UploadStaleTextures();
   guest_base_ = nullptr;
 }
 
@@ -1311,7 +1318,10 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
 const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDescription& description) {
   auto found = textures_.find(address);
   if (found != textures_.end()) {
-    if (found->second.description == description) return &found->second;
+    if (found->second.description == description) {
+      if (found->second.stale) UploadTexture(found->second);
+      return &found->second;
+    }
     glDeleteTextures(1, &found->second.texture);
     textures_.erase(found);
   }
@@ -1325,7 +1335,16 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
   return &(textures_[address] = entry);
 }
 
+void GlFrameRenderer::UploadStaleTextures() {
+  for (const uint32_t address : stale_textures_) {
+    const auto found = textures_.find(address);
+    if (found != textures_.end() && found->second.stale) UploadTexture(found->second);
+  }
+  stale_textures_.clear();
+}
+
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
+  entry.stale = false;
   const TextureDescription& d = entry.description;
   const GlTextureFormat* format = LookupGlTextureFormat(d.format);
   const TextureShape shape = ShapeOf(d);
@@ -1411,8 +1430,11 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     if (freed) {
       glDeleteTextures(1, &texture->second.texture);
       textures_.erase(texture);
-    } else {
-      UploadTexture(texture->second);
+    } else if (!texture->second.stale) {
+      // Uploaded once however many changes come before the next read (a
+      // texture's levels are written one lock at a time).
+      texture->second.stale = true;
+      stale_textures_.push_back(resource);
     }
   }
   if (freed) {
