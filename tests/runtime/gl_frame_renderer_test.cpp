@@ -723,6 +723,12 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
     EXPECT_GE(costs[i].cpu_seconds, 0.0) << costs[i].name;
   }
   EXPECT_GT(costs[1].wall_seconds + costs[4].wall_seconds, 0.0) << "the stretches are timed";
+  // llvmpipe counts the fragments each stretch shades: the two flat quads'
+  // 16 pixels and the copy's 16 at least; a clear, a copy into a texture
+  // and the read-back run no fragment program.
+  EXPECT_GE(costs[1].fragments, 16u);
+  EXPECT_GE(costs[3].fragments, 16u);
+  for (const std::size_t i : {0, 2, 4}) EXPECT_EQ(costs[i].fragments, 0u) << costs[i].name;
 }
 
 // A pipelined frame's picture comes with the next pipelined call, texel for

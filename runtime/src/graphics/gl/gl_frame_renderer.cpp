@@ -381,6 +381,10 @@ class GlFrameRenderer final : public FrameRenderer {
 
   bool profiling_ = false;
   std::vector<PassCost> costs_;
+  // The query counting the open stretch's fragment shader runs (0 without
+  // pipeline statistics queries) and whether it is counting.
+  GLuint fragment_query_ = 0;
+  bool counting_fragments_ = false;
   std::chrono::steady_clock::time_point stretch_wall_{};
   double stretch_cpu_ = 0;
 };
@@ -408,6 +412,7 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
   glDeleteBuffers(1, &read_buffer_);
+  if (fragment_query_) glDeleteQueries(1, &fragment_query_);
 }
 
 GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
@@ -495,6 +500,7 @@ bool GlFrameRenderer::Initialize() {
     glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, nullptr, GL_DYNAMIC_DRAW);
   }
   glGenSamplers(kProgramSamplers, samplers_);
+  if (epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &fragment_query_);
   glBindVertexArray(vertex_array_);
   for (GLuint slot = 0; slot < kAttributeSlots; ++slot) glEnableVertexAttribArray(slot);
   PointAttributesAt(vertex_buffer_);
@@ -639,6 +645,13 @@ void GlFrameRenderer::SetProfiling(bool on) {
 
 void GlFrameRenderer::EndStretch() {
   if (costs_.empty()) return;
+  if (counting_fragments_) {
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    counting_fragments_ = false;
+    GLuint64 fragments = 0;
+    glGetQueryObjectui64v(fragment_query_, GL_QUERY_RESULT, &fragments);
+    costs_.back().fragments += fragments;
+  }
   glFinish();
   const auto now = std::chrono::steady_clock::now();
   const double cpu = ProcessCpuSeconds();
@@ -652,7 +665,11 @@ void GlFrameRenderer::Stretch(std::string name) {
     return;
   }
   EndStretch();
-  costs_.push_back({std::move(name), 1, 0, 0});
+  costs_.push_back({std::move(name), 1, 0, 0, 0});
+  if (fragment_query_) {
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, fragment_query_);
+    counting_fragments_ = true;
+  }
   stretch_wall_ = std::chrono::steady_clock::now();
   stretch_cpu_ = ProcessCpuSeconds();
 }
