@@ -98,6 +98,14 @@ uint32_t LargeListPreDrawUpdate(uint32_t) {
 }
 constexpr ClassSlot kLargeListPreDrawSlot = MakeClassSlot<&LargeListPreDrawUpdate>();
 
+// [stand-in] The menu movies' sound callback until the menu screen is built:
+// their sounds play as menu cues only in the menu's phases (the movies keep
+// advancing, and re-entering their focus frames, while a race runs).
+void LargeListMovieSound(uint32_t name) {
+  if (FrontEndPhaseShowsMenu()) OnMovieSoundCommand(name);
+}
+constexpr ClassSlot kLargeListSoundSlot = MakeClassSlot<&LargeListMovieSound>();
+
 void ExitScreenSet() { DestroyScreenSetGlobal(ScreenSetObject()); }
 void ExitRaceMenuScreenA() { DestroySelectionScreen(RaceMenuScreenA()); }
 void ExitRaceMenuScreenB() { DestroySelectionScreen(RaceMenuScreenB()); }
@@ -241,8 +249,8 @@ uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t) {
     const uint32_t resource = Load<uint32_t>(record + kLargeListMovieMembers[i]);
     HandleAt(handle)->listener = LeastScreenListener();
     const bool running = resource != 0 && InstantiateMovie(handle, resource, 0, 0, 0, 0, 0) != 0;
-    // As every screen's loader does: the movie's sounds are menu cues.
-    if (running) SetMovieSoundCallbacks(handle, OnMovieSoundCommandAddress(), 0);
+    // As every screen's loader does: the movie's sounds are menu cues (in the menu's phases).
+    if (running) SetMovieSoundCallbacks(handle, kLargeListSoundSlot.address(), 0);
     Store<uint32_t>(screen + kLargeListMovieReferences + 4 * i, running ? handle : 0);
     if (!running) continue;
     ++made;
@@ -314,11 +322,14 @@ void WriteFlowScreenClassTables() {
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPreDrawUpdateSlot, {&kLargeListPreDrawSlot, 1});
 }
 
+uint32_t LargeListMovieSoundAddress() { return kLargeListSoundSlot.address(); }
+
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
   RegisterClassTable(builder, {&kLargeListTextsSlot, 1});
   RegisterClassTable(builder, {&kLargeListPreDrawSlot, 1});
+  RegisterClassTable(builder, {&kLargeListSoundSlot, 1});
   RegisterClassTable(builder, kScreenExitSlots);
   RegisterClassTable(builder, kScreenInitialiserSlots);
 }
