@@ -188,6 +188,15 @@ std::string MainMenu() {
 
 }  // namespace
 
+std::string RaceMenuMovie() {
+  UiMovieBuilder b;
+  b.Name("race_menu").Stage(kMenuStageWidth, kMenuStageHeight);
+  const uint32_t root = b.Sprite(1);
+  b.Frame(root, {});
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
   return {{kMainMovieMember, MainMovie()}, {kMainMenuMember, MainMenu()}};
 }

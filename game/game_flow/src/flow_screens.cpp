@@ -9,6 +9,7 @@
 #include "console/crt.h"
 #include "game/front_end/front_end_utilities.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/selection_screen.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/online/stats_record.h"
@@ -38,7 +39,6 @@ enum ScreenClass : uint32_t {
   kSmallListEntryClass,
   kSelectionRecordClass,
   kOnlineScreenRecordClass,
-  kSelectionElementClass,
   kTextSetRecordClass,
   kPageRecordClass,
   kScreenClassCount,
@@ -167,7 +167,10 @@ void ConstructSelectionScreen(uint32_t screen) {
   InitScreenObject(screen);
   Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
   InitUiMovieHandle(screen + kSelectionScreenElement);
-  Store<uint32_t>(screen + kSelectionScreenElementClass, ScreenClassTable(kSelectionElementClass));
+  // The movie's listener: its class, no handle and no owner until a load.
+  Store<uint32_t>(screen + kSelectionScreenElementClass, SelectionScreenListenerClass());
+  Store<uint32_t>(screen + kSelectionScreenElementClass + 4, 0);
+  Store<uint32_t>(screen + kSelectionScreenElementClass + 8, 0);
   ClearRecordTableSet(screen + kSelectionScreenRecordTables);
 }
 
