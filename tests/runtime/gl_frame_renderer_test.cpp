@@ -7,8 +7,8 @@
 
 #include <array>
 #include <bit>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -723,6 +723,12 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
     EXPECT_GE(costs[i].cpu_seconds, 0.0) << costs[i].name;
   }
   EXPECT_GT(costs[1].wall_seconds + costs[4].wall_seconds, 0.0) << "the stretches are timed";
+  // llvmpipe counts the fragments each stretch shades: the two flat quads'
+  // 16 pixels and the copy's 16 at least; a clear, a copy into a texture
+  // and the read-back run no fragment program.
+  EXPECT_GE(costs[1].fragments, 16u);
+  EXPECT_GE(costs[3].fragments, 16u);
+  for (const std::size_t i : {0, 2, 4}) EXPECT_EQ(costs[i].fragments, 0u) << costs[i].name;
 }
 
 // A pipelined frame's picture comes with the next pipelined call, texel for
@@ -844,6 +850,65 @@ TEST_F(GlFrameRendererTest, CubeAndVolumeTexturesHoldEachFaceAndSliceOfTheirData
     renderer_->ReadTexture(address, layer, level, read);
     EXPECT_EQ(read.width, 0u) << address << " " << layer << " " << level;
     EXPECT_TRUE(read.rgba.empty());
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// A texture named by a ResourceChange is read from guest memory again
+// before the next draw or resolve uses it and, unused, by the frame's end
+// (however many changes name it); a resolve after the change stays, one
+// before it is replaced by guest memory's texels.
+TEST_F(GlFrameRendererTest, AChangedTextureIsReadAgainBeforeItsNextUseAndByTheFramesEnd) {
+  constexpr uint32_t kChanged = kTextureData + 0x2000;
+  const rg::TextureDescription texture{3, rg::kLayout8888, 4, 4, 1, 1, 1, kChanged, 64};
+  const float h = 1.0f / 4;
+  const std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                    1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  const auto draw_with_texture = [&](RecordBuilder& frame) {
+    frame.Program(ShaderRole::kCopy).Declaration({kPosition3, kTexCoordAt12}).Texture(0, kChanged, texture)
+        .Immediate(rg::kPrimitiveQuadList, 20, whole);
+  };
+  const auto change = [&](RecordBuilder& frame) {
+    frame.Add(rg::ResourceChange{kChanged, false}).Add(rg::ResourceChange{kChanged, false});
+  };
+  const auto resolve_blue = [&](RecordBuilder& frame) {
+    frame.Clear(0x1, 0xFF0000FF).Add(rg::ResolveTarget{0, 0, kColourSurface, kChanged, texture, 0, 0, false, {}, 0, 0});
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(RecordBuilder&)>> steps;  // after the texture was first drawn (red)
+    Rgba drawn;      // pixel (1, 1) of the frame: the clear's (black) unless a step draws
+    Rgba held;       // the texture's texel after the frame
+  };
+  const Rgba black{0, 0, 0, 255};
+  const Case cases[] = {
+      {"changed, then drawn with", {change, draw_with_texture}, kGreen, kGreen},
+      {"changed, not used again", {change}, black, kGreen},
+      {"changed, then resolved into", {change, resolve_blue}, kBlue, kBlue},
+      {"resolved into, then changed", {resolve_blue, change}, kBlue, kGreen},
+  };
+  for (const Case& c : cases) {
+    const auto red = ArgbTexels(kRed, 16), green = ArgbTexels(kGreen, 16);
+    std::memcpy(rex::GuestToHost(kChanged), red.data(), red.size());
+    RecordBuilder first(4, 4);
+    first.Clear(0x1, 0xFF000000);
+    draw_with_texture(first);
+    Render(first);
+    ASSERT_EQ(Pixel(1, 1), kRed) << c.name;
+    std::memcpy(rex::GuestToHost(kChanged), green.data(), green.size());
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF000000);
+    for (const auto& step : c.steps) step(frame);
+    Render(frame);
+    EXPECT_EQ(Pixel(1, 1), c.drawn) << c.name;
+    rg::Picture read;
+    renderer_->ReadTexture(kChanged, 0, 0, read);
+    ASSERT_EQ(read.rgba.size(), 64u) << c.name;
+    EXPECT_EQ((Rgba{read.rgba[20], read.rgba[21], read.rgba[22], read.rgba[23]}), c.held) << c.name;
+    // Freed, so that the next case starts from a texture of red texels.
+    RecordBuilder freed(4, 4);
+    freed.Add(rg::ResourceChange{kChanged, true});
+    Render(freed);
   }
   EXPECT_TRUE(GpuWarnings().empty());
 }

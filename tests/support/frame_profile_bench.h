@@ -5,7 +5,9 @@
 // Each benchmark's time is its stretch's wall time in a frame;
 // share_of_frame is that over the profiled frame's, cpu_frame_share the
 // stretch's CPU time over all the process's threads as a share of a 60 Hz
-// frame (16.67 ms).
+// frame (16.67 ms), fragments the fragment shader runs the driver counts in
+// the stretch (beside the target's size in the name: a pass drawn larger
+// than its target, or many times over, shows).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -49,7 +51,7 @@ inline void RegisterFrameStretches(const std::string& prefix, rex::graphics::Fra
                                  [&renderer, &record, i](benchmark::State& state) {
                                    renderer.SetProfiling(true);
                                    rg::Picture drawn;
-                                   double cpu = 0, share = 0;
+                                   double cpu = 0, share = 0, fragments = 0;
                                    for (auto _ : state) {
                                      renderer.Render(record, rex::GuestBase(), drawn);
                                      const std::vector<rg::PassCost>& costs = renderer.pass_costs();
@@ -61,12 +63,14 @@ inline void RegisterFrameStretches(const std::string& prefix, rex::graphics::Fra
                                      for (const rg::PassCost& cost : costs) frame += cost.wall_seconds;
                                      state.SetIterationTime(costs[i].wall_seconds);
                                      cpu += costs[i].cpu_seconds;
+                                     fragments += double(costs[i].fragments);
                                      share += costs[i].wall_seconds / std::max(frame, 1e-9);
                                    }
                                    renderer.SetProfiling(false);
                                    const double n = double(std::max<int64_t>(state.iterations(), 1));
                                    state.counters["share_of_frame"] = share / n;
                                    state.counters["cpu_frame_share"] = cpu / n / kSixtiethSecond;
+                                   state.counters["fragments"] = fragments / n;
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

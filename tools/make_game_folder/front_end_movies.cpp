@@ -145,17 +145,20 @@ std::string MainMenu() {
     const MenuTextPlace& p = layout[1 + i];
     const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kButtonNames[i]);
     // The highlight: a sprite over the label that shows the label in the
-    // highlight colour on its second frame; each frame stops it.
+    // highlight colour from its second frame on. A frame's commands run at
+    // every update while the sprite stays on it, so the click is on the
+    // second frame, which plays on once, and the third frame stops it.
     const uint32_t glow = b.Sprite(1);
     const uint32_t lit = b.Character(game::kCharacterTextField,
                                      TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
                                                 FaceMeasure(kLabelFace), 20 * p.size, kMenuHighlightColour, p.text));
     b.Frame(glow, {UiMovieBuilder::FrameAction(stop)});
-    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::StartSound(focus_sound),
-                   UiMovieBuilder::FrameAction(stop)});
-    // The button: focus in lights its highlight, focus out puts it out,
-    // a press sends its command.
-    const int lights = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpEnd}));
+    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::StartSound(focus_sound)});
+    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::FrameAction(stop)});
+    // The button: focus in lights its highlight and plays it on, focus out
+    // puts it out, a press sends its command.
+    const int lights = b.ActionBlock(
+        Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
     const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
     const int presses = b.ActionBlock(PressCode(b, commands[i]));
     const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])), 600, 60,
@@ -184,6 +187,15 @@ std::string MainMenu() {
 }
 
 }  // namespace
+
+std::string RaceMenuMovie() {
+  UiMovieBuilder b;
+  b.Name("race_menu").Stage(kMenuStageWidth, kMenuStageHeight);
+  const uint32_t root = b.Sprite(1);
+  b.Frame(root, {});
+  b.Root(root);
+  return Bytes(b.Build());
+}
 
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
   return {{kMainMovieMember, MainMovie()}, {kMainMenuMember, MainMenu()}};

@@ -49,6 +49,9 @@ struct MenuCommand {
 };
 std::vector<MenuCommand> FrontEndMenuCommands();
 
+// The race menu screens' movie: one empty frame (the in-race menu's pages
+// are not made).
+std::string RaceMenuMovie();
 // The two movies as members of a package.
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers();
 // The texts of the title and of the menu's labels.

@@ -335,7 +335,7 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
 
 // The members race flow A's binding looks up in the packages chain 1 loads
 // (besides the course's, which come with the race's course data): the race
-// menu's movie and texts and the result screen's seven texts in N11, the
+// menu's texture list and movie and the result screen's seven texts in N11, the
 // result screen's buttons in N3, the opponents' driver names and driver
 // table in N15.
 std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
@@ -345,8 +345,11 @@ std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
     members.push_back({kRaceFlowNameTexts[name], std::string("race flow ") + kRaceFlowNameTexts[name]});
   };
   if (package == kLoadN11) {
-    for (RaceFlowName name : {kMenuMovieMember, kMenuTextsMember, kResultMember1, kResultMember2, kResultMember3,
-                              kResultMember4, kResultMember5, kResultMember6, kResultMember7}) {
+    // The race menu's texture list names no texture (its count word +4 is 0).
+    members.push_back({kRaceFlowNameTexts[kMenuTextureListMember], std::string(8, '\0')});
+    members.push_back({kRaceFlowNameTexts[kMenuMovieMember], RaceMenuMovie()});
+    for (RaceFlowName name : {kResultMember1, kResultMember2, kResultMember3, kResultMember4, kResultMember5,
+                              kResultMember6, kResultMember7}) {
       add(name);
     }
   }

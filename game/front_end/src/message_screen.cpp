@@ -21,13 +21,9 @@ ScreenMovieParts MessageParts(uint32_t screen) {
           screen + uint32_t(offsetof(MessageScreen, textures))};
 }
 
-// The listener's operations the movie reaches; the others answer 0.
-uint32_t MessageListenerAnswersZero() { return 0; }
 constexpr std::array<ClassSlot, kListenerSlotCount> kMessageListenerSlots = [] {
-  std::array<ClassSlot, kListenerSlotCount> slots{};
-  slots.fill(MakeClassSlot<&MessageListenerAnswersZero>());
+  auto slots = ScreenListenerBaseSlots();
   slots[kListenerSetValueSlot] = MakeClassSlot<&MessageScreenSetValue>();
-  slots[kListenerPlayCueSlot] = MakeClassSlot<&ScreenListenerPlayCue>();
   slots[kListenerDrawTextSlot] = MakeClassSlot<&MessageScreenDrawText>();
   return slots;
 }();
@@ -48,12 +44,7 @@ uint32_t MessageScreenListenerClass() {
 }
 
 void ConstructMessageScreen(uint32_t screen) {
-  InitScreenObject(screen);
-  InitUiMovieHandle(screen + uint32_t(offsetof(MessageScreen, handle)));
-  auto s = MessageAt(screen);
-  s->listener.classTable = MessageScreenListenerClass();
-  s->listener.handle = 0;
-  s->listener.owner = 0;
+  ConstructScreenWithMovie(screen, MessageParts(screen), MessageScreenListenerClass());
 }
 
 void LoadMessageScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList) {

@@ -12,9 +12,11 @@
 #include "game/draw2d/font_system.h"
 #include "game/front_end/front_end_data.h"
 #include "game/front_end/front_end_utilities.h"
+#include "game/front_end/item_info_screen.h"
 #include "game/front_end/menu_cues.h"
 #include "game/front_end/message_screen.h"
 #include "game/front_end/screen_text.h"
+#include "game/front_end/selection_screen.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/scene/texture_registry.h"
 #include "game/support/class_table.h"
@@ -252,6 +254,7 @@ void OnMovieSoundCommand(uint32_t name) {
 uint32_t OnMovieSoundCommandAddress() { return kSoundCommandSlot.address(); }
 
 void ScreenListenerPlayCue(uint32_t, int32_t cue) { PlayMenuCue(cue); }
+uint32_t ScreenListenerAnswersZero() { return 0; }
 
 void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const ScreenMovieParts& parts,
                           uint32_t resource, uint32_t texture_list) {
@@ -295,6 +298,15 @@ void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const Scre
   GuestRef<ScreenMovieListener>(parts.listener)->owner = screen;
 }
 
+void ConstructScreenWithMovie(uint32_t screen, const ScreenMovieParts& parts, uint32_t listener_class) {
+  InitScreenObject(screen);
+  InitUiMovieHandle(parts.handle);
+  auto listener = GuestRef<ScreenMovieListener>(parts.listener);
+  listener->classTable = listener_class;
+  listener->handle = 0;
+  listener->owner = 0;
+}
+
 void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& parts) {
   for (uint32_t i = 0; i < c.textureEntries; ++i) Store<uint32_t>(parts.textureTable + 4 * i, 0);
   UnloadTextureGroup(c.textureGroup);
@@ -304,9 +316,6 @@ void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& p
 void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); }
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
-
-void LoadScreenMovie(uint32_t, uint32_t, uint32_t) { NoteMovieCall("LoadScreenMovie"); }
-void UnloadScreenMovie(uint32_t) { NoteMovieCall("UnloadScreenMovie"); }
 
 StandInOnce g_layout_note;
 void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
@@ -320,6 +329,8 @@ void WriteScreenObjectClassTables() {
   Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
   WriteFrontEndUtilityClassTables();
   WriteMessageScreenClassTables();
+  WriteSelectionScreenClassTables();
+  WriteItemInfoScreenClassTables();
 }
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
@@ -328,9 +339,12 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kScreenDestroySlot, 1});
   RegisterFrontEndUtilityRoutines(builder);
   RegisterMessageScreenRoutines(builder);
+  RegisterSelectionScreenRoutines(builder);
+  RegisterItemInfoScreenRoutines(builder);
   RegisterClassTable(builder, {&kPanelPostDrawSlot, 1});
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
   RegisterClassTable(builder, {&kSoundCommandSlot, 1});
+  RegisterClassTable(builder, ScreenListenerBaseSlots());
   RegisterClassTable(builder, kListenerSlots);
   RegisterMenuCueRoutines(builder);
   RegisterScreenTextRoutines(builder);

@@ -13,6 +13,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/item_info_screen.h"
 #include "game/front_end/record_tables.h"
 #include "game/front_end/screen_records.h"
 #include "game/save_data/progress_block.h"
@@ -70,8 +71,6 @@ uint32_t Substitute(int32_t substitute, uint32_t code, float x, float y, float r
   return 1;
 }
 
-// The item table (record kind 2 of the data registry).
-constexpr uint32_t kInfoItemTableKind = 2;
 // The item record's words the hook reads.
 constexpr uint32_t kItemTypeCode = 28, kItemCategory = 32, kItemTextKey = 72, kItemNumber = 84;
 
@@ -141,13 +140,9 @@ uint32_t ItemInfoPrepareText(uint32_t listener, uint32_t, uint32_t, uint32_t, ui
                              float, float, float, float, float) {
   const uint32_t font = GetFontSystem();
   if (number != kItemFieldsText) return 0;
-  const uint32_t table = Load<uint32_t>(RegistryTypeSlot(kDataRegistry, kInfoItemTableKind));
-  const int32_t key = int32_t(GuestRef<ItemInfoScreen>(ListenerAt(listener)->owner)->itemKey);
-  const uint32_t item = table != 0 ? FindTableRecordAlt(table, key, kItemKeyColumnName, 0, kValueEqual) : 0;
-  if (item == 0) {
-    if (auto* log = CoreLogger()) log->warn("[ui] the item-info screen's item {} is not in the item table: no texts", key);
-    return 0;
-  }
+  const uint32_t owner = ListenerAt(listener)->owner;
+  const uint32_t item = owner != 0 ? FindInfoItem(owner) : 0;
+  if (item == 0) return 0;
   ClearTextSlot(font, 0, 15005000 + Load<int32_t>(item + kItemCategory));
   ClearTextSlot(font, 1, Load<int32_t>(item + kItemTextKey));
   int32_t type = Load<int32_t>(item + kItemTypeCode);

@@ -9,6 +9,7 @@
 #include "console/crt.h"
 #include "game/front_end/front_end_utilities.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/selection_screen.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/online/stats_record.h"
@@ -38,7 +39,6 @@ enum ScreenClass : uint32_t {
   kSmallListEntryClass,
   kSelectionRecordClass,
   kOnlineScreenRecordClass,
-  kSelectionElementClass,
   kTextSetRecordClass,
   kPageRecordClass,
   kScreenClassCount,
@@ -97,6 +97,14 @@ uint32_t LargeListPreDrawUpdate(uint32_t) {
   return FrontEndPhaseShowsMenu() ? 0 : 1;
 }
 constexpr ClassSlot kLargeListPreDrawSlot = MakeClassSlot<&LargeListPreDrawUpdate>();
+
+// [stand-in] The menu movies' sound callback until the menu screen is built:
+// their sounds play as menu cues only in the menu's phases (the movies keep
+// advancing, and re-entering their focus frames, while a race runs).
+void LargeListMovieSound(uint32_t name) {
+  if (FrontEndPhaseShowsMenu()) OnMovieSoundCommand(name);
+}
+constexpr ClassSlot kLargeListSoundSlot = MakeClassSlot<&LargeListMovieSound>();
 
 void ExitScreenSet() { DestroyScreenSetGlobal(ScreenSetObject()); }
 void ExitRaceMenuScreenA() { DestroySelectionScreen(RaceMenuScreenA()); }
@@ -159,7 +167,10 @@ void ConstructSelectionScreen(uint32_t screen) {
   InitScreenObject(screen);
   Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
   InitUiMovieHandle(screen + kSelectionScreenElement);
-  Store<uint32_t>(screen + kSelectionScreenElementClass, ScreenClassTable(kSelectionElementClass));
+  // The movie's listener: its class, no handle and no owner until a load.
+  Store<uint32_t>(screen + kSelectionScreenElementClass, SelectionScreenListenerClass());
+  Store<uint32_t>(screen + kSelectionScreenElementClass + 4, 0);
+  Store<uint32_t>(screen + kSelectionScreenElementClass + 8, 0);
   ClearRecordTableSet(screen + kSelectionScreenRecordTables);
 }
 
@@ -238,8 +249,8 @@ uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t) {
     const uint32_t resource = Load<uint32_t>(record + kLargeListMovieMembers[i]);
     HandleAt(handle)->listener = LeastScreenListener();
     const bool running = resource != 0 && InstantiateMovie(handle, resource, 0, 0, 0, 0, 0) != 0;
-    // As every screen's loader does: the movie's sounds are menu cues.
-    if (running) SetMovieSoundCallbacks(handle, OnMovieSoundCommandAddress(), 0);
+    // As every screen's loader does: the movie's sounds are menu cues (in the menu's phases).
+    if (running) SetMovieSoundCallbacks(handle, kLargeListSoundSlot.address(), 0);
     Store<uint32_t>(screen + kLargeListMovieReferences + 4 * i, running ? handle : 0);
     if (!running) continue;
     ++made;
@@ -311,11 +322,14 @@ void WriteFlowScreenClassTables() {
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPreDrawUpdateSlot, {&kLargeListPreDrawSlot, 1});
 }
 
+uint32_t LargeListMovieSoundAddress() { return kLargeListSoundSlot.address(); }
+
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
   RegisterClassTable(builder, {&kLargeListTextsSlot, 1});
   RegisterClassTable(builder, {&kLargeListPreDrawSlot, 1});
+  RegisterClassTable(builder, {&kLargeListSoundSlot, 1});
   RegisterClassTable(builder, kScreenExitSlots);
   RegisterClassTable(builder, kScreenInitialiserSlots);
 }

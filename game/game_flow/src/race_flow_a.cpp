@@ -15,6 +15,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/front_end/message_screen.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/selection_screen.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
@@ -366,7 +367,7 @@ uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
   }
   if (RaceKind() == 1) SetPresence4WithContext2(GameRaceSetup().players[0].words[kEntryPresenceContext / 4]);
   if (RaceKind() == 2) {
-    RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
+    LeastScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
     SetPresence3WithProperty19();
   }
   return 0;
@@ -405,9 +406,9 @@ uint32_t StartRaceLoadTasks(uint32_t mode, int32_t) {
 
 void race_flow::LoadRaceMenuMovieInto(uint32_t screen) {
   const uint32_t package = LoadNameAddress(kLoadN11);
-  const uint32_t first = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuMovieMember));
-  const uint32_t second = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuTextsMember));
-  LoadScreenMovie(screen, second, first);
+  const uint32_t textures = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuTextureListMember));
+  const uint32_t movie = LoadedMember(kGameStateObjectAddress, package, RaceFlowMemberName(kMenuMovieMember));
+  LoadSelectionScreen(screen, movie, textures);
   ResetCounterPair(MessageActivityObject());
 }
 
@@ -646,7 +647,7 @@ void race_flow::TearDownRace(uint32_t controller_word, uint32_t menu_screen) {
   const uint32_t message = MessageActivityObject();
   ClearFlowRecordWords(message);
   LookUpMessageScreen(message);
-  if (menu_screen != 0) UnloadScreenMovie(menu_screen);
+  if (menu_screen != 0) UnloadSelectionScreen(menu_screen);
   RunScreenReleaseRoutine(kGameStateObjectAddress);
 }
 

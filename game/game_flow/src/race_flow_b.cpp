@@ -4,6 +4,7 @@
 
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/selection_screen.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/flow_screens.h"
@@ -245,7 +246,7 @@ uint32_t HoldRaceForMenuB(uint32_t mode, int32_t) {
   StopVibration(ChannelOf(ControllerRecordAddress(0)));
   StopVibration(ChannelOf(ControllerRecordAddress(1)));
   const int32_t holding = Load<int32_t>(mode + kRaceFlowBHoldingPlayerOffset);
-  Store<uint32_t>(MenuScreen() + kSelectionScreenOwner, holding + 1 == 2 ? 1 : 0);
+  SetSelectionPadMode(MenuScreen(), 0, holding + 1);
   RestartScreenMovies(MenuScreen());
   return 0;
 }

@@ -99,27 +99,30 @@ inline vk8test::TableBlockBuilder EntryBlock(uint8_t key, const std::vector<Entr
   return b;
 }
 
-class FrontEndTablesTest : public vk8test::GuestMemoryTest {
+// On any guest-memory fixture (the screens' tests put it on the UI movie
+// fixture).
+template <typename Base>
+class FrontEndTablesTestOn : public Base {
  protected:
   static constexpr uint32_t kSet = 0x40100000;
   static constexpr uint32_t kSource = 0x40200000;
 
   void SetUp() override {
-    GuestMemoryTest::SetUp();
+    Base::SetUp();
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
     game::WriteDataTableClassTables();
-    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
+    this->Claim(game::kDataRegistry, sizeof(game::DataRegistry));
     game::ConstructDataRegistry(game::kDataRegistry);
-    Claim(game::kProgressBlock, game::kProgressBlockSize);
-    Claim(game::kAddOnContentList, sizeof(game::AddOnContentList));
-    Claim(game::kFrontEndServicesImageData, game::kFrontEndServicesImageDataEnd - game::kFrontEndServicesImageData);
+    this->Claim(game::kProgressBlock, game::kProgressBlockSize);
+    this->Claim(game::kAddOnContentList, sizeof(game::AddOnContentList));
+    this->Claim(game::kFrontEndServicesImageData, game::kFrontEndServicesImageDataEnd - game::kFrontEndServicesImageData);
     game::WriteFrontEndServicesImageData();
-    Claim(kSet, sizeof(game::RecordTableSet));
-    Claim(kSource, 0x10000);
+    this->Claim(kSet, sizeof(game::RecordTableSet));
+    this->Claim(kSource, 0x10000);
   }
   void TearDown() override {
     game::ReleaseRecordTables(kSet);
-    GuestMemoryTest::TearDown();
+    Base::TearDown();
   }
 
   // Registers a built block with the global registry.
@@ -143,5 +146,6 @@ class FrontEndTablesTest : public vk8test::GuestMemoryTest {
   static game::AddOnContentList& SaveRecord() { return *rex::GuestRef<game::AddOnContentList>(game::kAddOnContentList); }
   static std::size_t LiveHeapBlocks() { return rex::memory::GeneralHeap().LiveBlocks(); }
 };
+using FrontEndTablesTest = FrontEndTablesTestOn<vk8test::GuestMemoryTest>;
 
 }  // namespace fetest

@@ -10,6 +10,9 @@
 #include "game/audio_control/voice_lines.h"
 #include "game/front_end/menu_cues.h"
 #include "game/front_end/screen_object.h"
+#include "game/game_flow/flow_mode.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/save_data/progress_block.h"
 #include "guest_test.h"
 
@@ -112,6 +115,23 @@ TEST_F(MenuCues, TheSoundCallbackPlaysTheCueItsNameCarries) {
   rex::CallGuest(rex::Load<uint32_t>(rex::Load<uint32_t>(game::LeastScreenListener()) + 4 * game::kListenerPlayCueSlot),
                  game::LeastScreenListener(), 20094u);
   EXPECT_EQ(calls_, Calls{"cue 9 3"});
+}
+
+// The stand-in menu screen's movies keep advancing (and re-entering their
+// focus frames) while the front end loads or a race runs: their sounds play
+// as menu cues only in the menu's two phases.
+TEST_F(MenuCues, TheStandInMenusSoundsPlayOnlyInTheMenusPhases) {
+  const uint32_t mode = game::FrontEndFlowObjectAddress();
+  Claim(mode, sizeof(game::FlowModeObject));
+  vk8test::InstallRoutines(&game::RegisterFlowScreenRoutines);
+  WriteString(kNames, "menu_00004");
+  for (const auto& [phase, calls] : std::vector<std::pair<int32_t, Calls>>{
+           {12, {"ui A 6"}}, {30, {"ui A 6"}}, {0, {}}, {13, {}}, {31, {}}}) {
+    rex::GuestRef<game::FlowModeObject>(mode)->phase = phase;
+    calls_.clear();
+    rex::CallGuest(game::LargeListMovieSoundAddress(), kNames, 1u, 1u);
+    EXPECT_EQ(calls_, calls) << "phase " << phase;
+  }
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ class SelectionEntryText : public fetest::FrontEndTablesTest {
   static constexpr uint32_t kOwner = kSet - offsetof(game::SelectionScreen, records);
   static constexpr uint32_t kListener = kOwner + offsetof(game::SelectionScreen, listener);
   void SetUp() override {
-    FrontEndTablesTest::SetUp();
+    fetest::FrontEndTablesTest::SetUp();
     Claim(kOwner, offsetof(game::SelectionScreen, records));
     Claim(kSet + sizeof(game::RecordTableSet), 8);
     Claim(game::kFontSystem, sizeof(game::FontSystem));

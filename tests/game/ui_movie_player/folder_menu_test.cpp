@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "front_end_movies.h"
 #include "game/draw2d/font_system.h"
@@ -258,6 +259,17 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   }
   game::HandleAt(kHandle)->listener = kListener;
   Play(kMainMenuMember);
+  // A sound hook of our own: slot 2 starts a sound (its name in r4).
+  constexpr uint32_t kSoundHook = 0x4D7B5800, kSoundHookClass = kSoundHook + 0x10;
+  Claim(kSoundHook, 0x10 + 4 * 4);
+  WriteBE<uint32_t>(kSoundHook, kSoundHookClass);
+  std::vector<std::string> sounds;
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    WriteBE<uint32_t>(kSoundHookClass + 4 * slot, fakes_.AddAnywhere([&sounds, slot](rex::PPCContext& ctx, uint8_t*) {
+      if (slot == 2) sounds.push_back(std::string(rex::GuestStringView(ctx.r4.u32, 32)));
+    }));
+  }
+  game::PlayerAt(Player())->soundHook = kSoundHook;
   Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
   const uint32_t pad = game::ControllerRecordAddress(0);
   const auto frame = [&](uint32_t pressed, uint32_t pulses) {
@@ -269,7 +281,7 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   const auto lit = [&](const char* button) {
     const int32_t id = game::FindMovieSymbol(Player(), game::kInstanceNames, WriteName(std::string("glow_") + button));
     const uint32_t glow = game::ResolveMovieObject(Player(), id);
-    return glow != 0 && ObjectAt(glow)->executedFrame == 1;
+    return glow != 0 && ObjectAt(glow)->executedFrame >= 1;
   };
   const uint32_t group = game::GetHostRecord(game::PlayerAt(Player())->host, 0);
   frame(0, 0);
@@ -280,9 +292,11 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   frame(0, 0);
   EXPECT_TRUE(heard.empty()) << "nothing pressed yet";
   frame(game::record_button::kA, 0);
-  frame(0, 0);
-  frame(0, 0);
+  for (int i = 0; i < 30; ++i) frame(0, 0);
   EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 2);
+  // One click for each button the focus comes to (Race at the start, then
+  // Two players and Attract race), however long the focus stays.
+  EXPECT_EQ(sounds, (std::vector<std::string>(3, "menu_00004")));
   EXPECT_TRUE(lit("attract"));
   EXPECT_FALSE(lit("race"));
   EXPECT_FALSE(lit("two_players"));

@@ -41,6 +41,10 @@ struct PassCost {
   uint32_t commands = 0;  // draws, clears or resolves in the stretch
   double wall_seconds = 0;
   double cpu_seconds = 0;  // the process's CPU time over all its threads
+  // Fragment shader runs of the stretch as the driver counts them (0 where
+  // it has no pipeline statistics): set beside the target's size, a pass
+  // drawn larger than its target, or drawn over and over, shows.
+  uint64_t fragments = 0;
 };
 
 class FrameRenderer {

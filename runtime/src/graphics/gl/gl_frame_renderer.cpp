@@ -226,6 +226,9 @@ struct TextureEntry {
   TextureDescription description;
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
+  // A ResourceChange named the texture since its last upload: it is
+  // uploaded again before anything reads it, and at the frame's end.
+  bool stale = false;
 };
 
 class GlFrameRenderer final : public FrameRenderer {
@@ -276,6 +279,8 @@ class GlFrameRenderer final : public FrameRenderer {
                         uint32_t least_width = 0, uint32_t least_height = 0);
   const TextureEntry* Texture(uint32_t address, const TextureDescription& description);
   void UploadTexture(TextureEntry& entry);
+  // Uploads the textures a ResourceChange left stale.
+  void UploadStaleTextures();
   void Resolve(const ResolveTarget& resolve);
   void Forget(uint32_t resource, bool freed);
   void ReadPicture(Picture& picture);
@@ -326,6 +331,7 @@ class GlFrameRenderer final : public FrameRenderer {
   } sampler_parameters_[kProgramSamplers];
   std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
   std::unordered_map<uint32_t, TextureEntry> textures_;
+  std::vector<uint32_t> stale_textures_;  // addresses of entries marked stale
   const uint8_t* guest_base_ = nullptr;
 
   // The device state as the record has set it so far.
@@ -376,6 +382,10 @@ class GlFrameRenderer final : public FrameRenderer {
 
   bool profiling_ = false;
   std::vector<PassCost> costs_;
+  // The query counting the open stretch's fragment shader runs (0 without
+  // pipeline statistics queries) and whether it is counting.
+  GLuint fragment_query_ = 0;
+  bool counting_fragments_ = false;
   std::chrono::steady_clock::time_point stretch_wall_{};
   double stretch_cpu_ = 0;
 };
@@ -403,6 +413,7 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
   glDeleteBuffers(1, &read_buffer_);
+  if (fragment_query_) glDeleteQueries(1, &fragment_query_);
 }
 
 GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
@@ -490,6 +501,7 @@ bool GlFrameRenderer::Initialize() {
     glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, nullptr, GL_DYNAMIC_DRAW);
   }
   glGenSamplers(kProgramSamplers, samplers_);
+  if (epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &fragment_query_);
   glBindVertexArray(vertex_array_);
   for (GLuint slot = 0; slot < kAttributeSlots; ++slot) glEnableVertexAttribArray(slot);
   PointAttributesAt(vertex_buffer_);
@@ -549,6 +561,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_b
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   for (const FrameCommand& command : frame.commands()) Execute(frame, command);
+  UploadStaleTextures();
   guest_base_ = nullptr;
 }
 
@@ -633,6 +646,13 @@ void GlFrameRenderer::SetProfiling(bool on) {
 
 void GlFrameRenderer::EndStretch() {
   if (costs_.empty()) return;
+  if (counting_fragments_) {
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    counting_fragments_ = false;
+    GLuint64 fragments = 0;
+    glGetQueryObjectui64v(fragment_query_, GL_QUERY_RESULT, &fragments);
+    costs_.back().fragments += fragments;
+  }
   glFinish();
   const auto now = std::chrono::steady_clock::now();
   const double cpu = ProcessCpuSeconds();
@@ -646,7 +666,11 @@ void GlFrameRenderer::Stretch(std::string name) {
     return;
   }
   EndStretch();
-  costs_.push_back({std::move(name), 1, 0, 0});
+  costs_.push_back({std::move(name), 1, 0, 0, 0});
+  if (fragment_query_) {
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, fragment_query_);
+    counting_fragments_ = true;
+  }
   stretch_wall_ = std::chrono::steady_clock::now();
   stretch_cpu_ = ProcessCpuSeconds();
 }
@@ -1312,7 +1336,10 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
 const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDescription& description) {
   auto found = textures_.find(address);
   if (found != textures_.end()) {
-    if (found->second.description == description) return &found->second;
+    if (found->second.description == description) {
+      if (found->second.stale) UploadTexture(found->second);
+      return &found->second;
+    }
     glDeleteTextures(1, &found->second.texture);
     textures_.erase(found);
   }
@@ -1326,7 +1353,16 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
   return &(textures_[address] = entry);
 }
 
+void GlFrameRenderer::UploadStaleTextures() {
+  for (const uint32_t address : stale_textures_) {
+    const auto found = textures_.find(address);
+    if (found != textures_.end() && found->second.stale) UploadTexture(found->second);
+  }
+  stale_textures_.clear();
+}
+
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
+  entry.stale = false;
   const TextureDescription& d = entry.description;
   const GlTextureFormat* format = LookupGlTextureFormat(d.format);
   const TextureShape shape = ShapeOf(d);
@@ -1412,8 +1448,11 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     if (freed) {
       glDeleteTextures(1, &texture->second.texture);
       textures_.erase(texture);
-    } else {
-      UploadTexture(texture->second);
+    } else if (!texture->second.stale) {
+      // Uploaded once however many changes come before the next read (a
+      // texture's levels are written one lock at a time).
+      texture->second.stale = true;
+      stale_textures_.push_back(resource);
     }
   }
   if (freed) {

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 
 #include "game/front_end/record_tables.h"
+#include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "rex/ppc/function_table.h"
 
@@ -91,6 +93,17 @@ enum ScreenListenerSlot : uint32_t {
   kListenerSlotCount = 23,
 };
 
+// The slots every concrete screen's listener class starts from: each slot
+// answers 0, the play-cue slot plays the cue.
+uint32_t ScreenListenerAnswersZero();
+void ScreenListenerPlayCue(uint32_t listener, int32_t cue);
+constexpr std::array<ClassSlot, kListenerSlotCount> ScreenListenerBaseSlots() {
+  std::array<ClassSlot, kListenerSlotCount> slots{};
+  slots.fill(MakeClassSlot<&ScreenListenerAnswersZero>());
+  slots[kListenerPlayCueSlot] = MakeClassSlot<&ScreenListenerPlayCue>();
+  return slots;
+}
+
 // A concrete screen's listener: its class table, the embedded handle and
 // the owning screen.
 struct ScreenMovieListener {
@@ -164,6 +177,9 @@ inline constexpr ScreenMovieClass kMessageScreenClass = {4, 0x04FFFFEC, -1, 5, t
 // listener's owner. The class's own initialisation follows in its loader.
 void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const ScreenMovieParts& parts,
                           uint32_t resource, uint32_t texture_list);
+// A concrete screen's construction: the screen object, its embedded handle
+// empty, the listener's class with no handle and no owner.
+void ConstructScreenWithMovie(uint32_t screen, const ScreenMovieParts& parts, uint32_t listener_class);
 // After the class's own release steps: the texture table cleared, the
 // class's texture group unloaded, the handle's movie released.
 void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& parts);
@@ -172,11 +188,6 @@ void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& p
 // built: they keep nothing, logged once).
 void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
 void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
-// The movie operations of the race flows' screens (not built: they keep
-// nothing, logged once): a screen's movie from two text members, its
-// release, and the message screen's handles.
-void LoadScreenMovie(uint32_t screen, uint32_t first_member, uint32_t second_member);
-void UnloadScreenMovie(uint32_t screen);
 // The front end's record routine of a counted race (the front-end records
 // are not built: it keeps nothing, logged once).
 void DrawFrontEndLayout(uint32_t race_setup);
@@ -186,8 +197,7 @@ void DrawFrontEndLayout(uint32_t race_setup);
 // it was called; its set-value slot takes the menu's host commands and its
 // play-cue slot plays the cue.
 uint32_t LeastScreenListener();
-// The listener's play-cue operation: PlayMenuCue(cue).
-void ScreenListenerPlayCue(uint32_t listener, int32_t cue);
+// The listener's play-cue operation is PlayMenuCue(cue).
 
 void WriteScreenObjectClassTables();
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder);

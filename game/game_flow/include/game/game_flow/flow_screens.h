@@ -88,6 +88,8 @@ uint32_t DeleteSelectionScreen(uint32_t screen, uint32_t flags);
 // handles 0 and 1 of its pool, with the least listener, put in its movie
 // slots; logged "[ui] front-end movies: ...".
 uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t unused);
+// The guest address of the menu movies' sound callback (menu cues, in the menu's phases only).
+uint32_t LargeListMovieSoundAddress();
 uint32_t DeleteSingleElementScreen(uint32_t screen, uint32_t flags);
 
 // Accessors.

@@ -163,7 +163,7 @@ inline constexpr uint32_t kRaceFlowScriptRoom = 0x100;
 inline constexpr uint32_t kRaceFlowMemberNames = kRaceFlowImageData + 0x180;
 inline constexpr uint32_t kRaceFlowMemberNameRoom = 24;
 enum RaceFlowName : uint32_t {
-  kMenuMovieMember, kMenuTextsMember,
+  kMenuTextureListMember, kMenuMovieMember,
   kCarMember, kCarExtraMemberA, kCarExtraMemberB, kDriverNamesMember, kDriverTableMember,
   kCourseMemberA, kCourseMemberB,
   kLinePointsMember, kLineSpansMember, kLineProfileMember, kLineGridAMember, kLineGridBMember, kAreaTreeAMember,
@@ -173,7 +173,7 @@ enum RaceFlowName : uint32_t {
   kRaceFlowNameCount,
 };
 inline constexpr const char* kRaceFlowNameTexts[kRaceFlowNameCount] = {
-    "race_menu_movie", "race_menu_texts",
+    "race_menu_textures", "race_menu_movie",
     "car",             "car_extra_a",   "car_extra_b",  "driver_names", "driver_table",
     "course_a",        "course_b",
     "line_points",     "line_spans",    "line_profile", "line_grid_a",  "line_grid_b",  "area_tree_a",
