@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -1141,6 +1142,7 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
 struct MovieScreenSeen {
   bool whole = false;  // the run starts and ends inside the frame
   int left = -1, right = -1, background = 0, bar = 0;
+  int top = -1, bottom = -1;  // the screen's colours' rows over the run's columns
   double in_colours = 0;
   double picture = -1;
 };
@@ -1169,7 +1171,9 @@ MovieScreenSeen LookAtMovieScreen(const std::filesystem::path& png) {
         last = x;
       }
       if (start >= 0 && last - start > seen.right - seen.left) {
-        seen.left = start, seen.right = last, row = y;
+        seen.left = start;
+        seen.right = last;
+        row = y;
       }
     }
   }
@@ -1193,8 +1197,21 @@ MovieScreenSeen LookAtMovieScreen(const std::filesystem::path& png) {
   const auto extent_at = [&](int x) {
     Extent e{row, row};
     const auto in = [&](int y) { return background(x, y) || bar(x, y); };
-    for (int y = row - 1, gap = 0; y >= 0 && gap <= kGap; --y) in(y) ? (e.top = y, gap = 0) : ++gap;
-    for (int y = row + 1, gap = 0; y < int(height) && gap <= kGap; ++y) in(y) ? (e.bottom = y, gap = 0) : ++gap;
+    // Outwards from the row while gaps stay at most kGap pixels.
+    const auto reach = [&](int step) {
+      int edge = row;
+      for (int y = row + step, gap = 0; y >= 0 && y < int(height) && gap <= kGap; y += step) {
+        if (in(y)) {
+          edge = y;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      return edge;
+    };
+    e.top = reach(-1);
+    e.bottom = reach(1);
     return e;
   };
   if (seen.bar > 0 && span > 16) {
@@ -1205,10 +1222,14 @@ MovieScreenSeen LookAtMovieScreen(const std::filesystem::path& png) {
     // times.
     std::vector<std::pair<double, double>> columns;  // x, height
     bool cut = false;
+    seen.top = row;
+    seen.bottom = row;
     for (int x = seen.left; x <= seen.right; ++x) {
       const Extent e = extent_at(x);
       cut = cut || e.top == 0 || e.bottom == int(height) - 1;
       columns.emplace_back(x, e.bottom - e.top + 1);
+      seen.top = std::min(seen.top, e.top);
+      seen.bottom = std::max(seen.bottom, e.bottom);
     }
     seen.whole = seen.whole && !cut;
     double slope = 0, offset = 0;  // height = offset + slope x
@@ -1216,7 +1237,11 @@ MovieScreenSeen LookAtMovieScreen(const std::filesystem::path& png) {
       double n = 0, sx = 0, sh = 0, sxx = 0, sxh = 0;
       for (const auto& [x, h] : columns) {
         if (pass > 0 && h < offset + slope * x - 2) continue;
-        n += 1, sx += x, sh += h, sxx += x * x, sxh += x * h;
+        n += 1;
+        sx += x;
+        sh += h;
+        sxx += x * x;
+        sxh += x * h;
       }
       const double d = n * sxx - sx * sx;
       if (n < 2 || d == 0) break;
@@ -1297,8 +1322,16 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
     const CapturedFrame& f = captured[i];
     if (f.at < starts || f.at > end) continue;
     const MovieScreenSeen seen = LookAtMovieScreen(f.path);
-    // (A screen too small to read, or whose bar is hidden, is passed over.)
+    // (A screen too small to read, whose bar is hidden or that lies behind
+    // the race HUD's title, its columns of figures or its large figure at
+    // the top right, is passed over.)
     if (!seen.whole || seen.right - seen.left < 60 || seen.bar < 2) continue;
+    constexpr std::array<std::array<int, 4>, 3> kHud = {{{50, 55, 260, 130}, {30, 310, 230, 590}, {1080, 25, 1250, 170}}};
+    if (std::any_of(kHud.begin(), kHud.end(), [&](const std::array<int, 4>& b) {
+          return seen.left <= b[2] && seen.right >= b[0] && seen.top <= b[3] && seen.bottom >= b[1];
+        })) {
+      continue;
+    }
     SCOPED_TRACE(f.path);
     EXPECT_GE(seen.in_colours, 0.9) << "the screen's row in the movie's two colours";
     EXPECT_GE(seen.picture, -2.0) << "a picture of the movie";

@@ -10,7 +10,6 @@
 #include "game/data_tables/record_block.h"
 #include "game/scene/scene_nodes.h"
 #include "model_node_files.h"
-#include "scene_movie.h"
 #include "scene_builder.h"
 #include "scene_records_builder.h"
 #include "table_blocks.h"
@@ -139,9 +138,10 @@ Ground CourseGround() {
 // screen is one part (and one element of its node) drawn at every distance,
 // its texture coordinates the whole picture, v 0 at the top and u 0 at the
 // edge that a view from the middle shows on its left.
-constexpr int kMovieScreens = 6;
-constexpr float kScreenRadius = 23, kScreenHalfWidth = 3.5f, kScreenBottom = 0.2f;
-constexpr float kScreenTop = kScreenBottom + 2 * kScreenHalfWidth * float(kSceneMovieHeight) / float(kSceneMovieWidth);
+constexpr int kMovieScreens = 12;
+// Low and wide (the picture squeezed to less than its height) so that they
+// stay below the views' sky.
+constexpr float kScreenRadius = 23, kScreenHalfWidth = 3.5f, kScreenBottom = 0.1f, kScreenTop = 2.1f;
 
 struct MovieScreens {
   vk8test::ModelNodeFile model;
