@@ -100,6 +100,14 @@ TEST_F(ScreenDispatch, EveryFrameCopiesTheOnlineRecordButItsClassWordAndWord372)
   }
 }
 
+TEST_F(ScreenDispatch, TheTransitionMovieTakesInputOnlyWhileTheMenuActionFlagIsSet) {
+  game::PostTransitionMovieInput(kScreen);
+  EXPECT_EQ(FakeCalls(), Calls{});
+  Screen().menuActionFlag = 1;
+  game::PostTransitionMovieInput(kScreen);
+  EXPECT_EQ(FakeCalls(), (Calls{"MovieAdvanceFrame(T)", "PostGamepadToMovie(T)", "MovieDeliverEvents(T)"}));
+}
+
 class ScreenHandlers : public FrontEndScreenTest {
  protected:
   static constexpr uint32_t kRequest = 0x40310000;
@@ -318,6 +326,25 @@ TEST_F(ScreenHandlers, AMovieSetBindsEachSlotsTexturesFromTheWordsInUse) {
   EXPECT_EQ(s.pool[2].defaultImageTable, 0u) << "a null resource leaves its slot's table";
   EXPECT_EQ(s.transitionSlot.defaultImageTable, table + 4 * 5);
   EXPECT_EQ(s.pool[0].defaultImageTable, 0u) << "slot 0 takes no textures here";
+}
+
+TEST_F(ScreenHandlers, ATextureListPastTheTablesRoomIsCutAndItsOutsideIndicesSkipped) {
+  // Two words of room left: the list's three entries are cut to two, and
+  // the entry whose index lies past the room writes nothing.
+  constexpr uint32_t kMovie = 0x40320000;
+  Claim(kMovie, 0x100);
+  WriteBE<uint32_t>(kMovie + 4, 3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    WriteBE<uint32_t>(kMovie + 8 + 12 * i, 0x80);
+    WriteBE<uint32_t>(kMovie + 12 + 12 * i, i == 0 ? 2 : 1);
+  }
+  WriteString(kMovie + 0x80, "tex");
+  Screen().textureCount = game::kFrontEndTextureWords - 2;
+  const uint32_t sub_table = kScreen + offsetof(game::FrontEndScreen, textureTable) + 4 * (game::kFrontEndTextureWords - 2);
+  EXPECT_EQ(game::LoadMovieTextures(kScreen, kMovie, game::PoolSlot(kScreen, 1), sub_table), 2u);
+  EXPECT_EQ(FakeCalls(), Calls{"AcquireNamedTexture(tex, 4, 0x4000707)"});
+  EXPECT_EQ(Screen().textureTable[game::kFrontEndTextureWords - 1], kTextureEntry + 0x707);
+  EXPECT_EQ(Screen().textureCount, game::kFrontEndTextureWords - 2) << "the count past the table is untouched";
 }
 
 TEST_F(ScreenHandlers, TheReleasesSkipSpentSceneNodesAndClearTheTextureTable) {
