@@ -9,6 +9,7 @@
 #include "console/crt.h"
 #include "game/front_end/front_end_utilities.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end/selection_screen.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
@@ -27,6 +28,18 @@
 #include "rex/memory/guest_heap.h"
 
 namespace game {
+
+// The large list screen is the front end's screen object.
+static_assert(offsetof(FrontEndScreen, pool) == kLargeListElements);
+static_assert(offsetof(FrontEndScreen, hosts) == kLargeListEntries);
+static_assert(kLargeListEntryCount == kFrontEndPoolSlots + 1);  // with the transition slot's host
+static_assert(offsetof(FrontEndScreen, transitionSlot) == kLargeListElement);
+static_assert(offsetof(FrontEndScreen, textureCount) == kLargeListSelectionIndex);
+static_assert(offsetof(FrontEndScreen, textureSet) == kLargeListSelection);
+static_assert(offsetof(FrontEndScreen, onlineRecord) == kLargeListOnlineRecord);
+static_assert(offsetof(FrontEndScreen, recordTables) == kLargeListRecordTables);
+static_assert(kLargeListMovieReferences == kMainMovieReference);
+static_assert(sizeof(FrontEndScreen) == kLargeListSize);
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "game/online_screens/screen_records.h"
 
+#include <fmt/format.h>
+
+#include "game/support/call_trace.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
 
@@ -46,7 +49,8 @@ void CheckStorageTaskForScreen(uint32_t) {
   g_result_screen_note.Log("Online screens", "the result screen is not built: its set-up and release keep nothing");
 }
 
-uint32_t OnlineScreenHelperC(uint32_t, uint32_t) {
+uint32_t OnlineScreenHelperC(uint32_t, uint32_t value) {
+  TraceCall(fmt::format("OnlineScreenHelperC({})", value));
   g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
   return 0;
 }
@@ -82,5 +86,26 @@ uint32_t OnlineScreenObject() {
 void UpdateOnlineScreenPanel(uint32_t, uint32_t) {
   g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
 }
+
+}  // namespace game
+
+namespace game {
+
+namespace {
+StandInOnce g_front_end_online_note;
+void NoteFrontEndOnline(const char* call) {
+  TraceCall(call);
+  g_front_end_online_note.Log("Online screens", "the front end's online screens are not built: their steps keep nothing");
+}
+}  // namespace
+
+void RunOnlineLobbyScreen(uint32_t) { NoteFrontEndOnline("RunOnlineLobbyScreen"); }
+void UpdateLeaderboardScreen(uint32_t) { NoteFrontEndOnline("UpdateLeaderboardScreen"); }
+void OpenStatsViewForScreen(uint32_t) { NoteFrontEndOnline("OpenStatsViewForScreen"); }
+void CloseStatsViewForScreen(uint32_t) { NoteFrontEndOnline("CloseStatsViewForScreen"); }
+void AllocateScreenArray(uint32_t) { NoteFrontEndOnline("AllocateScreenArray"); }
+void SetNetStateFromScreen(uint32_t) { NoteFrontEndOnline("SetNetStateFromScreen"); }
+void BuildOnlinePlayerList(uint32_t, uint32_t, uint32_t, uint32_t) { NoteFrontEndOnline("BuildOnlinePlayerList"); }
+void BeginOnlineScreen(uint32_t) { NoteFrontEndOnline("BeginOnlineScreen"); }
 
 }  // namespace game

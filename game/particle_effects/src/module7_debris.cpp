@@ -49,18 +49,6 @@ Vec4 DrawGust() {
   return {g[0] * a, g[1] * -u, g[2] * b, g[3] * 0.0f};
 }
 
-// The distance of an offset and its direction (zero for a zero offset).
-struct Offset {
-  Vec4 direction;
-  float distance;
-};
-Offset Measure(const Vec4& d) {
-  const float length_squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-  const float distance = std::sqrt(length_squared);
-  if (length_squared == 0.0f) return {{0.0f, 0.0f, 0.0f, 0.0f}, distance};
-  return {{d[0] / distance, d[1] / distance, d[2] / distance, d[3] / distance}, distance};
-}
-
 // The first angle brought to about -pi..pi by the image's period.
 float ReduceAngle(float x) {
   constexpr float kPi = 3.14159265358979f;
@@ -78,7 +66,30 @@ float ReduceAngle(float x) {
   return std::fma(-float(n), DebrisConstant(kModule7AnglePeriod), x);
 }
 
-void StepDebris(uint32_t set, uint32_t slot) {
+// The live swirls as the pieces' step reads them, in table order, with the
+// constants of their push: read once for all pieces (the swirls move only
+// after every piece has stepped).
+struct SwirlReach {
+  Vec4 centre;
+  float radius, strength, lift;
+};
+struct SwirlsInReach {
+  std::array<SwirlReach, kModule7SwirlCount> live;
+  int32_t count = 0;
+  float one = 0, push_factor = 0;
+};
+void ReadLiveSwirls(uint32_t swirls, SwirlsInReach& out) {
+  out.count = 0;
+  out.one = DebrisC1();
+  out.push_factor = DebrisConstant(kModule7SwirlPushFactor);
+  if (swirls == 0) return;
+  for (int32_t i = 0; i < kModule7SwirlCount; ++i) {
+    auto w = GuestRef<Module7Swirl>(SwirlAt(swirls, i));
+    if (w->inUse != 0) out.live[size_t(out.count++)] = {Get(w->centre), w->radius, w->strength, w->lift};
+  }
+}
+
+void StepDebris(uint32_t set, uint32_t slot, const SwirlsInReach& swirls) {
   auto p = GuestRef<Module7Particle>(slot);
   if (int32_t(p->age) >= int32_t(p->life)) {
     ClearModule7Particle(slot);
@@ -111,19 +122,20 @@ void StepDebris(uint32_t set, uint32_t slot) {
     p->secondAngle = p->secondAngle + p->secondSpin;
   }
   auto s = DebrisSet(set);
-  if (const uint32_t swirls = s->swirls; swirls != 0) {
-    for (int32_t i = 0; i < kModule7SwirlCount; ++i) {
-      auto w = GuestRef<Module7Swirl>(SwirlAt(swirls, i));
-      if (w->inUse == 0) continue;
-      const float radius = w->radius;
-      const Offset o = Measure(Sub(position, Get(w->centre)));
-      if (o.distance > radius) continue;
-      const float inside = DebrisC1() - o.distance / radius;
-      const float k = inside * w->strength * DebrisConstant(kModule7SwirlPushFactor);
-      velocity[0] = velocity[0] + o.direction[2] * k;
-      velocity[1] = velocity[1] + inside * w->lift;
-      velocity[2] = velocity[2] + -o.direction[0] * k;
-    }
+  for (int32_t i = 0; i < swirls.count; ++i) {
+    const SwirlReach& w = swirls.live[size_t(i)];
+    // The direction (zero for a zero offset) only for a piece in reach.
+    const Vec4 d = Sub(position, w.centre);
+    const float length_squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const float distance = std::sqrt(length_squared);
+    if (distance > w.radius) continue;
+    const float across = length_squared == 0.0f ? 0.0f : d[0] / distance;
+    const float along = length_squared == 0.0f ? 0.0f : d[2] / distance;
+    const float inside = swirls.one - distance / w.radius;
+    const float k = inside * w.strength * swirls.push_factor;
+    velocity[0] = velocity[0] + along * k;
+    velocity[1] = velocity[1] + inside * w.lift;
+    velocity[2] = velocity[2] + -across * k;
   }
   {
     float at[4] = {position[0], position[1], position[2], position[3]};
@@ -277,9 +289,11 @@ void SpawnModule7Swirl(uint32_t set, uint32_t centre, uint32_t velocity, float r
 void PrepareModule7Set(uint32_t set) {
   auto s = DebrisSet(set);
   if (const uint32_t debris = s->debris; debris != 0) {
+    SwirlsInReach swirls;
+    ReadLiveSwirls(s->swirls, swirls);
     for (int32_t i = 0; i < kModule7DebrisCount; ++i) {
       const uint32_t slot = DebrisAt(debris, i);
-      if (GuestRef<Module7Particle>(slot)->inUse != 0) StepDebris(set, slot);
+      if (GuestRef<Module7Particle>(slot)->inUse != 0) StepDebris(set, slot, swirls);
     }
   }
   if (const uint32_t swirls = s->swirls; swirls != 0) {

@@ -27,6 +27,7 @@
 #include "game/system_services/system_services.h"
 #include "game/common/common.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
@@ -112,6 +113,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterViewRenderRoutines(builder);
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
+  RegisterFrontEndScreenRoutines(builder);
   RegisterParticleEffectRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
   RegisterScriptValueRoutines(builder);

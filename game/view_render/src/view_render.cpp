@@ -296,7 +296,10 @@ uint32_t DeletePathFollowerSet(uint32_t set, uint32_t flags) {
   return set;
 }
 
-void CreatePathFollowerSet(uint32_t) { LogStandInCall(kViewService, "CreatePathFollowerSet: no path followers made"); }
+void CreatePathFollowerSet(uint32_t) {
+  static StandInOnce said;
+  said.Log(kViewService, "CreatePathFollowerSet: no path followers made");
+}
 void PathFollowerSetOpA(uint32_t, uint32_t) {}
 void PathFollowerSetOpB(uint32_t) {}
 void ReleasePathFollowerSet(uint32_t) {}

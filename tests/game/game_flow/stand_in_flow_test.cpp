@@ -302,7 +302,7 @@ TEST_F(StandInFlowTest, ThePlayersChoicesWaitForTheMenusCountdown) {
   game::InstallStandInMenuPlayer();
   ScreenSet().state = 4;
   auto& game_object = *GuestRef<game::GameObject>(kGame);
-  auto ask = [](uint32_t query) { return game::RunScreenHandlerA(MenuScreen(), query); };
+  auto ask = [](uint32_t query) { return game::LeastScreenHandlerA(MenuScreen(), query); };
   struct Choice {
     uint32_t query;
     int32_t answer;

@@ -8,7 +8,12 @@
 // focus moves and its handlers run, and a key a frame), and as the menu
 // screen's UpdateScreenMovies runs it (the two movies in the screen's slots
 // 10 and 11, each advanced, given the pad and drawn; the screen's class
-// operations called).
+// operations called); and the front-end screen object's own per-frame step
+// (RunFrontEndScreen: the sound object's update, the text step values, the
+// online screens', sign-in's, menu's and arcade corner's steps, the online
+// record's copy) and one bound command (the binding table the build writes,
+// the command bound last, so the step scans the whole table), each as its
+// share of the 1/60 s frame.
 //
 //   build/<preset>/tests/game/ui_movie_player/menu_frame_bench
 
@@ -23,6 +28,10 @@
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
+#include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/screen_build.h"
+#include "game/front_end_screens/screen_commands.h"
+#include "game/save_data/progress_block.h"
 #include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/movie_player_data.h"
@@ -116,6 +125,42 @@ void MenuFrameWithPad(benchmark::State& state) { MenuFrame(state, Step::kMoviesW
 BENCHMARK(MenuFrameWithPad);
 void MenuScreenUpdate(benchmark::State& state) { MenuFrame(state, Step::kScreenUpdate); }
 BENCHMARK(MenuScreenUpdate);
+
+constexpr uint32_t kFrontEndScreen = 0x41100000;
+
+enum class ScreenStep { kFrame, kBoundCommand };
+
+void FrontEndScreenStep(benchmark::State& state, ScreenStep step) {
+  vk8bench::Start2dBench();
+  vk8test::InstallRoutines(&game::RegisterFrontEndScreenRoutines);
+  std::memset(rex::GuestToHost(kFrontEndScreen), 0, sizeof(game::FrontEndScreen));
+  auto& s = game::FrontEndAt(kFrontEndScreen);
+  // The build's command bindings and a host record of pool slot 0.
+  for (uint32_t i = 0; i < game::kCommandBindingCount; ++i) {
+    const game::Binding& b = game::kCommandBindings[i];
+    s.commandIds[i] = b.id;
+    s.commandTargets[i] = (b.base == game::BindingBase::kScreen ? kFrontEndScreen : game::kProgressBlock) + b.offset;
+  }
+  s.hosts[0].handle = game::PoolSlot(kFrontEndScreen, 0);
+  s.hosts[0].owner = kFrontEndScreen;
+  const uint32_t host = kFrontEndScreen + offsetof(game::FrontEndScreen, hosts);
+  const int32_t last_id = game::kCommandBindings[game::kCommandBindingCount - 1].id;
+  int32_t argument = 0;
+  for (auto _ : state) {
+    if (step == ScreenStep::kFrame) {
+      benchmark::DoNotOptimize(game::RunFrontEndScreen(kFrontEndScreen));
+    } else {
+      game::HandleScreenCommand(host, last_id, ++argument);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void FrontEndScreenFrame(benchmark::State& state) { FrontEndScreenStep(state, ScreenStep::kFrame); }
+BENCHMARK(FrontEndScreenFrame);
+void FrontEndBoundCommand(benchmark::State& state) { FrontEndScreenStep(state, ScreenStep::kBoundCommand); }
+BENCHMARK(FrontEndBoundCommand);
 
 }  // namespace
 

@@ -1,33 +1,72 @@
-// The front-end screens' handlers the load chains call. The front-end
-// screens are not built yet: each keeps nothing and says so once in the log.
+// The front-end screen's handlers that the game flow calls: the result
+// query, the request handler (screen entry, movie set, texture set), the
+// texture binder of a movie set, the entry reset and the release steps.
+// Also the least handlers that the flow's menu still calls until the menu's
+// movies drive the flow through the real ones.
 #pragma once
 
 #include <cstdint>
 
+namespace rex {
+class FunctionTableBuilder;
+}
+
 namespace game {
 
-// The screen's answer to a query (selector); -1 and 0 report nothing.
-// [stand-in] Every screen answers from one answer record (a word per
-// query, -1 for the queries past it); after the answers a routine word:
-// when not 0, the routine (screen, selector) stands in for the player and
-// runs before each answer.
-int32_t RunScreenHandlerA(uint32_t screen, uint32_t selector);
+// The result query n = 1 .. 10 (0 for any other n).
+int32_t RunScreenHandlerA(uint32_t screen, uint32_t n);
+// A screen request (kind 0 screen entry, 1 movie set, 5 texture set); 0.
+// The third argument is not read.
+uint32_t RunScreenHandlerB(uint32_t screen, uint32_t request, uint32_t unused);
+// Binds the textures of every movie of a movie set (slots 1 to 41 and the
+// transition slot) into the texture table.
+void RunScreenHandlerC(uint32_t screen, uint32_t movie_set);
+// One movie's textures (group 4, keys from 0x04000000 + the words in use)
+// into the sub-table, which becomes the slot's image table; their number.
+uint32_t LoadMovieTextures(uint32_t screen, uint32_t resource, uint32_t slot, uint32_t sub_table);
+void ResetScreenEntryState(uint32_t screen);
+void ReleaseScreenViewObject(uint32_t screen, uint32_t unload);
+void ReleaseScreenRenderObjects(uint32_t screen);
+void ReleaseScreenTextures(uint32_t screen);
+// The scene loader's callbacks.
+void CreateScreenSceneNode(uint32_t screen, uint32_t description, uint32_t index);
+uint32_t AcquireSceneTexture(uint32_t context, uint32_t name);
+void SetBlendStateForScreenA(uint32_t screen);
+void SetBlendStateForScreenB(uint32_t screen);
+// The list cursor shared by every screen (a guest word).
+uint32_t ScreenListCursor();
+// The movie set's word of slots 1 to 41 and of the transition slot (42).
+inline constexpr uint32_t kMovieSetSlotWords[42] = {
+    16, 20, 24, 32, 40,  44,  48,  56,  64,  84,  100, 140, 28,  36,  108, 148, 12,  52,  76,  80,  112,
+    116, 120, 124, 128, 132, 92, 96, 60, 164, 172, 68, 144, 152, 156, 160, 136, 168, 72, 88, 104, 176};
+inline constexpr uint32_t kMovieSetMainWord = 8;
+inline constexpr uint32_t kMovieSetTransitionIndex = 41;
+// The main movie's child and its opening label of each screen-entry
+// sub-kind 0 to 9 (texts of our image data).
+uint32_t EntryChildName();
+uint32_t EntryLabel(uint32_t sub_kind);
+void WriteScreenHandlerImageData();
+void RegisterScreenHandlerRoutines(rex::FunctionTableBuilder& builder);
+
+// [stand-in] The flow's menu until its movies drive the flow: every query
+// is answered from one answer record (a word per query, -1 for the queries
+// past it); after the answers a routine word: when not 0, the routine
+// (screen, query) stands in for the player and runs before each answer.
+// The request and movie-set handlers keep nothing.
+int32_t LeastScreenHandlerA(uint32_t screen, uint32_t selector);
 inline constexpr uint32_t kMenuAnswerCount = 16;
 uint32_t MenuAnswerRecord();
 // Every answer -1.
 void ClearMenuAnswers();
 void SetMenuAnswer(uint32_t selector, int32_t answer);
-uint32_t RunScreenHandlerB(uint32_t screen, uint32_t selection, uint32_t flags);
+uint32_t LeastScreenHandlerB(uint32_t screen, uint32_t selection, uint32_t flags);
+void LeastScreenHandlerC(uint32_t screen, uint32_t record);
 void DrawScreenHandlerD(uint32_t screen);
-// Builds the screen's elements from the record's data addresses.
-void RunScreenHandlerC(uint32_t screen, uint32_t record);
-void SetBlendStateForScreenA(uint32_t screen);
 
 // [stand-in] The front-end host: the commands the menu's movies send
 // through the native object (SetOption, the screens' listener set-value
-// slot) are
-// logged and kept, the latest with a count, until the screens carry them
-// out. The folder's menu sends these.
+// slot) are logged and kept, the latest with a count, until the screens
+// carry them out. The folder's menu sends these.
 inline constexpr int32_t kHostPlayModeCommand = 11;  // argument: the play mode
 inline constexpr int32_t kHostScreenCommand = 12;    // argument 0: the showcase
 inline constexpr int32_t kHostAttractPlayMode = 1;
@@ -38,7 +77,6 @@ struct HostCommandSeen {
   int32_t argument;
 };
 HostCommandSeen LastHostCommand();
-void SetBlendStateForScreenB(uint32_t screen);
 void LookupScreenObjectB(uint32_t screen);
 
 }  // namespace game

@@ -47,3 +47,19 @@ uint32_t OnlineScreenObject();
 void UpdateOnlineScreenPanel(uint32_t screen, uint32_t record);
 
 }  // namespace game
+
+namespace game {
+
+// [stand-in] The online screens' steps and set-ups on the front end's
+// screen object (the online screens are not built): each keeps nothing,
+// records its call in the call trace and says so once in the log.
+void RunOnlineLobbyScreen(uint32_t screen);
+void UpdateLeaderboardScreen(uint32_t screen);
+void OpenStatsViewForScreen(uint32_t screen);
+void CloseStatsViewForScreen(uint32_t screen);
+void AllocateScreenArray(uint32_t screen);
+void SetNetStateFromScreen(uint32_t screen);
+void BuildOnlinePlayerList(uint32_t record, uint32_t manager, uint32_t tables, uint32_t mode);
+void BeginOnlineScreen(uint32_t screen);
+
+}  // namespace game

@@ -1,0 +1,274 @@
+// The offline front end's one screen object (the flow's large list screen at
+// +24 of the screen-set global): the screen object base, a pool of 50 movie
+// slots with their host records, the transition slot, the movies' texture
+// table, the value and command binding tables, the exchange words of the
+// menu, the online record and the record-table set. Its per-frame step
+// (RunFrontEndScreen) and the transition movie's input hook. Game thread
+// only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/front_end/record_tables.h"
+#include "game/front_end/screen_object.h"
+#include "game/support/guest.h"
+#include "game/ui_movie_player/movie_records.h"
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+inline constexpr uint32_t kFrontEndPoolSlots = 50;
+inline constexpr uint32_t kFrontEndTextureWords = 1800;
+inline constexpr uint32_t kFrontEndTableEntries = 100;
+inline constexpr uint32_t kOnlineScreenRecordSize = 1144;
+inline constexpr uint32_t kFrontEndMenuRecordSize = 56;
+
+// The record the flow hands to the screen handlers: +4 the kind; kind 0
+// enters a screen (+8 sub-kind, +12 argument), kind 1 is a movie set (43
+// resource words from +8), kind 5 a texture set (five names at +8, their
+// words at +32, two more names at +56 and +60).
+enum ScreenRequestKind : int32_t {
+  kScreenEntryRequest = 0,
+  kMovieSetRequest = 1,
+  kTextureSetRequest = 5,
+};
+struct TextureSetRequest {
+  be<uint32_t> classTable;
+  be<int32_t> kind;
+  be<uint32_t> names[5];
+  uint8_t unused28[4];
+  be<int32_t> words[5];
+  uint8_t unused52[4];
+  be<uint32_t> furtherNames[2];
+};
+static_assert(offsetof(TextureSetRequest, names) == 8);
+static_assert(offsetof(TextureSetRequest, words) == 32);
+static_assert(offsetof(TextureSetRequest, furtherNames) == 56);
+static_assert(sizeof(TextureSetRequest) == 64);
+inline constexpr uint32_t kMovieSetRequestSize = 180;
+inline constexpr uint32_t kMovieSetFirstWord = 8;
+
+// A movie's host record: the class whose slots the movie's native object
+// calls, the slot, the screen.
+using ScreenMovieHost = ScreenMovieListener;
+using ScreenMovieSlot = UiMovieHandle;
+
+struct FrontEndScreen {
+  ScreenObject base;                          // +0; movie references at +12, the main one at +52
+  UiMovieHandle pool[kFrontEndPoolSlots];     // +192
+  ScreenMovieHost hosts[kFrontEndPoolSlots];  // +2392
+  ScreenMovieHost transitionHost;             // +2992
+  UiMovieHandle transitionSlot;               // +3004
+  be<uint32_t> textureTable[kFrontEndTextureWords];  // +3048
+  be<uint32_t> textureCount;                  // +10248
+  be<int32_t> valueIds[kFrontEndTableEntries];       // +10252
+  be<uint32_t> valueTargets[kFrontEndTableEntries];  // +10652
+  be<int32_t> commandIds[kFrontEndTableEntries];     // +11052
+  be<uint32_t> commandTargets[kFrontEndTableEntries];  // +11452, 0 ends the table
+  be<int32_t> selectionCode;                  // +11852: decides the race type when left
+  be<int32_t> savedCategory;                  // +11856
+  be<int32_t> spinItem;                       // +11860: the current list record
+  be<int32_t> detailRecord;                   // +11864
+  be<int32_t> playerDetail[4];                // +11868
+  be<int32_t> movieMenuRuns;                  // +11884
+  be<int32_t> boundValues[3];                 // +11888, +11892, +11896
+  be<int32_t> perPlayerMode;                  // +11900
+  be<int32_t> currentPlayer;                  // +11904
+  be<int32_t> answer1;                        // +11908
+  be<int32_t> pendingChoice;                  // +11912 (answer 2)
+  be<int32_t> answer3;                        // +11916
+  be<int32_t> lastDetailArgument;             // +11920
+  be<int32_t> textureSetActive;               // +11924
+  be<int32_t> word11928;
+  be<int32_t> answer3Taken;                   // +11932
+  be<int32_t> viewObjectLive;                 // +11936
+  be<int32_t> word11940;
+  TextureSetRequest textureSet;               // +11944
+  be<int32_t> word12008;
+  be<int32_t> listSearchRan;                  // +12012
+  be<uint32_t> videoLayer;                    // +12016
+  be<int32_t> choiceSecondKey;                // +12020
+  be<int32_t> choiceFirstKey;                 // +12024
+  be<uint32_t> furtherTextures[2];            // +12028, +12032
+  be<int32_t> answer9;                        // +12036
+  be<int32_t> videoOpenRequest;               // +12040
+  be<int32_t> videoPlay;                      // +12044
+  be<int32_t> word12048;
+  be<int32_t> word12052;
+  be<int32_t> word12056;
+  be<int32_t> profileStep;                    // +12060
+  be<int32_t> entryArgument;                  // +12064
+  be<int32_t> word12068;
+  uint8_t menuRecord[kFrontEndMenuRecordSize];  // +12072; its +48 (S+12120) the record tables
+  be<int32_t> word12128;
+  be<int32_t> colourLayer;                    // +12132: -1 idle
+  be<int32_t> layerWord;                      // +12136
+  be<int32_t> colour[3];                      // +12140
+  be<int32_t> detailCopy;                     // +12152 (answer 6)
+  be<int32_t> word12156;
+  be<int32_t> exchangeA;                      // +12160 (an address passed)
+  uint8_t menuActionFlag;                     // +12164: also enables the transition movie's input
+  uint8_t unused12165[3];
+  be<int32_t> exchangeValue;                  // +12168
+  be<int32_t> exchangeB;                      // +12172 (an address passed)
+  be<int32_t> exchangeIdle;                   // +12176: -1 idle
+  be<int32_t> searchKeys[3];                  // +12180
+  be<int32_t> optionValues[5];                // +12192
+  be<int32_t> arcadeRunning;                  // +12212
+  be<int32_t> arcadeWord12216;
+  be<int32_t> arcadeClosing;                  // +12220
+  be<int32_t> arcadeWord12224;
+  be<int32_t> listPage;                       // +12228
+  be<int32_t> word12232;
+  be<int32_t> listCategory;                   // +12236
+  be<int32_t> listRecord;                     // +12240
+  be<int32_t> words12244[7];
+  be<int32_t> answer10;                       // +12272
+  be<uint32_t> onlineManager;                 // +12276
+  be<int32_t> onlineStep;                     // +12280
+  be<int32_t> onlineFlag;                     // +12284
+  be<int32_t> words12288[10];
+  uint8_t onlineRecord[kOnlineScreenRecordSize];  // +12328
+  be<int32_t> words13472[3];
+  uint8_t unused13484[660];
+  be<int32_t> word14144;
+  be<int32_t> word14148;
+  be<int32_t> pendingChoices[2];              // +14152, +14156
+  uint8_t unused14160[4];
+  be<int32_t> words14164[6];
+  be<uint32_t> sceneNodeIds;                  // +14188
+  uint8_t unused14192[672];
+  be<int32_t> answer7;                        // +14864
+  uint8_t unused14868[60];
+  be<int32_t> answer8;                        // +14928
+  uint8_t unused14932[568];
+  RecordTableSet recordTables;                // +15500; its +28 counts the scene-node ids
+  uint8_t unused15732[4];
+};
+static_assert(offsetof(FrontEndScreen, pool) == 192);
+static_assert(offsetof(FrontEndScreen, hosts) == 2392);
+static_assert(offsetof(FrontEndScreen, transitionHost) == 2992);
+static_assert(offsetof(FrontEndScreen, transitionSlot) == 3004);
+static_assert(offsetof(FrontEndScreen, textureTable) == 3048);
+static_assert(offsetof(FrontEndScreen, textureCount) == 10248);
+static_assert(offsetof(FrontEndScreen, valueIds) == 10252);
+static_assert(offsetof(FrontEndScreen, valueTargets) == 10652);
+static_assert(offsetof(FrontEndScreen, commandIds) == 11052);
+static_assert(offsetof(FrontEndScreen, commandTargets) == 11452);
+static_assert(offsetof(FrontEndScreen, selectionCode) == 11852);
+static_assert(offsetof(FrontEndScreen, spinItem) == 11860);
+static_assert(offsetof(FrontEndScreen, detailRecord) == 11864);
+static_assert(offsetof(FrontEndScreen, playerDetail) == 11868);
+static_assert(offsetof(FrontEndScreen, movieMenuRuns) == 11884);
+static_assert(offsetof(FrontEndScreen, boundValues) == 11888);
+static_assert(offsetof(FrontEndScreen, perPlayerMode) == 11900);
+static_assert(offsetof(FrontEndScreen, answer1) == 11908);
+static_assert(offsetof(FrontEndScreen, pendingChoice) == 11912);
+static_assert(offsetof(FrontEndScreen, answer3) == 11916);
+static_assert(offsetof(FrontEndScreen, textureSetActive) == 11924);
+static_assert(offsetof(FrontEndScreen, answer3Taken) == 11932);
+static_assert(offsetof(FrontEndScreen, viewObjectLive) == 11936);
+static_assert(offsetof(FrontEndScreen, textureSet) == 11944);
+static_assert(offsetof(FrontEndScreen, word12008) == 12008);
+static_assert(offsetof(FrontEndScreen, videoLayer) == 12016);
+static_assert(offsetof(FrontEndScreen, choiceSecondKey) == 12020);
+static_assert(offsetof(FrontEndScreen, furtherTextures) == 12028);
+static_assert(offsetof(FrontEndScreen, answer9) == 12036);
+static_assert(offsetof(FrontEndScreen, videoPlay) == 12044);
+static_assert(offsetof(FrontEndScreen, profileStep) == 12060);
+static_assert(offsetof(FrontEndScreen, entryArgument) == 12064);
+static_assert(offsetof(FrontEndScreen, menuRecord) == 12072);
+static_assert(offsetof(FrontEndScreen, word12128) == 12128);
+static_assert(offsetof(FrontEndScreen, colourLayer) == 12132);
+static_assert(offsetof(FrontEndScreen, colour) == 12140);
+static_assert(offsetof(FrontEndScreen, detailCopy) == 12152);
+static_assert(offsetof(FrontEndScreen, exchangeA) == 12160);
+static_assert(offsetof(FrontEndScreen, menuActionFlag) == 12164);
+static_assert(offsetof(FrontEndScreen, exchangeValue) == 12168);
+static_assert(offsetof(FrontEndScreen, exchangeIdle) == 12176);
+static_assert(offsetof(FrontEndScreen, searchKeys) == 12180);
+static_assert(offsetof(FrontEndScreen, optionValues) == 12192);
+static_assert(offsetof(FrontEndScreen, arcadeRunning) == 12212);
+static_assert(offsetof(FrontEndScreen, arcadeClosing) == 12220);
+static_assert(offsetof(FrontEndScreen, listPage) == 12228);
+static_assert(offsetof(FrontEndScreen, listRecord) == 12240);
+static_assert(offsetof(FrontEndScreen, answer10) == 12272);
+static_assert(offsetof(FrontEndScreen, onlineManager) == 12276);
+static_assert(offsetof(FrontEndScreen, onlineStep) == 12280);
+static_assert(offsetof(FrontEndScreen, onlineFlag) == 12284);
+static_assert(offsetof(FrontEndScreen, onlineRecord) == 12328);
+static_assert(offsetof(FrontEndScreen, words13472) == 13472);
+static_assert(offsetof(FrontEndScreen, word14144) == 14144);
+static_assert(offsetof(FrontEndScreen, pendingChoices) == 14152);
+static_assert(offsetof(FrontEndScreen, words14164) == 14164);
+static_assert(offsetof(FrontEndScreen, sceneNodeIds) == 14188);
+static_assert(offsetof(FrontEndScreen, answer7) == 14864);
+static_assert(offsetof(FrontEndScreen, answer8) == 14928);
+static_assert(offsetof(FrontEndScreen, recordTables) == 15500);
+static_assert(sizeof(FrontEndScreen) == 15736);
+
+// The movies' textures' group.
+inline constexpr uint32_t kFrontEndMovieTextureGroup = 4;
+inline constexpr uint32_t kMainMovieReference = 52;  // reference 0 of -10..10
+inline constexpr uint32_t kFrontEndRecordTables = offsetof(FrontEndScreen, recordTables);
+inline constexpr uint32_t kFrontEndTransitionSlot = offsetof(FrontEndScreen, transitionSlot);
+inline constexpr uint32_t kFrontEndMenuRecord = offsetof(FrontEndScreen, menuRecord);
+inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, onlineRecord);
+
+inline FrontEndScreen& FrontEndAt(uint32_t screen) { return *GuestRef<FrontEndScreen>(screen); }
+inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof(FrontEndScreen, pool) + kUiMovieHandleSize * i; }
+
+// The movie-driven map menu's object (its screen is not built: a zeroed
+// object, which the routines below read) and its steps.
+struct MovieMenuScreen {
+  be<uint32_t> movie;
+  be<uint32_t> screenTable;
+  uint8_t ownerFlag;
+  uint8_t videoPlaying;     // +9
+  uint8_t unused10[2];
+  be<int32_t> detailRecordA;  // +12: -1 none
+  be<int32_t> detailRecordB;
+  uint8_t suspended;        // +20
+  uint8_t notifyFlag;
+  uint8_t unused22[490];
+};
+static_assert(offsetof(MovieMenuScreen, videoPlaying) == 9);
+static_assert(offsetof(MovieMenuScreen, detailRecordA) == 12);
+static_assert(offsetof(MovieMenuScreen, suspended) == 20);
+inline constexpr uint32_t kMovieMenuScreenSize = sizeof(MovieMenuScreen);
+// The pointer global's object.
+uint32_t MovieMenuScreenObject();
+// [stand-in] The map menu's root step, command hook and record refresh keep
+// nothing (logged once).
+void RunMovieMenuScreen(uint32_t menu);
+void HandleMovieMenuMessage(uint32_t menu, int32_t id, int32_t argument);
+void RefreshMovieMenuRecords(uint32_t menu, uint32_t slot, uint32_t tables);
+// [stand-in] The sign-in and profile step and the arcade corner's step keep
+// nothing (logged once).
+void RunSigninProfileStep(uint32_t screen);
+void RunArcadeCorner(uint32_t screen);
+
+// The text animation step values of the dispatcher: the usual pair, then
+// the pairs while either of two pad values is held (the second wins).
+struct TextStepPair {
+  float horizontal;
+  float vertical;
+};
+inline constexpr TextStepPair kTextStepUsual = {1.0f, 1.0f};
+inline constexpr TextStepPair kTextStepFirstHeld = {2.0f, 2.0f};
+inline constexpr TextStepPair kTextStepSecondHeld = {4.0f, 4.0f};
+inline constexpr uint16_t kPadValueHeld = 65;
+
+// The per-frame step; 0.
+uint32_t RunFrontEndScreen(uint32_t screen);
+// The transition slot's input hook: advance, pad, events, while byte
+// +12164 is set.
+void PostTransitionMovieInput(uint32_t screen);
+
+void RegisterFrontEndScreenRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,53 @@
+// The screen movies' host operations: the numbered commands with one
+// argument (HandleScreenCommand: the built-in commands below 400 and from
+// 700 up, then the binding step that writes the argument into every
+// variable bound to the id), the shared script variables copied between the
+// pool's movies, the movie references and the restart of a movie by name.
+// The host records' class table.
+#pragma once
+
+#include <cstdint>
+
+namespace rex {
+class FunctionTableBuilder;
+}
+
+namespace game {
+
+void HandleScreenCommand(uint32_t host, int32_t id, int32_t argument);
+// The list record of a level 1 to 5, else -1.
+int32_t LevelRecordIndex(int32_t level);
+// The cue of a list record 0 to 29, else -1.
+int32_t RecordCueId(int32_t record);
+// The cue of a second choice of a category, else -1.
+int32_t SelectionCueId(int32_t category, int32_t choice);
+// The vibration pulse's strength and length.
+inline constexpr float kCommandVibrationStrength = 1.0f;
+inline constexpr int32_t kCommandVibrationFrames = 10;
+
+void PullMovieVariable(uint32_t host, uint32_t name);
+void PullSharedVariables(uint32_t host);
+void BroadcastMovieVariable(uint32_t host, uint32_t name);
+void BroadcastSharedVariables(uint32_t host);
+void BindMovieReference(uint32_t host, uint32_t name, int32_t n);
+void UnbindMovieReference(uint32_t host, int32_t n);
+void RestartNamedMovie(uint32_t host, uint32_t name);
+void ApplyToReferencedMovie(uint32_t host, int32_t n, uint32_t child, uint32_t label);
+// A movie that restarts itself by name restarts once its block has run:
+// the screen's next per-frame step restarts it (a leave or a build drops it).
+void RunPendingMovieRestart();
+void DropPendingMovieRestart();
+inline constexpr int32_t kMovieReferenceLow = -10;
+inline constexpr int32_t kMovieReferenceHigh = 10;
+
+// The host records' class (the slots the movies' native object calls): 6
+// the commands, 1 and 5 one variable's pull and broadcast, 8 and 9 the
+// shared ones', 10 and 11 the reference's bind and unbind, 12 the restart
+// by name, 14 the two operations on a referenced movie, 17 the menu cue;
+// every other slot answers 0 (logged once).
+inline constexpr uint32_t kScreenHostSlotCount = 23;
+void WriteScreenMovieHostClass(uint32_t table);
+
+void RegisterScreenCommandRoutines(rex::FunctionTableBuilder& builder);
+
+}  // namespace game

@@ -1,0 +1,151 @@
+#include "game/front_end_screens/front_end_screen.h"
+
+#include <array>
+
+#include "game/audio_control/cue_slots.h"
+#include "game/audio_control/sound_facade.h"
+#include "game/audio_control/stream_manager.h"
+#include "game/controllers/controller_record.h"
+#include "game/draw2d/font_system.h"
+#include "game/draw2d/layer_2d.h"
+#include "game/front_end/menu_cues.h"
+#include "game/front_end/save_runner.h"
+#include "game/front_end/settings_defaults.h"
+#include "game/front_end_screens/screen_build.h"
+#include "game/front_end_screens/screen_commands.h"
+#include "game/front_end_screens/screen_handlers.h"
+#include "game/main_loop/game_run.h"
+#include "game/online_screens/screen_records.h"
+#include "game/render_queue/packet_writers.h"
+#include "game/render_queue/render_thread.h"
+#include "game/scene/texture_registry.h"
+#include "game/scene/ui_movie.h"
+#include "game/scene_objects/scene_movie.h"
+#include "game/support/call_trace.h"
+#include "game/support/stand_in.h"
+#include "game/system_services/system_services.h"
+#include "game/ui_movie_player/movie_control.h"
+#include "game/ui_movie_player/movie_input.h"
+#include "game/ui_movie_player/movie_resource.h"
+#include "game/ui_runtime/movie_handles.h"
+#include "outside_calls.h"
+#include "rex/memory/guest_heap.h"
+
+namespace game {
+
+namespace {
+
+constexpr ClassSlot kOutsideSlots[] = {
+    MakeClassSlot<&AcquireNamedTexture>(),        MakeClassSlot<&AcquireNamedTextureEx>(),
+    MakeClassSlot<&UnloadTextureGroup>(),         MakeClassSlot<&QueueViewCommand53>(),
+    MakeClassSlot<&SubmitRenderFrame>(),          MakeClassSlot<&QueueCommand49>(),
+    MakeClassSlot<&QueueCreateSceneNode>(),       MakeClassSlot<&Apply2dDrawModeFromGlobal>(),
+    MakeClassSlot<&Apply2dDrawModeBFromGlobal>(), MakeClassSlot<&ReleaseMovieLayer>(),
+    MakeClassSlot<&StopMovieLayer>(),             MakeClassSlot<&UpdateGameCues>(),
+    MakeClassSlot<&PlayGameCueFromRecord>(),      MakeClassSlot<&QueryCueRecord>(),
+    MakeClassSlot<&StopManagedStream>(),          MakeClassSlot<&ApplyOptionSettings>(),
+    MakeClassSlot<&ResetGameSettings>(),          MakeClassSlot<&PlayMenuCue>(),
+    MakeClassSlot<&GetPlayerSigninState>(),       MakeClassSlot<&ResetProfileSettingsRequest>(),
+    MakeClassSlot<&ReadActiveUserProfileSettings>(), MakeClassSlot<&ReadProfileSettingsForUser>(),
+    MakeClassSlot<&EnumerateAchievements>(),      MakeClassSlot<&SndApplyVolumeSetting>(),
+    MakeClassSlot<&SetVoiceSetSetting>(),         MakeClassSlot<&SndSetOutputConfigChecked>(),
+    MakeClassSlot<&SetVibrationLevelTimed>(),     MakeClassSlot<&InstantiateMovie>(),
+    MakeClassSlot<&SetMovieSoundCallbacks>(),     MakeClassSlot<&ReleaseUiMovieHandle>(),
+    MakeClassSlot<&RestartMovie>(),               MakeClassSlot<&AdvanceMovie>(),
+    MakeClassSlot<&PostGamepadToMovie>(),         MakeClassSlot<&DrawUiMovie>(),
+    MakeClassSlot<&GotoNamedObjectLabel>(),       MakeClassSlot<&PlayNamedObject>(),
+    MakeClassSlot<&StopNamedObject>(),
+};
+
+StandInOnce g_movie_menu_note;
+StandInOnce g_signin_note;
+StandInOnce g_arcade_note;
+
+}  // namespace
+
+std::span<const ClassSlot> FrontEndOutsideSlots() { return kOutsideSlots; }
+
+uint32_t ReadMovieVariable(uint32_t slot, uint32_t name, uint32_t result) {
+  return CallGuest<uint32_t>(kMovieGetIntVariableAddress, slot, name, result);
+}
+void WriteMovieVariable(uint32_t slot, uint32_t name, int32_t value) {
+  CallGuest(kMovieSetIntVariableAddress, slot, name, value);
+}
+
+uint32_t FrontEndRenderer() {
+  const GameObject* game = CurrentGameObject();
+  return game == nullptr ? 0 : uint32_t(game->renderer);
+}
+
+uint32_t MovieMenuScreenObject() {
+  static const uint32_t object = rex::memory::AllocateGuestData(kMovieMenuScreenSize);
+  return object;
+}
+
+void RunMovieMenuScreen(uint32_t) {
+  TraceCall("RunMovieMenuScreen");
+  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
+}
+void HandleMovieMenuMessage(uint32_t, int32_t id, int32_t argument) {
+  TraceCall(fmt::format("HandleMovieMenuMessage({}, {})", id, argument));
+  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
+}
+void RefreshMovieMenuRecords(uint32_t, uint32_t, uint32_t) {
+  TraceCall("RefreshMovieMenuRecords");
+  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
+}
+void RunSigninProfileStep(uint32_t) {
+  TraceCall("RunSigninProfileStep");
+  g_signin_note.Log("Front-end screens", "the sign-in and profile step is not built: it keeps nothing");
+}
+void RunArcadeCorner(uint32_t) {
+  TraceCall("RunArcadeCorner");
+  g_arcade_note.Log("Front-end screens", "the arcade corner is not built: it keeps nothing");
+}
+
+uint32_t RunFrontEndScreen(uint32_t screen) {
+  FrontEndScreen& s = FrontEndAt(screen);
+  RunPendingMovieRestart();
+  Outside<&UpdateGameCues>(MenuCueObject());
+  // The text animation's step values: a held pad value speeds them up.
+  auto font = GuestRef<FontSystem>(GetFontSystem());
+  const auto& pad = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
+  TextStepPair step = kTextStepUsual;
+  if (uint16_t(pad.analog[8]) >= kPadValueHeld) step = kTextStepFirstHeld;
+  if (uint16_t(pad.analog[9]) >= kPadValueHeld) step = kTextStepSecondHeld;
+  font->horizontalStep = step.horizontal;
+  font->verticalStep = step.vertical;
+  if (s.movieMenuRuns != 0 && s.base.inputHeldA == 0 && s.base.inputHeldB == 0) {
+    const uint32_t menu = MovieMenuScreenObject();
+    RunMovieMenuScreen(menu);
+    const MovieMenuScreen& m = *GuestRef<MovieMenuScreen>(menu);
+    s.base.suspended = m.videoPlaying;
+    if (const int32_t d = m.detailRecordA; d != -1) s.spinItem = FindStageOfEvent(screen + kFrontEndRecordTables, d);
+  }
+  RunOnlineLobbyScreen(screen);
+  UpdateLeaderboardScreen(screen);
+  RunSigninProfileStep(screen);
+  RunSaveDataDialog(screen + kFrontEndMenuRecord, s.exchangeValue, s.exchangeIdle,
+                    screen + offsetof(FrontEndScreen, exchangeB), screen + offsetof(FrontEndScreen, exchangeA),
+                    screen + offsetof(FrontEndScreen, menuActionFlag));
+  RunArcadeCorner(screen);
+  CopyOnlineScreenRecord(SharedOnlineScreenRecord(), screen + kFrontEndOnlineRecord);
+  return 0;
+}
+
+void PostTransitionMovieInput(uint32_t screen) {
+  if (FrontEndAt(screen).menuActionFlag == 0) return;
+  const uint32_t slot = screen + kFrontEndTransitionSlot;
+  Outside<&AdvanceMovie>(slot);
+  Outside<&PostGamepadToMovie>(slot);
+  Outside<&DrawUiMovie>(slot);
+}
+
+void RegisterFrontEndScreenRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kOutsideSlots);
+  RegisterScreenCommandRoutines(builder);
+  RegisterFrontEndBuildRoutines(builder);
+  RegisterScreenHandlerRoutines(builder);
+}
+
+}  // namespace game
