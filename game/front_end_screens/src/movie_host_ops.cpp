@@ -150,6 +150,7 @@ constexpr auto kHostSlots = [] {
   auto slots = HostSlots(std::make_integer_sequence<uint32_t, kScreenHostSlotCount>{});
   slots[kListenerSetValueSlot] = MakeClassSlot<&HandleScreenCommand>();
   slots[kListenerValueSlot] = MakeClassSlot<&QueryScreenValue>();
+  slots[kListenerCountSlot] = MakeClassSlot<&QueryScreenListValue>();
   slots[1] = MakeClassSlot<&PullMovieVariable>();
   slots[5] = MakeClassSlot<&BroadcastMovieVariable>();
   slots[8] = MakeClassSlot<&PullSharedVariables>();

@@ -25,7 +25,8 @@ inline constexpr uint32_t kPlayerRecordList = 12312;
 inline constexpr uint32_t kPlayerRecordIndex = 12316;
 
 struct QueryContext {
-  explicit QueryContext(uint32_t host);
+  // The context of a screen object.
+  explicit QueryContext(uint32_t screen);
   uint32_t screen;
   FrontEndScreen& s;
   uint32_t tables;
@@ -42,6 +43,9 @@ struct QueryContext {
   // else the own list's entry row; 0 outside.
   uint32_t CursorEntry64(bool with_page) const;
 };
+
+// The screen object of a host record.
+uint32_t HostScreen(uint32_t host);
 
 // Logs once that a position from the movies or a page lies outside its
 // array; gives the neutral value back.

@@ -313,8 +313,10 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
 
 }  // namespace
 
-QueryContext::QueryContext(uint32_t host)
-    : screen(GuestRef<ScreenMovieHost>(host)->owner),
+uint32_t HostScreen(uint32_t host) { return GuestRef<ScreenMovieHost>(host)->owner; }
+
+QueryContext::QueryContext(uint32_t screen_object)
+    : screen(screen_object),
       s(FrontEndAt(screen)),
       tables(screen + kFrontEndRecordTables),
       p(Progress()) {}
@@ -369,7 +371,7 @@ void InitMovieMenuScreen(uint32_t menu, uint32_t slot, uint32_t tables) {
 }
 
 int32_t QueryScreenValue(uint32_t host, int32_t id) {
-  const QueryContext q(host);
+  const QueryContext q(HostScreen(host));
   if (q.s.movieMenuRuns != 0) {
     const int32_t menu_answer = MapScreenItemB(MovieMenuScreenObject(), id);
     if (menu_answer != -1) return menu_answer;

@@ -60,7 +60,7 @@ class ScreenQueryTest : public FrontEndScreenTest {
                                 {"car3", 2, 7, 2, 1, 14, 0, 74, 9004, 43, 303}}));
     Register(StageBlock(2, {{"s0", 500, 1, 500}, {"s1", 600, 2, 600}, {"s2", 700, 0, 700}}));
     Register(EventBlock(3, {{7, 1, "s1"}, {3, 2, "s2"}}));
-    Register(RewardBlock(4, {{"r0", 5, 6, 14, 0, 1}, {"r1", 8, 9, 14, 0, 0}}));
+    Register(RewardBlock(4, {{"r0", 5, 6, 14, 0, 1}, {"r1", 8, 9, 14, 0, 0}, {"r2", 4, 1, 14, 0, 1}}));
     Register(EntryBlock(5, {{0, 1, 1}, {1, 2, 3}, {2, 4, 5}}));
     Load();
     tables_ = S();
@@ -86,6 +86,10 @@ class ScreenQueryTest : public FrontEndScreenTest {
   void Fresh() {
     std::memset(rex::GuestToHost(kScreen), 0, game::kFrontEndRecordTables);
     S() = tables_;
+    for (uint32_t array : {tables_.availability, tables_.firstSelection, tables_.secondSelection}) {
+      std::memset(rex::GuestToHost(array), 0, 4 * uint32_t(int32_t(tables_.itemCount)));
+    }
+    std::memset(rex::GuestToHost(tables_.achievement), 0, 4 * uint32_t(int32_t(tables_.rewardCount)));
     Screen().colourLayer = -1;
     std::memset(rex::GuestToHost(game::kProgressBlock), 0, sizeof(game::ProgressBlock));
     std::memset(rex::GuestToHost(game::SaveDriverObject()), 0, sizeof(game::SaveDriver));

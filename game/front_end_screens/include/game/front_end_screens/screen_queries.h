@@ -65,6 +65,19 @@ int32_t ScreenOnlineWord(uint32_t screen, uint32_t array, int32_t i);
 // step follows.
 bool RunListCommand(uint32_t screen, int32_t id, int32_t argument);
 
+// [stand-in] The online screens' set-up steps on the screen object (the
+// online screens are not built): each records its call and keeps nothing;
+// the stats column is 0.
+void WriteSessionSettings(uint32_t screen);
+void FillNetRecordsFromScreenA(uint32_t screen, int32_t value);
+void FillNetRecordsFromScreenB(uint32_t screen, int32_t value);
+void FillNetRecordsFromScreenC(uint32_t screen, int32_t value);
+void ReleaseScreenHandle(uint32_t screen);
+void CopyNetRecordFields(uint32_t screen, int32_t mode, int32_t index);
+void StartQosForScreen(uint32_t screen);
+void ForwardOnlinePeerQuery(uint32_t screen, int32_t position);
+int32_t GetStatsColumnForScreen(uint32_t screen, int32_t record, int32_t column);
+
 // [stand-in] The movie map menu's re-initialisation for a movie slot and a
 // record-table set (logged once).
 void InitMovieMenuScreen(uint32_t menu, uint32_t slot, uint32_t tables);
