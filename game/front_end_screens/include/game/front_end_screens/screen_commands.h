@@ -15,6 +15,12 @@ class FunctionTableBuilder;
 namespace game {
 
 void HandleScreenCommand(uint32_t host, int32_t id, int32_t argument);
+// Commands the menus send: 11 with a non-zero argument answers the first
+// query 1 (the attract race); 902 finds the detail record of the search
+// keys and the argument, 910 hands it to query 6.
+inline constexpr int32_t kAttractRaceCommand = 11;
+inline constexpr int32_t kDetailSearchCommand = 902;
+inline constexpr int32_t kDetailCopyCommand = 910;
 // The list record of a level 1 to 5, else -1.
 int32_t LevelRecordIndex(int32_t level);
 // The cue of a list record 0 to 29, else -1.
