@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -44,6 +45,33 @@ Vec3 Unit(const Vec3& v) {
 bool IsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 GuestRef<SoundEnvironment> Env(uint32_t environment) { return GuestRef<SoundEnvironment>(environment); }
+
+// The listener's view matrix at `matrix` for the eye, target and top
+// vectors at those addresses. Every positioned sound of a frame has the
+// same listener, so each thread keeps the last matrix it made with the
+// bits it was made from and copies it while they stay the same.
+void MakeListenerViewMatrix(uint32_t matrix, uint32_t eye, uint32_t target, uint32_t top) {
+  struct Made {
+    bool valid = false;
+    std::array<uint32_t, 9> from{};
+    std::array<uint32_t, 16> words{};
+  };
+  thread_local Made made;
+  std::array<uint32_t, 9> from;
+  for (uint32_t i = 0; i < 3; ++i) {
+    from[i] = Load<uint32_t>(eye + 4 * i);
+    from[3 + i] = Load<uint32_t>(target + 4 * i);
+    from[6 + i] = Load<uint32_t>(top + 4 * i);
+  }
+  if (made.valid && made.from == from) {
+    for (uint32_t i = 0; i < 16; ++i) Store<uint32_t>(matrix + 4 * i, made.words[i]);
+    return;
+  }
+  BuildListenerViewMatrix(matrix, eye, target, top);
+  for (uint32_t i = 0; i < 16; ++i) made.words[i] = Load<uint32_t>(matrix + 4 * i);
+  made.from = from;
+  made.valid = true;
+}
 
 uint32_t PresetAddress(uint32_t environment, uint32_t index) {
   return environment + uint32_t(offsetof(SoundEnvironment, presets)) + index * uint32_t(sizeof(EnvironmentPreset));
@@ -202,7 +230,7 @@ int32_t ComputeEnvironmentParams(uint32_t environment, uint32_t listener, uint32
   const uint32_t local = frame.Allocate(16);
   const Vec3 position = LoadVec3(listener_position);
   StoreVec3(target, {position.x + front.x, position.y + front.y, position.z + front.z});
-  BuildListenerViewMatrix(matrix, listener_position, target, listener + uint32_t(offsetof(ListenerBlock, top)));
+  MakeListenerViewMatrix(matrix, listener_position, target, listener + uint32_t(offsetof(ListenerBlock, top)));
   TransformPointByMatrix(local, source_position, matrix);
   const Vec3 at = LoadVec3(local);
 

@@ -19,7 +19,8 @@
 // one target with one program, a copy into a texture, the read-back); each
 // benchmark's time is its stretch's wall time, share_of_frame that over the
 // profiled frame's, cpu_frame_share the stretch's CPU time over all threads
-// as a share of 16.67 ms.
+// as a share of 16.67 ms, fragments the fragment shader runs llvmpipe counts
+// in it.
 //
 // BM_FolderRaceGameFrame: the game's whole racing frame with nothing drawn
 // (no graphics system: the render thread replays the frame's queue into

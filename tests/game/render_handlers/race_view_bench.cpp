@@ -21,7 +21,8 @@
 // target with one program, a copy into a texture, the read-back), and each
 // benchmark's time is its stretch's wall time in a frame; share_of_frame is
 // that time over the profiled frame's, cpu_frame_share the stretch's CPU time
-// over all threads as a share of 16.67 ms.
+// over all threads as a share of 16.67 ms, fragments the fragment shader runs
+// llvmpipe counts in it.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 build/<preset>/tests/game/render_handlers/race_view_bench
 

@@ -1,7 +1,9 @@
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "game/sound/sound_data.h"
 #include "game/sound/sound_environment.h"
@@ -198,6 +200,47 @@ TEST_F(SoundEnvironmentTest, TheAzimuthTurnsWithTheListener) {
     const auto expected = Pan(c.angle, 1.0f);
     const auto b = Block();
     for (uint32_t s : {0u, 1u, 4u, 5u}) EXPECT_NEAR(b[s], expected[s], 2e-5f) << c.what << " speaker " << s;
+  }
+}
+
+// The listener's frame is made from its position, front and top alone:
+// each listener gives the same block whichever listener came before it
+// (the view matrix made for one listener is not reused for another), and
+// each of the three vectors changes what the source gets.
+TEST_F(SoundEnvironmentTest, EachListenerGivesItsOwnBlockWhateverCameBefore) {
+  ASSERT_EQ(game::SndInitEnvironment(0), 0);
+  struct Listen {
+    const char* what;
+    std::array<float, 3> position, front, top;
+  };
+  const Listen listeners[] = {
+      {"level", {0, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+      {"rolled", {0, 0, 0}, {0, 0, -1}, {0.6f, 0.8f, 0}},
+      {"moved", {50, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+      {"turned", {0, 0, 0}, {1, 0, -1}, {0, 1, 0}},
+  };
+  const auto block_of = [&](const Listen& l) {
+    Listener({l.position[0], l.position[1], l.position[2]}, {0, 0, 0}, {l.front[0], l.front[1], l.front[2]});
+    PutFloats(kListener + 36, {l.top[0], l.top[1], l.top[2]});
+    Source({300, 40, -200}, {0, 0, 0});
+    EXPECT_EQ(Update(), 0) << l.what;
+    return Block();
+  };
+  std::vector<std::array<float, 11>> alone;
+  for (const Listen& l : listeners) {
+    block_of(l);
+    alone.push_back(block_of(l));
+  }
+  for (std::size_t a = 0; a < alone.size(); ++a) {
+    for (std::size_t b = a + 1; b < alone.size(); ++b) {
+      EXPECT_NE(alone[a], alone[b]) << listeners[a].what << " and " << listeners[b].what;
+    }
+  }
+  for (std::size_t x = 0; x < std::size(listeners); ++x) {
+    for (const Listen& before : listeners) {
+      block_of(before);
+      EXPECT_EQ(block_of(listeners[x]), alone[x]) << listeners[x].what << " after " << before.what;
+    }
   }
 }
 
