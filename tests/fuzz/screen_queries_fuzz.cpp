@@ -101,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   constexpr std::pair<int32_t, int32_t> kElementRuns[] = {{5001001, 5001016}, {8002002, 8002032}, {9003001, 9003016},
                                                          {9051000, 9051011}, {20014001, 20015007}, {22001037, 22001040},
-                                                         {23003000, 23003002}};
+                                                         {23003000, 23003002}, {6003018, 6003020}, {6028001, 6028067},
+                                                         {6035001, 6035001}, {6053002, 6053002}, {10001029, 10001044},
+                                                         {20050049, 20052005}, {20056001, 20056001}};
   for (auto [first, last] : kElementRuns) {
     for (int32_t id = first; id <= last; ++id) {
       (void)FillScreenTextElement(kHost, 0, 0, 0, 0, uint32_t(index()), id, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f);

@@ -12,7 +12,8 @@ uint32_t FillScreenTextElement(uint32_t listener, uint32_t, uint32_t, uint32_t, 
                                int32_t id, float x, float y, float red, float green, float blue, float alpha) {
   const TextElement e(listener, flags, int32_t(size), TextDraw{x, y, red, green, blue, alpha});
   bool handled = false;
-  const int32_t result = FillStatisticsElement(e, id, handled);
+  int32_t result = FillStatisticsElement(e, id, handled);
+  if (!handled) result = FillRankingElement(e, id, handled);
   return handled ? uint32_t(result) : 0u;
 }
 

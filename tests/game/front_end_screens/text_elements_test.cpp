@@ -239,6 +239,117 @@ const Case kCases[] = {
     {"another", 6017078, nullptr, 0, {kLeft, kLeft, kLeft}, {}},
 };
 
+
+void Rank48(uint32_t e, int32_t position, const char* name, int32_t score) {
+  rex::Store<int32_t>(e + 8, position);
+  std::strcpy(reinterpret_cast<char*>(rex::GuestToHost(e + 12)), name);
+  rex::Store<int32_t>(e + 28, score);
+}
+void Rank64(uint32_t e, int32_t position, const char* name, int32_t value, int32_t a, int32_t b, int32_t c) {
+  std::strcpy(reinterpret_cast<char*>(rex::GuestToHost(e + 8)), name);
+  rex::Store<int32_t>(e + 24, position);
+  rex::Store<int32_t>(e + 32, value);
+  rex::Store<int32_t>(e + 36, a);
+  rex::Store<int32_t>(e + 44, b);
+  rex::Store<int32_t>(e + 52, c);
+}
+
+const Case kRankingCases[] = {
+    {"6028002 local: the position of own entry row + 1", 6028003,
+     [](auto& t, auto&, auto&) { Rank48(t.Own48(2), 7, "Bo", 90); }, 0, {"7", kLeft, kLeft}, {}},
+    {"6028024 local: the name", 6028024, [](auto& t, auto&, auto&) { Rank48(t.Own48(1), 7, "Bo", 90); }, 0,
+     {"Bo", kLeft, kLeft}, {}},
+    {"6028057 local: the score", 6028066, [](auto& t, auto&, auto&) { Rank48(t.Own48(10), 7, "Bo", 90); }, 0,
+     {"90", kLeft, kLeft}, {}},
+    {"6028004 downloaded, 23 entries on page 2: row 2 shows entry 22", 6028004,
+     [](auto& t, auto&, auto&) {
+       t.Downloaded(23);
+       t.Word(12228, 2);
+       Rank48(t.Paged48(22), 23, "Last", 1);
+     },
+     0, {"23", kLeft, kLeft}, {}},
+    {"6028005 downloaded, 23 entries on page 2: row 3 shows nothing", 6028005,
+     [](auto& t, auto&, auto&) {
+       t.Downloaded(23);
+       t.Word(12228, 2);
+     },
+     1, {kLeft, kLeft, kLeft}, {}},
+    {"6028002 downloaded without pages: nothing", 6028002,
+     [](auto& t, auto&, auto&) {
+       t.Downloaded(23);
+       t.Word(game::kPagedList48Word, 0);
+     },
+     1, {kLeft, kLeft, kLeft}, {}},
+    {"20050050 local: the position of own entry row + 1", 20050051,
+     [](auto& t, auto&, auto&) { Rank64(t.Own64(2), 4, "Kai", 0, 0, 0, 0); }, 0, {"4", kLeft, kLeft}, {}},
+    {"20050060 downloaded: the name of page entry 10 + row", 20050061,
+     [](auto& t, auto&, auto&) {
+       t.Downloaded(23);
+       t.Word(12228, 1);
+       Rank64(t.Paged64(11), 12, "Remote", 0, 0, 0, 0);
+     },
+     0, {"Remote", kLeft, kLeft}, {}},
+    {"20050060 downloaded with the local switch: the own entry", 20050061,
+     [](auto& t, auto&, auto&) {
+       t.Downloaded(23);
+       t.Word(12244, 1);
+       Rank64(t.Own64(2), 2, "Mine", 0, 0, 0, 0);
+     },
+     0, {"Mine", kLeft, kLeft}, {}},
+    {"20050070: the time sum and the timed draw", 20050070,
+     [](auto& t, auto&, auto&) { Rank64(t.Own64(1), 1, "x", 0, 180000, 3000, 3); }, 1, {"01", "01", "001"},
+     {"TimedDraw(26, 5, 20050070)"}},
+    {"20050079 downloaded past the entries: nothing, no draw", 20050079,
+     [](auto& t, auto&, auto&) { t.Downloaded(5); }, 1, {kLeft, kLeft, kLeft}, {}},
+    {"20050080: class text 12", 20050080, [](auto& t, auto&, auto&) { Rank64(t.Own64(1), 1, "x", 12, 0, 0, 0); }, 0,
+     {"#15006013", kLeft, kLeft}, {}},
+    {"20050080: class text 13", 20050080, [](auto& t, auto&, auto&) { Rank64(t.Own64(1), 1, "x", 13, 0, 0, 0); }, 0,
+     {"#15006001", kLeft, kLeft}, {}},
+    {"20050090: the kind text of the first item whose +92 is the value", 20050090,
+     [](auto& t, auto&, auto&) { Rank64(t.Own64(1), 1, "x", 502, 0, 0, 0); }, 0, {"#15004046", kLeft, kLeft}, {}},
+    {"20050090: no match takes the last item's", 20050090,
+     [](auto& t, auto&, auto&) { Rank64(t.Own64(1), 1, "x", 999, 0, 0, 0); }, 0, {"#15004047", kLeft, kLeft}, {}},
+    {"10001033: the selected entry's time sum", 10001033,
+     [](auto& t, auto&, auto&) {
+       t.Word(12264, 3);
+       Rank64(t.Own64(3), 1, "x", 0, 3000, 3000, 3000);
+     },
+     1, {"00", "03", "000"}, {"TimedDraw(26, 5, 10001033)"}},
+    {"10001031 downloaded: field +44 of page entry selected - 1", 10001031,
+     [](auto& t, auto&, auto&) {
+       t.Downloaded(23);
+       t.Word(12264, 3);
+       Rank64(t.Paged64(2), 1, "x", 0, 0, 6000, 0);
+     },
+     1, {"00", "02", "000"}, {"TimedDraw(26, 5, 10001031)"}},
+    {"10001043 with the selection past the own entries: nothing", 10001043,
+     [](auto& t, auto&, auto&) { t.Word(12264, 12); }, 1, {kLeft, kLeft, kLeft}, {}},
+    {"20056001: the selected entry's name", 20056001,
+     [](auto& t, auto&, auto&) {
+       t.Word(12264, 0);
+       Rank64(t.Own64(0), 1, "Selected", 0, 0, 0, 0);
+     },
+     0, {"Selected", kLeft, kLeft}, {}},
+    {"20052001 without an own position: nothing", 20052001, nullptr, 1, {kLeft, kLeft, kLeft}, {}},
+    {"20052001: the own position", 20052001,
+     [](auto&, auto&, auto&) { Rank64(ScreenQueryTest::kScreen + 14840, 9, "Me", 0, 0, 0, 0); }, 0,
+     {"9", kLeft, kLeft}, {}},
+    {"6003019: the summary's second word", 6003019,
+     [](auto& t, auto&, auto&) {
+       t.Word(14928, 1);
+       t.Word(14948, 8);
+     },
+     0, {"8", kLeft, kLeft}, {}},
+    {"6028012 with no summary: nothing", 6028012, nullptr, 1, {kLeft, kLeft, kLeft}, {}},
+    {"6053002 without the total: 1000", 6053002, nullptr, 0, {"1000", kLeft, kLeft}, {}},
+    {"6053002 with it: the total", 6053002,
+     [](auto& t, auto&, auto&) {
+       t.Word(14976, 1);
+       t.Word(14996, 321);
+     },
+     0, {"321", kLeft, kLeft}, {}},
+};
+
 class TextElements : public ScreenQueryTest {
  protected:
   void SetUp() override {
@@ -268,6 +379,19 @@ TEST_F(TextElements, EachElementFillsItsSlotsOrDrawsOrShowsNothing) {
     std::memset(rex::GuestToHost(kOwned), 0, 64);
     Language(0);
     console::SetGameRegionForTesting(1);
+    for (uint32_t k = 0; k < 3; ++k) game::ClearTextSlot(game::kFontSystem, k, kMarker);
+    draws_.clear();
+    if (c.setup) c.setup(*this, Screen(), P());
+    EXPECT_EQ(Fill(c.id), c.result);
+    EXPECT_EQ((std::vector<std::string>{Slot(0), Slot(1), Slot(2)}), c.slots);
+    EXPECT_EQ(draws_, c.draws);
+  }
+}
+
+TEST_F(TextElements, EachRankingElementShowsItsRowOrNothingPastTheEntries) {
+  for (const Case& c : kRankingCases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
     for (uint32_t k = 0; k < 3; ++k) game::ClearTextSlot(game::kFontSystem, k, kMarker);
     draws_.clear();
     if (c.setup) c.setup(*this, Screen(), P());
