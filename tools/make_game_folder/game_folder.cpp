@@ -17,6 +17,7 @@
 #include "scene_movie.h"
 #include "game/data_tables/record_block.h"
 #include "game/draw2d/font_system.h"
+#include "game/front_end/record_tables.h"
 #include "game/front_end/screen_text.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_stand_ins.h"
@@ -84,12 +85,10 @@ std::string Bytes(const std::vector<uint8_t>& block) { return std::string(block.
 // The courses' names: the event and course tables name a race's course by
 // them, and the race's course packages are named after them.
 constexpr const char* kCourseNames[] = {"cr_bay", "cr_hill", "cr_city", "cr_dune"};
-// The data-table block that holds the commentary's table.
-constexpr uint8_t kCommentaryBlock = 5;
 // Car 0's second package: its CarSpec entry and contact geometry.
 constexpr const char* kCarPartsPackage = "car0_parts";
 
-// The achievement definitions (table type 10): 36 records whose words at 4
+// The achievement definitions (table type 8): 36 records whose words at 4
 // and 8 and bytes at 12 and 13 fill the achievement table.
 std::string AchievementDefinitions() {
   TableBlockBuilder table(game::kAchievementTableType, 1, 16);
@@ -102,43 +101,74 @@ std::string AchievementDefinitions() {
   return Bytes(table.Build());
 }
 
-// The event table (type 6): each event's name text at +0 (the key column,
-// column 0, by which the race HUD finds the race's event record), event keys
-// 1 to 4 at +84, each event's course (the course's name text) at +16, record
-// class plus one at +20, its laps at +56 (event 2: one lap; the others
-// two), its opponents' car class at +24 and their count at +40: event 1 has
-// three opponents, drawn from the cars of class 0.
+// The event table (type 1, the front end's and the race's): each event's
+// name text at +0 (the key column, column 0, by which the race HUD finds
+// the race's event record), event keys 1 to 4 at +84, each event's course
+// (the course's name text) at +16, record class plus one at +20, its laps
+// at +80 (event 2: one lap; the others two), its opponents' car class at
+// +24 (the cars of item category 1) and their count at +40: event 1 has
+// three opponents. For the front end: events 1.1 to 1.4 (major +4, minor
+// +8), no noted value (+52 -1) and the reward of events 1 and 2 (their
+// first reward name, +56: the reward table's cars).
 constexpr int32_t kEventOneOpponents = 3;
+constexpr int32_t kOpponentCategory = 1;
+constexpr const char* kRewardCars[] = {"car5", "car3"};
 std::string EventTable() {
   TableBlockBuilder table(game::kEventTableType, 1, game::kEventRecordStride);
   table.Column("name", game::kColumnText, 0)
       .Column("event", game::kColumnInt32, 84)
       .Column("course", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 20)
-      .Column("laps", game::kColumnInt32, 56)
+      .Column("laps", game::kColumnInt32, 80)
       .Column("opponent_class", game::kColumnInt32, 24)
-      .Column("opponents", game::kColumnInt32, 40);
+      .Column("opponents", game::kColumnInt32, 40)
+      .Column("major", game::kColumnInt32, 4)
+      .Column("minor", game::kColumnInt32, 8)
+      .Column("noted", game::kColumnInt32, 52)
+      .Column("reward0", game::kColumnText, 56);
   for (int32_t n = 1; n <= 4; ++n) {
-    table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, EventLaps(n), int32_t(0),
-                  n == 1 ? kEventOneOpponents : 0});
+    const vk8test::TableValue reward = n <= 2 ? vk8test::TableValue(std::string(kRewardCars[n - 1])) : vk8test::TableValue(0);
+    table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, EventLaps(n),
+                  kOpponentCategory, n == 1 ? kEventOneOpponents : 0, 1, n, -1, reward});
   }
   return Bytes(table.Build());
 }
 
-// The car table (type 7): six cars of two classes (+32) in three groups
-// (+112), keyed by +116, with their package name at +0, their HUD package
-// at +4 (the second package of the class-0 cars 0, 2 and 4, of their
-// CarSpec and contact geometry, at +16: car 0's), their revolution limit at
-// +120 (the engine sound's rev scale: 8,000, about the engine's top revs)
-// and their meter's range (the mark at +144, the full scale at +152); the
-// last is locked until unlock word 1 is set.
+// The reward table (type 4): events 1.1 and 1.2 give the locked car and
+// car 3 (reward type 1, earned, lists A and B).
+std::string RewardTable() {
+  TableBlockBuilder table(uint8_t(game::kRewardTableType), 1, game::kRewardRecordExtent);
+  table.Column("name", game::kColumnText, 0)
+      .Column("major", game::kColumnInt32, 4)
+      .Column("minor", game::kColumnInt32, 8)
+      .Column("type", game::kColumnInt32, 12)
+      .Column("source", game::kColumnInt32, 16)
+      .Column("list", game::kColumnInt32, 20);
+  for (int32_t n = 1; n <= 2; ++n) table.Record({std::string(kRewardCars[n - 1]), 1, n, 1, 0, n == 1 ? 1 : 0});
+  return Bytes(table.Build());
+}
+
+// The car table (type 2, the front end's item table): six cars of the two
+// item categories 1 and 2 (+32, the race's car class: car n's is n % 2 +
+// 1) in three groups (+112), keyed by +116, with their package name at +0,
+// their HUD package at +4 (the second package of the category-1 cars 0, 2
+// and 4, of their CarSpec and contact geometry, at +16: car 0's), their
+// revolution limit at +120 (the engine sound's rev scale: 8,000, about the
+// engine's top revs) and their meter's range (the mark at +144, the full
+// scale at +152); all but the last available from the start (unlock kind 1
+// at +48), the last locked until unlock word 1 is set. As items: car n is
+// group n / 2 + 1 (+44), variant 1 (+45) of its category, so the folder's
+// car (car 0) is category 1, group 1, variant 1.
 constexpr int32_t kCarRevLimit = 8000;
+constexpr int32_t kAvailableFromStart = 1;
 std::string CarTable() {
-  TableBlockBuilder table(game::kCarTableType, 1, game::kCarRecordStride);
+  TableBlockBuilder table(game::kCarTableType, 1, std::max(game::kCarRecordStride, game::kItemRecordExtent));
   table.Column("name", game::kColumnText, 0)
       .Column("hud", game::kColumnText, 4)
       .Column("parts", game::kColumnText, 16)
       .Column("class", game::kColumnInt32, 32)
+      .Column("item_group", game::kColumnInt8, 44)
+      .Column("variant", game::kColumnInt8, 45)
       .Column("lock", game::kColumnInt32, 48)
       .Column("group", game::kColumnInt32, 112)
       .Column("key", game::kColumnInt32, 116)
@@ -148,8 +178,9 @@ std::string CarTable() {
       .Column("meter_full", game::kColumnInt32, 152);
   for (int32_t n = 0; n < 6; ++n) {
     const auto parts = n % 2 == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
-    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2,
-                  n == 5 ? game::kLockedUntilUnlocked : 0, n % 3, 100 + n, kCarRevLimit, 1, kCarMeterMark, kCarMeterFull});
+    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2 + 1, n / 2 + 1, 1,
+                  n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart, n % 3, 100 + n, kCarRevLimit, 1,
+                  kCarMeterMark, kCarMeterFull});
   }
   return Bytes(table.Build());
 }
@@ -161,7 +192,9 @@ std::string CarTable() {
 // within about a unit of the line.
 constexpr int kFolderCoursePoints = 256;
 
-// The course table (type 8): courses 0 to 3 keyed by +604, each with its
+// The course table (type 3, the front end's stage table): courses 0 to 3
+// keyed by +604 and, as stages, by stage key n + 1 (+52; the folder's course
+// is stage key 1) with entry n of the entry table (+32), each with its
 // name text at +0 (its packages are named by it), its length in metres at
 // +8 and the text id of its shown name at +20 (the race info shows both),
 // its split count n (2 or 3) at +192, the course positions (in points of the
@@ -185,8 +218,10 @@ struct GridPair {
 constexpr GridPair kGridTable2[4] = {{-1.0f, -2.5f}, {-19.0f, 0.0f}, {-19.0f, -2.5f}, {-1.0f, 0.0f}};
 constexpr uint32_t kGridTable2Column = 380;
 std::string CourseTable() {
-  TableBlockBuilder table(game::kCourseTableType, 1, game::kCourseRecordStride);
+  TableBlockBuilder table(game::kCourseTableType, 1, std::max(game::kCourseRecordStride, game::kStageRecordExtent));
   table.Column("name", game::kColumnText, 0)
+      .Column("entry", game::kColumnInt32, 32)
+      .Column("stage_key", game::kColumnInt32, 52)
       .Column("length", game::kColumnInt32, 8)
       .Column("title", game::kColumnInt32, 20)
       .Column("split_at0", game::kColumnInt32, 180)
@@ -207,7 +242,7 @@ std::string CourseTable() {
   for (int32_t n = 0; n < 4; ++n) {
     const int32_t splits = 2 + n % 2;
     const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
-    std::vector<vk8test::TableValue> values = {std::string(kCourseNames[n]), kCourseLengths[n], kCourseTitleIds[n],
+    std::vector<vk8test::TableValue> values = {std::string(kCourseNames[n]), n, n + 1, kCourseLengths[n], kCourseTitleIds[n],
                                                kFolderCoursePoints / splits, at1, splits, grid, real(-1.0f),
                                                real(-1.0f), real(-4.0f), real(1.0f), n};
     for (const GridPair& pair : kGridTable2) {
@@ -244,15 +279,6 @@ std::string DrawSlotRecords() {
     std::memcpy(block.data() + table.FirstRecordOffset() + n * game::kDrawSlotRecordSize, &record, kSlotColumn);
   }
   return Bytes(block);
-}
-
-// A table of the given type with one named record.
-std::string SmallTable(uint8_t type) {
-  return Bytes(TableBlockBuilder(type, 1, 8)
-                   .Column("id", game::kColumnInt32, 0)
-                   .Column("name", game::kColumnText, 4)
-                   .Record({int32_t(type), "table " + std::to_string(type)})
-                   .Build());
 }
 
 // The screen table: the invitation's screen and the screen it shows with
@@ -683,30 +709,16 @@ vk8test::ArchivePackage EffectPackage() {
   return package;
 }
 
-// The eleven registry blocks, of table types 0 to 10 in registration order,
-// except that block 4 holds the draw-slot records (type 11) and block 5 the
-// commentary's table (type 14), block 0 the race music's tracks (type 13)
-// and block 1 the race-stream table (type 15); block 3 is the game sound
-// object's mixes.
-constexpr uint8_t kDrawSlotRecordsBlock = 4;
-constexpr uint8_t kMusicTracksBlock = 0;
-constexpr uint8_t kRaceStreamsBlock = 1;
+// The eleven registry blocks in registration order: the race music's
+// tracks (the front end's entries, type 5), the race-stream table (15), the
+// rewards (4), the game sound object's mixes (11), the draw-slot records
+// (6), the commentary's table (9), the events (1), the cars (2), the
+// courses (3), the screen table (10) and the achievement definitions (8).
 ArchivePackage DataTables() {
   ArchivePackage tables{Name(game::kDataTablePackage), {}, true};
+  const std::vector<std::string> blocks = DataTableBlocks();
   for (std::size_t t = 0; t < std::size(game::kDataTableMembers); ++t) {
-    const uint8_t type = uint8_t(t);
-    std::string block = type == kDrawSlotRecordsBlock           ? DrawSlotRecords()
-                        : type == kMusicTracksBlock             ? MusicTrackTable()
-                        : type == kRaceStreamsBlock             ? RaceStreamTable()
-                        : type == game::kScreenTableType        ? ScreenTable()
-                        : type == game::kAchievementTableType ? AchievementDefinitions()
-                        : type == game::kEventTableType     ? EventTable()
-                        : type == game::kCarTableType       ? CarTable()
-                        : type == game::kCourseTableType    ? CourseTable()
-                        : type == kCommentaryBlock          ? CommentaryTable()
-                        : type == game::kGameCueMixTableType ? GameCueMixTable()
-                                                            : SmallTable(type);
-    tables.members.push_back({Name(game::kDataTableMembers[t]), std::move(block)});
+    tables.members.push_back({Name(game::kDataTableMembers[t]), blocks[t]});
   }
   return tables;
 }
@@ -812,6 +824,13 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std:
 }
 
 }  // namespace
+
+std::vector<std::string> DataTableBlocks() {
+  return {MusicTrackTable(), RaceStreamTable(), RewardTable(),   GameCueMixTable(), DrawSlotRecords(),
+          CommentaryTable(), EventTable(),      CarTable(),      CourseTable(),     ScreenTable(),
+          AchievementDefinitions()};
+}
+
 
 const vk8test::ArchiveTexts kArchivePaths = {"game:\\data\\archive0.bin", "game:\\data\\archive1.bin",
                                              "game:\\data\\archive2.bin"};

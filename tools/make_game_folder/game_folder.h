@@ -47,6 +47,9 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 // has one, the others two.
 inline constexpr int32_t EventLaps(int32_t event) { return event == 2 ? 1 : 2; }
 
+// The data-table package's eleven registry blocks, in registration order.
+std::vector<std::string> DataTableBlocks();
+
 // An empty texture list: the pack header with no image.
 std::string EmptyTexturePack();
 

@@ -11,13 +11,14 @@ namespace gamefolder {
 
 std::string MusicTrackTable() {
   vk8test::TableBlockBuilder table(uint8_t(game::kMusicTrackTableType), 1, game::kMusicTrackRecordBytes);
-  table.Column("group", game::kColumnInt32, game::kMusicTrackGroup)
+  table.Column("entry", game::kColumnInt32, 0)
+      .Column("group", game::kColumnInt32, game::kMusicTrackGroup)
       .Column("kind", game::kColumnInt32, game::kMusicTrackKind)
       .Column("stream", game::kColumnInt32, game::kMusicTrackStream)
       .Column("title", game::kColumnInt32, game::kMusicTrackTitle)
       .Column("unlock", game::kColumnInt32, game::kMusicTrackUnlock);
   for (int32_t stream = 0; stream < kFolderMusicTracks; ++stream) {
-    table.Record({1 + stream % kFolderMusicGroups, int32_t(0), stream, 900 + stream, int32_t(0)});
+    table.Record({stream, 1 + stream % kFolderMusicGroups, 1 + stream / kFolderMusicGroups, stream, 900 + stream, int32_t(0)});
   }
   const std::vector<uint8_t> block = table.Build();
   return std::string(block.begin(), block.end());

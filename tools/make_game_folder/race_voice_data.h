@@ -1,5 +1,5 @@
 // The race voice's data in the game folder: the commentary's tuning table
-// (a data-table block of table type 14) and the voice's course section data
+// (a data-table block of table type 9) and the voice's course section data
 // (the stream package's second voice member).
 #pragma once
 

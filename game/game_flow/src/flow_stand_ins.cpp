@@ -166,8 +166,8 @@ void CreateFrontEndRaceMenu() {
 }
 
 // [stand-in] The laps the race is run over: the event table record's word
-// +56 (the menu's lap choice is not built).
-constexpr uint32_t kEventLapsField = 56;
+// +80 (the menu's lap choice is not built).
+constexpr uint32_t kEventLapsField = 80;
 
 template <typename... Args> void WarnSetUp(fmt::format_string<Args...> what, Args&&... args) {
   if (auto* log = CoreLogger()) log->warn("[flow] {}", fmt::format(what, std::forward<Args>(args)...));

@@ -117,8 +117,8 @@ TEST_F(Registry, ViewsPastTheTwelfthFollowTheTypeSlots) {
   // Two blocks in the highest type slot and one in the last type.
   ASSERT_EQ(Register(Block(14, 0)), 1u);
   ASSERT_EQ(Register(Block(15, 0)), 1u);
-  EXPECT_EQ(ViewOf(11), kRegistry + 0x282A4u);
-  EXPECT_EQ(ViewOf(12), kRegistry + 0x28320u);
+  EXPECT_EQ(ViewOf(11), kRegistry + 0x282B8u);
+  EXPECT_EQ(ViewOf(12), kRegistry + 0x28334u);
   EXPECT_EQ(R().viewsInUse, 15u);
   // The thirteenth block heads its chain from after the type slots, and the
   // chain still reaches the first twelve.

@@ -7,6 +7,8 @@
 #include "game/front_end/race_setup_builder.h"
 #include "game/front_end/screen_object.h"
 #include "game/online_screens/online_race_settings.h"
+#include "game/race/entry_record.h"
+#include "game_folder.h"
 
 namespace {
 
@@ -253,6 +255,71 @@ TEST_F(RaceSetupBuilderTest, TheBlocksMenuAndHudElementAreReleasedFirst) {
   EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{{kMenu, 1}, {kHud, 1}}));
   EXPECT_EQ(R().menu, 0u);
   EXPECT_EQ(R().overlay, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's car's key in the car table (car 0).
+constexpr int32_t kFolderCarKey = 100;
+
+// The generated game folder's eleven registry blocks: its car (item
+// category 1, group 1, variant 1, the default choice), its course (stage
+// key 1) and the default lap count.
+class FolderRaceSetup : public FrontEndTablesTest {
+ protected:
+  void SetUp() override {
+    FrontEndTablesTest::SetUp();
+    Claim(kSetup, sizeof(RaceSetup));
+    Claim(FrontEndFrameCounter(), 8);
+    for (const std::string& block : gamefolder::DataTableBlocks()) {
+      std::memcpy(rex::GuestToHost(kSource), block.data(), block.size());
+      ASSERT_EQ(RegisterDataBlock(kDataRegistry, kSource, uint32_t(block.size())), 1u);
+    }
+    // The progress block's defaults of the race set-up words.
+    ProgressBlock& p = P();
+    p.selectedCategory = 1;
+    for (auto& g : p.categoryGroup) g = 1;
+    for (auto& v : p.categoryVariant) v = 1;
+    p.stageKey = 1;
+    p.entryGroup = 1;
+    p.entryOrdinal = 1;
+    p.localPlayerCount = 2;
+    p.localLapCount = 3;
+    for (int i = 0; i < 4; ++i) {
+      p.localCategory[i] = 1;
+      p.localGroup[i] = 1;
+      p.localVariant[i] = 1;
+    }
+  }
+  static RaceSetup& R() { return *rex::GuestRef<RaceSetup>(kSetup); }
+};
+
+TEST_F(FolderRaceSetup, TypesOneAndThreeGiveTheFoldersCarItsCourseAndThreeLaps) {
+  struct Case {
+    int32_t type;
+    const char* second;  // the second player's car
+    const char* line;
+  };
+  const Case cases[] = {{1, "", "[front end] race set-up: type 1, stage key 1, 3 laps"},
+                        {3, "car0", "[front end] race set-up: type 3, stage key 1, 3 laps"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    P().raceType = c.type;
+    vk8test::LogCapture log;
+    BuildRaceSetup(kSetup);
+    EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_EQ(R().laps, 3);
+    EXPECT_EQ(NameAt(R().players[0].words[0]), "car0");
+    EXPECT_EQ(NameAt(R().players[1].words[0]), c.second);
+    EXPECT_EQ(int32_t(R().players[0].words[kEntryCarKey / 4]), kFolderCarKey) << "the race finds its car by it";
+    EXPECT_EQ(NameAt(R().course.head[0]), "cr_bay");
+    EXPECT_EQ(R().course.courseKey, 0) << "the race finds its course by it";
+    EXPECT_EQ(NameAt(R().event.courseName), "cr_bay");
+    EXPECT_EQ(R().event.raceKind, uint32_t(c.type));
+    EXPECT_EQ(R().entryNumber, 0) << "the music's first entry of group 1";
+  }
 }
 
 }  // namespace

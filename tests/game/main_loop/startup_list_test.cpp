@@ -247,13 +247,15 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   ASSERT_NE(voice->sections, 0u);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->block, tracks);
   EXPECT_EQ(GuestRef<game::CourseSectionTable>(voice->sections)->course, -1);
-  // Step 14: eleven blocks, one per table type: 2, 3, 6 to 10, the
-  // draw-slot records (11), which the view set-up reloads draw slots 3 to 15
-  // from (records 0 to 12, the last one's slot values 0.75 and 0.25), the
-  // race music's tracks (13), the commentary's 14 and the race streams (15).
+  // Step 14: eleven blocks, one per table type: the events, cars and
+  // courses (1 to 3), the rewards (4), the race music's tracks (the
+  // entries, 5), the draw-slot records (6), which the view set-up reloads
+  // draw slots 3 to 15 from (records 0 to 12, the last one's slot values
+  // 0.75 and 0.25), the achievements (8), the commentary's (9), the
+  // screens (10), the mixes (11) and the race streams (15).
   auto registry = GuestRef<game::DataRegistry>(game::kDataRegistry);
   EXPECT_EQ(registry->viewsInUse, 11u);
-  for (uint32_t type : {2u, 3u, 6u, 7u, 8u, 9u, 10u, game::kDrawSlotRecordTableType, game::kMusicTrackTableType, 14u,
+  for (uint32_t type : {1u, 2u, 3u, 4u, game::kMusicTrackTableType, game::kDrawSlotRecordTableType, 8u, 9u, 10u, 11u,
                         game::kRaceStreamTableType}) {
     EXPECT_NE(registry->typeSlots[type], 0u) << "type " << type;
   }

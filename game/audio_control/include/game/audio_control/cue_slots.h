@@ -125,7 +125,7 @@ inline constexpr float kCueStepRate = 1.0f;
 inline constexpr uint32_t kGameCuePlayer = kAudioControlDataBlock + 0x6000;
 inline constexpr int kGameCuePlayerPosition = 164;
 // The registry's table type of the 40 mix records.
-inline constexpr uint32_t kGameCueMixTableType = 3;
+inline constexpr uint32_t kGameCueMixTableType = 11;
 
 // Guest addresses other code calls these two through.
 inline constexpr uint32_t kPlayUiSoundAddress = 0x820C71E0;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/data_tables/data_registry.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
@@ -61,8 +62,10 @@ static_assert(offsetof(RaceMusicPlayer, musicLevel) == 64);
 static_assert(offsetof(RaceMusicPlayer, trackTable) == 68);
 static_assert(offsetof(RaceMusicPlayer, discJockey) == 72);
 
-// The music-track table's type in the data registry and a record's words.
-inline constexpr uint32_t kMusicTrackTableType = 13;
+// The music-track table's type in the data registry (the front end's entry
+// table: a track is an entry, its kind the entry's ordinal in its group)
+// and a record's words.
+inline constexpr uint32_t kMusicTrackTableType = kEntryTableType;
 inline constexpr uint32_t kMusicTrackGroup = 4;    // 1-based
 inline constexpr uint32_t kMusicTrackKind = 8;     // with group 3, 6 needs the progress word
 inline constexpr uint32_t kMusicTrackStream = 12;  // the stream manager's track

@@ -26,7 +26,7 @@ struct DataRegistry {
   be<uint32_t> classTable;
   uint8_t copyArea[kRegistryCopyAreaSize];
   be<uint32_t> usedBytes;
-  uint8_t pad[8];  // the views and type slots lie where the game's table readers take them
+  uint8_t pad[28];  // the views and type slots lie where the game's table readers take them
   RecordBlock views[kRegistryFirstViews];
   be<uint32_t> typeSlots[kRegistryTypeCount];  // head view of each table type, 0 none
   RecordBlock moreViews[kRegistryViewCount - kRegistryFirstViews];
@@ -34,11 +34,11 @@ struct DataRegistry {
 };
 static_assert(offsetof(DataRegistry, copyArea) == 4);
 static_assert(offsetof(DataRegistry, usedBytes) == 0x28004);
-static_assert(offsetof(DataRegistry, views) == 0x28010);
-static_assert(offsetof(DataRegistry, typeSlots) == 0x282E0);
-static_assert(offsetof(DataRegistry, moreViews) == 0x28320);
-static_assert(offsetof(DataRegistry, viewsInUse) == 0x287D0);
-static_assert(sizeof(DataRegistry) == 0x287D4);
+static_assert(offsetof(DataRegistry, views) == 0x28024);
+static_assert(offsetof(DataRegistry, typeSlots) == 0x282F4);
+static_assert(offsetof(DataRegistry, moreViews) == 0x28334);
+static_assert(offsetof(DataRegistry, viewsInUse) == 0x287E4);
+static_assert(sizeof(DataRegistry) == 0x287E8);
 
 // Address of view `index` (0 to 31) of a registry.
 inline constexpr uint32_t RegistryViewAddress(uint32_t registry, uint32_t index) {
@@ -48,13 +48,21 @@ inline constexpr uint32_t RegistryViewAddress(uint32_t registry, uint32_t index)
 }
 
 // Table types that other subsystems take from the registry. The race code
-// reads the event, car and course tables from slots 6, 7 and 8; the game
-// flow's screen table is type 9, the achievement definitions type 10; the
-// cameras and the HUD read slots 12 and 14.
-inline constexpr uint32_t kEventTableType = 6;
-inline constexpr uint32_t kCarTableType = 7;
-inline constexpr uint32_t kCourseTableType = 8;
-inline constexpr uint32_t kAchievementTableType = 10;
+// reads the event, car and course tables from the words +0x282F8, +0x282FC
+// and +0x28300: types 1, 2 and 3, the front end's event, item and stage
+// tables (one table each: the front end's item records are the cars, its
+// stages the courses). The front end's reward table is type 4, its entry
+// table (the race music's tracks) type 5; the view set-up reads the
+// draw-slot records from +164620 (type 6), the view's node texts from
+// 0x824BC890 (type 7), the race commentary from 0x824BC898 (type 9); the
+// achievement definitions are type 8, the game flow's screen table type 10,
+// the game sound object's mixes type 11.
+inline constexpr uint32_t kEventTableType = 1;
+inline constexpr uint32_t kCarTableType = 2;
+inline constexpr uint32_t kCourseTableType = 3;
+inline constexpr uint32_t kRewardTableType = 4;
+inline constexpr uint32_t kEntryTableType = 5;
+inline constexpr uint32_t kAchievementTableType = 8;
 
 // Address of the head view of a table type's chain in a registry.
 inline constexpr uint32_t RegistryTypeSlot(uint32_t registry, uint32_t type) {
@@ -64,7 +72,7 @@ inline constexpr uint32_t RegistryTypeSlot(uint32_t registry, uint32_t type) {
 static_assert(RegistryTypeSlot(0, kEventTableType) == 0x282F8);
 static_assert(RegistryTypeSlot(0, kCarTableType) == 0x282FC);
 static_assert(RegistryTypeSlot(0, kCourseTableType) == 0x28300);
-static_assert(RegistryTypeSlot(0, 12) == 0x28310 && RegistryTypeSlot(0, 14) == 0x28318);
+static_assert(RegistryTypeSlot(0, kCarTableType) == 164604);
 
 // Class tables, every view reset, then ClearDataRegistry. Returns the
 // registry.

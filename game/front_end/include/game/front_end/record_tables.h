@@ -13,16 +13,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/data_tables/data_registry.h"
 #include "game/support/guest.h"
 
 namespace game {
 
-// The registry's record kinds of the five tables.
-inline constexpr uint32_t kEventTableKind = 1;
-inline constexpr uint32_t kItemTableKind = 2;
-inline constexpr uint32_t kStageTableKind = 3;
-inline constexpr uint32_t kRewardTableKind = 4;
-inline constexpr uint32_t kEntryTableKind = 5;
+// The registry's record kinds of the five tables: the race's event, car
+// and course tables are the event, item and stage tables.
+inline constexpr uint32_t kEventTableKind = kEventTableType;
+inline constexpr uint32_t kItemTableKind = kCarTableType;
+inline constexpr uint32_t kStageTableKind = kCourseTableType;
+inline constexpr uint32_t kRewardTableKind = kRewardTableType;
+inline constexpr uint32_t kEntryTableKind = kEntryTableType;
+static_assert(kEventTableKind == 1 && kItemTableKind == 2 && kStageTableKind == 3);
+static_assert(kRewardTableKind == 4 && kEntryTableKind == 5);
 
 // What the front end reads of each record (the data's stride may be larger).
 inline constexpr uint32_t kItemRecordExtent = 188;

@@ -41,8 +41,8 @@ inline constexpr uint32_t kLoadNamesEnd = kLoadNames + kLoadNameRoom * kLoadName
 static_assert(kLoadNamesEnd <= kGameFlowImageData + kImageDataBlockSize);
 void WriteLoadNames();
 
-// The screen table of the data registry (table type 9).
-inline constexpr uint32_t kScreenTableType = 9;
+// The screen table of the data registry (table type 10).
+inline constexpr uint32_t kScreenTableType = 10;
 // The screen-table record words the requests read.
 inline constexpr uint32_t kScreenRecordGroup = 16;
 inline constexpr uint32_t kScreenRecordCourseText = 108;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -90,7 +92,7 @@ static_assert(offsetof(RaceCommentary, placeGainedFrames) == 1996);
 static_assert(offsetof(RaceCommentary, placeGainedCar) == 2000);
 static_assert(sizeof(RaceCommentary) == 2004);
 
-// The tuning record: record 0 of the data registry's table type 14.
+// The tuning record: record 0 of the data registry's table type 9.
 struct CommentaryRecord {
   be<int32_t> rearmCounts[kCommentaryCueCount];  // negative: never re-armed
   be<int32_t> cueSetWeights[4];
@@ -101,9 +103,10 @@ static_assert(offsetof(CommentaryRecord, cueSetWeights) == 636);
 static_assert(offsetof(CommentaryRecord, lowerMagnitude) == 652);
 static_assert(offsetof(CommentaryRecord, upperMagnitude) == 656);
 static_assert(sizeof(CommentaryRecord) == 660);
-inline constexpr uint32_t kCommentaryTableType = 14;
-// The chain head of the commentary table (the registry's type slot 14).
+inline constexpr uint32_t kCommentaryTableType = 9;
+// The chain head of the commentary table (the registry's type slot 9).
 inline constexpr uint32_t kCommentaryChainHead = 0x824BC898;
+static_assert(RegistryTypeSlot(kDataRegistry, kCommentaryTableType) == kCommentaryChainHead);
 
 // The statics, at their given addresses: never cleared by the commentary.
 inline constexpr uint32_t kCloseBehindCounts = 0x823B0150;  // 18 words

@@ -31,7 +31,7 @@ inline constexpr uint32_t kDrawSlotRecordSize = 352;
 // slot of table type 11, so the game data registers the records as a table
 // block of that type.
 inline constexpr uint32_t kDrawSlotRecordChainOffset = 164620;
-inline constexpr uint32_t kDrawSlotRecordTableType = 11;
+inline constexpr uint32_t kDrawSlotRecordTableType = 6;
 static_assert(RegistryTypeSlot(0, kDrawSlotRecordTableType) == kDrawSlotRecordChainOffset);
 // The first slot that ReloadDrawSlots refills; the ones before it keep what
 // they hold.
