@@ -487,6 +487,36 @@ void FrontEndTableSeeds() {
                                {offsetof(P, stageKey) / 4, 1}, {offsetof(P, entryGroup) / 4, 5}}));
 }
 
+// The screen queries target's input: flags, screen words, progress words,
+// the 64-byte pages, the 48-byte pages, the player records, indexes.
+std::string ScreenQueriesInput(uint8_t flags, const std::vector<std::pair<uint16_t, uint32_t>>& screen,
+                               const std::vector<std::pair<uint16_t, uint32_t>>& progress, uint32_t entries64,
+                               uint32_t entries48, const std::vector<uint32_t>& indexes) {
+  std::string out;
+  out.push_back(char(flags));
+  for (const auto* words : {&screen, &progress}) {
+    out.push_back(char(words->size()));
+    for (auto [w, v] : *words) {
+      vk8fuzz::PutU16(out, w);
+      vk8fuzz::PutU32(out, v);
+    }
+  }
+  for (uint32_t bytes : {64 * entries64, 48 * entries48, 2u * 960u}) {
+    vk8fuzz::PutU16(out, uint16_t(bytes));
+    for (uint32_t i = 0; i < bytes; ++i) out.push_back(char(i * 7 + 3));
+  }
+  for (uint32_t v : indexes) vk8fuzz::PutU32(out, v);
+  return out;
+}
+
+void ScreenQuerySeeds() {
+  Seed("screen_queries", "own-lists", ScreenQueriesInput(0, {{12264 / 4, 3}, {11864 / 4, 2}}, {{10, 5}}, 0, 0, {1, 4}));
+  Seed("screen_queries", "downloaded",
+       ScreenQueriesInput(7, {{12248 / 4, 2}, {12228 / 4, 1}, {12264 / 4, 2}, {12316 / 4, 1}, {13476 / 4, 3}},
+                          {{10, 1}, {11, 2}}, 23, 12, {3, 7, 13, 0xFFFFFFFF}));
+  Seed("screen_queries", "map-menu", ScreenQueriesInput(8, {{12088 / 4, 4}, {12076 / 4, 6}}, {}, 0, 0, {}));
+}
+
 void RaceTableSeeds() {
   //                        pkg  w4  class count  w10 keys       pkgB w24 ruleA ruleB w30 pool w38 mode
   Seed("race_tables", "drawn", RaceTablesInput(7, {0, 0, 5, 3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0}, {0, 41, 100, 101}));
@@ -1550,6 +1580,7 @@ int main(int argc, char** argv) {
   NodeDefinitionSeeds();
   RaceTableSeeds();
   FrontEndTableSeeds();
+  ScreenQuerySeeds();
   ScreenTableSeeds();
   SceneSeeds();
   FontSeeds();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "front_end_movies.h"
+#include "scene_movie.h"
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
 #include "host_test.h"
@@ -635,11 +637,11 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
-  // The race's scene movie through the demultiplexer: all of its 231
+  // The race's scene movie through the demultiplexer: all of its 114
   // sectors, the pack headers and the system header as the overhead, its
   // 120 pictures found in the video track.
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: finished, 473088 bytes demultiplexed, 255 overhead, "
+                      "[info] [movie] movies/scene_a.mpg: finished, 233472 bytes demultiplexed, 279 overhead, "
                       "120 pictures"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
@@ -1126,6 +1128,237 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
     EXPECT_GE(spot, 2);
     EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
   }
+}
+
+// What a captured frame shows of the course's movie screens: the widest
+// run of pixels in the movie's two colours (each channel within 12 levels
+// of the encoded colour; gaps of at most 20 pixels, the bar's edges and the
+// HUD's strokes drawn over a screen, are bridged) on any row is taken as a
+// screen's width; the frame shows it whole when it touches no edge of the
+// frame. Its share of pixels in
+// the two colours, and the picture the bar's column gives: a screen seen at
+// a slant is narrower at its far edge, so the column is found in
+// perspective from the heights of the screen at its two edges.
+struct MovieScreenSeen {
+  bool whole = false;  // the run starts and ends inside the frame
+  int left = -1, right = -1, background = 0, bar = 0;
+  int top = -1, bottom = -1;  // the screen's colours' rows over the run's columns
+  double in_colours = 0;
+  double picture = -1;
+};
+
+bool NearColour(const uint8_t* t, gamefolder::SceneMovieColour c) {
+  return std::abs(t[0] - c.r) <= 12 && std::abs(t[1] - c.g) <= 12 && std::abs(t[2] - c.b) <= 12;
+}
+
+MovieScreenSeen LookAtMovieScreen(const std::filesystem::path& png) {
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = ReadFrame(png, width, height);
+  MovieScreenSeen seen;
+  if (texels.size() < size_t{width} * height * 4 || width < 8 || height < 8) return seen;
+  const auto at = [&](int x, int y) { return texels.data() + (size_t(y) * width + size_t(x)) * 4; };
+  const auto background = [&](int x, int y) { return NearColour(at(x, y), gamefolder::kSceneMovieBackground); };
+  const auto bar = [&](int x, int y) { return NearColour(at(x, y), gamefolder::kSceneMovieBar); };
+  constexpr int kGap = 20;
+  int row = -1;
+  for (int y = 0; y < int(height); ++y) {
+    int start = -1, last = -1;
+    for (int x = 0; x <= int(width); ++x) {
+      const bool in = x < int(width) && (background(x, y) || bar(x, y));
+      if (in && start >= 0 && x - last > kGap + 1) start = -1;  // the run before ended
+      if (in) {
+        if (start < 0) start = x;
+        last = x;
+      }
+      if (start >= 0 && last - start > seen.right - seen.left) {
+        seen.left = start;
+        seen.right = last;
+        row = y;
+      }
+    }
+  }
+  if (row < 0) return seen;
+  double bar_sum = 0;
+  for (int x = seen.left; x <= seen.right; ++x) {
+    if (background(x, row)) {
+      ++seen.background;
+    } else if (bar(x, row)) {
+      ++seen.bar;
+      bar_sum += x;
+    }
+  }
+  const int span = seen.right - seen.left + 1;
+  seen.in_colours = double(seen.background + seen.bar) / span;
+  seen.whole = seen.left > 2 && seen.right < int(width) - 3;
+  // The screen's extent in its colours up and down a column from the row.
+  struct Extent {
+    int top, bottom;
+  };
+  const auto extent_at = [&](int x) {
+    Extent e{row, row};
+    const auto in = [&](int y) { return background(x, y) || bar(x, y); };
+    // Outwards from the row while gaps stay at most kGap pixels.
+    const auto reach = [&](int step) {
+      int edge = row;
+      for (int y = row + step, gap = 0; y >= 0 && y < int(height) && gap <= kGap; y += step) {
+        if (in(y)) {
+          edge = y;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      return edge;
+    };
+    e.top = reach(-1);
+    e.bottom = reach(1);
+    return e;
+  };
+  if (seen.bar > 0 && span > 16) {
+    // The screen's height runs linearly across the frame (with the
+    // reciprocal of its depth). Something drawn over it (the HUD) can only
+    // shorten a column, and a rolled view's slanting edges cut the corners:
+    // the line is fitted to the columns, dropping those below it, three
+    // times.
+    std::vector<std::pair<double, double>> columns;  // x, height
+    bool cut = false;
+    seen.top = row;
+    seen.bottom = row;
+    for (int x = seen.left; x <= seen.right; ++x) {
+      const Extent e = extent_at(x);
+      cut = cut || e.top == 0 || e.bottom == int(height) - 1;
+      columns.emplace_back(x, e.bottom - e.top + 1);
+      seen.top = std::min(seen.top, e.top);
+      seen.bottom = std::max(seen.bottom, e.bottom);
+    }
+    seen.whole = seen.whole && !cut;
+    double slope = 0, offset = 0;  // height = offset + slope x
+    for (int pass = 0; pass < 4; ++pass) {
+      double n = 0, sx = 0, sh = 0, sxx = 0, sxh = 0;
+      for (const auto& [x, h] : columns) {
+        if (pass > 0 && h < offset + slope * x - 2) continue;
+        n += 1;
+        sx += x;
+        sh += h;
+        sxx += x * x;
+        sxh += x * h;
+      }
+      const double d = n * sxx - sx * sx;
+      if (n < 2 || d == 0) break;
+      slope = (n * sxh - sx * sh) / d;
+      offset = (sh - slope * sx) / n;
+    }
+    const double near_left = offset + slope * seen.left, near_right = offset + slope * seen.right;
+    const double t = (bar_sum / seen.bar - seen.left + 0.5) / span;
+    const double u = t * near_right / ((1 - t) * near_left + t * near_right);
+    // The bar's middle column in the picture, then the picture whose bar
+    // starts half a bar to its left.
+    const double column = u * gamefolder::kSceneMovieWidth;
+    seen.picture = (column - gamefolder::kSceneMovieBarWidth / 2.0 - gamefolder::SceneMovieBarColumn(0)) / 2.0;
+  }
+  return seen;
+}
+
+// The time of day in seconds of the log line that holds `at` ("[2026-12-20
+// 08:28:53.123] ...").
+double LogLineSeconds(const std::string& log, std::size_t at) {
+  const std::size_t line = log.rfind('\n', at);
+  int hours = 0, minutes = 0;
+  double seconds = 0;
+  if (std::sscanf(log.c_str() + (line == std::string::npos ? 0 : line + 1), "[%*d-%*d-%*d %d:%d:%lf]", &hours,
+                  &minutes, &seconds) != 3) {
+    return -1;
+  }
+  return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// The first race's scene movie plays on the course's movie screens
+// (material kind 67: the movie's three plane textures, drawn with OpenGL):
+// the frames captured while it plays that show a whole screen show it in
+// the movie's two colours and show the pictures due on the movie's clock.
+// The clock started its reported seconds before the line that ends the
+// movie ("finished after S s of clock"); no frame shows a picture before
+// its time (at the frame's capture line, which follows its game step), and
+// two frames a second or more apart show pictures whose numbers differ by
+// the time between them at 29.97 pictures a second. How far a frame's
+// picture trails its time depends on the frames' pace, which the machine's
+// load sets: its capture line follows its game step by a frame or two, and
+// the game hands on one decoded picture a frame (late pictures are skipped
+// only before they are decoded). The allowance is three pictures and those
+// of three frames' durations at either capture.
+TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  constexpr int kEvery = 4;
+  std::string frames;
+  for (int n = 400; n <= 3000; n += kEvery) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const auto cache = dir.path() / "cache";
+  const std::string finished = "[movie] movies/scene_a.mpg finished after ";
+  const LoggedRun run = RunUntilTheLogSays(
+      dir,
+      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
+       "--gpu_capture_frame=" + frames},
+      [&](const std::string& log) { return log.find(finished) != std::string::npos; });
+  ASSERT_FALSE(run.ended_early);
+  const std::string& log = run.log;
+  const std::size_t starts = log.find("[race] the race starts: ");
+  const std::size_t end = log.find(finished, starts);
+  ASSERT_NE(end, std::string::npos) << log;
+  // The movie's video path: no stand-in of its video decoding or its
+  // pictures, no stream error.
+  for (std::size_t at = log.find("[stand-in] "); at != std::string::npos; at = log.find("[stand-in] ", at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    if (line.find("ovie") == std::string::npos) continue;
+    for (const char* word : {"video", "picture", "decod"}) EXPECT_EQ(line.find(word), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("movie: stream error"), std::string::npos) << log;
+  struct Shown {
+    double time, duration, picture;
+    std::string path;
+  };
+  std::vector<Shown> shown;
+  const std::vector<CapturedFrame> captured = CapturedFrames(log);
+  for (std::size_t i = 1; i + 1 < captured.size(); ++i) {
+    const CapturedFrame& f = captured[i];
+    if (f.at < starts || f.at > end) continue;
+    const MovieScreenSeen seen = LookAtMovieScreen(f.path);
+    // (A screen too small to read, whose bar is hidden or that lies behind
+    // the race HUD's title, its columns of figures or its large figure at
+    // the top right, is passed over.)
+    if (!seen.whole || seen.right - seen.left < 60 || seen.bar < 2) continue;
+    constexpr std::array<std::array<int, 4>, 3> kHud = {{{50, 55, 260, 130}, {30, 310, 230, 590}, {1080, 25, 1250, 170}}};
+    if (std::any_of(kHud.begin(), kHud.end(), [&](const std::array<int, 4>& b) {
+          return seen.left <= b[2] && seen.right >= b[0] && seen.top <= b[3] && seen.bottom >= b[1];
+        })) {
+      continue;
+    }
+    SCOPED_TRACE(f.path);
+    EXPECT_GE(seen.in_colours, 0.9) << "the screen's row in the movie's two colours";
+    EXPECT_GE(seen.picture, -2.0) << "a picture of the movie";
+    EXPECT_LE(seen.picture, gamefolder::kSceneMoviePictures + 1.0);
+    // One frame's duration from the neighbouring captures' times.
+    const double duration = (LogLineSeconds(log, captured[i + 1].at) - LogLineSeconds(log, captured[i - 1].at)) /
+                            double(captured[i + 1].number - captured[i - 1].number);
+    const double time = LogLineSeconds(log, f.at);
+    ASSERT_GE(time, 0) << "the capture line's time of day";
+    shown.push_back({time, duration, seen.picture, f.path});
+  }
+  ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
+  double clock_seconds = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + end + finished.size(), "%lf", &clock_seconds), 1);
+  const double clock_start = LogLineSeconds(log, end) - clock_seconds;
+  const double rate = 30000.0 / 1001.0;
+  std::string readings;
+  for (const Shown& s : shown) {
+    readings += s.path + ": " + std::to_string(s.time - clock_start) + " s of clock, picture " +
+                std::to_string(s.picture) + "\n";
+  }
+  for (const Shown& s : shown) EXPECT_LE(s.picture, rate * (s.time - clock_start) + 3) << "before its time\n" << readings;
+  const Shown& first = shown.front();
+  const Shown& last = shown.back();
+  ASSERT_GE(last.time - first.time, 1.0) << readings;
+  const double allowance = 3 + 3 * rate * (first.duration + last.duration);
+  EXPECT_NEAR(last.picture - first.picture, rate * (last.time - first.time), allowance) << readings;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

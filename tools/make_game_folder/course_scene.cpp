@@ -131,16 +131,75 @@ Ground CourseGround() {
   return ground;
 }
 
+// The movie screens: upright quads round the course on the outer grass,
+// each facing the middle (so the cameras on the course see their fronts;
+// the backs are culled), whose material shows the scene movie's three plane
+// textures (material kind 67, no texture of its own). In world units; each
+// screen is one part (and one element of its node) drawn at every distance,
+// its texture coordinates the whole picture, v 0 at the top and u 0 at the
+// edge that a view from the middle shows on its left.
+constexpr int kMovieScreens = 12;
+// Low and wide (the picture squeezed to less than its height) so that they
+// stay below the views' sky.
+constexpr float kScreenRadius = 23, kScreenHalfWidth = 3.5f, kScreenBottom = 0.1f, kScreenTop = 2.1f;
+
+struct MovieScreens {
+  vk8test::ModelNodeFile model;
+  std::vector<std::array<float, 4>> spheres;  // per screen: x, y, z, radius
+};
+
+MovieScreens CourseMovieScreens() {
+  MovieScreens screens;
+  vk8test::GeometryBlock& g = screens.model.geometry;
+  g = {};
+  vk8test::GeometryMaterial material;
+  material.kind = kMovieScreenMaterialKind;
+  g.materials = {material};
+  vk8test::GeometryStream stream;
+  stream.format = 0x00100001;  // position and one texture coordinate
+  for (int k = 0; k < kMovieScreens; ++k) {
+    const float a = 2 * std::numbers::pi_v<float> * (float(k) + 0.5f) / float(kMovieScreens);
+    const float cx = kScreenRadius * std::cos(a), cz = kScreenRadius * std::sin(a);
+    // Along the loop's anticlockwise direction: the edge seen on the right.
+    const float tx = -std::sin(a) * kScreenHalfWidth, tz = std::cos(a) * kScreenHalfWidth;
+    const float corners[4][5] = {{cx - tx, kScreenTop, cz - tz, 0, 0},
+                                 {cx + tx, kScreenTop, cz + tz, 1, 0},
+                                 {cx + tx, kScreenBottom, cz + tz, 1, 1},
+                                 {cx - tx, kScreenBottom, cz - tz, 0, 1}};
+    for (const auto& corner : corners) {
+      for (float f : corner) stream.words.push_back(std::bit_cast<uint32_t>(f));
+    }
+    const uint16_t first = uint16_t(4 * k);
+    g.index_lists.push_back({first, uint16_t(first + 1), uint16_t(first + 2), first, uint16_t(first + 2),
+                             uint16_t(first + 3)});
+    const std::array<float, 4> sphere = {cx, (kScreenBottom + kScreenTop) / 2, cz, kScreenHalfWidth + 1};
+    vk8test::GeometryPart part;
+    part.centre[0] = sphere[0];
+    part.centre[1] = sphere[1];
+    part.centre[2] = sphere[2];
+    part.radius = sphere[3];
+    part.first_index_slot = uint32_t(k);
+    g.parts.push_back(part);
+    screens.spheres.push_back(sphere);
+    screens.model.groups.push_back({1, uint32_t(k)});
+    screens.model.records.push_back({k, -1, {1.0e30f}});
+  }
+  stream.vertex_count = 4 * kMovieScreens;
+  g.streams = {stream};
+  return screens;
+}
+
 // Two marker nodes, each a model of one sphere, both listed in the single
 // cell of the single area (ordered nodes 0 and 1, each with a run over its
-// sphere), and the ground (node 2), whose segments are culled by the view.
-vk8test::SceneSpec NodeDescription(const Ground& ground) {
+// sphere), the ground (node 2), whose segments are culled by the view, and
+// the movie screens (node 3), culled likewise.
+vk8test::SceneSpec NodeDescription(const Ground& ground, const MovieScreens& screens) {
   vk8test::SceneSpec s;
   s.nodes = {{"marker_a", 0, 0.25f, {{0, 0, 0, 2}}}, {"marker_b", 0, 0.75f, {{10, 0, 0, 2}}},
-             {"ground", 0, 0.0f, ground.spheres}};
+             {"ground", 0, 0.0f, ground.spheres}, {"screens", 0, 0.0f, screens.spheres}};
   s.ordered_refs = {{0, 1}, {1, 1}};
-  s.culled_refs = {{2}};
-  s.culled_list = {0};
+  s.culled_refs = {{2}, {3}};
+  s.culled_list = {0, 1};
   s.areas = {{0, 0, 1}};
   s.cells = {{0, 0}};
   s.runs = {{0, 1, 0xFF, 0, 1, 0xFF}};
@@ -250,9 +309,10 @@ const CourseScene& FolderCourseScene() {
     CourseScene c;
     const std::vector<uint8_t> model = vk8test::SampleModelNodeFile().Bytes();
     const Ground ground = CourseGround();
-    c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes()});
+    const MovieScreens screens = CourseMovieScreens();
+    c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes(), screens.model.Bytes()});
     c.texture_names = vk8test::ItemBlock({GroundTexture()});
-    c.description = NodeDescription(ground).Bytes();
+    c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
     c.aux = vk8test::ItemBlock({});
     c.key_headers = SettingsTable();

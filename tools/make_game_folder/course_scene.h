@@ -37,10 +37,14 @@ inline constexpr float kCourseGroundInner = 1, kCourseGroundOuter = 32;
 // The texture of the ground's materials.
 inline constexpr uint32_t kCourseGroundTextureKey = 0x47524E44;
 
+// The material kind of the movie screens (node 3): the three textures the
+// scene's movie player hands to the renderer.
+inline constexpr uint32_t kMovieScreenMaterialKind = 67;
+
 struct CourseScene {
-  std::vector<uint8_t> node_items;     // k3: two marker model node files and the ground's
+  std::vector<uint8_t> node_items;     // k3: two marker model node files, the ground's and the movie screens'
   std::vector<uint8_t> texture_names;  // k4: the ground's texture
-  std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground node
+  std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground and screen nodes
   std::vector<uint8_t> objects;        // k6: typed records naming the two nodes
   std::vector<uint8_t> aux;            // k7: the auxiliary block, without items (nothing reads one)
   std::vector<uint8_t> key_headers;    // k8: the environment's settings record

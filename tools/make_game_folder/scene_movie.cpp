@@ -1,5 +1,7 @@
 #include "scene_movie.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -28,18 +30,27 @@ void PutPackHeader(std::string& out) {
   out.append(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
-// The moving pattern: diagonal luma bands that move right, chroma ramps that
-// move down.
+// Picture `index`: in its upper half the background with the bar at its
+// number's column (the chroma planes have half the columns and rows; the
+// bar's columns are even); in its lower half a moving pattern, diagonal
+// luma bands that move right and chroma ramps that move down.
 void FillPicture(AVFrame* frame, int index) {
+  const SceneMovieSamples background = SceneMovieYCbCr(kSceneMovieBackground), bar = SceneMovieYCbCr(kSceneMovieBar);
+  const int bar_from = SceneMovieBarColumn(index), bar_to = bar_from + kSceneMovieBarWidth;
+  const auto in_bar = [&](int x) { return x >= bar_from && x < bar_to; };
   for (int y = 0; y < kSceneMovieHeight; ++y) {
     for (int x = 0; x < kSceneMovieWidth; ++x) {
-      frame->data[0][y * frame->linesize[0] + x] = uint8_t(((x + y + 4 * index) / 16 % 2) != 0 ? 200 : 40);
+      frame->data[0][y * frame->linesize[0] + x] =
+          y < kSceneMovieNumberRows ? (in_bar(x) ? bar.y : background.y)
+                                    : uint8_t(((x + y + 4 * index) / 16 % 2) != 0 ? 200 : 40);
     }
   }
   for (int y = 0; y < kSceneMovieHeight / 2; ++y) {
     for (int x = 0; x < kSceneMovieWidth / 2; ++x) {
-      frame->data[1][y * frame->linesize[1] + x] = uint8_t(64 + (y + 2 * index) % 128);
-      frame->data[2][y * frame->linesize[2] + x] = uint8_t(64 + x % 128);
+      const bool number = 2 * y < kSceneMovieNumberRows;
+      const SceneMovieSamples& s = in_bar(2 * x) ? bar : background;
+      frame->data[1][y * frame->linesize[1] + x] = number ? s.cb : uint8_t(64 + (y + 2 * index) % 128);
+      frame->data[2][y * frame->linesize[2] + x] = number ? s.cr : uint8_t(64 + x % 128);
     }
   }
 }
@@ -69,6 +80,13 @@ struct FormatFree {
 };
 
 }  // namespace
+
+SceneMovieSamples SceneMovieYCbCr(SceneMovieColour colour) {
+  const double r = colour.r / 255.0, g = colour.g / 255.0, b = colour.b / 255.0;
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+  const auto level = [](double v) { return uint8_t(std::lround(std::clamp(v, 1.0, 254.0))); };
+  return {level(16 + 219 * y), level(128 + 224 * (b - y) / 1.772), level(128 + 224 * (r - y) / 1.402)};
+}
 
 std::string SceneMovieHeaderPack() {
   std::string block;

@@ -1,5 +1,5 @@
-// The folder's scene movie (movies/scene_a.mpg): four seconds of a moving
-// pattern, 320 x 176 at 29.97 pictures per second, as an MPEG-1 system
+// The folder's scene movie (movies/scene_a.mpg): four seconds of pictures
+// that show their own numbers over a moving pattern, 320 x 176 at 29.97 pictures per second, as an MPEG-1 system
 // stream in 2,048-byte packs after one header pack of ours that carries the
 // movie header block.
 #pragma once
@@ -14,6 +14,29 @@ inline constexpr int kSceneMovieWidth = 320;
 inline constexpr int kSceneMovieHeight = 176;
 inline constexpr int kSceneMoviePictures = 120;
 inline constexpr uint32_t kSceneMoviePackSize = 2048;
+
+// What each picture shows: in its upper kSceneMovieNumberRows rows the
+// background colour but for one bar of the bar colour, kSceneMovieBarWidth
+// columns wide, whose left column tells the picture's number n:
+// SceneMovieBarColumn(n); below them a moving pattern. The
+// colours are RGB; the pictures hold them as BT.601 Y, Cb and Cr in MPEG's
+// video range (SceneMovieYCbCr), which a player turns back into these
+// colours.
+struct SceneMovieColour {
+  uint8_t r, g, b;
+};
+inline constexpr SceneMovieColour kSceneMovieBackground{150, 40, 130};
+inline constexpr SceneMovieColour kSceneMovieBar{60, 200, 190};
+inline constexpr int kSceneMovieBarWidth = 8;
+inline constexpr int kSceneMovieNumberRows = 80;  // five rows of macroblocks
+inline constexpr int kSceneMovieFirstBarColumn = 24;
+constexpr int SceneMovieBarColumn(int picture) { return kSceneMovieFirstBarColumn + 2 * picture; }
+static_assert(SceneMovieBarColumn(kSceneMoviePictures - 1) + kSceneMovieBarWidth + kSceneMovieFirstBarColumn <=
+              kSceneMovieWidth);
+struct SceneMovieSamples {
+  uint8_t y, cb, cr;
+};
+SceneMovieSamples SceneMovieYCbCr(SceneMovieColour colour);
 
 // The movie header block: pack header, private stream 2 packet, the
 // identification text, version 1.10 and one video stream (0xE0).

@@ -8,6 +8,7 @@
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
+#include "game/front_end_screens/screen_queries.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
@@ -148,6 +149,8 @@ template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> HostSlots
 constexpr auto kHostSlots = [] {
   auto slots = HostSlots(std::make_integer_sequence<uint32_t, kScreenHostSlotCount>{});
   slots[kListenerSetValueSlot] = MakeClassSlot<&HandleScreenCommand>();
+  slots[kListenerValueSlot] = MakeClassSlot<&QueryScreenValue>();
+  slots[kListenerCountSlot] = MakeClassSlot<&QueryScreenListValue>();
   slots[1] = MakeClassSlot<&PullMovieVariable>();
   slots[5] = MakeClassSlot<&BroadcastMovieVariable>();
   slots[8] = MakeClassSlot<&PullSharedVariables>();
@@ -168,6 +171,7 @@ void WriteScreenMovieHostClass(uint32_t table) { WriteClassTable(table, kHostSlo
 void RegisterScreenCommandRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kHostSlots);
   RegisterClassTable(builder, FrontEndOutsideSlots());
+  RegisterScreenQueryRoutines(builder);
 }
 
 }  // namespace game

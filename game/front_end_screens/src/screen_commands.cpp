@@ -14,6 +14,7 @@
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
+#include "game/front_end_screens/screen_queries.h"
 #include "game/online_screens/screen_records.h"
 #include "game/save_data/progress_block.h"
 #include "game/scene/ui_movie.h"
@@ -66,12 +67,7 @@ void Bind(const Command& c) {
   }
 }
 
-int32_t ListSearch(const Command& c, int32_t wanted) {
-  const int32_t n = c.s.recordTables.stageCount;
-  int32_t k = 0;
-  while (k < n && GetStageField52(c.tables, k) != wanted) ++k;
-  return k;
-}
+int32_t ListSearch(const Command& c, int32_t wanted) { return StageListSearch(c.tables, wanted); }
 
 // Records whose first, second (and third, when given) keys equal the wanted.
 int32_t KeySearch(const Command& c, int32_t first, int32_t second, const int32_t* third) {
@@ -461,6 +457,13 @@ bool RunCommand(const Command& c) {
 
 }  // namespace
 
+int32_t StageListSearch(uint32_t tables, int32_t wanted) {
+  const int32_t n = TableSet(tables).stageCount;
+  int32_t k = 0;
+  while (k < n && GetStageField52(tables, k) != wanted) ++k;
+  return k;
+}
+
 int32_t LevelRecordIndex(int32_t level) {
   constexpr int32_t kRecords[5] = {2, 8, 12, 18, 26};
   return level >= 1 && level <= 5 ? kRecords[level - 1] : -1;
@@ -481,10 +484,16 @@ void HandleScreenCommand(uint32_t host, int32_t id, int32_t argument) {
   FrontEndScreen& s = FrontEndAt(screen);
   if (s.movieMenuRuns != 0) HandleMovieMenuMessage(MovieMenuScreenObject(), id, argument);
   const Command c{screen, s, screen + kFrontEndRecordTables, Progress(), id, argument};
-  // Ids 400 to 699 belong to the player lists and the online set-up: they
-  // only bind here.
+  // Ids 400 to 699: the player lists, the system screens and the online
+  // set-up; 680 to 682 act as 110, 122 and 123.
+  if (id >= 680 && id <= 682) {
+    constexpr int32_t kAliases[3] = {110, 122, 123};
+    const Command alias{screen, s, c.tables, c.p, kAliases[id - 680], argument};
+    if (RunCommand(alias)) Bind(c);
+    return;
+  }
   if (id >= 400 && id <= 699) {
-    Bind(c);
+    if (RunListCommand(screen, id, argument)) Bind(c);
     return;
   }
   if (RunCommand(c)) Bind(c);

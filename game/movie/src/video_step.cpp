@@ -145,7 +145,16 @@ int32_t SkipPictureUnseen(uint32_t stream, uint32_t track_object) {
   if (c == nullptr) return 0;
   NoteSkippedTimecode(stream);
   const int32_t before = ChunkTotal(track_object, 1);  // ReadBufferCounter
-  const int32_t status = SkipToNextPicture(c->decoder, track_object);  // SkipPictureInDecoder
+  int32_t status = 0;
+  if (IsLastVideoUnit(stream, kUnitEndMask) == 1) {
+    // The last picture of a video without a sequence end code (as a system
+    // stream's muxer writes it) runs to the end of the ended track: it is
+    // passed over whole. The decoder's skip would find no next picture and
+    // fail the movie.
+    SkipStreamBytes(track_object, 1, before);
+  } else {
+    status = SkipToNextPicture(c->decoder, track_object);  // SkipPictureInDecoder
+  }
   const int32_t used = before - ChunkTotal(track_object, 1);
   const int32_t result = CheckDecoderStatus(stream, status, used, kVideoErrorSkip);
   AddVideoBytesConsumed(stream, used);

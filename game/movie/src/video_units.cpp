@@ -199,6 +199,15 @@ int32_t IsVideoInputDrained(uint32_t stream, int32_t length, uint32_t unit_class
   return 0;
 }
 
+int32_t IsLastVideoUnit(uint32_t stream, uint32_t mask) {
+  if (GetTrackEndOfData(stream, kVideoTrackIndex) != 1) return 0;
+  GuestStackFrame frame;
+  const uint32_t region = frame.Allocate(sizeof(TrackSpan));
+  const uint32_t cls = frame.Allocate(4);
+  if (PeekTrackData(stream, kVideoTrackIndex, region) != 0 || UnitRegion(region).firstLength <= 0) return 0;
+  return FindStartCodeAcrossSeam(region, mask, cls) == 0 ? 1 : 0;
+}
+
 void ReadVideoRegion(uint32_t stream, uint32_t span_out) {
   GuestStackFrame frame;
   const uint32_t region = frame.Allocate(sizeof(TrackSpan));

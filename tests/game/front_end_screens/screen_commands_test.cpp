@@ -402,7 +402,9 @@ TEST_F(ScreenCommands, TheBindingStepWritesEveryEntryOfTheIdUpToTheFirstZeroTarg
       {"bound twice", 5, {{5, kVarA}, {7, kVarC}, {5, kVarB}}, {kVarA, kVarB}, {kVarC}},
       {"after a zero target", 5, {{5, kVarA}, {5, 0}, {5, kVarB}}, {kVarA}, {kVarB}},
       {"a negative id only binds", -1, {{-1, kVarA}}, {kVarA}, {}},
-      {"ids 400 to 699 only bind", 401, {{401, kVarA}}, {kVarA}, {}},
+      {"an id from 400 to 699 without a command only binds", 499, {{499, kVarA}}, {kVarA}, {}},
+      {"401 pages and returns without binding", 401, {{401, kVarA}}, {}, {kVarA}},
+      {"410 searches and binds", 410, {{410, kVarA}}, {kVarA}, {}},
       {"683 only binds", 683, {{683, kVarB}}, {kVarB}, {}},
       {"a command that binds after its own work", 100, {{100, kVarA}}, {kVarA}, {}},
       {"a command that returns does not bind", 1, {{1, kVarA}}, {}, {kVarA}},
@@ -417,7 +419,7 @@ TEST_F(ScreenCommands, TheBindingStepWritesEveryEntryOfTheIdUpToTheFirstZeroTarg
     for (uint32_t v : c.written) EXPECT_EQ(ReadBE<int32_t>(v), 123);
     for (uint32_t v : c.kept) EXPECT_EQ(ReadBE<int32_t>(v), -7);
   }
-  // Nothing of 401's own: no restart of the transition movie, no flag.
+  // Nothing of the last case's own: no restart of the transition movie, no flag.
   EXPECT_EQ(Screen().base.extrasHeldA, 0);
   EXPECT_EQ(Screen().menuActionFlag, 0);
 }

@@ -613,6 +613,31 @@ TEST_F(Sequences, LatePicturesAreSkippedAtMostTwoInARow) {
   EXPECT_EQ(W().skippedByType[3], skipped);
 }
 
+// A system stream's video (libavformat's muxer writes no sequence end code)
+// whose last picture in coded order, a B picture, is late: skipping it
+// passes over the rest of the ended video track, which ends the pictures
+// without an error (the decoder finds no next picture to skip to).
+TEST_F(Sequences, ALateLastPictureWithoutASequenceEndIsSkippedToTheEndOfTheVideo) {
+  auto a = MakeStreams(12, 64, 48, 12);
+  a.video.resize(a.video.size() - 4);  // no sequence end code
+  std::string problem;
+  const auto reference = vk8test::DecodeWithLibavcodec(a.video, problem);
+  ASSERT_EQ(reference.size(), 12u);
+  ASSERT_EQ(reference[10].type, 3) << "the last picture in coded order is picture 10, a B picture";
+  MovieClockRecord& clock = StreamAt(stream_).clock;
+  clock.clockTime = 100 * 1001;  // every picture is late
+  clock.clockScale = 30000;
+  const auto shown = PlayElementary(a.video);
+  EXPECT_EQ(FirstError(), 0);
+  EXPECT_EQ(C().inputEnded, 1);
+  EXPECT_EQ(GetPictureTrackEnded(stream_), 1);
+  std::set<int32_t> frames;
+  for (const Shown& s : shown) frames.insert(s.frame);
+  EXPECT_EQ(frames.count(10), 0u) << "the last B picture is skipped";
+  EXPECT_GT(W().skippedByType[3], 0);
+  EXPECT_EQ(W().videoBytesConsumed, int32_t(a.video.size())) << "the whole video, the skipped last picture's too";
+}
+
 // --- Whole streams -----------------------------------------------------------------------------
 
 struct StreamCase {

@@ -129,9 +129,9 @@ TEST_F(MovieStages, TheFoldersMovieGoesThroughWholeHoweverItArrives) {
     EXPECT_TRUE(video_ == reference) << video_.size() << " against " << reference.size();
     EXPECT_EQ(D().demuxedBytes, FolderMovie().size());
     // The pack headers and the system header.
-    EXPECT_EQ(D().overheadBytes, 255u);
+    EXPECT_EQ(D().overheadBytes, 279u);
     EXPECT_EQ(D().picturesWritten, 120) << "start codes split between pieces and packets count once";
-    EXPECT_EQ(Count("[movie] movie: finished, 473088 bytes demultiplexed, 255 overhead, 120 pictures"), 1);
+    EXPECT_EQ(Count("[movie] movie: finished, 233472 bytes demultiplexed, 279 overhead, 120 pictures"), 1);
     EXPECT_EQ(AllOutputTracksEnded(stream_), 1);
   }
 }

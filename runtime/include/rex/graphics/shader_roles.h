@@ -40,6 +40,7 @@ enum class ShaderRole : uint32_t {
   kGlow,
   kGenericMesh,
   kGlowThreshold,  // texture 0 above the threshold PS c33.x, scaled by PS c33.w
+  kMoviePlanes,    // positions by VS c50-53; textures 0-2 a picture's Y, Cb and Cr planes
   kCount
 };
 

@@ -262,6 +262,21 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
       out = {kPassTexturedVertex,
              "void main() { Emit(max(texture(s0, v_tex0.xy) - pc[33].x, vec4(0.0)) * pc[33].w); }"};
       return true;
+    case ShaderRole::kMoviePlanes:
+      // A movie picture on a mesh: the view's positions (VS c50-53) as the
+      // generic mesh has them; textures 0, 1 and 2 hold the picture's Y, Cb
+      // and Cr planes (one channel each, the chroma planes at half size), in
+      // MPEG's video range, turned into colour by the BT.601 equations. The
+      // picture is shown as decoded: unlit, untinted.
+      out = {"void main() { v_tex0 = a_tex0; Emit(ViewTransform(vec4(a_position.xyz, 1.0))); }", R"(void main() {
+  vec2 uv = v_tex0.xy;
+  float y = (TextureOrBlack(s0, 0, uv).r * 255.0 - 16.0) / 219.0;
+  float cb = (((u_bound_textures >> 1) & 1) != 0 ? texture(s1, uv).r * 255.0 - 128.0 : 0.0) / 224.0;
+  float cr = (((u_bound_textures >> 2) & 1) != 0 ? texture(s2, uv).r * 255.0 - 128.0 : 0.0) / 224.0;
+  vec3 rgb = vec3(y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb);
+  Emit(vec4(clamp(rgb, 0.0, 1.0), 1.0));
+})"};
+      return true;
     default: return false;
   }
 }

@@ -15,6 +15,9 @@ class FunctionTableBuilder;
 namespace game {
 
 void HandleScreenCommand(uint32_t host, int32_t id, int32_t argument);
+// The list search: the first stage record whose key is `wanted`, else the
+// stage count.
+int32_t StageListSearch(uint32_t tables, int32_t wanted);
 // The list record of a level 1 to 5, else -1.
 int32_t LevelRecordIndex(int32_t level);
 // The cue of a list record 0 to 29, else -1.
@@ -41,7 +44,7 @@ inline constexpr int32_t kMovieReferenceLow = -10;
 inline constexpr int32_t kMovieReferenceHigh = 10;
 
 // The host records' class (the slots the movies' native object calls): 6
-// the commands, 1 and 5 one variable's pull and broadcast, 8 and 9 the
+// the commands, 3 the value query, 2 the list query, 1 and 5 one variable's pull and broadcast, 8 and 9 the
 // shared ones', 10 and 11 the reference's bind and unbind, 12 the restart
 // by name, 14 the two operations on a referenced movie, 17 the menu cue;
 // every other slot answers 0 (logged once).

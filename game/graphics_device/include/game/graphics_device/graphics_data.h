@@ -154,7 +154,7 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[4] = R::kRotated;
   roles[5] = R::kTexturedByTransform;
   roles[6] = R::kThreeTextures;
-  roles[7] = R::kGenericMesh;
+  roles[7] = R::kMoviePlanes;  // the pair of the movie's three planes
   roles[8] = R::kFlatByTransform;
   roles[9] = R::kVertexColourByTransform;
   roles[10] = R::kGroundSprite;

@@ -64,6 +64,9 @@ int32_t CheckVideoTrackRoom(uint32_t stream);
 int32_t ReleaseToNextUnit(uint32_t stream, uint32_t mask);
 void SkipSequenceEndCodes(uint32_t stream, uint32_t track_object);
 int32_t IsVideoInputDrained(uint32_t stream, int32_t length, uint32_t unit_class);
+// 1 when the video track has ended and no start code of `mask` follows the
+// unit at its head: that unit runs to the end of the video.
+int32_t IsLastVideoUnit(uint32_t stream, uint32_t mask);
 void ReadVideoRegion(uint32_t stream, uint32_t span_out);
 void RefreshVideoStartState(uint32_t stream);
 

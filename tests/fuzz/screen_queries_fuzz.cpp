@@ -1,0 +1,100 @@
+// The screen movies' queries and list commands: a screen object, a progress
+// block and the list buffers from the input (the screen's own lists, the
+// downloaded 64- and 48-byte pages and the online player records, each in
+// a guarded range), then every value id, every list id with indexes from
+// the input and every command 400 to 699 with arguments from the input:
+// every call returns and nothing is read outside the buffers.
+// Input: a flag byte (bit 0: 64-byte pages, 1: 48-byte pages, 2: player
+// records, 3: the map menu runs), a count of screen words and that many
+// (16-bit word index, 32-bit value) pairs, the same for progress words,
+// then three (16-bit size, bytes) buffers: the 64-byte pages, the 48-byte
+// pages, the player records; the rest are 32-bit indexes, used in turn.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/screen_commands.h"
+#include "game/front_end_screens/screen_queries.h"
+#include "game/save_data/progress_block.h"
+#include "game/save_data/save_driver.h"
+
+namespace {
+
+constexpr uint32_t kScreen = 0x40000000;
+constexpr uint32_t kHost = 0x40010000;
+constexpr uint32_t kPages64 = 0x40100000;
+constexpr uint32_t kPages48 = 0x40200000;
+constexpr uint32_t kRecords = 0x40300000;
+constexpr uint32_t kRecordBytes = game::kScreenPlayerRecords * game::kScreenPlayerRecordSize;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vk8fuzz::Guest();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace game;
+  vk8fuzz::InputReader in(data, size);
+  vk8fuzz::ZeroGuest(kScreen, sizeof(FrontEndScreen));
+  vk8fuzz::ZeroGuest(kHost, 12);
+  vk8fuzz::ZeroGuest(kProgressBlock, kProgressBlockSize);
+  vk8fuzz::ZeroGuest(SaveDriverObject(), sizeof(SaveDriver));
+  vk8fuzz::ZeroGuest(MovieMenuScreenObject(), kMovieMenuScreenSize);
+  vk8fuzz::ZeroGuest(kControllerRecords, 4 * kControllerRecordSize);
+  vk8fuzz::ZeroGuest(kPadClaimTable, 4);
+  Store<uint32_t>(kHost + 8, kScreen);
+
+  const uint8_t flags = in.U8();
+  for (uint32_t n = in.U8(), w = 0; w < n; ++w) {
+    const uint32_t offset = (in.U16() % (kFrontEndRecordTables / 4)) * 4;
+    Store<uint32_t>(kScreen + offset, in.U32());
+  }
+  for (uint32_t n = in.U8(), w = 0; w < n; ++w) {
+    const uint32_t offset = (in.U16() % (sizeof(ProgressBlock) / 4)) * 4;
+    Store<uint32_t>(kProgressBlock + offset, in.U32());
+  }
+  const std::string_view pages64 = in.Bytes(in.U16());
+  const std::string_view pages48 = in.Bytes(in.U16());
+  std::string records(in.Bytes(in.U16()));
+  records.resize(kRecordBytes);
+  vk8fuzz::GuardedRange list64(kPages64, pages64);
+  vk8fuzz::GuardedRange list48(kPages48, pages48);
+  vk8fuzz::GuardedRange players(kRecords, records);
+
+  // The pointers and the downloaded entry count are the online screens'
+  // own: they name the buffers above and count their whole entries.
+  const bool has64 = (flags & 1) != 0;
+  const bool has48 = (flags & 2) != 0;
+  Store<uint32_t>(kScreen + kPagedList64Word, has64 ? kPages64 : 0);
+  Store<uint32_t>(kScreen + kPagedList48Word, has48 ? kPages48 : 0);
+  Store<uint32_t>(kScreen + 12312, (flags & 4) != 0 ? kRecords : 0);
+  Store<uint32_t>(kScreen + 12276, 0);
+  uint32_t entries = 0xFFFFFFFF;
+  if (has64) entries = std::min<uint32_t>(entries, uint32_t(pages64.size() / 64));
+  if (has48) entries = std::min<uint32_t>(entries, uint32_t(pages48.size() / 48));
+  Store<uint32_t>(kScreen + 12232, entries == 0xFFFFFFFF ? 0 : entries);
+  Store<uint32_t>(kScreen + offsetof(FrontEndScreen, movieMenuRuns), (flags & 8) != 0 ? 1 : 0);
+
+  std::vector<int32_t> indexes = {-1, 0, 1, 2, 5, 9, 10, 11, 12, 15, 16, 17, 1 << 30};
+  while (!in.empty()) indexes.push_back(int32_t(in.U32()));
+  std::size_t next = 0;
+  const auto index = [&] { return indexes[next++ % indexes.size()]; };
+
+  for (int32_t id = 0; id <= 1100; ++id) (void)QueryScreenValue(kHost, id);
+  for (int32_t id = 100; id <= 1000; ++id) {
+    for (int k = 0; k < 3; ++k) (void)QueryScreenListValue(kHost, id, index());
+  }
+  for (int32_t id = 400; id <= 699; ++id) {
+    HandleScreenCommand(kHost, id, index());
+    // The commands may move the list mode; the pointers stay the online
+    // screens'.
+    VK8_FUZZ_CHECK(Load<uint32_t>(kScreen + kPagedList64Word) == (has64 ? kPages64 : 0));
+  }
+  return 0;
+}
