@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 
 #include "game/front_end/screen_text.h"
-#include "game/front_end_screens/screen_handlers.h"
+#include "game/front_end_screens/screen_build.h"
+#include "game/front_end_screens/screen_commands.h"
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/movie_player_data.h"
 #include "ui_movie_builder.h"
 
 namespace {
@@ -21,15 +23,24 @@ constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showc
 constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase"};
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
-// The script's names the press reads: the native object and its member.
+// The script's names the movies read: the native object and its members
+// (SetOption sends a command, SetText binds a movie reference,
+// EndTransition broadcasts the shared variables).
 constexpr const char* kNativeObjectName = "movie";
 constexpr const char* kSetOptionName = "SetOption";
-// Script opcodes: get a variable (context slot 24), call a method (the
-// second continue-at opcode) and drop the top value (slot 7).
+constexpr const char* kSetTextName = "SetText";
+constexpr const char* kEndTransitionName = "EndTransition";
+// The global object's name: the host reads a movie's variables there.
+constexpr const char* kGlobalName = "_global";
+// Script opcodes: get a variable (context slot 24), set a member (slot 26),
+// call a method (the second continue-at opcode) and drop the top value
+// (slot 7).
 constexpr uint32_t kOpGetVariable = game::kOpForwardToScript + 6;
+constexpr uint32_t kOpSetMember = game::kOpForwardToScript + 8;
 constexpr uint32_t kOpCallMethod = game::kOpContinueAt + 1;
 constexpr uint32_t kOpDropValue = game::kOpForwardToScript + 1;
-static_assert(game::kForwardedScriptSlots[6] == 24 && game::kForwardedScriptSlots[1] == 7);
+static_assert(game::kForwardedScriptSlots[6] == 24 && game::kForwardedScriptSlots[8] == 26 &&
+              game::kForwardedScriptSlots[1] == 7);
 static_assert(game::kContinueAtSlots[1] == 57);
 // Sizes in whole units: their packed decimal is the text's alignment (0x32:
 // centred on x, bottom at y; 0x24: left at x, centred on y).
@@ -77,42 +88,80 @@ std::array<uint8_t, 36> FocusItem(int32_t button, int32_t up, int32_t down) {
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 // An action block of opcode words.
-std::vector<uint8_t> Code(std::initializer_list<uint32_t> words) {
+std::vector<uint8_t> Code(const std::vector<uint32_t>& words) {
   std::vector<uint8_t> bytes;
   for (uint32_t w : words) AppendWord(bytes, w);
   return bytes;
 }
 
+// A pushed value: {push type, value}.
+using Pushed = std::pair<uint32_t, uint32_t>;
+Pushed Integer(int32_t value) { return {game::kPushInteger, uint32_t(value)}; }
+Pushed Text(UiMovieBuilder& b, const char* text) { return {game::kPushWord, uint32_t(b.Symbol(game::kScriptNameSymbols, text))}; }
+
+void Push(std::vector<uint32_t>& code, const std::vector<Pushed>& values) {
+  code.push_back(game::kOpPush);
+  code.push_back(uint32_t(8 * values.size()));
+  for (const auto& [type, value] : values) {
+    code.push_back(type);
+    code.push_back(value);
+  }
+}
+
+// A call of the native object's member, its result dropped (the script's
+// operand stack: the arguments last first, their count, the object, the
+// member's name).
+void CallNative(UiMovieBuilder& b, std::vector<uint32_t>& code, const char* member, std::vector<Pushed> arguments) {
+  std::vector<Pushed> values(arguments.rbegin(), arguments.rend());
+  values.push_back(Integer(int32_t(arguments.size())));
+  values.push_back(Text(b, kNativeObjectName));
+  Push(code, values);
+  code.push_back(kOpGetVariable);
+  Push(code, {Text(b, member)});
+  code.push_back(kOpCallMethod);
+  code.push_back(kOpDropValue);
+}
+
 std::string MainMovie() {
   UiMovieBuilder b;
   const MenuTextPlace place = FrontEndMenuLayout()[0];
-  b.Name("main_title").Stage(kMenuStageWidth, kMenuStageHeight);
+  b.Name("main_title").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
   b.Names(game::kTextFieldNames, {TextFieldName(kTitleText)});
   b.Names(game::kInstanceNames, {"root", "title"});
   b.Names(game::kFunctionNames, {kMainMenuFunction});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kMainMenuFunction});
   const uint32_t root = b.Sprite(1);
   const uint32_t title =
       b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * place.size, place.rgba, kTitleText));
   const uint32_t at = b.Matrix(1, 0, 0, 1, place.x, place.y);
-  // Its one frame's action asks the host for the main menu (once: the
-  // frame does not change).
-  const int show_menu = b.ActionBlock(
-      Code({game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction)), game::kOpEnd}));
+  // Its one frame's action asks the host for the main menu and binds it as
+  // the screen's movie reference (once: the frame does not change).
+  std::vector<uint32_t> code = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction))};
+  CallNative(b, code, kSetTextName, {Text(b, kMainMenuFunction), Integer(kMainMenuReference)});
+  code.push_back(game::kOpEnd);
+  const int show_menu = b.ActionBlock(Code(code));
   b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at),
                  UiMovieBuilder::FrameAction(show_menu)});
   b.Root(root);
   return Bytes(b.Build());
 }
 
-// The press of a menu button: the native object's SetOption with the
-// button's command and argument (the script's operand stack: the
-// arguments last first, their count, the object, the member's name).
-std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuCommand& command) {
-  const uint32_t movie = uint32_t(b.Symbol(game::kScriptNameSymbols, kNativeObjectName));
-  const uint32_t set_option = uint32_t(b.Symbol(game::kScriptNameSymbols, kSetOptionName));
-  return Code({game::kOpPush, 32, game::kPushInteger, uint32_t(command.argument), game::kPushInteger,
-               uint32_t(command.command), game::kPushInteger, 2, game::kPushWord, movie, kOpGetVariable, game::kOpPush,
-               8, game::kPushWord, set_option, kOpCallMethod, kOpDropValue, game::kOpEnd});
+// The press of a menu button: its commands, then its selection code set on
+// the global object, broadcast and the busy movie function.
+std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
+  std::vector<uint32_t> code;
+  for (const MenuCommand& c : press.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
+  if (press.selectionCode != 0) {
+    Push(code, {Text(b, kGlobalName)});
+    code.push_back(kOpGetVariable);
+    Push(code, {Text(b, game::kSelectionCodeVariable), Integer(press.selectionCode)});
+    code.push_back(kOpSetMember);
+    CallNative(b, code, kEndTransitionName, {});
+    code.push_back(game::kOpHostCommand);
+    code.push_back(uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue)));
+  }
+  code.push_back(game::kOpEnd);
+  return Code(code);
 }
 
 std::string MainMenu() {
@@ -131,7 +180,9 @@ std::string MainMenu() {
   b.Names(game::kFocusGroupNames, {"menu"});
   // The script's names and the sounds' names share name table 7.
   static_assert(game::kScriptNameSymbols == game::kSoundNames);
-  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kFocusSoundName});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kEndTransitionName, kGlobalName,
+                                     game::kSelectionCodeVariable, kFocusSoundName});
+  b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(12);
   std::vector<UiMovieBuilder::Command> place, glows;
   std::vector<std::array<uint8_t, 36>> items;
@@ -140,7 +191,7 @@ std::string MainMenu() {
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
   // The focus-in sound: its name carries menu cue 4 after five characters.
   const uint32_t focus_sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kFocusSoundName))}));
-  const std::vector<MenuCommand> commands = FrontEndMenuCommands();
+  const std::vector<MenuPress> presses = FrontEndMenuPresses();
   for (uint32_t i = 0; i < 4; ++i) {
     const MenuTextPlace& p = layout[1 + i];
     const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kButtonNames[i]);
@@ -160,9 +211,9 @@ std::string MainMenu() {
     const int lights = b.ActionBlock(
         Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
     const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
-    const int presses = b.ActionBlock(PressCode(b, commands[i]));
+    const int pressed = b.ActionBlock(PressCode(b, presses[i]));
     const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])), 600, 60,
-                                                identity, {{0x400, lights}, {0x800, dims}, {0x100, presses}});
+                                                identity, {{0x400, lights}, {0x800, dims}, {0x100, pressed}});
     const uint32_t label =
         b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
                                                           FaceMeasure(kLabelFace), 20 * p.size, p.rgba, p.text));
@@ -209,11 +260,11 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
   return layout;
 }
 
-std::vector<MenuCommand> FrontEndMenuCommands() {
-  return {{game::kHostPlayModeCommand, 0},
-          {game::kHostPlayModeCommand, 2},
-          {game::kHostPlayModeCommand, game::kHostAttractPlayMode},
-          {game::kHostScreenCommand, 0}};
+std::vector<MenuPress> FrontEndMenuPresses() {
+  return {{{}, game::kSelectionCodeRace},
+          {{}, game::kSelectionCodeTwoPlayers},
+          {{{game::kAttractRaceCommand, 1}}, 0},
+          {{{game::kDetailSearchCommand, 1}, {game::kDetailCopyCommand, 0}}, 0}};
 }
 
 std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {

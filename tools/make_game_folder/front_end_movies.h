@@ -1,5 +1,6 @@
 // The front end's UI movies of the generated folder: the main movie (a
-// title, whose first frame calls the movie function "main_menu") and the
+// title, whose first frame calls the movie function "main_menu" and binds
+// the main menu as a movie reference of its screen) and the
 // main menu (two frames of four buttons with their labels and highlights,
 // each frame asking for focus group 0: its items go up and down the
 // buttons, whose focus handlers light and dim their highlights and whose
@@ -41,13 +42,26 @@ std::vector<MenuTextPlace> FrontEndMenuLayout();
 // The label colour of the focused button (its highlight shows the label
 // again in this colour).
 inline constexpr uint32_t kMenuHighlightColour = 0x40E0FFFF;
-// What each button of the main menu sends when pressed (in the menu's
-// order): the native object's SetOption(command, argument).
+// What each button of the main menu does when pressed (in the menu's
+// order): the native object's SetOption(command, argument) for each of its
+// commands; then, for a selection code other than 0, the shared selection
+// variable set to the code, the shared variables broadcast to the screen's
+// other movies (the native object's EndTransition, which keeps the code as
+// the screen's selection code) and the busy movie function, which ends the
+// menu's screen set.
 struct MenuCommand {
   int32_t command;
   int32_t argument;
 };
-std::vector<MenuCommand> FrontEndMenuCommands();
+struct MenuPress {
+  std::vector<MenuCommand> commands;
+  int32_t selectionCode;
+};
+std::vector<MenuPress> FrontEndMenuPresses();
+// The main movie binds the main menu (the movie of this name) as the
+// screen's movie reference 1 (the native object's SetText(name, n)), so
+// that the screen draws it.
+inline constexpr int32_t kMainMenuReference = 1;
 
 // The race menu screens' movie: one empty frame (the in-race menu's pages
 // are not made).

@@ -35,7 +35,7 @@ namespace {
 constexpr BindingBase S = BindingBase::kScreen;
 constexpr BindingBase P = BindingBase::kProgress;
 constexpr uint32_t kSharedNameRoom = 16;
-constexpr const char* kSharedNames[kSharedVariableCount] = {"menuSelection", "menuCategory", "menuPlayer", "menuLevel",
+constexpr const char* kSharedNames[kSharedVariableCount] = {kSelectionCodeVariable, "menuCategory", "menuPlayer", "menuLevel",
                                                             "menuMode"};
 
 uint32_t TargetOf(uint32_t screen, const Binding& b) {

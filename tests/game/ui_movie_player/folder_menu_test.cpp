@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@
 #include "game/front_end/screen_text.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
+#include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/screen_build.h"
+#include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
+#include "game/save_data/progress_block.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/update_pass.h"
@@ -36,13 +42,16 @@ class FolderMenu : public vk8test::UiMovieTest {
   static constexpr uint32_t kDrawer = 0x4D7B0000;  // {class table, player}, then its class table
   static constexpr uint32_t kDrawerClass = kDrawer + 0x10;
 
-  uint32_t Play(const char* member) {
+  // The member instantiated in the handle; our drawer replaces the default
+  // one unless `own_drawer` is false.
+  uint32_t Play(const char* member, bool own_drawer = true) {
     for (const auto& m : FrontEndMovieMembers()) {
       if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
     }
     EXPECT_FALSE(bytes_.empty());
     const uint32_t resource = UiMovieBuilder::Place(bytes_);
     EXPECT_EQ(Instantiate(resource), 1u);
+    if (!own_drawer) return resource;
     // Our drawer in place of the default one: slots 4 and 5 around each
     // advance, 6 the movie function calls.
     Claim(kDrawer, 0x10 + 4 * game::kDrawerSlotCount);
@@ -123,6 +132,32 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   }
   EXPECT_EQ(before, 120u);
   EXPECT_EQ(after, 120u);
+}
+
+// The main movie's frame binds the main menu as the screen's movie
+// reference 1: the native object's SetText hands the listener's slot 10
+// the main menu's movie name and 1, once.
+TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
+  vk8test::InstallScriptRuntime();
+  constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
+  Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
+  WriteBE<uint32_t>(kListener, kListenerClass);
+  std::vector<std::string> heard;
+  for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
+    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
+      const std::string text = slot == 10 ? std::string(rex::GuestStringView(ctx.r4.u32, 32)) : std::to_string(ctx.r4.u32);
+      heard.push_back(std::to_string(slot) + " " + text + " " + std::to_string(ctx.r5.s32));
+    }));
+  }
+  game::HandleAt(kHandle)->listener = kListener;
+  Play(kMainMovieMember);
+  for (int update = 0; update < 60; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+  std::string menu_name;
+  for (const auto& m : FrontEndMovieMembers()) {
+    if (m.name == kMainMenuMember) menu_name = std::string(m.data.data() + 8, strnlen(m.data.data() + 8, 32));
+  }
+  EXPECT_EQ(menu_name, "main_menu");
+  EXPECT_EQ(heard, (std::vector<std::string>{"10 " + menu_name + " " + std::to_string(kMainMenuReference)}));
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -301,11 +336,12 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   EXPECT_FALSE(lit("race"));
   EXPECT_FALSE(lit("two_players"));
   EXPECT_FALSE(lit("showcase"));
-  const MenuCommand attract = FrontEndMenuCommands()[2];
-  EXPECT_EQ(heard, (std::vector<std::array<uint32_t, 3>>{
-                       {game::kListenerSetValueSlot, uint32_t(attract.command), uint32_t(attract.argument)}}));
-  EXPECT_EQ(attract.command, game::kHostPlayModeCommand);
-  EXPECT_EQ(attract.argument, game::kHostAttractPlayMode);
+  const MenuPress attract = FrontEndMenuPresses()[2];
+  ASSERT_EQ(attract.commands.size(), 1u);
+  EXPECT_EQ(heard, (std::vector<std::array<uint32_t, 3>>{{game::kListenerSetValueSlot, uint32_t(attract.commands[0].command),
+                                                          uint32_t(attract.commands[0].argument)}}));
+  EXPECT_EQ(attract.commands[0].command, game::kHostPlayModeCommand);
+  EXPECT_EQ(attract.commands[0].argument, game::kHostAttractPlayMode);
 }
 
 // The menu in a screen's slot, stepped by the screen's update: while the
@@ -343,5 +379,88 @@ TEST_F(FolderMenu, AnInputHoldKeepsThePadFromTheMenu) {
   presses();
   EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 2) << "released: down, down reach the menu";
 }
+
+}  // namespace
+
+namespace {
+
+// The main menu's buttons pressed through the pad, the menu's listener the
+// front-end screen's host record (the built host operations): each press
+// leaves what the screen's queries and its leave read.
+struct PressCase {
+  const char* label;
+  uint32_t downs;
+  int32_t selection_code;   // the screen's, after the press
+  int32_t race_type;        // of that code (-1 none)
+  bool busy;                // the menu's movie busy: the screen set ends
+  int32_t first_answer;     // query 1 (the attract race), then 0
+  int32_t detail_argument;  // the detail search's argument (-1 none)
+};
+
+class FolderMenuOnTheScreen : public FolderMenu, public ::testing::WithParamInterface<PressCase> {
+ protected:
+  static constexpr uint32_t kScreen = 0x4D800000;
+  static constexpr uint32_t kHost = 0x4D7B5000, kHostClass = kHost + 0x10;
+  void SetUp() override {
+    FolderMenu::SetUp();
+    vk8test::InstallScriptRuntime();
+    vk8test::InstallRoutines(&game::RegisterFrontEndScreenRoutines);
+    Claim(kScreen, sizeof(game::FrontEndScreen));
+    Claim(game::kProgressBlock, game::kProgressBlockSize);
+    Claim(kHost, 0x10 + 4 * game::kScreenHostSlotCount);
+    Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+    game::WriteScreenMovieHostClass(kHostClass);
+    WriteBE<uint32_t>(kHost, kHostClass);
+    WriteBE<uint32_t>(kHost + 4, kHandle);
+    WriteBE<uint32_t>(kHost + 8, kScreen);
+    Screen().lastDetailArgument = -1;
+    Screen().detailCopy = -1;
+    Screen().answer3 = -1;
+    game::HandleAt(kHandle)->listener = kHost;
+    Play(kMainMenuMember, false);
+  }
+  // Down `downs` times from the first button, then A, and the menu run on.
+  void Press(uint32_t downs) {
+    const uint32_t pad = game::ControllerRecordAddress(0);
+    const auto frame = [&](uint32_t pressed, uint32_t pulses) {
+      game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+      WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
+      WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, pulses);
+      game::PostGamepadToMovie(kHandle);
+    };
+    frame(0, 0);
+    for (uint32_t d = 0; d < downs; ++d) {
+      frame(game::record_button::kDpadDown, game::record_button::kDpadDown);
+      frame(0, 0);
+    }
+    frame(game::record_button::kA, 0);
+    for (int i = 0; i < 30; ++i) frame(0, 0);
+  }
+  static game::FrontEndScreen& Screen() { return game::FrontEndAt(kScreen); }
+};
+
+TEST_P(FolderMenuOnTheScreen, EachButtonLeavesItsAnswerOrItsRaceType) {
+  const PressCase& c = GetParam();
+  Press(c.downs);
+  EXPECT_EQ(Screen().selectionCode, c.selection_code) << "broadcast, kept as the screen's selection code";
+  EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), c.race_type);
+  EXPECT_EQ(game::HandleAt(kHandle)->busy, c.busy ? 1u : 0u);
+  EXPECT_EQ(game::RunScreenHandlerA(kScreen, 1), c.first_answer);
+  EXPECT_EQ(game::RunScreenHandlerA(kScreen, 1), 0) << "taken once";
+  EXPECT_EQ(Screen().lastDetailArgument, c.detail_argument);
+  if (c.detail_argument != -1) {
+    EXPECT_EQ(Screen().answer3, 0) << "a new detail search";
+    EXPECT_EQ(Screen().detailCopy, Screen().detailRecord) << "handed to query 6";
+  } else {
+    EXPECT_EQ(Screen().detailCopy, -1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, FolderMenuOnTheScreen,
+                         ::testing::Values(PressCase{"Race", 0, game::kSelectionCodeRace, 1, true, 0, -1},
+                                           PressCase{"TwoPlayers", 1, game::kSelectionCodeTwoPlayers, 3, true, 0, -1},
+                                           PressCase{"AttractRace", 2, 0, -1, false, 1, -1},
+                                           PressCase{"Showcase", 3, 0, -1, false, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -36,11 +36,15 @@ extern const Binding kValueBindings[kValueBindingCount];
 // code that leaves it unchanged.
 int32_t RaceTypeOfSelection(int32_t code);
 inline constexpr int32_t kSelectionCodeIdle = 1000;
+// The codes of a single race (race type 1) and of a two-player race (3).
+inline constexpr int32_t kSelectionCodeRace = 1200;
+inline constexpr int32_t kSelectionCodeTwoPlayers = 1400;
 
 // The shared script variables of the screen's movies (texts of our image
 // data): five names and the empty name that ends the list; the first holds
 // the menu's selection code.
 inline constexpr uint32_t kSharedVariableCount = 5;
+inline constexpr const char* kSelectionCodeVariable = "menuSelection";
 uint32_t SharedVariableName(uint32_t position);
 inline constexpr uint32_t kSelectionCodeSlot = 12;
 

@@ -15,6 +15,12 @@ class FunctionTableBuilder;
 namespace game {
 
 void HandleScreenCommand(uint32_t host, int32_t id, int32_t argument);
+// Commands the menus send: 11 with a non-zero argument answers the first
+// query 1 (the attract race); 902 finds the detail record of the search
+// keys and the argument, 910 hands it to query 6.
+inline constexpr int32_t kAttractRaceCommand = 11;
+inline constexpr int32_t kDetailSearchCommand = 902;
+inline constexpr int32_t kDetailCopyCommand = 910;
 // The list search: the first stage record whose key is `wanted`, else the
 // stage count.
 int32_t StageListSearch(uint32_t tables, int32_t wanted);

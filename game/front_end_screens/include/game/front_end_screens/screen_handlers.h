@@ -65,11 +65,11 @@ void DrawScreenHandlerD(uint32_t screen);
 
 // [stand-in] The front-end host: the commands the menu's movies send
 // through the native object (SetOption, the screens' listener set-value
-// slot) are logged and kept, the latest with a count, until the screens
-// carry them out. The folder's menu sends these.
-inline constexpr int32_t kHostPlayModeCommand = 11;  // argument: the play mode
-inline constexpr int32_t kHostScreenCommand = 12;    // argument 0: the showcase
-inline constexpr int32_t kHostAttractPlayMode = 1;
+// slot) are logged and kept, the latest with a count, until the flow's
+// menu screen carries them out (HandleScreenCommand's ids: the folder's
+// menu sends those). The stand-in player waits for the attract race's.
+inline constexpr int32_t kHostPlayModeCommand = 11;  // the attract race's command
+inline constexpr int32_t kHostAttractPlayMode = 1;   // its argument
 void LeastHostCommand(uint32_t listener, int32_t command, int32_t argument);
 struct HostCommandSeen {
   uint32_t count;  // commands so far
