@@ -77,11 +77,6 @@ uint32_t FrontEndRenderer() {
   return game == nullptr ? 0 : uint32_t(game->renderer);
 }
 
-uint32_t MovieMenuScreenObject() {
-  static const uint32_t object = rex::memory::AllocateGuestData(kMovieMenuScreenSize);
-  return object;
-}
-
 void RunMovieMenuScreen(uint32_t) {
   TraceCall("RunMovieMenuScreen");
   g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");

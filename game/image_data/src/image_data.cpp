@@ -23,6 +23,8 @@
 #include "game/front_end/front_end_data.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
+#include "game/front_end_screens/movie_menu_screen.h"
+#include "game/image_data/map_menu_data.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/front_end_handlers.h"
@@ -147,6 +149,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
+    &ConstructMovieMenuScreen,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -311,6 +314,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSoundMemberNames, kSoundNamesFirst, kSoundNamesEnd},
     {&WriteColourWriteScale, kColourWriteScale, kColourWriteScale + 4},
     {&WriteUnnamedInstanceFormat, kUnnamedInstanceFormat, kUnnamedInstanceFormatEnd},
+    {&WriteMapMenuImageData, kMapMenuImageData, kMapMenuImageDataEnd},
 };
 
 // Our own image data area: no two of its stand-ins, the shader microcode

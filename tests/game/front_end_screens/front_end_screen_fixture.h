@@ -58,7 +58,8 @@ class FrontEndScreenTest : public FrontEndTablesTest {
   void SetUp() override {
     FrontEndTablesTest::SetUp();
     Claim(kScreen, sizeof(game::FrontEndScreen));
-    Claim(game::MovieMenuScreenObject(), game::kMovieMenuScreenSize);
+    Claim(game::kMovieMenuDataBlock, game::kMovieMenuDataEnd - game::kMovieMenuDataBlock);
+    game::ConstructMovieMenuScreen();
     Claim(game::SharedOnlineScreenRecord(), game::kOnlineScreenRecordSize);
     Claim(game::ScreenListCursor(), 4);
     Claim(game::kFontSystem, sizeof(game::FontSystem));

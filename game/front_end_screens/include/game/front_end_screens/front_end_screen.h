@@ -12,6 +12,7 @@
 
 #include "game/front_end/record_tables.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/movie_menu_screen.h"
 #include "game/support/guest.h"
 #include "game/ui_movie_player/movie_records.h"
 
@@ -222,26 +223,6 @@ inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, onlin
 inline FrontEndScreen& FrontEndAt(uint32_t screen) { return *GuestRef<FrontEndScreen>(screen); }
 inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof(FrontEndScreen, pool) + kUiMovieHandleSize * i; }
 
-// The movie-driven map menu's object (its screen is not built: a zeroed
-// object, which the routines below read) and its steps.
-struct MovieMenuScreen {
-  be<uint32_t> movie;
-  be<uint32_t> screenTable;
-  uint8_t ownerFlag;
-  uint8_t videoPlaying;     // +9
-  uint8_t unused10[2];
-  be<int32_t> detailRecordA;  // +12: -1 none
-  be<int32_t> detailRecordB;
-  uint8_t suspended;        // +20
-  uint8_t notifyFlag;
-  uint8_t unused22[490];
-};
-static_assert(offsetof(MovieMenuScreen, videoPlaying) == 9);
-static_assert(offsetof(MovieMenuScreen, detailRecordA) == 12);
-static_assert(offsetof(MovieMenuScreen, suspended) == 20);
-inline constexpr uint32_t kMovieMenuScreenSize = sizeof(MovieMenuScreen);
-// The pointer global's object.
-uint32_t MovieMenuScreenObject();
 // [stand-in] The map menu's root step, command hook and record refresh keep
 // nothing (logged once).
 void RunMovieMenuScreen(uint32_t menu);
