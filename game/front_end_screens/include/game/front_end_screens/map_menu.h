@@ -30,6 +30,13 @@ int32_t GetScreenRecordValue(uint32_t screen, int32_t area, int32_t index);
 // 1 when the area (1 to 8) is available: without a screen table only area
 // 1; otherwise a present record of kind 14 with index 1 of the area.
 int32_t IsAreaAvailable(uint32_t screen, int32_t area);
+// 1 when the point's record has a status in the progress block, 0 when not
+// (or without a screen table), -1 when no record is keyed (area, index).
+int32_t IsMapPointVisited(uint32_t screen, int32_t area, int32_t index);
+// Each area's level: its first point's band, raised to the band of every
+// point that a visited point (2 and later) links to; unavailable areas 0.
+// mapMode 1 when exactly seven areas are unavailable.
+void ComputeAreaLevels(uint32_t screen);
 
 // The nearest map point of the available areas to a screen position,
 // within the distance the caller preset in bestDistance (bestX, bestY
