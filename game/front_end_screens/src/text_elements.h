@@ -79,6 +79,8 @@ struct TextElement {
 // The statistics, time and number elements; `handled` false for an id of
 // another family.
 int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled);
+// The item detail elements.
+int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled);
 // The ranking rows, the selected and own ranking entries and the summaries.
 int32_t FillRankingElement(const TextElement& e, int32_t id, bool& handled);
 // The class text of a class value: 15006001 + v below 13, else 15005988 + v.

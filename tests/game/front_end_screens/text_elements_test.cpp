@@ -350,6 +350,46 @@ const Case kRankingCases[] = {
      0, {"321", kLeft, kLeft}, {}},
 };
 
+const Case kItemCases[] = {
+    {"3005006: the preview item's name", 3005006, [](auto&, auto& s, auto&) { s.detailRecord = 3; }, 0,
+     {"#15005002", kLeft, kLeft}, {}},
+    {"3005007 without the shade flag: the hidden text", 3005007, [](auto&, auto& s, auto&) { s.detailRecord = 1; }, 0,
+     {"#4004016", kLeft, kLeft}, {}},
+    {"3005007 with it: the item's text", 3005007,
+     [](auto& t, auto& s, auto&) {
+       s.detailRecord = 1;
+       t.Word(15636, int32_t(kOwned));
+       rex::Store<int32_t>(kOwned + 4, 1);
+     },
+     0, {"#9002", kLeft, kLeft}, {}},
+    {"3005009 with the flag: the number and the converted one", 3005009,
+     [](auto& t, auto& s, auto&) {
+       s.detailRecord = 0;
+       t.Word(15636, int32_t(kOwned));
+       rex::Store<int32_t>(kOwned, 1);
+     },
+     0, {"300", "186", kLeft}, {}},
+    {"3005008 without the flag: the timed draw only", 3005008, [](auto&, auto& s, auto&) { s.detailRecord = 0; }, 1,
+     {kLeft, kLeft, kLeft}, {"TimedDraw(0, 5, 3005010)"}},
+    {"3003014 with the fifth table: bits of the stage's word", 3003014,
+     [](auto&, auto&, auto& p) {
+       p.stageKey = 2;
+       rex::Store<int32_t>(game::kProgressBlock + 208 + 800 + 8, 5);
+       rex::Store<int32_t>(ScreenQueryTest::kScreen + 15696, 1);
+     },
+     0, {"#3003010", "#3003011", "#3003010"}, {}},
+    {"3003016 with a stage key past the 50 words: nothing", 3003016, [](auto&, auto&, auto& p) { p.stageKey = 50; }, 1,
+     {kLeft, kLeft, kLeft}, {}},
+    {"7004005: the second compared item's text", 7004005,
+     [](auto& t, auto&, auto&) { t.Word(11876, 2); }, 0, {"#9003", kLeft, kLeft}, {}},
+    {"4004022: the option value", 4004022, [](auto&, auto& s, auto&) { s.optionValues[1] = 8; }, 0,
+     {"8", kLeft, kLeft}, {}},
+    {"3004007: the plain draw of the category's text", 3004007, [](auto&, auto&, auto& p) { p.selectedCategory = 2; },
+     1, {kLeft, kLeft, kLeft}, {"PlainDraw(5, 15005006)"}},
+    {"20059002 mode 2: nothing", 20059002, [](auto&, auto&, auto& p) { p.rivalMode = 2; }, 1, {kLeft, kLeft, kLeft},
+     {}},
+};
+
 class TextElements : public ScreenQueryTest {
  protected:
   void SetUp() override {
@@ -392,6 +432,20 @@ TEST_F(TextElements, EachRankingElementShowsItsRowOrNothingPastTheEntries) {
   for (const Case& c : kRankingCases) {
     SCOPED_TRACE(c.what);
     Fresh();
+    for (uint32_t k = 0; k < 3; ++k) game::ClearTextSlot(game::kFontSystem, k, kMarker);
+    draws_.clear();
+    if (c.setup) c.setup(*this, Screen(), P());
+    EXPECT_EQ(Fill(c.id), c.result);
+    EXPECT_EQ((std::vector<std::string>{Slot(0), Slot(1), Slot(2)}), c.slots);
+    EXPECT_EQ(draws_, c.draws);
+  }
+}
+
+TEST_F(TextElements, EachItemDetailElementShowsItsItemsTexts) {
+  for (const Case& c : kItemCases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    std::memset(rex::GuestToHost(kOwned), 0, 64);
     for (uint32_t k = 0; k < 3; ++k) game::ClearTextSlot(game::kFontSystem, k, kMarker);
     draws_.clear();
     if (c.setup) c.setup(*this, Screen(), P());
