@@ -47,7 +47,7 @@ bool TakeCandidate(MovieMenuScreen& m, int32_t wx, int32_t wy, int32_t x, int32_
   return d == Load<float>(ExactHitDistance);
 }
 
-void HoldCursorStill(const MovieMenuScreen& m) { GotoObjectLabel(m.movie, m.cursorChildId, MapName(kStillLabel), 0); }
+void HoldCursorStill(const MovieMenuScreen& m) { GotoObjectLabel(m.movie, m.cursorChildId, MapName(StillLabel), 0); }
 void PlayOnLayers(uint32_t screen, MapMenuName label) {
   const MovieMenuScreen& m = MenuAt(screen);
   GotoAndPlayObject(screen, m.mapLayerId, MapName(label));
@@ -155,12 +155,12 @@ void PlaceMapCursor(uint32_t screen, int32_t mode) {
 void ScrollMapAtEdge(uint32_t screen, int32_t mode) {
   MovieMenuScreen& m = MenuAt(screen);
   float ax = 0, ay = 0, bx = 0, by = 0;
-  ReadChildPosition(m.movie, kMapLayer, ax, ay);
-  ReadChildPosition(m.movie, kRepeatLayer, bx, by);
+  ReadChildPosition(m.movie, MapLayer, ax, ay);
+  ReadChildPosition(m.movie, RepeatLayer, bx, by);
   const int32_t c = m.columnStep;
   const auto cursor_label = [&] {
     if (mode == 1) {
-      GotoAndPlayObject(screen, m.cursorChildId, MapName(m.rowParity == -1 ? kMoveLabelHalfUp : kMoveLabelHalfDown));
+      GotoAndPlayObject(screen, m.cursorChildId, MapName(m.rowParity == -1 ? MoveLabelHalfUp : MoveLabelHalfDown));
     } else {
       HoldCursorStill(m);
     }
@@ -171,14 +171,14 @@ void ScrollMapAtEdge(uint32_t screen, int32_t mode) {
     cursor_label();
     m.cursorX = int32_t(m.marginMaxX);
     m.scrollX = m.scrollX + c;
-    PlayOnLayers(screen, kMoveLabelLeft);
+    PlayOnLayers(screen, MoveLabelLeft);
     ax = ax - float(c);
   } else if (m.cursorX < m.marginMinX) {
     h_dir = -1;
     cursor_label();
     m.cursorX = int32_t(m.marginMinX);
     m.scrollX = m.scrollX - c;
-    PlayOnLayers(screen, kMoveLabelRight);
+    PlayOnLayers(screen, MoveLabelRight);
     ax = ax + float(c);
   }
   if (h_dir != 0) {
@@ -203,12 +203,12 @@ void ScrollMapAtEdge(uint32_t screen, int32_t mode) {
   if (m.cursorY > m.marginMaxY) {
     m.cursorY = m.cursorY - row;
     m.scrollY = m.scrollY + row;
-    vertical(kMoveLabelUpRight, kMoveLabelUpLeft, kMoveLabelUp);
+    vertical(MoveLabelUpRight, MoveLabelUpLeft, MoveLabelUp);
     ay = ay - float(row);
   } else if (m.cursorY < m.marginMinY) {
     m.cursorY = m.cursorY + row;
     m.scrollY = m.scrollY - row;
-    vertical(kMoveLabelDownRight, kMoveLabelDownLeft, kMoveLabelDown);
+    vertical(MoveLabelDownRight, MoveLabelDownLeft, MoveLabelDown);
     ay = ay + float(row);
   }
   UpdateAreaHover(screen, m.scrollX, m.scrollY);
@@ -220,8 +220,8 @@ void StepMapDrift(uint32_t screen) {
   MovieMenuScreen& m = MenuAt(screen);
   if (m.driftActive != 1) return;
   float ax = 0, ay = 0, bx = 0, by = 0;
-  ReadChildPosition(m.movie, kMapLayer, ax, ay);
-  ReadChildPosition(m.movie, kRepeatLayer, bx, by);
+  ReadChildPosition(m.movie, MapLayer, ax, ay);
+  ReadChildPosition(m.movie, RepeatLayer, bx, by);
   const float wrap = Load<float>(RepeatWrapFactor), low = Load<float>(RepeatWrapLow);
   const float wrap_y = wrap * float(int32_t(m.halfRowStep)), low_y = low * float(int32_t(m.halfRowStep));
   const float wrap_x = wrap * float(int32_t(m.columnStep)), low_x = low * float(int32_t(m.columnStep));
@@ -323,8 +323,8 @@ void SnapMapCursor(uint32_t screen) {
   m.driftRightFrames = 0;
   m.driftLeftFrames = 0;
   float ax = 0, ay = 0, bx = 0, by = 0;
-  ReadChildPosition(m.movie, kMapLayer, ax, ay);
-  ReadChildPosition(m.movie, kRepeatLayer, bx, by);
+  ReadChildPosition(m.movie, MapLayer, ax, ay);
+  ReadChildPosition(m.movie, RepeatLayer, bx, by);
   if (const int32_t rx = ScrollRemainder(m.scrollX, m.columnStep); rx != 0) {
     ax = ax + float(rx);
     bx = WrapRepeat(bx, rx, m.columnStep);
@@ -337,8 +337,8 @@ void SnapMapCursor(uint32_t screen) {
     m.scrollY = m.scrollY - ry;
     m.cursorY = m.cursorY + ry;
   }
-  SetNamedObjectPosition(m.movie, MapName(kMapLayer), ax, ay);
-  SetNamedObjectPosition(m.movie, MapName(kRepeatLayer), bx, by);
+  SetNamedObjectPosition(m.movie, MapName(MapLayer), ax, ay);
+  SetNamedObjectPosition(m.movie, MapName(RepeatLayer), bx, by);
   m.bestDistance = float(m.snapRadius);
   m.bestX = int32_t(m.cursorX);
   m.bestY = int32_t(m.cursorY);

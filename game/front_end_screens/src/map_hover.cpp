@@ -49,7 +49,7 @@ void GotoAndPlayObject(uint32_t screen, int32_t child_id, uint32_t label) {
 void UpdateMapParallax(uint32_t screen) {
   const MovieMenuScreen& m = MenuAt(screen);
   float x = 0, y = 0;
-  ReadChildPosition(m.movie, kCursorChild, x, y);
+  ReadChildPosition(m.movie, CursorChild, x, y);
   const float rate = Load<float>(FollowRate) / float(int32_t(m.settleDelay));
   FollowCursorWithMap(screen, x, y, rate);
 }
@@ -57,7 +57,7 @@ void UpdateMapParallax(uint32_t screen) {
 void FollowCursorWithMap(uint32_t screen, float x, float y, float rate) {
   const MovieMenuScreen& m = MenuAt(screen);
   float mx = 0, my = 0;
-  ReadChildPosition(m.movie, kMapLayer, mx, my);
+  ReadChildPosition(m.movie, MapLayer, mx, my);
   const float factor = Load<float>(ParallaxFactor);
   const float product_x = factor * x, product_y = factor * y;
   const float tx = -product_x, ty = -product_y;
@@ -101,7 +101,7 @@ void ShowBandChildren(uint32_t screen, int32_t code) {
   if (code == m.lastBandView) return;
   for (const BandView& view : kBandViews) {
     if (view.code != code) continue;
-    for (int b = 0; b < 5; ++b) SetNamedObjectActive(m.movie, MapName(MapMenuNameAt(kBandChild1, b)), view.visible[b]);
+    for (int b = 0; b < 5; ++b) SetNamedObjectActive(m.movie, MapName(MapMenuNameAt(BandChild1, b)), view.visible[b]);
     return;
   }
 }
@@ -111,20 +111,20 @@ void PlayAreaLabel(uint32_t screen, int32_t code, int32_t area) {
   if (code == m.lastBandView) return;
   MapMenuName label;
   switch (code) {
-    case 1: label = kBandLabel1; break;
-    case 12: label = kBandLabel12; break;
-    case 123: label = kBandLabel123; break;
-    case 23: label = kBandLabel23; break;
-    case 234: label = kBandLabel234; break;
-    case 45: label = kBandLabel45; break;
-    case 456: label = kBandLabel456; break;
-    case 56: label = kBandLabel56; break;
-    case 6: label = kBandLabel6; break;
+    case 1: label = BandLabel1; break;
+    case 12: label = BandLabel12; break;
+    case 123: label = BandLabel123; break;
+    case 23: label = BandLabel23; break;
+    case 234: label = BandLabel234; break;
+    case 45: label = BandLabel45; break;
+    case 456: label = BandLabel456; break;
+    case 56: label = BandLabel56; break;
+    case 6: label = BandLabel6; break;
     case 34:
     case 345:
-      label = kBandLabelMiddle;
-      if (area == 1 && m.scrollY < -54) label = kBandLabelLowScroll;
-      if (area == 1 && m.scrollY > 714) label = kBandLabelHighScroll;
+      label = BandLabelMiddle;
+      if (area == 1 && m.scrollY < -54) label = BandLabelLowScroll;
+      if (area == 1 && m.scrollY > 714) label = BandLabelHighScroll;
       break;
     default: return;
   }

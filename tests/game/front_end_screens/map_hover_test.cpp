@@ -13,9 +13,9 @@ using maptest::MapMenuTest;
 class MapHover : public MapMenuTest {
  protected:
   void SetVisible(game::MapMenuName child, int flag) { game::ObjectAt(Object(child))->active = uint8_t(flag); }
-  game::MapMenuName Area(int g) { return game::MapMenuName(game::kAreaChildName1 + g - 1); }
-  game::MapMenuName Label(int g) { return game::MapMenuName(game::kAreaLabelName1 + g - 1); }
-  game::MapMenuName Band(int b) { return game::MapMenuName(game::kBandChild1 + b - 1); }
+  game::MapMenuName Area(int g) { return game::MapMenuName(game::AreaChildName1 + g - 1); }
+  game::MapMenuName Label(int g) { return game::MapMenuName(game::AreaLabelName1 + g - 1); }
+  game::MapMenuName Band(int b) { return game::MapMenuName(game::BandChild1 + b - 1); }
 };
 
 TEST_F(MapHover, BandViewsChangeAtTheirColumns) {
@@ -30,14 +30,14 @@ TEST_F(MapHover, BandViewsChangeAtTheirColumns) {
 
 TEST_F(MapHover, TheMapFollowsTheCursorByAShareOfTheRemainingDistance) {
   M().settleDelay = 15;
-  Place(game::kCursorChild, 10, 20);
-  Place(game::kMapLayer, 0, 0);
+  Place(game::CursorChild, 10, 20);
+  Place(game::MapLayer, 0, 0);
   // Target -(5 x cursor) = (-50, -100); rate 3 / 15 = 0.2 of the distance.
   game::UpdateMapParallax(kMenu);
-  EXPECT_EQ(Position(game::kMapLayer), std::make_pair(std::fma(0.2f, -50.0f, 0.0f), std::fma(0.2f, -100.0f, 0.0f)));
+  EXPECT_EQ(Position(game::MapLayer), std::make_pair(std::fma(0.2f, -50.0f, 0.0f), std::fma(0.2f, -100.0f, 0.0f)));
   game::UpdateMapParallax(kMenu);
   const float x1 = std::fma(0.2f, -50.0f, 0.0f), y1 = std::fma(0.2f, -100.0f, 0.0f);
-  EXPECT_EQ(Position(game::kMapLayer), std::make_pair(std::fma(0.2f, -50.0f - x1, x1), std::fma(0.2f, -100.0f - y1, y1)));
+  EXPECT_EQ(Position(game::MapLayer), std::make_pair(std::fma(0.2f, -50.0f - x1, x1), std::fma(0.2f, -100.0f - y1, y1)));
   // The hover took the negated map position: x 18 is in band view 34.
   EXPECT_EQ(int32_t(M().lastBandView), 34);
 }

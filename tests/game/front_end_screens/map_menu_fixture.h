@@ -27,12 +27,12 @@ inline const char* Text(MapMenuName n) { return game::kMapMenuNameTexts[n]; }
 // The labels each kind of child carries, frame i + 1 for label i.
 inline std::vector<MapMenuName> MoveLabels() {
   std::vector<MapMenuName> labels;
-  for (uint32_t n = game::kMoveLabelUp; n <= game::kStillLabel; ++n) labels.push_back(MapMenuName(n));
+  for (uint32_t n = game::MoveLabelUp; n <= game::StillLabel; ++n) labels.push_back(MapMenuName(n));
   return labels;
 }
 inline std::vector<MapMenuName> BandLabels() {
   std::vector<MapMenuName> labels;
-  for (uint32_t n = game::kBandLabel1; n <= game::kBandLabelMiddle; ++n) labels.push_back(MapMenuName(n));
+  for (uint32_t n = game::BandLabel1; n <= game::BandLabelMiddle; ++n) labels.push_back(MapMenuName(n));
   return labels;
 }
 
@@ -59,12 +59,12 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
       m.areaMaxX[g] = boxes[g][1];
       m.areaMinY[g] = boxes[g][2];
       m.areaMaxY[g] = boxes[g][3];
-      m.areaChildIds[g] = Id(MapMenuName(game::kAreaChildName1 + g));
-      m.areaLabelIds[g] = Id(MapMenuName(game::kAreaLabelName1 + g));
+      m.areaChildIds[g] = Id(MapMenuName(game::AreaChildName1 + g));
+      m.areaLabelIds[g] = Id(MapMenuName(game::AreaLabelName1 + g));
     }
-    m.cursorChildId = Id(game::kCursorChild);
-    m.mapLayerId = Id(game::kMapLayer);
-    m.repeatLayerId = Id(game::kRepeatLayer);
+    m.cursorChildId = Id(game::CursorChild);
+    m.mapLayerId = Id(game::MapLayer);
+    m.repeatLayerId = Id(game::RepeatLayer);
   }
 
   static game::MovieMenuScreen& M() { return game::MenuAt(kMenu); }
@@ -73,7 +73,7 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
   // The label a child was last sent to (none: "") and whether it plays.
   std::string LabelOf(MapMenuName child) {
     const int32_t frame = game::ObjectAt(Object(child))->currentFrame;
-    const auto& labels = child == game::kCursorChild || child == game::kMapLayer || child == game::kRepeatLayer
+    const auto& labels = child == game::CursorChild || child == game::MapLayer || child == game::RepeatLayer
                              ? move_labels_
                              : band_labels_;
     return frame >= 1 && frame <= int32_t(labels.size()) ? Text(labels[std::size_t(frame - 1)]) : "";
@@ -123,11 +123,11 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
     for (MapMenuName n : move_labels_) labels.push_back(Text(n));
     for (MapMenuName n : band_labels_) labels.push_back(Text(n));
     b.Names(game::kLabelNames, labels);
-    children_ = {game::kCursorChild, game::kMapLayer, game::kRepeatLayer};
-    for (int i = 0; i < 5; ++i) children_.push_back(MapMenuName(game::kBandChild1 + i));
+    children_ = {game::CursorChild, game::MapLayer, game::RepeatLayer};
+    for (int i = 0; i < 5; ++i) children_.push_back(MapMenuName(game::BandChild1 + i));
     std::vector<MapMenuName> under_map;
-    for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::kAreaChildName1 + i));
-    for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::kAreaLabelName1 + i));
+    for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::AreaChildName1 + i));
+    for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::AreaLabelName1 + i));
     std::vector<std::string> instances;
     for (MapMenuName n : children_) instances.push_back(Text(n));
     for (MapMenuName n : under_map) instances.push_back(Text(n));
@@ -150,7 +150,7 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
     for (std::size_t f = 0; f <= move_labels_.size(); ++f) b.Frame(map_sprite, {map_places});
     for (std::size_t f = 0; f < move_labels_.size(); ++f) b.Label(map_sprite, Text(move_labels_[f]), int32_t(f + 1));
     for (std::size_t i = 0; i < children_.size(); ++i) {
-      const uint32_t s = children_[i] == game::kMapLayer ? map_sprite : animated(children_[i], move_labels_, 0);
+      const uint32_t s = children_[i] == game::MapLayer ? map_sprite : animated(children_[i], move_labels_, 0);
       root_places.push_back(vk8test::UiMovieBuilder::PlaceMatrix(uint32_t(i), s, Id(children_[i]), at));
     }
     b.Frame(root, root_places);

@@ -45,8 +45,8 @@ class MapMotion : public MapMenuTest {
     m.driftThreshold = 2;
     m.snapRadius = 36100.0f;
     m.rowParity = 1;
-    Place(game::kMapLayer, 100, 50);
-    Place(game::kRepeatLayer, 0, 0);
+    Place(game::MapLayer, 100, 50);
+    Place(game::RepeatLayer, 0, 0);
     ResetLabels();
   }
   void ClearPoints() { std::memset(rex::GuestToHost(game::MapPointsA), 0, game::kMapMenuFloats - game::MapPointsA); }
@@ -104,13 +104,13 @@ TEST_F(MapMotion, TheEdgeScrollKeepsTheCursorInsideTheMarginsWithItsLabels) {
     EXPECT_EQ(int32_t(m.cursorY), c.want_y);
     EXPECT_EQ(int32_t(m.scrollX), c.scroll_x);
     EXPECT_EQ(int32_t(m.scrollY), c.scroll_y);
-    EXPECT_EQ(LabelOf(game::kCursorChild), c.cursor_label);
-    EXPECT_EQ(Playing(game::kCursorChild), c.cursor_plays);
-    EXPECT_EQ(LabelOf(game::kMapLayer), c.layer_label);
-    EXPECT_EQ(LabelOf(game::kRepeatLayer), c.layer_label);
-    EXPECT_EQ(Position(game::kMapLayer), std::make_pair(c.map_x, c.map_y));
-    EXPECT_EQ(Position(game::kRepeatLayer), std::make_pair(c.repeat_x, 0.0f)) << "the repeat layer's y never moves";
-    EXPECT_EQ(Position(game::kCursorChild), std::make_pair(float(c.want_x), float(c.want_y)));
+    EXPECT_EQ(LabelOf(game::CursorChild), c.cursor_label);
+    EXPECT_EQ(Playing(game::CursorChild), c.cursor_plays);
+    EXPECT_EQ(LabelOf(game::MapLayer), c.layer_label);
+    EXPECT_EQ(LabelOf(game::RepeatLayer), c.layer_label);
+    EXPECT_EQ(Position(game::MapLayer), std::make_pair(c.map_x, c.map_y));
+    EXPECT_EQ(Position(game::RepeatLayer), std::make_pair(c.repeat_x, 0.0f)) << "the repeat layer's y never moves";
+    EXPECT_EQ(Position(game::CursorChild), std::make_pair(float(c.want_x), float(c.want_y)));
     EXPECT_EQ(int32_t(m.moveDirX), 0);
   }
 }
@@ -121,16 +121,16 @@ TEST_F(MapMotion, TheOverviewIgnoresTheMargins) {
   game::PlaceMapCursor(kMenu, 1);
   EXPECT_EQ(int32_t(M().cursorX), 600);
   EXPECT_EQ(int32_t(M().scrollX), 0);
-  EXPECT_EQ(Position(game::kCursorChild).first, 600.0f);
+  EXPECT_EQ(Position(game::CursorChild).first, 600.0f);
 }
 
 TEST_F(MapMotion, TheRepeatLayerWrapsOnlyPastTwoSteps) {
   for (const auto& [start, want] : {std::pair{95.0f, 190.0f}, std::pair{96.0f, 191.0f - 4 * 95.0f}}) {
     Reset();
-    Place(game::kRepeatLayer, start, 0);
+    Place(game::RepeatLayer, start, 0);
     M().cursorX = 476;
     game::PlaceMapCursor(kMenu, 2);
-    EXPECT_EQ(Position(game::kRepeatLayer).first, want) << start;
+    EXPECT_EQ(Position(game::RepeatLayer).first, want) << start;
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(MapMotion, ADriftMovesTheCursorThenTheScrollAndStopsAtTheWorldEdge) {
   game::StepMapDrift(kMenu);
   EXPECT_EQ(int32_t(m.cursorY), -7);
   EXPECT_EQ(int32_t(m.driftUpFrames), 99);
-  EXPECT_EQ(Position(game::kCursorChild).second, -7.0f);
+  EXPECT_EQ(Position(game::CursorChild).second, -7.0f);
   // 31 more frames reach -224 (the frame from -217, inside the margin,
   // still moves the cursor); then the scroll moves 7 a frame until the
   // world edge -275: from scroll -56 the cursor's world y is -280.
@@ -162,9 +162,9 @@ TEST_F(MapMotion, ADriftMovesTheCursorThenTheScrollAndStopsAtTheWorldEdge) {
   EXPECT_EQ(int32_t(m.cursorY), -224);
   EXPECT_EQ(int32_t(m.scrollY), -56);
   EXPECT_EQ(int32_t(m.driftUpFrames), 0) << "zeroed at the edge";
-  EXPECT_EQ(Position(game::kMapLayer), std::make_pair(100.0f, 50.0f + 56.0f));
-  EXPECT_EQ(Position(game::kRepeatLayer).second, 56.0f);
-  EXPECT_EQ(LabelOf(game::kCursorChild), "still");
+  EXPECT_EQ(Position(game::MapLayer), std::make_pair(100.0f, 50.0f + 56.0f));
+  EXPECT_EQ(Position(game::RepeatLayer).second, 56.0f);
+  EXPECT_EQ(LabelOf(game::CursorChild), "still");
   EXPECT_EQ(int32_t(m.driftActive), 1) << "only the snap ends a drift";
 }
 
@@ -185,20 +185,20 @@ TEST_F(MapMotion, DriftDirectionsRunInTurnAndTheRepeatLayerWraps) {
     m.cursorY = 220;
     m.scrollY = -100;
     m.driftDownFrames = 1;
-    Place(game::kRepeatLayer, 0, start);
+    Place(game::RepeatLayer, 0, start);
     game::StepMapDrift(kMenu);
     EXPECT_EQ(int32_t(m.scrollY), -93);
-    EXPECT_EQ(Position(game::kRepeatLayer).second, want) << start;
+    EXPECT_EQ(Position(game::RepeatLayer).second, want) << start;
   }
   // Right past the margin: the scroll moves, both layers move left.
   m.cursorX = 475;
   m.driftRightFrames = 1;
-  Place(game::kMapLayer, 0, 0);
-  Place(game::kRepeatLayer, -187, 0);
+  Place(game::MapLayer, 0, 0);
+  Place(game::RepeatLayer, -187, 0);
   game::StepMapDrift(kMenu);
   EXPECT_EQ(int32_t(m.scrollX), 6);
-  EXPECT_EQ(Position(game::kMapLayer).first, -6.0f);
-  EXPECT_EQ(Position(game::kRepeatLayer).first, -193.0f + 380.0f) << "below -2 steps: one span back";
+  EXPECT_EQ(Position(game::MapLayer).first, -6.0f);
+  EXPECT_EQ(Position(game::RepeatLayer).first, -193.0f + 380.0f) << "below -2 steps: one span back";
   EXPECT_EQ(int32_t(m.moveDirX), 0) << "the placement clears the move's direction";
 }
 
@@ -224,8 +224,8 @@ TEST_F(MapMotion, TheSnapRoundsTheScrollAndKeepsWhatTheScreenShows) {
     game::SnapMapCursor(kMenu);
     EXPECT_EQ(int32_t(m.scrollX), c.scroll - c.rx);
     EXPECT_EQ(int32_t(m.cursorX), c.rx) << "the cursor moves with the layers";
-    EXPECT_EQ(Position(game::kMapLayer).first, 100.0f + float(c.rx));
-    EXPECT_EQ(Position(game::kRepeatLayer).first, float(c.rx));
+    EXPECT_EQ(Position(game::MapLayer).first, 100.0f + float(c.rx));
+    EXPECT_EQ(Position(game::RepeatLayer).first, float(c.rx));
     EXPECT_EQ(int32_t(m.driftActive), 0);
     EXPECT_EQ(int32_t(m.driftLeftFrames), 0);
     EXPECT_EQ(int32_t(m.selIndex), 1);
@@ -238,7 +238,7 @@ TEST_F(MapMotion, TheSnapRoundsTheScrollAndKeepsWhatTheScreenShows) {
   game::SnapMapCursor(kMenu);
   EXPECT_EQ(int32_t(M().scrollY), 55);
   EXPECT_EQ(int32_t(M().cursorY), 75);
-  EXPECT_EQ(Position(game::kMapLayer).second, 50.0f - 25.0f);
+  EXPECT_EQ(Position(game::MapLayer).second, 50.0f - 25.0f);
 }
 
 TEST_F(MapMotion, AfterADriftTheCursorRestsOnAPointOrOnTheNearestNode) {
