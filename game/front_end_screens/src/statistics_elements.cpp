@@ -166,6 +166,18 @@ int32_t OwnedOfCategory(const TextElement& e, int32_t category) {
 
 int32_t CounterOrEmpty(const TextElement& e, int32_t v) { return v <= 0 ? e.Empty(0) : e.Number(0, v); }
 
+// A distance in metres as kilometres with one decimal (capped) in slot 0,
+// and in miles in slot 1.
+int32_t DistancePair(const TextElement& e, int32_t v) {
+  if (v >= kDistanceLimit) {
+    e.DecimalPair(0, 999999, 9);
+  } else {
+    e.DecimalPair(0, v / 1000, (v % 1000) / 100);
+  }
+  const int32_t c = SaturatingInt(kUnitFactor * float(v));
+  return e.DecimalPair(1, c / 1000, (c % 1000) / 100);
+}
+
 }  // namespace
 
 int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
@@ -198,14 +210,7 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
       return e.Text(0, Format(kFmtHoursMinutes, h, m));
     }
     case 8002005: {
-      const int32_t v = p.progressFigure;
-      if (v >= kDistanceLimit) {
-        e.DecimalPair(0, 999999, 9);
-      } else {
-        e.DecimalPair(0, v / 1000, (v % 1000) / 100);
-      }
-      const int32_t c = SaturatingInt(kUnitFactor * float(v));
-      return e.DecimalPair(1, c / 1000, (c % 1000) / 100);
+      return DistancePair(e, p.progressFigure);
     }
     case 8002007:
     case 8002008:
@@ -245,14 +250,7 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
     case 9003004: return e.Number(0, int32_t(d.freeKB));
     case 9003007: return e.Date(0, int32_t(d.year), int32_t(d.month), int32_t(d.day));
     case 9003008: {
-      const int32_t v = d.headerFigure;
-      if (v >= kDistanceLimit) {
-        e.DecimalPair(0, 999999, 9);
-      } else {
-        e.DecimalPair(0, v / 1000, (v % 1000) / 100);
-      }
-      const int32_t c = SaturatingInt(kUnitFactor * float(v));
-      return e.DecimalPair(1, c / 1000, (c % 1000) / 100);
+      return DistancePair(e, d.headerFigure);
     }
     case 9003013:
     case 9003014:

@@ -86,6 +86,8 @@ const Case kCases[] = {
      0, {"12,3", "7,6", kLeft}, {}},
     {"8002005: at the limit 999999.9", 8002005, [](auto&, auto&, auto& p) { p.progressFigure = 999999999; }, 0,
      {"999999.9", "621370.9", kLeft}, {}},
+    {"8002005: above the limit the kilometres stay at 999999.9, the miles do not", 8002005,
+     [](auto&, auto&, auto& p) { p.progressFigure = 2000000000; }, 0, {"999999.9", "1242741.8", kLeft}, {}},
     {"8002007: the owned items of category 1", 8002007,
      [](auto& t, auto&, auto&) {
        t.Word(15624, int32_t(kOwned));
