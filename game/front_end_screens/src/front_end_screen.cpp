@@ -57,7 +57,6 @@ constexpr ClassSlot kOutsideSlots[] = {
     MakeClassSlot<&StopNamedObject>(),
 };
 
-StandInOnce g_movie_menu_note;
 StandInOnce g_signin_note;
 StandInOnce g_arcade_note;
 
@@ -77,18 +76,6 @@ uint32_t FrontEndRenderer() {
   return game == nullptr ? 0 : uint32_t(game->renderer);
 }
 
-void RunMovieMenuScreen(uint32_t) {
-  TraceCall("RunMovieMenuScreen");
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
-void HandleMovieMenuMessage(uint32_t, int32_t id, int32_t argument) {
-  TraceCall(fmt::format("HandleMovieMenuMessage({}, {})", id, argument));
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
-void RefreshMovieMenuRecords(uint32_t, uint32_t, uint32_t) {
-  TraceCall("RefreshMovieMenuRecords");
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
 void RunSigninProfileStep(uint32_t) {
   TraceCall("RunSigninProfileStep");
   g_signin_note.Log("Front-end screens", "the sign-in and profile step is not built: it keeps nothing");
