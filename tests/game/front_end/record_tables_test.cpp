@@ -156,7 +156,7 @@ TEST_F(RecordTablesTest, TheScreensKeysFindTheirRecords) {
   BuildVisibleList(kSet, 0);
   // Record 0 is hidden from the visible list: group 2's first visible
   // entry is then record 1.
-  const auto hide_first = [this] { rex::Store<int32_t>(S().visibleList, 1); };
+  const auto hide_first = [&] { rex::Store<int32_t>(S().visibleList, 1); };
   struct Case {
     const char* what;
     std::function<int32_t(uint32_t, int32_t)> get;

@@ -246,7 +246,7 @@ const Case kCases[] = {
      {"--", "--", "---"}, {}},
     {"22001039: always 0", 22001039, nullptr, 0, {"0", kLeft, kLeft}, {}},
     {"5001015 in kilometres", 5001015,
-     [](auto& t, auto&, auto& p) {
+     [](auto&, auto&, auto& p) {
        console::SetGameRegionForTesting(1);
        p.progressFigure = 10050;
        rex::Store<float>(ScreenQueryTest::kScreen + 15544, 2.75f);
@@ -525,7 +525,7 @@ const Case kItemCases[] = {
      },
      0, {"1", "#5001037", "#5001047"}, {}},
     {"5001006 with the menu's flag: one less", 5001006,
-     [](auto& t, auto& s, auto&) {
+     [](auto&, auto& s, auto&) {
        Menu().notifyFlag = 1;
        rex::Store<int32_t>(kEntryWord, 1);
        s.recordTables.eventList = kEntryWord;
@@ -577,14 +577,14 @@ const Case kItemCases[] = {
        t.Word(12048, 1);
      },
      1, {kLeft, kLeft, kLeft}, {}},
-    {"5004011: the menu record's kind and number", 5004011, [](auto& t, auto&, auto&) { Menu().detailRecordA = 1; },
+    {"5004011: the menu record's kind and number", 5004011, [](auto&, auto&, auto&) { Menu().detailRecordA = 1; },
      0, {"#5004103", "2", kLeft}, {}},
     {"5004011 with a record past the events: nothing", 5004011,
-     [](auto& t, auto&, auto&) { Menu().detailRecordA = 5; }, 1, {kLeft, kLeft, kLeft}, {}},
-    {"5005019: the menu record's second kind", 5005019, [](auto& t, auto&, auto&) { Menu().detailRecordA = 0; }, 0,
+     [](auto&, auto&, auto&) { Menu().detailRecordA = 5; }, 1, {kLeft, kLeft, kLeft}, {}},
+    {"5005019: the menu record's second kind", 5005019, [](auto&, auto&, auto&) { Menu().detailRecordA = 0; }, 0,
      {"#5005102", kLeft, kLeft}, {}},
     {"5005019 with a kind outside the texts: nothing", 5005019,
-     [](auto& t, auto&, auto&) { Menu().detailRecordA = 1; }, 1, {kLeft, kLeft, kLeft}, {}},
+     [](auto&, auto&, auto&) { Menu().detailRecordA = 1; }, 1, {kLeft, kLeft, kLeft}, {}},
     {"5005021: the second route record's second kind", 5005021,
      [](auto&, auto&, auto& p) {
        p.selectedEvents[1] = 0;
@@ -600,23 +600,23 @@ const Case kItemCases[] = {
      {"#8102", kLeft, kLeft}, {}},
     {"5005046 with a record of no stage: nothing", 5005046, [](auto&, auto&, auto& p) { p.selectedEvents[0] = 5; }, 1,
      {kLeft, kLeft, kLeft}, {}},
-    {"5006001: the second selection's reward text", 5006001, [](auto& t, auto&, auto&) { Menu().detailRecordB = 1; },
+    {"5006001: the second selection's reward text", 5006001, [](auto&, auto&, auto&) { Menu().detailRecordB = 1; },
      0, {"#7101", kLeft, kLeft}, {}},
-    {"5008001 with no reward: nothing", 5008001, [](auto& t, auto&, auto&) { Menu().detailRecordB = 9; }, 1,
+    {"5008001 with no reward: nothing", 5008001, [](auto&, auto&, auto&) { Menu().detailRecordB = 9; }, 1,
      {kLeft, kLeft, kLeft}, {}},
-    {"5061013: the text 54000 on", 5061013, [](auto& t, auto&, auto&) { Menu().detailRecordB = 1; }, 0,
+    {"5061013: the text 54000 on", 5061013, [](auto&, auto&, auto&) { Menu().detailRecordB = 1; }, 0,
      {"#61101", kLeft, kLeft}, {}},
-    {"5061013 with no reward: the sum is not -1", 5061013, [](auto& t, auto&, auto&) { Menu().detailRecordB = 9; },
+    {"5061013 with no reward: the sum is not -1", 5061013, [](auto&, auto&, auto&) { Menu().detailRecordB = 9; },
      0, {"#53999", kLeft, kLeft}, {}},
-    {"5007001: the reward's number", 5007001, [](auto& t, auto&, auto&) { Menu().detailRecordB = 1; }, 0,
+    {"5007001: the reward's number", 5007001, [](auto&, auto&, auto&) { Menu().detailRecordB = 1; }, 0,
      {"7301", kLeft, kLeft}, {}},
     {"5007026: the player's name, drawn with the reward's text", 5007026,
-     [](auto& t, auto&, auto& p) {
+     [](auto&, auto&, auto& p) {
        Menu().detailRecordB = 1;
        Name(p, "Pilot");
      },
      1, {"Pilot", kLeft, kLeft}, {"PlainDraw(5, 7201)"}},
-    {"5008007 with no reward: nothing drawn", 5008007, [](auto& t, auto&, auto&) { Menu().detailRecordB = 9; }, 1,
+    {"5008007 with no reward: nothing drawn", 5008007, [](auto&, auto&, auto&) { Menu().detailRecordB = 9; }, 1,
      {kLeft, kLeft, kLeft}, {}},
     {"17003001: the group's text", 17003001, [](auto& t, auto&, auto&) { t.Word(11896, 4); }, 0,
      {"#3007005", kLeft, kLeft}, {}},
