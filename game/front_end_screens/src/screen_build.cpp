@@ -237,6 +237,7 @@ namespace {
 constexpr ClassSlot kBuildSlots[] = {
     MakeClassSlot<&BuildFrontEndScreen>(), MakeClassSlot<&LeaveFrontEndScreen>(),
     MakeClassSlot<&RunFrontEndScreen>(), MakeClassSlot<&PostTransitionMovieInput>(),
+    MakeClassSlot<&RunScreenVideoLayer>(),
 };
 }  // namespace
 

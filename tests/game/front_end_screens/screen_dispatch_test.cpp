@@ -11,9 +11,18 @@ namespace {
 using fetest::FrontEndScreenTest;
 using Calls = std::vector<std::string>;
 
-class ScreenDispatch : public FrontEndScreenTest {};
+class ScreenDispatch : public FrontEndScreenTest {
+ protected:
+  static void StartSigninStep() {
+    Screen().profileStep = 1;
+    Screen().exchangeValue = 1;
+  }
+};
 
-const Calls kSteps = {"UpdateSoundObject", "RunOnlineLobbyScreen", "UpdateLeaderboardScreen", "RunSigninProfileStep",
+// The sign-in step shows by its first state's calls (the tests start it with
+// the menu's answer given).
+const Calls kSteps = {"UpdateSoundObject", "RunOnlineLobbyScreen", "UpdateLeaderboardScreen",
+                      "MovieApplyChildPathA(T, ProfileTransition, AskSignin)", "MovieApplyChildB(T, ProfileTransition)",
                       "RunSaveDataDialog", "RunArcadeCorner"};
 
 TEST_F(ScreenDispatch, AFrameRunsItsStepsInOrderWithTheMovieMenuAfterTheSound) {
@@ -21,6 +30,7 @@ TEST_F(ScreenDispatch, AFrameRunsItsStepsInOrderWithTheMovieMenuAfterTheSound) {
   Menu().videoPlaying = 1;
   Menu().detailRecordA = -1;
   Screen().spinItem = 77;
+  StartSigninStep();
   EXPECT_EQ(game::RunFrontEndScreen(kScreen), 0u);
   Calls expected = kSteps;
   expected.insert(expected.begin() + 1, "RunMovieMenuScreen");
@@ -42,6 +52,7 @@ TEST_F(ScreenDispatch, TheMovieMenuRunsOnlyWhenItsFlagIsSetAndNeitherHoldByteIs)
     Screen().spinItem = 77;
     Menu().videoPlaying = 1;
     Menu().detailRecordA = 0;
+    StartSigninStep();
     game::RunFrontEndScreen(kScreen);
     EXPECT_EQ(AllCalls(), kSteps) << c.runs << c.held182 << c.held186;
     EXPECT_EQ(Screen().base.suspended, 5);
