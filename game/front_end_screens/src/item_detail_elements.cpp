@@ -35,7 +35,7 @@ constexpr uint32_t sideCodes = 15572;
 constexpr uint32_t pickLists = 15592;  // each after its count word
 constexpr int32_t kDetailDrawText = 9004042;
 constexpr int32_t kGroupRows = 6;
-constexpr int32_t kRouteWords = 13;
+constexpr int32_t kRouteElementRows = 13;
 constexpr uint32_t kRouteRecords = 6116;
 constexpr int32_t kMenuNameTop = 240, kMenuNameBottom = 540;
 constexpr int32_t kMenuClipTop = 170, kMenuClipBottom = 450;
@@ -206,8 +206,8 @@ int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled) {
     }
   }
   if (id >= 5005020 && id <= 5005058) {
-    const int32_t run = (id - 5005020) / kRouteWords;
-    const int32_t record = RouteRecord((id - 5005020) % kRouteWords);
+    const int32_t run = (id - 5005020) / kRouteElementRows;
+    const int32_t record = RouteRecord((id - 5005020) % kRouteElementRows);
     if (record == -1) return 1;
     if (run == 0) return SecondKind(e, record);
     if (run == 1) return KindAndNumber(e, record);
