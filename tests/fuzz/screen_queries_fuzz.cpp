@@ -3,7 +3,8 @@
 // downloaded 64- and 48-byte pages and the online player records, each in
 // a guarded range), then every value id, every list id with indexes from
 // the input and every command 400 to 699 with arguments from the input:
-// every call returns and nothing is read outside the buffers.
+// then the text elements of every family built: every call returns and
+// nothing is read outside the buffers.
 // Input: a flag byte (bit 0: 64-byte pages, 1: 48-byte pages, 2: player
 // records, 3: the map menu runs), a count of screen words and that many
 // (16-bit word index, 32-bit value) pairs, the same for progress words,
@@ -16,6 +17,7 @@
 #include "fuzz_support.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
+#include "game/draw2d/font_system.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
@@ -48,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::ZeroGuest(MovieMenuScreenObject(), kMovieMenuScreenSize);
   vk8fuzz::ZeroGuest(kControllerRecords, 4 * kControllerRecordSize);
   vk8fuzz::ZeroGuest(kPadClaimTable, 4);
+  vk8fuzz::ZeroGuest(kFontSystem, sizeof(FontSystem));
   Store<uint32_t>(kHost + 8, kScreen);
 
   const uint8_t flags = in.U8();
@@ -95,6 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The commands may move the list mode; the pointers stay the online
     // screens'.
     VK8_FUZZ_CHECK(Load<uint32_t>(kScreen + kPagedList64Word) == (has64 ? kPages64 : 0));
+  }
+  constexpr std::pair<int32_t, int32_t> kElementRuns[] = {{5001001, 5001016}, {8002002, 8002032}, {9003001, 9003016},
+                                                         {9051000, 9051011}, {20014001, 20015007}, {22001037, 22001040},
+                                                         {23003000, 23003002}, {6003018, 6003020}, {6028001, 6028067},
+                                                         {6035001, 6035001}, {6053002, 6053002}, {10001029, 10001044},
+                                                         {20050049, 20052005}, {20056001, 20056001}, {3003001, 3006008}, {3050001, 3050001},
+                                                         {3060000, 3060005}, {4004020, 4005010}, {7003005, 7004010},
+                                                         {7031001, 7031002}, {8003006, 8003006}, {20009003, 20009003},
+                                                         {20059001, 20059002}, {22001001, 22001001}};
+  for (auto [first, last] : kElementRuns) {
+    for (int32_t id = first; id <= last; ++id) {
+      (void)FillScreenTextElement(kHost, 0, 0, 0, 0, uint32_t(index()), id, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
   }
   return 0;
 }

@@ -1279,13 +1279,15 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // The clock started its reported seconds before the line that ends the
 // movie ("finished after S s of clock"); no frame shows a picture before
 // its time (at the frame's capture line, which follows its game step), and
-// two frames a second or more apart show pictures whose numbers differ by
-// the time between them at 29.97 pictures a second. How far a frame's
+// between two frames a second or more apart the pictures move on: by no more
+// than the time between them at 29.97 pictures a second, and by no less than
+// that or one picture a game frame, whichever is less. How far a frame's
 // picture trails its time depends on the frames' pace, which the machine's
 // load sets: its capture line follows its game step by a frame or two, and
 // the game hands on one decoded picture a frame (late pictures are skipped
-// only before they are decoded). The allowance is three pictures and those
-// of three frames' durations at either capture.
+// only before they are decoded), so on a slow machine the pictures fall
+// behind the clock. The allowance is three pictures and three frames (in
+// time, their durations) at either capture.
 TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
@@ -1314,6 +1316,7 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
   EXPECT_EQ(log.find("movie: stream error"), std::string::npos) << log;
   struct Shown {
     double time, duration, picture;
+    int number;
     std::string path;
   };
   std::vector<Shown> shown;
@@ -1341,7 +1344,7 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
                             double(captured[i + 1].number - captured[i - 1].number);
     const double time = LogLineSeconds(log, f.at);
     ASSERT_GE(time, 0) << "the capture line's time of day";
-    shown.push_back({time, duration, seen.picture, f.path});
+    shown.push_back({time, duration, seen.picture, int(f.number), f.path});
   }
   ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
   double clock_seconds = 0;
@@ -1350,15 +1353,23 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
   const double rate = 30000.0 / 1001.0;
   std::string readings;
   for (const Shown& s : shown) {
-    readings += s.path + ": " + std::to_string(s.time - clock_start) + " s of clock, picture " +
+    readings += s.path + ": frame " + std::to_string(s.number) + ", " + std::to_string(s.time - clock_start) + " s of clock, picture " +
                 std::to_string(s.picture) + "\n";
   }
-  for (const Shown& s : shown) EXPECT_LE(s.picture, rate * (s.time - clock_start) + 3) << "before its time\n" << readings;
   const Shown& first = shown.front();
   const Shown& last = shown.back();
+  // (The clock's start is known to within the frames around the movie's
+  // end, as the capture's time is to within those around it.)
+  for (const Shown& s : shown) {
+    EXPECT_LE(s.picture, rate * (s.time - clock_start) + 3 + 3 * rate * (s.duration + last.duration))
+        << "before its time\n" << readings;
+  }
   ASSERT_GE(last.time - first.time, 1.0) << readings;
-  const double allowance = 3 + 3 * rate * (first.duration + last.duration);
-  EXPECT_NEAR(last.picture - first.picture, rate * (last.time - first.time), allowance) << readings;
+  const double moved = last.picture - first.picture;
+  const double due = rate * (last.time - first.time);
+  const double timing = 3 * rate * (first.duration + last.duration);
+  EXPECT_LE(moved, due + 3 + timing) << readings;
+  EXPECT_GE(moved, std::min(due - timing, double(last.number - first.number - 6)) - 3) << readings;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

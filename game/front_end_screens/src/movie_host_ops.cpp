@@ -151,6 +151,7 @@ constexpr auto kHostSlots = [] {
   slots[kListenerSetValueSlot] = MakeClassSlot<&HandleScreenCommand>();
   slots[kListenerValueSlot] = MakeClassSlot<&QueryScreenValue>();
   slots[kListenerCountSlot] = MakeClassSlot<&QueryScreenListValue>();
+  slots[kListenerDrawTextSlot] = MakeClassSlot<&FillScreenTextElement>();
   slots[1] = MakeClassSlot<&PullMovieVariable>();
   slots[5] = MakeClassSlot<&BroadcastMovieVariable>();
   slots[8] = MakeClassSlot<&PullSharedVariables>();

@@ -105,8 +105,8 @@ TEST_F(MapMenuData, NamesAreDistinctAndFitTheirRooms) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(game::MapMenuNameAddress(game::MapMenuName(n))))),
               text);
   }
-  EXPECT_EQ(std::string(game::kMapMenuNameTexts[game::kStillLabel]), "still");
-  EXPECT_EQ(std::string(game::kMapMenuNameTexts[game::kAreaLabelName8]), "area_label_8");
+  EXPECT_EQ(std::string(game::kMapMenuNameTexts[game::StillLabel]), "still");
+  EXPECT_EQ(std::string(game::kMapMenuNameTexts[game::AreaLabelName8]), "area_label_8");
 }
 
 }  // namespace

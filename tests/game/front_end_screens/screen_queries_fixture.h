@@ -18,7 +18,8 @@ namespace fetest {
 
 struct QueryItem {
   std::string name;
-  int32_t category, group, variant, unlockKind, field24, field140, field184, textKey = 0, field28 = 0, field84 = 0;
+  int32_t category, group, variant, unlockKind, field24, field140, field184, textKey = 0, field28 = 0, field84 = 0,
+      field92 = 0;
 };
 
 inline vk8test::TableBlockBuilder QueryItemBlock(uint8_t key, const std::vector<QueryItem>& items) {
@@ -26,11 +27,11 @@ inline vk8test::TableBlockBuilder QueryItemBlock(uint8_t key, const std::vector<
   b.Column("name", game::kColumnText, 0).Column("f24", game::kColumnInt32, 24).Column("f28", game::kColumnInt32, 28);
   b.Column("category", game::kColumnInt32, 32).Column("group", game::kColumnInt8, 44);
   b.Column("variant", game::kColumnInt8, 45).Column("unlock", game::kColumnInt32, 48);
-  b.Column("text", game::kColumnInt32, 72).Column("f84", game::kColumnInt32, 84);
+  b.Column("text", game::kColumnInt32, 72).Column("f84", game::kColumnInt32, 84).Column("f92", game::kColumnInt32, 92);
   b.Column("f140", game::kColumnInt32, 140).Column("f184", game::kColumnInt32, 184);
   for (const QueryItem& i : items) {
     b.Record({Text(i.name), i.field24, i.field28, i.category, i.group, i.variant, i.unlockKind, i.textKey, i.field84,
-              i.field140, i.field184});
+              i.field92, i.field140, i.field184});
   }
   return b;
 }
@@ -54,10 +55,10 @@ class ScreenQueryTest : public FrontEndScreenTest {
     Claim(kPages48, 0x4000);
     Claim(kRecords, game::kScreenPlayerRecords * game::kScreenPlayerRecordSize);
     // Items: category, group, variant, unlock kind, +24, +140, +184.
-    Register(QueryItemBlock(1, {{"car0", 1, 2, 3, 1, 11, 2, 71, 9001, 40, 300},
-                                {"car1", 1, 4, 1, 1, 12, 1, 72, 9002, 41, 301},
-                                {"car2", 1, 2, 5, 3, 13, 0, 73, 9003, 42, 302},
-                                {"car3", 2, 7, 2, 1, 14, 0, 74, 9004, 43, 303}}));
+    Register(QueryItemBlock(1, {{"car0", 1, 2, 3, 1, 11, 2, 71, 9001, 40, 300, 500},
+                                {"car1", 1, 4, 1, 1, 12, 1, 72, 9002, 41, 301, 501},
+                                {"car2", 1, 2, 5, 3, 13, 0, 73, 9003, 42, 302, 502},
+                                {"car3", 2, 7, 2, 1, 14, 0, 74, 9004, 43, 303, 503}}));
     Register(StageBlock(2, {{"s0", 500, 1, 500}, {"s1", 600, 2, 600}, {"s2", 700, 0, 700}}));
     Register(EventBlock(3, {{7, 1, "s1"}, {3, 2, "s2"}}));
     Register(RewardBlock(4, {{"r0", 5, 6, 14, 0, 1}, {"r1", 8, 9, 14, 0, 0}, {"r2", 4, 1, 14, 0, 1}}));

@@ -50,7 +50,8 @@ inline constexpr int32_t kMovieReferenceLow = -10;
 inline constexpr int32_t kMovieReferenceHigh = 10;
 
 // The host records' class (the slots the movies' native object calls): 6
-// the commands, 3 the value query, 2 the list query, 1 and 5 one variable's pull and broadcast, 8 and 9 the
+// the commands, 3 the value query, 2 the list query, 21 the text
+// elements, 1 and 5 one variable's pull and broadcast, 8 and 9 the
 // shared ones', 10 and 11 the reference's bind and unbind, 12 the restart
 // by name, 14 the two operations on a referenced movie, 17 the menu cue;
 // every other slot answers 0 (logged once).

@@ -35,6 +35,14 @@ int32_t QueryScreenValue(uint32_t host, int32_t id);
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 
+// The text hook (listener, renderer, display object, text record, draw
+// flags, text size, element id, position, colour): 0 when the drawer draws
+// the field (with the text slots filled or untouched), 1 when the element
+// was drawn here or shows nothing.
+uint32_t FillScreenTextElement(uint32_t listener, uint32_t renderer, uint32_t object, uint32_t record, uint32_t flags,
+                               uint32_t size, int32_t id, float x, float y, float red, float green, float blue,
+                               float alpha);
+
 // The screen's own lists and the online arrays (entry counts of the
 // screen object).
 inline constexpr int32_t kOwnEntries64 = 12;
