@@ -201,11 +201,16 @@ constexpr int kFolderCoursePoints = 256;
 // course line) of its split points at +180, +184 (the first n - 1: split k
 // at (k + 1) / n of the loop; the last split is the start line) and the
 // 21 start pairs of grid table 0 at +196 by driver index (a race of up to
-// twenty opponents, the player on index 20; floats): the player a point of
-// the course line behind the start line (so the car's first lap begins when
-// it crosses the line) on the line across, opponent 0 beside it 2.5 m
-// toward the outside, then the others in rows of two a car's length and a
-// half apart (18 points) in the same two places; the start pairs of the two
+// twenty opponents, the player on index 20; floats): the opponents in rows
+// of two from a point of the course line behind the start line backwards,
+// 1.5 m to either side of the line (a car's edge 0.6 m inside the road's
+// edge where the walls come nearest), rows 15 points (5.2 m: a 4 m car and
+// 1.2 m) apart; the player on the line behind the seventh row (the back of
+// the folder's race of thirteen opponents, whose cars drive faster than the
+// player's automatic driver: they draw away ahead of it and its chase
+// camera, 6 m behind the car, has no car around it; its first lap begins
+// when it crosses the line), the opponents from 14 on in the rows behind it;
+// the start pairs of the two
 // player cars of a race of players only (race kind 3) at +588..+603: the
 // first a point behind the line and a unit to one side of it, the second
 // three points farther back on the other side (the road is six units wide),
@@ -223,9 +228,13 @@ constexpr uint32_t kGridTable2Column = 380;
 constexpr uint32_t kGridTable0Column = 196;
 constexpr int kGridTable0Pairs = 21;
 constexpr int kGridPlayerDriver = 20;
+constexpr float kGridTable0RowPoints = 15.0f, kGridTable0Across = 1.5f;
+constexpr int kGridTable0PlayerRow = 7;
 GridPair GridTable0Pair(int driver) {
-  const int place = driver == kGridPlayerDriver ? 0 : driver + 1;
-  return {-1.0f - 18.0f * float(place / 2), place % 2 == 0 ? 0.0f : -2.5f};
+  const auto row = [](int r) { return -1.0f - kGridTable0RowPoints * float(r); };
+  if (driver == kGridPlayerDriver) return {row(kGridTable0PlayerRow), 0.0f};
+  const int r = driver / 2 < kGridTable0PlayerRow ? driver / 2 : driver / 2 + 1;
+  return {row(r), driver % 2 == 0 ? -kGridTable0Across : kGridTable0Across};
 }
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, std::max(game::kCourseRecordStride, game::kStageRecordExtent));
