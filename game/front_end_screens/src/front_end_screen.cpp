@@ -11,6 +11,7 @@
 #include "game/front_end/menu_cues.h"
 #include "game/front_end/save_runner.h"
 #include "game/front_end/settings_defaults.h"
+#include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -54,11 +55,16 @@ constexpr ClassSlot kOutsideSlots[] = {
     MakeClassSlot<&RestartMovie>(),               MakeClassSlot<&AdvanceMovie>(),
     MakeClassSlot<&PostGamepadToMovie>(),         MakeClassSlot<&DrawUiMovie>(),
     MakeClassSlot<&GotoNamedObjectLabel>(),       MakeClassSlot<&PlayNamedObject>(),
-    MakeClassSlot<&StopNamedObject>(),
+    MakeClassSlot<&StopNamedObject>(),            MakeClassSlot<&OpenSigninUi>(),
+    MakeClassSlot<&PollProfileSettingsRequest>(), MakeClassSlot<&ReleaseProfileSettings>(),
+    MakeClassSlot<&EvaluateUnlocks>(),            MakeClassSlot<&OpenMovieLayer>(),
+    MakeClassSlot<&PlayMovieLayer>(),             MakeClassSlot<&SetMovieLayerLoop>(),
+    MakeClassSlot<&StopGameCues>(),               MakeClassSlot<&PlayGameCue>(),
+    MakeClassSlot<&Set2dDrawMode>(),              MakeClassSlot<&Set2dDrawModeB>(),
+    MakeClassSlot<&Begin2dBatch>(),               MakeClassSlot<&End2dBatch>(),
+    MakeClassSlot<&DrawTexturedQuad>(),
 };
 
-StandInOnce g_movie_menu_note;
-StandInOnce g_signin_note;
 StandInOnce g_arcade_note;
 
 }  // namespace
@@ -77,22 +83,6 @@ uint32_t FrontEndRenderer() {
   return game == nullptr ? 0 : uint32_t(game->renderer);
 }
 
-void RunMovieMenuScreen(uint32_t) {
-  TraceCall("RunMovieMenuScreen");
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
-void HandleMovieMenuMessage(uint32_t, int32_t id, int32_t argument) {
-  TraceCall(fmt::format("HandleMovieMenuMessage({}, {})", id, argument));
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
-void RefreshMovieMenuRecords(uint32_t, uint32_t, uint32_t) {
-  TraceCall("RefreshMovieMenuRecords");
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
-void RunSigninProfileStep(uint32_t) {
-  TraceCall("RunSigninProfileStep");
-  g_signin_note.Log("Front-end screens", "the sign-in and profile step is not built: it keeps nothing");
-}
 void RunArcadeCorner(uint32_t) {
   TraceCall("RunArcadeCorner");
   g_arcade_note.Log("Front-end screens", "the arcade corner is not built: it keeps nothing");

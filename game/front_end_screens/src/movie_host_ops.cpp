@@ -169,6 +169,11 @@ static_assert(kScreenHostSlotCount == kListenerSlotCount);
 
 void WriteScreenMovieHostClass(uint32_t table) { WriteClassTable(table, kHostSlots); }
 
+uint32_t ScreenMovieHostClass() {
+  static const uint32_t table = rex::memory::AllocateGuestData(4 * kScreenHostSlotCount);
+  return table;
+}
+
 void RegisterScreenCommandRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kHostSlots);
   RegisterClassTable(builder, FrontEndOutsideSlots());

@@ -10,6 +10,7 @@
 #include "game/front_end/front_end_utilities.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/screen_commands.h"
 #include "game/front_end/selection_screen.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
@@ -138,7 +139,8 @@ void ConstructLargeListScreen(uint32_t screen) {
   InitScreenObject(screen);
   Store<uint32_t>(screen, ScreenClassTable(kLargeListClass));
   InitElements(screen + kLargeListElements, kLargeListElementCount);
-  StoreEntryClasses(screen + kLargeListEntries, kLargeListEntryCount, ScreenClassTable(kListEntryClass));
+  // The entries are the pool's movie hosts.
+  StoreEntryClasses(screen + kLargeListEntries, kLargeListEntryCount, ScreenMovieHostClass());
   InitUiMovieHandle(screen + kLargeListElement);
   Store<uint32_t>(screen + kLargeListSelection, ScreenClassTable(kSelectionRecordClass));
   InitSelectionRecord14(screen + kLargeListSelection);
@@ -331,6 +333,7 @@ void WriteFlowScreenClassTables() {
     }
   }
   for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});
+  WriteScreenMovieHostClass(ScreenMovieHostClass());
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenTextsSlot, {&kLargeListTextsSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPreDrawUpdateSlot, {&kLargeListPreDrawSlot, 1});
 }

@@ -17,7 +17,7 @@ const char* const kMapMenuNameTexts[kMapMenuNameCount] = {
     "area_1", "area_2", "area_3", "area_4", "area_5", "area_6", "area_7", "area_8",
     "area_label_1", "area_label_2", "area_label_3", "area_label_4", "area_label_5", "area_label_6",
     "area_label_7", "area_label_8",
-    "exit_out", "intro_show", "intro_skip", "pointer_reset", "overview_in",
+    "exit_out", "status_exit", "intro_show", "intro_skip", "pointer_reset", "overview_in",
     "route_list_a", "route_list_b", "switch_home", "switch_away", "route_yes",
     "route_no", "place_prompt_show",
     "hint_prev_0", "hint_prev_1", "hint_prev_2", "hint_prev_3",

@@ -37,6 +37,9 @@ constexpr uint32_t kTextTwoIntegers = 0x82011DC4;  // SII
 constexpr uint32_t kNothing = 0x82011DD0;       // empty
 constexpr uint32_t kThreeIntegers = 0x82011DE0;  // III
 constexpr uint32_t kTextInteger = 0x82011E00;   // SI
+// An integer and two texts: a movie reference, a child and a label (the
+// host's slot 14 applies the label to that movie's child).
+constexpr uint32_t kIntegerTwoTexts = 0x82011D8C;  // ISS
 constexpr uint32_t kFloat = kFloatResultSignature;  // F
 
 constexpr uint32_t kHolderCount = 5;
@@ -111,7 +114,7 @@ const NativeFunction kNativeFunctions[kNativeFunctionCount] = {
     {"GetSeconds", 0x82011DAC, kNothing, kFloat},
     {"GetProgress", 0x82011DA0, kNothing, kFloat},
     {"SetPadSource", 0x82011D90, kOneInteger, kNothing},
-    {"SetRangeValue", 0x82011D7C, kThreeIntegers, kNothing},
+    {"SetRangeValue", 0x82011D7C, kIntegerTwoTexts, kNothing},
     {"SetRangeLimit", 0x82011D68, kThreeIntegers, kNothing},
     {"SetNamedRange", 0x82011D54, kTextTwoIntegers, kNothing},
     {"SetNamedValue", 0x82011D40, kTextTwoIntegers, kNothing},
@@ -128,7 +131,7 @@ const NativeFunction kNativeFunctions[kNativeFunctionCount] = {
 const NativeSignature kNativeSignatures[kNativeSignatureCount] = {
     {kOneText, "S"},         {kTwoTexts, "SS"}, {kOneInteger, "I"},      {kIntegerFloat, "IF"},
     {kTwoIntegers, "II"},    {kTextTwoIntegers, "SII"}, {kNothing, ""}, {kThreeIntegers, "III"},
-    {kTextInteger, "SI"},
+    {kTextInteger, "SI"},    {kIntegerTwoTexts, "ISS"},
 };
 
 void RegisterGlobalScriptNames(uint32_t object, uint32_t target, uint32_t movie) {

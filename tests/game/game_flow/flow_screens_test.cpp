@@ -10,6 +10,7 @@
 #include "console/heap.h"
 #include "flow_test.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/screen_commands.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
@@ -154,7 +155,12 @@ TEST_F(FlowScreenTest, TheScreenSetIsBuiltWholeAndTakenDownInReverse) {
     EXPECT_EQ(ReadBE<uint8_t>(menu + game::kLargeListElements + 44 * i + 28), 1u) << i;
     EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListElements + 44 * i + 40), 0u) << i;
   }
+  // Its entries are the movie hosts: the host class, whose slot 6 takes the
+  // movies' commands.
   const uint32_t entry_class = ReadBE<uint32_t>(menu + game::kLargeListEntries);
+  EXPECT_EQ(entry_class, game::ScreenMovieHostClass());
+  EXPECT_EQ(ReadBE<uint32_t>(entry_class + 4 * game::kListenerSetValueSlot),
+            rex::HostRoutineAddress<&game::HandleScreenCommand>());
   for (uint32_t i = 0; i < game::kLargeListEntryCount; ++i) {
     EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListEntries + 12 * i), entry_class) << i;
   }

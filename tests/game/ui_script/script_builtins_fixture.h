@@ -62,7 +62,7 @@ class ScriptBuiltins : public ScriptContextTest {
     for (uint32_t k = 1; k < game::kNativeTargetSlotCount; ++k) {
       WriteBE<uint32_t>(kTargetClass + 4 * k, fakes_.AddAnywhere([this, k](rex::PPCContext& ctx, uint8_t*) {
         calls_.push_back({k, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, float(ctx.f1.f64),
-                          TextAt(ctx.r4.u32)});
+                          TextAt(ctx.r4.u32), TextAt(ctx.r5.u32), TextAt(ctx.r6.u32)});
         ctx.r3.u64 = 0x1234;
         ctx.f1.f64 = 0.1;
       }));
@@ -81,6 +81,7 @@ class ScriptBuiltins : public ScriptContextTest {
     uint32_t slot, r3, r4, r5, r6;
     float f1;
     std::string text;  // what r4 names while the call runs (when it is a text)
+    std::string text5, text6;  // what r5 and r6 name
   };
   std::string TextAt(uint32_t address) const {
     if (address < 0x10000u || address >= 0xE0000000u) return {};

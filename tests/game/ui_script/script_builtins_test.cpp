@@ -377,9 +377,8 @@ TEST_F(ScriptBuiltins, NativeCallsReachTheirSlotsWithConvertedWords) {
       {"SelectItem", {9}, 11, 9, 0, 0, any, ValueKind::Undefined, 0},
       {"GetSeconds", {}, 0, 0, 0, 0, any, ValueKind::Number, 0.25},  // the image zero
       {"GetProgress", {}, 0, 0, 0, 0, any, ValueKind::Number, 0.25},
-      {"SetRangeValue", {1, 2, 3}, 14, 1, 2, 3, any, ValueKind::Undefined, 0},
       {"SetRangeLimit", {4, 5, 6}, 16, 4, 5, 6, any, ValueKind::Undefined, 0},
-      {"SetRangeValue", {1, 2}, 14, 1, 2, 0, any, ValueKind::Undefined, 0},  // a missing word is 0
+      {"SetRangeLimit", {4, 5}, 16, 4, 5, 0, any, ValueKind::Undefined, 0},  // a missing word is 0
       {"SetNamedValue", {std::string("x"), 7, 8}, 15, 0, 7, 8, any, ValueKind::Undefined, 0},
       {"SetNamedRange", {std::string("y"), 7, 8}, 13, 0, 7, 8, any, ValueKind::Undefined, 0},
       {"BeginTransition", {5}, 8, 0, 0, 0, any, ValueKind::Undefined, 0},
@@ -441,6 +440,19 @@ TEST_F(ScriptBuiltins, NativeTextsPadSourceAndFocusSelection) {
   EXPECT_EQ(calls_[0].slot, 10u);
   EXPECT_EQ(calls_[0].text, "first");
   EXPECT_EQ(calls_[0].r5, 12u);
+  // An integer and two texts (a movie reference, a child, a label); a
+  // missing text is a 0 word.
+  calls_.clear();
+  CallGlobal("movie", "SetRangeValue", {3, std::string("child"), std::string("label")});
+  CallGlobal("movie", "SetRangeValue", {-2, std::string("only")});
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[0].slot, 14u);
+  EXPECT_EQ(calls_[0].r4, 3u);
+  EXPECT_EQ(calls_[0].text5, "child");
+  EXPECT_EQ(calls_[0].text6, "label");
+  EXPECT_EQ(calls_[1].r4, uint32_t(-2));
+  EXPECT_EQ(calls_[1].text5, "only");
+  EXPECT_EQ(calls_[1].r6, 0u);
   // The pad source: the word minus one, -1 kept.
   auto h = game::HandleAt(kHandle);
   CallGlobal("movie", "SetPadSource", {5});

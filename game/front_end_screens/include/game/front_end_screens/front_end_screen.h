@@ -223,15 +223,44 @@ inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, onlin
 inline FrontEndScreen& FrontEndAt(uint32_t screen) { return *GuestRef<FrontEndScreen>(screen); }
 inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof(FrontEndScreen, pool) + kUiMovieHandleSize * i; }
 
-// [stand-in] The map menu's root step, command hook and record refresh keep
-// nothing (logged once).
+// The map menu's frame (its state's per-frame action) and its message
+// handler (324 the notify flag, 398 a route point popped, 399 a state set
+// and entered).
 void RunMovieMenuScreen(uint32_t menu);
 void HandleMovieMenuMessage(uint32_t menu, int32_t id, int32_t argument);
-void RefreshMovieMenuRecords(uint32_t menu, uint32_t slot, uint32_t tables);
-// [stand-in] The sign-in and profile step and the arcade corner's step keep
-// nothing (logged once).
-void RunSigninProfileStep(uint32_t screen);
+// [stand-in] The arcade corner's step keeps nothing (logged once).
 void RunArcadeCorner(uint32_t screen);
+
+// The sign-in and profile step (state word +12060: 0 idle; 1 waits for the
+// menu's answer, 2 for its release, then opens the system sign-in screen
+// when asked or checks the profile; 3 and 4 follow the sign-in screen; 5
+// polls the profile read; 6 waits for the menu, then refreshes the record
+// view, the options and the map menu).
+void RunSigninProfileStep(uint32_t screen);
+// The transition movie's child and label that state 1 plays (our texts).
+inline constexpr uint32_t kSigninTextRoom = 24;
+inline constexpr const char kSigninTransitionChildText[] = "ProfileTransition";
+inline constexpr const char kSigninTransitionLabelText[] = "AskSignin";
+uint32_t SigninTransitionChild();
+uint32_t SigninTransitionLabel();
+
+// The drawing-time step: the map menu's tick (while +11884 is set and the
+// menu is not suspended), then the screen's video (+12044 plays, +12040
+// asks for a new layer, +12016 the layer): the layer opened, sized and
+// started at its first frame, each frame drawn into the 2D target and shown
+// as one quad of the picture's size at the origin, and stopped at its end,
+// on a skip button (0x4000, 0x0008) or on word +204 of the system services.
+void RunScreenVideoLayer(uint32_t screen);
+// The layer's picture size (its movie's words), the display-size scale
+// that centres the picture on the quad, and the texel fractions of the
+// quad's corners (our values).
+inline constexpr uint32_t kScreenVideoWidthOffset = 100;
+inline constexpr uint32_t kScreenVideoHeightOffset = 104;
+inline constexpr float kScreenVideoScale = 0.5f;
+inline constexpr float kScreenVideoTexelLow = 0.0f;
+inline constexpr float kScreenVideoTexelHigh = 1.0f;
+// The first-frame flag: 0 until the open layer has shown its first frame.
+inline constexpr uint32_t kScreenVideoFirstFrame = kMovieMenuDataBlock + 0x600;
 
 // The text animation step values of the dispatcher: the usual pair, then
 // the pairs while either of two pad values is held (the second wins).

@@ -57,6 +57,9 @@ inline constexpr int32_t kMovieReferenceHigh = 10;
 // every other slot answers 0 (logged once).
 inline constexpr uint32_t kScreenHostSlotCount = 23;
 void WriteScreenMovieHostClass(uint32_t table);
+// The host class of the front-end screen's hosts (a table of our own,
+// written with the screen classes).
+uint32_t ScreenMovieHostClass();
 
 void RegisterScreenCommandRoutines(rex::FunctionTableBuilder& builder);
 

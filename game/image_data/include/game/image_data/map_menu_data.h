@@ -83,7 +83,7 @@ enum MapMenuName : uint32_t {
   BandChild1, BandChild5 = BandChild1 + 4,
   AreaChildName1, AreaChildName8 = AreaChildName1 + 7,
   AreaLabelName1, AreaLabelName8 = AreaLabelName1 + 7,
-  ExitLabel, IntroLabelShow, IntroLabelSkip, PointerLabelReset, OverviewEntryLabel,
+  ExitLabel, StatusLabelExit, IntroLabelShow, IntroLabelSkip, PointerLabelReset, OverviewEntryLabel,
   RouteListLabelA, RouteListLabelB, SwitchLabelHome, SwitchLabelAway, RouteConfirmLabelYes,
   RouteConfirmLabelNo, PlacePromptLabel,
   HintPrevLabel0, HintPrevLabel3 = HintPrevLabel0 + 3,

@@ -66,12 +66,12 @@ struct NativeFunction {
   uint32_t resultSignature;
 };
 extern const NativeFunction kNativeFunctions[kNativeFunctionCount];
-// The nine signature texts and their letters (image data).
+// The ten signature texts and their letters (image data).
 struct NativeSignature {
   uint32_t text;
   const char* letters;
 };
-inline constexpr uint32_t kNativeSignatureCount = 9;
+inline constexpr uint32_t kNativeSignatureCount = 10;
 extern const NativeSignature kNativeSignatures[kNativeSignatureCount];
 inline constexpr uint32_t kNativeTextsFirst = 0x82011CAC;
 inline constexpr uint32_t kNativeTextsEnd = 0x82011E20;
