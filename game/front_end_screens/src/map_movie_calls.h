@@ -11,5 +11,8 @@ namespace game {
 
 inline uint32_t MapName(MapMenuName name) { return MapMenuNameAddress(name); }
 void ReadChildPosition(uint32_t movie, MapMenuName child, float& x, float& y);
+// A label played on the status child; the pointer child sent to a label.
+void PlayOnStatus(uint32_t screen, MapMenuName label);
+void ShowPointerLabel(uint32_t screen, MapMenuName label);
 
 }  // namespace game

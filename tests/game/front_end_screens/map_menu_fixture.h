@@ -6,6 +6,7 @@
 // bound to the movie with the map set-up's steps and area boxes.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ inline std::vector<MapMenuName> BandLabels() {
   for (uint32_t n = game::BandLabel1; n <= game::BandLabelMiddle; ++n) labels.push_back(MapMenuName(n));
   return labels;
 }
+// The labels of the status, pointer, panel, hint and zoom children.
+inline std::vector<MapMenuName> NavigationLabels() {
+  std::vector<MapMenuName> labels;
+  for (uint32_t n = game::ExitLabel; n <= game::HintCurLabel3; ++n) labels.push_back(MapMenuName(n));
+  for (uint32_t n = game::StatusLabelExit; n <= game::PanelLabelTyped; ++n) labels.push_back(MapMenuName(n));
+  return labels;
+}
+inline const std::vector<MapMenuName>& NavigationChildren() {
+  static const std::vector<MapMenuName> children = {
+      game::StatusChild,   game::PointerChild, game::InfoPanelChild, game::CompletedMarkChild,
+      game::HintChildPrev, game::HintChildCur, game::ZoomChildA,     game::ZoomChildB};
+  return children;
+}
 
 class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
  protected:
@@ -63,6 +77,7 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
       m.areaLabelIds[g] = Id(MapMenuName(game::AreaLabelName1 + g));
     }
     m.cursorChildId = Id(game::CursorChild);
+    m.pointerChildId = Id(game::PointerChild);
     m.mapLayerId = Id(game::MapLayer);
     m.repeatLayerId = Id(game::RepeatLayer);
   }
@@ -73,9 +88,11 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
   // The label a child was last sent to (none: "") and whether it plays.
   std::string LabelOf(MapMenuName child) {
     const int32_t frame = game::ObjectAt(Object(child))->currentFrame;
+    const bool navigation =
+        std::find(NavigationChildren().begin(), NavigationChildren().end(), child) != NavigationChildren().end();
     const auto& labels = child == game::CursorChild || child == game::MapLayer || child == game::RepeatLayer
                              ? move_labels_
-                             : band_labels_;
+                             : (navigation ? nav_labels_ : band_labels_);
     return frame >= 1 && frame <= int32_t(labels.size()) ? Text(labels[std::size_t(frame - 1)]) : "";
   }
   bool Playing(MapMenuName child) { return game::ObjectAt(Object(child))->playing != 0; }
@@ -119,12 +136,15 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
     b.Name("map");
     move_labels_ = MoveLabels();
     band_labels_ = BandLabels();
+    nav_labels_ = NavigationLabels();
     std::vector<std::string> labels;
     for (MapMenuName n : move_labels_) labels.push_back(Text(n));
     for (MapMenuName n : band_labels_) labels.push_back(Text(n));
+    for (MapMenuName n : nav_labels_) labels.push_back(Text(n));
     b.Names(game::kLabelNames, labels);
     children_ = {game::CursorChild, game::MapLayer, game::RepeatLayer};
     for (int i = 0; i < 5; ++i) children_.push_back(MapMenuName(game::BandChild1 + i));
+    for (MapMenuName n : NavigationChildren()) children_.push_back(n);
     std::vector<MapMenuName> under_map;
     for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::AreaChildName1 + i));
     for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::AreaLabelName1 + i));
@@ -150,7 +170,11 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
     for (std::size_t f = 0; f <= move_labels_.size(); ++f) b.Frame(map_sprite, {map_places});
     for (std::size_t f = 0; f < move_labels_.size(); ++f) b.Label(map_sprite, Text(move_labels_[f]), int32_t(f + 1));
     for (std::size_t i = 0; i < children_.size(); ++i) {
-      const uint32_t s = children_[i] == game::MapLayer ? map_sprite : animated(children_[i], move_labels_, 0);
+      const bool navigation = std::find(NavigationChildren().begin(), NavigationChildren().end(), children_[i]) !=
+                              NavigationChildren().end();
+      const uint32_t s = children_[i] == game::MapLayer
+                             ? map_sprite
+                             : animated(children_[i], navigation ? nav_labels_ : move_labels_, 0);
       root_places.push_back(vk8test::UiMovieBuilder::PlaceMatrix(uint32_t(i), s, Id(children_[i]), at));
     }
     b.Frame(root, root_places);
@@ -165,7 +189,7 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
   }
 
   vk8test::UiMovieBuilder builder_;
-  std::vector<MapMenuName> move_labels_, band_labels_, children_;
+  std::vector<MapMenuName> move_labels_, band_labels_, nav_labels_, children_;
 };
 
 }  // namespace maptest
