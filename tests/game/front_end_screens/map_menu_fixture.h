@@ -46,7 +46,8 @@ inline std::vector<MapMenuName> NavigationLabels() {
 inline const std::vector<MapMenuName>& NavigationChildren() {
   static const std::vector<MapMenuName> children = {
       game::StatusChild,   game::PointerChild, game::InfoPanelChild, game::CompletedMarkChild,
-      game::HintChildPrev, game::HintChildCur, game::ZoomChildA,     game::ZoomChildB};
+      game::HintChildPrev, game::HintChildCur, game::ZoomChildA,     game::ZoomChildB,
+      game::SwitchChild,   game::ExitChild,    game::RouteListChild, game::RouteConfirmChild};
   return children;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/front_end_screens/movie_menu_screen.h"
+#include "game/scene/ui_movie.h"
 
 namespace game {
 
@@ -56,5 +57,28 @@ void ShowPlaceCellDetails(uint32_t screen, int32_t value);
 int32_t FindScreenRecordIndex(uint32_t screen, int32_t area, int32_t index);
 // The type of a typed place, 0 for an index outside its table.
 int32_t MapPlaceType(int32_t area, int32_t index);
+
+// The video interlude: the one frame of states 13 and 14 (video 1 or 5
+// opened on a movie layer and played, state 15; without a free layer back
+// to savedState at once), then state 15 until one of the layer's end
+// queries reports the end (a confirm, 0x0008, the layer's skip query while
+// ownerFlag is set or the services' word +204 without a system screen stop
+// the video first).
+void StartMapVideo(uint32_t screen, int32_t video);
+void RunVideoInterlude(uint32_t screen);
+// The layer queries the interlude asks: the two end queries and the skip.
+inline constexpr uint32_t kMapVideoEndQueryA = kMovieSlotFinished;
+inline constexpr uint32_t kMapVideoEndQueryB = kMovieSlotIdle;
+inline constexpr uint32_t kMapVideoSkipQuery = kMovieSlotPaused;
+
+// States 6, 12 and 22: the cursor child one step of zoomDeltaX/Y toward the
+// cursor, landing on it when the rest is no more than a step.
+void SlideCursorToTarget(uint32_t screen);
+// State 4's setting switch (confirm: the choice 2 at home, state 1) and
+// state 45's route confirm (cancel, yes at home: state -1, no away, the
+// route list scrolled past 7 points); both capture the switch's home first
+// and move it home or away by the directions.
+void RunSettingSwitch(uint32_t screen);
+void RunRouteConfirm(uint32_t screen);
 
 }  // namespace game
