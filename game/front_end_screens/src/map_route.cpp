@@ -8,7 +8,10 @@
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/map_navigation.h"
 #include "game/save_data/progress_block.h"
-#include "game/support/stand_in.h"
+#include <spdlog/spdlog.h>
+
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "map_movie_calls.h"
 #include "outside_calls.h"
@@ -32,7 +35,10 @@ constexpr MapMenuName kTypeLabels[15] = {
     PointerLabelType11, PointerLabelType12, PointerLabelType13, PointerLabelType14, PointerLabelType1,
 };
 
-StandInOnce g_route_full_note;
+OnceFlag g_route_full_note;
+
+// A point's id, area x 1000 + index (wrapping like the console's words).
+int32_t PointId(int32_t area, int32_t index) { return int32_t(uint32_t(area) * uint32_t(kIdScale) + uint32_t(index)); }
 
 // The link record of a point of the first table; none outside the table.
 const MapPointLink* LinksOf(int32_t area, int32_t index) {
@@ -79,7 +85,7 @@ int32_t MapPlaceType(int32_t area, int32_t index) {
 
 void ConfirmRouteCell(uint32_t screen) {
   MovieMenuScreen& m = MenuAt(screen);
-  const int32_t id = m.selArea * kIdScale + m.selIndex;
+  const int32_t id = PointId(m.selArea, m.selIndex);
   const int32_t status = m.selStatus;
   if (status > 2) return;
   if (status < 1) {
@@ -89,7 +95,9 @@ void ConfirmRouteCell(uint32_t screen) {
   const int32_t n = RouteCount(m);
   const bool append = status == 1 || n == 0 || m.routeIds[n - 1] != id;
   if (append && m.routeLength >= kMapRouteIdWords) {
-    g_route_full_note.Log("Front end", "the map route is full (15 points): the point is not added");
+    if (g_route_full_note.First()) {
+      if (auto* log = CoreLogger()) log->info("[map] the route is full ({} points): a further point is not added", kMapRouteIdWords);
+    }
     Outside<&PlayMenuCue>(12);
     return;
   }
@@ -102,7 +110,7 @@ void PushRouteCell(uint32_t screen) {
   MovieMenuScreen& m = MenuAt(screen);
   const int32_t n = RouteCount(m);
   if (n >= kMapRouteIdWords) return;
-  m.routeIds[n] = m.selArea * kIdScale + m.selIndex;
+  m.routeIds[n] = PointId(m.selArea, m.selIndex);
   ProgressBlock& p = Progress();
   p.selectedEvents[n] = FindEventIndex(m.selArea, m.selIndex);
   m.routeLength = n + 1;
@@ -172,7 +180,7 @@ int32_t AllLinksInRoute(uint32_t screen, int32_t area, int32_t index) {
 
 void ShowRouteCellPanel(uint32_t screen, int32_t area, int32_t index) {
   MovieMenuScreen& m = MenuAt(screen);
-  const int32_t id = area * kIdScale + index;
+  const int32_t id = PointId(area, index);
   const int32_t n = RouteCount(m);
   const MapPointLink* links = LinksOf(area, index);
   MapMenuName label = PointerLabelBlocked;
@@ -193,8 +201,8 @@ void ShowRouteCellPanel(uint32_t screen, int32_t area, int32_t index) {
       for (int w = 0; w < kMapLinkWords && !linked_done; ++w) {
         const int32_t word = LinkWord(links, w);
         if (word == 0) break;
-        const int32_t a = std::abs(word);
-        linked_done = GetRecordCompletion(screen, a / kIdScale, a % kIdScale) > 0;
+        const int64_t a = word < 0 ? -int64_t(word) : int64_t(word);
+        linked_done = GetRecordCompletion(screen, int32_t(a / kIdScale), int32_t(a % kIdScale)) > 0;
       }
       if (linked_done) start_or_end();
     }

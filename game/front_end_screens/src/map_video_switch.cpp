@@ -12,7 +12,10 @@
 #include "game/save_data/progress_block.h"
 #include "game/scene/ui_movie.h"
 #include "game/scene_objects/scene_movie.h"
-#include "game/support/stand_in.h"
+#include <spdlog/spdlog.h>
+
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "map_movie_calls.h"
@@ -32,7 +35,7 @@ constexpr int32_t kSwitchChoiceHome = 2;
 // The menu cue after a video.
 constexpr int32_t kAfterVideoCue = 2;
 
-StandInOnce g_no_layer_note;
+OnceFlag g_no_layer_note;
 
 const PadChannel& Pad() { return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
 bool LayerSays(uint32_t layer, uint32_t slot) {
@@ -100,7 +103,9 @@ void StartMapVideo(uint32_t screen, int32_t video) {
   const uint32_t layer = Outside<&OpenMovieLayer>(kMovieLayerTable, uint32_t(video));
   m.videoLayer = layer;
   if (layer == 0) {
-    g_no_layer_note.Log("Front end", "no free movie layer for a map video: back to the map at once");
+    if (g_no_layer_note.First()) {
+      if (auto* log = CoreLogger()) log->warn("[map] no free movie layer for video {}: back to the map at once", video);
+    }
     FinishVideo(screen, false);
     return;
   }
